@@ -1,0 +1,69 @@
+# Build helpers shared by every area: one static library per area, one test program per test group.
+
+# The 16-byte compare-exchange of the lock-free words needs cmpxchg16b.
+add_compile_options(-mcx16)
+
+if(ORBEL_SANITIZE STREQUAL "address")
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+elseif(ORBEL_SANITIZE STREQUAL "thread")
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+    add_compile_definitions(ORBEL_THREAD_SANITIZER=1)
+elseif(ORBEL_SANITIZE)
+    message(FATAL_ERROR "ORBEL_SANITIZE must be empty, address or thread")
+endif()
+
+# Warnings are errors in our own code (never applied to third-party targets).
+function(orbel_warnings target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror -Wno-missing-field-initializers)
+endfunction()
+
+# orbel_area(NAME DIR <dir> [DEPS ...]): every .cpp below DIR except under Tests/ makes one static library.
+function(orbel_area name)
+    cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${ARG_DIR}/*.cpp")
+    list(FILTER sources EXCLUDE REGEX "/Tests/")
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    orbel_warnings(${name})
+endfunction()
+
+# orbel_area_tests(AREA DIR <Tests dir> DEPS ...): each folder below DIR is one test group and one test
+# program "<AREA><Group>Tests"; the test files directly in DIR make "<AREA>Tests". Every test is labelled
+# with its area and group so that a run can pick groups (the thread-sanitizer run takes label "threads").
+function(orbel_area_tests area)
+    cmake_parse_arguments(ARG "" "DIR" "DEPS;THREAD_GROUPS" ${ARGN})
+    file(GLOB entries RELATIVE "${ARG_DIR}" CONFIGURE_DEPENDS "${ARG_DIR}/*")
+    set(groups "")
+    foreach(entry ${entries})
+        if(IS_DIRECTORY "${ARG_DIR}/${entry}" AND NOT entry STREQUAL "Support")
+            list(APPEND groups ${entry})
+        endif()
+    endforeach()
+    list(APPEND groups "")
+    foreach(group ${groups})
+        if(group STREQUAL "")
+            file(GLOB sources CONFIGURE_DEPENDS "${ARG_DIR}/*.cpp")
+        else()
+            file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${ARG_DIR}/${group}/*.cpp")
+        endif()
+        if(NOT sources)
+            continue()
+        endif()
+        set(target "${area}${group}Tests")
+        add_executable(${target} ${sources})
+        target_link_libraries(${target} PRIVATE ${ARG_DEPS} OrbelTestMain GTest::gtest GTest::gmock)
+        orbel_warnings(${target})
+        set(labels ${area})
+        if(NOT group STREQUAL "")
+            list(APPEND labels ${group})
+        endif()
+        if(group IN_LIST ARG_THREAD_GROUPS)
+            list(APPEND labels threads)
+        endif()
+        gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+            PROPERTIES LABELS "${labels}" TIMEOUT 300)
+    endforeach()
+endfunction()
