@@ -1,0 +1,68 @@
+#pragma once
+
+#include "Runtime/Foundation/Threads/AtomicOps.h"
+
+// A node's first word is its next link; users keep nodes in pools and never free them while a stack lives.
+struct AtomicNode
+{
+    AtomicNode* next;
+};
+
+inline AtomicNode* LoadNext(const AtomicNode* node)
+{
+    return __atomic_load_n(&node->next, __ATOMIC_RELAXED);
+}
+
+inline void StoreNext(AtomicNode* node, AtomicNode* next)
+{
+    __atomic_store_n(&node->next, next, __ATOMIC_RELAXED);
+}
+
+// Lock-free stack on a {head, tag} word.
+class AtomicStack
+{
+public:
+    AtomicStack() : m_Head{nullptr, 0} {}
+
+    void Push(AtomicNode* node) { PushChain(node, node); }
+
+    void PushChain(AtomicNode* first, AtomicNode* last)
+    {
+        for (;;) {
+            TaggedPointer head = AtomicLoadTagged(&m_Head);
+            StoreNext(last, static_cast<AtomicNode*>(head.pointer));
+            if (AtomicCompareExchangeTagged(&m_Head, head, TaggedPointer{first, head.tag + 1}))
+                return;
+        }
+    }
+
+    AtomicNode* Pop()
+    {
+        for (;;) {
+            TaggedPointer head = AtomicLoadTagged(&m_Head);
+            AtomicNode* node = static_cast<AtomicNode*>(head.pointer);
+            if (!node)
+                return nullptr;
+            if (AtomicCompareExchangeTagged(&m_Head, head, TaggedPointer{LoadNext(node), head.tag + 1}))
+                return node;
+        }
+    }
+
+    AtomicNode* PopAll()
+    {
+        for (;;) {
+            TaggedPointer head = AtomicLoadTagged(&m_Head);
+            if (!head.pointer)
+                return nullptr;
+            if (AtomicCompareExchangeTagged(&m_Head, head, TaggedPointer{nullptr, head.tag + 1}))
+                return static_cast<AtomicNode*>(head.pointer);
+        }
+    }
+
+    void Clear() { AtomicExchangeTagged(&m_Head, TaggedPointer{nullptr, 0}); }
+    bool IsEmpty() const { return AtomicLoadTagged(&m_Head).pointer == nullptr; }
+    uintptr_t GetTag() const { return AtomicLoadTagged(&m_Head).tag; }
+
+private:
+    TaggedPointer m_Head;
+};
