@@ -1,13 +1,14 @@
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 
+#include "Runtime/Foundation/Tests/Support/ReportCapture.h"
+
 #include <gtest/gtest.h>
 
-TEST(ReportSink, ReportAndPrintReachStandardError)
+TEST(ReportSink, ReportAndPrintReachTheOutput)
 {
-    testing::internal::CaptureStderr();
+    ReportCapture capture;
     ReportMessage("something failed", 0, "", 12, kReportError);
     PrintToLog("value %d\n", 7);
-    std::string printed = testing::internal::GetCapturedStderr();
-    EXPECT_NE(printed.find("something failed"), std::string::npos);
-    EXPECT_NE(printed.find("value 7\n"), std::string::npos);
+    EXPECT_TRUE(capture.Contains("something failed"));
+    EXPECT_TRUE(capture.Contains("value 7\n"));
 }
