@@ -11,6 +11,9 @@ struct alignas(16) TaggedPointer
 };
 static_assert(sizeof(TaggedPointer) == 16, "tagged words are 16 bytes");
 
+// The operand type of the 16-byte compare-exchange (a compiler extension, hence the marker for -Wpedantic).
+__extension__ typedef unsigned __int128 TaggedWordBits;
+
 inline TaggedPointer AtomicLoadTagged(const TaggedPointer* word)
 {
     // Read tag first: a torn pair only makes the caller's compare-exchange fail and retry.
@@ -22,10 +25,10 @@ inline TaggedPointer AtomicLoadTagged(const TaggedPointer* word)
 
 inline bool AtomicCompareExchangeTagged(TaggedPointer* word, TaggedPointer expected, TaggedPointer desired)
 {
-    unsigned __int128 oldValue, newValue;
+    TaggedWordBits oldValue, newValue;
     __builtin_memcpy(&oldValue, &expected, sizeof(oldValue));
     __builtin_memcpy(&newValue, &desired, sizeof(newValue));
-    return __sync_bool_compare_and_swap(reinterpret_cast<unsigned __int128*>(word), oldValue, newValue);
+    return __sync_bool_compare_and_swap(reinterpret_cast<TaggedWordBits*>(word), oldValue, newValue);
 }
 
 // Exchange of the whole word, returning the previous value.

@@ -18,6 +18,15 @@ inline void StoreNext(AtomicNode* node, AtomicNode* next)
     __atomic_store_n(&node->next, next, __ATOMIC_RELAXED);
 }
 
+// Swaps the next link of a node that is still private to the calling thread (building a chain) and returns the
+// old link. Not an atomic read-modify-write: only the accesses themselves are atomic, for stale readers.
+inline AtomicNode* ExchangeNext(AtomicNode* node, AtomicNode* next)
+{
+    AtomicNode* previous = LoadNext(node);
+    StoreNext(node, next);
+    return previous;
+}
+
 // Lock-free stack on a {head, tag} word.
 class AtomicStack
 {
@@ -66,3 +75,7 @@ public:
 private:
     TaggedPointer m_Head;
 };
+
+// A stack in its own block (label kMemThread), as the engine's users hold them; null when out of memory.
+AtomicStack* CreateAtomicStack();
+void DestroyAtomicStack(AtomicStack* stack);
