@@ -16,6 +16,8 @@
 namespace {
 // The kernel keeps 15 characters of a thread name.
 constexpr size_t kMaxThreadNameLength = 15;
+// Far beyond any real sleep and still exact as a double and as a time_t in seconds.
+constexpr double kMaxSleepMilliseconds = 1e15;
 
 // Nice values for the engine's priorities; raising above normal needs privileges and may fail quietly.
 int NiceValueForPriority(ThreadPriority priority)
@@ -157,7 +159,13 @@ void Thread::ApplyPriority()
 
 int64_t Thread::GetSleepMilliseconds(double seconds)
 {
-    return static_cast<int64_t>(seconds * 1000.0);
+    // Negative, NaN and out-of-range values must not reach the integer conversion.
+    double milliseconds = seconds * 1000.0;
+    if (!(milliseconds >= 1.0))
+        return 0;
+    if (milliseconds >= kMaxSleepMilliseconds)
+        return static_cast<int64_t>(kMaxSleepMilliseconds);
+    return static_cast<int64_t>(milliseconds);
 }
 
 void Thread::Sleep(double seconds)

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <limits>
 #include <string>
 #include <sys/resource.h>
 
@@ -83,6 +84,30 @@ TEST(Thread, WaitForExitRaisesTheQuitFlagThatTheRoutinePolls)
     thread.WaitForExit(false);
 }
 
+TEST(Thread, DestroyingAStartedThreadAsksItToQuitAndJoinsIt)
+{
+    struct Context
+    {
+        Thread* thread = nullptr;
+        std::atomic<bool> finished{false};
+    };
+    Context context;
+    {
+        Thread thread;
+        context.thread = &thread;
+        thread.Run(
+            [](void* argument) -> void* {
+                Context* context = static_cast<Context*>(argument);
+                while (!context->thread->IsQuitSignaled())
+                    Thread::Sleep(0.001);
+                context->finished = true;
+                return nullptr;
+            },
+            &context);
+    }
+    EXPECT_TRUE(context.finished.load());
+}
+
 TEST(Thread, StartRoutineAppliesNameAndStoredPriority)
 {
     Thread thread;
@@ -129,7 +154,15 @@ TEST(Thread, SleepTruncatesToWholeMillisecondsAndYieldsBelowOne)
         double seconds;
         int64_t milliseconds;
     };
-    const Case cases[] = {{0.0015, 1}, {0.0009, 0}, {0.000001, 0}, {0.0, 0}, {0.001, 1}, {0.25, 250}};
+    const Case cases[] = {{0.0015, 1},
+                          {0.0009, 0},
+                          {0.000001, 0},
+                          {0.0, 0},
+                          {0.001, 1},
+                          {0.25, 250},
+                          {-1.0, 0},
+                          {std::numeric_limits<double>::quiet_NaN(), 0},
+                          {1e300, 1000000000000000}};
     for (const Case& c : cases)
         EXPECT_EQ(Thread::GetSleepMilliseconds(c.seconds), c.milliseconds) << c.seconds;
     // Both paths return.
