@@ -1,7 +1,10 @@
 #include "Runtime/Foundation/Threads/AtomicList.h"
 
+#include "Runtime/Foundation/Threads/Thread.h"
+
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <vector>
 
 namespace {
@@ -82,4 +85,55 @@ TEST(AtomicList, TakeIfUnchangedSucceedsOnlyOnTheExactWord)
     EXPECT_EQ(list.TakeIfUnchanged(&a, 0xFFFFFFFFu), &a);
     EXPECT_EQ(list.GetTag(), 0u);
     EXPECT_TRUE(list.AddIfTag(&b, &b, 0));
+}
+
+// Job-system shape: many threads add dependents while the tag says "running", one thread closes the list with
+// a new tag. Every add that reported success is in the closed list, and no add succeeds after the close.
+TEST(AtomicList, EveryAddThatSucceededBeforeTheCloseIsInTheClosedList)
+{
+    constexpr int kThreads = 8;
+    constexpr int kNodesPerThread = 4000;
+    constexpr uint32_t kRunning = 7;
+    AtomicList list;
+    list.Reset(nullptr, kRunning);
+    std::vector<AtomicNode> nodes(kThreads * kNodesPerThread);
+
+    struct Context
+    {
+        AtomicList* list;
+        AtomicNode* nodes;
+        std::atomic<int> nextThread{0};
+        std::atomic<int> added{0};
+        std::atomic<int> addedAfterClose{0};
+        std::atomic<bool> closed{false};
+    } context{&list, nodes.data()};
+
+    Thread threads[kThreads];
+    for (Thread& thread : threads)
+        thread.Run(
+            [](void* argument) -> void* {
+                Context* context = static_cast<Context*>(argument);
+                AtomicNode* mine = context->nodes + context->nextThread.fetch_add(1) * kNodesPerThread;
+                for (int index = 0; index < kNodesPerThread; ++index) {
+                    bool wasClosed = context->closed.load();
+                    if (!context->list->AddIfTag(&mine[index], &mine[index], kRunning))
+                        break;
+                    context->added.fetch_add(1);
+                    if (wasClosed)
+                        context->addedAfterClose.fetch_add(1);
+                }
+                return nullptr;
+            },
+            &context);
+    while (context.added.load() < kThreads * kNodesPerThread / 4)
+        CpuPause();
+    AtomicNode* closedList = list.CloseWithTag(kRunning + 1);
+    context.closed = true;
+    for (Thread& thread : threads)
+        thread.WaitForExit(false);
+
+    EXPECT_EQ(static_cast<int>(Walk(closedList).size()), context.added.load());
+    EXPECT_EQ(context.addedAfterClose.load(), 0);
+    EXPECT_EQ(list.GetHead(), nullptr);
+    EXPECT_EQ(list.GetTag(), kRunning + 1);
 }

@@ -84,6 +84,38 @@ TEST(Thread, WaitForExitRaisesTheQuitFlagThatTheRoutinePolls)
     thread.WaitForExit(false);
 }
 
+TEST(Thread, StackSizesTheSystemRefusesFallBackOrFailWithAReport)
+{
+    struct Case
+    {
+        const char* name;
+        size_t stackSize;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"default", 0, true},
+        {"below the minimum: default stack", 1, true},
+        {"explicit", 256 * 1024, true},
+        {"beyond the address space", size_t{1} << 62, false},
+    };
+    for (const Case& c : cases) {
+        std::atomic<bool> ran{false};
+        Thread thread;
+        thread.SetName("Sized");
+        ReportCapture capture;
+        thread.Run(
+            [](void* argument) -> void* {
+                static_cast<std::atomic<bool>*>(argument)->store(true);
+                return nullptr;
+            },
+            &ran, c.stackSize);
+        thread.WaitForExit(false);
+        EXPECT_EQ(ran.load(), c.runs) << c.name;
+        EXPECT_FALSE(thread.IsRunning()) << c.name;
+        EXPECT_EQ(capture.Contains("Failed to create thread 'Sized'"), !c.runs) << c.name << capture.Finish();
+    }
+}
+
 TEST(Thread, DestroyingAStartedThreadAsksItToQuitAndJoinsIt)
 {
     struct Context
