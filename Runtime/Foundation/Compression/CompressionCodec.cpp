@@ -2,12 +2,9 @@
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 
-void* CompressionCodec::operator new(size_t size, int label)
+void* CompressionCodec::operator new(size_t size, int label) noexcept
 {
-    void* block = AllocateWithLabel(size, label, 16, "", __LINE__);
-    if (block == nullptr)
-        throw std::bad_alloc();
-    return block;
+    return AllocateWithLabel(size, label, 16, "", __LINE__);
 }
 
 void CompressionCodec::operator delete(void* block, int label)

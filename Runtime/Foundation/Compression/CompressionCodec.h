@@ -6,7 +6,8 @@
 #include <new>
 
 // Common base of compressors and decompressors: each lives in a block of the memory label its creator
-// chose, and `delete` returns it there. Create codecs with `new (label) Codec(label)`.
+// chose, and `delete` returns it there. Create codecs with `new (label) Codec(label)`, which gives null when
+// the memory system has no block.
 class CompressionCodec
 {
 public:
@@ -18,7 +19,7 @@ public:
 
     int GetMemoryLabel() const { return m_MemoryLabel; }
 
-    static void* operator new(size_t size, int label);
+    static void* operator new(size_t size, int label) noexcept;
     static void operator delete(void* block, int label); // only used when a constructor throws
     void operator delete(CompressionCodec* codec, std::destroying_delete_t);
 

@@ -5,12 +5,18 @@
 namespace {
 // The library counts in int: sizes from here on cannot be handed to it.
 constexpr size_t kLZ4SizeLimit = 0x7FFFFFFF;
+
+bool AreUsableBuffers(const void* source, size_t sourceSize, const void* destination, size_t destinationSize)
+{
+    return sourceSize < kLZ4SizeLimit && destinationSize < kLZ4SizeLimit && (source != nullptr || sourceSize == 0) &&
+           (destination != nullptr || destinationSize == 0);
+}
 } // namespace
 
 bool LZ4Decompressor::DecompressMemory(const void* source, size_t& sourceSize, void* destination,
                                        size_t& destinationSize)
 {
-    if (sourceSize >= kLZ4SizeLimit || destinationSize >= kLZ4SizeLimit)
+    if (!AreUsableBuffers(source, sourceSize, destination, destinationSize))
         return false;
     // The safe decoder never reads past the source nor writes past the capacity; an overrun is an error.
     const int produced = LZ4_decompress_safe(static_cast<const char*>(source), static_cast<char*>(destination),
@@ -44,7 +50,7 @@ size_t LZ4Compressor::GetMaxCompressedSize(size_t sourceSize) const
 
 bool LZ4Compressor::CompressMemory(const void* source, size_t sourceSize, void* destination, size_t& destinationSize)
 {
-    if (sourceSize >= kLZ4SizeLimit || destinationSize >= kLZ4SizeLimit)
+    if (!AreUsableBuffers(source, sourceSize, destination, destinationSize))
         return false;
     const int written = LZ4_compress_default(static_cast<const char*>(source), static_cast<char*>(destination),
                                              static_cast<int>(sourceSize), static_cast<int>(destinationSize));

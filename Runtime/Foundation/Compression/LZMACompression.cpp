@@ -95,7 +95,7 @@ void SetBuffers(lzma_stream& stream, const uint8_t* source, size_t sourceSize, v
 bool LZMADecompressor::DecompressMemory(const void* source, size_t& sourceSize, void* destination,
                                         size_t& destinationSize)
 {
-    if (source == nullptr || sourceSize < kLZMAPropertiesSize)
+    if (source == nullptr || sourceSize < kLZMAPropertiesSize || (destination == nullptr && destinationSize != 0))
         return false;
     const uint8_t* bytes = static_cast<const uint8_t*>(source);
     lzma_stream stream = LZMA_STREAM_INIT;
@@ -152,7 +152,8 @@ bool LZMADecompressor::DecompressStream(void** state, const void* source, size_t
 {
     // The finish flag needs no handling: the decoder hands out every byte as soon as its input arrives, and
     // a stream without an end marker simply stops when the caller has what it asked for.
-    if (state == nullptr || *state == nullptr)
+    if (state == nullptr || *state == nullptr || (source == nullptr && sourceSize != 0) ||
+        (destination == nullptr && destinationSize != 0))
         return false;
     LZMADecoderState& decoder = *static_cast<LZMADecoderState*>(*state);
     const uint8_t* bytes = static_cast<const uint8_t*>(source);
@@ -194,7 +195,7 @@ size_t LZMACompressor::GetMaxCompressedSize(size_t sourceSize) const
 
 bool LZMACompressor::CompressMemory(const void* source, size_t sourceSize, void* destination, size_t& destinationSize)
 {
-    if (destinationSize < kLZMAPropertiesSize || (source == nullptr && sourceSize != 0))
+    if (destination == nullptr || destinationSize < kLZMAPropertiesSize || (source == nullptr && sourceSize != 0))
         return false;
     lzma_options_lzma options;
     if (lzma_lzma_preset(&options, static_cast<uint32_t>(m_Preset)))

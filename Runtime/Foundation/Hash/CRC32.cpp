@@ -1,11 +1,15 @@
 #include "Runtime/Foundation/Hash/CRC32.h"
 
+#include <zlib.h>
+
 #include <array>
 #include <cstring>
 
 namespace {
 constexpr uint32_t kReflectedPolynomial = 0xEDB88320u;
 constexpr int kSlices = 8;
+// From this size zlib's wider folding is faster than eight bytes a step; below it its set-up costs more.
+constexpr size_t kZlibThreshold = 256;
 
 using CRC32Tables = std::array<std::array<uint32_t, 256>, kSlices>;
 
@@ -49,6 +53,8 @@ uint32_t UpdateEightBytes(uint32_t crc, const uint8_t* p)
 uint32_t CRC32Update(uint32_t crc, const void* bytes, size_t length)
 {
     const uint8_t* p = static_cast<const uint8_t*>(bytes);
+    if (length >= kZlibThreshold) // zlib works on the complemented register
+        return ~static_cast<uint32_t>(crc32_z(~crc & 0xFFFFFFFFu, p, length));
     for (; length >= kSlices; length -= kSlices, p += kSlices)
         crc = UpdateEightBytes(crc, p);
     for (; length > 0; --length, ++p)

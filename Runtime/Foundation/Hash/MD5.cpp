@@ -28,6 +28,7 @@ void Transform(uint32_t state[4], const uint8_t block[kBlockSize])
     uint32_t words[16];
     std::memcpy(words, block, sizeof(words)); // little-endian host
     uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+#pragma GCC unroll 64
     for (int step = 0; step < 64; ++step) {
         const int round = step / 16;
         uint32_t f;

@@ -32,6 +32,7 @@ void ShortMix(uint64_t& h0, uint64_t& h1, uint64_t& h2, uint64_t& h3)
     static constexpr int kRotations[12] = {50, 52, 30, 41, 54, 48, 38, 37, 62, 34, 5, 36};
     uint64_t* h[4] = {&h0, &h1, &h2, &h3};
     // Step i rotates word (i + 2) % 4, adds the next word to it and folds it into the one after that.
+#pragma GCC unroll 12
     for (int i = 0; i < 12; ++i) {
         uint64_t& a = *h[(i + 2) % 4];
         a = Rotate(a, kRotations[i]);
@@ -45,6 +46,7 @@ void ShortEnd(uint64_t& h0, uint64_t& h1, uint64_t& h2, uint64_t& h3)
     static constexpr int kRotations[11] = {15, 52, 26, 51, 28, 9, 47, 54, 32, 25, 63};
     uint64_t* h[4] = {&h0, &h1, &h2, &h3};
     // Step i: word (i + 3) % 4 takes in word (i + 2) % 4, which is then rotated and added back.
+#pragma GCC unroll 11
     for (int i = 0; i < 11; ++i) {
         uint64_t& target = *h[(i + 3) % 4];
         uint64_t& source = *h[(i + 2) % 4];
@@ -116,6 +118,7 @@ void Mix(const uint8_t* block, LongState& s)
 {
     static constexpr int kRotations[kStateWords] = {11, 32, 43, 31, 17, 28, 39, 57, 55, 54, 22, 46};
     uint64_t* h = s.h;
+#pragma GCC unroll 12
     for (size_t i = 0; i < kStateWords; ++i) {
         h[i] += Load64(block + i * 8);
         h[(i + 2) % kStateWords] ^= h[(i + 10) % kStateWords];
@@ -129,6 +132,7 @@ void EndPartial(LongState& s)
 {
     static constexpr int kRotations[kStateWords] = {44, 15, 34, 21, 38, 33, 10, 13, 38, 53, 42, 54};
     uint64_t* h = s.h;
+#pragma GCC unroll 12
     for (size_t i = 0; i < kStateWords; ++i) {
         h[(i + 11) % kStateWords] += h[(i + 1) % kStateWords];
         h[(i + 2) % kStateWords] ^= h[(i + 11) % kStateWords];

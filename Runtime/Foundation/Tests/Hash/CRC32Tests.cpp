@@ -31,6 +31,17 @@ TEST(CRC32, StandardCheckValues)
     EXPECT_EQ(CRC32Of(""), 0u);
 }
 
+// Both the short-input path and the path for long buffers must chain with each other.
+TEST(CRC32, LongAndShortPiecesChain)
+{
+    const std::vector<uint8_t> bytes = PseudoRandomBytes(1000);
+    const uint32_t whole = static_cast<uint32_t>(crc32_z(0, bytes.data(), bytes.size()));
+    for (size_t split : {size_t(3), size_t(300), size_t(700), size_t(997)}) {
+        const uint32_t crc = CRC32Update(CRC32Begin(), bytes.data(), split);
+        EXPECT_EQ(CRC32End(CRC32Update(crc, bytes.data() + split, bytes.size() - split)), whole) << split;
+    }
+}
+
 TEST(CRC32, PiecesChainToTheWholeAndEmptyUpdateChangesNothing)
 {
     const std::string text = "123456789";
@@ -46,7 +57,8 @@ TEST(CRC32, MatchesZlibAtEveryLengthAndAlignment)
 {
     const std::vector<uint8_t> bytes = PseudoRandomBytes(4096 + 16);
     for (size_t offset = 0; offset < 8; ++offset) {
-        for (size_t length : {size_t(1), size_t(7), size_t(8), size_t(9), size_t(63), size_t(1000), size_t(4096)}) {
+        for (size_t length :
+             {size_t(1), size_t(7), size_t(8), size_t(9), size_t(63), size_t(255), size_t(256), size_t(4096)}) {
             const uint32_t expected = static_cast<uint32_t>(crc32_z(0, bytes.data() + offset, length));
             EXPECT_EQ(CRC32End(CRC32Update(CRC32Begin(), bytes.data() + offset, length)), expected)
                 << "offset " << offset << " length " << length;
