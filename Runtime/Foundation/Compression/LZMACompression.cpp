@@ -53,6 +53,8 @@ bool StartDecoder(lzma_stream& stream, const uint8_t* properties, size_t diction
         options->dict_size = static_cast<uint32_t>(std::max<size_t>(dictionaryLimit, LZMA_DICT_SIZE_MIN));
     const lzma_ret result = lzma_raw_decoder(&stream, filters);
     FreeCodecMemory(nullptr, filters[0].options);
+    if (result != LZMA_OK)
+        lzma_end(&stream); // whatever a failed start left behind
     return result == LZMA_OK;
 }
 
@@ -101,10 +103,8 @@ bool LZMADecompressor::DecompressMemory(const void* source, size_t& sourceSize, 
     lzma_stream stream = LZMA_STREAM_INIT;
     stream.allocator = &kCodecAllocator;
     const size_t dictionaryLimit = std::min<size_t>(destinationSize, std::numeric_limits<uint32_t>::max());
-    if (!StartDecoder(stream, bytes, dictionaryLimit)) {
-        lzma_end(&stream);
+    if (!StartDecoder(stream, bytes, dictionaryLimit))
         return false;
-    }
     const size_t dataSize = sourceSize - kLZMAPropertiesSize;
     SetBuffers(stream, bytes + kLZMAPropertiesSize, dataSize, destination, destinationSize);
     const DecodeResult result = DecodeAvailable(stream);
