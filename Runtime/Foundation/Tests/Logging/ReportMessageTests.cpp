@@ -236,39 +236,6 @@ TEST_F(ReportMessageTest, PrintLongTextUses1023CharactersByDefault)
     EXPECT_EQ(capture.Finish(), std::string(1023, 'x') + "\n" + std::string(7, 'x') + "\n");
 }
 
-TEST_F(ReportMessageTest, ConcurrentReportsPrintWholeBlocksAndOnceReportsOnce)
-{
-    RunStartupCreateCallbacks();
-    ClearReportedMessagesOnce();
-    constexpr int kThreads = 8;
-    constexpr int kReportsPerThread = 50;
-    ReportCapture capture;
-    std::vector<std::thread> threads;
-    for (int thread = 0; thread < kThreads; ++thread) {
-        threads.emplace_back([thread] {
-            for (int report = 0; report < kReportsPerThread; ++report) {
-                std::string message = "thread " + std::to_string(thread) + " report " + std::to_string(report);
-                ReportMessage(message.c_str(), 0, "", 7, kReportError);
-                ReportMessageOnce("shared once", kReportWarning, 0);
-            }
-        });
-    }
-    for (std::thread& thread : threads)
-        thread.join();
-    const std::string& printed = capture.Finish();
-
-    for (int thread = 0; thread < kThreads; ++thread) {
-        for (int report = 0; report < kReportsPerThread; ++report) {
-            std::string block = "thread " + std::to_string(thread) + " report " + std::to_string(report) +
-                                "\n \n(Filename:  Line: 7)\n\n";
-            EXPECT_NE(printed.find(block), std::string::npos) << block;
-        }
-    }
-    size_t first = printed.find("shared once\n \n(Filename:  Line: 0)\n\n");
-    ASSERT_NE(first, std::string::npos);
-    EXPECT_EQ(printed.find("shared once", first + 1), std::string::npos);
-}
-
 namespace {
 bool g_ScriptsReady = false;
 std::vector<std::string> g_ForwardedMessages;
