@@ -67,6 +67,12 @@ function(orbel_area_tests area)
         # argument parsings on the way (discovery call, generated include, per-test command), each eating one escape.
         string(REPLACE ";" "\\\\\\\\\\\\\\;" labels "${labels}")
         gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-            PROPERTIES LABELS "${labels}" TIMEOUT 300)
+            PROPERTIES TIMEOUT 300)
+        # Discovery flattens a list given in PROPERTIES (every label after the first became a property name), so
+        # the labels are set by a script that ctest runs after the discovered tests are added.
+        set(label_script "${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake")
+        file(WRITE "${label_script}"
+            "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${labels}\")\nendif()\n")
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${label_script}")
     endforeach()
 endfunction()

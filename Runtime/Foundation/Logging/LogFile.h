@@ -1,0 +1,27 @@
+#pragma once
+
+#include "Runtime/Foundation/Memory/StlAllocator.h"
+
+// The log file: its path (with the "ORBEL_LOG_FILE" override), the redirection of the process's standard output
+// and standard error into it, and its closing at shutdown.
+
+// Stores the path; a non-empty path is replaced by a non-empty "ORBEL_LOG_FILE". Returns the path in effect.
+EngineString SetLogFilePath(const char* path);
+EngineString GetLogFilePath();
+
+// Start-up decision: nothing with "nolog", else the value of "logfile", else the data folder's
+// "output_log.txt"; the path in effect goes through SetLogFilePath and an old regular file at it is deleted
+// (anything else there is reported and left alone). Returns the path in effect.
+EngineString SetupLogFilePath(const char* dataFolder);
+
+// Sends standard output and standard error into the log file (append mode, unbuffered) and makes standard
+// output the log output. Without a path, or when the file cannot be opened, the streams stay as they were and
+// the log goes to standard output; returns whether the file receives the log.
+bool OpenLogFile();
+
+// Undoes the redirection, forgets the path and the output choice (the next print chooses again).
+void CloseLogFile();
+
+// Asks the desktop to open the log file in the user's viewer; false when there is no log file or the viewer
+// could not be started. Nothing is reported.
+bool OpenConsoleFile();

@@ -1,0 +1,4 @@
+#pragma once
+
+// True when a tracer (a debugger) is attached to this process.
+bool IsDebuggerAttached();
