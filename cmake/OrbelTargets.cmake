@@ -63,9 +63,6 @@ function(orbel_area_tests area)
         if(group IN_LIST ARG_THREAD_GROUPS)
             list(APPEND labels threads)
         endif()
-        # The label list must reach the discovered tests as one property value: it passes through three
-        # argument parsings on the way (discovery call, generated include, per-test command), each eating one escape.
-        string(REPLACE ";" "\\\\\\\\\\\\\\;" labels "${labels}")
         gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
             PROPERTIES TIMEOUT 300)
         # Discovery flattens a list given in PROPERTIES (every label after the first became a property name), so
