@@ -1,0 +1,83 @@
+#include "Runtime/Foundation/Strings/RefCountedString.h"
+
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Strings/CommonStringTable.h"
+
+#include <cstring>
+
+namespace {
+const uint32_t kCountMask = 0xFFFF;
+const size_t kHeaderSize = sizeof(uint32_t);
+
+// A counted copy with its header, or null when the memory system has none (it reports that itself).
+const char* NewCountedText(const char* text, int label)
+{
+    size_t length = std::strlen(text);
+    char* buffer =
+        static_cast<char*>(AllocateWithOptions(length + kHeaderSize + 1, 16, label, kMemoryOptionsNone, "", __LINE__));
+    if (!buffer)
+        return nullptr;
+    uint32_t header = (static_cast<uint32_t>(label) << 16) | 1u;
+    std::memcpy(buffer, &header, kHeaderSize);
+    std::memcpy(buffer + kHeaderSize, text, length + 1);
+    return buffer + kHeaderSize;
+}
+} // namespace
+
+bool RefCountedString::IsCounted() const
+{
+    return m_Text && !IsInCommonStringBlock(m_Text);
+}
+
+uint32_t* RefCountedString::Header() const
+{
+    return reinterpret_cast<uint32_t*>(const_cast<char*>(m_Text) - kHeaderSize);
+}
+
+void RefCountedString::Set(const char* text, int label)
+{
+    // The new text is made before the old one is released: it may be this string's own text.
+    const char* fresh = text ? CommonStringTable::Find(text) : nullptr;
+    if (text && !fresh)
+        fresh = NewCountedText(text, label);
+    Release();
+    m_Text = fresh;
+}
+
+void RefCountedString::Assign(const RefCountedString& other)
+{
+    // Take the new reference before dropping the old one, so that assigning a string to itself (or to a
+    // copy holding the last reference) never frees the text being taken.
+    const char* text = other.m_Text;
+    if (other.IsCounted())
+        __atomic_fetch_add(other.Header(), 1u, __ATOMIC_RELAXED);
+    Release();
+    m_Text = text;
+}
+
+void RefCountedString::Release()
+{
+    if (IsCounted()) {
+        uint32_t* header = Header();
+        uint32_t before = __atomic_fetch_sub(header, 1u, __ATOMIC_ACQ_REL);
+        if ((before & kCountMask) == 1)
+            FreeWithLabel(header, static_cast<int>(before >> 16));
+    }
+    m_Text = nullptr;
+}
+
+void RefCountedString::Clear()
+{
+    Release();
+    m_Text = kCommonStringBlock + kCommonStringEmptyOffset;
+}
+
+int RefCountedString::GetRefCount() const
+{
+    return IsCounted() ? static_cast<int>(__atomic_load_n(Header(), __ATOMIC_RELAXED) & kCountMask) : 0;
+}
+
+int RefCountedString::GetMemoryLabel() const
+{
+    return IsCounted() ? static_cast<int>(__atomic_load_n(Header(), __ATOMIC_RELAXED) >> 16) : -1;
+}
