@@ -63,7 +63,11 @@ function(orbel_area_tests area)
         if(group IN_LIST ARG_THREAD_GROUPS)
             list(APPEND labels threads)
         endif()
+        # The label list must reach the discovered tests as one value, not as further property names. The
+        # GoogleTest module (CMake 3.25) expands the properties unquoted several times before it writes them
+        # out, so the separators carry one escape level per expansion.
+        string(REPLACE ";" "\\\\\\\\\\\\\\;" escaped_labels "${labels}")
         gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-            PROPERTIES LABELS "${labels}" TIMEOUT 300)
+            PROPERTIES LABELS "${escaped_labels}" TIMEOUT 300)
     endforeach()
 endfunction()

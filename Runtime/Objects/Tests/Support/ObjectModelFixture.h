@@ -188,14 +188,19 @@ protected:
     void TearDown() override
     {
         SetObjectPersistence(nullptr);
-        ObjectPtrArray remaining;
-        FindObjectsOfClass(Object::kClassID, remaining, false);
-        for (Object* object : remaining)
-            DeleteObjectKeepFileRecord(object);
+        DeleteAllObjects();
         ManagerContext::Get().ClearAtStart();
         CleanupAllClasses();
         EventManager::StaticCleanup();
         CleanupObjectRegistry();
+    }
+
+    static void DeleteAllObjects()
+    {
+        ObjectPtrArray remaining;
+        FindObjectsOfClass(Object::kClassID, remaining, false);
+        for (Object* object : remaining)
+            DeleteObjectKeepFileRecord(object);
     }
 
     template <typename T> T* Produce(int instanceID = 0, ObjectCreationMode mode = ObjectCreationMode::Default)
