@@ -8,8 +8,7 @@
 #include <cstring>
 #include <map>
 
-namespace
-{
+namespace {
 struct TextLess
 {
     bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) < 0; }
@@ -132,8 +131,8 @@ ClassRegistration* RegisterObjectClass(int classID, int baseClassID, const char*
     }
     if (ClassRegistration* existing = FindRegistration(classID))
         return existing;
-    ClassRegistration registration{FindRegistration(baseClassID), factory, classID, name, instanceSize, isAbstract,
-                                   scriptingFlag};
+    ClassRegistration registration{
+        FindRegistration(baseClassID), factory, classID, name, instanceSize, isAbstract, scriptingFlag};
     ClassRegistration& stored = gClassMap->emplace(classID, registration).first->second;
     (*gClassNameMap)[name] = classID;
     return &stored;

@@ -8,13 +8,11 @@
 // A small fixed-size block pool: entries are carved from 4096-byte bubbles and recycled through a free
 // list, so adding and removing events never reaches the general heap.
 
-namespace
-{
+namespace {
 constexpr size_t kBubbleSize = 4096;
 constexpr size_t kBubbleAlignment = 16;
 
-union PoolBlock
-{
+union PoolBlock {
     PoolBlock* nextFree;
     ObjectEventEntry entry;
 };
@@ -24,7 +22,8 @@ struct Bubble
     Bubble* next;
 };
 
-constexpr size_t kFirstBlockOffset = (sizeof(Bubble) + alignof(PoolBlock) - 1) / alignof(PoolBlock) * alignof(PoolBlock);
+constexpr size_t kFirstBlockOffset =
+    (sizeof(Bubble) + alignof(PoolBlock) - 1) / alignof(PoolBlock) * alignof(PoolBlock);
 constexpr size_t kBlocksPerBubble = (kBubbleSize - kFirstBlockOffset) / sizeof(PoolBlock);
 static_assert(kBlocksPerBubble > 0);
 
@@ -38,8 +37,7 @@ EventEntryPool* gEventEntryPool = nullptr;
 
 bool AddBubble(EventEntryPool& pool)
 {
-    void* memory = AllocateWithOptions(kBubbleSize, kBubbleAlignment, kMemPoolAlloc, kMemoryOptionsNone, "",
-                                       __LINE__);
+    void* memory = AllocateWithOptions(kBubbleSize, kBubbleAlignment, kMemPoolAlloc, kMemoryOptionsNone, "", __LINE__);
     if (!memory)
         return false;
     Bubble* bubble = static_cast<Bubble*>(memory);

@@ -6,28 +6,45 @@
 
 #include <cstdio>
 
-namespace
-{
+namespace {
 constexpr int kPreloadDataClassID = 150;
 constexpr int64_t kPreloadDataLocalID = 1;
 
 const char* const kSlotClassNames[ManagerContext::kManagerCount] = {
-    "PlayerSettings",        "InputManager",         "TagManager",
-    "AudioManager",          "ScriptMapper",         "MonoManager",
-    "GraphicsSettings",      "TimeManager",          "DelayedCallManager",
-    "PhysicsManager",        "BuildSettings",        "QualitySettings",
-    "ResourceManager",       "NetworkManager",       "MasterServerInterface",
-    "NavMeshAreas",          "Physics2DSettings",    "OrbelAdsSettings",
-    "ClusterInputManager",   "RuntimeInitializeOnLoadManager", "CloudWebServicesManager",
-    "OrbelAnalyticsManager", "OrbelConnectSettings", "SceneSettings",
-    "RenderSettings",        "LightmapSettings",     "NavMeshSettings",
+    "PlayerSettings",
+    "InputManager",
+    "TagManager",
+    "AudioManager",
+    "ScriptMapper",
+    "MonoManager",
+    "GraphicsSettings",
+    "TimeManager",
+    "DelayedCallManager",
+    "PhysicsManager",
+    "BuildSettings",
+    "QualitySettings",
+    "ResourceManager",
+    "NetworkManager",
+    "MasterServerInterface",
+    "NavMeshAreas",
+    "Physics2DSettings",
+    "OrbelAdsSettings",
+    "ClusterInputManager",
+    "RuntimeInitializeOnLoadManager",
+    "CloudWebServicesManager",
+    "OrbelAnalyticsManager",
+    "OrbelConnectSettings",
+    "SceneSettings",
+    "RenderSettings",
+    "LightmapSettings",
+    "NavMeshSettings",
 };
 
 // The managers needed before graphics exist, in loading order.
 const int kEarlyGlobalManagerSlots[] = {
-    ManagerContext::kPlayerSettings,   ManagerContext::kInputManager,
-    ManagerContext::kBuildSettings,    ManagerContext::kGraphicsSettings,
-    ManagerContext::kQualitySettings,  ManagerContext::kRuntimeInitializeOnLoadManager,
+    ManagerContext::kPlayerSettings,  ManagerContext::kInputManager,
+    ManagerContext::kBuildSettings,   ManagerContext::kGraphicsSettings,
+    ManagerContext::kQualitySettings, ManagerContext::kRuntimeInitializeOnLoadManager,
 };
 
 ManagerContext gManagerContext;

@@ -4,8 +4,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/EventManager.h"
 
-namespace
-{
+namespace {
 const ManagedWrapperCallbacks* gManagedWrapperCallbacks = nullptr;
 
 // An event-list walk in progress. While one runs for an object, removals from that object's list only

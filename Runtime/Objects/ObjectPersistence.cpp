@@ -2,8 +2,7 @@
 
 #include "Runtime/Objects/ObjectRegistry.h"
 
-namespace
-{
+namespace {
 ObjectPersistence* gObjectPersistence = nullptr;
 }
 

@@ -10,8 +10,7 @@
 #include <cstdint>
 #include <sparsehash/dense_hash_map>
 
-namespace
-{
+namespace {
 constexpr int kEmptyInstanceID = -1;
 constexpr int kDeletedInstanceID = -2;
 constexpr int kReservedRunTimeInstanceID = -10000;
@@ -111,8 +110,7 @@ template <typename Visit> void ForEachObjectDerivedFrom(int classID, Visit visit
 }
 } // namespace
 
-namespace InstanceIDMap
-{
+namespace InstanceIDMap {
 size_t GetBucketCount()
 {
     return gInstanceIDMap ? gInstanceIDMap->bucket_count() : 0;

@@ -12,9 +12,7 @@
 
 using ObjectPtrArray = std::vector<Object*, stl_allocator<Object*, kMemDynamicArray>>;
 
-
-namespace InstanceIDMap
-{
+namespace InstanceIDMap {
 // Sized for 0x20000 objects: the map grows when an insertion would make it more than half full.
 constexpr size_t InitialBucketCount = 0x20000;
 size_t GetBucketCount();

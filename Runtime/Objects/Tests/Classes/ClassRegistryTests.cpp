@@ -15,10 +15,10 @@ TEST_F(ClassRegistry, DerivationFollowsTheClassTreeOneWayOnly)
         bool expected;
     };
     const Case cases[] = {
-        {1, 18, true},   {18, 1, false},  {1, 0, true},     {1, 1, true},    {4, 2, true},    {2, 4, false},
-        {224, 4, true},  {4, 224, false}, {224, 2, true},   {224, 18, true}, {1, 2, false},   {2, 1, false},
-        {130, 18, true}, {6, 9, true},    {9, 6, false},    {3, 6, false},   {5, 6, true},    {5, 3, false},
-        {7, 7, false},   {7, 0, false},   {0, 7, false},    {-1, 0, false},  {0, -1, false},  {327, 0, false},
+        {1, 18, true},   {18, 1, false},   {1, 0, true},   {1, 1, true},    {4, 2, true},   {2, 4, false},
+        {224, 4, true},  {4, 224, false},  {224, 2, true}, {224, 18, true}, {1, 2, false},  {2, 1, false},
+        {130, 18, true}, {6, 9, true},     {9, 6, false},  {3, 6, false},   {5, 6, true},   {5, 3, false},
+        {7, 7, false},   {7, 0, false},    {0, 7, false},  {-1, 0, false},  {0, -1, false}, {327, 0, false},
         {0, 327, false}, {4000, 4, false},
     };
     for (const Case& c : cases)
@@ -37,8 +37,8 @@ TEST_F(ClassRegistry, NamesAndBasesAreLookedUpExactly)
     EXPECT_STREQ(ClassIDToName(0), "Object");
     EXPECT_STREQ(ClassIDToName(7), "");
 
-    const std::pair<int, int> superClasses[] = {{0, 0}, {130, 18}, {224, 4}, {4, 2}, {1, 18}, {18, 0}, {3, 9},
-                                                {7, 0}, {-5, 0}};
+    const std::pair<int, int> superClasses[] = {{0, 0},  {130, 18}, {224, 4}, {4, 2}, {1, 18},
+                                                {18, 0}, {3, 9},    {7, 0},   {-5, 0}};
     for (const auto& [classID, super] : superClasses)
         EXPECT_EQ(GetSuperClassID(classID), super) << classID;
 
@@ -85,8 +85,7 @@ TEST_F(ClassRegistry, DerivedClassListsAreInAscendingOrder)
     EXPECT_EQ(transforms, (ClassIDArray{99, 4, 224}));
 }
 
-namespace
-{
+namespace {
 std::vector<std::string> gStageLog;
 void LogFirst()
 {

@@ -2,8 +2,7 @@
 
 #include <string>
 
-namespace
-{
+namespace {
 const char kGlobalManagers[] = "Data/globalgamemanagers";
 const char kManagerAssets[] = "Data/globalgamemanagers.assets";
 

@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace
-{
+namespace {
 // The least a binary stream needs for names: bytes appended or consumed at an absolute position, and
 // alignment of that position to 4.
 struct ByteWriter

@@ -3,8 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace
-{
+namespace {
 std::vector<std::string> gLifeLog;
 
 class RecordingObject : public EditorExtension
@@ -23,8 +22,8 @@ public:
 
 void RecordEvent(void* userData, Object* object, ObjectEventKind kind)
 {
-    gLifeLog.push_back(std::string(static_cast<const char*>(userData)) + " kind " + std::to_string(kind) +
-                       ", id " + std::to_string(object->GetInstanceID() != 0));
+    gLifeLog.push_back(std::string(static_cast<const char*>(userData)) + " kind " + std::to_string(kind) + ", id " +
+                       std::to_string(object->GetInstanceID() != 0));
 }
 
 struct ManagedWrapperLog
@@ -65,8 +64,8 @@ TEST_F(Deletion, EventsFireBeforePreparationThenTheObjectIsFreed)
 
     DeleteObject(object);
 
-    EXPECT_EQ(gLifeLog, (std::vector<std::string>{"second kind 2, id 1", "first kind 2, id 1",
-                                                  "prepare, in map: 0", "destroyed"}));
+    EXPECT_EQ(gLifeLog, (std::vector<std::string>{"second kind 2, id 1", "first kind 2, id 1", "prepare, in map: 0",
+                                                  "destroyed"}));
     EXPECT_EQ(FindObjectInInstanceIDMap(instanceID), nullptr);
     EXPECT_TRUE(m_Persistence.m_Unpersisted.empty());
 }
@@ -135,6 +134,5 @@ TEST_F(Deletion, ManagedWrapperIsDetachedWhenTheObjectLeaves)
 
     SetManagedWrapperCallbacks(nullptr);
     gWrapperLog = nullptr;
-    EXPECT_EQ(log.calls,
-              (std::vector<std::string>{"pin", "clear instance ID", "clear native pointer", "free 77"}));
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"pin", "clear instance ID", "clear native pointer", "free 77"}));
 }

@@ -45,10 +45,14 @@ TEST_F(InstanceIDs, ProduceRefusesAbstractAndUnknownClasses)
         int classID;
         const char* what;
     };
-    const Case cases[] = {{Object::kClassID, "Object"},         {GameManager::kClassID, "GameManager"},
-                          {GlobalGameManager::kClassID, "GGM"}, {NamedObject::kClassID, "NamedObject"},
-                          {TestBehaviour::kClassID, "Behaviour"}, {7, "unregistered"},
-                          {-1, "unknown name"},                 {MaxClassCount, "out of range"}};
+    const Case cases[] = {{Object::kClassID, "Object"},
+                          {GameManager::kClassID, "GameManager"},
+                          {GlobalGameManager::kClassID, "GGM"},
+                          {NamedObject::kClassID, "NamedObject"},
+                          {TestBehaviour::kClassID, "Behaviour"},
+                          {7, "unregistered"},
+                          {-1, "unknown name"},
+                          {MaxClassCount, "out of range"}};
     for (const Case& c : cases) {
         EXPECT_EQ(ProduceObject(c.classID, 0, kMemBaseObject, ObjectCreationMode::Default), nullptr) << c.what;
     }
@@ -200,8 +204,8 @@ TEST_F(InstanceIDs, FlagsWordKeepsItsFieldsApart)
 
 TEST(NumberRounding, ColourChannelsClampAndRoundHalfUp)
 {
-    const std::pair<float, int> cases[] = {{-1.0f, 0}, {0.0f, 0}, {0.5f, 128}, {1.0f, 255}, {2.0f, 255},
-                                           {0.002f, 1}, {0.0019f, 0}};
+    const std::pair<float, int> cases[] = {{-1.0f, 0},  {0.0f, 0},   {0.5f, 128}, {1.0f, 255},
+                                           {2.0f, 255}, {0.002f, 1}, {0.0019f, 0}};
     for (const auto& [value, expected] : cases)
         EXPECT_EQ(NormalizedFloatToByte(value), expected) << value;
     EXPECT_EQ(NormalizedFloatToByte(std::numeric_limits<float>::quiet_NaN()), 0);

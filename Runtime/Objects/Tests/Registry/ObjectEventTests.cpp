@@ -3,8 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace
-{
+namespace {
 struct EventProbe
 {
     std::vector<std::string>* calls;
@@ -94,8 +93,7 @@ TEST_F(ObjectEvents, RemovalInsideANestedWalkWaitsForTheOuterOne)
     second.removeCallback = &Probe;
     second.removeUserData = &second;
     // The nested walk removes "second"; the outer walk must not step onto a freed entry.
-    EXPECT_EQ(Walk(*object, kObjectBecameVisible, calls),
-              (std::vector<std::string>{"first:0", "first:1", "second:1"}));
+    EXPECT_EQ(Walk(*object, kObjectBecameVisible, calls), (std::vector<std::string>{"first:0", "first:1", "second:1"}));
     EXPECT_FALSE(object->HasEvent(&Probe, &second));
     EXPECT_EQ(Walk(*object, kObjectBecameVisible, calls), (std::vector<std::string>{"first:0"}));
     DeleteObject(object);
