@@ -1,0 +1,37 @@
+#include "Runtime/Objects/GameManager.h"
+
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/ManagerContext.h"
+
+void GameManager::ClearManagerContextSlots()
+{
+    ManagerContext& context = ManagerContext::Get();
+    for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
+        if (context.GetManager(slot) == this)
+            context.SetManager(slot, nullptr);
+}
+
+void GameManager::RegisterClass()
+{
+    RegisterDerivedClass<GameManager, Object>("GameManager", true);
+}
+
+const char* GlobalGameManager::GetName() const
+{
+    return GetClassName(*this);
+}
+
+void GlobalGameManager::RegisterClass()
+{
+    RegisterDerivedClass<GlobalGameManager, GameManager>("GlobalGameManager", true);
+}
+
+const char* LevelGameManager::GetName() const
+{
+    return GetClassName(*this);
+}
+
+void LevelGameManager::RegisterClass()
+{
+    RegisterDerivedClass<LevelGameManager, GameManager>("LevelGameManager", true);
+}

@@ -1,0 +1,350 @@
+#include "Runtime/Objects/ObjectRegistry.h"
+
+#include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Threads/Mutex.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/ObjectPersistence.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <sparsehash/dense_hash_map>
+
+namespace {
+constexpr int kEmptyInstanceID = -1;
+constexpr int kDeletedInstanceID = -2;
+constexpr int kReservedRunTimeInstanceID = -10000;
+
+// Robert Jenkins' 32-bit integer mix.
+struct InstanceIDHash
+{
+    size_t operator()(int key) const
+    {
+        uint32_t value = static_cast<uint32_t>(key);
+        value = (value + 0x7ed55d16u) + (value << 12);
+        value = (value ^ 0xc761c23cu) ^ (value >> 19);
+        value = (value + 0x165667b1u) + (value << 5);
+        value = (value + 0xd3a2646cu) ^ (value << 9);
+        value = (value + 0xfd7046c5u) + (value << 3);
+        value = (value ^ 0xb55a4f09u) ^ (value >> 16);
+        return value;
+    }
+};
+
+// The buckets live on the label "STL"; the hash table wants the classic allocator member types.
+template <typename T> struct InstanceIDMapAllocator : stl_allocator<T, kMemSTL>
+{
+    using pointer = T*;
+    using const_pointer = const T*;
+    using reference = T&;
+    using const_reference = const T&;
+    using size_type = size_t;
+    using difference_type = ptrdiff_t;
+    template <typename U> struct rebind
+    {
+        using other = InstanceIDMapAllocator<U>;
+    };
+
+    InstanceIDMapAllocator() noexcept = default;
+    template <typename U> InstanceIDMapAllocator(const InstanceIDMapAllocator<U>&) noexcept {}
+    size_type max_size() const noexcept { return SIZE_MAX / sizeof(T); }
+};
+
+using InstanceIDHashMap = google::dense_hash_map<int, Object*, InstanceIDHash, std::equal_to<int>,
+                                                 InstanceIDMapAllocator<std::pair<const int, Object*>>>;
+
+Mutex& ObjectCreationLock()
+{
+    static Mutex lock;
+    return lock;
+}
+
+// Constructed during static initialisation, like the lock itself.
+[[maybe_unused]] Mutex& gObjectCreationLockAtStart = ObjectCreationLock();
+
+InstanceIDHashMap* gInstanceIDMap = nullptr;
+int gInstanceIDCounter = Object::kInstanceIDCounterStart;
+bool gImmediateDestroyForbidden = false;
+
+bool IsStorableInstanceID(int instanceID)
+{
+    return instanceID != 0 && instanceID != kEmptyInstanceID && instanceID != kDeletedInstanceID;
+}
+
+InstanceIDHashMap* CreateInstanceIDMap()
+{
+    // The table picks the smallest power of two that stays at most half full for the expected count.
+    InstanceIDHashMap* map = NewWithLabel<InstanceIDHashMap>(kMemBaseObject, InstanceIDMap::InitialBucketCount / 2 - 1);
+    map->set_empty_key(kEmptyInstanceID);
+    map->set_deleted_key(kDeletedInstanceID);
+    return map;
+}
+
+void EraseFromInstanceIDMap(int instanceID)
+{
+    if (!gInstanceIDMap || !IsStorableInstanceID(instanceID))
+        return;
+    InstanceIDHashMap::iterator found = gInstanceIDMap->find(instanceID);
+    if (found == gInstanceIDMap->end())
+        return;
+    found->second = nullptr;
+    gInstanceIDMap->erase(found);
+}
+
+void DestroyAndFree(Object* object)
+{
+    const int label = object->GetMemoryLabel();
+    object->~Object();
+    FreeWithLabel(object, label);
+}
+
+template <typename Visit> void ForEachObjectDerivedFrom(int classID, Visit visit)
+{
+    if (!gInstanceIDMap)
+        return;
+    for (const auto& [instanceID, object] : *gInstanceIDMap) {
+        if (object && IsDerivedFromClassID(object->GetClassID(), classID))
+            if (!visit(instanceID, object))
+                return;
+    }
+}
+} // namespace
+
+namespace InstanceIDMap {
+size_t GetBucketCount()
+{
+    return gInstanceIDMap ? gInstanceIDMap->bucket_count() : 0;
+}
+
+size_t GetObjectCount()
+{
+    return gInstanceIDMap ? gInstanceIDMap->size() : 0;
+}
+} // namespace InstanceIDMap
+
+void InitializeObjectRegistry()
+{
+    CreateClassRegistry();
+    if (!gInstanceIDMap)
+        gInstanceIDMap = CreateInstanceIDMap();
+}
+
+void CleanupObjectRegistry()
+{
+    DeleteWithLabel(gInstanceIDMap, kMemBaseObject);
+    gInstanceIDMap = nullptr;
+    DestroyClassRegistry();
+    gInstanceIDCounter = Object::kInstanceIDCounterStart;
+    gImmediateDestroyForbidden = false;
+}
+
+void LockObjectCreation()
+{
+    ObjectCreationLock().Lock();
+}
+
+void UnlockObjectCreation()
+{
+    ObjectCreationLock().Unlock();
+}
+
+Object* Object::IssueInstanceID(Object* object)
+{
+    MutexLock lock(ObjectCreationLock());
+    return IssueInstanceIDNoLock(object);
+}
+
+Object* Object::IssueInstanceIDNoLock(Object* object)
+{
+    gInstanceIDCounter -= 2;
+    object->SetInstanceID(gInstanceIDCounter);
+    InsertIntoInstanceIDMapNoLock(object);
+    return object;
+}
+
+bool InsertIntoInstanceIDMap(Object* object)
+{
+    MutexLock lock(ObjectCreationLock());
+    return InsertIntoInstanceIDMapNoLock(object);
+}
+
+bool InsertIntoInstanceIDMapNoLock(Object* object)
+{
+    if (!object)
+        return false;
+    object->SetClassIDFromVirtual();
+    const int instanceID = object->GetInstanceID();
+    if (!IsStorableInstanceID(instanceID)) {
+        ORBEL_ERROR("Object can not be registered: its instance ID is not valid");
+        return false;
+    }
+    if (!gInstanceIDMap) {
+        ORBEL_ERROR("Object can not be registered: the object registry does not exist");
+        return false;
+    }
+    (*gInstanceIDMap)[instanceID] = object;
+    return true;
+}
+
+int AllocateInstanceID()
+{
+    gInstanceIDCounter -= 2;
+    return gInstanceIDCounter;
+}
+
+int ReserveInstanceIDRange()
+{
+    if (gInstanceIDCounter >= kReservedRunTimeInstanceID + 1)
+        gInstanceIDCounter = kReservedRunTimeInstanceID;
+    return kReservedRunTimeInstanceID;
+}
+
+void RemoveFromInstanceIDMap(Object* object)
+{
+    if (object->HasEventList()) {
+        object->InvokeEvent(kObjectLeavesRegistry);
+        object->ReleaseEventList();
+    }
+    EraseFromInstanceIDMap(object->GetInstanceID());
+    object->PrepareForDeletion();
+    object->SetInstanceID(0);
+    if (ManagedObjectPtr managedObject = object->GetManagedObject()) {
+        const ManagedWrapperCallbacks* callbacks = GetManagedWrapperCallbacks();
+        if (callbacks && callbacks->clearCachedInstanceID)
+            callbacks->clearCachedInstanceID(managedObject);
+        object->SetManagedObject(nullptr);
+    }
+}
+
+void DeleteObject(Object* object)
+{
+    if (!object)
+        return;
+    if (object->IsPersistent())
+        MakeObjectUnpersistent(object->GetInstanceID(), kDestroyFromFile);
+    DeleteObjectKeepFileRecord(object);
+}
+
+void DeleteObjectNoLock(Object* object)
+{
+    if (!object)
+        return;
+    RemoveFromInstanceIDMap(object);
+    DestroyAndFree(object);
+}
+
+void DeleteObjectKeepFileRecord(Object* object)
+{
+    if (!object)
+        return;
+    MutexLock lock(ObjectCreationLock());
+    DeleteObjectNoLock(object);
+}
+
+void DeleteObjectByInstanceID(int instanceID)
+{
+    if (instanceID == 0)
+        return;
+    MakeObjectUnpersistent(instanceID, kKeepFileRecord);
+    MutexLock lock(ObjectCreationLock());
+    DeleteObjectNoLock(FindObjectInInstanceIDMap(instanceID));
+}
+
+void DestroyUnregisteredObject(Object* object)
+{
+    if (object)
+        DestroyAndFree(object);
+}
+
+Object* FindObjectInInstanceIDMap(int instanceID)
+{
+    if (!gInstanceIDMap || !IsStorableInstanceID(instanceID))
+        return nullptr;
+    InstanceIDHashMap::const_iterator found = gInstanceIDMap->find(instanceID);
+    return found == gInstanceIDMap->end() ? nullptr : found->second;
+}
+
+Object* ResolveNullable(int instanceID)
+{
+    if (instanceID == 0)
+        return nullptr;
+    if (Object* object = FindObjectInInstanceIDMap(instanceID))
+        return object;
+    return LoadObjectByInstanceID(instanceID);
+}
+
+Object* ResolveInstanceID(int instanceID, bool threadSafe)
+{
+    if (!threadSafe)
+        return ResolveNullable(instanceID);
+    return LoadObjectByInstanceIDThreadSafe(instanceID);
+}
+
+Object* InstanceIDToObjectThreadSafe(int instanceID, bool threadSafe)
+{
+    if (!threadSafe)
+        return ResolveNullable(instanceID);
+    Object* object = nullptr;
+    {
+        MutexLock lock(ObjectCreationLock());
+        object = FindObjectInInstanceIDMap(instanceID);
+    }
+    return object ? object : FindThreadLoadedObject(instanceID);
+}
+
+bool IsObjectAvailable(int instanceID)
+{
+    return FindObjectInInstanceIDMap(instanceID) != nullptr || IsInstanceIDLoadable(instanceID);
+}
+
+void FindObjectsOfClass(int classID, ObjectPtrArray& objects, bool sortByInstanceID)
+{
+    const size_t first = objects.size();
+    ForEachObjectDerivedFrom(classID, [&objects](int, Object* object) {
+        objects.push_back(object);
+        return true;
+    });
+    if (sortByInstanceID)
+        std::sort(objects.begin() + static_cast<ptrdiff_t>(first), objects.end(),
+                  [](const Object* a, const Object* b) { return a->GetInstanceID() < b->GetInstanceID(); });
+}
+
+void FindObjectIDsOfClass(int classID, InstanceIDArray& instanceIDs, bool sort)
+{
+    const size_t first = instanceIDs.size();
+    ForEachObjectDerivedFrom(classID, [&instanceIDs](int instanceID, Object*) {
+        instanceIDs.push_back(instanceID);
+        return true;
+    });
+    if (sort)
+        std::sort(instanceIDs.begin() + static_cast<ptrdiff_t>(first), instanceIDs.end());
+}
+
+bool HasObjectOfClass(int classID)
+{
+    bool found = false;
+    ForEachObjectDerivedFrom(classID, [&found](int, Object*) {
+        found = true;
+        return false;
+    });
+    return found;
+}
+
+void DropLoadedInstanceIDs(int* instanceIDs, int count)
+{
+    if (!instanceIDs)
+        return;
+    for (int index = 0; index < count; ++index)
+        if (FindObjectInInstanceIDMap(instanceIDs[index]))
+            instanceIDs[index] = 0;
+}
+
+void SetImmediateDestroyForbidden(bool forbidden)
+{
+    gImmediateDestroyForbidden = forbidden;
+}
+
+bool IsImmediateDestroyForbidden()
+{
+    return gImmediateDestroyForbidden;
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "Runtime/Foundation/Memory/StlAllocator.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/ObjectPersistence.h"
+
+#include <cstddef>
+#include <vector>
+
+// The object registry: the instance-ID map from instance ID to object, guarded by the one object-creation
+// lock, and the operations that bring objects into it and take them out again.
+
+using ObjectPtrArray = std::vector<Object*, stl_allocator<Object*, kMemDynamicArray>>;
+
+namespace InstanceIDMap {
+// Sized for 0x20000 objects: the map grows when an insertion would make it more than half full.
+constexpr size_t InitialBucketCount = 0x20000;
+size_t GetBucketCount();
+size_t GetObjectCount();
+} // namespace InstanceIDMap
+
+// Start-up entry: creates the class registry's maps and bit vectors and the instance-ID map; the clean-up
+// frees them again and restores the run-time instance-ID counter. Objects still registered are not freed.
+void InitializeObjectRegistry();
+void CleanupObjectRegistry();
+
+// The global object-creation lock (re-entrant).
+void LockObjectCreation();
+void UnlockObjectCreation();
+
+// Enters an object whose instance ID is already set (also writes its class ID into the flags word).
+// IDs 0, -1 and -2 cannot be entered and are reported.
+bool InsertIntoInstanceIDMap(Object* object);
+bool InsertIntoInstanceIDMapNoLock(Object* object);
+
+// Next run-time ID without an object and without locking (main thread only).
+int AllocateInstanceID();
+// Moves the counter to -10000 when it is -9999 or above; returns -10000.
+int ReserveInstanceIDRange();
+
+// Fires the kind-2 events, erases the ID, prepares the object for deletion, zeroes its ID and detaches
+// the managed wrapper. Caller holds the lock.
+void RemoveFromInstanceIDMap(Object* object);
+// Null is ignored. A persistent object is first forgotten by its file (outside the lock).
+void DeleteObject(Object* object);
+void DeleteObjectNoLock(Object* object);
+void DeleteObjectKeepFileRecord(Object* object);
+void DeleteObjectByInstanceID(int instanceID);
+// For objects that never entered the registry.
+void DestroyUnregisteredObject(Object* object);
+
+// The object registered under the ID, without loading; null when absent. Main thread, or under the lock.
+Object* FindObjectInInstanceIDMap(int instanceID);
+// 0 gives null; the registered object, else the persistent manager's load (null for negative IDs).
+Object* ResolveNullable(int instanceID);
+Object* ResolveInstanceID(int instanceID, bool threadSafe);
+Object* InstanceIDToObjectThreadSafe(int instanceID, bool threadSafe);
+bool IsObjectAvailable(int instanceID);
+
+// Class queries over every registered object, in bucket order or sorted by ascending instance ID.
+void FindObjectsOfClass(int classID, ObjectPtrArray& objects, bool sortByInstanceID);
+void FindObjectIDsOfClass(int classID, InstanceIDArray& instanceIDs, bool sort);
+bool HasObjectOfClass(int classID);
+// Sets to 0 every entry whose object is in memory.
+void DropLoadedInstanceIDs(int* instanceIDs, int count);
+
+void SetImmediateDestroyForbidden(bool forbidden);
+bool IsImmediateDestroyForbidden();

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/ObjectRegistry.h"
+
+// Persistent reference to an object of class T: in memory only the instance ID (0 for none). Resolving
+// loads the object on demand; an object of another class reads as null.
+template <typename T> class PPtr
+{
+public:
+    PPtr() = default;
+    explicit PPtr(int instanceID) : m_InstanceID(instanceID) {}
+    PPtr(const T* object) : m_InstanceID(object ? object->GetInstanceID() : 0) {}
+
+    PPtr& operator=(const T* object)
+    {
+        m_InstanceID = object ? object->GetInstanceID() : 0;
+        return *this;
+    }
+
+    int GetInstanceID() const { return m_InstanceID; }
+    void SetInstanceID(int instanceID) { m_InstanceID = instanceID; }
+
+    // 0 gives null; a registered object, else the persistent manager's load. No class check.
+    static Object* ResolveNullable(int instanceID) { return ::ResolveNullable(instanceID); }
+
+    T* Resolve() const
+    {
+        Object* object = ::ResolveNullable(m_InstanceID);
+        return object && IsDerivedFrom(*object, T::kClassID) ? static_cast<T*>(object) : nullptr;
+    }
+    operator T*() const { return Resolve(); }
+    T* operator->() const { return Resolve(); }
+
+    bool operator==(const PPtr& other) const { return m_InstanceID == other.m_InstanceID; }
+
+private:
+    int m_InstanceID = 0;
+};
