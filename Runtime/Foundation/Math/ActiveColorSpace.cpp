@@ -2,8 +2,7 @@
 
 #include <atomic>
 
-namespace
-{
+namespace {
 // Texture code on loading and worker threads reads the cache while the main thread may refresh it.
 std::atomic<int> g_CachedColorSpace{kUninitializedColorSpace};
 std::atomic<int (*)()> g_GetSettingsColorSpace{nullptr};

@@ -6,8 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace
-{
+namespace {
 // The float nearest 0.499999: beyond it the middle rotation is at a pole (gimbal lock).
 const float kPoleLimit = 0.4999989867f;
 const float kTwoPi = 6.2831855f;

@@ -2,8 +2,7 @@
 
 #include <cstring>
 
-namespace
-{
+namespace {
 FloatToHalfTables MakeFloatToHalfTables()
 {
     FloatToHalfTables tables;
@@ -45,5 +44,6 @@ uint16_t FloatToHalf(float value)
     std::memcpy(&bits, &value, sizeof(bits));
     uint32_t exponent = (bits >> 23) & 0xFF;
     uint32_t mantissa = bits & 0x7FFFFF;
-    return static_cast<uint16_t>(((bits >> 16) & 0x8000) | tables.base[exponent] | (mantissa >> tables.shift[exponent]));
+    return static_cast<uint16_t>(((bits >> 16) & 0x8000) | tables.base[exponent] |
+                                 (mantissa >> tables.shift[exponent]));
 }

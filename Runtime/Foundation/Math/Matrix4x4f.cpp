@@ -6,15 +6,20 @@
 #include <cstring>
 #include <utility>
 
-namespace
-{
+namespace {
 // Below this squared determinant an affine matrix counts as singular.
 const float kSingularAffineDeterminantSquared = 1e-25f;
 const float kPi = 3.14159265358979323846f;
 
 // Element (row, column) of a column-major 4x4 array.
-inline float& At(float* m, int row, int column) { return m[row + column * 4]; }
-inline float At(const float* m, int row, int column) { return m[row + column * 4]; }
+inline float& At(float* m, int row, int column)
+{
+    return m[row + column * 4];
+}
+inline float At(const float* m, int row, int column)
+{
+    return m[row + column * 4];
+}
 
 Vector3f ReadVector3(const void* base, size_t stride, size_t index)
 {
@@ -86,8 +91,8 @@ Matrix4x4f& Matrix4x4f::SetBasisTransposed(const Vector3f& x, const Vector3f& y,
     return Transpose();
 }
 
-Matrix4x4f& Matrix4x4f::SetPositionAndOrthoNormalBasis(const Vector3f& position, const Vector3f& x,
-                                                       const Vector3f& y, const Vector3f& z)
+Matrix4x4f& Matrix4x4f::SetPositionAndOrthoNormalBasis(const Vector3f& position, const Vector3f& x, const Vector3f& y,
+                                                       const Vector3f& z)
 {
     SetBasis(x, y, z);
     m_Data[12] = position.x;
@@ -321,8 +326,7 @@ bool InvertAffineMatrix(const Matrix4x4f& source, Matrix4x4f& destination)
     return true;
 }
 
-namespace
-{
+namespace {
 typedef float AugmentedRow[8];
 
 // Brings the row with the larger entry in the pivot column up, as partial pivoting asks.
@@ -444,15 +448,13 @@ void TransformPoints3x3(const Matrix4x4f& m, const Vector3f* in, Vector3f* out, 
     TransformPoints3x3(m, in, sizeof(Vector3f), out, sizeof(Vector3f), count);
 }
 
-void TransformPoints3x3(const Matrix4x4f& m, const void* in, size_t inStride, void* out, size_t outStride,
-                        size_t count)
+void TransformPoints3x3(const Matrix4x4f& m, const void* in, size_t inStride, void* out, size_t outStride, size_t count)
 {
     for (size_t i = 0; i < count; ++i)
         WriteVector3(out, outStride, i, MultiplyUpper3x3(m, ReadVector3(in, inStride, i)));
 }
 
-void TransformPoints3x4(const Matrix4x4f& m, const void* in, size_t inStride, void* out, size_t outStride,
-                        size_t count)
+void TransformPoints3x4(const Matrix4x4f& m, const void* in, size_t inStride, void* out, size_t outStride, size_t count)
 {
     for (size_t i = 0; i < count; ++i)
         WriteVector3(out, outStride, i, m.MultiplyPoint3(ReadVector3(in, inStride, i)));

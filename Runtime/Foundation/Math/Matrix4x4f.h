@@ -103,8 +103,8 @@ bool CanUseSimdMatrixProduct();
 // Product of two affine matrices (bottom rows taken as 0, 0, 0, 1); out's bottom row becomes 0, 0, 0, 1.
 void MultiplyMatrices3x4(const Matrix4x4f& a, const Matrix4x4f& b, Matrix4x4f& out);
 // out[i] = (base * a[i]) * b[i], used for skinning matrices (base x bone x bind pose).
-void MultiplyMatrixArrayWithBase4x4(const Matrix4x4f* base, const Matrix4x4f* a, const Matrix4x4f* b,
-                                    Matrix4x4f* out, size_t count);
+void MultiplyMatrixArrayWithBase4x4(const Matrix4x4f* base, const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out,
+                                    size_t count);
 
 // out[i] = upper-left 3x3 of m times in[i]. in and out may be the same array.
 void TransformPoints3x3(const Matrix4x4f& m, const Vector3f* in, Vector3f* out, size_t count);

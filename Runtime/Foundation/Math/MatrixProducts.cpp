@@ -4,8 +4,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace
-{
+namespace {
 bool DetectSimdMatrixProduct()
 {
 #if defined(__SSE2__)
@@ -89,8 +88,8 @@ void MultiplyMatrices3x4(const Matrix4x4f& a, const Matrix4x4f& b, Matrix4x4f& o
     out.Get(3, 3) = 1.0f;
 }
 
-void MultiplyMatrixArrayWithBase4x4(const Matrix4x4f* base, const Matrix4x4f* a, const Matrix4x4f* b,
-                                    Matrix4x4f* out, size_t count)
+void MultiplyMatrixArrayWithBase4x4(const Matrix4x4f* base, const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out,
+                                    size_t count)
 {
     for (size_t i = 0; i < count; ++i) {
         Matrix4x4f baseTimesA;

@@ -3,8 +3,7 @@
 #include <climits>
 #include <cmath>
 
-namespace
-{
+namespace {
 // The reference permutation of the improved-noise paper.
 const int kPermutation[256] = {
     151, 160, 137, 91,  90,  15,  131, 13,  201, 95,  96,  53,  194, 233, 7,   225, 140, 36,  103, 30,  69,  142,

@@ -5,8 +5,7 @@
 
 #include <algorithm>
 
-namespace
-{
+namespace {
 // Above this cosine the interpolation is linear: the spherical formula divides by a vanishing sine.
 const float kSlerpLinearThreshold = 0.95f;
 
@@ -27,16 +26,6 @@ void RotationElements(const Quaternionf& q, float r[3][3])
     r[2][2] = 1.0f - 2.0f * (x2 + y2);
 }
 } // namespace
-
-void QuaternionToMatrix(const Quaternionf& q, Matrix4x4f& out)
-{
-    float r[3][3];
-    RotationElements(q, r);
-    out.SetIdentity();
-    for (int row = 0; row < 3; ++row)
-        for (int column = 0; column < 3; ++column)
-            out.Get(row, column) = r[row][column];
-}
 
 void QuaternionToMatrix3x3(const Quaternionf& q, Matrix3x3f& out)
 {

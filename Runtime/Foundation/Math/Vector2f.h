@@ -32,13 +32,37 @@ struct Vector2f
     }
 };
 
-inline Vector2f operator+(const Vector2f& a, const Vector2f& b) { return Vector2f(a.x + b.x, a.y + b.y); }
-inline Vector2f operator-(const Vector2f& a, const Vector2f& b) { return Vector2f(a.x - b.x, a.y - b.y); }
-inline Vector2f operator-(const Vector2f& v) { return Vector2f(-v.x, -v.y); }
-inline Vector2f operator*(const Vector2f& v, float s) { return Vector2f(v.x * s, v.y * s); }
-inline Vector2f operator*(float s, const Vector2f& v) { return Vector2f(v.x * s, v.y * s); }
-inline Vector2f operator/(const Vector2f& v, float s) { return Vector2f(v.x / s, v.y / s); }
-inline bool operator==(const Vector2f& a, const Vector2f& b) { return a.x == b.x && a.y == b.y; }
-inline float Dot(const Vector2f& a, const Vector2f& b) { return a.x * b.x + a.y * b.y; }
+inline Vector2f operator+(const Vector2f& a, const Vector2f& b)
+{
+    return Vector2f(a.x + b.x, a.y + b.y);
+}
+inline Vector2f operator-(const Vector2f& a, const Vector2f& b)
+{
+    return Vector2f(a.x - b.x, a.y - b.y);
+}
+inline Vector2f operator-(const Vector2f& v)
+{
+    return Vector2f(-v.x, -v.y);
+}
+inline Vector2f operator*(const Vector2f& v, float s)
+{
+    return Vector2f(v.x * s, v.y * s);
+}
+inline Vector2f operator*(float s, const Vector2f& v)
+{
+    return Vector2f(v.x * s, v.y * s);
+}
+inline Vector2f operator/(const Vector2f& v, float s)
+{
+    return Vector2f(v.x / s, v.y / s);
+}
+inline bool operator==(const Vector2f& a, const Vector2f& b)
+{
+    return a.x == b.x && a.y == b.y;
+}
+inline float Dot(const Vector2f& a, const Vector2f& b)
+{
+    return a.x * b.x + a.y * b.y;
+}
 
 static_assert(sizeof(Vector2f) == 2 * sizeof(float), "Vector2f must stay two packed floats");

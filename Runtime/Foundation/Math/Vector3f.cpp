@@ -1,13 +1,15 @@
 #include "Runtime/Foundation/Math/Vector3f.h"
 
-namespace
-{
+namespace {
 // Below this length a vector has no usable direction.
 const float kVectorEpsilon = 0.00001f;
 // cos(45 degrees): beyond it z dominates and the perpendicular is built in the yz plane.
 const float kOrthoNormalThreshold = 0.70710677f;
 
-float CountAsZeroWhenTiny(float value) { return std::fabs(value) <= kVectorEpsilon ? 0.0f : value; }
+float CountAsZeroWhenTiny(float value)
+{
+    return std::fabs(value) <= kVectorEpsilon ? 0.0f : value;
+}
 
 // The axis of the largest absolute component; ties prefer x over y and z, and y over z.
 int LargestAxis(const Vector3f& absolute)

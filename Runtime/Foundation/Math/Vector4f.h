@@ -23,11 +23,17 @@ inline Vector4f operator-(const Vector4f& a, const Vector4f& b)
 {
     return Vector4f(a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w);
 }
-inline Vector4f operator*(const Vector4f& v, float s) { return Vector4f(v.x * s, v.y * s, v.z * s, v.w * s); }
+inline Vector4f operator*(const Vector4f& v, float s)
+{
+    return Vector4f(v.x * s, v.y * s, v.z * s, v.w * s);
+}
 inline bool operator==(const Vector4f& a, const Vector4f& b)
 {
     return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
 }
-inline float Dot(const Vector4f& a, const Vector4f& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+inline float Dot(const Vector4f& a, const Vector4f& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+}
 
 static_assert(sizeof(Vector4f) == 4 * sizeof(float), "Vector4f must stay four packed floats");

@@ -4,8 +4,7 @@
 
 #include <algorithm>
 
-namespace
-{
+namespace {
 const float kVectorEpsilon = 0.00001f;
 // Cosines beyond these count as parallel or opposite directions.
 const float kFromToParallel = 0.999999f;
@@ -149,7 +148,8 @@ Vector3f RotateTowards(const Vector3f& current, const Vector3f& target, float ma
     else
         rotated = RotateAboutAxis(u, Normalize(Cross(u, v)), std::min(maxAngle, std::acos(cosine)));
 
-    float length = targetLength > currentLength ? currentLength + std::min(targetLength - currentLength, maxLengthChange)
-                                                : currentLength - std::min(currentLength - targetLength, maxLengthChange);
+    float length = targetLength > currentLength
+                       ? currentLength + std::min(targetLength - currentLength, maxLengthChange)
+                       : currentLength - std::min(currentLength - targetLength, maxLengthChange);
     return rotated * length;
 }

@@ -2,8 +2,7 @@
 
 #include <ctime>
 
-namespace
-{
+namespace {
 const uint32_t kSeedMultiplier = 1812433253u;
 const uint32_t kLow23Bits = 0x7FFFFFu;
 // The single-precision value nearest 1 / 8388607, so that all 23 bits set give exactly 1.
@@ -63,8 +62,7 @@ XorShiftRandom* GetGlobalRandom()
     return &globalRandom;
 }
 
-namespace
-{
+namespace {
 // Seeds the global generator during static initialisation even when nothing draws from it yet.
 [[maybe_unused]] const XorShiftRandom* const kGlobalRandomAtStartup = GetGlobalRandom();
 } // namespace

@@ -7,8 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace
-{
+namespace {
 TEST(ParseHtmlColor, AcceptedTexts)
 {
     struct Case
@@ -31,9 +30,9 @@ TEST(ParseHtmlColor, AcceptedTexts)
 
 TEST(ParseHtmlColor, MalformedTextsFailAndLeaveWhite)
 {
-    const char* cases[] = {"",      "#",     "#12",  "#12345", "#1234567", "#1234567890", "#12G456", "#ff00ff0g",
-                           "gray",  "re",    "redd", " red",   "red ",     "#+12",        "##123",   "rgb(1,2,3)",
-                           "#-1-1", "#0x12"};
+    const char* cases[] = {"",        "#",         "#12",   "#12345",     "#1234567", "#1234567890",
+                           "#12G456", "#ff00ff0g", "gray",  "re",         "redd",     " red",
+                           "red ",    "#+12",      "##123", "rgb(1,2,3)", "#-1-1",    "#0x12"};
     for (const char* text : cases) {
         PackedColor32 color(1, 2, 3, 4);
         EXPECT_FALSE(ParseHtmlColor(EngineString(text), color)) << text;

@@ -8,8 +8,7 @@
 #include <cmath>
 #include <vector>
 
-namespace
-{
+namespace {
 Matrix4x4f Zeros()
 {
     return Matrix4x4f();
@@ -272,8 +271,9 @@ TEST(MatrixSetups, TranslationRotationScaleAndInverse)
     // Scale and Translate post-multiply.
     Matrix4x4f chained = tr;
     chained.Translate(Vector3f(1, 2, 3)).Scale(s);
-    ExpectMatrixNear(FromGlm(glm::translate(ToGlm(tr), glm::vec3(1, 2, 3)) * glm::scale(glm::mat4(1.0f), glm::vec3(2, 3, 0.5f))),
-                     chained, 1e-5f);
+    ExpectMatrixNear(
+        FromGlm(glm::translate(ToGlm(tr), glm::vec3(1, 2, 3)) * glm::scale(glm::mat4(1.0f), glm::vec3(2, 3, 0.5f))),
+        chained, 1e-5f);
 }
 
 TEST(MatrixSetups, BasesAndTransposes)
@@ -313,8 +313,8 @@ TEST(MatrixTransforms, StridedPointTransforms)
     Vector3f directions[3];
     TransformPoints3x3(m, vertices, sizeof(Vertex), directions, sizeof(Vector3f), 3);
     for (int i = 0; i < 3; ++i) {
-        glm::vec4 expected = ToGlm(m) * glm::vec4(vertices[i].position.x, vertices[i].position.y,
-                                                  vertices[i].position.z, 1.0f);
+        glm::vec4 expected =
+            ToGlm(m) * glm::vec4(vertices[i].position.x, vertices[i].position.y, vertices[i].position.z, 1.0f);
         EXPECT_NEAR(expected.x, points[i].x, 1e-5f);
         EXPECT_NEAR(expected.y, points[i].y, 1e-5f);
         EXPECT_NEAR(expected.z, points[i].z, 1e-5f);

@@ -9,8 +9,7 @@
 
 #include <cmath>
 
-namespace
-{
+namespace {
 const float kHalfPi = 1.5707964f;
 const float kPi = 3.14159265f;
 
@@ -209,7 +208,8 @@ TEST(DirectionRotation, FromToRotationTakesFromOntoTo)
 {
     XorShiftRandom random(31);
     for (int trial = 0; trial < 100; ++trial) {
-        Vector3f from = Normalize(Vector3f(random.RangeFloat(-1, 1), random.RangeFloat(-1, 1), random.RangeFloat(-1, 1)));
+        Vector3f from =
+            Normalize(Vector3f(random.RangeFloat(-1, 1), random.RangeFloat(-1, 1), random.RangeFloat(-1, 1)));
         Vector3f to = Normalize(Vector3f(random.RangeFloat(-1, 1), random.RangeFloat(-1, 1), random.RangeFloat(-1, 1)));
         Matrix3x3f m;
         m.SetFromToRotation(from, to);

@@ -8,8 +8,7 @@
 #include <ctime>
 #include <set>
 
-namespace
-{
+namespace {
 bool SameState(const XorShiftRandom::State& a, const XorShiftRandom::State& b)
 {
     return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;

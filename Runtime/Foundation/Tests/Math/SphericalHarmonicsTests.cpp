@@ -2,8 +2,7 @@
 
 #include "Runtime/Foundation/Math/SphericalHarmonicsL2.h"
 
-namespace
-{
+namespace {
 SphericalHarmonicsL2 Sample()
 {
     SphericalHarmonicsL2 sh;
@@ -44,7 +43,7 @@ TEST(SphericalHarmonics, DirectionalLightAlongZ)
 
 TEST(SphericalHarmonics, FactorsFollowTheirFormulas)
 {
-    const float expected[9] = {0.2820948f, -0.3257350f, 0.3257350f, -0.3257350f, 0.2731371f,
+    const float expected[9] = {0.2820948f,  -0.3257350f, 0.3257350f,  -0.3257350f, 0.2731371f,
                                -0.2731371f, 0.0788479f,  -0.2731371f, 0.1365685f};
     const float* factors = GetSphericalHarmonicsFactors();
     for (int i = 0; i < 9; ++i)

@@ -6,8 +6,7 @@
 
 #include <cmath>
 
-namespace
-{
+namespace {
 void ExpectVectorNear(const Vector3f& expected, const Vector3f& actual, float tolerance)
 {
     EXPECT_NEAR(expected.x, actual.x, tolerance);
@@ -123,7 +122,7 @@ TEST(GeometryHelpers, ScalePackedChannel)
         {0x00FF0000, 510, 0x00FF0000, 16, 0x00FF0000}, // factor 510 keeps the channel
         {0x00800000, 255, 0x00FF0000, 16, 0x00400000}, // halves it
         {0x000000C8, 1020, 0x000000FF, 0, 0x000000FF}, // doubling saturates at 255
-        {0x12345678, 510, 0x0000FF00, 8, 0x00005600}, // other channels are dropped
+        {0x12345678, 510, 0x0000FF00, 8, 0x00005600},  // other channels are dropped
         {0x000000FF, 1, 0x000000FF, 0, 0x00000000},    // truncating division
     };
     for (const Case& c : cases)
