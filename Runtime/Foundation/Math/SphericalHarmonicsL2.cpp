@@ -26,8 +26,15 @@ struct SphericalHarmonicsFactors
     }
 };
 
-// Built during static initialisation, before any light is added.
-const SphericalHarmonicsFactors kFactors;
+const SphericalHarmonicsFactors& Factors()
+{
+    // Built on first use, so that a static initialiser elsewhere that adds light still sees the factors.
+    static const SphericalHarmonicsFactors factors;
+    return factors;
+}
+
+// Builds the factors during static initialisation, ahead of the first light.
+[[maybe_unused]] const SphericalHarmonicsFactors& kFactorsAtStartup = Factors();
 
 void EvaluateBasis(const Vector3f& d, float basis[SphericalHarmonicsL2::kCoefficientsPerChannel])
 {
@@ -45,7 +52,7 @@ void EvaluateBasis(const Vector3f& d, float basis[SphericalHarmonicsL2::kCoeffic
 
 const float* GetSphericalHarmonicsFactors()
 {
-    return kFactors.k;
+    return Factors().k;
 }
 
 void SphericalHarmonicsL2::SetZero()
@@ -75,12 +82,13 @@ void SphericalHarmonicsL2::AddAmbientLight(float r, float g, float b)
 
 void SphericalHarmonicsL2::AddDirectionalLight(const Vector3f& direction, float r, float g, float b)
 {
+    const float* factors = Factors().k;
     float basis[kCoefficientsPerChannel];
     EvaluateBasis(direction, basis);
     const float colour[kChannelCount] = {r, g, b};
     for (int channel = 0; channel < kChannelCount; ++channel) {
         float scaled = colour[channel] * kDirectionalLightScale;
         for (int i = 0; i < kCoefficientsPerChannel; ++i)
-            sh[channel * kCoefficientsPerChannel + i] += basis[i] * scaled * kFactors.k[i];
+            sh[channel * kCoefficientsPerChannel + i] += basis[i] * scaled * factors[i];
     }
 }
