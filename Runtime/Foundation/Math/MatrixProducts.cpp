@@ -33,8 +33,8 @@ bool CanUseSimdMatrixProduct()
 }
 
 // The sums run over k = 0..3 in this order so that the vector product, which accumulates the columns of a in
-// the same order, gives the same bits.
-void MatrixProduct4x4(const float* a, const float* b, float* out)
+// the same order, gives the same bits. out is distinct from a and b, which lets the compiler vectorise.
+void MatrixProduct4x4(const float* __restrict a, const float* __restrict b, float* __restrict out)
 {
     for (int column = 0; column < 4; ++column) {
         const float* bColumn = b + column * 4;
