@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Foundation/Math/GeometryHelpers.h"
+#include "Runtime/Foundation/Math/NormalizedToWord.h"
 #include "Runtime/Foundation/Math/PackedColor32.h"
 #include "Runtime/Foundation/Math/Vector3f.h"
 
@@ -127,5 +128,22 @@ TEST(GeometryHelpers, ScalePackedChannel)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, ScalePackedChannel(c.pixel, c.factor, c.mask, c.shift)) << std::hex << c.pixel;
+}
+} // namespace
+
+namespace {
+TEST(NormalizedToWord, ClampsScalesAndRounds)
+{
+    struct Case
+    {
+        float t;
+        uint16_t expected;
+    };
+    const Case cases[] = {
+        {0.0f, 0}, {1.0f, 65535},        {0.5f, 32768},        {-1.0f, 0},        {2.0f, 65535},
+        {NAN, 0},  {1.0f / 65535.0f, 1}, {0.4f / 65535.0f, 0}, {INFINITY, 65535},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, NormalizedToWord(c.t)) << c.t;
 }
 } // namespace
