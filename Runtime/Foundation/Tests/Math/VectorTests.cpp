@@ -129,9 +129,7 @@ TEST(GeometryHelpers, ScalePackedChannel)
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, ScalePackedChannel(c.pixel, c.factor, c.mask, c.shift)) << std::hex << c.pixel;
 }
-} // namespace
 
-namespace {
 TEST(NormalizedToWord, ClampsScalesAndRounds)
 {
     struct Case
