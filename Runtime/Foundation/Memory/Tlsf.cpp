@@ -216,6 +216,7 @@ BlockHeader* BlockSplit(BlockHeader* block, size_t size)
     size_t remainingSize = BlockSize(block) - (size + kHeaderOverhead);
     remaining->size = remainingSize;
     SetBlockSize(block, size);
+    remaining->prevPhysical = block;
     MarkAsFree(remaining);
     return remaining;
 }
