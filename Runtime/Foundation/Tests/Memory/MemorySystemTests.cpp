@@ -10,7 +10,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -48,12 +47,26 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
+// Every run of digits becomes '#', so that lines compare without their figures.
+std::string WithoutFigures(const std::string& line)
+{
+    std::string result;
+    for (char c : line) {
+        bool digit = c >= '0' && c <= '9';
+        if (!digit)
+            result += c;
+        else if (result.empty() || result.back() != '#')
+            result += '#';
+    }
+    return result;
+}
+
 void ExpectOverviewLines(const std::vector<std::string>& lines, size_t first)
 {
     ASSERT_GE(lines.size(), first + std::size(kListOrder));
     for (size_t i = 0; i < std::size(kListOrder); ++i) {
-        std::regex pattern("\\[ " + std::string(kListOrder[i]) + " \\] used: \\d+B \\| peak: \\d+B \\| reserved: \\d+B ");
-        EXPECT_TRUE(std::regex_match(lines[first + i], pattern)) << lines[first + i];
+        std::string expected = "[ " + std::string(kListOrder[i]) + " ] used: #B | peak: #B | reserved: #B ";
+        EXPECT_EQ(WithoutFigures(lines[first + i]), expected);
     }
 }
 
