@@ -63,7 +63,12 @@ function(orbel_area_tests area)
         if(group IN_LIST ARG_THREAD_GROUPS)
             list(APPEND labels threads)
         endif()
-        gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-            PROPERTIES LABELS "${labels}" TIMEOUT 300)
+        gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+        # A list of labels does not survive the discovery's property arguments (it arrives flattened), so
+        # the discovered tests are labelled by a script that ctest runs after the discovery's own.
+        set(label_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake")
+        file(WRITE "${label_file}"
+            "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${labels}\")\nendif()\n")
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${label_file}")
     endforeach()
 endfunction()

@@ -15,7 +15,38 @@ char* PageOf(const void* block)
 {
     return reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(block) & ~(BucketAllocator::kPageSize - 1));
 }
+#if defined(ORBEL_THREAD_SANITIZER)
+__attribute__((no_sanitize("thread"), noinline))
+#endif
+AtomicNode*
+ReadNextOfPossiblyTakenNode(const AtomicNode* node)
+{
+    return __atomic_load_n(&node->next, __ATOMIC_RELAXED);
+}
 } // namespace
+
+void BucketAllocator::FreeList::PushChain(AtomicNode* first, AtomicNode* last)
+{
+    for (;;) {
+        TaggedPointer head = AtomicLoadTagged(&m_Head);
+        StoreNext(last, static_cast<AtomicNode*>(head.pointer));
+        if (AtomicCompareExchangeTagged(&m_Head, head, TaggedPointer{first, head.tag + 1}))
+            return;
+    }
+}
+
+AtomicNode* BucketAllocator::FreeList::Pop()
+{
+    for (;;) {
+        TaggedPointer head = AtomicLoadTagged(&m_Head);
+        AtomicNode* node = static_cast<AtomicNode*>(head.pointer);
+        if (!node)
+            return nullptr;
+        TaggedPointer next{ReadNextOfPossiblyTakenNode(node), head.tag + 1};
+        if (AtomicCompareExchangeTagged(&m_Head, head, next))
+            return node;
+    }
+}
 
 BucketAllocator::BucketAllocator(const char* name, size_t granularity, int bucketCount, size_t reserveBlockSize,
                                  int maxReserveBlocks)

@@ -40,9 +40,23 @@ public:
     int GetBucketIndex(size_t size) const { return size ? static_cast<int>((size - 1) >> m_GranularityShift) : 0; }
 
 private:
+    // A bucket's free blocks: a tagged lock-free stack. Its pop reads the next link of a block that another
+    // thread may have popped meanwhile and be writing to; the tag then makes the compare-exchange fail. That
+    // read is a race by design, so it is kept out of the thread sanitizer's view.
+    class FreeList
+    {
+    public:
+        void Push(AtomicNode* node) { PushChain(node, node); }
+        void PushChain(AtomicNode* first, AtomicNode* last);
+        AtomicNode* Pop();
+
+    private:
+        TaggedPointer m_Head{nullptr, 0};
+    };
+
     struct alignas(16) Bucket
     {
-        AtomicStack freeList;
+        FreeList freeList;
         std::atomic<uint32_t> usedCount{0};
         std::atomic<uint32_t> growthCount{0};
         std::atomic<uint32_t> peakUsedCount{0};
