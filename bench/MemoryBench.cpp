@@ -15,8 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace
-{
+namespace {
 using MallocFunction = void* (*)(size_t);
 using FreeFunction = void (*)(void*);
 

@@ -2,8 +2,7 @@
 
 #include <atomic>
 
-namespace
-{
+namespace {
 std::atomic<int> g_NextAllocatorIdentifier{0};
 }
 

@@ -7,8 +7,7 @@
 #include <cstring>
 #include <new>
 
-namespace
-{
+namespace {
 constexpr uint32_t kCursorIndexMask = 0xFF;
 
 char* PageOf(const void* block)
@@ -50,12 +49,9 @@ AtomicNode* BucketAllocator::FreeList::Pop()
 
 BucketAllocator::BucketAllocator(const char* name, size_t granularity, int bucketCount, size_t reserveBlockSize,
                                  int maxReserveBlocks)
-    : Allocator(name),
-      m_Granularity(granularity),
-      m_GranularityShift(__builtin_ctzll(granularity)),
+    : Allocator(name), m_Granularity(granularity), m_GranularityShift(__builtin_ctzll(granularity)),
       m_MaxBlockSize(granularity * static_cast<size_t>(std::min(bucketCount, kMaxBucketCount))),
-      m_ReserveBlockSize(reserveBlockSize),
-      m_MaxReserveBlocks(std::min(maxReserveBlocks, kMaxReserveBlocks)),
+      m_ReserveBlockSize(reserveBlockSize), m_MaxReserveBlocks(std::min(maxReserveBlocks, kMaxReserveBlocks)),
       m_BucketCount(std::min(bucketCount, kMaxBucketCount))
 {
     for (int i = 0; i < m_BucketCount; ++i) {

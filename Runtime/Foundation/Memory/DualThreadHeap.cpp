@@ -9,8 +9,7 @@
 #include <cstring>
 #include <new>
 
-namespace
-{
+namespace {
 constexpr size_t kMinimumQueueCapacity = 128;
 
 // Guards the creation of every dual-thread heap's queue.
@@ -21,11 +20,9 @@ Mutex& QueueCreationLock()
 }
 } // namespace
 
-DualThreadHeap::DualThreadHeap(const char* name, BucketAllocator* bucketAllocator,
-                               DynamicHeapAllocator* mainThreadHeap, DynamicHeapAllocator* otherThreadHeap)
-    : Allocator(name),
-      m_BucketAllocator(bucketAllocator),
-      m_MainThreadHeap(mainThreadHeap),
+DualThreadHeap::DualThreadHeap(const char* name, BucketAllocator* bucketAllocator, DynamicHeapAllocator* mainThreadHeap,
+                               DynamicHeapAllocator* otherThreadHeap)
+    : Allocator(name), m_BucketAllocator(bucketAllocator), m_MainThreadHeap(mainThreadHeap),
       m_OtherThreadHeap(otherThreadHeap)
 {
 }
@@ -72,6 +69,10 @@ bool DualThreadHeap::TryDeallocate(void* block)
         return m_MainThreadHeap->TryDeallocate(block) || m_OtherThreadHeap->TryDeallocate(block);
     if (m_OtherThreadHeap->TryDeallocate(block))
         return true;
+    // Only blocks of the main-thread heap wait for it; any other block would never be freed from the queue,
+    // so the caller searches for its owner instead.
+    if (!m_MainThreadHeap->Contains(block))
+        return false;
     PushPendingFree(block);
     return true;
 }
@@ -93,8 +94,7 @@ void DualThreadHeap::PushPendingFree(void* block)
     MutexLock lock(queue->lock);
     if (queue->count + 1 > queue->capacity) {
         size_t capacity = std::max(2 * queue->capacity, kMinimumQueueCapacity);
-        void** blocks =
-            static_cast<void**>(queue->arrayHeap->Reallocate(queue->blocks, capacity * sizeof(void*), 16));
+        void** blocks = static_cast<void**>(queue->arrayHeap->Reallocate(queue->blocks, capacity * sizeof(void*), 16));
         if (!blocks)
             return; // the block stays allocated rather than corrupting the queue
         queue->blocks = blocks;

@@ -10,8 +10,7 @@
 #include <cstring>
 #include <ctime>
 
-namespace
-{
+namespace {
 constexpr int kLargeAllocationAttempts = 5;
 constexpr unsigned char kPadFill = 0xAA;
 

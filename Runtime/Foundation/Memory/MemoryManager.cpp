@@ -36,8 +36,7 @@ void ThreadMemoryCleanup()
     GetMemorySystem()->ThreadCleanup();
 }
 
-namespace
-{
+namespace {
 constexpr size_t kNewAlignment = 16;
 constexpr size_t kEmptyNewSize = 4;
 

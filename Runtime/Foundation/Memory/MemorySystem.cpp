@@ -16,8 +16,7 @@
 #include <malloc.h>
 #include <new>
 
-namespace
-{
+namespace {
 constexpr size_t kStaticAreaSize = 64 * 1024;
 alignas(64) char g_StaticArea[kStaticAreaSize];
 MemorySystem* g_MemorySystem = nullptr;
@@ -136,8 +135,8 @@ void MemorySystem::AssignLabels()
     Allocator* profiler = m_Allocators[5];
     m_LabelAllocators[kMemTempJobAlloc] = m_Allocators[1];
     m_LabelAllocators[kMemThread] = m_ThreadAllocators[0];
-    for (int label : {kMemDynamicGeometry, kMemVertexData, kMemImmediateGeometry, kMemGeometry, kMemBatchedGeometry,
-                      kMemTexture})
+    for (int label :
+         {kMemDynamicGeometry, kMemVertexData, kMemImmediateGeometry, kMemGeometry, kMemBatchedGeometry, kMemTexture})
         m_LabelAllocators[label] = gfx;
     for (int label : {kMemTextureCache, kMemSerialization, kMemFile})
         m_LabelAllocators[label] = cacheObjects;

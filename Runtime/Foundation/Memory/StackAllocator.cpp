@@ -6,8 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace
-{
+namespace {
 constexpr size_t kGrowthDoublingLimit = 1048576;
 constexpr size_t kHeaderSize = sizeof(StackAllocator::BlockHeader);
 } // namespace
@@ -53,8 +52,7 @@ void* StackAllocator::Allocate(size_t size, size_t alignment)
     size_t need = header + AlignSize(size, alignment);
     char* start = reinterpret_cast<char*>(AlignSize(reinterpret_cast<uintptr_t>(Top()), alignment));
     char* end = m_Block + m_BlockSize;
-    if (m_Block && start >= m_Block && start <= end && static_cast<size_t>(end - start) >= need &&
-        size < need) {
+    if (m_Block && start >= m_Block && start <= end && static_cast<size_t>(end - start) >= need && size < need) {
         char* user = start + header;
         BlockHeader* blockHeader = HeaderOf(user);
         blockHeader->previous = m_LastBlock;

@@ -13,8 +13,8 @@ public:
     // Each block is preceded by this header (rounded up to the request's alignment).
     struct BlockHeader
     {
-        void* previous;   // the block below it, null for the first
-        size_t sizeWord;  // size * 2, bit 0 once freed
+        void* previous;  // the block below it, null for the first
+        size_t sizeWord; // size * 2, bit 0 once freed
     };
 
     StackAllocator(size_t blockSize, int overflowLabel, const char* name);

@@ -6,8 +6,7 @@
 
 #include <atomic>
 
-namespace
-{
+namespace {
 thread_local StackAllocator* t_StackAllocator = nullptr;
 std::atomic<int> g_InstanceCount{0};
 } // namespace

@@ -9,8 +9,7 @@
 #include <cstring>
 #include <new>
 
-namespace
-{
+namespace {
 constexpr size_t kOverflowBit = 1u << 8;
 constexpr size_t kIndexMask = 0xFF;
 constexpr int kOffsetShift = 9;
@@ -128,8 +127,8 @@ void ThreadsafeLinearAllocator::Deallocate(void* block)
         return;
     BlockHeader* header = HeaderOf(block);
     if ((header->marker & kMarkerMask) != kLiveMarker) {
-        ReportMessage("Invalid memory pointer was detected in ThreadsafeLinearAllocator::Deallocate!", 0, "",
-                      __LINE__, kReportError);
+        ReportMessage("Invalid memory pointer was detected in ThreadsafeLinearAllocator::Deallocate!", 0, "", __LINE__,
+                      kReportError);
         return;
     }
     header->marker = (header->marker & 0xFDCDCDCD) | 0x0DCDCDCD;
@@ -204,8 +203,7 @@ size_t ThreadsafeLinearAllocator::GetReservedMemorySize() const
 
 void ThreadsafeLinearAllocator::FrameMaintenance(bool cleanup)
 {
-    m_FrameSlot.store((m_FrameSlot.load(std::memory_order_relaxed) + 1) % kFrameSlotCount,
-                      std::memory_order_relaxed);
+    m_FrameSlot.store((m_FrameSlot.load(std::memory_order_relaxed) + 1) % kFrameSlotCount, std::memory_order_relaxed);
     if (!cleanup)
         return;
     int count = m_BlockCount.load(std::memory_order_acquire);

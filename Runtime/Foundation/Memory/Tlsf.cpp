@@ -6,8 +6,7 @@
 #include <cstring>
 #include <new>
 
-namespace
-{
+namespace {
 constexpr int kSlIndexCountLog2 = 5;
 constexpr int kSlIndexCount = 1 << kSlIndexCountLog2;
 constexpr int kAlignSizeLog2 = 4;
@@ -49,8 +48,7 @@ struct TlsfControl
     BlockHeader* blocks[kFlIndexCount][kSlIndexCount];
 };
 
-namespace
-{
+namespace {
 constexpr size_t kControlSize = AlignUp(sizeof(TlsfControl), kAlignSize);
 constexpr size_t kPoolOverhead = kControlSize + 2 * kHeaderOverhead;
 

@@ -5,8 +5,7 @@
 #include <cstring>
 #include <vector>
 
-namespace
-{
+namespace {
 constexpr size_t kReserveSize = 4194304;
 constexpr size_t kPagesPerReserve = kReserveSize / BucketAllocator::kPageSize - 2;
 

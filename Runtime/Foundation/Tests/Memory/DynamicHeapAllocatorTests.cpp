@@ -6,8 +6,7 @@
 #include <cstring>
 #include <vector>
 
-namespace
-{
+namespace {
 constexpr size_t kPoolSize = 4 * 1048576;
 
 struct LargeCase

@@ -13,8 +13,7 @@
 #include <thread>
 #include <vector>
 
-namespace
-{
+namespace {
 constexpr int kThreadCount = 8;
 
 // A block that carries its owner's pattern, so a block handed out twice shows up as corrupted contents.

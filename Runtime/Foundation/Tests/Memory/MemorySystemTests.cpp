@@ -27,8 +27,7 @@ extern "C" const char* __tsan_default_options()
 }
 #endif
 
-namespace
-{
+namespace {
 const char* const kListOrder[] = {"ALLOC_DEFAULT",  "ALLOC_TEMP_JOB", "ALLOC_GFX",        "ALLOC_CACHEOBJECTS",
                                   "ALLOC_TYPETREE", "ALLOC_PROFILER", "ALLOC_TEMP_THREAD"};
 constexpr size_t kUnobtainable = size_t(1) << 50;
@@ -97,13 +96,13 @@ TEST(MemorySystem, LabelsReachTheirAllocators)
         const char* allocator;
     };
     const Case cases[] = {
-        {kMemDynamicGeometry, "ALLOC_GFX"},       {kMemTexture, "ALLOC_GFX"},
-        {kMemThread, "ALLOC_DEFAULT_THREAD"},     {kMemGfxThread, "ALLOC_GFX_THREAD"},
+        {kMemDynamicGeometry, "ALLOC_GFX"},        {kMemTexture, "ALLOC_GFX"},
+        {kMemThread, "ALLOC_DEFAULT_THREAD"},      {kMemGfxThread, "ALLOC_GFX_THREAD"},
         {kMemSerialization, "ALLOC_CACHEOBJECTS"}, {kMemFile, "ALLOC_CACHEOBJECTS"},
-        {kMemProfiler, "ALLOC_PROFILER"},         {kMemTypeTree, "ALLOC_TYPETREE"},
-        {kMemTempJobAlloc, "ALLOC_TEMP_JOB"},     {kMemTempAlloc, "ALLOC_TEMP_THREAD"},
-        {kMemTempLabels, "ALLOC_DEFAULT"},        {kMemTempOverflow, "ALLOC_DEFAULT"},
-        {kMemRegularLabels, "ALLOC_DEFAULT"},     {kMemNewDelete, "ALLOC_DEFAULT"},
+        {kMemProfiler, "ALLOC_PROFILER"},          {kMemTypeTree, "ALLOC_TYPETREE"},
+        {kMemTempJobAlloc, "ALLOC_TEMP_JOB"},      {kMemTempAlloc, "ALLOC_TEMP_THREAD"},
+        {kMemTempLabels, "ALLOC_DEFAULT"},         {kMemTempOverflow, "ALLOC_DEFAULT"},
+        {kMemRegularLabels, "ALLOC_DEFAULT"},      {kMemNewDelete, "ALLOC_DEFAULT"},
         {kMemEditorMetric, "ALLOC_DEFAULT"},
     };
     for (const Case& test : cases) {
@@ -183,10 +182,10 @@ TEST(MemorySystem, FailedRequestReportsOutOfMemoryUnlessAskedForNull)
     ReportCapture capture;
     EXPECT_EQ(AllocateWithLabel(kUnobtainable, kMemPhysics, 16, "Physics.cpp", 321), nullptr);
     const std::string& text = capture.Finish();
-    std::string expected = "Could not allocate memory: System out of memory!\nTrying to allocate: " +
-                           std::to_string(kUnobtainable) +
-                           "B with 16 alignment. MemoryLabel: Physics\nAllocation happend at: Line:321 in "
-                           "Physics.cpp\nMemory overview\n\n";
+    std::string expected =
+        "Could not allocate memory: System out of memory!\nTrying to allocate: " + std::to_string(kUnobtainable) +
+        "B with 16 alignment. MemoryLabel: Physics\nAllocation happend at: Line:321 in "
+        "Physics.cpp\nMemory overview\n\n";
     size_t start = text.find(expected);
     ASSERT_NE(start, std::string::npos) << text;
     ExpectOverviewLines(Lines(text.substr(start + expected.size())), 0);
@@ -317,6 +316,21 @@ TEST(MemorySystem, WorkerFreeIntoTheMainThreadHeapWaitsForTheMainThreadsNextHeap
     EXPECT_EQ(mainHeap->GetAllocatedMemorySize(), usedBefore - blockSize + mainHeap->GetPtrSize(fresh));
     FreeWithLabel(fresh, kMemDefault);
     FreeWithLabel(small, kMemDefault);
+}
+
+TEST(MemorySystem, WorkerFreeWithAnotherAllocatorsLabelReachesTheOwner)
+{
+    std::thread worker([] {
+        DynamicHeapAllocator* gfxThreadHeap =
+            static_cast<DualThreadHeap*>(Memory().GetAllocator(kMemTexture))->GetOtherThreadHeap();
+        size_t before = gfxThreadHeap->GetNumberOfAllocations();
+        void* block = AllocateWithLabel(3000, kMemTexture, 16, "", __LINE__);
+        EXPECT_EQ(gfxThreadHeap->GetNumberOfAllocations(), before + 1);
+        FreeWithLabel(block, kMemDefault);
+        EXPECT_EQ(gfxThreadHeap->GetNumberOfAllocations(), before);
+    });
+    worker.join();
+    EXPECT_EQ(DefaultHeap().GetPendingFreeCount(), 0u);
 }
 
 TEST(MemorySystem, GlobalNewAndDeleteUseTheNewDeleteLabel)

@@ -7,8 +7,7 @@
 
 #include <vector>
 
-namespace
-{
+namespace {
 constexpr size_t kMainStackSize = 524288;
 constexpr size_t kMB = 1048576;
 } // namespace

@@ -9,8 +9,7 @@
 #include <random>
 #include <vector>
 
-namespace
-{
+namespace {
 struct PoolMemory
 {
     explicit PoolMemory(size_t bytes) : size(bytes), memory(static_cast<char*>(std::aligned_alloc(16, bytes))) {}
