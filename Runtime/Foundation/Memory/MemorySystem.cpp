@@ -216,30 +216,27 @@ void* MemorySystem::MoveBlock(void* block, void* fresh, size_t size)
     return fresh;
 }
 
-// A failed temporary reallocation moves the block to TempOverflow once; it never retries for ever.
+// A failed temporary reallocation moves the block to a new TempOverflow block once; it never retries for ever,
+// and never hands a block to an allocator that does not own it.
 void* MemorySystem::ReallocateTemporary(void* block, size_t size, size_t alignment, int label, int options,
                                         const char* file, int line)
 {
+    if (label == kMemTempAlloc && !m_TempAllocator->IsAssigned())
+        label = kMemTempOverflow; // without a stack the block came from TempOverflow
     Allocator* allocator = label == kMemTempAlloc ? m_TempAllocator : AllocatorForLabel(label);
     if (void* fresh = allocator->Reallocate(block, size, alignment))
         return fresh;
-    Allocator* overflow = AllocatorForLabel(kMemTempOverflow);
-    if (label != kMemTempOverflow && allocator != overflow && overflow->Contains(block)) {
-        if (void* fresh = overflow->Reallocate(block, size, alignment))
-            return fresh;
-    } else if (label != kMemTempOverflow) {
-        void* fresh = Allocate(size, alignment, kMemTempOverflow, options, file, line);
-        if (!fresh)
-            return nullptr;
-        Allocator* owner = label == kMemTempAlloc && m_TempAllocator->IsAssigned() ? m_TempAllocator : nullptr;
-        size_t oldSize = owner ? owner->GetPtrSize(block) : allocator->GetPtrSize(block);
-        std::memcpy(fresh, block, std::min(oldSize, size));
-        Deallocate(block, label);
-        return fresh;
+    if (label == kMemTempOverflow) {
+        if (!(options & kMemoryOptionsReturnNullOnFailure))
+            ReportOutOfMemory(size, alignment, label, line, file);
+        return nullptr;
     }
-    if (!(options & kMemoryOptionsReturnNullOnFailure))
-        ReportOutOfMemory(size, alignment, kMemTempOverflow, line, file);
-    return nullptr;
+    void* fresh = Allocate(size, alignment, kMemTempOverflow, options, file, line);
+    if (!fresh)
+        return nullptr;
+    std::memcpy(fresh, block, std::min(allocator->GetPtrSize(block), size));
+    Deallocate(block, label);
+    return fresh;
 }
 
 void* MemorySystem::Reallocate(void* block, size_t size, size_t alignment, int label, int options, const char* file,
@@ -455,16 +452,26 @@ void MemorySystem::AppendMemoryOverview(EngineString& text)
 
 void MemorySystem::ReportOutOfMemory(size_t size, size_t alignment, int label, int line, const char* file)
 {
-    EngineString text;
-    text.reserve(kOutOfMemoryTextReserve);
-    text += "Could not allocate memory: System out of memory!\n";
     char buffer[512];
-    std::snprintf(buffer, sizeof(buffer), "Trying to allocate: %zuB with %d alignment. MemoryLabel: %s\n", size,
-                  static_cast<int>(alignment), GetMemoryLabelName(label));
-    text += buffer;
-    std::snprintf(buffer, sizeof(buffer), "Allocation happend at: Line:%d in %s\n", line, file ? file : "");
-    text += buffer;
-    AppendMemoryOverview(text);
-    PrintToLog("%s", text.c_str());
-    ReportMessage(text.c_str(), 0, "", kOutOfMemoryReportLine, kReportFatalError);
+    try {
+        EngineString text;
+        text.reserve(kOutOfMemoryTextReserve);
+        text += "Could not allocate memory: System out of memory!\n";
+        std::snprintf(buffer, sizeof(buffer), "Trying to allocate: %zuB with %d alignment. MemoryLabel: %s\n", size,
+                      static_cast<int>(alignment), GetMemoryLabelName(label));
+        text += buffer;
+        std::snprintf(buffer, sizeof(buffer), "Allocation happend at: Line:%d in %s\n", line, file ? file : "");
+        text += buffer;
+        AppendMemoryOverview(text);
+        PrintToLog("%s", text.c_str());
+        ReportMessage(text.c_str(), 0, "", kOutOfMemoryReportLine, kReportFatalError);
+    } catch (const std::bad_alloc&) {
+        // No memory is left even for the report's text: report what fits on the stack.
+        std::snprintf(buffer, sizeof(buffer),
+                      "Could not allocate memory: System out of memory!\nTrying to allocate: %zuB with %d alignment. "
+                      "MemoryLabel: %s\n",
+                      size, static_cast<int>(alignment), GetMemoryLabelName(label));
+        PrintToLog("%s", buffer);
+        ReportMessage(buffer, 0, "", kOutOfMemoryReportLine, kReportFatalError);
+    }
 }

@@ -210,6 +210,21 @@ TEST(MemorySystem, ReallocateMovesBlocksBetweenAllocatorsAndKeepsContents)
     EXPECT_EQ(ReallocateWithLabel(block, 0, 16, kMemDefault, 0, "", __LINE__), nullptr);
 }
 
+TEST(MemorySystem, FailedTemporaryReallocationEndsWithNullAndKeepsTheBlock)
+{
+    for (int label : {kMemTempAlloc, kMemTempJobAlloc, kMemTempOverflow}) {
+        SCOPED_TRACE(label);
+        auto* block = static_cast<unsigned char*>(AllocateWithLabel(64, label, 16, "", __LINE__));
+        std::memset(block, 0x77, 64);
+        ReportCapture capture; // the heaps' probe lines
+        EXPECT_EQ(ReallocateWithLabel(block, kUnobtainable, 16, label, kMemoryOptionsReturnNullOnFailure, "", 1),
+                  nullptr);
+        for (int i = 0; i < 64; ++i)
+            ASSERT_EQ(block[i], 0x77);
+        FreeWithLabel(block, label);
+    }
+}
+
 TEST(MemorySystem, BlockFromTheFallbackHeapOutlivesTheSetUp)
 {
     alignas(64) static char area[64 * 1024];
