@@ -54,11 +54,13 @@ private:
         TaggedPointer m_Head{nullptr, 0};
     };
 
-    struct alignas(16) Bucket
+    // The free list and the used count change at every allocation from any thread: each gets its own cache
+    // line so that the two do not slow each other down.
+    struct alignas(64) Bucket
     {
-        FreeList freeList;
-        std::atomic<uint32_t> usedCount{0};
-        std::atomic<uint32_t> growthCount{0};
+        alignas(64) FreeList freeList;
+        alignas(64) std::atomic<uint32_t> usedCount{0};
+        alignas(64) std::atomic<uint32_t> growthCount{0};
         std::atomic<uint32_t> peakUsedCount{0};
         std::atomic<uint32_t> canGrow{1};
         size_t blockSize = 0;
