@@ -6,8 +6,7 @@
 #include <algorithm>
 
 JobBatch::JobBatch(int flags, int threshold)
-    : m_First(nullptr), m_Last(nullptr), m_Dependency(nullptr), m_DependencyValue(0), m_Threshold(threshold),
-      m_Count(0)
+    : m_First(nullptr), m_Last(nullptr), m_Dependency(nullptr), m_DependencyValue(0), m_Threshold(threshold), m_Count(0)
 {
     JobScheduler* scheduler = GetGlobalJobScheduler();
     if (scheduler && !(flags & kJobNoDefaultDependency)) {

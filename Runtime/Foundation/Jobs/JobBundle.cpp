@@ -4,8 +4,7 @@
 
 #include <new>
 
-namespace
-{
+namespace {
 // Never freed while a scheduler lives: a stale pop may still read a pooled record's link.
 AtomicStack g_JobNodePool;
 AtomicStack g_JobBundlePool;

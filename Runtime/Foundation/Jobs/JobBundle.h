@@ -19,8 +19,7 @@ constexpr uint32_t kRemainingMask = 0x7FFFFFFFu;
 // One job, or a waiter (function WakeWaiterJob, user data a Semaphore) in a started bundle's dependents.
 struct JobNode : AtomicNode
 {
-    union
-    {
+    union {
         JobFunction plain;
         JobRangeFunction range;
     } function;
@@ -51,7 +50,14 @@ struct JobBundle : AtomicNode
     // their list can take dependents like any started bundle's.
     std::atomic<JobNode*> mainThreadJobs;
 
-    JobTicketValue GetTag() const { return jobList.GetTag(); }
+    // The generation, then an acquiring read of the head: the head shares its address with the word's
+    // compare-exchange, so a thread that sees a bundle complete also sees everything its jobs wrote.
+    JobTicketValue GetTag() const
+    {
+        const JobTicketValue tag = jobList.GetTag();
+        (void)jobList.GetHead();
+        return tag;
+    }
 };
 
 inline JobNode* NextJob(const JobNode* node)

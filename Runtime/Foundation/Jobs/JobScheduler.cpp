@@ -11,8 +11,7 @@
 #include <algorithm>
 #include <unistd.h>
 
-namespace
-{
+namespace {
 // Longest dependency path a waiting main thread follows to find a main-thread bundle it must run itself.
 constexpr int kMaxDependencyWalk = 256;
 
@@ -179,8 +178,8 @@ unsigned int DefaultWorkerCount()
 JobScheduler::JobScheduler(unsigned int workerCount, int, int, const char* name, const char* workerThreadName)
     : m_QueuedBundles(CreateAtomicQueue()), m_MainThreadBundles(CreateAtomicQueue()), m_NoDependency(nullptr),
       m_NoDependencyValue(0), m_WorkerCount(workerCount), m_Workers(nullptr),
-      m_WorkerSemaphore(static_cast<int32_t>(workerCount)), m_PendingJobs(0), m_AwakeWorkers(0),
-      m_QuitMode(kRunning), m_Name(name), m_WorkerThreadName(workerThreadName)
+      m_WorkerSemaphore(static_cast<int32_t>(workerCount)), m_PendingJobs(0), m_AwakeWorkers(0), m_QuitMode(kRunning),
+      m_Name(name), m_WorkerThreadName(workerThreadName)
 {
     g_LiveSchedulers.fetch_add(1, std::memory_order_acq_rel);
     m_NoDependency = CreateJobBundle(0, nullptr, 0);
@@ -220,6 +219,7 @@ void JobScheduler::Shutdown(int quitMode)
     m_Workers = nullptr;
     while (m_MainThreadBundles && RunOneMainThreadBundle()) {
     }
+    DropUnstartedWork();
     if (m_NoDependency)
         RecycleJobBundle(m_NoDependency);
     m_NoDependency = nullptr;
@@ -229,6 +229,26 @@ void JobScheduler::Shutdown(int quitMode)
     DestroyAtomicQueue(m_MainThreadBundles);
     m_QueuedBundles = nullptr;
     m_MainThreadBundles = nullptr;
+}
+
+void JobScheduler::DropUnstartedWork()
+{
+    // Completed bundles still held by the queue go back to the pool; bundles nobody started lose their jobs.
+    while (AtomicQueueNode* queueNode = m_QueuedBundles ? m_QueuedBundles->Dequeue() : nullptr) {
+        JobBundle* bundle = BundleOfQueueNode(queueNode);
+        bundle->queueNode = queueNode;
+        uint32_t tag = 0;
+        JobNode* head = static_cast<JobNode*>(bundle->jobList.Load(tag));
+        if (head && (tag & 1) == 0 && bundle->jobList.TakeIfUnchanged(head, tag) == head) {
+            ReleaseJobNodeChain(head, bundle->lastNode);
+            bundle->jobList.CloseWithTag(tag + 2);
+            RecycleJobBundle(bundle);
+        } else {
+            ReleaseQueueHold(bundle);
+        }
+    }
+    while (AtomicNode* node = m_ReadyJobs.Pop())
+        ReleaseJobNode(static_cast<JobNode*>(node));
 }
 
 void* JobScheduler::WorkerEntry(void* scheduler)
@@ -390,8 +410,7 @@ void JobScheduler::ScheduleBundleChain(JobBundle* first, JobBundle* last)
 // ---------------------------------------------------------------------------------------------------------------
 // Starting and running
 
-int JobScheduler::TryStartBundle(JobBundle* bundle, JobNode* chain, JobTicketValue tag, uint32_t amount,
-                                 bool runFirst)
+int JobScheduler::TryStartBundle(JobBundle* bundle, JobNode* chain, JobTicketValue tag, uint32_t amount, bool runFirst)
 {
     if (chain && bundle->jobList.TakeIfUnchanged(chain, tag) == chain) {
         JobNode* last = bundle->lastNode;
@@ -715,8 +734,7 @@ unsigned int GetJobWorkerCount()
     return scheduler ? scheduler->GetWorkerCount() : 0;
 }
 
-namespace
-{
+namespace {
 // The dependency a submission gets: the given ticket when it names a bundle, else the default one.
 void ChooseDependency(const JobScheduler* scheduler, const JobTicket* dependency, int flags, JobBundle*& bundle,
                       JobTicketValue& value)
@@ -786,8 +804,8 @@ void SubmitJobListAfter(JobTicket& ticket, const JobListEntry* jobs, unsigned in
     scheduler->ScheduleJobList(ticket, jobs, count, dependencyBundle, value, ModeFromFlags(flags));
 }
 
-void SubmitJobRange(JobTicket& ticket, JobRangeFunction job, void* userData, unsigned int count,
-                    JobFunction completion, int flags)
+void SubmitJobRange(JobTicket& ticket, JobRangeFunction job, void* userData, unsigned int count, JobFunction completion,
+                    int flags)
 {
     SubmitJobRangeAfter(ticket, job, userData, count, JobTicket(), completion, flags);
 }

@@ -84,6 +84,7 @@ private:
     bool StartNextQueuedBundle();
     void StartQueuedBundleInline();
     void ReleaseQueueHold(JobBundle* bundle);
+    void DropUnstartedWork();
     void PushReady(JobNode* first, JobNode* last, uint32_t count);
     bool HasRealDependency(const JobBundle* bundle) const;
 
@@ -120,8 +121,8 @@ void SubmitJobListAfter(JobTicket& ticket, const JobListEntry* jobs, unsigned in
                         int flags = kJobQueued);
 // count jobs with indices 0 to count - 1, then completion (may be null) with the same user data. A count of 0
 // gives the empty ticket and no completion call.
-void SubmitJobRange(JobTicket& ticket, JobRangeFunction job, void* userData, unsigned int count,
-                    JobFunction completion, int flags = kJobQueued);
+void SubmitJobRange(JobTicket& ticket, JobRangeFunction job, void* userData, unsigned int count, JobFunction completion,
+                    int flags = kJobQueued);
 void SubmitJobRangeAfter(JobTicket& ticket, JobRangeFunction job, void* userData, unsigned int count,
                          const JobTicket& dependency, JobFunction completion, int flags = kJobQueued);
 

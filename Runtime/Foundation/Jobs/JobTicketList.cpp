@@ -14,8 +14,7 @@ struct JobTicketList
     JobTicket tickets[1];
 };
 
-namespace
-{
+namespace {
 JobTicketList* AllocateJobTicketList(unsigned int capacity)
 {
     // Room for one ticket more than the capacity, as the list has always been laid out.

@@ -6,8 +6,7 @@
 
 #include <vector>
 
-namespace
-{
+namespace {
 struct BatchCountCase
 {
     int workers;
@@ -145,7 +144,8 @@ TEST_F(JobSystemTest, BatchJobsHonourTheirDependency)
     {
         JobBatch batch(kJobQueued, -2);
         batch.AddJob(
-            after, [](void* userData) {
+            after,
+            [](void* userData) {
                 Observed* record = static_cast<Observed*>(userData);
                 record->seen.store(record->counter->load());
             },

@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace
-{
+namespace {
 // A range whose jobs record their indices and whose completion checks that every job ran before it.
 struct RangeRecord
 {

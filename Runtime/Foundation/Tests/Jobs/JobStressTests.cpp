@@ -4,8 +4,7 @@
 #include <thread>
 #include <vector>
 
-namespace
-{
+namespace {
 constexpr int kSubmitters = 8;
 constexpr int kJobsPerSubmitter = 10000;
 constexpr int kTicketsPerSubmitter = 16;
