@@ -14,6 +14,8 @@
 namespace {
 // Longest dependency path a waiting main thread follows to find a main-thread bundle it must run itself.
 constexpr int kMaxDependencyWalk = 256;
+// Polls an idle worker makes before it blocks on the worker semaphore.
+constexpr int kIdleSpins = 10000;
 
 std::atomic<JobScheduler*> g_GlobalJobScheduler{nullptr};
 // The pools are shared: only the last scheduler to shut down may free what they hold, since the workers of
@@ -231,6 +233,18 @@ void JobScheduler::Shutdown(int quitMode)
     m_MainThreadBundles = nullptr;
 }
 
+bool JobScheduler::SpinForWork()
+{
+    // Work that arrives within a short spin is taken without the cost of blocking and being woken.
+    for (int spin = 0; spin < kIdleSpins; ++spin) {
+        if (!m_ReadyJobs.IsEmpty() || !m_QueuedBundles->IsEmpty() ||
+            m_QuitMode.load(std::memory_order_relaxed) != kRunning)
+            return true;
+        CpuPause();
+    }
+    return false;
+}
+
 void JobScheduler::DropUnstartedWork()
 {
     // Completed bundles still held by the queue go back to the pool; bundles nobody started lose their jobs.
@@ -270,6 +284,8 @@ void JobScheduler::WorkerLoop()
         if (m_QuitMode.load(std::memory_order_acquire) == kQuitWhenIdle)
             break;
         if (m_PendingJobs.load(std::memory_order_relaxed) < m_AwakeWorkers.load(std::memory_order_relaxed)) {
+            if (SpinForWork())
+                continue;
             m_AwakeWorkers.fetch_sub(1, std::memory_order_relaxed);
             m_WorkerSemaphore.Wait();
             m_AwakeWorkers.fetch_add(1, std::memory_order_relaxed);
@@ -298,8 +314,9 @@ void JobScheduler::PushReady(JobNode* first, JobNode* last, uint32_t count)
 
 JobTicket JobScheduler::ScheduleBundle(JobBundle* bundle, int mode)
 {
-    uint32_t tag = 0;
-    JobNode* chain = static_cast<JobNode*>(bundle->jobList.Load(tag));
+    // Still private to this thread: plain reads of the word suffice.
+    const uint32_t tag = bundle->jobList.GetTag();
+    JobNode* chain = static_cast<JobNode*>(bundle->jobList.GetHead());
     if (!chain) {
         RecycleJobBundle(bundle);
         return JobTicket();
@@ -625,6 +642,7 @@ void JobScheduler::WaitForDependency(JobBundle* bundle)
 void JobScheduler::WaitUntilComplete(JobBundle* bundle, JobTicketValue value)
 {
     const bool mainThread = IsMainThread();
+    int idlePolls = 0;
     for (;;) {
         // A plain read first: the consistent read of the word is a locked write to its cache line.
         uint32_t tag = bundle->GetTag();
@@ -647,6 +665,11 @@ void JobScheduler::WaitUntilComplete(JobBundle* bundle, JobTicketValue value)
         if (mainThread) {
             if (RunBlockingMainThreadDependency(bundle, value))
                 continue;
+            // Short jobs finish within a spin; blocking and being woken costs more than that.
+            if (++idlePolls < kIdleSpins) {
+                CpuPause();
+                continue;
+            }
             Semaphore* semaphore = mainThreadBundle ? nullptr : GetWaitSemaphore();
             if (semaphore && AddWaiter(bundle, value, semaphore)) {
                 semaphore->WaitForSignal();

@@ -85,6 +85,7 @@ private:
     void StartQueuedBundleInline();
     void ReleaseQueueHold(JobBundle* bundle);
     void DropUnstartedWork();
+    bool SpinForWork();
     void PushReady(JobNode* first, JobNode* last, uint32_t count);
     bool HasRealDependency(const JobBundle* bundle) const;
 
