@@ -1,5 +1,5 @@
 // Per-job overhead of the job system and a parallel loop over 1,000,000 small items, each against oneTBB on
-// the same work; the closing lines print the ratios (job system time / oneTBB time).
+// the same work; the closing lines print the ratios of the medians (job system time / oneTBB time).
 
 #include "Runtime/Foundation/Jobs/JobRangeSplit.h"
 #include "Runtime/Foundation/Jobs/JobScheduler.h"
@@ -41,7 +41,7 @@ void BM_JobSystemEmptySingleJobs(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kEmptyJobs);
 }
-BENCHMARK(BM_JobSystemEmptySingleJobs)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_JobSystemEmptySingleJobs)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5);
 
 void BM_TbbEmptySingleTasks(benchmark::State& state)
 {
@@ -53,7 +53,7 @@ void BM_TbbEmptySingleTasks(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kEmptyJobs);
 }
-BENCHMARK(BM_TbbEmptySingleTasks)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_TbbEmptySingleTasks)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5);
 
 // One range submission of many empty jobs.
 void BM_JobSystemEmptyRangeJobs(benchmark::State& state)
@@ -65,7 +65,7 @@ void BM_JobSystemEmptyRangeJobs(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kEmptyJobs);
 }
-BENCHMARK(BM_JobSystemEmptyRangeJobs)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_JobSystemEmptyRangeJobs)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5);
 
 void BM_TbbEmptyRangeTasks(benchmark::State& state)
 {
@@ -73,7 +73,7 @@ void BM_TbbEmptyRangeTasks(benchmark::State& state)
         tbb::parallel_for(0, kEmptyJobs, [](int) {});
     state.SetItemsProcessed(state.iterations() * kEmptyJobs);
 }
-BENCHMARK(BM_TbbEmptyRangeTasks)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_TbbEmptyRangeTasks)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5);
 
 // The small item of the parallel loop.
 inline float ItemWork(float value)
@@ -116,7 +116,7 @@ void BM_JobSystemParallelLoop(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kItems);
 }
-BENCHMARK(BM_JobSystemParallelLoop)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_JobSystemParallelLoop)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5);
 
 void BM_TbbParallelLoop(benchmark::State& state)
 {
@@ -132,7 +132,7 @@ void BM_TbbParallelLoop(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kItems);
 }
-BENCHMARK(BM_TbbParallelLoop)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_TbbParallelLoop)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5);
 
 void BM_SerialLoop(benchmark::State& state)
 {
@@ -144,7 +144,7 @@ void BM_SerialLoop(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kItems);
 }
-BENCHMARK(BM_SerialLoop)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_SerialLoop)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5);
 
 // Keeps the real time per iteration of every run so that the pairs can be compared at the end.
 class RatioReporter : public benchmark::ConsoleReporter
@@ -152,9 +152,10 @@ class RatioReporter : public benchmark::ConsoleReporter
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
+        // The median of the repetitions, so that one run disturbed by other load does not decide the ratio.
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                m_Times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                m_Times[run.run_name.function_name] = run.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -184,12 +185,9 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("empty single jobs", "BM_JobSystemEmptySingleJobs/real_time",
-                        "BM_TbbEmptySingleTasks/real_time", kEmptyJobs);
-    reporter.PrintRatio("empty range jobs", "BM_JobSystemEmptyRangeJobs/real_time", "BM_TbbEmptyRangeTasks/real_time",
-                        kEmptyJobs);
-    reporter.PrintRatio("parallel loop, 1e6 items", "BM_JobSystemParallelLoop/real_time",
-                        "BM_TbbParallelLoop/real_time", kItems);
+    reporter.PrintRatio("empty single jobs", "BM_JobSystemEmptySingleJobs", "BM_TbbEmptySingleTasks", kEmptyJobs);
+    reporter.PrintRatio("empty range jobs", "BM_JobSystemEmptyRangeJobs", "BM_TbbEmptyRangeTasks", kEmptyJobs);
+    reporter.PrintRatio("parallel loop, 1e6 items", "BM_JobSystemParallelLoop", "BM_TbbParallelLoop", kItems);
     benchmark::Shutdown();
     DestroyJobSystem();
     return 0;
