@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <pthread.h>
 
+class Semaphore;
+
 enum ThreadPriority : int32_t
 {
     kLowestPriority = 0,
@@ -67,7 +69,7 @@ private:
     std::atomic<ThreadPriority> m_Priority;
     const char* m_Name;
     // Run waits on it until the new thread has published its identifier.
-    class Semaphore* m_StartedSignal;
+    Semaphore* m_StartedSignal;
 };
 
 // Names a thread for debuggers and tools (at most 15 characters are kept); failures are ignored.
