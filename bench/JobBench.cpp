@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -180,7 +181,9 @@ private:
 int main(int argc, char** argv)
 {
     RecordMainThread();
-    CreateJobSystem();
+    // JOB_WORKERS=n measures with n workers instead of one per logical processor but one.
+    const char* workers = std::getenv("JOB_WORKERS");
+    CreateJobSystem(workers ? std::atoi(workers) : -1);
     std::printf("job system workers: %u\n", GetJobWorkerCount());
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
