@@ -132,7 +132,8 @@ void SlowIndexJob(void* userData, unsigned int index)
 struct DependencyCase
 {
     int workers;
-    int flags;
+    int rangeFlags;
+    int jobFlags;
 };
 
 class JobDependencyTest : public JobSystemTest, public ::testing::WithParamInterface<DependencyCase>
@@ -146,8 +147,8 @@ TEST_P(JobDependencyTest, JobAfterATicketStartsOnlyOnceThatBundleIsComplete)
     AfterRecord after{record.get()};
     JobTicket range;
     JobTicket job;
-    SubmitJobRange(range, &SlowIndexJob, record.get(), RangeRecord::kCount, &RecordCompletion, GetParam().flags);
-    SubmitJobAfter(job, &CheckRangeCompleteJob, &after, range, GetParam().flags);
+    SubmitJobRange(range, &SlowIndexJob, record.get(), RangeRecord::kCount, &RecordCompletion, GetParam().rangeFlags);
+    SubmitJobAfter(job, &CheckRangeCompleteJob, &after, range, GetParam().jobFlags);
     WaitForJobTicket(job);
 
     EXPECT_EQ(after.runs.load(), 1);
@@ -156,10 +157,13 @@ TEST_P(JobDependencyTest, JobAfterATicketStartsOnlyOnceThatBundleIsComplete)
     WaitForJobTicket(range);
 }
 
-INSTANTIATE_TEST_SUITE_P(ModesAndWorkers, JobDependencyTest,
-                         ::testing::Values(DependencyCase{0, kJobQueued}, DependencyCase{3, kJobQueued},
-                                           DependencyCase{3, kJobImmediate}, DependencyCase{7, kJobQueued},
-                                           DependencyCase{7, kJobImmediate}));
+// An immediate job after a queued range starts the range while it is being scheduled.
+INSTANTIATE_TEST_SUITE_P(
+    ModesAndWorkers, JobDependencyTest,
+    ::testing::Values(DependencyCase{0, kJobQueued, kJobQueued}, DependencyCase{0, kJobQueued, kJobImmediate},
+                      DependencyCase{3, kJobQueued, kJobQueued}, DependencyCase{3, kJobImmediate, kJobImmediate},
+                      DependencyCase{3, kJobQueued, kJobImmediate}, DependencyCase{7, kJobImmediate, kJobQueued},
+                      DependencyCase{7, kJobQueued, kJobQueued | kJobNoDefaultDependency}));
 
 TEST_F(JobSystemTest, WaitingStartsADependencyThatNobodyStarted)
 {
