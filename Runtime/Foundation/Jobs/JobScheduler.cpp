@@ -18,6 +18,16 @@ constexpr int kMaxDependencyWalk = 256;
 constexpr int kIdleSpins = 10000;
 
 std::atomic<JobScheduler*> g_GlobalJobScheduler{nullptr};
+
+// Spinning mostly pauses, but now and then gives the processor to a thread that the system preempted, which
+// may hold the very job the spinner waits for.
+void PauseOrYield(int spin)
+{
+    if ((spin & 255) == 255)
+        Thread::Sleep(0);
+    else
+        CpuPause();
+}
 // The pools are shared: only the last scheduler to shut down may free what they hold, since the workers of
 // another one may still be reading a pooled record's link.
 std::atomic<int> g_LiveSchedulers{0};
@@ -240,7 +250,7 @@ bool JobScheduler::SpinForWork()
         if (!m_ReadyJobs.IsEmpty() || !m_QueuedBundles->IsEmpty() ||
             m_QuitMode.load(std::memory_order_relaxed) != kRunning)
             return true;
-        CpuPause();
+        PauseOrYield(spin);
     }
     return false;
 }
@@ -667,7 +677,7 @@ void JobScheduler::WaitUntilComplete(JobBundle* bundle, JobTicketValue value)
                 continue;
             // Short jobs finish within a spin; blocking and being woken costs more than that.
             if (++idlePolls < kIdleSpins) {
-                CpuPause();
+                PauseOrYield(idlePolls);
                 continue;
             }
             Semaphore* semaphore = mainThreadBundle ? nullptr : GetWaitSemaphore();
