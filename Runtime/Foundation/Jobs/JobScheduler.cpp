@@ -673,7 +673,7 @@ void JobScheduler::WaitUntilComplete(JobBundle* bundle, JobTicketValue value)
             continue;
         }
         if (mainThread) {
-            if (RunBlockingMainThreadDependency(bundle, value))
+            if (RunBlockingMainThreadDependency(bundle))
                 continue;
             // Short jobs finish within a spin; blocking and being woken costs more than that.
             if (++idlePolls < kIdleSpins) {
@@ -690,7 +690,7 @@ void JobScheduler::WaitUntilComplete(JobBundle* bundle, JobTicketValue value)
     }
 }
 
-bool JobScheduler::RunBlockingMainThreadDependency(JobBundle* bundle, JobTicketValue value)
+bool JobScheduler::RunBlockingMainThreadDependency(JobBundle* bundle)
 {
     JobBundle* dependency = bundle->dependency.load(std::memory_order_relaxed);
     JobTicketValue dependencyValue = bundle->dependencyValue.load(std::memory_order_relaxed);
@@ -704,7 +704,6 @@ bool JobScheduler::RunBlockingMainThreadDependency(JobBundle* bundle, JobTicketV
         dependencyValue = dependency->dependencyValue.load(std::memory_order_relaxed);
         dependency = next;
     }
-    (void)value;
     return false;
 }
 

@@ -80,7 +80,8 @@ private:
     void WaitUntilComplete(JobBundle* bundle, JobTicketValue value);
     bool AddWaiter(JobBundle* bundle, JobTicketValue value, Semaphore* semaphore);
     bool RunMainThreadJobs(JobBundle* bundle);
-    bool RunBlockingMainThreadDependency(JobBundle* bundle, JobTicketValue value);
+    // On the main thread: runs the jobs of an unfinished main-thread bundle that the bundle depends on.
+    bool RunBlockingMainThreadDependency(JobBundle* bundle);
     bool StartNextQueuedBundle();
     void StartQueuedBundleInline();
     void ReleaseQueueHold(JobBundle* bundle);
