@@ -186,9 +186,12 @@ template <typename Writer> void GameObject::TransferWrite(Writer& writer) const
     writer.Write(&m_IsActive, sizeof(m_IsActive));
 }
 
+// Nothing changes unless the whole record could be read.
 template <typename Reader> bool GameObject::TransferRead(Reader& reader)
 {
-    if ((reader.GetFlags() & kTransferSkipGameObjectReferences) == 0) {
+    const bool withComponents = (reader.GetFlags() & kTransferSkipGameObjectReferences) == 0;
+    ComponentArray components(GetMemoryLabel());
+    if (withComponents) {
         int32_t count = 0;
         if (!reader.Read(&count, sizeof(count)))
             return false;
@@ -197,7 +200,6 @@ template <typename Reader> bool GameObject::TransferRead(Reader& reader)
             ORBEL_ERROR("The stored component list of a game object is longer than its data");
             return false;
         }
-        ComponentArray components(GetMemoryLabel());
         components.reserve(static_cast<size_t>(count));
         for (int32_t index = 0; index < count; ++index) {
             int32_t classID = 0;
@@ -209,7 +211,6 @@ template <typename Reader> bool GameObject::TransferRead(Reader& reader)
                 object && IsDerivedFrom(*object, Component::kClassID) ? static_cast<Component*>(object) : nullptr;
             components.push_back(ComponentPair{classID, component});
         }
-        m_Component = components;
     }
     uint32_t layer = 0;
     uint32_t length = 0;
@@ -227,6 +228,8 @@ template <typename Reader> bool GameObject::TransferRead(Reader& reader)
     uint8_t isActive = 0;
     if (!reader.Read(&tag, sizeof(tag)) || !reader.Read(&isActive, sizeof(isActive)))
         return false;
+    if (withComponents)
+        m_Component = components;
     m_Layer = layer;
     SetNameFromStream(name.data());
     m_Tag = tag;
