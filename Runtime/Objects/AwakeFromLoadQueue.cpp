@@ -101,8 +101,7 @@ void AwakeFromLoadQueue::SortScriptBucket()
     keyed.reserve(scripts.size());
     for (const Item& item : scripts) {
         Object* object = FindQueuedObject(item);
-        const int order =
-            object ? GetScriptUpdateMethods(static_cast<const Component&>(*object)).executionOrder : 0;
+        const int order = object ? GetScriptUpdateMethods(static_cast<const Component&>(*object)).executionOrder : 0;
         keyed.push_back(Keyed{order, item});
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {

@@ -33,7 +33,8 @@ private:
         BehaviourListNode* active = nullptr;
         BehaviourListNode* pending = nullptr;
     };
-    using ListMap = std::map<int, KeyLists, std::less<int>, stl_allocator<std::pair<const int, KeyLists>, kMemNewDelete>>;
+    using ListMap =
+        std::map<int, KeyLists, std::less<int>, stl_allocator<std::pair<const int, KeyLists>, kMemNewDelete>>;
 
     void IntegratePending();
 

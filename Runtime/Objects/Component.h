@@ -11,17 +11,17 @@ class GameObject;
 // Awake modes the object model passes to Object::AwakeAfterLoad.
 enum AwakeFromLoadMode : int
 {
-    kAwakeAfterReset = 0,   // added to a game object that is not active in the hierarchy; reset-and-awake
+    kAwakeAfterReset = 0, // added to a game object that is not active in the hierarchy; reset-and-awake
     kAwakeCreatedByCode = 4,
-    kAwakeActivation = 8,   // woken by activation, or added to a game object active in the hierarchy
+    kAwakeActivation = 8, // woken by activation, or added to a game object active in the hierarchy
 };
 
 // Why a component is told to deactivate.
 enum DeactivateOperation : int
 {
-    kDeactivateNormal = 0,            // its game object or an ancestor was switched off
-    kDeactivateDestroyComponent = 1,  // the component itself is being destroyed
-    kDeactivateDestroyHierarchy = 2,  // the whole game object hierarchy is being destroyed
+    kDeactivateNormal = 0,           // its game object or an ancestor was switched off
+    kDeactivateDestroyComponent = 1, // the component itself is being destroyed
+    kDeactivateDestroyHierarchy = 2, // the whole game object hierarchy is being destroyed
 };
 
 // A transfer flag: object references between a game object and its components are left out.

@@ -198,9 +198,8 @@ void GameObject::CollectComponentsInChildren(bool includeInactive, int classID, 
 {
     if (includeInactive || IsActive())
         CollectComponentsDerivedFrom(output, classID);
-    ForEachChildGameObject(*this, [&](GameObject& child) {
-        child.CollectComponentsInChildren(includeInactive, classID, output);
-    });
+    ForEachChildGameObject(
+        *this, [&](GameObject& child) { child.CollectComponentsInChildren(includeInactive, classID, output); });
 }
 
 void GameObject::CollectComponentsInHierarchy(int classID, ComponentPtrArray& output) const

@@ -148,7 +148,8 @@ bool MessageHandler::TextLess::operator()(const char* a, const char* b) const
 void MessageHandler::Initialize(const MessageRegistrationList& messages)
 {
     // Name -> first definition; every later definition of a name must agree with it.
-    std::map<const char*, ComponentMessage, TextLess, stl_allocator<std::pair<const char* const, ComponentMessage>, kMemTempAlloc>>
+    std::map<const char*, ComponentMessage, TextLess,
+             stl_allocator<std::pair<const char* const, ComponentMessage>, kMemTempAlloc>>
         definitions;
     for (const ComponentMessage* message : messages) {
         if (!message || !message->name || (message->options & kMessageNotNumbered) != 0)

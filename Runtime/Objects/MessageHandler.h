@@ -73,7 +73,8 @@ private:
     {
         bool operator()(const char* a, const char* b) const;
     };
-    using NameMap = std::map<const char*, int, TextLess, stl_allocator<std::pair<const char* const, int>, kMemNewDelete>>;
+    using NameMap =
+        std::map<const char*, int, TextLess, stl_allocator<std::pair<const char* const, int>, kMemNewDelete>>;
 
     std::vector<uint32_t, stl_allocator<uint32_t, kMemPermanent>> m_HandlerMatrix;
     ClassMessageTables m_ClassTables;

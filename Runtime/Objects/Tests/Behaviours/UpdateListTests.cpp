@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-
 namespace {
 // The calls one pass made, without the awakes and deactivations that happened on the way.
 std::vector<std::string> RunPass(BehaviourUpdateList& list)

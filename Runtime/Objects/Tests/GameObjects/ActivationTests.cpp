@@ -68,9 +68,9 @@ TEST_F(Activation, ActivatingAParentWakesChildrenFirstInQueueOrder)
     EXPECT_TRUE(gGameObjectLog.empty()) << "already active";
 
     parent->Deactivate(kDeactivateNormal);
-    EXPECT_EQ(gGameObjectLog, (std::vector<std::string>{"Child.Renderer:deactivate 0",
-                                                        "Parent.MonoBehaviour:deactivate 0",
-                                                        "Parent.Renderer:deactivate 0"}));
+    EXPECT_EQ(gGameObjectLog,
+              (std::vector<std::string>{"Child.Renderer:deactivate 0", "Parent.MonoBehaviour:deactivate 0",
+                                        "Parent.Renderer:deactivate 0"}));
     EXPECT_FALSE(parent->IsSelfActive());
     EXPECT_TRUE(child->IsSelfActive());
 }

@@ -130,8 +130,8 @@ TEST_F(ComponentList, LayerOutOfRangeIsRefusedAndValidChangesAreAnnounced)
     gameObject->SetLayer(31);
     gameObject->SetTag(3);
     EXPECT_EQ(gameObject->GetLayer(), 31u);
-    EXPECT_EQ(gReceived, (std::vector<std::string>{"Layered.Renderer<OnLayersChanged 0>",
-                                                    "Layered.Renderer<OnLayersChanged 0>"}));
+    EXPECT_EQ(gReceived,
+              (std::vector<std::string>{"Layered.Renderer<OnLayersChanged 0>", "Layered.Renderer<OnLayersChanged 0>"}));
 }
 
 TEST_F(ComponentList, NamesAndPropertiesAreSharedAndCopied)

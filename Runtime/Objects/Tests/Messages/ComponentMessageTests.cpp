@@ -149,7 +149,9 @@ TEST(MessageNumbering, RepeatedDefinitionsAreNumberedOnceAndConflictsReported)
 }
 
 namespace {
-void Ignore(Component*, int, MessageData&) {}
+void Ignore(Component*, int, MessageData&)
+{
+}
 
 int CountClassBits(const MessageHandler& handler, int classID)
 {
@@ -235,10 +237,9 @@ TEST_F(ComponentMessages, DerivedClassesInheritHandlersAndKeepTheirOwn)
     MessageData empty;
     gameObject->SendMessage(kOnBecameVisible, empty);
     gameObject->SendMessage(kOnBecameInvisible, empty);
-    EXPECT_EQ(gReceived, (std::vector<std::string>{"Mesh.MeshRenderer<OnBecameVisible 0>",
-                                                    "Mesh.Renderer<OnBecameVisible 0>",
-                                                    "Mesh.MeshRenderer<own OnBecameInvisible>",
-                                                    "Mesh.Renderer<OnBecameInvisible 0>"}));
+    EXPECT_EQ(gReceived, (std::vector<std::string>{
+                             "Mesh.MeshRenderer<OnBecameVisible 0>", "Mesh.Renderer<OnBecameVisible 0>",
+                             "Mesh.MeshRenderer<own OnBecameInvisible>", "Mesh.Renderer<OnBecameInvisible 0>"}));
 }
 
 TEST_F(ComponentMessages, SendingReachesHandlingComponentsInListOrderAndSeesComponentsAddedOnTheWay)
@@ -255,10 +256,10 @@ TEST_F(ComponentMessages, SendingReachesHandlingComponentsInListOrderAndSeesComp
     SendMessageToComponent(*script, kOnBecameVisible, data);
     script->SendMessage(kOnBecameInvisible, data);
     EXPECT_EQ(gReceived, (std::vector<std::string>{"Sender.MonoBehaviour<script OnApplicationFocus>",
-                                                    "Sender.Renderer<OnBecameVisible 100001>",
-                                                    "Sender.MonoBehaviour<script OnBecameVisible>",
-                                                    "Sender.MonoBehaviour<script OnBecameInvisible>",
-                                                    "Sender.Renderer<OnBecameInvisible 100001>"}));
+                                                   "Sender.Renderer<OnBecameVisible 100001>",
+                                                   "Sender.MonoBehaviour<script OnBecameVisible>",
+                                                   "Sender.MonoBehaviour<script OnBecameInvisible>",
+                                                   "Sender.Renderer<OnBecameInvisible 100001>"}));
 
     // A handler that adds a component: the walk reads the list length again and reaches the newcomer.
     gReceived.clear();
@@ -268,8 +269,8 @@ TEST_F(ComponentMessages, SendingReachesHandlingComponentsInListOrderAndSeesComp
     };
     gameObject->SendMessage(kOnBecameVisible, data);
     EXPECT_EQ(gReceived, (std::vector<std::string>{"Sender.MonoBehaviour<script OnBecameVisible>",
-                                                    "Sender.Renderer<OnBecameVisible 100001>",
-                                                    "Sender.MeshRenderer<OnBecameVisible 100001>"}));
+                                                   "Sender.Renderer<OnBecameVisible 100001>",
+                                                   "Sender.MeshRenderer<OnBecameVisible 100001>"}));
 }
 
 TEST_F(ComponentMessages, WillHandleAsksScriptsOnlyForTheirMessages)

@@ -49,7 +49,7 @@ public:
 };
 
 // A component that is not a behaviour.
-using TestRenderer = RecordingComponent<25, Component>;       // abstract base in the engine; concrete here
+using TestRenderer = RecordingComponent<25, Component>; // abstract base in the engine; concrete here
 // Registered as derived from the renderer; the recording is its own so that each awake is logged once.
 using TestMeshRenderer = RecordingComponent<23, Component>;
 
@@ -102,8 +102,8 @@ private:
 
 template <typename T> ClassRegistration* RegisterRecordingClass(const char* name, int baseClassID)
 {
-    return RegisterObjectClass(T::kClassID, baseClassID, name, static_cast<int>(sizeof(T)), &ProduceInstance<T>,
-                               false, false);
+    return RegisterObjectClass(T::kClassID, baseClassID, name, static_cast<int>(sizeof(T)), &ProduceInstance<T>, false,
+                               false);
 }
 
 // Managed classes are small integers here; class c derives from every class that divides it evenly.
@@ -166,8 +166,7 @@ inline void RecordOther(Component* component, int messageID, MessageData&)
 inline std::function<void(Component*)> gScriptHook;
 inline void RecordScript(Component* component, int messageID, MessageData&)
 {
-    gReceived.push_back(DescribeForLog(*component) + "<script " + GetMessageHandler()->GetMessageName(messageID) +
-                        ">");
+    gReceived.push_back(DescribeForLog(*component) + "<script " + GetMessageHandler()->GetMessageName(messageID) + ">");
     if (gScriptHook)
         gScriptHook(component);
 }

@@ -30,12 +30,10 @@ struct TestClassInfo
 };
 
 inline constexpr TestClassInfo kTestClasses[] = {
-    {5, "TimeManager", false},       {10, "OtherGlobalManager", false},
-    {13, "InputManager", false},     {29, "SceneSettings", false},
-    {30, "GraphicsSettings", false}, {47, "QualitySettings", false},
-    {78, "TagManager", false},       {129, "PlayerSettings", false},
-    {141, "BuildSettings", false},   {150, "PreloadData", false},
-    {224, "RectTransform", false},   {300, "RuntimeInitializeOnLoadManager", false},
+    {5, "TimeManager", false},    {10, "OtherGlobalManager", false}, {13, "InputManager", false},
+    {29, "SceneSettings", false}, {30, "GraphicsSettings", false},   {47, "QualitySettings", false},
+    {78, "TagManager", false},    {129, "PlayerSettings", false},    {141, "BuildSettings", false},
+    {150, "PreloadData", false},  {224, "RectTransform", false},     {300, "RuntimeInitializeOnLoadManager", false},
 };
 
 inline const TestClassInfo& FindTestClassInfo(int classID)
