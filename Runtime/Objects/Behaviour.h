@@ -60,6 +60,8 @@ public:
     // Stored form: Component's, then m_Enabled (one byte) and alignment to 4.
     template <typename Writer> void TransferWrite(Writer& writer) const;
     template <typename Reader> bool TransferRead(Reader& reader);
+    // m_Enabled is a single byte: the other byte order reads the same.
+    template <typename Reader> bool TransferSwappedRead(Reader& reader) { return TransferRead(reader); }
 
 private:
     void UpdateManagerMembership();

@@ -64,6 +64,8 @@ public:
     // GetFlags. A reference-remapping visitor offers RemapPPtr (instance ID, meta flags) -> new ID.
     template <typename Writer> void TransferWrite(Writer& writer) const;
     template <typename Reader> void TransferRead(Reader& reader);
+    // The reader's ReadPPtr swaps the reference itself.
+    template <typename Reader> void TransferSwappedRead(Reader& reader) { TransferRead(reader); }
     template <typename Visitor> void TransferVisitPPtrs(Visitor& visitor);
 
     static constexpr int kReferenceMetaFlags = 0x10041;

@@ -10,8 +10,8 @@
 // The engine's own classes; each class that joins the object model adds its record here.
 void RegisterAllClassCallbacks()
 {
-    RegisterClassCallbacks(GameObject::kClassID, &GameObject::RegisterClass, &GameObject::InitializeClass, nullptr,
-                           &GameObject::CleanupClass);
+    RegisterClassCallbacks(GameObject::kClassID, &GameObject::RegisterClass, &InitializeGameObjectClass, nullptr,
+                           &CleanupGameObjectClass);
     RegisterClassCallbacks(Component::kClassID, &Component::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(LevelGameManager::kClassID, &LevelGameManager::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(Transform::kClassID, &Transform::RegisterClass, nullptr, nullptr, nullptr);

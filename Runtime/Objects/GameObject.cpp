@@ -446,13 +446,13 @@ void GameObject::RegisterClass()
     RegisterDerivedClass<GameObject, EditorExtension>("GameObject", false);
 }
 
-void GameObject::InitializeClass()
+void InitializeGameObjectClass()
 {
     if (!gActiveGameObjectLists)
         gActiveGameObjectLists = NewWithLabel<ActiveGameObjectLists>(kMemBaseObject);
 }
 
-void GameObject::CleanupClass()
+void CleanupGameObjectClass()
 {
     if (gActiveGameObjectLists) {
         ClearActiveList(gActiveGameObjectLists->tagged);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 class AwakeFromLoadQueue;
@@ -41,6 +42,10 @@ struct ActiveGameObjectLists
 
 // Null outside the game-object class initialisation .. clean-up.
 ActiveGameObjectLists* GetActiveGameObjectLists();
+// Class callbacks of GameObject: the first makes the active-object lists; the second frees them (members
+// are left unlinked) and destroys the message handler.
+void InitializeGameObjectClass();
+void CleanupGameObjectClass();
 
 // A thing in a scene (class ID 1): an ordered list of components, a layer, a tag, a name and its own
 // active switch. Index 0 of the component list holds its Transform.
@@ -131,16 +136,17 @@ public:
     void UpgradeFromLayoutVersion(int storedVersion);
 
     static void RegisterClass();
-    static void InitializeClass();
-    static void CleanupClass();
 
     // Stored form, in order: the component list (count, then class ID and reference per entry), m_Layer,
     // m_Name, m_Tag, m_IsActive; reader and writer as Component's.
     template <typename Writer> void TransferWrite(Writer& writer) const;
-    template <typename Reader> bool TransferRead(Reader& reader);
+    template <typename Reader> bool TransferRead(Reader& reader) { return ReadRecord(reader, false); }
+    // The stored record in the other byte order; the reader's ReadPPtr swaps references itself.
+    template <typename Reader> bool TransferSwappedRead(Reader& reader) { return ReadRecord(reader, true); }
     template <typename Visitor> void TransferVisitPPtrs(Visitor& visitor);
 
 private:
+    template <typename Reader> bool ReadRecord(Reader& reader, bool swap);
     void SetActiveFlagRecursively(bool active);
     void RunActivationWalk(DeactivateOperation operation);
     void SetNameFromStream(const char* name) { m_Name.Set(name, kMemString); }
@@ -186,14 +192,27 @@ template <typename Writer> void GameObject::TransferWrite(Writer& writer) const
     writer.Write(&m_IsActive, sizeof(m_IsActive));
 }
 
+// One value of the stored record, byte-swapped on request.
+template <typename Reader, typename T> bool ReadStoredValue(Reader& reader, T& value, bool swap)
+{
+    if (!reader.Read(&value, sizeof(value)))
+        return false;
+    if (swap) {
+        uint8_t* bytes = reinterpret_cast<uint8_t*>(&value);
+        for (size_t low = 0, high = sizeof(value) - 1; low < high; ++low, --high)
+            std::swap(bytes[low], bytes[high]);
+    }
+    return true;
+}
+
 // Nothing changes unless the whole record could be read.
-template <typename Reader> bool GameObject::TransferRead(Reader& reader)
+template <typename Reader> bool GameObject::ReadRecord(Reader& reader, bool swap)
 {
     const bool withComponents = (reader.GetFlags() & kTransferSkipGameObjectReferences) == 0;
     ComponentArray components(GetMemoryLabel());
     if (withComponents) {
         int32_t count = 0;
-        if (!reader.Read(&count, sizeof(count)))
+        if (!ReadStoredValue(reader, count, swap))
             return false;
         // Each entry takes at least its class ID: a count the data cannot hold is refused before any growth.
         if (count < 0 || static_cast<uint64_t>(count) * sizeof(int32_t) > reader.GetBytesLeft()) {
@@ -204,7 +223,7 @@ template <typename Reader> bool GameObject::TransferRead(Reader& reader)
         for (int32_t index = 0; index < count; ++index) {
             int32_t classID = 0;
             int instanceID = 0;
-            if (!reader.Read(&classID, sizeof(classID)) || !reader.ReadPPtr(instanceID))
+            if (!ReadStoredValue(reader, classID, swap) || !reader.ReadPPtr(instanceID))
                 return false;
             Object* object = PPtr<Component>::ResolveNullable(instanceID);
             Component* component =
@@ -214,7 +233,7 @@ template <typename Reader> bool GameObject::TransferRead(Reader& reader)
     }
     uint32_t layer = 0;
     uint32_t length = 0;
-    if (!reader.Read(&layer, sizeof(layer)) || !reader.Read(&length, sizeof(length)))
+    if (!ReadStoredValue(reader, layer, swap) || !ReadStoredValue(reader, length, swap))
         return false;
     if (length > reader.GetBytesLeft()) {
         ORBEL_ERROR("The stored name of a game object is longer than its data");
@@ -226,7 +245,7 @@ template <typename Reader> bool GameObject::TransferRead(Reader& reader)
     reader.Align();
     uint16_t tag = 0;
     uint8_t isActive = 0;
-    if (!reader.Read(&tag, sizeof(tag)) || !reader.Read(&isActive, sizeof(isActive)))
+    if (!ReadStoredValue(reader, tag, swap) || !ReadStoredValue(reader, isActive, swap))
         return false;
     if (withComponents)
         m_Component = components;

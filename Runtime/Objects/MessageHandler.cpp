@@ -67,6 +67,39 @@ bool IsSameText(const char* a, const char* b)
         return a == b;
     return std::strcmp(a, b) == 0;
 }
+
+bool IsNumbered(const ComponentMessage* message)
+{
+    return message && message->name && (message->options & kMessageNotNumbered) == 0;
+}
+
+struct NameLess
+{
+    bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) < 0; }
+};
+using MessageDefinitionMap = std::map<const char*, ComponentMessage, NameLess,
+                                      stl_allocator<std::pair<const char* const, ComponentMessage>, kMemTempAlloc>>;
+
+// Name -> first definition, over the messages that take part in the numbering; every later definition of a
+// name must agree with the first.
+void BuildMessageMap(const MessageRegistrationList& messages, MessageDefinitionMap& definitions)
+{
+    for (const ComponentMessage* message : messages) {
+        if (!IsNumbered(message))
+            continue;
+        auto [entry, added] = definitions.emplace(message->name, *message);
+        if (added)
+            continue;
+        const ComponentMessage& first = entry->second;
+        if (first.parameterType != message->parameterType ||
+            !IsSameText(first.scriptParameterClass, message->scriptParameterClass))
+            ReportMessageError(std::string("There are conflicting definitions of the message: ") + message->name +
+                               ". The parameter of one message has to be the same across all definitions of that "
+                               "message.");
+        else if (first.options != message->options)
+            ReportMessageError(std::string("There are conflicting options of the message: ") + message->name);
+    }
+}
 } // namespace
 
 void ClassMessageTable::SetHandler(int messageID, MessageHandlerFunction handler, int parameterType)
@@ -147,25 +180,8 @@ bool MessageHandler::TextLess::operator()(const char* a, const char* b) const
 
 void MessageHandler::Initialize(const MessageRegistrationList& messages)
 {
-    // Name -> first definition; every later definition of a name must agree with it.
-    std::map<const char*, ComponentMessage, TextLess,
-             stl_allocator<std::pair<const char* const, ComponentMessage>, kMemTempAlloc>>
-        definitions;
-    for (const ComponentMessage* message : messages) {
-        if (!message || !message->name || (message->options & kMessageNotNumbered) != 0)
-            continue;
-        auto [entry, added] = definitions.emplace(message->name, *message);
-        if (added)
-            continue;
-        const ComponentMessage& first = entry->second;
-        if (first.parameterType != message->parameterType ||
-            !IsSameText(first.scriptParameterClass, message->scriptParameterClass))
-            ReportMessageError(std::string("There are conflicting definitions of the message: ") + message->name +
-                               ". The parameter of one message has to be the same across all definitions of that "
-                               "message.");
-        else if (first.options != message->options)
-            ReportMessageError(std::string("There are conflicting options of the message: ") + message->name);
-    }
+    MessageDefinitionMap definitions;
+    BuildMessageMap(messages, definitions);
 
     m_Messages.clear();
     m_NameMap.clear();
@@ -178,11 +194,9 @@ void MessageHandler::Initialize(const MessageRegistrationList& messages)
     }
     m_MessageCount = static_cast<int>(m_Messages.size());
 
-    for (ComponentMessage* message : messages) {
-        if (!message || !message->name || (message->options & kMessageNotNumbered) != 0)
-            continue;
-        message->messageID = GetMessageID(message->name);
-    }
+    for (ComponentMessage* message : messages)
+        if (IsNumbered(message))
+            message->messageID = GetMessageID(message->name);
 }
 
 void MessageHandler::BuildHandlerMatrix(const ClassMessageTables& registrationTable)

@@ -216,8 +216,23 @@ struct TestReader
         position += size;
         return true;
     }
-    bool ReadPPtr(int& instanceID) { return Read(&instanceID, sizeof(instanceID)); }
+    bool ReadPPtr(int& instanceID)
+    {
+        if (!Read(&instanceID, sizeof(instanceID)))
+            return false;
+        if (swapReferences)
+            instanceID = static_cast<int>(__builtin_bswap32(static_cast<uint32_t>(instanceID)));
+        return true;
+    }
+    bool swapReferences = false;
 };
+
+template <typename T> void PutSwapped(std::vector<uint8_t>& bytes, T value)
+{
+    const uint8_t* first = reinterpret_cast<const uint8_t*>(&value);
+    for (size_t index = sizeof(T); index > 0; --index)
+        bytes.push_back(first[index - 1]);
+}
 } // namespace
 
 TEST_F(ComponentList, StoredFormRoundTripsAndRefusesCountsBeyondTheData)
@@ -248,6 +263,26 @@ TEST_F(ComponentList, StoredFormRoundTripsAndRefusesCountsBeyondTheData)
     EXPECT_EQ(reread->GetGameObjectPtr(), source);
     EXPECT_EQ(reader.GetBytesLeft(), 0u);
     DeleteObject(copy); // it borrowed the source's components
+
+    // The same record in the other byte order.
+    TestReader swapped;
+    swapped.swapReferences = true;
+    PutSwapped<int32_t>(swapped.bytes, 1);
+    PutSwapped<int32_t>(swapped.bytes, Transform::kClassID);
+    PutSwapped<int32_t>(swapped.bytes, source->QueryTransform()->GetInstanceID());
+    PutSwapped<uint32_t>(swapped.bytes, 30);
+    PutSwapped<int32_t>(swapped.bytes, 2);
+    swapped.bytes.insert(swapped.bytes.end(), {'O', 'k', 0, 0});
+    PutSwapped<uint16_t>(swapped.bytes, 0x1234);
+    swapped.bytes.push_back(0);
+    GameObject* fromSwapped = Produce<GameObject>();
+    ASSERT_TRUE(fromSwapped->TransferSwappedRead(swapped));
+    EXPECT_STREQ(fromSwapped->GetName(), "Ok");
+    EXPECT_EQ(fromSwapped->GetLayer(), 30u);
+    EXPECT_EQ(fromSwapped->GetTag(), 0x1234);
+    EXPECT_FALSE(fromSwapped->IsSelfActive());
+    EXPECT_EQ(fromSwapped->QueryTransform(), source->QueryTransform());
+    DeleteObject(fromSwapped);
 
     // Without object references only the plain fields are stored.
     TestWriter plain;
