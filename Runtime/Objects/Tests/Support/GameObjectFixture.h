@@ -40,6 +40,7 @@ public:
             onDeactivate(*this);
         Base::Deactivate(operation);
     }
+    void CheckConsistency() override { gGameObjectLog.push_back(DescribeForLog(*this) + ":check"); }
     uint32_t GetSupportedMessages() override { return supportedMessages; }
     void SupportedMessagesChanged(uint32_t mask) override { maskChanges.push_back(mask); }
 
