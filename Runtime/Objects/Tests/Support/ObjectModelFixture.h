@@ -1,13 +1,17 @@
 #pragma once
 
+#include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/EditorExtension.h"
 #include "Runtime/Objects/EventManager.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/ObjectPersistence.h"
 #include "Runtime/Objects/ObjectRegistry.h"
+#include "Runtime/Objects/Transform.h"
 
 #include <gtest/gtest.h>
 
@@ -26,14 +30,10 @@ struct TestClassInfo
 };
 
 inline constexpr TestClassInfo kTestClasses[] = {
-    {1, "GameObject", false},        {2, "Component", false},
-    {4, "Transform", false},         {5, "TimeManager", false},
-    {8, "Behaviour", true},          {10, "OtherGlobalManager", false},
-    {13, "InputManager", false},     {29, "SceneSettings", false},
-    {30, "GraphicsSettings", false}, {47, "QualitySettings", false},
-    {78, "TagManager", false},       {129, "PlayerSettings", false},
-    {141, "BuildSettings", false},   {150, "PreloadData", false},
-    {224, "RectTransform", false},   {300, "RuntimeInitializeOnLoadManager", false},
+    {5, "TimeManager", false},    {10, "OtherGlobalManager", false}, {13, "InputManager", false},
+    {29, "SceneSettings", false}, {30, "GraphicsSettings", false},   {47, "QualitySettings", false},
+    {78, "TagManager", false},    {129, "PlayerSettings", false},    {141, "BuildSettings", false},
+    {150, "PreloadData", false},  {224, "RectTransform", false},     {300, "RuntimeInitializeOnLoadManager", false},
 };
 
 inline const TestClassInfo& FindTestClassInfo(int classID)
@@ -57,11 +57,12 @@ public:
     }
 };
 
-using TestGameObject = TestObject<1, EditorExtension>;
-using TestComponent = TestObject<2, EditorExtension>;
-using TestTransform = TestObject<4, TestComponent>;
-using TestRectTransform = TestObject<224, TestTransform>;
-using TestBehaviour = TestObject<8, TestComponent>;
+// The engine's own object-model classes stand for themselves.
+using TestGameObject = GameObject;
+using TestComponent = Component;
+using TestTransform = Transform;
+using TestBehaviour = Behaviour;
+using TestRectTransform = TestObject<224, Transform>;
 using TestTimeManager = TestObject<5, GlobalGameManager>;
 using TestOtherGlobalManager = TestObject<10, GlobalGameManager>;
 using TestInputManager = TestObject<13, GlobalGameManager>;
@@ -81,11 +82,7 @@ template <typename T> void RecordTestClass()
 
 inline void RecordTestClasses()
 {
-    RecordTestClass<TestGameObject>();
-    RecordTestClass<TestComponent>();
-    RecordTestClass<TestTransform>();
     RecordTestClass<TestRectTransform>();
-    RecordTestClass<TestBehaviour>();
     RecordTestClass<TestTimeManager>();
     RecordTestClass<TestOtherGlobalManager>();
     RecordTestClass<TestInputManager>();

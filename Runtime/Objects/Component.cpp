@@ -1,0 +1,42 @@
+#include "Runtime/Objects/Component.h"
+
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/GameObject.h"
+
+const char* Component::GetName() const
+{
+    return m_GameObject ? m_GameObject->GetName() : GetClassName(*this);
+}
+
+void Component::SetName(const char* name)
+{
+    if (m_GameObject)
+        m_GameObject->SetName(name);
+}
+
+bool Component::IsActive() const
+{
+    return m_GameObject && m_GameObject->IsActive();
+}
+
+void Component::SendMessage(const ComponentMessage& message, MessageData& data)
+{
+    if (m_GameObject)
+        m_GameObject->SendMessage(message, data);
+}
+
+void Component::RegisterClass()
+{
+    RegisterDerivedClass<Component, EditorExtension>("Component", false);
+}
+
+GameObject* ResolveGameObjectReference(int instanceID)
+{
+    Object* object = ResolveNullable(instanceID);
+    return object && IsDerivedFrom(*object, GameObject::kClassID) ? static_cast<GameObject*>(object) : nullptr;
+}
+
+int GetGameObjectInstanceID(const GameObject* gameObject)
+{
+    return gameObject ? gameObject->GetInstanceID() : 0;
+}

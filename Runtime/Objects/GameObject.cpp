@@ -1,0 +1,505 @@
+#include "Runtime/Objects/GameObject.h"
+
+#include "Runtime/Objects/AwakeFromLoadQueue.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/ObjectRegistry.h"
+#include "Runtime/Objects/Transform.h"
+
+namespace {
+constexpr int kRectTransformClassID = 224;
+constexpr int kMonoBehaviourClassID = 114;
+constexpr uint8_t kActiveCacheUnknown = 255;
+
+ActiveGameObjectLists* gActiveGameObjectLists = nullptr;
+
+bool IsTransformClass(int classID)
+{
+    return classID == Transform::kClassID || classID == kRectTransformClassID;
+}
+
+GameObject* GetParentGameObject(const GameObject& gameObject)
+{
+    Transform* transform = gameObject.QueryTransform();
+    Transform* parent = transform ? transform->GetParent() : nullptr;
+    return parent ? parent->GetGameObjectPtr() : nullptr;
+}
+
+template <typename Visit> void ForEachChildGameObject(const GameObject& gameObject, Visit visit)
+{
+    Transform* transform = gameObject.QueryTransform();
+    if (!transform)
+        return;
+    // A visit may change the hierarchy, so the count is read again at every step.
+    for (size_t index = 0; index < transform->GetChildrenCount(); ++index)
+        if (GameObject* child = transform->GetChild(index).GetGameObjectPtr())
+            visit(*child);
+}
+
+// Leaves every member of a list unlinked without touching anything else.
+void ClearActiveList(GameObjectListNode& head)
+{
+    GameObjectListNode* node = head.next;
+    while (node && node != &head) {
+        GameObjectListNode* next = node->next;
+        node->previous = nullptr;
+        node->next = nullptr;
+        node = next;
+    }
+    head.previous = &head;
+    head.next = &head;
+}
+} // namespace
+
+void GameObjectListNode::Unlink()
+{
+    if (!IsLinked())
+        return;
+    previous->next = next;
+    next->previous = previous;
+    previous = nullptr;
+    next = nullptr;
+}
+
+void GameObjectListNode::InsertBefore(GameObjectListNode& head)
+{
+    Unlink();
+    GameObjectListNode* tail = head.previous;
+    previous = tail;
+    next = &head;
+    tail->next = this;
+    head.previous = this;
+}
+
+ActiveGameObjectLists::ActiveGameObjectLists()
+{
+    tagged.previous = tagged.next = &tagged;
+    untagged.previous = untagged.next = &untagged;
+}
+
+ActiveGameObjectLists* GetActiveGameObjectLists()
+{
+    return gActiveGameObjectLists;
+}
+
+GameObject::GameObject(int label, ObjectCreationMode mode) : EditorExtension(label, mode), m_Component(label)
+{
+    m_ActiveNode.owner = this;
+    m_Name.Clear();
+}
+
+GameObject::~GameObject()
+{
+    // Every engine path deactivates first; this keeps wholesale deletion from leaving a freed node linked.
+    m_ActiveNode.Unlink();
+}
+
+void GameObject::AwakeAfterLoad(int)
+{
+    ComputeSupportedMessages();
+    RelinkActiveListNode();
+}
+
+void GameObject::Reset()
+{
+    m_Layer = 0;
+    m_Tag = 0;
+}
+
+void GameObject::SetName(const char* name)
+{
+    m_Name.Set(name ? name : "", GetMemoryLabel());
+}
+
+void GameObject::SetHideFlags(int flags)
+{
+    Object::SetHideFlags(flags);
+    for (const ComponentPair& pair : m_Component)
+        if (pair.component)
+            pair.component->SetHideFlags(flags);
+}
+
+Transform* GameObject::QueryTransform() const
+{
+    for (const ComponentPair& pair : m_Component)
+        if (IsTransformClass(pair.classID))
+            return static_cast<Transform*>(pair.component);
+    return nullptr;
+}
+
+Component* GameObject::FindComponentExactClass(int classID) const
+{
+    for (const ComponentPair& pair : m_Component)
+        if (pair.classID == classID)
+            return pair.component;
+    return nullptr;
+}
+
+Component* GameObject::FindComponentDerivedFrom(int classID) const
+{
+    for (const ComponentPair& pair : m_Component)
+        if (IsDerivedFromClassID(pair.classID, classID))
+            return pair.component;
+    return nullptr;
+}
+
+int GameObject::CountDerivedComponents(int classID) const
+{
+    int count = 0;
+    for (const ComponentPair& pair : m_Component)
+        if (IsDerivedFromClassID(pair.classID, classID))
+            ++count;
+    return count;
+}
+
+int GameObject::GetComponentIndex(const Component* component) const
+{
+    for (size_t index = 0; index < m_Component.size(); ++index)
+        if (m_Component[index].component == component)
+            return static_cast<int>(index);
+    return -1;
+}
+
+Component* GameObject::FindComponentInParents(int classID) const
+{
+    if (!QueryTransform())
+        return nullptr;
+    for (const GameObject* walk = this; walk; walk = GetParentGameObject(*walk))
+        if (Component* component = walk->FindComponentExactClass(classID))
+            return component;
+    return nullptr;
+}
+
+Component* GameObject::FindComponentOfScriptClass(int classID, const Object* script) const
+{
+    if (classID != kMonoBehaviourClassID)
+        return FindComponentDerivedFrom(classID);
+    ScriptingClassPtr scriptClass = script ? GetScriptClass(*script) : nullptr;
+    if (!scriptClass)
+        return nullptr;
+    for (const ComponentPair& pair : m_Component) {
+        if (!pair.component || !IsDerivedFromClassID(pair.classID, kMonoBehaviourClassID))
+            continue;
+        ScriptingClassPtr instanceClass = GetScriptingInstanceClass(*pair.component);
+        if (instanceClass && ScriptingClassIsSubclassOf(instanceClass, scriptClass))
+            return pair.component;
+    }
+    return nullptr;
+}
+
+void GameObject::CollectComponentsDerivedFrom(ComponentPtrArray& output, int classID) const
+{
+    for (const ComponentPair& pair : m_Component)
+        if (IsDerivedFromClassID(pair.classID, classID))
+            output.push_back(pair.component);
+}
+
+void GameObject::CollectComponentsInChildren(bool includeInactive, int classID, ComponentPtrArray& output) const
+{
+    if (includeInactive || IsActive())
+        CollectComponentsDerivedFrom(output, classID);
+    ForEachChildGameObject(
+        *this, [&](GameObject& child) { child.CollectComponentsInChildren(includeInactive, classID, output); });
+}
+
+void GameObject::CollectComponentsInHierarchy(int classID, ComponentPtrArray& output) const
+{
+    CollectComponentsDerivedFrom(output, classID);
+    ForEachChildGameObject(*this, [&](GameObject& child) { child.CollectComponentsInHierarchy(classID, output); });
+}
+
+void GameObject::AddComponentInternal(Component* component)
+{
+    if (!component)
+        return;
+    m_Component.push_back(ComponentPair{component->GetClassID(), component});
+    component->SetGameObjectInternal(this);
+    component->SetHideFlags(GetHideFlags());
+    component->AwakeAfterLoad(IsActive() ? kAwakeActivation : kAwakeAfterReset);
+    ComputeSupportedMessages();
+}
+
+void GameObject::AppendComponentRaw(Component* component)
+{
+    if (!component)
+        return;
+    m_Component.push_back(ComponentPair{component->GetClassID(), component});
+    component->SetGameObjectInternal(this);
+}
+
+void GameObject::RemoveComponentAtIndex(size_t index)
+{
+    if (index >= m_Component.size()) {
+        ORBEL_ERROR("A component can not be removed at an index beyond the component list");
+        return;
+    }
+    Component* component = m_Component[index].component;
+    m_Component.erase(m_Component.begin() + index);
+    if (component)
+        component->SetGameObjectInternal(nullptr);
+    MessageData data = MessageData::ForObject(Component::kClassID, component);
+    SendMessage(kOnDidRemoveComponent, data);
+    ComputeSupportedMessages();
+}
+
+bool GameObject::IsActive() const
+{
+    if (m_IsActiveCached != kActiveCacheUnknown)
+        return m_IsActiveCached != 0;
+    const bool selfActive = m_IsActive != 0 && !IsPersistent();
+    m_IsActiveCached = selfActive ? 1 : 0;
+    if (GameObject* parent = GetParentGameObject(*this))
+        m_IsActiveCached = selfActive && parent->IsActive() ? 1 : 0;
+    return m_IsActiveCached != 0;
+}
+
+bool GameObject::IsActiveIgnoringCache() const
+{
+    if (m_IsActive == 0)
+        return false;
+    GameObject* parent = GetParentGameObject(*this);
+    return !parent || parent->IsActiveIgnoringCache();
+}
+
+void GameObject::PropagateActiveState(DeactivateOperation operation, AwakeFromLoadQueue& queue)
+{
+    if (m_IsActivating) {
+        ReportMessage("GameObject is already being activated or deactivated.", 0, "", __LINE__, kReportError,
+                      GetInstanceID());
+        return;
+    }
+    m_IsActivating = 1;
+
+    bool changed = true;
+    bool nowActive;
+    if (m_IsActiveCached == kActiveCacheUnknown) {
+        nowActive = IsActive();
+    } else {
+        const bool wasActive = m_IsActiveCached != 0;
+        m_IsActiveCached = kActiveCacheUnknown;
+        nowActive = IsActive();
+        changed = wasActive != nowActive;
+    }
+
+    // Children first, then this game object's own components.
+    ForEachChildGameObject(*this, [&](GameObject& child) { child.PropagateActiveState(operation, queue); });
+
+    if (changed) {
+        for (size_t index = 0; index < m_Component.size(); ++index) {
+            Component* component = m_Component[index].component;
+            if (!component)
+                continue;
+            if (nowActive) {
+                component->SetGameObjectInternal(this);
+                queue.Add(*component);
+            } else {
+                component->Deactivate(operation);
+            }
+        }
+        if (nowActive)
+            RelinkActiveListNode();
+        else
+            m_ActiveNode.Unlink();
+    }
+    m_IsActivating = 0;
+}
+
+void GameObject::RunActivationWalk(DeactivateOperation operation)
+{
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    PropagateActiveState(operation, queue);
+    queue.AwakeFromLoad(kAwakeActivation, false);
+}
+
+void GameObject::Activate()
+{
+    if (IsActive())
+        return;
+    m_IsActive = 1;
+    RunActivationWalk(kDeactivateNormal);
+}
+
+void GameObject::Deactivate(DeactivateOperation operation)
+{
+    if (!IsActive()) {
+        m_IsActive = 0;
+        return;
+    }
+    m_IsActive = 0;
+    RunActivationWalk(operation);
+}
+
+void GameObject::SetActive(bool active)
+{
+    if (active)
+        Activate();
+    else
+        Deactivate(kDeactivateNormal);
+}
+
+void GameObject::SetActiveFlagRecursively(bool active)
+{
+    ForEachChildGameObject(*this, [&](GameObject& child) { child.SetActiveFlagRecursively(active); });
+    m_IsActive = active ? 1 : 0;
+}
+
+void GameObject::SetActiveRecursively(bool active)
+{
+    SetActiveFlagRecursively(active);
+    RunActivationWalk(kDeactivateNormal);
+}
+
+void GameObject::RefreshActiveState()
+{
+    if (m_IsActiveCached == kActiveCacheUnknown)
+        return;
+    RunActivationWalk(kDeactivateNormal);
+}
+
+void GameObject::RelinkActiveListNode()
+{
+    m_ActiveNode.Unlink();
+    if (!gActiveGameObjectLists || !IsActive())
+        return;
+    m_ActiveNode.InsertBefore(m_Tag != 0 ? gActiveGameObjectLists->tagged : gActiveGameObjectLists->untagged);
+}
+
+void GameObject::SetLayer(uint32_t layer)
+{
+    if (layer >= kLayerCount) {
+        ORBEL_ERROR("A game object can only be in one layer. The layer needs to be in the range [0...31]");
+        return;
+    }
+    m_Layer = layer;
+    MessageData data;
+    SendMessage(kOnLayersChanged, data);
+}
+
+void GameObject::SetTag(uint16_t tag)
+{
+    m_Tag = tag;
+    RelinkActiveListNode();
+    MessageData data;
+    SendMessage(kOnLayersChanged, data);
+}
+
+void GameObject::CopyProperties(GameObject& target) const
+{
+    target.m_Layer = m_Layer;
+    target.m_Tag = m_Tag;
+    target.m_IsActive = m_IsActive;
+    target.m_Name = m_Name;
+    target.m_IsActiveCached = kActiveCacheUnknown;
+}
+
+void GameObject::SendMessage(const ComponentMessage& message, MessageData& data)
+{
+    const MessageHandler* handler = GetMessageHandler();
+    const int messageID = message.messageID;
+    if (!handler || messageID < 0)
+        return;
+    // A handler may add or remove components, so the length is read again at every step.
+    for (size_t index = 0; index < m_Component.size(); ++index) {
+        const ComponentPair pair = m_Component[index];
+        if (pair.component && handler->HasHandler(messageID, pair.classID))
+            handler->Invoke(pair.component, pair.classID, messageID, data);
+    }
+}
+
+bool GameObject::WillHandleMessage(const ComponentMessage& message)
+{
+    const MessageHandler* handler = GetMessageHandler();
+    const int messageID = message.messageID;
+    if (!handler || messageID < 0)
+        return false;
+    for (const ComponentPair& pair : m_Component)
+        if (pair.component && handler->HasHandler(messageID, pair.classID) &&
+            handler->WillHandle(pair.component, pair.classID, messageID))
+            return true;
+    return false;
+}
+
+void GameObject::ComputeSupportedMessages()
+{
+    const uint32_t oldMask = m_SupportedMessages;
+    m_SupportedMessages = 0;
+    if (m_IsDestroying)
+        return;
+    for (const ComponentPair& pair : m_Component)
+        if (pair.component)
+            m_SupportedMessages |= pair.component->GetSupportedMessages();
+    if (m_SupportedMessages == oldMask)
+        return;
+    for (size_t index = 0; index < m_Component.size(); ++index)
+        if (Component* component = m_Component[index].component)
+            component->SupportedMessagesChanged(m_SupportedMessages);
+}
+
+void GameObject::UpgradeFromLayoutVersion(int storedVersion)
+{
+    if (storedVersion <= 3 && IsPersistent())
+        m_IsActive = 1;
+}
+
+void GameObject::RegisterClass()
+{
+    RegisterDerivedClass<GameObject, EditorExtension>("GameObject", false);
+}
+
+void InitializeGameObjectClass()
+{
+    if (!gActiveGameObjectLists)
+        gActiveGameObjectLists = NewWithLabel<ActiveGameObjectLists>(kMemBaseObject);
+}
+
+void CleanupGameObjectClass()
+{
+    if (gActiveGameObjectLists) {
+        ClearActiveList(gActiveGameObjectLists->tagged);
+        ClearActiveList(gActiveGameObjectLists->untagged);
+        DeleteWithLabel(gActiveGameObjectLists, kMemBaseObject);
+        gActiveGameObjectLists = nullptr;
+    }
+    DestroyMessageHandler();
+}
+
+void SendMessageToComponent(Component& component, const ComponentMessage& message, MessageData& data)
+{
+    const MessageHandler* handler = GetMessageHandler();
+    const int classID = component.GetClassID();
+    if (handler && handler->HasHandler(message.messageID, classID))
+        handler->Invoke(&component, classID, message.messageID, data);
+}
+
+void SendMessageToAllActiveGameObjects(const ComponentMessage& message, MessageData& data)
+{
+    InstanceIDArray instanceIDs;
+    FindObjectIDsOfClass(GameObject::kClassID, instanceIDs, false);
+    // A handler may destroy game objects, so each one is looked up again before it is sent to.
+    for (int instanceID : instanceIDs) {
+        Object* object = FindObjectInInstanceIDMap(instanceID);
+        if (!object || !IsDerivedFrom(*object, GameObject::kClassID))
+            continue;
+        GameObject& gameObject = static_cast<GameObject&>(*object);
+        if (gameObject.IsActive())
+            gameObject.SendMessage(message, data);
+    }
+}
+
+bool ComponentIsOfScriptingClass(const Component& component, ScriptingClassPtr klass)
+{
+    if (!klass)
+        return false;
+    const int classID = component.GetClassID();
+    ScriptingClassPtr componentClass = IsDerivedFromClassID(classID, kMonoBehaviourClassID)
+                                           ? GetBehaviourScriptClass(component)
+                                           : GetScriptingClassForClassID(classID);
+    return componentClass && ScriptingClassIsSubclassOf(componentClass, klass);
+}
+
+void ResetAndAwakeObject(Object& object)
+{
+    object.Reset();
+    object.ResetWithScript();
+    object.AwakeAfterLoad(kAwakeAfterReset);
+}

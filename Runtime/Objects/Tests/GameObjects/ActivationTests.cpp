@@ -1,0 +1,175 @@
+#include "Runtime/Foundation/Tests/Support/ReportCapture.h"
+#include "Runtime/Objects/Tests/Support/GameObjectFixture.h"
+
+#include <string>
+#include <vector>
+
+using Activation = GameObjectTest;
+
+TEST_F(Activation, ActiveStateIsCachedAndFollowsTheParentChain)
+{
+    GameObject* fresh = Produce<GameObject>();
+    EXPECT_EQ(fresh->GetActiveCache(), 255);
+    EXPECT_FALSE(fresh->IsActive());
+    EXPECT_EQ(fresh->GetActiveCache(), 0);
+
+    GameObject* parent = CreateGameObject("Parent", nullptr, false);
+    GameObject* child = CreateGameObject("Child", parent);
+    EXPECT_TRUE(child->IsSelfActive());
+    EXPECT_FALSE(child->IsActive());
+    EXPECT_FALSE(child->IsActiveIgnoringCache());
+
+    parent->Activate();
+    EXPECT_TRUE(child->IsActive());
+    EXPECT_TRUE(child->IsActiveIgnoringCache());
+
+    // A persistent game object is never active in the hierarchy; the uncached walk does not ask.
+    GameObject* asset = CreateGameObject("Asset", nullptr, false);
+    asset->SetPersistent(true);
+    asset->Activate();
+    EXPECT_TRUE(asset->IsSelfActive());
+    EXPECT_FALSE(asset->IsActive());
+    EXPECT_TRUE(asset->IsActiveIgnoringCache());
+}
+
+TEST_F(Activation, OlderLayoutsMakeOnlyPersistentGameObjectsActive)
+{
+    struct Case
+    {
+        int version;
+        bool persistent;
+        bool active;
+    };
+    const Case cases[] = {{3, true, true}, {2, true, true}, {4, true, false}, {3, false, false}};
+    for (const Case& c : cases) {
+        GameObject* gameObject = CreateGameObject("Stored", nullptr, false);
+        gameObject->SetPersistent(c.persistent);
+        gameObject->UpgradeFromLayoutVersion(c.version);
+        EXPECT_EQ(gameObject->IsSelfActive(), c.active) << c.version << " " << c.persistent;
+    }
+}
+
+TEST_F(Activation, ActivatingAParentWakesChildrenFirstInQueueOrder)
+{
+    GameObject* parent = CreateGameObject("Parent", nullptr, false);
+    GameObject* child = CreateGameObject("Child", parent);
+    AddComponent<TestScriptBehaviour>(parent);
+    AddComponent<TestRenderer>(parent);
+    AddComponent<TestRenderer>(child);
+    gGameObjectLog.clear();
+
+    parent->Activate();
+    // Scripts wake last; other components in the order the walk queued them, children before the parent.
+    EXPECT_EQ(gGameObjectLog, (std::vector<std::string>{"Child.Renderer:awake 8", "Parent.Renderer:awake 8",
+                                                        "Parent.MonoBehaviour:awake 8"}));
+
+    gGameObjectLog.clear();
+    parent->Activate();
+    EXPECT_TRUE(gGameObjectLog.empty()) << "already active";
+
+    parent->Deactivate(kDeactivateNormal);
+    EXPECT_EQ(gGameObjectLog,
+              (std::vector<std::string>{"Child.Renderer:deactivate 0", "Parent.MonoBehaviour:deactivate 0",
+                                        "Parent.Renderer:deactivate 0"}));
+    EXPECT_FALSE(parent->IsSelfActive());
+    EXPECT_TRUE(child->IsSelfActive());
+}
+
+TEST_F(Activation, DeactivatingUnderAnInactiveAncestorOnlyClearsTheSwitch)
+{
+    GameObject* parent = CreateGameObject("Parent");
+    GameObject* child = CreateGameObject("Child", parent);
+    AddComponent<TestRenderer>(child);
+    parent->SetActive(false);
+    gGameObjectLog.clear();
+
+    child->SetActive(false);
+    EXPECT_FALSE(child->IsSelfActive());
+    EXPECT_TRUE(gGameObjectLog.empty());
+
+    parent->SetActive(true);
+    EXPECT_FALSE(child->IsActive());
+    EXPECT_TRUE(gGameObjectLog.empty()) << "the switched-off child stays asleep";
+}
+
+TEST_F(Activation, SetActiveRecursivelySwitchesTheWholeHierarchy)
+{
+    GameObject* root = CreateGameObject("Root");
+    GameObject* child = CreateGameObject("Child", root, false);
+    GameObject* grandchild = CreateGameObject("Grandchild", child, false);
+    AddComponent<TestRenderer>(grandchild);
+    gGameObjectLog.clear();
+
+    root->SetActiveRecursively(true);
+    EXPECT_TRUE(child->IsActive());
+    EXPECT_TRUE(grandchild->IsActive());
+    EXPECT_EQ(gGameObjectLog, std::vector<std::string>{"Grandchild.Renderer:awake 8"});
+
+    root->SetActiveRecursively(false);
+    EXPECT_FALSE(grandchild->IsSelfActive());
+    EXPECT_FALSE(root->IsActive());
+}
+
+TEST_F(Activation, ReentrantActivationIsReportedAndLeftToTheOuterWalk)
+{
+    GameObject* gameObject = CreateGameObject("Busy");
+    TestRenderer* renderer = AddComponent<TestRenderer>(gameObject);
+    renderer->onDeactivate = [gameObject](TestRenderer&) { gameObject->SetActive(true); };
+
+    ReportCapture capture;
+    gameObject->SetActive(false);
+    EXPECT_TRUE(capture.Contains("GameObject is already being activated or deactivated."));
+    EXPECT_FALSE(gameObject->IsActive());
+    EXPECT_FALSE(gameObject->IsActivating());
+    EXPECT_FALSE(gameObject->GetActiveListNode().IsLinked());
+}
+
+TEST_F(Activation, RefreshActiveStateFollowsANewParent)
+{
+    GameObject* inactiveParent = CreateGameObject("Parent", nullptr, false);
+    GameObject* child = CreateGameObject("Child");
+    AddComponent<TestRenderer>(child);
+    gGameObjectLog.clear();
+
+    child->QueryTransform()->LinkToParent(inactiveParent->QueryTransform());
+    child->RefreshActiveState();
+    EXPECT_FALSE(child->IsActive());
+    EXPECT_EQ(gGameObjectLog, std::vector<std::string>{"Child.Renderer:deactivate 0"});
+
+    GameObject* neverAsked = Produce<GameObject>();
+    neverAsked->RefreshActiveState();
+    EXPECT_EQ(neverAsked->GetActiveCache(), 255);
+}
+
+namespace {
+std::vector<GameObject*> ListMembers(const GameObjectListNode& head)
+{
+    std::vector<GameObject*> members;
+    for (const GameObjectListNode* node = head.next; node != &head; node = node->next)
+        members.push_back(node->owner);
+    return members;
+}
+} // namespace
+
+TEST_F(Activation, ActiveGameObjectsAreListedByTagInLinkOrder)
+{
+    const ActiveGameObjectLists& lists = *GetActiveGameObjectLists();
+    GameObject* first = CreateGameObject("First");
+    GameObject* second = CreateGameObject("Second");
+    GameObject* inactive = CreateGameObject("Inactive", nullptr, false);
+    EXPECT_EQ(ListMembers(lists.untagged), (std::vector<GameObject*>{first, second}));
+
+    first->SetTag(5);
+    inactive->SetTag(5);
+    EXPECT_EQ(ListMembers(lists.tagged), std::vector<GameObject*>{first});
+    EXPECT_FALSE(inactive->GetActiveListNode().IsLinked());
+
+    first->SetTag(0);
+    EXPECT_TRUE(ListMembers(lists.tagged).empty());
+    EXPECT_EQ(ListMembers(lists.untagged), (std::vector<GameObject*>{second, first}));
+
+    second->SetActive(false);
+    EXPECT_EQ(ListMembers(lists.untagged), std::vector<GameObject*>{first});
+    DeleteObject(first);
+    EXPECT_TRUE(ListMembers(lists.untagged).empty()) << "a deleted game object leaves its list";
+}

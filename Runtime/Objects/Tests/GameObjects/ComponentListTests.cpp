@@ -1,0 +1,315 @@
+#include "Runtime/Foundation/Tests/Support/ReportCapture.h"
+#include "Runtime/Objects/Tests/Support/GameObjectFixture.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using ComponentList = GameObjectTest;
+using namespace GameObjectTestHandlers;
+
+TEST_F(ComponentList, AddedComponentsAreLinkedGivenHideFlagsAndWokenByActivity)
+{
+    GameObject* active = CreateGameObject("Active");
+    GameObject* inactive = CreateGameObject("Inactive", nullptr, false);
+    active->SetHideFlags(5);
+    gGameObjectLog.clear();
+
+    TestRenderer* woken = AddComponent<TestRenderer>(active);
+    TestRenderer* reset = AddComponent<TestRenderer>(inactive);
+    EXPECT_EQ(gGameObjectLog, (std::vector<std::string>{"Active.Renderer:awake 8", "Inactive.Renderer:awake 0"}));
+    EXPECT_EQ(woken->GetGameObjectPtr(), active);
+    EXPECT_EQ(woken->GetHideFlags(), 5);
+    EXPECT_EQ(active->GetComponentClassIDAtIndex(1), TestRenderer::kClassID);
+    EXPECT_EQ(reset->GetHideFlags(), 0);
+
+    active->SetHideFlags(9);
+    EXPECT_EQ(active->QueryTransform()->GetHideFlags(), 9);
+    EXPECT_EQ(woken->GetHideFlags(), 9);
+}
+
+TEST_F(ComponentList, QueriesTellExactAndDerivedClassesApart)
+{
+    GameObject* parent = CreateGameObject("Parent");
+    GameObject* child = CreateGameObject("Child", parent);
+    GameObject* hidden = CreateGameObject("Hidden", child, false);
+    TestRenderer* parentRenderer = AddComponent<TestRenderer>(parent);
+    TestMeshRenderer* mesh = AddComponent<TestMeshRenderer>(child);
+    TestRenderer* childRenderer = AddComponent<TestRenderer>(child);
+    TestRenderer* hiddenRenderer = AddComponent<TestRenderer>(hidden);
+
+    EXPECT_EQ(child->QueryTransform(), &child->GetComponentAtIndex(0));
+    EXPECT_EQ(child->FindComponentExactClass(TestRenderer::kClassID), childRenderer);
+    EXPECT_EQ(child->FindComponentDerivedFrom(TestRenderer::kClassID), mesh);
+    EXPECT_EQ(child->CountDerivedComponents(TestRenderer::kClassID), 2);
+    EXPECT_EQ(child->CountDerivedComponents(Component::kClassID), 3);
+    EXPECT_EQ(child->GetComponentIndex(childRenderer), 2);
+    EXPECT_EQ(child->GetComponentIndex(parentRenderer), -1);
+    EXPECT_EQ(child->FindComponentExactClass(Behaviour::kClassID), nullptr);
+
+    EXPECT_EQ(hidden->FindComponentInParents(TestMeshRenderer::kClassID), mesh);
+    EXPECT_EQ(child->FindComponentInParents(TestRenderer::kClassID), childRenderer);
+    EXPECT_EQ(hidden->FindComponentInParents(Behaviour::kClassID), nullptr);
+    EXPECT_EQ(Produce<GameObject>()->FindComponentInParents(TestRenderer::kClassID), nullptr);
+
+    ComponentPtrArray activeOnly;
+    parent->CollectComponentsInChildren(false, TestRenderer::kClassID, activeOnly);
+    EXPECT_EQ(activeOnly, (ComponentPtrArray{parentRenderer, mesh, childRenderer}));
+    ComponentPtrArray withInactive;
+    parent->CollectComponentsInChildren(true, TestRenderer::kClassID, withInactive);
+    EXPECT_EQ(withInactive, (ComponentPtrArray{parentRenderer, mesh, childRenderer, hiddenRenderer}));
+    ComponentPtrArray hierarchy;
+    child->CollectComponentsInHierarchy(TestRenderer::kClassID, hierarchy);
+    EXPECT_EQ(hierarchy, (ComponentPtrArray{mesh, childRenderer, hiddenRenderer}));
+}
+
+TEST_F(ComponentList, RemovedComponentLivesOnAndTheOthersAreTold)
+{
+    GameObject* gameObject = CreateGameObject("Owner");
+    TestRenderer* listener = AddComponent<TestRenderer>(gameObject);
+    TestMeshRenderer* removed = AddComponent<TestMeshRenderer>(gameObject);
+    gReceived.clear();
+
+    gameObject->RemoveComponentAtIndex(2);
+    EXPECT_EQ(gameObject->GetComponentCount(), 2u);
+    EXPECT_EQ(removed->GetGameObjectPtr(), nullptr);
+    EXPECT_EQ(FindObjectInInstanceIDMap(removed->GetInstanceID()), removed);
+    EXPECT_EQ(gReceived, std::vector<std::string>{"Owner.Renderer<OnDidRemoveComponent 2>"});
+    EXPECT_STREQ(removed->GetName(), "MeshRenderer") << "without a game object a component goes by its class";
+    (void)listener;
+
+    ReportCapture capture;
+    gameObject->RemoveComponentAtIndex(7);
+    EXPECT_TRUE(capture.Contains("beyond the component list"));
+    EXPECT_EQ(gameObject->GetComponentCount(), 2u);
+    DeleteObject(removed);
+}
+
+TEST_F(ComponentList, MessageMaskIsTheUnionAndChangesAreAnnounced)
+{
+    GameObject* gameObject = CreateGameObject("Masked");
+    TestRenderer* first = Produce<TestRenderer>();
+    first->supportedMessages = 0x1;
+    gameObject->AddComponentInternal(first);
+    TestRenderer* second = Produce<TestRenderer>();
+    second->supportedMessages = 0x4;
+    gameObject->AddComponentInternal(second);
+    TestRenderer* silent = AddComponent<TestRenderer>(gameObject);
+
+    EXPECT_EQ(gameObject->GetSupportedMessages(), 0x5u);
+    EXPECT_EQ(first->maskChanges, (std::vector<uint32_t>{0x1, 0x5}));
+    EXPECT_TRUE(silent->maskChanges.empty()) << "the mask did not change when it came";
+
+    gameObject->RemoveComponentAtIndex(static_cast<size_t>(gameObject->GetComponentIndex(second)));
+    EXPECT_EQ(gameObject->GetSupportedMessages(), 0x1u);
+    EXPECT_EQ(silent->maskChanges, std::vector<uint32_t>{0x1});
+
+    // Once destruction begins the mask stays 0 and nobody is told.
+    gameObject->SetBeingDestroyed();
+    gameObject->AddComponentInternal(second);
+    EXPECT_EQ(gameObject->GetSupportedMessages(), 0u);
+    gameObject->RemoveComponentAtIndex(0);
+    EXPECT_EQ(gameObject->GetSupportedMessages(), 0u);
+    EXPECT_EQ(first->maskChanges, (std::vector<uint32_t>{0x1, 0x5, 0x1}));
+}
+
+TEST_F(ComponentList, LayerOutOfRangeIsRefusedAndValidChangesAreAnnounced)
+{
+    GameObject* gameObject = CreateGameObject("Layered");
+    AddComponent<TestRenderer>(gameObject);
+    gReceived.clear();
+
+    ReportCapture capture;
+    gameObject->SetLayer(32);
+    EXPECT_TRUE(
+        capture.Contains("A game object can only be in one layer. The layer needs to be in the range [0...31]"));
+    EXPECT_EQ(gameObject->GetLayer(), 0u);
+    EXPECT_TRUE(gReceived.empty());
+
+    gameObject->SetLayer(31);
+    gameObject->SetTag(3);
+    EXPECT_EQ(gameObject->GetLayer(), 31u);
+    EXPECT_EQ(gReceived,
+              (std::vector<std::string>{"Layered.Renderer<OnLayersChanged 0>", "Layered.Renderer<OnLayersChanged 0>"}));
+}
+
+TEST_F(ComponentList, NamesAndPropertiesAreSharedAndCopied)
+{
+    GameObject* source = CreateGameObject("Source");
+    TestRenderer* renderer = AddComponent<TestRenderer>(source);
+    renderer->SetName("Renamed");
+    EXPECT_STREQ(source->GetName(), "Renamed");
+    EXPECT_STREQ(renderer->GetName(), "Renamed");
+    source->SetLayer(4);
+    source->SetTag(2);
+
+    GameObject* target = Produce<GameObject>();
+    source->CopyProperties(*target);
+    EXPECT_STREQ(target->GetName(), "Renamed");
+    EXPECT_EQ(target->GetLayer(), 4u);
+    EXPECT_EQ(target->GetTag(), 2);
+    EXPECT_TRUE(target->IsSelfActive());
+    EXPECT_EQ(target->GetActiveCache(), 255);
+
+    target->Reset();
+    EXPECT_EQ(target->GetLayer(), 0u);
+    EXPECT_EQ(target->GetTag(), 0);
+}
+
+TEST_F(ComponentList, ScriptClassQueriesGoThroughTheScriptingRuntime)
+{
+    GameObject* gameObject = CreateGameObject("Scripted");
+    TestScriptBehaviour* plain = AddComponent<TestScriptBehaviour>(gameObject);
+    TestScriptBehaviour* derived = AddComponent<TestScriptBehaviour>(gameObject);
+    TestRenderer* renderer = AddComponent<TestRenderer>(gameObject);
+    Object* script = Produce<GameObject>(); // any object stands for the script asset
+    m_Scripting.scriptClasses[script] = TestScripting::Class(3);
+    m_Scripting.instanceClasses[plain] = TestScripting::Class(5);
+    m_Scripting.instanceClasses[derived] = TestScripting::Class(6); // derives from 3
+    m_Scripting.nativeClasses[TestRenderer::kClassID] = TestScripting::Class(7);
+
+    EXPECT_EQ(gameObject->FindComponentOfScriptClass(114, script), derived);
+    EXPECT_EQ(gameObject->FindComponentOfScriptClass(114, nullptr), nullptr);
+    m_Scripting.scriptClasses.clear();
+    EXPECT_EQ(gameObject->FindComponentOfScriptClass(114, script), nullptr) << "script not compiled";
+    EXPECT_EQ(gameObject->FindComponentOfScriptClass(Behaviour::kClassID, script), plain);
+
+    EXPECT_TRUE(ComponentIsOfScriptingClass(*derived, TestScripting::Class(2)));
+    EXPECT_FALSE(ComponentIsOfScriptingClass(*plain, TestScripting::Class(2)));
+    EXPECT_TRUE(ComponentIsOfScriptingClass(*renderer, TestScripting::Class(7)));
+    EXPECT_FALSE(ComponentIsOfScriptingClass(*gameObject->QueryTransform(), TestScripting::Class(1)));
+    EXPECT_FALSE(ComponentIsOfScriptingClass(*renderer, nullptr));
+}
+
+namespace {
+// In-memory streams: references are stored as their instance IDs.
+struct TestWriter
+{
+    std::vector<uint8_t> bytes;
+    uint32_t flags = 0;
+
+    uint32_t GetFlags() const { return flags; }
+    void Write(const void* data, size_t size)
+    {
+        const uint8_t* first = static_cast<const uint8_t*>(data);
+        bytes.insert(bytes.end(), first, first + size);
+    }
+    void WritePPtr(int instanceID) { Write(&instanceID, sizeof(instanceID)); }
+    void Align() { bytes.resize((bytes.size() + 3) & ~size_t(3), 0); }
+};
+
+struct TestReader
+{
+    std::vector<uint8_t> bytes;
+    size_t position = 0;
+    uint32_t flags = 0;
+
+    uint32_t GetFlags() const { return flags; }
+    size_t GetBytesLeft() const { return bytes.size() - position; }
+    void Align() { position = std::min((position + 3) & ~size_t(3), bytes.size()); }
+    bool Read(void* data, size_t size)
+    {
+        if (size > GetBytesLeft())
+            return false;
+        std::memcpy(data, bytes.data() + position, size);
+        position += size;
+        return true;
+    }
+    bool ReadPPtr(int& instanceID)
+    {
+        if (!Read(&instanceID, sizeof(instanceID)))
+            return false;
+        if (swapReferences)
+            instanceID = static_cast<int>(__builtin_bswap32(static_cast<uint32_t>(instanceID)));
+        return true;
+    }
+    bool swapReferences = false;
+};
+
+template <typename T> void PutSwapped(std::vector<uint8_t>& bytes, T value)
+{
+    const uint8_t* first = reinterpret_cast<const uint8_t*>(&value);
+    for (size_t index = sizeof(T); index > 0; --index)
+        bytes.push_back(first[index - 1]);
+}
+} // namespace
+
+TEST_F(ComponentList, StoredFormRoundTripsAndRefusesCountsBeyondTheData)
+{
+    GameObject* source = CreateGameObject("Hero");
+    TestRenderer* renderer = AddComponent<TestRenderer>(source);
+    source->SetLayer(3);
+    source->SetTag(7);
+
+    TestWriter writer;
+    source->TransferWrite(writer);
+    // count, two (class ID, reference) pairs, layer, name length, "Hero", tag, active switch
+    EXPECT_EQ(writer.bytes.size(), 4u + 2 * 8 + 4 + 4 + 4 + 2 + 1);
+    renderer->TransferWrite(writer);
+
+    TestReader reader{writer.bytes};
+    GameObject* copy = Produce<GameObject>();
+    ASSERT_TRUE(copy->TransferRead(reader));
+    EXPECT_STREQ(copy->GetName(), "Hero");
+    EXPECT_EQ(copy->GetLayer(), 3u);
+    EXPECT_EQ(copy->GetTag(), 7);
+    EXPECT_TRUE(copy->IsSelfActive());
+    ASSERT_EQ(copy->GetComponentCount(), 2u);
+    EXPECT_EQ(&copy->GetComponentAtIndex(1), renderer);
+    EXPECT_EQ(copy->GetComponentClassIDAtIndex(1), TestRenderer::kClassID);
+    TestRenderer* reread = Produce<TestRenderer>();
+    reread->TransferRead(reader);
+    EXPECT_EQ(reread->GetGameObjectPtr(), source);
+    EXPECT_EQ(reader.GetBytesLeft(), 0u);
+    DeleteObject(copy); // it borrowed the source's components
+
+    // The same record in the other byte order.
+    TestReader swapped;
+    swapped.swapReferences = true;
+    PutSwapped<int32_t>(swapped.bytes, 1);
+    PutSwapped<int32_t>(swapped.bytes, Transform::kClassID);
+    PutSwapped<int32_t>(swapped.bytes, source->QueryTransform()->GetInstanceID());
+    PutSwapped<uint32_t>(swapped.bytes, 30);
+    PutSwapped<int32_t>(swapped.bytes, 2);
+    swapped.bytes.insert(swapped.bytes.end(), {'O', 'k', 0, 0});
+    PutSwapped<uint16_t>(swapped.bytes, 0x1234);
+    swapped.bytes.push_back(0);
+    GameObject* fromSwapped = Produce<GameObject>();
+    ASSERT_TRUE(fromSwapped->TransferSwappedRead(swapped));
+    EXPECT_STREQ(fromSwapped->GetName(), "Ok");
+    EXPECT_EQ(fromSwapped->GetLayer(), 30u);
+    EXPECT_EQ(fromSwapped->GetTag(), 0x1234);
+    EXPECT_FALSE(fromSwapped->IsSelfActive());
+    EXPECT_EQ(fromSwapped->QueryTransform(), source->QueryTransform());
+    DeleteObject(fromSwapped);
+
+    // Without object references only the plain fields are stored.
+    TestWriter plain;
+    plain.flags = kTransferSkipGameObjectReferences;
+    source->TransferWrite(plain);
+    renderer->TransferWrite(plain);
+    EXPECT_EQ(plain.bytes.size(), 4u + 4 + 4 + 2 + 1);
+
+    struct Corrupt
+    {
+        std::vector<int32_t> words;
+        const char* report;
+    };
+    const Corrupt cases[] = {
+        {{0x10000000}, "component list of a game object is longer than its data"},
+        {{-1}, "component list of a game object is longer than its data"},
+        {{0, 0, 0x7FFFFFF0}, "name of a game object is longer than its data"},
+    };
+    for (const Corrupt& c : cases) {
+        TestReader corrupt;
+        corrupt.bytes.resize(c.words.size() * 4);
+        std::memcpy(corrupt.bytes.data(), c.words.data(), corrupt.bytes.size());
+        GameObject* untouched = CreateGameObject("Untouched");
+        ReportCapture capture;
+        EXPECT_FALSE(untouched->TransferRead(corrupt));
+        EXPECT_TRUE(capture.Contains(c.report)) << c.report;
+        EXPECT_EQ(untouched->GetComponentCount(), 1u);
+        EXPECT_STREQ(untouched->GetName(), "Untouched");
+    }
+}

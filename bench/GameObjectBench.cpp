@@ -1,0 +1,124 @@
+// Cost of sending a component message to a game object (one bit test per component that does not handle it)
+// and of one update-list pass over many behaviours (relinking only, no allocation).
+#include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/BehaviourUpdateList.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/EventManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/ObjectRegistry.h"
+#include "Runtime/Objects/Transform.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+int gCalls = 0;
+
+class CountingComponent : public Component
+{
+public:
+    static constexpr int kClassID = 25;
+    CountingComponent(int label, ObjectCreationMode mode) : Component(label, mode) {}
+    int GetClassIDVirtual() const override { return kClassID; }
+};
+
+class CountingBehaviour : public Behaviour
+{
+public:
+    static constexpr int kClassID = 75;
+    CountingBehaviour(int label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+    int GetClassIDVirtual() const override { return kClassID; }
+    void Update() override { ++gCalls; }
+    void AddToManager() override { GetUpdateBehaviourManager()->AddBehaviour(m_Node, m_Key); }
+    void RemoveFromManager() override { BehaviourUpdateList::RemoveBehaviour(m_Node); }
+    int m_Key = 0;
+
+private:
+    BehaviourListNode m_Node{this};
+};
+
+void CountMessage(Component*, int, MessageData&)
+{
+    ++gCalls;
+}
+
+class ObjectModelScope
+{
+public:
+    ObjectModelScope()
+    {
+        InitializeObjectRegistry();
+        EventManager::StaticInitialize();
+        RegisterAllClassCallbacks();
+        RegisterAllClasses();
+        RegisterObjectClass(CountingComponent::kClassID, Component::kClassID, "Renderer", sizeof(CountingComponent),
+                            &ProduceInstance<CountingComponent>, false, false);
+        RegisterObjectClass(CountingBehaviour::kClassID, Behaviour::kClassID, "ConstantForce",
+                            sizeof(CountingBehaviour), &ProduceInstance<CountingBehaviour>, false, false);
+        RegisterAllClasses();
+        InitializeAllClasses();
+        CreateMessageHandler();
+        RegisterMessageCallback(CountingComponent::kClassID, kOnBecameVisible, &CountMessage, 0);
+        FinishMessageRegistration();
+    }
+    ~ObjectModelScope()
+    {
+        ObjectPtrArray remaining;
+        FindObjectsOfClass(Object::kClassID, remaining, false);
+        for (Object* object : remaining)
+            DeleteObject(object);
+        CleanupAllClasses();
+        EventManager::StaticCleanup();
+        CleanupObjectRegistry();
+    }
+
+    template <typename T> static T* Make()
+    {
+        return static_cast<T*>(ProduceObject(T::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+    }
+
+    static GameObject* MakeActiveGameObject()
+    {
+        GameObject* gameObject = Make<GameObject>();
+        gameObject->Reset();
+        gameObject->AddComponentInternal(Make<Transform>());
+        gameObject->Activate();
+        return gameObject;
+    }
+};
+
+// A game object with one handling component among range(0) components that do not handle the message (extra
+// Transforms stand in for those).
+void BM_SendMessageToGameObject(benchmark::State& state)
+{
+    ObjectModelScope scope;
+    GameObject* gameObject = ObjectModelScope::MakeActiveGameObject();
+    for (int64_t index = 1; index < state.range(0); ++index)
+        gameObject->AddComponentInternal(ObjectModelScope::Make<Transform>());
+    gameObject->AddComponentInternal(ObjectModelScope::Make<CountingComponent>());
+    MessageData data;
+    for (auto _ : state)
+        gameObject->SendMessage(kOnBecameVisible, data);
+    benchmark::DoNotOptimize(gCalls);
+}
+BENCHMARK(BM_SendMessageToGameObject)->Arg(1)->Arg(8)->Arg(32);
+
+// One Update pass over range(0) behaviours spread over eight sort keys.
+void BM_UpdateListPass(benchmark::State& state)
+{
+    ObjectModelScope scope;
+    GameObject* gameObject = ObjectModelScope::MakeActiveGameObject();
+    for (int64_t index = 0; index < state.range(0); ++index) {
+        CountingBehaviour* behaviour = ObjectModelScope::Make<CountingBehaviour>();
+        behaviour->m_Key = static_cast<int>(index % 8) - 4;
+        gameObject->AddComponentInternal(behaviour);
+    }
+    for (auto _ : state)
+        GetUpdateBehaviourManager()->Update();
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    benchmark::DoNotOptimize(gCalls);
+}
+BENCHMARK(BM_UpdateListPass)->Arg(100)->Arg(10000);
+} // namespace
+
+BENCHMARK_MAIN();
