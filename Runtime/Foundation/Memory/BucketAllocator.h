@@ -10,8 +10,18 @@
 
 #include <atomic>
 
+struct BucketMagazine;
+struct BucketThreadCache;
+struct BucketThreadCaches;
+
 // Lock-free small-block allocator: one size class (bucket) per granularity step, carved out of 16 KB pages
 // of large reserve blocks. A block's size class is read from the header word of its page.
+//
+// Each thread keeps a small cache of free blocks per bucket in front of the shared free lists, so that the
+// common allocate/free pair takes no locked instruction; caches move blocks to and from the shared lists in
+// batches. A thread's caches go back to the shared lists at ThreadCleanup and when the thread ends.
+// The used and peak counts therefore count blocks outside the shared free lists: blocks held in thread caches
+// count as used until they are handed back.
 class BucketAllocator : public Allocator
 {
 public:
@@ -19,6 +29,11 @@ public:
     static constexpr size_t kPageHeaderSize = 16;
     static constexpr int kMaxBucketCount = 16;
     static constexpr int kMaxReserveBlocks = 255; // the page cursor keeps the block index in 8 bits
+    // Blocks moved between a thread cache and the shared lists at once; a cache holds at most twice as many.
+    static constexpr uint32_t kBatchSize = 32;
+    static constexpr uint32_t kCacheCapacity = 2 * kBatchSize;
+    // Allocators alive at once that get thread caches; any further one serves every thread from its shared lists.
+    static constexpr int kCachedAllocatorSlots = 4;
 
     BucketAllocator(const char* name, size_t granularity, int bucketCount, size_t reserveBlockSize,
                     int maxReserveBlocks);
@@ -34,8 +49,24 @@ public:
     size_t GetReservedMemorySize() const override;
     size_t GetPeakAllocatedMemorySize() const override;
     size_t GetBookkeepingSize() const override { return 0; }
+    // Hands the calling thread's cache back to the shared lists.
+    void ThreadCleanup() override;
+
+    // Hands back every cache of the calling thread, whichever allocator it belongs to; runs at thread exit.
+    static void ReleaseCurrentThreadCaches();
 
     size_t GetMaxBlockSize() const { return m_MaxBlockSize; }
+    // Contains without the virtual call, for the hot free path.
+    bool ContainsBlock(const void* block) const
+    {
+        const char* address = static_cast<const char*>(block);
+        uint32_t count = m_ReserveBlockCount.load(std::memory_order_acquire);
+        for (uint32_t i = 0; i < count; ++i) {
+            if (address >= m_ReserveBlocks[i].start && address < m_ReserveBlocks[i].end)
+                return true;
+        }
+        return false;
+    }
     // Index of the bucket that serves a request of this size.
     int GetBucketIndex(size_t size) const { return size ? static_cast<int>((size - 1) >> m_GranularityShift) : 0; }
 
@@ -49,16 +80,31 @@ private:
         void Push(AtomicNode* node) { PushChain(node, node); }
         void PushChain(AtomicNode* first, AtomicNode* last);
         AtomicNode* Pop();
+        AtomicNode* PopAll();
 
     private:
         TaggedPointer m_Head{nullptr, 0};
     };
 
-    // The free list and the used count change at every allocation from any thread: each gets its own cache
-    // line so that the two do not slow each other down.
+    // Full batches of kBatchSize blocks, each linked through its blocks' first words like a cache, so that a
+    // cache takes or gives one with a single compare-exchange. The stack links batches through the second
+    // word of a batch's first block (every block has at least two words).
+    class BatchList
+    {
+    public:
+        void PushChain(AtomicNode* firstBatch, AtomicNode* lastBatch);
+        AtomicNode* Pop();
+
+    private:
+        TaggedPointer m_Head{nullptr, 0};
+    };
+
+    // The shared lists and the used count change from any thread: each gets its own cache line so that the
+    // two do not slow each other down.
     struct alignas(64) Bucket
     {
-        alignas(64) FreeList freeList;
+        alignas(64) BatchList batches;
+        FreeList freeList;
         alignas(64) std::atomic<uint32_t> usedCount{0};
         alignas(64) std::atomic<uint32_t> growthCount{0};
         std::atomic<uint32_t> peakUsedCount{0};
@@ -75,11 +121,23 @@ private:
         char* firstPage;
     };
 
+    BucketThreadCache& CurrentThreadCache() const;
+    BucketThreadCache* BindThreadCache();
+    void* AllocateUncached(int index);
+    void* AllocateFromShared(Bucket& bucket);
+    void* RefillAndAllocate(Bucket& bucket, BucketMagazine& magazine);
+    bool TakeFromShared(Bucket& bucket, BucketMagazine& magazine);
+    void HandBackBatch(Bucket& bucket, BucketMagazine& magazine);
+    void HandBackCache(BucketThreadCache& cache);
+    void DeallocateUncached(void* block);
+    void AddUsed(Bucket& bucket, uint32_t count);
+    bool WaitForGrowth(Bucket& bucket);
     bool Grow(Bucket& bucket);
     bool AddReserveBlock();
     void CarvePage(Bucket& bucket, char* page);
-    void RaisePeak(Bucket& bucket, uint32_t used);
-    Bucket& BucketOfBlock(const void* block) const;
+    int BucketIndexOfBlock(const void* block) const;
+    void RegisterCacheSlot();
+    void UnregisterCacheSlot();
 
     size_t m_Granularity;
     int m_GranularityShift;
@@ -91,5 +149,76 @@ private:
     int m_MaxReserveBlocks;
     int m_BucketCount;
     Bucket* m_Buckets[kMaxBucketCount] = {};
+    int m_CacheSlot;
+    uint64_t m_CacheOwnerId;
     Mutex m_Lock;
 };
+
+// A thread's free blocks of one bucket, private to the thread.
+struct BucketMagazine
+{
+    AtomicNode* head;
+    uint32_t count;
+};
+
+// A thread's caches for one allocator; the owner id names the allocator the blocks belong to (0: none).
+struct BucketThreadCache
+{
+    uint64_t ownerId;
+    BucketMagazine magazines[BucketAllocator::kMaxBucketCount];
+};
+
+// Every cache of one thread. Constant-initialised and trivially destructible, so that reaching it costs no
+// initialisation check and it stays usable while later thread-local destructors free memory. The last slot is
+// never bound: allocators without a slot of their own point there and always take the shared path.
+struct BucketThreadCaches
+{
+    BucketThreadCache slots[BucketAllocator::kCachedAllocatorSlots + 1];
+    bool retired;
+};
+extern thread_local constinit BucketThreadCaches t_BucketThreadCaches;
+
+// The allocate/free pair of the common case stays inline: a pop from or push onto the thread's own cache.
+inline BucketThreadCache& BucketAllocator::CurrentThreadCache() const
+{
+    return t_BucketThreadCaches.slots[m_CacheSlot];
+}
+
+inline void* BucketAllocator::Allocate(size_t size, size_t alignment)
+{
+    if (size > m_MaxBlockSize || alignment > 16)
+        return nullptr;
+    int index = GetBucketIndex(size);
+    BucketThreadCache& cache = CurrentThreadCache();
+    if (__builtin_expect(cache.ownerId != m_CacheOwnerId, 0))
+        return AllocateUncached(index);
+    BucketMagazine& magazine = cache.magazines[index];
+    AtomicNode* node = magazine.head;
+    if (__builtin_expect(node == nullptr, 0))
+        return RefillAndAllocate(*m_Buckets[index], magazine);
+    magazine.head = LoadNext(node);
+    --magazine.count;
+    return node;
+}
+
+inline void BucketAllocator::Deallocate(void* block)
+{
+    BucketThreadCache& cache = CurrentThreadCache();
+    if (__builtin_expect(cache.ownerId != m_CacheOwnerId, 0)) {
+        DeallocateUncached(block);
+        return;
+    }
+    int index = BucketIndexOfBlock(block);
+    BucketMagazine& magazine = cache.magazines[index];
+    AtomicNode* node = static_cast<AtomicNode*>(block);
+    StoreNext(node, magazine.head);
+    magazine.head = node;
+    if (__builtin_expect(++magazine.count > kCacheCapacity, 0))
+        HandBackBatch(*m_Buckets[index], magazine);
+}
+
+inline int BucketAllocator::BucketIndexOfBlock(const void* block) const
+{
+    uintptr_t page = reinterpret_cast<uintptr_t>(block) & ~(kPageSize - 1);
+    return GetBucketIndex(*reinterpret_cast<const uint32_t*>(page));
+}
