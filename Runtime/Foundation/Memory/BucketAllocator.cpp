@@ -7,7 +7,7 @@
 #include <cstring>
 #include <new>
 
-thread_local constinit BucketThreadCaches t_BucketThreadCaches{};
+thread_local constinit BucketThreadCaches t_BucketThreadCaches __attribute__((tls_model("initial-exec"))){};
 
 namespace {
 constexpr uint32_t kCursorIndexMask = 0xFF;
@@ -164,6 +164,12 @@ BucketAllocator::BucketAllocator(const char* name, size_t granularity, int bucke
     }
     m_ReserveBlocks = static_cast<ReserveBlock*>(AllocateWithLabel(
         sizeof(ReserveBlock) * static_cast<size_t>(std::max(m_MaxReserveBlocks, 1)), kMemDefault, 16, "", __LINE__));
+    // Every address of a reserve block lies on one of this many pages, counted from the page of its start.
+    m_PagesPerReserveBlock = m_ReserveBlockSize / kPageSize + 1;
+    size_t pageBucketsSize = m_PagesPerReserveBlock * static_cast<size_t>(std::max(m_MaxReserveBlocks, 1));
+    m_PageBuckets = static_cast<uint8_t*>(AllocateWithLabel(pageBucketsSize, kMemDefault, 16, "", __LINE__));
+    if (m_PageBuckets)
+        std::memset(m_PageBuckets, 0, pageBucketsSize);
     if (!AddReserveBlock()) {
         for (int i = 0; i < m_BucketCount; ++i)
             m_Buckets[i]->canGrow.store(0);
@@ -183,6 +189,7 @@ BucketAllocator::~BucketAllocator()
     for (uint32_t i = 0; i < count; ++i)
         LowLevelFree(m_ReserveBlocks[i].start, m_ReserveBlockSize);
     FreeWithLabel(m_ReserveBlocks, kMemDefault);
+    FreeWithLabel(m_PageBuckets, kMemDefault);
 }
 
 void BucketAllocator::RegisterCacheSlot()
@@ -278,11 +285,14 @@ void BucketAllocator::AddUsed(Bucket& bucket, uint32_t count)
     }
 }
 
-void* BucketAllocator::AllocateUncached(int index)
+void* BucketAllocator::AllocateSlow(int index)
 {
-    if (BindThreadCache())
-        return Allocate(m_Buckets[index]->blockSize, 16);
-    return AllocateFromShared(*m_Buckets[index]);
+    BucketThreadCache* cache = &CurrentThreadCache();
+    if (cache->ownerId != m_CacheOwnerId)
+        cache = BindThreadCache();
+    if (!cache)
+        return AllocateFromShared(*m_Buckets[index]);
+    return RefillAndAllocate(*m_Buckets[index], cache->magazines[index]);
 }
 
 void* BucketAllocator::RefillAndAllocate(Bucket& bucket, BucketMagazine& magazine)
@@ -354,7 +364,10 @@ bool BucketAllocator::Grow(Bucket& bucket)
     uint32_t index = before & kCursorIndexMask;
     uint32_t offset = before & ~kCursorIndexMask;
     if (before + kPageSize < m_ReserveBlockSize) {
-        CarvePage(bucket, m_ReserveBlocks[index].firstPage + offset);
+        char* page = m_ReserveBlocks[index].firstPage + offset;
+        uintptr_t entry = m_ReserveBlocks[index].pageBucketsOrigin + reinterpret_cast<uintptr_t>(page) / kPageSize;
+        *reinterpret_cast<uint8_t*>(entry) = static_cast<uint8_t>(GetBucketIndex(bucket.blockSize));
+        CarvePage(bucket, page);
         return true;
     }
     MutexLock lock(m_Lock);
@@ -369,7 +382,7 @@ bool BucketAllocator::Grow(Bucket& bucket)
 bool BucketAllocator::AddReserveBlock()
 {
     uint32_t count = m_ReserveBlockCount.load(std::memory_order_acquire);
-    if (static_cast<int>(count) >= m_MaxReserveBlocks || !m_ReserveBlocks)
+    if (static_cast<int>(count) >= m_MaxReserveBlocks || !m_ReserveBlocks || !m_PageBuckets)
         return false;
     char* start = static_cast<char*>(LowLevelAllocate(m_ReserveBlockSize));
     if (!start)
@@ -378,6 +391,8 @@ bool BucketAllocator::AddReserveBlock()
     record.start = start;
     record.end = start + m_ReserveBlockSize;
     record.firstPage = reinterpret_cast<char*>(AlignSize(reinterpret_cast<uintptr_t>(start), kPageSize));
+    record.pageBucketsOrigin = reinterpret_cast<uintptr_t>(m_PageBuckets + count * m_PagesPerReserveBlock) -
+                               reinterpret_cast<uintptr_t>(start) / kPageSize;
     // The first page used is the one at offset kPageSize: the one at 0 may start before the block.
     m_PageCursor.store(count | static_cast<uint32_t>(kPageSize), std::memory_order_release);
     m_ReserveBlockCount.fetch_add(1, std::memory_order_acq_rel);
@@ -419,15 +434,26 @@ void BucketAllocator::CarvePage(Bucket& bucket, char* page)
         bucket.freeList.PushChain(first, last);
 }
 
-void BucketAllocator::DeallocateUncached(void* block)
+// A full cache hands a batch back before taking the block.
+void BucketAllocator::DeallocateSlow(void* block)
 {
-    if (BindThreadCache()) {
-        Deallocate(block);
+    int index = BucketIndexOfBlock(block);
+    BucketThreadCache* cache = &CurrentThreadCache();
+    if (cache->ownerId != m_CacheOwnerId)
+        cache = BindThreadCache();
+    if (!cache) {
+        Bucket& bucket = *m_Buckets[index];
+        bucket.freeList.Push(static_cast<AtomicNode*>(block));
+        bucket.usedCount.fetch_sub(1, std::memory_order_relaxed);
         return;
     }
-    Bucket& bucket = *m_Buckets[BucketIndexOfBlock(block)];
-    bucket.freeList.Push(static_cast<AtomicNode*>(block));
-    bucket.usedCount.fetch_sub(1, std::memory_order_relaxed);
+    BucketMagazine& magazine = cache->magazines[index];
+    if (magazine.count >= kCacheCapacity)
+        HandBackBatch(*m_Buckets[index], magazine);
+    AtomicNode* node = static_cast<AtomicNode*>(block);
+    StoreNext(node, magazine.head);
+    magazine.head = node;
+    ++magazine.count;
 }
 
 bool BucketAllocator::TryDeallocate(void* block)

@@ -55,18 +55,15 @@ public:
     // Hands back every cache of the calling thread, whichever allocator it belongs to; runs at thread exit.
     static void ReleaseCurrentThreadCaches();
 
+    // The common case alone, without any call: a pop from (push onto) the calling thread's cache. Null (false)
+    // when the request needs more work, which Allocate (Deallocate) then does, or, for a free, when the block
+    // is not one of this allocator. The size must be 1 to the largest block size.
+    void* TryAllocateFromCache(size_t size);
+    bool TryDeallocateToCache(void* block);
+
     size_t GetMaxBlockSize() const { return m_MaxBlockSize; }
     // Contains without the virtual call, for the hot free path.
-    bool ContainsBlock(const void* block) const
-    {
-        const char* address = static_cast<const char*>(block);
-        uint32_t count = m_ReserveBlockCount.load(std::memory_order_acquire);
-        for (uint32_t i = 0; i < count; ++i) {
-            if (address >= m_ReserveBlocks[i].start && address < m_ReserveBlocks[i].end)
-                return true;
-        }
-        return false;
-    }
+    bool ContainsBlock(const void* block) const { return FindReserveBlock(block) >= 0; }
     // Index of the bucket that serves a request of this size.
     int GetBucketIndex(size_t size) const { return size ? static_cast<int>((size - 1) >> m_GranularityShift) : 0; }
 
@@ -119,23 +116,28 @@ private:
         char* start;
         char* end;
         char* firstPage;
+        // Address of the page-bucket entry of address 0: adding an address divided by the page size gives the
+        // entry of that address's page.
+        uintptr_t pageBucketsOrigin;
     };
 
     BucketThreadCache& CurrentThreadCache() const;
     BucketThreadCache* BindThreadCache();
-    void* AllocateUncached(int index);
+    void* AllocateSlow(int index);
     void* AllocateFromShared(Bucket& bucket);
     void* RefillAndAllocate(Bucket& bucket, BucketMagazine& magazine);
     bool TakeFromShared(Bucket& bucket, BucketMagazine& magazine);
     void HandBackBatch(Bucket& bucket, BucketMagazine& magazine);
     void HandBackCache(BucketThreadCache& cache);
-    void DeallocateUncached(void* block);
+    void DeallocateSlow(void* block);
     void AddUsed(Bucket& bucket, uint32_t count);
     bool WaitForGrowth(Bucket& bucket);
     bool Grow(Bucket& bucket);
     bool AddReserveBlock();
     void CarvePage(Bucket& bucket, char* page);
     int BucketIndexOfBlock(const void* block) const;
+    int FindReserveBlock(const void* block) const;
+    int BucketIndexOfPage(int reserveBlock, const void* block) const;
     void RegisterCacheSlot();
     void UnregisterCacheSlot();
 
@@ -144,6 +146,10 @@ private:
     size_t m_MaxBlockSize;
     size_t m_ReserveBlockSize;
     ReserveBlock* m_ReserveBlocks = nullptr;
+    // The bucket of every carved page, by reserve block and page: the free path reads it instead of the page
+    // header, whose cache line the page's first blocks share with whichever threads write them.
+    uint8_t* m_PageBuckets = nullptr;
+    size_t m_PagesPerReserveBlock;
     std::atomic<uint32_t> m_ReserveBlockCount{0};
     std::atomic<uint32_t> m_PageCursor{0};
     int m_MaxReserveBlocks;
@@ -176,7 +182,9 @@ struct BucketThreadCaches
     BucketThreadCache slots[BucketAllocator::kCachedAllocatorSlots + 1];
     bool retired;
 };
-extern thread_local constinit BucketThreadCaches t_BucketThreadCaches;
+// Initial-exec: position-independent code would otherwise reach it through a call, which costs the inline
+// paths below their frameless form. The engine links into executables, where this model always holds.
+extern thread_local constinit BucketThreadCaches t_BucketThreadCaches __attribute__((tls_model("initial-exec")));
 
 // The allocate/free pair of the common case stays inline: a pop from or push onto the thread's own cache.
 inline BucketThreadCache& BucketAllocator::CurrentThreadCache() const
@@ -184,37 +192,70 @@ inline BucketThreadCache& BucketAllocator::CurrentThreadCache() const
     return t_BucketThreadCaches.slots[m_CacheSlot];
 }
 
-inline void* BucketAllocator::Allocate(size_t size, size_t alignment)
+inline void* BucketAllocator::TryAllocateFromCache(size_t size)
 {
-    if (size > m_MaxBlockSize || alignment > 16)
-        return nullptr;
-    int index = GetBucketIndex(size);
     BucketThreadCache& cache = CurrentThreadCache();
     if (__builtin_expect(cache.ownerId != m_CacheOwnerId, 0))
-        return AllocateUncached(index);
-    BucketMagazine& magazine = cache.magazines[index];
+        return nullptr;
+    BucketMagazine& magazine = cache.magazines[(size - 1) >> m_GranularityShift];
     AtomicNode* node = magazine.head;
     if (__builtin_expect(node == nullptr, 0))
-        return RefillAndAllocate(*m_Buckets[index], magazine);
+        return nullptr;
     magazine.head = LoadNext(node);
     --magazine.count;
     return node;
 }
 
-inline void BucketAllocator::Deallocate(void* block)
+inline bool BucketAllocator::TryDeallocateToCache(void* block)
 {
     BucketThreadCache& cache = CurrentThreadCache();
-    if (__builtin_expect(cache.ownerId != m_CacheOwnerId, 0)) {
-        DeallocateUncached(block);
-        return;
-    }
-    int index = BucketIndexOfBlock(block);
-    BucketMagazine& magazine = cache.magazines[index];
+    if (__builtin_expect(cache.ownerId != m_CacheOwnerId, 0))
+        return false;
+    int reserveBlock = FindReserveBlock(block);
+    if (reserveBlock < 0)
+        return false;
+    BucketMagazine& magazine = cache.magazines[BucketIndexOfPage(reserveBlock, block)];
+    if (__builtin_expect(magazine.count >= kCacheCapacity, 0))
+        return false;
     AtomicNode* node = static_cast<AtomicNode*>(block);
     StoreNext(node, magazine.head);
     magazine.head = node;
-    if (__builtin_expect(++magazine.count > kCacheCapacity, 0))
-        HandBackBatch(*m_Buckets[index], magazine);
+    ++magazine.count;
+    return true;
+}
+
+inline void* BucketAllocator::Allocate(size_t size, size_t alignment)
+{
+    if (size > m_MaxBlockSize || alignment > 16)
+        return nullptr;
+    if (size == 0)
+        size = 1;
+    if (void* block = TryAllocateFromCache(size))
+        return block;
+    return AllocateSlow(GetBucketIndex(size));
+}
+
+inline void BucketAllocator::Deallocate(void* block)
+{
+    if (!TryDeallocateToCache(block))
+        DeallocateSlow(block);
+}
+
+inline int BucketAllocator::FindReserveBlock(const void* block) const
+{
+    const char* address = static_cast<const char*>(block);
+    uint32_t count = m_ReserveBlockCount.load(std::memory_order_acquire);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (address >= m_ReserveBlocks[i].start && address < m_ReserveBlocks[i].end)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+inline int BucketAllocator::BucketIndexOfPage(int reserveBlock, const void* block) const
+{
+    uintptr_t entry = m_ReserveBlocks[reserveBlock].pageBucketsOrigin + reinterpret_cast<uintptr_t>(block) / kPageSize;
+    return *reinterpret_cast<const uint8_t*>(entry);
 }
 
 inline int BucketAllocator::BucketIndexOfBlock(const void* block) const

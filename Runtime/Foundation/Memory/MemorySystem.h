@@ -31,6 +31,9 @@ public:
     static MemorySystem* CreateInArea(void* area, size_t areaSize);
 
     void* Allocate(size_t size, size_t alignment, int label, int options, const char* file, int line);
+    // The common case of Allocate and Deallocate alone, without any call: null (false) when it does not apply.
+    void* TryAllocateFromBucketCache(size_t size, size_t alignment, int label);
+    bool TryDeallocateToBucketCache(void* block, int label);
     void* Reallocate(void* block, size_t size, size_t alignment, int label, int options, const char* file, int line);
     void Deallocate(void* block, int label);
     void DeallocateBySearch(void* block);
@@ -106,24 +109,32 @@ private:
     char* m_AreaEnd;
 };
 
-// Most requests are small blocks of a label served by a dual-thread heap: they go straight to the bucket
-// allocator, which the heap would try first anyway. Size 0 and everything else takes the general path.
+// Most requests are small blocks of a label served by a dual-thread heap: they go straight to the calling
+// thread's bucket cache, which the heap would try first anyway. Size 0, a cache that needs refilling or
+// emptying, and everything else take the general path.
+inline void* MemorySystem::TryAllocateFromBucketCache(size_t size, size_t alignment, int label)
+{
+    if (IsBucketLabel(label) && size - 1 < m_BucketAllocator->GetMaxBlockSize() && alignment <= 16)
+        return m_BucketAllocator->TryAllocateFromCache(size);
+    return nullptr;
+}
+
+inline bool MemorySystem::TryDeallocateToBucketCache(void* block, int label)
+{
+    return IsBucketLabel(label) && m_BucketAllocator->TryDeallocateToCache(block);
+}
+
 inline void* MemorySystem::Allocate(size_t size, size_t alignment, int label, int options, const char* file, int line)
 {
-    if (IsBucketLabel(label) && size - 1 < m_BucketAllocator->GetMaxBlockSize() && alignment <= 16) {
-        if (void* block = m_BucketAllocator->BucketAllocator::Allocate(size, alignment))
-            return block;
-    }
+    if (void* block = TryAllocateFromBucketCache(size, alignment, label))
+        return block;
     return AllocateGeneral(size, alignment, label, options, file, line);
 }
 
 inline void MemorySystem::Deallocate(void* block, int label)
 {
-    if (IsBucketLabel(label) && m_BucketAllocator->ContainsBlock(block)) {
-        m_BucketAllocator->BucketAllocator::Deallocate(block);
-        return;
-    }
-    DeallocateGeneral(block, label);
+    if (!TryDeallocateToBucketCache(block, label))
+        DeallocateGeneral(block, label);
 }
 
 // The process-wide memory system, created in static memory on first use. The pointer is visible so that the
