@@ -15,7 +15,8 @@ struct BucketThreadCache;
 struct BucketThreadCaches;
 
 // Lock-free small-block allocator: one size class (bucket) per granularity step, carved out of 16 KB pages
-// of large reserve blocks. A block's size class is read from the header word of its page.
+// of large reserve blocks. A block's size class is in the header word of its page (and, for the free path,
+// in a table of pages), so blocks carry no header of their own.
 //
 // Each thread keeps a small cache of free blocks per bucket in front of the shared free lists, so that the
 // common allocate/free pair takes no locked instruction; caches move blocks to and from the shared lists in
@@ -68,9 +69,9 @@ public:
     int GetBucketIndex(size_t size) const { return size ? static_cast<int>((size - 1) >> m_GranularityShift) : 0; }
 
 private:
-    // A bucket's free blocks: a tagged lock-free stack. Its pop reads the next link of a block that another
-    // thread may have popped meanwhile and be writing to; the tag then makes the compare-exchange fail. That
-    // read is a race by design, so it is kept out of the thread sanitizer's view.
+    // A bucket's single free blocks (those not in a full batch): a tagged lock-free stack. Its pop reads the
+    // next link of a block that another thread may have popped meanwhile and be writing to; the tag then makes
+    // the compare-exchange fail. That read is a race by design, so it is kept out of the thread sanitizer's view.
     class FreeList
     {
     public:
