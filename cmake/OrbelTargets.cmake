@@ -2,6 +2,9 @@
 
 # The 16-byte compare-exchange of the lock-free words needs cmpxchg16b.
 add_compile_options(-mcx16)
+# Position-independent code lets a symbol be interposed at load time, which keeps the compiler from inlining
+# calls inside a file; our libraries are static and never interposed.
+add_compile_options(-fno-semantic-interposition)
 
 if(ORBEL_SANITIZE STREQUAL "address")
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

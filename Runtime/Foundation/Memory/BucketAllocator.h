@@ -10,8 +10,19 @@
 
 #include <atomic>
 
+struct BucketMagazine;
+struct BucketThreadCache;
+struct BucketThreadCaches;
+
 // Lock-free small-block allocator: one size class (bucket) per granularity step, carved out of 16 KB pages
-// of large reserve blocks. A block's size class is read from the header word of its page.
+// of large reserve blocks. A block's size class is in the header word of its page (and, for the free path,
+// in a table of pages), so blocks carry no header of their own.
+//
+// Each thread keeps a small cache of free blocks per bucket in front of the shared free lists, so that the
+// common allocate/free pair takes no locked instruction; caches move blocks to and from the shared lists in
+// batches. A thread's caches go back to the shared lists at ThreadCleanup and when the thread ends.
+// The used and peak counts therefore count blocks outside the shared free lists: blocks held in thread caches
+// count as used until they are handed back.
 class BucketAllocator : public Allocator
 {
 public:
@@ -19,6 +30,11 @@ public:
     static constexpr size_t kPageHeaderSize = 16;
     static constexpr int kMaxBucketCount = 16;
     static constexpr int kMaxReserveBlocks = 255; // the page cursor keeps the block index in 8 bits
+    // Blocks moved between a thread cache and the shared lists at once; a cache holds at most twice as many.
+    static constexpr uint32_t kBatchSize = 32;
+    static constexpr uint32_t kCacheCapacity = 2 * kBatchSize;
+    // Allocators alive at once that get thread caches; any further one serves every thread from its shared lists.
+    static constexpr int kCachedAllocatorSlots = 4;
 
     BucketAllocator(const char* name, size_t granularity, int bucketCount, size_t reserveBlockSize,
                     int maxReserveBlocks);
@@ -34,31 +50,59 @@ public:
     size_t GetReservedMemorySize() const override;
     size_t GetPeakAllocatedMemorySize() const override;
     size_t GetBookkeepingSize() const override { return 0; }
+    // Hands the calling thread's cache back to the shared lists.
+    void ThreadCleanup() override;
+
+    // Hands back every cache of the calling thread, whichever allocator it belongs to; runs at thread exit.
+    static void ReleaseCurrentThreadCaches();
+
+    // The common case alone, without any call: a pop from (push onto) the calling thread's cache. Null (false)
+    // when the request needs more work, which Allocate (Deallocate) then does, or, for a free, when the block
+    // is not one of this allocator. The size must be 1 to the largest block size.
+    void* TryAllocateFromCache(size_t size);
+    bool TryDeallocateToCache(void* block);
 
     size_t GetMaxBlockSize() const { return m_MaxBlockSize; }
+    // Contains without the virtual call, for the hot free path.
+    bool ContainsBlock(const void* block) const { return FindReserveBlock(block) >= 0; }
     // Index of the bucket that serves a request of this size.
     int GetBucketIndex(size_t size) const { return size ? static_cast<int>((size - 1) >> m_GranularityShift) : 0; }
 
 private:
-    // A bucket's free blocks: a tagged lock-free stack. Its pop reads the next link of a block that another
-    // thread may have popped meanwhile and be writing to; the tag then makes the compare-exchange fail. That
-    // read is a race by design, so it is kept out of the thread sanitizer's view.
+    // A bucket's single free blocks (those not in a full batch): a tagged lock-free stack. Its pop reads the
+    // next link of a block that another thread may have popped meanwhile and be writing to; the tag then makes
+    // the compare-exchange fail. That read is a race by design, so it is kept out of the thread sanitizer's view.
     class FreeList
     {
     public:
         void Push(AtomicNode* node) { PushChain(node, node); }
         void PushChain(AtomicNode* first, AtomicNode* last);
         AtomicNode* Pop();
+        AtomicNode* PopAll();
 
     private:
         TaggedPointer m_Head{nullptr, 0};
     };
 
-    // The free list and the used count change at every allocation from any thread: each gets its own cache
-    // line so that the two do not slow each other down.
+    // Full batches of kBatchSize blocks, each linked through its blocks' first words like a cache, so that a
+    // cache takes or gives one with a single compare-exchange. The stack links batches through the second
+    // word of a batch's first block (every block has at least two words).
+    class BatchList
+    {
+    public:
+        void PushChain(AtomicNode* firstBatch, AtomicNode* lastBatch);
+        AtomicNode* Pop();
+
+    private:
+        TaggedPointer m_Head{nullptr, 0};
+    };
+
+    // The shared lists and the used count change from any thread: each gets its own cache line so that the
+    // two do not slow each other down.
     struct alignas(64) Bucket
     {
-        alignas(64) FreeList freeList;
+        alignas(64) BatchList batches;
+        FreeList freeList;
         alignas(64) std::atomic<uint32_t> usedCount{0};
         alignas(64) std::atomic<uint32_t> growthCount{0};
         std::atomic<uint32_t> peakUsedCount{0};
@@ -73,23 +117,150 @@ private:
         char* start;
         char* end;
         char* firstPage;
+        // Address of the page-bucket entry of address 0: adding an address divided by the page size gives the
+        // entry of that address's page.
+        uintptr_t pageBucketsOrigin;
     };
 
+    BucketThreadCache& CurrentThreadCache() const;
+    BucketThreadCache* BindThreadCache();
+    void* AllocateSlow(int index);
+    void* AllocateFromShared(Bucket& bucket);
+    void* RefillAndAllocate(Bucket& bucket, BucketMagazine& magazine);
+    bool TakeFromShared(Bucket& bucket, BucketMagazine& magazine);
+    void HandBackBatch(Bucket& bucket, BucketMagazine& magazine);
+    void HandBackCache(BucketThreadCache& cache);
+    void DeallocateSlow(void* block);
+    void AddUsed(Bucket& bucket, uint32_t count);
+    bool WaitForGrowth(Bucket& bucket);
     bool Grow(Bucket& bucket);
     bool AddReserveBlock();
     void CarvePage(Bucket& bucket, char* page);
-    void RaisePeak(Bucket& bucket, uint32_t used);
-    Bucket& BucketOfBlock(const void* block) const;
+    int BucketIndexOfBlock(const void* block) const;
+    int FindReserveBlock(const void* block) const;
+    int BucketIndexOfPage(int reserveBlock, const void* block) const;
+    void RegisterCacheSlot();
+    void UnregisterCacheSlot();
 
     size_t m_Granularity;
     int m_GranularityShift;
     size_t m_MaxBlockSize;
     size_t m_ReserveBlockSize;
     ReserveBlock* m_ReserveBlocks = nullptr;
+    // The bucket of every carved page, by reserve block and page: the free path reads it instead of the page
+    // header, whose cache line the page's first blocks share with whichever threads write them.
+    uint8_t* m_PageBuckets = nullptr;
+    size_t m_PagesPerReserveBlock;
     std::atomic<uint32_t> m_ReserveBlockCount{0};
     std::atomic<uint32_t> m_PageCursor{0};
     int m_MaxReserveBlocks;
     int m_BucketCount;
     Bucket* m_Buckets[kMaxBucketCount] = {};
+    int m_CacheSlot;
+    uint64_t m_CacheOwnerId;
     Mutex m_Lock;
 };
+
+// A thread's free blocks of one bucket, private to the thread.
+struct BucketMagazine
+{
+    AtomicNode* head;
+    uint32_t count;
+};
+
+// A thread's caches for one allocator; the owner id names the allocator the blocks belong to (0: none).
+struct BucketThreadCache
+{
+    uint64_t ownerId;
+    BucketMagazine magazines[BucketAllocator::kMaxBucketCount];
+};
+
+// Every cache of one thread. Constant-initialised and trivially destructible, so that reaching it costs no
+// initialisation check and it stays usable while later thread-local destructors free memory. The last slot is
+// never bound: allocators without a slot of their own point there and always take the shared path.
+struct BucketThreadCaches
+{
+    BucketThreadCache slots[BucketAllocator::kCachedAllocatorSlots + 1];
+    bool retired;
+};
+// Initial-exec: position-independent code would otherwise reach it through a call, which costs the inline
+// paths below their frameless form. The engine links into executables, where this model always holds.
+extern thread_local constinit BucketThreadCaches t_BucketThreadCaches __attribute__((tls_model("initial-exec")));
+
+// The allocate/free pair of the common case stays inline: a pop from or push onto the thread's own cache.
+inline BucketThreadCache& BucketAllocator::CurrentThreadCache() const
+{
+    return t_BucketThreadCaches.slots[m_CacheSlot];
+}
+
+inline void* BucketAllocator::TryAllocateFromCache(size_t size)
+{
+    BucketThreadCache& cache = CurrentThreadCache();
+    if (__builtin_expect(cache.ownerId != m_CacheOwnerId, 0))
+        return nullptr;
+    BucketMagazine& magazine = cache.magazines[(size - 1) >> m_GranularityShift];
+    AtomicNode* node = magazine.head;
+    if (__builtin_expect(node == nullptr, 0))
+        return nullptr;
+    magazine.head = LoadNext(node);
+    --magazine.count;
+    return node;
+}
+
+inline bool BucketAllocator::TryDeallocateToCache(void* block)
+{
+    BucketThreadCache& cache = CurrentThreadCache();
+    if (__builtin_expect(cache.ownerId != m_CacheOwnerId, 0))
+        return false;
+    int reserveBlock = FindReserveBlock(block);
+    if (reserveBlock < 0)
+        return false;
+    BucketMagazine& magazine = cache.magazines[BucketIndexOfPage(reserveBlock, block)];
+    if (__builtin_expect(magazine.count >= kCacheCapacity, 0))
+        return false;
+    AtomicNode* node = static_cast<AtomicNode*>(block);
+    StoreNext(node, magazine.head);
+    magazine.head = node;
+    ++magazine.count;
+    return true;
+}
+
+inline void* BucketAllocator::Allocate(size_t size, size_t alignment)
+{
+    if (size > m_MaxBlockSize || alignment > 16)
+        return nullptr;
+    if (size == 0)
+        size = 1;
+    if (void* block = TryAllocateFromCache(size))
+        return block;
+    return AllocateSlow(GetBucketIndex(size));
+}
+
+inline void BucketAllocator::Deallocate(void* block)
+{
+    if (!TryDeallocateToCache(block))
+        DeallocateSlow(block);
+}
+
+inline int BucketAllocator::FindReserveBlock(const void* block) const
+{
+    const char* address = static_cast<const char*>(block);
+    uint32_t count = m_ReserveBlockCount.load(std::memory_order_acquire);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (address >= m_ReserveBlocks[i].start && address < m_ReserveBlocks[i].end)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+inline int BucketAllocator::BucketIndexOfPage(int reserveBlock, const void* block) const
+{
+    uintptr_t entry = m_ReserveBlocks[reserveBlock].pageBucketsOrigin + reinterpret_cast<uintptr_t>(block) / kPageSize;
+    return *reinterpret_cast<const uint8_t*>(entry);
+}
+
+inline int BucketAllocator::BucketIndexOfBlock(const void* block) const
+{
+    uintptr_t page = reinterpret_cast<uintptr_t>(block) & ~(kPageSize - 1);
+    return GetBucketIndex(*reinterpret_cast<const uint32_t*>(page));
+}

@@ -61,7 +61,7 @@ void DualThreadHeap::Deallocate(void* block)
 
 bool DualThreadHeap::TryDeallocate(void* block)
 {
-    if (m_BucketAllocator && m_BucketAllocator->Contains(block)) {
+    if (m_BucketAllocator && m_BucketAllocator->ContainsBlock(block)) {
         m_BucketAllocator->BucketAllocator::Deallocate(block);
         return true;
     }
@@ -137,7 +137,7 @@ void* DualThreadHeap::MoveBlock(void* block, size_t oldSize, size_t size, size_t
 
 void* DualThreadHeap::Reallocate(void* block, size_t size, size_t alignment)
 {
-    if (m_BucketAllocator && m_BucketAllocator->Contains(block)) {
+    if (m_BucketAllocator && m_BucketAllocator->ContainsBlock(block)) {
         if (IsBucketRequest(size, alignment)) {
             if (void* fresh = m_BucketAllocator->BucketAllocator::Reallocate(block, size, alignment))
                 return fresh;
@@ -159,7 +159,7 @@ void* DualThreadHeap::Reallocate(void* block, size_t size, size_t alignment)
 
 bool DualThreadHeap::Contains(const void* block)
 {
-    if (m_BucketAllocator && m_BucketAllocator->Contains(block))
+    if (m_BucketAllocator && m_BucketAllocator->ContainsBlock(block))
         return true;
     DynamicHeapAllocator* heap = CurrentHeap();
     DynamicHeapAllocator* other = heap == m_MainThreadHeap ? m_OtherThreadHeap : m_MainThreadHeap;
@@ -168,7 +168,7 @@ bool DualThreadHeap::Contains(const void* block)
 
 size_t DualThreadHeap::GetPtrSize(const void* block)
 {
-    if (m_BucketAllocator && m_BucketAllocator->Contains(block))
+    if (m_BucketAllocator && m_BucketAllocator->ContainsBlock(block))
         return m_BucketAllocator->GetPtrSize(block);
     if (m_MainThreadHeap->Contains(block))
         return m_MainThreadHeap->GetPtrSize(block);

@@ -5,14 +5,45 @@
 // The labelled entry points and the global operator new/delete live in this one file, so that linking any
 // entry point also replaces every form of new and delete: a block must never reach the wrong allocator.
 
-void* AllocateWithOptions(size_t size, size_t alignment, int label, int options, const char* file, int line)
+namespace {
+// The entry points try the thread's bucket cache inline and leave everything else to these, out of line, so
+// that their common case needs no stack frame.
+__attribute__((noinline)) void* AllocateGeneral(size_t size, size_t alignment, int label, int options, const char* file,
+                                                int line)
 {
     return GetMemorySystem()->Allocate(size, alignment, label, options, file, line);
 }
 
+__attribute__((noinline)) void DeallocateGeneral(void* block, int label)
+{
+    GetMemorySystem()->Deallocate(block, label);
+}
+
+inline void* AllocateQuickly(size_t size, size_t alignment, int label, int options, const char* file, int line)
+{
+    if (MemorySystem* memory = g_MemorySystem) {
+        if (void* block = memory->TryAllocateFromBucketCache(size, alignment, label))
+            return block;
+    }
+    return AllocateGeneral(size, alignment, label, options, file, line);
+}
+
+inline void DeallocateQuickly(void* block, int label)
+{
+    MemorySystem* memory = g_MemorySystem;
+    if (!memory || !memory->TryDeallocateToBucketCache(block, label))
+        DeallocateGeneral(block, label);
+}
+} // namespace
+
+void* AllocateWithOptions(size_t size, size_t alignment, int label, int options, const char* file, int line)
+{
+    return AllocateQuickly(size, alignment, label, options, file, line);
+}
+
 void* AllocateWithLabel(size_t size, int label, size_t alignment, const char* file, int line)
 {
-    return GetMemorySystem()->Allocate(size, alignment, label, kMemoryOptionsNone, file, line);
+    return AllocateQuickly(size, alignment, label, kMemoryOptionsNone, file, line);
 }
 
 void* ReallocateWithLabel(void* block, size_t size, size_t alignment, int label, int options, const char* file,
@@ -23,7 +54,7 @@ void* ReallocateWithLabel(void* block, size_t size, size_t alignment, int label,
 
 void FreeWithLabel(void* block, int label)
 {
-    GetMemorySystem()->Deallocate(block, label);
+    DeallocateQuickly(block, label);
 }
 
 void ThreadMemoryInitialize()
@@ -42,7 +73,7 @@ constexpr size_t kEmptyNewSize = 4;
 
 void* NewBlock(size_t size, size_t alignment, const char* file)
 {
-    return GetMemorySystem()->Allocate(size, alignment, kMemNewDelete, kMemoryOptionsNone, file, 0);
+    return AllocateQuickly(size, alignment, kMemNewDelete, kMemoryOptionsNone, file, 0);
 }
 
 // A throwing new never returns null: callers may not check it.
@@ -62,7 +93,7 @@ size_t NewAlignment(std::align_val_t alignment)
 
 void DeleteBlock(void* block)
 {
-    GetMemorySystem()->Deallocate(block, kMemNewDelete);
+    DeallocateQuickly(block, kMemNewDelete);
 }
 } // namespace
 

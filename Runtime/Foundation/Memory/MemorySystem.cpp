@@ -19,7 +19,6 @@
 namespace {
 constexpr size_t kStaticAreaSize = 64 * 1024;
 alignas(64) char g_StaticArea[kStaticAreaSize];
-MemorySystem* g_MemorySystem = nullptr;
 
 constexpr size_t kMB = 1048576;
 constexpr size_t kOutOfMemoryTextReserve = 30720;
@@ -42,7 +41,9 @@ char* AlignPointer(char* pointer, size_t alignment)
 }
 } // namespace
 
-MemorySystem* GetMemorySystem()
+MemorySystem* g_MemorySystem = nullptr;
+
+MemorySystem* CreateProcessMemorySystem()
 {
     // Not guarded against two threads: the first use happens during static initialisation.
     if (!g_MemorySystem)
@@ -152,8 +153,20 @@ void MemorySystem::InitializeDefaultAllocators()
     m_TempAllocator = NewInArea<TLSAllocator>("ALLOC_TEMP_THREAD");
     m_LabelAllocators[kMemTempAlloc] = m_TempAllocator;
     AddAllocator(m_TempAllocator, nullptr, nullptr);
+    MarkBucketLabels();
     m_AllocatorsInitialized = true;
     m_IsActive = true;
+}
+
+void MemorySystem::MarkBucketLabels()
+{
+    for (int label = 0; label < kMemLabelCount; ++label) {
+        m_LabelUsesBuckets[label] = false;
+        for (int i = 0; i < m_NumAllocators; ++i) {
+            if (m_LabelAllocators[label] == m_Allocators[i] && m_MainAllocators[i])
+                m_LabelUsesBuckets[label] = m_BucketAllocator != nullptr;
+        }
+    }
 }
 
 Allocator* MemorySystem::GetAllocator(int label)
@@ -184,7 +197,7 @@ bool MemorySystem::RefuseOverflow(size_t size, size_t alignment, int options)
     return true;
 }
 
-void* MemorySystem::Allocate(size_t size, size_t alignment, int label, int options, const char* file, int line)
+void* MemorySystem::AllocateGeneral(size_t size, size_t alignment, int label, int options, const char* file, int line)
 {
     for (;;) {
         if (size == 0)
@@ -270,7 +283,7 @@ void* MemorySystem::Reallocate(void* block, size_t size, size_t alignment, int l
     return MoveBlock(block, fresh, size);
 }
 
-void MemorySystem::Deallocate(void* block, int label)
+void MemorySystem::DeallocateGeneral(void* block, int label)
 {
     if (!block)
         return;
@@ -356,12 +369,10 @@ void MemorySystem::ThreadCleanup()
 {
     for (int i = 0; i < m_NumAllocators; ++i)
         m_Allocators[i]->ThreadCleanup();
-    if (!IsMainThread()) {
-        if (m_BucketAllocator)
-            m_BucketAllocator->ThreadCleanup();
-        return;
-    }
-    DestroyAllocators();
+    if (m_BucketAllocator)
+        m_BucketAllocator->ThreadCleanup();
+    if (IsMainThread())
+        DestroyAllocators();
 }
 
 void MemorySystem::DestroyAllocators()
@@ -379,6 +390,7 @@ void MemorySystem::DestroyAllocators()
         m_ThreadAllocators[i] = nullptr;
     }
     m_NumAllocators = 0;
+    std::fill(std::begin(m_LabelUsesBuckets), std::end(m_LabelUsesBuckets), false);
     if (m_BucketAllocator) {
         m_BucketAllocator->~BucketAllocator();
         m_BucketAllocator = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Foundation/Memory/BucketAllocator.h"
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
 #include "Runtime/Foundation/Memory/StlAllocator.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
@@ -8,7 +9,6 @@
 #include <cstdint>
 
 class Allocator;
-class BucketAllocator;
 class DynamicHeapAllocator;
 class TLSAllocator;
 
@@ -31,6 +31,9 @@ public:
     static MemorySystem* CreateInArea(void* area, size_t areaSize);
 
     void* Allocate(size_t size, size_t alignment, int label, int options, const char* file, int line);
+    // The common case of Allocate and Deallocate alone, without any call: null (false) when it does not apply.
+    void* TryAllocateFromBucketCache(size_t size, size_t alignment, int label);
+    bool TryDeallocateToBucketCache(void* block, int label);
     void* Reallocate(void* block, size_t size, size_t alignment, int label, int options, const char* file, int line);
     void Deallocate(void* block, int label);
     void DeallocateBySearch(void* block);
@@ -73,7 +76,14 @@ private:
     void AddAllocator(Allocator* allocator, DynamicHeapAllocator* mainHeap, DynamicHeapAllocator* otherHeap);
     void CreateAllocators();
     void AssignLabels();
+    void MarkBucketLabels();
     Allocator* AllocatorForLabel(int label);
+    bool IsBucketLabel(int label) const
+    {
+        return static_cast<unsigned>(label) < static_cast<unsigned>(kMemLabelCount) && m_LabelUsesBuckets[label];
+    }
+    void* AllocateGeneral(size_t size, size_t alignment, int label, int options, const char* file, int line);
+    void DeallocateGeneral(void* block, int label);
     Allocator* FindCustomAllocatorContaining(const void* block);
     void* ReallocateTemporary(void* block, size_t size, size_t alignment, int label, int options, const char* file,
                               int line);
@@ -93,9 +103,47 @@ private:
     uintptr_t m_CustomAllocators[kCustomAllocatorSlots];
     int m_NextFreeCustomAllocatorIndex = 0;
     Allocator* m_LabelAllocators[kMemLabelCount] = {};
+    // Labels whose allocator is a dual-thread heap, which serves small blocks from the bucket allocator first.
+    bool m_LabelUsesBuckets[kMemLabelCount] = {};
     char* m_AreaCursor;
     char* m_AreaEnd;
 };
 
-// The process-wide memory system, created in static memory on first use.
-MemorySystem* GetMemorySystem();
+// Most requests are small blocks of a label served by a dual-thread heap: they go straight to the calling
+// thread's bucket cache, which the heap would try first anyway. Size 0, a cache that needs refilling or
+// emptying, and everything else take the general path.
+inline void* MemorySystem::TryAllocateFromBucketCache(size_t size, size_t alignment, int label)
+{
+    if (IsBucketLabel(label) && size - 1 < m_BucketAllocator->GetMaxBlockSize() && alignment <= 16)
+        return m_BucketAllocator->TryAllocateFromCache(size);
+    return nullptr;
+}
+
+inline bool MemorySystem::TryDeallocateToBucketCache(void* block, int label)
+{
+    return IsBucketLabel(label) && m_BucketAllocator->TryDeallocateToCache(block);
+}
+
+inline void* MemorySystem::Allocate(size_t size, size_t alignment, int label, int options, const char* file, int line)
+{
+    if (void* block = TryAllocateFromBucketCache(size, alignment, label))
+        return block;
+    return AllocateGeneral(size, alignment, label, options, file, line);
+}
+
+inline void MemorySystem::Deallocate(void* block, int label)
+{
+    if (!TryDeallocateToBucketCache(block, label))
+        DeallocateGeneral(block, label);
+}
+
+// The process-wide memory system, created in static memory on first use. The pointer is visible so that the
+// labelled entry points reach the memory system without a call.
+extern MemorySystem* g_MemorySystem;
+MemorySystem* CreateProcessMemorySystem();
+
+inline MemorySystem* GetMemorySystem()
+{
+    MemorySystem* memory = g_MemorySystem;
+    return memory ? memory : CreateProcessMemorySystem();
+}

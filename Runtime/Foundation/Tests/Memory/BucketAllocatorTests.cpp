@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -34,6 +38,8 @@ TEST_F(BucketAllocatorTest, SizesMapToBucketsOfTheirGranularity)
     }
     EXPECT_EQ(m_Buckets.Allocate(129, 16), nullptr);
     EXPECT_EQ(m_Buckets.Allocate(16, 32), nullptr);
+    // Blocks in this thread's cache count as used until the cache is handed back.
+    m_Buckets.ThreadCleanup();
     EXPECT_EQ(m_Buckets.GetAllocatedMemorySize(), 0u);
 }
 
@@ -56,6 +62,7 @@ TEST_F(BucketAllocatorTest, BlocksAreAlignedAndStayInsideTheirPage)
     }
     for (auto [block, size] : blocks)
         m_Buckets.Deallocate(block);
+    m_Buckets.ThreadCleanup();
     EXPECT_EQ(m_Buckets.GetAllocatedMemorySize(), 0u);
     EXPECT_GT(m_Buckets.GetPeakAllocatedMemorySize(), 0u);
 }
@@ -76,6 +83,7 @@ TEST_F(BucketAllocatorTest, ReallocateKeepsABlockThatCoversTheRequestElseMovesIt
         ASSERT_EQ(moved[i], static_cast<unsigned char>(i + 1));
     EXPECT_EQ(m_Buckets.Reallocate(moved, 200, 16), nullptr); // beyond the largest bucket; old block stays
     EXPECT_EQ(m_Buckets.Reallocate(moved, 0, 16), nullptr);
+    m_Buckets.ThreadCleanup();
     EXPECT_EQ(m_Buckets.GetAllocatedMemorySize(), 0u);
 }
 
@@ -95,4 +103,101 @@ TEST_F(BucketAllocatorTest, ExhaustedReserveServesOnlyFreedBlocks)
     EXPECT_FALSE(m_Buckets.TryDeallocate(&outside));
     for (void* block : blocks)
         EXPECT_TRUE(m_Buckets.TryDeallocate(block));
+}
+
+TEST_F(BucketAllocatorTest, UsedCountIsExactOnceTheThreadCacheIsHandedBack)
+{
+    // Enough blocks per bucket to move several batches and remainders through the cache.
+    std::vector<void*> blocks;
+    size_t live = 0;
+    for (int i = 0; i < 3000; ++i) {
+        size_t size = 1 + static_cast<size_t>(i * 37) % 128;
+        void* block = m_Buckets.Allocate(size, 16);
+        ASSERT_NE(block, nullptr);
+        blocks.push_back(block);
+    }
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        if (i % 3 == 0)
+            live += m_Buckets.GetPtrSize(blocks[i]);
+        else
+            m_Buckets.Deallocate(blocks[i]);
+    }
+    size_t peak = m_Buckets.GetPeakAllocatedMemorySize();
+    m_Buckets.ThreadCleanup();
+    EXPECT_EQ(m_Buckets.GetAllocatedMemorySize(), live);
+    EXPECT_EQ(m_Buckets.GetPeakAllocatedMemorySize(), peak);
+    for (size_t i = 0; i < blocks.size(); i += 3)
+        m_Buckets.Deallocate(blocks[i]);
+    m_Buckets.ThreadCleanup();
+    EXPECT_EQ(m_Buckets.GetAllocatedMemorySize(), 0u);
+}
+
+TEST_F(BucketAllocatorTest, EndingThreadHandsItsCacheBackWithoutCleanUp)
+{
+    std::thread worker([this] {
+        std::vector<void*> blocks;
+        for (int i = 0; i < 500; ++i)
+            blocks.push_back(m_Buckets.Allocate(1 + static_cast<size_t>(i) % 128, 16));
+        for (void* block : blocks)
+            m_Buckets.Deallocate(block);
+    });
+    worker.join();
+    EXPECT_EQ(m_Buckets.GetAllocatedMemorySize(), 0u);
+    EXPECT_GT(m_Buckets.GetPeakAllocatedMemorySize(), 0u);
+}
+
+TEST(BucketAllocatorCaches, ThreadCacheOfADestroyedAllocatorIsDroppedNotHandedBack)
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    int stage = 0;
+    auto waitFor = [&](int wanted) {
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait(guard, [&] { return stage >= wanted; });
+    };
+    auto advanceTo = [&](int next) {
+        std::lock_guard<std::mutex> guard(lock);
+        stage = next;
+        changed.notify_all();
+    };
+
+    auto first = std::make_unique<BucketAllocator>("FIRST", 16, 8, kReserveSize, 1);
+    std::unique_ptr<BucketAllocator> second;
+    bool servedBySecond = false;
+    std::thread worker([&] {
+        for (int i = 0; i < 100; ++i)
+            first->Deallocate(first->Allocate(48, 16)); // leaves blocks of the first in this thread's cache
+        advanceTo(1);
+        waitFor(2);
+        void* block = second->Allocate(48, 16);
+        servedBySecond = second->Contains(block);
+        second->Deallocate(block);
+    });
+    waitFor(1);
+    first.reset();
+    // Likely the slot the first one had: the worker's stale cache must not serve its blocks.
+    second = std::make_unique<BucketAllocator>("SECOND", 16, 8, kReserveSize, 1);
+    advanceTo(2);
+    worker.join();
+    EXPECT_TRUE(servedBySecond);
+    EXPECT_EQ(second->GetAllocatedMemorySize(), 0u);
+}
+
+TEST(BucketAllocatorCaches, AllocatorsBeyondTheCachedSlotsServeFromTheSharedLists)
+{
+    std::vector<std::unique_ptr<BucketAllocator>> allocators;
+    for (int i = 0; i <= BucketAllocator::kCachedAllocatorSlots; ++i)
+        allocators.push_back(std::make_unique<BucketAllocator>("MANY", 16, 8, kReserveSize, 1));
+    for (auto& allocator : allocators) {
+        std::vector<void*> blocks;
+        for (int i = 0; i < 300; ++i) {
+            void* block = allocator->Allocate(1 + static_cast<size_t>(i) % 128, 16);
+            ASSERT_TRUE(allocator->Contains(block));
+            blocks.push_back(block);
+        }
+        for (void* block : blocks)
+            allocator->Deallocate(block);
+        allocator->ThreadCleanup();
+        EXPECT_EQ(allocator->GetAllocatedMemorySize(), 0u);
+    }
 }

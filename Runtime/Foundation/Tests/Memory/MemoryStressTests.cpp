@@ -37,6 +37,8 @@ bool IsIntact(const Tagged& tagged)
 TEST(MemoryStress, EightThreadsChurnBucketBlocksAndFreeEachOthers)
 {
     BucketAllocator& buckets = *GetMemorySystem()->GetBucketAllocator();
+    // Blocks in the main thread's cache count as used: compare with the cache handed back both times.
+    buckets.ThreadCleanup();
     size_t usedBefore = buckets.GetAllocatedMemorySize();
     // Slots through which threads swap blocks, so that many blocks are freed by another thread.
     std::vector<std::atomic<Tagged*>> mailbox(64);
@@ -94,6 +96,92 @@ TEST(MemoryStress, EightThreadsChurnBucketBlocksAndFreeEachOthers)
     }
     EXPECT_EQ(corrupted.load(), 0);
     EXPECT_EQ(outsideBuckets.load(), 0);
+    buckets.ThreadCleanup();
+    EXPECT_EQ(buckets.GetAllocatedMemorySize(), usedBefore);
+}
+
+TEST(MemoryStress, ProducersAllocateConsumersFreeAndAllEndWithFullCaches)
+{
+    BucketAllocator& buckets = *GetMemorySystem()->GetBucketAllocator();
+    buckets.ThreadCleanup();
+    size_t usedBefore = buckets.GetAllocatedMemorySize();
+    constexpr int kPairs = kThreadCount / 2;
+    constexpr int kBlocksPerProducer = 40000;
+
+    // One queue per pair: every block is allocated on one thread and freed on another.
+    struct Queue
+    {
+        std::mutex lock;
+        std::vector<Tagged> blocks;
+        bool done = false;
+    };
+    std::vector<Queue> queues(kPairs);
+    std::atomic<int> corrupted{0};
+    std::atomic<int> outsideBuckets{0};
+
+    auto produce = [&](int pair) {
+        std::mt19937 random(static_cast<unsigned>(pair + 100));
+        std::vector<Tagged> batch;
+        for (int i = 0; i < kBlocksPerProducer; ++i) {
+            size_t size = 1 + random() % 128;
+            auto* block = static_cast<unsigned char*>(AllocateWithLabel(size, kMemDefault, 16, "", __LINE__));
+            if (!buckets.Contains(block))
+                outsideBuckets.fetch_add(1);
+            unsigned char fill = static_cast<unsigned char>(random() | 1);
+            std::memset(block, fill, size);
+            batch.push_back({block, size, fill});
+            // Some blocks are freed here too, so the producer's cache fills up as well.
+            if (random() % 4 == 0) {
+                Tagged own = batch.back();
+                batch.pop_back();
+                if (!IsIntact(own))
+                    corrupted.fetch_add(1);
+                FreeWithLabel(own.block, kMemDefault);
+            }
+            if (batch.size() >= 50) {
+                std::lock_guard<std::mutex> guard(queues[pair].lock);
+                queues[pair].blocks.insert(queues[pair].blocks.end(), batch.begin(), batch.end());
+                batch.clear();
+            }
+        }
+        std::lock_guard<std::mutex> guard(queues[pair].lock);
+        queues[pair].blocks.insert(queues[pair].blocks.end(), batch.begin(), batch.end());
+        queues[pair].done = true;
+    };
+    auto consume = [&](int pair) {
+        std::vector<Tagged> taken;
+        for (;;) {
+            bool done;
+            {
+                std::lock_guard<std::mutex> guard(queues[pair].lock);
+                taken.swap(queues[pair].blocks);
+                done = queues[pair].done;
+            }
+            for (const Tagged& tagged : taken) {
+                if (!IsIntact(tagged))
+                    corrupted.fetch_add(1);
+                FreeWithLabel(tagged.block, kMemDefault);
+            }
+            bool finished = done && taken.empty();
+            taken.clear();
+            if (finished)
+                return;
+            std::this_thread::yield();
+        }
+    };
+
+    std::vector<std::thread> threads;
+    for (int pair = 0; pair < kPairs; ++pair) {
+        threads.emplace_back(produce, pair);
+        threads.emplace_back(consume, pair);
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    std::vector<std::thread>().swap(threads);
+    EXPECT_EQ(corrupted.load(), 0);
+    EXPECT_EQ(outsideBuckets.load(), 0);
+    // Every thread ended without the engine's clean-up; their caches came back when they ended.
+    buckets.ThreadCleanup();
     EXPECT_EQ(buckets.GetAllocatedMemorySize(), usedBefore);
 }
 
