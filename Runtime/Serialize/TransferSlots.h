@@ -6,12 +6,21 @@
 #include "Runtime/Serialize/ReferenceRemapTransfer.h"
 #include "Runtime/Serialize/SwappedBinaryStreamReader.h"
 #include "Runtime/Serialize/TypeTreeBuilder.h"
+#include "Runtime/Serialize/TypeTreeReader.h"
 
-// Defines the slots that DECLARE_OBJECT_TRANSFER_SLOTS declares: the builder opens the root "Base", typed by
-// the object's registered class name, around the class's routine; the other modes run the routine directly.
+// Defines the slots that DECLARE_OBJECT_TRANSFER_SLOTS declares: the two type-tree modes open the root "Base",
+// typed by the object's registered class name, around the class's routine; the other modes run it directly.
 // Every mode is header-only, so these definitions can live in the class's own area. Classes defined in a
 // header use the inline form.
 #define IMPLEMENT_OBJECT_TRANSFER_SLOTS_WITH(Specifier, Class)                                                         \
+    Specifier void Class::VirtualTransferTypeTreeRead(TypeTreeReader& transfer)                                        \
+    {                                                                                                                  \
+        const char* className = ClassIDToName(GetClassIDVirtual());                                                    \
+        if (transfer.BeginTransfer("Base", className && *className ? className : #Class, nullptr, true) != 0) {        \
+            Transfer(transfer);                                                                                        \
+            transfer.EndTransfer();                                                                                    \
+        }                                                                                                              \
+    }                                                                                                                  \
     Specifier void Class::VirtualTransferSwappedRead(SwappedBinaryStreamReader& transfer)                              \
     {                                                                                                                  \
         Transfer(transfer);                                                                                            \

@@ -10,6 +10,7 @@
 #include "Runtime/Serialize/ReferenceRemapTransfer.h"
 #include "Runtime/Serialize/SwappedBinaryStreamReader.h"
 #include "Runtime/Serialize/TypeTreeBuilder.h"
+#include "Runtime/Serialize/TypeTreeReader.h"
 
 namespace {
 template <typename Reader> bool ReadFromBuffer(Object& object, const dynamic_array<uint8_t>& buffer, uint32_t flags)
@@ -78,6 +79,18 @@ bool ReadObjectFromBuffer(Object& object, const dynamic_array<uint8_t>& buffer, 
 bool ReadSwappedObjectFromBuffer(Object& object, const dynamic_array<uint8_t>& buffer, uint32_t flags)
 {
     return ReadFromBuffer<SwappedBinaryStreamReader>(object, buffer, flags | kSwapByteOrder);
+}
+
+bool ReadObjectWithTypeTree(Object& object, const TypeTree& storedTree, const dynamic_array<uint8_t>& buffer,
+                            uint32_t flags)
+{
+    MemoryCacheReader cache(buffer);
+    TypeTreeReader reader(flags, object.GetMemoryLabel());
+    reader.Setup(TypeTreeIterator(&storedTree, 0), 0, buffer.size());
+    reader.GetCache().InitRead(cache, 0, buffer.size());
+    object.VirtualTransferTypeTreeRead(reader);
+    reader.GetCache().End();
+    return !reader.GetCache().IsOutOfBounds();
 }
 
 void CollectDependencies(int instanceID, InstanceIDSet& dependencies)

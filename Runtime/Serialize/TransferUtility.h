@@ -19,6 +19,10 @@ bool WriteObjectToBuffer(Object& object, dynamic_array<uint8_t>& buffer, uint32_
 bool ReadObjectFromBuffer(Object& object, const dynamic_array<uint8_t>& buffer, uint32_t flags = 0);
 bool ReadSwappedObjectFromBuffer(Object& object, const dynamic_array<uint8_t>& buffer, uint32_t flags = 0);
 
+// Reads data laid out by a stored tree that may differ from the current layout; false when the data ran out.
+bool ReadObjectWithTypeTree(Object& object, const TypeTree& storedTree, const dynamic_array<uint8_t>& buffer,
+                            uint32_t flags = 0);
+
 using InstanceIDSet = std::set<int, std::less<int>, stl_allocator<int, kMemSerialization>>;
 
 // Adds the referenced object and, recursively, every object reachable through references whose meta flags

@@ -116,6 +116,91 @@ private:
     size_t m_Index = 0;
 };
 
+// Navigation is inline: every transfer mode instantiated in another area walks trees without linking this
+// library.
+inline const char* TypeTree::GetString(uint32_t offset) const
+{
+    if (offset & kCommonStringOffsetBit) {
+        const uint32_t common = offset & ~kCommonStringOffsetBit;
+        return common < kCommonStringBlockSize ? kCommonStringBlock + common : nullptr;
+    }
+    if (offset >= m_StringBuffer.size() ||
+        !std::memchr(m_StringBuffer.data() + offset, 0, m_StringBuffer.size() - offset))
+        return nullptr;
+    return m_StringBuffer.data() + offset;
+}
+
+inline const char* TypeTreeIterator::Type() const
+{
+    const char* text = m_Tree->GetString(Node().m_TypeStrOffset);
+    return text ? text : "";
+}
+
+inline const char* TypeTreeIterator::Name() const
+{
+    const char* text = m_Tree->GetString(Node().m_NameStrOffset);
+    return text ? text : "";
+}
+
+inline int32_t TypeTreeIterator::ByteOffset() const
+{
+    const dynamic_array<int32_t>& offsets = m_Tree->ByteOffsets();
+    return m_Index < offsets.size() ? offsets[m_Index] : -1;
+}
+
+inline TypeTreeIterator TypeTreeIterator::FirstChild() const
+{
+    const dynamic_array<TypeTreeNode>& nodes = m_Tree->Nodes();
+    const size_t next = m_Index + 1;
+    if (next < nodes.size() && nodes[next].m_Level == nodes[m_Index].m_Level + 1)
+        return TypeTreeIterator(m_Tree, next);
+    return TypeTreeIterator();
+}
+
+inline TypeTreeIterator TypeTreeIterator::NextSibling() const
+{
+    const dynamic_array<TypeTreeNode>& nodes = m_Tree->Nodes();
+    const uint8_t level = nodes[m_Index].m_Level;
+    for (size_t index = m_Index + 1; index < nodes.size(); ++index) {
+        if (nodes[index].m_Level <= level)
+            return nodes[index].m_Level == level ? TypeTreeIterator(m_Tree, index) : TypeTreeIterator();
+    }
+    return TypeTreeIterator();
+}
+
+inline TypeTreeIterator TypeTreeIterator::LastChild() const
+{
+    TypeTreeIterator child = FirstChild();
+    if (child.IsNull())
+        return child;
+    for (TypeTreeIterator next = child.NextSibling(); !next.IsNull(); next = next.NextSibling())
+        child = next;
+    return child;
+}
+
+inline TypeTreeIterator TypeTreeIterator::Parent() const
+{
+    const dynamic_array<TypeTreeNode>& nodes = m_Tree->Nodes();
+    const uint8_t level = nodes[m_Index].m_Level;
+    for (size_t index = m_Index; index-- > 0;) {
+        if (nodes[index].m_Level + 1 == level)
+            return TypeTreeIterator(m_Tree, index);
+    }
+    return TypeTreeIterator();
+}
+
+inline TypeTreeIterator TypeTreeIterator::FindChildByPath(const char* path) const
+{
+    const char* dot = std::strchr(path, '.');
+    const size_t length = dot ? static_cast<size_t>(dot - path) : std::strlen(path);
+    for (TypeTreeIterator child = FirstChild(); !child.IsNull(); child = child.NextSibling()) {
+        const char* name = child.Name();
+        if (std::strlen(name) == length && std::memcmp(name, path, length) == 0)
+            return dot ? child.FindChildByPath(dot + 1) : child;
+    }
+    return TypeTreeIterator();
+}
+
 // Equal names; two names inside the common block compare by address.
 bool NameEquals(const char* a, const char* b);
 
