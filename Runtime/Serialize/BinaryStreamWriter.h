@@ -55,11 +55,13 @@ public:
         m_Cache.Write(pathID);
     }
 
-    // Raw bytes of a known size: int32 size, the bytes, zero padding to 4.
+    // Raw bytes of a known size, in two steps in every mode: the int32 size, then the bytes and zero padding
+    // to 4.
+    void TransferTypelessDataSize(const char* /*name*/, uint32_t& size) { m_Cache.Write(static_cast<int32_t>(size)); }
     void TransferTypelessData(uint32_t size, const void* data)
     {
-        m_Cache.Write(static_cast<int32_t>(size));
-        m_Cache.WriteBytes(static_cast<const uint8_t*>(data), size);
+        if (size > 0 && data)
+            m_Cache.WriteBytes(static_cast<const uint8_t*>(data), size);
         m_Cache.Align();
     }
 

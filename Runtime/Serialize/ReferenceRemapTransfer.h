@@ -54,6 +54,7 @@ public:
     template <typename T> void TransferBasicData(T&) {}
     void Align() {}
     bool TransferString(EngineString&, uint32_t) { return false; }
+    void TransferTypelessDataSize(const char*, uint32_t&) {}
     void TransferTypelessData(uint32_t, const void*) {}
 
     template <typename T> void TransferSTLStyleArray(dynamic_array<T>& data, uint32_t /*metaFlags*/)

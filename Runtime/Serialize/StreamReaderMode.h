@@ -78,19 +78,22 @@ public:
         instanceID = HasFlag(kSerializedFileRefs) ? FileAndPathIDToInstanceID(fileID, pathID) : fileID;
     }
 
-    // Raw bytes: int32 size, then the bytes into the buffer (skipped without one), then alignment. Returns the
-    // stored size; a buffer smaller than it takes only the bytes that fit and the rest is skipped.
-    uint32_t TransferTypelessData(uint32_t bufferSize, void* buffer)
+    // Raw bytes: the int32 size (0 when it exceeds what the range holds), then the bytes into a buffer of at
+    // least that size, or skipped when there is none, then alignment.
+    void TransferTypelessDataSize(const char* /*name*/, uint32_t& size)
     {
-        size_t size = 0;
-        if (!ReadCount(1, size) || size == 0)
-            return 0;
-        const size_t taken = buffer ? (size < bufferSize ? size : bufferSize) : 0;
-        if (taken > 0)
-            m_Cache.ReadBytes(static_cast<uint8_t*>(buffer), taken);
-        m_Cache.Skip(size - taken);
+        size_t stored = 0;
+        size = ReadCount(1, stored) ? static_cast<uint32_t>(stored) : 0;
+    }
+    void TransferTypelessData(uint32_t size, void* buffer)
+    {
+        if (size == 0)
+            return;
+        if (buffer)
+            m_Cache.ReadBytes(static_cast<uint8_t*>(buffer), size);
+        else
+            m_Cache.Skip(size);
         m_Cache.Align();
-        return static_cast<uint32_t>(size);
     }
 
 private:

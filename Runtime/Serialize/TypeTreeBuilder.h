@@ -143,10 +143,11 @@ public:
         Transfer(pathID, "m_PathID");
     }
 
-    // A "TypelessData" array node of bytes, variable size, then Align.
-    void TransferTypelessData(const char* name, uint32_t metaFlags = 0)
+    // A "TypelessData" array node of bytes, variable size, then Align; the bytes themselves add nothing.
+    void TransferTypelessData(uint32_t, const void*) {}
+    void TransferTypelessDataSize(const char* name, uint32_t& size)
     {
-        BeginArrayTransfer(name, "TypelessData", nullptr, metaFlags);
+        BeginArrayTransfer(name, "TypelessData", &size, 0);
         uint8_t element = 0;
         Transfer(element, "data");
         EndArrayTransfer();

@@ -211,15 +211,16 @@ public:
     }
 
     // The stored size of a "TypelessData" field, leaving the cursor just after it; 0 when absent.
-    uint32_t TransferTypelessDataSize(const char* name)
+    void TransferTypelessDataSize(const char* name, uint32_t& size)
     {
-        int32_t size = 0;
-        if (!BeginArrayTransfer(name, "TypelessData", size))
-            return 0;
+        int32_t stored = 0;
+        size = 0;
+        if (!BeginArrayTransfer(name, "TypelessData", stored))
+            return;
         const size_t afterSize = m_NodeStack.back().dataPosition + 4;
         EndArrayTransfer();
         m_Cache.SetPosition(afterSize);
-        return size > 0 ? static_cast<uint32_t>(size) : 0;
+        size = stored > 0 && static_cast<size_t>(stored) <= m_ObjectSize ? static_cast<uint32_t>(stored) : 0;
     }
     void TransferTypelessData(uint32_t size, void* destination)
     {

@@ -3,6 +3,7 @@
 #include "Runtime/Serialize/MemoryCacheWriter.h"
 #include "Runtime/Serialize/Tests/Support/SerializeFixture.h"
 #include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Serialize/TypeTreeReader.h"
 
 #include <map>
 #include <string>
@@ -231,32 +232,63 @@ TEST_F(BinaryTransfer, ReferencesAreMappedOnlyWithFileReferences)
     SetFileReferenceMapping(nullptr);
 }
 
-TEST_F(BinaryTransfer, TypelessDataIsSizedAndPadded)
+namespace {
+// Raw bytes of a known size between two plain fields.
+struct RawBlock
 {
-    const uint8_t payload[5] = {1, 2, 3, 4, 5};
+    static const char* GetTypeString() { return "RawBlock"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        uint32_t size = static_cast<uint32_t>(bytes.size());
+        transfer.TransferTypelessDataSize("m_Data", size);
+        if (TransferFunction::kIsReading)
+            bytes.resize_initialized(size);
+        transfer.TransferTypelessData(size, bytes.size() ? bytes.data() : nullptr);
+        transfer.Transfer(after, "after");
+    }
+    dynamic_array<uint8_t> bytes;
+    int32_t after = 0;
+};
+} // namespace
+
+TEST_F(BinaryTransfer, TypelessDataIsSizedAndPaddedInEveryMode)
+{
+    RawBlock block;
+    for (uint8_t value : {1, 2, 3, 4, 5})
+        block.bytes.push_back(value);
+    block.after = 9;
     dynamic_array<uint8_t> buffer;
     {
         MemoryCacheWriter cache(buffer);
         BinaryStreamWriter writer(0);
         writer.SetCacheWriter(cache);
-        writer.TransferTypelessData(sizeof(payload), payload);
-        int32_t after = 9;
-        writer.Transfer(after, "after");
+        writer.Transfer(block, "Base");
         writer.CompleteWriting();
     }
     EXPECT_EQ(AsBytes(buffer), (std::vector<uint8_t>{5, 0, 0, 0, 1, 2, 3, 4, 5, 0, 0, 0, 9, 0, 0, 0}));
 
-    for (bool withBuffer : {true, false}) {
-        MemoryCacheReader cache(buffer);
-        BinaryStreamReader reader(0);
-        reader.GetCache().InitRead(cache, 0, buffer.size());
-        uint8_t read[5] = {};
-        EXPECT_EQ(reader.TransferTypelessData(sizeof(read), withBuffer ? read : nullptr), 5u);
-        int32_t after = 0;
-        reader.Transfer(after, "after");
-        EXPECT_EQ(after, 9);
-        if (withBuffer) {
-            EXPECT_EQ(0, std::memcmp(read, payload, 5));
-        }
+    TypeTree tree;
+    TypeTreeBuilder builder(tree);
+    builder.Transfer(block, "Base");
+    TypeTreeIterator data = TypeTreeIterator(&tree, 0).FindChildByPath("m_Data");
+    EXPECT_STREQ(data.Type(), "TypelessData");
+    EXPECT_EQ(data.Node().m_IsArray, 1);
+    EXPECT_EQ(data.Node().m_MetaFlag, kAlignBytesFlag);
+    EXPECT_STREQ(data.FindChildByPath("data").Type(), "UInt8");
+    EXPECT_TRUE(builder.HasTypelessData());
+
+    MemoryCacheReader cache(buffer);
+    BinaryStreamReader binary(0);
+    binary.GetCache().InitRead(cache, 0, buffer.size());
+    RawBlock fromBinary;
+    binary.Transfer(fromBinary, "Base");
+    TypeTreeReader stored(0);
+    stored.Setup(TypeTreeIterator(&tree, 0), 0, buffer.size());
+    stored.GetCache().InitRead(cache, 0, buffer.size());
+    RawBlock fromTree;
+    stored.Transfer(fromTree, "Base");
+    for (const RawBlock* read : {&fromBinary, &fromTree}) {
+        EXPECT_EQ(AsVector(read->bytes), AsVector(block.bytes));
+        EXPECT_EQ(read->after, 9);
     }
 }
