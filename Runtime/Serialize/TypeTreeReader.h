@@ -53,9 +53,18 @@ public:
         m_ObjectSize = objectSize;
         m_NodeStack.clear();
         m_ArrayStack.clear();
+        m_ReaderRenames = nullptr;
     }
 
     BufferedCacheReader& GetCache() { return m_Cache; }
+    // Renames that apply to this read only (the scripting runtime's field renames); null for none.
+    void SetReaderRenames(const RenamedFieldRegistry* renames) { m_ReaderRenames = renames; }
+    // Replaces the type under which old names of the current node's children are looked up.
+    void SetExpectedTypeName(const char* typeName)
+    {
+        if (!m_NodeStack.empty())
+            m_NodeStack.back().expectedType = typeName;
+    }
     bool DidReadLastField() const { return m_DidRead; }
 
     int BeginTransfer(const char* name, const char* typeName, ConversionFunction* converter, bool allowTypeMismatch)
@@ -296,11 +305,15 @@ private:
                 return child;
             SkipNode(child, position);
         }
-        const RenamedFieldRegistry::NameSet* oldNames =
+        const RenamedFieldRegistry::NameSet* readerNames =
+            m_ReaderRenames ? m_ReaderRenames->FindOldNames(entry.expectedType, name) : nullptr;
+        const RenamedFieldRegistry::NameSet* globalNames =
             GetRenamedFieldRegistry().FindOldNames(entry.expectedType, name);
         position = entry.dataPosition;
         for (TypeTreeIterator child = entry.node.FirstChild(); !child.IsNull(); child = child.NextSibling()) {
-            if (std::strcmp(child.Name(), name) == 0 || (oldNames && oldNames->count(child.Name()) != 0))
+            const char* childName = child.Name();
+            if (std::strcmp(childName, name) == 0 || (readerNames && readerNames->count(childName) != 0) ||
+                (globalNames && globalNames->count(childName) != 0))
                 return child;
             SkipNode(child, position);
         }
@@ -380,6 +393,7 @@ private:
     dynamic_array<StoredNodeEntry> m_NodeStack;
     dynamic_array<ArrayPositionRecord> m_ArrayStack;
     bool m_DidRead = false;
+    const RenamedFieldRegistry* m_ReaderRenames = nullptr;
 };
 
 // Integer conversions take the stored value by its own signedness and store it at the requested width

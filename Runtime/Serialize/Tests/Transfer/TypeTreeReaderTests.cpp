@@ -156,10 +156,99 @@ TEST_F(TypeTreeReading, AbsentFieldsKeepTheirValuesAndOldNamesNeedARegistration)
     EXPECT_EQ(asset->m_Count, 1);
     EXPECT_STREQ(asset->GetName(), "default");
 
-    RegisterRenamedField("FlagAsset", "m_Count", "m_OldCount");
+    // A rename of another type does not apply; one for the reader alone does.
+    RegisterRenamedField("MixedAsset", "m_Count", "m_OldCount");
+    ASSERT_TRUE(ReadObjectWithTypeTree(*asset, stored, bytes.Array()));
+    EXPECT_EQ(asset->m_Count, 1);
+    RenamedFieldRegistry readerRenames;
+    readerRenames.Add("FlagAsset", "m_Count", "m_OldCount");
+    {
+        dynamic_array<uint8_t> buffer = bytes.Array();
+        MemoryCacheReader cache(buffer);
+        TypeTreeReader reader(0);
+        reader.Setup(TypeTreeIterator(&stored, 0), 0, buffer.size());
+        reader.SetReaderRenames(&readerRenames);
+        reader.GetCache().InitRead(cache, 0, buffer.size());
+        asset->VirtualTransferTypeTreeRead(reader);
+        EXPECT_EQ(asset->m_Count, 41);
+    }
+
+    // Registered for a base class: every concrete derived class takes it.
+    asset->m_Count = 1;
+    GetRenamedFieldRegistry().Clear();
+    RegisterRenamedFieldForDerived("NamedObject", "m_Count", "m_OldCount");
     ASSERT_TRUE(ReadObjectWithTypeTree(*asset, stored, bytes.Array()));
     EXPECT_EQ(asset->m_Count, 41);
+    EXPECT_NE(GetRenamedFieldRegistry().FindOldNames("MixedAsset", "m_Count"), nullptr);
+    EXPECT_EQ(GetRenamedFieldRegistry().FindOldNames("NamedObject", "m_Count"), nullptr) << "abstract";
     GetRenamedFieldRegistry().Clear();
+}
+
+namespace {
+// An element as an older layout stored it: a text between the fields, so elements differ in size.
+struct StoredKey
+{
+    static const char* GetTypeString() { return "Key"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(time, "time");
+        transfer.Transfer(tag, "tag");
+        transfer.Align();
+        transfer.Transfer(value, "value");
+    }
+    float time = 0;
+    EngineString tag;
+    int32_t value = 0;
+};
+
+struct Key
+{
+    static const char* GetTypeString() { return "Key"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(value, "value");
+        transfer.Transfer(time, "time");
+    }
+    float time = 0;
+    int32_t value = 0;
+};
+} // namespace
+
+TEST_F(TypeTreeReading, ArraysOfVariableElementsAreWalkedElementByElement)
+{
+    TypeTree stored;
+    {
+        TypeTreeBuilder b(stored);
+        b.BeginTransfer("Base", "KeyList", nullptr, 0);
+        b.BeginTransfer("m_Keys", "vector", nullptr, 0);
+        b.BeginArrayTransfer("Array", "Array", nullptr, 0);
+        StoredKey element;
+        b.Transfer(element, "data");
+        b.EndArrayTransfer();
+        b.EndTransfer();
+        b.EndTransfer();
+    }
+    ByteBuilder bytes;
+    bytes.Put(int32_t(7));
+    for (int index = 0; index < 7; ++index) {
+        const std::string tag(static_cast<size_t>(index), 't');
+        bytes.Put(float(index)).Put(int32_t(index)).Text(tag.c_str(), false).Pad().Put(int32_t(index * 10));
+    }
+    const dynamic_array<uint8_t> buffer = bytes.Array();
+    MemoryCacheReader cache(buffer);
+    TypeTreeReader reader(0);
+    reader.Setup(TypeTreeIterator(&stored, 0), 0, buffer.size());
+    reader.GetCache().InitRead(cache, 0, buffer.size());
+    ASSERT_EQ(reader.BeginTransfer("Base", "KeyList", nullptr, false), TypeTreeReader::kSameType);
+    dynamic_array<Key> keys;
+    reader.Transfer(keys, "m_Keys");
+    reader.EndTransfer();
+    ASSERT_EQ(keys.size(), 7u);
+    for (int index = 0; index < 7; ++index) {
+        EXPECT_EQ(keys[static_cast<size_t>(index)].time, float(index));
+        EXPECT_EQ(keys[static_cast<size_t>(index)].value, index * 10);
+    }
+    EXPECT_FALSE(reader.GetCache().IsOutOfBounds());
 }
 
 TEST_F(TypeTreeReading, StoredHashesReadPresentBytesAndConvertWiderOnes)
