@@ -53,6 +53,10 @@ public:
             m_BlockIndex = target / blockSize;
             m_Cache->LockBlockForWrite(m_BlockIndex, m_BlockStart, m_BlockEnd);
         }
+        if (!m_BlockStart) {
+            m_Cursor = m_BlockEnd = nullptr; // the cache could not grow: the write is dropped
+            return;
+        }
         m_Cursor = m_BlockStart + (target - m_BlockIndex * blockSize);
         const size_t rest = count - inBlock;
         if (rest > 0)

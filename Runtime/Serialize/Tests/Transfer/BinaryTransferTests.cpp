@@ -1,6 +1,7 @@
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/MemoryCacheWriter.h"
+#include "Runtime/Serialize/StreamingInfo.h"
 #include "Runtime/Serialize/Tests/Support/SerializeFixture.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTreeReader.h"
@@ -291,4 +292,50 @@ TEST_F(BinaryTransfer, TypelessDataIsSizedAndPaddedInEveryMode)
         EXPECT_EQ(AsVector(read->bytes), AsVector(block.bytes));
         EXPECT_EQ(read->after, 9);
     }
+}
+
+TEST_F(BinaryTransfer, StreamingInfoIsOffsetSizePathAndPadding)
+{
+    StreamingInfo info;
+    info.offset = 0x100;
+    info.size = 0x2000;
+    info.path = "archive:/bundle/bundle.resS";
+    dynamic_array<uint8_t> buffer;
+    {
+        MemoryCacheWriter cache(buffer);
+        BinaryStreamWriter writer(0);
+        writer.SetCacheWriter(cache);
+        writer.Transfer(info, "m_StreamData");
+        writer.CompleteWriting();
+    }
+    ByteBuilder expected;
+    expected.Put(uint32_t(0x100))
+        .Put(uint32_t(0x2000))
+        .Put(int32_t(27))
+        .Text("archive:/bundle/bundle.resS", false)
+        .Pad();
+    EXPECT_EQ(AsBytes(buffer), expected.bytes);
+
+    ByteBuilder big{true};
+    big.Put(uint32_t(0x100)).Put(uint32_t(0x2000)).Put(int32_t(27)).Text("archive:/bundle/bundle.resS", false).Pad();
+    const dynamic_array<uint8_t> bigBytes = big.Array();
+    MemoryCacheReader cache(bigBytes);
+    SwappedBinaryStreamReader reader(kSwapByteOrder);
+    reader.GetCache().InitRead(cache, 0, bigBytes.size());
+    StreamingInfo read;
+    reader.Transfer(read, "m_StreamData");
+    EXPECT_EQ(read.offset, 0x100u);
+    EXPECT_EQ(read.size, 0x2000u);
+    EXPECT_EQ(read.path, info.path);
+    EXPECT_EQ(reader.GetCache().GetPosition(), bigBytes.size());
+
+    TypeTree tree;
+    TypeTreeBuilder builder(tree);
+    builder.Transfer(info, "m_StreamData");
+    TypeTreeIterator root(&tree, 0);
+    EXPECT_STREQ(root.Type(), "StreamingInfo");
+    EXPECT_EQ(root.Node().m_MetaFlag, kAnyChildAlignsFlag);
+    EXPECT_STREQ(root.FindChildByPath("offset").Type(), "unsigned int");
+    EXPECT_EQ(root.FindChildByPath("path").Node().m_MetaFlag, kAlignBytesFlag);
+    EXPECT_EQ(root.FindChildByPath("path.Array").Node().m_MetaFlag, 1u);
 }
