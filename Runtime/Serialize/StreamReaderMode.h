@@ -27,9 +27,16 @@ public:
 
     template <typename T> void TransferBasicData(T& data)
     {
-        m_Cache.Read(data);
-        if constexpr (kSwap)
-            SwapEndianBytes(data);
+        if constexpr (std::is_same_v<T, bool>) {
+            // Any non-zero stored byte is true; a bool never holds another value.
+            uint8_t stored = 0;
+            m_Cache.Read(stored);
+            data = stored != 0;
+        } else {
+            m_Cache.Read(data);
+            if constexpr (kSwap)
+                SwapEndianBytes(data);
+        }
     }
 
     void Align() { m_Cache.Align(); }

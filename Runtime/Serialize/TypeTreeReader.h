@@ -11,6 +11,7 @@
 #include "Runtime/Serialize/TypeTree.h"
 
 #include <cstring>
+#include <type_traits>
 
 class TypeTreeReader;
 
@@ -131,9 +132,16 @@ public:
         if (m_NodeStack.empty())
             return;
         m_Cache.SetPosition(m_NodeStack.back().dataPosition);
-        m_Cache.Read(value);
-        if (HasFlag(kSwapByteOrder))
-            SwapEndianBytes(value);
+        if constexpr (std::is_same_v<T, bool>) {
+            // Any non-zero stored byte is true; a bool never holds another value.
+            uint8_t stored = 0;
+            m_Cache.Read(stored);
+            value = stored != 0;
+        } else {
+            m_Cache.Read(value);
+            if (HasFlag(kSwapByteOrder))
+                SwapEndianBytes(value);
+        }
     }
 
     // The stored type name of the current field.

@@ -110,6 +110,18 @@ TEST_F(BinaryTransfer, NamedObjectWritesLengthTextAndPaddingToFour)
     }
 }
 
+TEST_F(BinaryTransfer, AnyNonZeroStoredByteReadsAsTrue)
+{
+    ByteBuilder bytes;
+    bytes.Put(int32_t(0)).Put(uint8_t(2)).Pad().Put(int32_t(6));
+    FlagAsset* asset = Produce<FlagAsset>();
+    ASSERT_TRUE(ReadObjectFromBuffer(*asset, bytes.Array()));
+    uint8_t raw = 0;
+    std::memcpy(&raw, &asset->m_Enabled, 1);
+    EXPECT_EQ(raw, 1);
+    EXPECT_EQ(asset->m_Count, 6);
+}
+
 TEST_F(BinaryTransfer, GameManagersStoreNothingButTheirRoot)
 {
     TestTimeManager* manager = Produce<TestTimeManager>();
