@@ -1,0 +1,156 @@
+#include "Runtime/Serialize/AwakeFromLoadQueue.h"
+
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/ObjectPersistence.h"
+#include "Runtime/Objects/ObjectRegistry.h"
+
+#include <algorithm>
+
+namespace {
+// Class IDs the bucket order names.
+constexpr int kGameObjectClassID = 1;
+constexpr int kComponentClassID = 2;
+constexpr int kGameManagerClassID = 9;
+constexpr int kRigidbody2DClassID = 50;
+constexpr int kCollider2DClassID = 53;
+constexpr int kRigidbodyClassID = 54;
+constexpr int kAnimatorClassID = 95;
+constexpr int kMonoBehaviourClassID = 114;
+constexpr int kTerrainDataClassID = 156;
+constexpr int kCanvasClassID = 223;
+constexpr int kRectTransformClassID = 224;
+constexpr int kScriptBucket = 9;
+
+AwakeFromLoadQueue::ExecutionOrderGetter gExecutionOrderGetter = nullptr;
+
+// The registered object of the entry, else the one the persistent manager loads; null when neither exists.
+Object* ObtainObject(const AwakeFromLoadQueue::Item& item)
+{
+    if (item.instanceID == 0)
+        return nullptr;
+    if (Object* object = FindObjectInInstanceIDMap(item.instanceID))
+        return object;
+    return LoadObjectByInstanceID(item.instanceID);
+}
+
+int ExecutionOrderOf(const AwakeFromLoadQueue::Item& item)
+{
+    Object* object = ObtainObject(item);
+    if (!object || !gExecutionOrderGetter || !IsDerivedFromClassID(object->GetClassID(), kMonoBehaviourClassID))
+        return 0;
+    return gExecutionOrderGetter(*object);
+}
+
+template <typename Operation>
+void ForEachObtainedObject(const dynamic_array<AwakeFromLoadQueue::Item>& bucket, Operation operation)
+{
+    for (const AwakeFromLoadQueue::Item& item : bucket)
+        if (Object* object = ObtainObject(item))
+            operation(*object);
+}
+} // namespace
+
+void AwakeFromLoadQueue::SetExecutionOrderGetter(ExecutionOrderGetter getter)
+{
+    gExecutionOrderGetter = getter;
+}
+
+AwakeFromLoadQueue::AwakeFromLoadQueue(int memoryLabel)
+{
+    for (dynamic_array<Item>& bucket : m_Buckets)
+        bucket.set_memory_label(memoryLabel);
+}
+
+int AwakeFromLoadQueue::BucketOfClass(int classID)
+{
+    if (classID == kMonoBehaviourClassID)
+        return 9;
+    if (classID == kTerrainDataClassID)
+        return 1;
+    if (classID == kAnimatorClassID)
+        return 8;
+    if (classID == kRigidbodyClassID || classID == kRigidbody2DClassID)
+        return 5;
+    if (IsDerivedFromClassID(classID, kCollider2DClassID))
+        return 6;
+    if (classID == kCanvasClassID)
+        return 3;
+    if (classID == kRectTransformClassID)
+        return 4;
+    if (classID == kGameObjectClassID || IsDerivedFromClassID(classID, kComponentClassID))
+        return 7;
+    if (IsDerivedFromClassID(classID, kGameManagerClassID))
+        return 0;
+    return 2;
+}
+
+void AwakeFromLoadQueue::Add(Object* object)
+{
+    const int classID = object ? object->GetClassID() : 0;
+    const Item item{object, object ? object->GetInstanceID() : 0, classID};
+    m_Buckets[BucketOfClass(classID)].push_back(item);
+}
+
+void AwakeFromLoadQueue::Reserve(size_t count)
+{
+    for (dynamic_array<Item>& bucket : m_Buckets)
+        bucket.reserve(count);
+}
+
+void AwakeFromLoadQueue::RegisterAllObjects()
+{
+    LockObjectCreation();
+    for (const dynamic_array<Item>& bucket : m_Buckets)
+        for (const Item& item : bucket)
+            if (item.object)
+                InsertIntoInstanceIDMapNoLock(item.object);
+    UnlockObjectCreation();
+}
+
+void AwakeFromLoadQueue::SortScriptBucket()
+{
+    dynamic_array<Item>& scripts = m_Buckets[kScriptBucket];
+    struct Keyed
+    {
+        int order;
+        Item item;
+    };
+    dynamic_array<Keyed> keyed(kMemTempAlloc);
+    keyed.reserve(scripts.size());
+    for (const Item& item : scripts)
+        keyed.push_back(Keyed{ExecutionOrderOf(item), item});
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        return a.order != b.order ? a.order < b.order : a.item.instanceID > b.item.instanceID;
+    });
+    if (keyed.size() != scripts.size())
+        return;
+    for (size_t index = 0; index < keyed.size(); ++index)
+        scripts[index] = keyed[index].item;
+}
+
+void AwakeFromLoadQueue::AwakeAll(int mode, bool checkConsistency)
+{
+    SortScriptBucket();
+    for (const dynamic_array<Item>& bucket : m_Buckets) {
+        if (checkConsistency)
+            ForEachObtainedObject(bucket, [](Object& object) { object.CheckConsistency(); });
+        ForEachObtainedObject(bucket, [mode](Object& object) { object.AwakeAfterLoad(mode); });
+    }
+}
+
+void AwakeFromLoadQueue::AwakeAfterLoadSortedByID()
+{
+    constexpr int kAwakeFromFileMode = 3;
+    for (dynamic_array<Item>& bucket : m_Buckets) {
+        std::sort(bucket.begin(), bucket.end(),
+                  [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; });
+        ForEachObtainedObject(bucket, [](Object& object) { object.AwakeAfterLoad(kAwakeFromFileMode); });
+    }
+}
+
+void AwakeFromLoadQueue::Clear()
+{
+    for (dynamic_array<Item>& bucket : m_Buckets)
+        bucket.clear_dealloc();
+}
