@@ -2,6 +2,7 @@
 
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Serialize/TransferSlots.h"
 
 const char* Component::GetName() const
 {
@@ -29,6 +30,8 @@ void Component::RegisterClass()
 {
     RegisterDerivedClass<Component, EditorExtension>("Component", false);
 }
+
+IMPLEMENT_OBJECT_TRANSFER_SLOTS(Component)
 
 GameObject* ResolveGameObjectReference(int instanceID)
 {

@@ -19,6 +19,8 @@ public:
 
     // Only the builder and the stored-layout reader record versions; the other modes ignore them.
     void SetVersion(int /*version*/) {}
+    // Only the stored-layout reader meets older layouts; every other mode handles the current one.
+    bool IsStoredVersionAtMost(int /*version*/) const { return false; }
 
 protected:
     uint32_t m_Flags;
