@@ -140,7 +140,8 @@ void AwakeFromLoadQueue::AwakeAll(int mode, bool checkConsistency)
 void AwakeFromLoadQueue::AwakeAfterLoadSortedByID()
 {
     for (Bucket& bucket : m_Buckets) {
-        std::sort(bucket.begin(), bucket.end(), [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; });
+        std::sort(bucket.begin(), bucket.end(),
+                  [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; });
         ForEachObtainedObject(bucket, [](Object& object) { object.AwakeAfterLoad(kAwakeFromFileMode); });
     }
 }

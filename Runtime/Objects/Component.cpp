@@ -32,14 +32,3 @@ void Component::RegisterClass()
 }
 
 IMPLEMENT_OBJECT_TRANSFER_SLOTS(Component)
-
-GameObject* ResolveGameObjectReference(int instanceID)
-{
-    Object* object = ResolveNullable(instanceID);
-    return object && IsDerivedFrom(*object, GameObject::kClassID) ? static_cast<GameObject*>(object) : nullptr;
-}
-
-int GetGameObjectInstanceID(const GameObject* gameObject)
-{
-    return gameObject ? gameObject->GetInstanceID() : 0;
-}

@@ -58,8 +58,7 @@ public:
     static void RegisterClass();
 
     DECLARE_OBJECT_TRANSFER_SLOTS
-    // Stored form: m_GameObject as a "PPtr<GameObject>", left out of every mode under kSkipGameObject. A
-    // reference that a read or a remapping changed is resolved to its game object (loaded on demand).
+    // Stored form: m_GameObject as a "PPtr<GameObject>", left out of every mode under kSkipGameObject.
     template <typename TransferFunction> void Transfer(TransferFunction& transfer);
 
     // Meta flags of the references between a game object and its components.
@@ -69,18 +68,10 @@ private:
     GameObject* m_GameObject = nullptr;
 };
 
-// Resolves a stored reference to a game object (loading it on demand); null for another class.
-GameObject* ResolveGameObjectReference(int instanceID);
-int GetGameObjectInstanceID(const GameObject* gameObject);
-
 template <typename TransferFunction> void Component::Transfer(TransferFunction& transfer)
 {
     EditorExtension::Transfer(transfer);
     if (transfer.HasFlag(kSkipGameObject))
         return;
-    const int current = GetGameObjectInstanceID(m_GameObject);
-    PPtr<GameObject> reference(current);
-    transfer.Transfer(reference, "m_GameObject", kReferenceMetaFlags);
-    if (reference.GetInstanceID() != current)
-        m_GameObject = ResolveGameObjectReference(reference.GetInstanceID());
+    TransferObjectPointer(transfer, m_GameObject, "m_GameObject", kReferenceMetaFlags);
 }

@@ -168,11 +168,7 @@ void ResetAndAwakeObject(Object& object);
 template <typename TransferFunction> void GameObject::ComponentPair::Transfer(TransferFunction& transfer)
 {
     transfer.Transfer(classID, "first");
-    const int current = component ? component->GetInstanceID() : 0;
-    PPtr<Component> reference(current);
-    transfer.Transfer(reference, "second");
-    if (reference.GetInstanceID() != current)
-        component = reference.Resolve();
+    TransferObjectPointer(transfer, component, "second");
 }
 
 template <typename TransferFunction> void GameObject::Transfer(TransferFunction& transfer)

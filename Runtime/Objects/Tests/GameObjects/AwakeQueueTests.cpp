@@ -66,7 +66,7 @@ TEST_F(AwakeQueue, ClassesFallIntoTheirBuckets)
         int bucket;
     };
     const Case cases[] = {
-        {5, 0},  {9, 0},  {11, 0}, {29, 0}, {156, 1}, {150, 2}, {18, 2}, {0, 2}, {223, 3}, {224, 4}, {50, 5},
+        {5, 0},  {9, 0},  {11, 0}, {29, 0}, {156, 1}, {150, 2}, {18, 2}, {0, 2},  {223, 3}, {224, 4}, {50, 5},
         {54, 5}, {53, 6}, {61, 6}, {1, 7},  {2, 7},   {4, 7},   {25, 7}, {75, 7}, {95, 8},  {114, 9},
     };
     for (const Case& c : cases)
@@ -91,8 +91,8 @@ TEST_F(AwakeQueue, LoadedGroupIsPublishedAtOnceAndWokenBucketByBucketWithScripts
 
     AwakeFromLoadQueue queue(kMemTempAlloc);
     queue.Reserve(4);
-    for (Object* object : {lateScript, collider, earlyScript, transform, canvas, body, terrain, manager, animator,
-                           tiedOlder, tiedNewer})
+    for (Object* object :
+         {lateScript, collider, earlyScript, transform, canvas, body, terrain, manager, animator, tiedOlder, tiedNewer})
         queue.Add(object);
     queue.Add(nullptr);
     EXPECT_EQ(queue.GetCount(), 12u);
@@ -106,10 +106,10 @@ TEST_F(AwakeQueue, LoadedGroupIsPublishedAtOnceAndWokenBucketByBucketWithScripts
 
     queue.AwakeAll(5, false);
     const std::string script = "-.MonoBehaviour:awake 5";
-    EXPECT_EQ(gGameObjectLog, (std::vector<std::string>{"-.AudioManager:awake 5", "-.TerrainData:awake 5",
-                                                        "-.Canvas:awake 5", "-.Rigidbody:awake 5",
-                                                        "-.BoxCollider2D:awake 5", "-.Animator:awake 5", script,
-                                                        script, script, script}));
+    EXPECT_EQ(gGameObjectLog,
+              (std::vector<std::string>{"-.AudioManager:awake 5", "-.TerrainData:awake 5", "-.Canvas:awake 5",
+                                        "-.Rigidbody:awake 5", "-.BoxCollider2D:awake 5", "-.Animator:awake 5", script,
+                                        script, script, script}));
     // -100, then the two 0s by descending instance ID (file IDs count up: the newer one first), then 50.
     const AwakeFromLoadQueue::Bucket& scripts = queue.GetBucket(9);
     ASSERT_EQ(scripts.size(), 4u);
@@ -134,9 +134,9 @@ TEST_F(AwakeQueue, ConsistencyChecksPrecedeEachBucketsAwakeningAndGoneObjectsAre
     DeleteObject(gone);
 
     queue.AwakeAll(0, true);
-    EXPECT_EQ(gGameObjectLog, (std::vector<std::string>{"-.Rigidbody:check", "-.Rigidbody:check",
-                                                        "-.Rigidbody:awake 0", "-.Rigidbody:awake 0",
-                                                        "-.MonoBehaviour:check", "-.MonoBehaviour:awake 0"}));
+    EXPECT_EQ(gGameObjectLog,
+              (std::vector<std::string>{"-.Rigidbody:check", "-.Rigidbody:check", "-.Rigidbody:awake 0",
+                                        "-.Rigidbody:awake 0", "-.MonoBehaviour:check", "-.MonoBehaviour:awake 0"}));
 
     // Sorted by ascending instance ID (run-time IDs count down), woken with mode 3.
     gGameObjectLog.clear();

@@ -139,8 +139,8 @@ TEST_F(GameObjectTransfer, LengthsBeyondTheDataAreReportedAndKeepTheField)
         uint32_t flags;
     };
     const Case cases[] = {
-        {{0x10000000}, 0},           // component count
-        {{-1}, 0},                   // negative component count
+        {{0x10000000}, 0},                  // component count
+        {{-1}, 0},                          // negative component count
         {{0, 0x7FFFFFF0}, kSkipGameObject}, // name length after the layer
     };
     for (const Case& c : cases) {
