@@ -8,20 +8,7 @@
 #include <algorithm>
 
 namespace {
-enum QueueBucket : int
-{
-    kManagerBucket = 0,
-    kTerrainDataBucket = 1,
-    kOtherObjectBucket = 2,
-    kCanvasBucket = 3,
-    kRectTransformBucket = 4,
-    kRigidbodyBucket = 5,
-    kCollider2DBucket = 6,
-    kComponentBucket = 7,
-    kAnimatorBucket = 8,
-    kScriptBucket = 9,
-};
-
+// Class IDs the bucket order names.
 constexpr int kGameObjectClassID = 1;
 constexpr int kComponentClassID = 2;
 constexpr int kGameManagerClassID = 9;
@@ -34,51 +21,71 @@ constexpr int kTerrainDataClassID = 156;
 constexpr int kCanvasClassID = 223;
 constexpr int kRectTransformClassID = 224;
 
-Object* FindQueuedObject(const AwakeFromLoadQueue::Item& item)
+constexpr int kScriptBucket = 9;
+constexpr int kAwakeFromFileMode = 3;
+
+// The registered object of the entry, else the one the persistent manager loads; null when neither exists.
+Object* ObtainObject(const AwakeFromLoadQueue::Item& item)
 {
     return ResolveNullable(item.instanceID);
 }
-} // namespace
 
-AwakeFromLoadQueue::AwakeFromLoadQueue(int label)
+// The script's execution order through the scripting runtime; 0 for anything but a script behaviour.
+int ExecutionOrderOf(const AwakeFromLoadQueue::Item& item)
 {
-    for (Bucket& bucket : m_Buckets)
-        bucket.set_memory_label(label);
+    Object* object = ObtainObject(item);
+    if (!object || !IsDerivedFromClassID(object->GetClassID(), kMonoBehaviourClassID))
+        return 0;
+    return GetScriptUpdateMethods(static_cast<const Component&>(*object)).executionOrder;
 }
 
-int AwakeFromLoadQueue::BucketForClass(int classID)
+template <typename Operation> void ForEachObtainedObject(const AwakeFromLoadQueue::Bucket& bucket, Operation operation)
 {
-    if (IsDerivedFromClassID(classID, kGameManagerClassID))
-        return kManagerBucket;
-    if (classID == kTerrainDataClassID)
-        return kTerrainDataBucket;
-    if (classID != kGameObjectClassID && !IsDerivedFromClassID(classID, kComponentClassID))
-        return kOtherObjectBucket;
-    if (classID == kCanvasClassID)
-        return kCanvasBucket;
-    if (classID == kRectTransformClassID)
-        return kRectTransformBucket;
-    if (classID == kRigidbody2DClassID || classID == kRigidbodyClassID)
-        return kRigidbodyBucket;
-    if (IsDerivedFromClassID(classID, kCollider2DClassID))
-        return kCollider2DBucket;
-    if (classID == kAnimatorClassID)
-        return kAnimatorBucket;
+    for (size_t index = 0; index < bucket.size(); ++index)
+        if (Object* object = ObtainObject(bucket[index]))
+            operation(*object);
+}
+} // namespace
+
+AwakeFromLoadQueue::AwakeFromLoadQueue(int memoryLabel)
+{
+    for (Bucket& bucket : m_Buckets)
+        bucket.set_memory_label(memoryLabel);
+}
+
+int AwakeFromLoadQueue::BucketOfClass(int classID)
+{
     if (classID == kMonoBehaviourClassID)
-        return kScriptBucket;
-    return kComponentBucket;
+        return 9;
+    if (classID == kTerrainDataClassID)
+        return 1;
+    if (classID == kAnimatorClassID)
+        return 8;
+    if (classID == kRigidbodyClassID || classID == kRigidbody2DClassID)
+        return 5;
+    if (IsDerivedFromClassID(classID, kCollider2DClassID))
+        return 6;
+    if (classID == kCanvasClassID)
+        return 3;
+    if (classID == kRectTransformClassID)
+        return 4;
+    if (classID == kGameObjectClassID || IsDerivedFromClassID(classID, kComponentClassID))
+        return 7;
+    if (IsDerivedFromClassID(classID, kGameManagerClassID))
+        return 0;
+    return 2;
+}
+
+void AwakeFromLoadQueue::Add(Object* object)
+{
+    const int classID = object ? object->GetClassID() : 0;
+    m_Buckets[BucketOfClass(classID)].push_back(Item{object, object ? object->GetInstanceID() : 0, classID});
 }
 
 void AwakeFromLoadQueue::Reserve(size_t count)
 {
     for (Bucket& bucket : m_Buckets)
         bucket.reserve(count);
-}
-
-void AwakeFromLoadQueue::Add(Object& object)
-{
-    const int classID = object.GetClassID();
-    m_Buckets[BucketForClass(classID)].push_back(Item{&object, object.GetInstanceID(), classID});
 }
 
 size_t AwakeFromLoadQueue::GetCount() const
@@ -89,42 +96,58 @@ size_t AwakeFromLoadQueue::GetCount() const
     return count;
 }
 
+void AwakeFromLoadQueue::RegisterAllObjects()
+{
+    LockObjectCreation();
+    for (const Bucket& bucket : m_Buckets)
+        for (const Item& item : bucket)
+            if (item.object)
+                InsertIntoInstanceIDMapNoLock(item.object);
+    UnlockObjectCreation();
+}
+
 void AwakeFromLoadQueue::SortScriptBucket()
 {
     Bucket& scripts = m_Buckets[kScriptBucket];
     struct Keyed
     {
-        int executionOrder;
+        int order;
         Item item;
     };
-    std::vector<Keyed, stl_allocator<Keyed, kMemTempAlloc>> keyed;
+    dynamic_array<Keyed> keyed(kMemTempAlloc);
     keyed.reserve(scripts.size());
-    for (const Item& item : scripts) {
-        Object* object = FindQueuedObject(item);
-        const int order = object ? GetScriptUpdateMethods(static_cast<const Component&>(*object)).executionOrder : 0;
-        keyed.push_back(Keyed{order, item});
-    }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-        if (a.executionOrder != b.executionOrder)
-            return a.executionOrder < b.executionOrder;
-        return a.item.instanceID > b.item.instanceID;
+    for (const Item& item : scripts)
+        keyed.push_back(Keyed{ExecutionOrderOf(item), item});
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        return a.order != b.order ? a.order < b.order : a.item.instanceID > b.item.instanceID;
     });
+    if (keyed.size() != scripts.size())
+        return; // the temporary array could not grow: keep the queued order rather than lose entries
     for (size_t index = 0; index < keyed.size(); ++index)
         scripts[index] = keyed[index].item;
 }
 
-void AwakeFromLoadQueue::AwakeFromLoad(int awakeMode, bool checkConsistency)
+void AwakeFromLoadQueue::AwakeAll(int mode, bool checkConsistency)
 {
     SortScriptBucket();
-    if (checkConsistency) {
-        for (const Bucket& bucket : m_Buckets)
-            for (size_t index = 0; index < bucket.size(); ++index)
-                if (Object* object = FindQueuedObject(bucket[index]))
-                    object->CheckConsistency();
+    for (const Bucket& bucket : m_Buckets) {
+        if (checkConsistency)
+            ForEachObtainedObject(bucket, [](Object& object) { object.CheckConsistency(); });
+        ForEachObtainedObject(bucket, [mode](Object& object) { object.AwakeAfterLoad(mode); });
     }
-    // A woken object may destroy others, so each one is looked up again right before its turn.
-    for (const Bucket& bucket : m_Buckets)
-        for (size_t index = 0; index < bucket.size(); ++index)
-            if (Object* object = FindQueuedObject(bucket[index]))
-                object->AwakeAfterLoad(awakeMode);
+}
+
+void AwakeFromLoadQueue::AwakeAfterLoadSortedByID()
+{
+    for (Bucket& bucket : m_Buckets) {
+        std::sort(bucket.begin(), bucket.end(),
+                  [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; });
+        ForEachObtainedObject(bucket, [](Object& object) { object.AwakeAfterLoad(kAwakeFromFileMode); });
+    }
+}
+
+void AwakeFromLoadQueue::Clear()
+{
+    for (Bucket& bucket : m_Buckets)
+        bucket.clear_dealloc();
 }

@@ -2,10 +2,14 @@
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 
+#include <cstddef>
+
 class Object;
 
-// Objects waiting to be woken, in ten buckets chosen by class so that managers wake first, physics bodies
-// before colliders, and script components last (by their script's execution order).
+// Objects to wake in one step, in ten buckets chosen by class: managers first, physics bodies before 2D
+// colliders, components after the assets, script behaviours last in script execution order. A load queues
+// the objects it read, publishes them with RegisterAllObjects and wakes them with AwakeAll; the activation
+// walk of game objects queues the components it switched on and wakes them the same way.
 class AwakeFromLoadQueue
 {
 public:
@@ -13,24 +17,31 @@ public:
 
     struct Item
     {
-        Object* object;
-        int instanceID;
+        Object* object; // as queued; may be null
+        int instanceID; // 0 for a null object
         int classID;
     };
     using Bucket = dynamic_array<Item>;
 
-    explicit AwakeFromLoadQueue(int label);
+    explicit AwakeFromLoadQueue(int memoryLabel);
 
+    static int BucketOfClass(int classID);
+
+    void Add(Object* object);
     void Reserve(size_t count);
-    void Add(Object& object);
-    // Buckets 0 to 9 in order; objects that no longer exist are skipped. With the flag, every object's
-    // consistency check runs before the first one is woken.
-    void AwakeFromLoad(int awakeMode, bool checkConsistency);
+    // Enters every queued object into the instance-ID map under the object-creation lock, so no other thread
+    // sees half of the group.
+    void RegisterAllObjects();
+    // Buckets 0 to 9; bucket 9 is first sorted by execution order (equal orders: higher instance ID first).
+    // With the flag, a bucket's consistency checks all run before its first object is woken. Each object is
+    // looked up again right before its turn: one that no longer exists is skipped.
+    void AwakeAll(int mode, bool checkConsistency);
+    // Each bucket sorted by ascending instance ID, woken with mode 3.
+    void AwakeAfterLoadSortedByID();
+    void Clear();
 
     const Bucket& GetBucket(int bucket) const { return m_Buckets[bucket]; }
     size_t GetCount() const;
-
-    static int BucketForClass(int classID);
 
 private:
     void SortScriptBucket();

@@ -3,6 +3,7 @@
 #include "Runtime/Objects/BehaviourUpdateList.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Serialize/TransferSlots.h"
 
 void Behaviour::AwakeAfterLoad(int mode)
 {
@@ -39,6 +40,8 @@ void Behaviour::UpdateManagerMembership()
     else
         RemoveFromManager();
 }
+
+IMPLEMENT_OBJECT_TRANSFER_SLOTS(Behaviour)
 
 void Behaviour::RegisterClass()
 {

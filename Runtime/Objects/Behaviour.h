@@ -57,13 +57,18 @@ public:
     static void InitializeClass();
     static void CleanupClass();
 
-    // Stored form: Component's, then m_Enabled (one byte) and alignment to 4.
-    template <typename Writer> void TransferWrite(Writer& writer) const;
-    template <typename Reader> bool TransferRead(Reader& reader);
-    // m_Enabled is a single byte: the other byte order reads the same.
-    template <typename Reader> bool TransferSwappedRead(Reader& reader) { return TransferRead(reader); }
+    DECLARE_OBJECT_TRANSFER_SLOTS
+    // Stored form: Component's, then m_Enabled ("UInt8") and alignment to 4.
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        Component::Transfer(transfer);
+        transfer.Transfer(m_Enabled, "m_Enabled", kEnabledMetaFlags);
+        transfer.Align();
+    }
 
 private:
+    static constexpr uint32_t kEnabledMetaFlags = 0x101;
+
     void UpdateManagerMembership();
 
     uint8_t m_Enabled = 1;
@@ -90,21 +95,3 @@ private:
     BehaviourListNode m_FixedUpdate;
     BehaviourListNode m_LateUpdate;
 };
-
-template <typename Writer> void Behaviour::TransferWrite(Writer& writer) const
-{
-    Component::TransferWrite(writer);
-    writer.Write(&m_Enabled, sizeof(m_Enabled));
-    writer.Align();
-}
-
-template <typename Reader> bool Behaviour::TransferRead(Reader& reader)
-{
-    Component::TransferRead(reader);
-    uint8_t enabled = 0;
-    if (!reader.Read(&enabled, sizeof(enabled)))
-        return false;
-    reader.Align();
-    m_Enabled = enabled;
-    return true;
-}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Memory/StlAllocator.h"
 #include "Runtime/Objects/Object.h"
@@ -25,7 +26,7 @@ struct ClassRegistration
     bool scriptingFlag; // handed to the scripting runtime when it binds the managed type
 };
 
-using ClassIDArray = std::vector<int, stl_allocator<int, kMemDynamicArray>>;
+using ClassIDArray = dynamic_array<int>;
 
 using ClassCallback = void (*)();
 

@@ -2,6 +2,7 @@
 
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Serialize/TransferSlots.h"
 
 const char* Component::GetName() const
 {
@@ -30,13 +31,4 @@ void Component::RegisterClass()
     RegisterDerivedClass<Component, EditorExtension>("Component", false);
 }
 
-GameObject* ResolveGameObjectReference(int instanceID)
-{
-    Object* object = ResolveNullable(instanceID);
-    return object && IsDerivedFrom(*object, GameObject::kClassID) ? static_cast<GameObject*>(object) : nullptr;
-}
-
-int GetGameObjectInstanceID(const GameObject* gameObject)
-{
-    return gameObject ? gameObject->GetInstanceID() : 0;
-}
+IMPLEMENT_OBJECT_TRANSFER_SLOTS(Component)

@@ -3,6 +3,7 @@
 #include "Runtime/Objects/ComponentMessage.h"
 #include "Runtime/Objects/EditorExtension.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Serialize/TransferFlags.h"
 
 #include <cstdint>
 
@@ -23,9 +24,6 @@ enum DeactivateOperation : int
     kDeactivateDestroyComponent = 1, // the component itself is being destroyed
     kDeactivateDestroyHierarchy = 2, // the whole game object hierarchy is being destroyed
 };
-
-// A transfer flag: object references between a game object and its components are left out.
-constexpr uint32_t kTransferSkipGameObjectReferences = 0x4000;
 
 // Everything a game object holds is a component (class ID 2).
 class Component : public EditorExtension
@@ -59,45 +57,21 @@ public:
 
     static void RegisterClass();
 
-    // Stored form: m_GameObject as a reference. Writers offer Write (bytes), Align, WritePPtr (instance ID)
-    // and GetFlags; readers offer Read (bytes, false past the end), GetBytesLeft, Align, ReadPPtr and
-    // GetFlags. A reference-remapping visitor offers RemapPPtr (instance ID, meta flags) -> new ID.
-    template <typename Writer> void TransferWrite(Writer& writer) const;
-    template <typename Reader> void TransferRead(Reader& reader);
-    // The reader's ReadPPtr swaps the reference itself.
-    template <typename Reader> void TransferSwappedRead(Reader& reader) { TransferRead(reader); }
-    template <typename Visitor> void TransferVisitPPtrs(Visitor& visitor);
+    DECLARE_OBJECT_TRANSFER_SLOTS
+    // Stored form: m_GameObject as a "PPtr<GameObject>", left out of every mode under kSkipGameObject.
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer);
 
-    static constexpr int kReferenceMetaFlags = 0x10041;
+    // Meta flags of the references between a game object and its components.
+    static constexpr uint32_t kReferenceMetaFlags = 0x10041;
 
 private:
     GameObject* m_GameObject = nullptr;
 };
 
-// Resolves a stored reference to a game object (loading it on demand); null for another class.
-GameObject* ResolveGameObjectReference(int instanceID);
-int GetGameObjectInstanceID(const GameObject* gameObject);
-
-template <typename Writer> void Component::TransferWrite(Writer& writer) const
+template <typename TransferFunction> void Component::Transfer(TransferFunction& transfer)
 {
-    if (writer.GetFlags() & kTransferSkipGameObjectReferences)
+    EditorExtension::Transfer(transfer);
+    if (transfer.HasFlag(kSkipGameObject))
         return;
-    writer.WritePPtr(GetGameObjectInstanceID(m_GameObject));
-}
-
-template <typename Reader> void Component::TransferRead(Reader& reader)
-{
-    if (reader.GetFlags() & kTransferSkipGameObjectReferences)
-        return;
-    int instanceID = 0;
-    if (reader.ReadPPtr(instanceID))
-        m_GameObject = ResolveGameObjectReference(instanceID);
-}
-
-template <typename Visitor> void Component::TransferVisitPPtrs(Visitor& visitor)
-{
-    if (visitor.GetFlags() & kTransferSkipGameObjectReferences)
-        return;
-    const int remapped = visitor.RemapPPtr(GetGameObjectInstanceID(m_GameObject), kReferenceMetaFlags);
-    m_GameObject = ResolveGameObjectReference(remapped);
+    TransferObjectPointer(transfer, m_GameObject, "m_GameObject", kReferenceMetaFlags);
 }

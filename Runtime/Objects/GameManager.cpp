@@ -2,6 +2,7 @@
 
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Serialize/TransferSlots.h"
 
 void GameManager::ClearManagerContextSlots()
 {
@@ -35,3 +36,6 @@ void LevelGameManager::RegisterClass()
 {
     RegisterDerivedClass<LevelGameManager, GameManager>("LevelGameManager", true);
 }
+
+IMPLEMENT_OBJECT_TRANSFER_SLOTS(GlobalGameManager)
+IMPLEMENT_OBJECT_TRANSFER_SLOTS(LevelGameManager)

@@ -36,6 +36,8 @@ public:
 
     int GetClassIDVirtual() const override { return kClassID; }
     const char* GetName() const override;
+    // No fields: the stored layout is the root node alone, typed by the class name.
+    DECLARE_OBJECT_TRANSFER_SLOTS
 
     static void RegisterClass();
 };
@@ -50,6 +52,8 @@ public:
 
     int GetClassIDVirtual() const override { return kClassID; }
     const char* GetName() const override;
+    // No fields: the stored layout is the root node alone, typed by the class name.
+    DECLARE_OBJECT_TRANSFER_SLOTS
 
     static void RegisterClass();
 };

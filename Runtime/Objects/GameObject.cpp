@@ -5,6 +5,7 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Serialize/TransferSlots.h"
 
 namespace {
 constexpr int kRectTransformClassID = 224;
@@ -246,7 +247,7 @@ bool GameObject::IsActive() const
 {
     if (m_IsActiveCached != kActiveCacheUnknown)
         return m_IsActiveCached != 0;
-    const bool selfActive = m_IsActive != 0 && !IsPersistent();
+    const bool selfActive = m_IsActive && !IsPersistent();
     m_IsActiveCached = selfActive ? 1 : 0;
     if (GameObject* parent = GetParentGameObject(*this))
         m_IsActiveCached = selfActive && parent->IsActive() ? 1 : 0;
@@ -255,7 +256,7 @@ bool GameObject::IsActive() const
 
 bool GameObject::IsActiveIgnoringCache() const
 {
-    if (m_IsActive == 0)
+    if (!m_IsActive)
         return false;
     GameObject* parent = GetParentGameObject(*this);
     return !parent || parent->IsActiveIgnoringCache();
@@ -291,7 +292,7 @@ void GameObject::PropagateActiveState(DeactivateOperation operation, AwakeFromLo
                 continue;
             if (nowActive) {
                 component->SetGameObjectInternal(this);
-                queue.Add(*component);
+                queue.Add(component);
             } else {
                 component->Deactivate(operation);
             }
@@ -308,24 +309,24 @@ void GameObject::RunActivationWalk(DeactivateOperation operation)
 {
     AwakeFromLoadQueue queue(kMemTempAlloc);
     PropagateActiveState(operation, queue);
-    queue.AwakeFromLoad(kAwakeActivation, false);
+    queue.AwakeAll(kAwakeActivation, false);
 }
 
 void GameObject::Activate()
 {
     if (IsActive())
         return;
-    m_IsActive = 1;
+    m_IsActive = true;
     RunActivationWalk(kDeactivateNormal);
 }
 
 void GameObject::Deactivate(DeactivateOperation operation)
 {
     if (!IsActive()) {
-        m_IsActive = 0;
+        m_IsActive = false;
         return;
     }
-    m_IsActive = 0;
+    m_IsActive = false;
     RunActivationWalk(operation);
 }
 
@@ -340,7 +341,7 @@ void GameObject::SetActive(bool active)
 void GameObject::SetActiveFlagRecursively(bool active)
 {
     ForEachChildGameObject(*this, [&](GameObject& child) { child.SetActiveFlagRecursively(active); });
-    m_IsActive = active ? 1 : 0;
+    m_IsActive = active;
 }
 
 void GameObject::SetActiveRecursively(bool active)
@@ -435,16 +436,12 @@ void GameObject::ComputeSupportedMessages()
             component->SupportedMessagesChanged(m_SupportedMessages);
 }
 
-void GameObject::UpgradeFromLayoutVersion(int storedVersion)
-{
-    if (storedVersion <= 3 && IsPersistent())
-        m_IsActive = 1;
-}
-
 void GameObject::RegisterClass()
 {
     RegisterDerivedClass<GameObject, EditorExtension>("GameObject", false);
 }
+
+IMPLEMENT_OBJECT_TRANSFER_SLOTS(GameObject)
 
 void InitializeGameObjectClass()
 {

@@ -7,8 +7,6 @@
 #include "Runtime/Objects/ObjectScripting.h"
 
 #include <cstdint>
-#include <cstring>
-#include <utility>
 #include <vector>
 
 class AwakeFromLoadQueue;
@@ -56,10 +54,14 @@ public:
     static constexpr int kLayoutVersion = 4;
     static constexpr uint32_t kLayerCount = 32;
 
+    // Stored as a "pair": "first" the class ID, "second" a "PPtr<Component>".
     struct ComponentPair
     {
         int classID;
         Component* component;
+
+        static const char* GetTypeString() { return "pair"; }
+        template <typename TransferFunction> void Transfer(TransferFunction& transfer);
     };
     using ComponentArray = dynamic_array<ComponentPair>;
 
@@ -99,7 +101,7 @@ public:
     void RemoveComponentAtIndex(size_t index);
 
     // Activity.
-    bool IsSelfActive() const { return m_IsActive != 0; }
+    bool IsSelfActive() const { return m_IsActive; }
     // Active in the hierarchy: its own switch and every ancestor's; never for a persistent game object.
     bool IsActive() const;
     bool IsActiveIgnoringCache() const;
@@ -132,29 +134,21 @@ public:
     uint32_t GetSupportedMessages() const { return m_SupportedMessages; }
     void ComputeSupportedMessages();
 
-    // A game object read from an older layout: persistent ones stored before version 4 were all active.
-    void UpgradeFromLayoutVersion(int storedVersion);
-
     static void RegisterClass();
 
-    // Stored form, in order: the component list (count, then class ID and reference per entry), m_Layer,
-    // m_Name, m_Tag, m_IsActive; reader and writer as Component's.
-    template <typename Writer> void TransferWrite(Writer& writer) const;
-    template <typename Reader> bool TransferRead(Reader& reader) { return ReadRecord(reader, false); }
-    // The stored record in the other byte order; the reader's ReadPPtr swaps references itself.
-    template <typename Reader> bool TransferSwappedRead(Reader& reader) { return ReadRecord(reader, true); }
-    template <typename Visitor> void TransferVisitPPtrs(Visitor& visitor);
+    DECLARE_OBJECT_TRANSFER_SLOTS
+    // Stored form, layout version 4, in order: m_Component (left out under kSkipGameObject), m_Layer, m_Name
+    // (aligned), m_Tag, m_IsActive. Persistent game objects stored before version 4 were all active.
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer);
 
 private:
-    template <typename Reader> bool ReadRecord(Reader& reader, bool swap);
     void SetActiveFlagRecursively(bool active);
     void RunActivationWalk(DeactivateOperation operation);
-    void SetNameFromStream(const char* name) { m_Name.Set(name, kMemString); }
 
     ComponentArray m_Component;
     uint32_t m_Layer = 0;
     uint16_t m_Tag = 0;
-    uint8_t m_IsActive = 0;
+    bool m_IsActive = false;
     mutable uint8_t m_IsActiveCached = 255;
     uint8_t m_IsDestroying = 0;
     uint8_t m_IsActivating = 0;
@@ -171,100 +165,23 @@ bool ComponentIsOfScriptingClass(const Component& component, ScriptingClassPtr k
 // Object::Reset, Object::ResetWithScript, then Object::AwakeAfterLoad with mode 0.
 void ResetAndAwakeObject(Object& object);
 
-template <typename Writer> void GameObject::TransferWrite(Writer& writer) const
+template <typename TransferFunction> void GameObject::ComponentPair::Transfer(TransferFunction& transfer)
 {
-    if ((writer.GetFlags() & kTransferSkipGameObjectReferences) == 0) {
-        const int32_t count = static_cast<int32_t>(m_Component.size());
-        writer.Write(&count, sizeof(count));
-        for (const ComponentPair& pair : m_Component) {
-            const int32_t classID = pair.classID;
-            writer.Write(&classID, sizeof(classID));
-            writer.WritePPtr(pair.component ? pair.component->GetInstanceID() : 0);
-        }
-    }
-    writer.Write(&m_Layer, sizeof(m_Layer));
-    const char* name = m_Name.c_str();
-    const int32_t length = static_cast<int32_t>(std::strlen(name));
-    writer.Write(&length, sizeof(length));
-    writer.Write(name, static_cast<size_t>(length));
-    writer.Align();
-    writer.Write(&m_Tag, sizeof(m_Tag));
-    writer.Write(&m_IsActive, sizeof(m_IsActive));
+    transfer.Transfer(classID, "first");
+    TransferObjectPointer(transfer, component, "second");
 }
 
-// One value of the stored record, byte-swapped on request.
-template <typename Reader, typename T> bool ReadStoredValue(Reader& reader, T& value, bool swap)
+template <typename TransferFunction> void GameObject::Transfer(TransferFunction& transfer)
 {
-    if (!reader.Read(&value, sizeof(value)))
-        return false;
-    if (swap) {
-        uint8_t* bytes = reinterpret_cast<uint8_t*>(&value);
-        for (size_t low = 0, high = sizeof(value) - 1; low < high; ++low, --high)
-            std::swap(bytes[low], bytes[high]);
-    }
-    return true;
-}
-
-// Nothing changes unless the whole record could be read.
-template <typename Reader> bool GameObject::ReadRecord(Reader& reader, bool swap)
-{
-    const bool withComponents = (reader.GetFlags() & kTransferSkipGameObjectReferences) == 0;
-    ComponentArray components(GetMemoryLabel());
-    if (withComponents) {
-        int32_t count = 0;
-        if (!ReadStoredValue(reader, count, swap))
-            return false;
-        // Each entry takes at least its class ID: a count the data cannot hold is refused before any growth.
-        if (count < 0 || static_cast<uint64_t>(count) * sizeof(int32_t) > reader.GetBytesLeft()) {
-            ORBEL_ERROR("The stored component list of a game object is longer than its data");
-            return false;
-        }
-        components.reserve(static_cast<size_t>(count));
-        for (int32_t index = 0; index < count; ++index) {
-            int32_t classID = 0;
-            int instanceID = 0;
-            if (!ReadStoredValue(reader, classID, swap) || !reader.ReadPPtr(instanceID))
-                return false;
-            Object* object = PPtr<Component>::ResolveNullable(instanceID);
-            Component* component =
-                object && IsDerivedFrom(*object, Component::kClassID) ? static_cast<Component*>(object) : nullptr;
-            components.push_back(ComponentPair{classID, component});
-        }
-    }
-    uint32_t layer = 0;
-    uint32_t length = 0;
-    if (!ReadStoredValue(reader, layer, swap) || !ReadStoredValue(reader, length, swap))
-        return false;
-    if (length > reader.GetBytesLeft()) {
-        ORBEL_ERROR("The stored name of a game object is longer than its data");
-        return false;
-    }
-    std::vector<char> name(static_cast<size_t>(length) + 1, '\0');
-    if (!reader.Read(name.data(), length))
-        return false;
-    reader.Align();
-    uint16_t tag = 0;
-    uint8_t isActive = 0;
-    if (!ReadStoredValue(reader, tag, swap) || !ReadStoredValue(reader, isActive, swap))
-        return false;
-    if (withComponents)
-        m_Component = components;
-    m_Layer = layer;
-    SetNameFromStream(name.data());
-    m_Tag = tag;
-    m_IsActive = isActive;
-    return true;
-}
-
-template <typename Visitor> void GameObject::TransferVisitPPtrs(Visitor& visitor)
-{
-    if (visitor.GetFlags() & kTransferSkipGameObjectReferences)
-        return;
-    for (ComponentPair& pair : m_Component) {
-        const int remapped =
-            visitor.RemapPPtr(pair.component ? pair.component->GetInstanceID() : 0, Component::kReferenceMetaFlags);
-        Object* object = PPtr<Component>::ResolveNullable(remapped);
-        pair.component =
-            object && IsDerivedFrom(*object, Component::kClassID) ? static_cast<Component*>(object) : nullptr;
-    }
+    EditorExtension::Transfer(transfer);
+    transfer.SetVersion(kLayoutVersion);
+    if (!transfer.HasFlag(kSkipGameObject))
+        transfer.Transfer(m_Component, "m_Component", Component::kReferenceMetaFlags);
+    transfer.Transfer(m_Layer, "m_Layer");
+    transfer.Transfer(m_Name, "m_Name");
+    transfer.Align();
+    transfer.Transfer(m_Tag, "m_Tag");
+    transfer.Transfer(m_IsActive, "m_IsActive");
+    if (transfer.IsStoredVersionAtMost(kLayoutVersion - 1) && IsPersistent())
+        m_IsActive = true;
 }

@@ -14,6 +14,16 @@ class BinaryStreamWriter;
 
 class Object;
 
+// Declares a class's own transfer slots; the class defines them with IMPLEMENT_OBJECT_TRANSFER_SLOTS
+// (Runtime/Serialize/TransferSlots.h), which runs its Transfer routine in each mode.
+#define DECLARE_OBJECT_TRANSFER_SLOTS                                                                                  \
+    void VirtualTransferTypeTreeRead(TypeTreeReader& transfer) override;                                               \
+    void VirtualTransferSwappedRead(SwappedBinaryStreamReader& transfer) override;                                     \
+    void VirtualTransferTypeTree(TypeTreeBuilder& transfer) override;                                                  \
+    void VirtualTransferVisitPPtrs(ReferenceRemapTransfer& transfer) override;                                         \
+    void VirtualTransferRead(BinaryStreamReader& transfer) override;                                                   \
+    void VirtualTransferWrite(BinaryStreamWriter& transfer) override;
+
 // How an object comes into being; passed to every object constructor and class factory.
 enum class ObjectCreationMode : int
 {
@@ -88,6 +98,9 @@ public:
     virtual void VirtualTransferVisitPPtrs(ReferenceRemapTransfer& /*transfer*/) {}
     virtual void VirtualTransferRead(BinaryStreamReader& /*transfer*/) {}
     virtual void VirtualTransferWrite(BinaryStreamWriter& /*transfer*/) {}
+
+    // The root transfers no field; every class's routine calls its base class's first.
+    template <typename TransferFunction> void Transfer(TransferFunction& /*transfer*/) {}
 
     // Registers class 0 ("Object", no base, abstract, no factory).
     static void RegisterClass();

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Memory/StlAllocator.h"
 
 #include <cstdint>
-#include <vector>
 
 class Object;
 
-using InstanceIDArray = std::vector<int, stl_allocator<int, kMemDynamicArray>>;
+using InstanceIDArray = dynamic_array<int>;
 
 // What the object model needs from the manager of stored files (the asset file manager implements it and
 // installs itself). Until one is installed nothing is loadable: loads give null, IDs of files give 0.

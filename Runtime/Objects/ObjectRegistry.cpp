@@ -1,5 +1,6 @@
 #include "Runtime/Objects/ObjectRegistry.h"
 
+#include "Runtime/Foundation/Containers/IntHashMap.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
@@ -8,50 +9,14 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <sparsehash/dense_hash_map>
 
 namespace {
 constexpr int kEmptyInstanceID = -1;
 constexpr int kDeletedInstanceID = -2;
 constexpr int kReservedRunTimeInstanceID = -10000;
 
-// Robert Jenkins' 32-bit integer mix.
-struct InstanceIDHash
-{
-    size_t operator()(int key) const
-    {
-        uint32_t value = static_cast<uint32_t>(key);
-        value = (value + 0x7ed55d16u) + (value << 12);
-        value = (value ^ 0xc761c23cu) ^ (value >> 19);
-        value = (value + 0x165667b1u) + (value << 5);
-        value = (value + 0xd3a2646cu) ^ (value << 9);
-        value = (value + 0xfd7046c5u) + (value << 3);
-        value = (value ^ 0xb55a4f09u) ^ (value >> 16);
-        return value;
-    }
-};
-
-// The buckets live on the label "STL"; the hash table wants the classic allocator member types.
-template <typename T> struct InstanceIDMapAllocator : stl_allocator<T, kMemSTL>
-{
-    using pointer = T*;
-    using const_pointer = const T*;
-    using reference = T&;
-    using const_reference = const T&;
-    using size_type = size_t;
-    using difference_type = ptrdiff_t;
-    template <typename U> struct rebind
-    {
-        using other = InstanceIDMapAllocator<U>;
-    };
-
-    InstanceIDMapAllocator() noexcept = default;
-    template <typename U> InstanceIDMapAllocator(const InstanceIDMapAllocator<U>&) noexcept {}
-    size_type max_size() const noexcept { return SIZE_MAX / sizeof(T); }
-};
-
-using InstanceIDHashMap = google::dense_hash_map<int, Object*, InstanceIDHash, std::equal_to<int>,
-                                                 InstanceIDMapAllocator<std::pair<const int, Object*>>>;
+// The buckets live on the label "STL".
+using InstanceIDHashMap = IntHashMap<Object*, kMemSTL>;
 
 Mutex& ObjectCreationLock()
 {
@@ -305,7 +270,7 @@ void FindObjectsOfClass(int classID, ObjectPtrArray& objects, bool sortByInstanc
         return true;
     });
     if (sortByInstanceID)
-        std::sort(objects.begin() + static_cast<ptrdiff_t>(first), objects.end(),
+        std::sort(objects.begin() + first, objects.end(),
                   [](const Object* a, const Object* b) { return a->GetInstanceID() < b->GetInstanceID(); });
 }
 
@@ -317,7 +282,7 @@ void FindObjectIDsOfClass(int classID, InstanceIDArray& instanceIDs, bool sort)
         return true;
     });
     if (sort)
-        std::sort(instanceIDs.begin() + static_cast<ptrdiff_t>(first), instanceIDs.end());
+        std::sort(instanceIDs.begin() + first, instanceIDs.end());
 }
 
 bool HasObjectOfClass(int classID)

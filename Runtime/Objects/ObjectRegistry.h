@@ -1,16 +1,16 @@
 #pragma once
 
+#include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Memory/StlAllocator.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/ObjectPersistence.h"
 
 #include <cstddef>
-#include <vector>
 
 // The object registry: the instance-ID map from instance ID to object, guarded by the one object-creation
 // lock, and the operations that bring objects into it and take them out again.
 
-using ObjectPtrArray = std::vector<Object*, stl_allocator<Object*, kMemDynamicArray>>;
+using ObjectPtrArray = dynamic_array<Object*>;
 
 namespace InstanceIDMap {
 // Sized for 0x20000 objects: the map grows when an insertion would make it more than half full.

@@ -3,6 +3,8 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 
+#include <cstdint>
+
 // Persistent reference to an object of class T: in memory only the instance ID (0 for none). Resolving
 // loads the object on demand; an object of another class reads as null.
 template <typename T> class PPtr
@@ -37,3 +39,16 @@ public:
 private:
     int m_InstanceID = 0;
 };
+
+// Transfers an object pointer in its stored form, a PPtr<T> under the name. A reference that a read or a
+// remapping changed is resolved to its object (loaded on demand, null for another class); an unchanged one keeps
+// the pointer.
+template <typename T, typename TransferFunction>
+void TransferObjectPointer(TransferFunction& transfer, T*& pointer, const char* name, uint32_t metaFlags = 0)
+{
+    const int current = pointer ? pointer->GetInstanceID() : 0;
+    PPtr<T> reference(current);
+    transfer.Transfer(reference, name, metaFlags);
+    if (reference.GetInstanceID() != current)
+        pointer = reference.Resolve();
+}

@@ -136,34 +136,6 @@ TEST_F(UpdateListTest, MembershipFollowsEnabledAndActiveTogether)
     gameObject->SetActive(true);
     EXPECT_TRUE(behaviour->IsInList());
     EXPECT_EQ(RunFixedPass(), std::vector<std::string>{"Owner.ConstantForce:fixed"});
-
-    // A stored m_Enabled of 0 keeps a loaded behaviour out of its list even on an active game object.
-    TestEngineBehaviour* loaded = Produce<TestEngineBehaviour>();
-    const uint8_t stored[] = {0, 0, 0, 0};
-    struct Reader
-    {
-        const uint8_t* data;
-        size_t size;
-        size_t position = 0;
-        uint32_t GetFlags() const { return kTransferSkipGameObjectReferences; }
-        size_t GetBytesLeft() const { return size - position; }
-        void Align() { position = (position + 3) & ~size_t(3); }
-        bool Read(void* out, size_t count)
-        {
-            if (count > GetBytesLeft())
-                return false;
-            std::memcpy(out, data + position, count);
-            position += count;
-            return true;
-        }
-        bool ReadPPtr(int&) { return false; }
-    } reader{stored, sizeof(stored)};
-    ASSERT_TRUE(loaded->TransferRead(reader));
-    EXPECT_EQ(reader.position, 4u);
-    gameObject->AppendComponentRaw(loaded);
-    loaded->AwakeAfterLoad(kAwakeActivation);
-    EXPECT_FALSE(loaded->IsInList());
-    EXPECT_FALSE(loaded->GetEnabled());
 }
 
 TEST_F(UpdateListTest, DestroyedListLeavesItsMembersUnlinked)

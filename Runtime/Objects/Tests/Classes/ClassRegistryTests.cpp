@@ -73,16 +73,17 @@ TEST_F(ClassRegistry, DerivedClassListsAreInAscendingOrder)
 {
     ClassIDArray concrete;
     FindAllDerivedClasses(GameManager::kClassID, concrete, true);
-    EXPECT_EQ(concrete, (ClassIDArray{5, 10, 13, 29, 30, 47, 78, 129, 141, 300}));
+    EXPECT_EQ(AsVector(concrete), (std::vector<int>{5, 10, 13, 29, 30, 47, 78, 129, 141, 300}));
 
     ClassIDArray all;
     FindAllDerivedClasses(GameManager::kClassID, all, false);
     ASSERT_GE(all.size(), 4u);
-    EXPECT_EQ(ClassIDArray(all.begin(), all.begin() + 4), (ClassIDArray{3, 5, 6, 9}));
+    EXPECT_EQ(std::vector<int>(all.begin(), all.begin() + 4), (std::vector<int>{3, 5, 6, 9}));
 
-    ClassIDArray transforms{99};
+    ClassIDArray transforms;
+    transforms.push_back(99);
     FindAllDerivedClasses(4, transforms, false);
-    EXPECT_EQ(transforms, (ClassIDArray{99, 4, 224}));
+    EXPECT_EQ(AsVector(transforms), (std::vector<int>{99, 4, 224}));
 }
 
 namespace {

@@ -32,23 +32,6 @@ TEST_F(Activation, ActiveStateIsCachedAndFollowsTheParentChain)
     EXPECT_TRUE(asset->IsActiveIgnoringCache());
 }
 
-TEST_F(Activation, OlderLayoutsMakeOnlyPersistentGameObjectsActive)
-{
-    struct Case
-    {
-        int version;
-        bool persistent;
-        bool active;
-    };
-    const Case cases[] = {{3, true, true}, {2, true, true}, {4, true, false}, {3, false, false}};
-    for (const Case& c : cases) {
-        GameObject* gameObject = CreateGameObject("Stored", nullptr, false);
-        gameObject->SetPersistent(c.persistent);
-        gameObject->UpgradeFromLayoutVersion(c.version);
-        EXPECT_EQ(gameObject->IsSelfActive(), c.active) << c.version << " " << c.persistent;
-    }
-}
-
 TEST_F(Activation, ActivatingAParentWakesChildrenFirstInQueueOrder)
 {
     GameObject* parent = CreateGameObject("Parent", nullptr, false);

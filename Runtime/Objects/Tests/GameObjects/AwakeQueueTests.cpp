@@ -3,73 +3,147 @@
 #include <string>
 #include <vector>
 
-using AwakeQueue = GameObjectTest;
-
-TEST_F(AwakeQueue, ClassesGoToTheirBuckets)
+namespace {
+// Logs "-.<class name>:check" and "-.<class name>:awake <mode>", as the fixture's script behaviour does
+// for an object without a game object.
+template <int ID, typename Base> class AwakeRecorder : public Base
 {
-    // Stand-ins for the classes with buckets of their own; the class tree is what counts.
-    RegisterObjectClass(50, 2, "Rigidbody2D", 8, nullptr, false, false);
-    RegisterObjectClass(53, 8, "Collider2D", 8, nullptr, true, false);
-    RegisterObjectClass(54, 2, "Rigidbody", 8, nullptr, false, false);
-    RegisterObjectClass(58, 53, "CircleCollider2D", 8, nullptr, false, false);
-    RegisterObjectClass(95, 8, "Animator", 8, nullptr, false, false);
-    RegisterObjectClass(156, 130, "TerrainData", 8, nullptr, false, false);
-    RegisterObjectClass(223, 8, "Canvas", 8, nullptr, false, false);
-    RegisterAllClasses();
+public:
+    static constexpr int kClassID = ID;
+    AwakeRecorder(int label, ObjectCreationMode mode) : Base(label, mode) {}
+    int GetClassIDVirtual() const override { return ID; }
+    void AwakeAfterLoad(int mode) override
+    {
+        gGameObjectLog.push_back(std::string("-.") + GetClassName(*this) + ":awake " + std::to_string(mode));
+    }
+    void CheckConsistency() override { gGameObjectLog.push_back(std::string("-.") + GetClassName(*this) + ":check"); }
+};
 
-    const std::pair<int, int> cases[] = {
-        {5, 0},  {9, 0},  {156, 1}, {150, 2}, {18, 2}, {223, 3}, {224, 4}, {50, 5},  {54, 5},
-        {53, 6}, {58, 6}, {1, 7},   {4, 7},   {25, 7}, {75, 7},  {95, 8},  {114, 9},
+using Rigidbody2D = AwakeRecorder<50, Component>;
+using Collider2D = AwakeRecorder<53, Component>;
+using Rigidbody = AwakeRecorder<54, Component>;
+using BoxCollider2D = AwakeRecorder<61, Collider2D>;
+using Animator = AwakeRecorder<95, Component>;
+using TerrainData = AwakeRecorder<156, NamedObject>;
+using Canvas = AwakeRecorder<223, Component>;
+using AudioManager = AwakeRecorder<11, GlobalGameManager>;
+
+class AwakeQueue : public GameObjectTest
+{
+protected:
+    void SetUp() override
+    {
+        GameObjectTest::SetUp();
+        RegisterRecordingClass<Rigidbody2D>("Rigidbody2D", Component::kClassID);
+        RegisterRecordingClass<Collider2D>("Collider2D", Component::kClassID);
+        RegisterRecordingClass<Rigidbody>("Rigidbody", Component::kClassID);
+        RegisterRecordingClass<BoxCollider2D>("BoxCollider2D", Collider2D::kClassID);
+        RegisterRecordingClass<Animator>("Animator", Component::kClassID);
+        RegisterRecordingClass<TerrainData>("TerrainData", NamedObject::kClassID);
+        RegisterRecordingClass<Canvas>("Canvas", Component::kClassID);
+        RegisterRecordingClass<AudioManager>("AudioManager", GlobalGameManager::kClassID);
+        RegisterAllClasses();
+        gGameObjectLog.clear();
+    }
+
+    // Made the way a load makes objects: file instance IDs, not yet in the instance-ID map.
+    Object* MakeLoaded(int classID)
+    {
+        Object* object = ProduceObject(classID, m_NextFileID, kMemBaseObject, ObjectCreationMode::LoadingThread);
+        m_NextFileID += 2;
+        return object;
+    }
+
+    int m_NextFileID = 2;
+};
+} // namespace
+
+TEST_F(AwakeQueue, ClassesFallIntoTheirBuckets)
+{
+    struct Case
+    {
+        int classID;
+        int bucket;
     };
-    for (const auto& [classID, bucket] : cases)
-        EXPECT_EQ(AwakeFromLoadQueue::BucketForClass(classID), bucket) << classID;
+    const Case cases[] = {
+        {5, 0},  {9, 0},  {11, 0}, {29, 0}, {156, 1}, {150, 2}, {18, 2}, {0, 2},  {223, 3}, {224, 4}, {50, 5},
+        {54, 5}, {53, 6}, {61, 6}, {1, 7},  {2, 7},   {4, 7},   {25, 7}, {75, 7}, {95, 8},  {114, 9},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AwakeFromLoadQueue::BucketOfClass(c.classID), c.bucket) << c.classID;
 }
 
-TEST_F(AwakeQueue, ScriptsWakeByExecutionOrderThenNewestFirstAndMissingObjectsAreSkipped)
+TEST_F(AwakeQueue, LoadedGroupIsPublishedAtOnceAndWokenBucketByBucketWithScriptsInExecutionOrder)
 {
-    GameObject* gameObject = CreateGameObject("Queue", nullptr, false);
-    std::vector<TestScriptBehaviour*> scripts;
-    for (int index = 0; index < 4; ++index)
-        scripts.push_back(AddComponent<TestScriptBehaviour>(gameObject));
-    m_Scripting.methods[scripts[0]].executionOrder = 10;
-    m_Scripting.methods[scripts[1]].executionOrder = -3;
-    m_Scripting.methods[scripts[2]].executionOrder = 0;
-    m_Scripting.methods[scripts[3]].executionOrder = 0;
-    TestRenderer* renderer = AddComponent<TestRenderer>(gameObject);
-    TestRenderer* doomed = AddComponent<TestRenderer>(gameObject);
+    Object* lateScript = MakeLoaded(114);
+    Object* collider = MakeLoaded(61);
+    Object* earlyScript = MakeLoaded(114);
+    Object* transform = MakeLoaded(4);
+    Object* canvas = MakeLoaded(223);
+    Object* body = MakeLoaded(54);
+    Object* terrain = MakeLoaded(156);
+    Object* manager = MakeLoaded(11);
+    Object* animator = MakeLoaded(95);
+    Object* tiedOlder = MakeLoaded(114);
+    Object* tiedNewer = MakeLoaded(114);
+    m_Scripting.methods[earlyScript].executionOrder = -100;
+    m_Scripting.methods[lateScript].executionOrder = 50;
 
     AwakeFromLoadQueue queue(kMemTempAlloc);
-    for (Component* component :
-         {static_cast<Component*>(scripts[0]), static_cast<Component*>(scripts[1]), static_cast<Component*>(scripts[2]),
-          static_cast<Component*>(scripts[3]), static_cast<Component*>(renderer), static_cast<Component*>(doomed)})
-        queue.Add(*component);
-    EXPECT_EQ(queue.GetCount(), 6u);
+    queue.Reserve(4);
+    for (Object* object :
+         {lateScript, collider, earlyScript, transform, canvas, body, terrain, manager, animator, tiedOlder, tiedNewer})
+        queue.Add(object);
+    queue.Add(nullptr);
+    EXPECT_EQ(queue.GetCount(), 12u);
+    ASSERT_EQ(queue.GetBucket(2).size(), 1u);
+    EXPECT_EQ(queue.GetBucket(2)[0].instanceID, 0);
 
-    gameObject->RemoveComponentAtIndex(static_cast<size_t>(gameObject->GetComponentIndex(doomed)));
-    DeleteObject(doomed);
-    gGameObjectLog.clear();
-    queue.AwakeFromLoad(kAwakeActivation, false);
+    EXPECT_EQ(FindObjectInInstanceIDMap(body->GetInstanceID()), nullptr);
+    queue.RegisterAllObjects();
+    EXPECT_EQ(FindObjectInInstanceIDMap(body->GetInstanceID()), body);
+    EXPECT_EQ(FindObjectInInstanceIDMap(manager->GetInstanceID()), manager);
 
-    const std::string script = "Queue.MonoBehaviour:awake 8";
-    EXPECT_EQ(gGameObjectLog, (std::vector<std::string>{"Queue.Renderer:awake 8", script, script, script, script}));
-    const AwakeFromLoadQueue::Bucket& sorted = queue.GetBucket(9);
-    ASSERT_EQ(sorted.size(), 4u);
-    // -3, then the two 0s by descending instance ID (run-time IDs count down: the older one first), then 10.
-    EXPECT_GT(scripts[2]->GetInstanceID(), scripts[3]->GetInstanceID());
-    EXPECT_EQ(sorted[0].object, scripts[1]);
-    EXPECT_EQ(sorted[1].object, scripts[2]);
-    EXPECT_EQ(sorted[2].object, scripts[3]);
-    EXPECT_EQ(sorted[3].object, scripts[0]);
+    queue.AwakeAll(5, false);
+    const std::string script = "-.MonoBehaviour:awake 5";
+    EXPECT_EQ(gGameObjectLog,
+              (std::vector<std::string>{"-.AudioManager:awake 5", "-.TerrainData:awake 5", "-.Canvas:awake 5",
+                                        "-.Rigidbody:awake 5", "-.BoxCollider2D:awake 5", "-.Animator:awake 5", script,
+                                        script, script, script}));
+    // -100, then the two 0s by descending instance ID (file IDs count up: the newer one first), then 50.
+    const AwakeFromLoadQueue::Bucket& scripts = queue.GetBucket(9);
+    ASSERT_EQ(scripts.size(), 4u);
+    EXPECT_EQ(scripts[0].object, earlyScript);
+    EXPECT_EQ(scripts[1].object, tiedNewer);
+    EXPECT_EQ(scripts[2].object, tiedOlder);
+    EXPECT_EQ(scripts[3].object, lateScript);
+
+    queue.Clear();
+    EXPECT_EQ(queue.GetCount(), 0u);
 }
 
-TEST_F(AwakeQueue, ConsistencyChecksAllRunBeforeTheFirstAwake)
+TEST_F(AwakeQueue, ConsistencyChecksPrecedeEachBucketsAwakeningAndGoneObjectsAreSkipped)
 {
-    GameObject* gameObject = CreateGameObject("Checked", nullptr, false);
+    Object* first = Produce<Rigidbody>();
+    Object* second = Produce<Rigidbody>();
+    Object* gone = Produce<Rigidbody2D>();
+    Object* script = Produce<TestScriptBehaviour>();
     AwakeFromLoadQueue queue(kMemTempAlloc);
-    queue.Add(*AddComponent<TestRenderer>(gameObject));
-    queue.Add(*AddComponent<TestScriptBehaviour>(gameObject));
+    for (Object* object : {first, second, gone, script})
+        queue.Add(object);
+    DeleteObject(gone);
+
+    queue.AwakeAll(0, true);
+    EXPECT_EQ(gGameObjectLog,
+              (std::vector<std::string>{"-.Rigidbody:check", "-.Rigidbody:check", "-.Rigidbody:awake 0",
+                                        "-.Rigidbody:awake 0", "-.MonoBehaviour:check", "-.MonoBehaviour:awake 0"}));
+
+    // Sorted by ascending instance ID (run-time IDs count down), woken with mode 3.
     gGameObjectLog.clear();
-    queue.AwakeFromLoad(3, true);
-    EXPECT_EQ(gGameObjectLog, (std::vector<std::string>{"Checked.Renderer:check", "Checked.MonoBehaviour:check",
-                                                        "Checked.Renderer:awake 3", "Checked.MonoBehaviour:awake 3"}));
+    queue.AwakeAfterLoadSortedByID();
+    EXPECT_EQ(gGameObjectLog,
+              (std::vector<std::string>{"-.Rigidbody:awake 3", "-.Rigidbody:awake 3", "-.MonoBehaviour:awake 3"}));
+    ASSERT_EQ(queue.GetBucket(5).size(), 3u);
+    EXPECT_EQ(queue.GetBucket(5)[1].object, second);
+    EXPECT_EQ(queue.GetBucket(5)[2].object, first);
 }

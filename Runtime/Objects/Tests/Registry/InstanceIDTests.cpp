@@ -149,18 +149,18 @@ TEST_F(InstanceIDs, ClassQueriesWalkTheMapAndSortOnRequest)
 
     ObjectPtrArray all;
     FindObjectsOfClass(Object::kClassID, all, true);
-    EXPECT_EQ(all, (ObjectPtrArray{rectTransform, transform, gameObject, fileObject}));
+    EXPECT_EQ(AsVector(all), (std::vector<Object*>{rectTransform, transform, gameObject, fileObject}));
 
     InstanceIDArray transformIDs;
     FindObjectIDsOfClass(TestTransform::kClassID, transformIDs, true);
-    EXPECT_EQ(transformIDs, (InstanceIDArray{rectTransform->GetInstanceID(), transform->GetInstanceID()}));
+    EXPECT_EQ(AsVector(transformIDs), (std::vector<int>{rectTransform->GetInstanceID(), transform->GetInstanceID()}));
 
     ObjectPtrArray components;
     FindObjectsOfClass(TestComponent::kClassID, components, false);
     std::sort(components.begin(), components.end());
-    ObjectPtrArray expected{transform, rectTransform};
+    std::vector<Object*> expected{transform, rectTransform};
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(components, expected);
+    EXPECT_EQ(AsVector(components), expected);
 
     EXPECT_TRUE(HasObjectOfClass(TestRectTransform::kClassID));
     DeleteObject(rectTransform);

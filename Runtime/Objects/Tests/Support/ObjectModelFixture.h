@@ -21,6 +21,12 @@
 #include <utility>
 #include <vector>
 
+// The elements of an engine array as a vector, for comparisons in expectations.
+template <typename T> std::vector<T> AsVector(const dynamic_array<T>& array)
+{
+    return std::vector<T>(array.begin(), array.end());
+}
+
 // Small stand-in classes under the engine's class names and IDs; they carry no behaviour of their own.
 struct TestClassInfo
 {
@@ -151,7 +157,7 @@ public:
     }
     void GetPreloadInstanceIDs(Object&, InstanceIDArray& instanceIDs) override
     {
-        instanceIDs.assign(m_PreloadIDs.begin(), m_PreloadIDs.end());
+        instanceIDs.assign(m_PreloadIDs.data(), m_PreloadIDs.data() + m_PreloadIDs.size());
     }
 
     std::map<std::pair<std::string, int64_t>, int> m_FileObjectIDs;

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+
+// The mapping between instance IDs and stored references (m_FileID, m_PathID) of the file being read or
+// written. The asset file manager installs it; until then every stored reference reads as instance ID 0 and
+// every instance ID is written as (0, 0).
+struct FileReferenceMapping
+{
+    int (*fileAndPathIDToInstanceID)(int fileID, int64_t pathID);
+    void (*instanceIDToFileAndPathID)(int instanceID, int& fileID, int64_t& pathID);
+};
+
+// Header-only so that the reference transfers of every class need no link-time dependency on this library.
+inline const FileReferenceMapping*& InstalledFileReferenceMapping()
+{
+    static const FileReferenceMapping* mapping = nullptr;
+    return mapping;
+}
+
+inline void SetFileReferenceMapping(const FileReferenceMapping* mapping)
+{
+    InstalledFileReferenceMapping() = mapping;
+}
+
+inline int FileAndPathIDToInstanceID(int fileID, int64_t pathID)
+{
+    const FileReferenceMapping* mapping = InstalledFileReferenceMapping();
+    return mapping ? mapping->fileAndPathIDToInstanceID(fileID, pathID) : 0;
+}
+
+inline void InstanceIDToFileAndPathID(int instanceID, int& fileID, int64_t& pathID)
+{
+    fileID = 0;
+    pathID = 0;
+    if (const FileReferenceMapping* mapping = InstalledFileReferenceMapping())
+        mapping->instanceIDToFileAndPathID(instanceID, fileID, pathID);
+}

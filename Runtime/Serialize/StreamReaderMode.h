@@ -1,0 +1,128 @@
+#pragma once
+
+#include "Runtime/Serialize/BufferedCacheReader.h"
+#include "Runtime/Serialize/ByteSwap.h"
+#include "Runtime/Serialize/FileReferenceMapping.h"
+#include "Runtime/Serialize/SerializeTraits.h"
+#include "Runtime/Serialize/TransferBase.h"
+
+#include <type_traits>
+
+// The binary readers: the same reads, with every 2-, 4- and 8-byte value reversed in the swapped one. Sizes
+// and counts come from the data, so a string or array longer than what the range still holds is refused
+// through the cursor's bounds check (reported once) and the field keeps its value.
+template <typename Derived, bool kSwap> class StreamReaderMode : public TransferBase
+{
+public:
+    static constexpr bool kIsReading = true;
+
+    explicit StreamReaderMode(uint32_t flags, int memoryLabel) : TransferBase(flags, memoryLabel) {}
+
+    BufferedCacheReader& GetCache() { return m_Cache; }
+
+    template <typename T> void Transfer(T& data, const char* /*name*/, uint32_t /*metaFlags*/ = 0)
+    {
+        SerializeTraits<T>::Transfer(data, Self());
+    }
+
+    template <typename T> void TransferBasicData(T& data)
+    {
+        if constexpr (std::is_same_v<T, bool>) {
+            // Any non-zero stored byte is true; a bool never holds another value.
+            uint8_t stored = 0;
+            m_Cache.Read(stored);
+            data = stored != 0;
+        } else {
+            m_Cache.Read(data);
+            if constexpr (kSwap)
+                SwapEndianBytes(data);
+        }
+    }
+
+    void Align() { m_Cache.Align(); }
+
+    // True when a text was read.
+    bool TransferString(EngineString& text, uint32_t /*arrayMetaFlags*/)
+    {
+        size_t length = 0;
+        if (!ReadCount(1, length))
+            return false;
+        EngineString read(length, '\0');
+        if (length > 0)
+            m_Cache.ReadBytes(reinterpret_cast<uint8_t*>(read.data()), length);
+        if (m_Cache.IsOutOfBounds())
+            return false;
+        text.swap(read);
+        return true;
+    }
+
+    template <typename T> void TransferSTLStyleArray(dynamic_array<T>& data, uint32_t /*metaFlags*/)
+    {
+        constexpr size_t kStoredElementSize = std::is_arithmetic_v<T> ? sizeof(T) : 1;
+        size_t count = 0;
+        if (!ReadCount(kStoredElementSize, count))
+            return;
+        if (data.capacity() == 0)
+            data.set_memory_label(GetMemoryLabel());
+        data.resize_initialized(count);
+        if (data.size() != count)
+            return;
+        if constexpr (sizeof(T) == 1 && std::is_arithmetic_v<T>) {
+            if (count > 0)
+                m_Cache.ReadBytes(reinterpret_cast<uint8_t*>(data.data()), count);
+        } else {
+            for (T& element : data)
+                SerializeTraits<T>::Transfer(element, Self());
+        }
+    }
+
+    void TransferPPtr(int& instanceID)
+    {
+        int32_t fileID = 0;
+        int64_t pathID = 0;
+        TransferBasicData(fileID);
+        TransferBasicData(pathID);
+        instanceID = HasFlag(kSerializedFileRefs) ? FileAndPathIDToInstanceID(fileID, pathID) : fileID;
+    }
+
+    // Raw bytes: the int32 size (0 when it exceeds what the range holds), then the bytes into a buffer of at
+    // least that size, or skipped when there is none, then alignment.
+    void TransferTypelessDataSize(const char* /*name*/, uint32_t& size)
+    {
+        size_t stored = 0;
+        size = ReadCount(1, stored) ? static_cast<uint32_t>(stored) : 0;
+    }
+    void TransferTypelessData(uint32_t size, void* buffer)
+    {
+        if (size == 0)
+            return;
+        if (buffer)
+            m_Cache.ReadBytes(static_cast<uint8_t*>(buffer), size);
+        else
+            m_Cache.Skip(size);
+        m_Cache.Align();
+    }
+
+private:
+    Derived& Self() { return static_cast<Derived&>(*this); }
+
+    // An int32 count of stored elements that must fit in what the range still holds.
+    bool ReadCount(size_t elementSize, size_t& count)
+    {
+        int32_t stored = 0;
+        TransferBasicData(stored);
+        if (m_Cache.IsOutOfBounds())
+            return false;
+        const size_t left = m_Cache.GetBytesLeft();
+        if (stored < 0 || static_cast<size_t>(stored) > left / elementSize) {
+            // Raises the corruption report of the cursor and zeroes what follows.
+            m_Cache.CheckBounds(m_Cache.GetPosition(), m_Cache.GetRangeEnd() - m_Cache.GetPosition() + 1);
+            return false;
+        }
+        count = static_cast<size_t>(stored);
+        return true;
+    }
+
+protected:
+    BufferedCacheReader m_Cache;
+};

@@ -1,0 +1,146 @@
+#pragma once
+
+#include "Runtime/Foundation/Strings/CommonStringTable.h"
+#include "Runtime/Objects/Tests/Support/ObjectModelFixture.h"
+#include "Runtime/Serialize/TransferSlots.h"
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+// A named asset with a bool, padding and an int: the smallest layout with an aligned field.
+class FlagAsset : public NamedObject
+{
+public:
+    static constexpr int kClassID = 310;
+    FlagAsset(int label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+    int GetClassIDVirtual() const override { return kClassID; }
+    DECLARE_OBJECT_TRANSFER_SLOTS
+
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        NamedObject::Transfer(transfer);
+        transfer.Transfer(m_Enabled, "m_Enabled");
+        transfer.Align();
+        transfer.Transfer(m_Count, "m_Count");
+    }
+
+    static void RegisterClass() { RegisterDerivedClass<FlagAsset, NamedObject>("FlagAsset", false); }
+
+    bool m_Enabled = false;
+    int32_t m_Count = 0;
+};
+IMPLEMENT_INLINE_OBJECT_TRANSFER_SLOTS(FlagAsset)
+
+// A nested value type with a reference inside.
+struct TargetSlot
+{
+    static const char* GetTypeString() { return "TargetSlot"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(weight, "weight");
+        transfer.Transfer(target, "target", kFollowReferenceMetaFlag);
+    }
+    bool operator==(const TargetSlot& other) const { return weight == other.weight && target == other.target; }
+
+    float weight = 0;
+    PPtr<Object> target;
+};
+
+// A named asset with a field of every kind the binary modes know.
+class MixedAsset : public NamedObject
+{
+public:
+    static constexpr int kClassID = 311;
+    MixedAsset(int label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+    int GetClassIDVirtual() const override { return kClassID; }
+    DECLARE_OBJECT_TRANSFER_SLOTS
+
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        NamedObject::Transfer(transfer);
+        transfer.Transfer(m_Small, "m_Small");
+        transfer.Transfer(m_Flag, "m_Flag");
+        transfer.Align();
+        transfer.Transfer(m_Scale, "m_Scale");
+        transfer.Transfer(m_Big, "m_Big");
+        transfer.Transfer(m_Ratio, "m_Ratio");
+        transfer.Transfer(m_Label, "m_Label");
+        transfer.Align();
+        transfer.Transfer(m_Values, "m_Values");
+        transfer.Transfer(m_Bytes, "m_Bytes");
+        transfer.Align();
+        transfer.Transfer(m_Hash, "m_Hash");
+        transfer.Transfer(m_Owner, "m_Owner", kFollowReferenceMetaFlag);
+        transfer.Transfer(m_Plain, "m_Plain");
+        transfer.Transfer(m_Slots, "m_Slots");
+    }
+
+    static void RegisterClass() { RegisterDerivedClass<MixedAsset, NamedObject>("MixedAsset", false); }
+
+    uint16_t m_Small = 0;
+    bool m_Flag = false;
+    float m_Scale = 0;
+    int64_t m_Big = 0;
+    double m_Ratio = 0;
+    EngineString m_Label;
+    dynamic_array<int32_t> m_Values;
+    dynamic_array<uint8_t> m_Bytes;
+    Hash128 m_Hash;
+    PPtr<Object> m_Owner;
+    PPtr<Object> m_Plain;
+    dynamic_array<TargetSlot> m_Slots;
+};
+IMPLEMENT_INLINE_OBJECT_TRANSFER_SLOTS(MixedAsset)
+
+// The object model's fixture plus the common-string table and the classes above.
+class SerializeTest : public ObjectModelTest
+{
+protected:
+    void SetUp() override
+    {
+        CommonStringTable::Create();
+        RegisterClassCallbacks(FlagAsset::kClassID, &FlagAsset::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterClassCallbacks(MixedAsset::kClassID, &MixedAsset::RegisterClass, nullptr, nullptr, nullptr);
+        ObjectModelTest::SetUp();
+    }
+
+    void TearDown() override
+    {
+        ObjectModelTest::TearDown();
+        CommonStringTable::Destroy();
+    }
+};
+
+// Little- or big-endian bytes written by hand, for fixtures of the stored form.
+struct ByteBuilder
+{
+    bool bigEndian = false;
+    std::vector<uint8_t> bytes;
+
+    template <typename T> ByteBuilder& Put(T value)
+    {
+        uint8_t raw[sizeof(T)];
+        std::memcpy(raw, &value, sizeof(T));
+        for (size_t index = 0; index < sizeof(T); ++index)
+            bytes.push_back(raw[bigEndian ? sizeof(T) - 1 - index : index]);
+        return *this;
+    }
+    ByteBuilder& Text(const char* text, bool terminate)
+    {
+        bytes.insert(bytes.end(), text, text + std::strlen(text) + (terminate ? 1 : 0));
+        return *this;
+    }
+    ByteBuilder& Pad()
+    {
+        while (bytes.size() % 4 != 0)
+            bytes.push_back(0);
+        return *this;
+    }
+    dynamic_array<uint8_t> Array() const
+    {
+        dynamic_array<uint8_t> array;
+        array.assign(bytes.data(), bytes.data() + bytes.size());
+        return array;
+    }
+};

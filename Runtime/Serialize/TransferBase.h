@@ -1,0 +1,29 @@
+#pragma once
+
+#include "Runtime/Serialize/TransferFlags.h"
+
+#include <cstdint>
+
+// The head every transfer mode begins with; class routines may read it.
+class TransferBase
+{
+public:
+    TransferBase(uint32_t flags, int memoryLabel) : m_Flags(flags), m_MemoryLabel(memoryLabel) {}
+
+    uint32_t GetFlags() const { return m_Flags; }
+    bool HasFlag(uint32_t flag) const { return (m_Flags & flag) != 0; }
+    void* GetUserData() const { return m_UserData; }
+    void SetUserData(void* userData) { m_UserData = userData; }
+    // Label of every allocation a reading routine makes while filling the object.
+    int GetMemoryLabel() const { return m_MemoryLabel; }
+
+    // Only the builder and the stored-layout reader record versions; the other modes ignore them.
+    void SetVersion(int /*version*/) {}
+    // Only the stored-layout reader meets older layouts; every other mode handles the current one.
+    bool IsStoredVersionAtMost(int /*version*/) const { return false; }
+
+protected:
+    uint32_t m_Flags;
+    void* m_UserData = nullptr;
+    int m_MemoryLabel;
+};

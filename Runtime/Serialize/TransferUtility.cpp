@@ -1,0 +1,100 @@
+#include "Runtime/Serialize/TransferUtility.h"
+
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/ObjectRegistry.h"
+#include "Runtime/Serialize/BinaryStreamReader.h"
+#include "Runtime/Serialize/BinaryStreamWriter.h"
+#include "Runtime/Serialize/MemoryCacheReader.h"
+#include "Runtime/Serialize/MemoryCacheWriter.h"
+#include "Runtime/Serialize/ReferenceRemapTransfer.h"
+#include "Runtime/Serialize/SwappedBinaryStreamReader.h"
+#include "Runtime/Serialize/TypeTreeBuilder.h"
+#include "Runtime/Serialize/TypeTreeReader.h"
+
+namespace {
+template <typename Reader> bool ReadFromBuffer(Object& object, const dynamic_array<uint8_t>& buffer, uint32_t flags)
+{
+    MemoryCacheReader cache(buffer);
+    Reader reader(flags, object.GetMemoryLabel());
+    reader.GetCache().InitRead(cache, 0, buffer.size());
+    if constexpr (std::is_same_v<Reader, BinaryStreamReader>)
+        object.VirtualTransferRead(reader);
+    else
+        object.VirtualTransferSwappedRead(reader);
+    reader.GetCache().End();
+    return !reader.GetCache().IsOutOfBounds();
+}
+
+// Follows references declared with the follow flag into the objects they name.
+class DependencyCollector : public GenerateIDFunctor
+{
+public:
+    explicit DependencyCollector(InstanceIDSet& dependencies) : m_Dependencies(dependencies) {}
+
+    int GenerateInstanceID(int instanceID, uint32_t metaFlags) override
+    {
+        if (metaFlags & kFollowReferenceMetaFlag)
+            Visit(instanceID);
+        return instanceID;
+    }
+
+    void Visit(int instanceID)
+    {
+        Object* object = ResolveNullable(instanceID);
+        if (!object || !m_Dependencies.insert(object->GetInstanceID()).second)
+            return;
+        ReferenceRemapTransfer transfer(0, false, this);
+        object->VirtualTransferVisitPPtrs(transfer);
+    }
+
+private:
+    InstanceIDSet& m_Dependencies;
+};
+} // namespace
+
+void GenerateTypeTree(Object& object, TypeTree& tree, uint32_t flags)
+{
+    TypeTreeBuilder builder(tree, flags);
+    const ClassRegistration* registration = FindClassInfo(object.GetClassID());
+    const size_t instanceSize = registration && registration->instanceSize > 0 ? registration->instanceSize : 0;
+    builder.SetBaseRange(&object, instanceSize);
+    object.VirtualTransferTypeTree(builder);
+}
+
+bool WriteObjectToBuffer(Object& object, dynamic_array<uint8_t>& buffer, uint32_t flags)
+{
+    MemoryCacheWriter cache(buffer);
+    BinaryStreamWriter writer(flags, object.GetMemoryLabel());
+    writer.SetCacheWriter(cache);
+    object.VirtualTransferWrite(writer);
+    return writer.CompleteWriting();
+}
+
+bool ReadObjectFromBuffer(Object& object, const dynamic_array<uint8_t>& buffer, uint32_t flags)
+{
+    return ReadFromBuffer<BinaryStreamReader>(object, buffer, flags);
+}
+
+bool ReadSwappedObjectFromBuffer(Object& object, const dynamic_array<uint8_t>& buffer, uint32_t flags)
+{
+    return ReadFromBuffer<SwappedBinaryStreamReader>(object, buffer, flags | kSwapByteOrder);
+}
+
+bool ReadObjectWithTypeTree(Object& object, const TypeTree& storedTree, const dynamic_array<uint8_t>& buffer,
+                            uint32_t flags)
+{
+    MemoryCacheReader cache(buffer);
+    TypeTreeReader reader(flags, object.GetMemoryLabel());
+    reader.Setup(TypeTreeIterator(&storedTree, 0), 0, buffer.size());
+    reader.GetCache().InitRead(cache, 0, buffer.size());
+    object.VirtualTransferTypeTreeRead(reader);
+    reader.GetCache().End();
+    return !reader.GetCache().IsOutOfBounds();
+}
+
+void CollectDependencies(int instanceID, InstanceIDSet& dependencies)
+{
+    DependencyCollector collector(dependencies);
+    collector.Visit(instanceID);
+}
