@@ -92,6 +92,20 @@ void BM_FormatString(benchmark::State& state)
         benchmark::DoNotOptimize(FormatString("level%d %s %f", 12, "sharedassets", 1.5));
 }
 BENCHMARK(BM_FormatString);
+
+// Folding the line breaks of a text of N lines, as a report does for a message with a long trace.
+void BM_ReplaceStringLineBreaks(benchmark::State& state)
+{
+    EngineString lines;
+    for (int i = 0; i < state.range(0); ++i)
+        lines += "0x00007f0000001000 (libexample.so) ExampleFunction(int, float)\r\n";
+    for (auto _ : state) {
+        EngineString text = lines;
+        ReplaceString(text, "\r\n", "\n");
+        benchmark::DoNotOptimize(text.data());
+    }
+}
+BENCHMARK(BM_ReplaceStringLineBreaks)->Arg(16)->Arg(1024);
 } // namespace
 
 BENCHMARK_MAIN();

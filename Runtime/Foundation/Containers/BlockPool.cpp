@@ -1,6 +1,7 @@
 #include "Runtime/Foundation/Containers/BlockPool.h"
 
 #include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/Foundation/Startup/StartupRegistration.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 
 #include <cstring>
@@ -10,6 +11,9 @@ namespace {
 const uint32_t kBubbleGranularity = 4096;
 
 dynamic_array<BlockPool*>* s_RegisteredBlockPools = nullptr;
+
+// Registered pools are released by the destroy run at shutdown.
+StartupRegistrar g_BlockPoolListRegistrar(CreateBlockPoolList, DestroyBlockPoolList, 0, nullptr);
 
 // Sizes near 4 GB stay at the largest multiple that fits; a block larger than that leaves no block per bubble.
 uint32_t RoundUpToBubbleGranularity(uint32_t size)

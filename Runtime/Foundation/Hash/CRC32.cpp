@@ -1,9 +1,10 @@
 #include "Runtime/Foundation/Hash/CRC32.h"
 
+#include "Runtime/Foundation/Hash/UnalignedLoad.h"
+
 #include <zlib.h>
 
 #include <array>
-#include <cstring>
 
 namespace {
 constexpr uint32_t kReflectedPolynomial = 0xEDB88320u;
@@ -39,11 +40,8 @@ uint32_t UpdateByte(uint32_t crc, uint8_t byte)
 
 uint32_t UpdateEightBytes(uint32_t crc, const uint8_t* p)
 {
-    uint32_t low = 0;
-    uint32_t high = 0;
-    std::memcpy(&low, p, 4);
-    std::memcpy(&high, p + 4, 4);
-    low ^= crc; // little-endian host: the first byte sits in the low bits
+    uint32_t low = LoadUnaligned32(p) ^ crc; // little-endian host: the first byte sits in the low bits
+    uint32_t high = LoadUnaligned32(p + 4);
     return kTables[7][low & 0xFF] ^ kTables[6][(low >> 8) & 0xFF] ^ kTables[5][(low >> 16) & 0xFF] ^
            kTables[4][low >> 24] ^ kTables[3][high & 0xFF] ^ kTables[2][(high >> 8) & 0xFF] ^
            kTables[1][(high >> 16) & 0xFF] ^ kTables[0][high >> 24];

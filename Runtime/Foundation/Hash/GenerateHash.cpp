@@ -1,6 +1,7 @@
 #include "Runtime/Foundation/Hash/GenerateHash.h"
 
 #include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/Foundation/Utilities/StringUtility.h"
 
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -11,17 +12,6 @@ constexpr size_t kSHA1Size = 20;
 void PrintFailure(const char* format)
 {
     PrintToLog(format, static_cast<unsigned int>(ERR_get_error()));
-}
-
-EngineString DigestToHex(const unsigned char* digest, size_t size)
-{
-    static constexpr char kLowerHexDigits[] = "0123456789abcdef";
-    EngineString text(size * 2, '\0');
-    for (size_t i = 0; i < size; ++i) {
-        text[i * 2] = kLowerHexDigits[digest[i] >> 4];
-        text[i * 2 + 1] = kLowerHexDigits[digest[i] & 0xF];
-    }
-    return text;
 }
 
 EngineString DigestWithContext(EVP_MD_CTX* context, const void* bytes, size_t length)
@@ -40,7 +30,7 @@ EngineString DigestWithContext(EVP_MD_CTX* context, const void* bytes, size_t le
         PrintFailure("GenerateHash: failed to get hash value, err=%x\n");
         return EngineString();
     }
-    return DigestToHex(digest, size);
+    return BytesToHexString(digest, size);
 }
 } // namespace
 

@@ -1,7 +1,8 @@
 #include "Runtime/Foundation/Hash/Hash128.h"
 
+#include "Runtime/Foundation/Utilities/StringUtility.h"
+
 namespace {
-constexpr char kLowerHexDigits[] = "0123456789abcdef";
 constexpr size_t kHashTextLength = 32;
 
 // Unlike the general hex reader, parsing a hash must not turn a stray character into an arbitrary nibble.
@@ -19,12 +20,7 @@ uint8_t HexDigitValueOrZero(char c)
 
 EngineString Hash128ToString(const Hash128& hash)
 {
-    EngineString text(kHashTextLength, '\0');
-    for (size_t i = 0; i < 16; ++i) {
-        text[i * 2] = kLowerHexDigits[hash.hashData.bytes[i] >> 4];
-        text[i * 2 + 1] = kLowerHexDigits[hash.hashData.bytes[i] & 0xF];
-    }
-    return text;
+    return BytesToHexString(hash.hashData.bytes, sizeof(hash.hashData.bytes));
 }
 
 Hash128 StringToHash128(const char* text, size_t length)

@@ -1,5 +1,6 @@
 #include "Runtime/Foundation/Hash/MD5.h"
 
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -17,11 +18,6 @@ constexpr uint32_t kSineTable[64] = {
     0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
 
 constexpr int kRotations[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
-
-uint32_t RotateLeft(uint32_t value, int bits)
-{
-    return (value << bits) | (value >> (32 - bits));
-}
 
 void Transform(uint32_t state[4], const uint8_t block[kBlockSize])
 {
@@ -51,7 +47,7 @@ void Transform(uint32_t state[4], const uint8_t block[kBlockSize])
             wordIndex = (7 * step) % 16;
             break;
         }
-        const uint32_t rotated = RotateLeft(a + f + kSineTable[step] + words[wordIndex], kRotations[round][step % 4]);
+        const uint32_t rotated = std::rotl(a + f + kSineTable[step] + words[wordIndex], kRotations[round][step % 4]);
         a = d;
         d = c;
         c = b;

@@ -1,30 +1,10 @@
 #include "Runtime/Foundation/Hash/MurmurHash.h"
 
-#include <cstring>
+#include "Runtime/Foundation/Hash/UnalignedLoad.h"
 
-// Blocks are read little-endian with memcpy: the input need not be aligned and results match on every host
-// this builds for (x86-64).
+#include <bit>
 
 namespace {
-uint32_t Load32(const uint8_t* p)
-{
-    uint32_t value;
-    std::memcpy(&value, p, sizeof(value));
-    return value;
-}
-
-uint64_t Load64(const uint8_t* p)
-{
-    uint64_t value;
-    std::memcpy(&value, p, sizeof(value));
-    return value;
-}
-
-uint32_t RotateLeft32(uint32_t value, int bits)
-{
-    return (value << bits) | (value >> (32 - bits));
-}
-
 constexpr uint32_t kMurmur2M = 0x5BD1E995u;
 constexpr int kMurmur2R = 24;
 
@@ -49,7 +29,7 @@ uint32_t TailWord(const uint8_t* tail, size_t count)
 uint32_t Murmur3Scramble(uint32_t k)
 {
     k *= 0xCC9E2D51u;
-    k = RotateLeft32(k, 15);
+    k = std::rotl(k, 15);
     return k * 0x1B873593u;
 }
 
@@ -70,7 +50,7 @@ uint32_t MurmurHash2A(const void* bytes, size_t length, uint32_t seed)
     const size_t blockCount = length / 4;
     uint32_t h = seed;
     for (size_t i = 0; i < blockCount; ++i)
-        Murmur2Mix(h, Load32(data + i * 4));
+        Murmur2Mix(h, LoadUnaligned32(data + i * 4));
     Murmur2Mix(h, TailWord(data + blockCount * 4, length & 3));
     Murmur2Mix(h, static_cast<uint32_t>(length)); // the 32-bit length, as the stored hashes were made
     h ^= h >> 13;
@@ -87,7 +67,7 @@ uint64_t MurmurHash64A(const void* bytes, size_t length, uint64_t seed)
     const size_t blockCount = length / 8;
     uint64_t h = seed ^ (static_cast<uint64_t>(length) * m);
     for (size_t i = 0; i < blockCount; ++i) {
-        uint64_t k = Load64(data + i * 8);
+        uint64_t k = LoadUnaligned64(data + i * 8);
         k *= m;
         k ^= k >> r;
         k *= m;
@@ -115,8 +95,8 @@ void MurmurHash3_x86_32(const void* bytes, size_t length, uint32_t seed, uint32_
     const size_t blockCount = length / 4;
     uint32_t h = seed;
     for (size_t i = 0; i < blockCount; ++i) {
-        h ^= Murmur3Scramble(Load32(data + i * 4));
-        h = RotateLeft32(h, 13);
+        h ^= Murmur3Scramble(LoadUnaligned32(data + i * 4));
+        h = std::rotl(h, 13);
         h = h * 5 + 0xE6546B64u;
     }
     if ((length & 3) != 0)

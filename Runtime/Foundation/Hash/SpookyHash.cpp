@@ -1,5 +1,8 @@
 #include "Runtime/Foundation/Hash/SpookyHash.h"
 
+#include "Runtime/Foundation/Hash/UnalignedLoad.h"
+
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -7,25 +10,6 @@ constexpr uint64_t kSpookyConstant = 0xDEADBEEFDEADBEEFull;
 constexpr size_t kStateWords = 12;
 constexpr size_t kBlockSize = kStateWords * 8; // 96 bytes
 constexpr size_t kShortLimit = 2 * kBlockSize; // 192 bytes
-
-uint64_t Rotate(uint64_t value, int bits)
-{
-    return (value << bits) | (value >> (64 - bits));
-}
-
-uint64_t Load64(const uint8_t* p)
-{
-    uint64_t value;
-    std::memcpy(&value, p, sizeof(value));
-    return value;
-}
-
-uint32_t Load32(const uint8_t* p)
-{
-    uint32_t value;
-    std::memcpy(&value, p, sizeof(value));
-    return value;
-}
 
 void ShortMix(uint64_t& h0, uint64_t& h1, uint64_t& h2, uint64_t& h3)
 {
@@ -35,7 +19,7 @@ void ShortMix(uint64_t& h0, uint64_t& h1, uint64_t& h2, uint64_t& h3)
 #pragma GCC unroll 12
     for (int i = 0; i < 12; ++i) {
         uint64_t& a = *h[(i + 2) % 4];
-        a = Rotate(a, kRotations[i]);
+        a = std::rotl(a, kRotations[i]);
         a += *h[(i + 3) % 4];
         *h[i % 4] ^= a;
     }
@@ -51,7 +35,7 @@ void ShortEnd(uint64_t& h0, uint64_t& h1, uint64_t& h2, uint64_t& h3)
         uint64_t& target = *h[(i + 3) % 4];
         uint64_t& source = *h[(i + 2) % 4];
         target ^= source;
-        source = Rotate(source, kRotations[i]);
+        source = std::rotl(source, kRotations[i]);
         target += source;
     }
 }
@@ -67,15 +51,15 @@ void Short(const uint8_t* data, size_t length, uint64_t* firstHalf, uint64_t* se
     if (length > 15) {
         const uint8_t* end = data + (length / 32) * 32;
         for (; data < end; data += 32) {
-            c += Load64(data);
-            d += Load64(data + 8);
+            c += LoadUnaligned64(data);
+            d += LoadUnaligned64(data + 8);
             ShortMix(a, b, c, d);
-            a += Load64(data + 16);
-            b += Load64(data + 24);
+            a += LoadUnaligned64(data + 16);
+            b += LoadUnaligned64(data + 24);
         }
         if (remainder >= 16) {
-            c += Load64(data);
-            d += Load64(data + 8);
+            c += LoadUnaligned64(data);
+            d += LoadUnaligned64(data + 8);
             ShortMix(a, b, c, d);
             data += 16;
             remainder -= 16;
@@ -90,16 +74,16 @@ void Short(const uint8_t* data, size_t length, uint64_t* firstHalf, uint64_t* se
     } else if (remainder >= 12) {
         for (size_t i = remainder; i > 12; --i)
             d += static_cast<uint64_t>(data[i - 1]) << ((i - 9) * 8);
-        d += Load32(data + 8);
-        c += Load64(data);
+        d += LoadUnaligned32(data + 8);
+        c += LoadUnaligned64(data);
     } else if (remainder >= 8) {
         for (size_t i = remainder; i > 8; --i)
             d += static_cast<uint64_t>(data[i - 1]) << ((i - 9) * 8);
-        c += Load64(data);
+        c += LoadUnaligned64(data);
     } else if (remainder >= 4) {
         for (size_t i = remainder; i > 4; --i)
             c += static_cast<uint64_t>(data[i - 1]) << ((i - 1) * 8);
-        c += Load32(data);
+        c += LoadUnaligned32(data);
     } else {
         for (size_t i = remainder; i > 0; --i)
             c += static_cast<uint64_t>(data[i - 1]) << ((i - 1) * 8);
@@ -120,10 +104,10 @@ void Mix(const uint8_t* block, LongState& s)
     uint64_t* h = s.h;
 #pragma GCC unroll 12
     for (size_t i = 0; i < kStateWords; ++i) {
-        h[i] += Load64(block + i * 8);
+        h[i] += LoadUnaligned64(block + i * 8);
         h[(i + 2) % kStateWords] ^= h[(i + 10) % kStateWords];
         h[(i + 11) % kStateWords] ^= h[i];
-        h[i] = Rotate(h[i], kRotations[i]);
+        h[i] = std::rotl(h[i], kRotations[i]);
         h[(i + 11) % kStateWords] += h[(i + 1) % kStateWords];
     }
 }
@@ -136,14 +120,14 @@ void EndPartial(LongState& s)
     for (size_t i = 0; i < kStateWords; ++i) {
         h[(i + 11) % kStateWords] += h[(i + 1) % kStateWords];
         h[(i + 2) % kStateWords] ^= h[(i + 11) % kStateWords];
-        h[(i + 1) % kStateWords] = Rotate(h[(i + 1) % kStateWords], kRotations[i]);
+        h[(i + 1) % kStateWords] = std::rotl(h[(i + 1) % kStateWords], kRotations[i]);
     }
 }
 
 void End(const uint8_t* block, LongState& s)
 {
     for (size_t i = 0; i < kStateWords; ++i)
-        s.h[i] += Load64(block + i * 8);
+        s.h[i] += LoadUnaligned64(block + i * 8);
     EndPartial(s);
     EndPartial(s);
     EndPartial(s);

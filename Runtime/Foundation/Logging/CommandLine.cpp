@@ -1,6 +1,7 @@
 #include "Runtime/Foundation/Logging/CommandLine.h"
 
 #include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/Foundation/Utilities/StringUtility.h"
 
 #include <cstring>
 
@@ -12,23 +13,9 @@ bool g_BatchMode = false;
 bool g_Automated = false;
 bool g_RunningNativeTests = false;
 
-char ToLowerAscii(char character)
-{
-    return character >= 'A' && character <= 'Z' ? static_cast<char>(character - 'A' + 'a') : character;
-}
-
-bool EqualsIgnoringAsciiCase(const char* a, const char* b)
-{
-    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-        if (ToLowerAscii(*a) != ToLowerAscii(*b))
-            return false;
-    }
-    return *a == *b;
-}
-
 bool IsOption(const char* argument, const char* name)
 {
-    return argument && argument[0] == '-' && EqualsIgnoringAsciiCase(argument + 1, name);
+    return argument && argument[0] == '-' && CompareIgnoreCase(argument + 1, name) == 0;
 }
 
 int FindOption(const char* name)

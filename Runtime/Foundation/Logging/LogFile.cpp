@@ -4,6 +4,7 @@
 #include "Runtime/Foundation/Logging/LogOutput.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
+#include "Runtime/Foundation/Utilities/PathNameUtility.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -29,21 +30,6 @@ EngineString& LogFilePath()
 {
     static EngineString path;
     return path;
-}
-
-EngineString AppendPathName(const EngineString& folder, const char* name)
-{
-    if (folder.empty())
-        return EngineString(name);
-    if (name[0] == '\0')
-        return folder;
-    bool folderEndsWithSlash = folder.back() == '/';
-    bool nameStartsWithSlash = name[0] == '/';
-    if (folderEndsWithSlash && nameStartsWithSlash)
-        return folder + (name + 1);
-    if (folderEndsWithSlash || nameStartsWithSlash)
-        return folder + name;
-    return folder + "/" + name;
 }
 
 // Removes an old log, but only a regular file, never through a symbolic link: what else sits at the path may
@@ -134,7 +120,7 @@ EngineString SetupLogFilePath(const char* dataFolder)
     if (!HasCommandLineArgument("nolog")) {
         path = GetCommandLineArgumentValue("logfile");
         if (path.empty())
-            path = AppendPathName(EngineString(dataFolder ? dataFolder : ""), "output_log.txt");
+            path = AppendPathName(dataFolder ? dataFolder : "", "output_log.txt");
     }
     EngineString inEffect = SetLogFilePath(path.c_str());
     if (!inEffect.empty())

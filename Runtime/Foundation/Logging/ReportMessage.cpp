@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/Foundation/Utilities/StackTrace.h"
+#include "Runtime/Foundation/Utilities/StringUtility.h"
 
 #include <atomic>
 #include <cstring>
@@ -91,18 +92,6 @@ bool MarkReportedOnce(const EngineString& message, unsigned int mode, int instan
     return reported->insert(ReportedMessageKey{message, mode, instanceID}).second;
 }
 
-// Every "\r\n" becomes "\n".
-void ReplaceCarriageReturnLineFeeds(EngineString& text)
-{
-    size_t kept = 0;
-    for (size_t index = 0; index < text.size(); ++index) {
-        if (text[index] == '\r' && index + 1 < text.size() && text[index + 1] == '\n')
-            continue;
-        text[kept++] = text[index];
-    }
-    text.resize(kept);
-}
-
 void NotifyLogMessageCallbacks(const char* message, const char* stackTrace, LogType type)
 {
     CallbackArray<LogMessageCallback>& callbacks = EngineEventCallbacks::Get().logMessage;
@@ -134,7 +123,7 @@ void PrintReport(const char* message, const char* stackTrace, int errorNumber, c
         printed += '\n';
         printed += stackTrace;
     }
-    ReplaceCarriageReturnLineFeeds(printed);
+    ReplaceString(printed, "\r\n", "\n");
     if (errorNumber != 0)
         PrintToLog("%s \n(Error: %i Filename: %s Line: %i)\n\n", printed.c_str(), errorNumber, file, line);
     else

@@ -1,6 +1,7 @@
 #include "Runtime/Foundation/Strings/CommonStringTable.h"
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Startup/StartupRegistration.h"
 
 #include <cstring>
 #include <functional>
@@ -110,6 +111,9 @@ static_assert(sizeof(kCommonStringBlock) == kCommonStringBlockSize, "the block l
 
 namespace {
 CommonStringTable* s_CommonStringTable = nullptr;
+
+// The table lives from the start-up create run to the destroy run at shutdown.
+StartupRegistrar g_CommonStringTableRegistrar(CommonStringTable::Create, CommonStringTable::Destroy, 0, nullptr);
 
 // Buckets start empty, fill by doubling, then keep exactly their entries.
 void FillBuckets(dynamic_array<CommonStringTable::Entry>* buckets)

@@ -118,17 +118,14 @@ EngineString GetParentPathNameAnySeparator(std::string_view path)
 
 EngineString GetLastPathNameComponent(std::string_view path)
 {
-    size_t slash = path.rfind('/');
-    return EngineString(slash == std::string_view::npos ? path : path.substr(slash + 1));
+    const char* last = GetLastPathNameComponentOfRange(path.data(), path.size());
+    return EngineString(path.substr(static_cast<size_t>(last - path.data())));
 }
 
 const char* GetLastPathNameComponentOfRange(const char* characters, size_t length)
 {
-    for (size_t i = length; i > 0; --i) {
-        if (IsSlash(characters[i - 1]))
-            return characters + i;
-    }
-    return characters;
+    size_t slash = std::string_view(characters, length).rfind('/');
+    return slash == std::string_view::npos ? characters : characters + slash + 1;
 }
 
 EngineString GetPathWithoutFirstComponent(std::string_view path)

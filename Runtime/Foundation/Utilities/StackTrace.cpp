@@ -1,6 +1,7 @@
 #include "Runtime/Foundation/Utilities/StackTrace.h"
 
 #include "Runtime/Foundation/Threads/Mutex.h"
+#include "Runtime/Foundation/Utilities/PathNameUtility.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -22,12 +23,6 @@ Mutex& StackTraceMutex()
     return *mutex;
 }
 
-const char* LastPathComponent(const char* path)
-{
-    const char* slash = std::strrchr(path, '/');
-    return slash ? slash + 1 : path;
-}
-
 void AppendFrame(EngineString& out, void* address)
 {
     Dl_info info{};
@@ -36,7 +31,7 @@ void AppendFrame(EngineString& out, void* address)
     char* demangled = nullptr;
     if (dladdr(address, &info) != 0) {
         if (info.dli_fname && info.dli_fname[0] != '\0')
-            module = LastPathComponent(info.dli_fname);
+            module = GetLastPathNameComponentOfRange(info.dli_fname, std::strlen(info.dli_fname));
         if (info.dli_sname) {
             int status = 0;
             demangled = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status);

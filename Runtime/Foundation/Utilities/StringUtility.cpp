@@ -362,9 +362,19 @@ void ReplaceString(EngineString& text, std::string_view find, std::string_view r
 {
     if (find.empty())
         return;
-    for (size_t position = text.find(find); position != EngineString::npos;
-         position = text.find(find, position + replacement.size()))
-        text.replace(position, find.size(), replacement);
+    size_t position = text.find(find);
+    if (position == EngineString::npos)
+        return;
+    // Built in one pass: replacing in place would move the whole tail once per match.
+    EngineString result(text.get_allocator());
+    result.reserve(text.size());
+    size_t copied = 0;
+    for (; position != EngineString::npos; position = text.find(find, copied)) {
+        result.append(text, copied, position - copied).append(replacement);
+        copied = position + find.size();
+    }
+    result.append(text, copied);
+    text.swap(result);
 }
 
 void SplitString(std::string_view text, char separator, EngineStringList& outPieces, int maxPieces)

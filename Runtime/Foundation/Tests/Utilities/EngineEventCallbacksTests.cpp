@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -94,5 +96,23 @@ TEST(StackTrace, OneLinePerFrameAndSkippedFramesAreLeftOut)
         EXPECT_EQ(line.rfind("0x", 0), 0u) << line;
     EXPECT_EQ(std::vector<std::string>(full.begin() + 2, full.end()), skipped);
     EXPECT_EQ(traces[0].back(), '\n');
+}
+
+TEST(StackTrace, NamesEachFrameByItsModuleFileNameOnly)
+{
+    EngineString trace;
+    GetStackTrace(trace, 0);
+    const std::string program = std::filesystem::path(program_invocation_name).filename().string();
+    bool programSeen = false;
+    for (const std::string& line : Lines(trace)) {
+        // "0x<address> (<module>) <symbol>"
+        size_t open = line.find(" (");
+        size_t close = line.find(") ", open);
+        ASSERT_NE(close, std::string::npos) << line;
+        std::string module = line.substr(open + 2, close - open - 2);
+        EXPECT_EQ(module.find('/'), std::string::npos) << line;
+        programSeen = programSeen || module == program;
+    }
+    EXPECT_TRUE(programSeen) << trace.c_str();
 }
 } // namespace

@@ -181,8 +181,12 @@ TEST(StringBuild, ConcatenatesJoinsTrimsAndReplaces)
         const char* result;
     };
     const Case cases[] = {
-        {"a.b.c", ".", "::", "a::b::c"}, {"aaa", "a", "aa", "aaaaaa"}, // the search goes on after the inserted text
-        {"abab", "ab", "", ""},          {"abc", "", "x", "abc"},      {"abc", "zz", "x", "abc"},
+        {"a.b.c", ".", "::", "a::b::c"},
+        {"aaa", "a", "aa", "aaaaaa"}, // the search goes on after the inserted text
+        {"abab", "ab", "", ""},
+        {"abc", "", "x", "abc"},
+        {"abc", "zz", "x", "abc"},
+        {"a\r\r\n\r\nb\r", "\r\n", "\n", "a\r\n\nb\r"}, // matches do not overlap what was replaced
     };
     for (const Case& c : cases) {
         EngineString text(c.text);

@@ -1,0 +1,351 @@
+#include "Runtime/Foundation/Memory/DynamicHeapAllocator.h"
+
+#include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/Foundation/Memory/LowLevelAllocator.h"
+#include "Runtime/Foundation/Memory/Tlsf.h"
+#include "Runtime/Foundation/Threads/CurrentThread.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+
+namespace {
+constexpr int kLargeAllocationAttempts = 5;
+constexpr unsigned char kPadFill = 0xAA;
+
+void SleepSeconds(double seconds)
+{
+    timespec request;
+    request.tv_sec = static_cast<time_t>(seconds);
+    request.tv_nsec = static_cast<long>((seconds - static_cast<double>(request.tv_sec)) * 1e9);
+    while (nanosleep(&request, &request) != 0) {
+    }
+}
+
+size_t& LargeHeaderWord(void* userBlock)
+{
+    return reinterpret_cast<size_t*>(userBlock)[-1];
+}
+} // namespace
+
+DynamicHeapAllocator::DynamicHeapAllocator(size_t poolSize, size_t splitSize, bool useLocking, const char* name)
+    : Allocator(name), m_SplitSize(splitSize), m_UseLocking(useLocking), m_PoolSize(poolSize)
+{
+}
+
+DynamicHeapAllocator::~DynamicHeapAllocator()
+{
+    MutexLock lock(m_Lock);
+    for (HeapPool** list : {&m_SmallPools, &m_LargePools}) {
+        while (*list) {
+            HeapPool* pool = *list;
+            Unlink(*list, pool);
+            LowLevelFree(pool->memory, pool->size);
+            LowLevelFree(pool, sizeof(HeapPool));
+        }
+    }
+}
+
+bool DynamicHeapAllocator::NeedsLockForQuery() const
+{
+    return m_UseLocking || !IsMainThread();
+}
+
+void DynamicHeapAllocator::LinkFront(HeapPool*& list, HeapPool* pool)
+{
+    if (!list) {
+        pool->prev = pool->next = pool;
+    } else {
+        pool->next = list;
+        pool->prev = list->prev;
+        list->prev->next = pool;
+        list->prev = pool;
+    }
+    list = pool;
+}
+
+void DynamicHeapAllocator::Unlink(HeapPool*& list, HeapPool* pool)
+{
+    if (pool->next == pool) {
+        list = nullptr;
+        return;
+    }
+    pool->prev->next = pool->next;
+    pool->next->prev = pool->prev;
+    if (list == pool)
+        list = pool->next;
+}
+
+// Rounds to the alignment and then to the TLSF step of the size's class, so that any block of the free list
+// TLSF picks is large enough; false when that overflows.
+bool DynamicHeapAllocator::RoundRequest(size_t size, size_t alignment, size_t* rounded)
+{
+    if (size > SIZE_MAX - (alignment - 1))
+        return false;
+    size_t value = AlignSize(size, alignment);
+    if (value > 32) {
+        int log2 = 63 - __builtin_clzll(value);
+        size_t step = size_t(1) << (log2 - 5);
+        if (value > SIZE_MAX - (step - 1))
+            return false;
+        value = AlignSize(value, step);
+    }
+    *rounded = value;
+    return true;
+}
+
+void* DynamicHeapAllocator::AllocateFromPools(HeapPool*& list, size_t rounded, size_t alignment, HeapPool** pool)
+{
+    if (!list)
+        return nullptr;
+    HeapPool* first = list;
+    for (HeapPool* candidate = first->prev;; candidate = candidate->prev) {
+        if (void* block = TlsfAllocateAligned(candidate->tlsf, alignment, rounded)) {
+            MutexLock lock(m_Lock);
+            Unlink(list, candidate);
+            LinkFront(list, candidate);
+            *pool = candidate;
+            return block;
+        }
+        if (candidate == first)
+            break;
+    }
+    return nullptr;
+}
+
+void* DynamicHeapAllocator::AllocateFromNewPool(HeapPool*& list, size_t size, size_t rounded, size_t alignment,
+                                                HeapPool** pool)
+{
+    for (size_t candidate = m_PoolSize; candidate > 2 * size; candidate /= 2) {
+        if (candidate < TlsfPoolSizeMin())
+            return nullptr;
+        char* memory = static_cast<char*>(LowLevelAllocate(candidate));
+        if (!memory)
+            continue;
+        HeapPool* record = static_cast<HeapPool*>(LowLevelAllocate(sizeof(HeapPool)));
+        TlsfControl* tlsf = record ? TlsfCreate(memory, candidate) : nullptr;
+        void* block = tlsf ? TlsfAllocateAligned(tlsf, alignment, rounded) : nullptr;
+        if (!block) {
+            // A pool too small for this request would stay empty for ever: give it back.
+            LowLevelFree(record, sizeof(HeapPool));
+            LowLevelFree(memory, candidate);
+            return nullptr;
+        }
+        *record = HeapPool{nullptr, nullptr, tlsf, memory, candidate, 0};
+        m_TotalReservedBytes += candidate;
+        {
+            MutexLock lock(m_Lock);
+            LinkFront(list, record);
+        }
+        *pool = record;
+        return block;
+    }
+    return nullptr;
+}
+
+void* DynamicHeapAllocator::AllocateLarge(size_t size, size_t alignment)
+{
+    size_t systemSize = size + GetLargeAllocationOverhead(alignment);
+    char* system = nullptr;
+    for (int attempt = 1; attempt <= kLargeAllocationAttempts; ++attempt) {
+        system = static_cast<char*>(LowLevelAllocate(systemSize));
+        if (system)
+            break;
+        if (attempt == kLargeAllocationAttempts) {
+            PrintToLog("DynamicHeapAllocator out of memory - Could not get memory for large allocation %llu!\n",
+                       static_cast<unsigned long long>(size));
+            return nullptr;
+        }
+        PrintToLog("DynamicHeapAllocator allocation probe %d failed - Could not get memory for large allocation "
+                   "%llu.\n",
+                   attempt, static_cast<unsigned long long>(size));
+        SleepSeconds(attempt * 0.05);
+    }
+    LargeAllocation* record = static_cast<LargeAllocation*>(LowLevelAllocate(sizeof(LargeAllocation)));
+    if (!record) {
+        LowLevelFree(system, systemSize);
+        return nullptr;
+    }
+
+    const size_t header = sizeof(size_t);
+    size_t pad = alignment - 1 - ((reinterpret_cast<uintptr_t>(system) + header - 1) % alignment);
+    char* user = system + pad + header;
+    std::memset(system, kPadFill, pad);
+    LargeHeaderWord(user) = size * 2 | (pad != 0 ? 1 : 0);
+    if (pad != 0)
+        LargeHeaderWord(user - header) = pad;
+
+    *record = LargeAllocation{nullptr, system, user, systemSize, size};
+    {
+        MutexLock lock(m_Lock);
+        record->next = m_LargeAllocations;
+        m_LargeAllocations = record;
+    }
+    m_TotalReservedBytes += size;
+    RegisterAllocation(size, systemSize - size);
+    return user;
+}
+
+void* DynamicHeapAllocator::Allocate(size_t size, size_t alignment)
+{
+    ConditionalLock<Mutex> lock(m_Lock, m_UseLocking);
+    size_t rounded = 0;
+    if (!RoundRequest(size, alignment, &rounded)) {
+        ReportMessage("Size overflow in allocator.", 0, "", __LINE__, kReportInternalError);
+        return nullptr;
+    }
+
+    HeapPool*& list = ListFor(rounded);
+    HeapPool* pool = nullptr;
+    void* block = nullptr;
+    if (size < m_PoolSize && list) {
+        block = TlsfAllocateAligned(list->tlsf, alignment, rounded);
+        if (block)
+            pool = list;
+    }
+    if (!block && size < m_PoolSize / 4) {
+        block = AllocateFromPools(list, rounded, alignment, &pool);
+        if (!block)
+            block = AllocateFromNewPool(list, size, rounded, alignment, &pool);
+    }
+    if (!block)
+        return AllocateLarge(size, alignment);
+
+    ++pool->allocationCount;
+    RegisterAllocation(TlsfBlockSize(block), 0);
+    return block;
+}
+
+void* DynamicHeapAllocator::Reallocate(void* block, size_t size, size_t alignment)
+{
+    if (!block)
+        return Allocate(size, alignment);
+    if (size == 0) {
+        Deallocate(block);
+        return nullptr;
+    }
+    ConditionalLock<Mutex> lock(m_Lock, m_UseLocking);
+    if (HeapPool* pool = FindPool(block)) {
+        size_t oldSize = TlsfBlockSize(block);
+        if (void* fresh = TlsfReallocateAligned(pool->tlsf, block, alignment, AlignSize(size, alignment))) {
+            RegisterAllocation(TlsfBlockSize(fresh), 0);
+            RegisterDeallocation(oldSize, 0);
+            return fresh;
+        }
+    }
+    size_t oldSize = GetPtrSize(block);
+    void* fresh = Allocate(size, alignment);
+    if (!fresh)
+        return nullptr;
+    std::memcpy(fresh, block, std::min(oldSize, size));
+    Deallocate(block);
+    return fresh;
+}
+
+void DynamicHeapAllocator::Deallocate(void* block)
+{
+    TryDeallocate(block);
+}
+
+bool DynamicHeapAllocator::TryDeallocate(void* block)
+{
+    if (!block)
+        return true;
+    ConditionalLock<Mutex> lock(m_Lock, m_UseLocking);
+    for (HeapPool** list : {&m_SmallPools, &m_LargePools}) {
+        HeapPool* first = *list;
+        if (!first)
+            continue;
+        HeapPool* pool = first;
+        do {
+            if (block >= pool->memory && block < pool->memory + pool->size) {
+                RegisterDeallocation(TlsfBlockSize(block), 0);
+                --pool->allocationCount;
+                TlsfFree(pool->tlsf, block);
+                if (pool->allocationCount == 0) {
+                    {
+                        MutexLock listLock(m_Lock);
+                        Unlink(*list, pool);
+                    }
+                    LowLevelFree(pool->memory, pool->size);
+                    m_TotalReservedBytes -= pool->size;
+                    LowLevelFree(pool, sizeof(HeapPool));
+                }
+                return true;
+            }
+            pool = pool->next;
+        } while (pool != first);
+    }
+
+    LargeAllocation** link = &m_LargeAllocations;
+    while (*link && (*link)->userBlock != block)
+        link = &(*link)->next;
+    LargeAllocation* record = *link;
+    if (!record)
+        return false;
+    m_TotalReservedBytes -= record->size;
+    RegisterDeallocation(record->size, record->systemSize - record->size);
+    {
+        MutexLock listLock(m_Lock);
+        *link = record->next;
+    }
+    LowLevelFree(record->systemBlock, record->systemSize);
+    LowLevelFree(record, sizeof(LargeAllocation));
+    return true;
+}
+
+DynamicHeapAllocator::HeapPool* DynamicHeapAllocator::FindPool(const void* block) const
+{
+    const char* address = static_cast<const char*>(block);
+    for (HeapPool* first : {m_SmallPools, m_LargePools}) {
+        if (!first)
+            continue;
+        HeapPool* pool = first;
+        do {
+            if (address >= pool->memory && address < pool->memory + pool->size)
+                return pool;
+            pool = pool->next;
+        } while (pool != first);
+    }
+    return nullptr;
+}
+
+DynamicHeapAllocator::LargeAllocation* DynamicHeapAllocator::FindLarge(const void* block) const
+{
+    for (LargeAllocation* record = m_LargeAllocations; record; record = record->next) {
+        if (record->userBlock == block)
+            return record;
+    }
+    return nullptr;
+}
+
+bool DynamicHeapAllocator::Contains(const void* block)
+{
+    ConditionalLock<Mutex> lock(m_Lock, NeedsLockForQuery());
+    return FindPool(block) || FindLarge(block);
+}
+
+size_t DynamicHeapAllocator::GetPtrSize(const void* block)
+{
+    ConditionalLock<Mutex> lock(m_Lock, NeedsLockForQuery());
+    if (FindPool(block))
+        return TlsfBlockSize(block);
+    return LargeHeaderWord(const_cast<void*>(block)) / 2;
+}
+
+bool DynamicHeapAllocator::CheckIntegrity()
+{
+    MutexLock lock(m_Lock);
+    for (HeapPool* first : {m_SmallPools, m_LargePools}) {
+        if (!first)
+            continue;
+        HeapPool* pool = first;
+        do {
+            TlsfCheck(pool->tlsf);
+            TlsfCheckPool(pool->tlsf);
+            pool = pool->next;
+        } while (pool != first);
+    }
+    return true;
+}

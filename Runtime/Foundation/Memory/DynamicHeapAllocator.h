@@ -1,0 +1,66 @@
+#pragma once
+
+#include "Runtime/Foundation/Memory/Allocator.h"
+#include "Runtime/Foundation/Threads/Mutex.h"
+
+struct TlsfControl;
+
+// General heap: blocks come from TLSF pools of system memory; requests of a quarter of the pool size or
+// more go to system memory directly as large blocks.
+class DynamicHeapAllocator : public Allocator
+{
+public:
+    DynamicHeapAllocator(size_t poolSize, size_t splitSize, bool useLocking, const char* name);
+    ~DynamicHeapAllocator() override;
+
+    void* Allocate(size_t size, size_t alignment) override;
+    void* Reallocate(void* block, size_t size, size_t alignment) override;
+    void Deallocate(void* block) override;
+    bool TryDeallocate(void* block) override;
+    bool Contains(const void* block) override;
+    size_t GetPtrSize(const void* block) override;
+    bool CheckIntegrity() override;
+
+    // Bytes that a large block needs beyond its requested size: alignment slack and the pointer-sized
+    // header word.
+    static size_t GetLargeAllocationOverhead(size_t alignment) { return alignment + sizeof(size_t) - 1; }
+
+private:
+    struct HeapPool
+    {
+        HeapPool* prev;
+        HeapPool* next;
+        TlsfControl* tlsf;
+        char* memory;
+        size_t size;
+        uint32_t allocationCount;
+    };
+
+    struct LargeAllocation
+    {
+        LargeAllocation* next;
+        char* systemBlock;
+        char* userBlock;
+        size_t systemSize;
+        size_t size;
+    };
+
+    HeapPool*& ListFor(size_t roundedSize) { return roundedSize < m_SplitSize ? m_SmallPools : m_LargePools; }
+    bool RoundRequest(size_t size, size_t alignment, size_t* rounded);
+    void* AllocateFromPools(HeapPool*& list, size_t rounded, size_t alignment, HeapPool** pool);
+    void* AllocateFromNewPool(HeapPool*& list, size_t size, size_t rounded, size_t alignment, HeapPool** pool);
+    void* AllocateLarge(size_t size, size_t alignment);
+    HeapPool* FindPool(const void* block) const;
+    LargeAllocation* FindLarge(const void* block) const;
+    void LinkFront(HeapPool*& list, HeapPool* pool);
+    void Unlink(HeapPool*& list, HeapPool* pool);
+    bool NeedsLockForQuery() const;
+
+    size_t m_SplitSize;
+    HeapPool* m_SmallPools = nullptr;
+    HeapPool* m_LargePools = nullptr;
+    Mutex m_Lock;
+    bool m_UseLocking;
+    size_t m_PoolSize;
+    LargeAllocation* m_LargeAllocations = nullptr;
+};

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <cstddef>
+
+// System memory behind every pool, stack block, reserve block and allocator record: 16-byte aligned.
+void* LowLevelAllocate(size_t size);
+void* LowLevelReallocate(void* block, size_t newSize, size_t oldSize);
+void LowLevelFree(void* block, size_t size);

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "Runtime/Foundation/Memory/MemoryLabels.h"
+#include "Runtime/Foundation/Memory/StlAllocator.h"
+#include "Runtime/Foundation/Threads/Mutex.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class Allocator;
+class BucketAllocator;
+class DynamicHeapAllocator;
+class TLSAllocator;
+
+// Single owner of every allocator and of the table from memory label to allocator. It and its allocators
+// live in one static area (a bump area that is never freed), so that allocation works before any heap
+// exists; until the main thread's set-up every request goes to the fallback heap "ALLOC_FALLBACK".
+class MemorySystem
+{
+public:
+    static constexpr int kMaxAllocators = 16;
+    static constexpr int kCustomAllocatorSlots = 512;
+    static constexpr size_t kFallbackPoolSize = 1048576;
+    static constexpr size_t kMainThreadTempSize = 524288;
+    static constexpr size_t kOtherThreadTempSize = 65536;
+    // Requests this close to SIZE_MAX (plus their alignment) are refused before any allocator sees them.
+    static constexpr size_t kOverflowMargin = 65536;
+
+    // Places a memory system at the start of the given area; the allocators follow it there. The process
+    // uses GetMemorySystem(); tests may build their own over a buffer of their own.
+    static MemorySystem* CreateInArea(void* area, size_t areaSize);
+
+    void* Allocate(size_t size, size_t alignment, int label, int options, const char* file, int line);
+    void* Reallocate(void* block, size_t size, size_t alignment, int label, int options, const char* file, int line);
+    void Deallocate(void* block, int label);
+    void DeallocateBySearch(void* block);
+
+    Allocator* GetAllocator(int label);
+    Allocator* FindAllocatorContaining(const void* block);
+
+    void InitializeDefaultAllocators();
+    void ThreadInitialize(size_t tempSize);
+    void ThreadCleanup();
+    // Destroys every allocator and sends every label back to the fallback heap (the main thread's last step).
+    void DestroyAllocators();
+
+    void FrameMaintenance(bool cleanup);
+    void ThreadTempFrameMaintenance();
+    bool SetTempAllocatorSize(size_t size);
+
+    size_t GetTotalAllocatedMemory();
+    size_t GetTotalReservedMemory();
+    size_t GetTotalUnusedReservedMemory();
+
+    void AppendMemoryOverview(EngineString& text);
+    void ReportOutOfMemory(size_t size, size_t alignment, int label, int line, const char* file);
+
+    bool IsActive() const { return m_IsActive; }
+    bool AreAllocatorsInitialized() const { return m_AllocatorsInitialized; }
+    int GetAllocatorCount() const { return m_NumAllocators; }
+    Allocator* GetAllocatorAt(int index) const { return index < m_NumAllocators ? m_Allocators[index] : nullptr; }
+    DynamicHeapAllocator* GetFallbackAllocator() const { return m_FallbackAllocator; }
+    BucketAllocator* GetBucketAllocator() const { return m_BucketAllocator; }
+    TLSAllocator* GetTempAllocator() const { return m_TempAllocator; }
+
+private:
+    MemorySystem(char* areaCursor, char* areaEnd);
+    template <typename T, typename... Args> T* NewInArea(Args&&... args);
+    char* TextInArea(size_t size);
+    DynamicHeapAllocator* CreateHeap(size_t poolSize, size_t splitSize, bool useLocking, const char* name);
+    void CreateDualThreadHeap(const char* name, size_t mainPool, size_t threadPool, size_t splitSize,
+                              size_t threadSplitSize);
+    void AddAllocator(Allocator* allocator, DynamicHeapAllocator* mainHeap, DynamicHeapAllocator* otherHeap);
+    void CreateAllocators();
+    void AssignLabels();
+    Allocator* AllocatorForLabel(int label);
+    Allocator* FindCustomAllocatorContaining(const void* block);
+    void* ReallocateTemporary(void* block, size_t size, size_t alignment, int label, int options, const char* file,
+                              int line);
+    void* MoveBlock(void* block, void* fresh, size_t size);
+    bool RefuseOverflow(size_t size, size_t alignment, int options);
+
+    int m_NumAllocators = 0;
+    bool m_AllocatorsInitialized = false;
+    bool m_IsActive = false;
+    TLSAllocator* m_TempAllocator = nullptr;
+    BucketAllocator* m_BucketAllocator = nullptr;
+    DynamicHeapAllocator* m_FallbackAllocator = nullptr;
+    Allocator* m_Allocators[kMaxAllocators] = {};
+    DynamicHeapAllocator* m_MainAllocators[kMaxAllocators] = {};
+    DynamicHeapAllocator* m_ThreadAllocators[kMaxAllocators] = {};
+    Mutex m_CustomAllocatorLock;
+    uintptr_t m_CustomAllocators[kCustomAllocatorSlots];
+    int m_NextFreeCustomAllocatorIndex = 0;
+    Allocator* m_LabelAllocators[kMemLabelCount] = {};
+    char* m_AreaCursor;
+    char* m_AreaEnd;
+};
+
+// The process-wide memory system, created in static memory on first use.
+MemorySystem* GetMemorySystem();

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+
+// Two-level segregated-fit pool over one block of memory; its control structure sits at the start of that
+// memory. Every block is 16-byte aligned and carries a 16-byte header (previous physical block, size word
+// with bit 0 "free" and bit 1 "previous free"). Sizes go in 16-byte steps; first-level class 0 holds sizes
+// below 512 bytes, the others one power of two each up to 1 GB, every class split into 32 free lists.
+struct TlsfControl;
+
+// Overhead of a pool (control structure plus the headers of the pool's first block and end marker) and the
+// pool sizes that TlsfCreate accepts.
+size_t TlsfPoolOverhead();
+size_t TlsfPoolSizeMin();
+size_t TlsfPoolSizeMax();
+size_t TlsfBlockHeaderSize();
+
+// Null (with the size message on standard output) when the memory is not 16-aligned or its size is outside
+// [TlsfPoolSizeMin, TlsfPoolSizeMax].
+TlsfControl* TlsfCreate(void* memory, size_t bytes);
+
+void* TlsfAllocateAligned(TlsfControl* control, size_t alignment, size_t size);
+void TlsfFree(TlsfControl* control, void* block);
+// Grows or shrinks in place when the block is aligned and its neighbour allows, else moves inside the pool.
+// Null (the block unchanged) when the pool cannot serve the new size.
+void* TlsfReallocateAligned(TlsfControl* control, void* block, size_t alignment, size_t size);
+size_t TlsfBlockSize(const void* block);
+
+// Free lists against bitmaps, and a walk of every block of the pool.
+bool TlsfCheck(TlsfControl* control);
+bool TlsfCheckPool(TlsfControl* control);

@@ -1,0 +1,137 @@
+#include "Runtime/Foundation/Memory/DynamicHeapAllocator.h"
+#include "Runtime/Foundation/Memory/Tlsf.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+constexpr size_t kPoolSize = 4 * 1048576;
+
+struct LargeCase
+{
+    const char* name;
+    size_t firstRequest; // 0 for none
+    size_t request;
+    bool expectLarge;
+};
+} // namespace
+
+TEST(DynamicHeapAllocator, ChoosesPoolsOrLargeBlocksByRequestSize)
+{
+    const LargeCase cases[] = {
+        {"pool size or more is always large", 0, kPoolSize, true},
+        {"quarter of the pool or more without a pool is large", 0, kPoolSize / 4, true},
+        {"below a quarter makes a new pool", 0, kPoolSize / 4 - 16, false},
+        {"quarter or more fits the first pool with room", 1000, kPoolSize / 2, false},
+    };
+    for (const LargeCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        DynamicHeapAllocator heap(kPoolSize, 0, true, "TEST_HEAP");
+        void* first = test.firstRequest ? heap.Allocate(test.firstRequest, 16) : nullptr;
+        size_t reservedBefore = heap.GetReservedMemorySize();
+        void* block = heap.Allocate(test.request, 16);
+        ASSERT_NE(block, nullptr);
+        size_t reservedGrowth = heap.GetReservedMemorySize() - reservedBefore;
+        if (test.expectLarge) {
+            EXPECT_EQ(reservedGrowth, test.request);
+            EXPECT_EQ(heap.GetBookkeepingSize(), DynamicHeapAllocator::GetLargeAllocationOverhead(16));
+        } else {
+            EXPECT_EQ(reservedGrowth, test.firstRequest ? 0u : kPoolSize);
+            EXPECT_EQ(heap.GetBookkeepingSize(), 0u);
+        }
+        EXPECT_TRUE(heap.Contains(block));
+        EXPECT_GE(heap.GetPtrSize(block), test.request);
+        heap.Deallocate(block);
+        heap.Deallocate(first);
+        EXPECT_EQ(heap.GetReservedMemorySize(), 0u);
+        EXPECT_EQ(heap.GetAllocatedMemorySize(), 0u);
+        EXPECT_EQ(heap.GetNumberOfAllocations(), 0u);
+    }
+}
+
+TEST(DynamicHeapAllocator, LargeBlockKeepsPointerSizedHeaderAndPad)
+{
+    DynamicHeapAllocator heap(kPoolSize, 0, false, "TEST_HEAP");
+    const size_t size = 5 * 1048576;
+    auto* block = static_cast<char*>(heap.Allocate(size, 16));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 16, 0u);
+    const size_t* words = reinterpret_cast<const size_t*>(block);
+    // 16-aligned system memory: the pad fills the space up to the next aligned address after the header.
+    EXPECT_EQ(words[-1], size * 2 + 1);
+    EXPECT_EQ(words[-2], 16 - sizeof(size_t));
+    EXPECT_EQ(heap.GetPtrSize(block), size);
+    heap.Deallocate(block);
+}
+
+TEST(DynamicHeapAllocator, LastFreeOfAPoolReturnsItAndSplitSizeSeparatesPools)
+{
+    DynamicHeapAllocator heap(kPoolSize, 1024, false, "TEST_HEAP");
+    void* small = heap.Allocate(1000, 16);
+    EXPECT_EQ(heap.GetReservedMemorySize(), kPoolSize);
+    void* large = heap.Allocate(2000, 16);
+    EXPECT_EQ(heap.GetReservedMemorySize(), 2 * kPoolSize);
+    void* secondSmall = heap.Allocate(500, 16);
+    EXPECT_EQ(heap.GetReservedMemorySize(), 2 * kPoolSize);
+    heap.Deallocate(large);
+    EXPECT_EQ(heap.GetReservedMemorySize(), kPoolSize);
+    heap.Deallocate(small);
+    EXPECT_EQ(heap.GetReservedMemorySize(), kPoolSize);
+    heap.Deallocate(secondSmall);
+    EXPECT_EQ(heap.GetReservedMemorySize(), 0u);
+    EXPECT_TRUE(heap.CheckIntegrity());
+}
+
+TEST(DynamicHeapAllocator, ReallocateKeepsContentsAcrossPoolsAndLargeBlocks)
+{
+    DynamicHeapAllocator heap(kPoolSize, 0, true, "TEST_HEAP");
+    auto* block = static_cast<unsigned char*>(heap.Allocate(100, 16));
+    for (int i = 0; i < 100; ++i)
+        block[i] = static_cast<unsigned char>(i);
+    const size_t sizes[] = {3000, 2 * 1048576, 50, 64 * 1024};
+    size_t kept = 100;
+    for (size_t size : sizes) {
+        block = static_cast<unsigned char*>(heap.Reallocate(block, size, 16));
+        ASSERT_NE(block, nullptr);
+        kept = std::min(kept, size);
+        for (size_t i = 0; i < kept; ++i)
+            ASSERT_EQ(block[i], static_cast<unsigned char>(i)) << "after growing to " << size;
+        EXPECT_EQ(heap.GetNumberOfAllocations(), 1u);
+    }
+    EXPECT_EQ(heap.Reallocate(block, 0, 16), nullptr);
+    EXPECT_EQ(heap.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(heap.GetReservedMemorySize(), 0u);
+}
+
+TEST(DynamicHeapAllocator, ForeignBlocksAreNotClaimed)
+{
+    DynamicHeapAllocator heap(kPoolSize, 0, true, "TEST_HEAP");
+    DynamicHeapAllocator other(kPoolSize, 0, true, "OTHER_HEAP");
+    void* mine = heap.Allocate(64, 16);
+    void* foreign = other.Allocate(64, 16);
+    EXPECT_TRUE(heap.Contains(mine));
+    EXPECT_FALSE(heap.Contains(foreign));
+    EXPECT_FALSE(heap.TryDeallocate(foreign));
+    EXPECT_TRUE(heap.TryDeallocate(nullptr));
+    EXPECT_TRUE(other.TryDeallocate(foreign));
+    heap.Deallocate(mine);
+}
+
+TEST(DynamicHeapAllocator, AlignedRequestsAreAligned)
+{
+    DynamicHeapAllocator heap(kPoolSize, 0, false, "TEST_HEAP");
+    std::vector<void*> blocks;
+    for (size_t alignment : {16, 32, 64, 128, 4096}) {
+        for (size_t size : {size_t(1), size_t(100), size_t(5000), kPoolSize}) {
+            void* block = heap.Allocate(size, alignment);
+            ASSERT_NE(block, nullptr);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % alignment, 0u) << size << " at " << alignment;
+            blocks.push_back(block);
+        }
+    }
+    for (void* block : blocks)
+        heap.Deallocate(block);
+    EXPECT_EQ(heap.GetReservedMemorySize(), 0u);
+}

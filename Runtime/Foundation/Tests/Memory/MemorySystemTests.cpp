@@ -1,0 +1,384 @@
+#include "Runtime/Foundation/Memory/DualThreadHeap.h"
+#include "Runtime/Foundation/Memory/DynamicHeapAllocator.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Memory/MemorySystem.h"
+#include "Runtime/Foundation/Memory/StackAllocator.h"
+#include "Runtime/Foundation/Memory/TLSAllocator.h"
+#include "Runtime/Foundation/Tests/Support/ReportCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <sstream>
+#include <thread>
+
+// Huge test requests must come back as null from the sanitizers' heaps too.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __asan_default_options()
+{
+    return "allocator_may_return_null=1";
+}
+#endif
+#if defined(__SANITIZE_THREAD__)
+extern "C" const char* __tsan_default_options()
+{
+    return "allocator_may_return_null=1";
+}
+#endif
+
+namespace {
+const char* const kListOrder[] = {"ALLOC_DEFAULT",  "ALLOC_TEMP_JOB", "ALLOC_GFX",        "ALLOC_CACHEOBJECTS",
+                                  "ALLOC_TYPETREE", "ALLOC_PROFILER", "ALLOC_TEMP_THREAD"};
+constexpr size_t kUnobtainable = size_t(1) << 50;
+
+MemorySystem& Memory()
+{
+    return *GetMemorySystem();
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// Every run of digits becomes '#', so that lines compare without their figures.
+std::string WithoutFigures(const std::string& line)
+{
+    std::string result;
+    for (char c : line) {
+        bool digit = c >= '0' && c <= '9';
+        if (!digit)
+            result += c;
+        else if (result.empty() || result.back() != '#')
+            result += '#';
+    }
+    return result;
+}
+
+void ExpectOverviewLines(const std::vector<std::string>& lines, size_t first)
+{
+    ASSERT_GE(lines.size(), first + std::size(kListOrder));
+    for (size_t i = 0; i < std::size(kListOrder); ++i) {
+        std::string expected = "[ " + std::string(kListOrder[i]) + " ] used: #B | peak: #B | reserved: #B ";
+        EXPECT_EQ(WithoutFigures(lines[first + i]), expected);
+    }
+}
+
+DualThreadHeap& DefaultHeap()
+{
+    return *static_cast<DualThreadHeap*>(Memory().GetAllocator(kMemDefault));
+}
+} // namespace
+
+TEST(MemorySystem, OverviewListsTheSevenAllocatorsInListOrder)
+{
+    ASSERT_TRUE(Memory().IsActive());
+    EXPECT_EQ(Memory().GetAllocatorCount(), 7);
+    EngineString text;
+    Memory().AppendMemoryOverview(text);
+    std::string overview(text.c_str());
+    ASSERT_EQ(overview.rfind("Memory overview\n\n", 0), 0u);
+    std::vector<std::string> lines = Lines(overview);
+    EXPECT_EQ(lines.size(), 2 + std::size(kListOrder));
+    ExpectOverviewLines(lines, 2);
+}
+
+TEST(MemorySystem, LabelsReachTheirAllocators)
+{
+    struct Case
+    {
+        int label;
+        const char* allocator;
+    };
+    const Case cases[] = {
+        {kMemDynamicGeometry, "ALLOC_GFX"},        {kMemTexture, "ALLOC_GFX"},
+        {kMemThread, "ALLOC_DEFAULT_THREAD"},      {kMemGfxThread, "ALLOC_GFX_THREAD"},
+        {kMemSerialization, "ALLOC_CACHEOBJECTS"}, {kMemFile, "ALLOC_CACHEOBJECTS"},
+        {kMemProfiler, "ALLOC_PROFILER"},          {kMemTypeTree, "ALLOC_TYPETREE"},
+        {kMemTempJobAlloc, "ALLOC_TEMP_JOB"},      {kMemTempAlloc, "ALLOC_TEMP_THREAD"},
+        {kMemTempLabels, "ALLOC_DEFAULT"},         {kMemTempOverflow, "ALLOC_DEFAULT"},
+        {kMemRegularLabels, "ALLOC_DEFAULT"},      {kMemNewDelete, "ALLOC_DEFAULT"},
+        {kMemEditorMetric, "ALLOC_DEFAULT"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.label);
+        Allocator* allocator = Memory().GetAllocator(test.label);
+        ASSERT_NE(allocator, nullptr);
+        EXPECT_STREQ(allocator->GetName(), test.allocator);
+        for (size_t size : {24, 3000}) {
+            void* block = AllocateWithLabel(size, test.label, 16, "", __LINE__);
+            ASSERT_NE(block, nullptr);
+            EXPECT_TRUE(allocator->Contains(block));
+            std::memset(block, 0x5A, size);
+            FreeWithLabel(block, test.label);
+        }
+    }
+    // Nothing registers custom allocators: such labels are served by the default one.
+    EXPECT_EQ(Memory().GetAllocator(kMemLabelCount + 3), nullptr);
+    void* custom = AllocateWithLabel(100, kMemLabelCount + 3, 16, "", __LINE__);
+    EXPECT_TRUE(Memory().GetAllocator(kMemDefault)->Contains(custom));
+    FreeWithLabel(custom, kMemLabelCount + 3);
+}
+
+TEST(MemorySystem, SizeZeroAndAlignment)
+{
+    void* first = AllocateWithLabel(0, kMemDefault, 16, "", __LINE__);
+    void* second = AllocateWithLabel(0, kMemDefault, 16, "", __LINE__);
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_GE(Memory().GetAllocator(kMemDefault)->GetPtrSize(first), 1u);
+    FreeWithLabel(first, kMemDefault);
+    FreeWithLabel(second, kMemDefault);
+
+    struct Case
+    {
+        size_t requested;
+        size_t guaranteed;
+    };
+    const Case cases[] = {{0, 16}, {4, 16}, {8, 16}, {16, 16}, {32, 32}, {64, 64}, {4096, 4096}};
+    for (const Case& test : cases) {
+        for (int label : {kMemDefault, kMemTempAlloc, kMemTempJobAlloc, kMemGfxThread}) {
+            for (size_t size : {8, 100, 5000}) {
+                void* block = AllocateWithLabel(size, label, test.requested, "", __LINE__);
+                ASSERT_NE(block, nullptr);
+                EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % test.guaranteed, 0u)
+                    << "label " << label << " size " << size << " alignment " << test.requested;
+                FreeWithLabel(block, label);
+            }
+        }
+    }
+}
+
+TEST(MemorySystem, OverflowingSizesAreRefusedBeforeAnyAllocator)
+{
+    const size_t firstRefused = SIZE_MAX - 16 - MemorySystem::kOverflowMargin + 1;
+    {
+        ReportCapture capture;
+        EXPECT_EQ(AllocateWithLabel(firstRefused, kMemDefault, 16, "", __LINE__), nullptr);
+        EXPECT_EQ(AllocateWithOptions(SIZE_MAX, 16, kMemDefault, kMemoryOptionsReturnNullOnFailure, "", 1), nullptr);
+        const std::string& text = capture.Finish();
+        EXPECT_NE(text.find("Overflow in memory allocator."), std::string::npos);
+        EXPECT_EQ(text.find("Could not allocate memory"), std::string::npos);
+    }
+    ReportCapture capture;
+    EXPECT_EQ(AllocateWithOptions(firstRefused - 1, 16, kMemDefault, kMemoryOptionsReturnNullOnFailure, "", 1),
+              nullptr);
+    EXPECT_FALSE(capture.Contains("Overflow in memory allocator."));
+}
+
+TEST(MemorySystem, FailedRequestReportsOutOfMemoryUnlessAskedForNull)
+{
+    {
+        ReportCapture capture;
+        EXPECT_EQ(AllocateWithOptions(kUnobtainable, 16, kMemDefault, kMemoryOptionsReturnNullOnFailure, "", 7),
+                  nullptr);
+        EXPECT_FALSE(capture.Contains("Could not allocate memory"));
+    }
+    ReportCapture capture;
+    EXPECT_EQ(AllocateWithLabel(kUnobtainable, kMemPhysics, 16, "Physics.cpp", 321), nullptr);
+    const std::string& text = capture.Finish();
+    std::string expected =
+        "Could not allocate memory: System out of memory!\nTrying to allocate: " + std::to_string(kUnobtainable) +
+        "B with 16 alignment. MemoryLabel: Physics\nAllocation happend at: Line:321 in "
+        "Physics.cpp\nMemory overview\n\n";
+    size_t start = text.find(expected);
+    ASSERT_NE(start, std::string::npos) << text;
+    ExpectOverviewLines(Lines(text.substr(start + expected.size())), 0);
+    EXPECT_NE(text.find("DynamicHeapAllocator out of memory - Could not get memory for large allocation " +
+                        std::to_string(kUnobtainable) + "!"),
+              std::string::npos);
+}
+
+TEST(MemorySystem, ReallocateMovesBlocksBetweenAllocatorsAndKeepsContents)
+{
+    auto* block = static_cast<unsigned char*>(AllocateWithLabel(40, kMemDefault, 16, "", __LINE__));
+    for (int i = 0; i < 40; ++i)
+        block[i] = static_cast<unsigned char>(i);
+    // Bucket block -> heap block of another allocator -> back to a bucket.
+    block = static_cast<unsigned char*>(ReallocateWithLabel(block, 3000, 16, kMemDefault, 0, "", __LINE__));
+    block = static_cast<unsigned char*>(ReallocateWithLabel(block, 5000, 16, kMemTexture, 0, "", __LINE__));
+    EXPECT_TRUE(Memory().GetAllocator(kMemTexture)->Contains(block));
+    block = static_cast<unsigned char*>(ReallocateWithLabel(block, 20, 16, kMemDefault, 0, "", __LINE__));
+    ASSERT_NE(block, nullptr);
+    for (int i = 0; i < 20; ++i)
+        ASSERT_EQ(block[i], static_cast<unsigned char>(i));
+    EXPECT_EQ(ReallocateWithLabel(block, 0, 16, kMemDefault, 0, "", __LINE__), nullptr);
+}
+
+TEST(MemorySystem, FailedTemporaryReallocationEndsWithNullAndKeepsTheBlock)
+{
+    for (int label : {kMemTempAlloc, kMemTempJobAlloc, kMemTempOverflow}) {
+        SCOPED_TRACE(label);
+        auto* block = static_cast<unsigned char*>(AllocateWithLabel(64, label, 16, "", __LINE__));
+        std::memset(block, 0x77, 64);
+        ReportCapture capture; // the heaps' probe lines
+        EXPECT_EQ(ReallocateWithLabel(block, kUnobtainable, 16, label, kMemoryOptionsReturnNullOnFailure, "", 1),
+                  nullptr);
+        for (int i = 0; i < 64; ++i)
+            ASSERT_EQ(block[i], 0x77);
+        FreeWithLabel(block, label);
+    }
+}
+
+TEST(MemorySystem, BlockFromTheFallbackHeapOutlivesTheSetUp)
+{
+    alignas(64) static char area[64 * 1024];
+    MemorySystem* memory = MemorySystem::CreateInArea(area, sizeof(area));
+    ASSERT_FALSE(memory->IsActive());
+    auto* early = static_cast<unsigned char*>(memory->Allocate(64, 16, kMemBaseObject, 0, "", __LINE__));
+    auto* earlyFreed = memory->Allocate(64, 16, kMemString, 0, "", __LINE__);
+    std::memset(early, 0x3C, 64);
+    EXPECT_TRUE(memory->GetFallbackAllocator()->Contains(early));
+
+    {
+        ReportCapture capture; // a second temporary allocator is reported
+        memory->InitializeDefaultAllocators();
+    }
+    ASSERT_TRUE(memory->IsActive());
+    auto* moved = static_cast<unsigned char*>(memory->Reallocate(early, 4000, 16, kMemSerialization, 0, "", 1));
+    ASSERT_NE(moved, nullptr);
+    EXPECT_TRUE(memory->GetAllocator(kMemSerialization)->Contains(moved));
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ(moved[i], 0x3C);
+    memory->Deallocate(earlyFreed, kMemPhysics);
+    EXPECT_EQ(memory->GetFallbackAllocator()->GetNumberOfAllocations(), 0u);
+    memory->Deallocate(moved, kMemSerialization);
+
+    memory->DestroyAllocators();
+    EXPECT_FALSE(memory->IsActive());
+    void* late = memory->Allocate(100, 16, kMemDefault, 0, "", __LINE__);
+    EXPECT_TRUE(memory->GetFallbackAllocator()->Contains(late));
+    memory->Deallocate(late, kMemDefault);
+    EXPECT_EQ(memory->GetFallbackAllocator()->GetNumberOfAllocations(), 0u);
+}
+
+TEST(MemorySystem, TemporaryRequestLargerThanTheMainStackOverflowsToTempJobAndTheStackGrows)
+{
+    StackAllocator* stack = TLSAllocator::GetCurrentAllocator();
+    ASSERT_NE(stack, nullptr);
+    ASSERT_TRUE(stack->IsEmpty());
+    EXPECT_EQ(stack->GetOverflowLabel(), kMemTempJobAlloc);
+    size_t before = stack->GetBlockSize();
+    size_t request = before + 4096;
+
+    void* inStack = AllocateWithLabel(1000, kMemTempAlloc, 16, "", __LINE__);
+    EXPECT_FALSE(stack->IsEmpty());
+    void* overflowed = AllocateWithLabel(request, kMemTempAlloc, 16, "", __LINE__);
+    ASSERT_NE(overflowed, nullptr);
+    EXPECT_TRUE(Memory().GetAllocator(kMemTempJobAlloc)->Contains(overflowed));
+    FreeWithLabel(overflowed, kMemTempAlloc);
+    FreeWithLabel(inStack, kMemTempAlloc);
+    EXPECT_TRUE(stack->IsEmpty());
+
+    Memory().FrameMaintenance(false);
+    EXPECT_GE(stack->GetBlockSize(), before + request);
+    void* fits = AllocateWithLabel(request, kMemTempAlloc, 16, "", __LINE__);
+    EXPECT_FALSE(stack->IsEmpty());
+    FreeWithLabel(fits, kMemTempAlloc);
+}
+
+TEST(MemorySystem, TemporaryMemoryOnAThreadWithoutAStackComesFromTempOverflow)
+{
+    std::thread worker([] {
+        Allocator* overflow = Memory().GetAllocator(kMemTempOverflow);
+        void* block = AllocateWithLabel(2000, kMemTempAlloc, 16, "", __LINE__);
+        EXPECT_TRUE(overflow->Contains(block));
+        block = ReallocateWithLabel(block, 4000, 16, kMemTempAlloc, 0, "", __LINE__);
+        EXPECT_TRUE(overflow->Contains(block));
+        FreeWithLabel(block, kMemTempAlloc);
+        EXPECT_FALSE(Memory().GetAllocator(kMemTempAlloc)->IsAssigned());
+
+        // With its own stack the thread's temporary memory stays on it, and overflows to TempOverflow.
+        Memory().ThreadInitialize(0);
+        StackAllocator* stack = TLSAllocator::GetCurrentAllocator();
+        ASSERT_NE(stack, nullptr);
+        EXPECT_EQ(stack->GetBlockSize(), MemorySystem::kOtherThreadTempSize);
+        EXPECT_EQ(stack->GetOverflowLabel(), kMemTempOverflow);
+        void* temp = AllocateWithLabel(100, kMemTempAlloc, 16, "", __LINE__);
+        EXPECT_TRUE(stack->Contains(temp));
+        void* grown = ReallocateWithLabel(temp, 100000, 16, kMemTempAlloc, 0, "", __LINE__);
+        EXPECT_TRUE(overflow->Contains(grown));
+        FreeWithLabel(grown, kMemTempAlloc);
+        Memory().ThreadCleanup();
+        EXPECT_EQ(TLSAllocator::GetCurrentAllocator(), nullptr);
+    });
+    worker.join();
+}
+
+TEST(MemorySystem, WorkerFreeIntoTheMainThreadHeapWaitsForTheMainThreadsNextHeapAllocation)
+{
+    DualThreadHeap& heap = DefaultHeap();
+    DynamicHeapAllocator* mainHeap = heap.GetMainThreadHeap();
+    void* block = AllocateWithLabel(4096, kMemDefault, 16, "", __LINE__);
+    ASSERT_TRUE(mainHeap->Contains(block));
+    size_t blockSize = mainHeap->GetPtrSize(block);
+
+    std::thread worker([block] { FreeWithLabel(block, kMemDefault); });
+    worker.join();
+    EXPECT_EQ(heap.GetPendingFreeCount(), 1u);
+    EXPECT_TRUE(mainHeap->Contains(block));
+
+    void* small = AllocateWithLabel(64, kMemDefault, 16, "", __LINE__); // the bucket serves it: no drain
+    EXPECT_EQ(heap.GetPendingFreeCount(), 1u);
+    size_t usedBefore = mainHeap->GetAllocatedMemorySize();
+    void* fresh = AllocateWithLabel(8192, kMemDefault, 16, "", __LINE__);
+    EXPECT_EQ(heap.GetPendingFreeCount(), 0u);
+    EXPECT_EQ(mainHeap->GetAllocatedMemorySize(), usedBefore - blockSize + mainHeap->GetPtrSize(fresh));
+    FreeWithLabel(fresh, kMemDefault);
+    FreeWithLabel(small, kMemDefault);
+}
+
+TEST(MemorySystem, WorkerFreeWithAnotherAllocatorsLabelReachesTheOwner)
+{
+    std::thread worker([] {
+        DynamicHeapAllocator* gfxThreadHeap =
+            static_cast<DualThreadHeap*>(Memory().GetAllocator(kMemTexture))->GetOtherThreadHeap();
+        size_t before = gfxThreadHeap->GetNumberOfAllocations();
+        void* block = AllocateWithLabel(3000, kMemTexture, 16, "", __LINE__);
+        EXPECT_EQ(gfxThreadHeap->GetNumberOfAllocations(), before + 1);
+        FreeWithLabel(block, kMemDefault);
+        EXPECT_EQ(gfxThreadHeap->GetNumberOfAllocations(), before);
+    });
+    worker.join();
+    EXPECT_EQ(DefaultHeap().GetPendingFreeCount(), 0u);
+}
+
+TEST(MemorySystem, GlobalNewAndDeleteUseTheNewDeleteLabel)
+{
+    Allocator* allocator = Memory().GetAllocator(kMemNewDelete);
+    auto* value = new int(7);
+    auto* values = new int[1000];
+    struct alignas(64) Wide
+    {
+        char bytes[64];
+    };
+    auto* wide = new Wide;
+    auto* nothrow = new (std::nothrow) char[3];
+    EXPECT_TRUE(allocator->Contains(value));
+    EXPECT_TRUE(allocator->Contains(values));
+    EXPECT_TRUE(allocator->Contains(wide));
+    EXPECT_TRUE(allocator->Contains(nothrow));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(wide) % 64, 0u);
+    delete value;
+    delete[] values;
+    delete wide;
+    delete[] nothrow;
+    // Called directly: a new-expression whose block is unused may be left out by the compiler.
+    EXPECT_THROW(::operator delete(::operator new(kUnobtainable)), std::bad_alloc);
+    EXPECT_EQ(::operator new(kUnobtainable, std::nothrow), nullptr);
+}
+
+TEST(MemorySystem, TotalsCoverTheBucketAllocatorAndTheList)
+{
+    size_t allocated = Memory().GetTotalAllocatedMemory();
+    void* block = AllocateWithLabel(100000, kMemGeometry, 16, "", __LINE__);
+    EXPECT_GE(Memory().GetTotalAllocatedMemory(), allocated + 100000);
+    EXPECT_EQ(Memory().GetTotalUnusedReservedMemory(),
+              Memory().GetTotalReservedMemory() - Memory().GetTotalAllocatedMemory());
+    FreeWithLabel(block, kMemGeometry);
+}

@@ -1,0 +1,197 @@
+// Per-job overhead of the job system and a parallel loop over 1,000,000 small items, each against oneTBB on
+// the same work; the closing lines print the ratios of the medians (job system time / oneTBB time).
+
+#include "Runtime/Foundation/Jobs/JobRangeSplit.h"
+#include "Runtime/Foundation/Jobs/JobScheduler.h"
+#include "Runtime/Foundation/Threads/CurrentThread.h"
+
+#include <benchmark/benchmark.h>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_group.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+constexpr int kEmptyJobs = 10000;
+constexpr int kItems = 1000000;
+// Smallest slice worth a job of its own: a few microseconds of work per batch.
+constexpr int kMinimumItemsPerBatch = 4096;
+
+void EmptyJob(void*)
+{
+}
+void EmptyRangeJob(void*, unsigned int)
+{
+}
+
+// Single jobs, each with its own ticket, then one wait per ticket.
+void BM_JobSystemEmptySingleJobs(benchmark::State& state)
+{
+    std::vector<JobTicket> tickets(kEmptyJobs);
+    for (auto _ : state) {
+        for (JobTicket& ticket : tickets)
+            SubmitJob(ticket, &EmptyJob, nullptr);
+        for (JobTicket& ticket : tickets)
+            WaitForJobTicket(ticket);
+    }
+    state.SetItemsProcessed(state.iterations() * kEmptyJobs);
+}
+BENCHMARK(BM_JobSystemEmptySingleJobs)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5);
+
+void BM_TbbEmptySingleTasks(benchmark::State& state)
+{
+    tbb::task_group group;
+    for (auto _ : state) {
+        for (int index = 0; index < kEmptyJobs; ++index)
+            group.run([] {});
+        group.wait();
+    }
+    state.SetItemsProcessed(state.iterations() * kEmptyJobs);
+}
+BENCHMARK(BM_TbbEmptySingleTasks)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5);
+
+// One range submission of many empty jobs.
+void BM_JobSystemEmptyRangeJobs(benchmark::State& state)
+{
+    for (auto _ : state) {
+        JobTicket ticket;
+        SubmitJobRange(ticket, &EmptyRangeJob, nullptr, kEmptyJobs, nullptr);
+        WaitForJobTicket(ticket);
+    }
+    state.SetItemsProcessed(state.iterations() * kEmptyJobs);
+}
+BENCHMARK(BM_JobSystemEmptyRangeJobs)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5);
+
+void BM_TbbEmptyRangeTasks(benchmark::State& state)
+{
+    for (auto _ : state)
+        tbb::parallel_for(0, kEmptyJobs, [](int) {});
+    state.SetItemsProcessed(state.iterations() * kEmptyJobs);
+}
+BENCHMARK(BM_TbbEmptyRangeTasks)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5);
+
+// The small item of the parallel loop.
+inline float ItemWork(float value)
+{
+    return std::sqrt(value) * 0.5f + 1.0f;
+}
+
+struct LoopData
+{
+    std::vector<float> input;
+    std::vector<float> output;
+    JobRangeSlice slices[kMaxJobBatches];
+
+    LoopData() : input(kItems), output(kItems)
+    {
+        for (int index = 0; index < kItems; ++index)
+            input[index] = static_cast<float>(index);
+    }
+};
+
+void LoopSliceJob(void* userData, unsigned int sliceIndex)
+{
+    LoopData* data = static_cast<LoopData*>(userData);
+    const JobRangeSlice& slice = data->slices[sliceIndex];
+    const float* input = data->input.data();
+    float* output = data->output.data();
+    for (int index = slice.start; index < slice.start + slice.count; ++index)
+        output[index] = ItemWork(input[index]);
+}
+
+void BM_JobSystemParallelLoop(benchmark::State& state)
+{
+    LoopData data;
+    for (auto _ : state) {
+        const int slices = SplitJobRange(data.slices, kItems, kMinimumItemsPerBatch);
+        JobTicket ticket;
+        SubmitJobRange(ticket, &LoopSliceJob, &data, static_cast<unsigned int>(slices), nullptr);
+        WaitForJobTicket(ticket);
+        benchmark::DoNotOptimize(data.output.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kItems);
+}
+BENCHMARK(BM_JobSystemParallelLoop)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5);
+
+void BM_TbbParallelLoop(benchmark::State& state)
+{
+    LoopData data;
+    for (auto _ : state) {
+        const float* input = data.input.data();
+        float* output = data.output.data();
+        tbb::parallel_for(tbb::blocked_range<int>(0, kItems), [=](const tbb::blocked_range<int>& range) {
+            for (int index = range.begin(); index < range.end(); ++index)
+                output[index] = ItemWork(input[index]);
+        });
+        benchmark::DoNotOptimize(data.output.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kItems);
+}
+BENCHMARK(BM_TbbParallelLoop)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5);
+
+void BM_SerialLoop(benchmark::State& state)
+{
+    LoopData data;
+    for (auto _ : state) {
+        for (int index = 0; index < kItems; ++index)
+            data.output[index] = ItemWork(data.input[index]);
+        benchmark::DoNotOptimize(data.output.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kItems);
+}
+BENCHMARK(BM_SerialLoop)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5);
+
+// Keeps the real time per iteration of every run so that the pairs can be compared at the end.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        // The median of the repetitions, so that one run disturbed by other load does not decide the ratio.
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                m_Times[run.run_name.function_name] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void PrintRatio(const char* what, const std::string& ours, const std::string& theirs, double perItems) const
+    {
+        auto oursTime = m_Times.find(ours);
+        auto theirsTime = m_Times.find(theirs);
+        if (oursTime == m_Times.end() || theirsTime == m_Times.end())
+            return;
+        // Times are in microseconds per iteration.
+        std::printf("%-28s job system %10.3f us, oneTBB %10.3f us, ratio %.2f, job system per item %.3f us\n", what,
+                    oursTime->second, theirsTime->second, oursTime->second / theirsTime->second,
+                    oursTime->second / perItems);
+    }
+
+private:
+    std::map<std::string, double> m_Times;
+};
+} // namespace
+
+int main(int argc, char** argv)
+{
+    RecordMainThread();
+    // JOB_WORKERS=n measures with n workers instead of one per logical processor but one.
+    const char* workers = std::getenv("JOB_WORKERS");
+    CreateJobSystem(workers ? std::atoi(workers) : -1);
+    std::printf("job system workers: %u\n", GetJobWorkerCount());
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatio("empty single jobs", "BM_JobSystemEmptySingleJobs", "BM_TbbEmptySingleTasks", kEmptyJobs);
+    reporter.PrintRatio("empty range jobs", "BM_JobSystemEmptyRangeJobs", "BM_TbbEmptyRangeTasks", kEmptyJobs);
+    reporter.PrintRatio("parallel loop, 1e6 items", "BM_JobSystemParallelLoop", "BM_TbbParallelLoop", kItems);
+    benchmark::Shutdown();
+    DestroyJobSystem();
+    return 0;
+}

@@ -1,0 +1,155 @@
+// Labelled allocation against glibc malloc and mimalloc on the same workloads.
+// mimalloc is loaded with dlopen and RTLD_LOCAL: linked normally it would replace malloc for the whole
+// process and the glibc figures would measure mimalloc.
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Threads/CurrentThread.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+using MallocFunction = void* (*)(size_t);
+using FreeFunction = void (*)(void*);
+
+MallocFunction g_MiMalloc = nullptr;
+FreeFunction g_MiFree = nullptr;
+
+bool LoadMimalloc()
+{
+    void* library = dlopen("libmimalloc.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!library)
+        return false;
+    g_MiMalloc = reinterpret_cast<MallocFunction>(dlsym(library, "mi_malloc"));
+    g_MiFree = reinterpret_cast<FreeFunction>(dlsym(library, "mi_free"));
+    return g_MiMalloc && g_MiFree;
+}
+
+struct Orbel
+{
+    static void* Allocate(size_t size) { return AllocateWithLabel(size, kMemDefault, 16, "", __LINE__); }
+    static void Free(void* block) { FreeWithLabel(block, kMemDefault); }
+};
+
+struct Glibc
+{
+    static void* Allocate(size_t size) { return std::malloc(size); }
+    static void Free(void* block) { std::free(block); }
+};
+
+struct Mimalloc
+{
+    static void* Allocate(size_t size) { return g_MiMalloc(size); }
+    static void Free(void* block) { g_MiFree(block); }
+};
+
+constexpr size_t kLiveBlocks = 256;
+constexpr size_t kSizeCount = 4096;
+
+std::vector<size_t> MakeSizes(size_t smallest, size_t largest, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::vector<size_t> sizes(kSizeCount);
+    for (size_t& size : sizes) {
+        // Mixed workloads favour small blocks the way real programs do: a log-uniform spread.
+        double low = std::log2(static_cast<double>(smallest));
+        double high = std::log2(static_cast<double>(largest));
+        double exponent = low + (high - low) * std::uniform_real_distribution<double>(0.0, 1.0)(random);
+        size = static_cast<size_t>(std::exp2(exponent));
+    }
+    return sizes;
+}
+
+// Each iteration frees one of the live blocks and allocates a new one in its place.
+template <typename Heap> void Churn(benchmark::State& state, size_t smallest, size_t largest)
+{
+    std::vector<size_t> sizes = MakeSizes(smallest, largest, 1234u + static_cast<unsigned>(state.thread_index()));
+    std::vector<void*> live(kLiveBlocks, nullptr);
+    size_t step = 0;
+    for (auto _ : state) {
+        size_t slot = step % kLiveBlocks;
+        Heap::Free(live[slot]);
+        void* block = Heap::Allocate(sizes[step % kSizeCount]);
+        *static_cast<volatile char*>(block) = 1;
+        live[slot] = block;
+        ++step;
+    }
+    for (void* block : live)
+        Heap::Free(block);
+    state.SetItemsProcessed(state.iterations());
+}
+
+template <typename Heap> void SmallChurn(benchmark::State& state)
+{
+    Churn<Heap>(state, 16, 128);
+}
+
+template <typename Heap> void MixedChurn(benchmark::State& state)
+{
+    Churn<Heap>(state, 16, 65536);
+}
+
+// Remembers each run's time per operation so that the ratios can be printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+                m_Times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        }
+    }
+
+    void PrintRatios() const
+    {
+        std::printf("\nTime ratios (Orbel / other; below 1 means Orbel is faster):\n");
+        for (const auto& [name, orbelTime] : m_Times) {
+            if (name.rfind("Orbel/", 0) != 0)
+                continue;
+            std::string workload = name.substr(6);
+            for (const char* other : {"Glibc/", "Mimalloc/"}) {
+                auto found = m_Times.find(other + workload);
+                if (found != m_Times.end())
+                    std::printf("  %-40s vs %-9s %.2f\n", workload.c_str(), other, orbelTime / found->second);
+            }
+        }
+    }
+
+private:
+    std::map<std::string, double> m_Times;
+};
+
+void Register(const char* heap, void (*small)(benchmark::State&), void (*mixed)(benchmark::State&))
+{
+    std::string prefix = std::string(heap) + "/";
+    benchmark::RegisterBenchmark((prefix + "SmallChurn").c_str(), small)->UseRealTime();
+    benchmark::RegisterBenchmark((prefix + "SmallChurn").c_str(), small)->Threads(8)->UseRealTime();
+    benchmark::RegisterBenchmark((prefix + "MixedChurn").c_str(), mixed)->UseRealTime();
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    RecordMainThread();
+    Register("Orbel", SmallChurn<Orbel>, MixedChurn<Orbel>);
+    Register("Glibc", SmallChurn<Glibc>, MixedChurn<Glibc>);
+    if (LoadMimalloc())
+        Register("Mimalloc", SmallChurn<Mimalloc>, MixedChurn<Mimalloc>);
+    else
+        std::printf("libmimalloc.so.2 not found: mimalloc figures left out\n");
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios();
+    benchmark::Shutdown();
+    return 0;
+}
