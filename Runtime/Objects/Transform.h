@@ -319,9 +319,9 @@ template <typename Reader> bool Transform::ReadRecord(Reader& reader, bool swap)
             return false;
         father = ResolveTransformReference(fatherID);
     }
-    std::memcpy(&m_LocalRotation, pose, sizeof(m_LocalRotation));
-    std::memcpy(&m_LocalPosition, pose + 4, sizeof(m_LocalPosition));
-    std::memcpy(&m_LocalScale, pose + 7, sizeof(m_LocalScale));
+    m_LocalRotation = Quaternionf(pose[0], pose[1], pose[2], pose[3]);
+    m_LocalPosition = Vector3f(pose[4], pose[5], pose[6]);
+    m_LocalScale = Vector3f(pose[7], pose[8], pose[9]);
     UpdateScaleKind();
     if (withReferences) {
         m_Children = std::move(children);
