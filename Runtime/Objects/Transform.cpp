@@ -197,9 +197,8 @@ void Transform::SupportedMessagesChanged(uint32_t mask)
 void Transform::CheckConsistency()
 {
     Component::CheckConsistency();
-    float* pose[] = {&m_LocalRotation.x, &m_LocalRotation.y, &m_LocalRotation.z, &m_LocalRotation.w,
-                     &m_LocalPosition.x, &m_LocalPosition.y, &m_LocalPosition.z, &m_LocalScale.x,
-                     &m_LocalScale.y,    &m_LocalScale.z};
+    float* pose[] = {&m_LocalRotation.x, &m_LocalRotation.y, &m_LocalRotation.z, &m_LocalRotation.w, &m_LocalPosition.x,
+                     &m_LocalPosition.y, &m_LocalPosition.z, &m_LocalScale.x,    &m_LocalScale.y,    &m_LocalScale.z};
     for (float* value : pose)
         if (IsNonFinite(*value))
             *value = 0.0f;
@@ -404,8 +403,8 @@ Vector3f Transform::GetPosition() const
 {
     Vector3f position = m_LocalPosition;
     for (const Transform* walk = m_Father; walk; walk = walk->m_Father)
-        position = RotateByQuaternion(walk->m_LocalRotation, Scale(walk->m_LocalScale, position)) +
-                   walk->m_LocalPosition;
+        position =
+            RotateByQuaternion(walk->m_LocalRotation, Scale(walk->m_LocalScale, position)) + walk->m_LocalPosition;
     return position;
 }
 
@@ -422,8 +421,8 @@ void Transform::GetPositionAndRotation(Vector3f& position, Quaternionf& rotation
     position = m_LocalPosition;
     rotation = m_LocalRotation;
     for (const Transform* walk = m_Father; walk; walk = walk->m_Father) {
-        position = RotateByQuaternion(walk->m_LocalRotation, Scale(walk->m_LocalScale, position)) +
-                   walk->m_LocalPosition;
+        position =
+            RotateByQuaternion(walk->m_LocalRotation, Scale(walk->m_LocalScale, position)) + walk->m_LocalPosition;
         rotation = walk->m_LocalRotation * rotation;
     }
 }

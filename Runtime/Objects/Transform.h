@@ -302,8 +302,8 @@ template <typename Reader> bool Transform::ReadRecord(Reader& reader, bool swap)
             return false;
         // Each reference takes at least four bytes: a count the data cannot hold is refused before any growth.
         if (count < 0 || static_cast<uint64_t>(count) * sizeof(int32_t) > reader.GetBytesLeft()) {
-            ReportMessage("The stored child list of a transform is longer than its data", 0, "", __LINE__,
-                          kReportError, GetInstanceID());
+            ReportMessage("The stored child list of a transform is longer than its data", 0, "", __LINE__, kReportError,
+                          GetInstanceID());
             return false;
         }
         children.reserve(static_cast<size_t>(count));

@@ -186,9 +186,18 @@ TEST_F(TransformHierarchy, FindByPathMatchesWholeSegments)
         Transform* expected;
     };
     const Case cases[] = {
-        {root, "Foo/Bar", bar},     {root, "", root},         {foo, "../x", sibling}, {foo, "..", root},
-        {root, "..", nullptr},      {root, "Fo", fo},         {root, "F", nullptr},   {root, "Foo/", bar->GetParent()},
-        {root, "Hidden", hidden},   {root, "/Root/Foo/Bar", bar}, {bar, "/Foo", nullptr}, {root, "Root/Foo", nullptr},
+        {root, "Foo/Bar", bar},
+        {root, "", root},
+        {foo, "../x", sibling},
+        {foo, "..", root},
+        {root, "..", nullptr},
+        {root, "Fo", fo},
+        {root, "F", nullptr},
+        {root, "Foo/", bar->GetParent()},
+        {root, "Hidden", hidden},
+        {root, "/Root/Foo/Bar", bar},
+        {bar, "/Foo", nullptr},
+        {root, "Root/Foo", nullptr},
         {root, "/Root/Hidden", nullptr},
     };
     for (const Case& entry : cases)

@@ -47,8 +47,7 @@ TEST_F(TransformPose, ScaleKindFollowsTheLocalScale)
 TEST_F(TransformPose, ResetTransformHasTheIdentityWorldMatrix)
 {
     Transform* transform = Make("T");
-    transform->SetLocalPositionRotationScale(Vector3f(1, 2, 3), AxisAngle(Vector3f(0, 1, 0), 1.0f),
-                                             Vector3f(2, 2, 2));
+    transform->SetLocalPositionRotationScale(Vector3f(1, 2, 3), AxisAngle(Vector3f(0, 1, 0), 1.0f), Vector3f(2, 2, 2));
     transform->Reset();
     Matrix4x4f matrix;
     EXPECT_EQ(transform->CalculateLocalToWorldMatrix(matrix), kNoScaleTransform);
@@ -122,8 +121,7 @@ TEST_F(TransformPose, WorldValuesAndConversionsAgreeUnderRotatedScaledParents)
     Transform* middle = Make("Middle", root);
     Transform* leaf = Make("Leaf", middle);
     root->SetLocalPositionRotationScale(Vector3f(1, 2, 3), AxisAngle(Vector3f(0, 1, 0), 0.7f), Vector3f(2, 2, 2));
-    middle->SetLocalPositionRotationScale(Vector3f(-1, 0, 4), AxisAngle(Vector3f(1, 0, 1), 0.3f),
-                                          Vector3f(3, 3, 3));
+    middle->SetLocalPositionRotationScale(Vector3f(-1, 0, 4), AxisAngle(Vector3f(1, 0, 1), 0.3f), Vector3f(3, 3, 3));
     leaf->SetLocalPosition(Vector3f(0.5f, 0.5f, 0.5f));
 
     const Matrix4x4f matrix = leaf->GetLocalToWorldMatrix();
