@@ -352,3 +352,54 @@ TEST_F(TransformHierarchy, StoredRecordRoundTripsInBothByteOrdersAndRefusesShort
     EXPECT_FALSE(Make("Huge")->TransferRead(huge));
     EXPECT_TRUE(capture.Contains("longer than its data"));
 }
+
+TEST_F(TransformHierarchy, AwakeInTheDefaultModeAnnouncesAnInternalChangeToTheSubtree)
+{
+    Transform* parent = Make("Parent");
+    Transform* child = Make("Child", parent);
+    Matrix4x4f matrix;
+    child->CalculateLocalToWorldMatrix(matrix);
+    gTransformLog.clear();
+
+    parent->AwakeAfterLoad(kAwakeActivation);
+    EXPECT_TRUE(gTransformLog.empty());
+    EXPECT_TRUE(child->IsMatrixCacheValid());
+
+    parent->AwakeAfterLoad(kAwakeAfterReset);
+    EXPECT_EQ(gTransformLog, (Log{"Parent:OnTransformChanged 0x4b", "Child:OnTransformChanged 0x14b"}));
+    EXPECT_FALSE(child->IsMatrixCacheValid());
+}
+
+TEST_F(TransformHierarchy, OnlyParentlessTransformsStayInASceneRootList)
+{
+    TransformRootNode head;
+    head.previous = head.next = &head;
+    Scene* scene = reinterpret_cast<Scene*>(&head); // any address stands for the scene here
+    Transform* root = Make("Root");
+    Transform* other = Make("Other");
+    Transform* child = Make("Child", root);
+
+    root->JoinSceneRoots(head, scene);
+    other->JoinSceneRoots(head, scene);
+    child->JoinSceneRoots(head, scene);
+    EXPECT_TRUE(root->IsInSceneRoots());
+    EXPECT_FALSE(child->IsInSceneRoots());
+    EXPECT_EQ(child->GetScene(), scene);
+
+    // Gaining a parent leaves the list; the scene is still found through the root.
+    ASSERT_TRUE(other->SetParent(root));
+    EXPECT_FALSE(other->IsInSceneRoots());
+    EXPECT_EQ(other->GetScene(), scene);
+    EXPECT_EQ(head.next->owner, root);
+    EXPECT_EQ(head.next->next, &head);
+
+    root->PrepareForDeletion();
+    EXPECT_FALSE(root->IsInSceneRoots());
+    EXPECT_EQ(head.next, &head);
+
+    Transform* persistent = Make("Persistent");
+    persistent->SetPersistent(true);
+    persistent->JoinSceneRoots(head, scene);
+    EXPECT_FALSE(persistent->IsInSceneRoots());
+    persistent->SetPersistent(false);
+}

@@ -242,3 +242,27 @@ TEST_F(TransformPose, SilentWritesWaitForTheirAnnouncement)
     child->CalculateLocalToWorldMatrix(matrix);
     ExpectNear(Vector3f(3, 0, 0), matrix.GetPosition());
 }
+
+TEST_F(TransformPose, WorldScaleMatrixKeepsOnlyTheScale)
+{
+    Transform* parent = Make("Parent");
+    Transform* child = Make("Child", parent);
+    parent->SetLocalPositionRotationScale(Vector3f(4, 5, 6), AxisAngle(Vector3f(1, 1, 0), 0.8f), Vector3f(2, 2, 2));
+    child->SetLocalPositionRotationScale(Vector3f(1, 0, 0), AxisAngle(Vector3f(0, 0, 1), 0.4f), Vector3f(1, 1.5f, 2));
+
+    Matrix4x4f scale;
+    EXPECT_EQ(child->GetWorldScaleMatrix(scale), kNonUniformScaleTransform);
+    Matrix4x4f expected;
+    expected.SetScale(Vector3f(2, 3, 4));
+    ExpectMatrixNear(expected, scale, 0.0005f);
+    ExpectNear(Vector3f(2, 3, 4), child->GetLossyScale(), 0.0005f);
+
+    // The kind is the union along the chain: a half under a double still counts as scaled.
+    child->SetLocalScale(Vector3f(0.5f, 0.5f, 0.5f));
+    EXPECT_EQ(child->GetWorldScaleMatrix(scale), kUniformScaleTransform);
+    ExpectMatrixNear(Matrix4x4f().SetIdentity(), scale, 0.0005f);
+    parent->SetLocalScale(Vector3f(1, 1, 1));
+    child->SetLocalScale(Vector3f(1, 1, 1));
+    EXPECT_EQ(child->GetWorldScaleMatrix(scale), kNoScaleTransform);
+    EXPECT_TRUE(scale.IsIdentity(0.0f));
+}
