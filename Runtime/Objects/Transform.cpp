@@ -82,6 +82,74 @@ void SendEmptyMessage(GameObject* gameObject, const ComponentMessage& message)
     gameObject->SendMessage(message, data);
 }
 
+// A small stack that spills to the heap only for deep hierarchies.
+template <typename T> class InlineStack
+{
+public:
+    explicit InlineStack() : m_Spill(kMemTempAlloc) {}
+    void Push(const T& value)
+    {
+        if (m_Count < kInlineCount)
+            m_Inline[m_Count] = value;
+        else
+            m_Spill.push_back(value);
+        ++m_Count;
+    }
+    T& Top() { return m_Count <= kInlineCount ? m_Inline[m_Count - 1] : m_Spill[m_Count - 1 - kInlineCount]; }
+    T& operator[](size_t index) { return index < kInlineCount ? m_Inline[index] : m_Spill[index - kInlineCount]; }
+    void Pop()
+    {
+        if (m_Count > kInlineCount)
+            m_Spill.pop_back();
+        --m_Count;
+    }
+    bool Empty() const { return m_Count == 0; }
+    size_t Size() const { return m_Count; }
+
+private:
+    static constexpr size_t kInlineCount = 32;
+    T m_Inline[kInlineCount];
+    dynamic_array<T> m_Spill;
+    size_t m_Count = 0;
+};
+
+struct SubtreeWalkFrame
+{
+    Transform* transform;
+    size_t nextChild;
+    int childValue;
+};
+
+// Pre-order walk, parent before children and children in sibling order, without recursion: hierarchies can
+// be deeper than the call stack allows. visit (transform, value from the parent, value for its children)
+// answers whether to enter the children. The child count is read again at every step, because a visit may
+// change the hierarchy.
+template <typename Visit> void WalkSubtree(Transform& root, int value, Visit visit)
+{
+    InlineStack<SubtreeWalkFrame> stack;
+    int childValue = 0;
+    if (visit(root, value, childValue))
+        stack.Push(SubtreeWalkFrame{&root, 0, childValue});
+    while (!stack.Empty()) {
+        SubtreeWalkFrame& top = stack.Top();
+        if (top.nextChild >= top.transform->GetChildrenCount()) {
+            stack.Pop();
+            continue;
+        }
+        Transform& child = top.transform->GetChild(top.nextChild++);
+        const int inherited = top.childValue;
+        if (visit(child, inherited, childValue))
+            stack.Push(SubtreeWalkFrame{&child, 0, childValue});
+    }
+}
+
+// The transform and its ancestors, nearest first.
+void CollectChain(const Transform& transform, InlineStack<const Transform*>& chain)
+{
+    for (const Transform* walk = &transform; walk; walk = walk->GetParent())
+        chain.Push(walk);
+}
+
 Transform* FindRootByPathSegment(const char* path, GameObject& gameObject, bool absolute)
 {
     const size_t length = std::strcspn(path, "/");
@@ -464,30 +532,44 @@ Vector3f Transform::InverseTransformDirection(const Vector3f& direction) const
 
 Vector3f Transform::InverseTransformPoint(const Vector3f& point) const
 {
-    const Vector3f inParent = m_Father ? m_Father->InverseTransformPoint(point) : point;
-    Vector3f local = RotateByQuaternion(Conjugate(m_LocalRotation), inParent - m_LocalPosition);
-    if (m_ScaleKind != kNoScaleTransform)
-        local = Scale(local, InverseScaleOf(m_LocalScale));
-    return local;
+    return InverseTransformFromRoot(point, true);
 }
 
 Vector3f Transform::InverseTransformVector(const Vector3f& vector) const
 {
-    const Vector3f inParent = m_Father ? m_Father->InverseTransformVector(vector) : vector;
-    Vector3f local = RotateByQuaternion(Conjugate(m_LocalRotation), inParent);
-    if (m_ScaleKind != kNoScaleTransform)
-        local = Scale(local, InverseScaleOf(m_LocalScale));
+    return InverseTransformFromRoot(vector, false);
+}
+
+// Undoes the root's pose first and this transform's last.
+Vector3f Transform::InverseTransformFromRoot(const Vector3f& value, bool withPosition) const
+{
+    InlineStack<const Transform*> chain;
+    CollectChain(*this, chain);
+    Vector3f local = value;
+    for (size_t index = chain.Size(); index > 0; --index) {
+        const Transform& step = *chain[index - 1];
+        const Vector3f offset = withPosition ? local - step.m_LocalPosition : local;
+        local = RotateByQuaternion(Conjugate(step.m_LocalRotation), offset);
+        if (step.m_ScaleKind != kNoScaleTransform)
+            local = Scale(local, InverseScaleOf(step.m_LocalScale));
+    }
     return local;
 }
 
 Matrix3x3f Transform::GetWorldRotationAndScale() const
 {
-    Matrix3x3f local;
-    QuaternionToMatrix3x3(m_LocalRotation, local);
-    local.Scale(m_LocalScale);
-    if (!m_Father)
-        return local;
-    return m_Father->GetWorldRotationAndScale() * local;
+    InlineStack<const Transform*> chain;
+    CollectChain(*this, chain);
+    Matrix3x3f world;
+    world.SetIdentity();
+    for (size_t index = chain.Size(); index > 0; --index) {
+        const Transform& step = *chain[index - 1];
+        Matrix3x3f local;
+        QuaternionToMatrix3x3(step.m_LocalRotation, local);
+        local.Scale(step.m_LocalScale);
+        world = index == chain.Size() ? local : world * local;
+    }
+    return world;
 }
 
 Matrix3x3f Transform::GetWorldScaleMatrix3x3() const
@@ -683,19 +765,25 @@ Matrix4x4f Transform::GetLocalToWorldMatrix()
 
 Matrix4x4f Transform::GetWorldToLocalMatrix() const
 {
+    // This transform's inverse first, each ancestor's multiplied on the right.
     Matrix4x4f matrix;
-    matrix.SetTRInverse(m_LocalPosition, m_LocalRotation);
-    if (m_ScaleKind != kNoScaleTransform) {
-        Matrix4x4f scale;
-        scale.SetScale(InverseScaleOf(m_LocalScale));
-        Matrix4x4f scaled;
-        MultiplyMatrices(scale, matrix, scaled);
-        matrix = scaled;
-    }
-    if (m_Father) {
-        const Matrix4x4f parent = m_Father->GetWorldToLocalMatrix();
+    matrix.SetIdentity();
+    for (const Transform* step = this; step; step = step->m_Father) {
+        Matrix4x4f inverse;
+        inverse.SetTRInverse(step->m_LocalPosition, step->m_LocalRotation);
+        if (step->m_ScaleKind != kNoScaleTransform) {
+            Matrix4x4f scale;
+            scale.SetScale(InverseScaleOf(step->m_LocalScale));
+            Matrix4x4f scaled;
+            MultiplyMatrices(scale, inverse, scaled);
+            inverse = scaled;
+        }
+        if (step == this) {
+            matrix = inverse;
+            continue;
+        }
         Matrix4x4f combined;
-        MultiplyMatrices(matrix, parent, combined);
+        MultiplyMatrices(matrix, inverse, combined);
         matrix = combined;
     }
     return matrix;
@@ -962,12 +1050,15 @@ Transform* Transform::FindFromActiveGameObjects(const char* path)
 
 Transform* Transform::FindDescendantNamed(const char* name)
 {
-    if (name && std::strcmp(GetName(), name) == 0)
-        return this;
-    for (size_t index = 0; index < m_Children.size(); ++index)
-        if (Transform* found = m_Children[index]->FindDescendantNamed(name))
-            return found;
-    return nullptr;
+    Transform* found = nullptr;
+    if (!name)
+        return found;
+    WalkSubtree(*this, 0, [&](Transform& transform, int, int&) {
+        if (!found && std::strcmp(transform.GetName(), name) == 0)
+            found = &transform;
+        return found == nullptr;
+    });
+    return found;
 }
 
 TransformPath Transform::MakeRelativePath(const Transform& transform, const Transform* ancestor)
@@ -990,10 +1081,11 @@ void Transform::AppendPathSegment(TransformPath& path, const char* name)
 
 void Transform::BroadcastMessage(const ComponentMessage& message, MessageData& data)
 {
-    if (GameObject* gameObject = GetGameObjectPtr())
-        gameObject->SendMessage(message, data);
-    for (size_t index = 0; index < m_Children.size(); ++index)
-        m_Children[index]->BroadcastMessage(message, data);
+    WalkSubtree(*this, 0, [&](Transform& transform, int, int&) {
+        if (GameObject* gameObject = transform.GetGameObjectPtr())
+            gameObject->SendMessage(message, data);
+        return true;
+    });
 }
 
 // ---- Scene roots ----
@@ -1015,6 +1107,14 @@ void Transform::LeaveSceneRoots()
 
 void Transform::SendTransformChanged(int bits)
 {
+    WalkSubtree(*this, bits, [](Transform& transform, int inherited, int& childBits) {
+        childBits = transform.AnnounceOwnChange(inherited);
+        return true;
+    });
+}
+
+int Transform::AnnounceOwnChange(int bits)
+{
     int changed = bits | m_PendingChanges;
     const int childBits = changed | kInheritedChange | kPositionChanged;
     if (m_PendingChanges != 0)
@@ -1033,33 +1133,26 @@ void Transform::SendTransformChanged(int bits)
             SendEmptyMessage(gameObject, kOnTransformParentChanged);
         }
     }
-    // A handler may change the hierarchy, so the count is read again at every step.
-    for (size_t index = 0; index < m_Children.size(); ++index)
-        m_Children[index]->SendTransformChanged(childBits);
+    return childBits;
 }
 
 void Transform::SendPendingChanges()
 {
-    if (m_PendingChanges != 0) {
-        SendTransformChanged(m_PendingChanges);
-        return;
-    }
-    for (size_t index = 0; index < m_Children.size(); ++index)
-        m_Children[index]->SendPendingChanges();
+    // A transform with pending bits announces them to its whole subtree, so its children are not entered.
+    WalkSubtree(*this, 0, [](Transform& transform, int, int&) {
+        if (transform.m_PendingChanges == 0)
+            return true;
+        transform.SendTransformChanged(transform.m_PendingChanges);
+        return false;
+    });
 }
 
 void Transform::InvalidateCachesRecursively()
 {
-    // An explicit stack: hierarchies can be far deeper than the call stack allows.
-    dynamic_array<Transform*> pending(kMemTempAlloc);
-    pending.push_back(this);
-    while (!pending.empty()) {
-        Transform* transform = pending[pending.size() - 1];
-        pending.pop_back();
-        transform->MarkChanged();
-        for (Transform* child : transform->m_Children)
-            pending.push_back(child);
-    }
+    WalkSubtree(*this, 0, [](Transform& transform, int, int&) {
+        transform.MarkChanged();
+        return true;
+    });
 }
 
 void Transform::SendBeforeParentChanged()

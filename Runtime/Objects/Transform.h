@@ -216,6 +216,9 @@ private:
     template <typename Reader> bool ReadRecord(Reader& reader, bool swap);
     void UpdateScaleKind();
     void MarkChanged();
+    // Steps of one announcement on this transform alone; returns the bits for its children.
+    int AnnounceOwnChange(int bits);
+    Vector3f InverseTransformFromRoot(const Vector3f& value, bool withPosition) const;
     void ComputeLocalMatrix(Matrix4x4f& out) const;
     int CalculateLocalToWorldMatrixUpward(Matrix4x4f& out);
     int FinishChainKind(int accumulated) const;

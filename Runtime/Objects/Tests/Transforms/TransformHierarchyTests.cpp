@@ -403,3 +403,36 @@ TEST_F(TransformHierarchy, OnlyParentlessTransformsStayInASceneRootList)
     EXPECT_FALSE(persistent->IsInSceneRoots());
     persistent->SetPersistent(false);
 }
+
+TEST_F(TransformHierarchy, WalksOfAVeryDeepChainDoNotUseTheCallStack)
+{
+    constexpr size_t kDepth = 100000;
+    std::vector<Transform*> chain(kDepth);
+    for (Transform*& transform : chain) {
+        transform = Produce<Transform>();
+        transform->Reset();
+        transform->SetLocalPosition(Vector3f(1, 0, 0));
+    }
+    // Linked from the bottom, so that each link's cycle test starts at a root.
+    for (size_t index = kDepth - 1; index > 0; --index)
+        ASSERT_TRUE(chain[index]->LinkToParent(chain[index - 1]));
+    Transform* root = chain.front();
+    Transform* leaf = chain.back();
+
+    leaf->SetLocalPositionWithoutNotification(Vector3f(2, 0, 0));
+    root->SendPendingChanges();
+    EXPECT_EQ(leaf->GetPendingChanges(), 0);
+    root->SetLocalRotation(Quaternionf(0, 0, 0.6f, 0.8f));
+    root->SetLocalScale(Vector3f(1, 1, 1));
+    MessageData data;
+    root->BroadcastMessage(kOnTransformChildrenChanged, data);
+    EXPECT_EQ(root->FindDescendantNamed("none"), nullptr);
+
+    Matrix4x4f matrix;
+    leaf->CalculateLocalToWorldMatrix(matrix);
+    ExpectNear(leaf->GetPosition(), matrix.GetPosition(), 1.0f);
+    // World values near 100,000 keep about two decimals.
+    ExpectNear(Vector3f(2, 0, 0), leaf->InverseTransformPoint(leaf->TransformPoint(Vector3f(2, 0, 0))), 0.1f);
+    EXPECT_NEAR(leaf->GetWorldRotationAndScale().Get(2, 2), 1.0f, 0.0001f);
+    EXPECT_NEAR(leaf->GetWorldToLocalMatrix().Get(2, 2), 1.0f, 0.0001f);
+}
