@@ -56,8 +56,8 @@ public:
         RegisterObjectClass(CountingBehaviour::kClassID, Behaviour::kClassID, "ConstantForce",
                             sizeof(CountingBehaviour), &ProduceInstance<CountingBehaviour>, false, false);
         RegisterAllClasses();
-        InitializeAllClasses();
         CreateMessageHandler();
+        InitializeAllClasses();
         RegisterMessageCallback(CountingComponent::kClassID, kOnBecameVisible, &CountMessage, 0);
         FinishMessageRegistration();
     }

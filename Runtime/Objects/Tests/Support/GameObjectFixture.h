@@ -199,9 +199,10 @@ protected:
         RegisterRecordingClass<TestEngineBehaviour>("ConstantForce", Behaviour::kClassID);
         RegisterRecordingClass<TestScriptBehaviour>("MonoBehaviour", Behaviour::kClassID);
         RegisterAllClasses();
-        InitializeAllClasses();
 
+        // Classes register their own handlers from their initialisation, inside the registration window.
         CreateMessageHandler();
+        InitializeAllClasses();
         using namespace GameObjectTestHandlers;
         RegisterMessageCallback(TestRenderer::kClassID, kOnBecameVisible, &Record, 0);
         RegisterMessageCallback(TestRenderer::kClassID, kOnBecameInvisible, &Record, 0);

@@ -11,6 +11,7 @@
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/ObjectPersistence.h"
 #include "Runtime/Objects/ObjectRegistry.h"
+#include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Objects/Transform.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +40,7 @@ inline constexpr TestClassInfo kTestClasses[] = {
     {5, "TimeManager", false},    {10, "OtherGlobalManager", false}, {13, "InputManager", false},
     {29, "SceneSettings", false}, {30, "GraphicsSettings", false},   {47, "QualitySettings", false},
     {78, "TagManager", false},    {129, "PlayerSettings", false},    {141, "BuildSettings", false},
-    {150, "PreloadData", false},  {224, "RectTransform", false},     {300, "RuntimeInitializeOnLoadManager", false},
+    {150, "PreloadData", false},  {300, "RuntimeInitializeOnLoadManager", false},
 };
 
 inline const TestClassInfo& FindTestClassInfo(int classID)
@@ -68,7 +69,7 @@ using TestGameObject = GameObject;
 using TestComponent = Component;
 using TestTransform = Transform;
 using TestBehaviour = Behaviour;
-using TestRectTransform = TestObject<224, Transform>;
+using TestRectTransform = RectTransform;
 using TestTimeManager = TestObject<5, GlobalGameManager>;
 using TestOtherGlobalManager = TestObject<10, GlobalGameManager>;
 using TestInputManager = TestObject<13, GlobalGameManager>;
@@ -88,7 +89,6 @@ template <typename T> void RecordTestClass()
 
 inline void RecordTestClasses()
 {
-    RecordTestClass<TestRectTransform>();
     RecordTestClass<TestTimeManager>();
     RecordTestClass<TestOtherGlobalManager>();
     RecordTestClass<TestInputManager>();
