@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 
@@ -51,4 +52,25 @@ void TransferObjectPointer(TransferFunction& transfer, T*& pointer, const char* 
     transfer.Transfer(reference, name, metaFlags);
     if (reference.GetInstanceID() != current)
         pointer = reference.Resolve();
+}
+
+// Transfers an array of object pointers in its stored form, a "vector" of PPtr<T> under the name. Each element
+// follows TransferObjectPointer's rule; a read that changed the count resizes the array, keeping its label.
+template <typename T, typename TransferFunction>
+void TransferObjectPointerArray(TransferFunction& transfer, dynamic_array<T*>& pointers, const char* name,
+                                uint32_t metaFlags = 0)
+{
+    dynamic_array<PPtr<T>> references(kMemTempAlloc);
+    references.reserve(pointers.size());
+    for (T* pointer : pointers)
+        references.push_back(PPtr<T>(pointer));
+    transfer.Transfer(references, name, metaFlags);
+    if (references.size() != pointers.size())
+        pointers.resize_initialized(references.size(), nullptr);
+    for (size_t index = 0; index < references.size() && index < pointers.size(); ++index) {
+        T*& pointer = pointers[index];
+        const int current = pointer ? pointer->GetInstanceID() : 0;
+        if (references[index].GetInstanceID() != current)
+            pointer = references[index].Resolve();
+    }
 }

@@ -5,6 +5,8 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/SpriteLayoutSource.h"
+#include "Runtime/Serialize/RenamedFieldRegistry.h"
+#include "Runtime/Serialize/TransferSlots.h"
 
 #include <algorithm>
 #include <cmath>
@@ -282,6 +284,10 @@ void RectTransform::RegisterClass()
 
 void RectTransform::InitializeClass()
 {
+    // Older data stored the anchored position under this name.
+    RegisterRenamedField("RectTransform", "m_AnchoredPosition", "m_Position");
     RegisterMessageCallback(kClassID, kOnTransformChanged, &RectTransform::OnTransformChangedMessage,
                             kMessageParameterInt);
 }
+
+IMPLEMENT_OBJECT_TRANSFER_SLOTS(RectTransform)

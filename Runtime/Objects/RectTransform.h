@@ -66,19 +66,16 @@ public:
     // Registers the message handler; runs between CreateMessageHandler and FinishMessageRegistration.
     static void InitializeClass();
 
-    // Stored form: Transform's, then the ten layout floats (anchor min, anchor max, anchored position, size
-    // delta, pivot).
-    template <typename Writer> void TransferWrite(Writer& writer) const;
-    template <typename Reader> bool TransferRead(Reader& reader) { return ReadLayout(reader, false); }
-    template <typename Reader> bool TransferSwappedRead(Reader& reader) { return ReadLayout(reader, true); }
-    template <typename Visitor> void TransferVisitPPtrs(Visitor& visitor) { Transform::TransferVisitPPtrs(visitor); }
+    DECLARE_OBJECT_TRANSFER_SLOTS
+    // Stored form: Transform's, then m_AnchorMin, m_AnchorMax, m_AnchoredPosition, m_SizeDelta, m_Pivot. The
+    // cached rect is not stored; the awake lays out again.
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer);
 
 protected:
     void RememberWorldRectBeforeReparent() override;
     void RestoreWorldRectAfterReparent() override;
 
 private:
-    template <typename Reader> bool ReadLayout(Reader& reader, bool swap);
     void OnTransformChanged(int bits);
     void SetLayoutValue(Vector2f& field, const Vector2f& value);
     Vector2f PivotPointIn(const Rectf& rect) const;
@@ -99,22 +96,12 @@ private:
 // Component-wise |a - b| < max(0.000001 * max(|a|, |b|), 0.00008).
 bool LayoutValuesApproximatelyEqual(const Vector2f& a, const Vector2f& b);
 
-template <typename Writer> void RectTransform::TransferWrite(Writer& writer) const
+template <typename TransferFunction> void RectTransform::Transfer(TransferFunction& transfer)
 {
-    Transform::TransferWrite(writer);
-    for (const Vector2f* field : {&m_AnchorMin, &m_AnchorMax, &m_AnchoredPosition, &m_SizeDelta, &m_Pivot})
-        writer.Write(field, sizeof(*field));
-}
-
-template <typename Reader> bool RectTransform::ReadLayout(Reader& reader, bool swap)
-{
-    if (!(swap ? Transform::TransferSwappedRead(reader) : Transform::TransferRead(reader)))
-        return false;
-    float layout[10];
-    if (!ReadTransformFloats(reader, layout, 10, swap))
-        return false;
-    Vector2f* fields[] = {&m_AnchorMin, &m_AnchorMax, &m_AnchoredPosition, &m_SizeDelta, &m_Pivot};
-    for (int index = 0; index < 5; ++index)
-        *fields[index] = Vector2f(layout[2 * index], layout[2 * index + 1]);
-    return true;
+    Transform::Transfer(transfer);
+    transfer.Transfer(m_AnchorMin, "m_AnchorMin");
+    transfer.Transfer(m_AnchorMax, "m_AnchorMax");
+    transfer.Transfer(m_AnchoredPosition, "m_AnchoredPosition");
+    transfer.Transfer(m_SizeDelta, "m_SizeDelta");
+    transfer.Transfer(m_Pivot, "m_Pivot");
 }

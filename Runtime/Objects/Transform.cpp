@@ -4,6 +4,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Serialize/TransferSlots.h"
 
 #include <cmath>
 #include <cstring>
@@ -202,17 +203,6 @@ Quaternionf NormalizeRotationSafe(const Quaternionf& rotation)
     if (!(length >= 0.00001f))
         return Quaternionf::Identity();
     return Quaternionf(rotation.x / length, rotation.y / length, rotation.z / length, rotation.w / length);
-}
-
-Transform* ResolveTransformReference(int instanceID)
-{
-    Object* object = PPtr<Transform>::ResolveNullable(instanceID);
-    return object && IsDerivedFrom(*object, Transform::kClassID) ? static_cast<Transform*>(object) : nullptr;
-}
-
-int GetTransformInstanceID(const Transform* transform)
-{
-    return transform ? transform->GetInstanceID() : 0;
 }
 
 Transform::Transform(int label, ObjectCreationMode mode) : Component(label, mode), m_Children(label)
@@ -1165,3 +1155,5 @@ void Transform::RegisterClass()
 {
     RegisterDerivedClass<Transform, Component>("Transform", false);
 }
+
+IMPLEMENT_OBJECT_TRANSFER_SLOTS(Transform)

@@ -9,11 +9,11 @@
 #include "Runtime/Foundation/Math/Vector3f.h"
 #include "Runtime/Foundation/Memory/StlAllocator.h"
 #include "Runtime/Objects/Component.h"
+#include "Runtime/Serialize/MathSerializeTraits.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <utility>
 
 class Scene;
 class GameObject;
@@ -194,15 +194,14 @@ public:
 
     static void RegisterClass();
 
-    // Stored form, after Component's: rotation (4 floats), position, scale (3 floats each), then, unless the
-    // flags skip game-object references, the child count and one reference per child and the parent
-    // reference. Readers recompute the scale kind and change nothing unless the whole record was read.
-    template <typename Writer> void TransferWrite(Writer& writer) const;
-    template <typename Reader> bool TransferRead(Reader& reader) { return ReadRecord(reader, false); }
-    template <typename Reader> bool TransferSwappedRead(Reader& reader) { return ReadRecord(reader, true); }
-    template <typename Visitor> void TransferVisitPPtrs(Visitor& visitor);
+    DECLARE_OBJECT_TRANSFER_SLOTS
+    // Stored form, after Component's: m_LocalRotation, m_LocalPosition, m_LocalScale, then, unless the flags
+    // carry kSkipGameObject, m_Children (one reference per child) and m_Father. Readers recompute the scale
+    // kind; a loaded hierarchy is repaired by CheckConsistency and AwakeAfterLoad.
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer);
 
-    static constexpr int kParentMetaFlags = 0x10001;
+    static constexpr uint32_t kPoseMetaFlags = 0x800;
+    static constexpr uint32_t kParentMetaFlags = 0x10001;
 
 protected:
     void SetListenerFlag(bool listening) { m_HasTransformChangedListener = listening ? 1 : 0; }
@@ -213,7 +212,6 @@ protected:
     void StoreLocalPositionSilently(const Vector3f& position) { m_LocalPosition = position; }
 
 private:
-    template <typename Reader> bool ReadRecord(Reader& reader, bool swap);
     void UpdateScaleKind();
     void MarkChanged();
     // Steps of one announcement on this transform alone; returns the bits for its children.
@@ -250,95 +248,16 @@ int ComputeScaleKind(const Vector3f& scale);
 // Unit quaternion, or the identity for a length below 0.00001.
 Quaternionf NormalizeRotationSafe(const Quaternionf& rotation);
 
-// One value of a stored transform record, byte-swapped on request.
-template <typename Reader, typename T> bool ReadTransformValue(Reader& reader, T& value, bool swap)
+template <typename TransferFunction> void Transform::Transfer(TransferFunction& transfer)
 {
-    if (!reader.Read(&value, sizeof(value)))
-        return false;
-    if (swap) {
-        uint8_t* bytes = reinterpret_cast<uint8_t*>(&value);
-        for (size_t low = 0, high = sizeof(value) - 1; low < high; ++low, --high)
-            std::swap(bytes[low], bytes[high]);
-    }
-    return true;
-}
-
-template <typename Reader> bool ReadTransformFloats(Reader& reader, float* values, int count, bool swap)
-{
-    for (int index = 0; index < count; ++index)
-        if (!ReadTransformValue(reader, values[index], swap))
-            return false;
-    return true;
-}
-
-// Resolves a stored reference to a transform (loading it on demand); null for another class.
-Transform* ResolveTransformReference(int instanceID);
-int GetTransformInstanceID(const Transform* transform);
-
-template <typename Writer> void Transform::TransferWrite(Writer& writer) const
-{
-    Component::TransferWrite(writer);
-    writer.Write(&m_LocalRotation, sizeof(m_LocalRotation));
-    writer.Write(&m_LocalPosition, sizeof(m_LocalPosition));
-    writer.Write(&m_LocalScale, sizeof(m_LocalScale));
-    if (writer.GetFlags() & kTransferSkipGameObjectReferences)
+    Component::Transfer(transfer);
+    transfer.Transfer(m_LocalRotation, "m_LocalRotation", kPoseMetaFlags);
+    transfer.Transfer(m_LocalPosition, "m_LocalPosition", kPoseMetaFlags);
+    transfer.Transfer(m_LocalScale, "m_LocalScale", kPoseMetaFlags);
+    if constexpr (TransferFunction::kIsReading)
+        UpdateScaleKind();
+    if (transfer.HasFlag(kSkipGameObject))
         return;
-    const int32_t count = static_cast<int32_t>(m_Children.size());
-    writer.Write(&count, sizeof(count));
-    for (const Transform* child : m_Children)
-        writer.WritePPtr(GetTransformInstanceID(child));
-    writer.WritePPtr(GetTransformInstanceID(m_Father));
-}
-
-template <typename Reader> bool Transform::ReadRecord(Reader& reader, bool swap)
-{
-    Component::TransferRead(reader);
-    float pose[10];
-    if (!ReadTransformFloats(reader, pose, 10, swap))
-        return false;
-    const bool withReferences = (reader.GetFlags() & kTransferSkipGameObjectReferences) == 0;
-    dynamic_array<Transform*> children(GetMemoryLabel());
-    Transform* father = m_Father;
-    if (withReferences) {
-        int32_t count = 0;
-        if (!ReadTransformValue(reader, count, swap))
-            return false;
-        // Each reference takes at least four bytes: a count the data cannot hold is refused before any growth.
-        if (count < 0 || static_cast<uint64_t>(count) * sizeof(int32_t) > reader.GetBytesLeft()) {
-            ReportMessage("The stored child list of a transform is longer than its data", 0, "", __LINE__, kReportError,
-                          GetInstanceID());
-            return false;
-        }
-        children.reserve(static_cast<size_t>(count));
-        for (int32_t index = 0; index < count; ++index) {
-            int instanceID = 0;
-            if (!reader.ReadPPtr(instanceID))
-                return false;
-            // A null entry is kept so that CheckConsistency can report it.
-            children.push_back(ResolveTransformReference(instanceID));
-        }
-        int fatherID = 0;
-        if (!reader.ReadPPtr(fatherID))
-            return false;
-        father = ResolveTransformReference(fatherID);
-    }
-    m_LocalRotation = Quaternionf(pose[0], pose[1], pose[2], pose[3]);
-    m_LocalPosition = Vector3f(pose[4], pose[5], pose[6]);
-    m_LocalScale = Vector3f(pose[7], pose[8], pose[9]);
-    UpdateScaleKind();
-    if (withReferences) {
-        m_Children = std::move(children);
-        m_Father = father;
-    }
-    return true;
-}
-
-template <typename Visitor> void Transform::TransferVisitPPtrs(Visitor& visitor)
-{
-    Component::TransferVisitPPtrs(visitor);
-    if (visitor.GetFlags() & kTransferSkipGameObjectReferences)
-        return;
-    for (Transform*& child : m_Children)
-        child = ResolveTransformReference(visitor.RemapPPtr(GetTransformInstanceID(child), kReferenceMetaFlags));
-    m_Father = ResolveTransformReference(visitor.RemapPPtr(GetTransformInstanceID(m_Father), kParentMetaFlags));
+    TransferObjectPointerArray(transfer, m_Children, "m_Children", kReferenceMetaFlags);
+    TransferObjectPointer(transfer, m_Father, "m_Father", kParentMetaFlags);
 }

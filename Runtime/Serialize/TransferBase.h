@@ -17,6 +17,8 @@ public:
     // Label of every allocation a reading routine makes while filling the object.
     int GetMemoryLabel() const { return m_MemoryLabel; }
 
+    // Only the builder records meta flags that a value type adds to its own node.
+    void AddMetaFlag(uint32_t /*flags*/) {}
     // Only the builder and the stored-layout reader record versions; the other modes ignore them.
     void SetVersion(int /*version*/) {}
     // Only the stored-layout reader meets older layouts; every other mode handles the current one.

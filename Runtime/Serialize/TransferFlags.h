@@ -30,4 +30,6 @@ enum TransferMetaFlags : uint32_t
     kAlignBytesFlag = 0x4000,
     // Some descendant is aligned, so the node can never be skipped by its fixed size.
     kAnyChildAlignsFlag = 0x8000,
+    // The node of a small math value (vectors, quaternions); its component children inherit it.
+    kSmallValueMetaFlag = 0x200000,
 };

@@ -87,6 +87,13 @@ public:
         m_Tree.Nodes()[m_Current].m_MetaFlag |= kAnyChildAlignsFlag;
     }
 
+    // Adds flags to the node being built; the children begun after it inherit them.
+    void AddMetaFlag(uint32_t flags)
+    {
+        if (m_Current != kNoNode)
+            m_Tree.Nodes()[m_Current].m_MetaFlag |= flags;
+    }
+
     void SetVersion(int version)
     {
         if (m_Current != kNoNode)

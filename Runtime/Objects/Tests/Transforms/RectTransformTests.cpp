@@ -212,24 +212,3 @@ TEST_F(RectTransforms, ResetWithScriptTakesTheSpriteSize)
     EXPECT_EQ(rect->GetSizeDelta(), Vector2f(1, 1));
     SetSpriteLayoutSource(nullptr);
 }
-
-TEST_F(RectTransforms, StoredRecordCarriesTheLayout)
-{
-    RectTransform* source = Make<RectTransform>("Source");
-    source->SetAnchorMin(Vector2f(0.1f, 0.2f));
-    source->SetAnchorMax(Vector2f(0.3f, 0.4f));
-    source->SetAnchoredPosition(Vector2f(5, 6));
-    source->SetSizeDelta(Vector2f(7, 8));
-    source->SetPivot(Vector2f(0.9f, 1));
-
-    TestStream stream(kTransferSkipGameObjectReferences);
-    source->TransferWrite(stream);
-    EXPECT_EQ(stream.m_Bytes.size(), 20 * sizeof(float));
-    RectTransform* copy = Make<RectTransform>("Copy");
-    ASSERT_TRUE(copy->TransferRead(stream));
-    EXPECT_EQ(copy->GetAnchorMin(), source->GetAnchorMin());
-    EXPECT_EQ(copy->GetAnchorMax(), source->GetAnchorMax());
-    EXPECT_EQ(copy->GetAnchoredPosition(), source->GetAnchoredPosition());
-    EXPECT_EQ(copy->GetSizeDelta(), source->GetSizeDelta());
-    EXPECT_EQ(copy->GetPivot(), source->GetPivot());
-}

@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -95,49 +94,6 @@ protected:
         return static_cast<TransformListener*>(
             transform->GetGameObject().FindComponentExactClass(TransformListener::kClassID));
     }
-};
-
-// A byte stream in the shape the transfer routines expect: references are 32-bit instance IDs.
-class TestStream
-{
-public:
-    explicit TestStream(uint32_t flags = 0) : m_Flags(flags) {}
-
-    uint32_t GetFlags() const { return m_Flags; }
-    void Write(const void* data, size_t size)
-    {
-        const char* bytes = static_cast<const char*>(data);
-        m_Bytes.insert(m_Bytes.end(), bytes, bytes + size);
-    }
-    void WritePPtr(int instanceID) { Write(&instanceID, sizeof(instanceID)); }
-    void Align()
-    {
-        while (m_Position % 4 != 0 && m_Position < m_Bytes.size())
-            ++m_Position;
-    }
-    bool Read(void* data, size_t size)
-    {
-        if (size > GetBytesLeft())
-            return false;
-        std::memcpy(data, m_Bytes.data() + m_Position, size);
-        m_Position += size;
-        return true;
-    }
-    bool ReadPPtr(int& instanceID)
-    {
-        int32_t value = 0;
-        if (!Read(&value, sizeof(value)))
-            return false;
-        instanceID = value;
-        return true;
-    }
-    size_t GetBytesLeft() const { return m_Bytes.size() - m_Position; }
-
-    std::vector<char> m_Bytes;
-
-private:
-    uint32_t m_Flags;
-    size_t m_Position = 0;
 };
 
 inline void ExpectNear(const Vector3f& expected, const Vector3f& actual, float tolerance = 0.0001f)

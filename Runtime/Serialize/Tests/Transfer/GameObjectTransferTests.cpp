@@ -8,37 +8,6 @@
 #include <vector>
 
 namespace {
-// "<level> <name> <type>" per node, in tree order.
-std::vector<std::string> DescribeNodes(const TypeTree& tree)
-{
-    std::vector<std::string> nodes;
-    for (size_t index = 0; index < tree.Nodes().size(); ++index) {
-        const TypeTreeIterator node(&tree, index);
-        nodes.push_back(std::to_string(node.Node().m_Level) + " " + node.Name() + " " + node.Type());
-    }
-    return nodes;
-}
-
-uint32_t MetaFlagsOf(const TypeTree& tree, const char* path)
-{
-    const TypeTreeIterator node = TypeTreeIterator(&tree, 0).FindChildByPath(path);
-    return node.IsNull() ? 0xFFFFFFFFu : node.Node().m_MetaFlag;
-}
-
-// Logs every visited reference and remaps through a fixed table (unlisted IDs stay).
-class TableRemap : public GenerateIDFunctor
-{
-public:
-    int GenerateInstanceID(int instanceID, uint32_t metaFlags) override
-    {
-        visits.push_back({instanceID, metaFlags});
-        auto found = table.find(instanceID);
-        return found == table.end() ? instanceID : found->second;
-    }
-    std::map<int, int> table;
-    std::vector<std::pair<int, uint32_t>> visits;
-};
-
 // Game objects, components and behaviours through the real transfer modes; references are stored as their
 // instance IDs (no file mapping).
 class GameObjectTransfer : public GameObjectTest

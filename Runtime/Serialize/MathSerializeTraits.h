@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Runtime/Foundation/Math/Quaternionf.h"
+#include "Runtime/Foundation/Math/Vector2f.h"
+#include "Runtime/Foundation/Math/Vector3f.h"
+#include "Runtime/Serialize/SerializeTraits.h"
+
+// The small math values: one "float" child per component, named "x", "y", "z", "w" in memory order. Their
+// nodes carry kSmallValueMetaFlag, which the children inherit.
+template <int kCount> struct FloatComponentsSerializeTraits
+{
+    static constexpr bool kMayHoldReferences = false;
+
+    template <typename TransferFunction>
+    static void TransferComponents(float* const (&components)[kCount], TransferFunction& transfer)
+    {
+        static constexpr const char* kNames[] = {"x", "y", "z", "w"};
+        transfer.AddMetaFlag(kSmallValueMetaFlag);
+        for (int index = 0; index < kCount; ++index)
+            transfer.Transfer(*components[index], kNames[index]);
+    }
+};
+
+template <> struct SerializeTraits<Vector2f> : FloatComponentsSerializeTraits<2>
+{
+    static const char* GetTypeString() { return "Vector2f"; }
+    template <typename TransferFunction> static void Transfer(Vector2f& data, TransferFunction& transfer)
+    {
+        TransferComponents({&data.x, &data.y}, transfer);
+    }
+};
+
+template <> struct SerializeTraits<Vector3f> : FloatComponentsSerializeTraits<3>
+{
+    static const char* GetTypeString() { return "Vector3f"; }
+    template <typename TransferFunction> static void Transfer(Vector3f& data, TransferFunction& transfer)
+    {
+        TransferComponents({&data.x, &data.y, &data.z}, transfer);
+    }
+};
+
+template <> struct SerializeTraits<Quaternionf> : FloatComponentsSerializeTraits<4>
+{
+    static const char* GetTypeString() { return "Quaternionf"; }
+    template <typename TransferFunction> static void Transfer(Quaternionf& data, TransferFunction& transfer)
+    {
+        TransferComponents({&data.x, &data.y, &data.z, &data.w}, transfer);
+    }
+};
