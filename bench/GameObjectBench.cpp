@@ -3,11 +3,11 @@
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/BehaviourUpdateList.h"
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Objects/EventManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/Transform.h"
+#include "bench/ObjectModelBenchScope.h"
 
 #include <benchmark/benchmark.h>
 
@@ -42,34 +42,21 @@ void CountMessage(Component*, int, MessageData&)
     ++gCalls;
 }
 
-class ObjectModelScope
+class ObjectModelScope : public ObjectModelBenchScope
 {
 public:
-    ObjectModelScope()
+    ObjectModelScope() : ObjectModelBenchScope(&RegisterCountingClasses, &RegisterCountingHandler) {}
+
+    static void RegisterCountingClasses()
     {
-        InitializeObjectRegistry();
-        EventManager::StaticInitialize();
-        RegisterAllClassCallbacks();
-        RegisterAllClasses();
         RegisterObjectClass(CountingComponent::kClassID, Component::kClassID, "Renderer", sizeof(CountingComponent),
                             &ProduceInstance<CountingComponent>, false, false);
         RegisterObjectClass(CountingBehaviour::kClassID, Behaviour::kClassID, "ConstantForce",
                             sizeof(CountingBehaviour), &ProduceInstance<CountingBehaviour>, false, false);
-        RegisterAllClasses();
-        CreateMessageHandler();
-        InitializeAllClasses();
-        RegisterMessageCallback(CountingComponent::kClassID, kOnBecameVisible, &CountMessage, 0);
-        FinishMessageRegistration();
     }
-    ~ObjectModelScope()
+    static void RegisterCountingHandler()
     {
-        ObjectPtrArray remaining;
-        FindObjectsOfClass(Object::kClassID, remaining, false);
-        for (Object* object : remaining)
-            DeleteObject(object);
-        CleanupAllClasses();
-        EventManager::StaticCleanup();
-        CleanupObjectRegistry();
+        RegisterMessageCallback(CountingComponent::kClassID, kOnBecameVisible, &CountMessage, 0);
     }
 
     template <typename T> static T* Make()

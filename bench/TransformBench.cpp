@@ -3,11 +3,11 @@
 // time per transform ("per_transform", in seconds with an SI prefix). The world-matrix figures are compared with plain
 // loops that multiply the same matrices along the same parent links held in flat arrays.
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Objects/EventManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/Transform.h"
+#include "bench/ObjectModelBenchScope.h"
 
 #include <benchmark/benchmark.h>
 
@@ -43,35 +43,9 @@ void PoseFor(size_t index, Vector3f& position, Quaternionf& rotation, Vector3f& 
     scale = Vector3f(1.0f, 1.0f + 0.0001f * static_cast<float>(index % 3), 1.0f);
 }
 
-class ObjectModelScope
+class ObjectModelScope : public ObjectModelBenchScope
 {
 public:
-    ObjectModelScope()
-    {
-        InitializeObjectRegistry();
-        EventManager::StaticInitialize();
-        RegisterAllClassCallbacks();
-        RegisterAllClasses();
-        CreateMessageHandler();
-        InitializeAllClasses();
-        FinishMessageRegistration();
-    }
-    ~ObjectModelScope()
-    {
-        DeleteAll();
-        CleanupAllClasses();
-        EventManager::StaticCleanup();
-        CleanupObjectRegistry();
-    }
-
-    static void DeleteAll()
-    {
-        ObjectPtrArray remaining;
-        FindObjectsOfClass(Object::kClassID, remaining, false);
-        for (Object* object : remaining)
-            DeleteObject(object);
-    }
-
     // count root transforms, each on its own active game object, posed by PoseFor.
     static std::vector<Transform*> MakeRoots(size_t count)
     {

@@ -52,26 +52,6 @@ void ClearActiveList(GameObjectListNode& head)
 }
 } // namespace
 
-void GameObjectListNode::Unlink()
-{
-    if (!IsLinked())
-        return;
-    previous->next = next;
-    next->previous = previous;
-    previous = nullptr;
-    next = nullptr;
-}
-
-void GameObjectListNode::InsertBefore(GameObjectListNode& head)
-{
-    Unlink();
-    GameObjectListNode* tail = head.previous;
-    previous = tail;
-    next = &head;
-    tail->next = this;
-    head.previous = this;
-}
-
 ActiveGameObjectLists::ActiveGameObjectLists()
 {
     tagged.previous = tagged.next = &tagged;

@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Strings/RefCountedString.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/ObjectScripting.h"
+#include "Runtime/Objects/OwnedListNode.h"
 
 #include <cstdint>
 #include <vector>
@@ -16,17 +17,7 @@ class Transform;
 using ComponentPtrArray = std::vector<Component*, stl_allocator<Component*, kMemDynamicArray>>;
 
 // Link of an active game object in one of the two active-object lists.
-struct GameObjectListNode
-{
-    GameObjectListNode* previous = nullptr;
-    GameObjectListNode* next = nullptr;
-    GameObject* owner = nullptr;
-
-    bool IsLinked() const { return previous != nullptr; }
-    void Unlink();
-    // Appends before the head, at the end of the list.
-    void InsertBefore(GameObjectListNode& head);
-};
+using GameObjectListNode = OwnedListNode<GameObject>;
 
 // Every game object active in the hierarchy sits in one of these: tagged ones (tag not 0) in the first, the
 // others in the second, each in the order in which its node was last linked.

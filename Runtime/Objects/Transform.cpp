@@ -165,26 +165,6 @@ Transform* FindRootByPathSegment(const char* path, GameObject& gameObject, bool 
 }
 } // namespace
 
-void TransformRootNode::Unlink()
-{
-    if (!IsLinked())
-        return;
-    previous->next = next;
-    next->previous = previous;
-    previous = nullptr;
-    next = nullptr;
-}
-
-void TransformRootNode::InsertBefore(TransformRootNode& head)
-{
-    Unlink();
-    TransformRootNode* tail = head.previous;
-    previous = tail;
-    next = &head;
-    tail->next = this;
-    head.previous = this;
-}
-
 int ComputeScaleKind(const Vector3f& scale)
 {
     if (std::fabs(scale.x - scale.y) <= kScaleKindTolerance && std::fabs(scale.y - scale.z) <= kScaleKindTolerance) {

@@ -9,6 +9,7 @@
 #include "Runtime/Foundation/Math/Vector3f.h"
 #include "Runtime/Foundation/Memory/StlAllocator.h"
 #include "Runtime/Objects/Component.h"
+#include "Runtime/Objects/OwnedListNode.h"
 #include "Runtime/Serialize/MathSerializeTraits.h"
 
 #include <cstddef>
@@ -50,17 +51,7 @@ enum SetParentOption : int
 };
 
 // Link of a root transform in its scene's root list; the owner always points at the transform.
-struct TransformRootNode
-{
-    TransformRootNode* previous = nullptr;
-    TransformRootNode* next = nullptr;
-    Transform* owner = nullptr;
-
-    bool IsLinked() const { return previous != nullptr; }
-    void Unlink();
-    // Appends before the head, at the end of the list.
-    void InsertBefore(TransformRootNode& head);
-};
+using TransformRootNode = OwnedListNode<Transform>;
 
 using TransformPath = EngineString;
 
