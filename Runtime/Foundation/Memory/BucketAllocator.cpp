@@ -16,15 +16,6 @@ char* PageOf(const void* block)
 {
     return reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(block) & ~(BucketAllocator::kPageSize - 1));
 }
-#if defined(ORBEL_THREAD_SANITIZER)
-__attribute__((no_sanitize("thread"), noinline))
-#endif
-AtomicNode*
-ReadNextOfPossiblyTakenNode(const AtomicNode* node)
-{
-    return __atomic_load_n(&node->next, __ATOMIC_RELAXED);
-}
-
 // A batch's first block: its first word links the batch's blocks, its second the next batch.
 AtomicNode** NextBatchLink(AtomicNode* batch)
 {
@@ -91,40 +82,6 @@ struct ThreadCacheRelease
 };
 thread_local ThreadCacheRelease t_CacheRelease;
 } // namespace
-
-void BucketAllocator::FreeList::PushChain(AtomicNode* first, AtomicNode* last)
-{
-    for (;;) {
-        TaggedPointer head = AtomicLoadTagged(&m_Head);
-        StoreNext(last, static_cast<AtomicNode*>(head.pointer));
-        if (AtomicCompareExchangeTagged(&m_Head, head, TaggedPointer{first, head.tag + 1}))
-            return;
-    }
-}
-
-AtomicNode* BucketAllocator::FreeList::Pop()
-{
-    for (;;) {
-        TaggedPointer head = AtomicLoadTagged(&m_Head);
-        AtomicNode* node = static_cast<AtomicNode*>(head.pointer);
-        if (!node)
-            return nullptr;
-        TaggedPointer next{ReadNextOfPossiblyTakenNode(node), head.tag + 1};
-        if (AtomicCompareExchangeTagged(&m_Head, head, next))
-            return node;
-    }
-}
-
-AtomicNode* BucketAllocator::FreeList::PopAll()
-{
-    for (;;) {
-        TaggedPointer head = AtomicLoadTagged(&m_Head);
-        if (!head.pointer)
-            return nullptr;
-        if (AtomicCompareExchangeTagged(&m_Head, head, TaggedPointer{nullptr, head.tag + 1}))
-            return static_cast<AtomicNode*>(head.pointer);
-    }
-}
 
 void BucketAllocator::BatchList::PushChain(AtomicNode* firstBatch, AtomicNode* lastBatch)
 {

@@ -69,21 +69,6 @@ public:
     int GetBucketIndex(size_t size) const { return size ? static_cast<int>((size - 1) >> m_GranularityShift) : 0; }
 
 private:
-    // A bucket's single free blocks (those not in a full batch): a tagged lock-free stack. Its pop reads the
-    // next link of a block that another thread may have popped meanwhile and be writing to; the tag then makes
-    // the compare-exchange fail. That read is a race by design, so it is kept out of the thread sanitizer's view.
-    class FreeList
-    {
-    public:
-        void Push(AtomicNode* node) { PushChain(node, node); }
-        void PushChain(AtomicNode* first, AtomicNode* last);
-        AtomicNode* Pop();
-        AtomicNode* PopAll();
-
-    private:
-        TaggedPointer m_Head{nullptr, 0};
-    };
-
     // Full batches of kBatchSize blocks, each linked through its blocks' first words like a cache, so that a
     // cache takes or gives one with a single compare-exchange. The stack links batches through the second
     // word of a batch's first block (every block has at least two words).
@@ -102,7 +87,7 @@ private:
     struct alignas(64) Bucket
     {
         alignas(64) BatchList batches;
-        FreeList freeList;
+        AtomicStack freeList; // single free blocks, those not in a full batch
         alignas(64) std::atomic<uint32_t> usedCount{0};
         alignas(64) std::atomic<uint32_t> growthCount{0};
         std::atomic<uint32_t> peakUsedCount{0};

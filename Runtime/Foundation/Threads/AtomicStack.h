@@ -27,6 +27,18 @@ inline AtomicNode* ExchangeNext(AtomicNode* node, AtomicNode* next)
     return previous;
 }
 
+// A pop reads the next link of a head that another thread may have popped meanwhile and be writing to; the
+// tag then makes the compare-exchange fail. That read is a race by design, kept out of the thread sanitizer's
+// view so that nodes may be ordinary memory once popped (allocator blocks, for one).
+#if defined(ORBEL_THREAD_SANITIZER)
+__attribute__((no_sanitize("thread"), noinline))
+#endif
+inline AtomicNode*
+ReadNextOfPossiblyTakenNode(const AtomicNode* node)
+{
+    return __atomic_load_n(&node->next, __ATOMIC_RELAXED);
+}
+
 // Lock-free stack on a {head, tag} word.
 class AtomicStack
 {
@@ -52,7 +64,7 @@ public:
             AtomicNode* node = static_cast<AtomicNode*>(head.pointer);
             if (!node)
                 return nullptr;
-            if (AtomicCompareExchangeTagged(&m_Head, head, TaggedPointer{LoadNext(node), head.tag + 1}))
+            if (AtomicCompareExchangeTagged(&m_Head, head, TaggedPointer{ReadNextOfPossiblyTakenNode(node), head.tag + 1}))
                 return node;
         }
     }

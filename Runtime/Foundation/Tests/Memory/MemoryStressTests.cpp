@@ -3,6 +3,7 @@
 #include "Runtime/Foundation/Memory/DynamicHeapAllocator.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Memory/MemorySystem.h"
+#include "Runtime/Foundation/Tests/Memory/FilledBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -15,23 +16,6 @@
 
 namespace {
 constexpr int kThreadCount = 8;
-
-// A block that carries its owner's pattern, so a block handed out twice shows up as corrupted contents.
-struct Tagged
-{
-    unsigned char* block;
-    size_t size;
-    unsigned char fill;
-};
-
-bool IsIntact(const Tagged& tagged)
-{
-    for (size_t i = 0; i < tagged.size; ++i) {
-        if (tagged.block[i] != tagged.fill)
-            return false;
-    }
-    return true;
-}
 } // namespace
 
 TEST(MemoryStress, EightThreadsChurnBucketBlocksAndFreeEachOthers)
@@ -41,13 +25,13 @@ TEST(MemoryStress, EightThreadsChurnBucketBlocksAndFreeEachOthers)
     buckets.ThreadCleanup();
     size_t usedBefore = buckets.GetAllocatedMemorySize();
     // Slots through which threads swap blocks, so that many blocks are freed by another thread.
-    std::vector<std::atomic<Tagged*>> mailbox(64);
+    std::vector<std::atomic<FilledBlock*>> mailbox(64);
     std::atomic<int> corrupted{0};
     std::atomic<int> outsideBuckets{0};
 
     auto churn = [&](int seed) {
         std::mt19937 random(static_cast<unsigned>(seed));
-        std::vector<Tagged> mine;
+        std::vector<FilledBlock> mine;
         for (int step = 0; step < 30000; ++step) {
             if (mine.size() < 64 && (random() % 3 != 0 || mine.empty())) {
                 size_t size = 1 + random() % 128;
@@ -60,24 +44,24 @@ TEST(MemoryStress, EightThreadsChurnBucketBlocksAndFreeEachOthers)
                 continue;
             }
             size_t index = random() % mine.size();
-            Tagged tagged = mine[index];
+            FilledBlock tagged = mine[index];
             mine[index] = mine.back();
             mine.pop_back();
-            if (!IsIntact(tagged))
+            if (!HoldsFill(tagged))
                 corrupted.fetch_add(1);
             if (random() % 2) {
-                auto* boxed = new Tagged(tagged);
-                Tagged* previous = mailbox[random() % mailbox.size()].exchange(boxed);
+                auto* boxed = new FilledBlock(tagged);
+                FilledBlock* previous = mailbox[random() % mailbox.size()].exchange(boxed);
                 if (!previous)
                     continue;
                 tagged = *previous;
                 delete previous;
-                if (!IsIntact(tagged))
+                if (!HoldsFill(tagged))
                     corrupted.fetch_add(1);
             }
             FreeWithLabel(tagged.block, kMemDefault);
         }
-        for (const Tagged& tagged : mine)
+        for (const FilledBlock& tagged : mine)
             FreeWithLabel(tagged.block, kMemDefault);
     };
 
@@ -87,9 +71,9 @@ TEST(MemoryStress, EightThreadsChurnBucketBlocksAndFreeEachOthers)
     for (std::thread& thread : threads)
         thread.join();
     std::vector<std::thread>().swap(threads);
-    for (std::atomic<Tagged*>& slot : mailbox) {
-        if (Tagged* tagged = slot.exchange(nullptr)) {
-            EXPECT_TRUE(IsIntact(*tagged));
+    for (std::atomic<FilledBlock*>& slot : mailbox) {
+        if (FilledBlock* tagged = slot.exchange(nullptr)) {
+            EXPECT_TRUE(HoldsFill(*tagged));
             FreeWithLabel(tagged->block, kMemDefault);
             delete tagged;
         }
@@ -112,7 +96,7 @@ TEST(MemoryStress, ProducersAllocateConsumersFreeAndAllEndWithFullCaches)
     struct Queue
     {
         std::mutex lock;
-        std::vector<Tagged> blocks;
+        std::vector<FilledBlock> blocks;
         bool done = false;
     };
     std::vector<Queue> queues(kPairs);
@@ -121,7 +105,7 @@ TEST(MemoryStress, ProducersAllocateConsumersFreeAndAllEndWithFullCaches)
 
     auto produce = [&](int pair) {
         std::mt19937 random(static_cast<unsigned>(pair + 100));
-        std::vector<Tagged> batch;
+        std::vector<FilledBlock> batch;
         for (int i = 0; i < kBlocksPerProducer; ++i) {
             size_t size = 1 + random() % 128;
             auto* block = static_cast<unsigned char*>(AllocateWithLabel(size, kMemDefault, 16, "", __LINE__));
@@ -132,9 +116,9 @@ TEST(MemoryStress, ProducersAllocateConsumersFreeAndAllEndWithFullCaches)
             batch.push_back({block, size, fill});
             // Some blocks are freed here too, so the producer's cache fills up as well.
             if (random() % 4 == 0) {
-                Tagged own = batch.back();
+                FilledBlock own = batch.back();
                 batch.pop_back();
-                if (!IsIntact(own))
+                if (!HoldsFill(own))
                     corrupted.fetch_add(1);
                 FreeWithLabel(own.block, kMemDefault);
             }
@@ -149,7 +133,7 @@ TEST(MemoryStress, ProducersAllocateConsumersFreeAndAllEndWithFullCaches)
         queues[pair].done = true;
     };
     auto consume = [&](int pair) {
-        std::vector<Tagged> taken;
+        std::vector<FilledBlock> taken;
         for (;;) {
             bool done;
             {
@@ -157,8 +141,8 @@ TEST(MemoryStress, ProducersAllocateConsumersFreeAndAllEndWithFullCaches)
                 taken.swap(queues[pair].blocks);
                 done = queues[pair].done;
             }
-            for (const Tagged& tagged : taken) {
-                if (!IsIntact(tagged))
+            for (const FilledBlock& tagged : taken) {
+                if (!HoldsFill(tagged))
                     corrupted.fetch_add(1);
                 FreeWithLabel(tagged.block, kMemDefault);
             }
@@ -192,12 +176,12 @@ TEST(MemoryStress, WorkersFreeMainThreadHeapBlocksWhileTheMainThreadAllocates)
     size_t countBefore = mainHeap->GetNumberOfAllocations();
 
     std::mutex lock;
-    std::vector<Tagged> handedOver;
+    std::vector<FilledBlock> handedOver;
     std::atomic<bool> done{false};
     std::atomic<int> corrupted{0};
     auto freeHandedOver = [&] {
         for (;;) {
-            Tagged tagged{};
+            FilledBlock tagged{};
             {
                 std::lock_guard<std::mutex> guard(lock);
                 if (!handedOver.empty()) {
@@ -206,7 +190,7 @@ TEST(MemoryStress, WorkersFreeMainThreadHeapBlocksWhileTheMainThreadAllocates)
                 }
             }
             if (tagged.block) {
-                if (!IsIntact(tagged))
+                if (!HoldsFill(tagged))
                     corrupted.fetch_add(1);
                 FreeWithLabel(tagged.block, kMemTexture);
                 // Workers' own blocks go to the other-thread heap beside the queued frees.

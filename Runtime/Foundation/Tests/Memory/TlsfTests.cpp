@@ -1,4 +1,5 @@
 #include "Runtime/Foundation/Memory/Tlsf.h"
+#include "Runtime/Foundation/Tests/Memory/FilledBlock.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 
 #include <gtest/gtest.h>
@@ -18,21 +19,6 @@ struct PoolMemory
     char* memory;
 };
 
-struct LiveBlock
-{
-    unsigned char* pointer;
-    size_t size;
-    unsigned char fill;
-};
-
-bool HoldsFill(const LiveBlock& block)
-{
-    for (size_t i = 0; i < block.size; ++i) {
-        if (block.pointer[i] != block.fill)
-            return false;
-    }
-    return true;
-}
 } // namespace
 
 TEST(Tlsf, RefusesPoolSizesOutsideItsBoundsWithTheSizeMessage)
@@ -84,7 +70,7 @@ TEST(Tlsf, RandomAllocateReallocateFreeKeepsContentsAlignmentAndStructure)
     ASSERT_NE(control, nullptr);
     std::mt19937 random(12345);
     const size_t alignments[] = {16, 32, 64, 256, 4096};
-    std::vector<LiveBlock> live;
+    std::vector<FilledBlock> live;
     for (int step = 0; step < 20000; ++step) {
         int action = static_cast<int>(random() % 3);
         if (action == 0 || live.empty()) {
@@ -100,20 +86,20 @@ TEST(Tlsf, RandomAllocateReallocateFreeKeepsContentsAlignmentAndStructure)
             live.push_back({block, size, fill});
         } else {
             size_t index = random() % live.size();
-            LiveBlock& block = live[index];
+            FilledBlock& block = live[index];
             ASSERT_TRUE(HoldsFill(block));
             if (action == 1) {
                 size_t size = 1 + random() % 6000;
-                auto* moved = static_cast<unsigned char*>(TlsfReallocateAligned(control, block.pointer, 16, size));
+                auto* moved = static_cast<unsigned char*>(TlsfReallocateAligned(control, block.block, 16, size));
                 if (!moved)
                     continue;
-                block.pointer = moved;
+                block.block = moved;
                 block.size = std::min(block.size, size);
                 ASSERT_TRUE(HoldsFill(block));
                 std::memset(moved, block.fill, size);
                 block.size = size;
             } else {
-                TlsfFree(control, block.pointer);
+                TlsfFree(control, block.block);
                 live[index] = live.back();
                 live.pop_back();
             }
@@ -123,8 +109,8 @@ TEST(Tlsf, RandomAllocateReallocateFreeKeepsContentsAlignmentAndStructure)
             ASSERT_TRUE(TlsfCheckPool(control));
         }
     }
-    for (const LiveBlock& block : live)
-        TlsfFree(control, block.pointer);
+    for (const FilledBlock& block : live)
+        TlsfFree(control, block.block);
     EXPECT_TRUE(TlsfCheck(control));
     EXPECT_TRUE(TlsfCheckPool(control));
     EXPECT_NE(TlsfAllocateAligned(control, 16, (pool.size - TlsfPoolOverhead()) / 2), nullptr);
