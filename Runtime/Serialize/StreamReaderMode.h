@@ -58,9 +58,8 @@ public:
 
     template <typename T> void TransferSTLStyleArray(dynamic_array<T>& data, uint32_t /*metaFlags*/)
     {
-        constexpr size_t kStoredElementSize = std::is_arithmetic_v<T> ? sizeof(T) : 1;
         size_t count = 0;
-        if (!ReadCount(kStoredElementSize, count))
+        if (!ReadCount(MinimumStoredSize<T>(), count))
             return;
         if (data.capacity() == 0)
             data.set_memory_label(GetMemoryLabel());

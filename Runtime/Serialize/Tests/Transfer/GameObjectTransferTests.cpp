@@ -110,6 +110,7 @@ TEST_F(GameObjectTransfer, LengthsBeyondTheDataAreReportedAndKeepTheField)
     const Case cases[] = {
         {{0x10000000}, 0},                  // component count
         {{-1}, 0},                          // negative component count
+        {{4, 0, 0, 0, 0, 0, 0, 0, 0}, 0},   // four pairs need more than the 32 bytes after the count
         {{0, 0x7FFFFFF0}, kSkipGameObject}, // name length after the layer
     };
     for (const Case& c : cases) {
