@@ -75,7 +75,7 @@ void AnimationCurve<T>::SetConstantCache(Cache& cache, int index, float time, fl
     cache.coeff[3] = value;
 }
 
-template <typename T> float AnimationCurve<T>::EvaluateMiss(float time) requires std::is_same_v<T, float>
+template <typename T> template <FloatCurveValue U> float AnimationCurve<T>::EvaluateMiss(float time)
 {
     const int count = GetKeyCount();
     if (count == 1)
@@ -124,7 +124,7 @@ template <typename T> float AnimationCurve<T>::EvaluateMiss(float time) requires
     return m_Curve[0].value;
 }
 
-template <typename T> float AnimationCurve<T>::EvaluateUncached(float time) const requires std::is_same_v<T, float>
+template <typename T> template <FloatCurveValue U> float AnimationCurve<T>::EvaluateUncached(float time) const
 {
     const int count = GetKeyCount();
     if (count == 0)
@@ -157,7 +157,7 @@ template <typename T> float AnimationCurve<T>::EvaluateUncached(float time) cons
     return h00 * l.value + h10 * m0 + h11 * m1 + h01 * r.value;
 }
 
-template <typename T> float AnimationCurve<T>::WrapTimeIntoRange(float time) const requires std::is_same_v<T, float>
+template <typename T> template <FloatCurveValue U> float AnimationCurve<T>::WrapTimeIntoRange(float time) const
 {
     if (m_Curve.empty())
         return time;
@@ -286,7 +286,7 @@ template <typename T> int AnimationCurve<T>::AddKey(const Key& key)
     return GetKeyCount() == count + 1 ? index : -1;
 }
 
-template <typename T> int AnimationCurve<T>::MoveKey(int index, const Key& key) requires std::is_same_v<T, float>
+template <typename T> template <FloatCurveValue U> int AnimationCurve<T>::MoveKey(int index, const Key& key)
 {
     if (index < 0 || index >= GetKeyCount())
         return -1;
@@ -380,7 +380,7 @@ template <typename T> int AnimationCurve<T>::FindSegmentIndexNear(int hint, floa
     return std::max(index, 0);
 }
 
-template <typename T> void AnimationCurve<T>::ScaleTime(float factor) requires std::is_same_v<T, float>
+template <typename T> template <FloatCurveValue U> void AnimationCurve<T>::ScaleTime(float factor)
 {
     for (Key& key : m_Curve) {
         key.time *= factor;
@@ -489,7 +489,7 @@ template <typename T> void AnimationCurve<T>::SmoothTangentsLooped(int index, fl
     InvalidateCache();
 }
 
-template <typename T> int AnimationCurve<T>::AddKeySmoothed(float time, float value) requires std::is_same_v<T, float>
+template <typename T> template <FloatCurveValue U> int AnimationCurve<T>::AddKeySmoothed(float time, float value)
 {
     const int index = AddKey(Key(time, value));
     if (index < 0)
@@ -515,5 +515,11 @@ template <typename T> void AnimationCurve<T>::AppendLoopKey(float time)
 }
 
 template class AnimationCurve<float>;
+template float AnimationCurve<float>::EvaluateMiss<float>(float);
+template float AnimationCurve<float>::EvaluateUncached<float>(float) const;
+template float AnimationCurve<float>::WrapTimeIntoRange<float>(float) const;
+template int AnimationCurve<float>::MoveKey<float>(int, const Key&);
+template void AnimationCurve<float>::ScaleTime<float>(float);
+template int AnimationCurve<float>::AddKeySmoothed<float>(float, float);
 template class AnimationCurve<Vector3f>;
 template class AnimationCurve<Quaternionf>;

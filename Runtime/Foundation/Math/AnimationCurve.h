@@ -11,6 +11,11 @@
 
 template <typename T> struct SerializeTraits;
 
+// The operations that exist for float curves only are member templates constrained on this, so that the vector
+// and quaternion curves, instantiated in full, do not have them.
+template <typename T>
+concept FloatCurveValue = std::is_same_v<T, float>;
+
 // How the curve reaches the float components of its value type. Quaternions step as a whole: one stepped
 // component holds all four, since a half-held rotation is meaningless.
 template <typename T> struct CurveValueTraits;
@@ -90,7 +95,7 @@ public:
     };
 
     // Value with the infinity modes. Float curves only.
-    float Evaluate(float time) requires std::is_same_v<T, float>
+    template <FloatCurveValue U = T> float Evaluate(float time)
     {
         if (m_EvaluationCache.time <= time && time < m_EvaluationCache.timeEnd)
             return EvaluateCache(m_EvaluationCache, time);
@@ -106,8 +111,8 @@ public:
     }
 
     // Value with the infinity modes without writing a cache; safe next to other readers.
-    float EvaluateUncached(float time) const requires std::is_same_v<T, float>;
-    float WrapTimeIntoRange(float time) const requires std::is_same_v<T, float>;
+    template <FloatCurveValue U = T> float EvaluateUncached(float time) const;
+    template <FloatCurveValue U = T> float WrapTimeIntoRange(float time) const;
 
     // The segment holding time, trying the three segments after or before the cache's index first; reads the
     // cache only. There must be at least one key.
@@ -119,7 +124,7 @@ public:
     // Index of the inserted key, or -1 when a key already has its time.
     int AddKey(const Key& key);
     // Replaces key index with key; a time within 0.00001 of a neighbour keeps the old time. Float curves only.
-    int MoveKey(int index, const Key& key) requires std::is_same_v<T, float>;
+    template <FloatCurveValue U = T> int MoveKey(int index, const Key& key);
     // Removes keys [first, last).
     void EraseKeys(int first, int last);
     // Replaces all keys: invalid keys dropped, the rest sorted by time (stable) keeping the first of equal times.
@@ -134,7 +139,7 @@ public:
     // Left key index of the segment strictly inside the key range, else -1.
     int FindSegmentIndex(float time) const;
     int FindSegmentIndexNear(int hint, float time) const;
-    void ScaleTime(float factor) requires std::is_same_v<T, float>;
+    template <FloatCurveValue U = T> void ScaleTime(float factor);
 
     // The script wrap numbering: 2 Repeat, 4 PingPong, 0 the uncached repeat, anything else Clamp (read as 8).
     void SetPreInfinityFromWrapMode(int wrapMode);
@@ -149,7 +154,7 @@ public:
     // As SmoothTangents, the last key being the loop copy of the first.
     void SmoothTangentsLooped(int index, float weight);
     // Adds (time, value) and smooths it and its neighbours; -1 when a key already has that time.
-    int AddKeySmoothed(float time, float value) requires std::is_same_v<T, float>;
+    template <FloatCurveValue U = T> int AddKeySmoothed(float time, float value);
     // Closes the curve into a loop with a copy of the first key at time.
     void AppendLoopKey(float time);
 
@@ -185,7 +190,7 @@ private:
         }
     }
 
-    float EvaluateMiss(float time) requires std::is_same_v<T, float>;
+    template <FloatCurveValue U = T> float EvaluateMiss(float time);
     T EvaluateClampedMiss(float time);
     // The key range has no length (or its ends are out of order, which only stored data can give).
     bool HasEmptyRange() const { return !(m_Curve.back().time > m_Curve.front().time); }

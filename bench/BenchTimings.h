@@ -1,0 +1,39 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+// A console reporter that also keeps each benchmark's real time per iteration, so that a program can print
+// ratios between its runs once all are done.
+class TimingReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+                m_Times[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+
+    // 0 when the benchmark did not run (filtered out).
+    double TimeOf(const std::string& name) const
+    {
+        auto found = m_Times.find(name);
+        return found == m_Times.end() ? 0.0 : found->second;
+    }
+
+    // numerator time / denominator time, or 0 when either did not run.
+    double Ratio(const std::string& numerator, const std::string& denominator) const
+    {
+        const double top = TimeOf(numerator);
+        const double bottom = TimeOf(denominator);
+        return top > 0.0 && bottom > 0.0 ? top / bottom : 0.0;
+    }
+
+private:
+    std::map<std::string, double> m_Times;
+};
