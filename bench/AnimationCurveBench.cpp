@@ -72,25 +72,19 @@ void Finish(benchmark::State& state, float sum)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kTimeCount));
 }
 
-template <bool kIncreasing> void BM_CurveCached(benchmark::State& state)
+template <bool kIncreasing, bool kCached> void BM_Curve(benchmark::State& state)
 {
     CurveData& data = Data();
     const std::vector<float>& times = kIncreasing ? data.increasingTimes : data.randomTimes;
     float sum = 0.0f;
-    for (auto _ : state)
-        for (float t : times)
-            sum += data.curve.Evaluate(t);
-    Finish(state, sum);
-}
-
-template <bool kIncreasing> void BM_CurveUncachedBaseline(benchmark::State& state)
-{
-    CurveData& data = Data();
-    const std::vector<float>& times = kIncreasing ? data.increasingTimes : data.randomTimes;
-    float sum = 0.0f;
-    for (auto _ : state)
-        for (float t : times)
-            sum += EvaluateWithoutCache(data.keys, t);
+    for (auto _ : state) {
+        for (float t : times) {
+            if constexpr (kCached)
+                sum += data.curve.Evaluate(t);
+            else
+                sum += EvaluateWithoutCache(data.keys, t);
+        }
+    }
     Finish(state, sum);
 }
 
@@ -110,10 +104,10 @@ void BM_GradientEvaluate(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kTimeCount));
 }
 
-BENCHMARK(BM_CurveCached<true>)->Name("Curve/Increasing/Cached")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CurveUncachedBaseline<true>)->Name("Curve/Increasing/Baseline")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CurveCached<false>)->Name("Curve/Random/Cached")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CurveUncachedBaseline<false>)->Name("Curve/Random/Baseline")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Curve<true, true>)->Name("Curve/Increasing/Cached")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Curve<true, false>)->Name("Curve/Increasing/Baseline")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Curve<false, true>)->Name("Curve/Random/Cached")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Curve<false, false>)->Name("Curve/Random/Baseline")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GradientEvaluate)->Name("Gradient/Evaluate")->Unit(benchmark::kMillisecond);
 } // namespace
 

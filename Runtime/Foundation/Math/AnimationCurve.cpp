@@ -440,53 +440,53 @@ template <typename T> void AnimationCurve<T>::SetPostInfinity(int32_t mode)
     InvalidateCache();
 }
 
-template <typename T> void AnimationCurve<T>::SmoothTangents(int index, float weight)
+template <typename T>
+template <typename SlopeOfComponent>
+void AnimationCurve<T>::SetBothSlopes(int index, SlopeOfComponent slopeOfComponent)
 {
-    const int count = GetKeyCount();
-    if (count < 2 || index < 0 || index >= count)
+    if (GetKeyCount() < 2 || index < 0 || index >= GetKeyCount())
         return;
-    const Key* keys = m_Curve.data();
     T slope = Traits::Zero();
-    for (int c = 0; c < Traits::kComponents; ++c) {
-        auto value = [&](int k) { return Traits::Component(keys[k].value, c); };
-        float& out = Traits::Component(slope, c);
-        if (index == 0 || index == count - 1) {
-            // One-sided at the ends; two end keys at one time (stored data) give no slope rather than infinity.
-            const int from = index == 0 ? 0 : index - 1;
-            const float dt = keys[from + 1].time - keys[from].time;
-            out = dt != 0.0f ? (value(from + 1) - value(from)) / dt : 0.0f;
-        } else {
-            const float previous = GuardedSlope(value(index - 1), value(index), keys[index - 1].time, keys[index].time);
-            const float next = GuardedSlope(value(index), value(index + 1), keys[index].time, keys[index + 1].time);
-            out = WeightedSlope(previous, next, weight);
-        }
-    }
+    for (int c = 0; c < Traits::kComponents; ++c)
+        Traits::Component(slope, c) = slopeOfComponent(c);
     Key& key = m_Curve[static_cast<size_t>(index)];
     key.inSlope = slope;
     key.outSlope = slope;
     InvalidateCache();
 }
 
+template <typename T> void AnimationCurve<T>::SmoothTangents(int index, float weight)
+{
+    const int count = GetKeyCount();
+    const Key* keys = m_Curve.data();
+    SetBothSlopes(index, [&](int c) {
+        auto value = [&](int k) { return Traits::Component(keys[k].value, c); };
+        if (index == 0 || index == count - 1) {
+            // One-sided at the ends; two end keys at one time (stored data) give no slope rather than infinity.
+            const int from = index == 0 ? 0 : index - 1;
+            const float dt = keys[from + 1].time - keys[from].time;
+            return dt != 0.0f ? (value(from + 1) - value(from)) / dt : 0.0f;
+        }
+        const float previous = GuardedSlope(value(index - 1), value(index), keys[index - 1].time, keys[index].time);
+        const float next = GuardedSlope(value(index), value(index + 1), keys[index].time, keys[index + 1].time);
+        return WeightedSlope(previous, next, weight);
+    });
+}
+
 template <typename T> void AnimationCurve<T>::SmoothTangentsLooped(int index, float weight)
 {
     const int count = GetKeyCount();
-    if (count < 2 || index < 0 || index >= count)
-        return;
     const Key* keys = m_Curve.data();
+    // The last key is the loop copy of the first: key 0 follows key n - 2 and key n - 1 precedes key 1.
     const int previousIndex = index == 0 ? count - 2 : index - 1;
     const int nextIndex = index == count - 1 ? 1 : index + 1;
-    T slope = Traits::Zero();
-    for (int c = 0; c < Traits::kComponents; ++c) {
+    SetBothSlopes(index, [&](int c) {
         auto value = [&](int k) { return Traits::Component(keys[k].value, c); };
         const float previous =
             GuardedSlope(value(previousIndex), value(index), keys[previousIndex].time, keys[index].time);
         const float next = GuardedSlope(value(index), value(nextIndex), keys[index].time, keys[nextIndex].time);
-        Traits::Component(slope, c) = WeightedSlope(previous, next, weight);
-    }
-    Key& key = m_Curve[static_cast<size_t>(index)];
-    key.inSlope = slope;
-    key.outSlope = slope;
-    InvalidateCache();
+        return WeightedSlope(previous, next, weight);
+    });
 }
 
 template <typename T> template <FloatCurveValue U> int AnimationCurve<T>::AddKeySmoothed(float time, float value)

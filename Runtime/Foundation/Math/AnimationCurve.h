@@ -194,6 +194,8 @@ private:
     T EvaluateClampedMiss(float time);
     // The key range has no length (or its ends are out of order, which only stored data can give).
     bool HasEmptyRange() const { return !(m_Curve.back().time > m_Curve.front().time); }
+    // Both slopes of key index from slopeOfComponent(c) per component; nothing for fewer than two keys.
+    template <typename SlopeOfComponent> void SetBothSlopes(int index, SlopeOfComponent slopeOfComponent);
     static void SetConstantCache(Cache& cache, int index, float time, float timeEnd, const T& value);
 
     Cache m_EvaluationCache;
