@@ -1,4 +1,5 @@
 #include "Runtime/Serialize/CurveSerializeTraits.h"
+#include "Runtime/Serialize/MemoryCacheWriter.h"
 #include "Runtime/Serialize/Tests/Support/SerializeFixture.h"
 #include "Runtime/Serialize/TransferUtility.h"
 
@@ -156,6 +157,16 @@ TEST_F(CurveTransfer, StoredLayoutNamesVersionsAndSizes)
     EXPECT_STREQ("unsigned int", word.FindChildByPath("rgba").Type());
     EXPECT_STREQ("UInt16", gradient.FindChildByPath("atime7").Type());
     EXPECT_STREQ("UInt8", gradient.FindChildByPath("m_NumColorKeys").Type());
+
+    // 66 bytes of data, aligned to 68.
+    dynamic_array<uint8_t> lone;
+    MemoryCacheWriter cache(lone);
+    BinaryStreamWriter writer(0);
+    writer.SetCacheWriter(cache);
+    Gradient value;
+    writer.Transfer(value, "m_Gradient");
+    ASSERT_TRUE(writer.CompleteWriting());
+    EXPECT_EQ(68u, lone.size());
 }
 
 TEST_F(CurveTransfer, RoundTripsInBinarySwappedAndTypeTreeForm)
