@@ -19,10 +19,7 @@ public:
 
     bool IsOpen() const override { return true; }
     bool Close() override { return true; }
-    bool Read(uint64_t size, void* buffer, uint64_t* bytesRead) override
-    {
-        return ReadAt(0, size, buffer, bytesRead);
-    }
+    bool Read(uint64_t size, void* buffer, uint64_t* bytesRead) override { return ReadAt(0, size, buffer, bytesRead); }
     bool ReadAt(uint64_t position, uint64_t size, void* buffer, uint64_t* bytesRead) override
     {
         if (position > m_Size || m_Size - position < size)
