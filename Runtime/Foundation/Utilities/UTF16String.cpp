@@ -1,50 +1,11 @@
 #include "Runtime/Foundation/Utilities/UTF16String.h"
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/UnicodeConversion.h"
 
 #include <cstring>
 
 namespace {
-const uint16_t kReplacementCharacter = 0xFFFD;
-
-// Length of the well-formed sequence at the cursor and its code point; 0 when the lead byte or a
-// continuation is invalid, overlong, a surrogate or beyond U+10FFFF.
-uint32_t DecodeSequence(const unsigned char* bytes, uint32_t available, uint32_t& codePoint)
-{
-    unsigned char lead = bytes[0];
-    if (lead < 0x80) {
-        codePoint = lead;
-        return 1;
-    }
-    uint32_t length;
-    uint32_t minimum;
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2;
-        minimum = 0x80;
-        codePoint = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3;
-        minimum = 0x800;
-        codePoint = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4;
-        minimum = 0x10000;
-        codePoint = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (length > available)
-        return 0;
-    for (uint32_t i = 1; i < length; ++i) {
-        if ((bytes[i] & 0xC0) != 0x80)
-            return 0;
-        codePoint = (codePoint << 6) | (bytes[i] & 0x3F);
-    }
-    if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
-        return 0;
-    return length;
-}
-
 uint16_t* AllocateUnits(uint32_t count)
 {
     return static_cast<uint16_t*>(AllocateWithLabel(count * sizeof(uint16_t), kMemUTF16String, 16, "", __LINE__));
@@ -53,26 +14,8 @@ uint16_t* AllocateUnits(uint32_t count)
 
 uint32_t ConvertUTF8ToUTF16Units(const char* utf8, uint32_t length, uint16_t* out)
 {
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(utf8);
     uint32_t written = 0;
-    uint32_t position = 0;
-    while (position < length) {
-        uint32_t codePoint = 0;
-        uint32_t consumed = DecodeSequence(bytes + position, length - position, codePoint);
-        if (consumed == 0) {
-            out[written++] = kReplacementCharacter;
-            ++position;
-            continue;
-        }
-        position += consumed;
-        if (codePoint >= 0x10000) {
-            codePoint -= 0x10000;
-            out[written++] = static_cast<uint16_t>(0xD800 | (codePoint >> 10));
-            out[written++] = static_cast<uint16_t>(0xDC00 | (codePoint & 0x3FF));
-        } else {
-            out[written++] = static_cast<uint16_t>(codePoint);
-        }
-    }
+    DecodeUTF8ToUTF16(std::string_view(utf8, length), [&](char16_t unit) { out[written++] = unit; });
     return written;
 }
 

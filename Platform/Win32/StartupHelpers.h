@@ -1,0 +1,9 @@
+#pragma once
+
+// Start-up steps of the player's platform layer.
+
+// Opting in to DPI awareness: the window system here scales nothing behind the player's back.
+void EnableDPIAwareness();
+// With the command-line option "dbgbreak", stops in the debugger (SIGTRAP). Without an attached debugger
+// nothing happens, since the signal would end the process.
+void BreakIntoDebuggerIfRequested();

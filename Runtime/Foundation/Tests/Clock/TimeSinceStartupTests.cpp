@@ -1,0 +1,23 @@
+#include "Runtime/Foundation/Utilities/PerformanceTicks.h"
+#include "Runtime/Foundation/Utilities/TimeSinceStartup.h"
+
+#include <gtest/gtest.h>
+
+#include <time.h>
+
+// This program calls GetTimeSinceStartup nowhere else, so this is the process's first call.
+TEST(TimeSinceStartup, StartsAtZeroAndNeverDecreases)
+{
+    EXPECT_EQ(GetTimeSinceStartup(), 0.0);
+    double previous = 0.0;
+    for (int i = 0; i < 10000; ++i) {
+        double now = GetTimeSinceStartup();
+        ASSERT_GE(now, previous);
+        previous = now;
+    }
+    uint64_t before = GetPerformanceTicks();
+    timespec pause{0, 2000000};
+    nanosleep(&pause, nullptr);
+    EXPECT_GE(TicksToNanoseconds(GetPerformanceTicks() - before), 2000000u);
+    EXPECT_GT(GetTimeSinceStartup(), previous);
+}

@@ -1,0 +1,84 @@
+#include "Runtime/Foundation/Utilities/UnicodeConversion.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+std::u16string Units(const WideString& text)
+{
+    return std::u16string(text.data(), text.size());
+}
+
+std::string Bytes(const EngineString& text)
+{
+    return std::string(text.data(), text.size());
+}
+
+TEST(UnicodeConversion, KeepsCharactersOutsideTheBasicPlaneAsSurrogatePairs)
+{
+    const char* utf8 = "a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80z"; // a, e acute, euro, emoji, z
+    WideString wide = Utf8ToWide(utf8);
+    EXPECT_EQ(Units(wide), std::u16string(u"a\u00e9\u20ac\xD83D\xDE00z"));
+    EXPECT_EQ(Bytes(WideToUtf8(wide.c_str())), utf8);
+    EXPECT_EQ(CountUTF16Units(utf8), 6u);
+}
+
+TEST(UnicodeConversion, IllFormedInputBecomesReplacementCharacters)
+{
+    EXPECT_EQ(Units(Utf8ToWide("a\xff"
+                               "b")),
+              std::u16string(u"a\uFFFDb"));
+    EXPECT_EQ(Units(Utf8ToWide("\xe2\x82")), std::u16string(u"\uFFFD\uFFFD")); // cut short
+    const char16_t loneHigh[] = {u'x', 0xD800, u'y', 0};
+    const char16_t loneLow[] = {0xDC00, 0};
+    EXPECT_EQ(Bytes(WideToUtf8(loneHigh)), "x\xef\xbf\xbdy");
+    EXPECT_EQ(Bytes(WideToUtf8(loneLow)), "\xef\xbf\xbd");
+}
+
+TEST(UnicodeConversion, PathFormsSwapSeparatorsAndNullGivesEmpty)
+{
+    WideString wide;
+    ConvertUTF8ToWidePath("a/b", wide);
+    EXPECT_EQ(Units(wide), std::u16string(u"a\\b"));
+    EngineString narrow = "stale";
+    ConvertWideToUTF8Path(u"c:\\x\\y", narrow);
+    EXPECT_EQ(Bytes(narrow), "c:/x/y");
+
+    ConvertWideToUTF8(nullptr, narrow);
+    EXPECT_EQ(narrow, "");
+    EXPECT_EQ(WideToUtf8(nullptr), "");
+    EXPECT_TRUE(Utf8ToWide(nullptr).empty());
+    ConvertUTF8ToWide("", wide);
+    EXPECT_TRUE(wide.empty());
+}
+
+TEST(UnicodeConversion, WideToNarrowKnowsOnlyUTF8AndTheSystemCodePage)
+{
+    const char16_t text[] = u"\u00e9t\u00e9";
+    EngineString out;
+    for (unsigned int codePage : {kCodePageUTF8, kCodePageSystem}) {
+        ConvertWideToNarrow(text, 3, out, codePage);
+        EXPECT_EQ(Bytes(out), "\xc3\xa9t\xc3\xa9") << codePage;
+    }
+    ConvertWideToNarrow(text, 3, out, 1252);
+    EXPECT_EQ(out, "");
+    ConvertWideToNarrow(text, 0, out, kCodePageUTF8);
+    EXPECT_EQ(out, "");
+}
+
+TEST(UnicodeConversion, BufferConversionNeedsRoomForTheTerminator)
+{
+    const char* utf8 = "ab\xf0\x9f\x98\x80"; // four units
+    char16_t buffer[5];
+    std::fill(std::begin(buffer), std::end(buffer), u'?');
+    EXPECT_EQ(ConvertUTF8ToWideBuffer(utf8, buffer, 4), 0u);
+    EXPECT_EQ(buffer[0], 0);
+
+    EXPECT_EQ(ConvertUTF8ToWideBuffer(utf8, buffer, 5), 5u);
+    EXPECT_EQ(std::u16string(buffer), std::u16string(u"ab\xD83D\xDE00"));
+    EXPECT_EQ(ConvertUTF8ToWideBuffer("", buffer, 1), 1u);
+    EXPECT_EQ(ConvertUTF8ToWideBuffer(nullptr, buffer, 5), 0u);
+    EXPECT_EQ(ConvertUTF8ToWideBuffer(utf8, buffer, 0), 0u);
+}
+} // namespace
