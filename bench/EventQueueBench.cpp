@@ -19,7 +19,7 @@
 
 namespace {
 constexpr int kSenders = 4;
-constexpr uint64_t kEventsPerSender = 250000;
+constexpr uint64_t kEventsPerSender = 50000;
 constexpr EventTypeId kBenchEvent = {0xB, 0xE, 0x7C, 0x4};
 
 class CountingHandler : public EventHandler
@@ -115,8 +115,8 @@ void BM_MutexDequeFourSenders(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(handler.m_Count));
 }
 
-BENCHMARK(BM_EventQueueFourSenders)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
-BENCHMARK(BM_MutexDequeFourSenders)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(BM_EventQueueFourSenders)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
+BENCHMARK(BM_MutexDequeFourSenders)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
 
 // Keeps the median events per second of each benchmark for the closing ratio.
 class RatioReporter : public benchmark::ConsoleReporter

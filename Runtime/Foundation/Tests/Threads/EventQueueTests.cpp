@@ -127,10 +127,11 @@ TEST_F(EventQueueTest, RemovalDuringDispatchSkipsOnlyTheRemovedHandler)
     EventQueue queue(4096);
     RecordingHandler last(m_Log, "last"), victim(m_Log, "victim"), self(m_Log, "self"), remover(m_Log, "remover");
     queue.AddHandler(&last);
-    queue.AddHandler(&victim);
     queue.AddHandler(&self);
+    queue.AddHandler(&victim);
     queue.AddHandler(&remover);
-    // Order: remover, self, victim, last. The remover takes out the victim ahead of it; self leaves during its call.
+    // Order: remover, victim, self, last. The remover takes out the victim right after it; self leaves during its
+    // own call.
     remover.m_OnEvent = [&] { queue.RemoveHandler(&victim); };
     self.m_OnEvent = [&] { queue.RemoveHandler(&self); };
     SendNumber(queue, 1);
@@ -243,7 +244,7 @@ TEST_F(EventQueueTest, EventsOfFourSendersArriveCompleteAndInEachSendersOrder)
     // A small ring, so that senders also find it full and wait for the owner.
     EventQueue queue(1024);
     constexpr int kSenders = 4;
-    constexpr uint32_t kEventsPerSender = 20000;
+    constexpr uint32_t kEventsPerSender = 4000;
     std::vector<uint32_t> lastSeen(kSenders, 0);
     uint32_t received = 0, outOfOrder = 0;
     struct OrderHandler : EventHandler

@@ -160,8 +160,10 @@ TEST_F(DelayedCalls, CallScheduledDuringAnUpdateWaitsForTheNextPoint)
     g_Scheduler = m_Manager;
     m_Manager->CallDelayed(&ScheduleInnerCall, m_Target->GetInstanceID(), 0.0f, nullptr, 0.0f, nullptr,
                            kDelayedCallAfterUpdate);
+    // The walk goes on past the new call: it lands after this one, which is due as well.
+    Schedule("tail", 0.0f, kDelayedCallAfterUpdate);
     m_Manager->Update(kDelayedCallAfterUpdate);
-    EXPECT_EQ(TakeLog(), Log{"run outer"});
+    EXPECT_EQ(TakeLog(), (Log{"run outer", "run tail", "clean tail"}));
     m_Manager->Update(kDelayedCallAfterUpdate);
     EXPECT_EQ(TakeLog(), Log{"run inner"});
 }
