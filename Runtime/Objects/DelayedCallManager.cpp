@@ -7,6 +7,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/TimeManagerView.h"
+#include "Runtime/Serialize/TransferSlots.h"
 
 #include <limits>
 
@@ -78,6 +79,18 @@ void DelayedCallManager::PrepareForDeletion()
 {
     ClearAll();
     GlobalGameManager::PrepareForDeletion();
+}
+
+void DelayedCallManager::VirtualTransferTypeTreeRead(TypeTreeReader& transfer)
+{
+    if (transfer.BeginTransfer("Base", "GlobalGameManager", nullptr, true) != 0)
+        transfer.EndTransfer();
+}
+
+void DelayedCallManager::VirtualTransferTypeTree(TypeTreeBuilder& transfer)
+{
+    transfer.BeginTransfer("Base", "GlobalGameManager", this, 0);
+    transfer.EndTransfer();
 }
 
 void DelayedCallManager::RegisterClass()

@@ -76,6 +76,9 @@ public:
     // Ends every call (ClearAll), then leaves the manager context.
     void PrepareForDeletion() override;
     int GetClassIDVirtual() const override { return kClassID; }
+    // No fields of its own: the stored type tree is the root typed as its base class.
+    void VirtualTransferTypeTreeRead(TypeTreeReader& transfer) override;
+    void VirtualTransferTypeTree(TypeTreeBuilder& transfer) override;
 
     // Schedules a call; the due time is the delay after the base time that the mode selects.
     void CallDelayed(DelayedCallback callback, int objectInstanceID, float delay, void* userData, float repeatRate,
