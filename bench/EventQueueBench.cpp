@@ -19,7 +19,7 @@
 
 namespace {
 constexpr int kSenders = 4;
-constexpr uint64_t kEventsPerSender = 20000;
+constexpr uint64_t kEventsPerSender = 100000;
 constexpr EventTypeId kBenchEvent = {0xB, 0xE, 0x7C, 0x4};
 
 class CountingHandler : public EventHandler

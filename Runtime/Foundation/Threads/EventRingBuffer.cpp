@@ -1,16 +1,17 @@
 #include "Runtime/Foundation/Threads/EventRingBuffer.h"
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Threads/Thread.h"
 
 #include <cstring>
 
 namespace {
 constexpr uint32_t kMinimumRingSize = 64;
-constexpr uint32_t kLargestRingSize = 1u << 31;
+// Lengths stay below 2^30, which leaves the top two bits of a length word for the record's state.
+constexpr uint32_t kLargestRingSize = 1u << 30;
 constexpr size_t kRingAlignment = 16;
-// Sleeping this long is a yield: the thread sleep rounds it down to 0 milliseconds.
-constexpr double kCommitWaitSeconds = 0.000001;
+// State bits of a length word: reserved but not committed yet, then committed.
+constexpr uint32_t kPendingBit = 0x80000000u;
+constexpr uint32_t kCommittedBit = 0x40000000u;
 
 uint32_t RoundUpToPowerOfTwo(uint32_t size)
 {
@@ -25,6 +26,8 @@ EventRingBuffer::EventRingBuffer(uint32_t size) : m_Size(RoundUpToPowerOfTwo(siz
 {
     m_Start = static_cast<uint8_t*>(AllocateWithLabel(m_Size, kMemThread, kRingAlignment, "", __LINE__));
     m_End = m_Start ? m_Start + m_Size : nullptr;
+    if (m_Start)
+        std::memset(m_Start, 0, m_Size);
 }
 
 EventRingBuffer::~EventRingBuffer()
@@ -47,7 +50,7 @@ uint8_t* EventRingBuffer::Reserve(uint32_t n)
         if (m_Reserve.compare_exchange_weak(w, wrapped, std::memory_order_acq_rel, std::memory_order_relaxed))
             break;
     }
-    std::memcpy(m_Start + w, &n, sizeof(n));
+    __atomic_store_n(reinterpret_cast<uint32_t*>(m_Start + w), n | kPendingBit, __ATOMIC_RELAXED);
     return m_Start + w;
 }
 
@@ -67,6 +70,14 @@ void EventRingBuffer::CopyOut(void* destination, uint32_t position, uint32_t cou
     std::memcpy(static_cast<uint8_t*>(destination) + first, m_Start, count - first);
 }
 
+void EventRingBuffer::Clear(uint32_t position, uint32_t count)
+{
+    position &= m_Size - 1;
+    const uint32_t first = count < m_Size - position ? count : m_Size - position;
+    std::memset(m_Start + position, 0, first);
+    std::memset(m_Start, 0, count - first);
+}
+
 void EventRingBuffer::Write(uint8_t* record, const void* source, uint32_t offset, uint32_t count)
 {
     CopyIn(PositionOf(record) + 4 + offset, source, count);
@@ -76,27 +87,22 @@ void EventRingBuffer::Commit(uint8_t* record, const void* source, uint32_t offse
 {
     if (source && count > 0)
         Write(record, source, offset, count);
-    const uint32_t start = PositionOf(record);
-    uint32_t n;
-    std::memcpy(&n, record, sizeof(n));
-    const uint32_t next = (start + RecordSpan(n)) & (m_Size - 1);
-    // Records reserved earlier are published first.
-    uint32_t expected = start;
-    while (!m_Commit.compare_exchange_weak(expected, next, std::memory_order_release, std::memory_order_relaxed)) {
-        if (expected != start)
-            Thread::Sleep(kCommitWaitSeconds);
-        expected = start;
-    }
+    uint32_t* lengthWord = reinterpret_cast<uint32_t*>(record);
+    const uint32_t n = __atomic_load_n(lengthWord, __ATOMIC_RELAXED) & ~kPendingBit;
+    __atomic_store_n(lengthWord, n | kCommittedBit, __ATOMIC_RELEASE);
 }
 
 bool EventRingBuffer::Read(void* destination)
 {
     const uint32_t r = m_Read.load(std::memory_order_relaxed);
-    if (r == m_Commit.load(std::memory_order_acquire))
+    // 0: nothing reserved here, or its writer has not stored the length yet.
+    const uint32_t word = __atomic_load_n(reinterpret_cast<const uint32_t*>(m_Start + r), __ATOMIC_ACQUIRE);
+    if ((word & kCommittedBit) == 0)
         return false;
-    uint32_t n;
-    std::memcpy(&n, m_Start + r, sizeof(n));
-    CopyOut(destination, r + 4, (n + 3) & ~3u);
-    m_Read.store((r + RecordSpan(n)) & (m_Size - 1), std::memory_order_release);
+    const uint32_t n = word & ~kCommittedBit;
+    const uint32_t span = RecordSpan(n);
+    CopyOut(destination, r + 4, span - 4);
+    Clear(r, span);
+    m_Read.store((r + span) & (m_Size - 1), std::memory_order_release);
     return true;
 }

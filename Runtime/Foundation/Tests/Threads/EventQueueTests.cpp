@@ -54,29 +54,22 @@ void SendHandlerEvent(EventQueue& queue, const EventTypeId& type, EventHandler* 
 using Log = std::vector<std::string>;
 } // namespace
 
-TEST(EventRingBuffer, CommitsPublishInReservationOrderWhenALaterWriterCommitsFirst)
+TEST(EventRingBuffer, RecordsAreReadInReservationOrderWhenALaterWriterCommitsFirst)
 {
     EventRingBuffer ring(256);
-    const uint32_t first = 1, second = 2;
+    const uint32_t first = 1, second = 2, third = 3;
     uint8_t* earlier = ring.Reserve(sizeof(uint32_t));
     uint8_t* later = ring.Reserve(sizeof(uint32_t));
     ASSERT_NE(earlier, nullptr);
     ASSERT_NE(later, nullptr);
 
-    std::atomic<bool> laterCommitted{false};
-    std::thread laterWriter([&] {
-        ring.Commit(later, &second, 0, sizeof(second));
-        laterCommitted = true;
-    });
-    // The later record waits for the earlier one: nothing is readable yet.
-    for (int spin = 0; spin < 1000; ++spin)
-        std::this_thread::yield();
-    EXPECT_FALSE(laterCommitted.load());
     uint8_t record[16];
-    EXPECT_FALSE(ring.Read(record));
+    ring.Commit(later, &second, 0, sizeof(second));
+    EXPECT_FALSE(ring.Read(record)) << "the later record waits for the earlier one";
 
-    ring.Commit(earlier, &first, 0, sizeof(first));
-    laterWriter.join();
+    // The earlier writer commits from another thread; both records then arrive in reservation order.
+    std::thread earlierWriter([&] { ring.Commit(earlier, &first, 0, sizeof(first)); });
+    earlierWriter.join();
     uint32_t value;
     ASSERT_TRUE(ring.Read(record));
     std::memcpy(&value, record, sizeof(value));
@@ -85,6 +78,14 @@ TEST(EventRingBuffer, CommitsPublishInReservationOrderWhenALaterWriterCommitsFir
     std::memcpy(&value, record, sizeof(value));
     EXPECT_EQ(value, second);
     EXPECT_FALSE(ring.Read(record));
+
+    // A record reserved but not committed holds back nothing else once it commits.
+    uint8_t* pending = ring.Reserve(sizeof(uint32_t));
+    EXPECT_FALSE(ring.Read(record));
+    ring.Commit(pending, &third, 0, sizeof(third));
+    ASSERT_TRUE(ring.Read(record));
+    std::memcpy(&value, record, sizeof(value));
+    EXPECT_EQ(value, third);
 }
 
 TEST(EventRingBuffer, RefusesRecordsThatWouldReachTheReadPosition)
