@@ -88,7 +88,8 @@ public:
     void CancelCallDelayed(int objectInstanceID, DelayedCallback callback, DelayedCallMatch match, void* matchData);
     void CancelCallDelayed2(int objectInstanceID, DelayedCallback callbackA, DelayedCallback callbackB);
     bool HasDelayedCall(int objectInstanceID, DelayedCallback callback, DelayedCallMatch match, void* matchData) const;
-    // Runs the calls due at one point of the player loop.
+    // Runs the calls due at one point of the player loop. The managers' per-frame update stays as it is.
+    using GameManager::Update;
     virtual void Update(int modeMask);
     // Runs the callbacks of live objects' calls with kDelayedCallRunOnClear, every clean-up, and frees all calls.
     void ClearAll();
