@@ -2,11 +2,14 @@
 
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 
-namespace {
-const uint32_t g_EngineVersionNumber = VersionToNumber(kEngineVersionText);
-} // namespace
-
 uint32_t GetEngineVersionNumber()
 {
-    return g_EngineVersionNumber;
+    // Made on first use, so that static initialisers of other files read it converted too.
+    static const uint32_t s_Number = VersionToNumber(kEngineVersionText);
+    return s_Number;
 }
+
+namespace {
+// Converted during static initialisation, like the engine's other constants.
+const uint32_t g_ConvertedAtStart = GetEngineVersionNumber();
+} // namespace
