@@ -57,7 +57,7 @@ uint8_t* EventRingBuffer::Reserve(uint32_t n)
 void EventRingBuffer::CopyIn(uint32_t position, const void* source, uint32_t count)
 {
     position &= m_Size - 1;
-    const uint32_t first = count < m_Size - position ? count : m_Size - position;
+    const uint32_t first = PartBeforeEnd(position, count);
     std::memcpy(m_Start + position, source, first);
     std::memcpy(m_Start, static_cast<const uint8_t*>(source) + first, count - first);
 }
@@ -65,7 +65,7 @@ void EventRingBuffer::CopyIn(uint32_t position, const void* source, uint32_t cou
 void EventRingBuffer::CopyOut(void* destination, uint32_t position, uint32_t count) const
 {
     position &= m_Size - 1;
-    const uint32_t first = count < m_Size - position ? count : m_Size - position;
+    const uint32_t first = PartBeforeEnd(position, count);
     std::memcpy(destination, m_Start + position, first);
     std::memcpy(static_cast<uint8_t*>(destination) + first, m_Start, count - first);
 }
@@ -73,7 +73,7 @@ void EventRingBuffer::CopyOut(void* destination, uint32_t position, uint32_t cou
 void EventRingBuffer::Clear(uint32_t position, uint32_t count)
 {
     position &= m_Size - 1;
-    const uint32_t first = count < m_Size - position ? count : m_Size - position;
+    const uint32_t first = PartBeforeEnd(position, count);
     std::memset(m_Start + position, 0, first);
     std::memset(m_Start, 0, count - first);
 }

@@ -45,6 +45,11 @@ public:
 
 private:
     uint32_t PositionOf(const uint8_t* record) const { return static_cast<uint32_t>(record - m_Start); }
+    // Of count bytes from the position on, those before the buffer end; the rest continue at its start.
+    uint32_t PartBeforeEnd(uint32_t position, uint32_t count) const
+    {
+        return count < m_Size - position ? count : m_Size - position;
+    }
     void CopyIn(uint32_t position, const void* source, uint32_t count);
     void CopyOut(void* destination, uint32_t position, uint32_t count) const;
     void Clear(uint32_t position, uint32_t count);
