@@ -159,26 +159,21 @@ ComponentMessage* const kBuiltinMessages[kBuiltinMessageCount] = {
     &kOnDidModifyBillboardBounds,
     &kOnUpdateCollider2D,
 };
-
-// Static initialisation enters the built-in messages; the list is freed when the program exits.
-struct BuiltinMessageRegistrar
-{
-    BuiltinMessageRegistrar() { RegisterBuiltinMessages(); }
-    ~BuiltinMessageRegistrar() { ReleaseMessageRegistrationList(); }
-} gBuiltinMessageRegistrar;
 } // namespace
 
 MessageRegistrationList& GetMessageRegistrationList()
 {
-    if (!gMessageRegistrationList)
+    if (!gMessageRegistrationList) {
         gMessageRegistrationList = NewWithLabel<MessageRegistrationList>(kMemPermanent);
+        gMessageRegistrationList->insert(gMessageRegistrationList->end(), std::begin(kBuiltinMessages),
+                                         std::end(kBuiltinMessages));
+    }
     return *gMessageRegistrationList;
 }
 
 void RegisterBuiltinMessages()
 {
-    MessageRegistrationList& list = GetMessageRegistrationList();
-    list.insert(list.end(), std::begin(kBuiltinMessages), std::end(kBuiltinMessages));
+    GetMessageRegistrationList();
 }
 
 void ReleaseMessageRegistrationList()

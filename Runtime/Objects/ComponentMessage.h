@@ -65,9 +65,11 @@ struct MessageData
 
 using MessageRegistrationList = std::vector<ComponentMessage*, stl_allocator<ComponentMessage*, kMemPermanent>>;
 
-// The global list of every declared message, filled with the built-in ones by a static initialiser.
+// The global list of every declared message; made on first use with the 71 built-in ones first, in their
+// declaration order.
 MessageRegistrationList& GetMessageRegistrationList();
-// Appends the 71 built-in messages in their declaration order (creating the list when absent).
+// Start-up entry of the list: makes it (with the built-in messages) when it does not exist; the destroy entry
+// frees it again.
 void RegisterBuiltinMessages();
 void ReleaseMessageRegistrationList();
 

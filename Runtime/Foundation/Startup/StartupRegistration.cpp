@@ -63,3 +63,8 @@ void RunStartupDestroyCallbacks()
 {
     g_StartupTable.RunDestroyCallbacks();
 }
+
+const StartupRegistrationTable& GetStartupRegistrationTable()
+{
+    return g_StartupTable;
+}

@@ -40,6 +40,8 @@ private:
 void RegisterStartupCallbacks(StartupCallback create, StartupCallback destroy, int order, void* object);
 void RunStartupCreateCallbacks();
 void RunStartupDestroyCallbacks();
+// Read access to the process-wide table, for start-up diagnostics and tests.
+const StartupRegistrationTable& GetStartupRegistrationTable();
 
 // Declared as a static object, one per registration.
 class StartupRegistrar

@@ -1,6 +1,8 @@
 #include "Runtime/Foundation/Containers/BlockPool.h"
 #include "Runtime/Foundation/Startup/StartupRegistration.h"
 #include "Runtime/Foundation/Strings/CommonStringTable.h"
+#include "Runtime/Foundation/Strings/FastPropertyName.h"
+#include "Runtime/Foundation/Threads/EventQueue.h"
 
 #include <gtest/gtest.h>
 
@@ -42,8 +44,14 @@ TEST(ProcessStartupTable, CreatesTheCommonStringTableAndPoolListAtOrderZeroAndDe
 {
     ASSERT_EQ(CommonStringTable::Get(), nullptr);
     ASSERT_EQ(GetRegisteredBlockPools(), nullptr);
+    ASSERT_EQ(GetGlobalEventQueue(), nullptr);
+    ASSERT_FALSE(HasPropertyNameTable());
 
     RunStartupCreateCallbacks();
+    ASSERT_NE(GetGlobalEventQueue(), nullptr);
+    EXPECT_EQ(GetGlobalEventQueue()->GetLabel(), kMemPermanent);
+    EXPECT_EQ(GetPluginInterfaceRegistry()->GetInterface(kGlobalEventQueueInterfaceGUID), GetGlobalEventQueue());
+    EXPECT_TRUE(HasPropertyNameTable());
     ASSERT_NE(CommonStringTable::Get(), nullptr);
     EXPECT_EQ(CommonStringTable::Find("m_Name"), kCommonStringBlock + 427);
     ASSERT_NE(GetRegisteredBlockPools(), nullptr);
@@ -53,6 +61,8 @@ TEST(ProcessStartupTable, CreatesTheCommonStringTableAndPoolListAtOrderZeroAndDe
     EXPECT_NE(pool->Allocate(), nullptr);
 
     RunStartupDestroyCallbacks();
+    EXPECT_EQ(GetGlobalEventQueue(), nullptr);
+    EXPECT_FALSE(HasPropertyNameTable());
     EXPECT_EQ(CommonStringTable::Get(), nullptr);
     EXPECT_EQ(GetRegisteredBlockPools(), nullptr);
     EXPECT_EQ(g_Seen,

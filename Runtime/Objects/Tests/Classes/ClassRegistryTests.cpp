@@ -73,7 +73,7 @@ TEST_F(ClassRegistry, DerivedClassListsAreInAscendingOrder)
 {
     ClassIDArray concrete;
     FindAllDerivedClasses(GameManager::kClassID, concrete, true);
-    EXPECT_EQ(AsVector(concrete), (std::vector<int>{5, 10, 13, 29, 30, 47, 78, 129, 141, 300}));
+    EXPECT_EQ(AsVector(concrete), (std::vector<int>{5, 10, 13, 29, 30, 47, 78, 98, 129, 141, 300}));
 
     ClassIDArray all;
     FindAllDerivedClasses(GameManager::kClassID, all, false);

@@ -1,4 +1,5 @@
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
+#include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/MemoryCacheWriter.h"
 #include "Runtime/Serialize/StreamingInfo.h"
@@ -133,6 +134,17 @@ TEST_F(BinaryTransfer, GameManagersStoreNothingButTheirRoot)
     ASSERT_EQ(tree.Nodes().size(), 1u);
     EXPECT_STREQ(TypeTreeIterator(&tree, 0).Name(), "Base");
     EXPECT_STREQ(TypeTreeIterator(&tree, 0).Type(), "TimeManager");
+}
+
+TEST_F(BinaryTransfer, DelayedCallManagerStoresTheRootOfItsBaseClass)
+{
+    Object* manager = ProduceObject(DelayedCallManager::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default);
+    ASSERT_NE(manager, nullptr);
+    TypeTree tree;
+    GenerateTypeTree(*manager, tree);
+    ASSERT_EQ(tree.Nodes().size(), 1u);
+    EXPECT_STREQ(TypeTreeIterator(&tree, 0).Name(), "Base");
+    EXPECT_STREQ(TypeTreeIterator(&tree, 0).Type(), "GlobalGameManager");
 }
 
 TEST_F(BinaryTransfer, EveryFieldKindRoundTripsInBothByteOrders)

@@ -1,0 +1,108 @@
+#include "Runtime/Foundation/Threads/EventRingBuffer.h"
+
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+
+#include <cstring>
+
+namespace {
+constexpr uint32_t kMinimumRingSize = 64;
+// Lengths stay below 2^30, which leaves the top two bits of a length word for the record's state.
+constexpr uint32_t kLargestRingSize = 1u << 30;
+constexpr size_t kRingAlignment = 16;
+// State bits of a length word: reserved but not committed yet, then committed.
+constexpr uint32_t kPendingBit = 0x80000000u;
+constexpr uint32_t kCommittedBit = 0x40000000u;
+
+uint32_t RoundUpToPowerOfTwo(uint32_t size)
+{
+    uint32_t rounded = kMinimumRingSize;
+    while (rounded < size && rounded < kLargestRingSize)
+        rounded <<= 1;
+    return rounded;
+}
+} // namespace
+
+EventRingBuffer::EventRingBuffer(uint32_t size) : m_Size(RoundUpToPowerOfTwo(size))
+{
+    m_Start = static_cast<uint8_t*>(AllocateWithLabel(m_Size, kMemThread, kRingAlignment, "", __LINE__));
+    m_End = m_Start ? m_Start + m_Size : nullptr;
+    if (m_Start)
+        std::memset(m_Start, 0, m_Size);
+}
+
+EventRingBuffer::~EventRingBuffer()
+{
+    FreeWithLabel(m_Start, kMemThread);
+}
+
+uint8_t* EventRingBuffer::Reserve(uint32_t n)
+{
+    if (n > GetLargestRecord())
+        return nullptr;
+    const uint32_t span = RecordSpan(n);
+    uint32_t w = m_Reserve.load(std::memory_order_relaxed);
+    for (;;) {
+        const uint32_t r = m_Read.load(std::memory_order_acquire);
+        const uint32_t e = w + span;
+        const uint32_t wrapped = e & (m_Size - 1);
+        if ((w < r && e >= r) || (w >= r && e != wrapped && wrapped >= r))
+            return nullptr;
+        if (m_Reserve.compare_exchange_weak(w, wrapped, std::memory_order_acq_rel, std::memory_order_relaxed))
+            break;
+    }
+    __atomic_store_n(reinterpret_cast<uint32_t*>(m_Start + w), n | kPendingBit, __ATOMIC_RELAXED);
+    return m_Start + w;
+}
+
+void EventRingBuffer::CopyIn(uint32_t position, const void* source, uint32_t count)
+{
+    position &= m_Size - 1;
+    const uint32_t first = PartBeforeEnd(position, count);
+    std::memcpy(m_Start + position, source, first);
+    std::memcpy(m_Start, static_cast<const uint8_t*>(source) + first, count - first);
+}
+
+void EventRingBuffer::CopyOut(void* destination, uint32_t position, uint32_t count) const
+{
+    position &= m_Size - 1;
+    const uint32_t first = PartBeforeEnd(position, count);
+    std::memcpy(destination, m_Start + position, first);
+    std::memcpy(static_cast<uint8_t*>(destination) + first, m_Start, count - first);
+}
+
+void EventRingBuffer::Clear(uint32_t position, uint32_t count)
+{
+    position &= m_Size - 1;
+    const uint32_t first = PartBeforeEnd(position, count);
+    std::memset(m_Start + position, 0, first);
+    std::memset(m_Start, 0, count - first);
+}
+
+void EventRingBuffer::Write(uint8_t* record, const void* source, uint32_t offset, uint32_t count)
+{
+    CopyIn(PositionOf(record) + 4 + offset, source, count);
+}
+
+void EventRingBuffer::Commit(uint8_t* record, const void* source, uint32_t offset, uint32_t count)
+{
+    if (source && count > 0)
+        Write(record, source, offset, count);
+    uint32_t* lengthWord = reinterpret_cast<uint32_t*>(record);
+    const uint32_t n = __atomic_load_n(lengthWord, __ATOMIC_RELAXED) & ~kPendingBit;
+    __atomic_store_n(lengthWord, n | kCommittedBit, __ATOMIC_RELEASE);
+}
+
+bool EventRingBuffer::Read(void* destination)
+{
+    const uint32_t r = m_Read.load(std::memory_order_relaxed);
+    // 0: nothing reserved here, or its writer has not stored the length yet.
+    const uint32_t word = __atomic_load_n(reinterpret_cast<const uint32_t*>(m_Start + r), __ATOMIC_ACQUIRE);
+    if ((word & kCommittedBit) == 0)
+        return false;
+    const uint32_t n = word & ~kCommittedBit;
+    const uint32_t span = RecordSpan(n);
+    CopyOut(destination, r + 4, span - 4);
+    Clear(r, span);
+    m_Read.store((r + span) & (m_Size - 1), std::memory_order_release);
+    return true;
+}
