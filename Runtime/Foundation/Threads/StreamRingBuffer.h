@@ -71,6 +71,7 @@ public:
     // Mode 2: the bytes recorded; otherwise the buffer size.
     size_t GetDataSize() const;
     size_t GetHalfSize() const { return m_BufferSize / 2; }
+    size_t GetBufferSize() const { return m_BufferSize; }
     const void* GetBuffer() const { return m_Buffer; }
     Mode GetMode() const { return m_Mode; }
     double GetReaderStallTime() const { return m_ReaderStallTime; }
