@@ -60,8 +60,9 @@ int FindPendingConflict(const ComponentClassList& pendingList, int classID)
 
 bool IsClassPending(const ComponentClassList& pendingList, int classID)
 {
-    return std::any_of(pendingList.begin(), pendingList.end(),
-                       [classID](const ComponentClassEntry& entry) { return IsDerivedFromClassID(entry.classID, classID); });
+    return std::any_of(pendingList.begin(), pendingList.end(), [classID](const ComponentClassEntry& entry) {
+        return IsDerivedFromClassID(entry.classID, classID);
+    });
 }
 
 bool PendingListHasScriptClass(const ComponentClassList& pendingList, ScriptingClassPtr klass)
@@ -125,7 +126,8 @@ bool CheckScriptCanBeAdded(const Object& script, EngineString* error)
     if (code == -5)
         return Fail(error, FormatString("Can't add script behaviour %s. The script can't be an interface!", name));
     if (code == -6)
-        return Fail(error, FormatString("Can't add script behaviour %s. Generic MonoBehaviours are not supported!", name));
+        return Fail(error,
+                    FormatString("Can't add script behaviour %s. Generic MonoBehaviours are not supported!", name));
     return Fail(error,
                 FormatString("Can't add script behaviour %s. The script needs to derive from MonoBehaviour!", name));
 }
@@ -393,7 +395,8 @@ bool CanRemoveComponent(Component& component, EngineString* error)
         const ClassIDArray& required = FindRequiredComponentClasses(pair.classID);
         if (std::find(required.begin(), required.end(), classID) != required.end())
             addDependant(ClassIDToName(pair.classID));
-        ScriptingClassPtr otherScript = IsScriptComponentClass(pair.classID) ? GetBehaviourScriptClass(*other) : nullptr;
+        ScriptingClassPtr otherScript =
+            IsScriptComponentClass(pair.classID) ? GetBehaviourScriptClass(*other) : nullptr;
         if (otherScript) {
             types.clear();
             GetRequiredComponentTypes(otherScript, types);

@@ -17,7 +17,8 @@ constexpr int kAssetBundleClassID = 142;
 
 const char* const kDestroyedTwiceMessage =
     "Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or OnDestroy.";
-const char* const kGameObjectActivatingMessage = "Cannot destroy GameObject while it is being activated or deactivated.";
+const char* const kGameObjectActivatingMessage =
+    "Cannot destroy GameObject while it is being activated or deactivated.";
 
 void ReportDestroyError(const char* message, int instanceID = 0)
 {
@@ -181,12 +182,13 @@ void DestroyComponentWithChecks(Component& component, bool skipRemovalCheck)
         }
     }
     if (component.GetClassID() == RectTransform::kClassID) {
-        ReportDestroyError(FormatString("Can't destroy RectTransform component of '%s'. If you want to destroy the game "
-                                        "object, please call 'Destroy' on the game object instead. Destroying the "
-                                        "RectTransform component is not allowed.",
-                                        gameObject->GetName())
-                               .c_str(),
-                           instanceID);
+        ReportDestroyError(
+            FormatString("Can't destroy RectTransform component of '%s'. If you want to destroy the game "
+                         "object, please call 'Destroy' on the game object instead. Destroying the "
+                         "RectTransform component is not allowed.",
+                         gameObject->GetName())
+                .c_str(),
+            instanceID);
         return;
     }
     if (gameObject->IsActive()) {

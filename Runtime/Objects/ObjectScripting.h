@@ -52,10 +52,7 @@ public:
     // The class's component attributes: the types it requires (null entries are kept as they come), and the
     // class, itself or a base, that may be added only once per game object.
     virtual void GetRequiredComponents(ScriptingClassPtr /*klass*/, dynamic_array<ScriptingClassPtr>& /*types*/) {}
-    virtual ScriptingClassPtr GetParentTypeDisallowingMultipleInclusion(ScriptingClassPtr /*klass*/)
-    {
-        return nullptr;
-    }
+    virtual ScriptingClassPtr GetParentTypeDisallowingMultipleInclusion(ScriptingClassPtr /*klass*/) { return nullptr; }
     // Gives a new script component its script (or, without one, its class); may run script code that
     // destroys the component.
     virtual void SetBehaviourScript(Component& /*behaviour*/, Object* /*script*/, ScriptingClassPtr /*klass*/) {}

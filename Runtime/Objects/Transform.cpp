@@ -194,7 +194,7 @@ Transform::Transform(int label, ObjectCreationMode mode) : Component(label, mode
 Transform::~Transform()
 {
     CheckNotLinkedOnBatchDeleteThread(m_SceneRootNode.IsLinked(), "A transform was still in a scene's root list "
-                                                                   "when the deletion thread destroyed it");
+                                                                  "when the deletion thread destroyed it");
     m_SceneRootNode.Unlink();
 }
 

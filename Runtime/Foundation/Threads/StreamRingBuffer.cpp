@@ -118,9 +118,9 @@ void StreamRingBuffer::ReleaseIfWaiting(std::atomic<int32_t>& waiting, Semaphore
         semaphore.Signal();
 }
 
-double StreamRingBuffer::BlockSide(std::atomic<int32_t>& ownWaiting, std::atomic<int32_t>& otherWaiting,
-                                   Semaphore& own, Semaphore& other, const std::atomic<uint64_t>& otherPosition,
-                                   uint64_t seenPosition, WaitCallback callback, void* userData)
+double StreamRingBuffer::BlockSide(std::atomic<int32_t>& ownWaiting, std::atomic<int32_t>& otherWaiting, Semaphore& own,
+                                   Semaphore& other, const std::atomic<uint64_t>& otherPosition, uint64_t seenPosition,
+                                   WaitCallback callback, void* userData)
 {
     ownWaiting.fetch_add(1);
     // The other side may have moved between our last look and raising the flag: then nobody would wake us, so

@@ -11,7 +11,7 @@ struct AddCase
     const char* label;
     std::vector<int> present; // added to G (which has its Transform) before the tested add
     int added;
-    const char* error;                // empty when the add succeeds
+    const char* error;                  // empty when the add succeeds
     std::vector<std::string> resulting; // component list afterwards
 };
 
@@ -60,7 +60,11 @@ const AddCase kAddCases[] = {
      4,
      "Can't add component 'Transform' to G because such a component is already added to the game object!",
      {"Transform"}},
-    {"not a component", {}, 1, "Can't add component because 'GameObject' is not derived from Component.", {"Transform"}},
+    {"not a component",
+     {},
+     1,
+     "Can't add component because 'GameObject' is not derived from Component.",
+     {"Transform"}},
 };
 } // namespace
 
@@ -277,4 +281,26 @@ TEST_F(ComponentTest, ScriptThatDestroysItsComponentWhileBeingSetUpLeavesNoCompo
     GameObject* gameObject = CreateGameObject("G");
     EXPECT_EQ(AddComponent(*gameObject, 114, selfDestroying), nullptr);
     EXPECT_THAT(ComponentNames(*gameObject), ElementsAre("Transform"));
+}
+
+TEST_F(ComponentTest, TransformMergeLeavesPersistentObjectsAloneAndAddsAMissingTransform)
+{
+    // Two Transform-type components on a persistent game object: counted, nothing merged unless asked.
+    GameObject* prefab = CreateGameObject("Prefab");
+    prefab->AppendComponentRaw(Produce<RectTransform>());
+    prefab->SetPersistent(true);
+    EXPECT_EQ(prefab->EnsureUniqueTransform(false, false), 2);
+    EXPECT_THAT(ComponentNames(*prefab), ElementsAre("Transform", "RectTransform"));
+    // Without prefer-Transform the RectTransform wins and moves to index 0.
+    EXPECT_EQ(prefab->EnsureUniqueTransform(false, true), 2);
+    EXPECT_THAT(ComponentNames(*prefab), ElementsAre("RectTransform"));
+    prefab->SetPersistent(false);
+
+    GameObject* bare = Produce<GameObject>();
+    bare->SetName("Bare");
+    bare->AppendComponentRaw(Produce<TestRigidbody>());
+    ReportCapture capture;
+    EXPECT_EQ(bare->EnsureUniqueTransform(false, false), 0);
+    EXPECT_TRUE(capture.Contains("Transform component could not be found on game object. Adding one!"));
+    EXPECT_THAT(ComponentNames(*bare), ElementsAre("Transform", "Rigidbody"));
 }

@@ -110,7 +110,10 @@ public:
         ScriptingClassPtr klass = GetScriptClass(script);
         return klass ? GetNameOfClass(klass) : "";
     }
-    Object* FindScriptForClass(ScriptingClassPtr klass) override { return Lookup(scripts, klass, static_cast<Object*>(nullptr)); }
+    Object* FindScriptForClass(ScriptingClassPtr klass) override
+    {
+        return Lookup(scripts, klass, static_cast<Object*>(nullptr));
+    }
     Object* FindScriptByClassName(const char* className) override
     {
         for (const auto& [klass, name] : names)
@@ -146,7 +149,10 @@ public:
     bool IsDestroyCallbackRunning(const Component& behaviour) override { return destroying.count(&behaviour) != 0; }
 
     // A script asset (any named object) for the class, with its name.
-    void AddScript(Object& script, ScriptingClassPtr klass) { scripts[klass] = &script, scriptClasses[&script] = klass; }
+    void AddScript(Object& script, ScriptingClassPtr klass)
+    {
+        scripts[klass] = &script, scriptClasses[&script] = klass;
+    }
 
     std::map<const Object*, int> stateCodes;
     std::map<const Object*, bool> editorScripts;

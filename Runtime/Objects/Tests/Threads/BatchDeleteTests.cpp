@@ -103,8 +103,7 @@ TEST_F(BatchDeleteTest, HierarchyLeavesTheRegistryAtOnceAndIsDestroyedDeepestFir
     ASSERT_NE(AddComponent(*deep, 82, nullptr), nullptr);
     ASSERT_NE(AddComponent(*second, 102, nullptr), nullptr);
     ASSERT_NE(AddComponent(*root, 54, nullptr), nullptr);
-    const std::vector<Object*> expected =
-        Joined({Members(*deep), Members(*first), Members(*second), Members(*root)});
+    const std::vector<Object*> expected = Joined({Members(*deep), Members(*first), Members(*second), Members(*root)});
     const std::vector<int> ids = InstanceIDs(expected);
 
     DestroyGameObjectHierarchy(*root);
@@ -173,8 +172,8 @@ TEST_F(BatchDeleteTest, StoppingTheWorkerDestroysEveryQueuedBatchFirst)
     m_Record.firstBatchHeld = false;
     StopBatchDeleteWorker();
     EXPECT_FALSE(IsBatchDeleteWorkerRunning());
-    EXPECT_THAT(m_Record.SizesAndUsed(), ElementsAre(std::make_pair(256u, 256u), std::make_pair(256u, 256u),
-                                                     std::make_pair(256u, 256u)));
+    EXPECT_THAT(m_Record.SizesAndUsed(),
+                ElementsAre(std::make_pair(256u, 256u), std::make_pair(256u, 256u), std::make_pair(256u, 256u)));
 }
 
 TEST_F(BatchDeleteTest, HierarchiesGoWhileTheMainThreadKeepsChangingTheListsTheirMembersLeft)
