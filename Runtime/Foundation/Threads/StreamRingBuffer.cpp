@@ -11,11 +11,6 @@ namespace {
 // Cache-line alignment keeps the buffer's first items off the lines of other data.
 constexpr size_t kBufferAlignment = 64;
 
-size_t RoundUp(size_t value, size_t alignment)
-{
-    return (value + alignment - 1) & ~(alignment - 1);
-}
-
 size_t ClampToBuffer(int64_t value, size_t bufferSize)
 {
     if (value < 0)
@@ -111,6 +106,16 @@ void StreamRingBuffer::Grow(size_t start, size_t end)
     m_WriteLimit = newSize;
 }
 
+void StreamRingBuffer::WrapItem(size_t& start, size_t& end, uint64_t& base, size_t& offset) const
+{
+    if (end <= m_BufferSize)
+        return;
+    end -= start;
+    start = 0;
+    base += m_BufferSize;
+    offset = 0;
+}
+
 void StreamRingBuffer::ReleaseIfWaiting(std::atomic<int32_t>& waiting, Semaphore& semaphore)
 {
     int32_t expected = 1;
@@ -147,12 +152,7 @@ void StreamRingBuffer::WaitForWriteSpace(size_t& start, size_t& end)
         Grow(start, end);
         return;
     }
-    if (end > m_BufferSize) {
-        end -= start;
-        start = 0;
-        m_WriteBase += m_BufferSize;
-        m_WriteOffset = 0;
-    }
+    WrapItem(start, end, m_WriteBase, m_WriteOffset);
     int polls = 0;
     bool blocked = false;
     for (;;) {
@@ -172,12 +172,7 @@ void StreamRingBuffer::WaitForWriteSpace(size_t& start, size_t& end)
 
 void StreamRingBuffer::WaitForReadData(size_t& start, size_t& end)
 {
-    if (end > m_BufferSize) {
-        end -= start;
-        start = 0;
-        m_ReadBase += m_BufferSize;
-        m_ReadOffset = 0;
-    }
+    WrapItem(start, end, m_ReadBase, m_ReadOffset);
     int polls = 0;
     bool blocked = false;
     for (;;) {
@@ -238,12 +233,11 @@ void StreamRingBuffer::WriteLarge(const void* data, size_t size, size_t alignmen
     const char* source = static_cast<const char*>(data);
     for (size_t offset = 0; offset < size;) {
         const size_t length = std::min(chunkSize, size - offset);
-        size_t start = alignment > 4 ? RoundUp(m_WriteOffset, alignment) : m_WriteOffset;
-        size_t end = start + RoundUp(length, granularity);
-        if (end > m_WriteLimit)
-            WaitForWriteSpace(start, end);
-        std::memcpy(m_Buffer + start, source + offset, length);
-        m_WriteOffset = end;
+        StreamItemPlace place = PlaceStreamItem(m_WriteOffset, length, alignment, granularity);
+        if (place.end > m_WriteLimit)
+            WaitForWriteSpace(place.start, place.end);
+        std::memcpy(m_Buffer + place.start, source + offset, length);
+        m_WriteOffset = place.end;
         WriteValue<uint32_t>(kLargeBlockMarker);
         SubmitWrite();
         offset += length;
@@ -258,13 +252,12 @@ void StreamRingBuffer::ReadLarge(void* destination, size_t size, size_t alignmen
     char* target = static_cast<char*>(destination);
     for (size_t offset = 0; offset < size;) {
         const size_t length = std::min(chunkSize, size - offset);
-        size_t start = alignment > 4 ? RoundUp(m_ReadOffset, alignment) : m_ReadOffset;
-        size_t end = start + RoundUp(length, granularity);
-        if (end > m_ReadLimit)
-            WaitForReadData(start, end);
+        StreamItemPlace place = PlaceStreamItem(m_ReadOffset, length, alignment, granularity);
+        if (place.end > m_ReadLimit)
+            WaitForReadData(place.start, place.end);
         if (target)
-            std::memcpy(target + offset, m_Buffer + start, length);
-        m_ReadOffset = end;
+            std::memcpy(target + offset, m_Buffer + place.start, length);
+        m_ReadOffset = place.end;
         ReadValue<uint32_t>();
         ReleaseRead();
         offset += length;

@@ -85,6 +85,8 @@ private:
     static constexpr size_t kCacheLine = 64;
 
     void Grow(size_t start, size_t end);
+    // An item past the end of the buffer starts the next pass of that side.
+    void WrapItem(size_t& start, size_t& end, uint64_t& base, size_t& offset) const;
     // Blocks one side until the other publishes; returns the seconds spent blocked.
     double BlockSide(std::atomic<int32_t>& ownWaiting, std::atomic<int32_t>& otherWaiting, Semaphore& own,
                      Semaphore& other, const std::atomic<uint64_t>& otherPosition, uint64_t seenPosition,
@@ -122,26 +124,33 @@ private:
     uint64_t m_WriteBase = 0;
 };
 
+struct StreamItemPlace
+{
+    size_t start;
+    size_t end;
+};
+
+// Where an item goes at the offset: aligned above 4 bytes when asked, its size rounded to the granularity.
+inline StreamItemPlace PlaceStreamItem(size_t offset, size_t size, size_t alignment, size_t granularity = 4)
+{
+    const size_t start = alignment > 4 ? (offset + alignment - 1) & ~(alignment - 1) : offset;
+    return StreamItemPlace{start, start + ((size + granularity - 1) & ~(granularity - 1))};
+}
+
 inline void* StreamRingBuffer::ReserveWrite(size_t size, size_t alignment)
 {
-    size_t start = m_WriteOffset;
-    if (alignment > 4)
-        start = (start + alignment - 1) & ~(alignment - 1);
-    size_t end = start + ((size + 3) & ~size_t(3));
-    if (end > m_WriteLimit)
-        WaitForWriteSpace(start, end);
-    m_WriteOffset = end;
-    return m_Buffer + start;
+    StreamItemPlace place = PlaceStreamItem(m_WriteOffset, size, alignment);
+    if (place.end > m_WriteLimit)
+        WaitForWriteSpace(place.start, place.end);
+    m_WriteOffset = place.end;
+    return m_Buffer + place.start;
 }
 
 inline const void* StreamRingBuffer::ReserveRead(size_t size, size_t alignment)
 {
-    size_t start = m_ReadOffset;
-    if (alignment > 4)
-        start = (start + alignment - 1) & ~(alignment - 1);
-    size_t end = start + ((size + 3) & ~size_t(3));
-    if (end > m_ReadLimit)
-        WaitForReadData(start, end);
-    m_ReadOffset = end;
-    return m_Buffer + start;
+    StreamItemPlace place = PlaceStreamItem(m_ReadOffset, size, alignment);
+    if (place.end > m_ReadLimit)
+        WaitForReadData(place.start, place.end);
+    m_ReadOffset = place.end;
+    return m_Buffer + place.start;
 }
