@@ -49,6 +49,9 @@ void BM_DestroyHierarchyInBatches(benchmark::State& state)
     std::vector<Object*> objects;
     for (auto _ : state) {
         state.PauseTiming();
+        // Stopping lets the worker finish the previous hierarchy, so that only this thread's share is timed.
+        StopBatchDeleteWorker();
+        StartBatchDeleteWorker();
         GameObject* root = MakeHierarchy(objects);
         state.ResumeTiming();
         DestroyGameObjectHierarchy(*root);
