@@ -108,7 +108,8 @@ void BM_RingLargeBlocks(benchmark::State& state)
     StreamRingBuffer ring(StreamRingBuffer::kModeThreaded, kRingSize);
     std::vector<uint8_t> source(kBlockSize, 0x5A);
     std::vector<uint8_t> destination(kBlockSize);
-    const size_t chunk = ring.GetHalfSize();
+    // range(0): the chunk size; half the ring is what users take, smaller chunks let both sides copy at once.
+    const size_t chunk = static_cast<size_t>(state.range(0));
     for (auto _ : state) {
         std::thread reader([&] {
             for (size_t block = 0; block < kBlocksPerRun; ++block)
@@ -121,7 +122,7 @@ void BM_RingLargeBlocks(benchmark::State& state)
     benchmark::DoNotOptimize(destination.data());
     state.SetBytesProcessed(int64_t(state.iterations()) * kBlocksPerRun * kBlockSize);
 }
-BENCHMARK(BM_RingLargeBlocks)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RingLargeBlocks)->Arg(kRingSize / 2)->Arg(kRingSize / 8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same bytes copied once by one thread.
 void BM_MemcpyBlocks(benchmark::State& state)
