@@ -1,8 +1,7 @@
 #include "Runtime/Foundation/Utilities/PerformanceTicks.h"
 
-#include <time.h>
+#include <ctime>
 
-// One tick is one nanosecond of CLOCK_MONOTONIC.
 uint64_t GetPerformanceTicks()
 {
     timespec now{};
@@ -10,7 +9,7 @@ uint64_t GetPerformanceTicks()
     return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
 }
 
-uint64_t TicksToNanoseconds(uint64_t ticks)
+int64_t TicksToNanoseconds(int64_t ticks)
 {
     return ticks;
 }

@@ -3,5 +3,7 @@
 #include <cstdint>
 
 // The high-resolution counter: CLOCK_MONOTONIC, so it never runs backwards when the wall clock is set.
+// One tick is one nanosecond.
 uint64_t GetPerformanceTicks();
-uint64_t TicksToNanoseconds(uint64_t ticks);
+// A tick difference in nanoseconds (signed: differences may be negative).
+int64_t TicksToNanoseconds(int64_t ticks);
