@@ -1,6 +1,5 @@
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
-#include "Runtime/Objects/Tests/Support/GameObjectFixture.h"
-#include "Runtime/Serialize/Tests/Support/SerializeFixture.h"
+#include "Runtime/Serialize/Tests/Support/GameObjectSerializeFixture.h"
 #include "Runtime/Serialize/TransferUtility.h"
 
 #include <cstring>
@@ -24,20 +23,9 @@ dynamic_array<uint8_t> StoredGameObject(const char* name, const std::vector<std:
 }
 
 // Loaded game objects are repaired by the awake queue's consistency pass before they are woken.
-class ConsistencyRepair : public GameObjectTest
+class ConsistencyRepair : public GameObjectTransfer
 {
 protected:
-    void SetUp() override
-    {
-        CommonStringTable::Create();
-        GameObjectTest::SetUp();
-    }
-    void TearDown() override
-    {
-        GameObjectTest::TearDown();
-        CommonStringTable::Destroy();
-    }
-
     // Reads the stored list into the game object (named "G" by the read) and runs the load's awake with its
     // checks.
     void Load(GameObject* gameObject, const std::vector<std::pair<int, int>>& components)
