@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/ObjectScripting.h"
 
@@ -19,7 +20,12 @@ struct BehaviourListNode
     explicit BehaviourListNode(Behaviour* behaviour) : owner(behaviour) {}
     BehaviourListNode(const BehaviourListNode&) = delete;
     BehaviourListNode& operator=(const BehaviourListNode&) = delete;
-    ~BehaviourListNode() { Unlink(); }
+    ~BehaviourListNode()
+    {
+        CheckNotLinkedOnBatchDeleteThread(IsLinked(), "A behaviour was still in an update list when the deletion "
+                                                      "thread destroyed it");
+        Unlink();
+    }
 
     bool IsLinked() const { return previous != nullptr || next != nullptr; }
     void Unlink();

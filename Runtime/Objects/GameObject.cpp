@@ -1,6 +1,7 @@
 #include "Runtime/Objects/GameObject.h"
 
 #include "Runtime/Objects/AwakeFromLoadQueue.h"
+#include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/ObjectRegistry.h"
@@ -72,6 +73,8 @@ GameObject::GameObject(int label, ObjectCreationMode mode) : EditorExtension(lab
 GameObject::~GameObject()
 {
     // Every engine path deactivates first; this keeps wholesale deletion from leaving a freed node linked.
+    CheckNotLinkedOnBatchDeleteThread(m_ActiveNode.IsLinked(), "A game object was still in an active-object list "
+                                                               "when the deletion thread destroyed it");
     m_ActiveNode.Unlink();
 }
 

@@ -95,6 +95,11 @@ public:
     void AppendComponentRaw(Component* component);
     // Takes the component out of the list (it keeps existing) and tells the others.
     void RemoveComponentAtIndex(size_t index);
+    // The first component derived from a class that the class conflicts with, else null.
+    Component* FindConflictingComponent(int classID) const;
+    // Leaves one Transform-type component, at index 0, merging and deleting the others (a persistent game
+    // object is left alone unless asked); adds a Transform when there is none. Returns how many it found.
+    int EnsureUniqueTransform(bool preferTransform, bool alsoOnPersistent);
 
     // Activity.
     bool IsSelfActive() const { return m_IsActive; }
@@ -116,6 +121,8 @@ public:
     // Destruction has begun; from then on the message mask stays 0.
     bool IsDestroying() const { return m_IsDestroying != 0; }
     void SetBeingDestroyed() { m_IsDestroying = 1; }
+    // Sets the being-destroyed flag, then tells every component in list order.
+    void WillDestroyGameObject();
 
     // Properties.
     uint32_t GetLayer() const { return m_Layer; }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+
 class Object;
 class Component;
 
@@ -34,6 +36,31 @@ public:
     // True when the class is the base or derives from it.
     virtual bool IsSubclassOf(ScriptingClassPtr klass, ScriptingClassPtr base) = 0;
     virtual ScriptUpdateMethods GetUpdateMethods(const Component& behaviour) = 0;
+
+    // Scripts as components. Each answers the no-scripting value unless the runtime overrides it.
+    // State code of a script asset: 0 usable, -1 not compiled, -3 file and class names differ, -4 abstract,
+    // -5 interface, -6 generic, anything else not a script behaviour.
+    virtual int GetScriptStateCode(const Object& /*script*/) { return -1; }
+    virtual bool IsEditorScript(const Object& /*script*/) { return false; }
+    // The class name the script asset records.
+    virtual const char* GetScriptClassName(const Object& /*script*/) { return ""; }
+    // The script asset of a managed class, or of a class name; null when none.
+    virtual Object* FindScriptForClass(ScriptingClassPtr /*klass*/) { return nullptr; }
+    virtual Object* FindScriptByClassName(const char* /*className*/) { return nullptr; }
+    virtual const char* GetNameOfClass(ScriptingClassPtr /*klass*/) { return ""; }
+    virtual const char* GetNamespaceOfClass(ScriptingClassPtr /*klass*/) { return ""; }
+    // The class's component attributes: the types it requires (null entries are kept as they come), and the
+    // class, itself or a base, that may be added only once per game object.
+    virtual void GetRequiredComponents(ScriptingClassPtr /*klass*/, dynamic_array<ScriptingClassPtr>& /*types*/) {}
+    virtual ScriptingClassPtr GetParentTypeDisallowingMultipleInclusion(ScriptingClassPtr /*klass*/)
+    {
+        return nullptr;
+    }
+    // Gives a new script component its script (or, without one, its class); may run script code that
+    // destroys the component.
+    virtual void SetBehaviourScript(Component& /*behaviour*/, Object* /*script*/, ScriptingClassPtr /*klass*/) {}
+    // The component's destroy callback has started.
+    virtual bool IsDestroyCallbackRunning(const Component& /*behaviour*/) { return false; }
 };
 
 void SetObjectScripting(ObjectScripting* scripting);
@@ -46,3 +73,14 @@ ScriptingClassPtr GetBehaviourScriptClass(const Component& behaviour);
 ScriptingClassPtr GetScriptingClassForClassID(int classID);
 bool ScriptingClassIsSubclassOf(ScriptingClassPtr klass, ScriptingClassPtr base);
 ScriptUpdateMethods GetScriptUpdateMethods(const Component& behaviour);
+int GetScriptStateCode(const Object& script);
+bool IsEditorScript(const Object& script);
+const char* GetScriptAssetClassName(const Object& script);
+Object* FindScriptForScriptingClass(ScriptingClassPtr klass);
+Object* FindScriptByClassName(const char* className);
+const char* GetScriptingClassName(ScriptingClassPtr klass);
+const char* GetScriptingClassNamespace(ScriptingClassPtr klass);
+void GetRequiredComponentTypes(ScriptingClassPtr klass, dynamic_array<ScriptingClassPtr>& types);
+ScriptingClassPtr GetParentTypeDisallowingMultipleInclusion(ScriptingClassPtr klass);
+void SetBehaviourScript(Component& behaviour, Object* script, ScriptingClassPtr klass);
+bool IsDestroyCallbackRunning(const Component& behaviour);

@@ -1,6 +1,7 @@
 #include "Runtime/Objects/Transform.h"
 
 #include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/PPtr.h"
@@ -189,6 +190,13 @@ Quaternionf NormalizeRotationSafe(const Quaternionf& rotation)
 Transform::Transform(int label, ObjectCreationMode mode) : Component(label, mode), m_Children(label)
 {
     m_SceneRootNode.owner = this;
+}
+
+Transform::~Transform()
+{
+    CheckNotLinkedOnBatchDeleteThread(m_SceneRootNode.IsLinked(), "A transform was still in a scene's root list "
+                                                                   "when the deletion thread destroyed it");
+    m_SceneRootNode.Unlink();
 }
 
 // ---- Object and Component operations ----

@@ -68,6 +68,8 @@ public:
     static constexpr int kMaxFindDepth = 2000;
 
     Transform(int label, ObjectCreationMode mode);
+    // Leaves the scene's root list; deletion has normally done that already.
+    ~Transform() override;
 
     // Object and Component operations.
     void PrepareForDeletion() override;
@@ -203,6 +205,8 @@ protected:
     void StoreLocalPositionSilently(const Vector3f& position) { m_LocalPosition = position; }
 
 private:
+    friend void MoveTransformState(Transform& source, Transform& destination, bool copyPose);
+
     void UpdateScaleKind();
     void MarkChanged();
     // Steps of one announcement on this transform alone; returns the bits for its children.
@@ -234,6 +238,9 @@ private:
     Scene* m_Scene = nullptr;
 };
 
+// Hands the source's parent slot, children and listener flag (and, with copyPose, its pose as pending
+// changes) to the destination, which replaces it on the same game object. Announces nothing.
+void MoveTransformState(Transform& source, Transform& destination, bool copyPose);
 // Scale kind of a local scale alone (TransformKind bits).
 int ComputeScaleKind(const Vector3f& scale);
 // Unit quaternion, or the identity for a length below 0.00001.
