@@ -85,4 +85,10 @@ void GameObject::CheckConsistency()
         }
         ++index;
     }
+
+    // Exactly one Transform-type component, at index 0; a missing one is reported where it is added.
+    if (EnsureUniqueTransform(false, false) >= 2)
+        report(EngineString(IsPersistent() ? "Prefab has multiple Transform components! Removing them automatically "
+                                             "would not be safe."
+                                           : "GameObject has multiple Transform components! Merged into single one."));
 }

@@ -4,10 +4,10 @@
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/Objects/AwakeFromLoadQueue.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectRegistry.h"
-#include "Runtime/Objects/SceneObjectDestruction.h"
 
 namespace {
 constexpr int kGameManagerBucket = 0;
@@ -93,7 +93,7 @@ void Scene::DestroyLevelManagers()
 {
     for (int& id : m_LevelManagers) {
         if (Object* manager = ResolveNullable(id))
-            DestroySceneObject(*manager);
+            DestroyObjectWithChecks(manager);
         id = 0;
     }
 }
@@ -136,11 +136,9 @@ void Scene::UnlinkAllRoots()
 void Scene::DestroyRootGameObjects()
 {
     while (Transform* root = GetFirstRoot()) {
-        if (GameObject* gameObject = root->GetGameObjectPtr())
-            DestroySceneObject(*gameObject);
-        else
-            DestroySceneObject(*root);
-        // Whatever the destruction left behind must not hold the loop.
+        GameObject* gameObject = root->GetGameObjectPtr();
+        DestroyObjectWithChecks(gameObject ? static_cast<Object*>(gameObject) : root);
+        // A refused destruction must not hold the loop.
         if (GetFirstRoot() == root)
             root->LeaveSceneRoots();
     }

@@ -140,3 +140,76 @@ TEST_F(ConsistencyRepair, AComponentItsGameObjectDoesNotListIsAppended)
     EXPECT_EQ(quiet.Finish(), "");
     EXPECT_EQ(gameObject->GetComponentCount(), 2u);
 }
+
+TEST_F(ConsistencyRepair, ARectTransformAnywhereInTheListReplacesTheTransformAtIndexZero)
+{
+    for (const bool transformFirst : {false, true}) {
+        SCOPED_TRACE(transformFirst ? "Transform at 0, RectTransform at 2" : "RectTransform at 0, Transform at 2");
+        GameObject* parent = CreateGameObject("Parent");
+        CreateGameObject("Sibling", parent);
+        GameObject* gameObject = Produce<GameObject>();
+        Transform* transform = Owned<Transform>(gameObject);
+        transform->Reset();
+        transform->SetLocalPosition(Vector3f(1.0f, 2.0f, 3.0f));
+        transform->SetLocalScale(Vector3f(2.0f, 2.0f, 2.0f));
+        ASSERT_TRUE(transform->LinkToParent(parent->QueryTransform()));
+        CreateGameObject("Sibling after", parent);
+        GameObject* child = Produce<GameObject>();
+        Transform* childTransform = Owned<Transform>(child);
+        child->AppendComponentRaw(childTransform);
+        ASSERT_TRUE(childTransform->LinkToParent(transform));
+        RectTransform* rect = Owned<RectTransform>(gameObject);
+        rect->Reset();
+        TestRenderer* renderer = Owned<TestRenderer>(gameObject);
+        const int transformID = transform->GetInstanceID();
+
+        ReportCapture capture;
+        if (transformFirst)
+            Load(gameObject, {{4, transformID}, {25, renderer->GetInstanceID()}, {224, rect->GetInstanceID()}});
+        else
+            Load(gameObject, {{224, rect->GetInstanceID()}, {25, renderer->GetInstanceID()}, {4, transformID}});
+        const std::string& log = capture.Finish();
+
+        EXPECT_EQ(ListOf(*gameObject), (std::vector<std::pair<int, Component*>>{{224, rect}, {25, renderer}}));
+        EXPECT_EQ(Count(log, "GameObject has multiple Transform components! Merged into single one."), 1u);
+        EXPECT_EQ(FindObjectInInstanceIDMap(transformID), nullptr) << "the surplus transform is deleted";
+        EXPECT_EQ(rect->GetParent(), parent->QueryTransform());
+        ASSERT_EQ(parent->QueryTransform()->GetChildrenCount(), 3u);
+        EXPECT_EQ(&parent->QueryTransform()->GetChild(1), rect) << "in the transform's slot";
+        ASSERT_EQ(rect->GetChildrenCount(), 1u);
+        EXPECT_EQ(&rect->GetChild(0), childTransform);
+        EXPECT_EQ(childTransform->GetParent(), rect);
+        EXPECT_EQ(rect->GetLocalPosition().z, 3.0f);
+        EXPECT_EQ(rect->GetLocalScale().x, 2.0f);
+        EXPECT_EQ(rect->GetAnchoredPosition().x, 1.0f);
+        EXPECT_EQ(rect->GetAnchoredPosition().y, 2.0f);
+    }
+}
+
+TEST_F(ConsistencyRepair, AGameObjectWithoutTransformGetsOneReportedOnce)
+{
+    GameObject* gameObject = Produce<GameObject>();
+    TestRenderer* renderer = Owned<TestRenderer>(gameObject);
+    ReportCapture capture;
+    Load(gameObject, {{25, renderer->GetInstanceID()}});
+    const std::string& log = capture.Finish();
+    ASSERT_EQ(gameObject->GetComponentCount(), 2u);
+    EXPECT_EQ(gameObject->GetComponentClassIDAtIndex(0), Transform::kClassID);
+    EXPECT_EQ(&gameObject->GetComponentAtIndex(1), renderer);
+    EXPECT_EQ(Count(log, "Transform component could not be found on game object. Adding one!"), 1u);
+    EXPECT_EQ(Count(log, "Transform"), 1u) << "no other report";
+}
+
+TEST_F(ConsistencyRepair, APersistentGameObjectWithTwoTransformsIsLeftAsLoaded)
+{
+    GameObject* gameObject = Produce<GameObject>();
+    gameObject->SetPersistent(true);
+    Transform* transform = Owned<Transform>(gameObject);
+    RectTransform* rect = Owned<RectTransform>(gameObject);
+    ReportCapture capture;
+    Load(gameObject, {{4, transform->GetInstanceID()}, {224, rect->GetInstanceID()}});
+    EXPECT_TRUE(capture.Contains("Prefab has multiple Transform components! Removing them automatically would not be "
+                                 "safe."));
+    EXPECT_EQ(ListOf(*gameObject), (std::vector<std::pair<int, Component*>>{{4, transform}, {224, rect}}));
+    EXPECT_EQ(FindObjectInInstanceIDMap(transform->GetInstanceID()), transform);
+}
