@@ -1,5 +1,6 @@
 #include "Runtime/Objects/Component.h"
 
+#include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Serialize/TransferSlots.h"
@@ -13,6 +14,16 @@ void Component::SetName(const char* name)
 {
     if (m_GameObject)
         m_GameObject->SetName(name);
+}
+
+void Component::CheckConsistency()
+{
+    if (!m_GameObject || m_GameObject->GetComponentIndex(this) >= 0)
+        return;
+    const EngineString message =
+        FormatString("CheckConsistency: GameObject does not reference component %s. Fixing.", GetClassName(*this));
+    ReportMessage(message.c_str(), 0, "", __LINE__, kReportError, m_GameObject->GetInstanceID());
+    m_GameObject->AddComponentInternal(this);
 }
 
 bool Component::IsActive() const

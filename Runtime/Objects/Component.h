@@ -38,6 +38,8 @@ public:
     const char* GetName() const override;
     // Renames the game object; nothing without one.
     void SetName(const char* name) override;
+    // A component its game object does not list is added to the list (reported).
+    void CheckConsistency() override;
 
     // Component operations, after Object's.
     virtual uint32_t GetSupportedMessages() { return 0; }

@@ -62,6 +62,9 @@ public:
     ~GameObject() override;
 
     void AwakeAfterLoad(int mode) override;
+    // After loading: repairs the component list (duplicates, missing or foreign components, stale class IDs,
+    // the transform at index 0) and reports every repair.
+    void CheckConsistency() override;
     void Reset() override;
     const char* GetName() const override { return m_Name.c_str(); }
     void SetName(const char* name) override;

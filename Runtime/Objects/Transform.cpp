@@ -5,6 +5,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/SceneManager.h"
 #include "Runtime/Serialize/TransferSlots.h"
 
 #include <cmath>
@@ -208,14 +209,17 @@ void Transform::PrepareForDeletion()
 
 void Transform::AwakeAfterLoad(int mode)
 {
-    if (mode != kAwakeAfterReset)
-        return;
-    MarkChanged();
-    for (Transform* child : m_Children)
-        if (child)
-            child->InvalidateCachesRecursively();
-    UpdateScaleKind();
-    SendTransformChanged(kPoseChanged | kInternalChange);
+    if (mode == kAwakeAfterReset) {
+        MarkChanged();
+        for (Transform* child : m_Children)
+            if (child)
+                child->InvalidateCachesRecursively();
+        UpdateScaleKind();
+        SendTransformChanged(kPoseChanged | kInternalChange);
+    }
+    if (!IsInSceneRoots() && !m_Father && !IsPersistent())
+        if (SceneManager* sceneManager = GetSceneManager())
+            sceneManager->AddRootOnAwake(*this);
 }
 
 void Transform::Reset()
@@ -861,9 +865,11 @@ bool Transform::SetParent(Transform* parent, int options)
         if (parent)
             SendEmptyMessage(parent->GetGameObjectPtr(), kOnTransformChildrenChanged);
     }
-    // Joining the active scene's roots on detaching belongs to the scene manager.
     if (!oldParent)
         LeaveSceneRoots();
+    else if (!parent && !IsPersistent())
+        if (SceneManager* sceneManager = GetSceneManager())
+            sceneManager->AddRootOnDetach(*this);
     InvalidateCachesRecursively();
     return true;
 }

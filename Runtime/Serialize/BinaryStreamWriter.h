@@ -34,8 +34,9 @@ public:
         return false;
     }
 
-    template <typename T> void TransferSTLStyleArray(dynamic_array<T>& data, uint32_t /*metaFlags*/)
+    template <typename Array> void TransferSTLStyleArray(Array& data, uint32_t /*metaFlags*/)
     {
+        using T = typename Array::value_type;
         const int32_t count = static_cast<int32_t>(data.size());
         m_Cache.Write(count);
         if constexpr (sizeof(T) == 1 && !std::is_class_v<T>)

@@ -57,8 +57,9 @@ public:
     void TransferTypelessDataSize(const char*, uint32_t&) {}
     void TransferTypelessData(uint32_t, const void*) {}
 
-    template <typename T> void TransferSTLStyleArray(dynamic_array<T>& data, uint32_t /*metaFlags*/)
+    template <typename Array> void TransferSTLStyleArray(Array& data, uint32_t /*metaFlags*/)
     {
+        using T = typename Array::value_type;
         if constexpr (SerializeTraits<T>::kMayHoldReferences)
             for (T& element : data)
                 SerializeTraits<T>::Transfer(element, *this);

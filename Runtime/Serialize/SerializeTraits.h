@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <type_traits>
+#include <vector>
 
 inline const char* TypeNameText(const char* name)
 {
@@ -106,6 +107,35 @@ template <typename T> struct SerializeTraits<dynamic_array<T>>
         transfer.TransferSTLStyleArray(data, kNoTransferMetaFlags);
     }
 };
+
+// Elements that are not plain (texts, structures holding texts) are kept in a standard vector; stored alike.
+template <typename T, typename Allocator> struct SerializeTraits<std::vector<T, Allocator>>
+{
+    static const char* GetTypeString() { return "vector"; }
+    static constexpr bool kMayHoldReferences = SerializeTraits<T>::kMayHoldReferences;
+    template <typename TransferFunction>
+    static void Transfer(std::vector<T, Allocator>& data, TransferFunction& transfer)
+    {
+        transfer.TransferSTLStyleArray(data, kNoTransferMetaFlags);
+    }
+};
+
+// Resizes an array a reader fills to the stored count (a new engine array takes the reader's label); false when
+// it could not grow.
+template <typename T> bool ResizeStoredArray(dynamic_array<T>& data, size_t count, int memoryLabel)
+{
+    if (data.capacity() == 0)
+        data.set_memory_label(memoryLabel);
+    data.resize_initialized(count);
+    return data.size() == count;
+}
+
+template <typename T, typename Allocator>
+bool ResizeStoredArray(std::vector<T, Allocator>& data, size_t count, int /*memoryLabel*/)
+{
+    data.resize(count);
+    return true;
+}
 
 // A reference: the instance ID in memory, (m_FileID, m_PathID) when stored.
 template <typename T> struct SerializeTraits<PPtr<T>>

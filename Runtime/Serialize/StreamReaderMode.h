@@ -56,15 +56,13 @@ public:
         return true;
     }
 
-    template <typename T> void TransferSTLStyleArray(dynamic_array<T>& data, uint32_t /*metaFlags*/)
+    template <typename Array> void TransferSTLStyleArray(Array& data, uint32_t /*metaFlags*/)
     {
+        using T = typename Array::value_type;
         size_t count = 0;
         if (!ReadCount(MinimumStoredSize<T>(), count))
             return;
-        if (data.capacity() == 0)
-            data.set_memory_label(GetMemoryLabel());
-        data.resize_initialized(count);
-        if (data.size() != count)
+        if (!ResizeStoredArray(data, count, GetMemoryLabel()))
             return;
         if constexpr (sizeof(T) == 1 && std::is_arithmetic_v<T>) {
             if (count > 0)

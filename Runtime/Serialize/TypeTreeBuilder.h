@@ -134,8 +134,9 @@ public:
         return false;
     }
 
-    template <typename T> void TransferSTLStyleArray(dynamic_array<T>&, uint32_t metaFlags)
+    template <typename Array> void TransferSTLStyleArray(Array&, uint32_t metaFlags)
     {
+        using T = typename Array::value_type;
         BeginArrayTransfer("Array", "Array", nullptr, metaFlags);
         T element{};
         Transfer(element, "data");

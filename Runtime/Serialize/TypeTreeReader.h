@@ -202,16 +202,14 @@ public:
         return read && !m_Cache.IsOutOfBounds();
     }
 
-    template <typename T> void TransferSTLStyleArray(dynamic_array<T>& data, uint32_t /*metaFlags*/)
+    template <typename Array> void TransferSTLStyleArray(Array& data, uint32_t /*metaFlags*/)
     {
         int32_t size = 0;
         if (!BeginArrayTransfer("Array", "Array", size))
             return;
         // A stored count beyond the object's bytes cannot be real; leave the array as it was.
-        if (size >= 0 && static_cast<size_t>(size) <= m_ObjectSize) {
-            if (data.capacity() == 0)
-                data.set_memory_label(GetMemoryLabel());
-            data.resize_initialized(static_cast<size_t>(size));
+        if (size >= 0 && static_cast<size_t>(size) <= m_ObjectSize &&
+            ResizeStoredArray(data, static_cast<size_t>(size), GetMemoryLabel())) {
             for (size_t index = 0; index < data.size() && !m_Cache.IsOutOfBounds(); ++index)
                 Transfer(data[index], "data");
         }

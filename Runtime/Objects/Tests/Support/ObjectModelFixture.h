@@ -12,6 +12,7 @@
 #include "Runtime/Objects/ObjectPersistence.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/RectTransform.h"
+#include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/Transform.h"
 
 #include <gtest/gtest.h>
@@ -37,10 +38,11 @@ struct TestClassInfo
 };
 
 inline constexpr TestClassInfo kTestClasses[] = {
-    {5, "TimeManager", false},    {10, "OtherGlobalManager", false}, {13, "InputManager", false},
-    {29, "SceneSettings", false}, {30, "GraphicsSettings", false},   {47, "QualitySettings", false},
-    {78, "TagManager", false},    {129, "PlayerSettings", false},    {141, "BuildSettings", false},
-    {150, "PreloadData", false},  {300, "RuntimeInitializeOnLoadManager", false},
+    {5, "TimeManager", false},       {10, "OtherGlobalManager", false},
+    {13, "InputManager", false},     {29, "SceneSettings", false},
+    {30, "GraphicsSettings", false}, {47, "QualitySettings", false},
+    {129, "PlayerSettings", false},  {141, "BuildSettings", false},
+    {150, "PreloadData", false},     {300, "RuntimeInitializeOnLoadManager", false},
 };
 
 inline const TestClassInfo& FindTestClassInfo(int classID)
@@ -76,7 +78,7 @@ using TestInputManager = TestObject<13, GlobalGameManager>;
 using TestSceneSettings = TestObject<29, LevelGameManager>;
 using TestGraphicsSettings = TestObject<30, GlobalGameManager>;
 using TestQualitySettings = TestObject<47, GlobalGameManager>;
-using TestTagManager = TestObject<78, GlobalGameManager>;
+using TestTagManager = TagManager;
 using TestPlayerSettings = TestObject<129, GlobalGameManager>;
 using TestBuildSettings = TestObject<141, GlobalGameManager>;
 using TestPreloadData = TestObject<150, NamedObject>;
@@ -95,7 +97,6 @@ inline void RecordTestClasses()
     RecordTestClass<TestSceneSettings>();
     RecordTestClass<TestGraphicsSettings>();
     RecordTestClass<TestQualitySettings>();
-    RecordTestClass<TestTagManager>();
     RecordTestClass<TestPlayerSettings>();
     RecordTestClass<TestBuildSettings>();
     RecordTestClass<TestPreloadData>();

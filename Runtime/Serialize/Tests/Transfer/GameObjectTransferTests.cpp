@@ -1,30 +1,10 @@
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
-#include "Runtime/Objects/Tests/Support/GameObjectFixture.h"
-#include "Runtime/Serialize/Tests/Support/SerializeFixture.h"
+#include "Runtime/Serialize/Tests/Support/GameObjectSerializeFixture.h"
 #include "Runtime/Serialize/TransferUtility.h"
 
 #include <string>
 #include <utility>
 #include <vector>
-
-namespace {
-// Game objects, components and behaviours through the real transfer modes; references are stored as their
-// instance IDs (no file mapping).
-class GameObjectTransfer : public GameObjectTest
-{
-protected:
-    void SetUp() override
-    {
-        CommonStringTable::Create();
-        GameObjectTest::SetUp();
-    }
-    void TearDown() override
-    {
-        GameObjectTest::TearDown();
-        CommonStringTable::Destroy();
-    }
-};
-} // namespace
 
 TEST_F(GameObjectTransfer, BinaryRoundTripRestoresFieldsAndReferences)
 {
