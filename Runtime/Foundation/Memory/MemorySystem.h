@@ -101,7 +101,6 @@ private:
     DynamicHeapAllocator* m_ThreadAllocators[kMaxAllocators] = {};
     Mutex m_CustomAllocatorLock;
     uintptr_t m_CustomAllocators[kCustomAllocatorSlots];
-    int m_NextFreeCustomAllocatorIndex = 0;
     Allocator* m_LabelAllocators[kMemLabelCount] = {};
     // Labels whose allocator is a dual-thread heap, which serves small blocks from the bucket allocator first.
     bool m_LabelUsesBuckets[kMemLabelCount] = {};
