@@ -390,7 +390,7 @@ void MemorySystem::ThreadInitialize(size_t tempSize)
     }
     if (!m_TempAllocator)
         return; // no thread gets a stack before the main thread's set-up
-    void* memory = Allocate(sizeof(StackAllocator), 16, kMemManager, 0, "", __LINE__);
+    void* memory = AllocateWithLabel(sizeof(StackAllocator), kMemManager, 16, "", __LINE__);
     if (!memory)
         return;
     int overflowLabel = mainThread ? kMemTempJobAlloc : kMemTempOverflow;

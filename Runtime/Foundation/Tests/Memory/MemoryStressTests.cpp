@@ -6,6 +6,8 @@
 #include "Runtime/Foundation/Tests/Memory/FilledBlock.h"
 #include "Runtime/Foundation/Tests/Support/AssertCapture.h"
 
+#include "Runtime/Foundation/Tests/Memory/LabelledPools.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -54,6 +56,7 @@ TEST(MemoryStress, BlocksOfAFreshReserveBlockAreRecognisedTheMomentTheyAreHanded
 
 TEST(MemoryStress, EightThreadsChurnBucketBlocksAndFreeEachOthers)
 {
+    SKIP_WHERE_LABELLED_BLOCKS_BYPASS_THE_POOLS();
     BucketAllocator& buckets = *GetMemorySystem()->GetBucketAllocator();
     // Blocks in the main thread's cache count as used: compare with the cache handed back both times.
     buckets.ThreadCleanup();
@@ -120,6 +123,7 @@ TEST(MemoryStress, EightThreadsChurnBucketBlocksAndFreeEachOthers)
 
 TEST(MemoryStress, ProducersAllocateConsumersFreeAndAllEndWithFullCaches)
 {
+    SKIP_WHERE_LABELLED_BLOCKS_BYPASS_THE_POOLS();
     BucketAllocator& buckets = *GetMemorySystem()->GetBucketAllocator();
     buckets.ThreadCleanup();
     size_t usedBefore = buckets.GetAllocatedMemorySize();

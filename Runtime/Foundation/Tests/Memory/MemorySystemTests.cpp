@@ -8,6 +8,8 @@
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
 
+#include "Runtime/Foundation/Tests/Memory/LabelledPools.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -94,6 +96,7 @@ TEST(MemorySystem, OverviewListsTheSevenAllocatorsInListOrder)
 
 TEST(MemorySystem, LabelsReachTheirAllocators)
 {
+    SKIP_WHERE_LABELLED_BLOCKS_BYPASS_THE_POOLS();
     struct Case
     {
         int label;
@@ -131,6 +134,7 @@ TEST(MemorySystem, LabelsReachTheirAllocators)
 
 TEST(MemorySystem, SizeZeroAndAlignment)
 {
+    SKIP_WHERE_LABELLED_BLOCKS_BYPASS_THE_POOLS();
     void* first = AllocateWithLabel(0, kMemDefault, 16, "", __LINE__);
     void* second = AllocateWithLabel(0, kMemDefault, 16, "", __LINE__);
     ASSERT_NE(first, nullptr);
@@ -177,6 +181,7 @@ TEST(MemorySystem, OverflowingSizesAreRefusedBeforeAnyAllocator)
 
 TEST(MemorySystem, FailedRequestReportsOutOfMemoryUnlessAskedForNull)
 {
+    SKIP_WHERE_LABELLED_BLOCKS_BYPASS_THE_POOLS();
     {
         ReportCapture capture;
         EXPECT_EQ(AllocateWithOptions(kUnobtainable, 16, kMemDefault, kMemoryOptionsReturnNullOnFailure, "", 7),
@@ -224,6 +229,7 @@ TEST(MemorySystem, FailingLargeRequestPrintsOutsideTheHeapLock)
 
 TEST(MemorySystem, ReallocateMovesBlocksBetweenAllocatorsAndKeepsContents)
 {
+    SKIP_WHERE_LABELLED_BLOCKS_BYPASS_THE_POOLS();
     auto* block = static_cast<unsigned char*>(AllocateWithLabel(40, kMemDefault, 16, "", __LINE__));
     for (int i = 0; i < 40; ++i)
         block[i] = static_cast<unsigned char>(i);
@@ -287,6 +293,7 @@ TEST(MemorySystem, BlockFromTheFallbackHeapOutlivesTheSetUp)
 
 TEST(MemorySystem, TemporaryRequestLargerThanTheMainStackOverflowsToTempJobAndTheStackGrows)
 {
+    SKIP_WHERE_LABELLED_BLOCKS_BYPASS_THE_POOLS();
     StackAllocator* stack = TLSAllocator::GetCurrentAllocator();
     ASSERT_NE(stack, nullptr);
     ASSERT_TRUE(stack->IsEmpty());
@@ -312,6 +319,7 @@ TEST(MemorySystem, TemporaryRequestLargerThanTheMainStackOverflowsToTempJobAndTh
 
 TEST(MemorySystem, TemporaryMemoryOnAThreadWithoutAStackComesFromTempOverflow)
 {
+    SKIP_WHERE_LABELLED_BLOCKS_BYPASS_THE_POOLS();
     std::thread worker([] {
         Allocator* overflow = Memory().GetAllocator(kMemTempOverflow);
         void* block = AllocateWithLabel(2000, kMemTempAlloc, 16, "", __LINE__);
@@ -340,6 +348,7 @@ TEST(MemorySystem, TemporaryMemoryOnAThreadWithoutAStackComesFromTempOverflow)
 
 TEST(MemorySystem, WorkerFreeIntoTheMainThreadHeapWaitsForTheMainThreadsNextHeapAllocation)
 {
+    SKIP_WHERE_LABELLED_BLOCKS_BYPASS_THE_POOLS();
     DualThreadHeap& heap = DefaultHeap();
     DynamicHeapAllocator* mainHeap = heap.GetMainThreadHeap();
     void* block = AllocateWithLabel(4096, kMemDefault, 16, "", __LINE__);
@@ -363,6 +372,7 @@ TEST(MemorySystem, WorkerFreeIntoTheMainThreadHeapWaitsForTheMainThreadsNextHeap
 
 TEST(MemorySystem, WorkerFreeWithAnotherAllocatorsLabelReachesTheOwner)
 {
+    SKIP_WHERE_LABELLED_BLOCKS_BYPASS_THE_POOLS();
     std::thread worker([] {
         DynamicHeapAllocator* gfxThreadHeap =
             static_cast<DualThreadHeap*>(Memory().GetAllocator(kMemTexture))->GetOtherThreadHeap();
@@ -378,6 +388,7 @@ TEST(MemorySystem, WorkerFreeWithAnotherAllocatorsLabelReachesTheOwner)
 
 TEST(MemorySystem, GlobalNewAndDeleteUseTheNewDeleteLabel)
 {
+    SKIP_WHERE_LABELLED_BLOCKS_BYPASS_THE_POOLS();
     Allocator* allocator = Memory().GetAllocator(kMemNewDelete);
     auto* value = new int(7);
     auto* values = new int[1000];
@@ -403,6 +414,7 @@ TEST(MemorySystem, GlobalNewAndDeleteUseTheNewDeleteLabel)
 
 TEST(MemorySystem, TotalsCoverTheBucketAllocatorAndTheList)
 {
+    SKIP_WHERE_LABELLED_BLOCKS_BYPASS_THE_POOLS();
     size_t allocated = Memory().GetTotalAllocatedMemory();
     void* block = AllocateWithLabel(100000, kMemGeometry, 16, "", __LINE__);
     EXPECT_GE(Memory().GetTotalAllocatedMemory(), allocated + 100000);
