@@ -72,12 +72,6 @@ template <typename Reader> void ReadSample(const dynamic_array<uint8_t>& buffer)
 }
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    StartFuzzEngine();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     dynamic_array<uint8_t> buffer(kMemDefault);

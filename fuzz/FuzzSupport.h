@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <vector>
 
-// The calling thread becomes the main thread and gets its memory set-up, as at player start.
-inline void StartFuzzEngine()
+// Every fuzz program is one file that includes this header: libFuzzer's start-up hook makes the calling thread
+// the main thread and gives it its memory set-up, as at player start.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     RecordMainThread();
+    return 0;
 }
 
 // The front of an input as parameters, the rest as the data under test.
