@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test.
-# Usage: ./test.sh [plain|address|thread]   (default plain; "thread" runs the threading tests only)
+# Usage: ./test.sh [plain|address|thread|fuzz]   (default plain; "thread" runs the threading tests only; "fuzz"
+# runs every fuzz program for ORBEL_FUZZ_SECONDS (default 20) over a copy of its seeds)
 set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
 flavour=${1:-plain}
@@ -12,9 +13,32 @@ case "$flavour" in
         export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
         ctest --test-dir "$dir" --output-on-failure -j "$jobs" -L threads ;;
     address)
-        export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"
+        export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+        export LSAN_OPTIONS="suppressions=$top/scripts/leak-suppressions.txt:print_suppressions=0"
         export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
         ctest --test-dir "$dir" --output-on-failure -j "$jobs" ;;
+    fuzz)
+        export ASAN_OPTIONS="detect_leaks=1"
+        export LSAN_OPTIONS="suppressions=$top/scripts/leak-suppressions.txt:print_suppressions=0"
+        export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+        seconds=${ORBEL_FUZZ_SECONDS:-20}
+        work=$(mktemp -d)
+        trap 'rm -rf "$work"' EXIT
+        for program in "$dir"/fuzz/*Fuzz; do
+            name=$(basename "$program")
+            corpus="$work/$name"
+            mkdir -p "$corpus"
+            if [ -d "$top/fuzz/corpus/$name" ]; then cp -r "$top/fuzz/corpus/$name/." "$corpus/"; fi
+            echo "== $name (${seconds}s)"
+            if ! "$program" "$corpus" -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=65536 -close_fd_mask=1 \
+                -artifact_prefix="$work/$name-" >"$work/$name.log" 2>&1; then
+                tail -n 80 "$work/$name.log"
+                echo "$name failed; its log and the failing input are in $work" >&2
+                trap - EXIT
+                exit 1
+            fi
+            grep -E '^Done [0-9]+ runs' "$work/$name.log" || true
+        done ;;
     *)
         ctest --test-dir "$dir" --output-on-failure -j "$jobs" ;;
 esac

@@ -17,6 +17,24 @@ elseif(ORBEL_SANITIZE)
     message(FATAL_ERROR "ORBEL_SANITIZE must be empty, address or thread")
 endif()
 
+# The fuzz flavour (clang): every library gets the fuzzer's coverage; only the fuzz programs link its driver.
+if(ORBEL_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "ORBEL_FUZZ needs clang")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+# The address flavour serves every labelled block from its own system allocation (see the memory system).
+if(ORBEL_SANITIZE STREQUAL "address")
+    add_compile_definitions(ORBEL_ADDRESS_SANITIZER=1)
+endif()
+
+# Checks that cost (ORBEL_SLOW_ASSERT) run in debug and sanitizer builds only.
+if(ORBEL_SANITIZE OR CMAKE_BUILD_TYPE STREQUAL "Debug")
+    add_compile_definitions(ORBEL_SLOW_CHECKS=1)
+endif()
+
 # Warnings are errors in our own code (never applied to third-party targets).
 function(orbel_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror -Wno-missing-field-initializers)
@@ -31,6 +49,8 @@ function(orbel_area name)
     target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
     orbel_warnings(${name})
+    # Programs that take every area (the fuzz targets) read the list.
+    set_property(GLOBAL APPEND PROPERTY ORBEL_AREAS ${name})
 endfunction()
 
 # orbel_area_tests(AREA DIR <Tests dir> DEPS ...): each folder below DIR is one test group and one test
@@ -65,6 +85,11 @@ function(orbel_area_tests area)
         endif()
         if(group IN_LIST ARG_THREAD_GROUPS)
             list(APPEND labels threads)
+            # The thread-sanitizer flavour builds only these programs.
+            if(NOT TARGET OrbelThreadTests)
+                add_custom_target(OrbelThreadTests)
+            endif()
+            add_dependencies(OrbelThreadTests ${target})
         endif()
         gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
             PROPERTIES TIMEOUT 300)

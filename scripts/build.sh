@@ -1,16 +1,23 @@
 #!/usr/bin/env bash
-# Configures and builds one flavour of the tree: plain, address (address+undefined) or thread.
-# Usage: scripts/build.sh [plain|address|thread] -> prints the build directory.
+# Configures and builds one flavour of the tree: plain, address (address+undefined), thread (only the test
+# programs of the threading tests) or fuzz (clang-14 with address+undefined, only the fuzz programs).
+# Usage: scripts/build.sh [plain|address|thread|fuzz] -> prints the build directory.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 flavour=${1:-plain}
+extra=()
+target=()
 case "$flavour" in
     plain) dir="$top/build" ; sanitize="" ;;
     address) dir="$top/build-asan" ; sanitize="address" ;;
-    thread) dir="$top/build-tsan" ; sanitize="thread" ;;
-    *) echo "unknown build flavour: $flavour (plain, address, thread)" >&2; exit 2 ;;
+    thread) dir="$top/build-tsan" ; sanitize="thread" ; target=(--target OrbelThreadTests) ;;
+    fuzz)
+        dir="$top/build-fuzz" ; sanitize="address"
+        extra=(-DORBEL_FUZZ=ON -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14)
+        target=(--target OrbelFuzzTargets) ;;
+    *) echo "unknown build flavour: $flavour (plain, address, thread, fuzz)" >&2; exit 2 ;;
 esac
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
-cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORBEL_SANITIZE="$sanitize" >&2
-cmake --build "$dir" >&2
+cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORBEL_SANITIZE="$sanitize" "${extra[@]}" >&2
+cmake --build "$dir" "${target[@]}" >&2
 echo "$dir"

@@ -2,10 +2,23 @@
 
 #include "Runtime/Foundation/Memory/MemorySystem.h"
 
+#include <cstdlib>
+
 // The labelled entry points and the global operator new/delete live in this one file, so that linking any
 // entry point also replaces every form of new and delete: a block must never reach the wrong allocator.
 
 namespace {
+#if defined(ORBEL_ADDRESS_SANITIZER)
+// Every block its own system allocation: the sanitizer then sees what the pools would hide.
+inline void* AllocateQuickly(size_t size, size_t alignment, int label, int options, const char* file, int line)
+{
+    return GetMemorySystem()->AllocateSystemBlock(size, alignment, label, options, file, line);
+}
+inline void DeallocateQuickly(void* block, int)
+{
+    std::free(block);
+}
+#else
 // The entry points try the thread's bucket cache inline and leave everything else to these, out of line, so
 // that their common case needs no stack frame.
 __attribute__((noinline)) void* AllocateGeneral(size_t size, size_t alignment, int label, int options, const char* file,
@@ -34,6 +47,7 @@ inline void DeallocateQuickly(void* block, int label)
     if (!memory || !memory->TryDeallocateToBucketCache(block, label))
         DeallocateGeneral(block, label);
 }
+#endif
 } // namespace
 
 void* AllocateWithOptions(size_t size, size_t alignment, int label, int options, const char* file, int line)
@@ -49,7 +63,11 @@ void* AllocateWithLabel(size_t size, int label, size_t alignment, const char* fi
 void* ReallocateWithLabel(void* block, size_t size, size_t alignment, int label, int options, const char* file,
                           int line)
 {
+#if defined(ORBEL_ADDRESS_SANITIZER)
+    return GetMemorySystem()->ReallocateSystemBlock(block, size, alignment, label, options, file, line);
+#else
     return GetMemorySystem()->Reallocate(block, size, alignment, label, options, file, line);
+#endif
 }
 
 void FreeWithLabel(void* block, int label)

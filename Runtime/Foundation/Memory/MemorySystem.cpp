@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -220,6 +221,39 @@ void* MemorySystem::AllocateGeneral(size_t size, size_t alignment, int label, in
     }
 }
 
+void* MemorySystem::AllocateSystemBlock(size_t size, size_t alignment, int label, int options, const char* file,
+                                        int line)
+{
+    if (size == 0)
+        size = 1;
+    alignment = std::bit_ceil(RoundAlignment(alignment));
+    if (RefuseOverflow(size, alignment, options))
+        return nullptr;
+    void* block = nullptr;
+    if (posix_memalign(&block, alignment, size) != 0)
+        block = nullptr;
+    if (!block && !(options & kMemoryOptionsReturnNullOnFailure))
+        ReportOutOfMemory(size, alignment, label, line, file);
+    return block;
+}
+
+void* MemorySystem::ReallocateSystemBlock(void* block, size_t size, size_t alignment, int label, int options,
+                                          const char* file, int line)
+{
+    if (!block)
+        return AllocateSystemBlock(size, alignment, label, options, file, line);
+    if (size == 0) {
+        std::free(block);
+        return nullptr;
+    }
+    void* fresh = AllocateSystemBlock(size, alignment, label, options, file, line);
+    if (!fresh)
+        return nullptr;
+    std::memcpy(fresh, block, std::min(malloc_usable_size(block), size));
+    std::free(block);
+    return fresh;
+}
+
 void* MemorySystem::MoveBlock(void* block, void* fresh, size_t size)
 {
     Allocator* owner = FindAllocatorContaining(block);
@@ -356,7 +390,7 @@ void MemorySystem::ThreadInitialize(size_t tempSize)
     }
     if (!m_TempAllocator)
         return; // no thread gets a stack before the main thread's set-up
-    void* memory = Allocate(sizeof(StackAllocator), 16, kMemManager, 0, "", __LINE__);
+    void* memory = AllocateWithLabel(sizeof(StackAllocator), kMemManager, 16, "", __LINE__);
     if (!memory)
         return;
     int overflowLabel = mainThread ? kMemTempJobAlloc : kMemTempOverflow;

@@ -38,6 +38,13 @@ public:
     void Deallocate(void* block, int label);
     void DeallocateBySearch(void* block);
 
+    // The address-sanitizer flavour's entry points: every block is its own system allocation, so that the
+    // sanitizer sees each block's bounds, its use after free and its leaks, which the pools would hide. Same
+    // failure reports as Allocate and Reallocate.
+    void* AllocateSystemBlock(size_t size, size_t alignment, int label, int options, const char* file, int line);
+    void* ReallocateSystemBlock(void* block, size_t size, size_t alignment, int label, int options, const char* file,
+                                int line);
+
     Allocator* GetAllocator(int label);
     Allocator* FindAllocatorContaining(const void* block);
 
@@ -101,7 +108,6 @@ private:
     DynamicHeapAllocator* m_ThreadAllocators[kMaxAllocators] = {};
     Mutex m_CustomAllocatorLock;
     uintptr_t m_CustomAllocators[kCustomAllocatorSlots];
-    int m_NextFreeCustomAllocatorIndex = 0;
     Allocator* m_LabelAllocators[kMemLabelCount] = {};
     // Labels whose allocator is a dual-thread heap, which serves small blocks from the bucket allocator first.
     bool m_LabelUsesBuckets[kMemLabelCount] = {};

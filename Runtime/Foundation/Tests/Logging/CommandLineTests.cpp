@@ -17,7 +17,7 @@ protected:
     }
 
     // The store keeps the pointers, so the vector lives as long as the fixture.
-    void Setup(std::vector<const char*> arguments)
+    void UseArguments(std::vector<const char*> arguments)
     {
         m_Arguments = std::move(arguments);
         SetupCommandLine(static_cast<int>(m_Arguments.size()), m_Arguments.data());
@@ -36,7 +36,7 @@ protected:
 
 TEST_F(CommandLineTest, OptionsMatchDashAndNameIgnoringAsciiCase)
 {
-    Setup({"-nolog", "-BATCHMODE", "--automated", "-logFile", "-runnativetests", "-screen-width5"});
+    UseArguments({"-nolog", "-BATCHMODE", "--automated", "-logFile", "-runnativetests", "-screen-width5"});
     EXPECT_TRUE(HasCommandLineArgument("nolog")); // argument 0 counts too
     EXPECT_TRUE(HasCommandLineArgument("batchmode"));
     EXPECT_TRUE(HasCommandLineArgument("logfile"));
@@ -51,11 +51,11 @@ TEST_F(CommandLineTest, OptionsMatchDashAndNameIgnoringAsciiCase)
 
 TEST_F(CommandLineTest, FlagsFollowTheStoredArguments)
 {
-    Setup({"player"});
+    UseArguments({"player"});
     EXPECT_FALSE(IsBatchMode());
     EXPECT_FALSE(IsRunningNativeTests());
     EXPECT_TRUE(IsInteractiveSession());
-    Setup({"player", "-Automated"});
+    UseArguments({"player", "-Automated"});
     EXPECT_FALSE(IsBatchMode());
     EXPECT_FALSE(IsInteractiveSession());
 }
@@ -79,7 +79,7 @@ TEST_F(CommandLineTest, ValuesRunFromTheFirstMatchToTheNextDashArgument)
         {{"player", "--x", "a"}, "x", {}},
     };
     for (const Case& c : cases) {
-        Setup(c.arguments);
+        UseArguments(c.arguments);
         EXPECT_EQ(Values(c.name), c.values) << c.arguments[1];
         EXPECT_EQ(GetCommandLineArgumentValue(c.name).c_str(), c.values.empty() ? "" : c.values.front())
             << c.arguments[1];
@@ -103,7 +103,7 @@ TEST_F(CommandLineTest, StackTraceLogTypeOptionTakesOnlyTheExactNames)
     };
     for (const Case& c : cases) {
         SetStackTraceLogType(kStackTraceLogNone);
-        Setup(c.arguments);
+        UseArguments(c.arguments);
         EXPECT_EQ(GetStackTraceLogType(), c.expected) << c.arguments.size() << " " << c.arguments.back();
     }
 }

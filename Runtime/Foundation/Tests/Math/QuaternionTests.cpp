@@ -11,7 +11,6 @@
 
 namespace {
 const float kHalfPi = 1.5707964f;
-const float kPi = 3.14159265f;
 
 Matrix4x4f MatrixOf(const Quaternionf& q)
 {

@@ -1,3 +1,4 @@
+#include "Runtime/Foundation/Logging/LogOutput.h"
 #include "Runtime/Foundation/Memory/DualThreadHeap.h"
 #include "Runtime/Foundation/Memory/DynamicHeapAllocator.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -5,11 +6,16 @@
 #include "Runtime/Foundation/Memory/StackAllocator.h"
 #include "Runtime/Foundation/Memory/TLSAllocator.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
+#include "Runtime/Foundation/Threads/Mutex.h"
+
+#include "Runtime/Foundation/Tests/Memory/LabelledPools.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <future>
 #include <sstream>
 #include <thread>
 
@@ -90,6 +96,7 @@ TEST(MemorySystem, OverviewListsTheSevenAllocatorsInListOrder)
 
 TEST(MemorySystem, LabelsReachTheirAllocators)
 {
+    SKIP_WHERE_LABELLED_BLOCKS_BYPASS_THE_POOLS();
     struct Case
     {
         int label;
@@ -127,6 +134,7 @@ TEST(MemorySystem, LabelsReachTheirAllocators)
 
 TEST(MemorySystem, SizeZeroAndAlignment)
 {
+    SKIP_WHERE_LABELLED_BLOCKS_BYPASS_THE_POOLS();
     void* first = AllocateWithLabel(0, kMemDefault, 16, "", __LINE__);
     void* second = AllocateWithLabel(0, kMemDefault, 16, "", __LINE__);
     ASSERT_NE(first, nullptr);
@@ -173,6 +181,7 @@ TEST(MemorySystem, OverflowingSizesAreRefusedBeforeAnyAllocator)
 
 TEST(MemorySystem, FailedRequestReportsOutOfMemoryUnlessAskedForNull)
 {
+    SKIP_WHERE_LABELLED_BLOCKS_BYPASS_THE_POOLS();
     {
         ReportCapture capture;
         EXPECT_EQ(AllocateWithOptions(kUnobtainable, 16, kMemDefault, kMemoryOptionsReturnNullOnFailure, "", 7),
@@ -194,8 +203,33 @@ TEST(MemorySystem, FailedRequestReportsOutOfMemoryUnlessAskedForNull)
               std::string::npos);
 }
 
+TEST(MemorySystem, FailingLargeRequestPrintsOutsideTheHeapLock)
+{
+    // Another thread holds the log lock (as the log code does while it allocates): the failing request blocks in
+    // its first print, and must not keep the heap locked meanwhile.
+    DynamicHeapAllocator heap(1048576, 0, true, "TEST_HEAP");
+    Mutex& logLock = GetLogOutputMutex();
+    logLock.Lock();
+    std::thread failing([&heap] {
+        ReportCapture capture;
+        EXPECT_EQ(heap.Allocate(kUnobtainable, 16), nullptr);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    auto other = std::async(std::launch::async, [&heap] {
+        void* block = heap.Allocate(64, 16);
+        heap.Deallocate(block);
+        return block != nullptr;
+    });
+    const bool finished = other.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+    logLock.Unlock();
+    failing.join();
+    EXPECT_TRUE(finished) << "the heap stayed locked while the failing request waited to print";
+    EXPECT_TRUE(other.get());
+}
+
 TEST(MemorySystem, ReallocateMovesBlocksBetweenAllocatorsAndKeepsContents)
 {
+    SKIP_WHERE_LABELLED_BLOCKS_BYPASS_THE_POOLS();
     auto* block = static_cast<unsigned char*>(AllocateWithLabel(40, kMemDefault, 16, "", __LINE__));
     for (int i = 0; i < 40; ++i)
         block[i] = static_cast<unsigned char>(i);
@@ -259,6 +293,7 @@ TEST(MemorySystem, BlockFromTheFallbackHeapOutlivesTheSetUp)
 
 TEST(MemorySystem, TemporaryRequestLargerThanTheMainStackOverflowsToTempJobAndTheStackGrows)
 {
+    SKIP_WHERE_LABELLED_BLOCKS_BYPASS_THE_POOLS();
     StackAllocator* stack = TLSAllocator::GetCurrentAllocator();
     ASSERT_NE(stack, nullptr);
     ASSERT_TRUE(stack->IsEmpty());
@@ -284,6 +319,7 @@ TEST(MemorySystem, TemporaryRequestLargerThanTheMainStackOverflowsToTempJobAndTh
 
 TEST(MemorySystem, TemporaryMemoryOnAThreadWithoutAStackComesFromTempOverflow)
 {
+    SKIP_WHERE_LABELLED_BLOCKS_BYPASS_THE_POOLS();
     std::thread worker([] {
         Allocator* overflow = Memory().GetAllocator(kMemTempOverflow);
         void* block = AllocateWithLabel(2000, kMemTempAlloc, 16, "", __LINE__);
@@ -312,6 +348,7 @@ TEST(MemorySystem, TemporaryMemoryOnAThreadWithoutAStackComesFromTempOverflow)
 
 TEST(MemorySystem, WorkerFreeIntoTheMainThreadHeapWaitsForTheMainThreadsNextHeapAllocation)
 {
+    SKIP_WHERE_LABELLED_BLOCKS_BYPASS_THE_POOLS();
     DualThreadHeap& heap = DefaultHeap();
     DynamicHeapAllocator* mainHeap = heap.GetMainThreadHeap();
     void* block = AllocateWithLabel(4096, kMemDefault, 16, "", __LINE__);
@@ -335,6 +372,7 @@ TEST(MemorySystem, WorkerFreeIntoTheMainThreadHeapWaitsForTheMainThreadsNextHeap
 
 TEST(MemorySystem, WorkerFreeWithAnotherAllocatorsLabelReachesTheOwner)
 {
+    SKIP_WHERE_LABELLED_BLOCKS_BYPASS_THE_POOLS();
     std::thread worker([] {
         DynamicHeapAllocator* gfxThreadHeap =
             static_cast<DualThreadHeap*>(Memory().GetAllocator(kMemTexture))->GetOtherThreadHeap();
@@ -350,6 +388,7 @@ TEST(MemorySystem, WorkerFreeWithAnotherAllocatorsLabelReachesTheOwner)
 
 TEST(MemorySystem, GlobalNewAndDeleteUseTheNewDeleteLabel)
 {
+    SKIP_WHERE_LABELLED_BLOCKS_BYPASS_THE_POOLS();
     Allocator* allocator = Memory().GetAllocator(kMemNewDelete);
     auto* value = new int(7);
     auto* values = new int[1000];
@@ -375,6 +414,7 @@ TEST(MemorySystem, GlobalNewAndDeleteUseTheNewDeleteLabel)
 
 TEST(MemorySystem, TotalsCoverTheBucketAllocatorAndTheList)
 {
+    SKIP_WHERE_LABELLED_BLOCKS_BYPASS_THE_POOLS();
     size_t allocated = Memory().GetTotalAllocatedMemory();
     void* block = AllocateWithLabel(100000, kMemGeometry, 16, "", __LINE__);
     EXPECT_GE(Memory().GetTotalAllocatedMemory(), allocated + 100000);

@@ -196,7 +196,8 @@ TEST_F(RectTransforms, ResetWithScriptTakesTheSpriteSize)
     EXPECT_EQ(plain->GetSizeDelta(), Vector2f(100, 100));
 
     RectTransform* rect = Make<RectTransform>("Sprite");
-    rect->GetGameObject().AddComponentInternal(Produce<TestSpriteRenderer>());
+    TestSpriteRenderer* renderer = Produce<TestSpriteRenderer>();
+    rect->GetGameObject().AddComponentInternal(renderer);
     rect->ResetWithScript();
     EXPECT_EQ(rect->GetSizeDelta(), Vector2f(2, 1));
     EXPECT_EQ(rect->GetPivot(), Vector2f(0.25f, 0.25f));
@@ -211,4 +212,6 @@ TEST_F(RectTransforms, ResetWithScriptTakesTheSpriteSize)
     rect->ResetWithScript();
     EXPECT_EQ(rect->GetSizeDelta(), Vector2f(1, 1));
     SetSpriteLayoutSource(nullptr);
+    // Registered after the class tree was built, so the fixture's sweep of every object does not find it.
+    DeleteObjectKeepFileRecord(renderer);
 }

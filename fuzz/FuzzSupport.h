@@ -1,0 +1,75 @@
+#pragma once
+
+// Shared by the fuzz programs: engine start-up and carving parameters off the front of an input.
+#include "Runtime/Foundation/Compression/Decompressor.h"
+#include "Runtime/Foundation/Threads/CurrentThread.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Every fuzz program is one file that includes this header: libFuzzer's start-up hook makes the calling thread
+// the main thread and gives it its memory set-up, as at player start.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    RecordMainThread();
+    return 0;
+}
+
+// The front of an input as parameters, the rest as the data under test.
+class FuzzInput
+{
+public:
+    FuzzInput(const uint8_t* data, size_t size) : m_Data(data), m_Size(size) {}
+
+    // Two bytes as a number from 0 to limit (0 once the input is used up).
+    size_t TakeSize(size_t limit)
+    {
+        size_t value = 0;
+        for (int index = 0; index < 2 && m_Size > 0; ++index, ++m_Data, --m_Size)
+            value = value << 8 | *m_Data;
+        return limit == 0 ? 0 : value % (limit + 1);
+    }
+    bool TakeFlag() { return TakeSize(1) != 0; }
+
+    const uint8_t* Rest() const { return m_Data; }
+    size_t RestSize() const { return m_Size; }
+
+private:
+    const uint8_t* m_Data;
+    size_t m_Size;
+};
+
+// Decodes the data once into a destination of the given size and once as a stream fed in pieces; neither may
+// write outside its destination or report more than it was given.
+inline void DecompressAtOnceAndInPieces(Decompressor& decompressor, const uint8_t* data, size_t size,
+                                        size_t destinationSize, size_t piece)
+{
+    std::vector<uint8_t> output(destinationSize);
+    size_t sourceSize = size;
+    size_t produced = destinationSize;
+    if (decompressor.DecompressMemory(data, sourceSize, output.data(), produced) &&
+        (sourceSize > size || produced > destinationSize))
+        __builtin_trap();
+
+    void* state = nullptr;
+    if (!decompressor.BeginStream(&state))
+        return;
+    size_t in = 0;
+    size_t out = 0;
+    for (int calls = 0; calls < 4096 && in <= size; ++calls) {
+        size_t offered = size - in < piece ? size - in : piece;
+        size_t room = destinationSize - out < piece ? destinationSize - out : piece;
+        const size_t offeredBefore = offered;
+        const size_t roomBefore = room;
+        if (!decompressor.DecompressStream(&state, data + in, offered, output.data() + out, room, in + offered == size))
+            break;
+        if (offered > offeredBefore || room > roomBefore)
+            __builtin_trap();
+        in += offered;
+        out += room;
+        if (offered == 0 && room == 0)
+            break;
+    }
+    decompressor.EndStream(&state);
+}
