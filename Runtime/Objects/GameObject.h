@@ -51,8 +51,6 @@ public:
         int classID;
         Component* component;
 
-        // An int32 class ID and a stored reference (int32 file ID, int64 path ID).
-        static constexpr size_t kMinimumStoredSize = sizeof(int32_t) + sizeof(int32_t) + sizeof(int64_t);
         static const char* GetTypeString() { return "pair"; }
         template <typename TransferFunction> void Transfer(TransferFunction& transfer);
     };
