@@ -133,8 +133,9 @@ public:
     template <typename TransferFunction> void Transfer(TransferFunction& transfer);
 
 private:
-    void SetActiveFlagRecursively(bool active);
     void RunActivationWalk(DeactivateOperation operation);
+    // The activation walk's step for one game object whose state changed: wake or deactivate its components.
+    void ApplyActiveStateChange(bool nowActive, DeactivateOperation operation, AwakeFromLoadQueue& queue);
 
     ComponentArray m_Component;
     uint32_t m_Layer = 0;

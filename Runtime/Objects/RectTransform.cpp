@@ -2,6 +2,7 @@
 
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/HierarchyWalk.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/SpriteLayoutSource.h"
@@ -203,25 +204,11 @@ int RectTransform::UpdateRect()
 
 void RectTransform::UpdateRectAndNotify()
 {
-    if ((UpdateRect() & kRectChanged) == 0)
-        return;
-    UpdateChildRects(*this);
-    SendDimensionsChange(*this);
-}
-
-void RectTransform::UpdateChildRects(RectTransform& rectTransform)
-{
-    // A message handler may change the hierarchy, so the count is read again at every step.
-    for (size_t index = 0; index < rectTransform.GetChildrenCount(); ++index) {
-        Transform& child = rectTransform.GetChild(index);
-        if (!IsRectTransform(child))
-            continue;
-        RectTransform& rectChild = static_cast<RectTransform&>(child);
-        if ((rectChild.UpdateRect() & kRectChanged) == 0)
-            continue;
-        UpdateChildRects(rectChild);
-        SendDimensionsChange(rectChild);
-    }
+    // Rect transforms whose rect changed, and below them; each size message goes out once its subtree is laid out.
+    auto enter = [](Transform& transform, int, int&) {
+        return IsRectTransform(transform) && (static_cast<RectTransform&>(transform).UpdateRect() & kRectChanged) != 0;
+    };
+    WalkSubtree(*this, 0, enter, [](Transform& transform, int) { SendDimensionsChange(transform); });
 }
 
 void RectTransform::SendReapplyDrivenProperties()

@@ -3,6 +3,7 @@
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/HierarchyWalk.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialize/TransferSlots.h"
 
@@ -81,67 +82,6 @@ void SendEmptyMessage(GameObject* gameObject, const ComponentMessage& message)
         return;
     MessageData data;
     gameObject->SendMessage(message, data);
-}
-
-// A small stack that spills to the heap only for deep hierarchies.
-template <typename T> class InlineStack
-{
-public:
-    explicit InlineStack() : m_Spill(kMemTempAlloc) {}
-    void Push(const T& value)
-    {
-        if (m_Count < kInlineCount)
-            m_Inline[m_Count] = value;
-        else
-            m_Spill.push_back(value);
-        ++m_Count;
-    }
-    T& Top() { return m_Count <= kInlineCount ? m_Inline[m_Count - 1] : m_Spill[m_Count - 1 - kInlineCount]; }
-    T& operator[](size_t index) { return index < kInlineCount ? m_Inline[index] : m_Spill[index - kInlineCount]; }
-    void Pop()
-    {
-        if (m_Count > kInlineCount)
-            m_Spill.pop_back();
-        --m_Count;
-    }
-    bool Empty() const { return m_Count == 0; }
-    size_t Size() const { return m_Count; }
-
-private:
-    static constexpr size_t kInlineCount = 32;
-    T m_Inline[kInlineCount];
-    dynamic_array<T> m_Spill;
-    size_t m_Count = 0;
-};
-
-struct SubtreeWalkFrame
-{
-    Transform* transform;
-    size_t nextChild;
-    int childValue;
-};
-
-// Pre-order walk, parent before children and children in sibling order, without recursion: hierarchies can
-// be deeper than the call stack allows. visit (transform, value from the parent, value for its children)
-// answers whether to enter the children. The child count is read again at every step, because a visit may
-// change the hierarchy.
-template <typename Visit> void WalkSubtree(Transform& root, int value, Visit visit)
-{
-    InlineStack<SubtreeWalkFrame> stack;
-    int childValue = 0;
-    if (visit(root, value, childValue))
-        stack.Push(SubtreeWalkFrame{&root, 0, childValue});
-    while (!stack.Empty()) {
-        SubtreeWalkFrame& top = stack.Top();
-        if (top.nextChild >= top.transform->GetChildrenCount()) {
-            stack.Pop();
-            continue;
-        }
-        Transform& child = top.transform->GetChild(top.nextChild++);
-        const int inherited = top.childValue;
-        if (visit(child, inherited, childValue))
-            stack.Push(SubtreeWalkFrame{&child, 0, childValue});
-    }
 }
 
 // The transform and its ancestors, nearest first.

@@ -93,6 +93,54 @@ TEST_F(Activation, SetActiveRecursivelySwitchesTheWholeHierarchy)
     EXPECT_FALSE(root->IsActive());
 }
 
+TEST_F(Activation, WalksOfAVeryDeepHierarchyDoNotUseTheCallStack)
+{
+    // Switched on the way a copy is, without an awake: every active state is still unknown. The model has no
+    // name of its own, so the copies share no counted text.
+    constexpr size_t kDepth = 200000;
+    GameObject* model = Produce<GameObject>();
+    model->SetActive(true);
+    ASSERT_TRUE(model->IsActive());
+    std::vector<GameObject*> chain(kDepth);
+    for (GameObject*& gameObject : chain) {
+        gameObject = Produce<GameObject>();
+        gameObject->AppendComponentRaw(Produce<Transform>());
+        model->CopyProperties(*gameObject);
+    }
+    // Linked from the bottom, so that each link's cycle test starts at a root.
+    for (size_t index = kDepth - 1; index > 0; --index)
+        ASSERT_TRUE(chain[index]->QueryTransform()->LinkToParent(chain[index - 1]->QueryTransform()));
+    GameObject* root = chain.front();
+    GameObject* leaf = chain.back();
+    leaf->SetName("Leaf");
+    AddComponent<TestRenderer>(leaf);
+    EXPECT_TRUE(leaf->IsActive());
+    EXPECT_EQ(root->GetActiveCache(), 1);
+    EXPECT_TRUE(leaf->IsActiveIgnoringCache());
+    gGameObjectLog.clear();
+
+    root->Deactivate(kDeactivateNormal);
+    EXPECT_FALSE(leaf->IsActive());
+    EXPECT_FALSE(leaf->IsActiveIgnoringCache());
+    EXPECT_EQ(gGameObjectLog, std::vector<std::string>{"Leaf.Renderer:deactivate 0"});
+
+    root->Activate();
+    EXPECT_TRUE(leaf->IsActive());
+    EXPECT_TRUE(leaf->GetActiveListNode().IsLinked());
+    EXPECT_EQ(gGameObjectLog.back(), "Leaf.Renderer:awake 8");
+    ComponentPtrArray found;
+    root->CollectComponentsInChildren(false, Transform::kClassID, found);
+    EXPECT_EQ(found.size(), kDepth);
+
+    root->SetActiveRecursively(false);
+    EXPECT_FALSE(leaf->IsSelfActive());
+    found.clear();
+    root->CollectComponentsInChildren(false, Transform::kClassID, found);
+    EXPECT_TRUE(found.empty());
+    root->CollectComponentsInHierarchy(TestRenderer::kClassID, found);
+    EXPECT_EQ(found.size(), 1u);
+}
+
 TEST_F(Activation, ReentrantActivationIsReportedAndLeftToTheOuterWalk)
 {
     GameObject* gameObject = CreateGameObject("Busy");
