@@ -17,9 +17,6 @@ constexpr float kMinAxisSqrLength = 0.00001f;
 constexpr float kMinInverseScale = 0.00001f;
 constexpr float kDegreesToRadians = 0.01745329238474369f;
 constexpr float kRadiansToDegrees = 57.2957763671875f;
-constexpr float kFullTurn = 6.2831854820251465f;
-constexpr float kFullTurnLimit = 6.283085346221924f;
-constexpr float kNegativeAngleLimit = -0.0001f;
 constexpr uint32_t kSupportsTransformChanged = 8;
 
 // Process-wide nesting of FindByPath; main thread only.
@@ -53,15 +50,6 @@ Quaternionf AxisAngleQuaternion(const Vector3f& unitAxis, float angle)
 {
     const float halfSin = std::sin(angle * 0.5f);
     return Quaternionf(unitAxis.x * halfSin, unitAxis.y * halfSin, unitAxis.z * halfSin, std::cos(angle * 0.5f));
-}
-
-float WrapEulerAngle(float angle)
-{
-    if (angle < kNegativeAngleLimit)
-        return angle + kFullTurn;
-    if (angle > kFullTurnLimit)
-        return angle - kFullTurn;
-    return angle;
 }
 
 bool IsNonFinite(float value)
@@ -298,11 +286,8 @@ void Transform::SetLocalEulerAngles(const Vector3f& degrees, RotationOrder order
 
 Vector3f Transform::GetLocalEulerAngles(RotationOrder order) const
 {
-    const Vector3f radians = QuaternionToEuler(NormalizeRotationSafe(m_LocalRotation), order);
-    Vector3f degrees;
-    for (int axis = 0; axis < 3; ++axis)
-        degrees[axis] = WrapEulerAngle(radians[axis]) * kRadiansToDegrees;
-    return degrees;
+    // The conversion already wraps each angle into one turn.
+    return QuaternionToEuler(NormalizeRotationSafe(m_LocalRotation), order) * kRadiansToDegrees;
 }
 
 void Transform::SetLocalPositionRotationScale(const Vector3f& position, const Quaternionf& rotation,
@@ -553,12 +538,18 @@ void Transform::SetRotationWithoutNotification(const Quaternionf& rotation)
 
 void Transform::SetWorldRotationAndScale(const Matrix3x3f& target)
 {
+    const Vector3f previous = m_LocalScale;
     m_LocalScale = Vector3f(1.0f, 1.0f, 1.0f);
     Matrix3x3f inverse = GetWorldRotationAndScale();
     inverse.Invert();
     const Matrix3x3f scale = inverse * target;
     m_LocalScale = Vector3f(scale.Get(0, 0), scale.Get(1, 1), scale.Get(2, 2));
     UpdateScaleKind();
+    if (m_LocalScale == previous)
+        return;
+    // Silent like the other pending writes, but the cached matrices below must not outlive the old scale.
+    AddPendingChanges(kScaleChanged);
+    InvalidateCachesRecursively();
 }
 
 void Transform::SetPositionForLocalPoint(const Vector3f& worldPoint, const Vector3f& localPoint)

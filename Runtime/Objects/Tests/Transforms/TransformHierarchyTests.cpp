@@ -60,9 +60,10 @@ TEST_F(TransformHierarchy, ReparentingAnnouncesInOrderForEachOption)
         bool keepsWorld;
     };
     const Log none;
+    // Keeping the world pose under the doubled parent halves the local scale, which the announcement carries.
     const Log keepWorld = {"Moved:OnBeforeTransformParentChanged", "Kid:OnBeforeTransformParentChanged",
-                           "Moved:OnTransformChanged 0x20",        "Moved:OnTransformParentChanged",
-                           "Kid:OnTransformChanged 0x121",         "Kid:OnTransformParentChanged",
+                           "Moved:OnTransformChanged 0x28",        "Moved:OnTransformParentChanged",
+                           "Kid:OnTransformChanged 0x129",         "Kid:OnTransformParentChanged",
                            "Old:OnTransformChildrenChanged",       "New:OnTransformChildrenChanged"};
     const Log keepLocal = {"Moved:OnBeforeTransformParentChanged", "Kid:OnBeforeTransformParentChanged",
                            "Moved:OnTransformChanged 0x2b",        "Moved:OnTransformParentChanged",

@@ -243,6 +243,33 @@ TEST_F(TransformPose, SilentWritesWaitForTheirAnnouncement)
     ExpectNear(Vector3f(3, 0, 0), matrix.GetPosition());
 }
 
+TEST_F(TransformPose, SettingTheWorldRotationAndScaleDropsStaleMatricesAndRecordsTheScale)
+{
+    Transform* parent = Make("Parent");
+    Transform* child = Make("Child", parent);
+    Matrix4x4f matrix;
+    child->CalculateLocalToWorldMatrix(matrix);
+    gTransformLog.clear();
+
+    Matrix3x3f doubled;
+    doubled.SetScale(Vector3f(2, 2, 2));
+    parent->SetWorldRotationAndScale(doubled);
+    EXPECT_EQ(parent->GetLocalScale(), Vector3f(2, 2, 2));
+    EXPECT_EQ(parent->GetPendingChanges(), kScaleChanged);
+    EXPECT_FALSE(parent->IsMatrixCacheValid());
+    EXPECT_FALSE(child->IsMatrixCacheValid());
+    EXPECT_TRUE(gTransformLog.empty());
+    child->CalculateLocalToWorldMatrix(matrix);
+    EXPECT_NEAR(matrix.Get(0, 0), 2.0f, 0.00001f);
+
+    // The same scale again changes nothing.
+    parent->SendPendingChanges();
+    child->CalculateLocalToWorldMatrix(matrix);
+    parent->SetWorldRotationAndScale(doubled);
+    EXPECT_EQ(parent->GetPendingChanges(), 0);
+    EXPECT_TRUE(child->IsMatrixCacheValid());
+}
+
 TEST_F(TransformPose, WorldScaleMatrixKeepsOnlyTheScale)
 {
     Transform* parent = Make("Parent");
