@@ -254,6 +254,10 @@ void FindAllDerivedClasses(int classID, ClassIDArray& classIDs, bool onlyConcret
 
 Object* ProduceObject(int classID, int instanceID, int label, ObjectCreationMode mode)
 {
+    if (!gClassMap) {
+        ORBEL_ERROR("Object can not be produced: the object registry does not exist");
+        return nullptr;
+    }
     const ClassRegistration* registration = FindRegistration(classID);
     if (!registration || !registration->factory)
         return nullptr;
@@ -261,11 +265,11 @@ Object* ProduceObject(int classID, int instanceID, int label, ObjectCreationMode
     if (!object)
         return nullptr;
     if (instanceID == 0) {
-        if (mode == ObjectCreationMode::LockHeld)
-            Object::IssueInstanceIDNoLock(object);
-        else
-            Object::IssueInstanceID(object);
-        return object;
+        Object* issued = mode == ObjectCreationMode::LockHeld ? Object::IssueInstanceIDNoLock(object)
+                                                              : Object::IssueInstanceID(object);
+        if (!issued)
+            DestroyUnregisteredObject(object);
+        return issued;
     }
     object->SetInstanceID(instanceID);
     object->SetClassIDFromVirtual();

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
 namespace {
 constexpr int kEmptyInstanceID = -1;
@@ -121,8 +122,10 @@ Object* Object::IssueInstanceID(Object* object)
 
 Object* Object::IssueInstanceIDNoLock(Object* object)
 {
-    gInstanceIDCounter -= 2;
-    object->SetInstanceID(gInstanceIDCounter);
+    const int instanceID = AllocateInstanceID();
+    if (instanceID == 0)
+        return nullptr;
+    object->SetInstanceID(instanceID);
     InsertIntoInstanceIDMapNoLock(object);
     return object;
 }
@@ -153,8 +156,18 @@ bool InsertIntoInstanceIDMapNoLock(Object* object)
 
 int AllocateInstanceID()
 {
+    // The counter only falls; one more step below the lowest int would wrap onto IDs already handed out.
+    if (gInstanceIDCounter < std::numeric_limits<int>::min() + 2) {
+        ORBEL_ERROR("No instance ID can be issued: every run-time instance ID has been used");
+        return 0;
+    }
     gInstanceIDCounter -= 2;
     return gInstanceIDCounter;
+}
+
+void SetInstanceIDCounterForTests(int counter)
+{
+    gInstanceIDCounter = counter;
 }
 
 int ReserveInstanceIDRange()
