@@ -17,6 +17,11 @@ elseif(ORBEL_SANITIZE)
     message(FATAL_ERROR "ORBEL_SANITIZE must be empty, address or thread")
 endif()
 
+# Checks that cost (ORBEL_SLOW_ASSERT) run in debug and sanitizer builds only.
+if(ORBEL_SANITIZE OR CMAKE_BUILD_TYPE STREQUAL "Debug")
+    add_compile_definitions(ORBEL_SLOW_CHECKS=1)
+endif()
+
 # Warnings are errors in our own code (never applied to third-party targets).
 function(orbel_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror -Wno-missing-field-initializers)

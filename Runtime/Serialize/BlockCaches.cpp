@@ -54,7 +54,7 @@ bool MemoryCacheWriter::CompleteWriting(size_t finalSize)
     m_Buffer.resize_uninitialized(finalSize);
     if (m_Buffer.owns_data())
         m_Buffer.shrink_to_fit();
-    return true;
+    return !m_Failed && m_Buffer.size() == finalSize;
 }
 
 void MemoryCacheWriter::LockBlockForWrite(size_t block, uint8_t*& start, uint8_t*& end)
@@ -65,6 +65,7 @@ void MemoryCacheWriter::LockBlockForWrite(size_t block, uint8_t*& start, uint8_t
     if (m_Buffer.size() < needed) {
         // Out of memory: a block of nothing, so every write of this block is dropped.
         start = end = nullptr;
+        m_Failed = true;
         return;
     }
     start = m_Buffer.data() + block * kBlockSize;

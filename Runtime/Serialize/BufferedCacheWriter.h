@@ -18,8 +18,11 @@ public:
     {
         m_Cache = &cache;
         m_BlockIndex = 0;
+        m_Failed = false;
         m_Cache->LockBlockForWrite(0, m_BlockStart, m_BlockEnd);
         m_Cursor = m_BlockStart;
+        if (!m_BlockStart)
+            m_Failed = true;
     }
 
     template <typename T> void Write(const T& value)
@@ -27,10 +30,11 @@ public:
         CachedWrite(reinterpret_cast<const uint8_t*>(&value), sizeof(T));
     }
 
-    // The fast path needs room strictly below the block end, so a write that fills the block moves on.
+    // The fast path needs room strictly below the block end, so a write that fills the block moves on. Room is
+    // measured by difference: after a dropped write both pointers are null.
     void CachedWrite(const uint8_t* source, size_t count)
     {
-        if (m_Cursor + count < m_BlockEnd) {
+        if (count < static_cast<size_t>(m_BlockEnd - m_Cursor)) {
             std::memcpy(m_Cursor, source, count);
             m_Cursor += count;
             return;
@@ -38,11 +42,14 @@ public:
         WriteSlow(source, count);
     }
 
-    // Writes nothing for more than one block; WriteBytes splits such writes.
+    // Writes nothing for more than one block; WriteBytes splits such writes. Once a write is dropped every later
+    // one is too, and CompleteWriting fails.
     void WriteSlow(const uint8_t* source, size_t count)
     {
-        if (!m_Cache || count > m_Cache->GetBlockSize())
+        if (m_Failed || !m_Cache || count > m_Cache->GetBlockSize()) {
+            m_Failed = true;
             return;
+        }
         const size_t inBlock = Min(count, static_cast<size_t>(m_BlockEnd - m_Cursor));
         if (inBlock > 0)
             std::memcpy(m_Cursor, source, inBlock);
@@ -55,6 +62,7 @@ public:
         }
         if (!m_BlockStart) {
             m_Cursor = m_BlockEnd = nullptr; // the cache could not grow: the write is dropped
+            m_Failed = true;
             return;
         }
         m_Cursor = m_BlockStart + (target - m_BlockIndex * blockSize);
@@ -65,7 +73,9 @@ public:
 
     void WriteBytes(const uint8_t* source, size_t count)
     {
-        if (m_Cursor + count < m_BlockEnd) {
+        if (count == 0)
+            return; // an empty array may come with a null source
+        if (count < static_cast<size_t>(m_BlockEnd - m_Cursor)) {
             std::memcpy(m_Cursor, source, count);
             m_Cursor += count;
             return;
@@ -91,14 +101,17 @@ public:
         return m_Cache ? m_BlockIndex * m_Cache->GetBlockSize() + static_cast<size_t>(m_Cursor - m_BlockStart) : 0;
     }
 
+    // False when the cache refused to complete or a write was dropped; the caller reports.
     bool CompleteWriting()
     {
         if (!m_Cache)
             return false;
         const size_t finalSize = GetPosition();
         m_Cache->UnlockBlock(m_BlockIndex);
-        return m_Cache->CompleteWriting(finalSize);
+        return m_Cache->CompleteWriting(finalSize) && !m_Failed;
     }
+
+    bool HasFailed() const { return m_Failed; }
 
 private:
     static size_t Min(size_t a, size_t b) { return a < b ? a : b; }
@@ -108,4 +121,5 @@ private:
     uint8_t* m_BlockEnd = nullptr;
     size_t m_BlockIndex = 0;
     CacheWriterBase* m_Cache = nullptr;
+    bool m_Failed = false;
 };

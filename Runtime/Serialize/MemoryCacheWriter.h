@@ -4,7 +4,7 @@
 #include "Runtime/Serialize/CacheWriterBase.h"
 
 // Writes into a byte buffer it does not own, growing it a block of 256 at a time; CompleteWriting trims the
-// buffer to the bytes written.
+// buffer to the bytes written. Completion fails once a block could not be given.
 class MemoryCacheWriter : public CacheWriterBase
 {
 public:
@@ -22,4 +22,5 @@ public:
 
 private:
     dynamic_array<uint8_t>& m_Buffer;
+    bool m_Failed = false;
 };

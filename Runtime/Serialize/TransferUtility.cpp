@@ -68,7 +68,11 @@ bool WriteObjectToBuffer(Object& object, dynamic_array<uint8_t>& buffer, uint32_
     BinaryStreamWriter writer(flags, object.GetMemoryLabel());
     writer.SetCacheWriter(cache);
     object.VirtualTransferWrite(writer);
-    return writer.CompleteWriting();
+    if (writer.CompleteWriting())
+        return true;
+    ReportMessage("Writing an object's data failed: no memory for the buffer", 0, "", __LINE__, kReportError,
+                  object.GetInstanceID());
+    return false;
 }
 
 bool ReadObjectFromBuffer(Object& object, const dynamic_array<uint8_t>& buffer, uint32_t flags)

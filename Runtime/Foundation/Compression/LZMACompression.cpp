@@ -1,10 +1,12 @@
 #include "Runtime/Foundation/Compression/LZMACompression.h"
 
+#include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 
 #include <lzma.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -41,16 +43,29 @@ void ResetDecoderState(LZMADecoderState& state)
     state.finished = false;
 }
 
-// Starts a raw LZMA1 decoder from the 5 properties bytes. A non-zero dictionary limit caps the window: when
-// the whole output fits in the destination, a window as large as the destination decodes the same.
-bool StartDecoder(lzma_stream& stream, const uint8_t* properties, size_t dictionaryLimit)
+// Starts a raw LZMA1 decoder from the 5 properties bytes, with a window no larger than the destination when one
+// is known (the whole output then fits in the window, so it decodes the same). A window beyond the accepted
+// maximum is refused with a report before the decoder allocates anything.
+bool StartDecoder(lzma_stream& stream, const uint8_t* properties, bool destinationKnown, size_t destinationSize)
 {
+    const uint32_t stored = static_cast<uint32_t>(properties[1]) | static_cast<uint32_t>(properties[2]) << 8 |
+                            static_cast<uint32_t>(properties[3]) << 16 | static_cast<uint32_t>(properties[4]) << 24;
+    size_t window = stored;
+    if (destinationKnown && destinationSize < window)
+        window = std::max<size_t>(destinationSize, LZMA_DICT_SIZE_MIN);
+    if (window > kMaxLZMADictionarySize) {
+        char message[160];
+        std::snprintf(message, sizeof(message),
+                      "LZMA data refused: its dictionary of %u bytes is larger than the largest accepted (%u bytes)",
+                      stored, kMaxLZMADictionarySize);
+        ReportMessage(message, 0, "", __LINE__, kReportError);
+        return false;
+    }
     lzma_filter filters[2] = {{LZMA_FILTER_LZMA1, nullptr}, {LZMA_VLI_UNKNOWN, nullptr}};
     if (lzma_properties_decode(&filters[0], &kCodecAllocator, properties, kLZMAPropertiesSize) != LZMA_OK)
         return false;
     lzma_options_lzma* options = static_cast<lzma_options_lzma*>(filters[0].options);
-    if (dictionaryLimit != 0 && options->dict_size > dictionaryLimit)
-        options->dict_size = static_cast<uint32_t>(std::max<size_t>(dictionaryLimit, LZMA_DICT_SIZE_MIN));
+    options->dict_size = static_cast<uint32_t>(std::min<size_t>(options->dict_size, window));
     const lzma_ret result = lzma_raw_decoder(&stream, filters);
     FreeCodecMemory(nullptr, filters[0].options);
     if (result != LZMA_OK)
@@ -102,8 +117,7 @@ bool LZMADecompressor::DecompressMemory(const void* source, size_t& sourceSize, 
     const uint8_t* bytes = static_cast<const uint8_t*>(source);
     lzma_stream stream = LZMA_STREAM_INIT;
     stream.allocator = &kCodecAllocator;
-    const size_t dictionaryLimit = std::min<size_t>(destinationSize, std::numeric_limits<uint32_t>::max());
-    if (!StartDecoder(stream, bytes, dictionaryLimit))
+    if (!StartDecoder(stream, bytes, true, destinationSize))
         return false;
     const size_t dataSize = sourceSize - kLZMAPropertiesSize;
     SetBuffers(stream, bytes + kLZMAPropertiesSize, dataSize, destination, destinationSize);
@@ -164,7 +178,7 @@ bool LZMADecompressor::DecompressStream(void** state, const void* source, size_t
             destinationSize = 0;
             return false;
         }
-        if (!StartDecoder(decoder.stream, bytes, 0))
+        if (!StartDecoder(decoder.stream, bytes, false, 0))
             return false;
         decoder.initialised = true;
         consumed = kLZMAPropertiesSize;

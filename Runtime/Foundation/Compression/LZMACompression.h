@@ -9,6 +9,11 @@
 
 constexpr size_t kLZMAPropertiesSize = 5;
 
+// The largest dictionary (decoder window) accepted from data: the header sizes the decoder's memory, and data
+// files are outside input. The memory form narrows a larger window to its destination, which decodes the same;
+// a stream, whose output size is unknown, is refused.
+constexpr uint32_t kMaxLZMADictionarySize = 128u * 1024u * 1024u;
+
 class LZMADecompressor : public Decompressor
 {
 public:

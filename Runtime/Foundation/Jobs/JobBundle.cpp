@@ -5,7 +5,10 @@
 #include <new>
 
 namespace {
-// Never freed while a scheduler lives: a stale pop may still read a pooled record's link.
+// Job nodes are never freed while a scheduler lives: a stale pop may still read a pooled record's link. Bundles
+// are never freed at all: a ticket names its bundle for as long as someone keeps it, and asking it must stay
+// safe after every scheduler is gone (the bundle's generation has moved on, so it answers done). The pool
+// keeps them reachable and reuses them for the next scheduler.
 AtomicStack g_JobNodePool;
 AtomicStack g_JobBundlePool;
 
@@ -67,14 +70,6 @@ void FreeJobPools()
         JobNode* jobNode = static_cast<JobNode*>(node);
         jobNode->~JobNode();
         FreeWithLabel(jobNode, kMemThread);
-        node = next;
-    }
-    for (AtomicNode* node = g_JobBundlePool.PopAll(); node;) {
-        AtomicNode* next = LoadNext(node);
-        JobBundle* bundle = static_cast<JobBundle*>(node);
-        FreeAtomicQueueNode(bundle->queueNode);
-        bundle->~JobBundle();
-        FreeWithLabel(bundle, kMemThread);
         node = next;
     }
 }

@@ -72,5 +72,5 @@ void ReleaseJobNodeChain(JobNode* first, JobNode* last);
 // A bundle with its queue node, its generation kept from its last use, and an empty job list.
 JobBundle* AcquireJobBundle();
 void RecycleJobBundle(JobBundle* bundle);
-// Frees what the pools hold now; only while no scheduler uses them.
+// Frees the job nodes the pool holds now (bundles stay pooled); only while no scheduler uses them.
 void FreeJobPools();

@@ -1,6 +1,7 @@
 #include "Runtime/Foundation/Jobs/JobScheduler.h"
 
 #include "Runtime/Foundation/Jobs/JobBundle.h"
+#include "Runtime/Foundation/Logging/Assert.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Threads/AtomicQueue.h"
@@ -190,8 +191,8 @@ unsigned int DefaultWorkerCount()
 JobScheduler::JobScheduler(unsigned int workerCount, int, int, const char* name, const char* workerThreadName)
     : m_QueuedBundles(CreateAtomicQueue()), m_MainThreadBundles(CreateAtomicQueue()), m_NoDependency(nullptr),
       m_NoDependencyValue(0), m_WorkerCount(workerCount), m_Workers(nullptr),
-      m_WorkerSemaphore(static_cast<int32_t>(workerCount)), m_PendingJobs(0), m_AwakeWorkers(0), m_QuitMode(kRunning),
-      m_Name(name), m_WorkerThreadName(workerThreadName)
+      m_WorkerSemaphore(static_cast<int32_t>(workerCount)), m_QuitMode(kRunning), m_Name(name),
+      m_WorkerThreadName(workerThreadName)
 {
     g_LiveSchedulers.fetch_add(1, std::memory_order_acq_rel);
     m_NoDependency = CreateJobBundle(0, nullptr, 0);
@@ -232,6 +233,7 @@ void JobScheduler::Shutdown(int quitMode)
     while (m_MainThreadBundles && RunOneMainThreadBundle()) {
     }
     DropUnstartedWork();
+    CancelStartedWork();
     if (m_NoDependency)
         RecycleJobBundle(m_NoDependency);
     m_NoDependency = nullptr;
@@ -271,8 +273,17 @@ void JobScheduler::DropUnstartedWork()
             ReleaseQueueHold(bundle);
         }
     }
-    while (AtomicNode* node = m_ReadyJobs.Pop())
-        ReleaseJobNode(static_cast<JobNode*>(node));
+}
+
+// Jobs of started bundles that no worker will run any more: each is counted off its bundle as if it had run
+// (without calling it), so that the bundle completes, its dependents and waiters are released in turn, and no
+// ticket of it waits for ever.
+void JobScheduler::CancelStartedWork()
+{
+    while (AtomicNode* node = m_ReadyJobs.Pop()) {
+        JobNode* job = static_cast<JobNode*>(node);
+        FinishJob(job, job->bundle->GetTag() + 1, 1, false);
+    }
 }
 
 void* JobScheduler::WorkerEntry(void* scheduler)
@@ -281,9 +292,10 @@ void* JobScheduler::WorkerEntry(void* scheduler)
     return nullptr;
 }
 
+// A worker blocks as soon as nothing is ready to run, after a short spin: jobs waiting on a dependency or kept
+// for the main thread give it nothing to do. Everything that makes work ready releases the worker semaphore.
 void JobScheduler::WorkerLoop()
 {
-    m_AwakeWorkers.fetch_add(1, std::memory_order_relaxed);
     while (m_QuitMode.load(std::memory_order_acquire) != kQuitAtOnce) {
         if (JobNode* node = static_cast<JobNode*>(m_ReadyJobs.Pop())) {
             ExecuteReadyJob(node);
@@ -293,17 +305,9 @@ void JobScheduler::WorkerLoop()
             continue;
         if (m_QuitMode.load(std::memory_order_acquire) == kQuitWhenIdle)
             break;
-        if (m_PendingJobs.load(std::memory_order_relaxed) < m_AwakeWorkers.load(std::memory_order_relaxed)) {
-            if (SpinForWork())
-                continue;
-            m_AwakeWorkers.fetch_sub(1, std::memory_order_relaxed);
+        if (!SpinForWork())
             m_WorkerSemaphore.Wait();
-            m_AwakeWorkers.fetch_add(1, std::memory_order_relaxed);
-            continue;
-        }
-        Thread::Sleep(0);
     }
-    m_AwakeWorkers.fetch_sub(1, std::memory_order_relaxed);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -333,7 +337,6 @@ JobTicket JobScheduler::ScheduleBundle(JobBundle* bundle, int mode)
     }
     const JobTicket ticket{bundle, tag + 2};
     const uint32_t jobs = bundle->jobCount;
-    m_PendingJobs.fetch_add(static_cast<int32_t>(jobs), std::memory_order_relaxed);
     bundle->mode.store(mode, std::memory_order_relaxed);
     if (mode == kJobMainThread) {
         // Started at once, its jobs kept aside for the main thread: dependents can then wait in its list and
@@ -429,7 +432,6 @@ void JobScheduler::ScheduleBundleChain(JobBundle* first, JobBundle* last)
         if (node == last->queueNode)
             break;
     }
-    m_PendingJobs.fetch_add(static_cast<int32_t>(jobs), std::memory_order_relaxed);
     m_QueuedBundles->EnqueueChain(first->queueNode, last->queueNode);
     m_WorkerSemaphore.Release(static_cast<int32_t>(std::min(m_WorkerCount, jobs)));
 }
@@ -445,10 +447,10 @@ int JobScheduler::TryStartBundle(JobBundle* bundle, JobNode* chain, JobTicketVal
             AttachToDependency(bundle, chain, last);
         } else if (runFirst) {
             if (JobNode* rest = NextJob(chain))
-                m_ReadyJobs.PushChain(rest, last);
+                PushReady(rest, last, bundle->jobCount - 1);
             return ExecuteJob(chain, tag + 2, amount) ? 1 : -1;
         } else {
-            m_ReadyJobs.PushChain(chain, last);
+            PushReady(chain, last, bundle->jobCount);
             if (amount & kQueueHold)
                 ReleaseQueueHold(bundle);
             return -1;
@@ -465,7 +467,7 @@ void JobScheduler::AttachToDependency(JobBundle* bundle, JobNode* first, JobNode
     JobTicketValue value = bundle->dependencyValue.load(std::memory_order_relaxed);
     for (;;) {
         if (!dependency || dependency == m_NoDependency) {
-            m_ReadyJobs.PushChain(first, last);
+            PushReady(first, last, m_WorkerCount);
             return;
         }
         uint32_t tag = 0;
@@ -481,28 +483,39 @@ void JobScheduler::AttachToDependency(JobBundle* bundle, JobNode* first, JobNode
                 continue;
             }
             if (!dependency->jobList.AddIfTag(first, last, tag + 1))
-                m_ReadyJobs.PushChain(first, last);
+                PushReady(first, last, m_WorkerCount);
             return;
         }
         if (tag != value - 1 || !dependency->jobList.AddIfTag(first, last, tag))
-            m_ReadyJobs.PushChain(first, last);
+            PushReady(first, last, m_WorkerCount);
         return;
     }
 }
 
 int JobScheduler::ExecuteJob(JobNode* node, JobTicketValue completionValue, uint32_t amount)
 {
+    return FinishJob(node, completionValue, amount, true);
+}
+
+int JobScheduler::FinishJob(JobNode* node, JobTicketValue completionValue, uint32_t amount, bool run)
+{
     JobBundle* bundle = node->bundle;
     // Read while this job still keeps the bundle from completing and being reused.
     const JobFunction completion = bundle->completion;
     void* const completionUserData = bundle->completionUserData;
-    m_PendingJobs.fetch_sub(1, std::memory_order_relaxed);
-    if (HasRealDependency(bundle))
-        WaitForDependency(bundle);
-    CallJob(node);
-    uint32_t left = bundle->remaining.fetch_sub(amount, std::memory_order_acq_rel) - amount;
+    if (run) {
+        if (HasRealDependency(bundle))
+            WaitForDependency(bundle);
+        CallJob(node);
+    }
+    const uint32_t before = bundle->remaining.fetch_sub(amount, std::memory_order_acq_rel);
+    // This job (and a queue hold it gives up) is still counted in its bundle.
+    ORBEL_ASSERT((before & kRemainingMask) >= (amount & kRemainingMask) &&
+                 (before & amount & kQueueHold) == (amount & kQueueHold));
+    uint32_t left = before - amount;
     if (completion && (left & kRemainingMask) == 1) {
-        completion(completionUserData);
+        if (run)
+            completion(completionUserData);
         left = bundle->remaining.fetch_sub(1, std::memory_order_acq_rel) - 1;
     } else if ((left & kRemainingMask) != 0) {
         ReleaseJobNode(node);
@@ -552,7 +565,9 @@ int JobScheduler::ExecuteReadyJob(JobNode* node)
 
 void JobScheduler::ReleaseQueueHold(JobBundle* bundle)
 {
-    const uint32_t left = bundle->remaining.fetch_sub(kQueueHold, std::memory_order_acq_rel) - kQueueHold;
+    const uint32_t before = bundle->remaining.fetch_sub(kQueueHold, std::memory_order_acq_rel);
+    ORBEL_ASSERT((before & kQueueHold) != 0);
+    const uint32_t left = before - kQueueHold;
     if (left != 0)
         return;
     // The completing thread may be between its count update and its generation update.
@@ -742,12 +757,12 @@ void CreateJobSystem(int workerCount)
 
 void DestroyJobSystem()
 {
-    JobScheduler* scheduler = g_GlobalJobScheduler.load(std::memory_order_acquire);
+    // Cleared first: work submitted while the scheduler shuts down runs at once instead of reaching it.
+    JobScheduler* scheduler = g_GlobalJobScheduler.exchange(nullptr, std::memory_order_acq_rel);
     if (!scheduler)
         return;
     scheduler->Shutdown(JobScheduler::kQuitAtOnce);
     delete scheduler;
-    g_GlobalJobScheduler.store(nullptr, std::memory_order_release);
 }
 
 JobScheduler* GetGlobalJobScheduler()

@@ -48,8 +48,9 @@ public:
     void WaitForTicket(JobBundle* bundle, JobTicketValue value);
 
     // quitMode kQuitAtOnce: workers leave after their current job; kQuitWhenIdle: once no work is found.
-    // Main-thread bundles still queued then run on the calling thread; other unstarted work is dropped.
-    // Later calls do nothing.
+    // Main-thread bundles still queued then run on the calling thread; other unstarted work is dropped, and
+    // the jobs of started bundles that nobody ran are cancelled, so that every ticket completes. Later calls
+    // do nothing.
     void Shutdown(int quitMode);
 
     bool RunOneMainThreadBundle();
@@ -75,6 +76,8 @@ private:
     int TryStartBundle(JobBundle* bundle, JobNode* chain, JobTicketValue tag, uint32_t amount, bool runFirst);
     void AttachToDependency(JobBundle* bundle, JobNode* first, JobNode* last);
     int ExecuteJob(JobNode* node, JobTicketValue completionValue, uint32_t amount);
+    // Counts a job off its bundle, running it (and a completion it completes) only when asked to.
+    int FinishJob(JobNode* node, JobTicketValue completionValue, uint32_t amount, bool run);
     int ExecuteReadyJob(JobNode* node);
     void WaitForDependency(JobBundle* bundle);
     void WaitUntilComplete(JobBundle* bundle, JobTicketValue value);
@@ -86,6 +89,7 @@ private:
     void StartQueuedBundleInline();
     void ReleaseQueueHold(JobBundle* bundle);
     void DropUnstartedWork();
+    void CancelStartedWork();
     bool SpinForWork();
     void PushReady(JobNode* first, JobNode* last, uint32_t count);
     bool HasRealDependency(const JobBundle* bundle) const;
@@ -98,8 +102,6 @@ private:
     unsigned int m_WorkerCount;
     Thread* m_Workers;
     WorkerSemaphore m_WorkerSemaphore;
-    std::atomic<int32_t> m_PendingJobs;
-    std::atomic<int32_t> m_AwakeWorkers;
     std::atomic<int> m_QuitMode;
     const char* m_Name;
     const char* m_WorkerThreadName;

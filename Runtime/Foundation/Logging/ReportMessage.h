@@ -13,6 +13,7 @@
 enum ReportMode : unsigned int
 {
     kReportError = 1,
+    kReportAssert = 2,
     kReportLog = 4,
     kReportErrorOnce = 256,
     kReportWarning = 512,

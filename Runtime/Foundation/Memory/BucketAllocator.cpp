@@ -1,5 +1,6 @@
 #include "Runtime/Foundation/Memory/BucketAllocator.h"
 
+#include "Runtime/Foundation/Logging/Assert.h"
 #include "Runtime/Foundation/Memory/LowLevelAllocator.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 
@@ -320,6 +321,8 @@ bool BucketAllocator::Grow(Bucket& bucket)
     uint32_t before = m_PageCursor.fetch_add(static_cast<uint32_t>(kPageSize), std::memory_order_acq_rel);
     uint32_t index = before & kCursorIndexMask;
     uint32_t offset = before & ~kCursorIndexMask;
+    // The cursor names a reserve block that the free path already recognises.
+    ORBEL_ASSERT(index < m_ReserveBlockCount.load(std::memory_order_acquire));
     if (before + kPageSize < m_ReserveBlockSize) {
         char* page = m_ReserveBlocks[index].firstPage + offset;
         uintptr_t entry = m_ReserveBlocks[index].pageBucketsOrigin + reinterpret_cast<uintptr_t>(page) / kPageSize;
@@ -350,9 +353,10 @@ bool BucketAllocator::AddReserveBlock()
     record.firstPage = reinterpret_cast<char*>(AlignSize(reinterpret_cast<uintptr_t>(start), kPageSize));
     record.pageBucketsOrigin = reinterpret_cast<uintptr_t>(m_PageBuckets + count * m_PagesPerReserveBlock) -
                                reinterpret_cast<uintptr_t>(start) / kPageSize;
+    // The free path must recognise the block before any of its pages is handed out: count first, cursor next.
+    m_ReserveBlockCount.store(count + 1, std::memory_order_release);
     // The first page used is the one at offset kPageSize: the one at 0 may start before the block.
     m_PageCursor.store(count | static_cast<uint32_t>(kPageSize), std::memory_order_release);
-    m_ReserveBlockCount.fetch_add(1, std::memory_order_acq_rel);
     return true;
 }
 

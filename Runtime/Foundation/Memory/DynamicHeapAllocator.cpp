@@ -177,11 +177,9 @@ void* DynamicHeapAllocator::AllocateLarge(size_t size, size_t alignment)
         LargeHeaderWord(user - header) = pad;
 
     *record = LargeAllocation{nullptr, system, user, systemSize, size};
-    {
-        MutexLock lock(m_Lock);
-        record->next = m_LargeAllocations;
-        m_LargeAllocations = record;
-    }
+    MutexLock lock(m_Lock);
+    record->next = m_LargeAllocations;
+    m_LargeAllocations = record;
     m_TotalReservedBytes += size;
     RegisterAllocation(size, systemSize - size);
     return user;
@@ -189,13 +187,21 @@ void* DynamicHeapAllocator::AllocateLarge(size_t size, size_t alignment)
 
 void* DynamicHeapAllocator::Allocate(size_t size, size_t alignment)
 {
-    ConditionalLock<Mutex> lock(m_Lock, m_UseLocking);
     size_t rounded = 0;
     if (!RoundRequest(size, alignment, &rounded)) {
         ReportMessage("Size overflow in allocator.", 0, "", __LINE__, kReportInternalError);
         return nullptr;
     }
+    if (void* block = AllocateFromHeapPools(size, rounded, alignment))
+        return block;
+    // Outside the heap lock: under memory pressure the large path prints and sleeps, and printing takes the log
+    // lock, under which the log code allocates.
+    return AllocateLarge(size, alignment);
+}
 
+void* DynamicHeapAllocator::AllocateFromHeapPools(size_t size, size_t rounded, size_t alignment)
+{
+    ConditionalLock<Mutex> lock(m_Lock, m_UseLocking);
     HeapPool*& list = ListFor(rounded);
     HeapPool* pool = nullptr;
     void* block = nullptr;
@@ -210,8 +216,7 @@ void* DynamicHeapAllocator::Allocate(size_t size, size_t alignment)
             block = AllocateFromNewPool(list, size, rounded, alignment, &pool);
     }
     if (!block)
-        return AllocateLarge(size, alignment);
-
+        return nullptr;
     ++pool->allocationCount;
     RegisterAllocation(TlsfBlockSize(block), 0);
     return block;
@@ -225,13 +230,15 @@ void* DynamicHeapAllocator::Reallocate(void* block, size_t size, size_t alignmen
         Deallocate(block);
         return nullptr;
     }
-    ConditionalLock<Mutex> lock(m_Lock, m_UseLocking);
-    if (HeapPool* pool = FindPool(block)) {
-        size_t oldSize = TlsfBlockSize(block);
-        if (void* fresh = TlsfReallocateAligned(pool->tlsf, block, alignment, AlignSize(size, alignment))) {
-            RegisterAllocation(TlsfBlockSize(fresh), 0);
-            RegisterDeallocation(oldSize, 0);
-            return fresh;
+    {
+        ConditionalLock<Mutex> lock(m_Lock, m_UseLocking);
+        if (HeapPool* pool = FindPool(block)) {
+            size_t oldSize = TlsfBlockSize(block);
+            if (void* fresh = TlsfReallocateAligned(pool->tlsf, block, alignment, AlignSize(size, alignment))) {
+                RegisterAllocation(TlsfBlockSize(fresh), 0);
+                RegisterDeallocation(oldSize, 0);
+                return fresh;
+            }
         }
     }
     size_t oldSize = GetPtrSize(block);
@@ -337,15 +344,15 @@ size_t DynamicHeapAllocator::GetPtrSize(const void* block)
 bool DynamicHeapAllocator::CheckIntegrity()
 {
     MutexLock lock(m_Lock);
+    bool valid = true;
     for (HeapPool* first : {m_SmallPools, m_LargePools}) {
         if (!first)
             continue;
         HeapPool* pool = first;
         do {
-            TlsfCheck(pool->tlsf);
-            TlsfCheckPool(pool->tlsf);
+            valid = TlsfCheck(pool->tlsf) && TlsfCheckPool(pool->tlsf) && valid;
             pool = pool->next;
         } while (pool != first);
     }
-    return true;
+    return valid;
 }

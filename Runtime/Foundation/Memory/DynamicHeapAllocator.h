@@ -49,6 +49,7 @@ private:
     bool RoundRequest(size_t size, size_t alignment, size_t* rounded);
     void* AllocateFromPools(HeapPool*& list, size_t rounded, size_t alignment, HeapPool** pool);
     void* AllocateFromNewPool(HeapPool*& list, size_t size, size_t rounded, size_t alignment, HeapPool** pool);
+    void* AllocateFromHeapPools(size_t size, size_t rounded, size_t alignment);
     void* AllocateLarge(size_t size, size_t alignment);
     HeapPool* FindPool(const void* block) const;
     LargeAllocation* FindLarge(const void* block) const;

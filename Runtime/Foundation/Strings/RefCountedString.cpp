@@ -22,6 +22,20 @@ const char* NewCountedText(const char* text, int label)
     std::memcpy(buffer + kHeaderSize, text, length + 1);
     return buffer + kHeaderSize;
 }
+
+// A new reference to a counted text. The count cannot grow past its 16 bits without carrying into the label,
+// so a text whose count is full is copied for the new holder instead.
+const char* TakeReference(const char* text)
+{
+    uint32_t* header = reinterpret_cast<uint32_t*>(const_cast<char*>(text) - kHeaderSize);
+    uint32_t value = __atomic_load_n(header, __ATOMIC_RELAXED);
+    for (;;) {
+        if ((value & kCountMask) == kCountMask)
+            return NewCountedText(text, static_cast<int>(value >> 16));
+        if (__atomic_compare_exchange_n(header, &value, value + 1, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED))
+            return text;
+    }
+}
 } // namespace
 
 bool RefCountedString::IsCounted() const
@@ -48,9 +62,7 @@ void RefCountedString::Assign(const RefCountedString& other)
 {
     // Take the new reference before dropping the old one, so that assigning a string to itself (or to a
     // copy holding the last reference) never frees the text being taken.
-    const char* text = other.m_Text;
-    if (other.IsCounted())
-        __atomic_fetch_add(other.Header(), 1u, __ATOMIC_RELAXED);
+    const char* text = other.IsCounted() ? TakeReference(other.m_Text) : other.m_Text;
     Release();
     m_Text = text;
 }

@@ -1,7 +1,11 @@
 #include "Runtime/Foundation/Compression/Decompressor.h"
 #include "Runtime/Foundation/Compression/LZMACompression.h"
+#include "Runtime/Foundation/Memory/DualThreadHeap.h"
+#include "Runtime/Foundation/Memory/DynamicHeapAllocator.h"
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
+#include "Runtime/Foundation/Memory/MemorySystem.h"
 #include "Runtime/Foundation/Tests/Compression/CompressionFixtures.h"
+#include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -248,6 +252,37 @@ TEST(LZMA, HugeDictionaryInTheHeaderIsHandled)
     const DecodeOutcome outcome = DecodeAtOnce(data, input.size());
     ASSERT_TRUE(outcome.ok); // the one-shot window never needs to exceed the destination
     EXPECT_EQ(outcome.output, input);
+}
+
+// The two inputs that once asked for a 4 GiB window: a stream's header, and the memory form with no room.
+TEST(LZMA, DictionaryBeyondTheMaximumIsNeverAllocated)
+{
+    const std::vector<uint8_t> data = {0x5D, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x12, 0x34, 0x56, 0x78, 0x9A};
+    // The large blocks of this thread's requests land in the label's main-thread heap.
+    Allocator* fileHeap = GetMemorySystem()->GetAllocator(kMemFile);
+    if (auto* dual = dynamic_cast<DualThreadHeap*>(fileHeap))
+        fileHeap = dual->GetMainThreadHeap();
+    const size_t peakBefore = fileHeap->GetPeakAllocatedMemorySize();
+    DecompressorPtr decompressor(CreateDecompressor(kCompressionLZMA, kMemFile));
+    {
+        ReportCapture capture;
+        void* state = nullptr;
+        ASSERT_TRUE(decompressor->BeginStream(&state));
+        uint8_t output[16];
+        size_t sourceSize = data.size();
+        size_t destinationSize = sizeof(output);
+        EXPECT_FALSE(decompressor->DecompressStream(&state, data.data(), sourceSize, output, destinationSize, true));
+        decompressor->EndStream(&state);
+        EXPECT_TRUE(capture.Contains("LZMA data refused: its dictionary of 4294967295 bytes is larger than the "
+                                     "largest accepted (134217728 bytes)"))
+            << capture.Finish();
+    }
+    size_t sourceSize = data.size();
+    size_t destinationSize = 0;
+    uint8_t none = 0;
+    EXPECT_TRUE(decompressor->DecompressMemory(data.data(), sourceSize, &none, destinationSize));
+    EXPECT_EQ(destinationSize, 0u);
+    EXPECT_LT(fileHeap->GetPeakAllocatedMemorySize() - peakBefore, size_t(1) << 20);
 }
 
 TEST(LZMA, OwnEncoderRefusesTooSmallDestination)

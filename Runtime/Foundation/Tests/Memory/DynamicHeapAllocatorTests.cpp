@@ -135,3 +135,20 @@ TEST(DynamicHeapAllocator, AlignedRequestsAreAligned)
         heap.Deallocate(block);
     EXPECT_EQ(heap.GetReservedMemorySize(), 0u);
 }
+
+TEST(DynamicHeapAllocator, IntegrityCheckSeesACorruptBlockHeader)
+{
+    DynamicHeapAllocator heap(kPoolSize, 0, true, "TEST_HEAP");
+    void* first = heap.Allocate(256, 16);
+    void* second = heap.Allocate(256, 16);
+    ASSERT_TRUE(heap.CheckIntegrity());
+    // The word before a block holds its size and state bits: claim that the block before it is free.
+    size_t& header = reinterpret_cast<size_t*>(second)[-1];
+    const size_t saved = header;
+    header |= 2;
+    EXPECT_FALSE(heap.CheckIntegrity());
+    header = saved;
+    EXPECT_TRUE(heap.CheckIntegrity());
+    heap.Deallocate(second);
+    heap.Deallocate(first);
+}

@@ -4,6 +4,7 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Memory/MemorySystem.h"
 #include "Runtime/Foundation/Tests/Memory/FilledBlock.h"
+#include "Runtime/Foundation/Tests/Support/AssertCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,39 @@
 namespace {
 constexpr int kThreadCount = 8;
 } // namespace
+
+TEST(MemoryStress, BlocksOfAFreshReserveBlockAreRecognisedTheMomentTheyAreHandedOut)
+{
+    // Reserve blocks of two pages, one bucket per thread: the threads grow side by side and keep adding reserve
+    // blocks, so a page cursor published ahead of the reserve-block count is soon read by another thread.
+    constexpr size_t kSmallReserve = 3 * BucketAllocator::kPageSize;
+    AssertCapture failures;
+    for (int round = 0; round < 4; ++round) {
+        BucketAllocator allocator("RACE", 512, kThreadCount, kSmallReserve, BucketAllocator::kMaxReserveBlocks);
+        std::atomic<int> unrecognised{0};
+        std::vector<std::vector<void*>> kept(kThreadCount);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreadCount; ++t) {
+            threads.emplace_back([&, t] {
+                const size_t size = 512 * static_cast<size_t>(t + 1);
+                while (void* block = allocator.Allocate(size, 16)) {
+                    if (!allocator.Contains(block))
+                        unrecognised.fetch_add(1);
+                    kept[t].push_back(block);
+                }
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        EXPECT_EQ(unrecognised.load(), 0);
+        for (auto& blocks : kept) {
+            for (void* block : blocks)
+                allocator.Deallocate(block);
+        }
+        allocator.ThreadCleanup();
+    }
+    EXPECT_EQ(failures.Conditions(), std::vector<std::string>{});
+}
 
 TEST(MemoryStress, EightThreadsChurnBucketBlocksAndFreeEachOthers)
 {

@@ -1,3 +1,4 @@
+#include "Runtime/Foundation/Logging/LogOutput.h"
 #include "Runtime/Foundation/Memory/DualThreadHeap.h"
 #include "Runtime/Foundation/Memory/DynamicHeapAllocator.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -5,11 +6,14 @@
 #include "Runtime/Foundation/Memory/StackAllocator.h"
 #include "Runtime/Foundation/Memory/TLSAllocator.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
+#include "Runtime/Foundation/Threads/Mutex.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <future>
 #include <sstream>
 #include <thread>
 
@@ -192,6 +196,30 @@ TEST(MemorySystem, FailedRequestReportsOutOfMemoryUnlessAskedForNull)
     EXPECT_NE(text.find("DynamicHeapAllocator out of memory - Could not get memory for large allocation " +
                         std::to_string(kUnobtainable) + "!"),
               std::string::npos);
+}
+
+TEST(MemorySystem, FailingLargeRequestPrintsOutsideTheHeapLock)
+{
+    // Another thread holds the log lock (as the log code does while it allocates): the failing request blocks in
+    // its first print, and must not keep the heap locked meanwhile.
+    DynamicHeapAllocator heap(1048576, 0, true, "TEST_HEAP");
+    Mutex& logLock = GetLogOutputMutex();
+    logLock.Lock();
+    std::thread failing([&heap] {
+        ReportCapture capture;
+        EXPECT_EQ(heap.Allocate(kUnobtainable, 16), nullptr);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    auto other = std::async(std::launch::async, [&heap] {
+        void* block = heap.Allocate(64, 16);
+        heap.Deallocate(block);
+        return block != nullptr;
+    });
+    const bool finished = other.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+    logLock.Unlock();
+    failing.join();
+    EXPECT_TRUE(finished) << "the heap stayed locked while the failing request waited to print";
+    EXPECT_TRUE(other.get());
 }
 
 TEST(MemorySystem, ReallocateMovesBlocksBetweenAllocatorsAndKeepsContents)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 class RefCountedStringTest : public testing::Test
 {
@@ -90,4 +92,22 @@ TEST(RefCountedStringWithoutTable, CountsEvenCommonNamesBeforeTheTableExists)
     RefCountedString name;
     name.Set("Transform", kMemString);
     EXPECT_EQ(name.GetRefCount(), 1);
+}
+
+TEST_F(RefCountedStringTest, HoldersBeyondTheCountRangeGetTheirOwnCopyAndNeverWrap)
+{
+    RefCountedString original;
+    original.Set("a name many objects share", kMemBaseObject);
+    // More holders than the 16-bit count can name: the count must stop at its top instead of carrying into
+    // the label, and the last releases must not free a text someone still holds.
+    std::vector<RefCountedString> holders(70000, original);
+    EXPECT_EQ(original.GetMemoryLabel(), kMemBaseObject);
+    EXPECT_EQ(original.GetRefCount(), 0xFFFF);
+    EXPECT_STREQ(holders.back().GetText(), "a name many objects share");
+    EXPECT_NE(holders.back().GetText(), original.GetText());
+    EXPECT_EQ(holders.back().GetMemoryLabel(), kMemBaseObject);
+
+    holders.resize(1);
+    EXPECT_EQ(original.GetRefCount(), 2);
+    EXPECT_STREQ(original.GetText(), "a name many objects share");
 }

@@ -1,15 +1,18 @@
 #include "Runtime/Player/EngineCleanup.h"
 
+#include "Runtime/Foundation/Jobs/JobScheduler.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Memory/MemorySystem.h"
+#include "Runtime/Foundation/Startup/StartupRegistration.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Player/PlayerSetup.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 
-namespace
-{
+namespace {
 // Runs in a child process: the clean-up tears down the process-wide memory system.
 [[noreturn]] void CleanUpTwiceThenAllocate()
 {
@@ -30,7 +33,44 @@ namespace
     delete object;
     std::_Exit(0);
 }
+
+bool g_StartupObjectDestroyed = false;
+
+void MarkStartupObjectDestroyed(void*)
+{
+    g_StartupObjectDestroyed = true;
+}
+
+StartupRegistrar g_StartupObjectRegistrar(nullptr, MarkStartupObjectDestroyed);
+
+// Exit status: 0 when everything was torn down as expected, else which step was not.
+[[noreturn]] void CleanUpAfterStartUp(bool firstSetupRan)
+{
+    if (firstSetupRan)
+        PlayerFirstSetup();
+    CreateJobSystem(2);
+    int standIn = 0;
+    ManagerContext::Get().SetManager(ManagerContext::kTimeManager, reinterpret_cast<Object*>(&standIn));
+
+    EngineFinalCleanup();
+    if (IsJobSystemCreated())
+        std::_Exit(1);
+    if (ManagerContext::Get().HasManager(ManagerContext::kTimeManager))
+        std::_Exit(2);
+    if (g_StartupObjectDestroyed != firstSetupRan)
+        std::_Exit(3);
+    std::_Exit(0);
+}
 } // namespace
+
+TEST(EngineFinalCleanupDeathTest, TearsDownJobsAndManagersAndUndoesOnlyTheStartUpThatRan)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (bool firstSetupRan : {false, true}) {
+        SCOPED_TRACE(firstSetupRan ? "after the first set-up step" : "without the first set-up step");
+        EXPECT_EXIT(CleanUpAfterStartUp(firstSetupRan), testing::ExitedWithCode(0), "");
+    }
+}
 
 TEST(EngineFinalCleanupDeathTest, RunsOnceAndLeavesAllocationWorkingThroughTheFallback)
 {

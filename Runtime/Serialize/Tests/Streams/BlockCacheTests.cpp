@@ -36,6 +36,23 @@ public:
 };
 
 constexpr size_t kBlock = MemoryCacheReader::kBlockSize;
+
+// A memory writer that has no memory beyond its first blocks.
+class LimitedCacheWriter : public MemoryCacheWriter
+{
+public:
+    LimitedCacheWriter(dynamic_array<uint8_t>& buffer, size_t blocks) : MemoryCacheWriter(buffer), m_Blocks(blocks) {}
+    void LockBlockForWrite(size_t block, uint8_t*& start, uint8_t*& end) override
+    {
+        if (block < m_Blocks)
+            MemoryCacheWriter::LockBlockForWrite(block, start, end);
+        else
+            start = end = nullptr;
+    }
+
+private:
+    size_t m_Blocks;
+};
 } // namespace
 
 TEST(BufferedCacheReader, ReadsAcrossBlockBoundariesAndWholeBlocksDirectly)
@@ -213,4 +230,54 @@ TEST(BlockCaches, LastBlockIsShorterAndThroughCacheReadsCopyTheOverlap)
     reader.SetPosition(6);
     reader.Read(straddling);
     EXPECT_EQ(straddling, 0x0A090807u);
+}
+
+TEST(BufferedCacheWriter, DroppedWritesFailTheCompletion)
+{
+    const std::vector<uint8_t> bytes(3 * kBlock, 0x5A);
+    struct Case
+    {
+        const char* name;
+        size_t blocks;
+        bool completes;
+    };
+    const Case cases[] = {
+        {"room for everything", 4, true}, {"no room past the first block", 1, false}, {"no block at all", 0, false}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        dynamic_array<uint8_t> buffer;
+        LimitedCacheWriter cache(buffer, test.blocks);
+        BufferedCacheWriter writer;
+        writer.InitWrite(cache);
+        writer.WriteBytes(bytes.data(), bytes.size());
+        // Writes after a drop go nowhere, without touching the lost cursor.
+        writer.Write(uint32_t(7));
+        writer.Align();
+        writer.WriteBytes(bytes.data(), 10);
+        EXPECT_EQ(writer.CompleteWriting(), test.completes);
+    }
+}
+
+TEST(BufferedCacheWriter, EmptyByteArrayWithoutStorageWritesNothing)
+{
+    dynamic_array<uint8_t> buffer;
+    MemoryCacheWriter cache(buffer);
+    BufferedCacheWriter writer;
+    writer.InitWrite(cache);
+    writer.WriteBytes(nullptr, 0);
+    writer.Write(uint8_t(9));
+    ASSERT_TRUE(writer.CompleteWriting());
+    ASSERT_EQ(buffer.size(), 1u);
+    EXPECT_EQ(buffer[0], 9);
+}
+
+TEST(MemoryCacheWriter, BlockItCannotGiveFailsTheCompletion)
+{
+    dynamic_array<uint8_t> buffer;
+    MemoryCacheWriter cache(buffer);
+    uint8_t* start = nullptr;
+    uint8_t* end = nullptr;
+    cache.LockBlockForWrite(SIZE_MAX / kBlock - 1, start, end);
+    EXPECT_EQ(start, nullptr);
+    EXPECT_FALSE(cache.CompleteWriting(0));
 }
