@@ -1,5 +1,6 @@
 #include "Runtime/Objects/Transform.h"
 
+#include "Runtime/Foundation/Logging/Assert.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
@@ -822,22 +823,39 @@ bool Transform::LinkToParent(Transform* parent)
         return true;
     if (parent && parent->IsChildOf(*this))
         return false;
-    if (m_Father)
-        m_Father->RemoveChild(this);
+    if (m_Father) {
+        const bool wasListed = m_Father->RemoveChild(this);
+        ORBEL_ASSERT_MSG(wasListed, "the parent must list the transform among its children");
+    }
     if (parent)
         parent->m_Children.push_back(this);
     m_Father = parent;
+    ORBEL_SLOW_ASSERT(ValidateLinks());
     return true;
 }
 
-void Transform::RemoveChild(Transform* child)
+bool Transform::RemoveChild(Transform* child)
 {
     for (size_t index = 0; index < m_Children.size(); ++index) {
         if (m_Children[index] == child) {
             m_Children.erase(m_Children.begin() + index);
-            return;
+            return true;
         }
     }
+    return false;
+}
+
+bool Transform::ValidateLinks() const
+{
+    for (const Transform* child : m_Children)
+        if (!child || child->m_Father != this)
+            return false;
+    if (!m_Father)
+        return true;
+    size_t listed = 0;
+    for (const Transform* sibling : m_Father->m_Children)
+        listed += sibling == this ? 1 : 0;
+    return listed == 1;
 }
 
 void Transform::SetSiblingIndex(uint32_t index, bool notify)
@@ -849,8 +867,10 @@ void Transform::SetSiblingIndex(uint32_t index, bool notify)
     if (index < count && siblings[index] == this)
         return;
     const size_t target = index < count ? index : count - 1;
-    m_Father->RemoveChild(this);
+    const bool wasListed = m_Father->RemoveChild(this);
+    ORBEL_ASSERT_MSG(wasListed, "the parent must list the transform among its children");
     siblings.insert(siblings.begin() + target, this);
+    ORBEL_SLOW_ASSERT(ValidateLinks());
     if (notify)
         SendTransformChanged(kSiblingOrderChanged);
 }

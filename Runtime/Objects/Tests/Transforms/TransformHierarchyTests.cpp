@@ -1,3 +1,4 @@
+#include "Runtime/Foundation/Tests/Support/AssertCapture.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Objects/Tests/Transforms/TransformFixture.h"
 
@@ -167,6 +168,41 @@ TEST_F(TransformHierarchy, SiblingIndexClampsToTheLastPlace)
     c->SetSiblingIndex(0xFFFFFFFFu, false);
     EXPECT_EQ(c->GetSiblingIndex(), 2);
     EXPECT_EQ(parent->GetSiblingIndex(), 0);
+}
+
+TEST_F(TransformHierarchy, LinksStayConsistentThroughEveryChangeAndBrokenOnesAreCaught)
+{
+    Transform* root = Make("Root");
+    Transform* a = Make("A", root);
+    Transform* b = Make("B", root);
+    Transform* c = Make("C", a);
+    const std::vector<Transform*> all = {root, a, b, c};
+    const auto expectValid = [&](const char* after) {
+        for (Transform* transform : all)
+            EXPECT_TRUE(transform->ValidateLinks()) << transform->GetName() << " after " << after;
+    };
+    AssertCapture asserts;
+    ASSERT_TRUE(c->SetParent(b));
+    expectValid("re-parenting");
+    ASSERT_TRUE(b->LinkToParent(a));
+    ASSERT_TRUE(c->LinkToParent(a));
+    expectValid("linking");
+    c->SetSiblingIndex(0, true);
+    EXPECT_EQ(&a->GetChild(0), c);
+    expectValid("reordering");
+    a->DetachChildren();
+    expectValid("detaching");
+    EXPECT_TRUE(asserts.Conditions().empty());
+
+    // Leaving the child list on destruction keeps the parent field: the links are broken from then on, and
+    // linking the transform elsewhere trips the check.
+    ASSERT_TRUE(c->LinkToParent(b));
+    c->RemoveFromParent(false);
+    EXPECT_FALSE(c->ValidateLinks());
+    EXPECT_TRUE(b->ValidateLinks());
+    ASSERT_TRUE(c->LinkToParent(root));
+    EXPECT_EQ(asserts.Conditions(), std::vector<std::string>{"wasListed"});
+    expectValid("linking again");
 }
 
 TEST_F(TransformHierarchy, FindByPathMatchesWholeSegments)
