@@ -1,5 +1,5 @@
-// Cost of sending a component message to a game object (one bit test per component that does not handle it)
-// and of one update-list pass over many behaviours (relinking only, no allocation).
+// Cost of sending a component message to a game object (one bit test per component that does not handle it),
+// of one update-list pass over many behaviours (relinking only, no allocation) and of the activation walk.
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/BehaviourUpdateList.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -106,6 +106,29 @@ void BM_UpdateListPass(benchmark::State& state)
     benchmark::DoNotOptimize(gCalls);
 }
 BENCHMARK(BM_UpdateListPass)->Arg(100)->Arg(10000);
+
+// Switching the root of 1,000 game objects off and on again: a chain (range(0) = 0) or one parent of all the
+// others (range(0) = 1). Each game object carries one component, woken or deactivated by the walk.
+void BM_ActivationWalk(benchmark::State& state)
+{
+    constexpr int kCount = 1000;
+    ObjectModelScope scope;
+    GameObject* root = ObjectModelScope::MakeActiveGameObject();
+    GameObject* parent = root;
+    for (int index = 1; index < kCount; ++index) {
+        GameObject* gameObject = ObjectModelScope::MakeActiveGameObject();
+        gameObject->AddComponentInternal(ObjectModelScope::Make<CountingComponent>());
+        gameObject->QueryTransform()->LinkToParent(parent->QueryTransform());
+        if (state.range(0) == 0)
+            parent = gameObject;
+    }
+    for (auto _ : state) {
+        root->SetActive(false);
+        root->SetActive(true);
+    }
+    state.SetItemsProcessed(state.iterations() * kCount * 2);
+}
+BENCHMARK(BM_ActivationWalk)->Arg(0)->Arg(1);
 } // namespace
 
 BENCHMARK_MAIN();

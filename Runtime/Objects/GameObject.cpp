@@ -223,25 +223,33 @@ bool GameObject::IsActive() const
 {
     if (m_IsActiveCached != kActiveCacheUnknown)
         return m_IsActiveCached != 0;
-    // Up to the nearest game object whose state is known or whose own switch is off, then down again. Each
-    // one's own state is cached on the way up, so a loop in the links ends the climb.
-    InlineStack<const GameObject*> switchedOn;
-    bool aboveActive = true;
-    for (const GameObject* walk = this; walk; walk = GetParentGameObject(*walk)) {
-        if (walk->m_IsActiveCached != kActiveCacheUnknown) {
-            aboveActive = walk->m_IsActiveCached != 0;
-            break;
+    const bool selfActive = m_IsActive && !IsPersistent();
+    m_IsActiveCached = selfActive ? 1 : 0;
+    const GameObject* parent = selfActive ? GetParentGameObject(*this) : nullptr;
+    if (!parent)
+        return selfActive;
+    if (parent->m_IsActiveCached == kActiveCacheUnknown) {
+        // Up to the nearest game object whose state is known or whose own switch is off, then down again. Each
+        // one's own state is cached on the way up, so a loop in the links ends the climb.
+        InlineStack<const GameObject*> switchedOn;
+        bool aboveActive = true;
+        for (const GameObject* walk = parent; walk; walk = GetParentGameObject(*walk)) {
+            if (walk->m_IsActiveCached != kActiveCacheUnknown) {
+                aboveActive = walk->m_IsActiveCached != 0;
+                break;
+            }
+            const bool walkActive = walk->m_IsActive && !walk->IsPersistent();
+            walk->m_IsActiveCached = walkActive ? 1 : 0;
+            if (!walkActive) {
+                aboveActive = false;
+                break;
+            }
+            switchedOn.Push(walk);
         }
-        const bool selfActive = walk->m_IsActive && !walk->IsPersistent();
-        walk->m_IsActiveCached = selfActive ? 1 : 0;
-        if (!selfActive) {
-            aboveActive = false;
-            break;
-        }
-        switchedOn.Push(walk);
+        for (size_t index = switchedOn.Size(); index > 0; --index)
+            switchedOn[index - 1]->m_IsActiveCached = aboveActive ? 1 : 0;
     }
-    for (size_t index = switchedOn.Size(); index > 0; --index)
-        switchedOn[index - 1]->m_IsActiveCached = aboveActive ? 1 : 0;
+    m_IsActiveCached = parent->m_IsActiveCached;
     return m_IsActiveCached != 0;
 }
 

@@ -1,42 +1,60 @@
 #pragma once
 
-#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 
 #include <cstddef>
+#include <cstring>
+#include <type_traits>
 
 // The one walk of a hierarchy below a transform or a game object. Hierarchies can be far deeper than the call
 // stack allows, so every subtree walk of the object model goes through here and none recurses.
 
-// A small stack that spills to the heap only for deep hierarchies.
+// A small stack of plain values that moves to the heap only for deep hierarchies.
 template <typename T> class InlineStack
 {
+    static_assert(std::is_trivially_copyable_v<T>, "InlineStack holds plain values only");
+
 public:
-    InlineStack() : m_Spill(kMemTempAlloc) {}
+    InlineStack() = default;
+    ~InlineStack()
+    {
+        if (m_Data != m_Inline)
+            ORBEL_FREE(kMemTempAlloc, m_Data);
+    }
+    InlineStack(const InlineStack&) = delete;
+    InlineStack& operator=(const InlineStack&) = delete;
+
     void Push(const T& value)
     {
-        if (m_Count < kInlineCount)
-            m_Inline[m_Count] = value;
-        else
-            m_Spill.push_back(value);
-        ++m_Count;
+        if (m_Count == m_Capacity)
+            Grow();
+        m_Data[m_Count++] = value;
     }
-    T& Top() { return (*this)[m_Count - 1]; }
-    T& operator[](size_t index) { return index < kInlineCount ? m_Inline[index] : m_Spill[index - kInlineCount]; }
-    void Pop()
-    {
-        if (m_Count > kInlineCount)
-            m_Spill.pop_back();
-        --m_Count;
-    }
+    T& Top() { return m_Data[m_Count - 1]; }
+    T& operator[](size_t index) { return m_Data[index]; }
+    void Pop() { --m_Count; }
     bool Empty() const { return m_Count == 0; }
     size_t Size() const { return m_Count; }
 
 private:
-    static constexpr size_t kInlineCount = 32;
+    static constexpr size_t kInlineCount = 64;
+
+    __attribute__((noinline)) void Grow()
+    {
+        const size_t capacity = m_Capacity * 4;
+        T* data = static_cast<T*>(ORBEL_MALLOC(kMemTempAlloc, capacity * sizeof(T)));
+        std::memcpy(data, m_Data, m_Count * sizeof(T));
+        if (m_Data != m_Inline)
+            ORBEL_FREE(kMemTempAlloc, m_Data);
+        m_Data = data;
+        m_Capacity = capacity;
+    }
+
     T m_Inline[kInlineCount];
-    dynamic_array<T> m_Spill;
+    T* m_Data = m_Inline;
+    size_t m_Capacity = kInlineCount;
     size_t m_Count = 0;
 };
 
@@ -68,7 +86,11 @@ template <typename Enter, typename Leave> void WalkSubtree(Transform& root, int 
         Transform& child = top.transform->GetChild(top.nextChild++);
         const int inherited = top.childValue;
         childValue = 0;
-        if (enter(child, inherited, childValue))
+        if (!enter(child, inherited, childValue))
+            continue;
+        if (child.GetChildrenCount() == 0)
+            leave(child, childValue); // a leaf needs no frame
+        else
             stack.Push(SubtreeWalkFrame{&child, 0, childValue});
     }
 }
