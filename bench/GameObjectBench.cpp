@@ -12,7 +12,7 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-int gCalls = 0;
+int g_Calls = 0;
 
 class CountingComponent : public Component
 {
@@ -28,7 +28,7 @@ public:
     static constexpr int kClassID = 75;
     CountingBehaviour(int label, ObjectCreationMode mode) : Behaviour(label, mode) {}
     int GetClassIDVirtual() const override { return kClassID; }
-    void Update() override { ++gCalls; }
+    void Update() override { ++g_Calls; }
     void AddToManager() override { GetUpdateBehaviourManager()->AddBehaviour(m_Node, m_Key); }
     void RemoveFromManager() override { BehaviourUpdateList::RemoveBehaviour(m_Node); }
     int m_Key = 0;
@@ -39,7 +39,7 @@ private:
 
 void CountMessage(Component*, int, MessageData&)
 {
-    ++gCalls;
+    ++g_Calls;
 }
 
 class ObjectModelScope : public ObjectModelBenchScope
@@ -86,7 +86,7 @@ void BM_SendMessageToGameObject(benchmark::State& state)
     MessageData data;
     for (auto _ : state)
         gameObject->SendMessage(kOnBecameVisible, data);
-    benchmark::DoNotOptimize(gCalls);
+    benchmark::DoNotOptimize(g_Calls);
 }
 BENCHMARK(BM_SendMessageToGameObject)->Arg(1)->Arg(8)->Arg(32);
 
@@ -103,7 +103,7 @@ void BM_UpdateListPass(benchmark::State& state)
     for (auto _ : state)
         GetUpdateBehaviourManager()->Update();
     state.SetItemsProcessed(state.iterations() * state.range(0));
-    benchmark::DoNotOptimize(gCalls);
+    benchmark::DoNotOptimize(g_Calls);
 }
 BENCHMARK(BM_UpdateListPass)->Arg(100)->Arg(10000);
 

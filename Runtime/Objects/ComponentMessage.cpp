@@ -84,7 +84,7 @@ ComponentMessage kOnDidModifyBillboardBounds = {"OnDidModifyBillboardBounds", nu
 ComponentMessage kOnUpdateCollider2D = {"OnUpdateCollider2D", nullptr, -1, kMessageParameterCollider2DUpdate, 0};
 
 namespace {
-MessageRegistrationList* gMessageRegistrationList = nullptr;
+MessageRegistrationList* g_MessageRegistrationList = nullptr;
 
 ComponentMessage* const kBuiltinMessages[kBuiltinMessageCount] = {
     &kOnTriggerEnter,
@@ -165,14 +165,14 @@ struct BuiltinMessageRegistrar
 {
     BuiltinMessageRegistrar() { RegisterBuiltinMessages(); }
     ~BuiltinMessageRegistrar() { ReleaseMessageRegistrationList(); }
-} gBuiltinMessageRegistrar;
+} g_BuiltinMessageRegistrar;
 } // namespace
 
 MessageRegistrationList& GetMessageRegistrationList()
 {
-    if (!gMessageRegistrationList)
-        gMessageRegistrationList = NewWithLabel<MessageRegistrationList>(kMemPermanent);
-    return *gMessageRegistrationList;
+    if (!g_MessageRegistrationList)
+        g_MessageRegistrationList = NewWithLabel<MessageRegistrationList>(kMemPermanent);
+    return *g_MessageRegistrationList;
 }
 
 void RegisterBuiltinMessages()
@@ -183,6 +183,6 @@ void RegisterBuiltinMessages()
 
 void ReleaseMessageRegistrationList()
 {
-    DeleteWithLabel(gMessageRegistrationList, kMemPermanent);
-    gMessageRegistrationList = nullptr;
+    DeleteWithLabel(g_MessageRegistrationList, kMemPermanent);
+    g_MessageRegistrationList = nullptr;
 }

@@ -16,7 +16,7 @@ constexpr uint8_t kActiveCacheUnknown = 255;
 constexpr int kActiveStateChanged = 1;
 constexpr int kNowActive = 2;
 
-ActiveGameObjectLists* gActiveGameObjectLists = nullptr;
+ActiveGameObjectLists* g_ActiveGameObjectLists = nullptr;
 
 bool IsTransformClass(int classID)
 {
@@ -53,7 +53,7 @@ ActiveGameObjectLists::ActiveGameObjectLists()
 
 ActiveGameObjectLists* GetActiveGameObjectLists()
 {
-    return gActiveGameObjectLists;
+    return g_ActiveGameObjectLists;
 }
 
 GameObject::GameObject(int label, ObjectCreationMode mode) : EditorExtension(label, mode), m_Component(label)
@@ -359,9 +359,9 @@ void GameObject::RefreshActiveState()
 void GameObject::RelinkActiveListNode()
 {
     m_ActiveNode.Unlink();
-    if (!gActiveGameObjectLists || !IsActive())
+    if (!g_ActiveGameObjectLists || !IsActive())
         return;
-    m_ActiveNode.InsertBefore(m_Tag != 0 ? gActiveGameObjectLists->tagged : gActiveGameObjectLists->untagged);
+    m_ActiveNode.InsertBefore(m_Tag != 0 ? g_ActiveGameObjectLists->tagged : g_ActiveGameObjectLists->untagged);
 }
 
 void GameObject::SetLayer(uint32_t layer)
@@ -444,17 +444,17 @@ IMPLEMENT_OBJECT_TRANSFER_SLOTS(GameObject)
 
 void InitializeGameObjectClass()
 {
-    if (!gActiveGameObjectLists)
-        gActiveGameObjectLists = NewWithLabel<ActiveGameObjectLists>(kMemBaseObject);
+    if (!g_ActiveGameObjectLists)
+        g_ActiveGameObjectLists = NewWithLabel<ActiveGameObjectLists>(kMemBaseObject);
 }
 
 void CleanupGameObjectClass()
 {
-    if (gActiveGameObjectLists) {
-        ClearActiveList(gActiveGameObjectLists->tagged);
-        ClearActiveList(gActiveGameObjectLists->untagged);
-        DeleteWithLabel(gActiveGameObjectLists, kMemBaseObject);
-        gActiveGameObjectLists = nullptr;
+    if (g_ActiveGameObjectLists) {
+        ClearActiveList(g_ActiveGameObjectLists->tagged);
+        ClearActiveList(g_ActiveGameObjectLists->untagged);
+        DeleteWithLabel(g_ActiveGameObjectLists, kMemBaseObject);
+        g_ActiveGameObjectLists = nullptr;
     }
     DestroyMessageHandler();
 }

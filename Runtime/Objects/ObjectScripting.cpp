@@ -1,45 +1,45 @@
 #include "Runtime/Objects/ObjectScripting.h"
 
 namespace {
-ObjectScripting* gObjectScripting = nullptr;
+ObjectScripting* g_ObjectScripting = nullptr;
 }
 
 void SetObjectScripting(ObjectScripting* scripting)
 {
-    gObjectScripting = scripting;
+    g_ObjectScripting = scripting;
 }
 
 ObjectScripting* GetObjectScripting()
 {
-    return gObjectScripting;
+    return g_ObjectScripting;
 }
 
 ScriptingClassPtr GetScriptClass(const Object& script)
 {
-    return gObjectScripting ? gObjectScripting->GetScriptClass(script) : nullptr;
+    return g_ObjectScripting ? g_ObjectScripting->GetScriptClass(script) : nullptr;
 }
 
 ScriptingClassPtr GetScriptingInstanceClass(const Component& behaviour)
 {
-    return gObjectScripting ? gObjectScripting->GetInstanceClass(behaviour) : nullptr;
+    return g_ObjectScripting ? g_ObjectScripting->GetInstanceClass(behaviour) : nullptr;
 }
 
 ScriptingClassPtr GetBehaviourScriptClass(const Component& behaviour)
 {
-    return gObjectScripting ? gObjectScripting->GetBehaviourScriptClass(behaviour) : nullptr;
+    return g_ObjectScripting ? g_ObjectScripting->GetBehaviourScriptClass(behaviour) : nullptr;
 }
 
 ScriptingClassPtr GetScriptingClassForClassID(int classID)
 {
-    return gObjectScripting ? gObjectScripting->GetClassForClassID(classID) : nullptr;
+    return g_ObjectScripting ? g_ObjectScripting->GetClassForClassID(classID) : nullptr;
 }
 
 bool ScriptingClassIsSubclassOf(ScriptingClassPtr klass, ScriptingClassPtr base)
 {
-    return gObjectScripting && klass && base && gObjectScripting->IsSubclassOf(klass, base);
+    return g_ObjectScripting && klass && base && g_ObjectScripting->IsSubclassOf(klass, base);
 }
 
 ScriptUpdateMethods GetScriptUpdateMethods(const Component& behaviour)
 {
-    return gObjectScripting ? gObjectScripting->GetUpdateMethods(behaviour) : ScriptUpdateMethods{};
+    return g_ObjectScripting ? g_ObjectScripting->GetUpdateMethods(behaviour) : ScriptUpdateMethods{};
 }

@@ -21,7 +21,7 @@ const Vector2f kDefaultAnchor(0.5f, 0.5f);
 const Vector2f kDefaultSizeDelta(100.0f, 100.0f);
 const Vector2f kDefaultPivot(0.5f, 0.5f);
 
-ReapplyDrivenPropertiesCall gReapplyDrivenPropertiesCall = nullptr;
+ReapplyDrivenPropertiesCall g_ReapplyDrivenPropertiesCall = nullptr;
 
 bool IsRectTransform(const Object& object)
 {
@@ -44,7 +44,7 @@ void SendDimensionsChange(Component& component)
 
 void SetReapplyDrivenPropertiesCall(ReapplyDrivenPropertiesCall call)
 {
-    gReapplyDrivenPropertiesCall = call;
+    g_ReapplyDrivenPropertiesCall = call;
 }
 
 bool LayoutValuesApproximatelyEqual(const Vector2f& a, const Vector2f& b)
@@ -213,9 +213,9 @@ void RectTransform::UpdateRectAndNotify()
 
 void RectTransform::SendReapplyDrivenProperties()
 {
-    if (!ManagerContext::Get().GetManager(ManagerContext::kMonoManager) || !gReapplyDrivenPropertiesCall)
+    if (!ManagerContext::Get().GetManager(ManagerContext::kMonoManager) || !g_ReapplyDrivenPropertiesCall)
         return;
-    gReapplyDrivenPropertiesCall(*this);
+    g_ReapplyDrivenPropertiesCall(*this);
 }
 
 void RectTransform::RememberWorldRectBeforeReparent()

@@ -21,13 +21,13 @@ constexpr float kRadiansToDegrees = 57.2957763671875f;
 constexpr uint32_t kSupportsTransformChanged = 8;
 
 // Process-wide nesting of FindByPath; main thread only.
-int gFindByPathDepth = 0;
+int g_FindByPathDepth = 0;
 
 struct FindDepthGuard
 {
-    FindDepthGuard() { ++gFindByPathDepth; }
-    ~FindDepthGuard() { --gFindByPathDepth; }
-    bool Exceeded() const { return gFindByPathDepth > Transform::kMaxFindDepth; }
+    FindDepthGuard() { ++g_FindByPathDepth; }
+    ~FindDepthGuard() { --g_FindByPathDepth; }
+    bool Exceeded() const { return g_FindByPathDepth > Transform::kMaxFindDepth; }
 };
 
 void MultiplyMatrices(const Matrix4x4f& left, const Matrix4x4f& right, Matrix4x4f& out)

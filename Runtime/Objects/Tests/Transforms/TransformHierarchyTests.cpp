@@ -16,24 +16,24 @@ TEST_F(TransformHierarchy, ChangesReachListenersOnceAndDescendantsAsInherited)
     Transform* grandchild = Make("Grandchild", quiet);
     Matrix4x4f matrix;
     grandchild->CalculateLocalToWorldMatrix(matrix);
-    gTransformLog.clear();
+    g_TransformLog.clear();
 
     parent->SetLocalPosition(parent->GetLocalPosition());
-    EXPECT_TRUE(gTransformLog.empty());
+    EXPECT_TRUE(g_TransformLog.empty());
     EXPECT_TRUE(grandchild->IsMatrixCacheValid());
 
     quiet->SetHasChanged(false);
     parent->SetLocalPosition(Vector3f(1, 0, 0));
-    EXPECT_EQ(gTransformLog, (Log{"Parent:OnTransformChanged 0x1", "Grandchild:OnTransformChanged 0x101"}));
+    EXPECT_EQ(g_TransformLog, (Log{"Parent:OnTransformChanged 0x1", "Grandchild:OnTransformChanged 0x101"}));
     EXPECT_FALSE(grandchild->IsMatrixCacheValid());
     EXPECT_TRUE(quiet->GetHasChanged());
 
     // A NaN always differs from the stored value.
-    gTransformLog.clear();
+    g_TransformLog.clear();
     const Vector3f nan(std::nanf(""), 0, 0);
     parent->SetLocalPosition(nan);
     parent->SetLocalPosition(nan);
-    EXPECT_EQ(gTransformLog.size(), 4u);
+    EXPECT_EQ(g_TransformLog.size(), 4u);
 }
 
 TEST_F(TransformHierarchy, SetParentToTheCurrentParentOrIntoItsOwnSubtreeChangesNothing)
@@ -41,12 +41,12 @@ TEST_F(TransformHierarchy, SetParentToTheCurrentParentOrIntoItsOwnSubtreeChanges
     Transform* root = Make("Root");
     Transform* child = Make("Child", root);
     Transform* grandchild = Make("Grandchild", child);
-    gTransformLog.clear();
+    g_TransformLog.clear();
 
     EXPECT_TRUE(child->SetParent(root));
     EXPECT_FALSE(child->SetParent(grandchild));
     EXPECT_FALSE(child->SetParent(child));
-    EXPECT_TRUE(gTransformLog.empty());
+    EXPECT_TRUE(g_TransformLog.empty());
     EXPECT_EQ(child->GetParent(), root);
     EXPECT_EQ(grandchild->GetParent(), child);
     EXPECT_EQ(root->GetChildrenCount(), 1u);
@@ -89,10 +89,10 @@ TEST_F(TransformHierarchy, ReparentingAnnouncesInOrderForEachOption)
         const Vector3f localBefore = moved->GetLocalPosition();
         Matrix4x4f matrix;
         kid->CalculateLocalToWorldMatrix(matrix);
-        gTransformLog.clear();
+        g_TransformLog.clear();
 
         EXPECT_TRUE(moved->SetParent(newParent, entry.options));
-        EXPECT_EQ(gTransformLog, entry.expected) << "options " << entry.options;
+        EXPECT_EQ(g_TransformLog, entry.expected) << "options " << entry.options;
         EXPECT_EQ(moved->GetParent(), newParent);
         EXPECT_EQ(oldParent->GetChildrenCount(), 0u);
         EXPECT_FALSE(kid->IsMatrixCacheValid());
@@ -122,9 +122,9 @@ TEST_F(TransformHierarchy, ReparentingIsRefusedDuringActivationAndDestruction)
     ListenerOf(child)->onDeactivate = nullptr;
 
     other->GetGameObject().SetBeingDestroyed();
-    gTransformLog.clear();
+    g_TransformLog.clear();
     EXPECT_FALSE(child->SetParent(other));
-    EXPECT_TRUE(gTransformLog.empty());
+    EXPECT_TRUE(g_TransformLog.empty());
     EXPECT_EQ(child->GetParent(), parent);
 }
 
@@ -152,18 +152,18 @@ TEST_F(TransformHierarchy, SiblingIndexClampsToTheLastPlace)
     Transform* a = Make("A", parent);
     Transform* b = Make("B", parent);
     Transform* c = Make("C", parent);
-    gTransformLog.clear();
+    g_TransformLog.clear();
 
     a->SetSiblingIndex(1, false);
     b->SetSiblingIndex(0, true); // already there
-    EXPECT_TRUE(gTransformLog.empty());
+    EXPECT_TRUE(g_TransformLog.empty());
     EXPECT_EQ(b->GetSiblingIndex(), 0);
 
     b->SetSiblingIndex(100, true);
     EXPECT_EQ(b->GetSiblingIndex(), 2);
     EXPECT_EQ(&parent->GetChild(0), a);
     EXPECT_EQ(&parent->GetChild(1), c);
-    EXPECT_EQ(gTransformLog, (Log{"B:OnTransformChanged 0x80", "B:OnTransformParentChanged"}));
+    EXPECT_EQ(g_TransformLog, (Log{"B:OnTransformChanged 0x80", "B:OnTransformParentChanged"}));
 
     c->SetSiblingIndex(0xFFFFFFFFu, false);
     EXPECT_EQ(c->GetSiblingIndex(), 2);
@@ -271,13 +271,13 @@ TEST_F(TransformHierarchy, RemovingFromTheParentOnDestructionAnnouncesAndKeepsTh
 {
     Transform* parent = Make("Parent");
     Transform* child = Make("Child", parent);
-    gTransformLog.clear();
+    g_TransformLog.clear();
 
     child->RemoveFromParent(true);
     EXPECT_EQ(parent->GetChildrenCount(), 0u);
     EXPECT_EQ(child->GetParent(), parent);
-    EXPECT_EQ(gTransformLog, (Log{"Child:OnBeforeTransformParentChanged", "Child:OnTransformChanged 0x20",
-                                  "Child:OnTransformParentChanged", "Parent:OnTransformChildrenChanged"}));
+    EXPECT_EQ(g_TransformLog, (Log{"Child:OnBeforeTransformParentChanged", "Child:OnTransformChanged 0x20",
+                                   "Child:OnTransformParentChanged", "Parent:OnTransformChildrenChanged"}));
 }
 
 TEST_F(TransformHierarchy, AwakeInTheDefaultModeAnnouncesAnInternalChangeToTheSubtree)
@@ -286,14 +286,14 @@ TEST_F(TransformHierarchy, AwakeInTheDefaultModeAnnouncesAnInternalChangeToTheSu
     Transform* child = Make("Child", parent);
     Matrix4x4f matrix;
     child->CalculateLocalToWorldMatrix(matrix);
-    gTransformLog.clear();
+    g_TransformLog.clear();
 
     parent->AwakeAfterLoad(kAwakeActivation);
-    EXPECT_TRUE(gTransformLog.empty());
+    EXPECT_TRUE(g_TransformLog.empty());
     EXPECT_TRUE(child->IsMatrixCacheValid());
 
     parent->AwakeAfterLoad(kAwakeAfterReset);
-    EXPECT_EQ(gTransformLog, (Log{"Parent:OnTransformChanged 0x4b", "Child:OnTransformChanged 0x14b"}));
+    EXPECT_EQ(g_TransformLog, (Log{"Parent:OnTransformChanged 0x4b", "Child:OnTransformChanged 0x14b"}));
     EXPECT_FALSE(child->IsMatrixCacheValid());
 }
 
