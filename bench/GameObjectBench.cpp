@@ -1,5 +1,5 @@
-// Cost of sending a component message to a game object (one bit test per component that does not handle it)
-// and of one update-list pass over many behaviours (relinking only, no allocation).
+// Cost of sending a component message to a game object (one bit test per component that does not handle it),
+// of one update-list pass over many behaviours (relinking only, no allocation) and of the activation walk.
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/BehaviourUpdateList.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -12,7 +12,7 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-int gCalls = 0;
+int g_Calls = 0;
 
 class CountingComponent : public Component
 {
@@ -28,7 +28,7 @@ public:
     static constexpr int kClassID = 75;
     CountingBehaviour(int label, ObjectCreationMode mode) : Behaviour(label, mode) {}
     int GetClassIDVirtual() const override { return kClassID; }
-    void Update() override { ++gCalls; }
+    void Update() override { ++g_Calls; }
     void AddToManager() override { GetUpdateBehaviourManager()->AddBehaviour(m_Node, m_Key); }
     void RemoveFromManager() override { BehaviourUpdateList::RemoveBehaviour(m_Node); }
     int m_Key = 0;
@@ -39,7 +39,7 @@ private:
 
 void CountMessage(Component*, int, MessageData&)
 {
-    ++gCalls;
+    ++g_Calls;
 }
 
 class ObjectModelScope : public ObjectModelBenchScope
@@ -86,7 +86,7 @@ void BM_SendMessageToGameObject(benchmark::State& state)
     MessageData data;
     for (auto _ : state)
         gameObject->SendMessage(kOnBecameVisible, data);
-    benchmark::DoNotOptimize(gCalls);
+    benchmark::DoNotOptimize(g_Calls);
 }
 BENCHMARK(BM_SendMessageToGameObject)->Arg(1)->Arg(8)->Arg(32);
 
@@ -103,9 +103,32 @@ void BM_UpdateListPass(benchmark::State& state)
     for (auto _ : state)
         GetUpdateBehaviourManager()->Update();
     state.SetItemsProcessed(state.iterations() * state.range(0));
-    benchmark::DoNotOptimize(gCalls);
+    benchmark::DoNotOptimize(g_Calls);
 }
 BENCHMARK(BM_UpdateListPass)->Arg(100)->Arg(10000);
+
+// Switching the root of 1,000 game objects off and on again: a chain (range(0) = 0) or one parent of all the
+// others (range(0) = 1). Each game object carries one component, woken or deactivated by the walk.
+void BM_ActivationWalk(benchmark::State& state)
+{
+    constexpr int kCount = 1000;
+    ObjectModelScope scope;
+    GameObject* root = ObjectModelScope::MakeActiveGameObject();
+    GameObject* parent = root;
+    for (int index = 1; index < kCount; ++index) {
+        GameObject* gameObject = ObjectModelScope::MakeActiveGameObject();
+        gameObject->AddComponentInternal(ObjectModelScope::Make<CountingComponent>());
+        gameObject->QueryTransform()->LinkToParent(parent->QueryTransform());
+        if (state.range(0) == 0)
+            parent = gameObject;
+    }
+    for (auto _ : state) {
+        root->SetActive(false);
+        root->SetActive(true);
+    }
+    state.SetItemsProcessed(state.iterations() * kCount * 2);
+}
+BENCHMARK(BM_ActivationWalk)->Arg(0)->Arg(1);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -27,9 +27,9 @@ Mutex& BatchWriterLock()
     return lock;
 }
 
-BatchDeleteWorker* gBatchDeleteWorker = nullptr;
-DeleteBatchObserver gDeleteBatchObserver = nullptr;
-void* gDeleteBatchObserverData = nullptr;
+BatchDeleteWorker* g_BatchDeleteWorker = nullptr;
+DeleteBatchObserver g_DeleteBatchObserver = nullptr;
+void* g_DeleteBatchObserverData = nullptr;
 
 thread_local bool tIsBatchDeleteThread = false;
 // Batches this thread holds open; a batch begun inside another (an object's removal deleting more objects)
@@ -38,8 +38,8 @@ thread_local int tOpenWorkerBatches = 0;
 
 void DestroyBatchObjects(Object* const* slots, int count)
 {
-    if (gDeleteBatchObserver)
-        gDeleteBatchObserver(gDeleteBatchObserverData, slots, count);
+    if (g_DeleteBatchObserver)
+        g_DeleteBatchObserver(g_DeleteBatchObserverData, slots, count);
     for (int index = 0; index < count; ++index)
         DestroyUnregisteredObject(slots[index]);
 }
@@ -88,13 +88,13 @@ void RemoveBatchFromRegistry(DeleteBatch& batch)
 void StartBatchDeleteWorker()
 {
     MutexLock lock(BatchWriterLock());
-    if (gBatchDeleteWorker)
+    if (g_BatchDeleteWorker)
         return;
     BatchDeleteWorker* worker = NewWithLabel<BatchDeleteWorker>(kMemGarbageCollector);
     worker->thread.SetName("BatchDeleteObjects");
     worker->thread.SetPriority(kBelowNormalPriority);
     worker->thread.Run(&DeleteBatchWorker, worker);
-    gBatchDeleteWorker = worker;
+    g_BatchDeleteWorker = worker;
 }
 
 void StopBatchDeleteWorker()
@@ -102,12 +102,12 @@ void StopBatchDeleteWorker()
     BatchDeleteWorker* worker = nullptr;
     {
         MutexLock lock(BatchWriterLock());
-        worker = gBatchDeleteWorker;
+        worker = g_BatchDeleteWorker;
         if (!worker)
             return;
         worker->stream.WriteValue<int32_t>(0);
         worker->stream.SubmitWrite();
-        gBatchDeleteWorker = nullptr;
+        g_BatchDeleteWorker = nullptr;
     }
     worker->thread.WaitForExit(false);
     DeleteWithLabel(worker, kMemGarbageCollector);
@@ -116,7 +116,7 @@ void StopBatchDeleteWorker()
 bool IsBatchDeleteWorkerRunning()
 {
     MutexLock lock(BatchWriterLock());
-    return gBatchDeleteWorker != nullptr;
+    return g_BatchDeleteWorker != nullptr;
 }
 
 DeleteBatch BeginDeleteBatch(int count)
@@ -124,7 +124,7 @@ DeleteBatch BeginDeleteBatch(int count)
     const int capacity = std::clamp(count, 1, kDeleteBatchCapacity);
     if (tOpenWorkerBatches == 0) {
         BatchWriterLock().Lock();
-        if (BatchDeleteWorker* worker = gBatchDeleteWorker) {
+        if (BatchDeleteWorker* worker = g_BatchDeleteWorker) {
             ++tOpenWorkerBatches;
             StreamRingBuffer& stream = worker->stream;
             stream.WriteValue<int32_t>(capacity);
@@ -155,7 +155,7 @@ void SubmitDeleteBatch(DeleteBatch& batch)
         return;
     RemoveBatchFromRegistry(batch);
     if (batch.onWorkerStream) {
-        gBatchDeleteWorker->stream.SubmitWrite();
+        g_BatchDeleteWorker->stream.SubmitWrite();
         --tOpenWorkerBatches;
         BatchWriterLock().Unlock();
     } else {
@@ -194,6 +194,6 @@ void CheckNotLinkedOnBatchDeleteThread([[maybe_unused]] bool linked, [[maybe_unu
 
 void SetDeleteBatchObserver(DeleteBatchObserver observer, void* userData)
 {
-    gDeleteBatchObserver = observer;
-    gDeleteBatchObserverData = userData;
+    g_DeleteBatchObserver = observer;
+    g_DeleteBatchObserverData = userData;
 }

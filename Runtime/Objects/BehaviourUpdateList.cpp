@@ -55,10 +55,10 @@ using UpdateList = BehaviourUpdateListCalling<&Behaviour::Update>;
 using FixedUpdateList = BehaviourUpdateListCalling<&Behaviour::FixedUpdate>;
 using LateUpdateList = BehaviourUpdateListCalling<&Behaviour::LateUpdate>;
 
-BehaviourUpdateList* gUpdateList = nullptr;
-BehaviourUpdateList* gFixedUpdateList = nullptr;
-BehaviourUpdateList* gLateUpdateList = nullptr;
-BehaviourUpdateList* gExtraUpdateList = nullptr;
+BehaviourUpdateList* g_UpdateList = nullptr;
+BehaviourUpdateList* g_FixedUpdateList = nullptr;
+BehaviourUpdateList* g_LateUpdateList = nullptr;
+BehaviourUpdateList* g_ExtraUpdateList = nullptr;
 
 void DestroyList(BehaviourUpdateList*& list)
 {
@@ -149,40 +149,40 @@ template void BehaviourUpdateList::RunPass<&Behaviour::LateUpdate>();
 
 BehaviourUpdateList* GetUpdateBehaviourManager()
 {
-    return gUpdateList;
+    return g_UpdateList;
 }
 
 BehaviourUpdateList* GetFixedUpdateBehaviourManager()
 {
-    return gFixedUpdateList;
+    return g_FixedUpdateList;
 }
 
 BehaviourUpdateList* GetLateUpdateBehaviourManager()
 {
-    return gLateUpdateList;
+    return g_LateUpdateList;
 }
 
 BehaviourUpdateList* GetExtraUpdateBehaviourManager()
 {
-    return gExtraUpdateList;
+    return g_ExtraUpdateList;
 }
 
 void CreateBehaviourUpdateLists()
 {
-    if (!gUpdateList)
-        gUpdateList = NewWithLabel<UpdateList>(kMemNewDelete);
-    if (!gFixedUpdateList)
-        gFixedUpdateList = NewWithLabel<FixedUpdateList>(kMemNewDelete);
-    if (!gLateUpdateList)
-        gLateUpdateList = NewWithLabel<LateUpdateList>(kMemNewDelete);
-    if (!gExtraUpdateList)
-        gExtraUpdateList = NewWithLabel<UpdateList>(kMemNewDelete);
+    if (!g_UpdateList)
+        g_UpdateList = NewWithLabel<UpdateList>(kMemNewDelete);
+    if (!g_FixedUpdateList)
+        g_FixedUpdateList = NewWithLabel<FixedUpdateList>(kMemNewDelete);
+    if (!g_LateUpdateList)
+        g_LateUpdateList = NewWithLabel<LateUpdateList>(kMemNewDelete);
+    if (!g_ExtraUpdateList)
+        g_ExtraUpdateList = NewWithLabel<UpdateList>(kMemNewDelete);
 }
 
 void DestroyBehaviourUpdateLists()
 {
-    DestroyList(gUpdateList);
-    DestroyList(gFixedUpdateList);
-    DestroyList(gLateUpdateList);
-    DestroyList(gExtraUpdateList);
+    DestroyList(g_UpdateList);
+    DestroyList(g_FixedUpdateList);
+    DestroyList(g_LateUpdateList);
+    DestroyList(g_ExtraUpdateList);
 }

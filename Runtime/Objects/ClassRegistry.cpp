@@ -35,11 +35,11 @@ struct ClassCallbackTable
     std::vector<ClassCallbacks, stl_allocator<ClassCallbacks, kMemPermanent>> entries;
 };
 
-ClassMap* gClassMap = nullptr;
-ClassNameMap* gClassNameMap = nullptr;
-ClassBits* gClassDerivationMatrix = nullptr;
-ClassBits* gRegisteredClassBits = nullptr;
-ClassCallbackTable* gClassCallbacks = nullptr;
+ClassMap* g_ClassMap = nullptr;
+ClassNameMap* g_ClassNameMap = nullptr;
+ClassBits* g_ClassDerivationMatrix = nullptr;
+ClassBits* g_RegisteredClassBits = nullptr;
+ClassCallbackTable* g_ClassCallbacks = nullptr;
 
 bool IsClassIDInRange(int classID)
 {
@@ -48,10 +48,10 @@ bool IsClassIDInRange(int classID)
 
 ClassRegistration* FindRegistration(int classID)
 {
-    if (!gClassMap)
+    if (!g_ClassMap)
         return nullptr;
-    ClassMap::iterator found = gClassMap->find(classID);
-    return found == gClassMap->end() ? nullptr : &found->second;
+    ClassMap::iterator found = g_ClassMap->find(classID);
+    return found == g_ClassMap->end() ? nullptr : &found->second;
 }
 
 bool DescendsFrom(const ClassRegistration* derived, const ClassRegistration* base)
@@ -64,17 +64,17 @@ bool DescendsFrom(const ClassRegistration* derived, const ClassRegistration* bas
 
 void BuildClassDerivationMatrix()
 {
-    gRegisteredClassBits->Resize(MaxClassCount);
-    gClassDerivationMatrix->Resize(static_cast<size_t>(MaxClassCount) * MaxClassCount);
+    g_RegisteredClassBits->Resize(MaxClassCount);
+    g_ClassDerivationMatrix->Resize(static_cast<size_t>(MaxClassCount) * MaxClassCount);
     for (int derived = 0; derived < MaxClassCount; ++derived) {
         const ClassRegistration* derivedClass = FindRegistration(derived);
         if (!derivedClass)
             continue;
-        gRegisteredClassBits->Set(static_cast<size_t>(derived));
+        g_RegisteredClassBits->Set(static_cast<size_t>(derived));
         for (int base = 0; base < MaxClassCount; ++base) {
             const ClassRegistration* baseClass = FindRegistration(base);
             if (baseClass && DescendsFrom(derivedClass, baseClass))
-                gClassDerivationMatrix->Set(static_cast<size_t>(derived) * MaxClassCount + base);
+                g_ClassDerivationMatrix->Set(static_cast<size_t>(derived) * MaxClassCount + base);
         }
     }
 }
@@ -82,8 +82,8 @@ void BuildClassDerivationMatrix()
 // The table may grow while a callback runs, so its length is read again after every call.
 void RunClassCallbacks(ClassCallback ClassCallbacks::*which)
 {
-    for (size_t index = 0; gClassCallbacks && index < gClassCallbacks->entries.size(); ++index) {
-        if (ClassCallback callback = gClassCallbacks->entries[index].*which)
+    for (size_t index = 0; g_ClassCallbacks && index < g_ClassCallbacks->entries.size(); ++index) {
+        if (ClassCallback callback = g_ClassCallbacks->entries[index].*which)
             callback();
     }
 }
@@ -96,32 +96,32 @@ bool HasAnyCallback(const ClassCallbacks& callbacks)
 
 void CreateClassRegistry()
 {
-    if (!gClassMap)
-        gClassMap = NewWithLabel<ClassMap>(kMemBaseObject);
-    if (!gClassNameMap)
-        gClassNameMap = NewWithLabel<ClassNameMap>(kMemBaseObject);
-    if (!gClassDerivationMatrix)
-        gClassDerivationMatrix = NewWithLabel<ClassBits>(kMemBaseObject);
-    if (!gRegisteredClassBits)
-        gRegisteredClassBits = NewWithLabel<ClassBits>(kMemBaseObject);
+    if (!g_ClassMap)
+        g_ClassMap = NewWithLabel<ClassMap>(kMemBaseObject);
+    if (!g_ClassNameMap)
+        g_ClassNameMap = NewWithLabel<ClassNameMap>(kMemBaseObject);
+    if (!g_ClassDerivationMatrix)
+        g_ClassDerivationMatrix = NewWithLabel<ClassBits>(kMemBaseObject);
+    if (!g_RegisteredClassBits)
+        g_RegisteredClassBits = NewWithLabel<ClassBits>(kMemBaseObject);
 }
 
 void DestroyClassRegistry()
 {
-    DeleteWithLabel(gClassNameMap, kMemBaseObject);
-    DeleteWithLabel(gClassMap, kMemBaseObject);
-    DeleteWithLabel(gClassDerivationMatrix, kMemBaseObject);
-    DeleteWithLabel(gRegisteredClassBits, kMemBaseObject);
-    gClassNameMap = nullptr;
-    gClassMap = nullptr;
-    gClassDerivationMatrix = nullptr;
-    gRegisteredClassBits = nullptr;
+    DeleteWithLabel(g_ClassNameMap, kMemBaseObject);
+    DeleteWithLabel(g_ClassMap, kMemBaseObject);
+    DeleteWithLabel(g_ClassDerivationMatrix, kMemBaseObject);
+    DeleteWithLabel(g_RegisteredClassBits, kMemBaseObject);
+    g_ClassNameMap = nullptr;
+    g_ClassMap = nullptr;
+    g_ClassDerivationMatrix = nullptr;
+    g_RegisteredClassBits = nullptr;
 }
 
 ClassRegistration* RegisterObjectClass(int classID, int baseClassID, const char* name, int instanceSize,
                                        ObjectFactory factory, bool isAbstract, bool scriptingFlag)
 {
-    if (!gClassMap || !gClassNameMap) {
+    if (!g_ClassMap || !g_ClassNameMap) {
         ORBEL_ERROR("Classes can not be registered before the object registry exists");
         return nullptr;
     }
@@ -133,8 +133,8 @@ ClassRegistration* RegisterObjectClass(int classID, int baseClassID, const char*
         return existing;
     ClassRegistration registration{
         FindRegistration(baseClassID), factory, classID, name, instanceSize, isAbstract, scriptingFlag};
-    ClassRegistration& stored = gClassMap->emplace(classID, registration).first->second;
-    (*gClassNameMap)[name] = classID;
+    ClassRegistration& stored = g_ClassMap->emplace(classID, registration).first->second;
+    (*g_ClassNameMap)[name] = classID;
     return &stored;
 }
 
@@ -145,9 +145,9 @@ void RegisterClassCallbacks(int classID, ClassCallback registerClass, ClassCallb
         ORBEL_ERROR("Class callbacks refused: the class ID is out of range");
         return;
     }
-    if (!gClassCallbacks)
-        gClassCallbacks = NewWithLabel<ClassCallbackTable>(kMemBaseObject);
-    std::vector<ClassCallbacks, stl_allocator<ClassCallbacks, kMemPermanent>>& entries = gClassCallbacks->entries;
+    if (!g_ClassCallbacks)
+        g_ClassCallbacks = NewWithLabel<ClassCallbackTable>(kMemBaseObject);
+    std::vector<ClassCallbacks, stl_allocator<ClassCallbacks, kMemPermanent>>& entries = g_ClassCallbacks->entries;
     if (entries.size() < static_cast<size_t>(classID) + 1)
         entries.resize(static_cast<size_t>(classID) + 1, ClassCallbacks{});
     ClassCallbacks& entry = entries[static_cast<size_t>(classID)];
@@ -162,7 +162,7 @@ void RegisterClassCallbacks(int classID, ClassCallback registerClass, ClassCallb
 
 void RegisterAllClasses()
 {
-    if (!gClassMap) {
+    if (!g_ClassMap) {
         ORBEL_ERROR("Classes can not be registered before the object registry exists");
         return;
     }
@@ -183,8 +183,8 @@ void PostInitializeAllClasses()
 void CleanupAllClasses()
 {
     RunClassCallbacks(&ClassCallbacks::cleanup);
-    DeleteWithLabel(gClassCallbacks, kMemBaseObject);
-    gClassCallbacks = nullptr;
+    DeleteWithLabel(g_ClassCallbacks, kMemBaseObject);
+    g_ClassCallbacks = nullptr;
 }
 
 const ClassRegistration* FindClassInfo(int classID)
@@ -205,10 +205,10 @@ const char* GetClassName(const Object& object)
 
 int ClassNameToClassID(const char* name)
 {
-    if (!gClassNameMap || !name)
+    if (!g_ClassNameMap || !name)
         return -1;
-    ClassNameMap::const_iterator found = gClassNameMap->find(name);
-    return found == gClassNameMap->end() ? -1 : found->second;
+    ClassNameMap::const_iterator found = g_ClassNameMap->find(name);
+    return found == g_ClassNameMap->end() ? -1 : found->second;
 }
 
 int ClassNameToClassIDString(const EngineString& name)
@@ -230,9 +230,9 @@ bool GetClassScriptingFlag(int classID)
 
 bool IsDerivedFromClassID(int derivedClassID, int baseClassID)
 {
-    if (!gClassDerivationMatrix || !IsClassIDInRange(derivedClassID) || !IsClassIDInRange(baseClassID))
+    if (!g_ClassDerivationMatrix || !IsClassIDInRange(derivedClassID) || !IsClassIDInRange(baseClassID))
         return false;
-    return gClassDerivationMatrix->Test(static_cast<size_t>(derivedClassID) * MaxClassCount + baseClassID);
+    return g_ClassDerivationMatrix->Test(static_cast<size_t>(derivedClassID) * MaxClassCount + baseClassID);
 }
 
 bool IsDerivedFrom(const Object& object, int classID)
@@ -242,9 +242,9 @@ bool IsDerivedFrom(const Object& object, int classID)
 
 void FindAllDerivedClasses(int classID, ClassIDArray& classIDs, bool onlyConcrete)
 {
-    if (!gClassMap)
+    if (!g_ClassMap)
         return;
-    for (const auto& [derived, registration] : *gClassMap) {
+    for (const auto& [derived, registration] : *g_ClassMap) {
         if (onlyConcrete && registration.isAbstract)
             continue;
         if (IsDerivedFromClassID(derived, classID))
@@ -254,6 +254,10 @@ void FindAllDerivedClasses(int classID, ClassIDArray& classIDs, bool onlyConcret
 
 Object* ProduceObject(int classID, int instanceID, int label, ObjectCreationMode mode)
 {
+    if (!g_ClassMap) {
+        ORBEL_ERROR("Object can not be produced: the object registry does not exist");
+        return nullptr;
+    }
     const ClassRegistration* registration = FindRegistration(classID);
     if (!registration || !registration->factory)
         return nullptr;
@@ -261,11 +265,11 @@ Object* ProduceObject(int classID, int instanceID, int label, ObjectCreationMode
     if (!object)
         return nullptr;
     if (instanceID == 0) {
-        if (mode == ObjectCreationMode::LockHeld)
-            Object::IssueInstanceIDNoLock(object);
-        else
-            Object::IssueInstanceID(object);
-        return object;
+        Object* issued = mode == ObjectCreationMode::LockHeld ? Object::IssueInstanceIDNoLock(object)
+                                                              : Object::IssueInstanceID(object);
+        if (!issued)
+            DestroyUnregisteredObject(object);
+        return issued;
     }
     object->SetInstanceID(instanceID);
     object->SetClassIDFromVirtual();

@@ -84,7 +84,7 @@ ComponentMessage kOnDidModifyBillboardBounds = {"OnDidModifyBillboardBounds", nu
 ComponentMessage kOnUpdateCollider2D = {"OnUpdateCollider2D", nullptr, -1, kMessageParameterCollider2DUpdate, 0};
 
 namespace {
-MessageRegistrationList* gMessageRegistrationList = nullptr;
+MessageRegistrationList* g_MessageRegistrationList = nullptr;
 
 ComponentMessage* const kBuiltinMessages[kBuiltinMessageCount] = {
     &kOnTriggerEnter,
@@ -163,12 +163,12 @@ ComponentMessage* const kBuiltinMessages[kBuiltinMessageCount] = {
 
 MessageRegistrationList& GetMessageRegistrationList()
 {
-    if (!gMessageRegistrationList) {
-        gMessageRegistrationList = NewWithLabel<MessageRegistrationList>(kMemPermanent);
-        gMessageRegistrationList->insert(gMessageRegistrationList->end(), std::begin(kBuiltinMessages),
+    if (!g_MessageRegistrationList) {
+        g_MessageRegistrationList = NewWithLabel<MessageRegistrationList>(kMemPermanent);
+        g_MessageRegistrationList->insert(g_MessageRegistrationList->end(), std::begin(kBuiltinMessages),
                                          std::end(kBuiltinMessages));
     }
-    return *gMessageRegistrationList;
+    return *g_MessageRegistrationList;
 }
 
 void RegisterBuiltinMessages()
@@ -178,6 +178,6 @@ void RegisterBuiltinMessages()
 
 void ReleaseMessageRegistrationList()
 {
-    DeleteWithLabel(gMessageRegistrationList, kMemPermanent);
-    gMessageRegistrationList = nullptr;
+    DeleteWithLabel(g_MessageRegistrationList, kMemPermanent);
+    g_MessageRegistrationList = nullptr;
 }

@@ -1,7 +1,6 @@
 #include "Runtime/Objects/ComponentRequirement.h"
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Startup/StartupRegistration.h"
 #include "Runtime/Objects/GameObject.h"
 
 #include <algorithm>
@@ -134,7 +133,7 @@ struct ComponentRequirementTables
     }
 };
 
-ComponentRequirementTables* gComponentRequirementTables = nullptr;
+ComponentRequirementTables* g_ComponentRequirementTables = nullptr;
 
 const ClassIDArray& EmptyClassList()
 {
@@ -176,38 +175,26 @@ void ApplyRows(ClassIDArray (&table)[MaxClassCount], const ClassRow* rows, size_
 ComponentRequirementTables* GetBuiltTables()
 {
     BuildComponentRequirementTables();
-    return gComponentRequirementTables;
+    return g_ComponentRequirementTables;
 }
 
-void CreateTablesEntry(void*)
-{
-    CreateComponentRequirementTables();
-}
-
-void DestroyTablesEntry(void*)
-{
-    DestroyComponentRequirementTables();
-}
-
-StartupRegistrar g_ComponentRequirementTablesRegistrar(&CreateTablesEntry, &DestroyTablesEntry,
-                                                       kComponentRequirementTablesStartupOrder, nullptr);
 } // namespace
 
 void CreateComponentRequirementTables()
 {
-    if (!gComponentRequirementTables)
-        gComponentRequirementTables = NewWithLabel<ComponentRequirementTables>(kMemResource);
+    if (!g_ComponentRequirementTables)
+        g_ComponentRequirementTables = NewWithLabel<ComponentRequirementTables>(kMemResource);
 }
 
 void DestroyComponentRequirementTables()
 {
-    DeleteWithLabel(gComponentRequirementTables, kMemResource);
-    gComponentRequirementTables = nullptr;
+    DeleteWithLabel(g_ComponentRequirementTables, kMemResource);
+    g_ComponentRequirementTables = nullptr;
 }
 
 void BuildComponentRequirementTables()
 {
-    ComponentRequirementTables* tables = gComponentRequirementTables;
+    ComponentRequirementTables* tables = g_ComponentRequirementTables;
     if (!tables || tables->built)
         return;
     tables->built = true;

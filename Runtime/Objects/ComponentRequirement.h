@@ -7,9 +7,6 @@
 // class applies to every registered class derived from it. The tables are made empty by their start-up
 // entry and filled on the first query, once the class registry is complete.
 
-// Start-up order of the tables' entry; they need nothing at creation.
-constexpr int kComponentRequirementTablesStartupOrder = 0;
-
 void CreateComponentRequirementTables();
 void DestroyComponentRequirementTables();
 // Fills the tables from the class registry; later calls do nothing until the tables are made again.

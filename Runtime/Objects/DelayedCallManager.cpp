@@ -1,4 +1,5 @@
 #include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Objects/DestroyObject.h"
 
 #include "Runtime/Foundation/Containers/BlockPool.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
@@ -16,7 +17,6 @@ constexpr uint32_t kMemPoolBubbleSize = 32768;
 constexpr uint32_t kMemPoolAlignment = 16;
 
 BlockPool* g_MemPool = nullptr;
-DelayedDestroyFunction g_DelayedDestroy = nullptr;
 
 BlockPool* GetMemPool(size_t blockSize)
 {
@@ -47,12 +47,7 @@ double BaseTimeForMode(const TimeManagerView& time, int mode)
 
 void DestroyDelayedObject(Object* object, void*)
 {
-    if (!g_DelayedDestroy) {
-        ReportMessage("Delayed destruction has no destroy function installed; the object stays.", 0, "", __LINE__,
-                      kReportError, object ? object->GetInstanceID() : 0);
-        return;
-    }
-    g_DelayedDestroy(object, false);
+    DestroyObjectWithChecks(object);
 }
 } // namespace
 
@@ -244,7 +239,3 @@ void DestroyObjectDelayed(Object* object, float delay)
     CallDelayed(&DestroyDelayedObject, object, delay, nullptr, 0.0f, nullptr, kDelayedCallDestroy);
 }
 
-void SetDelayedDestroyFunction(DelayedDestroyFunction destroy)
-{
-    g_DelayedDestroy = destroy;
-}

@@ -126,11 +126,6 @@ void CallDelayed(DelayedCallback callback, Object* object, float delay, void* us
 // Destroys the object after the delay (mode 67, no user data). A null object schedules a call that is dropped.
 void DestroyObjectDelayed(Object* object, float delay);
 
-// How delayed destruction destroys: (object, skip-removal-check flag). The component code installs its checked
-// destroy here; until then a delayed destruction reports an error and leaves the object.
-using DelayedDestroyFunction = void (*)(Object* object, bool skipRemovalCheck);
-void SetDelayedDestroyFunction(DelayedDestroyFunction destroy);
-
 // The process-wide pool of small container nodes ("mempoolalloc"), made on first use for the given block size;
 // null for another block size or when it cannot be made.
 void* AllocateFromMemPool(size_t size);

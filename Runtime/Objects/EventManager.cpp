@@ -10,35 +10,35 @@ namespace {
 constexpr uint32_t kEventBubbleSize = 4096;
 constexpr uint32_t kEventBlockAlignment = 16;
 
-BlockPool* gEventEntryPool = nullptr;
+BlockPool* g_EventEntryPool = nullptr;
 } // namespace
 
 void EventManager::StaticInitialize()
 {
-    if (!gEventEntryPool)
-        gEventEntryPool =
+    if (!g_EventEntryPool)
+        g_EventEntryPool =
             NewWithLabel<BlockPool>(kMemManager, false, "EventManager", static_cast<uint32_t>(sizeof(ObjectEventEntry)),
                                     kEventBubbleSize, kMemPoolAlloc, kEventBlockAlignment);
 }
 
 void EventManager::StaticCleanup()
 {
-    if (!gEventEntryPool)
+    if (!g_EventEntryPool)
         return;
-    DeleteWithLabel(gEventEntryPool, kMemManager);
-    gEventEntryPool = nullptr;
+    DeleteWithLabel(g_EventEntryPool, kMemManager);
+    g_EventEntryPool = nullptr;
 }
 
 ObjectEventEntry* EventManager::AllocateEntry()
 {
     StaticInitialize();
-    if (!gEventEntryPool)
+    if (!g_EventEntryPool)
         return nullptr;
-    return static_cast<ObjectEventEntry*>(gEventEntryPool->Allocate());
+    return static_cast<ObjectEventEntry*>(g_EventEntryPool->Allocate());
 }
 
 void EventManager::FreeEntry(ObjectEventEntry* entry)
 {
-    if (entry && gEventEntryPool)
-        gEventEntryPool->Free(entry);
+    if (entry && g_EventEntryPool)
+        g_EventEntryPool->Free(entry);
 }

@@ -3,6 +3,7 @@
 #include "Runtime/Objects/AwakeFromLoadQueue.h"
 #include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/HierarchyWalk.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/Transform.h"
@@ -12,8 +13,11 @@ namespace {
 constexpr int kRectTransformClassID = 224;
 constexpr int kMonoBehaviourClassID = 114;
 constexpr uint8_t kActiveCacheUnknown = 255;
+// What the activation walk remembers of a game object between its children and its own components.
+constexpr int kActiveStateChanged = 1;
+constexpr int kNowActive = 2;
 
-ActiveGameObjectLists* gActiveGameObjectLists = nullptr;
+ActiveGameObjectLists* g_ActiveGameObjectLists = nullptr;
 
 bool IsTransformClass(int classID)
 {
@@ -25,17 +29,6 @@ GameObject* GetParentGameObject(const GameObject& gameObject)
     Transform* transform = gameObject.QueryTransform();
     Transform* parent = transform ? transform->GetParent() : nullptr;
     return parent ? parent->GetGameObjectPtr() : nullptr;
-}
-
-template <typename Visit> void ForEachChildGameObject(const GameObject& gameObject, Visit visit)
-{
-    Transform* transform = gameObject.QueryTransform();
-    if (!transform)
-        return;
-    // A visit may change the hierarchy, so the count is read again at every step.
-    for (size_t index = 0; index < transform->GetChildrenCount(); ++index)
-        if (GameObject* child = transform->GetChild(index).GetGameObjectPtr())
-            visit(*child);
 }
 
 // Leaves every member of a list unlinked without touching anything else.
@@ -61,7 +54,7 @@ ActiveGameObjectLists::ActiveGameObjectLists()
 
 ActiveGameObjectLists* GetActiveGameObjectLists()
 {
-    return gActiveGameObjectLists;
+    return g_ActiveGameObjectLists;
 }
 
 GameObject::GameObject(int label, ObjectCreationMode mode) : EditorExtension(label, mode), m_Component(label)
@@ -180,16 +173,19 @@ void GameObject::CollectComponentsDerivedFrom(ComponentPtrArray& output, int cla
 
 void GameObject::CollectComponentsInChildren(bool includeInactive, int classID, ComponentPtrArray& output) const
 {
-    if (includeInactive || IsActive())
-        CollectComponentsDerivedFrom(output, classID);
-    ForEachChildGameObject(
-        *this, [&](GameObject& child) { child.CollectComponentsInChildren(includeInactive, classID, output); });
+    WalkGameObjectSubtree(const_cast<GameObject&>(*this), [&](GameObject& gameObject, int, int&) {
+        if (includeInactive || gameObject.IsActive())
+            gameObject.CollectComponentsDerivedFrom(output, classID);
+        return true;
+    });
 }
 
 void GameObject::CollectComponentsInHierarchy(int classID, ComponentPtrArray& output) const
 {
-    CollectComponentsDerivedFrom(output, classID);
-    ForEachChildGameObject(*this, [&](GameObject& child) { child.CollectComponentsInHierarchy(classID, output); });
+    WalkGameObjectSubtree(const_cast<GameObject&>(*this), [&](GameObject& gameObject, int, int&) {
+        gameObject.CollectComponentsDerivedFrom(output, classID);
+        return true;
+    });
 }
 
 void GameObject::AddComponentInternal(Component* component)
@@ -232,60 +228,86 @@ bool GameObject::IsActive() const
         return m_IsActiveCached != 0;
     const bool selfActive = m_IsActive && !IsPersistent();
     m_IsActiveCached = selfActive ? 1 : 0;
-    if (GameObject* parent = GetParentGameObject(*this))
-        m_IsActiveCached = selfActive && parent->IsActive() ? 1 : 0;
+    const GameObject* parent = selfActive ? GetParentGameObject(*this) : nullptr;
+    if (!parent)
+        return selfActive;
+    if (parent->m_IsActiveCached == kActiveCacheUnknown) {
+        // Up to the nearest game object whose state is known or whose own switch is off, then down again. Each
+        // one's own state is cached on the way up, so a loop in the links ends the climb.
+        InlineStack<const GameObject*> switchedOn;
+        bool aboveActive = true;
+        for (const GameObject* walk = parent; walk; walk = GetParentGameObject(*walk)) {
+            if (walk->m_IsActiveCached != kActiveCacheUnknown) {
+                aboveActive = walk->m_IsActiveCached != 0;
+                break;
+            }
+            const bool walkActive = walk->m_IsActive && !walk->IsPersistent();
+            walk->m_IsActiveCached = walkActive ? 1 : 0;
+            if (!walkActive) {
+                aboveActive = false;
+                break;
+            }
+            switchedOn.Push(walk);
+        }
+        for (size_t index = switchedOn.Size(); index > 0; --index)
+            switchedOn[index - 1]->m_IsActiveCached = aboveActive ? 1 : 0;
+    }
+    m_IsActiveCached = parent->m_IsActiveCached;
     return m_IsActiveCached != 0;
 }
 
 bool GameObject::IsActiveIgnoringCache() const
 {
-    if (!m_IsActive)
-        return false;
-    GameObject* parent = GetParentGameObject(*this);
-    return !parent || parent->IsActiveIgnoringCache();
+    for (const GameObject* walk = this; walk; walk = GetParentGameObject(*walk))
+        if (!walk->m_IsActive)
+            return false;
+    return true;
 }
 
 void GameObject::PropagateActiveState(DeactivateOperation operation, AwakeFromLoadQueue& queue)
 {
-    if (m_IsActivating) {
-        ReportMessage("GameObject is already being activated or deactivated.", 0, "", __LINE__, kReportError,
-                      GetInstanceID());
-        return;
-    }
-    m_IsActivating = 1;
-
-    bool changed = true;
-    bool nowActive;
-    if (m_IsActiveCached == kActiveCacheUnknown) {
-        nowActive = IsActive();
-    } else {
-        const bool wasActive = m_IsActiveCached != 0;
-        m_IsActiveCached = kActiveCacheUnknown;
-        nowActive = IsActive();
-        changed = wasActive != nowActive;
-    }
-
-    // Children first, then this game object's own components.
-    ForEachChildGameObject(*this, [&](GameObject& child) { child.PropagateActiveState(operation, queue); });
-
-    if (changed) {
-        for (size_t index = 0; index < m_Component.size(); ++index) {
-            Component* component = m_Component[index].component;
-            if (!component)
-                continue;
-            if (nowActive) {
-                component->SetGameObjectInternal(this);
-                queue.Add(component);
-            } else {
-                component->Deactivate(operation);
-            }
+    // Children first, then each game object's own components.
+    auto enter = [](GameObject& gameObject, int, int& state) {
+        if (gameObject.m_IsActivating) {
+            ReportMessage("GameObject is already being activated or deactivated.", 0, "", __LINE__, kReportError,
+                          gameObject.GetInstanceID());
+            return false;
         }
-        if (nowActive)
-            RelinkActiveListNode();
-        else
-            m_ActiveNode.Unlink();
+        gameObject.m_IsActivating = 1;
+        bool changed = true;
+        const uint8_t wasCached = gameObject.m_IsActiveCached;
+        gameObject.m_IsActiveCached = kActiveCacheUnknown;
+        const bool nowActive = gameObject.IsActive();
+        if (wasCached != kActiveCacheUnknown)
+            changed = (wasCached != 0) != nowActive;
+        state = (changed ? kActiveStateChanged : 0) | (nowActive ? kNowActive : 0);
+        return true;
+    };
+    auto leave = [&](GameObject& gameObject, int state) {
+        if (state & kActiveStateChanged)
+            gameObject.ApplyActiveStateChange((state & kNowActive) != 0, operation, queue);
+        gameObject.m_IsActivating = 0;
+    };
+    WalkGameObjectSubtree(*this, enter, leave);
+}
+
+void GameObject::ApplyActiveStateChange(bool nowActive, DeactivateOperation operation, AwakeFromLoadQueue& queue)
+{
+    for (size_t index = 0; index < m_Component.size(); ++index) {
+        Component* component = m_Component[index].component;
+        if (!component)
+            continue;
+        if (nowActive) {
+            component->SetGameObjectInternal(this);
+            queue.Add(component);
+        } else {
+            component->Deactivate(operation);
+        }
     }
-    m_IsActivating = 0;
+    if (nowActive)
+        RelinkActiveListNode();
+    else
+        m_ActiveNode.Unlink();
 }
 
 void GameObject::RunActivationWalk(DeactivateOperation operation)
@@ -321,15 +343,12 @@ void GameObject::SetActive(bool active)
         Deactivate(kDeactivateNormal);
 }
 
-void GameObject::SetActiveFlagRecursively(bool active)
-{
-    ForEachChildGameObject(*this, [&](GameObject& child) { child.SetActiveFlagRecursively(active); });
-    m_IsActive = active;
-}
-
 void GameObject::SetActiveRecursively(bool active)
 {
-    SetActiveFlagRecursively(active);
+    WalkGameObjectSubtree(*this, [active](GameObject& gameObject, int, int&) {
+        gameObject.m_IsActive = active;
+        return true;
+    });
     RunActivationWalk(kDeactivateNormal);
 }
 
@@ -343,9 +362,9 @@ void GameObject::RefreshActiveState()
 void GameObject::RelinkActiveListNode()
 {
     m_ActiveNode.Unlink();
-    if (!gActiveGameObjectLists || !IsActive())
+    if (!g_ActiveGameObjectLists || !IsActive())
         return;
-    m_ActiveNode.InsertBefore(m_Tag != 0 ? gActiveGameObjectLists->tagged : gActiveGameObjectLists->untagged);
+    m_ActiveNode.InsertBefore(m_Tag != 0 ? g_ActiveGameObjectLists->tagged : g_ActiveGameObjectLists->untagged);
 }
 
 void GameObject::SetLayer(uint32_t layer)
@@ -428,17 +447,17 @@ IMPLEMENT_OBJECT_TRANSFER_SLOTS(GameObject)
 
 void InitializeGameObjectClass()
 {
-    if (!gActiveGameObjectLists)
-        gActiveGameObjectLists = NewWithLabel<ActiveGameObjectLists>(kMemBaseObject);
+    if (!g_ActiveGameObjectLists)
+        g_ActiveGameObjectLists = NewWithLabel<ActiveGameObjectLists>(kMemBaseObject);
 }
 
 void CleanupGameObjectClass()
 {
-    if (gActiveGameObjectLists) {
-        ClearActiveList(gActiveGameObjectLists->tagged);
-        ClearActiveList(gActiveGameObjectLists->untagged);
-        DeleteWithLabel(gActiveGameObjectLists, kMemBaseObject);
-        gActiveGameObjectLists = nullptr;
+    if (g_ActiveGameObjectLists) {
+        ClearActiveList(g_ActiveGameObjectLists->tagged);
+        ClearActiveList(g_ActiveGameObjectLists->untagged);
+        DeleteWithLabel(g_ActiveGameObjectLists, kMemBaseObject);
+        g_ActiveGameObjectLists = nullptr;
     }
     DestroyMessageHandler();
 }

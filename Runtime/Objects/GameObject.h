@@ -51,8 +51,6 @@ public:
         int classID;
         Component* component;
 
-        // An int32 class ID and a stored reference (int32 file ID, int64 path ID).
-        static constexpr size_t kMinimumStoredSize = sizeof(int32_t) + sizeof(int32_t) + sizeof(int64_t);
         static const char* GetTypeString() { return "pair"; }
         template <typename TransferFunction> void Transfer(TransferFunction& transfer);
     };
@@ -145,8 +143,9 @@ public:
     template <typename TransferFunction> void Transfer(TransferFunction& transfer);
 
 private:
-    void SetActiveFlagRecursively(bool active);
     void RunActivationWalk(DeactivateOperation operation);
+    // The activation walk's step for one game object whose state changed: wake or deactivate its components.
+    void ApplyActiveStateChange(bool nowActive, DeactivateOperation operation, AwakeFromLoadQueue& queue);
 
     ComponentArray m_Component;
     uint32_t m_Layer = 0;

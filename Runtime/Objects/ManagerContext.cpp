@@ -47,7 +47,7 @@ const int kEarlyGlobalManagerSlots[] = {
     ManagerContext::kQualitySettings, ManagerContext::kRuntimeInitializeOnLoadManager,
 };
 
-ManagerContext gManagerContext;
+ManagerContext g_ManagerContext;
 
 // In the global managers file the manager of slot s is the object with local ID s + 1.
 int64_t LocalIDOfSlot(int slot)
@@ -67,7 +67,7 @@ Object* ResolveFileObject(const EngineString& path, int64_t localID)
 
 EngineString FormatEarlyManagerFailure(int slot)
 {
-    const int classID = gManagerContext.GetManagerClassID(slot);
+    const int classID = g_ManagerContext.GetManagerClassID(slot);
     char text[256];
     std::snprintf(text, sizeof(text),
                   "Failed to load %s (internal index #%i).\r\nMost likely data file is corrupted, or built with "
@@ -79,7 +79,7 @@ EngineString FormatEarlyManagerFailure(int slot)
 
 ManagerContext& ManagerContext::Get()
 {
-    return gManagerContext;
+    return g_ManagerContext;
 }
 
 const char* ManagerContext::GetSlotClassName(int slot)
@@ -95,7 +95,7 @@ void ManagerContext::InitializeClassIDs()
 
 void ManagerContext::InitializeClassIDsEntry()
 {
-    gManagerContext.InitializeClassIDs();
+    g_ManagerContext.InitializeClassIDs();
 }
 
 void ManagerContext::ClearAtStart()
@@ -108,8 +108,8 @@ EngineString LoadEarlyGlobalManagers(const EngineString& globalManagersPath)
 {
     for (int slot : kEarlyGlobalManagerSlots) {
         Object* manager = ResolveFileObject(globalManagersPath, LocalIDOfSlot(slot));
-        gManagerContext.SetManager(slot, manager);
-        if (!manager || !IsDerivedFrom(*manager, gManagerContext.GetManagerClassID(slot)))
+        g_ManagerContext.SetManager(slot, manager);
+        if (!manager || !IsDerivedFrom(*manager, g_ManagerContext.GetManagerClassID(slot)))
             return FormatEarlyManagerFailure(slot);
     }
     return EngineString();
@@ -119,9 +119,9 @@ EngineString LoadGameManagerAssets(const EngineString& globalManagersPath, const
                                    unsigned int slotMask)
 {
     for (int slot = 0; slot < ManagerContext::kGlobalManagerCount; ++slot) {
-        if ((slotMask & (1u << slot)) == 0 || gManagerContext.GetManagerClassID(slot) == -1)
+        if ((slotMask & (1u << slot)) == 0 || g_ManagerContext.GetManagerClassID(slot) == -1)
             continue;
-        gManagerContext.SetManager(slot, ResolveFileObject(globalManagersPath, LocalIDOfSlot(slot)));
+        g_ManagerContext.SetManager(slot, ResolveFileObject(globalManagersPath, LocalIDOfSlot(slot)));
     }
 
     Object* preloadData = ResolveFileObject(assetsPath, kPreloadDataLocalID);

@@ -11,10 +11,10 @@
 namespace {
 constexpr int kComponentClassID = 2;
 
-MessageHandler* gMessageHandler = nullptr;
+MessageHandler* g_MessageHandler = nullptr;
 // Handlers registered by the component classes, by class ID; emptied once the matrix is built.
-ClassMessageTables* gRegistrationTable = nullptr;
-int gLargestComponentClassID = -1;
+ClassMessageTables* g_RegistrationTable = nullptr;
+int g_LargestComponentClassID = -1;
 
 void ReportMessageError(const std::string& text)
 {
@@ -39,14 +39,14 @@ int FindLargestRegisteredClassID()
 
 void GrowRegistrationTable(size_t count)
 {
-    if (gRegistrationTable->size() < count)
-        gRegistrationTable->resize(count);
+    if (g_RegistrationTable->size() < count)
+        g_RegistrationTable->resize(count);
 }
 
 // The table entry of a class, grown to cover every component class; null (reported) when it cannot exist.
 ClassMessageTable* PrepareRegistrationEntry(int classID)
 {
-    if (!gRegistrationTable) {
+    if (!g_RegistrationTable) {
         ORBEL_ERROR("Message handlers can only be registered between CreateMessageHandler and "
                     "FinishMessageRegistration");
         return nullptr;
@@ -55,10 +55,10 @@ ClassMessageTable* PrepareRegistrationEntry(int classID)
         ORBEL_ERROR("Message handler refused: the class ID is out of range");
         return nullptr;
     }
-    if (gLargestComponentClassID < 0)
-        gLargestComponentClassID = FindLargestRegisteredClassID(kComponentClassID);
-    GrowRegistrationTable(static_cast<size_t>(std::max(classID, gLargestComponentClassID)) + 1);
-    return &(*gRegistrationTable)[static_cast<size_t>(classID)];
+    if (g_LargestComponentClassID < 0)
+        g_LargestComponentClassID = FindLargestRegisteredClassID(kComponentClassID);
+    GrowRegistrationTable(static_cast<size_t>(std::max(classID, g_LargestComponentClassID)) + 1);
+    return &(*g_RegistrationTable)[static_cast<size_t>(classID)];
 }
 
 bool IsSameText(const char* a, const char* b)
@@ -286,12 +286,12 @@ bool MessageHandler::GetMessage(int messageID, ComponentMessage& message) const
 
 void CreateMessageHandler()
 {
-    if (!gMessageHandler)
-        gMessageHandler = NewWithLabel<MessageHandler>(kMemNewDelete);
-    if (!gRegistrationTable)
-        gRegistrationTable = NewWithLabel<ClassMessageTables>(kMemNewDelete);
-    gLargestComponentClassID = -1;
-    gMessageHandler->Initialize();
+    if (!g_MessageHandler)
+        g_MessageHandler = NewWithLabel<MessageHandler>(kMemNewDelete);
+    if (!g_RegistrationTable)
+        g_RegistrationTable = NewWithLabel<ClassMessageTables>(kMemNewDelete);
+    g_LargestComponentClassID = -1;
+    g_MessageHandler->Initialize();
 }
 
 void RegisterMessageCallback(int classID, const ComponentMessage& message, MessageHandlerFunction handler,
@@ -314,39 +314,39 @@ void RegisterAllMessagesHandler(int classID, MessageHandlerFunction catchAll, Me
 
 void InheritMessageCallbacks()
 {
-    if (!gRegistrationTable)
+    if (!g_RegistrationTable)
         return;
     GrowRegistrationTable(static_cast<size_t>(FindLargestRegisteredClassID() + 1));
-    for (size_t classID = 0; classID < gRegistrationTable->size(); ++classID) {
+    for (size_t classID = 0; classID < g_RegistrationTable->size(); ++classID) {
         if (!FindClassInfo(static_cast<int>(classID)))
             continue;
-        ClassMessageTable& table = (*gRegistrationTable)[classID];
+        ClassMessageTable& table = (*g_RegistrationTable)[classID];
         for (int base = GetSuperClassID(static_cast<int>(classID)); base != 0; base = GetSuperClassID(base))
-            table.InheritFrom((*gRegistrationTable)[static_cast<size_t>(base)]);
+            table.InheritFrom((*g_RegistrationTable)[static_cast<size_t>(base)]);
     }
 }
 
 void FinishMessageRegistration()
 {
-    if (!gMessageHandler || !gRegistrationTable) {
+    if (!g_MessageHandler || !g_RegistrationTable) {
         ORBEL_ERROR("FinishMessageRegistration needs CreateMessageHandler first");
         return;
     }
     InheritMessageCallbacks();
-    gMessageHandler->BuildHandlerMatrix(*gRegistrationTable);
-    gRegistrationTable->clear();
+    g_MessageHandler->BuildHandlerMatrix(*g_RegistrationTable);
+    g_RegistrationTable->clear();
 }
 
 void DestroyMessageHandler()
 {
-    DeleteWithLabel(gMessageHandler, kMemNewDelete);
-    DeleteWithLabel(gRegistrationTable, kMemNewDelete);
-    gMessageHandler = nullptr;
-    gRegistrationTable = nullptr;
-    gLargestComponentClassID = -1;
+    DeleteWithLabel(g_MessageHandler, kMemNewDelete);
+    DeleteWithLabel(g_RegistrationTable, kMemNewDelete);
+    g_MessageHandler = nullptr;
+    g_RegistrationTable = nullptr;
+    g_LargestComponentClassID = -1;
 }
 
 MessageHandler* GetMessageHandler()
 {
-    return gMessageHandler;
+    return g_MessageHandler;
 }

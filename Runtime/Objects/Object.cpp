@@ -5,7 +5,7 @@
 #include "Runtime/Objects/EventManager.h"
 
 namespace {
-const ManagedWrapperCallbacks* gManagedWrapperCallbacks = nullptr;
+const ManagedWrapperCallbacks* g_ManagedWrapperCallbacks = nullptr;
 
 // An event-list walk in progress. While one runs for an object, removals from that object's list only
 // clear the entry's callback, so the walk never steps onto a freed entry; the outermost walk of the object
@@ -75,7 +75,7 @@ void Object::SetClassIDFromVirtual()
 
 void Object::SetManagedObject(ManagedObjectPtr managedObject)
 {
-    const ManagedWrapperCallbacks* callbacks = gManagedWrapperCallbacks;
+    const ManagedWrapperCallbacks* callbacks = g_ManagedWrapperCallbacks;
     if (managedObject) {
         m_ManagedHandle = callbacks && callbacks->createPinnedHandle ? callbacks->createPinnedHandle(managedObject) : 0;
         m_ManagedObject = managedObject;
@@ -158,10 +158,10 @@ void Object::ReleaseEventList()
 
 void SetManagedWrapperCallbacks(const ManagedWrapperCallbacks* callbacks)
 {
-    gManagedWrapperCallbacks = callbacks;
+    g_ManagedWrapperCallbacks = callbacks;
 }
 
 const ManagedWrapperCallbacks* GetManagedWrapperCallbacks()
 {
-    return gManagedWrapperCallbacks;
+    return g_ManagedWrapperCallbacks;
 }

@@ -106,7 +106,8 @@ public:
     static void RegisterClass();
 
     // Give the object the next run-time instance ID, write its class ID and enter it into the instance-ID
-    // map; the first takes the object-creation lock, the second expects the caller to hold it.
+    // map; the first takes the object-creation lock, the second expects the caller to hold it. Null, with the
+    // object untouched, once no run-time ID is left.
     static Object* IssueInstanceID(Object* object);
     static Object* IssueInstanceIDNoLock(Object* object);
 

@@ -1,8 +1,10 @@
 #include "Runtime/Objects/ObjectModelStartup.h"
 
 #include "Runtime/Objects/ComponentMessage.h"
+#include "Runtime/Objects/ComponentRequirement.h"
 #include "Runtime/Objects/EventManager.h"
 #include "Runtime/Objects/ObjectRegistry.h"
+#include "Runtime/Objects/SceneManager.h"
 
 namespace {
 void CreateObjectRegistryEntry(void*)
@@ -35,10 +37,22 @@ void DestroyBuiltinMessagesEntry(void*)
     ReleaseMessageRegistrationList();
 }
 
+void CreateComponentRequirementTablesEntry(void*)
+{
+    CreateComponentRequirementTables();
+}
+
+void DestroyComponentRequirementTablesEntry(void*)
+{
+    DestroyComponentRequirementTables();
+}
+
 constexpr ObjectModelStartupEntry kObjectModelStartupEntries[] = {
     {kStartupObjectRegistry, CreateObjectRegistryEntry, DestroyObjectRegistryEntry, 0},
     {kStartupEventEntryPool, CreateEventEntryPoolEntry, DestroyEventEntryPoolEntry, 0},
     {kStartupBuiltinMessages, CreateBuiltinMessagesEntry, DestroyBuiltinMessagesEntry, 0},
+    {kStartupSceneManager, CreateSceneManager, DestroySceneManager, 0},
+    {kStartupComponentRequirementTables, CreateComponentRequirementTablesEntry, DestroyComponentRequirementTablesEntry, 0},
 };
 
 constexpr bool StepsAscend()

@@ -3,30 +3,30 @@
 #include "Runtime/Objects/ObjectRegistry.h"
 
 namespace {
-ObjectPersistence* gObjectPersistence = nullptr;
+ObjectPersistence* g_ObjectPersistence = nullptr;
 }
 
 void SetObjectPersistence(ObjectPersistence* persistence)
 {
-    gObjectPersistence = persistence;
+    g_ObjectPersistence = persistence;
 }
 
 ObjectPersistence* GetObjectPersistence()
 {
-    return gObjectPersistence;
+    return g_ObjectPersistence;
 }
 
 Object* LoadObjectByInstanceID(int instanceID)
 {
-    if (instanceID <= 0 || !gObjectPersistence)
+    if (instanceID <= 0 || !g_ObjectPersistence)
         return nullptr;
-    return gObjectPersistence->LoadObjectByInstanceID(instanceID);
+    return g_ObjectPersistence->LoadObjectByInstanceID(instanceID);
 }
 
 Object* LoadObjectByInstanceIDThreadSafe(int instanceID)
 {
-    if (gObjectPersistence)
-        return gObjectPersistence->LoadObjectByInstanceIDThreadSafe(instanceID);
+    if (g_ObjectPersistence)
+        return g_ObjectPersistence->LoadObjectByInstanceIDThreadSafe(instanceID);
     LockObjectCreation();
     Object* object = FindObjectInInstanceIDMap(instanceID);
     UnlockObjectCreation();
@@ -35,40 +35,40 @@ Object* LoadObjectByInstanceIDThreadSafe(int instanceID)
 
 Object* FindThreadLoadedObject(int instanceID)
 {
-    return gObjectPersistence ? gObjectPersistence->FindThreadLoadedObject(instanceID) : nullptr;
+    return g_ObjectPersistence ? g_ObjectPersistence->FindThreadLoadedObject(instanceID) : nullptr;
 }
 
 bool IsInstanceIDLoadable(int instanceID)
 {
-    return gObjectPersistence && gObjectPersistence->IsInstanceIDLoadable(instanceID);
+    return g_ObjectPersistence && g_ObjectPersistence->IsInstanceIDLoadable(instanceID);
 }
 
 void MakeObjectUnpersistent(int instanceID, int mode)
 {
-    if (gObjectPersistence)
-        gObjectPersistence->MakeObjectUnpersistent(instanceID, mode);
+    if (g_ObjectPersistence)
+        g_ObjectPersistence->MakeObjectUnpersistent(instanceID, mode);
 }
 
 void ReserveInstanceIDRanges()
 {
-    if (gObjectPersistence)
-        gObjectPersistence->ReserveInstanceIDRanges();
+    if (g_ObjectPersistence)
+        g_ObjectPersistence->ReserveInstanceIDRanges();
     else
         ReserveInstanceIDRange();
 }
 
 int GetInstanceIDForFileObject(const EngineString& path, int64_t localID)
 {
-    return gObjectPersistence ? gObjectPersistence->GetInstanceIDForFileObject(path, localID) : 0;
+    return g_ObjectPersistence ? g_ObjectPersistence->GetInstanceIDForFileObject(path, localID) : 0;
 }
 
 void LoadObjectsByInstanceIDs(const int* instanceIDs, int count)
 {
-    if (gObjectPersistence && instanceIDs && count > 0)
-        gObjectPersistence->LoadObjectsByInstanceIDs(instanceIDs, count);
+    if (g_ObjectPersistence && instanceIDs && count > 0)
+        g_ObjectPersistence->LoadObjectsByInstanceIDs(instanceIDs, count);
 }
 
 int LoadFileCompletely(const EngineString& path)
 {
-    return gObjectPersistence ? gObjectPersistence->LoadFileCompletely(path) : 1;
+    return g_ObjectPersistence ? g_ObjectPersistence->LoadFileCompletely(path) : 1;
 }

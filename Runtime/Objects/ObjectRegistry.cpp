@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
 namespace {
 constexpr int kEmptyInstanceID = -1;
@@ -25,11 +26,11 @@ Mutex& ObjectCreationLock()
 }
 
 // Constructed during static initialisation, like the lock itself.
-[[maybe_unused]] Mutex& gObjectCreationLockAtStart = ObjectCreationLock();
+[[maybe_unused]] Mutex& g_ObjectCreationLockAtStart = ObjectCreationLock();
 
-InstanceIDHashMap* gInstanceIDMap = nullptr;
-int gInstanceIDCounter = Object::kInstanceIDCounterStart;
-bool gImmediateDestroyForbidden = false;
+InstanceIDHashMap* g_InstanceIDMap = nullptr;
+int g_InstanceIDCounter = Object::kInstanceIDCounterStart;
+bool g_ImmediateDestroyForbidden = false;
 
 bool IsStorableInstanceID(int instanceID)
 {
@@ -47,13 +48,13 @@ InstanceIDHashMap* CreateInstanceIDMap()
 
 void EraseFromInstanceIDMap(int instanceID)
 {
-    if (!gInstanceIDMap || !IsStorableInstanceID(instanceID))
+    if (!g_InstanceIDMap || !IsStorableInstanceID(instanceID))
         return;
-    InstanceIDHashMap::iterator found = gInstanceIDMap->find(instanceID);
-    if (found == gInstanceIDMap->end())
+    InstanceIDHashMap::iterator found = g_InstanceIDMap->find(instanceID);
+    if (found == g_InstanceIDMap->end())
         return;
     found->second = nullptr;
-    gInstanceIDMap->erase(found);
+    g_InstanceIDMap->erase(found);
 }
 
 void DestroyAndFree(Object* object)
@@ -65,9 +66,9 @@ void DestroyAndFree(Object* object)
 
 template <typename Visit> void ForEachObjectDerivedFrom(int classID, Visit visit)
 {
-    if (!gInstanceIDMap)
+    if (!g_InstanceIDMap)
         return;
-    for (const auto& [instanceID, object] : *gInstanceIDMap) {
+    for (const auto& [instanceID, object] : *g_InstanceIDMap) {
         if (object && IsDerivedFromClassID(object->GetClassID(), classID))
             if (!visit(instanceID, object))
                 return;
@@ -78,29 +79,29 @@ template <typename Visit> void ForEachObjectDerivedFrom(int classID, Visit visit
 namespace InstanceIDMap {
 size_t GetBucketCount()
 {
-    return gInstanceIDMap ? gInstanceIDMap->bucket_count() : 0;
+    return g_InstanceIDMap ? g_InstanceIDMap->bucket_count() : 0;
 }
 
 size_t GetObjectCount()
 {
-    return gInstanceIDMap ? gInstanceIDMap->size() : 0;
+    return g_InstanceIDMap ? g_InstanceIDMap->size() : 0;
 }
 } // namespace InstanceIDMap
 
 void InitializeObjectRegistry()
 {
     CreateClassRegistry();
-    if (!gInstanceIDMap)
-        gInstanceIDMap = CreateInstanceIDMap();
+    if (!g_InstanceIDMap)
+        g_InstanceIDMap = CreateInstanceIDMap();
 }
 
 void CleanupObjectRegistry()
 {
-    DeleteWithLabel(gInstanceIDMap, kMemBaseObject);
-    gInstanceIDMap = nullptr;
+    DeleteWithLabel(g_InstanceIDMap, kMemBaseObject);
+    g_InstanceIDMap = nullptr;
     DestroyClassRegistry();
-    gInstanceIDCounter = Object::kInstanceIDCounterStart;
-    gImmediateDestroyForbidden = false;
+    g_InstanceIDCounter = Object::kInstanceIDCounterStart;
+    g_ImmediateDestroyForbidden = false;
 }
 
 void LockObjectCreation()
@@ -121,8 +122,10 @@ Object* Object::IssueInstanceID(Object* object)
 
 Object* Object::IssueInstanceIDNoLock(Object* object)
 {
-    gInstanceIDCounter -= 2;
-    object->SetInstanceID(gInstanceIDCounter);
+    const int instanceID = AllocateInstanceID();
+    if (instanceID == 0)
+        return nullptr;
+    object->SetInstanceID(instanceID);
     InsertIntoInstanceIDMapNoLock(object);
     return object;
 }
@@ -143,24 +146,34 @@ bool InsertIntoInstanceIDMapNoLock(Object* object)
         ORBEL_ERROR("Object can not be registered: its instance ID is not valid");
         return false;
     }
-    if (!gInstanceIDMap) {
+    if (!g_InstanceIDMap) {
         ORBEL_ERROR("Object can not be registered: the object registry does not exist");
         return false;
     }
-    (*gInstanceIDMap)[instanceID] = object;
+    (*g_InstanceIDMap)[instanceID] = object;
     return true;
 }
 
 int AllocateInstanceID()
 {
-    gInstanceIDCounter -= 2;
-    return gInstanceIDCounter;
+    // The counter only falls; one more step below the lowest int would wrap onto IDs already handed out.
+    if (g_InstanceIDCounter < std::numeric_limits<int>::min() + 2) {
+        ORBEL_ERROR("No instance ID can be issued: every run-time instance ID has been used");
+        return 0;
+    }
+    g_InstanceIDCounter -= 2;
+    return g_InstanceIDCounter;
+}
+
+void SetInstanceIDCounterForTests(int counter)
+{
+    g_InstanceIDCounter = counter;
 }
 
 int ReserveInstanceIDRange()
 {
-    if (gInstanceIDCounter >= kReservedRunTimeInstanceID + 1)
-        gInstanceIDCounter = kReservedRunTimeInstanceID;
+    if (g_InstanceIDCounter >= kReservedRunTimeInstanceID + 1)
+        g_InstanceIDCounter = kReservedRunTimeInstanceID;
     return kReservedRunTimeInstanceID;
 }
 
@@ -223,10 +236,10 @@ void DestroyUnregisteredObject(Object* object)
 
 Object* FindObjectInInstanceIDMap(int instanceID)
 {
-    if (!gInstanceIDMap || !IsStorableInstanceID(instanceID))
+    if (!g_InstanceIDMap || !IsStorableInstanceID(instanceID))
         return nullptr;
-    InstanceIDHashMap::const_iterator found = gInstanceIDMap->find(instanceID);
-    return found == gInstanceIDMap->end() ? nullptr : found->second;
+    InstanceIDHashMap::const_iterator found = g_InstanceIDMap->find(instanceID);
+    return found == g_InstanceIDMap->end() ? nullptr : found->second;
 }
 
 Object* ResolveNullable(int instanceID)
@@ -306,10 +319,10 @@ void DropLoadedInstanceIDs(int* instanceIDs, int count)
 
 void SetImmediateDestroyForbidden(bool forbidden)
 {
-    gImmediateDestroyForbidden = forbidden;
+    g_ImmediateDestroyForbidden = forbidden;
 }
 
 bool IsImmediateDestroyForbidden()
 {
-    return gImmediateDestroyForbidden;
+    return g_ImmediateDestroyForbidden;
 }

@@ -33,8 +33,11 @@ void UnlockObjectCreation();
 bool InsertIntoInstanceIDMap(Object* object);
 bool InsertIntoInstanceIDMapNoLock(Object* object);
 
-// Next run-time ID without an object and without locking (main thread only).
+// Next run-time ID without an object and without locking (main thread only); 0, with a report, once the
+// counter has reached the lowest int.
 int AllocateInstanceID();
+// Test hook: the next run-time ID is counter - 2.
+void SetInstanceIDCounterForTests(int counter);
 // Moves the counter to -10000 when it is -9999 or above; returns -10000.
 int ReserveInstanceIDRange();
 

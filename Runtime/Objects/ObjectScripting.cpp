@@ -1,105 +1,105 @@
 #include "Runtime/Objects/ObjectScripting.h"
 
 namespace {
-ObjectScripting* gObjectScripting = nullptr;
+ObjectScripting* g_ObjectScripting = nullptr;
 }
 
 void SetObjectScripting(ObjectScripting* scripting)
 {
-    gObjectScripting = scripting;
+    g_ObjectScripting = scripting;
 }
 
 ObjectScripting* GetObjectScripting()
 {
-    return gObjectScripting;
+    return g_ObjectScripting;
 }
 
 ScriptingClassPtr GetScriptClass(const Object& script)
 {
-    return gObjectScripting ? gObjectScripting->GetScriptClass(script) : nullptr;
+    return g_ObjectScripting ? g_ObjectScripting->GetScriptClass(script) : nullptr;
 }
 
 ScriptingClassPtr GetScriptingInstanceClass(const Component& behaviour)
 {
-    return gObjectScripting ? gObjectScripting->GetInstanceClass(behaviour) : nullptr;
+    return g_ObjectScripting ? g_ObjectScripting->GetInstanceClass(behaviour) : nullptr;
 }
 
 ScriptingClassPtr GetBehaviourScriptClass(const Component& behaviour)
 {
-    return gObjectScripting ? gObjectScripting->GetBehaviourScriptClass(behaviour) : nullptr;
+    return g_ObjectScripting ? g_ObjectScripting->GetBehaviourScriptClass(behaviour) : nullptr;
 }
 
 ScriptingClassPtr GetScriptingClassForClassID(int classID)
 {
-    return gObjectScripting ? gObjectScripting->GetClassForClassID(classID) : nullptr;
+    return g_ObjectScripting ? g_ObjectScripting->GetClassForClassID(classID) : nullptr;
 }
 
 bool ScriptingClassIsSubclassOf(ScriptingClassPtr klass, ScriptingClassPtr base)
 {
-    return gObjectScripting && klass && base && gObjectScripting->IsSubclassOf(klass, base);
+    return g_ObjectScripting && klass && base && g_ObjectScripting->IsSubclassOf(klass, base);
 }
 
 ScriptUpdateMethods GetScriptUpdateMethods(const Component& behaviour)
 {
-    return gObjectScripting ? gObjectScripting->GetUpdateMethods(behaviour) : ScriptUpdateMethods{};
+    return g_ObjectScripting ? g_ObjectScripting->GetUpdateMethods(behaviour) : ScriptUpdateMethods{};
 }
 
 int GetScriptStateCode(const Object& script)
 {
-    return gObjectScripting ? gObjectScripting->GetScriptStateCode(script) : -1;
+    return g_ObjectScripting ? g_ObjectScripting->GetScriptStateCode(script) : -1;
 }
 
 bool IsEditorScript(const Object& script)
 {
-    return gObjectScripting && gObjectScripting->IsEditorScript(script);
+    return g_ObjectScripting && g_ObjectScripting->IsEditorScript(script);
 }
 
 const char* GetScriptAssetClassName(const Object& script)
 {
-    const char* name = gObjectScripting ? gObjectScripting->GetScriptClassName(script) : nullptr;
+    const char* name = g_ObjectScripting ? g_ObjectScripting->GetScriptClassName(script) : nullptr;
     return name ? name : "";
 }
 
 Object* FindScriptForScriptingClass(ScriptingClassPtr klass)
 {
-    return gObjectScripting && klass ? gObjectScripting->FindScriptForClass(klass) : nullptr;
+    return g_ObjectScripting && klass ? g_ObjectScripting->FindScriptForClass(klass) : nullptr;
 }
 
 Object* FindScriptByClassName(const char* className)
 {
-    return gObjectScripting && className ? gObjectScripting->FindScriptByClassName(className) : nullptr;
+    return g_ObjectScripting && className ? g_ObjectScripting->FindScriptByClassName(className) : nullptr;
 }
 
 const char* GetScriptingClassName(ScriptingClassPtr klass)
 {
-    const char* name = gObjectScripting && klass ? gObjectScripting->GetNameOfClass(klass) : nullptr;
+    const char* name = g_ObjectScripting && klass ? g_ObjectScripting->GetNameOfClass(klass) : nullptr;
     return name ? name : "";
 }
 
 const char* GetScriptingClassNamespace(ScriptingClassPtr klass)
 {
-    const char* name = gObjectScripting && klass ? gObjectScripting->GetNamespaceOfClass(klass) : nullptr;
+    const char* name = g_ObjectScripting && klass ? g_ObjectScripting->GetNamespaceOfClass(klass) : nullptr;
     return name ? name : "";
 }
 
 void GetRequiredComponentTypes(ScriptingClassPtr klass, dynamic_array<ScriptingClassPtr>& types)
 {
-    if (gObjectScripting && klass)
-        gObjectScripting->GetRequiredComponents(klass, types);
+    if (g_ObjectScripting && klass)
+        g_ObjectScripting->GetRequiredComponents(klass, types);
 }
 
 ScriptingClassPtr GetParentTypeDisallowingMultipleInclusion(ScriptingClassPtr klass)
 {
-    return gObjectScripting && klass ? gObjectScripting->GetParentTypeDisallowingMultipleInclusion(klass) : nullptr;
+    return g_ObjectScripting && klass ? g_ObjectScripting->GetParentTypeDisallowingMultipleInclusion(klass) : nullptr;
 }
 
 void SetBehaviourScript(Component& behaviour, Object* script, ScriptingClassPtr klass)
 {
-    if (gObjectScripting)
-        gObjectScripting->SetBehaviourScript(behaviour, script, klass);
+    if (g_ObjectScripting)
+        g_ObjectScripting->SetBehaviourScript(behaviour, script, klass);
 }
 
 bool IsDestroyCallbackRunning(const Component& behaviour)
 {
-    return gObjectScripting && gObjectScripting->IsDestroyCallbackRunning(behaviour);
+    return g_ObjectScripting && g_ObjectScripting->IsDestroyCallbackRunning(behaviour);
 }

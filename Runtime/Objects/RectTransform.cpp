@@ -2,6 +2,7 @@
 
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/HierarchyWalk.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/SpriteLayoutSource.h"
@@ -20,7 +21,7 @@ const Vector2f kDefaultAnchor(0.5f, 0.5f);
 const Vector2f kDefaultSizeDelta(100.0f, 100.0f);
 const Vector2f kDefaultPivot(0.5f, 0.5f);
 
-ReapplyDrivenPropertiesCall gReapplyDrivenPropertiesCall = nullptr;
+ReapplyDrivenPropertiesCall g_ReapplyDrivenPropertiesCall = nullptr;
 
 bool IsRectTransform(const Object& object)
 {
@@ -43,7 +44,7 @@ void SendDimensionsChange(Component& component)
 
 void SetReapplyDrivenPropertiesCall(ReapplyDrivenPropertiesCall call)
 {
-    gReapplyDrivenPropertiesCall = call;
+    g_ReapplyDrivenPropertiesCall = call;
 }
 
 bool LayoutValuesApproximatelyEqual(const Vector2f& a, const Vector2f& b)
@@ -203,32 +204,18 @@ int RectTransform::UpdateRect()
 
 void RectTransform::UpdateRectAndNotify()
 {
-    if ((UpdateRect() & kRectChanged) == 0)
-        return;
-    UpdateChildRects(*this);
-    SendDimensionsChange(*this);
-}
-
-void RectTransform::UpdateChildRects(RectTransform& rectTransform)
-{
-    // A message handler may change the hierarchy, so the count is read again at every step.
-    for (size_t index = 0; index < rectTransform.GetChildrenCount(); ++index) {
-        Transform& child = rectTransform.GetChild(index);
-        if (!IsRectTransform(child))
-            continue;
-        RectTransform& rectChild = static_cast<RectTransform&>(child);
-        if ((rectChild.UpdateRect() & kRectChanged) == 0)
-            continue;
-        UpdateChildRects(rectChild);
-        SendDimensionsChange(rectChild);
-    }
+    // Rect transforms whose rect changed, and below them; each size message goes out once its subtree is laid out.
+    auto enter = [](Transform& transform, int, int&) {
+        return IsRectTransform(transform) && (static_cast<RectTransform&>(transform).UpdateRect() & kRectChanged) != 0;
+    };
+    WalkSubtree(*this, 0, enter, [](Transform& transform, int) { SendDimensionsChange(transform); });
 }
 
 void RectTransform::SendReapplyDrivenProperties()
 {
-    if (!ManagerContext::Get().GetManager(ManagerContext::kMonoManager) || !gReapplyDrivenPropertiesCall)
+    if (!ManagerContext::Get().GetManager(ManagerContext::kMonoManager) || !g_ReapplyDrivenPropertiesCall)
         return;
-    gReapplyDrivenPropertiesCall(*this);
+    g_ReapplyDrivenPropertiesCall(*this);
 }
 
 void RectTransform::RememberWorldRectBeforeReparent()

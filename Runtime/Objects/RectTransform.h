@@ -54,8 +54,6 @@ public:
     // Re-derives the local position and the cached rect; UpdateRectResult bits.
     int UpdateRect();
     void UpdateRectAndNotify();
-    // Lays out the rect-transform children again, deepest first for the size messages.
-    static void UpdateChildRects(RectTransform& rectTransform);
     void SendReapplyDrivenProperties();
     void KeepWorldRectAfterReparent(const Vector3f& worldPosition, const Rectf& rect);
 

@@ -1,7 +1,6 @@
 #include "Runtime/Objects/SceneManager.h"
 
 #include "Runtime/Foundation/Logging/ReportMessage.h"
-#include "Runtime/Foundation/Startup/StartupRegistration.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
@@ -18,8 +17,6 @@ namespace {
 SceneManager* g_SceneManager = nullptr;
 SceneLoader* g_SceneLoader = nullptr;
 const BuildSettingsQuery* g_BuildSettingsQuery = nullptr;
-
-StartupRegistrar g_SceneManagerRegistrar(&CreateSceneManager, &DestroySceneManager, kSceneManagerStartupOrder, nullptr);
 
 bool LoadModeUnloadsUnusedAssets(int loadMode)
 {

@@ -12,8 +12,6 @@
 class AsyncOperation;
 class Object;
 
-// Order of the scene manager's entry in the start-up registration table.
-constexpr int kSceneManagerStartupOrder = 0;
 
 // Load modes of SceneManager::LoadSceneAsync.
 enum SceneLoadMode : int

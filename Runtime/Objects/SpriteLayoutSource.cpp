@@ -1,20 +1,20 @@
 #include "Runtime/Objects/SpriteLayoutSource.h"
 
 namespace {
-SpriteLayoutSource* gSpriteLayoutSource = nullptr;
+SpriteLayoutSource* g_SpriteLayoutSource = nullptr;
 }
 
 void SetSpriteLayoutSource(SpriteLayoutSource* source)
 {
-    gSpriteLayoutSource = source;
+    g_SpriteLayoutSource = source;
 }
 
 SpriteLayoutSource* GetSpriteLayoutSource()
 {
-    return gSpriteLayoutSource;
+    return g_SpriteLayoutSource;
 }
 
 bool GetSpriteRendererLayout(const Component& spriteRenderer, SpriteLayout& layout)
 {
-    return gSpriteLayoutSource && gSpriteLayoutSource->GetSpriteLayout(spriteRenderer, layout);
+    return g_SpriteLayoutSource && g_SpriteLayoutSource->GetSpriteLayout(spriteRenderer, layout);
 }

@@ -1,9 +1,11 @@
 #include "Runtime/Objects/Transform.h"
 
+#include "Runtime/Foundation/Logging/Assert.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/HierarchyWalk.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/SceneManager.h"
 #include "Runtime/Serialize/TransferSlots.h"
@@ -18,19 +20,16 @@ constexpr float kMinAxisSqrLength = 0.00001f;
 constexpr float kMinInverseScale = 0.00001f;
 constexpr float kDegreesToRadians = 0.01745329238474369f;
 constexpr float kRadiansToDegrees = 57.2957763671875f;
-constexpr float kFullTurn = 6.2831854820251465f;
-constexpr float kFullTurnLimit = 6.283085346221924f;
-constexpr float kNegativeAngleLimit = -0.0001f;
 constexpr uint32_t kSupportsTransformChanged = 8;
 
 // Process-wide nesting of FindByPath; main thread only.
-int gFindByPathDepth = 0;
+int g_FindByPathDepth = 0;
 
 struct FindDepthGuard
 {
-    FindDepthGuard() { ++gFindByPathDepth; }
-    ~FindDepthGuard() { --gFindByPathDepth; }
-    bool Exceeded() const { return gFindByPathDepth > Transform::kMaxFindDepth; }
+    FindDepthGuard() { ++g_FindByPathDepth; }
+    ~FindDepthGuard() { --g_FindByPathDepth; }
+    bool Exceeded() const { return g_FindByPathDepth > Transform::kMaxFindDepth; }
 };
 
 void MultiplyMatrices(const Matrix4x4f& left, const Matrix4x4f& right, Matrix4x4f& out)
@@ -56,15 +55,6 @@ Quaternionf AxisAngleQuaternion(const Vector3f& unitAxis, float angle)
     return Quaternionf(unitAxis.x * halfSin, unitAxis.y * halfSin, unitAxis.z * halfSin, std::cos(angle * 0.5f));
 }
 
-float WrapEulerAngle(float angle)
-{
-    if (angle < kNegativeAngleLimit)
-        return angle + kFullTurn;
-    if (angle > kFullTurnLimit)
-        return angle - kFullTurn;
-    return angle;
-}
-
 bool IsNonFinite(float value)
 {
     uint32_t bits;
@@ -83,67 +73,6 @@ void SendEmptyMessage(GameObject* gameObject, const ComponentMessage& message)
         return;
     MessageData data;
     gameObject->SendMessage(message, data);
-}
-
-// A small stack that spills to the heap only for deep hierarchies.
-template <typename T> class InlineStack
-{
-public:
-    explicit InlineStack() : m_Spill(kMemTempAlloc) {}
-    void Push(const T& value)
-    {
-        if (m_Count < kInlineCount)
-            m_Inline[m_Count] = value;
-        else
-            m_Spill.push_back(value);
-        ++m_Count;
-    }
-    T& Top() { return m_Count <= kInlineCount ? m_Inline[m_Count - 1] : m_Spill[m_Count - 1 - kInlineCount]; }
-    T& operator[](size_t index) { return index < kInlineCount ? m_Inline[index] : m_Spill[index - kInlineCount]; }
-    void Pop()
-    {
-        if (m_Count > kInlineCount)
-            m_Spill.pop_back();
-        --m_Count;
-    }
-    bool Empty() const { return m_Count == 0; }
-    size_t Size() const { return m_Count; }
-
-private:
-    static constexpr size_t kInlineCount = 32;
-    T m_Inline[kInlineCount];
-    dynamic_array<T> m_Spill;
-    size_t m_Count = 0;
-};
-
-struct SubtreeWalkFrame
-{
-    Transform* transform;
-    size_t nextChild;
-    int childValue;
-};
-
-// Pre-order walk, parent before children and children in sibling order, without recursion: hierarchies can
-// be deeper than the call stack allows. visit (transform, value from the parent, value for its children)
-// answers whether to enter the children. The child count is read again at every step, because a visit may
-// change the hierarchy.
-template <typename Visit> void WalkSubtree(Transform& root, int value, Visit visit)
-{
-    InlineStack<SubtreeWalkFrame> stack;
-    int childValue = 0;
-    if (visit(root, value, childValue))
-        stack.Push(SubtreeWalkFrame{&root, 0, childValue});
-    while (!stack.Empty()) {
-        SubtreeWalkFrame& top = stack.Top();
-        if (top.nextChild >= top.transform->GetChildrenCount()) {
-            stack.Pop();
-            continue;
-        }
-        Transform& child = top.transform->GetChild(top.nextChild++);
-        const int inherited = top.childValue;
-        if (visit(child, inherited, childValue))
-            stack.Push(SubtreeWalkFrame{&child, 0, childValue});
-    }
 }
 
 // The transform and its ancestors, nearest first.
@@ -370,11 +299,8 @@ void Transform::SetLocalEulerAngles(const Vector3f& degrees, RotationOrder order
 
 Vector3f Transform::GetLocalEulerAngles(RotationOrder order) const
 {
-    const Vector3f radians = QuaternionToEuler(NormalizeRotationSafe(m_LocalRotation), order);
-    Vector3f degrees;
-    for (int axis = 0; axis < 3; ++axis)
-        degrees[axis] = WrapEulerAngle(radians[axis]) * kRadiansToDegrees;
-    return degrees;
+    // The conversion already wraps each angle into one turn.
+    return QuaternionToEuler(NormalizeRotationSafe(m_LocalRotation), order) * kRadiansToDegrees;
 }
 
 void Transform::SetLocalPositionRotationScale(const Vector3f& position, const Quaternionf& rotation,
@@ -625,12 +551,18 @@ void Transform::SetRotationWithoutNotification(const Quaternionf& rotation)
 
 void Transform::SetWorldRotationAndScale(const Matrix3x3f& target)
 {
+    const Vector3f previous = m_LocalScale;
     m_LocalScale = Vector3f(1.0f, 1.0f, 1.0f);
     Matrix3x3f inverse = GetWorldRotationAndScale();
     inverse.Invert();
     const Matrix3x3f scale = inverse * target;
     m_LocalScale = Vector3f(scale.Get(0, 0), scale.Get(1, 1), scale.Get(2, 2));
     UpdateScaleKind();
+    if (m_LocalScale == previous)
+        return;
+    // Silent like the other pending writes, but the cached matrices below must not outlive the old scale.
+    AddPendingChanges(kScaleChanged);
+    InvalidateCachesRecursively();
 }
 
 void Transform::SetPositionForLocalPoint(const Vector3f& worldPoint, const Vector3f& localPoint)
@@ -905,22 +837,39 @@ bool Transform::LinkToParent(Transform* parent)
         return true;
     if (parent && parent->IsChildOf(*this))
         return false;
-    if (m_Father)
-        m_Father->RemoveChild(this);
+    if (m_Father) {
+        const bool wasListed = m_Father->RemoveChild(this);
+        ORBEL_ASSERT_MSG(wasListed, "the parent must list the transform among its children");
+    }
     if (parent)
         parent->m_Children.push_back(this);
     m_Father = parent;
+    ORBEL_SLOW_ASSERT(ValidateLinks());
     return true;
 }
 
-void Transform::RemoveChild(Transform* child)
+bool Transform::RemoveChild(Transform* child)
 {
     for (size_t index = 0; index < m_Children.size(); ++index) {
         if (m_Children[index] == child) {
             m_Children.erase(m_Children.begin() + index);
-            return;
+            return true;
         }
     }
+    return false;
+}
+
+bool Transform::ValidateLinks() const
+{
+    for (const Transform* child : m_Children)
+        if (!child || child->m_Father != this)
+            return false;
+    if (!m_Father)
+        return true;
+    size_t listed = 0;
+    for (const Transform* sibling : m_Father->m_Children)
+        listed += sibling == this ? 1 : 0;
+    return listed == 1;
 }
 
 void Transform::SetSiblingIndex(uint32_t index, bool notify)
@@ -932,8 +881,10 @@ void Transform::SetSiblingIndex(uint32_t index, bool notify)
     if (index < count && siblings[index] == this)
         return;
     const size_t target = index < count ? index : count - 1;
-    m_Father->RemoveChild(this);
+    const bool wasListed = m_Father->RemoveChild(this);
+    ORBEL_ASSERT_MSG(wasListed, "the parent must list the transform among its children");
     siblings.insert(siblings.begin() + target, this);
+    ORBEL_SLOW_ASSERT(ValidateLinks());
     if (notify)
         SendTransformChanged(kSiblingOrderChanged);
 }

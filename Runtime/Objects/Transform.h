@@ -154,8 +154,13 @@ public:
     // one's and sets the parent; no pose change, message or activation refresh. Refused (false) for itself
     // or one of its descendants as parent.
     bool LinkToParent(Transform* parent);
-    // Removes the child from the child list, keeping the order of the others; nothing else.
-    void RemoveChild(Transform* child);
+    // Removes the child from the child list, keeping the order of the others; nothing else. False when it was
+    // not listed.
+    bool RemoveChild(Transform* child);
+    // The link invariants as seen from this transform: every child is set and names it as its parent, and the
+    // parent lists it exactly once (a child listed twice shows when that child is checked). Checked after link
+    // changes in the slow-check builds, and by tests.
+    bool ValidateLinks() const;
     void SetSiblingIndex(uint32_t index, bool notify);
     int GetSiblingIndex() const;
     Transform& GetRoot();

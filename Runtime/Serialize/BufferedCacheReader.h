@@ -167,6 +167,27 @@ public:
         const bool pastRange = position > m_RangeEnd || size > m_RangeEnd - position;
         if (!pastData && !pastRange && position >= m_RangeStart)
             return;
+        ReportCorruption();
+    }
+
+    // The one rule for a stored count of elements whose data starts at the cursor, in every reading mode: it
+    // must not be negative, and that many elements of at least elementBytes each (one byte at least) must fit
+    // in what the range still holds. A count that breaks it raises the corruption report; the caller then
+    // keeps its field as it was.
+    bool CheckStoredCount(int64_t count, size_t elementBytes)
+    {
+        if (m_OutOfBounds)
+            return false;
+        const size_t perElement = elementBytes > 0 ? elementBytes : 1;
+        if (count >= 0 && static_cast<uint64_t>(count) <= GetBytesLeft() / perElement)
+            return true;
+        ReportCorruption();
+        return false;
+    }
+
+private:
+    void ReportCorruption()
+    {
         EngineString message("The file '");
         message += m_Cache->GetPathName();
         message += "' is corrupted! Remove it and launch orbel again!\n[Position out of bounds!]";
@@ -175,6 +196,7 @@ public:
         m_BlockEnd = m_Cursor; // every later read takes the slow path and gets zeros
     }
 
+public:
     void SetResourceImages(ResourceImage* const images[kResourceImageCount])
     {
         for (int index = 0; index < kResourceImageCount; ++index)

@@ -10,7 +10,6 @@
 template <int kCount> struct FloatComponentsSerializeTraits
 {
     static constexpr bool kMayHoldReferences = false;
-    static constexpr size_t kMinimumStoredSize = kCount * sizeof(float);
 
     template <typename TransferFunction>
     static void TransferComponents(float* const (&components)[kCount], TransferFunction& transfer)

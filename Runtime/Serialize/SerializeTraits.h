@@ -33,21 +33,6 @@ template <typename T> struct SerializeTraits
     }
 };
 
-// The fewest bytes one stored element of T takes. Readers check an array's stored count against it, so a
-// hostile count cannot make them allocate far more elements than the data could fill. A traits or class type
-// states its own kMinimumStoredSize; otherwise one byte is assumed.
-template <typename T> constexpr size_t MinimumStoredSize()
-{
-    if constexpr (std::is_arithmetic_v<T>)
-        return sizeof(T);
-    else if constexpr (requires { SerializeTraits<T>::kMinimumStoredSize; })
-        return SerializeTraits<T>::kMinimumStoredSize;
-    else if constexpr (requires { T::kMinimumStoredSize; })
-        return T::kMinimumStoredSize;
-    else
-        return 1;
-}
-
 // Values of 1, 2, 4 and 8 bytes; the type name is what a fixed-size node of that type records.
 #define ORBEL_BASIC_SERIALIZE_TRAITS(Type, Name)                                                                       \
     template <> struct SerializeTraits<Type>                                                                           \
@@ -146,7 +131,6 @@ template <typename T> struct SerializeTraits<PPtr<T>>
         return EngineString("PPtr<") + (className ? className : "Object") + ">";
     }
     static constexpr bool kMayHoldReferences = true;
-    static constexpr size_t kMinimumStoredSize = sizeof(int32_t) + sizeof(int64_t); // m_FileID, m_PathID
     template <typename TransferFunction> static void Transfer(PPtr<T>& data, TransferFunction& transfer)
     {
         int instanceID = data.GetInstanceID();

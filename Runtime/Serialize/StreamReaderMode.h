@@ -4,13 +4,14 @@
 #include "Runtime/Serialize/ByteSwap.h"
 #include "Runtime/Serialize/FileReferenceMapping.h"
 #include "Runtime/Serialize/SerializeTraits.h"
+#include "Runtime/Serialize/StoredSize.h"
 #include "Runtime/Serialize/TransferBase.h"
 
 #include <type_traits>
 
 // The binary readers: the same reads, with every 2-, 4- and 8-byte value reversed in the swapped one. Sizes
 // and counts come from the data, so a string or array longer than what the range still holds is refused
-// through the cursor's bounds check (reported once) and the field keeps its value.
+// through the cursor's rule for stored counts (reported once) and the field keeps its value.
 template <typename Derived, bool kSwap> class StreamReaderMode : public TransferBase
 {
 public:
@@ -103,19 +104,13 @@ public:
 private:
     Derived& Self() { return static_cast<Derived&>(*this); }
 
-    // An int32 count of stored elements that must fit in what the range still holds.
-    bool ReadCount(size_t elementSize, size_t& count)
+    // An int32 count of stored elements, held to the cursor's rule for stored counts.
+    bool ReadCount(size_t elementBytes, size_t& count)
     {
         int32_t stored = 0;
         TransferBasicData(stored);
-        if (m_Cache.IsOutOfBounds())
+        if (!m_Cache.CheckStoredCount(stored, elementBytes))
             return false;
-        const size_t left = m_Cache.GetBytesLeft();
-        if (stored < 0 || static_cast<size_t>(stored) > left / elementSize) {
-            // Raises the corruption report of the cursor and zeroes what follows.
-            m_Cache.CheckBounds(m_Cache.GetPosition(), m_Cache.GetRangeEnd() - m_Cache.GetPosition() + 1);
-            return false;
-        }
         count = static_cast<size_t>(stored);
         return true;
     }

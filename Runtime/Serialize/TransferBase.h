@@ -21,8 +21,11 @@ public:
     void AddMetaFlag(uint32_t /*flags*/) {}
     // Only the builder and the stored-layout reader record versions; the other modes ignore them.
     void SetVersion(int /*version*/) {}
-    // Only the stored-layout reader meets older layouts; every other mode handles the current one.
-    bool IsStoredVersionAtMost(int /*version*/) const { return false; }
+    // Only the stored-layout reader meets older layouts. Every other mode handles the current one, so a
+    // class's one routine asks these in every mode: the data has the declared version and no older one.
+    bool IsCurrentVersion() const { return true; }
+    bool IsStoredVersion(int /*olderVersion*/) const { return false; }
+    bool IsStoredVersionAtMost(int /*olderVersion*/) const { return false; }
 
 protected:
     uint32_t m_Flags;

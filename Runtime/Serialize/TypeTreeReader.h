@@ -67,6 +67,7 @@ public:
             m_NodeStack.back().expectedType = typeName;
     }
     bool DidReadLastField() const { return m_DidRead; }
+    size_t GetObjectSize() const { return m_ObjectSize; }
 
     int BeginTransfer(const char* name, const char* typeName, ConversionFunction* converter, bool allowTypeMismatch)
     {
@@ -188,7 +189,7 @@ public:
         int32_t size = 0;
         if (!BeginArrayTransfer("Array", "Array", size))
             return false;
-        const bool read = size >= 0 && static_cast<size_t>(size) <= m_ObjectSize;
+        const bool read = m_Cache.CheckStoredCount(size, FewestElementBytes());
         if (read) {
             EngineString stored(static_cast<size_t>(size), '\0');
             if (HasPlainCharElements())
@@ -207,8 +208,7 @@ public:
         int32_t size = 0;
         if (!BeginArrayTransfer("Array", "Array", size))
             return;
-        // A stored count beyond the object's bytes cannot be real; leave the array as it was.
-        if (size >= 0 && static_cast<size_t>(size) <= m_ObjectSize &&
+        if (m_Cache.CheckStoredCount(size, FewestElementBytes()) &&
             ResizeStoredArray(data, static_cast<size_t>(size), GetMemoryLabel())) {
             for (size_t index = 0; index < data.size() && !m_Cache.IsOutOfBounds(); ++index)
                 Transfer(data[index], "data");
@@ -233,9 +233,10 @@ public:
         if (!BeginArrayTransfer(name, "TypelessData", stored))
             return;
         const size_t afterSize = m_NodeStack.back().dataPosition + 4;
+        const size_t elementBytes = FewestElementBytes();
         EndArrayTransfer();
         m_Cache.SetPosition(afterSize);
-        size = stored > 0 && static_cast<size_t>(stored) <= m_ObjectSize ? static_cast<uint32_t>(stored) : 0;
+        size = m_Cache.CheckStoredCount(stored, elementBytes) ? static_cast<uint32_t>(stored) : 0;
     }
     void TransferTypelessData(uint32_t size, void* destination)
     {
@@ -268,6 +269,29 @@ private:
     static bool HasFixedSizeWithoutAlignment(const TypeTreeNode& node)
     {
         return node.m_ByteSize != -1 && (node.m_MetaFlag & (kAlignBytesFlag | kAnyChildAlignsFlag)) == 0;
+    }
+
+    // The fewest bytes a stored node's data takes: its size when fixed, the count alone for an array, else
+    // what its children take at least.
+    static size_t FewestStoredBytes(TypeTreeIterator node)
+    {
+        const TypeTreeNode& record = node.Node();
+        if (HasFixedSize(record))
+            return record.m_ByteSize > 0 ? static_cast<size_t>(record.m_ByteSize) : 0;
+        if (record.m_IsArray)
+            return sizeof(int32_t);
+        size_t total = 0;
+        for (TypeTreeIterator child = node.FirstChild(); !child.IsNull(); child = child.NextSibling())
+            total += FewestStoredBytes(child);
+        return total;
+    }
+
+    // The same for one element of the open array, as the stored tree describes it.
+    size_t FewestElementBytes() const
+    {
+        const TypeTreeIterator size = m_NodeStack.back().node.FirstChild();
+        const TypeTreeIterator element = size.IsNull() ? size : size.NextSibling();
+        return element.IsNull() ? 0 : FewestStoredBytes(element);
     }
 
     // The open array stores "char" elements of one byte: the text can be read in one piece.

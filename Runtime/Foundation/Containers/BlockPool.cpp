@@ -10,7 +10,7 @@
 namespace {
 const uint32_t kBubbleGranularity = 4096;
 
-dynamic_array<BlockPool*>* s_RegisteredBlockPools = nullptr;
+dynamic_array<BlockPool*>* g_RegisteredBlockPools = nullptr;
 
 // Registered pools are released by the destroy run at shutdown.
 StartupRegistrar g_BlockPoolListRegistrar(CreateBlockPoolList, DestroyBlockPoolList, 0, nullptr);
@@ -107,37 +107,37 @@ bool RegisterBlockPool(BlockPool* pool)
 {
     if (!pool)
         return false;
-    if (!s_RegisteredBlockPools) {
+    if (!g_RegisteredBlockPools) {
         ReportMessage("Block pool registered before the pool list exists", 0, "", __LINE__, kReportError);
         return false;
     }
-    size_t before = s_RegisteredBlockPools->size();
-    s_RegisteredBlockPools->push_back(pool);
-    return s_RegisteredBlockPools->size() > before;
+    size_t before = g_RegisteredBlockPools->size();
+    g_RegisteredBlockPools->push_back(pool);
+    return g_RegisteredBlockPools->size() > before;
 }
 
 const dynamic_array<BlockPool*>* GetRegisteredBlockPools()
 {
-    return s_RegisteredBlockPools;
+    return g_RegisteredBlockPools;
 }
 
 void CreateBlockPoolList(void*)
 {
-    if (!s_RegisteredBlockPools)
-        s_RegisteredBlockPools = NewWithLabel<dynamic_array<BlockPool*>>(kMemPoolAlloc, kMemPoolAlloc);
+    if (!g_RegisteredBlockPools)
+        g_RegisteredBlockPools = NewWithLabel<dynamic_array<BlockPool*>>(kMemPoolAlloc, kMemPoolAlloc);
 }
 
 void DestroyBlockPoolList(void*)
 {
-    if (!s_RegisteredBlockPools)
+    if (!g_RegisteredBlockPools)
         return;
-    for (BlockPool*& pool : *s_RegisteredBlockPools) {
+    for (BlockPool*& pool : *g_RegisteredBlockPools) {
         if (!pool)
             continue;
         pool->ReleaseBubbles();
         DeleteWithLabel(pool, kMemPoolAlloc);
         pool = nullptr;
     }
-    DeleteWithLabel(s_RegisteredBlockPools, kMemPoolAlloc);
-    s_RegisteredBlockPools = nullptr;
+    DeleteWithLabel(g_RegisteredBlockPools, kMemPoolAlloc);
+    g_RegisteredBlockPools = nullptr;
 }

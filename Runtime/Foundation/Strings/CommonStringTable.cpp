@@ -110,7 +110,7 @@ const char kCommonStringBlock[] = "AABB\0"
 static_assert(sizeof(kCommonStringBlock) == kCommonStringBlockSize, "the block layout is stored in files");
 
 namespace {
-CommonStringTable* s_CommonStringTable = nullptr;
+CommonStringTable* g_CommonStringTable = nullptr;
 
 // The table lives from the start-up create run to the destroy run at shutdown.
 StartupRegistrar g_CommonStringTableRegistrar(CommonStringTable::Create, CommonStringTable::Destroy, 0, nullptr);
@@ -153,35 +153,35 @@ CommonStringTable::CommonStringTable()
 
 CommonStringTable* CommonStringTable::Get()
 {
-    return s_CommonStringTable;
+    return g_CommonStringTable;
 }
 
 void CommonStringTable::Create(void*)
 {
-    if (s_CommonStringTable)
+    if (g_CommonStringTable)
         return;
     void* block = AllocateWithLabel(sizeof(CommonStringTable), kMemString, 16, "", __LINE__);
     if (!block)
         return;
     CommonStringTable* table = new (block) CommonStringTable();
     FillBuckets(table->m_Buckets);
-    s_CommonStringTable = table;
+    g_CommonStringTable = table;
 }
 
 void CommonStringTable::Destroy(void*)
 {
-    if (!s_CommonStringTable)
+    if (!g_CommonStringTable)
         return;
-    s_CommonStringTable->~CommonStringTable();
-    FreeWithLabel(s_CommonStringTable, kMemString);
-    s_CommonStringTable = nullptr;
+    g_CommonStringTable->~CommonStringTable();
+    FreeWithLabel(g_CommonStringTable, kMemString);
+    g_CommonStringTable = nullptr;
 }
 
 const char* CommonStringTable::Find(const char* text)
 {
     if (!text || IsInCommonStringBlock(text))
         return text;
-    return s_CommonStringTable ? s_CommonStringTable->FindInBuckets(text) : nullptr;
+    return g_CommonStringTable ? g_CommonStringTable->FindInBuckets(text) : nullptr;
 }
 
 const char* CommonStringTable::FindInBuckets(const char* text) const

@@ -8,10 +8,10 @@ namespace {
 // The calls one pass made, without the awakes and deactivations that happened on the way.
 std::vector<std::string> RunPass(BehaviourUpdateList& list)
 {
-    gGameObjectLog.clear();
+    g_GameObjectLog.clear();
     list.Update();
     std::vector<std::string> calls;
-    for (const std::string& entry : gGameObjectLog)
+    for (const std::string& entry : g_GameObjectLog)
         if (entry.find(":awake") == std::string::npos && entry.find(":deactivate") == std::string::npos)
             calls.push_back(entry);
     return calls;
@@ -61,9 +61,9 @@ TEST_F(UpdateListTest, ListsAreCreatedWithTheBehaviourClassAndCallBySortKey)
     EXPECT_EQ(RunUpdatePass(),
               (std::vector<std::string>{"Early:update", "Default:update", "Default2:update", "Late:update"}))
         << "engine components do not join the Update list";
-    gGameObjectLog.clear();
+    g_GameObjectLog.clear();
     GetExtraUpdateBehaviourManager()->Update();
-    EXPECT_TRUE(gGameObjectLog.empty());
+    EXPECT_TRUE(g_GameObjectLog.empty());
 }
 
 TEST_F(UpdateListTest, ScriptsJoinOnlyTheListsOfTheirMethods)
@@ -72,9 +72,9 @@ TEST_F(UpdateListTest, ScriptsJoinOnlyTheListsOfTheirMethods)
     EXPECT_FALSE(onlyLate->GetNodes().IsInUpdateList());
     EXPECT_FALSE(onlyLate->GetNodes().IsInFixedUpdateList());
     EXPECT_TRUE(onlyLate->GetNodes().IsInLateUpdateList());
-    gGameObjectLog.clear();
+    g_GameObjectLog.clear();
     GetLateUpdateBehaviourManager()->Update();
-    EXPECT_EQ(gGameObjectLog, std::vector<std::string>{"OnlyLate:late"});
+    EXPECT_EQ(g_GameObjectLog, std::vector<std::string>{"OnlyLate:late"});
 }
 
 TEST_F(UpdateListTest, MembersJoiningDuringAPassWaitForTheNextOne)

@@ -87,38 +87,38 @@ TEST_F(ClassRegistry, DerivedClassListsAreInAscendingOrder)
 }
 
 namespace {
-std::vector<std::string> gStageLog;
+std::vector<std::string> g_StageLog;
 void LogFirst()
 {
-    gStageLog.push_back("first");
+    g_StageLog.push_back("first");
 }
 void LogSecond()
 {
-    gStageLog.push_back("second");
+    g_StageLog.push_back("second");
 }
 void LogLate()
 {
-    gStageLog.push_back("late");
+    g_StageLog.push_back("late");
 }
 void LogLow()
 {
-    gStageLog.push_back("low");
+    g_StageLog.push_back("low");
 }
 void LogHigh()
 {
-    gStageLog.push_back("high");
+    g_StageLog.push_back("high");
 }
 // Records a class with a higher ID while the stage runs.
 void RecordLateClass()
 {
-    gStageLog.push_back("recorder");
+    g_StageLog.push_back("recorder");
     RegisterClassCallbacks(320, nullptr, &LogLate, nullptr, nullptr);
 }
 } // namespace
 
 TEST_F(ClassRegistry, DuplicateCallbackRecordIsReportedAndReplaces)
 {
-    gStageLog.clear();
+    g_StageLog.clear();
     RegisterClassCallbacks(250, nullptr, &LogFirst, nullptr, nullptr);
     ReportCapture capture;
     RegisterClassCallbacks(250, nullptr, &LogSecond, nullptr, nullptr);
@@ -128,29 +128,29 @@ TEST_F(ClassRegistry, DuplicateCallbackRecordIsReportedAndReplaces)
     EXPECT_EQ(text.find(message, text.find(message) + 1), std::string::npos);
 
     InitializeAllClasses();
-    EXPECT_EQ(gStageLog, std::vector<std::string>{"second"});
+    EXPECT_EQ(g_StageLog, std::vector<std::string>{"second"});
 }
 
 TEST_F(ClassRegistry, StagesRunInClassIDOrderAndSeeClassesAddedOnTheWay)
 {
-    gStageLog.clear();
+    g_StageLog.clear();
     RegisterClassCallbacks(310, nullptr, &LogHigh, &LogHigh, &LogHigh);
     RegisterClassCallbacks(260, nullptr, &RecordLateClass, nullptr, nullptr);
     RegisterClassCallbacks(250, nullptr, &LogLow, nullptr, &LogLow);
 
     InitializeAllClasses();
-    EXPECT_EQ(gStageLog, (std::vector<std::string>{"low", "recorder", "high", "late"}));
+    EXPECT_EQ(g_StageLog, (std::vector<std::string>{"low", "recorder", "high", "late"}));
 
-    gStageLog.clear();
+    g_StageLog.clear();
     PostInitializeAllClasses();
-    EXPECT_EQ(gStageLog, std::vector<std::string>{"high"});
+    EXPECT_EQ(g_StageLog, std::vector<std::string>{"high"});
 
-    gStageLog.clear();
+    g_StageLog.clear();
     CleanupAllClasses();
-    EXPECT_EQ(gStageLog, (std::vector<std::string>{"low", "high"}));
-    gStageLog.clear();
+    EXPECT_EQ(g_StageLog, (std::vector<std::string>{"low", "high"}));
+    g_StageLog.clear();
     InitializeAllClasses();
-    EXPECT_TRUE(gStageLog.empty());
+    EXPECT_TRUE(g_StageLog.empty());
 }
 
 TEST(ClassRegistryLifetime, RegistrationNeedsTheRegistry)

@@ -43,7 +43,7 @@ TEST_F(ComponentTest, DestroyingAComponentDeactivatesTellsRemovesAndDeletesIt)
     EXPECT_EQ(FindObjectInInstanceIDMap(instanceID), nullptr);
     EXPECT_THAT(ComponentNames(*gameObject), ElementsAre("Transform"));
     // Without a running deletion thread the component went at once.
-    EXPECT_EQ(gComponentDestructorsElsewhere.load(), 1);
+    EXPECT_EQ(g_ComponentDestructorsElsewhere.load(), 1);
 }
 
 TEST_F(ComponentTest, DestructionRefusalsReportAndChangeNothing)

@@ -51,12 +51,6 @@ bool MatchName(void* callUserData, void* matchData)
     return std::string(NameOf(callUserData)) == NameOf(matchData);
 }
 
-std::vector<std::pair<Object*, bool>> g_Destroyed;
-
-void RecordDestroy(Object* object, bool skipRemovalCheck)
-{
-    g_Destroyed.emplace_back(object, skipRemovalCheck);
-}
 } // namespace
 
 class DelayedCalls : public ObjectModelTest
@@ -70,12 +64,10 @@ protected:
         ManagerContext::Get().SetManager(ManagerContext::kDelayedCallManager, m_Manager);
         m_Target = Produce<TestOtherGlobalManager>();
         g_Log.clear();
-        g_Destroyed.clear();
     }
 
     void TearDown() override
     {
-        SetDelayedDestroyFunction(nullptr);
         ObjectModelTest::TearDown();
         SetTimeManagerView(nullptr);
     }
@@ -318,29 +310,22 @@ TEST_F(DelayedCalls, DeletingTheManagerEndsItsCallsAndEmptiesItsSlot)
     EXPECT_EQ(GetDelayedCallManager(), nullptr);
 }
 
-TEST_F(DelayedCalls, DelayedDestructionGoesThroughTheInstalledDestroy)
+TEST_F(DelayedCalls, DelayedDestructionDestroysTheObjectWhenDue)
 {
-    SetDelayedDestroyFunction(&RecordDestroy);
+    const int targetID = m_Target->GetInstanceID();
     DestroyObjectDelayed(m_Target, 1.0f);
     DestroyObjectDelayed(nullptr, 1.0f);
     m_Manager->Update(kDelayedCallAfterUpdate);
-    EXPECT_TRUE(g_Destroyed.empty());
+    EXPECT_NE(FindObjectInInstanceIDMap(targetID), nullptr);
     m_Clock.SetAll(1.0);
     m_Manager->Update(kDelayedCallFixedStep);
-    EXPECT_EQ(g_Destroyed, (std::vector<std::pair<Object*, bool>>{{m_Target, false}}));
+    EXPECT_EQ(FindObjectInInstanceIDMap(targetID), nullptr);
+    m_Target = nullptr;
     EXPECT_EQ(m_Manager->GetCallCount(), 0u) << "the null object's call is dropped";
 }
 
-TEST_F(DelayedCalls, WithoutADestroyOrAManagerNothingIsDestroyedAndCleanupsRun)
+TEST_F(DelayedCalls, WithoutAManagerNothingIsScheduledAndTheCleanupRuns)
 {
-    DestroyObjectDelayed(m_Target, 0.0f);
-    {
-        ReportCapture capture;
-        m_Manager->Update(kDelayedCallAfterUpdate);
-        EXPECT_TRUE(capture.Contains("no destroy function"));
-    }
-    EXPECT_NE(FindObjectInInstanceIDMap(m_Target->GetInstanceID()), nullptr);
-
     ManagerContext::Get().SetManager(ManagerContext::kDelayedCallManager, nullptr);
     ReportCapture capture;
     CallDelayed(&RecordRun, m_Target, 0.0f, const_cast<char*>("orphan"), 0.0f, &RecordCleanup);

@@ -39,19 +39,19 @@ TEST_F(Activation, ActivatingAParentWakesChildrenFirstInQueueOrder)
     AddComponent<TestScriptBehaviour>(parent);
     AddComponent<TestRenderer>(parent);
     AddComponent<TestRenderer>(child);
-    gGameObjectLog.clear();
+    g_GameObjectLog.clear();
 
     parent->Activate();
     // Scripts wake last; other components in the order the walk queued them, children before the parent.
-    EXPECT_EQ(gGameObjectLog, (std::vector<std::string>{"Child.Renderer:awake 8", "Parent.Renderer:awake 8",
-                                                        "Parent.MonoBehaviour:awake 8"}));
+    EXPECT_EQ(g_GameObjectLog, (std::vector<std::string>{"Child.Renderer:awake 8", "Parent.Renderer:awake 8",
+                                                         "Parent.MonoBehaviour:awake 8"}));
 
-    gGameObjectLog.clear();
+    g_GameObjectLog.clear();
     parent->Activate();
-    EXPECT_TRUE(gGameObjectLog.empty()) << "already active";
+    EXPECT_TRUE(g_GameObjectLog.empty()) << "already active";
 
     parent->Deactivate(kDeactivateNormal);
-    EXPECT_EQ(gGameObjectLog,
+    EXPECT_EQ(g_GameObjectLog,
               (std::vector<std::string>{"Child.Renderer:deactivate 0", "Parent.MonoBehaviour:deactivate 0",
                                         "Parent.Renderer:deactivate 0"}));
     EXPECT_FALSE(parent->IsSelfActive());
@@ -64,15 +64,15 @@ TEST_F(Activation, DeactivatingUnderAnInactiveAncestorOnlyClearsTheSwitch)
     GameObject* child = CreateGameObject("Child", parent);
     AddComponent<TestRenderer>(child);
     parent->SetActive(false);
-    gGameObjectLog.clear();
+    g_GameObjectLog.clear();
 
     child->SetActive(false);
     EXPECT_FALSE(child->IsSelfActive());
-    EXPECT_TRUE(gGameObjectLog.empty());
+    EXPECT_TRUE(g_GameObjectLog.empty());
 
     parent->SetActive(true);
     EXPECT_FALSE(child->IsActive());
-    EXPECT_TRUE(gGameObjectLog.empty()) << "the switched-off child stays asleep";
+    EXPECT_TRUE(g_GameObjectLog.empty()) << "the switched-off child stays asleep";
 }
 
 TEST_F(Activation, SetActiveRecursivelySwitchesTheWholeHierarchy)
@@ -81,16 +81,64 @@ TEST_F(Activation, SetActiveRecursivelySwitchesTheWholeHierarchy)
     GameObject* child = CreateGameObject("Child", root, false);
     GameObject* grandchild = CreateGameObject("Grandchild", child, false);
     AddComponent<TestRenderer>(grandchild);
-    gGameObjectLog.clear();
+    g_GameObjectLog.clear();
 
     root->SetActiveRecursively(true);
     EXPECT_TRUE(child->IsActive());
     EXPECT_TRUE(grandchild->IsActive());
-    EXPECT_EQ(gGameObjectLog, std::vector<std::string>{"Grandchild.Renderer:awake 8"});
+    EXPECT_EQ(g_GameObjectLog, std::vector<std::string>{"Grandchild.Renderer:awake 8"});
 
     root->SetActiveRecursively(false);
     EXPECT_FALSE(grandchild->IsSelfActive());
     EXPECT_FALSE(root->IsActive());
+}
+
+TEST_F(Activation, WalksOfAVeryDeepHierarchyDoNotUseTheCallStack)
+{
+    // Switched on the way a copy is, without an awake: every active state is still unknown. The model has no
+    // name of its own, so the copies share no counted text.
+    constexpr size_t kDepth = 200000;
+    GameObject* model = Produce<GameObject>();
+    model->SetActive(true);
+    ASSERT_TRUE(model->IsActive());
+    std::vector<GameObject*> chain(kDepth);
+    for (GameObject*& gameObject : chain) {
+        gameObject = Produce<GameObject>();
+        gameObject->AppendComponentRaw(Produce<Transform>());
+        model->CopyProperties(*gameObject);
+    }
+    // Linked from the bottom, so that each link's cycle test starts at a root.
+    for (size_t index = kDepth - 1; index > 0; --index)
+        ASSERT_TRUE(chain[index]->QueryTransform()->LinkToParent(chain[index - 1]->QueryTransform()));
+    GameObject* root = chain.front();
+    GameObject* leaf = chain.back();
+    leaf->SetName("Leaf");
+    AddComponent<TestRenderer>(leaf);
+    EXPECT_TRUE(leaf->IsActive());
+    EXPECT_EQ(root->GetActiveCache(), 1);
+    EXPECT_TRUE(leaf->IsActiveIgnoringCache());
+    g_GameObjectLog.clear();
+
+    root->Deactivate(kDeactivateNormal);
+    EXPECT_FALSE(leaf->IsActive());
+    EXPECT_FALSE(leaf->IsActiveIgnoringCache());
+    EXPECT_EQ(g_GameObjectLog, std::vector<std::string>{"Leaf.Renderer:deactivate 0"});
+
+    root->Activate();
+    EXPECT_TRUE(leaf->IsActive());
+    EXPECT_TRUE(leaf->GetActiveListNode().IsLinked());
+    EXPECT_EQ(g_GameObjectLog.back(), "Leaf.Renderer:awake 8");
+    ComponentPtrArray found;
+    root->CollectComponentsInChildren(false, Transform::kClassID, found);
+    EXPECT_EQ(found.size(), kDepth);
+
+    root->SetActiveRecursively(false);
+    EXPECT_FALSE(leaf->IsSelfActive());
+    found.clear();
+    root->CollectComponentsInChildren(false, Transform::kClassID, found);
+    EXPECT_TRUE(found.empty());
+    root->CollectComponentsInHierarchy(TestRenderer::kClassID, found);
+    EXPECT_EQ(found.size(), 1u);
 }
 
 TEST_F(Activation, ReentrantActivationIsReportedAndLeftToTheOuterWalk)
@@ -112,12 +160,12 @@ TEST_F(Activation, RefreshActiveStateFollowsANewParent)
     GameObject* inactiveParent = CreateGameObject("Parent", nullptr, false);
     GameObject* child = CreateGameObject("Child");
     AddComponent<TestRenderer>(child);
-    gGameObjectLog.clear();
+    g_GameObjectLog.clear();
 
     child->QueryTransform()->LinkToParent(inactiveParent->QueryTransform());
     child->RefreshActiveState();
     EXPECT_FALSE(child->IsActive());
-    EXPECT_EQ(gGameObjectLog, std::vector<std::string>{"Child.Renderer:deactivate 0"});
+    EXPECT_EQ(g_GameObjectLog, std::vector<std::string>{"Child.Renderer:deactivate 0"});
 
     GameObject* neverAsked = Produce<GameObject>();
     neverAsked->RefreshActiveState();

@@ -14,9 +14,9 @@ public:
     int GetClassIDVirtual() const override { return ID; }
     void AwakeAfterLoad(int mode) override
     {
-        gGameObjectLog.push_back(std::string("-.") + GetClassName(*this) + ":awake " + std::to_string(mode));
+        g_GameObjectLog.push_back(std::string("-.") + GetClassName(*this) + ":awake " + std::to_string(mode));
     }
-    void CheckConsistency() override { gGameObjectLog.push_back(std::string("-.") + GetClassName(*this) + ":check"); }
+    void CheckConsistency() override { g_GameObjectLog.push_back(std::string("-.") + GetClassName(*this) + ":check"); }
 };
 
 using Rigidbody2D = AwakeRecorder<50, Component>;
@@ -43,7 +43,7 @@ protected:
         RegisterRecordingClass<Canvas>("Canvas", Component::kClassID);
         RegisterRecordingClass<AudioManager>("AudioManager", GlobalGameManager::kClassID);
         RegisterAllClasses();
-        gGameObjectLog.clear();
+        g_GameObjectLog.clear();
     }
 
     // Made the way a load makes objects: file instance IDs, not yet in the instance-ID map.
@@ -106,7 +106,7 @@ TEST_F(AwakeQueue, LoadedGroupIsPublishedAtOnceAndWokenBucketByBucketWithScripts
 
     queue.AwakeAll(5, false);
     const std::string script = "-.MonoBehaviour:awake 5";
-    EXPECT_EQ(gGameObjectLog,
+    EXPECT_EQ(g_GameObjectLog,
               (std::vector<std::string>{"-.AudioManager:awake 5", "-.TerrainData:awake 5", "-.Canvas:awake 5",
                                         "-.Rigidbody:awake 5", "-.BoxCollider2D:awake 5", "-.Animator:awake 5", script,
                                         script, script, script}));
@@ -134,14 +134,14 @@ TEST_F(AwakeQueue, ConsistencyChecksPrecedeEachBucketsAwakeningAndGoneObjectsAre
     DeleteObject(gone);
 
     queue.AwakeAll(0, true);
-    EXPECT_EQ(gGameObjectLog,
+    EXPECT_EQ(g_GameObjectLog,
               (std::vector<std::string>{"-.Rigidbody:check", "-.Rigidbody:check", "-.Rigidbody:awake 0",
                                         "-.Rigidbody:awake 0", "-.MonoBehaviour:check", "-.MonoBehaviour:awake 0"}));
 
     // Sorted by ascending instance ID (run-time IDs count down), woken with mode 3.
-    gGameObjectLog.clear();
+    g_GameObjectLog.clear();
     queue.AwakeAfterLoadSortedByID();
-    EXPECT_EQ(gGameObjectLog,
+    EXPECT_EQ(g_GameObjectLog,
               (std::vector<std::string>{"-.Rigidbody:awake 3", "-.Rigidbody:awake 3", "-.MonoBehaviour:awake 3"}));
     ASSERT_EQ(queue.GetBucket(5).size(), 3u);
     EXPECT_EQ(queue.GetBucket(5)[1].object, second);

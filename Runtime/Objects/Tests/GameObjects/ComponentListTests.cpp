@@ -14,11 +14,11 @@ TEST_F(ComponentList, AddedComponentsAreLinkedGivenHideFlagsAndWokenByActivity)
     GameObject* active = CreateGameObject("Active");
     GameObject* inactive = CreateGameObject("Inactive", nullptr, false);
     active->SetHideFlags(5);
-    gGameObjectLog.clear();
+    g_GameObjectLog.clear();
 
     TestRenderer* woken = AddComponent<TestRenderer>(active);
     TestRenderer* reset = AddComponent<TestRenderer>(inactive);
-    EXPECT_EQ(gGameObjectLog, (std::vector<std::string>{"Active.Renderer:awake 8", "Inactive.Renderer:awake 0"}));
+    EXPECT_EQ(g_GameObjectLog, (std::vector<std::string>{"Active.Renderer:awake 8", "Inactive.Renderer:awake 0"}));
     EXPECT_EQ(woken->GetGameObjectPtr(), active);
     EXPECT_EQ(woken->GetHideFlags(), 5);
     EXPECT_EQ(active->GetComponentClassIDAtIndex(1), TestRenderer::kClassID);
@@ -69,13 +69,13 @@ TEST_F(ComponentList, RemovedComponentLivesOnAndTheOthersAreTold)
     GameObject* gameObject = CreateGameObject("Owner");
     TestRenderer* listener = AddComponent<TestRenderer>(gameObject);
     TestMeshRenderer* removed = AddComponent<TestMeshRenderer>(gameObject);
-    gReceived.clear();
+    g_Received.clear();
 
     gameObject->RemoveComponentAtIndex(2);
     EXPECT_EQ(gameObject->GetComponentCount(), 2u);
     EXPECT_EQ(removed->GetGameObjectPtr(), nullptr);
     EXPECT_EQ(FindObjectInInstanceIDMap(removed->GetInstanceID()), removed);
-    EXPECT_EQ(gReceived, std::vector<std::string>{"Owner.Renderer<OnDidRemoveComponent 2>"});
+    EXPECT_EQ(g_Received, std::vector<std::string>{"Owner.Renderer<OnDidRemoveComponent 2>"});
     EXPECT_STREQ(removed->GetName(), "MeshRenderer") << "without a game object a component goes by its class";
     (void)listener;
 
@@ -118,19 +118,19 @@ TEST_F(ComponentList, LayerOutOfRangeIsRefusedAndValidChangesAreAnnounced)
 {
     GameObject* gameObject = CreateGameObject("Layered");
     AddComponent<TestRenderer>(gameObject);
-    gReceived.clear();
+    g_Received.clear();
 
     ReportCapture capture;
     gameObject->SetLayer(32);
     EXPECT_TRUE(
         capture.Contains("A game object can only be in one layer. The layer needs to be in the range [0...31]"));
     EXPECT_EQ(gameObject->GetLayer(), 0u);
-    EXPECT_TRUE(gReceived.empty());
+    EXPECT_TRUE(g_Received.empty());
 
     gameObject->SetLayer(31);
     gameObject->SetTag(3);
     EXPECT_EQ(gameObject->GetLayer(), 31u);
-    EXPECT_EQ(gReceived,
+    EXPECT_EQ(g_Received,
               (std::vector<std::string>{"Layered.Renderer<OnLayersChanged 0>", "Layered.Renderer<OnLayersChanged 0>"}));
 }
 

@@ -181,12 +181,12 @@ TEST_F(ComponentMessages, MatrixHoldsOwnHandlersAndScriptMessagesOfCatchAllClass
     EXPECT_EQ(CountClassBits(handler, 114), 46);
     EXPECT_FALSE(handler.HasHandler(kOnTransformChanged.messageID, 114));
 
-    gScriptQueries = 0;
-    gScriptQueryAnswer = true;
+    g_ScriptQueries = 0;
+    g_ScriptQueryAnswer = true;
     EXPECT_TRUE(handler.WillHandle(nullptr, 114, kOnBecameVisible.messageID));
-    EXPECT_EQ(gScriptQueries, 1);
+    EXPECT_EQ(g_ScriptQueries, 1);
     EXPECT_FALSE(handler.WillHandle(nullptr, 114, kOnTransformChanged.messageID));
-    EXPECT_EQ(gScriptQueries, 1) << "a message scripts can not handle is answered without asking";
+    EXPECT_EQ(g_ScriptQueries, 1) << "a message scripts can not handle is answered without asking";
     EXPECT_FALSE(handler.HasHandler(kOnBecameVisible.messageID, 120)) << "beyond the class tables";
 }
 
@@ -214,12 +214,12 @@ TEST_F(ComponentMessages, HandlerOfAnotherParameterTypeIsReportedAndNeverCalled)
     // Sent through a game object, the refused class never sees the message.
     GameObject* gameObject = CreateGameObject("Body");
     TestRenderer* renderer = AddComponent<TestRenderer>(gameObject);
-    gReceived.clear();
+    g_Received.clear();
     MessageData data(kMessageParameterCollision, 0);
     const MessageHandler& engineHandler = *GetMessageHandler();
     EXPECT_FALSE(engineHandler.HasHandler(kOnCollisionEnter.messageID, renderer->GetClassID()));
     gameObject->SendMessage(kOnCollisionEnter, data);
-    EXPECT_TRUE(gReceived.empty());
+    EXPECT_TRUE(g_Received.empty());
 }
 
 TEST_F(ComponentMessages, DerivedClassesInheritHandlersAndKeepTheirOwn)
@@ -233,13 +233,13 @@ TEST_F(ComponentMessages, DerivedClassesInheritHandlersAndKeepTheirOwn)
     GameObject* gameObject = CreateGameObject("Mesh");
     AddComponent<TestMeshRenderer>(gameObject);
     AddComponent<TestRenderer>(gameObject);
-    gReceived.clear();
+    g_Received.clear();
     MessageData empty;
     gameObject->SendMessage(kOnBecameVisible, empty);
     gameObject->SendMessage(kOnBecameInvisible, empty);
-    EXPECT_EQ(gReceived, (std::vector<std::string>{
-                             "Mesh.MeshRenderer<OnBecameVisible 0>", "Mesh.Renderer<OnBecameVisible 0>",
-                             "Mesh.MeshRenderer<own OnBecameInvisible>", "Mesh.Renderer<OnBecameInvisible 0>"}));
+    EXPECT_EQ(g_Received, (std::vector<std::string>{
+                              "Mesh.MeshRenderer<OnBecameVisible 0>", "Mesh.Renderer<OnBecameVisible 0>",
+                              "Mesh.MeshRenderer<own OnBecameInvisible>", "Mesh.Renderer<OnBecameInvisible 0>"}));
 }
 
 TEST_F(ComponentMessages, SendingReachesHandlingComponentsInListOrderAndSeesComponentsAddedOnTheWay)
@@ -247,7 +247,7 @@ TEST_F(ComponentMessages, SendingReachesHandlingComponentsInListOrderAndSeesComp
     GameObject* gameObject = CreateGameObject("Sender");
     TestScriptBehaviour* script = AddComponent<TestScriptBehaviour>(gameObject);
     TestRenderer* renderer = AddComponent<TestRenderer>(gameObject);
-    gReceived.clear();
+    g_Received.clear();
 
     MessageData data = MessageData::ForBool(true);
     gameObject->SendMessage(kOnApplicationFocus, data);
@@ -255,22 +255,22 @@ TEST_F(ComponentMessages, SendingReachesHandlingComponentsInListOrderAndSeesComp
     SendMessageToComponent(*renderer, kOnBecameVisible, data);
     SendMessageToComponent(*script, kOnBecameVisible, data);
     script->SendMessage(kOnBecameInvisible, data);
-    EXPECT_EQ(gReceived, (std::vector<std::string>{"Sender.MonoBehaviour<script OnApplicationFocus>",
-                                                   "Sender.Renderer<OnBecameVisible 100001>",
-                                                   "Sender.MonoBehaviour<script OnBecameVisible>",
-                                                   "Sender.MonoBehaviour<script OnBecameInvisible>",
-                                                   "Sender.Renderer<OnBecameInvisible 100001>"}));
+    EXPECT_EQ(g_Received, (std::vector<std::string>{"Sender.MonoBehaviour<script OnApplicationFocus>",
+                                                    "Sender.Renderer<OnBecameVisible 100001>",
+                                                    "Sender.MonoBehaviour<script OnBecameVisible>",
+                                                    "Sender.MonoBehaviour<script OnBecameInvisible>",
+                                                    "Sender.Renderer<OnBecameInvisible 100001>"}));
 
     // A handler that adds a component: the walk reads the list length again and reaches the newcomer.
-    gReceived.clear();
-    gScriptHook = [&](Component*) {
-        gScriptHook = nullptr;
+    g_Received.clear();
+    g_ScriptHook = [&](Component*) {
+        g_ScriptHook = nullptr;
         AddComponent<TestMeshRenderer>(gameObject);
     };
     gameObject->SendMessage(kOnBecameVisible, data);
-    EXPECT_EQ(gReceived, (std::vector<std::string>{"Sender.MonoBehaviour<script OnBecameVisible>",
-                                                   "Sender.Renderer<OnBecameVisible 100001>",
-                                                   "Sender.MeshRenderer<OnBecameVisible 100001>"}));
+    EXPECT_EQ(g_Received, (std::vector<std::string>{"Sender.MonoBehaviour<script OnBecameVisible>",
+                                                    "Sender.Renderer<OnBecameVisible 100001>",
+                                                    "Sender.MeshRenderer<OnBecameVisible 100001>"}));
 }
 
 TEST_F(ComponentMessages, WillHandleAsksScriptsOnlyForTheirMessages)
@@ -278,15 +278,15 @@ TEST_F(ComponentMessages, WillHandleAsksScriptsOnlyForTheirMessages)
     GameObject* gameObject = CreateGameObject("Asker");
     EXPECT_FALSE(gameObject->WillHandleMessage(kOnBecameVisible));
     AddComponent<TestScriptBehaviour>(gameObject);
-    gScriptQueryAnswer = false;
+    g_ScriptQueryAnswer = false;
     EXPECT_FALSE(gameObject->WillHandleMessage(kOnBecameVisible));
-    gScriptQueryAnswer = true;
+    g_ScriptQueryAnswer = true;
     EXPECT_TRUE(gameObject->WillHandleMessage(kOnBecameVisible));
     EXPECT_FALSE(gameObject->WillHandleMessage(kOnLayersChanged));
     AddComponent<TestRenderer>(gameObject);
-    gScriptQueries = 0;
+    g_ScriptQueries = 0;
     EXPECT_TRUE(gameObject->WillHandleMessage(kOnLayersChanged));
-    EXPECT_EQ(gScriptQueries, 0);
+    EXPECT_EQ(g_ScriptQueries, 0);
 }
 
 TEST_F(ComponentMessages, AllActiveGameObjectsReceiveABroadcastAndInactiveOnesDoNot)
@@ -296,10 +296,10 @@ TEST_F(ComponentMessages, AllActiveGameObjectsReceiveABroadcastAndInactiveOnesDo
     GameObject* child = CreateGameObject("Child", inactive);
     for (GameObject* gameObject : {first, inactive, child})
         AddComponent<TestRenderer>(gameObject);
-    gReceived.clear();
+    g_Received.clear();
     MessageData empty;
     SendMessageToAllActiveGameObjects(kOnBecameVisible, empty);
-    EXPECT_EQ(gReceived, std::vector<std::string>{"First.Renderer<OnBecameVisible 0>"});
+    EXPECT_EQ(g_Received, std::vector<std::string>{"First.Renderer<OnBecameVisible 0>"});
 }
 
 TEST_F(ComponentMessages, RegistrationRefusesUnnumberedMessagesAndLateCalls)

@@ -4,42 +4,43 @@
 #include <vector>
 
 namespace {
-std::vector<std::string> gLifeLog;
+std::vector<std::string> g_LifeLog;
 
 class RecordingObject : public EditorExtension
 {
 public:
     static constexpr int kClassID = 200;
     RecordingObject(int label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
-    ~RecordingObject() override { gLifeLog.push_back("destroyed"); }
+    ~RecordingObject() override { g_LifeLog.push_back("destroyed"); }
     int GetClassIDVirtual() const override { return kClassID; }
     void PrepareForDeletion() override
     {
-        gLifeLog.push_back("prepare, in map: " + std::to_string(FindObjectInInstanceIDMap(GetInstanceID()) != nullptr));
+        g_LifeLog.push_back("prepare, in map: " +
+                            std::to_string(FindObjectInInstanceIDMap(GetInstanceID()) != nullptr));
     }
     static void RegisterClass() { RegisterDerivedClass<RecordingObject, EditorExtension>("RecordingObject", false); }
 };
 
 void RecordEvent(void* userData, Object* object, ObjectEventKind kind)
 {
-    gLifeLog.push_back(std::string(static_cast<const char*>(userData)) + " kind " + std::to_string(kind) + ", id " +
-                       std::to_string(object->GetInstanceID() != 0));
+    g_LifeLog.push_back(std::string(static_cast<const char*>(userData)) + " kind " + std::to_string(kind) + ", id " +
+                        std::to_string(object->GetInstanceID() != 0));
 }
 
 struct ManagedWrapperLog
 {
     std::vector<std::string> calls;
 };
-ManagedWrapperLog* gWrapperLog = nullptr;
+ManagedWrapperLog* g_WrapperLog = nullptr;
 
 const ManagedWrapperCallbacks kLoggingWrapperCallbacks = {
     [](ManagedObjectPtr) -> uint32_t {
-        gWrapperLog->calls.push_back("pin");
+        g_WrapperLog->calls.push_back("pin");
         return 77u;
     },
-    [](uint32_t handle) { gWrapperLog->calls.push_back("free " + std::to_string(handle)); },
-    [](ManagedObjectPtr) { gWrapperLog->calls.push_back("clear native pointer"); },
-    [](ManagedObjectPtr) { gWrapperLog->calls.push_back("clear instance ID"); },
+    [](uint32_t handle) { g_WrapperLog->calls.push_back("free " + std::to_string(handle)); },
+    [](ManagedObjectPtr) { g_WrapperLog->calls.push_back("clear native pointer"); },
+    [](ManagedObjectPtr) { g_WrapperLog->calls.push_back("clear instance ID"); },
 };
 } // namespace
 
@@ -51,7 +52,7 @@ protected:
         ObjectModelTest::SetUp();
         RecordTestClass<RecordingObject>();
         RegisterAllClasses();
-        gLifeLog.clear();
+        g_LifeLog.clear();
     }
 };
 
@@ -64,8 +65,8 @@ TEST_F(Deletion, EventsFireBeforePreparationThenTheObjectIsFreed)
 
     DeleteObject(object);
 
-    EXPECT_EQ(gLifeLog, (std::vector<std::string>{"second kind 2, id 1", "first kind 2, id 1", "prepare, in map: 0",
-                                                  "destroyed"}));
+    EXPECT_EQ(g_LifeLog, (std::vector<std::string>{"second kind 2, id 1", "first kind 2, id 1", "prepare, in map: 0",
+                                                   "destroyed"}));
     EXPECT_EQ(FindObjectInInstanceIDMap(instanceID), nullptr);
     EXPECT_TRUE(m_Persistence.m_Unpersisted.empty());
 }
@@ -84,7 +85,7 @@ TEST_F(Deletion, LeavingTheRegistryZeroesTheIDAndEmptiesTheEventList)
     EXPECT_FALSE(object->HasEventList());
     EXPECT_EQ(FindObjectInInstanceIDMap(instanceID), nullptr);
     DestroyUnregisteredObject(object);
-    EXPECT_EQ(gLifeLog.back(), "destroyed");
+    EXPECT_EQ(g_LifeLog.back(), "destroyed");
 }
 
 TEST_F(Deletion, PersistentObjectsAreForgottenByTheirFileFirst)
@@ -109,7 +110,7 @@ TEST_F(Deletion, DeleteByInstanceIDKeepsTheFileRecord)
     Produce<RecordingObject>(21)->SetPersistent(true);
     DeleteObjectByInstanceID(21);
     EXPECT_EQ(FindObjectInInstanceIDMap(21), nullptr);
-    EXPECT_EQ(gLifeLog.back(), "destroyed");
+    EXPECT_EQ(g_LifeLog.back(), "destroyed");
 
     // An ID without an object in memory still reaches the file's records.
     DeleteObjectByInstanceID(23);
@@ -122,7 +123,7 @@ TEST_F(Deletion, DeleteByInstanceIDKeepsTheFileRecord)
 TEST_F(Deletion, ManagedWrapperIsDetachedWhenTheObjectLeaves)
 {
     ManagedWrapperLog log;
-    gWrapperLog = &log;
+    g_WrapperLog = &log;
     SetManagedWrapperCallbacks(&kLoggingWrapperCallbacks);
     int wrapper = 0;
 
@@ -133,6 +134,6 @@ TEST_F(Deletion, ManagedWrapperIsDetachedWhenTheObjectLeaves)
     DeleteObject(object);
 
     SetManagedWrapperCallbacks(nullptr);
-    gWrapperLog = nullptr;
+    g_WrapperLog = nullptr;
     EXPECT_EQ(log.calls, (std::vector<std::string>{"pin", "clear instance ID", "clear native pointer", "free 77"}));
 }

@@ -22,6 +22,30 @@ TEST_F(InstanceIDs, RunTimeIDsCountDownByTwoAndJumpPastTheReservedRange)
     EXPECT_EQ(AllocateInstanceID(), -10004);
 }
 
+TEST_F(InstanceIDs, TheCounterRefusesBeforeItWraps)
+{
+    constexpr int kLowest = std::numeric_limits<int>::min();
+    SetInstanceIDCounterForTests(kLowest + 4);
+    EXPECT_EQ(AllocateInstanceID(), kLowest + 2);
+    Object* last = Produce<TestGameObject>();
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->GetInstanceID(), kLowest);
+
+    ReportCapture capture;
+    EXPECT_EQ(Produce<TestGameObject>(), nullptr);
+    EXPECT_EQ(AllocateInstanceID(), 0);
+    EXPECT_TRUE(capture.Contains("No instance ID can be issued"));
+    EXPECT_EQ(InstanceIDMap::GetObjectCount(), 1u);
+    EXPECT_EQ(FindObjectInInstanceIDMap(kLowest), last);
+}
+
+TEST(ObjectRegistryStartup, ProducingBeforeTheRegistryExistsIsReported)
+{
+    ReportCapture capture;
+    EXPECT_EQ(ProduceObject(GameObject::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default), nullptr);
+    EXPECT_TRUE(capture.Contains("the object registry does not exist"));
+}
+
 TEST_F(InstanceIDs, ProducedObjectIsRegisteredWithItsClassAndLabel)
 {
     TestRectTransform* object = static_cast<TestRectTransform*>(

@@ -16,7 +16,7 @@
 #include <vector>
 
 // What the doubles and callbacks below saw, in order.
-inline std::vector<std::string> gSceneLog;
+inline std::vector<std::string> g_SceneLog;
 
 // A level manager under the render settings' name and slot that logs its reset and awake.
 class TestRenderSettings : public LevelGameManager
@@ -25,8 +25,8 @@ public:
     static constexpr int kClassID = 104;
     TestRenderSettings(int label, ObjectCreationMode mode) : LevelGameManager(label, mode) {}
     int GetClassIDVirtual() const override { return kClassID; }
-    void Reset() override { gSceneLog.push_back("RenderSettings:reset"); }
-    void AwakeAfterLoad(int mode) override { gSceneLog.push_back("RenderSettings:awake " + std::to_string(mode)); }
+    void Reset() override { g_SceneLog.push_back("RenderSettings:reset"); }
+    void AwakeAfterLoad(int mode) override { g_SceneLog.push_back("RenderSettings:awake " + std::to_string(mode)); }
     static void RegisterClass() { RegisterDerivedClass<TestRenderSettings, LevelGameManager>("RenderSettings", false); }
 };
 
@@ -71,7 +71,7 @@ public:
     AsyncOperation* CreateLoadSceneOperation(Scene& scene, const EngineString& levelFilePath, int loadMode,
                                              bool flag) override
     {
-        gSceneLog.push_back("create load " + std::string(levelFilePath.c_str()) + " mode " + std::to_string(loadMode) +
+        g_SceneLog.push_back("create load " + std::string(levelFilePath.c_str()) + " mode " + std::to_string(loadMode) +
                             (flag ? " flag" : ""));
         operations.push_back(std::make_unique<Operation>());
         Operation& operation = *operations.back();
@@ -83,7 +83,7 @@ public:
     }
     AsyncOperation* CreateUnloadUnusedAssetsOperation(bool) override
     {
-        gSceneLog.push_back("create unload unused");
+        g_SceneLog.push_back("create unload unused");
         operations.push_back(std::make_unique<Operation>());
         operations.back()->unloadsAssets = true;
         return Handle(*operations.back());
@@ -155,13 +155,13 @@ private:
 
 inline void LogActiveSceneChanged(Scene* previous, Scene* next)
 {
-    gSceneLog.push_back(std::string("active ") + (previous ? previous->GetName().c_str() : "-") + " -> " +
+    g_SceneLog.push_back(std::string("active ") + (previous ? previous->GetName().c_str() : "-") + " -> " +
                         next->GetName().c_str());
 }
 
 inline void LogSceneUnloading(Scene* scene)
 {
-    gSceneLog.push_back("unloading " + std::string(scene->GetName().c_str()));
+    g_SceneLog.push_back("unloading " + std::string(scene->GetName().c_str()));
 }
 
 // A fresh object model with the scene manager made by its start-up entry's callback, the doubles installed
@@ -172,7 +172,7 @@ protected:
     void SetUp() override
     {
         ObjectModelTest::SetUp();
-        gSceneLog.clear();
+        g_SceneLog.clear();
         RegisterClassCallbacks(TestRenderSettings::kClassID, &TestRenderSettings::RegisterClass, nullptr, nullptr,
                                nullptr);
         RegisterAllClasses();

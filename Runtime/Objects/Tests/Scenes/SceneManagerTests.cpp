@@ -79,7 +79,7 @@ TEST_F(SceneManagerTest, LoadingQueuesTheOperationAndForSingleLoadsTheUnusedAsse
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(scene->GetLoadState(), kSceneLoading);
     EXPECT_EQ(scene->GetSharedAssetsPath(), "sharedassets1.assets");
-    EXPECT_EQ(gSceneLog, (std::vector<std::string>{"create load level1 mode 0", "create unload unused"}));
+    EXPECT_EQ(g_SceneLog, (std::vector<std::string>{"create load level1 mode 0", "create unload unused"}));
     ASSERT_EQ(m_Loader.queue.size(), 2u);
     EXPECT_TRUE(m_Loader.queue[1]->unloadsAssets);
     EXPECT_EQ(m_Loader.queue[1]->references, 1) << "the creator's reference is released at once";
@@ -87,11 +87,11 @@ TEST_F(SceneManagerTest, LoadingQueuesTheOperationAndForSingleLoadsTheUnusedAsse
     m_Loader.ReleaseOperation(*operation);
     EXPECT_EQ(scene->GetLoadState(), kSceneLoaded);
 
-    gSceneLog.clear();
+    g_SceneLog.clear();
     Scene* additive = Manager().LoadSceneImmediately("Assets/B.unity", "level2", "", Hash128(), 2, 1);
     ASSERT_NE(additive, nullptr);
-    EXPECT_EQ(gSceneLog.front(), "create load level2 mode 1 flag");
-    EXPECT_EQ(std::count(gSceneLog.begin(), gSceneLog.end(), "create unload unused"), 0);
+    EXPECT_EQ(g_SceneLog.front(), "create load level2 mode 1 flag");
+    EXPECT_EQ(std::count(g_SceneLog.begin(), g_SceneLog.end(), "create unload unused"), 0);
     EXPECT_EQ(additive->GetLoadState(), kSceneLoaded);
     EXPECT_EQ(m_Loader.LiveOperations(), 0) << "every operation released";
 }
@@ -113,7 +113,7 @@ TEST_F(SceneManagerTest, UnloadingTheLastLoadedSceneIsRefused)
 {
     Scene* only = LoadScene("Assets/Only.unity", 4);
     GameObject* root = MakeGameObject("Root");
-    gSceneLog.clear();
+    g_SceneLog.clear();
     ReportCapture capture;
     EXPECT_FALSE(Manager().UnloadScene(*only));
     EXPECT_TRUE(
@@ -123,7 +123,7 @@ TEST_F(SceneManagerTest, UnloadingTheLastLoadedSceneIsRefused)
     EXPECT_EQ(Manager().GetActiveScene(), only);
     EXPECT_EQ(RootNames(*only), (std::vector<std::string>{"Root"}));
     EXPECT_EQ(FindObjectInInstanceIDMap(root->GetInstanceID()), root);
-    EXPECT_TRUE(gSceneLog.empty());
+    EXPECT_TRUE(g_SceneLog.empty());
 }
 
 TEST_F(SceneManagerTest, UnloadingTheActiveSceneActivatesTheFirstOtherLoadedScene)
@@ -138,9 +138,9 @@ TEST_F(SceneManagerTest, UnloadingTheActiveSceneActivatesTheFirstOtherLoadedScen
     const int renderSettingsID = first->GetLevelManagerID(ManagerContext::kRenderSettings);
     ASSERT_NE(renderSettingsID, 0);
 
-    gSceneLog.clear();
+    g_SceneLog.clear();
     EXPECT_TRUE(Manager().UnloadScene(*first));
-    EXPECT_EQ(gSceneLog, (std::vector<std::string>{"active First -> Second", "unloading First"}));
+    EXPECT_EQ(g_SceneLog, (std::vector<std::string>{"active First -> Second", "unloading First"}));
     EXPECT_EQ(Manager().GetActiveScene(), second);
     EXPECT_EQ(ManagerContext::Get().GetManager(ManagerContext::kRenderSettings),
               second->GetLevelManager(ManagerContext::kRenderSettings));
@@ -179,7 +179,7 @@ TEST_F(SceneManagerTest, ALoadingSceneCannotBeActivatedButStandsInForTheActiveSc
     EXPECT_EQ(seenActive, loading);
     EXPECT_EQ(Manager().GetActiveScene(), loading) << "the first finished scene becomes active";
     EXPECT_FALSE(Manager().SetActiveScene(loading)) << "already active";
-    EXPECT_EQ(gSceneLog.back(), "active - -> Level");
+    EXPECT_EQ(g_SceneLog.back(), "active - -> Level");
 }
 
 TEST_F(SceneManagerTest, LevelManagersAreTakenFromTheLoadOrMadeWhenMissing)
@@ -189,7 +189,7 @@ TEST_F(SceneManagerTest, LevelManagersAreTakenFromTheLoadOrMadeWhenMissing)
     Object* made = plain->GetLevelManager(ManagerContext::kRenderSettings);
     ASSERT_NE(made, nullptr);
     EXPECT_STREQ(made->GetName(), "RenderSettings");
-    EXPECT_EQ(gSceneLog, (std::vector<std::string>{"create load level mode 1 flag", "RenderSettings:reset",
+    EXPECT_EQ(g_SceneLog, (std::vector<std::string>{"create load level mode 1 flag", "RenderSettings:reset",
                                                    "RenderSettings:awake 0", "active - -> Plain"}));
     EXPECT_NE(plain->GetLevelManager(ManagerContext::kSceneSettings), nullptr);
     EXPECT_EQ(plain->GetLevelManager(ManagerContext::kLightmapSettings), nullptr) << "class not registered";
@@ -296,9 +296,9 @@ TEST_F(SceneManagerTest, UnloadingAllScenesKeepsOnlyLoadingOnesAndLeavesNoActive
         Manager().LoadSceneAsync("Assets/Third.unity", "level", "", Hash128(), -1, 1, false, &loading);
     const int managerID = first->GetLevelManagerID(ManagerContext::kSceneSettings);
 
-    gSceneLog.clear();
+    g_SceneLog.clear();
     Manager().UnloadAllScenes();
-    EXPECT_EQ(gSceneLog, (std::vector<std::string>{"unloading First", "unloading Second"}));
+    EXPECT_EQ(g_SceneLog, (std::vector<std::string>{"unloading First", "unloading Second"}));
     ASSERT_EQ(Manager().GetSceneCount(), 1u);
     EXPECT_EQ(Manager().GetSceneAt(0), loading);
     EXPECT_EQ(Manager().GetActiveScene(), nullptr);

@@ -2,6 +2,7 @@
 #include "Runtime/Objects/ComponentMessage.h"
 #include "Runtime/Objects/ObjectModelStartup.h"
 #include "Runtime/Objects/ObjectRegistry.h"
+#include "Runtime/Objects/SceneManager.h"
 
 #include <gtest/gtest.h>
 
@@ -30,12 +31,17 @@ TEST(ObjectModelStartup, EntriesStandInOrderAndTheRegistryExistsOnlyAfterTheTabl
     ASSERT_GE(registry, 0);
     EXPECT_GT(eventPool, registry);
     EXPECT_GT(messages, eventPool);
+    const int scenes = TableIndexOf(kStartupSceneManager);
+    EXPECT_GT(scenes, messages);
+    EXPECT_GT(TableIndexOf(kStartupComponentRequirementTables), scenes);
     EXPECT_EQ(InstanceIDMap::GetBucketCount(), 0u);
 
     RunStartupCreateCallbacks();
     EXPECT_EQ(InstanceIDMap::GetBucketCount(), InstanceIDMap::InitialBucketCount);
     EXPECT_EQ(GetMessageRegistrationList().size(), static_cast<size_t>(kBuiltinMessageCount));
+    EXPECT_NE(GetSceneManager(), nullptr);
 
     RunStartupDestroyCallbacks();
     EXPECT_EQ(InstanceIDMap::GetBucketCount(), 0u);
+    EXPECT_EQ(GetSceneManager(), nullptr);
 }

@@ -17,8 +17,8 @@
 
 // Component classes under the engine's IDs, names and bases, without behaviour of their own. Destructors
 // count where they ran, so tests can see that the deletion thread ran them.
-inline std::atomic<int> gComponentDestructorsOnDeletionThread{0};
-inline std::atomic<int> gComponentDestructorsElsewhere{0};
+inline std::atomic<int> g_ComponentDestructorsOnDeletionThread{0};
+inline std::atomic<int> g_ComponentDestructorsElsewhere{0};
 
 template <int ID, typename Base> class TestComponentClass : public Base
 {
@@ -27,7 +27,7 @@ public:
     TestComponentClass(int label, ObjectCreationMode mode) : Base(label, mode) {}
     ~TestComponentClass() override
     {
-        (IsBatchDeleteThread() ? gComponentDestructorsOnDeletionThread : gComponentDestructorsElsewhere).fetch_add(1);
+        (IsBatchDeleteThread() ? g_ComponentDestructorsOnDeletionThread : g_ComponentDestructorsElsewhere).fetch_add(1);
     }
     int GetClassIDVirtual() const override { return ID; }
     void Deactivate(DeactivateOperation operation) override
@@ -188,8 +188,8 @@ protected:
         FinishMessageRegistration();
         CreateComponentRequirementTables();
         SetObjectScripting(&m_Scripting);
-        gComponentDestructorsOnDeletionThread = 0;
-        gComponentDestructorsElsewhere = 0;
+        g_ComponentDestructorsOnDeletionThread = 0;
+        g_ComponentDestructorsElsewhere = 0;
     }
 
     void TearDown() override

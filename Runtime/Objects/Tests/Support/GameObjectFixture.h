@@ -12,7 +12,7 @@
 #include <vector>
 
 // What the recording classes below saw, in order: "<game object>.<class>:<event>".
-inline std::vector<std::string> gGameObjectLog;
+inline std::vector<std::string> g_GameObjectLog;
 
 inline std::string DescribeForLog(const Component& component)
 {
@@ -31,16 +31,16 @@ public:
     void AwakeAfterLoad(int mode) override
     {
         Base::AwakeAfterLoad(mode);
-        gGameObjectLog.push_back(DescribeForLog(*this) + ":awake " + std::to_string(mode));
+        g_GameObjectLog.push_back(DescribeForLog(*this) + ":awake " + std::to_string(mode));
     }
     void Deactivate(DeactivateOperation operation) override
     {
-        gGameObjectLog.push_back(DescribeForLog(*this) + ":deactivate " + std::to_string(operation));
+        g_GameObjectLog.push_back(DescribeForLog(*this) + ":deactivate " + std::to_string(operation));
         if (onDeactivate)
             onDeactivate(*this);
         Base::Deactivate(operation);
     }
-    void CheckConsistency() override { gGameObjectLog.push_back(DescribeForLog(*this) + ":check"); }
+    void CheckConsistency() override { g_GameObjectLog.push_back(DescribeForLog(*this) + ":check"); }
     uint32_t GetSupportedMessages() override { return supportedMessages; }
     void SupportedMessagesChanged(uint32_t mask) override { maskChanges.push_back(mask); }
 
@@ -61,7 +61,7 @@ public:
     TestEngineBehaviour(int label, ObjectCreationMode mode) : RecordingComponent(label, mode) {}
     void FixedUpdate() override
     {
-        gGameObjectLog.push_back(DescribeForLog(*this) + ":fixed");
+        g_GameObjectLog.push_back(DescribeForLog(*this) + ":fixed");
         if (onCall)
             onCall();
     }
@@ -93,7 +93,7 @@ public:
 private:
     void Call(const char* what)
     {
-        gGameObjectLog.push_back(std::string(GetName()) + ":" + what);
+        g_GameObjectLog.push_back(std::string(GetName()) + ":" + what);
         if (onCall)
             onCall();
     }
@@ -153,30 +153,31 @@ private:
 };
 
 namespace GameObjectTestHandlers {
-inline std::vector<std::string> gReceived;
+inline std::vector<std::string> g_Received;
 inline void Record(Component* component, int messageID, MessageData& data)
 {
-    gReceived.push_back(DescribeForLog(*component) + "<" + GetMessageHandler()->GetMessageName(messageID) + " " +
-                        std::to_string(data.parameterType) + ">");
+    g_Received.push_back(DescribeForLog(*component) + "<" + GetMessageHandler()->GetMessageName(messageID) + " " +
+                         std::to_string(data.parameterType) + ">");
 }
 inline void RecordOther(Component* component, int messageID, MessageData&)
 {
-    gReceived.push_back(DescribeForLog(*component) + "<own " + GetMessageHandler()->GetMessageName(messageID) + ">");
+    g_Received.push_back(DescribeForLog(*component) + "<own " + GetMessageHandler()->GetMessageName(messageID) + ">");
 }
 // Runs inside the script catch-all handler, after the message was recorded.
-inline std::function<void(Component*)> gScriptHook;
+inline std::function<void(Component*)> g_ScriptHook;
 inline void RecordScript(Component* component, int messageID, MessageData&)
 {
-    gReceived.push_back(DescribeForLog(*component) + "<script " + GetMessageHandler()->GetMessageName(messageID) + ">");
-    if (gScriptHook)
-        gScriptHook(component);
+    g_Received.push_back(DescribeForLog(*component) + "<script " + GetMessageHandler()->GetMessageName(messageID) +
+                         ">");
+    if (g_ScriptHook)
+        g_ScriptHook(component);
 }
-inline bool gScriptQueryAnswer = true;
-inline int gScriptQueries = 0;
+inline bool g_ScriptQueryAnswer = true;
+inline int g_ScriptQueries = 0;
 inline bool QueryScript(Component*, int, MessageData&)
 {
-    ++gScriptQueries;
-    return gScriptQueryAnswer;
+    ++g_ScriptQueries;
+    return g_ScriptQueryAnswer;
 }
 } // namespace GameObjectTestHandlers
 
@@ -189,11 +190,11 @@ protected:
     void SetUp() override
     {
         ObjectModelTest::SetUp();
-        gGameObjectLog.clear();
-        GameObjectTestHandlers::gReceived.clear();
-        GameObjectTestHandlers::gScriptQueries = 0;
-        GameObjectTestHandlers::gScriptQueryAnswer = true;
-        GameObjectTestHandlers::gScriptHook = nullptr;
+        g_GameObjectLog.clear();
+        GameObjectTestHandlers::g_Received.clear();
+        GameObjectTestHandlers::g_ScriptQueries = 0;
+        GameObjectTestHandlers::g_ScriptQueryAnswer = true;
+        GameObjectTestHandlers::g_ScriptHook = nullptr;
         RegisterRecordingClass<TestRenderer>("Renderer", Component::kClassID);
         RegisterRecordingClass<TestMeshRenderer>("MeshRenderer", TestRenderer::kClassID);
         RegisterRecordingClass<TestEngineBehaviour>("ConstantForce", Behaviour::kClassID);

@@ -114,8 +114,8 @@ TEST_F(BatchDeleteTest, HierarchyLeavesTheRegistryAtOnceAndIsDestroyedDeepestFir
     std::vector<Object*> seen = m_Record.Flattened();
     ASSERT_EQ(seen.size(), expected.size());
     EXPECT_EQ(seen, expected);
-    EXPECT_EQ(gComponentDestructorsOnDeletionThread.load(), 4);
-    EXPECT_EQ(gComponentDestructorsElsewhere.load(), 0);
+    EXPECT_EQ(g_ComponentDestructorsOnDeletionThread.load(), 4);
+    EXPECT_EQ(g_ComponentDestructorsElsewhere.load(), 0);
 }
 
 TEST_F(BatchDeleteTest, HierarchyLargerThanOneBatchContinuesInFullSizedBatches)
@@ -206,7 +206,7 @@ TEST_F(BatchDeleteTest, HierarchiesGoWhileTheMainThreadKeepsChangingTheListsThei
         }
     }
     StopBatchDeleteWorker();
-    EXPECT_EQ(gComponentDestructorsOnDeletionThread.load(), 40 * 20);
+    EXPECT_EQ(g_ComponentDestructorsOnDeletionThread.load(), 40 * 20);
     for (GameObject* other : others)
         other->QueryTransform()->LeaveSceneRoots();
     EXPECT_EQ(sceneRoots.next, &sceneRoots);

@@ -20,7 +20,7 @@ void ExpectRect(const Rectf& expected, const Rectf& actual)
 Log MessagesNamed(const char* message)
 {
     Log selected;
-    for (const std::string& entry : gTransformLog)
+    for (const std::string& entry : g_TransformLog)
         if (entry.find(message) != std::string::npos)
             selected.push_back(entry);
     return selected;
@@ -60,18 +60,18 @@ TEST_F(RectTransforms, StretchedAnchorsFollowTheParentSize)
 TEST_F(RectTransforms, ValuesWithinTheToleranceChangeNothing)
 {
     RectTransform* rect = Make<RectTransform>("Rect");
-    gTransformLog.clear();
+    g_TransformLog.clear();
     rect->SetSizeDelta(Vector2f(100.00005f, 100));
     rect->SetAnchoredPosition(Vector2f(0.00007f, 0));
     EXPECT_EQ(rect->GetSizeDelta(), Vector2f(100, 100));
     EXPECT_EQ(rect->GetAnchoredPosition(), Vector2f(0, 0));
-    EXPECT_TRUE(gTransformLog.empty());
+    EXPECT_TRUE(g_TransformLog.empty());
 
     // Large values compare relatively.
     rect->SetSizeDelta(Vector2f(1000000, 100));
-    gTransformLog.clear();
+    g_TransformLog.clear();
     rect->SetSizeDelta(Vector2f(1000000.5f, 100));
-    EXPECT_TRUE(gTransformLog.empty());
+    EXPECT_TRUE(g_TransformLog.empty());
     EXPECT_TRUE(LayoutValuesApproximatelyEqual(Vector2f(1, 1), Vector2f(1.00007f, 1)));
     EXPECT_FALSE(LayoutValuesApproximatelyEqual(Vector2f(1, 1), Vector2f(1.0001f, 1)));
 }
@@ -86,7 +86,7 @@ TEST_F(RectTransforms, SizeChangesReachDeeperChildrenFirst)
     RectTransform* fixed = Make<RectTransform>("Fixed", root);
     RectTransform* underFixed = Make<RectTransform>("UnderFixed", fixed);
     Stretch(underFixed);
-    gTransformLog.clear();
+    g_TransformLog.clear();
 
     root->SetSizeDelta(Vector2f(300, 200));
     EXPECT_EQ(MessagesNamed("OnRectTransformDimensionsChange"),
@@ -132,13 +132,13 @@ TEST_F(RectTransforms, DestroyingTellsTheWholeSubtree)
     RectTransform* rect = Make<RectTransform>("Rect");
     Transform* child = Make("Child", rect);
     Make("Grandchild", child);
-    gTransformLog.clear();
+    g_TransformLog.clear();
     rect->Deactivate(kDeactivateDestroyComponent);
-    EXPECT_EQ(gTransformLog, (Log{"Rect:OnRectTransformRemoved", "Child:OnRectTransformRemoved",
-                                  "Grandchild:OnRectTransformRemoved"}));
-    gTransformLog.clear();
+    EXPECT_EQ(g_TransformLog, (Log{"Rect:OnRectTransformRemoved", "Child:OnRectTransformRemoved",
+                                   "Grandchild:OnRectTransformRemoved"}));
+    g_TransformLog.clear();
     rect->Deactivate(kDeactivateNormal);
-    EXPECT_TRUE(gTransformLog.empty());
+    EXPECT_TRUE(g_TransformLog.empty());
 }
 
 TEST_F(RectTransforms, ReparentingWithTheWorldPoseKeepsTheWorldRect)

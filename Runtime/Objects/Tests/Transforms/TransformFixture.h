@@ -12,7 +12,7 @@
 
 // What the listeners below received, in order: "<game object>:<message>" plus " 0x<value>" for the change
 // bits of "OnTransformChanged".
-inline std::vector<std::string> gTransformLog;
+inline std::vector<std::string> g_TransformLog;
 
 // A component that handles the transform messages, which makes its game object's transform a listener.
 class TransformListener : public Component
@@ -38,7 +38,7 @@ public:
             std::snprintf(bits, sizeof(bits), " 0x%x", static_cast<unsigned>(data.GetInt()));
             entry += bits;
         }
-        gTransformLog.push_back(entry);
+        g_TransformLog.push_back(entry);
     }
 };
 
@@ -49,7 +49,7 @@ protected:
     void SetUp() override
     {
         ObjectModelTest::SetUp();
-        gTransformLog.clear();
+        g_TransformLog.clear();
         RegisterObjectClass(TransformListener::kClassID, Component::kClassID, "Renderer",
                             static_cast<int>(sizeof(TransformListener)), &ProduceInstance<TransformListener>, false,
                             false);

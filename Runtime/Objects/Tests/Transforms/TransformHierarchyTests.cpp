@@ -1,3 +1,4 @@
+#include "Runtime/Foundation/Tests/Support/AssertCapture.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Objects/Tests/Transforms/TransformFixture.h"
 
@@ -15,24 +16,24 @@ TEST_F(TransformHierarchy, ChangesReachListenersOnceAndDescendantsAsInherited)
     Transform* grandchild = Make("Grandchild", quiet);
     Matrix4x4f matrix;
     grandchild->CalculateLocalToWorldMatrix(matrix);
-    gTransformLog.clear();
+    g_TransformLog.clear();
 
     parent->SetLocalPosition(parent->GetLocalPosition());
-    EXPECT_TRUE(gTransformLog.empty());
+    EXPECT_TRUE(g_TransformLog.empty());
     EXPECT_TRUE(grandchild->IsMatrixCacheValid());
 
     quiet->SetHasChanged(false);
     parent->SetLocalPosition(Vector3f(1, 0, 0));
-    EXPECT_EQ(gTransformLog, (Log{"Parent:OnTransformChanged 0x1", "Grandchild:OnTransformChanged 0x101"}));
+    EXPECT_EQ(g_TransformLog, (Log{"Parent:OnTransformChanged 0x1", "Grandchild:OnTransformChanged 0x101"}));
     EXPECT_FALSE(grandchild->IsMatrixCacheValid());
     EXPECT_TRUE(quiet->GetHasChanged());
 
     // A NaN always differs from the stored value.
-    gTransformLog.clear();
+    g_TransformLog.clear();
     const Vector3f nan(std::nanf(""), 0, 0);
     parent->SetLocalPosition(nan);
     parent->SetLocalPosition(nan);
-    EXPECT_EQ(gTransformLog.size(), 4u);
+    EXPECT_EQ(g_TransformLog.size(), 4u);
 }
 
 TEST_F(TransformHierarchy, SetParentToTheCurrentParentOrIntoItsOwnSubtreeChangesNothing)
@@ -40,12 +41,12 @@ TEST_F(TransformHierarchy, SetParentToTheCurrentParentOrIntoItsOwnSubtreeChanges
     Transform* root = Make("Root");
     Transform* child = Make("Child", root);
     Transform* grandchild = Make("Grandchild", child);
-    gTransformLog.clear();
+    g_TransformLog.clear();
 
     EXPECT_TRUE(child->SetParent(root));
     EXPECT_FALSE(child->SetParent(grandchild));
     EXPECT_FALSE(child->SetParent(child));
-    EXPECT_TRUE(gTransformLog.empty());
+    EXPECT_TRUE(g_TransformLog.empty());
     EXPECT_EQ(child->GetParent(), root);
     EXPECT_EQ(grandchild->GetParent(), child);
     EXPECT_EQ(root->GetChildrenCount(), 1u);
@@ -60,9 +61,10 @@ TEST_F(TransformHierarchy, ReparentingAnnouncesInOrderForEachOption)
         bool keepsWorld;
     };
     const Log none;
+    // Keeping the world pose under the doubled parent halves the local scale, which the announcement carries.
     const Log keepWorld = {"Moved:OnBeforeTransformParentChanged", "Kid:OnBeforeTransformParentChanged",
-                           "Moved:OnTransformChanged 0x20",        "Moved:OnTransformParentChanged",
-                           "Kid:OnTransformChanged 0x121",         "Kid:OnTransformParentChanged",
+                           "Moved:OnTransformChanged 0x28",        "Moved:OnTransformParentChanged",
+                           "Kid:OnTransformChanged 0x129",         "Kid:OnTransformParentChanged",
                            "Old:OnTransformChildrenChanged",       "New:OnTransformChildrenChanged"};
     const Log keepLocal = {"Moved:OnBeforeTransformParentChanged", "Kid:OnBeforeTransformParentChanged",
                            "Moved:OnTransformChanged 0x2b",        "Moved:OnTransformParentChanged",
@@ -87,10 +89,10 @@ TEST_F(TransformHierarchy, ReparentingAnnouncesInOrderForEachOption)
         const Vector3f localBefore = moved->GetLocalPosition();
         Matrix4x4f matrix;
         kid->CalculateLocalToWorldMatrix(matrix);
-        gTransformLog.clear();
+        g_TransformLog.clear();
 
         EXPECT_TRUE(moved->SetParent(newParent, entry.options));
-        EXPECT_EQ(gTransformLog, entry.expected) << "options " << entry.options;
+        EXPECT_EQ(g_TransformLog, entry.expected) << "options " << entry.options;
         EXPECT_EQ(moved->GetParent(), newParent);
         EXPECT_EQ(oldParent->GetChildrenCount(), 0u);
         EXPECT_FALSE(kid->IsMatrixCacheValid());
@@ -120,9 +122,9 @@ TEST_F(TransformHierarchy, ReparentingIsRefusedDuringActivationAndDestruction)
     ListenerOf(child)->onDeactivate = nullptr;
 
     other->GetGameObject().SetBeingDestroyed();
-    gTransformLog.clear();
+    g_TransformLog.clear();
     EXPECT_FALSE(child->SetParent(other));
-    EXPECT_TRUE(gTransformLog.empty());
+    EXPECT_TRUE(g_TransformLog.empty());
     EXPECT_EQ(child->GetParent(), parent);
 }
 
@@ -150,22 +152,57 @@ TEST_F(TransformHierarchy, SiblingIndexClampsToTheLastPlace)
     Transform* a = Make("A", parent);
     Transform* b = Make("B", parent);
     Transform* c = Make("C", parent);
-    gTransformLog.clear();
+    g_TransformLog.clear();
 
     a->SetSiblingIndex(1, false);
     b->SetSiblingIndex(0, true); // already there
-    EXPECT_TRUE(gTransformLog.empty());
+    EXPECT_TRUE(g_TransformLog.empty());
     EXPECT_EQ(b->GetSiblingIndex(), 0);
 
     b->SetSiblingIndex(100, true);
     EXPECT_EQ(b->GetSiblingIndex(), 2);
     EXPECT_EQ(&parent->GetChild(0), a);
     EXPECT_EQ(&parent->GetChild(1), c);
-    EXPECT_EQ(gTransformLog, (Log{"B:OnTransformChanged 0x80", "B:OnTransformParentChanged"}));
+    EXPECT_EQ(g_TransformLog, (Log{"B:OnTransformChanged 0x80", "B:OnTransformParentChanged"}));
 
     c->SetSiblingIndex(0xFFFFFFFFu, false);
     EXPECT_EQ(c->GetSiblingIndex(), 2);
     EXPECT_EQ(parent->GetSiblingIndex(), 0);
+}
+
+TEST_F(TransformHierarchy, LinksStayConsistentThroughEveryChangeAndBrokenOnesAreCaught)
+{
+    Transform* root = Make("Root");
+    Transform* a = Make("A", root);
+    Transform* b = Make("B", root);
+    Transform* c = Make("C", a);
+    const std::vector<Transform*> all = {root, a, b, c};
+    const auto expectValid = [&](const char* after) {
+        for (Transform* transform : all)
+            EXPECT_TRUE(transform->ValidateLinks()) << transform->GetName() << " after " << after;
+    };
+    AssertCapture asserts;
+    ASSERT_TRUE(c->SetParent(b));
+    expectValid("re-parenting");
+    ASSERT_TRUE(b->LinkToParent(a));
+    ASSERT_TRUE(c->LinkToParent(a));
+    expectValid("linking");
+    c->SetSiblingIndex(0, true);
+    EXPECT_EQ(&a->GetChild(0), c);
+    expectValid("reordering");
+    a->DetachChildren();
+    expectValid("detaching");
+    EXPECT_TRUE(asserts.Conditions().empty());
+
+    // Leaving the child list on destruction keeps the parent field: the links are broken from then on, and
+    // linking the transform elsewhere trips the check.
+    ASSERT_TRUE(c->LinkToParent(b));
+    c->RemoveFromParent(false);
+    EXPECT_FALSE(c->ValidateLinks());
+    EXPECT_TRUE(b->ValidateLinks());
+    ASSERT_TRUE(c->LinkToParent(root));
+    EXPECT_EQ(asserts.Conditions(), std::vector<std::string>{"wasListed"});
+    expectValid("linking again");
 }
 
 TEST_F(TransformHierarchy, FindByPathMatchesWholeSegments)
@@ -234,13 +271,13 @@ TEST_F(TransformHierarchy, RemovingFromTheParentOnDestructionAnnouncesAndKeepsTh
 {
     Transform* parent = Make("Parent");
     Transform* child = Make("Child", parent);
-    gTransformLog.clear();
+    g_TransformLog.clear();
 
     child->RemoveFromParent(true);
     EXPECT_EQ(parent->GetChildrenCount(), 0u);
     EXPECT_EQ(child->GetParent(), parent);
-    EXPECT_EQ(gTransformLog, (Log{"Child:OnBeforeTransformParentChanged", "Child:OnTransformChanged 0x20",
-                                  "Child:OnTransformParentChanged", "Parent:OnTransformChildrenChanged"}));
+    EXPECT_EQ(g_TransformLog, (Log{"Child:OnBeforeTransformParentChanged", "Child:OnTransformChanged 0x20",
+                                   "Child:OnTransformParentChanged", "Parent:OnTransformChildrenChanged"}));
 }
 
 TEST_F(TransformHierarchy, AwakeInTheDefaultModeAnnouncesAnInternalChangeToTheSubtree)
@@ -249,14 +286,14 @@ TEST_F(TransformHierarchy, AwakeInTheDefaultModeAnnouncesAnInternalChangeToTheSu
     Transform* child = Make("Child", parent);
     Matrix4x4f matrix;
     child->CalculateLocalToWorldMatrix(matrix);
-    gTransformLog.clear();
+    g_TransformLog.clear();
 
     parent->AwakeAfterLoad(kAwakeActivation);
-    EXPECT_TRUE(gTransformLog.empty());
+    EXPECT_TRUE(g_TransformLog.empty());
     EXPECT_TRUE(child->IsMatrixCacheValid());
 
     parent->AwakeAfterLoad(kAwakeAfterReset);
-    EXPECT_EQ(gTransformLog, (Log{"Parent:OnTransformChanged 0x4b", "Child:OnTransformChanged 0x14b"}));
+    EXPECT_EQ(g_TransformLog, (Log{"Parent:OnTransformChanged 0x4b", "Child:OnTransformChanged 0x14b"}));
     EXPECT_FALSE(child->IsMatrixCacheValid());
 }
 

@@ -191,27 +191,27 @@ TEST_F(TransformPose, RotationsAboutAxesTurnInTheirSpace)
     ExpectNear(Vector3f(1, 0, 0), RotateByQuaternion(child->GetLocalRotation(), Vector3f(0, 0, 1)));
 
     // A degenerate axis changes nothing and sends nothing.
-    gTransformLog.clear();
+    g_TransformLog.clear();
     child->RotateAroundLocal(Vector3f(0, 0.001f, 0), quarter);
-    EXPECT_TRUE(gTransformLog.empty());
+    EXPECT_TRUE(g_TransformLog.empty());
 }
 
 TEST_F(TransformPose, LocalSettersNormaliseAndIgnoreEqualValues)
 {
     Transform* transform = Make("T");
-    gTransformLog.clear();
+    g_TransformLog.clear();
     transform->SetLocalRotation(Quaternionf(0, 0, 0, 4));
     transform->SetLocalRotation(Quaternionf(0, 0, 0, 0));
     transform->SetLocalScale(Vector3f(1, 1, 1));
     transform->SetLocalPositionRotationScale(Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 2), Vector3f(1, 1, 1));
-    EXPECT_TRUE(gTransformLog.empty());
+    EXPECT_TRUE(g_TransformLog.empty());
     EXPECT_EQ(transform->GetLocalRotation(), Quaternionf::Identity());
 
     transform->SetLocalPositionRotationScale(Vector3f(1, 0, 0), Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1));
     transform->SetLocalPositionRotationScale(Vector3f(1, 0, 0), Quaternionf(0, 0, 0, 1), Vector3f(2, 1, 1));
     transform->SetLocalScale(Vector3f(2, 2, 2));
-    EXPECT_EQ(gTransformLog, (std::vector<std::string>{"T:OnTransformChanged 0x3", "T:OnTransformChanged 0xb",
-                                                       "T:OnTransformChanged 0xb"}));
+    EXPECT_EQ(g_TransformLog, (std::vector<std::string>{"T:OnTransformChanged 0x3", "T:OnTransformChanged 0xb",
+                                                        "T:OnTransformChanged 0xb"}));
     EXPECT_EQ(transform->GetScaleKind(), kUniformScaleTransform);
 }
 
@@ -221,7 +221,7 @@ TEST_F(TransformPose, SilentWritesWaitForTheirAnnouncement)
     Transform* child = Make("Child", parent);
     Matrix4x4f matrix;
     child->CalculateLocalToWorldMatrix(matrix);
-    gTransformLog.clear();
+    g_TransformLog.clear();
 
     parent->SetLocalPositionWithoutNotification(Vector3f(0.000005f, 0, 0));
     parent->SetLocalRotationWithoutNotification(Quaternionf(0, 0, 0, -1)); // the same rotation
@@ -232,15 +232,42 @@ TEST_F(TransformPose, SilentWritesWaitForTheirAnnouncement)
     EXPECT_EQ(parent->GetPendingChanges(), kPositionChanged | kScaleChanged);
     EXPECT_EQ(parent->GetScaleKind(), kUniformScaleTransform);
     EXPECT_TRUE(child->IsMatrixCacheValid());
-    EXPECT_TRUE(gTransformLog.empty());
+    EXPECT_TRUE(g_TransformLog.empty());
 
     parent->SendPendingChanges();
-    EXPECT_EQ(gTransformLog,
+    EXPECT_EQ(g_TransformLog,
               (std::vector<std::string>{"Parent:OnTransformChanged 0x9", "Child:OnTransformChanged 0x109"}));
     EXPECT_EQ(parent->GetPendingChanges(), 0);
     EXPECT_FALSE(child->IsMatrixCacheValid());
     child->CalculateLocalToWorldMatrix(matrix);
     ExpectNear(Vector3f(3, 0, 0), matrix.GetPosition());
+}
+
+TEST_F(TransformPose, SettingTheWorldRotationAndScaleDropsStaleMatricesAndRecordsTheScale)
+{
+    Transform* parent = Make("Parent");
+    Transform* child = Make("Child", parent);
+    Matrix4x4f matrix;
+    child->CalculateLocalToWorldMatrix(matrix);
+    g_TransformLog.clear();
+
+    Matrix3x3f doubled;
+    doubled.SetScale(Vector3f(2, 2, 2));
+    parent->SetWorldRotationAndScale(doubled);
+    EXPECT_EQ(parent->GetLocalScale(), Vector3f(2, 2, 2));
+    EXPECT_EQ(parent->GetPendingChanges(), kScaleChanged);
+    EXPECT_FALSE(parent->IsMatrixCacheValid());
+    EXPECT_FALSE(child->IsMatrixCacheValid());
+    EXPECT_TRUE(g_TransformLog.empty());
+    child->CalculateLocalToWorldMatrix(matrix);
+    EXPECT_NEAR(matrix.Get(0, 0), 2.0f, 0.00001f);
+
+    // The same scale again changes nothing.
+    parent->SendPendingChanges();
+    child->CalculateLocalToWorldMatrix(matrix);
+    parent->SetWorldRotationAndScale(doubled);
+    EXPECT_EQ(parent->GetPendingChanges(), 0);
+    EXPECT_TRUE(child->IsMatrixCacheValid());
 }
 
 TEST_F(TransformPose, WorldScaleMatrixKeepsOnlyTheScale)

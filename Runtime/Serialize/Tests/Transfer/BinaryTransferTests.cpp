@@ -202,19 +202,19 @@ TEST_F(BinaryTransfer, StoredLengthsBeyondTheDataAreRefused)
 }
 
 namespace {
-std::map<std::pair<int, int64_t>, int> gFileToInstance;
-std::map<int, std::pair<int, int64_t>> gInstanceToFile;
+std::map<std::pair<int, int64_t>, int> g_FileToInstance;
+std::map<int, std::pair<int, int64_t>> g_InstanceToFile;
 
 int MapFileReference(int fileID, int64_t pathID)
 {
-    auto found = gFileToInstance.find({fileID, pathID});
-    return found == gFileToInstance.end() ? 0 : found->second;
+    auto found = g_FileToInstance.find({fileID, pathID});
+    return found == g_FileToInstance.end() ? 0 : found->second;
 }
 
 void MapInstanceID(int instanceID, int& fileID, int64_t& pathID)
 {
-    auto found = gInstanceToFile.find(instanceID);
-    if (found != gInstanceToFile.end()) {
+    auto found = g_InstanceToFile.find(instanceID);
+    if (found != g_InstanceToFile.end()) {
         fileID = found->second.first;
         pathID = found->second.second;
     }
@@ -225,8 +225,8 @@ const FileReferenceMapping kTestMapping = {&MapFileReference, &MapInstanceID};
 
 TEST_F(BinaryTransfer, ReferencesAreMappedOnlyWithFileReferences)
 {
-    gInstanceToFile = {{-12, {0, 5}}, {-14, {2, 0x1122334455LL}}};
-    gFileToInstance = {{{0, 5}, 1002}, {{2, 0x1122334455LL}, 1004}};
+    g_InstanceToFile = {{-12, {0, 5}}, {-14, {2, 0x1122334455LL}}};
+    g_FileToInstance = {{{0, 5}, 1002}, {{2, 0x1122334455LL}, 1004}};
     SetFileReferenceMapping(&kTestMapping);
 
     MixedAsset* original = Produce<MixedAsset>();
