@@ -4,14 +4,6 @@
 
 #include <cstring>
 
-namespace {
-void ClearCount(uint64_t* count)
-{
-    if (count)
-        *count = 0;
-}
-} // namespace
-
 void ChainFileSystemHandler::AddHandler(FileSystemHandler* handler)
 {
     if (handler)
@@ -43,25 +35,25 @@ bool ChainFileSystemHandler::Open(FileEntry& entry, FileOpenMode mode, uint32_t 
 
 bool ChainFileSystemHandler::Read(FileEntry&, uint64_t, void*, uint64_t* bytesRead)
 {
-    ClearCount(bytesRead);
+    ClearByteCount(bytesRead);
     return false;
 }
 
 bool ChainFileSystemHandler::ReadAt(FileEntry&, uint64_t, uint64_t, void*, uint64_t* bytesRead)
 {
-    ClearCount(bytesRead);
+    ClearByteCount(bytesRead);
     return false;
 }
 
 bool ChainFileSystemHandler::Write(FileEntry&, uint64_t, const void*, uint64_t* bytesWritten)
 {
-    ClearCount(bytesWritten);
+    ClearByteCount(bytesWritten);
     return false;
 }
 
 bool ChainFileSystemHandler::WriteAt(FileEntry&, uint64_t, uint64_t, const void*, uint64_t* bytesWritten)
 {
-    ClearCount(bytesWritten);
+    ClearByteCount(bytesWritten);
     return false;
 }
 

@@ -12,8 +12,10 @@ bool FileAccessor::Open(const FileEntry& entry, FileOpenMode mode, uint32_t flag
         Close();
     m_Entry = entry;
     m_IsOpen = true;
-    if (!m_Entry.m_FileHandler)
+    if (!m_Entry.m_FileHandler) {
+        m_Entry.m_LastError = entry.m_LastError; // why the entry is unbound (14 for an over-long path)
         return false;
+    }
     return m_Entry.m_FileHandler->Open(m_Entry, mode, flags);
 }
 
@@ -36,8 +38,7 @@ bool FileAccessor::Close()
 bool FileAccessor::Read(uint64_t size, void* buffer, uint64_t* bytesRead)
 {
     if (!m_Entry.m_FileHandler) {
-        if (bytesRead)
-            *bytesRead = 0;
+        ClearByteCount(bytesRead);
         return false;
     }
     return m_Entry.m_FileHandler->Read(m_Entry, size, buffer, bytesRead);
@@ -46,8 +47,7 @@ bool FileAccessor::Read(uint64_t size, void* buffer, uint64_t* bytesRead)
 bool FileAccessor::ReadAt(uint64_t position, uint64_t size, void* buffer, uint64_t* bytesRead)
 {
     if (!m_Entry.m_FileHandler) {
-        if (bytesRead)
-            *bytesRead = 0;
+        ClearByteCount(bytesRead);
         return false;
     }
     return m_Entry.m_FileHandler->ReadAt(m_Entry, position, size, buffer, bytesRead);
@@ -56,8 +56,7 @@ bool FileAccessor::ReadAt(uint64_t position, uint64_t size, void* buffer, uint64
 bool FileAccessor::Write(uint64_t size, const void* buffer, uint64_t* bytesWritten)
 {
     if (!m_Entry.m_FileHandler) {
-        if (bytesWritten)
-            *bytesWritten = 0;
+        ClearByteCount(bytesWritten);
         return false;
     }
     return m_Entry.m_FileHandler->Write(m_Entry, size, buffer, bytesWritten);
@@ -66,8 +65,7 @@ bool FileAccessor::Write(uint64_t size, const void* buffer, uint64_t* bytesWritt
 bool FileAccessor::WriteAt(uint64_t position, uint64_t size, const void* buffer, uint64_t* bytesWritten)
 {
     if (!m_Entry.m_FileHandler) {
-        if (bytesWritten)
-            *bytesWritten = 0;
+        ClearByteCount(bytesWritten);
         return false;
     }
     return m_Entry.m_FileHandler->WriteAt(m_Entry, position, size, buffer, bytesWritten);

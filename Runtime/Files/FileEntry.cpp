@@ -27,7 +27,7 @@ FileEntry::FileEntry(const char* path) : FileEntry()
     if (!fileSystem)
         return;
     // Handlers decide ownership on the caller's own spelling (a prefix such as "mem:/" may carry '\').
-    if (FileSystemHandler* handler = fileSystem->FindHandler(path))
+    if (FileSystemHandler* handler = fileSystem->FindHandler(path ? path : ""))
         handler->Attach(*this);
 }
 

@@ -52,29 +52,25 @@ bool FileHandler::Open(FileEntry& entry, FileOpenMode, uint32_t)
 
 bool FileHandler::Read(FileEntry& entry, uint64_t, void*, uint64_t* bytesRead)
 {
-    if (bytesRead)
-        *bytesRead = 0;
+    ClearByteCount(bytesRead);
     return Unsupported(entry);
 }
 
 bool FileHandler::ReadAt(FileEntry& entry, uint64_t, uint64_t, void*, uint64_t* bytesRead)
 {
-    if (bytesRead)
-        *bytesRead = 0;
+    ClearByteCount(bytesRead);
     return Unsupported(entry);
 }
 
 bool FileHandler::Write(FileEntry& entry, uint64_t, const void*, uint64_t* bytesWritten)
 {
-    if (bytesWritten)
-        *bytesWritten = 0;
+    ClearByteCount(bytesWritten);
     return Unsupported(entry);
 }
 
 bool FileHandler::WriteAt(FileEntry& entry, uint64_t, uint64_t, const void*, uint64_t* bytesWritten)
 {
-    if (bytesWritten)
-        *bytesWritten = 0;
+    ClearByteCount(bytesWritten);
     return Unsupported(entry);
 }
 

@@ -72,6 +72,13 @@ struct FileEntryInfo
     bool isHidden;
 };
 
+// Byte counts out may be null; failing reads and writes report 0 through them.
+inline void ClearByteCount(uint64_t* count)
+{
+    if (count)
+        *count = 0;
+}
+
 // Copies a path into an info record, cut to the buffer and always terminated.
 void SetFileEntryInfoPath(FileEntryInfo& info, const char* path);
 

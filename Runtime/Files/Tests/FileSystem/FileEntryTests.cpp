@@ -54,6 +54,7 @@ TEST_F(FileEntryTest, APathLongerThanTheBufferStaysUnboundAndReachesNoHandler)
     EXPECT_FALSE(m_Scope.fileSystem->Delete(tooLong.c_str(), true));
     FileAccessor accessor;
     EXPECT_FALSE(accessor.Open(tooLong.c_str(), kFileOpenWrite));
+    EXPECT_EQ(accessor.GetEntry().GetLastError(), kFileSystemErrorFailure);
     EXPECT_FALSE(accessor.Close());
     EXPECT_TRUE(Local().log.empty());
     EXPECT_TRUE(mounted.log.empty());
