@@ -44,9 +44,9 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    FuzzBytesFile file(data, size);
+    FuzzBytesFile bytes(data, size);
     FileEntry entry;
-    CreateStreamFileEntry(entry, kMemFile, &file, false);
+    CreateStreamFileEntry(entry, kMemFile, &bytes, false);
     File file;
     if (file.Open(entry, kFileOpenRead))
         ReadPEMachineType(file, "fuzz input");
