@@ -6,6 +6,13 @@
 namespace {
 constexpr size_t kInitialCommandCapacity = 16;
 
+void SpinPause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
 Mutex& GetCreationLock()
 {
     static Mutex lock;
@@ -43,8 +50,11 @@ void AsyncReadManager::Request(AsyncReadCommand& command)
 
 void AsyncReadManager::WaitForCompletion(AsyncReadCommand& command)
 {
-    if (!command.IsInFlight())
-        return;
+    for (int check = 0; check < kSpinChecks; ++check) {
+        if (!command.IsInFlight())
+            return;
+        SpinPause();
+    }
     m_Lock.Lock();
     if (!command.IsInFlight()) {
         m_Lock.Unlock();
@@ -55,6 +65,19 @@ void AsyncReadManager::WaitForCompletion(AsyncReadCommand& command)
     command.event.WaitForSignal();
     MutexLock lock(m_Lock);
     command.waiting = false;
+}
+
+bool AsyncReadManager::TryCancel(AsyncReadCommand& command)
+{
+    MutexLock lock(m_Lock);
+    for (size_t i = 0; i < m_Pending.size(); ++i) {
+        if (m_Pending[i] == &command) {
+            m_Pending.erase(m_Pending.begin() + i);
+            command.status.store(kAsyncReadNotQueued, std::memory_order_release);
+            return true;
+        }
+    }
+    return false;
 }
 
 void AsyncReadManager::CloseCachedFile(const char* path)
@@ -72,20 +95,26 @@ void* AsyncReadManager::ThreadEntry(void* manager)
     return nullptr;
 }
 
+bool AsyncReadManager::TakePending(dynamic_array<AsyncReadCommand*>& taken)
+{
+    MutexLock lock(m_Lock);
+    taken.assign(m_Pending.begin(), m_Pending.end());
+    m_Pending.clear();
+    return !taken.empty();
+}
+
 void AsyncReadManager::RunThread()
 {
     dynamic_array<AsyncReadCommand*> taken(kMemFile);
     taken.reserve(kInitialCommandCapacity);
     while (!m_Thread.IsQuitSignaled()) {
+        // A signal whose command was taken in an earlier round, or taken back, finds nothing: harmless.
         m_CommandsQueued.WaitForSignal();
-        {
-            MutexLock lock(m_Lock);
-            taken.assign(m_Pending.begin(), m_Pending.end());
-            m_Pending.clear();
+        while (TakePending(taken)) {
+            for (AsyncReadCommand* command : taken)
+                Complete(*command, Execute(*command));
+            taken.clear();
         }
-        for (AsyncReadCommand* command : taken)
-            Complete(*command, Execute(*command));
-        taken.clear();
     }
 }
 

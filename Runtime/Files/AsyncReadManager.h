@@ -63,6 +63,9 @@ public:
     void Request(AsyncReadCommand& command);
     // Returns once the command is no longer in flight.
     void WaitForCompletion(AsyncReadCommand& command);
+    // Takes back a command the thread has not started yet; it is then no longer queued (status 3). False when
+    // the thread has it or it was never queued.
+    bool TryCancel(AsyncReadCommand& command);
     // Closes the cached file of the path and returns when it is closed.
     void CloseCachedFile(const char* path);
 
@@ -81,6 +84,12 @@ private:
     File* GetCachedFile(const EngineString& path);
     void CloseSlot(CachedFile& slot);
     void Complete(AsyncReadCommand& command, AsyncReadStatus status);
+    // Moves the pending commands into the worker's array; false when there were none.
+    bool TakePending(dynamic_array<AsyncReadCommand*>& taken);
+
+    // A waiter first watches the status for a few microseconds: a command the thread is running on a warm
+    // file ends sooner than a sleeping thread wakes.
+    static constexpr int kSpinChecks = 200;
 
     Mutex m_Lock;
     dynamic_array<AsyncReadCommand*> m_Pending;

@@ -65,7 +65,7 @@ uint64_t File::Read(void* buffer, uint64_t size)
     if (!m_Accessor)
         return 0;
     uint64_t read = 0;
-    m_Accessor->ReadAt(m_Position, size, buffer, &read);
+    m_Accessor->Read(size, buffer, &read);
     m_Position += read;
     return read;
 }
@@ -85,7 +85,7 @@ bool File::Write(const void* buffer, uint64_t size)
     if (!m_Accessor)
         return false;
     uint64_t written = 0;
-    bool succeeded = m_Accessor->WriteAt(m_Position, size, buffer, &written);
+    bool succeeded = m_Accessor->Write(size, buffer, &written);
     m_Position += written;
     return succeeded && written == size;
 }

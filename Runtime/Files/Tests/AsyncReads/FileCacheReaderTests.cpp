@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
@@ -64,13 +66,30 @@ TEST(FileCacheReaderOnDisk, AnyRangeReadsTheFilesBytes)
     DestroyAsyncReadManager();
 }
 
-// Records every range the read thread asks for; a read at failAt fails.
+// Records every range that is read; a read at failAt fails. The reader and the read thread both read, so
+// every call is serialised.
 class RecordingHandler : public TestFileSystemHandler
 {
 public:
     RecordingHandler() : TestFileSystemHandler("Local") {}
+    bool Open(FileEntry& entry, FileOpenMode mode, uint32_t flags) override
+    {
+        std::lock_guard<std::recursive_mutex> hold(lock);
+        return TestFileSystemHandler::Open(entry, mode, flags);
+    }
+    bool Close(FileEntry& entry) override
+    {
+        std::lock_guard<std::recursive_mutex> hold(lock);
+        return TestFileSystemHandler::Close(entry);
+    }
+    bool Read(FileEntry& entry, uint64_t size, void* buffer, uint64_t* bytesRead) override
+    {
+        std::lock_guard<std::recursive_mutex> hold(lock);
+        return TestFileSystemHandler::Read(entry, size, buffer, bytesRead);
+    }
     bool ReadAt(FileEntry& entry, uint64_t position, uint64_t size, void* buffer, uint64_t* bytesRead) override
     {
+        std::lock_guard<std::recursive_mutex> hold(lock);
         reads.push_back(std::to_string(position) + ":" + std::to_string(size));
         if (position == failAt) {
             *bytesRead = 0;
@@ -78,9 +97,27 @@ public:
         }
         return TestFileSystemHandler::ReadAt(entry, position, size, buffer, bytesRead);
     }
+    std::vector<std::string> SortedReads()
+    {
+        std::lock_guard<std::recursive_mutex> hold(lock);
+        std::vector<std::string> sorted = reads;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted;
+    }
+
+    std::recursive_mutex lock;
     std::vector<std::string> reads;
     uint64_t failAt = ~uint64_t(0);
 };
+
+// Returns once every command queued before it has run.
+void WaitForQueuedReads()
+{
+    AsyncReadCommand barrier;
+    barrier.kind = kAsyncReadKindCloseAll;
+    AsyncReadRequest(barrier);
+    GetAsyncReadManager().WaitForCompletion(barrier);
+}
 
 class FileCacheReaderTest : public testing::Test
 {
@@ -107,17 +144,25 @@ protected:
 
 TEST_F(FileCacheReaderTest, LockingABlockReadsTheNextOneAhead)
 {
-    {
-        FileCacheReader cache("f", kBlock);
-        uint8_t* start = nullptr;
-        uint8_t* end = nullptr;
-        for (size_t block : {0, 1, 3}) {
-            cache.LockBlock(block, start, end);
-            EXPECT_EQ(Block(start, end), m_Bytes.substr(block * kBlock, kBlock)) << block;
-            cache.UnlockBlock(block);
-        }
-    } // waits for what is still in flight
-    EXPECT_EQ(m_Handler->reads, (std::vector<std::string>{"0:64", "64:64", "128:64", "192:32"}));
+    FileCacheReader cache("f", kBlock);
+    uint8_t* start = nullptr;
+    uint8_t* end = nullptr;
+    for (size_t block : {0, 1}) {
+        cache.LockBlock(block, start, end);
+        EXPECT_EQ(Block(start, end), m_Bytes.substr(block * kBlock, kBlock)) << block;
+        cache.UnlockBlock(block);
+    }
+    WaitForQueuedReads();
+    // Block 2 was never asked for, yet it was read; locking it now reads nothing more.
+    EXPECT_EQ(m_Handler->SortedReads(), (std::vector<std::string>{"0:64", "128:64", "64:64"}));
+    cache.LockBlock(2, start, end);
+    EXPECT_EQ(Block(start, end), m_Bytes.substr(2 * kBlock, kBlock));
+    cache.UnlockBlock(2);
+    std::vector<std::string> reads = m_Handler->SortedReads();
+    EXPECT_EQ(std::count(reads.begin(), reads.end(), "128:64"), 1);
+    cache.LockBlock(3, start, end); // the last block is short
+    EXPECT_EQ(Block(start, end), m_Bytes.substr(3 * kBlock));
+    cache.UnlockBlock(3);
 }
 
 TEST_F(FileCacheReaderTest, ADirectReadPastTheEndReportsAndReadsZerosThere)
