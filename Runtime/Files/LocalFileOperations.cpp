@@ -172,16 +172,19 @@ bool LocalFileSystemHandler::Read(FileEntry& entry, uint64_t size, void* buffer,
     return succeeded && total > 0;
 }
 
+bool LocalFileSystemHandler::MoveTo(FileEntry& entry, uint64_t position)
+{
+    if (GetDescriptor(entry) < 0 || position > static_cast<uint64_t>(INT64_MAX))
+        return false;
+    return Record(entry, lseek(GetDescriptor(entry), static_cast<off_t>(position), SEEK_SET) >= 0);
+}
+
 bool LocalFileSystemHandler::ReadAt(FileEntry& entry, uint64_t position, uint64_t size, void* buffer,
                                     uint64_t* bytesRead)
 {
     if (bytesRead)
         *bytesRead = 0;
-    if (GetDescriptor(entry) < 0 || position > static_cast<uint64_t>(INT64_MAX))
-        return false;
-    if (!Record(entry, lseek(GetDescriptor(entry), static_cast<off_t>(position), SEEK_SET) >= 0))
-        return false;
-    return Read(entry, size, buffer, bytesRead);
+    return MoveTo(entry, position) && Read(entry, size, buffer, bytesRead);
 }
 
 bool LocalFileSystemHandler::Write(FileEntry& entry, uint64_t size, const void* buffer, uint64_t* bytesWritten)
@@ -203,11 +206,7 @@ bool LocalFileSystemHandler::WriteAt(FileEntry& entry, uint64_t position, uint64
 {
     if (bytesWritten)
         *bytesWritten = 0;
-    if (GetDescriptor(entry) < 0 || position > static_cast<uint64_t>(INT64_MAX))
-        return false;
-    if (!Record(entry, lseek(GetDescriptor(entry), static_cast<off_t>(position), SEEK_SET) >= 0))
-        return false;
-    return Write(entry, size, buffer, bytesWritten);
+    return MoveTo(entry, position) && Write(entry, size, buffer, bytesWritten);
 }
 
 bool LocalFileSystemHandler::Close(FileEntry& entry)

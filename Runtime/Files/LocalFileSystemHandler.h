@@ -82,6 +82,8 @@ public:
 private:
     // Records the outcome of a system call for the thread and in the entry; returns succeeded.
     bool Record(FileEntry& entry, bool succeeded);
+    // Moves an open file's position from its beginning; false without a descriptor.
+    bool MoveTo(FileEntry& entry, uint64_t position);
     // The entry's system path, or, for reads of a missing path, its one case-insensitive match.
     EngineString ToReadablePath(const char* path);
     bool DeleteOne(FileEntry& entry, const EngineString& path, bool isDirectory);
