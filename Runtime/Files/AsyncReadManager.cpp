@@ -176,9 +176,12 @@ void AsyncReadManager::CloseSlot(CachedFile& slot)
 
 void AsyncReadManager::Complete(AsyncReadCommand& command, AsyncReadStatus status)
 {
+    // Nothing of the command is touched after its status changes unless its owner sleeps on the event: an
+    // owner that sees the new status without sleeping may end the command's life at once.
     MutexLock lock(m_Lock);
+    bool wake = command.waiting;
     command.status.store(status, std::memory_order_release);
-    if (command.waiting)
+    if (wake)
         command.event.Signal();
 }
 
