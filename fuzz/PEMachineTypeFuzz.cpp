@@ -1,6 +1,7 @@
 // Executable headers through GetPEMachineType's reader: offsets come from the file and must be checked
 // against its size before anything is read there.
-#include "Runtime/Files/FileAccessor.h"
+#include "Runtime/Files/File.h"
+#include "Runtime/Files/FileEntry.h"
 #include "Runtime/Files/PEMachineType.h"
 #include "Runtime/Files/StreamFileEntry.h"
 
@@ -43,11 +44,11 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    FuzzBytesFile file(data, size);
+    FuzzBytesFile bytes(data, size);
     FileEntry entry;
-    CreateStreamFileEntry(entry, kMemFile, &file, false);
-    FileAccessor accessor;
-    if (accessor.Open(entry, kFileOpenRead))
-        ReadPEMachineType(accessor, "fuzz input");
+    CreateStreamFileEntry(entry, kMemFile, &bytes, false);
+    File file;
+    if (file.Open(entry, kFileOpenRead))
+        ReadPEMachineType(file, "fuzz input");
     return 0;
 }

@@ -1,6 +1,6 @@
 #include "Runtime/Files/PEMachineType.h"
 
-#include "Runtime/Files/FileAccessor.h"
+#include "Runtime/Files/File.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 
@@ -9,16 +9,15 @@ constexpr uint64_t kHeaderOffsetPosition = 0x3C;
 constexpr uint8_t kSignature[4] = {'P', 'E', 0, 0};
 constexpr uint64_t kSignatureAndMachineSize = sizeof(kSignature) + sizeof(uint16_t);
 
-bool ReadExactly(FileAccessor& file, uint64_t position, uint64_t size, uint8_t* buffer)
+bool ReadExactly(File& file, uint64_t position, uint64_t size, uint8_t* buffer)
 {
-    uint64_t read = 0;
-    return file.ReadAt(position, size, buffer, &read) && read == size;
+    return file.ReadAt(position, size, buffer) == size;
 }
 
 // The offset comes from the file: it is checked against the size before anything is read there.
-bool FindMachineField(FileAccessor& file, uint16_t& machine)
+bool FindMachineField(File& file, uint16_t& machine)
 {
-    uint64_t size = file.Size();
+    uint64_t size = file.GetSize();
     uint8_t offsetBytes[4];
     if (size < kHeaderOffsetPosition + sizeof(offsetBytes) ||
         !ReadExactly(file, kHeaderOffsetPosition, sizeof(offsetBytes), offsetBytes))
@@ -39,7 +38,7 @@ bool FindMachineField(FileAccessor& file, uint16_t& machine)
 }
 } // namespace
 
-uint16_t ReadPEMachineType(FileAccessor& file, const char* path)
+uint16_t ReadPEMachineType(File& file, const char* path)
 {
     uint16_t machine = 0;
     if (!FindMachineField(file, machine)) {
@@ -52,7 +51,7 @@ uint16_t ReadPEMachineType(FileAccessor& file, const char* path)
 
 uint16_t GetPEMachineType(const char* path)
 {
-    FileAccessor file;
+    File file;
     if (!file.Open(path, kFileOpenRead))
         return 0;
     uint16_t machine = ReadPEMachineType(file, path);

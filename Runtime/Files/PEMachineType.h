@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-class FileAccessor;
+class File;
 
 constexpr uint16_t kPEMachineI386 = 0x014C;
 
@@ -11,4 +11,4 @@ constexpr uint16_t kPEMachineI386 = 0x014C;
 // holds no PE header inside the file.
 uint16_t GetPEMachineType(const char* path);
 // The same over a file that is already open; the path only names it in the report.
-uint16_t ReadPEMachineType(FileAccessor& file, const char* path);
+uint16_t ReadPEMachineType(File& file, const char* path);

@@ -188,10 +188,7 @@ public:
 private:
     void ReportCorruption()
     {
-        EngineString message("The file '");
-        message += m_Cache->GetPathName();
-        message += "' is corrupted! Remove it and launch orbel again!\n[Position out of bounds!]";
-        ORBEL_ERROR(message.c_str());
+        ReportCorruptedCacheFile(m_Cache->GetPathName());
         m_OutOfBounds = true;
         m_BlockEnd = m_Cursor; // every later read takes the slow path and gets zeros
     }

@@ -26,5 +26,14 @@ public:
     }
 };
 
+// "The file '<path>' is corrupted! ..." as an error: what a reader of a damaged file reports once.
+inline void ReportCorruptedCacheFile(const char* pathName)
+{
+    EngineString message("The file '");
+    message += pathName;
+    message += "' is corrupted! Remove it and launch orbel again!\n[Position out of bounds!]";
+    ORBEL_ERROR(message.c_str());
+}
+
 // Copies [position, position + size) block by block; bytes past the data are left untouched.
 void ReadThroughCache(CacheReaderBase& cache, uint8_t* destination, size_t position, size_t size);

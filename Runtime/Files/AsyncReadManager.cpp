@@ -1,0 +1,214 @@
+#include "Runtime/Files/AsyncReadManager.h"
+
+#include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/Foundation/Utilities/StringUtility.h"
+
+namespace {
+constexpr size_t kInitialCommandCapacity = 16;
+
+void SpinPause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+Mutex& GetCreationLock()
+{
+    static Mutex lock;
+    return lock;
+}
+
+std::atomic<AsyncReadManager*> g_AsyncReadManager{nullptr};
+} // namespace
+
+AsyncReadManager::AsyncReadManager() : m_Pending(kMemDynamicArray)
+{
+    m_Pending.reserve(kInitialCommandCapacity);
+    m_Thread.SetName("AsyncReadManager");
+    m_Thread.Run(ThreadEntry, this);
+}
+
+AsyncReadManager::~AsyncReadManager()
+{
+    m_Thread.SignalQuit();
+    m_CommandsQueued.Signal();
+    m_Thread.WaitForExit(false);
+    for (CachedFile& slot : m_CachedFiles)
+        CloseSlot(slot);
+}
+
+void AsyncReadManager::Request(AsyncReadCommand& command)
+{
+    {
+        MutexLock lock(m_Lock);
+        command.status.store(kAsyncReadInFlight, std::memory_order_release);
+        m_Pending.push_back(&command);
+    }
+    m_CommandsQueued.Signal();
+}
+
+void AsyncReadManager::WaitForCompletion(AsyncReadCommand& command)
+{
+    for (int check = 0; check < kSpinChecks; ++check) {
+        if (!command.IsInFlight())
+            return;
+        SpinPause();
+    }
+    m_Lock.Lock();
+    if (!command.IsInFlight()) {
+        m_Lock.Unlock();
+        return;
+    }
+    command.waiting = true;
+    m_Lock.Unlock();
+    command.event.WaitForSignal();
+    MutexLock lock(m_Lock);
+    command.waiting = false;
+}
+
+bool AsyncReadManager::TryCancel(AsyncReadCommand& command)
+{
+    MutexLock lock(m_Lock);
+    for (size_t i = 0; i < m_Pending.size(); ++i) {
+        if (m_Pending[i] == &command) {
+            m_Pending.erase(m_Pending.begin() + i);
+            command.status.store(kAsyncReadNotQueued, std::memory_order_release);
+            return true;
+        }
+    }
+    return false;
+}
+
+void AsyncReadManager::CloseCachedFile(const char* path)
+{
+    AsyncReadCommand command;
+    command.path = path ? path : "";
+    command.kind = kAsyncReadKindCloseFile;
+    Request(command);
+    WaitForCompletion(command);
+}
+
+void* AsyncReadManager::ThreadEntry(void* manager)
+{
+    static_cast<AsyncReadManager*>(manager)->RunThread();
+    return nullptr;
+}
+
+bool AsyncReadManager::TakePending(dynamic_array<AsyncReadCommand*>& taken)
+{
+    MutexLock lock(m_Lock);
+    taken.assign(m_Pending.begin(), m_Pending.end());
+    m_Pending.clear();
+    return !taken.empty();
+}
+
+void AsyncReadManager::RunThread()
+{
+    dynamic_array<AsyncReadCommand*> taken(kMemFile);
+    taken.reserve(kInitialCommandCapacity);
+    while (!m_Thread.IsQuitSignaled()) {
+        // A signal whose command was taken in an earlier round, or taken back, finds nothing: harmless.
+        m_CommandsQueued.WaitForSignal();
+        while (TakePending(taken)) {
+            for (AsyncReadCommand* command : taken)
+                Complete(*command, Execute(*command));
+            taken.clear();
+        }
+    }
+}
+
+AsyncReadStatus AsyncReadManager::Execute(AsyncReadCommand& command)
+{
+    switch (command.kind) {
+    case kAsyncReadKindRead: {
+        File* file = GetCachedFile(command.path);
+        if (!file)
+            return kAsyncReadFailed;
+        uint64_t read = file->ReadAt(command.position, command.size, command.buffer);
+        return read == command.size ? kAsyncReadDone : kAsyncReadFailed;
+    }
+    case kAsyncReadKindCloseFile:
+        for (CachedFile& slot : m_CachedFiles) {
+            if (slot.path == command.path)
+                CloseSlot(slot);
+        }
+        return kAsyncReadDone;
+    case kAsyncReadKindCloseAll:
+        for (CachedFile& slot : m_CachedFiles)
+            CloseSlot(slot);
+        return kAsyncReadDone;
+    default:
+        return kAsyncReadFailed;
+    }
+}
+
+File* AsyncReadManager::GetCachedFile(const EngineString& path)
+{
+    ++m_UseCounter;
+    for (CachedFile& slot : m_CachedFiles) {
+        if (!slot.path.empty() && slot.path == path) {
+            slot.lastUse = m_UseCounter;
+            return &slot.file;
+        }
+    }
+    CachedFile* oldest = &m_CachedFiles[0];
+    for (CachedFile& slot : m_CachedFiles) {
+        if (slot.lastUse < oldest->lastUse)
+            oldest = &slot;
+    }
+    CloseSlot(*oldest);
+    if (!oldest->file.Open(path.c_str(), kFileOpenRead)) {
+        ORBEL_ERROR(FormatString("Could not open file %s for read", path.c_str()).c_str());
+        return nullptr;
+    }
+    oldest->path = path;
+    oldest->lastUse = m_UseCounter;
+    return &oldest->file;
+}
+
+void AsyncReadManager::CloseSlot(CachedFile& slot)
+{
+    slot.file.Close();
+    slot.path.clear();
+    slot.lastUse = 0;
+}
+
+void AsyncReadManager::Complete(AsyncReadCommand& command, AsyncReadStatus status)
+{
+    // Nothing of the command is touched after its status changes unless its owner sleeps on the event: an
+    // owner that sees the new status without sleeping may end the command's life at once.
+    MutexLock lock(m_Lock);
+    bool wake = command.waiting;
+    command.status.store(status, std::memory_order_release);
+    if (wake)
+        command.event.Signal();
+}
+
+AsyncReadManager& GetAsyncReadManager()
+{
+    AsyncReadManager* manager = g_AsyncReadManager.load(std::memory_order_acquire);
+    if (manager)
+        return *manager;
+    CreateAsyncReadManager();
+    return *g_AsyncReadManager.load(std::memory_order_acquire);
+}
+
+void CreateAsyncReadManager()
+{
+    MutexLock lock(GetCreationLock());
+    if (!g_AsyncReadManager.load(std::memory_order_relaxed))
+        g_AsyncReadManager.store(NewWithLabel<AsyncReadManager>(kMemFile), std::memory_order_release);
+}
+
+void DestroyAsyncReadManager()
+{
+    MutexLock lock(GetCreationLock());
+    DeleteWithLabel(g_AsyncReadManager.load(std::memory_order_relaxed), kMemFile);
+    g_AsyncReadManager.store(nullptr, std::memory_order_release);
+}
+
+void AsyncReadRequest(AsyncReadCommand& command)
+{
+    GetAsyncReadManager().Request(command);
+}

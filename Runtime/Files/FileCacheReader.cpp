@@ -1,0 +1,134 @@
+#include "Runtime/Files/FileCacheReader.h"
+
+#include "Runtime/Files/FileEntry.h"
+#include "Runtime/Files/FileUtility.h"
+
+#include <cstring>
+
+FileCacheReader::FileCacheReader(const char* path, size_t blockSize)
+    : m_BlockSize(blockSize > 0 ? blockSize : 1), m_Path(ToAbsolutePath(path))
+{
+    m_FileSize = static_cast<size_t>(FileEntry(m_Path.c_str()).Size());
+    m_File.Open(m_Path.c_str(), kFileOpenRead);
+    for (Slot& slot : m_Slots) {
+        slot.buffer = static_cast<uint8_t*>(ORBEL_MALLOC(kMemFile, m_BlockSize));
+        slot.command.path = m_Path;
+    }
+}
+
+FileCacheReader::~FileCacheReader()
+{
+    for (Slot& slot : m_Slots) {
+        if (slot.command.IsInFlight() && !GetAsyncReadManager().TryCancel(slot.command))
+            GetAsyncReadManager().WaitForCompletion(slot.command);
+        ORBEL_FREE(kMemFile, slot.buffer);
+    }
+}
+
+size_t FileCacheReader::BytesInBlock(size_t block) const
+{
+    if (block > m_FileSize / m_BlockSize)
+        return 0;
+    size_t position = block * m_BlockSize;
+    return m_FileSize - position < m_BlockSize ? m_FileSize - position : m_BlockSize;
+}
+
+FileCacheReader::Slot* FileCacheReader::FindSlot(size_t block)
+{
+    for (Slot& slot : m_Slots) {
+        if (slot.block == block)
+            return &slot;
+    }
+    return nullptr;
+}
+
+FileCacheReader::Slot& FileCacheReader::TakeSlotFor(size_t block)
+{
+    Slot* chosen = nullptr;
+    for (Slot* slot : {&m_Slots[1], &m_Slots[0]}) {
+        if (!chosen && slot->lockCount == 0 && !slot->command.IsInFlight())
+            chosen = slot;
+    }
+    if (!chosen) {
+        chosen = m_Slots[0].lockCount == 0 || m_Slots[1].lockCount > 0 ? &m_Slots[0] : &m_Slots[1];
+        if (!GetAsyncReadManager().TryCancel(chosen->command))
+            GetAsyncReadManager().WaitForCompletion(chosen->command);
+    }
+    chosen->block = block;
+    chosen->validBytes = BytesInBlock(block);
+    return *chosen;
+}
+
+void FileCacheReader::QueueReadAhead(Slot& slot, size_t block)
+{
+    slot.block = block;
+    slot.validBytes = BytesInBlock(block);
+    slot.command.buffer = slot.buffer;
+    slot.command.position = static_cast<uint64_t>(block) * m_BlockSize;
+    slot.command.size = slot.validBytes;
+    AsyncReadRequest(slot.command);
+}
+
+void FileCacheReader::ReadHere(Slot& slot)
+{
+    uint64_t read = 0;
+    if (slot.validBytes > 0)
+        read = m_File.ReadAt(static_cast<uint64_t>(slot.block) * m_BlockSize, slot.validBytes, slot.buffer);
+    slot.command.status.store(read == slot.validBytes ? kAsyncReadDone : kAsyncReadFailed, std::memory_order_relaxed);
+}
+
+void FileCacheReader::LockBlock(size_t block, uint8_t*& start, uint8_t*& end)
+{
+    Slot* slot = FindSlot(block);
+    bool readHere = slot == nullptr;
+    if (!slot)
+        slot = &TakeSlotFor(block);
+    else if (slot->command.IsInFlight() && GetAsyncReadManager().TryCancel(slot->command))
+        readHere = true;
+
+    Slot& other = slot == &m_Slots[0] ? m_Slots[1] : m_Slots[0];
+    if (other.lockCount == 0 && !other.command.IsInFlight() && other.block != block + 1 && BytesInBlock(block + 1) > 0)
+        QueueReadAhead(other, block + 1);
+
+    if (readHere)
+        ReadHere(*slot);
+    else
+        GetAsyncReadManager().WaitForCompletion(slot->command);
+    if (slot->command.GetStatus() == kAsyncReadFailed) {
+        std::memset(slot->buffer, 0, slot->validBytes);
+        ReportCorruptionOnce();
+    }
+    ++slot->lockCount;
+    start = slot->buffer;
+    end = slot->buffer + slot->validBytes;
+}
+
+void FileCacheReader::UnlockBlock(size_t block)
+{
+    Slot* slot = FindSlot(block);
+    if (slot && slot->lockCount > 0)
+        --slot->lockCount;
+}
+
+void FileCacheReader::DirectRead(uint8_t* destination, size_t position, size_t size)
+{
+    size_t available = position < m_FileSize ? m_FileSize - position : 0;
+    if (available < size) {
+        ORBEL_ERROR("m_FileSize - position < size");
+        std::memset(destination + available, 0, size - available);
+    } else {
+        available = size;
+    }
+    if (available > 0 && m_File.ReadAt(position, available, destination) != available) {
+        std::memset(destination, 0, available);
+        ReportCorruptionOnce();
+    }
+}
+
+void FileCacheReader::ReportCorruptionOnce()
+{
+    if (m_ReportedCorruption)
+        return;
+    m_ReportedCorruption = true;
+    ReportCorruptedCacheFile(m_Path.c_str());
+}

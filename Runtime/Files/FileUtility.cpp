@@ -1,0 +1,149 @@
+#include "Runtime/Files/FileUtility.h"
+
+#include "Runtime/Files/File.h"
+#include "Runtime/Files/FileEntry.h"
+#include "Runtime/Files/FileSystem.h"
+#include "Runtime/Files/LocalFileSystemHandler.h"
+#include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/Foundation/Utilities/PathNameUtility.h"
+
+namespace {
+EngineString AbsolutePathOf(std::string_view path)
+{
+    return ToAbsolutePath(EngineString(path).c_str());
+}
+} // namespace
+
+bool IsAbsolutePath(const char* path)
+{
+    FileSystem* fileSystem = GetFileSystem();
+    return fileSystem && fileSystem->IsAbsolutePath(path);
+}
+
+EngineString ToAbsolutePath(const char* path)
+{
+    FileSystem* fileSystem = GetFileSystem();
+    return fileSystem ? fileSystem->ToAbsolutePath(path) : EngineString(path ? path : "");
+}
+
+bool IsFileCreated(std::string_view path)
+{
+    FileEntry entry(AbsolutePathOf(path).c_str());
+    return entry.Exists() && !entry.IsDirectory();
+}
+
+bool IsDirectoryCreated(std::string_view path)
+{
+    FileEntry entry(AbsolutePathOf(path).c_str());
+    return entry.Exists() && entry.IsDirectory();
+}
+
+bool IsFileOrDirectoryExisting(std::string_view path)
+{
+    return FileEntry(EngineString(path).c_str()).Exists();
+}
+
+bool IsFileLocked(std::string_view path)
+{
+    return FileEntry(EngineString(path).c_str()).IsLocked();
+}
+
+bool CreateDirectoryIfMissing(std::string_view path)
+{
+    EngineString absolute = AbsolutePathOf(path);
+    FileEntry entry(absolute.c_str());
+    if (entry.Exists())
+        return entry.IsDirectory();
+    if (entry.CreateAsDirectory())
+        return true;
+    PrintToLog("CreateDirectory '%s' failed: %s\n", absolute.c_str(),
+               LocalFileSystemHandler::GetLastErrorText().c_str());
+    return false;
+}
+
+bool CreateDirectoryRecursive(std::string_view path)
+{
+    if (path.empty())
+        return false;
+    EngineString parent = GetParentPathName(path);
+    if (!parent.empty() && parent != path && !IsDirectoryCreated(parent) && !CreateDirectoryRecursive(parent))
+        return false;
+    return CreateDirectoryIfMissing(path);
+}
+
+bool DeleteFileOrDirectory(std::string_view path)
+{
+    FileSystem* fileSystem = GetFileSystem();
+    return fileSystem && fileSystem->Delete(EngineString(path).c_str(), true);
+}
+
+uint64_t GetFileLength(std::string_view path)
+{
+    return FileEntry(EngineString(path).c_str()).Size();
+}
+
+bool SetFileFlags(std::string_view path, uint32_t clearBits, uint32_t setBits)
+{
+    return FileEntry(EngineString(path).c_str()).SetAttributes(clearBits, setBits);
+}
+
+uint64_t ReadFromFile(std::string_view path, void* buffer, uint64_t position, uint64_t size)
+{
+    File file;
+    if (!file.Open(EngineString(path).c_str(), kFileOpenRead))
+        return 0;
+    uint64_t read = file.ReadAt(position, size, buffer);
+    file.Close();
+    return read;
+}
+
+bool ReadTextFile(EngineString& out, std::string_view path)
+{
+    File file;
+    if (!file.Open(EngineString(path).c_str(), kFileOpenRead))
+        return false;
+    uint64_t size = file.GetSize();
+    if (size > out.max_size()) {
+        out.clear();
+        return false;
+    }
+    out.resize(static_cast<size_t>(size));
+    bool whole = size == 0 || file.ReadAt(0, size, out.data()) == size;
+    file.Close();
+    if (!whole)
+        out.clear();
+    return whole;
+}
+
+bool WriteBytesToFile(const void* buffer, uint64_t size, std::string_view path)
+{
+    File file;
+    if (!file.Open(EngineString(path).c_str(), kFileOpenWrite))
+        return false;
+    bool written = file.Write(buffer, size);
+    file.Close();
+    return written;
+}
+
+bool GetFolderContents(std::string_view path, uint32_t filter, EngineStringSet& out)
+{
+    FileSystem* fileSystem = GetFileSystem();
+    FileEntryInfoList records(kMemFile);
+    if (!fileSystem || !fileSystem->Enumerate(EngineString(path).c_str(), records, false, filter))
+        return false;
+    for (const FileEntryInfo& record : records)
+        out.insert(EngineString(record.path));
+    return true;
+}
+
+bool SetCurrentDirectory(std::string_view path)
+{
+    FileSystem* fileSystem = GetFileSystem();
+    return fileSystem && fileSystem->SetCurrentDirectory(EngineString(path).c_str());
+}
+
+EngineString GetCurrentDirectory()
+{
+    FileSystem* fileSystem = GetFileSystem();
+    return EngineString(fileSystem ? fileSystem->GetCurrentDirectory() : "");
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "Runtime/Files/FileSystem.h"
+#include "Runtime/Files/LocalFileSystemHandler.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <ftw.h>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+
+// A folder of its own below the system's temporary folder, removed with everything in it (links are removed,
+// never followed).
+class TemporaryFolder
+{
+public:
+    TemporaryFolder()
+    {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && base[0] == '/' ? base : "/tmp") + "/orbel-files-XXXXXX";
+        char* made = mkdtemp(pattern.data());
+        EXPECT_NE(made, nullptr);
+        m_Path = pattern.c_str();
+    }
+    ~TemporaryFolder() { Remove(m_Path); }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    const EngineString& Path() const { return m_Path; }
+    EngineString operator/(std::string_view name) const { return m_Path + "/" + EngineString(name); }
+
+    static void Remove(const EngineString& path)
+    {
+        nftw(
+            path.c_str(),
+            [](const char* name, const struct stat*, int, struct FTW*) {
+                ::remove(name);
+                return 0;
+            },
+            16, FTW_DEPTH | FTW_PHYS);
+    }
+
+private:
+    EngineString m_Path;
+};
+
+inline void WriteTextFile(const EngineString& path, const std::string& bytes)
+{
+    std::ofstream(path.c_str(), std::ios::binary) << bytes;
+}
+
+inline std::string ReadWholeFile(const EngineString& path)
+{
+    std::ifstream in(path.c_str(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The process-wide file system over the local handler (or a handler derived from it), for one test.
+template <typename Handler = LocalFileSystemHandler> class LocalFileSystemScope
+{
+public:
+    LocalFileSystemScope()
+    {
+        local = NewWithLabel<Handler>(kMemFile);
+        CreateFileSystem(local, nullptr);
+    }
+    ~LocalFileSystemScope() { DestroyFileSystem(); }
+    LocalFileSystemScope(const LocalFileSystemScope&) = delete;
+    LocalFileSystemScope& operator=(const LocalFileSystemScope&) = delete;
+
+    Handler* local;
+};
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment(const char* name, std::string_view value) : m_Name(name)
+    {
+        const char* old = std::getenv(name);
+        m_HadValue = old != nullptr;
+        if (old)
+            m_OldValue = old;
+        setenv(name, std::string(value).c_str(), 1);
+    }
+    ~ScopedEnvironment()
+    {
+        if (m_HadValue)
+            setenv(m_Name.c_str(), m_OldValue.c_str(), 1);
+        else
+            unsetenv(m_Name.c_str());
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    std::string m_Name;
+    std::string m_OldValue;
+    bool m_HadValue = false;
+};
