@@ -1036,6 +1036,8 @@ void Transform::JoinSceneRoots(TransformRootNode& head, Scene* scene)
 void Transform::LeaveSceneRoots()
 {
     m_SceneRootNode.Unlink();
+    // The scene record may be destroyed after this; a root outside every list names no scene.
+    m_Scene = nullptr;
 }
 
 // ---- Announcements ----

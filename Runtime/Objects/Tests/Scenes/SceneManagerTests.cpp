@@ -303,6 +303,7 @@ TEST_F(SceneManagerTest, UnloadingAllScenesKeepsOnlyLoadingOnesAndLeavesNoActive
     EXPECT_EQ(Manager().GetSceneAt(0), loading);
     EXPECT_EQ(Manager().GetActiveScene(), nullptr);
     EXPECT_FALSE(root->QueryTransform()->IsInSceneRoots()) << "unlinked; the caller destroys the objects";
+    EXPECT_EQ(root->QueryTransform()->GetScene(), nullptr) << "its scene record is gone";
     EXPECT_NE(FindObjectInInstanceIDMap(root->GetInstanceID()), nullptr);
     EXPECT_EQ(FindObjectInInstanceIDMap(managerID), nullptr);
 
