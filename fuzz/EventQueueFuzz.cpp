@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::memcpy(payload.data(), data + cursor, available);
         cursor += available;
         const bool handled = op % 4 != 3;
-        const uint32_t before = queue.GetRingBuffer().GetReservePosition();
+        const uint64_t before = queue.GetRingBuffer().GetReservePosition();
         queue.SendEvent(handled ? kFuzzEvent : kUnhandledEvent, payload.data(), payload.size());
         const bool stored = queue.GetRingBuffer().GetReservePosition() != before;
         if (stored != (requested <= queue.GetRingBuffer().GetLargestRecord() - sizeof(EventTypeId) &&

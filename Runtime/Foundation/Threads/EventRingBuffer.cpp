@@ -40,18 +40,22 @@ uint8_t* EventRingBuffer::Reserve(uint32_t n)
     if (n > GetLargestRecord())
         return nullptr;
     const uint32_t span = RecordSpan(n);
-    uint32_t w = m_Reserve.load(std::memory_order_relaxed);
+    uint64_t w = m_Reserve.load(std::memory_order_relaxed);
     for (;;) {
-        const uint32_t r = m_Read.load(std::memory_order_acquire);
-        const uint32_t e = w + span;
-        const uint32_t wrapped = e & (m_Size - 1);
-        if ((w < r && e >= r) || (w >= r && e != wrapped && wrapped >= r))
+        const uint64_t r = m_Read.load(std::memory_order_acquire);
+        if (w < r) { // read before the reader passed it: take the current reserve position
+            w = m_Reserve.load(std::memory_order_relaxed);
+            continue;
+        }
+        // A record never reaches the read position, so the ring is never completely full.
+        if (w + span - r >= m_Size)
             return nullptr;
-        if (m_Reserve.compare_exchange_weak(w, wrapped, std::memory_order_acq_rel, std::memory_order_relaxed))
+        if (m_Reserve.compare_exchange_weak(w, w + span, std::memory_order_acq_rel, std::memory_order_relaxed))
             break;
     }
-    __atomic_store_n(reinterpret_cast<uint32_t*>(m_Start + w), n | kPendingBit, __ATOMIC_RELAXED);
-    return m_Start + w;
+    uint8_t* record = m_Start + OffsetOf(w);
+    __atomic_store_n(reinterpret_cast<uint32_t*>(record), n | kPendingBit, __ATOMIC_RELAXED);
+    return record;
 }
 
 void EventRingBuffer::CopyIn(uint32_t position, const void* source, uint32_t count)
@@ -94,7 +98,8 @@ void EventRingBuffer::Commit(uint8_t* record, const void* source, uint32_t offse
 
 bool EventRingBuffer::Read(void* destination)
 {
-    const uint32_t r = m_Read.load(std::memory_order_relaxed);
+    const uint64_t position = m_Read.load(std::memory_order_relaxed);
+    const uint32_t r = OffsetOf(position);
     // 0: nothing reserved here, or its writer has not stored the length yet.
     const uint32_t word = __atomic_load_n(reinterpret_cast<const uint32_t*>(m_Start + r), __ATOMIC_ACQUIRE);
     if ((word & kCommittedBit) == 0)
@@ -103,6 +108,6 @@ bool EventRingBuffer::Read(void* destination)
     const uint32_t span = RecordSpan(n);
     CopyOut(destination, r + 4, span - 4);
     Clear(r, span);
-    m_Read.store((r + span) & (m_Size - 1), std::memory_order_release);
+    m_Read.store(position + span, std::memory_order_release);
     return true;
 }

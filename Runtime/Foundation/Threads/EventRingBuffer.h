@@ -37,14 +37,17 @@ public:
     uint32_t GetLargestRecord() const { return m_Start ? m_Size - 8 : 0; }
     bool HasBuffer() const { return m_Start != nullptr; }
     uint32_t GetSize() const { return m_Size; }
-    uint32_t GetReadPosition() const { return m_Read.load(std::memory_order_acquire); }
-    uint32_t GetReservePosition() const { return m_Reserve.load(std::memory_order_acquire); }
+    // Positions count every byte ever reserved or read; they never wrap, so a writer that was preempted between
+    // reading them and reserving can never mistake a later lap of the ring for the one it checked.
+    uint64_t GetReadPosition() const { return m_Read.load(std::memory_order_acquire); }
+    uint64_t GetReservePosition() const { return m_Reserve.load(std::memory_order_acquire); }
 
     // Bytes a record of n bytes takes in the ring, length word and padding included.
     static uint32_t RecordSpan(uint32_t n) { return 4 + ((n + 3) & ~3u); }
 
 private:
     uint32_t PositionOf(const uint8_t* record) const { return static_cast<uint32_t>(record - m_Start); }
+    uint32_t OffsetOf(uint64_t position) const { return static_cast<uint32_t>(position & (m_Size - 1)); }
     // Of count bytes from the position on, those before the buffer end; the rest continue at its start.
     uint32_t PartBeforeEnd(uint32_t position, uint32_t count) const
     {
@@ -57,6 +60,6 @@ private:
     uint8_t* m_Start;
     uint8_t* m_End;
     uint32_t m_Size;
-    std::atomic<uint32_t> m_Read{0};
-    std::atomic<uint32_t> m_Reserve{0};
+    std::atomic<uint64_t> m_Read{0};
+    std::atomic<uint64_t> m_Reserve{0};
 };

@@ -164,7 +164,7 @@ TEST_F(EventQueueTest, EmptyPayloadIsATwentyByteRecord)
     queue.AddHandler(&handler);
     SendNumber(queue, 5);
     queue.DispatchEvents();
-    const uint32_t before = queue.GetRingBuffer().GetReservePosition();
+    const uint64_t before = queue.GetRingBuffer().GetReservePosition();
     queue.SendEvent(kNumberEvent, nullptr, 0);
     EXPECT_EQ(queue.GetRingBuffer().GetReservePosition() - before, 20u);
     queue.DispatchEvents();
@@ -185,7 +185,7 @@ TEST_F(EventQueueTest, PayloadsAboveTheLimitAreRefused)
     };
     for (const Case& c :
          {Case{kMaxEventPayloadSize, true}, Case{kMaxEventPayloadSize + 1, false}, Case{size_t(1) << 40, false}}) {
-        const uint32_t before = queue.GetRingBuffer().GetReservePosition();
+        const uint64_t before = queue.GetRingBuffer().GetReservePosition();
         ReportCapture capture;
         queue.SendEvent(kNumberEvent, payload.data(), c.size);
         const bool stored = queue.GetRingBuffer().GetReservePosition() != before;
