@@ -1,9 +1,12 @@
 // Throughput of the stream ring buffer between two threads: 4-byte values against a byte queue guarded by a
-// mutex and a condition variable of the same capacity, and 64 KB blocks against single-thread memcpy.
+// mutex and a condition variable of the same capacity, and 64 KB blocks against single-thread memcpy and against
+// a bare spinning hand-off, the most any two-thread stream can move on the machine.
+#include "Runtime/Foundation/Threads/AtomicOps.h"
 #include "Runtime/Foundation/Threads/StreamRingBuffer.h"
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -121,8 +124,53 @@ void BM_RingLargeBlocks(benchmark::State& state)
     }
     benchmark::DoNotOptimize(destination.data());
     state.SetBytesProcessed(int64_t(state.iterations()) * kBlocksPerRun * kBlockSize);
+    // Seconds per run each side slept on its semaphore: tells waiting on the other side from copying.
+    state.counters["writer_blocked_s"] =
+        benchmark::Counter(ring.GetWriterStallTime(), benchmark::Counter::kAvgIterations);
+    state.counters["reader_blocked_s"] =
+        benchmark::Counter(ring.GetReaderStallTime(), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_RingLargeBlocks)->Arg(kRingSize / 2)->Arg(kRingSize / 8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same blocks through a ring of the same size with nothing but two positions and spinning: no framing, no
+// semaphores, no wait limit. Every byte still crosses from the writer's core to the reader's, so this is the
+// ceiling for the stream above, where cache-hot memcpy is not.
+void BM_SpinHandoffBlocks(benchmark::State& state)
+{
+    struct alignas(64) Position
+    {
+        std::atomic<uint64_t> value{0};
+    };
+    Position written;
+    Position read;
+    std::vector<uint8_t> ring(kRingSize);
+    std::vector<uint8_t> source(kBlockSize, 0x5A);
+    std::vector<uint8_t> destination(kBlockSize);
+    const size_t chunk = static_cast<size_t>(state.range(0));
+    const uint64_t total = uint64_t(kBlocksPerRun) * kBlockSize;
+    for (auto _ : state) {
+        written.value.store(0);
+        read.value.store(0);
+        std::thread reader([&] {
+            for (uint64_t position = 0; position < total; position += chunk) {
+                while (written.value.load(std::memory_order_acquire) < position + chunk)
+                    CpuPause();
+                std::memcpy(destination.data() + position % kBlockSize, ring.data() + position % kRingSize, chunk);
+                read.value.store(position + chunk, std::memory_order_release);
+            }
+        });
+        for (uint64_t position = 0; position < total; position += chunk) {
+            while (position + chunk - read.value.load(std::memory_order_acquire) > kRingSize)
+                CpuPause();
+            std::memcpy(ring.data() + position % kRingSize, source.data() + position % kBlockSize, chunk);
+            written.value.store(position + chunk, std::memory_order_release);
+        }
+        reader.join();
+    }
+    benchmark::DoNotOptimize(destination.data());
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(total));
+}
+BENCHMARK(BM_SpinHandoffBlocks)->Arg(kRingSize / 2)->Arg(kRingSize / 8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same bytes copied once by one thread.
 void BM_MemcpyBlocks(benchmark::State& state)
