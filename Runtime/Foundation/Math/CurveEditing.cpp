@@ -46,7 +46,8 @@ float ClampIntoRange(float time, float first, float last)
 template <typename T> Keyframe<T> KeyOnCurve(const AnimationCurve<T>& curve, int nearest, float time)
 {
     const int segment = curve.FindSegmentIndex(time);
-    if (segment < 0)
+    // Loaded keys may be unsorted or carry NaN times: a segment needs a key on either side.
+    if (segment < 0 || segment + 1 >= curve.GetKeyCount())
         return curve.GetKey(nearest);
     return InterpolateKey(curve.GetKey(segment), curve.GetKey(segment + 1), time);
 }

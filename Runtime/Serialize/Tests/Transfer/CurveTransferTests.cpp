@@ -1,3 +1,4 @@
+#include "Runtime/Foundation/Math/CurveEditing.h"
 #include "Runtime/Serialize/CurveSerializeTraits.h"
 #include "Runtime/Serialize/MemoryCacheWriter.h"
 #include "Runtime/Serialize/Tests/Support/SerializeFixture.h"
@@ -295,6 +296,32 @@ TEST_F(CurveTransfer, StoredKeysAtOneTimeOrOutOfOrderEvaluateWithinBounds)
                 EXPECT_TRUE(std::isfinite(asset->m_Curve.EvaluateUncached(t))) << mode << " " << t;
                 EXPECT_TRUE(std::isfinite(asset->m_Curve.EvaluateClamped(t))) << mode << " " << t;
             }
+        }
+    }
+}
+
+TEST_F(CurveTransfer, StoredKeysOfAnyTimeAreCutWithinBounds)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<std::vector<std::pair<float, float>>> stored = {
+        {{nan, 1}}, {{nan, 1}, {0, 2}}, {{2, 4}, {0, 1}, {1, 2}}, {{0, 1}, {1, 2}, {nan, 3}}};
+    for (const auto& keys : stored) {
+        ByteBuilder bytes;
+        bytes.Put(int32_t(0));
+        bytes.Put(int32_t(keys.size()));
+        for (const auto& [time, value] : keys)
+            PutKey(bytes, time, value, 0, 0);
+        bytes.Put(int32_t(kInfinityClamp)).Put(int32_t(kInfinityClamp)).Put(int32_t(4));
+        bytes.Put(int32_t(0)).Put(int32_t(kInfinityClamp)).Put(int32_t(kInfinityClamp)).Put(int32_t(4));
+        PutGradient(bytes, 2, 2);
+        bytes.Put(int32_t(0)).Put(int64_t(0));
+
+        CurveAsset* asset = Produce<CurveAsset>();
+        ASSERT_TRUE(ReadObjectFromBuffer(*asset, bytes.Array()));
+        for (const auto& [begin, end] : {std::pair{-1.0f, 5.0f}, {0.25f, 0.75f}, {nan, 1.0f}, {0.5f, nan}}) {
+            AnimationCurve<float> cut;
+            ExtractCurveRange(asset->m_Curve, cut, begin, end);
+            EXPECT_LE(cut.GetKeyCount(), asset->m_Curve.GetKeyCount() + 2) << keys.size() << " keys";
         }
     }
 }
