@@ -40,12 +40,18 @@ AsyncReadManager::~AsyncReadManager()
 
 void AsyncReadManager::Request(AsyncReadCommand& command)
 {
+    bool wake = false;
     {
         MutexLock lock(m_Lock);
         command.status.store(kAsyncReadInFlight, std::memory_order_release);
+        command.started.store(false, std::memory_order_relaxed);
         m_Pending.push_back(&command);
+        m_HasPending.store(true, std::memory_order_relaxed);
+        wake = m_ThreadAsleep;
+        m_ThreadAsleep = false;
     }
-    m_CommandsQueued.Signal();
+    if (wake)
+        m_CommandsQueued.Signal();
 }
 
 void AsyncReadManager::WaitForCompletion(AsyncReadCommand& command)
@@ -69,6 +75,9 @@ void AsyncReadManager::WaitForCompletion(AsyncReadCommand& command)
 
 bool AsyncReadManager::TryCancel(AsyncReadCommand& command)
 {
+    // A command the thread has taken cannot come back; knowing it spares the lock the thread is using.
+    if (command.started.load(std::memory_order_relaxed))
+        return false;
     MutexLock lock(m_Lock);
     for (size_t i = 0; i < m_Pending.size(); ++i) {
         if (m_Pending[i] == &command) {
@@ -99,22 +108,42 @@ bool AsyncReadManager::TakePending(dynamic_array<AsyncReadCommand*>& taken)
 {
     MutexLock lock(m_Lock);
     taken.assign(m_Pending.begin(), m_Pending.end());
+    for (AsyncReadCommand* command : taken)
+        command->started.store(true, std::memory_order_relaxed);
     m_Pending.clear();
+    m_HasPending.store(false, std::memory_order_relaxed);
     return !taken.empty();
+}
+
+void AsyncReadManager::SleepUnlessQueued()
+{
+    for (int check = 0; check < kIdleSpinChecks; ++check) {
+        if (m_HasPending.load(std::memory_order_relaxed))
+            return;
+        SpinPause();
+    }
+    {
+        MutexLock lock(m_Lock);
+        if (!m_Pending.empty())
+            return;
+        m_ThreadAsleep = true;
+    }
+    m_CommandsQueued.WaitForSignal();
 }
 
 void AsyncReadManager::RunThread()
 {
     dynamic_array<AsyncReadCommand*> taken(kMemFile);
     taken.reserve(kInitialCommandCapacity);
+    // Requests signal only a sleeping thread, so a stream of reads costs no wake-up per command. A command
+    // taken back before the thread woke leaves it nothing to do: harmless.
     while (!m_Thread.IsQuitSignaled()) {
-        // A signal whose command was taken in an earlier round, or taken back, finds nothing: harmless.
-        m_CommandsQueued.WaitForSignal();
         while (TakePending(taken)) {
             for (AsyncReadCommand* command : taken)
                 Complete(*command, Execute(*command));
             taken.clear();
         }
+        SleepUnlessQueued();
     }
 }
 

@@ -42,8 +42,9 @@ struct AsyncReadCommand
     uint64_t position = 0;
     std::atomic<AsyncReadStatus> status{kAsyncReadNotQueued};
     AsyncReadKind kind = kAsyncReadKindRead;
-    bool waiting = false; // guarded by the manager's lock
-    Semaphore event;      // signalled on completion while a caller waits
+    bool waiting = false;             // guarded by the manager's lock
+    std::atomic<bool> started{false}; // set once the thread has taken the command
+    Semaphore event;                  // signalled on completion while a caller waits
 };
 
 // The thread "AsyncReadManager" reads files for other threads. It keeps up to five files open between
@@ -86,13 +87,20 @@ private:
     void Complete(AsyncReadCommand& command, AsyncReadStatus status);
     // Moves the pending commands into the worker's array; false when there were none.
     bool TakePending(dynamic_array<AsyncReadCommand*>& taken);
+    // Watches the queue briefly, then sleeps until a request signals.
+    void SleepUnlessQueued();
 
     // A waiter first watches the status for a few microseconds: a command the thread is running on a warm
     // file ends sooner than a sleeping thread wakes.
     static constexpr int kSpinChecks = 200;
+    // The thread watches the queue as long before sleeping: a caller streaming blocks queues the next one
+    // sooner than a sleeping thread wakes.
+    static constexpr int kIdleSpinChecks = 200;
 
     Mutex m_Lock;
     dynamic_array<AsyncReadCommand*> m_Pending;
+    std::atomic<bool> m_HasPending{false}; // a hint for the idle watch; m_Pending under the lock decides
+    bool m_ThreadAsleep = false;           // guarded by the lock; the next request signals
     Semaphore m_CommandsQueued;
     Thread m_Thread;
     CachedFile m_CachedFiles[kCachedFileCount];

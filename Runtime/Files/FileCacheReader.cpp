@@ -86,8 +86,13 @@ void FileCacheReader::LockBlock(size_t block, uint8_t*& start, uint8_t*& end)
     else if (slot->command.IsInFlight() && GetAsyncReadManager().TryCancel(slot->command))
         readHere = true;
 
+    // Reading ahead pays only for a sequential stream: after a jump the next block is rarely wanted, and its
+    // read would keep the slot and the read thread busy for nothing.
+    bool sequential = m_LastLocked == kNoBlock || block == m_LastLocked || block == m_LastLocked + 1;
+    m_LastLocked = block;
     Slot& other = slot == &m_Slots[0] ? m_Slots[1] : m_Slots[0];
-    if (other.lockCount == 0 && !other.command.IsInFlight() && other.block != block + 1 && BytesInBlock(block + 1) > 0)
+    if (sequential && other.lockCount == 0 && !other.command.IsInFlight() && other.block != block + 1 &&
+        BytesInBlock(block + 1) > 0)
         QueueReadAhead(other, block + 1);
 
     if (readHere)

@@ -4,12 +4,13 @@
 #include "Runtime/Files/File.h"
 #include "Runtime/Serialize/CacheReaderBase.h"
 
-// Serves the blocks of a file from two block buffers. Locking a block queues the read of the block after it
-// into the other buffer on the asynchronous read thread, so sequential reads stream from disk while the
-// current block is parsed. A block that is needed now and that the thread has not started yet is read on the
-// calling thread instead: waking the thread and waiting for it would cost more than the read. A slot whose
-// block is still locked is not reused while the other slot is free. The block size comes from the owner. A
-// read that fails hands out zeros and reports the file's corruption once, never bytes left from another block.
+// Serves the blocks of a file from two block buffers. Locking a block of a sequential stream queues the read
+// of the block after it into the other buffer on the asynchronous read thread, so sequential reads stream from
+// disk while the current block is parsed. A block that is needed now and that the thread has not started yet
+// is read on the calling thread instead: waking the thread and waiting for it would cost more than the read.
+// A slot whose block is still locked is not reused while the other slot is free. The block size comes from
+// the owner. A read that fails hands out zeros and reports the file's corruption once, never bytes left from
+// another block.
 class FileCacheReader : public CacheReaderBase
 {
 public:
@@ -54,5 +55,6 @@ private:
     EngineString m_Path;
     File m_File;
     Slot m_Slots[kSlotCount];
+    size_t m_LastLocked = kNoBlock; // tells a sequential stream from jumps
     bool m_ReportedCorruption = false;
 };

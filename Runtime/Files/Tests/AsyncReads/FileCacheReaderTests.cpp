@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <mutex>
 #include <random>
 #include <string>
@@ -137,6 +138,17 @@ protected:
         DestroyFileSystem();
     }
     std::string Block(uint8_t* start, uint8_t* end) { return std::string(start, end); }
+    // Locks each block in turn and checks it holds the file's bytes (the last block is short).
+    void LockInTurn(FileCacheReader& cache, std::initializer_list<size_t> blocks)
+    {
+        uint8_t* start = nullptr;
+        uint8_t* end = nullptr;
+        for (size_t block : blocks) {
+            cache.LockBlock(block, start, end);
+            EXPECT_EQ(Block(start, end), m_Bytes.substr(block * kBlock, kBlock)) << block;
+            cache.UnlockBlock(block);
+        }
+    }
 
     RecordingHandler* m_Handler;
     std::string m_Bytes;
@@ -145,24 +157,25 @@ protected:
 TEST_F(FileCacheReaderTest, LockingABlockReadsTheNextOneAhead)
 {
     FileCacheReader cache("f", kBlock);
-    uint8_t* start = nullptr;
-    uint8_t* end = nullptr;
-    for (size_t block : {0, 1}) {
-        cache.LockBlock(block, start, end);
-        EXPECT_EQ(Block(start, end), m_Bytes.substr(block * kBlock, kBlock)) << block;
-        cache.UnlockBlock(block);
-    }
+    LockInTurn(cache, {0, 1});
     WaitForQueuedReads();
     // Block 2 was never asked for, yet it was read; locking it now reads nothing more.
     EXPECT_EQ(m_Handler->SortedReads(), (std::vector<std::string>{"0:64", "128:64", "64:64"}));
-    cache.LockBlock(2, start, end);
-    EXPECT_EQ(Block(start, end), m_Bytes.substr(2 * kBlock, kBlock));
-    cache.UnlockBlock(2);
+    LockInTurn(cache, {2});
     std::vector<std::string> reads = m_Handler->SortedReads();
     EXPECT_EQ(std::count(reads.begin(), reads.end(), "128:64"), 1);
-    cache.LockBlock(3, start, end); // the last block is short
-    EXPECT_EQ(Block(start, end), m_Bytes.substr(3 * kBlock));
-    cache.UnlockBlock(3);
+    LockInTurn(cache, {3});
+}
+
+TEST_F(FileCacheReaderTest, AJumpReadsNothingAhead)
+{
+    FileCacheReader cache("f", kBlock);
+    LockInTurn(cache, {0});
+    WaitForQueuedReads(); // leaves the other slot free for a read-ahead
+    LockInTurn(cache, {2});
+    WaitForQueuedReads();
+    // Block 1 was read ahead of block 0; block 3 was not read ahead of block 2, reached by a jump.
+    EXPECT_EQ(m_Handler->SortedReads(), (std::vector<std::string>{"0:64", "128:64", "64:64"}));
 }
 
 TEST_F(FileCacheReaderTest, ADirectReadPastTheEndReportsAndReadsZerosThere)
