@@ -20,7 +20,7 @@ struct ObjectModelStartupEntry
     ObjectModelStartupStep step;
     StartupCallback create;
     StartupCallback destroy;
-    // Table order value; every entry of the object model uses 0, so registration order decides.
+    // Table order value; every entry of the object model uses 0, so the order of this one list decides.
     int order;
 };
 
