@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // Sizes above what the input holds are sent from a zeroed buffer; above the limit they are refused.
         std::vector<uint8_t> payload(requested, 0);
         const size_t available = size - cursor < requested ? size - cursor : requested;
-        std::memcpy(payload.data(), data + cursor, available);
+        if (available > 0) // an empty payload has no buffer to copy into
+            std::memcpy(payload.data(), data + cursor, available);
         cursor += available;
         const bool handled = op % 4 != 3;
         const uint64_t before = queue.GetRingBuffer().GetReservePosition();
