@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test.
-# Usage: ./test.sh [plain|address|thread|fuzz]   (default plain; "thread" runs the threading tests only; "fuzz"
-# runs every fuzz program for ORBEL_FUZZ_SECONDS (default 20) over a copy of its seeds)
+# Usage: ./test.sh [plain|address|thread|fuzz|fuzz-replay]   (default plain; "thread" runs the threading tests
+# only; "fuzz" runs every fuzz program for ORBEL_FUZZ_SECONDS (default 60) over a copy of its seeds;
+# "fuzz-replay" builds the fuzz programs and runs each once over its kept seeds, without fuzzing)
 set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
 flavour=${1:-plain}
 "$top/scripts/install-deps.sh"
-dir=$("$top/scripts/build.sh" "$flavour")
+build_flavour=$flavour
+[ "$flavour" = fuzz-replay ] && build_flavour=fuzz
+dir=$("$top/scripts/build.sh" "$build_flavour")
 jobs=$(nproc)
 case "$flavour" in
     thread)
@@ -21,7 +24,7 @@ case "$flavour" in
         export ASAN_OPTIONS="detect_leaks=1"
         export LSAN_OPTIONS="suppressions=$top/scripts/leak-suppressions.txt:print_suppressions=0"
         export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-        seconds=${ORBEL_FUZZ_SECONDS:-20}
+        seconds=${ORBEL_FUZZ_SECONDS:-60}
         work=$(mktemp -d)
         trap 'rm -rf "$work"' EXIT
         for program in "$dir"/fuzz/*Fuzz; do
@@ -38,6 +41,21 @@ case "$flavour" in
                 exit 1
             fi
             grep -E '^Done [0-9]+ runs' "$work/$name.log" || true
+        done ;;
+    fuzz-replay)
+        export ASAN_OPTIONS="detect_leaks=1"
+        export LSAN_OPTIONS="suppressions=$top/scripts/leak-suppressions.txt:print_suppressions=0"
+        export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+        work=$(mktemp -d)
+        trap 'rm -rf "$work"' EXIT
+        for program in "$dir"/fuzz/*Fuzz; do
+            name=$(basename "$program")
+            corpus="$work/$name"
+            mkdir -p "$corpus"
+            if [ -d "$top/fuzz/corpus/$name" ]; then cp -r "$top/fuzz/corpus/$name/." "$corpus/"; fi
+            echo "== $name (seeds only)"
+            "$program" -runs=0 -close_fd_mask=1 "$corpus" >"$work/$name.log" 2>&1 \
+                || { tail -n 80 "$work/$name.log"; exit 1; }
         done ;;
     *)
         ctest --test-dir "$dir" --output-on-failure -j "$jobs" ;;
