@@ -1,17 +1,21 @@
 #pragma once
 
 #include "Runtime/Serialize/BufferedCacheWriter.h"
+#include "Runtime/Serialize/ByteSwap.h"
 #include "Runtime/Serialize/FileReferenceMapping.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Serialize/TransferBase.h"
 
-// Writes fields in native (little-endian) order through a block cache.
+// Writes fields in native (little-endian) order through a block cache. With kSwapByteOrder every 2-, 4- and
+// 8-byte value is fully reversed, the mirror of the swapped reader, so data of the other byte order is written
+// by the same routines; single bytes and raw byte arrays are not.
 class BinaryStreamWriter : public TransferBase
 {
 public:
     static constexpr bool kIsReading = false;
 
-    explicit BinaryStreamWriter(uint32_t flags, int memoryLabel = kMemSerialization) : TransferBase(flags, memoryLabel)
+    explicit BinaryStreamWriter(uint32_t flags, int memoryLabel = kMemSerialization)
+        : TransferBase(flags, memoryLabel), m_Swap((flags & kSwapByteOrder) != 0)
     {
     }
 
@@ -23,13 +27,12 @@ public:
     {
         SerializeTraits<T>::Transfer(data, *this);
     }
-    template <typename T> void TransferBasicData(T& data) { m_Cache.Write(data); }
+    template <typename T> void TransferBasicData(T& data) { WriteValue(data); }
     void Align() { m_Cache.Align(); }
 
     bool TransferString(EngineString& text, uint32_t /*arrayMetaFlags*/)
     {
-        const int32_t length = static_cast<int32_t>(text.size());
-        m_Cache.Write(length);
+        WriteValue(static_cast<int32_t>(text.size()));
         m_Cache.WriteBytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
         return false;
     }
@@ -37,8 +40,7 @@ public:
     template <typename Array> void TransferSTLStyleArray(Array& data, uint32_t /*metaFlags*/)
     {
         using T = typename Array::value_type;
-        const int32_t count = static_cast<int32_t>(data.size());
-        m_Cache.Write(count);
+        WriteValue(static_cast<int32_t>(data.size()));
         if constexpr (sizeof(T) == 1 && !std::is_class_v<T>)
             m_Cache.WriteBytes(reinterpret_cast<const uint8_t*>(data.data()), data.size());
         else
@@ -52,13 +54,13 @@ public:
         int64_t pathID = 0;
         if (HasFlag(kSerializedFileRefs))
             InstanceIDToFileAndPathID(instanceID, fileID, pathID);
-        m_Cache.Write(fileID);
-        m_Cache.Write(pathID);
+        WriteValue(fileID);
+        WriteValue(pathID);
     }
 
     // Raw bytes of a known size, in two steps in every mode: the int32 size, then the bytes and zero padding
     // to 4.
-    void TransferTypelessDataSize(const char* /*name*/, uint32_t& size) { m_Cache.Write(static_cast<int32_t>(size)); }
+    void TransferTypelessDataSize(const char* /*name*/, uint32_t& size) { WriteValue(static_cast<int32_t>(size)); }
     void TransferTypelessData(uint32_t size, const void* data)
     {
         if (size > 0 && data)
@@ -67,5 +69,13 @@ public:
     }
 
 private:
+    template <typename T> void WriteValue(T value)
+    {
+        if (m_Swap)
+            SwapEndianBytes(value);
+        m_Cache.Write(value);
+    }
+
     BufferedCacheWriter m_Cache;
+    bool m_Swap;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Foundation/Math/PackedColor32.h"
+#include "Runtime/Serialize/BinaryStreamWriter.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Serialize/StreamReaderMode.h"
 #include "Runtime/Serialize/TypeTreeReader.h"
@@ -19,6 +20,15 @@ template <typename TransferFunction> bool ReadWordWasSwapped(TransferFunction& t
         return false;
 }
 
+// True when the writer reverses the words it writes (data of the other byte order).
+template <typename TransferFunction> bool WrittenWordIsSwapped(TransferFunction& transfer)
+{
+    if constexpr (std::is_same_v<TransferFunction, BinaryStreamWriter>)
+        return transfer.HasFlag(kSwapByteOrder);
+    else
+        return false;
+}
+
 // "ColorRGBA" (version 2): one "unsigned int" field "rgba" holding the bytes r, g, b, a in stream order in
 // either byte order, so a swapped read leaves the word as stored.
 template <> struct SerializeTraits<PackedColor32>
@@ -31,6 +41,10 @@ template <> struct SerializeTraits<PackedColor32>
         transfer.SetVersion(2);
         uint32_t rgba =
             uint32_t(color.r) | (uint32_t(color.g) << 8) | (uint32_t(color.b) << 16) | (uint32_t(color.a) << 24);
+        if constexpr (!TransferFunction::kIsReading) {
+            if (WrittenWordIsSwapped(transfer))
+                SwapEndianBytes(rgba);
+        }
         transfer.Transfer(rgba, "rgba");
         if constexpr (TransferFunction::kIsReading) {
             if (ReadWordWasSwapped(transfer))

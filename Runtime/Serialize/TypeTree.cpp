@@ -242,6 +242,45 @@ void WriteTypeTreeBlob(const TypeTree& tree, dynamic_array<uint8_t>& output, boo
     output.insert(output.end(), strings, strings + tree.StringBuffer().size());
 }
 
+namespace {
+void AppendInt32(dynamic_array<uint8_t>& output, int32_t value, bool swapBytes)
+{
+    if (swapBytes)
+        SwapEndianBytes(value);
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&value);
+    output.insert(output.end(), bytes, bytes + 4);
+}
+
+void WriteNestedNode(TypeTreeIterator node, dynamic_array<uint8_t>& output, int fileVersion, bool swapBytes)
+{
+    for (const char* text : {node.Type(), node.Name()}) {
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(text);
+        output.insert(output.end(), bytes, bytes + std::strlen(text) + 1);
+    }
+    const TypeTreeNode& record = node.Node();
+    AppendInt32(output, record.m_ByteSize, swapBytes);
+    if (fileVersion == 2)
+        AppendInt32(output, 0, swapBytes);
+    if (fileVersion != 3)
+        AppendInt32(output, record.m_Index, swapBytes);
+    AppendInt32(output, record.m_IsArray, swapBytes);
+    AppendInt32(output, record.m_Version, swapBytes);
+    if (fileVersion != 3)
+        AppendInt32(output, static_cast<int32_t>(record.m_MetaFlag), swapBytes);
+    int32_t childCount = 0;
+    for (TypeTreeIterator child = node.FirstChild(); !child.IsNull(); child = child.NextSibling())
+        ++childCount;
+    AppendInt32(output, childCount, swapBytes);
+    for (TypeTreeIterator child = node.FirstChild(); !child.IsNull(); child = child.NextSibling())
+        WriteNestedNode(child, output, fileVersion, swapBytes);
+}
+} // namespace
+
+void WriteTypeTreeNested(const TypeTree& tree, dynamic_array<uint8_t>& output, int fileVersion, bool swapBytes)
+{
+    WriteNestedNode(TypeTreeIterator(&tree, 0), output, fileVersion, swapBytes);
+}
+
 bool ReadTypeTreeNested(TypeTree& tree, const uint8_t* data, size_t size, size_t& position, int fileVersion,
                         bool swapBytes)
 {

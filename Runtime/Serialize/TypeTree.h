@@ -215,3 +215,6 @@ bool ReadTypeTreeBlob(TypeTree& tree, const uint8_t* data, size_t size, size_t& 
 void WriteTypeTreeBlob(const TypeTree& tree, dynamic_array<uint8_t>& output, bool swapBytes);
 bool ReadTypeTreeNested(TypeTree& tree, const uint8_t* data, size_t size, size_t& position, int fileVersion,
                         bool swapBytes);
+// The nested form as format version fileVersion lays it out (version 2 has 4 more bytes before the index,
+// version 3 neither index nor meta flags).
+void WriteTypeTreeNested(const TypeTree& tree, dynamic_array<uint8_t>& output, int fileVersion, bool swapBytes);

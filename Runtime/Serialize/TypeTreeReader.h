@@ -11,15 +11,17 @@
 #include "Runtime/Serialize/TypeTree.h"
 
 #include <cstring>
+#include <map>
 #include <type_traits>
+#include <utility>
 
 class TypeTreeReader;
 
 // Reads the stored value at the reader's current field and stores it at another type; true when done.
 using ConversionFunction = bool (*)(void* destination, TypeTreeReader& reader);
 
-// The converter from a stored type to a requested one, or null when none exists.
-ConversionFunction FindConverter(const char* storedType, const char* requestedType);
+// The converter registered from a stored type to a requested one, or null when none is.
+inline ConversionFunction FindConverter(const char* storedType, const char* requestedType);
 
 // Reads an object whose stored layout differs from the current one by walking the stored tree alongside the
 // class's routine: each requested field is looked up by name (or a registered old name) among the stored
@@ -478,10 +480,86 @@ inline constexpr ConverterEntry kConverterTable[] = {
 };
 #undef ORBEL_INTEGER_CONVERTERS
 
+// The conversion table: (stored type, requested type), compared as text, to its converter. The asset file
+// manager fills it at creation and empties it at destruction; it changes only then, on the main thread, and is
+// read without a lock by every reading thread.
+class ConverterRegistry
+{
+public:
+    void Register(const char* storedType, const char* requestedType, ConversionFunction converter)
+    {
+        m_Converters[Key(EngineString(storedType), EngineString(requestedType))] = converter;
+    }
+
+    ConversionFunction Find(const char* storedType, const char* requestedType) const
+    {
+        auto found = m_Converters.find(TypePair{storedType, requestedType});
+        return found == m_Converters.end() ? nullptr : found->second;
+    }
+
+    size_t Count() const { return m_Converters.size(); }
+    void Clear() { m_Converters.clear(); }
+
+private:
+    using Key = std::pair<EngineString, EngineString>;
+    struct TypePair
+    {
+        const char* stored;
+        const char* requested;
+    };
+    // Looks up a pair of texts without building strings.
+    struct KeyLess
+    {
+        using is_transparent = void;
+        static int Compare(const char* a1, const char* a2, const char* b1, const char* b2)
+        {
+            const int first = std::strcmp(a1, b1);
+            return first != 0 ? first : std::strcmp(a2, b2);
+        }
+        bool operator()(const Key& a, const Key& b) const
+        {
+            return Compare(a.first.c_str(), a.second.c_str(), b.first.c_str(), b.second.c_str()) < 0;
+        }
+        bool operator()(const Key& a, const TypePair& b) const
+        {
+            return Compare(a.first.c_str(), a.second.c_str(), b.stored, b.requested) < 0;
+        }
+        bool operator()(const TypePair& a, const Key& b) const
+        {
+            return Compare(a.stored, a.requested, b.first.c_str(), b.second.c_str()) < 0;
+        }
+    };
+
+    std::map<Key, ConversionFunction, KeyLess,
+             stl_allocator<std::pair<const Key, ConversionFunction>, kMemSerialization>>
+        m_Converters;
+};
+
+// The engine's table; header-only so that readers instantiated in any area reach the same one.
+inline ConverterRegistry& GetConverterRegistry()
+{
+    static ConverterRegistry registry;
+    return registry;
+}
+
+inline void RegisterConverter(const char* storedType, const char* requestedType, ConversionFunction converter)
+{
+    GetConverterRegistry().Register(storedType, requestedType, converter);
+}
+
 inline ConversionFunction FindConverter(const char* storedType, const char* requestedType)
 {
+    return GetConverterRegistry().Find(storedType, requestedType);
+}
+
+// Registers every pair of kConverterTable.
+inline void RegisterAllConverters()
+{
     for (const ConverterEntry& entry : kConverterTable)
-        if (std::strcmp(entry.storedType, storedType) == 0 && std::strcmp(entry.requestedType, requestedType) == 0)
-            return entry.converter;
-    return nullptr;
+        RegisterConverter(entry.storedType, entry.requestedType, entry.converter);
+}
+
+inline void ClearConverters()
+{
+    GetConverterRegistry().Clear();
 }

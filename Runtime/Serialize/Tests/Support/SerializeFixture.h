@@ -3,6 +3,7 @@
 #include "Runtime/Foundation/Strings/CommonStringTable.h"
 #include "Runtime/Objects/Tests/Support/ObjectModelFixture.h"
 #include "Runtime/Serialize/TransferSlots.h"
+#include "Runtime/Serialize/TypeTreeReader.h"
 
 #include <cstdint>
 #include <cstring>
@@ -106,10 +107,12 @@ protected:
         RegisterClassCallbacks(FlagAsset::kClassID, &FlagAsset::RegisterClass, nullptr, nullptr, nullptr);
         RegisterClassCallbacks(MixedAsset::kClassID, &MixedAsset::RegisterClass, nullptr, nullptr, nullptr);
         ObjectModelTest::SetUp();
+        RegisterAllConverters();
     }
 
     void TearDown() override
     {
+        ClearConverters();
         ObjectModelTest::TearDown();
         CommonStringTable::Destroy();
     }

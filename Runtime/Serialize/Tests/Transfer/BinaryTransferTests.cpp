@@ -154,6 +154,9 @@ TEST_F(BinaryTransfer, EveryFieldKindRoundTripsInBothByteOrders)
     dynamic_array<uint8_t> written;
     ASSERT_TRUE(WriteObjectToBuffer(*original, written));
     EXPECT_EQ(AsBytes(written), MixedBytes(false).bytes);
+    dynamic_array<uint8_t> writtenSwapped;
+    ASSERT_TRUE(WriteObjectToBuffer(*original, writtenSwapped, kSwapByteOrder));
+    EXPECT_EQ(AsBytes(writtenSwapped), MixedBytes(true).bytes);
 
     MixedAsset* native = Produce<MixedAsset>();
     ASSERT_TRUE(ReadObjectFromBuffer(*native, written));

@@ -176,6 +176,10 @@ TEST_F(CurveTransfer, RoundTripsInBinarySwappedAndTypeTreeForm)
     dynamic_array<uint8_t> written;
     ASSERT_TRUE(WriteObjectToBuffer(*original, written));
     EXPECT_EQ(StoredAsset(false).bytes, std::vector<uint8_t>(written.begin(), written.end()));
+    // Colour words keep their byte order r, g, b, a in swapped data too.
+    dynamic_array<uint8_t> writtenSwapped;
+    ASSERT_TRUE(WriteObjectToBuffer(*original, writtenSwapped, kSwapByteOrder));
+    EXPECT_EQ(StoredAsset(true).bytes, std::vector<uint8_t>(writtenSwapped.begin(), writtenSwapped.end()));
 
     CurveAsset* binary = Produce<CurveAsset>();
     ASSERT_TRUE(ReadObjectFromBuffer(*binary, written));

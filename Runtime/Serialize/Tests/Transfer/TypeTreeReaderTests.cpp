@@ -89,7 +89,42 @@ TEST_F(TypeTreeReading, ConvertsStoredTypesFindsFieldsInAnyOrderAndKeepsUnconver
     EXPECT_EQ(asset->m_Count, -2);
 }
 
-TEST_F(TypeTreeReading, IntegerConversionsFollowTheStoredSignedness)
+namespace {
+// Reads "m_Value" stored at the given type and bytes as Requested, then "m_After" ("int" 0x55) behind it.
+template <typename Requested>
+Requested ReadConverted(const char* storedType, const std::vector<uint8_t>& bytes, Requested initial, int32_t& after)
+{
+    TypeTree stored;
+    {
+        TypeTreeBuilder b(stored);
+        b.BeginTransfer("Base", "Holder", nullptr, 0);
+        b.BeginTransfer("m_Value", storedType, nullptr, 0);
+        stored.Nodes()[1].m_ByteSize = static_cast<int32_t>(bytes.size());
+        b.EndTransfer();
+        int32_t afterField = 0;
+        b.Transfer(afterField, "m_After");
+        b.EndTransfer();
+    }
+    dynamic_array<uint8_t> buffer;
+    buffer.assign(bytes.data(), bytes.data() + bytes.size());
+    for (uint8_t byte : {0x55, 0, 0, 0})
+        buffer.push_back(byte);
+    MemoryCacheReader cache(buffer);
+    TypeTreeReader reader(0);
+    reader.Setup(TypeTreeIterator(&stored, 0), 0, buffer.size());
+    reader.GetCache().InitRead(cache, 0, buffer.size());
+    Requested value = initial;
+    after = 0;
+    if (reader.BeginTransfer("Base", "Holder", nullptr, false) == TypeTreeReader::kSameType) {
+        reader.Transfer(value, "m_Value");
+        reader.Transfer(after, "m_After");
+        reader.EndTransfer();
+    }
+    return value;
+}
+} // namespace
+
+TEST_F(TypeTreeReading, ConvertersFollowTheStoredSignednessAndComeFromTheRegisteredTable)
 {
     struct Case
     {
@@ -107,37 +142,24 @@ TEST_F(TypeTreeReading, IntegerConversionsFollowTheStoredSignedness)
         {"float", {0, 0, 0x80, 0x3F}, 0xABCDu},        // no float to integer converter
     };
     for (const Case& c : cases) {
-        TypeTree stored;
-        {
-            TypeTreeBuilder b(stored);
-            b.BeginTransfer("Base", "Holder", nullptr, 0);
-            b.BeginTransfer("m_Value", c.storedType, nullptr, 0);
-            stored.Nodes()[1].m_ByteSize = static_cast<int32_t>(c.bytes.size());
-            b.EndTransfer();
-            b.EndTransfer();
-        }
-        dynamic_array<uint8_t> buffer;
-        buffer.assign(c.bytes.data(), c.bytes.data() + c.bytes.size());
-        MemoryCacheReader cache(buffer);
-        TypeTreeReader reader(0);
-        reader.Setup(TypeTreeIterator(&stored, 0), 0, buffer.size());
-        reader.GetCache().InitRead(cache, 0, buffer.size());
-        uint32_t value = 0xABCD;
-        ASSERT_EQ(reader.BeginTransfer("Base", "Holder", nullptr, false), TypeTreeReader::kSameType);
-        reader.Transfer(value, "m_Value");
-        EXPECT_TRUE(reader.DidReadLastField()) << c.storedType;
-        reader.EndTransfer();
-        EXPECT_EQ(value, c.expected) << c.storedType;
+        int32_t after = 0;
+        EXPECT_EQ(ReadConverted<uint32_t>(c.storedType, c.bytes, 0xABCDu, after), c.expected) << c.storedType;
+        EXPECT_EQ(after, 0x55) << "the field behind a " << c.storedType;
     }
-
-    // "int" to "float" takes the integer's value.
-    EXPECT_NE(FindConverter("int", "float"), nullptr);
+    int32_t after = 0;
+    EXPECT_EQ(ReadConverted<float>("int", {7, 0, 0, 0}, -1.0f, after), 7.0f);
+    EXPECT_EQ(ReadConverted<int32_t>("SInt64", {9, 0, 0, 0, 0, 0, 0, 0}, 3, after), 3);
+    EXPECT_EQ(after, 0x55);
+    EXPECT_EQ(GetConverterRegistry().Count(), 75u);
     EXPECT_EQ(FindConverter("unsigned int", "float"), nullptr);
     EXPECT_EQ(FindConverter("char", "int"), nullptr);
-    size_t count = 0;
-    for (const ConverterEntry& entry : kConverterTable)
-        count += entry.converter != nullptr;
-    EXPECT_EQ(count, 75u);
+
+    // Emptied, nothing converts; a converter registered later is found by its two type names.
+    ClearConverters();
+    EXPECT_EQ(ReadConverted<float>("int", {7, 0, 0, 0}, -1.0f, after), -1.0f);
+    RegisterConverter("int", "float", &ConvertStoredValue<int32_t, float>);
+    EXPECT_EQ(ReadConverted<float>("int", {7, 0, 0, 0}, -1.0f, after), 7.0f);
+    EXPECT_EQ(FindConverter("int", "double"), nullptr);
 }
 
 TEST_F(TypeTreeReading, AbsentFieldsKeepTheirValuesAndOldNamesNeedARegistration)

@@ -344,6 +344,16 @@ TEST_F(TypeTrees, NestedFormReadsEveryFileVersionAndRenamesOldIntegers)
             EXPECT_EQ(count.Node().m_Index, fileVersion == 3 ? -1 : 1);
             EXPECT_EQ(tree.Nodes()[2].m_MetaFlag, fileVersion == 3 ? 0u : 0x4000u);
 
+            // Written back, the same layout with today's integer names.
+            ByteBuilder renamed{bigEndian};
+            PutNestedNode(renamed, fileVersion, "Base", "Base", 8, 0, 0, 1, 0x8000, 2);
+            PutNestedNode(renamed, fileVersion, "int", "m_Count", 4, 1, 0, 1, 0, 0);
+            PutNestedNode(renamed, fileVersion, "unsigned int", "m_Mask", 4, 2, 0, 3, 0x4000, 0);
+            dynamic_array<uint8_t> written;
+            WriteTypeTreeNested(tree, written, fileVersion, bigEndian);
+            EXPECT_EQ(std::vector<uint8_t>(written.begin(), written.end()), renamed.bytes)
+                << "version " << fileVersion << (bigEndian ? " big-endian" : "");
+
             // A stored "SInt32" field matches a current "int" field.
             TypeTree current;
             TypeTreeBuilder builder(current);

@@ -1,0 +1,571 @@
+#include "Tools/DataWriter/DataDescription.h"
+
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/ObjectRegistry.h"
+#include "Runtime/Serialize/FileReferenceMapping.h"
+#include "Runtime/Serialize/TransferFlags.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Tools/DataWriter/SerializedFileWriter.h"
+
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+
+#include <cstring>
+#include <limits>
+#include <map>
+#include <utility>
+
+namespace {
+using JsonValue = rapidjson::Value;
+
+// Stored references of the described objects while their fields are filled: this file's objects by path ID,
+// objects of other files under stand-in instance IDs that the writer stores back as they were given.
+struct DescribedReferences
+{
+    std::map<int64_t, int> instanceIDs;
+    std::map<std::pair<int32_t, int64_t>, int> externalObjects;
+    int nextExternalInstanceID = 2;
+};
+DescribedReferences* g_DescribedReferences = nullptr;
+
+int DescribedFileAndPathIDToInstanceID(int fileID, int64_t pathID)
+{
+    DescribedReferences& references = *g_DescribedReferences;
+    if (fileID == 0 && pathID == 0)
+        return 0;
+    if (fileID == 0) {
+        auto found = references.instanceIDs.find(pathID);
+        return found == references.instanceIDs.end() ? 0 : found->second;
+    }
+    auto [entry, added] =
+        references.externalObjects.emplace(std::make_pair(fileID, pathID), references.nextExternalInstanceID);
+    if (added)
+        references.nextExternalInstanceID += 2;
+    return entry->second;
+}
+
+void DescribedInstanceIDToFileAndPathID(int, int& fileID, int64_t& pathID)
+{
+    fileID = 0;
+    pathID = 0; // fresh objects reference nothing
+}
+
+const FileReferenceMapping kDescribedMapping = {&DescribedFileAndPathIDToInstanceID,
+                                                &DescribedInstanceIDToFileAndPathID};
+
+class DescribedMappingScope
+{
+public:
+    explicit DescribedMappingScope(DescribedReferences& references) : m_Previous(InstalledFileReferenceMapping())
+    {
+        g_DescribedReferences = &references;
+        SetFileReferenceMapping(&kDescribedMapping);
+    }
+    ~DescribedMappingScope()
+    {
+        SetFileReferenceMapping(m_Previous);
+        g_DescribedReferences = nullptr;
+    }
+
+private:
+    const FileReferenceMapping* m_Previous;
+};
+
+// Lays out a class's stored data from its current tree: fields given in JSON are encoded, the others are taken
+// from the bytes the fresh object wrote (its defaults). Both streams start at 0, so alignment is the same as in
+// the file, where objects start at multiples of 4.
+class FieldEncoder
+{
+public:
+    FieldEncoder(const dynamic_array<uint8_t>& defaults, std::string& error) : m_Defaults(defaults), m_Error(error) {}
+
+    const std::vector<uint8_t>& Output() const { return m_Output; }
+
+    // value: the JSON for the node or null; fromDefaults: the node's data is next in the default bytes.
+    bool Encode(TypeTreeIterator node, const JsonValue* value, bool fromDefaults, const std::string& path)
+    {
+        const TypeTreeNode& record = node.Node();
+        bool ok = true;
+        const bool text = std::strcmp(node.Type(), "string") == 0;
+        if (value && text && !value->IsString())
+            return Fail(path, "expected text");
+        if (value && text) {
+            if (fromDefaults)
+                Skip(node, path);
+            PutValue(static_cast<int32_t>(value->GetStringLength()));
+            Put(value->GetString(), value->GetStringLength());
+        } else if (record.m_IsArray) {
+            ok = EncodeArray(node, value, fromDefaults, path);
+        } else if (value && IsArrayWrapper(node)) {
+            ok = Encode(node.FirstChild(), value, fromDefaults, path);
+        } else if (node.FirstChild().IsNull()) {
+            ok = EncodeLeaf(node, value, fromDefaults, path);
+        } else {
+            ok = EncodeStructure(node, value, fromDefaults, path);
+        }
+        if (record.m_MetaFlag & kAlignBytesFlag) {
+            if (fromDefaults)
+                m_DefaultsPosition = (m_DefaultsPosition + 3) & ~size_t(3);
+            while (m_Discarding == 0 && m_Output.size() % 4 != 0)
+                m_Output.push_back(0);
+        }
+        return ok;
+    }
+
+private:
+    bool Fail(const std::string& path, const std::string& what)
+    {
+        m_Error = path + ": " + what;
+        return false;
+    }
+
+    void Put(const void* bytes, size_t count)
+    {
+        if (m_Discarding == 0)
+            m_Output.insert(m_Output.end(), static_cast<const uint8_t*>(bytes),
+                            static_cast<const uint8_t*>(bytes) + count);
+    }
+    template <typename T> void PutValue(T value) { Put(&value, sizeof(T)); }
+
+    // Default bytes past their end read as zeros (a fresh object always wrote them all).
+    void TakeDefaults(void* destination, size_t count)
+    {
+        std::memset(destination, 0, count);
+        if (m_DefaultsPosition < m_Defaults.size())
+            std::memcpy(destination, m_Defaults.data() + m_DefaultsPosition,
+                        std::min(count, m_Defaults.size() - m_DefaultsPosition));
+        m_DefaultsPosition += count;
+    }
+
+    // "vector" and the like: a node whose one child is the array; a JSON array gives its elements.
+    static bool IsArrayWrapper(TypeTreeIterator node)
+    {
+        const TypeTreeIterator child = node.FirstChild();
+        return !child.IsNull() && child.Node().m_IsArray && child.NextSibling().IsNull();
+    }
+
+    void Skip(TypeTreeIterator node, const std::string& path)
+    {
+        ++m_Discarding;
+        Encode(node, nullptr, true, path);
+        --m_Discarding;
+    }
+
+    bool EncodeArray(TypeTreeIterator node, const JsonValue* value, bool fromDefaults, const std::string& path)
+    {
+        const TypeTreeIterator size = node.FirstChild();
+        const TypeTreeIterator element = size.IsNull() ? size : size.NextSibling();
+        if (element.IsNull())
+            return Fail(path, "the stored layout has no element type");
+        int32_t count = 0;
+        if (fromDefaults)
+            TakeDefaults(&count, sizeof(count));
+        if (count < 0 || static_cast<size_t>(count) > m_Defaults.size())
+            count = 0;
+        if (!value) {
+            PutValue(count);
+            for (int32_t index = 0; index < count; ++index)
+                if (!Encode(element, nullptr, fromDefaults, path))
+                    return false;
+            return true;
+        }
+        if (!value->IsArray())
+            return Fail(path, "expected an array");
+        for (int32_t index = 0; index < count && fromDefaults; ++index)
+            Skip(element, path);
+        PutValue(static_cast<int32_t>(value->Size()));
+        for (rapidjson::SizeType index = 0; index < value->Size(); ++index)
+            if (!Encode(element, &(*value)[index], false, path + "[" + std::to_string(index) + "]"))
+                return false;
+        return true;
+    }
+
+    bool EncodeStructure(TypeTreeIterator node, const JsonValue* value, bool fromDefaults, const std::string& path)
+    {
+        if (value && !value->IsObject())
+            return Fail(path, std::string("expected an object for the fields of \"") + node.Type() + "\"");
+        if (value) {
+            for (auto member = value->MemberBegin(); member != value->MemberEnd(); ++member)
+                if (node.FindChildByPath(member->name.GetString()).IsNull() ||
+                    std::strchr(member->name.GetString(), '.'))
+                    return Fail(path, std::string("\"") + node.Type() + "\" stores no field \"" +
+                                          member->name.GetString() + "\"");
+        }
+        for (TypeTreeIterator child = node.FirstChild(); !child.IsNull(); child = child.NextSibling()) {
+            const JsonValue* childValue = nullptr;
+            if (value) {
+                auto member = value->FindMember(child.Name());
+                if (member != value->MemberEnd())
+                    childValue = &member->value;
+            }
+            if (!Encode(child, childValue, fromDefaults, path + "." + child.Name()))
+                return false;
+        }
+        return true;
+    }
+
+    template <typename T> bool PutInteger(const JsonValue& value, const std::string& path)
+    {
+        if (!value.IsInt64() && !value.IsUint64())
+            return Fail(path, "expected an integer");
+        if constexpr (std::is_signed_v<T>) {
+            if (!value.IsInt64() || value.GetInt64() < std::numeric_limits<T>::min() ||
+                value.GetInt64() > std::numeric_limits<T>::max())
+                return Fail(path, "the value does not fit the field");
+            PutValue(static_cast<T>(value.GetInt64()));
+        } else {
+            if (!value.IsUint64() || value.GetUint64() > std::numeric_limits<T>::max())
+                return Fail(path, "the value does not fit the field");
+            PutValue(static_cast<T>(value.GetUint64()));
+        }
+        return true;
+    }
+
+    bool EncodeLeaf(TypeTreeIterator node, const JsonValue* value, bool fromDefaults, const std::string& path)
+    {
+        const int32_t size = node.Node().m_ByteSize;
+        if (size < 0 || size > 8)
+            return Fail(path, "the stored layout gives no size");
+        uint8_t defaults[8];
+        if (fromDefaults)
+            TakeDefaults(defaults, static_cast<size_t>(size));
+        else
+            std::memset(defaults, 0, sizeof(defaults));
+        if (!value) {
+            Put(defaults, static_cast<size_t>(size));
+            return true;
+        }
+        const std::string type = node.Type();
+        if (type == "bool") {
+            if (!value->IsBool())
+                return Fail(path, "expected true or false");
+            PutValue(static_cast<uint8_t>(value->GetBool() ? 1 : 0));
+            return true;
+        }
+        if (type == "float" || type == "double") {
+            if (!value->IsNumber())
+                return Fail(path, "expected a number");
+            if (type == "float")
+                PutValue(static_cast<float>(value->GetDouble()));
+            else
+                PutValue(value->GetDouble());
+            return true;
+        }
+        if (type == "SInt8" || type == "char")
+            return PutInteger<int8_t>(*value, path);
+        if (type == "UInt8")
+            return PutInteger<uint8_t>(*value, path);
+        if (type == "SInt16")
+            return PutInteger<int16_t>(*value, path);
+        if (type == "UInt16")
+            return PutInteger<uint16_t>(*value, path);
+        if (type == "int")
+            return PutInteger<int32_t>(*value, path);
+        if (type == "unsigned int")
+            return PutInteger<uint32_t>(*value, path);
+        if (type == "SInt64")
+            return PutInteger<int64_t>(*value, path);
+        if (type == "UInt64")
+            return PutInteger<uint64_t>(*value, path);
+        return Fail(path, "fields of type \"" + type + "\" cannot be given");
+    }
+
+    const dynamic_array<uint8_t>& m_Defaults;
+    size_t m_DefaultsPosition = 0;
+    std::vector<uint8_t> m_Output;
+    int m_Discarding = 0;
+    std::string& m_Error;
+};
+
+// Optional members with their defaults; a member of the wrong kind is an error.
+bool OptionalBool(const JsonValue& parent, const char* name, bool& out, const std::string& path, std::string& error)
+{
+    auto member = parent.FindMember(name);
+    if (member == parent.MemberEnd())
+        return true;
+    if (!member->value.IsBool()) {
+        error = path + name + ": expected true or false";
+        return false;
+    }
+    out = member->value.GetBool();
+    return true;
+}
+
+template <typename T>
+bool OptionalInteger(const JsonValue& parent, const char* name, T& out, const std::string& path, std::string& error)
+{
+    auto member = parent.FindMember(name);
+    if (member == parent.MemberEnd())
+        return true;
+    const JsonValue& value = member->value;
+    const bool fits = std::is_signed_v<T> ? value.IsInt64() && value.GetInt64() >= std::numeric_limits<T>::min() &&
+                                                value.GetInt64() <= std::numeric_limits<T>::max()
+                                          : value.IsUint64() && value.GetUint64() <= std::numeric_limits<T>::max();
+    if (!fits) {
+        error = path + name + ": expected an integer from " + std::to_string(std::numeric_limits<T>::min()) + " to " +
+                std::to_string(std::numeric_limits<T>::max());
+        return false;
+    }
+    out = std::is_signed_v<T> ? static_cast<T>(value.GetInt64()) : static_cast<T>(value.GetUint64());
+    return true;
+}
+
+bool OptionalText(const JsonValue& parent, const char* name, std::string& out, const std::string& path,
+                  std::string& error)
+{
+    auto member = parent.FindMember(name);
+    if (member == parent.MemberEnd())
+        return true;
+    if (!member->value.IsString()) {
+        error = path + name + ": expected text";
+        return false;
+    }
+    out.assign(member->value.GetString(), member->value.GetStringLength());
+    return true;
+}
+
+// An array of objects, or none.
+bool OptionalList(const JsonValue& parent, const char* name, const JsonValue*& out, std::string& error)
+{
+    out = nullptr;
+    auto member = parent.FindMember(name);
+    if (member == parent.MemberEnd())
+        return true;
+    if (!member->value.IsArray()) {
+        error = std::string(name) + ": expected an array";
+        return false;
+    }
+    for (const JsonValue& entry : member->value.GetArray())
+        if (!entry.IsObject()) {
+            error = std::string(name) + ": every entry must be an object";
+            return false;
+        }
+    out = &member->value;
+    return true;
+}
+
+bool CheckMembers(const JsonValue& object, std::initializer_list<const char*> known, const std::string& path,
+                  std::string& error)
+{
+    for (auto member = object.MemberBegin(); member != object.MemberEnd(); ++member) {
+        bool found = false;
+        for (const char* name : known)
+            found = found || std::strcmp(name, member->name.GetString()) == 0;
+        if (!found) {
+            error = path + "unknown member \"" + member->name.GetString() + "\"";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ReadOptions(const JsonValue& root, SerializedFileOptions& options, std::string& error)
+{
+    return OptionalInteger(root, "version", options.version, "", error) &&
+           OptionalBool(root, "bigEndian", options.bigEndian, "", error) &&
+           OptionalBool(root, "typeTrees", options.typeTrees, "", error) &&
+           OptionalText(root, "engineVersion", options.engineVersion, "", error) &&
+           OptionalInteger(root, "buildTarget", options.buildTarget, "", error);
+}
+
+bool AddExternals(const JsonValue& root, SerializedFileWriter& writer, std::string& error)
+{
+    const JsonValue* externals = nullptr;
+    if (!OptionalList(root, "externals", externals, error))
+        return false;
+    for (rapidjson::SizeType index = 0; externals && index < externals->Size(); ++index) {
+        const JsonValue& entry = (*externals)[index];
+        const std::string path = "externals[" + std::to_string(index) + "].";
+        ExternalFile external;
+        if (!CheckMembers(entry, {"path", "guid", "type"}, path, error) ||
+            !OptionalText(entry, "path", external.path, path, error) ||
+            !OptionalInteger(entry, "type", external.type, path, error))
+            return false;
+        auto guid = entry.FindMember("guid");
+        if (guid != entry.MemberEnd()) {
+            if (!guid->value.IsArray() || guid->value.Size() != 4) {
+                error = path + "guid: expected four integers";
+                return false;
+            }
+            for (rapidjson::SizeType word = 0; word < 4; ++word) {
+                if (!guid->value[word].IsUint()) {
+                    error = path + "guid: expected four integers from 0 to 4294967295";
+                    return false;
+                }
+                external.guid[word] = guid->value[word].GetUint();
+            }
+        }
+        writer.AddExternal(external);
+    }
+    return true;
+}
+
+bool AddScriptTypes(const JsonValue& root, SerializedFileWriter& writer, std::string& error)
+{
+    const JsonValue* scripts = nullptr;
+    if (!OptionalList(root, "scriptTypes", scripts, error))
+        return false;
+    for (rapidjson::SizeType index = 0; scripts && index < scripts->Size(); ++index) {
+        const JsonValue& entry = (*scripts)[index];
+        const std::string path = "scriptTypes[" + std::to_string(index) + "].";
+        int32_t file = 0;
+        int64_t localID = 0;
+        if (!CheckMembers(entry, {"file", "localID"}, path, error) ||
+            !OptionalInteger(entry, "file", file, path, error) ||
+            !OptionalInteger(entry, "localID", localID, path, error))
+            return false;
+        if (index > static_cast<rapidjson::SizeType>(std::numeric_limits<int16_t>::max())) {
+            error = "scriptTypes: more than 32768 entries";
+            return false;
+        }
+        writer.AddScriptType(file, localID);
+    }
+    return true;
+}
+
+struct DescribedObject
+{
+    Object* object;
+    int instanceID;
+    const JsonValue* description;
+    int64_t pathID;
+};
+
+// Creates every described object first, so that references between them resolve while fields are filled.
+bool CreateObjects(const JsonValue& objects, std::vector<DescribedObject>& created, DescribedReferences& references,
+                   std::string& error)
+{
+    for (rapidjson::SizeType index = 0; index < objects.Size(); ++index) {
+        const JsonValue& entry = objects[index];
+        const std::string path = "objects[" + std::to_string(index) + "].";
+        std::string className;
+        int64_t pathID = 0;
+        if (!CheckMembers(entry, {"pathID", "class", "scriptType", "stripped", "fields"}, path, error) ||
+            !OptionalText(entry, "class", className, path, error) ||
+            !OptionalInteger(entry, "pathID", pathID, path, error))
+            return false;
+        if (!entry.HasMember("class") || !entry.HasMember("pathID")) {
+            error = path + "\"class\" and \"pathID\" are required";
+            return false;
+        }
+        if (pathID == 0 || references.instanceIDs.count(pathID) != 0) {
+            error = path + "pathID: " + std::to_string(pathID) + (pathID == 0 ? " names no object" : " is given twice");
+            return false;
+        }
+        const int classID = ClassNameToClassID(className.c_str());
+        const ClassRegistration* registration = classID >= 0 ? FindClassInfo(classID) : nullptr;
+        if (!registration || registration->isAbstract || !registration->factory) {
+            error = path + "class: \"" + className + "\" is not a class that can be created";
+            return false;
+        }
+        Object* object = ProduceObject(classID, 0, kMemBaseObject, ObjectCreationMode::Default);
+        if (!object) {
+            error = path + "class: \"" + className + "\" could not be created";
+            return false;
+        }
+        created.push_back(DescribedObject{object, object->GetInstanceID(), &entry, pathID});
+        references.instanceIDs[pathID] = object->GetInstanceID();
+    }
+    return true;
+}
+
+bool FillFields(const DescribedObject& described, const std::string& path, std::string& error)
+{
+    auto fields = described.description->FindMember("fields");
+    if (fields == described.description->MemberEnd())
+        return true;
+    if (!fields->value.IsObject()) {
+        error = path + "fields: expected an object";
+        return false;
+    }
+    Object& object = *described.object;
+    TypeTree tree;
+    GenerateTypeTree(object, tree, kSerializedFileRefs);
+    dynamic_array<uint8_t> defaults(kMemSerialization);
+    if (!WriteObjectToBuffer(object, defaults, kSerializedFileRefs)) {
+        error = path + "fields: the object's data could not be written";
+        return false;
+    }
+    FieldEncoder encoder(defaults, error);
+    if (!encoder.Encode(TypeTreeIterator(&tree, 0), &fields->value, true, path + "fields"))
+        return false;
+    dynamic_array<uint8_t> filled(kMemSerialization);
+    filled.assign(encoder.Output().data(), encoder.Output().data() + encoder.Output().size());
+    if (!ReadObjectFromBuffer(object, filled, kSerializedFileRefs)) {
+        error = path + "fields: the object did not read back its data";
+        return false;
+    }
+    return true;
+}
+
+bool DescribeObjects(const JsonValue& root, SerializedFileWriter& writer, std::vector<DescribedObject>& created,
+                     std::string& error)
+{
+    auto objects = root.FindMember("objects");
+    if (objects == root.MemberEnd() || !objects->value.IsArray()) {
+        error = "objects: expected an array of objects";
+        return false;
+    }
+    for (const JsonValue& entry : objects->value.GetArray())
+        if (!entry.IsObject()) {
+            error = "objects: every entry must be an object";
+            return false;
+        }
+    DescribedReferences references;
+    DescribedMappingScope mapping(references);
+    if (!CreateObjects(objects->value, created, references, error))
+        return false;
+    for (size_t index = 0; index < created.size(); ++index) {
+        const DescribedObject& described = created[index];
+        const std::string path = "objects[" + std::to_string(index) + "].";
+        int16_t scriptType = -1;
+        bool stripped = false;
+        if (!OptionalInteger(*described.description, "scriptType", scriptType, path, error) ||
+            !OptionalBool(*described.description, "stripped", stripped, path, error) ||
+            !FillFields(described, path, error))
+            return false;
+        writer.AddObject(*described.object, described.pathID, scriptType, stripped);
+    }
+    for (const auto& [reference, instanceID] : references.externalObjects)
+        writer.MapExternalObject(instanceID, reference.first, reference.second);
+    return true;
+}
+} // namespace
+
+bool WriteSerializedFileFromJson(const std::string& json, std::vector<uint8_t>& output, std::string& error)
+{
+    output.clear();
+    rapidjson::Document document;
+    document.Parse<rapidjson::kParseIterativeFlag>(json.c_str(), json.size());
+    if (document.HasParseError()) {
+        error = std::string("the description is not valid JSON: ") +
+                rapidjson::GetParseError_En(document.GetParseError()) + " (at byte " +
+                std::to_string(document.GetErrorOffset()) + ")";
+        return false;
+    }
+    if (!document.IsObject()) {
+        error = "the description must be a JSON object";
+        return false;
+    }
+    if (!CheckMembers(document,
+                      {"version", "bigEndian", "typeTrees", "engineVersion", "buildTarget", "externals", "scriptTypes",
+                       "objects"},
+                      "", error))
+        return false;
+    SerializedFileOptions options;
+    if (!ReadOptions(document, options, error))
+        return false;
+    SerializedFileWriter writer(options);
+    std::vector<DescribedObject> created;
+    const bool written = AddExternals(document, writer, error) && AddScriptTypes(document, writer, error) &&
+                         DescribeObjects(document, writer, created, error) && writer.Write(output, error);
+    // Deleting one object may take others with it (a game object its components).
+    for (const DescribedObject& described : created)
+        if (Object* object = FindObjectInInstanceIDMap(described.instanceID))
+            DeleteObject(object);
+    if (!written)
+        output.clear();
+    return written;
+}

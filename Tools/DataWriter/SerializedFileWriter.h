@@ -1,0 +1,79 @@
+#pragma once
+
+// Writes live engine objects into a serialized file of a chosen format version and byte order, with or
+// without type trees. Object data comes from each class's own transfer routine (the binary writer), trees
+// from the tree builder, so the file holds exactly what the player's readers expect.
+#include "Tools/DataWriter/SerializedFileLayout.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+class Object;
+
+struct SerializedFileOptions
+{
+    uint32_t version = SerializedFileLayout::kNewestVersion;
+    bool bigEndian = false;
+    bool typeTrees = true;
+    std::string engineVersion = SerializedFileLayout::kEngineVersion;
+    int32_t buildTarget = SerializedFileLayout::kDefaultBuildTarget;
+    // Passed to every class routine besides the stored-reference flag (and the byte swap for big-endian files).
+    uint32_t transferFlags = 0;
+};
+
+// A reference to another serialized file.
+struct ExternalFile
+{
+    std::string path;
+    uint32_t guid[4] = {};
+    int32_t type = 0;
+};
+
+class SerializedFileWriter
+{
+public:
+    explicit SerializedFileWriter(const SerializedFileOptions& options) : m_Options(options) {}
+
+    // The object is written under the path ID; a script type index of -1 names none. The object must live
+    // until Write.
+    void AddObject(Object& object, int64_t pathID, int16_t scriptTypeIndex = -1, bool stripped = false);
+    // Returns the index objects name the script type by. Local file index 0 is this file, otherwise an
+    // external's number (from 1).
+    int16_t AddScriptType(int32_t localFileIndex, int64_t localID);
+    // Returns the external's number, the file ID references into it are stored with.
+    int32_t AddExternal(const ExternalFile& external);
+    // References to this instance ID are stored as (file ID, path ID): for objects of other files.
+    void MapExternalObject(int instanceID, int32_t fileID, int64_t pathID);
+
+    // The whole file; false with the reason in error when the objects cannot be stored in this version.
+    // References to objects neither added nor mapped are stored as (0, 0).
+    bool Write(std::vector<uint8_t>& output, std::string& error) const;
+
+private:
+    struct ObjectEntry
+    {
+        Object* object;
+        int64_t pathID;
+        int16_t scriptTypeIndex;
+        bool stripped;
+    };
+    struct ScriptType
+    {
+        int32_t localFileIndex;
+        int64_t localID;
+    };
+
+    bool Check(std::string& error) const;
+
+    SerializedFileOptions m_Options;
+    std::vector<ObjectEntry> m_Objects;
+    std::vector<ScriptType> m_ScriptTypes;
+    std::vector<ExternalFile> m_Externals;
+    std::map<int, std::pair<int32_t, int64_t>> m_ExternalObjects;
+};
+
+// Writes the bytes to the path, replacing the file; false with the reason in error.
+bool WriteBytesToFile(const std::vector<uint8_t>& bytes, const std::string& path, std::string& error);

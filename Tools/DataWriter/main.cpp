@@ -1,0 +1,90 @@
+// datawriter <description.json> <output file>: writes the serialized file a JSON description gives (the schema
+// is in DataDescription.h). Errors go to the standard error with exit code 1.
+#include "Runtime/Foundation/Strings/CommonStringTable.h"
+#include "Runtime/Foundation/Threads/CurrentThread.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/EventManager.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/ObjectRegistry.h"
+#include "Tools/DataWriter/DataDescription.h"
+#include "Tools/DataWriter/SerializedFileWriter.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+// Descriptions are small; a larger file is a mistake.
+constexpr std::streamoff kMaxDescriptionBytes = 64 << 20;
+
+bool ReadDescription(const char* path, std::string& text, std::string& error)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error = std::string("cannot read \"") + path + "\"";
+        return false;
+    }
+    file.seekg(0, std::ios::end);
+    const std::streamoff size = file.tellg();
+    if (size < 0 || size > kMaxDescriptionBytes) {
+        error = std::string("\"") + path + "\" is not a description of at most 64 MB";
+        return false;
+    }
+    file.seekg(0);
+    text.resize(static_cast<size_t>(size));
+    if (!file.read(text.data(), size)) {
+        error = std::string("cannot read \"") + path + "\"";
+        return false;
+    }
+    return true;
+}
+
+// The engine's classes, registered as at player start-up, for the time the program runs.
+class ObjectModelScope
+{
+public:
+    ObjectModelScope()
+    {
+        CommonStringTable::Create();
+        InitializeObjectRegistry();
+        EventManager::StaticInitialize();
+        ManagerContext::Get().ClearAtStart();
+        RegisterAllClassCallbacks();
+        RegisterAllClasses();
+        ManagerContext::InitializeClassIDsEntry();
+    }
+    ~ObjectModelScope()
+    {
+        ManagerContext::Get().ClearAtStart();
+        CleanupAllClasses();
+        EventManager::StaticCleanup();
+        CleanupObjectRegistry();
+        CommonStringTable::Destroy();
+    }
+};
+} // namespace
+
+int main(int argc, char** argv)
+{
+    RecordMainThread();
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s <description.json> <output file>\n", argc > 0 ? argv[0] : "datawriter");
+        return 2;
+    }
+    std::string description;
+    std::string error;
+    std::vector<uint8_t> bytes;
+    bool written = ReadDescription(argv[1], description, error);
+    if (written) {
+        ObjectModelScope objectModel;
+        written = WriteSerializedFileFromJson(description, bytes, error);
+    }
+    written = written && WriteBytesToFile(bytes, argv[2], error);
+    if (!written) {
+        std::fprintf(stderr, "datawriter: %s: %s\n", argv[1], error.c_str());
+        return 1;
+    }
+    return 0;
+}
