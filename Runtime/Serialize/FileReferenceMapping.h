@@ -36,3 +36,20 @@ inline void InstanceIDToFileAndPathID(int instanceID, int& fileID, int64_t& path
     if (const FileReferenceMapping* mapping = InstalledFileReferenceMapping())
         mapping->instanceIDToFileAndPathID(instanceID, fileID, pathID);
 }
+
+// Installs a mapping for a scope and puts back the one it replaced.
+class FileReferenceMappingScope
+{
+public:
+    explicit FileReferenceMappingScope(const FileReferenceMapping* mapping)
+        : m_Previous(InstalledFileReferenceMapping())
+    {
+        SetFileReferenceMapping(mapping);
+    }
+    ~FileReferenceMappingScope() { SetFileReferenceMapping(m_Previous); }
+    FileReferenceMappingScope(const FileReferenceMappingScope&) = delete;
+    FileReferenceMappingScope& operator=(const FileReferenceMappingScope&) = delete;
+
+private:
+    const FileReferenceMapping* m_Previous;
+};

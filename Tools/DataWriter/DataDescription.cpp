@@ -58,19 +58,14 @@ const FileReferenceMapping kDescribedMapping = {&DescribedFileAndPathIDToInstanc
 class DescribedMappingScope
 {
 public:
-    explicit DescribedMappingScope(DescribedReferences& references) : m_Previous(InstalledFileReferenceMapping())
+    explicit DescribedMappingScope(DescribedReferences& references) : m_Installed(&kDescribedMapping)
     {
         g_DescribedReferences = &references;
-        SetFileReferenceMapping(&kDescribedMapping);
     }
-    ~DescribedMappingScope()
-    {
-        SetFileReferenceMapping(m_Previous);
-        g_DescribedReferences = nullptr;
-    }
+    ~DescribedMappingScope() { g_DescribedReferences = nullptr; }
 
 private:
-    const FileReferenceMapping* m_Previous;
+    FileReferenceMappingScope m_Installed;
 };
 
 // Lays out a class's stored data from its current tree: fields given in JSON are encoded, the others are taken

@@ -87,23 +87,19 @@ int NoInstanceID(int, int64_t)
 
 const FileReferenceMapping kWritingMapping = {&NoInstanceID, &WrittenInstanceIDToFileAndPathID};
 
+// The written file's references for the time of one write.
 class WritingMappingScope
 {
 public:
     explicit WritingMappingScope(const std::map<int, std::pair<int32_t, int64_t>>& references)
-        : m_Previous(InstalledFileReferenceMapping())
+        : m_Installed(&kWritingMapping)
     {
         g_WrittenReferences = &references;
-        SetFileReferenceMapping(&kWritingMapping);
     }
-    ~WritingMappingScope()
-    {
-        SetFileReferenceMapping(m_Previous);
-        g_WrittenReferences = nullptr;
-    }
+    ~WritingMappingScope() { g_WrittenReferences = nullptr; }
 
 private:
-    const FileReferenceMapping* m_Previous;
+    FileReferenceMappingScope m_Installed;
 };
 
 struct WrittenObject
