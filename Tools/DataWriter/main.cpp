@@ -1,12 +1,8 @@
 // datawriter <description.json> <output file>: writes the serialized file a JSON description gives (the schema
 // is in DataDescription.h). Errors go to the standard error with exit code 1.
-#include "Runtime/Foundation/Strings/CommonStringTable.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
-#include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Objects/EventManager.h"
-#include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Objects/ObjectRegistry.h"
 #include "Tools/DataWriter/DataDescription.h"
+#include "Tools/DataWriter/ObjectModelScope.h"
 #include "Tools/DataWriter/SerializedFileWriter.h"
 
 #include <cstdio>
@@ -40,30 +36,6 @@ bool ReadDescription(const char* path, std::string& text, std::string& error)
     }
     return true;
 }
-
-// The engine's classes, registered as at player start-up, for the time the program runs.
-class ObjectModelScope
-{
-public:
-    ObjectModelScope()
-    {
-        CommonStringTable::Create();
-        InitializeObjectRegistry();
-        EventManager::StaticInitialize();
-        ManagerContext::Get().ClearAtStart();
-        RegisterAllClassCallbacks();
-        RegisterAllClasses();
-        ManagerContext::InitializeClassIDsEntry();
-    }
-    ~ObjectModelScope()
-    {
-        ManagerContext::Get().ClearAtStart();
-        CleanupAllClasses();
-        EventManager::StaticCleanup();
-        CleanupObjectRegistry();
-        CommonStringTable::Destroy();
-    }
-};
 } // namespace
 
 int main(int argc, char** argv)

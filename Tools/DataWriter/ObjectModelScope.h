@@ -1,0 +1,11 @@
+#pragma once
+
+// The engine's classes, registered as at player start-up, for the time a program that makes data runs.
+class ObjectModelScope
+{
+public:
+    ObjectModelScope();
+    ~ObjectModelScope();
+    ObjectModelScope(const ObjectModelScope&) = delete;
+    ObjectModelScope& operator=(const ObjectModelScope&) = delete;
+};

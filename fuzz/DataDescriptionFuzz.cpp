@@ -1,0 +1,34 @@
+// JSON descriptions of serialized files, as the data writer takes them: whatever the text, the writer either
+// refuses it with a reason or writes a file whose header gives its own size, and deletes every object it made.
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/ObjectRegistry.h"
+#include "Tools/DataWriter/DataDescription.h"
+#include "Tools/DataWriter/ObjectModelScope.h"
+#include "fuzz/FuzzSupport.h"
+
+#include <string>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static ObjectModelScope* objectModel = new ObjectModelScope; // kept for the whole run
+    (void)objectModel;
+    const std::string json(reinterpret_cast<const char*>(data), size);
+    std::vector<uint8_t> file;
+    std::string error;
+    if (WriteSerializedFileFromJson(json, file, error)) {
+        if (file.size() < 20)
+            __builtin_trap();
+        const uint32_t storedSize =
+            uint32_t(file[4]) << 24 | uint32_t(file[5]) << 16 | uint32_t(file[6]) << 8 | file[7];
+        if (storedSize != file.size())
+            __builtin_trap();
+    } else if (error.empty() || !file.empty()) {
+        __builtin_trap();
+    }
+    ObjectPtrArray left;
+    FindObjectsOfClass(Object::kClassID, left, false);
+    if (!left.empty())
+        __builtin_trap();
+    return 0;
+}
