@@ -7,10 +7,8 @@
 #include "Runtime/Serialize/TransferFlags.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Tools/DataWriter/JsonDocument.h"
 #include "Tools/DataWriter/SerializedFileWriter.h"
-
-#include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
 
 #include <cstring>
 #include <limits>
@@ -533,11 +531,8 @@ bool WriteSerializedFileFromJson(const std::string& json, std::vector<uint8_t>& 
 {
     output.clear();
     rapidjson::Document document;
-    document.Parse<rapidjson::kParseIterativeFlag>(json.c_str(), json.size());
-    if (document.HasParseError()) {
-        error = std::string("the description is not valid JSON: ") +
-                rapidjson::GetParseError_En(document.GetParseError()) + " (at byte " +
-                std::to_string(document.GetErrorOffset()) + ")";
+    if (!ParseJsonDocument(json, document, error)) {
+        error = "the description is not valid JSON: " + error;
         return false;
     }
     if (!document.IsObject()) {

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <rapidjson/document.h>
+
+#include <string>
+
+// Parses JSON text into the document without recursion on its nesting; false with the reason and byte offset
+// in error.
+bool ParseJsonDocument(const std::string& text, rapidjson::Document& document, std::string& error);
