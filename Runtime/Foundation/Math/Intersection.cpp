@@ -5,10 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace {
 const float kParallelDenominator = 1e-6f;
 const float kParallelRayComponent = 1e-10f;
@@ -121,58 +117,6 @@ bool IntersectSphereSimdPlanesScalar(const Sphere& sphere, const SimdPlaneGroup*
     }
     return true;
 }
-
-#if defined(__SSE2__)
-bool IntersectAABBSimdPlanes(const AABB& box, const SimdPlaneGroup* groups, int paddedCount)
-{
-    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-    const __m128 zero = _mm_setzero_ps();
-    const __m128 cx = _mm_set1_ps(box.m_Center.x), cy = _mm_set1_ps(box.m_Center.y), cz = _mm_set1_ps(box.m_Center.z);
-    const __m128 ex = _mm_set1_ps(box.m_Extent.x), ey = _mm_set1_ps(box.m_Extent.y), ez = _mm_set1_ps(box.m_Extent.z);
-    for (int i = 0; i < paddedCount; i += kPlanesPerGroup) {
-        const SimdPlaneGroup& group = groups[i / kPlanesPerGroup];
-        __m128 nx = _mm_load_ps(group.normalX);
-        __m128 ny = _mm_load_ps(group.normalY);
-        __m128 nz = _mm_load_ps(group.normalZ);
-        __m128 centerDistance =
-            _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, cx), _mm_mul_ps(ny, cy)), _mm_mul_ps(nz, cz)),
-                       _mm_load_ps(group.distance));
-        __m128 reach =
-            _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_and_ps(nx, absMask), ex), _mm_mul_ps(_mm_and_ps(ny, absMask), ey)),
-                       _mm_mul_ps(_mm_and_ps(nz, absMask), ez));
-        if (_mm_movemask_ps(_mm_cmplt_ps(_mm_add_ps(centerDistance, reach), zero)) != 0)
-            return false;
-    }
-    return true;
-}
-
-bool IntersectSphereSimdPlanes(const Sphere& sphere, const SimdPlaneGroup* groups, int paddedCount)
-{
-    const __m128 cx = _mm_set1_ps(sphere.center.x), cy = _mm_set1_ps(sphere.center.y),
-                 cz = _mm_set1_ps(sphere.center.z);
-    const __m128 negativeRadius = _mm_set1_ps(-sphere.radius);
-    for (int i = 0; i < paddedCount; i += kPlanesPerGroup) {
-        const SimdPlaneGroup& group = groups[i / kPlanesPerGroup];
-        __m128 centerDistance = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_load_ps(group.normalX), cx),
-                                                                 _mm_mul_ps(_mm_load_ps(group.normalY), cy)),
-                                                      _mm_mul_ps(_mm_load_ps(group.normalZ), cz)),
-                                           _mm_load_ps(group.distance));
-        if (_mm_movemask_ps(_mm_cmplt_ps(centerDistance, negativeRadius)) != 0)
-            return false;
-    }
-    return true;
-}
-#else
-bool IntersectAABBSimdPlanes(const AABB& box, const SimdPlaneGroup* groups, int paddedCount)
-{
-    return IntersectAABBSimdPlanesScalar(box, groups, paddedCount);
-}
-
-bool IntersectSphereSimdPlanes(const Sphere& sphere, const SimdPlaneGroup* groups, int paddedCount)
-{
-    return IntersectSphereSimdPlanesScalar(sphere, groups, paddedCount);
-}
-#endif
 
 bool IntersectSphereTransformedAABB(const AABB& localBox, const Matrix4x4f& localToWorld, int transformFlags,
                                     const Sphere& worldSphere)
