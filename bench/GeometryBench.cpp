@@ -142,7 +142,7 @@ struct WeldInput
     }
 };
 
-const WeldInput& Weld()
+const WeldInput& WeldData()
 {
     static WeldInput input;
     return input;
@@ -151,22 +151,6 @@ const WeldInput& Weld()
 template <typename T> void CopyInto(dynamic_array<T>& destination, const std::vector<T>& source)
 {
     destination.assign(source.data(), source.data() + source.size());
-}
-
-void BM_WeldVertices(benchmark::State& state)
-{
-    const WeldInput& input = Weld();
-    dynamic_array<Vector3f> positions;
-    dynamic_array<uint16_t> indices, remap;
-    for (auto _ : state) {
-        state.PauseTiming();
-        CopyInto(positions, input.positions);
-        CopyInto(indices, input.indices);
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(WeldVertexPositions(positions, indices, remap));
-    }
-    state.counters["kept"] = static_cast<double>(positions.size());
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kWeldVertexCount));
 }
 
 struct PositionKey
@@ -209,9 +193,11 @@ bool WeldWithUnorderedMap(dynamic_array<Vector3f>& positions, dynamic_array<uint
     return true;
 }
 
-void BM_WeldUnorderedMap(benchmark::State& state)
+// Each run welds a fresh copy of the input, copied outside the timed part.
+template <bool (*Weld)(dynamic_array<Vector3f>&, dynamic_array<uint16_t>&, dynamic_array<uint16_t>&)>
+void BM_Weld(benchmark::State& state)
 {
-    const WeldInput& input = Weld();
+    const WeldInput& input = WeldData();
     dynamic_array<Vector3f> positions;
     dynamic_array<uint16_t> indices, remap;
     for (auto _ : state) {
@@ -219,7 +205,7 @@ void BM_WeldUnorderedMap(benchmark::State& state)
         CopyInto(positions, input.positions);
         CopyInto(indices, input.indices);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(WeldWithUnorderedMap(positions, indices, remap));
+        benchmark::DoNotOptimize(Weld(positions, indices, remap));
     }
     state.counters["kept"] = static_cast<double>(positions.size());
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kWeldVertexCount));
@@ -230,8 +216,8 @@ BENCHMARK(BM_CullBoxesFrustum)->Name("Cull/Boxes/IntersectAABBFrustum")->Unit(be
 BENCHMARK(BM_CullBoxesSimd)->Name("Cull/Boxes/Simd")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CullSpheresScalarLoop)->Name("Cull/Spheres/ScalarLoop")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CullSpheresSimd)->Name("Cull/Spheres/Simd")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WeldVertices)->Name("Weld/WeldVertexPositions")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WeldUnorderedMap)->Name("Weld/UnorderedMap")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Weld<WeldVertexPositions>)->Name("Weld/WeldVertexPositions")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Weld<WeldWithUnorderedMap>)->Name("Weld/UnorderedMap")->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv)

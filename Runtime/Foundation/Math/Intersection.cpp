@@ -29,9 +29,17 @@ bool IsSphereOutsidePlane(const Sphere& sphere, const Vector3f& normal, float di
     return normal.x * c.x + normal.y * c.y + normal.z * c.z + distance < -sphere.radius;
 }
 
-Vector3f LaneNormal(const SimdPlaneGroup& group, int lane)
+// Lane by lane, in plane order: the grouped tests' path without SSE2.
+template <typename IsOutside> bool AnyLaneOutside(const SimdPlaneGroup* groups, int paddedCount, IsOutside isOutside)
 {
-    return Vector3f(group.normalX[lane], group.normalY[lane], group.normalZ[lane]);
+    for (int i = 0; i < paddedCount; ++i) {
+        const SimdPlaneGroup& group = groups[i / kPlanesPerGroup];
+        const int lane = i % kPlanesPerGroup;
+        const Vector3f normal(group.normalX[lane], group.normalY[lane], group.normalZ[lane]);
+        if (isOutside(normal, group.distance[lane]))
+            return true;
+    }
+    return false;
 }
 } // namespace
 
@@ -98,24 +106,16 @@ int PlanesToSimdGroups(const Plane* planes, int count, SimdPlaneGroup* outGroups
 
 bool IntersectAABBSimdPlanesScalar(const AABB& box, const SimdPlaneGroup* groups, int paddedCount)
 {
-    for (int i = 0; i < paddedCount; ++i) {
-        const SimdPlaneGroup& group = groups[i / kPlanesPerGroup];
-        int lane = i % kPlanesPerGroup;
-        if (IsAABBOutsidePlane(box, LaneNormal(group, lane), group.distance[lane]))
-            return false;
-    }
-    return true;
+    return !AnyLaneOutside(groups, paddedCount, [&box](const Vector3f& normal, float distance) {
+        return IsAABBOutsidePlane(box, normal, distance);
+    });
 }
 
 bool IntersectSphereSimdPlanesScalar(const Sphere& sphere, const SimdPlaneGroup* groups, int paddedCount)
 {
-    for (int i = 0; i < paddedCount; ++i) {
-        const SimdPlaneGroup& group = groups[i / kPlanesPerGroup];
-        int lane = i % kPlanesPerGroup;
-        if (IsSphereOutsidePlane(sphere, LaneNormal(group, lane), group.distance[lane]))
-            return false;
-    }
-    return true;
+    return !AnyLaneOutside(groups, paddedCount, [&sphere](const Vector3f& normal, float distance) {
+        return IsSphereOutsidePlane(sphere, normal, distance);
+    });
 }
 
 bool IntersectSphereTransformedAABB(const AABB& localBox, const Matrix4x4f& localToWorld, int transformFlags,
