@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -13,9 +14,10 @@ namespace {
 // Few distinct coordinates, so that positions repeat; signed zeros and NaN among them.
 const float kCoordinates[8] = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 1e30f, std::numeric_limits<float>::quiet_NaN(), 2.0f};
 
+// Equal as floats (merged vertices), or the very same bits (a kept vertex with a NaN is not equal to itself).
 bool SameVertex(const Vector3f& a, const Vector3f& b)
 {
-    return a == b;
+    return a == b || std::memcmp(&a, &b, sizeof(Vector3f)) == 0;
 }
 
 bool CloseInfluence(const BoneInfluence& a, const BoneInfluence& b)
