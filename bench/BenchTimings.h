@@ -7,7 +7,8 @@
 #include <vector>
 
 // A console reporter that also keeps each benchmark's real time per iteration, so that a program can print
-// ratios between its runs once all are done.
+// ratios between its runs once all are done. With repetitions it keeps the fastest run of each benchmark, the
+// figure least disturbed by other work on a loaded machine.
 class TimingReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -15,8 +16,11 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                m_Times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
+                auto [found, inserted] = m_Times.emplace(run.benchmark_name(), run.GetAdjustedRealTime());
+                if (!inserted && run.GetAdjustedRealTime() < found->second)
+                    found->second = run.GetAdjustedRealTime();
+            }
     }
 
     // 0 when the benchmark did not run (filtered out).

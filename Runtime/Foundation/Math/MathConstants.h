@@ -1,0 +1,13 @@
+#pragma once
+
+#include "Runtime/Foundation/Math/Vector2f.h"
+#include "Runtime/Foundation/Math/Vector3f.h"
+
+#include <limits>
+
+// Shared constant values of the math types; the empty min/max box starts from the infinities.
+inline constexpr float kInfinity = std::numeric_limits<float>::infinity();
+inline constexpr Vector3f kZeroVector3f(0.0f, 0.0f, 0.0f);
+inline constexpr Vector3f kInfinityVector3f(kInfinity, kInfinity, kInfinity);
+inline constexpr Vector2f kZeroVector2f(0.0f, 0.0f);
+inline constexpr Vector2f kInfinityVector2f(kInfinity, kInfinity);
