@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 const char* const kPerDrawMatrixNames[kShaderInstanceMatCount] = {

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 // IDs 1 to 10 are never handed out; counters are process-wide because textures are made on loading threads too.

@@ -3,6 +3,7 @@
 #include "Runtime/Foundation/Utilities/PhysicalMemory.h"
 
 #include <cstdio>
+#include <initializer_list>
 
 namespace {
 

@@ -24,10 +24,6 @@ RecordingGfxDevice::RecordingGfxDevice(const GpuCaps* caps) : m_PreviousCaps(Get
         GetGpuCaps() = *caps;
     m_Renderer = kGfxRendererNull;
     m_MaxBufferedFrames = -1;
-    m_World.SetIdentity();
-    m_View.SetIdentity();
-    m_Projection.SetIdentity();
-    m_DeviceProjection.SetIdentity();
 }
 
 RecordingGfxDevice::~RecordingGfxDevice()
@@ -146,30 +142,29 @@ void RecordingGfxDevice::SetWireframe(bool wireframe)
 
 void RecordingGfxDevice::SetWorldMatrix(const float matrix[16])
 {
-    std::memcpy(m_World.m_Data, matrix, sizeof(m_World.m_Data));
+    m_Transform.SetWorldMatrix(matrix);
     Log("SetWorldMatrix");
 }
 
 void RecordingGfxDevice::SetViewMatrix(const float matrix[16])
 {
-    std::memcpy(m_View.m_Data, matrix, sizeof(m_View.m_Data));
-    m_BuiltinParamValues.SetMatrixParam(kShaderMatView, m_View);
+    m_Transform.SetViewMatrix(matrix, m_BuiltinParamValues);
     Log("SetViewMatrix");
 }
 
 void RecordingGfxDevice::SetProjectionMatrix(const Matrix4x4f& matrix)
 {
-    m_Projection = matrix;
-    m_DeviceProjection = matrix;
-    AdjustProjectionMatrixForDevice(m_DeviceProjection, GetGpuCaps().usesOpenGLTextureCoords, m_FlipProjectionY);
-    m_BuiltinParamValues.SetMatrixParam(kShaderMatProj, m_DeviceProjection);
+    Matrix4x4f deviceProjection = matrix;
+    AdjustProjectionMatrixForDevice(deviceProjection, GetGpuCaps().usesOpenGLTextureCoords, m_FlipProjectionY);
+    m_Transform.SetProjectionMatrix(matrix, deviceProjection);
+    m_BuiltinParamValues.SetMatrixParam(kShaderMatProj, deviceProjection);
     Log("SetProjectionMatrix");
 }
 
 const Matrix4x4f& RecordingGfxDevice::GetWorldViewMatrix() const
 {
-    MatrixProduct4x4(m_View.m_Data, m_World.m_Data, m_WorldView.m_Data);
-    return m_WorldView;
+    m_Transform.UpdateWorldView();
+    return m_Transform.GetWorldViewMatrix();
 }
 
 void RecordingGfxDevice::SetInvertedWinding(bool inverted)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/GfxDevice/BuiltinTransformState.h"
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuCaps.h"
@@ -74,10 +75,10 @@ public:
     void SetViewMatrix(const float matrix[16]) override;
     void SetProjectionMatrix(const Matrix4x4f& matrix) override;
     const Matrix4x4f& GetWorldViewMatrix() const override;
-    const Matrix4x4f& GetWorldMatrix() const override { return m_World; }
-    const Matrix4x4f& GetViewMatrix() const override { return m_View; }
-    const Matrix4x4f& GetProjectionMatrix() const override { return m_Projection; }
-    const Matrix4x4f& GetDeviceProjectionMatrix() const override { return m_DeviceProjection; }
+    const Matrix4x4f& GetWorldMatrix() const override { return m_Transform.GetWorldMatrix(); }
+    const Matrix4x4f& GetViewMatrix() const override { return m_Transform.GetViewMatrix(); }
+    const Matrix4x4f& GetProjectionMatrix() const override { return m_Transform.GetProjectionMatrix(); }
+    const Matrix4x4f& GetDeviceProjectionMatrix() const override { return m_Transform.GetDeviceProjectionMatrix(); }
     void SetInvertedWinding(bool inverted) override;
     void SetViewport(const RectInt& rect) override;
     void GetViewport(RectInt* rect) const override { *rect = m_Viewport; }
@@ -144,11 +145,7 @@ private:
     std::vector<std::unique_ptr<DeviceStencilState>> m_StencilStates;
     std::vector<std::unique_ptr<DeviceRasterState>> m_RasterStates;
     GpuCaps m_PreviousCaps;
-    Matrix4x4f m_World;
-    Matrix4x4f m_View;
-    Matrix4x4f m_Projection;
-    Matrix4x4f m_DeviceProjection;
-    mutable Matrix4x4f m_WorldView;
+    mutable BuiltinTransformState m_Transform;
     RectInt m_Viewport;
     RectInt m_Scissor;
     bool m_ScissorEnabled = false;
