@@ -32,6 +32,19 @@ constexpr uint32_t kUnitZ = 0x00FF0000u;
 constexpr uint32_t kUnitX = 0x000000FFu;
 constexpr int kAsyncUploadWaitSliceMs = 2;
 
+void DescribeSurface(RenderSurface& surface, TextureID texture, int width, int height, int depth, int samples,
+                     int dimension, uint32_t flags)
+{
+    surface.textureID = texture;
+    surface.width = width;
+    surface.height = height;
+    surface.depth = depth;
+    surface.samples = samples;
+    surface.flags = flags;
+    surface.dimension = dimension;
+    surface.backBuffer = 0;
+}
+
 uint32_t NextPowerOfTwo(uint32_t value)
 {
     uint32_t power = 1;
@@ -342,14 +355,7 @@ RenderSurface* GfxDevice::CreateRenderColorSurface(TextureID texture, int width,
     RenderSurface* surface = AllocRenderSurface(true);
     if (!surface)
         return nullptr;
-    surface->textureID = texture;
-    surface->width = width;
-    surface->height = height;
-    surface->depth = depth;
-    surface->samples = samples;
-    surface->flags = flags;
-    surface->dimension = dimension;
-    surface->backBuffer = 0;
+    DescribeSurface(*surface, texture, width, height, depth, samples, dimension, flags);
     if (!CreateColorSurfacePlatform(surface, colorFormat))
         surface->flags |= kSurfaceCreateNeverUsed;
     return surface;
@@ -361,14 +367,7 @@ RenderSurface* GfxDevice::CreateRenderDepthSurface(TextureID texture, int width,
     RenderSurface* surface = AllocRenderSurface(false);
     if (!surface)
         return nullptr;
-    surface->textureID = texture;
-    surface->width = width;
-    surface->height = height;
-    surface->depth = 1;
-    surface->samples = samples;
-    surface->flags = flags;
-    surface->dimension = dimension;
-    surface->backBuffer = 0;
+    DescribeSurface(*surface, texture, width, height, 1, samples, dimension, flags);
     if (!CreateDepthSurfacePlatform(surface, depthFormat))
         surface->flags |= kSurfaceCreateNeverUsed;
     return surface;

@@ -229,20 +229,20 @@ void RecordingGfxDevice::DeleteShaderSubProgram(ShaderSubProgram*)
 
 GfxBuffer* RecordingGfxDevice::CreateIndexBuffer()
 {
-    Log("CreateIndexBuffer");
-    if (failBufferCreation)
-        return nullptr;
-    RecordingGfxBuffer* buffer = new RecordingGfxBuffer(kGfxBufferIndex);
-    AddBufferToList(*buffer);
-    return buffer;
+    return MakeBuffer(kGfxBufferIndex, "CreateIndexBuffer");
 }
 
 GfxBuffer* RecordingGfxDevice::CreateVertexBuffer()
 {
-    Log("CreateVertexBuffer");
+    return MakeBuffer(kGfxBufferVertex, "CreateVertexBuffer");
+}
+
+GfxBuffer* RecordingGfxDevice::MakeBuffer(GfxBufferKind kind, const char* call)
+{
+    Log(call);
     if (failBufferCreation)
         return nullptr;
-    RecordingGfxBuffer* buffer = new RecordingGfxBuffer(kGfxBufferVertex);
+    RecordingGfxBuffer* buffer = new RecordingGfxBuffer(kind);
     AddBufferToList(*buffer);
     return buffer;
 }
@@ -314,18 +314,19 @@ size_t RecordingGfxDevice::GetRenderSurfaceSize(bool) const
 
 bool RecordingGfxDevice::CreateColorSurfacePlatform(RenderSurface* surface, int colorFormat)
 {
-    Log(Text("CreateColorSurfacePlatform", {colorFormat}));
-    RecordingRenderSurface* recording = static_cast<RecordingRenderSurface*>(surface);
-    recording->platformFormat = colorFormat;
-    recording->platformCreated = !failSurfacePlatform;
-    return !failSurfacePlatform;
+    return MakeSurfacePlatform(surface, colorFormat, "CreateColorSurfacePlatform");
 }
 
 bool RecordingGfxDevice::CreateDepthSurfacePlatform(RenderSurface* surface, int depthFormat)
 {
-    Log(Text("CreateDepthSurfacePlatform", {depthFormat}));
+    return MakeSurfacePlatform(surface, depthFormat, "CreateDepthSurfacePlatform");
+}
+
+bool RecordingGfxDevice::MakeSurfacePlatform(RenderSurface* surface, int format, const char* call)
+{
+    Log(Text(call, {format}));
     RecordingRenderSurface* recording = static_cast<RecordingRenderSurface*>(surface);
-    recording->platformFormat = depthFormat;
+    recording->platformFormat = format;
     recording->platformCreated = !failSurfacePlatform;
     return !failSurfacePlatform;
 }

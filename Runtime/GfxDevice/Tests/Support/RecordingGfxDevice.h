@@ -138,6 +138,8 @@ private:
     template <typename Device, typename Desc>
     const Device* Intern(std::vector<std::unique_ptr<Device>>& objects, const Desc& desc, const char* name);
     void Log(std::string call);
+    GfxBuffer* MakeBuffer(GfxBufferKind kind, const char* call);
+    bool MakeSurfacePlatform(RenderSurface* surface, int format, const char* call);
 
     std::vector<std::string> m_Calls;
     std::vector<std::unique_ptr<DeviceBlendState>> m_BlendStates;
