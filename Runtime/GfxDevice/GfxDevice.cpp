@@ -106,6 +106,11 @@ const BuiltinMatrixParams& GfxDevice::GetNoBuiltinMatrixParams()
     return kNoBuiltinMatrixParams;
 }
 
+void GfxDevice::ReportSetShadersMainThreadOnThreadableDevice()
+{
+    ORBEL_ERROR("Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead");
+}
+
 GfxDevice::GfxDevice()
 {
     for (const BuiltinMatrixParams*& params : m_BuiltinMatrixParams)

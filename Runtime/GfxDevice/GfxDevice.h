@@ -366,6 +366,10 @@ public:
     static const BuiltinMatrixParams& GetNoBuiltinMatrixParams();
 
 protected:
+    // SetShadersMainThread of every back-end that can run on a worker thread: binding goes through the
+    // threaded client's path instead, so a direct call is a mistake of the caller.
+    static void ReportSetShadersMainThreadOnThreadableDevice();
+
     GfxRendererKind m_Renderer = kGfxRendererNull;
     int m_MaxBufferedFrames = -1;
     bool m_InsideFrame = false;
