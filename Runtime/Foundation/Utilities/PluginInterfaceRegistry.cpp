@@ -46,7 +46,8 @@ void RegisterInterface(InterfaceGUID guid, void* pointer)
     MutexLock lock(state.lock);
     RegisteredInterface* entry = FindEntry(state.entries, guid);
     if (entry && pointer) {
-        entry->pointer = pointer;
+        // The first registration stays: a plug-in cannot take over an interface the engine published.
+        return;
     } else if (entry) {
         *entry = state.entries.back();
         state.entries.pop_back();
@@ -61,4 +62,14 @@ PluginInterfaceRegistry g_Registry = {&GetInterface, &RegisterInterface};
 PluginInterfaceRegistry* GetPluginInterfaceRegistry()
 {
     return &g_Registry;
+}
+
+void RegisterPluginInterface(uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3, void* pointer)
+{
+    RegisterInterface(InterfaceGUID{w0, w1, w2, w3}, pointer);
+}
+
+void* GetPluginInterface(uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3)
+{
+    return GetInterface(InterfaceGUID{w0, w1, w2, w3});
 }

@@ -32,8 +32,13 @@ struct PluginInterfaceRegistry
 {
     // The pointer registered under the identifier, or null.
     void* (*GetInterface)(InterfaceGUID guid);
-    // Records the pointer under the identifier, replacing an earlier one; null takes the entry out.
+    // Records the pointer under the identifier; an identifier already present keeps its first pointer. Null
+    // takes the entry out.
     void (*RegisterInterface)(InterfaceGUID guid, void* pointer);
 };
 
 PluginInterfaceRegistry* GetPluginInterfaceRegistry();
+
+// The same operations with the identifier as its four words w0 to w3.
+void RegisterPluginInterface(uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3, void* pointer);
+void* GetPluginInterface(uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3);

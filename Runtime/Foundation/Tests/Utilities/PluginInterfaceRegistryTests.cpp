@@ -39,7 +39,8 @@ TEST(PluginInterfaceRegistry, FindsWhatWasRegisteredUnderExactlyThatIdentifier)
 
     registry->RegisterInterface(neighbours[3], &second);
     registry->RegisterInterface(guid, &second);
-    EXPECT_EQ(registry->GetInterface(guid), &second) << "a second registration replaces the first";
+    EXPECT_EQ(registry->GetInterface(guid), &first) << "a second registration keeps the first";
+    EXPECT_EQ(GetPluginInterface(0x11, 0x22, 0x33, 0x45), &second) << "identifiers differing only in w3 both stay";
 
     registry->RegisterInterface(guid, nullptr);
     EXPECT_EQ(registry->GetInterface(guid), nullptr);

@@ -1,0 +1,950 @@
+#include "Runtime/GfxDevice/GfxDevice.h"
+
+#include "Runtime/Foundation/Jobs/JobScheduler.h"
+#include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/TimeSinceStartup.h"
+#include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
+#include "Runtime/GfxDevice/GpuCaps.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/SharedGfxData.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+
+namespace {
+// IDs 1 to 10 are never handed out; counters are process-wide because textures are made on loading threads too.
+std::atomic<TextureID> g_TextureIDCounter{10};
+std::atomic<ComputeBufferID> g_ComputeBufferIDCounter{0};
+
+GfxDeviceExternals g_Externals;
+
+const BuiltinMatrixParams kNoBuiltinMatrixParams = {};
+
+constexpr int kSurfaceAlignment = 16;
+constexpr uint32_t kOpaqueWhite = 0xFFFFFFFFu;
+// +Z and +X as four unsigned normalised bytes (x in the low byte).
+constexpr uint32_t kUnitZ = 0x00FF0000u;
+constexpr uint32_t kUnitX = 0x000000FFu;
+constexpr int kAsyncUploadWaitSliceMs = 2;
+
+void DescribeSurface(RenderSurface& surface, TextureID texture, int width, int height, int depth, int samples,
+                     int dimension, uint32_t flags)
+{
+    surface.textureID = texture;
+    surface.width = width;
+    surface.height = height;
+    surface.depth = depth;
+    surface.samples = samples;
+    surface.flags = flags;
+    surface.dimension = dimension;
+    surface.backBuffer = 0;
+}
+
+uint32_t NextPowerOfTwo(uint32_t value)
+{
+    uint32_t power = 1;
+    while (power < value && power < 0x80000000u)
+        power <<= 1;
+    return power;
+}
+} // namespace
+
+void SetGfxDeviceExternals(const GfxDeviceExternals& externals)
+{
+    g_Externals = externals;
+}
+
+const GfxDeviceExternals& GetGfxDeviceExternals()
+{
+    return g_Externals;
+}
+
+int GetPrimitiveCount(int count, int topology)
+{
+    switch (topology) {
+    case kPrimitiveTriangles:
+        return count / 3;
+    case kPrimitiveTriangleStrip:
+        return std::max(count - 2, 0);
+    case kPrimitiveQuads:
+        return count / 4 * 2;
+    case kPrimitiveLines:
+        return count / 2;
+    case kPrimitiveLineStrip:
+        return std::max(count - 1, 0);
+    case kPrimitivePoints:
+        return count;
+    default:
+        return 0;
+    }
+}
+
+bool operator==(const BlendStateDesc& a, const BlendStateDesc& b)
+{
+    return std::memcmp(&a, &b, sizeof(a)) == 0;
+}
+bool operator==(const DepthStateDesc& a, const DepthStateDesc& b)
+{
+    return std::memcmp(&a, &b, sizeof(a)) == 0;
+}
+bool operator==(const StencilStateDesc& a, const StencilStateDesc& b)
+{
+    return std::memcmp(&a, &b, sizeof(a)) == 0;
+}
+bool operator==(const RasterStateDesc& a, const RasterStateDesc& b)
+{
+    return std::memcmp(&a, &b, sizeof(a)) == 0;
+}
+
+const BuiltinMatrixParams& GfxDevice::GetNoBuiltinMatrixParams()
+{
+    return kNoBuiltinMatrixParams;
+}
+
+void GfxDevice::ReportSetShadersMainThreadOnThreadableDevice()
+{
+    ORBEL_ERROR("Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead");
+}
+
+GfxDevice::GfxDevice()
+{
+    for (const BuiltinMatrixParams*& params : m_BuiltinMatrixParams)
+        params = &kNoBuiltinMatrixParams;
+}
+
+GfxDevice::~GfxDevice()
+{
+    FinishAllBufferFillJobs();
+    ReleaseDynamicGeometryBuffer();
+    m_IndexBuffers.Clear();
+    m_VertexBuffers.Clear();
+    for (bool color : {true, false}) {
+        RenderSurface*& surface = BackBufferSlot(color);
+        FreeWithLabel(surface, kMemGfxDevice);
+        surface = nullptr;
+    }
+}
+
+// State objects and basic state.
+
+void GfxDevice::InvalidateState()
+{
+    m_UserBackfaceMode = false;
+    m_CullModeOverride = kCullUnknown;
+}
+
+void GfxDevice::BeforePluginRender()
+{
+    InvalidateState();
+}
+
+void GfxDevice::AfterPluginRender()
+{
+    InvalidateState();
+}
+
+int GfxDevice::GetApiLevel() const
+{
+    return 0;
+}
+
+void GfxDevice::SetMaxBufferedFrames(int frames)
+{
+    m_MaxBufferedFrames = frames;
+}
+
+void GfxDevice::SetFlipProjectionY(bool flip)
+{
+    if (flip == m_FlipProjectionY)
+        return;
+    m_FlipProjectionY = flip;
+    m_BuiltinParamValues.GetWritableVectorParam(kShaderVecProjectionParams).x = flip ? -1.0f : 1.0f;
+    Matrix4x4f& projection = m_BuiltinParamValues.GetWritableMatrixParam(kShaderMatProj);
+    projection[5] = -projection[5];
+    projection[13] = -projection[13];
+}
+
+void GfxDevice::RenderTargetBarrier()
+{
+}
+
+void GfxDevice::SetStencilRef(int stencilRef)
+{
+    m_StencilRef = stencilRef;
+}
+
+// Transforms.
+
+void GfxDevice::SetWorldMatrixWithFlags(const float matrix[16], int transformType)
+{
+    SetWorldMatrix(matrix);
+    SetInvertedWinding((transformType & kOddNegativeScaleTransform) != 0);
+}
+
+void GfxDevice::AdjustProjectionMatrixForDevice(Matrix4x4f& matrix, bool keep, bool flipY)
+{
+    if (keep)
+        return;
+    if (flipY) {
+        for (int column = 0; column < 4; ++column)
+            matrix.Get(1, column) = -matrix.Get(1, column);
+    }
+    // Clip-space depth -w..w becomes 0..w: row 2 turns into the mean of rows 2 and 3.
+    for (int column = 0; column < 4; ++column) {
+        double mean =
+            0.5 * static_cast<double>(matrix.Get(2, column)) + 0.5 * static_cast<double>(matrix.Get(3, column));
+        matrix.Get(2, column) = static_cast<float>(mean);
+    }
+}
+
+void GfxDevice::SetLODFade(float fade)
+{
+    double steps = std::floor(16.0 * static_cast<double>(fade));
+    float quantized = static_cast<float>(std::min(steps, 15.0) / 16.0);
+    m_BuiltinParamValues.SetVectorParam(kShaderVecLODFade, Vector4f(fade, quantized, 0.0f, 0.0f));
+}
+
+// Textures and programs.
+
+void GfxDevice::SetPerDrawPropertiesCopied(const ShaderPropertySheet& properties)
+{
+    SetPerDrawProperties(properties);
+}
+
+GpuProgram* GfxDevice::CreateGpuProgram(int, const void*, size_t, GpuProgramInfo&)
+{
+    return nullptr;
+}
+
+void GfxDevice::DeleteGpuProgram(GpuProgram* program)
+{
+    delete program;
+}
+
+int GfxDevice::GetConstantBufferIndex(const char*, int)
+{
+    return -1;
+}
+
+// Buffers and drawing.
+
+GfxBuffer* GfxDevice::CreateIndexBuffer()
+{
+    return nullptr;
+}
+
+GfxBuffer* GfxDevice::CreateVertexBuffer()
+{
+    return nullptr;
+}
+
+void GfxDevice::UpdateBuffer(GfxBuffer*, int, int, size_t, const void*, uint32_t)
+{
+}
+
+void* GfxDevice::BeginBufferWrite(GfxBuffer*, size_t, size_t)
+{
+    return nullptr;
+}
+
+void GfxDevice::EndBufferWrite(GfxBuffer*, size_t)
+{
+}
+
+void GfxDevice::DeleteBuffer(GfxBuffer*)
+{
+}
+
+VertexDeclaration* GfxDevice::GetVertexDeclaration(const VertexChannelsLayout&)
+{
+    return nullptr;
+}
+
+void GfxDevice::DrawBufferRanges(GfxBuffer*, const VertexStreamSource*, int, const DrawBufferRange*, int,
+                                 VertexDeclaration*, const ShaderChannelMap&)
+{
+}
+
+void GfxDevice::QueueBufferFillJobs(void (*)(BufferFillJob*), BufferFillJob*, int)
+{
+}
+
+void GfxDevice::QueueDynamicBufferFillJobs(void (*)(BufferFillJob*), BufferFillJob*, int, int, uint32_t&)
+{
+}
+
+void GfxDevice::FinishBufferFillJob(uint32_t)
+{
+}
+
+void GfxDevice::FinishAllBufferFillJobs()
+{
+}
+
+void GfxDevice::AddStaticBatchStats(int triangles, int vertices, int batchedCalls)
+{
+    m_Stats.AddBatch(m_Stats.staticBatching, triangles, vertices, batchedCalls);
+}
+
+bool GfxDevice::BeginBatchedDraw(const ShaderChannelMap&, uint32_t, uint32_t, VertexDeclaration*, int, int, int)
+{
+    return false;
+}
+
+void GfxDevice::AppendBatchedMesh(const Matrix4x4f&, const void*, int, int, const uint16_t*, int, uint32_t)
+{
+}
+
+void GfxDevice::EndBatchedDraw(int)
+{
+}
+
+void GfxDevice::AddDynamicBatchStats(int triangles, int vertices, int batchedCalls)
+{
+    m_Stats.AddBatch(m_Stats.dynamicBatching, triangles, vertices, batchedCalls);
+}
+
+void GfxDevice::CountSetPassCall()
+{
+    ++m_Stats.setPassCalls;
+}
+
+void GfxDevice::ReleaseSharedData(SharedGfxData* data, int label)
+{
+    if (data && data->Release())
+        DeleteWithLabel(data, label);
+}
+
+void GfxDevice::ReleaseVertexData(SharedGfxData* data)
+{
+    ReleaseSharedData(data, kMemVertexData);
+}
+
+void GfxDevice::ReleaseTextureData(SharedGfxData* data)
+{
+    ReleaseSharedData(data, kMemTexture);
+}
+
+void GfxDevice::ReleaseSharedJobData(SharedGfxData* data)
+{
+    ReleaseSharedData(data, kMemTempJobAlloc);
+}
+
+// Skinning and render targets.
+
+GpuSkinningInfo* GfxDevice::CreateGpuSkinningInfo()
+{
+    return nullptr;
+}
+
+void GfxDevice::DeleteGpuSkinningInfo(GpuSkinningInfo*)
+{
+}
+
+void GfxDevice::UpdateSkinBonePoses(GpuSkinningInfo*, const Matrix4x4f*, int)
+{
+}
+
+void GfxDevice::SkinOnGpu(const VertexStreamSource&, GfxBuffer*, GpuSkinningInfo*, GfxBuffer*, int, int, uint32_t, bool)
+{
+}
+
+RenderSurface* GfxDevice::CreateRenderColorSurface(TextureID texture, int width, int height, int samples, int depth,
+                                                   int dimension, int colorFormat, uint32_t flags)
+{
+    RenderSurface* surface = AllocRenderSurface(true);
+    if (!surface)
+        return nullptr;
+    DescribeSurface(*surface, texture, width, height, depth, samples, dimension, flags);
+    if (!CreateColorSurfacePlatform(surface, colorFormat))
+        surface->flags |= kSurfaceCreateNeverUsed;
+    return surface;
+}
+
+RenderSurface* GfxDevice::CreateRenderDepthSurface(TextureID texture, int width, int height, int samples, int dimension,
+                                                   int depthFormat, uint32_t flags)
+{
+    RenderSurface* surface = AllocRenderSurface(false);
+    if (!surface)
+        return nullptr;
+    DescribeSurface(*surface, texture, width, height, 1, samples, dimension, flags);
+    if (!CreateDepthSurfacePlatform(surface, depthFormat))
+        surface->flags |= kSurfaceCreateNeverUsed;
+    return surface;
+}
+
+void GfxDevice::DestroyRenderSurface(RenderSurface*& surface)
+{
+    if (!surface || surface->backBuffer)
+        return;
+    DestroyRenderSurfacePlatform(surface);
+    FreeRenderSurface(surface);
+    surface = nullptr;
+}
+
+void GfxDevice::ResolveDepthIntoTexture(RenderSurface*, RenderSurface*)
+{
+}
+
+void GfxDevice::ClearSurfaceMarks()
+{
+}
+
+void GfxDevice::ClearSurfaceMark(RenderSurface*)
+{
+}
+
+int GfxDevice::GetCurrentTargetWidth() const
+{
+    RenderSurface* surface = GetActiveRenderColorSurface(0);
+    return surface ? surface->width : 0;
+}
+
+int GfxDevice::GetCurrentTargetHeight() const
+{
+    RenderSurface* surface = GetActiveRenderColorSurface(0);
+    return surface ? surface->height : 0;
+}
+
+RenderSurface* GfxDevice::GetBackBufferColorSurface()
+{
+    return m_BackBufferColor;
+}
+
+RenderSurface* GfxDevice::GetBackBufferDepthSurface()
+{
+    return m_BackBufferDepth;
+}
+
+void GfxDevice::SetBackBufferSurfaces(const RenderSurface* color, const RenderSurface* depth)
+{
+    for (bool isColor : {true, false}) {
+        const RenderSurface* source = isColor ? color : depth;
+        if (!source)
+            continue;
+        RenderSurface*& slot = BackBufferSlot(isColor);
+        if (!slot)
+            slot = AllocRenderSurface(isColor);
+        if (!slot)
+            continue;
+        CopyRenderSurface(slot, source);
+        slot->backBuffer = 1;
+    }
+}
+
+RenderSurface* GfxDevice::AllocRenderSurface(bool color)
+{
+    size_t size = std::max(GetRenderSurfaceSize(color), sizeof(RenderSurface));
+    void* block = AllocateWithLabel(size, kMemGfxDevice, kSurfaceAlignment, __FILE__, __LINE__);
+    if (!block)
+        return nullptr;
+    std::memset(block, 0, size);
+    RenderSurface* surface = static_cast<RenderSurface*>(block);
+    surface->colorSurface = color ? 1 : 0;
+    surface->samples = 1;
+    return surface;
+}
+
+void GfxDevice::FreeRenderSurface(RenderSurface* surface)
+{
+    FreeWithLabel(surface, kMemGfxDevice);
+}
+
+void GfxDevice::CopyRenderSurface(RenderSurface* destination, const RenderSurface* source)
+{
+    if (!destination || !source || destination == source)
+        return;
+    // Both records are of the source's kind and were made by this device, so they have that size.
+    std::memcpy(destination, source, std::max(GetRenderSurfaceSize(source->colorSurface != 0), sizeof(RenderSurface)));
+}
+
+bool GfxDevice::IsRenderTextureSizeSupported(int width, int height, int, int) const
+{
+    int maximum = GetGpuCaps().maxRenderTextureSize;
+    return width <= maximum && height <= maximum;
+}
+
+// Texture upload.
+
+TextureID GfxDevice::CreateTextureID()
+{
+    return g_TextureIDCounter.fetch_add(1) + 1;
+}
+
+void GfxDevice::FreeTextureID(TextureID)
+{
+}
+
+void GfxDevice::RegisterNativeTexture(TextureID texture, void* nativeTexture, intptr_t)
+{
+    TextureIdMap::Update(texture, nativeTexture);
+}
+
+void GfxDevice::UnregisterNativeTexture(TextureID texture)
+{
+    TextureIdMap::Remove(texture);
+}
+
+void GfxDevice::CreateSparseTexture(TextureID, int, int, int, int, int, int& tileWidth, int& tileHeight)
+{
+    tileWidth = 1;
+    tileHeight = 1;
+}
+
+void GfxDevice::UploadSparseTextureTile(TextureID, int, int, int, const uint8_t*, size_t, int)
+{
+}
+
+// Frames, device state and threads.
+
+void GfxDevice::PresentFrameToDisplays(int)
+{
+    PresentFrame();
+}
+
+void GfxDevice::ResetDynamicGeometryForFrame(int frame)
+{
+    if (DynamicGeometryBuffer* buffer = GetDynamicGeometryBuffer())
+        buffer->ResetForFrame(frame);
+}
+
+bool GfxDevice::HandleInvalidState()
+{
+    return true;
+}
+
+void GfxDevice::ResetDynamicResources()
+{
+}
+
+uint32_t GfxDevice::InsertCPUFence()
+{
+    return 0;
+}
+
+uint32_t GfxDevice::GetNextCPUFence()
+{
+    return 0;
+}
+
+void GfxDevice::WaitOnCPUFence(uint32_t)
+{
+}
+
+void GfxDevice::AcquireThreadOwnership()
+{
+}
+
+void GfxDevice::ReleaseThreadOwnership()
+{
+}
+
+// Immediate mode, display lists, readback: the immediate batch comes with the immediate-mode code.
+
+void GfxDevice::DrawImmediateShape(float, float, float, float, int)
+{
+}
+void GfxDevice::ImmediateVertex(float, float, float)
+{
+}
+void GfxDevice::ImmediateNormal(float, float, float)
+{
+}
+void GfxDevice::ImmediateColor(float, float, float, float)
+{
+}
+void GfxDevice::ImmediateTexCoordAll(float, float, float)
+{
+}
+void GfxDevice::ImmediateTexCoord(int, float, float, float)
+{
+}
+void GfxDevice::ImmediateBegin(int, const ShaderChannelMap*)
+{
+}
+void GfxDevice::ImmediateEnd()
+{
+}
+
+bool GfxDevice::BeginDisplayListRecording()
+{
+    return false;
+}
+
+bool GfxDevice::EndDisplayListRecording(DisplayList**, bool)
+{
+    return false;
+}
+
+void GfxDevice::NoOpSlot()
+{
+}
+
+void GfxDevice::MakeContextCurrent(void*)
+{
+}
+
+// Statistics and debug names.
+
+void GfxDevice::ResetFrameStats()
+{
+    m_Stats.ResetCounters();
+}
+
+void GfxDevice::BeginFrameStats()
+{
+    m_Stats.recording = true;
+    m_Stats.frameStartTime = GetTimeSinceStartup();
+}
+
+void GfxDevice::EndFrameStats()
+{
+    m_Stats.recording = false;
+    m_Stats.renderTime += GetTimeSinceStartup() - m_Stats.frameStartTime;
+}
+
+void GfxDevice::SaveFrameStats()
+{
+    m_SavedStats = m_Stats;
+}
+
+void GfxDevice::RestoreFrameStats()
+{
+    m_Stats = m_SavedStats;
+}
+
+void GfxDevice::SynchronizeStats()
+{
+}
+
+void GfxDevice::SetDepthBiasOverride(float bias, float slopeBias)
+{
+    m_DepthBiasOverride = bias;
+    m_SlopeDepthBiasOverride = slopeBias;
+}
+
+void GfxDevice::SetTextureName(TextureID, const char*)
+{
+}
+void GfxDevice::SetRenderSurfaceName(RenderSurface*, const char*)
+{
+}
+void GfxDevice::SetBufferName(GfxBuffer*, const char*)
+{
+}
+void GfxDevice::SetGpuProgramName(GpuProgram*, const char*)
+{
+}
+void GfxDevice::ResetBufferBindings()
+{
+}
+void GfxDevice::SubmitQueuedCommands()
+{
+}
+
+int GfxDevice::GetDefaultRTFormat() const
+{
+    return kRTFormatARGB32;
+}
+
+int GfxDevice::GetDefaultHDRRTFormat() const
+{
+    return kRTFormatARGBHalf;
+}
+
+// Native plug-ins and compute.
+
+void* GfxDevice::GetNativeGfxDevice()
+{
+    return nullptr;
+}
+
+void* GfxDevice::GetNativeTexturePointer(TextureID)
+{
+    return nullptr;
+}
+
+void GfxDevice::IssuePluginEvent(int eventID)
+{
+    if (g_Externals.issuePluginRenderEvent)
+        g_Externals.issuePluginRenderEvent(eventID);
+}
+
+void GfxDevice::IssuePluginEventCallback(void (*callback)(int eventID), int eventID)
+{
+    if (!callback)
+        return;
+    BeforePluginRender();
+    callback(eventID);
+    AfterPluginRender();
+}
+
+ComputeBufferID GfxDevice::CreateComputeBufferID()
+{
+    return g_ComputeBufferIDCounter.fetch_add(1) + 1;
+}
+
+void GfxDevice::FreeComputeBufferID(ComputeBufferID)
+{
+}
+void GfxDevice::SetComputeBufferData(ComputeBufferID, const void*, size_t)
+{
+}
+void GfxDevice::GetComputeBufferData(ComputeBufferID, void*, size_t)
+{
+}
+void GfxDevice::CopyComputeBufferCount(ComputeBufferID, ComputeBufferID, uint32_t)
+{
+}
+void GfxDevice::SetRandomWriteTargetTexture(int, TextureID)
+{
+}
+void GfxDevice::SetRandomWriteTargetBuffer(int, ComputeBufferID)
+{
+}
+void GfxDevice::ClearRandomWriteTargets()
+{
+}
+
+bool GfxDevice::HasRandomWriteTargets() const
+{
+    return false;
+}
+
+void* GfxDevice::CreateComputeProgram(const uint8_t*, size_t)
+{
+    return nullptr;
+}
+
+void GfxDevice::DestroyComputeProgram(void*&)
+{
+}
+void GfxDevice::ResolveComputeProgramResources(void*, uint32_t, uint32_t, uint32_t, bool)
+{
+}
+void GfxDevice::CreateComputeConstantBuffers(int, const uint32_t*, void**)
+{
+}
+void GfxDevice::DestroyComputeConstantBuffers(int, void**)
+{
+}
+void GfxDevice::CreateComputeBuffer(ComputeBufferID, size_t, size_t, uint32_t)
+{
+}
+void GfxDevice::DestroyComputeBuffer(ComputeBufferID)
+{
+}
+void GfxDevice::SetComputeProgramUniform(void*, uint32_t, size_t, const void*)
+{
+}
+void GfxDevice::UpdateComputeConstantBuffers(int, void**, uint32_t, size_t, const uint8_t*, const uint32_t*,
+                                             const uint32_t*, const int*)
+{
+}
+void GfxDevice::UpdateComputeResources(int, const uint32_t*, const TextureID*, int, const uint32_t*, int, const int*,
+                                       const ComputeBufferID*, int, const uint32_t*, const int*)
+{
+}
+void GfxDevice::ForgetComputeBuffer(ComputeBufferID)
+{
+}
+void GfxDevice::DispatchComputeProgram(void*, int, int, int)
+{
+}
+void GfxDevice::DrawNullGeometry(int, int, int)
+{
+}
+void GfxDevice::DrawNullGeometryIndirect(int, ComputeBufferID, uint32_t)
+{
+}
+
+// Stereo, VR, displays, asynchronous upload, context data.
+
+void GfxDevice::SetStereoTarget(int)
+{
+}
+
+void GfxDevice::RunVRDeviceEvent(int value)
+{
+    if (g_Externals.runVRDeviceEvent)
+        g_Externals.runVRDeviceEvent(value);
+}
+
+void GfxDevice::RunVRFrameSubmit(int value)
+{
+    if (g_Externals.runVRFrameSubmit)
+        g_Externals.runVRFrameSubmit(value);
+}
+
+void GfxDevice::RunVRPluginCall(int value)
+{
+    if (g_Externals.runVRPluginCall)
+        g_Externals.runVRPluginCall(value);
+}
+
+int GfxDevice::GetActiveGPUCount() const
+{
+    return 1;
+}
+
+int GfxDevice::GetActiveGPUIndex() const
+{
+    return 0;
+}
+
+bool GfxDevice::ActivateDisplay(int)
+{
+    return false;
+}
+
+bool GfxDevice::SetDisplayTarget(int)
+{
+    return false;
+}
+
+void GfxDevice::ProcessAsyncUploads(int timeSliceMs, int bufferSizeMB)
+{
+    if (g_Externals.runAsyncUploads)
+        g_Externals.runAsyncUploads(timeSliceMs, bufferSizeMB);
+}
+
+bool GfxDevice::WaitForAsyncUpload(uint32_t, uint32_t command0, uint32_t command1, int bufferSizeMB)
+{
+    // Without the upload manager nothing is queued, so there is nothing to wait for.
+    if (!g_Externals.isAsyncUploadDone || !g_Externals.runAsyncUploads)
+        return true;
+    while (!g_Externals.isAsyncUploadDone(command0, command1))
+        g_Externals.runAsyncUploads(kAsyncUploadWaitSliceMs, bufferSizeMB);
+    return true;
+}
+
+void GfxDevice::CopyContextDataFrom(const GfxDevice& other)
+{
+    m_BuiltinParamValues = other.m_BuiltinParamValues;
+}
+
+void GfxDevice::ExecuteAfterFence(void (*callback)(void* userData), void* userData, JobTicket* fence)
+{
+    if (fence)
+        WaitForJobTicket(*fence);
+    if (callback)
+        callback(userData);
+}
+
+// Shared helpers.
+
+DynamicGeometryBuffer* GfxDevice::GetDynamicGeometryBuffer()
+{
+    if (!m_DynamicGeometryBuffer)
+        m_DynamicGeometryBuffer = CreateDynamicGeometryBuffer();
+    return m_DynamicGeometryBuffer;
+}
+
+void GfxDevice::ReleaseDynamicGeometryBuffer()
+{
+    DeleteWithLabel(m_DynamicGeometryBuffer, kMemGfxDevice);
+    m_DynamicGeometryBuffer = nullptr;
+}
+
+GfxBuffer* GfxDevice::GetDefaultVertexStream(int kind, int vertexCount, uint32_t& stride)
+{
+    stride = kDefaultVertexStreamStride;
+    if (kind < 0 || kind >= kDefaultStreamKindCount)
+        return nullptr;
+    GfxBuffer*& buffer = m_DefaultVertexStreams[kind];
+    if (!buffer)
+        buffer = CreateVertexBuffer();
+    if (!buffer)
+        return nullptr;
+    uint32_t count = static_cast<uint32_t>(std::max(vertexCount, 1));
+    if (buffer->GetBufferSize() < static_cast<uint64_t>(count) * kDefaultVertexStreamStride)
+        FillDefaultVertexStream(kind, buffer, NextPowerOfTwo(count));
+    return buffer;
+}
+
+void GfxDevice::FillDefaultVertexStream(int kind, GfxBuffer* buffer, uint32_t elementCount)
+{
+    uint32_t first = kOpaqueWhite;
+    uint32_t second = 0;
+    if (kind == kDefaultStreamNormalTangent) {
+        bool bgra = GetGpuCaps().needsBGRAVertexColors;
+        first = bgra ? kUnitX : kUnitZ;
+        second = bgra ? kUnitZ : kUnitX;
+    }
+    size_t bytes = static_cast<size_t>(elementCount) * kDefaultVertexStreamStride;
+    uint32_t* words = static_cast<uint32_t*>(AllocateWithLabel(bytes, kMemTempAlloc, 16, __FILE__, __LINE__));
+    if (!words)
+        return;
+    for (uint32_t element = 0; element < elementCount; ++element) {
+        words[element * 2] = first;
+        words[element * 2 + 1] = second;
+    }
+    UpdateBuffer(buffer, kGfxBufferUsageStatic, 1, bytes, words, 0);
+    FreeWithLabel(words, kMemTempAlloc);
+}
+
+void GfxDevice::AddBufferToList(GfxBuffer& buffer)
+{
+    (buffer.GetKind() == kGfxBufferIndex ? m_IndexBuffers : m_VertexBuffers).Add(buffer);
+}
+
+void GfxDevice::RemoveBufferFromList(GfxBuffer& buffer)
+{
+    (buffer.GetKind() == kGfxBufferIndex ? m_IndexBuffers : m_VertexBuffers).Remove(buffer);
+}
+
+void GfxDevice::ReleaseDynamicBuffers()
+{
+    auto releaseDynamic = [](GfxBuffer& buffer) {
+        if (buffer.GetUsage() == kGfxBufferUsageDynamic || buffer.GetUsage() == kGfxBufferUsageStream)
+            buffer.Release();
+    };
+    m_IndexBuffers.ForEach(releaseDynamic);
+    m_VertexBuffers.ForEach(releaseDynamic);
+}
+
+void GfxDevice::ReleaseAllBuffers()
+{
+    auto release = [](GfxBuffer& buffer) { buffer.Release(); };
+    m_IndexBuffers.ForEach(release);
+    m_VertexBuffers.ForEach(release);
+}
+
+void GfxDevice::ReleaseCommonResources()
+{
+    for (GfxBuffer*& stream : m_DefaultVertexStreams) {
+        if (stream)
+            DeleteBuffer(stream);
+        stream = nullptr;
+    }
+}
+
+RectInt FlipRectForBackBuffer(const RectInt& rect, int targetHeight)
+{
+    // Order the two edges first, so that a negative height flips as well.
+    int64_t top = static_cast<int64_t>(targetHeight) - rect.y - rect.height;
+    int64_t bottom = static_cast<int64_t>(targetHeight) - rect.y;
+    if (top > bottom)
+        std::swap(top, bottom);
+    RectInt flipped = rect;
+    int64_t y = std::max<int64_t>(top, 0);
+    flipped.y = static_cast<int32_t>(y);
+    flipped.height = static_cast<int32_t>(std::max<int64_t>(bottom - y, 0));
+    return flipped;
+}
+
+void ReloadGfxResources(uint32_t flags)
+{
+    const GfxDeviceExternals& externals = GetGfxDeviceExternals();
+    if ((flags & kReloadTextures) && externals.reloadAllTextures)
+        externals.reloadAllTextures(true, true);
+    if (flags & kReloadShaders)
+        ORBEL_ERROR("Cannot reload shaders on this platform");
+    if ((flags & kReleaseRenderTextures) && externals.releaseAllRenderTextures)
+        externals.releaseAllRenderTextures();
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <atomic>
+
+// Data shared between the main thread and the device (vertex data, texture data, job data): the last
+// reference dropped destroys it with the memory label it was made with.
+class SharedGfxData
+{
+public:
+    SharedGfxData() = default;
+    virtual ~SharedGfxData() = default;
+    SharedGfxData(const SharedGfxData&) = delete;
+    SharedGfxData& operator=(const SharedGfxData&) = delete;
+
+    void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
+    // True for the call that brought the count to zero; only that caller may destroy the data.
+    bool Release() { return m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1; }
+    int GetRefCount() const { return m_RefCount.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<int> m_RefCount{1};
+};

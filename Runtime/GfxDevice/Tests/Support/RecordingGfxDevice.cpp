@@ -1,0 +1,426 @@
+#include "Runtime/GfxDevice/Tests/Support/RecordingGfxDevice.h"
+
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+
+#include <cstring>
+
+namespace {
+std::string Text(const char* name, std::initializer_list<long long> values)
+{
+    std::string text = name;
+    const char* separator = " ";
+    for (long long value : values) {
+        text += separator;
+        text += std::to_string(value);
+        separator = ",";
+    }
+    return text;
+}
+} // namespace
+
+RecordingGfxDevice::RecordingGfxDevice(const GpuCaps* caps) : m_PreviousCaps(GetGpuCaps())
+{
+    if (caps)
+        GetGpuCaps() = *caps;
+    m_Renderer = kGfxRendererNull;
+    m_MaxBufferedFrames = -1;
+}
+
+RecordingGfxDevice::~RecordingGfxDevice()
+{
+    ReleaseCommonResources();
+    GetGpuCaps() = m_PreviousCaps;
+}
+
+std::vector<std::string> RecordingGfxDevice::TakeCalls()
+{
+    std::vector<std::string> calls;
+    calls.swap(m_Calls);
+    return calls;
+}
+
+int RecordingGfxDevice::CountCalls(const std::string& prefix) const
+{
+    int count = 0;
+    for (const std::string& call : m_Calls)
+        count += call.compare(0, prefix.size(), prefix) == 0 ? 1 : 0;
+    return count;
+}
+
+int RecordingGfxDevice::GetStateObjectCount() const
+{
+    return static_cast<int>(m_BlendStates.size() + m_DepthStates.size() + m_StencilStates.size() +
+                            m_RasterStates.size());
+}
+
+void RecordingGfxDevice::Log(std::string call)
+{
+    m_Calls.push_back(std::move(call));
+}
+
+template <typename Device, typename Desc>
+const Device* RecordingGfxDevice::Intern(std::vector<std::unique_ptr<Device>>& objects, const Desc& desc,
+                                         const char* name)
+{
+    Log(name);
+    for (const std::unique_ptr<Device>& object : objects)
+        if (object->sourceState == desc)
+            return object.get();
+    objects.push_back(std::make_unique<Device>());
+    objects.back()->sourceState = desc;
+    return objects.back().get();
+}
+
+void RecordingGfxDevice::Clear(uint32_t clearFlags, const float[4], float, int stencil)
+{
+    Log(Text("Clear", {clearFlags, stencil}));
+}
+
+const DeviceBlendState* RecordingGfxDevice::CreateBlendState(const BlendStateDesc& state)
+{
+    return Intern(m_BlendStates, state, "CreateBlendState");
+}
+
+const DeviceDepthState* RecordingGfxDevice::CreateDepthState(const DepthStateDesc& state)
+{
+    return Intern(m_DepthStates, state, "CreateDepthState");
+}
+
+const DeviceStencilState* RecordingGfxDevice::CreateStencilState(const StencilStateDesc& state)
+{
+    return Intern(m_StencilStates, state, "CreateStencilState");
+}
+
+const DeviceRasterState* RecordingGfxDevice::CreateRasterState(const RasterStateDesc& state)
+{
+    return Intern(m_RasterStates, state, "CreateRasterState");
+}
+
+void RecordingGfxDevice::SetBlendState(const DeviceBlendState*)
+{
+    Log("SetBlendState");
+}
+
+void RecordingGfxDevice::SetRasterState(const DeviceRasterState*)
+{
+    Log("SetRasterState");
+}
+
+void RecordingGfxDevice::SetDepthState(const DeviceDepthState*)
+{
+    Log("SetDepthState");
+}
+
+void RecordingGfxDevice::SetStencilState(const DeviceStencilState*, int stencilRef)
+{
+    Log(Text("SetStencilState", {stencilRef}));
+}
+
+void RecordingGfxDevice::SetSRGBWrite(bool enable)
+{
+    m_SRGBWrite = enable;
+    Log(Text("SetSRGBWrite", {enable}));
+}
+
+void RecordingGfxDevice::SetBackfaceFlip(bool flip)
+{
+    m_UserBackfaceMode = flip;
+    Log(Text("SetBackfaceFlip", {flip}));
+}
+
+void RecordingGfxDevice::SetCullModeOverride(int cullMode)
+{
+    m_CullModeOverride = cullMode;
+    Log(Text("SetCullModeOverride", {cullMode}));
+}
+
+void RecordingGfxDevice::SetWireframe(bool wireframe)
+{
+    m_Wireframe = wireframe;
+    Log(Text("SetWireframe", {wireframe}));
+}
+
+void RecordingGfxDevice::SetWorldMatrix(const float matrix[16])
+{
+    m_Transform.SetWorldMatrix(matrix);
+    Log("SetWorldMatrix");
+}
+
+void RecordingGfxDevice::SetViewMatrix(const float matrix[16])
+{
+    m_Transform.SetViewMatrix(matrix, m_BuiltinParamValues);
+    Log("SetViewMatrix");
+}
+
+void RecordingGfxDevice::SetProjectionMatrix(const Matrix4x4f& matrix)
+{
+    Matrix4x4f deviceProjection = matrix;
+    AdjustProjectionMatrixForDevice(deviceProjection, GetGpuCaps().usesOpenGLTextureCoords, m_FlipProjectionY);
+    m_Transform.SetProjectionMatrix(matrix, deviceProjection);
+    m_BuiltinParamValues.SetMatrixParam(kShaderMatProj, deviceProjection);
+    Log("SetProjectionMatrix");
+}
+
+const Matrix4x4f& RecordingGfxDevice::GetWorldViewMatrix() const
+{
+    m_Transform.UpdateWorldView();
+    return m_Transform.GetWorldViewMatrix();
+}
+
+void RecordingGfxDevice::SetInvertedWinding(bool inverted)
+{
+    Log(Text("SetInvertedWinding", {inverted}));
+}
+
+void RecordingGfxDevice::SetViewport(const RectInt& rect)
+{
+    m_Viewport = rect;
+    Log(Text("SetViewport", {rect.x, rect.y, rect.width, rect.height}));
+}
+
+void RecordingGfxDevice::SetScissorRect(const RectInt& rect)
+{
+    m_Scissor = rect;
+    m_ScissorEnabled = true;
+    Log(Text("SetScissorRect", {rect.x, rect.y, rect.width, rect.height}));
+}
+
+void RecordingGfxDevice::DisableScissor()
+{
+    m_ScissorEnabled = false;
+    Log("DisableScissor");
+}
+
+void RecordingGfxDevice::SetTextures(int shaderStage, int count, const GfxTextureBinding* textures)
+{
+    std::string call = Text("SetTextures", {shaderStage, count});
+    for (int index = 0; index < count; ++index)
+        call += Text("", {textures[index].bindIndex, textures[index].samplerIndex, textures[index].textureID});
+    Log(call);
+}
+
+void RecordingGfxDevice::SetTextureParams(TextureID texture, int dimension, int filter, int wrap, int anisoLevel, float,
+                                          bool hasMipMaps, int colorSpace, int depthSampling)
+{
+    Log(Text("SetTextureParams",
+             {texture, dimension, filter, wrap, anisoLevel, hasMipMaps, colorSpace, depthSampling}));
+}
+
+void RecordingGfxDevice::SetPerDrawProperties(const ShaderPropertySheet&)
+{
+    Log("SetPerDrawProperties");
+}
+
+void RecordingGfxDevice::SetShadersMainThread(const ShaderPassPrograms&, const GpuProgramParameters*,
+                                              const ShaderPropertySheet*)
+{
+    Log("SetShadersMainThread");
+}
+
+bool RecordingGfxDevice::IsShaderActive(int) const
+{
+    return false;
+}
+
+void RecordingGfxDevice::DeleteShaderSubProgram(ShaderSubProgram*)
+{
+    Log("DeleteShaderSubProgram");
+}
+
+GfxBuffer* RecordingGfxDevice::CreateIndexBuffer()
+{
+    return MakeBuffer(kGfxBufferIndex, "CreateIndexBuffer");
+}
+
+GfxBuffer* RecordingGfxDevice::CreateVertexBuffer()
+{
+    return MakeBuffer(kGfxBufferVertex, "CreateVertexBuffer");
+}
+
+GfxBuffer* RecordingGfxDevice::MakeBuffer(GfxBufferKind kind, const char* call)
+{
+    Log(call);
+    if (failBufferCreation)
+        return nullptr;
+    RecordingGfxBuffer* buffer = new RecordingGfxBuffer(kind);
+    AddBufferToList(*buffer);
+    return buffer;
+}
+
+void RecordingGfxDevice::UpdateBuffer(GfxBuffer* buffer, int usage, int mode, size_t size, const void* data,
+                                      uint32_t flags)
+{
+    Log(Text("UpdateBuffer", {usage, mode, static_cast<long long>(size), flags}));
+    RecordingGfxBuffer* recording = static_cast<RecordingGfxBuffer*>(buffer);
+    recording->SetUsage(usage);
+    recording->SetMode(mode);
+    recording->SetBufferSize(static_cast<uint32_t>(size));
+    recording->bytes.assign(size, 0);
+    if (data)
+        std::memcpy(recording->bytes.data(), data, size);
+    m_Stats.AddUpload(recording->GetKind(), static_cast<int64_t>(size));
+}
+
+void RecordingGfxDevice::DeleteBuffer(GfxBuffer* buffer)
+{
+    Log("DeleteBuffer");
+    if (!buffer)
+        return;
+    RemoveBufferFromList(*buffer);
+    delete buffer;
+}
+
+void RecordingGfxDevice::DrawBufferRanges(GfxBuffer*, const VertexStreamSource*, int streamCount,
+                                          const DrawBufferRange* ranges, int rangeCount, VertexDeclaration*,
+                                          const ShaderChannelMap&)
+{
+    Log(Text("DrawBufferRanges", {streamCount, rangeCount}));
+    int64_t primitives = 0, vertices = 0;
+    for (int index = 0; index < rangeCount; ++index) {
+        primitives += GetPrimitiveCount(static_cast<int>(ranges[index].indexCount), ranges[index].topology);
+        vertices += ranges[index].vertexCount;
+    }
+    m_Stats.AddDraw(rangeCount, primitives, primitives, vertices);
+}
+
+void RecordingGfxDevice::SetRenderTargets(const RenderTargetSetup& setup)
+{
+    Log(Text("SetRenderTargets", {setup.colorCount, setup.mipLevel, setup.cubeFace, setup.flags}));
+    m_ActiveColorCount = setup.colorCount;
+    for (int index = 0; index < kMaxColorRenderTargets; ++index)
+        m_ActiveColor[index] = index < setup.colorCount ? setup.color[index] : nullptr;
+    m_ActiveDepth = setup.depth;
+}
+
+void RecordingGfxDevice::ResolveColorSurface(RenderSurface*, RenderSurface*)
+{
+    Log("ResolveColorSurface");
+}
+
+void RecordingGfxDevice::DiscardContents(RenderSurface*)
+{
+    Log("DiscardContents");
+}
+
+RenderSurface* RecordingGfxDevice::GetActiveRenderColorSurface(int index) const
+{
+    return index >= 0 && index < kMaxColorRenderTargets ? m_ActiveColor[index] : nullptr;
+}
+
+size_t RecordingGfxDevice::GetRenderSurfaceSize(bool) const
+{
+    return sizeof(RecordingRenderSurface);
+}
+
+bool RecordingGfxDevice::CreateColorSurfacePlatform(RenderSurface* surface, int colorFormat)
+{
+    return MakeSurfacePlatform(surface, colorFormat, "CreateColorSurfacePlatform");
+}
+
+bool RecordingGfxDevice::CreateDepthSurfacePlatform(RenderSurface* surface, int depthFormat)
+{
+    return MakeSurfacePlatform(surface, depthFormat, "CreateDepthSurfacePlatform");
+}
+
+bool RecordingGfxDevice::MakeSurfacePlatform(RenderSurface* surface, int format, const char* call)
+{
+    Log(Text(call, {format}));
+    RecordingRenderSurface* recording = static_cast<RecordingRenderSurface*>(surface);
+    recording->platformFormat = format;
+    recording->platformCreated = !failSurfacePlatform;
+    return !failSurfacePlatform;
+}
+
+void RecordingGfxDevice::DestroyRenderSurfacePlatform(RenderSurface*)
+{
+    Log("DestroyRenderSurfacePlatform");
+}
+
+void RecordingGfxDevice::SetRenderSurfaceHints(RenderSurface*, int hint, int value)
+{
+    Log(Text("SetRenderSurfaceHints", {hint, value}));
+}
+
+void RecordingGfxDevice::UploadTexture2D(TextureID texture, int dimension, const uint8_t*, size_t dataSize, int width,
+                                         int height, int format, int mipCount, uint32_t uploadFlags, int colorSpace,
+                                         int usageMode)
+{
+    Log(Text("UploadTexture2D", {texture, dimension, static_cast<long long>(dataSize), width, height, format, mipCount,
+                                 uploadFlags, colorSpace, usageMode}));
+}
+
+void RecordingGfxDevice::UploadTextureSubData2D(TextureID texture, const uint8_t*, size_t dataSize, int mipLevel, int x,
+                                                int y, int width, int height, int format, int colorSpace)
+{
+    Log(Text("UploadTextureSubData2D",
+             {texture, static_cast<long long>(dataSize), mipLevel, x, y, width, height, format, colorSpace}));
+}
+
+void RecordingGfxDevice::UploadTextureCube(TextureID texture, const uint8_t*, size_t dataSize, size_t faceDataSize,
+                                           int size, int format, int mipCount, uint32_t uploadFlags, int colorSpace)
+{
+    Log(Text("UploadTextureCube", {texture, static_cast<long long>(dataSize), static_cast<long long>(faceDataSize),
+                                   size, format, mipCount, uploadFlags, colorSpace}));
+}
+
+void RecordingGfxDevice::UploadTexture3D(TextureID texture, const uint8_t*, size_t dataSize, int width, int height,
+                                         int depth, int format, int mipCount, uint32_t uploadFlags)
+{
+    Log(Text("UploadTexture3D",
+             {texture, static_cast<long long>(dataSize), width, height, depth, format, mipCount, uploadFlags}));
+}
+
+void RecordingGfxDevice::DeleteTexture(TextureID texture)
+{
+    Log(Text("DeleteTexture", {texture}));
+}
+
+void RecordingGfxDevice::BeginFrame()
+{
+    m_InsideFrame = true;
+    Log("BeginFrame");
+}
+
+void RecordingGfxDevice::EndFrame()
+{
+    m_InsideFrame = false;
+    Log("EndFrame");
+}
+
+void RecordingGfxDevice::PresentFrame()
+{
+    Log("PresentFrame");
+}
+
+void RecordingGfxDevice::FinishRendering()
+{
+    Log("FinishRendering");
+}
+
+bool RecordingGfxDevice::CaptureScreenshot(int x, int y, int width, int height, uint8_t*)
+{
+    Log(Text("CaptureScreenshot", {x, y, width, height}));
+    return false;
+}
+
+bool RecordingGfxDevice::ReadbackImage(ImageReference&, int x, int y, int width, int height, int destX, int destY)
+{
+    Log(Text("ReadbackImage", {x, y, width, height, destX, destY}));
+    return false;
+}
+
+void RecordingGfxDevice::GrabIntoRenderTexture(RenderSurface*, RenderSurface*, int x, int y, int width, int height)
+{
+    Log(Text("GrabIntoRenderTexture", {x, y, width, height}));
+}
+
+void RecordingGfxDevice::ApplyStateBeforeDraw()
+{
+    Log("ApplyStateBeforeDraw");
+}
+
+DynamicGeometryBuffer* RecordingGfxDevice::CreateDynamicGeometryBuffer()
+{
+    Log("CreateDynamicGeometryBuffer");
+    return NewWithLabel<RecordingDynamicGeometryBuffer>(kMemGfxDevice);
+}

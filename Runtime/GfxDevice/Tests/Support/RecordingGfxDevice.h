@@ -1,0 +1,159 @@
+#pragma once
+
+#include "Runtime/GfxDevice/BuiltinTransformState.h"
+#include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GpuCaps.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// A vertex or index buffer that keeps its bytes in memory.
+class RecordingGfxBuffer : public GfxBuffer
+{
+public:
+    using GfxBuffer::GfxBuffer;
+    std::vector<uint8_t> bytes;
+    int releaseCount = 0;
+    void Release() override { ++releaseCount; }
+};
+
+// The back-end part of a surface record.
+struct RecordingRenderSurface : RenderSurface
+{
+    int platformFormat;
+    uint8_t platformCreated;
+};
+
+class RecordingDynamicGeometryBuffer : public DynamicGeometryBuffer
+{
+public:
+    int lastResetFrame = -1;
+    void ResetForFrame(int frame) override { lastResetFrame = frame; }
+};
+
+// Test device for every area above the device layer: logs the calls it gets in order (name and the arguments
+// that matter, as text), interns state objects by description, makes in-memory buffers and surfaces, and
+// installs the capabilities it is given for its lifetime (the previous record comes back on destruction).
+// Failures can be injected where callers must cope with them.
+class RecordingGfxDevice : public GfxDevice
+{
+public:
+    explicit RecordingGfxDevice(const GpuCaps* caps = nullptr);
+    ~RecordingGfxDevice() override;
+
+    // The call log; Take returns it and starts a new one.
+    const std::vector<std::string>& GetCalls() const { return m_Calls; }
+    std::vector<std::string> TakeCalls();
+    int CountCalls(const std::string& prefix) const;
+    void ClearCalls() { m_Calls.clear(); }
+
+    // Injected failures.
+    bool failSurfacePlatform = false;
+    bool failBufferCreation = false;
+
+    int GetStateObjectCount() const;
+
+    // The operations every device implements.
+    void Clear(uint32_t clearFlags, const float color[4], float depth, int stencil) override;
+    const DeviceBlendState* CreateBlendState(const BlendStateDesc& state) override;
+    const DeviceDepthState* CreateDepthState(const DepthStateDesc& state) override;
+    const DeviceStencilState* CreateStencilState(const StencilStateDesc& state) override;
+    const DeviceRasterState* CreateRasterState(const RasterStateDesc& state) override;
+    void SetBlendState(const DeviceBlendState* state) override;
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
+    void SetSRGBWrite(bool enable) override;
+    bool GetSRGBWrite() override { return m_SRGBWrite; }
+    void SetBackfaceFlip(bool flip) override;
+    void SetCullModeOverride(int cullMode) override;
+    void SetWireframe(bool wireframe) override;
+    bool GetWireframe() const override { return m_Wireframe; }
+    void SetWorldMatrix(const float matrix[16]) override;
+    void SetViewMatrix(const float matrix[16]) override;
+    void SetProjectionMatrix(const Matrix4x4f& matrix) override;
+    const Matrix4x4f& GetWorldViewMatrix() const override;
+    const Matrix4x4f& GetWorldMatrix() const override { return m_Transform.GetWorldMatrix(); }
+    const Matrix4x4f& GetViewMatrix() const override { return m_Transform.GetViewMatrix(); }
+    const Matrix4x4f& GetProjectionMatrix() const override { return m_Transform.GetProjectionMatrix(); }
+    const Matrix4x4f& GetDeviceProjectionMatrix() const override { return m_Transform.GetDeviceProjectionMatrix(); }
+    void SetInvertedWinding(bool inverted) override;
+    void SetViewport(const RectInt& rect) override;
+    void GetViewport(RectInt* rect) const override { *rect = m_Viewport; }
+    void SetScissorRect(const RectInt& rect) override;
+    void DisableScissor() override;
+    bool IsScissorEnabled() const override { return m_ScissorEnabled; }
+    void GetScissorRect(RectInt* rect) const override { *rect = m_Scissor; }
+    void SetTextures(int shaderStage, int count, const GfxTextureBinding* textures) override;
+    void SetTextureParams(TextureID texture, int dimension, int filter, int wrap, int anisoLevel, float mipBias,
+                          bool hasMipMaps, int colorSpace, int depthSampling) override;
+    void SetPerDrawProperties(const ShaderPropertySheet& properties) override;
+    void SetShadersMainThread(const ShaderPassPrograms& programs, const GpuProgramParameters* parameters,
+                              const ShaderPropertySheet* properties) override;
+    bool IsShaderActive(int shaderStage) const override;
+    void DeleteShaderSubProgram(ShaderSubProgram* subProgram) override;
+    GfxBuffer* CreateIndexBuffer() override;
+    GfxBuffer* CreateVertexBuffer() override;
+    void UpdateBuffer(GfxBuffer* buffer, int usage, int mode, size_t size, const void* data, uint32_t flags) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    void DrawBufferRanges(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                          const DrawBufferRange* ranges, int rangeCount, VertexDeclaration* declaration,
+                          const ShaderChannelMap& channels) override;
+    void SetRenderTargets(const RenderTargetSetup& setup) override;
+    void ResolveColorSurface(RenderSurface* source, RenderSurface* destination) override;
+    void DiscardContents(RenderSurface* surface) override;
+    RenderSurface* GetActiveRenderColorSurface(int index) const override;
+    RenderSurface* GetActiveRenderDepthSurface() const override { return m_ActiveDepth; }
+    int GetActiveRenderTargetCount() const override { return m_ActiveColorCount; }
+    size_t GetRenderSurfaceSize(bool color) const override;
+    bool CreateColorSurfacePlatform(RenderSurface* surface, int colorFormat) override;
+    bool CreateDepthSurfacePlatform(RenderSurface* surface, int depthFormat) override;
+    void DestroyRenderSurfacePlatform(RenderSurface* surface) override;
+    void SetRenderSurfaceHints(RenderSurface* surface, int hint, int value) override;
+    void UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t dataSize, int width, int height,
+                         int format, int mipCount, uint32_t uploadFlags, int colorSpace, int usageMode) override;
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel, int x, int y,
+                                int width, int height, int format, int colorSpace) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize, int size,
+                           int format, int mipCount, uint32_t uploadFlags, int colorSpace) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height, int depth,
+                         int format, int mipCount, uint32_t uploadFlags) override;
+    void DeleteTexture(TextureID texture) override;
+    bool RendersOnOtherThread() const override { return false; }
+    void BeginFrame() override;
+    void EndFrame() override;
+    void PresentFrame() override;
+    bool IsValidState() override { return true; }
+    void FinishRendering() override;
+    bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32) override;
+    bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY) override;
+    void GrabIntoRenderTexture(RenderSurface* color, RenderSurface* depth, int x, int y, int width,
+                               int height) override;
+    void ApplyStateBeforeDraw() override;
+    DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override;
+
+private:
+    template <typename Device, typename Desc>
+    const Device* Intern(std::vector<std::unique_ptr<Device>>& objects, const Desc& desc, const char* name);
+    void Log(std::string call);
+    GfxBuffer* MakeBuffer(GfxBufferKind kind, const char* call);
+    bool MakeSurfacePlatform(RenderSurface* surface, int format, const char* call);
+
+    std::vector<std::string> m_Calls;
+    std::vector<std::unique_ptr<DeviceBlendState>> m_BlendStates;
+    std::vector<std::unique_ptr<DeviceDepthState>> m_DepthStates;
+    std::vector<std::unique_ptr<DeviceStencilState>> m_StencilStates;
+    std::vector<std::unique_ptr<DeviceRasterState>> m_RasterStates;
+    GpuCaps m_PreviousCaps;
+    mutable BuiltinTransformState m_Transform;
+    RectInt m_Viewport;
+    RectInt m_Scissor;
+    bool m_ScissorEnabled = false;
+    bool m_SRGBWrite = false;
+    bool m_Wireframe = false;
+    RenderSurface* m_ActiveColor[kMaxColorRenderTargets] = {};
+    RenderSurface* m_ActiveDepth = nullptr;
+    int m_ActiveColorCount = 0;
+};
