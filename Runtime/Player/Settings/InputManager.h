@@ -46,8 +46,8 @@ private:
     EngineString m_Name;
     uint32_t m_NameHash = 0;
 
-    template <typename TransferFunction> static void TransferKey(TransferFunction& transfer, int32_t& code,
-                                                                 const char* name);
+    template <typename TransferFunction>
+    static void TransferKey(TransferFunction& transfer, int32_t& code, const char* name);
 };
 
 // The same hash for the same name within one run; compared before the names themselves.

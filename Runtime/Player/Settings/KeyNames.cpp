@@ -9,12 +9,11 @@
 
 namespace {
 const char* const kModifierAndSystemKeys[] = {
-    "numlock",    "caps lock", "scroll lock", "right shift", "left shift",   "right ctrl", "left ctrl", "right alt",
-    "left alt",   "right cmd", "left cmd",    "left super",  "right super",  "alt gr",     "compose",   "help",
-    "print screen", "sys req", "break",       "menu",        "power",        "euro",       "undo"};
+    "numlock",      "caps lock", "scroll lock", "right shift", "left shift",  "right ctrl", "left ctrl", "right alt",
+    "left alt",     "right cmd", "left cmd",    "left super",  "right super", "alt gr",     "compose",   "help",
+    "print screen", "sys req",   "break",       "menu",        "power",       "euro",       "undo"};
 const char* const kKeypadKeys[] = {"[.]", "[/]", "[*]", "[-]", "[+]", "enter", "equals"};
-const char* const kNavigationKeys[] = {"up",     "down", "right",   "left",     "insert",
-                                       "home",   "end",  "page up", "page down"};
+const char* const kNavigationKeys[] = {"up", "down", "right", "left", "insert", "home", "end", "page up", "page down"};
 
 std::array<std::string, kKeyCodeCount> BuildKeyNames()
 {
@@ -49,7 +48,8 @@ std::array<std::string, kKeyCodeCount> BuildKeyNames()
     for (int code = 330; code <= 349; ++code)
         names[code] = "joystick button " + std::to_string(code - 330);
     for (int code = 350; code < kKeyCodeCount; ++code)
-        names[code] = "joystick " + std::to_string((code - 350) / 20 + 1) + " button " + std::to_string((code - 350) % 20);
+        names[code] =
+            "joystick " + std::to_string((code - 350) / 20 + 1) + " button " + std::to_string((code - 350) % 20);
     return names;
 }
 
@@ -84,9 +84,8 @@ int StringToKey(std::string_view name)
     if (name.empty())
         return 0;
     const auto& map = KeyNameMap();
-    auto found = std::lower_bound(map.begin(), map.end(), name,
-                                  [](const std::pair<std::string_view, int>& entry, std::string_view key) {
-                                      return entry.first < key;
-                                  });
+    auto found = std::lower_bound(
+        map.begin(), map.end(), name,
+        [](const std::pair<std::string_view, int>& entry, std::string_view key) { return entry.first < key; });
     return found != map.end() && found->first == name ? found->second : 0;
 }

@@ -41,7 +41,9 @@ const NamedAspectRatio kNamedAspectRatios[] = {
 };
 } // namespace
 
-PlayerSettings::PlayerSettings(int label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
+PlayerSettings::PlayerSettings(int label, ObjectCreationMode mode) : GlobalGameManager(label, mode)
+{
+}
 
 void PlayerSettings::Reset()
 {
@@ -125,7 +127,7 @@ PlayerSettings* GetPlayerSettings()
 {
     Object* manager = ManagerContext::Get().GetManager(ManagerContext::kPlayerSettings);
     return manager && IsDerivedFrom(*manager, PlayerSettings::kClassID) ? static_cast<PlayerSettings*>(manager)
-                                                                         : nullptr;
+                                                                        : nullptr;
 }
 
 void SetDefaultCursorHooks(const DefaultCursorHooks& hooks)

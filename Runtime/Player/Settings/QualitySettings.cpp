@@ -74,7 +74,7 @@ QualitySettings* GetQualitySettings()
 {
     Object* manager = ManagerContext::Get().GetManager(ManagerContext::kQualitySettings);
     return manager && IsDerivedFrom(*manager, QualitySettings::kClassID) ? static_cast<QualitySettings*>(manager)
-                                                                          : nullptr;
+                                                                         : nullptr;
 }
 
 IMPLEMENT_OBJECT_TRANSFER_SLOTS(QualitySettings)

@@ -62,8 +62,8 @@ protected:
 
     RunResult Run(const std::vector<std::string>& arguments, const std::string& environment = "")
     {
-        std::string command = "cd " + Quoted(m_Folder.string()) + " && env -u ORBEL_LOG_FILE " + environment +
-                              " ./orbel-player";
+        std::string command =
+            "cd " + Quoted(m_Folder.string()) + " && env -u ORBEL_LOG_FILE " + environment + " ./orbel-player";
         for (const std::string& argument : arguments)
             command += " " + Quoted(argument);
         command += " > output.txt 2>&1";
@@ -101,12 +101,15 @@ TEST_F(PlayerProgramTest, DataFolderCandidatesInOrder)
         const char* chosen;
     };
     const Case cases[] = {
-        {"own folder before Data", {{"orbel-player_Data", "globalgamemanagers"}, {"Data", "globalgamemanagers"}},
+        {"own folder before Data",
+         {{"orbel-player_Data", "globalgamemanagers"}, {"Data", "globalgamemanagers"}},
          "orbel-player_Data"},
-        {"the archive alone counts", {{"orbel-player_Data", "data.orbel3d"}, {"Data", "globalgamemanagers"}},
+        {"the archive alone counts",
+         {{"orbel-player_Data", "data.orbel3d"}, {"Data", "globalgamemanagers"}},
          "orbel-player_Data"},
         {"an own folder without data is skipped", {{"orbel-player_Data", ""}, {"Data", "data.orbel3d"}}, "Data"},
-        {"DataSource before Data", {{"Data", "globalgamemanagers"}, {"DataSource", "globalgamemanagers"}},
+        {"DataSource before Data",
+         {{"Data", "globalgamemanagers"}, {"DataSource", "globalgamemanagers"}},
          "DataSource"},
     };
     for (const Case& test : cases) {
@@ -142,7 +145,10 @@ TEST_F(PlayerProgramTest, LogFileOptions)
         {"default", {}, "", {dataLog}, {"custom.txt", "env.txt"}},
         {"nolog", {"-nolog"}, "", {}, {dataLog, "custom.txt", "env.txt"}},
         {"logfile", {"-logfile", "custom.txt"}, "", {"custom.txt"}, {dataLog, "env.txt"}},
-        {"environment over logfile", {"-logfile", "custom.txt"}, "ORBEL_LOG_FILE=env.txt", {"env.txt"},
+        {"environment over logfile",
+         {"-logfile", "custom.txt"},
+         "ORBEL_LOG_FILE=env.txt",
+         {"env.txt"},
          {dataLog, "custom.txt"}},
         {"environment over default", {}, "ORBEL_LOG_FILE=env.txt", {"env.txt"}, {dataLog, "custom.txt"}},
         {"nolog wins over environment", {"-nolog"}, "ORBEL_LOG_FILE=env.txt", {}, {dataLog, "env.txt"}},

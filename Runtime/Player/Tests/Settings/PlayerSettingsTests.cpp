@@ -117,14 +117,10 @@ TEST_F(PlayerSettingsTest, AspectRatioFilter)
         bool supported;
     };
     const Case cases[] = {
-        {{true, true, false, false, false}, 1280, 1024, false},
-        {{true, true, true, false, false}, 1280, 1024, true},
-        {{true, false, false, false, false}, 2560, 1080, true},
-        {{false, true, true, true, true}, 2560, 1080, false},
-        {{true, false, false, false, false}, 0, 768, true},
-        {{false, true, true, true, true}, 1024, 0, false},
-        {{true, false, false, false, true}, 1920, 1080, true},
-        {{true, false, false, true, false}, 1920, 1080, false},
+        {{true, true, false, false, false}, 1280, 1024, false}, {{true, true, true, false, false}, 1280, 1024, true},
+        {{true, false, false, false, false}, 2560, 1080, true}, {{false, true, true, true, true}, 2560, 1080, false},
+        {{true, false, false, false, false}, 0, 768, true},     {{false, true, true, true, true}, 1024, 0, false},
+        {{true, false, false, false, true}, 1920, 1080, true},  {{true, false, false, true, false}, 1920, 1080, false},
     };
     PlayerSettings* settings = Produce<PlayerSettings>();
     for (const Case& test : cases) {

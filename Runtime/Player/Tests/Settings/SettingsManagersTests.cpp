@@ -1,12 +1,12 @@
+#include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Player/Settings/InputManager.h"
 #include "Runtime/Player/Settings/KeyNames.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/Settings/RuntimeInitializeOnLoadManager.h"
-#include "Runtime/Player/TimeManager.h"
-#include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/Player/Tests/Support/PlayerObjectFixture.h"
+#include "Runtime/Player/TimeManager.h"
 
 #include <string>
 #include <vector>
@@ -72,7 +72,8 @@ TEST_F(SettingsManagersTest, EarlyManagersLoadIntoTheirSlotsWithTheirOwnClasses)
 TEST_F(SettingsManagersTest, AMissingOrWrongClassEarlyManagerNamesItsSlot)
 {
     StoreEarlyManagers();
-    m_Persistence.m_StoredClasses.erase(m_Persistence.InstanceIDFor(kGlobalManagers, ManagerContext::kBuildSettings + 1));
+    m_Persistence.m_StoredClasses.erase(
+        m_Persistence.InstanceIDFor(kGlobalManagers, ManagerContext::kBuildSettings + 1));
     EXPECT_EQ(LoadEarlyGlobalManagers(EngineString(kGlobalManagers)).c_str(), EarlyFailureText("BuildSettings", 10));
 
     // A time manager where the player settings belong.
@@ -87,9 +88,19 @@ TEST_F(SettingsManagersTest, AMissingOrWrongClassEarlyManagerNamesItsSlot)
 TEST_F(SettingsManagersTest, KeyNamesAndCodes)
 {
     const std::pair<const char*, int> named[] = {
-        {"space", 32},     {"joystick 11 button 19", 569}, {"mouse 6", 329}, {"a", 97},       {"[", 91},
-        {"world 95", 255}, {"[9]", 265},                  {"equals", 272},  {"f15", 296},    {"undo", 322},
-        {"!", 33},         {"joystick button 19", 349},   {"joystick 1 button 0", 350},
+        {"space", 32},
+        {"joystick 11 button 19", 569},
+        {"mouse 6", 329},
+        {"a", 97},
+        {"[", 91},
+        {"world 95", 255},
+        {"[9]", 265},
+        {"equals", 272},
+        {"f15", 296},
+        {"undo", 322},
+        {"!", 33},
+        {"joystick button 19", 349},
+        {"joystick 1 button 0", 350},
     };
     for (const auto& [name, code] : named) {
         SCOPED_TRACE(name);

@@ -46,7 +46,6 @@ protected:
         CleanupObjectRegistry();
         CommonStringTable::Destroy();
     }
-
 };
 
 // The binary writer with every number in the other byte order: the data a machine of that order stored.

@@ -1,6 +1,6 @@
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
-#include "Runtime/Player/TimeManager.h"
 #include "Runtime/Player/Tests/Support/PlayerObjectFixture.h"
+#include "Runtime/Player/TimeManager.h"
 #include "Runtime/Serialize/Tests/Support/SerializeFixture.h"
 
 #include <cmath>
@@ -189,7 +189,8 @@ TEST_F(TimeManagerTest, ClusterStateIsExactlyItsSizeAndRestoresEveryField)
     }
     dynamic_array<uint8_t> unchanged;
     client->WriteClusterState(unchanged);
-    EXPECT_EQ(std::vector<uint8_t>(unchanged.begin(), unchanged.end()), std::vector<uint8_t>(before.begin(), before.end()));
+    EXPECT_EQ(std::vector<uint8_t>(unchanged.begin(), unchanged.end()),
+              std::vector<uint8_t>(before.begin(), before.end()));
 
     ASSERT_TRUE(client->ReadClusterState(state.data(), state.size()));
     dynamic_array<uint8_t> copied;
