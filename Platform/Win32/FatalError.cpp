@@ -30,7 +30,10 @@ void AddErrorDetails(const char* format, ...)
     char entry[kMaximumDetailLength + 1];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(entry, sizeof(entry), format ? format : "", args);
+    if (format)
+        std::vsnprintf(entry, sizeof(entry), format, args);
+    else
+        entry[0] = '\0';
     va_end(args);
     PrintToLog("%s\n", entry);
     MutexLock lock(DetailsMutex());

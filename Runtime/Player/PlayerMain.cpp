@@ -1,6 +1,7 @@
 #include "Runtime/Player/PlayerMain.h"
 
 #include "Platform/Win32/FatalError.h"
+#include "Platform/Win32/SingleInstance.h"
 #include "Platform/Win32/StartupHelpers.h"
 #include "Runtime/Files/ApplicationFolders.h"
 #include "Runtime/Files/FileSystem.h"
@@ -92,6 +93,12 @@ void SetupCleanedLogFile()
     SetCleanedLogFile(file);
 }
 
+void ReleaseSingleInstance()
+{
+    DeleteWithLabel(g_ShellState.singleInstance, kMemUtility);
+    g_ShellState.singleInstance = nullptr;
+}
+
 void CloseLogFiles()
 {
     CloseLogFile();
@@ -100,6 +107,15 @@ void CloseLogFiles()
         std::fclose(g_CleanedLogFile);
         g_CleanedLogFile = nullptr;
     }
+}
+
+// The end of every run that returns: logs closed, the instance guard released, the main thread cleaned up.
+void FinishRun()
+{
+    CloseLogFiles();
+    ReleaseSingleInstance();
+    SetDataFolderPathQuery(nullptr);
+    PlayerCleanupMainThread();
 }
 
 bool HasSSE2()
@@ -175,9 +191,20 @@ bool ParseScreenCommandLine()
 
     if (HasCommandLineArgument("silent-crashes") || HasCommandLineArgument("no-dialogs"))
         SetDialogsOff(true);
+    bool proceed = true;
+    if (HasCommandLineArgument("single-instance") && GetSingleInstance().IsAnotherInstanceRunning())
+        proceed = false;
     SetupCleanedLogFile();
     state.popupWindow = HasCommandLineArgument("popupwindow");
-    return true;
+    return proceed;
+}
+
+SingleInstance& GetSingleInstance()
+{
+    if (!g_ShellState.singleInstance)
+        g_ShellState.singleInstance =
+            NewWithLabel<SingleInstance>(kMemUtility, MakeSingleInstanceName(ReadExecutablePath()).c_str());
+    return *g_ShellState.singleInstance;
 }
 
 void ApplyWindowModeOption()
@@ -270,7 +297,8 @@ int PlayerMain(int argumentCount, char** arguments)
         ExitWithFatalError("SSE2 required");
     }
     if (!ParseScreenCommandLine()) {
-        PlayerCleanupMainThread();
+        // Another instance runs: end quietly.
+        FinishRun();
         return 0;
     }
 
@@ -288,8 +316,6 @@ int PlayerMain(int argumentCount, char** arguments)
     // Engine initialisation, the window, the first scene and the message loop join here.
 
     UnloadManagedRuntime();
-    CloseLogFiles();
-    SetDataFolderPathQuery(nullptr);
-    PlayerCleanupMainThread();
+    FinishRun();
     return 0;
 }

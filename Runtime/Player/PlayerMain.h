@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+class SingleInstance;
+
 // Screen values from the command line; -1 where not given.
 struct ScreenOptions
 {
@@ -29,6 +31,8 @@ struct PlayerShellState
     bool windowActive = true;
     bool popupWindow = false;
     ScreenOptions screenOptions;
+    // Made on first use by GetSingleInstance, released at the end of PlayerMain.
+    SingleInstance* singleInstance = nullptr;
 };
 
 PlayerShellState& GetPlayerShellState();
@@ -51,6 +55,9 @@ EngineString FindDataFolder();
 bool IsDataFolder(const EngineString& folder);
 // The data folder's "Mono" with "x86_64" or "x86" when that folder exists.
 EngineString GetMonoRuntimeFolder();
+
+// The guard named after the executable's path.
+SingleInstance& GetSingleInstance();
 
 // Records the main thread, runs the start-up table and creates the file system; once.
 void PlayerInitMainThread();

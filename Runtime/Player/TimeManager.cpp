@@ -26,6 +26,11 @@ double Now()
     return g_Clock();
 }
 
+int32_t WrappingIncrement(int32_t value)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(value) + 1u);
+}
+
 void SetDelta(TimeState& state, double newTime)
 {
     state.lastTime = state.curTime;
@@ -113,8 +118,9 @@ void TimeManager::Reset()
 
 void TimeManager::Update()
 {
-    ++m_FrameCount;
-    ++m_RenderedFrameCount;
+    // Counters wrap instead of overflowing: a copied cluster state may start them anywhere.
+    m_FrameCount = WrappingIncrement(m_FrameCount);
+    m_RenderedFrameCount = WrappingIncrement(m_RenderedFrameCount);
     if (m_Frozen)
         return;
 

@@ -28,27 +28,29 @@ public:
     virtual int GetOutputDriverCount() = 0;
 };
 
-#define ORBEL_MODULE_INTERFACE_SLOT(Type, Name)                                                                        \
+// Every slot as (interface type, accessor name): the getter is Get<name>, the setter Set<name>.
+#define ORBEL_MODULE_INTERFACE_SLOTS(SLOT)                                                                             \
+    SLOT(AnimationStateSyncProvider, AnimationStateSyncProvider)                                                       \
+    SLOT(AnimationModuleInterface, AnimationModuleInterface)                                                           \
+    SLOT(GIModuleInterface, GIModuleInterface)                                                                         \
+    SLOT(IMGUIModuleInterface, IMGUIModuleInterface)                                                                   \
+    SLOT(Physics2DModuleInterface, Physics2DModuleInterface)                                                           \
+    SLOT(PhysicsModuleInterface, PhysicsModuleInterface)                                                               \
+    SLOT(TextRenderingInterface, TextRenderingInterface)                                                               \
+    SLOT(RaycastInterface, RaycastInterface)                                                                           \
+    SLOT(TerrainModuleInterface, TerrainModuleInterface)                                                               \
+    SLOT(TerrainPhysicsInterface, TerrainPhysicsInterface)                                                             \
+    SLOT(AudioModuleInterface, AudioModuleInterface)                                                                   \
+    SLOT(OcclusionModuleInterface, OcclusionModuleInterface)                                                           \
+    SLOT(ClusterRendererInterface, ClusterRendererInterface)                                                           \
+    SLOT(ParticlesModuleInterface, ParticlesModuleInterface)                                                           \
+    SLOT(VRDevice, VRModuleInterface)
+
+#define ORBEL_DECLARE_MODULE_INTERFACE_SLOT(Type, Name)                                                                \
     Type* Get##Name();                                                                                                 \
     void Set##Name(Type* moduleInterface);
-
-ORBEL_MODULE_INTERFACE_SLOT(AnimationStateSyncProvider, AnimationStateSyncProvider)
-ORBEL_MODULE_INTERFACE_SLOT(AnimationModuleInterface, AnimationModuleInterface)
-ORBEL_MODULE_INTERFACE_SLOT(GIModuleInterface, GIModuleInterface)
-ORBEL_MODULE_INTERFACE_SLOT(IMGUIModuleInterface, IMGUIModuleInterface)
-ORBEL_MODULE_INTERFACE_SLOT(Physics2DModuleInterface, Physics2DModuleInterface)
-ORBEL_MODULE_INTERFACE_SLOT(PhysicsModuleInterface, PhysicsModuleInterface)
-ORBEL_MODULE_INTERFACE_SLOT(TextRenderingInterface, TextRenderingInterface)
-ORBEL_MODULE_INTERFACE_SLOT(RaycastInterface, RaycastInterface)
-ORBEL_MODULE_INTERFACE_SLOT(TerrainModuleInterface, TerrainModuleInterface)
-ORBEL_MODULE_INTERFACE_SLOT(TerrainPhysicsInterface, TerrainPhysicsInterface)
-ORBEL_MODULE_INTERFACE_SLOT(AudioModuleInterface, AudioModuleInterface)
-ORBEL_MODULE_INTERFACE_SLOT(OcclusionModuleInterface, OcclusionModuleInterface)
-ORBEL_MODULE_INTERFACE_SLOT(ClusterRendererInterface, ClusterRendererInterface)
-ORBEL_MODULE_INTERFACE_SLOT(ParticlesModuleInterface, ParticlesModuleInterface)
-ORBEL_MODULE_INTERFACE_SLOT(VRDevice, VRModuleInterface)
-
-#undef ORBEL_MODULE_INTERFACE_SLOT
+ORBEL_MODULE_INTERFACE_SLOTS(ORBEL_DECLARE_MODULE_INTERFACE_SLOT)
+#undef ORBEL_DECLARE_MODULE_INTERFACE_SLOT
 
 constexpr int kModuleInterfaceSlotCount = 15;
 

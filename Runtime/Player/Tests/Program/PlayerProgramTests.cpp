@@ -1,3 +1,5 @@
+#include "Platform/Win32/SingleInstance.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -193,4 +195,28 @@ TEST_F(PlayerProgramTest, LogPathsThatAreNotRegularFilesAreLeftAlone)
     EXPECT_EQ(ReadFile(m_Folder / "cleaned.txt").find("stale text"), std::string::npos);
     EXPECT_EQ(Run({"-nolog", "-cleanedLogFile", "new.txt"}).exitCode, 0);
     EXPECT_TRUE(fs::is_regular_file(m_Folder / "new.txt"));
+}
+
+TEST_F(PlayerProgramTest, ASecondInstanceWithSingleInstanceEndsQuietly)
+{
+    MakeDataFolder("orbel-player_Data");
+    const std::string runtimeFolder = "XDG_RUNTIME_DIR=" + m_Folder.string();
+    const char* previous = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved = previous ? previous : "";
+    setenv("XDG_RUNTIME_DIR", m_Folder.c_str(), 1);
+    {
+        SingleInstance running(MakeSingleInstanceName((m_Folder / "orbel-player").c_str()).c_str());
+        ASSERT_FALSE(running.IsAnotherInstanceRunning());
+        const RunResult second = Run({"-single-instance"}, runtimeFolder);
+        EXPECT_EQ(second.exitCode, 0) << second.output;
+        // It stopped before the data folder and the log.
+        EXPECT_TRUE(OldLogRemains("orbel-player_Data"));
+    }
+    const RunResult alone = Run({"-single-instance"}, runtimeFolder);
+    EXPECT_EQ(alone.exitCode, 0) << alone.output;
+    EXPECT_FALSE(OldLogRemains("orbel-player_Data"));
+    if (previous)
+        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
 }

@@ -3,7 +3,10 @@
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Serialize/Tests/Support/SerializeFixture.h"
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -198,6 +201,13 @@ TEST_F(TimeManagerTest, ClusterStateIsExactlyItsSizeAndRestoresEveryField)
     EXPECT_EQ(std::vector<uint8_t>(copied.begin(), copied.end()), std::vector<uint8_t>(state.begin(), state.end()));
     EXPECT_EQ(client->GetTime(), m_Time->GetTime());
     EXPECT_EQ(client->GetTimeScale(), 2.0f);
+
+    // The frame count (after three one-byte flags) may arrive at its largest value; the next frame wraps.
+    const int32_t largest = INT32_MAX;
+    std::memcpy(state.data() + 3, &largest, sizeof(largest));
+    ASSERT_TRUE(client->ReadClusterState(state.data(), state.size()));
+    client->Update();
+    EXPECT_EQ(client->GetFrameCount(), INT32_MIN);
 }
 
 TEST_F(TimeManagerTest, StoredFormInEveryModeAndItsConsistency)
