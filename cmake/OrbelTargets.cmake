@@ -40,11 +40,12 @@ function(orbel_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror -Wno-missing-field-initializers)
 endfunction()
 
-# orbel_area(NAME DIR <dir> [DEPS ...]): every .cpp below DIR except under Tests/ makes one static library.
+# orbel_area(NAME DIR <dir> [DEPS ...]): every .cpp below DIR except under Tests/ and Program/ (an executable's own
+# entry) makes one static library.
 function(orbel_area name)
     cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${ARG_DIR}/*.cpp")
-    list(FILTER sources EXCLUDE REGEX "/Tests/")
+    list(FILTER sources EXCLUDE REGEX "/(Tests|Program)/")
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})

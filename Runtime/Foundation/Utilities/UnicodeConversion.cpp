@@ -166,3 +166,95 @@ size_t WideLength(const char16_t* text)
         return 0;
     return std::char_traits<char16_t>::length(text);
 }
+
+namespace {
+// Trailing bytes announced by each lead byte; leads up to 0xFD announce up to five.
+int TrailingBytesForLead(unsigned char lead)
+{
+    if (lead < 0xC0)
+        return 0;
+    if (lead < 0xE0)
+        return 1;
+    if (lead < 0xF0)
+        return 2;
+    if (lead < 0xF8)
+        return 3;
+    if (lead < 0xFC)
+        return 4;
+    return 5;
+}
+
+constexpr uint32_t kOffsetsFromUTF8[6] = {0x00000000u, 0x00003080u, 0x000E2080u, 0x03C82080u, 0xFA082080u, 0x82082080u};
+
+bool IsLegalUTF8Sequence(const unsigned char* bytes, int length)
+{
+    if (length > 4)
+        return false;
+    for (int index = length - 1; index >= 2; --index) {
+        if (bytes[index] < 0x80 || bytes[index] > 0xBF)
+            return false;
+    }
+    if (length >= 2) {
+        const unsigned char second = bytes[1];
+        if (second < 0x80 || second > 0xBF)
+            return false;
+        // Overlong forms, surrogates and code points beyond U+10FFFF show in the second byte.
+        if ((bytes[0] == 0xE0 && second < 0xA0) || (bytes[0] == 0xED && second >= 0xA0) ||
+            (bytes[0] == 0xF0 && second < 0x90) || (bytes[0] == 0xF4 && second >= 0x90))
+            return false;
+    }
+    return !(bytes[0] >= 0x80 && bytes[0] < 0xC2) && bytes[0] <= 0xF4;
+}
+
+const char* const kLanguageCodes[] = {"af", "ar", "eu", "be", "bg", "ca", "zh", "cs", "da", "nl",
+                                      "en", "et", "fo", "fi", "fr", "de", "el", "he", "hu", "is",
+                                      "id", "it", "ja", "ko", "lv", "lt", "no", "pl", "pt", "ro",
+                                      "ru", "hr", "sk", "sl", "es", "sv", "th", "tr", "uk", "vi"};
+} // namespace
+
+bool ConvertUTF8toUTF16(std::string_view utf8, WideString& out)
+{
+    out.clear();
+    out.reserve(utf8.size());
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+    size_t position = 0;
+    while (position < utf8.size()) {
+        const int trailing = TrailingBytesForLead(bytes[position]);
+        if (static_cast<size_t>(trailing) >= utf8.size() - position)
+            break;
+        if (!IsLegalUTF8Sequence(bytes + position, trailing + 1)) {
+            out.clear();
+            return false;
+        }
+        uint32_t codePoint = 0;
+        for (int index = 0; index <= trailing; ++index) {
+            codePoint = (codePoint << 6) + bytes[position + index];
+        }
+        codePoint -= kOffsetsFromUTF8[trailing];
+        position += static_cast<size_t>(trailing) + 1;
+        const bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
+        out += codePoint > 0xFFFF || surrogate ? kReplacementCharacter : static_cast<char16_t>(codePoint);
+    }
+    return true;
+}
+
+bool ConvertUTF16toUTF8(std::u16string_view utf16, EngineString& out)
+{
+    out.clear();
+    out.reserve(utf16.size() * 4);
+    for (size_t index = 0; index < utf16.size(); ++index) {
+        uint32_t codePoint = utf16[index];
+        if (IsHighSurrogate(utf16[index]) && index + 1 < utf16.size() && IsLowSurrogate(utf16[index + 1])) {
+            codePoint = ((codePoint - 0xD800) << 10) + (utf16[index + 1] - 0xDC00u) + 0x10000;
+            ++index;
+        }
+        AppendUTF8(codePoint, out);
+    }
+    return true;
+}
+
+const char* SystemLanguageToISOCode(int language)
+{
+    constexpr int kCount = static_cast<int>(sizeof(kLanguageCodes) / sizeof(kLanguageCodes[0]));
+    return language >= 0 && language < kCount ? kLanguageCodes[language] : "";
+}

@@ -74,3 +74,14 @@ WideString Utf8ToWide(const char* text);
 
 // Units of a zero-terminated wide text (0 for null).
 size_t WideLength(const char16_t* text);
+
+// The platform layer's strict variant (system calls, preferences, input-method text). UTF-8 to UTF-16 fails
+// (false, empty result) on an illegal sequence and turns surrogate code points and every character outside the
+// basic plane into U+FFFD, so its output never holds surrogate pairs; a sequence cut short by the end of the text
+// ends the conversion with what was converted before it. UTF-16 to UTF-8 joins surrogate pairs and encodes a lone
+// surrogate like any other code point.
+bool ConvertUTF8toUTF16(std::string_view utf8, WideString& out);
+bool ConvertUTF16toUTF8(std::u16string_view utf16, EngineString& out);
+
+// The two-letter ISO 639-1 code of a managed system-language value; empty for an unknown value.
+const char* SystemLanguageToISOCode(int language);

@@ -82,3 +82,60 @@ TEST(UnicodeConversion, BufferConversionNeedsRoomForTheTerminator)
     EXPECT_EQ(ConvertUTF8ToWideBuffer(utf8, buffer, 0), 0u);
 }
 } // namespace
+
+namespace {
+struct StrictDecodeCase
+{
+    const char* name;
+    std::string utf8;
+    bool converts;
+    std::u16string units;
+};
+
+TEST(StrictUnicodeConversion, UTF8ToUTF16KeepsTheBasicPlaneAndFailsOnIllegalSequences)
+{
+    const StrictDecodeCase cases[] = {
+        {"e acute", "\xC3\xA9", true, u"\u00E9"},
+        {"emoji outside the basic plane", "a\xF0\x9F\x98\x80z", true, u"a\uFFFDz"},
+        {"overlong NUL", "\xC0\x80", false, u""},
+        {"overlong three-byte form", "\xE0\x80\x80", false, u""},
+        {"encoded surrogate", "\xED\xA0\xBD", false, u""},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", false, u""},
+        {"five-byte lead", "\xF8\x88\x80\x80\x80", false, u""},
+        {"lone continuation byte", "a\x80", false, u""},
+        {"ASCII after a lead byte", "\xED\x41\x80", false, u""},
+        {"cut short at the end keeps what came before", "ab\xE2\x82", true, u"ab"},
+        {"empty", "", true, u""},
+    };
+    for (const StrictDecodeCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        WideString out = u"stale";
+        EXPECT_EQ(ConvertUTF8toUTF16(test.utf8, out), test.converts);
+        EXPECT_EQ(Units(out), test.units);
+    }
+}
+
+TEST(StrictUnicodeConversion, UTF16ToUTF8JoinsPairsAndEncodesLoneSurrogates)
+{
+    const std::pair<std::u16string, std::string> cases[] = {
+        {u"\xD83D\xDE00", "\xF0\x9F\x98\x80"},
+        {u"a\xD83D", "a\xED\xA0\xBD"},
+        {u"\xDE00\xD83D", "\xED\xB8\x80\xED\xA0\xBD"},
+        {u"\u00E9\u20AC", "\xC3\xA9\xE2\x82\xAC"},
+    };
+    for (const auto& [utf16, utf8] : cases) {
+        EngineString out;
+        EXPECT_TRUE(ConvertUTF16toUTF8(utf16, out));
+        EXPECT_EQ(Bytes(out), utf8);
+    }
+}
+
+TEST(StrictUnicodeConversion, SystemLanguageCodes)
+{
+    EXPECT_STREQ(SystemLanguageToISOCode(0), "af");
+    EXPECT_STREQ(SystemLanguageToISOCode(10), "en");
+    EXPECT_STREQ(SystemLanguageToISOCode(39), "vi");
+    EXPECT_STREQ(SystemLanguageToISOCode(40), "");
+    EXPECT_STREQ(SystemLanguageToISOCode(-1), "");
+}
+} // namespace

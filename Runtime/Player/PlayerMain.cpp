@@ -1,0 +1,321 @@
+#include "Runtime/Player/PlayerMain.h"
+
+#include "Platform/Win32/FatalError.h"
+#include "Platform/Win32/SingleInstance.h"
+#include "Platform/Win32/StartupHelpers.h"
+#include "Runtime/Files/ApplicationFolders.h"
+#include "Runtime/Files/FileSystem.h"
+#include "Runtime/Files/FileUtility.h"
+#include "Runtime/Files/LocalFileSystemHandler.h"
+#include "Runtime/Foundation/Logging/CommandLine.h"
+#include "Runtime/Foundation/Logging/LogFile.h"
+#include "Runtime/Foundation/Logging/LogOutput.h"
+#include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Startup/StartupRegistration.h"
+#include "Runtime/Foundation/Utilities/PathNameUtility.h"
+#include "Runtime/Foundation/Utilities/StringUtility.h"
+#include "Runtime/Player/EngineCleanup.h"
+#include "Runtime/Player/PlayerSetup.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <locale>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+PlayerShellState g_ShellState;
+ManagedRuntimeLoader g_RuntimeLoader;
+bool g_MainThreadInitialized = false;
+FILE* g_CleanedLogFile = nullptr;
+
+// The data-folder cache lives from its first use until the start-up table's destroy run.
+EngineString* g_DataFolder = nullptr;
+
+void ReleaseDataFolderCache(void*)
+{
+    DeleteWithLabel(g_DataFolder, kMemUtility);
+    g_DataFolder = nullptr;
+}
+StartupRegistrar g_DataFolderCacheRegistrar(nullptr, &ReleaseDataFolderCache);
+
+EngineString ExecutablePathWithoutExtension()
+{
+    return StripPathNameExtension(ReadExecutablePath());
+}
+
+int IntegerOption(const char* name)
+{
+    return StringToInt(GetCommandLineArgumentValue(name).c_str());
+}
+
+// The cleaned log accepts a regular file or a new one: never a link, a device or a pipe that the path may name.
+FILE* OpenCleanedLogFile(const EngineString& path)
+{
+    if (path.empty())
+        return nullptr;
+    const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (descriptor < 0)
+        return nullptr;
+    struct stat status;
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || ftruncate(descriptor, 0) != 0) {
+        close(descriptor);
+        return nullptr;
+    }
+    fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+    FILE* file = fdopen(descriptor, "w");
+    if (!file)
+        close(descriptor);
+    return file;
+}
+
+void SetupCleanedLogFile()
+{
+    if (!HasCommandLineArgument("cleanedLogFile"))
+        return;
+    const EngineString path = GetCommandLineArgumentValue("cleanedLogFile");
+    FILE* file = OpenCleanedLogFile(path);
+    if (!file) {
+        EngineString message = "The cleaned log file '" + path + "' is not a regular file that can be written; ";
+        message += "the cleaned log is off.";
+        ORBEL_WARNING(message.c_str());
+        return;
+    }
+    if (g_CleanedLogFile) {
+        SetCleanedLogFile(nullptr);
+        std::fclose(g_CleanedLogFile);
+    }
+    g_CleanedLogFile = file;
+    SetCleanedLogFile(file);
+}
+
+void ReleaseSingleInstance()
+{
+    DeleteWithLabel(g_ShellState.singleInstance, kMemUtility);
+    g_ShellState.singleInstance = nullptr;
+}
+
+void CloseLogFiles()
+{
+    CloseLogFile();
+    if (g_CleanedLogFile) {
+        SetCleanedLogFile(nullptr);
+        std::fclose(g_CleanedLogFile);
+        g_CleanedLogFile = nullptr;
+    }
+}
+
+// The end of every run that returns: logs closed, the instance guard released, the main thread cleaned up.
+void FinishRun()
+{
+    CloseLogFiles();
+    ReleaseSingleInstance();
+    SetDataFolderPathQuery(nullptr);
+    PlayerCleanupMainThread();
+}
+
+bool HasSSE2()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    return __builtin_cpu_supports("sse2");
+#else
+    return true;
+#endif
+}
+
+// Step 11: the managed runtime from the data folder.
+ManagedRuntimeLoad LoadManagedRuntime(const EngineString& dataFolder, const EngineString& logPath)
+{
+    if (!g_RuntimeLoader.load)
+        return ManagedRuntimeLoad::kNoRuntime;
+    const EngineString monoFolder = AppendPathName(dataFolder, "Mono");
+    const EngineString assemblyFolders[] = {AppendPathName(dataFolder, "Managed"), monoFolder};
+    const bool loaded = g_RuntimeLoader.load(assemblyFolders, 2, monoFolder + "/etc", monoFolder + "/mono.dll",
+                                             logPath.empty() ? nullptr : logPath.c_str());
+    return loaded ? ManagedRuntimeLoad::kLoaded : ManagedRuntimeLoad::kFailed;
+}
+
+void UnloadManagedRuntime()
+{
+    if (g_RuntimeLoader.unload)
+        g_RuntimeLoader.unload();
+}
+
+// Number formatting follows the "C" locale whatever the user's is; the previous one comes back at the end.
+class NumericLocaleScope
+{
+public:
+    NumericLocaleScope() : m_Previous(std::locale::global(std::locale(std::locale(), "C", std::locale::numeric))) {}
+    ~NumericLocaleScope() { std::locale::global(m_Previous); }
+
+private:
+    std::locale m_Previous;
+};
+} // namespace
+
+PlayerShellState& GetPlayerShellState()
+{
+    return g_ShellState;
+}
+
+void SetManagedRuntimeLoader(const ManagedRuntimeLoader& loader)
+{
+    g_RuntimeLoader = loader;
+}
+
+bool ParseScreenCommandLine()
+{
+    BreakIntoDebuggerIfRequested();
+    PlayerShellState& state = g_ShellState;
+    state.batchMode = IsBatchMode();
+
+    ScreenOptions& options = state.screenOptions;
+    if (HasCommandLineArgument("screen-fullscreen"))
+        options.fullscreen = IntegerOption("screen-fullscreen");
+    if (HasCommandLineArgument("screen-width") && IntegerOption("screen-width") >= 300)
+        options.width = IntegerOption("screen-width");
+    if (HasCommandLineArgument("screen-height") && IntegerOption("screen-height") >= 200)
+        options.height = IntegerOption("screen-height");
+    if (HasCommandLineArgument("screen-quality") && IntegerOption("screen-quality") > 0)
+        options.quality = IntegerOption("screen-quality");
+    if (HasCommandLineArgument("adapter"))
+        options.adapterIndex = IntegerOption("adapter");
+    if (HasCommandLineArgument("gpu"))
+        options.gpuIndex = IntegerOption("gpu");
+    if (HasCommandLineArgument("monitor"))
+        options.monitorIndex = IntegerOption("monitor") - 1;
+
+    if (HasCommandLineArgument("silent-crashes") || HasCommandLineArgument("no-dialogs"))
+        SetDialogsOff(true);
+    bool proceed = true;
+    if (HasCommandLineArgument("single-instance") && GetSingleInstance().IsAnotherInstanceRunning())
+        proceed = false;
+    SetupCleanedLogFile();
+    state.popupWindow = HasCommandLineArgument("popupwindow");
+    return proceed;
+}
+
+SingleInstance& GetSingleInstance()
+{
+    if (!g_ShellState.singleInstance)
+        g_ShellState.singleInstance =
+            NewWithLabel<SingleInstance>(kMemUtility, MakeSingleInstanceName(ReadExecutablePath()).c_str());
+    return *g_ShellState.singleInstance;
+}
+
+void ApplyWindowModeOption()
+{
+    PlayerSettings* settings = GetPlayerSettings();
+    if (!settings || !HasCommandLineArgument("window-mode"))
+        return;
+    const EngineString mode = GetCommandLineArgumentValue("window-mode");
+    int fullscreenMode = -1;
+    if (mode == "exclusive")
+        fullscreenMode = 0;
+    else if (mode == "borderless")
+        fullscreenMode = 1;
+    if (fullscreenMode < 0)
+        return;
+    settings->d3d9FullscreenMode = fullscreenMode;
+    settings->d3d11FullscreenMode = fullscreenMode;
+}
+
+bool IsDataFolder(const EngineString& folder)
+{
+    return IsFileCreated(AppendPathName(folder, "globalgamemanagers")) ||
+           IsFileCreated(AppendPathName(folder, "data.orbel3d"));
+}
+
+EngineString FindDataFolder()
+{
+    const EngineString executable = ReadExecutablePath();
+    if (executable.empty())
+        return EngineString();
+    const EngineString applicationFolder = GetParentPathName(executable);
+    const EngineString candidates[] = {
+        StripPathNameExtension(executable) + "_Data",
+        AppendPathName(applicationFolder, "DataSource"),
+        AppendPathName(applicationFolder, "Data"),
+    };
+    for (const EngineString& candidate : candidates)
+        if (IsDataFolder(candidate))
+            return candidate;
+    return EngineString();
+}
+
+EngineString GetDataFolder()
+{
+    if (!g_DataFolder)
+        g_DataFolder = NewWithLabel<EngineString>(kMemUtility, FindDataFolder());
+    return *g_DataFolder;
+}
+
+EngineString GetMonoRuntimeFolder()
+{
+    const EngineString mono = AppendPathName(GetDataFolder(), "Mono");
+    for (const char* architecture : {"x86_64", "x86"}) {
+        EngineString folder = AppendPathName(mono, architecture);
+        if (IsDirectoryCreated(folder))
+            return folder;
+    }
+    return mono;
+}
+
+void PlayerInitMainThread()
+{
+    if (g_MainThreadInitialized)
+        return;
+    g_MainThreadInitialized = true;
+    PlayerFirstSetup();
+    CreateFileSystem(NewWithLabel<LocalFileSystemHandler>(kMemFile), nullptr);
+}
+
+void PlayerCleanupMainThread()
+{
+    if (!g_MainThreadInitialized)
+        return;
+    g_MainThreadInitialized = false;
+    DestroyFileSystem();
+    // The rest of the main thread's tear-down: start-up table, log outputs, final memory maintenance.
+    EngineFinalCleanup();
+}
+
+int PlayerMain(int argumentCount, char** arguments)
+{
+    NumericLocaleScope numericLocale;
+    EnableDPIAwareness();
+    SetupCommandLine(argumentCount, arguments);
+    PlayerInitMainThread();
+    SetDataFolderPathQuery(&GetDataFolder);
+
+    if (!HasSSE2()) {
+        AddErrorDetails("This product requires a SSE2 capable CPU to run.");
+        ExitWithFatalError("SSE2 required");
+    }
+    if (!ParseScreenCommandLine()) {
+        // Another instance runs: end quietly.
+        FinishRun();
+        return 0;
+    }
+
+    const EngineString dataFolder = GetDataFolder();
+    if (dataFolder.empty()) {
+        const EngineString name = GetLastPathNameComponent(ExecutablePathWithoutExtension());
+        AddErrorDetails("There should be '%s_Data'\r\nfolder next to the executable", name.c_str());
+        ExitWithFatalError("Data folder not found");
+    }
+
+    const EngineString logPath = SetupLogFilePath(dataFolder.c_str());
+    if (LoadManagedRuntime(dataFolder, logPath) == ManagedRuntimeLoad::kFailed)
+        ExitWithFatalError("Failed to load mono");
+
+    // Engine initialisation, the window, the first scene and the message loop join here.
+
+    UnloadManagedRuntime();
+    FinishRun();
+    return 0;
+}

@@ -1,0 +1,80 @@
+#include "Runtime/Player/Settings/QualitySettings.h"
+
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Serialize/TransferSlots.h"
+
+namespace {
+struct StandardLevel
+{
+    const char* name;
+    int32_t pixelLightCount, shadows, shadowResolution, shadowCascades;
+    float shadowDistance;
+    int32_t blendWeights, textureQuality, anisotropicTextures, antiAliasing, vSyncCount;
+    bool softParticles, softVegetation, realtimeReflectionProbes, billboardsFaceCameraPosition;
+    float lodBias;
+    int32_t particleRaycastBudget;
+};
+
+const StandardLevel kStandardLevels[] = {
+    {"Fastest", 0, 0, 0, 1, 15.0f, 1, 1, 0, 0, 0, false, false, false, false, 0.3f, 4},
+    {"Fast", 0, 0, 0, 1, 20.0f, 2, 0, 0, 0, 0, false, false, false, false, 0.4f, 16},
+    {"Simple", 1, 1, 0, 1, 20.0f, 2, 0, 1, 0, 0, false, false, false, false, 0.7f, 64},
+    {"Good", 2, 2, 1, 2, 40.0f, 2, 0, 1, 0, 1, false, true, true, true, 1.0f, 256},
+    {"Beautiful", 3, 2, 2, 2, 70.0f, 4, 0, 2, 2, 1, true, true, true, true, 1.5f, 1024},
+    {"Fantastic", 4, 2, 2, 4, 150.0f, 4, 0, 2, 2, 1, true, true, true, true, 2.0f, 4096},
+};
+constexpr int kFantasticLevel = 5;
+} // namespace
+
+QualitySettingArray MakeStandardQualityLevels()
+{
+    QualitySettingArray levels;
+    for (const StandardLevel& row : kStandardLevels) {
+        QualitySetting& level = levels.emplace_back();
+        level.name = row.name;
+        level.pixelLightCount = row.pixelLightCount;
+        level.shadows = row.shadows;
+        level.shadowResolution = row.shadowResolution;
+        level.shadowCascades = row.shadowCascades;
+        level.shadowDistance = row.shadowDistance;
+        level.blendWeights = row.blendWeights;
+        level.textureQuality = row.textureQuality;
+        level.anisotropicTextures = row.anisotropicTextures;
+        level.antiAliasing = row.antiAliasing;
+        level.vSyncCount = row.vSyncCount;
+        level.softParticles = row.softParticles;
+        level.softVegetation = row.softVegetation;
+        level.realtimeReflectionProbes = row.realtimeReflectionProbes;
+        level.billboardsFaceCameraPosition = row.billboardsFaceCameraPosition;
+        level.lodBias = row.lodBias;
+        level.particleRaycastBudget = row.particleRaycastBudget;
+    }
+    return levels;
+}
+
+QualitySettings::QualitySettings(int label, ObjectCreationMode mode) : GlobalGameManager(label, mode)
+{
+    Reset();
+}
+
+void QualitySettings::Reset()
+{
+    m_QualitySettings = MakeStandardQualityLevels();
+    m_CurrentQuality = kFantasticLevel;
+    m_StrippedMaximumLODLevel = 0;
+}
+
+void QualitySettings::RegisterClass()
+{
+    RegisterDerivedClass<QualitySettings, GlobalGameManager>("QualitySettings", false);
+}
+
+QualitySettings* GetQualitySettings()
+{
+    Object* manager = ManagerContext::Get().GetManager(ManagerContext::kQualitySettings);
+    return manager && IsDerivedFrom(*manager, QualitySettings::kClassID) ? static_cast<QualitySettings*>(manager)
+                                                                         : nullptr;
+}
+
+IMPLEMENT_OBJECT_TRANSFER_SLOTS(QualitySettings)

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "Runtime/Foundation/Math/Vector3f.h"
+#include "Runtime/Foundation/Memory/StlAllocator.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Serialize/MathSerializeTraits.h"
+
+#include <cstdint>
+#include <vector>
+
+// One quality level: the rendering trade-offs of one step from fastest to most beautiful.
+struct QualitySetting
+{
+    static constexpr int kStoredVersion = 2;
+
+    EngineString name = "Fastest";
+    int32_t pixelLightCount = 0;
+    int32_t shadows = 0;
+    int32_t shadowResolution = 0;
+    int32_t shadowProjection = 1;
+    int32_t shadowCascades = 1;
+    float shadowDistance = 15.0f;
+    float shadowNearPlaneOffset = 2.0f;
+    float shadowCascade2Split = 1.0f / 3.0f;
+    Vector3f shadowCascade4Split = Vector3f(1.0f / 15.0f, 3.0f / 15.0f, 7.0f / 15.0f);
+    int32_t blendWeights = 1;
+    int32_t textureQuality = 1;
+    int32_t anisotropicTextures = 0;
+    int32_t antiAliasing = 0;
+    bool softParticles = false;
+    bool softVegetation = false;
+    bool realtimeReflectionProbes = false;
+    bool billboardsFaceCameraPosition = false;
+    int32_t vSyncCount = 0;
+    float lodBias = 0.3f;
+    int32_t maximumLODLevel = 0;
+    int32_t particleRaycastBudget = 4;
+    int32_t asyncUploadTimeSlice = 2;
+    int32_t asyncUploadBufferSize = 4;
+
+    static const char* GetTypeString() { return "QualitySetting"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer);
+};
+
+using QualitySettingArray = std::vector<QualitySetting, stl_allocator<QualitySetting, kMemBaseObject>>;
+
+// The ladder of quality levels and the one in force (class ID 47, manager slot 11).
+class QualitySettings : public GlobalGameManager
+{
+public:
+    static constexpr int kClassID = 47;
+    static constexpr int kStoredVersion = 5;
+
+    QualitySettings(int label, ObjectCreationMode mode);
+
+    int GetClassIDVirtual() const override { return kClassID; }
+    // The six standard levels, "Fantastic" in force.
+    void Reset() override;
+    DECLARE_OBJECT_TRANSFER_SLOTS
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer);
+
+    const QualitySettingArray& GetLevels() const { return m_QualitySettings; }
+    int GetCurrentIndex() const { return m_CurrentQuality; }
+
+    static void RegisterClass();
+
+    QualitySettingArray m_QualitySettings;
+    int32_t m_StrippedMaximumLODLevel = 0;
+    int32_t m_CurrentQuality = 0;
+};
+
+// The six standard levels "Fastest" to "Fantastic".
+QualitySettingArray MakeStandardQualityLevels();
+
+QualitySettings* GetQualitySettings();
+
+template <typename TransferFunction> void QualitySetting::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(kStoredVersion);
+    transfer.Transfer(name, "name", 0x800);
+    transfer.Align();
+    transfer.Transfer(pixelLightCount, "pixelLightCount", 0x800);
+    transfer.Transfer(shadows, "shadows", 0x800);
+    transfer.Transfer(shadowResolution, "shadowResolution", 0x800);
+    transfer.Transfer(shadowProjection, "shadowProjection", 0x800);
+    transfer.Transfer(shadowCascades, "shadowCascades", 0x800);
+    transfer.Transfer(shadowDistance, "shadowDistance", 0x800);
+    transfer.Transfer(shadowNearPlaneOffset, "shadowNearPlaneOffset", 0x800);
+    transfer.Transfer(shadowCascade2Split, "shadowCascade2Split", 0x800);
+    transfer.Transfer(shadowCascade4Split, "shadowCascade4Split", 0x800);
+    transfer.Transfer(blendWeights, "blendWeights", 0x800);
+    transfer.Transfer(textureQuality, "textureQuality", 0x800);
+    transfer.Transfer(anisotropicTextures, "anisotropicTextures", 0x800);
+    transfer.Transfer(antiAliasing, "antiAliasing", 0x800);
+    transfer.Transfer(softParticles, "softParticles", 0x800);
+    transfer.Transfer(softVegetation, "softVegetation", 0x801);
+    transfer.Transfer(realtimeReflectionProbes, "realtimeReflectionProbes", 0x800);
+    transfer.Transfer(billboardsFaceCameraPosition, "billboardsFaceCameraPosition", 0x800);
+    transfer.Align();
+    transfer.Transfer(vSyncCount, "vSyncCount", 0x800);
+    transfer.Transfer(lodBias, "lodBias", 0x800);
+    transfer.Transfer(maximumLODLevel, "maximumLODLevel", 0x800);
+    transfer.Transfer(particleRaycastBudget, "particleRaycastBudget", 0x800);
+    transfer.Transfer(asyncUploadTimeSlice, "asyncUploadTimeSlice", 0x800);
+    transfer.Transfer(asyncUploadBufferSize, "asyncUploadBufferSize", 0x800);
+    transfer.Align();
+}
+
+template <typename TransferFunction> void QualitySettings::Transfer(TransferFunction& transfer)
+{
+    GlobalGameManager::Transfer(transfer);
+    transfer.SetVersion(kStoredVersion);
+    transfer.Transfer(m_CurrentQuality, "m_CurrentQuality", 0x800);
+    transfer.Transfer(m_QualitySettings, "m_QualitySettings", 0x800);
+    transfer.Transfer(m_StrippedMaximumLODLevel, "m_StrippedMaximumLODLevel");
+}

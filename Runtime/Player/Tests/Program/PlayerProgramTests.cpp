@@ -1,0 +1,222 @@
+#include "Platform/Win32/SingleInstance.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+struct RunResult
+{
+    int exitCode = -1;
+    std::string output;
+};
+
+std::string Quoted(const std::string& text)
+{
+    return "'" + text + "'";
+}
+
+void WriteFile(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+}
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+} // namespace
+
+// A copy of the program in a fresh folder, so the folders beside it are the test's own.
+class PlayerProgramTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/orbel-player-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_Folder = pattern;
+        fs::copy_file(ORBEL_PLAYER_PROGRAM, m_Folder / "orbel-player");
+    }
+    void TearDown() override { fs::remove_all(m_Folder); }
+
+    // A data folder holding the file that makes it count, and an old log to show whether it was chosen.
+    void MakeDataFolder(const char* name, const char* marker = "globalgamemanagers")
+    {
+        WriteFile(m_Folder / name / marker, "");
+        WriteFile(m_Folder / name / "output_log.txt", "old log");
+    }
+    bool OldLogRemains(const char* folder) const { return fs::exists(m_Folder / folder / "output_log.txt"); }
+
+    RunResult Run(const std::vector<std::string>& arguments, const std::string& environment = "")
+    {
+        std::string command =
+            "cd " + Quoted(m_Folder.string()) + " && env -u ORBEL_LOG_FILE " + environment + " ./orbel-player";
+        for (const std::string& argument : arguments)
+            command += " " + Quoted(argument);
+        command += " > output.txt 2>&1";
+        RunResult result;
+        const int status = std::system(command.c_str());
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.output = ReadFile(m_Folder / "output.txt");
+        return result;
+    }
+
+    fs::path m_Folder;
+};
+
+TEST_F(PlayerProgramTest, WithoutADataFolderItExplainsAndExitsWithOne)
+{
+    const RunResult result = Run({});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.output.find("Data folder not found"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("There should be 'orbel-player_Data'\r\nfolder next to the executable"),
+              std::string::npos)
+        << result.output;
+
+    // A folder of the right name without either file does not count; nor does a folder named like the file.
+    fs::create_directories(m_Folder / "orbel-player_Data" / "globalgamemanagers");
+    fs::create_directories(m_Folder / "Data");
+    EXPECT_EQ(Run({"-no-dialogs"}).exitCode, 1);
+}
+
+TEST_F(PlayerProgramTest, DataFolderCandidatesInOrder)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> folders; // (folder, file that makes it count or "")
+        const char* chosen;
+    };
+    const Case cases[] = {
+        {"own folder before Data",
+         {{"orbel-player_Data", "globalgamemanagers"}, {"Data", "globalgamemanagers"}},
+         "orbel-player_Data"},
+        {"the archive alone counts",
+         {{"orbel-player_Data", "data.orbel3d"}, {"Data", "globalgamemanagers"}},
+         "orbel-player_Data"},
+        {"an own folder without data is skipped", {{"orbel-player_Data", ""}, {"Data", "data.orbel3d"}}, "Data"},
+        {"DataSource before Data",
+         {{"Data", "globalgamemanagers"}, {"DataSource", "globalgamemanagers"}},
+         "DataSource"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        for (const char* folder : {"orbel-player_Data", "DataSource", "Data"})
+            fs::remove_all(m_Folder / folder);
+        for (const auto& [folder, marker] : test.folders) {
+            if (*marker)
+                MakeDataFolder(folder, marker);
+            else
+                WriteFile(m_Folder / folder / "output_log.txt", "old log");
+        }
+        const RunResult result = Run({});
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        // The chosen folder's old log is deleted at start-up; the others stay.
+        for (const auto& [folder, marker] : test.folders)
+            EXPECT_EQ(OldLogRemains(folder), std::string(folder) != test.chosen) << folder;
+    }
+}
+
+TEST_F(PlayerProgramTest, LogFileOptions)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string environment;
+        std::vector<std::string> deleted;
+        std::vector<std::string> kept;
+    };
+    const std::string dataLog = "orbel-player_Data/output_log.txt";
+    const Case cases[] = {
+        {"default", {}, "", {dataLog}, {"custom.txt", "env.txt"}},
+        {"nolog", {"-nolog"}, "", {}, {dataLog, "custom.txt", "env.txt"}},
+        {"logfile", {"-logfile", "custom.txt"}, "", {"custom.txt"}, {dataLog, "env.txt"}},
+        {"environment over logfile",
+         {"-logfile", "custom.txt"},
+         "ORBEL_LOG_FILE=env.txt",
+         {"env.txt"},
+         {dataLog, "custom.txt"}},
+        {"environment over default", {}, "ORBEL_LOG_FILE=env.txt", {"env.txt"}, {dataLog, "custom.txt"}},
+        {"nolog wins over environment", {"-nolog"}, "ORBEL_LOG_FILE=env.txt", {}, {dataLog, "env.txt"}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        MakeDataFolder("orbel-player_Data");
+        for (const char* file : {"custom.txt", "env.txt"})
+            WriteFile(m_Folder / file, "old log");
+        const RunResult result = Run(test.arguments, test.environment);
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        for (const std::string& file : test.deleted)
+            EXPECT_FALSE(fs::exists(m_Folder / file)) << file;
+        for (const std::string& file : test.kept)
+            EXPECT_TRUE(fs::exists(m_Folder / file)) << file;
+    }
+}
+
+TEST_F(PlayerProgramTest, LogPathsThatAreNotRegularFilesAreLeftAlone)
+{
+    MakeDataFolder("orbel-player_Data");
+    WriteFile(m_Folder / "victim.txt", "keep me");
+    fs::remove(m_Folder / "orbel-player_Data" / "output_log.txt");
+    fs::create_symlink(m_Folder / "victim.txt", m_Folder / "orbel-player_Data" / "output_log.txt");
+    fs::create_directories(m_Folder / "folder.txt");
+
+    RunResult result = Run({});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_TRUE(fs::is_symlink(m_Folder / "orbel-player_Data" / "output_log.txt"));
+    EXPECT_EQ(ReadFile(m_Folder / "victim.txt"), "keep me");
+
+    // The cleaned log opens a new or regular file only: never through a link, never a folder.
+    fs::create_symlink(m_Folder / "victim.txt", m_Folder / "cleaned-link.txt");
+    result = Run({"-nolog", "-cleanedLogFile", "cleaned-link.txt"});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(ReadFile(m_Folder / "victim.txt"), "keep me");
+    EXPECT_EQ(Run({"-nolog", "-cleanedLogFile", "folder.txt"}).exitCode, 0);
+    EXPECT_TRUE(fs::is_directory(m_Folder / "folder.txt"));
+
+    WriteFile(m_Folder / "cleaned.txt", "stale text");
+    EXPECT_EQ(Run({"-nolog", "-cleanedLogFile", "cleaned.txt"}).exitCode, 0);
+    EXPECT_EQ(ReadFile(m_Folder / "cleaned.txt").find("stale text"), std::string::npos);
+    EXPECT_EQ(Run({"-nolog", "-cleanedLogFile", "new.txt"}).exitCode, 0);
+    EXPECT_TRUE(fs::is_regular_file(m_Folder / "new.txt"));
+}
+
+TEST_F(PlayerProgramTest, ASecondInstanceWithSingleInstanceEndsQuietly)
+{
+    MakeDataFolder("orbel-player_Data");
+    const std::string runtimeFolder = "XDG_RUNTIME_DIR=" + m_Folder.string();
+    const char* previous = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved = previous ? previous : "";
+    setenv("XDG_RUNTIME_DIR", m_Folder.c_str(), 1);
+    {
+        SingleInstance running(MakeSingleInstanceName((m_Folder / "orbel-player").c_str()).c_str());
+        ASSERT_FALSE(running.IsAnotherInstanceRunning());
+        const RunResult second = Run({"-single-instance"}, runtimeFolder);
+        EXPECT_EQ(second.exitCode, 0) << second.output;
+        // It stopped before the data folder and the log.
+        EXPECT_TRUE(OldLogRemains("orbel-player_Data"));
+    }
+    const RunResult alone = Run({"-single-instance"}, runtimeFolder);
+    EXPECT_EQ(alone.exitCode, 0) << alone.output;
+    EXPECT_FALSE(OldLogRemains("orbel-player_Data"));
+    if (previous)
+        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
+}
