@@ -110,9 +110,8 @@ private:
 
     bool ReadString(EngineString& text)
     {
-        const size_t left = BytesLeft();
-        const size_t limit = std::min(left, kMaxMetadataStringLength + 1);
-        const void* terminator = std::memchr(m_Data + m_Position, 0, limit);
+        const size_t limit = std::min(BytesLeft(), kMaxMetadataStringLength + 1);
+        const void* terminator = limit > 0 ? std::memchr(m_Data + m_Position, 0, limit) : nullptr;
         if (!terminator) {
             m_Failed = true;
             return false;

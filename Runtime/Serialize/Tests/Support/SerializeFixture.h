@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -147,6 +148,17 @@ struct ByteBuilder
         return array;
     }
 };
+
+// A stored layout written by hand: the root "Base" of the given type, then whatever fields describe adds.
+inline TypeTree StoredTree(const char* rootType, const std::function<void(TypeTreeBuilder&)>& describe)
+{
+    TypeTree tree;
+    TypeTreeBuilder builder(tree);
+    builder.BeginTransfer("Base", rootType, nullptr, 0);
+    describe(builder);
+    builder.EndTransfer();
+    return tree;
+}
 
 // "<level> <name> <type>" per node, in tree order.
 inline std::vector<std::string> DescribeNodes(const TypeTree& tree)

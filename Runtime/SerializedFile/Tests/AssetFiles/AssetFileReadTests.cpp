@@ -8,16 +8,6 @@
 #include <string>
 
 namespace {
-TypeTree StoredTree(const char* rootType, const std::function<void(TypeTreeBuilder&)>& describe)
-{
-    TypeTree tree;
-    TypeTreeBuilder builder(tree);
-    builder.BeginTransfer("Base", rootType, nullptr, 0);
-    describe(builder);
-    builder.EndTransfer();
-    return tree;
-}
-
 // The script reference of files that stored 32-bit path IDs.
 struct OldScriptReference
 {
