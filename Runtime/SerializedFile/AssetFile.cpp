@@ -250,7 +250,6 @@ private:
         size_t count = 0;
         if (!ReadCount(rowBytes, count))
             return false;
-        m_File.m_Externals.reserve(count);
         for (size_t index = 0; index < count; ++index) {
             ExternalReference external;
             EngineString ignored;

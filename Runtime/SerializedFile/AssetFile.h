@@ -7,8 +7,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <map>
-#include <vector>
 
 class CacheReaderBase;
 class Object;
@@ -31,7 +31,8 @@ class AssetFile
 public:
     using TypeMap = std::map<int32_t, SerializedTypeEntry, std::less<int32_t>,
                              stl_allocator<std::pair<const int32_t, SerializedTypeEntry>, kMemSerialization>>;
-    using ExternalArray = std::vector<ExternalReference, stl_allocator<ExternalReference, kMemSerialization>>;
+    // Appending keeps every earlier entry where it is.
+    using ExternalArray = std::deque<ExternalReference, stl_allocator<ExternalReference, kMemSerialization>>;
     using PathIDArray = dynamic_array<int64_t>;
 
     static constexpr int64_t kWholeContainer = -1;

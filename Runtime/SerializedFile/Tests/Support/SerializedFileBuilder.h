@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Runtime/Serialize/SerializedFileFormat.h"
-#include "Runtime/Serialize/Tests/Support/SerializeFixture.h"
+#include "Runtime/Serialize/Tests/Support/ByteBuilder.h"
 #include "Runtime/Serialize/TypeTree.h"
 
 #include <cstdint>
