@@ -103,3 +103,15 @@ bool IsDestroyCallbackRunning(const Component& behaviour)
 {
     return g_ObjectScripting && g_ObjectScripting->IsDestroyCallbackRunning(behaviour);
 }
+
+int GetBehaviourScriptInstanceID(const Object& behaviour)
+{
+    return g_ObjectScripting ? g_ObjectScripting->GetBehaviourScriptInstanceID(behaviour) : 0;
+}
+
+void BindLoadedBehaviourToScript(Object& behaviour, int scriptInstanceID, Object* script)
+{
+    if (g_ObjectScripting)
+        g_ObjectScripting->BindLoadedBehaviour(behaviour, scriptInstanceID, script,
+                                               script ? g_ObjectScripting->GetScriptClass(*script) : nullptr);
+}

@@ -58,6 +58,15 @@ public:
     virtual void SetBehaviourScript(Component& /*behaviour*/, Object* /*script*/, ScriptingClassPtr /*klass*/) {}
     // The component's destroy callback has started.
     virtual bool IsDestroyCallbackRunning(const Component& /*behaviour*/) { return false; }
+
+    // Script behaviours read from files. The instance ID of the behaviour's script (its m_Script), 0 when none.
+    virtual int GetBehaviourScriptInstanceID(const Object& /*behaviour*/) { return 0; }
+    // Binds a behaviour read from a file to its script: m_Script becomes the script's instance ID and the
+    // behaviour takes the script's class (none when the script object is absent).
+    virtual void BindLoadedBehaviour(Object& /*behaviour*/, int /*scriptInstanceID*/, Object* /*script*/,
+                                     ScriptingClassPtr /*klass*/)
+    {
+    }
 };
 
 void SetObjectScripting(ObjectScripting* scripting);
@@ -81,3 +90,6 @@ void GetRequiredComponentTypes(ScriptingClassPtr klass, dynamic_array<ScriptingC
 ScriptingClassPtr GetParentTypeDisallowingMultipleInclusion(ScriptingClassPtr klass);
 void SetBehaviourScript(Component& behaviour, Object* script, ScriptingClassPtr klass);
 bool IsDestroyCallbackRunning(const Component& behaviour);
+int GetBehaviourScriptInstanceID(const Object& behaviour);
+// The script object may be null (not loaded); the behaviour then has no script class.
+void BindLoadedBehaviourToScript(Object& behaviour, int scriptInstanceID, Object* script);

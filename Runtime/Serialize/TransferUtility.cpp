@@ -1,6 +1,7 @@
 #include "Runtime/Serialize/TransferUtility.h"
 
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Serialize/BinaryStreamReader.h"
@@ -64,15 +65,55 @@ void GenerateTypeTree(Object& object, TypeTree& tree, uint32_t flags)
 
 bool WriteObjectToBuffer(Object& object, dynamic_array<uint8_t>& buffer, uint32_t flags)
 {
+    return WriteObjectToMemory(buffer, object, flags);
+}
+
+bool WriteObjectToMemory(dynamic_array<uint8_t>& buffer, Object& object, uint32_t flags)
+{
+    buffer.clear_dealloc();
     MemoryCacheWriter cache(buffer);
-    BinaryStreamWriter writer(flags, object.GetMemoryLabel());
+    BinaryStreamWriter writer(flags, 0);
     writer.SetCacheWriter(cache);
     object.VirtualTransferWrite(writer);
-    if (writer.CompleteWriting())
+    const size_t finalPosition = writer.GetCache().GetPosition();
+    if (writer.CompleteWriting() && buffer.size() == finalPosition)
         return true;
-    ReportMessage("Writing an object's data failed: no memory for the buffer", 0, "", __LINE__, kReportError,
-                  object.GetInstanceID());
+    ORBEL_ERROR("Error while writing serialized data.");
     return false;
+}
+
+bool ReadObjectFromMemory(Object& object, const dynamic_array<uint8_t>& buffer, uint32_t flags)
+{
+    if (ReadFromBuffer<BinaryStreamReader>(object, buffer, flags))
+        return true;
+    ORBEL_ERROR("Error while reading serialized data.");
+    return false;
+}
+
+bool CopySerialized(Object& source, Object& destination)
+{
+    constexpr int kScriptBehaviourClassID = 114;
+    constexpr int kAwakeAfterCopy = 4;
+    bool sameType = source.GetClassID() == destination.GetClassID();
+    const int classID = source.GetClassID();
+    if (sameType && (IsDerivedFromClassID(classID, GameManager::kClassID) ||
+                     IsDerivedFromClassID(classID, kScriptBehaviourClassID))) {
+        TypeTree sourceTree;
+        TypeTree destinationTree;
+        GenerateTypeTree(source, sourceTree, kSkipGameObject);
+        GenerateTypeTree(destination, destinationTree, kSkipGameObject);
+        sameType = TypeTreesEqual(TypeTreeIterator(&sourceTree, 0), TypeTreeIterator(&destinationTree, 0));
+    }
+    if (!sameType) {
+        ORBEL_ERROR("Source and Destination Types do not match");
+        return false;
+    }
+    dynamic_array<uint8_t> buffer(kMemTempAlloc);
+    if (!WriteObjectToMemory(buffer, source, kSkipGameObject) ||
+        !ReadObjectFromMemory(destination, buffer, kSkipGameObject))
+        return false;
+    destination.AwakeAfterLoad(kAwakeAfterCopy);
+    return true;
 }
 
 bool ReadObjectFromBuffer(Object& object, const dynamic_array<uint8_t>& buffer, uint32_t flags)

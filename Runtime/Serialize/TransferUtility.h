@@ -19,6 +19,16 @@ bool WriteObjectToBuffer(Object& object, dynamic_array<uint8_t>& buffer, uint32_
 bool ReadObjectFromBuffer(Object& object, const dynamic_array<uint8_t>& buffer, uint32_t flags = 0);
 bool ReadSwappedObjectFromBuffer(Object& object, const dynamic_array<uint8_t>& buffer, uint32_t flags = 0);
 
+// The engine's in-memory serialized form. Writing empties the buffer first and reports "Error while writing
+// serialized data." when it fails; reading reports "Error while reading serialized data." when the data ran
+// out. Both run the binary modes with the given flags.
+bool WriteObjectToMemory(dynamic_array<uint8_t>& buffer, Object& object, uint32_t flags);
+bool ReadObjectFromMemory(Object& object, const dynamic_array<uint8_t>& buffer, uint32_t flags);
+// Copies the source's serialized state onto an object of the same class (and, for game managers and script
+// behaviours, the same layout), then wakes the destination as after a copy; otherwise reports "Source and
+// Destination Types do not match" and leaves it unchanged.
+bool CopySerialized(Object& source, Object& destination);
+
 // Reads data laid out by a stored tree that may differ from the current layout; false when the data ran out.
 bool ReadObjectWithTypeTree(Object& object, const TypeTree& storedTree, const dynamic_array<uint8_t>& buffer,
                             uint32_t flags = 0);

@@ -2,11 +2,13 @@
 
 #include "Runtime/Foundation/Strings/CommonStringTable.h"
 #include "Runtime/Objects/Tests/Support/ObjectModelFixture.h"
+#include "Runtime/Serialize/Tests/Support/ByteBuilder.h"
 #include "Runtime/Serialize/TransferSlots.h"
 #include "Runtime/Serialize/TypeTreeReader.h"
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -118,38 +120,16 @@ protected:
     }
 };
 
-// Little- or big-endian bytes written by hand, for fixtures of the stored form.
-struct ByteBuilder
+// A stored layout written by hand: the root "Base" of the given type, then whatever fields describe adds.
+inline TypeTree StoredTree(const char* rootType, const std::function<void(TypeTreeBuilder&)>& describe)
 {
-    bool bigEndian = false;
-    std::vector<uint8_t> bytes;
-
-    template <typename T> ByteBuilder& Put(T value)
-    {
-        uint8_t raw[sizeof(T)];
-        std::memcpy(raw, &value, sizeof(T));
-        for (size_t index = 0; index < sizeof(T); ++index)
-            bytes.push_back(raw[bigEndian ? sizeof(T) - 1 - index : index]);
-        return *this;
-    }
-    ByteBuilder& Text(const char* text, bool terminate)
-    {
-        bytes.insert(bytes.end(), text, text + std::strlen(text) + (terminate ? 1 : 0));
-        return *this;
-    }
-    ByteBuilder& Pad()
-    {
-        while (bytes.size() % 4 != 0)
-            bytes.push_back(0);
-        return *this;
-    }
-    dynamic_array<uint8_t> Array() const
-    {
-        dynamic_array<uint8_t> array;
-        array.assign(bytes.data(), bytes.data() + bytes.size());
-        return array;
-    }
-};
+    TypeTree tree;
+    TypeTreeBuilder builder(tree);
+    builder.BeginTransfer("Base", rootType, nullptr, 0);
+    describe(builder);
+    builder.EndTransfer();
+    return tree;
+}
 
 // "<level> <name> <type>" per node, in tree order.
 inline std::vector<std::string> DescribeNodes(const TypeTree& tree)

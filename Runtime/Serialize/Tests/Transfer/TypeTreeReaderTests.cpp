@@ -8,17 +8,6 @@
 #include <string>
 
 namespace {
-// A stored layout written by hand: the root "Base" of the given type, then whatever fields describe adds.
-TypeTree StoredTree(const char* rootType, const std::function<void(TypeTreeBuilder&)>& describe)
-{
-    TypeTree tree;
-    TypeTreeBuilder builder(tree);
-    builder.BeginTransfer("Base", rootType, nullptr, 0);
-    describe(builder);
-    builder.EndTransfer();
-    return tree;
-}
-
 void DescribeName(TypeTreeBuilder& builder)
 {
     EngineString name;

@@ -1,0 +1,182 @@
+// Reading objects of a serialized file through the binary path, against memcpy of the same bytes: one object
+// holding a 4 MB byte array, and 10,000 small objects read into live objects.
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Threads/CurrentThread.h"
+#include "Runtime/Serialize/MemoryCacheReader.h"
+#include "Runtime/Serialize/TransferSlots.h"
+#include "Runtime/SerializedFile/AssetFile.h"
+#include "Runtime/SerializedFile/Tests/Support/SerializedFileBuilder.h"
+#include "bench/BenchTimings.h"
+#include "bench/ObjectModelBenchScope.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+constexpr size_t kLargeBytes = 4 << 20;
+constexpr int kSmallCount = 10000;
+
+class BlobAsset : public Object
+{
+public:
+    static constexpr int kClassID = 320;
+    BlobAsset(int label, ObjectCreationMode mode) : Object(label, mode) {}
+    int GetClassIDVirtual() const override { return kClassID; }
+    DECLARE_OBJECT_TRANSFER_SLOTS
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Bytes, "m_Bytes");
+        transfer.Align();
+    }
+    dynamic_array<uint8_t> m_Bytes;
+};
+IMPLEMENT_INLINE_OBJECT_TRANSFER_SLOTS(BlobAsset)
+
+class SmallAsset : public Object
+{
+public:
+    static constexpr int kClassID = 321;
+    SmallAsset(int label, ObjectCreationMode mode) : Object(label, mode) {}
+    int GetClassIDVirtual() const override { return kClassID; }
+    DECLARE_OBJECT_TRANSFER_SLOTS
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Count, "m_Count");
+        transfer.Transfer(m_Weight, "m_Weight");
+        transfer.Transfer(m_Layer, "m_Layer");
+    }
+    int32_t m_Count = 0;
+    float m_Weight = 0;
+    int32_t m_Layer = 0;
+};
+IMPLEMENT_INLINE_OBJECT_TRANSFER_SLOTS(SmallAsset)
+
+void RegisterBenchClasses()
+{
+    RegisterClassCallbacks(
+        BlobAsset::kClassID, [] { RegisterDerivedClass<BlobAsset, Object>("BlobAsset", false); }, nullptr, nullptr,
+        nullptr);
+    RegisterClassCallbacks(
+        SmallAsset::kClassID, [] { RegisterDerivedClass<SmallAsset, Object>("SmallAsset", false); }, nullptr, nullptr,
+        nullptr);
+}
+
+std::vector<uint8_t> LargeFile()
+{
+    SerializedFileBuilder file;
+    ByteBuilder data{false, {}};
+    data.Put<int32_t>(static_cast<int32_t>(kLargeBytes));
+    data.bytes.resize(4 + kLargeBytes, 0x5A);
+    file.objects.push_back({1, BlobAsset::kClassID, BlobAsset::kClassID, data.bytes});
+    return file.Build();
+}
+
+std::vector<uint8_t> SmallFile()
+{
+    SerializedFileBuilder file;
+    for (int index = 0; index < kSmallCount; ++index) {
+        ByteBuilder data{false, {}};
+        data.Put<int32_t>(index).Put<float>(0.5f).Put<int32_t>(-index);
+        file.objects.push_back({index + 1, SmallAsset::kClassID, SmallAsset::kClassID, data.bytes});
+    }
+    return file.Build();
+}
+
+// An opened file over bytes that live as long as it does.
+class OpenedFile
+{
+public:
+    explicit OpenedFile(const std::vector<uint8_t>& bytes)
+    {
+        m_Bytes.assign(bytes.data(), bytes.data() + bytes.size());
+        m_File = AssetFile::Create();
+        if (m_File->Open(NewWithLabel<MemoryCacheReader>(kMemFile, m_Bytes), nullptr, 0) != kAssetFileOpened)
+            std::fprintf(stderr, "the benchmark file did not open\n");
+    }
+    ~OpenedFile() { m_File->Release(); }
+    AssetFile& File() { return *m_File; }
+    const dynamic_array<uint8_t>& Bytes() const { return m_Bytes; }
+
+private:
+    dynamic_array<uint8_t> m_Bytes;
+    AssetFile* m_File;
+};
+
+void BM_LargeObjectRead(benchmark::State& state)
+{
+    ObjectModelBenchScope scope(&RegisterBenchClasses);
+    OpenedFile file(LargeFile());
+    Object* object = ProduceObject(BlobAsset::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default);
+    for (auto _ : state) {
+        file.File().ReadObject(1, 0, true, nullptr, nullptr, *object);
+        benchmark::DoNotOptimize(static_cast<BlobAsset*>(object)->m_Bytes.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kLargeBytes));
+}
+BENCHMARK(BM_LargeObjectRead)->Name("Large/Read")->UseRealTime();
+
+void BM_LargeObjectMemcpy(benchmark::State& state)
+{
+    const std::vector<uint8_t> bytes = LargeFile();
+    std::vector<uint8_t> destination(kLargeBytes);
+    const uint8_t* source = bytes.data() + bytes.size() - kLargeBytes;
+    for (auto _ : state) {
+        std::memcpy(destination.data(), source, kLargeBytes);
+        benchmark::DoNotOptimize(destination.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kLargeBytes));
+}
+BENCHMARK(BM_LargeObjectMemcpy)->Name("Large/Memcpy")->UseRealTime();
+
+void BM_SmallObjectsRead(benchmark::State& state)
+{
+    ObjectModelBenchScope scope(&RegisterBenchClasses);
+    OpenedFile file(SmallFile());
+    std::vector<Object*> objects;
+    for (int index = 0; index < kSmallCount; ++index)
+        objects.push_back(ProduceObject(SmallAsset::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+    for (auto _ : state) {
+        for (int index = 0; index < kSmallCount; ++index)
+            file.File().ReadObject(index + 1, 0, true, nullptr, nullptr, *objects[index]);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kSmallCount);
+}
+BENCHMARK(BM_SmallObjectsRead)->Name("Small/Read")->UseRealTime();
+
+void BM_SmallObjectsMemcpy(benchmark::State& state)
+{
+    const std::vector<uint8_t> bytes = SmallFile();
+    const size_t objectBytes = size_t(kSmallCount) * 12;
+    std::vector<uint8_t> destination(objectBytes);
+    const uint8_t* source = bytes.data() + bytes.size() - objectBytes;
+    for (auto _ : state) {
+        std::memcpy(destination.data(), source, objectBytes);
+        benchmark::DoNotOptimize(destination.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kSmallCount);
+}
+BENCHMARK(BM_SmallObjectsMemcpy)->Name("Small/Memcpy")->UseRealTime();
+} // namespace
+
+int main(int argc, char** argv)
+{
+    RecordMainThread();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    TimingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nlarge object: read bandwidth / memcpy bandwidth = %.2f (target at least 0.25)\n",
+                reporter.Ratio("Large/Memcpy/real_time", "Large/Read/real_time"));
+    const double smallTime = reporter.TimeOf("Small/Read/real_time");
+    if (smallTime > 0)
+        std::printf("small objects: %.2f million read per second (target at least 2)\n",
+                    kSmallCount / (smallTime * 1e-9) / 1e6);
+    std::printf("small objects: read time / memcpy time = %.1f\n",
+                reporter.Ratio("Small/Read/real_time", "Small/Memcpy/real_time"));
+    benchmark::Shutdown();
+    return 0;
+}
