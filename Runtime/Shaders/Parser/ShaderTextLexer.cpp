@@ -548,10 +548,10 @@ bool ShaderTextLexer::SkipBlockComment()
             if (--depth == 0)
                 return true;
         } else if (c == '\n') {
-            ++m_Line;
+            NextLine();
             ++m_Position;
         } else if (c == '\r') {
-            ++m_Line;
+            NextLine();
             m_Position += next == '\n' ? 2 : 1;
         } else {
             ++m_Position;
@@ -675,14 +675,14 @@ int ShaderTextLexer::Scan(ShaderTextValue& value)
         case kString:
             for (size_t i = 1; i + 1 < best; ++i)
                 if (at[i] == '\n')
-                    ++m_Line;
+                    NextLine();
             value.text = KeepText(at + 1, best - 2);
             return TOK_STRING;
         case kBlank:
         case kLineComment:
             continue;
         case kLineBreak:
-            ++m_Line;
+            NextLine();
             continue;
         case kBlockComment:
             if (!SkipBlockComment())

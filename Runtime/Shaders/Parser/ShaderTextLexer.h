@@ -64,6 +64,8 @@ private:
         int enter = -1;
     };
 
+    // A "#line" may set the counter to the largest int; counting stops there instead of overflowing.
+    void NextLine() { m_Line += m_Line < 2147483647 ? 1 : 0; }
     int Scan(ShaderTextValue& value);
     bool MatchKeyword(Match& match) const;
     size_t MatchColorMask(int& mask) const;
