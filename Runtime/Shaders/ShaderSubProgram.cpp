@@ -17,20 +17,23 @@ void ShaderChannelBindings::Bind(int source, int target)
         sourceMask |= 1u << source;
 }
 
+namespace {
+// Parameters go to the last constant buffer opened, or to the global list before the first.
+template <typename Parameter>
+void AddParameter(std::vector<ShaderSubProgram::ConstantBuffer>& buffers, std::vector<Parameter>& globals,
+                  std::vector<Parameter> ShaderSubProgram::ConstantBuffer::*member, Parameter parameter)
+{
+    std::vector<Parameter>& list = buffers.empty() ? globals : buffers.back().*member;
+    list.push_back(std::move(parameter));
+}
+} // namespace
+
 void ShaderSubProgram::AddValue(const char* name, int baseType, int index, int columns)
 {
-    ValueParameter parameter{name, baseType, index, columns};
-    if (constantBuffers.empty())
-        values.push_back(std::move(parameter));
-    else
-        constantBuffers.back().values.push_back(std::move(parameter));
+    AddParameter(constantBuffers, values, &ConstantBuffer::values, ValueParameter{name, baseType, index, columns});
 }
 
 void ShaderSubProgram::AddMatrix(const char* name, int baseType, int index, int rows)
 {
-    MatrixParameter parameter{name, baseType, index, rows};
-    if (constantBuffers.empty())
-        matrices.push_back(std::move(parameter));
-    else
-        constantBuffers.back().matrices.push_back(std::move(parameter));
+    AddParameter(constantBuffers, matrices, &ConstantBuffer::matrices, MatrixParameter{name, baseType, index, rows});
 }

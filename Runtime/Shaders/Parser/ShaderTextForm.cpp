@@ -38,7 +38,7 @@ void RenderStateDecl::SetDefaults()
     zWrite = StateValue::Fixed(1);
     alphaTestCompare = kFuncDisabled;
     alphaTestReference = StateValue::Fixed(0);
-    shininess = StateValue::Fixed(0);
+    material.shininess = StateValue::Fixed(0);
     culling = StateValue::Fixed(kCullBack);
     offsetFactor = offsetUnits = StateValue::Fixed(0);
     lighting = false;
@@ -48,62 +48,25 @@ void RenderStateDecl::SetDefaults()
     blendOp = blendOpAlpha = StateValue::Fixed(0);
     colorMask = StateValue::Fixed(15);
     constantColor = StateColor::Fixed(0, 0, 0, 1.1f);
-    matDiffuse = matAmbient = matSpecular = matEmission = StateColor::Fixed(0, 0, 0, 1);
+    material.diffuse = material.ambient = material.specular = material.emission = StateColor::Fixed(0, 0, 0, 1);
     separateSpecular = false;
-    stencilPass = stencilFail = stencilZFail = StateValue::Fixed(kStencilOpKeep);
-    stencilPassFront = stencilFailFront = stencilZFailFront = StateValue::Fixed(kStencilOpKeep);
-    stencilPassBack = stencilFailBack = stencilZFailBack = StateValue::Fixed(kStencilOpKeep);
-    stencilCompare = stencilCompareFront = stencilCompareBack = StateValue::Fixed(kFuncAlways);
-    stencilReadMask = stencilWriteMask = StateValue::Fixed(255);
-    stencilRef = StateValue::Fixed(0);
-    fogStart = Driven("orbel_FogStart");
-    fogEnd = Driven("orbel_FogEnd");
-    fogDensity = Driven("orbel_FogDensity");
-    fogColor = StateColor::Fixed(0, 0, 0, 0);
-    fogColor.name = MakeStatePropertyName("orbel_FogColor");
-    fogMode = -1;
+    stencil.pass = stencil.fail = stencil.zFail = StateValue::Fixed(kStencilOpKeep);
+    stencil.passFront = stencil.failFront = stencil.zFailFront = StateValue::Fixed(kStencilOpKeep);
+    stencil.passBack = stencil.failBack = stencil.zFailBack = StateValue::Fixed(kStencilOpKeep);
+    stencil.compare = stencil.compareFront = stencil.compareBack = StateValue::Fixed(kFuncAlways);
+    stencil.readMask = stencil.writeMask = StateValue::Fixed(255);
+    stencil.ref = StateValue::Fixed(0);
+    fog.start = Driven("orbel_FogStart");
+    fog.end = Driven("orbel_FogEnd");
+    fog.density = Driven("orbel_FogDensity");
+    fog.color = StateColor::Fixed(0, 0, 0, 0);
+    fog.color.name = MakeStatePropertyName("orbel_FogColor");
+    fog.mode = -1;
     gpuProgramID = -1;
     colorMaterial = 0;
     channels = ShaderChannelBindings();
     tags.clear();
     lod = 0;
-}
-
-void RenderStateDecl::CopyMaterialFrom(const RenderStateDecl& other)
-{
-    matDiffuse = other.matDiffuse;
-    matAmbient = other.matAmbient;
-    matSpecular = other.matSpecular;
-    matEmission = other.matEmission;
-    shininess = other.shininess;
-}
-
-void RenderStateDecl::CopyFogFrom(const RenderStateDecl& other)
-{
-    fogMode = other.fogMode;
-    fogColor = other.fogColor;
-    fogStart = other.fogStart;
-    fogEnd = other.fogEnd;
-    fogDensity = other.fogDensity;
-}
-
-void RenderStateDecl::CopyStencilFrom(const RenderStateDecl& other)
-{
-    stencilPass = other.stencilPass;
-    stencilFail = other.stencilFail;
-    stencilZFail = other.stencilZFail;
-    stencilCompare = other.stencilCompare;
-    stencilPassFront = other.stencilPassFront;
-    stencilFailFront = other.stencilFailFront;
-    stencilZFailFront = other.stencilZFailFront;
-    stencilCompareFront = other.stencilCompareFront;
-    stencilPassBack = other.stencilPassBack;
-    stencilFailBack = other.stencilFailBack;
-    stencilZFailBack = other.stencilZFailBack;
-    stencilCompareBack = other.stencilCompareBack;
-    stencilReadMask = other.stencilReadMask;
-    stencilWriteMask = other.stencilWriteMask;
-    stencilRef = other.stencilRef;
 }
 
 std::unique_ptr<RenderStateDecl> RenderStateStack::Pop()

@@ -38,6 +38,29 @@ struct StateColor
 // (a queued name would keep the address of a temporary record).
 FastPropertyName MakeStatePropertyName(const char* text);
 
+// The fields that a material, fog or stencil block sets; the block's end copies them to the record below.
+struct MaterialBlock
+{
+    StateColor diffuse, ambient, specular, emission;
+    StateValue shininess;
+};
+
+struct FogBlock
+{
+    int mode;
+    StateColor color;
+    StateValue start, end, density;
+};
+
+// Operations and compare for both faces, then front and back faces; masks and reference.
+struct StencilBlock
+{
+    StateValue pass, fail, zFail, compare;
+    StateValue passFront, failFront, zFailFront, compareFront;
+    StateValue passBack, failBack, zFailBack, compareBack;
+    StateValue readMask, writeMask, ref;
+};
+
 struct RenderStateDecl
 {
     std::string name;
@@ -45,7 +68,6 @@ struct RenderStateDecl
     StateValue zWrite;
     int alphaTestCompare;
     StateValue alphaTestReference;
-    StateValue shininess;
     StateValue culling;
     StateValue offsetFactor, offsetUnits;
     bool lighting;
@@ -54,15 +76,10 @@ struct RenderStateDecl
     StateValue blendOp, blendOpAlpha;
     StateValue colorMask;
     StateColor constantColor;
-    StateColor matDiffuse, matAmbient, matSpecular, matEmission;
+    MaterialBlock material;
     bool separateSpecular;
-    StateValue stencilPass, stencilFail, stencilZFail, stencilCompare;
-    StateValue stencilPassFront, stencilFailFront, stencilZFailFront, stencilCompareFront;
-    StateValue stencilPassBack, stencilFailBack, stencilZFailBack, stencilCompareBack;
-    StateValue stencilReadMask, stencilWriteMask, stencilRef;
-    StateValue fogStart, fogEnd, fogDensity;
-    StateColor fogColor;
-    int fogMode;
+    StencilBlock stencil;
+    FogBlock fog;
     int gpuProgramID;
     int colorMaterial;
     ShaderChannelBindings channels;
@@ -71,10 +88,6 @@ struct RenderStateDecl
 
     RenderStateDecl() { SetDefaults(); }
     void SetDefaults();
-    // The fields a material, fog or stencil block sets, taken from the block's own record.
-    void CopyMaterialFrom(const RenderStateDecl& other);
-    void CopyFogFrom(const RenderStateDecl& other);
-    void CopyStencilFrom(const RenderStateDecl& other);
 };
 
 // The inherited render states of one parse: every block works on a copy of the record below it.

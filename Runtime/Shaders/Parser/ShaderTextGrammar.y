@@ -218,38 +218,38 @@ StateCommand
 
 FogCommands
     : %empty
-    | FogCommands COLOR ColorOrProperty { ctx.Top().fogColor = *$3; }
-    | FogCommands MODE FOGMODE { ctx.Top().fogMode = $3; }
-    | FogCommands DENSITY FloatOrProperty { ctx.Top().fogDensity = *$3; }
-    | FogCommands RANGE FloatOrProperty ',' FloatOrProperty { ctx.Top().fogStart = *$3; ctx.Top().fogEnd = *$5; }
+    | FogCommands COLOR ColorOrProperty { ctx.Top().fog.color = *$3; }
+    | FogCommands MODE FOGMODE { ctx.Top().fog.mode = $3; }
+    | FogCommands DENSITY FloatOrProperty { ctx.Top().fog.density = *$3; }
+    | FogCommands RANGE FloatOrProperty ',' FloatOrProperty { ctx.Top().fog.start = *$3; ctx.Top().fog.end = *$5; }
     ;
 
 MaterialCommands
     : %empty
-    | MaterialCommands AMBIENT ColorOrProperty { ctx.Top().matAmbient = *$3; }
-    | MaterialCommands DIFFUSE ColorOrProperty { ctx.Top().matDiffuse = *$3; }
-    | MaterialCommands SPECULAR ColorOrProperty { ctx.Top().matSpecular = *$3; }
-    | MaterialCommands EMISSION ColorOrProperty { ctx.Top().matEmission = *$3; }
-    | MaterialCommands SHININESS FloatOrProperty { ctx.Top().shininess = *$3; }
+    | MaterialCommands AMBIENT ColorOrProperty { ctx.Top().material.ambient = *$3; }
+    | MaterialCommands DIFFUSE ColorOrProperty { ctx.Top().material.diffuse = *$3; }
+    | MaterialCommands SPECULAR ColorOrProperty { ctx.Top().material.specular = *$3; }
+    | MaterialCommands EMISSION ColorOrProperty { ctx.Top().material.emission = *$3; }
+    | MaterialCommands SHININESS FloatOrProperty { ctx.Top().material.shininess = *$3; }
     ;
 
 StencilCommands
     : %empty
-    | StencilCommands REF FloatOrProperty { ctx.Top().stencilRef = *$3; }
-    | StencilCommands READMASK FloatOrProperty { ctx.Top().stencilReadMask = *$3; }
-    | StencilCommands WRITEMASK FloatOrProperty { ctx.Top().stencilWriteMask = *$3; }
-    | StencilCommands COMP CompareOrProperty { ctx.Top().stencilCompare = *$3; }
-    | StencilCommands STENCILPASS StencilOpOrProperty { ctx.Top().stencilPass = *$3; }
-    | StencilCommands STENCILFAIL StencilOpOrProperty { ctx.Top().stencilFail = *$3; }
-    | StencilCommands STENCILZFAIL StencilOpOrProperty { ctx.Top().stencilZFail = *$3; }
-    | StencilCommands COMPFRONT CompareOrProperty { ctx.Top().stencilCompareFront = *$3; }
-    | StencilCommands PASSFRONT StencilOpOrProperty { ctx.Top().stencilPassFront = *$3; }
-    | StencilCommands FAILFRONT StencilOpOrProperty { ctx.Top().stencilFailFront = *$3; }
-    | StencilCommands ZFAILFRONT StencilOpOrProperty { ctx.Top().stencilZFailFront = *$3; }
-    | StencilCommands COMPBACK CompareOrProperty { ctx.Top().stencilCompareBack = *$3; }
-    | StencilCommands PASSBACK StencilOpOrProperty { ctx.Top().stencilPassBack = *$3; }
-    | StencilCommands FAILBACK StencilOpOrProperty { ctx.Top().stencilFailBack = *$3; }
-    | StencilCommands ZFAILBACK StencilOpOrProperty { ctx.Top().stencilZFailBack = *$3; }
+    | StencilCommands REF FloatOrProperty { ctx.Top().stencil.ref = *$3; }
+    | StencilCommands READMASK FloatOrProperty { ctx.Top().stencil.readMask = *$3; }
+    | StencilCommands WRITEMASK FloatOrProperty { ctx.Top().stencil.writeMask = *$3; }
+    | StencilCommands COMP CompareOrProperty { ctx.Top().stencil.compare = *$3; }
+    | StencilCommands STENCILPASS StencilOpOrProperty { ctx.Top().stencil.pass = *$3; }
+    | StencilCommands STENCILFAIL StencilOpOrProperty { ctx.Top().stencil.fail = *$3; }
+    | StencilCommands STENCILZFAIL StencilOpOrProperty { ctx.Top().stencil.zFail = *$3; }
+    | StencilCommands COMPFRONT CompareOrProperty { ctx.Top().stencil.compareFront = *$3; }
+    | StencilCommands PASSFRONT StencilOpOrProperty { ctx.Top().stencil.passFront = *$3; }
+    | StencilCommands FAILFRONT StencilOpOrProperty { ctx.Top().stencil.failFront = *$3; }
+    | StencilCommands ZFAILFRONT StencilOpOrProperty { ctx.Top().stencil.zFailFront = *$3; }
+    | StencilCommands COMPBACK CompareOrProperty { ctx.Top().stencil.compareBack = *$3; }
+    | StencilCommands PASSBACK StencilOpOrProperty { ctx.Top().stencil.passBack = *$3; }
+    | StencilCommands FAILBACK StencilOpOrProperty { ctx.Top().stencil.failBack = *$3; }
+    | StencilCommands ZFAILBACK StencilOpOrProperty { ctx.Top().stencil.zFailBack = *$3; }
     ;
 
 TextureStages

@@ -90,19 +90,19 @@ void ShaderParseContext::PopState()
 void ShaderParseContext::EndMaterialBlock()
 {
     std::unique_ptr<RenderStateDecl> block = states.Pop();
-    Top().CopyMaterialFrom(*block);
+    Top().material = block->material;
 }
 
 void ShaderParseContext::EndFogBlock()
 {
     std::unique_ptr<RenderStateDecl> block = states.Pop();
-    Top().CopyFogFrom(*block);
+    Top().fog = block->fog;
 }
 
 void ShaderParseContext::EndStencilBlock()
 {
     std::unique_ptr<RenderStateDecl> block = states.Pop();
-    Top().CopyStencilFrom(*block);
+    Top().stencil = block->stencil;
 }
 
 void ShaderParseContext::Warning(const std::string& message)

@@ -40,13 +40,13 @@ TEST_F(ShaderTextSemantics, PassWithoutCommandsHasTheRootDefaults)
     EXPECT_EQ(state.destBlendAlpha.val, kBlendZero);
     EXPECT_EQ(state.colorMask.val, 15);
     EXPECT_EQ(state.alphaTestCompare, kFuncDisabled);
-    EXPECT_EQ(state.stencilCompare.val, kFuncAlways);
-    EXPECT_EQ(state.stencilReadMask.val, 255);
-    EXPECT_STREQ(state.fogColor.name.GetName(), "orbel_FogColor");
-    EXPECT_EQ(PropertyOf(state.fogStart), "orbel_FogStart");
-    EXPECT_EQ(PropertyOf(state.fogEnd), "orbel_FogEnd");
-    EXPECT_EQ(PropertyOf(state.fogDensity), "orbel_FogDensity");
-    EXPECT_EQ(state.fogMode, -1);
+    EXPECT_EQ(state.stencil.compare.val, kFuncAlways);
+    EXPECT_EQ(state.stencil.readMask.val, 255);
+    EXPECT_STREQ(state.fog.color.name.GetName(), "orbel_FogColor");
+    EXPECT_EQ(PropertyOf(state.fog.start), "orbel_FogStart");
+    EXPECT_EQ(PropertyOf(state.fog.end), "orbel_FogEnd");
+    EXPECT_EQ(PropertyOf(state.fog.density), "orbel_FogDensity");
+    EXPECT_EQ(state.fog.mode, -1);
     EXPECT_EQ(state.gpuProgramID, -1);
     EXPECT_FLOAT_EQ(state.constantColor.val[3].val, 1.1f);
     EXPECT_EQ(state.channels.targetMask, 0u);
@@ -139,16 +139,16 @@ TEST_F(ShaderTextSemantics, BlocksChangeOnlyTheirOwnFields)
     ASSERT_NE(form, nullptr);
     const RenderStateDecl& state = NormalPass(*form, 0, 0).state;
     EXPECT_EQ(state.zWrite.val, 0);
-    EXPECT_EQ(state.matDiffuse.val[0].val, 1);
-    EXPECT_EQ(PropertyOf(state.shininess), "_Shine");
-    EXPECT_EQ(state.fogMode, -1);
-    EXPECT_EQ(state.fogStart.val, 1);
-    EXPECT_FALSE(state.fogStart.name.IsValid());
-    EXPECT_STREQ(state.fogColor.name.GetName(), "_FogC");
-    EXPECT_EQ(state.stencilRef.val, 3);
-    EXPECT_EQ(state.stencilCompare.val, kFuncEqual);
-    EXPECT_EQ(state.stencilPassBack.val, 5);
-    EXPECT_EQ(state.stencilPassFront.val, kStencilOpKeep);
+    EXPECT_EQ(state.material.diffuse.val[0].val, 1);
+    EXPECT_EQ(PropertyOf(state.material.shininess), "_Shine");
+    EXPECT_EQ(state.fog.mode, -1);
+    EXPECT_EQ(state.fog.start.val, 1);
+    EXPECT_FALSE(state.fog.start.name.IsValid());
+    EXPECT_STREQ(state.fog.color.name.GetName(), "_FogC");
+    EXPECT_EQ(state.stencil.ref.val, 3);
+    EXPECT_EQ(state.stencil.compare.val, kFuncEqual);
+    EXPECT_EQ(state.stencil.passBack.val, 5);
+    EXPECT_EQ(state.stencil.passFront.val, kStencilOpKeep);
 }
 
 TEST_F(ShaderTextSemantics, ChannelBindingsAreValidated)
