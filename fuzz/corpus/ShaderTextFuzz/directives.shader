@@ -1,0 +1,5 @@
+Shader "S" {
+#line 40
+#warning check this
+SubShader { Pass { } }
+}
