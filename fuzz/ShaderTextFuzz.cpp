@@ -2,7 +2,7 @@
 // hang or leak.
 #include "FuzzSupport.h"
 #include "Runtime/Foundation/Strings/FastPropertyName.h"
-#include "Runtime/Shaders/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Shaders/Parser/ShaderTextParser.h"
 #include "Runtime/Shaders/ShaderErrors.h"
 

@@ -136,7 +136,21 @@ enum ShaderChannel
     kShaderChannelCount = 8,
 };
 
-constexpr int kVertexInputCount = 28;
+// Vertex input targets a program reads mesh channels through.
+enum VertexComponent
+{
+    kVertexCompNone = -1,
+    kVertexCompVertex = 0,
+    kVertexCompColor = 1,
+    kVertexCompNormal = 2,
+    kVertexCompTexCoord = 3,
+    kVertexCompTexCoord7 = 11,
+    kVertexCompAttrib0 = 12,
+    kVertexCompAttrib15 = 27,
+    kVertexCompCount = 28,
+};
+
+constexpr int kVertexInputCount = kVertexCompCount;
 
 // Which mesh channel feeds which vertex input of a GPU program.
 struct ShaderChannelMap

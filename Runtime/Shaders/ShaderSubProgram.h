@@ -1,6 +1,7 @@
 #pragma once
 
-#include "Runtime/Shaders/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Shaders/ShaderKeywordMap.h"
 
 #include <string>

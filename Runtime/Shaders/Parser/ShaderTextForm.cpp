@@ -1,6 +1,7 @@
 #include "Runtime/Shaders/Parser/ShaderTextForm.h"
 
-#include "Runtime/Shaders/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 

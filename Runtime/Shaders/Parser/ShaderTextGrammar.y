@@ -13,6 +13,7 @@ struct ShaderParseContext;
 
 %code {
 #include "Runtime/Shaders/Parser/ShaderTextContext.h"
+#include "Runtime/Shaders/ShaderChannelLookup.h"
 #include "Runtime/Shaders/ShaderErrors.h"
 
 #include <cstdlib>
@@ -291,7 +292,7 @@ SubProgramBody
 SubProgramStatement
     : STRING { if (ctx.subProgram) ctx.subProgram->code = $1; }
     | GPUPROGRAMINDEX NUMBER { if (ctx.subProgram) ctx.subProgram->compiledProgramIndex = TruncateToInt($2); }
-    | BIND STRING CHANNEL { if (ctx.subProgram) ctx.subProgram->bindings.Bind(GetShaderChannelFromName($2), $3); }
+    | BIND STRING CHANNEL { if (ctx.subProgram) ctx.subProgram->bindings.Bind(LookupShaderChannel($2), $3); }
     | FLOAT NUMBER BRACKETNAME { if (ctx.subProgram) ctx.subProgram->AddValue($3, ShaderSubProgram::kFloat, TruncateToInt($2), 1); }
     | VECTOR NUMBER BRACKETNAME { if (ctx.subProgram) ctx.subProgram->AddValue($3, ShaderSubProgram::kFloat, TruncateToInt($2), 4); }
     | VECTOR NUMBER BRACKETNAME NUMBER

@@ -1,9 +1,11 @@
 #include "Runtime/Shaders/Parser/ShaderTextParser.h"
 
 #include "Runtime/Foundation/Utilities/StringUtility.h"
-#include "Runtime/Shaders/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Shaders/Parser/ShaderTextContext.h"
 #include "Runtime/Shaders/Parser/ShaderTextGrammar.h"
+#include "Runtime/Shaders/ShaderChannelLookup.h"
 #include "Runtime/Shaders/ShaderErrors.h"
 #include "Runtime/Shaders/ShaderTags.h"
 
@@ -164,7 +166,7 @@ bool IsValidBinding(int source, int target)
 
 void ShaderParseContext::AddBinding(const char* source, int target)
 {
-    const int channel = GetShaderChannelFromName(source);
+    const int channel = LookupShaderChannel(source);
     if (!IsValidBinding(channel, target)) {
         char message[96];
         std::snprintf(message, sizeof(message), "Invalid channel binding (%d to %d)", channel, target);
