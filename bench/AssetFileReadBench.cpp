@@ -1,16 +1,18 @@
-// Reading objects of a serialized file through the binary path, against memcpy of the same bytes: one object
-// holding a 4 MB byte array, and 10,000 small objects read into live objects.
+// Reading objects of files made by the data writer through the binary path, against memcpy of the same bytes:
+// one object holding a 4 MB byte array, and 10,000 small objects read into live objects.
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/TransferSlots.h"
 #include "Runtime/SerializedFile/AssetFile.h"
-#include "Runtime/SerializedFile/Tests/Support/SerializedFileBuilder.h"
+#include "Tools/DataWriter/SerializedFileWriter.h"
 #include "bench/BenchTimings.h"
 #include "bench/ObjectModelBenchScope.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 constexpr size_t kLargeBytes = 4 << 20;
@@ -61,25 +63,43 @@ void RegisterBenchClasses()
         nullptr);
 }
 
+// The written file; its objects are deleted once written. The object model must be running.
+std::vector<uint8_t> WriteObjects(const std::vector<Object*>& objects)
+{
+    SerializedFileOptions options;
+    options.typeTrees = false;
+    SerializedFileWriter writer(options);
+    for (size_t index = 0; index < objects.size(); ++index)
+        writer.AddObject(*objects[index], int64_t(index) + 1);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!writer.Write(bytes, error))
+        std::fprintf(stderr, "the benchmark file was not written: %s\n", error.c_str());
+    for (Object* object : objects)
+        DeleteObject(object);
+    return bytes;
+}
+
 std::vector<uint8_t> LargeFile()
 {
-    SerializedFileBuilder file;
-    ByteBuilder data{false, {}};
-    data.Put<int32_t>(static_cast<int32_t>(kLargeBytes));
-    data.bytes.resize(4 + kLargeBytes, 0x5A);
-    file.objects.push_back({1, BlobAsset::kClassID, BlobAsset::kClassID, data.bytes});
-    return file.Build();
+    BlobAsset* blob =
+        static_cast<BlobAsset*>(ProduceObject(BlobAsset::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+    blob->m_Bytes.resize_initialized(kLargeBytes, 0x5A);
+    return WriteObjects({blob});
 }
 
 std::vector<uint8_t> SmallFile()
 {
-    SerializedFileBuilder file;
+    std::vector<Object*> objects;
     for (int index = 0; index < kSmallCount; ++index) {
-        ByteBuilder data{false, {}};
-        data.Put<int32_t>(index).Put<float>(0.5f).Put<int32_t>(-index);
-        file.objects.push_back({index + 1, SmallAsset::kClassID, SmallAsset::kClassID, data.bytes});
+        SmallAsset* small = static_cast<SmallAsset*>(
+            ProduceObject(SmallAsset::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+        small->m_Count = index;
+        small->m_Weight = 0.5f;
+        small->m_Layer = -index;
+        objects.push_back(small);
     }
-    return file.Build();
+    return WriteObjects(objects);
 }
 
 // An opened file over bytes that live as long as it does.
@@ -117,6 +137,7 @@ BENCHMARK(BM_LargeObjectRead)->Name("Large/Read")->UseRealTime();
 
 void BM_LargeObjectMemcpy(benchmark::State& state)
 {
+    ObjectModelBenchScope scope(&RegisterBenchClasses);
     const std::vector<uint8_t> bytes = LargeFile();
     std::vector<uint8_t> destination(kLargeBytes);
     const uint8_t* source = bytes.data() + bytes.size() - kLargeBytes;
@@ -147,6 +168,7 @@ BENCHMARK(BM_SmallObjectsRead)->Name("Small/Read")->UseRealTime();
 
 void BM_SmallObjectsMemcpy(benchmark::State& state)
 {
+    ObjectModelBenchScope scope(&RegisterBenchClasses);
     const std::vector<uint8_t> bytes = SmallFile();
     const size_t objectBytes = size_t(kSmallCount) * 12;
     std::vector<uint8_t> destination(objectBytes);

@@ -30,6 +30,9 @@ constexpr uint32_t kInvalidMetadataSize = 0xFFFFFFFFu;
 constexpr uint32_t kInvalidFileSize = 0xFFFFFFFFu;
 constexpr uint8_t kLittleEndianFile = 0;
 constexpr uint8_t kBigEndianFile = 1;
+// Metadata alignment counts in multiples of this from the metadata's start; the binary readers pad to it
+// from the start of the container, so objects start at such positions.
+constexpr size_t kSerializedObjectAlignment = 4;
 
 // Format versions and the version from which each part of the layout applies.
 enum SerializedFileVersion : uint32_t

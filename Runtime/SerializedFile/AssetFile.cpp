@@ -460,16 +460,27 @@ bool AssetFile::ExtractScriptTypes()
             if (node.m_MetaFlag & kAlignBytesFlag)
                 offset = (offset + 3) & ~uint64_t(3);
         }
-        if (child.IsNull() || offset > entry.byteSize || entry.byteSize - offset < 8)
+        if (child.IsNull())
             return false;
-        int32_t reference[2] = {};
-        ReadThroughCache(*m_Cache, reinterpret_cast<uint8_t*>(reference), m_BaseOffset + entry.byteStart + offset,
-                         sizeof(reference));
-        if (m_BigEndian) {
-            SwapEndianBytes(reference[0]);
-            SwapEndianBytes(reference[1]);
-        }
-        const ScriptTypeReference script{reference[0], reference[1]};
+        // The path ID is read at the width its stored tree gives: a 4-byte read of an 8-byte ID would take
+        // its high half in a big-endian file.
+        size_t pathIDSize = 4;
+        for (TypeTreeIterator field = child.FirstChild(); !field.IsNull(); field = field.NextSibling())
+            if (std::strcmp(field.Name(), "m_PathID") == 0 && field.Node().m_ByteSize == 8)
+                pathIDSize = 8;
+        if (offset > entry.byteSize || entry.byteSize - offset < 4 + pathIDSize)
+            return false;
+        uint8_t stored[12] = {};
+        ReadThroughCache(*m_Cache, stored, m_BaseOffset + entry.byteStart + offset, 4 + pathIDSize);
+        const auto storedValue = [&](auto value, size_t at) {
+            std::memcpy(&value, stored + at, sizeof(value));
+            if (m_BigEndian)
+                SwapEndianBytes(value);
+            return value;
+        };
+        const int32_t fileID = storedValue(int32_t(0), 0);
+        const int64_t pathID = pathIDSize == 8 ? storedValue(int64_t(0), 4) : storedValue(int32_t(0), 4);
+        const ScriptTypeReference script{fileID, pathID};
         const auto known = std::find(m_ScriptTypes.begin(), m_ScriptTypes.end(), script);
         const size_t index = static_cast<size_t>(known - m_ScriptTypes.begin());
         if (index > 0x7FFF)

@@ -16,9 +16,10 @@
 #include <limits>
 #include <memory>
 
-using namespace SerializedFileLayout;
-
 namespace {
+// The data offset is a multiple of this, so objects start at multiples of 4 in the container too.
+constexpr size_t kDataOffsetAlignment = 16;
+
 // Metadata bytes in the file's byte order; alignment counts from the start of the metadata.
 class MetadataBytes
 {
@@ -38,7 +39,11 @@ public:
     }
     void PutZeros(size_t count) { m_Bytes.insert(m_Bytes.end(), count, 0); }
     void PutBytes(const dynamic_array<uint8_t>& bytes) { m_Bytes.insert(m_Bytes.end(), bytes.begin(), bytes.end()); }
-    void Align() { PutZeros((kObjectAlignment - m_Bytes.size() % kObjectAlignment) % kObjectAlignment); }
+    void Align()
+    {
+        PutZeros((kSerializedObjectAlignment - m_Bytes.size() % kSerializedObjectAlignment) %
+                 kSerializedObjectAlignment);
+    }
 
     const std::vector<uint8_t>& Bytes() const { return m_Bytes; }
 
@@ -46,6 +51,17 @@ private:
     std::vector<uint8_t> m_Bytes;
     bool m_Swap;
 };
+
+// The nested trees of this version store no meta flags, so they cannot say where a class pads its data.
+constexpr uint32_t kVersionTreesWithoutMetaFlags = 3;
+
+bool HasAlignedField(const TypeTree& tree)
+{
+    for (const TypeTreeNode& node : tree.Nodes())
+        if (node.m_MetaFlag & kAlignBytesFlag)
+            return true;
+    return false;
+}
 
 size_t AlignUp(size_t value, size_t alignment)
 {
@@ -138,9 +154,10 @@ void SerializedFileWriter::MapExternalObject(int instanceID, int32_t fileID, int
 bool SerializedFileWriter::Check(std::string& error) const
 {
     const uint32_t version = m_Options.version;
-    if (version < kOldestVersion || version > kNewestVersion) {
-        error = "format version " + std::to_string(version) + " is not between " + std::to_string(kOldestVersion) +
-                " and " + std::to_string(kNewestVersion);
+    if (version < kOldestWrittenSerializedFileVersion || version > kCurrentSerializedFileVersion) {
+        error = "format version " + std::to_string(version) + " is not between " +
+                std::to_string(kOldestWrittenSerializedFileVersion) + " and " +
+                std::to_string(kCurrentSerializedFileVersion);
         return false;
     }
     std::vector<int64_t> pathIDs;
@@ -150,7 +167,7 @@ bool SerializedFileWriter::Check(std::string& error) const
             error = "class ID " + std::to_string(classID) + " does not fit the object table";
             return false;
         }
-        if (version < k64BitPathIDVersion && !FitsInt32(entry.pathID)) {
+        if (version < kVersion64BitIDs && !FitsInt32(entry.pathID)) {
             error = "path ID " + std::to_string(entry.pathID) + " needs format version 14 or later";
             return false;
         }
@@ -166,7 +183,7 @@ bool SerializedFileWriter::Check(std::string& error) const
         error = "path ID " + std::to_string(*std::adjacent_find(pathIDs.begin(), pathIDs.end())) + " is given twice";
         return false;
     }
-    if (version < kScriptTypesVersion && !m_ScriptTypes.empty()) {
+    if (version <= kLastVersionWithoutScriptTypes && !m_ScriptTypes.empty()) {
         error = "script types need format version 11 or later";
         return false;
     }
@@ -177,7 +194,7 @@ bool SerializedFileWriter::Check(std::string& error) const
                     "file (0) nor an external";
             return false;
         }
-        if (version < k64BitPathIDVersion && !FitsInt32(script.localID)) {
+        if (version < kVersion64BitIDs && !FitsInt32(script.localID)) {
             error = "script local ID " + std::to_string(script.localID) + " needs format version 14 or later";
             return false;
         }
@@ -205,8 +222,8 @@ bool SerializedFileWriter::Write(std::vector<uint8_t>& output, std::string& erro
               [](const ObjectEntry* a, const ObjectEntry* b) { return a->pathID < b->pathID; });
 
     // Before version 9 the data offset is 0 and objects follow the header.
-    const bool metadataAfterHeader = version >= kMetadataAfterHeaderVersion;
-    size_t position = metadataAfterHeader ? 0 : kHeaderSize;
+    const bool metadataAfterHeader = version >= kVersionMetadataAfterHeader;
+    size_t position = metadataAfterHeader ? 0 : kSerializedFileHeaderSize;
     std::vector<WrittenObject> objects;
     std::map<int32_t, std::unique_ptr<TypeTree>> trees;
     {
@@ -226,12 +243,17 @@ bool SerializedFileWriter::Write(std::vector<uint8_t>& output, std::string& erro
                 error = "the data of path ID " + std::to_string(entry->pathID) + " could not be written";
                 return false;
             }
-            position = AlignUp(position, kObjectAlignment);
+            position = AlignUp(position, kSerializedObjectAlignment);
             written.byteStart = position;
             position += written.bytes.size();
             if (m_Options.typeTrees && trees.count(written.classID) == 0) {
                 auto tree = std::make_unique<TypeTree>();
                 GenerateTypeTree(*entry->object, *tree, flags & ~kSwapByteOrder);
+                if (version == kVersionTreesWithoutMetaFlags && HasAlignedField(*tree)) {
+                    error = "class " + std::to_string(written.classID) +
+                            " pads its data, which format version 3 trees cannot store";
+                    return false;
+                }
                 trees.emplace(written.classID, std::move(tree));
             }
             objects.push_back(std::move(written));
@@ -244,22 +266,22 @@ bool SerializedFileWriter::Write(std::vector<uint8_t>& output, std::string& erro
         types[object.classID] = m_Options.typeTrees ? trees[object.classID].get() : nullptr;
 
     MetadataBytes meta(swap);
-    if (version >= kEngineVersionVersion)
+    if (version >= kVersionEngineVersionString)
         meta.PutText(m_Options.engineVersion);
-    if (version >= kBuildTargetVersion)
+    if (version >= kVersionBuildTarget)
         meta.Put(m_Options.buildTarget);
-    const bool listTypes = version >= kTypeTreeFlagVersion || m_Options.typeTrees;
-    if (version >= kTypeTreeFlagVersion)
+    const bool listTypes = version >= kVersionTypeTreeFlag || m_Options.typeTrees;
+    if (version >= kVersionTypeTreeFlag)
         meta.Put(static_cast<uint8_t>(m_Options.typeTrees ? 1 : 0));
     meta.Put(static_cast<int32_t>(listTypes ? types.size() : 0));
     for (const auto& [classID, tree] : types) {
         if (!listTypes)
             break;
         meta.Put(classID);
-        if (version >= kTypeTreeFlagVersion) {
+        if (version >= kVersionTypeTreeFlag) {
             if (classID < 0)
-                meta.PutZeros(kScriptIDSize);
-            meta.PutZeros(kTypeHashSize);
+                meta.PutZeros(sizeof(Hash128));
+            meta.PutZeros(sizeof(Hash128));
         }
         if (tree) {
             dynamic_array<uint8_t> stored(kMemSerialization);
@@ -270,12 +292,12 @@ bool SerializedFileWriter::Write(std::vector<uint8_t>& output, std::string& erro
             meta.PutBytes(stored);
         }
     }
-    if (version >= kEngineVersionVersion && version <= kLastIgnoredBytesVersion)
+    if (HasIgnoredBytesAfterTypes(version))
         meta.PutZeros(4);
 
     meta.Put(static_cast<int32_t>(objects.size()));
     for (const WrittenObject& object : objects) {
-        if (version >= k64BitPathIDVersion) {
+        if (version >= kVersion64BitIDs) {
             meta.Align();
             meta.Put(object.pathID);
         } else {
@@ -285,18 +307,18 @@ bool SerializedFileWriter::Write(std::vector<uint8_t>& output, std::string& erro
         meta.Put(static_cast<uint32_t>(object.bytes.size()));
         meta.Put(object.classID);
         meta.Put(static_cast<int16_t>(object.classID));
-        if (version <= kLastClassIDPaddingVersion)
+        if (version <= kLastVersionWithoutScriptTypes)
             meta.PutZeros(2);
         else
             meta.Put(object.scriptTypeIndex);
-        if (version >= kStrippedFlagVersion)
+        if (version >= kVersionStrippedObjects)
             meta.Put(static_cast<uint8_t>(object.stripped ? 1 : 0));
     }
-    if (version >= kScriptTypesVersion) {
+    if (version > kLastVersionWithoutScriptTypes) {
         meta.Put(static_cast<int32_t>(m_ScriptTypes.size()));
         for (const ScriptType& script : m_ScriptTypes) {
             meta.Put(script.localFileIndex);
-            if (version >= k64BitPathIDVersion) {
+            if (version >= kVersion64BitIDs) {
                 meta.Align();
                 meta.Put(script.localID);
             } else {
@@ -306,16 +328,16 @@ bool SerializedFileWriter::Write(std::vector<uint8_t>& output, std::string& erro
     }
     meta.Put(static_cast<int32_t>(m_Externals.size()));
     for (const ExternalFile& external : m_Externals) {
-        if (version >= kExternalTempPathVersion)
+        if (version >= kVersionExternalLeadingString)
             meta.PutText("");
-        if (version >= kExternalGUIDVersion) {
+        if (version >= kVersionExternalGUIDs) {
             for (uint32_t word : external.guid)
                 meta.Put(word);
             meta.Put(external.type);
         }
         meta.PutText(external.path);
     }
-    if (version >= kExternalGUIDVersion)
+    if (version >= kVersionExternalGUIDs)
         meta.PutText("");
 
     // Header, metadata and objects; before version 9 the metadata block (byte order first) ends the file.
@@ -323,8 +345,8 @@ bool SerializedFileWriter::Write(std::vector<uint8_t>& output, std::string& erro
     size_t metadataSize, dataOffset, fileSize, metadataStart;
     if (metadataAfterHeader) {
         metadataSize = metadata.size();
-        metadataStart = kHeaderSize;
-        dataOffset = AlignUp(kHeaderSize + metadataSize, kDataOffsetAlignment);
+        metadataStart = kSerializedFileHeaderSize;
+        dataOffset = AlignUp(kSerializedFileHeaderSize + metadataSize, kDataOffsetAlignment);
         fileSize = dataOffset + objectAreaEnd;
     } else {
         metadataSize = metadata.size() + 1;
@@ -342,10 +364,10 @@ bool SerializedFileWriter::Write(std::vector<uint8_t>& output, std::string& erro
     PutBigEndian32(output, 8, version);
     PutBigEndian32(output, 12, static_cast<uint32_t>(dataOffset));
     if (metadataAfterHeader) {
-        output[kHeaderByteOrderOffset] = swap ? 1 : 0;
+        output[kHeaderByteOrderOffset] = swap ? kBigEndianFile : kLittleEndianFile;
         std::copy(metadata.begin(), metadata.end(), output.begin() + static_cast<std::ptrdiff_t>(metadataStart));
     } else {
-        output[metadataStart] = swap ? 1 : 0;
+        output[metadataStart] = swap ? kBigEndianFile : kLittleEndianFile;
         std::copy(metadata.begin(), metadata.end(), output.begin() + static_cast<std::ptrdiff_t>(metadataStart + 1));
     }
     for (const WrittenObject& object : objects)

@@ -3,7 +3,7 @@
 // Writes live engine objects into a serialized file of a chosen format version and byte order, with or
 // without type trees. Object data comes from each class's own transfer routine (the binary writer), trees
 // from the tree builder, so the file holds exactly what the player's readers expect.
-#include "Tools/DataWriter/SerializedFileLayout.h"
+#include "Runtime/Serialize/SerializedFileFormat.h"
 
 #include <cstdint>
 #include <map>
@@ -13,13 +13,18 @@
 
 class Object;
 
+// The oldest format version written: the first with a stored tree form.
+constexpr uint32_t kOldestWrittenSerializedFileVersion = 2;
+// A build target the player accepts.
+constexpr int32_t kDefaultWrittenBuildTarget = 5;
+
 struct SerializedFileOptions
 {
-    uint32_t version = SerializedFileLayout::kNewestVersion;
+    uint32_t version = kCurrentSerializedFileVersion;
     bool bigEndian = false;
     bool typeTrees = true;
-    std::string engineVersion = SerializedFileLayout::kEngineVersion;
-    int32_t buildTarget = SerializedFileLayout::kDefaultBuildTarget;
+    std::string engineVersion = kExpectedEngineVersion;
+    int32_t buildTarget = kDefaultWrittenBuildTarget;
     // Passed to every class routine besides the stored-reference flag (and the byte swap for big-endian files).
     uint32_t transferFlags = 0;
 };

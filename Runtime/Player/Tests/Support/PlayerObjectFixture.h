@@ -9,6 +9,7 @@
 #include "Runtime/Serialize/MemoryCacheWriter.h"
 #include "Runtime/Serialize/TransferUtility.h"
 
+#include "Runtime/Serialize/Tests/Support/StoredTree.h"
 #include "Runtime/Serialize/TypeTreeBuilder.h"
 
 #include <functional>
@@ -140,16 +141,6 @@ inline std::vector<uint8_t> BytesOf(Object& object)
     dynamic_array<uint8_t> buffer;
     EXPECT_TRUE(WriteObjectToBuffer(object, buffer));
     return std::vector<uint8_t>(buffer.begin(), buffer.end());
-}
-
-inline TypeTree StoredTree(const char* rootType, const std::function<void(TypeTreeBuilder&)>& describe)
-{
-    TypeTree tree;
-    TypeTreeBuilder builder(tree);
-    builder.BeginTransfer("Base", rootType, nullptr, 0);
-    describe(builder);
-    builder.EndTransfer();
-    return tree;
 }
 
 inline std::vector<std::string> ChildNames(const TypeTree& tree, const char* path)

@@ -3,6 +3,7 @@
 #include "Runtime/Foundation/Strings/CommonStringTable.h"
 #include "Runtime/Objects/Tests/Support/ObjectModelFixture.h"
 #include "Runtime/Serialize/Tests/Support/ByteBuilder.h"
+#include "Runtime/Serialize/Tests/Support/StoredTree.h"
 #include "Runtime/Serialize/TransferSlots.h"
 #include "Runtime/Serialize/TypeTreeReader.h"
 
@@ -119,17 +120,6 @@ protected:
         CommonStringTable::Destroy();
     }
 };
-
-// A stored layout written by hand: the root "Base" of the given type, then whatever fields describe adds.
-inline TypeTree StoredTree(const char* rootType, const std::function<void(TypeTreeBuilder&)>& describe)
-{
-    TypeTree tree;
-    TypeTreeBuilder builder(tree);
-    builder.BeginTransfer("Base", rootType, nullptr, 0);
-    describe(builder);
-    builder.EndTransfer();
-    return tree;
-}
 
 // "<level> <name> <type>" per node, in tree order.
 inline std::vector<std::string> DescribeNodes(const TypeTree& tree)

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-// Serialized files written byte by byte, for fixtures of every format version and both byte orders.
+// Serialized files written byte by byte, for broken files the data writer refuses to make: header fields,
+// object ranges and counts can be replaced, and type IDs need not match class IDs.
 struct StoredType
 {
     int32_t classID;
@@ -41,27 +42,6 @@ struct StoredScriptType
     int32_t localFileIndex;
     int64_t localID;
 };
-
-// Writes a type tree in the nested form of older files.
-inline void PutNestedTree(ByteBuilder& out, TypeTreeIterator node, uint32_t version)
-{
-    const TypeTreeNode& record = node.Node();
-    out.Text(node.Type(), true).Text(node.Name(), true);
-    out.Put<int32_t>(record.m_ByteSize);
-    if (version == 2)
-        out.Put<int32_t>(0).Put<int32_t>(record.m_Index);
-    else if (version != 3)
-        out.Put<int32_t>(record.m_Index);
-    out.Put<int32_t>(record.m_IsArray).Put<int32_t>(record.m_Version);
-    if (version != 3)
-        out.Put<uint32_t>(record.m_MetaFlag);
-    int32_t children = 0;
-    for (TypeTreeIterator child = node.FirstChild(); !child.IsNull(); child = child.NextSibling())
-        ++children;
-    out.Put<int32_t>(children);
-    for (TypeTreeIterator child = node.FirstChild(); !child.IsNull(); child = child.NextSibling())
-        PutNestedTree(out, child, version);
-}
 
 struct SerializedFileBuilder
 {
@@ -157,13 +137,12 @@ struct SerializedFileBuilder
 
     void PutTree(ByteBuilder& out, const TypeTree& tree) const
     {
-        if (UsesTypeTreeBlob(version)) {
-            dynamic_array<uint8_t> blob;
-            WriteTypeTreeBlob(tree, blob, bigEndian);
-            out.bytes.insert(out.bytes.end(), blob.begin(), blob.end());
-        } else {
-            PutNestedTree(out, TypeTreeIterator(&tree, 0), version);
-        }
+        dynamic_array<uint8_t> stored;
+        if (UsesTypeTreeBlob(version))
+            WriteTypeTreeBlob(tree, stored, bigEndian);
+        else
+            WriteTypeTreeNested(tree, stored, static_cast<int>(version), bigEndian);
+        out.bytes.insert(out.bytes.end(), stored.begin(), stored.end());
     }
 
     // Objects start at multiples of 4; in version 9 and above after the metadata, below at the header's end

@@ -381,6 +381,7 @@ TEST_F(SerializedFileWriting, WhatAVersionCannotStoreIsRefusedWithItsReason)
         {13, int64_t(1) << 32, -1, false, 2, "path ID 4294967296 needs format version 14 or later"},
         {15, 1, 0, false, 2, "path ID 1 names script type 0, which was not added"},
         {10, 1, -1, true, 2, "script types need format version 11 or later"},
+        {3, 1, -1, false, 2, "class 310 pads its data, which format version 3 trees cannot store"},
     };
     for (const Case& c : cases) {
         SerializedFileOptions options;
