@@ -138,6 +138,27 @@ void RaiseInstanceIDFloors(Remapper& remapper)
     ReserveInstanceIDRange();
 }
 
+void ForgetStoredObject(Remapper& remapper, int instanceID, bool destroyed,
+                        const std::function<void(const StoredObjectKey&)>& recordDestroyed)
+{
+    LockObjectCreation();
+    Object* object = FindObjectInInstanceIDMap(instanceID);
+    const bool persistent = object && object->IsPersistent();
+    UnlockObjectCreation();
+    if (object && !persistent)
+        return;
+
+    StoredObjectKey key;
+    if (destroyed && remapper.InstanceIDToKey(instanceID, key) && key.serializedFileIndex != -1 && recordDestroyed)
+        recordDestroyed(key);
+    remapper.RemoveInstanceID(instanceID);
+    if (object) {
+        LockObjectCreation();
+        object->SetPersistent(false);
+        UnlockObjectCreation();
+    }
+}
+
 size_t FileReferenceTable::LowerBound(int key) const
 {
     return static_cast<size_t>(std::lower_bound(m_Pairs.begin(), m_Pairs.end(), key,

@@ -124,6 +124,13 @@ private:
 // IDs from at most -10000, clear of the low values used so far.
 void RaiseInstanceIDFloors(Remapper& remapper);
 
+// An object leaves its file: destruction, or it must stop belonging to the file. A live object that is not
+// persistent is left alone. Otherwise, when destroyed and the ID names a stored object, recordDestroyed gets
+// its key (the file must never produce that object again); then the ID is unmapped and a live object loses
+// its persistent bit. The caller holds the asset file manager's lock.
+void ForgetStoredObject(Remapper& remapper, int instanceID, bool destroyed,
+                        const std::function<void(const StoredObjectKey&)>& recordDestroyed);
+
 // Sorted (key, value) pairs of int32, one pair per key: a file's file IDs to global file indices, or back.
 class FileReferenceTable
 {

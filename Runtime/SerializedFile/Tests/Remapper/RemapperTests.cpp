@@ -322,3 +322,57 @@ TEST(FileReferences, WrittenReferencesAddEachReferredFileOnce)
     EXPECT_EQ(pathID, 0);
     EXPECT_FALSE(globalToLocal.Find(11, index));
 }
+
+using ForgettingObjects = ObjectModelTest;
+
+TEST_F(ForgettingObjects, OnlyPersistentOrUnloadedObjectsLeaveTheirFile)
+{
+    struct Case
+    {
+        const char* name;
+        bool loaded;
+        bool persistent;
+        bool destroyed;
+        bool recorded;
+        bool stillMapped;
+    };
+    const Case cases[] = {
+        {"persistent, destroyed", true, true, true, true, false},
+        {"persistent, kept in memory", true, true, false, false, false},
+        {"live run-time state", true, false, true, false, true},
+        {"not loaded, destroyed", false, false, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Remapper remapper;
+        const int other = remapper.KeyToInstanceID({2, 8});
+        const int id = remapper.KeyToInstanceID({2, 9});
+        Object* object = nullptr;
+        if (c.loaded) {
+            object = Produce<TestGameObject>(id);
+            ASSERT_NE(object, nullptr);
+            object->SetPersistent(c.persistent);
+        }
+        std::vector<StoredObjectKey> recorded;
+        ForgetStoredObject(remapper, id, c.destroyed,
+                           [&recorded](const StoredObjectKey& key) { recorded.push_back(key); });
+
+        const std::vector<StoredObjectKey> expected =
+            c.recorded ? std::vector<StoredObjectKey>{{2, 9}} : std::vector<StoredObjectKey>{};
+        EXPECT_EQ(recorded, expected);
+        StoredObjectKey key;
+        EXPECT_EQ(remapper.InstanceIDToKey(id, key), c.stillMapped);
+        EXPECT_TRUE(remapper.InstanceIDToKey(other, key));
+        EXPECT_EQ(remapper.GetKeyCount(), remapper.GetIDCount());
+        if (object) {
+            EXPECT_EQ(object->IsPersistent(), c.persistent && c.stillMapped);
+            DeleteObjectKeepFileRecord(object);
+        }
+    }
+
+    // An ID no file holds records nothing.
+    Remapper remapper;
+    bool called = false;
+    ForgetStoredObject(remapper, 40, true, [&called](const StoredObjectKey&) { called = true; });
+    EXPECT_FALSE(called);
+}
