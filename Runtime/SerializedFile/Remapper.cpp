@@ -1,0 +1,217 @@
+#include "Runtime/SerializedFile/Remapper.h"
+
+#include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/Objects/ObjectRegistry.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+constexpr int kHighestInstanceID = std::numeric_limits<int>::max();
+constexpr int kStoredInstanceIDFloor = 10000;
+
+// A tree node holds three links and a colour ahead of its value; the blocks are sized for the larger map.
+constexpr size_t kNodeBlockSize = 4 * sizeof(void*) + std::max(sizeof(std::pair<const StoredObjectKey, int>),
+                                                               sizeof(std::pair<const int, StoredObjectKey>));
+constexpr uint32_t kNodeBubbleSize = 16384;
+
+} // namespace
+
+Remapper::Remapper()
+    : m_NodePool(false, "Remapper pool", static_cast<uint32_t>(kNodeBlockSize), kNodeBubbleSize, kMemPoolAlloc, 16),
+      m_KeyToID(KeyToIDMap::allocator_type(&m_NodePool)), m_IDToKey(IDToKeyMap::allocator_type(&m_NodePool))
+{
+}
+
+Remapper::~Remapper() = default;
+
+bool Remapper::InRange(const StoredObjectKey& key) const
+{
+    // Only the path IDs the range was opened for: a larger one would land on IDs issued after it closes.
+    return IsRangeActive() && key.serializedFileIndex == m_RangeFile && key.pathID >= 0 &&
+           key.pathID <= (static_cast<int64_t>(m_RangeEnd) - m_RangeStart) / 2;
+}
+
+int Remapper::KeyToInstanceID(const StoredObjectKey& key)
+{
+    if (key.serializedFileIndex == -1)
+        return 0;
+    if (InRange(key))
+        return m_RangeStart + 2 * static_cast<int>(key.pathID);
+
+    auto found = m_KeyToID.find(key);
+    if (found != m_KeyToID.end())
+        return found->second;
+    if (m_HighestID > kHighestInstanceID - 2) {
+        ORBEL_ERROR("No instance ID can be issued for a stored object: every positive instance ID has been used");
+        return 0;
+    }
+    m_HighestID += 2;
+    m_KeyToID.emplace(key, m_HighestID);
+    m_IDToKey.emplace(m_HighestID, key);
+    return m_HighestID;
+}
+
+bool Remapper::InstanceIDToKey(int instanceID, StoredObjectKey& key) const
+{
+    // Range IDs are even like every other; an odd one names nothing.
+    if (IsRangeActive() && instanceID >= m_RangeStart && instanceID <= m_RangeEnd &&
+        (instanceID - m_RangeStart) % 2 == 0) {
+        key = {m_RangeFile, static_cast<int64_t>((instanceID - m_RangeStart) / 2)};
+        return true;
+    }
+    auto found = m_IDToKey.find(instanceID);
+    if (found == m_IDToKey.end()) {
+        key = {};
+        return false;
+    }
+    key = found->second;
+    return true;
+}
+
+void Remapper::RemoveInstanceID(int instanceID)
+{
+    auto found = m_IDToKey.find(instanceID);
+    if (found == m_IDToKey.end())
+        return;
+    m_KeyToID.erase(found->second);
+    m_IDToKey.erase(found);
+}
+
+void Remapper::RemoveFile(int fileIndex, dynamic_array<int>& removedIDs)
+{
+    auto it = m_KeyToID.lower_bound({fileIndex, std::numeric_limits<int64_t>::min()});
+    while (it != m_KeyToID.end() && it->first.serializedFileIndex == fileIndex) {
+        removedIDs.push_back(it->second);
+        m_IDToKey.erase(it->second);
+        it = m_KeyToID.erase(it);
+    }
+}
+
+void Remapper::CollectLiveIDs(int fileIndex, std::set<int>& liveIDs) const
+{
+    LockObjectCreation();
+    for (auto it = m_KeyToID.lower_bound({fileIndex, std::numeric_limits<int64_t>::min()});
+         it != m_KeyToID.end() && it->first.serializedFileIndex == fileIndex; ++it) {
+        if (FindObjectInInstanceIDMap(it->second))
+            liveIDs.insert(it->second);
+    }
+    UnlockObjectCreation();
+}
+
+void Remapper::RaiseHighestInstanceID(int floor)
+{
+    m_HighestID = std::max(m_HighestID, floor & ~1);
+}
+
+bool Remapper::ReserveRange(int fileIndex, std::span<const int64_t> pathIDs)
+{
+    if (IsRangeActive() || fileIndex == -1 || m_HighestID > kHighestInstanceID - 2)
+        return false;
+    const int start = m_HighestID + 2;
+    // Beyond this bound start + 2 x path ID would pass the highest int (and low 32 bits would collide).
+    const int64_t bound = (static_cast<int64_t>(kHighestInstanceID) - start) / 2;
+    int64_t largest = 0;
+    for (int64_t pathID : pathIDs) {
+        if (pathID < 0 || pathID > bound)
+            return false;
+        largest = std::max(largest, pathID);
+    }
+    m_RangeStart = start;
+    m_RangeEnd = start + 2 * static_cast<int>(largest);
+    m_RangeFile = fileIndex;
+    m_HighestID = m_RangeEnd;
+    return true;
+}
+
+void Remapper::CloseRange()
+{
+    m_RangeStart = 0;
+    m_RangeEnd = 0;
+    m_RangeFile = -1;
+}
+
+void RaiseInstanceIDFloors(Remapper& remapper)
+{
+    remapper.RaiseHighestInstanceID(kStoredInstanceIDFloor);
+    ReserveInstanceIDRange();
+}
+
+void ForgetStoredObject(Remapper& remapper, int instanceID, bool destroyed,
+                        const std::function<void(const StoredObjectKey&)>& recordDestroyed)
+{
+    LockObjectCreation();
+    Object* object = FindObjectInInstanceIDMap(instanceID);
+    const bool persistent = object && object->IsPersistent();
+    UnlockObjectCreation();
+    if (object && !persistent)
+        return;
+
+    StoredObjectKey key;
+    if (destroyed && remapper.InstanceIDToKey(instanceID, key) && key.serializedFileIndex != -1 && recordDestroyed)
+        recordDestroyed(key);
+    remapper.RemoveInstanceID(instanceID);
+    if (object) {
+        LockObjectCreation();
+        object->SetPersistent(false);
+        UnlockObjectCreation();
+    }
+}
+
+size_t FileReferenceTable::LowerBound(int key) const
+{
+    return static_cast<size_t>(std::lower_bound(m_Pairs.begin(), m_Pairs.end(), key,
+                                                [](const Pair& pair, int wanted) { return pair.key < wanted; }) -
+                               m_Pairs.begin());
+}
+
+bool FileReferenceTable::Find(int key, int& value) const
+{
+    const size_t at = LowerBound(key);
+    if (at == m_Pairs.size() || m_Pairs[at].key != key)
+        return false;
+    value = m_Pairs[at].value;
+    return true;
+}
+
+bool FileReferenceTable::Insert(int key, int value)
+{
+    const size_t at = LowerBound(key);
+    if (at < m_Pairs.size() && m_Pairs[at].key == key)
+        return false;
+    m_Pairs.insert(m_Pairs.begin() + at, Pair{key, value});
+    return true;
+}
+
+int ReferenceToInstanceID(Remapper& remapper, int fileBeingRead, const FileReferenceTable& localToGlobal, int fileID,
+                          int64_t pathID)
+{
+    if (pathID == 0)
+        return 0;
+    int fileIndex = fileBeingRead;
+    if (fileID != 0 && (fileBeingRead == -1 || !localToGlobal.Find(fileID, fileIndex)))
+        return 0;
+    return remapper.KeyToInstanceID({fileIndex, pathID});
+}
+
+void InstanceIDToReference(const Remapper& remapper, int instanceID, FileReferenceTable& globalToLocal,
+                           FileReferenceTable& localToGlobal, const std::function<int(int)>& addExternalReference,
+                           int& fileID, int64_t& pathID)
+{
+    fileID = 0;
+    pathID = 0;
+    StoredObjectKey key;
+    if (instanceID == 0 || !remapper.InstanceIDToKey(instanceID, key))
+        return;
+    int localID = 0;
+    if (!globalToLocal.Find(key.serializedFileIndex, localID)) {
+        localID = addExternalReference ? addExternalReference(key.serializedFileIndex) : 0;
+        if (localID < 1)
+            return;
+        globalToLocal.Insert(key.serializedFileIndex, localID);
+        localToGlobal.Insert(localID, key.serializedFileIndex);
+    }
+    fileID = localID;
+    pathID = key.pathID;
+}

@@ -1,0 +1,378 @@
+#include "Runtime/Foundation/Tests/Support/ReportCapture.h"
+#include "Runtime/Objects/Tests/Support/ObjectModelFixture.h"
+#include "Runtime/SerializedFile/Remapper.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <vector>
+
+namespace {
+
+constexpr int kMaxID = std::numeric_limits<int>::max();
+
+// Every pair seen from one side is found from the other, and both maps hold as many pairs.
+void ExpectMapsAgree(const Remapper& remapper, const std::vector<std::pair<StoredObjectKey, int>>& pairs)
+{
+    EXPECT_EQ(remapper.GetKeyCount(), remapper.GetIDCount());
+    EXPECT_EQ(remapper.GetKeyCount(), pairs.size());
+    for (const auto& [key, id] : pairs) {
+        StoredObjectKey found;
+        EXPECT_TRUE(remapper.InstanceIDToKey(id, found)) << id;
+        EXPECT_EQ(found, key) << id;
+    }
+}
+
+} // namespace
+
+TEST(Remapper, IssuesEvenIDsFromTwoAndGivesAKeyTheSameIDAgain)
+{
+    Remapper remapper;
+    EXPECT_EQ(remapper.KeyToInstanceID({0, 1}), 2);
+    EXPECT_EQ(remapper.KeyToInstanceID({0, 2}), 4);
+    EXPECT_EQ(remapper.KeyToInstanceID({0, 1}), 2);
+    // Keys differing only in the file are different objects, and a negative path ID is still a key.
+    EXPECT_EQ(remapper.KeyToInstanceID({1, 1}), 6);
+    EXPECT_EQ(remapper.KeyToInstanceID({1, -5}), 8);
+    EXPECT_EQ(remapper.KeyToInstanceID({-1, 3}), 0);
+    ExpectMapsAgree(remapper, {{{0, 1}, 2}, {{0, 2}, 4}, {{1, 1}, 6}, {{1, -5}, 8}});
+
+    StoredObjectKey key{5, 5};
+    EXPECT_FALSE(remapper.InstanceIDToKey(10, key));
+    EXPECT_EQ(key, (StoredObjectKey{-1, 0}));
+    EXPECT_FALSE(remapper.InstanceIDToKey(0, key));
+}
+
+TEST(Remapper, RemovedIDsAreNeverReissued)
+{
+    Remapper remapper;
+    const int first = remapper.KeyToInstanceID({0, 1});
+    remapper.KeyToInstanceID({0, 2});
+    remapper.RemoveInstanceID(first);
+    remapper.RemoveInstanceID(999); // not mapped: nothing happens
+    ExpectMapsAgree(remapper, {{{0, 2}, 4}});
+    StoredObjectKey key;
+    EXPECT_FALSE(remapper.InstanceIDToKey(first, key));
+    // The same key comes back under a new ID.
+    EXPECT_EQ(remapper.KeyToInstanceID({0, 1}), 6);
+    ExpectMapsAgree(remapper, {{{0, 2}, 4}, {{0, 1}, 6}});
+}
+
+TEST(Remapper, RemoveFileTakesOnlyThatFilesPairsInPathIDOrder)
+{
+    Remapper remapper;
+    remapper.KeyToInstanceID({2, 30}); // 2
+    remapper.KeyToInstanceID({1, 7});  // 4
+    remapper.KeyToInstanceID({2, -4}); // 6
+    remapper.KeyToInstanceID({3, 1});  // 8
+    remapper.KeyToInstanceID({2, 5});  // 10
+    dynamic_array<int> removed;
+    remapper.RemoveFile(2, removed);
+    EXPECT_EQ(std::vector<int>(removed.begin(), removed.end()), (std::vector<int>{6, 10, 2}));
+    ExpectMapsAgree(remapper, {{{1, 7}, 4}, {{3, 1}, 8}});
+
+    removed.clear();
+    remapper.RemoveFile(9, removed);
+    EXPECT_TRUE(removed.empty());
+    EXPECT_EQ(remapper.GetKeyCount(), 2u);
+}
+
+TEST(Remapper, IssuedIDsStopAtTheHighestIntInsteadOfWrapping)
+{
+    Remapper remapper;
+    remapper.RaiseHighestInstanceID(kMaxID - 3); // rounded down to even
+    EXPECT_EQ(remapper.KeyToInstanceID({0, 1}), kMaxID - 1);
+
+    ReportCapture capture;
+    EXPECT_EQ(remapper.KeyToInstanceID({0, 2}), 0);
+    const std::string text = capture.Finish();
+    EXPECT_NE(text.find("every positive instance ID has been used"), std::string::npos);
+    EXPECT_EQ(text.find("every positive instance ID has been used"),
+              text.rfind("every positive instance ID has been used"));
+    // The refused key was not left behind half-entered; the mapped one still answers.
+    ExpectMapsAgree(remapper, {{{0, 1}, kMaxID - 1}});
+    EXPECT_EQ(remapper.KeyToInstanceID({0, 1}), kMaxID - 1);
+    // No range fits either.
+    const int64_t pathIDs[] = {0};
+    EXPECT_FALSE(remapper.ReserveRange(4, pathIDs));
+}
+
+using RemapperFloors = ObjectModelTest;
+
+TEST_F(RemapperFloors, RaiseStoredAndRunTimeFloors)
+{
+    struct Case
+    {
+        int highestBefore;
+        int runTimeCounter;
+        int nextStoredID;
+        int nextRunTimeID;
+    };
+    const Case cases[] = {
+        {500, -40, 10002, -10002},
+        {12000, -40, 12002, -10002},
+        {0, -20000, 10002, -20002},
+    };
+    for (const Case& c : cases) {
+        Remapper remapper;
+        remapper.RaiseHighestInstanceID(c.highestBefore);
+        SetInstanceIDCounterForTests(c.runTimeCounter);
+        RaiseInstanceIDFloors(remapper);
+        EXPECT_EQ(remapper.KeyToInstanceID({0, 1}), c.nextStoredID) << c.highestBefore;
+        EXPECT_EQ(AllocateInstanceID(), c.nextRunTimeID) << c.runTimeCounter;
+    }
+}
+
+TEST(RemapperRange, FollowsTheRangeArithmeticAndLeavesNothingBehind)
+{
+    struct Case
+    {
+        int highestBefore;
+        std::vector<int64_t> pathIDs;
+        int start;
+        int end;
+    };
+    const Case cases[] = {
+        {10000, {1, 50, 7}, 10002, 10102},
+        {0, {}, 2, 2},
+        {6, {0, 3}, 8, 14},
+        // The largest path ID the bound allows ends the range on the highest even int.
+        {kMaxID - 11, {4}, kMaxID - 9, kMaxID - 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        Remapper remapper;
+        remapper.RaiseHighestInstanceID(c.highestBefore);
+        ASSERT_TRUE(remapper.ReserveRange(7, c.pathIDs));
+        EXPECT_EQ(remapper.GetRangeStart(), c.start);
+        EXPECT_EQ(remapper.GetRangeEnd(), c.end);
+        EXPECT_EQ(remapper.GetHighestInstanceID(), c.end);
+
+        for (int64_t pathID : c.pathIDs) {
+            const int id = remapper.KeyToInstanceID({7, pathID});
+            EXPECT_EQ(id, c.start + 2 * static_cast<int>(pathID));
+            StoredObjectKey key;
+            ASSERT_TRUE(remapper.InstanceIDToKey(id, key));
+            EXPECT_EQ(key, (StoredObjectKey{7, pathID}));
+        }
+        EXPECT_EQ(remapper.GetKeyCount(), 0u);
+        if (c.end == kMaxID - 1)
+            continue;
+
+        // Another file, and the same file's path IDs the range was not opened for, go through the maps.
+        const int64_t beyond = (c.end - c.start) / 2 + 1;
+        const int other = remapper.KeyToInstanceID({8, 7});
+        const int beyondID = remapper.KeyToInstanceID({7, beyond});
+        EXPECT_EQ(other, c.end + 2);
+        EXPECT_EQ(beyondID, c.end + 4);
+        ExpectMapsAgree(remapper, {{{8, 7}, other}, {{7, beyond}, beyondID}});
+
+        remapper.CloseRange();
+        EXPECT_FALSE(remapper.IsRangeActive());
+        StoredObjectKey key;
+        EXPECT_FALSE(remapper.InstanceIDToKey(c.start, key));
+        EXPECT_EQ(remapper.KeyToInstanceID({7, 0}), c.end + 6);
+    }
+}
+
+TEST(RemapperRange, OddIDsInsideTheRangeNameNothing)
+{
+    Remapper remapper;
+    const int64_t pathIDs[] = {4};
+    ASSERT_TRUE(remapper.ReserveRange(1, pathIDs));
+    StoredObjectKey key;
+    EXPECT_TRUE(remapper.InstanceIDToKey(4, key));
+    EXPECT_FALSE(remapper.InstanceIDToKey(5, key));
+}
+
+TEST(RemapperRange, PathIDsOutsideTheBoundGoThroughTheMapsWithTheSameResults)
+{
+    const int64_t bound = (kMaxID - int64_t{10002}) / 2;
+    const std::vector<int64_t> refused[] = {
+        {1, -1},
+        {bound + 1},
+        {int64_t{1} << 32}, // its low 32 bits are 0: the range would give it path ID 0's ID
+        {std::numeric_limits<int64_t>::min()},
+    };
+    for (const auto& pathIDs : refused) {
+        SCOPED_TRACE(pathIDs.back());
+        Remapper remapper;
+        remapper.RaiseHighestInstanceID(10000);
+        EXPECT_FALSE(remapper.ReserveRange(3, pathIDs));
+        EXPECT_FALSE(remapper.IsRangeActive());
+        EXPECT_EQ(remapper.GetHighestInstanceID(), 10000);
+
+        // Every path ID still gets its own ID, and each maps back to its key.
+        std::vector<std::pair<StoredObjectKey, int>> pairs;
+        for (int64_t pathID : pathIDs)
+            pairs.push_back({{3, pathID}, remapper.KeyToInstanceID({3, pathID})});
+        pairs.push_back({{3, 0}, remapper.KeyToInstanceID({3, 0})});
+        ExpectMapsAgree(remapper, pairs);
+        for (size_t i = 1; i < pairs.size(); ++i)
+            EXPECT_GT(pairs[i].second, pairs[i - 1].second);
+    }
+
+    // The bound itself is accepted; a second range is not opened over an active one.
+    Remapper remapper;
+    remapper.RaiseHighestInstanceID(10000);
+    const int64_t atBound[] = {bound};
+    ASSERT_TRUE(remapper.ReserveRange(3, atBound));
+    EXPECT_EQ(remapper.GetRangeEnd(), kMaxID - 1);
+    const int64_t small[] = {1};
+    EXPECT_FALSE(remapper.ReserveRange(4, small));
+}
+
+using RemapperLiveObjects = ObjectModelTest;
+
+TEST_F(RemapperLiveObjects, CollectsOnlyThatFilesIDsWhoseObjectsAreLoaded)
+{
+    Remapper remapper;
+    const int loaded = remapper.KeyToInstanceID({1, 1});
+    remapper.KeyToInstanceID({1, 2}); // never loaded
+    const int otherFile = remapper.KeyToInstanceID({2, 1});
+    ASSERT_NE(Produce<TestGameObject>(loaded), nullptr);
+    ASSERT_NE(Produce<TestGameObject>(otherFile), nullptr);
+
+    std::set<int> live;
+    remapper.CollectLiveIDs(1, live);
+    EXPECT_EQ(live, (std::set<int>{loaded}));
+}
+
+TEST(FileReferences, ReadReferencesMapThroughTheReadFilesTable)
+{
+    Remapper remapper;
+    FileReferenceTable localToGlobal;
+    localToGlobal.Insert(0, 4);
+    localToGlobal.Insert(2, 9);
+    localToGlobal.Insert(1, 6);
+    EXPECT_FALSE(localToGlobal.Insert(1, 8)); // one pair per key: the first stays
+    int value = 0;
+    ASSERT_TRUE(localToGlobal.Find(1, value));
+    EXPECT_EQ(value, 6);
+
+    struct Case
+    {
+        int fileBeingRead;
+        int fileID;
+        int64_t pathID;
+        StoredObjectKey expected; // file index -1: no object
+    };
+    const Case cases[] = {
+        {4, 0, 10, {4, 10}}, {4, 1, 10, {6, 10}},  {4, 2, -3, {9, -3}},  {4, 3, 0, {-1, 0}},
+        {4, 3, 10, {-1, 0}}, {-1, 1, 10, {-1, 0}}, {-1, 0, 10, {-1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fileID << "/" << c.pathID);
+        const int id = ReferenceToInstanceID(remapper, c.fileBeingRead, localToGlobal, c.fileID, c.pathID);
+        StoredObjectKey key;
+        EXPECT_EQ(remapper.InstanceIDToKey(id, key), c.expected.serializedFileIndex != -1);
+        EXPECT_EQ(key, c.expected);
+        if (c.expected.serializedFileIndex != -1) {
+            EXPECT_EQ(remapper.KeyToInstanceID(c.expected), id);
+        }
+    }
+    // Mapping a reference loads nothing and enters only the three keys.
+    EXPECT_EQ(remapper.GetKeyCount(), 3u);
+}
+
+TEST(FileReferences, WrittenReferencesAddEachReferredFileOnce)
+{
+    Remapper remapper;
+    const int own = remapper.KeyToInstanceID({5, 1});
+    const int first = remapper.KeyToInstanceID({8, 2});
+    const int second = remapper.KeyToInstanceID({3, 3});
+    const int firstAgain = remapper.KeyToInstanceID({8, 4});
+
+    FileReferenceTable globalToLocal;
+    FileReferenceTable localToGlobal;
+    globalToLocal.Insert(5, 0);
+    localToGlobal.Insert(0, 5);
+    std::vector<int> externals;
+    auto addExternal = [&externals](int fileIndex) {
+        externals.push_back(fileIndex);
+        return static_cast<int>(externals.size());
+    };
+
+    struct Case
+    {
+        int instanceID;
+        int fileID;
+        int64_t pathID;
+    };
+    const Case cases[] = {{own, 0, 1}, {first, 1, 2}, {second, 2, 3}, {firstAgain, 1, 4}, {0, 0, 0}, {999, 0, 0}};
+    for (const Case& c : cases) {
+        int fileID = -1;
+        int64_t pathID = -1;
+        InstanceIDToReference(remapper, c.instanceID, globalToLocal, localToGlobal, addExternal, fileID, pathID);
+        EXPECT_EQ(fileID, c.fileID) << c.instanceID;
+        EXPECT_EQ(pathID, c.pathID) << c.instanceID;
+    }
+    EXPECT_EQ(externals, (std::vector<int>{8, 3}));
+    int index = 0;
+    ASSERT_TRUE(localToGlobal.Find(2, index));
+    EXPECT_EQ(index, 3);
+
+    // A reference that cannot be added is written as no reference and not recorded.
+    const int unaddable = remapper.KeyToInstanceID({11, 1});
+    int fileID = -1;
+    int64_t pathID = -1;
+    InstanceIDToReference(
+        remapper, unaddable, globalToLocal, localToGlobal, [](int) { return 0; }, fileID, pathID);
+    EXPECT_EQ(fileID, 0);
+    EXPECT_EQ(pathID, 0);
+    EXPECT_FALSE(globalToLocal.Find(11, index));
+}
+
+using ForgettingObjects = ObjectModelTest;
+
+TEST_F(ForgettingObjects, OnlyPersistentOrUnloadedObjectsLeaveTheirFile)
+{
+    struct Case
+    {
+        const char* name;
+        bool loaded;
+        bool persistent;
+        bool destroyed;
+        bool recorded;
+        bool stillMapped;
+    };
+    const Case cases[] = {
+        {"persistent, destroyed", true, true, true, true, false},
+        {"persistent, kept in memory", true, true, false, false, false},
+        {"live run-time state", true, false, true, false, true},
+        {"not loaded, destroyed", false, false, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Remapper remapper;
+        const int other = remapper.KeyToInstanceID({2, 8});
+        const int id = remapper.KeyToInstanceID({2, 9});
+        Object* object = nullptr;
+        if (c.loaded) {
+            object = Produce<TestGameObject>(id);
+            ASSERT_NE(object, nullptr);
+            object->SetPersistent(c.persistent);
+        }
+        std::vector<StoredObjectKey> recorded;
+        ForgetStoredObject(remapper, id, c.destroyed,
+                           [&recorded](const StoredObjectKey& key) { recorded.push_back(key); });
+
+        const std::vector<StoredObjectKey> expected =
+            c.recorded ? std::vector<StoredObjectKey>{{2, 9}} : std::vector<StoredObjectKey>{};
+        EXPECT_EQ(recorded, expected);
+        StoredObjectKey key;
+        EXPECT_EQ(remapper.InstanceIDToKey(id, key), c.stillMapped);
+        EXPECT_TRUE(remapper.InstanceIDToKey(other, key));
+        EXPECT_EQ(remapper.GetKeyCount(), remapper.GetIDCount());
+        if (object) {
+            EXPECT_EQ(object->IsPersistent(), c.persistent && c.stillMapped);
+            DeleteObjectKeepFileRecord(object);
+        }
+    }
+
+    // An ID no file holds records nothing.
+    Remapper remapper;
+    bool called = false;
+    ForgetStoredObject(remapper, 40, true, [&called](const StoredObjectKey&) { called = true; });
+    EXPECT_FALSE(called);
+}
