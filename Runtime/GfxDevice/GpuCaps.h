@@ -107,6 +107,12 @@ struct GpuCaps
     int glMajorVersion = 0; // OpenGL core or ES
     int glMinorVersion = 0;
 
+    // Direct3D 11 area: feature-level class 0 (9.1) to 5 (11.0), and flags only its back-end reads.
+    int d3d11FeatureLevelClass = 0;
+    bool d3d11StripPartialPrecision = false;
+    bool d3d11NoDepthBias = false;
+    bool d3d11ReadableDepthBelow10 = false;
+
     // Sets every field to its default.
     void Initialize();
     // Deferred lighting and shading from the other fields and the physical memory (0 when not reported).

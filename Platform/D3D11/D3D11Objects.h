@@ -1,0 +1,413 @@
+#pragma once
+
+#include "Platform/D3D11/D3D11Types.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+// In-memory objects of the graphics interface: each counts its references, answers queries for the interfaces
+// it has, keeps a debug name and appends every call to the stand-in's call log. Resources are byte arrays sized
+// from their descriptions; nothing is rasterised. A call the real interface would refuse fails with its result
+// code and is logged; an object whose count reached zero stays known to the stand-in (until it is reset) so that
+// a further release is caught instead of touching freed memory.
+
+class ID3D11Device;
+class ID3D11Resource;
+class IDXGIAdapter;
+class IDXGIFactory1;
+
+class D3D11StandInObject
+{
+public:
+    explicit D3D11StandInObject(const char* kind);
+    virtual ~D3D11StandInObject();
+    D3D11StandInObject(const D3D11StandInObject&) = delete;
+    D3D11StandInObject& operator=(const D3D11StandInObject&) = delete;
+
+    UINT AddRef();
+    UINT Release();
+    HRESULT QueryInterface(REFIID iid, void** object);
+    HRESULT SetPrivateData(REFGUID guid, UINT size, const void* data);
+
+    const char* GetKind() const { return m_Kind; }
+    UINT GetRefCount() const { return m_RefCount; }
+    bool IsAlive() const { return m_RefCount > 0; }
+    const std::string& GetDebugName() const { return m_DebugName; }
+
+protected:
+    // The interface pointer for a query this object answers, or null.
+    virtual void* Interface(REFIID iid);
+    // Drops what the object holds once nobody references it.
+    virtual void OnFinalRelease() {}
+
+private:
+    const char* m_Kind;
+    UINT m_RefCount = 1;
+    std::string m_DebugName;
+};
+
+// Releases a held reference and clears the pointer.
+template <typename T> void SafeRelease(T*& object)
+{
+    if (object) {
+        object->Release();
+        object = nullptr;
+    }
+}
+
+// One subresource of a texture inside its byte array.
+struct D3D11Subresource
+{
+    size_t offset;
+    UINT rowPitch;
+    UINT depthPitch;
+    UINT width;
+    UINT height;
+    UINT depth;
+};
+
+class ID3D11Resource : public D3D11StandInObject
+{
+public:
+    enum Dimension
+    {
+        kBuffer,
+        kTexture2D,
+        kTexture3D,
+    };
+    ID3D11Resource(const char* kind, Dimension dimension) : D3D11StandInObject(kind), m_Dimension(dimension) {}
+
+    Dimension GetDimension() const { return m_Dimension; }
+    // Stand-in access for tests: the bytes and the layout of each subresource.
+    std::vector<uint8_t>& GetBytes() { return m_Bytes; }
+    const std::vector<D3D11Subresource>& GetSubresources() const { return m_Subresources; }
+    DXGI_FORMAT GetFormat() const { return m_Format; }
+    UINT GetUsage() const { return m_Usage; }
+    UINT GetCPUAccess() const { return m_CPUAccess; }
+    UINT GetBindFlags() const { return m_BindFlags; }
+    int GetMappedSubresource() const { return m_Mapped; }
+    void SetMappedSubresource(int index) { m_Mapped = index; }
+
+protected:
+    void* Interface(REFIID iid) override;
+    void OnFinalRelease() override;
+    // Lays out mips x slices subresources of a (possibly block-compressed) format; false when too large.
+    bool Layout(DXGI_FORMAT format, UINT width, UINT height, UINT depth, UINT mips, UINT slices, UINT samples);
+
+    Dimension m_Dimension;
+    DXGI_FORMAT m_Format = DXGI_FORMAT_UNKNOWN;
+    UINT m_Usage = 0;
+    UINT m_CPUAccess = 0;
+    UINT m_BindFlags = 0;
+    int m_Mapped = -1;
+    std::vector<uint8_t> m_Bytes;
+    std::vector<D3D11Subresource> m_Subresources;
+};
+
+class ID3D11Texture2D : public ID3D11Resource
+{
+public:
+    ID3D11Texture2D() : ID3D11Resource("ID3D11Texture2D", kTexture2D) {}
+    bool Initialize(const D3D11_TEXTURE2D_DESC& desc);
+    void GetDesc(D3D11_TEXTURE2D_DESC* desc) const { *desc = m_Desc; }
+    const D3D11_TEXTURE2D_DESC& Desc() const { return m_Desc; }
+
+protected:
+    void* Interface(REFIID iid) override;
+
+private:
+    D3D11_TEXTURE2D_DESC m_Desc{};
+};
+
+class ID3D11Texture3D : public ID3D11Resource
+{
+public:
+    ID3D11Texture3D() : ID3D11Resource("ID3D11Texture3D", kTexture3D) {}
+    bool Initialize(const D3D11_TEXTURE3D_DESC& desc);
+    void GetDesc(D3D11_TEXTURE3D_DESC* desc) const { *desc = m_Desc; }
+
+protected:
+    void* Interface(REFIID iid) override;
+
+private:
+    D3D11_TEXTURE3D_DESC m_Desc{};
+};
+
+class ID3D11Buffer : public ID3D11Resource
+{
+public:
+    ID3D11Buffer() : ID3D11Resource("ID3D11Buffer", kBuffer) {}
+    bool Initialize(const D3D11_BUFFER_DESC& desc);
+    void GetDesc(D3D11_BUFFER_DESC* desc) const { *desc = m_Desc; }
+
+protected:
+    void* Interface(REFIID iid) override;
+
+private:
+    D3D11_BUFFER_DESC m_Desc{};
+};
+
+// A view keeps its resource alive.
+class ID3D11View : public D3D11StandInObject
+{
+public:
+    ID3D11View(const char* kind, ID3D11Resource* resource);
+    // Adds a reference to the resource, as the interface does.
+    void GetResource(ID3D11Resource** resource);
+    ID3D11Resource* PeekResource() const { return m_Resource; }
+
+protected:
+    void OnFinalRelease() override;
+
+private:
+    ID3D11Resource* m_Resource;
+};
+
+class ID3D11ShaderResourceView : public ID3D11View
+{
+public:
+    ID3D11ShaderResourceView(ID3D11Resource* resource, const D3D11_SHADER_RESOURCE_VIEW_DESC& desc)
+        : ID3D11View("ID3D11ShaderResourceView", resource), m_Desc(desc)
+    {
+    }
+    void GetDesc(D3D11_SHADER_RESOURCE_VIEW_DESC* desc) const { *desc = m_Desc; }
+
+private:
+    D3D11_SHADER_RESOURCE_VIEW_DESC m_Desc;
+};
+
+class ID3D11RenderTargetView : public ID3D11View
+{
+public:
+    ID3D11RenderTargetView(ID3D11Resource* resource, const D3D11_RENDER_TARGET_VIEW_DESC& desc)
+        : ID3D11View("ID3D11RenderTargetView", resource), m_Desc(desc)
+    {
+    }
+    void GetDesc(D3D11_RENDER_TARGET_VIEW_DESC* desc) const { *desc = m_Desc; }
+
+private:
+    D3D11_RENDER_TARGET_VIEW_DESC m_Desc;
+};
+
+class ID3D11DepthStencilView : public ID3D11View
+{
+public:
+    ID3D11DepthStencilView(ID3D11Resource* resource, const D3D11_DEPTH_STENCIL_VIEW_DESC& desc)
+        : ID3D11View("ID3D11DepthStencilView", resource), m_Desc(desc)
+    {
+    }
+    void GetDesc(D3D11_DEPTH_STENCIL_VIEW_DESC* desc) const { *desc = m_Desc; }
+
+private:
+    D3D11_DEPTH_STENCIL_VIEW_DESC m_Desc;
+};
+
+class ID3D11UnorderedAccessView : public ID3D11View
+{
+public:
+    explicit ID3D11UnorderedAccessView(ID3D11Resource* resource) : ID3D11View("ID3D11UnorderedAccessView", resource) {}
+};
+
+class ID3D11SamplerState : public D3D11StandInObject
+{
+public:
+    explicit ID3D11SamplerState(const D3D11_SAMPLER_DESC& desc) : D3D11StandInObject("ID3D11SamplerState"), m_Desc(desc)
+    {
+    }
+    void GetDesc(D3D11_SAMPLER_DESC* desc) const { *desc = m_Desc; }
+
+private:
+    D3D11_SAMPLER_DESC m_Desc;
+};
+
+class ID3D11Query : public D3D11StandInObject
+{
+public:
+    explicit ID3D11Query(const D3D11_QUERY_DESC& desc) : D3D11StandInObject("ID3D11Query"), m_Desc(desc) {}
+    void GetDesc(D3D11_QUERY_DESC* desc) const { *desc = m_Desc; }
+
+private:
+    D3D11_QUERY_DESC m_Desc;
+};
+
+class IDXGIOutput : public D3D11StandInObject
+{
+public:
+    explicit IDXGIOutput(int index) : D3D11StandInObject("IDXGIOutput"), m_Index(index) {}
+    int GetIndex() const { return m_Index; }
+
+private:
+    int m_Index;
+};
+
+class IDXGIAdapter : public D3D11StandInObject
+{
+public:
+    IDXGIAdapter(IDXGIFactory1* factory, int index);
+    HRESULT GetDesc(DXGI_ADAPTER_DESC* desc);
+    HRESULT EnumOutputs(UINT index, IDXGIOutput** output);
+    HRESULT GetParent(REFIID iid, void** parent);
+    int GetIndex() const { return m_Index; }
+
+protected:
+    void* Interface(REFIID iid) override;
+    void OnFinalRelease() override;
+
+private:
+    IDXGIFactory1* m_Factory;
+    int m_Index;
+};
+
+// Window-side buffers of one window; the buffer texture belongs to the swap chain.
+class IDXGISwapChain : public D3D11StandInObject
+{
+public:
+    IDXGISwapChain(ID3D11Device* device, const DXGI_SWAP_CHAIN_DESC1& desc, HWND window, bool madeAsVersion1);
+    bool CreateBuffer();
+    HRESULT GetBuffer(UINT buffer, REFIID iid, void** surface);
+    HRESULT ResizeBuffers(UINT count, UINT width, UINT height, DXGI_FORMAT format, UINT flags);
+    HRESULT ResizeTarget(const DXGI_MODE_DESC* mode);
+    HRESULT SetFullscreenState(BOOL fullscreen, IDXGIOutput* output);
+    HRESULT GetFullscreenState(BOOL* fullscreen, IDXGIOutput** output);
+    HRESULT GetDesc1(DXGI_SWAP_CHAIN_DESC1* desc);
+    HRESULT Present(UINT syncInterval, UINT flags);
+    const DXGI_SWAP_CHAIN_DESC1& Desc() const { return m_Desc; }
+    ID3D11Texture2D* PeekBuffer() const { return m_Buffer; }
+
+protected:
+    void* Interface(REFIID iid) override;
+    void OnFinalRelease() override;
+
+private:
+    ID3D11Device* m_Device;
+    DXGI_SWAP_CHAIN_DESC1 m_Desc;
+    HWND m_Window;
+    bool m_Version1;
+    BOOL m_Fullscreen = 0;
+    ID3D11Texture2D* m_Buffer = nullptr;
+};
+using IDXGISwapChain1 = IDXGISwapChain;
+
+class IDXGIFactory1 : public D3D11StandInObject
+{
+public:
+    IDXGIFactory1() : D3D11StandInObject("IDXGIFactory") {}
+    HRESULT EnumAdapters(UINT index, IDXGIAdapter** adapter);
+    HRESULT CreateSwapChain(ID3D11Device* device, DXGI_SWAP_CHAIN_DESC* desc, IDXGISwapChain** swapChain);
+    // The DXGI 1.2 interface.
+    HRESULT CreateSwapChainForHwnd(ID3D11Device* device, HWND window, const DXGI_SWAP_CHAIN_DESC1* desc,
+                                   const DXGI_SWAP_CHAIN_FULLSCREEN_DESC* fullscreenDesc, IDXGIOutput* restrictToOutput,
+                                   IDXGISwapChain1** swapChain);
+    HRESULT MakeWindowAssociation(HWND window, UINT flags);
+    BOOL IsWindowedStereoEnabled();
+
+protected:
+    void* Interface(REFIID iid) override;
+};
+using IDXGIFactory = IDXGIFactory1;
+using IDXGIFactory2 = IDXGIFactory1;
+
+constexpr int kD3D11StageCount = 5; // vertex, pixel, geometry, hull, domain
+constexpr int kD3D11ResourceSlotCount = 128;
+constexpr int kD3D11SamplerSlotCount = 16;
+constexpr int kD3D11RenderTargetSlotCount = 8;
+
+// The immediate context. Bound objects are referenced until they are unbound or the state is cleared.
+class ID3D11DeviceContext : public D3D11StandInObject
+{
+public:
+    explicit ID3D11DeviceContext(ID3D11Device* device);
+
+    HRESULT Map(ID3D11Resource* resource, UINT subresource, D3D11_MAP type, UINT flags,
+                D3D11_MAPPED_SUBRESOURCE* mapped);
+    void Unmap(ID3D11Resource* resource, UINT subresource);
+    void CopySubresourceRegion(ID3D11Resource* destination, UINT destinationSubresource, UINT x, UINT y, UINT z,
+                               ID3D11Resource* source, UINT sourceSubresource, const D3D11_BOX* box);
+    void UpdateSubresource(ID3D11Resource* destination, UINT subresource, const D3D11_BOX* box, const void* data,
+                           UINT rowPitch, UINT depthPitch);
+    void VSSetShaderResources(UINT slot, UINT count, ID3D11ShaderResourceView* const* views);
+    void PSSetShaderResources(UINT slot, UINT count, ID3D11ShaderResourceView* const* views);
+    void GSSetShaderResources(UINT slot, UINT count, ID3D11ShaderResourceView* const* views);
+    void HSSetShaderResources(UINT slot, UINT count, ID3D11ShaderResourceView* const* views);
+    void DSSetShaderResources(UINT slot, UINT count, ID3D11ShaderResourceView* const* views);
+    void VSSetSamplers(UINT slot, UINT count, ID3D11SamplerState* const* samplers);
+    void PSSetSamplers(UINT slot, UINT count, ID3D11SamplerState* const* samplers);
+    void GSSetSamplers(UINT slot, UINT count, ID3D11SamplerState* const* samplers);
+    void HSSetSamplers(UINT slot, UINT count, ID3D11SamplerState* const* samplers);
+    void DSSetSamplers(UINT slot, UINT count, ID3D11SamplerState* const* samplers);
+    void OMSetRenderTargets(UINT count, ID3D11RenderTargetView* const* views, ID3D11DepthStencilView* depth);
+    void ClearRenderTargetView(ID3D11RenderTargetView* view, const float color[4]);
+    void ClearState();
+    void Flush();
+
+    // Stand-in access for tests; stage 0 vertex to 4 domain.
+    ID3D11ShaderResourceView* PeekShaderResource(int stage, int slot) const { return m_Resources[stage][slot]; }
+    ID3D11SamplerState* PeekSampler(int stage, int slot) const { return m_Samplers[stage][slot]; }
+    ID3D11RenderTargetView* PeekRenderTarget(int slot) const { return m_RenderTargets[slot]; }
+    ID3D11DepthStencilView* PeekDepthStencil() const { return m_DepthStencil; }
+
+protected:
+    void* Interface(REFIID iid) override;
+    void OnFinalRelease() override;
+
+private:
+    void SetResources(int stage, const char* method, UINT slot, UINT count, ID3D11ShaderResourceView* const* views);
+    void SetSamplers(int stage, const char* method, UINT slot, UINT count, ID3D11SamplerState* const* samplers);
+    void ReleaseBindings();
+
+    ID3D11Device* m_Device;
+    std::array<std::array<ID3D11ShaderResourceView*, kD3D11ResourceSlotCount>, kD3D11StageCount> m_Resources{};
+    std::array<std::array<ID3D11SamplerState*, kD3D11SamplerSlotCount>, kD3D11StageCount> m_Samplers{};
+    std::array<ID3D11RenderTargetView*, kD3D11RenderTargetSlotCount> m_RenderTargets{};
+    ID3D11DepthStencilView* m_DepthStencil = nullptr;
+};
+using ID3D11DeviceContext2 = ID3D11DeviceContext;
+
+// The device; it also answers as the DXGI device (its adapter) and as the 11.1 and 11.2 interfaces when the
+// stand-in is configured to have them.
+class ID3D11Device : public D3D11StandInObject
+{
+public:
+    ID3D11Device(IDXGIAdapter* adapter, D3D_FEATURE_LEVEL level, UINT flags);
+
+    HRESULT CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc, const D3D11_SUBRESOURCE_DATA* initial,
+                            ID3D11Texture2D** texture);
+    HRESULT CreateTexture3D(const D3D11_TEXTURE3D_DESC* desc, const D3D11_SUBRESOURCE_DATA* initial,
+                            ID3D11Texture3D** texture);
+    HRESULT CreateBuffer(const D3D11_BUFFER_DESC* desc, const D3D11_SUBRESOURCE_DATA* initial, ID3D11Buffer** buffer);
+    HRESULT CreateShaderResourceView(ID3D11Resource* resource, const D3D11_SHADER_RESOURCE_VIEW_DESC* desc,
+                                     ID3D11ShaderResourceView** view);
+    HRESULT CreateRenderTargetView(ID3D11Resource* resource, const D3D11_RENDER_TARGET_VIEW_DESC* desc,
+                                   ID3D11RenderTargetView** view);
+    HRESULT CreateDepthStencilView(ID3D11Resource* resource, const D3D11_DEPTH_STENCIL_VIEW_DESC* desc,
+                                   ID3D11DepthStencilView** view);
+    HRESULT CreateSamplerState(const D3D11_SAMPLER_DESC* desc, ID3D11SamplerState** sampler);
+    HRESULT CreateQuery(const D3D11_QUERY_DESC* desc, ID3D11Query** query);
+    HRESULT CheckFormatSupport(DXGI_FORMAT format, UINT* support);
+    HRESULT CheckMultisampleQualityLevels(DXGI_FORMAT format, UINT samples, UINT* levels);
+    HRESULT CheckFeatureSupport(D3D11_FEATURE feature, void* data, UINT size);
+    D3D_FEATURE_LEVEL GetFeatureLevel() const { return m_Level; }
+    UINT GetCreationFlags() const { return m_Flags; }
+    // As the DXGI device.
+    HRESULT GetAdapter(IDXGIAdapter** adapter);
+
+protected:
+    void* Interface(REFIID iid) override;
+    void OnFinalRelease() override;
+
+private:
+    IDXGIAdapter* m_Adapter;
+    D3D_FEATURE_LEVEL m_Level;
+    UINT m_Flags;
+};
+using ID3D11Device1 = ID3D11Device;
+using ID3D11Device2 = ID3D11Device;
+using IDXGIDevice = ID3D11Device;
+
+// Entry points the libraries export.
+using PFN_D3D11_CREATE_DEVICE = HRESULT (*)(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driverType, HMODULE software,
+                                            UINT flags, const D3D_FEATURE_LEVEL* levels, UINT levelCount,
+                                            UINT sdkVersion, ID3D11Device** device, D3D_FEATURE_LEVEL* level,
+                                            ID3D11DeviceContext** context);
+using PFN_CREATE_DXGI_FACTORY = HRESULT (*)(REFIID iid, void** factory);

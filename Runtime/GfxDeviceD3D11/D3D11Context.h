@@ -1,0 +1,40 @@
+#pragma once
+
+#include "Platform/D3D11/D3D11Objects.h"
+
+#include <cstdint>
+#include <vector>
+
+// The process-wide graphics-interface objects of the Direct3D 11 back-end: factory, adapter and output, device
+// and immediate context with their optional interfaces, and the main window's swap chain. Every pointer is
+// released and cleared by CleanupD3D11.
+
+// The levels the device is asked for, forced ones first.
+std::vector<D3D_FEATURE_LEVEL> GetFeatureLevelList();
+bool LoadDXGIFactory();
+// Creates the device (once); again while a device exists it only re-queries the optional interfaces.
+bool InitializeD3D11();
+void CleanupD3D11();
+
+// Which adapter ("-gpu") and which of its outputs ("-adapter", 0: the default output) the device uses; set by
+// the screen setup before the device is created.
+void SetD3D11AdapterChoice(int gpuIndex, int outputIndex);
+
+ID3D11Device* GetD3D11Device();
+ID3D11Device1* GetD3D11Device1();
+ID3D11Device2* GetD3D11Device2();
+ID3D11DeviceContext* GetD3D11Context();
+ID3D11DeviceContext2* GetD3D11Context2();
+IDXGIFactory1* GetDXGIFactory();
+IDXGIFactory2* GetDXGIFactory2();
+IDXGISwapChain* GetDXGISwapChain();
+IDXGISwapChain1* GetDXGISwapChain1();
+IDXGIOutput* GetDXGIOutput();
+uint64_t GetAdapterLuid();
+
+// The swap chain slots, owned here and filled by the device's back-buffer setup.
+IDXGISwapChain*& D3D11SwapChainSlot();
+IDXGISwapChain1*& D3D11SwapChain1Slot();
+
+// Names any object through its private data (cleared first); null objects are ignored.
+void SetD3D11DebugName(D3D11StandInObject* object, const char* name);

@@ -1,0 +1,820 @@
+#include "Runtime/GfxDeviceD3D11/GfxDeviceD3D11.h"
+
+#include "Runtime/Foundation/Logging/CommandLine.h"
+#include "Runtime/Foundation/Math/ActiveColorSpace.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/StringUtility.h"
+#include "Runtime/GfxDevice/GpuCaps.h"
+#include "Runtime/GfxDevice/PluginGraphicsInterfaces.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDeviceD3D11/D3D11Caps.h"
+#include "Runtime/GfxDeviceD3D11/D3D11Context.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+AntiAliasingFitter g_AntiAliasingFitter = nullptr;
+
+void* PluginGetD3D11Device()
+{
+    return GetD3D11Device();
+}
+
+void* PluginTextureFromRenderSurface(RenderSurface* surface)
+{
+    return surface ? static_cast<RenderSurfaceD3D11*>(surface)->texture : nullptr;
+}
+
+// The views of a back-buffer surface: an array slice per eye, else multisampled or plain.
+template <typename Desc, typename Dimension>
+void DescribeBackBufferView(Desc& desc, int viewCount, int view, int samples, Dimension array, Dimension multisampled,
+                            Dimension plain)
+{
+    desc.ViewDimension = viewCount == 2 ? array : (samples >= 2 ? multisampled : plain);
+    desc.FirstArraySlice = viewCount == 2 ? UINT(view) : 0;
+    desc.ArraySize = 1;
+}
+// The one-level texture of a surface at its size and sample count, named and stored in the surface.
+ID3D11Texture2D* CreateSurfaceTexture(ID3D11Device* device, RenderSurfaceD3D11& surface, DXGI_FORMAT format,
+                                      UINT bindFlags)
+{
+    D3D11_TEXTURE2D_DESC desc = {};
+    desc.Width = UINT(surface.width);
+    desc.Height = UINT(surface.height);
+    desc.MipLevels = 1;
+    desc.ArraySize = 1;
+    desc.Format = format;
+    desc.SampleDesc = {UINT(std::max(1, surface.samples)), 0};
+    desc.Usage = D3D11_USAGE_DEFAULT;
+    desc.BindFlags = bindFlags;
+    ID3D11Texture2D* texture = nullptr;
+    if (FAILED(device->CreateTexture2D(&desc, nullptr, &texture)))
+        return nullptr;
+    surface.texture = texture;
+    SetD3D11DebugName(texture, FormatString("RenderTexture-2D-%dx%d", surface.width, surface.height).c_str());
+    return texture;
+}
+} // namespace
+
+void SetD3D11AntiAliasingFitter(AntiAliasingFitter fitter)
+{
+    g_AntiAliasingFitter = fitter;
+}
+
+GfxDevice* CreateGfxDeviceD3D11()
+{
+    if (!InitializeD3D11())
+        return nullptr;
+    FillD3D11Caps(GetGpuCaps());
+    return NewWithLabel<GfxDeviceD3D11>(kMemGfxDevice);
+}
+
+GfxDeviceD3D11::GfxDeviceD3D11()
+{
+    m_Renderer = kGfxRendererD3D11;
+    m_MaxBufferedFrames = 2;
+    m_Textures = NewWithLabel<TexturesD3D11>(kMemGfxDevice);
+    InvalidateState();
+    ResetFrameStats();
+    if (HasCommandLineArgument("force-multigpu"))
+        m_ActiveGPUCount = std::clamp(std::atoi(GetCommandLineArgumentValue("force-multigpu").c_str()), 1, 4);
+
+    // The engine-side back-buffer records.
+    RenderSurface color = {};
+    color.samples = 1;
+    color.dimension = 2;
+    color.colorSurface = 1;
+    color.backBuffer = 1;
+    RenderSurface depth = color;
+    depth.colorSurface = 0;
+    SetBackBufferSurfaces(&color, &depth);
+    for (RenderSurfaceD3D11* surfaces : {m_MainColor, m_WindowColor, m_MainDepth}) {
+        for (int view = 0; view < kMaxViews; ++view) {
+            surfaces[view].samples = 1;
+            surfaces[view].dimension = 2;
+        }
+    }
+    m_Resolve.samples = 1;
+    m_Resolve.dimension = 2;
+
+    PluginGraphicsD3D11Interface& plugin = GetPluginGraphicsD3D11Interface();
+    plugin.GetD3D11Device = &PluginGetD3D11Device;
+    plugin.TextureFromRenderSurface = &PluginTextureFromRenderSurface;
+    SendGraphicsDeviceEvent(kGfxRendererD3D11, kGfxDeviceEventInitialize);
+}
+
+GfxDeviceD3D11::~GfxDeviceD3D11()
+{
+    SendGraphicsDeviceEvent(kGfxRendererD3D11, kGfxDeviceEventShutdown);
+    PluginGraphicsD3D11Interface& plugin = GetPluginGraphicsD3D11Interface();
+    plugin.GetD3D11Device = nullptr;
+    plugin.TextureFromRenderSurface = nullptr;
+    ReleaseDynamicGeometryBuffer();
+    ReleaseCommonResources();
+    DeleteWithLabel(m_Textures, kMemGfxDevice);
+    m_Textures = nullptr;
+    for (int view = 0; view < kMaxViews; ++view) {
+        ReleaseSurfaceObjects(m_MainDepth[view]);
+        ReleaseSurfaceObjects(m_WindowColor[view]);
+        ReleaseSurfaceObjects(m_MainColor[view]);
+    }
+    ReleaseSurfaceObjects(m_Resolve);
+    CleanupD3D11();
+}
+
+// Back buffer and swap chain.
+
+void GfxDeviceD3D11::ReleaseSurfaceObjects(RenderSurfaceD3D11& surface)
+{
+    SafeRelease(surface.dsv);
+    SafeRelease(surface.rtvSecondary);
+    SafeRelease(surface.rtv);
+    SafeRelease(surface.srv);
+    SafeRelease(surface.texture);
+}
+
+void GfxDeviceD3D11::ReleaseBackBuffers()
+{
+    for (int view = 0; view < kMaxViews; ++view) {
+        ReleaseSurfaceObjects(m_MainDepth[view]);
+        ReleaseSurfaceObjects(m_WindowColor[view]);
+        ReleaseSurfaceObjects(m_MainColor[view]);
+        if (m_MainColor[view].textureID != 0)
+            m_Textures->RemoveRenderTextureRecord(m_MainColor[view].textureID);
+    }
+    ReleaseSurfaceObjects(m_Resolve);
+    if (m_Resolve.textureID != 0)
+        m_Textures->RemoveRenderTextureRecord(m_Resolve.textureID);
+    if (ID3D11DeviceContext* context = GetD3D11Context())
+        context->OMSetRenderTargets(0, nullptr, nullptr);
+    std::fill(std::begin(m_ActiveColor), std::end(m_ActiveColor), nullptr);
+    m_ActiveDepth = nullptr;
+    m_ActiveColorCount = 0;
+}
+
+void GfxDeviceD3D11::UpdateBackBufferSurfaceSize(int width, int height)
+{
+    for (RenderSurface* surface : {GetBackBufferColorSurface(), GetBackBufferDepthSurface()}) {
+        if (surface) {
+            surface->width = width;
+            surface->height = height;
+        }
+    }
+}
+
+bool GfxDeviceD3D11::SetBackBufferSize(HWND window, int windowWidth, int windowHeight, int renderWidth,
+                                       int renderHeight, int refreshRate, bool fullscreen, bool stereo,
+                                       int syncInterval, int* antiAliasing, int* outputs)
+{
+    ID3D11Device* device = GetD3D11Device();
+    IDXGIFactory1* factory = GetDXGIFactory();
+    if (!device || !factory || windowWidth <= 0 || windowHeight <= 0 || renderWidth <= 0 || renderHeight <= 0)
+        return false;
+    const GpuCaps& caps = GetGpuCaps();
+
+    // 1-3.
+    ReleaseBackBuffers();
+    if (outputs) {
+        outputs[0] = 4;
+        outputs[1] = 4;
+        outputs[2] = 4;
+        outputs[3] = 0;
+    }
+    UpdateBackBufferSurfaceSize(renderWidth, renderHeight);
+    const bool sRGB = GetActiveColorSpace() == kLinearColorSpace;
+
+    // 4-5. The sample count the back-buffer format allows.
+    int samples = antiAliasing ? *antiAliasing : 1;
+    if (samples == -1)
+        samples = g_AntiAliasingFitter ? g_AntiAliasingFitter(renderWidth, renderHeight, 4, 4, 4) : 1;
+    const uint32_t mask = sRGB ? caps.supportedMSAASamplesSRGB[kRTFormatARGB32] : caps.supportedMSAASamples[kRTFormatARGB32];
+    samples = std::min(samples, 31);
+    while (samples > 1 && !(mask & (1u << samples)))
+        --samples;
+    samples = std::max(samples, 1);
+    if (antiAliasing)
+        *antiAliasing = samples;
+
+    // 6. Layout.
+    m_Fullscreen = fullscreen;
+    int swapSamples = samples;
+    if (windowWidth == renderWidth && windowHeight == renderHeight) {
+        m_ScaledOutput = false;
+        m_IntermediateTargets = stereo && samples > 1;
+        if (m_IntermediateTargets)
+            swapSamples = 1;
+    } else {
+        m_ScaledOutput = true;
+        m_IntermediateTargets = true;
+        swapSamples = 1;
+    }
+
+    // 7. A different sample count needs a new swap chain.
+    IDXGISwapChain*& swapChain = D3D11SwapChainSlot();
+    if (swapChain && m_SwapChainSamples != swapSamples) {
+        swapChain->SetFullscreenState(0, nullptr);
+        SafeRelease(D3D11SwapChain1Slot());
+        SafeRelease(swapChain);
+    }
+
+    // 8.
+    m_Window = window;
+    m_SwapChainSamples = swapSamples;
+    m_BackBufferFormat = sRGB ? DXGI_FORMAT_R8G8B8A8_UNORM_SRGB : DXGI_FORMAT_R8G8B8A8_UNORM;
+    m_SyncInterval = syncInterval;
+    m_ViewCount = stereo ? 2 : 1;
+    for (int view = 0; view < m_ViewCount; ++view) {
+        RenderSurfaceD3D11& main = m_MainColor[view];
+        main.flags = sRGB ? (main.flags | kSurfaceCreateSRGB) : (main.flags & ~uint32_t(kSurfaceCreateSRGB));
+        if (m_IntermediateTargets) {
+            m_WindowColor[view].width = windowWidth;
+            m_WindowColor[view].height = windowHeight;
+            m_WindowColor[view].samples = 1;
+            m_WindowColor[view].backBuffer = 0;
+        }
+        main.width = renderWidth;
+        main.height = renderHeight;
+        main.samples = samples;
+        main.backBuffer = 1;
+    }
+
+    IDXGIOutput* output = GetDXGIOutput();
+    if (swapChain) {
+        // 9. Resize what exists.
+        DXGI_MODE_DESC mode = {UINT(windowWidth), UINT(windowHeight), {UINT(refreshRate), 1}, m_BackBufferFormat, 0, 0};
+        swapChain->ResizeTarget(&mode);
+        swapChain->SetFullscreenState(fullscreen ? 1 : 0, fullscreen ? output : nullptr);
+        if (fullscreen) {
+            mode.RefreshRate = {0, 0};
+            swapChain->ResizeTarget(&mode);
+        }
+        swapChain->ResizeBuffers(UINT(m_ViewCount), UINT(windowWidth), UINT(windowHeight), m_BackBufferFormat,
+                                 DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH);
+    } else {
+        // 10. Make one.
+        const UINT usage = DXGI_USAGE_RENDER_TARGET_OUTPUT | (caps.d3d11FeatureLevelClass >= 3 ? DXGI_USAGE_SHADER_INPUT : 0);
+        if (IDXGIFactory2* factory2 = GetDXGIFactory2()) {
+            DXGI_SWAP_CHAIN_DESC1 desc = {};
+            desc.Width = UINT(windowWidth);
+            desc.Height = UINT(windowHeight);
+            desc.Format = m_BackBufferFormat;
+            desc.Stereo = stereo ? 1 : 0;
+            desc.SampleDesc = {UINT(swapSamples), 0};
+            desc.BufferUsage = usage;
+            desc.BufferCount = stereo ? 2 : 1;
+            desc.Scaling = DXGI_SCALING_STRETCH;
+            desc.SwapEffect = stereo ? DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL : DXGI_SWAP_EFFECT_DISCARD;
+            desc.AlphaMode = DXGI_ALPHA_MODE_UNSPECIFIED;
+            desc.Flags = DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH;
+            DXGI_SWAP_CHAIN_FULLSCREEN_DESC fullscreenDesc = {{UINT(refreshRate), 1}, 0, 0, 1};
+            IDXGISwapChain1* swapChain1 = nullptr;
+            if (SUCCEEDED(factory2->CreateSwapChainForHwnd(device, window, &desc, &fullscreenDesc, nullptr,
+                                                           &swapChain1))) {
+                void* base = nullptr;
+                if (SUCCEEDED(swapChain1->QueryInterface(IID_IDXGISwapChain, &base)))
+                    swapChain = static_cast<IDXGISwapChain*>(base);
+                D3D11SwapChain1Slot() = swapChain1;
+            }
+        }
+        if (!swapChain) {
+            if (stereo)
+                return false;
+            DXGI_SWAP_CHAIN_DESC desc = {};
+            desc.BufferDesc = {UINT(windowWidth), UINT(windowHeight), {UINT(refreshRate), 1}, m_BackBufferFormat, 0, 0};
+            desc.SampleDesc = {UINT(swapSamples), 0};
+            desc.BufferUsage = usage;
+            desc.BufferCount = 1;
+            desc.OutputWindow = window;
+            desc.Windowed = 1;
+            desc.SwapEffect = DXGI_SWAP_EFFECT_DISCARD;
+            desc.Flags = DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH;
+            if (FAILED(factory->CreateSwapChain(device, &desc, &swapChain)))
+                return false;
+        }
+        factory->MakeWindowAssociation(window, DXGI_MWA_NO_WINDOW_CHANGES | DXGI_MWA_NO_ALT_ENTER);
+        if (fullscreen)
+            swapChain->SetFullscreenState(1, output);
+    }
+
+    // 11-12.
+    if (!m_MainColor[0].texture && !CreateBackBufferViews())
+        return false;
+    if (m_IntermediateTargets) {
+        const float transparentBlack[4] = {0, 0, 0, 0};
+        for (int view = 0; view < m_ViewCount; ++view) {
+            for (ID3D11RenderTargetView* rtv : {m_WindowColor[view].rtv, m_WindowColor[view].rtvSecondary})
+                if (rtv)
+                    GetD3D11Context()->ClearRenderTargetView(rtv, transparentBlack);
+        }
+    }
+    return true;
+}
+
+bool GfxDeviceD3D11::CreateBackBufferViews()
+{
+    ID3D11Device* device = GetD3D11Device();
+    IDXGISwapChain* swapChain = GetDXGISwapChain();
+    if (!device || !swapChain)
+        return false;
+
+    // 1. The swap chain's buffer and its two render-target views.
+    for (int view = 0; view < m_ViewCount; ++view) {
+        RenderSurfaceD3D11& surface = m_IntermediateTargets ? m_WindowColor[view] : m_MainColor[view];
+        void* buffer = nullptr;
+        if (FAILED(swapChain->GetBuffer(0, IID_ID3D11Texture2D, &buffer)))
+            return false;
+        surface.texture = static_cast<ID3D11Texture2D*>(buffer);
+        SetD3D11DebugName(surface.texture,
+                          FormatString("SwapChain-BackBuffer-Texture-%dx%d", surface.width, surface.height).c_str());
+        const bool sRGB = (m_MainColor[view].flags & kSurfaceCreateSRGB) != 0;
+        for (bool secondary : {false, true}) {
+            D3D11_RENDER_TARGET_VIEW_DESC desc = {};
+            desc.Format = sRGB && !secondary ? DXGI_FORMAT_R8G8B8A8_UNORM_SRGB : DXGI_FORMAT_R8G8B8A8_UNORM;
+            DescribeBackBufferView(desc, m_ViewCount, view, surface.samples, D3D11_RTV_DIMENSION_TEXTURE2DARRAY,
+                                   D3D11_RTV_DIMENSION_TEXTURE2DMS, D3D11_RTV_DIMENSION_TEXTURE2D);
+            ID3D11RenderTargetView*& rtv = secondary ? surface.rtvSecondary : surface.rtv;
+            device->CreateRenderTargetView(surface.texture, &desc, &rtv);
+            SetD3D11DebugName(rtv, FormatString(secondary ? "SwapChain-BackBuffer-RTVSec-%dx%d"
+                                                          : "SwapChain-BackBuffer-RTV-%dx%d",
+                                                surface.width, surface.height)
+                                       .c_str());
+        }
+    }
+
+    // 2. The engine's own targets when they differ from the window's.
+    if (m_IntermediateTargets) {
+        auto makeTarget = [this](RenderSurfaceD3D11& surface) {
+            if (surface.textureID == 0)
+                surface.textureID = CreateTextureID();
+            surface.colorSurface = 1;
+            CreateColorSurfaceObjects(surface, kRTFormatARGB32);
+            m_Textures->AddRenderTextureRecord(surface.textureID, surface.texture, surface.srv, nullptr, 0);
+            SetTextureParams(surface.textureID, 2, 1, 1, 0, 0.0f, false, 1, 2);
+            surface.backBuffer = 1;
+        };
+        for (int view = 0; view < m_ViewCount; ++view)
+            makeTarget(m_MainColor[view]);
+        if (m_ScaledOutput && m_MainColor[0].samples >= 2) {
+            m_Resolve.width = m_MainColor[0].width;
+            m_Resolve.height = m_MainColor[0].height;
+            m_Resolve.flags = m_MainColor[0].flags;
+            m_Resolve.samples = 1;
+            makeTarget(m_Resolve);
+        }
+    }
+
+    // 3. Shader access to what was rendered.
+    if (GetGpuCaps().d3d11FeatureLevelClass >= 3) {
+        for (int view = 0; view < m_ViewCount; ++view) {
+            RenderSurfaceD3D11& main = m_MainColor[view];
+            if (main.srv || !main.texture)
+                continue;
+            D3D11_SHADER_RESOURCE_VIEW_DESC desc = {m_BackBufferFormat, D3D11_SRV_DIMENSION_TEXTURE2D, 0, 1, 0, 1};
+            DescribeBackBufferView(desc, m_ViewCount == 2 && !m_IntermediateTargets ? 2 : 1, view, main.samples,
+                                   D3D11_SRV_DIMENSION_TEXTURE2DARRAY, D3D11_SRV_DIMENSION_TEXTURE2DMS,
+                                   D3D11_SRV_DIMENSION_TEXTURE2D);
+            device->CreateShaderResourceView(main.texture, &desc, &main.srv);
+            SetD3D11DebugName(main.srv,
+                              FormatString("SwapChain-BackBuffer-SRV-%dx%d", main.width, main.height).c_str());
+        }
+    }
+
+    // 4-5. Depth, then bind.
+    for (int view = 0; view < m_ViewCount; ++view) {
+        RenderSurfaceD3D11& depth = m_MainDepth[view];
+        depth.width = m_MainColor[view].width;
+        depth.height = m_MainColor[view].height;
+        depth.samples = m_MainColor[view].samples;
+        depth.dimension = 2;
+        depth.backBuffer = 1;
+        CreateDepthSurfaceObjects(depth, m_BackBufferDepthFormat);
+    }
+    RenderTargetSetup setup = {};
+    setup.color[0] = &m_MainColor[0];
+    setup.depth = &m_MainDepth[0];
+    setup.colorCount = 1;
+    setup.cubeFace = -1;
+    SetRenderTargets(setup);
+    return true;
+}
+
+void GfxDeviceD3D11::ResizeSwapChainBuffers(int width, int height)
+{
+    IDXGISwapChain* swapChain = GetDXGISwapChain();
+    if (!swapChain || width <= 0 || height <= 0)
+        return;
+    ReleaseBackBuffers();
+    bool stereo = false;
+    DXGI_SWAP_CHAIN_DESC1 desc;
+    if (IDXGISwapChain1* swapChain1 = GetDXGISwapChain1(); swapChain1 && SUCCEEDED(swapChain1->GetDesc1(&desc)))
+        stereo = desc.Stereo != 0;
+    swapChain->ResizeBuffers(stereo ? 2 : 1, UINT(width), UINT(height), m_BackBufferFormat,
+                             DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH);
+    RenderSurfaceD3D11& surface = m_IntermediateTargets ? m_WindowColor[0] : m_MainColor[0];
+    surface.width = width;
+    surface.height = height;
+    surface.samples = m_SwapChainSamples;
+    surface.backBuffer = 1;
+    CreateBackBufferViews();
+    UpdateBackBufferSurfaceSize(width, height);
+}
+
+void GfxDeviceD3D11::EnsureFullscreenState()
+{
+    IDXGISwapChain* swapChain = GetDXGISwapChain();
+    if (!swapChain || !m_Fullscreen)
+        return;
+    BOOL fullscreen = 0;
+    if (SUCCEEDED(swapChain->GetFullscreenState(&fullscreen, nullptr)) && !fullscreen)
+        swapChain->SetFullscreenState(1, GetDXGIOutput());
+}
+
+// Surfaces.
+
+bool GfxDeviceD3D11::CreateColorSurfaceObjects(RenderSurfaceD3D11& surface, int colorFormat)
+{
+    ID3D11Device* device = GetD3D11Device();
+    const DXGI_FORMAT resourceFormat = GetRenderTextureResourceFormat(colorFormat);
+    if (!device || resourceFormat == DXGI_FORMAT_UNKNOWN || surface.width <= 0 || surface.height <= 0)
+        return false;
+    const bool sRGB = (surface.flags & kSurfaceCreateSRGB) != 0;
+    const int samples = std::max(1, surface.samples);
+    ID3D11Texture2D* texture =
+        CreateSurfaceTexture(device, surface, resourceFormat, D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE);
+    if (!texture)
+        return false;
+    D3D11_SHADER_RESOURCE_VIEW_DESC viewDesc = {
+        GetRenderTextureDXGIFormat(colorFormat, sRGB),
+        samples >= 2 ? D3D11_SRV_DIMENSION_TEXTURE2DMS : D3D11_SRV_DIMENSION_TEXTURE2D, 0, 1, 0, 1};
+    device->CreateShaderResourceView(texture, &viewDesc, &surface.srv);
+    SetD3D11DebugName(surface.srv, FormatString("RenderTexture-SRV-%d-color-%dx%d", surface.textureID, surface.width,
+                                                surface.height)
+                                       .c_str());
+    for (bool secondary : {false, true}) {
+        D3D11_RENDER_TARGET_VIEW_DESC rtvDesc = {
+            GetRenderTextureDXGIFormat(colorFormat, sRGB && !secondary),
+            samples >= 2 ? D3D11_RTV_DIMENSION_TEXTURE2DMS : D3D11_RTV_DIMENSION_TEXTURE2D, 0, 0, 1};
+        device->CreateRenderTargetView(texture, &rtvDesc, secondary ? &surface.rtvSecondary : &surface.rtv);
+    }
+    return true;
+}
+
+bool GfxDeviceD3D11::CreateDepthSurfaceObjects(RenderSurfaceD3D11& surface, int depthFormat)
+{
+    ID3D11Device* device = GetD3D11Device();
+    const DXGI_FORMAT resourceFormat = GetBackBufferDepthFormat(depthFormat);
+    if (!device || resourceFormat == DXGI_FORMAT_UNKNOWN || surface.width <= 0 || surface.height <= 0)
+        return false;
+    const bool readable = resourceFormat == DXGI_FORMAT_R16_TYPELESS || resourceFormat == DXGI_FORMAT_R24G8_TYPELESS;
+    const int samples = std::max(1, surface.samples);
+    ID3D11Texture2D* texture = CreateSurfaceTexture(device, surface, resourceFormat,
+                                                    D3D11_BIND_DEPTH_STENCIL | (readable ? D3D11_BIND_SHADER_RESOURCE : 0));
+    if (!texture)
+        return false;
+    D3D11_DEPTH_STENCIL_VIEW_DESC viewDesc = {
+        depthFormat == 1 ? DXGI_FORMAT_D16_UNORM : DXGI_FORMAT_D24_UNORM_S8_UINT,
+        samples >= 2 ? D3D11_DSV_DIMENSION_TEXTURE2DMS : D3D11_DSV_DIMENSION_TEXTURE2D, 0, 0, 0, 1};
+    device->CreateDepthStencilView(texture, &viewDesc, &surface.dsv);
+    return surface.dsv != nullptr;
+}
+
+RenderSurfaceD3D11* GfxDeviceD3D11::ResolveSurface(RenderSurface* surface, bool color)
+{
+    if (!surface)
+        return nullptr;
+    // The engine's back-buffer records stand for the first view's surfaces.
+    if (surface == GetBackBufferColorSurface() && color)
+        return &m_MainColor[0];
+    if (surface == GetBackBufferDepthSurface() && !color)
+        return &m_MainDepth[0];
+    return static_cast<RenderSurfaceD3D11*>(surface);
+}
+
+void GfxDeviceD3D11::SetRenderTargets(const RenderTargetSetup& setup)
+{
+    ID3D11DeviceContext* context = GetD3D11Context();
+    const int count = std::clamp(int(setup.colorCount), 0, kMaxColorRenderTargets);
+    ID3D11RenderTargetView* views[kMaxColorRenderTargets] = {};
+    std::fill(std::begin(m_ActiveColor), std::end(m_ActiveColor), nullptr);
+    for (int i = 0; i < count; ++i) {
+        RenderSurfaceD3D11* surface = ResolveSurface(setup.color[i], true);
+        m_ActiveColor[i] = surface;
+        if (surface)
+            views[i] = m_SRGBWrite || !surface->rtvSecondary ? surface->rtv : surface->rtvSecondary;
+    }
+    RenderSurfaceD3D11* depth = ResolveSurface(setup.depth, false);
+    m_ActiveDepth = depth;
+    m_ActiveColorCount = count;
+    if (context)
+        context->OMSetRenderTargets(UINT(count), views, depth ? depth->dsv : nullptr);
+}
+
+RenderSurface* GfxDeviceD3D11::GetActiveRenderColorSurface(int index) const
+{
+    return index >= 0 && index < kMaxColorRenderTargets ? m_ActiveColor[index] : nullptr;
+}
+
+size_t GfxDeviceD3D11::GetRenderSurfaceSize(bool) const
+{
+    return sizeof(RenderSurfaceD3D11);
+}
+
+bool GfxDeviceD3D11::CreateColorSurfacePlatform(RenderSurface* surface, int colorFormat)
+{
+    const GpuCaps& caps = GetGpuCaps();
+    if (!surface || !caps.hasRenderToTexture || !caps.SupportsRenderTextureFormat(colorFormat))
+        return false;
+    auto& d3dSurface = *static_cast<RenderSurfaceD3D11*>(surface);
+    if (!CreateColorSurfaceObjects(d3dSurface, colorFormat))
+        return false;
+    m_Textures->AddRenderTextureRecord(surface->textureID, d3dSurface.texture, d3dSurface.srv, nullptr,
+                                       (surface->flags & kSurfaceCreateShadowmap) ? kSamplerShadowCompare : 0);
+    return true;
+}
+
+bool GfxDeviceD3D11::CreateDepthSurfacePlatform(RenderSurface* surface, int depthFormat)
+{
+    if (!surface || !GetGpuCaps().hasRenderToTexture)
+        return false;
+    return CreateDepthSurfaceObjects(*static_cast<RenderSurfaceD3D11*>(surface), depthFormat);
+}
+
+void GfxDeviceD3D11::DestroyRenderSurfacePlatform(RenderSurface* surface)
+{
+    if (!surface)
+        return;
+    auto& d3dSurface = *static_cast<RenderSurfaceD3D11*>(surface);
+    if (surface->colorSurface && surface->textureID != 0) {
+        UnbindTexture(surface->textureID);
+        m_Textures->RemoveRenderTextureRecord(surface->textureID);
+    }
+    for (RenderSurface*& active : m_ActiveColor)
+        if (active == surface)
+            active = nullptr;
+    if (m_ActiveDepth == surface)
+        m_ActiveDepth = nullptr;
+    ReleaseSurfaceObjects(d3dSurface);
+}
+
+void GfxDeviceD3D11::SetRenderSurfaceHints(RenderSurface*, int, int)
+{
+}
+
+// Texture binding.
+
+void GfxDeviceD3D11::InvalidateState()
+{
+    GfxDevice::InvalidateState();
+    std::fill(&m_BoundTextures[0][0], &m_BoundTextures[0][0] + kD3D11ShaderTypeCount * kD3D11TextureSlotCount, -1);
+    std::fill(&m_SamplerOwners[0][0], &m_SamplerOwners[0][0] + kD3D11ShaderTypeCount * kD3D11TextureSlotCount, -1);
+    if (m_Textures)
+        m_Textures->InvalidateState();
+}
+
+void GfxDeviceD3D11::SetTextures(int shaderStage, int count, const GfxTextureBinding* textures)
+{
+    if (shaderStage < 0 || shaderStage >= kD3D11ShaderTypeCount || !textures)
+        return;
+    const auto* target0 = static_cast<const RenderSurfaceD3D11*>(m_ActiveColor[0]);
+    const ID3D11Resource* renderTarget0 = target0 ? target0->texture : nullptr;
+    for (int i = 0; i < count; ++i) {
+        const GfxTextureBinding& binding = textures[i];
+        const int slot = binding.bindIndex;
+        const int sampler = binding.samplerIndex;
+        if (slot < 0 || slot >= kD3D11TextureSlotCount || sampler >= kD3D11TextureSlotCount)
+            continue;
+        if (m_BoundTextures[shaderStage][slot] == binding.textureID && sampler >= 0 &&
+            m_SamplerOwners[shaderStage][sampler] == binding.textureID)
+            continue;
+        if (m_Textures->SetTexture(shaderStage, slot, sampler, binding.textureID, renderTarget0)) {
+            m_BoundTextures[shaderStage][slot] = binding.textureID;
+            if (sampler >= 0)
+                m_SamplerOwners[shaderStage][sampler] = binding.textureID;
+        }
+    }
+}
+
+void GfxDeviceD3D11::UnbindTexture(TextureID texture)
+{
+    ID3D11DeviceContext* context = GetD3D11Context();
+    ID3D11ShaderResourceView* none = nullptr;
+    for (int stage = 1; stage < kD3D11ShaderTypeCount; ++stage) {
+        for (int slot = 0; slot < kD3D11TextureSlotCount; ++slot) {
+            if (m_BoundTextures[stage][slot] == texture) {
+                SetStageShaderResources(context, stage, UINT(slot), 1, &none);
+                m_BoundTextures[stage][slot] = -1;
+            }
+            if (m_SamplerOwners[stage][slot] == texture)
+                m_SamplerOwners[stage][slot] = -1;
+        }
+    }
+}
+
+void GfxDeviceD3D11::UnbindAllStageTextures()
+{
+    ID3D11DeviceContext* context = GetD3D11Context();
+    ID3D11ShaderResourceView* none[kD3D11TextureSlotCount] = {};
+    for (int stage = 1; stage < kD3D11ShaderTypeCount; ++stage)
+        SetStageShaderResources(context, stage, 0, kD3D11TextureSlotCount, none);
+    std::fill(&m_BoundTextures[0][0], &m_BoundTextures[0][0] + kD3D11ShaderTypeCount * kD3D11TextureSlotCount, -1);
+}
+
+void GfxDeviceD3D11::SetTextureParams(TextureID texture, int, int filter, int wrap, int anisoLevel, float mipBias,
+                                      bool hasMipMaps, int, int depthSampling)
+{
+    UnbindTexture(texture);
+    m_Textures->SetTextureParams(texture, filter, wrap, anisoLevel, mipBias, hasMipMaps, depthSampling);
+}
+
+void GfxDeviceD3D11::SetTextureFromNativeView(TextureID texture, ID3D11ShaderResourceView* view)
+{
+    m_Textures->SetTextureFromNativeView(texture, view);
+}
+
+// Texture upload.
+
+void GfxDeviceD3D11::RegisterNativeTexture(TextureID texture, void* nativeTexture, intptr_t backEndWord)
+{
+    TextureD3D11* record = m_Textures->MakeNativeTextureRecord(static_cast<ID3D11ShaderResourceView*>(nativeTexture));
+    if (record)
+        GfxDevice::RegisterNativeTexture(texture, record, backEndWord);
+}
+
+void GfxDeviceD3D11::UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t, int width,
+                                     int height, int format, int mipCount, uint32_t uploadFlags, int colorSpace,
+                                     int usageMode)
+{
+    UnbindTexture(texture);
+    m_Textures->UploadTexture2D(texture, dimension, data, width, height, format, mipCount, uploadFlags, usageMode,
+                                colorSpace);
+}
+
+void GfxDeviceD3D11::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t, int mipLevel, int x, int y,
+                                            int width, int height, int format, int)
+{
+    m_Textures->UploadTextureSubData2D(texture, data, mipLevel, x, y, width, height, format);
+}
+
+void GfxDeviceD3D11::UploadTextureCube(TextureID texture, const uint8_t* data, size_t, size_t faceDataSize, int size,
+                                       int format, int mipCount, uint32_t, int colorSpace)
+{
+    UnbindTexture(texture);
+    m_Textures->UploadTextureCube(texture, data, faceDataSize, size, format, mipCount, colorSpace);
+}
+
+void GfxDeviceD3D11::UploadTexture3D(TextureID texture, const uint8_t* data, size_t, int width, int height, int depth,
+                                     int format, int mipCount, uint32_t)
+{
+    UnbindTexture(texture);
+    m_Textures->UploadTexture3D(texture, data, width, height, depth, format, mipCount);
+}
+
+void GfxDeviceD3D11::DeleteTexture(TextureID texture)
+{
+    UnbindTexture(texture);
+    m_Textures->DeleteTexture(texture);
+}
+
+void* GfxDeviceD3D11::GetNativeGfxDevice()
+{
+    return GetD3D11Device();
+}
+
+void* GfxDeviceD3D11::GetNativeTexturePointer(TextureID texture)
+{
+    const auto* record = static_cast<const TextureD3D11*>(TextureIdMap::Find(texture));
+    return record ? record->resource : nullptr;
+}
+
+// State objects: kept by description until the Direct3D state objects join them.
+
+template <typename Device, typename Desc>
+const Device* GfxDeviceD3D11::Intern(std::vector<std::unique_ptr<Device>>& objects, const Desc& desc)
+{
+    for (const std::unique_ptr<Device>& object : objects)
+        if (object->sourceState == desc)
+            return object.get();
+    objects.push_back(std::make_unique<Device>());
+    objects.back()->sourceState = desc;
+    return objects.back().get();
+}
+
+const DeviceBlendState* GfxDeviceD3D11::CreateBlendState(const BlendStateDesc& state)
+{
+    return Intern(m_BlendStates, state);
+}
+
+const DeviceDepthState* GfxDeviceD3D11::CreateDepthState(const DepthStateDesc& state)
+{
+    return Intern(m_DepthStates, state);
+}
+
+const DeviceStencilState* GfxDeviceD3D11::CreateStencilState(const StencilStateDesc& state)
+{
+    return Intern(m_StencilStates, state);
+}
+
+const DeviceRasterState* GfxDeviceD3D11::CreateRasterState(const RasterStateDesc& state)
+{
+    return Intern(m_RasterStates, state);
+}
+
+// Operations whose Direct3D work joins with the render-state, program, buffer and readback parts of the
+// back-end; until then they keep only the shared state.
+
+void GfxDeviceD3D11::Clear(uint32_t, const float[4], float, int)
+{
+}
+void GfxDeviceD3D11::SetBlendState(const DeviceBlendState*)
+{
+}
+void GfxDeviceD3D11::SetRasterState(const DeviceRasterState*)
+{
+}
+void GfxDeviceD3D11::SetDepthState(const DeviceDepthState*)
+{
+}
+void GfxDeviceD3D11::SetStencilState(const DeviceStencilState*, int stencilRef)
+{
+    m_StencilRef = stencilRef;
+}
+void GfxDeviceD3D11::SetWorldMatrix(const float matrix[16])
+{
+    m_Transform.SetWorldMatrix(matrix);
+}
+void GfxDeviceD3D11::SetViewMatrix(const float matrix[16])
+{
+    m_Transform.SetViewMatrix(matrix, m_BuiltinParamValues);
+}
+void GfxDeviceD3D11::SetProjectionMatrix(const Matrix4x4f& matrix)
+{
+    Matrix4x4f device = matrix;
+    AdjustProjectionMatrixForDevice(device, false, false);
+    m_Transform.SetProjectionMatrix(matrix, device);
+}
+const Matrix4x4f& GfxDeviceD3D11::GetWorldViewMatrix() const
+{
+    m_Transform.UpdateWorldView();
+    return m_Transform.GetWorldViewMatrix();
+}
+void GfxDeviceD3D11::SetScissorRect(const RectInt& rect)
+{
+    m_Scissor = rect;
+    m_ScissorEnabled = true;
+}
+void GfxDeviceD3D11::SetPerDrawProperties(const ShaderPropertySheet&)
+{
+}
+void GfxDeviceD3D11::SetShadersMainThread(const ShaderPassPrograms&, const GpuProgramParameters*,
+                                          const ShaderPropertySheet*)
+{
+    ReportSetShadersMainThreadOnThreadableDevice();
+}
+void GfxDeviceD3D11::SetShadersThreadable(const ShaderPassPrograms&, const GpuProgramParameters*,
+                                          const ShaderPropertySheet*)
+{
+}
+bool GfxDeviceD3D11::IsShaderActive(int) const
+{
+    return false;
+}
+void GfxDeviceD3D11::DeleteShaderSubProgram(ShaderSubProgram*)
+{
+}
+void GfxDeviceD3D11::ResolveColorSurface(RenderSurface*, RenderSurface*)
+{
+}
+void GfxDeviceD3D11::DiscardContents(RenderSurface*)
+{
+}
+void GfxDeviceD3D11::PresentFrame()
+{
+    if (IDXGISwapChain* swapChain = GetDXGISwapChain())
+        swapChain->Present(UINT(m_SyncInterval), 0);
+}
+void GfxDeviceD3D11::FinishRendering()
+{
+    if (ID3D11DeviceContext* context = GetD3D11Context())
+        context->Flush();
+}
+bool GfxDeviceD3D11::CaptureScreenshot(int, int, int, int, uint8_t*)
+{
+    return false;
+}
+bool GfxDeviceD3D11::ReadbackImage(ImageReference&, int, int, int, int, int, int)
+{
+    return false;
+}
+void GfxDeviceD3D11::GrabIntoRenderTexture(RenderSurface*, RenderSurface*, int, int, int, int)
+{
+}
+void GfxDeviceD3D11::ApplyStateBeforeDraw()
+{
+}
+DynamicGeometryBuffer* GfxDeviceD3D11::CreateDynamicGeometryBuffer()
+{
+    return nullptr;
+}

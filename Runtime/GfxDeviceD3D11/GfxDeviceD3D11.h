@@ -1,0 +1,186 @@
+#pragma once
+
+#include "Runtime/GfxDevice/BuiltinTransformState.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDeviceD3D11/TexturesD3D11.h"
+
+#include <memory>
+#include <vector>
+
+// A colour or depth surface of the back-end: the shared record, then its objects.
+struct RenderSurfaceD3D11 : RenderSurface
+{
+    ID3D11Resource* texture;
+    ID3D11ShaderResourceView* srv;
+    ID3D11RenderTargetView* rtv;          // in the surface's colour space
+    ID3D11RenderTargetView* rtvSecondary; // always linear: used while sRGB writing is off
+    ID3D11DepthStencilView* dsv;
+};
+static_assert(std::is_trivial_v<RenderSurfaceD3D11>, "surfaces are allocated zero-filled by the device");
+
+// Picks the sample count when the quality settings leave it to the memory (-1): (render width, render height,
+// colour, depth and back-buffer bytes per pixel) -> samples. Without one, -1 means one sample.
+using AntiAliasingFitter = int (*)(int width, int height, int colorBytes, int depthBytes, int backBufferBytes);
+void SetD3D11AntiAliasingFitter(AntiAliasingFitter fitter);
+
+// The Direct3D 11 back-end (renderer kind 2).
+class GfxDeviceD3D11 : public GfxDevice
+{
+public:
+    GfxDeviceD3D11();
+    ~GfxDeviceD3D11() override;
+
+    // The main window's swap chain and back-buffer surfaces. antiAliasing is in/out (-1: quality default); the
+    // four outputs get the colour, depth and back-buffer bytes per pixel and 0.
+    bool SetBackBufferSize(HWND window, int windowWidth, int windowHeight, int renderWidth, int renderHeight,
+                           int refreshRate, bool fullscreen, bool stereo, int syncInterval, int* antiAliasing,
+                           int* outputs);
+    void ResizeSwapChainBuffers(int width, int height);
+    void EnsureFullscreenState();
+    int GetSwapChainSyncInterval() const { return m_SyncInterval; }
+    int GetDisplayEyeCount() const { return m_ViewCount; }
+    int GetSwapChainSamples() const { return m_SwapChainSamples; }
+    bool HasIntermediateTargets() const { return m_IntermediateTargets; }
+    bool HasScaledOutput() const { return m_ScaledOutput; }
+    const RenderSurfaceD3D11& GetMainColorSurface(int view) const { return m_MainColor[view]; }
+    const RenderSurfaceD3D11& GetWindowColorSurface(int view) const { return m_WindowColor[view]; }
+    const RenderSurfaceD3D11& GetMainDepthSurface(int view) const { return m_MainDepth[view]; }
+
+    TexturesD3D11& GetTextures() { return *m_Textures; }
+    void UnbindTexture(TextureID texture);
+    void UnbindAllStageTextures();
+    void SetTextureFromNativeView(TextureID texture, ID3D11ShaderResourceView* view);
+
+    // Device interface.
+    void InvalidateState() override;
+    void Clear(uint32_t clearFlags, const float color[4], float depth, int stencil) override;
+    const DeviceBlendState* CreateBlendState(const BlendStateDesc& state) override;
+    const DeviceDepthState* CreateDepthState(const DepthStateDesc& state) override;
+    const DeviceStencilState* CreateStencilState(const StencilStateDesc& state) override;
+    const DeviceRasterState* CreateRasterState(const RasterStateDesc& state) override;
+    void SetBlendState(const DeviceBlendState* state) override;
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
+    void SetSRGBWrite(bool enable) override { m_SRGBWrite = enable; }
+    bool GetSRGBWrite() override { return m_SRGBWrite; }
+    void SetBackfaceFlip(bool flip) override { m_UserBackfaceMode = flip; }
+    void SetCullModeOverride(int cullMode) override { m_CullModeOverride = cullMode; }
+    void SetWireframe(bool wireframe) override { m_Wireframe = wireframe; }
+    bool GetWireframe() const override { return m_Wireframe; }
+    void SetWorldMatrix(const float matrix[16]) override;
+    void SetViewMatrix(const float matrix[16]) override;
+    void SetProjectionMatrix(const Matrix4x4f& matrix) override;
+    const Matrix4x4f& GetWorldViewMatrix() const override;
+    const Matrix4x4f& GetWorldMatrix() const override { return m_Transform.GetWorldMatrix(); }
+    const Matrix4x4f& GetViewMatrix() const override { return m_Transform.GetViewMatrix(); }
+    const Matrix4x4f& GetProjectionMatrix() const override { return m_Transform.GetProjectionMatrix(); }
+    const Matrix4x4f& GetDeviceProjectionMatrix() const override { return m_Transform.GetDeviceProjectionMatrix(); }
+    void SetInvertedWinding(bool inverted) override { m_InvertedWinding = inverted; }
+    void SetViewport(const RectInt& rect) override { m_Viewport = rect; }
+    void GetViewport(RectInt* rect) const override { *rect = m_Viewport; }
+    void SetScissorRect(const RectInt& rect) override;
+    void DisableScissor() override { m_ScissorEnabled = false; }
+    bool IsScissorEnabled() const override { return m_ScissorEnabled; }
+    void GetScissorRect(RectInt* rect) const override { *rect = m_Scissor; }
+    void SetTextures(int shaderStage, int count, const GfxTextureBinding* textures) override;
+    void SetTextureParams(TextureID texture, int dimension, int filter, int wrap, int anisoLevel, float mipBias,
+                          bool hasMipMaps, int colorSpace, int depthSampling) override;
+    void SetPerDrawProperties(const ShaderPropertySheet& properties) override;
+    void SetShadersMainThread(const ShaderPassPrograms& programs, const GpuProgramParameters* parameters,
+                              const ShaderPropertySheet* properties) override;
+    bool IsShaderActive(int shaderStage) const override;
+    void DeleteShaderSubProgram(ShaderSubProgram* subProgram) override;
+    void SetRenderTargets(const RenderTargetSetup& setup) override;
+    void ResolveColorSurface(RenderSurface* source, RenderSurface* destination) override;
+    void DiscardContents(RenderSurface* surface) override;
+    RenderSurface* GetActiveRenderColorSurface(int index) const override;
+    RenderSurface* GetActiveRenderDepthSurface() const override { return m_ActiveDepth; }
+    int GetActiveRenderTargetCount() const override { return m_ActiveColorCount; }
+    size_t GetRenderSurfaceSize(bool color) const override;
+    bool CreateColorSurfacePlatform(RenderSurface* surface, int colorFormat) override;
+    bool CreateDepthSurfacePlatform(RenderSurface* surface, int depthFormat) override;
+    void DestroyRenderSurfacePlatform(RenderSurface* surface) override;
+    void SetRenderSurfaceHints(RenderSurface* surface, int hint, int value) override;
+    void RegisterNativeTexture(TextureID texture, void* nativeTexture, intptr_t backEndWord) override;
+    void UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t dataSize, int width, int height,
+                         int format, int mipCount, uint32_t uploadFlags, int colorSpace, int usageMode) override;
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel, int x, int y,
+                                int width, int height, int format, int colorSpace) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize, int size,
+                           int format, int mipCount, uint32_t uploadFlags, int colorSpace) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height, int depth,
+                         int format, int mipCount, uint32_t uploadFlags) override;
+    void DeleteTexture(TextureID texture) override;
+    bool RendersOnOtherThread() const override { return false; }
+    void BeginFrame() override { m_InsideFrame = true; }
+    void EndFrame() override { m_InsideFrame = false; }
+    void PresentFrame() override;
+    bool IsValidState() override { return true; }
+    void FinishRendering() override;
+    bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32) override;
+    bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY) override;
+    void GrabIntoRenderTexture(RenderSurface* color, RenderSurface* depth, int x, int y, int width,
+                               int height) override;
+    void ApplyStateBeforeDraw() override;
+    DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override;
+    void* GetNativeGfxDevice() override;
+    void* GetNativeTexturePointer(TextureID texture) override;
+    int GetActiveGPUCount() const override { return m_ActiveGPUCount; }
+
+    // Beyond the shared operations: the worker thread may own this device.
+    virtual void AttachToThread() {}
+    virtual void SetShadersThreadable(const ShaderPassPrograms& programs, const GpuProgramParameters* parameters,
+                                      const ShaderPropertySheet* properties);
+
+private:
+    template <typename Device, typename Desc>
+    const Device* Intern(std::vector<std::unique_ptr<Device>>& objects, const Desc& desc);
+    void ReleaseBackBuffers();
+    void ReleaseSurfaceObjects(RenderSurfaceD3D11& surface);
+    bool CreateBackBufferViews();
+    bool CreateColorSurfaceObjects(RenderSurfaceD3D11& surface, int colorFormat);
+    bool CreateDepthSurfaceObjects(RenderSurfaceD3D11& surface, int depthFormat);
+    void UpdateBackBufferSurfaceSize(int width, int height);
+    RenderSurfaceD3D11* ResolveSurface(RenderSurface* surface, bool color);
+
+    TexturesD3D11* m_Textures = nullptr;
+    int m_BoundTextures[kD3D11ShaderTypeCount][kD3D11TextureSlotCount];
+    int m_SamplerOwners[kD3D11ShaderTypeCount][kD3D11TextureSlotCount];
+
+    static constexpr int kMaxViews = 2;
+    RenderSurfaceD3D11 m_MainColor[kMaxViews] = {};
+    RenderSurfaceD3D11 m_WindowColor[kMaxViews] = {};
+    RenderSurfaceD3D11 m_MainDepth[kMaxViews] = {};
+    RenderSurfaceD3D11 m_Resolve = {};
+    HWND m_Window = nullptr;
+    int m_SyncInterval = 0;
+    bool m_Fullscreen = false;
+    bool m_ScaledOutput = false;
+    bool m_IntermediateTargets = false;
+    int m_SwapChainSamples = 0;
+    DXGI_FORMAT m_BackBufferFormat = DXGI_FORMAT_R8G8B8A8_UNORM;
+    int m_ViewCount = 1;
+    int m_BackBufferDepthFormat = 2;
+    int m_ActiveGPUCount = 1;
+
+    RenderSurface* m_ActiveColor[kMaxColorRenderTargets] = {};
+    RenderSurface* m_ActiveDepth = nullptr;
+    int m_ActiveColorCount = 0;
+
+    std::vector<std::unique_ptr<DeviceBlendState>> m_BlendStates;
+    std::vector<std::unique_ptr<DeviceDepthState>> m_DepthStates;
+    std::vector<std::unique_ptr<DeviceStencilState>> m_StencilStates;
+    std::vector<std::unique_ptr<DeviceRasterState>> m_RasterStates;
+    mutable BuiltinTransformState m_Transform;
+    RectInt m_Viewport;
+    RectInt m_Scissor;
+    bool m_ScissorEnabled = false;
+    bool m_SRGBWrite = false;
+    bool m_Wireframe = false;
+    bool m_InvertedWinding = false;
+};
+
+// Creates the interface objects, fills the capabilities and makes the device; null when Direct3D 11 is not
+// available (the messages are in the log). Device selection installs it for renderer kind 2.
+GfxDevice* CreateGfxDeviceD3D11();
