@@ -243,6 +243,12 @@ void CleanupD3D11()
     g_AdapterLuid = 0;
 }
 
+void ForgetD3D11Libraries()
+{
+    g_D3D11Module = nullptr;
+    g_DxgiModule = nullptr;
+}
+
 ID3D11Device* GetD3D11Device()
 {
     return g_Device;

@@ -15,6 +15,8 @@ bool LoadDXGIFactory();
 // Creates the device (once); again while a device exists it only re-queries the optional interfaces.
 bool InitializeD3D11();
 void CleanupD3D11();
+// Forgets the loaded libraries so that the next initialisation looks them up again (tests change the machine).
+void ForgetD3D11Libraries();
 
 // Which adapter ("-gpu") and which of its outputs ("-adapter", 0: the default output) the device uses; set by
 // the screen setup before the device is created.
