@@ -4,6 +4,7 @@
 #include "Runtime/Foundation/Logging/CommandLine.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace
@@ -21,8 +22,11 @@ ID3D11DeviceContext* g_Context = nullptr;
 ID3D11DeviceContext2* g_Context2 = nullptr;
 IDXGISwapChain* g_SwapChain = nullptr;
 IDXGISwapChain1* g_SwapChain1 = nullptr;
-int g_GpuIndex = 0;
-int g_OutputIndex = 0;
+
+int IntegerOption(const char* name)
+{
+    return HasCommandLineArgument(name) ? std::atoi(GetCommandLineArgumentValue(name).c_str()) : 0;
+}
 
 template <typename T> void Query(D3D11StandInObject* from, REFIID iid, T*& into)
 {
@@ -141,12 +145,6 @@ bool LoadDXGIFactory()
     return true;
 }
 
-void SetD3D11AdapterChoice(int gpuIndex, int outputIndex)
-{
-    g_GpuIndex = gpuIndex;
-    g_OutputIndex = outputIndex;
-}
-
 bool InitializeD3D11()
 {
     const std::vector<D3D_FEATURE_LEVEL> levels = GetFeatureLevelList();
@@ -172,15 +170,16 @@ bool InitializeD3D11()
         flags |= D3D11_CREATE_DEVICE_PREVENT_INTERNAL_THREADING_OPTIMIZATIONS;
 
     // Adapter and output. Without a factory the device goes to the default adapter.
+    // "-gpu" picks the adapter, "-adapter" its output (0: the default one).
     IDXGIAdapter* adapter = nullptr;
     if (g_Factory || LoadDXGIFactory())
-        adapter = FindDXGIAdapterByIndex(g_GpuIndex);
+        adapter = FindDXGIAdapterByIndex(IntegerOption("gpu"));
     if (adapter) {
         DXGI_ADAPTER_DESC desc;
         if (SUCCEEDED(adapter->GetDesc(&desc)))
             g_AdapterLuid = (uint64_t(uint32_t(desc.AdapterLuid.HighPart)) << 32) | desc.AdapterLuid.LowPart;
         SafeRelease(g_Output);
-        g_Output = FindDXGIOutput(adapter, g_OutputIndex);
+        g_Output = FindDXGIOutput(adapter, IntegerOption("adapter"));
     }
 
     if (!g_Device) {

@@ -12,15 +12,12 @@
 // The levels the device is asked for, forced ones first.
 std::vector<D3D_FEATURE_LEVEL> GetFeatureLevelList();
 bool LoadDXGIFactory();
-// Creates the device (once); again while a device exists it only re-queries the optional interfaces.
+// Creates the device (once) on the adapter "-gpu" names, with the output "-adapter" names (0 or none: the
+// adapter's default output); again while a device exists it only re-queries the optional interfaces.
 bool InitializeD3D11();
 void CleanupD3D11();
 // Forgets the loaded libraries so that the next initialisation looks them up again (tests change the machine).
 void ForgetD3D11Libraries();
-
-// Which adapter ("-gpu") and which of its outputs ("-adapter", 0: the default output) the device uses; set by
-// the screen setup before the device is created.
-void SetD3D11AdapterChoice(int gpuIndex, int outputIndex);
 
 ID3D11Device* GetD3D11Device();
 ID3D11Device1* GetD3D11Device1();

@@ -643,33 +643,33 @@ void GfxDeviceD3D11::RegisterNativeTexture(TextureID texture, void* nativeTextur
         GfxDevice::RegisterNativeTexture(texture, record, backEndWord);
 }
 
-void GfxDeviceD3D11::UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t, int width,
+void GfxDeviceD3D11::UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t dataSize, int width,
                                      int height, int format, int mipCount, uint32_t uploadFlags, int colorSpace,
                                      int usageMode)
 {
     UnbindTexture(texture);
-    m_Textures->UploadTexture2D(texture, dimension, data, width, height, format, mipCount, uploadFlags, usageMode,
-                                colorSpace);
+    m_Textures->UploadTexture2D(texture, dimension, data, dataSize, width, height, format, mipCount, uploadFlags,
+                                usageMode, colorSpace);
 }
 
-void GfxDeviceD3D11::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t, int mipLevel, int x, int y,
-                                            int width, int height, int format, int)
+void GfxDeviceD3D11::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel,
+                                            int x, int y, int width, int height, int format, int)
 {
-    m_Textures->UploadTextureSubData2D(texture, data, mipLevel, x, y, width, height, format);
+    m_Textures->UploadTextureSubData2D(texture, data, dataSize, mipLevel, x, y, width, height, format);
 }
 
-void GfxDeviceD3D11::UploadTextureCube(TextureID texture, const uint8_t* data, size_t, size_t faceDataSize, int size,
-                                       int format, int mipCount, uint32_t, int colorSpace)
-{
-    UnbindTexture(texture);
-    m_Textures->UploadTextureCube(texture, data, faceDataSize, size, format, mipCount, colorSpace);
-}
-
-void GfxDeviceD3D11::UploadTexture3D(TextureID texture, const uint8_t* data, size_t, int width, int height, int depth,
-                                     int format, int mipCount, uint32_t)
+void GfxDeviceD3D11::UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize,
+                                       int size, int format, int mipCount, uint32_t, int colorSpace)
 {
     UnbindTexture(texture);
-    m_Textures->UploadTexture3D(texture, data, width, height, depth, format, mipCount);
+    m_Textures->UploadTextureCube(texture, data, dataSize, faceDataSize, size, format, mipCount, colorSpace);
+}
+
+void GfxDeviceD3D11::UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height,
+                                     int depth, int format, int mipCount, uint32_t)
+{
+    UnbindTexture(texture);
+    m_Textures->UploadTexture3D(texture, data, dataSize, width, height, depth, format, mipCount);
 }
 
 void GfxDeviceD3D11::DeleteTexture(TextureID texture)

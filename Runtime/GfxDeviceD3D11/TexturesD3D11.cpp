@@ -286,8 +286,9 @@ TextureD3D11* TexturesD3D11::CreateRecord(TextureID texture, ID3D11Resource* res
     return record;
 }
 
-void TexturesD3D11::UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, int width, int height,
-                                    int format, int mipCount, uint32_t uploadFlags, int usageMode, int colorSpace)
+void TexturesD3D11::UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t dataSize, int width,
+                                    int height, int format, int mipCount, uint32_t uploadFlags, int usageMode,
+                                    int colorSpace)
 {
     if (dimension != 2) {
         ORBEL_ERROR("Incorrect texture dimension!");
@@ -337,11 +338,14 @@ void TexturesD3D11::UploadTexture2D(TextureID texture, int dimension, const uint
         return;
     // A texture uploaded again keeps its first size: levels it does not have are not sent.
     const int levels = std::min(mipCount, int(MipCountOf(record->resource)));
-    const uint8_t* level = data;
+    size_t offset = 0;
     for (int i = 0; i < levels; ++i) {
-        UploadTextureLevelStaged(level, format, width, height, decompress, record->resource, entry.linearFormat,
-                                 usageMode, gdi, UINT(i));
-        level += ComputeImageSize(width, height, format);
+        const size_t levelBytes = ComputeImageSize(width, height, format);
+        if (levelBytes > dataSize - std::min(offset, dataSize))
+            break;
+        UploadTextureLevelStaged(data + offset, format, width, height, decompress, record->resource,
+                                 entry.linearFormat, usageMode, gdi, UINT(i));
+        offset += levelBytes;
         width = std::max(1, width / 2);
         height = std::max(1, height / 2);
     }
@@ -452,8 +456,8 @@ void TexturesD3D11::UploadTextureLevelStaged(const uint8_t* data, int format, in
     staging->Release();
 }
 
-void TexturesD3D11::UploadTextureCube(TextureID texture, const uint8_t* data, size_t faceDataSize, int size,
-                                      int format, int mipCount, int colorSpace)
+void TexturesD3D11::UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize,
+                                      int size, int format, int mipCount, int colorSpace)
 {
     const GpuCaps& caps = GetGpuCaps();
     if (caps.hasLowFeatureLevelWorkaroundA)
@@ -511,20 +515,23 @@ void TexturesD3D11::UploadTextureCube(TextureID texture, const uint8_t* data, si
     for (int s = requestedSize; s > size; s /= 2)
         skip += ComputeImageSize(s, s, format);
     for (int face = 0; face < 6; ++face) {
-        const uint8_t* level = data + skip + size_t(face) * faceDataSize;
+        size_t offset = skip + size_t(face) * faceDataSize;
         int s = size;
         for (int i = 0; i < mipCount; ++i) {
+            const size_t levelBytes = ComputeImageSize(s, s, format);
+            if (offset > dataSize || levelBytes > dataSize - offset)
+                break;
             if (i < existingMips)
-                UploadTextureLevelStaged(level, format, s, s, decompress, record->resource, entry.linearFormat, 0,
-                                         false, UINT(face * existingMips + i));
-            level += ComputeImageSize(s, s, format);
+                UploadTextureLevelStaged(data + offset, format, s, s, decompress, record->resource,
+                                         entry.linearFormat, 0, false, UINT(face * existingMips + i));
+            offset += levelBytes;
             s = std::max(1, s / 2);
         }
     }
 }
 
-void TexturesD3D11::UploadTexture3D(TextureID texture, const uint8_t* data, int width, int height, int depth,
-                                    int format, int mipCount)
+void TexturesD3D11::UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height,
+                                    int depth, int format, int mipCount)
 {
     if (GetGpuCaps().hasLowFeatureLevelWorkaroundB)
         mipCount = 1;
@@ -568,12 +575,15 @@ void TexturesD3D11::UploadTexture3D(TextureID texture, const uint8_t* data, int 
     if (convert)
         converted.resize(size_t(width) * size_t(height) * size_t(depth) * 4);
     const int levels = std::min(mipCount, int(MipCountOf(record->resource)));
-    const uint8_t* level = data;
+    size_t offset = 0;
     for (int i = 0; i < levels; ++i) {
+        const size_t sliceBytes = ComputeImageSize(width, height, format);
+        if (sliceBytes * size_t(depth) > dataSize - std::min(offset, dataSize))
+            break;
+        const uint8_t* level = data + offset;
         UINT rowPitch = UINT(UploadRowBytes(width, format));
         UINT depthPitch = UINT(height) * rowPitch;
         const void* source = level;
-        const size_t sliceBytes = ComputeImageSize(width, height, format);
         if (convert) {
             for (int slice = 0; slice < depth; ++slice)
                 if (!ConvertToRGBA32(level + size_t(slice) * sliceBytes, format,
@@ -584,20 +594,20 @@ void TexturesD3D11::UploadTexture3D(TextureID texture, const uint8_t* data, int 
             source = converted.data();
         }
         context->UpdateSubresource(record->resource, UINT(i), nullptr, source, rowPitch, depthPitch);
-        level += sliceBytes * size_t(depth);
+        offset += sliceBytes * size_t(depth);
         width = std::max(1, width / 2);
         height = std::max(1, height / 2);
         depth = std::max(1, depth / 2);
     }
 }
 
-void TexturesD3D11::UploadTextureSubData2D(TextureID texture, const uint8_t* data, int mipLevel, int x, int y,
-                                           int width, int height, int format)
+void TexturesD3D11::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel,
+                                           int x, int y, int width, int height, int format)
 {
     auto* record = static_cast<TextureD3D11*>(TextureIdMap::Find(texture));
     ID3D11DeviceContext* context = GetD3D11Context();
     if (!record || !record->resource || !context || !data || width <= 0 || height <= 0 || x < 0 || y < 0 ||
-        mipLevel < 0)
+        mipLevel < 0 || ComputeImageSize(width, height, format) > dataSize)
         return;
     D3D11_BOX box = {UINT(x), UINT(y), 0, UINT(x + width), UINT(y + height), 1};
     // Block formats step by rows of blocks, not by texel rows.

@@ -105,14 +105,15 @@ public:
     TexturesD3D11(const TexturesD3D11&) = delete;
     TexturesD3D11& operator=(const TexturesD3D11&) = delete;
 
-    void UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, int width, int height, int format,
-                         int mipCount, uint32_t uploadFlags, int usageMode, int colorSpace);
-    void UploadTextureCube(TextureID texture, const uint8_t* data, size_t faceDataSize, int size, int format,
-                           int mipCount, int colorSpace);
-    void UploadTexture3D(TextureID texture, const uint8_t* data, int width, int height, int depth, int format,
-                         int mipCount);
-    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, int mipLevel, int x, int y, int width,
-                                int height, int format);
+    // Pixel data is read only within dataSize bytes: levels that would reach past it are not sent.
+    void UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t dataSize, int width, int height,
+                         int format, int mipCount, uint32_t uploadFlags, int usageMode, int colorSpace);
+    void UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize, int size,
+                           int format, int mipCount, int colorSpace);
+    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height, int depth,
+                         int format, int mipCount);
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel, int x, int y,
+                                int width, int height, int format);
     void DeleteTexture(TextureID texture);
     // A record that borrows an external view and its 2D texture.
     TextureD3D11* MakeNativeTextureRecord(ID3D11ShaderResourceView* view);

@@ -22,7 +22,6 @@ protected:
     {
         ResetD3D11StandIn();
         ForgetD3D11Libraries();
-        SetD3D11AdapterChoice(0, 0);
         m_SavedCaps = GetGpuCaps();
         GetGpuCaps().Initialize();
         TextureIdMap::Initialize();

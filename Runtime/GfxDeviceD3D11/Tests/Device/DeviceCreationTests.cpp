@@ -90,8 +90,7 @@ TEST_F(DeviceCreation, HardwareFailureOutsideBatchModeTriesNoWarpDevice)
 
 TEST_F(DeviceCreation, HardwareFailureInBatchModeRetriesWithWarp)
 {
-    SetCommandLine({"-batchmode"});
-    SetD3D11AdapterChoice(0, 1);
+    SetCommandLine({"-batchmode", "-adapter", "1"});
     GetD3D11StandInConfig().adapters[0].outputCount = 2;
     FailD3D11Call("D3D11CreateDevice", E_FAIL);
     ASSERT_NE(CreateDevice(), nullptr);
@@ -132,7 +131,7 @@ TEST_F(DeviceCreation, AdapterAndOutputChoice)
         {7, 1, "adapter=-1 driver=1 ", 0, -1},                           // fewer adapters: the default adapter
     };
     for (const Case& c : cases) {
-        SetD3D11AdapterChoice(c.gpu, c.output);
+        SetCommandLine({"-gpu", std::to_string(c.gpu), "-adapter", std::to_string(c.output)});
         ClearD3D11CallLog();
         ASSERT_NE(CreateDevice(), nullptr);
         EXPECT_EQ(CountD3D11Calls(std::string("D3D11CreateDevice ") + c.created), 1u) << c.gpu;

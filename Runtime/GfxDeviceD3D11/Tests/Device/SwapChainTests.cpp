@@ -80,7 +80,7 @@ TEST_F(SwapChain, ResolutionChangeResizesAndSampleChangeRecreates)
 TEST_F(SwapChain, FullScreenUsesTheChosenOutput)
 {
     GetD3D11StandInConfig().adapters[0].outputCount = 2;
-    SetD3D11AdapterChoice(0, 1);
+    SetCommandLine({"-adapter", "1"});
     GfxDeviceD3D11* device = CreateDevice();
     ASSERT_NE(device, nullptr);
     int samples = 1;

@@ -279,3 +279,40 @@ TEST_F(Textures, NativeViews)
     for (D3D11StandInObject* object : std::initializer_list<D3D11StandInObject*>{bufferView, buffer, textureView, texture})
         object->Release();
 }
+
+TEST_F(Textures, PixelDataIsReadOnlyWithinItsSize)
+{
+    GfxDeviceD3D11& device = DeviceWithWindow();
+    const TextureID texture = device.CreateTextureID();
+    // Three levels need 64 + 16 + 4 bytes; 70 cover the first level only.
+    const std::vector<uint8_t> data = Sequence(70);
+    ClearD3D11CallLog();
+    device.UploadTexture2D(texture, 2, data.data(), data.size(), 4, 4, kTexFormatRGBA32, 3, 0, 0, 0);
+    EXPECT_EQ(CountD3D11Calls("ID3D11DeviceContext::CopySubresourceRegion"), 1u);
+    EXPECT_EQ(SubresourceBytes(TextureOf(texture), 0), std::vector<uint8_t>(data.begin(), data.begin() + 64));
+
+    const std::vector<uint8_t> patch(7, 1);
+    device.UploadTextureSubData2D(texture, patch.data(), patch.size(), 0, 0, 0, 2, 1, kTexFormatRGBA32, 0);
+    EXPECT_EQ(CountD3D11Calls("ID3D11DeviceContext::UpdateSubresource"), 0u);
+    const std::vector<uint8_t> faces(6 * 4 * 4 * 4 - 1);
+    ClearD3D11CallLog();
+    device.UploadTextureCube(device.CreateTextureID(), faces.data(), faces.size(), 4 * 4 * 4, 4, kTexFormatRGBA32, 1,
+                             0, 0);
+    EXPECT_EQ(CountD3D11Calls("ID3D11DeviceContext::CopySubresourceRegion"), 5u);
+}
+
+TEST_F(Textures, CompressedSubRectanglesStepByBlockRows)
+{
+    GfxDeviceD3D11& device = DeviceWithWindow();
+    const TextureID texture = device.CreateTextureID();
+    const std::vector<uint8_t> zeros(4 * 8, 0);
+    device.UploadTexture2D(texture, 2, zeros.data(), zeros.size(), 8, 8, kTexFormatDXT1, 1, 0, 0, 0);
+    // The right column of blocks: two blocks, one per block row.
+    const std::vector<uint8_t> blocks = Sequence(16);
+    device.UploadTextureSubData2D(texture, blocks.data(), blocks.size(), 0, 4, 0, 4, 8, kTexFormatDXT1, 0);
+    const std::vector<uint8_t> bytes = SubresourceBytes(TextureOf(texture), 0);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 8, bytes.begin() + 16),
+              std::vector<uint8_t>(blocks.begin(), blocks.begin() + 8));
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 24, bytes.end()), std::vector<uint8_t>(blocks.begin() + 8, blocks.end()));
+    EXPECT_EQ(CountRefusals(), 0u);
+}
