@@ -689,6 +689,20 @@ void* GfxDeviceD3D11::GetNativeTexturePointer(TextureID texture)
     return record ? record->resource : nullptr;
 }
 
+void GfxDeviceD3D11::SetTextureName(TextureID texture, const char* name)
+{
+    const auto* record = static_cast<const TextureD3D11*>(TextureIdMap::Find(texture));
+    if (record && name)
+        SetD3D11DebugName(record->resource, name);
+}
+
+void GfxDeviceD3D11::SetRenderSurfaceName(RenderSurface* surface, const char* name)
+{
+    RenderSurfaceD3D11* d3dSurface = ResolveSurface(surface, surface && surface->colorSurface);
+    if (d3dSurface && name)
+        SetD3D11DebugName(d3dSurface->texture, name);
+}
+
 // State objects: kept by description until the Direct3D state objects join them.
 
 template <typename Device, typename Desc>

@@ -127,6 +127,8 @@ public:
     void* GetNativeGfxDevice() override;
     void* GetNativeTexturePointer(TextureID texture) override;
     int GetActiveGPUCount() const override { return m_ActiveGPUCount; }
+    void SetTextureName(TextureID texture, const char* name) override;
+    void SetRenderSurfaceName(RenderSurface* surface, const char* name) override;
 
     // Beyond the shared operations: the worker thread may own this device.
     virtual void AttachToThread() {}

@@ -37,6 +37,8 @@ TEST_F(Textures, SmallCompressedLevelsAreStagedAsTheLastLevelOfAChain)
     EXPECT_EQ(SubresourceBytes(resource, 0), std::vector<uint8_t>(data.begin(), data.begin() + 16));
     EXPECT_EQ(SubresourceBytes(resource, 1), std::vector<uint8_t>(data.begin() + 16, data.begin() + 24));
     EXPECT_EQ(SubresourceBytes(resource, 2), std::vector<uint8_t>(data.begin() + 24, data.end()));
+    device.SetTextureName(texture, "Rock");
+    EXPECT_EQ(resource->GetDebugName(), "Rock");
 }
 
 TEST_F(Textures, ColorTexturesArriveAsRGBA)
