@@ -1223,6 +1223,12 @@ void ID3D11DeviceContext::Flush()
     Enter("ID3D11DeviceContext::Flush", "");
 }
 
+void ID3D11DeviceContext::GetDevice(ID3D11Device** device)
+{
+    m_Device->AddRef();
+    *device = m_Device;
+}
+
 void* ID3D11DeviceContext::Interface(REFIID iid)
 {
     if (iid == IID_ID3D11DeviceContext || (iid == IID_ID3D11DeviceContext2 && GetD3D11StandInConfig().hasContext2))

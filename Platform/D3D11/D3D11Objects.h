@@ -273,6 +273,7 @@ public:
     HRESULT GetDesc1(DXGI_SWAP_CHAIN_DESC1* desc);
     HRESULT Present(UINT syncInterval, UINT flags);
     const DXGI_SWAP_CHAIN_DESC1& Desc() const { return m_Desc; }
+    HWND GetOutputWindow() const { return m_Window; }
     ID3D11Texture2D* PeekBuffer() const { return m_Buffer; }
 
 protected:
@@ -340,6 +341,8 @@ public:
     void ClearRenderTargetView(ID3D11RenderTargetView* view, const float color[4]);
     void ClearState();
     void Flush();
+    // Adds a reference to the device, as the interface does.
+    void GetDevice(ID3D11Device** device);
 
     // Stand-in access for tests; stage 0 vertex to 4 domain.
     ID3D11ShaderResourceView* PeekShaderResource(int stage, int slot) const { return m_Resources[stage][slot]; }

@@ -709,33 +709,53 @@ void TexturesD3D11::RemoveRenderTextureRecord(TextureID texture)
 void SetStageShaderResources(ID3D11DeviceContext* context, int shaderType, UINT slot, UINT count,
                              ID3D11ShaderResourceView* const* views)
 {
-    using SetViews = void (ID3D11DeviceContext::*)(UINT, UINT, ID3D11ShaderResourceView* const*);
-    static const SetViews kSetViews[kD3D11ShaderTypeCount] = {
-        nullptr,
-        &ID3D11DeviceContext::VSSetShaderResources,
-        &ID3D11DeviceContext::PSSetShaderResources,
-        &ID3D11DeviceContext::GSSetShaderResources,
-        &ID3D11DeviceContext::HSSetShaderResources,
-        &ID3D11DeviceContext::DSSetShaderResources,
-    };
-    if (context && shaderType >= 1 && shaderType < kD3D11ShaderTypeCount)
-        (context->*kSetViews[shaderType])(slot, count, views);
+    if (!context)
+        return;
+    switch (shaderType) {
+        case 1:
+            context->VSSetShaderResources(slot, count, views);
+            break;
+        case 2:
+            context->PSSetShaderResources(slot, count, views);
+            break;
+        case 3:
+            context->GSSetShaderResources(slot, count, views);
+            break;
+        case 4:
+            context->HSSetShaderResources(slot, count, views);
+            break;
+        case 5:
+            context->DSSetShaderResources(slot, count, views);
+            break;
+        default:
+            break;
+    }
 }
 
 void SetStageSamplers(ID3D11DeviceContext* context, int shaderType, UINT slot, UINT count,
                       ID3D11SamplerState* const* samplers)
 {
-    using SetSamplers = void (ID3D11DeviceContext::*)(UINT, UINT, ID3D11SamplerState* const*);
-    static const SetSamplers kSetSamplers[kD3D11ShaderTypeCount] = {
-        nullptr,
-        &ID3D11DeviceContext::VSSetSamplers,
-        &ID3D11DeviceContext::PSSetSamplers,
-        &ID3D11DeviceContext::GSSetSamplers,
-        &ID3D11DeviceContext::HSSetSamplers,
-        &ID3D11DeviceContext::DSSetSamplers,
-    };
-    if (context && shaderType >= 1 && shaderType < kD3D11ShaderTypeCount)
-        (context->*kSetSamplers[shaderType])(slot, count, samplers);
+    if (!context)
+        return;
+    switch (shaderType) {
+        case 1:
+            context->VSSetSamplers(slot, count, samplers);
+            break;
+        case 2:
+            context->PSSetSamplers(slot, count, samplers);
+            break;
+        case 3:
+            context->GSSetSamplers(slot, count, samplers);
+            break;
+        case 4:
+            context->HSSetSamplers(slot, count, samplers);
+            break;
+        case 5:
+            context->DSSetSamplers(slot, count, samplers);
+            break;
+        default:
+            break;
+    }
 }
 
 bool TexturesD3D11::SetTexture(int shaderType, int textureSlot, int samplerSlot, TextureID texture,
