@@ -82,13 +82,13 @@ GfxDeviceD3D11::GfxDeviceD3D11()
     if (HasCommandLineArgument("force-multigpu"))
         m_ActiveGPUCount = std::clamp(std::atoi(GetCommandLineArgumentValue("force-multigpu").c_str()), 1, 4);
 
-    // The engine-side back-buffer records.
-    RenderSurface color = {};
+    // The engine-side back-buffer records (copied at the back-end's record size).
+    RenderSurfaceD3D11 color = {};
     color.samples = 1;
     color.dimension = 2;
     color.colorSurface = 1;
     color.backBuffer = 1;
-    RenderSurface depth = color;
+    RenderSurfaceD3D11 depth = color;
     depth.colorSurface = 0;
     SetBackBufferSurfaces(&color, &depth);
     for (RenderSurfaceD3D11* surfaces : {m_MainColor, m_WindowColor, m_MainDepth}) {
