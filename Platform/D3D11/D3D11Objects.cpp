@@ -10,8 +10,7 @@ using d3d11standin::Format;
 using d3d11standin::Refuse;
 using d3d11standin::Track;
 
-namespace
-{
+namespace {
 // Larger resources are refused as out of memory rather than attempted.
 constexpr size_t kMaxResourceBytes = size_t(1) << 30;
 
@@ -28,20 +27,20 @@ UINT CeilDiv(UINT value, UINT divisor)
 bool IsTypeless(DXGI_FORMAT format)
 {
     switch (format) {
-        case DXGI_FORMAT_R32G32B32A32_TYPELESS:
-        case DXGI_FORMAT_R16G16B16A16_TYPELESS:
-        case DXGI_FORMAT_R32G32_TYPELESS:
-        case DXGI_FORMAT_R10G10B10A2_TYPELESS:
-        case DXGI_FORMAT_R8G8B8A8_TYPELESS:
-        case DXGI_FORMAT_R16G16_TYPELESS:
-        case DXGI_FORMAT_R32_TYPELESS:
-        case DXGI_FORMAT_R24G8_TYPELESS:
-        case DXGI_FORMAT_R16_TYPELESS:
-        case DXGI_FORMAT_R8_TYPELESS:
-        case DXGI_FORMAT_B8G8R8A8_TYPELESS:
-            return true;
-        default:
-            return false;
+    case DXGI_FORMAT_R32G32B32A32_TYPELESS:
+    case DXGI_FORMAT_R16G16B16A16_TYPELESS:
+    case DXGI_FORMAT_R32G32_TYPELESS:
+    case DXGI_FORMAT_R10G10B10A2_TYPELESS:
+    case DXGI_FORMAT_R8G8B8A8_TYPELESS:
+    case DXGI_FORMAT_R16G16_TYPELESS:
+    case DXGI_FORMAT_R32_TYPELESS:
+    case DXGI_FORMAT_R24G8_TYPELESS:
+    case DXGI_FORMAT_R16_TYPELESS:
+    case DXGI_FORMAT_R8_TYPELESS:
+    case DXGI_FORMAT_B8G8R8A8_TYPELESS:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -75,8 +74,11 @@ bool BoxRegion(const D3D11Subresource& sub, DXGI_FORMAT format, const D3D11_BOX*
         return false;
     if (b.left % layout.blockWidth || b.top % layout.blockHeight)
         return false;
-    region = {b.left / layout.blockWidth, b.top / layout.blockHeight, b.front,
-              CeilDiv(b.right - b.left, layout.blockWidth), CeilDiv(b.bottom - b.top, layout.blockHeight),
+    region = {b.left / layout.blockWidth,
+              b.top / layout.blockHeight,
+              b.front,
+              CeilDiv(b.right - b.left, layout.blockWidth),
+              CeilDiv(b.bottom - b.top, layout.blockHeight),
               b.back - b.front};
     return true;
 }
@@ -95,54 +97,54 @@ bool RegionFits(const D3D11Subresource& sub, DXGI_FORMAT format, const Region& r
 DxgiFormatLayout GetDxgiFormatLayout(DXGI_FORMAT format)
 {
     switch (format) {
-        case DXGI_FORMAT_R32G32B32A32_TYPELESS:
-        case DXGI_FORMAT_R32G32B32A32_FLOAT:
-        case DXGI_FORMAT_R32G32B32A32_SINT:
-            return {16, 1, 1};
-        case DXGI_FORMAT_R16G16B16A16_TYPELESS:
-        case DXGI_FORMAT_R16G16B16A16_FLOAT:
-        case DXGI_FORMAT_R16G16B16A16_UNORM:
-        case DXGI_FORMAT_R32G32_TYPELESS:
-        case DXGI_FORMAT_R32G32_FLOAT:
-        case DXGI_FORMAT_R32G32_SINT:
-            return {8, 1, 1};
-        case DXGI_FORMAT_R10G10B10A2_TYPELESS:
-        case DXGI_FORMAT_R10G10B10A2_UNORM:
-        case DXGI_FORMAT_R8G8B8A8_TYPELESS:
-        case DXGI_FORMAT_R8G8B8A8_UNORM:
-        case DXGI_FORMAT_R8G8B8A8_UNORM_SRGB:
-        case DXGI_FORMAT_R16G16_TYPELESS:
-        case DXGI_FORMAT_R16G16_FLOAT:
-        case DXGI_FORMAT_R32_TYPELESS:
-        case DXGI_FORMAT_R32_FLOAT:
-        case DXGI_FORMAT_R32_SINT:
-        case DXGI_FORMAT_R24G8_TYPELESS:
-        case DXGI_FORMAT_D24_UNORM_S8_UINT:
-        case DXGI_FORMAT_B8G8R8A8_UNORM:
-        case DXGI_FORMAT_B8G8R8A8_TYPELESS:
-        case DXGI_FORMAT_B8G8R8A8_UNORM_SRGB:
-            return {4, 1, 1};
-        case DXGI_FORMAT_G8R8_G8B8_UNORM:
-            return {4, 2, 1};
-        case DXGI_FORMAT_R16_TYPELESS:
-        case DXGI_FORMAT_R16_FLOAT:
-        case DXGI_FORMAT_D16_UNORM:
-        case DXGI_FORMAT_R16_UNORM:
-            return {2, 1, 1};
-        case DXGI_FORMAT_R8_TYPELESS:
-        case DXGI_FORMAT_R8_UNORM:
-        case DXGI_FORMAT_A8_UNORM:
-            return {1, 1, 1};
-        case DXGI_FORMAT_BC1_UNORM:
-        case DXGI_FORMAT_BC1_UNORM_SRGB:
-            return {8, 4, 4};
-        case DXGI_FORMAT_BC2_UNORM:
-        case DXGI_FORMAT_BC2_UNORM_SRGB:
-        case DXGI_FORMAT_BC3_UNORM:
-        case DXGI_FORMAT_BC3_UNORM_SRGB:
-            return {16, 4, 4};
-        default:
-            return {0, 1, 1};
+    case DXGI_FORMAT_R32G32B32A32_TYPELESS:
+    case DXGI_FORMAT_R32G32B32A32_FLOAT:
+    case DXGI_FORMAT_R32G32B32A32_SINT:
+        return {16, 1, 1};
+    case DXGI_FORMAT_R16G16B16A16_TYPELESS:
+    case DXGI_FORMAT_R16G16B16A16_FLOAT:
+    case DXGI_FORMAT_R16G16B16A16_UNORM:
+    case DXGI_FORMAT_R32G32_TYPELESS:
+    case DXGI_FORMAT_R32G32_FLOAT:
+    case DXGI_FORMAT_R32G32_SINT:
+        return {8, 1, 1};
+    case DXGI_FORMAT_R10G10B10A2_TYPELESS:
+    case DXGI_FORMAT_R10G10B10A2_UNORM:
+    case DXGI_FORMAT_R8G8B8A8_TYPELESS:
+    case DXGI_FORMAT_R8G8B8A8_UNORM:
+    case DXGI_FORMAT_R8G8B8A8_UNORM_SRGB:
+    case DXGI_FORMAT_R16G16_TYPELESS:
+    case DXGI_FORMAT_R16G16_FLOAT:
+    case DXGI_FORMAT_R32_TYPELESS:
+    case DXGI_FORMAT_R32_FLOAT:
+    case DXGI_FORMAT_R32_SINT:
+    case DXGI_FORMAT_R24G8_TYPELESS:
+    case DXGI_FORMAT_D24_UNORM_S8_UINT:
+    case DXGI_FORMAT_B8G8R8A8_UNORM:
+    case DXGI_FORMAT_B8G8R8A8_TYPELESS:
+    case DXGI_FORMAT_B8G8R8A8_UNORM_SRGB:
+        return {4, 1, 1};
+    case DXGI_FORMAT_G8R8_G8B8_UNORM:
+        return {4, 2, 1};
+    case DXGI_FORMAT_R16_TYPELESS:
+    case DXGI_FORMAT_R16_FLOAT:
+    case DXGI_FORMAT_D16_UNORM:
+    case DXGI_FORMAT_R16_UNORM:
+        return {2, 1, 1};
+    case DXGI_FORMAT_R8_TYPELESS:
+    case DXGI_FORMAT_R8_UNORM:
+    case DXGI_FORMAT_A8_UNORM:
+        return {1, 1, 1};
+    case DXGI_FORMAT_BC1_UNORM:
+    case DXGI_FORMAT_BC1_UNORM_SRGB:
+        return {8, 4, 4};
+    case DXGI_FORMAT_BC2_UNORM:
+    case DXGI_FORMAT_BC2_UNORM_SRGB:
+    case DXGI_FORMAT_BC3_UNORM:
+    case DXGI_FORMAT_BC3_UNORM_SRGB:
+        return {16, 4, 4};
+    default:
+        return {0, 1, 1};
     }
 }
 
@@ -398,7 +400,7 @@ HRESULT IDXGIFactory1::CreateSwapChain(ID3D11Device* device, DXGI_SWAP_CHAIN_DES
                                              desc->BufferDesc.Width, desc->BufferDesc.Height, desc->BufferDesc.Format,
                                              desc->SampleDesc.Count, desc->BufferUsage, desc->BufferCount,
                                              desc->Windowed, desc->SwapEffect, desc->Flags)
-                                      : std::string());
+                                    : std::string());
     if (swapChain)
         *swapChain = nullptr;
     if (FAILED(hr))
@@ -407,9 +409,17 @@ HRESULT IDXGIFactory1::CreateSwapChain(ID3D11Device* device, DXGI_SWAP_CHAIN_DES
         return Refuse(method, E_INVALIDARG, "missing device, description or result");
     if (GetDxgiFormatLayout(desc->BufferDesc.Format).bytesPerElement == 0 || desc->SampleDesc.Count == 0)
         return Refuse(method, E_INVALIDARG, "bad format or sample count");
-    DXGI_SWAP_CHAIN_DESC1 desc1 = {desc->BufferDesc.Width, desc->BufferDesc.Height, desc->BufferDesc.Format, 0,
-                                   desc->SampleDesc, desc->BufferUsage, desc->BufferCount, DXGI_SCALING_STRETCH,
-                                   desc->SwapEffect, DXGI_ALPHA_MODE_UNSPECIFIED, desc->Flags};
+    DXGI_SWAP_CHAIN_DESC1 desc1 = {desc->BufferDesc.Width,
+                                   desc->BufferDesc.Height,
+                                   desc->BufferDesc.Format,
+                                   0,
+                                   desc->SampleDesc,
+                                   desc->BufferUsage,
+                                   desc->BufferCount,
+                                   DXGI_SCALING_STRETCH,
+                                   desc->SwapEffect,
+                                   DXGI_ALPHA_MODE_UNSPECIFIED,
+                                   desc->Flags};
     IDXGISwapChain* created = Track(new IDXGISwapChain(device, desc1, desc->OutputWindow, false));
     if (!created->CreateBuffer()) {
         created->Release();
@@ -424,13 +434,13 @@ HRESULT IDXGIFactory1::CreateSwapChainForHwnd(ID3D11Device* device, HWND window,
                                               IDXGISwapChain1** swapChain)
 {
     const char* method = "IDXGIFactory2::CreateSwapChainForHwnd";
-    HRESULT hr = Enter(method, desc ? Format("%ux%u fmt=%u stereo=%d samples=%u usage=0x%x buffers=%u scaling=%u "
-                                             "effect=%u flags=%u windowed=%d",
-                                             desc->Width, desc->Height, desc->Format, desc->Stereo,
-                                             desc->SampleDesc.Count, desc->BufferUsage, desc->BufferCount,
-                                             desc->Scaling, desc->SwapEffect, desc->Flags,
-                                             fullscreenDesc ? fullscreenDesc->Windowed : 1)
-                                      : std::string());
+    HRESULT hr =
+        Enter(method, desc ? Format("%ux%u fmt=%u stereo=%d samples=%u usage=0x%x buffers=%u scaling=%u "
+                                    "effect=%u flags=%u windowed=%d",
+                                    desc->Width, desc->Height, desc->Format, desc->Stereo, desc->SampleDesc.Count,
+                                    desc->BufferUsage, desc->BufferCount, desc->Scaling, desc->SwapEffect, desc->Flags,
+                                    fullscreenDesc ? fullscreenDesc->Windowed : 1)
+                           : std::string());
     if (swapChain)
         *swapChain = nullptr;
     if (FAILED(hr))
@@ -493,8 +503,8 @@ bool IDXGISwapChain::CreateBuffer()
     desc.Format = m_Desc.Format;
     desc.SampleDesc = m_Desc.SampleDesc;
     desc.Usage = D3D11_USAGE_DEFAULT;
-    desc.BindFlags = D3D11_BIND_RENDER_TARGET |
-                     ((m_Desc.BufferUsage & DXGI_USAGE_SHADER_INPUT) ? D3D11_BIND_SHADER_RESOURCE : 0);
+    desc.BindFlags =
+        D3D11_BIND_RENDER_TARGET | ((m_Desc.BufferUsage & DXGI_USAGE_SHADER_INPUT) ? D3D11_BIND_SHADER_RESOURCE : 0);
     ID3D11Texture2D* buffer = Track(new ID3D11Texture2D());
     if (!buffer->Initialize(desc)) {
         buffer->Release();
@@ -540,10 +550,10 @@ HRESULT IDXGISwapChain::ResizeBuffers(UINT count, UINT width, UINT height, DXGI_
 
 HRESULT IDXGISwapChain::ResizeTarget(const DXGI_MODE_DESC* mode)
 {
-    return Enter("IDXGISwapChain::ResizeTarget", mode ? Format("%ux%u rate=%u/%u fmt=%u", mode->Width, mode->Height,
-                                                               mode->RefreshRate.Numerator,
-                                                               mode->RefreshRate.Denominator, mode->Format)
-                                                        : std::string());
+    return Enter("IDXGISwapChain::ResizeTarget",
+                 mode ? Format("%ux%u rate=%u/%u fmt=%u", mode->Width, mode->Height, mode->RefreshRate.Numerator,
+                               mode->RefreshRate.Denominator, mode->Format)
+                      : std::string());
 }
 
 HRESULT IDXGISwapChain::SetFullscreenState(BOOL fullscreen, IDXGIOutput* output)
@@ -607,10 +617,10 @@ HRESULT ID3D11Device::CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc, const D3
     const char* method = "ID3D11Device::CreateTexture2D";
     HRESULT hr = Enter(method, desc ? Format("%ux%u mips=%u array=%u fmt=%u samples=%u usage=%u bind=0x%x cpu=0x%x "
                                              "misc=0x%x",
-                                             desc->Width, desc->Height, desc->MipLevels, desc->ArraySize,
-                                             desc->Format, desc->SampleDesc.Count, desc->Usage, desc->BindFlags,
-                                             desc->CPUAccessFlags, desc->MiscFlags)
-                                      : std::string());
+                                             desc->Width, desc->Height, desc->MipLevels, desc->ArraySize, desc->Format,
+                                             desc->SampleDesc.Count, desc->Usage, desc->BindFlags, desc->CPUAccessFlags,
+                                             desc->MiscFlags)
+                                    : std::string());
     if (texture)
         *texture = nullptr;
     if (FAILED(hr))
@@ -646,7 +656,7 @@ HRESULT ID3D11Device::CreateTexture3D(const D3D11_TEXTURE3D_DESC* desc, const D3
     const char* method = "ID3D11Device::CreateTexture3D";
     HRESULT hr = Enter(method, desc ? Format("%ux%ux%u mips=%u fmt=%u usage=%u bind=0x%x", desc->Width, desc->Height,
                                              desc->Depth, desc->MipLevels, desc->Format, desc->Usage, desc->BindFlags)
-                                      : std::string());
+                                    : std::string());
     if (texture)
         *texture = nullptr;
     if (FAILED(hr))
@@ -673,10 +683,10 @@ HRESULT ID3D11Device::CreateBuffer(const D3D11_BUFFER_DESC* desc, const D3D11_SU
                                    ID3D11Buffer** buffer)
 {
     const char* method = "ID3D11Device::CreateBuffer";
-    HRESULT hr = Enter(method, desc ? Format("size=%u usage=%u bind=0x%x cpu=0x%x misc=0x%x stride=%u",
-                                             desc->ByteWidth, desc->Usage, desc->BindFlags, desc->CPUAccessFlags,
-                                             desc->MiscFlags, desc->StructureByteStride)
-                                      : std::string());
+    HRESULT hr = Enter(method, desc ? Format("size=%u usage=%u bind=0x%x cpu=0x%x misc=0x%x stride=%u", desc->ByteWidth,
+                                             desc->Usage, desc->BindFlags, desc->CPUAccessFlags, desc->MiscFlags,
+                                             desc->StructureByteStride)
+                                    : std::string());
     if (buffer)
         *buffer = nullptr;
     if (FAILED(hr))
@@ -703,7 +713,7 @@ HRESULT ID3D11Device::CreateShaderResourceView(ID3D11Resource* resource, const D
     HRESULT hr = Enter(method, desc ? Format("dim=%u fmt=%u mip=%u mips=%d first=%u slices=%u", desc->ViewDimension,
                                              desc->Format, desc->MostDetailedMip, int(desc->MipLevels),
                                              desc->FirstArraySlice, desc->ArraySize)
-                                      : std::string("default"));
+                                    : std::string("default"));
     if (view)
         *view = nullptr;
     if (FAILED(hr))
@@ -726,7 +736,10 @@ HRESULT ID3D11Device::CreateShaderResourceView(ID3D11Resource* resource, const D
         viewDesc = {texture.Format,
                     cube ? D3D11_SRV_DIMENSION_TEXTURECUBE
                          : (multisampled ? D3D11_SRV_DIMENSION_TEXTURE2DMS : D3D11_SRV_DIMENSION_TEXTURE2D),
-                    0, UINT(-1), 0, slices};
+                    0,
+                    UINT(-1),
+                    0,
+                    slices};
     } else if (resource->GetDimension() == ID3D11Resource::kTexture3D) {
         D3D11_TEXTURE3D_DESC texture;
         static_cast<ID3D11Texture3D*>(resource)->GetDesc(&texture);
@@ -739,24 +752,24 @@ HRESULT ID3D11Device::CreateShaderResourceView(ID3D11Resource* resource, const D
         viewDesc = *desc;
     bool kindMatches = false;
     switch (viewDesc.ViewDimension) {
-        case D3D11_SRV_DIMENSION_BUFFER:
-            kindMatches = resource->GetDimension() == ID3D11Resource::kBuffer;
-            break;
-        case D3D11_SRV_DIMENSION_TEXTURE2D:
-        case D3D11_SRV_DIMENSION_TEXTURE2DARRAY:
-            kindMatches = resource->GetDimension() == ID3D11Resource::kTexture2D && !multisampled;
-            break;
-        case D3D11_SRV_DIMENSION_TEXTURE2DMS:
-            kindMatches = resource->GetDimension() == ID3D11Resource::kTexture2D && multisampled;
-            break;
-        case D3D11_SRV_DIMENSION_TEXTURECUBE:
-            kindMatches = resource->GetDimension() == ID3D11Resource::kTexture2D && cube;
-            break;
-        case D3D11_SRV_DIMENSION_TEXTURE3D:
-            kindMatches = resource->GetDimension() == ID3D11Resource::kTexture3D;
-            break;
-        default:
-            break;
+    case D3D11_SRV_DIMENSION_BUFFER:
+        kindMatches = resource->GetDimension() == ID3D11Resource::kBuffer;
+        break;
+    case D3D11_SRV_DIMENSION_TEXTURE2D:
+    case D3D11_SRV_DIMENSION_TEXTURE2DARRAY:
+        kindMatches = resource->GetDimension() == ID3D11Resource::kTexture2D && !multisampled;
+        break;
+    case D3D11_SRV_DIMENSION_TEXTURE2DMS:
+        kindMatches = resource->GetDimension() == ID3D11Resource::kTexture2D && multisampled;
+        break;
+    case D3D11_SRV_DIMENSION_TEXTURECUBE:
+        kindMatches = resource->GetDimension() == ID3D11Resource::kTexture2D && cube;
+        break;
+    case D3D11_SRV_DIMENSION_TEXTURE3D:
+        kindMatches = resource->GetDimension() == ID3D11Resource::kTexture3D;
+        break;
+    default:
+        break;
     }
     if (!kindMatches)
         return Refuse(method, E_INVALIDARG, "view of the wrong kind");
@@ -781,7 +794,7 @@ HRESULT ID3D11Device::CreateRenderTargetView(ID3D11Resource* resource, const D3D
     const char* method = "ID3D11Device::CreateRenderTargetView";
     HRESULT hr = Enter(method, desc ? Format("dim=%u fmt=%u first=%u slices=%u", desc->ViewDimension, desc->Format,
                                              desc->FirstArraySlice, desc->ArraySize)
-                                      : std::string("default"));
+                                    : std::string("default"));
     if (view)
         *view = nullptr;
     if (FAILED(hr))
@@ -844,7 +857,7 @@ HRESULT ID3D11Device::CreateSamplerState(const D3D11_SAMPLER_DESC* desc, ID3D11S
     HRESULT hr = Enter(method, desc ? Format("filter=0x%x address=%u,%u,%u bias=%g aniso=%u cmp=%u", desc->Filter,
                                              desc->AddressU, desc->AddressV, desc->AddressW, double(desc->MipLODBias),
                                              desc->MaxAnisotropy, desc->ComparisonFunc)
-                                      : std::string());
+                                    : std::string());
     if (sampler)
         *sampler = nullptr;
     if (FAILED(hr))
@@ -1002,9 +1015,9 @@ void ID3D11DeviceContext::CopySubresourceRegion(ID3D11Resource* destination, UIN
                                                 const D3D11_BOX* box)
 {
     const char* method = "ID3D11DeviceContext::CopySubresourceRegion";
-    std::string boxText = box ? Format(" box=%u,%u,%u-%u,%u,%u", box->left, box->top, box->front, box->right,
-                                       box->bottom, box->back)
-                              : std::string(" box=none");
+    std::string boxText =
+        box ? Format(" box=%u,%u,%u-%u,%u,%u", box->left, box->top, box->front, box->right, box->bottom, box->back)
+            : std::string(" box=none");
     if (FAILED(Enter(method, Format("dst=%u at %u,%u,%u src=%u", destinationSubresource, x, y, z, sourceSubresource) +
                                  boxText)))
         return;
@@ -1044,8 +1057,12 @@ void ID3D11DeviceContext::CopySubresourceRegion(ID3D11Resource* destination, UIN
         Refuse(method, E_INVALIDARG, "destination not on a block edge");
         return;
     }
-    Region target = {x / destinationLayout.blockWidth, y / destinationLayout.blockHeight, z, region.columns,
-                     region.rows, region.slices};
+    Region target = {x / destinationLayout.blockWidth,
+                     y / destinationLayout.blockHeight,
+                     z,
+                     region.columns,
+                     region.rows,
+                     region.slices};
     if (!RegionFits(destinationSub, destination->GetFormat(), target)) {
         Refuse(method, E_INVALIDARG, "region outside the destination subresource");
         return;
@@ -1053,10 +1070,9 @@ void ID3D11DeviceContext::CopySubresourceRegion(ID3D11Resource* destination, UIN
     const size_t rowBytes = size_t(region.columns) * sourceLayout.bytesPerElement;
     for (UINT slice = 0; slice < region.slices; ++slice) {
         for (UINT row = 0; row < region.rows; ++row) {
-            const uint8_t* from = source->GetBytes().data() + sourceSub.offset +
-                                  size_t(region.z + slice) * sourceSub.depthPitch +
-                                  size_t(region.y + row) * sourceSub.rowPitch +
-                                  size_t(region.x) * sourceLayout.bytesPerElement;
+            const uint8_t* from =
+                source->GetBytes().data() + sourceSub.offset + size_t(region.z + slice) * sourceSub.depthPitch +
+                size_t(region.y + row) * sourceSub.rowPitch + size_t(region.x) * sourceLayout.bytesPerElement;
             uint8_t* to = destination->GetBytes().data() + destinationSub.offset +
                           size_t(target.z + slice) * destinationSub.depthPitch +
                           size_t(target.y + row) * destinationSub.rowPitch +
@@ -1070,9 +1086,9 @@ void ID3D11DeviceContext::UpdateSubresource(ID3D11Resource* destination, UINT su
                                             const void* data, UINT rowPitch, UINT depthPitch)
 {
     const char* method = "ID3D11DeviceContext::UpdateSubresource";
-    std::string boxText = box ? Format(" box=%u,%u,%u-%u,%u,%u", box->left, box->top, box->front, box->right,
-                                       box->bottom, box->back)
-                              : std::string(" box=none");
+    std::string boxText =
+        box ? Format(" box=%u,%u,%u-%u,%u,%u", box->left, box->top, box->front, box->right, box->bottom, box->back)
+            : std::string(" box=none");
     if (FAILED(Enter(method, Format("sub=%u pitch=%u,%u", subresource, rowPitch, depthPitch) + boxText)))
         return;
     if (!destination || !destination->IsAlive() || !data) {
@@ -1119,8 +1135,7 @@ void ID3D11DeviceContext::UpdateSubresource(ID3D11Resource* destination, UINT su
     }
 }
 
-namespace
-{
+namespace {
 // Binds objects to consecutive slots, each bound object referenced until it is replaced.
 template <typename T, size_t N>
 void BindSlots(std::array<T*, N>& slots, const char* method, const char* kind, UINT slot, UINT count, T* const* objects)

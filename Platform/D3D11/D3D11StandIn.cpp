@@ -4,8 +4,7 @@
 #include <cstdio>
 #include <memory>
 
-namespace
-{
+namespace {
 struct StandInState
 {
     D3D11StandInConfig config;
@@ -37,9 +36,9 @@ HRESULT StandInD3D11CreateDevice(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driverTy
     for (UINT i = 0; i < levelCount && levels; ++i)
         list += d3d11standin::Format("%s%x", i ? "," : "", levels[i]);
     const char* method = "D3D11CreateDevice";
-    HRESULT hr = d3d11standin::Enter(
-        method, d3d11standin::Format("adapter=%d driver=%d flags=%u levels=%s sdk=%u",
-                                     adapter ? adapter->GetIndex() : -1, driverType, flags, list.c_str(), sdkVersion));
+    HRESULT hr = d3d11standin::Enter(method, d3d11standin::Format("adapter=%d driver=%d flags=%u levels=%s sdk=%u",
+                                                                  adapter ? adapter->GetIndex() : -1, driverType, flags,
+                                                                  list.c_str(), sdkVersion));
     if (device)
         *device = nullptr;
     if (context)
@@ -194,8 +193,7 @@ void* GetLibraryEntry(HMODULE module, const char* name)
     return nullptr;
 }
 
-namespace d3d11standin
-{
+namespace d3d11standin {
 HRESULT Enter(const char* method, const std::string& arguments)
 {
     StandInState& state = State();

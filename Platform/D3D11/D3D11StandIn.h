@@ -79,8 +79,7 @@ HMODULE LoadSystemLibrary(const char* name);
 void* GetLibraryEntry(HMODULE module, const char* name);
 
 // Used by the objects themselves.
-namespace d3d11standin
-{
+namespace d3d11standin {
 // Logs the call and answers the injected failure, or S_OK.
 HRESULT Enter(const char* method, const std::string& arguments);
 // Logs a refusal and answers the result.

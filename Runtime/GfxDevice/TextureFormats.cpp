@@ -3,8 +3,7 @@
 #include <cstring>
 #include <iterator>
 
-namespace
-{
+namespace {
 // Codes 0 to 21; block formats are 0.
 constexpr int kBytesPerPixel[] = {0, 1, 2, 3, 4, 4, 16, 2, 3, 2, 0, 0, 0, 2, 4, 2, 4, 8, 4, 8, 16, 2};
 
@@ -74,65 +73,65 @@ bool ConvertToRGBA32(const uint8_t* source, int format, uint8_t* rgba, size_t co
 {
     for (size_t i = 0; i < count; ++i, rgba += 4) {
         switch (format) {
-            case kTexFormatAlpha8:
-                rgba[0] = rgba[1] = rgba[2] = 255;
-                rgba[3] = source[i];
-                break;
-            case kTexFormatARGB4444: {
-                const unsigned v = Read16(source + i * 2);
-                rgba[0] = Expand4(v >> 8);
-                rgba[1] = Expand4(v >> 4);
-                rgba[2] = Expand4(v);
-                rgba[3] = Expand4(v >> 12);
-                break;
-            }
-            case kTexFormatRGB24:
-                std::memcpy(rgba, source + i * 3, 3);
-                rgba[3] = 255;
-                break;
-            case kTexFormatRGBA32:
-                std::memcpy(rgba, source + i * 4, 4);
-                break;
-            case kTexFormatARGB32:
-                rgba[0] = source[i * 4 + 1];
-                rgba[1] = source[i * 4 + 2];
-                rgba[2] = source[i * 4 + 3];
-                rgba[3] = source[i * 4];
-                break;
-            case kTexFormatRGB565: {
-                const unsigned v = Read16(source + i * 2);
-                rgba[0] = Expand5(v >> 11);
-                rgba[1] = Expand6(v >> 5);
-                rgba[2] = Expand5(v);
-                rgba[3] = 255;
-                break;
-            }
-            case kTexFormatBGR24:
-                rgba[0] = source[i * 3 + 2];
-                rgba[1] = source[i * 3 + 1];
-                rgba[2] = source[i * 3];
-                rgba[3] = 255;
-                break;
-            case kTexFormatR16:
-                rgba[0] = rgba[1] = rgba[2] = source[i * 2 + 1];
-                rgba[3] = 255;
-                break;
-            case kTexFormatRGBA4444: {
-                const unsigned v = Read16(source + i * 2);
-                rgba[0] = Expand4(v >> 12);
-                rgba[1] = Expand4(v >> 8);
-                rgba[2] = Expand4(v >> 4);
-                rgba[3] = Expand4(v);
-                break;
-            }
-            case kTexFormatBGRA32:
-                rgba[0] = source[i * 4 + 2];
-                rgba[1] = source[i * 4 + 1];
-                rgba[2] = source[i * 4];
-                rgba[3] = source[i * 4 + 3];
-                break;
-            default:
-                return false;
+        case kTexFormatAlpha8:
+            rgba[0] = rgba[1] = rgba[2] = 255;
+            rgba[3] = source[i];
+            break;
+        case kTexFormatARGB4444: {
+            const unsigned v = Read16(source + i * 2);
+            rgba[0] = Expand4(v >> 8);
+            rgba[1] = Expand4(v >> 4);
+            rgba[2] = Expand4(v);
+            rgba[3] = Expand4(v >> 12);
+            break;
+        }
+        case kTexFormatRGB24:
+            std::memcpy(rgba, source + i * 3, 3);
+            rgba[3] = 255;
+            break;
+        case kTexFormatRGBA32:
+            std::memcpy(rgba, source + i * 4, 4);
+            break;
+        case kTexFormatARGB32:
+            rgba[0] = source[i * 4 + 1];
+            rgba[1] = source[i * 4 + 2];
+            rgba[2] = source[i * 4 + 3];
+            rgba[3] = source[i * 4];
+            break;
+        case kTexFormatRGB565: {
+            const unsigned v = Read16(source + i * 2);
+            rgba[0] = Expand5(v >> 11);
+            rgba[1] = Expand6(v >> 5);
+            rgba[2] = Expand5(v);
+            rgba[3] = 255;
+            break;
+        }
+        case kTexFormatBGR24:
+            rgba[0] = source[i * 3 + 2];
+            rgba[1] = source[i * 3 + 1];
+            rgba[2] = source[i * 3];
+            rgba[3] = 255;
+            break;
+        case kTexFormatR16:
+            rgba[0] = rgba[1] = rgba[2] = source[i * 2 + 1];
+            rgba[3] = 255;
+            break;
+        case kTexFormatRGBA4444: {
+            const unsigned v = Read16(source + i * 2);
+            rgba[0] = Expand4(v >> 12);
+            rgba[1] = Expand4(v >> 8);
+            rgba[2] = Expand4(v >> 4);
+            rgba[3] = Expand4(v);
+            break;
+        }
+        case kTexFormatBGRA32:
+            rgba[0] = source[i * 4 + 2];
+            rgba[1] = source[i * 4 + 1];
+            rgba[2] = source[i * 4];
+            rgba[3] = source[i * 4 + 3];
+            break;
+        default:
+            return false;
         }
     }
     return true;

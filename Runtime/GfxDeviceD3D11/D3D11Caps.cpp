@@ -9,8 +9,7 @@
 
 #include <algorithm>
 
-namespace
-{
+namespace {
 struct RenderTextureFormatRow
 {
     DXGI_FORMAT resource;
@@ -45,8 +44,8 @@ constexpr RenderTextureFormatRow kRenderTextureFormats[kRenderTextureFormatCount
 };
 
 // The lowest feature-level class that renders into each render-texture format; -1 never, -2 left untouched.
-constexpr int kRenderTextureMinimumClass[kRenderTextureFormatCount] = {0,  3, 2, 3, -1, -1, -1, -2, 3, -2, 4,
-                                                                       3,  3, 3, 3, 3,  3,  3,  3,  3, 0,  -1};
+constexpr int kRenderTextureMinimumClass[kRenderTextureFormatCount] = {0, 3, 2, 3, -1, -1, -1, -2, 3, -2, 4,
+                                                                       3, 3, 3, 3, 3,  3,  3,  3,  3, 0,  -1};
 
 struct VendorName
 {
@@ -55,11 +54,24 @@ struct VendorName
 };
 
 constexpr VendorName kVendors[] = {
-    {0x0000, "REFERENCE"}, {0x3D3D, "3dLabs"},   {0x102B, "Matrox"},  {0x5333, "S3"},
-    {0x1039, "SIS"},       {0x18CA, "XGI"},      {0x8086, "Intel"},   {0x1002, "ATI"},
-    {0x10DE, "NVIDIA"},    {0x1023, "Trident"},  {0x104A, "Imagination Technologies"},
-    {0x1106, "VIA/S3"},    {0x121A, "3dfx"},     {0x1AB8, "Parallels"}, {0x1414, "Microsoft"},
-    {0x15AD, "VMWare"},    {0x4D4F4351, "Qualcomm"}, {0x4144564E, "NVIDIA"},
+    {0x0000, "REFERENCE"},
+    {0x3D3D, "3dLabs"},
+    {0x102B, "Matrox"},
+    {0x5333, "S3"},
+    {0x1039, "SIS"},
+    {0x18CA, "XGI"},
+    {0x8086, "Intel"},
+    {0x1002, "ATI"},
+    {0x10DE, "NVIDIA"},
+    {0x1023, "Trident"},
+    {0x104A, "Imagination Technologies"},
+    {0x1106, "VIA/S3"},
+    {0x121A, "3dfx"},
+    {0x1AB8, "Parallels"},
+    {0x1414, "Microsoft"},
+    {0x15AD, "VMWare"},
+    {0x4D4F4351, "Qualcomm"},
+    {0x4144564E, "NVIDIA"},
 };
 
 float VideoMemoryMB(const DXGI_ADAPTER_DESC& desc)
@@ -68,8 +80,8 @@ float VideoMemoryMB(const DXGI_ADAPTER_DESC& desc)
     if (megabytes != 0 && megabytes < 512)
         megabytes += (desc.SharedSystemMemory >> 20) / 2;
     if (megabytes == 0)
-        megabytes = (desc.DedicatedSystemMemory >> 20) >= 1 ? desc.DedicatedSystemMemory >> 20
-                                                            : desc.SharedSystemMemory >> 20;
+        megabytes =
+            (desc.DedicatedSystemMemory >> 20) >= 1 ? desc.DedicatedSystemMemory >> 20 : desc.SharedSystemMemory >> 20;
     return float(std::max<size_t>(megabytes, 128));
 }
 
@@ -88,8 +100,8 @@ bool HasTimerQueries(ID3D11Device* device)
     D3D11_QUERY_DESC disjoint = {D3D11_QUERY_TIMESTAMP_DISJOINT, 0};
     ID3D11Query* first = nullptr;
     ID3D11Query* second = nullptr;
-    const bool ok = SUCCEEDED(device->CreateQuery(&timestamp, &first)) &&
-                    SUCCEEDED(device->CreateQuery(&disjoint, &second));
+    const bool ok =
+        SUCCEEDED(device->CreateQuery(&timestamp, &first)) && SUCCEEDED(device->CreateQuery(&disjoint, &second));
     SafeRelease(first);
     SafeRelease(second);
     return ok;
@@ -99,18 +111,18 @@ bool HasTimerQueries(ID3D11Device* device)
 int GetFeatureLevelClass(D3D_FEATURE_LEVEL level)
 {
     switch (level) {
-        case D3D_FEATURE_LEVEL_9_2:
-            return 1;
-        case D3D_FEATURE_LEVEL_9_3:
-            return 2;
-        case D3D_FEATURE_LEVEL_10_0:
-            return 3;
-        case D3D_FEATURE_LEVEL_10_1:
-            return 4;
-        case D3D_FEATURE_LEVEL_11_0:
-            return 5;
-        default:
-            return 0;
+    case D3D_FEATURE_LEVEL_9_2:
+        return 1;
+    case D3D_FEATURE_LEVEL_9_3:
+        return 2;
+    case D3D_FEATURE_LEVEL_10_0:
+        return 3;
+    case D3D_FEATURE_LEVEL_10_1:
+        return 4;
+    case D3D_FEATURE_LEVEL_11_0:
+        return 5;
+    default:
+        return 0;
     }
 }
 
@@ -134,12 +146,12 @@ DXGI_FORMAT GetBackBufferDepthFormat(int depthKind)
     const GpuCaps& caps = GetGpuCaps();
     const bool readable = caps.d3d11FeatureLevelClass >= 3 || caps.d3d11ReadableDepthBelow10;
     switch (depthKind) {
-        case 1:
-            return readable ? DXGI_FORMAT_R16_TYPELESS : DXGI_FORMAT_D16_UNORM;
-        case 2:
-            return readable ? DXGI_FORMAT_R24G8_TYPELESS : DXGI_FORMAT_D24_UNORM_S8_UINT;
-        default:
-            return DXGI_FORMAT_UNKNOWN;
+    case 1:
+        return readable ? DXGI_FORMAT_R16_TYPELESS : DXGI_FORMAT_D16_UNORM;
+    case 2:
+        return readable ? DXGI_FORMAT_R24G8_TYPELESS : DXGI_FORMAT_D24_UNORM_S8_UINT;
+    default:
+        return DXGI_FORMAT_UNKNOWN;
     }
 }
 
@@ -267,7 +279,8 @@ void FillD3D11Caps(GpuCaps& caps)
     caps.supportedMSAASamplesDepth24 = 0;
     for (UINT samples : {2u, 4u, 8u}) {
         for (int format = 0; format < kRenderTextureFormatCount; ++format) {
-            caps.supportedMSAASamples[format] |= SampleMaskBit(device, GetRenderTextureDXGIFormat(format, false), samples);
+            caps.supportedMSAASamples[format] |=
+                SampleMaskBit(device, GetRenderTextureDXGIFormat(format, false), samples);
             caps.supportedMSAASamplesSRGB[format] |=
                 SampleMaskBit(device, GetRenderTextureDXGIFormat(format, true), samples);
         }

@@ -7,8 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace
-{
+namespace {
 HMODULE g_D3D11Module = nullptr;
 HMODULE g_DxgiModule = nullptr;
 IDXGIFactory1* g_Factory = nullptr;
@@ -188,8 +187,7 @@ bool InitializeD3D11()
         if (!useWarp) {
             D3D_FEATURE_LEVEL obtained;
             hr = createDevice(adapter, adapter ? D3D_DRIVER_TYPE_UNKNOWN : D3D_DRIVER_TYPE_HARDWARE, nullptr, flags,
-                              levels.data(), UINT(levels.size()), D3D11_SDK_VERSION, &g_Device, &obtained,
-                              &g_Context);
+                              levels.data(), UINT(levels.size()), D3D11_SDK_VERSION, &g_Device, &obtained, &g_Context);
             if (FAILED(hr) || !g_Device) {
                 if (!IsBatchMode()) {
                     PrintToLog("d3d11: failed to create D3D11 device (0x%08x)\n", unsigned(hr));

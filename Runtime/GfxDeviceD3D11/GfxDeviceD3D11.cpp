@@ -14,8 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace
-{
+namespace {
 AntiAliasingFitter g_AntiAliasingFitter = nullptr;
 
 void* PluginGetD3D11Device()
@@ -190,7 +189,8 @@ bool GfxDeviceD3D11::SetBackBufferSize(HWND window, int windowWidth, int windowH
     int samples = antiAliasing ? *antiAliasing : 1;
     if (samples == -1)
         samples = g_AntiAliasingFitter ? g_AntiAliasingFitter(renderWidth, renderHeight, 4, 4, 4) : 1;
-    const uint32_t mask = sRGB ? caps.supportedMSAASamplesSRGB[kRTFormatARGB32] : caps.supportedMSAASamples[kRTFormatARGB32];
+    const uint32_t mask =
+        sRGB ? caps.supportedMSAASamplesSRGB[kRTFormatARGB32] : caps.supportedMSAASamples[kRTFormatARGB32];
     samples = std::min(samples, 31);
     while (samples > 1 && !(mask & (1u << samples)))
         --samples;
@@ -255,7 +255,8 @@ bool GfxDeviceD3D11::SetBackBufferSize(HWND window, int windowWidth, int windowH
                                  DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH);
     } else {
         // 10. Make one.
-        const UINT usage = DXGI_USAGE_RENDER_TARGET_OUTPUT | (caps.d3d11FeatureLevelClass >= 3 ? DXGI_USAGE_SHADER_INPUT : 0);
+        const UINT usage =
+            DXGI_USAGE_RENDER_TARGET_OUTPUT | (caps.d3d11FeatureLevelClass >= 3 ? DXGI_USAGE_SHADER_INPUT : 0);
         if (IDXGIFactory2* factory2 = GetDXGIFactory2()) {
             DXGI_SWAP_CHAIN_DESC1 desc = {};
             desc.Width = UINT(windowWidth);
@@ -271,8 +272,8 @@ bool GfxDeviceD3D11::SetBackBufferSize(HWND window, int windowWidth, int windowH
             desc.Flags = DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH;
             DXGI_SWAP_CHAIN_FULLSCREEN_DESC fullscreenDesc = {{UINT(refreshRate), 1}, 0, 0, 1};
             IDXGISwapChain1* swapChain1 = nullptr;
-            if (SUCCEEDED(factory2->CreateSwapChainForHwnd(device, window, &desc, &fullscreenDesc, nullptr,
-                                                           &swapChain1))) {
+            if (SUCCEEDED(
+                    factory2->CreateSwapChainForHwnd(device, window, &desc, &fullscreenDesc, nullptr, &swapChain1))) {
                 void* base = nullptr;
                 if (SUCCEEDED(swapChain1->QueryInterface(IID_IDXGISwapChain, &base)))
                     swapChain = static_cast<IDXGISwapChain*>(base);
@@ -337,10 +338,10 @@ bool GfxDeviceD3D11::CreateBackBufferViews()
                                    D3D11_RTV_DIMENSION_TEXTURE2DMS, D3D11_RTV_DIMENSION_TEXTURE2D);
             ID3D11RenderTargetView*& rtv = secondary ? surface.rtvSecondary : surface.rtv;
             device->CreateRenderTargetView(surface.texture, &desc, &rtv);
-            SetD3D11DebugName(rtv, FormatString(secondary ? "SwapChain-BackBuffer-RTVSec-%dx%d"
-                                                          : "SwapChain-BackBuffer-RTV-%dx%d",
-                                                surface.width, surface.height)
-                                       .c_str());
+            SetD3D11DebugName(
+                rtv, FormatString(secondary ? "SwapChain-BackBuffer-RTVSec-%dx%d" : "SwapChain-BackBuffer-RTV-%dx%d",
+                                  surface.width, surface.height)
+                         .c_str());
         }
     }
 
@@ -446,13 +447,17 @@ bool GfxDeviceD3D11::CreateColorSurfaceObjects(RenderSurfaceD3D11& surface, int 
         CreateSurfaceTexture(device, surface, resourceFormat, D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE);
     if (!texture)
         return false;
-    D3D11_SHADER_RESOURCE_VIEW_DESC viewDesc = {
-        GetRenderTextureDXGIFormat(colorFormat, sRGB),
-        samples >= 2 ? D3D11_SRV_DIMENSION_TEXTURE2DMS : D3D11_SRV_DIMENSION_TEXTURE2D, 0, 1, 0, 1};
+    D3D11_SHADER_RESOURCE_VIEW_DESC viewDesc = {GetRenderTextureDXGIFormat(colorFormat, sRGB),
+                                                samples >= 2 ? D3D11_SRV_DIMENSION_TEXTURE2DMS
+                                                             : D3D11_SRV_DIMENSION_TEXTURE2D,
+                                                0,
+                                                1,
+                                                0,
+                                                1};
     device->CreateShaderResourceView(texture, &viewDesc, &surface.srv);
-    SetD3D11DebugName(surface.srv, FormatString("RenderTexture-SRV-%d-color-%dx%d", surface.textureID, surface.width,
-                                                surface.height)
-                                       .c_str());
+    SetD3D11DebugName(
+        surface.srv,
+        FormatString("RenderTexture-SRV-%d-color-%dx%d", surface.textureID, surface.width, surface.height).c_str());
     for (bool secondary : {false, true}) {
         D3D11_RENDER_TARGET_VIEW_DESC rtvDesc = {
             GetRenderTextureDXGIFormat(colorFormat, sRGB && !secondary),
@@ -470,13 +475,17 @@ bool GfxDeviceD3D11::CreateDepthSurfaceObjects(RenderSurfaceD3D11& surface, int 
         return false;
     const bool readable = resourceFormat == DXGI_FORMAT_R16_TYPELESS || resourceFormat == DXGI_FORMAT_R24G8_TYPELESS;
     const int samples = std::max(1, surface.samples);
-    ID3D11Texture2D* texture = CreateSurfaceTexture(device, surface, resourceFormat,
-                                                    D3D11_BIND_DEPTH_STENCIL | (readable ? D3D11_BIND_SHADER_RESOURCE : 0));
+    ID3D11Texture2D* texture = CreateSurfaceTexture(
+        device, surface, resourceFormat, D3D11_BIND_DEPTH_STENCIL | (readable ? D3D11_BIND_SHADER_RESOURCE : 0));
     if (!texture)
         return false;
-    D3D11_DEPTH_STENCIL_VIEW_DESC viewDesc = {
-        depthFormat == 1 ? DXGI_FORMAT_D16_UNORM : DXGI_FORMAT_D24_UNORM_S8_UINT,
-        samples >= 2 ? D3D11_DSV_DIMENSION_TEXTURE2DMS : D3D11_DSV_DIMENSION_TEXTURE2D, 0, 0, 0, 1};
+    D3D11_DEPTH_STENCIL_VIEW_DESC viewDesc = {depthFormat == 1 ? DXGI_FORMAT_D16_UNORM : DXGI_FORMAT_D24_UNORM_S8_UINT,
+                                              samples >= 2 ? D3D11_DSV_DIMENSION_TEXTURE2DMS
+                                                           : D3D11_DSV_DIMENSION_TEXTURE2D,
+                                              0,
+                                              0,
+                                              0,
+                                              1};
     device->CreateDepthStencilView(texture, &viewDesc, &surface.dsv);
     return surface.dsv != nullptr;
 }

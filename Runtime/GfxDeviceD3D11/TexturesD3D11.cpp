@@ -13,8 +13,7 @@
 #include <cstring>
 #include <vector>
 
-namespace
-{
+namespace {
 TextureDecompressor g_Decompressor = nullptr;
 uint64_t g_UploadedBytes = 0;
 constexpr uint64_t kUploadFlushBytes = uint64_t(1) << 26;
@@ -185,49 +184,49 @@ UploadFormat GetUploadFormat(int format)
 {
     const int d = GetGpuCaps().d3d11FeatureLevelClass;
     switch (format) {
-        case 1: {
-            const DXGI_FORMAT f = d < 3 ? DXGI_FORMAT_R8G8B8A8_UNORM : DXGI_FORMAT_A8_UNORM;
-            return {format, f, f};
-        }
-        case 2:
-        case 3:
-        case 4:
-        case 5:
-        case 7:
-        case 8:
-        case 13:
-            return {format, DXGI_FORMAT_R8G8B8A8_UNORM, DXGI_FORMAT_R8G8B8A8_UNORM_SRGB};
-        case 6:
-            return {format, DXGI_FORMAT_R32G32B32A32_FLOAT, DXGI_FORMAT_UNKNOWN};
-        case 9: {
-            const DXGI_FORMAT f = d == 0 ? DXGI_FORMAT_R8G8B8A8_UNORM : DXGI_FORMAT_R16_UNORM;
-            return {format, f, f};
-        }
-        case 10:
-            return {format, DXGI_FORMAT_BC1_UNORM, DXGI_FORMAT_BC1_UNORM_SRGB};
-        case 11:
-            return {format, DXGI_FORMAT_BC2_UNORM, DXGI_FORMAT_BC2_UNORM_SRGB};
-        case 12:
-            return {format, DXGI_FORMAT_BC3_UNORM, DXGI_FORMAT_BC3_UNORM_SRGB};
-        case 14:
-            return {format, DXGI_FORMAT_B8G8R8A8_UNORM, DXGI_FORMAT_B8G8R8A8_UNORM};
-        case 15:
-            return {format, DXGI_FORMAT_R16_FLOAT, DXGI_FORMAT_UNKNOWN};
-        case 16:
-            return {format, DXGI_FORMAT_R16G16_FLOAT, DXGI_FORMAT_UNKNOWN};
-        case 17:
-            return {format, DXGI_FORMAT_R16G16B16A16_FLOAT, DXGI_FORMAT_UNKNOWN};
-        case 18:
-            return {format, DXGI_FORMAT_R32_FLOAT, DXGI_FORMAT_UNKNOWN};
-        case 19:
-            return {format, DXGI_FORMAT_R32G32_FLOAT, DXGI_FORMAT_UNKNOWN};
-        case 20:
-            return {format, DXGI_FORMAT_R32G32B32A32_FLOAT, DXGI_FORMAT_UNKNOWN};
-        case 21:
-            return {format, DXGI_FORMAT_G8R8_G8B8_UNORM, DXGI_FORMAT_G8R8_G8B8_UNORM};
-        default:
-            PrintToLog("Invalid argument passed to GetUploadFormat. Returning unknown\n");
-            return {0, DXGI_FORMAT_UNKNOWN, DXGI_FORMAT_UNKNOWN};
+    case 1: {
+        const DXGI_FORMAT f = d < 3 ? DXGI_FORMAT_R8G8B8A8_UNORM : DXGI_FORMAT_A8_UNORM;
+        return {format, f, f};
+    }
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 7:
+    case 8:
+    case 13:
+        return {format, DXGI_FORMAT_R8G8B8A8_UNORM, DXGI_FORMAT_R8G8B8A8_UNORM_SRGB};
+    case 6:
+        return {format, DXGI_FORMAT_R32G32B32A32_FLOAT, DXGI_FORMAT_UNKNOWN};
+    case 9: {
+        const DXGI_FORMAT f = d == 0 ? DXGI_FORMAT_R8G8B8A8_UNORM : DXGI_FORMAT_R16_UNORM;
+        return {format, f, f};
+    }
+    case 10:
+        return {format, DXGI_FORMAT_BC1_UNORM, DXGI_FORMAT_BC1_UNORM_SRGB};
+    case 11:
+        return {format, DXGI_FORMAT_BC2_UNORM, DXGI_FORMAT_BC2_UNORM_SRGB};
+    case 12:
+        return {format, DXGI_FORMAT_BC3_UNORM, DXGI_FORMAT_BC3_UNORM_SRGB};
+    case 14:
+        return {format, DXGI_FORMAT_B8G8R8A8_UNORM, DXGI_FORMAT_B8G8R8A8_UNORM};
+    case 15:
+        return {format, DXGI_FORMAT_R16_FLOAT, DXGI_FORMAT_UNKNOWN};
+    case 16:
+        return {format, DXGI_FORMAT_R16G16_FLOAT, DXGI_FORMAT_UNKNOWN};
+    case 17:
+        return {format, DXGI_FORMAT_R16G16B16A16_FLOAT, DXGI_FORMAT_UNKNOWN};
+    case 18:
+        return {format, DXGI_FORMAT_R32_FLOAT, DXGI_FORMAT_UNKNOWN};
+    case 19:
+        return {format, DXGI_FORMAT_R32G32_FLOAT, DXGI_FORMAT_UNKNOWN};
+    case 20:
+        return {format, DXGI_FORMAT_R32G32B32A32_FLOAT, DXGI_FORMAT_UNKNOWN};
+    case 21:
+        return {format, DXGI_FORMAT_G8R8_G8B8_UNORM, DXGI_FORMAT_G8R8_G8B8_UNORM};
+    default:
+        PrintToLog("Invalid argument passed to GetUploadFormat. Returning unknown\n");
+        return {0, DXGI_FORMAT_UNKNOWN, DXGI_FORMAT_UNKNOWN};
     }
 }
 
@@ -343,8 +342,8 @@ void TexturesD3D11::UploadTexture2D(TextureID texture, int dimension, const uint
         const size_t levelBytes = ComputeImageSize(width, height, format);
         if (levelBytes > dataSize - std::min(offset, dataSize))
             break;
-        UploadTextureLevelStaged(data + offset, format, width, height, decompress, record->resource,
-                                 entry.linearFormat, usageMode, gdi, UINT(i));
+        UploadTextureLevelStaged(data + offset, format, width, height, decompress, record->resource, entry.linearFormat,
+                                 usageMode, gdi, UINT(i));
         offset += levelBytes;
         width = std::max(1, width / 2);
         height = std::max(1, height / 2);
@@ -445,8 +444,8 @@ void TexturesD3D11::UploadTextureLevelStaged(const uint8_t* data, int format, in
         }
         const bool clipped = destinationWidth < UINT(width) || destinationHeight < UINT(height);
         if (decompress || clipped) {
-            D3D11_BOX box = {0, 0, 0, std::min(UINT(width), destinationWidth), std::min(UINT(height), destinationHeight),
-                             1};
+            D3D11_BOX box = {
+                0, 0, 0, std::min(UINT(width), destinationWidth), std::min(UINT(height), destinationHeight), 1};
             context->CopySubresourceRegion(destination, subresource, 0, 0, 0, staging, lastLevel, &box);
         } else {
             context->CopySubresourceRegion(destination, subresource, 0, 0, 0, staging, lastLevel, nullptr);
@@ -522,8 +521,8 @@ void TexturesD3D11::UploadTextureCube(TextureID texture, const uint8_t* data, si
             if (offset > dataSize || levelBytes > dataSize - offset)
                 break;
             if (i < existingMips)
-                UploadTextureLevelStaged(data + offset, format, s, s, decompress, record->resource,
-                                         entry.linearFormat, 0, false, UINT(face * existingMips + i));
+                UploadTextureLevelStaged(data + offset, format, s, s, decompress, record->resource, entry.linearFormat,
+                                         0, false, UINT(face * existingMips + i));
             offset += levelBytes;
             s = std::max(1, s / 2);
         }
@@ -558,13 +557,12 @@ void TexturesD3D11::UploadTexture3D(TextureID texture, const uint8_t* data, size
                        height, depth, mipCount, int(entry.linearFormat), unsigned(hr));
         } else {
             SetD3D11DebugName(created, FormatString("Texture3D-%d-%dx%dx%d", texture, width, height, depth).c_str());
-            D3D11_SHADER_RESOURCE_VIEW_DESC viewDesc = {entry.linearFormat, D3D11_SRV_DIMENSION_TEXTURE3D, 0, UINT(-1),
-                                                        0, 1};
+            D3D11_SHADER_RESOURCE_VIEW_DESC viewDesc = {
+                entry.linearFormat, D3D11_SRV_DIMENSION_TEXTURE3D, 0, UINT(-1), 0, 1};
             hr = device->CreateShaderResourceView(created, &viewDesc, &view);
             if (FAILED(hr))
                 PrintToLog("d3d11: failed to create 3D texture view id=%i [%x]\n", texture, unsigned(hr));
-            SetD3D11DebugName(view,
-                              FormatString("Texture3D-SRV-%d-%dx%dx%d", texture, width, height, depth).c_str());
+            SetD3D11DebugName(view, FormatString("Texture3D-SRV-%d-%dx%dx%d", texture, width, height, depth).c_str());
         }
         record = CreateRecord(texture, created, view);
     }
@@ -601,8 +599,8 @@ void TexturesD3D11::UploadTexture3D(TextureID texture, const uint8_t* data, size
     }
 }
 
-void TexturesD3D11::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel,
-                                           int x, int y, int width, int height, int format)
+void TexturesD3D11::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel, int x,
+                                           int y, int width, int height, int format)
 {
     auto* record = static_cast<TextureD3D11*>(TextureIdMap::Find(texture));
     ID3D11DeviceContext* context = GetD3D11Context();
@@ -712,23 +710,23 @@ void SetStageShaderResources(ID3D11DeviceContext* context, int shaderType, UINT 
     if (!context)
         return;
     switch (shaderType) {
-        case 1:
-            context->VSSetShaderResources(slot, count, views);
-            break;
-        case 2:
-            context->PSSetShaderResources(slot, count, views);
-            break;
-        case 3:
-            context->GSSetShaderResources(slot, count, views);
-            break;
-        case 4:
-            context->HSSetShaderResources(slot, count, views);
-            break;
-        case 5:
-            context->DSSetShaderResources(slot, count, views);
-            break;
-        default:
-            break;
+    case 1:
+        context->VSSetShaderResources(slot, count, views);
+        break;
+    case 2:
+        context->PSSetShaderResources(slot, count, views);
+        break;
+    case 3:
+        context->GSSetShaderResources(slot, count, views);
+        break;
+    case 4:
+        context->HSSetShaderResources(slot, count, views);
+        break;
+    case 5:
+        context->DSSetShaderResources(slot, count, views);
+        break;
+    default:
+        break;
     }
 }
 
@@ -738,23 +736,23 @@ void SetStageSamplers(ID3D11DeviceContext* context, int shaderType, UINT slot, U
     if (!context)
         return;
     switch (shaderType) {
-        case 1:
-            context->VSSetSamplers(slot, count, samplers);
-            break;
-        case 2:
-            context->PSSetSamplers(slot, count, samplers);
-            break;
-        case 3:
-            context->GSSetSamplers(slot, count, samplers);
-            break;
-        case 4:
-            context->HSSetSamplers(slot, count, samplers);
-            break;
-        case 5:
-            context->DSSetSamplers(slot, count, samplers);
-            break;
-        default:
-            break;
+    case 1:
+        context->VSSetSamplers(slot, count, samplers);
+        break;
+    case 2:
+        context->PSSetSamplers(slot, count, samplers);
+        break;
+    case 3:
+        context->GSSetSamplers(slot, count, samplers);
+        break;
+    case 4:
+        context->HSSetSamplers(slot, count, samplers);
+        break;
+    case 5:
+        context->DSSetSamplers(slot, count, samplers);
+        break;
+    default:
+        break;
     }
 }
 
@@ -816,7 +814,8 @@ ID3D11SamplerState* TexturesD3D11::GetSamplerState(const SamplerDesc& desc)
         samplerDesc.Filter = kPlain[filter];
     else
         samplerDesc.Filter = D3D11_FILTER_ANISOTROPIC;
-    const D3D11_TEXTURE_ADDRESS_MODE address = desc.wrap == 1 ? D3D11_TEXTURE_ADDRESS_CLAMP : D3D11_TEXTURE_ADDRESS_WRAP;
+    const D3D11_TEXTURE_ADDRESS_MODE address =
+        desc.wrap == 1 ? D3D11_TEXTURE_ADDRESS_CLAMP : D3D11_TEXTURE_ADDRESS_WRAP;
     samplerDesc.AddressU = samplerDesc.AddressV = samplerDesc.AddressW = address;
     samplerDesc.MipLODBias = desc.mipBias;
     samplerDesc.MaxAnisotropy = desc.anisoLevel;

@@ -10,10 +10,10 @@
 struct SamplerDesc
 {
     float mipBias;
-    uint8_t filter;     // 0 point, 1 bilinear, 2 trilinear
-    uint8_t wrap;       // 0 repeat, 1 clamp
+    uint8_t filter; // 0 point, 1 bilinear, 2 trilinear
+    uint8_t wrap;   // 0 repeat, 1 clamp
     uint8_t anisoLevel;
-    uint8_t flags;      // SamplerFlags
+    uint8_t flags; // SamplerFlags
 };
 static_assert(sizeof(SamplerDesc) == 8, "sampler descriptions carry no padding");
 

@@ -4,8 +4,7 @@
 
 #include <cstring>
 
-namespace
-{
+namespace {
 class StandIn : public testing::Test
 {
 protected:
@@ -31,8 +30,10 @@ protected:
     ID3D11Texture2D* MakeTexture(UINT width, UINT height, DXGI_FORMAT format, D3D11_USAGE usage, UINT bind,
                                  UINT mips = 1, UINT samples = 1)
     {
-        D3D11_TEXTURE2D_DESC desc = {width, height, mips, 1, format, {samples, 0}, usage, bind,
-                                     usage == D3D11_USAGE_STAGING ? D3D11_CPU_ACCESS_WRITE : 0u, 0};
+        D3D11_TEXTURE2D_DESC desc = {width, height, mips,
+                                     1,     format, {samples, 0},
+                                     usage, bind,   usage == D3D11_USAGE_STAGING ? D3D11_CPU_ACCESS_WRITE : 0u,
+                                     0};
         ID3D11Texture2D* texture = nullptr;
         EXPECT_EQ(m_Device->CreateTexture2D(&desc, nullptr, &texture), S_OK);
         return texture;
@@ -67,8 +68,8 @@ TEST_F(StandIn, LibrariesAndEntryPointsCanBeRemoved)
 
 TEST_F(StandIn, ReferenceCountsAndDeadObjects)
 {
-    ID3D11Texture2D* texture = MakeTexture(4, 4, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_USAGE_DEFAULT,
-                                           D3D11_BIND_SHADER_RESOURCE);
+    ID3D11Texture2D* texture =
+        MakeTexture(4, 4, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_USAGE_DEFAULT, D3D11_BIND_SHADER_RESOURCE);
     ID3D11ShaderResourceView* view = nullptr;
     ASSERT_EQ(m_Device->CreateShaderResourceView(texture, nullptr, &view), S_OK);
     EXPECT_EQ(texture->Release(), 1u); // the view keeps it
@@ -120,8 +121,16 @@ TEST_F(StandIn, CreationRefusesWhatTheInterfaceRefuses)
          "block-compressed size"},
         {{4, 4, 4, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT, D3D11_BIND_SHADER_RESOURCE, 0, 0},
          "too many mip levels"},
-        {{4, 4, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_STAGING, D3D11_BIND_SHADER_RESOURCE,
-          D3D11_CPU_ACCESS_WRITE, 0},
+        {{4,
+          4,
+          1,
+          1,
+          DXGI_FORMAT_R8G8B8A8_UNORM,
+          {1, 0},
+          D3D11_USAGE_STAGING,
+          D3D11_BIND_SHADER_RESOURCE,
+          D3D11_CPU_ACCESS_WRITE,
+          0},
          "staging texture"},
         {{4, 4, 1, 5, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT, 0, 0, D3D11_RESOURCE_MISC_TEXTURECUBE},
          "cube texture"},
@@ -141,8 +150,8 @@ TEST_F(StandIn, ViewsOfTheWrongKindAreRefused)
 {
     ID3D11Texture2D* plain = MakeTexture(4, 4, DXGI_FORMAT_R8G8B8A8_TYPELESS, D3D11_USAGE_DEFAULT,
                                          D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET);
-    ID3D11Texture2D* multisampled = MakeTexture(4, 4, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_USAGE_DEFAULT,
-                                                D3D11_BIND_SHADER_RESOURCE, 1, 4);
+    ID3D11Texture2D* multisampled =
+        MakeTexture(4, 4, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_USAGE_DEFAULT, D3D11_BIND_SHADER_RESOURCE, 1, 4);
     struct Case
     {
         ID3D11Texture2D* texture;
@@ -175,8 +184,8 @@ TEST_F(StandIn, ViewsOfTheWrongKindAreRefused)
 TEST_F(StandIn, CopiesAndUpdatesStayInsideTheirSubresources)
 {
     ID3D11Texture2D* staging = MakeTexture(4, 4, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_USAGE_STAGING, 0);
-    ID3D11Texture2D* target = MakeTexture(2, 2, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_USAGE_DEFAULT,
-                                          D3D11_BIND_SHADER_RESOURCE);
+    ID3D11Texture2D* target =
+        MakeTexture(2, 2, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_USAGE_DEFAULT, D3D11_BIND_SHADER_RESOURCE);
     D3D11_MAPPED_SUBRESOURCE mapped;
     ASSERT_EQ(m_Context->Map(staging, 0, D3D11_MAP_WRITE, 0, &mapped), S_OK);
     EXPECT_EQ(mapped.RowPitch, 16u);
@@ -222,8 +231,8 @@ TEST_F(StandIn, CopiesAndUpdatesStayInsideTheirSubresources)
 
 TEST_F(StandIn, BoundObjectsStayAliveUntilUnbound)
 {
-    ID3D11Texture2D* texture = MakeTexture(4, 4, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_USAGE_DEFAULT,
-                                           D3D11_BIND_SHADER_RESOURCE);
+    ID3D11Texture2D* texture =
+        MakeTexture(4, 4, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_USAGE_DEFAULT, D3D11_BIND_SHADER_RESOURCE);
     ID3D11ShaderResourceView* view = nullptr;
     ASSERT_EQ(m_Device->CreateShaderResourceView(texture, nullptr, &view), S_OK);
     m_Context->PSSetShaderResources(5, 1, &view);
@@ -262,8 +271,16 @@ TEST_F(StandIn, SwapChainBuffersCannotResizeWhileReferenced)
     EXPECT_EQ(swapChain->PeekBuffer()->Desc().Width, 16u);
     EXPECT_EQ(swapChain->PeekBuffer()->Desc().Format, DXGI_FORMAT_R8G8B8A8_UNORM);
     // Stereo needs the windowed-stereo setting.
-    DXGI_SWAP_CHAIN_DESC1 stereo = {8, 8, DXGI_FORMAT_R8G8B8A8_UNORM, 1, {1, 0}, DXGI_USAGE_RENDER_TARGET_OUTPUT, 2,
-                                    DXGI_SCALING_STRETCH, DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL, DXGI_ALPHA_MODE_UNSPECIFIED,
+    DXGI_SWAP_CHAIN_DESC1 stereo = {8,
+                                    8,
+                                    DXGI_FORMAT_R8G8B8A8_UNORM,
+                                    1,
+                                    {1, 0},
+                                    DXGI_USAGE_RENDER_TARGET_OUTPUT,
+                                    2,
+                                    DXGI_SCALING_STRETCH,
+                                    DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL,
+                                    DXGI_ALPHA_MODE_UNSPECIFIED,
                                     0};
     IDXGISwapChain1* stereoChain = nullptr;
     EXPECT_EQ(dxgi->CreateSwapChainForHwnd(m_Device, nullptr, &stereo, nullptr, nullptr, &stereoChain),

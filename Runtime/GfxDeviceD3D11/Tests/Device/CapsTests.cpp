@@ -4,8 +4,7 @@
 
 using Caps = D3D11Test;
 
-namespace
-{
+namespace {
 constexpr size_t kMB = size_t(1) << 20;
 }
 
@@ -46,14 +45,14 @@ TEST_F(Caps, LimitsFollowTheFeatureLevel)
         bool depthRenderTexture, compute, linear;
     };
     const Case cases[] = {
-        {D3D_FEATURE_LEVEL_9_1, "-force-feature-level-9-1", "Direct3D 11.0 [level 9.1]", 2048, 512, 1, 20, 2, 16,
-         false, false, false},
+        {D3D_FEATURE_LEVEL_9_1, "-force-feature-level-9-1", "Direct3D 11.0 [level 9.1]", 2048, 512, 1, 20, 2, 16, false,
+         false, false},
         {D3D_FEATURE_LEVEL_9_3, "-force-feature-level-9-3", "Direct3D 11.0 [level 9.3]", 4096, 4096, 4, 20, 16, 16,
          false, false, false},
         {D3D_FEATURE_LEVEL_10_0, "-force-feature-level-10-0", "Direct3D 11.0 [level 10.0]", 8192, 8192, 8, 40, 16, 32,
          true, false, true},
-        {D3D_FEATURE_LEVEL_11_0, "-force-feature-level-11-0", "Direct3D 11.0 [level 11.0]", 16384, 16384, 8, 50, 16,
-         32, true, true, true},
+        {D3D_FEATURE_LEVEL_11_0, "-force-feature-level-11-0", "Direct3D 11.0 [level 11.0]", 16384, 16384, 8, 50, 16, 32,
+         true, true, true},
     };
     for (const Case& c : cases) {
         GetD3D11StandInConfig().hardwareLevel = c.level;
@@ -83,7 +82,7 @@ TEST_F(Caps, LimitsFollowTheFeatureLevel)
 TEST_F(Caps, VendorNames)
 {
     const std::pair<unsigned, const char*> cases[] = {
-        {0x0000, "REFERENCE"}, {0x8086, "Intel"},       {0x1002, "ATI"},
+        {0x0000, "REFERENCE"},  {0x8086, "Intel"},        {0x1002, "ATI"},
         {0x4144564E, "NVIDIA"}, {0x4D4F4351, "Qualcomm"}, {0xBEEF, "Unknown (ID=beef)"},
     };
     for (const auto& [id, name] : cases) {
@@ -133,8 +132,9 @@ TEST_F(Caps, IdentityLines)
     adapter.dedicatedVideoMemory = 2048 * kMB;
     ReportCapture capture;
     ASSERT_NE(CreateDevice(), nullptr);
-    EXPECT_TRUE(capture.Contains("Direct3D:\n    Version:  Direct3D 11.0 [level 11.0]\n    Renderer: Grafik \xc3\x84 9000 "
-                                 "(ID=0x1c82)\n    Vendor:   NVIDIA\n    VRAM:     2048 MB\n"))
+    EXPECT_TRUE(
+        capture.Contains("Direct3D:\n    Version:  Direct3D 11.0 [level 11.0]\n    Renderer: Grafik \xc3\x84 9000 "
+                         "(ID=0x1c82)\n    Vendor:   NVIDIA\n    VRAM:     2048 MB\n"))
         << capture.Finish();
     EXPECT_EQ(GetGpuCaps().rendererString, "Grafik \xc3\x84 9000");
 }

@@ -68,8 +68,8 @@ protected:
         EXPECT_NE(device, nullptr);
         int samples = 1;
         int outputs[4];
-        EXPECT_TRUE(device->SetBackBufferSize(&m_Window, width, height, width, height, 60, false, false, 1, &samples,
-                                              outputs));
+        EXPECT_TRUE(
+            device->SetBackBufferSize(&m_Window, width, height, width, height, 60, false, false, 1, &samples, outputs));
         return *device;
     }
 

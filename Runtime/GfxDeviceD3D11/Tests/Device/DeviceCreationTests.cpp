@@ -128,7 +128,7 @@ TEST_F(DeviceCreation, AdapterAndOutputChoice)
         {0, 0, "adapter=0 driver=0 ", 1, -1},
         {1, 2, "adapter=1 driver=0 ", (uint64_t(2) << 32) | 0x55, 2},
         {1, 5, "adapter=1 driver=0 ", (uint64_t(2) << 32) | 0x55, -1}, // fewer outputs: the default one
-        {7, 1, "adapter=-1 driver=1 ", 0, -1},                           // fewer adapters: the default adapter
+        {7, 1, "adapter=-1 driver=1 ", 0, -1},                         // fewer adapters: the default adapter
     };
     for (const Case& c : cases) {
         SetCommandLine({"-gpu", std::to_string(c.gpu), "-adapter", std::to_string(c.output)});

@@ -5,8 +5,7 @@
 
 using Samplers = D3D11Test;
 
-namespace
-{
+namespace {
 D3D11_SAMPLER_DESC DescOf(ID3D11SamplerState* sampler)
 {
     D3D11_SAMPLER_DESC desc = {};
@@ -55,10 +54,14 @@ TEST_F(Samplers, FilterFollowsFlagsAnisotropyAndFeatureLevel)
         {5, {0.0f, 2, 0, 1, 0}, D3D11_FILTER_MIN_MAG_MIP_LINEAR, D3D11_COMPARISON_LESS},
         {5, {0.0f, 0, 1, 0, 0}, D3D11_FILTER_MIN_MAG_MIP_POINT, D3D11_COMPARISON_LESS},
         // Shadow maps compare, trilinear like bilinear; raw depth sampling cancels the comparison.
-        {5, {0.0f, 2, 1, 8, kSamplerShadowCompare}, D3D11_FILTER_COMPARISON_MIN_MAG_LINEAR_MIP_POINT,
+        {5,
+         {0.0f, 2, 1, 8, kSamplerShadowCompare},
+         D3D11_FILTER_COMPARISON_MIN_MAG_LINEAR_MIP_POINT,
          D3D11_COMPARISON_LESS},
         {5, {0.0f, 0, 1, 0, kSamplerShadowCompare}, D3D11_FILTER_COMPARISON_MIN_MAG_MIP_POINT, D3D11_COMPARISON_LESS},
-        {5, {0.0f, 1, 1, 0, kSamplerShadowCompare | kSamplerRawDepth}, D3D11_FILTER_MIN_MAG_LINEAR_MIP_POINT,
+        {5,
+         {0.0f, 1, 1, 0, kSamplerShadowCompare | kSamplerRawDepth},
+         D3D11_FILTER_MIN_MAG_LINEAR_MIP_POINT,
          D3D11_COMPARISON_LESS},
     };
     ASSERT_NE(CreateDevice(), nullptr);

@@ -2,8 +2,7 @@
 
 using SwapChain = D3D11Test;
 
-namespace
-{
+namespace {
 int g_Outputs[4];
 }
 
@@ -15,8 +14,7 @@ TEST_F(SwapChain, SampleCountIsClampedToWhatTheFormatAllows)
     const std::pair<int, int> cases[] = {{8, 4}, {3, 2}, {1, 1}, {0, 1}, {-1, 1}};
     for (const auto& [asked, expected] : cases) {
         int samples = asked;
-        ASSERT_TRUE(device->SetBackBufferSize(&m_Window, 800, 600, 800, 600, 60, false, false, 1, &samples,
-                                              g_Outputs));
+        ASSERT_TRUE(device->SetBackBufferSize(&m_Window, 800, 600, 800, 600, 60, false, false, 1, &samples, g_Outputs));
         EXPECT_EQ(samples, expected) << asked;
         EXPECT_EQ(device->GetSwapChainSamples(), expected) << asked;
         EXPECT_EQ(device->GetMainColorSurface(0).samples, expected) << asked;
@@ -51,8 +49,8 @@ TEST_F(SwapChain, ScaledOutputRendersIntoOwnTargetsOfTheRenderSize)
         EXPECT_EQ(record->height, 720);
     }
     // The window's buffer starts transparent black.
-    EXPECT_EQ(CountD3D11Calls("ID3D11DeviceContext::ClearRenderTargetView 'SwapChain-BackBuffer-RTV-1920x1080' 0,0,0,0"),
-              1u);
+    EXPECT_EQ(
+        CountD3D11Calls("ID3D11DeviceContext::ClearRenderTargetView 'SwapChain-BackBuffer-RTV-1920x1080' 0,0,0,0"), 1u);
     EXPECT_EQ(CountRefusals(), 0u);
 }
 

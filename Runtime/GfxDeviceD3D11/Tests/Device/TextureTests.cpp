@@ -6,8 +6,7 @@
 
 using Textures = D3D11Test;
 
-namespace
-{
+namespace {
 std::vector<uint8_t> Sequence(size_t size, uint8_t first = 1)
 {
     std::vector<uint8_t> bytes(size);
@@ -138,7 +137,8 @@ TEST_F(Textures, OversizedCubeMapsDropTheirLargestLevels)
     EXPECT_EQ(resource->GetDebugName(), "TextureCube-" + std::to_string(cube) + "-32x32");
     for (int face : {0, 5}) {
         // Face f's level 0 is the requested level 1.
-        EXPECT_EQ(SubresourceBytes(resource, UINT(face * 6)), std::vector<uint8_t>(32 * 32 * 4, uint8_t(face * 16 + 1)));
+        EXPECT_EQ(SubresourceBytes(resource, UINT(face * 6)),
+                  std::vector<uint8_t>(32 * 32 * 4, uint8_t(face * 16 + 1)));
         EXPECT_EQ(SubresourceBytes(resource, UINT(face * 6 + 5)), std::vector<uint8_t>(4, uint8_t(face * 16 + 6)));
     }
     EXPECT_EQ(CountRefusals(), 0u);
@@ -263,8 +263,8 @@ TEST_F(Textures, NativeViews)
     EXPECT_EQ(record->resource, nullptr);
     EXPECT_EQ(record->srv, bufferView);
 
-    D3D11_TEXTURE2D_DESC textureDesc = {4, 4, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT,
-                                        D3D11_BIND_SHADER_RESOURCE, 0, 0};
+    D3D11_TEXTURE2D_DESC textureDesc = {
+        4, 4, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT, D3D11_BIND_SHADER_RESOURCE, 0, 0};
     ID3D11Texture2D* texture = nullptr;
     ASSERT_EQ(d3d->CreateTexture2D(&textureDesc, nullptr, &texture), S_OK);
     ID3D11ShaderResourceView* textureView = nullptr;
@@ -278,7 +278,8 @@ TEST_F(Textures, NativeViews)
     EXPECT_EQ(record->resource, texture);
 
     device.UnregisterNativeTexture(fromBuffer);
-    for (D3D11StandInObject* object : std::initializer_list<D3D11StandInObject*>{bufferView, buffer, textureView, texture})
+    for (D3D11StandInObject* object :
+         std::initializer_list<D3D11StandInObject*>{bufferView, buffer, textureView, texture})
         object->Release();
 }
 
@@ -298,8 +299,8 @@ TEST_F(Textures, PixelDataIsReadOnlyWithinItsSize)
     EXPECT_EQ(CountD3D11Calls("ID3D11DeviceContext::UpdateSubresource"), 0u);
     const std::vector<uint8_t> faces(6 * 4 * 4 * 4 - 1);
     ClearD3D11CallLog();
-    device.UploadTextureCube(device.CreateTextureID(), faces.data(), faces.size(), 4 * 4 * 4, 4, kTexFormatRGBA32, 1,
-                             0, 0);
+    device.UploadTextureCube(device.CreateTextureID(), faces.data(), faces.size(), 4 * 4 * 4, 4, kTexFormatRGBA32, 1, 0,
+                             0);
     EXPECT_EQ(CountD3D11Calls("ID3D11DeviceContext::CopySubresourceRegion"), 5u);
 }
 
@@ -315,6 +316,7 @@ TEST_F(Textures, CompressedSubRectanglesStepByBlockRows)
     const std::vector<uint8_t> bytes = SubresourceBytes(TextureOf(texture), 0);
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 8, bytes.begin() + 16),
               std::vector<uint8_t>(blocks.begin(), blocks.begin() + 8));
-    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 24, bytes.end()), std::vector<uint8_t>(blocks.begin() + 8, blocks.end()));
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 24, bytes.end()),
+              std::vector<uint8_t>(blocks.begin() + 8, blocks.end()));
     EXPECT_EQ(CountRefusals(), 0u);
 }
