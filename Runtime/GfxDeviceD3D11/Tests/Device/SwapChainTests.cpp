@@ -23,6 +23,17 @@ TEST_F(SwapChain, SampleCountIsClampedToWhatTheFormatAllows)
     EXPECT_EQ(g_Outputs[1], 4);
     EXPECT_EQ(g_Outputs[2], 4);
     EXPECT_EQ(g_Outputs[3], 0);
+
+    // The quality default comes from the memory fitter and is clamped the same way.
+    SetD3D11AntiAliasingFitter(
+        [](int width, int height, int, int, int) { return width == 640 && height == 480 ? 8 : 1; });
+    int samples = -1;
+    const bool made =
+        device->SetBackBufferSize(&m_Window, 800, 600, 640, 480, 60, false, false, 1, &samples, g_Outputs);
+    SetD3D11AntiAliasingFitter(nullptr);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(samples, 4);
+    EXPECT_EQ(device->GetMainColorSurface(0).samples, 4);
 }
 
 TEST_F(SwapChain, ScaledOutputRendersIntoOwnTargetsOfTheRenderSize)
