@@ -41,10 +41,22 @@ struct CacheEntry
     bool optional;
 };
 
-#define CLASS_ENTRY(member, nameSpace, name) {offsetof(CommonScriptingClasses, member), nameSpace, name, nullptr, false}
-#define OPTIONAL_CLASS_ENTRY(member, nameSpace, name) {offsetof(CommonScriptingClasses, member), nameSpace, name, nullptr, true}
-#define METHOD_ENTRY(member, name, method) {offsetof(CommonScriptingClasses, member), "OrbelEngine", name, method, false}
-#define OPTIONAL_METHOD_ENTRY(member, name, method) {offsetof(CommonScriptingClasses, member), "OrbelEngine", name, method, true}
+#define CLASS_ENTRY(member, nameSpace, name)                                                                           \
+    {                                                                                                                  \
+        offsetof(CommonScriptingClasses, member), nameSpace, name, nullptr, false                                      \
+    }
+#define OPTIONAL_CLASS_ENTRY(member, nameSpace, name)                                                                  \
+    {                                                                                                                  \
+        offsetof(CommonScriptingClasses, member), nameSpace, name, nullptr, true                                       \
+    }
+#define METHOD_ENTRY(member, name, method)                                                                             \
+    {                                                                                                                  \
+        offsetof(CommonScriptingClasses, member), "OrbelEngine", name, method, false                                   \
+    }
+#define OPTIONAL_METHOD_ENTRY(member, name, method)                                                                    \
+    {                                                                                                                  \
+        offsetof(CommonScriptingClasses, member), "OrbelEngine", name, method, true                                    \
+    }
 
 const CacheEntry kCommonEntries[] = {
     OPTIONAL_CLASS_ENTRY(_AndroidJNIHelper, "OrbelEngine", "_AndroidJNIHelper"),
@@ -148,9 +160,9 @@ void FillEntry(void* record, const CacheEntry& entry, const char* assembly)
             entry.optional ? GetScriptingMethod(assembly, entry.nameSpace, entry.className, entry.methodName)
                            : GetScriptingMethodOrError(assembly, entry.nameSpace, entry.className, entry.methodName);
     } else {
-        *reinterpret_cast<MonoClass**>(slot) = entry.optional
-                                                   ? GetScriptingClass(assembly, entry.nameSpace, entry.className)
-                                                   : GetScriptingClassOrError(assembly, entry.nameSpace, entry.className);
+        *reinterpret_cast<MonoClass**>(slot) =
+            entry.optional ? GetScriptingClass(assembly, entry.nameSpace, entry.className)
+                           : GetScriptingClassOrError(assembly, entry.nameSpace, entry.className);
     }
 }
 

@@ -41,7 +41,8 @@ bool ReadBooleanProperty(MonoObject* object, const char* propertyName)
 {
     if (!object)
         return false;
-    MonoProperty* property = Mono().mono_class_get_property_from_name(Mono().mono_object_get_class(object), propertyName);
+    MonoProperty* property =
+        Mono().mono_class_get_property_from_name(Mono().mono_object_get_class(object), propertyName);
     MonoMethod* getter = property ? Mono().mono_property_get_get_method(property) : nullptr;
     if (!getter)
         return false;
@@ -52,7 +53,8 @@ bool ReadBooleanProperty(MonoObject* object, const char* propertyName)
 
 MonoObject* ReflectionTypeOf(MonoClass* klass)
 {
-    return reinterpret_cast<MonoObject*>(Mono().mono_type_get_object(Mono().mono_domain_get(), Mono().mono_class_get_type(klass)));
+    return reinterpret_cast<MonoObject*>(
+        Mono().mono_type_get_object(Mono().mono_domain_get(), Mono().mono_class_get_type(klass)));
 }
 
 MonoObject* ReflectionMethodOf(MonoMethod* method)
@@ -270,7 +272,8 @@ struct HeapWalk
     std::vector<MonoObject*> found;
 };
 
-int CollectFilteredObject(MonoObject* object, MonoClass* klass, uintptr_t, uintptr_t, MonoObject**, uintptr_t*, void* data)
+int CollectFilteredObject(MonoObject* object, MonoClass* klass, uintptr_t, uintptr_t, MonoObject**, uintptr_t*,
+                          void* data)
 {
     HeapWalk& walk = *static_cast<HeapWalk*>(data);
     if (klass && Mono().mono_class_is_subclass_of(klass, walk.filter, 0))
@@ -385,7 +388,8 @@ void ResolveMonoShimSupport(void* library)
 {
     ResolveSupport(library, "mono_free", g_ShimSupport.mono_free);
     ResolveSupport(library, "mono_object_get_domain", g_ShimSupport.mono_object_get_domain);
-    ResolveSupport(library, "mono_install_unhandled_exception_hook", g_ShimSupport.mono_install_unhandled_exception_hook);
+    ResolveSupport(library, "mono_install_unhandled_exception_hook",
+                   g_ShimSupport.mono_install_unhandled_exception_hook);
     ResolveSupport(library, "mono_gc_walk_heap", g_ShimSupport.mono_gc_walk_heap);
     ResolveSupport(library, "mono_runtime_set_main_args", g_ShimSupport.mono_runtime_set_main_args);
 }

@@ -1,8 +1,8 @@
 #include "Runtime/Mono/ScriptingManager.h"
 
+#include "Runtime/Mono/MonoEntryPoints.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Mono/MonoEntryPoints.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -107,7 +107,7 @@ MonoClass* ScriptingManager::GetScriptClass(const char* className, const char* n
     if (!Mono().mono_class_from_name)
         return nullptr;
     MonoImage* image = std::strcmp(assemblyName, "mscorlib.dll") == 0 ? Mono().mono_get_corlib()
-                                                                       : FindLoadedAssemblyImage(assemblyName);
+                                                                      : FindLoadedAssemblyImage(assemblyName);
     return image ? Mono().mono_class_from_name(image, nameSpace, className) : nullptr;
 }
 
@@ -180,11 +180,11 @@ MonoClass* ScriptingManager::GetClassForClassID(int classID) const
 
 int ScriptingManager::GetClassIDForClass(MonoClass* klass) const
 {
-    const auto found = std::lower_bound(m_ScriptingClassToClassID.begin(), m_ScriptingClassToClassID.end(), klass,
-                                        [](const ClassAndID& entry, MonoClass* value) {
-                                            return reinterpret_cast<uintptr_t>(entry.klass) <
-                                                   reinterpret_cast<uintptr_t>(value);
-                                        });
+    const auto found =
+        std::lower_bound(m_ScriptingClassToClassID.begin(), m_ScriptingClassToClassID.end(), klass,
+                         [](const ClassAndID& entry, MonoClass* value) {
+                             return reinterpret_cast<uintptr_t>(entry.klass) < reinterpret_cast<uintptr_t>(value);
+                         });
     return found != m_ScriptingClassToClassID.end() && found->klass == klass ? found->classID : -1;
 }
 

@@ -149,9 +149,11 @@ TEST_F(ScriptingClassesTest, MissingEngineEntriesAreReportedUnlessOptional)
     StartWith(ORBEL_MINIMAL_ENGINE_ASSEMBLY);
     EXPECT_NE(m_FillOutput.find("Unable to find type [OrbelEngine.dll]OrbelEngine.WaitForSeconds"), std::string::npos)
         << m_FillOutput;
-    EXPECT_NE(m_FillOutput.find("Unable to find method SetProjectFolder in [OrbelEngine.dll]OrbelEngine.StackTraceUtility"),
-              std::string::npos);
-    EXPECT_NE(m_FillOutput.find("Unable to find type [OrbelEngine.dll]OrbelEngine.Serialization.FormerlySerializedAsAttribute"),
+    EXPECT_NE(
+        m_FillOutput.find("Unable to find method SetProjectFolder in [OrbelEngine.dll]OrbelEngine.StackTraceUtility"),
+        std::string::npos);
+    EXPECT_NE(m_FillOutput.find(
+                  "Unable to find type [OrbelEngine.dll]OrbelEngine.Serialization.FormerlySerializedAsAttribute"),
               std::string::npos);
     // Optional entries are silent.
     EXPECT_EQ(m_FillOutput.find("AndroidJNIHelper"), std::string::npos);

@@ -17,7 +17,7 @@ std::vector<ResolvedEntry> ResolvedTable()
     std::vector<ResolvedEntry> entries;
 #define MONO_ENTRY(name) entries.push_back({#name, reinterpret_cast<void*>(g_MonoEntryPoints.name), false});
 #define MONO_TYPED_ENTRY(name, returnType, parameters) MONO_ENTRY(name)
-#define MONO_SHIMMED_ENTRY(name, returnType, parameters)                                                           \
+#define MONO_SHIMMED_ENTRY(name, returnType, parameters)                                                               \
     entries.push_back({#name, reinterpret_cast<void*>(g_MonoEntryPoints.name), true});
 #include "Runtime/Mono/MonoEntryPointList.h"
 #undef MONO_ENTRY
@@ -78,7 +78,7 @@ TEST_F(MonoLoaderTest, LibraryExportOfAShimmedNameWinsAndMissingNamesAreReported
     ASSERT_NE(library, nullptr) << dlerror();
     EXPECT_FALSE(ResolveMonoEntryPoints(library));
     EXPECT_EQ(std::string(GetErrorDetails().c_str()), "mono: function mono_jit_init_version not found\r\n"
-                                 "mono: function mono_get_root_domain not found");
+                                                      "mono: function mono_get_root_domain not found");
     // Resolution went on past the missing names.
     EXPECT_EQ(reinterpret_cast<void*>(g_MonoEntryPoints.mono_domain_get), dlsym(library, "mono_domain_get"));
     const struct
@@ -105,7 +105,7 @@ TEST_F(MonoLoaderTest, LibraryLackingTwoNamesFailsTheLoadAndReleasesIt)
     TestDataFolder data;
     EXPECT_FALSE(data.Load(ORBEL_STUB_RUNTIME));
     EXPECT_EQ(std::string(GetErrorDetails().c_str()), "mono: function mono_jit_init_version not found\r\n"
-                                 "mono: function mono_get_root_domain not found");
+                                                      "mono: function mono_get_root_domain not found");
     EXPECT_EQ(g_MonoLibrary, nullptr);
     EXPECT_FALSE(IsMonoRuntimeRunning());
 }
@@ -117,8 +117,8 @@ TEST_F(MonoLoaderTest, UnloadableLibraryReportsItsPathAndErrorCode)
     const fs::path library = data.MonoFolder() / "mono.dll";
     std::ofstream(library) << "not a library";
     EXPECT_FALSE(data.Load());
-    EXPECT_EQ(std::string(GetErrorDetails().c_str()),
-              "Unable to load mono library from \"" + library.string() + "\" (error = " + std::to_string(ENOEXEC) + ").");
+    EXPECT_EQ(std::string(GetErrorDetails().c_str()), "Unable to load mono library from \"" + library.string() +
+                                                          "\" (error = " + std::to_string(ENOEXEC) + ").");
     EXPECT_EQ(g_MonoLibrary, nullptr);
 }
 
@@ -129,10 +129,12 @@ TEST_F(MonoLoaderTest, LibraryIsLookedUpInTheDataFolderBeforeTheSystem)
     EXPECT_EQ(std::string(ChooseMonoLibraryPath(given.c_str()).c_str()), GetSystemMonoLibraryPath());
     fs::create_directories(data.MonoFolder() / "x86");
     std::ofstream(data.MonoFolder() / "x86" / "mono.dll") << "";
-    EXPECT_EQ(std::string(ChooseMonoLibraryPath(given.c_str()).c_str()), (data.MonoFolder() / "x86" / "mono.dll").string());
+    EXPECT_EQ(std::string(ChooseMonoLibraryPath(given.c_str()).c_str()),
+              (data.MonoFolder() / "x86" / "mono.dll").string());
     fs::create_directories(data.MonoFolder() / "x86_64");
     std::ofstream(data.MonoFolder() / "x86_64" / "mono.dll") << "";
-    EXPECT_EQ(std::string(ChooseMonoLibraryPath(given.c_str()).c_str()), (data.MonoFolder() / "x86_64" / "mono.dll").string());
+    EXPECT_EQ(std::string(ChooseMonoLibraryPath(given.c_str()).c_str()),
+              (data.MonoFolder() / "x86_64" / "mono.dll").string());
     std::ofstream(given) << "";
     EXPECT_EQ(std::string(ChooseMonoLibraryPath(given.c_str()).c_str()), given);
     // A relative name never reaches the loader's search path.

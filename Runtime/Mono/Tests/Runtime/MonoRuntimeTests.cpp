@@ -93,8 +93,8 @@ TEST(MonoRuntimeTest, ShimAnswersClassAndMethodQuestionsThroughThePublicInterfac
     MonoClass* holder = ClassIn(image, "ShimFixture", "Holder");
     MonoClass* generic = ClassIn(image, "ShimFixture", "Generic`1");
     ASSERT_TRUE(shapeInterface && shape && holder && generic);
-    MonoClass* listOfInt =
-        Mono().mono_class_from_mono_type(Mono().mono_field_get_type(Mono().mono_class_get_field_from_name(holder, "numbers")));
+    MonoClass* listOfInt = Mono().mono_class_from_mono_type(
+        Mono().mono_field_get_type(Mono().mono_class_get_field_from_name(holder, "numbers")));
     ASSERT_NE(listOfInt, nullptr);
 
     const struct
@@ -102,10 +102,8 @@ TEST(MonoRuntimeTest, ShimAnswersClassAndMethodQuestionsThroughThePublicInterfac
         MonoClass* klass;
         bool isInterface, isAbstract, isGeneric, isInflated;
     } classes[] = {
-        {shapeInterface, true, true, false, false},
-        {shape, false, true, false, false},
-        {holder, false, false, false, false},
-        {generic, false, false, true, false},
+        {shapeInterface, true, true, false, false}, {shape, false, true, false, false},
+        {holder, false, false, false, false},       {generic, false, false, true, false},
         {listOfInt, false, false, false, true},
     };
     for (const auto& entry : classes) {
@@ -156,7 +154,8 @@ TEST(MonoRuntimeTest, LivenessReportsEveryHeldObjectOfTheFilterClassInBatches)
     std::vector<uint32_t> handles;
     for (int index = 0; index < 5; ++index)
         handles.push_back(Mono().mono_gchandle_new(Mono().mono_object_new(Mono().mono_domain_get(), holder), 1));
-    handles.push_back(Mono().mono_gchandle_new(reinterpret_cast<MonoObject*>(Mono().mono_string_new_wrapper("other")), 1));
+    handles.push_back(
+        Mono().mono_gchandle_new(reinterpret_cast<MonoObject*>(Mono().mono_string_new_wrapper("other")), 1));
 
     LivenessReport report;
     MonoLivenessState* state =

@@ -38,8 +38,8 @@ public:
     bool Load(const std::string& libraryPath = "")
     {
         const EngineString folders[] = {EngineString(Managed().c_str()), EngineString(MonoFolder().c_str())};
-        const EngineString library = libraryPath.empty() ? EngineString((MonoFolder() / "mono.dll").c_str())
-                                                         : EngineString(libraryPath.c_str());
+        const EngineString library =
+            libraryPath.empty() ? EngineString((MonoFolder() / "mono.dll").c_str()) : EngineString(libraryPath.c_str());
         return LoadMono(folders, 2, EngineString((MonoFolder() / "etc").c_str()), library, nullptr, false);
     }
 
@@ -69,8 +69,8 @@ inline bool ClaimRuntimeStart()
     return first;
 }
 
-#define REQUIRE_FRESH_RUNTIME()                                                                                    \
-    if (!ClaimRuntimeStart())                                                                                      \
+#define REQUIRE_FRESH_RUNTIME()                                                                                        \
+    if (!ClaimRuntimeStart())                                                                                          \
     GTEST_SKIP() << "the runtime already ran in this process; run this test alone (ctest does)"
 
 // The class of a loaded image by namespace and name.
