@@ -5,11 +5,30 @@
 #include "Runtime/Objects/ManagerContext.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
 namespace {
+// The published vtable list: its start and length, read by allocation paths without the manager.
+struct VTableList
+{
+    MonoVTable* const* start;
+    size_t count;
+};
+std::atomic<VTableList*> g_VTableList{nullptr};
+VTableList g_VTableListStorage = {nullptr, 0};
+
+void PublishVTables(const dynamic_array<MonoVTable*>& vtables)
+{
+    g_VTableList.store(nullptr, std::memory_order_release);
+    if (vtables.size() == 0)
+        return;
+    g_VTableListStorage = {vtables.data(), vtables.size()};
+    g_VTableList.store(&g_VTableListStorage, std::memory_order_release);
+}
+
 constexpr const char* kEngineAssembly = "OrbelEngine.dll";
 constexpr const char* kEngineNamespaces[] = {"OrbelEngine", "OrbelEngine.Audio", "OrbelEngine.Experimental.Director"};
 
@@ -86,13 +105,14 @@ int LoadClassUserData(MonoClass* klass)
 
 ScriptingManager::ScriptingManager(int label, ObjectCreationMode mode)
     : GlobalGameManager(label, mode), m_ClassIDToScriptingClass(kMemScriptManager),
-      m_ScriptingClassToClassID(kMemScriptManager)
+      m_ScriptingClassToClassID(kMemScriptManager), m_VTables(kMemScriptManager)
 {
     ManagerContext::Get().SetManager(ManagerContext::kMonoManager, this);
 }
 
 ScriptingManager::~ScriptingManager()
 {
+    ClearClassMap();
     if (ManagerContext::Get().GetManager(ManagerContext::kMonoManager) == this)
         ManagerContext::Get().SetManager(ManagerContext::kMonoManager, nullptr);
 }
@@ -190,8 +210,30 @@ int ScriptingManager::GetClassIDForClass(MonoClass* klass) const
 
 void ScriptingManager::ClearClassMap()
 {
+    PublishVTables(dynamic_array<MonoVTable*>());
+    m_VTables.clear_dealloc();
     m_ClassIDToScriptingClass.clear_dealloc();
     m_ScriptingClassToClassID.clear_dealloc();
+}
+
+void ScriptingManager::RefreshVTables()
+{
+    PublishVTables(dynamic_array<MonoVTable*>());
+    m_VTables.clear_dealloc();
+    m_VTables.resize_initialized(m_ClassIDToScriptingClass.size(), nullptr);
+    MonoDomain* domain = Mono().mono_domain_get();
+    for (size_t classID = 0; classID < m_ClassIDToScriptingClass.size(); ++classID)
+        if (MonoClass* klass = m_ClassIDToScriptingClass[classID])
+            m_VTables[classID] = Mono().mono_class_vtable(domain, klass);
+    PublishVTables(m_VTables);
+}
+
+MonoObject* NewScriptingObjectForClassID(int classID)
+{
+    const VTableList* list = g_VTableList.load(std::memory_order_acquire);
+    if (!list || classID < 0 || static_cast<size_t>(classID) >= list->count || !list->start[classID])
+        return nullptr;
+    return Mono().mono_object_new_alloc_specific(const_cast<MonoVTable*>(list->start[classID]));
 }
 
 void SetScriptingClassTag(MonoClass* klass, int classID, bool isSealed)

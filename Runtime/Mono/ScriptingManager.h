@@ -36,8 +36,12 @@ public:
     size_t GetClassIDCount() const { return m_ClassIDToScriptingClass.size(); }
 
     CorlibClassCache& GetCorlibClassCache() { return m_CorlibClassCache; }
-    // Empties both directions of the map.
+    // Empties both directions of the map and the vtable list.
     void ClearClassMap();
+
+    // The runtime vtable of every mapped class in the current domain, indexed by class ID, published for
+    // NewScriptingObjectForClassID. The runtime's manager refreshes it after each rebuild of the map.
+    void RefreshVTables();
 
 protected:
     CorlibClassCache m_CorlibClassCache = {};
@@ -51,7 +55,12 @@ private:
 
     dynamic_array<MonoClass*> m_ClassIDToScriptingClass;
     dynamic_array<ClassAndID> m_ScriptingClassToClassID;
+    dynamic_array<MonoVTable*> m_VTables;
 };
+
+// A new managed object of the class mapped to the class ID, allocated through its vtable without running a
+// constructor; null when the class ID has no vtable. Reads only the published vtable list.
+MonoObject* NewScriptingObjectForClassID(int classID);
 
 // The manager in slot 5, null before one exists.
 ScriptingManager* GetScriptingManager();

@@ -137,10 +137,31 @@ TEST_F(ScriptingClassesTest, ClassMapFollowsTheEngineAssemblyAndTagsItsClasses)
     EXPECT_FALSE(IsValidScriptingClassTag(0));
     EXPECT_FALSE(IsValidScriptingClassTag(-1));
 
+    // Wrappers are allocated through the vtable of the mapped class.
+    EXPECT_EQ(NewScriptingObjectForClassID(Transform::kClassID), nullptr);
+    m_Manager->RefreshVTables();
+    const struct
+    {
+        int classID;
+        MonoClass* klass;
+    } allocations[] = {
+        {Transform::kClassID, transform},
+        {Behaviour::kClassID, component},
+        {static_cast<int>(m_Manager->GetClassIDCount()), nullptr},
+    };
+    for (const auto& entry : allocations) {
+        MonoObject* made = NewScriptingObjectForClassID(entry.classID);
+        EXPECT_EQ(made ? Mono().mono_object_get_class(made) : nullptr, entry.klass) << entry.classID;
+    }
+
     // The object model's class questions go to the map.
     EXPECT_EQ(GetScriptingClassForClassID(Behaviour::kClassID), component);
     EXPECT_TRUE(ScriptingClassIsSubclassOf(rectTransform, component));
     EXPECT_FALSE(ScriptingClassIsSubclassOf(component, transform));
+
+    m_Manager->ClearClassMap();
+    EXPECT_EQ(NewScriptingObjectForClassID(Transform::kClassID), nullptr);
+    EXPECT_EQ(m_Manager->GetClassIDForClass(transform), -1);
 }
 
 TEST_F(ScriptingClassesTest, MissingEngineEntriesAreReportedUnlessOptional)
