@@ -11,6 +11,12 @@ build_flavour=$flavour
 [ "$flavour" = fuzz-replay ] && build_flavour=fuzz
 dir=$("$top/scripts/build.sh" "$build_flavour")
 jobs=$(nproc)
+# Sanitizer settings shared by the two fuzz modes.
+export_fuzz_sanitizer_options() {
+    export ASAN_OPTIONS="detect_leaks=1"
+    export LSAN_OPTIONS="suppressions=$top/scripts/leak-suppressions.txt:print_suppressions=0"
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+}
 case "$flavour" in
     thread)
         export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
@@ -21,9 +27,7 @@ case "$flavour" in
         export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
         ctest --test-dir "$dir" --output-on-failure -j "$jobs" ;;
     fuzz)
-        export ASAN_OPTIONS="detect_leaks=1"
-        export LSAN_OPTIONS="suppressions=$top/scripts/leak-suppressions.txt:print_suppressions=0"
-        export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+        export_fuzz_sanitizer_options
         seconds=${ORBEL_FUZZ_SECONDS:-60}
         work=$(mktemp -d)
         trap 'rm -rf "$work"' EXIT
@@ -43,9 +47,7 @@ case "$flavour" in
             grep -E '^Done [0-9]+ runs' "$work/$name.log" || true
         done ;;
     fuzz-replay)
-        export ASAN_OPTIONS="detect_leaks=1"
-        export LSAN_OPTIONS="suppressions=$top/scripts/leak-suppressions.txt:print_suppressions=0"
-        export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+        export_fuzz_sanitizer_options
         work=$(mktemp -d)
         trap 'rm -rf "$work"' EXIT
         for program in "$dir"/fuzz/*Fuzz; do

@@ -216,9 +216,10 @@ void GfxDevice::SetPerDrawPropertiesCopied(const ShaderPropertySheet& properties
     SetPerDrawProperties(properties);
 }
 
-GpuProgram* GfxDevice::CreateGpuProgram(int, const void*, size_t, GpuProgramInfo&)
+GpuProgram* GfxDevice::CreateGpuProgram(int programType, const void* compiledData, size_t dataSize,
+                                        GpuProgramInfo& info)
 {
-    return nullptr;
+    return CreateGpuProgramForType(programType, compiledData, dataSize, info);
 }
 
 void GfxDevice::DeleteGpuProgram(GpuProgram* program)

@@ -50,6 +50,11 @@ struct GfxDeviceExternals
     // making the back buffer active.
     void (*reloadAllTextures)(bool unload, bool upload) = nullptr;
     void (*releaseAllRenderTextures)() = nullptr;
+    // The render-texture ID map, made and destroyed with the device, and making the back buffer the active
+    // render target once the device is installed.
+    void (*initializeRenderTextureIdMap)() = nullptr;
+    void (*destroyRenderTextureIdMap)() = nullptr;
+    void (*setBackBufferActive)() = nullptr;
 };
 
 void SetGfxDeviceExternals(const GfxDeviceExternals& externals);

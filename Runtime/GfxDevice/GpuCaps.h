@@ -106,9 +106,15 @@ struct GpuCaps
     int glesLevel = 0;      // 1 to 4
     int glMajorVersion = 0; // OpenGL core or ES
     int glMinorVersion = 0;
-
-    // Direct3D 11 area: feature-level class 0 (9.1) to 5 (11.0), and flags only its back-end reads.
+    // Program-type checks: the Direct3D 11 feature-level class (0 9.1, 1 9.2, 2 9.3, 3 10.0, 4 10.1, 5 11.0),
+    // the OpenGL core/ES device's GfxDeviceLevelGL and the ES program kinds a desktop context also accepts.
     int d3d11FeatureLevelClass = 0;
+    int glLevel = 0;
+    bool hasES2Compatibility = false;
+    bool hasES3Compatibility = false;
+    bool hasES31Compatibility = false;
+
+    // Direct3D 11 area: flags only its back-end reads (the feature-level class is above).
     bool d3d11StripPartialPrecision = false;
     bool d3d11NoDepthBias = false;
     bool d3d11ReadableDepthBelow10 = false;

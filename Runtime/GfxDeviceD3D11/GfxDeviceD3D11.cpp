@@ -4,6 +4,7 @@
 #include "Runtime/Foundation/Math/ActiveColorSpace.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuCaps.h"
 #include "Runtime/GfxDevice/PluginGraphicsInterfaces.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
@@ -69,6 +70,11 @@ GfxDevice* CreateGfxDeviceD3D11()
         return nullptr;
     FillD3D11Caps(GetGpuCaps());
     return NewWithLabel<GfxDeviceD3D11>(kMemGfxDevice);
+}
+
+void RegisterGfxDeviceD3D11Creator()
+{
+    RegisterGfxDeviceCreator(kGfxRendererD3D11, [](GfxRendererKind, bool) { return CreateGfxDeviceD3D11(); });
 }
 
 GfxDeviceD3D11::GfxDeviceD3D11()

@@ -184,5 +184,7 @@ private:
 };
 
 // Creates the interface objects, fills the capabilities and makes the device; null when Direct3D 11 is not
-// available (the messages are in the log). Device selection installs it for renderer kind 2.
+// available (the messages are in the log).
 GfxDevice* CreateGfxDeviceD3D11();
+// Installs the creator for renderer kind 2 in the device-selection table (engine start-up calls it).
+void RegisterGfxDeviceD3D11Creator();

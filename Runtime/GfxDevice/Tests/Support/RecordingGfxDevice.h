@@ -49,6 +49,9 @@ public:
     int CountCalls(const std::string& prefix) const;
     void ClearCalls() { m_Calls.clear(); }
 
+    // Stands in for a back-end of another kind (renderer kind checks, device selection).
+    void SetRendererKind(GfxRendererKind kind) { m_Renderer = kind; }
+
     // Injected failures.
     bool failSurfacePlatform = false;
     bool failBufferCreation = false;

@@ -1,4 +1,5 @@
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/PluginGraphicsInterfaces.h"
 #include "Runtime/GfxDeviceD3D11/Tests/Device/D3D11TestFixture.h"
 
@@ -192,6 +193,17 @@ TEST_F(DeviceCreation, TheDeviceAnnouncesItself)
     EXPECT_EQ(GetPluginGraphicsD3D11Interface().GetD3D11Device(), GetD3D11Device());
     DestroyDevice();
     EXPECT_EQ(GetPluginGraphicsD3D11Interface().GetD3D11Device, nullptr);
+}
+
+TEST_F(DeviceCreation, DeviceSelectionCreatesItForKindTwo)
+{
+    const GfxDeviceCreator previous = GetGfxDeviceCreator(kGfxRendererD3D11);
+    RegisterGfxDeviceD3D11Creator();
+    m_Device = static_cast<GfxDeviceD3D11*>(CreateRealGfxDevice(kGfxRendererD3D11, false));
+    RegisterGfxDeviceCreator(kGfxRendererD3D11, previous);
+    ASSERT_NE(m_Device, nullptr);
+    EXPECT_EQ(m_Device->GetRenderer(), kGfxRendererD3D11);
+    EXPECT_EQ(GetD3D11Device()->GetFeatureLevel(), D3D_FEATURE_LEVEL_11_0);
 }
 
 TEST_F(DeviceCreation, MultiGpuOptionIsClamped)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -219,4 +220,25 @@ TEST_F(PlayerProgramTest, ASecondInstanceWithSingleInstanceEndsQuietly)
         setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
     else
         unsetenv("XDG_RUNTIME_DIR");
+}
+
+TEST_F(PlayerProgramTest, TheManagedRuntimeStartsFromTheDataFolder)
+{
+    MakeDataFolder("orbel-player_Data");
+    const std::string data = (m_Folder / "orbel-player_Data").string();
+    RunResult result = Run({"-nolog"});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    for (const std::string& line : {"Mono path[0] = '" + data + "/Managed'\n", "Mono path[1] = '" + data + "/Mono'\n",
+                                    "Mono config path = '" + data + "/Mono/etc'\n"})
+        EXPECT_NE(result.output.find(line), std::string::npos) << line << result.output;
+
+    // A runtime library shipped in the data folder is the one loaded; one that cannot be loaded ends the start-up.
+    WriteFile(m_Folder / "orbel-player_Data" / "Mono" / "mono.dll", "not a library");
+    result = Run({"-nolog"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.output.find("Failed to load mono"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("Unable to load mono library from \"" + data + "/Mono/mono.dll\" (error = " +
+                                 std::to_string(ENOEXEC) + ")."),
+              std::string::npos)
+        << result.output;
 }

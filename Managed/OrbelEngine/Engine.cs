@@ -1,0 +1,147 @@
+using System;
+using System.Diagnostics;
+using System.Text;
+
+namespace OrbelEngine
+{
+    public enum LogType { Error = 0, Assert = 1, Warning = 2, Log = 3, Exception = 4 }
+
+    public sealed class Application
+    {
+        public delegate void LogCallback(string condition, string stackTrace, LogType type);
+        public static event LogCallback logMessageReceived;
+
+        static void CallLogCallback(string logString, string stackTrace, LogType type, bool invokedOnMainThread)
+        {
+            if (invokedOnMainThread && logMessageReceived != null)
+                logMessageReceived(logString, stackTrace, type);
+        }
+    }
+
+    public sealed class AudioSettings
+    {
+        public delegate void AudioConfigurationChangeHandler(bool deviceWasChanged);
+        public static event AudioConfigurationChangeHandler OnAudioConfigurationChanged;
+
+        static void InvokeOnAudioConfigurationChanged(bool deviceWasChanged)
+        {
+            if (OnAudioConfigurationChanged != null)
+                OnAudioConfigurationChanged(deviceWasChanged);
+        }
+    }
+
+    public sealed class CullingGroup
+    {
+        internal IntPtr m_Ptr;
+        public delegate void StateChanged(int index, byte previousState, byte currentState);
+        public StateChanged onStateChanged;
+
+        unsafe static void SendEvents(CullingGroup group, IntPtr eventsPtr, int count)
+        {
+            if (group.onStateChanged == null)
+                return;
+            byte* events = (byte*)eventsPtr.ToPointer();
+            for (int i = 0; i < count; ++i) {
+                byte* entry = events + i * 8;
+                group.onStateChanged(*(int*)entry, entry[4], entry[5]);
+            }
+        }
+    }
+
+    public sealed class Display
+    {
+        internal IntPtr nativeDisplay;
+        Display(IntPtr display) { nativeDisplay = display; }
+        public static Display[] displays = new Display[] { new Display(IntPtr.Zero) };
+        public delegate void DisplaysUpdatedDelegate();
+        public static event DisplaysUpdatedDelegate onDisplaysUpdated;
+
+        static void RecreateDisplayList(IntPtr[] nativeDisplays)
+        {
+            displays = new Display[nativeDisplays.Length];
+            for (int i = 0; i < nativeDisplays.Length; ++i)
+                displays[i] = new Display(nativeDisplays[i]);
+        }
+
+        static void FireDisplaysUpdated()
+        {
+            if (onDisplaysUpdated != null)
+                onDisplaysUpdated();
+        }
+    }
+
+    static class SendMouseEvents
+    {
+        static bool s_MouseUsed;
+
+        static void SetMouseMoved() { s_MouseUsed = true; }
+
+        static void DoSendMouseEvents(int skipRTCameras)
+        {
+            s_MouseUsed = false;
+        }
+    }
+
+    public class OrbelException : Exception
+    {
+        public OrbelException() : base("A Orbel Runtime error occurred!") {}
+        public OrbelException(string message) : base(message) {}
+        public OrbelException(string message, Exception inner) : base(message, inner) {}
+    }
+
+    // Stack traces in the engine's layout, with the project folder taken off file names.
+    public static class StackTraceUtility
+    {
+        static string s_ProjectFolder = "";
+
+        static void SetProjectFolder(string folder)
+        {
+            s_ProjectFolder = folder == null ? "" : folder.Replace("\\", "/");
+        }
+
+        public static string ExtractStackTrace()
+        {
+            return PostprocessStacktrace(new StackTrace(1, true).ToString(), false);
+        }
+
+        static string PostprocessStacktrace(string trace, bool stripEngineInternalInformation)
+        {
+            if (trace == null)
+                return "";
+            StringBuilder result = new StringBuilder(trace.Length);
+            foreach (string rawLine in trace.Split('\n')) {
+                string line = rawLine.TrimEnd('\r').Trim();
+                if (line.Length == 0)
+                    continue;
+                if (line.StartsWith("at "))
+                    line = line.Substring(3);
+                if (stripEngineInternalInformation && line.StartsWith("OrbelEngine.StackTraceUtility"))
+                    continue;
+                if (s_ProjectFolder.Length > 0)
+                    line = line.Replace(s_ProjectFolder, "");
+                result.Append(line).Append('\n');
+            }
+            return result.ToString();
+        }
+
+        static void ExtractStringFromExceptionInternal(object exception, out string message, out string stackTrace)
+        {
+            Exception current = exception as Exception;
+            if (current == null)
+                throw new ArgumentException("ExtractStringFromExceptionInternal called with an exception that is not of type System.Exception");
+            StringBuilder trace = new StringBuilder();
+            string type = current.GetType().Name;
+            message = string.IsNullOrEmpty(current.Message) ? type : type + ": " + current.Message;
+            for (; current != null; current = current.InnerException) {
+                if (current.StackTrace != null)
+                    trace.Append(current.StackTrace).Append('\n');
+            }
+            stackTrace = PostprocessStacktrace(trace.ToString(), true);
+        }
+    }
+}
+
+namespace OrbelEngine.Experimental.Director
+{
+    public struct Playable { internal IntPtr m_Handle; internal int m_Version; }
+}

@@ -1,0 +1,67 @@
+using System;
+
+namespace OrbelEngine
+{
+    // Base of every managed counterpart of an engine object. The engine reads and writes both fields through
+    // their runtime offsets.
+    public class Object
+    {
+        int m_InstanceID;
+        IntPtr m_CachedPtr;
+
+        public int GetInstanceID() { return m_InstanceID; }
+
+        // Alive while the engine object exists.
+        public static implicit operator bool(Object value)
+        {
+            return !ReferenceEquals(value, null) && value.m_CachedPtr != IntPtr.Zero;
+        }
+
+        public override bool Equals(object other)
+        {
+            Object otherObject = other as Object;
+            return !ReferenceEquals(otherObject, null) && otherObject.m_InstanceID == m_InstanceID;
+        }
+
+        public override int GetHashCode() { return m_InstanceID; }
+    }
+
+    public class Component : Object {}
+    public class Behaviour : Component {}
+    public class MonoBehaviour : Behaviour {}
+    public class Transform : Component {}
+    public sealed class RectTransform : Transform
+    {
+        public delegate void ReapplyDrivenProperties(RectTransform driven);
+        public static event ReapplyDrivenProperties reapplyDrivenProperties;
+
+        static void SendReapplyDrivenProperties(RectTransform driven)
+        {
+            if (reapplyDrivenProperties != null)
+                reapplyDrivenProperties(driven);
+        }
+    }
+    public sealed class GameObject : Object {}
+    public class ScriptableObject : Object {}
+    public abstract class StateMachineBehaviour : ScriptableObject {}
+    public class Camera : Behaviour
+    {
+        public delegate void CameraCallback(Camera camera);
+        public static CameraCallback onPreCull;
+        public static CameraCallback onPreRender;
+        public static CameraCallback onPostRender;
+
+        static void FireOnPreCull(Camera camera) { if (onPreCull != null) onPreCull(camera); }
+        static void FireOnPreRender(Camera camera) { if (onPreRender != null) onPreRender(camera); }
+        static void FireOnPostRender(Camera camera) { if (onPostRender != null) onPostRender(camera); }
+    }
+    public class Animator : Behaviour {}
+    public class Texture : Object {}
+    public class RenderTexture : Texture {}
+
+    // Called once by the engine after the engine assembly is loaded.
+    static class ClassLibraryInitializer
+    {
+        static void Init() {}
+    }
+}

@@ -1,0 +1,42 @@
+using System;
+
+namespace OrbelEngine
+{
+    public struct Vector2 { public float x, y; }
+    public struct Vector3 { public float x, y, z; }
+    public struct Vector4 { public float x, y, z, w; }
+    public struct Quaternion { public float x, y, z, w; }
+    public struct Color { public float r, g, b, a; }
+    public struct Color32 { public byte r, g, b, a; }
+    public struct Rect { public float x, y, width, height; }
+    public struct Bounds { public Vector3 center, extents; }
+    public struct Matrix4x4
+    {
+        public float m00, m10, m20, m30, m01, m11, m21, m31, m02, m12, m22, m32, m03, m13, m23, m33;
+    }
+    public struct LayerMask { int m_Mask; public int value { get { return m_Mask; } } }
+    public struct Resolution { public int width, height, refreshRate; }
+    public struct BoneWeight { public float weight0, weight1, weight2, weight3; public int boneIndex0, boneIndex1, boneIndex2, boneIndex3; }
+    public struct Keyframe { public float time, value, inTangent, outTangent; public int tangentMode; }
+    public struct GradientColorKey { public Color color; public float time; }
+    public struct GradientAlphaKey { public float alpha, time; }
+    public struct LOD { public float screenRelativeTransitionHeight; }
+
+    // Wrapped values: each owns one native value through the first field after the object header.
+    public sealed class AnimationCurve { internal IntPtr m_Ptr; }
+    public sealed class Gradient { internal IntPtr m_Ptr; }
+    public sealed class RectOffset { internal IntPtr m_Ptr; object m_SourceStyle; }
+}
+
+namespace OrbelEngine.Rendering
+{
+    public enum GraphicsDeviceType { OpenGL2 = 0, Direct3D9 = 1, Direct3D11 = 2, Null = 4, OpenGLCore = 17 }
+    public sealed class CommandBuffer { internal IntPtr m_Ptr; }
+    public struct ReflectionProbeBlendInfo { public float weight; }
+    public struct SphericalHarmonicsL2
+    {
+        public float shr0, shr1, shr2, shr3, shr4, shr5, shr6, shr7, shr8;
+        public float shg0, shg1, shg2, shg3, shg4, shg5, shg6, shg7, shg8;
+        public float shb0, shb1, shb2, shb3, shb4, shb5, shb6, shb7, shb8;
+    }
+}

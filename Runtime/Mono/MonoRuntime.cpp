@@ -1,0 +1,288 @@
+#include "Runtime/Mono/MonoRuntime.h"
+
+#include "Platform/Win32/FatalError.h"
+#include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/Foundation/Logging/ScriptingLogForwarder.h"
+#include "Runtime/Foundation/Utilities/PathNameUtility.h"
+#include "Runtime/Mono/InternalCalls.h"
+#include "Runtime/Mono/MonoEntryPoints.h"
+#include "Runtime/Mono/MonoObjectScripting.h"
+#include "Runtime/Player/PlayerMain.h"
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+MonoPathList* g_PlatformAssemblyFolders = nullptr;
+bool g_RuntimeRunning = false;
+bool g_DebuggerPromptShown = false;
+struct sigaction g_PreviousAbortAction;
+bool g_AbortHandlerInstalled = false;
+
+MonoEntryPoints& Mono()
+{
+    return g_MonoEntryPoints;
+}
+
+// A path the loader opens without consulting its search path.
+EngineString AsLoadablePath(const EngineString& path)
+{
+    if (path.find('/') != EngineString::npos)
+        return path;
+    return "./" + path;
+}
+
+// The system's error code for a library that cannot be opened: the file's own error, else not loadable.
+int LibraryLoadErrorCode(const EngineString& path)
+{
+    return access(path.c_str(), R_OK) != 0 ? errno : ENOEXEC;
+}
+
+// Checked directly: the runtime loads before the engine's file system exists.
+bool IsRegularFile(const EngineString& path)
+{
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+bool IsFolder(const EngineString& path)
+{
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+EngineString FullPathOf(const EngineString& folder)
+{
+    char resolved[PATH_MAX];
+    if (realpath(folder.c_str(), resolved))
+        return resolved;
+    // A folder that does not exist keeps its given form.
+    return folder;
+}
+
+void ShowDebuggerAttachPrompt()
+{
+    if (g_DebuggerPromptShown || !std::getenv("ORBEL_GIVE_CHANCE_TO_ATTACH_DEBUGGER"))
+        return;
+    g_DebuggerPromptShown = true;
+    // No dialog host: the prompt goes to the log.
+    PrintToLog("Debug: You can attach a debugger now if you want\n");
+}
+
+void InstallAbortHandler()
+{
+    struct sigaction action = {};
+    action.sa_handler = &HandleAbortSignal;
+    sigemptyset(&action.sa_mask);
+    g_AbortHandlerInstalled = sigaction(SIGABRT, &action, &g_PreviousAbortAction) == 0;
+}
+
+void RemoveAbortHandler()
+{
+    if (g_AbortHandlerInstalled)
+        sigaction(SIGABRT, &g_PreviousAbortAction, nullptr);
+    g_AbortHandlerInstalled = false;
+}
+
+void FreePlatformAssemblyFolders()
+{
+    DeleteWithLabel(g_PlatformAssemblyFolders, kMemMono);
+    g_PlatformAssemblyFolders = nullptr;
+}
+
+void ReleaseLibrary()
+{
+    if (g_MonoLibrary)
+        dlclose(g_MonoLibrary);
+    g_MonoLibrary = nullptr;
+}
+
+bool LoadMonoAdapter(const EngineString* assemblyFolders, int folderCount, const EngineString& configFolder,
+                     const EngineString& libraryPath, const char* logPath)
+{
+    return LoadMono(assemblyFolders, folderCount, configFolder, libraryPath, logPath, false);
+}
+
+const ManagedRuntimeLoader g_MonoRuntimeLoader = {&LoadMonoAdapter, &UnloadMono};
+} // namespace
+
+const char* GetSystemMonoLibraryPath()
+{
+    return ORBEL_SYSTEM_MONO_LIBRARY;
+}
+
+const char* GetSystemMonoFrameworkFolder()
+{
+    return ORBEL_SYSTEM_MONO_FRAMEWORK;
+}
+
+const ManagedRuntimeLoader& GetMonoRuntimeLoader()
+{
+    return g_MonoRuntimeLoader;
+}
+
+bool IsMonoRuntimeRunning()
+{
+    return g_RuntimeRunning;
+}
+
+const MonoPathList& GetPlatformAssemblyFolders()
+{
+    static const MonoPathList kEmpty;
+    return g_PlatformAssemblyFolders ? *g_PlatformAssemblyFolders : kEmpty;
+}
+
+EngineString ChooseMonoLibraryPath(const EngineString& libraryPath)
+{
+    const EngineString folder = GetParentPathName(libraryPath);
+    const EngineString name = GetLastPathNameComponent(libraryPath);
+    for (const char* subfolder : {"", "x86_64", "x86"}) {
+        const EngineString candidate = AppendPathName(AppendPathName(folder, subfolder), name);
+        if (IsRegularFile(candidate))
+            return AsLoadablePath(candidate);
+    }
+    return GetSystemMonoLibraryPath();
+}
+
+MonoPathList ReadProcessArguments()
+{
+    MonoPathList arguments;
+    std::ifstream file("/proc/self/cmdline", std::ios::binary);
+    const std::string all((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    size_t start = 0;
+    while (start < all.size()) {
+        size_t end = all.find('\0', start);
+        if (end == std::string::npos)
+            end = all.size();
+        arguments.emplace_back(all.data() + start, end - start);
+        start = end + 1;
+    }
+    return arguments;
+}
+
+EngineString BuildMonoAssembliesPath(const EngineString* assemblyFolders, int folderCount)
+{
+    MonoPathList folders(assemblyFolders, assemblyFolders + folderCount);
+    folders.push_back(GetSystemMonoFrameworkFolder());
+    folders.push_back(AppendPathName(GetSystemMonoFrameworkFolder(), "Facades"));
+    // The runtime warns about every listed folder that does not exist; it would skip them anyway.
+    EngineString path;
+    for (const EngineString& folder : folders) {
+        if (!IsFolder(folder))
+            continue;
+        if (!path.empty())
+            path += ":";
+        path += folder;
+    }
+    return path;
+}
+
+void SetupMonoPaths(const EngineString* assemblyFolders, int folderCount, const EngineString& configFolder)
+{
+    for (int index = 0; index < folderCount; ++index)
+        PrintToLog("Mono path[%d] = '%s'\n", index, assemblyFolders[index].c_str());
+    PrintToLog("Mono config path = '%s'\n", configFolder.c_str());
+    Mono().mono_set_dirs(folderCount > 0 ? assemblyFolders[0].c_str() : "", configFolder.c_str());
+    Mono().mono_set_assemblies_path(BuildMonoAssembliesPath(assemblyFolders, folderCount).c_str());
+
+    g_PlatformAssemblyFolders = NewWithLabel<MonoPathList>(kMemMono);
+    for (int index = 0; index < folderCount; ++index)
+        g_PlatformAssemblyFolders->push_back(FullPathOf(assemblyFolders[index]));
+    g_PlatformAssemblyFolders->push_back(FullPathOf(GetSystemMonoFrameworkFolder()));
+}
+
+void HandleAbortSignal(int)
+{
+    PrintToLog("Received abort signal from the operating system\n");
+}
+
+bool InitializeMonoRuntime(const EngineString* assemblyFolders, int folderCount, const EngineString& configFolder,
+                           int argumentCount, const char* arguments[])
+{
+    ShowDebuggerAttachPrompt();
+    SetupMonoPaths(assemblyFolders, folderCount, configFolder);
+    Mono().mono_config_parse(nullptr);
+    InstallAbortHandler();
+    Mono().mono_set_signal_chaining(1);
+    Mono().mono_set_defaults(0, Mono().mono_parse_default_optimizations(nullptr));
+
+    const char* emptyArgument[] = {""};
+    if (argumentCount > 0)
+        Mono().mono_set_commandline_arguments(argumentCount, arguments, nullptr);
+    else
+        Mono().mono_set_commandline_arguments(1, emptyArgument, nullptr);
+
+    // The runtime has no 2.0 profile; the 4.0 one serves the engine's assemblies.
+    MonoDomain* domain = Mono().mono_jit_init_version("Orbel Root Domain", "v4.0.30319");
+    if (!domain)
+        return false;
+    Mono().mono_thread_set_main(Mono().mono_thread_current());
+    Mono().mono_orbel_set_embeddinghostname("Orbel");
+    Mono().mono_runtime_unhandled_exception_policy_set(0);
+    RegisterAllInternalCalls();
+    g_RuntimeRunning = true;
+    InstallMonoObjectScripting();
+    return true;
+}
+
+bool LoadMono(const EngineString* assemblyFolders, int folderCount, const EngineString& configFolder,
+              const EngineString& libraryPath, const char*, bool)
+{
+    const EngineString chosen = ChooseMonoLibraryPath(libraryPath);
+    // Kept mapped after release: the runtime leaves signal handlers and thread hooks that point into it.
+    g_MonoLibrary = dlopen(chosen.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (!g_MonoLibrary) {
+        const int errorCode = LibraryLoadErrorCode(chosen);
+        const char* reason = dlerror();
+        PrintToLog("%s\n", reason ? reason : "");
+        AddErrorDetails("Unable to load mono library from \"%s\" (error = %d).", chosen.c_str(), errorCode);
+        return false;
+    }
+    if (!ResolveMonoEntryPoints(g_MonoLibrary)) {
+        ReleaseLibrary();
+        return false;
+    }
+
+    const MonoPathList argumentCopies = ReadProcessArguments();
+    std::vector<const char*> arguments;
+    for (const EngineString& argument : argumentCopies)
+        arguments.push_back(argument.c_str());
+    arguments.push_back(nullptr);
+    const EngineString configCopy = configFolder;
+    if (!InitializeMonoRuntime(assemblyFolders, folderCount, configCopy, static_cast<int>(argumentCopies.size()),
+                               arguments.data())) {
+        AddErrorDetails("mono: initialization failed");
+        ReleaseLibrary();
+        return false;
+    }
+    return true;
+}
+
+void CleanupMonoRuntime()
+{
+    if (!g_RuntimeRunning)
+        return;
+    g_RuntimeRunning = false;
+    SetScriptingLogHandler(nullptr);
+    RemoveMonoObjectScripting();
+    Mono().mono_threads_set_shutting_down();
+    Mono().mono_runtime_set_shutting_down();
+    Mono().mono_thread_pool_cleanup();
+    Mono().mono_thread_suspend_all_other_threads();
+    Mono().mono_jit_cleanup(Mono().mono_get_root_domain());
+    RemoveAbortHandler();
+    FreePlatformAssemblyFolders();
+}
+
+void UnloadMono()
+{
+    ClearMonoEntryPoints();
+    ReleaseLibrary();
+}

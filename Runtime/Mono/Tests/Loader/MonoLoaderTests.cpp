@@ -1,0 +1,161 @@
+#include "Runtime/Mono/Tests/Support/MonoTestSupport.h"
+
+#include <dlfcn.h>
+#include <fstream>
+#include <vector>
+
+namespace {
+struct ResolvedEntry
+{
+    const char* name;
+    void* address;
+    bool shimmed;
+};
+
+std::vector<ResolvedEntry> ResolvedTable()
+{
+    std::vector<ResolvedEntry> entries;
+#define MONO_ENTRY(name) entries.push_back({#name, reinterpret_cast<void*>(g_MonoEntryPoints.name), false});
+#define MONO_TYPED_ENTRY(name, returnType, parameters) MONO_ENTRY(name)
+#define MONO_SHIMMED_ENTRY(name, returnType, parameters)                                                               \
+    entries.push_back({#name, reinterpret_cast<void*>(g_MonoEntryPoints.name), true});
+#include "Runtime/Mono/MonoEntryPointList.h"
+#undef MONO_ENTRY
+#undef MONO_TYPED_ENTRY
+#undef MONO_SHIMMED_ENTRY
+    return entries;
+}
+
+class MonoLoaderTest : public testing::Test
+{
+protected:
+    void SetUp() override { ClearErrorDetails(); }
+    void TearDown() override
+    {
+        UnloadMono();
+        ClearErrorDetails();
+    }
+};
+} // namespace
+
+TEST_F(MonoLoaderTest, TableHoldsEveryEntryPointOnce)
+{
+    const std::vector<ResolvedEntry> entries = ResolvedTable();
+    EXPECT_EQ(entries.size(), 212u);
+    EXPECT_EQ(kMonoEntryPointCount, 212);
+    int shimmed = 0;
+    for (const ResolvedEntry& entry : entries) {
+        shimmed += entry.shimmed;
+        // Only extension names have an engine implementation.
+        EXPECT_EQ(FindMonoShimEntryPoint(entry.name) != nullptr, entry.shimmed) << entry.name;
+    }
+    EXPECT_EQ(shimmed, 38);
+}
+
+// Against the system's runtime: every name resolves, the library's own export wherever it has one and the shim
+// only for what it lacks.
+TEST_F(MonoLoaderTest, SystemLibraryResolvesWithTheShimFillingOnlyWhatItLacks)
+{
+    void* library = dlopen(ORBEL_TEST_SYSTEM_MONO_LIBRARY, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    ASSERT_NE(library, nullptr) << dlerror();
+    EXPECT_TRUE(ResolveMonoEntryPoints(library));
+    EXPECT_EQ(std::string(GetErrorDetails().c_str()), "");
+    int fromShim = 0;
+    for (const ResolvedEntry& entry : ResolvedTable()) {
+        void* exported = dlsym(library, entry.name);
+        void* expected = exported ? exported : FindMonoShimEntryPoint(entry.name);
+        EXPECT_NE(entry.address, nullptr) << entry.name;
+        EXPECT_EQ(entry.address, expected) << entry.name;
+        fromShim += !exported;
+    }
+    EXPECT_GT(fromShim, 0);
+    dlclose(library);
+}
+
+TEST_F(MonoLoaderTest, LibraryExportOfAShimmedNameWinsAndMissingNamesAreReportedInOrder)
+{
+    void* library = dlopen(ORBEL_STUB_RUNTIME, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    EXPECT_FALSE(ResolveMonoEntryPoints(library));
+    EXPECT_EQ(std::string(GetErrorDetails().c_str()), "mono: function mono_jit_init_version not found\r\n"
+                                                      "mono: function mono_get_root_domain not found");
+    // Resolution went on past the missing names.
+    EXPECT_EQ(reinterpret_cast<void*>(g_MonoEntryPoints.mono_domain_get), dlsym(library, "mono_domain_get"));
+    const struct
+    {
+        const char* name;
+        void* resolved;
+    } shimmedNames[] = {
+        {"g_free", reinterpret_cast<void*>(g_MonoEntryPoints.g_free)},
+        {"mono_class_is_generic", reinterpret_cast<void*>(g_MonoEntryPoints.mono_class_is_generic)},
+        {"mono_class_is_inflated", reinterpret_cast<void*>(g_MonoEntryPoints.mono_class_is_inflated)},
+        {"mono_class_set_userdata", reinterpret_cast<void*>(g_MonoEntryPoints.mono_class_set_userdata)},
+    };
+    for (const auto& entry : shimmedNames) {
+        void* exported = dlsym(library, entry.name);
+        EXPECT_EQ(entry.resolved, exported ? exported : FindMonoShimEntryPoint(entry.name)) << entry.name;
+    }
+    EXPECT_NE(dlsym(library, "g_free"), nullptr);
+    EXPECT_EQ(dlsym(library, "mono_class_is_inflated"), nullptr);
+    dlclose(library);
+}
+
+TEST_F(MonoLoaderTest, LibraryLackingTwoNamesFailsTheLoadAndReleasesIt)
+{
+    TestDataFolder data;
+    EXPECT_FALSE(data.Load(ORBEL_STUB_RUNTIME));
+    EXPECT_EQ(std::string(GetErrorDetails().c_str()), "mono: function mono_jit_init_version not found\r\n"
+                                                      "mono: function mono_get_root_domain not found");
+    EXPECT_EQ(g_MonoLibrary, nullptr);
+    EXPECT_FALSE(IsMonoRuntimeRunning());
+}
+
+TEST_F(MonoLoaderTest, UnloadableLibraryReportsItsPathAndErrorCode)
+{
+    TestDataFolder data;
+    fs::create_directories(data.MonoFolder());
+    const fs::path library = data.MonoFolder() / "mono.dll";
+    std::ofstream(library) << "not a library";
+    EXPECT_FALSE(data.Load());
+    EXPECT_EQ(std::string(GetErrorDetails().c_str()), "Unable to load mono library from \"" + library.string() +
+                                                          "\" (error = " + std::to_string(ENOEXEC) + ").");
+    EXPECT_EQ(g_MonoLibrary, nullptr);
+}
+
+TEST_F(MonoLoaderTest, LibraryIsLookedUpInTheDataFolderBeforeTheSystem)
+{
+    TestDataFolder data;
+    const std::string given = (data.MonoFolder() / "mono.dll").string();
+    EXPECT_EQ(std::string(ChooseMonoLibraryPath(given.c_str()).c_str()), GetSystemMonoLibraryPath());
+    fs::create_directories(data.MonoFolder() / "x86");
+    std::ofstream(data.MonoFolder() / "x86" / "mono.dll") << "";
+    EXPECT_EQ(std::string(ChooseMonoLibraryPath(given.c_str()).c_str()),
+              (data.MonoFolder() / "x86" / "mono.dll").string());
+    fs::create_directories(data.MonoFolder() / "x86_64");
+    std::ofstream(data.MonoFolder() / "x86_64" / "mono.dll") << "";
+    EXPECT_EQ(std::string(ChooseMonoLibraryPath(given.c_str()).c_str()),
+              (data.MonoFolder() / "x86_64" / "mono.dll").string());
+    std::ofstream(given) << "";
+    EXPECT_EQ(std::string(ChooseMonoLibraryPath(given.c_str()).c_str()), given);
+    // A relative name never reaches the loader's search path.
+    EXPECT_EQ(std::string(ChooseMonoLibraryPath("mono.dll").c_str()), GetSystemMonoLibraryPath());
+}
+
+TEST_F(MonoLoaderTest, AssembliesPathJoinsExistingFoldersWithColonsAndEndsWithTheFramework)
+{
+    TestDataFolder data;
+    const EngineString folders[] = {data.Managed().c_str(), data.MonoFolder().c_str()};
+    const EngineString path = BuildMonoAssembliesPath(folders, 2);
+    const std::string expectedStart = data.Managed().string() + ":" + GetSystemMonoFrameworkFolder();
+    EXPECT_EQ(std::string(path.substr(0, expectedStart.size()).c_str()), expectedStart) << path;
+    EXPECT_EQ(path.find('\\'), EngineString::npos);
+}
+
+TEST_F(MonoLoaderTest, UnloadWithNothingLoadedLeavesTheTableEmpty)
+{
+    UnloadMono();
+    UnloadMono();
+    EXPECT_EQ(g_MonoLibrary, nullptr);
+    for (const ResolvedEntry& entry : ResolvedTable())
+        EXPECT_EQ(entry.address, nullptr) << entry.name;
+}

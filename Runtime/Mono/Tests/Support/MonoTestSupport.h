@@ -1,0 +1,86 @@
+#pragma once
+
+#include "Platform/Win32/FatalError.h"
+#include "Runtime/Foundation/Tests/Support/ReportCapture.h"
+#include "Runtime/Mono/MonoEntryPoints.h"
+#include "Runtime/Mono/MonoRuntime.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+// A data folder in a fresh temporary folder, with the engine assembly of the test's choice in "Managed".
+class TestDataFolder
+{
+public:
+    explicit TestDataFolder(const char* engineAssembly = ORBEL_ENGINE_ASSEMBLY)
+    {
+        char pattern[] = "/tmp/orbel-mono-test-XXXXXX";
+        if (mkdtemp(pattern))
+            m_Root = pattern;
+        fs::create_directories(Managed());
+        fs::copy_file(engineAssembly, Managed() / "OrbelEngine.dll");
+    }
+    ~TestDataFolder() { fs::remove_all(m_Root); }
+    TestDataFolder(const TestDataFolder&) = delete;
+    TestDataFolder& operator=(const TestDataFolder&) = delete;
+
+    fs::path Root() const { return m_Root; }
+    fs::path Managed() const { return m_Root / "Managed"; }
+    fs::path MonoFolder() const { return m_Root / "Mono"; }
+
+    // LoadMono with the arguments the player's start-up gives for this folder.
+    bool Load(const std::string& libraryPath = "")
+    {
+        const EngineString folders[] = {EngineString(Managed().c_str()), EngineString(MonoFolder().c_str())};
+        const EngineString library =
+            libraryPath.empty() ? EngineString((MonoFolder() / "mono.dll").c_str()) : EngineString(libraryPath.c_str());
+        return LoadMono(folders, 2, EngineString((MonoFolder() / "etc").c_str()), library, nullptr, false);
+    }
+
+private:
+    fs::path m_Root;
+};
+
+inline int CountProcessThreads()
+{
+    int count = 0;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (dirent* entry = readdir(tasks))
+            if (entry->d_name[0] != '.')
+                ++count;
+        closedir(tasks);
+    }
+    return count;
+}
+
+// The runtime starts at most once per process; ctest runs each test alone, so only a whole-program run meets a
+// second start, which then skips.
+inline bool ClaimRuntimeStart()
+{
+    static bool claimed = false;
+    const bool first = !claimed;
+    claimed = true;
+    return first;
+}
+
+#define REQUIRE_FRESH_RUNTIME()                                                                                        \
+    if (!ClaimRuntimeStart())                                                                                          \
+    GTEST_SKIP() << "the runtime already ran in this process; run this test alone (ctest does)"
+
+// The class of a loaded image by namespace and name.
+inline MonoClass* ClassIn(MonoImage* image, const char* nameSpace, const char* name)
+{
+    return image ? g_MonoEntryPoints.mono_class_from_name(image, nameSpace, name) : nullptr;
+}
+
+inline MonoImage* OpenAssemblyImage(const char* path)
+{
+    MonoAssembly* assembly = g_MonoEntryPoints.mono_domain_assembly_open(g_MonoEntryPoints.mono_domain_get(), path);
+    return assembly ? g_MonoEntryPoints.mono_assembly_get_image(assembly) : nullptr;
+}
