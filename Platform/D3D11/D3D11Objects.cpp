@@ -92,6 +92,20 @@ bool RegionFits(const D3D11Subresource& sub, DXGI_FORMAT format, const Region& r
            size_t(region.z) + region.slices <= sub.depth;
 }
 
+// The 2D texture an output (render-target or depth) view is made of, or null after logging why not.
+const D3D11_TEXTURE2D_DESC* OutputViewTexture(const char* method, ID3D11Resource* resource, bool hasResult,
+                                              UINT bindFlag, const char* bindName)
+{
+    if (!resource || !resource->IsAlive() || !hasResult || resource->GetDimension() != ID3D11Resource::kTexture2D) {
+        Refuse(method, E_INVALIDARG, "missing, dead or not a 2D texture");
+        return nullptr;
+    }
+    if (!(resource->GetBindFlags() & bindFlag)) {
+        Refuse(method, E_INVALIDARG, std::string("resource not bound as ") + bindName);
+        return nullptr;
+    }
+    return &static_cast<ID3D11Texture2D*>(resource)->Desc();
+}
 } // namespace
 
 DxgiFormatLayout GetDxgiFormatLayout(DXGI_FORMAT format)
@@ -799,11 +813,11 @@ HRESULT ID3D11Device::CreateRenderTargetView(ID3D11Resource* resource, const D3D
         *view = nullptr;
     if (FAILED(hr))
         return hr;
-    if (!resource || !resource->IsAlive() || !view || resource->GetDimension() != ID3D11Resource::kTexture2D)
-        return Refuse(method, E_INVALIDARG, "missing, dead or not a 2D texture");
-    if (!(resource->GetBindFlags() & D3D11_BIND_RENDER_TARGET))
-        return Refuse(method, E_INVALIDARG, "resource not bound as render target");
-    const D3D11_TEXTURE2D_DESC& texture = static_cast<ID3D11Texture2D*>(resource)->Desc();
+    const D3D11_TEXTURE2D_DESC* target =
+        OutputViewTexture(method, resource, view != nullptr, D3D11_BIND_RENDER_TARGET, "render target");
+    if (!target)
+        return E_INVALIDARG;
+    const D3D11_TEXTURE2D_DESC& texture = *target;
     const bool multisampled = texture.SampleDesc.Count > 1;
     D3D11_RENDER_TARGET_VIEW_DESC viewDesc = {
         texture.Format, multisampled ? D3D11_RTV_DIMENSION_TEXTURE2DMS : D3D11_RTV_DIMENSION_TEXTURE2D, 0, 0, 1};
@@ -833,11 +847,11 @@ HRESULT ID3D11Device::CreateDepthStencilView(ID3D11Resource* resource, const D3D
         *view = nullptr;
     if (FAILED(hr))
         return hr;
-    if (!resource || !resource->IsAlive() || !view || resource->GetDimension() != ID3D11Resource::kTexture2D)
-        return Refuse(method, E_INVALIDARG, "missing, dead or not a 2D texture");
-    if (!(resource->GetBindFlags() & D3D11_BIND_DEPTH_STENCIL))
-        return Refuse(method, E_INVALIDARG, "resource not bound as depth stencil");
-    const D3D11_TEXTURE2D_DESC& texture = static_cast<ID3D11Texture2D*>(resource)->Desc();
+    const D3D11_TEXTURE2D_DESC* target =
+        OutputViewTexture(method, resource, view != nullptr, D3D11_BIND_DEPTH_STENCIL, "depth stencil");
+    if (!target)
+        return E_INVALIDARG;
+    const D3D11_TEXTURE2D_DESC& texture = *target;
     const bool multisampled = texture.SampleDesc.Count > 1;
     D3D11_DEPTH_STENCIL_VIEW_DESC viewDesc = {
         texture.Format, multisampled ? D3D11_DSV_DIMENSION_TEXTURE2DMS : D3D11_DSV_DIMENSION_TEXTURE2D, 0, 0, 0, 1};
