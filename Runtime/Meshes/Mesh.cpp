@@ -3,7 +3,7 @@
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
-#include "Runtime/GfxDevice/GpuCaps.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/ComponentMessage.h"
@@ -123,6 +123,11 @@ Mesh::Mesh(int label, ObjectCreationMode mode)
 
 Mesh::~Mesh()
 {
+    // Links of users and listeners must not point into a freed mesh.
+    while (m_ObjectUsers.next != &m_ObjectUsers)
+        m_ObjectUsers.next->Unlink();
+    while (m_BoundsListeners.next != &m_BoundsListeners)
+        m_BoundsListeners.next->Unlink();
     m_CollisionMesh.Release();
     if (m_SharedData)
         m_SharedData->Release();

@@ -10,7 +10,6 @@
 #include "Runtime/Foundation/Memory/StlAllocator.h"
 #include "Runtime/Foundation/Strings/RefCountedString.h"
 #include "Runtime/Foundation/Utilities/PhysicsModuleInterface.h"
-#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Meshes/MeshChannelAccess.h"
 #include "Runtime/Meshes/VertexData.h"
 #include "Runtime/Objects/NamedObject.h"
@@ -46,7 +45,7 @@ private:
 // One range of the index buffer drawn with one topology.
 struct SubMesh
 {
-    int32_t topology = kPrimitiveTriangles;
+    int32_t topology = 0; // GfxPrimitiveType; triangles
     uint32_t firstByte = 0;
     uint32_t indexCount = 0;
     uint32_t baseVertex = 0;

@@ -1,4 +1,5 @@
 #include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GpuCaps.h"
 #include "Runtime/Meshes/Mesh.h"
 
