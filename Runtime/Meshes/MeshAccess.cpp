@@ -1,5 +1,5 @@
 #include "Runtime/Foundation/Logging/ReportMessage.h"
-#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuCaps.h"
 #include "Runtime/Meshes/Mesh.h"
 
@@ -133,18 +133,9 @@ uint32_t Mesh::GetSubMeshIndexCount(int index) const
 int Mesh::GetPrimitiveCount() const
 {
     int64_t total = 0;
-    for (const SubMesh& subMesh : m_SharedData->subMeshes) {
-        const int64_t count = subMesh.indexCount;
-        switch (subMesh.topology) {
-        case kPrimitiveTriangles: total += count / 3; break;
-        case kPrimitiveTriangleStrip: total += std::max<int64_t>(count - 2, 0); break;
-        case kPrimitiveQuads: total += (count / 4) * 2; break;
-        case kPrimitiveLines: total += count / 2; break;
-        case kPrimitiveLineStrip: total += std::max<int64_t>(count - 1, 0); break;
-        case kPrimitivePoints: total += count; break;
-        default: break;
-        }
-    }
+    for (const SubMesh& subMesh : m_SharedData->subMeshes)
+        total += ::GetPrimitiveCount(static_cast<int>(std::min<uint32_t>(subMesh.indexCount, INT32_MAX)),
+                                     subMesh.topology);
     return static_cast<int>(std::min<int64_t>(total, INT32_MAX));
 }
 

@@ -4,7 +4,13 @@
 #include "Runtime/Foundation/Utilities/PhysicsModuleInterface.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/MessageHandler.h"
-#include "Runtime/Objects/Tests/Support/ObjectModelFixture.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/Component.h"
+#include "Runtime/Objects/EventManager.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/ObjectRegistry.h"
+
+#include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
@@ -67,14 +73,19 @@ public:
     std::vector<std::string> log;
 };
 
-// The object model with Mesh and the test user registered, and message handlers for the three mesh messages.
-class MeshTest : public ObjectModelTest
+// The object model with the engine's classes, Mesh and the test user registered, and message handlers for the
+// three mesh messages.
+class MeshTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        ObjectModelTest::SetUp();
+        InitializeObjectRegistry();
+        EventManager::StaticInitialize();
+        ManagerContext::Get().ClearAtStart();
+        RegisterAllClassCallbacks();
         RegisterMeshClassCallbacks();
+        RegisterAllClasses();
         RegisterObjectClass(TestMeshUser::kClassID, Component::kClassID, "MeshFilter", sizeof(TestMeshUser),
                             &ProduceInstance<TestMeshUser>, false, false);
         RegisterAllClasses();
@@ -88,7 +99,19 @@ protected:
     void TearDown() override
     {
         SetPhysicsModuleInterface(nullptr);
-        ObjectModelTest::TearDown();
+        ObjectPtrArray remaining;
+        FindObjectsOfClass(Object::kClassID, remaining, false);
+        for (Object* object : remaining)
+            DeleteObjectKeepFileRecord(object);
+        ManagerContext::Get().ClearAtStart();
+        CleanupAllClasses();
+        EventManager::StaticCleanup();
+        CleanupObjectRegistry();
+    }
+
+    template <typename T> T* Produce()
+    {
+        return static_cast<T*>(ProduceObject(T::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
     }
 
     Mesh* NewMesh() { return Produce<Mesh>(); }
