@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 
 #include <algorithm>
+#include <immintrin.h>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -43,56 +44,175 @@ void StoreFloat(uint8_t* bytes, float value)
     std::memcpy(bytes, &value, sizeof(value));
 }
 
-// Reads component i of one source vertex as a float.
-using ComponentReader = float (*)(const uint8_t* vertex, uint32_t component);
-// Writes one float as component i of one destination vertex.
-using ComponentWriter = void (*)(uint8_t* vertex, uint32_t component, float value);
+// Component readers and writers: one float per component. Table-driven readers take their table once per
+// conversion, not per component.
+struct HalfReader
+{
+    const HalfToFloatTables& tables = BuildHalfToFloatTables();
+    float operator()(const uint8_t* vertex, uint32_t component) const
+    {
+        uint16_t half;
+        std::memcpy(&half, vertex + component * 2, sizeof(half));
+        return HalfToFloat(half, tables);
+    }
+};
 
-float ReadHalf(const uint8_t* vertex, uint32_t component)
+// Each byte / 255, as the division gives it.
+struct ColorToFloatTable
 {
-    uint16_t half;
-    std::memcpy(&half, vertex + component * 2, sizeof(half));
-    return HalfToFloat(half);
-}
-float ReadColor(const uint8_t* vertex, uint32_t component)
-{
-    return vertex[component] / 255.0f;
-}
-float ReadByte(const uint8_t* vertex, uint32_t component)
-{
-    return static_cast<int8_t>(vertex[component]) * kByteToFloat;
-}
-float ReadFloat(const uint8_t* vertex, uint32_t component)
-{
-    return LoadFloat(vertex + component * 4);
-}
-void WriteFloat(uint8_t* vertex, uint32_t component, float value)
-{
-    StoreFloat(vertex + component * 4, value);
-}
-void WriteColor(uint8_t* vertex, uint32_t component, float value)
-{
-    vertex[component] = FloatToColorByte(value);
-}
-void WriteByte(uint8_t* vertex, uint32_t component, float value)
-{
-    vertex[component] = static_cast<uint8_t>(FloatToSignedByte(value));
-}
+    float values[256];
+    ColorToFloatTable()
+    {
+        for (int byte = 0; byte < 256; ++byte)
+            values[byte] = byte / 255.0f;
+    }
+};
 
-template <ComponentReader Read, ComponentWriter Write>
-void ConvertComponents(uint32_t vertexCount, const uint8_t* source, uint32_t sourceStride, uint32_t sourceDimension,
-                       uint8_t* destination, uint32_t destinationStride, uint32_t destinationDimension,
-                       float defaultW)
+struct ColorReader
 {
-    const uint32_t common = std::min(sourceDimension, destinationDimension);
+    const float* table = [] {
+        static const ColorToFloatTable table;
+        return table.values;
+    }();
+    float operator()(const uint8_t* vertex, uint32_t component) const { return table[vertex[component]]; }
+};
+
+struct ByteReader
+{
+    float operator()(const uint8_t* vertex, uint32_t component) const
+    {
+        return static_cast<int8_t>(vertex[component]) * kByteToFloat;
+    }
+};
+
+struct FloatReader
+{
+    float operator()(const uint8_t* vertex, uint32_t component) const { return LoadFloat(vertex + component * 4); }
+};
+
+struct FloatWriter
+{
+    void operator()(uint8_t* vertex, uint32_t component, float value) const { StoreFloat(vertex + component * 4, value); }
+};
+
+struct ColorWriter
+{
+    void operator()(uint8_t* vertex, uint32_t component, float value) const
+    {
+        vertex[component] = FloatToColorByte(value);
+    }
+};
+
+struct ByteWriter
+{
+    void operator()(uint8_t* vertex, uint32_t component, float value) const
+    {
+        vertex[component] = static_cast<uint8_t>(FloatToSignedByte(value));
+    }
+};
+
+// Inlined into every call, so that constant component counts unroll it.
+template <typename Reader, typename Writer>
+__attribute__((always_inline)) inline void ConvertLoop(const Reader& read, const Writer& write, uint32_t vertexCount,
+                                                       const uint8_t* source, uint32_t sourceStride,
+                                                       uint8_t* destination, uint32_t destinationStride,
+                                                       uint32_t common, uint32_t destinationDimension, float defaultW)
+{
     for (uint32_t vertex = 0; vertex < vertexCount; ++vertex) {
         for (uint32_t component = 0; component < common; ++component)
-            Write(destination, component, Read(source, component));
+            write(destination, component, read(source, component));
         for (uint32_t component = common; component < destinationDimension; ++component)
-            Write(destination, component, component == 3 ? defaultW : 0.0f);
+            write(destination, component, component == 3 ? defaultW : 0.0f);
         source += sourceStride;
         destination += destinationStride;
     }
+}
+
+template <typename Reader, typename Writer>
+void ConvertComponents(const Reader& read, const Writer& write, uint32_t vertexCount, const uint8_t* source,
+                       uint32_t sourceStride, uint32_t sourceDimension, uint8_t* destination,
+                       uint32_t destinationStride, uint32_t destinationDimension, float defaultW)
+{
+    const uint32_t common = std::min(sourceDimension, destinationDimension);
+    auto loop = [&](uint32_t fixedCommon, uint32_t fixedDestination) {
+        ConvertLoop(read, write, vertexCount, source, sourceStride, destination, destinationStride, fixedCommon,
+                    fixedDestination, defaultW);
+    };
+    // The common shapes of mesh channels get loops of their own.
+    if (common == 4 && destinationDimension == 4)
+        loop(4, 4);
+    else if (common == 3 && destinationDimension == 3)
+        loop(3, 3);
+    else if (common == 3 && destinationDimension == 4)
+        loop(3, 4);
+    else if (common == 2 && destinationDimension == 2)
+        loop(2, 2);
+    else
+        loop(common, destinationDimension);
+}
+
+// Vector forms of the two conversions that meshes use most, with the same results as the component loops:
+// half to float is exact in the processor's F16C instruction, and byte / 255 is one correctly rounded division
+// per lane, like the scalar division.
+__attribute__((target("f16c"))) void ConvertHalfToFloatF16C(uint32_t vertexCount, const uint8_t* source,
+                                                            uint32_t sourceStride, uint8_t* destination,
+                                                            uint32_t destinationStride, uint32_t dimension)
+{
+    for (uint32_t vertex = 0; vertex < vertexCount; ++vertex) {
+        if (dimension == 4) {
+            uint64_t halves;
+            std::memcpy(&halves, source, sizeof(halves));
+            _mm_storeu_ps(reinterpret_cast<float*>(destination), _mm_cvtph_ps(_mm_cvtsi64_si128(int64_t(halves))));
+        } else {
+            uint32_t halves;
+            std::memcpy(&halves, source, sizeof(halves));
+            _mm_storel_pi(reinterpret_cast<__m64*>(destination), _mm_cvtph_ps(_mm_cvtsi32_si128(int32_t(halves))));
+        }
+        source += sourceStride;
+        destination += destinationStride;
+    }
+}
+
+bool HasF16C()
+{
+    static const bool supported = __builtin_cpu_supports("f16c");
+    return supported;
+}
+
+void ConvertColorToFloat4SSE2(uint32_t vertexCount, const uint8_t* source, uint32_t sourceStride, uint8_t* destination,
+                              uint32_t destinationStride)
+{
+    const __m128 divisor = _mm_set1_ps(255.0f);
+    const __m128i zero = _mm_setzero_si128();
+    for (uint32_t vertex = 0; vertex < vertexCount; ++vertex) {
+        uint32_t bytes;
+        std::memcpy(&bytes, source, sizeof(bytes));
+        const __m128i words = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(bytes)), zero);
+        const __m128 values = _mm_cvtepi32_ps(_mm_unpacklo_epi16(words, zero));
+        _mm_storeu_ps(reinterpret_cast<float*>(destination), _mm_div_ps(values, divisor));
+        source += sourceStride;
+        destination += destinationStride;
+    }
+}
+
+// True when one of the vector forms did the conversion.
+bool ConvertWithVectors(uint32_t vertexCount, const uint8_t* source, uint32_t sourceStride, uint32_t sourceFormat,
+                        uint32_t sourceDimension, uint8_t* destination, uint32_t destinationStride,
+                        uint32_t destinationFormat, uint32_t destinationDimension)
+{
+    if (destinationFormat != kChannelFormatFloat)
+        return false;
+    if (sourceFormat == kChannelFormatHalf && (destinationDimension == 2 || destinationDimension == 4) &&
+        sourceDimension >= destinationDimension && HasF16C()) {
+        ConvertHalfToFloatF16C(vertexCount, source, sourceStride, destination, destinationStride,
+                               destinationDimension);
+        return true;
+    }
+    if (sourceFormat == kChannelFormatColor && sourceDimension == 4 && destinationDimension == 4) {
+        ConvertColorToFloat4SSE2(vertexCount, source, sourceStride, destination, destinationStride);
+        return true;
+    }
+    return false;
 }
 
 // Same-format copies move whole words for the common 4, 8 and 12 byte elements.
@@ -100,10 +220,18 @@ template <uint32_t kBytes>
 void CopyFixed(uint32_t vertexCount, const uint8_t* source, uint32_t sourceStride, uint8_t* destination,
                uint32_t destinationStride)
 {
-    for (uint32_t vertex = 0; vertex < vertexCount; ++vertex) {
-        uint32_t words[kBytes / 4];
-        std::memcpy(words, source, kBytes);
-        std::memcpy(destination, words, kBytes);
+    // Four vertices per step keep the loads and stores of neighbouring vertices in flight together.
+    uint32_t vertex = 0;
+    for (; vertex + 4 <= vertexCount; vertex += 4) {
+        std::memcpy(destination, source, kBytes);
+        std::memcpy(destination + destinationStride, source + sourceStride, kBytes);
+        std::memcpy(destination + 2 * destinationStride, source + 2 * sourceStride, kBytes);
+        std::memcpy(destination + 3 * destinationStride, source + 3 * sourceStride, kBytes);
+        source += 4 * sourceStride;
+        destination += 4 * destinationStride;
+    }
+    for (; vertex < vertexCount; ++vertex) {
+        std::memcpy(destination, source, kBytes);
         source += sourceStride;
         destination += destinationStride;
     }
@@ -192,23 +320,26 @@ bool ConvertVertexChannel(uint32_t vertexCount, const uint8_t* source, uint32_t 
                           uint32_t sourceDimension, uint8_t* destination, uint32_t destinationStride,
                           uint32_t destinationFormat, uint32_t destinationDimension, float defaultW)
 {
-    auto convert = [&](auto function) {
-        function(vertexCount, source, sourceStride, sourceDimension, destination, destinationStride,
-                 destinationDimension, defaultW);
+    if (ConvertWithVectors(vertexCount, source, sourceStride, sourceFormat, sourceDimension, destination,
+                           destinationStride, destinationFormat, destinationDimension))
+        return true;
+    auto convert = [&](const auto& read, const auto& write) {
+        ConvertComponents(read, write, vertexCount, source, sourceStride, sourceDimension, destination,
+                          destinationStride, destinationDimension, defaultW);
         return true;
     };
     if (destinationFormat == kChannelFormatFloat) {
         if (sourceFormat == kChannelFormatHalf)
-            return convert(ConvertComponents<ReadHalf, WriteFloat>);
+            return convert(HalfReader(), FloatWriter());
         if (sourceFormat == kChannelFormatColor)
-            return convert(ConvertComponents<ReadColor, WriteFloat>);
+            return convert(ColorReader(), FloatWriter());
         if (sourceFormat == kChannelFormatByte)
-            return convert(ConvertComponents<ReadByte, WriteFloat>);
+            return convert(ByteReader(), FloatWriter());
     } else if (sourceFormat == kChannelFormatFloat) {
         if (destinationFormat == kChannelFormatColor)
-            return convert(ConvertComponents<ReadFloat, WriteColor>);
+            return convert(FloatReader(), ColorWriter());
         if (destinationFormat == kChannelFormatByte)
-            return convert(ConvertComponents<ReadFloat, WriteByte>);
+            return convert(FloatReader(), ByteWriter());
     }
     ReportMessage("Unsupported conversion of vertex formats", 0, "", __LINE__, kReportError);
     return false;
