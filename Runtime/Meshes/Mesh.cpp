@@ -26,8 +26,7 @@ const char* GetPrimitiveTypeName(int topology)
     return topology >= 0 && topology <= kPrimitivePoints ? kNames[topology] : "Unknown type";
 }
 
-MeshGeometryData::MeshGeometryData(int label)
-    : bindPoses(label), skin(label), skin2(label), skin1(label)
+MeshGeometryData::MeshGeometryData(int label) : bindPoses(label), skin(label), skin2(label), skin1(label)
 {
 }
 

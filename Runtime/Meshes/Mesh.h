@@ -232,13 +232,22 @@ public:
     const BlendShapeData& GetBlendShapeData() const { return m_Shapes; }
 
     // Channel access.
-    StrideIterator<Vector3f> GetVertexBegin() const { return MakeAccessor<Vector3f>(kShaderChannelVertex, 0, 3, false); }
+    StrideIterator<Vector3f> GetVertexBegin() const
+    {
+        return MakeAccessor<Vector3f>(kShaderChannelVertex, 0, 3, false);
+    }
     StrideIterator<Vector3f> GetVertexEnd() const { return MakeAccessor<Vector3f>(kShaderChannelVertex, 0, 3, true); }
-    StrideIterator<Vector3f> GetNormalBegin() const { return MakeAccessor<Vector3f>(kShaderChannelNormal, 0, 3, false); }
+    StrideIterator<Vector3f> GetNormalBegin() const
+    {
+        return MakeAccessor<Vector3f>(kShaderChannelNormal, 0, 3, false);
+    }
     StrideIterator<Vector3f> GetNormalEnd() const { return MakeAccessor<Vector3f>(kShaderChannelNormal, 0, 3, true); }
     StrideIterator<uint32_t> GetColorBegin() const { return MakeAccessor<uint32_t>(kShaderChannelColor, 2, 4, false); }
     StrideIterator<uint32_t> GetColorEnd() const { return MakeAccessor<uint32_t>(kShaderChannelColor, 2, 4, true); }
-    StrideIterator<Vector4f> GetTangentBegin() const { return MakeAccessor<Vector4f>(kShaderChannelTangent, 0, 4, false); }
+    StrideIterator<Vector4f> GetTangentBegin() const
+    {
+        return MakeAccessor<Vector4f>(kShaderChannelTangent, 0, 4, false);
+    }
     StrideIterator<Vector4f> GetTangentEnd() const { return MakeAccessor<Vector4f>(kShaderChannelTangent, 0, 4, true); }
     // Texture coordinates of set 0-3; other sets give an empty accessor.
     StrideIterator<Vector2f> GetUVAccessor(int set) const;

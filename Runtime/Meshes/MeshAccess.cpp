@@ -63,8 +63,8 @@ VertexStreamsLayout Mesh::GetStreamsLayout() const
     if (!m_SharedData->skin.empty() || !m_Shapes.channels.empty())
         return kSkinnedStreamsLayout;
     VertexStreamsLayout layout = GetVertexData().GetStreamsLayout();
-    layout.channelMasks[0] = kAllVertexChannelsMask & ~(layout.channelMasks[1] | layout.channelMasks[2] |
-                                                        layout.channelMasks[3]);
+    layout.channelMasks[0] =
+        kAllVertexChannelsMask & ~(layout.channelMasks[1] | layout.channelMasks[2] | layout.channelMasks[3]);
     return layout;
 }
 
@@ -134,8 +134,8 @@ int Mesh::GetPrimitiveCount() const
 {
     int64_t total = 0;
     for (const SubMesh& subMesh : m_SharedData->subMeshes)
-        total += ::GetPrimitiveCount(static_cast<int>(std::min<uint32_t>(subMesh.indexCount, INT32_MAX)),
-                                     subMesh.topology);
+        total +=
+            ::GetPrimitiveCount(static_cast<int>(std::min<uint32_t>(subMesh.indexCount, INT32_MAX)), subMesh.topology);
     return static_cast<int>(std::min<int64_t>(total, INT32_MAX));
 }
 
@@ -210,8 +210,8 @@ const dynamic_array<MinMaxBounds>& Mesh::GetBoneBounds()
     m_CachedBonesAABB.resize_initialized(bindPoses.size());
     const StrideIterator<Vector3f> positions = GetVertexBegin();
     // The skin holds one entry per vertex or none; without readable positions there is nothing to bound.
-    const uint32_t vertexCount = static_cast<uint32_t>(
-        std::min<size_t>(positions.CountTo(GetVertexEnd()), m_SharedData->skin.size()));
+    const uint32_t vertexCount =
+        static_cast<uint32_t>(std::min<size_t>(positions.CountTo(GetVertexEnd()), m_SharedData->skin.size()));
     ComputeBoneBounds(bindPoses.data(), bindPoses.size(), positions, vertexCount, m_SharedData->skin.data(),
                       m_Shapes.vertices.data(), m_Shapes.vertices.size(), m_CachedBonesAABB.data());
     return m_CachedBonesAABB;

@@ -50,10 +50,11 @@ VertexDeclaration* MeshVertexFormat::GetVertexDeclaration(GfxDevice& device, uin
     const uint32_t mask = wantedChannels & (GetAlwaysBoundChannels() | m_AvailableChannels | kTexCoordChannelsMask);
     const int secondIdentifier = second ? second->GetIdentifier() : 0;
     auto keyLess = [](const CachedDeclaration& entry, const std::pair<int, uint32_t>& key) {
-        return entry.secondIdentifier != key.first ? entry.secondIdentifier < key.first : entry.channelMask < key.second;
+        return entry.secondIdentifier != key.first ? entry.secondIdentifier < key.first
+                                                   : entry.channelMask < key.second;
     };
-    auto found = std::lower_bound(m_Declarations.begin(), m_Declarations.end(), std::make_pair(secondIdentifier, mask),
-                                  keyLess);
+    auto found =
+        std::lower_bound(m_Declarations.begin(), m_Declarations.end(), std::make_pair(secondIdentifier, mask), keyLess);
     if (found != m_Declarations.end() && found->secondIdentifier == secondIdentifier && found->channelMask == mask)
         return found->declaration;
     VertexDeclaration* declaration = CreateVertexDeclaration(device, mask, second);
@@ -82,8 +83,8 @@ VertexChannelsLayout MeshVertexFormat::BuildDeclarationLayout(uint32_t channelMa
     ChannelInfo texCoordFallback = {};
     int defaultStreams[kDefaultStreamKindCount] = {-1, -1};
     for (int channel = 0; channel < kShaderChannelCount && (1u << channel) <= channelMask; ++channel) {
-        const ChannelInfo& taken =
-            secondChannels.channels[channel].dimension != 0 ? secondChannels.channels[channel] : m_Layout.channels[channel];
+        const ChannelInfo& taken = secondChannels.channels[channel].dimension != 0 ? secondChannels.channels[channel]
+                                                                                   : m_Layout.channels[channel];
         if (IsTexCoordChannel(channel) && taken.dimension != 0)
             texCoordFallback = taken;
         if (!(channelMask & (1u << channel)))

@@ -27,8 +27,7 @@ public:
     int GetStreamCount() const;
 
     // The cached declaration for the wanted channels (restricted to what can be fed), made on a miss.
-    VertexDeclaration* GetVertexDeclaration(GfxDevice& device, uint32_t wantedChannels,
-                                            const MeshVertexFormat* second);
+    VertexDeclaration* GetVertexDeclaration(GfxDevice& device, uint32_t wantedChannels, const MeshVertexFormat* second);
     VertexDeclaration* CreateVertexDeclaration(GfxDevice& device, uint32_t channelMask,
                                                const MeshVertexFormat* second) const;
     // The layout the device gets: this format's streams, then the second format's, then default streams for

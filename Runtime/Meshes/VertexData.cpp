@@ -5,9 +5,9 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 
 #include <algorithm>
-#include <immintrin.h>
 #include <cmath>
 #include <cstring>
+#include <immintrin.h>
 #include <utility>
 
 namespace {
@@ -92,7 +92,10 @@ struct FloatReader
 
 struct FloatWriter
 {
-    void operator()(uint8_t* vertex, uint32_t component, float value) const { StoreFloat(vertex + component * 4, value); }
+    void operator()(uint8_t* vertex, uint32_t component, float value) const
+    {
+        StoreFloat(vertex + component * 4, value);
+    }
 };
 
 struct ColorWriter
@@ -204,8 +207,7 @@ bool ConvertWithVectors(uint32_t vertexCount, const uint8_t* source, uint32_t so
         return false;
     if (sourceFormat == kChannelFormatHalf && (destinationDimension == 2 || destinationDimension == 4) &&
         sourceDimension >= destinationDimension && HasF16C()) {
-        ConvertHalfToFloatF16C(vertexCount, source, sourceStride, destination, destinationStride,
-                               destinationDimension);
+        ConvertHalfToFloatF16C(vertexCount, source, sourceStride, destination, destinationStride, destinationDimension);
         return true;
     }
     if (sourceFormat == kChannelFormatColor && sourceDimension == 4 && destinationDimension == 4) {
@@ -267,7 +269,8 @@ bool ChannelFits(const VertexChannelSpan& span, int channel, uint32_t vertexCoun
     const uint64_t channelSize = GetChannelSize(info);
     if (vertexCount == 0)
         return true;
-    const uint64_t end = uint64_t(stream.offset) + info.offset + uint64_t(vertexCount - 1) * stream.stride + channelSize;
+    const uint64_t end =
+        uint64_t(stream.offset) + info.offset + uint64_t(vertexCount - 1) * stream.stride + channelSize;
     return end <= span.size;
 }
 
@@ -520,7 +523,8 @@ bool VertexData::Resize(uint32_t vertexCount, uint32_t channelsToAdd, uint32_t c
         FreeData();
         return true;
     }
-    const bool sameLayout = std::memcmp(static_cast<const void*>(previousChannels), static_cast<const void*>(m_Channels), sizeof(m_Channels)) == 0 &&
+    const bool sameLayout = std::memcmp(static_cast<const void*>(previousChannels),
+                                        static_cast<const void*>(m_Channels), sizeof(m_Channels)) == 0 &&
                             std::equal(std::begin(m_Streams), std::end(m_Streams), previousStreams);
     if (m_Data && m_OwnsData && sameLayout) {
         const size_t newBytes = size_t(m_DataSize) + kVertexDataPadding;

@@ -17,8 +17,8 @@ enum VertexChannelFormat : uint8_t
 {
     kChannelFormatFloat = 0,
     kChannelFormatHalf = 1,
-    kChannelFormatColor = 2,   // unsigned normalised byte
-    kChannelFormatByte = 3,    // signed normalised byte
+    kChannelFormatColor = 2,    // unsigned normalised byte
+    kChannelFormatByte = 3,     // signed normalised byte
     kChannelFormatOpaque32 = 4, // copied, never converted
     kChannelFormatCount = 5,
 };
@@ -167,7 +167,10 @@ public:
     bool IsDataReadable() const { return m_Data && GetLayoutSize() <= m_DataSize; }
     VertexChannelSpan GetSpan() const { return {m_Streams, m_Channels, m_Data, m_Data ? m_DataSize : 0}; }
 
-    bool HasChannel(int channel) const { return channel >= 0 && channel < kShaderChannelCount && m_Channels[channel].dimension != 0; }
+    bool HasChannel(int channel) const
+    {
+        return channel >= 0 && channel < kShaderChannelCount && m_Channels[channel].dimension != 0;
+    }
     const ChannelInfo& GetChannel(int channel) const { return m_Channels[channel]; }
     const ChannelInfo* GetChannels() const { return m_Channels; }
     const StreamInfo& GetStream(int stream) const { return m_Streams[stream]; }

@@ -16,8 +16,7 @@ class PhysicsModuleInterface
 public:
     virtual ~PhysicsModuleInterface() = default;
     // Cooks the mesh (convex or triangle) with the transform applied; 0 on failure.
-    virtual PhysicsMeshHandle CreateCollisionMesh(Mesh* mesh, bool convex, const Matrix4x4f& transform,
-                                                  int flags) = 0;
+    virtual PhysicsMeshHandle CreateCollisionMesh(Mesh* mesh, bool convex, const Matrix4x4f& transform, int flags) = 0;
     virtual void ReleaseTriangleMesh(PhysicsMeshHandle handle) = 0;
     virtual void ReleaseConvexMesh(PhysicsMeshHandle handle) = 0;
     virtual PhysicsMeshHandle CreateMeshFromCookedData(bool convex, const void* bytes, int byteCount) = 0;

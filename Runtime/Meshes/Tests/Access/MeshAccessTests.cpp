@@ -32,9 +32,14 @@ TEST_F(MeshAccessTests, PrimitiveCountsFollowEachTopology)
 {
     Mesh* mesh = NewMesh();
     const std::pair<int, uint32_t> subMeshes[] = {
-        {kPrimitiveTriangles, 6}, {kPrimitiveTriangleStrip, 6}, {kPrimitiveQuads, 8},
-        {kPrimitiveLines, 6},     {kPrimitiveLineStrip, 4},     {kPrimitivePoints, 5},
-        {9, 12},                  {kPrimitiveTriangleStrip, 0}, // unknown topology, an empty strip
+        {kPrimitiveTriangles, 6},
+        {kPrimitiveTriangleStrip, 6},
+        {kPrimitiveQuads, 8},
+        {kPrimitiveLines, 6},
+        {kPrimitiveLineStrip, 4},
+        {kPrimitivePoints, 5},
+        {9, 12},
+        {kPrimitiveTriangleStrip, 0}, // unknown topology, an empty strip
     };
     SubMeshArray& records = mesh->GetSharedData().subMeshes;
     records.clear();
@@ -266,8 +271,8 @@ TEST(MeshNormalTests, TransformedNormalsAreRenormalisedAndTangentsKeepW)
     scale.SetScale(Vector3f(2, 2, 2));
     std::vector<Vector3f> normals = {{0, 3, 0}, {0.000001f, 0, 0}};
     std::vector<Vector3f> out(2);
-    TransformNormals(scale, StrideIterator<Vector3f>(normals.data(), 12), StrideIterator<Vector3f>(normals.data() + 2, 12),
-                     StrideIterator<Vector3f>(out.data(), 12));
+    TransformNormals(scale, StrideIterator<Vector3f>(normals.data(), 12),
+                     StrideIterator<Vector3f>(normals.data() + 2, 12), StrideIterator<Vector3f>(out.data(), 12));
     EXPECT_EQ(out[0], Vector3f(0, 1, 0));
     EXPECT_EQ(out[1], Vector3f(0, 0, 0));
 

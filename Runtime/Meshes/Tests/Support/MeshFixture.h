@@ -3,11 +3,11 @@
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Foundation/Utilities/PhysicsModuleInterface.h"
 #include "Runtime/Meshes/Mesh.h"
-#include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/EventManager.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 
 #include <gtest/gtest.h>
@@ -121,8 +121,8 @@ protected:
                              const VertexChannelFormats& formats = kDefaultChannelFormats, uint32_t moreChannels = 0)
     {
         VertexData& data = mesh.GetVertexData();
-        ASSERT_TRUE(data.Resize(static_cast<uint32_t>(points.size()), 0x01 | moreChannels, 0, kDefaultStreamsLayout,
-                                formats));
+        ASSERT_TRUE(
+            data.Resize(static_cast<uint32_t>(points.size()), 0x01 | moreChannels, 0, kDefaultStreamsLayout, formats));
         StrideIterator<Vector3f> position = mesh.GetVertexBegin();
         for (const Vector3f& point : points) {
             position.Set(point);

@@ -87,7 +87,8 @@ TEST(VertexConversionTests, MissingComponentsTakeTheChannelsDefaultFourth)
         CopyVertexDataChannels(2, 1u << channel, source, destination);
         const uint8_t* bytes = destination.GetDataPtr();
         const uint8_t fourth = channel == kShaderChannelVertex ? 255 : 0;
-        EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 8), (std::vector<uint8_t>{0, 128, 255, fourth, 255, 255, 255, fourth}));
+        EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 8),
+                  (std::vector<uint8_t>{0, 128, 255, fourth, 255, 255, 255, fourth}));
     }
 }
 
@@ -107,9 +108,9 @@ TEST(VertexConversionTests, ColorIntoFloatDividesEachKeptByte)
 TEST(VertexConversionTests, PairsWithoutConversionReportAndLeaveTheDestination)
 {
     const uint32_t pairs[][2] = {
-        {kChannelFormatByte, kChannelFormatHalf},  {kChannelFormatColor, kChannelFormatHalf},
-        {kChannelFormatFloat, kChannelFormatHalf}, {kChannelFormatColor, kChannelFormatByte},
-        {kChannelFormatHalf, kChannelFormatColor}, {kChannelFormatOpaque32, kChannelFormatFloat},
+        {kChannelFormatByte, kChannelFormatHalf},      {kChannelFormatColor, kChannelFormatHalf},
+        {kChannelFormatFloat, kChannelFormatHalf},     {kChannelFormatColor, kChannelFormatByte},
+        {kChannelFormatHalf, kChannelFormatColor},     {kChannelFormatOpaque32, kChannelFormatFloat},
         {kChannelFormatFloat, kChannelFormatOpaque32},
     };
     for (const auto& pair : pairs) {

@@ -20,8 +20,8 @@ struct StoredChannel
 };
 
 // The stored form: channel mask, vertex count, the channel list, then the data bytes padded to 4.
-dynamic_array<uint8_t> StoredVertexData(uint32_t channels, uint32_t vertexCount,
-                                        const std::vector<StoredChannel>& list, const std::vector<uint8_t>& data)
+dynamic_array<uint8_t> StoredVertexData(uint32_t channels, uint32_t vertexCount, const std::vector<StoredChannel>& list,
+                                        const std::vector<uint8_t>& data)
 {
     ByteBuilder bytes;
     bytes.Put(channels).Put(vertexCount).Put(int32_t(list.size()));
@@ -52,8 +52,8 @@ std::vector<uint8_t> Sequence(size_t count)
 TEST(VertexLoadingTests, SixEntriesPutTheTangentInChannelSevenAndWidenOneByteColours)
 {
     const std::vector<StoredChannel> list = {
-        {0, 0, kChannelFormatFloat, 3}, {0, 0, 0, 0}, {0, 12, kChannelFormatColor, 1},
-        {0, 0, 0, 0},                   {0, 0, 0, 0}, {0, 16, kChannelFormatFloat, 4},
+        {0, 0, kChannelFormatFloat, 3},  {0, 0, 0, 0}, {0, 12, kChannelFormatColor, 1}, {0, 0, 0, 0}, {0, 0, 0, 0},
+        {0, 16, kChannelFormatFloat, 4},
     };
     VertexData data;
     Read(data, StoredVertexData(0x23, 2, list, Sequence(64)));
