@@ -226,23 +226,21 @@ constexpr uint32_t kVertexDataMetaFlags = 1;
 template <typename TransferFunction> void VertexData::Transfer(TransferFunction& transfer)
 {
     // The data holds no references.
-    if constexpr (std::is_same_v<TransferFunction, ReferenceRemapTransfer>)
-        return;
-    transfer.Transfer(m_CurrentChannels, "m_CurrentChannels", kVertexDataMetaFlags);
-    transfer.Transfer(m_VertexCount, "m_VertexCount", kVertexDataMetaFlags);
-    dynamic_array<ChannelInfo> channels(kMemTempAlloc);
-    if constexpr (!TransferFunction::kIsReading)
-        channels.assign(m_Channels, m_Channels + kShaderChannelCount);
-    transfer.Transfer(channels, "m_Channels", kVertexDataMetaFlags);
-    uint32_t dataSize = m_Data ? m_DataSize : 0;
-    if constexpr (TransferFunction::kIsReading) {
-        TakeStoredChannels(channels.data(), channels.size());
-        LayOutStoredChannels();
+    if constexpr (!std::is_same_v<TransferFunction, ReferenceRemapTransfer>) {
+        transfer.Transfer(m_CurrentChannels, "m_CurrentChannels", kVertexDataMetaFlags);
+        transfer.Transfer(m_VertexCount, "m_VertexCount", kVertexDataMetaFlags);
+        dynamic_array<ChannelInfo> channels(kMemTempAlloc);
+        if constexpr (!TransferFunction::kIsReading)
+            channels.assign(m_Channels, m_Channels + kShaderChannelCount);
+        transfer.Transfer(channels, "m_Channels", kVertexDataMetaFlags);
+        uint32_t dataSize = m_Data ? m_DataSize : 0;
         transfer.TransferTypelessDataSize("m_DataSize", dataSize);
-        ReplaceBlock(dataSize);
-        transfer.TransferTypelessData(dataSize, m_Data);
-    } else {
-        transfer.TransferTypelessDataSize("m_DataSize", dataSize);
+        if constexpr (TransferFunction::kIsReading) {
+            // Offsets are recomputed by the layout rule; the stored size replaces the computed one.
+            TakeStoredChannels(channels.data(), channels.size());
+            LayOutStoredChannels();
+            ReplaceBlock(dataSize);
+        }
         transfer.TransferTypelessData(dataSize, m_Data);
     }
 }
