@@ -239,11 +239,29 @@ void CopyFixed(uint32_t vertexCount, const uint8_t* source, uint32_t sourceStrid
     }
 }
 
+// 12-byte elements into a packed array: every vertex but the last moves as one 16-byte word, whose last four
+// bytes land on the next element and are written again with it. The source's extra four bytes lie in the
+// next vertex, inside the block.
+void CopyTwelveIntoPacked(uint32_t vertexCount, const uint8_t* source, uint32_t sourceStride, uint8_t* destination)
+{
+    if (vertexCount == 0)
+        return;
+    for (uint32_t vertex = 0; vertex + 1 < vertexCount; ++vertex) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(source)));
+        source += sourceStride;
+        destination += 12;
+    }
+    std::memcpy(destination, source, 12);
+}
+
 void CopySameFormat(uint32_t vertexCount, const uint8_t* source, uint32_t sourceStride, uint32_t sourceSize,
                     uint8_t* destination, uint32_t destinationStride, uint32_t destinationSize)
 {
     const uint32_t common = std::min(sourceSize, destinationSize);
-    if (common == destinationSize && common == 12)
+    if (common == 12 && destinationSize == 12 && destinationStride == 12 && sourceStride >= 12)
+        CopyTwelveIntoPacked(vertexCount, source, sourceStride, destination);
+    else if (common == destinationSize && common == 12)
         CopyFixed<12>(vertexCount, source, sourceStride, destination, destinationStride);
     else if (common == destinationSize && common == 8)
         CopyFixed<8>(vertexCount, source, sourceStride, destination, destinationStride);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -137,4 +138,36 @@ TEST(VertexConversionTests, UnsupportedChannelDoesNotStopTheOthers)
     CopyVertexDataChannels(1, 0x05, source, destination);
     EXPECT_TRUE(capture.Contains("Unsupported conversion of vertex formats"));
     EXPECT_EQ(std::memcmp(destination.GetDataPtr(), position, sizeof(position)), 0);
+}
+
+TEST(VertexConversionTests, SameFormatCopiesMoveExactlyTheChannelBytes)
+{
+    // Interleaved position, normal and UV0 out of and back into packed arrays of exactly the vertex count, so
+    // that a word copy running past an element shows in the neighbours (and under the address sanitizer).
+    for (uint32_t vertexCount : {1u, 2u, 5u}) {
+        VertexData mesh;
+        ASSERT_TRUE(mesh.Resize(vertexCount, 0x0B, 0, kDefaultStreamsLayout, kDefaultChannelFormats));
+        for (uint32_t index = 0; index < mesh.GetDataSize(); ++index)
+            mesh.GetDataPtr()[index] = static_cast<uint8_t>(index + 1);
+        for (int channel : {int(kShaderChannelVertex), int(kShaderChannelTexCoord0)}) {
+            const uint32_t size = GetChannelSize(mesh.GetChannel(channel));
+            std::vector<uint8_t> packed(size_t(vertexCount) * size);
+            VertexData wrapped;
+            wrapped.WrapChannel(packed.data(), vertexCount, channel, kChannelFormatFloat, size / 4);
+            CopyVertexDataChannels(vertexCount, 1u << channel, mesh, wrapped);
+            for (uint32_t vertex = 0; vertex < vertexCount; ++vertex) {
+                uint32_t stride = 0;
+                const uint8_t* stored = mesh.GetChannelData(channel, vertex, stride);
+                EXPECT_EQ(std::memcmp(packed.data() + vertex * size, stored, size), 0) << vertex;
+            }
+            // Back into the mesh: the normal between the two channels keeps its bytes.
+            std::vector<uint8_t> before(mesh.GetDataPtr(), mesh.GetDataPtr() + mesh.GetDataSize());
+            std::fill(packed.begin(), packed.end(), 0xEE);
+            CopyVertexDataChannels(vertexCount, 1u << channel, wrapped, mesh);
+            uint32_t stride = 0;
+            const uint8_t* normal = mesh.GetChannelData(kShaderChannelNormal, vertexCount - 1, stride);
+            EXPECT_EQ(std::memcmp(normal, before.data() + (normal - mesh.GetDataPtr()), 12), 0);
+            EXPECT_EQ(mesh.GetChannelData(channel, vertexCount - 1, stride)[size - 1], 0xEE);
+        }
+    }
 }
