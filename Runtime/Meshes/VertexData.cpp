@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cpuid.h>
 #include <cstring>
 #include <immintrin.h>
 #include <utility>
@@ -176,9 +177,20 @@ __attribute__((target("f16c"))) void ConvertHalfToFloatF16C(uint32_t vertexCount
     }
 }
 
+// F16C is VEX-encoded: the processor must have it and the system must save the AVX registers.
 bool HasF16C()
 {
-    static const bool supported = __builtin_cpu_supports("f16c");
+    static const bool supported = [] {
+        unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+        if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx))
+            return false;
+        const unsigned kOSXSave = 1u << 27, kAVX = 1u << 28, kF16C = 1u << 29;
+        if ((ecx & (kOSXSave | kAVX | kF16C)) != (kOSXSave | kAVX | kF16C))
+            return false;
+        unsigned low = 0, high = 0;
+        __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+        return (low & 6) == 6;
+    }();
     return supported;
 }
 
