@@ -30,9 +30,10 @@ void Exercise(VertexData& data)
     for (int channel = 0; channel < kShaderChannelCount; ++channel) {
         // The last byte of the channel in the last vertex.
         uint32_t stride = 0;
-        const uint32_t last = data.GetVertexCount() > 0 ? data.GetVertexCount() - 1 : 0;
-        if (const uint8_t* bytes = data.GetChannelData(channel, last, stride))
-            g_Sink = bytes[GetChannelSize(data.GetChannel(channel)) - 1];
+        if (data.GetVertexCount() > 0) {
+            if (const uint8_t* bytes = data.GetChannelData(channel, data.GetVertexCount() - 1, stride))
+                g_Sink = bytes[GetChannelSize(data.GetChannel(channel)) - 1];
+        }
         VertexData wrapped;
         wrapped.WrapChannel(floats.data(), count, channel, kChannelFormatFloat, 4);
         CopyVertexDataChannels(count, 1u << channel, data, wrapped);

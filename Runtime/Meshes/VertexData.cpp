@@ -423,6 +423,16 @@ VertexData::VertexData(const VertexData& source, uint32_t channelMask)
     UpdateStreams(source.m_VertexCount, channelMask & source.m_CurrentChannels, 0, streams, formats);
     if (m_VertexCount == 0 || !source.m_Data)
         return;
+    if (!source.IsDataReadable()) {
+        // Stored data shorter than its layout is never re-laid out: a whole copy takes the block as it is, so
+        // its real size (not the vertex count it claims) bounds the allocation; a partial copy gets no block.
+        if (m_CurrentChannels == source.m_CurrentChannels) {
+            ReplaceBlock(source.m_DataSize);
+            if (m_Data)
+                std::memcpy(m_Data, source.m_Data, m_DataSize);
+        }
+        return;
+    }
     ReplaceBlock(m_DataSize);
     if (!m_Data)
         return;

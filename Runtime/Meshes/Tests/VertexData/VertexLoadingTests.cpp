@@ -187,9 +187,14 @@ TEST(VertexLoadingTests, BlockSmallerThanItsLayoutLeavesEveryChannelUnreadable)
     }
     EXPECT_EQ(positions[0], -1.0f);
 
+    // A copy (as a mesh edit makes) takes the 40 bytes as they are, not a block for the claimed vertex count.
     VertexData copy(data, data.GetChannelMask());
     EXPECT_EQ(copy.GetChannelMask(), 0x05u);
-    EXPECT_TRUE(copy.IsDataReadable());
+    EXPECT_EQ(copy.GetDataSize(), 40u);
+    EXPECT_FALSE(copy.IsDataReadable());
+    EXPECT_EQ(std::vector<uint8_t>(copy.GetDataPtr(), copy.GetDataPtr() + 40), Sequence(40));
+    VertexData partial(data, 0x01);
+    EXPECT_EQ(partial.GetDataPtr(), nullptr);
     // Growing the same layout keeps what the block held and zeroes the rest.
     ASSERT_TRUE(data.Resize(100, 0, 0, data.GetStreamsLayout(), data.GetChannelFormats()));
     ASSERT_TRUE(data.IsDataReadable());
