@@ -172,7 +172,6 @@ TEST_F(MeshAccessTests, StreamsLayoutAndChannelRemoval)
     mesh->RemoveVertexChannel(kShaderChannelColor);
     EXPECT_EQ(mesh->GetVertexData().GetChannelMask(), 0x8Bu);
     EXPECT_EQ(mesh->GetVertexData().GetStream(1).stride, 8);
-    mesh->FillNewVertexDefaults(0, 2, 0x08);
 }
 
 TEST_F(MeshAccessTests, SubMeshBoundsCoverTheIndexedPositions)
