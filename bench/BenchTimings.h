@@ -41,3 +41,18 @@ public:
 private:
     std::map<std::string, double> m_Times;
 };
+
+// Runs the benchmarks named on the command line with five repetitions unless it says otherwise (a later flag
+// wins), so that ratios can use the fastest run. False for arguments the library does not know.
+inline bool RunBenchmarksWithRepetitions(int argc, char** argv, TimingReporter& reporter)
+{
+    std::vector<char*> arguments(argv, argv + argc);
+    char defaultRepetitions[] = "--benchmark_repetitions=5";
+    arguments.insert(arguments.begin() + 1, defaultRepetitions);
+    argc = static_cast<int>(arguments.size());
+    benchmark::Initialize(&argc, arguments.data());
+    if (benchmark::ReportUnrecognizedArguments(argc, arguments.data()))
+        return false;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    return true;
+}

@@ -22,6 +22,16 @@ struct VertexChannelsLayout
 };
 static_assert(sizeof(VertexChannelsLayout) == 32, "four bytes per channel");
 
+// Layouts order as their 32 bytes compared as unsigned bytes (stream, offset, format, dimension per channel).
+inline bool operator<(const VertexChannelsLayout& a, const VertexChannelsLayout& b)
+{
+    return std::memcmp(&a, &b, sizeof(VertexChannelsLayout)) < 0;
+}
+inline bool operator==(const VertexChannelsLayout& a, const VertexChannelsLayout& b)
+{
+    return std::memcmp(&a, &b, sizeof(VertexChannelsLayout)) == 0;
+}
+
 // Back-end object of one layout.
 class VertexDeclaration;
 
@@ -47,16 +57,8 @@ public:
     size_t Count() const { return m_Declarations.size(); }
 
 private:
-    struct LayoutLess
-    {
-        bool operator()(const VertexChannelsLayout& a, const VertexChannelsLayout& b) const
-        {
-            return std::memcmp(&a, &b, sizeof(VertexChannelsLayout)) < 0;
-        }
-    };
-
     void* m_Owner;
     CreateFunction m_Create;
     DestroyFunction m_Destroy;
-    std::map<VertexChannelsLayout, VertexDeclaration*, LayoutLess> m_Declarations;
+    std::map<VertexChannelsLayout, VertexDeclaration*> m_Declarations;
 };

@@ -47,3 +47,49 @@ uint16_t FloatToHalf(float value)
     return static_cast<uint16_t>(((bits >> 16) & 0x8000) | tables.base[exponent] |
                                  (mantissa >> tables.shift[exponent]));
 }
+
+namespace {
+// A denormal half's mantissa as float bits: shifted until the implicit bit appears, exponent lowered to match.
+uint32_t DenormalMantissaBits(uint32_t mantissa)
+{
+    uint32_t bits = mantissa << 13;
+    uint32_t exponent = 0;
+    while ((bits & 0x00800000) == 0) {
+        exponent -= 0x00800000;
+        bits <<= 1;
+    }
+    bits &= ~0x00800000u;
+    exponent += 0x38800000;
+    return bits | exponent;
+}
+
+HalfToFloatTables MakeHalfToFloatTables()
+{
+    HalfToFloatTables tables;
+    tables.mantissa[0] = 0;
+    for (uint32_t i = 1; i < 1024; ++i)
+        tables.mantissa[i] = DenormalMantissaBits(i);
+    for (uint32_t i = 1024; i < 2048; ++i)
+        tables.mantissa[i] = 0x38000000 + ((i - 1024) << 13);
+    tables.exponent[0] = 0;
+    tables.exponent[32] = 0x80000000;
+    for (uint32_t i = 1; i < 31; ++i) {
+        tables.exponent[i] = i << 23;
+        tables.exponent[i + 32] = 0x80000000 + (i << 23);
+    }
+    // Exponent field 31: with the mantissa table's 0x38000000 this lands on the float infinity exponent.
+    tables.exponent[31] = 0x47800000;
+    tables.exponent[63] = 0xC7800000;
+    for (uint32_t i = 0; i < 64; ++i)
+        tables.offset[i] = 1024;
+    tables.offset[0] = 0;
+    tables.offset[32] = 0;
+    return tables;
+}
+} // namespace
+
+const HalfToFloatTables& BuildHalfToFloatTables()
+{
+    static const HalfToFloatTables tables = MakeHalfToFloatTables();
+    return tables;
+}

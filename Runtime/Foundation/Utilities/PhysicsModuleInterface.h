@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+
+class Matrix4x4f;
+class Mesh;
+
+// An opaque physics mesh of the physics module; 0 is none. Pointer-sized, since the module may hand out
+// addresses.
+using PhysicsMeshHandle = uintptr_t;
+
+// What the engine asks of the 3D physics module through GetPhysicsModuleInterface. The module derives its
+// implementation from this and adds its other operations; the order of these stays the module's slot order.
+class PhysicsModuleInterface
+{
+public:
+    virtual ~PhysicsModuleInterface() = default;
+    // Cooks the mesh (convex or triangle) with the transform applied; 0 on failure.
+    virtual PhysicsMeshHandle CreateCollisionMesh(Mesh* mesh, bool convex, const Matrix4x4f& transform, int flags) = 0;
+    virtual void ReleaseTriangleMesh(PhysicsMeshHandle handle) = 0;
+    virtual void ReleaseConvexMesh(PhysicsMeshHandle handle) = 0;
+    virtual PhysicsMeshHandle CreateMeshFromCookedData(bool convex, const void* bytes, int byteCount) = 0;
+};

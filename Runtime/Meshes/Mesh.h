@@ -1,0 +1,331 @@
+#pragma once
+
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Math/AABB.h"
+#include "Runtime/Foundation/Math/BoneInfluence.h"
+#include "Runtime/Foundation/Math/Matrix4x4f.h"
+#include "Runtime/Foundation/Math/Vector2f.h"
+#include "Runtime/Foundation/Math/Vector3f.h"
+#include "Runtime/Foundation/Math/Vector4f.h"
+#include "Runtime/Foundation/Memory/StlAllocator.h"
+#include "Runtime/Foundation/Strings/RefCountedString.h"
+#include "Runtime/Foundation/Utilities/PhysicsModuleInterface.h"
+#include "Runtime/Meshes/MeshChannelAccess.h"
+#include "Runtime/Meshes/VertexData.h"
+#include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Objects/OwnedListNode.h"
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+struct ComponentMessage;
+
+// Base of the blocks that jobs and uploads keep alive while they work: an atomic count, and the deleting
+// destructor as the only virtual operation. Whoever brings the count to 0 destroys and frees the block.
+class SharedMeshBlock
+{
+public:
+    SharedMeshBlock() = default;
+    SharedMeshBlock(const SharedMeshBlock&) = delete;
+    SharedMeshBlock& operator=(const SharedMeshBlock&) = delete;
+
+    void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
+    // Drops one reference; the last one destroys the block (label "VertexData").
+    void Release();
+    int GetRefCount() const { return m_RefCount.load(std::memory_order_acquire); }
+
+protected:
+    virtual ~SharedMeshBlock() = default;
+
+private:
+    std::atomic<int32_t> m_RefCount{1};
+};
+
+// One range of the index buffer drawn with one topology.
+struct SubMesh
+{
+    int32_t topology = 0; // GfxPrimitiveType; triangles
+    uint32_t firstByte = 0;
+    uint32_t indexCount = 0;
+    uint32_t baseVertex = 0;
+    uint32_t firstVertex = 0;
+    uint32_t vertexCount = 0;
+    uint32_t deviceValue = 0;
+    uint32_t triangulatedFirstByte = 0;
+    uint32_t triangulatedIndexCount = 0;
+    AABB localAABB;
+};
+
+// "Triangles", "TriangleStrip", ...; "Unknown type" for any other value.
+const char* GetPrimitiveTypeName(int topology);
+
+// Two weights and their bones: the two-bone skin derived from the four-bone one.
+struct BoneInfluence2
+{
+    float weight[2];
+    int32_t boneIndex[2];
+};
+static_assert(sizeof(BoneInfluence2) == 16, "two floats and two int32");
+
+struct BlendShapeVertex
+{
+    Vector3f vertex;
+    Vector3f normal;
+    Vector3f tangent;
+    uint32_t index = 0;
+};
+
+struct MeshBlendShape
+{
+    uint32_t firstVertex = 0;
+    uint32_t vertexCount = 0;
+    bool hasNormals = false;
+    bool hasTangents = false;
+};
+
+struct MeshBlendShapeChannel
+{
+    RefCountedString name;
+    uint32_t nameHash = 0;
+    int32_t frameIndex = 0;
+    int32_t frameCount = 0;
+};
+
+struct BlendShapeData
+{
+    dynamic_array<BlendShapeVertex> vertices{kMemDynamicArray};
+    dynamic_array<MeshBlendShape> shapes{kMemDynamicArray};
+    std::vector<MeshBlendShapeChannel, stl_allocator<MeshBlendShapeChannel, kMemDynamicArray>> channels;
+    dynamic_array<float> fullWeights{kMemDynamicArray};
+};
+
+using SubMeshArray = std::vector<SubMesh, stl_allocator<SubMesh, kMemGeometry>>;
+
+// The mesh's bulky CPU data, shared with jobs and uploads that hold a reference; never written while another
+// holder has it (the mesh takes a copy first).
+class MeshGeometryData : public SharedMeshBlock
+{
+public:
+    explicit MeshGeometryData(int label);
+    // A private copy: the vertices with their layout, indices, sub-meshes, bind poses and skins.
+    MeshGeometryData(const MeshGeometryData& source);
+
+    // Made and freed with the label "VertexData", alignment 16.
+    static MeshGeometryData* Create(int label);
+    static MeshGeometryData* CreateCopy(const MeshGeometryData& source);
+
+    VertexData vertexData;
+    dynamic_array<uint8_t> indexBuffer{kMemVertexData};
+    SubMeshArray subMeshes;
+    dynamic_array<Matrix4x4f> bindPoses;
+    dynamic_array<BoneInfluence> skin;
+    dynamic_array<BoneInfluence2> skin2;
+    dynamic_array<int32_t> skin1;
+};
+
+// Physics meshes built from one mesh. Stale once positions or indices change while a handle exists; a
+// collider then cooks its own.
+class CollisionMeshCache
+{
+public:
+    // The cached handle, made on first request (0 when the module is absent or cooking fails).
+    PhysicsMeshHandle GetTriangleMesh(Mesh& mesh);
+    PhysicsMeshHandle GetConvexMesh(Mesh& mesh);
+    // Builds what the mesh's usage flags ask for: the triangle mesh (value 4) first, then the convex one (2).
+    void Prebuild(Mesh& mesh);
+    void MarkStale();
+    void Release();
+
+    PhysicsMeshHandle GetCachedTriangleMesh() const { return m_TriangleMesh; }
+    PhysicsMeshHandle GetCachedConvexMesh() const { return m_ConvexMesh; }
+    bool IsStale() const { return m_Stale; }
+
+private:
+    PhysicsMeshHandle m_ConvexMesh = 0;
+    PhysicsMeshHandle m_TriangleMesh = 0;
+    bool m_Stale = false;
+};
+
+// What an object that follows a mesh's bounds implements.
+class MeshBoundsListener
+{
+public:
+    virtual void OnMeshBoundsChanged(Mesh& mesh) = 0;
+    virtual void OnMeshDeleted(Mesh& mesh) = 0;
+
+    OwnedListNode<MeshBoundsListener> boundsNode{nullptr, nullptr, this};
+
+protected:
+    ~MeshBoundsListener() { boundsNode.Unlink(); }
+};
+
+// Change bits of a mesh.
+enum MeshChangeFlags : uint32_t
+{
+    kMeshVerticesDirty = 1,
+    kMeshIndicesDirty = 2,
+    kMeshDynamic = 4,
+    kMeshStreamUpdate = 8,
+    kMeshColorsSwizzled = 16,
+};
+
+// Bits of m_MeshUsageFlags.
+enum MeshUsageFlags : int32_t
+{
+    kMeshUsageBuildConvex = 2,
+    kMeshUsageBuildTriangle = 4,
+};
+
+// The mesh asset (class 43): geometry in a shared copy-on-write block, bounds, blend shapes, skin caches and
+// the collision meshes built from it.
+class Mesh : public NamedObject
+{
+public:
+    static constexpr int kClassID = 43;
+
+    Mesh(int label, ObjectCreationMode mode);
+    ~Mesh() override;
+
+    // Clean-up: users told and unlinked, listeners told and unlinked, collision meshes released, the shared
+    // block dropped.
+    void PrepareForDeletion() override;
+    // Right after reading: the collision meshes the usage flags ask for.
+    void AuxiliaryHook() override;
+    int GetClassIDVirtual() const override { return kClassID; }
+    DECLARE_OBJECT_TRANSFER_SLOTS
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer);
+
+    static void RegisterClass();
+
+    // Copy-on-write: a block someone else still holds is replaced by a private copy before a change.
+    void UnshareMeshData();
+    // A reference for a holder past the current call; release it with SharedMeshBlock::Release.
+    MeshGeometryData* AcquireSharedData();
+    MeshGeometryData& GetSharedData() { return *m_SharedData; }
+    const MeshGeometryData& GetSharedData() const { return *m_SharedData; }
+    VertexData& GetVertexData() { return m_SharedData->vertexData; }
+    const VertexData& GetVertexData() const { return m_SharedData->vertexData; }
+
+    // Marks what changed; a change of positions or indices makes built collision meshes stale and drops the
+    // bone bounds. Sends "OnDidModifyMesh".
+    void SetChannelsDirty(uint32_t channelMask, bool indicesChanged);
+    void NotifyObjectUsers(const ComponentMessage& message);
+    void ClearSkinCaches();
+
+    // Users get the mesh messages; bounds listeners the bounds and deletion calls.
+    void AddObjectUser(OwnedListNode<Object>& node);
+    void AddBoundsListener(MeshBoundsListener& listener);
+
+    uint32_t GetVertexCount() const { return GetVertexData().GetVertexCount(); }
+    size_t GetIndexCount() const { return m_SharedData->indexBuffer.size() / sizeof(uint16_t); }
+    int GetSubMeshCount() const { return static_cast<int>(m_SharedData->subMeshes.size()); }
+    const SubMesh& GetSubMesh(int index) const { return m_SharedData->subMeshes[static_cast<size_t>(index)]; }
+    const AABB& GetBounds() const { return m_LocalAABB; }
+    uint32_t GetChangeFlags() const { return m_ChangeFlags; }
+    void SetChangeFlags(uint32_t flags) { m_ChangeFlags = flags; }
+    bool IsReadable() const { return m_IsReadable; }
+    CollisionMeshCache& GetCollisionMeshCache() { return m_CollisionMesh; }
+    int32_t GetMeshUsageFlags() const { return m_MeshUsageFlags; }
+    void SetMeshUsageFlags(int32_t flags) { m_MeshUsageFlags = flags; }
+    BlendShapeData& GetBlendShapeData() { return m_Shapes; }
+    const BlendShapeData& GetBlendShapeData() const { return m_Shapes; }
+
+    // Channel access.
+    StrideIterator<Vector3f> GetVertexBegin() const
+    {
+        return MakeAccessor<Vector3f>(kShaderChannelVertex, 0, 3, false);
+    }
+    StrideIterator<Vector3f> GetVertexEnd() const { return MakeAccessor<Vector3f>(kShaderChannelVertex, 0, 3, true); }
+    StrideIterator<Vector3f> GetNormalBegin() const
+    {
+        return MakeAccessor<Vector3f>(kShaderChannelNormal, 0, 3, false);
+    }
+    StrideIterator<Vector3f> GetNormalEnd() const { return MakeAccessor<Vector3f>(kShaderChannelNormal, 0, 3, true); }
+    StrideIterator<uint32_t> GetColorBegin() const { return MakeAccessor<uint32_t>(kShaderChannelColor, 2, 4, false); }
+    StrideIterator<uint32_t> GetColorEnd() const { return MakeAccessor<uint32_t>(kShaderChannelColor, 2, 4, true); }
+    StrideIterator<Vector4f> GetTangentBegin() const
+    {
+        return MakeAccessor<Vector4f>(kShaderChannelTangent, 0, 4, false);
+    }
+    StrideIterator<Vector4f> GetTangentEnd() const { return MakeAccessor<Vector4f>(kShaderChannelTangent, 0, 4, true); }
+    // Texture coordinates of set 0-3; other sets give an empty accessor.
+    StrideIterator<Vector2f> GetUVAccessor(int set) const;
+
+    // The channel copied or converted into the caller's array of GetVertexCount() elements.
+    void GetVertices(Vector3f* out) const;
+    void GetUVs(int set, float* out, int dimension) const;
+    // RGBA bytes whatever order the mesh holds them in.
+    void GetColors32(PackedColor32* out) const;
+    // r, g, b, a as floats.
+    void GetColors(Vector4f* out) const;
+    void RemoveVertexChannel(int channel);
+    void FillNewVertexDefaults(uint32_t firstVertex, uint32_t count, uint32_t channelMask);
+    VertexStreamsLayout GetStreamsLayout() const;
+
+    // Colour byte order.
+    void SwizzleColorsForDevice(bool convert);
+    void UnswizzleColors(bool convert);
+
+    // Sub-meshes and indices.
+    const uint16_t* GetSubMeshIndexData(int index) const;
+    // Indices of a sub-mesh that lie inside the index buffer.
+    uint32_t GetSubMeshIndexCount(int index) const;
+    int GetPrimitiveCount() const;
+
+    // Bounds.
+    void RecalculateSubMeshBounds(int index);
+    void UpdateSubMeshBounds(int index);
+    void SetBounds(const AABB& bounds);
+    bool CheckBoneIndices(int boneCount);
+    const dynamic_array<MinMaxBounds>& GetBoneBounds();
+
+private:
+    template <typename T>
+    StrideIterator<T> MakeAccessor(int channel, uint32_t format, uint32_t dimension, bool end) const;
+    void NotifyBoundsChanged();
+    void SwapColorBytes();
+
+    MeshGeometryData* m_SharedData = nullptr;
+    uint8_t m_MeshCompression = 0;
+    bool m_IsReadable = true;
+    bool m_KeepVertices = false;
+    bool m_KeepIndices = false;
+    uint32_t m_ChangeFlags = kMeshVerticesDirty | kMeshIndicesDirty;
+    AABB m_LocalAABB;
+    BlendShapeData m_Shapes;
+    dynamic_array<uint32_t> m_BoneNameHashes;
+    dynamic_array<MinMaxBounds> m_CachedBonesAABB;
+    uint32_t m_RootBoneNameHash = 0;
+    int32_t m_MaxBoneIndex = -1;
+    CollisionMeshCache m_CollisionMesh;
+    int32_t m_MeshUsageFlags = 0;
+    uint32_t m_MeshHandle = 0;
+    OwnedListNode<Object> m_ObjectUsers;
+    OwnedListNode<MeshBoundsListener> m_BoundsListeners;
+    int32_t m_InstanceOwner = 0;
+};
+
+template <typename T>
+StrideIterator<T> Mesh::MakeAccessor(int channel, uint32_t format, uint32_t dimension, bool end) const
+{
+    const VertexData& data = GetVertexData();
+    if (!data.HasChannel(channel))
+        return StrideIterator<T>(nullptr, 0);
+    const ChannelInfo& info = data.GetChannel(channel);
+    if (info.format != format || info.dimension < dimension)
+        return StrideIterator<T>(nullptr, 0);
+    uint32_t stride = 1;
+    void* pointer = data.GetChannelData(channel, end ? data.GetVertexCount() : 0, stride);
+    return StrideIterator<T>(pointer, pointer ? stride : 1);
+}
+
+// The stored form belongs to the next stage of the mesh; only the named base part is stored so far.
+template <typename TransferFunction> void Mesh::Transfer(TransferFunction& transfer)
+{
+    NamedObject::Transfer(transfer);
+}
+
+// Records the classes of this area (Mesh) in the class callback table; engine initialisation calls it before
+// RegisterAllClasses, beside the other areas' registrations.
+void RegisterMeshClassCallbacks();

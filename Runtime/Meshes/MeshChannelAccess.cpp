@@ -1,0 +1,154 @@
+#include "Runtime/Meshes/MeshChannelAccess.h"
+
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Meshes/Mesh.h"
+
+#include <algorithm>
+#include <cmath>
+
+void CopyStridedWithConverter(StrideIterator<uint32_t> begin, StrideIterator<uint32_t> end,
+                              StrideIterator<uint32_t> destination, ColorConverter converter)
+{
+    for (; begin != end; ++begin, ++destination)
+        destination.Set(converter(begin.Get()));
+}
+
+void CopyStridedToPackedWithConverter(StrideIterator<uint32_t> begin, StrideIterator<uint32_t> end,
+                                      uint32_t* destination, ColorConverter converter)
+{
+    for (; begin != end; ++begin)
+        *destination++ = converter(begin.Get());
+}
+
+void CopyPackedToStridedWithConverter(const uint32_t* source, size_t count, StrideIterator<uint32_t> destination,
+                                      ColorConverter converter)
+{
+    for (size_t index = 0; index < count; ++index, ++destination)
+        destination.Set(converter(source[index]));
+}
+
+void CopyColorsToFloats(StrideIterator<uint32_t> begin, StrideIterator<uint32_t> end, Vector4f* destination,
+                        ColorConverter converter)
+{
+    for (; begin != end; ++begin) {
+        uint32_t color = begin.Get();
+        if (converter)
+            color = converter(color);
+        uint8_t bytes[4];
+        std::memcpy(bytes, &color, sizeof(bytes));
+        *destination++ = Vector4f(bytes[0] / 255.0f, bytes[1] / 255.0f, bytes[2] / 255.0f, bytes[3] / 255.0f);
+    }
+}
+
+void ComputeIndexRange(const uint16_t* indices, size_t count, uint16_t& outMinimum, uint16_t& outMaximum)
+{
+    uint16_t minimum = 65535;
+    uint16_t maximum = 0;
+    for (size_t index = 0; index < count; ++index) {
+        minimum = std::min(minimum, indices[index]);
+        maximum = std::max(maximum, indices[index]);
+    }
+    outMinimum = minimum;
+    outMaximum = maximum;
+}
+
+float InvSqrtOrZero(float x)
+{
+    return x != 0.0f ? 1.0f / std::sqrt(x) : x;
+}
+
+void RecalculateNormalsKernel(StrideIterator<Vector3f> positions, const uint32_t* triangles, size_t triangleCount,
+                              uint32_t vertexCount, StrideIterator<Vector3f> normals)
+{
+    for (uint32_t vertex = 0; vertex < vertexCount; ++vertex)
+        (normals + vertex).Set(Vector3f(0.0f, 0.0f, 0.0f));
+    for (size_t triangle = 0; triangle < triangleCount; ++triangle) {
+        const uint32_t a = triangles[triangle * 3];
+        const uint32_t b = triangles[triangle * 3 + 1];
+        const uint32_t c = triangles[triangle * 3 + 2];
+        if (a >= vertexCount || b >= vertexCount || c >= vertexCount)
+            continue;
+        const Vector3f pa = positions[a];
+        // Not normalised: larger triangles weigh more.
+        const Vector3f normal = Cross(positions[b] - pa, positions[c] - pa);
+        for (uint32_t vertex : {a, b, c})
+            (normals + vertex).Set(normals[vertex] + normal);
+    }
+    for (uint32_t vertex = 0; vertex < vertexCount; ++vertex) {
+        const Vector3f normal = normals[vertex];
+        (normals + vertex).Set(normal * InvSqrtOrZero(SqrMagnitude(normal)));
+    }
+}
+
+namespace {
+constexpr float kNormalizeEpsilon = 0.00001f;
+
+Vector3f RotateAndNormalize(const Matrix3x3f& matrix, const Vector3f& v)
+{
+    const Vector3f rotated = matrix.MultiplyVector3(v);
+    const float length = Magnitude(rotated);
+    return length > kNormalizeEpsilon ? rotated / length : Vector3f(0.0f, 0.0f, 0.0f);
+}
+} // namespace
+
+void TransformNormals(const Matrix3x3f& matrix, StrideIterator<Vector3f> begin, StrideIterator<Vector3f> end,
+                      StrideIterator<Vector3f> destination)
+{
+    for (; begin != end; ++begin, ++destination)
+        destination.Set(RotateAndNormalize(matrix, begin.Get()));
+}
+
+void TransformTangents(const Matrix3x3f& matrix, StrideIterator<Vector4f> begin, StrideIterator<Vector4f> end,
+                       StrideIterator<Vector4f> destination)
+{
+    for (; begin != end; ++begin, ++destination) {
+        const Vector4f tangent = begin.Get();
+        const Vector3f rotated = RotateAndNormalize(matrix, Vector3f(tangent.x, tangent.y, tangent.z));
+        destination.Set(Vector4f(rotated.x, rotated.y, rotated.z, tangent.w));
+    }
+}
+
+namespace {
+// Extends the boxes of every bone the vertex's influences name by the points, moved by that bone's bind pose.
+void EncapsulateInfluences(const Matrix4x4f* bindPoses, size_t boneCount, const BoneInfluence& influence,
+                           const Vector3f* points, int pointCount, MinMaxBounds* outBounds)
+{
+    for (int slot = 0; slot < 4; ++slot) {
+        const int32_t bone = influence.boneIndex[slot];
+        if (!(influence.weight[slot] > 0.0f) || bone < 0 || static_cast<size_t>(bone) >= boneCount)
+            continue;
+        for (int point = 0; point < pointCount; ++point)
+            outBounds[bone].Encapsulate(bindPoses[bone].MultiplyPoint3(points[point]));
+    }
+}
+} // namespace
+
+void ComputeBoneBounds(const Matrix4x4f* bindPoses, size_t boneCount, StrideIterator<Vector3f> positions,
+                       uint32_t vertexCount, const BoneInfluence* skin, const BlendShapeVertex* blendVertices,
+                       size_t blendVertexCount, MinMaxBounds* outBounds)
+{
+    if (blendVertexCount == 0) {
+        for (uint32_t vertex = 0; vertex < vertexCount; ++vertex) {
+            const Vector3f position = positions[vertex];
+            EncapsulateInfluences(bindPoses, boneCount, skin[vertex], &position, 1, outBounds);
+        }
+        return;
+    }
+    // Per vertex the two extremes that blend shapes can move it to.
+    dynamic_array<Vector3f> extremes(kMemTempAlloc);
+    extremes.resize_uninitialized(size_t(vertexCount) * 2);
+    for (uint32_t vertex = 0; vertex < vertexCount; ++vertex)
+        extremes[vertex * 2] = extremes[vertex * 2 + 1] = positions[vertex];
+    for (size_t entry = 0; entry < blendVertexCount; ++entry) {
+        const BlendShapeVertex& blend = blendVertices[entry];
+        if (blend.index >= vertexCount)
+            continue;
+        const Vector3f moved = positions[blend.index] + blend.vertex;
+        Vector3f& minimum = extremes[blend.index * 2];
+        Vector3f& maximum = extremes[blend.index * 2 + 1];
+        minimum = Vector3f(std::min(minimum.x, moved.x), std::min(minimum.y, moved.y), std::min(minimum.z, moved.z));
+        maximum = Vector3f(std::max(maximum.x, moved.x), std::max(maximum.y, moved.y), std::max(maximum.z, moved.z));
+    }
+    for (uint32_t vertex = 0; vertex < vertexCount; ++vertex)
+        EncapsulateInfluences(bindPoses, boneCount, skin[vertex], &extremes[vertex * 2], 2, outBounds);
+}
