@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/Foundation/Math/TransformKind.h"
+
 #include <cstdint>
 #include <type_traits>
 
@@ -43,12 +45,6 @@ enum GfxPrimitiveType
 
 // Primitives drawn by a count of indices (or vertices); unknown topologies draw none.
 int GetPrimitiveCount(int count, int topology);
-
-// Bits of the transform type passed with a world matrix.
-enum TransformType
-{
-    kOddNegativeScaleTransform = 4,
-};
 
 enum BlendFactor : uint8_t
 {

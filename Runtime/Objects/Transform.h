@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Math/Matrix3x3f.h"
 #include "Runtime/Foundation/Math/Matrix4x4f.h"
 #include "Runtime/Foundation/Math/Quaternionf.h"
+#include "Runtime/Foundation/Math/TransformKind.h"
 #include "Runtime/Foundation/Math/Vector3f.h"
 #include "Runtime/Foundation/Memory/StlAllocator.h"
 #include "Runtime/Objects/Component.h"
@@ -19,15 +20,6 @@
 class Scene;
 class GameObject;
 class Transform;
-
-// What a local-to-world matrix does besides rotating and moving; a bit set.
-enum TransformKind : int
-{
-    kNoScaleTransform = 0,
-    kUniformScaleTransform = 1,
-    kNonUniformScaleTransform = 2,
-    kOddNegativeScaleTransform = 4, // the matrix mirrors: drawing inverts the winding order
-};
 
 // What an announced change touched; carried as the value of "OnTransformChanged".
 enum TransformChangeBits : int
