@@ -561,6 +561,9 @@ Object* AssetFileManager::EnterActivation(AssetFile& file, const StoredObjectKey
         *alreadyRead = false;
     if (instanceID == 0 || instanceID == -1 || instanceID == -2)
         return nullptr;
+    // Integrated meanwhile (the main thread takes read objects while a batch goes on): never a second object.
+    if (FindRegisteredObject(instanceID))
+        return nullptr;
     Object* object = CreateObjectForFile(file, key, instanceID);
     if (!object)
         return nullptr;
@@ -854,6 +857,9 @@ Object* AssetFileManager::LoadAndIntegrate(int instanceID)
                     "should be moved to OnEnable. See stacktrace.)");
         return nullptr;
     }
+    // Callers look in the registry first; one that did not still gets the one object of that ID.
+    if (Object* registered = FindRegisteredObject(instanceID))
+        return registered;
     Object* object = LoadWithoutIntegrating(instanceID);
     if (object)
         IntegrateAllActivating();

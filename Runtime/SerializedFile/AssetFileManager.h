@@ -9,6 +9,7 @@
 #include "Runtime/SerializedFile/Remapper.h"
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <set>
@@ -156,7 +157,8 @@ private:
     Mutex m_ActivationLock;
     Mutex m_StreamPathLock;
 
-    std::vector<OpenFileSlot> m_Slots;
+    // A deque: entering a path never moves the slots that callers hold.
+    std::deque<OpenFileSlot> m_Slots;
     std::vector<FileReferenceTable> m_GlobalToLocal;
     std::vector<FileReferenceTable> m_LocalToGlobal;
     std::vector<EngineString> m_Paths;
