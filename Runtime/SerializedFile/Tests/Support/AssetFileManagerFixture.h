@@ -100,6 +100,7 @@ protected:
         RegisterClassCallbacks(LinkAsset::kClassID, &LinkAsset::RegisterClass, nullptr, nullptr, nullptr);
         RegisterClassCallbacks(LinkManager::kClassID, &LinkManager::RegisterClass, nullptr, nullptr, nullptr);
         RegisterSerializedFileClassCallbacks();
+        RecordMoreClassCallbacks();
         RegisterAllClasses();
         ManagerContext::InitializeClassIDsEntry();
         ASSERT_TRUE(SetCurrentDirectory(m_Folder.Path().c_str()));
@@ -125,6 +126,9 @@ protected:
         for (Object* object : remaining)
             DeleteObjectKeepFileRecord(object);
     }
+
+    // Fixtures of areas above record their own classes here.
+    virtual void RecordMoreClassCallbacks() {}
 
     // A run-time object that only lives until the next Write.
     template <typename T> T* Make(int32_t value = 0)
