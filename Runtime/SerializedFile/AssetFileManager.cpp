@@ -225,16 +225,13 @@ void AssetFileManager::RegisterReferences(int index, AssetFile& file)
     const AssetFile::ExternalArray& externals = file.GetExternals();
     for (size_t position = 0; position < externals.size(); ++position) {
         const EngineString& stored = externals[position].path;
-        EngineString path = stored;
-        if (!IsBuiltinResourcesPath(stored)) {
-            // Game data names these paths: nothing may reach outside the data folder.
-            const DataPathError error = ResolveDataPath("", std::string_view(stored.data(), stored.size()), path);
-            if (error != DataPathError::kNone) {
-                ORBEL_ERROR(FormatString("The external reference '%s' of '%s' is refused: %s", stored.c_str(),
-                                         m_Paths[static_cast<size_t>(index)].c_str(), GetDataPathErrorText(error))
-                                .c_str());
-                continue;
-            }
+        EngineString path;
+        const DataPathError error = ResolveExternalReferencePath(stored, path);
+        if (error != DataPathError::kNone) {
+            ORBEL_ERROR(FormatString("The external reference '%s' of '%s' is refused: %s", stored.c_str(),
+                                     m_Paths[static_cast<size_t>(index)].c_str(), GetDataPathErrorText(error))
+                            .c_str());
+            continue;
         }
         const int global = PathToIndex(path, true);
         const int fileID = static_cast<int>(position) + 1;
@@ -948,6 +945,16 @@ void AssetFileManager::GetPreloadInstanceIDs(Object& preloadData, InstanceIDArra
     instanceIDs.clear();
     if (FindClassInfo(PreloadData::kClassID) && IsDerivedFrom(preloadData, PreloadData::kClassID))
         static_cast<PreloadData&>(preloadData).GetAssets(instanceIDs);
+}
+
+DataPathError ResolveExternalReferencePath(const EngineString& stored, EngineString& path)
+{
+    if (IsBuiltinResourcesPath(stored)) {
+        path = stored;
+        return DataPathError::kNone;
+    }
+    // Game data names these paths: nothing may reach outside the data folder.
+    return ResolveDataPath("", std::string_view(stored.data(), stored.size()), path);
 }
 
 // ---- Life cycle ----

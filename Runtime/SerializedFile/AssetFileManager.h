@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Files/DataPath.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Memory/StlAllocator.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
@@ -170,6 +171,10 @@ private:
     int m_FileBeingWritten = kNoFile;
     std::unordered_map<int, ActivationEntry> m_Activation;
 };
+
+// The path table's form of an external reference a file names: the built-in resource names as they are, any
+// other path normalised relative to the data folder; an absolute one or one that climbs out of it is refused.
+DataPathError ResolveExternalReferencePath(const EngineString& stored, EngineString& path);
 
 // The one manager: created before any class is initialised (it fills the converter table and installs the
 // object model's persistence and the reference mapping), destroyed by the quit sequence, which also destroys
