@@ -792,7 +792,9 @@ int AssetFileManager::LoadWholeFile(const EngineString& path, const int64_t* pat
         return 1;
     dynamic_array<int64_t> listedPathIDs(kMemTempAlloc);
     dynamic_array<int> listedInstanceIDs(kMemTempAlloc);
-    if (count == -1 || !pathIDs || !instanceIDs) {
+    // The file's own list holds only objects it has and that were not destroyed.
+    const bool listed = count == -1 || !pathIDs || !instanceIDs;
+    if (listed) {
         ListPathIDs(path, listedPathIDs);
         count = static_cast<int>(listedPathIDs.size());
         if (tracker)
@@ -818,7 +820,7 @@ int AssetFileManager::LoadWholeFile(const EngineString& path, const int64_t* pat
             tracker->Step();
         const int instanceID = instanceIDs[position];
         const StoredObjectKey key{index, pathIDs[position]};
-        if (instanceID == 0 || !file->IsAvailable(key.pathID) || IsDestroyed(slot, key.pathID))
+        if (instanceID == 0 || (!listed && (!file->IsAvailable(key.pathID) || IsDestroyed(slot, key.pathID))))
             continue;
         bool alreadyRead = false;
         Object* object = EnterActivation(*file, key, instanceID, true, &alreadyRead);
