@@ -1,6 +1,6 @@
 // Loading a whole writer-made file of 5,000 active game objects with their transforms through the asset file
 // manager (instance IDs, activation table, reference resolution, registry, awake), against the bare binary read
-// of the same objects into live objects through the same file cache.
+// of the same objects into objects made from their stored classes, through the same file cache.
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/LocalFileSystemHandler.h"
@@ -112,17 +112,23 @@ void BM_BareRead(benchmark::State& state)
     AssetFile* file = AssetFile::Create();
     if (file->Open(scope.Path().c_str(), nullptr, AssetFileManager::kCacheBlockSize, 0) != kAssetFileOpened)
         state.SkipWithError("the file did not open");
-    std::vector<std::pair<int64_t, Object*>> objects;
-    for (int index = 0; index < kGameObjectCount; ++index) {
-        objects.emplace_back(2 * int64_t(index) + 1, ProduceObject(GameObject::kClassID, 0, kMemBaseObject,
-                                                                   ObjectCreationMode::Default));
-        objects.emplace_back(2 * int64_t(index) + 2, ProduceObject(Transform::kClassID, 0, kMemBaseObject,
-                                                                   ObjectCreationMode::Default));
-    }
+    // Each object made from its stored class and read, as a loader must at the least; nothing is registered.
+    std::vector<Object*> objects(2 * size_t(kGameObjectCount));
     for (auto _ : state) {
-        for (auto& [pathID, object] : objects)
+        for (int64_t pathID = 1; pathID <= 2 * kGameObjectCount; ++pathID) {
+            int classID = 0;
+            int label = 0;
+            ScriptTypeReference script;
+            file->GetObjectInfo(pathID, classID, script, label);
+            Object* object = ProduceObject(classID, int(pathID) * 2, label, ObjectCreationMode::LoadingThread);
             file->ReadObject(pathID, 1, true, nullptr, nullptr, *object);
+            objects[size_t(pathID - 1)] = object;
+        }
         benchmark::ClobberMemory();
+        state.PauseTiming();
+        for (Object* object : objects)
+            DestroyUnregisteredObject(object);
+        state.ResumeTiming();
     }
     file->Release();
     state.SetItemsProcessed(int64_t(state.iterations()) * kGameObjectCount);

@@ -457,6 +457,7 @@ bool AssetFileManager::ForgetFileObjects(const EngineString& path)
         return false;
     dynamic_array<int> removed;
     m_Remapper.RemoveFile(index, removed);
+    m_LastReferenceID = 0;
     return true;
 }
 
@@ -471,6 +472,7 @@ void AssetFileManager::CollectLiveObjectsOfFile(const EngineString& path, std::s
 void AssetFileManager::ForgetObject(int instanceID, bool destroyed)
 {
     MutexLock lock(m_ManagerLock);
+    m_LastReferenceID = 0;
     ForgetStoredObject(m_Remapper, instanceID, destroyed, [this](const StoredObjectKey& key) {
         OpenFileSlot& slot = OpenFileAt(key.serializedFileIndex);
         if (!slot.file)
@@ -494,7 +496,14 @@ int AssetFileManager::ReferenceToInstanceID(int fileID, int64_t pathID)
     const int file = m_FileBeingRead;
     const FileReferenceTable& localToGlobal =
         file >= 0 && static_cast<size_t>(file) < m_LocalToGlobal.size() ? m_LocalToGlobal[file] : kNoReferences;
-    return ::ReferenceToInstanceID(m_Remapper, file, localToGlobal, fileID, pathID);
+    const int instanceID = ::ReferenceToInstanceID(m_Remapper, file, localToGlobal, fileID, pathID);
+    // A pointer field asks for this reference's object next; keeping its key saves looking it up again.
+    int fileIndex = -1;
+    if (instanceID != 0 && (fileID == 0 || localToGlobal.Find(fileID, fileIndex))) {
+        m_LastReferenceID = instanceID;
+        m_LastReferenceKey = {fileID == 0 ? file : fileIndex, pathID};
+    }
+    return instanceID;
 }
 
 void AssetFileManager::InstanceIDToReference(int instanceID, int& fileID, int64_t& pathID)
@@ -593,6 +602,7 @@ void AssetFileManager::ReadEntry(AssetFile& file, const StoredObjectKey& key, in
     m_FileBeingRead = key.serializedFileIndex;
     file.ReadObject(key.pathID, 1, persistent, &typeTree, &readThroughTypeTree, object);
     m_FileBeingRead = previous;
+    m_LastReferenceID = 0;
     CompleteEntryRead(instanceID, typeTree, readThroughTypeTree);
     if (tracker)
         tracker->ObjectRead(object);
@@ -629,8 +639,8 @@ Object* AssetFileManager::FindOrCreateUnread(int instanceID)
     auto found = m_Activation.find(instanceID);
     if (found != m_Activation.end())
         return found->second.object;
-    StoredObjectKey key;
-    if (!m_Remapper.InstanceIDToKey(instanceID, key))
+    StoredObjectKey key = m_LastReferenceKey;
+    if (instanceID != m_LastReferenceID && !m_Remapper.InstanceIDToKey(instanceID, key))
         return nullptr;
     AssetFile* file = FileHoldingObject(key.serializedFileIndex, key.pathID);
     return file ? EnterActivation(*file, key, instanceID, false) : nullptr;
@@ -886,6 +896,7 @@ bool AssetFileManager::RereadObject(Object& object)
     file->ReadObject(key.pathID, 1, true, nullptr, nullptr, object);
     object.AwakeAfterLoadInBackground();
     m_FileBeingRead = previous;
+    m_LastReferenceID = 0;
     object.AwakeAfterLoad(kAwakeFromLoadMode);
     IntegrateAllActivating();
     return true;

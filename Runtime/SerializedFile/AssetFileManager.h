@@ -169,6 +169,9 @@ private:
     Remapper m_Remapper;
     int m_FileBeingRead = kNoFile;
     int m_FileBeingWritten = kNoFile;
+    // The key of the reference mapped last (instance ID 0: none).
+    int m_LastReferenceID = 0;
+    StoredObjectKey m_LastReferenceKey;
     std::unordered_map<int, ActivationEntry> m_Activation;
 };
 
