@@ -34,8 +34,8 @@ public:
         CreateFileSystem(NewWithLabel<LocalFileSystemHandler>(kMemFile), nullptr);
         CreateSceneManager();
         const char* base = std::getenv("TMPDIR");
-        m_Path = std::string(base && base[0] == '/' ? base : "/tmp") + "/orbel-load-bench-" +
-                 std::to_string(getpid()) + ".assets";
+        m_Path = std::string(base && base[0] == '/' ? base : "/tmp") + "/orbel-load-bench-" + std::to_string(getpid()) +
+                 ".assets";
         WriteFile();
     }
     ~LoadBenchScope()

@@ -45,7 +45,8 @@ private:
 
 // The object a transferred reference names, null for another class. A read in load mode one (a stored file's
 // object being read) never loads: the reference's object is created unread and read later in the same pass.
-template <typename T, typename TransferFunction> T* ResolveTransferredReference(TransferFunction& transfer, int instanceID)
+template <typename T, typename TransferFunction>
+T* ResolveTransferredReference(TransferFunction& transfer, int instanceID)
 {
     if ((transfer.GetFlags() & kLoadModeOne) == 0 || !HasFindOrCreateUnread())
         return PPtr<T>(instanceID).Resolve();

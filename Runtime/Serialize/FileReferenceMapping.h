@@ -42,7 +42,7 @@ inline void InstanceIDToFileAndPathID(int instanceID, int& fileID, int64_t& path
         mapping->instanceIDToFileAndPathID(instanceID, fileID, pathID);
 }
 
-// Null when no mapping, or one without the hook, is installed.
+// False when no mapping, or one without the hook, is installed.
 inline bool HasFindOrCreateUnread()
 {
     const FileReferenceMapping* mapping = InstalledFileReferenceMapping();
@@ -53,7 +53,7 @@ inline Object* FindOrCreateUnreadObject(int instanceID)
 {
     const FileReferenceMapping* mapping = InstalledFileReferenceMapping();
     return instanceID != 0 && mapping && mapping->findOrCreateUnread ? mapping->findOrCreateUnread(instanceID)
-                                                                      : nullptr;
+                                                                     : nullptr;
 }
 
 // Installs a mapping for a scope and puts back the one it replaced.

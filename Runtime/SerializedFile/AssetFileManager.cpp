@@ -169,10 +169,9 @@ void AssetFileManager::SetPathRedirect(const EngineString& path, const EngineStr
 {
     MutexLock lock(m_ManagerLock);
     const EngineString key = ToLowerASCII(path);
-    auto position = std::lower_bound(m_Redirects.begin(), m_Redirects.end(), key,
-                                     [](const auto& entry, const EngineString& wanted) {
-                                         return ToLowerASCII(entry.first) < wanted;
-                                     });
+    auto position = std::lower_bound(
+        m_Redirects.begin(), m_Redirects.end(), key,
+        [](const auto& entry, const EngineString& wanted) { return ToLowerASCII(entry.first) < wanted; });
     const bool present = position != m_Redirects.end() && ToLowerASCII(position->first) == key;
     if (target.empty()) {
         if (present)
@@ -257,9 +256,8 @@ void AssetFileManager::ReleaseSlotFile(int index)
 
 bool AssetFileManager::IsDestroyed(const OpenFileSlot& slot, int64_t pathID) const
 {
-    return slot.destroyedPathIDs &&
-           std::find(slot.destroyedPathIDs->begin(), slot.destroyedPathIDs->end(), pathID) !=
-               slot.destroyedPathIDs->end();
+    return slot.destroyedPathIDs && std::find(slot.destroyedPathIDs->begin(), slot.destroyedPathIDs->end(), pathID) !=
+                                        slot.destroyedPathIDs->end();
 }
 
 AssetFile* AssetFileManager::FileHoldingObject(int index, int64_t pathID)

@@ -36,7 +36,7 @@ TEST_F(AssetFileManagerPaths, ExternalFileIDsMapToTheFileItselfAndItsReferencesI
     Write(writer, "main.assets");
 
     PreloadData* read = Load<PreloadData>("main.assets", PreloadData::kPathID);
-        ASSERT_NE(read, nullptr);
+    ASSERT_NE(read, nullptr);
     InstanceIDArray assets;
     read->GetAssets(assets);
     ASSERT_EQ(assets.size(), 3u);
