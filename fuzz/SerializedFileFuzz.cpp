@@ -1,5 +1,6 @@
-// Opens a serialized file from raw bytes, as a data folder or bundle would hand it over, and reads every object
-// whose class this player can produce into a live object.
+// Opens a serialized file from raw bytes, as a data folder or bundle would hand it over, checks every external
+// reference path as the asset file manager does, and reads every object whose class this player can produce
+// (the stored-file classes such as PreloadData among them) into a live object.
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/Object.h"
@@ -7,6 +8,8 @@
 #include "Runtime/Player/PlayerSetup.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/SerializedFile/AssetFile.h"
+#include "Runtime/SerializedFile/AssetFileManager.h"
+#include "Runtime/SerializedFile/PreloadData.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace {
@@ -20,6 +23,7 @@ void StartEngineOnce()
         return;
     PlayerFirstSetup();
     RegisterAllClassCallbacks();
+    RegisterSerializedFileClassCallbacks();
     RegisterAllClasses();
     started = true;
 }
@@ -58,6 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (const SerializedObjectEntry& entry : file->GetObjects())
             if (uint64_t(entry.byteStart) + entry.byteSize > size)
                 __builtin_trap();
+        for (const ExternalReference& external : file->GetExternals()) {
+            EngineString path;
+            if (ResolveExternalReferencePath(external.path, path) == DataPathError::kNone &&
+                (path.empty() || path[0] == '/'))
+                __builtin_trap();
+        }
         ReadEveryObject(*file);
     }
     file->Release();

@@ -79,7 +79,8 @@ public:
     virtual ~Object();
     virtual void PrepareForDeletion() {}
     virtual void AwakeAfterLoad(int /*mode*/) {}
-    virtual void AuxiliaryHook() {}
+    // Right after the object's data was read, on the reading thread, before it joins the registry.
+    virtual void AwakeAfterLoadInBackground() {}
     virtual void CheckConsistency() {}
     virtual void Reset() {}
     virtual void ResetWithScript() {}

@@ -62,10 +62,10 @@ int GetInstanceIDForFileObject(const EngineString& path, int64_t localID)
     return g_ObjectPersistence ? g_ObjectPersistence->GetInstanceIDForFileObject(path, localID) : 0;
 }
 
-void LoadObjectsByInstanceIDs(const int* instanceIDs, int count)
+void LoadObjectsByInstanceIDs(const int* instanceIDs, int count, ProgressTracker* tracker)
 {
     if (g_ObjectPersistence && instanceIDs && count > 0)
-        g_ObjectPersistence->LoadObjectsByInstanceIDs(instanceIDs, count);
+        g_ObjectPersistence->LoadObjectsByInstanceIDs(instanceIDs, count, tracker);
 }
 
 int LoadFileCompletely(const EngineString& path)

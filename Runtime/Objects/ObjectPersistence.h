@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class Object;
+struct ProgressTracker;
 
 using InstanceIDArray = dynamic_array<int>;
 
@@ -28,7 +29,8 @@ public:
     // Raises the next file instance ID to at least 10000 and calls ReserveInstanceIDRange.
     virtual void ReserveInstanceIDRanges() = 0;
     virtual int GetInstanceIDForFileObject(const EngineString& path, int64_t localID) = 0;
-    virtual void LoadObjectsByInstanceIDs(const int* instanceIDs, int count) = 0;
+    // The tracker (may be null) is stepped once per entry.
+    virtual void LoadObjectsByInstanceIDs(const int* instanceIDs, int count, ProgressTracker* tracker) = 0;
     // 0 on success.
     virtual int LoadFileCompletely(const EngineString& path) = 0;
     // The instance IDs of a PreloadData object's preload list.
@@ -52,5 +54,5 @@ bool IsInstanceIDLoadable(int instanceID);
 void MakeObjectUnpersistent(int instanceID, int mode);
 void ReserveInstanceIDRanges();
 int GetInstanceIDForFileObject(const EngineString& path, int64_t localID);
-void LoadObjectsByInstanceIDs(const int* instanceIDs, int count);
+void LoadObjectsByInstanceIDs(const int* instanceIDs, int count, ProgressTracker* tracker = nullptr);
 int LoadFileCompletely(const EngineString& path);

@@ -3,6 +3,8 @@
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ObjectRegistry.h"
+#include "Runtime/Serialize/FileReferenceMapping.h"
+#include "Runtime/Serialize/TransferFlags.h"
 
 #include <cstdint>
 
@@ -41,6 +43,17 @@ private:
     int m_InstanceID = 0;
 };
 
+// The object a transferred reference names, null for another class. A read in load mode one (a stored file's
+// object being read) never loads: the reference's object is created unread and read later in the same pass.
+template <typename T, typename TransferFunction>
+T* ResolveTransferredReference(TransferFunction& transfer, int instanceID)
+{
+    if ((transfer.GetFlags() & kLoadModeOne) == 0 || !HasFindOrCreateUnread())
+        return PPtr<T>(instanceID).Resolve();
+    Object* object = FindOrCreateUnreadObject(instanceID);
+    return object && IsDerivedFrom(*object, T::kClassID) ? static_cast<T*>(object) : nullptr;
+}
+
 // Transfers an object pointer in its stored form, a PPtr<T> under the name. A reference that a read or a
 // remapping changed is resolved to its object (loaded on demand, null for another class); an unchanged one keeps
 // the pointer.
@@ -51,7 +64,7 @@ void TransferObjectPointer(TransferFunction& transfer, T*& pointer, const char* 
     PPtr<T> reference(current);
     transfer.Transfer(reference, name, metaFlags);
     if (reference.GetInstanceID() != current)
-        pointer = reference.Resolve();
+        pointer = ResolveTransferredReference<T>(transfer, reference.GetInstanceID());
 }
 
 // Transfers an array of object pointers in its stored form, a "vector" of PPtr<T> under the name. Each element
@@ -71,6 +84,6 @@ void TransferObjectPointerArray(TransferFunction& transfer, dynamic_array<T*>& p
         T*& pointer = pointers[index];
         const int current = pointer ? pointer->GetInstanceID() : 0;
         if (references[index].GetInstanceID() != current)
-            pointer = references[index].Resolve();
+            pointer = ResolveTransferredReference<T>(transfer, references[index].GetInstanceID());
     }
 }

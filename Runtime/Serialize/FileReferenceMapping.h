@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+class Object;
+
 // The mapping between instance IDs and stored references (m_FileID, m_PathID) of the file being read or
 // written. The asset file manager installs it; until then every stored reference reads as instance ID 0 and
 // every instance ID is written as (0, 0).
@@ -9,6 +11,9 @@ struct FileReferenceMapping
 {
     int (*fileAndPathIDToInstanceID)(int fileID, int64_t pathID);
     void (*instanceIDToFileAndPathID)(int instanceID, int& fileID, int64_t& pathID);
+    // The object a reference read with kLoadModeOne stands for: created unread when it is not loaded yet, so a
+    // read never loads another object synchronously. May be null (references then resolve as usual).
+    Object* (*findOrCreateUnread)(int instanceID);
 };
 
 // Header-only so that the reference transfers of every class need no link-time dependency on this library.
@@ -35,6 +40,20 @@ inline void InstanceIDToFileAndPathID(int instanceID, int& fileID, int64_t& path
     pathID = 0;
     if (const FileReferenceMapping* mapping = InstalledFileReferenceMapping())
         mapping->instanceIDToFileAndPathID(instanceID, fileID, pathID);
+}
+
+// False when no mapping, or one without the hook, is installed.
+inline bool HasFindOrCreateUnread()
+{
+    const FileReferenceMapping* mapping = InstalledFileReferenceMapping();
+    return mapping && mapping->findOrCreateUnread;
+}
+
+inline Object* FindOrCreateUnreadObject(int instanceID)
+{
+    const FileReferenceMapping* mapping = InstalledFileReferenceMapping();
+    return instanceID != 0 && mapping && mapping->findOrCreateUnread ? mapping->findOrCreateUnread(instanceID)
+                                                                     : nullptr;
 }
 
 // Installs a mapping for a scope and puts back the one it replaced.

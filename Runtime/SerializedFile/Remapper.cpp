@@ -40,16 +40,17 @@ int Remapper::KeyToInstanceID(const StoredObjectKey& key)
     if (InRange(key))
         return m_RangeStart + 2 * static_cast<int>(key.pathID);
 
-    auto found = m_KeyToID.find(key);
-    if (found != m_KeyToID.end())
-        return found->second;
+    auto position = m_KeyToID.lower_bound(key);
+    if (position != m_KeyToID.end() && position->first == key)
+        return position->second;
     if (m_HighestID > kHighestInstanceID - 2) {
         ORBEL_ERROR("No instance ID can be issued for a stored object: every positive instance ID has been used");
         return 0;
     }
     m_HighestID += 2;
-    m_KeyToID.emplace(key, m_HighestID);
-    m_IDToKey.emplace(m_HighestID, key);
+    // One search for both: the key goes where the lookup ended, and a new ID is always the largest.
+    m_KeyToID.emplace_hint(position, key, m_HighestID);
+    m_IDToKey.emplace_hint(m_IDToKey.end(), m_HighestID, key);
     return m_HighestID;
 }
 

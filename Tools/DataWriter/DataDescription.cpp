@@ -89,6 +89,10 @@ public:
                 Skip(node, path);
             PutValue(static_cast<int32_t>(value->GetStringLength()));
             Put(value->GetString(), value->GetStringLength());
+            // A string padded after its characters (a list element's own alignment) marks its character array.
+            const TypeTreeIterator characters = node.FirstChild();
+            if (!characters.IsNull() && (characters.Node().m_MetaFlag & kAlignBytesFlag))
+                PadOutput();
         } else if (record.m_IsArray) {
             ok = EncodeArray(node, value, fromDefaults, path);
         } else if (value && IsArrayWrapper(node)) {
@@ -101,8 +105,7 @@ public:
         if (record.m_MetaFlag & kAlignBytesFlag) {
             if (fromDefaults)
                 m_DefaultsPosition = (m_DefaultsPosition + 3) & ~size_t(3);
-            while (m_Discarding == 0 && m_Output.size() % 4 != 0)
-                m_Output.push_back(0);
+            PadOutput();
         }
         return ok;
     }
@@ -112,6 +115,12 @@ private:
     {
         m_Error = path + ": " + what;
         return false;
+    }
+
+    void PadOutput()
+    {
+        while (m_Discarding == 0 && m_Output.size() % 4 != 0)
+            m_Output.push_back(0);
     }
 
     void Put(const void* bytes, size_t count)

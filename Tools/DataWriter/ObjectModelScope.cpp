@@ -5,6 +5,8 @@
 #include "Runtime/Objects/EventManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectRegistry.h"
+#include "Runtime/Player/PlayerClasses.h"
+#include "Runtime/SerializedFile/PreloadData.h"
 
 ObjectModelScope::ObjectModelScope()
 {
@@ -13,6 +15,8 @@ ObjectModelScope::ObjectModelScope()
     EventManager::StaticInitialize();
     ManagerContext::Get().ClearAtStart();
     RegisterAllClassCallbacks();
+    RegisterPlayerClassCallbacks();
+    RegisterSerializedFileClassCallbacks();
     RegisterAllClasses();
     ManagerContext::InitializeClassIDsEntry();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-// The engine's classes, registered as at player start-up, for the time a program that makes data runs.
+// The engine's classes (the object model's, the player's settings managers and the stored-file classes),
+// registered as at player start-up, for the time a program that makes data runs.
 class ObjectModelScope
 {
 public:

@@ -145,7 +145,7 @@ public:
     {
         return InstanceIDFor(std::string(path.c_str()), localID);
     }
-    void LoadObjectsByInstanceIDs(const int* instanceIDs, int count) override
+    void LoadObjectsByInstanceIDs(const int* instanceIDs, int count, ProgressTracker*) override
     {
         for (int index = 0; index < count; ++index)
             if (!FindObjectInInstanceIDMap(instanceIDs[index]))

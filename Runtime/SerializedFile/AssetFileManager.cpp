@@ -1,0 +1,992 @@
+#include "Runtime/SerializedFile/AssetFileManager.h"
+
+#include "Runtime/Files/AsyncReadManager.h"
+#include "Runtime/Files/DataPath.h"
+#include "Runtime/Files/FileUtility.h"
+#include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/StringUtility.h"
+#include "Runtime/Objects/AwakeFromLoadQueue.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/ObjectRegistry.h"
+#include "Runtime/Objects/ObjectScripting.h"
+#include "Runtime/Serialize/FileReferenceMapping.h"
+#include "Runtime/Serialize/TransferFlags.h"
+#include "Runtime/Serialize/TypeTreeReader.h"
+#include "Runtime/SerializedFile/AssetFile.h"
+#include "Runtime/SerializedFile/PreloadData.h"
+#include "Runtime/SerializedFile/ResourceImage.h"
+
+#include <algorithm>
+#include <cstring>
+#include <span>
+
+namespace {
+AssetFileManager* g_AssetFileManager = nullptr;
+
+constexpr const char* kEditorResourcesPath = "library/orbel editor resources";
+constexpr int kAwakeFromLoadMode = 3;
+// Companion files in image order; the last one is streamed on demand and never read whole.
+constexpr const char* kResourceSuffixes[BufferedCacheReader::kResourceImageCount] = {"resG", "res", "resS"};
+constexpr int kStreamedResourcePosition = 2;
+
+EngineString ToLowerASCII(const EngineString& path)
+{
+    EngineString lower(path);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
+bool IsBuiltinResourcesPath(const EngineString& path)
+{
+    const EngineString lower = ToLowerASCII(path);
+    return lower == kBuiltinResourcesPath || lower == kEditorResourcesPath;
+}
+
+int MapReferenceToInstanceID(int fileID, int64_t pathID)
+{
+    AssetFileManager* manager = g_AssetFileManager;
+    return manager ? manager->ReferenceToInstanceID(fileID, pathID) : 0;
+}
+
+void MapInstanceIDToReference(int instanceID, int& fileID, int64_t& pathID)
+{
+    if (AssetFileManager* manager = g_AssetFileManager)
+        manager->InstanceIDToReference(instanceID, fileID, pathID);
+}
+
+Object* MapFindOrCreateUnread(int instanceID)
+{
+    AssetFileManager* manager = g_AssetFileManager;
+    return manager ? manager->FindOrCreateUnread(instanceID) : nullptr;
+}
+
+const FileReferenceMapping kManagerReferenceMapping = {&MapReferenceToInstanceID, &MapInstanceIDToReference,
+                                                       &MapFindOrCreateUnread};
+
+Object* FindRegisteredObject(int instanceID)
+{
+    LockObjectCreation();
+    Object* object = FindObjectInInstanceIDMap(instanceID);
+    UnlockObjectCreation();
+    return object;
+}
+} // namespace
+
+AssetFileManager::AssetFileManager()
+{
+    RegisterAllConverters();
+    SetObjectPersistence(this);
+    SetFileReferenceMapping(&kManagerReferenceMapping);
+}
+
+AssetFileManager::~AssetFileManager()
+{
+    if (InstalledFileReferenceMapping() == &kManagerReferenceMapping)
+        SetFileReferenceMapping(nullptr);
+    if (GetObjectPersistence() == this)
+        SetObjectPersistence(nullptr);
+    ClearConverters();
+
+    MutexLock lock(m_ManagerLock);
+    for (size_t index = 0; index < m_Slots.size(); ++index) {
+        m_Slots[index].destroyedPathIDs.reset();
+        ReleaseSlotFile(static_cast<int>(index));
+    }
+    // Objects read but never handed to the engine belong to nobody else.
+    MutexLock activationLock(m_ActivationLock);
+    for (auto& [instanceID, entry] : m_Activation)
+        if (entry.object)
+            DestroyUnregisteredObject(entry.object);
+    m_Activation.clear();
+}
+
+// ---- Path table ----
+
+int AssetFileManager::FindIndex(const EngineString& path)
+{
+    auto found = m_PathToIndex.find(ToLowerASCII(path));
+    return found == m_PathToIndex.end() ? -1 : found->second;
+}
+
+int AssetFileManager::PathToIndex(const EngineString& path, bool create)
+{
+    MutexLock lock(m_ManagerLock);
+    const EngineString key = ToLowerASCII(path);
+    auto found = m_PathToIndex.find(key);
+    if (found != m_PathToIndex.end())
+        return found->second;
+    if (!create)
+        return -1;
+    const int index = static_cast<int>(m_Paths.size());
+    m_PathToIndex.emplace(key, index);
+    m_Paths.push_back(path);
+    m_Slots.emplace_back();
+    m_GlobalToLocal.emplace_back();
+    m_LocalToGlobal.emplace_back();
+    return index;
+}
+
+EngineString AssetFileManager::IndexToPath(int index)
+{
+    MutexLock lock(m_ManagerLock);
+    return index >= 0 && static_cast<size_t>(index) < m_Paths.size() ? m_Paths[index] : EngineString();
+}
+
+int AssetFileManager::ReferenceToIndex(const ExternalReference& reference, bool create)
+{
+    return PathToIndex(reference.path, create);
+}
+
+ExternalReference AssetFileManager::IndexToReference(int index)
+{
+    ExternalReference reference;
+    reference.path = IndexToPath(index);
+    return reference;
+}
+
+size_t AssetFileManager::GetPathCount()
+{
+    MutexLock lock(m_ManagerLock);
+    return m_Paths.size();
+}
+
+// ---- Files ----
+
+EngineString AssetFileManager::ResolvePath(const EngineString& path)
+{
+    MutexLock lock(m_ManagerLock);
+    const EngineString key = ToLowerASCII(path);
+    for (const auto& [from, target] : m_Redirects)
+        if (ToLowerASCII(from) == key)
+            return target;
+    return ToAbsolutePath(path.c_str());
+}
+
+void AssetFileManager::SetPathRedirect(const EngineString& path, const EngineString& target)
+{
+    MutexLock lock(m_ManagerLock);
+    const EngineString key = ToLowerASCII(path);
+    auto position = std::lower_bound(
+        m_Redirects.begin(), m_Redirects.end(), key,
+        [](const auto& entry, const EngineString& wanted) { return ToLowerASCII(entry.first) < wanted; });
+    const bool present = position != m_Redirects.end() && ToLowerASCII(position->first) == key;
+    if (target.empty()) {
+        if (present)
+            m_Redirects.erase(position);
+    } else if (!present) {
+        m_Redirects.insert(position, {path, target});
+    }
+}
+
+AssetFileManager::OpenFileSlot& AssetFileManager::OpenFileAt(int index)
+{
+    MutexLock lock(m_ManagerLock);
+    OpenFileSlot& slot = m_Slots[static_cast<size_t>(index)];
+    if (slot.file)
+        return slot;
+    const EngineString path = m_Paths[static_cast<size_t>(index)];
+    if (path.empty())
+        return slot;
+    const EngineString realPath = ResolvePath(path);
+    if (!IsFileCreated(realPath.c_str()))
+        return slot;
+    const uint32_t flags = IsBuiltinResourcesPath(path) ? uint32_t(kBuiltinResourcesFile) : 0u;
+
+    ResourceImage* images[BufferedCacheReader::kResourceImageCount] = {};
+    for (int position = 0; position < BufferedCacheReader::kResourceImageCount; ++position) {
+        if (position == kStreamedResourcePosition)
+            continue;
+        const EngineString companion = realPath + "." + kResourceSuffixes[position];
+        if (IsFileCreated(companion.c_str())) {
+            slot.images[position].reset(NewWithLabel<ResourceImage>(kMemFile, companion.c_str()));
+            images[position] = slot.images[position].get();
+        }
+    }
+
+    AssetFile* file = AssetFile::Create();
+    slot.openResult = file->Open(realPath.c_str(), images, kCacheBlockSize, flags);
+    if (slot.openResult != kAssetFileOpened) {
+        file->Release();
+        for (auto& image : slot.images)
+            image.reset();
+        return slot;
+    }
+    slot.file = file;
+    RegisterReferences(index, *file);
+    return slot;
+}
+
+void AssetFileManager::RegisterReferences(int index, AssetFile& file)
+{
+    const AssetFile::ExternalArray& externals = file.GetExternals();
+    for (size_t position = 0; position < externals.size(); ++position) {
+        const EngineString& stored = externals[position].path;
+        EngineString path;
+        const DataPathError error = ResolveExternalReferencePath(stored, path);
+        if (error != DataPathError::kNone) {
+            ORBEL_ERROR(FormatString("The external reference '%s' of '%s' is refused: %s", stored.c_str(),
+                                     m_Paths[static_cast<size_t>(index)].c_str(), GetDataPathErrorText(error))
+                            .c_str());
+            continue;
+        }
+        const int global = PathToIndex(path, true);
+        const int fileID = static_cast<int>(position) + 1;
+        m_GlobalToLocal[static_cast<size_t>(index)].Insert(global, fileID);
+        m_LocalToGlobal[static_cast<size_t>(index)].Insert(fileID, global);
+    }
+    m_GlobalToLocal[static_cast<size_t>(index)].Insert(index, 0);
+    m_LocalToGlobal[static_cast<size_t>(index)].Insert(0, index);
+}
+
+void AssetFileManager::ReleaseSlotFile(int index)
+{
+    OpenFileSlot& slot = m_Slots[static_cast<size_t>(index)];
+    if (slot.file)
+        slot.file->Release();
+    slot.file = nullptr;
+    slot.fromStream = false;
+    for (auto& image : slot.images)
+        image.reset();
+    m_GlobalToLocal[static_cast<size_t>(index)].Clear();
+    m_LocalToGlobal[static_cast<size_t>(index)].Clear();
+}
+
+bool AssetFileManager::IsDestroyed(const OpenFileSlot& slot, int64_t pathID) const
+{
+    return slot.destroyedPathIDs && std::find(slot.destroyedPathIDs->begin(), slot.destroyedPathIDs->end(), pathID) !=
+                                        slot.destroyedPathIDs->end();
+}
+
+AssetFile* AssetFileManager::FileHoldingObject(int index, int64_t pathID)
+{
+    MutexLock lock(m_ManagerLock);
+    if (index < 0 || static_cast<size_t>(index) >= m_Slots.size())
+        return nullptr;
+    OpenFileSlot& slot = OpenFileAt(index);
+    if (!slot.file || !slot.file->IsAvailable(pathID) || IsDestroyed(slot, pathID))
+        return nullptr;
+    return slot.file;
+}
+
+AssetFile* AssetFileManager::FileForPath(const EngineString& path)
+{
+    MutexLock lock(m_ManagerLock);
+    const int index = PathToIndex(path, true);
+    return index < 0 ? nullptr : OpenFileAt(index).file;
+}
+
+bool AssetFileManager::IsFileOpen(const EngineString& path)
+{
+    MutexLock lock(m_ManagerLock);
+    const int index = FindIndex(path);
+    return index >= 0 && m_Slots[static_cast<size_t>(index)].file;
+}
+
+bool AssetFileManager::OpenStreamFile(const EngineString& name, const EngineString& sourcePath, uint32_t flags,
+                                      uint64_t baseOffset, int64_t length)
+{
+    MutexLock lock(m_ManagerLock);
+    const int index = PathToIndex(name, true);
+    OpenFileSlot& slot = m_Slots[static_cast<size_t>(index)];
+    if (slot.file) {
+        ORBEL_ERROR("Tryng to load a stream which is already loaded.");
+        return false;
+    }
+    if (!IsFileCreated(sourcePath.c_str()))
+        return false;
+    AssetFile* file = AssetFile::Create();
+    slot.openResult = file->Open(sourcePath.c_str(), nullptr, kCacheBlockSize, flags, baseOffset, length);
+    if (slot.openResult != kAssetFileOpened) {
+        file->Release();
+        return false;
+    }
+    slot.file = file;
+    slot.fromStream = true;
+    RegisterReferences(index, *file);
+    MutexLock streamLock(m_StreamPathLock);
+    m_StreamPaths.insert(name);
+    return true;
+}
+
+bool AssetFileManager::IsStreamFile(const EngineString& path)
+{
+    MutexLock lock(m_StreamPathLock);
+    return m_StreamPaths.count(path) != 0;
+}
+
+void AssetFileManager::CloseFile(const EngineString& path, bool dropDestroyedList)
+{
+    MutexLock lock(m_ManagerLock);
+    const int index = FindIndex(path);
+    if (index < 0 || !m_Slots[static_cast<size_t>(index)].file)
+        return;
+    if (dropDestroyedList)
+        m_Slots[static_cast<size_t>(index)].destroyedPathIDs.reset();
+    ReleaseSlotFile(index);
+    MutexLock streamLock(m_StreamPathLock);
+    m_StreamPaths.erase(path);
+}
+
+void AssetFileManager::CloseIdleFiles()
+{
+    MutexLock lock(m_ManagerLock);
+    int closed = 0;
+    int kept = 0;
+    for (size_t index = 0; index < m_Slots.size(); ++index) {
+        OpenFileSlot& slot = m_Slots[index];
+        if (!slot.file)
+            continue;
+        if (slot.fromStream || (slot.destroyedPathIDs && !slot.destroyedPathIDs->empty())) {
+            ++kept;
+            continue;
+        }
+        slot.destroyedPathIDs.reset();
+        ReleaseSlotFile(static_cast<int>(index));
+        ++closed;
+    }
+    PrintToLog("Unloading %d Unused Serialized files (Serialized files now loaded: %d)\n", closed, kept);
+}
+
+int AssetFileManager::GetOpenResult(const EngineString& path)
+{
+    MutexLock lock(m_ManagerLock);
+    const int index = FindIndex(path);
+    return index < 0 ? 0 : m_Slots[static_cast<size_t>(index)].openResult;
+}
+
+EngineString AssetFileManager::OpenErrorText(const EngineString& path)
+{
+    MutexLock lock(m_ManagerLock);
+    const int index = PathToIndex(path, true);
+    const int result = index < 0 ? kAssetFileOpenFailed : m_Slots[static_cast<size_t>(index)].openResult;
+    if (result == kAssetFileTooNew)
+        return FormatString("Failed to load '%s' because its serialized file version is higher than what this "
+                            "version of Orbel supports.",
+                            path.c_str());
+    if (result == kAssetFileOpenFailed)
+        return FormatString("Unknown error occurred while loading '%s'.", path.c_str());
+    return EngineString();
+}
+
+bool AssetFileManager::HasResourceImage(const EngineString& path, int position)
+{
+    MutexLock lock(m_ManagerLock);
+    const int index = FindIndex(path);
+    return index >= 0 && position >= 0 && position < BufferedCacheReader::kResourceImageCount &&
+           m_Slots[static_cast<size_t>(index)].images[position] != nullptr;
+}
+
+// ---- Queries ----
+
+int AssetFileManager::ClassIDAt(const EngineString& path, int64_t pathID)
+{
+    MutexLock lock(m_ManagerLock);
+    const int index = PathToIndex(path, true);
+    AssetFile* file = FileHoldingObject(index, pathID);
+    return file ? file->GetClassID(pathID) : -1;
+}
+
+int AssetFileManager::ClassIDOfInstance(int instanceID)
+{
+    MutexLock lock(m_ManagerLock);
+    StoredObjectKey key;
+    if (!m_Remapper.InstanceIDToKey(instanceID, key))
+        return -1;
+    AssetFile* file = FileHoldingObject(key.serializedFileIndex, key.pathID);
+    return file ? file->GetClassID(key.pathID) : -1;
+}
+
+bool AssetFileManager::CanCreateInstance(int instanceID)
+{
+    const ClassRegistration* info = FindClassInfo(ClassIDOfInstance(instanceID));
+    return info && !info->isAbstract;
+}
+
+void AssetFileManager::ListPathIDs(const EngineString& path, dynamic_array<int64_t>& pathIDs)
+{
+    MutexLock lock(m_ManagerLock);
+    pathIDs.clear();
+    const int index = PathToIndex(path, true);
+    if (index < 0)
+        return;
+    OpenFileSlot& slot = OpenFileAt(index);
+    if (!slot.file)
+        return;
+    AssetFile::PathIDArray all;
+    slot.file->GetAllObjectIDs(all);
+    for (int64_t pathID : all)
+        if (!IsDestroyed(slot, pathID))
+            pathIDs.push_back(pathID);
+}
+
+void AssetFileManager::ListObjects(const EngineString& path, dynamic_array<int64_t>& pathIDs,
+                                   dynamic_array<int>& classIDs)
+{
+    MutexLock lock(m_ManagerLock);
+    ListPathIDs(path, pathIDs);
+    classIDs.clear();
+    AssetFile* file = pathIDs.empty() ? nullptr : m_Slots[static_cast<size_t>(FindIndex(path))].file;
+    for (int64_t pathID : pathIDs)
+        classIDs.push_back(file->GetClassID(pathID));
+}
+
+// ---- Instance IDs ----
+
+int AssetFileManager::InstanceIDForPath(const EngineString& path, int64_t pathID)
+{
+    MutexLock lock(m_ManagerLock);
+    return m_Remapper.KeyToInstanceID({PathToIndex(path, true), pathID});
+}
+
+bool AssetFileManager::InstanceIDToKey(int instanceID, StoredObjectKey& key)
+{
+    MutexLock lock(m_ManagerLock);
+    return m_Remapper.InstanceIDToKey(instanceID, key);
+}
+
+bool AssetFileManager::ForgetFileObjects(const EngineString& path)
+{
+    MutexLock lock(m_ManagerLock);
+    const int index = FindIndex(path);
+    if (index < 0)
+        return false;
+    dynamic_array<int> removed;
+    m_Remapper.RemoveFile(index, removed);
+    m_LastReferenceID = 0;
+    return true;
+}
+
+void AssetFileManager::CollectLiveObjectsOfFile(const EngineString& path, std::set<int>& instanceIDs)
+{
+    MutexLock lock(m_ManagerLock);
+    const int index = FindIndex(path);
+    if (index >= 0)
+        m_Remapper.CollectLiveIDs(index, instanceIDs);
+}
+
+void AssetFileManager::ForgetObject(int instanceID, bool destroyed)
+{
+    MutexLock lock(m_ManagerLock);
+    m_LastReferenceID = 0;
+    ForgetStoredObject(m_Remapper, instanceID, destroyed, [this](const StoredObjectKey& key) {
+        OpenFileSlot& slot = OpenFileAt(key.serializedFileIndex);
+        if (!slot.file)
+            return;
+        if (!slot.destroyedPathIDs)
+            slot.destroyedPathIDs.reset(new dynamic_array<int64_t>(kMemSerialization));
+        slot.destroyedPathIDs->push_back(key.pathID);
+    });
+}
+
+void AssetFileManager::RaiseInstanceIDFloors()
+{
+    MutexLock lock(m_ManagerLock);
+    ::RaiseInstanceIDFloors(m_Remapper);
+}
+
+int AssetFileManager::ReferenceToInstanceID(int fileID, int64_t pathID)
+{
+    static const FileReferenceTable kNoReferences;
+    MutexLock lock(m_ManagerLock);
+    const int file = m_FileBeingRead;
+    const FileReferenceTable& localToGlobal =
+        file >= 0 && static_cast<size_t>(file) < m_LocalToGlobal.size() ? m_LocalToGlobal[file] : kNoReferences;
+    const int instanceID = ::ReferenceToInstanceID(m_Remapper, file, localToGlobal, fileID, pathID);
+    // A pointer field asks for this reference's object next; keeping its key saves looking it up again.
+    int fileIndex = -1;
+    if (instanceID != 0 && (fileID == 0 || localToGlobal.Find(fileID, fileIndex))) {
+        m_LastReferenceID = instanceID;
+        m_LastReferenceKey = {fileID == 0 ? file : fileIndex, pathID};
+    }
+    return instanceID;
+}
+
+void AssetFileManager::InstanceIDToReference(int instanceID, int& fileID, int64_t& pathID)
+{
+    MutexLock lock(m_ManagerLock);
+    fileID = 0;
+    pathID = 0;
+    const int file = m_FileBeingWritten;
+    if (file < 0 || static_cast<size_t>(file) >= m_Slots.size() || !m_Slots[file].file)
+        return;
+    AssetFile& written = *m_Slots[file].file;
+    ::InstanceIDToReference(
+        m_Remapper, instanceID, m_GlobalToLocal[file], m_LocalToGlobal[file],
+        [this, &written](int fileIndex) {
+            written.AddExternalReference(IndexToReference(fileIndex));
+            return static_cast<int>(written.GetExternals().size());
+        },
+        fileID, pathID);
+}
+
+// ---- Loading ----
+
+Object* AssetFileManager::CreateObjectForFile(AssetFile& file, const StoredObjectKey& key, int instanceID)
+{
+    int classID = 0;
+    int memoryLabel = 0;
+    ScriptTypeReference script;
+    if (!file.GetObjectInfo(key.pathID, classID, script, memoryLabel))
+        return nullptr;
+    Object* object = ProduceObject(classID, instanceID, memoryLabel, ObjectCreationMode::LoadingThread);
+    if (!object) {
+        ORBEL_ERROR(FormatString("Could not produce class with ID %d.", classID).c_str());
+        return nullptr;
+    }
+    if (script.localID != 0 && FindClassInfo(kMonoBehaviourClassID) && IsDerivedFrom(*object, kMonoBehaviourClassID)) {
+        const int previous = m_FileBeingRead;
+        m_FileBeingRead = key.serializedFileIndex;
+        const int scriptID = ReferenceToInstanceID(script.localFileIndex, script.localID);
+        m_FileBeingRead = previous;
+        Object* scriptObject = FindActivatingObject(scriptID);
+        if (!scriptObject)
+            scriptObject = FindRegisteredObject(scriptID);
+        BindLoadedBehaviourToScript(*object, scriptID, scriptObject);
+    }
+    return object;
+}
+
+Object* AssetFileManager::EnterActivation(AssetFile& file, const StoredObjectKey& key, int instanceID,
+                                          bool readRequested, bool* alreadyRead)
+{
+    MutexLock lock(m_ActivationLock);
+    auto found = m_Activation.find(instanceID);
+    if (found != m_Activation.end()) {
+        if (readRequested)
+            found->second.readRequested = true;
+        if (alreadyRead)
+            *alreadyRead = found->second.read;
+        return found->second.object;
+    }
+    if (alreadyRead)
+        *alreadyRead = false;
+    if (instanceID == 0 || instanceID == -1 || instanceID == -2)
+        return nullptr;
+    // Integrated meanwhile (the main thread takes read objects while a batch goes on): never a second object.
+    if (FindRegisteredObject(instanceID))
+        return nullptr;
+    Object* object = CreateObjectForFile(file, key, instanceID);
+    if (!object)
+        return nullptr;
+    ActivationEntry entry;
+    entry.instanceID = instanceID;
+    entry.object = object;
+    entry.readRequested = readRequested;
+    m_Activation.emplace(instanceID, entry);
+    return object;
+}
+
+void AssetFileManager::CompleteEntryRead(int instanceID, const TypeTree* typeTree, bool readThroughTypeTree)
+{
+    MutexLock lock(m_ActivationLock);
+    auto found = m_Activation.find(instanceID);
+    if (found == m_Activation.end())
+        return;
+    found->second.object->AwakeAfterLoadInBackground();
+    found->second.typeTree = typeTree;
+    found->second.readThroughTypeTree = readThroughTypeTree;
+    found->second.read = true;
+}
+
+void AssetFileManager::ReadEntry(AssetFile& file, const StoredObjectKey& key, int instanceID, Object& object,
+                                 bool persistent, ProgressTracker* tracker)
+{
+    const TypeTree* typeTree = nullptr;
+    bool readThroughTypeTree = false;
+    const int previous = m_FileBeingRead;
+    m_FileBeingRead = key.serializedFileIndex;
+    file.ReadObject(key.pathID, 1, persistent, &typeTree, &readThroughTypeTree, object);
+    m_FileBeingRead = previous;
+    m_LastReferenceID = 0;
+    CompleteEntryRead(instanceID, typeTree, readThroughTypeTree);
+    if (tracker)
+        tracker->ObjectRead(object);
+}
+
+Object* AssetFileManager::LoadWithoutIntegrating(int instanceID)
+{
+    MutexLock lock(m_ManagerLock);
+    {
+        MutexLock activationLock(m_ActivationLock);
+        auto found = m_Activation.find(instanceID);
+        if (found != m_Activation.end() && found->second.readRequested)
+            return found->second.object;
+    }
+    StoredObjectKey key;
+    if (!m_Remapper.InstanceIDToKey(instanceID, key))
+        return nullptr;
+    AssetFile* file = FileHoldingObject(key.serializedFileIndex, key.pathID);
+    if (!file)
+        return nullptr;
+    Object* object = EnterActivation(*file, key, instanceID, true);
+    if (object)
+        ReadEntry(*file, key, instanceID, *object, true, nullptr);
+    return object;
+}
+
+Object* AssetFileManager::FindOrCreateUnread(int instanceID)
+{
+    // Reached from inside a read, which already holds the manager lock: taking it first keeps the lock order.
+    MutexLock lock(m_ManagerLock);
+    MutexLock activationLock(m_ActivationLock);
+    if (Object* registered = FindRegisteredObject(instanceID))
+        return registered;
+    auto found = m_Activation.find(instanceID);
+    if (found != m_Activation.end())
+        return found->second.object;
+    StoredObjectKey key = m_LastReferenceKey;
+    if (instanceID != m_LastReferenceID && !m_Remapper.InstanceIDToKey(instanceID, key))
+        return nullptr;
+    AssetFile* file = FileHoldingObject(key.serializedFileIndex, key.pathID);
+    return file ? EnterActivation(*file, key, instanceID, false) : nullptr;
+}
+
+Object* AssetFileManager::IntegrateReadObject(int instanceID)
+{
+    auto found = m_Activation.find(instanceID);
+    if (found == m_Activation.end() || !found->second.read) {
+        m_ActivationLock.Unlock();
+        return nullptr;
+    }
+    Object* object = found->second.object;
+    m_Activation.erase(found);
+    InsertIntoInstanceIDMap(object);
+    m_ActivationLock.Unlock();
+    object->AwakeAfterLoad(kAwakeFromLoadMode);
+    return object;
+}
+
+void AssetFileManager::LoadUnreadEntries()
+{
+    MutexLock lock(m_ManagerLock);
+    dynamic_array<int> unread(kMemTempAlloc);
+    for (;;) {
+        unread.clear();
+        {
+            MutexLock activationLock(m_ActivationLock);
+            unread.reserve(std::max<size_t>(100, m_Activation.size()));
+            for (const auto& [instanceID, entry] : m_Activation)
+                if (!entry.readRequested)
+                    unread.push_back(instanceID);
+        }
+        if (unread.empty())
+            return;
+        // Table order is arbitrary; ascending IDs keep loads reproducible.
+        std::sort(unread.begin(), unread.end());
+        for (int instanceID : unread) {
+            LoadWithoutIntegrating(instanceID);
+            // An entry whose file lost the object is never read; it must not be collected again.
+            MutexLock activationLock(m_ActivationLock);
+            auto found = m_Activation.find(instanceID);
+            if (found != m_Activation.end())
+                found->second.readRequested = true;
+        }
+    }
+}
+
+void AssetFileManager::IntegrateQueue(AwakeFromLoadQueue& queue)
+{
+    queue.RegisterAllObjects();
+    queue.AwakeAfterLoadSortedByID();
+}
+
+void AssetFileManager::IntegrateAllActivating()
+{
+    MutexLock lock(m_ManagerLock);
+    for (;;) {
+        LoadUnreadEntries();
+        AwakeFromLoadQueue queue(kMemTempAlloc);
+        {
+            MutexLock activationLock(m_ActivationLock);
+            if (m_Activation.empty())
+                return;
+            DrainActivationTable(queue);
+        }
+        IntegrateQueue(queue);
+    }
+}
+
+Object* AssetFileManager::FindReadObject(int instanceID)
+{
+    MutexLock lock(m_ActivationLock);
+    auto found = m_Activation.find(instanceID);
+    return found != m_Activation.end() && found->second.read ? found->second.object : nullptr;
+}
+
+Object* AssetFileManager::FindActivatingObject(int instanceID)
+{
+    MutexLock lock(m_ActivationLock);
+    auto found = m_Activation.find(instanceID);
+    return found != m_Activation.end() ? found->second.object : nullptr;
+}
+
+size_t AssetFileManager::GetActivationCount()
+{
+    MutexLock lock(m_ActivationLock);
+    return m_Activation.size();
+}
+
+void AssetFileManager::MoveToAwakeQueue(const int* instanceIDs, int count, AwakeFromLoadQueue& queue)
+{
+    MutexLock lock(m_ActivationLock);
+    for (int index = 0; index < count; ++index) {
+        auto found = m_Activation.find(instanceIDs[index]);
+        if (found == m_Activation.end())
+            continue;
+        if (found->second.object)
+            queue.Add(found->second.object);
+        m_Activation.erase(found);
+    }
+}
+
+void AssetFileManager::DrainActivationTable(AwakeFromLoadQueue& queue)
+{
+    MutexLock lock(m_ActivationLock);
+    queue.Reserve(m_Activation.size());
+    for (const auto& [instanceID, entry] : m_Activation)
+        if (entry.object)
+            queue.Add(entry.object);
+    m_Activation.clear();
+    m_Activation.rehash(0);
+}
+
+void AssetFileManager::DropLoadedIDs(int* instanceIDs, int count)
+{
+    MutexLock lock(m_ActivationLock);
+    LockObjectCreation();
+    for (int index = 0; index < count; ++index) {
+        const int instanceID = instanceIDs[index];
+        if (instanceID != 0 && (m_Activation.count(instanceID) || FindObjectInInstanceIDMap(instanceID)))
+            instanceIDs[index] = 0;
+    }
+    UnlockObjectCreation();
+}
+
+void AssetFileManager::LoadObjectList(const int* instanceIDs, int count, ProgressTracker* tracker)
+{
+    if (!instanceIDs || count <= 0)
+        return;
+    MutexLock lock(m_ManagerLock);
+    dynamic_array<int> wanted(kMemTempAlloc);
+    wanted.assign(instanceIDs, instanceIDs + count);
+    DropLoadedIDs(wanted.data(), count);
+    for (int instanceID : wanted) {
+        if (tracker)
+            tracker->Step();
+        StoredObjectKey key;
+        if (instanceID == 0 || !m_Remapper.InstanceIDToKey(instanceID, key) || key.serializedFileIndex == -1)
+            continue;
+        AssetFile* file = FileHoldingObject(key.serializedFileIndex, key.pathID);
+        if (!file)
+            continue;
+        bool alreadyRead = false;
+        Object* object = EnterActivation(*file, key, instanceID, true, &alreadyRead);
+        if (object && !alreadyRead)
+            ReadEntry(*file, key, instanceID, *object, true, tracker);
+    }
+    LoadUnreadEntries();
+}
+
+int AssetFileManager::LoadWholeFile(const EngineString& path, const int64_t* pathIDs, int* instanceIDs, int count,
+                                    bool reserveRange, ProgressTracker* tracker)
+{
+    MutexLock lock(m_ManagerLock);
+    const int index = PathToIndex(path, true);
+    AssetFile* file = index < 0 ? nullptr : OpenFileAt(index).file;
+    if (!file)
+        return 1;
+    dynamic_array<int64_t> listedPathIDs(kMemTempAlloc);
+    dynamic_array<int> listedInstanceIDs(kMemTempAlloc);
+    // The file's own list holds only objects it has and that were not destroyed.
+    const bool listed = count == -1 || !pathIDs || !instanceIDs;
+    if (listed) {
+        ListPathIDs(path, listedPathIDs);
+        count = static_cast<int>(listedPathIDs.size());
+        if (tracker)
+            tracker->total += static_cast<float>(count);
+        listedInstanceIDs.resize_initialized(listedPathIDs.size(), 0);
+        pathIDs = listedPathIDs.data();
+        instanceIDs = listedInstanceIDs.data();
+    }
+    if (count <= 0)
+        return 0;
+
+    // A range is taken only when every path ID fits it; otherwise the maps give the same objects other IDs.
+    const bool ranged =
+        reserveRange && m_Remapper.ReserveRange(index, std::span<const int64_t>(pathIDs, static_cast<size_t>(count)));
+    for (int position = 0; position < count; ++position)
+        instanceIDs[position] = m_Remapper.KeyToInstanceID({index, pathIDs[position]});
+    if (!ranged)
+        DropLoadedIDs(instanceIDs, count);
+
+    const OpenFileSlot& slot = m_Slots[static_cast<size_t>(index)];
+    for (int position = 0; position < count; ++position) {
+        if (tracker)
+            tracker->Step();
+        const int instanceID = instanceIDs[position];
+        const StoredObjectKey key{index, pathIDs[position]};
+        if (instanceID == 0 || (!listed && (!file->IsAvailable(key.pathID) || IsDestroyed(slot, key.pathID))))
+            continue;
+        bool alreadyRead = false;
+        Object* object = EnterActivation(*file, key, instanceID, true, &alreadyRead);
+        if (object && !alreadyRead)
+            ReadEntry(*file, key, instanceID, *object, !ranged, tracker);
+    }
+    LoadUnreadEntries();
+    if (ranged)
+        m_Remapper.CloseRange();
+    return 0;
+}
+
+int AssetFileManager::LoadWholeFileAndIntegrate(const EngineString& path)
+{
+    MutexLock lock(m_ManagerLock);
+    ProgressTracker tracker;
+    const int result = LoadWholeFile(path, nullptr, nullptr, -1, false, &tracker);
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    DrainActivationTable(queue);
+    IntegrateQueue(queue);
+    return result;
+}
+
+Object* AssetFileManager::LoadAndIntegrate(int instanceID)
+{
+    m_ActivationLock.Lock();
+    if (Object* integrated = IntegrateReadObject(instanceID))
+        return integrated;
+    MutexLock lock(m_ManagerLock);
+    if (m_FileBeingRead != kNoFile) {
+        ORBEL_ERROR("Recursive Serialization is not supported. You can't dereference a PPtr while loading. "
+                    "(Constructors of C# classes may not load objects either eg. EditorGUIUtility.TextContent "
+                    "should be moved to OnEnable. See stacktrace.)");
+        return nullptr;
+    }
+    // Callers look in the registry first; one that did not still gets the one object of that ID.
+    if (Object* registered = FindRegisteredObject(instanceID))
+        return registered;
+    Object* object = LoadWithoutIntegrating(instanceID);
+    if (object)
+        IntegrateAllActivating();
+    return object;
+}
+
+bool AssetFileManager::RereadObject(Object& object)
+{
+    MutexLock lock(m_ManagerLock);
+    const int instanceID = object.GetInstanceID();
+    StoredObjectKey key;
+    if (!m_Remapper.InstanceIDToKey(instanceID, key)) {
+        ReportMessage("Trying to reload asset from disk that is not stored on disk", 0, "", __LINE__, kReportError,
+                      instanceID);
+        return false;
+    }
+    AssetFile* file = FileHoldingObject(key.serializedFileIndex, key.pathID);
+    if (!file) {
+        ReportMessage("Trying to reload asset but can't find object on disk", 0, "", __LINE__, kReportError,
+                      instanceID);
+        return false;
+    }
+    const int previous = m_FileBeingRead;
+    m_FileBeingRead = key.serializedFileIndex;
+    file->ReadObject(key.pathID, 1, true, nullptr, nullptr, object);
+    object.AwakeAfterLoadInBackground();
+    m_FileBeingRead = previous;
+    m_LastReferenceID = 0;
+    object.AwakeAfterLoad(kAwakeFromLoadMode);
+    IntegrateAllActivating();
+    return true;
+}
+
+// ---- The object model's persistence ----
+
+Object* AssetFileManager::LoadObjectByInstanceID(int instanceID)
+{
+    return instanceID > 0 ? LoadAndIntegrate(instanceID) : nullptr;
+}
+
+Object* AssetFileManager::LoadObjectByInstanceIDThreadSafe(int instanceID)
+{
+    if (Object* registered = FindRegisteredObject(instanceID))
+        return registered;
+    return LoadObjectByInstanceID(instanceID);
+}
+
+Object* AssetFileManager::FindThreadLoadedObject(int instanceID)
+{
+    return FindReadObject(instanceID);
+}
+
+bool AssetFileManager::IsInstanceIDLoadable(int instanceID)
+{
+    return instanceID > 0 && CanCreateInstance(instanceID);
+}
+
+void AssetFileManager::MakeObjectUnpersistent(int instanceID, int mode)
+{
+    ForgetObject(instanceID, mode == kDestroyFromFile);
+}
+
+void AssetFileManager::ReserveInstanceIDRanges()
+{
+    RaiseInstanceIDFloors();
+}
+
+int AssetFileManager::GetInstanceIDForFileObject(const EngineString& path, int64_t localID)
+{
+    return InstanceIDForPath(path, localID);
+}
+
+void AssetFileManager::LoadObjectsByInstanceIDs(const int* instanceIDs, int count, ProgressTracker* tracker)
+{
+    MutexLock lock(m_ManagerLock);
+    LoadObjectList(instanceIDs, count, tracker);
+    IntegrateAllActivating();
+}
+
+int AssetFileManager::LoadFileCompletely(const EngineString& path)
+{
+    return LoadWholeFileAndIntegrate(path);
+}
+
+void AssetFileManager::GetPreloadInstanceIDs(Object& preloadData, InstanceIDArray& instanceIDs)
+{
+    instanceIDs.clear();
+    if (FindClassInfo(PreloadData::kClassID) && IsDerivedFrom(preloadData, PreloadData::kClassID))
+        static_cast<PreloadData&>(preloadData).GetAssets(instanceIDs);
+}
+
+DataPathError ResolveExternalReferencePath(const EngineString& stored, EngineString& path)
+{
+    if (IsBuiltinResourcesPath(stored)) {
+        path = stored;
+        return DataPathError::kNone;
+    }
+    // Game data names these paths: nothing may reach outside the data folder.
+    return ResolveDataPath("", std::string_view(stored.data(), stored.size()), path);
+}
+
+// ---- Life cycle ----
+
+AssetFileManager* CreateAssetFileManager()
+{
+    if (!g_AssetFileManager)
+        g_AssetFileManager = NewWithLabel<AssetFileManager>(kMemManager);
+    return g_AssetFileManager;
+}
+
+AssetFileManager* GetAssetFileManager()
+{
+    return g_AssetFileManager;
+}
+
+void DestroyAssetFileManager()
+{
+    AssetFileManager* manager = g_AssetFileManager;
+    if (manager)
+        DeleteWithLabel(manager, kMemManager);
+    g_AssetFileManager = nullptr;
+    DestroyAsyncReadManager();
+}
