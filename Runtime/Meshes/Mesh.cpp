@@ -158,7 +158,7 @@ void Mesh::PrepareForDeletion()
     m_MeshHandle = 0;
 }
 
-void Mesh::AuxiliaryHook()
+void Mesh::AwakeAfterLoadInBackground()
 {
     m_CollisionMesh.Prebuild(*this);
 }

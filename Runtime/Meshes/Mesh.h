@@ -191,7 +191,7 @@ public:
     // block dropped.
     void PrepareForDeletion() override;
     // Right after reading: the collision meshes the usage flags ask for.
-    void AuxiliaryHook() override;
+    void AwakeAfterLoadInBackground() override;
     int GetClassIDVirtual() const override { return kClassID; }
     DECLARE_OBJECT_TRANSFER_SLOTS
     template <typename TransferFunction> void Transfer(TransferFunction& transfer);

@@ -96,8 +96,8 @@ TEST_F(MeshModelTests, PrebuildMakesTheTriangleMeshBeforeTheConvexOneAndOnlyOnce
     SetPhysicsModuleInterface(&m_Physics);
     Mesh* mesh = NewMesh();
     mesh->SetMeshUsageFlags(kMeshUsageBuildConvex | kMeshUsageBuildTriangle);
-    mesh->AuxiliaryHook();
-    mesh->AuxiliaryHook();
+    mesh->AwakeAfterLoadInBackground();
+    mesh->AwakeAfterLoadInBackground();
     EXPECT_EQ(m_Physics.log, (std::vector<std::string>{"create triangle 1", "create convex 2"}));
 
     Mesh* convexOnly = NewMesh();
@@ -111,7 +111,7 @@ TEST_F(MeshModelTests, WithoutAPhysicsModuleNothingIsBuiltOrReleased)
 {
     Mesh* mesh = NewMesh();
     mesh->SetMeshUsageFlags(kMeshUsageBuildConvex | kMeshUsageBuildTriangle);
-    mesh->AuxiliaryHook();
+    mesh->AwakeAfterLoadInBackground();
     CollisionMeshCache& cache = mesh->GetCollisionMeshCache();
     EXPECT_EQ(cache.GetTriangleMesh(*mesh), 0u);
     mesh->SetChannelsDirty(1, false);
@@ -124,7 +124,7 @@ TEST_F(MeshModelTests, CleanUpTellsUsersBeforeUnlinkingThemAndReleasesCollisionM
     SetPhysicsModuleInterface(&m_Physics);
     Mesh* mesh = NewMesh();
     mesh->SetMeshUsageFlags(kMeshUsageBuildConvex | kMeshUsageBuildTriangle);
-    mesh->AuxiliaryHook();
+    mesh->AwakeAfterLoadInBackground();
     TestMeshUser* first = Produce<TestMeshUser>();
     TestMeshUser* second = Produce<TestMeshUser>();
     mesh->AddObjectUser(first->meshNode);
