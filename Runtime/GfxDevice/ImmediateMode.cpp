@@ -202,8 +202,10 @@ void ImmediateModeBatch::Draw()
                 range.topology = kPrimitiveTriangles;
                 range.indexCount = static_cast<uint32_t>(count / 4 * 6);
             }
+            // Emulated quads cannot be drawn when their index buffer could not be made.
+            const bool missingQuadIndices = range.indexCount != 0 && !indices;
             const VertexStreamSource stream{m_VertexBuffer, kVertexStride};
-            if (range.topology != kPrimitiveTriangles || m_Topology != kPrimitiveQuads || indices)
+            if (!missingQuadIndices)
                 m_Device.DrawBufferRanges(indices, &stream, 1, &range, 1, declaration, m_Channels);
         }
     }
