@@ -218,11 +218,18 @@ void DynamicGeometryBuffer::DrawChunk(const DynamicGeometryChunkHandle& handle, 
         ranges = &whole;
         rangeCount = 1;
     }
-    dynamic_array<DrawBufferRange> drawRanges(kMemTempAlloc);
-    drawRanges.resize_uninitialized(static_cast<size_t>(rangeCount));
+    // Most draws have one range: no allocation for those.
+    constexpr int kLocalRanges = 4;
+    DrawBufferRange localRanges[kLocalRanges];
+    dynamic_array<DrawBufferRange> heapRanges(kMemTempAlloc);
+    DrawBufferRange* drawRanges = localRanges;
+    if (rangeCount > kLocalRanges) {
+        heapRanges.resize_uninitialized(static_cast<size_t>(rangeCount));
+        drawRanges = heapRanges.data();
+    }
     for (int index = 0; index < rangeCount; ++index) {
         const DynamicGeometryChunkRange& range = ranges[index];
-        DrawBufferRange& draw = drawRanges[static_cast<size_t>(index)];
+        DrawBufferRange& draw = drawRanges[index];
         draw.topology = static_cast<uint32_t>(chunk->topology);
         if (chunk->indexed) {
             draw.firstIndexByte = range.firstIndexByte;
@@ -238,7 +245,7 @@ void DynamicGeometryBuffer::DrawChunk(const DynamicGeometryChunkHandle& handle, 
         draw.vertexCount = range.vertexCount;
         draw.reserved = 0;
     }
-    DrawRanges(*chunk, drawRanges.data(), rangeCount, channels, channelMask, declaration);
+    DrawRanges(*chunk, drawRanges, rangeCount, channels, channelMask, declaration);
 }
 
 void DynamicGeometryBuffer::ResetForFrame(int frame)
