@@ -157,6 +157,7 @@ bool DynamicGeometryBuffer::GetChunk(uint32_t vertexStride, uint32_t vertexCount
         CommitChunk(*chunk);
         return false;
     }
+    chunk->open = 1;
     m_ChunkOpen = true;
     return true;
 }
@@ -164,9 +165,11 @@ bool DynamicGeometryBuffer::GetChunk(uint32_t vertexStride, uint32_t vertexCount
 void DynamicGeometryBuffer::ReleaseChunk(DynamicGeometryChunkHandle& handle, uint32_t verticesWritten,
                                          uint32_t indicesWritten)
 {
+    // Releasing twice would commit the chunk again and move the write offsets past it.
     DynamicGeometryChunk* chunk = GetChunkRecord(handle, false);
-    if (!chunk)
+    if (!chunk || !chunk->open)
         return;
+    chunk->open = 0;
     // More than was asked for was never mapped: committing it would unmap bytes that are not ours.
     chunk->vertexCount = std::min(verticesWritten, chunk->vertexCount);
     chunk->indexCount = std::min(indicesWritten, chunk->indexCount);

@@ -30,6 +30,7 @@ struct DynamicGeometryChunk
 {
     uint8_t indexed = 0;
     uint8_t quadEmulation = 0;
+    uint8_t open = 0; // between GetChunk and ReleaseChunk
     uint32_t vertexStride = 0;
     uint32_t vertexCount = 0;
     uint32_t indexCount = 0;

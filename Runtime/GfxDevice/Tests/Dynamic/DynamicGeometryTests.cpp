@@ -1,10 +1,14 @@
 #include "Runtime/Foundation/Containers/VersionedHandlePool.h"
+#include "Runtime/Foundation/Jobs/JobScheduler.h"
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/Tests/Support/RecordingGfxDevice.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -163,6 +167,12 @@ TEST_F(DynamicGeometryTest, ReleasingMoreThanWasAskedForKeepsToTheChunk)
     EXPECT_EQ(Chunk(handle).vertexCount, 4u);
     EXPECT_EQ(Chunk(handle).indexCount, 6u);
     EXPECT_EQ(m_Device.TakeCalls(), (std::vector<std::string>{"EndBufferWrite 64", "EndBufferWrite 12"}));
+
+    // A second release changes nothing.
+    const size_t offset = DeviceBuffer().GetVertexWriteOffset();
+    Buffer().ReleaseChunk(handle, 4, 6);
+    EXPECT_TRUE(m_Device.GetCalls().empty());
+    EXPECT_EQ(DeviceBuffer().GetVertexWriteOffset(), offset);
 }
 
 void WriteJobBytes(void* data)
@@ -309,5 +319,52 @@ TEST_F(DynamicGeometryTest, BatchedStripsAreStitched)
 TEST(DynamicGeometryColors, SwapRedBlueExchangesTheOuterBytes)
 {
     EXPECT_EQ(SwapRedBlue(0x44332211u), 0x44112233u);
+}
+} // namespace
+
+namespace {
+std::atomic<int> g_JobsRun{0};
+
+void SlowFill(void* data)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    auto* output = static_cast<BufferFillJobOutput*>(data);
+    if (output->vertexData)
+        std::memset(output->vertexData, 0xCD, output->vertexSize);
+    g_JobsRun.fetch_add(1);
+}
+
+// Fill jobs on real worker threads: finishing waits for them before the memory is handed back.
+TEST(DynamicGeometryWorkers, FinishingWaitsForTheWorkers)
+{
+    CreateJobSystem(2);
+    {
+        BeginDynamicGeometryFrame();
+        RecordingGfxDevice device;
+        constexpr int kJobs = 4;
+        RecordingGfxBuffer* buffer = static_cast<RecordingGfxBuffer*>(device.CreateVertexBuffer());
+        device.UpdateBuffer(buffer, kGfxBufferUsageDynamic, 1, kJobs * 16, nullptr, 0);
+        BufferFillJobOutput outputs[kJobs];
+        BufferFillJob jobs[kJobs];
+        uint32_t handles[kJobs];
+        for (int index = 0; index < kJobs; ++index) {
+            handles[index] = device.GetBufferFillJobHandles().Allocate();
+            jobs[index].handle = handles[index];
+            jobs[index].output = &outputs[index];
+            jobs[index].vertexBuffer = buffer;
+            jobs[index].vertexOffset = static_cast<uint32_t>(index * 16);
+            jobs[index].vertexBytes = 16;
+        }
+        g_JobsRun = 0;
+        device.QueueBufferFillJobs(SlowFill, jobs, kJobs);
+        device.FinishBufferFillJob(handles[0]);
+        EXPECT_EQ(buffer->bytes[0], 0xCD);
+        device.FinishAllBufferFillJobs();
+        EXPECT_EQ(g_JobsRun.load(), kJobs);
+        for (uint8_t byte : buffer->bytes)
+            EXPECT_EQ(byte, 0xCD);
+        device.DeleteBuffer(buffer);
+    }
+    DestroyJobSystem();
 }
 } // namespace
