@@ -12,6 +12,8 @@ MatrixStack g_WorldStack;
 MatrixStack g_ViewStack;
 MatrixStack g_ProjectionStack;
 GraphicsHelper::ClearShaderPassApplier g_ClearShaderPassApplier = nullptr;
+MeshDrawFunctions g_MeshDrawFunctions;
+CurrentCameraViewQuery g_CurrentCameraViewQuery = nullptr;
 
 constexpr uint32_t kClearPassMask = 7; // colour 1, depth 2, stencil 4
 } // namespace
@@ -171,6 +173,48 @@ void DrawProceduralIndirectNow(int topology, ComputeBufferID buffer, uint32_t by
     }
     device->DrawNullGeometryIndirect(topology, buffer, byteOffset);
     device->GetFrameStats().AddDraw(1, 1, 1, 1);
+}
+
+void SetDeviceWorldMatrix(const Matrix4x4f& matrix, int transformType)
+{
+    if (GfxDevice* device = GetGfxDevice())
+        device->SetWorldMatrixWithFlags(matrix.GetPtr(), transformType);
+}
+
+void SetMeshDrawFunctions(const MeshDrawFunctions& functions)
+{
+    g_MeshDrawFunctions = functions;
+}
+
+void SetCurrentCameraViewQuery(CurrentCameraViewQuery query)
+{
+    g_CurrentCameraViewQuery = query;
+}
+
+void DrawMeshNow(const ShaderChannelMap& channels, const Mesh& mesh, const Matrix4x4f& matrix, int transformType,
+                 int subMeshIndex)
+{
+    GfxDevice* device = GetGfxDevice();
+    if (!device || !g_MeshDrawFunctions.getSubMeshCount || !g_MeshDrawFunctions.drawSubMesh)
+        return;
+    const int subMeshCount = g_MeshDrawFunctions.getSubMeshCount(mesh);
+    if (subMeshCount <= 0)
+        return;
+    const Matrix4x4f savedView = device->GetViewMatrix();
+    const Matrix4x4f savedWorld = device->GetWorldMatrix();
+    Matrix4x4f cameraView;
+    if (g_CurrentCameraViewQuery && g_CurrentCameraViewQuery(cameraView))
+        device->SetViewMatrix(cameraView.GetPtr());
+    SetDeviceWorldMatrix(matrix, transformType);
+    if (subMeshIndex == -1) {
+        for (int subMesh = 0; subMesh < subMeshCount; ++subMesh)
+            g_MeshDrawFunctions.drawSubMesh(*device, channels, mesh, subMesh, 1);
+    } else {
+        // The index comes from scripts: keep it to the sub-meshes the mesh has.
+        g_MeshDrawFunctions.drawSubMesh(*device, channels, mesh, std::clamp(subMeshIndex, 0, subMeshCount - 1), 1);
+    }
+    device->SetViewMatrix(savedView.GetPtr());
+    device->SetWorldMatrix(savedWorld.GetPtr());
 }
 
 namespace GraphicsHelper {

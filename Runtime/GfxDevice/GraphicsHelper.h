@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class GfxDevice;
+class Mesh;
 class ShaderPropertySheet;
 struct ShaderChannelMap;
 
@@ -72,6 +73,29 @@ void DrawFullScreenQuad(GfxDevice& device, const ShaderChannelMap* channels, boo
 // Procedural draws of the scripting API on the current device.
 void DrawProceduralNow(int topology, int vertexCount, int instanceCount);
 void DrawProceduralIndirectNow(int topology, ComputeBufferID buffer, uint32_t byteOffset);
+
+// World matrix and transform kind on the current device (GfxDevice::SetWorldMatrixWithFlags).
+void SetDeviceWorldMatrix(const Matrix4x4f& matrix, int transformType);
+
+// What the mesh module lends the draw helpers: a mesh's sub-mesh count and the draw of one sub-mesh with its
+// buffers (gathered for the channels the pass reads).
+struct MeshDrawFunctions
+{
+    int (*getSubMeshCount)(const Mesh& mesh) = nullptr;
+    void (*drawSubMesh)(GfxDevice& device, const ShaderChannelMap& channels, const Mesh& mesh, int subMesh,
+                        int instanceCount) = nullptr;
+};
+void SetMeshDrawFunctions(const MeshDrawFunctions& functions);
+
+// The current camera (the first of the camera render list): its world-to-camera matrix, or false when there is
+// none. Installed by the camera module.
+using CurrentCameraViewQuery = bool (*)(Matrix4x4f& worldToCamera);
+void SetCurrentCameraViewQuery(CurrentCameraViewQuery query);
+
+// Draws a mesh now with a world transform: every sub-mesh for -1, else the given one (clamped to the mesh's
+// range). View and world matrices are put back afterwards.
+void DrawMeshNow(const ShaderChannelMap& channels, const Mesh& mesh, const Matrix4x4f& matrix, int transformType,
+                 int subMeshIndex);
 
 namespace GraphicsHelper {
 // Applies pass (clearFlags & 7) of the built-in clear shader with the property sheet; false when that shader

@@ -314,3 +314,64 @@ TEST_F(CurrentDeviceTest, ProceduralDrawsCheckTheCapabilities)
     }
 }
 } // namespace
+
+namespace {
+std::vector<std::string> g_MeshDraws;
+
+int FakeSubMeshCount(const Mesh&)
+{
+    return 3;
+}
+
+void RecordSubMeshDraw(GfxDevice& device, const ShaderChannelMap&, const Mesh&, int subMesh, int)
+{
+    g_MeshDraws.push_back(std::to_string(subMesh) + " view " +
+                          std::to_string(static_cast<int>(device.GetViewMatrix().Get(1, 3))) + " world " +
+                          std::to_string(static_cast<int>(device.GetWorldMatrix().Get(0, 3))));
+}
+
+bool g_HasCamera = false;
+bool CameraView(Matrix4x4f& view)
+{
+    view.SetIdentity();
+    view.Get(1, 3) = 7.0f;
+    return g_HasCamera;
+}
+
+TEST_F(CurrentDeviceTest, DrawMeshNowUsesTheCameraAndPutsTheMatricesBack)
+{
+    MeshDrawFunctions functions;
+    functions.getSubMeshCount = FakeSubMeshCount;
+    functions.drawSubMesh = RecordSubMeshDraw;
+    SetMeshDrawFunctions(functions);
+    SetCurrentCameraViewQuery(CameraView);
+    const Mesh& mesh = *reinterpret_cast<const Mesh*>(&functions); // never looked into by the helper
+    Matrix4x4f world;
+    world.SetIdentity();
+    world.Get(0, 3) = 3.0f;
+
+    struct MeshCase
+    {
+        bool camera;
+        int subMesh;
+        std::vector<std::string> expected;
+    };
+    const MeshCase cases[] = {
+        {false, -1, {"0 view 0 world 3", "1 view 0 world 3", "2 view 0 world 3"}},
+        {true, 1, {"1 view 7 world 3"}},
+        {true, 9, {"2 view 7 world 3"}},
+        {false, -5, {"0 view 0 world 3"}},
+    };
+    for (const MeshCase& test : cases) {
+        SCOPED_TRACE(test.subMesh);
+        g_HasCamera = test.camera;
+        g_MeshDraws.clear();
+        DrawMeshNow(ShaderChannelMap(), mesh, world, 0, test.subMesh);
+        EXPECT_EQ(g_MeshDraws, test.expected);
+        EXPECT_TRUE(m_Device->GetViewMatrix().IsIdentity(0.0f));
+        EXPECT_TRUE(m_Device->GetWorldMatrix().IsIdentity(0.0f));
+    }
+    SetMeshDrawFunctions(MeshDrawFunctions());
+    SetCurrentCameraViewQuery(nullptr);
+}
+} // namespace
