@@ -151,6 +151,30 @@ TEST_F(ImmediateModeTest, ShapesDrawTheirVerticesAndUnknownShapesReport)
     }
 }
 
+TEST_F(ImmediateModeTest, FullScreenQuadFlipsItsTextureCoordinates)
+{
+    const GpuCaps caps = CapsWith(true);
+    for (bool flip : {false, true}) {
+        SCOPED_TRACE(flip);
+        RecordingGfxDevice device(&caps);
+        DrawFullScreenQuad(device, nullptr, flip, 0.5f, 0.25f);
+        ASSERT_EQ(device.draws.size(), 1u);
+        const RecordingGfxDevice::DrawRecord& draw = device.draws[0];
+        const auto& bytes = static_cast<RecordingGfxBuffer*>(draw.streams[0].buffer)->bytes;
+        ASSERT_GE(bytes.size(), 4 * sizeof(ImmediateVertexData));
+        ImmediateVertexData vertices[4];
+        std::memcpy(vertices, bytes.data(), sizeof(vertices));
+        const float s = flip ? 0.25f : 0.0f, t = flip ? 0.0f : 0.25f;
+        const float expected[4][2] = {{0.0f, s}, {0.0f, t}, {0.5f, t}, {0.5f, s}};
+        for (int index = 0; index < 4; ++index) {
+            EXPECT_EQ(vertices[index].texCoords[0][0], expected[index][0]) << index;
+            EXPECT_EQ(vertices[index].texCoords[3][1], expected[index][1]) << index;
+            EXPECT_EQ(vertices[index].position[2], 0.1f);
+            EXPECT_EQ(vertices[index].color[3], 1.0f);
+        }
+    }
+}
+
 TEST(MatrixStackTest, DepthIsLimitedBothWays)
 {
     MatrixStack stack;
