@@ -3,10 +3,12 @@
 #include "Runtime/Foundation/Jobs/JobScheduler.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/PerformanceTicks.h"
 #include "Runtime/Foundation/Utilities/TimeSinceStartup.h"
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GpuCaps.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/ImmediateMode.h"
 #include "Runtime/GfxDevice/SharedGfxData.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 
@@ -15,6 +17,8 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
+#include <numeric>
 
 namespace {
 // IDs 1 to 10 are never handed out; counters are process-wide because textures are made on loading threads too.
@@ -45,6 +49,25 @@ void DescribeSurface(RenderSurface& surface, TextureID texture, int width, int h
     surface.backBuffer = 0;
 }
 
+void CopyAndTransformPositions(void* destination, const void* meshData, int firstVertex, int vertexCount,
+                               uint32_t stride, uint32_t, const Matrix4x4f& transform, uint32_t)
+{
+    auto* out = static_cast<uint8_t*>(destination);
+    const auto* in = static_cast<const uint8_t*>(meshData) + static_cast<size_t>(firstVertex) * stride;
+    std::memcpy(out, in, static_cast<size_t>(vertexCount) * stride);
+    if (stride < 3 * sizeof(float))
+        return;
+    for (int vertex = 0; vertex < vertexCount; ++vertex) {
+        float position[3];
+        std::memcpy(position, out + static_cast<size_t>(vertex) * stride, sizeof(position));
+        Vector3f moved = transform.MultiplyPoint3(Vector3f(position[0], position[1], position[2]));
+        const float result[3] = {moved.x, moved.y, moved.z};
+        std::memcpy(out + static_cast<size_t>(vertex) * stride, result, sizeof(result));
+    }
+}
+
+BatchVertexTransformer g_BatchVertexTransformer = CopyAndTransformPositions;
+
 uint32_t NextPowerOfTwo(uint32_t value)
 {
     uint32_t power = 1;
@@ -62,6 +85,11 @@ void SetGfxDeviceExternals(const GfxDeviceExternals& externals)
 const GfxDeviceExternals& GetGfxDeviceExternals()
 {
     return g_Externals;
+}
+
+void SetBatchVertexTransformer(BatchVertexTransformer transformer)
+{
+    g_BatchVertexTransformer = transformer ? transformer : CopyAndTransformPositions;
 }
 
 int GetPrimitiveCount(int count, int topology)
@@ -111,7 +139,7 @@ void GfxDevice::ReportSetShadersMainThreadOnThreadableDevice()
     ORBEL_ERROR("Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead");
 }
 
-GfxDevice::GfxDevice()
+GfxDevice::GfxDevice() : m_FillJobs(kMemGfxDevice), m_FillJobHandles(kMemDynamicArray)
 {
     for (const BuiltinMatrixParams*& params : m_BuiltinMatrixParams)
         params = &kNoBuiltinMatrixParams;
@@ -119,6 +147,7 @@ GfxDevice::GfxDevice()
 
 GfxDevice::~GfxDevice()
 {
+    DeleteWithLabel(m_Immediate, kMemGfxDevice);
     FinishAllBufferFillJobs();
     ReleaseDynamicGeometryBuffer();
     m_IndexBuffers.Clear();
@@ -134,6 +163,8 @@ GfxDevice::~GfxDevice()
 
 void GfxDevice::InvalidateState()
 {
+    if (m_Immediate)
+        m_Immediate->ResetVertex();
     m_UserBackfaceMode = false;
     m_CullModeOverride = kCullUnknown;
 }
@@ -271,20 +302,144 @@ void GfxDevice::DrawBufferRanges(GfxBuffer*, const VertexStreamSource*, int, con
 {
 }
 
-void GfxDevice::QueueBufferFillJobs(void (*)(BufferFillJob*), BufferFillJob*, int)
+GfxDevice::FillJobSlot* GfxDevice::FillJobSlotFor(uint32_t handle)
 {
+    const size_t index = handle & VersionedHandlePool::kIndexMask;
+    if (index >= m_FillJobs.size())
+        m_FillJobs.resize_initialized(index + 1, FillJobSlot{});
+    return &m_FillJobs[index];
 }
 
-void GfxDevice::QueueDynamicBufferFillJobs(void (*)(BufferFillJob*), BufferFillJob*, int, int, uint32_t&)
+void GfxDevice::QueueBufferFillJobs(JobFunction job, BufferFillJob* jobs, int count)
 {
+    if (!job || !jobs)
+        return;
+    for (int index = 0; index < count; ++index) {
+        BufferFillJob& description = jobs[index];
+        FillJobSlot& slot = *FillJobSlotFor(description.handle);
+        BufferFillJobOutput empty;
+        BufferFillJobOutput& output = description.output ? *description.output : empty;
+        output.vertexData = nullptr;
+        output.indexData = nullptr;
+        if (description.vertexBuffer) {
+            output.vertexData =
+                BeginBufferWrite(description.vertexBuffer, description.vertexOffset, description.vertexBytes);
+            if (output.vertexData) {
+                slot.vertexBuffer = description.vertexBuffer;
+                slot.vertexBytes = description.vertexBytes;
+            }
+        }
+        output.vertexSize = description.vertexBytes;
+        if (description.indexBuffer) {
+            output.indexData = BeginBufferWrite(description.indexBuffer, description.indexOffset, description.indexBytes);
+            if (output.indexData) {
+                slot.indexBuffer = description.indexBuffer;
+                slot.indexBytes = description.indexBytes;
+            }
+        }
+        output.indexSize = description.indexBytes;
+        // A job without an output record has nowhere to write.
+        if (description.output)
+            SubmitJobAfter(slot.fence, job, description.output, description.fence);
+    }
 }
 
-void GfxDevice::FinishBufferFillJob(uint32_t)
+void GfxDevice::QueueDynamicBufferFillJobs(JobFunction job, BufferFillJob* jobs, int count, int topology,
+                                           DynamicGeometryChunkHandle& chunkHandle)
 {
+    if (!job || !jobs || count <= 0)
+        return;
+    uint64_t stride = 1;
+    uint64_t vertexBytes = 0;
+    uint64_t indexCount = 0;
+    for (int index = 0; index < count; ++index) {
+        if (jobs[index].vertexStride)
+            stride = std::lcm(stride, uint64_t(jobs[index].vertexStride));
+        if (stride > std::numeric_limits<uint32_t>::max())
+            return;
+        const uint64_t jobStride = jobs[index].vertexStride;
+        if (jobStride)
+            vertexBytes = (vertexBytes + jobStride - 1) / jobStride * jobStride;
+        vertexBytes += jobStride * jobs[index].vertexCount;
+        indexCount += jobs[index].indexCount;
+    }
+    const uint64_t vertexCount = (vertexBytes + stride - 1) / stride;
+    if (vertexCount > std::numeric_limits<uint32_t>::max() || indexCount > std::numeric_limits<uint32_t>::max())
+        return;
+    if (vertexCount || indexCount) {
+        if (DynamicGeometryBuffer* buffer = GetDynamicGeometryBuffer())
+            buffer->GetChunk(static_cast<uint32_t>(stride), static_cast<uint32_t>(vertexCount),
+                             static_cast<uint32_t>(indexCount), topology, chunkHandle);
+        m_FillJobChunk = chunkHandle;
+    }
+    FillJobSlot& slot = *FillJobSlotFor(jobs[0].handle);
+    const bool gotMemory = chunkHandle.vertexData || chunkHandle.indexData;
+    if (gotMemory) {
+        slot.vertexCount = static_cast<uint32_t>(vertexCount);
+        slot.indexCount = static_cast<uint32_t>(indexCount);
+    }
+
+    dynamic_array<JobListEntry> entries(kMemTempAlloc);
+    entries.reserve(static_cast<size_t>(count));
+    size_t offset = 0;
+    size_t indexOffset = 0;
+    for (int index = 0; index < count; ++index) {
+        const BufferFillJob& description = jobs[index];
+        if (gotMemory && description.vertexStride)
+            offset = (offset + description.vertexStride - 1) / description.vertexStride * description.vertexStride;
+        if (BufferFillJobOutput* output = description.output) {
+            output->vertexData = chunkHandle.vertexData && description.vertexCount
+                                     ? static_cast<uint8_t*>(chunkHandle.vertexData) + offset
+                                     : nullptr;
+            output->indexData =
+                chunkHandle.indexData && description.indexCount ? chunkHandle.indexData + indexOffset : nullptr;
+            output->vertexSize = description.vertexCount;
+            output->indexSize = description.indexCount;
+            entries.push_back(JobListEntry{job, output});
+        }
+        offset += size_t(description.vertexStride) * description.vertexCount;
+        indexOffset += description.indexCount;
+    }
+    SubmitJobListAfter(slot.fence, entries.data(), static_cast<unsigned int>(entries.size()), jobs[0].fence);
+}
+
+void GfxDevice::CompleteFillJobSlot(FillJobSlot& slot)
+{
+    // Waited for in every case: a job must not write after its memory was handed back.
+    WaitForJobTicket(slot.fence);
+    if (slot.vertexBuffer || slot.indexBuffer) {
+        if (slot.vertexBuffer)
+            EndBufferWrite(slot.vertexBuffer, slot.vertexBytes);
+        if (slot.indexBuffer)
+            EndBufferWrite(slot.indexBuffer, slot.indexBytes);
+        slot.vertexBuffer = nullptr;
+        slot.indexBuffer = nullptr;
+    } else if (slot.vertexCount || slot.indexCount) {
+        DynamicGeometryBuffer* buffer = m_DynamicGeometryBuffer;
+        if (buffer && buffer->IsHandleValid(m_FillJobChunk)) {
+            buffer->ReleaseChunk(m_FillJobChunk, slot.vertexCount, slot.indexCount);
+            m_FillJobChunk.Reset();
+        }
+    }
+    slot.vertexCount = 0;
+    slot.indexCount = 0;
+}
+
+void GfxDevice::FinishBufferFillJob(uint32_t fillJobHandle)
+{
+    if (!m_FillJobHandles.IsValid(fillJobHandle))
+        return;
+    m_FillJobHandles.FreeHandle(fillJobHandle);
+    const size_t index = fillJobHandle & VersionedHandlePool::kIndexMask;
+    if (index < m_FillJobs.size())
+        CompleteFillJobSlot(m_FillJobs[index]);
 }
 
 void GfxDevice::FinishAllBufferFillJobs()
 {
+    for (FillJobSlot& slot : m_FillJobs)
+        CompleteFillJobSlot(slot);
+    m_FillJobHandles.FreeAll();
 }
 
 void GfxDevice::AddStaticBatchStats(int triangles, int vertices, int batchedCalls)
@@ -292,17 +447,104 @@ void GfxDevice::AddStaticBatchStats(int triangles, int vertices, int batchedCall
     m_Stats.AddBatch(m_Stats.staticBatching, triangles, vertices, batchedCalls);
 }
 
-bool GfxDevice::BeginBatchedDraw(const ShaderChannelMap&, uint32_t, uint32_t, VertexDeclaration*, int, int, int)
+bool GfxDevice::BeginBatchedDraw(const ShaderChannelMap& channels, uint32_t channelMask, uint32_t vertexStride,
+                                 VertexDeclaration* declaration, int vertexCapacity, int indexCapacity, int topology)
 {
-    return false;
+    m_Batch = BatchedDraw();
+    m_Batch.startTicks = GetPerformanceTicks();
+    m_Batch.channels = channels;
+    m_Batch.channelMask = channelMask;
+    m_Batch.vertexStride = vertexStride;
+    m_Batch.declaration = declaration;
+    m_Batch.topology = topology;
+    int chunkTopology = topology;
+    if (topology == kPrimitiveQuads) {
+        indexCapacity = indexCapacity / 4 * 6;
+        chunkTopology = kPrimitiveTriangles;
+    }
+    m_Batch.vertexCapacity = std::max(vertexCapacity, 0);
+    m_Batch.indexCapacity = std::max(indexCapacity, 0);
+    DynamicGeometryBuffer* buffer = GetDynamicGeometryBuffer();
+    m_Batch.open = buffer && buffer->GetChunk(vertexStride, static_cast<uint32_t>(m_Batch.vertexCapacity),
+                                              static_cast<uint32_t>(m_Batch.indexCapacity), chunkTopology,
+                                              m_Batch.chunk);
+    return m_Batch.open;
 }
 
-void GfxDevice::AppendBatchedMesh(const Matrix4x4f&, const void*, int, int, const uint16_t*, int, uint32_t)
+void GfxDevice::AppendBatchedMesh(const Matrix4x4f& transform, const void* meshData, int firstVertex, int vertexCount,
+                                  const uint16_t* indices, int indexCount, uint32_t flags)
 {
+    if (!m_Batch.open || vertexCount < 0 || indexCount < 0 || firstVertex < 0 || (vertexCount && !meshData) ||
+        (indexCount && !indices))
+        return;
+    const uint16_t* source = indices;
+    int count = indexCount;
+    if (m_Batch.topology == kPrimitiveQuads) {
+        const int quads = indexCount / 4;
+        m_BatchQuadIndices.resize_uninitialized(static_cast<size_t>(quads) * 6);
+        for (int q = 0; q < quads; ++q) {
+            const uint16_t* quad = indices + q * 4;
+            const uint16_t triangles[6] = {quad[0], quad[1], quad[2], quad[0], quad[2], quad[3]};
+            std::copy(triangles, triangles + 6, m_BatchQuadIndices.data() + q * 6);
+        }
+        source = m_BatchQuadIndices.data();
+        count = quads * 6;
+    }
+    // Strips after the first mesh are joined by degenerate triangles: repeat the last index and the next first,
+    // and once more to keep the winding on an odd count.
+    int stitch = 0;
+    if (m_Batch.topology == kPrimitiveTriangleStrip && m_Batch.indicesWritten > 0 && count > 0)
+        stitch = (m_Batch.indicesWritten & 1) ? 3 : 2;
+    // Meshes that do not fit are left out rather than written past the chunk.
+    if (int64_t(m_Batch.verticesWritten) + vertexCount > m_Batch.vertexCapacity ||
+        int64_t(m_Batch.indicesWritten) + count + stitch > m_Batch.indexCapacity)
+        return;
+
+    const int rebase = m_Batch.verticesWritten - firstVertex;
+    uint16_t* out = m_Batch.chunk.indexData + m_Batch.indicesWritten;
+    if (count > 0 && out) {
+        const uint16_t first = static_cast<uint16_t>(source[0] + rebase);
+        if (stitch) {
+            const uint16_t last = out[-1];
+            out[0] = last;
+            out[1] = first;
+            if (stitch == 3)
+                out[2] = first;
+            out += stitch;
+        }
+        for (int index = 0; index < count; ++index)
+            out[index] = static_cast<uint16_t>(source[index] + rebase);
+    }
+    if (vertexCount > 0 && m_Batch.chunk.vertexData) {
+        auto* destination =
+            static_cast<uint8_t*>(m_Batch.chunk.vertexData) + size_t(m_Batch.verticesWritten) * m_Batch.vertexStride;
+        g_BatchVertexTransformer(destination, meshData, firstVertex, vertexCount, m_Batch.vertexStride,
+                                 m_Batch.channelMask, transform, flags);
+    }
+    m_Batch.indicesWritten += count + stitch;
+    m_Batch.verticesWritten += vertexCount;
+    ++m_Batch.meshesAppended;
 }
 
-void GfxDevice::EndBatchedDraw(int)
+void GfxDevice::EndBatchedDraw(int transformType)
 {
+    if (!m_Batch.open)
+        return;
+    DynamicGeometryBuffer* buffer = GetDynamicGeometryBuffer();
+    buffer->ReleaseChunk(m_Batch.chunk, static_cast<uint32_t>(m_Batch.verticesWritten),
+                         static_cast<uint32_t>(m_Batch.indicesWritten));
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    SetWorldMatrixWithFlags(identity.GetPtr(), transformType);
+    buffer->DrawChunk(m_Batch.chunk, m_Batch.channels, m_Batch.channelMask, m_Batch.declaration, nullptr, 0);
+    m_Batch.chunk.Reset();
+    if (m_Stats.recording) {
+        const int drawnTopology = m_Batch.topology == kPrimitiveQuads ? kPrimitiveTriangles : m_Batch.topology;
+        m_Stats.AddBatch(m_Stats.dynamicBatching, GetPrimitiveCount(m_Batch.indicesWritten, drawnTopology),
+                         m_Batch.verticesWritten, m_Batch.meshesAppended);
+        m_Stats.dynamicBatchTicks += GetPerformanceTicks() - m_Batch.startTicks;
+    }
+    m_Batch.open = false;
 }
 
 void GfxDevice::AddDynamicBatchStats(int triangles, int vertices, int batchedCalls)
@@ -545,31 +787,42 @@ void GfxDevice::ReleaseThreadOwnership()
 {
 }
 
-// Immediate mode, display lists, readback: the immediate batch comes with the immediate-mode code.
+// Immediate mode, display lists, readback.
 
-void GfxDevice::DrawImmediateShape(float, float, float, float, int)
+ImmediateModeBatch& GfxDevice::GetImmediateBatch()
 {
+    if (!m_Immediate)
+        m_Immediate = NewWithLabel<ImmediateModeBatch>(kMemGfxDevice, *this);
+    return *m_Immediate;
 }
-void GfxDevice::ImmediateVertex(float, float, float)
+
+void GfxDevice::ImmediateVertex(float x, float y, float z)
 {
+    GetImmediateBatch().Vertex(x, y, z);
 }
-void GfxDevice::ImmediateNormal(float, float, float)
+void GfxDevice::ImmediateNormal(float x, float y, float z)
 {
+    GetImmediateBatch().Normal(x, y, z);
 }
-void GfxDevice::ImmediateColor(float, float, float, float)
+void GfxDevice::ImmediateColor(float r, float g, float b, float a)
 {
+    GetImmediateBatch().Color(r, g, b, a);
 }
-void GfxDevice::ImmediateTexCoordAll(float, float, float)
+void GfxDevice::ImmediateTexCoordAll(float x, float y, float z)
 {
+    GetImmediateBatch().TexCoordAll(x, y, z);
 }
-void GfxDevice::ImmediateTexCoord(int, float, float, float)
+void GfxDevice::ImmediateTexCoord(int unit, float x, float y, float z)
 {
+    GetImmediateBatch().TexCoord(unit, x, y, z);
 }
-void GfxDevice::ImmediateBegin(int, const ShaderChannelMap*)
+void GfxDevice::ImmediateBegin(int topology, const ShaderChannelMap* channels)
 {
+    GetImmediateBatch().Begin(topology, channels);
 }
 void GfxDevice::ImmediateEnd()
 {
+    GetImmediateBatch().End();
 }
 
 bool GfxDevice::BeginDisplayListRecording()
@@ -918,6 +1171,14 @@ void GfxDevice::ReleaseAllBuffers()
 
 void GfxDevice::ReleaseCommonResources()
 {
+    // Chunks and their buffers go back while the back-end's own operations still answer.
+    if (m_Immediate) {
+        m_Immediate->End();
+        DeleteWithLabel(m_Immediate, kMemGfxDevice);
+        m_Immediate = nullptr;
+    }
+    FinishAllBufferFillJobs();
+    ReleaseDynamicGeometryBuffer();
     for (GfxBuffer*& stream : m_DefaultVertexStreams) {
         if (stream)
             DeleteBuffer(stream);

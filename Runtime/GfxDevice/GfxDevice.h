@@ -1,7 +1,10 @@
 #pragma once
 
+#include "Runtime/Foundation/Containers/VersionedHandlePool.h"
+#include "Runtime/Foundation/Jobs/JobTypes.h"
 #include "Runtime/Foundation/Math/Matrix4x4f.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -9,7 +12,6 @@
 #include <cstddef>
 #include <cstdint>
 
-class DynamicGeometryBuffer;
 class GpuProgram;
 class GpuProgramInfo;
 class GpuProgramParameters;
@@ -19,7 +21,7 @@ class ShaderPropertySheet;
 class ShaderSubProgram;
 class SharedGfxData;
 class VertexDeclaration;
-struct BufferFillJob;
+class ImmediateModeBatch;
 struct ComputeProgramHandle;
 struct DisplayList;
 struct JobTicket;
@@ -59,6 +61,14 @@ struct GfxDeviceExternals
 
 void SetGfxDeviceExternals(const GfxDeviceExternals& externals);
 const GfxDeviceExternals& GetGfxDeviceExternals();
+
+// Transforms vertexCount mesh vertices (from firstVertex, batch stride) into a batch chunk for the channels of
+// channelMask. The mesh module installs its own; without one, vertices are copied and their position (the first
+// three floats) transformed.
+using BatchVertexTransformer = void (*)(void* destination, const void* meshData, int firstVertex, int vertexCount,
+                                        uint32_t stride, uint32_t channelMask, const Matrix4x4f& transform,
+                                        uint32_t flags);
+void SetBatchVertexTransformer(BatchVertexTransformer transformer);
 
 // Kinds of default vertex stream: kind 1 stands in for a missing normal or tangent, kind 0 for the others.
 enum DefaultVertexStreamKind
@@ -163,9 +173,10 @@ public:
     virtual void DrawBufferRanges(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
                                   const DrawBufferRange* ranges, int rangeCount, VertexDeclaration* declaration,
                                   const ShaderChannelMap& channels);
-    virtual void QueueBufferFillJobs(void (*job)(BufferFillJob*), BufferFillJob* jobs, int count);
-    virtual void QueueDynamicBufferFillJobs(void (*job)(BufferFillJob*), BufferFillJob* jobs, int count, int topology,
-                                            uint32_t& chunkHandle);
+    // Fill jobs get the description's output record as user data.
+    virtual void QueueBufferFillJobs(JobFunction job, BufferFillJob* jobs, int count);
+    virtual void QueueDynamicBufferFillJobs(JobFunction job, BufferFillJob* jobs, int count, int topology,
+                                            DynamicGeometryChunkHandle& chunkHandle);
     virtual void FinishBufferFillJob(uint32_t fillJobHandle);
     virtual void FinishAllBufferFillJobs();
     virtual void AddStaticBatchStats(int triangles, int vertices, int batchedCalls);
@@ -351,6 +362,10 @@ public:
     void ReleaseAllBuffers();
     // Called first by the destructors of back-ends that made default streams or an immediate batch.
     void ReleaseCommonResources();
+    // The immediate-mode batch, made on first use (it takes its dynamic-geometry choice from GpuCaps then).
+    ImmediateModeBatch& GetImmediateBatch();
+    // Fill-job handles: one per job, put in the job's description and finished by handle.
+    VersionedHandlePool& GetBufferFillJobHandles() { return m_FillJobHandles; }
 
     GfxRendererKind GetRenderer() const { return m_Renderer; }
     int GetMaxBufferedFrames() const { return m_MaxBufferedFrames; }
@@ -396,6 +411,42 @@ protected:
     GfxDeviceStats m_SavedStats;
 
 private:
+    struct FillJobSlot
+    {
+        GfxBuffer* vertexBuffer;
+        GfxBuffer* indexBuffer;
+        uint32_t vertexBytes;
+        uint32_t indexBytes;
+        JobTicket fence;
+        uint32_t vertexCount;
+        uint32_t indexCount;
+    };
+    struct BatchedDraw
+    {
+        bool open = false;
+        uint64_t startTicks = 0;
+        ShaderChannelMap channels;
+        uint32_t channelMask = 0;
+        uint32_t vertexStride = 0;
+        VertexDeclaration* declaration = nullptr;
+        int vertexCapacity = 0;
+        int indexCapacity = 0;
+        int topology = 0;
+        int verticesWritten = 0;
+        int indicesWritten = 0;
+        int meshesAppended = 0;
+        DynamicGeometryChunkHandle chunk;
+    };
+    FillJobSlot* FillJobSlotFor(uint32_t handle);
+    void CompleteFillJobSlot(FillJobSlot& slot);
+
+    dynamic_array<FillJobSlot> m_FillJobs;
+    DynamicGeometryChunkHandle m_FillJobChunk;
+    VersionedHandlePool m_FillJobHandles;
+    BatchedDraw m_Batch;
+    ImmediateModeBatch* m_Immediate = nullptr;
+    dynamic_array<uint16_t> m_BatchQuadIndices;
+
     void ReleaseSharedData(SharedGfxData* data, int label);
     void FillDefaultVertexStream(int kind, GfxBuffer* buffer, uint32_t elementCount);
     RenderSurface*& BackBufferSlot(bool color) { return color ? m_BackBufferColor : m_BackBufferDepth; }

@@ -270,11 +270,45 @@ void RecordingGfxDevice::DeleteBuffer(GfxBuffer* buffer)
     delete buffer;
 }
 
-void RecordingGfxDevice::DrawBufferRanges(GfxBuffer*, const VertexStreamSource*, int streamCount,
+void* RecordingGfxDevice::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size)
+{
+    Log(Text("BeginBufferWrite", {static_cast<long long>(offset), static_cast<long long>(size)}));
+    auto* recording = static_cast<RecordingGfxBuffer*>(buffer);
+    if (!recording || offset + size > recording->bytes.size())
+        return nullptr;
+    return recording->bytes.data() + offset;
+}
+
+void RecordingGfxDevice::EndBufferWrite(GfxBuffer*, size_t bytesWritten)
+{
+    Log(Text("EndBufferWrite", {static_cast<long long>(bytesWritten)}));
+}
+
+std::vector<uint16_t> RecordingGfxDevice::DrawnIndices(const DrawRecord& draw) const
+{
+    std::vector<uint16_t> indices;
+    auto* buffer = static_cast<RecordingGfxBuffer*>(draw.indexBuffer);
+    if (!buffer || draw.ranges.empty())
+        return indices;
+    const DrawBufferRange& range = draw.ranges[0];
+    for (uint32_t index = 0; index < range.indexCount; ++index) {
+        size_t at = range.firstIndexByte + index * sizeof(uint16_t);
+        if (at + sizeof(uint16_t) > buffer->bytes.size())
+            break;
+        uint16_t value;
+        std::memcpy(&value, buffer->bytes.data() + at, sizeof(value));
+        indices.push_back(value);
+    }
+    return indices;
+}
+
+void RecordingGfxDevice::DrawBufferRanges(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
                                           const DrawBufferRange* ranges, int rangeCount, VertexDeclaration*,
                                           const ShaderChannelMap&)
 {
     Log(Text("DrawBufferRanges", {streamCount, rangeCount}));
+    draws.push_back(DrawRecord{indexBuffer, std::vector<VertexStreamSource>(streams, streams + streamCount),
+                               std::vector<DrawBufferRange>(ranges, ranges + rangeCount)});
     int64_t primitives = 0, vertices = 0;
     for (int index = 0; index < rangeCount; ++index) {
         primitives += GetPrimitiveCount(static_cast<int>(ranges[index].indexCount), ranges[index].topology);
@@ -422,5 +456,6 @@ void RecordingGfxDevice::ApplyStateBeforeDraw()
 DynamicGeometryBuffer* RecordingGfxDevice::CreateDynamicGeometryBuffer()
 {
     Log("CreateDynamicGeometryBuffer");
-    return NewWithLabel<RecordingDynamicGeometryBuffer>(kMemGfxDevice);
+    return NewWithLabel<RecordingDynamicGeometryBuffer>(kMemGfxDevice, *this, dynamicBufferMode,
+                                                        dynamicMinVertexBytes, dynamicMinIndexBytes);
 }

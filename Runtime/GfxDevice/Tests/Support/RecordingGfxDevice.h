@@ -26,11 +26,19 @@ struct RecordingRenderSurface : RenderSurface
     uint8_t platformCreated;
 };
 
-class RecordingDynamicGeometryBuffer : public DynamicGeometryBuffer
+class RecordingDynamicGeometryBuffer : public DeviceDynamicGeometryBuffer
 {
 public:
+    RecordingDynamicGeometryBuffer(GfxDevice& device, int mode, uint32_t minVertexBytes, uint32_t minIndexBytes)
+        : DeviceDynamicGeometryBuffer(device, mode, minVertexBytes, minIndexBytes)
+    {
+    }
     int lastResetFrame = -1;
-    void ResetForFrame(int frame) override { lastResetFrame = frame; }
+    void ResetForFrame(int frame) override
+    {
+        lastResetFrame = frame;
+        DeviceDynamicGeometryBuffer::ResetForFrame(frame);
+    }
 };
 
 // Test device for every area above the device layer: logs the calls it gets in order (name and the arguments
@@ -55,6 +63,22 @@ public:
     // Injected failures.
     bool failSurfacePlatform = false;
     bool failBufferCreation = false;
+
+    // The dynamic geometry buffer this device makes (mode and minimum sizes), set before its first use.
+    int dynamicBufferMode = kDynamicBufferOnePerChunk;
+    uint32_t dynamicMinVertexBytes = 0;
+    uint32_t dynamicMinIndexBytes = 0;
+
+    // What the last DrawBufferRanges got.
+    struct DrawRecord
+    {
+        GfxBuffer* indexBuffer = nullptr;
+        std::vector<VertexStreamSource> streams;
+        std::vector<DrawBufferRange> ranges;
+    };
+    std::vector<DrawRecord> draws;
+    // The 16-bit indices a recorded draw reads from its index buffer (range 0).
+    std::vector<uint16_t> DrawnIndices(const DrawRecord& draw) const;
 
     int GetStateObjectCount() const;
 
@@ -101,6 +125,8 @@ public:
     GfxBuffer* CreateVertexBuffer() override;
     void UpdateBuffer(GfxBuffer* buffer, int usage, int mode, size_t size, const void* data, uint32_t flags) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
     void DrawBufferRanges(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
                           const DrawBufferRange* ranges, int rangeCount, VertexDeclaration* declaration,
                           const ShaderChannelMap& channels) override;
