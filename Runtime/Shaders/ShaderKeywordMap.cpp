@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <ostream>
 
 const char* const kBuiltinShaderKeywordNames[kBuiltinShaderKeywordCount] = {
     "SPOT",
@@ -74,6 +75,18 @@ bool ByteOrder(const EngineString& a, const EngineString& b)
     return std::strcmp(a.c_str(), b.c_str()) < 0;
 }
 } // namespace
+
+void PrintTo(const KeywordMask& mask, std::ostream* out)
+{
+    *out << '{';
+    const char* separator = "";
+    for (size_t keyword = 0; keyword < kMaxShaderKeywords; ++keyword)
+        if (mask.test(keyword)) {
+            *out << separator << keyword;
+            separator = ", ";
+        }
+    *out << '}';
+}
 
 namespace ShaderKeywordMap {
 void Create()

@@ -7,40 +7,69 @@
 #include <climits>
 
 namespace {
-const KeywordMask kLowWord(~0ull);
-
-size_t HashKeywords(const KeywordMask& mask)
-{
-    const uint64_t low = (mask & kLowWord).to_ullong();
-    const uint64_t high = ((mask >> 64) & kLowWord).to_ullong();
-    uint64_t hash = low * 0x9E3779B97F4A7C15ull ^ (high + 0x632BE59BD9B4E019ull + (low << 6) + (low >> 2));
-    hash ^= hash >> 29;
-    return static_cast<size_t>(hash * 0xBF58476D1CE4E5B9ull);
-}
-
 bool HasShadowKeyword(const KeywordMask& mask)
 {
     return mask.test(kKeywordShadowsDepth) || mask.test(kKeywordShadowsScreen) || mask.test(kKeywordShadowsCube);
 }
 } // namespace
 
-int FindBestVariantIndex(const KeywordMask& requested, const KeywordMask* variantKeywords, int variantCount,
-                         const std::vector<KeywordMask>& failed)
+namespace {
+struct SoftwareBitCount
 {
+    [[gnu::always_inline]] static int Count(uint64_t x) { return KeywordMask::CountWordBits(x); }
+};
+
+struct InstructionBitCount
+{
+    [[gnu::always_inline]] static int Count(uint64_t x) { return __builtin_popcountll(x); }
+};
+
+template <typename BitCount>
+[[gnu::always_inline]] inline int BestVariantIndex(const KeywordMask& requested, const KeywordMask* variantKeywords,
+                                                   int variantCount, const std::vector<KeywordMask>& failed)
+{
+    const uint64_t low = requested.GetLongWord(0);
+    const uint64_t high = requested.GetLongWord(1);
     int best = -1;
     int bestScore = INT_MIN;
-    const std::bitset<kMaxShaderKeywords> unrequested = ~requested;
     for (int i = 0; i < variantCount; ++i) {
-        const KeywordMask& keywords = variantKeywords[i];
-        const int score = static_cast<int>((requested & keywords).count()) - 16 * static_cast<int>((keywords & unrequested).count());
+        const uint64_t variantLow = variantKeywords[i].GetLongWord(0);
+        const uint64_t variantHigh = variantKeywords[i].GetLongWord(1);
+        const int matched = BitCount::Count(variantLow & low) + BitCount::Count(variantHigh & high);
+        const int unrequested = BitCount::Count(variantLow & ~low) + BitCount::Count(variantHigh & ~high);
+        const int score = matched - 16 * unrequested;
         if (score <= bestScore)
             continue;
-        if (!failed.empty() && std::find(failed.begin(), failed.end(), keywords) != failed.end())
+        if (!failed.empty() && std::find(failed.begin(), failed.end(), variantKeywords[i]) != failed.end())
             continue;
         best = i;
         bestScore = score;
     }
     return best;
+}
+
+#if defined(__x86_64__)
+// Processors without the instruction are still served by the portable count.
+[[gnu::target("popcnt")]] int BestVariantIndexWithInstruction(const KeywordMask& requested,
+                                                              const KeywordMask* variantKeywords, int variantCount,
+                                                              const std::vector<KeywordMask>& failed)
+{
+    return BestVariantIndex<InstructionBitCount>(requested, variantKeywords, variantCount, failed);
+}
+
+// Static initialisers may run before the run-time library has looked at the processor.
+const bool g_HasBitCountInstruction = (__builtin_cpu_init(), __builtin_cpu_supports("popcnt"));
+#endif
+} // namespace
+
+int FindBestVariantIndex(const KeywordMask& requested, const KeywordMask* variantKeywords, int variantCount,
+                         const std::vector<KeywordMask>& failed)
+{
+#if defined(__x86_64__)
+    if (g_HasBitCountInstruction)
+        return BestVariantIndexWithInstruction(requested, variantKeywords, variantCount, failed);
+#endif
+    return BestVariantIndex<SoftwareBitCount>(requested, variantKeywords, variantCount, failed);
 }
 
 ShaderProgram::ShaderProgram(GfxDevice& device, int expectedVariantCount, int stage) : m_Device(device), m_Stage(stage)
@@ -97,7 +126,7 @@ ShaderProgram::CacheEntry* ShaderProgram::FindCacheSlot(const KeywordMask& key)
     if (m_Cache.empty())
         return nullptr;
     const size_t mask = m_Cache.size() - 1;
-    for (size_t slot = HashKeywords(key) & mask;; slot = (slot + 1) & mask) {
+    for (size_t slot = static_cast<size_t>(key.Hash()) & mask;; slot = (slot + 1) & mask) {
         CacheEntry& entry = m_Cache[slot];
         if (!entry.used || entry.key == key)
             return &entry;

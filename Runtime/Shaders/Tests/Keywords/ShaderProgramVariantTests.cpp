@@ -64,6 +64,27 @@ protected:
     ProgramMaker m_Maker;
 };
 
+TEST(KeywordMask, WordsCountsAndSetOperations)
+{
+    const KeywordMask mask = Set({0, 31, 32, 63, 64, 95, 127});
+    EXPECT_EQ(mask.CountBits(), 7);
+    EXPECT_EQ(mask.GetWord(0), 0x80000001u);
+    EXPECT_EQ(mask.GetWord(1), 0x80000001u);
+    EXPECT_EQ(mask.GetWord(2), 0x80000001u);
+    EXPECT_EQ(mask.GetWord(3), 0x80000000u);
+    KeywordMask all = ~KeywordMask();
+    EXPECT_EQ(all.CountBits(), 128);
+    all.reset(64);
+    EXPECT_FALSE(all.test(64));
+    EXPECT_TRUE(all.test(63));
+    EXPECT_EQ((all & mask).CountBits(), 6);
+    EXPECT_EQ(mask.CountBitsNotIn(all), 1);
+    EXPECT_EQ((Set({A}) | Set({B})), Set({A, B}));
+    EXPECT_TRUE(KeywordMask().none());
+    EXPECT_FALSE(Set({B}).none());
+    EXPECT_NE(Set({A}).Hash(), Set({B}).Hash());
+}
+
 TEST(FindBestVariantIndex, ScoresMatchedKeywordsAndPenalisesUnrequestedOnes)
 {
     struct Case
@@ -89,7 +110,7 @@ TEST(FindBestVariantIndex, ScoresMatchedKeywordsAndPenalisesUnrequestedOnes)
     for (const Case& c : cases)
         EXPECT_EQ(FindBestVariantIndex(c.requested, c.variants.data(), static_cast<int>(c.variants.size()), c.failed),
                   c.expected)
-            << c.requested << " over " << c.variants.size();
+            << testing::PrintToString(c.requested) << " over " << c.variants.size();
 }
 
 TEST_F(ShaderProgramVariants, PicksTheBestVariantAndCachesTheChoice)
