@@ -2,6 +2,7 @@
 
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Startup/StartupRegistration.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 
@@ -70,6 +71,18 @@ KeywordIndices& MapLocked()
     return *g_Keywords;
 }
 
+void CreateKeywordMapEntry(void*)
+{
+    ShaderKeywordMap::Create();
+}
+
+void DestroyKeywordMapEntry(void*)
+{
+    ShaderKeywordMap::Destroy();
+}
+
+StartupRegistrar g_KeywordMapRegistrar(CreateKeywordMapEntry, DestroyKeywordMapEntry, 0, nullptr);
+
 bool ByteOrder(const EngineString& a, const EngineString& b)
 {
     return std::strcmp(a.c_str(), b.c_str()) < 0;
@@ -97,6 +110,8 @@ void Create()
 
 int GetOrCreate(const char* name)
 {
+    if (!name)
+        name = "";
     EngineString text;
     {
         MutexLock lock(KeywordLock());

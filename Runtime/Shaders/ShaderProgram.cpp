@@ -159,8 +159,7 @@ void ShaderProgram::ClearCache()
     m_CacheCount = 0;
 }
 
-ShaderProgramVariant* ShaderProgram::GetMatchingVariant(const KeywordMask& requested, KeywordMask& chosen,
-                                                        int& status)
+ShaderProgramVariant* ShaderProgram::GetMatchingVariant(const KeywordMask& requested, KeywordMask& chosen, int& status)
 {
     status = kStatusOk;
     chosen = requested;
@@ -171,9 +170,8 @@ ShaderProgramVariant* ShaderProgram::GetMatchingVariant(const KeywordMask& reque
             chosen = entry->variant->keywords;
         return entry->variant;
     }
-    const int index =
-        FindBestVariantIndex(requested, m_VariantKeywords.data(), static_cast<int>(m_VariantKeywords.size()),
-                             m_FailedKeywords);
+    const int index = FindBestVariantIndex(requested, m_VariantKeywords.data(),
+                                           static_cast<int>(m_VariantKeywords.size()), m_FailedKeywords);
     ShaderProgramVariant* variant = index >= 0 ? m_Variants[static_cast<size_t>(index)] : nullptr;
     if (variant) {
         chosen = variant->keywords;

@@ -1,7 +1,7 @@
 #include "Runtime/Shaders/ShaderPropertyNames.h"
 
-#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Foundation/Utilities/UnicodeConversion.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 
 namespace {
 int FindBuiltinPropertyName(const char* name)
@@ -56,17 +56,15 @@ int ScriptStringToPropertyName(const char16_t* chars, size_t length)
     bool ascii = length <= 255;
     for (size_t i = 0; ascii && i < length; ++i)
         ascii = chars[i] < 128;
-    FastPropertyName name;
+    // Interned at once, never queued: the texts are temporaries.
     if (ascii) {
         char buffer[256];
         for (size_t i = 0; i < length; ++i)
             buffer[i] = static_cast<char>(chars[i]);
         buffer[length] = '\0';
-        name.Init(buffer);
-        return name.GetIndex();
+        return GetFastPropertyIndex(buffer);
     }
     EngineString utf8;
     ConvertWideToNarrow(chars, length, utf8, kCodePageUTF8);
-    name.Init(utf8.c_str());
-    return name.GetIndex();
+    return GetFastPropertyIndex(utf8.c_str());
 }

@@ -39,8 +39,9 @@ FastPropertyName CompanionName(FastPropertyName name, const char* suffix)
 {
     std::string text = name.GetName();
     text += suffix;
+    // Not Init: before start-up that would queue the address of this temporary.
     FastPropertyName companion;
-    companion.Init(text.c_str());
+    companion.SetIndex(GetFastPropertyIndex(text.c_str()));
     return companion;
 }
 } // namespace
@@ -254,8 +255,8 @@ void ShaderPropertySheet::SetVector(FastPropertyName name, const Vector4f& value
     Write(m_Offsets[index], (m_Flags[index] & kShaderPropGammaValue) ? GammaToActiveColorSpace(value) : value);
 }
 
-void ShaderPropertySheet::SetVectorComponent(FastPropertyName name, int component, float value,
-                                             const Vector4f& initial, bool gamma)
+void ShaderPropertySheet::SetVectorComponent(FastPropertyName name, int component, float value, const Vector4f& initial,
+                                             bool gamma)
 {
     if (component < 0 || component > 3)
         return;
@@ -268,8 +269,7 @@ void ShaderPropertySheet::SetVectorComponent(FastPropertyName name, int componen
         m_Flags[index] |= kShaderPropGammaValue;
     }
     const bool convert = (m_Flags[index] & kShaderPropGammaValue) && IsLinear();
-    Write(m_Offsets[index] + component * static_cast<int>(sizeof(float)),
-          convert ? GammaToLinearSpace(value) : value);
+    Write(m_Offsets[index] + component * static_cast<int>(sizeof(float)), convert ? GammaToLinearSpace(value) : value);
 }
 
 void ShaderPropertySheet::SetMatrix(FastPropertyName name, const Matrix4x4f& value)
@@ -300,9 +300,8 @@ int ShaderPropertySheet::AddTextureProperty(FastPropertyName name, const Texture
     TexturePropertyValue value;
     if (description) {
         value.requiredDimension = description->dimension;
-        FastPropertyName defaultName;
-        defaultName.Init(description->defaultTextureName ? description->defaultTextureName : "");
-        value.defaultTextureName = defaultName.GetIndex();
+        value.defaultTextureName =
+            GetFastPropertyIndex(description->defaultTextureName ? description->defaultTextureName : "");
     }
     value.scaleOffsetValue = AddTextureCompanion(name, "_ST");
     Write(value.scaleOffsetValue, kDefaultScaleOffset);
@@ -336,12 +335,12 @@ int ShaderPropertySheet::EnsureCompanion(int textureIndex, FastPropertyName name
     return offset;
 }
 
-void ShaderPropertySheet::UpdateTextureValue(int textureIndex, FastPropertyName name,
-                                             const ShaderTextureInfo* texture, bool ownIdentifier)
+void ShaderPropertySheet::UpdateTextureValue(int textureIndex, FastPropertyName name, const ShaderTextureInfo* texture,
+                                             bool ownIdentifier)
 {
     const int texelOffset = EnsureCompanion(textureIndex, name, &TexturePropertyValue::texelSizeValue, "_TexelSize");
-    const int hdrOffset = EnsureCompanion(FindProperty(name, kShaderPropTexture), name,
-                                          &TexturePropertyValue::hdrDecodeValue, "_HDR");
+    const int hdrOffset =
+        EnsureCompanion(FindProperty(name, kShaderPropTexture), name, &TexturePropertyValue::hdrDecodeValue, "_HDR");
     const int index = FindProperty(name, kShaderPropTexture);
     TexturePropertyValue value = GetTextureAt(index);
     if (texture) {
@@ -393,15 +392,15 @@ void ShaderPropertySheet::SetTextureByID(FastPropertyName name, int32_t textureI
 {
     const int textureIndex = GetOrAddTextureIndex(name);
     const int texelOffset = EnsureCompanion(textureIndex, name, &TexturePropertyValue::texelSizeValue, "_TexelSize");
-    const int hdrOffset = EnsureCompanion(FindProperty(name, kShaderPropTexture), name,
-                                          &TexturePropertyValue::hdrDecodeValue, "_HDR");
+    const int hdrOffset =
+        EnsureCompanion(FindProperty(name, kShaderPropTexture), name, &TexturePropertyValue::hdrDecodeValue, "_HDR");
     const int index = FindProperty(name, kShaderPropTexture);
     TexturePropertyValue value = GetTextureAt(index);
     value.Set(textureId, textureId != 0 ? kTexDim2D : kTexPropDimNone, name);
     Write(m_Offsets[index], value);
-    Write(texelOffset, textureId != 0 ? Vector4f(texelWidth, texelHeight, static_cast<float>(width),
-                                                 static_cast<float>(height))
-                                      : kDefaultTexelSize);
+    Write(texelOffset, textureId != 0
+                           ? Vector4f(texelWidth, texelHeight, static_cast<float>(width), static_cast<float>(height))
+                           : kDefaultTexelSize);
     Write(hdrOffset, ComputeTextureHDRDecodeValues(0, false));
 }
 
@@ -429,8 +428,7 @@ void ShaderPropertySheet::SetDeviceTextureWithScaleOffset(FastPropertyName name,
     WriteScaleOffset(FindProperty(name, kShaderPropTexture), name, scale, offset);
 }
 
-void ShaderPropertySheet::SetTextureScaleAndOffset(FastPropertyName name, const Vector2f& scale,
-                                                   const Vector2f& offset)
+void ShaderPropertySheet::SetTextureScaleAndOffset(FastPropertyName name, const Vector2f& scale, const Vector2f& offset)
 {
     WriteScaleOffset(GetOrAddTextureIndex(name), name, scale, offset);
 }
@@ -480,8 +478,7 @@ void ShaderPropertySheet::Lerp(const ShaderPropertySheet& from, const ShaderProp
         FastPropertyName name;
         name.SetIndex(from.m_Names[i]);
         const int other = to.FindProperty(name, kShaderPropVector);
-        const Vector4f b =
-            other >= 0 && to.m_Offsets[other] >= 0 ? to.Read<Vector4f>(to.m_Offsets[other]) : Vector4f();
+        const Vector4f b = other >= 0 && to.m_Offsets[other] >= 0 ? to.Read<Vector4f>(to.m_Offsets[other]) : Vector4f();
         Vector4f v = from.Read<Vector4f>(from.m_Offsets[i]) * (1.0f - t) + b * t;
         const bool gamma = (from.m_Flags[i] & kShaderPropGammaValue) != 0;
         if (gamma && linear)

@@ -139,8 +139,8 @@ public:
                         float texelHeight);
     void SetTextureWithScaleOffset(FastPropertyName name, const ShaderTextureInfo* texture, const Vector2f& scale,
                                    const Vector2f& offset);
-    void SetDeviceTextureWithScaleOffset(FastPropertyName name, const ShaderTextureInfo* texture,
-                                         const Vector2f& scale, const Vector2f& offset);
+    void SetDeviceTextureWithScaleOffset(FastPropertyName name, const ShaderTextureInfo* texture, const Vector2f& scale,
+                                         const Vector2f& offset);
     void SetTextureScaleAndOffset(FastPropertyName name, const Vector2f& scale, const Vector2f& offset);
     void SetTextureScaleOffsetComponent(FastPropertyName name, int component, float value);
     // Adds a texture property with its three companions (description may be null); returns its index.
@@ -164,8 +164,7 @@ private:
     void UpdateTextureValue(int textureIndex, FastPropertyName name, const ShaderTextureInfo* texture,
                             bool ownIdentifier);
     // The companion's value offset, created when the texture value has none yet.
-    int EnsureCompanion(int textureIndex, FastPropertyName name, int TexturePropertyValue::*field,
-                        const char* suffix);
+    int EnsureCompanion(int textureIndex, FastPropertyName name, int TexturePropertyValue::*field, const char* suffix);
     void WriteScaleOffset(int textureIndex, FastPropertyName name, Vector2f scale, Vector2f offset);
     int FindOrAdd(FastPropertyName name, int kind, size_t byteSize, bool gamma);
     template <typename T> T Read(int offset) const;

@@ -22,8 +22,8 @@ struct PendingPropertyName
 };
 
 // Keys are the table's copies of the names (their texts stay put while the map lives), in byte order.
-using PropertyNameIndices = std::map<std::string_view, int, std::less<>,
-                                     stl_allocator<std::pair<const std::string_view, int>, kMemShader>>;
+using PropertyNameIndices =
+    std::map<std::string_view, int, std::less<>, stl_allocator<std::pair<const std::string_view, int>, kMemShader>>;
 
 // Texts of ordinary names by index, in chunks that never move, so that GetName reads them without the lock
 // while other threads intern. A slot is published (release) only after its text is complete.
@@ -39,7 +39,8 @@ constinit std::atomic<bool> g_HasTable{false};
 constinit int g_NextOrdinaryIndex = 0;
 constinit PendingPropertyName g_Pending[kMaxPendingPropertyNames] = {};
 constinit int g_PendingCount = 0;
-constinit const BuiltinPropertyNameTables* g_Builtins = nullptr;
+// Read without the lock by GetName.
+constinit std::atomic<const BuiltinPropertyNameTables*> g_Builtins{nullptr};
 
 Mutex& TableLock()
 {
@@ -83,7 +84,8 @@ int InternLocked(const char* name)
     const char* copy = CopyName(name);
     if (!copy)
         return FastPropertyName::kNotSet;
-    int index = g_Builtins && g_Builtins->find ? g_Builtins->find(copy) : -1;
+    const BuiltinPropertyNameTables* builtins = g_Builtins.load(std::memory_order_acquire);
+    int index = builtins && builtins->find ? builtins->find(copy) : -1;
     if (index == -1) {
         index = g_NextOrdinaryIndex;
         if (!PublishOrdinaryName(index, copy)) {
@@ -140,7 +142,7 @@ const char* FastPropertyName::GetName() const
         return kNoName;
     const uint32_t index = static_cast<uint32_t>(m_Index);
     if (index & kBuiltinKindMask) {
-        const BuiltinPropertyNameTables* builtins = g_Builtins;
+        const BuiltinPropertyNameTables* builtins = g_Builtins.load(std::memory_order_acquire);
         const char* text = builtins && builtins->getName ? builtins->getName(m_Index) : nullptr;
         return text ? text : kNoName;
     }
@@ -172,7 +174,7 @@ uint32_t ComputePropertyNameHash(const char* name)
 void SetBuiltinPropertyNameTables(const BuiltinPropertyNameTables* tables)
 {
     MutexLock lock(TableLock());
-    g_Builtins = tables;
+    g_Builtins.store(tables, std::memory_order_release);
 }
 
 void InitializeFastPropertyNames()
@@ -180,8 +182,9 @@ void InitializeFastPropertyNames()
     MutexLock lock(TableLock());
     if (g_Indices)
         return;
-    if (g_Builtins && g_Builtins->initialize)
-        g_Builtins->initialize();
+    const BuiltinPropertyNameTables* builtins = g_Builtins.load(std::memory_order_acquire);
+    if (builtins && builtins->initialize)
+        builtins->initialize();
     g_Indices = NewWithLabel<PropertyNameIndices>(kMemShader);
     if (!g_Indices)
         return;
@@ -205,8 +208,9 @@ void CleanupFastPropertyNames()
         FreeWithLabel(const_cast<char*>(entry.first.data()), kMemShader);
     DeleteWithLabel(g_Indices, kMemShader);
     g_Indices = nullptr;
-    if (g_Builtins && g_Builtins->cleanup)
-        g_Builtins->cleanup();
+    const BuiltinPropertyNameTables* builtins = g_Builtins.load(std::memory_order_acquire);
+    if (builtins && builtins->cleanup)
+        builtins->cleanup();
 }
 
 bool HasPropertyNameTable()

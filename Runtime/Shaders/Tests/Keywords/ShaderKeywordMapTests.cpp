@@ -81,9 +81,10 @@ TEST_F(ShaderKeywords, PastTheLimitNamesShareTheLastIndexAndAreReportedOnce)
     EXPECT_EQ(ShaderKeywordMap::GetOrCreate("EXTRA"), kMaxShaderKeywords - 1);
     EXPECT_EQ(ShaderKeywordMap::GetOrCreate("K40"), 40);
     const std::string printed = capture.Finish();
-    const std::string head = "Maximum number (128) of shader keywords exceeded, keyword EXTRA will be ignored.\nYou will "
-                             "have to delete some shaders or make them use less keywords.\nKeywords used in project "
-                             "now: DIRECTIONAL DIRECTIONAL_COOKIE";
+    const std::string head =
+        "Maximum number (128) of shader keywords exceeded, keyword EXTRA will be ignored.\nYou will "
+        "have to delete some shaders or make them use less keywords.\nKeywords used in project "
+        "now: DIRECTIONAL DIRECTIONAL_COOKIE";
     ASSERT_NE(printed.find(head), std::string::npos) << printed;
     EXPECT_EQ(printed.find(head, printed.find(head) + 1), std::string::npos) << "reported once";
     EXPECT_NE(printed.find(" K127 K32 K33"), std::string::npos) << "names in byte order";

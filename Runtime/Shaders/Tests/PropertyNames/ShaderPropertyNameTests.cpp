@@ -94,8 +94,7 @@ TEST_F(PropertyNames, UnsetAndUnknownIndicesReadNoninit)
 {
     FastPropertyName name;
     EXPECT_STREQ(name.GetName(), "<noninit>");
-    for (int index : {-1, 2, 1000, 5000000, 0x3FFFFFFF,
-                      static_cast<int>(kBuiltinVectorParamFlag | 5000u),
+    for (int index : {-1, 2, 1000, 5000000, 0x3FFFFFFF, static_cast<int>(kBuiltinVectorParamFlag | 5000u),
                       static_cast<int>(kBuiltinTextureParamFlag | static_cast<uint32_t>(kShaderTexCount))}) {
         name.SetIndex(index);
         EXPECT_STREQ(name.GetName(), "<noninit>") << index;

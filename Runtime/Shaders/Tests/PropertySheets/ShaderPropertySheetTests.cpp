@@ -234,7 +234,8 @@ TEST_F(PropertySheet, ATextureOfTheWrongDimensionIsReportedAndKept)
     flat.textureId = 5;
     ReportCapture capture;
     sheet.SetTexture(N("_Sky"), &flat);
-    EXPECT_TRUE(capture.Contains("Error assigning 2D texture to cubemap texture property '_Sky': Dimensions must match"))
+    EXPECT_TRUE(
+        capture.Contains("Error assigning 2D texture to cubemap texture property '_Sky': Dimensions must match"))
         << capture.Finish();
     EXPECT_EQ(sheet.GetTextureAt(sheet.FindProperty(N("_Sky"), kShaderPropTexture)).texture, 5);
 }
@@ -383,10 +384,10 @@ TEST(HDRDecodeValues, ByUsageKindAndColourFlag)
         Vector4f expected;
     };
     const Case cases[] = {
-        {0, false, Vector4f(1, 0.01f, 0, 0)},     {0, true, Vector4f(1, 0.01f, 0, 0)},
-        {1, false, Vector4f(2, 0.01f, 0, 0)},     {7, true, Vector4f(4.9538457f, 0.01f, 0, 0)},
-        {2, false, Vector4f(5, 1, 0, 0)},         {5, true, Vector4f(34.493242f, 2.2f, 0, 0)},
-        {4, true, Vector4f(2, 0.01f, -1, 0)},     {3, false, Vector4f(1, 0.01f, 0, 0)},
+        {0, false, Vector4f(1, 0.01f, 0, 0)}, {0, true, Vector4f(1, 0.01f, 0, 0)},
+        {1, false, Vector4f(2, 0.01f, 0, 0)}, {7, true, Vector4f(4.9538457f, 0.01f, 0, 0)},
+        {2, false, Vector4f(5, 1, 0, 0)},     {5, true, Vector4f(34.493242f, 2.2f, 0, 0)},
+        {4, true, Vector4f(2, 0.01f, -1, 0)}, {3, false, Vector4f(1, 0.01f, 0, 0)},
     };
     for (const Case& c : cases) {
         const Vector4f value = ComputeTextureHDRDecodeValues(c.kind, c.flag);
