@@ -12,7 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // Property names are interned as at player start.
-    static const bool s_TableReady = (InitializePropertyNameTable(), true);
+    static const bool s_TableReady = (InitializeFastPropertyNames(), true);
     (void)s_TableReady;
 
     ShaderErrors errors;

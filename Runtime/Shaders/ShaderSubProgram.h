@@ -21,8 +21,10 @@ struct ShaderChannelBindings
 };
 
 // One compiled-program variant as a shader names it: code, bindings, keywords and parameter layout.
-struct ShaderSubProgram
+// A class, as the graphics device declares it.
+class ShaderSubProgram
 {
+public:
     enum BaseType
     {
         kFloat = 0,

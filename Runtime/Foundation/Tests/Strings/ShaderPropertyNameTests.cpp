@@ -20,7 +20,7 @@ TEST(FastPropertyName, StaticsWaitForTheTableThenShareOneIndexPerText)
     for (const FastPropertyName* name : {&g_MainTex, &g_Cutoff, &g_MainTexAgain, &g_Splat0})
         EXPECT_EQ(name->GetIndex(), FastPropertyName::kNotSet);
 
-    InitializePropertyNameTable();
+    InitializeFastPropertyNames();
     EXPECT_TRUE(g_MainTex.IsValid());
     EXPECT_EQ(g_MainTex, g_MainTexAgain);
     EXPECT_NE(g_MainTex.GetIndex(), g_Cutoff.GetIndex());
@@ -40,8 +40,8 @@ TEST(FastPropertyName, StaticsWaitForTheTableThenShareOneIndexPerText)
     FastPropertyName next("_AnotherNew");
     EXPECT_EQ(next.GetIndex(), fresh.GetIndex() + 1);
 
-    CleanupPropertyNameTable();
-    EXPECT_EQ(g_Cutoff.GetName(), nullptr);
+    CleanupFastPropertyNames();
+    EXPECT_STREQ(g_Cutoff.GetName(), "<noninit>");
 }
 
 TEST(GLSLBuiltinUniforms, MapTheMatricesThenFourLightsPerLightRowThenTheAmbient)

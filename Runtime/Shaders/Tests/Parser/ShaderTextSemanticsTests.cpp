@@ -9,8 +9,7 @@ using ShaderTextSemantics = ShaderTextTest;
 
 std::string PropertyOf(const StateValue& value)
 {
-    const char* name = value.name.GetName();
-    return name ? name : "";
+    return value.name.IsValid() ? value.name.GetName() : "";
 }
 
 const NormalPassDecl& NormalPass(const ParsedShaderForm& form, size_t subShader, size_t pass)

@@ -16,14 +16,14 @@ protected:
     void SetUp() override
     {
         if (!HasPropertyNameTable()) {
-            InitializePropertyNameTable();
+            InitializeFastPropertyNames();
             m_OwnsTable = true;
         }
     }
     void TearDown() override
     {
         if (m_OwnsTable)
-            CleanupPropertyNameTable();
+            CleanupFastPropertyNames();
     }
 
     std::unique_ptr<ParsedShaderForm> Parse(const std::string& text)

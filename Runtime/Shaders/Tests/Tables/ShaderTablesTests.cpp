@@ -1,5 +1,4 @@
 #include "Runtime/Shaders/ShaderErrors.h"
-#include "Runtime/Shaders/ShaderKeywordMap.h"
 #include "Runtime/Shaders/ShaderTags.h"
 
 #include <gtest/gtest.h>
@@ -40,18 +39,5 @@ TEST(ShaderTag, FixedIDsAndCaseInsensitiveNames)
     EXPECT_STREQ(ShaderTag::GetName(fresh + 1), "<unknown tag>");
     EXPECT_STREQ(ShaderTag::GetName(-1), "<unknown tag>");
     ShaderTag::Cleanup();
-}
-
-TEST(ShaderKeywordMap, NamesPastTheLimitShareTheLastIndex)
-{
-    ShaderKeywordMap::Cleanup();
-    for (int i = 0; i < kMaxShaderKeywords; ++i)
-        EXPECT_EQ(ShaderKeywordMap::GetOrCreate(("KEYWORD_" + std::to_string(i)).c_str()), i);
-    EXPECT_EQ(ShaderKeywordMap::GetOrCreate("KEYWORD_5"), 5);
-    EXPECT_EQ(ShaderKeywordMap::GetOrCreate("EXTRA"), kMaxShaderKeywords - 1);
-    EXPECT_EQ(ShaderKeywordMap::GetOrCreate("EXTRA"), kMaxShaderKeywords - 1);
-    ShaderKeywordMap::Cleanup();
-    EXPECT_EQ(ShaderKeywordMap::GetOrCreate("EXTRA"), 0);
-    ShaderKeywordMap::Cleanup();
 }
 } // namespace

@@ -14,7 +14,7 @@ TEST(ShaderTextThreads, ParsesOnTwoThreadsAtOnce)
 {
     const bool ownsTable = !HasPropertyNameTable();
     if (ownsTable)
-        InitializePropertyNameTable();
+        InitializeFastPropertyNames();
     auto parseMany = [](const std::string& text, int expectedZWrite, bool* ok) {
         for (int i = 0; i < 200; ++i) {
             ShaderErrors errors;
@@ -38,6 +38,6 @@ TEST(ShaderTextThreads, ParsesOnTwoThreadsAtOnce)
     EXPECT_TRUE(firstOk);
     EXPECT_TRUE(secondOk);
     if (ownsTable)
-        CleanupPropertyNameTable();
+        CleanupFastPropertyNames();
 }
 } // namespace
