@@ -297,17 +297,18 @@ TEST(ScriptingExceptionMessage, CutsToTheBufferWithoutSplittingACharacter)
 {
     const size_t limit = kScriptingExceptionMessageSize - 1;
     const std::string ascii(6000, 'a');
-    // Two-byte characters straddle the limit when the prefix is odd.
-    const std::string wide = "a" + [] {
+    // Two-byte characters from the start: the last one straddles the odd limit.
+    const std::string wide = [] {
         std::string text;
         for (int i = 0; i < 3000; ++i)
             text += "\xC3\xA9";
         return text;
     }();
-    EXPECT_EQ(CutMessage("%s", ascii.c_str()), ascii.substr(0, limit));
+    EXPECT_TRUE(CutMessage("%s", ascii.c_str()) == ascii.substr(0, limit));
     const std::string wideCut = CutMessage("%s", wide.c_str());
     EXPECT_EQ(wideCut.size(), limit - 1);
-    EXPECT_EQ(wideCut, wide.substr(0, limit - 1));
+    EXPECT_TRUE(wideCut == wide.substr(0, limit - 1));
+    EXPECT_EQ(CutMessage("a%s", wide.c_str()).size(), limit);
     EXPECT_EQ(CutMessage("%s-%d", "short", 7), "short-7");
 }
 
