@@ -318,6 +318,13 @@ MonoArray* FindAllObjectsOfType(MonoObject* type, int mode)
     return array;
 }
 
+size_t ScriptingArrayLength(MonoArray* array)
+{
+    uintptr_t length = 0;
+    std::memcpy(&length, reinterpret_cast<const char*>(array) + kObjectHeaderSize + sizeof(void*), sizeof(length));
+    return length;
+}
+
 int AttachThreadToScripting()
 {
     std::lock_guard<std::mutex> lock(g_ThreadTableLock);

@@ -33,6 +33,9 @@ MonoClass* ScriptingClassFromSystemType(MonoObject* type);
 // mode 0 includes assets, 1 scene objects only, 2 also hidden objects (hide flag value 4).
 MonoArray* FindAllObjectsOfType(MonoObject* type, int mode);
 
+// The element count of a one-dimensional managed array (the word after the header and the bounds pointer).
+size_t ScriptingArrayLength(MonoArray* array);
+
 // Thread table of four entries; a thread that attaches again only counts up.
 int AttachThreadToScripting();
 bool DetachThreadFromScripting();

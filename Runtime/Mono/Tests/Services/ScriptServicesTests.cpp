@@ -435,3 +435,55 @@ TEST_F(ScriptServicesTest, ReportsReachTheScriptLogEventUntilShutdown)
     SetLogCallbackDefined(false);
     m_Manager->ClearClassCaches();
 }
+
+TEST_F(ScriptServicesTest, ManagedClassesMapToClassIDsAndSearchesFilterByMode)
+{
+    REQUIRE_FRESH_RUNTIME();
+    Start();
+    ASSERT_EQ(Reload(), 0);
+    MonoClass* gameObjectClass = m_Manager->GetClassForClassID(GameObject::kClassID);
+    ASSERT_NE(gameObjectClass, nullptr);
+    EXPECT_EQ(GetClassIDForScriptingClass(gameObjectClass), GameObject::kClassID);
+    EXPECT_EQ(GetClassIDForScriptingClass(m_Manager->GetClassForClassID(Transform::kClassID)), Transform::kClassID);
+    EXPECT_EQ(GetClassIDForScriptingClass(m_Manager->GetScriptClass("Target", "Game", "GameScripts.dll")), -1);
+    EXPECT_EQ(GetClassIDForScriptingClass(nullptr), -1);
+
+    GameObject* visible = Produce<GameObject>();
+    GameObject* hidden = Produce<GameObject>();
+    GameObject* asset = Produce<GameObject>();
+    GameObject* inactive = Produce<GameObject>();
+    for (GameObject* gameObject : {visible, hidden, asset})
+        gameObject->SetActive(true);
+    hidden->SetHideFlags(4);
+    asset->SetPersistent(true);
+    MonoObject* type = reinterpret_cast<MonoObject*>(
+        Mono().mono_type_get_object(Mono().mono_domain_get(), Mono().mono_class_get_type(gameObjectClass)));
+
+    auto find = [&](int mode) {
+        std::vector<Object*> found;
+        MonoArray* array = FindAllObjectsOfType(type, mode);
+        if (!array)
+            return found;
+        const size_t length = ScriptingArrayLength(array);
+        for (size_t i = 0; i < length; ++i) {
+            MonoObject* element = nullptr;
+            std::memcpy(&element, Mono().mono_array_addr_with_size(array, sizeof(MonoObject*), i), sizeof(element));
+            found.push_back(ScriptingObjectGetCachedPtr(element));
+        }
+        return found;
+    };
+    // Ascending instance IDs: run-time IDs count down, so the newest object comes first.
+    EXPECT_EQ(find(0), (std::vector<Object*>{inactive, asset, visible}));
+    EXPECT_EQ(find(1), (std::vector<Object*>{visible}));
+    EXPECT_EQ(find(2), (std::vector<Object*>{inactive, asset, hidden, visible}));
+
+    ReportCapture capture;
+    EXPECT_EQ(FindAllObjectsOfType(nullptr, 1), nullptr);
+    MonoObject* stringType = reinterpret_cast<MonoObject*>(Mono().mono_type_get_object(
+        Mono().mono_domain_get(), Mono().mono_class_get_type(Mono().mono_get_string_class())));
+    EXPECT_EQ(FindAllObjectsOfType(stringType, 1), nullptr);
+    EXPECT_TRUE(capture.Contains("FindAllObjectsOfType: Invalid Type"));
+    EXPECT_TRUE(capture.Contains(
+        "FindAllObjectsOfType: The type has to be derived from OrbelEngine.Object. Type is String."));
+    asset->SetPersistent(false);
+}
