@@ -138,6 +138,7 @@ struct ThreadEntry
     bool used;
     MonoThread* runtimeThread;
     int count;
+    int threadID;
 };
 constexpr int kThreadEntries = 4;
 std::mutex g_ThreadTableLock;
@@ -332,7 +333,7 @@ int AttachThreadToScripting()
     for (ThreadEntry& entry : g_ThreadTable) {
         if (entry.used && pthread_equal(entry.thread, self)) {
             ++entry.count;
-            return g_NextThreadID;
+            return entry.threadID;
         }
     }
     for (ThreadEntry& entry : g_ThreadTable) {
@@ -342,7 +343,8 @@ int AttachThreadToScripting()
         entry.thread = self;
         entry.runtimeThread = Mono().mono_thread_attach(Mono().mono_get_root_domain());
         entry.count = 1;
-        return ++g_NextThreadID;
+        entry.threadID = g_NextThreadID++;
+        return entry.threadID;
     }
     return 0;
 }

@@ -371,8 +371,9 @@ TEST_F(ScriptServicesTest, ThreadIsDetachedOnlyAtItsLastDetach)
     std::vector<bool> attached;
     std::thread worker([&] {
         attached.push_back(IsThreadAttachedToScripting());
-        EXPECT_NE(AttachThreadToScripting(), 0);
-        EXPECT_NE(AttachThreadToScripting(), 0);
+        const int threadID = AttachThreadToScripting();
+        EXPECT_NE(threadID, 0);
+        EXPECT_EQ(AttachThreadToScripting(), threadID);
         attached.push_back(IsThreadAttachedToScripting());
         EXPECT_TRUE(DetachThreadFromScripting());
         attached.push_back(IsThreadAttachedToScripting());
