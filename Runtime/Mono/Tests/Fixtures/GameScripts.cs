@@ -49,3 +49,9 @@ namespace Game
         public static int Count() { return s_Messages; }
     }
 }
+
+namespace Game
+{
+    // A script named like an engine class.
+    public class Camera : OrbelEngine.MonoBehaviour {}
+}

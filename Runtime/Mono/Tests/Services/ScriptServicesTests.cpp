@@ -36,11 +36,33 @@ void RaiseLongBinding(int size)
     RaiseArgumentException("%s", text.c_str());
 }
 
+// Stand-ins for the script component and camera classes, so that class names resolve to their IDs.
+template <int ID> class NamedBehaviour : public Behaviour
+{
+public:
+    static constexpr int kClassID = ID;
+    NamedBehaviour(int label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+    int GetClassIDVirtual() const override { return ID; }
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
+    static void RegisterClass()
+    {
+        RegisterDerivedClass<NamedBehaviour, Behaviour>(ID == 114 ? "MonoBehaviour" : "Camera", false);
+    }
+};
+
 // The runtime started on a data folder holding the engine assembly and the game assembly, the current folder
 // set to it, and a MonoManager in slot 5 whose names list the given assemblies.
 class ScriptServicesTest : public ObjectModelTest
 {
 protected:
+    void SetUp() override
+    {
+        RegisterClassCallbacks(114, &NamedBehaviour<114>::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterClassCallbacks(20, &NamedBehaviour<20>::RegisterClass, nullptr, nullptr, nullptr);
+        ObjectModelTest::SetUp();
+    }
+
     void Start(std::vector<std::string> names = {"OrbelEngine.dll", "", "GameScripts.dll"})
     {
         m_Data = std::make_unique<TestDataFolder>();
@@ -448,6 +470,12 @@ TEST_F(ScriptServicesTest, ManagedClassesMapToClassIDsAndSearchesFilterByMode)
     EXPECT_EQ(GetClassIDForScriptingClass(m_Manager->GetClassForClassID(Transform::kClassID)), Transform::kClassID);
     EXPECT_EQ(GetClassIDForScriptingClass(m_Manager->GetScriptClass("Target", "Game", "GameScripts.dll")), -1);
     EXPECT_EQ(GetClassIDForScriptingClass(nullptr), -1);
+    // A script class named like an engine class is a script component.
+    EXPECT_EQ(GetClassIDForScriptingClass(m_Manager->GetScriptClass("Camera", "Game", "GameScripts.dll")), 114);
+    EXPECT_EQ(GetClassIDForScriptingClass(m_Manager->GetScriptClass("Camera", "OrbelEngine", "OrbelEngine.dll")), 20);
+    EXPECT_EQ(GetClassIDForScriptingClass(m_Manager->GetScriptClass("ScriptableObject", "OrbelEngine",
+                                                                    "OrbelEngine.dll")),
+              114);
 
     GameObject* visible = Produce<GameObject>();
     GameObject* hidden = Produce<GameObject>();
