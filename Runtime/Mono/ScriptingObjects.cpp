@@ -7,6 +7,7 @@
 #include "Runtime/Mono/MonoEntryPoints.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/GameObject.h"
@@ -27,6 +28,7 @@ MonoEntryPoints& Mono()
 
 constexpr int kMonoBehaviourClassID = 114;
 constexpr int kHideFlagDontShow = 4;
+constexpr int kAssetBundleClassID = 142;
 // A managed string: the object header, the length in UTF-16 units, then the characters.
 constexpr size_t kObjectHeaderSize = 2 * sizeof(void*);
 constexpr size_t kStringLengthOffset = kObjectHeaderSize;
@@ -233,6 +235,47 @@ void DetachAllScriptingWrappers()
     for (Object* object : objects)
         if (object->GetManagedObject())
             object->SetManagedObject(nullptr);
+}
+
+void UnloadAsset(Object* object)
+{
+    if (!object)
+        return;
+    if (!object->IsPersistent()) {
+        ReportMessage("UnloadAsset can only be used on assets;", 0, "", 0, kReportError, object->GetInstanceID());
+        return;
+    }
+    const int classID = object->GetClassID();
+    const bool unloadable = classID != GameObject::kClassID && classID != kAssetBundleClassID &&
+                            !IsDerivedFromClassID(classID, Component::kClassID);
+    if (!unloadable) {
+        ReportMessage("UnloadAsset may only be used on individual assets and can not be used on GameObject's / "
+                      "Components or AssetBundles",
+                      0, "", 0, kReportError, object->GetInstanceID());
+        return;
+    }
+    LockObjectCreation();
+    DeleteObjectNoLock(object);
+    UnlockObjectCreation();
+}
+
+void RunDefaultConstructor(MonoObject* object, MonoObject** exception)
+{
+    ManagedCall call(FindMethodInClass(Mono().mono_object_get_class(object), ".ctor", 0,
+                                       kFindInstanceOnly | kFindNoBaseClasses));
+    if (!call.HasMethod())
+        return;
+    call.SetTarget(object);
+    call.SetLogExceptions(false);
+    call.Invoke(exception);
+}
+
+void RunDefaultConstructorLogged(MonoObject* object)
+{
+    MonoObject* exception = nullptr;
+    RunDefaultConstructor(object, &exception);
+    if (exception)
+        LogScriptingException(exception, 0, "");
 }
 
 int GetClassIDForScriptingClass(MonoClass* klass)

@@ -26,6 +26,14 @@ MonoObject* ScriptingWrapperForInstanceID(int instanceID);
 // Detaches every live object's wrapper (before a domain load).
 void DetachAllScriptingWrappers();
 
+// Unloads a single asset at once; reports scene objects, game objects, components and bundles. Script
+// components are never unloaded here until script types exist.
+void UnloadAsset(Object* object);
+
+// Runs the first parameterless constructor the object's own class declares; the logged form reports an exception.
+void RunDefaultConstructor(MonoObject* object, MonoObject** exception);
+void RunDefaultConstructorLogged(MonoObject* object);
+
 // The native class ID of a managed class: -1 when it does not derive from the engine's Object. A script class
 // named like an engine class maps to MonoBehaviour (114).
 int GetClassIDForScriptingClass(MonoClass* klass);

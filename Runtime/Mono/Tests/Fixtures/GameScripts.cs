@@ -55,3 +55,20 @@ namespace Game
     // A script named like an engine class.
     public class Camera : OrbelEngine.MonoBehaviour {}
 }
+
+namespace Game
+{
+    public class Constructed
+    {
+        public static int s_Made;
+        public int value;
+        public Constructed() { value = 5; s_Made++; }
+        public Constructed(int given) { value = given; }
+        public static int Made() { return s_Made; }
+    }
+
+    public class Failing
+    {
+        public Failing() { throw new InvalidOperationException("no"); }
+    }
+}

@@ -516,3 +516,55 @@ TEST_F(ScriptServicesTest, ManagedClassesMapToClassIDsAndSearchesFilterByMode)
         "FindAllObjectsOfType: The type has to be derived from OrbelEngine.Object. Type is String."));
     asset->SetPersistent(false);
 }
+
+TEST_F(ScriptServicesTest, DefaultConstructorsRunOnObjectsMadeWithoutOne)
+{
+    REQUIRE_FRESH_RUNTIME();
+    Start();
+    ASSERT_EQ(Reload(), 0);
+    MonoClass* constructed = m_Manager->GetScriptClass("Constructed", "Game", "GameScripts.dll");
+    ASSERT_NE(constructed, nullptr);
+    MonoObject* object = Mono().mono_object_new(Mono().mono_domain_get(), constructed);
+    MonoClassField* value = Mono().mono_class_get_field_from_name(constructed, "value");
+    int32_t stored = -1;
+    Mono().mono_field_get_value(object, value, &stored);
+    EXPECT_EQ(stored, 0);
+    MonoObject* exception = nullptr;
+    RunDefaultConstructor(object, &exception);
+    EXPECT_EQ(exception, nullptr);
+    Mono().mono_field_get_value(object, value, &stored);
+    EXPECT_EQ(stored, 5);
+
+    MonoObject* failing = Mono().mono_object_new(Mono().mono_domain_get(),
+                                                  m_Manager->GetScriptClass("Failing", "Game", "GameScripts.dll"));
+    ReportCapture capture;
+    RunDefaultConstructorLogged(failing);
+    EXPECT_TRUE(capture.Contains("InvalidOperationException: no")) << capture.Finish();
+}
+
+TEST_F(ScriptServicesTest, UnloadAssetTakesOnlyIndividualAssets)
+{
+    REQUIRE_FRESH_RUNTIME();
+    Start();
+    ASSERT_EQ(Reload(), 0);
+    TestPreloadData* sceneObject = Produce<TestPreloadData>();
+    TestPreloadData* asset = Produce<TestPreloadData>();
+    GameObject* gameObjectAsset = Produce<GameObject>();
+    asset->SetPersistent(true);
+    gameObjectAsset->SetPersistent(true);
+    const int assetID = asset->GetInstanceID();
+    {
+        ReportCapture capture;
+        UnloadAsset(nullptr);
+        UnloadAsset(sceneObject);
+        UnloadAsset(gameObjectAsset);
+        EXPECT_TRUE(capture.Contains("UnloadAsset can only be used on assets;")) << capture.Finish();
+        EXPECT_TRUE(capture.Contains("UnloadAsset may only be used on individual assets and can not be used on "
+                                     "GameObject's / Components or AssetBundles"));
+    }
+    EXPECT_EQ(FindObjectInInstanceIDMap(sceneObject->GetInstanceID()), sceneObject);
+    EXPECT_EQ(FindObjectInInstanceIDMap(gameObjectAsset->GetInstanceID()), gameObjectAsset);
+    UnloadAsset(asset);
+    EXPECT_EQ(FindObjectInInstanceIDMap(assetID), nullptr);
+    gameObjectAsset->SetPersistent(false);
+}
