@@ -228,6 +228,18 @@ MonoObject* ScriptingWrapperForInstanceID(int instanceID)
     return ScriptingWrapperFor(ResolveNullable(instanceID));
 }
 
+MonoObject* InstanceIDToScriptingObject(int instanceID, int transferFlags)
+{
+    if ((transferFlags & kTransferOnLoadingThread) == 0)
+        return ScriptingWrapperForInstanceID(instanceID);
+    LockObjectCreation();
+    Object* object = instanceID != 0 ? FindObjectInInstanceIDMap(instanceID) : nullptr;
+    MonoObject* managed = ScriptingWrapperFor(object);
+    UnlockObjectCreation();
+    // Objects still being read by the loading thread are not reachable here yet.
+    return managed;
+}
+
 void DetachAllScriptingWrappers()
 {
     ObjectPtrArray objects(kMemTempAlloc);

@@ -23,6 +23,10 @@ MonoObject* ScriptingWrapperFor(Object* object);
 // Attaches under the object-creation lock; when another thread attached first, its wrapper is returned.
 MonoObject* AttachScriptingWrapper(MonoObject* managed, Object* object);
 MonoObject* ScriptingWrapperForInstanceID(int instanceID);
+// A stored reference turned into a managed object. With kTransferOnLoadingThread the object is never loaded: only
+// one already in the instance-ID map is wrapped.
+constexpr int kTransferOnLoadingThread = 0x800000;
+MonoObject* InstanceIDToScriptingObject(int instanceID, int transferFlags);
 // Detaches every live object's wrapper (before a domain load).
 void DetachAllScriptingWrappers();
 

@@ -568,3 +568,23 @@ TEST_F(ScriptServicesTest, UnloadAssetTakesOnlyIndividualAssets)
     EXPECT_EQ(FindObjectInInstanceIDMap(assetID), nullptr);
     gameObjectAsset->SetPersistent(false);
 }
+
+TEST_F(ScriptServicesTest, StoredReferencesLoadOnlyOutsideTheLoadingThread)
+{
+    REQUIRE_FRESH_RUNTIME();
+    Start();
+    ASSERT_EQ(Reload(), 0);
+    m_Persistence.AddStoredObject("level0", 7, GameObject::kClassID);
+    const int storedID = m_Persistence.InstanceIDFor("level0", 7);
+    GameObject* live = Produce<GameObject>();
+
+    EXPECT_EQ(InstanceIDToScriptingObject(live->GetInstanceID(), kTransferOnLoadingThread), ScriptingWrapperFor(live));
+    EXPECT_EQ(InstanceIDToScriptingObject(0, kTransferOnLoadingThread), nullptr);
+    EXPECT_EQ(InstanceIDToScriptingObject(storedID, kTransferOnLoadingThread), nullptr);
+    EXPECT_EQ(FindObjectInInstanceIDMap(storedID), nullptr);
+
+    MonoObject* loaded = InstanceIDToScriptingObject(storedID, 0);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(ScriptingObjectGetInstanceID(loaded), storedID);
+    EXPECT_EQ(InstanceIDToScriptingObject(storedID, kTransferOnLoadingThread), loaded);
+}
