@@ -9,11 +9,13 @@
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Player/PlayerMain.h"
 
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <dlfcn.h>
 #include <unistd.h>
 
 namespace {
@@ -145,15 +147,53 @@ bool PlatformAssemblyCallback(const char* path)
 }
 
 namespace {
+EngineString g_MonoFallbackFolder;
+
 mono_bool PlatformAssemblyCallbackForRuntime(const char* path)
 {
     return PlatformAssemblyCallback(path) ? 1 : 0;
 }
 } // namespace
 
+void* MonoFallbackLoadLibrary(const char* name, int, char** error, void*)
+{
+    if (!name || name[0] == '/')
+        return nullptr;
+    EngineString path = g_MonoFallbackFolder;
+    path += '/';
+    path += name;
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle && error)
+        PrintToLog("Fallback handler could not load library %s\n", path.c_str());
+    return handle;
+}
+
+void* MonoFallbackGetSymbol(void* handle, const char* name, char** error, void*)
+{
+    void* symbol = handle && name ? dlsym(handle, name) : nullptr;
+    if (!symbol && error)
+        PrintToLog("Fallback handler could not load symbol %s\n", name ? name : "");
+    return symbol;
+}
+
+void* MonoFallbackCloseLibrary(void* handle, void*)
+{
+    if (handle)
+        dlclose(handle);
+    return nullptr;
+}
+
+void SetMonoFallbackFolder(const char* folder)
+{
+    g_MonoFallbackFolder = folder ? folder : "";
+}
+
 MonoManager::MonoManager(int label, ObjectCreationMode mode)
     : ScriptingManager(label, mode), m_ScriptImages(kMemScriptManager)
 {
+    SetMonoFallbackFolder(GetMonoRuntimeFolder().c_str());
+    Mono().mono_dl_fallback_register(&MonoFallbackLoadLibrary, &MonoFallbackGetSymbol, &MonoFallbackCloseLibrary,
+                                     nullptr);
     ClearClassCaches();
 }
 

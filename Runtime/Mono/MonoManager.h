@@ -60,3 +60,10 @@ MonoAssembly* LoadAssemblyFromFile(const char* path);
 EngineString ManagedAssemblyPath(const char* name);
 // Whether the assembly file's folder is one of the platform folders.
 bool PlatformAssemblyCallback(const char* path);
+
+// The runtime's native-library fallback: a relative name is looked up in the runtime folder the manager kept at
+// construction (absolute names are the runtime's own business).
+void* MonoFallbackLoadLibrary(const char* name, int flags, char** error, void* userData);
+void* MonoFallbackGetSymbol(void* handle, const char* name, char** error, void* userData);
+void* MonoFallbackCloseLibrary(void* handle, void* userData);
+void SetMonoFallbackFolder(const char* folder);

@@ -588,3 +588,27 @@ TEST_F(ScriptServicesTest, StoredReferencesLoadOnlyOutsideTheLoadingThread)
     EXPECT_EQ(ScriptingObjectGetInstanceID(loaded), storedID);
     EXPECT_EQ(InstanceIDToScriptingObject(storedID, kTransferOnLoadingThread), loaded);
 }
+
+TEST_F(ScriptServicesTest, NativeLibraryFallbackLooksInTheRuntimeFolderOnly)
+{
+    REQUIRE_FRESH_RUNTIME();
+    Start();
+    fs::create_directories(m_Data->MonoFolder());
+    fs::copy_file(ORBEL_STUB_RUNTIME, m_Data->MonoFolder() / "libnative.so");
+    SetMonoFallbackFolder(m_Data->MonoFolder().c_str());
+    char* error = nullptr;
+
+    EXPECT_EQ(MonoFallbackLoadLibrary((m_Data->MonoFolder() / "libnative.so").c_str(), 0, &error, nullptr), nullptr);
+    void* library = MonoFallbackLoadLibrary("libnative.so", 0, &error, nullptr);
+    ASSERT_NE(library, nullptr);
+    EXPECT_NE(MonoFallbackGetSymbol(library, "mono_jit_cleanup", &error, nullptr), nullptr);
+    {
+        ReportCapture capture;
+        EXPECT_EQ(MonoFallbackGetSymbol(library, "absent_symbol", &error, nullptr), nullptr);
+        EXPECT_EQ(MonoFallbackLoadLibrary("libabsent.so", 0, &error, nullptr), nullptr);
+        EXPECT_TRUE(capture.Contains("Fallback handler could not load symbol absent_symbol\n"));
+        EXPECT_TRUE(capture.Contains("Fallback handler could not load library " +
+                                     (m_Data->MonoFolder() / "libabsent.so").string() + "\n"));
+    }
+    EXPECT_EQ(MonoFallbackCloseLibrary(library, nullptr), nullptr);
+}
