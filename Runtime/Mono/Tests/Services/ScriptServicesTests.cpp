@@ -405,6 +405,30 @@ TEST_F(ScriptServicesTest, ThreadIsDetachedOnlyAtItsLastDetach)
     });
     worker.join();
     EXPECT_EQ(attached, (std::vector<bool>{false, true, true, false}));
+
+    // Four threads hold every entry: a fifth is refused and stays detached.
+    std::atomic<int> holding{0};
+    std::atomic<bool> release{false};
+    std::vector<std::thread> holders;
+    for (int i = 0; i < 4; ++i)
+        holders.emplace_back([&] {
+            EXPECT_NE(AttachThreadToScripting(), 0);
+            ++holding;
+            while (!release)
+                std::this_thread::yield();
+            EXPECT_TRUE(DetachThreadFromScripting());
+        });
+    while (holding < 4)
+        std::this_thread::yield();
+    std::thread fifth([] {
+        EXPECT_EQ(AttachThreadToScripting(), 0);
+        EXPECT_FALSE(IsThreadAttachedToScripting());
+        EXPECT_FALSE(DetachThreadFromScripting());
+    });
+    fifth.join();
+    release = true;
+    for (std::thread& holder : holders)
+        holder.join();
 }
 
 TEST_F(ScriptServicesTest, StringsKeepSurrogatePairsAndBorrowWithoutCopying)
