@@ -7,6 +7,7 @@
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Mono/MonoEntryPoints.h"
 #include "Runtime/Mono/MonoObjectScripting.h"
+#include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Player/PlayerMain.h"
 
 #include <cerrno>
@@ -229,6 +230,7 @@ bool InitializeMonoRuntime(const EngineString* assemblyFolders, int folderCount,
     RegisterAllInternalCalls();
     g_RuntimeRunning = true;
     InstallMonoObjectScripting();
+    InstallScriptingObjectServices();
     return true;
 }
 
@@ -271,6 +273,7 @@ void CleanupMonoRuntime()
         return;
     g_RuntimeRunning = false;
     SetScriptingLogHandler(nullptr);
+    RemoveScriptingObjectServices();
     RemoveMonoObjectScripting();
     Mono().mono_threads_set_shutting_down();
     Mono().mono_runtime_set_shutting_down();

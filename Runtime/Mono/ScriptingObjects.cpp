@@ -1,0 +1,537 @@
+#include "Runtime/Mono/ScriptingObjects.h"
+
+#include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/Foundation/Logging/ScriptingLogForwarder.h"
+#include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/ManagedCall.h"
+#include "Runtime/Mono/MonoEntryPoints.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/Component.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ObjectRegistry.h"
+#include "Runtime/Objects/RectTransform.h"
+
+#include <cstring>
+#include <mutex>
+#include <pthread.h>
+#include <string>
+#include <vector>
+
+namespace {
+MonoEntryPoints& Mono()
+{
+    return g_MonoEntryPoints;
+}
+
+constexpr int kMonoBehaviourClassID = 114;
+constexpr int kHideFlagDontShow = 4;
+constexpr int kAssetBundleClassID = 142;
+// A managed string: the object header, the length in UTF-16 units, then the characters.
+constexpr size_t kObjectHeaderSize = 2 * sizeof(void*);
+constexpr size_t kStringLengthOffset = kObjectHeaderSize;
+constexpr size_t kStringCharsOffset = kStringLengthOffset + sizeof(int32_t);
+constexpr int kNarrowStringLimit = 256;
+
+// The engine Object class's two fields, by their runtime offsets (which include the object header).
+struct EngineObjectFields
+{
+    MonoClass* klass = nullptr;
+    int instanceIDOffset = -1;
+    int cachedPtrOffset = -1;
+};
+std::mutex g_FieldsLock;
+EngineObjectFields g_Fields;
+
+MonoClass* EngineObjectClass()
+{
+    ScriptingManager* manager = GetScriptingManager();
+    return manager ? manager->GetClassForClassID(0) : nullptr;
+}
+
+EngineObjectFields CurrentFields()
+{
+    MonoClass* klass = EngineObjectClass();
+    std::lock_guard<std::mutex> lock(g_FieldsLock);
+    if (klass != g_Fields.klass) {
+        g_Fields = EngineObjectFields();
+        g_Fields.klass = klass;
+        if (klass) {
+            if (MonoClassField* id = Mono().mono_class_get_field_from_name(klass, "m_InstanceID"))
+                g_Fields.instanceIDOffset = static_cast<int>(Mono().mono_field_get_offset(id));
+            if (MonoClassField* ptr = Mono().mono_class_get_field_from_name(klass, "m_CachedPtr"))
+                g_Fields.cachedPtrOffset = static_cast<int>(Mono().mono_field_get_offset(ptr));
+        }
+    }
+    return g_Fields;
+}
+
+char* FieldAddress(MonoObject* object, int offset)
+{
+    return offset < 0 ? nullptr : reinterpret_cast<char*>(object) + offset;
+}
+
+uint32_t CreatePinnedHandle(ManagedObjectPtr managed)
+{
+    return Mono().mono_gchandle_new(static_cast<MonoObject*>(managed), 1);
+}
+
+void FreeHandle(uint32_t handle)
+{
+    Mono().mono_gchandle_free(handle);
+}
+
+void ClearCachedNativePointer(ManagedObjectPtr managed)
+{
+    if (char* field = FieldAddress(static_cast<MonoObject*>(managed), CurrentFields().cachedPtrOffset))
+        std::memset(field, 0, sizeof(void*));
+}
+
+void ClearCachedInstanceID(ManagedObjectPtr managed)
+{
+    if (char* field = FieldAddress(static_cast<MonoObject*>(managed), CurrentFields().instanceIDOffset))
+        std::memset(field, 0, sizeof(int32_t));
+}
+
+const ManagedWrapperCallbacks g_WrapperCallbacks = {&CreatePinnedHandle, &FreeHandle, &ClearCachedNativePointer,
+                                                    &ClearCachedInstanceID};
+
+pthread_t g_MainThread;
+
+bool ScriptLogReady()
+{
+    return IsMonoRuntimeRunning() && GetMonoManager() && HasCommonScriptingClasses() &&
+           GetCommonScriptingClasses().callLogCallback && IsThreadAttachedToScripting();
+}
+
+void ForwardLogToScripts(const EngineString& message, const EngineString& stackTrace, LogType type)
+{
+    ManagedCall call(GetCommonScriptingClasses().callLogCallback);
+    call.AddString(message);
+    call.AddString(stackTrace);
+    call.AddEnum(static_cast<int32_t>(type));
+    call.AddBoolean(pthread_equal(pthread_self(), g_MainThread) != 0);
+    // An exception here would be reported and forwarded again.
+    call.SetLogExceptions(false);
+    call.Invoke(nullptr);
+}
+
+const ScriptingLogHandler g_LogHandler = {&ScriptLogReady, &ForwardLogToScripts};
+
+void SendReapplyDrivenPropertiesToScripts(RectTransform& rectTransform)
+{
+    if (!GetMonoManager() || !HasCommonScriptingClasses())
+        return;
+    const ScriptingMethod& method = GetCommonScriptingClasses().sendReapplyDrivenProperties;
+    if (!method)
+        return;
+    ManagedCall call(method);
+    call.AddObject(ScriptingWrapperFor(&rectTransform));
+    call.SetLogObject(rectTransform.GetInstanceID());
+    call.Invoke(nullptr);
+}
+
+// The runtime thread table: a thread appears once, however often it attaches.
+struct ThreadEntry
+{
+    pthread_t thread;
+    bool used;
+    MonoThread* runtimeThread;
+    int count;
+    int threadID;
+};
+constexpr int kThreadEntries = 4;
+std::mutex g_ThreadTableLock;
+ThreadEntry g_ThreadTable[kThreadEntries] = {};
+int g_NextThreadID = 1;
+
+bool IsScriptClassBase(MonoClass* klass)
+{
+    if (!HasCommonScriptingClasses())
+        return false;
+    const CommonScriptingClasses& common = GetCommonScriptingClasses();
+    auto derives = [&](MonoClass* base) {
+        return base && Mono().mono_class_is_subclass_of(klass, base, 0) != 0;
+    };
+    return derives(common.monoBehaviour) || derives(common.scriptableObject);
+}
+} // namespace
+
+void InstallScriptingObjectServices()
+{
+    g_MainThread = pthread_self();
+    SetManagedWrapperCallbacks(&g_WrapperCallbacks);
+    SetScriptingLogHandler(&g_LogHandler);
+    SetReapplyDrivenPropertiesCall(&SendReapplyDrivenPropertiesToScripts);
+}
+
+void RemoveScriptingObjectServices()
+{
+    SetScriptingLogHandler(nullptr);
+    SetReapplyDrivenPropertiesCall(nullptr);
+    if (GetManagedWrapperCallbacks() == &g_WrapperCallbacks)
+        SetManagedWrapperCallbacks(nullptr);
+}
+
+Object* ScriptingObjectGetCachedPtr(MonoObject* object)
+{
+    char* field = object ? FieldAddress(object, CurrentFields().cachedPtrOffset) : nullptr;
+    Object* pointer = nullptr;
+    if (field)
+        std::memcpy(&pointer, field, sizeof(pointer));
+    return pointer;
+}
+
+int ScriptingObjectGetInstanceID(MonoObject* object)
+{
+    char* field = object ? FieldAddress(object, CurrentFields().instanceIDOffset) : nullptr;
+    int32_t instanceID = 0;
+    if (field)
+        std::memcpy(&instanceID, field, sizeof(instanceID));
+    return instanceID;
+}
+
+MonoObject* AttachScriptingWrapper(MonoObject* managed, Object* object)
+{
+    LockObjectCreation();
+    MonoObject* result = static_cast<MonoObject*>(object->GetManagedObject());
+    if (!result) {
+        const EngineObjectFields fields = CurrentFields();
+        if (char* pointer = FieldAddress(managed, fields.cachedPtrOffset))
+            std::memcpy(pointer, &object, sizeof(object));
+        const int32_t instanceID = object->GetInstanceID();
+        if (char* id = FieldAddress(managed, fields.instanceIDOffset))
+            std::memcpy(id, &instanceID, sizeof(instanceID));
+        object->SetManagedObject(managed);
+        result = managed;
+    }
+    UnlockObjectCreation();
+    return result;
+}
+
+MonoObject* ScriptingWrapperFor(Object* object)
+{
+    if (!object)
+        return nullptr;
+    if (MonoObject* cached = static_cast<MonoObject*>(object->GetManagedObject()))
+        return cached;
+    if (object->GetClassID() == kMonoBehaviourClassID)
+        return nullptr;
+    MonoObject* managed = NewScriptingObjectForClassID(object->GetClassID());
+    return managed ? AttachScriptingWrapper(managed, object) : nullptr;
+}
+
+MonoObject* ScriptingWrapperForInstanceID(int instanceID)
+{
+    return ScriptingWrapperFor(ResolveNullable(instanceID));
+}
+
+MonoObject* InstanceIDToScriptingObject(int instanceID, int transferFlags)
+{
+    if ((transferFlags & kTransferOnLoadingThread) == 0)
+        return ScriptingWrapperForInstanceID(instanceID);
+    LockObjectCreation();
+    Object* object = instanceID != 0 ? FindObjectInInstanceIDMap(instanceID) : nullptr;
+    MonoObject* managed = ScriptingWrapperFor(object);
+    UnlockObjectCreation();
+    // Objects still being read by the loading thread are not reachable here yet.
+    return managed;
+}
+
+void DetachAllScriptingWrappers()
+{
+    ObjectPtrArray objects(kMemTempAlloc);
+    FindObjectsOfClass(0, objects, false);
+    for (Object* object : objects)
+        if (object->GetManagedObject())
+            object->SetManagedObject(nullptr);
+}
+
+void UnloadAsset(Object* object)
+{
+    if (!object)
+        return;
+    if (!object->IsPersistent()) {
+        ReportMessage("UnloadAsset can only be used on assets;", 0, "", 0, kReportError, object->GetInstanceID());
+        return;
+    }
+    const int classID = object->GetClassID();
+    const bool unloadable = classID != GameObject::kClassID && classID != kAssetBundleClassID &&
+                            !IsDerivedFromClassID(classID, Component::kClassID);
+    if (!unloadable) {
+        ReportMessage("UnloadAsset may only be used on individual assets and can not be used on GameObject's / "
+                      "Components or AssetBundles",
+                      0, "", 0, kReportError, object->GetInstanceID());
+        return;
+    }
+    LockObjectCreation();
+    DeleteObjectNoLock(object);
+    UnlockObjectCreation();
+}
+
+void RunDefaultConstructor(MonoObject* object, MonoObject** exception)
+{
+    ManagedCall call(FindMethodInClass(Mono().mono_object_get_class(object), ".ctor", 0,
+                                       kFindInstanceOnly | kFindNoBaseClasses));
+    if (!call.HasMethod())
+        return;
+    call.SetTarget(object);
+    call.SetLogExceptions(false);
+    call.Invoke(exception);
+}
+
+void RunDefaultConstructorLogged(MonoObject* object)
+{
+    MonoObject* exception = nullptr;
+    RunDefaultConstructor(object, &exception);
+    if (exception)
+        LogScriptingException(exception, 0, "");
+}
+
+int GetClassIDForScriptingClass(MonoClass* klass)
+{
+    MonoClass* engineObject = EngineObjectClass();
+    if (!klass || !engineObject || !Mono().mono_class_is_subclass_of(klass, engineObject, 0))
+        return -1;
+    const bool isScriptClass = IsScriptClassBase(klass);
+    for (MonoClass* current = klass; current; current = Mono().mono_class_get_parent(current)) {
+        const char* name = Mono().mono_class_get_name(current);
+        if (std::strcmp(name, "ScriptableObject") == 0 &&
+            std::strcmp(Mono().mono_class_get_namespace(current), "OrbelEngine") == 0)
+            name = "MonoBehaviour";
+        const int classID = ClassNameToClassID(name);
+        if (classID < 0)
+            continue;
+        // A script class named like an engine class is not that engine class.
+        if (IsDerivedFromClassID(classID, kMonoBehaviourClassID) == isScriptClass)
+            return classID;
+    }
+    return -1;
+}
+
+MonoClass* ScriptingClassFromSystemType(MonoObject* type)
+{
+    if (!type)
+        return nullptr;
+    // A type object holds its runtime type right after the object header.
+    MonoType* runtimeType = nullptr;
+    std::memcpy(&runtimeType, reinterpret_cast<const char*>(type) + kObjectHeaderSize, sizeof(runtimeType));
+    return runtimeType ? Mono().mono_class_from_mono_type(runtimeType) : nullptr;
+}
+
+namespace {
+// The scene filter of the scene-objects-only search.
+bool PassesSceneFilter(Object* object)
+{
+    if (object->IsPersistent())
+        return false;
+    if (object->GetClassID() == GameObject::kClassID)
+        return static_cast<GameObject*>(object)->IsActive();
+    if (!IsDerivedFromClassID(object->GetClassID(), Component::kClassID))
+        return true;
+    GameObject* gameObject = static_cast<Component*>(object)->GetGameObjectPtr();
+    // A script component without a game object is a scriptable object.
+    if (object->GetClassID() == kMonoBehaviourClassID && !gameObject)
+        return true;
+    return gameObject && gameObject->IsActive();
+}
+} // namespace
+
+MonoArray* FindAllObjectsOfType(MonoObject* type, int mode)
+{
+    MonoClass* klass = ScriptingClassFromSystemType(type);
+    if (!klass) {
+        ORBEL_ERROR("FindAllObjectsOfType: Invalid Type");
+        return nullptr;
+    }
+    const int classID = GetClassIDForScriptingClass(klass);
+    if (classID < 0) {
+        const std::string message = std::string("FindAllObjectsOfType: The type has to be derived from "
+                                                "OrbelEngine.Object. Type is ") +
+                                    Mono().mono_class_get_name(klass) + ".";
+        ORBEL_ERROR(message.c_str());
+        return nullptr;
+    }
+    ObjectPtrArray objects(kMemTempAlloc);
+    FindObjectsOfClass(classID, objects, true);
+    std::vector<MonoObject*> kept;
+    kept.reserve(objects.size());
+    for (Object* object : objects) {
+        if (mode != 2 && (object->GetHideFlags() & kHideFlagDontShow) != 0)
+            continue;
+        if (mode == 1 && !PassesSceneFilter(object))
+            continue;
+        MonoObject* managed = ScriptingWrapperFor(object);
+        if (managed && Mono().mono_class_is_subclass_of(Mono().mono_object_get_class(managed), klass, 0))
+            kept.push_back(managed);
+    }
+    MonoArray* array = Mono().mono_array_new(Mono().mono_domain_get(), klass, kept.size());
+    for (size_t i = 0; i < kept.size(); ++i)
+        Mono().mono_gc_wbarrier_generic_store(Mono().mono_array_addr_with_size(array, sizeof(MonoObject*), i),
+                                              kept[i]);
+    return array;
+}
+
+size_t ScriptingArrayLength(MonoArray* array)
+{
+    uintptr_t length = 0;
+    std::memcpy(&length, reinterpret_cast<const char*>(array) + kObjectHeaderSize + sizeof(void*), sizeof(length));
+    return length;
+}
+
+int AttachThreadToScripting()
+{
+    std::lock_guard<std::mutex> lock(g_ThreadTableLock);
+    const pthread_t self = pthread_self();
+    for (ThreadEntry& entry : g_ThreadTable) {
+        if (entry.used && pthread_equal(entry.thread, self)) {
+            ++entry.count;
+            return entry.threadID;
+        }
+    }
+    for (ThreadEntry& entry : g_ThreadTable) {
+        if (entry.used)
+            continue;
+        entry.used = true;
+        entry.thread = self;
+        entry.runtimeThread = Mono().mono_thread_attach(Mono().mono_get_root_domain());
+        entry.count = 1;
+        entry.threadID = g_NextThreadID++;
+        return entry.threadID;
+    }
+    return 0;
+}
+
+bool DetachThreadFromScripting()
+{
+    std::lock_guard<std::mutex> lock(g_ThreadTableLock);
+    const pthread_t self = pthread_self();
+    for (ThreadEntry& entry : g_ThreadTable) {
+        if (!entry.used || !pthread_equal(entry.thread, self))
+            continue;
+        if (--entry.count == 0) {
+            Mono().mono_thread_detach(entry.runtimeThread);
+            entry = ThreadEntry();
+        }
+        return true;
+    }
+    return false;
+}
+
+bool IsThreadAttachedToScripting()
+{
+    return Mono().mono_domain_get && Mono().mono_domain_get() != nullptr;
+}
+
+MonoString* ScriptingStringFromUTF8(const char* utf8)
+{
+    const char* text = utf8 ? utf8 : "";
+    MonoString* string = Mono().mono_string_new_len(Mono().mono_domain_get(), text, std::strlen(text));
+    return string ? string : Mono().mono_string_new_len(Mono().mono_domain_get(), "", 0);
+}
+
+MonoString* ScriptingStringFromUTF16(const uint16_t* characters, uint32_t count)
+{
+    // Made at full length, then the units are written: the runtime's UTF-16 call would stop at a zero unit.
+    const std::string placeholder(count, ' ');
+    MonoString* string = Mono().mono_string_new_len(Mono().mono_domain_get(), placeholder.data(), count);
+    if (string && count > 0)
+        std::memcpy(const_cast<uint16_t*>(ScriptingStringCharacters(string)), characters, count * sizeof(uint16_t));
+    return string;
+}
+
+int ScriptingStringLength(MonoString* string)
+{
+    int32_t length = 0;
+    std::memcpy(&length, reinterpret_cast<const char*>(string) + kStringLengthOffset, sizeof(length));
+    return length;
+}
+
+const uint16_t* ScriptingStringCharacters(MonoString* string)
+{
+    return reinterpret_cast<const uint16_t*>(reinterpret_cast<const char*>(string) + kStringCharsOffset);
+}
+
+EngineString ScriptingStringToStdString(MonoString* string)
+{
+    if (!string)
+        return EngineString();
+    const int length = ScriptingStringLength(string);
+    const uint16_t* characters = ScriptingStringCharacters(string);
+    if (length <= kNarrowStringLimit) {
+        char narrow[kNarrowStringLimit];
+        int i = 0;
+        for (; i < length && characters[i] < 0x80; ++i)
+            narrow[i] = static_cast<char>(characters[i]);
+        if (i == length)
+            return EngineString(narrow, static_cast<size_t>(length));
+    }
+    char* utf8 = Mono().mono_string_to_utf8(string);
+    EngineString result(utf8 ? utf8 : "");
+    Mono().g_free(utf8);
+    return result;
+}
+
+MonoString* ToManagedString(const UTF16String& text)
+{
+    return ScriptingStringFromUTF16(text.text, text.length);
+}
+
+void BorrowManagedString(UTF16String& text, MonoString* string)
+{
+    if (!string) {
+        text.Borrow(nullptr, 0);
+        return;
+    }
+    text.Borrow(ScriptingStringCharacters(string), static_cast<uint32_t>(ScriptingStringLength(string)));
+}
+
+ScriptingMethod MakeScriptingMethod(MonoMethod* method)
+{
+    ScriptingMethod result;
+    if (!method)
+        return result;
+    MonoMethodSignature* signature = Mono().mono_method_signature(method);
+    if (!signature)
+        return result;
+    result.method = method;
+    result.isInstance = Mono().mono_signature_is_instance(signature) != 0;
+    return result;
+}
+
+int GetMethodParameterCount(MonoMethod* method)
+{
+    MonoMethodSignature* signature = method ? Mono().mono_method_signature(method) : nullptr;
+    return signature ? static_cast<int>(Mono().mono_signature_get_param_count(signature)) : 0;
+}
+
+ScriptingMethod FindMethodInClass(MonoClass* klass, const char* name, int parameterCount, int flags)
+{
+    for (MonoClass* current = klass; current; current = Mono().mono_class_get_parent(current)) {
+        void* iterator = nullptr;
+        while (MonoMethod* method = Mono().mono_class_get_methods(current, &iterator)) {
+            if (std::strcmp(Mono().mono_method_get_name(method), name) != 0)
+                continue;
+            if (Mono().orbel_mono_method_is_generic(method))
+                continue;
+            const ScriptingMethod candidate = MakeScriptingMethod(method);
+            if (!candidate)
+                continue;
+            const int count = GetMethodParameterCount(method);
+            if (parameterCount >= 0 && count != parameterCount)
+                continue;
+            if ((flags & kFindInstanceOnly) && !candidate.isInstance)
+                continue;
+            if ((flags & kFindStaticOnly) && candidate.isInstance)
+                continue;
+            if ((flags & kFindParameterless) && count != 0)
+                continue;
+            return candidate;
+        }
+        if (flags & kFindNoBaseClasses)
+            break;
+    }
+    return ScriptingMethod();
+}

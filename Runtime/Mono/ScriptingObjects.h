@@ -1,0 +1,76 @@
+#pragma once
+
+#include "Runtime/Foundation/Memory/StlAllocator.h"
+#include "Runtime/Foundation/Utilities/UTF16String.h"
+#include "Runtime/Mono/ScriptingTypes.h"
+
+class Object;
+
+// The runtime's answers to the object model: wrapper handles, the scripts' log event and the rect transform's
+// reapply call. Installed at runtime start, removed at shutdown before the domain stops.
+void InstallScriptingObjectServices();
+void RemoveScriptingObjectServices();
+
+// Managed engine objects keep the instance ID and the native pointer in two fields of the engine's Object class;
+// both are found through the runtime's field offsets. Null or 0 for a null object or before the engine assembly
+// is loaded.
+Object* ScriptingObjectGetCachedPtr(MonoObject* object);
+int ScriptingObjectGetInstanceID(MonoObject* object);
+
+// The managed wrapper of an engine object, made on first request (never for script components, whose managed
+// object comes with their script). Null for null and for a class without a managed class.
+MonoObject* ScriptingWrapperFor(Object* object);
+// Attaches under the object-creation lock; when another thread attached first, its wrapper is returned.
+MonoObject* AttachScriptingWrapper(MonoObject* managed, Object* object);
+MonoObject* ScriptingWrapperForInstanceID(int instanceID);
+// A stored reference turned into a managed object. With kTransferOnLoadingThread the object is never loaded: only
+// one already in the instance-ID map is wrapped.
+constexpr int kTransferOnLoadingThread = 0x800000;
+MonoObject* InstanceIDToScriptingObject(int instanceID, int transferFlags);
+// Detaches every live object's wrapper (before a domain load).
+void DetachAllScriptingWrappers();
+
+// Unloads a single asset at once; reports scene objects, game objects, components and bundles. Script
+// components are never unloaded here until script types exist.
+void UnloadAsset(Object* object);
+
+// Runs the first parameterless constructor the object's own class declares; the logged form reports an exception.
+void RunDefaultConstructor(MonoObject* object, MonoObject** exception);
+void RunDefaultConstructorLogged(MonoObject* object);
+
+// The native class ID of a managed class: -1 when it does not derive from the engine's Object. A script class
+// named like an engine class maps to MonoBehaviour (114).
+int GetClassIDForScriptingClass(MonoClass* klass);
+MonoClass* ScriptingClassFromSystemType(MonoObject* type);
+// mode 0 includes assets, 1 scene objects only, 2 also hidden objects (hide flag value 4).
+MonoArray* FindAllObjectsOfType(MonoObject* type, int mode);
+
+// The element count of a one-dimensional managed array (the word after the header and the bounds pointer).
+size_t ScriptingArrayLength(MonoArray* array);
+
+// Thread table of four entries; a thread that attaches again only counts up.
+int AttachThreadToScripting();
+bool DetachThreadFromScripting();
+bool IsThreadAttachedToScripting();
+
+// Strings.
+MonoString* ScriptingStringFromUTF8(const char* utf8);
+MonoString* ScriptingStringFromUTF16(const uint16_t* characters, uint32_t count);
+EngineString ScriptingStringToStdString(MonoString* string);
+int ScriptingStringLength(MonoString* string);
+const uint16_t* ScriptingStringCharacters(MonoString* string);
+MonoString* ToManagedString(const UTF16String& text);
+// Refers to the managed characters without copying; the string must stay reachable while the text is used.
+void BorrowManagedString(UTF16String& text, MonoString* string);
+
+// Methods.
+enum FindMethodFlags : int
+{
+    kFindInstanceOnly = 1,
+    kFindStaticOnly = 2,
+    kFindParameterless = 4,
+    kFindNoBaseClasses = 8,
+};
+ScriptingMethod MakeScriptingMethod(MonoMethod* method);
+ScriptingMethod FindMethodInClass(MonoClass* klass, const char* name, int parameterCount, int flags);
+int GetMethodParameterCount(MonoMethod* method);
