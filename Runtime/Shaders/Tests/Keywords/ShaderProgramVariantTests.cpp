@@ -27,6 +27,13 @@ public:
     ProgramDevice() { m_Renderer = kGfxRendererOpenGLCore; }
 };
 
+// A device program that binds nothing.
+class InertGpuProgram : public GpuProgram
+{
+public:
+    void ApplyGpuProgram(const GpuProgramParamLayout&, const uint8_t*, size_t) override {}
+};
+
 // Makes a device program for every variant; those whose keywords are in the fail list get an unusable one.
 struct ProgramMaker
 {
@@ -37,7 +44,7 @@ struct ProgramMaker
     {
         ProgramMaker& maker = *static_cast<ProgramMaker*>(userData);
         ++maker.made;
-        variant.gpuProgram = new GpuProgram();
+        variant.gpuProgram = new InertGpuProgram();
         variant.gpuProgramValid = true;
         for (const KeywordMask& failing : maker.failing)
             if (failing == variant.keywords)
@@ -186,7 +193,7 @@ TEST_F(ShaderProgramVariants, EmptyStagesAndUnusableProgramsAtLoad)
     ShaderProgram* program = MakeProgram(m_Device, {Set({A})});
     ShaderProgramVariant* broken = new ShaderProgramVariant();
     broken->keywords = Set({kKeywordShadowsCube});
-    broken->gpuProgram = new GpuProgram();
+    broken->gpuProgram = new InertGpuProgram();
     program->AddVariant(broken);
     EXPECT_EQ(program->GetVariantCount(), 1);
     EXPECT_EQ(program->GetFailedKeywords(), std::vector<KeywordMask>{Set({kKeywordShadowsCube})});
