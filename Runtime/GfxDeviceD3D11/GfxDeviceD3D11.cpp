@@ -3,6 +3,7 @@
 #include "Runtime/Foundation/Logging/CommandLine.h"
 #include "Runtime/Foundation/Math/ActiveColorSpace.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Strings/FastPropertyName.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuCaps.h"
@@ -10,6 +11,7 @@
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDeviceD3D11/D3D11Caps.h"
 #include "Runtime/GfxDeviceD3D11/D3D11Context.h"
+#include "Runtime/GfxDeviceD3D11/GpuProgramD3D11.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,6 +19,7 @@
 
 namespace {
 AntiAliasingFitter g_AntiAliasingFitter = nullptr;
+GfxDeviceD3D11* g_GfxDeviceD3D11 = nullptr;
 
 void* PluginGetD3D11Device()
 {
@@ -69,6 +72,7 @@ GfxDevice* CreateGfxDeviceD3D11()
     if (!InitializeD3D11())
         return nullptr;
     FillD3D11Caps(GetGpuCaps());
+    RegisterGpuProgramFactoryD3D11();
     return NewWithLabel<GfxDeviceD3D11>(kMemGfxDevice);
 }
 
@@ -81,6 +85,7 @@ GfxDeviceD3D11::GfxDeviceD3D11()
 {
     m_Renderer = kGfxRendererD3D11;
     m_MaxBufferedFrames = 2;
+    g_GfxDeviceD3D11 = this;
     m_Textures = NewWithLabel<TexturesD3D11>(kMemGfxDevice);
     InvalidateState();
     ResetFrameStats();
@@ -111,14 +116,22 @@ GfxDeviceD3D11::GfxDeviceD3D11()
     SendGraphicsDeviceEvent(kGfxRendererD3D11, kGfxDeviceEventInitialize);
 }
 
+GfxDeviceD3D11* GetGfxDeviceD3D11()
+{
+    return g_GfxDeviceD3D11;
+}
+
 GfxDeviceD3D11::~GfxDeviceD3D11()
 {
+    if (g_GfxDeviceD3D11 == this)
+        g_GfxDeviceD3D11 = nullptr;
     SendGraphicsDeviceEvent(kGfxRendererD3D11, kGfxDeviceEventShutdown);
     PluginGraphicsD3D11Interface& plugin = GetPluginGraphicsD3D11Interface();
     plugin.GetD3D11Device = nullptr;
     plugin.TextureFromRenderSurface = nullptr;
     ReleaseDynamicGeometryBuffer();
     ReleaseCommonResources();
+    m_ConstantBuffers.Clear();
     DeleteWithLabel(m_Textures, kMemGfxDevice);
     m_Textures = nullptr;
     for (int view = 0; view < kMaxViews; ++view) {
@@ -587,6 +600,17 @@ void GfxDeviceD3D11::InvalidateState()
     std::fill(&m_SamplerOwners[0][0], &m_SamplerOwners[0][0] + kD3D11ShaderTypeCount * kD3D11TextureSlotCount, -1);
     if (m_Textures)
         m_Textures->InvalidateState();
+    m_ConstantBuffers.InvalidateState();
+}
+
+int GfxDeviceD3D11::GetConstantBufferIndex(const char* name, int size)
+{
+    // Without the table a name would be queued by the address of this local value.
+    if (!name || !HasPropertyNameTable())
+        return -1;
+    FastPropertyName property;
+    property.Init(name);
+    return property.IsValid() ? m_ConstantBuffers.FindOrCreate(property.GetIndex(), size) : -1;
 }
 
 void GfxDeviceD3D11::SetTextures(int shaderStage, int count, const GfxTextureBinding* textures)
@@ -806,9 +830,33 @@ void GfxDeviceD3D11::SetShadersThreadable(const ShaderPassPrograms&, const GpuPr
                                           const ShaderPropertySheet*)
 {
 }
-bool GfxDeviceD3D11::IsShaderActive(int) const
+void GfxDeviceD3D11::SetStageProgram(int stage, GpuProgram* program, const GpuProgramParamLayout* layout,
+                                     const uint8_t* buffer, size_t bufferSize)
 {
-    return false;
+    if (stage <= 0 || stage >= kD3D11ShaderTypeCount)
+        return;
+    m_StagePrograms[stage] = program;
+    m_StageLayouts[stage] = layout;
+    if (program && layout)
+        program->ApplyGpuProgram(*layout, buffer, bufferSize);
+}
+
+bool GfxDeviceD3D11::IsShaderActive(int shaderStage) const
+{
+    return shaderStage >= 0 && shaderStage < kD3D11ShaderTypeCount && m_StagePrograms[shaderStage];
+}
+
+void GfxDeviceD3D11::DeleteGpuProgram(GpuProgram* program)
+{
+    if (!program)
+        return;
+    GfxDevice::DeleteGpuProgram(program);
+    for (int stage = 0; stage < kD3D11ShaderTypeCount; ++stage) {
+        if (m_StagePrograms[stage] == program) {
+            m_StagePrograms[stage] = nullptr;
+            m_StageLayouts[stage] = nullptr;
+        }
+    }
 }
 void GfxDeviceD3D11::DeleteShaderSubProgram(ShaderSubProgram*)
 {

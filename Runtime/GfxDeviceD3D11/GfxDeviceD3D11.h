@@ -2,6 +2,8 @@
 
 #include "Runtime/GfxDevice/BuiltinTransformState.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDeviceD3D11/ConstantBuffersD3D11.h"
 #include "Runtime/GfxDeviceD3D11/TexturesD3D11.h"
 
 #include <memory>
@@ -47,12 +49,14 @@ public:
     const RenderSurfaceD3D11& GetMainDepthSurface(int view) const { return m_MainDepth[view]; }
 
     TexturesD3D11& GetTextures() { return *m_Textures; }
+    ConstantBuffersD3D11& GetConstantBuffers() { return m_ConstantBuffers; }
     void UnbindTexture(TextureID texture);
     void UnbindAllStageTextures();
     void SetTextureFromNativeView(TextureID texture, ID3D11ShaderResourceView* view);
 
     // Device interface.
     void InvalidateState() override;
+    int GetConstantBufferIndex(const char* name, int size) override;
     void Clear(uint32_t clearFlags, const float color[4], float depth, int stencil) override;
     const DeviceBlendState* CreateBlendState(const BlendStateDesc& state) override;
     const DeviceDepthState* CreateDepthState(const DepthStateDesc& state) override;
@@ -90,6 +94,7 @@ public:
     void SetShadersMainThread(const ShaderPassPrograms& programs, const GpuProgramParameters* parameters,
                               const ShaderPropertySheet* properties) override;
     bool IsShaderActive(int shaderStage) const override;
+    void DeleteGpuProgram(GpuProgram* program) override;
     void DeleteShaderSubProgram(ShaderSubProgram* subProgram) override;
     void SetRenderTargets(const RenderTargetSetup& setup) override;
     void ResolveColorSurface(RenderSurface* source, RenderSurface* destination) override;
@@ -134,6 +139,11 @@ public:
     virtual void AttachToThread() {}
     virtual void SetShadersThreadable(const ShaderPassPrograms& programs, const GpuProgramParameters* parameters,
                                       const ShaderPropertySheet* properties);
+    // One stage's part of binding a pass: keeps the program and layout as bound and applies the parameter
+    // buffer (null program: the stage has none). The API shaders are set with the next draw.
+    void SetStageProgram(int stage, GpuProgram* program, const GpuProgramParamLayout* layout, const uint8_t* buffer,
+                         size_t bufferSize);
+    GpuProgram* GetStageProgram(int stage) const { return m_StagePrograms[stage]; }
 
 private:
     template <typename Device, typename Desc>
@@ -147,6 +157,9 @@ private:
     RenderSurfaceD3D11* ResolveSurface(RenderSurface* surface, bool color);
 
     TexturesD3D11* m_Textures = nullptr;
+    ConstantBuffersD3D11 m_ConstantBuffers;
+    GpuProgram* m_StagePrograms[kD3D11ShaderTypeCount] = {};
+    const GpuProgramParamLayout* m_StageLayouts[kD3D11ShaderTypeCount] = {};
     int m_BoundTextures[kD3D11ShaderTypeCount][kD3D11TextureSlotCount];
     int m_SamplerOwners[kD3D11ShaderTypeCount][kD3D11TextureSlotCount];
 
@@ -182,6 +195,9 @@ private:
     bool m_Wireframe = false;
     bool m_InvertedWinding = false;
 };
+
+// The live Direct3D 11 device (one at a time), or null; programs reach their device through it.
+GfxDeviceD3D11* GetGfxDeviceD3D11();
 
 // Creates the interface objects, fills the capabilities and makes the device; null when Direct3D 11 is not
 // available (the messages are in the log).
