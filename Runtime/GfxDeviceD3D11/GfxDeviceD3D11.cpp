@@ -1,6 +1,7 @@
 #include "Runtime/GfxDeviceD3D11/GfxDeviceD3D11.h"
 
 #include "Runtime/Foundation/Logging/CommandLine.h"
+#include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Math/ActiveColorSpace.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Strings/FastPropertyName.h"
@@ -20,6 +21,8 @@
 namespace {
 AntiAliasingFitter g_AntiAliasingFitter = nullptr;
 GfxDeviceD3D11* g_GfxDeviceD3D11 = nullptr;
+// Render-target setup flag: bind even when the targets are the active ones.
+constexpr uint32_t kRenderTargetForceSet = 16;
 
 void* PluginGetD3D11Device()
 {
@@ -523,21 +526,95 @@ RenderSurfaceD3D11* GfxDeviceD3D11::ResolveSurface(RenderSurface* surface, bool 
 
 void GfxDeviceD3D11::SetRenderTargets(const RenderTargetSetup& setup)
 {
-    ID3D11DeviceContext* context = GetD3D11Context();
+    RenderSurface* colors[kMaxColorRenderTargets] = {};
     const int count = std::clamp(int(setup.colorCount), 0, kMaxColorRenderTargets);
+    std::copy(setup.color, setup.color + count, colors);
+    ApplySRGBWrite();
+    SetRenderTargetsD3D11(count, colors, setup.depth, setup.mipLevel, setup.cubeFace,
+                          (setup.flags & kRenderTargetForceSet) != 0);
+}
+
+void GfxDeviceD3D11::ApplySRGBWrite()
+{
+    if (m_SRGBWrite == m_AppliedSRGBWrite)
+        return;
+    m_AppliedSRGBWrite = m_SRGBWrite;
+    RebindActiveRenderTargets();
+}
+
+void GfxDeviceD3D11::RebindActiveRenderTargets()
+{
+    SetRenderTargetsD3D11(m_ActiveColorCount, m_ActiveColor, m_ActiveDepth, m_ActiveMip, m_ActiveFace, true);
+}
+
+bool GfxDeviceD3D11::SetRenderTargetsD3D11(int count, RenderSurface* const* colors, RenderSurface* depth, int mip,
+                                           int face, bool force)
+{
+    ID3D11DeviceContext* context = GetD3D11Context();
+    if (!context)
+        return false;
+    count = std::clamp(count, 0, kMaxColorRenderTargets);
+    const bool sRGB = m_AppliedSRGBWrite;
+    if (!force && count == m_ActiveColorCount && sRGB == m_ActiveSRGBWrite && depth == m_ActiveDepth &&
+        face == m_ActiveFace && mip == m_ActiveMip && std::equal(colors, colors + count, m_ActiveColor))
+        return false;
+
+    // Copied first: a rebind passes the active array itself.
+    RenderSurface* requested[kMaxColorRenderTargets] = {};
+    std::copy(colors, colors + count, requested);
     ID3D11RenderTargetView* views[kMaxColorRenderTargets] = {};
-    std::fill(std::begin(m_ActiveColor), std::end(m_ActiveColor), nullptr);
-    for (int i = 0; i < count; ++i) {
-        RenderSurfaceD3D11* surface = ResolveSurface(setup.color[i], true);
-        m_ActiveColor[i] = surface;
-        if (surface)
-            views[i] = m_SRGBWrite || !surface->rtvSecondary ? surface->rtv : surface->rtvSecondary;
+    RenderSurfaceD3D11* depthSurface = ResolveSurface(depth, false);
+    if (count > 0 && requested[0]) {
+        if (depthSurface && depthSurface->textureID)
+            UnbindTexture(depthSurface->textureID);
+        for (int i = 0; i < count; ++i) {
+            RenderSurfaceD3D11* surface = ResolveSurface(requested[i], true);
+            if (!surface)
+                continue;
+            if (surface->textureID)
+                UnbindTexture(surface->textureID);
+            views[i] = sRGB || !surface->rtvSecondary ? surface->rtv : surface->rtvSecondary;
+        }
+        context->OMSetRenderTargets(UINT(count), views, depthSurface ? depthSurface->dsv : nullptr);
     }
-    RenderSurfaceD3D11* depth = ResolveSurface(setup.depth, false);
-    m_ActiveDepth = depth;
+    std::fill(std::begin(m_ActiveColor), std::end(m_ActiveColor), nullptr);
+    std::copy(requested, requested + count, m_ActiveColor);
     m_ActiveColorCount = count;
-    if (context)
-        context->OMSetRenderTargets(UINT(count), views, depth ? depth->dsv : nullptr);
+    m_ActiveDepth = depth;
+    m_ActiveMip = mip;
+    m_ActiveFace = face;
+    m_ActiveSRGBWrite = sRGB;
+    return true;
+}
+
+void GfxDeviceD3D11::SetRandomWriteTarget(int index, TextureID texture, ComputeBufferID buffer)
+{
+    // Indices come from scripts: the tables hold eight slots.
+    if (index < 0 || index >= kRandomWriteSlots)
+        return;
+    m_RandomWriteTextures[index] = texture;
+    m_RandomWriteBuffers[index] = buffer;
+    m_RandomWriteHighest = std::max(m_RandomWriteHighest, index);
+}
+
+void GfxDeviceD3D11::SetRandomWriteTargetTexture(int index, TextureID texture)
+{
+    SetRandomWriteTarget(index, texture, ComputeBufferID());
+}
+
+void GfxDeviceD3D11::SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer)
+{
+    SetRandomWriteTarget(index, TextureID(), buffer);
+}
+
+void GfxDeviceD3D11::ClearRandomWriteTargets()
+{
+    const bool had = m_RandomWriteHighest != -1;
+    m_RandomWriteHighest = -1;
+    std::fill(std::begin(m_RandomWriteTextures), std::end(m_RandomWriteTextures), TextureID());
+    std::fill(std::begin(m_RandomWriteBuffers), std::end(m_RandomWriteBuffers), ComputeBufferID());
+    if (had)
+        RebindActiveRenderTargets();
 }
 
 RenderSurface* GfxDeviceD3D11::GetActiveRenderColorSurface(int index) const
@@ -579,11 +656,16 @@ void GfxDeviceD3D11::DestroyRenderSurfacePlatform(RenderSurface* surface)
         UnbindTexture(surface->textureID);
         m_Textures->RemoveRenderTextureRecord(surface->textureID);
     }
-    for (RenderSurface*& active : m_ActiveColor)
-        if (active == surface)
-            active = nullptr;
-    if (m_ActiveDepth == surface)
-        m_ActiveDepth = nullptr;
+    // Destroying a bound target falls back to the back buffer before its objects go.
+    int activeUses = int(m_ActiveDepth == surface);
+    for (int i = 0; i < m_ActiveColorCount; ++i)
+        activeUses += int(m_ActiveColor[i] == surface);
+    for (int i = 0; i < activeUses; ++i) {
+        ReportMessage("RenderTexture warning: Destroying active render texture. Switching to main context.", 0,
+                      __FILE__, __LINE__, kReportError);
+        RenderSurface* backBuffer = GetBackBufferColorSurface();
+        SetRenderTargetsD3D11(1, &backBuffer, GetBackBufferDepthSurface(), 0, -1, false);
+    }
     ReleaseSurfaceObjects(d3dSurface);
 }
 
@@ -617,7 +699,7 @@ void GfxDeviceD3D11::SetTextures(int shaderStage, int count, const GfxTextureBin
 {
     if (shaderStage < 0 || shaderStage >= kD3D11ShaderTypeCount || !textures)
         return;
-    const auto* target0 = static_cast<const RenderSurfaceD3D11*>(m_ActiveColor[0]);
+    const RenderSurfaceD3D11* target0 = ResolveSurface(m_ActiveColor[0], true);
     const ID3D11Resource* renderTarget0 = target0 ? target0->texture : nullptr;
     for (int i = 0; i < count; ++i) {
         const GfxTextureBinding& binding = textures[i];

@@ -67,6 +67,8 @@ public:
     void SetDepthState(const DeviceDepthState* state) override;
     void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
     void SetSRGBWrite(bool enable) override { m_SRGBWrite = enable; }
+    // Applies a changed sRGB-write request by binding the active targets again with the other views.
+    void ApplySRGBWrite();
     bool GetSRGBWrite() override { return m_SRGBWrite; }
     void SetBackfaceFlip(bool flip) override { m_UserBackfaceMode = flip; }
     void SetCullModeOverride(int cullMode) override { m_CullModeOverride = cullMode; }
@@ -97,6 +99,14 @@ public:
     void DeleteGpuProgram(GpuProgram* program) override;
     void DeleteShaderSubProgram(ShaderSubProgram* subProgram) override;
     void SetRenderTargets(const RenderTargetSetup& setup) override;
+    // Binds the targets unless they are what is bound already (force binds anyway); true when it bound.
+    bool SetRenderTargetsD3D11(int count, RenderSurface* const* colors, RenderSurface* depth, int mip, int face,
+                               bool force);
+    void RebindActiveRenderTargets();
+    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
+    void ClearRandomWriteTargets() override;
+    bool HasRandomWriteTargets() const override { return m_RandomWriteHighest != -1; }
     void ResolveColorSurface(RenderSurface* source, RenderSurface* destination) override;
     void DiscardContents(RenderSurface* surface) override;
     RenderSurface* GetActiveRenderColorSurface(int index) const override;
@@ -149,6 +159,7 @@ private:
     template <typename Device, typename Desc>
     const Device* Intern(std::vector<std::unique_ptr<Device>>& objects, const Desc& desc);
     void ReleaseBackBuffers();
+    void SetRandomWriteTarget(int index, TextureID texture, ComputeBufferID buffer);
     void ReleaseSurfaceObjects(RenderSurfaceD3D11& surface);
     bool CreateBackBufferViews();
     bool CreateColorSurfaceObjects(RenderSurfaceD3D11& surface, int colorFormat);
@@ -182,6 +193,15 @@ private:
     RenderSurface* m_ActiveColor[kMaxColorRenderTargets] = {};
     RenderSurface* m_ActiveDepth = nullptr;
     int m_ActiveColorCount = 0;
+    int m_ActiveMip = 0;
+    int m_ActiveFace = -1;
+    bool m_ActiveSRGBWrite = false;
+    bool m_AppliedSRGBWrite = false;
+
+    static constexpr int kRandomWriteSlots = 8;
+    TextureID m_RandomWriteTextures[kRandomWriteSlots] = {};
+    ComputeBufferID m_RandomWriteBuffers[kRandomWriteSlots] = {};
+    int m_RandomWriteHighest = -1;
 
     std::vector<std::unique_ptr<DeviceBlendState>> m_BlendStates;
     std::vector<std::unique_ptr<DeviceDepthState>> m_DepthStates;
