@@ -53,12 +53,31 @@ ID3D11Texture2D* CreateSurfaceTexture(ID3D11Device* device, RenderSurfaceD3D11& 
     desc.MipLevels = 1;
     desc.ArraySize = 1;
     desc.Format = format;
-    desc.SampleDesc = {UINT(std::max(1, surface.samples)), 0};
+    // The largest sample count the format has at or below the request.
+    const int requested = std::max(1, surface.samples);
+    int samples = requested;
+    UINT qualityLevels = 0;
+    while (samples > 1 &&
+           (FAILED(device->CheckMultisampleQualityLevels(format, UINT(samples), &qualityLevels)) || qualityLevels == 0))
+        samples /= 2;
+    if (samples != requested)
+        ReportMessage(FormatString("RenderTexture's (%d x %d) anti-aliasing changed from %d to %d due hardware "
+                                   "limitations.",
+                                   surface.width, surface.height, requested, samples)
+                          .c_str(),
+                      0, __FILE__, __LINE__, kReportWarning);
+    surface.samples = samples;
+    desc.SampleDesc = {UINT(samples), 0};
     desc.Usage = D3D11_USAGE_DEFAULT;
     desc.BindFlags = bindFlags;
     ID3D11Texture2D* texture = nullptr;
-    if (FAILED(device->CreateTexture2D(&desc, nullptr, &texture)))
+    if (const HRESULT hr = device->CreateTexture2D(&desc, nullptr, &texture); FAILED(hr)) {
+        ReportMessage(FormatString("D3D11: Failed to create RenderTexture (%d x %d fmt %d aa %i), error 0x%x",
+                                   surface.width, surface.height, int(format), samples, unsigned(hr))
+                          .c_str(),
+                      0, __FILE__, __LINE__, kReportWarning);
         return nullptr;
+    }
     surface.texture = texture;
     SetD3D11DebugName(texture, FormatString("RenderTexture-2D-%dx%d", surface.width, surface.height).c_str());
     return texture;
@@ -464,11 +483,11 @@ bool GfxDeviceD3D11::CreateColorSurfaceObjects(RenderSurfaceD3D11& surface, int 
     if (!device || resourceFormat == DXGI_FORMAT_UNKNOWN || surface.width <= 0 || surface.height <= 0)
         return false;
     const bool sRGB = (surface.flags & kSurfaceCreateSRGB) != 0;
-    const int samples = std::max(1, surface.samples);
     ID3D11Texture2D* texture =
         CreateSurfaceTexture(device, surface, resourceFormat, D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE);
     if (!texture)
         return false;
+    const int samples = surface.samples;
     D3D11_SHADER_RESOURCE_VIEW_DESC viewDesc = {GetRenderTextureDXGIFormat(colorFormat, sRGB),
                                                 samples >= 2 ? D3D11_SRV_DIMENSION_TEXTURE2DMS
                                                              : D3D11_SRV_DIMENSION_TEXTURE2D,
@@ -486,6 +505,11 @@ bool GfxDeviceD3D11::CreateColorSurfaceObjects(RenderSurfaceD3D11& surface, int 
             samples >= 2 ? D3D11_RTV_DIMENSION_TEXTURE2DMS : D3D11_RTV_DIMENSION_TEXTURE2D, 0, 0, 1};
         device->CreateRenderTargetView(texture, &rtvDesc, secondary ? &surface.rtvSecondary : &surface.rtv);
     }
+    // A surface is made whole or not at all.
+    if (!surface.srv || !surface.rtv || !surface.rtvSecondary) {
+        ReleaseSurfaceObjects(surface);
+        return false;
+    }
     return true;
 }
 
@@ -496,11 +520,11 @@ bool GfxDeviceD3D11::CreateDepthSurfaceObjects(RenderSurfaceD3D11& surface, int 
     if (!device || resourceFormat == DXGI_FORMAT_UNKNOWN || surface.width <= 0 || surface.height <= 0)
         return false;
     const bool readable = resourceFormat == DXGI_FORMAT_R16_TYPELESS || resourceFormat == DXGI_FORMAT_R24G8_TYPELESS;
-    const int samples = std::max(1, surface.samples);
     ID3D11Texture2D* texture = CreateSurfaceTexture(
         device, surface, resourceFormat, D3D11_BIND_DEPTH_STENCIL | (readable ? D3D11_BIND_SHADER_RESOURCE : 0));
     if (!texture)
         return false;
+    const int samples = surface.samples;
     D3D11_DEPTH_STENCIL_VIEW_DESC viewDesc = {depthFormat == 1 ? DXGI_FORMAT_D16_UNORM : DXGI_FORMAT_D24_UNORM_S8_UINT,
                                               samples >= 2 ? D3D11_DSV_DIMENSION_TEXTURE2DMS
                                                            : D3D11_DSV_DIMENSION_TEXTURE2D,

@@ -106,3 +106,49 @@ TEST_F(RenderTargets, RandomWriteSlotsOutsideTheTableAreRefused)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RenderTargets, SampleCountFallsToWhatTheFormatSupportsWithOneWarning)
+{
+    GetD3D11StandInConfig().sampleCounts[DXGI_FORMAT_R8G8B8A8_TYPELESS] = (1u << 1) | (1u << 2) | (1u << 4);
+    ReportCapture capture;
+    RenderSurface* target = m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), 8, 4, 8, 1, 2, 0, 0);
+    ASSERT_NE(target, nullptr);
+    const std::string text = capture.Finish();
+    const std::string warning = "RenderTexture's (8 x 4) anti-aliasing changed from 8 to 4 due hardware limitations.";
+    ASSERT_NE(text.find(warning), std::string::npos) << text;
+    EXPECT_EQ(text.find(warning, text.find(warning) + 1), std::string::npos);
+    EXPECT_EQ(target->samples, 4);
+    const auto* surface = static_cast<RenderSurfaceD3D11*>(target);
+    EXPECT_EQ(static_cast<ID3D11Texture2D*>(surface->texture)->Desc().SampleDesc.Count, 4u);
+    m_Device->DestroyRenderSurface(target);
+}
+
+TEST_F(RenderTargets, CreationFailureIsReportedAndLeavesNothingAlive)
+{
+    const std::vector<std::string> before = ReportLiveD3D11Objects();
+    FailD3D11Call("ID3D11Device::CreateTexture2D", E_OUTOFMEMORY);
+    {
+        ReportCapture capture;
+        RenderSurface* failed = m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), 8, 4, 1, 1, 2, 0, 0);
+        ASSERT_NE(failed, nullptr);
+        EXPECT_NE(failed->flags & kSurfaceCreateNeverUsed, 0u);
+        m_Device->DestroyRenderSurface(failed);
+        char expected[128];
+        std::snprintf(expected, sizeof(expected),
+                      "D3D11: Failed to create RenderTexture (8 x 4 fmt %d aa 1), error 0x%x",
+                      int(DXGI_FORMAT_R8G8B8A8_TYPELESS), unsigned(E_OUTOFMEMORY));
+        EXPECT_TRUE(capture.Contains(expected)) << capture.Finish();
+    }
+    // A view failing after the texture was made takes the texture and the other views with it.
+    FailD3D11Call("ID3D11Device::CreateRenderTargetView", E_OUTOFMEMORY);
+    RenderSurface* failed = m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), 8, 4, 1, 1, 2, 0, 0);
+    ASSERT_NE(failed, nullptr);
+    EXPECT_NE(failed->flags & kSurfaceCreateNeverUsed, 0u);
+    EXPECT_EQ(static_cast<RenderSurfaceD3D11*>(failed)->texture, nullptr);
+    EXPECT_EQ(ReportLiveD3D11Objects(), before);
+    m_Device->DestroyRenderSurface(failed);
+}
+
+} // namespace
