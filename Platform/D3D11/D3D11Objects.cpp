@@ -884,6 +884,23 @@ HRESULT ID3D11Device::CreateSamplerState(const D3D11_SAMPLER_DESC* desc, ID3D11S
     return S_OK;
 }
 
+HRESULT ID3D11Device::CreateUnorderedAccessView(ID3D11Resource* resource, DXGI_FORMAT format,
+                                                ID3D11UnorderedAccessView** view)
+{
+    const char* method = "ID3D11Device::CreateUnorderedAccessView";
+    HRESULT hr = Enter(method, Format("fmt=%u", format));
+    if (view)
+        *view = nullptr;
+    if (FAILED(hr))
+        return hr;
+    if (!resource || !resource->IsAlive() || !view)
+        return Refuse(method, E_INVALIDARG, "missing or dead resource");
+    if (!(resource->GetBindFlags() & D3D11_BIND_UNORDERED_ACCESS))
+        return Refuse(method, E_INVALIDARG, "resource lacks the unordered-access bind flag");
+    *view = Track(new ID3D11UnorderedAccessView(resource));
+    return S_OK;
+}
+
 template <typename Shader>
 HRESULT ID3D11Device::CreateShader(const char* method, const void* bytecode, size_t length, Shader** shader)
 {
@@ -1295,17 +1312,47 @@ void ID3D11DeviceContext::OMSetRenderTargets(UINT count, ID3D11RenderTargetView*
         Refuse(method, E_INVALIDARG, "too many targets");
         return;
     }
+    BindOutputs(count, views, depth, 0, 0, nullptr);
+}
+
+void ID3D11DeviceContext::BindOutputs(UINT count, ID3D11RenderTargetView* const* views, ID3D11DepthStencilView* depth,
+                                      UINT uavStart, UINT uavCount, ID3D11UnorderedAccessView* const* uavs)
+{
     for (UINT i = 0; i < kD3D11RenderTargetSlotCount; ++i) {
         ID3D11RenderTargetView* view = i < count ? views[i] : nullptr;
         if (view)
             view->AddRef();
         SafeRelease(m_RenderTargets[i]);
         m_RenderTargets[i] = view;
+        ID3D11UnorderedAccessView* uav = i >= uavStart && i < uavStart + uavCount ? uavs[i - uavStart] : nullptr;
+        if (uav)
+            uav->AddRef();
+        SafeRelease(m_UnorderedAccessViews[i]);
+        m_UnorderedAccessViews[i] = uav;
     }
     if (depth)
         depth->AddRef();
     SafeRelease(m_DepthStencil);
     m_DepthStencil = depth;
+}
+
+void ID3D11DeviceContext::OMSetRenderTargetsAndUnorderedAccessViews(UINT count, ID3D11RenderTargetView* const* views,
+                                                                    ID3D11DepthStencilView* depth, UINT uavStart,
+                                                                    UINT uavCount,
+                                                                    ID3D11UnorderedAccessView* const* uavs, const UINT*)
+{
+    const char* method = "ID3D11DeviceContext::OMSetRenderTargetsAndUnorderedAccessViews";
+    std::string names;
+    for (UINT i = 0; i < uavCount && uavs; ++i)
+        names += uavs[i] ? (" '" + uavs[i]->GetDebugName() + "'") : std::string(" null");
+    if (FAILED(Enter(method, Format("count=%u start=%u uavs=%u", count, uavStart, uavCount) + names)))
+        return;
+    if (count > kD3D11RenderTargetSlotCount || uavStart < count ||
+        size_t(uavStart) + uavCount > kD3D11RenderTargetSlotCount || (uavCount && !uavs)) {
+        Refuse(method, E_INVALIDARG, "views overlap or exceed the output slots");
+        return;
+    }
+    BindOutputs(count, views, depth, uavStart, uavCount, uavs);
 }
 
 void ID3D11DeviceContext::ClearRenderTargetView(ID3D11RenderTargetView* view, const float color[4])
@@ -1364,4 +1411,6 @@ void ID3D11DeviceContext::ReleaseBindings()
             SafeRelease(buffer);
     for (auto& shader : m_Shaders)
         SafeRelease(shader);
+    for (auto& view : m_UnorderedAccessViews)
+        SafeRelease(view);
 }

@@ -379,6 +379,10 @@ public:
     void HSSetShader(ID3D11HullShader* shader, ID3D11ClassInstance* const* instances, UINT count);
     void DSSetShader(ID3D11DomainShader* shader, ID3D11ClassInstance* const* instances, UINT count);
     void OMSetRenderTargets(UINT count, ID3D11RenderTargetView* const* views, ID3D11DepthStencilView* depth);
+    // Random-write views share the output slots: they start at uavStart, at or after the colour views.
+    void OMSetRenderTargetsAndUnorderedAccessViews(UINT count, ID3D11RenderTargetView* const* views,
+                                                   ID3D11DepthStencilView* depth, UINT uavStart, UINT uavCount,
+                                                   ID3D11UnorderedAccessView* const* uavs, const UINT* initialCounts);
     void ClearRenderTargetView(ID3D11RenderTargetView* view, const float color[4]);
     void ClearState();
     void Flush();
@@ -390,6 +394,7 @@ public:
     ID3D11SamplerState* PeekSampler(int stage, int slot) const { return m_Samplers[stage][slot]; }
     ID3D11RenderTargetView* PeekRenderTarget(int slot) const { return m_RenderTargets[slot]; }
     ID3D11DepthStencilView* PeekDepthStencil() const { return m_DepthStencil; }
+    ID3D11UnorderedAccessView* PeekUnorderedAccessView(int slot) const { return m_UnorderedAccessViews[slot]; }
     ID3D11Buffer* PeekConstantBuffer(int stage, int slot) const { return m_ConstantBuffers[stage][slot]; }
     D3D11ShaderObject* PeekShader(int stage) const { return m_Shaders[stage]; }
 
@@ -402,11 +407,14 @@ private:
     void SetSamplers(int stage, const char* method, UINT slot, UINT count, ID3D11SamplerState* const* samplers);
     void SetConstantBuffers(int stage, const char* method, UINT slot, UINT count, ID3D11Buffer* const* buffers);
     void SetShader(int stage, const char* method, D3D11ShaderObject* shader, UINT instanceCount);
+    void BindOutputs(UINT count, ID3D11RenderTargetView* const* views, ID3D11DepthStencilView* depth, UINT uavStart,
+                     UINT uavCount, ID3D11UnorderedAccessView* const* uavs);
     void ReleaseBindings();
 
     ID3D11Device* m_Device;
     std::array<std::array<ID3D11Buffer*, kD3D11ConstantBufferSlotCount>, kD3D11StageCount> m_ConstantBuffers{};
     std::array<D3D11ShaderObject*, kD3D11StageCount> m_Shaders{};
+    std::array<ID3D11UnorderedAccessView*, kD3D11RenderTargetSlotCount> m_UnorderedAccessViews{};
     std::array<std::array<ID3D11ShaderResourceView*, kD3D11ResourceSlotCount>, kD3D11StageCount> m_Resources{};
     std::array<std::array<ID3D11SamplerState*, kD3D11SamplerSlotCount>, kD3D11StageCount> m_Samplers{};
     std::array<ID3D11RenderTargetView*, kD3D11RenderTargetSlotCount> m_RenderTargets{};
@@ -433,6 +441,8 @@ public:
     HRESULT CreateDepthStencilView(ID3D11Resource* resource, const D3D11_DEPTH_STENCIL_VIEW_DESC* desc,
                                    ID3D11DepthStencilView** view);
     HRESULT CreateSamplerState(const D3D11_SAMPLER_DESC* desc, ID3D11SamplerState** sampler);
+    // Views of the whole first mip (all slices of a volume); the resource needs the unordered-access bind flag.
+    HRESULT CreateUnorderedAccessView(ID3D11Resource* resource, DXGI_FORMAT format, ID3D11UnorderedAccessView** view);
     HRESULT CreateVertexShader(const void* bytecode, size_t length, ID3D11ClassLinkage* linkage,
                                ID3D11VertexShader** shader);
     HRESULT CreatePixelShader(const void* bytecode, size_t length, ID3D11ClassLinkage* linkage,

@@ -169,6 +169,7 @@ GfxDeviceD3D11::~GfxDeviceD3D11()
 
 void GfxDeviceD3D11::ReleaseSurfaceObjects(RenderSurfaceD3D11& surface)
 {
+    SafeRelease(surface.uav);
     SafeRelease(surface.dsv);
     SafeRelease(surface.rtvSecondary);
     SafeRelease(surface.rtv);
@@ -483,8 +484,11 @@ bool GfxDeviceD3D11::CreateColorSurfaceObjects(RenderSurfaceD3D11& surface, int 
     if (!device || resourceFormat == DXGI_FORMAT_UNKNOWN || surface.width <= 0 || surface.height <= 0)
         return false;
     const bool sRGB = (surface.flags & kSurfaceCreateSRGB) != 0;
-    ID3D11Texture2D* texture =
-        CreateSurfaceTexture(device, surface, resourceFormat, D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE);
+    const bool randomWrite =
+        (surface.flags & kSurfaceCreateRandomWrite) && device->GetFeatureLevel() >= D3D_FEATURE_LEVEL_11_0;
+    ID3D11Texture2D* texture = CreateSurfaceTexture(device, surface, resourceFormat,
+                                                    D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE |
+                                                        (randomWrite ? D3D11_BIND_UNORDERED_ACCESS : 0));
     if (!texture)
         return false;
     const int samples = surface.samples;
@@ -505,8 +509,14 @@ bool GfxDeviceD3D11::CreateColorSurfaceObjects(RenderSurfaceD3D11& surface, int 
             samples >= 2 ? D3D11_RTV_DIMENSION_TEXTURE2DMS : D3D11_RTV_DIMENSION_TEXTURE2D, 0, 0, 1};
         device->CreateRenderTargetView(texture, &rtvDesc, secondary ? &surface.rtvSecondary : &surface.rtv);
     }
+    if (randomWrite) {
+        device->CreateUnorderedAccessView(texture, GetRenderTextureDXGIFormat(colorFormat, false), &surface.uav);
+        SetD3D11DebugName(
+            surface.uav,
+            FormatString("RenderTexture-UAV-%d-color-%dx%d", surface.textureID, surface.width, surface.height).c_str());
+    }
     // A surface is made whole or not at all.
-    if (!surface.srv || !surface.rtv || !surface.rtvSecondary) {
+    if (!surface.srv || !surface.rtv || !surface.rtvSecondary || (randomWrite && !surface.uav)) {
         ReleaseSurfaceObjects(surface);
         return false;
     }
@@ -599,7 +609,24 @@ bool GfxDeviceD3D11::SetRenderTargetsD3D11(int count, RenderSurface* const* colo
                 UnbindTexture(surface->textureID);
             views[i] = sRGB || !surface->rtvSecondary ? surface->rtv : surface->rtvSecondary;
         }
-        context->OMSetRenderTargets(UINT(count), views, depthSurface ? depthSurface->dsv : nullptr);
+        ID3D11DepthStencilView* dsv = depthSurface ? depthSurface->dsv : nullptr;
+        // Random-write views take the output slots after the colour views.
+        if (m_RandomWriteHighest >= count) {
+            ID3D11UnorderedAccessView* uavs[kRandomWriteSlots] = {};
+            const UINT initialCounts[kRandomWriteSlots] = {};
+            for (int slot = count; slot <= m_RandomWriteHighest; ++slot) {
+                const auto* record =
+                    m_RandomWriteTextures[slot]
+                        ? static_cast<const TextureD3D11*>(TextureIdMap::Find(m_RandomWriteTextures[slot]))
+                        : nullptr;
+                // Compute-buffer views belong to the compute code, which does not exist yet.
+                uavs[slot - count] = record ? record->uav : nullptr;
+            }
+            context->OMSetRenderTargetsAndUnorderedAccessViews(
+                UINT(count), views, dsv, UINT(count), UINT(m_RandomWriteHighest - count + 1), uavs, initialCounts);
+        } else {
+            context->OMSetRenderTargets(UINT(count), views, dsv);
+        }
     }
     std::fill(std::begin(m_ActiveColor), std::end(m_ActiveColor), nullptr);
     std::copy(requested, requested + count, m_ActiveColor);
@@ -659,7 +686,7 @@ bool GfxDeviceD3D11::CreateColorSurfacePlatform(RenderSurface* surface, int colo
     auto& d3dSurface = *static_cast<RenderSurfaceD3D11*>(surface);
     if (!CreateColorSurfaceObjects(d3dSurface, colorFormat))
         return false;
-    m_Textures->AddRenderTextureRecord(surface->textureID, d3dSurface.texture, d3dSurface.srv, nullptr,
+    m_Textures->AddRenderTextureRecord(surface->textureID, d3dSurface.texture, d3dSurface.srv, d3dSurface.uav,
                                        (surface->flags & kSurfaceCreateShadowmap) ? kSamplerShadowCompare : 0);
     return true;
 }

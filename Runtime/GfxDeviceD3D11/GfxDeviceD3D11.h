@@ -17,6 +17,7 @@ struct RenderSurfaceD3D11 : RenderSurface
     ID3D11RenderTargetView* rtv;          // in the surface's colour space
     ID3D11RenderTargetView* rtvSecondary; // always linear: used while sRGB writing is off
     ID3D11DepthStencilView* dsv;
+    ID3D11UnorderedAccessView* uav; // random-write surfaces on feature level 11.0
 };
 static_assert(std::is_trivial_v<RenderSurfaceD3D11>, "surfaces are allocated zero-filled by the device");
 

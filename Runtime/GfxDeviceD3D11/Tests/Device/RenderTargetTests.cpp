@@ -152,3 +152,37 @@ TEST_F(RenderTargets, CreationFailureIsReportedAndLeavesNothingAlive)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RenderTargets, RandomWriteViewsFollowTheColourTargets)
+{
+    const TextureID writable = m_Device->CreateTextureID();
+    RenderSurface* random = m_Device->CreateRenderColorSurface(writable, 8, 8, 1, 1, 2, 0, kSurfaceCreateRandomWrite);
+    ASSERT_NE(random, nullptr);
+    ID3D11UnorderedAccessView* view = static_cast<RenderSurfaceD3D11*>(random)->uav;
+    ASSERT_NE(view, nullptr);
+    RenderSurface* target = MakeTarget();
+
+    // Slot 0 lies under the one colour target: no view is bound.
+    m_Device->SetRandomWriteTargetTexture(0, writable);
+    ClearD3D11CallLog();
+    ASSERT_TRUE(Bind(target, true));
+    EXPECT_EQ(CountD3D11Calls("ID3D11DeviceContext::OMSetRenderTargetsAndUnorderedAccessViews"), 0u);
+    EXPECT_EQ(Context().PeekUnorderedAccessView(0), nullptr);
+
+    m_Device->ClearRandomWriteTargets();
+    m_Device->SetRandomWriteTargetTexture(1, writable);
+    ClearD3D11CallLog();
+    ASSERT_TRUE(Bind(target, true));
+    EXPECT_EQ(CountD3D11Calls("ID3D11DeviceContext::OMSetRenderTargetsAndUnorderedAccessViews count=1 start=1 uavs=1"),
+              1u);
+    EXPECT_EQ(Context().PeekUnorderedAccessView(1), view);
+
+    m_Device->ClearRandomWriteTargets();
+    EXPECT_EQ(Context().PeekUnorderedAccessView(1), nullptr);
+    m_Device->DestroyRenderSurface(target);
+    m_Device->DestroyRenderSurface(random);
+}
+
+} // namespace
