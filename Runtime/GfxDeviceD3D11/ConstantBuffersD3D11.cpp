@@ -7,6 +7,29 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+void BindConstantBuffer(ID3D11DeviceContext& context, int stage, UINT slot, ID3D11Buffer* buffer)
+{
+    switch (stage) {
+    case 1:
+        context.VSSetConstantBuffers(slot, 1, &buffer);
+        break;
+    case 2:
+        context.PSSetConstantBuffers(slot, 1, &buffer);
+        break;
+    case 3:
+        context.GSSetConstantBuffers(slot, 1, &buffer);
+        break;
+    case 4:
+        context.HSSetConstantBuffers(slot, 1, &buffer);
+        break;
+    default:
+        context.DSSetConstantBuffers(slot, 1, &buffer);
+        break;
+    }
+}
+} // namespace
+
 int ConstantBuffersD3D11::Find(uint32_t key) const
 {
     const auto found = std::find(m_Keys.begin(), m_Keys.end(), key);
@@ -82,15 +105,6 @@ void ConstantBuffersD3D11::SetDataAt(int index, int offset, const void* bytes, i
 
 void ConstantBuffersD3D11::UpdateBuffers(ID3D11DeviceContext* context)
 {
-    using SetConstantBuffers = void (ID3D11DeviceContext::*)(UINT, UINT, ID3D11Buffer* const*);
-    static constexpr SetConstantBuffers kSetters[kStageCount] = {
-        nullptr,
-        &ID3D11DeviceContext::VSSetConstantBuffers,
-        &ID3D11DeviceContext::PSSetConstantBuffers,
-        &ID3D11DeviceContext::GSSetConstantBuffers,
-        &ID3D11DeviceContext::HSSetConstantBuffers,
-        &ID3D11DeviceContext::DSSetConstantBuffers,
-    };
     if (!context)
         return;
     for (Entry& entry : m_Buffers) {
@@ -114,7 +128,7 @@ void ConstantBuffersD3D11::UpdateBuffers(ID3D11DeviceContext* context)
             const int slot = entry.bindSlots[stage];
             if (slot < 0 || m_Bound[stage][slot] == entry.buffer)
                 continue;
-            (context->*kSetters[stage])(UINT(slot), 1, &entry.buffer);
+            BindConstantBuffer(*context, stage, UINT(slot), entry.buffer);
             m_Bound[stage][slot] = entry.buffer;
         }
     }

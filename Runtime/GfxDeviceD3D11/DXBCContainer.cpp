@@ -25,6 +25,8 @@ void WriteWord(uint8_t* at, uint32_t value)
 void ProcessDXBCFinalBlocks(uint32_t state[4], const uint8_t* remaining, size_t remainder, uint32_t bits)
 {
     uint8_t block[64] = {};
+    if (remainder == 0)
+        remaining = block; // an empty input may come without a pointer
     if (remainder < 56) {
         WriteWord(block, bits);
         std::memcpy(block + 4, remaining, remainder);
