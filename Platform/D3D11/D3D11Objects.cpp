@@ -884,6 +884,53 @@ HRESULT ID3D11Device::CreateSamplerState(const D3D11_SAMPLER_DESC* desc, ID3D11S
     return S_OK;
 }
 
+HRESULT ID3D11Device::CreateUnorderedAccessView(ID3D11Resource* resource, DXGI_FORMAT format,
+                                                ID3D11UnorderedAccessView** view)
+{
+    const char* method = "ID3D11Device::CreateUnorderedAccessView";
+    HRESULT hr = Enter(method, Format("fmt=%u", format));
+    if (view)
+        *view = nullptr;
+    if (FAILED(hr))
+        return hr;
+    if (!resource || !resource->IsAlive() || !view)
+        return Refuse(method, E_INVALIDARG, "missing or dead resource");
+    if (!(resource->GetBindFlags() & D3D11_BIND_UNORDERED_ACCESS))
+        return Refuse(method, E_INVALIDARG, "resource lacks the unordered-access bind flag");
+    *view = Track(new ID3D11UnorderedAccessView(resource));
+    return S_OK;
+}
+
+template <typename Shader>
+HRESULT ID3D11Device::CreateShader(const char* method, const void* bytecode, size_t length, Shader** shader)
+{
+    HRESULT hr = Enter(method, Format("length=%zu", length));
+    if (shader)
+        *shader = nullptr;
+    if (FAILED(hr))
+        return hr;
+    if (!bytecode || length == 0 || !shader)
+        return Refuse(method, E_INVALIDARG, "missing bytecode or result");
+    const auto check = GetD3D11StandInConfig().bytecodeCheck;
+    if (check && !check(bytecode, length))
+        return Refuse(method, E_INVALIDARG, "bytecode rejected");
+    *shader = Track(new Shader(bytecode, length));
+    return S_OK;
+}
+
+#define SHADER_CREATION(stage, type)                                                                                   \
+    HRESULT ID3D11Device::Create##stage##Shader(const void* bytecode, size_t length, ID3D11ClassLinkage*,              \
+                                                type** shader)                                                         \
+    {                                                                                                                  \
+        return CreateShader("ID3D11Device::Create" #stage "Shader", bytecode, length, shader);                         \
+    }
+SHADER_CREATION(Vertex, ID3D11VertexShader)
+SHADER_CREATION(Pixel, ID3D11PixelShader)
+SHADER_CREATION(Geometry, ID3D11GeometryShader)
+SHADER_CREATION(Hull, ID3D11HullShader)
+SHADER_CREATION(Domain, ID3D11DomainShader)
+#undef SHADER_CREATION
+
 HRESULT ID3D11Device::CreateQuery(const D3D11_QUERY_DESC* desc, ID3D11Query** query)
 {
     const char* method = "ID3D11Device::CreateQuery";
@@ -1188,7 +1235,42 @@ void ID3D11DeviceContext::SetSamplers(int stage, const char* method, UINT slot, 
     BindSlots(m_Samplers[stage], method, "sampler", slot, count, samplers);
 }
 
+void ID3D11DeviceContext::SetConstantBuffers(int stage, const char* method, UINT slot, UINT count,
+                                             ID3D11Buffer* const* buffers)
+{
+    for (UINT i = 0; i < count && buffers; ++i) {
+        if (buffers[i] && !(buffers[i]->GetBindFlags() & D3D11_BIND_CONSTANT_BUFFER)) {
+            Enter(method, Format("slot=%u count=%u", slot, count));
+            Refuse(method, E_INVALIDARG, "not a constant buffer");
+            return;
+        }
+    }
+    BindSlots(m_ConstantBuffers[stage], method, "buffer", slot, count, buffers);
+}
+
+void ID3D11DeviceContext::SetShader(int stage, const char* method, D3D11ShaderObject* shader, UINT instanceCount)
+{
+    if (FAILED(Enter(method, shader ? "'" + shader->GetDebugName() + "'" : std::string("null"))))
+        return;
+    if (instanceCount) {
+        Refuse(method, E_INVALIDARG, "class instances are not supported");
+        return;
+    }
+    if (shader && !shader->IsAlive()) {
+        Refuse(method, E_INVALIDARG, "dead shader");
+        return;
+    }
+    if (shader)
+        shader->AddRef();
+    SafeRelease(m_Shaders[stage]);
+    m_Shaders[stage] = shader;
+}
+
 #define STAGE_BINDINGS(prefix, stage)                                                                                  \
+    void ID3D11DeviceContext::prefix##SetConstantBuffers(UINT slot, UINT count, ID3D11Buffer* const* buffers)          \
+    {                                                                                                                  \
+        SetConstantBuffers(stage, "ID3D11DeviceContext::" #prefix "SetConstantBuffers", slot, count, buffers);         \
+    }                                                                                                                  \
     void ID3D11DeviceContext::prefix##SetShaderResources(UINT slot, UINT count,                                        \
                                                          ID3D11ShaderResourceView* const* views)                       \
     {                                                                                                                  \
@@ -1205,6 +1287,18 @@ STAGE_BINDINGS(HS, 3)
 STAGE_BINDINGS(DS, 4)
 #undef STAGE_BINDINGS
 
+#define STAGE_SHADER(prefix, type, stage)                                                                              \
+    void ID3D11DeviceContext::prefix##SetShader(type* shader, ID3D11ClassInstance* const*, UINT count)                 \
+    {                                                                                                                  \
+        SetShader(stage, "ID3D11DeviceContext::" #prefix "SetShader", shader, count);                                  \
+    }
+STAGE_SHADER(VS, ID3D11VertexShader, 0)
+STAGE_SHADER(PS, ID3D11PixelShader, 1)
+STAGE_SHADER(GS, ID3D11GeometryShader, 2)
+STAGE_SHADER(HS, ID3D11HullShader, 3)
+STAGE_SHADER(DS, ID3D11DomainShader, 4)
+#undef STAGE_SHADER
+
 void ID3D11DeviceContext::OMSetRenderTargets(UINT count, ID3D11RenderTargetView* const* views,
                                              ID3D11DepthStencilView* depth)
 {
@@ -1218,17 +1312,47 @@ void ID3D11DeviceContext::OMSetRenderTargets(UINT count, ID3D11RenderTargetView*
         Refuse(method, E_INVALIDARG, "too many targets");
         return;
     }
+    BindOutputs(count, views, depth, 0, 0, nullptr);
+}
+
+void ID3D11DeviceContext::BindOutputs(UINT count, ID3D11RenderTargetView* const* views, ID3D11DepthStencilView* depth,
+                                      UINT uavStart, UINT uavCount, ID3D11UnorderedAccessView* const* uavs)
+{
     for (UINT i = 0; i < kD3D11RenderTargetSlotCount; ++i) {
         ID3D11RenderTargetView* view = i < count ? views[i] : nullptr;
         if (view)
             view->AddRef();
         SafeRelease(m_RenderTargets[i]);
         m_RenderTargets[i] = view;
+        ID3D11UnorderedAccessView* uav = i >= uavStart && i < uavStart + uavCount ? uavs[i - uavStart] : nullptr;
+        if (uav)
+            uav->AddRef();
+        SafeRelease(m_UnorderedAccessViews[i]);
+        m_UnorderedAccessViews[i] = uav;
     }
     if (depth)
         depth->AddRef();
     SafeRelease(m_DepthStencil);
     m_DepthStencil = depth;
+}
+
+void ID3D11DeviceContext::OMSetRenderTargetsAndUnorderedAccessViews(UINT count, ID3D11RenderTargetView* const* views,
+                                                                    ID3D11DepthStencilView* depth, UINT uavStart,
+                                                                    UINT uavCount,
+                                                                    ID3D11UnorderedAccessView* const* uavs, const UINT*)
+{
+    const char* method = "ID3D11DeviceContext::OMSetRenderTargetsAndUnorderedAccessViews";
+    std::string names;
+    for (UINT i = 0; i < uavCount && uavs; ++i)
+        names += uavs[i] ? (" '" + uavs[i]->GetDebugName() + "'") : std::string(" null");
+    if (FAILED(Enter(method, Format("count=%u start=%u uavs=%u", count, uavStart, uavCount) + names)))
+        return;
+    if (count > kD3D11RenderTargetSlotCount || uavStart < count ||
+        size_t(uavStart) + uavCount > kD3D11RenderTargetSlotCount || (uavCount && !uavs)) {
+        Refuse(method, E_INVALIDARG, "views overlap or exceed the output slots");
+        return;
+    }
+    BindOutputs(count, views, depth, uavStart, uavCount, uavs);
 }
 
 void ID3D11DeviceContext::ClearRenderTargetView(ID3D11RenderTargetView* view, const float color[4])
@@ -1282,4 +1406,11 @@ void ID3D11DeviceContext::ReleaseBindings()
     for (auto& view : m_RenderTargets)
         SafeRelease(view);
     SafeRelease(m_DepthStencil);
+    for (auto& stage : m_ConstantBuffers)
+        for (auto& buffer : stage)
+            SafeRelease(buffer);
+    for (auto& shader : m_Shaders)
+        SafeRelease(shader);
+    for (auto& view : m_UnorderedAccessViews)
+        SafeRelease(view);
 }

@@ -209,6 +209,36 @@ public:
     explicit ID3D11UnorderedAccessView(ID3D11Resource* resource) : ID3D11View("ID3D11UnorderedAccessView", resource) {}
 };
 
+// A shader object of one stage: the bytecode it was made from, kept as opaque bytes.
+class D3D11ShaderObject : public D3D11StandInObject
+{
+public:
+    D3D11ShaderObject(const char* kind, const void* bytecode, size_t length)
+        : D3D11StandInObject(kind),
+          m_Bytecode(static_cast<const uint8_t*>(bytecode), static_cast<const uint8_t*>(bytecode) + length)
+    {
+    }
+    const std::vector<uint8_t>& GetBytecode() const { return m_Bytecode; }
+
+private:
+    std::vector<uint8_t> m_Bytecode;
+};
+
+#define D3D11_SHADER_CLASS(name)                                                                                       \
+    class name : public D3D11ShaderObject                                                                              \
+    {                                                                                                                  \
+    public:                                                                                                            \
+        name(const void* bytecode, size_t length) : D3D11ShaderObject(#name, bytecode, length) {}                      \
+    };
+D3D11_SHADER_CLASS(ID3D11VertexShader)
+D3D11_SHADER_CLASS(ID3D11PixelShader)
+D3D11_SHADER_CLASS(ID3D11GeometryShader)
+D3D11_SHADER_CLASS(ID3D11HullShader)
+D3D11_SHADER_CLASS(ID3D11DomainShader)
+#undef D3D11_SHADER_CLASS
+class ID3D11ClassLinkage;
+class ID3D11ClassInstance;
+
 class ID3D11SamplerState : public D3D11StandInObject
 {
 public:
@@ -313,6 +343,7 @@ constexpr int kD3D11StageCount = 5; // vertex, pixel, geometry, hull, domain
 constexpr int kD3D11ResourceSlotCount = 128;
 constexpr int kD3D11SamplerSlotCount = 16;
 constexpr int kD3D11RenderTargetSlotCount = 8;
+constexpr int kD3D11ConstantBufferSlotCount = 14;
 
 // The immediate context. Bound objects are referenced until they are unbound or the state is cleared.
 class ID3D11DeviceContext : public D3D11StandInObject
@@ -337,7 +368,21 @@ public:
     void GSSetSamplers(UINT slot, UINT count, ID3D11SamplerState* const* samplers);
     void HSSetSamplers(UINT slot, UINT count, ID3D11SamplerState* const* samplers);
     void DSSetSamplers(UINT slot, UINT count, ID3D11SamplerState* const* samplers);
+    void VSSetConstantBuffers(UINT slot, UINT count, ID3D11Buffer* const* buffers);
+    void PSSetConstantBuffers(UINT slot, UINT count, ID3D11Buffer* const* buffers);
+    void GSSetConstantBuffers(UINT slot, UINT count, ID3D11Buffer* const* buffers);
+    void HSSetConstantBuffers(UINT slot, UINT count, ID3D11Buffer* const* buffers);
+    void DSSetConstantBuffers(UINT slot, UINT count, ID3D11Buffer* const* buffers);
+    void VSSetShader(ID3D11VertexShader* shader, ID3D11ClassInstance* const* instances, UINT count);
+    void PSSetShader(ID3D11PixelShader* shader, ID3D11ClassInstance* const* instances, UINT count);
+    void GSSetShader(ID3D11GeometryShader* shader, ID3D11ClassInstance* const* instances, UINT count);
+    void HSSetShader(ID3D11HullShader* shader, ID3D11ClassInstance* const* instances, UINT count);
+    void DSSetShader(ID3D11DomainShader* shader, ID3D11ClassInstance* const* instances, UINT count);
     void OMSetRenderTargets(UINT count, ID3D11RenderTargetView* const* views, ID3D11DepthStencilView* depth);
+    // Random-write views share the output slots: they start at uavStart, at or after the colour views.
+    void OMSetRenderTargetsAndUnorderedAccessViews(UINT count, ID3D11RenderTargetView* const* views,
+                                                   ID3D11DepthStencilView* depth, UINT uavStart, UINT uavCount,
+                                                   ID3D11UnorderedAccessView* const* uavs, const UINT* initialCounts);
     void ClearRenderTargetView(ID3D11RenderTargetView* view, const float color[4]);
     void ClearState();
     void Flush();
@@ -349,6 +394,9 @@ public:
     ID3D11SamplerState* PeekSampler(int stage, int slot) const { return m_Samplers[stage][slot]; }
     ID3D11RenderTargetView* PeekRenderTarget(int slot) const { return m_RenderTargets[slot]; }
     ID3D11DepthStencilView* PeekDepthStencil() const { return m_DepthStencil; }
+    ID3D11UnorderedAccessView* PeekUnorderedAccessView(int slot) const { return m_UnorderedAccessViews[slot]; }
+    ID3D11Buffer* PeekConstantBuffer(int stage, int slot) const { return m_ConstantBuffers[stage][slot]; }
+    D3D11ShaderObject* PeekShader(int stage) const { return m_Shaders[stage]; }
 
 protected:
     void* Interface(REFIID iid) override;
@@ -357,9 +405,16 @@ protected:
 private:
     void SetResources(int stage, const char* method, UINT slot, UINT count, ID3D11ShaderResourceView* const* views);
     void SetSamplers(int stage, const char* method, UINT slot, UINT count, ID3D11SamplerState* const* samplers);
+    void SetConstantBuffers(int stage, const char* method, UINT slot, UINT count, ID3D11Buffer* const* buffers);
+    void SetShader(int stage, const char* method, D3D11ShaderObject* shader, UINT instanceCount);
+    void BindOutputs(UINT count, ID3D11RenderTargetView* const* views, ID3D11DepthStencilView* depth, UINT uavStart,
+                     UINT uavCount, ID3D11UnorderedAccessView* const* uavs);
     void ReleaseBindings();
 
     ID3D11Device* m_Device;
+    std::array<std::array<ID3D11Buffer*, kD3D11ConstantBufferSlotCount>, kD3D11StageCount> m_ConstantBuffers{};
+    std::array<D3D11ShaderObject*, kD3D11StageCount> m_Shaders{};
+    std::array<ID3D11UnorderedAccessView*, kD3D11RenderTargetSlotCount> m_UnorderedAccessViews{};
     std::array<std::array<ID3D11ShaderResourceView*, kD3D11ResourceSlotCount>, kD3D11StageCount> m_Resources{};
     std::array<std::array<ID3D11SamplerState*, kD3D11SamplerSlotCount>, kD3D11StageCount> m_Samplers{};
     std::array<ID3D11RenderTargetView*, kD3D11RenderTargetSlotCount> m_RenderTargets{};
@@ -386,6 +441,18 @@ public:
     HRESULT CreateDepthStencilView(ID3D11Resource* resource, const D3D11_DEPTH_STENCIL_VIEW_DESC* desc,
                                    ID3D11DepthStencilView** view);
     HRESULT CreateSamplerState(const D3D11_SAMPLER_DESC* desc, ID3D11SamplerState** sampler);
+    // Views of the whole first mip (all slices of a volume); the resource needs the unordered-access bind flag.
+    HRESULT CreateUnorderedAccessView(ID3D11Resource* resource, DXGI_FORMAT format, ID3D11UnorderedAccessView** view);
+    HRESULT CreateVertexShader(const void* bytecode, size_t length, ID3D11ClassLinkage* linkage,
+                               ID3D11VertexShader** shader);
+    HRESULT CreatePixelShader(const void* bytecode, size_t length, ID3D11ClassLinkage* linkage,
+                              ID3D11PixelShader** shader);
+    HRESULT CreateGeometryShader(const void* bytecode, size_t length, ID3D11ClassLinkage* linkage,
+                                 ID3D11GeometryShader** shader);
+    HRESULT CreateHullShader(const void* bytecode, size_t length, ID3D11ClassLinkage* linkage,
+                             ID3D11HullShader** shader);
+    HRESULT CreateDomainShader(const void* bytecode, size_t length, ID3D11ClassLinkage* linkage,
+                               ID3D11DomainShader** shader);
     HRESULT CreateQuery(const D3D11_QUERY_DESC* desc, ID3D11Query** query);
     HRESULT CheckFormatSupport(DXGI_FORMAT format, UINT* support);
     HRESULT CheckMultisampleQualityLevels(DXGI_FORMAT format, UINT samples, UINT* levels);
@@ -400,6 +467,9 @@ protected:
     void OnFinalRelease() override;
 
 private:
+    template <typename Shader>
+    HRESULT CreateShader(const char* method, const void* bytecode, size_t length, Shader** shader);
+
     IDXGIAdapter* m_Adapter;
     D3D_FEATURE_LEVEL m_Level;
     UINT m_Flags;

@@ -51,6 +51,10 @@ struct D3D11StandInConfig
     std::map<DXGI_FORMAT, UINT> formatSupport;
     UINT defaultSampleCounts = (1u << 1) | (1u << 2) | (1u << 4) | (1u << 8);
     std::map<DXGI_FORMAT, UINT> sampleCounts;
+
+    // Shader creation accepts any non-empty bytecode; with a check set, only bytecode it accepts (the back-end
+    // relies on the container checksum, which tests turn on here).
+    bool (*bytecodeCheck)(const void* bytecode, size_t length) = nullptr;
 };
 
 D3D11StandInConfig& GetD3D11StandInConfig();

@@ -1,8 +1,10 @@
 #include "Runtime/GfxDeviceD3D11/GfxDeviceD3D11.h"
 
 #include "Runtime/Foundation/Logging/CommandLine.h"
+#include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Math/ActiveColorSpace.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Strings/FastPropertyName.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuCaps.h"
@@ -10,6 +12,7 @@
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDeviceD3D11/D3D11Caps.h"
 #include "Runtime/GfxDeviceD3D11/D3D11Context.h"
+#include "Runtime/GfxDeviceD3D11/GpuProgramD3D11.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,6 +20,9 @@
 
 namespace {
 AntiAliasingFitter g_AntiAliasingFitter = nullptr;
+GfxDeviceD3D11* g_GfxDeviceD3D11 = nullptr;
+// Render-target setup flag: bind even when the targets are the active ones.
+constexpr uint32_t kRenderTargetForceSet = 16;
 
 void* PluginGetD3D11Device()
 {
@@ -47,12 +53,31 @@ ID3D11Texture2D* CreateSurfaceTexture(ID3D11Device* device, RenderSurfaceD3D11& 
     desc.MipLevels = 1;
     desc.ArraySize = 1;
     desc.Format = format;
-    desc.SampleDesc = {UINT(std::max(1, surface.samples)), 0};
+    // The largest sample count the format has at or below the request.
+    const int requested = std::max(1, surface.samples);
+    int samples = requested;
+    UINT qualityLevels = 0;
+    while (samples > 1 &&
+           (FAILED(device->CheckMultisampleQualityLevels(format, UINT(samples), &qualityLevels)) || qualityLevels == 0))
+        samples /= 2;
+    if (samples != requested)
+        ReportMessage(FormatString("RenderTexture's (%d x %d) anti-aliasing changed from %d to %d due hardware "
+                                   "limitations.",
+                                   surface.width, surface.height, requested, samples)
+                          .c_str(),
+                      0, __FILE__, __LINE__, kReportWarning);
+    surface.samples = samples;
+    desc.SampleDesc = {UINT(samples), 0};
     desc.Usage = D3D11_USAGE_DEFAULT;
     desc.BindFlags = bindFlags;
     ID3D11Texture2D* texture = nullptr;
-    if (FAILED(device->CreateTexture2D(&desc, nullptr, &texture)))
+    if (const HRESULT hr = device->CreateTexture2D(&desc, nullptr, &texture); FAILED(hr)) {
+        ReportMessage(FormatString("D3D11: Failed to create RenderTexture (%d x %d fmt %d aa %i), error 0x%x",
+                                   surface.width, surface.height, int(format), samples, unsigned(hr))
+                          .c_str(),
+                      0, __FILE__, __LINE__, kReportWarning);
         return nullptr;
+    }
     surface.texture = texture;
     SetD3D11DebugName(texture, FormatString("RenderTexture-2D-%dx%d", surface.width, surface.height).c_str());
     return texture;
@@ -69,6 +94,7 @@ GfxDevice* CreateGfxDeviceD3D11()
     if (!InitializeD3D11())
         return nullptr;
     FillD3D11Caps(GetGpuCaps());
+    RegisterGpuProgramFactoryD3D11();
     return NewWithLabel<GfxDeviceD3D11>(kMemGfxDevice);
 }
 
@@ -81,6 +107,7 @@ GfxDeviceD3D11::GfxDeviceD3D11()
 {
     m_Renderer = kGfxRendererD3D11;
     m_MaxBufferedFrames = 2;
+    g_GfxDeviceD3D11 = this;
     m_Textures = NewWithLabel<TexturesD3D11>(kMemGfxDevice);
     InvalidateState();
     ResetFrameStats();
@@ -111,14 +138,22 @@ GfxDeviceD3D11::GfxDeviceD3D11()
     SendGraphicsDeviceEvent(kGfxRendererD3D11, kGfxDeviceEventInitialize);
 }
 
+GfxDeviceD3D11* GetGfxDeviceD3D11()
+{
+    return g_GfxDeviceD3D11;
+}
+
 GfxDeviceD3D11::~GfxDeviceD3D11()
 {
+    if (g_GfxDeviceD3D11 == this)
+        g_GfxDeviceD3D11 = nullptr;
     SendGraphicsDeviceEvent(kGfxRendererD3D11, kGfxDeviceEventShutdown);
     PluginGraphicsD3D11Interface& plugin = GetPluginGraphicsD3D11Interface();
     plugin.GetD3D11Device = nullptr;
     plugin.TextureFromRenderSurface = nullptr;
     ReleaseDynamicGeometryBuffer();
     ReleaseCommonResources();
+    m_ConstantBuffers.Clear();
     DeleteWithLabel(m_Textures, kMemGfxDevice);
     m_Textures = nullptr;
     for (int view = 0; view < kMaxViews; ++view) {
@@ -134,6 +169,7 @@ GfxDeviceD3D11::~GfxDeviceD3D11()
 
 void GfxDeviceD3D11::ReleaseSurfaceObjects(RenderSurfaceD3D11& surface)
 {
+    SafeRelease(surface.uav);
     SafeRelease(surface.dsv);
     SafeRelease(surface.rtvSecondary);
     SafeRelease(surface.rtv);
@@ -448,11 +484,14 @@ bool GfxDeviceD3D11::CreateColorSurfaceObjects(RenderSurfaceD3D11& surface, int 
     if (!device || resourceFormat == DXGI_FORMAT_UNKNOWN || surface.width <= 0 || surface.height <= 0)
         return false;
     const bool sRGB = (surface.flags & kSurfaceCreateSRGB) != 0;
-    const int samples = std::max(1, surface.samples);
-    ID3D11Texture2D* texture =
-        CreateSurfaceTexture(device, surface, resourceFormat, D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE);
+    const bool randomWrite =
+        (surface.flags & kSurfaceCreateRandomWrite) && device->GetFeatureLevel() >= D3D_FEATURE_LEVEL_11_0;
+    ID3D11Texture2D* texture = CreateSurfaceTexture(device, surface, resourceFormat,
+                                                    D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE |
+                                                        (randomWrite ? D3D11_BIND_UNORDERED_ACCESS : 0));
     if (!texture)
         return false;
+    const int samples = surface.samples;
     D3D11_SHADER_RESOURCE_VIEW_DESC viewDesc = {GetRenderTextureDXGIFormat(colorFormat, sRGB),
                                                 samples >= 2 ? D3D11_SRV_DIMENSION_TEXTURE2DMS
                                                              : D3D11_SRV_DIMENSION_TEXTURE2D,
@@ -470,6 +509,17 @@ bool GfxDeviceD3D11::CreateColorSurfaceObjects(RenderSurfaceD3D11& surface, int 
             samples >= 2 ? D3D11_RTV_DIMENSION_TEXTURE2DMS : D3D11_RTV_DIMENSION_TEXTURE2D, 0, 0, 1};
         device->CreateRenderTargetView(texture, &rtvDesc, secondary ? &surface.rtvSecondary : &surface.rtv);
     }
+    if (randomWrite) {
+        device->CreateUnorderedAccessView(texture, GetRenderTextureDXGIFormat(colorFormat, false), &surface.uav);
+        SetD3D11DebugName(
+            surface.uav,
+            FormatString("RenderTexture-UAV-%d-color-%dx%d", surface.textureID, surface.width, surface.height).c_str());
+    }
+    // A surface is made whole or not at all.
+    if (!surface.srv || !surface.rtv || !surface.rtvSecondary || (randomWrite && !surface.uav)) {
+        ReleaseSurfaceObjects(surface);
+        return false;
+    }
     return true;
 }
 
@@ -480,11 +530,11 @@ bool GfxDeviceD3D11::CreateDepthSurfaceObjects(RenderSurfaceD3D11& surface, int 
     if (!device || resourceFormat == DXGI_FORMAT_UNKNOWN || surface.width <= 0 || surface.height <= 0)
         return false;
     const bool readable = resourceFormat == DXGI_FORMAT_R16_TYPELESS || resourceFormat == DXGI_FORMAT_R24G8_TYPELESS;
-    const int samples = std::max(1, surface.samples);
     ID3D11Texture2D* texture = CreateSurfaceTexture(
         device, surface, resourceFormat, D3D11_BIND_DEPTH_STENCIL | (readable ? D3D11_BIND_SHADER_RESOURCE : 0));
     if (!texture)
         return false;
+    const int samples = surface.samples;
     D3D11_DEPTH_STENCIL_VIEW_DESC viewDesc = {depthFormat == 1 ? DXGI_FORMAT_D16_UNORM : DXGI_FORMAT_D24_UNORM_S8_UINT,
                                               samples >= 2 ? D3D11_DSV_DIMENSION_TEXTURE2DMS
                                                            : D3D11_DSV_DIMENSION_TEXTURE2D,
@@ -510,21 +560,112 @@ RenderSurfaceD3D11* GfxDeviceD3D11::ResolveSurface(RenderSurface* surface, bool 
 
 void GfxDeviceD3D11::SetRenderTargets(const RenderTargetSetup& setup)
 {
-    ID3D11DeviceContext* context = GetD3D11Context();
+    RenderSurface* colors[kMaxColorRenderTargets] = {};
     const int count = std::clamp(int(setup.colorCount), 0, kMaxColorRenderTargets);
+    std::copy(setup.color, setup.color + count, colors);
+    ApplySRGBWrite();
+    SetRenderTargetsD3D11(count, colors, setup.depth, setup.mipLevel, setup.cubeFace,
+                          (setup.flags & kRenderTargetForceSet) != 0);
+}
+
+void GfxDeviceD3D11::ApplySRGBWrite()
+{
+    if (m_SRGBWrite == m_AppliedSRGBWrite)
+        return;
+    m_AppliedSRGBWrite = m_SRGBWrite;
+    RebindActiveRenderTargets();
+}
+
+void GfxDeviceD3D11::RebindActiveRenderTargets()
+{
+    SetRenderTargetsD3D11(m_ActiveColorCount, m_ActiveColor, m_ActiveDepth, m_ActiveMip, m_ActiveFace, true);
+}
+
+bool GfxDeviceD3D11::SetRenderTargetsD3D11(int count, RenderSurface* const* colors, RenderSurface* depth, int mip,
+                                           int face, bool force)
+{
+    ID3D11DeviceContext* context = GetD3D11Context();
+    if (!context)
+        return false;
+    count = std::clamp(count, 0, kMaxColorRenderTargets);
+    const bool sRGB = m_AppliedSRGBWrite;
+    if (!force && count == m_ActiveColorCount && sRGB == m_ActiveSRGBWrite && depth == m_ActiveDepth &&
+        face == m_ActiveFace && mip == m_ActiveMip && std::equal(colors, colors + count, m_ActiveColor))
+        return false;
+
+    // Copied first: a rebind passes the active array itself.
+    RenderSurface* requested[kMaxColorRenderTargets] = {};
+    std::copy(colors, colors + count, requested);
     ID3D11RenderTargetView* views[kMaxColorRenderTargets] = {};
-    std::fill(std::begin(m_ActiveColor), std::end(m_ActiveColor), nullptr);
-    for (int i = 0; i < count; ++i) {
-        RenderSurfaceD3D11* surface = ResolveSurface(setup.color[i], true);
-        m_ActiveColor[i] = surface;
-        if (surface)
-            views[i] = m_SRGBWrite || !surface->rtvSecondary ? surface->rtv : surface->rtvSecondary;
+    RenderSurfaceD3D11* depthSurface = ResolveSurface(depth, false);
+    if (count > 0 && requested[0]) {
+        if (depthSurface && depthSurface->textureID)
+            UnbindTexture(depthSurface->textureID);
+        for (int i = 0; i < count; ++i) {
+            RenderSurfaceD3D11* surface = ResolveSurface(requested[i], true);
+            if (!surface)
+                continue;
+            if (surface->textureID)
+                UnbindTexture(surface->textureID);
+            views[i] = sRGB || !surface->rtvSecondary ? surface->rtv : surface->rtvSecondary;
+        }
+        ID3D11DepthStencilView* dsv = depthSurface ? depthSurface->dsv : nullptr;
+        // Random-write views take the output slots after the colour views.
+        if (m_RandomWriteHighest >= count) {
+            ID3D11UnorderedAccessView* uavs[kRandomWriteSlots] = {};
+            const UINT initialCounts[kRandomWriteSlots] = {};
+            for (int slot = count; slot <= m_RandomWriteHighest; ++slot) {
+                const auto* record =
+                    m_RandomWriteTextures[slot]
+                        ? static_cast<const TextureD3D11*>(TextureIdMap::Find(m_RandomWriteTextures[slot]))
+                        : nullptr;
+                // Compute-buffer views belong to the compute code, which does not exist yet.
+                uavs[slot - count] = record ? record->uav : nullptr;
+            }
+            context->OMSetRenderTargetsAndUnorderedAccessViews(
+                UINT(count), views, dsv, UINT(count), UINT(m_RandomWriteHighest - count + 1), uavs, initialCounts);
+        } else {
+            context->OMSetRenderTargets(UINT(count), views, dsv);
+        }
     }
-    RenderSurfaceD3D11* depth = ResolveSurface(setup.depth, false);
-    m_ActiveDepth = depth;
+    std::fill(std::begin(m_ActiveColor), std::end(m_ActiveColor), nullptr);
+    std::copy(requested, requested + count, m_ActiveColor);
     m_ActiveColorCount = count;
-    if (context)
-        context->OMSetRenderTargets(UINT(count), views, depth ? depth->dsv : nullptr);
+    m_ActiveDepth = depth;
+    m_ActiveMip = mip;
+    m_ActiveFace = face;
+    m_ActiveSRGBWrite = sRGB;
+    return true;
+}
+
+void GfxDeviceD3D11::SetRandomWriteTarget(int index, TextureID texture, ComputeBufferID buffer)
+{
+    // Indices come from scripts: the tables hold eight slots.
+    if (index < 0 || index >= kRandomWriteSlots)
+        return;
+    m_RandomWriteTextures[index] = texture;
+    m_RandomWriteBuffers[index] = buffer;
+    m_RandomWriteHighest = std::max(m_RandomWriteHighest, index);
+}
+
+void GfxDeviceD3D11::SetRandomWriteTargetTexture(int index, TextureID texture)
+{
+    SetRandomWriteTarget(index, texture, ComputeBufferID());
+}
+
+void GfxDeviceD3D11::SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer)
+{
+    SetRandomWriteTarget(index, TextureID(), buffer);
+}
+
+void GfxDeviceD3D11::ClearRandomWriteTargets()
+{
+    const bool had = m_RandomWriteHighest != -1;
+    m_RandomWriteHighest = -1;
+    std::fill(std::begin(m_RandomWriteTextures), std::end(m_RandomWriteTextures), TextureID());
+    std::fill(std::begin(m_RandomWriteBuffers), std::end(m_RandomWriteBuffers), ComputeBufferID());
+    if (had)
+        RebindActiveRenderTargets();
 }
 
 RenderSurface* GfxDeviceD3D11::GetActiveRenderColorSurface(int index) const
@@ -545,7 +686,7 @@ bool GfxDeviceD3D11::CreateColorSurfacePlatform(RenderSurface* surface, int colo
     auto& d3dSurface = *static_cast<RenderSurfaceD3D11*>(surface);
     if (!CreateColorSurfaceObjects(d3dSurface, colorFormat))
         return false;
-    m_Textures->AddRenderTextureRecord(surface->textureID, d3dSurface.texture, d3dSurface.srv, nullptr,
+    m_Textures->AddRenderTextureRecord(surface->textureID, d3dSurface.texture, d3dSurface.srv, d3dSurface.uav,
                                        (surface->flags & kSurfaceCreateShadowmap) ? kSamplerShadowCompare : 0);
     return true;
 }
@@ -566,11 +707,16 @@ void GfxDeviceD3D11::DestroyRenderSurfacePlatform(RenderSurface* surface)
         UnbindTexture(surface->textureID);
         m_Textures->RemoveRenderTextureRecord(surface->textureID);
     }
-    for (RenderSurface*& active : m_ActiveColor)
-        if (active == surface)
-            active = nullptr;
-    if (m_ActiveDepth == surface)
-        m_ActiveDepth = nullptr;
+    // Destroying a bound target falls back to the back buffer before its objects go.
+    int activeUses = int(m_ActiveDepth == surface);
+    for (int i = 0; i < m_ActiveColorCount; ++i)
+        activeUses += int(m_ActiveColor[i] == surface);
+    for (int i = 0; i < activeUses; ++i) {
+        ReportMessage("RenderTexture warning: Destroying active render texture. Switching to main context.", 0,
+                      __FILE__, __LINE__, kReportError);
+        RenderSurface* backBuffer = GetBackBufferColorSurface();
+        SetRenderTargetsD3D11(1, &backBuffer, GetBackBufferDepthSurface(), 0, -1, false);
+    }
     ReleaseSurfaceObjects(d3dSurface);
 }
 
@@ -587,13 +733,24 @@ void GfxDeviceD3D11::InvalidateState()
     std::fill(&m_SamplerOwners[0][0], &m_SamplerOwners[0][0] + kD3D11ShaderTypeCount * kD3D11TextureSlotCount, -1);
     if (m_Textures)
         m_Textures->InvalidateState();
+    m_ConstantBuffers.InvalidateState();
+}
+
+int GfxDeviceD3D11::GetConstantBufferIndex(const char* name, int size)
+{
+    // Without the table a name would be queued by the address of this local value.
+    if (!name || !HasPropertyNameTable())
+        return -1;
+    FastPropertyName property;
+    property.Init(name);
+    return property.IsValid() ? m_ConstantBuffers.FindOrCreate(property.GetIndex(), size) : -1;
 }
 
 void GfxDeviceD3D11::SetTextures(int shaderStage, int count, const GfxTextureBinding* textures)
 {
     if (shaderStage < 0 || shaderStage >= kD3D11ShaderTypeCount || !textures)
         return;
-    const auto* target0 = static_cast<const RenderSurfaceD3D11*>(m_ActiveColor[0]);
+    const RenderSurfaceD3D11* target0 = ResolveSurface(m_ActiveColor[0], true);
     const ID3D11Resource* renderTarget0 = target0 ? target0->texture : nullptr;
     for (int i = 0; i < count; ++i) {
         const GfxTextureBinding& binding = textures[i];
@@ -806,9 +963,33 @@ void GfxDeviceD3D11::SetShadersThreadable(const ShaderPassPrograms&, const GpuPr
                                           const ShaderPropertySheet*)
 {
 }
-bool GfxDeviceD3D11::IsShaderActive(int) const
+void GfxDeviceD3D11::SetStageProgram(int stage, GpuProgram* program, const GpuProgramParamLayout* layout,
+                                     const uint8_t* buffer, size_t bufferSize)
 {
-    return false;
+    if (stage <= 0 || stage >= kD3D11ShaderTypeCount)
+        return;
+    m_StagePrograms[stage] = program;
+    m_StageLayouts[stage] = layout;
+    if (program && layout)
+        program->ApplyGpuProgram(*layout, buffer, bufferSize);
+}
+
+bool GfxDeviceD3D11::IsShaderActive(int shaderStage) const
+{
+    return shaderStage >= 0 && shaderStage < kD3D11ShaderTypeCount && m_StagePrograms[shaderStage];
+}
+
+void GfxDeviceD3D11::DeleteGpuProgram(GpuProgram* program)
+{
+    if (!program)
+        return;
+    GfxDevice::DeleteGpuProgram(program);
+    for (int stage = 0; stage < kD3D11ShaderTypeCount; ++stage) {
+        if (m_StagePrograms[stage] == program) {
+            m_StagePrograms[stage] = nullptr;
+            m_StageLayouts[stage] = nullptr;
+        }
+    }
 }
 void GfxDeviceD3D11::DeleteShaderSubProgram(ShaderSubProgram*)
 {

@@ -2,6 +2,8 @@
 
 #include "Runtime/GfxDevice/BuiltinTransformState.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDeviceD3D11/ConstantBuffersD3D11.h"
 #include "Runtime/GfxDeviceD3D11/TexturesD3D11.h"
 
 #include <memory>
@@ -15,6 +17,7 @@ struct RenderSurfaceD3D11 : RenderSurface
     ID3D11RenderTargetView* rtv;          // in the surface's colour space
     ID3D11RenderTargetView* rtvSecondary; // always linear: used while sRGB writing is off
     ID3D11DepthStencilView* dsv;
+    ID3D11UnorderedAccessView* uav; // random-write surfaces on feature level 11.0
 };
 static_assert(std::is_trivial_v<RenderSurfaceD3D11>, "surfaces are allocated zero-filled by the device");
 
@@ -47,12 +50,14 @@ public:
     const RenderSurfaceD3D11& GetMainDepthSurface(int view) const { return m_MainDepth[view]; }
 
     TexturesD3D11& GetTextures() { return *m_Textures; }
+    ConstantBuffersD3D11& GetConstantBuffers() { return m_ConstantBuffers; }
     void UnbindTexture(TextureID texture);
     void UnbindAllStageTextures();
     void SetTextureFromNativeView(TextureID texture, ID3D11ShaderResourceView* view);
 
     // Device interface.
     void InvalidateState() override;
+    int GetConstantBufferIndex(const char* name, int size) override;
     void Clear(uint32_t clearFlags, const float color[4], float depth, int stencil) override;
     const DeviceBlendState* CreateBlendState(const BlendStateDesc& state) override;
     const DeviceDepthState* CreateDepthState(const DepthStateDesc& state) override;
@@ -63,6 +68,8 @@ public:
     void SetDepthState(const DeviceDepthState* state) override;
     void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
     void SetSRGBWrite(bool enable) override { m_SRGBWrite = enable; }
+    // Applies a changed sRGB-write request by binding the active targets again with the other views.
+    void ApplySRGBWrite();
     bool GetSRGBWrite() override { return m_SRGBWrite; }
     void SetBackfaceFlip(bool flip) override { m_UserBackfaceMode = flip; }
     void SetCullModeOverride(int cullMode) override { m_CullModeOverride = cullMode; }
@@ -90,8 +97,17 @@ public:
     void SetShadersMainThread(const ShaderPassPrograms& programs, const GpuProgramParameters* parameters,
                               const ShaderPropertySheet* properties) override;
     bool IsShaderActive(int shaderStage) const override;
+    void DeleteGpuProgram(GpuProgram* program) override;
     void DeleteShaderSubProgram(ShaderSubProgram* subProgram) override;
     void SetRenderTargets(const RenderTargetSetup& setup) override;
+    // Binds the targets unless they are what is bound already (force binds anyway); true when it bound.
+    bool SetRenderTargetsD3D11(int count, RenderSurface* const* colors, RenderSurface* depth, int mip, int face,
+                               bool force);
+    void RebindActiveRenderTargets();
+    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
+    void ClearRandomWriteTargets() override;
+    bool HasRandomWriteTargets() const override { return m_RandomWriteHighest != -1; }
     void ResolveColorSurface(RenderSurface* source, RenderSurface* destination) override;
     void DiscardContents(RenderSurface* surface) override;
     RenderSurface* GetActiveRenderColorSurface(int index) const override;
@@ -134,11 +150,17 @@ public:
     virtual void AttachToThread() {}
     virtual void SetShadersThreadable(const ShaderPassPrograms& programs, const GpuProgramParameters* parameters,
                                       const ShaderPropertySheet* properties);
+    // One stage's part of binding a pass: keeps the program and layout as bound and applies the parameter
+    // buffer (null program: the stage has none). The API shaders are set with the next draw.
+    void SetStageProgram(int stage, GpuProgram* program, const GpuProgramParamLayout* layout, const uint8_t* buffer,
+                         size_t bufferSize);
+    GpuProgram* GetStageProgram(int stage) const { return m_StagePrograms[stage]; }
 
 private:
     template <typename Device, typename Desc>
     const Device* Intern(std::vector<std::unique_ptr<Device>>& objects, const Desc& desc);
     void ReleaseBackBuffers();
+    void SetRandomWriteTarget(int index, TextureID texture, ComputeBufferID buffer);
     void ReleaseSurfaceObjects(RenderSurfaceD3D11& surface);
     bool CreateBackBufferViews();
     bool CreateColorSurfaceObjects(RenderSurfaceD3D11& surface, int colorFormat);
@@ -147,6 +169,9 @@ private:
     RenderSurfaceD3D11* ResolveSurface(RenderSurface* surface, bool color);
 
     TexturesD3D11* m_Textures = nullptr;
+    ConstantBuffersD3D11 m_ConstantBuffers;
+    GpuProgram* m_StagePrograms[kD3D11ShaderTypeCount] = {};
+    const GpuProgramParamLayout* m_StageLayouts[kD3D11ShaderTypeCount] = {};
     int m_BoundTextures[kD3D11ShaderTypeCount][kD3D11TextureSlotCount];
     int m_SamplerOwners[kD3D11ShaderTypeCount][kD3D11TextureSlotCount];
 
@@ -169,6 +194,15 @@ private:
     RenderSurface* m_ActiveColor[kMaxColorRenderTargets] = {};
     RenderSurface* m_ActiveDepth = nullptr;
     int m_ActiveColorCount = 0;
+    int m_ActiveMip = 0;
+    int m_ActiveFace = -1;
+    bool m_ActiveSRGBWrite = false;
+    bool m_AppliedSRGBWrite = false;
+
+    static constexpr int kRandomWriteSlots = 8;
+    TextureID m_RandomWriteTextures[kRandomWriteSlots] = {};
+    ComputeBufferID m_RandomWriteBuffers[kRandomWriteSlots] = {};
+    int m_RandomWriteHighest = -1;
 
     std::vector<std::unique_ptr<DeviceBlendState>> m_BlendStates;
     std::vector<std::unique_ptr<DeviceDepthState>> m_DepthStates;
@@ -182,6 +216,9 @@ private:
     bool m_Wireframe = false;
     bool m_InvertedWinding = false;
 };
+
+// The live Direct3D 11 device (one at a time), or null; programs reach their device through it.
+GfxDeviceD3D11* GetGfxDeviceD3D11();
 
 // Creates the interface objects, fills the capabilities and makes the device; null when Direct3D 11 is not
 // available (the messages are in the log).

@@ -19,7 +19,9 @@ constexpr uint32_t kSineTable[64] = {
 
 constexpr int kRotations[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
 
-void Transform(uint32_t state[4], const uint8_t block[kBlockSize])
+} // namespace
+
+void MD5Transform(uint32_t state[4], const uint8_t block[kBlockSize])
 {
     uint32_t words[16];
     std::memcpy(words, block, sizeof(words)); // little-endian host
@@ -59,6 +61,7 @@ void Transform(uint32_t state[4], const uint8_t block[kBlockSize])
     state[3] += d;
 }
 
+namespace {
 void AddToByteCount(MD5Context* context, size_t length)
 {
     const uint64_t total = ((static_cast<uint64_t>(context->count[1]) << 32) | context->count[0]) + length;
@@ -93,12 +96,12 @@ void MD5Update(MD5Context* context, const void* bytes, size_t length)
             return;
         }
         std::memcpy(context->buffer + buffered, input, room);
-        Transform(context->state, context->buffer);
+        MD5Transform(context->state, context->buffer);
         input += room;
         length -= room;
     }
     for (; length >= kBlockSize; input += kBlockSize, length -= kBlockSize)
-        Transform(context->state, input);
+        MD5Transform(context->state, input);
     std::memcpy(context->buffer, input, length);
 }
 

@@ -11,6 +11,9 @@ struct MD5Context
     uint8_t buffer[64]; // partial block
 };
 
+// The block transform alone, for digests that share MD5's rounds but pad their own final block.
+void MD5Transform(uint32_t state[4], const uint8_t block[64]);
+
 void MD5Init(MD5Context* context);
 void MD5Update(MD5Context* context, const void* bytes, size_t length);
 void MD5Final(MD5Context* context, uint8_t digest[16]);

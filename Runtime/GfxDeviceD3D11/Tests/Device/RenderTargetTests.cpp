@@ -1,0 +1,188 @@
+#include "Runtime/Foundation/Tests/Support/ReportCapture.h"
+#include "Runtime/GfxDeviceD3D11/Tests/Device/D3D11TestFixture.h"
+
+namespace {
+
+class RenderTargets : public D3D11Test
+{
+protected:
+    void SetUp() override
+    {
+        D3D11Test::SetUp();
+        DeviceWithWindow();
+    }
+
+    RenderSurface* MakeTarget(uint32_t flags = 0)
+    {
+        RenderSurface* surface =
+            m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), 8, 8, 1, 1, 2, 0, flags);
+        EXPECT_NE(surface, nullptr);
+        return surface;
+    }
+
+    bool Bind(RenderSurface* color, bool force = false)
+    {
+        RenderSurface* colors[1] = {color};
+        return m_Device->SetRenderTargetsD3D11(1, colors, nullptr, 0, -1, force);
+    }
+
+    static ID3D11DeviceContext& Context() { return *GetD3D11Context(); }
+};
+
+TEST_F(RenderTargets, SameTargetsTwiceSendNothingUnlessForced)
+{
+    RenderSurface* target = MakeTarget();
+    EXPECT_TRUE(Bind(target));
+    ClearD3D11CallLog();
+    EXPECT_FALSE(Bind(target));
+    EXPECT_EQ(CountD3D11Calls("ID3D11DeviceContext::OMSetRenderTargets"), 0u);
+    EXPECT_TRUE(Bind(target, true));
+    EXPECT_EQ(CountD3D11Calls("ID3D11DeviceContext::OMSetRenderTargets"), 1u);
+    EXPECT_EQ(m_Device->GetActiveRenderColorSurface(0), target);
+    m_Device->DestroyRenderSurface(target);
+}
+
+TEST_F(RenderTargets, TogglingSRGBWriteRebindsWithTheOtherView)
+{
+    RenderSurface* target = MakeTarget(kSurfaceCreateSRGB);
+    const auto* surface = static_cast<RenderSurfaceD3D11*>(target);
+    m_Device->SetSRGBWrite(true);
+    RenderTargetSetup setup = {};
+    setup.color[0] = target;
+    setup.colorCount = 1;
+    m_Device->SetRenderTargets(setup);
+    EXPECT_EQ(Context().PeekRenderTarget(0), surface->rtv);
+
+    m_Device->SetSRGBWrite(false);
+    ClearD3D11CallLog();
+    m_Device->ApplySRGBWrite();
+    EXPECT_EQ(CountD3D11Calls("ID3D11DeviceContext::OMSetRenderTargets"), 1u);
+    EXPECT_EQ(Context().PeekRenderTarget(0), surface->rtvSecondary);
+    EXPECT_NE(surface->rtv, surface->rtvSecondary);
+    ClearD3D11CallLog();
+    m_Device->ApplySRGBWrite(); // nothing changed
+    EXPECT_EQ(CountD3D11Calls("ID3D11DeviceContext::OMSetRenderTargets"), 0u);
+    m_Device->DestroyRenderSurface(target);
+}
+
+TEST_F(RenderTargets, DestroyingTheBoundTargetFallsBackToTheBackBuffer)
+{
+    RenderSurface* target = MakeTarget();
+    ASSERT_TRUE(Bind(target));
+    ReportCapture capture;
+    m_Device->DestroyRenderSurface(target);
+    EXPECT_TRUE(capture.Contains("RenderTexture warning: Destroying active render texture. Switching to main context."))
+        << capture.Finish();
+    EXPECT_EQ(m_Device->GetActiveRenderColorSurface(0), m_Device->GetBackBufferColorSurface());
+    ASSERT_NE(Context().PeekRenderTarget(0), nullptr);
+    EXPECT_EQ(Context().PeekRenderTarget(0)->PeekResource(), m_Device->GetMainColorSurface(0).texture);
+
+    // A target that is not bound goes quietly.
+    RenderSurface* other = MakeTarget();
+    ReportCapture quiet;
+    m_Device->DestroyRenderSurface(other);
+    EXPECT_FALSE(quiet.Contains("Destroying active render texture"));
+}
+
+TEST_F(RenderTargets, RandomWriteSlotsOutsideTheTableAreRefused)
+{
+    EXPECT_FALSE(m_Device->HasRandomWriteTargets());
+    m_Device->SetRandomWriteTargetBuffer(8, 5);
+    m_Device->SetRandomWriteTargetTexture(-1, m_Device->CreateTextureID());
+    EXPECT_FALSE(m_Device->HasRandomWriteTargets());
+
+    RenderSurface* target = MakeTarget();
+    ASSERT_TRUE(Bind(target));
+    m_Device->SetRandomWriteTargetBuffer(7, 5);
+    EXPECT_TRUE(m_Device->HasRandomWriteTargets());
+    ClearD3D11CallLog();
+    m_Device->ClearRandomWriteTargets(); // rebinds so that their views go
+    EXPECT_FALSE(m_Device->HasRandomWriteTargets());
+    EXPECT_EQ(CountD3D11Calls("ID3D11DeviceContext::OMSetRenderTargets"), 1u);
+    ClearD3D11CallLog();
+    m_Device->ClearRandomWriteTargets();
+    EXPECT_EQ(CountD3D11Calls("ID3D11DeviceContext::OMSetRenderTargets"), 0u);
+    m_Device->DestroyRenderSurface(target);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RenderTargets, SampleCountFallsToWhatTheFormatSupportsWithOneWarning)
+{
+    GetD3D11StandInConfig().sampleCounts[DXGI_FORMAT_R8G8B8A8_TYPELESS] = (1u << 1) | (1u << 2) | (1u << 4);
+    ReportCapture capture;
+    RenderSurface* target = m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), 8, 4, 8, 1, 2, 0, 0);
+    ASSERT_NE(target, nullptr);
+    const std::string text = capture.Finish();
+    const std::string warning = "RenderTexture's (8 x 4) anti-aliasing changed from 8 to 4 due hardware limitations.";
+    ASSERT_NE(text.find(warning), std::string::npos) << text;
+    EXPECT_EQ(text.find(warning, text.find(warning) + 1), std::string::npos);
+    EXPECT_EQ(target->samples, 4);
+    const auto* surface = static_cast<RenderSurfaceD3D11*>(target);
+    EXPECT_EQ(static_cast<ID3D11Texture2D*>(surface->texture)->Desc().SampleDesc.Count, 4u);
+    m_Device->DestroyRenderSurface(target);
+}
+
+TEST_F(RenderTargets, CreationFailureIsReportedAndLeavesNothingAlive)
+{
+    const std::vector<std::string> before = ReportLiveD3D11Objects();
+    FailD3D11Call("ID3D11Device::CreateTexture2D", E_OUTOFMEMORY);
+    {
+        ReportCapture capture;
+        RenderSurface* failed = m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), 8, 4, 1, 1, 2, 0, 0);
+        ASSERT_NE(failed, nullptr);
+        EXPECT_NE(failed->flags & kSurfaceCreateNeverUsed, 0u);
+        m_Device->DestroyRenderSurface(failed);
+        char expected[128];
+        std::snprintf(expected, sizeof(expected),
+                      "D3D11: Failed to create RenderTexture (8 x 4 fmt %d aa 1), error 0x%x",
+                      int(DXGI_FORMAT_R8G8B8A8_TYPELESS), unsigned(E_OUTOFMEMORY));
+        EXPECT_TRUE(capture.Contains(expected)) << capture.Finish();
+    }
+    // A view failing after the texture was made takes the texture and the other views with it.
+    FailD3D11Call("ID3D11Device::CreateRenderTargetView", E_OUTOFMEMORY);
+    RenderSurface* failed = m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), 8, 4, 1, 1, 2, 0, 0);
+    ASSERT_NE(failed, nullptr);
+    EXPECT_NE(failed->flags & kSurfaceCreateNeverUsed, 0u);
+    EXPECT_EQ(static_cast<RenderSurfaceD3D11*>(failed)->texture, nullptr);
+    EXPECT_EQ(ReportLiveD3D11Objects(), before);
+    m_Device->DestroyRenderSurface(failed);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RenderTargets, RandomWriteViewsFollowTheColourTargets)
+{
+    const TextureID writable = m_Device->CreateTextureID();
+    RenderSurface* random = m_Device->CreateRenderColorSurface(writable, 8, 8, 1, 1, 2, 0, kSurfaceCreateRandomWrite);
+    ASSERT_NE(random, nullptr);
+    ID3D11UnorderedAccessView* view = static_cast<RenderSurfaceD3D11*>(random)->uav;
+    ASSERT_NE(view, nullptr);
+    RenderSurface* target = MakeTarget();
+
+    // Slot 0 lies under the one colour target: no view is bound.
+    m_Device->SetRandomWriteTargetTexture(0, writable);
+    ClearD3D11CallLog();
+    ASSERT_TRUE(Bind(target, true));
+    EXPECT_EQ(CountD3D11Calls("ID3D11DeviceContext::OMSetRenderTargetsAndUnorderedAccessViews"), 0u);
+    EXPECT_EQ(Context().PeekUnorderedAccessView(0), nullptr);
+
+    m_Device->ClearRandomWriteTargets();
+    m_Device->SetRandomWriteTargetTexture(1, writable);
+    ClearD3D11CallLog();
+    ASSERT_TRUE(Bind(target, true));
+    EXPECT_EQ(CountD3D11Calls("ID3D11DeviceContext::OMSetRenderTargetsAndUnorderedAccessViews count=1 start=1 uavs=1"),
+              1u);
+    EXPECT_EQ(Context().PeekUnorderedAccessView(1), view);
+
+    m_Device->ClearRandomWriteTargets();
+    EXPECT_EQ(Context().PeekUnorderedAccessView(1), nullptr);
+    m_Device->DestroyRenderSurface(target);
+    m_Device->DestroyRenderSurface(random);
+}
+
+} // namespace
