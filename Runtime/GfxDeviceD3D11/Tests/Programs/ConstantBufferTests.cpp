@@ -134,12 +134,12 @@ TEST_F(ConstantBuffers, FailedCreationKeepsTheEntryAndFailsEachUpload)
 TEST_F(ConstantBuffers, DeviceIndexGoesByPropertyName)
 {
     EXPECT_EQ(m_Device->GetConstantBufferIndex("PerDraw", 64), -1); // no name table yet
-    InitializePropertyNameTable();
+    InitializeFastPropertyNames();
     const int first = m_Device->GetConstantBufferIndex("PerDraw", 64);
     EXPECT_GE(first, 0);
     EXPECT_EQ(m_Device->GetConstantBufferIndex("PerDraw", 64), first);
     EXPECT_NE(m_Device->GetConstantBufferIndex("PerFrame", 64), first);
-    CleanupPropertyNameTable();
+    CleanupFastPropertyNames();
 }
 
 } // namespace
