@@ -133,16 +133,10 @@ int main(int argc, char** argv)
 {
     RecordMainThread();
     GetGpuCaps().hasNativeQuad = false;
-    std::vector<char*> arguments(argv, argv + argc);
-    char defaultRepetitions[] = "--benchmark_repetitions=5";
-    arguments.insert(arguments.begin() + 1, defaultRepetitions);
-    argc = static_cast<int>(arguments.size());
-    argv = arguments.data();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
+    // Five repetitions unless the command line says otherwise; the ratios use the fastest.
     TimingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
+        return 1;
     std::printf("\nratio chunks / memcpy = %.2f (target at most 2)\n",
                 reporter.Ratio("Frame/Chunks", "Frame/PlainMemcpy"));
     std::printf("ratio batched quads / memcpy = %.2f (target at most 2)\n",

@@ -223,17 +223,10 @@ BENCHMARK(BM_Weld<WeldWithUnorderedMap>)->Name("Weld/UnorderedMap")->Unit(benchm
 int main(int argc, char** argv)
 {
     RecordMainThread();
-    // Five repetitions unless the command line says otherwise (a later flag wins); the ratios use the fastest.
-    std::vector<char*> arguments(argv, argv + argc);
-    char defaultRepetitions[] = "--benchmark_repetitions=5";
-    arguments.insert(arguments.begin() + 1, defaultRepetitions);
-    argc = static_cast<int>(arguments.size());
-    argv = arguments.data();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
+    // Five repetitions unless the command line says otherwise; the ratios use the fastest.
     TimingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
+        return 1;
     std::printf("\nratio boxes:   scalar loop / SIMD = %.2f (target at least 1.5)\n",
                 reporter.Ratio("Cull/Boxes/ScalarLoop", "Cull/Boxes/Simd"));
     std::printf("ratio boxes:   IntersectAABBFrustum / SIMD = %.2f\n",
