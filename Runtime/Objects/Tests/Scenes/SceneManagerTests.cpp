@@ -9,7 +9,7 @@ using SceneManagerTest = SceneTest;
 
 TEST_F(SceneManagerTest, FindSceneToLoadByBuildIndexOrName)
 {
-    m_BuildSettings.scenes = {"Assets/Menu.unity", "Assets/A.unity", "Assets/B.unity", "Assets/Levels/Forest.unity"};
+    m_BuildSettings.scenes = {"Assets/Menu.scene", "Assets/A.scene", "Assets/B.scene", "Assets/Levels/Forest.scene"};
     struct Case
     {
         const char* name;
@@ -21,8 +21,8 @@ TEST_F(SceneManagerTest, FindSceneToLoadByBuildIndexOrName)
         int resultIndex;
     };
     const Case cases[] = {
-        {"", 3, true, "Assets/Levels/Forest.unity", "level3", "sharedassets3.assets", 3},
-        {"forest", -1, true, "Assets/Levels/Forest.unity", "level3", "sharedassets3.assets", 3},
+        {"", 3, true, "Assets/Levels/Forest.scene", "level3", "sharedassets3.assets", 3},
+        {"forest", -1, true, "Assets/Levels/Forest.scene", "level3", "sharedassets3.assets", 3},
         {"", 4, false, "", "", "", 4},
         {"", -7, false, "", "", "", -7},
     };
@@ -50,8 +50,8 @@ TEST_F(SceneManagerTest, FindSceneToLoadByBuildIndexOrName)
 
 TEST_F(SceneManagerTest, ScenesAreFoundByHandlePathBuildIndexAndNameInAnyCase)
 {
-    Scene* menu = LoadScene("Assets/Menu.unity", 0);
-    Scene* forest = LoadScene("Assets/Levels/Forest.unity", 3);
+    Scene* menu = LoadScene("Assets/Menu.scene", 0);
+    Scene* forest = LoadScene("Assets/Levels/Forest.scene", 3);
     ASSERT_NE(menu, nullptr);
     ASSERT_NE(forest, nullptr);
     EXPECT_EQ(forest->GetName(), "Forest");
@@ -61,8 +61,8 @@ TEST_F(SceneManagerTest, ScenesAreFoundByHandlePathBuildIndexAndNameInAnyCase)
     EXPECT_EQ(Manager().GetSceneByHandle(forest->GetHandle()), forest);
     EXPECT_EQ(Manager().GetSceneByBuildIndex(3), forest);
     EXPECT_EQ(Manager().GetSceneByBuildIndex(5), nullptr);
-    EXPECT_EQ(Manager().GetSceneByPath("Assets/Levels/Forest.unity"), forest);
-    EXPECT_EQ(Manager().GetSceneByPath("assets/levels/forest.unity"), nullptr) << "paths compare exactly";
+    EXPECT_EQ(Manager().GetSceneByPath("Assets/Levels/Forest.scene"), forest);
+    EXPECT_EQ(Manager().GetSceneByPath("assets/levels/forest.scene"), nullptr) << "paths compare exactly";
     for (const char* name : {"Forest", "forest", "FOREST", "fOrEsT"})
         EXPECT_EQ(Manager().GetSceneByName(name), forest) << name;
     EXPECT_EQ(Manager().GetSceneByName("Levels/Forest"), nullptr) << "a name with folders matches whole names";
@@ -74,7 +74,7 @@ TEST_F(SceneManagerTest, LoadingQueuesTheOperationAndForSingleLoadsTheUnusedAsse
 {
     Scene* scene = nullptr;
     AsyncOperation* operation =
-        Manager().LoadSceneAsync("Assets/A.unity", "level1", "sharedassets1.assets", Hash128(), 1, 0, false, &scene);
+        Manager().LoadSceneAsync("Assets/A.scene", "level1", "sharedassets1.assets", Hash128(), 1, 0, false, &scene);
     ASSERT_NE(operation, nullptr);
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(scene->GetLoadState(), kSceneLoading);
@@ -88,7 +88,7 @@ TEST_F(SceneManagerTest, LoadingQueuesTheOperationAndForSingleLoadsTheUnusedAsse
     EXPECT_EQ(scene->GetLoadState(), kSceneLoaded);
 
     g_SceneLog.clear();
-    Scene* additive = Manager().LoadSceneImmediately("Assets/B.unity", "level2", "", Hash128(), 2, 1);
+    Scene* additive = Manager().LoadSceneImmediately("Assets/B.scene", "level2", "", Hash128(), 2, 1);
     ASSERT_NE(additive, nullptr);
     EXPECT_EQ(g_SceneLog.front(), "create load level2 mode 1 flag");
     EXPECT_EQ(std::count(g_SceneLog.begin(), g_SceneLog.end(), "create unload unused"), 0);
@@ -99,25 +99,25 @@ TEST_F(SceneManagerTest, LoadingQueuesTheOperationAndForSingleLoadsTheUnusedAsse
 TEST_F(SceneManagerTest, ALoadThatDoesNotFinishLeavesNoScene)
 {
     m_Loader.failLoads = true;
-    EXPECT_EQ(LoadScene("Assets/A.unity"), nullptr);
+    EXPECT_EQ(LoadScene("Assets/A.scene"), nullptr);
     EXPECT_EQ(Manager().GetSceneCount(), 0u);
 
     SetSceneLoader(nullptr);
     ReportCapture capture;
-    EXPECT_EQ(LoadScene("Assets/A.unity"), nullptr);
+    EXPECT_EQ(LoadScene("Assets/A.scene"), nullptr);
     EXPECT_EQ(Manager().GetSceneCount(), 0u);
     EXPECT_TRUE(capture.Contains("no scene loader"));
 }
 
 TEST_F(SceneManagerTest, UnloadingTheLastLoadedSceneIsRefused)
 {
-    Scene* only = LoadScene("Assets/Only.unity", 4);
+    Scene* only = LoadScene("Assets/Only.scene", 4);
     GameObject* root = MakeGameObject("Root");
     g_SceneLog.clear();
     ReportCapture capture;
     EXPECT_FALSE(Manager().UnloadScene(*only));
     EXPECT_TRUE(
-        capture.Contains("Unloading the last scene Assets/Only.unity(build index: 4), is not supported. Please use "
+        capture.Contains("Unloading the last scene Assets/Only.scene(build index: 4), is not supported. Please use "
                          "SceneManager.LoadScene()/EditorSceneManager.OpenScene() to switch to another scene."));
     EXPECT_TRUE(only->IsLoaded());
     EXPECT_EQ(Manager().GetActiveScene(), only);
@@ -128,12 +128,12 @@ TEST_F(SceneManagerTest, UnloadingTheLastLoadedSceneIsRefused)
 
 TEST_F(SceneManagerTest, UnloadingTheActiveSceneActivatesTheFirstOtherLoadedScene)
 {
-    Scene* first = LoadScene("Assets/First.unity");
+    Scene* first = LoadScene("Assets/First.scene");
     GameObject* root = MakeGameObject("Doomed");
     const int rootID = root->GetInstanceID();
     const int transformID = root->QueryTransform()->GetInstanceID();
-    Scene* second = LoadScene("Assets/Second.unity");
-    Scene* third = LoadScene("Assets/Third.unity");
+    Scene* second = LoadScene("Assets/Second.scene");
+    Scene* third = LoadScene("Assets/Third.scene");
     ASSERT_EQ(Manager().GetActiveScene(), first);
     const int renderSettingsID = first->GetLevelManagerID(ManagerContext::kRenderSettings);
     ASSERT_NE(renderSettingsID, 0);
@@ -166,7 +166,7 @@ TEST_F(SceneManagerTest, ALoadingSceneCannotBeActivatedButStandsInForTheActiveSc
 {
     Scene* loading = nullptr;
     AsyncOperation* operation =
-        Manager().LoadSceneAsync("Assets/Level.unity", "level0", "", Hash128(), 0, 1, false, &loading);
+        Manager().LoadSceneAsync("Assets/Level.scene", "level0", "", Hash128(), 0, 1, false, &loading);
     ASSERT_NE(operation, nullptr);
     EXPECT_FALSE(Manager().SetActiveScene(loading));
     EXPECT_EQ(Manager().GetActiveScene(), nullptr) << "not yet finishing";
@@ -185,7 +185,7 @@ TEST_F(SceneManagerTest, ALoadingSceneCannotBeActivatedButStandsInForTheActiveSc
 TEST_F(SceneManagerTest, LevelManagersAreTakenFromTheLoadOrMadeWhenMissing)
 {
     // No render settings among the loaded objects: a new one is made, reset and woken, named after its class.
-    Scene* plain = LoadScene("Assets/Plain.unity");
+    Scene* plain = LoadScene("Assets/Plain.scene");
     Object* made = plain->GetLevelManager(ManagerContext::kRenderSettings);
     ASSERT_NE(made, nullptr);
     EXPECT_STREQ(made->GetName(), "RenderSettings");
@@ -203,7 +203,7 @@ TEST_F(SceneManagerTest, LevelManagersAreTakenFromTheLoadOrMadeWhenMissing)
         objects.Add(Produce<TestRenderSettings>());
     };
     ReportCapture capture;
-    Scene* doubled = LoadScene("Assets/Doubled.unity", -1, kLoadSceneSingle);
+    Scene* doubled = LoadScene("Assets/Doubled.scene", -1, kLoadSceneSingle);
     EXPECT_TRUE(capture.Contains("Multiple managers are loaded of type: RenderSettings"));
     EXPECT_EQ(doubled->GetLevelManagerID(ManagerContext::kRenderSettings), firstID);
     // Load mode 0 makes the new scene's managers current although another scene is active.
@@ -272,7 +272,7 @@ TEST_F(SceneManagerTest, MergingMovesTheRootsInOrderAndRemovesTheSource)
 {
     Scene* destination = Manager().CreateAndActivateScene("Destination");
     MakeGameObject("D1");
-    Scene* source = LoadScene("Assets/Source.unity");
+    Scene* source = LoadScene("Assets/Source.scene");
     Manager().SetActiveScene(source);
     MakeGameObject("S1");
     MakeGameObject("S2");
@@ -290,10 +290,10 @@ TEST_F(SceneManagerTest, UnloadingAllScenesKeepsOnlyLoadingOnesAndLeavesNoActive
 {
     Scene* first = Manager().CreateAndActivateScene("First");
     GameObject* root = MakeGameObject("Root");
-    LoadScene("Assets/Second.unity");
+    LoadScene("Assets/Second.scene");
     Scene* loading = nullptr;
     AsyncOperation* operation =
-        Manager().LoadSceneAsync("Assets/Third.unity", "level", "", Hash128(), -1, 1, false, &loading);
+        Manager().LoadSceneAsync("Assets/Third.scene", "level", "", Hash128(), -1, 1, false, &loading);
     const int managerID = first->GetLevelManagerID(ManagerContext::kSceneSettings);
 
     g_SceneLog.clear();
@@ -329,7 +329,7 @@ TEST_F(SceneManagerTest, TransformsJoinAndLeaveRootLists)
         objects.Add(loaded);
         objects.Add(transform);
     };
-    Scene* level = LoadScene("Assets/Level.unity");
+    Scene* level = LoadScene("Assets/Level.scene");
     m_Loader.makeObjects = nullptr;
     EXPECT_EQ(RootNames(*level), (std::vector<std::string>{"Loaded"}));
     EXPECT_EQ(RootNames(*active), (std::vector<std::string>{"Parent"}));

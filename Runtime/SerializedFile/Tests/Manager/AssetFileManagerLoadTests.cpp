@@ -165,11 +165,11 @@ TEST_F(AssetFileManagerLoading, StoredReferencesMapRelativeToTheFileBeingRead)
 
 TEST_F(AssetFileManagerLoading, AWholeFileTakesOneRangeWhenItsPathIDsFitAndTheMapsOtherwise)
 {
-    WriteAssets("scene.unity", {1, 2, 3});
+    WriteAssets("scene.scene", {1, 2, 3});
     m_Manager->GetRemapper().RaiseHighestInstanceID(10000);
     const int64_t pathIDs[] = {1, 2, 3};
     int ids[3] = {};
-    EXPECT_EQ(m_Manager->LoadWholeFile(EngineString("scene.unity"), pathIDs, ids, 3, true, nullptr), 0);
+    EXPECT_EQ(m_Manager->LoadWholeFile(EngineString("scene.scene"), pathIDs, ids, 3, true, nullptr), 0);
     EXPECT_EQ(std::vector<int>(ids, ids + 3), (std::vector<int>{10004, 10006, 10008}));
     Object* read = m_Manager->FindReadObject(10006);
     ASSERT_NE(read, nullptr);
@@ -184,11 +184,11 @@ TEST_F(AssetFileManagerLoading, AWholeFileTakesOneRangeWhenItsPathIDsFitAndTheMa
     const int64_t large = int64_t(1) << 40;
     writer.AddObject(*Make<LinkAsset>(7), large);
     writer.AddObject(*Make<LinkAsset>(8), -3);
-    Write(writer, "wide.unity");
+    Write(writer, "wide.scene");
     const int64_t widePathIDs[] = {-3, large};
     int wideIDs[2] = {};
-    EXPECT_EQ(m_Manager->LoadWholeFile(EngineString("wide.unity"), widePathIDs, wideIDs, 2, true, nullptr), 0);
-    const int wideIndex = IndexOf("wide.unity");
+    EXPECT_EQ(m_Manager->LoadWholeFile(EngineString("wide.scene"), widePathIDs, wideIDs, 2, true, nullptr), 0);
+    const int wideIndex = IndexOf("wide.scene");
     EXPECT_EQ(KeyOf(wideIDs[0]), (StoredObjectKey{wideIndex, -3}));
     EXPECT_EQ(KeyOf(wideIDs[1]), (StoredObjectKey{wideIndex, large}));
     ASSERT_NE(m_Manager->FindReadObject(wideIDs[1]), nullptr);

@@ -139,8 +139,8 @@ TEST_F(AssetFileManagerPaths, OpenErrorTextFollowsTheOpenResult)
     EXPECT_EQ(m_Manager->OpenErrorText(EngineString("garbage.assets")),
               "Unknown error occurred while loading 'garbage.assets'.");
     // A missing file was never opened: no text.
-    EXPECT_EQ(m_Manager->FileForPath(EngineString("missing.unity")), nullptr);
-    EXPECT_EQ(m_Manager->OpenErrorText(EngineString("missing.unity")), "");
+    EXPECT_EQ(m_Manager->FileForPath(EngineString("missing.scene")), nullptr);
+    EXPECT_EQ(m_Manager->OpenErrorText(EngineString("missing.scene")), "");
 }
 
 TEST_F(AssetFileManagerPaths, IdleFilesCloseButStreamsAndFilesWithDestroyedObjectsStay)
