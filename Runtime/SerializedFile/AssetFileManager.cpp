@@ -183,7 +183,6 @@ void AssetFileManager::SetPathRedirect(const EngineString& path, const EngineStr
 
 AssetFileManager::OpenFileSlot& AssetFileManager::OpenFileAt(int index)
 {
-    MutexLock lock(m_ManagerLock);
     OpenFileSlot& slot = m_Slots[static_cast<size_t>(index)];
     if (slot.file)
         return slot;
@@ -262,7 +261,6 @@ bool AssetFileManager::IsDestroyed(const OpenFileSlot& slot, int64_t pathID) con
 
 AssetFile* AssetFileManager::FileHoldingObject(int index, int64_t pathID)
 {
-    MutexLock lock(m_ManagerLock);
     if (index < 0 || static_cast<size_t>(index) >= m_Slots.size())
         return nullptr;
     OpenFileSlot& slot = OpenFileAt(index);
@@ -817,10 +815,14 @@ int AssetFileManager::LoadWholeFile(const EngineString& path, const int64_t* pat
     // A range is taken only when every path ID fits it; otherwise the maps give the same objects other IDs.
     const bool ranged =
         reserveRange && m_Remapper.ReserveRange(index, std::span<const int64_t>(pathIDs, static_cast<size_t>(count)));
-    for (int position = 0; position < count; ++position)
-        instanceIDs[position] = m_Remapper.KeyToInstanceID({index, pathIDs[position]});
+    m_Remapper.KeysToInstanceIDs(index, std::span<const int64_t>(pathIDs, static_cast<size_t>(count)), instanceIDs);
     if (!ranged)
         DropLoadedIDs(instanceIDs, count);
+    {
+        // Room for the whole batch at once rather than rehashing as it grows.
+        MutexLock activationLock(m_ActivationLock);
+        m_Activation.reserve(m_Activation.size() + static_cast<size_t>(count));
+    }
 
     const OpenFileSlot& slot = m_Slots[static_cast<size_t>(index)];
     for (int position = 0; position < count; ++position) {

@@ -139,6 +139,7 @@ private:
         bool read = false;
         bool readRequested = false;
     };
+    // The caller holds the manager lock (once per batch, not again per object).
     OpenFileSlot& OpenFileAt(int index);
     AssetFile* FileHoldingObject(int index, int64_t pathID);
     bool IsDestroyed(const OpenFileSlot& slot, int64_t pathID) const;

@@ -39,10 +39,17 @@ int Remapper::KeyToInstanceID(const StoredObjectKey& key)
         return 0;
     if (InRange(key))
         return m_RangeStart + 2 * static_cast<int>(key.pathID);
+    if (const int batched = FindInBatch(key))
+        return batched;
 
     auto position = m_KeyToID.lower_bound(key);
     if (position != m_KeyToID.end() && position->first == key)
         return position->second;
+    return IssueInstanceID(key, position);
+}
+
+int Remapper::IssueInstanceID(const StoredObjectKey& key, KeyToIDMap::const_iterator position)
+{
     if (m_HighestID > kHighestInstanceID - 2) {
         ORBEL_ERROR("No instance ID can be issued for a stored object: every positive instance ID has been used");
         return 0;
@@ -52,6 +59,68 @@ int Remapper::KeyToInstanceID(const StoredObjectKey& key)
     m_KeyToID.emplace_hint(position, key, m_HighestID);
     m_IDToKey.emplace_hint(m_IDToKey.end(), m_HighestID, key);
     return m_HighestID;
+}
+
+int Remapper::FindInBatch(const StoredObjectKey& key) const
+{
+    if (key.serializedFileIndex != m_BatchFile)
+        return 0;
+    auto found = std::lower_bound(m_BatchPathIDs.begin(), m_BatchPathIDs.end(), key.pathID);
+    return found != m_BatchPathIDs.end() && *found == key.pathID ? m_BatchIDs[size_t(found - m_BatchPathIDs.begin())]
+                                                                 : 0;
+}
+
+void Remapper::ForgetBatch()
+{
+    m_BatchFile = -1;
+    m_BatchPathIDs.clear();
+    m_BatchIDs.clear();
+}
+
+void Remapper::KeysToInstanceIDs(int fileIndex, std::span<const int64_t> pathIDs, int* instanceIDs)
+{
+    ForgetBatch();
+    // Steps along the map before a fresh search; enough for the dense, sorted lists of a whole file.
+    constexpr int kMaxWalk = 8;
+    KeyToIDMap::const_iterator position = m_KeyToID.end();
+    bool walking = false;
+    StoredObjectKey previous;
+    for (size_t at = 0; at < pathIDs.size(); ++at) {
+        const StoredObjectKey key{fileIndex, pathIDs[at]};
+        if (fileIndex == -1 || InRange(key)) {
+            instanceIDs[at] = KeyToInstanceID(key);
+            continue;
+        }
+        // The first key not below this one lies at or after the previous key's: walk on from there a little.
+        bool found = false;
+        if (walking && previous < key)
+            for (int step = 0; step < kMaxWalk; ++step) {
+                if (position == m_KeyToID.end() || !(position->first < key)) {
+                    found = true;
+                    break;
+                }
+                ++position;
+            }
+        if (!found)
+            position = m_KeyToID.lower_bound(key);
+        if (position != m_KeyToID.end() && position->first == key) {
+            instanceIDs[at] = position->second;
+        } else {
+            instanceIDs[at] = IssueInstanceID(key, position);
+            // The new node sits just before position, which stays the first key above this one.
+        }
+        previous = key;
+        walking = true;
+    }
+
+    // Kept only when it is a plain sorted list of map pairs: no range IDs, no refused keys.
+    if (fileIndex == -1 || (IsRangeActive() && m_RangeFile == fileIndex) ||
+        !std::is_sorted(pathIDs.begin(), pathIDs.end(), std::less_equal<int64_t>()) ||
+        std::find(instanceIDs, instanceIDs + pathIDs.size(), 0) != instanceIDs + pathIDs.size())
+        return;
+    m_BatchPathIDs.assign(pathIDs.data(), pathIDs.data() + pathIDs.size());
+    m_BatchIDs.assign(instanceIDs, instanceIDs + pathIDs.size());
+    m_BatchFile = fileIndex;
 }
 
 bool Remapper::InstanceIDToKey(int instanceID, StoredObjectKey& key) const
@@ -76,12 +145,14 @@ void Remapper::RemoveInstanceID(int instanceID)
     auto found = m_IDToKey.find(instanceID);
     if (found == m_IDToKey.end())
         return;
+    ForgetBatch();
     m_KeyToID.erase(found->second);
     m_IDToKey.erase(found);
 }
 
 void Remapper::RemoveFile(int fileIndex, dynamic_array<int>& removedIDs)
 {
+    ForgetBatch();
     auto it = m_KeyToID.lower_bound({fileIndex, std::numeric_limits<int64_t>::min()});
     while (it != m_KeyToID.end() && it->first.serializedFileIndex == fileIndex) {
         removedIDs.push_back(it->second);

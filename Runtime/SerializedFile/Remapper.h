@@ -77,6 +77,10 @@ public:
     // The key's ID, issued when the key is new; 0 for file index -1 and, with one error, once every positive
     // ID has been issued.
     int KeyToInstanceID(const StoredObjectKey& key);
+    // KeyToInstanceID for each path ID of one file in turn, into instanceIDs (as many as pathIDs). Ascending
+    // path IDs walk the map once instead of searching it from the top for each key, and are kept as a sorted
+    // copy that later lookups of that file (the references read from it) search first, until a pair is removed.
+    void KeysToInstanceIDs(int fileIndex, std::span<const int64_t> pathIDs, int* instanceIDs);
     // False, with key (-1, 0), when no stored object has that ID.
     bool InstanceIDToKey(int instanceID, StoredObjectKey& key) const;
     void RemoveInstanceID(int instanceID);
@@ -109,6 +113,11 @@ private:
         std::map<int, StoredObjectKey, std::less<int>, PoolNodeAllocator<std::pair<const int, StoredObjectKey>>>;
 
     bool InRange(const StoredObjectKey& key) const;
+    // The ID for a key absent from the maps, entered at position (where a lookup for the key ended).
+    int IssueInstanceID(const StoredObjectKey& key, KeyToIDMap::const_iterator position);
+    // The key's ID from the last batch's copy, 0 when it is not there.
+    int FindInBatch(const StoredObjectKey& key) const;
+    void ForgetBatch();
 
     // Declared first: the maps give their nodes back to it when they are destroyed.
     BlockPool m_NodePool;
@@ -118,6 +127,10 @@ private:
     int m_RangeStart = 0;
     int m_RangeEnd = 0;
     int m_RangeFile = -1;
+    // The last batch's pairs of file m_BatchFile in ascending path ID; only pairs the maps still hold.
+    int m_BatchFile = -1;
+    dynamic_array<int64_t> m_BatchPathIDs{kMemSerialization};
+    dynamic_array<int> m_BatchIDs{kMemSerialization};
 };
 
 // Start-up, once the global managers are loaded: stored-object IDs continue from at least 10000 and run-time

@@ -43,6 +43,84 @@ TEST(Remapper, IssuesEvenIDsFromTwoAndGivesAKeyTheSameIDAgain)
     EXPECT_FALSE(remapper.InstanceIDToKey(0, key));
 }
 
+// A batch gives each path ID the ID a lookup of its own would, in the same order of issue, whatever the order
+// and spacing of the path IDs and whatever keys (of that file, around it and in other files) are known already.
+TEST(Remapper, BatchLookupMatchesOneKeyAtATime)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int64_t> known;
+        std::vector<int64_t> batch;
+    };
+    std::vector<int64_t> dense(40);
+    for (size_t at = 0; at < dense.size(); ++at)
+        dense[at] = static_cast<int64_t>(at) + 1;
+    const std::vector<Case> cases = {
+        {"all new, ascending", {}, dense},
+        {"all known", dense, dense},
+        {"every other known", {2, 4, 6, 8, 10, 12}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}},
+        {"gaps wider than a short walk", {1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25}, {1, 26, 27, 2, 40}},
+        {"descending", {3, 7}, {9, 7, 5, 3, 1}},
+        {"repeated and negative", {-4, 2}, {-9, -4, -4, 2, 2, 3, 3, 0}},
+        {"empty", {5}, {}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        Remapper batched;
+        Remapper single;
+        // Keys of neighbouring files on both sides, so that a walk could stray out of the file.
+        for (Remapper* remapper : {&batched, &single}) {
+            for (int64_t pathID : {1, 50})
+                remapper->KeyToInstanceID({0, pathID});
+            for (int64_t pathID : test.known)
+                remapper->KeyToInstanceID({1, pathID});
+            for (int64_t pathID : {1, 2})
+                remapper->KeyToInstanceID({2, pathID});
+        }
+        std::vector<int> got(test.batch.size(), -1);
+        batched.KeysToInstanceIDs(1, test.batch, got.data());
+        std::vector<int> expected;
+        for (int64_t pathID : test.batch)
+            expected.push_back(single.KeyToInstanceID({1, pathID}));
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(batched.GetHighestInstanceID(), single.GetHighestInstanceID());
+        EXPECT_EQ(batched.GetKeyCount(), single.GetKeyCount());
+        EXPECT_EQ(batched.GetIDCount(), single.GetIDCount());
+        for (size_t at = 0; at < test.batch.size(); ++at) {
+            StoredObjectKey key;
+            EXPECT_TRUE(batched.InstanceIDToKey(got[at], key));
+            EXPECT_EQ(key, (StoredObjectKey{1, test.batch[at]}));
+        }
+    }
+
+    // Later lookups of the batch's keys (the references read from the file) agree with the maps, also once a
+    // pair is removed: the removed key gets a new ID, never the one it had.
+    {
+        Remapper remapper;
+        const std::vector<int64_t> pathIDs = {1, 2, 3, 4};
+        std::vector<int> ids(pathIDs.size());
+        remapper.KeysToInstanceIDs(1, pathIDs, ids.data());
+        for (size_t at = 0; at < pathIDs.size(); ++at)
+            EXPECT_EQ(remapper.KeyToInstanceID({1, pathIDs[at]}), ids[at]);
+        EXPECT_EQ(remapper.KeyToInstanceID({2, 2}), 10);
+        remapper.RemoveInstanceID(ids[1]);
+        EXPECT_EQ(remapper.KeyToInstanceID({1, 2}), 12);
+        EXPECT_EQ(remapper.KeyToInstanceID({1, 3}), ids[2]);
+        dynamic_array<int> removed;
+        remapper.RemoveFile(1, removed);
+        EXPECT_EQ(remapper.KeyToInstanceID({1, 1}), 14);
+    }
+
+    // No file: every ID is 0 and nothing is entered.
+    Remapper remapper;
+    const std::vector<int64_t> pathIDs = {1, 2};
+    std::vector<int> got(2, -1);
+    remapper.KeysToInstanceIDs(-1, pathIDs, got.data());
+    EXPECT_EQ(got, (std::vector<int>{0, 0}));
+    EXPECT_EQ(remapper.GetKeyCount(), 0u);
+}
+
 TEST(Remapper, RemovedIDsAreNeverReissued)
 {
     Remapper remapper;
