@@ -101,6 +101,9 @@ struct BuiltinMatrixParam
     int constantBuffer = 0;
 };
 
+// Program stages of a pass: 0 (not used by shader text), 1 vertex, 2 fragment, 3 geometry, 4 hull, 5 domain.
+constexpr int kShaderStageCount = 6;
+
 struct BuiltinMatrixParams
 {
     BuiltinMatrixParam params[kShaderInstanceMatCount];

@@ -209,6 +209,15 @@ void GfxDevice::SetStencilRef(int stencilRef)
     m_StencilRef = stencilRef;
 }
 
+bool GfxDevice::IsThreadedClient() const
+{
+    return false;
+}
+
+void GfxDevice::SetShadersPrepared(const ShaderPassPrograms&, const GpuProgramParameters&)
+{
+}
+
 // Transforms.
 
 void GfxDevice::SetWorldMatrixWithFlags(const float matrix[16], int transformType)

@@ -79,9 +79,6 @@ enum DefaultVertexStreamKind
 };
 constexpr uint32_t kDefaultVertexStreamStride = 8;
 
-// Number of program stages whose built-in matrices the device tracks.
-constexpr int kShaderStageCount = 6;
-
 // Bits of ReloadGfxResources.
 enum GfxReloadFlags
 {
@@ -349,6 +346,12 @@ public:
     virtual void CopyContextDataFrom(const GfxDevice& other);
     virtual void ExecuteAfterFence(void (*callback)(void* userData), void* userData, JobTicket* fence);
     virtual DynamicGeometryBuffer* CreateDynamicGeometryBuffer() = 0;
+
+    // Binding a pass, after the shared slots. The threaded client answers true and takes SetShadersMainThread;
+    // every other device gets the chosen programs with their parameter buffers already written. The base binds
+    // nothing.
+    virtual bool IsThreadedClient() const;
+    virtual void SetShadersPrepared(const ShaderPassPrograms& programs, const GpuProgramParameters& parameters);
 
     // Shared helpers of every back-end.
     DynamicGeometryBuffer* GetDynamicGeometryBuffer();

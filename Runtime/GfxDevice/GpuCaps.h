@@ -55,6 +55,7 @@ struct GpuCaps
     bool hasBlendSub = false;
     bool hasBlendMinMax = false;
     bool hasBlendLogicOps = false;
+    bool hasBlendAdvanced = false; // blend operations 21..35
     bool hasS3TCCompression = false;
     bool hasVertexTextures = true;
     bool hasTimerQuery = false;
@@ -98,6 +99,8 @@ struct GpuCaps
     bool hasLowFeatureLevelWorkaroundA = false;
     bool hasLowFeatureLevelWorkaroundB = false;
     bool alwaysClearWithQuad = false;
+    // 0: no image effects; 1 and above: effects that render into textures work (with hasRenderToTexture).
+    int imageEffectLevel = 0;
 
     // Back-end areas read by the minimum check.
     int glVersion = 0;                    // legacy OpenGL, major x 10 + minor

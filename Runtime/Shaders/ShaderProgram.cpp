@@ -189,6 +189,16 @@ ShaderProgramVariant* ShaderProgram::GetMatchingVariant(const KeywordMask& reque
     return variant;
 }
 
+ShaderProgramVariant* ShaderProgram::GetFirstVariantWithProgram()
+{
+    if (m_Variants.empty())
+        return nullptr;
+    ShaderProgramVariant* variant = m_Variants.front();
+    if (!variant->gpuProgram && m_CreateProgram)
+        m_CreateProgram(m_Device, *variant, m_CreateProgramData);
+    return variant;
+}
+
 void ShaderProgram::AddFailedKeywords(const KeywordMask& keywords)
 {
     if (std::find(m_FailedKeywords.begin(), m_FailedKeywords.end(), keywords) == m_FailedKeywords.end())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Shaders/ShaderKeywordMap.h"
 #include "Runtime/Shaders/ShaderSubProgram.h"
 
@@ -8,7 +9,6 @@
 #include <vector>
 
 class GfxDevice;
-class GpuProgram;
 
 // One variant of a pass stage: the sub-program record and the device program made from it on first use.
 struct ShaderProgramVariant : ShaderSubProgram
@@ -16,6 +16,10 @@ struct ShaderProgramVariant : ShaderSubProgram
     GpuProgram* gpuProgram = nullptr;
     // Whether the device can use gpuProgram.
     bool gpuProgramValid = false;
+    // The program's type (GpuProgramType), -1 until the program is made.
+    int gpuProgramType = -1;
+    // The parameter layout and vertex channel map the program binds with, filled with the program.
+    GpuProgramInfo programInfo;
 };
 
 // Makes a variant's device program (sets gpuProgram and gpuProgramValid). The builder of compiled programs
@@ -57,6 +61,8 @@ public:
     // fits. Status kStatusFailed when the chosen variant's device program cannot be used: the request and the
     // variant's set are then failed and a new request picks another variant.
     ShaderProgramVariant* GetMatchingVariant(const KeywordMask& requested, KeywordMask& chosen, int& status);
+    // The first variant, its device program made when it has none yet (the error shader's stand-in programs).
+    ShaderProgramVariant* GetFirstVariantWithProgram();
     void AddFailedKeywords(const KeywordMask& keywords);
     void RemoveVariants(const std::vector<KeywordMask>& keywordSets);
     bool HasVariants() const { return m_HasHadVariants && !m_Variants.empty(); }

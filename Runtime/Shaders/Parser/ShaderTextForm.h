@@ -154,8 +154,6 @@ struct ProgramDecl
     std::vector<std::unique_ptr<ShaderSubProgram>> subPrograms;
 };
 
-constexpr int kShaderStageCount = 6;
-
 struct PassDecl
 {
     enum Kind

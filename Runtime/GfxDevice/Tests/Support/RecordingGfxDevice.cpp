@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/Tests/Support/RecordingGfxDevice.h"
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/ShaderPassPrograms.h"
 
 #include <cstring>
 
@@ -99,6 +100,28 @@ const DeviceRasterState* RecordingGfxDevice::CreateRasterState(const RasterState
 void RecordingGfxDevice::SetBlendState(const DeviceBlendState*)
 {
     Log("SetBlendState");
+}
+
+void RecordingGfxDevice::SetStencilRef(int stencilRef)
+{
+    GfxDevice::SetStencilRef(stencilRef);
+    Log(Text("SetStencilRef", {stencilRef}));
+}
+
+void RecordingGfxDevice::SetShadersPrepared(const ShaderPassPrograms& programs, const GpuProgramParameters& parameters)
+{
+    std::string call = "SetShadersPrepared";
+    const char* separator = " ";
+    for (int stage = 0; stage < kShaderStageCount; ++stage) {
+        boundPrograms[stage] = programs.programs[stage];
+        const uint8_t* bytes = parameters.GetBuffer(stage);
+        boundParameters[stage].assign(bytes, bytes ? bytes + parameters.GetSize(stage) : bytes);
+        if (programs.programs[stage]) {
+            call += separator + std::to_string(stage);
+            separator = ",";
+        }
+    }
+    Log(call);
 }
 
 void RecordingGfxDevice::SetRasterState(const DeviceRasterState*)

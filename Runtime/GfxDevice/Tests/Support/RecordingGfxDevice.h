@@ -162,6 +162,15 @@ public:
                                int height) override;
     void ApplyStateBeforeDraw() override;
     DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override;
+    void SetStencilRef(int stencilRef) override;
+    bool IsThreadedClient() const override { return threadedClient; }
+    void SetShadersPrepared(const ShaderPassPrograms& programs, const GpuProgramParameters& parameters) override;
+
+    // Answers as the threaded client when set (binding then goes through SetShadersMainThread).
+    bool threadedClient = false;
+    // What the last SetShadersPrepared got: per stage the program and its parameter bytes.
+    GpuProgram* boundPrograms[kShaderStageCount] = {};
+    std::vector<uint8_t> boundParameters[kShaderStageCount];
 
 private:
     template <typename Device, typename Desc>
