@@ -2,9 +2,11 @@
 
 #include "Runtime/Foundation/Math/ActiveColorSpace.h"
 #include "Runtime/Foundation/Math/GammaConversion.h"
+#include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Shaders/GrabPassTexture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -97,4 +99,15 @@ void UpdateBuiltinTimeAndColorSpaceValues(float time)
     else
         set(kColorSpaceLuminance, Vector4f(0.22f, 0.707f, 0.071f, 0.0f));
     set(kColorSpaceDielectricSpec, Vector4f(dielectric, dielectric, dielectric, 1.0f - dielectric));
+}
+
+void OnShaderGraphicsInitialized()
+{
+    ResetGrabPassTextures();
+    UpdateBuiltinTimeAndColorSpaceValues(-1.0f);
+}
+
+void RegisterShaderGraphicsStartup()
+{
+    EngineEventCallbacks::Get().graphicsInitialized.Register(&OnShaderGraphicsInitialized);
 }

@@ -15,3 +15,8 @@ void SetBuiltinTimeSource(const BuiltinTimeSource& source);
 // "_PiTime", "orbel_DeltaTime" and the four "orbel_ColorSpace..." values). A negative time reads the time since
 // the level was loaded. Runs at graphics start-up and before each camera renders, both with -1.
 void UpdateBuiltinTimeAndColorSpaceValues(float time);
+
+// Graphics start-up for the shader area (registered with the engine's graphics-initialised event when the area
+// is linked): forgets grab textures of an earlier device and writes the built-in time values.
+void OnShaderGraphicsInitialized();
+void RegisterShaderGraphicsStartup();

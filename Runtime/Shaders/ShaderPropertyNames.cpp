@@ -2,6 +2,7 @@
 
 #include "Runtime/Foundation/Utilities/UnicodeConversion.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/Shaders/BuiltinShaderValues.h"
 #include "Runtime/Shaders/ShaderPropertyResolve.h"
 
 namespace {
@@ -45,10 +46,11 @@ void InstallBuiltinPropertyNames()
 
 // Referenced by the link options of the shader area, so that every program linking it installs the tables
 // during static initialisation, before the start-up table builds the property-name table, and writes parameter
-// buffers with the shader area's property lookup.
+// buffers with the shader area's property lookup, and takes part in graphics start-up.
 extern "C" {
 extern const bool g_OrbelShaderBuiltinPropertyNames;
-const bool g_OrbelShaderBuiltinPropertyNames = (InstallBuiltinPropertyNames(), InstallShaderPropertyLookup(), true);
+const bool g_OrbelShaderBuiltinPropertyNames =
+    (InstallBuiltinPropertyNames(), InstallShaderPropertyLookup(), RegisterShaderGraphicsStartup(), true);
 }
 
 int ScriptStringToPropertyName(const char16_t* chars, size_t length)

@@ -1,4 +1,5 @@
 #include "Runtime/Foundation/Hash/MurmurHash.h"
+#include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GpuProgramParamLayout.h"
 #include "Runtime/Shaders/BuiltinShaderValues.h"
@@ -144,6 +145,23 @@ TEST_F(PassApplication, ApplyBindsProgramsParametersAndStateInOrder)
     m_Device->threadedClient = true;
     pass->Apply(0, sheet, m_Context, nullptr, 0);
     EXPECT_EQ(StateCalls().front(), "SetShadersMainThread");
+    pass->Release();
+}
+
+TEST_F(PassApplication, ShadowCasterHashCoversTheValuesTheProgramsRead)
+{
+    ShaderPass* pass = MakePass("ShadowCaster");
+    pass->programs[1]->GetVariant(0)->programInfo.CreateParamLayout()->AddVectorParam("_Color", 0, 0, 4, -1, nullptr);
+    ShaderPropertySheet red(kMemMaterial), blue(kMemMaterial), redWithMore(kMemMaterial);
+    red.SetVector(N("_Color"), Vector4f(1, 0, 0, 1));
+    blue.SetVector(N("_Color"), Vector4f(0, 0, 1, 1));
+    redWithMore.SetVector(N("_Color"), Vector4f(1, 0, 0, 1));
+    redWithMore.SetFloat(N("_Unread"), 5.0f);
+    const KeywordMask none;
+    const uint32_t hash = pass->ComputeShadowCasterHash(none, &red, nullptr, nullptr);
+    EXPECT_NE(pass->ComputeShadowCasterHash(none, &blue, nullptr, nullptr), hash);
+    EXPECT_EQ(pass->ComputeShadowCasterHash(none, &redWithMore, nullptr, nullptr), hash);
+    EXPECT_NE(pass->ComputeShadowCasterHash(KeywordMask().set(kKeywordShadowsDepth), &red, nullptr, nullptr), hash);
     pass->Release();
 }
 
@@ -309,8 +327,8 @@ TEST_F(PassApplication, TimeAndColorSpaceValues)
     EXPECT_EQ(vector("orbel_ColorSpaceGrey"), Vector4f(0.5f, 0.5f, 0.5f, 0.5f));
     EXPECT_EQ(vector("orbel_ColorSpaceDouble"), Vector4f(2.0f, 2.0f, 2.0f, 2.0f));
 
-    UpdateBuiltinTimeAndColorSpaceValues(-1.0f);
-    EXPECT_EQ(vector("_Time").y, 10.0f) << "negative reads the time since the level was loaded";
+    EngineEventCallbacks::Get().graphicsInitialized.Invoke();
+    EXPECT_EQ(vector("_Time").y, 10.0f) << "graphics start-up reads the time since the level was loaded";
     SetBuiltinTimeSource(BuiltinTimeSource());
     UpdateBuiltinTimeAndColorSpaceValues(-1.0f);
     EXPECT_EQ(vector("orbel_DeltaTime").y, 200.0f) << "no time manager still gives a finite inverse";
