@@ -1,6 +1,7 @@
 #include "Runtime/Shaders/GrabPassTexture.h"
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Shaders/FloatToInt.h"
 
 #include <cmath>
 
@@ -17,7 +18,7 @@ dynamic_array<NamedGrabTexture> g_NamedGrabTextures(kMemShader);
 
 int RoundToInt(float value)
 {
-    return static_cast<int>(std::floor(value + 0.5f));
+    return TruncateFloatToInt(std::floor(value + 0.5f));
 }
 } // namespace
 
@@ -56,8 +57,8 @@ RenderTexture* Get(Camera& camera, FastPropertyName name)
     int height = 0;
     if (!environment->GetActiveRenderTextureSize(width, height)) {
         const Rectf pixels = environment->GetCameraPixelRect(camera);
-        width = static_cast<int>(pixels.width + 0.5f);
-        height = static_cast<int>(pixels.height + 0.5f);
+        width = TruncateFloatToInt(pixels.width + 0.5f);
+        height = TruncateFloatToInt(pixels.height + 0.5f);
     }
     const int format = environment->IsCameraHDR(camera) ? kGrabTextureFormatHDR : kGrabTextureFormat;
     if (!name.IsValid() && g_SharedGrabTexture) {

@@ -200,37 +200,6 @@ bool ShaderPass::IsSupported() const
     return IsBlendStateSupported();
 }
 
-bool ShaderPass::IsBlendStateSupported() const
-{
-    if (broken)
-        return false;
-    // The values the builder's first state entry was made from; a property-driven value reads as its constant.
-    const int src = static_cast<int>(blend.srcColor.val);
-    const int dst = static_cast<int>(blend.dstColor.val);
-    const int srcAlpha = static_cast<int>(blend.srcAlpha.val);
-    const int dstAlpha = static_cast<int>(blend.dstAlpha.val);
-    const int colorOp = static_cast<int>(blend.colorOp.val);
-    const int alphaOp = static_cast<int>(blend.alphaOp.val);
-    const GpuCaps& caps = GetGpuCaps();
-    if ((src == 3 || src == 6 || dst == 2 || dst == 4) && !caps.hasBlendSrcDstColor)
-        return false;
-    if (!caps.hasSeparateAlphaBlend && (srcAlpha != src || dstAlpha != dst || alphaOp != colorOp))
-        return false;
-    for (int op : {colorOp, alphaOp}) {
-        if ((op == 1 || op == 2) && !caps.hasBlendSub)
-            return false;
-        if ((op == 3 || op == 4) && !caps.hasBlendMinMax)
-            return false;
-    }
-    if (colorOp >= 5 && colorOp <= 20 && !caps.hasBlendLogicOps)
-        return false;
-    if (colorOp >= 21 && colorOp <= 35 && (!caps.hasBlendAdvanced || alphaOp != colorOp))
-        return false;
-    if (alphaOp >= 21 && alphaOp <= 35 && alphaOp != colorOp)
-        return false;
-    return true;
-}
-
 void ShaderPass::SetStageProgram(int stage, ShaderProgram* program, Shader*)
 {
     if (!program || stage < 0 || stage >= kShaderStageCount)

@@ -2,8 +2,10 @@
 #include "Runtime/Foundation/Hash/MurmurHash.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GpuCaps.h"
 #include "Runtime/GfxDevice/GpuProgramParamLayout.h"
 #include "Runtime/GfxDevice/ShaderPassPrograms.h"
+#include "Runtime/Shaders/FloatToInt.h"
 #include "Runtime/Shaders/GrabPassTexture.h"
 #include "Runtime/Shaders/ParsedShader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
@@ -11,8 +13,6 @@
 #include "Runtime/Shaders/ShaderPropertyResolve.h"
 
 #include <algorithm>
-#include <climits>
-#include <cmath>
 #include <cstring>
 
 namespace {
@@ -22,21 +22,9 @@ constexpr int kMaxSelectionAttempts = 10;
 // Hash inputs up to this size (plus alignment slack) stay on the stack.
 constexpr size_t kStackHashBytes = 2000;
 
-// Float to int toward zero; values from materials may be anything, so out-of-range ones saturate.
-int TruncateToInt(float value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483647.0f)
-        return INT_MAX;
-    if (value <= -2147483648.0f)
-        return INT_MIN;
-    return static_cast<int>(value);
-}
-
 uint8_t ClampCode(float value, int maximum)
 {
-    return static_cast<uint8_t>(std::clamp(TruncateToInt(value), 0, maximum));
+    return static_cast<uint8_t>(std::clamp(TruncateFloatToInt(value), 0, maximum));
 }
 
 struct StateResolver
@@ -78,8 +66,8 @@ BlendStateDesc MakeBlendDesc(const ShaderBlendValues& blend, const StateResolver
 StencilStateDesc MakeStencilDesc(const ShaderStencilValues& stencil, int cull, const StateResolver& resolve)
 {
     StencilStateDesc desc;
-    desc.readMask = static_cast<uint8_t>(TruncateToInt(resolve(stencil.readMask)));
-    desc.writeMask = static_cast<uint8_t>(TruncateToInt(resolve(stencil.writeMask)));
+    desc.readMask = static_cast<uint8_t>(TruncateFloatToInt(resolve(stencil.readMask)));
+    desc.writeMask = static_cast<uint8_t>(TruncateFloatToInt(resolve(stencil.writeMask)));
     const ShaderStencilFaceValues* front = &stencil.faces[1];
     const ShaderStencilFaceValues* back = &stencil.faces[2];
     if (IsStencilBlockUsed(stencil.faces[0])) {
@@ -113,6 +101,40 @@ void AddUnique(std::vector<KeywordMask>& sets, const KeywordMask& keywords)
 }
 } // namespace
 
+bool ShaderPass::IsBlendStateSupported() const
+{
+    if (broken)
+        return false;
+    // The first entry is the one the builder made from the pass's values; without it the values themselves.
+    const BlendStateDesc desc = stateObjects.empty() || !stateObjects[0].blend
+                                    ? MakeBlendDesc(blend, StateResolver{nullptr, nullptr})
+                                    : stateObjects[0].blend->sourceState;
+    const int src = desc.srcBlend;
+    const int dst = desc.dstBlend;
+    const int colorOp = desc.blendOp;
+    const int alphaOp = desc.blendOpAlpha;
+    const GpuCaps& caps = GetGpuCaps();
+    if ((src == kBlendSrcColor || src == kBlendOneMinusSrcColor || dst == kBlendDstColor ||
+         dst == kBlendOneMinusDstColor) &&
+        !caps.hasBlendSrcDstColor)
+        return false;
+    if (!caps.hasSeparateAlphaBlend && (desc.srcBlendAlpha != src || desc.dstBlendAlpha != dst || alphaOp != colorOp))
+        return false;
+    for (int op : {colorOp, alphaOp}) {
+        if ((op == kBlendOpSub || op == kBlendOpRevSub) && !caps.hasBlendSub)
+            return false;
+        if ((op == kBlendOpMin || op == kBlendOpMax) && !caps.hasBlendMinMax)
+            return false;
+    }
+    if (colorOp >= kBlendOpLogicalFirst && colorOp <= kBlendOpLogicalLast && !caps.hasBlendLogicOps)
+        return false;
+    if (colorOp > kBlendOpLogicalLast && (!caps.hasBlendAdvanced || alphaOp != colorOp))
+        return false;
+    if (alphaOp > kBlendOpLogicalLast && alphaOp != colorOp)
+        return false;
+    return true;
+}
+
 void ShaderPass::CreateStateObjects(GfxDevice& device, int key, const ShaderPropertySheet* sheet,
                                     const ShaderPropertySheet* globalSheet)
 {
@@ -124,8 +146,8 @@ void ShaderPass::CreateStateObjects(GfxDevice& device, int key, const ShaderProp
     depth.depthWrite = resolve(depthWrite) != 0.0f;
     depth.depthFunc = ClampCode(resolve(depthCompare), 8);
     RasterStateDesc raster;
-    raster.cullMode = std::clamp(TruncateToInt(resolve(cull)), 0, 2);
-    raster.depthBias = TruncateToInt(resolve(offsetUnits));
+    raster.cullMode = std::clamp(TruncateFloatToInt(resolve(cull)), 0, 2);
+    raster.depthBias = TruncateFloatToInt(resolve(offsetUnits));
     raster.slopeScaledDepthBias = resolve(offsetFactor);
 
     ShaderStateObjects entry;
@@ -266,7 +288,7 @@ const ShaderChannelMap* ShaderPass::ApplyNormal(GfxDevice& device, int stateKey,
     device.SetBlendState(entry.blend);
     device.SetDepthState(entry.depth);
     device.SetRasterState(entry.raster);
-    const int reference = TruncateToInt(StateResolver{&sheet, globalSheet}(stencilRef));
+    const int reference = TruncateFloatToInt(StateResolver{&sheet, globalSheet}(stencilRef));
     if (context.allowPassStencil)
         device.SetStencilState(entry.stencil, reference);
     else

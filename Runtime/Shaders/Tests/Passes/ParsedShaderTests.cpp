@@ -239,6 +239,15 @@ TEST_F(ParsedShaderModel, BlendStatesNeedTheirCapabilities)
     mixed->blend.alphaOp.val = 22;
     EXPECT_FALSE(mixed->IsBlendStateSupported()) << "a broken pass is never supported";
     mixed->Release();
+
+    // The builder's first entry decides; values out of any range clamp instead of overflowing.
+    ShaderPass* built = MakePass("Always");
+    built->blend.srcColor.val = built->blend.srcAlpha.val = 1e30f;
+    built->CreateStateObjects(*m_Device, 0, nullptr, nullptr);
+    built->blend.srcColor.val = 3.0f;
+    GetGpuCaps().hasBlendSrcDstColor = false;
+    EXPECT_TRUE(built->IsBlendStateSupported());
+    built->Release();
 }
 
 TEST_F(ParsedShaderModel, GrabAndUsePassSupportFollowsTheDevice)
