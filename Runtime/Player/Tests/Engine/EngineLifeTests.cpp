@@ -289,3 +289,60 @@ TEST_F(PlayerEngineTest, ManagersGoLastToFirstWithPlayerSettingsKept)
     for (int slot = 1; slot < ManagerContext::kManagerCount; ++slot)
         EXPECT_FALSE(context.HasManager(slot)) << slot;
 }
+
+namespace {
+WindowHandle g_FrameCloses = nullptr;
+void CloseAfterFrame()
+{
+    LogEvent("frame");
+    PostMessageW(g_FrameCloses, WM_CLOSE, 0, 0);
+}
+} // namespace
+
+TEST_F(PlayerEngineTest, APendingPauseBecomesAPauseOnTheNextPass)
+{
+    ASSERT_TRUE(StartEngine());
+    MakeListeningGameObject("Listener");
+    GetPlayerSettings()->runInBackground = false;
+    ASSERT_NE(RegisterWindowClass(u"OrbelWndClass", &PlayerWindowProc, 0x2B), 0);
+    g_FrameCloses = CreateWindowExW(0, u"OrbelWndClass", u"", 0, 0, 0, 320, 240, nullptr, nullptr);
+    SetScreenManagerWindow(g_FrameCloses);
+    GetPlayerShellState().mainWindow = g_FrameCloses;
+    GetPlayerShellState().isRunning = true;
+    GetPlayerLoopCallbacks().VREndOfFrame = &CloseAfterFrame;
+
+    SendMessageW(g_FrameCloses, WM_ACTIVATE, WA_INACTIVE, 0);
+    g_EngineLog.clear();
+    RunMessageLoop();
+    // The pass turned the request into a pause (and told the listener), ran its frame, then waited for the close.
+    const std::vector<std::string> expected = {"OnApplicationPause true", "frame", "OnApplicationQuit"};
+    std::vector<std::string> seen;
+    for (const std::string& entry : g_EngineLog)
+        if (entry == "frame" || entry.rfind("OnApplication", 0) == 0)
+            seen.push_back(entry);
+    EXPECT_EQ(seen, expected);
+    EXPECT_TRUE(HasPlayerQuitRun());
+    GetPlayerLoopCallbacks() = PlayerLoopCallbacks();
+    ResetMessageQueue();
+}
+
+TEST_F(PlayerEngineTest, AWindowDestroyedFromOutsideStillQuitsBeforeTheDeviceGoes)
+{
+    ASSERT_TRUE(StartEngine());
+    ASSERT_NE(RegisterWindowClass(u"OrbelWndClass", &PlayerWindowProc, 0x2B), 0);
+    WindowHandle window = CreateWindowExW(0, u"OrbelWndClass", u"", 0, 0, 0, 320, 240, nullptr, nullptr);
+    GetPlayerShellState().isRunning = true;
+    EngineEventCallbacks::Get().quitting.Register(&CountQuitting);
+
+    DestroyWindow(window);
+    EXPECT_TRUE(GetPlayerShellState().quitRequested);
+    EXPECT_FALSE(HasPlayerQuitRun());
+    g_EngineLog.clear();
+    PlayerShutdown();
+    EXPECT_EQ(g_EngineLog.front(), "quitting");
+    EXPECT_EQ(g_EngineLog.back(), "device destroy");
+    EXPECT_EQ(CountEvents("quitting"), 1);
+    EXPECT_TRUE(GetPlayerShellState().isShutDown);
+    EngineEventCallbacks::Get().quitting.Unregister(&CountQuitting);
+    ResetMessageQueue();
+}
