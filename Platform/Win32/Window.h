@@ -38,6 +38,15 @@ constexpr uintptr_t SC_SCREENSAVE = 0xF140;
 constexpr uintptr_t SC_MONITORPOWER = 0xF170;
 constexpr uintptr_t VK_RETURN = 0x0D;
 
+// The sizes a window may be given by the user (WM_GETMINMAXINFO's lParam points to it).
+struct MinMaxInfo
+{
+    int32_t minTrackWidth = 0;
+    int32_t minTrackHeight = 0;
+    int32_t maxTrackWidth = 0;
+    int32_t maxTrackHeight = 0;
+};
+
 // The record handed with WM_CREATE (lParam points to it).
 struct WindowCreateRecord
 {

@@ -195,6 +195,12 @@ intptr_t PlayerWindowProc(WindowHandle window, uint32_t message, uintptr_t wPara
         return CloseWindow(state, window);
     case WM_ERASEBKGND:
         return 1;
+    case WM_GETMINMAXINFO:
+        if (auto* sizes = reinterpret_cast<MinMaxInfo*>(lParam)) {
+            sizes->minTrackWidth = kMinimumTrackingSize;
+            sizes->minTrackHeight = kMinimumTrackingSize;
+        }
+        break;
     case WM_WINDOWPOSCHANGING:
         return 0;
     case WM_SYSKEYDOWN: {

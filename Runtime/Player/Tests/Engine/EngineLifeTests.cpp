@@ -193,6 +193,12 @@ TEST_F(PlayerEngineTest, ActivationChangesPauseAndAScriptCanCancelTheQuit)
     EXPECT_EQ(CountEvents("OnApplicationPause false"), 1);
     EXPECT_EQ(GetPlayerPause(), kPlayerRunning);
 
+    MinMaxInfo sizes;
+    SendMessageW(window, WM_GETMINMAXINFO, 0, reinterpret_cast<intptr_t>(&sizes));
+    EXPECT_EQ(sizes.minTrackWidth, 128);
+    EXPECT_EQ(sizes.minTrackHeight, 128);
+    EXPECT_EQ(SendMessageW(window, WM_ERASEBKGND, 0, 0), 1);
+
     // A listener that clears the quit request in "OnApplicationQuit" keeps the player running.
     ApplicationListener::s_CancelQuit = true;
     EngineEventCallbacks::Get().quitting.Register(&CountQuitting);
