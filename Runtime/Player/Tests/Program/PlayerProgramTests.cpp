@@ -88,13 +88,11 @@ protected:
     // The sample game's data as this program's data folder.
     void CopySampleData() { fs::copy(ORBEL_SAMPLE_DATA, m_Folder / "orbel-player_Data", fs::copy_options::recursive); }
 
-    // Runs the program in batch mode and sends it the signal after a while, as a user closing it would.
-    RunResult RunUntilSignal(const char* signal)
+    // Runs the program with the options and sends it the signal after a while, as a user closing it would.
+    RunResult RunUntilSignal(const char* signal, const std::string& options)
     {
-        const std::string command = "cd " + Quoted(m_Folder.string()) +
-                                    " && env -u ORBEL_LOG_FILE ./orbel-player -batchmode -nolog > output.txt 2>&1 & "
-                                    "p=$!; sleep 2; kill -" +
-                                    signal + " $p; wait $p";
+        const std::string command = "cd " + Quoted(m_Folder.string()) + " && env -u ORBEL_LOG_FILE ./orbel-player " +
+                                    options + " > output.txt 2>&1 & p=$!; sleep 2; kill -" + signal + " $p; wait $p";
         RunResult result;
         const int status = std::system(command.c_str());
         result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -257,18 +255,20 @@ TEST_F(PlayerProgramTest, TheManagedRuntimeStartsFromTheDataFolder)
     result = Run({"-nolog"});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.output.find("Failed to load mono"), std::string::npos) << result.output;
-    EXPECT_NE(result.output.find("Unable to load mono library from \"" + data + "/Mono/mono.dll\" (error = " +
-                                 std::to_string(ENOEXEC) + ")."),
+    EXPECT_NE(result.output.find("Unable to load mono library from \"" + data +
+                                 "/Mono/mono.dll\" (error = " + std::to_string(ENOEXEC) + ")."),
               std::string::npos)
         << result.output;
 }
 
-TEST_F(PlayerProgramTest, TheSampleRunsInBatchModeUntilClosed)
+TEST_F(PlayerProgramTest, TheSampleRunsUntilClosed)
 {
     CopySampleData();
-    for (const char* signal : {"TERM", "INT"}) {
-        SCOPED_TRACE(signal);
-        const RunResult result = RunUntilSignal(signal);
+    // Without "-batchmode" the main window (a stand-in record) takes the close the same way.
+    for (const auto& [signal, options] :
+         {std::pair{"TERM", "-batchmode -nolog"}, std::pair{"INT", "-batchmode -nolog"}, std::pair{"TERM", "-nolog"}}) {
+        SCOPED_TRACE(std::string(signal) + " " + options);
+        const RunResult result = RunUntilSignal(signal, options);
         EXPECT_EQ(result.exitCode, 0) << result.output;
         const std::string& output = result.output;
         for (const char* line :
