@@ -1,6 +1,7 @@
 #include "Runtime/Player/Tests/Engine/EngineFixture.h"
 
 #include "Platform/Win32/BatchModeWindow.h"
+#include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -351,4 +352,31 @@ TEST_F(PlayerEngineTest, AWindowDestroyedFromOutsideStillQuitsBeforeTheDeviceGoe
     EXPECT_TRUE(GetPlayerShellState().isShutDown);
     EngineEventCallbacks::Get().quitting.Unregister(&CountQuitting);
     ResetMessageQueue();
+}
+
+namespace {
+void MarkLevelLoaded()
+{
+    LogEvent("level loaded");
+}
+} // namespace
+
+TEST_F(PlayerEngineTest, CompletingALevelLoadTellsModulesAndForgetsOnceMessages)
+{
+    ASSERT_TRUE(StartEngine());
+    EngineEventCallbacks::Get().levelLoaded.Register(&MarkLevelLoaded);
+    ReportCapture capture;
+    ReportMessageOnce(EngineString("Reported once per load"), kReportWarning);
+    ReportMessageOnce(EngineString("Reported once per load"), kReportWarning);
+    g_EngineLog.clear();
+    CompleteLevelLoad();
+    ReportMessageOnce(EngineString("Reported once per load"), kReportWarning);
+    const std::string& output = capture.Finish();
+    int reports = 0;
+    for (size_t at = output.find("Reported once per load"); at != std::string::npos;
+         at = output.find("Reported once per load", at + 1))
+        ++reports;
+    EXPECT_EQ(reports, 2) << output;
+    EXPECT_EQ(g_EngineLog, (std::vector<std::string>{"level loaded", "device invalidate state"}));
+    EngineEventCallbacks::Get().levelLoaded.Unregister(&MarkLevelLoaded);
 }
