@@ -76,6 +76,8 @@ public:
     // A new empty scene, loaded, with default level managers.
     Scene* CreateScene(const EngineString& name);
     Scene* CreateAndActivateScene(const EngineString& name);
+    // The empty scene the player starts with (no path, no name, build index -1), loaded and active.
+    Scene* CreateInitialScene() { return CreateAndActivateScene(EngineString()); }
     bool SetActiveScene(Scene* scene);
 
     bool UnloadScene(Scene& scene);

@@ -1,5 +1,6 @@
 #include "Runtime/Player/PlayerMain.h"
 
+#include "Platform/Win32/BatchModeWindow.h"
 #include "Platform/Win32/FatalError.h"
 #include "Platform/Win32/SingleInstance.h"
 #include "Platform/Win32/StartupHelpers.h"
@@ -15,7 +16,11 @@
 #include "Runtime/Foundation/Startup/StartupRegistration.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
+#include "Runtime/Foundation/Utilities/UnicodeConversion.h"
 #include "Runtime/Player/EngineCleanup.h"
+#include "Runtime/Player/EngineInitialization.h"
+#include "Runtime/Player/MessageLoop.h"
+#include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerSetup.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 
@@ -145,6 +150,75 @@ void UnloadManagedRuntime()
         g_RuntimeLoader.unload();
 }
 
+constexpr char16_t kPlayerWindowClass[] = u"OrbelWndClass";
+// Horizontal and vertical redraw, double clicks, own device context.
+constexpr uint32_t kPlayerWindowClassStyle = 0x2B;
+constexpr uint32_t kCaptionSystemMenuMinimize = 0x00C00000 | 0x00080000 | 0x00020000;
+constexpr uint32_t kOverlappedWindowStyle = 0x00CF0000;
+constexpr uint32_t kNoActivateExtendedStyle = 0x08000000;
+
+WideString ProductNameUtf16()
+{
+    const PlayerSettings* settings = GetPlayerSettings();
+    WideString title;
+    if (settings)
+        ConvertUTF8ToWide(settings->productName, title);
+    return title;
+}
+
+bool IsWindowHidden()
+{
+    return HasCommandLineArgument("nscreenid") || HasCommandLineArgument("hideWindow");
+}
+
+// Steps 17 and 18: the engine's graphics half, then the first scene.
+void StartGraphicsAndFirstScene()
+{
+    if (!PlayerInitEngineGraphics(false))
+        ExitWithFatalError("Failed to initialize player");
+    g_ShellState.showingSplash = false;
+    PlayerLoadFirstScene();
+    SendInitialPauseAndFocus();
+}
+
+// Step 20's loop, which SIGINT and SIGTERM end by closing the window.
+void RunMessageLoopUntilClosed(WindowHandle window)
+{
+    InstallCloseSignalHandlers(window);
+    RunMessageLoop();
+    RemoveCloseSignalHandlers();
+    SetScreenManagerWindow(nullptr);
+}
+
+// Steps 16 to 20 for a batch run: the hidden window, the engine's graphics half, the first scene, the loop.
+void RunBatchMode()
+{
+    SetBatchModeQuitHandler(&QuitFromBatchModeWindow);
+    BatchModeWindow* window = CreateBatchModeWindow(ProductNameUtf16().c_str());
+    if (!window)
+        ExitWithFatalError("Failed to create batch mode window.");
+    if (!SetScreenManagerWindow(window->window))
+        ExitWithFatalError("Failed to set screen manager window.");
+    StartGraphicsAndFirstScene();
+    g_ShellState.isRunning = true;
+    RunMessageLoopUntilClosed(window->window);
+    DestroyBatchModeWindow(window);
+    SetBatchModeQuitHandler(nullptr);
+}
+
+// Steps 16 to 20 with the main window. The screen selector and the resolution switch answer Play and success
+// until they exist; no splash screen is drawn, so the first scene loads at once.
+void RunWithMainWindow(int showCommand)
+{
+    PlayerShellState& state = g_ShellState;
+    CreateMainWindow();
+    StartGraphicsAndFirstScene();
+    state.isRunning = true;
+    if (state.mainWindow)
+        ShowWindow(state.mainWindow, IsWindowHidden() ? SW_HIDE : showCommand);
+    RunMessageLoopUntilClosed(state.mainWindow);
+}
+
 // Number formatting follows the "C" locale whatever the user's is; the previous one comes back at the end.
 class NumericLocaleScope
 {
@@ -265,6 +339,29 @@ EngineString GetMonoRuntimeFolder()
     return mono;
 }
 
+void CreateMainWindow()
+{
+    PlayerShellState& state = g_ShellState;
+    const PlayerSettings* settings = GetPlayerSettings();
+    uint32_t style = settings && settings->resizableWindow ? kOverlappedWindowStyle : kCaptionSystemMenuMinimize;
+    uint32_t extendedStyle = 0;
+    if (IsWindowHidden()) {
+        style &= ~WS_VISIBLE;
+        extendedStyle = kNoActivateExtendedStyle;
+    }
+    // Handles of other programs' windows cannot be reached from here; a parent given by number is refused.
+    if (HasCommandLineArgument("parentHWND"))
+        ORBEL_ERROR("A valid value has to be passed to -parentHWND");
+    WindowHandle window = CreateWindowExW(extendedStyle, kPlayerWindowClass, u"", style, CW_USEDEFAULT, CW_USEDEFAULT,
+                                          320, 240, nullptr, nullptr);
+    if (!window)
+        ExitWithFatalError("Failed to create window");
+    state.mainWindow = window;
+    if (!SetScreenManagerWindow(window))
+        ExitWithFatalError("Failed to initialize OpenGL");
+    SetWindowTextW(window, ProductNameUtf16().c_str());
+}
+
 void PlayerInitMainThread()
 {
     if (g_MainThreadInitialized)
@@ -313,8 +410,26 @@ int PlayerMain(int argumentCount, char** arguments)
     if (LoadManagedRuntime(dataFolder, logPath) == ManagedRuntimeLoad::kFailed)
         ExitWithFatalError("Failed to load mono");
 
-    // Engine initialisation, the window, the first scene and the message loop join here.
+    if (!PlayerInitEngineNoGraphics(dataFolder, dataFolder))
+        ExitWithFatalError("Failed to initialize player");
+    const PlayerSettings* settings = GetPlayerSettings();
+    if (settings && settings->forceSingleInstance && GetSingleInstance().IsAnotherInstanceRunning()) {
+        ShowFatalErrorDialog("Player is already running");
+        GetSingleInstance().ActivateOtherInstance();
+        PlayerShutdown();
+        UnloadManagedRuntime();
+        FinishRun();
+        return 1;
+    }
+    RegisterWindowClass(kPlayerWindowClass, &PlayerWindowProc, kPlayerWindowClassStyle);
+    ApplyWindowModeOption();
+    if (g_ShellState.batchMode)
+        RunBatchMode();
+    else
+        RunWithMainWindow(SW_SHOWNORMAL);
 
+    PlayerShutdown();
+    UnregisterWindowClass(kPlayerWindowClass);
     UnloadManagedRuntime();
     FinishRun();
     return 0;

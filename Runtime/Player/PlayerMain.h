@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Win32/WindowMessage.h"
 #include "Runtime/Foundation/Memory/StlAllocator.h"
 
 #include <cstdint>
@@ -30,6 +31,8 @@ struct PlayerShellState
     bool batchMode = false;
     bool windowActive = true;
     bool popupWindow = false;
+    // The main window; none in batch mode and once the window is destroyed.
+    WindowHandle mainWindow = nullptr;
     ScreenOptions screenOptions;
     // Made on first use by GetSingleInstance, released at the end of PlayerMain.
     SingleInstance* singleInstance = nullptr;
@@ -46,6 +49,9 @@ int PlayerMain(int argumentCount, char** arguments);
 bool ParseScreenCommandLine();
 // "window-mode" "exclusive" or "borderless" (exact case) sets both fullscreen modes of the player settings.
 void ApplyWindowModeOption();
+
+// The main window of class "OrbelWndClass", handed to the screen manager; a failure is fatal.
+void CreateMainWindow();
 
 // The game's data folder: the executable's path without extension + "_Data", else "DataSource", else "Data"
 // beside the executable; the first that holds "globalgamemanagers" or "data.orbel3d". Found once and cached;

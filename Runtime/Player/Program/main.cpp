@@ -1,8 +1,8 @@
-#include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Player/PlayerMain.h"
+#include "Runtime/Player/Program/EngineGlue.h"
 
 int main(int argc, char** argv)
 {
-    SetManagedRuntimeLoader(GetMonoRuntimeLoader());
+    InstallPlayerEngineServices();
     return PlayerMain(argc, argv);
 }

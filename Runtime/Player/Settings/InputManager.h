@@ -76,6 +76,9 @@ public:
 
     static void RegisterClass();
 
+    // The quit request: set by scripts and by the quit sequence, cleared by a script that cancels the quit.
+    bool shouldQuit = false;
+
 private:
     InputAxisArray m_Axes;
 };

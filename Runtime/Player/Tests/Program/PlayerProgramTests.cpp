@@ -77,6 +77,29 @@ protected:
         return result;
     }
 
+    // The data folders above hold empty files: every run that gets past the data folder and the log is refused at
+    // engine start-up, with exit code 1.
+    static void ExpectEngineStartRefused(const RunResult& result)
+    {
+        EXPECT_EQ(result.exitCode, 1) << result.output;
+        EXPECT_NE(result.output.find("Failed to initialize player"), std::string::npos) << result.output;
+    }
+
+    // The sample game's data as this program's data folder.
+    void CopySampleData() { fs::copy(ORBEL_SAMPLE_DATA, m_Folder / "orbel-player_Data", fs::copy_options::recursive); }
+
+    // Runs the program with the options and sends it the signal after a while, as a user closing it would.
+    RunResult RunUntilSignal(const char* signal, const std::string& options)
+    {
+        const std::string command = "cd " + Quoted(m_Folder.string()) + " && env -u ORBEL_LOG_FILE ./orbel-player " +
+                                    options + " > output.txt 2>&1 & p=$!; sleep 2; kill -" + signal + " $p; wait $p";
+        RunResult result;
+        const int status = std::system(command.c_str());
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.output = ReadFile(m_Folder / "output.txt");
+        return result;
+    }
+
     fs::path m_Folder;
 };
 
@@ -125,8 +148,7 @@ TEST_F(PlayerProgramTest, DataFolderCandidatesInOrder)
             else
                 WriteFile(m_Folder / folder / "output_log.txt", "old log");
         }
-        const RunResult result = Run({});
-        EXPECT_EQ(result.exitCode, 0) << result.output;
+        ExpectEngineStartRefused(Run({}));
         // The chosen folder's old log is deleted at start-up; the others stay.
         for (const auto& [folder, marker] : test.folders)
             EXPECT_EQ(OldLogRemains(folder), std::string(folder) != test.chosen) << folder;
@@ -161,8 +183,7 @@ TEST_F(PlayerProgramTest, LogFileOptions)
         MakeDataFolder("orbel-player_Data");
         for (const char* file : {"custom.txt", "env.txt"})
             WriteFile(m_Folder / file, "old log");
-        const RunResult result = Run(test.arguments, test.environment);
-        EXPECT_EQ(result.exitCode, 0) << result.output;
+        ExpectEngineStartRefused(Run(test.arguments, test.environment));
         for (const std::string& file : test.deleted)
             EXPECT_FALSE(fs::exists(m_Folder / file)) << file;
         for (const std::string& file : test.kept)
@@ -178,23 +199,21 @@ TEST_F(PlayerProgramTest, LogPathsThatAreNotRegularFilesAreLeftAlone)
     fs::create_symlink(m_Folder / "victim.txt", m_Folder / "orbel-player_Data" / "output_log.txt");
     fs::create_directories(m_Folder / "folder.txt");
 
-    RunResult result = Run({});
-    EXPECT_EQ(result.exitCode, 0) << result.output;
+    ExpectEngineStartRefused(Run({}));
     EXPECT_TRUE(fs::is_symlink(m_Folder / "orbel-player_Data" / "output_log.txt"));
     EXPECT_EQ(ReadFile(m_Folder / "victim.txt"), "keep me");
 
     // The cleaned log opens a new or regular file only: never through a link, never a folder.
     fs::create_symlink(m_Folder / "victim.txt", m_Folder / "cleaned-link.txt");
-    result = Run({"-nolog", "-cleanedLogFile", "cleaned-link.txt"});
-    EXPECT_EQ(result.exitCode, 0) << result.output;
+    ExpectEngineStartRefused(Run({"-nolog", "-cleanedLogFile", "cleaned-link.txt"}));
     EXPECT_EQ(ReadFile(m_Folder / "victim.txt"), "keep me");
-    EXPECT_EQ(Run({"-nolog", "-cleanedLogFile", "folder.txt"}).exitCode, 0);
+    ExpectEngineStartRefused(Run({"-nolog", "-cleanedLogFile", "folder.txt"}));
     EXPECT_TRUE(fs::is_directory(m_Folder / "folder.txt"));
 
     WriteFile(m_Folder / "cleaned.txt", "stale text");
-    EXPECT_EQ(Run({"-nolog", "-cleanedLogFile", "cleaned.txt"}).exitCode, 0);
+    ExpectEngineStartRefused(Run({"-nolog", "-cleanedLogFile", "cleaned.txt"}));
     EXPECT_EQ(ReadFile(m_Folder / "cleaned.txt").find("stale text"), std::string::npos);
-    EXPECT_EQ(Run({"-nolog", "-cleanedLogFile", "new.txt"}).exitCode, 0);
+    ExpectEngineStartRefused(Run({"-nolog", "-cleanedLogFile", "new.txt"}));
     EXPECT_TRUE(fs::is_regular_file(m_Folder / "new.txt"));
 }
 
@@ -213,8 +232,7 @@ TEST_F(PlayerProgramTest, ASecondInstanceWithSingleInstanceEndsQuietly)
         // It stopped before the data folder and the log.
         EXPECT_TRUE(OldLogRemains("orbel-player_Data"));
     }
-    const RunResult alone = Run({"-single-instance"}, runtimeFolder);
-    EXPECT_EQ(alone.exitCode, 0) << alone.output;
+    ExpectEngineStartRefused(Run({"-single-instance"}, runtimeFolder));
     EXPECT_FALSE(OldLogRemains("orbel-player_Data"));
     if (previous)
         setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
@@ -227,7 +245,7 @@ TEST_F(PlayerProgramTest, TheManagedRuntimeStartsFromTheDataFolder)
     MakeDataFolder("orbel-player_Data");
     const std::string data = (m_Folder / "orbel-player_Data").string();
     RunResult result = Run({"-nolog"});
-    EXPECT_EQ(result.exitCode, 0) << result.output;
+    ExpectEngineStartRefused(result);
     for (const std::string& line : {"Mono path[0] = '" + data + "/Managed'\n", "Mono path[1] = '" + data + "/Mono'\n",
                                     "Mono config path = '" + data + "/Mono/etc'\n"})
         EXPECT_NE(result.output.find(line), std::string::npos) << line << result.output;
@@ -237,8 +255,50 @@ TEST_F(PlayerProgramTest, TheManagedRuntimeStartsFromTheDataFolder)
     result = Run({"-nolog"});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.output.find("Failed to load mono"), std::string::npos) << result.output;
-    EXPECT_NE(result.output.find("Unable to load mono library from \"" + data + "/Mono/mono.dll\" (error = " +
-                                 std::to_string(ENOEXEC) + ")."),
+    EXPECT_NE(result.output.find("Unable to load mono library from \"" + data +
+                                 "/Mono/mono.dll\" (error = " + std::to_string(ENOEXEC) + ")."),
               std::string::npos)
+        << result.output;
+}
+
+TEST_F(PlayerProgramTest, TheSampleRunsUntilClosed)
+{
+    CopySampleData();
+    // Without "-batchmode" the main window (a stand-in record) takes the close the same way.
+    for (const auto& [signal, options] :
+         {std::pair{"TERM", "-batchmode -nolog"}, std::pair{"INT", "-batchmode -nolog"}, std::pair{"TERM", "-nolog"}}) {
+        SCOPED_TRACE(std::string(signal) + " " + options);
+        const RunResult result = RunUntilSignal(signal, options);
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        const std::string& output = result.output;
+        for (const char* line :
+             {"Initialize engine version: 5.0.0.a1\n", "NullGfxDevice:\n", "    Version:  NULL 1.0 [1.0]\n",
+              "    Renderer: Null Device\n", "    Vendor:   Orbel\n"})
+            EXPECT_NE(output.find(line), std::string::npos) << line << output;
+        // Once the loading code installs its scene loader, the first scene's load replaces the start-up scene.
+        if (output.find("no scene loader is installed") == std::string::npos) {
+            EXPECT_NE(output.find("UnloadTime: "), std::string::npos) << output;
+        }
+        EXPECT_EQ(output.find("Failed"), std::string::npos) << output;
+    }
+}
+
+TEST_F(PlayerProgramTest, BrokenSampleDataEndsTheStartUpWithOne)
+{
+    CopySampleData();
+    const fs::path managers = m_Folder / "orbel-player_Data" / "globalgamemanagers";
+    const std::string bytes = ReadFile(managers);
+
+    // Cut short in its object data.
+    WriteFile(managers, bytes.substr(0, bytes.size() / 2));
+    RunResult result = Run({"-batchmode", "-nolog"});
+    ExpectEngineStartRefused(result);
+
+    // Missing, with the archive making the folder count.
+    fs::remove(managers);
+    WriteFile(m_Folder / "orbel-player_Data" / "data.orbel3d", "");
+    result = Run({"-batchmode", "-nolog"});
+    ExpectEngineStartRefused(result);
+    EXPECT_NE(result.output.find("No GlobalGameManagers file was found, quitting player!\n"), std::string::npos)
         << result.output;
 }

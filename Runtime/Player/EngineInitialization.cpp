@@ -1,0 +1,331 @@
+#include "Runtime/Player/EngineInitialization.h"
+
+#include "Platform/Win32/FatalError.h"
+#include "Runtime/Files/AsyncReadManager.h"
+#include "Runtime/Files/FileSystem.h"
+#include "Runtime/Files/FileUtility.h"
+#include "Runtime/Foundation/Hash/Hash128.h"
+#include "Runtime/Foundation/Jobs/JobScheduler.h"
+#include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
+#include "Runtime/Foundation/Utilities/EngineVersion.h"
+#include "Runtime/Foundation/Utilities/ModuleCallbacks.h"
+#include "Runtime/Foundation/Utilities/PathNameUtility.h"
+#include "Runtime/Objects/AsyncOperation.h"
+#include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/Component.h"
+#include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/ObjectRegistry.h"
+#include "Runtime/Objects/SceneManager.h"
+#include "Runtime/Player/EngineServices.h"
+#include "Runtime/Player/PlayerClasses.h"
+#include "Runtime/Player/PlayerMain.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Serialize/RenamedFieldRegistry.h"
+#include "Runtime/SerializedFile/AssetFileManager.h"
+#include "Runtime/SerializedFile/PreloadData.h"
+
+#include <cstdlib>
+#include <set>
+
+namespace {
+bool g_GraphicsInitialized = false;
+bool g_DebuggerPromptShown = false;
+
+constexpr const char* kGlobalManagersFile = "globalgamemanagers";
+constexpr const char* kGameManagerAssetsFile = "globalgamemanagers.assets";
+constexpr const char* kFirstLevelFile = "level0";
+constexpr const char* kFirstSharedAssetsFile = "sharedassets0.assets";
+// Bit 16 of the flags word: the hide flag of value 4.
+constexpr int kHideFlagKept = 4;
+
+bool IsKept(const Object& object)
+{
+    return (object.GetHideFlags() & kHideFlagKept) != 0;
+}
+
+void OfferDebuggerAttach()
+{
+    if (g_DebuggerPromptShown || !std::getenv("ORBEL_GIVE_CHANCE_TO_ATTACH_DEBUGGER"))
+        return;
+    g_DebuggerPromptShown = true;
+    // No dialog host: the prompt goes to the log and the run goes on.
+    PrintToLog("Debug: You can attach a debugger now if you want\n");
+}
+
+// The player data archive has no reader yet: its presence is reported and the loose files are used.
+void InstallPlayerDataArchive(const EngineString& dataFolder)
+{
+    const EngineString archive = AppendPathName(dataFolder, "data.orbel3d");
+    if (IsFileCreated(archive))
+        PrintToLog("Failed to install Player data archive: %s!\n", archive.c_str());
+}
+
+// A component leaves its game object first, so that no game object keeps a freed component.
+void DestroyObjectImmediately(Object& object)
+{
+    if (IsDerivedFrom(object, GameObject::kClassID)) {
+        DestroyGameObjectHierarchy(static_cast<GameObject&>(object));
+        return;
+    }
+    if (IsDerivedFrom(object, Component::kClassID)) {
+        auto& component = static_cast<Component&>(object);
+        if (GameObject* gameObject = component.GetGameObjectPtr()) {
+            const int index = gameObject->GetComponentIndex(&component);
+            if (index >= 0)
+                gameObject->RemoveComponentAtIndex(static_cast<size_t>(index));
+        }
+    }
+    DeleteObject(&object);
+}
+
+// One destruction pass over the objects of the class that exist when it starts; the filter says which go.
+template <typename Filter, typename Destroy> void DestroyPass(int classID, Filter keep, Destroy destroy)
+{
+    InstanceIDArray instanceIDs;
+    FindObjectIDsOfClass(classID, instanceIDs, true);
+    for (int instanceID : instanceIDs) {
+        Object* object = FindObjectInInstanceIDMap(instanceID);
+        if (object && !keep(*object))
+            destroy(*object);
+    }
+}
+
+void DestroyWithChecks(Object& object)
+{
+    DestroyObjectWithChecks(&object);
+}
+
+bool IsGameManager(const Object& object)
+{
+    return IsDerivedFrom(object, GameManager::kClassID);
+}
+
+void RegisterEngineClassCallbacks()
+{
+    RegisterAllClassCallbacks();
+    RegisterPlayerClassCallbacks();
+    RegisterSerializedFileClassCallbacks();
+    if (const auto more = GetPlayerEngineHooks().registerClassCallbacks)
+        more();
+}
+} // namespace
+
+void ToLowerAscii(EngineString& text)
+{
+    for (char& character : text)
+        if (character >= 'A' && character <= 'Z')
+            character = static_cast<char>(character - 'A' + 'a');
+}
+
+void RegisterBuiltinResourcePaths(const EngineString& dataFolder)
+{
+    AssetFileManager* manager = GetAssetFileManager();
+    if (!manager)
+        return;
+    manager->SetPathRedirect(EngineString("library/orbel default resources"),
+                             AppendPathName(dataFolder, "Resources/orbel default resources"));
+    EngineString extra("Resources/orbel_builtin_extra");
+    EngineString lowered = extra;
+    ToLowerAscii(lowered);
+    manager->SetPathRedirect(lowered, extra);
+}
+
+bool InitializeEngineNoGraphics()
+{
+    StartBatchDeleteWorker();
+    RegisterEngineClassCallbacks();
+    RegisterAllClasses();
+    CreateAsyncReadManager();
+    CreateMessageHandler();
+    ManagerContext::Get().InitializeClassIDs();
+    ModuleCallbacks::RunInitialize();
+    ModuleCallbacks::Get().initialize.Invoke();
+    InitializeAllClasses();
+    return true;
+}
+
+bool PlayerInitEngineNoGraphics(const EngineString& dataFolder, const EngineString&)
+{
+    OfferDebuggerAttach();
+    CreateAssetFileManager();
+    RegisterBuiltinResourcePaths(dataFolder);
+    if (!InitializeEngineNoGraphics()) {
+        PrintToLog("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
+        return false;
+    }
+    // Relative data paths ("level0", "sharedassets0.assets") resolve in the data folder.
+    if (FileSystem* fileSystem = GetFileSystem())
+        fileSystem->SetCurrentDirectory(dataFolder.c_str());
+    InstallPlayerDataArchive(dataFolder);
+    if (!IsFileCreated(AppendPathName(dataFolder, kGlobalManagersFile))) {
+        PrintToLog("No GlobalGameManagers file was found, quitting player!\n");
+        return false;
+    }
+    const EngineString error = LoadEarlyGlobalManagers(EngineString(kGlobalManagersFile));
+    if (!error.empty()) {
+        AddErrorDetails("%s", error.c_str());
+        PrintToLog("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
+        return false;
+    }
+    EngineEventCallbacks::Get().globalGameManagersLoaded.Invoke();
+    return true;
+}
+
+bool IsEngineGraphicsInitialized()
+{
+    return g_GraphicsInitialized;
+}
+
+bool InitializeEngineGraphics()
+{
+    if (g_GraphicsInitialized)
+        return true;
+    PrintToLog("Initialize engine version: %s\n", kEngineVersionText);
+    if (PlayerGraphicsDevice* device = GetPlayerGraphicsDevice()) {
+        if (!device->Create(GetPlayerShellState().batchMode))
+            return false;
+    }
+    if (!IsJobSystemCreated())
+        CreateJobSystem();
+    PostInitializeAllClasses();
+    FinishMessageRegistration();
+    g_GraphicsInitialized = true;
+    EngineEventCallbacks::Get().graphicsInitialized.Invoke();
+    return true;
+}
+
+bool PlayerInitEngineGraphics(bool)
+{
+    if (!InitializeEngineGraphics()) {
+        AddErrorDetails("InitializeEngineGraphics failed");
+        PrintToLog("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
+        return false;
+    }
+    if (PlayerGraphicsDevice* device = GetExistingPlayerGraphicsDevice()) {
+        const EngineString shortfall = device->CheckGpuRequirements();
+        if (!shortfall.empty()) {
+            AddErrorDetails("%s", shortfall.c_str());
+            PrintToLog("PlayerInitEngineGraphics: GPU not supported; %s\n", shortfall.c_str());
+            return false;
+        }
+    }
+    const EngineString error =
+        LoadGameManagerAssets(EngineString(kGlobalManagersFile), EngineString(kGameManagerAssetsFile), ~0u);
+    if (!error.empty()) {
+        PrintToLog("PlayerInitEngineGraphics: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+AsyncOperation* LoadFirstScene(bool async)
+{
+    SceneManager* scenes = GetSceneManager();
+    if (!scenes)
+        return nullptr;
+    if (TimeManager* time = GetTimeManagerObject())
+        time->ResetTime(true);
+    // Without a build scene list the first level still loads, under an empty path.
+    EngineString scenePath;
+    if (const BuildSettings* build = GetBuildSettings(); build && !build->scenes.empty())
+        scenePath = build->scenes[0].text;
+    const EngineString level(kFirstLevelFile);
+    const EngineString shared(kFirstSharedAssetsFile);
+    if (async)
+        return scenes->LoadSceneAsync(scenePath, level, shared, Hash128(), 0, kLoadScenePlayerStart, false, nullptr);
+    scenes->LoadSceneImmediately(scenePath, level, shared, Hash128(), 0, kLoadScenePlayerStart);
+    return nullptr;
+}
+
+void PlayerLoadFirstScene()
+{
+    if (SceneManager* scenes = GetSceneManager())
+        scenes->CreateInitialScene();
+    LoadFirstScene(false);
+}
+
+void DestroyManagersExceptPlayerSettings()
+{
+    ManagerContext& context = ManagerContext::Get();
+    for (int slot = ManagerContext::kManagerCount - 1; slot >= 1; --slot) {
+        Object* manager = context.GetManager(slot);
+        if (!manager)
+            continue;
+        DeleteObject(manager);
+        context.SetManager(slot, nullptr);
+    }
+}
+
+void CleanupAllObjects()
+{
+    EngineEventCallbacks& events = EngineEventCallbacks::Get();
+    events.beforeCleanupObjects.Invoke();
+    DestroyPass(
+        GameObject::kClassID, [](const Object& object) { return object.IsPersistent() || IsKept(object); },
+        &DestroyWithChecks);
+    DestroyPass(
+        GameObject::kClassID, [](const Object& object) { return object.IsPersistent(); }, &DestroyWithChecks);
+
+    LockObjectCreation();
+    DestroyPass(
+        Object::kClassID, [](const Object& object) { return IsGameManager(object) || IsKept(object); },
+        &DestroyObjectImmediately);
+    events.afterCleanupObjects.Invoke();
+    DestroyPass(Object::kClassID, &IsGameManager, &DestroyObjectImmediately);
+    DestroyManagersExceptPlayerSettings();
+    DestroyPass(
+        Object::kClassID, [](const Object&) { return false; }, &DestroyObjectImmediately);
+    UnlockObjectCreation();
+}
+
+void CleanupEngine()
+{
+    PlayerGraphicsDevice* device = GetExistingPlayerGraphicsDevice();
+    if (device)
+        device->FinishRendering();
+    CleanupAllObjects();
+    CleanupAllClasses();
+    // Classes register their renamed fields while they start; the engine's memory goes before static objects do.
+    GetRenamedFieldRegistry().Clear();
+    ModuleCallbacks::Get().cleanup.Invoke();
+    g_GraphicsInitialized = false;
+    StopBatchDeleteWorker();
+    DestroyJobSystem();
+}
+
+void CompleteLevelLoad()
+{
+    EngineEventCallbacks::Get().levelLoaded.Invoke();
+    if (PlayerGraphicsDevice* device = GetExistingPlayerGraphicsDevice())
+        device->InvalidateState();
+    ClearReportedMessagesOnce();
+    if (const auto collect = GetPlayerEngineHooks().collectGarbage)
+        collect();
+    if (Object* physics = ManagerContext::Get().GetManager(ManagerContext::kPhysicsManager))
+        physics->AwakeAfterLoad(0);
+    if (DelayedCallManager* calls = GetDelayedCallManager())
+        calls->Update(16);
+}
+
+void UnloadFileObjects(const EngineString& path)
+{
+    AssetFileManager* manager = GetAssetFileManager();
+    if (!manager)
+        return;
+    std::set<int> instanceIDs;
+    manager->CollectLiveObjectsOfFile(path, instanceIDs);
+    LockObjectCreation();
+    for (int instanceID : instanceIDs)
+        if (Object* object = FindObjectInInstanceIDMap(instanceID))
+            DestroyObjectImmediately(*object);
+    UnlockObjectCreation();
+    manager->CloseFile(path, true);
+}

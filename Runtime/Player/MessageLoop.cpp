@@ -1,0 +1,307 @@
+#include "Runtime/Player/MessageLoop.h"
+
+#include "Runtime/Player/EngineInitialization.h"
+#include "Runtime/Player/EngineServices.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerMain.h"
+#include "Runtime/Player/Settings/InputManager.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+namespace {
+WindowHandle g_ScreenManagerWindow = nullptr;
+WindowHandle g_CloseSignalWindow = nullptr;
+volatile std::sig_atomic_t g_CloseSignalled = 0;
+struct sigaction g_PreviousInterrupt;
+struct sigaction g_PreviousTerminate;
+bool g_SignalHandlersInstalled = false;
+
+constexpr char16_t kPlayerWindowClass[] = u"OrbelWndClass";
+constexpr int kMinimumTrackingSize = 128;
+
+void OnCloseSignal(int)
+{
+    g_CloseSignalled = 1;
+}
+
+// Kinds whose context must go before their window: legacy OpenGL, OpenGL ES 2 and 3, OpenGL core.
+bool UsesWindowContext(int rendererKind)
+{
+    return rendererKind == 0 || rendererKind == 8 || rendererKind == 11 || rendererKind == 17;
+}
+
+bool IsQuitRequestedByScript()
+{
+    const InputManager* input = GetInputManager();
+    return input && input->shouldQuit;
+}
+
+bool ShouldPollWithoutWaiting(const PlayerShellState& state)
+{
+    return state.windowActive || (!state.quitRequested && IsRunInBackground()) ||
+           GetPlayerPause() == kPlayerPauseRequested;
+}
+
+// Touch-synthesised mouse messages on the player's window come as touches instead.
+void DispatchPlayerMessage(const WindowMessage& message)
+{
+    PlayerWindowState window;
+    window.window = g_ScreenManagerWindow;
+    if (g_ScreenManagerWindow) {
+        window.style = GetWindowStyle(g_ScreenManagerWindow);
+        GetClientRect(g_ScreenManagerWindow, window.clientRect);
+    }
+    if (IsPenOrTouchMessageDropped(message, window))
+        return;
+    TranslateMessage(message);
+    DispatchMessageA(message);
+}
+
+// One pass without a pending message.
+void RunIdlePass(PlayerShellState& state)
+{
+    if (state.quitRequested)
+        return;
+    PlayerGraphicsDevice* device = GetExistingPlayerGraphicsDevice();
+    if (device && device->GetRendererKind() == 1 && !device->IsValidState())
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    CheckVRQuitRequest();
+    if (IsQuitRequestedByScript()) {
+        if (state.isShutDown || state.quitRequested)
+            return;
+        state.isRunning = false;
+        if (PlayerQuit(false)) {
+            state.quitRequested = true;
+            PostQuitMessage(0);
+            return;
+        }
+        state.isRunning = true;
+    }
+    if (state.showingSplash) {
+        // No splash screen is drawn yet: the splash phase ends at once.
+        state.showingSplash = false;
+        PlayerLoadFirstScene();
+        SendInitialPauseAndFocus();
+        return;
+    }
+    if (GetPlayerPause() == kPlayerPaused)
+        return;
+    if (GetPlayerPause() == kPlayerPauseRequested)
+        SetPlayerPause(kPlayerPaused, true);
+    PlayerLoop(state.batchMode);
+}
+
+void OnDeactivated(PlayerShellState& state)
+{
+    if (state.windowActive && !state.quitRequested && !IsRunInBackground())
+        SetPlayerPause(kPlayerPauseRequested, true);
+    SetPlayerFocus(false);
+    state.windowActive = false;
+}
+
+void OnActivated(PlayerShellState& state, uintptr_t wParam)
+{
+    if (!state.windowActive && g_ScreenManagerWindow)
+        SetPlayerPause(kPlayerRunning, true);
+    if (((wParam >> 16) & 0xFFFF) == 0)
+        SetPlayerFocus(true);
+    state.windowActive = true;
+}
+
+void RepaintPausedFrame(const PlayerShellState& state)
+{
+    PlayerGraphicsDevice* device = GetExistingPlayerGraphicsDevice();
+    if (!state.isRunning || GetPlayerPause() != kPlayerPaused || !device)
+        return;
+    device->BeginFrame();
+    device->EndFrame();
+    device->PresentFrame();
+}
+
+intptr_t CloseWindow(PlayerShellState& state, WindowHandle window)
+{
+    if (!PlayerRequestQuit(false))
+        return 0;
+    PlayerGraphicsDevice* device = GetExistingPlayerGraphicsDevice();
+    if (device && UsesWindowContext(device->GetRendererKind()))
+        PlayerShutdown();
+    DestroyWindow(window);
+    UnregisterWindowClass(kPlayerWindowClass);
+    if (window == state.mainWindow)
+        state.mainWindow = nullptr;
+    return 0;
+}
+} // namespace
+
+bool SetScreenManagerWindow(WindowHandle window)
+{
+    g_ScreenManagerWindow = window;
+    return true;
+}
+
+WindowHandle GetScreenManagerWindow()
+{
+    return g_ScreenManagerWindow;
+}
+
+uintptr_t RunMessageLoop()
+{
+    WindowMessage message;
+    PeekMessageA(message, nullptr, 0, 0, PM_NOREMOVE);
+    message = WindowMessage();
+    timeBeginPeriod(1);
+    PlayerShellState& state = GetPlayerShellState();
+    while (message.message != WM_QUIT) {
+        PostPendingCloseRequest();
+        const bool taken = ShouldPollWithoutWaiting(state) ? PeekMessageA(message, nullptr, 0, 0, PM_REMOVE)
+                                                           : (GetMessageA(message, nullptr, 0, 0), true);
+        if (taken) {
+            DispatchPlayerMessage(message);
+            continue;
+        }
+        RunIdlePass(state);
+    }
+    timeEndPeriod(1);
+    return message.wParam;
+}
+
+intptr_t PlayerWindowProc(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam)
+{
+    PlayerShellState& state = GetPlayerShellState();
+    switch (message) {
+    case WM_DESTROY:
+        state.quitRequested = true;
+        state.isRunning = false;
+        PostQuitMessage(0);
+        break;
+    case WM_SIZE:
+        if (wParam != SIZE_MINIMIZED)
+            OnClientSizeChanged(window, static_cast<int>(lParam & 0xFFFF), static_cast<int>((lParam >> 16) & 0xFFFF));
+        break;
+    case WM_ACTIVATE:
+        if ((wParam & 0xFFFF) == WA_INACTIVE)
+            OnDeactivated(state);
+        else
+            OnActivated(state, wParam);
+        break;
+    case WM_PAINT:
+        RepaintPausedFrame(state);
+        ValidateRect(window);
+        return 0;
+    case WM_CLOSE:
+        return CloseWindow(state, window);
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_GETMINMAXINFO:
+        if (auto* sizes = reinterpret_cast<MinMaxInfo*>(lParam)) {
+            sizes->minTrackWidth = kMinimumTrackingSize;
+            sizes->minTrackHeight = kMinimumTrackingSize;
+        }
+        break;
+    case WM_WINDOWPOSCHANGING:
+        return 0;
+    case WM_SYSKEYDOWN: {
+        const PlayerSettings* settings = GetPlayerSettings();
+        // No screen manager to switch yet: Alt+Enter is only kept from the default handling.
+        if (wParam == VK_RETURN && (lParam & (1 << 30)) == 0 && settings && settings->allowFullscreenSwitch)
+            return 0;
+        break;
+    }
+    case WM_SYSCOMMAND: {
+        const uintptr_t command = wParam & 0xFFF0;
+        if (command == SC_KEYMENU || command == SC_SCREENSAVE || command == SC_MONITORPOWER)
+            return 0;
+        break;
+    }
+    case WM_EXITSIZEMOVE: {
+        ClientRect rect;
+        if (GetClientRect(window, rect))
+            OnClientSizeChanged(window, rect.right - rect.left, rect.bottom - rect.top);
+        break;
+    }
+    default:
+        break;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+bool PlayerRequestQuit(bool postQuitMessage)
+{
+    PlayerShellState& state = GetPlayerShellState();
+    if (state.isShutDown || state.quitRequested)
+        return true;
+    state.isRunning = false;
+    if (!PlayerQuit(false)) {
+        state.isRunning = true;
+        return false;
+    }
+    state.quitRequested = true;
+    if (postQuitMessage)
+        PostQuitMessage(0);
+    return true;
+}
+
+bool QuitFromBatchModeWindow(bool force)
+{
+    return force ? PlayerQuit(true) : PlayerRequestQuit(false);
+}
+
+void PlayerShutdown()
+{
+    PlayerShellState& state = GetPlayerShellState();
+    if (state.isShutDown)
+        return;
+    // A window destroyed from outside leaves the quit sequence unrun; it must run before the device goes.
+    if (!HasPlayerQuitRun()) {
+        state.isRunning = false;
+        PlayerQuit(true);
+        state.quitRequested = true;
+    }
+    if (PlayerGraphicsDevice* device = GetPlayerGraphicsDevice())
+        device->Destroy();
+    state.isShutDown = true;
+    state.isRunning = false;
+}
+
+// The screen manager that reacts to size changes is not built yet.
+void OnClientSizeChanged(WindowHandle, int, int)
+{
+}
+
+void InstallCloseSignalHandlers(WindowHandle window)
+{
+    g_CloseSignalWindow = window;
+    g_CloseSignalled = 0;
+    if (g_SignalHandlersInstalled)
+        return;
+    struct sigaction action = {};
+    action.sa_handler = &OnCloseSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &g_PreviousInterrupt);
+    sigaction(SIGTERM, &action, &g_PreviousTerminate);
+    SetMessageIdleHook(&PostPendingCloseRequest);
+    g_SignalHandlersInstalled = true;
+}
+
+void RemoveCloseSignalHandlers()
+{
+    if (!g_SignalHandlersInstalled)
+        return;
+    sigaction(SIGINT, &g_PreviousInterrupt, nullptr);
+    sigaction(SIGTERM, &g_PreviousTerminate, nullptr);
+    SetMessageIdleHook(nullptr);
+    g_SignalHandlersInstalled = false;
+    g_CloseSignalWindow = nullptr;
+}
+
+void PostPendingCloseRequest()
+{
+    if (!g_CloseSignalled)
+        return;
+    g_CloseSignalled = 0;
+    if (IsWindow(g_CloseSignalWindow))
+        PostMessageW(g_CloseSignalWindow, WM_CLOSE, 0, 0);
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "Platform/Win32/Window.h"
+
+// The player's message loop and window procedure, and the two guards that make the quit sequence and the
+// device's destruction happen at most once. Main thread only.
+
+// Runs until WM_QUIT; returns its wParam.
+uintptr_t RunMessageLoop();
+intptr_t PlayerWindowProc(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+// True when the player is quitting (now or already); false when a script cancelled.
+bool PlayerRequestQuit(bool postQuitMessage);
+// The batch-mode window's close: the guarded quit request (so that shutdown does not run the sequence again);
+// forced, the quit sequence itself.
+bool QuitFromBatchModeWindow(bool force);
+// The quit sequence when it has not run, then the graphics device goes; once.
+void PlayerShutdown();
+void OnClientSizeChanged(WindowHandle window, int width, int height);
+
+// The window the screen manager works with; until the screen manager exists this is all it keeps, and handing it
+// a window always succeeds.
+bool SetScreenManagerWindow(WindowHandle window);
+WindowHandle GetScreenManagerWindow();
+
+// SIGINT and SIGTERM close the window: the handler only sets a flag, the loop posts WM_CLOSE to the window.
+void InstallCloseSignalHandlers(WindowHandle window);
+void RemoveCloseSignalHandlers();
+// Posts the WM_CLOSE that a signal asked for, once per signal.
+void PostPendingCloseRequest();

@@ -1,0 +1,431 @@
+#include "Runtime/Player/PlayerLoop.h"
+
+#include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/Foundation/Memory/MemorySystem.h"
+#include "Runtime/Foundation/Threads/Thread.h"
+#include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
+#include "Runtime/Foundation/Utilities/StringUtility.h"
+#include "Runtime/Loading/LoadOperationQueue.h"
+#include "Runtime/Objects/BehaviourUpdateList.h"
+#include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Player/EngineInitialization.h"
+#include "Runtime/Player/EngineServices.h"
+#include "Runtime/Player/PlayerLoopCallbacks.h"
+#include "Runtime/Player/PlayerMain.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Settings/InputManager.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Player/TimeManager.h"
+#include "Runtime/SerializedFile/AssetFileManager.h"
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace {
+PlayerLoopCallbacks g_PlayerLoopCallbacks;
+int g_PauseState = kPlayerRunning;
+int g_TargetFrameRate = -1;
+bool g_LoopRunning = false;
+bool g_PresentPending = false;
+bool g_PresentRequested = true;
+bool g_QuitSequenceRan = false;
+
+constexpr float kMaximumFrameRate = 1000.0f;
+constexpr int kDefaultRefreshRate = 60;
+
+void Call(PlayerLoopCallbacks::Hook hook)
+{
+    if (hook)
+        hook();
+}
+
+void RunDelayedCalls(int mode)
+{
+    if (DelayedCallManager* manager = GetDelayedCallManager())
+        manager->Update(mode);
+}
+
+void RunBehaviourList(BehaviourUpdateList* list)
+{
+    if (list)
+        list->Update();
+}
+
+bool DeviceIsValid()
+{
+    PlayerGraphicsDevice* device = GetExistingPlayerGraphicsDevice();
+    return device && device->IsValidState();
+}
+
+void SendPauseMessage(bool paused)
+{
+    MessageData data = MessageData::ForBool(paused);
+    SendMessageToAllActiveGameObjects(kOnApplicationPause, data);
+}
+
+// "OnApplicationFocus" is sent only to games built after 2.6.1f3.
+bool IsFocusMessageAllowed()
+{
+    static const uint32_t s_Oldest = VersionToNumber("2.6.1f3");
+    const BuildSettings* build = GetBuildSettings();
+    return build && build->GetVersionNumber() > s_Oldest;
+}
+
+InputManager* GetQuitRequestOwner()
+{
+    return GetInputManager();
+}
+
+int GetVSyncCount()
+{
+    const QualitySettings* quality = GetQualitySettings();
+    if (!quality)
+        return 0;
+    const int index = quality->GetCurrentIndex();
+    if (index < 0 || index >= static_cast<int>(quality->GetLevels().size()))
+        return 0;
+    return quality->GetLevels()[index].vSyncCount;
+}
+
+// Fixed steps of one frame.
+void RunFixedSteps(PlayerLoopCallbacks& hooks, TimeManager* time)
+{
+    if (!time)
+        return;
+    bool first = true;
+    while (time->StepFixed()) {
+        Call(hooks.DirectorFixedUpdate);
+        if (first)
+            Call(hooks.PhysicsFirstFixedUpdate);
+        first = false;
+        RunBehaviourList(GetFixedUpdateBehaviourManager());
+        Call(hooks.DirectorAfterFixedBehaviours);
+        Call(hooks.LegacyAnimationUpdate);
+        Call(hooks.VRFixedUpdate);
+        Call(hooks.PhysicsFixedUpdate);
+        Call(hooks.Physics2DFixedUpdate);
+        Call(hooks.DirectorPostFixedUpdate);
+        RunDelayedCalls(kDelayedCallFixedStep);
+    }
+}
+
+void RunFrame(PlayerLoopCallbacks& hooks, bool batchMode, int threadingMode)
+{
+    PlayerGraphicsDevice* device = GetExistingPlayerGraphicsDevice();
+    // Deferred present of the previous frame, after the frame-rate wait.
+    if (threadingMode == 0) {
+        if (!batchMode && g_PresentPending)
+            PresentFrame();
+        if (device)
+            device->ResetFrameStats();
+    }
+
+    GetLoadOperationQueue().Update();
+
+    Call(hooks.TextEarlyUpdate);
+    Call(hooks.CanvasUpdate);
+    RunDelayedCalls(kDelayedCallBeforeFixedSteps);
+
+    TimeManager* time = GetTimeManagerObject();
+    if (time && std::fabs(time->GetTimeScale()) < 1e-6f)
+        Call(hooks.PhysicsTimeStoppedUpdate);
+    Call(hooks.DirectorPreFixedUpdate);
+    RunFixedSteps(hooks, time);
+    Call(hooks.PhysicsPostFixedUpdate);
+    Call(hooks.Physics2DPostFixedUpdate);
+
+    Call(hooks.IMGUIInputUpdate);
+    Call(hooks.NavigationPreUpdate);
+    Call(hooks.WindPreUpdate);
+    RunBehaviourList(GetUpdateBehaviourManager());
+    Call(hooks.DirectorUpdate);
+    RunDelayedCalls(kDelayedCallAfterUpdate);
+    Call(hooks.NavigationPostUpdate);
+
+    Call(hooks.DirectorAnimationPreUpdate);
+    Call(hooks.LegacyAnimationUpdate);
+    Call(hooks.DirectorAnimationPostUpdate);
+    Call(hooks.TransportUpdate);
+
+    Call(hooks.ParticlesPreLateUpdate);
+    RunBehaviourList(GetLateUpdateBehaviourManager());
+    Call(hooks.VRLateUpdate);
+    Call(hooks.VRPostLateUpdate);
+    Call(hooks.DirectorLateUpdate);
+    RunDelayedCalls(kDelayedCallAfterUpdate);
+    Call(hooks.CanvasUpdate);
+    Call(hooks.CanvasLateUpdate);
+    Call(hooks.CanvasPostLateUpdate);
+    Call(hooks.LegacyParticlesUpdate);
+
+    if (DeviceIsValid())
+        Call(hooks.PhysicsPreRender);
+    Call(hooks.ParticlesPreRender);
+    Call(hooks.GlobalIlluminationUpdate);
+    RunBehaviourList(GetExtraUpdateBehaviourManager());
+    if (DeviceIsValid())
+        Call(hooks.DirectorPreRender);
+    Call(hooks.CanvasPreRender);
+    Call(hooks.CanvasPreRenderLate);
+
+    // Rendering: no camera module yet, so only the frame brackets of the device.
+    if (!batchMode && EnsureGfxDeviceValid()) {
+        device->BeginFrame();
+        EndRendering(false);
+    }
+    RunDelayedCalls(kDelayedCallAfterRendering);
+    Call(hooks.VREndOfFrame);
+    if (!batchMode && device) {
+        device->EndFrame();
+        PresentFrameIfNeeded(threadingMode);
+    }
+
+    GetMemorySystem()->FrameMaintenance(false);
+    if (device) {
+        device->ResetDynamicGeometryForFrame();
+        if (threadingMode == 1)
+            device->ResetFrameStats();
+    }
+}
+} // namespace
+
+PlayerLoopCallbacks& GetPlayerLoopCallbacks()
+{
+    return g_PlayerLoopCallbacks;
+}
+
+void PlayerLoop(bool batchMode)
+{
+    PlayerLoopCallbacks& hooks = g_PlayerLoopCallbacks;
+    WaitForTargetFrameRate();
+    Call(hooks.ClusterInputPoll);
+    Call(hooks.ClusterInputEarlyUpdate);
+    if (g_LoopRunning) {
+        ORBEL_ERROR("An abnormal situation has occurred: the PlayerLoop internal function has been called "
+                    "recursively. Please contact Customer Support with a sample project so that we can reproduce "
+                    "the problem and troubleshoot it.");
+        return;
+    }
+    g_LoopRunning = true;
+    Call(hooks.VREarlyUpdate);
+    PlayerGraphicsDevice* device = GetExistingPlayerGraphicsDevice();
+    const int threadingMode = device && device->RendersOnOtherThread() ? 1 : 0;
+    Call(hooks.CloudServicesEarlyUpdate);
+    Call(hooks.SharedScreenEarlyUpdate);
+    Call(hooks.WebRequestEarlyUpdate);
+    RunFrame(hooks, batchMode, threadingMode);
+    g_LoopRunning = false;
+}
+
+float ComputeTargetFrameRate(int vSyncCount, int targetFrameRate, int refreshRate)
+{
+    float target = static_cast<float>(targetFrameRate);
+    if (vSyncCount > 0) {
+        const int refresh = refreshRate <= 0 ? kDefaultRefreshRate : refreshRate;
+        target = static_cast<float>(refresh) / static_cast<float>(vSyncCount);
+    }
+    if (target <= 0.0f || target > kMaximumFrameRate)
+        target = kMaximumFrameRate;
+    return target;
+}
+
+void WaitForTargetFrameRate()
+{
+    TimeManager* time = GetTimeManagerObject();
+    if (!time)
+        return;
+    const int vSync = GetVSyncCount();
+    PlayerGraphicsDevice* device = GetExistingPlayerGraphicsDevice();
+    const int maxVSync = device ? device->GetMaxVSyncCount() : 0;
+    // No screen manager yet: the refresh rate is unknown and counts as 60.
+    const float target = ComputeTargetFrameRate(vSync, g_TargetFrameRate, 0);
+    if (vSync == 0 || vSync > maxVSync)
+        time->WaitForFrame(target);
+    time->SetVSyncFrameRate(vSync > 0 ? static_cast<int>(target) : 0);
+    time->Update();
+}
+
+int GetTargetFrameRate()
+{
+    return g_TargetFrameRate;
+}
+
+void SetTargetFrameRate(int frameRate)
+{
+    g_TargetFrameRate = frameRate;
+}
+
+void SleepTenMilliseconds()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+bool EnsureGfxDeviceValid()
+{
+    PlayerGraphicsDevice* device = GetExistingPlayerGraphicsDevice();
+    if (!device)
+        return false;
+    while (!device->IsValidState()) {
+        if (!device->HandleInvalidState()) {
+            ReportMessage("Skipped rendering frame because GfxDevice is in invalid state (device lost)", 0, "", 0,
+                          kReportLog);
+            return false;
+        }
+    }
+    return true;
+}
+
+void EndRendering(bool presentNow)
+{
+    PlayerGraphicsDevice* device = GetExistingPlayerGraphicsDevice();
+    if (!device)
+        return;
+    device->FinishAllBufferFillJobs();
+    g_PresentPending = true;
+    if (presentNow) {
+        device->EndFrame();
+        device->PresentFrame();
+        g_PresentPending = false;
+    }
+}
+
+void PresentFrame()
+{
+    PlayerGraphicsDevice* device = GetExistingPlayerGraphicsDevice();
+    if (device)
+        device->PresentFrame();
+    g_PresentPending = false;
+}
+
+void PresentFrameIfNeeded(int threadingMode)
+{
+    if (threadingMode == 1 || g_PresentRequested)
+        PresentFrame();
+    g_PresentRequested = false;
+}
+
+int GetPlayerPause()
+{
+    return g_PauseState == kPlayerRunning ? kPlayerRunning : FilterPauseForVR(g_PauseState);
+}
+
+// No VR device is built yet: nothing filters.
+int FilterPauseForVR(int state)
+{
+    return state;
+}
+
+void CheckVRQuitRequest()
+{
+}
+
+void SetPlayerPause(int newState, bool notify)
+{
+    if (newState == g_PauseState || (g_PauseState == kPlayerPaused && newState == kPlayerPauseRequested))
+        return;
+    if (!GetBuildSettings() || FilterPauseForVR(newState) != newState)
+        return;
+    if (TimeManager* time = GetTimeManagerObject())
+        time->ResetNextDelta();
+    g_PauseState = newState;
+    if (notify && newState != kPlayerPauseRequested) {
+        const bool paused = newState == kPlayerPaused;
+        EngineEventCallbacks::Get().pauseStateChanged.Invoke(paused);
+        SendPauseMessage(paused);
+    }
+}
+
+void SetPlayerFocus(bool focused)
+{
+    if (!GetBuildSettings())
+        return;
+    if (IsFocusMessageAllowed()) {
+        MessageData data = MessageData::ForBool(focused);
+        SendMessageToAllActiveGameObjects(kOnApplicationFocus, data);
+    }
+}
+
+void SendInitialPauseAndFocus()
+{
+    SendPauseMessage(g_PauseState == kPlayerPaused);
+    // Without a screen manager the player has the focus.
+    SetPlayerFocus(true);
+}
+
+bool GetRunInBackgroundSetting()
+{
+    const PlayerSettings* settings = GetPlayerSettings();
+    return settings && settings->runInBackground;
+}
+
+bool IsRunInBackground()
+{
+    return GetRunInBackgroundSetting();
+}
+
+void SetRunInBackground(bool value)
+{
+    PlayerSettings* settings = GetPlayerSettings();
+    if (!settings || settings->runInBackground == value)
+        return;
+    settings->runInBackground = value;
+    if (!value || g_PauseState == kPlayerRunning || !GetBuildSettings() || FilterPauseForVR(0) != 0)
+        return;
+    if (TimeManager* time = GetTimeManagerObject())
+        time->ResetNextDelta();
+    g_PauseState = kPlayerRunning;
+    EngineEventCallbacks::Get().pauseStateChanged.Invoke(false);
+    SendPauseMessage(false);
+}
+
+bool SendApplicationQuit(bool force)
+{
+    if (!GetPlayerSettings())
+        return true;
+    InputManager* input = GetQuitRequestOwner();
+    if (input)
+        input->shouldQuit = true;
+    MessageData data;
+    SendMessageToAllActiveGameObjects(kOnApplicationQuit, data);
+    if (!force && input && !input->shouldQuit)
+        return false;
+    return true;
+}
+
+bool HasPlayerQuitRun()
+{
+    return g_QuitSequenceRan;
+}
+
+bool PlayerQuit(bool force)
+{
+    if (g_QuitSequenceRan)
+        return true;
+    g_PauseState = kPlayerPaused;
+    if (!SendApplicationQuit(force)) {
+        g_PauseState = kPlayerRunning;
+        return false;
+    }
+    g_QuitSequenceRan = true;
+    EngineEventCallbacks::Get().quitting.Invoke();
+    StopLoadOperationQueue();
+    DestroyLoadOperationQueue();
+    CleanupEngine();
+    if (const auto cleanup = GetPlayerEngineHooks().cleanupManagedRuntime)
+        cleanup();
+    DestroyAssetFileManager();
+    return true;
+}
+
+void ResetPlayerLoopState()
+{
+    g_PauseState = kPlayerRunning;
+    g_TargetFrameRate = -1;
+    g_LoopRunning = false;
+    g_PresentPending = false;
+    g_PresentRequested = true;
+    g_QuitSequenceRan = false;
+}

@@ -1,0 +1,83 @@
+#include "Runtime/Player/Program/EngineGlue.h"
+
+#include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GpuCaps.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDeviceD3D11/GfxDeviceD3D11.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Player/EngineServices.h"
+#include "Runtime/Player/PlayerMain.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
+
+namespace {
+const dynamic_array<int32_t>* BuildGraphicsApiList()
+{
+    const BuildSettings* build = GetBuildSettings();
+    return build ? &build->m_GraphicsAPIs : nullptr;
+}
+
+class ShellGraphicsDevice : public PlayerGraphicsDevice
+{
+public:
+    bool Create(bool batchMode) override
+    {
+        RegisterNullGfxDevice();
+        RegisterGfxDeviceD3D11Creator();
+        SetGraphicsApiListQuery(&BuildGraphicsApiList);
+        if (batchMode)
+            return InitializeBatchModeGfxDevice() != nullptr;
+        // Without a window system the main window draws with the null device unless a renderer is asked for.
+        ReadGfxDeviceCommandLine();
+        if (GetForcedGfxRenderer() < 0 || GetForcedGfxRenderer() > kGfxRendererWiiU)
+            SetForcedGfxRenderer(kGfxRendererNull);
+        return InitializeGfxDevice(0) != nullptr;
+    }
+    void Destroy() override
+    {
+        DestroyGfxDevice();
+        SetGraphicsApiListQuery(nullptr);
+    }
+    bool Exists() const override { return HasGfxDevice(); }
+    int GetRendererKind() const override { return GetGfxDevice()->GetRenderer(); }
+    bool IsValidState() override { return GetGfxDevice()->IsValidState(); }
+    bool HandleInvalidState() override { return GetGfxDevice()->HandleInvalidState(); }
+    bool RendersOnOtherThread() const override { return GetGfxDevice()->RendersOnOtherThread(); }
+    int GetMaxVSyncCount() const override { return GetGpuCaps().maxVSyncInterval; }
+    void FinishRendering() override { GetGfxDevice()->FinishRendering(); }
+    void InvalidateState() override { GetGfxDevice()->InvalidateState(); }
+    void ResetFrameStats() override { GetGfxDevice()->ResetFrameStats(); }
+    void BeginFrame() override { GetGfxDevice()->BeginFrame(); }
+    void EndFrame() override { GetGfxDevice()->EndFrame(); }
+    void PresentFrame() override { GetGfxDevice()->PresentFrame(); }
+    void FinishAllBufferFillJobs() override { GetGfxDevice()->FinishAllBufferFillJobs(); }
+    void ResetDynamicGeometryForFrame() override
+    {
+        BeginDynamicGeometryFrame();
+        GetGfxDevice()->ResetDynamicGeometryForFrame(static_cast<int>(GetDynamicGeometryFrame()));
+    }
+    EngineString CheckGpuRequirements() override
+    {
+        return GetGpuCaps().CheckMinimumSpec(GetGfxDevice()->GetRenderer());
+    }
+};
+
+ShellGraphicsDevice g_ShellGraphicsDevice;
+
+void RegisterModuleClassCallbacks()
+{
+    RegisterMeshClassCallbacks();
+}
+} // namespace
+
+void InstallPlayerEngineServices()
+{
+    SetManagedRuntimeLoader(GetMonoRuntimeLoader());
+    SetPlayerGraphicsDevice(&g_ShellGraphicsDevice);
+    PlayerEngineHooks hooks;
+    hooks.registerClassCallbacks = &RegisterModuleClassCallbacks;
+    hooks.cleanupManagedRuntime = &CleanupMonoRuntime;
+    SetPlayerEngineHooks(hooks);
+}

@@ -1,0 +1,382 @@
+#include "Runtime/Player/Tests/Engine/EngineFixture.h"
+
+#include "Platform/Win32/BatchModeWindow.h"
+#include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
+#include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Player/PlayerLoopCallbacks.h"
+
+namespace {
+void CountQuitting()
+{
+    LogEvent("quitting");
+}
+void MarkBeforeCleanup()
+{
+    LogEvent("before clean-up");
+}
+void MarkAfterCleanup()
+{
+    LogEvent("after clean-up");
+}
+} // namespace
+
+TEST_F(PlayerEngineTest, StartsOnTheSampleAndInitialisesGraphicsOnce)
+{
+    ReportCapture capture;
+    ASSERT_TRUE(StartEngine());
+    EXPECT_NE(GetPlayerSettings(), nullptr);
+    EXPECT_EQ(GetPlayerSettings()->productName, "Courtyard");
+    // Relative data paths resolve in the data folder.
+    EXPECT_EQ(std::string(GetFileSystem()->GetCurrentDirectory()), m_Folder.string());
+
+    EXPECT_TRUE(InitializeEngineGraphics());
+    const std::string& output = capture.Finish();
+    EXPECT_EQ(output.find("Initialize engine version: 5.0.0.a1\n"), output.rfind("Initialize engine version: "));
+    EXPECT_NE(output.find("Initialize engine version: 5.0.0.a1\n"), std::string::npos) << output;
+    EXPECT_EQ(CountEvents("device create batch"), 1);
+}
+
+TEST_F(PlayerEngineTest, StartUpFailuresGiveTheirTexts)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(RecordingShellDevice&, const std::filesystem::path&)> breakIt;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"no device", [](RecordingShellDevice& device, const std::filesystem::path&) { device.failCreation = true; },
+         "PlayerInitEngineGraphics: InitializeEngineGraphics failed\n"},
+        {"GPU below the minimum",
+         [](RecordingShellDevice& device, const std::filesystem::path&) { device.gpuShortfall = "Too old"; },
+         "PlayerInitEngineGraphics: GPU not supported; Too old\n"},
+        // Last: the file stays removed.
+        {"no global managers",
+         [](RecordingShellDevice&, const std::filesystem::path& folder) {
+             std::filesystem::remove(folder / "globalgamemanagers");
+         },
+         "No GlobalGameManagers file was found, quitting player!\n"},
+    };
+    // One start-up per process: each case runs in a child.
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const pid_t child = fork();
+        if (child == 0) {
+            test.breakIt(m_Device, m_Folder);
+            std::_Exit(StartEngine() ? 0 : 3);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        const std::string output = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << output;
+        EXPECT_NE(output.find(test.logged), std::string::npos) << output;
+    }
+}
+
+TEST_F(PlayerEngineTest, HooksRunInTheirOrderAndARecursiveLoopIsRefused)
+{
+    ASSERT_TRUE(StartEngine());
+    PlayerLoopCallbacks& hooks = GetPlayerLoopCallbacks();
+#define ORBEL_RECORDING_HOOK(Name) hooks.Name = [] { LogEvent(#Name); };
+    ORBEL_RECORDING_HOOK(ClusterInputPoll)
+    ORBEL_RECORDING_HOOK(WebRequestEarlyUpdate)
+    ORBEL_RECORDING_HOOK(CanvasUpdate)
+    ORBEL_RECORDING_HOOK(DirectorPreFixedUpdate)
+    ORBEL_RECORDING_HOOK(DirectorFixedUpdate)
+    ORBEL_RECORDING_HOOK(PhysicsFirstFixedUpdate)
+    ORBEL_RECORDING_HOOK(PhysicsFixedUpdate)
+    ORBEL_RECORDING_HOOK(PhysicsPostFixedUpdate)
+    ORBEL_RECORDING_HOOK(DirectorUpdate)
+    ORBEL_RECORDING_HOOK(TransportUpdate)
+    ORBEL_RECORDING_HOOK(CanvasLateUpdate)
+    ORBEL_RECORDING_HOOK(PhysicsPreRender)
+    ORBEL_RECORDING_HOOK(CanvasPreRenderLate)
+#undef ORBEL_RECORDING_HOOK
+    // The first frames of a run take a fixed step each at least once the clock has moved.
+    for (int frame = 0; frame < 3 && CountEvents("DirectorFixedUpdate") == 0; ++frame) {
+        g_EngineLog.clear();
+        SleepTenMilliseconds();
+        SleepTenMilliseconds();
+        SleepTenMilliseconds();
+        PlayerLoop(true);
+    }
+    const int fixedSteps = CountEvents("DirectorFixedUpdate");
+    ASSERT_GT(fixedSteps, 0);
+    std::vector<std::string> expected = {"ClusterInputPoll", "WebRequestEarlyUpdate", "device reset frame stats",
+                                         "CanvasUpdate", "DirectorPreFixedUpdate"};
+    for (int step = 0; step < fixedSteps; ++step) {
+        expected.push_back("DirectorFixedUpdate");
+        if (step == 0)
+            expected.push_back("PhysicsFirstFixedUpdate");
+        expected.push_back("PhysicsFixedUpdate");
+    }
+    for (const char* name :
+         {"PhysicsPostFixedUpdate", "DirectorUpdate", "TransportUpdate", "CanvasUpdate", "CanvasLateUpdate",
+          "PhysicsPreRender", "CanvasPreRenderLate", "device reset dynamic geometry"})
+        expected.push_back(name);
+    EXPECT_EQ(g_EngineLog, expected);
+
+    // A hook that runs the loop again is told off and the nested call returns at once.
+    hooks.TransportUpdate = [] {
+        LogEvent("nested");
+        PlayerLoop(true);
+    };
+    g_EngineLog.clear();
+    ReportCapture capture;
+    PlayerLoop(true);
+    EXPECT_TRUE(capture.Contains("An abnormal situation has occurred: the PlayerLoop internal function has been "
+                                 "called recursively. Please contact Customer Support with a sample project so that "
+                                 "we can reproduce the problem and troubleshoot it."));
+    EXPECT_EQ(CountEvents("nested"), 1);
+    EXPECT_EQ(CountEvents("ClusterInputPoll"), 2);
+    EXPECT_EQ(CountEvents("WebRequestEarlyUpdate"), 1);
+    // The outer frame still ends, and the next frame runs normally.
+    PlayerLoop(true);
+    EXPECT_EQ(CountEvents("nested"), 2);
+    hooks = PlayerLoopCallbacks();
+}
+
+TEST_F(PlayerEngineTest, FramePacingAndBatchFrames)
+{
+    struct Case
+    {
+        int vSyncCount;
+        int targetFrameRate;
+        int refreshRate;
+        float expected;
+    };
+    const Case cases[] = {
+        {0, -1, 60, 1000.0f}, {0, 0, 60, 1000.0f}, {0, 5000, 60, 1000.0f}, {0, 30, 60, 30.0f},
+        {2, -1, 60, 30.0f},   {1, 30, 75, 75.0f},  {2, -1, 0, 30.0f},      {1, -1, -5, 60.0f},
+    };
+    for (const Case& test : cases)
+        EXPECT_EQ(ComputeTargetFrameRate(test.vSyncCount, test.targetFrameRate, test.refreshRate), test.expected)
+            << test.vSyncCount << " " << test.targetFrameRate << " " << test.refreshRate;
+
+    ASSERT_TRUE(StartEngine());
+    // Batch frames present nothing and reset the statistics at their start.
+    for (int frame = 0; frame < 2; ++frame) {
+        g_EngineLog.clear();
+        PlayerLoop(true);
+        EXPECT_EQ(g_EngineLog.front(), "device reset frame stats");
+        EXPECT_EQ(CountEvents("device present") + CountEvents("device begin frame") + CountEvents("device end frame"),
+                  0);
+    }
+    // A windowed frame draws and presents.
+    g_EngineLog.clear();
+    PlayerLoop(false);
+    EXPECT_EQ(CountEvents("device begin frame"), 1);
+    EXPECT_EQ(CountEvents("device present"), 1);
+}
+
+TEST_F(PlayerEngineTest, ActivationChangesPauseAndAScriptCanCancelTheQuit)
+{
+    ASSERT_TRUE(StartEngine());
+    MakeListeningGameObject("Listener");
+    GetPlayerSettings()->runInBackground = false;
+    ASSERT_NE(RegisterWindowClass(u"OrbelWndClass", &PlayerWindowProc, 0x2B), 0);
+    WindowHandle window = CreateWindowExW(0, u"OrbelWndClass", u"", 0, 0, 0, 320, 240, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    SetScreenManagerWindow(window);
+    GetPlayerShellState().mainWindow = window;
+    GetPlayerShellState().isRunning = true;
+
+    // Deactivated and activated again before a loop pass: the requested pause never became a pause.
+    g_EngineLog.clear();
+    SendMessageW(window, WM_ACTIVATE, WA_INACTIVE, 0);
+    EXPECT_EQ(GetPlayerPause(), kPlayerPauseRequested);
+    SendMessageW(window, WM_ACTIVATE, WA_ACTIVE, 0);
+    EXPECT_EQ(CountEvents("OnApplicationPause true"), 0);
+    EXPECT_EQ(CountEvents("OnApplicationPause false"), 1);
+    EXPECT_EQ(GetPlayerPause(), kPlayerRunning);
+
+    MinMaxInfo sizes;
+    SendMessageW(window, WM_GETMINMAXINFO, 0, reinterpret_cast<intptr_t>(&sizes));
+    EXPECT_EQ(sizes.minTrackWidth, 128);
+    EXPECT_EQ(sizes.minTrackHeight, 128);
+    EXPECT_EQ(SendMessageW(window, WM_ERASEBKGND, 0, 0), 1);
+
+    // A listener that clears the quit request in "OnApplicationQuit" keeps the player running.
+    ApplicationListener::s_CancelQuit = true;
+    EngineEventCallbacks::Get().quitting.Register(&CountQuitting);
+    SendMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(IsWindow(window));
+    EXPECT_EQ(GetPlayerPause(), kPlayerRunning);
+    EXPECT_TRUE(GetPlayerShellState().isRunning);
+    EXPECT_FALSE(GetPlayerShellState().quitRequested);
+    EXPECT_EQ(CountEvents("quitting"), 0);
+
+    // Without the cancel the close quits once and takes the window.
+    ApplicationListener::s_CancelQuit = false;
+    SendMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(GetPlayerShellState().mainWindow, nullptr);
+    EXPECT_TRUE(GetPlayerShellState().quitRequested);
+    EXPECT_EQ(CountEvents("quitting"), 1);
+    EngineEventCallbacks::Get().quitting.Unregister(&CountQuitting);
+    ResetMessageQueue();
+}
+
+TEST_F(PlayerEngineTest, ClosingTheBatchWindowQuitsOnceAndEndsTheLoop)
+{
+    ASSERT_TRUE(StartEngine());
+    SetBatchModeQuitHandler(&QuitFromBatchModeWindow);
+    BatchModeWindow* window = CreateBatchModeWindow(u"Courtyard");
+    ASSERT_NE(window, nullptr);
+    EngineEventCallbacks::Get().quitting.Register(&CountQuitting);
+    GetPlayerShellState().isRunning = true;
+
+    g_EngineLog.clear();
+    PostMessageW(window->window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(RunMessageLoop(), 0u);
+    EXPECT_EQ(window->window, nullptr);
+    EXPECT_EQ(CountEvents("quitting"), 1);
+    EXPECT_TRUE(PlayerRequestQuit(true));
+    EXPECT_EQ(CountEvents("quitting"), 1);
+    PlayerShutdown();
+    PlayerShutdown();
+    EXPECT_EQ(CountEvents("device destroy"), 1);
+
+    DestroyBatchModeWindow(window);
+    EXPECT_EQ(GetBatchModeWindowClassUsers(), 0);
+    EngineEventCallbacks::Get().quitting.Unregister(&CountQuitting);
+    SetBatchModeQuitHandler(nullptr);
+    ResetMessageQueue();
+}
+
+TEST_F(PlayerEngineTest, CleanUpKeepsHiddenObjectsAndPlayerSettingsLongest)
+{
+    ASSERT_TRUE(StartEngine());
+    // Destruction on this thread, so the order below is the order of the passes.
+    StopBatchDeleteWorker();
+    static int s_PlainAlive = 0;
+    GameObject* first = MakeListeningGameObject("Plain first");
+    GameObject* kept = MakeListeningGameObject("Kept");
+    GameObject* last = MakeListeningGameObject("Plain last");
+    kept->SetHideFlags(4);
+    for (GameObject* plain : {first, last})
+        static_cast<ApplicationListener*>(plain->FindComponentExactClass(ApplicationListener::kClassID))->onDestroy =
+            [] { --s_PlainAlive; };
+    s_PlainAlive = 2;
+    static_cast<ApplicationListener*>(kept->FindComponentExactClass(ApplicationListener::kClassID))->onDestroy = [] {
+        LogEvent(s_PlainAlive == 0 ? "kept game object after the plain ones" : "kept game object too early");
+    };
+    auto* keptAsset = static_cast<RecordingAsset*>(
+        ProduceObject(RecordingAsset::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+    keptAsset->SetName("kept asset");
+    keptAsset->SetHideFlags(4);
+    auto* plainAsset = static_cast<RecordingAsset*>(
+        ProduceObject(RecordingAsset::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+    plainAsset->SetName("plain asset");
+    EngineEventCallbacks::Get().beforeCleanupObjects.Register(&MarkBeforeCleanup);
+    EngineEventCallbacks::Get().afterCleanupObjects.Register(&MarkAfterCleanup);
+
+    g_EngineLog.clear();
+    CleanupAllObjects();
+    const std::vector<std::string> expected = {"before clean-up", "kept game object after the plain ones",
+                                               "destroy plain asset", "after clean-up", "destroy kept asset"};
+    EXPECT_EQ(g_EngineLog, expected);
+    EXPECT_FALSE(HasObjectOfClass(Object::kClassID));
+    EngineEventCallbacks::Get().beforeCleanupObjects.Unregister(&MarkBeforeCleanup);
+    EngineEventCallbacks::Get().afterCleanupObjects.Unregister(&MarkAfterCleanup);
+}
+
+TEST_F(PlayerEngineTest, ManagersGoLastToFirstWithPlayerSettingsKept)
+{
+    ASSERT_TRUE(StartEngine());
+    ManagerContext& context = ManagerContext::Get();
+    ASSERT_TRUE(context.HasManager(ManagerContext::kPlayerSettings));
+    ASSERT_TRUE(context.HasManager(ManagerContext::kTimeManager));
+    DestroyManagersExceptPlayerSettings();
+    EXPECT_TRUE(context.HasManager(ManagerContext::kPlayerSettings));
+    for (int slot = 1; slot < ManagerContext::kManagerCount; ++slot)
+        EXPECT_FALSE(context.HasManager(slot)) << slot;
+}
+
+namespace {
+WindowHandle g_FrameCloses = nullptr;
+void CloseAfterFrame()
+{
+    LogEvent("frame");
+    PostMessageW(g_FrameCloses, WM_CLOSE, 0, 0);
+}
+} // namespace
+
+TEST_F(PlayerEngineTest, APendingPauseBecomesAPauseOnTheNextPass)
+{
+    ASSERT_TRUE(StartEngine());
+    MakeListeningGameObject("Listener");
+    GetPlayerSettings()->runInBackground = false;
+    ASSERT_NE(RegisterWindowClass(u"OrbelWndClass", &PlayerWindowProc, 0x2B), 0);
+    g_FrameCloses = CreateWindowExW(0, u"OrbelWndClass", u"", 0, 0, 0, 320, 240, nullptr, nullptr);
+    SetScreenManagerWindow(g_FrameCloses);
+    GetPlayerShellState().mainWindow = g_FrameCloses;
+    GetPlayerShellState().isRunning = true;
+    GetPlayerLoopCallbacks().VREndOfFrame = &CloseAfterFrame;
+
+    SendMessageW(g_FrameCloses, WM_ACTIVATE, WA_INACTIVE, 0);
+    g_EngineLog.clear();
+    RunMessageLoop();
+    // The pass turned the request into a pause (and told the listener), ran its frame, then waited for the close.
+    const std::vector<std::string> expected = {"OnApplicationPause true", "frame", "OnApplicationQuit"};
+    std::vector<std::string> seen;
+    for (const std::string& entry : g_EngineLog)
+        if (entry == "frame" || entry.rfind("OnApplication", 0) == 0)
+            seen.push_back(entry);
+    EXPECT_EQ(seen, expected);
+    EXPECT_TRUE(HasPlayerQuitRun());
+    GetPlayerLoopCallbacks() = PlayerLoopCallbacks();
+    ResetMessageQueue();
+}
+
+TEST_F(PlayerEngineTest, AWindowDestroyedFromOutsideStillQuitsBeforeTheDeviceGoes)
+{
+    ASSERT_TRUE(StartEngine());
+    ASSERT_NE(RegisterWindowClass(u"OrbelWndClass", &PlayerWindowProc, 0x2B), 0);
+    WindowHandle window = CreateWindowExW(0, u"OrbelWndClass", u"", 0, 0, 0, 320, 240, nullptr, nullptr);
+    GetPlayerShellState().isRunning = true;
+    EngineEventCallbacks::Get().quitting.Register(&CountQuitting);
+
+    DestroyWindow(window);
+    EXPECT_TRUE(GetPlayerShellState().quitRequested);
+    EXPECT_FALSE(HasPlayerQuitRun());
+    g_EngineLog.clear();
+    PlayerShutdown();
+    EXPECT_EQ(g_EngineLog.front(), "quitting");
+    EXPECT_EQ(g_EngineLog.back(), "device destroy");
+    EXPECT_EQ(CountEvents("quitting"), 1);
+    EXPECT_TRUE(GetPlayerShellState().isShutDown);
+    EngineEventCallbacks::Get().quitting.Unregister(&CountQuitting);
+    ResetMessageQueue();
+}
+
+namespace {
+void MarkLevelLoaded()
+{
+    LogEvent("level loaded");
+}
+} // namespace
+
+TEST_F(PlayerEngineTest, CompletingALevelLoadTellsModulesAndForgetsOnceMessages)
+{
+    ASSERT_TRUE(StartEngine());
+    EngineEventCallbacks::Get().levelLoaded.Register(&MarkLevelLoaded);
+    ReportCapture capture;
+    ReportMessageOnce(EngineString("Reported once per load"), kReportWarning);
+    ReportMessageOnce(EngineString("Reported once per load"), kReportWarning);
+    g_EngineLog.clear();
+    CompleteLevelLoad();
+    ReportMessageOnce(EngineString("Reported once per load"), kReportWarning);
+    const std::string& output = capture.Finish();
+    int reports = 0;
+    for (size_t at = output.find("Reported once per load"); at != std::string::npos;
+         at = output.find("Reported once per load", at + 1))
+        ++reports;
+    EXPECT_EQ(reports, 2) << output;
+    EXPECT_EQ(g_EngineLog, (std::vector<std::string>{"level loaded", "device invalidate state"}));
+    EngineEventCallbacks::Get().levelLoaded.Unregister(&MarkLevelLoaded);
+}
