@@ -151,8 +151,13 @@ GfxDeviceD3D11::~GfxDeviceD3D11()
     PluginGraphicsD3D11Interface& plugin = GetPluginGraphicsD3D11Interface();
     plugin.GetD3D11Device = nullptr;
     plugin.TextureFromRenderSurface = nullptr;
+    ReleaseDisplays();
     ReleaseDynamicGeometryBuffer();
     ReleaseCommonResources();
+    ReleaseFrameQueries();
+    ReleaseStateObjects();
+    m_VertexDeclarations.Clear();
+    m_InputSignatures.Clear();
     m_ConstantBuffers.Clear();
     DeleteWithLabel(m_Textures, kMemGfxDevice);
     m_Textures = nullptr;
@@ -726,16 +731,6 @@ void GfxDeviceD3D11::SetRenderSurfaceHints(RenderSurface*, int, int)
 
 // Texture binding.
 
-void GfxDeviceD3D11::InvalidateState()
-{
-    GfxDevice::InvalidateState();
-    std::fill(&m_BoundTextures[0][0], &m_BoundTextures[0][0] + kD3D11ShaderTypeCount * kD3D11TextureSlotCount, -1);
-    std::fill(&m_SamplerOwners[0][0], &m_SamplerOwners[0][0] + kD3D11ShaderTypeCount * kD3D11TextureSlotCount, -1);
-    if (m_Textures)
-        m_Textures->InvalidateState();
-    m_ConstantBuffers.InvalidateState();
-}
-
 int GfxDeviceD3D11::GetConstantBufferIndex(const char* name, int size)
 {
     // Without the table a name would be queued by the address of this local value.
@@ -875,82 +870,6 @@ void GfxDeviceD3D11::SetRenderSurfaceName(RenderSurface* surface, const char* na
         SetD3D11DebugName(d3dSurface->texture, name);
 }
 
-// State objects: kept by description until the Direct3D state objects join them.
-
-template <typename Device, typename Desc>
-const Device* GfxDeviceD3D11::Intern(std::vector<std::unique_ptr<Device>>& objects, const Desc& desc)
-{
-    for (const std::unique_ptr<Device>& object : objects)
-        if (object->sourceState == desc)
-            return object.get();
-    objects.push_back(std::make_unique<Device>());
-    objects.back()->sourceState = desc;
-    return objects.back().get();
-}
-
-const DeviceBlendState* GfxDeviceD3D11::CreateBlendState(const BlendStateDesc& state)
-{
-    return Intern(m_BlendStates, state);
-}
-
-const DeviceDepthState* GfxDeviceD3D11::CreateDepthState(const DepthStateDesc& state)
-{
-    return Intern(m_DepthStates, state);
-}
-
-const DeviceStencilState* GfxDeviceD3D11::CreateStencilState(const StencilStateDesc& state)
-{
-    return Intern(m_StencilStates, state);
-}
-
-const DeviceRasterState* GfxDeviceD3D11::CreateRasterState(const RasterStateDesc& state)
-{
-    return Intern(m_RasterStates, state);
-}
-
-// Operations whose Direct3D work joins with the render-state, program, buffer and readback parts of the
-// back-end; until then they keep only the shared state.
-
-void GfxDeviceD3D11::Clear(uint32_t, const float[4], float, int)
-{
-}
-void GfxDeviceD3D11::SetBlendState(const DeviceBlendState*)
-{
-}
-void GfxDeviceD3D11::SetRasterState(const DeviceRasterState*)
-{
-}
-void GfxDeviceD3D11::SetDepthState(const DeviceDepthState*)
-{
-}
-void GfxDeviceD3D11::SetStencilState(const DeviceStencilState*, int stencilRef)
-{
-    m_StencilRef = stencilRef;
-}
-void GfxDeviceD3D11::SetWorldMatrix(const float matrix[16])
-{
-    m_Transform.SetWorldMatrix(matrix);
-}
-void GfxDeviceD3D11::SetViewMatrix(const float matrix[16])
-{
-    m_Transform.SetViewMatrix(matrix, m_BuiltinParamValues);
-}
-void GfxDeviceD3D11::SetProjectionMatrix(const Matrix4x4f& matrix)
-{
-    Matrix4x4f device = matrix;
-    AdjustProjectionMatrixForDevice(device, false, false);
-    m_Transform.SetProjectionMatrix(matrix, device);
-}
-const Matrix4x4f& GfxDeviceD3D11::GetWorldViewMatrix() const
-{
-    m_Transform.UpdateWorldView();
-    return m_Transform.GetWorldViewMatrix();
-}
-void GfxDeviceD3D11::SetScissorRect(const RectInt& rect)
-{
-    m_Scissor = rect;
-    m_ScissorEnabled = true;
-}
 void GfxDeviceD3D11::SetPerDrawProperties(const ShaderPropertySheet&)
 {
 }
@@ -1000,11 +919,6 @@ void GfxDeviceD3D11::ResolveColorSurface(RenderSurface*, RenderSurface*)
 void GfxDeviceD3D11::DiscardContents(RenderSurface*)
 {
 }
-void GfxDeviceD3D11::PresentFrame()
-{
-    if (IDXGISwapChain* swapChain = GetDXGISwapChain())
-        swapChain->Present(UINT(m_SyncInterval), 0);
-}
 void GfxDeviceD3D11::FinishRendering()
 {
     if (ID3D11DeviceContext* context = GetD3D11Context())
@@ -1021,10 +935,4 @@ bool GfxDeviceD3D11::ReadbackImage(ImageReference&, int, int, int, int, int, int
 void GfxDeviceD3D11::GrabIntoRenderTexture(RenderSurface*, RenderSurface*, int, int, int, int)
 {
 }
-void GfxDeviceD3D11::ApplyStateBeforeDraw()
-{
-}
-DynamicGeometryBuffer* GfxDeviceD3D11::CreateDynamicGeometryBuffer()
-{
-    return nullptr;
-}
+
