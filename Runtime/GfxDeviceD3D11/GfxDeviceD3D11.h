@@ -259,7 +259,9 @@ private:
     const DeviceRasterState* m_CurrentRaster = nullptr;
     const DeviceDepthState* m_CurrentDepth = nullptr;
     const DeviceStencilState* m_CurrentStencil = nullptr;
-    ID3D11RasterizerState* m_AppliedRaster = nullptr;
+    ID3D11RasterizerState* m_AppliedRaster = nullptr; // null: to be worked out at the next draw
+    ID3D11RasterizerState* m_SentRaster = nullptr;
+    bool m_SentRasterKnown = false;
     ID3D11DepthStencilState* m_AppliedDepthStencil = nullptr;
     int m_AppliedStencilRef = -1;
     D3D11ShaderObject* m_AppliedShaders[kD3D11ShaderTypeCount] = {};

@@ -260,6 +260,9 @@ void GfxDeviceD3D11::ReleaseDisplays()
     for (DisplayD3D11& display : m_Displays) {
         if (!display.swapChain)
             continue;
+        // The back-buffer flag keeps surfaces from being destroyed by the engine; the device owns these.
+        if (display.depth)
+            display.depth->backBuffer = 0;
         DestroyRenderSurface(display.depth);
         ReleaseSurfaceObjects(*display.color);
         FreeRenderSurface(display.color);

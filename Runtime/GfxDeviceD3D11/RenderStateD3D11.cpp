@@ -203,6 +203,7 @@ void GfxDeviceD3D11::InvalidateState()
     m_CurrentDepth = nullptr;
     m_CurrentStencil = nullptr;
     m_AppliedRaster = nullptr;
+    m_SentRasterKnown = false;
     m_AppliedDepthStencil = nullptr;
     m_AppliedStencilRef = -1;
     std::fill(std::begin(m_StagePrograms), std::end(m_StagePrograms), nullptr);
@@ -506,10 +507,12 @@ void GfxDeviceD3D11::ApplyRasterState()
                                        .c_str());
         found = m_RasterizerObjects.emplace(key, created).first;
     }
-    // A failed creation caches null; the API's default state is bound then, once.
-    if (found->second != m_AppliedRaster || !found->second) {
+    // Sent once per actual change (a failed creation caches null: the API's default state, sent once too).
+    if (!m_SentRasterKnown || found->second != m_SentRaster) {
         if (ID3D11DeviceContext* context = GetD3D11Context())
             context->RSSetState(found->second);
+        m_SentRaster = found->second;
+        m_SentRasterKnown = true;
     }
     m_AppliedRaster = found->second;
 }
