@@ -1,4 +1,5 @@
 #include "Runtime/GfxDeviceD3D11/Tests/Drawing/DrawingFixture.h"
+#include "Runtime/GfxDeviceD3D11/Tests/Support/NameLookup.h"
 
 namespace {
 
@@ -214,6 +215,50 @@ TEST_F(RenderState, ClearReachesTheActiveViews)
     EXPECT_EQ(CountD3D11Calls("ID3D11DeviceContext::ClearRenderTargetView"), 0u);
     EXPECT_NE(FindD3D11Calls("ID3D11DeviceContext::ClearDepthStencilView")[0].find("flags=1 depth=0.5"),
               std::string::npos);
+}
+
+TEST_F(RenderState, BuiltinMatricesGoWhereTheBoundProgramsWantThem)
+{
+    ScopedNameLookup names;
+    GpuProgramParamLayout layout;
+    ASSERT_EQ(layout.AddConstantBuffer("PerDraw", 192, 0), 0);
+    layout.AddMatrixParam("glstate_matrix_mvp", 0, 0, 4, 4, 0, nullptr);
+    layout.AddMatrixParam("_Object2World", 64, 0, 4, 4, 0, nullptr);
+    layout.AddMatrixParam("_World2Object", 128, 0, 4, 4, 0, nullptr);
+    const ConstantBufferParameters& cb = layout.GetConstantBuffers()[0];
+    ConstantBuffersD3D11& buffers = m_Device->GetConstantBuffers();
+    const int index = buffers.FindOrCreate(cb.name, cb.size);
+    ASSERT_GE(index, 0);
+    buffers.SetBinding(cb.name, kD3D11StageVertex, 0, cb.size);
+
+    Matrix4x4f world;
+    world.SetTranslate(Vector3f(1.0f, 2.0f, 3.0f));
+    Matrix4x4f view;
+    view.SetScale(Vector3f(2.0f, 2.0f, 2.0f));
+    Matrix4x4f projection;
+    projection.SetIdentity();
+    m_Device->SetProjectionMatrix(projection);
+    m_Device->SetViewMatrix(view.GetPtr());
+    m_Device->SetWorldMatrix(world.GetPtr());
+    m_Device->SetStageProgram(kD3D11StageVertex, MakeVertexProgram({"POSITION"}), &layout, nullptr, 0);
+    m_Device->ApplyStateBeforeDraw();
+
+    Matrix4x4f written[3];
+    std::memcpy(written, buffers.GetData(index), sizeof(written));
+    Matrix4x4f worldView, mvp;
+    MultiplyMatrices4x4(&view, &world, &worldView);
+    MultiplyMatrices4x4(&m_Device->GetDeviceProjectionMatrix(), &worldView, &mvp);
+    EXPECT_TRUE(CompareApproximately(written[0], mvp, 1e-5f));
+    EXPECT_TRUE(CompareApproximately(written[1], world, 1e-5f));
+    EXPECT_FLOAT_EQ(written[2].Get(0, 3), -1.0f); // the inverse moves back
+    EXPECT_FLOAT_EQ(written[2].Get(2, 3), -3.0f);
+    // Uploaded and bound by the same draw.
+    EXPECT_EQ(CountD3D11Calls("ID3D11DeviceContext::Map"), 1u);
+    EXPECT_EQ(CountD3D11Calls("ID3D11DeviceContext::VSSetConstantBuffers slot=0"), 1u);
+    // Nothing changed: nothing is uploaded again.
+    m_Device->ApplyStateBeforeDraw();
+    EXPECT_EQ(CountD3D11Calls("ID3D11DeviceContext::Map"), 1u);
+    m_Device->SetStageProgram(kD3D11StageVertex, nullptr, nullptr, nullptr, 0);
 }
 
 } // namespace
