@@ -814,13 +814,26 @@ HRESULT ID3D11Device::CreateRenderTargetView(ID3D11Resource* resource, const D3D
                                              ID3D11RenderTargetView** view)
 {
     const char* method = "ID3D11Device::CreateRenderTargetView";
-    HRESULT hr = Enter(method, desc ? Format("dim=%u fmt=%u first=%u slices=%u", desc->ViewDimension, desc->Format,
-                                             desc->FirstArraySlice, desc->ArraySize)
+    HRESULT hr = Enter(method, desc ? Format("dim=%u fmt=%u mip=%u first=%u slices=%u", desc->ViewDimension,
+                                             desc->Format, desc->MipSlice, desc->FirstArraySlice, desc->ArraySize)
                                     : std::string("default"));
     if (view)
         *view = nullptr;
     if (FAILED(hr))
         return hr;
+    // Volumes: one mip, all slices.
+    if (resource && resource->IsAlive() && view && resource->GetDimension() == ID3D11Resource::kTexture3D) {
+        D3D11_TEXTURE3D_DESC volume;
+        static_cast<ID3D11Texture3D*>(resource)->GetDesc(&volume);
+        if (!desc || desc->ViewDimension != D3D11_RTV_DIMENSION_TEXTURE3D)
+            return Refuse(method, E_INVALIDARG, "view of the wrong kind");
+        if (!(volume.BindFlags & D3D11_BIND_RENDER_TARGET))
+            return Refuse(method, E_INVALIDARG, "resource not bound as render target");
+        if (desc->MipSlice >= volume.MipLevels || IsTypeless(desc->Format) || desc->Format == DXGI_FORMAT_UNKNOWN)
+            return Refuse(method, E_INVALIDARG, "no such mip or untyped format");
+        *view = Track(new ID3D11RenderTargetView(resource, *desc));
+        return S_OK;
+    }
     const D3D11_TEXTURE2D_DESC* target =
         OutputViewTexture(method, resource, view != nullptr, D3D11_BIND_RENDER_TARGET, "render target");
     if (!target)
@@ -841,6 +854,8 @@ HRESULT ID3D11Device::CreateRenderTargetView(ID3D11Resource* resource, const D3D
         return Refuse(method, E_INVALIDARG, "slice range outside the resource");
     if (viewDesc.Format == DXGI_FORMAT_UNKNOWN || IsTypeless(viewDesc.Format))
         return Refuse(method, E_INVALIDARG, "view needs a typed format");
+    if (viewDesc.MipSlice >= texture.MipLevels)
+        return Refuse(method, E_INVALIDARG, "no such mip");
     *view = Track(new ID3D11RenderTargetView(resource, viewDesc));
     return S_OK;
 }
@@ -1799,6 +1814,27 @@ void ID3D11DeviceContext::ResolveSubresource(ID3D11Resource* destination, UINT d
         Refuse(method, E_INVALIDARG, "source not multisampled or destination multisampled");
     else if (from.Width != to.Width || from.Height != to.Height)
         Refuse(method, E_INVALIDARG, "sizes differ");
+}
+
+void ID3D11DeviceContext::GenerateMips(ID3D11ShaderResourceView* view)
+{
+    const char* method = "ID3D11DeviceContext::GenerateMips";
+    if (FAILED(Enter(method, NameOf(view))))
+        return;
+    ID3D11Resource* resource = view && view->IsAlive() ? view->PeekResource() : nullptr;
+    UINT misc = 0, bind = 0;
+    if (resource && resource->GetDimension() == ID3D11Resource::kTexture2D) {
+        misc = static_cast<ID3D11Texture2D*>(resource)->Desc().MiscFlags;
+        bind = resource->GetBindFlags();
+    } else if (resource && resource->GetDimension() == ID3D11Resource::kTexture3D) {
+        D3D11_TEXTURE3D_DESC volume;
+        static_cast<ID3D11Texture3D*>(resource)->GetDesc(&volume);
+        misc = volume.MiscFlags;
+        bind = volume.BindFlags;
+    }
+    const UINT needed = D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE;
+    if (!(misc & D3D11_RESOURCE_MISC_GENERATE_MIPS) || (bind & needed) != needed)
+        Refuse(method, E_INVALIDARG, "resource cannot generate mips");
 }
 
 void ID3D11DeviceContext::End(ID3D11Query* query)

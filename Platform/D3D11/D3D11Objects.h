@@ -474,6 +474,8 @@ public:
     void DrawInstancedIndirect(ID3D11Buffer* arguments, UINT offset);
     void ResolveSubresource(ID3D11Resource* destination, UINT destinationSubresource, ID3D11Resource* source,
                             UINT sourceSubresource, DXGI_FORMAT format);
+    // Needs a render-target and shader-resource texture made with the generate-mips flag.
+    void GenerateMips(ID3D11ShaderResourceView* view);
     void End(ID3D11Query* query);
     // S_FALSE while the query is not signalled.
     HRESULT GetData(ID3D11Query* query, void* data, UINT size, UINT flags);

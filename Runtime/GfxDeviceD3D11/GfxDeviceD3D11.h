@@ -22,8 +22,22 @@ struct RenderSurfaceD3D11 : RenderSurface
     ID3D11RenderTargetView* rtvSecondary; // always linear: used while sRGB writing is off
     ID3D11DepthStencilView* dsv;
     ID3D11UnorderedAccessView* uav; // random-write surfaces on feature level 11.0
+    ID3D11ShaderResourceView* mipSrv; // linear view over every mip, for mip generation (more than one mip)
+    // Views of the other mips and cube faces, by key mip x 16 + 8 when linear + face (rtv and rtvSecondary are
+    // keys 0 and 8); owned, grown by doubling.
+    struct KeyedView
+    {
+        int key;
+        ID3D11RenderTargetView* view;
+    };
+    KeyedView* extraViews;
+    int extraViewCount;
+    int extraViewCapacity;
 };
 static_assert(std::is_trivial_v<RenderSurfaceD3D11>, "surfaces are allocated zero-filled by the device");
+
+// The render-target view of a surface for a key (mip x 16 + 8 when linear + face), or null.
+ID3D11RenderTargetView* FindSurfaceView(const RenderSurfaceD3D11& surface, int key);
 
 // Picks the sample count when the quality settings leave it to the memory (-1): (render width, render height,
 // colour, depth and back-buffer bytes per pixel) -> samples. Without one, -1 means one sample.
@@ -204,6 +218,8 @@ private:
     bool CreateDepthSurfaceObjects(RenderSurfaceD3D11& surface, int depthFormat);
     void UpdateBackBufferSurfaceSize(int width, int height);
     RenderSurfaceD3D11* ResolveSurface(RenderSurface* surface, bool color);
+    bool CreateSurfaceViews(RenderSurfaceD3D11& surface, ID3D11Resource* texture, int colorFormat, int mips);
+    static bool AddSurfaceView(RenderSurfaceD3D11& surface, int key, ID3D11RenderTargetView* view);
 
     TexturesD3D11* m_Textures = nullptr;
     ConstantBuffersD3D11 m_ConstantBuffers;
