@@ -967,8 +967,8 @@ HRESULT ID3D11Device::CreateQuery(const D3D11_QUERY_DESC* desc, ID3D11Query** qu
     if ((desc->Query == D3D11_QUERY_TIMESTAMP || desc->Query == D3D11_QUERY_TIMESTAMP_DISJOINT) &&
         !GetD3D11StandInConfig().timerQueries)
         return Refuse(method, E_FAIL, "no timer queries");
-    *query = Track(new ID3D11Query(*desc, d3d11standin::NextQuerySerial(),
-                                   GetD3D11StandInConfig().eventQueryPendingPolls));
+    *query =
+        Track(new ID3D11Query(*desc, d3d11standin::NextQuerySerial(), GetD3D11StandInConfig().eventQueryPendingPolls));
     return S_OK;
 }
 
@@ -1003,10 +1003,10 @@ D3D11_BLEND_DESC1 WidenBlendDesc(const D3D11_BLEND_DESC& desc)
     wide.IndependentBlendEnable = desc.IndependentBlendEnable;
     for (int i = 0; i < 8; ++i) {
         const D3D11_RENDER_TARGET_BLEND_DESC& from = desc.RenderTarget[i];
-        wide.RenderTarget[i] = {from.BlendEnable,    0,
-                                from.SrcBlend,       from.DestBlend,
-                                from.BlendOp,        from.SrcBlendAlpha,
-                                from.DestBlendAlpha, from.BlendOpAlpha,
+        wide.RenderTarget[i] = {from.BlendEnable,     0,
+                                from.SrcBlend,        from.DestBlend,
+                                from.BlendOp,         from.SrcBlendAlpha,
+                                from.DestBlendAlpha,  from.BlendOpAlpha,
                                 D3D11_LOGIC_OP_CLEAR, from.RenderTargetWriteMask};
     }
     return wide;
@@ -1081,8 +1081,8 @@ HRESULT ID3D11Device::CreateBlendState(const D3D11_BLEND_DESC* desc, ID3D11Blend
 HRESULT ID3D11Device::CreateBlendState1(const D3D11_BLEND_DESC1* desc, ID3D11BlendState1** state)
 {
     const char* method = "ID3D11Device1::CreateBlendState1";
-    HRESULT hr = CreateState(method, desc ? DescribeBlend(desc->RenderTarget[0], desc->AlphaToCoverageEnable) : "",
-                             desc, state);
+    HRESULT hr =
+        CreateState(method, desc ? DescribeBlend(desc->RenderTarget[0], desc->AlphaToCoverageEnable) : "", desc, state);
     if (hr != S_OK)
         return hr;
     if (!GetD3D11StandInConfig().hasDevice1)
@@ -1100,14 +1100,13 @@ HRESULT ID3D11Device::CreateDepthStencilState(const D3D11_DEPTH_STENCIL_DESC* de
     const char* method = "ID3D11Device::CreateDepthStencilState";
     std::string arguments;
     if (desc)
-        arguments = Format("depth=%d write=%u func=%u stencil=%d read=0x%x write=0x%x front=%u,%u,%u,%u "
-                           "back=%u,%u,%u,%u",
-                           desc->DepthEnable, desc->DepthWriteMask, desc->DepthFunc, desc->StencilEnable,
-                           desc->StencilReadMask, desc->StencilWriteMask, desc->FrontFace.StencilFunc,
-                           desc->FrontFace.StencilPassOp, desc->FrontFace.StencilFailOp,
-                           desc->FrontFace.StencilDepthFailOp, desc->BackFace.StencilFunc,
-                           desc->BackFace.StencilPassOp, desc->BackFace.StencilFailOp,
-                           desc->BackFace.StencilDepthFailOp);
+        arguments =
+            Format("depth=%d write=%u func=%u stencil=%d read=0x%x write=0x%x front=%u,%u,%u,%u "
+                   "back=%u,%u,%u,%u",
+                   desc->DepthEnable, desc->DepthWriteMask, desc->DepthFunc, desc->StencilEnable, desc->StencilReadMask,
+                   desc->StencilWriteMask, desc->FrontFace.StencilFunc, desc->FrontFace.StencilPassOp,
+                   desc->FrontFace.StencilFailOp, desc->FrontFace.StencilDepthFailOp, desc->BackFace.StencilFunc,
+                   desc->BackFace.StencilPassOp, desc->BackFace.StencilFailOp, desc->BackFace.StencilDepthFailOp);
     HRESULT hr = CreateState(method, arguments, desc, state);
     if (hr != S_OK)
         return hr;
@@ -1122,10 +1121,10 @@ HRESULT ID3D11Device::CreateRasterizerState(const D3D11_RASTERIZER_DESC* desc, I
     const char* method = "ID3D11Device::CreateRasterizerState";
     std::string arguments;
     if (desc)
-        arguments = Format("fill=%u cull=%u ccw=%d bias=%d slope=%g clip=%d scissor=%d msaa=%d", desc->FillMode,
-                           desc->CullMode, desc->FrontCounterClockwise, desc->DepthBias,
-                           double(desc->SlopeScaledDepthBias), desc->DepthClipEnable, desc->ScissorEnable,
-                           desc->MultisampleEnable);
+        arguments =
+            Format("fill=%u cull=%u ccw=%d bias=%d slope=%g clip=%d scissor=%d msaa=%d", desc->FillMode, desc->CullMode,
+                   desc->FrontCounterClockwise, desc->DepthBias, double(desc->SlopeScaledDepthBias),
+                   desc->DepthClipEnable, desc->ScissorEnable, desc->MultisampleEnable);
     HRESULT hr = CreateState(method, arguments, desc, state);
     if (hr != S_OK)
         return hr;
@@ -1142,9 +1141,9 @@ HRESULT ID3D11Device::CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC* elements
     const char* method = "ID3D11Device::CreateInputLayout";
     std::string arguments = Format("count=%u", count);
     for (UINT i = 0; i < count && elements; ++i)
-        arguments += Format(" %s%u:%u@%u+%u", elements[i].SemanticName ? elements[i].SemanticName : "?",
-                            elements[i].SemanticIndex, elements[i].Format, elements[i].InputSlot,
-                            elements[i].AlignedByteOffset);
+        arguments +=
+            Format(" %s%u:%u@%u+%u", elements[i].SemanticName ? elements[i].SemanticName : "?",
+                   elements[i].SemanticIndex, elements[i].Format, elements[i].InputSlot, elements[i].AlignedByteOffset);
     HRESULT hr = Enter(method, arguments);
     if (layout)
         *layout = nullptr;
@@ -1620,8 +1619,8 @@ bool Bindable(const char* method, const D3D11StandInObject* object)
 void ID3D11DeviceContext::ClearDepthStencilView(ID3D11DepthStencilView* view, UINT flags, float depth, uint8_t stencil)
 {
     const char* method = "ID3D11DeviceContext::ClearDepthStencilView";
-    if (FAILED(Enter(method, Format("%s flags=%u depth=%g stencil=%u", NameOf(view).c_str(), flags, double(depth),
-                                    stencil))))
+    if (FAILED(Enter(method,
+                     Format("%s flags=%u depth=%g stencil=%u", NameOf(view).c_str(), flags, double(depth), stencil))))
         return;
     if (!view || !view->IsAlive() || !(flags & (D3D11_CLEAR_DEPTH | D3D11_CLEAR_STENCIL)))
         Refuse(method, E_INVALIDARG, "missing or dead view, or nothing to clear");
@@ -1749,8 +1748,8 @@ bool ID3D11DeviceContext::CheckDraw(const char* method, bool indexed)
         return false;
     }
     // Every element of the layout reads a bound stream.
-    for (const D3D11InputElement& element : m_InputLayout ? m_InputLayout->GetElements()
-                                                          : std::vector<D3D11InputElement>()) {
+    for (const D3D11InputElement& element :
+         m_InputLayout ? m_InputLayout->GetElements() : std::vector<D3D11InputElement>()) {
         if (!m_VertexBuffers[element.slot]) {
             Refuse(method, E_INVALIDARG, Format("no vertex buffer in slot %u", element.slot));
             return false;
@@ -1852,8 +1851,8 @@ void ID3D11DeviceContext::End(ID3D11Query* query)
 HRESULT ID3D11DeviceContext::GetData(ID3D11Query* query, void* data, UINT size, UINT flags)
 {
     const char* method = "ID3D11DeviceContext::GetData";
-    HRESULT hr = Enter(method, query ? Format("#%u size=%u flags=%u", query->GetSerial(), size, flags)
-                                     : std::string("null"));
+    HRESULT hr =
+        Enter(method, query ? Format("#%u size=%u flags=%u", query->GetSerial(), size, flags) : std::string("null"));
     if (FAILED(hr))
         return hr;
     if (!query || !query->IsAlive() || (size && !data))

@@ -29,8 +29,8 @@ struct Win32Window
 };
 
 // Null (errno EINVAL) when the class is not registered or the size is negative.
-WindowHandle CreateWindowExW(uint32_t exStyle, const char16_t* className, const char16_t* title, uint32_t style,
-                             int x, int y, int width, int height, WindowHandle parent, void* menu, void* instance,
+WindowHandle CreateWindowExW(uint32_t exStyle, const char16_t* className, const char16_t* title, uint32_t style, int x,
+                             int y, int width, int height, WindowHandle parent, void* menu, void* instance,
                              void* parameter);
 // Answers whether the window was visible before.
 bool ShowWindow(WindowHandle window, int command);

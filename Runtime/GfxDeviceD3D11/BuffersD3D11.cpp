@@ -76,8 +76,7 @@ D3D11_PRIMITIVE_TOPOLOGY GetD3D11Topology(int primitiveType, bool tessellation)
     case kPrimitiveLineStrip:
         return tessellation ? D3D11_PRIMITIVE_TOPOLOGY_UNDEFINED : D3D11_PRIMITIVE_TOPOLOGY_LINESTRIP;
     case kPrimitivePoints:
-        return tessellation ? D3D11_PRIMITIVE_TOPOLOGY_1_CONTROL_POINT_PATCHLIST
-                            : D3D11_PRIMITIVE_TOPOLOGY_POINTLIST;
+        return tessellation ? D3D11_PRIMITIVE_TOPOLOGY_1_CONTROL_POINT_PATCHLIST : D3D11_PRIMITIVE_TOPOLOGY_POINTLIST;
     default:
         return D3D11_PRIMITIVE_TOPOLOGY_UNDEFINED;
     }
@@ -246,9 +245,9 @@ void GfxDeviceD3D11::UpdateBuffer(GfxBuffer* buffer, int usage, int elementCount
     desc.ByteWidth = UINT(size);
     desc.Usage = description.usage;
     desc.CPUAccessFlags = description.cpuAccess;
-    desc.BindFlags = index ? D3D11_BIND_INDEX_BUFFER
-                           : (D3D11_BIND_VERTEX_BUFFER | (usage == kGfxBufferUsageStreamOutput ? D3D11_BIND_STREAM_OUTPUT
-                                                                                                : 0));
+    desc.BindFlags =
+        index ? D3D11_BIND_INDEX_BUFFER
+              : (D3D11_BIND_VERTEX_BUFFER | (usage == kGfxBufferUsageStreamOutput ? D3D11_BIND_STREAM_OUTPUT : 0));
     const D3D11_SUBRESOURCE_DATA initial = {data, 0, 0};
     if (const HRESULT hr = device->CreateBuffer(&desc, data ? &initial : nullptr, &d3d.m_Buffer); FAILED(hr)) {
         PrintToLog("d3d11: failed to create %s buffer of size %d [0x%X]\n", kind, int(size), unsigned(hr));
@@ -308,8 +307,8 @@ VertexDeclaration* GfxDeviceD3D11::GetVertexDeclaration(const VertexChannelsLayo
     return m_VertexDeclarations.GetVertexDecl(layout);
 }
 
-ID3D11InputLayout* GfxDeviceD3D11::GetInputLayout(VertexDeclarationD3D11* declaration,
-                                                  const InputSignature* signature, bool skinned, int bones)
+ID3D11InputLayout* GfxDeviceD3D11::GetInputLayout(VertexDeclarationD3D11* declaration, const InputSignature* signature,
+                                                  bool skinned, int bones)
 {
     ID3D11Device* device = GetD3D11Device();
     if (!declaration || !signature || !device)

@@ -107,9 +107,8 @@ ID3D11Texture3D* CreateSurfaceVolume(ID3D11Device* device, RenderSurfaceD3D11& s
         return nullptr;
     }
     surface.texture = texture;
-    SetD3D11DebugName(texture, FormatString("RenderTexture-3D-%dx%dx%d", surface.width, surface.height,
-                                            int(desc.Depth))
-                                   .c_str());
+    SetD3D11DebugName(
+        texture, FormatString("RenderTexture-3D-%dx%dx%d", surface.width, surface.height, int(desc.Depth)).c_str());
     return texture;
 }
 
@@ -552,8 +551,8 @@ bool GfxDeviceD3D11::AddSurfaceView(RenderSurfaceD3D11& surface, int key, ID3D11
     }
     if (surface.extraViewCount == surface.extraViewCapacity) {
         const int capacity = std::max(1, surface.extraViewCapacity * 2);
-        auto* grown = static_cast<RenderSurfaceD3D11::KeyedView*>(ORBEL_REALLOC(
-            kMemGfxDevice, surface.extraViews, sizeof(RenderSurfaceD3D11::KeyedView) * size_t(capacity)));
+        auto* grown = static_cast<RenderSurfaceD3D11::KeyedView*>(
+            ORBEL_REALLOC(kMemGfxDevice, surface.extraViews, sizeof(RenderSurfaceD3D11::KeyedView) * size_t(capacity)));
         if (!grown) {
             view->Release();
             return false;
@@ -565,8 +564,7 @@ bool GfxDeviceD3D11::AddSurfaceView(RenderSurfaceD3D11& surface, int key, ID3D11
     return true;
 }
 
-bool GfxDeviceD3D11::CreateSurfaceViews(RenderSurfaceD3D11& surface, ID3D11Resource* texture, int colorFormat,
-                                        int mips)
+bool GfxDeviceD3D11::CreateSurfaceViews(RenderSurfaceD3D11& surface, ID3D11Resource* texture, int colorFormat, int mips)
 {
     ID3D11Device* device = GetD3D11Device();
     const bool sRGB = (surface.flags & kSurfaceCreateSRGB) && GetGpuCaps().d3d11FeatureLevelClass >= 3;
@@ -595,12 +593,13 @@ bool GfxDeviceD3D11::CreateSurfaceViews(RenderSurfaceD3D11& surface, ID3D11Resou
         }
     }
     const D3D11_SRV_DIMENSION dimension =
-        surface.dimension == 3 ? D3D11_SRV_DIMENSION_TEXTURE3D
-                               : (surface.dimension == 4 ? D3D11_SRV_DIMENSION_TEXTURECUBE
-                                                         : (multisampled ? D3D11_SRV_DIMENSION_TEXTURE2DMS
-                                                                         : D3D11_SRV_DIMENSION_TEXTURE2D));
-    D3D11_SHADER_RESOURCE_VIEW_DESC viewDesc = {GetRenderTextureDXGIFormat(colorFormat, sRGB), dimension, 0,
-                                                UINT(mips), 0, 1};
+        surface.dimension == 3
+            ? D3D11_SRV_DIMENSION_TEXTURE3D
+            : (surface.dimension == 4
+                   ? D3D11_SRV_DIMENSION_TEXTURECUBE
+                   : (multisampled ? D3D11_SRV_DIMENSION_TEXTURE2DMS : D3D11_SRV_DIMENSION_TEXTURE2D));
+    D3D11_SHADER_RESOURCE_VIEW_DESC viewDesc = {
+        GetRenderTextureDXGIFormat(colorFormat, sRGB), dimension, 0, UINT(mips), 0, 1};
     device->CreateShaderResourceView(texture, &viewDesc, &surface.srv);
     SetD3D11DebugName(
         surface.srv,
@@ -633,10 +632,10 @@ bool GfxDeviceD3D11::CreateColorSurfaceObjects(RenderSurfaceD3D11& surface, int 
                          : 1;
     const UINT bindFlags =
         D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE | (randomWrite ? D3D11_BIND_UNORDERED_ACCESS : 0);
-    ID3D11Resource* texture = volume ? static_cast<ID3D11Resource*>(
-                                           CreateSurfaceVolume(device, surface, resourceFormat, bindFlags, mips))
-                                     : CreateSurfaceTexture(device, surface, resourceFormat, bindFlags,
-                                                            surface.samples >= 2 ? 1 : mips, surface.dimension == 4);
+    ID3D11Resource* texture =
+        volume ? static_cast<ID3D11Resource*>(CreateSurfaceVolume(device, surface, resourceFormat, bindFlags, mips))
+               : CreateSurfaceTexture(device, surface, resourceFormat, bindFlags, surface.samples >= 2 ? 1 : mips,
+                                      surface.dimension == 4);
     if (!texture)
         return false;
     bool whole = CreateSurfaceViews(surface, texture, colorFormat, surface.samples >= 2 ? 1 : mips);
@@ -1072,4 +1071,3 @@ bool GfxDeviceD3D11::ReadbackImage(ImageReference&, int, int, int, int, int, int
 void GfxDeviceD3D11::GrabIntoRenderTexture(RenderSurface*, RenderSurface*, int, int, int, int)
 {
 }
-

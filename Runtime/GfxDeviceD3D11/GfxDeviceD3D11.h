@@ -21,7 +21,7 @@ struct RenderSurfaceD3D11 : RenderSurface
     ID3D11RenderTargetView* rtv;          // in the surface's colour space
     ID3D11RenderTargetView* rtvSecondary; // always linear: used while sRGB writing is off
     ID3D11DepthStencilView* dsv;
-    ID3D11UnorderedAccessView* uav; // random-write surfaces on feature level 11.0
+    ID3D11UnorderedAccessView* uav;   // random-write surfaces on feature level 11.0
     ID3D11ShaderResourceView* mipSrv; // linear view over every mip, for mip generation (more than one mip)
     // Views of the other mips and cube faces, by key mip x 16 + 8 when linear + face (rtv and rtvSecondary are
     // keys 0 and 8); owned, grown by doubling.

@@ -175,16 +175,20 @@ bool GfxDeviceD3D11::ActivateDisplay(int index)
         return false;
     static_cast<IDXGIDevice*>(dxgiDevice)->Release();
 
-    WindowHandle window = CreateWindowExW(0, u"OrbelWndClass", u"Orbel Secondary Display", WS_POPUP | WS_VISIBLE,
-                                          info.left, info.top, info.width, info.height, nullptr, nullptr,
-                                          GetProgramInstance(), nullptr);
+    WindowHandle window =
+        CreateWindowExW(0, u"OrbelWndClass", u"Orbel Secondary Display", WS_POPUP | WS_VISIBLE, info.left, info.top,
+                        info.width, info.height, nullptr, nullptr, GetProgramInstance(), nullptr);
     if (!window)
         return false;
     const bool linear = GetActiveColorSpace() == kLinearColorSpace;
     const int samples = std::max(1, m_MainColor[0].samples);
     DXGI_SWAP_CHAIN_DESC desc = {};
-    desc.BufferDesc = {UINT(info.width), UINT(info.height), {0, 0},
-                       linear ? DXGI_FORMAT_R8G8B8A8_UNORM_SRGB : DXGI_FORMAT_R8G8B8A8_UNORM, 0, 0};
+    desc.BufferDesc = {UINT(info.width),
+                       UINT(info.height),
+                       {0, 0},
+                       linear ? DXGI_FORMAT_R8G8B8A8_UNORM_SRGB : DXGI_FORMAT_R8G8B8A8_UNORM,
+                       0,
+                       0};
     desc.SampleDesc = {UINT(samples), 0};
     desc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
     desc.BufferCount = 1;
@@ -213,26 +217,21 @@ bool GfxDeviceD3D11::ActivateDisplay(int index)
     color->flags = linear ? kSurfaceCreateSRGB : 0;
     color->backBuffer = 1;
     color->texture = texture;
-    D3D11_RENDER_TARGET_VIEW_DESC viewDesc = {desc.BufferDesc.Format,
-                                              samples > 1 ? D3D11_RTV_DIMENSION_TEXTURE2DMS
-                                                          : D3D11_RTV_DIMENSION_TEXTURE2D,
-                                              0, 0, 1};
-    if (FAILED(device->CreateRenderTargetView(texture, &viewDesc, &color->rtv))) {
+    D3D11_RENDER_TARGET_VIEW_DESC viewDesc = {
+        desc.BufferDesc.Format, samples > 1 ? D3D11_RTV_DIMENSION_TEXTURE2DMS : D3D11_RTV_DIMENSION_TEXTURE2D, 0, 0, 1};
+    auto undo = [&]() {
         ReleaseSurfaceObjects(*color);
         FreeRenderSurface(color);
         SafeRelease(swapChain);
         DestroyWindow(window);
         return false;
-    }
+    };
+    if (FAILED(device->CreateRenderTargetView(texture, &viewDesc, &color->rtv)))
+        return undo();
     SetD3D11DebugName(color->rtv, FormatString("Display%d-RTV", index).c_str());
     RenderSurface* depth = CreateRenderDepthSurface(0, color->width, color->height, samples, 2, 2, 0);
-    if (!depth) {
-        ReleaseSurfaceObjects(*color);
-        FreeRenderSurface(color);
-        SafeRelease(swapChain);
-        DestroyWindow(window);
-        return false;
-    }
+    if (!depth)
+        return undo();
     depth->backBuffer = 1;
     display = {index, info.width, info.height, window, swapChain, color, depth};
     ShowWindow(window, SW_SHOW);

@@ -16,13 +16,13 @@
 D3D11_BLEND GetD3D11BlendFactor(int code, bool alpha)
 {
     static const D3D11_BLEND kColor[] = {
-        D3D11_BLEND_ZERO,          D3D11_BLEND_ONE,           D3D11_BLEND_DEST_COLOR,    D3D11_BLEND_SRC_COLOR,
-        D3D11_BLEND_INV_DEST_COLOR, D3D11_BLEND_SRC_ALPHA,    D3D11_BLEND_INV_SRC_COLOR, D3D11_BLEND_DEST_ALPHA,
+        D3D11_BLEND_ZERO,           D3D11_BLEND_ONE,           D3D11_BLEND_DEST_COLOR,    D3D11_BLEND_SRC_COLOR,
+        D3D11_BLEND_INV_DEST_COLOR, D3D11_BLEND_SRC_ALPHA,     D3D11_BLEND_INV_SRC_COLOR, D3D11_BLEND_DEST_ALPHA,
         D3D11_BLEND_INV_DEST_ALPHA, D3D11_BLEND_SRC_ALPHA_SAT, D3D11_BLEND_INV_SRC_ALPHA,
     };
     static const D3D11_BLEND kAlpha[] = {
-        D3D11_BLEND_ZERO,          D3D11_BLEND_ONE,           D3D11_BLEND_DEST_ALPHA,    D3D11_BLEND_SRC_ALPHA,
-        D3D11_BLEND_INV_DEST_ALPHA, D3D11_BLEND_SRC_ALPHA,    D3D11_BLEND_INV_SRC_ALPHA, D3D11_BLEND_DEST_ALPHA,
+        D3D11_BLEND_ZERO,           D3D11_BLEND_ONE,           D3D11_BLEND_DEST_ALPHA,    D3D11_BLEND_SRC_ALPHA,
+        D3D11_BLEND_INV_DEST_ALPHA, D3D11_BLEND_SRC_ALPHA,     D3D11_BLEND_INV_SRC_ALPHA, D3D11_BLEND_DEST_ALPHA,
         D3D11_BLEND_INV_DEST_ALPHA, D3D11_BLEND_SRC_ALPHA_SAT, D3D11_BLEND_INV_SRC_ALPHA,
     };
     // Codes come from shader data; an unknown one blends as One.
@@ -349,8 +349,8 @@ void GfxDeviceD3D11::SetViewport(const RectInt& rect)
     if (int height = 0; ActiveTargetIsBackBuffer(height))
         sent = FlipRectForBackBuffer(rect, height);
     if (ID3D11DeviceContext* context = GetD3D11Context()) {
-        const D3D11_VIEWPORT viewport = {float(sent.x), float(sent.y), float(sent.width), float(sent.height), 0.0f,
-                                         1.0f};
+        const D3D11_VIEWPORT viewport = {float(sent.x),      float(sent.y), float(sent.width),
+                                         float(sent.height), 0.0f,          1.0f};
         context->RSSetViewports(1, &viewport);
     }
 }
@@ -434,19 +434,19 @@ void GfxDeviceD3D11::ApplyDepthStencilState()
                 desc.StencilEnable = s.stencilEnable;
                 desc.StencilReadMask = s.readMask;
                 desc.StencilWriteMask = s.writeMask;
-                desc.FrontFace = StencilFace(s.stencilFuncFront, s.stencilPassOpFront, s.stencilFailOpFront,
-                                             s.stencilZFailOpFront);
-                desc.BackFace = StencilFace(s.stencilFuncBack, s.stencilPassOpBack, s.stencilFailOpBack,
-                                            s.stencilZFailOpBack);
+                desc.FrontFace =
+                    StencilFace(s.stencilFuncFront, s.stencilPassOpFront, s.stencilFailOpFront, s.stencilZFailOpFront);
+                desc.BackFace =
+                    StencilFace(s.stencilFuncBack, s.stencilPassOpBack, s.stencilFailOpBack, s.stencilZFailOpBack);
                 if (key.swapFaces)
                     std::swap(desc.FrontFace, desc.BackFace);
             }
             ID3D11DepthStencilState* created = nullptr;
             if (ID3D11Device* device = GetD3D11Device())
                 device->CreateDepthStencilState(&desc, &created);
-            SetD3D11DebugName(created, FormatString("DepthStencilState-%d-%d", int(desc.DepthWriteMask),
-                                                    int(desc.DepthFunc))
-                                           .c_str());
+            SetD3D11DebugName(
+                created,
+                FormatString("DepthStencilState-%d-%d", int(desc.DepthWriteMask), int(desc.DepthFunc)).c_str());
             found = m_DepthStencilObjects.emplace(key, created).first;
         }
         object = found->second;
@@ -502,9 +502,9 @@ void GfxDeviceD3D11::ApplyRasterState()
         ID3D11RasterizerState* created = nullptr;
         if (ID3D11Device* device = GetD3D11Device())
             device->CreateRasterizerState(&desc, &created);
-        SetD3D11DebugName(created, FormatString("RasterizerState-%d-%d", int(desc.FrontCounterClockwise),
-                                                int(desc.FillMode))
-                                       .c_str());
+        SetD3D11DebugName(
+            created,
+            FormatString("RasterizerState-%d-%d", int(desc.FrontCounterClockwise), int(desc.FillMode)).c_str());
         found = m_RasterizerObjects.emplace(key, created).first;
     }
     // Sent once per actual change (a failed creation caches null: the API's default state, sent once too).
@@ -546,7 +546,7 @@ void GfxDeviceD3D11::ApplyBuiltinMatrices()
     const Matrix4x4f& world = m_Transform.GetWorldMatrix();
     const Matrix4x4f& worldView = m_Transform.GetWorldViewMatrix();
     // The order the shaders expect them computed: MVP, MV, transposed MV, inverse-transposed MV, M, inverse M.
-    static const int kOrder[] = {kShaderInstanceMatMVP,       kShaderInstanceMatMV, kShaderInstanceMatTransMV,
+    static const int kOrder[] = {kShaderInstanceMatMVP,        kShaderInstanceMatMV, kShaderInstanceMatTransMV,
                                  kShaderInstanceMatInvTransMV, kShaderInstanceMatM,  kShaderInstanceMatInvM};
     for (int which : kOrder) {
         if (!anyUsed[which])

@@ -359,8 +359,8 @@ TEST_F(StandIn, DrawsAreCheckedAgainstWhatIsBound)
     EXPECT_EQ(Refusals("indices outside the index buffer"), 1u);
     m_Context->DrawIndexed(6, 0, 0);
 
-    const D3D11_INPUT_ELEMENT_DESC element = {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 1, 0,
-                                              D3D11_INPUT_PER_VERTEX_DATA, 0};
+    const D3D11_INPUT_ELEMENT_DESC element = {
+        "POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 1, 0, D3D11_INPUT_PER_VERTEX_DATA, 0};
     const std::vector<uint8_t> signature = SignatureContainer({"POSITION"});
     ID3D11InputLayout* layout = nullptr;
     ASSERT_EQ(m_Device->CreateInputLayout(&element, 1, signature.data(), signature.size(), &layout), S_OK);

@@ -187,15 +187,15 @@ TEST_F(RenderTargets, RandomWriteViewsFollowTheColourTargets)
 
 TEST_F(RenderTargets, CubeFacesAndMipsBindTheirOwnViews)
 {
-    RenderSurface* cube = m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), 16, 16, 1, 1, 4, 0,
-                                                             kSurfaceCreateMipmap);
+    RenderSurface* cube =
+        m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), 16, 16, 1, 1, 4, 0, kSurfaceCreateMipmap);
     ASSERT_NE(cube, nullptr);
     const auto* surface = static_cast<RenderSurfaceD3D11*>(cube);
     // Five mips of six faces in two colour modes; the first two views are the surface's own.
     EXPECT_EQ(surface->extraViewCount, 5 * 6 * 2 - 2);
     ASSERT_NE(surface->mipSrv, nullptr);
-    EXPECT_EQ(surface->mipSrv->GetDebugName(), "RenderTexture-SRV-" + std::to_string(cube->textureID) +
-                                                    "-color-16x16-mips");
+    EXPECT_EQ(surface->mipSrv->GetDebugName(),
+              "RenderTexture-SRV-" + std::to_string(cube->textureID) + "-color-16x16-mips");
     const struct
     {
         int mip;
@@ -235,8 +235,8 @@ TEST_F(RenderTargets, VolumesBindEverySlice)
 
 TEST_F(RenderTargets, AutomaticMipsAreGeneratedOnceWhenTheTargetIsLeft)
 {
-    RenderSurface* target = m_Device->CreateRenderColorSurface(
-        m_Device->CreateTextureID(), 8, 8, 1, 1, 2, 0, kSurfaceCreateMipmap | kSurfaceCreateAutoGenMips);
+    RenderSurface* target = m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), 8, 8, 1, 1, 2, 0,
+                                                               kSurfaceCreateMipmap | kSurfaceCreateAutoGenMips);
     ASSERT_NE(target, nullptr);
     // Views for the first mip only.
     EXPECT_EQ(static_cast<RenderSurfaceD3D11*>(target)->extraViewCount, 0);

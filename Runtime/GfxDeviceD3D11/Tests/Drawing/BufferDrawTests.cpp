@@ -32,8 +32,8 @@ TEST_F(Buffers, StreamBuffersDiscardAtTheStartAndAppendAfterwards)
     EXPECT_EQ(later, first + 4096);
     m_Device->EndBufferWrite(stream, 100);
     EXPECT_EQ(FindD3D11Calls("ID3D11DeviceContext::Map"),
-              std::vector<std::string>({"ID3D11DeviceContext::Map sub=0 type=4 flags=0",
-                                        "ID3D11DeviceContext::Map sub=0 type=5 flags=0"}));
+              std::vector<std::string>(
+                  {"ID3D11DeviceContext::Map sub=0 type=4 flags=0", "ID3D11DeviceContext::Map sub=0 type=5 flags=0"}));
     // A range past the end is never mapped.
     EXPECT_EQ(m_Device->BeginBufferWrite(stream, 8100, 100), nullptr);
     EXPECT_EQ(CountD3D11Calls("ID3D11DeviceContext::Map"), 2u);
@@ -156,8 +156,8 @@ TEST_F(Draws, PrimitiveCountsFollowTheTopology)
     Draw({{kPrimitiveTriangleStrip, 0, 10, 0, 0, 4, 0}});
     EXPECT_EQ(m_Device->GetFrameStats().draws.triangles, 14);
     EXPECT_EQ(FindD3D11Calls("ID3D11DeviceContext::IASetPrimitiveTopology"),
-              std::vector<std::string>({"ID3D11DeviceContext::IASetPrimitiveTopology 4",
-                                        "ID3D11DeviceContext::IASetPrimitiveTopology 5"}));
+              std::vector<std::string>(
+                  {"ID3D11DeviceContext::IASetPrimitiveTopology 4", "ID3D11DeviceContext::IASetPrimitiveTopology 5"}));
     ClearD3D11CallLog();
     Draw({{kPrimitiveLines, 0, 0, 0, 2, 2, 0}}, false);
     EXPECT_EQ(CountD3D11Calls("ID3D11DeviceContext::Draw 2 from 2"), 1u);
@@ -181,10 +181,10 @@ TEST_F(Draws, RangesOutsideTheirBuffersAreSkippedAndReportedOnce)
     MakeQuadMesh();
     ReportCapture capture;
     Draw({
-        {kPrimitiveTriangles, 20, 6, 0, 0, 4, 0},  // indices past the 24-byte index buffer
-        {kPrimitiveTriangles, 0, 6, 1, 0, 4, 0},   // base vertex past the four vertices
-        {kPrimitiveTriangles, 1, 3, 0, 0, 3, 0},   // odd byte offset
-        {kPrimitiveTriangles, 12, 6, 0, 0, 4, 0},  // fits
+        {kPrimitiveTriangles, 20, 6, 0, 0, 4, 0}, // indices past the 24-byte index buffer
+        {kPrimitiveTriangles, 0, 6, 1, 0, 4, 0},  // base vertex past the four vertices
+        {kPrimitiveTriangles, 1, 3, 0, 0, 3, 0},  // odd byte offset
+        {kPrimitiveTriangles, 12, 6, 0, 0, 4, 0}, // fits
     });
     Draw({{kPrimitiveTriangles, 0, 0, 0, 3, 2, 0}}, false); // vertices past the stream
     EXPECT_EQ(FindD3D11Calls("ID3D11DeviceContext::DrawIndexed"),

@@ -7,7 +7,8 @@ namespace {
 // The calls one short frame makes: targets, clear, two passes with different state (depth-stencil and
 // rasterizer objects made at their first draw), a mesh draw, a dynamic-geometry draw into the warmed-up stream
 // buffer (appended: no-overwrite), the present and its frame query.
-const char kExpectedFrame[] = R"(ID3D11DeviceContext::OMSetRenderTargets count=1 'SwapChain-BackBuffer-RTVSec-800x600' depth
+const char kExpectedFrame[] =
+    R"(ID3D11DeviceContext::OMSetRenderTargets count=1 'SwapChain-BackBuffer-RTVSec-800x600' depth
 ID3D11DeviceContext::ClearRenderTargetView 'SwapChain-BackBuffer-RTVSec-800x600' 0,0,0.5,1
 ID3D11DeviceContext::ClearDepthStencilView '' flags=3 depth=1 stencil=0
 ID3D11DeviceContext::OMSetBlendState 'BlendState-2-1' factor=none mask=0xffffffff

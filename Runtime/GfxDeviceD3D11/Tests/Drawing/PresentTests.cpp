@@ -121,8 +121,7 @@ TEST_F(Presenting, MultisampledScaledOutputResolvesIntoTheSharedSurfaceThenDraws
     ASSERT_NE(CreateDevice(), nullptr);
     int samples = 4;
     int outputs[4];
-    ASSERT_TRUE(m_Device->SetBackBufferSize(&m_Window, 1920, 1080, 1280, 720, 60, false, false, 0, &samples,
-                                            outputs));
+    ASSERT_TRUE(m_Device->SetBackBufferSize(&m_Window, 1920, 1080, 1280, 720, 60, false, false, 0, &samples, outputs));
     ASSERT_EQ(samples, 4);
     int material = 0;
     m_Device->SetPresentMaterial(&material);
