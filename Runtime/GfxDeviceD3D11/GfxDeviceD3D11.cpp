@@ -657,14 +657,31 @@ bool GfxDeviceD3D11::CreateColorSurfaceObjects(RenderSurfaceD3D11& surface, int 
 bool GfxDeviceD3D11::CreateDepthSurfaceObjects(RenderSurfaceD3D11& surface, int depthFormat)
 {
     ID3D11Device* device = GetD3D11Device();
+    // Shadow maps always take the 16-bit formats.
+    if (surface.flags & kSurfaceCreateShadowmap)
+        depthFormat = 1;
     const DXGI_FORMAT resourceFormat = GetBackBufferDepthFormat(depthFormat);
     if (!device || resourceFormat == DXGI_FORMAT_UNKNOWN || surface.width <= 0 || surface.height <= 0)
         return false;
     const bool readable = resourceFormat == DXGI_FORMAT_R16_TYPELESS || resourceFormat == DXGI_FORMAT_R24G8_TYPELESS;
+    const bool sampled = readable && surface.textureID != 0;
     ID3D11Texture2D* texture = CreateSurfaceTexture(
-        device, surface, resourceFormat, D3D11_BIND_DEPTH_STENCIL | (readable ? D3D11_BIND_SHADER_RESOURCE : 0));
+        device, surface, resourceFormat, D3D11_BIND_DEPTH_STENCIL | (sampled ? D3D11_BIND_SHADER_RESOURCE : 0));
     if (!texture)
         return false;
+    if (sampled) {
+        const D3D11_SHADER_RESOURCE_VIEW_DESC readDesc = {
+            depthFormat == 1 ? DXGI_FORMAT_R16_UNORM : DXGI_FORMAT_R24_UNORM_X8_TYPELESS,
+            surface.samples >= 2 ? D3D11_SRV_DIMENSION_TEXTURE2DMS : D3D11_SRV_DIMENSION_TEXTURE2D,
+            0,
+            1,
+            0,
+            1};
+        device->CreateShaderResourceView(texture, &readDesc, &surface.srv);
+        SetD3D11DebugName(
+            surface.srv,
+            FormatString("RenderTexture-SRV-%d-depth-%dx%d", surface.textureID, surface.width, surface.height).c_str());
+    }
     const int samples = surface.samples;
     D3D11_DEPTH_STENCIL_VIEW_DESC viewDesc = {depthFormat == 1 ? DXGI_FORMAT_D16_UNORM : DXGI_FORMAT_D24_UNORM_S8_UINT,
                                               samples >= 2 ? D3D11_DSV_DIMENSION_TEXTURE2DMS
@@ -695,8 +712,10 @@ void GfxDeviceD3D11::SetRenderTargets(const RenderTargetSetup& setup)
     const int count = std::clamp(int(setup.colorCount), 0, kMaxColorRenderTargets);
     std::copy(setup.color, setup.color + count, colors);
     ApplySRGBWrite();
-    SetRenderTargetsD3D11(count, colors, setup.depth, setup.mipLevel, setup.cubeFace,
-                          (setup.flags & kRenderTargetForceSet) != 0);
+    // Binding targets makes the next blend state be sent again.
+    if (SetRenderTargetsD3D11(count, colors, setup.depth, setup.mipLevel, setup.cubeFace,
+                              (setup.flags & kRenderTargetForceSet) != 0))
+        m_CurrentBlend = nullptr;
 }
 
 void GfxDeviceD3D11::ApplySRGBWrite()

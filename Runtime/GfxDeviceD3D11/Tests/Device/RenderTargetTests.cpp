@@ -255,4 +255,26 @@ TEST_F(RenderTargets, AutomaticMipsAreGeneratedOnceWhenTheTargetIsLeft)
     m_Device->DestroyRenderSurface(target);
 }
 
+TEST_F(RenderTargets, DepthTexturesAreReadableAndShadowMapsTakeSixteenBits)
+{
+    const TextureID id = m_Device->CreateTextureID();
+    RenderSurface* depth = m_Device->CreateRenderDepthSurface(id, 8, 8, 1, 2, 2, 0);
+    RenderSurface* shadow =
+        m_Device->CreateRenderDepthSurface(m_Device->CreateTextureID(), 8, 8, 1, 2, 2, kSurfaceCreateShadowmap);
+    RenderSurface* plain = m_Device->CreateRenderDepthSurface(0, 8, 8, 1, 2, 2, 0);
+    const auto* d3dDepth = static_cast<RenderSurfaceD3D11*>(depth);
+    ASSERT_NE(d3dDepth->srv, nullptr);
+    EXPECT_EQ(d3dDepth->srv->GetDebugName(), "RenderTexture-SRV-" + std::to_string(id) + "-depth-8x8");
+    D3D11_SHADER_RESOURCE_VIEW_DESC desc;
+    d3dDepth->srv->GetDesc(&desc);
+    EXPECT_EQ(desc.Format, DXGI_FORMAT_R24_UNORM_X8_TYPELESS);
+    static_cast<RenderSurfaceD3D11*>(shadow)->srv->GetDesc(&desc);
+    EXPECT_EQ(desc.Format, DXGI_FORMAT_R16_UNORM);
+    EXPECT_EQ(static_cast<RenderSurfaceD3D11*>(plain)->srv, nullptr); // backs no texture
+    EXPECT_NE(static_cast<RenderSurfaceD3D11*>(plain)->dsv, nullptr);
+    EXPECT_EQ(CountRefusals(), 0u);
+    for (RenderSurface* surface : {depth, shadow, plain})
+        m_Device->DestroyRenderSurface(surface);
+}
+
 } // namespace

@@ -42,6 +42,14 @@ TEST_F(RenderState, EqualBlendDescriptionsShareOneObjectAndRepeatedSetsAreDroppe
     EXPECT_EQ(FindD3D11Calls("ID3D11DeviceContext::OMSetBlendState"),
               std::vector<std::string>({"ID3D11DeviceContext::OMSetBlendState 'BlendState-5-6' factor=none "
                                         "mask=0xffffffff"}));
+    // Binding targets makes the same state be sent again.
+    RenderTargetSetup setup = {};
+    setup.color[0] = m_Device->GetBackBufferColorSurface();
+    setup.colorCount = 1;
+    setup.flags = 16;
+    m_Device->SetRenderTargets(setup);
+    m_Device->SetBlendState(first);
+    EXPECT_EQ(CountD3D11Calls("ID3D11DeviceContext::OMSetBlendState"), 2u);
     // The default description does not blend.
     const DeviceBlendState* opaque = m_Device->CreateBlendState(BlendStateDesc());
     EXPECT_NE(opaque, first);
