@@ -1162,8 +1162,10 @@ HRESULT ID3D11Device::CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC* elements
             return Refuse(method, E_INVALIDARG, "element without semantic or outside the slots");
         kept.push_back({e.SemanticName, e.SemanticIndex, e.Format, e.InputSlot, e.AlignedByteOffset});
     }
-    for (const auto& [semantic, index] : inputs) {
-        auto found = std::find_if(kept.begin(), kept.end(), [&](const D3D11InputElement& e) {
+    for (const auto& input : inputs) {
+        const std::string& semantic = input.first;
+        const UINT index = input.second;
+        auto found = std::find_if(kept.begin(), kept.end(), [&semantic, index](const D3D11InputElement& e) {
             return e.semanticIndex == index && strcasecmp(e.semantic.c_str(), semantic.c_str()) == 0;
         });
         if (found == kept.end())
