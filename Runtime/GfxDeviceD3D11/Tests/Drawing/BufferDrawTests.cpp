@@ -208,6 +208,26 @@ TEST_F(Draws, NullGeometryDrawsWithoutBuffers)
     EXPECT_EQ(CountRefusals(), 0u);
 }
 
+TEST_F(Draws, SkinningLayoutsAppendTheBoneStream)
+{
+    const std::vector<uint8_t> blob = VertexBlob({"POSITION", "BLENDWEIGHT", "BLENDINDICES"});
+    // The compiled blob starts with its flag byte; the layout wants the bytecode after it.
+    const uint32_t mask = (1u << kShaderChannelVertex) | (1u << kShaderChannelNormal);
+    ID3D11InputLayout* four = m_Device->CreateSkinningInputLayout(mask, blob.data() + 1, blob.size() - 1, 4);
+    ASSERT_NE(four, nullptr);
+    ASSERT_EQ(four->GetElements().size(), 10u);
+    const D3D11InputElement& indices = four->GetElements()[9];
+    EXPECT_EQ(indices.semantic, "BLENDINDICES");
+    EXPECT_EQ(indices.format, DXGI_FORMAT_R32G32B32A32_UINT);
+    EXPECT_EQ(indices.slot, 1u);
+    EXPECT_EQ(indices.offset, 16u);
+    EXPECT_EQ(four->GetElements()[kShaderChannelNormal].offset, 12u);
+    EXPECT_EQ(m_Device->CreateSkinningInputLayout(mask, blob.data() + 1, blob.size() - 1, 4), four);
+    // One bone per vertex has no weights: the signature above cannot be fed.
+    EXPECT_EQ(m_Device->CreateSkinningInputLayout(mask, blob.data() + 1, blob.size() - 1, 1), nullptr);
+    EXPECT_EQ(CountD3D11Calls("ID3D11Device::CreateInputLayout count="), 2u);
+}
+
 class OlderLevel : public DrawingTest
 {
 };
