@@ -1,5 +1,6 @@
-// Compiled shader containers from game data: chunk lookup, the legacy-stream patch on a copy, and the
-// checksum check the device relies on.
+// Compiled shader containers from game data: chunk lookup, the legacy-stream patch on a copy, the checksum
+// check the device relies on, and interning a vertex program's input signature.
+#include "Runtime/GfxDeviceD3D11/BuffersD3D11.h"
 #include "Runtime/GfxDeviceD3D11/DXBCContainer.h"
 
 #include <vector>
@@ -12,5 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint8_t> copy(data, data + size);
     StripPartialPrecision(copy.data(), copy.size());
     HasValidDXBCChecksum(copy.data(), copy.size());
+    InputSignatureSet signatures;
+    signatures.Register(data, size);
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <strings.h>
 
 using d3d11standin::Enter;
 using d3d11standin::Format;
@@ -114,19 +115,25 @@ DxgiFormatLayout GetDxgiFormatLayout(DXGI_FORMAT format)
     case DXGI_FORMAT_R32G32B32A32_TYPELESS:
     case DXGI_FORMAT_R32G32B32A32_FLOAT:
     case DXGI_FORMAT_R32G32B32A32_SINT:
+    case DXGI_FORMAT_R32G32B32A32_UINT:
         return {16, 1, 1};
+    case DXGI_FORMAT_R32G32B32_FLOAT:
+        return {12, 1, 1};
     case DXGI_FORMAT_R16G16B16A16_TYPELESS:
     case DXGI_FORMAT_R16G16B16A16_FLOAT:
     case DXGI_FORMAT_R16G16B16A16_UNORM:
     case DXGI_FORMAT_R32G32_TYPELESS:
     case DXGI_FORMAT_R32G32_FLOAT:
     case DXGI_FORMAT_R32G32_SINT:
+    case DXGI_FORMAT_R32G32_UINT:
         return {8, 1, 1};
     case DXGI_FORMAT_R10G10B10A2_TYPELESS:
     case DXGI_FORMAT_R10G10B10A2_UNORM:
     case DXGI_FORMAT_R8G8B8A8_TYPELESS:
     case DXGI_FORMAT_R8G8B8A8_UNORM:
     case DXGI_FORMAT_R8G8B8A8_UNORM_SRGB:
+    case DXGI_FORMAT_R8G8B8A8_SNORM:
+    case DXGI_FORMAT_R32_UINT:
     case DXGI_FORMAT_R16G16_TYPELESS:
     case DXGI_FORMAT_R16G16_FLOAT:
     case DXGI_FORMAT_R32_TYPELESS:
@@ -134,6 +141,7 @@ DxgiFormatLayout GetDxgiFormatLayout(DXGI_FORMAT format)
     case DXGI_FORMAT_R32_SINT:
     case DXGI_FORMAT_R24G8_TYPELESS:
     case DXGI_FORMAT_D24_UNORM_S8_UINT:
+    case DXGI_FORMAT_R24_UNORM_X8_TYPELESS:
     case DXGI_FORMAT_B8G8R8A8_UNORM:
     case DXGI_FORMAT_B8G8R8A8_TYPELESS:
     case DXGI_FORMAT_B8G8R8A8_UNORM_SRGB:
@@ -144,6 +152,7 @@ DxgiFormatLayout GetDxgiFormatLayout(DXGI_FORMAT format)
     case DXGI_FORMAT_R16_FLOAT:
     case DXGI_FORMAT_D16_UNORM:
     case DXGI_FORMAT_R16_UNORM:
+    case DXGI_FORMAT_R16_UINT:
         return {2, 1, 1};
     case DXGI_FORMAT_R8_TYPELESS:
     case DXGI_FORMAT_R8_UNORM:
@@ -806,13 +815,26 @@ HRESULT ID3D11Device::CreateRenderTargetView(ID3D11Resource* resource, const D3D
                                              ID3D11RenderTargetView** view)
 {
     const char* method = "ID3D11Device::CreateRenderTargetView";
-    HRESULT hr = Enter(method, desc ? Format("dim=%u fmt=%u first=%u slices=%u", desc->ViewDimension, desc->Format,
-                                             desc->FirstArraySlice, desc->ArraySize)
+    HRESULT hr = Enter(method, desc ? Format("dim=%u fmt=%u mip=%u first=%u slices=%u", desc->ViewDimension,
+                                             desc->Format, desc->MipSlice, desc->FirstArraySlice, desc->ArraySize)
                                     : std::string("default"));
     if (view)
         *view = nullptr;
     if (FAILED(hr))
         return hr;
+    // Volumes: one mip, all slices.
+    if (resource && resource->IsAlive() && view && resource->GetDimension() == ID3D11Resource::kTexture3D) {
+        D3D11_TEXTURE3D_DESC volume;
+        static_cast<ID3D11Texture3D*>(resource)->GetDesc(&volume);
+        if (!desc || desc->ViewDimension != D3D11_RTV_DIMENSION_TEXTURE3D)
+            return Refuse(method, E_INVALIDARG, "view of the wrong kind");
+        if (!(volume.BindFlags & D3D11_BIND_RENDER_TARGET))
+            return Refuse(method, E_INVALIDARG, "resource not bound as render target");
+        if (desc->MipSlice >= volume.MipLevels || IsTypeless(desc->Format) || desc->Format == DXGI_FORMAT_UNKNOWN)
+            return Refuse(method, E_INVALIDARG, "no such mip or untyped format");
+        *view = Track(new ID3D11RenderTargetView(resource, *desc));
+        return S_OK;
+    }
     const D3D11_TEXTURE2D_DESC* target =
         OutputViewTexture(method, resource, view != nullptr, D3D11_BIND_RENDER_TARGET, "render target");
     if (!target)
@@ -833,6 +855,8 @@ HRESULT ID3D11Device::CreateRenderTargetView(ID3D11Resource* resource, const D3D
         return Refuse(method, E_INVALIDARG, "slice range outside the resource");
     if (viewDesc.Format == DXGI_FORMAT_UNKNOWN || IsTypeless(viewDesc.Format))
         return Refuse(method, E_INVALIDARG, "view needs a typed format");
+    if (viewDesc.MipSlice >= texture.MipLevels)
+        return Refuse(method, E_INVALIDARG, "no such mip");
     *view = Track(new ID3D11RenderTargetView(resource, viewDesc));
     return S_OK;
 }
@@ -944,7 +968,212 @@ HRESULT ID3D11Device::CreateQuery(const D3D11_QUERY_DESC* desc, ID3D11Query** qu
     if ((desc->Query == D3D11_QUERY_TIMESTAMP || desc->Query == D3D11_QUERY_TIMESTAMP_DISJOINT) &&
         !GetD3D11StandInConfig().timerQueries)
         return Refuse(method, E_FAIL, "no timer queries");
-    *query = Track(new ID3D11Query(*desc));
+    *query =
+        Track(new ID3D11Query(*desc, d3d11standin::NextQuerySerial(), GetD3D11StandInConfig().eventQueryPendingPolls));
+    return S_OK;
+}
+
+bool ID3D11Query::Poll()
+{
+    if (m_PendingPolls == 0)
+        return true;
+    if (m_PendingPolls > 0)
+        --m_PendingPolls;
+    return false;
+}
+
+namespace {
+// Logs a state creation; S_OK when the object may be made.
+template <typename State, typename Desc>
+HRESULT CreateState(const char* method, const std::string& arguments, const Desc* desc, State** state)
+{
+    HRESULT hr = Enter(method, arguments);
+    if (state)
+        *state = nullptr;
+    if (FAILED(hr))
+        return hr;
+    if (!desc || !state)
+        return Refuse(method, E_INVALIDARG, "missing description or result");
+    return S_OK;
+}
+
+D3D11_BLEND_DESC1 WidenBlendDesc(const D3D11_BLEND_DESC& desc)
+{
+    D3D11_BLEND_DESC1 wide = {};
+    wide.AlphaToCoverageEnable = desc.AlphaToCoverageEnable;
+    wide.IndependentBlendEnable = desc.IndependentBlendEnable;
+    for (int i = 0; i < 8; ++i) {
+        const D3D11_RENDER_TARGET_BLEND_DESC& from = desc.RenderTarget[i];
+        wide.RenderTarget[i] = {from.BlendEnable,     0,
+                                from.SrcBlend,        from.DestBlend,
+                                from.BlendOp,         from.SrcBlendAlpha,
+                                from.DestBlendAlpha,  from.BlendOpAlpha,
+                                D3D11_LOGIC_OP_CLEAR, from.RenderTargetWriteMask};
+    }
+    return wide;
+}
+
+std::string DescribeBlend(const D3D11_RENDER_TARGET_BLEND_DESC1& rt, BOOL alphaToCoverage)
+{
+    return Format("enable=%d src=%u dst=%u op=%u srcA=%u dstA=%u opA=%u logic=%d:%u mask=0x%x a2c=%d", rt.BlendEnable,
+                  rt.SrcBlend, rt.DestBlend, rt.BlendOp, rt.SrcBlendAlpha, rt.DestBlendAlpha, rt.BlendOpAlpha,
+                  rt.LogicOpEnable, rt.LogicOp, rt.RenderTargetWriteMask, alphaToCoverage);
+}
+
+bool ReadWord(const uint8_t* bytes, size_t size, size_t offset, uint32_t& value)
+{
+    if (offset > size || size - offset < 4)
+        return false;
+    std::memcpy(&value, bytes + offset, 4);
+    return true;
+}
+
+// The inputs (semantic, index) of the container's input signature; false when it has none or is malformed.
+bool ReadInputSignature(const void* container, size_t length, std::vector<std::pair<std::string, UINT>>& inputs)
+{
+    const auto* bytes = static_cast<const uint8_t*>(container);
+    uint32_t count = 0;
+    if (!bytes || length < 32 || std::memcmp(bytes, "DXBC", 4) != 0 || !ReadWord(bytes, length, 28, count) ||
+        count > (length - 32) / 4)
+        return false;
+    for (uint32_t chunk = 0; chunk < count; ++chunk) {
+        uint32_t offset = 0, fourCC = 0, size = 0;
+        if (!ReadWord(bytes, length, 32 + 4 * chunk, offset) || !ReadWord(bytes, length, offset, fourCC) ||
+            !ReadWord(bytes, length, size_t(offset) + 4, size) || size > length - offset - 8)
+            return false;
+        const bool isgn = std::memcmp(&fourCC, "ISGN", 4) == 0;
+        if (!isgn && std::memcmp(&fourCC, "ISG1", 4) != 0)
+            continue;
+        const uint8_t* data = bytes + offset + 8;
+        const size_t recordSize = isgn ? 24 : 32;
+        const size_t nameField = isgn ? 0 : 4;
+        uint32_t elements = 0;
+        if (!ReadWord(data, size, 0, elements) || elements > (size - 8) / recordSize)
+            return false;
+        for (uint32_t i = 0; i < elements; ++i) {
+            const size_t record = 8 + i * recordSize;
+            uint32_t nameOffset = 0, index = 0;
+            if (!ReadWord(data, size, record + nameField, nameOffset) ||
+                !ReadWord(data, size, record + nameField + 4, index) || nameOffset >= size)
+                return false;
+            const auto* name = reinterpret_cast<const char*>(data + nameOffset);
+            const size_t nameLength = strnlen(name, size - nameOffset);
+            if (nameLength == size - nameOffset)
+                return false;
+            inputs.emplace_back(std::string(name, nameLength), index);
+        }
+        return true;
+    }
+    return false;
+}
+} // namespace
+
+HRESULT ID3D11Device::CreateBlendState(const D3D11_BLEND_DESC* desc, ID3D11BlendState** state)
+{
+    const char* method = "ID3D11Device::CreateBlendState";
+    const D3D11_BLEND_DESC1 wide = desc ? WidenBlendDesc(*desc) : D3D11_BLEND_DESC1{};
+    HRESULT hr = CreateState(method, DescribeBlend(wide.RenderTarget[0], wide.AlphaToCoverageEnable), desc, state);
+    if (hr != S_OK)
+        return hr;
+    *state = Track(new ID3D11BlendState(wide));
+    return S_OK;
+}
+
+HRESULT ID3D11Device::CreateBlendState1(const D3D11_BLEND_DESC1* desc, ID3D11BlendState1** state)
+{
+    const char* method = "ID3D11Device1::CreateBlendState1";
+    HRESULT hr =
+        CreateState(method, desc ? DescribeBlend(desc->RenderTarget[0], desc->AlphaToCoverageEnable) : "", desc, state);
+    if (hr != S_OK)
+        return hr;
+    if (!GetD3D11StandInConfig().hasDevice1)
+        return Refuse(method, E_NOINTERFACE, "no 11.1 device");
+    for (const D3D11_RENDER_TARGET_BLEND_DESC1& rt : desc->RenderTarget) {
+        if (rt.LogicOpEnable && (!GetD3D11StandInConfig().logicOps || rt.BlendEnable || rt.LogicOp > 15))
+            return Refuse(method, E_INVALIDARG, "logic operation not available or combined with blending");
+    }
+    *state = Track(new ID3D11BlendState(*desc));
+    return S_OK;
+}
+
+HRESULT ID3D11Device::CreateDepthStencilState(const D3D11_DEPTH_STENCIL_DESC* desc, ID3D11DepthStencilState** state)
+{
+    const char* method = "ID3D11Device::CreateDepthStencilState";
+    std::string arguments;
+    if (desc)
+        arguments =
+            Format("depth=%d write=%u func=%u stencil=%d read=0x%x write=0x%x front=%u,%u,%u,%u "
+                   "back=%u,%u,%u,%u",
+                   desc->DepthEnable, desc->DepthWriteMask, desc->DepthFunc, desc->StencilEnable, desc->StencilReadMask,
+                   desc->StencilWriteMask, desc->FrontFace.StencilFunc, desc->FrontFace.StencilPassOp,
+                   desc->FrontFace.StencilFailOp, desc->FrontFace.StencilDepthFailOp, desc->BackFace.StencilFunc,
+                   desc->BackFace.StencilPassOp, desc->BackFace.StencilFailOp, desc->BackFace.StencilDepthFailOp);
+    HRESULT hr = CreateState(method, arguments, desc, state);
+    if (hr != S_OK)
+        return hr;
+    if (desc->DepthEnable && (desc->DepthFunc < D3D11_COMPARISON_NEVER || desc->DepthFunc > D3D11_COMPARISON_ALWAYS))
+        return Refuse(method, E_INVALIDARG, "bad depth function");
+    *state = Track(new ID3D11DepthStencilState(*desc));
+    return S_OK;
+}
+
+HRESULT ID3D11Device::CreateRasterizerState(const D3D11_RASTERIZER_DESC* desc, ID3D11RasterizerState** state)
+{
+    const char* method = "ID3D11Device::CreateRasterizerState";
+    std::string arguments;
+    if (desc)
+        arguments =
+            Format("fill=%u cull=%u ccw=%d bias=%d slope=%g clip=%d scissor=%d msaa=%d", desc->FillMode, desc->CullMode,
+                   desc->FrontCounterClockwise, desc->DepthBias, double(desc->SlopeScaledDepthBias),
+                   desc->DepthClipEnable, desc->ScissorEnable, desc->MultisampleEnable);
+    HRESULT hr = CreateState(method, arguments, desc, state);
+    if (hr != S_OK)
+        return hr;
+    if (desc->FillMode < D3D11_FILL_WIREFRAME || desc->FillMode > D3D11_FILL_SOLID ||
+        desc->CullMode < D3D11_CULL_NONE || desc->CullMode > D3D11_CULL_BACK)
+        return Refuse(method, E_INVALIDARG, "bad fill or cull mode");
+    *state = Track(new ID3D11RasterizerState(*desc));
+    return S_OK;
+}
+
+HRESULT ID3D11Device::CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC* elements, UINT count, const void* signature,
+                                        size_t length, ID3D11InputLayout** layout)
+{
+    const char* method = "ID3D11Device::CreateInputLayout";
+    std::string arguments = Format("count=%u", count);
+    for (UINT i = 0; i < count && elements; ++i)
+        arguments +=
+            Format(" %s%u:%u@%u+%u", elements[i].SemanticName ? elements[i].SemanticName : "?",
+                   elements[i].SemanticIndex, elements[i].Format, elements[i].InputSlot, elements[i].AlignedByteOffset);
+    HRESULT hr = Enter(method, arguments);
+    if (layout)
+        *layout = nullptr;
+    if (FAILED(hr))
+        return hr;
+    if (!layout || (count && !elements) || count > 32)
+        return Refuse(method, E_INVALIDARG, "missing elements or result");
+    std::vector<std::pair<std::string, UINT>> inputs;
+    if (!ReadInputSignature(signature, length, inputs))
+        return Refuse(method, E_INVALIDARG, "no input signature");
+    std::vector<D3D11InputElement> kept;
+    for (UINT i = 0; i < count; ++i) {
+        const D3D11_INPUT_ELEMENT_DESC& e = elements[i];
+        if (!e.SemanticName || e.InputSlot >= D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT)
+            return Refuse(method, E_INVALIDARG, "element without semantic or outside the slots");
+        kept.push_back({e.SemanticName, e.SemanticIndex, e.Format, e.InputSlot, e.AlignedByteOffset});
+    }
+    for (const auto& input : inputs) {
+        const std::string& semantic = input.first;
+        const UINT index = input.second;
+        auto found = std::find_if(kept.begin(), kept.end(), [&semantic, index](const D3D11InputElement& e) {
+            return e.semanticIndex == index && strcasecmp(e.semantic.c_str(), semantic.c_str()) == 0;
+        });
+        if (found == kept.end())
+            return Refuse(method, E_INVALIDARG, Format("input %s%u has no element", semantic.c_str(), index));
+        if (GetDxgiFormatLayout(found->format).bytesPerElement == 0)
+            return Refuse(method, E_INVALIDARG, Format("input %s%u has no format", semantic.c_str(), index));
+    }
+    *layout = Track(new ID3D11InputLayout(std::move(kept)));
     return S_OK;
 }
 
@@ -1365,6 +1594,283 @@ void ID3D11DeviceContext::ClearRenderTargetView(ID3D11RenderTargetView* view, co
         Refuse(method, E_INVALIDARG, "missing or dead view");
 }
 
+template <typename T> void ID3D11DeviceContext::Hold(T*& slot, T* object)
+{
+    if (object)
+        object->AddRef();
+    SafeRelease(slot);
+    slot = object;
+}
+
+namespace {
+std::string NameOf(const D3D11StandInObject* object)
+{
+    return object ? "'" + object->GetDebugName() + "'" : std::string("null");
+}
+
+// Null objects are allowed (they select the default); dead ones are refused.
+bool Bindable(const char* method, const D3D11StandInObject* object)
+{
+    if (object && !object->IsAlive()) {
+        Refuse(method, E_INVALIDARG, "dead object");
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+void ID3D11DeviceContext::ClearDepthStencilView(ID3D11DepthStencilView* view, UINT flags, float depth, uint8_t stencil)
+{
+    const char* method = "ID3D11DeviceContext::ClearDepthStencilView";
+    if (FAILED(Enter(method,
+                     Format("%s flags=%u depth=%g stencil=%u", NameOf(view).c_str(), flags, double(depth), stencil))))
+        return;
+    if (!view || !view->IsAlive() || !(flags & (D3D11_CLEAR_DEPTH | D3D11_CLEAR_STENCIL)))
+        Refuse(method, E_INVALIDARG, "missing or dead view, or nothing to clear");
+}
+
+void ID3D11DeviceContext::OMSetBlendState(ID3D11BlendState* state, const float blendFactor[4], UINT sampleMask)
+{
+    const char* method = "ID3D11DeviceContext::OMSetBlendState";
+    if (FAILED(Enter(method, Format("%s factor=%s mask=0x%x", NameOf(state).c_str(), blendFactor ? "set" : "none",
+                                    sampleMask))) ||
+        !Bindable(method, state))
+        return;
+    Hold(m_BlendState, state);
+}
+
+void ID3D11DeviceContext::OMSetDepthStencilState(ID3D11DepthStencilState* state, UINT stencilRef)
+{
+    const char* method = "ID3D11DeviceContext::OMSetDepthStencilState";
+    if (FAILED(Enter(method, Format("%s ref=%u", NameOf(state).c_str(), stencilRef))) || !Bindable(method, state))
+        return;
+    Hold(m_DepthStencilState, state);
+    m_StencilRef = stencilRef;
+}
+
+void ID3D11DeviceContext::RSSetState(ID3D11RasterizerState* state)
+{
+    const char* method = "ID3D11DeviceContext::RSSetState";
+    if (FAILED(Enter(method, NameOf(state))) || !Bindable(method, state))
+        return;
+    Hold(m_RasterizerState, state);
+}
+
+void ID3D11DeviceContext::RSSetViewports(UINT count, const D3D11_VIEWPORT* viewports)
+{
+    const char* method = "ID3D11DeviceContext::RSSetViewports";
+    std::string arguments = Format("count=%u", count);
+    for (UINT i = 0; i < count && viewports; ++i)
+        arguments += Format(" (%g,%g,%g,%g %g-%g)", double(viewports[i].TopLeftX), double(viewports[i].TopLeftY),
+                            double(viewports[i].Width), double(viewports[i].Height), double(viewports[i].MinDepth),
+                            double(viewports[i].MaxDepth));
+    if (FAILED(Enter(method, arguments)))
+        return;
+    if (count > 16 || (count && !viewports)) {
+        Refuse(method, E_INVALIDARG, "too many viewports");
+        return;
+    }
+    m_Viewport = count ? viewports[0] : D3D11_VIEWPORT{};
+}
+
+void ID3D11DeviceContext::RSSetScissorRects(UINT count, const D3D11_RECT* rects)
+{
+    const char* method = "ID3D11DeviceContext::RSSetScissorRects";
+    std::string arguments = Format("count=%u", count);
+    for (UINT i = 0; i < count && rects; ++i)
+        arguments += Format(" (%d,%d,%d,%d)", rects[i].left, rects[i].top, rects[i].right, rects[i].bottom);
+    if (FAILED(Enter(method, arguments)))
+        return;
+    if (count > 16 || (count && !rects)) {
+        Refuse(method, E_INVALIDARG, "too many rectangles");
+        return;
+    }
+    m_Scissor = count ? rects[0] : D3D11_RECT{};
+}
+
+void ID3D11DeviceContext::IASetVertexBuffers(UINT slot, UINT count, ID3D11Buffer* const* buffers, const UINT* strides,
+                                             const UINT* offsets)
+{
+    const char* method = "ID3D11DeviceContext::IASetVertexBuffers";
+    std::string arguments = Format("slot=%u count=%u", slot, count);
+    for (UINT i = 0; i < count && buffers && strides && offsets; ++i)
+        arguments += Format(" %s/%u+%u", NameOf(buffers[i]).c_str(), strides[i], offsets[i]);
+    if (FAILED(Enter(method, arguments)))
+        return;
+    if (size_t(slot) + count > m_VertexBuffers.size() || (count && (!buffers || !strides || !offsets))) {
+        Refuse(method, E_INVALIDARG, "slots outside the input assembler");
+        return;
+    }
+    for (UINT i = 0; i < count; ++i) {
+        if (!Bindable(method, buffers[i]))
+            continue;
+        if (buffers[i] && !(buffers[i]->GetBindFlags() & D3D11_BIND_VERTEX_BUFFER)) {
+            Refuse(method, E_INVALIDARG, "not a vertex buffer");
+            continue;
+        }
+        Hold(m_VertexBuffers[slot + i], buffers[i]);
+    }
+}
+
+void ID3D11DeviceContext::IASetIndexBuffer(ID3D11Buffer* buffer, DXGI_FORMAT format, UINT offset)
+{
+    const char* method = "ID3D11DeviceContext::IASetIndexBuffer";
+    if (FAILED(Enter(method, Format("%s fmt=%u +%u", NameOf(buffer).c_str(), format, offset))) ||
+        !Bindable(method, buffer))
+        return;
+    if (buffer && !(buffer->GetBindFlags() & D3D11_BIND_INDEX_BUFFER)) {
+        Refuse(method, E_INVALIDARG, "not an index buffer");
+        return;
+    }
+    Hold(m_IndexBuffer, buffer);
+}
+
+void ID3D11DeviceContext::IASetInputLayout(ID3D11InputLayout* layout)
+{
+    const char* method = "ID3D11DeviceContext::IASetInputLayout";
+    if (FAILED(Enter(method, NameOf(layout))) || !Bindable(method, layout))
+        return;
+    Hold(m_InputLayout, layout);
+}
+
+void ID3D11DeviceContext::IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY topology)
+{
+    if (FAILED(Enter("ID3D11DeviceContext::IASetPrimitiveTopology", Format("%u", topology))))
+        return;
+    m_Topology = topology;
+}
+
+bool ID3D11DeviceContext::CheckDraw(const char* method, bool indexed)
+{
+    if (m_Topology == D3D11_PRIMITIVE_TOPOLOGY_UNDEFINED) {
+        Refuse(method, E_INVALIDARG, "no topology");
+        return false;
+    }
+    if (indexed && !m_IndexBuffer) {
+        Refuse(method, E_INVALIDARG, "no index buffer");
+        return false;
+    }
+    // Every element of the layout reads a bound stream.
+    for (const D3D11InputElement& element :
+         m_InputLayout ? m_InputLayout->GetElements() : std::vector<D3D11InputElement>()) {
+        if (!m_VertexBuffers[element.slot]) {
+            Refuse(method, E_INVALIDARG, Format("no vertex buffer in slot %u", element.slot));
+            return false;
+        }
+    }
+    return true;
+}
+
+void ID3D11DeviceContext::Draw(UINT vertexCount, UINT firstVertex)
+{
+    const char* method = "ID3D11DeviceContext::Draw";
+    if (SUCCEEDED(Enter(method, Format("%u from %u", vertexCount, firstVertex))))
+        CheckDraw(method, false);
+}
+
+void ID3D11DeviceContext::DrawIndexed(UINT indexCount, UINT firstIndex, int32_t baseVertex)
+{
+    const char* method = "ID3D11DeviceContext::DrawIndexed";
+    if (FAILED(Enter(method, Format("%u from %u base %d", indexCount, firstIndex, baseVertex))) ||
+        !CheckDraw(method, true))
+        return;
+    if ((size_t(firstIndex) + indexCount) * 2 > m_IndexBuffer->GetBytes().size())
+        Refuse(method, E_INVALIDARG, "indices outside the index buffer");
+}
+
+void ID3D11DeviceContext::DrawInstanced(UINT vertexCount, UINT instanceCount, UINT firstVertex, UINT firstInstance)
+{
+    const char* method = "ID3D11DeviceContext::DrawInstanced";
+    if (SUCCEEDED(Enter(method, Format("%u x%u from %u,%u", vertexCount, instanceCount, firstVertex, firstInstance))))
+        CheckDraw(method, false);
+}
+
+void ID3D11DeviceContext::DrawInstancedIndirect(ID3D11Buffer* arguments, UINT offset)
+{
+    const char* method = "ID3D11DeviceContext::DrawInstancedIndirect";
+    if (FAILED(Enter(method, Format("%s +%u", NameOf(arguments).c_str(), offset))) || !CheckDraw(method, false))
+        return;
+    if (!arguments || !arguments->IsAlive() || size_t(offset) + 16 > arguments->GetBytes().size())
+        Refuse(method, E_INVALIDARG, "missing buffer or arguments outside it");
+}
+
+void ID3D11DeviceContext::ResolveSubresource(ID3D11Resource* destination, UINT destinationSubresource,
+                                             ID3D11Resource* source, UINT sourceSubresource, DXGI_FORMAT format)
+{
+    const char* method = "ID3D11DeviceContext::ResolveSubresource";
+    if (FAILED(Enter(method, Format("%s[%u] <- %s[%u] fmt=%u", NameOf(destination).c_str(), destinationSubresource,
+                                    NameOf(source).c_str(), sourceSubresource, format))))
+        return;
+    if (!destination || !source || !destination->IsAlive() || !source->IsAlive() ||
+        destination->GetDimension() != ID3D11Resource::kTexture2D ||
+        source->GetDimension() != ID3D11Resource::kTexture2D) {
+        Refuse(method, E_INVALIDARG, "missing, dead or not 2D textures");
+        return;
+    }
+    const D3D11_TEXTURE2D_DESC& to = static_cast<ID3D11Texture2D*>(destination)->Desc();
+    const D3D11_TEXTURE2D_DESC& from = static_cast<ID3D11Texture2D*>(source)->Desc();
+    if (destinationSubresource >= destination->GetSubresources().size() ||
+        sourceSubresource >= source->GetSubresources().size())
+        Refuse(method, E_INVALIDARG, "no such subresource");
+    else if (from.SampleDesc.Count < 2 || to.SampleDesc.Count != 1)
+        Refuse(method, E_INVALIDARG, "source not multisampled or destination multisampled");
+    else if (from.Width != to.Width || from.Height != to.Height)
+        Refuse(method, E_INVALIDARG, "sizes differ");
+}
+
+void ID3D11DeviceContext::GenerateMips(ID3D11ShaderResourceView* view)
+{
+    const char* method = "ID3D11DeviceContext::GenerateMips";
+    if (FAILED(Enter(method, NameOf(view))))
+        return;
+    ID3D11Resource* resource = view && view->IsAlive() ? view->PeekResource() : nullptr;
+    UINT misc = 0, bind = 0;
+    if (resource && resource->GetDimension() == ID3D11Resource::kTexture2D) {
+        misc = static_cast<ID3D11Texture2D*>(resource)->Desc().MiscFlags;
+        bind = resource->GetBindFlags();
+    } else if (resource && resource->GetDimension() == ID3D11Resource::kTexture3D) {
+        D3D11_TEXTURE3D_DESC volume;
+        static_cast<ID3D11Texture3D*>(resource)->GetDesc(&volume);
+        misc = volume.MiscFlags;
+        bind = volume.BindFlags;
+    }
+    const UINT needed = D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE;
+    if (!(misc & D3D11_RESOURCE_MISC_GENERATE_MIPS) || (bind & needed) != needed)
+        Refuse(method, E_INVALIDARG, "resource cannot generate mips");
+}
+
+void ID3D11DeviceContext::End(ID3D11Query* query)
+{
+    const char* method = "ID3D11DeviceContext::End";
+    if (FAILED(Enter(method, query ? Format("#%u", query->GetSerial()) : std::string("null"))))
+        return;
+    if (!query || !query->IsAlive()) {
+        Refuse(method, E_INVALIDARG, "missing or dead query");
+        return;
+    }
+    query->MarkEnded();
+}
+
+HRESULT ID3D11DeviceContext::GetData(ID3D11Query* query, void* data, UINT size, UINT flags)
+{
+    const char* method = "ID3D11DeviceContext::GetData";
+    HRESULT hr =
+        Enter(method, query ? Format("#%u size=%u flags=%u", query->GetSerial(), size, flags) : std::string("null"));
+    if (FAILED(hr))
+        return hr;
+    if (!query || !query->IsAlive() || (size && !data))
+        return Refuse(method, E_INVALIDARG, "missing or dead query, or no room for the answer");
+    if (!query->IsEnded())
+        return Refuse(method, DXGI_ERROR_INVALID_CALL, "query not ended");
+    if (!query->Poll())
+        return S_FALSE;
+    if (data && size >= sizeof(BOOL)) {
+        const BOOL done = 1;
+        std::memcpy(data, &done, sizeof(done));
+    }
+    return S_OK;
+}
+
 void ID3D11DeviceContext::ClearState()
 {
     Enter("ID3D11DeviceContext::ClearState", "");
@@ -1413,4 +1919,12 @@ void ID3D11DeviceContext::ReleaseBindings()
         SafeRelease(shader);
     for (auto& view : m_UnorderedAccessViews)
         SafeRelease(view);
+    SafeRelease(m_BlendState);
+    SafeRelease(m_DepthStencilState);
+    SafeRelease(m_RasterizerState);
+    SafeRelease(m_InputLayout);
+    for (auto& buffer : m_VertexBuffers)
+        SafeRelease(buffer);
+    SafeRelease(m_IndexBuffer);
+    m_Topology = D3D11_PRIMITIVE_TOPOLOGY_UNDEFINED;
 }

@@ -251,14 +251,86 @@ private:
     D3D11_SAMPLER_DESC m_Desc;
 };
 
+// Queries are numbered in creation order (from 1) so that the log tells them apart. An event query answers
+// "not yet" for as many polls after its End as the configuration says (negative: never signalled).
 class ID3D11Query : public D3D11StandInObject
 {
 public:
-    explicit ID3D11Query(const D3D11_QUERY_DESC& desc) : D3D11StandInObject("ID3D11Query"), m_Desc(desc) {}
+    ID3D11Query(const D3D11_QUERY_DESC& desc, UINT serial, int pendingPolls)
+        : D3D11StandInObject("ID3D11Query"), m_Desc(desc), m_Serial(serial), m_PendingPolls(pendingPolls)
+    {
+    }
     void GetDesc(D3D11_QUERY_DESC* desc) const { *desc = m_Desc; }
+    UINT GetSerial() const { return m_Serial; }
+    bool IsEnded() const { return m_Ended; }
+    void MarkEnded() { m_Ended = true; }
+    // One poll: true when signalled.
+    bool Poll();
 
 private:
     D3D11_QUERY_DESC m_Desc;
+    UINT m_Serial;
+    int m_PendingPolls;
+    bool m_Ended = false;
+};
+
+// Fixed-function state objects: their descriptions only.
+template <typename Desc> class D3D11StateObject : public D3D11StandInObject
+{
+public:
+    D3D11StateObject(const char* kind, const Desc& desc) : D3D11StandInObject(kind), m_Desc(desc) {}
+    void GetDesc(Desc* desc) const { *desc = m_Desc; }
+
+private:
+    Desc m_Desc;
+};
+
+class ID3D11BlendState : public D3D11StateObject<D3D11_BLEND_DESC1>
+{
+public:
+    // The 11.1 description; made by CreateBlendState it has no logic operation.
+    explicit ID3D11BlendState(const D3D11_BLEND_DESC1& desc) : D3D11StateObject("ID3D11BlendState", desc) {}
+};
+using ID3D11BlendState1 = ID3D11BlendState;
+
+class ID3D11DepthStencilState : public D3D11StateObject<D3D11_DEPTH_STENCIL_DESC>
+{
+public:
+    explicit ID3D11DepthStencilState(const D3D11_DEPTH_STENCIL_DESC& desc)
+        : D3D11StateObject("ID3D11DepthStencilState", desc)
+    {
+    }
+};
+
+class ID3D11RasterizerState : public D3D11StateObject<D3D11_RASTERIZER_DESC>
+{
+public:
+    explicit ID3D11RasterizerState(const D3D11_RASTERIZER_DESC& desc) : D3D11StateObject("ID3D11RasterizerState", desc)
+    {
+    }
+};
+
+// One input element as the layout keeps it (the semantic name copied).
+struct D3D11InputElement
+{
+    std::string semantic;
+    UINT semanticIndex;
+    DXGI_FORMAT format;
+    UINT slot;
+    UINT offset;
+};
+
+class ID3D11InputLayout : public D3D11StandInObject
+{
+public:
+    explicit ID3D11InputLayout(std::vector<D3D11InputElement> elements)
+        : D3D11StandInObject("ID3D11InputLayout"), m_Elements(std::move(elements))
+    {
+    }
+    const std::vector<D3D11InputElement>& GetElements() const { return m_Elements; }
+
+private:
+    std::vector<D3D11InputElement> m_Elements;
 };
 
 class IDXGIOutput : public D3D11StandInObject
@@ -384,6 +456,29 @@ public:
                                                    ID3D11DepthStencilView* depth, UINT uavStart, UINT uavCount,
                                                    ID3D11UnorderedAccessView* const* uavs, const UINT* initialCounts);
     void ClearRenderTargetView(ID3D11RenderTargetView* view, const float color[4]);
+    void ClearDepthStencilView(ID3D11DepthStencilView* view, UINT flags, float depth, uint8_t stencil);
+    void OMSetBlendState(ID3D11BlendState* state, const float blendFactor[4], UINT sampleMask);
+    void OMSetDepthStencilState(ID3D11DepthStencilState* state, UINT stencilRef);
+    void RSSetState(ID3D11RasterizerState* state);
+    void RSSetViewports(UINT count, const D3D11_VIEWPORT* viewports);
+    void RSSetScissorRects(UINT count, const D3D11_RECT* rects);
+    void IASetVertexBuffers(UINT slot, UINT count, ID3D11Buffer* const* buffers, const UINT* strides,
+                            const UINT* offsets);
+    void IASetIndexBuffer(ID3D11Buffer* buffer, DXGI_FORMAT format, UINT offset);
+    void IASetInputLayout(ID3D11InputLayout* layout);
+    void IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY topology);
+    // Draws are checked against what is bound and logged; nothing is rasterised.
+    void Draw(UINT vertexCount, UINT firstVertex);
+    void DrawIndexed(UINT indexCount, UINT firstIndex, int32_t baseVertex);
+    void DrawInstanced(UINT vertexCount, UINT instanceCount, UINT firstVertex, UINT firstInstance);
+    void DrawInstancedIndirect(ID3D11Buffer* arguments, UINT offset);
+    void ResolveSubresource(ID3D11Resource* destination, UINT destinationSubresource, ID3D11Resource* source,
+                            UINT sourceSubresource, DXGI_FORMAT format);
+    // Needs a render-target and shader-resource texture made with the generate-mips flag.
+    void GenerateMips(ID3D11ShaderResourceView* view);
+    void End(ID3D11Query* query);
+    // S_FALSE while the query is not signalled.
+    HRESULT GetData(ID3D11Query* query, void* data, UINT size, UINT flags);
     void ClearState();
     void Flush();
     // Adds a reference to the device, as the interface does.
@@ -397,6 +492,16 @@ public:
     ID3D11UnorderedAccessView* PeekUnorderedAccessView(int slot) const { return m_UnorderedAccessViews[slot]; }
     ID3D11Buffer* PeekConstantBuffer(int stage, int slot) const { return m_ConstantBuffers[stage][slot]; }
     D3D11ShaderObject* PeekShader(int stage) const { return m_Shaders[stage]; }
+    ID3D11BlendState* PeekBlendState() const { return m_BlendState; }
+    ID3D11DepthStencilState* PeekDepthStencilState() const { return m_DepthStencilState; }
+    UINT PeekStencilRef() const { return m_StencilRef; }
+    ID3D11RasterizerState* PeekRasterizerState() const { return m_RasterizerState; }
+    const D3D11_VIEWPORT& PeekViewport() const { return m_Viewport; }
+    const D3D11_RECT& PeekScissorRect() const { return m_Scissor; }
+    ID3D11InputLayout* PeekInputLayout() const { return m_InputLayout; }
+    ID3D11Buffer* PeekVertexBuffer(int slot) const { return m_VertexBuffers[slot]; }
+    ID3D11Buffer* PeekIndexBuffer() const { return m_IndexBuffer; }
+    D3D11_PRIMITIVE_TOPOLOGY PeekTopology() const { return m_Topology; }
 
 protected:
     void* Interface(REFIID iid) override;
@@ -410,8 +515,21 @@ private:
     void BindOutputs(UINT count, ID3D11RenderTargetView* const* views, ID3D11DepthStencilView* depth, UINT uavStart,
                      UINT uavCount, ID3D11UnorderedAccessView* const* uavs);
     void ReleaseBindings();
+    template <typename T> void Hold(T*& slot, T* object);
+    // Whether the bound input can feed a draw; logs the refusal when not.
+    bool CheckDraw(const char* method, bool indexed);
 
     ID3D11Device* m_Device;
+    ID3D11BlendState* m_BlendState = nullptr;
+    ID3D11DepthStencilState* m_DepthStencilState = nullptr;
+    UINT m_StencilRef = 0;
+    ID3D11RasterizerState* m_RasterizerState = nullptr;
+    D3D11_VIEWPORT m_Viewport{};
+    D3D11_RECT m_Scissor{};
+    ID3D11InputLayout* m_InputLayout = nullptr;
+    std::array<ID3D11Buffer*, D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT> m_VertexBuffers{};
+    ID3D11Buffer* m_IndexBuffer = nullptr;
+    D3D11_PRIMITIVE_TOPOLOGY m_Topology = D3D11_PRIMITIVE_TOPOLOGY_UNDEFINED;
     std::array<std::array<ID3D11Buffer*, kD3D11ConstantBufferSlotCount>, kD3D11StageCount> m_ConstantBuffers{};
     std::array<D3D11ShaderObject*, kD3D11StageCount> m_Shaders{};
     std::array<ID3D11UnorderedAccessView*, kD3D11RenderTargetSlotCount> m_UnorderedAccessViews{};
@@ -454,6 +572,15 @@ public:
     HRESULT CreateDomainShader(const void* bytecode, size_t length, ID3D11ClassLinkage* linkage,
                                ID3D11DomainShader** shader);
     HRESULT CreateQuery(const D3D11_QUERY_DESC* desc, ID3D11Query** query);
+    HRESULT CreateBlendState(const D3D11_BLEND_DESC* desc, ID3D11BlendState** state);
+    // The 11.1 interface; logic operations need the configuration's support.
+    HRESULT CreateBlendState1(const D3D11_BLEND_DESC1* desc, ID3D11BlendState1** state);
+    HRESULT CreateDepthStencilState(const D3D11_DEPTH_STENCIL_DESC* desc, ID3D11DepthStencilState** state);
+    HRESULT CreateRasterizerState(const D3D11_RASTERIZER_DESC* desc, ID3D11RasterizerState** state);
+    // Every input of the signature (an "ISGN" or "ISG1" chunk inside the container) needs an element of the
+    // same semantic and index with a known format.
+    HRESULT CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC* elements, UINT count, const void* signature,
+                              size_t length, ID3D11InputLayout** layout);
     HRESULT CheckFormatSupport(DXGI_FORMAT format, UINT* support);
     HRESULT CheckMultisampleQualityLevels(DXGI_FORMAT format, UINT samples, UINT* levels);
     HRESULT CheckFeatureSupport(D3D11_FEATURE feature, void* data, UINT size);

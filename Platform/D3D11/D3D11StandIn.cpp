@@ -16,6 +16,7 @@ struct StandInState
     };
     std::map<std::string, Failure> failures;
     std::vector<std::unique_ptr<D3D11StandInObject>> objects;
+    UINT querySerial = 0;
 };
 
 StandInState& State()
@@ -124,6 +125,7 @@ void ResetD3D11StandIn()
     state.log.clear();
     state.failures.clear();
     state.objects.clear();
+    state.querySerial = 0;
 }
 
 const std::vector<std::string>& GetD3D11CallLog()
@@ -211,6 +213,11 @@ HRESULT Refuse(const char* method, HRESULT result, const std::string& reason)
 {
     State().log.push_back(std::string(method) + " refused: " + reason);
     return result;
+}
+
+UINT NextQuerySerial()
+{
+    return ++State().querySerial;
 }
 
 void TrackObject(D3D11StandInObject* object)

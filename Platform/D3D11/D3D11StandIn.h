@@ -55,6 +55,9 @@ struct D3D11StandInConfig
     // Shader creation accepts any non-empty bytecode; with a check set, only bytecode it accepts (the back-end
     // relies on the container checksum, which tests turn on here).
     bool (*bytecodeCheck)(const void* bytecode, size_t length) = nullptr;
+
+    // Polls an event query answers "not yet" after its End; negative: it never signals.
+    int eventQueryPendingPolls = 0;
 };
 
 D3D11StandInConfig& GetD3D11StandInConfig();
@@ -91,6 +94,8 @@ HRESULT Refuse(const char* method, HRESULT result, const std::string& reason);
 // Takes ownership of a new object for the rest of the stand-in's life.
 template <typename T> T* Track(T* object);
 void TrackObject(D3D11StandInObject* object);
+// 1, 2, ... in creation order since the last reset.
+UINT NextQuerySerial();
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 } // namespace d3d11standin
 

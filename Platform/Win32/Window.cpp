@@ -238,6 +238,17 @@ uint32_t GetWindowStyle(WindowHandle window)
     return IsWindow(window) ? window->style : 0;
 }
 
+bool UpdateWindow(WindowHandle window)
+{
+    return IsWindow(window);
+}
+
+void* GetProgramInstance()
+{
+    static char s_Instance;
+    return &s_Instance;
+}
+
 int GetLiveWindowCount()
 {
     std::lock_guard<std::mutex> guard(WindowSetLock());

@@ -30,8 +30,10 @@ constexpr uint32_t PM_NOREMOVE = 0;
 constexpr uint32_t PM_REMOVE = 1;
 constexpr int SW_HIDE = 0;
 constexpr int SW_SHOWNORMAL = 1;
+constexpr int SW_SHOW = 5;
 constexpr int SW_MINIMIZE = 6;
 constexpr uint32_t WS_VISIBLE = 0x10000000;
+constexpr uint32_t WS_POPUP = 0x80000000u;
 constexpr int32_t CW_USEDEFAULT = static_cast<int32_t>(0x80000000);
 constexpr uintptr_t SC_KEYMENU = 0xF100;
 constexpr uintptr_t SC_SCREENSAVE = 0xF140;
@@ -82,9 +84,13 @@ bool IsWindowVisible(WindowHandle window);
 bool SetWindowTextW(WindowHandle window, const char16_t* text);
 bool GetClientRect(WindowHandle window, ClientRect& rect);
 bool ValidateRect(WindowHandle window);
+// Nothing is painted; false for a window that does not exist.
+bool UpdateWindow(WindowHandle window);
 uint32_t GetWindowStyle(WindowHandle window);
 // The number of windows alive (for checks).
 int GetLiveWindowCount();
+// The program instance handle windows are made with.
+void* GetProgramInstance();
 
 // The message queue of the window's thread (of the calling thread when window is null).
 bool PostMessageW(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);

@@ -43,15 +43,15 @@ void DescribeBackBufferView(Desc& desc, int viewCount, int view, int samples, Di
     desc.FirstArraySlice = viewCount == 2 ? UINT(view) : 0;
     desc.ArraySize = 1;
 }
-// The one-level texture of a surface at its size and sample count, named and stored in the surface.
+// The 2D or cube texture of a surface at its size, mip count and sample count, named and stored in the surface.
 ID3D11Texture2D* CreateSurfaceTexture(ID3D11Device* device, RenderSurfaceD3D11& surface, DXGI_FORMAT format,
-                                      UINT bindFlags)
+                                      UINT bindFlags, int mips = 1, bool cube = false)
 {
     D3D11_TEXTURE2D_DESC desc = {};
     desc.Width = UINT(surface.width);
     desc.Height = UINT(surface.height);
-    desc.MipLevels = 1;
-    desc.ArraySize = 1;
+    desc.MipLevels = UINT(mips);
+    desc.ArraySize = cube ? 6 : 1;
     desc.Format = format;
     // The largest sample count the format has at or below the request.
     const int requested = std::max(1, surface.samples);
@@ -70,6 +70,7 @@ ID3D11Texture2D* CreateSurfaceTexture(ID3D11Device* device, RenderSurfaceD3D11& 
     desc.SampleDesc = {UINT(samples), 0};
     desc.Usage = D3D11_USAGE_DEFAULT;
     desc.BindFlags = bindFlags;
+    desc.MiscFlags = (cube ? D3D11_RESOURCE_MISC_TEXTURECUBE : 0) | (mips > 1 ? D3D11_RESOURCE_MISC_GENERATE_MIPS : 0);
     ID3D11Texture2D* texture = nullptr;
     if (const HRESULT hr = device->CreateTexture2D(&desc, nullptr, &texture); FAILED(hr)) {
         ReportMessage(FormatString("D3D11: Failed to create RenderTexture (%d x %d fmt %d aa %i), error 0x%x",
@@ -81,6 +82,45 @@ ID3D11Texture2D* CreateSurfaceTexture(ID3D11Device* device, RenderSurfaceD3D11& 
     surface.texture = texture;
     SetD3D11DebugName(texture, FormatString("RenderTexture-2D-%dx%d", surface.width, surface.height).c_str());
     return texture;
+}
+
+// The volume texture of a surface (never multisampled).
+ID3D11Texture3D* CreateSurfaceVolume(ID3D11Device* device, RenderSurfaceD3D11& surface, DXGI_FORMAT format,
+                                     UINT bindFlags, int mips)
+{
+    const D3D11_TEXTURE3D_DESC desc = {UINT(surface.width),
+                                       UINT(surface.height),
+                                       UINT(std::max(1, surface.depth)),
+                                       UINT(mips),
+                                       format,
+                                       D3D11_USAGE_DEFAULT,
+                                       bindFlags,
+                                       0,
+                                       mips > 1 ? D3D11_RESOURCE_MISC_GENERATE_MIPS : 0};
+    surface.samples = 1;
+    ID3D11Texture3D* texture = nullptr;
+    if (const HRESULT hr = device->CreateTexture3D(&desc, nullptr, &texture); FAILED(hr)) {
+        ReportMessage(FormatString("D3D11: Failed to create RenderTexture (%d x %d fmt %d aa %i), error 0x%x",
+                                   surface.width, surface.height, int(format), 1, unsigned(hr))
+                          .c_str(),
+                      0, __FILE__, __LINE__, kReportWarning);
+        return nullptr;
+    }
+    surface.texture = texture;
+    SetD3D11DebugName(
+        texture, FormatString("RenderTexture-3D-%dx%dx%d", surface.width, surface.height, int(desc.Depth)).c_str());
+    return texture;
+}
+
+int FullMipCount(int width, int height, int depth)
+{
+    int largest = std::max({width, height, depth, 1});
+    int count = 1;
+    while (largest > 1) {
+        largest >>= 1;
+        ++count;
+    }
+    return count;
 }
 } // namespace
 
@@ -151,8 +191,13 @@ GfxDeviceD3D11::~GfxDeviceD3D11()
     PluginGraphicsD3D11Interface& plugin = GetPluginGraphicsD3D11Interface();
     plugin.GetD3D11Device = nullptr;
     plugin.TextureFromRenderSurface = nullptr;
+    ReleaseDisplays();
     ReleaseDynamicGeometryBuffer();
     ReleaseCommonResources();
+    ReleaseFrameQueries();
+    ReleaseStateObjects();
+    m_VertexDeclarations.Clear();
+    m_InputSignatures.Clear();
     m_ConstantBuffers.Clear();
     DeleteWithLabel(m_Textures, kMemGfxDevice);
     m_Textures = nullptr;
@@ -169,6 +214,13 @@ GfxDeviceD3D11::~GfxDeviceD3D11()
 
 void GfxDeviceD3D11::ReleaseSurfaceObjects(RenderSurfaceD3D11& surface)
 {
+    for (int i = 0; i < surface.extraViewCount; ++i)
+        SafeRelease(surface.extraViews[i].view);
+    FreeWithLabel(surface.extraViews, kMemGfxDevice);
+    surface.extraViews = nullptr;
+    surface.extraViewCount = 0;
+    surface.extraViewCapacity = 0;
+    SafeRelease(surface.mipSrv);
     SafeRelease(surface.uav);
     SafeRelease(surface.dsv);
     SafeRelease(surface.rtvSecondary);
@@ -477,46 +529,125 @@ void GfxDeviceD3D11::EnsureFullscreenState()
 
 // Surfaces.
 
+ID3D11RenderTargetView* FindSurfaceView(const RenderSurfaceD3D11& surface, int key)
+{
+    if (key == 0)
+        return surface.rtv;
+    if (key == 8)
+        return surface.rtvSecondary ? surface.rtvSecondary : surface.rtv;
+    for (int i = 0; i < surface.extraViewCount; ++i)
+        if (surface.extraViews[i].key == key)
+            return surface.extraViews[i].view;
+    return nullptr;
+}
+
+bool GfxDeviceD3D11::AddSurfaceView(RenderSurfaceD3D11& surface, int key, ID3D11RenderTargetView* view)
+{
+    if (!view)
+        return false;
+    if (key == 0 || key == 8) {
+        (key == 0 ? surface.rtv : surface.rtvSecondary) = view;
+        return true;
+    }
+    if (surface.extraViewCount == surface.extraViewCapacity) {
+        const int capacity = std::max(1, surface.extraViewCapacity * 2);
+        auto* grown = static_cast<RenderSurfaceD3D11::KeyedView*>(
+            ORBEL_REALLOC(kMemGfxDevice, surface.extraViews, sizeof(RenderSurfaceD3D11::KeyedView) * size_t(capacity)));
+        if (!grown) {
+            view->Release();
+            return false;
+        }
+        surface.extraViews = grown;
+        surface.extraViewCapacity = capacity;
+    }
+    surface.extraViews[surface.extraViewCount++] = {key, view};
+    return true;
+}
+
+bool GfxDeviceD3D11::CreateSurfaceViews(RenderSurfaceD3D11& surface, ID3D11Resource* texture, int colorFormat, int mips)
+{
+    ID3D11Device* device = GetD3D11Device();
+    const bool sRGB = (surface.flags & kSurfaceCreateSRGB) && GetGpuCaps().d3d11FeatureLevelClass >= 3;
+    const bool multisampled = surface.samples >= 2;
+    const int viewMips = (surface.flags & kSurfaceCreateAutoGenMips) ? 1 : mips;
+    const int faces = surface.dimension == 4 ? 6 : 1;
+    for (int mip = 0; mip < (surface.dimension == 3 ? 1 : viewMips); ++mip) {
+        for (int face = 0; face < faces; ++face) {
+            for (bool linear : {false, true}) {
+                D3D11_RENDER_TARGET_VIEW_DESC desc = {GetRenderTextureDXGIFormat(colorFormat, sRGB && !linear),
+                                                      D3D11_RTV_DIMENSION_TEXTURE2D, UINT(mip), 0, 1};
+                if (surface.dimension == 3) {
+                    desc.ViewDimension = D3D11_RTV_DIMENSION_TEXTURE3D;
+                    desc.ArraySize = UINT(-1); // every slice
+                } else if (surface.dimension == 4) {
+                    desc.ViewDimension = D3D11_RTV_DIMENSION_TEXTURE2DARRAY;
+                    desc.FirstArraySlice = UINT(face);
+                } else if (multisampled) {
+                    desc.ViewDimension = D3D11_RTV_DIMENSION_TEXTURE2DMS;
+                }
+                ID3D11RenderTargetView* view = nullptr;
+                device->CreateRenderTargetView(texture, &desc, &view);
+                if (!AddSurfaceView(surface, mip * 16 + (linear ? 8 : 0) + face, view))
+                    return false;
+            }
+        }
+    }
+    const D3D11_SRV_DIMENSION dimension =
+        surface.dimension == 3
+            ? D3D11_SRV_DIMENSION_TEXTURE3D
+            : (surface.dimension == 4
+                   ? D3D11_SRV_DIMENSION_TEXTURECUBE
+                   : (multisampled ? D3D11_SRV_DIMENSION_TEXTURE2DMS : D3D11_SRV_DIMENSION_TEXTURE2D));
+    D3D11_SHADER_RESOURCE_VIEW_DESC viewDesc = {
+        GetRenderTextureDXGIFormat(colorFormat, sRGB), dimension, 0, UINT(mips), 0, 1};
+    device->CreateShaderResourceView(texture, &viewDesc, &surface.srv);
+    SetD3D11DebugName(
+        surface.srv,
+        FormatString("RenderTexture-SRV-%d-color-%dx%d", surface.textureID, surface.width, surface.height).c_str());
+    if (!surface.srv)
+        return false;
+    if (mips > 1) {
+        viewDesc.Format = GetRenderTextureDXGIFormat(colorFormat, false);
+        device->CreateShaderResourceView(texture, &viewDesc, &surface.mipSrv);
+        SetD3D11DebugName(surface.mipSrv, FormatString("RenderTexture-SRV-%d-color-%dx%d-mips", surface.textureID,
+                                                       surface.width, surface.height)
+                                              .c_str());
+        if (!surface.mipSrv)
+            return false;
+    }
+    return true;
+}
+
 bool GfxDeviceD3D11::CreateColorSurfaceObjects(RenderSurfaceD3D11& surface, int colorFormat)
 {
     ID3D11Device* device = GetD3D11Device();
     const DXGI_FORMAT resourceFormat = GetRenderTextureResourceFormat(colorFormat);
     if (!device || resourceFormat == DXGI_FORMAT_UNKNOWN || surface.width <= 0 || surface.height <= 0)
         return false;
-    const bool sRGB = (surface.flags & kSurfaceCreateSRGB) != 0;
     const bool randomWrite =
         (surface.flags & kSurfaceCreateRandomWrite) && device->GetFeatureLevel() >= D3D_FEATURE_LEVEL_11_0;
-    ID3D11Texture2D* texture = CreateSurfaceTexture(device, surface, resourceFormat,
-                                                    D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE |
-                                                        (randomWrite ? D3D11_BIND_UNORDERED_ACCESS : 0));
+    const bool volume = surface.dimension == 3;
+    const int mips = (surface.flags & kSurfaceCreateMipmap)
+                         ? FullMipCount(surface.width, surface.height, volume ? surface.depth : 1)
+                         : 1;
+    const UINT bindFlags =
+        D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE | (randomWrite ? D3D11_BIND_UNORDERED_ACCESS : 0);
+    ID3D11Resource* texture =
+        volume ? static_cast<ID3D11Resource*>(CreateSurfaceVolume(device, surface, resourceFormat, bindFlags, mips))
+               : CreateSurfaceTexture(device, surface, resourceFormat, bindFlags, surface.samples >= 2 ? 1 : mips,
+                                      surface.dimension == 4);
     if (!texture)
         return false;
-    const int samples = surface.samples;
-    D3D11_SHADER_RESOURCE_VIEW_DESC viewDesc = {GetRenderTextureDXGIFormat(colorFormat, sRGB),
-                                                samples >= 2 ? D3D11_SRV_DIMENSION_TEXTURE2DMS
-                                                             : D3D11_SRV_DIMENSION_TEXTURE2D,
-                                                0,
-                                                1,
-                                                0,
-                                                1};
-    device->CreateShaderResourceView(texture, &viewDesc, &surface.srv);
-    SetD3D11DebugName(
-        surface.srv,
-        FormatString("RenderTexture-SRV-%d-color-%dx%d", surface.textureID, surface.width, surface.height).c_str());
-    for (bool secondary : {false, true}) {
-        D3D11_RENDER_TARGET_VIEW_DESC rtvDesc = {
-            GetRenderTextureDXGIFormat(colorFormat, sRGB && !secondary),
-            samples >= 2 ? D3D11_RTV_DIMENSION_TEXTURE2DMS : D3D11_RTV_DIMENSION_TEXTURE2D, 0, 0, 1};
-        device->CreateRenderTargetView(texture, &rtvDesc, secondary ? &surface.rtvSecondary : &surface.rtv);
-    }
-    if (randomWrite) {
+    bool whole = CreateSurfaceViews(surface, texture, colorFormat, surface.samples >= 2 ? 1 : mips);
+    if (whole && randomWrite) {
         device->CreateUnorderedAccessView(texture, GetRenderTextureDXGIFormat(colorFormat, false), &surface.uav);
         SetD3D11DebugName(
             surface.uav,
             FormatString("RenderTexture-UAV-%d-color-%dx%d", surface.textureID, surface.width, surface.height).c_str());
+        whole = surface.uav != nullptr;
     }
     // A surface is made whole or not at all.
-    if (!surface.srv || !surface.rtv || !surface.rtvSecondary || (randomWrite && !surface.uav)) {
+    if (!whole) {
         ReleaseSurfaceObjects(surface);
         return false;
     }
@@ -526,14 +657,31 @@ bool GfxDeviceD3D11::CreateColorSurfaceObjects(RenderSurfaceD3D11& surface, int 
 bool GfxDeviceD3D11::CreateDepthSurfaceObjects(RenderSurfaceD3D11& surface, int depthFormat)
 {
     ID3D11Device* device = GetD3D11Device();
+    // Shadow maps always take the 16-bit formats.
+    if (surface.flags & kSurfaceCreateShadowmap)
+        depthFormat = 1;
     const DXGI_FORMAT resourceFormat = GetBackBufferDepthFormat(depthFormat);
     if (!device || resourceFormat == DXGI_FORMAT_UNKNOWN || surface.width <= 0 || surface.height <= 0)
         return false;
     const bool readable = resourceFormat == DXGI_FORMAT_R16_TYPELESS || resourceFormat == DXGI_FORMAT_R24G8_TYPELESS;
+    const bool sampled = readable && surface.textureID != 0;
     ID3D11Texture2D* texture = CreateSurfaceTexture(
-        device, surface, resourceFormat, D3D11_BIND_DEPTH_STENCIL | (readable ? D3D11_BIND_SHADER_RESOURCE : 0));
+        device, surface, resourceFormat, D3D11_BIND_DEPTH_STENCIL | (sampled ? D3D11_BIND_SHADER_RESOURCE : 0));
     if (!texture)
         return false;
+    if (sampled) {
+        const D3D11_SHADER_RESOURCE_VIEW_DESC readDesc = {
+            depthFormat == 1 ? DXGI_FORMAT_R16_UNORM : DXGI_FORMAT_R24_UNORM_X8_TYPELESS,
+            surface.samples >= 2 ? D3D11_SRV_DIMENSION_TEXTURE2DMS : D3D11_SRV_DIMENSION_TEXTURE2D,
+            0,
+            1,
+            0,
+            1};
+        device->CreateShaderResourceView(texture, &readDesc, &surface.srv);
+        SetD3D11DebugName(
+            surface.srv,
+            FormatString("RenderTexture-SRV-%d-depth-%dx%d", surface.textureID, surface.width, surface.height).c_str());
+    }
     const int samples = surface.samples;
     D3D11_DEPTH_STENCIL_VIEW_DESC viewDesc = {depthFormat == 1 ? DXGI_FORMAT_D16_UNORM : DXGI_FORMAT_D24_UNORM_S8_UINT,
                                               samples >= 2 ? D3D11_DSV_DIMENSION_TEXTURE2DMS
@@ -564,8 +712,10 @@ void GfxDeviceD3D11::SetRenderTargets(const RenderTargetSetup& setup)
     const int count = std::clamp(int(setup.colorCount), 0, kMaxColorRenderTargets);
     std::copy(setup.color, setup.color + count, colors);
     ApplySRGBWrite();
-    SetRenderTargetsD3D11(count, colors, setup.depth, setup.mipLevel, setup.cubeFace,
-                          (setup.flags & kRenderTargetForceSet) != 0);
+    // Binding targets makes the next blend state be sent again.
+    if (SetRenderTargetsD3D11(count, colors, setup.depth, setup.mipLevel, setup.cubeFace,
+                              (setup.flags & kRenderTargetForceSet) != 0))
+        m_CurrentBlend = nullptr;
 }
 
 void GfxDeviceD3D11::ApplySRGBWrite()
@@ -598,6 +748,8 @@ bool GfxDeviceD3D11::SetRenderTargetsD3D11(int count, RenderSurface* const* colo
     std::copy(colors, colors + count, requested);
     ID3D11RenderTargetView* views[kMaxColorRenderTargets] = {};
     RenderSurfaceD3D11* depthSurface = ResolveSurface(depth, false);
+    // Mips and faces come from scripts: an unknown mip has no view and binds none.
+    const int key = (sRGB ? 0 : 8) + std::clamp(mip, 0, 1 << 20) * 16 + std::clamp(face, 0, 5);
     if (count > 0 && requested[0]) {
         if (depthSurface && depthSurface->textureID)
             UnbindTexture(depthSurface->textureID);
@@ -607,7 +759,7 @@ bool GfxDeviceD3D11::SetRenderTargetsD3D11(int count, RenderSurface* const* colo
                 continue;
             if (surface->textureID)
                 UnbindTexture(surface->textureID);
-            views[i] = sRGB || !surface->rtvSecondary ? surface->rtv : surface->rtvSecondary;
+            views[i] = FindSurfaceView(*surface, key);
         }
         ID3D11DepthStencilView* dsv = depthSurface ? depthSurface->dsv : nullptr;
         // Random-write views take the output slots after the colour views.
@@ -627,6 +779,14 @@ bool GfxDeviceD3D11::SetRenderTargetsD3D11(int count, RenderSurface* const* colo
         } else {
             context->OMSetRenderTargets(UINT(count), views, dsv);
         }
+    }
+    // Targets left behind that generate their mips do so now, unless they stay bound.
+    for (int i = 0; i < m_ActiveColorCount; ++i) {
+        RenderSurfaceD3D11* left = ResolveSurface(m_ActiveColor[i], true);
+        const uint32_t autoMips = kSurfaceCreateMipmap | kSurfaceCreateAutoGenMips;
+        if (left && left->mipSrv && (left->flags & autoMips) == autoMips &&
+            std::find(requested, requested + count, m_ActiveColor[i]) == requested + count)
+            context->GenerateMips(left->mipSrv);
     }
     std::fill(std::begin(m_ActiveColor), std::end(m_ActiveColor), nullptr);
     std::copy(requested, requested + count, m_ActiveColor);
@@ -725,16 +885,6 @@ void GfxDeviceD3D11::SetRenderSurfaceHints(RenderSurface*, int, int)
 }
 
 // Texture binding.
-
-void GfxDeviceD3D11::InvalidateState()
-{
-    GfxDevice::InvalidateState();
-    std::fill(&m_BoundTextures[0][0], &m_BoundTextures[0][0] + kD3D11ShaderTypeCount * kD3D11TextureSlotCount, -1);
-    std::fill(&m_SamplerOwners[0][0], &m_SamplerOwners[0][0] + kD3D11ShaderTypeCount * kD3D11TextureSlotCount, -1);
-    if (m_Textures)
-        m_Textures->InvalidateState();
-    m_ConstantBuffers.InvalidateState();
-}
 
 int GfxDeviceD3D11::GetConstantBufferIndex(const char* name, int size)
 {
@@ -875,82 +1025,6 @@ void GfxDeviceD3D11::SetRenderSurfaceName(RenderSurface* surface, const char* na
         SetD3D11DebugName(d3dSurface->texture, name);
 }
 
-// State objects: kept by description until the Direct3D state objects join them.
-
-template <typename Device, typename Desc>
-const Device* GfxDeviceD3D11::Intern(std::vector<std::unique_ptr<Device>>& objects, const Desc& desc)
-{
-    for (const std::unique_ptr<Device>& object : objects)
-        if (object->sourceState == desc)
-            return object.get();
-    objects.push_back(std::make_unique<Device>());
-    objects.back()->sourceState = desc;
-    return objects.back().get();
-}
-
-const DeviceBlendState* GfxDeviceD3D11::CreateBlendState(const BlendStateDesc& state)
-{
-    return Intern(m_BlendStates, state);
-}
-
-const DeviceDepthState* GfxDeviceD3D11::CreateDepthState(const DepthStateDesc& state)
-{
-    return Intern(m_DepthStates, state);
-}
-
-const DeviceStencilState* GfxDeviceD3D11::CreateStencilState(const StencilStateDesc& state)
-{
-    return Intern(m_StencilStates, state);
-}
-
-const DeviceRasterState* GfxDeviceD3D11::CreateRasterState(const RasterStateDesc& state)
-{
-    return Intern(m_RasterStates, state);
-}
-
-// Operations whose Direct3D work joins with the render-state, program, buffer and readback parts of the
-// back-end; until then they keep only the shared state.
-
-void GfxDeviceD3D11::Clear(uint32_t, const float[4], float, int)
-{
-}
-void GfxDeviceD3D11::SetBlendState(const DeviceBlendState*)
-{
-}
-void GfxDeviceD3D11::SetRasterState(const DeviceRasterState*)
-{
-}
-void GfxDeviceD3D11::SetDepthState(const DeviceDepthState*)
-{
-}
-void GfxDeviceD3D11::SetStencilState(const DeviceStencilState*, int stencilRef)
-{
-    m_StencilRef = stencilRef;
-}
-void GfxDeviceD3D11::SetWorldMatrix(const float matrix[16])
-{
-    m_Transform.SetWorldMatrix(matrix);
-}
-void GfxDeviceD3D11::SetViewMatrix(const float matrix[16])
-{
-    m_Transform.SetViewMatrix(matrix, m_BuiltinParamValues);
-}
-void GfxDeviceD3D11::SetProjectionMatrix(const Matrix4x4f& matrix)
-{
-    Matrix4x4f device = matrix;
-    AdjustProjectionMatrixForDevice(device, false, false);
-    m_Transform.SetProjectionMatrix(matrix, device);
-}
-const Matrix4x4f& GfxDeviceD3D11::GetWorldViewMatrix() const
-{
-    m_Transform.UpdateWorldView();
-    return m_Transform.GetWorldViewMatrix();
-}
-void GfxDeviceD3D11::SetScissorRect(const RectInt& rect)
-{
-    m_Scissor = rect;
-    m_ScissorEnabled = true;
-}
 void GfxDeviceD3D11::SetPerDrawProperties(const ShaderPropertySheet&)
 {
 }
@@ -1000,11 +1074,6 @@ void GfxDeviceD3D11::ResolveColorSurface(RenderSurface*, RenderSurface*)
 void GfxDeviceD3D11::DiscardContents(RenderSurface*)
 {
 }
-void GfxDeviceD3D11::PresentFrame()
-{
-    if (IDXGISwapChain* swapChain = GetDXGISwapChain())
-        swapChain->Present(UINT(m_SyncInterval), 0);
-}
 void GfxDeviceD3D11::FinishRendering()
 {
     if (ID3D11DeviceContext* context = GetD3D11Context())
@@ -1020,11 +1089,4 @@ bool GfxDeviceD3D11::ReadbackImage(ImageReference&, int, int, int, int, int, int
 }
 void GfxDeviceD3D11::GrabIntoRenderTexture(RenderSurface*, RenderSurface*, int, int, int, int)
 {
-}
-void GfxDeviceD3D11::ApplyStateBeforeDraw()
-{
-}
-DynamicGeometryBuffer* GfxDeviceD3D11::CreateDynamicGeometryBuffer()
-{
-    return nullptr;
 }

@@ -3,9 +3,13 @@
 #include "Runtime/GfxDevice/BuiltinTransformState.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDeviceD3D11/BuffersD3D11.h"
 #include "Runtime/GfxDeviceD3D11/ConstantBuffersD3D11.h"
+#include "Runtime/GfxDeviceD3D11/RenderStateD3D11.h"
 #include "Runtime/GfxDeviceD3D11/TexturesD3D11.h"
 
+#include <deque>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -17,9 +21,23 @@ struct RenderSurfaceD3D11 : RenderSurface
     ID3D11RenderTargetView* rtv;          // in the surface's colour space
     ID3D11RenderTargetView* rtvSecondary; // always linear: used while sRGB writing is off
     ID3D11DepthStencilView* dsv;
-    ID3D11UnorderedAccessView* uav; // random-write surfaces on feature level 11.0
+    ID3D11UnorderedAccessView* uav;   // random-write surfaces on feature level 11.0
+    ID3D11ShaderResourceView* mipSrv; // linear view over every mip, for mip generation (more than one mip)
+    // Views of the other mips and cube faces, by key mip x 16 + 8 when linear + face (rtv and rtvSecondary are
+    // keys 0 and 8); owned, grown by doubling.
+    struct KeyedView
+    {
+        int key;
+        ID3D11RenderTargetView* view;
+    };
+    KeyedView* extraViews;
+    int extraViewCount;
+    int extraViewCapacity;
 };
 static_assert(std::is_trivial_v<RenderSurfaceD3D11>, "surfaces are allocated zero-filled by the device");
+
+// The render-target view of a surface for a key (mip x 16 + 8 when linear + face), or null.
+ID3D11RenderTargetView* FindSurfaceView(const RenderSurfaceD3D11& surface, int key);
 
 // Picks the sample count when the quality settings leave it to the memory (-1): (render width, render height,
 // colour, depth and back-buffer bytes per pixel) -> samples. Without one, -1 means one sample.
@@ -68,12 +86,15 @@ public:
     void SetDepthState(const DeviceDepthState* state) override;
     void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
     void SetSRGBWrite(bool enable) override { m_SRGBWrite = enable; }
+    void SetStencilRef(int stencilRef) override { m_StencilRef = stencilRef; }
     // Applies a changed sRGB-write request by binding the active targets again with the other views.
     void ApplySRGBWrite();
     bool GetSRGBWrite() override { return m_SRGBWrite; }
-    void SetBackfaceFlip(bool flip) override { m_UserBackfaceMode = flip; }
-    void SetCullModeOverride(int cullMode) override { m_CullModeOverride = cullMode; }
-    void SetWireframe(bool wireframe) override { m_Wireframe = wireframe; }
+    void SetBackfaceFlip(bool flip) override;
+    void SetCullModeOverride(int cullMode) override;
+    void SetWireframe(bool wireframe) override;
+    void SetDepthBiasOverride(float bias, float slopeBias) override;
+    void SetFlipProjectionY(bool flip) override;
     bool GetWireframe() const override { return m_Wireframe; }
     void SetWorldMatrix(const float matrix[16]) override;
     void SetViewMatrix(const float matrix[16]) override;
@@ -83,11 +104,11 @@ public:
     const Matrix4x4f& GetViewMatrix() const override { return m_Transform.GetViewMatrix(); }
     const Matrix4x4f& GetProjectionMatrix() const override { return m_Transform.GetProjectionMatrix(); }
     const Matrix4x4f& GetDeviceProjectionMatrix() const override { return m_Transform.GetDeviceProjectionMatrix(); }
-    void SetInvertedWinding(bool inverted) override { m_InvertedWinding = inverted; }
-    void SetViewport(const RectInt& rect) override { m_Viewport = rect; }
+    void SetInvertedWinding(bool inverted) override;
+    void SetViewport(const RectInt& rect) override;
     void GetViewport(RectInt* rect) const override { *rect = m_Viewport; }
     void SetScissorRect(const RectInt& rect) override;
-    void DisableScissor() override { m_ScissorEnabled = false; }
+    void DisableScissor() override;
     bool IsScissorEnabled() const override { return m_ScissorEnabled; }
     void GetScissorRect(RectInt* rect) const override { *rect = m_Scissor; }
     void SetTextures(int shaderStage, int count, const GfxTextureBinding* textures) override;
@@ -140,6 +161,25 @@ public:
                                int height) override;
     void ApplyStateBeforeDraw() override;
     DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override;
+    GfxBuffer* CreateIndexBuffer() override;
+    GfxBuffer* CreateVertexBuffer() override;
+    // elementCount is what the caller counts (vertices or indices); kept, not interpreted.
+    void UpdateBuffer(GfxBuffer* buffer, int usage, int elementCount, size_t size, const void* data,
+                      uint32_t flags) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsLayout& layout) override;
+    void DrawBufferRanges(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                          const DrawBufferRange* ranges, int rangeCount, VertexDeclaration* declaration,
+                          const ShaderChannelMap& channels) override;
+    void DrawNullGeometry(int topology, int vertexCount, int instanceCount) override;
+    void DrawNullGeometryIndirect(int topology, ComputeBufferID buffer, uint32_t byteOffset) override;
+    void PresentFrameToDisplays(int displayMask) override;
+    void SetStereoTarget(int eye) override;
+    int GetActiveGPUIndex() const override { return m_ActiveGPUIndex; }
+    bool ActivateDisplay(int display) override;
+    bool SetDisplayTarget(int display) override;
     void* GetNativeGfxDevice() override;
     void* GetNativeTexturePointer(TextureID texture) override;
     int GetActiveGPUCount() const override { return m_ActiveGPUCount; }
@@ -156,9 +196,20 @@ public:
                          size_t bufferSize);
     GpuProgram* GetStageProgram(int stage) const { return m_StagePrograms[stage]; }
 
+    // Input layouts: the signature set and the layout of a declaration for a signature (null without one).
+    InputSignatureSet& GetInputSignatures() { return m_InputSignatures; }
+    ID3D11InputLayout* GetInputLayout(VertexDeclarationD3D11* declaration, const InputSignature* signature,
+                                      bool skinned, int bones);
+    ID3D11InputLayout* CreateSkinningInputLayout(uint32_t channelMask, const uint8_t* bytecode, size_t length,
+                                                 int bones);
+    // The blit material of PresentFrameToDisplays (null: the engine's targets are not copied) and the seam
+    // through which the shader module binds its pass before the full-screen quad.
+    using PresentMaterialApplier = void (*)(void* material);
+    static void SetPresentMaterialApplier(PresentMaterialApplier applier);
+    void SetPresentMaterial(void* material) { m_PresentMaterial = material; }
+    size_t GetFrameQueryCount() const { return m_FrameQueries.size(); }
+
 private:
-    template <typename Device, typename Desc>
-    const Device* Intern(std::vector<std::unique_ptr<Device>>& objects, const Desc& desc);
     void ReleaseBackBuffers();
     void SetRandomWriteTarget(int index, TextureID texture, ComputeBufferID buffer);
     void ReleaseSurfaceObjects(RenderSurfaceD3D11& surface);
@@ -167,6 +218,8 @@ private:
     bool CreateDepthSurfaceObjects(RenderSurfaceD3D11& surface, int depthFormat);
     void UpdateBackBufferSurfaceSize(int width, int height);
     RenderSurfaceD3D11* ResolveSurface(RenderSurface* surface, bool color);
+    bool CreateSurfaceViews(RenderSurfaceD3D11& surface, ID3D11Resource* texture, int colorFormat, int mips);
+    static bool AddSurfaceView(RenderSurfaceD3D11& surface, int key, ID3D11RenderTargetView* view);
 
     TexturesD3D11* m_Textures = nullptr;
     ConstantBuffersD3D11 m_ConstantBuffers;
@@ -204,10 +257,30 @@ private:
     ComputeBufferID m_RandomWriteBuffers[kRandomWriteSlots] = {};
     int m_RandomWriteHighest = -1;
 
-    std::vector<std::unique_ptr<DeviceBlendState>> m_BlendStates;
-    std::vector<std::unique_ptr<DeviceDepthState>> m_DepthStates;
-    std::vector<std::unique_ptr<DeviceStencilState>> m_StencilStates;
-    std::vector<std::unique_ptr<DeviceRasterState>> m_RasterStates;
+    // Render state (RenderStateD3D11.cpp).
+    void ApplyDepthStencilState();
+    void ApplyRasterState();
+    void ApplyStageShaders();
+    void ApplyBuiltinMatrices();
+    void ReleaseStateObjects();
+    bool ActiveTargetIsBackBuffer(int& height) const;
+
+    std::map<BlendStateDesc, DeviceBlendStateD3D11, ByteLess<BlendStateDesc>> m_BlendStates;
+    std::map<DepthStateDesc, DeviceDepthState, ByteLess<DepthStateDesc>> m_DepthStates;
+    std::map<StencilStateDesc, DeviceStencilState, ByteLess<StencilStateDesc>> m_StencilStates;
+    std::map<RasterStateDesc, DeviceRasterState, ByteLess<RasterStateDesc>> m_RasterStates;
+    std::map<D3D11RasterKey, ID3D11RasterizerState*, ByteLess<D3D11RasterKey>> m_RasterizerObjects;
+    std::map<D3D11DepthStencilKey, ID3D11DepthStencilState*, ByteLess<D3D11DepthStencilKey>> m_DepthStencilObjects;
+    const DeviceBlendState* m_CurrentBlend = nullptr;
+    const DeviceRasterState* m_CurrentRaster = nullptr;
+    const DeviceDepthState* m_CurrentDepth = nullptr;
+    const DeviceStencilState* m_CurrentStencil = nullptr;
+    ID3D11RasterizerState* m_AppliedRaster = nullptr; // null: to be worked out at the next draw
+    ID3D11RasterizerState* m_SentRaster = nullptr;
+    bool m_SentRasterKnown = false;
+    ID3D11DepthStencilState* m_AppliedDepthStencil = nullptr;
+    int m_AppliedStencilRef = -1;
+    D3D11ShaderObject* m_AppliedShaders[kD3D11ShaderTypeCount] = {};
     mutable BuiltinTransformState m_Transform;
     RectInt m_Viewport;
     RectInt m_Scissor;
@@ -215,7 +288,59 @@ private:
     bool m_SRGBWrite = false;
     bool m_Wireframe = false;
     bool m_InvertedWinding = false;
+
+    // Geometry (BuffersD3D11.cpp).
+    VertexDeclarationCache m_VertexDeclarations{this, &CreateVertexDeclarationD3D11, &DestroyVertexDeclarationD3D11};
+    InputSignatureSet m_InputSignatures;
+    void SetInputLayoutAndTopology(ID3D11InputLayout* layout, int topology);
+    const InputSignature* GetVertexInputSignature() const;
+    // Null-geometry draws: the shared setup; false when the topology is not drawn.
+    bool PrepareNullGeometry(int topology);
+    ID3D11InputLayout* m_AppliedInputLayout = nullptr;
+    bool m_InputLayoutKnown = false;
+    int m_AppliedTopology = -1;
+    bool m_ReportedBadRange = false;
+
+    // Presentation (PresentD3D11.cpp).
+    void InsertFrameQuery();
+    void WaitOldestFrameQuery();
+    void ReleaseDisplays();
+    void ReleaseFrameQueries();
+    static constexpr int kMaxDisplays = 8;
+    struct DisplayD3D11
+    {
+        int index = -1;
+        int width = 0;
+        int height = 0;
+        HWND window = nullptr;
+        IDXGISwapChain* swapChain = nullptr;
+        RenderSurfaceD3D11* color = nullptr;
+        RenderSurface* depth = nullptr;
+    };
+    std::vector<DisplayD3D11> m_Displays;
+    std::deque<ID3D11Query*> m_FrameQueries;
+    int m_ActiveGPUIndex = 0;
+    void* m_PresentMaterial = nullptr;
 };
+
+// What the screen setup knows of one display: whether it is attached to a monitor, whether it refused
+// output, and its rectangle on the desktop.
+struct D3D11DisplayInfo
+{
+    bool attached = false;
+    bool refused = false;
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+// False when the screen setup has no display of that index. Installed by the screen setup; without it no
+// additional display can be activated.
+using D3D11DisplayQuery = bool (*)(int index, D3D11DisplayInfo& info);
+void SetD3D11DisplayQuery(D3D11DisplayQuery query);
+// How the frame-pacing wait sleeps between polls (milliseconds); null restores the real sleep.
+using D3D11FrameWaitSleep = void (*)(int milliseconds);
+void SetD3D11FrameWaitSleep(D3D11FrameWaitSleep sleep);
 
 // The live Direct3D 11 device (one at a time), or null; programs reach their device through it.
 GfxDeviceD3D11* GetGfxDeviceD3D11();

@@ -184,6 +184,10 @@ bool GpuProgramD3D11::Create(int programType, const uint8_t* blob, size_t size)
         return false;
     }
     SetD3D11DebugName(m_Shader, FormatString("%s-%d", kStages[m_Stage].debugPrefix, int(size)).c_str());
+    if (m_Stage == kD3D11StageVertex) {
+        if (GfxDeviceD3D11* owner = GetGfxDeviceD3D11())
+            m_InputSignature = owner->GetInputSignatures().Register(bytecode.data(), bytecode.size());
+    }
     return true;
 }
 

@@ -42,12 +42,15 @@ public:
 
     int GetLevel() const { return m_Level; }
     D3D11ShaderObject* GetShader() const { return m_Shader; }
+    // Vertex programs: the interned input signature of the bytecode (null without one).
+    const std::vector<uint8_t>* GetInputSignature() const { return m_InputSignature; }
 
 private:
     bool Create(int programType, const uint8_t* blob, size_t size);
 
     int m_Level = 0;
     D3D11ShaderObject* m_Shader = nullptr;
+    const std::vector<uint8_t>* m_InputSignature = nullptr;
 };
 
 // Installs the program factory of the Direct3D 11 family (device creation calls it).

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -287,4 +288,114 @@ TEST_F(StandIn, SwapChainBuffersCannotResizeWhileReferenced)
               DXGI_ERROR_UNSUPPORTED);
     swapChain->Release();
     dxgi->Release();
+}
+
+namespace {
+// A container with one "ISGN" chunk naming the semantics (index 0 each); the checksum is not looked at.
+std::vector<uint8_t> SignatureContainer(const std::vector<std::string>& semantics)
+{
+    std::vector<uint8_t> data(8 + 24 * semantics.size());
+    auto put = [](std::vector<uint8_t>& bytes, size_t offset, uint32_t value) {
+        std::memcpy(bytes.data() + offset, &value, 4);
+    };
+    put(data, 0, uint32_t(semantics.size()));
+    put(data, 4, 8);
+    for (size_t i = 0; i < semantics.size(); ++i) {
+        put(data, 8 + 24 * i, uint32_t(data.size()));
+        data.insert(data.end(), semantics[i].begin(), semantics[i].end());
+        data.push_back(0);
+    }
+    std::vector<uint8_t> container(36 + 8 + data.size());
+    std::memcpy(container.data(), "DXBC", 4);
+    put(container, 20, 1);
+    put(container, 24, uint32_t(container.size()));
+    put(container, 28, 1);
+    put(container, 32, 36);
+    std::memcpy(container.data() + 36, "ISGN", 4);
+    put(container, 40, uint32_t(data.size()));
+    std::copy(data.begin(), data.end(), container.begin() + 44);
+    return container;
+}
+} // namespace
+
+TEST_F(StandIn, InputLayoutsNeedAnElementForEverySignatureInput)
+{
+    const D3D11_INPUT_ELEMENT_DESC elements[] = {
+        {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
+        {"COLOR", 0, DXGI_FORMAT_UNKNOWN, 0, 12, D3D11_INPUT_PER_VERTEX_DATA, 0},
+    };
+    ID3D11InputLayout* layout = nullptr;
+    const std::vector<uint8_t> position = SignatureContainer({"POSITION"});
+    EXPECT_EQ(m_Device->CreateInputLayout(elements, 2, position.data(), position.size(), &layout), S_OK);
+    ASSERT_NE(layout, nullptr);
+    EXPECT_EQ(layout->GetElements().size(), 2u);
+    SafeRelease(layout);
+    const std::vector<uint8_t> normal = SignatureContainer({"position", "NORMAL"});
+    EXPECT_EQ(m_Device->CreateInputLayout(elements, 2, normal.data(), normal.size(), &layout), E_INVALIDARG);
+    EXPECT_EQ(Refusals("input NORMAL0 has no element"), 1u);
+    const std::vector<uint8_t> color = SignatureContainer({"COLOR"});
+    EXPECT_EQ(m_Device->CreateInputLayout(elements, 2, color.data(), color.size(), &layout), E_INVALIDARG);
+    EXPECT_EQ(Refusals("input COLOR0 has no format"), 1u);
+    // A signature whose name offset runs past its chunk is no signature.
+    std::vector<uint8_t> broken = position;
+    broken[36 + 8 + 8] = 0xF0;
+    EXPECT_EQ(m_Device->CreateInputLayout(elements, 2, broken.data(), broken.size(), &layout), E_INVALIDARG);
+    EXPECT_EQ(Refusals("no input signature"), 1u);
+    EXPECT_EQ(layout, nullptr);
+}
+
+TEST_F(StandIn, DrawsAreCheckedAgainstWhatIsBound)
+{
+    const D3D11_BUFFER_DESC indexDesc = {12, D3D11_USAGE_DEFAULT, D3D11_BIND_INDEX_BUFFER, 0, 0, 0};
+    ID3D11Buffer* indices = nullptr;
+    ASSERT_EQ(m_Device->CreateBuffer(&indexDesc, nullptr, &indices), S_OK);
+    m_Context->DrawIndexed(3, 0, 0);
+    EXPECT_EQ(Refusals("no topology"), 1u);
+    m_Context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    m_Context->DrawIndexed(3, 0, 0);
+    EXPECT_EQ(Refusals("no index buffer"), 1u);
+    m_Context->IASetIndexBuffer(indices, DXGI_FORMAT_R16_UINT, 0);
+    m_Context->DrawIndexed(6, 2, 0);
+    EXPECT_EQ(Refusals("indices outside the index buffer"), 1u);
+    m_Context->DrawIndexed(6, 0, 0);
+
+    const D3D11_INPUT_ELEMENT_DESC element = {
+        "POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 1, 0, D3D11_INPUT_PER_VERTEX_DATA, 0};
+    const std::vector<uint8_t> signature = SignatureContainer({"POSITION"});
+    ID3D11InputLayout* layout = nullptr;
+    ASSERT_EQ(m_Device->CreateInputLayout(&element, 1, signature.data(), signature.size(), &layout), S_OK);
+    m_Context->IASetInputLayout(layout);
+    m_Context->Draw(3, 0);
+    EXPECT_EQ(Refusals("no vertex buffer in slot 1"), 1u);
+    // An index buffer is not a vertex buffer.
+    const UINT stride = 12, offset = 0;
+    m_Context->IASetVertexBuffers(1, 1, &indices, &stride, &offset);
+    EXPECT_EQ(Refusals("not a vertex buffer"), 1u);
+    // The context holds what is bound until the state is cleared.
+    ID3D11InputLayout* boundLayout = layout;
+    ID3D11Buffer* boundIndices = indices;
+    SafeRelease(layout);
+    SafeRelease(indices);
+    EXPECT_TRUE(boundLayout->IsAlive());
+    EXPECT_TRUE(boundIndices->IsAlive());
+    m_Context->ClearState();
+    EXPECT_FALSE(boundLayout->IsAlive());
+    EXPECT_FALSE(boundIndices->IsAlive());
+}
+
+TEST_F(StandIn, EventQueriesAnswerAfterTheConfiguredPolls)
+{
+    GetD3D11StandInConfig().eventQueryPendingPolls = 2;
+    const D3D11_QUERY_DESC desc = {D3D11_QUERY_EVENT, 0};
+    ID3D11Query* query = nullptr;
+    ASSERT_EQ(m_Device->CreateQuery(&desc, &query), S_OK);
+    EXPECT_EQ(m_Context->GetData(query, nullptr, 0, 0), DXGI_ERROR_INVALID_CALL); // not ended yet
+    m_Context->End(query);
+    EXPECT_EQ(m_Context->GetData(query, nullptr, 0, 0), S_FALSE);
+    EXPECT_EQ(m_Context->GetData(query, nullptr, 0, 0), S_FALSE);
+    BOOL done = 0;
+    EXPECT_EQ(m_Context->GetData(query, &done, sizeof(done), 0), S_OK);
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(CountD3D11Calls("ID3D11DeviceContext::GetData #1"), 4u);
+    SafeRelease(query);
 }

@@ -185,4 +185,96 @@ TEST_F(RenderTargets, RandomWriteViewsFollowTheColourTargets)
     m_Device->DestroyRenderSurface(random);
 }
 
+TEST_F(RenderTargets, CubeFacesAndMipsBindTheirOwnViews)
+{
+    RenderSurface* cube =
+        m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), 16, 16, 1, 1, 4, 0, kSurfaceCreateMipmap);
+    ASSERT_NE(cube, nullptr);
+    const auto* surface = static_cast<RenderSurfaceD3D11*>(cube);
+    // Five mips of six faces in two colour modes; the first two views are the surface's own.
+    EXPECT_EQ(surface->extraViewCount, 5 * 6 * 2 - 2);
+    ASSERT_NE(surface->mipSrv, nullptr);
+    EXPECT_EQ(surface->mipSrv->GetDebugName(),
+              "RenderTexture-SRV-" + std::to_string(cube->textureID) + "-color-16x16-mips");
+    const struct
+    {
+        int mip;
+        int face;
+        int key;
+    } cases[] = {{0, 7, 8 + 5}, {0, -1, 8}, {2, 3, 2 * 16 + 8 + 3}, {4, 5, 4 * 16 + 8 + 5}, {9, 0, -1}};
+    for (const auto& c : cases) {
+        RenderSurface* colors[1] = {cube};
+        m_Device->SetRenderTargetsD3D11(1, colors, nullptr, c.mip, c.face, true);
+        EXPECT_EQ(Context().PeekRenderTarget(0), c.key < 0 ? nullptr : FindSurfaceView(*surface, c.key))
+            << c.mip << " " << c.face;
+    }
+    D3D11_RENDER_TARGET_VIEW_DESC desc;
+    FindSurfaceView(*surface, 2 * 16 + 8 + 3)->GetDesc(&desc);
+    EXPECT_EQ(desc.MipSlice, 2u);
+    EXPECT_EQ(desc.FirstArraySlice, 3u);
+    EXPECT_EQ(desc.ViewDimension, D3D11_RTV_DIMENSION_TEXTURE2DARRAY);
+    EXPECT_EQ(CountRefusals(), 0u);
+    m_Device->DestroyRenderSurface(cube);
+}
+
+TEST_F(RenderTargets, VolumesBindEverySlice)
+{
+    RenderSurface* volume = m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), 8, 8, 1, 4, 3, 0, 0);
+    ASSERT_NE(volume, nullptr);
+    const auto* surface = static_cast<RenderSurfaceD3D11*>(volume);
+    EXPECT_EQ(surface->texture->GetDebugName(), "RenderTexture-3D-8x8x4");
+    ASSERT_NE(surface->rtv, nullptr);
+    D3D11_RENDER_TARGET_VIEW_DESC desc;
+    surface->rtv->GetDesc(&desc);
+    EXPECT_EQ(desc.ViewDimension, D3D11_RTV_DIMENSION_TEXTURE3D);
+    EXPECT_TRUE(Bind(volume));
+    EXPECT_EQ(Context().PeekRenderTarget(0), surface->rtvSecondary);
+    EXPECT_EQ(CountRefusals(), 0u);
+    m_Device->DestroyRenderSurface(volume);
+}
+
+TEST_F(RenderTargets, AutomaticMipsAreGeneratedOnceWhenTheTargetIsLeft)
+{
+    RenderSurface* target = m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), 8, 8, 1, 1, 2, 0,
+                                                               kSurfaceCreateMipmap | kSurfaceCreateAutoGenMips);
+    ASSERT_NE(target, nullptr);
+    // Views for the first mip only.
+    EXPECT_EQ(static_cast<RenderSurfaceD3D11*>(target)->extraViewCount, 0);
+    RenderSurface* other = MakeTarget();
+    ClearD3D11CallLog();
+    EXPECT_TRUE(Bind(target));
+    EXPECT_TRUE(Bind(target, true)); // staying on it generates nothing
+    EXPECT_EQ(CountD3D11Calls("ID3D11DeviceContext::GenerateMips"), 0u);
+    EXPECT_TRUE(Bind(other));
+    EXPECT_TRUE(Bind(m_Device->GetBackBufferColorSurface()));
+    EXPECT_EQ(FindD3D11Calls("ID3D11DeviceContext::GenerateMips"),
+              std::vector<std::string>({"ID3D11DeviceContext::GenerateMips 'RenderTexture-SRV-" +
+                                        std::to_string(target->textureID) + "-color-8x8-mips'"}));
+    EXPECT_EQ(CountRefusals(), 0u);
+    m_Device->DestroyRenderSurface(other);
+    m_Device->DestroyRenderSurface(target);
+}
+
+TEST_F(RenderTargets, DepthTexturesAreReadableAndShadowMapsTakeSixteenBits)
+{
+    const TextureID id = m_Device->CreateTextureID();
+    RenderSurface* depth = m_Device->CreateRenderDepthSurface(id, 8, 8, 1, 2, 2, 0);
+    RenderSurface* shadow =
+        m_Device->CreateRenderDepthSurface(m_Device->CreateTextureID(), 8, 8, 1, 2, 2, kSurfaceCreateShadowmap);
+    RenderSurface* plain = m_Device->CreateRenderDepthSurface(0, 8, 8, 1, 2, 2, 0);
+    const auto* d3dDepth = static_cast<RenderSurfaceD3D11*>(depth);
+    ASSERT_NE(d3dDepth->srv, nullptr);
+    EXPECT_EQ(d3dDepth->srv->GetDebugName(), "RenderTexture-SRV-" + std::to_string(id) + "-depth-8x8");
+    D3D11_SHADER_RESOURCE_VIEW_DESC desc;
+    d3dDepth->srv->GetDesc(&desc);
+    EXPECT_EQ(desc.Format, DXGI_FORMAT_R24_UNORM_X8_TYPELESS);
+    static_cast<RenderSurfaceD3D11*>(shadow)->srv->GetDesc(&desc);
+    EXPECT_EQ(desc.Format, DXGI_FORMAT_R16_UNORM);
+    EXPECT_EQ(static_cast<RenderSurfaceD3D11*>(plain)->srv, nullptr); // backs no texture
+    EXPECT_NE(static_cast<RenderSurfaceD3D11*>(plain)->dsv, nullptr);
+    EXPECT_EQ(CountRefusals(), 0u);
+    for (RenderSurface* surface : {depth, shadow, plain})
+        m_Device->DestroyRenderSurface(surface);
+}
+
 } // namespace

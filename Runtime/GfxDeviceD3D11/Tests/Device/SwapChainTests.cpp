@@ -135,7 +135,7 @@ TEST_F(SwapChain, StereoGivesOneArraySlicePerEye)
     EXPECT_EQ(CountD3D11Calls("IDXGIFactory2::CreateSwapChainForHwnd 800x600 fmt=28 stereo=1 samples=1 usage=0x30 "
                               "buffers=2 scaling=0 effect=3 "),
               1u);
-    EXPECT_EQ(CountD3D11Calls("ID3D11Device::CreateRenderTargetView dim=5 fmt=28 first=1 slices=1"), 2u);
+    EXPECT_EQ(CountD3D11Calls("ID3D11Device::CreateRenderTargetView dim=5 fmt=28 mip=0 first=1 slices=1"), 2u);
     EXPECT_EQ(CountRefusals(), 0u);
     // A failing swap chain makes stereo fail as a whole; there is no fallback to the older factory.
     DestroyDevice();

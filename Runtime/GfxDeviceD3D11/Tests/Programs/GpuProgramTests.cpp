@@ -4,6 +4,7 @@
 #include "Runtime/GfxDeviceD3D11/DXBCContainer.h"
 #include "Runtime/GfxDeviceD3D11/GpuProgramD3D11.h"
 #include "Runtime/GfxDeviceD3D11/Tests/Device/D3D11TestFixture.h"
+#include "Runtime/GfxDeviceD3D11/Tests/Support/NameLookup.h"
 
 #include <cstring>
 #include <string>
@@ -165,40 +166,6 @@ public:
 
 private:
     std::vector<uint8_t> m_Bytes;
-};
-
-// Names by the order they are first asked for; no values anywhere.
-class NameLookup : public ShaderPropertyLookup
-{
-public:
-    int GetPropertyNameID(const char* name) const override
-    {
-        for (size_t i = 0; i < m_Names.size(); ++i)
-            if (m_Names[i] == name)
-                return int(i);
-        m_Names.push_back(name);
-        return int(m_Names.size()) - 1;
-    }
-    FoundShaderValue FindValue(const ShaderPropertySheet*, const ShaderPropertySheet*, int, ShaderValueKind,
-                               float*) const override
-    {
-        return {};
-    }
-    FoundShaderValue FindTexture(const ShaderPropertySheet*, const ShaderPropertySheet*, int,
-                                 ShaderTextureValue&) const override
-    {
-        return {};
-    }
-    FoundShaderValue FindBuffer(const ShaderPropertySheet*, const ShaderPropertySheet*, int,
-                                ComputeBufferID&) const override
-    {
-        return {};
-    }
-    bool FindSheetValue(const ShaderPropertySheet&, int, ShaderValueKind, float*) const override { return false; }
-    bool FindSheetTexture(const ShaderPropertySheet&, int, ShaderTextureValue&) const override { return false; }
-
-private:
-    mutable std::vector<std::string> m_Names;
 };
 
 TEST_F(GpuPrograms, ApplyWritesValuesIntoTheSharedBuffersOfItsStage)
