@@ -2,6 +2,7 @@
 // the corruption report, and every field either read or left as it was.
 #include "Runtime/Mono/Tests/Fields/ScriptFieldsFixture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -193,8 +194,23 @@ TEST_F(ScriptFieldMutationTest, FlippedTreeNodesNeverEscapeTheData)
     ExpectOnlyCorruptionReports(log, "tree");
 }
 
+TEST_F(ScriptFieldMutationTest, StoredBytesThatAreNoUtf8StillGiveAString)
+{
+    START_RUNTIME();
+    Prepare();
+    Bytes mutated(m_Plain);
+    const std::string written = "written text";
+    const auto found = std::search(mutated.begin(), mutated.end(), written.begin(), written.end());
+    ASSERT_NE(found, mutated.end());
+    std::fill(found, found + 4, uint8_t(0xFF));
+    Reset();
+    EXPECT_TRUE(ReadHolder<BinaryStreamReader>(*m_Target, mutated));
+    EXPECT_NE(m_Target->Get<MonoString*>("text"), nullptr);
+    EXPECT_EQ(m_Target->Get<int32_t>("intEnum"), m_Source->Get<int32_t>("intEnum")); // the rest still read
+}
+
 // Regenerates the seeds of fuzz/ScriptFieldsFuzz when ORBEL_WRITE_FUZZ_SEEDS names the folder to write to: the
-// mode byte the fuzz program reads first, then the written object in that mode's byte order.
+// mode byte the fuzz program reads first, then the written fields in that mode's byte order.
 TEST_F(ScriptFieldMutationTest, WriteFuzzSeedsWhenAsked)
 {
     const char* folder = std::getenv("ORBEL_WRITE_FUZZ_SEEDS");
@@ -207,6 +223,9 @@ TEST_F(ScriptFieldMutationTest, WriteFuzzSeedsWhenAsked)
         std::ofstream out(std::string(folder) + "/written-" + std::to_string(static_cast<int>(mode)), std::ios::binary);
         const char modeByte = static_cast<char>(mode);
         out.write(&modeByte, 1);
-        out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+        // The fuzz program transfers the script's fields alone, without the holder's own field.
+        const size_t skipped = sizeof(m_Target->m_Tag);
+        out.write(reinterpret_cast<const char*>(data.data() + skipped),
+                  static_cast<std::streamsize>(data.size() - skipped));
     }
 }
