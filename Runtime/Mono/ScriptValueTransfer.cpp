@@ -333,16 +333,6 @@ template <typename Mode> void ExecuteStruct(const TransferCommandData& data, Tra
 }
 } // namespace
 
-const char* GetScriptValueTypeName(ScriptValueKind kind)
-{
-    static const char* const kScalarNames[] = {"UInt8",        "UInt16", "SInt8",  "UInt8", "SInt16", "UInt16", "int",
-                                               "unsigned int", "SInt64", "UInt64", "float", "double", "string"};
-    if (kind >= 0 && kind <= kScriptValueString)
-        return kScalarNames[kind];
-    const StructLayout* layout = FindStructLayout(kind);
-    return layout ? layout->typeName : "";
-}
-
 size_t GetScriptValueMemorySize(ScriptValueKind kind)
 {
     static const size_t kScalarSizes[] = {1, 2, 1, 1, 2, 2, 4, 4, 8, 8, 4, 8, sizeof(void*)};

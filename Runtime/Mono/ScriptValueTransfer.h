@@ -35,8 +35,6 @@ enum ScriptValueKind : int32_t
     kScriptValueKindCount
 };
 
-// The stored type name of a kind ("UInt8", "Vector3f", packed and float colours both "ColorRGBA").
-const char* GetScriptValueTypeName(ScriptValueKind kind);
 // The bytes a kind takes in memory inside the managed object (a string is one reference).
 size_t GetScriptValueMemorySize(ScriptValueKind kind);
 

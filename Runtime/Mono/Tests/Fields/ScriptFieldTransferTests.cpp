@@ -359,10 +359,13 @@ TEST_F(ScriptFieldsTest, SerializationCallbacksRunWhereEachModeCallsThem)
 TEST_F(ScriptFieldsTest, CachedListsAreBuiltOnceAndTheSwappedListEachTime)
 {
     START_RUNTIME();
+    ScriptHolder writer(Class("Callbacks"), false);
+    const Bytes swapped = WriteHolder(writer, kSwapByteOrder);
+    // The first transfer is a swapped read: it installs the cache of the other lists, and runs its own.
     ScriptHolder holder(Class("Callbacks"));
     const int before = GetTransferCommandCacheBuildCount();
-    const Bytes swapped = WriteHolder(holder, kSwapByteOrder);
     EXPECT_TRUE(ReadHolder<SwappedBinaryStreamReader>(holder, swapped, kSwapByteOrder));
+    EXPECT_EQ(holder.Get<int32_t>("after"), 1);
     EXPECT_EQ(GetTransferCommandCacheBuildCount(), before + 1);
     TransferCommandCache* cache = holder.Cache().load();
     ASSERT_NE(cache, nullptr);
