@@ -149,6 +149,11 @@ public:
 
     // The stored type name of the current field.
     const char* CurrentStoredType() const { return m_NodeStack.empty() ? "" : m_NodeStack.back().node.Type(); }
+    // The stored node of the current field (null outside a field), so callers can check its kind and size first.
+    TypeTreeIterator CurrentStoredField() const
+    {
+        return m_NodeStack.empty() ? TypeTreeIterator() : m_NodeStack.back().node;
+    }
 
     template <typename T> void Transfer(T& data, const char* name, uint32_t /*metaFlags*/ = 0)
     {

@@ -1,0 +1,141 @@
+// Script classes for the field-transfer tests; built against the engine assembly.
+using System;
+using OrbelEngine;
+
+namespace Game
+{
+    public enum ByteEnum : byte { A, B, C }
+    public enum IntEnum { X, Y, Z = 70000 }
+    public enum ShortEnum : short { P, Q }
+    public delegate void Handler();
+
+    // One field of every plain value kind, in the order of the kinds.
+    public class AllKinds : MonoBehaviour
+    {
+        public bool flag;
+        public char letter;
+        public sbyte tiny;
+        public byte small;
+        public short shortValue;
+        public ushort ushortValue;
+        public int number;
+        public uint unsignedNumber;
+        public long longValue;
+        public ulong ulongValue;
+        public float single;
+        public double precise;
+        public string text;
+        public Vector2 v2;
+        public Vector3 v3;
+        public Vector4 v4;
+        public Rect rect;
+        public Quaternion rotation;
+        public Matrix4x4 matrix;
+        public Bounds bounds;
+        public Color color;
+        public Color32 color32;
+        public LayerMask mask;
+        public ByteEnum byteEnum;
+        public IntEnum intEnum;
+    }
+
+    public class TwoBytes : MonoBehaviour
+    {
+        public byte first;
+        public byte second;
+    }
+
+    public class Selection : MonoBehaviour
+    {
+        public int visible;
+        int hidden;
+        [SerializeField] int kept;
+        public static int shared;
+        public readonly int fixedValue;
+        public const int Constant = 3;
+        [NonSerialized] public int skipped;
+        [NonSerialized, SerializeField] public int skippedAnyway;
+        public Handler handler;
+        public event Handler happened;
+        public ShortEnum wide;
+        public ByteEnum narrow;
+        public IntEnum normal;
+        public Selection self;
+        public int[] numbers;
+
+        public void Use() { hidden = kept; if (happened != null) happened(); }
+    }
+
+    [SerializePrivateVariables]
+    public class PrivateKept : MonoBehaviour
+    {
+        int secret;
+        public int Secret { get { return secret; } }
+    }
+
+    public class BaseFields : MonoBehaviour
+    {
+        public int first;
+        public int second;
+    }
+
+    public class DerivedFields : BaseFields
+    {
+        public int third;
+    }
+
+    public class Chain
+    {
+        public int number;
+        public string text;
+        public Chain self;
+        public Link next;
+        public int[] list;
+    }
+
+    public class Link
+    {
+        public Chain back;
+    }
+
+    public class Callbacks : MonoBehaviour, ISerializationCallbackReceiver
+    {
+        public int value;
+        public int before;
+        public int after;
+        public int valueSeenAfter;
+
+        public void OnBeforeSerialize() { before++; value += 100; }
+        public void OnAfterDeserialize() { after++; valueSeenAfter = value; }
+    }
+
+    public class Throwing : MonoBehaviour, ISerializationCallbackReceiver
+    {
+        public int value;
+        public void OnBeforeSerialize() { throw new InvalidOperationException("before"); }
+        public void OnAfterDeserialize() { throw new InvalidOperationException("after"); }
+    }
+
+    public class Empty : MonoBehaviour
+    {
+    }
+
+    // What the mutation harness writes and reads back.
+    public class Mutated : MonoBehaviour
+    {
+        public bool flag;
+        public int number;
+        public string text;
+        public long longValue;
+        public float single;
+        public Vector3 v3;
+        public Matrix4x4 matrix;
+        public string label;
+        public Bounds bounds;
+        public Color32 color32;
+        public LayerMask mask;
+        public double precise;
+        public char letter;
+        public IntEnum intEnum;
+    }
+}
