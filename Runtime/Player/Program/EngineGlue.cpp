@@ -11,6 +11,8 @@
 #include "Runtime/Player/EngineServices.h"
 #include "Runtime/Player/PlayerMain.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Shaders/BuiltinShaderValues.h"
 
 namespace {
 const dynamic_array<int32_t>* BuildGraphicsApiList()
@@ -66,6 +68,22 @@ public:
 
 ShellGraphicsDevice g_ShellGraphicsDevice;
 
+double TimeSinceLevelLoad()
+{
+    const TimeManager* time = GetTimeManagerObject();
+    return time ? time->GetTimeSinceLevelLoad() : 0.0;
+}
+float DeltaTime()
+{
+    const TimeManager* time = GetTimeManagerObject();
+    return time ? time->GetDeltaTime() : 0.0f;
+}
+float SmoothDeltaTime()
+{
+    const TimeManager* time = GetTimeManagerObject();
+    return time ? time->GetSmoothDeltaTime() : 0.0f;
+}
+
 void RegisterModuleClassCallbacks()
 {
     RegisterMeshClassCallbacks();
@@ -80,4 +98,5 @@ void InstallPlayerEngineServices()
     hooks.registerClassCallbacks = &RegisterModuleClassCallbacks;
     hooks.cleanupManagedRuntime = &CleanupMonoRuntime;
     SetPlayerEngineHooks(hooks);
+    SetBuiltinTimeSource({&TimeSinceLevelLoad, &DeltaTime, &SmoothDeltaTime});
 }
