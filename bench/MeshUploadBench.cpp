@@ -41,8 +41,8 @@ Mesh& SourceMesh()
         std::vector<uint16_t> indices;
         for (uint32_t row = 0; row + 1 < kRows; ++row)
             for (uint32_t column = 0; column + 1 < kColumns; ++column) {
-                const uint16_t a = uint16_t(row * kColumns + column), b = uint16_t(a + 1),
-                               c = uint16_t(a + kColumns), d = uint16_t(c + 1);
+                const uint16_t a = uint16_t(row * kColumns + column), b = uint16_t(a + 1), c = uint16_t(a + kColumns),
+                               d = uint16_t(c + 1);
                 for (uint16_t index : {a, c, b, b, c, d})
                     indices.push_back(index);
             }

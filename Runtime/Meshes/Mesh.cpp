@@ -1,15 +1,15 @@
 #include "Runtime/Meshes/Mesh.h"
 
+#include "Runtime/Foundation/Jobs/JobScheduler.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Meshes/MeshDeviceBuffers.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/ComponentMessage.h"
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Meshes/MeshDeviceBuffers.h"
-#include "Runtime/Foundation/Jobs/JobScheduler.h"
 
 #include <new>
 

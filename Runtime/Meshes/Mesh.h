@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Jobs/JobTypes.h"
 #include "Runtime/Foundation/Math/AABB.h"
 #include "Runtime/Foundation/Math/BoneInfluence.h"
 #include "Runtime/Foundation/Math/Matrix4x4f.h"
@@ -9,7 +10,6 @@
 #include "Runtime/Foundation/Math/Vector4f.h"
 #include "Runtime/Foundation/Memory/StlAllocator.h"
 #include "Runtime/Foundation/Strings/RefCountedString.h"
-#include "Runtime/Foundation/Jobs/JobTypes.h"
 #include "Runtime/Foundation/Utilities/PhysicsModuleInterface.h"
 #include "Runtime/Meshes/MeshChannelAccess.h"
 #include "Runtime/Meshes/VertexData.h"
@@ -244,8 +244,7 @@ public:
     // Uploads what change bits 0 (vertices) and 1 (indices) mark and clears both.
     void UploadDeviceBuffers();
     // Fills the draw record; true when it holds an index buffer or a stream.
-    bool GetMeshBuffers(MeshBuffers& buffers, uint32_t wantedChannels, Mesh* second = nullptr,
-                        bool appendOnly = false);
+    bool GetMeshBuffers(MeshBuffers& buffers, uint32_t wantedChannels, Mesh* second = nullptr, bool appendOnly = false);
     // The range of a sub-mesh as the device must draw it: strips as triangles under tessellation, quads as
     // triangles without it.
     DrawBufferRange GetSubMeshDrawRange(int index, bool tessellationActive) const;

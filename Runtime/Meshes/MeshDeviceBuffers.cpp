@@ -3,7 +3,6 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuCaps.h"
-#include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/Meshes/Mesh.h"
 
 #include <algorithm>
@@ -393,42 +392,4 @@ void Mesh::FormatVertices()
         m_ChangeFlags |= kMeshVerticesDirty;
     }
     SwizzleColorsForDevice(true);
-}
-
-// Drawing through the device layer's helpers.
-
-namespace {
-// Program stages as the device layer numbers them: tessellation runs in the hull and domain stages.
-constexpr int kHullStage = 4;
-constexpr int kDomainStage = 5;
-
-int MeshSubMeshCount(const Mesh& mesh)
-{
-    return mesh.GetSubMeshCount();
-}
-
-void DrawMeshSubMesh(GfxDevice& device, const ShaderChannelMap& channels, const Mesh& constMesh, int subMesh,
-                     int /*instanceCount*/)
-{
-    // Drawing uploads a stale mesh, which changes its device state but not what it is.
-    Mesh& mesh = const_cast<Mesh&>(constMesh);
-    MeshBuffers buffers;
-    if (!mesh.GetMeshBuffers(buffers, channels.sourceMap))
-        return;
-    const int last = mesh.GetSubMeshCount() - 1;
-    if (last < 0)
-        return;
-    const DrawBufferRange range = mesh.GetSubMeshDrawRange(
-        std::clamp(subMesh, 0, last), device.IsShaderActive(kHullStage) || device.IsShaderActive(kDomainStage));
-    device.DrawBufferRanges(buffers.indexBuffer, buffers.streams, static_cast<int>(buffers.streamCount), &range, 1,
-                            buffers.vertexDeclaration, channels);
-}
-} // namespace
-
-void InstallMeshDrawFunctions()
-{
-    MeshDrawFunctions functions;
-    functions.getSubMeshCount = MeshSubMeshCount;
-    functions.drawSubMesh = DrawMeshSubMesh;
-    SetMeshDrawFunctions(functions);
 }

@@ -57,6 +57,3 @@ struct MeshBuffers
 
 // Appends triangle lists for strip and quad sub-meshes to indices and records each one's triangulated range.
 void TriangulateSubMeshes(SubMesh* subMeshes, size_t subMeshCount, dynamic_array<uint16_t>& indices);
-
-// Installs the mesh's draw functions behind DrawMeshNow.
-void InstallMeshDrawFunctions();

@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/Tests/Support/RecordingGfxDevice.h"
 #include "Runtime/Meshes/MeshDeviceBuffers.h"
+#include "Runtime/Meshes/MeshDrawing.h"
 #include "Runtime/Meshes/Tests/Support/MeshFixture.h"
 
 #include <algorithm>
@@ -282,6 +283,28 @@ TEST_F(MeshDeviceBufferTests, DrawMeshNowDrawsTheSubMeshThroughTheRecord)
     EXPECT_EQ(m_Device.draws[0].ranges[0].topology, uint32_t(kPrimitiveTriangles));
     EXPECT_EQ(m_Device.DrawnIndices(m_Device.draws[0]), (std::vector<uint16_t>{0, 1, 2, 0, 2, 3}));
     SetMeshDrawFunctions(MeshDrawFunctions());
+}
+
+TEST_F(MeshDeviceBufferTests, DrawingWithChannelsUsesADynamicChunkOnlyWhereTheRendererNeedsIt)
+{
+    Mesh* mesh = NewMesh();
+    SetPositions(*mesh, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, kDefaultChannelFormats, 0x02);
+    SetIndices(*mesh, {2, 1, 0});
+    ShaderChannelMap channels;
+    channels.Bind(kShaderChannelVertex, 0);
+    for (GfxRendererKind renderer : {kGfxRendererNull, kGfxRendererD3D12}) {
+        m_Device.SetRendererKind(renderer);
+        m_Device.draws.clear();
+        DrawMeshWithChannels(channels, *mesh, 1u << kShaderChannelVertex);
+        ASSERT_EQ(m_Device.draws.size(), 1u);
+        const auto& draw = m_Device.draws[0];
+        EXPECT_EQ(m_Device.DrawnIndices(draw), (std::vector<uint16_t>{2, 1, 0}));
+        ASSERT_FALSE(draw.streams.empty());
+        // The mesh's own stream holds position and normal; the chunk holds the requested position only.
+        EXPECT_EQ(draw.streams[0].stride, renderer == kGfxRendererD3D12 ? 12u : 24u);
+        EXPECT_EQ(draw.indexBuffer == mesh->GetDeviceBuffers().indexBuffer, renderer != kGfxRendererD3D12);
+    }
+    m_Device.SetRendererKind(kGfxRendererNull);
 }
 
 TEST_F(MeshDeviceBufferTests, TheNullDeviceAcceptsUploadsInBatchMode)
