@@ -4,6 +4,7 @@
 #include "Runtime/Meshes/Mesh.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -34,26 +35,28 @@ private:
 class BitReader
 {
 public:
-    BitReader(const uint8_t* data, uint64_t firstBit) : m_Data(data), m_Bit(firstBit) {}
+    BitReader(const uint8_t* data, size_t size, uint64_t firstBit) : m_Data(data), m_Size(size), m_Bit(firstBit) {}
+    // An item of up to 32 bits lies within 8 bytes from its first byte: one little-endian load, never past the end.
     uint32_t Read(uint32_t bits)
     {
-        uint32_t value = 0;
-        uint32_t written = 0;
-        while (written < bits) {
-            const uint32_t shift = static_cast<uint32_t>(m_Bit & 7);
-            const uint32_t take = std::min(8 - shift, bits - written);
-            const uint32_t part = (uint32_t(m_Data[m_Bit >> 3]) >> shift) & ((1u << take) - 1);
-            value |= part << written;
-            written += take;
-            m_Bit += take;
-        }
-        return value;
+        if (bits == 0)
+            return 0;
+        const size_t byte = static_cast<size_t>(m_Bit >> 3);
+        uint64_t window = 0;
+        if (byte < m_Size)
+            std::memcpy(&window, m_Data + byte, std::min<size_t>(8, m_Size - byte));
+        m_Bit += bits;
+        return static_cast<uint32_t>((window >> (m_Bit - bits - uint64_t(byte) * 8)) & BitMask64(bits));
     }
 
 private:
+    static uint64_t BitMask64(uint32_t bits) { return (uint64_t(1) << bits) - 1; }
+
     const uint8_t* m_Data;
+    size_t m_Size;
     uint64_t m_Bit;
 };
+static_assert(std::endian::native == std::endian::little, "the packed bits are read with little-endian loads");
 
 uint32_t BitMask(uint32_t bits)
 {
@@ -86,7 +89,7 @@ template <typename T> void UnpackIntegers(const PackedIntVector& vector, T* dest
 {
     if (!vector.IsValid())
         return;
-    BitReader reader(vector.m_Data.data(), 0);
+    BitReader reader(vector.m_Data.data(), vector.m_Data.size(), 0);
     const uint32_t mask = BitMask(vector.m_BitSize);
     for (uint32_t index = 0; index < vector.m_NumItems; ++index)
         destination[index] = static_cast<T>(reader.Read(vector.m_BitSize) & mask);
@@ -159,7 +162,7 @@ bool PackedFloatVector::UnpackFloats(float* destination, int valuesPerChunk, siz
     if (firstItem > m_NumItems || chunks > (m_NumItems - firstItem) / perChunk)
         return false;
     const float step = m_BitSize == 0 ? m_Range : m_Range / static_cast<float>(BitMask(m_BitSize));
-    BitReader reader(m_Data.data(), uint64_t(firstItem) * m_BitSize);
+    BitReader reader(m_Data.data(), m_Data.size(), uint64_t(firstItem) * m_BitSize);
     uint8_t* out = reinterpret_cast<uint8_t*>(destination);
     for (size_t chunk = 0; chunk < chunks; ++chunk, out += chunkStride)
         for (size_t index = 0; index < perChunk; ++index) {
@@ -238,7 +241,7 @@ void PackedQuatVector::UnpackQuats(Quaternionf* destination) const
 {
     if (!IsValid())
         return;
-    BitReader reader(m_Data.data(), 0);
+    BitReader reader(m_Data.data(), m_Data.size(), 0);
     for (uint32_t item = 0; item < m_NumItems; ++item) {
         const uint32_t header = reader.Read(3);
         const int largest = static_cast<int>(header & 3);

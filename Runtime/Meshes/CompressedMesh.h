@@ -12,8 +12,8 @@ class Mesh;
 // Bits of one item a packed vector may hold.
 constexpr int kMaxPackedBitSize = 32;
 // Compressed data comes from files: item counts above these are refused before anything is allocated.
-constexpr uint32_t kMaxCompressedVertexCount = 1u << 24;
-constexpr uint32_t kMaxCompressedItemCount = 1u << 27;
+constexpr uint32_t kMaxCompressedVertexCount = 1u << 20;
+constexpr uint32_t kMaxCompressedItemCount = 1u << 24;
 
 // Bytes that count items of bitSize bits occupy.
 inline uint64_t PackedByteCount(uint64_t count, uint32_t bitSize)

@@ -322,3 +322,24 @@ TEST_F(MeshDeviceBufferTests, TheNullDeviceAcceptsUploadsInBatchMode)
     DestroyGfxDevice();
     SetGfxDevice(&m_Device);
 }
+
+TEST_F(MeshDeviceBufferTests, ASecondMeshAppendsItsStreamsToTheRecord)
+{
+    Mesh* mesh = NewMesh();
+    SetPositions(*mesh, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+    SetIndices(*mesh, {0, 1, 2});
+    Mesh* second = NewMesh();
+    SetPositions(*second, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, kDefaultChannelFormats, 0x02);
+    second->UploadDeviceBuffers();
+    MeshBuffers buffers;
+    ASSERT_TRUE(mesh->GetMeshBuffers(buffers, 0x03, second));
+    ASSERT_EQ(buffers.streamCount, 2u);
+    EXPECT_EQ(buffers.streams[0].buffer, mesh->GetDeviceBuffers().streams[0].buffer);
+    EXPECT_EQ(buffers.streams[1].buffer, second->GetDeviceBuffers().streams[0].buffer);
+    EXPECT_EQ(buffers.streams[1].stride, 24u);
+    EXPECT_EQ(buffers.indexBuffer, mesh->GetDeviceBuffers().indexBuffer);
+
+    // Append only adds the streams and leaves the rest of the record alone.
+    ASSERT_TRUE(mesh->GetMeshBuffers(buffers, 0x03, nullptr, true));
+    EXPECT_EQ(buffers.streamCount, 3u);
+}
