@@ -58,6 +58,12 @@ private:
 };
 static_assert(std::endian::native == std::endian::little, "the packed bits are read with little-endian loads");
 
+// Clamped to 0..1, NaN to 0: values come from files and scripts and are cast to integers afterwards.
+float ClampUnit(float value)
+{
+    return value > 0.0f ? (value < 1.0f ? value : 1.0f) : 0.0f;
+}
+
 uint32_t BitMask(uint32_t bits)
 {
     return bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
@@ -123,11 +129,12 @@ void PackedFloatVector::PackFloats(const float* data, int valuesPerChunk, size_t
             maximum = std::max(maximum, value(chunk, index));
         }
     const size_t items = perChunk * chunkCount;
-    if (items == 0)
+    // No items, or none that compares (all NaN): an empty range at 0.
+    if (!(minimum <= maximum))
         minimum = maximum = 0.0f;
     m_Range = maximum - minimum;
     int bits = bitSize;
-    if (widen && m_Range > 0.0f)
+    if (widen && m_Range > 0.0f && std::isfinite(m_Range))
         bits += static_cast<int>(std::ceil(std::log(m_Range) / 0.6931472f));
     bits = std::clamp(bits, 1, kMaxPackedBitSize);
     // The range alone decides a bit size of 0, so a tiny widened range still keeps one bit.
@@ -145,7 +152,7 @@ void PackedFloatVector::PackFloats(const float* data, int valuesPerChunk, size_t
     BitWriter writer(m_Data.data());
     for (size_t chunk = 0; chunk < chunkCount; ++chunk)
         for (size_t index = 0; index < perChunk; ++index) {
-            const float scaled = std::clamp((value(chunk, index) - m_Start) * scale, 0.0f, 1.0f);
+            const float scaled = ClampUnit((value(chunk, index) - m_Start) * scale);
             const float rounded = static_cast<float>(mask) * scaled + 0.5f;
             const uint64_t quantised = std::min<uint64_t>(static_cast<uint64_t>(rounded), mask);
             writer.Write(static_cast<uint32_t>(quantised), uint32_t(bits));
@@ -231,7 +238,7 @@ void PackedQuatVector::PackQuats(const Quaternionf* quaternions, size_t count)
                 continue;
             const uint32_t bits = QuatComponentBits(component, largest);
             const float mask = static_cast<float>(BitMask(bits));
-            const float unit = std::clamp((q[component] + 1.0f) * 0.5f, 0.0f, 1.0f);
+            const float unit = ClampUnit((q[component] + 1.0f) * 0.5f);
             writer.Write(static_cast<uint32_t>(mask * unit), bits);
         }
     }
@@ -463,7 +470,7 @@ void CompressedMesh::Compress(const Mesh& mesh, const MeshCompressionSettings& s
                 }
             uint32_t sum = 0;
             for (int slot = 0; slot < 3 && slot <= last && sum < 31; ++slot) {
-                const float scaled = std::clamp(influence.weight[slot], 0.0f, 1.0f) * 31.0f;
+                const float scaled = ClampUnit(influence.weight[slot]) * 31.0f;
                 const uint32_t coded = static_cast<uint32_t>(scaled);
                 weights.push_back(coded);
                 bones.push_back(static_cast<uint32_t>(influence.boneIndex[slot]));
@@ -587,8 +594,7 @@ bool CompressedMesh::Decompress(Mesh& mesh) const
             }
             uint8_t bytes[4];
             for (int component = 0; component < 4; ++component)
-                bytes[component] =
-                    static_cast<uint8_t>(std::clamp(values[vertex * 4 + component], 0.0f, 1.0f) * 255.0f + 0.5f);
+                bytes[component] = static_cast<uint8_t>(ClampUnit(values[vertex * 4 + component]) * 255.0f + 0.5f);
             std::memcpy(colors + size_t(vertex) * stride, bytes, 4);
         }
         if (!floatColors)

@@ -3,6 +3,7 @@
 #include "Runtime/Meshes/Tests/Support/MeshFixture.h"
 
 #include <cmath>
+#include <limits>
 
 TEST(PackedVectorTests, FloatsQuantiseOverTheirRange)
 {
@@ -34,6 +35,33 @@ TEST(PackedVectorTests, FloatsQuantiseOverTheirRange)
         for (size_t index = 0; index < unpacked.size(); ++index)
             EXPECT_NEAR(unpacked[index], test.unpacked[index], 1e-6f);
     }
+}
+
+// Found by fuzz/MeshFuzz: vertex data holding NaN and infinities reached an integer cast.
+TEST(PackedVectorTests, NonFiniteValuesPackAsTheEndsOfTheRange)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        std::vector<float> values;
+        bool widen;
+    };
+    const Case cases[] = {{{nan, 1.0f, 2.0f}, false}, {{-inf, 0.0f, inf}, true}, {{nan, nan}, true}, {{inf}, true}};
+    for (const Case& test : cases) {
+        PackedFloatVector vector;
+        vector.PackFloats(test.values.data(), 1, sizeof(float), test.values.size(), 10, test.widen);
+        EXPECT_LE(vector.m_BitSize, 32);
+        EXPECT_TRUE(vector.IsValid());
+        std::vector<float> out(test.values.size());
+        EXPECT_TRUE(vector.UnpackFloats(out.data(), 1, sizeof(float), 0));
+    }
+    PackedFloatVector vector;
+    const float values[] = {nan, 1.0f, 2.0f};
+    vector.PackFloats(values, 1, sizeof(float), 3, 8, false);
+    EXPECT_EQ(vector.m_Start, 1.0f);
+    EXPECT_EQ(vector.m_Range, 1.0f);
+    EXPECT_EQ(vector.m_Data[0], 0); // NaN packs as the start
 }
 
 TEST(PackedVectorTests, FloatUnpackingStaysInsideTheStoredItems)
