@@ -109,7 +109,8 @@ TEST_F(MeshDeviceBufferTests, EmptyMeshUploadsNothingAndGivesAnEmptyRecord)
     mesh->UploadDeviceBuffers();
     EXPECT_EQ(LiveBuffers(), 2);
     SetPositions(*mesh, {});
-    SetIndices(*mesh, {});
+    mesh->GetSharedData().indexBuffer.clear();
+    mesh->GetSharedData().subMeshes[0].indexCount = 0;
     mesh->SetChangeFlags(mesh->GetChangeFlags() | 3u);
     mesh->UploadDeviceBuffers();
     EXPECT_EQ(LiveBuffers(), 0);
