@@ -179,6 +179,30 @@ TEST_F(MeshSerializationTests, CompressedMeshStoresOnlyItsCompressedFormUnlessCo
     EXPECT_NEAR((read->GetNormalBegin() + 2).Get().z, 1.0f, 1e-5f);
     EXPECT_EQ(read->GetSharedData().skin.size(), 4u);
 
+    // The type-tree reader decompresses too, but only when the stored data holds the compressed mesh.
+    original->SetMeshCompression(1);
+    TypeTree tree;
+    GenerateTypeTree(*original, tree);
+    Mesh* fromTree = NewMesh();
+    ASSERT_TRUE(ReadObjectWithTypeTree(*fromTree, tree, compressed));
+    EXPECT_EQ(Indices(*fromTree), (std::vector<uint16_t>{0, 1, 2, 2, 1, 3}));
+    EXPECT_EQ(fromTree->GetVertexCount(), 4u);
+    TypeTree levelOnly;
+    {
+        TypeTreeBuilder builder(levelOnly);
+        builder.BeginTransfer("Base", "Mesh", nullptr, 0);
+        builder.SetVersion(Mesh::kLayoutVersion);
+        uint8_t level = 0;
+        builder.Transfer(level, "m_MeshCompression");
+        builder.EndTransfer();
+    }
+    ByteBuilder levelBytes;
+    levelBytes.Put(uint8_t(1));
+    ASSERT_TRUE(ReadObjectWithTypeTree(*fromTree, levelOnly, levelBytes.Array()));
+    EXPECT_EQ(fromTree->GetVertexCount(), 4u);
+    EXPECT_EQ(fromTree->GetIndexCount(), 6u);
+    original->SetMeshCompression(0);
+
     // With the copy flag the plain data is stored and the compressed mesh is empty.
     Mesh* copy = NewMesh();
     {
