@@ -251,24 +251,22 @@ bool BufferLost(const GfxBuffer* buffer)
 
 bool Mesh::GetMeshBuffers(MeshBuffers& buffers, uint32_t wantedChannels, Mesh* second, bool appendOnly)
 {
-    MeshDeviceBuffers& block = *m_DeviceBuffers;
     if (m_IsReadable || m_KeepVertices) {
         if (m_ChangeFlags & kMeshDynamic) {
-            for (const MeshDeviceBuffers::Stream& stream : block.streams) {
+            for (const MeshDeviceBuffers::Stream& stream : m_DeviceBuffers->streams) {
                 if (!stream.buffer)
                     break;
                 if (BufferLost(stream.buffer))
                     m_ChangeFlags |= kMeshVerticesDirty;
             }
-            if (BufferLost(block.indexBuffer))
+            if (BufferLost(m_DeviceBuffers->indexBuffer))
                 m_ChangeFlags |= kMeshIndicesDirty;
         }
         if (m_ChangeFlags & (kMeshVerticesDirty | kMeshIndicesDirty))
             UploadDeviceBuffers();
     }
-    // The upload may have replaced the block.
+    // Taken after the upload, which may have given the mesh a block of its own.
     MeshDeviceBuffers& current = *m_DeviceBuffers;
-    (void)block;
     if (!current.vertexFormat || GetVertexCount() == 0) {
         buffers = MeshBuffers();
         return false;
