@@ -1,6 +1,7 @@
 // Reads a mesh's stored form from arbitrary bytes in both byte orders, and the same bytes as a compressed
-// mesh alone, then exercises what was read: bounds, reduced skins, triangulation, formatting and a compression
-// round trip. Nothing may read outside the index buffer, the vertex block or the packed bits.
+// mesh alone and as a compressed quaternion curve, then exercises what was read: bounds, reduced skins,
+// triangulation, formatting and a compression round trip. Nothing may read outside the index buffer, the vertex
+// block or the packed bits.
 #include "fuzz/FuzzSupport.h"
 
 #include "Runtime/Meshes/CompressedMesh.h"
@@ -24,6 +25,14 @@ Mesh* MakeMesh()
         initialized = true;
     }
     return static_cast<Mesh*>(ProduceObject(Mesh::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+}
+
+template <typename T> void ReadValue(T& value, const dynamic_array<uint8_t>& buffer)
+{
+    MemoryCacheReader cache(buffer);
+    BinaryStreamReader reader(0);
+    reader.GetCache().InitRead(cache, 0, buffer.size());
+    reader.Transfer(value, "value");
 }
 
 void Exercise(Mesh& mesh)
@@ -67,14 +76,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     {
         CompressedMesh compressed;
-        MemoryCacheReader cache(buffer);
-        BinaryStreamReader reader(0);
-        reader.GetCache().InitRead(cache, 0, buffer.size());
-        reader.Transfer(compressed, "m_CompressedMesh");
+        ReadValue(compressed, buffer);
         Mesh* mesh = MakeMesh();
         if (mesh && compressed.Decompress(*mesh))
             Exercise(*mesh);
         DeleteObject(mesh);
+    }
+    {
+        CompressedAnimationCurve compressed;
+        ReadValue(compressed, buffer);
+        AnimationCurve<Quaternionf> curve;
+        if (compressed.DecompressQuaternionCurve(curve))
+            compressed.CompressQuaternionCurve(curve);
     }
     return 0;
 }

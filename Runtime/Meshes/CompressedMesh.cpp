@@ -635,3 +635,76 @@ bool CompressedMesh::Decompress(Mesh& mesh) const
     mesh.SetChangeFlags(mesh.GetChangeFlags() | kMeshVerticesDirty | kMeshIndicesDirty);
     return true;
 }
+
+// Quaternion curves.
+
+void CompressedAnimationCurve::CompressQuaternionCurve(const AnimationCurve<Quaternionf>& curve)
+{
+    const size_t count = static_cast<size_t>(curve.GetKeyCount());
+    float base = 0.0f;
+    for (size_t index = 0; index < count; ++index)
+        base = std::min(base, curve.GetKey(int(index)).time);
+    dynamic_array<uint32_t> times(kMemTempAlloc);
+    dynamic_array<Quaternionf> values(kMemTempAlloc);
+    dynamic_array<float> slopes(kMemTempAlloc);
+    bool sameSlopes = true;
+    int64_t previous = 0;
+    for (size_t index = 0; index < count; ++index) {
+        const Keyframe<Quaternionf>& key = curve.GetKey(int(index));
+        // Times from scripts may be huge or not numbers: the hundredths stay within 32 bits.
+        const float scaled = (key.time - base) * 100.0f;
+        const int64_t hundredths = scaled > 0.0f ? static_cast<int64_t>(std::min(scaled, 2147483647.0f)) : 0;
+        times.push_back(static_cast<uint32_t>(hundredths - previous));
+        previous = hundredths;
+        values.push_back(key.value);
+        for (int component = 0; component < 4; ++component) {
+            slopes.push_back(key.inSlope[component]);
+            sameSlopes &= key.inSlope[component] == key.outSlope[component];
+        }
+    }
+    if (!sameSlopes)
+        for (size_t index = 0; index < count; ++index)
+            for (int component = 0; component < 4; ++component)
+                slopes.push_back(curve.GetKey(int(index)).outSlope[component]);
+    m_Times.PackInts(times.data(), times.size());
+    m_Values.PackQuats(values.data(), values.size());
+    m_Slopes.PackFloats(slopes.data(), 1, sizeof(float), slopes.size(), 6, false);
+    m_PreInfinity = curve.GetPreInfinity();
+    m_PostInfinity = curve.GetPostInfinity();
+}
+
+bool CompressedAnimationCurve::DecompressQuaternionCurve(AnimationCurve<Quaternionf>& curve) const
+{
+    const uint64_t count = m_Values.m_NumItems;
+    const bool slopesFit = m_Slopes.m_NumItems == count * 4 || m_Slopes.m_NumItems == count * 8;
+    if (count > kMaxCompressedItemCount || m_Times.m_NumItems != count || !slopesFit || !m_Times.IsValid() ||
+        !m_Values.IsValid() || !m_Slopes.IsValid())
+        return false;
+    dynamic_array<uint32_t> times(kMemTempAlloc);
+    dynamic_array<Quaternionf> values(kMemTempAlloc);
+    dynamic_array<float> slopes(kMemTempAlloc);
+    times.resize_uninitialized(count);
+    values.resize_uninitialized(count);
+    slopes.resize_uninitialized(m_Slopes.m_NumItems);
+    m_Times.UnpackInts(times.data());
+    m_Values.UnpackQuats(values.data());
+    m_Slopes.UnpackFloats(slopes.data(), 1, sizeof(float), 0);
+    const size_t outOffset = m_Slopes.m_NumItems == count * 8 ? count * 4 : 0;
+    dynamic_array<Keyframe<Quaternionf>> keys(kMemTempAlloc);
+    keys.resize_initialized(count);
+    uint64_t sum = 0;
+    for (size_t index = 0; index < count; ++index) {
+        sum += times[index];
+        Keyframe<Quaternionf>& key = keys[index];
+        key.time = static_cast<float>(sum) * 0.01f;
+        key.value = values[index];
+        for (int component = 0; component < 4; ++component) {
+            key.inSlope[component] = slopes[index * 4 + component];
+            key.outSlope[component] = slopes[outOffset + index * 4 + component];
+        }
+    }
+    curve.AssignKeys(keys.data(), keys.data() + keys.size());
+    curve.SetPreInfinity(m_PreInfinity);
+    curve.SetPostInfinity(m_PostInfinity);
+    return true;
+}

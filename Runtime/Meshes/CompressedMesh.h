@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Math/AnimationCurve.h"
 #include "Runtime/Foundation/Math/Quaternionf.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 
@@ -128,6 +129,38 @@ private:
     bool SkinIsValid(uint32_t vertexCount) const;
     bool TexCoordsAreValid(uint32_t vertexCount) const;
 };
+
+// A quaternion curve of an animation clip in packed form: key times in hundredths as differences, values as
+// packed quaternions, slopes in 6 bits (the out-slopes only when they differ from the in-slopes).
+class CompressedAnimationCurve
+{
+public:
+    static const char* GetTypeString() { return "CompressedAnimationCurve"; }
+
+    void CompressQuaternionCurve(const AnimationCurve<Quaternionf>& curve);
+    // False, leaving the curve as it was, when the counts do not agree.
+    bool DecompressQuaternionCurve(AnimationCurve<Quaternionf>& curve) const;
+
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer);
+
+    EngineString m_Path;
+    PackedIntVector m_Times;
+    PackedQuatVector m_Values;
+    PackedFloatVector m_Slopes;
+    int32_t m_PreInfinity = 0;
+    int32_t m_PostInfinity = 0;
+};
+
+template <typename TransferFunction> void CompressedAnimationCurve::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_Path, "m_Path");
+    transfer.Align();
+    transfer.Transfer(m_Times, "m_Times");
+    transfer.Transfer(m_Values, "m_Values");
+    transfer.Transfer(m_Slopes, "m_Slopes");
+    transfer.Transfer(m_PreInfinity, "m_PreInfinity");
+    transfer.Transfer(m_PostInfinity, "m_PostInfinity");
+}
 
 template <typename TransferFunction> void PackedFloatVector::Transfer(TransferFunction& transfer)
 {

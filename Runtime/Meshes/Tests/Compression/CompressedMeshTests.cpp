@@ -310,3 +310,39 @@ TEST_F(CompressedMeshTests, CorruptDataIsRefusedAndTheMeshKeptAsItWas)
         EXPECT_EQ(mesh->GetIndexCount(), 3u);
     }
 }
+
+TEST(CompressedAnimationCurveTests, QuaternionCurvesRoundTripWithSharedOrSeparateSlopes)
+{
+    for (bool separate : {false, true}) {
+        AnimationCurve<Quaternionf> curve;
+        Keyframe<Quaternionf> first(0.0f, Quaternionf(0, 0, 0, 1));
+        Keyframe<Quaternionf> second(1.25f, Quaternionf(0, 0.6f, 0, 0.8f));
+        second.inSlope = Quaternionf(0, 0.5f, 0, -0.25f);
+        second.outSlope = separate ? Quaternionf(0, -0.5f, 0, 0.25f) : second.inSlope;
+        const Keyframe<Quaternionf> keys[] = {first, second};
+        curve.AssignKeys(keys, keys + 2);
+        curve.SetPreInfinity(kInfinityRepeat);
+        curve.SetPostInfinity(kInfinityPingPong);
+
+        CompressedAnimationCurve compressed;
+        compressed.CompressQuaternionCurve(curve);
+        EXPECT_EQ(compressed.m_Slopes.m_NumItems, separate ? 16u : 8u);
+        std::vector<uint32_t> times(2);
+        compressed.m_Times.UnpackInts(times.data());
+        EXPECT_EQ(times, (std::vector<uint32_t>{0, 125}));
+
+        AnimationCurve<Quaternionf> read;
+        ASSERT_TRUE(compressed.DecompressQuaternionCurve(read));
+        ASSERT_EQ(read.GetKeyCount(), 2);
+        EXPECT_NEAR(read.GetKey(1).time, 1.25f, 1e-6f);
+        EXPECT_NEAR(read.GetKey(1).value.y, 0.6f, 0.005f);
+        EXPECT_NEAR(read.GetKey(1).outSlope.y, separate ? -0.5f : 0.5f, 0.02f);
+        EXPECT_EQ(read.GetPreInfinity(), kInfinityRepeat);
+        EXPECT_EQ(read.GetPostInfinity(), kInfinityPingPong);
+
+        // Counts that do not agree leave the curve alone.
+        compressed.m_Times.m_NumItems = 3;
+        EXPECT_FALSE(compressed.DecompressQuaternionCurve(read));
+        EXPECT_EQ(read.GetKeyCount(), 2);
+    }
+}
