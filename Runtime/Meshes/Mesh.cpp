@@ -1,14 +1,15 @@
 #include "Runtime/Meshes/Mesh.h"
 
+#include "Runtime/Foundation/Jobs/JobScheduler.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Meshes/MeshDeviceBuffers.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/ComponentMessage.h"
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Serialize/TransferSlots.h"
 
 #include <new>
 
@@ -118,6 +119,7 @@ Mesh::Mesh(int label, ObjectCreationMode mode)
     m_BoundsListeners.previous = m_BoundsListeners.next = &m_BoundsListeners;
     m_SharedData = MeshGeometryData::Create(label);
     m_SharedData->subMeshes.emplace_back();
+    m_DeviceBuffers = MeshDeviceBuffers::Create();
 }
 
 Mesh::~Mesh()
@@ -128,6 +130,9 @@ Mesh::~Mesh()
     while (m_BoundsListeners.next != &m_BoundsListeners)
         m_BoundsListeners.next->Unlink();
     m_CollisionMesh.Release();
+    ReleaseSkinBuffers();
+    if (m_DeviceBuffers)
+        m_DeviceBuffers->Release();
     if (m_SharedData)
         m_SharedData->Release();
 }
@@ -150,6 +155,10 @@ void Mesh::PrepareForDeletion()
     }
     m_CollisionMesh.Release();
     ClearSkinCaches();
+    ReleaseSkinBuffers();
+    // Queued draws keep their own reference; the mesh's block gives up its buffers.
+    UnshareDeviceBuffers();
+    m_DeviceBuffers->ReleaseAll();
     m_ChangeFlags |= kMeshVerticesDirty | kMeshIndicesDirty;
     // The object stays alive until destroyed, so it keeps an empty block of its own.
     if (m_SharedData)
@@ -218,6 +227,11 @@ void Mesh::NotifyBoundsChanged()
 
 void Mesh::ClearSkinCaches()
 {
+    // A skinning job may still read the derived skins.
+    if (!m_SkinningFence.IsEmpty()) {
+        WaitForJobTicket(m_SkinningFence);
+        m_SkinningFence.Clear();
+    }
     m_CachedBonesAABB.clear_dealloc();
     m_SharedData->skin2.clear_dealloc();
     m_SharedData->skin1.clear_dealloc();
@@ -233,8 +247,6 @@ void Mesh::AddBoundsListener(MeshBoundsListener& listener)
 {
     listener.boundsNode.InsertBefore(m_BoundsListeners);
 }
-
-IMPLEMENT_OBJECT_TRANSFER_SLOTS(Mesh)
 
 void RegisterMeshClassCallbacks()
 {

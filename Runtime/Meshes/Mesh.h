@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Jobs/JobTypes.h"
 #include "Runtime/Foundation/Math/AABB.h"
 #include "Runtime/Foundation/Math/BoneInfluence.h"
 #include "Runtime/Foundation/Math/Matrix4x4f.h"
@@ -20,6 +21,11 @@
 #include <vector>
 
 struct ComponentMessage;
+struct DrawBufferRange;
+struct MeshBuffers;
+class GfxBuffer;
+class GfxDevice;
+class MeshDeviceBuffers;
 
 // Base of the blocks that jobs and uploads keep alive while they work: an atomic count, and the deleting
 // destructor as the only virtual operation. Whoever brings the count to 0 destroys and frees the block.
@@ -55,6 +61,9 @@ struct SubMesh
     uint32_t triangulatedFirstByte = 0;
     uint32_t triangulatedIndexCount = 0;
     AABB localAABB;
+
+    static const char* GetTypeString() { return "SubMesh"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer);
 };
 
 // "Triangles", "TriangleStrip", ...; "Unknown type" for any other value.
@@ -74,6 +83,9 @@ struct BlendShapeVertex
     Vector3f normal;
     Vector3f tangent;
     uint32_t index = 0;
+
+    static const char* GetTypeString() { return "BlendShapeVertex"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer);
 };
 
 struct MeshBlendShape
@@ -82,6 +94,9 @@ struct MeshBlendShape
     uint32_t vertexCount = 0;
     bool hasNormals = false;
     bool hasTangents = false;
+
+    static const char* GetTypeString() { return "MeshBlendShape"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer);
 };
 
 struct MeshBlendShapeChannel
@@ -90,6 +105,9 @@ struct MeshBlendShapeChannel
     uint32_t nameHash = 0;
     int32_t frameIndex = 0;
     int32_t frameCount = 0;
+
+    static const char* GetTypeString() { return "MeshBlendShapeChannel"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer);
 };
 
 struct BlendShapeData
@@ -98,6 +116,9 @@ struct BlendShapeData
     dynamic_array<MeshBlendShape> shapes{kMemDynamicArray};
     std::vector<MeshBlendShapeChannel, stl_allocator<MeshBlendShapeChannel, kMemDynamicArray>> channels;
     dynamic_array<float> fullWeights{kMemDynamicArray};
+
+    static const char* GetTypeString() { return "BlendShapeData"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer);
 };
 
 using SubMeshArray = std::vector<SubMesh, stl_allocator<SubMesh, kMemGeometry>>;
@@ -136,6 +157,8 @@ public:
     void Prebuild(Mesh& mesh);
     void MarkStale();
     void Release();
+    // Takes a handle made from baked bytes, releasing the one it replaces.
+    void SetCookedMesh(bool convex, PhysicsMeshHandle handle);
 
     PhysicsMeshHandle GetCachedTriangleMesh() const { return m_TriangleMesh; }
     PhysicsMeshHandle GetCachedConvexMesh() const { return m_ConvexMesh; }
@@ -192,11 +215,53 @@ public:
     void PrepareForDeletion() override;
     // Right after reading: the collision meshes the usage flags ask for.
     void AwakeAfterLoadInBackground() override;
+    // After loading: upload, then the CPU copy freed unless the mesh is readable or skinned.
+    void AwakeAfterLoad(int mode) override;
     int GetClassIDVirtual() const override { return kClassID; }
     DECLARE_OBJECT_TRANSFER_SLOTS
     template <typename TransferFunction> void Transfer(TransferFunction& transfer);
 
     static void RegisterClass();
+    // Version of the stored layout.
+    static constexpr int kLayoutVersion = 8;
+
+    // Uploads what changed and, unless the mesh is readable or skinned, frees its vertex bytes (unless
+    // m_KeepVertices) and indices (unless m_KeepIndices); counts, sub-meshes and bounds stay.
+    void UploadMeshData(bool markNoLongerReadable);
+    uint8_t GetMeshCompression() const { return m_MeshCompression; }
+    void SetMeshCompression(uint8_t level) { m_MeshCompression = level; }
+    void SetIsReadable(bool readable) { m_IsReadable = readable; }
+    bool GetKeepVertices() const { return m_KeepVertices; }
+    bool GetKeepIndices() const { return m_KeepIndices; }
+    void SetKeepVertices(bool keep) { m_KeepVertices = keep; }
+    void SetKeepIndices(bool keep) { m_KeepIndices = keep; }
+    const dynamic_array<uint32_t>& GetBoneNameHashes() const { return m_BoneNameHashes; }
+    dynamic_array<uint32_t>& GetBoneNameHashes() { return m_BoneNameHashes; }
+    uint32_t GetRootBoneNameHash() const { return m_RootBoneNameHash; }
+    void SetRootBoneNameHash(uint32_t hash) { m_RootBoneNameHash = hash; }
+
+    // Device buffers (uploads go to the current device; without one nothing is uploaded).
+    // Uploads what change bits 0 (vertices) and 1 (indices) mark and clears both.
+    void UploadDeviceBuffers();
+    // Fills the draw record; true when it holds an index buffer or a stream.
+    bool GetMeshBuffers(MeshBuffers& buffers, uint32_t wantedChannels, Mesh* second = nullptr, bool appendOnly = false);
+    // The range of a sub-mesh as the device must draw it: strips as triangles under tessellation, quads as
+    // triangles without it.
+    DrawBufferRange GetSubMeshDrawRange(int index, bool tessellationActive) const;
+    // The skin reduced to 1 or 2 bones per vertex (BoneInfluence2 / int32 arrays), or the skin itself for 4.
+    const void* GetSkin(int bonesPerVertex);
+    // The skin of that count in a device buffer, made on first request.
+    GfxBuffer* GetSkinBuffer(int bonesPerVertex);
+    void ReleaseSkinBuffers();
+    // Re-creates channels the device cannot read as Float, applies the stream layout and the colour order.
+    void FormatVertices();
+    // A reference for a queued draw; release it with MeshDeviceBuffers::Release.
+    MeshDeviceBuffers* AcquireDeviceBuffers();
+    // A block someone else holds is replaced by one with buffers of its own (filled by the next upload).
+    void UnshareDeviceBuffers();
+    const MeshDeviceBuffers& GetDeviceBuffers() const { return *m_DeviceBuffers; }
+    // The fence of a skinning job that reads the skin caches; they are not freed before it is done.
+    void SetSkinningFence(const JobTicket& fence) { m_SkinningFence = fence; }
 
     // Copy-on-write: a block someone else still holds is replaced by a private copy before a change.
     void UnshareMeshData();
@@ -285,6 +350,16 @@ private:
     StrideIterator<T> MakeAccessor(int channel, uint32_t format, uint32_t dimension, bool end) const;
     void NotifyBoundsChanged();
     void SwapColorBytes();
+    template <typename TransferFunction> void TransferGeometry(TransferFunction& transfer, bool compressed);
+    template <typename TransferFunction> void TransferPlainGeometry(TransferFunction& transfer);
+    template <typename TransferFunction> void ReadLegacyVertexArrays(TransferFunction& transfer);
+    void ApplyLegacyVertexArrays(const struct LegacyVertexArrays& arrays);
+    void SwapGeometryByteOrder();
+    void CheckStoredSubMeshes();
+    void SetBakedCollisionMeshes(const dynamic_array<uint8_t>& convex, const dynamic_array<uint8_t>& triangle);
+    void RedoColorExchange();
+    void UploadVertexStreams(GfxDevice& device, int usage, int mode);
+    void UploadIndices(GfxDevice& device, int usage, int mode);
 
     MeshGeometryData* m_SharedData = nullptr;
     uint8_t m_MeshCompression = 0;
@@ -301,6 +376,9 @@ private:
     CollisionMeshCache m_CollisionMesh;
     int32_t m_MeshUsageFlags = 0;
     uint32_t m_MeshHandle = 0;
+    MeshDeviceBuffers* m_DeviceBuffers = nullptr;
+    GfxBuffer* m_SkinBuffers[3] = {};
+    JobTicket m_SkinningFence;
     OwnedListNode<Object> m_ObjectUsers;
     OwnedListNode<MeshBoundsListener> m_BoundsListeners;
     int32_t m_InstanceOwner = 0;
@@ -318,12 +396,6 @@ StrideIterator<T> Mesh::MakeAccessor(int channel, uint32_t format, uint32_t dime
     uint32_t stride = 1;
     void* pointer = data.GetChannelData(channel, end ? data.GetVertexCount() : 0, stride);
     return StrideIterator<T>(pointer, pointer ? stride : 1);
-}
-
-// The stored form belongs to the next stage of the mesh; only the named base part is stored so far.
-template <typename TransferFunction> void Mesh::Transfer(TransferFunction& transfer)
-{
-    NamedObject::Transfer(transfer);
 }
 
 // Records the classes of this area (Mesh) in the class callback table; engine initialisation calls it before

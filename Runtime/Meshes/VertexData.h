@@ -160,6 +160,8 @@ public:
     void FillChannelDefaults(uint32_t firstVertex, uint32_t count, uint32_t channelMask);
     // Byte-swaps every Float and Half component in place.
     void SwapEndianness();
+    // Frees the block only: the description and the vertex count stay, every channel access finds no data.
+    void ReleaseData() { FreeData(); }
 
     // Bytes the layout needs: the end of the last used stream.
     uint64_t GetLayoutSize() const;

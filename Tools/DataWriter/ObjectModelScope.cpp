@@ -1,6 +1,7 @@
 #include "Tools/DataWriter/ObjectModelScope.h"
 
 #include "Runtime/Foundation/Strings/CommonStringTable.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/EventManager.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -17,6 +18,7 @@ ObjectModelScope::ObjectModelScope()
     RegisterAllClassCallbacks();
     RegisterPlayerClassCallbacks();
     RegisterSerializedFileClassCallbacks();
+    RegisterMeshClassCallbacks();
     RegisterAllClasses();
     ManagerContext::InitializeClassIDsEntry();
 }
