@@ -3,7 +3,13 @@ using System;
 namespace OrbelEngine
 {
     public struct Vector2 { public float x, y; }
-    public struct Vector3 { public float x, y, z; }
+    public struct Vector3
+    {
+        public float x, y, z;
+        public Vector3(float x, float y, float z) { this.x = x; this.y = y; this.z = z; }
+        public static Vector3 operator +(Vector3 a, Vector3 b) { return new Vector3(a.x + b.x, a.y + b.y, a.z + b.z); }
+        public override string ToString() { return string.Format("({0:F1}, {1:F1}, {2:F1})", x, y, z); }
+    }
     public struct Vector4 { public float x, y, z, w; }
     public struct Quaternion { public float x, y, z, w; }
     public struct Color { public float r, g, b, a; }
