@@ -107,6 +107,8 @@ void RegisterComponentTransformBindings()
 
 void RegisterTransformPositionBindings()
 {
-    Add("OrbelEngine.Transform::INTERNAL_get_position", reinterpret_cast<const void*>(&Transform_INTERNAL_get_position));
-    Add("OrbelEngine.Transform::INTERNAL_set_position", reinterpret_cast<const void*>(&Transform_INTERNAL_set_position));
+    Add("OrbelEngine.Transform::INTERNAL_get_position",
+        reinterpret_cast<const void*>(&Transform_INTERNAL_get_position));
+    Add("OrbelEngine.Transform::INTERNAL_set_position",
+        reinterpret_cast<const void*>(&Transform_INTERNAL_set_position));
 }

@@ -155,9 +155,9 @@ bool MonoBehaviour::SetupScriptInstance(MonoClass* klass, MonoObject* instance, 
     }
     MonoObject* created = Mono().mono_object_new(Mono().mono_domain_get(), cache->klass);
     if (!created) {
-        ReportForBehaviour(FormatString("The script behaviour '%s' could not be instantiated!",
-                                        GetScriptFullClassName().c_str()),
-                           kReportWarning, *this);
+        ReportForBehaviour(
+            FormatString("The script behaviour '%s' could not be instantiated!", GetScriptFullClassName().c_str()),
+            kReportWarning, *this);
         return false;
     }
     AttachScriptingWrapper(created, this);
@@ -231,9 +231,8 @@ void MonoBehaviour::CheckMissingScript()
         return;
     GameObject* gameObject = GetGameObjectPtr();
     const char* name = gameObject && *gameObject->GetName() ? gameObject->GetName() : "<null>";
-    ReportForBehaviour(
-        FormatString("The referenced script on this Behaviour (Game Object '%s') is missing!", name), kReportWarning,
-        *this);
+    ReportForBehaviour(FormatString("The referenced script on this Behaviour (Game Object '%s') is missing!", name),
+                       kReportWarning, *this);
 }
 
 void MonoBehaviour::ReleaseScriptInstance()
@@ -408,34 +407,29 @@ void MonoBehaviour::Deactivate(DeactivateOperation operation)
     Behaviour::Deactivate(operation);
 }
 
-void MonoBehaviour::Update()
+void MonoBehaviour::RunPerFrameMethod(int slot)
 {
     MonoObject* instance = GetInstance();
     if (!instance || IsInertTemplate())
         return;
     CallStartIfNeeded();
     if (IsScriptingObjectAlive(instance))
-        CallUpdateMethod(kSlotUpdate);
+        CallUpdateMethod(slot);
+}
+
+void MonoBehaviour::Update()
+{
+    RunPerFrameMethod(kSlotUpdate);
 }
 
 void MonoBehaviour::FixedUpdate()
 {
-    MonoObject* instance = GetInstance();
-    if (!instance || IsInertTemplate())
-        return;
-    CallStartIfNeeded();
-    if (IsScriptingObjectAlive(instance))
-        CallUpdateMethod(kSlotFixedUpdate);
+    RunPerFrameMethod(kSlotFixedUpdate);
 }
 
 void MonoBehaviour::LateUpdate()
 {
-    MonoObject* instance = GetInstance();
-    if (!instance || IsInertTemplate())
-        return;
-    CallStartIfNeeded();
-    if (IsScriptingObjectAlive(instance))
-        CallUpdateMethod(kSlotLateUpdate);
+    RunPerFrameMethod(kSlotLateUpdate);
 }
 
 void MonoBehaviour::RegisterClass()

@@ -82,6 +82,8 @@ public:
     template <typename TransferFunction> void Transfer(TransferFunction& transfer);
 
 private:
+    // Start first when it is still due, then the slot's per-frame method.
+    void RunPerFrameMethod(int slot);
     void InvokeMethodOrCoroutineChecked(int slot);
     void ReleaseCache();
 

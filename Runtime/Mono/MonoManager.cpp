@@ -18,8 +18,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <dlfcn.h>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -114,8 +114,8 @@ MonoAssembly* LoadAssemblyFromFile(const char* path)
     if (!ReadWholeFile(absolute.c_str(), bytes))
         return nullptr;
     MonoImageOpenStatus status = MONO_IMAGE_OK;
-    MonoImage* image = Mono().mono_image_open_from_data_with_name(
-        bytes.data(), static_cast<uint32_t>(bytes.size()), 1, &status, 0, absolute.c_str());
+    MonoImage* image = Mono().mono_image_open_from_data_with_name(bytes.data(), static_cast<uint32_t>(bytes.size()), 1,
+                                                                  &status, 0, absolute.c_str());
     if (status != MONO_IMAGE_OK || !image) {
         PrintToLog("Failed loading assembly %s\n", path);
         return nullptr;

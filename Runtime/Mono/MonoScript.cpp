@@ -47,9 +47,8 @@ void MonoScript::ReleaseCache()
 void MonoScript::Rebuild()
 {
     MonoManager* manager = GetMonoManager();
-    MonoClass* klass = manager ? manager->GetScriptClass(m_ClassName.c_str(), m_Namespace.c_str(),
-                                                         m_AssemblyName.c_str())
-                               : nullptr;
+    MonoClass* klass =
+        manager ? manager->GetScriptClass(m_ClassName.c_str(), m_Namespace.c_str(), m_AssemblyName.c_str()) : nullptr;
     ReleaseCache();
     MonoScriptCache* cache = GetOrCreateMonoScriptCache(klass, this);
     cache->Retain();
@@ -73,8 +72,8 @@ void MonoScript::InitFromClass(MonoClass* klass)
 {
     MonoImage* image = g_MonoEntryPoints.mono_class_get_image(klass);
     const EngineString assembly = FormatString("%s.dll", image ? g_MonoEntryPoints.mono_image_get_name(image) : "");
-    Init(EngineString(), g_MonoEntryPoints.mono_class_get_name(klass), g_MonoEntryPoints.mono_class_get_namespace(klass),
-         assembly.c_str(), false);
+    Init(EngineString(), g_MonoEntryPoints.mono_class_get_name(klass),
+         g_MonoEntryPoints.mono_class_get_namespace(klass), assembly.c_str(), false);
 }
 
 EngineString MonoScript::GetScriptFullClassName() const

@@ -277,8 +277,8 @@ MonoScriptCache* CreateMonoScriptCache(const EngineString& key, MonoClass* klass
     }
     BuildMethodTable(*cache, context);
     cache->isStateMachineBehaviour = Derives(klass, common.stateMachineBehaviour);
-    cache->isSharedBetweenAnimators = HasCustomAttribute(Mono().mono_custom_attrs_from_class(klass),
-                                                         common.sharedBetweenAnimatorsAttribute);
+    cache->isSharedBetweenAnimators =
+        HasCustomAttribute(Mono().mono_custom_attrs_from_class(klass), common.sharedBetweenAnimatorsAttribute);
     return cache;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
-#include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Foundation/Memory/StlAllocator.h"
+#include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Objects/GameManager.h"
 
 #include <cstdint>

@@ -8,11 +8,15 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/Component.h"
+#include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/RectTransform.h"
+#include "Runtime/Objects/Transform.h"
 
 #include <cstring>
 #include <mutex>
@@ -152,9 +156,7 @@ bool IsScriptClassBase(MonoClass* klass)
     if (!HasCommonScriptingClasses())
         return false;
     const CommonScriptingClasses& common = GetCommonScriptingClasses();
-    auto derives = [&](MonoClass* base) {
-        return base && Mono().mono_class_is_subclass_of(klass, base, 0) != 0;
-    };
+    auto derives = [&](MonoClass* base) { return base && Mono().mono_class_is_subclass_of(klass, base, 0) != 0; };
     return derives(common.monoBehaviour) || derives(common.scriptableObject);
 }
 } // namespace
@@ -249,6 +251,41 @@ void DetachAllScriptingWrappers()
             object->SetManagedObject(nullptr);
 }
 
+namespace {
+void DisableBehaviours(GameObject& gameObject)
+{
+    for (size_t index = 0; index < gameObject.GetComponentCount(); ++index) {
+        Component* component = gameObject.GetComponentArray()[index].component;
+        if (component && IsDerivedFrom(*component, Behaviour::kClassID))
+            static_cast<Behaviour*>(component)->SetEnabled(false);
+    }
+}
+} // namespace
+
+void DestroyObjectFromScript(Object* object, float delay)
+{
+    if (!IsInPlayMode()) {
+        ORBEL_ERROR("Destroy may not be called from edit mode! Use DestroyImmediate instead.\nAlso think twice if you "
+                    "really want to destroy something in edit mode. Since this will destroy objects permanently.");
+        return;
+    }
+    if (!object)
+        return;
+    if (delay <= 0.0f) {
+        if (IsDerivedFrom(*object, Behaviour::kClassID)) {
+            static_cast<Behaviour*>(object)->SetEnabled(false);
+        } else if (object->GetClassID() == GameObject::kClassID) {
+            GameObject& gameObject = *static_cast<GameObject*>(object);
+            DisableBehaviours(gameObject);
+            if (Transform* transform = gameObject.QueryTransform())
+                for (size_t child = 0; child < transform->GetChildrenCount(); ++child)
+                    if (GameObject* childObject = transform->GetChild(child).GetGameObjectPtr())
+                        DisableBehaviours(*childObject);
+        }
+    }
+    DestroyObjectDelayed(object, delay);
+}
+
 void UnloadAsset(Object* object)
 {
     if (!object)
@@ -273,8 +310,8 @@ void UnloadAsset(Object* object)
 
 void RunDefaultConstructor(MonoObject* object, MonoObject** exception)
 {
-    ManagedCall call(FindMethodInClass(Mono().mono_object_get_class(object), ".ctor", 0,
-                                       kFindInstanceOnly | kFindNoBaseClasses));
+    ManagedCall call(
+        FindMethodInClass(Mono().mono_object_get_class(object), ".ctor", 0, kFindInstanceOnly | kFindNoBaseClasses));
     if (!call.HasMethod())
         return;
     call.SetTarget(object);
@@ -369,8 +406,7 @@ MonoArray* FindAllObjectsOfType(MonoObject* type, int mode)
     }
     MonoArray* array = Mono().mono_array_new(Mono().mono_domain_get(), klass, kept.size());
     for (size_t i = 0; i < kept.size(); ++i)
-        Mono().mono_gc_wbarrier_generic_store(Mono().mono_array_addr_with_size(array, sizeof(MonoObject*), i),
-                                              kept[i]);
+        Mono().mono_gc_wbarrier_generic_store(Mono().mono_array_addr_with_size(array, sizeof(MonoObject*), i), kept[i]);
     return array;
 }
 

@@ -30,6 +30,10 @@ MonoObject* InstanceIDToScriptingObject(int instanceID, int transferFlags);
 // Detaches every live object's wrapper (before a domain load).
 void DetachAllScriptingWrappers();
 
+// "Object.Destroy": with a delay of 0 or less a behaviour is disabled at once, and so are the behaviours of a game
+// object and of its direct children's game objects; the destruction itself is always delayed.
+void DestroyObjectFromScript(Object* object, float delay);
+
 // Unloads a single asset at once; reports scene objects, game objects, components and bundles. Script
 // components are never unloaded here until script types exist.
 void UnloadAsset(Object* object);
