@@ -161,3 +161,24 @@ TEST_F(LifecycleTest, SampleStyleScriptLogsMovesItsObjectAndAsksToQuit)
     EXPECT_EQ(position.z, 6.0f);
     EXPECT_NE(behaviour->GetInstance(), nullptr);
 }
+
+// The sample game's own script, driven frame by frame as the player loop drives it.
+TEST_F(ScriptBehaviourTest, SampleMoverLogsMovesAndQuitsAfterItsFrameCount)
+{
+    REQUIRE_FRESH_RUNTIME();
+    Start(ORBEL_SAMPLE_SCRIPTS_ASSEMBLY, "SampleScripts.dll");
+    GameObject* gameObject = MakeGameObject("Mover");
+    LoadBehaviour(*gameObject, Script("Sample", "Mover"));
+    ReportCapture capture;
+    int frames = 0;
+    while (!m_Input->GetShouldQuit() && frames < 1000) {
+        RunFrame();
+        ++frames;
+    }
+    const std::string log = capture.Finish();
+    EXPECT_EQ(frames, 120);
+    EXPECT_TRUE(Contains(log, "Mover started on (0.0, 0.0, 0.0)")) << log;
+    EXPECT_TRUE(Contains(log, "Mover frame 30 at (3.0, 0.0, 1.5)")) << log;
+    EXPECT_TRUE(Contains(log, "Mover quits after 120 frames")) << log;
+    EXPECT_NEAR(gameObject->QueryTransform()->GetPosition().x, 12.0f, 1e-3f);
+}
