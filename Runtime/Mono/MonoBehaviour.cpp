@@ -412,9 +412,27 @@ void MonoBehaviour::RunPerFrameMethod(int slot)
     MonoObject* instance = GetInstance();
     if (!instance || IsInertTemplate())
         return;
-    CallStartIfNeeded();
-    if (IsScriptingObjectAlive(instance))
-        CallUpdateMethod(slot);
+    if (!m_StartCalled) {
+        CallStartIfNeeded();
+        if (!IsScriptingObjectAlive(instance))
+            return;
+    }
+    if (!HasMethod(slot))
+        return;
+    GameObject* gameObject = GetGameObjectPtr();
+    if (!gameObject || !gameObject->IsActive())
+        return;
+    // The per-frame path calls through the method's direct entry point: the generic invoke looks the call
+    // wrapper up again on every call.
+    using PerFrameThunk = void (*)(MonoObject * self, MonoObject * *exception);
+    if (auto thunk = reinterpret_cast<PerFrameThunk>(m_Cache->GetPerFrameThunk(slot))) {
+        MonoObject* exception = nullptr;
+        thunk(instance, &exception);
+        if (exception)
+            LogScriptingException(exception, GetInstanceID(), "");
+        return;
+    }
+    CallUpdateMethod(slot);
 }
 
 void MonoBehaviour::Update()

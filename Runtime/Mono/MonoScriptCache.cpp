@@ -6,6 +6,7 @@
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/MonoEntryPoints.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoShim.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ComponentMessage.h"
@@ -336,6 +337,15 @@ ScriptingMethod ValidateAudioFilterRead(ScriptingMethod method, MonoClass* klass
 
 MonoScriptCache::MonoScriptCache() : methods(kMemDynamicArray)
 {
+}
+
+void* MonoScriptCache::GetPerFrameThunk(int slot)
+{
+    if (!perFrameThunksResolved[slot]) {
+        perFrameThunksResolved[slot] = true;
+        perFrameThunks[slot] = HasMethod(slot) ? GetMonoMethodUnmanagedThunk(methods[slot].method) : nullptr;
+    }
+    return perFrameThunks[slot];
 }
 
 void MonoScriptCache::Retain()

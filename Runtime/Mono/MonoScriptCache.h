@@ -68,6 +68,9 @@ struct MonoScriptCache
     bool isSharedBetweenAnimators = false;
     // The managed-field transfer's per-class data; freed with the cache through the release hook.
     void* serializationData = nullptr;
+    // Direct entry points of Update, LateUpdate and FixedUpdate, made on the main thread at their first call.
+    void* perFrameThunks[3] = {};
+    bool perFrameThunksResolved[3] = {};
 
     MonoScriptCache();
 
@@ -76,6 +79,8 @@ struct MonoScriptCache
     void Release();
 
     bool HasMethod(int slot) const { return static_cast<size_t>(slot) < methods.size() && methods[slot].method; }
+    // The direct entry point of a per-frame slot (0 to 2), null when the runtime cannot make one.
+    void* GetPerFrameThunk(int slot);
     const ScriptingMethod& GetMethod(int slot) const { return methods[slot]; }
 };
 

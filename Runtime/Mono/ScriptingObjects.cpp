@@ -18,6 +18,7 @@
 #include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Objects/Transform.h"
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <pthread.h>
@@ -46,8 +47,12 @@ struct EngineObjectFields
     int instanceIDOffset = -1;
     int cachedPtrOffset = -1;
 };
+// Read on every liveness test, so the common case (the class seen last time) takes no lock: the offsets are
+// published before the class that names them.
 std::mutex g_FieldsLock;
-EngineObjectFields g_Fields;
+std::atomic<MonoClass*> g_FieldsClass{nullptr};
+std::atomic<int> g_InstanceIDOffset{-1};
+std::atomic<int> g_CachedPtrOffset{-1};
 
 MonoClass* EngineObjectClass()
 {
@@ -58,18 +63,27 @@ MonoClass* EngineObjectClass()
 EngineObjectFields CurrentFields()
 {
     MonoClass* klass = EngineObjectClass();
-    std::lock_guard<std::mutex> lock(g_FieldsLock);
-    if (klass != g_Fields.klass) {
-        g_Fields = EngineObjectFields();
-        g_Fields.klass = klass;
-        if (klass) {
-            if (MonoClassField* id = Mono().mono_class_get_field_from_name(klass, "m_InstanceID"))
-                g_Fields.instanceIDOffset = static_cast<int>(Mono().mono_field_get_offset(id));
-            if (MonoClassField* ptr = Mono().mono_class_get_field_from_name(klass, "m_CachedPtr"))
-                g_Fields.cachedPtrOffset = static_cast<int>(Mono().mono_field_get_offset(ptr));
+    if (klass != g_FieldsClass.load(std::memory_order_acquire)) {
+        std::lock_guard<std::mutex> lock(g_FieldsLock);
+        if (klass != g_FieldsClass.load(std::memory_order_relaxed)) {
+            int instanceIDOffset = -1;
+            int cachedPtrOffset = -1;
+            if (klass) {
+                if (MonoClassField* id = Mono().mono_class_get_field_from_name(klass, "m_InstanceID"))
+                    instanceIDOffset = static_cast<int>(Mono().mono_field_get_offset(id));
+                if (MonoClassField* ptr = Mono().mono_class_get_field_from_name(klass, "m_CachedPtr"))
+                    cachedPtrOffset = static_cast<int>(Mono().mono_field_get_offset(ptr));
+            }
+            g_InstanceIDOffset.store(instanceIDOffset, std::memory_order_relaxed);
+            g_CachedPtrOffset.store(cachedPtrOffset, std::memory_order_relaxed);
+            g_FieldsClass.store(klass, std::memory_order_release);
         }
     }
-    return g_Fields;
+    EngineObjectFields fields;
+    fields.klass = klass;
+    fields.instanceIDOffset = g_InstanceIDOffset.load(std::memory_order_relaxed);
+    fields.cachedPtrOffset = g_CachedPtrOffset.load(std::memory_order_relaxed);
+    return fields;
 }
 
 char* FieldAddress(MonoObject* object, int offset)
