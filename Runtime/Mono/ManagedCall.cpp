@@ -53,8 +53,8 @@ bool ManagedCallBase::Check()
     }
     const bool isInstance = Mono().mono_signature_is_instance(Mono().mono_method_signature(m_Method.method)) != 0;
     if (isInstance && !m_Target) {
-        ReportWithMethodName("Failed to call instance function %s because the no object was provided", m_Method.method,
-                             m_LogObject);
+        ReportWithMethodName("Failed to call instance function %s because the no object was provided",
+                             m_Method.method, m_LogObject);
         return false;
     }
     if (!isInstance && m_Target) {
