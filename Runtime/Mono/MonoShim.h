@@ -16,3 +16,5 @@ const char* GetMonoShimEmbeddingHostName();
 // A native entry point that calls the managed method directly (this, then the arguments, then an exception out
 // pointer), without the runtime's generic invoke and its per-call lookups; null when the runtime has none.
 void* GetMonoMethodUnmanagedThunk(MonoMethod* method);
+// The method of compiled code found in the runtime's code table; null when unknown.
+MonoMethod* GetMonoJitInfoMethod(MonoJitInfo* info);

@@ -2,11 +2,14 @@
 
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Logging/ScriptingLogForwarder.h"
+#include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ManagedCall.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoEntryPoints.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/MonoShim.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -248,12 +251,16 @@ MonoObject* InstanceIDToScriptingObject(int instanceID, int transferFlags)
 {
     if ((transferFlags & kTransferOnLoadingThread) == 0)
         return ScriptingWrapperForInstanceID(instanceID);
+    if (instanceID == 0)
+        return nullptr;
     LockObjectCreation();
-    Object* object = instanceID != 0 ? FindObjectInInstanceIDMap(instanceID) : nullptr;
+    Object* object = FindObjectInInstanceIDMap(instanceID);
     MonoObject* managed = ScriptingWrapperFor(object);
     UnlockObjectCreation();
-    // Objects still being read by the loading thread are not reachable here yet.
-    return managed;
+    if (object)
+        return managed;
+    // An object the loading thread is still reading is not in the map yet; it is never loaded from here.
+    return ScriptingWrapperFor(FindThreadLoadedObject(instanceID));
 }
 
 void DetachAllScriptingWrappers()
@@ -309,8 +316,10 @@ void UnloadAsset(Object* object)
         return;
     }
     const int classID = object->GetClassID();
+    const bool scriptableObject =
+        classID == kMonoBehaviourClassID && static_cast<MonoBehaviour*>(object)->IsScriptableObject();
     const bool unloadable = classID != GameObject::kClassID && classID != kAssetBundleClassID &&
-                            !IsDerivedFromClassID(classID, Component::kClassID);
+                            (scriptableObject || !IsDerivedFromClassID(classID, Component::kClassID));
     if (!unloadable) {
         ReportMessage("UnloadAsset may only be used on individual assets and can not be used on GameObject's / "
                       "Components or AssetBundles",
@@ -383,8 +392,8 @@ bool PassesSceneFilter(Object* object)
     if (!IsDerivedFromClassID(object->GetClassID(), Component::kClassID))
         return true;
     GameObject* gameObject = static_cast<Component*>(object)->GetGameObjectPtr();
-    // A script component without a game object is a scriptable object.
-    if (object->GetClassID() == kMonoBehaviourClassID && !gameObject)
+    if (object->GetClassID() == kMonoBehaviourClassID &&
+        static_cast<MonoBehaviour*>(object)->GetScriptType() == kScriptTypeScriptableObject)
         return true;
     return gameObject && gameObject->IsActive();
 }
@@ -584,4 +593,137 @@ ScriptingMethod FindMethodInClass(MonoClass* klass, const char* name, int parame
             break;
     }
     return ScriptingMethod();
+}
+
+// ---- Script objects for scripts ----
+
+namespace {
+MonoBehaviour* NewScriptObject()
+{
+    Object* object = ProduceObject(MonoBehaviour::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default);
+    return object ? static_cast<MonoBehaviour*>(object) : nullptr;
+}
+
+MonoObject* FinishScriptObject(MonoBehaviour& behaviour, bool awake)
+{
+    ResetAndAwakeScriptObject(behaviour, awake);
+    return behaviour.GetInstance();
+}
+} // namespace
+
+MonoObject* CreateScriptableObjectFromType(MonoObject* type, bool awake)
+{
+    MonoClass* klass = ScriptingClassFromSystemType(type);
+    if (!klass)
+        return nullptr;
+    MonoBehaviour* behaviour = NewScriptObject();
+    if (!behaviour)
+        return nullptr;
+    behaviour->SetScriptClass(klass);
+    return FinishScriptObject(*behaviour, awake);
+}
+
+MonoObject* CreateScriptableObjectByName(const char* className)
+{
+    MonoManager* manager = GetMonoManager();
+    MonoScript* script = manager ? manager->FindScriptByClassName(className) : nullptr;
+    if (!script) {
+        ORBEL_ERROR(FormatString("Instance of %s couldn't be created because there is no script with that name.",
+                                 className ? className : "")
+                        .c_str());
+        return nullptr;
+    }
+    if (script->GetScriptType() != kScriptTypeScriptableObject) {
+        const char* format =
+            script->GetClass() ? "Instance of %s couldn't be created. The the script class needs to derive from "
+                                 "ScriptableObject."
+                               : "Instance of %s couldn't be created. All script needs to successfully compile first!";
+        ORBEL_ERROR(FormatString(format, className).c_str());
+        return nullptr;
+    }
+    MonoBehaviour* behaviour = NewScriptObject();
+    if (!behaviour)
+        return nullptr;
+    behaviour->SetScript(PPtr<MonoScript>(script));
+    return FinishScriptObject(*behaviour, true);
+}
+
+void CheckScriptableObjectConstruction(MonoObject* object)
+{
+    if (!object || ScriptingObjectGetInstanceID(object) != 0)
+        return;
+    MonoClass* klass = Mono().mono_object_get_class(object);
+    const char* nameSpace = Mono().mono_class_get_namespace(klass);
+    const char* name = Mono().mono_class_get_name(klass);
+    ORBEL_WARNING(
+        FormatString("%s%s%s must be instantiated using the ScriptableObject.CreateInstance method instead of "
+                     "new %s.",
+                     nameSpace, *nameSpace ? "." : "", name, name)
+            .c_str());
+    MonoBehaviour* behaviour = NewScriptObject();
+    if (!behaviour)
+        return;
+    behaviour->SetScriptClass(klass, object);
+    FinishScriptObject(*behaviour, true);
+}
+
+MonoObject* GetComponentByTypeName(GameObject& gameObject, const char* typeName)
+{
+    const char* name = typeName ? typeName : "";
+    const GameObject::ComponentArray& components = gameObject.GetComponentArray();
+    const int classID = ClassNameToClassID(name);
+    if (classID >= 0 && IsDerivedFromClassID(classID, Component::kClassID)) {
+        for (const auto& pair : components)
+            if (pair.component && IsDerivedFrom(*pair.component, classID))
+                return ScriptingWrapperFor(pair.component);
+        return nullptr;
+    }
+    MonoClass* wanted = nullptr;
+    MonoManager* manager = GetMonoManager();
+    if (MonoScript* script = manager ? manager->FindScriptByClassName(name) : nullptr)
+        wanted = script->GetClass();
+    if (!wanted && *name) {
+        for (const auto& pair : components)
+            if (pair.component && IsDerivedFrom(*pair.component, MonoBehaviour::kClassID)) {
+                MonoBehaviour& behaviour = *static_cast<MonoBehaviour*>(pair.component);
+                if (behaviour.GetClass() && behaviour.GetScriptFullClassName() == name)
+                    wanted = behaviour.GetClass();
+            }
+    }
+    if (!wanted)
+        return nullptr;
+    for (const auto& pair : components) {
+        if (!pair.component || !IsDerivedFrom(*pair.component, MonoBehaviour::kClassID))
+            continue;
+        MonoObject* instance = static_cast<MonoObject*>(pair.component->GetManagedObject());
+        if (instance && Mono().mono_class_is_subclass_of(Mono().mono_object_get_class(instance), wanted, 0))
+            return instance;
+    }
+    return nullptr;
+}
+
+bool GetManagedFrameInfo(const void* instructionAddress, ManagedFrameInfo& info)
+{
+    MonoDomain* domain = GetMonoManager() ? Mono().mono_domain_get() : nullptr;
+    if (!domain)
+        return false;
+    MonoJitInfo* jitInfo = Mono().mono_jit_info_table_find(domain, const_cast<void*>(instructionAddress));
+    MonoMethod* method = GetMonoJitInfoMethod(jitInfo);
+    if (!method)
+        return false;
+    info.methodName = Mono().mono_method_get_name(method);
+    if (char* fullName = Mono().mono_method_full_name(method, 1)) {
+        info.fullMethodName = fullName;
+        Mono().g_free(fullName);
+    }
+    MonoImage* image = Mono().mono_class_get_image(Mono().mono_method_get_class(method));
+    info.imageName = image ? Mono().mono_image_get_name(image) : "";
+    const char* codeStart = static_cast<const char*>(Mono().mono_jit_info_get_code_start(jitInfo));
+    const uint32_t offset = static_cast<uint32_t>(static_cast<const char*>(instructionAddress) - codeStart);
+    if (MonoDebugSourceLocation* location = Mono().mono_debug_lookup_source_location(method, offset, domain)) {
+        info.sourceFile = location->source_file ? location->source_file : "";
+        info.line = static_cast<int>(location->row);
+        Mono().mono_debug_free_source_location(location);
+    }
+    return true;
 }

@@ -4,6 +4,7 @@
 #include "Runtime/Foundation/Utilities/UTF16String.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 
+class GameObject;
 class Object;
 
 // The runtime's answers to the object model: wrapper handles, the scripts' log event and the rect transform's
@@ -33,6 +34,29 @@ void DetachAllScriptingWrappers();
 // "Object.Destroy": with a delay of 0 or less a behaviour is disabled at once, and so are the behaviours of a game
 // object and of its direct children's game objects; the destruction itself is always delayed.
 void DestroyObjectFromScript(Object* object, float delay);
+
+// "ScriptableObject.CreateInstance" by type and by name: a new script object without a game object, reset and
+// awoken; null (with the reason reported) when the class or script is no ScriptableObject.
+MonoObject* CreateScriptableObjectFromType(MonoObject* type, bool awake);
+MonoObject* CreateScriptableObjectByName(const char* className);
+// The managed ScriptableObject constructor: an object made with "new" gets its native half here, with a warning.
+void CheckScriptableObjectConstruction(MonoObject* object);
+
+// A component of the game object by engine class name, by script name or by full script class name; null when
+// there is none (also for a script component without an instance).
+MonoObject* GetComponentByTypeName(GameObject& gameObject, const char* typeName);
+
+// What the crash reporter's stack walk learns of a managed frame.
+struct ManagedFrameInfo
+{
+    EngineString methodName;
+    EngineString fullMethodName;
+    EngineString imageName;
+    EngineString sourceFile;
+    int line = 0;
+};
+// False unless a MonoManager and a current domain exist and the runtime knows the address.
+bool GetManagedFrameInfo(const void* instructionAddress, ManagedFrameInfo& info);
 
 // Unloads a single asset at once; reports scene objects, game objects, components and bundles. Script
 // components are never unloaded here until script types exist.

@@ -225,3 +225,31 @@ TEST_F(ScriptCacheTest, ScriptStoredFormAndOldAssemblyIdentifiers)
         EXPECT_EQ(old->GetScriptClassName(), "Behaviour");
     }
 }
+
+TEST_F(ScriptCacheTest, ManagerStoresItsScriptSetAndAssemblyNames)
+{
+    REQUIRE_FRESH_RUNTIME();
+    StartLifecycle();
+    MonoScript* first = Script("Lifecycle", "Recorder");
+    MonoScript* second = Script("Lifecycle", "Asset");
+    const MonoManager::ScriptSet scripts = m_Manager->GetScripts();
+    EXPECT_EQ(scripts, MonoManager::ScriptSet({first->GetInstanceID(), second->GetInstanceID()}));
+
+    TypeTree tree;
+    GenerateTypeTree(*m_Manager, tree);
+    const TypeTreeIterator set = TypeTreeIterator(&tree, 0).FindChildByPath("m_Scripts");
+    ASSERT_FALSE(set.IsNull());
+    EXPECT_STREQ(set.Type(), "set");
+    const TypeTreeIterator names = TypeTreeIterator(&tree, 0).FindChildByPath("m_AssemblyNames");
+    ASSERT_FALSE(names.IsNull());
+    EXPECT_STREQ(names.Type(), "vector");
+
+    dynamic_array<uint8_t> buffer;
+    ASSERT_TRUE(WriteObjectToBuffer(*m_Manager, buffer));
+    m_Manager->GetAssemblyNames().emplace_back("Extra.dll");
+    m_Manager->AddScript(Script("Lifecycle", "Plain"));
+    ASSERT_TRUE(ReadObjectFromBuffer(*m_Manager, buffer));
+    EXPECT_EQ(m_Manager->GetScripts(), scripts);
+    ASSERT_EQ(m_Manager->GetAssemblyNames().size(), 3u);
+    EXPECT_EQ(m_Manager->GetAssemblyNames()[2], "LifecycleScripts.dll");
+}
