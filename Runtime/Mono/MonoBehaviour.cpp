@@ -153,6 +153,12 @@ bool MonoBehaviour::SetupScriptInstance(MonoClass* klass, MonoObject* instance, 
         AttachScriptingWrapper(instance, this);
         return true;
     }
+    // Reading on the loading thread makes the instance there; a thread the runtime does not know could not even
+    // allocate it safely.
+    if (!IsThreadAttachedToScripting()) {
+        ORBEL_ERROR("Thread is not attached to scripting runtime");
+        return false;
+    }
     MonoObject* created = Mono().mono_object_new(Mono().mono_domain_get(), cache->klass);
     if (!created) {
         ReportForBehaviour(
@@ -161,10 +167,6 @@ bool MonoBehaviour::SetupScriptInstance(MonoClass* klass, MonoObject* instance, 
         return false;
     }
     AttachScriptingWrapper(created, this);
-    if (!IsThreadAttachedToScripting()) {
-        ORBEL_ERROR("Thread is not attached to scripting runtime");
-        return true;
-    }
     MonoObject* exception = nullptr;
     RunDefaultConstructor(created, &exception);
     if (exception)

@@ -196,8 +196,10 @@ MonoManager::MonoManager(int label, ObjectCreationMode mode)
     : ScriptingManager(label, mode), m_ScriptImages(kMemScriptManager)
 {
     SetMonoFallbackFolder(GetMonoRuntimeFolder().c_str());
-    Mono().mono_dl_fallback_register(&MonoFallbackLoadLibrary, &MonoFallbackGetSymbol, &MonoFallbackCloseLibrary,
-                                     nullptr);
+    // A manager read from data before the runtime is loaded (a broken start, a tool) must not call into it.
+    if (Mono().mono_dl_fallback_register)
+        Mono().mono_dl_fallback_register(&MonoFallbackLoadLibrary, &MonoFallbackGetSymbol, &MonoFallbackCloseLibrary,
+                                         nullptr);
     ClearClassCaches();
 }
 

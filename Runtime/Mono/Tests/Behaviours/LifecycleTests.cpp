@@ -1,5 +1,7 @@
 #include "Runtime/Mono/Tests/Support/BehaviourTestSupport.h"
 
+#include <thread>
+
 namespace {
 void DestroyBinding(MonoObject* target)
 {
@@ -181,4 +183,31 @@ TEST_F(ScriptBehaviourTest, SampleMoverLogsMovesAndQuitsAfterItsFrameCount)
     EXPECT_TRUE(Contains(log, "Mover frame 30 at (3.0, 0.0, 1.5)")) << log;
     EXPECT_TRUE(Contains(log, "Mover quits after 120 frames")) << log;
     EXPECT_NEAR(gameObject->QueryTransform()->GetPosition().x, 12.0f, 1e-3f);
+}
+
+TEST_F(LifecycleTest, BindingOnTheLoadingThreadConstructsThereOnlyWhenAttached)
+{
+    REQUIRE_FRESH_RUNTIME();
+    StartLifecycle();
+    MonoScript* script = Script("Lifecycle", "Recorder");
+    MonoBehaviour* attached = Produce<MonoBehaviour>();
+    MonoBehaviour* unattached = Produce<MonoBehaviour>();
+    std::thread loading([&] {
+        AttachThreadToScripting();
+        attached->SetScript(PPtr<MonoScript>(script));
+        DetachThreadFromScripting();
+    });
+    loading.join();
+    ASSERT_NE(attached->GetInstance(), nullptr);
+    MonoClassField* field = g_MonoEntryPoints.mono_class_get_field_from_name(script->GetClass(), "constructed");
+    int32_t constructed = 0;
+    g_MonoEntryPoints.mono_field_get_value(attached->GetInstance(), field, &constructed);
+    EXPECT_EQ(constructed, 1);
+
+    ReportCapture capture;
+    std::thread stranger([&] { unattached->SetScript(PPtr<MonoScript>(script)); });
+    stranger.join();
+    EXPECT_TRUE(capture.Contains("Thread is not attached to scripting runtime"));
+    EXPECT_EQ(unattached->GetInstance(), nullptr);
+    EXPECT_EQ(unattached->GetScriptCache(), script->GetScriptCache());
 }
