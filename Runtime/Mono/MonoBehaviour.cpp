@@ -2,6 +2,7 @@
 
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
+#include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ManagedCall.h"
 #include "Runtime/Mono/MonoEntryPoints.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -297,6 +298,17 @@ void MonoBehaviour::CallStartIfNeeded()
     InvokeMethodOrCoroutineChecked(kSlotCoroutineMain);
     if (IsScriptingObjectAlive(instance))
         InvokeMethodOrCoroutineChecked(kSlotCoroutineStart);
+}
+
+MonoArray* MonoBehaviour::GetRequiredComponentsForClass(MonoClass* klass)
+{
+    if (!klass || !HasCommonScriptingClasses())
+        return nullptr;
+    ManagedCall call(GetCommonScriptingClasses().getRequiredComponents);
+    call.AddObject(ScriptingTypeObjectForClass(klass));
+    MonoObject* exception = nullptr;
+    MonoObject* result = call.Invoke(&exception);
+    return exception ? nullptr : reinterpret_cast<MonoArray*>(result);
 }
 
 void MonoBehaviour::DelayedStartCall(Object* object, void*)

@@ -76,6 +76,11 @@ public:
     void CallStartIfNeeded();
     static void DelayedStartCall(Object* object, void* userData);
 
+    // The component types the class requires (its RequireComponent attributes), a managed array of type objects or
+    // null; an exception in the managed query is logged and gives null.
+    MonoArray* GetRequiredComponents() const { return GetRequiredComponentsForClass(GetClass()); }
+    static MonoArray* GetRequiredComponentsForClass(MonoClass* klass);
+
     static void RegisterClass();
     static void InitializeClass();
 

@@ -1,10 +1,13 @@
 #include "Runtime/Mono/MonoObjectScripting.h"
 
+#include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/ManagedCall.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoEntryPoints.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ObjectScripting.h"
 
@@ -105,6 +108,27 @@ public:
     const char* GetNamespaceOfClass(ScriptingClassPtr klass) override
     {
         return klass ? g_MonoEntryPoints.mono_class_get_namespace(static_cast<MonoClass*>(klass)) : "";
+    }
+
+    void GetRequiredComponents(ScriptingClassPtr klass, dynamic_array<ScriptingClassPtr>& types) override
+    {
+        MonoArray* required = MonoBehaviour::GetRequiredComponentsForClass(static_cast<MonoClass*>(klass));
+        for (size_t i = 0; required && i < ScriptingArrayLength(required); ++i) {
+            MonoObject* type = *reinterpret_cast<MonoObject**>(
+                g_MonoEntryPoints.mono_array_addr_with_size(required, sizeof(MonoObject*), i));
+            types.push_back(ScriptingClassFromSystemType(type));
+        }
+    }
+
+    ScriptingClassPtr GetParentTypeDisallowingMultipleInclusion(ScriptingClassPtr klass) override
+    {
+        if (!klass || !HasCommonScriptingClasses())
+            return nullptr;
+        ManagedCall call(GetCommonScriptingClasses().getParentTypeDisallowingMultipleInclusion);
+        call.AddObject(ScriptingTypeObjectForClass(static_cast<MonoClass*>(klass)));
+        MonoObject* exception = nullptr;
+        MonoObject* type = call.Invoke(&exception);
+        return exception ? nullptr : ScriptingClassFromSystemType(type);
     }
 
     void SetBehaviourScript(Component& behaviour, Object* script, ScriptingClassPtr klass) override

@@ -381,6 +381,14 @@ MonoClass* ScriptingClassFromSystemType(MonoObject* type)
     return runtimeType ? Mono().mono_class_from_mono_type(runtimeType) : nullptr;
 }
 
+MonoObject* ScriptingTypeObjectForClass(MonoClass* klass)
+{
+    if (!klass)
+        return nullptr;
+    return reinterpret_cast<MonoObject*>(
+        Mono().mono_type_get_object(Mono().mono_domain_get(), Mono().mono_class_get_type(klass)));
+}
+
 namespace {
 // The scene filter of the scene-objects-only search.
 bool PassesSceneFilter(Object* object)

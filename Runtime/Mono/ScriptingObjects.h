@@ -70,6 +70,8 @@ void RunDefaultConstructorLogged(MonoObject* object);
 // named like an engine class maps to MonoBehaviour (114).
 int GetClassIDForScriptingClass(MonoClass* klass);
 MonoClass* ScriptingClassFromSystemType(MonoObject* type);
+// The managed type object of a class in the current domain, null for null.
+MonoObject* ScriptingTypeObjectForClass(MonoClass* klass);
 // mode 0 includes assets, 1 scene objects only, 2 also hidden objects (hide flag value 4).
 MonoArray* FindAllObjectsOfType(MonoObject* type, int mode);
 

@@ -253,3 +253,22 @@ TEST_F(ScriptCacheTest, ManagerStoresItsScriptSetAndAssemblyNames)
     ASSERT_EQ(m_Manager->GetAssemblyNames().size(), 3u);
     EXPECT_EQ(m_Manager->GetAssemblyNames()[2], "LifecycleScripts.dll");
 }
+
+TEST_F(ScriptCacheTest, ComponentAttributesComeFromTheScriptClass)
+{
+    REQUIRE_FRESH_RUNTIME();
+    StartLifecycle();
+    dynamic_array<ScriptingClassPtr> required;
+    GetRequiredComponentTypes(GameClass("Lifecycle", "NeedsCamera"), required);
+    const CommonScriptingClasses& common = GetCommonScriptingClasses();
+    ASSERT_EQ(required.size(), 2u);
+    EXPECT_EQ(required[0], common.camera);
+    EXPECT_EQ(required[1], m_Manager->GetClassForClassID(Transform::kClassID));
+    required.clear();
+    GetRequiredComponentTypes(GameClass("Lifecycle", "Recorder"), required);
+    EXPECT_TRUE(required.empty());
+
+    EXPECT_EQ(GetParentTypeDisallowingMultipleInclusion(GameClass("Lifecycle", "SingleDerived")),
+              GameClass("Lifecycle", "Single"));
+    EXPECT_EQ(GetParentTypeDisallowingMultipleInclusion(GameClass("Lifecycle", "Recorder")), nullptr);
+}

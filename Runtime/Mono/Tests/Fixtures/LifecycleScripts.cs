@@ -77,6 +77,12 @@ namespace Lifecycle
         void OnRenderImage(RenderTexture source) {}
     }
 
+    [RequireComponent(typeof(Camera), typeof(Transform))]
+    public class NeedsCamera : MonoBehaviour {}
+    [DisallowMultipleComponent]
+    public class Single : MonoBehaviour {}
+    public class SingleDerived : Single {}
+
     public abstract class AbstractScript : MonoBehaviour {}
     public class Asset : ScriptableObject {}
     public class Plain {}
