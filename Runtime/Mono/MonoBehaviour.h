@@ -63,6 +63,10 @@ public:
     bool GetUseGUILayout() const { return m_UseGUILayout; }
     void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
     bool IsDestroying() const { return m_Destroying; }
+    // What the GUI module reported for OnGUI (1 until the behaviour enters its lists) and the audio filter handle
+    // (0 for none); kept for the GUI and audio hooks.
+    uint32_t GetGUIOptions() const { return m_GUIOptions; }
+    int32_t GetAudioFilter() const { return m_AudioFilter; }
     bool WasAwakeCalled() const { return m_AwakeCalled; }
     bool WasStartCalled() const { return m_StartCalled; }
     // The sort key of the update lists: the script's execution order, 0 when it does not resolve.
