@@ -352,12 +352,15 @@ void MonoScriptCache::Retain()
 {
     referenceCount.fetch_add(1);
     if (ScriptingManager* manager = GetScriptingManager())
-        manager->RegisterScriptCache(this);
+        if (manager->RegisterScriptCache(this))
+            isRegistered = true;
 }
 
 void MonoScriptCache::Release()
 {
-    if (referenceCount.fetch_sub(1) == 1) {
+    const int left = referenceCount.fetch_sub(1) - 1;
+    // Without a registry entry nobody holds the first reference: the last holder frees the cache.
+    if (left == 0 || (left == 1 && !isRegistered)) {
         if (serializationData && g_SerializationDataRelease)
             g_SerializationDataRelease(serializationData);
         DeleteWithLabel(this, kMemScriptManager);

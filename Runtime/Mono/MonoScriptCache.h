@@ -66,6 +66,8 @@ struct MonoScriptCache
     uint32_t classKeyHash = 0;
     bool isStateMachineBehaviour = false;
     bool isSharedBetweenAnimators = false;
+    // Whether the registry holds it; the first reference belongs to the registry only then.
+    bool isRegistered = false;
     // The managed-field transfer's per-class data; freed with the cache through the release hook.
     void* serializationData = nullptr;
     // Direct entry points of Update, LateUpdate and FixedUpdate, made on the main thread at their first call.

@@ -130,11 +130,12 @@ MonoScriptCache* ScriptingManager::FindScriptCache(uint32_t hash) const
     return found == m_ScriptCaches.end() ? nullptr : found->second;
 }
 
-void ScriptingManager::RegisterScriptCache(MonoScriptCache* cache)
+bool ScriptingManager::RegisterScriptCache(MonoScriptCache* cache)
 {
     MonoScriptCache*& entry = m_ScriptCaches[cache->classKeyHash];
     if (!entry)
         entry = cache;
+    return entry == cache;
 }
 
 void ScriptingManager::UnregisterScriptCache(uint32_t hash)

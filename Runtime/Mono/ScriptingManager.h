@@ -51,8 +51,8 @@ public:
 
     // The script-cache registry, keyed by class-key hash. An entry holds one reference of its cache.
     MonoScriptCache* FindScriptCache(uint32_t hash) const;
-    // Enters the cache when its hash is absent or its entry empty.
-    void RegisterScriptCache(MonoScriptCache* cache);
+    // Enters the cache when its hash is absent or its entry empty; whether the entry holds this cache.
+    bool RegisterScriptCache(MonoScriptCache* cache);
     // Drops and releases the entry once only the registry's reference is left.
     void UnregisterScriptCache(uint32_t hash);
     size_t GetScriptCacheCount() const { return m_ScriptCaches.size(); }

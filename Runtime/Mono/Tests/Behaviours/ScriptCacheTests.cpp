@@ -272,3 +272,17 @@ TEST_F(ScriptCacheTest, ComponentAttributesComeFromTheScriptClass)
               GameClass("Lifecycle", "Single"));
     EXPECT_EQ(GetParentTypeDisallowingMultipleInclusion(GameClass("Lifecycle", "Recorder")), nullptr);
 }
+
+// Found by fuzzing the stored forms: a cache made while no registry exists was never freed (the leak checker of the
+// address build sees it).
+TEST_F(ScriptCacheTest, CachesMadeWithoutARegistryAreFreedByTheirLastHolder)
+{
+    MonoBehaviour* behaviour = Produce<MonoBehaviour>();
+    ReportCapture capture;
+    behaviour->SetScript(PPtr<MonoScript>(12345));
+    EXPECT_TRUE(capture.Contains("The referenced script on this Behaviour is missing!"));
+    ASSERT_NE(behaviour->GetScriptCache(), nullptr);
+    EXPECT_FALSE(behaviour->GetScriptCache()->isRegistered);
+    EXPECT_EQ(behaviour->GetInstance(), nullptr);
+    DeleteObjectKeepFileRecord(behaviour);
+}
