@@ -13,6 +13,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectRegistry.h"
+#include "Runtime/Serialize/RenamedFieldRegistry.h"
 #include "Runtime/Serialize/TransferSlots.h"
 
 namespace {
@@ -471,8 +472,10 @@ void MonoBehaviour::RegisterClass()
 
 void MonoBehaviour::InitializeClass()
 {
-    // The message handler, the renamed stored fields and the animated "m_Enabled" binding belong to modules that
-    // do not exist yet; without an animation module there is no binding to make.
+    RegisterRenamedField("GUISkin", "m_CustomStyles", "customStyles");
+    RegisterRenamedField("MonoBehaviour", "m_ScriptingClassIdentifier", "m_EditorClassIdentifier");
+    // The message handler and the animated "m_Enabled" binding belong to modules that do not exist yet; without an
+    // animation module there is no binding to make.
 }
 
 IMPLEMENT_OBJECT_TRANSFER_SLOTS(MonoBehaviour)
