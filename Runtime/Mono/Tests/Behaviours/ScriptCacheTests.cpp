@@ -103,7 +103,10 @@ TEST_F(ScriptCacheTest, ScriptTypesAndSharedCachesByClassKey)
     EXPECT_EQ(Build("Lifecycle", "AbstractScript")->scriptType, kScriptTypeAbstract);
     EXPECT_EQ(Build("Lifecycle", "Asset")->scriptType, kScriptTypeScriptableObject);
     EXPECT_EQ(Build("Lifecycle", "Plain")->scriptType, kScriptTypeNotDerived);
-    EXPECT_EQ(GetOrCreateMonoScriptCache(nullptr, nullptr)->scriptType, kScriptTypeMissing);
+    MonoScriptCache* missing = GetOrCreateMonoScriptCache(nullptr, nullptr);
+    missing->Retain();
+    m_Held.push_back(missing);
+    EXPECT_EQ(missing->scriptType, kScriptTypeMissing);
 
     // Same name, other namespace: another cache. The same class again: the registry's cache.
     MonoScriptCache* first = Build("BadA", "Foo");
