@@ -211,3 +211,22 @@ TEST_F(LifecycleTest, BindingOnTheLoadingThreadConstructsThereOnlyWhenAttached)
     EXPECT_EQ(unattached->GetInstance(), nullptr);
     EXPECT_EQ(unattached->GetScriptCache(), script->GetScriptCache());
 }
+
+TEST_F(LifecycleTest, AReloadReleasesScriptInstancesAndCaches)
+{
+    REQUIRE_FRESH_RUNTIME();
+    StartLifecycle();
+    MonoScript* script = Script("Lifecycle", "Recorder");
+    MonoBehaviour* behaviour = LoadBehaviour(*MakeGameObject("Player"), script);
+    MonoObject* instance = behaviour->GetInstance();
+    ASSERT_NE(instance, nullptr);
+    Calls();
+    ReportCapture capture;
+    m_Manager->ReloadAssemblies();
+    EXPECT_TRUE(capture.Contains("Reload Assembly may not be called multiple times in the player"));
+    EXPECT_EQ(behaviour->GetInstance(), nullptr);
+    EXPECT_EQ(behaviour->GetScriptCache(), nullptr);
+    EXPECT_FALSE(IsScriptingObjectAlive(instance));
+    RunFrame();
+    EXPECT_EQ(Calls(), "");
+}
