@@ -88,14 +88,19 @@ void DeleteBehaviours()
     ObjectModelBenchScope::DeleteAll();
 }
 
-void BM_UpdateListScriptUpdate(benchmark::State& state)
+// One Update pass per iteration over behaviours of the script class.
+void RunUpdateList(benchmark::State& state, const char* className)
 {
-    MonoScript* script = MakeScript("Spinner");
-    MakeBehaviours(script, kBehaviourCount);
+    MakeBehaviours(MakeScript(className), kBehaviourCount);
     for (auto _ : state)
         GetUpdateBehaviourManager()->Update();
     state.SetItemsProcessed(state.iterations() * kBehaviourCount);
     DeleteBehaviours();
+}
+
+void BM_UpdateListScriptUpdate(benchmark::State& state)
+{
+    RunUpdateList(state, "Spinner");
 }
 
 void BM_PlainManagedLoop(benchmark::State& state)
@@ -117,12 +122,7 @@ void BM_PlainManagedLoop(benchmark::State& state)
 
 void BM_UpdateListMovingTransforms(benchmark::State& state)
 {
-    MonoScript* script = MakeScript("Mover");
-    MakeBehaviours(script, kBehaviourCount);
-    for (auto _ : state)
-        GetUpdateBehaviourManager()->Update();
-    state.SetItemsProcessed(state.iterations() * kBehaviourCount);
-    DeleteBehaviours();
+    RunUpdateList(state, "Mover");
 }
 
 BENCHMARK(BM_PlainManagedLoop)->Unit(benchmark::kMicrosecond);
