@@ -710,6 +710,24 @@ MonoObject* GetComponentByTypeName(GameObject& gameObject, const char* typeName)
     return nullptr;
 }
 
+MonoObject* GetOrCreateHandleObject(ScriptingHandleHolder* holder, MonoClass* klass)
+{
+    if (!holder || !klass)
+        return nullptr;
+    if (holder->handle != 0) {
+        if (MonoObject* target = Mono().mono_gchandle_get_target(holder->handle))
+            return target;
+        Mono().mono_gchandle_free(holder->handle);
+        holder->handle = 0;
+    }
+    MonoObject* object = Mono().mono_object_new(Mono().mono_domain_get(), klass);
+    if (!object)
+        return nullptr;
+    holder->handle = Mono().mono_gchandle_new(object, 1);
+    std::memcpy(reinterpret_cast<char*>(object) + kObjectHeaderSize, &holder, sizeof(holder));
+    return object;
+}
+
 bool GetManagedFrameInfo(const void* instructionAddress, ManagedFrameInfo& info)
 {
     MonoDomain* domain = GetMonoManager() ? Mono().mono_domain_get() : nullptr;

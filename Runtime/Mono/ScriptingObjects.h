@@ -46,6 +46,16 @@ void CheckScriptableObjectConstruction(MonoObject* object);
 // there is none (also for a script component without an instance).
 MonoObject* GetComponentByTypeName(GameObject& gameObject, const char* typeName);
 
+// A native record that owns a script-visible wrapper through a pinned handle (0 for none); its owner frees the
+// handle when the record goes.
+struct ScriptingHandleHolder
+{
+    uint32_t handle = 0;
+};
+// The holder's wrapper: the handle's target while it has one, else a new object of the class (no constructor) whose
+// first field is the holder's address, kept by a new pinned handle. Null for a null holder or class.
+MonoObject* GetOrCreateHandleObject(ScriptingHandleHolder* holder, MonoClass* klass);
+
 // What the crash reporter's stack walk learns of a managed frame.
 struct ManagedFrameInfo
 {

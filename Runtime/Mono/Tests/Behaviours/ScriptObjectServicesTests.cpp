@@ -189,3 +189,21 @@ TEST_F(ScriptObjectServicesTest, ManagedFrameInfoNamesTheMethodOfCompiledCode)
     EXPECT_TRUE(Contains(info.fullMethodName.c_str(), "Take")) << info.fullMethodName.c_str();
     EXPECT_FALSE(info.methodName.empty());
 }
+
+TEST_F(ScriptObjectServicesTest, HandleObjectsAreMadeOnceAndPointBackAtTheirHolder)
+{
+    REQUIRE_FRESH_RUNTIME();
+    StartLifecycle();
+    ScriptingHandleHolder holder;
+    EXPECT_EQ(GetOrCreateHandleObject(nullptr, GetCommonScriptingClasses().animationCurve), nullptr);
+    MonoObject* first = GetOrCreateHandleObject(&holder, GetCommonScriptingClasses().animationCurve);
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(holder.handle, 0u);
+    MonoClassField* field =
+        g_MonoEntryPoints.mono_class_get_field_from_name(GetCommonScriptingClasses().animationCurve, "m_Ptr");
+    void* stored = nullptr;
+    g_MonoEntryPoints.mono_field_get_value(first, field, &stored);
+    EXPECT_EQ(stored, &holder);
+    EXPECT_EQ(GetOrCreateHandleObject(&holder, GetCommonScriptingClasses().animationCurve), first);
+    g_MonoEntryPoints.mono_gchandle_free(holder.handle);
+}
