@@ -207,3 +207,22 @@ TEST_F(ScriptObjectServicesTest, HandleObjectsAreMadeOnceAndPointBackAtTheirHold
     EXPECT_EQ(GetOrCreateHandleObject(&holder, GetCommonScriptingClasses().animationCurve), first);
     g_MonoEntryPoints.mono_gchandle_free(holder.handle);
 }
+
+TEST_F(ScriptObjectServicesTest, ScriptableObjectsAwakeOnCreationAndDisableBeforeUnloadAndDestruction)
+{
+    REQUIRE_FRESH_RUNTIME();
+    StartLifecycle();
+    MonoObject* created = CreateScriptableObjectFromType(TypeObject(GameClass("Lifecycle", "RecordedAsset")), true);
+    ASSERT_NE(created, nullptr);
+    MonoBehaviour* native = static_cast<MonoBehaviour*>(ScriptingObjectGetCachedPtr(created));
+    EXPECT_EQ(Calls(), "Awake;OnEnable;");
+    RunFrame();
+    EXPECT_EQ(Calls(), "");
+    MonoScript* script = Script("Lifecycle", "RecordedAsset");
+    native->SetScript(PPtr<MonoScript>(script), created);
+    EXPECT_TRUE(native->WillUnloadScriptableObject());
+    EXPECT_EQ(Calls(), "OnDisable;");
+    DestroyObjectWithChecks(native);
+    EXPECT_EQ(Calls(), "OnDisable;OnDestroy;");
+    EXPECT_FALSE(IsScriptingObjectAlive(created));
+}

@@ -85,6 +85,15 @@ namespace Lifecycle
 
     public abstract class AbstractScript : MonoBehaviour {}
     public class Asset : ScriptableObject {}
+
+    public class RecordedAsset : ScriptableObject
+    {
+        void Awake() { Record.Add("Awake"); }
+        void OnEnable() { Record.Add("OnEnable"); }
+        void OnDisable() { Record.Add("OnDisable"); }
+        void OnDestroy() { Record.Add("OnDestroy"); }
+        void Update() { Record.Add("Update"); }
+    }
     public class Plain {}
 
     public class Outer
