@@ -1,5 +1,6 @@
 using System;
 using System.Diagnostics;
+using System.Runtime.CompilerServices;
 using System.Text;
 
 namespace OrbelEngine
@@ -10,6 +11,12 @@ namespace OrbelEngine
     {
         public delegate void LogCallback(string condition, string stackTrace, LogType type);
         public static event LogCallback logMessageReceived;
+
+        // Asks the player to quit at the end of the frame; a quit handler may cancel it.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void Quit();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void CancelQuit();
 
         static void CallLogCallback(string logString, string stackTrace, LogType type, bool invokedOnMainThread)
         {

@@ -1,4 +1,5 @@
 using System;
+using System.Runtime.CompilerServices;
 
 namespace OrbelEngine
 {
@@ -26,10 +27,29 @@ namespace OrbelEngine
         public override int GetHashCode() { return m_InstanceID; }
     }
 
-    public class Component : Object {}
+    public class Component : Object
+    {
+        public extern Transform transform
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+    }
     public class Behaviour : Component {}
     public class MonoBehaviour : Behaviour {}
-    public class Transform : Component {}
+    public class Transform : Component
+    {
+        public Vector3 position
+        {
+            get { Vector3 value; INTERNAL_get_position(out value); return value; }
+            set { INTERNAL_set_position(ref value); }
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void INTERNAL_get_position(out Vector3 value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void INTERNAL_set_position(ref Vector3 value);
+    }
     public sealed class RectTransform : Transform
     {
         public delegate void ReapplyDrivenProperties(RectTransform driven);

@@ -3,7 +3,22 @@ using System;
 namespace OrbelEngine
 {
     public struct Vector2 { public float x, y; }
-    public struct Vector3 { public float x, y, z; }
+    public struct Vector3
+    {
+        public float x, y, z;
+        public Vector3(float x, float y, float z) { this.x = x; this.y = y; this.z = z; }
+        public static Vector3 operator +(Vector3 a, Vector3 b) { return new Vector3(a.x + b.x, a.y + b.y, a.z + b.z); }
+        public override string ToString() { return "(" + Tenths(x) + ", " + Tenths(y) + ", " + Tenths(z) + ")"; }
+
+        // One decimal, by integer arithmetic: the runtime's float formatting needs a native helper library.
+        static string Tenths(float value)
+        {
+            long tenths = (long)Math.Round(value * 10.0);
+            string sign = tenths < 0 ? "-" : "";
+            long magnitude = Math.Abs(tenths);
+            return sign + (magnitude / 10) + "." + (magnitude % 10);
+        }
+    }
     public struct Vector4 { public float x, y, z, w; }
     public struct Quaternion { public float x, y, z, w; }
     public struct Color { public float r, g, b, a; }

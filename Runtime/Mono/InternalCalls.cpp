@@ -1,10 +1,19 @@
 #include "Runtime/Mono/InternalCalls.h"
 
 #include "Runtime/Foundation/Utilities/CallbackArray.h"
+#include "Runtime/Mono/CoreScriptBindings.h"
 
 namespace {
 CallbackArray<InternalCallRegistration> g_InternalCallRegistrations;
-}
+
+// The core families, in registration order; module families follow through AddInternalCallRegistration.
+const InternalCallRegistration kCoreBindingFamilies[] = {
+    &RegisterComponentTransformBindings,
+    &RegisterTransformPositionBindings,
+    &RegisterDebugLogHandlerBindings,
+    &RegisterApplicationQuitBindings,
+};
+} // namespace
 
 void AddInternalCallRegistration(InternalCallRegistration registration)
 {
@@ -13,5 +22,7 @@ void AddInternalCallRegistration(InternalCallRegistration registration)
 
 void RegisterAllInternalCalls()
 {
+    for (InternalCallRegistration family : kCoreBindingFamilies)
+        family();
     g_InternalCallRegistrations.Invoke();
 }

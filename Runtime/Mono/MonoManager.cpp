@@ -5,17 +5,21 @@
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/Foundation/Utilities/PerformanceTicks.h"
 #include "Runtime/Mono/ManagedCall.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoEntryPoints.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Player/PlayerMain.h"
+#include "Runtime/Serialize/TransferSlots.h"
 
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <dlfcn.h>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -110,8 +114,8 @@ MonoAssembly* LoadAssemblyFromFile(const char* path)
     if (!ReadWholeFile(absolute.c_str(), bytes))
         return nullptr;
     MonoImageOpenStatus status = MONO_IMAGE_OK;
-    MonoImage* image = Mono().mono_image_open_from_data_with_name(
-        bytes.data(), static_cast<uint32_t>(bytes.size()), 1, &status, 0, absolute.c_str());
+    MonoImage* image = Mono().mono_image_open_from_data_with_name(bytes.data(), static_cast<uint32_t>(bytes.size()), 1,
+                                                                  &status, 0, absolute.c_str());
     if (status != MONO_IMAGE_OK || !image) {
         PrintToLog("Failed loading assembly %s\n", path);
         return nullptr;
@@ -192,12 +196,65 @@ MonoManager::MonoManager(int label, ObjectCreationMode mode)
     : ScriptingManager(label, mode), m_ScriptImages(kMemScriptManager)
 {
     SetMonoFallbackFolder(GetMonoRuntimeFolder().c_str());
-    Mono().mono_dl_fallback_register(&MonoFallbackLoadLibrary, &MonoFallbackGetSymbol, &MonoFallbackCloseLibrary,
-                                     nullptr);
+    // A manager read from data before the runtime is loaded (a broken start, a tool) must not call into it.
+    if (Mono().mono_dl_fallback_register)
+        Mono().mono_dl_fallback_register(&MonoFallbackLoadLibrary, &MonoFallbackGetSymbol, &MonoFallbackCloseLibrary,
+                                         nullptr);
     ClearClassCaches();
 }
 
 MonoManager::~MonoManager() = default;
+
+void MonoManager::AddScript(const MonoScript* script)
+{
+    if (script)
+        m_Scripts.insert(script->GetInstanceID());
+}
+
+template <typename Match> MonoScript* MonoManager::FindScript(Match&& matches)
+{
+    for (auto entry = m_Scripts.begin(); entry != m_Scripts.end();) {
+        MonoScript* script = *entry != 0 ? PPtr<MonoScript>(*entry).Resolve() : nullptr;
+        if (!script) {
+            entry = m_Scripts.erase(entry);
+            continue;
+        }
+        if (matches(*script))
+            return script;
+        ++entry;
+    }
+    return nullptr;
+}
+
+MonoScript* MonoManager::FindScriptByClass(MonoClass* klass)
+{
+    if (!klass)
+        return nullptr;
+    return FindScript([klass](MonoScript& script) { return script.GetClass() == klass; });
+}
+
+MonoScript* MonoManager::FindScriptByClassName(const char* className)
+{
+    if (!className)
+        return nullptr;
+    return FindScript([className](MonoScript& script) { return script.GetScriptClassName() == className; });
+}
+
+void MonoManager::ReleaseAllScriptInstances()
+{
+    ObjectPtrArray behaviours(kMemTempAlloc);
+    FindObjectsOfClass(MonoBehaviour::kClassID, behaviours, false);
+    for (Object* behaviour : behaviours)
+        static_cast<MonoBehaviour*>(behaviour)->ReleaseScriptInstance();
+}
+
+void MonoManager::RegisterClass()
+{
+    RegisterObjectClass(kClassID, GlobalGameManager::kClassID, "MonoManager", static_cast<int>(sizeof(MonoManager)),
+                        &ProduceInstance<MonoManager>, false, false);
+}
+
+IMPLEMENT_OBJECT_TRANSFER_SLOTS(MonoManager)
 
 void MonoManager::AwakeAfterLoad(int)
 {
@@ -231,7 +288,7 @@ int MonoManager::BeginReloadAssembly(uint64_t& startTicks)
     startTicks = GetPerformanceTicks();
     if (m_ScriptImages.size() != 0)
         ORBEL_ERROR("Reload Assembly may not be called multiple times in the player");
-    // Script components release their instances here once they exist; every other wrapper is detached.
+    ReleaseAllScriptInstances();
     DetachAllScriptingWrappers();
     ClearCorlibClassCache(m_CorlibClassCache);
     for (MonoImage*& image : m_ScriptImages)

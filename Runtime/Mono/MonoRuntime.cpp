@@ -212,6 +212,10 @@ bool InitializeMonoRuntime(const EngineString* assemblyFolders, int folderCount,
     Mono().mono_config_parse(nullptr);
     InstallAbortHandler();
     Mono().mono_set_signal_chaining(1);
+    // Threads are stopped for collections by signal, as the games' runtime builds do. The cooperative modes make
+    // every native-to-managed call (each script Update) save its thread state, several times slower per call.
+    // A suspend mode chosen in the environment is kept.
+    setenv("MONO_THREADS_SUSPEND", "preemptive", 0);
     Mono().mono_set_defaults(0, Mono().mono_parse_default_optimizations(nullptr));
 
     const char* emptyArgument[] = {""};

@@ -21,6 +21,8 @@ struct MonoShimSupport
     decltype(&::mono_install_unhandled_exception_hook) mono_install_unhandled_exception_hook = nullptr;
     decltype(&::mono_gc_walk_heap) mono_gc_walk_heap = nullptr;
     decltype(&::mono_runtime_set_main_args) mono_runtime_set_main_args = nullptr;
+    decltype(&::mono_method_get_unmanaged_thunk) mono_method_get_unmanaged_thunk = nullptr;
+    decltype(&::mono_jit_info_get_method) mono_jit_info_get_method = nullptr;
 };
 MonoShimSupport g_ShimSupport;
 
@@ -392,6 +394,20 @@ void ResolveMonoShimSupport(void* library)
                    g_ShimSupport.mono_install_unhandled_exception_hook);
     ResolveSupport(library, "mono_gc_walk_heap", g_ShimSupport.mono_gc_walk_heap);
     ResolveSupport(library, "mono_runtime_set_main_args", g_ShimSupport.mono_runtime_set_main_args);
+    ResolveSupport(library, "mono_method_get_unmanaged_thunk", g_ShimSupport.mono_method_get_unmanaged_thunk);
+    ResolveSupport(library, "mono_jit_info_get_method", g_ShimSupport.mono_jit_info_get_method);
+}
+
+MonoMethod* GetMonoJitInfoMethod(MonoJitInfo* info)
+{
+    return info && g_ShimSupport.mono_jit_info_get_method ? g_ShimSupport.mono_jit_info_get_method(info) : nullptr;
+}
+
+void* GetMonoMethodUnmanagedThunk(MonoMethod* method)
+{
+    return method && g_ShimSupport.mono_method_get_unmanaged_thunk
+               ? g_ShimSupport.mono_method_get_unmanaged_thunk(method)
+               : nullptr;
 }
 
 void ClearMonoShimState()

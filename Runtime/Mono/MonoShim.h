@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/Mono/MonoTypes.h"
+
 // The engine's own forms of the extension entry points that Debian's runtime lacks, built on the runtime's public
 // interface. They reach the runtime through MonoEntryPoints and a few further public exports resolved here.
 
@@ -10,3 +12,9 @@ void ClearMonoShimState();
 
 // What the shim recorded from the start sequence, for the loader's tests.
 const char* GetMonoShimEmbeddingHostName();
+
+// A native entry point that calls the managed method directly (this, then the arguments, then an exception out
+// pointer), without the runtime's generic invoke and its per-call lookups; null when the runtime has none.
+void* GetMonoMethodUnmanagedThunk(MonoMethod* method);
+// The method of compiled code found in the runtime's code table; null when unknown.
+MonoMethod* GetMonoJitInfoMethod(MonoJitInfo* info);

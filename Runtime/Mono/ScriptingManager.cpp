@@ -1,6 +1,7 @@
 #include "Runtime/Mono/ScriptingManager.h"
 
 #include "Runtime/Mono/MonoEntryPoints.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ManagerContext.h"
 
@@ -115,6 +116,38 @@ ScriptingManager::~ScriptingManager()
     ClearClassMap();
     if (ManagerContext::Get().GetManager(ManagerContext::kMonoManager) == this)
         ManagerContext::Get().SetManager(ManagerContext::kMonoManager, nullptr);
+    // Caches still held elsewhere outlive the registry; their holders free them.
+    auto caches = std::move(m_ScriptCaches);
+    m_ScriptCaches.clear();
+    for (auto& entry : caches)
+        if (entry.second)
+            entry.second->Release();
+}
+
+MonoScriptCache* ScriptingManager::FindScriptCache(uint32_t hash) const
+{
+    auto found = m_ScriptCaches.find(hash);
+    return found == m_ScriptCaches.end() ? nullptr : found->second;
+}
+
+bool ScriptingManager::RegisterScriptCache(MonoScriptCache* cache)
+{
+    MonoScriptCache*& entry = m_ScriptCaches[cache->classKeyHash];
+    if (!entry)
+        entry = cache;
+    return entry == cache;
+}
+
+void ScriptingManager::UnregisterScriptCache(uint32_t hash)
+{
+    auto found = m_ScriptCaches.find(hash);
+    if (found == m_ScriptCaches.end() || !found->second)
+        return;
+    MonoScriptCache* cache = found->second;
+    if (cache->referenceCount.load() > 1)
+        return;
+    m_ScriptCaches.erase(found);
+    cache->Release();
 }
 
 ScriptingManager* GetScriptingManager()

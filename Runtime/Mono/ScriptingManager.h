@@ -1,8 +1,14 @@
 #pragma once
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Memory/StlAllocator.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Objects/GameManager.h"
+
+#include <cstdint>
+#include <map>
+
+struct MonoScriptCache;
 
 // Pseudo class IDs of non-object message parameter types.
 enum ScriptingPseudoClassID : int
@@ -43,6 +49,14 @@ public:
     // NewScriptingObjectForClassID. The runtime's manager refreshes it after each rebuild of the map.
     void RefreshVTables();
 
+    // The script-cache registry, keyed by class-key hash. An entry holds one reference of its cache.
+    MonoScriptCache* FindScriptCache(uint32_t hash) const;
+    // Enters the cache when its hash is absent or its entry empty; whether the entry holds this cache.
+    bool RegisterScriptCache(MonoScriptCache* cache);
+    // Drops and releases the entry once only the registry's reference is left.
+    void UnregisterScriptCache(uint32_t hash);
+    size_t GetScriptCacheCount() const { return m_ScriptCaches.size(); }
+
 protected:
     CorlibClassCache m_CorlibClassCache = {};
 
@@ -56,6 +70,9 @@ private:
     dynamic_array<MonoClass*> m_ClassIDToScriptingClass;
     dynamic_array<ClassAndID> m_ScriptingClassToClassID;
     dynamic_array<MonoVTable*> m_VTables;
+    std::map<uint32_t, MonoScriptCache*, std::less<uint32_t>,
+             stl_allocator<std::pair<const uint32_t, MonoScriptCache*>, kMemScriptManager>>
+        m_ScriptCaches;
 };
 
 // A new managed object of the class mapped to the class ID, allocated through its vtable without running a

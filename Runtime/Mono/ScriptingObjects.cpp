@@ -2,18 +2,26 @@
 
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Logging/ScriptingLogForwarder.h"
+#include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ManagedCall.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoEntryPoints.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/MonoShim.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/Component.h"
+#include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/RectTransform.h"
+#include "Runtime/Objects/Transform.h"
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <pthread.h>
@@ -42,8 +50,12 @@ struct EngineObjectFields
     int instanceIDOffset = -1;
     int cachedPtrOffset = -1;
 };
+// Read on every liveness test, so the common case (the class seen last time) takes no lock: the offsets are
+// published before the class that names them.
 std::mutex g_FieldsLock;
-EngineObjectFields g_Fields;
+std::atomic<MonoClass*> g_FieldsClass{nullptr};
+std::atomic<int> g_InstanceIDOffset{-1};
+std::atomic<int> g_CachedPtrOffset{-1};
 
 MonoClass* EngineObjectClass()
 {
@@ -54,18 +66,27 @@ MonoClass* EngineObjectClass()
 EngineObjectFields CurrentFields()
 {
     MonoClass* klass = EngineObjectClass();
-    std::lock_guard<std::mutex> lock(g_FieldsLock);
-    if (klass != g_Fields.klass) {
-        g_Fields = EngineObjectFields();
-        g_Fields.klass = klass;
-        if (klass) {
-            if (MonoClassField* id = Mono().mono_class_get_field_from_name(klass, "m_InstanceID"))
-                g_Fields.instanceIDOffset = static_cast<int>(Mono().mono_field_get_offset(id));
-            if (MonoClassField* ptr = Mono().mono_class_get_field_from_name(klass, "m_CachedPtr"))
-                g_Fields.cachedPtrOffset = static_cast<int>(Mono().mono_field_get_offset(ptr));
+    if (klass != g_FieldsClass.load(std::memory_order_acquire)) {
+        std::lock_guard<std::mutex> lock(g_FieldsLock);
+        if (klass != g_FieldsClass.load(std::memory_order_relaxed)) {
+            int instanceIDOffset = -1;
+            int cachedPtrOffset = -1;
+            if (klass) {
+                if (MonoClassField* id = Mono().mono_class_get_field_from_name(klass, "m_InstanceID"))
+                    instanceIDOffset = static_cast<int>(Mono().mono_field_get_offset(id));
+                if (MonoClassField* ptr = Mono().mono_class_get_field_from_name(klass, "m_CachedPtr"))
+                    cachedPtrOffset = static_cast<int>(Mono().mono_field_get_offset(ptr));
+            }
+            g_InstanceIDOffset.store(instanceIDOffset, std::memory_order_relaxed);
+            g_CachedPtrOffset.store(cachedPtrOffset, std::memory_order_relaxed);
+            g_FieldsClass.store(klass, std::memory_order_release);
         }
     }
-    return g_Fields;
+    EngineObjectFields fields;
+    fields.klass = klass;
+    fields.instanceIDOffset = g_InstanceIDOffset.load(std::memory_order_relaxed);
+    fields.cachedPtrOffset = g_CachedPtrOffset.load(std::memory_order_relaxed);
+    return fields;
 }
 
 char* FieldAddress(MonoObject* object, int offset)
@@ -152,9 +173,7 @@ bool IsScriptClassBase(MonoClass* klass)
     if (!HasCommonScriptingClasses())
         return false;
     const CommonScriptingClasses& common = GetCommonScriptingClasses();
-    auto derives = [&](MonoClass* base) {
-        return base && Mono().mono_class_is_subclass_of(klass, base, 0) != 0;
-    };
+    auto derives = [&](MonoClass* base) { return base && Mono().mono_class_is_subclass_of(klass, base, 0) != 0; };
     return derives(common.monoBehaviour) || derives(common.scriptableObject);
 }
 } // namespace
@@ -232,12 +251,16 @@ MonoObject* InstanceIDToScriptingObject(int instanceID, int transferFlags)
 {
     if ((transferFlags & kTransferOnLoadingThread) == 0)
         return ScriptingWrapperForInstanceID(instanceID);
+    if (instanceID == 0)
+        return nullptr;
     LockObjectCreation();
-    Object* object = instanceID != 0 ? FindObjectInInstanceIDMap(instanceID) : nullptr;
+    Object* object = FindObjectInInstanceIDMap(instanceID);
     MonoObject* managed = ScriptingWrapperFor(object);
     UnlockObjectCreation();
-    // Objects still being read by the loading thread are not reachable here yet.
-    return managed;
+    if (object)
+        return managed;
+    // An object the loading thread is still reading is not in the map yet; it is never loaded from here.
+    return ScriptingWrapperFor(FindThreadLoadedObject(instanceID));
 }
 
 void DetachAllScriptingWrappers()
@@ -249,6 +272,41 @@ void DetachAllScriptingWrappers()
             object->SetManagedObject(nullptr);
 }
 
+namespace {
+void DisableBehaviours(GameObject& gameObject)
+{
+    for (size_t index = 0; index < gameObject.GetComponentCount(); ++index) {
+        Component* component = gameObject.GetComponentArray()[index].component;
+        if (component && IsDerivedFrom(*component, Behaviour::kClassID))
+            static_cast<Behaviour*>(component)->SetEnabled(false);
+    }
+}
+} // namespace
+
+void DestroyObjectFromScript(Object* object, float delay)
+{
+    if (!IsInPlayMode()) {
+        ORBEL_ERROR("Destroy may not be called from edit mode! Use DestroyImmediate instead.\nAlso think twice if you "
+                    "really want to destroy something in edit mode. Since this will destroy objects permanently.");
+        return;
+    }
+    if (!object)
+        return;
+    if (delay <= 0.0f) {
+        if (IsDerivedFrom(*object, Behaviour::kClassID)) {
+            static_cast<Behaviour*>(object)->SetEnabled(false);
+        } else if (object->GetClassID() == GameObject::kClassID) {
+            GameObject& gameObject = *static_cast<GameObject*>(object);
+            DisableBehaviours(gameObject);
+            if (Transform* transform = gameObject.QueryTransform())
+                for (size_t child = 0; child < transform->GetChildrenCount(); ++child)
+                    if (GameObject* childObject = transform->GetChild(child).GetGameObjectPtr())
+                        DisableBehaviours(*childObject);
+        }
+    }
+    DestroyObjectDelayed(object, delay);
+}
+
 void UnloadAsset(Object* object)
 {
     if (!object)
@@ -258,8 +316,10 @@ void UnloadAsset(Object* object)
         return;
     }
     const int classID = object->GetClassID();
+    const bool scriptableObject =
+        classID == kMonoBehaviourClassID && static_cast<MonoBehaviour*>(object)->IsScriptableObject();
     const bool unloadable = classID != GameObject::kClassID && classID != kAssetBundleClassID &&
-                            !IsDerivedFromClassID(classID, Component::kClassID);
+                            (scriptableObject || !IsDerivedFromClassID(classID, Component::kClassID));
     if (!unloadable) {
         ReportMessage("UnloadAsset may only be used on individual assets and can not be used on GameObject's / "
                       "Components or AssetBundles",
@@ -273,8 +333,8 @@ void UnloadAsset(Object* object)
 
 void RunDefaultConstructor(MonoObject* object, MonoObject** exception)
 {
-    ManagedCall call(FindMethodInClass(Mono().mono_object_get_class(object), ".ctor", 0,
-                                       kFindInstanceOnly | kFindNoBaseClasses));
+    ManagedCall call(
+        FindMethodInClass(Mono().mono_object_get_class(object), ".ctor", 0, kFindInstanceOnly | kFindNoBaseClasses));
     if (!call.HasMethod())
         return;
     call.SetTarget(object);
@@ -321,6 +381,14 @@ MonoClass* ScriptingClassFromSystemType(MonoObject* type)
     return runtimeType ? Mono().mono_class_from_mono_type(runtimeType) : nullptr;
 }
 
+MonoObject* ScriptingTypeObjectForClass(MonoClass* klass)
+{
+    if (!klass)
+        return nullptr;
+    return reinterpret_cast<MonoObject*>(
+        Mono().mono_type_get_object(Mono().mono_domain_get(), Mono().mono_class_get_type(klass)));
+}
+
 namespace {
 // The scene filter of the scene-objects-only search.
 bool PassesSceneFilter(Object* object)
@@ -332,8 +400,8 @@ bool PassesSceneFilter(Object* object)
     if (!IsDerivedFromClassID(object->GetClassID(), Component::kClassID))
         return true;
     GameObject* gameObject = static_cast<Component*>(object)->GetGameObjectPtr();
-    // A script component without a game object is a scriptable object.
-    if (object->GetClassID() == kMonoBehaviourClassID && !gameObject)
+    if (object->GetClassID() == kMonoBehaviourClassID &&
+        static_cast<MonoBehaviour*>(object)->GetScriptType() == kScriptTypeScriptableObject)
         return true;
     return gameObject && gameObject->IsActive();
 }
@@ -369,8 +437,7 @@ MonoArray* FindAllObjectsOfType(MonoObject* type, int mode)
     }
     MonoArray* array = Mono().mono_array_new(Mono().mono_domain_get(), klass, kept.size());
     for (size_t i = 0; i < kept.size(); ++i)
-        Mono().mono_gc_wbarrier_generic_store(Mono().mono_array_addr_with_size(array, sizeof(MonoObject*), i),
-                                              kept[i]);
+        Mono().mono_gc_wbarrier_generic_store(Mono().mono_array_addr_with_size(array, sizeof(MonoObject*), i), kept[i]);
     return array;
 }
 
@@ -534,4 +601,155 @@ ScriptingMethod FindMethodInClass(MonoClass* klass, const char* name, int parame
             break;
     }
     return ScriptingMethod();
+}
+
+// ---- Script objects for scripts ----
+
+namespace {
+MonoBehaviour* NewScriptObject()
+{
+    Object* object = ProduceObject(MonoBehaviour::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default);
+    return object ? static_cast<MonoBehaviour*>(object) : nullptr;
+}
+
+MonoObject* FinishScriptObject(MonoBehaviour& behaviour, bool awake)
+{
+    ResetAndAwakeScriptObject(behaviour, awake);
+    return behaviour.GetInstance();
+}
+} // namespace
+
+MonoObject* CreateScriptableObjectFromType(MonoObject* type, bool awake)
+{
+    MonoClass* klass = ScriptingClassFromSystemType(type);
+    if (!klass)
+        return nullptr;
+    MonoBehaviour* behaviour = NewScriptObject();
+    if (!behaviour)
+        return nullptr;
+    behaviour->SetScriptClass(klass);
+    return FinishScriptObject(*behaviour, awake);
+}
+
+MonoObject* CreateScriptableObjectByName(const char* className)
+{
+    MonoManager* manager = GetMonoManager();
+    MonoScript* script = manager ? manager->FindScriptByClassName(className) : nullptr;
+    if (!script) {
+        ORBEL_ERROR(FormatString("Instance of %s couldn't be created because there is no script with that name.",
+                                 className ? className : "")
+                        .c_str());
+        return nullptr;
+    }
+    if (script->GetScriptType() != kScriptTypeScriptableObject) {
+        const char* format =
+            script->GetClass() ? "Instance of %s couldn't be created. The the script class needs to derive from "
+                                 "ScriptableObject."
+                               : "Instance of %s couldn't be created. All script needs to successfully compile first!";
+        ORBEL_ERROR(FormatString(format, className).c_str());
+        return nullptr;
+    }
+    MonoBehaviour* behaviour = NewScriptObject();
+    if (!behaviour)
+        return nullptr;
+    behaviour->SetScript(PPtr<MonoScript>(script));
+    return FinishScriptObject(*behaviour, true);
+}
+
+void CheckScriptableObjectConstruction(MonoObject* object)
+{
+    if (!object || ScriptingObjectGetInstanceID(object) != 0)
+        return;
+    MonoClass* klass = Mono().mono_object_get_class(object);
+    const char* nameSpace = Mono().mono_class_get_namespace(klass);
+    const char* name = Mono().mono_class_get_name(klass);
+    ORBEL_WARNING(
+        FormatString("%s%s%s must be instantiated using the ScriptableObject.CreateInstance method instead of "
+                     "new %s.",
+                     nameSpace, *nameSpace ? "." : "", name, name)
+            .c_str());
+    MonoBehaviour* behaviour = NewScriptObject();
+    if (!behaviour)
+        return;
+    behaviour->SetScriptClass(klass, object);
+    FinishScriptObject(*behaviour, true);
+}
+
+MonoObject* GetComponentByTypeName(GameObject& gameObject, const char* typeName)
+{
+    const char* name = typeName ? typeName : "";
+    const GameObject::ComponentArray& components = gameObject.GetComponentArray();
+    const int classID = ClassNameToClassID(name);
+    if (classID >= 0 && IsDerivedFromClassID(classID, Component::kClassID)) {
+        for (const auto& pair : components)
+            if (pair.component && IsDerivedFrom(*pair.component, classID))
+                return ScriptingWrapperFor(pair.component);
+        return nullptr;
+    }
+    MonoClass* wanted = nullptr;
+    MonoManager* manager = GetMonoManager();
+    if (MonoScript* script = manager ? manager->FindScriptByClassName(name) : nullptr)
+        wanted = script->GetClass();
+    if (!wanted && *name) {
+        for (const auto& pair : components)
+            if (pair.component && IsDerivedFrom(*pair.component, MonoBehaviour::kClassID)) {
+                MonoBehaviour& behaviour = *static_cast<MonoBehaviour*>(pair.component);
+                if (behaviour.GetClass() && behaviour.GetScriptFullClassName() == name)
+                    wanted = behaviour.GetClass();
+            }
+    }
+    if (!wanted)
+        return nullptr;
+    for (const auto& pair : components) {
+        if (!pair.component || !IsDerivedFrom(*pair.component, MonoBehaviour::kClassID))
+            continue;
+        MonoObject* instance = static_cast<MonoObject*>(pair.component->GetManagedObject());
+        if (instance && Mono().mono_class_is_subclass_of(Mono().mono_object_get_class(instance), wanted, 0))
+            return instance;
+    }
+    return nullptr;
+}
+
+MonoObject* GetOrCreateHandleObject(ScriptingHandleHolder* holder, MonoClass* klass)
+{
+    if (!holder || !klass)
+        return nullptr;
+    if (holder->handle != 0) {
+        if (MonoObject* target = Mono().mono_gchandle_get_target(holder->handle))
+            return target;
+        Mono().mono_gchandle_free(holder->handle);
+        holder->handle = 0;
+    }
+    MonoObject* object = Mono().mono_object_new(Mono().mono_domain_get(), klass);
+    if (!object)
+        return nullptr;
+    holder->handle = Mono().mono_gchandle_new(object, 1);
+    std::memcpy(reinterpret_cast<char*>(object) + kObjectHeaderSize, &holder, sizeof(holder));
+    return object;
+}
+
+bool GetManagedFrameInfo(const void* instructionAddress, ManagedFrameInfo& info)
+{
+    MonoDomain* domain = GetMonoManager() ? Mono().mono_domain_get() : nullptr;
+    if (!domain)
+        return false;
+    MonoJitInfo* jitInfo = Mono().mono_jit_info_table_find(domain, const_cast<void*>(instructionAddress));
+    MonoMethod* method = GetMonoJitInfoMethod(jitInfo);
+    if (!method)
+        return false;
+    info.methodName = Mono().mono_method_get_name(method);
+    if (char* fullName = Mono().mono_method_full_name(method, 1)) {
+        info.fullMethodName = fullName;
+        Mono().g_free(fullName);
+    }
+    MonoImage* image = Mono().mono_class_get_image(Mono().mono_method_get_class(method));
+    info.imageName = image ? Mono().mono_image_get_name(image) : "";
+    const char* codeStart = static_cast<const char*>(Mono().mono_jit_info_get_code_start(jitInfo));
+    const uint32_t offset = static_cast<uint32_t>(static_cast<const char*>(instructionAddress) - codeStart);
+    if (MonoDebugSourceLocation* location = Mono().mono_debug_lookup_source_location(method, offset, domain)) {
+        info.sourceFile = location->source_file ? location->source_file : "";
+        info.line = static_cast<int>(location->row);
+        Mono().mono_debug_free_source_location(location);
+    }
+    return true;
 }

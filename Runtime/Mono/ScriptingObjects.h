@@ -4,6 +4,7 @@
 #include "Runtime/Foundation/Utilities/UTF16String.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 
+class GameObject;
 class Object;
 
 // The runtime's answers to the object model: wrapper handles, the scripts' log event and the rect transform's
@@ -30,6 +31,43 @@ MonoObject* InstanceIDToScriptingObject(int instanceID, int transferFlags);
 // Detaches every live object's wrapper (before a domain load).
 void DetachAllScriptingWrappers();
 
+// "Object.Destroy": with a delay of 0 or less a behaviour is disabled at once, and so are the behaviours of a game
+// object and of its direct children's game objects; the destruction itself is always delayed.
+void DestroyObjectFromScript(Object* object, float delay);
+
+// "ScriptableObject.CreateInstance" by type and by name: a new script object without a game object, reset and
+// awoken; null (with the reason reported) when the class or script is no ScriptableObject.
+MonoObject* CreateScriptableObjectFromType(MonoObject* type, bool awake);
+MonoObject* CreateScriptableObjectByName(const char* className);
+// The managed ScriptableObject constructor: an object made with "new" gets its native half here, with a warning.
+void CheckScriptableObjectConstruction(MonoObject* object);
+
+// A component of the game object by engine class name, by script name or by full script class name; null when
+// there is none (also for a script component without an instance).
+MonoObject* GetComponentByTypeName(GameObject& gameObject, const char* typeName);
+
+// A native record that owns a script-visible wrapper through a pinned handle (0 for none); its owner frees the
+// handle when the record goes.
+struct ScriptingHandleHolder
+{
+    uint32_t handle = 0;
+};
+// The holder's wrapper: the handle's target while it has one, else a new object of the class (no constructor) whose
+// first field is the holder's address, kept by a new pinned handle. Null for a null holder or class.
+MonoObject* GetOrCreateHandleObject(ScriptingHandleHolder* holder, MonoClass* klass);
+
+// What the crash reporter's stack walk learns of a managed frame.
+struct ManagedFrameInfo
+{
+    EngineString methodName;
+    EngineString fullMethodName;
+    EngineString imageName;
+    EngineString sourceFile;
+    int line = 0;
+};
+// False unless a MonoManager and a current domain exist and the runtime knows the address.
+bool GetManagedFrameInfo(const void* instructionAddress, ManagedFrameInfo& info);
+
 // Unloads a single asset at once; reports scene objects, game objects, components and bundles. Script
 // components are never unloaded here until script types exist.
 void UnloadAsset(Object* object);
@@ -42,6 +80,8 @@ void RunDefaultConstructorLogged(MonoObject* object);
 // named like an engine class maps to MonoBehaviour (114).
 int GetClassIDForScriptingClass(MonoClass* klass);
 MonoClass* ScriptingClassFromSystemType(MonoObject* type);
+// The managed type object of a class in the current domain, null for null.
+MonoObject* ScriptingTypeObjectForClass(MonoClass* klass);
 // mode 0 includes assets, 1 scene objects only, 2 also hidden objects (hide flag value 4).
 MonoArray* FindAllObjectsOfType(MonoObject* type, int mode);
 

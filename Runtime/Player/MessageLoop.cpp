@@ -36,7 +36,7 @@ bool UsesWindowContext(int rendererKind)
 bool IsQuitRequestedByScript()
 {
     const InputManager* input = GetInputManager();
-    return input && input->shouldQuit;
+    return input && input->GetShouldQuit();
 }
 
 bool ShouldPollWithoutWaiting(const PlayerShellState& state)

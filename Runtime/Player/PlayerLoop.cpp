@@ -387,10 +387,10 @@ bool SendApplicationQuit(bool force)
         return true;
     InputManager* input = GetQuitRequestOwner();
     if (input)
-        input->shouldQuit = true;
+        input->SetShouldQuit(true);
     MessageData data;
     SendMessageToAllActiveGameObjects(kOnApplicationQuit, data);
-    if (!force && input && !input->shouldQuit)
+    if (!force && input && !input->GetShouldQuit())
         return false;
     return true;
 }

@@ -76,11 +76,13 @@ public:
 
     static void RegisterClass();
 
-    // The quit request: set by scripts and by the quit sequence, cleared by a script that cancels the quit.
-    bool shouldQuit = false;
+    // The quit request: set by scripts and the quit sequence, cleared by a script that cancels the quit.
+    bool GetShouldQuit() const { return m_ShouldQuit; }
+    void SetShouldQuit(bool quit) { m_ShouldQuit = quit; }
 
 private:
     InputAxisArray m_Axes;
+    bool m_ShouldQuit = false;
 };
 
 // Appends "Submit", "Submit" and "Cancel", the last three default axes (also the upgrade of old stored lists).

@@ -45,7 +45,13 @@ namespace Game
     public static class LogCounter
     {
         static int s_Messages;
-        public static void Hook() { OrbelEngine.Application.logMessageReceived += (c, s, t) => s_Messages++; }
+        public static void Hook()
+        {
+            OrbelEngine.Application.logMessageReceived += (c, s, t) => { s_Messages++; Counted(); };
+        }
+        // Counts on the native side as well, where the count can still be read after the runtime stopped.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void Counted();
         public static int Count() { return s_Messages; }
     }
 }

@@ -19,6 +19,12 @@ MonoEntryPoints& Mono()
 }
 
 std::atomic<int> g_Touched{0};
+std::atomic<int> g_ManagedLogCalls{0};
+
+void CountManagedLogCall()
+{
+    ++g_ManagedLogCalls;
+}
 
 // A binding: a destroyed or missing object raises before anything else happens.
 void TouchBinding(MonoObject* target)
@@ -71,6 +77,7 @@ protected:
         ASSERT_TRUE(m_Data->Load());
         Mono().mono_add_internal_call("Game.Calls::Touch", reinterpret_cast<const void*>(&TouchBinding));
         Mono().mono_add_internal_call("Game.Calls::RaiseLong", reinterpret_cast<const void*>(&RaiseLongBinding));
+        Mono().mono_add_internal_call("Game.LogCounter::Counted", reinterpret_cast<const void*>(&CountManagedLogCall));
         m_Manager = NewWithLabel<MonoManager>(kMemBaseObject, kMemBaseObject, ObjectCreationMode::Default);
         for (const std::string& name : names)
             m_Manager->GetAssemblyNames().emplace_back(name.c_str());
@@ -472,6 +479,7 @@ TEST_F(ScriptServicesTest, ReportsReachTheScriptLogEventUntilShutdown)
         ORBEL_LOG("to the scripts");
     }
     EXPECT_EQ(messages(), 1);
+    EXPECT_EQ(g_ManagedLogCalls.load(), 1);
     CleanupMonoRuntime();
     {
         // The handler is gone: reporting after shutdown must not call into the stopped runtime.
@@ -479,6 +487,7 @@ TEST_F(ScriptServicesTest, ReportsReachTheScriptLogEventUntilShutdown)
         ORBEL_LOG("after shutdown");
         EXPECT_TRUE(capture.Contains("after shutdown"));
     }
+    EXPECT_EQ(g_ManagedLogCalls.load(), 1);
     SetLogCallbackDefined(false);
     m_Manager->ClearClassCaches();
 }

@@ -116,7 +116,7 @@ private:
     {
         LogEvent("OnApplicationQuit");
         if (s_CancelQuit)
-            GetInputManager()->shouldQuit = false;
+            GetInputManager()->SetShouldQuit(false);
     }
 };
 

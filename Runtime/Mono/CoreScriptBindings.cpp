@@ -1,0 +1,114 @@
+#include "Runtime/Mono/CoreScriptBindings.h"
+
+#include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/Foundation/Math/Vector3f.h"
+#include "Runtime/Mono/MonoEntryPoints.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Objects/Component.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Player/Settings/InputManager.h"
+
+namespace {
+// Every script log line may ignore the line number.
+constexpr unsigned int kMayIgnoreLineNumber = 16384;
+constexpr const char* kDebugBindingsFile = "artifacts/generated/common/runtime/OrbelEngineDebugBindings.gen";
+constexpr int kDebugBindingsLine = 37;
+
+unsigned int LogTypeToReportMode(int logType)
+{
+    switch (logType) {
+    case 0:
+        return 256;
+    case 2:
+        return 512;
+    case 3:
+        return 1024;
+    case 4:
+        return 131072;
+    default:
+        return 2097152;
+    }
+}
+
+void DebugLogHandler_Internal_Log(int level, MonoString* message, MonoObject* context)
+{
+    // A null text writes nothing.
+    if (!message)
+        return;
+    const EngineString text = ScriptingStringToStdString(message);
+    ReportMessage(text.c_str(), 0, kDebugBindingsFile, kDebugBindingsLine,
+                  LogTypeToReportMode(level) | kMayIgnoreLineNumber, ScriptingObjectGetInstanceID(context));
+}
+
+void Application_Quit()
+{
+    if (InputManager* input = GetInputManager())
+        input->SetShouldQuit(true);
+}
+
+void Application_CancelQuit()
+{
+    if (InputManager* input = GetInputManager())
+        input->SetShouldQuit(false);
+}
+
+template <typename T> T& ThisObject(MonoObject* self)
+{
+    Object* native = ScriptingObjectGetCachedPtr(self);
+    if (!native)
+        RaiseNullException();
+    return *static_cast<T*>(native);
+}
+
+MonoObject* Component_get_transform(MonoObject* self)
+{
+    Component& component = ThisObject<Component>(self);
+    GameObject* gameObject = component.GetGameObjectPtr();
+    if (!gameObject)
+        RaiseEngineException("The component is not attached to any game object!");
+    Component* transform = gameObject->GetComponentCount() > 0 ? gameObject->GetComponentArray()[0].component : nullptr;
+    return ScriptingWrapperFor(transform);
+}
+
+void Transform_INTERNAL_get_position(MonoObject* self, Vector3f* position)
+{
+    *position = ThisObject<Transform>(self).GetPosition();
+}
+
+void Transform_INTERNAL_set_position(MonoObject* self, const Vector3f* position)
+{
+    const Vector3f value = *position;
+    ThisObject<Transform>(self).SetPosition(value);
+}
+
+void Add(const char* name, const void* function)
+{
+    g_MonoEntryPoints.mono_add_internal_call(name, function);
+}
+} // namespace
+
+void RegisterDebugLogHandlerBindings()
+{
+    Add("OrbelEngine.DebugLogHandler::Internal_Log", reinterpret_cast<const void*>(&DebugLogHandler_Internal_Log));
+}
+
+void RegisterApplicationQuitBindings()
+{
+    Add("OrbelEngine.Application::Quit", reinterpret_cast<const void*>(&Application_Quit));
+    Add("OrbelEngine.Application::CancelQuit", reinterpret_cast<const void*>(&Application_CancelQuit));
+}
+
+void RegisterComponentTransformBindings()
+{
+    Add("OrbelEngine.Component::get_transform", reinterpret_cast<const void*>(&Component_get_transform));
+}
+
+void RegisterTransformPositionBindings()
+{
+    Add("OrbelEngine.Transform::INTERNAL_get_position",
+        reinterpret_cast<const void*>(&Transform_INTERNAL_get_position));
+    Add("OrbelEngine.Transform::INTERNAL_set_position",
+        reinterpret_cast<const void*>(&Transform_INTERNAL_set_position));
+}

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "Runtime/Foundation/Memory/StlAllocator.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Serialize/ReferenceRemapTransfer.h"
+#include "Runtime/Serialize/SerializeTraits.h"
+
+#include <type_traits>
+
+// The component that runs one instance of a script class (class ID 114); without a game object it is the native
+// half of a ScriptableObject. Its managed instance is the object's managed wrapper; every method it calls comes
+// from the class's shared cache by slot.
+class MonoBehaviour : public Behaviour
+{
+public:
+    static constexpr int kClassID = 114;
+
+    MonoBehaviour(int label, ObjectCreationMode mode);
+    ~MonoBehaviour() override;
+
+    int GetClassIDVirtual() const override { return kClassID; }
+    void PrepareForDeletion() override;
+    void AwakeAfterLoad(int mode) override;
+    const char* GetName() const override;
+    void SetName(const char* name) override;
+    bool IsScriptBehaviour() const override { return true; }
+    void WillDestroyComponent() override;
+    void Deactivate(DeactivateOperation operation) override;
+    void Update() override;
+    void FixedUpdate() override;
+    void LateUpdate() override;
+    void AddToManager() override;
+    void RemoveFromManager() override;
+    DECLARE_OBJECT_TRANSFER_SLOTS
+
+    bool SetScript(PPtr<MonoScript> script, MonoObject* instance = nullptr);
+    // As SetScript with the script object already at hand (a file being read on the loading thread).
+    bool BindScript(PPtr<MonoScript> script, MonoScript* resolved, MonoObject* instance);
+    bool SetScriptClass(MonoClass* klass, MonoObject* instance = nullptr);
+    void CopyScriptFrom(const MonoBehaviour& other);
+    bool SetupScriptInstance(MonoClass* klass, MonoObject* instance, MonoScript* script);
+    void CheckMissingScript();
+    // Detaches the instance and releases the cache (before the assemblies reload).
+    void ReleaseScriptInstance();
+    // OnDisable and OnDisableINTERNAL of a ScriptableObject-like behaviour before its asset unloads; whether
+    // the instance is still alive afterwards.
+    bool WillUnloadScriptableObject();
+
+    MonoObject* GetInstance() const { return static_cast<MonoObject*>(GetManagedObject()); }
+    MonoClass* GetClass() const { return m_Cache ? m_Cache->klass : nullptr; }
+    int GetScriptType() const { return m_Cache ? m_Cache->scriptType : kScriptTypeNotInitialized; }
+    MonoScriptCache* GetScriptCache() const { return m_Cache; }
+    bool IsScriptableObject() const { return m_Cache && (m_Cache->scriptType == 1 || m_Cache->scriptType == 2); }
+    bool IsScriptableObjectLike() const;
+    bool IsInertTemplate() const;
+    bool HasMethod(int slot) const { return m_Methods && m_Cache->HasMethod(slot); }
+    PPtr<MonoScript> GetScript() const { return m_Script; }
+    EngineString GetScriptClassName() const;
+    EngineString GetScriptFullClassName() const;
+    bool GetUseGUILayout() const { return m_UseGUILayout; }
+    void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
+    bool IsDestroying() const { return m_Destroying; }
+    // What the GUI module reported for OnGUI (1 until the behaviour enters its lists) and the audio filter handle
+    // (0 for none); kept for the GUI and audio hooks.
+    uint32_t GetGUIOptions() const { return m_GUIOptions; }
+    int32_t GetAudioFilter() const { return m_AudioFilter; }
+    bool WasAwakeCalled() const { return m_AwakeCalled; }
+    bool WasStartCalled() const { return m_StartCalled; }
+    // The sort key of the update lists: the script's execution order, 0 when it does not resolve.
+    int GetExecutionOrder() const;
+    const ScriptUpdateNodes& GetUpdateNodes() const { return m_UpdateNodes; }
+
+    // A slot's method on the instance, exceptions logged; true when none was raised (also for an empty slot).
+    bool CallMethodChecked(int slot);
+    // A per-frame call: nothing for an empty slot or an object that is not active.
+    void CallUpdateMethod(int slot);
+    void CallStartIfNeeded();
+    static void DelayedStartCall(Object* object, void* userData);
+
+    // The component types the class requires (its RequireComponent attributes), a managed array of type objects or
+    // null; an exception in the managed query is logged and gives null.
+    MonoArray* GetRequiredComponents() const { return GetRequiredComponentsForClass(GetClass()); }
+    static MonoArray* GetRequiredComponentsForClass(MonoClass* klass);
+
+    static void RegisterClass();
+    static void InitializeClass();
+
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer);
+
+private:
+    // Start first when it is still due, then the slot's per-frame method.
+    void RunPerFrameMethod(int slot);
+    void InvokeMethodOrCoroutineChecked(int slot);
+    void ReleaseCache();
+
+    PPtr<MonoScript> m_Script;
+    EngineString m_Name;
+    MonoScriptCache* m_Cache = nullptr;
+    const ScriptingMethod* m_Methods = nullptr;
+    ScriptUpdateNodes m_UpdateNodes;
+    uint32_t m_GUIOptions = 1;
+    bool m_AwakeCalled = false;
+    bool m_StartCalled = false;
+    bool m_UseGUILayout = true;
+    bool m_Destroying = false;
+    int32_t m_AudioFilter = 0;
+};
+
+// Stored form after Behaviour's: m_Script, then m_Name padded to 4. A read binds the behaviour to the script read.
+// The script's own fields follow once the managed-field transfer exists.
+template <typename TransferFunction> void MonoBehaviour::Transfer(TransferFunction& transfer)
+{
+    Behaviour::Transfer(transfer);
+    PPtr<MonoScript> script = m_Script;
+    transfer.Transfer(script, "m_Script");
+    transfer.Transfer(m_Name, "m_Name", 1);
+    transfer.Align();
+    if constexpr (TransferFunction::kIsReading) {
+        SetScript(script);
+    } else if constexpr (std::is_same_v<TransferFunction, ReferenceRemapTransfer>) {
+        if (transfer.IsWritingBack())
+            SetScript(script);
+    }
+}
+
+// Whether a managed engine object exists and still has its native object.
+bool IsScriptingObjectAlive(MonoObject* object);
+// Reset and ResetWithScript, then with the flag the awake of a created object.
+void ResetAndAwakeScriptObject(Object& object, bool awake);

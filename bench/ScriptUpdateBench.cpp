@@ -1,0 +1,169 @@
+// Per-frame Update of 10,000 script behaviours through the Update list, against a plain C# loop that calls the same
+// Update on the same 10,000 objects inside the runtime; and a whole Update pass of 10,000 behaviours that each move
+// their transform through the engine's position entry points. Prints the figures and the ratio to the plain loop.
+#include "Runtime/Mono/ManagedCall.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoClasses.h"
+#include "Runtime/Mono/MonoEntryPoints.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Objects/BehaviourUpdateList.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
+#include "bench/BenchTimings.h"
+#include "bench/ObjectModelBenchScope.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr int kBehaviourCount = 10000;
+constexpr const char* kScriptAssembly = "BenchScripts.dll";
+
+MonoManager* g_Manager = nullptr;
+
+bool StartRuntime(const fs::path& root)
+{
+    fs::create_directories(root / "Managed");
+    fs::copy_file(ORBEL_ENGINE_ASSEMBLY, root / "Managed" / "OrbelEngine.dll", fs::copy_options::overwrite_existing);
+    fs::copy_file(ORBEL_BENCH_SCRIPTS_ASSEMBLY, root / "Managed" / kScriptAssembly,
+                  fs::copy_options::overwrite_existing);
+    if (chdir(root.c_str()) != 0)
+        return false;
+    const EngineString folders[] = {EngineString((root / "Managed").c_str()), EngineString((root / "Mono").c_str())};
+    if (!LoadMono(folders, 2, EngineString((root / "Mono" / "etc").c_str()),
+                  EngineString((root / "Mono" / "mono.dll").c_str()), nullptr, false))
+        return false;
+    g_Manager = NewWithLabel<MonoManager>(kMemBaseObject, kMemBaseObject, ObjectCreationMode::Default);
+    for (const char* name : {"OrbelEngine.dll", "", kScriptAssembly})
+        g_Manager->GetAssemblyNames().emplace_back(name);
+    return g_Manager->ReloadAssemblies() == 0;
+}
+
+MonoScript* MakeScript(const char* className)
+{
+    MonoScript* script =
+        static_cast<MonoScript*>(ProduceObject(MonoScript::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+    script->Init(EngineString(), className, "Bench", kScriptAssembly, false);
+    script->AwakeAfterLoad(kAwakeCreatedByCode);
+    return script;
+}
+
+// count active game objects, each with a transform and one behaviour of the script.
+std::vector<MonoBehaviour*> MakeBehaviours(MonoScript* script, int count)
+{
+    std::vector<MonoBehaviour*> behaviours;
+    behaviours.reserve(static_cast<size_t>(count));
+    for (int index = 0; index < count; ++index) {
+        GameObject* gameObject = static_cast<GameObject*>(
+            ProduceObject(GameObject::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+        gameObject->Reset();
+        gameObject->AddComponentInternal(
+            static_cast<Transform*>(ProduceObject(Transform::kClassID, 0, kMemTransform, ObjectCreationMode::Default)));
+        gameObject->AwakeAfterLoad(kAwakeCreatedByCode);
+        gameObject->Activate();
+        MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(
+            ProduceObject(MonoBehaviour::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+        behaviour->Reset();
+        gameObject->AddComponentInternal(behaviour);
+        behaviour->SetScript(PPtr<MonoScript>(script));
+        behaviour->AwakeAfterLoad(kAwakeActivation);
+        behaviours.push_back(behaviour);
+    }
+    // Joiners wait for the next pass: one pass makes them members (and runs Start).
+    GetUpdateBehaviourManager()->Update();
+    return behaviours;
+}
+
+void DeleteBehaviours()
+{
+    ObjectModelBenchScope::DeleteAll();
+}
+
+// One Update pass per iteration over behaviours of the script class.
+void RunUpdateList(benchmark::State& state, const char* className)
+{
+    MakeBehaviours(MakeScript(className), kBehaviourCount);
+    for (auto _ : state)
+        GetUpdateBehaviourManager()->Update();
+    state.SetItemsProcessed(state.iterations() * kBehaviourCount);
+    DeleteBehaviours();
+}
+
+void BM_UpdateListScriptUpdate(benchmark::State& state)
+{
+    RunUpdateList(state, "Spinner");
+}
+
+void BM_PlainManagedLoop(benchmark::State& state)
+{
+    MonoScript* script = MakeScript("Spinner");
+    std::vector<MonoBehaviour*> behaviours = MakeBehaviours(script, kBehaviourCount);
+    ScriptingMethod add = GetScriptingMethod(kScriptAssembly, "Bench", "PlainLoop", "Add");
+    for (MonoBehaviour* behaviour : behaviours) {
+        ManagedCall call(add);
+        call.AddObject(behaviour->GetInstance());
+        call.Invoke(nullptr);
+    }
+    ManagedCall frame(GetScriptingMethod(kScriptAssembly, "Bench", "PlainLoop", "RunFrame"));
+    for (auto _ : state)
+        frame.Invoke(nullptr);
+    state.SetItemsProcessed(state.iterations() * kBehaviourCount);
+    DeleteBehaviours();
+}
+
+void BM_UpdateListMovingTransforms(benchmark::State& state)
+{
+    RunUpdateList(state, "Mover");
+}
+
+BENCHMARK(BM_PlainManagedLoop)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UpdateListScriptUpdate)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UpdateListMovingTransforms)->Unit(benchmark::kMicrosecond);
+
+void RegisterScriptClasses()
+{
+    RegisterMonoClassCallbacks();
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    char pattern[] = "/tmp/orbel-script-bench-XXXXXX";
+    if (!mkdtemp(pattern))
+        return 1;
+    const fs::path root(pattern);
+    int result = 0;
+    {
+        ObjectModelBenchScope scope(&RegisterScriptClasses);
+        if (!StartRuntime(root)) {
+            std::fprintf(stderr, "the managed runtime did not start\n");
+            result = 1;
+        } else {
+            TimingReporter reporter;
+            if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
+                result = 1;
+            const double plain = reporter.TimeOf("BM_PlainManagedLoop");
+            std::printf("\nPer frame of %d behaviours: plain C# loop %.1f us, Update list %.1f us, moving transforms "
+                        "%.1f us\n",
+                        kBehaviourCount, plain, reporter.TimeOf("BM_UpdateListScriptUpdate"),
+                        reporter.TimeOf("BM_UpdateListMovingTransforms"));
+            std::printf("Update list / plain loop: %.2fx; moving transforms / plain loop: %.2fx\n",
+                        reporter.Ratio("BM_UpdateListScriptUpdate", "BM_PlainManagedLoop"),
+                        reporter.Ratio("BM_UpdateListMovingTransforms", "BM_PlainManagedLoop"));
+            ObjectModelBenchScope::DeleteAll();
+            DeleteWithLabel(g_Manager, kMemBaseObject);
+        }
+        benchmark::Shutdown();
+    }
+    fs::remove_all(root);
+    return result;
+}

@@ -1,0 +1,44 @@
+// Scripts of the scripted-update benchmark.
+using OrbelEngine;
+
+namespace Bench
+{
+    // Does a little arithmetic per frame, so that the call itself dominates.
+    public class Spinner : MonoBehaviour
+    {
+        public float angle;
+        public void Update() { angle += 0.5f; if (angle > 360.0f) angle -= 360.0f; }
+    }
+
+    // Moves its transform every frame through the engine's position entry points.
+    public class Mover : MonoBehaviour
+    {
+        public void Update()
+        {
+            Transform t = transform;
+            t.position = t.position + new Vector3(0.01f, 0.0f, 0.0f);
+        }
+    }
+
+    // The same Update called on the same objects by a plain loop inside the runtime.
+    public static class PlainLoop
+    {
+        static Spinner[] s_Spinners = new Spinner[0];
+        static int s_Count;
+
+        public static void Add(Spinner spinner)
+        {
+            if (s_Count == s_Spinners.Length)
+                System.Array.Resize(ref s_Spinners, s_Count == 0 ? 16 : s_Count * 2);
+            s_Spinners[s_Count++] = spinner;
+        }
+
+        public static void RunFrame()
+        {
+            for (int i = 0; i < s_Count; ++i)
+                s_Spinners[i].Update();
+        }
+
+        public static int Count() { return s_Count; }
+    }
+}

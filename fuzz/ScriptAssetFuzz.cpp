@@ -1,0 +1,64 @@
+// Reads the stored forms of the scripting classes (text asset, script, script component, script manager) from
+// arbitrary bytes, in the file's own byte order and in the other one, then asks each for what it read.
+#include "Runtime/Foundation/Threads/CurrentThread.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoClasses.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/ObjectRegistry.h"
+#include "Runtime/Serialize/TransferUtility.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+void Initialize()
+{
+    static bool initialized = false;
+    if (initialized)
+        return;
+    RecordMainThread();
+    InitializeObjectRegistry();
+    RegisterAllClassCallbacks();
+    RegisterMonoClassCallbacks();
+    RegisterAllClasses();
+    initialized = true;
+}
+
+size_t Exercise(Object& object)
+{
+    size_t seen = 0;
+    if (TextAsset* text = dynamic_cast<TextAsset*>(&object))
+        seen += text->GetScriptText().size() + text->GetPathName().size() + text->GetScriptClassName().size();
+    if (MonoScript* script = dynamic_cast<MonoScript*>(&object))
+        seen += script->GetScriptFullClassName().size() + script->GetAssemblyName().size();
+    if (MonoBehaviour* behaviour = dynamic_cast<MonoBehaviour*>(&object))
+        seen += behaviour->GetScriptFullClassName().size() + std::char_traits<char>::length(behaviour->GetName());
+    if (MonoManager* manager = dynamic_cast<MonoManager*>(&object))
+        seen += manager->GetAssemblyNames().size() + manager->GetScripts().size();
+    return seen;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    Initialize();
+    if (size < 1)
+        return 0;
+    static const int kClasses[] = {TextAsset::kClassID, MonoScript::kClassID, MonoBehaviour::kClassID,
+                                   MonoManager::kClassID};
+    const int classID = kClasses[data[0] % (sizeof(kClasses) / sizeof(kClasses[0]))];
+    Object* object = ProduceObject(classID, 0, kMemBaseObject, ObjectCreationMode::Default);
+    if (!object)
+        return 0;
+    dynamic_array<uint8_t> buffer(kMemTempAlloc);
+    buffer.assign(data + 1, data + size);
+    ReadObjectFromBuffer(*object, buffer);
+    volatile size_t seen = Exercise(*object);
+    ReadSwappedObjectFromBuffer(*object, buffer);
+    seen = seen + Exercise(*object);
+    DeleteObject(object);
+    return 0;
+}
