@@ -1,6 +1,7 @@
 #include "Runtime/Mono/InternalCalls.h"
 
 #include "Runtime/Foundation/Utilities/CallbackArray.h"
+#include "Runtime/Mono/ScriptingBindings.h"
 
 namespace {
 CallbackArray<InternalCallRegistration> g_InternalCallRegistrations;
@@ -13,5 +14,11 @@ void AddInternalCallRegistration(InternalCallRegistration registration)
 
 void RegisterAllInternalCalls()
 {
+    size_t count = 0;
+    const InternalCallFamilyEntry* families = GetCoreInternalCallFamilies(count);
+    for (size_t index = 0; index < count; ++index)
+        if (families[index].registration)
+            families[index].registration();
+    // The module initialisation callbacks run here once their registry exists; then the modules' own families.
     g_InternalCallRegistrations.Invoke();
 }
