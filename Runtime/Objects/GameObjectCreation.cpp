@@ -138,10 +138,11 @@ GameObject* CreatePrimitiveNamed(const char* name, int type)
 {
     if (type < 0 || type >= kPrimitiveCount)
         return nullptr;
-    // The mesh filter requires the Transform, so it comes first. The built-in mesh and the default material are
-    // given by the mesh and renderer classes once they are registered.
-    GameObject* gameObject =
-        CreateGameObjectWithComponents(name, "MeshFilter", kPrimitives[type].colliderClass, "MeshRenderer", nullptr);
+    // The Transform is named first: the mesh filter would bring it, but a primitive made while the mesh filter
+    // class is missing still needs one. The built-in mesh and the default material are given by the mesh and
+    // renderer classes once they are registered.
+    GameObject* gameObject = CreateGameObjectWithComponents(name, "Transform", "MeshFilter",
+                                                            kPrimitives[type].colliderClass, "MeshRenderer", nullptr);
     if (gameObject)
         SetUpPrimitiveCollider(*gameObject, type);
     return gameObject;
