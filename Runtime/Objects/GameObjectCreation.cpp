@@ -37,6 +37,19 @@ GameObject* NewGameObject(const char* name, bool setHideFlags, int hideFlags)
     return gameObject;
 }
 
+// Activated before any component is added, so each one is woken as part of an active game object.
+GameObject* CreateGameObjectV(const char* name, bool activate, bool setHideFlags, int hideFlags,
+                              const char* firstComponent, va_list names)
+{
+    GameObject* gameObject = NewGameObject(name, setHideFlags, hideFlags);
+    if (!gameObject)
+        return nullptr;
+    if (activate)
+        gameObject->Activate();
+    AddComponentsByNameV(*gameObject, firstComponent, names);
+    return gameObject;
+}
+
 struct PrimitiveInfo
 {
     const char* name;
@@ -96,13 +109,9 @@ std::atomic<bool> g_DebuggerPromptShown{false};
 
 GameObject* CreateGameObjectWithComponents(const char* name, const char* firstComponent, ...)
 {
-    GameObject* gameObject = NewGameObject(name, false, 0);
-    if (!gameObject)
-        return nullptr;
-    gameObject->Activate();
     va_list names;
     va_start(names, firstComponent);
-    AddComponentsByNameV(*gameObject, firstComponent, names);
+    GameObject* gameObject = CreateGameObjectV(name, true, false, 0, firstComponent, names);
     va_end(names);
     return gameObject;
 }
@@ -110,14 +119,9 @@ GameObject* CreateGameObjectWithComponents(const char* name, const char* firstCo
 GameObject* CreateGameObjectWithHideFlags(const char* name, bool activate, int hideFlags, const char* firstComponent,
                                           ...)
 {
-    GameObject* gameObject = NewGameObject(name, true, hideFlags);
-    if (!gameObject)
-        return nullptr;
-    if (activate)
-        gameObject->Activate();
     va_list names;
     va_start(names, firstComponent);
-    AddComponentsByNameV(*gameObject, firstComponent, names);
+    GameObject* gameObject = CreateGameObjectV(name, activate, true, hideFlags, firstComponent, names);
     va_end(names);
     return gameObject;
 }
