@@ -87,7 +87,7 @@ int32_t Object_DoesObjectWithInstanceIDExist(int32_t instanceID)
     const bool live = FindObjectInInstanceIDMap(instanceID) != nullptr;
     UnlockObjectCreation();
     // A stored object counts without being loaded.
-    return live || IsInstanceIDLoadable(instanceID) ? 1 : 0;
+    return live || HasObjectForInstanceID(instanceID) ? 1 : 0;
 }
 
 const char* const kObjectNames[] = {
