@@ -110,6 +110,11 @@ namespace BindingTests
             return found == null ? "none" : found.GetType().Name;
         }
 
+        public static string FastPathOnDestroyed(Component component)
+        {
+            try { component.GetComponent(typeof(Transform)); return "returned"; } catch (Exception e) { return Describe(e); }
+        }
+
         public static string SendToNobody(Component component)
         {
             try {
@@ -128,6 +133,8 @@ namespace BindingTests
         public static Component AddNotAnEngineType(GameObject target) { return target.AddComponent(typeof(NotAnEngineType)); }
 
         public static Component AddTransformByType(GameObject target) { return target.AddComponent(typeof(Transform)); }
+
+        public static Component AddNullType(GameObject target) { return target.AddComponent(null); }
 
         public static GameObject Primitive(int type) { return GameObject.CreatePrimitive((PrimitiveType)type); }
     }

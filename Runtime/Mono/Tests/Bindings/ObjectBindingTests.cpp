@@ -178,6 +178,8 @@ TEST_F(ObjectBindingTest, NamesHideFlagsAndTextsFollowTheConventions)
     EXPECT_EQ(Text(Call("ObjectCalls", "GetName", [&](ManagedCall& call) { call.AddObject(wrapper); })),
               "NullReferenceException:");
     EXPECT_EQ(Text(Call("ObjectCalls", "Text", [&](ManagedCall& call) { call.AddObject(wrapper); })), "null");
+    EXPECT_EQ(Text(Call("ComponentCalls", "FastPathOnDestroyed", [&](ManagedCall& call) { call.AddObject(wrapper); })),
+              "NullReferenceException:");
 }
 
 TEST_F(ObjectBindingTest, DestroyWaitsForDelayedCallsAndExistenceIsAnswered)
@@ -294,6 +296,8 @@ TEST_F(ObjectBindingTest, ComponentMembersReachTheirGameObjectOrRaise)
     EXPECT_EQ(Text(CallWith("ComponentCalls", "TransformName", renderer)),
               "OrbelException:The component is not attached to any game object!");
     EXPECT_TRUE(Bool(CallWith("ComponentCalls", "GameObjectIsNull", renderer)));
+    EXPECT_EQ(Text(CallWith("ComponentCalls", "FastPathOnDestroyed", renderer)),
+              "OrbelException:The component is not attached to any game object!");
     EXPECT_EQ(Text(CallWithText("ComponentCalls", "CompareTag", renderer, "Player")),
               "OrbelException:The component is not attached to any game object!");
     DestroyObjectWithChecks(renderer);
@@ -323,5 +327,30 @@ TEST_F(ObjectBindingTest, ScriptsCreateGameObjectsAndAddOnlyEngineComponents)
     EXPECT_EQ(CallWith("GameObjectCalls", "AddTransformByType", gameObject), nullptr);
     EXPECT_NE(refused.Finish().find("Can't add component"), std::string::npos);
 
+    ReportCapture invalid;
+    EXPECT_EQ(CallWith("GameObjectCalls", "AddNullType", gameObject), nullptr);
+    EXPECT_NE(invalid.Finish().find("AddComponent asking for invalid type"), std::string::npos);
+
+    // By name: a failure is logged naming the game object and answers null; an engine class is added.
+    ManagedCall byName(GetScriptingMethod("OrbelEngine.dll", "OrbelEngine", "GameObject", "AddComponentInternal"));
+    byName.SetTarget(created);
+    byName.AddString("NoSuchClass");
+    ReportCapture missing;
+    EXPECT_EQ(byName.Invoke(nullptr), nullptr);
+    EXPECT_NE(missing.Finish().find("Can't add component because class 'NoSuchClass' doesn't exist!"),
+              std::string::npos);
+    ManagedCall renderer(GetScriptingMethod("OrbelEngine.dll", "OrbelEngine", "GameObject", "AddComponentInternal"));
+    renderer.SetTarget(created);
+    renderer.AddString("OrbelEngine.MeshRenderer");
+    MonoObject* added = renderer.Invoke(nullptr);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(Native(added), gameObject->FindComponentExactClass(TestMeshRenderer::kClassID));
+
     EXPECT_EQ(Call("GameObjectCalls", "Primitive", [](ManagedCall& call) { call.AddInt(6); }), nullptr);
+    ReportCapture primitive;
+    GameObject* cube = static_cast<GameObject*>(
+        Native(Call("GameObjectCalls", "Primitive", [](ManagedCall& call) { call.AddInt(3); })));
+    primitive.Finish();
+    ASSERT_NE(cube, nullptr);
+    EXPECT_STREQ(cube->GetName(), "Cube");
 }
