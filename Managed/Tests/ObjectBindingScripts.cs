@@ -8,6 +8,14 @@ namespace BindingTests
     // Not an engine class: adding it as a component is refused.
     public class NotAnEngineType : Component {}
 
+    // A script whose managed object the test attaches to a native script component; it logs the messages it gets.
+    public class Receiver : MonoBehaviour
+    {
+        public static string log = "";
+        void OnPing(object value) { log += name + ":" + value + ";"; }
+        void Quiet() { log += name + ":quiet;"; }
+    }
+
     // Each call drives one binding and answers what the script saw; exceptions come back as "Type:message".
     public static class ObjectCalls
     {
@@ -113,6 +121,19 @@ namespace BindingTests
         public static string FastPathOnDestroyed(Component component)
         {
             try { component.GetComponent(typeof(Transform)); return "returned"; } catch (Exception e) { return Describe(e); }
+        }
+
+        // kind 0 sends, 1 broadcasts, 2 sends upwards; answers what the receivers logged.
+        public static string Send(Component component, string methodName, object value, int kind)
+        {
+            Receiver.log = "";
+            if (kind == 0)
+                component.SendMessage(methodName, value, SendMessageOptions.DontRequireReceiver);
+            else if (kind == 1)
+                component.BroadcastMessage(methodName, value, SendMessageOptions.DontRequireReceiver);
+            else
+                component.SendMessageUpwards(methodName, value, SendMessageOptions.DontRequireReceiver);
+            return Receiver.log;
         }
 
         public static string SendToNobody(Component component)
