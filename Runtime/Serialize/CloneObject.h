@@ -3,8 +3,8 @@
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 
 class Object;
-class Quaternionf;
-class Vector3f;
+struct Quaternionf;
+struct Vector3f;
 
 // One produced clone: the source's instance ID and its clone's.
 struct CloneRemapPair
