@@ -5,7 +5,7 @@ namespace OrbelEngine
 {
     // Base of every managed counterpart of an engine object. The engine reads and writes both fields through
     // their runtime offsets.
-    public class Object
+    public partial class Object
     {
         int m_InstanceID;
         IntPtr m_CachedPtr;
@@ -27,14 +27,7 @@ namespace OrbelEngine
         public override int GetHashCode() { return m_InstanceID; }
     }
 
-    public class Component : Object
-    {
-        public extern Transform transform
-        {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-        }
-    }
+    public partial class Component : Object {}
     public class Behaviour : Component {}
     public class MonoBehaviour : Behaviour {}
     public class Transform : Component
@@ -61,7 +54,7 @@ namespace OrbelEngine
                 reapplyDrivenProperties(driven);
         }
     }
-    public sealed class GameObject : Object {}
+    public sealed partial class GameObject : Object {}
     public class ScriptableObject : Object {}
     public abstract class StateMachineBehaviour : ScriptableObject {}
     public class Camera : Behaviour

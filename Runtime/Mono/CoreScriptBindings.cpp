@@ -62,16 +62,6 @@ template <typename T> T& ThisObject(MonoObject* self)
     return *static_cast<T*>(native);
 }
 
-MonoObject* Component_get_transform(MonoObject* self)
-{
-    Component& component = ThisObject<Component>(self);
-    GameObject* gameObject = component.GetGameObjectPtr();
-    if (!gameObject)
-        RaiseEngineException("The component is not attached to any game object!");
-    Component* transform = gameObject->GetComponentCount() > 0 ? gameObject->GetComponentArray()[0].component : nullptr;
-    return ScriptingWrapperFor(transform);
-}
-
 void Transform_INTERNAL_get_position(MonoObject* self, Vector3f* position)
 {
     *position = ThisObject<Transform>(self).GetPosition();
@@ -98,11 +88,6 @@ void RegisterApplicationQuitBindings()
 {
     Add("OrbelEngine.Application::Quit", reinterpret_cast<const void*>(&Application_Quit));
     Add("OrbelEngine.Application::CancelQuit", reinterpret_cast<const void*>(&Application_CancelQuit));
-}
-
-void RegisterComponentTransformBindings()
-{
-    Add("OrbelEngine.Component::get_transform", reinterpret_cast<const void*>(&Component_get_transform));
 }
 
 void RegisterTransformPositionBindings()

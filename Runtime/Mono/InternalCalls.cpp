@@ -1,18 +1,10 @@
 #include "Runtime/Mono/InternalCalls.h"
 
 #include "Runtime/Foundation/Utilities/CallbackArray.h"
-#include "Runtime/Mono/CoreScriptBindings.h"
+#include "Runtime/Mono/ScriptingBindings.h"
 
 namespace {
 CallbackArray<InternalCallRegistration> g_InternalCallRegistrations;
-
-// The core families, in registration order; module families follow through AddInternalCallRegistration.
-const InternalCallRegistration kCoreBindingFamilies[] = {
-    &RegisterComponentTransformBindings,
-    &RegisterTransformPositionBindings,
-    &RegisterDebugLogHandlerBindings,
-    &RegisterApplicationQuitBindings,
-};
 } // namespace
 
 void AddInternalCallRegistration(InternalCallRegistration registration)
@@ -22,7 +14,11 @@ void AddInternalCallRegistration(InternalCallRegistration registration)
 
 void RegisterAllInternalCalls()
 {
-    for (InternalCallRegistration family : kCoreBindingFamilies)
-        family();
+    size_t count = 0;
+    const InternalCallFamilyEntry* families = GetCoreInternalCallFamilies(count);
+    for (size_t index = 0; index < count; ++index)
+        if (families[index].registration)
+            families[index].registration();
+    // The module initialisation callbacks run here once their registry exists; then the modules' own families.
     g_InternalCallRegistrations.Invoke();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// The bindings' internal-call registration routines, run in registration order when the runtime starts, before
-// any script runs. Each enters its family of internal calls with mono_add_internal_call.
+// The bindings' internal-call registration: the core families in their fixed order (ScriptingBindings.h), then
+// the routines that modules added, in registration order. Runs once when the runtime starts, before any script.
 using InternalCallRegistration = void (*)();
 
 void AddInternalCallRegistration(InternalCallRegistration registration);

@@ -5,6 +5,7 @@
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Mono/TransferScriptFields.h"
 #include "Runtime/Serialize/ReferenceRemapTransfer.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 
@@ -109,8 +110,8 @@ private:
     int32_t m_AudioFilter = 0;
 };
 
-// Stored form after Behaviour's: m_Script, then m_Name padded to 4. A read binds the behaviour to the script read.
-// The script's own fields follow once the managed-field transfer exists.
+// Stored form after Behaviour's: m_Script, then m_Name padded to 4, then the script's own fields. A read binds the
+// behaviour to the script read first, so the fields land in the new instance.
 template <typename TransferFunction> void MonoBehaviour::Transfer(TransferFunction& transfer)
 {
     Behaviour::Transfer(transfer);
@@ -124,6 +125,10 @@ template <typename TransferFunction> void MonoBehaviour::Transfer(TransferFuncti
         if (transfer.IsWritingBack())
             SetScript(script);
     }
+    // Without a bound instance (missing script) there are no fields to move.
+    MonoObject* instance = GetInstance();
+    if (instance && m_Cache && m_Cache->klass)
+        TransferScriptFields(transfer, instance, m_Cache->klass, &m_Cache->transferCommandCache);
 }
 
 // Whether a managed engine object exists and still has its native object.

@@ -8,6 +8,7 @@
 #include "Runtime/Mono/MonoEntryPoints.h"
 #include "Runtime/Mono/MonoObjectScripting.h"
 #include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Player/PlayerMain.h"
 
 #include <cerrno>
@@ -23,7 +24,6 @@
 namespace {
 MonoPathList* g_PlatformAssemblyFolders = nullptr;
 bool g_RuntimeRunning = false;
-bool g_DebuggerPromptShown = false;
 struct sigaction g_PreviousAbortAction;
 bool g_AbortHandlerInstalled = false;
 
@@ -66,15 +66,6 @@ EngineString FullPathOf(const EngineString& folder)
         return resolved;
     // A folder that does not exist keeps its given form.
     return folder;
-}
-
-void ShowDebuggerAttachPrompt()
-{
-    if (g_DebuggerPromptShown || !std::getenv("ORBEL_GIVE_CHANCE_TO_ATTACH_DEBUGGER"))
-        return;
-    g_DebuggerPromptShown = true;
-    // No dialog host: the prompt goes to the log.
-    PrintToLog("Debug: You can attach a debugger now if you want\n");
 }
 
 void InstallAbortHandler()
@@ -207,7 +198,7 @@ void HandleAbortSignal(int)
 bool InitializeMonoRuntime(const EngineString* assemblyFolders, int folderCount, const EngineString& configFolder,
                            int argumentCount, const char* arguments[])
 {
-    ShowDebuggerAttachPrompt();
+    GiveChanceToAttachDebugger();
     SetupMonoPaths(assemblyFolders, folderCount, configFolder);
     Mono().mono_config_parse(nullptr);
     InstallAbortHandler();

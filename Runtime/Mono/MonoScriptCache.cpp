@@ -363,6 +363,7 @@ void MonoScriptCache::Release()
     if (left == 0 || (left == 1 && !isRegistered)) {
         if (serializationData && g_SerializationDataRelease)
             g_SerializationDataRelease(serializationData);
+        DestroyTransferCommandCache(transferCommandCache.load());
         DeleteWithLabel(this, kMemScriptManager);
         return;
     }

@@ -3,6 +3,7 @@
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Memory/StlAllocator.h"
 #include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Mono/TransferCommands.h"
 
 #include <atomic>
 #include <cstdint>
@@ -70,6 +71,8 @@ struct MonoScriptCache
     bool isRegistered = false;
     // The managed-field transfer's per-class data; freed with the cache through the release hook.
     void* serializationData = nullptr;
+    // The compiled field-transfer lists of the class, freed with the cache.
+    TransferCommandCacheSlot transferCommandCache{nullptr};
     // Direct entry points of Update, LateUpdate and FixedUpdate, made on the main thread at their first call.
     void* perFrameThunks[3] = {};
     bool perFrameThunksResolved[3] = {};

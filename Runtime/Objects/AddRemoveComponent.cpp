@@ -297,17 +297,20 @@ Component* AddComponentByName(GameObject& gameObject, const char* name, EngineSt
 
 void AddComponentsByName(GameObject& gameObject, const char* first, ...)
 {
-    if (!first)
-        return;
-    EngineString error;
     va_list names;
     va_start(names, first);
+    AddComponentsByNameV(gameObject, first, names);
+    va_end(names);
+}
+
+void AddComponentsByNameV(GameObject& gameObject, const char* first, va_list names)
+{
+    EngineString error;
     for (const char* name = first; name; name = va_arg(names, const char*)) {
         error.clear();
         if (!AddComponentByName(gameObject, name, &error))
             ReportMessage(error.c_str(), 0, "", __LINE__, kReportError);
     }
-    va_end(names);
 }
 
 Component* AddComponentUnchecked(int classID, GameObject& gameObject, ScriptingClassPtr scriptClass, Object* script,

@@ -4,6 +4,8 @@
 #include "Runtime/Foundation/Memory/StlAllocator.h"
 #include "Runtime/Objects/ObjectScripting.h"
 
+#include <cstdarg>
+
 class Component;
 class GameObject;
 class Object;
@@ -34,6 +36,7 @@ Component* AddComponent(GameObject& gameObject, int classID, ScriptingClassPtr s
 Component* AddComponentByName(GameObject& gameObject, const char* name, EngineString* error = nullptr);
 // The first name, then each further one up to a null; every failure is reported.
 void AddComponentsByName(GameObject& gameObject, const char* first, ...) __attribute__((sentinel));
+void AddComponentsByNameV(GameObject& gameObject, const char* first, va_list names);
 // Produces and attaches one component without the checks (a second plain Transform is still refused).
 Component* AddComponentUnchecked(int classID, GameObject& gameObject, ScriptingClassPtr scriptClass, Object* script,
                                  EngineString* error = nullptr);

@@ -43,6 +43,11 @@ bool IsInstanceIDLoadable(int instanceID)
     return g_ObjectPersistence && g_ObjectPersistence->IsInstanceIDLoadable(instanceID);
 }
 
+bool HasObjectForInstanceID(int instanceID)
+{
+    return g_ObjectPersistence && g_ObjectPersistence->HasObjectForInstanceID(instanceID);
+}
+
 void MakeObjectUnpersistent(int instanceID, int mode)
 {
     if (g_ObjectPersistence)

@@ -24,6 +24,8 @@ public:
     // The loading thread's finished, not yet integrated object of that ID, else null.
     virtual Object* FindThreadLoadedObject(int instanceID) = 0;
     virtual bool IsInstanceIDLoadable(int instanceID) = 0;
+    // An open file holds a creatable object of that ID; nothing is opened or loaded. Stand-ins answer as loadable.
+    virtual bool HasObjectForInstanceID(int instanceID) { return IsInstanceIDLoadable(instanceID); }
     // Mode 0: only the in-memory object goes away; mode 1: the object is destroyed and leaves its file.
     virtual void MakeObjectUnpersistent(int instanceID, int mode) = 0;
     // Raises the next file instance ID to at least 10000 and calls ReserveInstanceIDRange.
@@ -51,6 +53,7 @@ Object* LoadObjectByInstanceID(int instanceID);
 Object* LoadObjectByInstanceIDThreadSafe(int instanceID);
 Object* FindThreadLoadedObject(int instanceID);
 bool IsInstanceIDLoadable(int instanceID);
+bool HasObjectForInstanceID(int instanceID);
 void MakeObjectUnpersistent(int instanceID, int mode);
 void ReserveInstanceIDRanges();
 int GetInstanceIDForFileObject(const EngineString& path, int64_t localID);

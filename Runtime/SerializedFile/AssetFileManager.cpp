@@ -926,6 +926,23 @@ bool AssetFileManager::IsInstanceIDLoadable(int instanceID)
     return instanceID > 0 && CanCreateInstance(instanceID);
 }
 
+bool AssetFileManager::HasObjectForInstanceID(int instanceID)
+{
+    MutexLock lock(m_ManagerLock);
+    StoredObjectKey key;
+    if (instanceID <= 0 || !m_Remapper.InstanceIDToKey(instanceID, key))
+        return false;
+    const int index = key.serializedFileIndex;
+    if (index < 0 || static_cast<size_t>(index) >= m_Slots.size())
+        return false;
+    // Only files already open count: asking must not open one.
+    OpenFileSlot& slot = m_Slots[static_cast<size_t>(index)];
+    if (!slot.file || !slot.file->IsAvailable(key.pathID) || IsDestroyed(slot, key.pathID))
+        return false;
+    const ClassRegistration* info = FindClassInfo(slot.file->GetClassID(key.pathID));
+    return info && !info->isAbstract;
+}
+
 void AssetFileManager::MakeObjectUnpersistent(int instanceID, int mode)
 {
     ForgetObject(instanceID, mode == kDestroyFromFile);

@@ -114,6 +114,7 @@ public:
     Object* LoadObjectByInstanceIDThreadSafe(int instanceID) override;
     Object* FindThreadLoadedObject(int instanceID) override;
     bool IsInstanceIDLoadable(int instanceID) override;
+    bool HasObjectForInstanceID(int instanceID) override;
     void MakeObjectUnpersistent(int instanceID, int mode) override;
     void ReserveInstanceIDRanges() override;
     int GetInstanceIDForFileObject(const EngineString& path, int64_t localID) override;

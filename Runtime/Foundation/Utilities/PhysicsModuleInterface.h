@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+class Component;
 class Matrix4x4f;
 class Mesh;
 
@@ -20,4 +21,6 @@ public:
     virtual void ReleaseTriangleMesh(PhysicsMeshHandle handle) = 0;
     virtual void ReleaseConvexMesh(PhysicsMeshHandle handle) = 0;
     virtual PhysicsMeshHandle CreateMeshFromCookedData(bool convex, const void* bytes, int byteCount) = 0;
+    // Sets a capsule collider's height and rebuilds its shape.
+    virtual void SetCapsuleColliderHeight(Component& capsuleCollider, float height) = 0;
 };

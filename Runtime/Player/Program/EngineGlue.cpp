@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDeviceD3D11/GfxDeviceD3D11.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Mono/MonoClasses.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Player/EngineServices.h"
 #include "Runtime/Player/PlayerMain.h"
@@ -87,6 +88,7 @@ float SmoothDeltaTime()
 void RegisterModuleClassCallbacks()
 {
     RegisterMeshClassCallbacks();
+    RegisterMonoClassCallbacks();
 }
 } // namespace
 

@@ -35,6 +35,7 @@ public:
         log.push_back("release convex " + std::to_string(handle));
     }
     PhysicsMeshHandle CreateMeshFromCookedData(bool, const void*, int) override { return 0; }
+    void SetCapsuleColliderHeight(Component&, float) override {}
 
     std::vector<std::string> log;
 

@@ -176,3 +176,25 @@ TEST_F(AssetFileManagerPaths, AClosedFileReopensUnderItsIndex)
     EXPECT_EQ(IndexOf("reopened.assets"), index);
     EXPECT_EQ(KeyOf(second->GetInstanceID()), (StoredObjectKey{index, 2}));
 }
+
+TEST_F(AssetFileManagerPaths, StoredObjectsExistOnlyInOpenFilesAndAreNotLoadedByAsking)
+{
+    WriteAssets("held.assets", {1, 2});
+    const int first = IDOf("held.assets", 1);
+    const int missing = IDOf("held.assets", 9);
+    // Not open yet: asking must not open it.
+    EXPECT_FALSE(m_Manager->HasObjectForInstanceID(first));
+    EXPECT_FALSE(m_Manager->IsFileOpen(EngineString("held.assets")));
+
+    ASSERT_NE(m_Manager->FileForPath(EngineString("held.assets")), nullptr);
+    EXPECT_TRUE(m_Manager->HasObjectForInstanceID(first));
+    EXPECT_EQ(FindObjectInInstanceIDMap(first), nullptr);
+    EXPECT_FALSE(m_Manager->HasObjectForInstanceID(missing));
+    EXPECT_FALSE(m_Manager->HasObjectForInstanceID(0));
+    EXPECT_FALSE(m_Manager->HasObjectForInstanceID(-12));
+
+    LinkAsset* loaded = Load<LinkAsset>("held.assets", 1);
+    ASSERT_NE(loaded, nullptr);
+    DeleteObject(loaded);
+    EXPECT_FALSE(m_Manager->HasObjectForInstanceID(first));
+}

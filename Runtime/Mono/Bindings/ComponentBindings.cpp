@@ -1,0 +1,130 @@
+// Internal calls of OrbelEngine.Component.
+#include "Runtime/Mono/ScriptingBindings.h"
+#include "Runtime/Mono/ScriptingObjectServices.h"
+#include "Runtime/Objects/Component.h"
+#include "Runtime/Objects/GameObject.h"
+
+#include <cstring>
+
+namespace {
+const char kDetachedComponentMessage[] = "The component is not attached to any game object!";
+
+// The component's game object; a detached component raises instead of reaching through the missing link.
+GameObject& ThisGameObject(MonoObject* self)
+{
+    GameObject* gameObject = ScriptingThis<Component>(self).GetGameObjectPtr();
+    if (!gameObject)
+        RaiseEngineException("%s", kDetachedComponentMessage);
+    return *gameObject;
+}
+
+MonoObject* Component_get_transform(MonoObject* self)
+{
+    GameObject& gameObject = ThisGameObject(self);
+    if (gameObject.GetComponentCount() == 0)
+        return nullptr;
+    Component& transform = gameObject.GetComponentAtIndex(0);
+    if (MonoObject* cached = static_cast<MonoObject*>(transform.GetManagedObject()))
+        return cached;
+    return ScriptingWrapperFor(&transform);
+}
+
+MonoObject* Component_get_gameObject(MonoObject* self)
+{
+    return ScriptingWrapperFor(ScriptingThis<Component>(self).GetGameObjectPtr());
+}
+
+// The result slot is the pointer-sized field that ends at the given address.
+void Component_GetComponentFastPath(MonoObject* self, MonoObject* type, intptr_t slotEnd)
+{
+    char* slot = reinterpret_cast<char*>(slotEnd) - sizeof(MonoObject*);
+    MonoObject* result = nullptr;
+    std::memcpy(slot, &result, sizeof(result));
+    result = GetComponentFastPathImpl(ThisGameObject(self), type);
+    std::memcpy(slot, &result, sizeof(result));
+}
+
+MonoObject* Component_GetComponent(MonoObject* self, MonoString* typeName)
+{
+    GameObject& gameObject = ThisGameObject(self);
+    return FindComponentByName(gameObject, ScriptingStringArg(typeName).ToUTF8().c_str());
+}
+
+void Component_GetComponentsForListInternal(MonoObject* self, MonoObject* searchType, MonoObject* resultList)
+{
+    ComponentQuery query;
+    query.gameObject = &ThisGameObject(self);
+    query.type = searchType;
+    query.resultList = resultList;
+    query.includeInactive = true;
+    RunComponentQuery(query);
+}
+
+int32_t Component_CompareTag(MonoObject* self, MonoString* tag)
+{
+    GameObject& gameObject = ThisGameObject(self);
+    return gameObject.GetTag() == ScriptTagNameToTag(tag) ? 1 : 0;
+}
+
+using MessageSender = void (*)(GameObject&, const char*, MonoObject*);
+
+void SendScriptMessage(MonoObject* self, MonoString* methodName, MonoObject* value, MessageSender send)
+{
+    GameObject& gameObject = ThisGameObject(self);
+    send(gameObject, ScriptingStringArg(methodName).ToUTF8().c_str(), value);
+}
+
+void SendMessageToGameObject(GameObject& gameObject, const char* methodName, MonoObject* value)
+{
+    SendMessageToScripts(gameObject, methodName, value);
+}
+
+// The send options are accepted and not used: a message nobody receives is not reported.
+void Component_SendMessageUpwards(MonoObject* self, MonoString* methodName, MonoObject* value, int32_t)
+{
+    SendScriptMessage(self, methodName, value, &SendMessageUpwardsToScripts);
+}
+
+void Component_SendMessage(MonoObject* self, MonoString* methodName, MonoObject* value, int32_t)
+{
+    SendScriptMessage(self, methodName, value, &SendMessageToGameObject);
+}
+
+void Component_BroadcastMessage(MonoObject* self, MonoString* methodName, MonoObject* value, int32_t)
+{
+    SendScriptMessage(self, methodName, value, &BroadcastMessageToScripts);
+}
+
+const char* const kComponentNames[] = {
+    "OrbelEngine.Component::get_transform",
+    "OrbelEngine.Component::get_gameObject",
+    "OrbelEngine.Component::GetComponentFastPath",
+    "OrbelEngine.Component::GetComponent",
+    "OrbelEngine.Component::GetComponentsForListInternal",
+    "OrbelEngine.Component::CompareTag",
+    "OrbelEngine.Component::SendMessageUpwards",
+    "OrbelEngine.Component::SendMessage",
+    "OrbelEngine.Component::BroadcastMessage",
+    nullptr,
+};
+
+const void* const kComponentFunctions[] = {
+    reinterpret_cast<const void*>(&Component_get_transform),
+    reinterpret_cast<const void*>(&Component_get_gameObject),
+    reinterpret_cast<const void*>(&Component_GetComponentFastPath),
+    reinterpret_cast<const void*>(&Component_GetComponent),
+    reinterpret_cast<const void*>(&Component_GetComponentsForListInternal),
+    reinterpret_cast<const void*>(&Component_CompareTag),
+    reinterpret_cast<const void*>(&Component_SendMessageUpwards),
+    reinterpret_cast<const void*>(&Component_SendMessage),
+    reinterpret_cast<const void*>(&Component_BroadcastMessage),
+};
+static_assert(sizeof(kComponentNames) / sizeof(kComponentNames[0]) ==
+                  sizeof(kComponentFunctions) / sizeof(kComponentFunctions[0]) + 1,
+              "one function per name");
+} // namespace
+
+void RegisterComponentBindings()
+{
+    RegisterInternalCallFamily(kComponentNames, kComponentFunctions);
+}

@@ -1,0 +1,119 @@
+#include "Runtime/Mono/ScriptingBindings.h"
+
+#include "Runtime/Mono/CoreScriptBindings.h"
+
+#include "Runtime/Mono/MonoEntryPoints.h"
+
+#include <cstring>
+
+EngineString ScriptingStringArg::ToUTF8() const
+{
+    EngineString text = ScriptingStringToStdString(m_String);
+    const size_t zero = text.find('\0');
+    if (zero != EngineString::npos)
+        text.resize(zero);
+    return text;
+}
+
+MonoString* ScriptingStringFromUTF8WithLength(const char* utf8, size_t length)
+{
+    MonoEntryPoints& mono = g_MonoEntryPoints;
+    MonoString* string = nullptr;
+    if (utf8 && length <= INT32_MAX)
+        string = mono.mono_string_new_len(mono.mono_domain_get(), utf8, static_cast<unsigned int>(length));
+    return string ? string : mono.mono_string_new_len(mono.mono_domain_get(), "", 0);
+}
+
+MonoArray* FillScriptingObjectArray(MonoClass* elementClass, Object* const* objects, size_t count)
+{
+    MonoEntryPoints& mono = g_MonoEntryPoints;
+    MonoArray* array = mono.mono_array_new(mono.mono_domain_get(), elementClass, count);
+    if (!array)
+        return nullptr;
+    const size_t length = ScriptingArrayLength(array);
+    for (size_t index = 0; index < length; ++index) {
+        MonoObject* wrapper = index < count ? ScriptingWrapperFor(objects[index]) : nullptr;
+        mono.mono_gc_wbarrier_generic_store(mono.mono_array_addr_with_size(array, sizeof(MonoObject*), index), wrapper);
+    }
+    return array;
+}
+
+void AddInternalCall(const char* name, const void* function)
+{
+    g_MonoEntryPoints.mono_add_internal_call(name, function);
+}
+
+void RegisterInternalCallFamily(const char* const* names, const void* const* functions)
+{
+    for (size_t index = 0; names[index]; ++index)
+        AddInternalCall(names[index], functions[index]);
+}
+
+namespace {
+// The core families in registration order; each later issue fills in its routine.
+const InternalCallFamilyEntry kCoreFamilies[] = {
+    {"SystemInfo, Coroutine, ScriptableObject, Profiler", nullptr},
+    {"LayerMask", nullptr},
+    {"SortingLayer", nullptr},
+    {"CrashReport", nullptr},
+    {"AssetBundle and its requests", nullptr},
+    {"AssetBundleManifest", nullptr},
+    {"Caching", nullptr},
+    {"Gradient", nullptr},
+    {"CullingGroup", nullptr},
+    {"Graphics", nullptr},
+    {"ReflectionProbe", nullptr},
+    {"Rendering.GraphicsSettings", nullptr},
+    {"Textures", nullptr},
+    {"GUI elements", nullptr},
+    {"Gizmos", nullptr},
+    {"Empty", nullptr},
+    {"Math", nullptr},
+    {"ColorUtility", nullptr},
+    {"AsyncOperation", nullptr},
+    {"Object", &RegisterObjectBindings},
+    {"Camera", nullptr},
+    {"Component", &RegisterComponentBindings},
+    {"Compute shaders and buffers", nullptr},
+    {"GameObject", &RegisterGameObjectCreationBindings},
+    {"MonoBehaviour", nullptr},
+    {"Transform", &RegisterTransformPositionBindings},
+    {"LODGroup", nullptr},
+    {"Shaders and materials", nullptr},
+    {"Time", nullptr},
+    {"Behaviour", nullptr},
+    {"Debug and its log handler", &RegisterDebugLogHandlerBindings},
+    {"Display", nullptr},
+    {"Light", nullptr},
+    {"DynamicGI", nullptr},
+    {"GI debug view", nullptr},
+    {"Random", nullptr},
+    {"Input, gyroscope, location and compass", nullptr},
+    {"Application and WeakListenerBindings", &RegisterApplicationQuitBindings},
+    {"Sprites", nullptr},
+    {"LightProbeGroup", nullptr},
+    {"Cursor", nullptr},
+    {"PlayerPrefs", nullptr},
+    {"Billboards", nullptr},
+    {"Director player", nullptr},
+    {"Playables", nullptr},
+    {"Rendering.CommandBuffer", nullptr},
+    {"RectTransform", nullptr},
+    {"Rendering.SphericalHarmonicsL2", nullptr},
+    {"RuntimeUndo", nullptr},
+    {"Resources", nullptr},
+    {"Networking", nullptr},
+    {"TextAsset", nullptr},
+    {"Hash128, WWW, OrbelLogWriter and OrbelEventQueueSystem", nullptr},
+    {"Procedural materials and textures", nullptr},
+    {"WindZone", nullptr},
+    {"SceneManagement.Scene", nullptr},
+    {"SceneManagement.SceneManager", nullptr},
+};
+} // namespace
+
+const InternalCallFamilyEntry* GetCoreInternalCallFamilies(size_t& count)
+{
+    count = sizeof(kCoreFamilies) / sizeof(kCoreFamilies[0]);
+    return kCoreFamilies;
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "Runtime/Foundation/Memory/StlAllocator.h"
+#include "Runtime/Mono/MonoTypes.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+
+#include <cstdint>
+
+class Object;
+
+// The rules every internal call follows: arguments are converted, `this` is checked, the engine is called and
+// the result converted back. A raise never returns and skips every C++ destructor of the binding's frame, so a
+// binding raises only while it owns nothing (no engine string, no lock).
+
+// A managed string argument. Null reads as the empty text; the text ends at its first U+0000.
+class ScriptingStringArg
+{
+public:
+    explicit ScriptingStringArg(MonoString* string) : m_String(string) {}
+    bool IsNull() const { return m_String == nullptr; }
+    EngineString ToUTF8() const;
+
+private:
+    MonoString* m_String;
+};
+
+// A UTF-8 result of a given length; text the runtime rejects becomes "" (never null).
+MonoString* ScriptingStringFromUTF8WithLength(const char* utf8, size_t length);
+
+// A managed boolean arrives as 32 bits of which only the lowest byte counts.
+inline bool ScriptingBoolArg(int32_t value)
+{
+    return (value & 0xFF) != 0;
+}
+
+// `this` of an instance member: the wrapper's native object, or NullReferenceException with an empty message.
+inline Object& ScriptingThisObject(MonoObject* self)
+{
+    Object* native = ScriptingObjectGetCachedPtr(self);
+    if (!native)
+        RaiseNullException();
+    return *native;
+}
+template <typename T> T& ScriptingThis(MonoObject* self)
+{
+    return static_cast<T&>(ScriptingThisObject(self));
+}
+
+// Creates an array of the element class and stores a wrapper per object; the slots after them are null.
+MonoArray* FillScriptingObjectArray(MonoClass* elementClass, Object* const* objects, size_t count);
+
+// One family of internal calls: names ended by null and a parallel table of native functions.
+void RegisterInternalCallFamily(const char* const* names, const void* const* functions);
+void AddInternalCall(const char* name, const void* function);
+
+// Registration routines of the families built so far, in the core table's order.
+void RegisterObjectBindings();
+void RegisterComponentBindings();
+void RegisterGameObjectCreationBindings();
+
+// The core families in their fixed order; a family not built yet has no routine. RegisterAllInternalCalls
+// walks it, then runs the module registrations (InternalCalls.h).
+struct InternalCallFamilyEntry
+{
+    const char* family;
+    void (*registration)();
+};
+const InternalCallFamilyEntry* GetCoreInternalCallFamilies(size_t& count);

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Runtime/Mono/MonoTypes.h"
+
+class Component;
+class GameObject;
+
+// What the script bindings ask of the engine's objects: destruction, tags, adding components, script
+// messages and component queries. Raising members do not return on failure.
+
+// Scripts never destroy inside the call: with a delay of 0 or less a behaviour (or every behaviour of a game
+// object and of its direct children) is disabled at once, and the object goes when the delayed call runs.
+void DestroyObjectFromScripting(int instanceID, float delay);
+
+// Tag number of a managed tag name; NullReferenceException "Tag: tag name is null." for null, the engine
+// exception "Tag: %s is not defined." for an unknown name.
+int ScriptTagNameToTag(MonoString* name);
+
+// The managed wrapper of the added component, or null with the failure in the log.
+MonoObject* AddComponentFromScriptByName(GameObject* gameObject, const char* className);
+MonoObject* AddComponentFromScriptByType(GameObject* gameObject, MonoObject* type);
+
+// Script messages: each script component with a managed instance whose class has the method gets the call (with
+// the value when the method takes one). Nothing for a game object that is not active in the hierarchy; the walk
+// stops once the game object was destroyed. True when a method was called.
+bool SendMessageToScripts(GameObject& gameObject, const char* methodName, MonoObject* value);
+// Then each active ancestor, from the parent up.
+void SendMessageUpwardsToScripts(GameObject& gameObject, const char* methodName, MonoObject* value);
+// Then every descendant, depth first; children are taken by instance ID first, so destroyed ones are skipped.
+void BroadcastMessageToScripts(GameObject& gameObject, const char* methodName, MonoObject* value);
+
+struct ComponentQuery
+{
+    GameObject* gameObject = nullptr;
+    MonoObject* type = nullptr;
+    MonoObject* resultList = nullptr;
+    bool recursive = false;
+    bool singleResult = false;
+    bool includeInactive = false;
+    int searchUpwards = 0; // 0 through children, 1 through parents
+    bool arrayTypedByRequest = false;
+};
+// Null type: ArgumentException "Type cannot be null.". A single result gives its wrapper (or null); otherwise
+// the matches fill the result list (null returned) or a new array.
+MonoObject* RunComponentQuery(const ComponentQuery& query);
+// An engine class name gives the first component of that class, else the first script component whose class
+// is the script class of that name.
+MonoObject* FindComponentByName(GameObject& gameObject, const char* name);
+MonoObject* GetComponentFastPathImpl(GameObject& gameObject, MonoObject* type);

@@ -1,0 +1,243 @@
+#include "Runtime/Serialize/CloneObject.h"
+
+#include "Runtime/Foundation/Math/Quaternionf.h"
+#include "Runtime/Foundation/Math/Vector3f.h"
+#include "Runtime/Objects/AwakeFromLoadQueue.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ObjectRegistry.h"
+#include "Runtime/Objects/ObjectScripting.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Serialize/BinaryStreamReader.h"
+#include "Runtime/Serialize/BinaryStreamWriter.h"
+#include "Runtime/Serialize/MemoryCacheReader.h"
+#include "Runtime/Serialize/MemoryCacheWriter.h"
+#include "Runtime/Serialize/ReferenceRemapTransfer.h"
+#include "Runtime/Serialize/TransferFlags.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+constexpr int kMonoBehaviourClassID = 114;
+constexpr int kRectTransformClassID = 224;
+// Set on the read into a clone, on top of kSkipGameObject.
+constexpr uint32_t kCloneReadFlag = 0x10000000;
+constexpr uint32_t kCloneWriteFlags = kSkipGameObject;
+constexpr uint32_t kCloneReadFlags = kSkipGameObject | kCloneReadFlag;
+
+class CloneRemapFunctor : public GenerateIDFunctor
+{
+public:
+    explicit CloneRemapFunctor(const CloneRemapTable& table) : m_Table(table) {}
+    int GenerateInstanceID(int instanceID, uint32_t) override { return m_Table.Remap(instanceID); }
+
+private:
+    const CloneRemapTable& m_Table;
+};
+
+GameObject* GameObjectOfSource(Object& source)
+{
+    if (IsDerivedFromClassID(source.GetClassID(), GameObject::kClassID))
+        return static_cast<GameObject*>(&source);
+    if (IsDerivedFromClassID(source.GetClassID(), Component::kClassID))
+        return static_cast<Component&>(source).GetGameObjectPtr();
+    return nullptr;
+}
+
+// The caller holds the object-creation lock.
+Object* ProduceClone(Object& source)
+{
+    Object* clone = ProduceObject(source.GetClassID(), 0, kMemBaseObject, ObjectCreationMode::LockHeld);
+    if (clone && IsDerivedFromClassID(clone->GetClassID(), kMonoBehaviourClassID)) {
+        // The behaviour needs its script before its fields are read.
+        const int scriptID = GetBehaviourScriptInstanceID(source);
+        BindLoadedBehaviourToScript(*clone, scriptID, scriptID != 0 ? FindObjectInInstanceIDMap(scriptID) : nullptr);
+    }
+    return clone;
+}
+
+// Returns the clone of the transform (null without one).
+Transform* CloneGameObjectHierarchy(GameObject& source, Transform* sourceTransform, CloneRemapTable& table)
+{
+    GameObject* clone = static_cast<GameObject*>(ProduceClone(source));
+    if (!clone)
+        return nullptr;
+    table.Add(source.GetInstanceID(), clone->GetInstanceID());
+    source.CopyProperties(*clone);
+
+    for (size_t index = 0; index < source.GetComponentCount(); ++index) {
+        Component& component = source.GetComponentAtIndex(index);
+        Component* componentClone = static_cast<Component*>(ProduceClone(component));
+        if (!componentClone)
+            continue;
+        clone->AppendComponentRaw(componentClone);
+        table.Add(component.GetInstanceID(), componentClone->GetInstanceID());
+    }
+    if (!sourceTransform)
+        return nullptr;
+
+    Transform* transformClone = clone->QueryTransform();
+    if (!transformClone)
+        return nullptr;
+    transformClone->CopyPoseFrom(*sourceTransform);
+    for (size_t index = 0; index < sourceTransform->GetChildrenCount(); ++index) {
+        Transform& child = sourceTransform->GetChild(index);
+        if (!child.GetGameObjectPtr())
+            continue;
+        if (Transform* childClone = CloneGameObjectHierarchy(child.GetGameObject(), &child, table))
+            childClone->LinkToParent(transformClone);
+    }
+    return transformClone;
+}
+
+void CollectAndProduceClones(Object& source, CloneRemapTable& table)
+{
+    GameObject* gameObject = GameObjectOfSource(source);
+    LockObjectCreation();
+    if (gameObject) {
+        CloneGameObjectHierarchy(*gameObject, gameObject->QueryTransform(), table);
+    } else if (Object* clone = ProduceClone(source)) {
+        table.Add(source.GetInstanceID(), clone->GetInstanceID());
+    }
+    UnlockObjectCreation();
+    table.Sort();
+}
+
+// The state of one object through its binary transfer, then its references through the table.
+void CopyCloneState(Object& source, Object& clone, dynamic_array<uint8_t>& buffer, CloneRemapFunctor& remap)
+{
+    buffer.clear();
+    MemoryCacheWriter cacheWriter(buffer);
+    BinaryStreamWriter writer(kCloneWriteFlags, kMemTempAlloc);
+    writer.SetCacheWriter(cacheWriter);
+    source.VirtualTransferWrite(writer);
+    writer.CompleteWriting();
+
+    MemoryCacheReader cacheReader(buffer);
+    BinaryStreamReader reader(kCloneReadFlags, clone.GetMemoryLabel());
+    reader.GetCache().InitRead(cacheReader, 0, buffer.size());
+    clone.VirtualTransferRead(reader);
+    reader.GetCache().End();
+
+    ReferenceRemapTransfer references(kCloneWriteFlags, true, &remap);
+    clone.VirtualTransferVisitPPtrs(references);
+}
+
+bool StateCopiedWithHierarchy(int classID)
+{
+    return classID == GameObject::kClassID || classID == Transform::kClassID;
+}
+
+void AppendCloneSuffix(Object& clone)
+{
+    std::string name = clone.GetName();
+    name += "(Clone)";
+    clone.SetName(name.c_str());
+}
+
+Transform* TransformToPlace(Object& clone)
+{
+    if (IsDerivedFromClassID(clone.GetClassID(), Component::kClassID)) {
+        GameObject* gameObject = static_cast<Component&>(clone).GetGameObjectPtr();
+        return gameObject ? gameObject->QueryTransform() : nullptr;
+    }
+    if (IsDerivedFromClassID(clone.GetClassID(), GameObject::kClassID))
+        return static_cast<GameObject&>(clone).QueryTransform();
+    return nullptr;
+}
+} // namespace
+
+CloneRemapTable::CloneRemapTable() : m_Pairs(kMemTempAlloc)
+{
+    m_Pairs.reserve(kInitialCapacity);
+}
+
+void CloneRemapTable::Sort()
+{
+    std::sort(m_Pairs.begin(), m_Pairs.end(),
+              [](const CloneRemapPair& a, const CloneRemapPair& b) { return a.sourceID < b.sourceID; });
+}
+
+const CloneRemapPair* CloneRemapTable::LowerBoundByKey(int sourceID) const
+{
+    return std::lower_bound(m_Pairs.begin(), m_Pairs.end(), sourceID,
+                            [](const CloneRemapPair& pair, int key) { return pair.sourceID < key; });
+}
+
+int CloneRemapTable::Remap(int instanceID) const
+{
+    const CloneRemapPair* found = LowerBoundByKey(instanceID);
+    return found != m_Pairs.end() && found->sourceID == instanceID ? found->cloneID : instanceID;
+}
+
+Object* CloneObjectImpl(Object* source, CloneRemapTable& table)
+{
+    if (!source)
+        return nullptr;
+    const int sourceID = source->GetInstanceID();
+    CollectAndProduceClones(*source, table);
+
+    dynamic_array<uint8_t> buffer(kMemTempAlloc);
+    CloneRemapFunctor remap(table);
+    for (const CloneRemapPair& pair : table.GetPairs()) {
+        Object* original = ResolveNullable(pair.sourceID);
+        if (!original || StateCopiedWithHierarchy(original->GetClassID()))
+            continue;
+        if (Object* clone = ResolveNullable(pair.cloneID))
+            CopyCloneState(*original, *clone, buffer, remap);
+    }
+
+    const CloneRemapPair* found = table.LowerBoundByKey(sourceID);
+    if (found == table.GetPairs().end() || found->sourceID != sourceID)
+        return nullptr;
+    return ResolveNullable(found->cloneID);
+}
+
+void AwakeAfterClone(const CloneRemapTable& table)
+{
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    queue.Reserve(table.GetPairs().size());
+    for (const CloneRemapPair& pair : table.GetPairs()) {
+        Object* clone = ResolveNullable(pair.cloneID);
+        if (!clone)
+            continue;
+        clone->SetHideFlags(0);
+        queue.Add(clone);
+    }
+    queue.AwakeAll(kAwakeCreatedByCode, false);
+}
+
+Object* CloneObject(Object* source)
+{
+    CloneRemapTable table;
+    Object* clone = CloneObjectImpl(source, table);
+    if (clone)
+        AppendCloneSuffix(*clone);
+    AwakeAfterClone(table);
+    return clone;
+}
+
+Object* InstantiateObjectNoAwake(Object* source, const Vector3f& position, const Quaternionf& rotation,
+                                 CloneRemapTable& table)
+{
+    Object* clone = CloneObjectImpl(source, table);
+    if (!clone)
+        return nullptr;
+    AppendCloneSuffix(*clone);
+    if (Transform* transform = TransformToPlace(*clone)) {
+        if (transform->GetClassID() == kRectTransformClassID)
+            transform->AwakeAfterLoad(kAwakeAfterReset);
+        transform->SetPosition(position);
+        transform->SetRotation(rotation);
+    }
+    return clone;
+}
+
+Object* InstantiateObject(Object* source, const Vector3f& position, const Quaternionf& rotation)
+{
+    CloneRemapTable table;
+    Object* clone = InstantiateObjectNoAwake(source, position, rotation, table);
+    AwakeAfterClone(table);
+    return clone;
+}
