@@ -212,12 +212,15 @@ void SceneFileLoadOperation::RunOnLoadingThread()
             group.push_back(instanceIDs[static_cast<size_t>(position)]);
         // Objects in the awake queue are in neither the activation table nor the registry until activation: no
         // stored key may lead to them meanwhile, or a load would make a second object. A reserved range already
-        // maps nothing once closed; without one, the scene's objects leave the maps the same way.
-        for (int instanceID : group)
-            if (Object* object = manager->FindActivatingObject(instanceID); object && object->IsPersistent()) {
-                manager->ForgetObject(instanceID, false);
-                object->SetPersistent(false);
-            }
+        // maps nothing once closed; without one (then every object of the file is persistent), the scene's
+        // objects leave the maps the same way.
+        Object* first = group.empty() ? nullptr : manager->FindActivatingObject(group[0]);
+        if (first && first->IsPersistent())
+            for (int instanceID : group)
+                if (Object* object = manager->FindActivatingObject(instanceID)) {
+                    manager->ForgetObject(instanceID, false);
+                    object->SetPersistent(false);
+                }
         manager->MoveToAwakeQueue(group.data(), static_cast<int>(group.size()), m_AwakeQueue);
         m_Queues.PushActivatingIDs();
         if (!manager->IsStreamFile(m_ScenePath))

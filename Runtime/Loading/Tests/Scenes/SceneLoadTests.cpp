@@ -86,6 +86,22 @@ TEST_F(SceneLoadTest, SingleLoadReplacesTheScenesAndKeepsMarkedObjects)
     EXPECT_EQ(g_LevelLog, (std::vector<std::string>{"CompleteLevelLoad", "OnLevelWasLoaded 7", "DidLoadLevel"}));
 }
 
+TEST_F(SceneLoadTest, SceneObjectsBeyondAReservedRangeLeaveTheirFileToo)
+{
+    // Path IDs no consecutive range can cover: the objects get their IDs one by one.
+    const int64_t firstPathID = int64_t(1) << 40;
+    WriteScene("level0", "far", 1, firstPathID);
+    Scene* scene = LoadNow("level0", "", 0, kLoadScenePlayerStart);
+    ASSERT_NE(scene, nullptr);
+    GameObject* root = FindGameObject("far0");
+    ASSERT_NE(root, nullptr);
+    EXPECT_FALSE(root->IsPersistent());
+    StoredObjectKey key;
+    EXPECT_FALSE(m_Manager->InstanceIDToKey(root->GetInstanceID(), key));
+    // The stored key now names a new object, never the one the scene woke.
+    EXPECT_NE(IDOf("level0", firstPathID), root->GetInstanceID());
+}
+
 TEST_F(SceneLoadTest, AdditiveLoadLeavesTheOtherScenesAlone)
 {
     WriteScene("level0", "first", 1);

@@ -93,10 +93,10 @@ protected:
     }
 
     // Root game objects named <prefix>0.. with one child each; the first root carries a LevelListener.
-    void WriteScene(const std::string& name, const std::string& prefix, int roots)
+    void WriteScene(const std::string& name, const std::string& prefix, int roots, int64_t firstPathID = 1)
     {
         SerializedFileWriter writer(SerializedFileOptions{.typeTrees = false});
-        int64_t pathID = 1;
+        int64_t pathID = firstPathID;
         for (int index = 0; index < roots; ++index) {
             GameObject* root = MakeGameObject(prefix + std::to_string(index));
             GameObject* child = MakeGameObject(prefix + std::to_string(index) + "child", root->QueryTransform());
