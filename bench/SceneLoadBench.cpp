@@ -42,8 +42,8 @@ void WriteScene(int gameObjects, const std::string& path)
     options.typeTrees = false;
     SerializedFileWriter writer(options);
     for (int index = 0; index < gameObjects; ++index) {
-        GameObject* gameObject =
-            static_cast<GameObject*>(ProduceObject(GameObject::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+        GameObject* gameObject = static_cast<GameObject*>(
+            ProduceObject(GameObject::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
         gameObject->Reset();
         gameObject->SetName(("object" + std::to_string(index)).c_str());
         Transform* transform =

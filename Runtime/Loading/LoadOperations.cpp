@@ -204,8 +204,8 @@ void SceneFileLoadOperation::RunOnLoadingThread()
         MutexLock lock(manager->GetManagerLock());
         dynamic_array<int> instanceIDs(kMemTempAlloc);
         instanceIDs.resize_initialized(pathIDs.size(), 0);
-        manager->LoadWholeFile(m_ScenePath, pathIDs.data(), instanceIDs.data(), static_cast<int>(pathIDs.size()),
-                               true, &tracker);
+        manager->LoadWholeFile(m_ScenePath, pathIDs.data(), instanceIDs.data(), static_cast<int>(pathIDs.size()), true,
+                               &tracker);
         dynamic_array<int> group(kMemTempAlloc);
         group.reserve(groupPositions.size());
         for (int position : groupPositions)

@@ -107,9 +107,9 @@ constexpr BuiltinRow kBuiltinRows[] = {
 };
 
 // What graphics start-up may ask for before the table is registered.
-constexpr const char* kNamesBeforeRegistration[] = {"Internal-Halo.shader",     "Internal-GUITexture.shader",
-                                                    "Soft.psd",                 "UI/UI-Default.shader",
-                                                    "UI/UI-DefaultFont.shader", "Normal-Diffuse.shader"};
+constexpr const char* kNamesBeforeRegistration[] = {
+    "Internal-Halo.shader", "Internal-GUITexture.shader", "Soft.psd",
+    "UI/UI-Default.shader", "UI/UI-DefaultFont.shader",   "Normal-Diffuse.shader"};
 
 bool PassesRegistrationGate(const char* name)
 {
@@ -137,16 +137,37 @@ void ResourceManager::RegisterClass()
     RegisterDerivedClass<ResourceManager, GlobalGameManager>("ResourceManager", false);
 }
 
+IMPLEMENT_OBJECT_TRANSFER_SLOTS(ResourceManager)
+
+namespace {
+bool PathLess(const ResourceContainerEntry& left, const ResourceContainerEntry& right)
+{
+    return left.first < right.first;
+}
+
+bool ObjectLess(const ResourceManagerDependency& left, const ResourceManagerDependency& right)
+{
+    return left.object.GetInstanceID() < right.object.GetInstanceID();
+}
+} // namespace
+
+void ResourceManager::SortAfterRead()
+{
+    std::stable_sort(m_Container.entries.begin(), m_Container.entries.end(), &PathLess);
+    std::stable_sort(m_DependentAssets.begin(), m_DependentAssets.end(), &ObjectLess);
+}
+
 ResourceManager::Range ResourceManager::GetPathRange(const EngineString& path) const
 {
-    return m_Container.equal_range(LowerASCII(path));
+    const ResourceContainerEntry key{LowerASCII(path), PPtr<Object>()};
+    return std::equal_range(m_Container.entries.begin(), m_Container.entries.end(), key, &PathLess);
 }
 
 const ResourceManager::Dependency* ResourceManager::FindDependency(int instanceID) const
 {
-    auto found = std::lower_bound(
-        m_DependentAssets.begin(), m_DependentAssets.end(), instanceID,
-        [](const Dependency& record, int wanted) { return record.object.GetInstanceID() < wanted; });
+    auto found =
+        std::lower_bound(m_DependentAssets.begin(), m_DependentAssets.end(), instanceID,
+                         [](const Dependency& record, int wanted) { return record.object.GetInstanceID() < wanted; });
     return found != m_DependentAssets.end() && found->object.GetInstanceID() == instanceID ? &*found : nullptr;
 }
 
@@ -199,16 +220,15 @@ void ResourceManager::PreloadDependencies(int instanceID) const
 
 void ResourceManager::AddResource(const EngineString& path, int instanceID)
 {
-    m_Container.emplace(LowerASCII(path), PPtr<Object>(instanceID));
+    const ResourceContainerEntry entry{LowerASCII(path), PPtr<Object>(instanceID)};
+    m_Container.entries.insert(
+        std::upper_bound(m_Container.entries.begin(), m_Container.entries.end(), entry, &PathLess), entry);
 }
 
 void ResourceManager::SetDependencies(std::vector<Dependency> dependencies)
 {
     m_DependentAssets = std::move(dependencies);
-    std::stable_sort(m_DependentAssets.begin(), m_DependentAssets.end(),
-                     [](const Dependency& left, const Dependency& right) {
-                         return left.object.GetInstanceID() < right.object.GetInstanceID();
-                     });
+    std::stable_sort(m_DependentAssets.begin(), m_DependentAssets.end(), &ObjectLess);
 }
 
 ResourceManager* GetResourceManager()

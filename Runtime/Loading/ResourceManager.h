@@ -4,11 +4,56 @@
 #include "Runtime/Foundation/Memory/StlAllocator.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Serialize/SerializeTraits.h"
+#include "Runtime/Serialize/TransferSlots.h"
 
-#include <map>
 #include <set>
-#include <utility>
 #include <vector>
+
+// One path of the Resources folders and one object stored under it.
+struct ResourceContainerEntry
+{
+    EngineString first;
+    PPtr<Object> second;
+
+    static const char* GetTypeString() { return "pair"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(first, "first");
+        transfer.Transfer(second, "second");
+    }
+};
+
+// The path-to-object multimap, kept as pairs sorted by path (byte-wise; equal paths in stored order). Stored as
+// a "map", whose layout is that of an array of pairs.
+struct ResourceContainer
+{
+    std::vector<ResourceContainerEntry> entries;
+};
+
+template <> struct SerializeTraits<ResourceContainer>
+{
+    static const char* GetTypeString() { return "map"; }
+    static constexpr bool kMayHoldReferences = true;
+    template <typename TransferFunction> static void Transfer(ResourceContainer& data, TransferFunction& transfer)
+    {
+        transfer.TransferSTLStyleArray(data.entries, kNoTransferMetaFlags);
+    }
+};
+
+// An object of the Resources folders and the objects it needs, in stored order.
+struct ResourceManagerDependency
+{
+    PPtr<Object> object;
+    std::vector<PPtr<Object>> dependencies;
+
+    static const char* GetTypeString() { return "ResourceManager_Dependency"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(object, "m_Object");
+        transfer.Transfer(dependencies, "m_Dependencies");
+    }
+};
 
 // The game's Resources folders: lower-case paths to objects (several objects may share a path) and, per
 // object, the objects it needs. Class 147, manager-context slot 12.
@@ -16,21 +61,28 @@ class ResourceManager : public GlobalGameManager
 {
 public:
     static constexpr int kClassID = 147;
-    using Container = std::multimap<EngineString, PPtr<Object>>;
-    using Range = std::pair<Container::const_iterator, Container::const_iterator>;
-    struct Dependency
-    {
-        PPtr<Object> object;
-        std::vector<PPtr<Object>> dependencies;
-    };
+    using Entries = std::vector<ResourceContainerEntry>;
+    using Range = std::pair<Entries::const_iterator, Entries::const_iterator>;
+    using Dependency = ResourceManagerDependency;
 
     ResourceManager(int label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
     int GetClassIDVirtual() const override { return kClassID; }
     static void RegisterClass();
+    DECLARE_OBJECT_TRANSFER_SLOTS
+
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        GlobalGameManager::Transfer(transfer);
+        transfer.Transfer(m_Container, "m_Container");
+        transfer.Transfer(m_DependentAssets, "m_DependentAssets");
+        // Stored data decides the order; the lookups need it sorted (also when a field was missing).
+        if constexpr (TransferFunction::kIsReading)
+            SortAfterRead();
+    }
 
     // The entries whose key equals the path lowered in ASCII; the caller turns "\\" into "/" first.
     Range GetPathRange(const EngineString& path) const;
-    Range GetAll() const { return {m_Container.begin(), m_Container.end()}; }
+    Range GetAll() const { return {m_Container.entries.begin(), m_Container.entries.end()}; }
     // Appends the object and everything it needs, transitively, each once, depth first.
     void GetDependencies(int instanceID, dynamic_array<int>& instanceIDs) const;
     // Loads everything the object needs: the scripts in a first pass, the rest in a second.
@@ -43,8 +95,9 @@ public:
 private:
     const Dependency* FindDependency(int instanceID) const;
     void PreloadPass(int instanceID, std::set<int>& visited, bool scriptsOnly) const;
+    void SortAfterRead();
 
-    Container m_Container;
+    ResourceContainer m_Container;
     std::vector<Dependency> m_DependentAssets;
 };
 

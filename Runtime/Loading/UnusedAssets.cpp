@@ -134,7 +134,8 @@ public:
         if (m_ManagedWalk)
             m_ManagedState = g_UnusedAssetsScripting->begin(static_cast<int>(m_Mapping.size()), &MarkManaged, this);
         m_RootCountdown = static_cast<int>(m_Roots.size());
-        EngineEventCallbacks::Get().markUnusedAssets.Invoke(static_cast<void*>(static_cast<UnusedAssetCollector*>(this)));
+        EngineEventCallbacks::Get().markUnusedAssets.Invoke(
+            static_cast<void*>(static_cast<UnusedAssetCollector*>(this)));
         if (m_ManagedWalk && g_UnusedAssetsScripting->fromStatics)
             g_UnusedAssetsScripting->fromStatics(m_ManagedState);
         Traverse();

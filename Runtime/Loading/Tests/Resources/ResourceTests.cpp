@@ -70,8 +70,7 @@ protected:
         RegisterClassCallbacks(TestMaterial::kClassID, &TestMaterial::RegisterClass, nullptr, nullptr, nullptr);
         RegisterClassCallbacks(TestFont::kClassID, &TestFont::RegisterClass, nullptr, nullptr, nullptr);
         RegisterClassCallbacks(TestScript::kClassID, &TestScript::RegisterClass, nullptr, nullptr, nullptr);
-        RegisterClassCallbacks(TestAssetBundle::kClassID, &TestAssetBundle::RegisterClass, nullptr, nullptr,
-                               nullptr);
+        RegisterClassCallbacks(TestAssetBundle::kClassID, &TestAssetBundle::RegisterClass, nullptr, nullptr, nullptr);
         RegisterClassCallbacks(ResourceManager::kClassID, &ResourceManager::RegisterClass, nullptr, nullptr, nullptr);
     }
 
@@ -103,8 +102,8 @@ TEST_F(ResourceTest, PathsIgnoreCaseAndDependenciesEndOnCycles)
     ResourceManager& resources = InstallResourceManager();
     resources.AddResource("textures/stone", 10);
     resources.AddResource("textures/stone", 12);
-    resources.SetDependencies({{PPtr<Object>(12), {PPtr<Object>(10), PPtr<Object>(14)}},
-                               {PPtr<Object>(10), {PPtr<Object>(12)}}});
+    resources.SetDependencies(
+        {{PPtr<Object>(12), {PPtr<Object>(10), PPtr<Object>(14)}}, {PPtr<Object>(10), {PPtr<Object>(12)}}});
     auto range = resources.GetPathRange("Textures/STONE");
     ASSERT_EQ(std::distance(range.first, range.second), 2);
     EXPECT_EQ(range.first->second.GetInstanceID(), 10);
@@ -115,6 +114,40 @@ TEST_F(ResourceTest, PathsIgnoreCaseAndDependenciesEndOnCycles)
     ids.clear();
     resources.GetDependencies(14, ids);
     EXPECT_EQ(AsVector(ids), (std::vector<int>{14}));
+}
+
+TEST_F(ResourceTest, StoredManagerReadsSortedAndResolved)
+{
+    SerializedFileWriter writer{SerializedFileOptions()};
+    ResourceManager* stored = Make<ResourceManager>();
+    LinkAsset* stone = Make<LinkAsset>(1);
+    LinkAsset* moss = Make<LinkAsset>(2);
+    TestScript* script = Make<TestScript>(3);
+    stored->AddResource("textures/stone", stone->GetInstanceID());
+    stored->AddResource("textures/moss", moss->GetInstanceID());
+    // Records in descending object order: a read must sort them again.
+    stored->SetDependencies(
+        {{PPtr<Object>(moss), {PPtr<Object>(script)}}, {PPtr<Object>(stone), {PPtr<Object>(moss)}}});
+    writer.AddObject(*stored, 1);
+    writer.AddObject(*stone, 3);
+    writer.AddObject(*moss, 2);
+    writer.AddObject(*script, 4);
+    Write(writer, "globalgamemanagers");
+
+    ResourceManager* manager = Load<ResourceManager>("globalgamemanagers", 1);
+    ASSERT_NE(manager, nullptr);
+    const int stoneID = IDOf("globalgamemanagers", 3);
+    const int mossID = IDOf("globalgamemanagers", 2);
+    const int scriptID = IDOf("globalgamemanagers", 4);
+    auto range = manager->GetPathRange("Textures/Stone");
+    ASSERT_EQ(std::distance(range.first, range.second), 1);
+    EXPECT_EQ(range.first->second.GetInstanceID(), stoneID);
+    EXPECT_EQ(std::distance(manager->GetAll().first, manager->GetAll().second), 2);
+    dynamic_array<int> ids;
+    manager->GetDependencies(stoneID, ids);
+    EXPECT_EQ(AsVector(ids), (std::vector<int>{stoneID, mossID, scriptID}));
+    EXPECT_TRUE(IsMonoScriptInstanceID(scriptID));
+    EXPECT_FALSE(IsMonoScriptInstanceID(mossID));
 }
 
 TEST_F(ResourceTest, PreloadLoadsScriptsInTheFirstPass)

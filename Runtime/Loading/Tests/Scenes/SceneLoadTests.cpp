@@ -126,8 +126,8 @@ TEST_F(SceneLoadTest, DisallowedActivationHoldsTheSceneAtNinetyPercent)
 {
     WriteScene("level1", "second", 1);
     Scene* scene = nullptr;
-    AsyncOperation* operation = GetSceneManager()->LoadSceneAsync("level1", "level1", "", Hash128(), 1,
-                                                                  kLoadSceneAdditive, false, &scene);
+    AsyncOperation* operation =
+        GetSceneManager()->LoadSceneAsync("level1", "level1", "", Hash128(), 1, kLoadSceneAdditive, false, &scene);
     ASSERT_NE(operation, nullptr);
     operation->SetAllowSceneActivation(false);
     ASSERT_TRUE(WaitUntilPerformed(Queued(*operation)));
@@ -149,8 +149,8 @@ TEST_F(SceneLoadTest, DisallowedActivationHoldsTheSceneAtNinetyPercent)
 TEST_F(SceneLoadTest, ActivationComesOneUpdateAfterIntegration)
 {
     WriteScene("level1", "second", 1);
-    AsyncOperation* operation = GetSceneManager()->LoadSceneAsync("level1", "level1", "", Hash128(), 1,
-                                                                  kLoadSceneAdditive, false, nullptr);
+    AsyncOperation* operation =
+        GetSceneManager()->LoadSceneAsync("level1", "level1", "", Hash128(), 1, kLoadSceneAdditive, false, nullptr);
     ASSERT_NE(operation, nullptr);
     ASSERT_TRUE(WaitUntilPerformed(Queued(*operation)));
     GetLoadOperationQueue().Update();
@@ -187,7 +187,11 @@ int32_t GetInt32(const std::vector<uint8_t>& bytes, size_t offset)
 
 const BadSceneFile kBadSceneFiles[] = {
     {"missing", [](std::vector<uint8_t>&) { return false; }, "Unknown error occurred while loading 'broken'."},
-    {"truncated in the header", [](std::vector<uint8_t>& bytes) { bytes.resize(10); return true; },
+    {"truncated in the header",
+     [](std::vector<uint8_t>& bytes) {
+         bytes.resize(10);
+         return true;
+     },
      "Unknown error occurred while loading 'broken'."},
     {"truncated in the types",
      [](std::vector<uint8_t>& bytes) {
