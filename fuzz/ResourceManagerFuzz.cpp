@@ -17,7 +17,7 @@ ResourceManager* MakeResourceManager()
         RecordMainThread();
         InitializeObjectRegistry();
         RegisterAllClassCallbacks();
-        RegisterClassCallbacks(ResourceManager::kClassID, &ResourceManager::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterLoadingClassCallbacks();
         RegisterAllClasses();
         initialized = true;
     }

@@ -139,6 +139,11 @@ void ResourceManager::RegisterClass()
 
 IMPLEMENT_OBJECT_TRANSFER_SLOTS(ResourceManager)
 
+void RegisterLoadingClassCallbacks()
+{
+    RegisterClassCallbacks(ResourceManager::kClassID, &ResourceManager::RegisterClass, nullptr, nullptr, nullptr);
+}
+
 namespace {
 bool PathLess(const ResourceContainerEntry& left, const ResourceContainerEntry& right)
 {

@@ -101,6 +101,10 @@ private:
     std::vector<Dependency> m_DependentAssets;
 };
 
+// Records the loading area's classes (ResourceManager) for the next RegisterAllClasses; engine start-up, the data
+// writer and tests call it.
+void RegisterLoadingClassCallbacks();
+
 // The manager in slot 12, or null.
 ResourceManager* GetResourceManager();
 // True when the object of the instance ID is (or is stored as) a script.

@@ -71,7 +71,7 @@ protected:
         RegisterClassCallbacks(TestFont::kClassID, &TestFont::RegisterClass, nullptr, nullptr, nullptr);
         RegisterClassCallbacks(TestScript::kClassID, &TestScript::RegisterClass, nullptr, nullptr, nullptr);
         RegisterClassCallbacks(TestAssetBundle::kClassID, &TestAssetBundle::RegisterClass, nullptr, nullptr, nullptr);
-        RegisterClassCallbacks(ResourceManager::kClassID, &ResourceManager::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterLoadingClassCallbacks();
     }
 
     // A resource manager in its manager slot.
@@ -94,6 +94,26 @@ TEST_F(ResourceTest, ResourceRequestWithNothingBehindItIsDoneAtOnceAndNeverQueue
     EXPECT_FLOAT_EQ(operation->GetProgress(), 1.0f);
     EXPECT_FALSE(GetLoadOperationQueue().IsBusy());
     EXPECT_EQ(operation->GetRefCount(), 1);
+    operation->Release();
+}
+
+TEST_F(ResourceTest, ResourceRequestLoadsThePathAndItsDependenciesOnTheQueue)
+{
+    WriteChain("resources.assets");
+    const int a = IDOf("resources.assets", 1);
+    InstallResourceManager().AddResource("chain/a", a);
+    GetResourceManager()->SetDependencies({{PPtr<Object>(a), {PPtr<Object>(IDOf("resources.assets", 3))}}});
+
+    ObjectBatchLoadOperation* operation = ObjectBatchLoadOperation::CreateForResources("Chain/A");
+    EXPECT_FALSE(operation->IsDone());
+    EXPECT_TRUE(GetLoadOperationQueue().IsBusy());
+    GetLoadOperationQueue().CompleteAll();
+    EXPECT_TRUE(operation->IsDone());
+    EXPECT_FLOAT_EQ(operation->GetProgress(), 1.0f);
+    // A, the manager it names and B, which A links to, are all in and awake.
+    for (int64_t pathID : {1, 2, 3})
+        EXPECT_NE(FindObjectInInstanceIDMap(IDOf("resources.assets", pathID)), nullptr) << pathID;
+    EXPECT_EQ(g_AwakeLog.size(), 3u);
     operation->Release();
 }
 
