@@ -124,16 +124,26 @@ void ObjectBatchLoadOperation::FinishOnMainThread()
 
 SceneFileLoadOperation::SceneFileLoadOperation(Scene& scene, const EngineString& scenePath, int loadMode,
                                                bool immediate)
-    : m_Scene(&scene), m_ScenePath(scenePath), m_AwakeQueue(kMemSerialization), m_LoadMode(loadMode),
-      m_Immediate(immediate)
+    : m_Scene(&scene), m_ScenePath(scenePath), m_SharedAssetsPath(scene.GetSharedAssetsPath()),
+      m_AwakeQueue(kMemSerialization), m_LoadMode(loadMode), m_Immediate(immediate)
 {
 }
 
 SceneFileLoadOperation::~SceneFileLoadOperation()
 {
+    DiscardAwakeQueue();
     SceneManager* manager = GetSceneManager();
     if (m_Scene && manager && manager->ContainsScene(m_Scene) && m_Scene->GetLoadState() == kSceneLoading)
         manager->RemoveScene(*m_Scene);
+}
+
+void SceneFileLoadOperation::DiscardAwakeQueue()
+{
+    for (int bucket = 0; bucket < AwakeFromLoadQueue::kBucketCount; ++bucket)
+        for (const AwakeFromLoadQueue::Item& item : m_AwakeQueue.GetBucket(bucket))
+            if (item.object)
+                DestroyUnregisteredObject(item.object);
+    m_AwakeQueue.Clear();
 }
 
 bool SceneFileLoadOperation::ReadSceneFile()
@@ -164,7 +174,7 @@ void SceneFileLoadOperation::RunOnLoadingThread()
     }
 
     // The shared assets the scene needs, as its PreloadData lists them.
-    const EngineString sharedAssetsPath = m_Scene->GetSharedAssetsPath();
+    const EngineString& sharedAssetsPath = m_SharedAssetsPath;
     dynamic_array<int> assets(kMemTempAlloc);
     if (!sharedAssetsPath.empty()) {
         const int preloadID = manager->InstanceIDForPath(sharedAssetsPath, 1);
@@ -251,7 +261,7 @@ void SceneFileLoadOperation::FinishOnMainThread()
         if (manager && manager->ContainsScene(m_Scene))
             manager->RemoveScene(*m_Scene);
         m_Scene = nullptr;
-        m_AwakeQueue.Clear();
+        DiscardAwakeQueue();
         SetProgress(1.0f);
         return;
     }

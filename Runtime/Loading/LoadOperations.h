@@ -60,11 +60,15 @@ public:
 
 private:
     bool ReadSceneFile();
+    // The read objects of a scene that will never be activated belong to nobody else.
+    void DiscardAwakeQueue();
     void ReplaceSceneObjects(bool sendLevelLoaded);
     void AwakeSceneObjects();
 
     Scene* m_Scene;
     EngineString m_ScenePath;
+    // Copied on the main thread: the loading thread never touches the scene record.
+    EngineString m_SharedAssetsPath;
     AwakeFromLoadQueue m_AwakeQueue;
     int m_LoadMode;
     std::atomic<bool> m_AllowActivation{true};

@@ -146,6 +146,26 @@ TEST_F(SceneLoadTest, DisallowedActivationHoldsTheSceneAtNinetyPercent)
     operation->Release();
 }
 
+TEST_F(SceneLoadTest, SceneRemovedBeforeActivationLeavesNothingBehind)
+{
+    WriteScene("level1", "second", 2);
+    Scene* scene = nullptr;
+    AsyncOperation* operation =
+        GetSceneManager()->LoadSceneAsync("level1", "level1", "", Hash128(), 1, kLoadSceneAdditive, false, &scene);
+    ASSERT_NE(operation, nullptr);
+    operation->SetAllowSceneActivation(false);
+    ASSERT_TRUE(WaitUntilPerformed(Queued(*operation)));
+    ASSERT_TRUE(GetSceneManager()->RemoveScene(*scene));
+    operation->SetAllowSceneActivation(true);
+    GetLoadOperationQueue().Update();
+    GetLoadOperationQueue().Update();
+    EXPECT_TRUE(operation->IsDone());
+    EXPECT_EQ(GetSceneManager()->GetSceneCount(), 0u);
+    // The read objects were never registered and are gone (the address flavour would report them leaked).
+    EXPECT_EQ(FindGameObject("second0"), nullptr);
+    operation->Release();
+}
+
 TEST_F(SceneLoadTest, ActivationComesOneUpdateAfterIntegration)
 {
     WriteScene("level1", "second", 1);
