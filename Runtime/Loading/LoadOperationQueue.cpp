@@ -3,6 +3,7 @@
 #include "Runtime/Foundation/Memory/MemorySystem.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/Foundation/Utilities/PerformanceTicks.h"
+#include "Runtime/Loading/LoadingServices.h"
 
 #include <climits>
 #include <utility>
@@ -91,6 +92,10 @@ void LoadOperationQueue::RunLoadingThread()
 {
     MemorySystem* memory = GetMemorySystem();
     memory->SetTempAllocatorSize(kLoadingThreadTempAllocatorSize);
+    // The scripting code's attach may run managed code on this thread from now on.
+    const LoadingThreadScripting* scripting = GetLoadingThreadScripting();
+    if (scripting && scripting->attach)
+        scripting->attach();
     Semaphore& work = *m_WorkSemaphore;
     for (;;) {
         work.WaitForSignal();
@@ -107,6 +112,8 @@ void LoadOperationQueue::RunLoadingThread()
         }
         memory->ThreadTempFrameMaintenance();
     }
+    if (scripting && scripting->detach)
+        scripting->detach();
 }
 
 bool LoadOperationQueue::UpdateStep(int flags, int32_t budgetMilliseconds)
@@ -121,6 +128,9 @@ bool LoadOperationQueue::UpdateStep(int flags, int32_t budgetMilliseconds)
         if (!m_Performing.empty())
             operation = m_Performing.front();
     }
+    GetAsyncUploadManager().Update();
+    if (SubstanceSystem* substances = GetSubstanceSystem(); substances && substances->IsBusy())
+        substances->Process((flags & kStopping) != 0);
     if (!operation)
         return false;
 

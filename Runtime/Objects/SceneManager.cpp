@@ -243,7 +243,7 @@ AsyncOperation* SceneManager::LoadSceneAsync(const EngineString& scenePath, cons
     scene->SetLoadState(kSceneLoading);
     loader->QueueOperation(*operation);
     if (LoadModeUnloadsUnusedAssets(loadMode)) {
-        if (AsyncOperation* unload = loader->CreateUnloadUnusedAssetsOperation(false)) {
+        if (AsyncOperation* unload = loader->CreateUnloadUnusedAssetsOperation(true)) {
             loader->QueueOperation(*unload);
             loader->ReleaseOperation(*unload);
         }

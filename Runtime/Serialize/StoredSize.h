@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
+#include <vector>
 
 // Runs a value type's routine only to add up the fewest bytes its stored form can take: every basic value its
 // size, every string, array and typeless block its int32 count with no elements, padding nothing.
@@ -31,6 +32,10 @@ public:
         return false;
     }
     template <typename T> void TransferSTLStyleArray(dynamic_array<T>&, uint32_t) { AddCount(); }
+    template <typename T, typename Allocator> void TransferSTLStyleArray(std::vector<T, Allocator>&, uint32_t)
+    {
+        AddCount();
+    }
     void TransferPPtr(int&)
     {
         int32_t fileID = 0;

@@ -33,9 +33,7 @@ constexpr int kStreamedResourcePosition = 2;
 EngineString ToLowerASCII(const EngineString& path)
 {
     EngineString lower(path);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    ToLowerAscii(lower);
     return lower;
 }
 
@@ -725,6 +723,14 @@ size_t AssetFileManager::GetActivationCount()
 {
     MutexLock lock(m_ActivationLock);
     return m_Activation.size();
+}
+
+void AssetFileManager::ListActivatingIDs(dynamic_array<int>& instanceIDs)
+{
+    MutexLock lock(m_ActivationLock);
+    instanceIDs.reserve(instanceIDs.size() + m_Activation.size());
+    for (const auto& [instanceID, entry] : m_Activation)
+        instanceIDs.push_back(instanceID);
 }
 
 void AssetFileManager::MoveToAwakeQueue(const int* instanceIDs, int count, AwakeFromLoadQueue& queue)

@@ -106,6 +106,13 @@ public:
     int LoadWholeFileAndIntegrate(const EngineString& path);
     bool RereadObject(Object& object);
     size_t GetActivationCount();
+    // Every instance ID of the activation table, for a caller that integrates them one by one.
+    void ListActivatingIDs(dynamic_array<int>& instanceIDs);
+    // For a time-sliced integration that must never wait: on success the caller holds the activation lock
+    // and hands it to IntegrateReadObject, which releases it.
+    bool TryLockActivation() { return m_ActivationLock.TryLock(); }
+    // Held by a caller whose reads and hand-over of read objects must not interleave with another load.
+    Mutex& GetManagerLock() { return m_ManagerLock; }
     // Whether the open file at the path holds a companion image at that position (0 "resG", 1 "res", 2 "resS").
     bool HasResourceImage(const EngineString& path, int position);
 

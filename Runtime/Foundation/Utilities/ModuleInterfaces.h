@@ -26,6 +26,8 @@ class AudioModuleInterface
 public:
     virtual ~AudioModuleInterface() = default;
     virtual int GetOutputDriverCount() = 0;
+    // Pauses the video textures before the objects of replaced scenes are destroyed.
+    virtual void VideoTexturesOnUnload() {}
 };
 
 // Every slot as (interface type, accessor name): the getter is Get<name>, the setter Set<name>.

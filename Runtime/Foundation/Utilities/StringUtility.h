@@ -18,6 +18,13 @@ inline char ToLower(char c)
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
 }
 
+// In place; only A-Z change.
+inline void ToLowerAscii(EngineString& text)
+{
+    for (char& c : text)
+        c = ToLower(c);
+}
+
 inline char ToUpper(char c)
 {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c;

@@ -3,6 +3,7 @@
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
+#include "Runtime/Objects/AsyncOperation.h"
 #include "Runtime/Objects/AwakeFromLoadQueue.h"
 #include "Runtime/Objects/BuildSettingsQuery.h"
 #include "Runtime/Objects/MessageHandler.h"
@@ -57,8 +58,13 @@ public:
 class TestSceneLoader : public SceneLoader
 {
 public:
-    struct Operation
+    // A real operation; its lifetime is counted here so tests can see when the loader would destroy it.
+    struct Operation : AsyncOperation
     {
+        bool IsDone() const override { return done; }
+        float GetProgress() const override { return done ? 1.0f : 0.0f; }
+
+        bool done = false;
         Scene* scene = nullptr;
         std::string levelFilePath;
         int loadMode = 0;
@@ -101,6 +107,7 @@ public:
             queue.erase(queue.begin());
             if (!operation.unloadsAssets && !failLoads)
                 Finish(operation);
+            operation.done = true;
             Release(operation);
         }
     }
@@ -123,8 +130,8 @@ public:
     bool failLoads = false;
 
 private:
-    static AsyncOperation* Handle(Operation& operation) { return reinterpret_cast<AsyncOperation*>(&operation); }
-    static Operation& From(AsyncOperation& handle) { return *reinterpret_cast<Operation*>(&handle); }
+    static AsyncOperation* Handle(Operation& operation) { return &operation; }
+    static Operation& From(AsyncOperation& handle) { return static_cast<Operation&>(handle); }
 
     void Finish(Operation& operation)
     {

@@ -1,0 +1,18 @@
+#pragma once
+
+// Steps of finishing a single scene load that belong to the player above the loading code. Engine
+// initialisation installs them; a missing hook is skipped.
+struct LevelLoadHooks
+{
+    void (*resetInputAxes)();    // before the new scene's objects wake
+    void (*completeLevelLoad)(); // after they woke (CompleteLevelLoad)
+    void (*didLoadLevel)();      // last: restarts the time since level load (TimeManager::DidLoadLevel)
+};
+
+// Null removes them. The table must outlive its installation.
+void SetLevelLoadHooks(const LevelLoadHooks* hooks);
+const LevelLoadHooks* GetLevelLoadHooks();
+
+// Destroys the objects of the scenes a single load replaces (everything not stored in a file and not kept),
+// unloads those scenes and logs "UnloadTime: %f ms".
+void UnloadTime();

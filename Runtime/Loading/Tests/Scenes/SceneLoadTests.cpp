@@ -1,0 +1,271 @@
+#include "Runtime/Foundation/Threads/Thread.h"
+#include "Runtime/Loading/Tests/Support/SceneLoadFixture.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+namespace {
+QueuedLoadOperation& Queued(AsyncOperation& operation)
+{
+    return dynamic_cast<QueuedLoadOperation&>(operation);
+}
+
+// Updates the queue until the operation's first phase is done (the thread starts on the first update).
+bool WaitUntilPerformed(QueuedLoadOperation& operation)
+{
+    GetLoadOperationQueue().Update();
+    for (int tries = 0; tries < 5000 && operation.GetState() == QueuedLoadOperation::kQueuedOrPerforming; ++tries)
+        Thread::Sleep(0.001);
+    return operation.GetState() == QueuedLoadOperation::kPerformed;
+}
+
+int CountOf(const std::string& text, const std::string& part)
+{
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+} // namespace
+
+TEST_F(SceneLoadTest, FirstSceneLoadsWithItsSharedAssetsAndNoMessage)
+{
+    WriteScene("level0", "first", 2);
+    WriteSharedAssets("sharedassets0.assets", 42);
+    ReportCapture capture;
+    Scene* scene = LoadNow("level0", "sharedassets0.assets", 0, kLoadScenePlayerStart);
+    const std::string log = capture.Finish();
+
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->GetLoadState(), kSceneLoaded);
+    EXPECT_EQ(GetSceneManager()->GetActiveScene(), scene);
+    EXPECT_EQ(RootNames(*scene), (std::vector<std::string>{"first0", "first1"}));
+    EXPECT_EQ(log.find("rror"), std::string::npos) << log;
+    EXPECT_EQ(log.find("OnLevelWasLoaded"), std::string::npos);
+    // The shared asset the PreloadData lists was integrated and woken.
+    LinkAsset* asset = static_cast<LinkAsset*>(FindObjectInInstanceIDMap(IDOf("sharedassets0.assets", 2)));
+    ASSERT_NE(asset, nullptr);
+    EXPECT_EQ(asset->m_Value, 42);
+    EXPECT_EQ(g_LevelLog, (std::vector<std::string>{"CompleteLevelLoad", "DidLoadLevel"}));
+    // The scene's objects are not stored objects: their IDs lead nowhere now.
+    GameObject* root = FindGameObject("first0");
+    ASSERT_NE(root, nullptr);
+    EXPECT_FALSE(root->IsPersistent());
+    EXPECT_TRUE(root->IsActive());
+}
+
+TEST_F(SceneLoadTest, SingleLoadReplacesTheScenesAndKeepsMarkedObjects)
+{
+    WriteScene("level0", "first", 1);
+    WriteScene("level1", "second", 1);
+    Scene* first = LoadNow("level0", "", 0, kLoadScenePlayerStart);
+    ASSERT_NE(first, nullptr);
+    GameObject* kept = FindGameObject("first0child");
+    ASSERT_NE(kept, nullptr);
+    kept->QueryTransform()->SetParent(nullptr, kParentNoNotification);
+    ASSERT_TRUE(GetSceneManager()->DontDestroyOnLoad(*kept));
+    const int keptID = kept->GetInstanceID();
+    g_LevelLog.clear();
+
+    ReportCapture capture;
+    Scene* second = LoadNow("level1", "", 7, kLoadSceneSingle);
+    const std::string log = capture.Finish();
+
+    ASSERT_NE(second, nullptr);
+    EXPECT_FALSE(GetSceneManager()->ContainsScene(first));
+    EXPECT_EQ(GetSceneManager()->GetSceneCount(), 1u);
+    EXPECT_EQ(FindGameObject("first0"), nullptr);
+    Object* survivor = FindObjectInInstanceIDMap(keptID);
+    ASSERT_NE(survivor, nullptr);
+    EXPECT_EQ(survivor->GetHideFlags() & 4, 0);
+    EXPECT_EQ(RootNames(*second), (std::vector<std::string>{"second0"}));
+    EXPECT_EQ(CountOf(log, "UnloadTime: "), 1) << log;
+    EXPECT_NE(log.find(" ms\n"), std::string::npos);
+    EXPECT_NE(log.find("Unloading 0 unused Assets"), std::string::npos) << log;
+    EXPECT_EQ(g_LevelLog, (std::vector<std::string>{"CompleteLevelLoad", "OnLevelWasLoaded 7", "DidLoadLevel"}));
+}
+
+TEST_F(SceneLoadTest, SceneObjectsBeyondAReservedRangeLeaveTheirFileToo)
+{
+    // Path IDs no consecutive range can cover: the objects get their IDs one by one.
+    const int64_t firstPathID = int64_t(1) << 40;
+    WriteScene("level0", "far", 1, firstPathID);
+    Scene* scene = LoadNow("level0", "", 0, kLoadScenePlayerStart);
+    ASSERT_NE(scene, nullptr);
+    GameObject* root = FindGameObject("far0");
+    ASSERT_NE(root, nullptr);
+    EXPECT_FALSE(root->IsPersistent());
+    StoredObjectKey key;
+    EXPECT_FALSE(m_Manager->InstanceIDToKey(root->GetInstanceID(), key));
+    // The stored key now names a new object, never the one the scene woke.
+    EXPECT_NE(IDOf("level0", firstPathID), root->GetInstanceID());
+}
+
+TEST_F(SceneLoadTest, AdditiveLoadLeavesTheOtherScenesAlone)
+{
+    WriteScene("level0", "first", 1);
+    WriteScene("level1", "second", 2);
+    Scene* first = LoadNow("level0", "", 0, kLoadScenePlayerStart);
+    g_LevelLog.clear();
+
+    ReportCapture capture;
+    Scene* second = LoadNow("level1", "", 1, kLoadSceneAdditive);
+    const std::string log = capture.Finish();
+
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(log.find("UnloadTime"), std::string::npos);
+    EXPECT_EQ(log.find("rror"), std::string::npos) << log;
+    EXPECT_TRUE(g_LevelLog.empty());
+    EXPECT_EQ(GetSceneManager()->GetActiveScene(), first);
+    EXPECT_EQ(RootNames(*first), (std::vector<std::string>{"first0"}));
+    EXPECT_EQ(RootNames(*second), (std::vector<std::string>{"second0", "second1"}));
+}
+
+TEST_F(SceneLoadTest, DisallowedActivationHoldsTheSceneAtNinetyPercent)
+{
+    WriteScene("level1", "second", 1);
+    Scene* scene = nullptr;
+    AsyncOperation* operation =
+        GetSceneManager()->LoadSceneAsync("level1", "level1", "", Hash128(), 1, kLoadSceneAdditive, false, &scene);
+    ASSERT_NE(operation, nullptr);
+    operation->SetAllowSceneActivation(false);
+    ASSERT_TRUE(WaitUntilPerformed(Queued(*operation)));
+    for (int frame = 0; frame < 5; ++frame)
+        GetLoadOperationQueue().Update();
+    EXPECT_FALSE(operation->IsDone());
+    EXPECT_FLOAT_EQ(operation->GetProgress(), 0.9f);
+    EXPECT_EQ(Queued(*operation).GetState(), QueuedLoadOperation::kPerformed);
+    EXPECT_EQ(scene->GetLoadState(), kSceneLoading);
+
+    operation->SetAllowSceneActivation(true);
+    GetLoadOperationQueue().Update();
+    EXPECT_TRUE(operation->IsDone());
+    EXPECT_FLOAT_EQ(operation->GetProgress(), 1.0f);
+    EXPECT_EQ(scene->GetLoadState(), kSceneLoaded);
+    operation->Release();
+}
+
+TEST_F(SceneLoadTest, SceneRemovedBeforeActivationLeavesNothingBehind)
+{
+    WriteScene("level1", "second", 2);
+    Scene* scene = nullptr;
+    AsyncOperation* operation =
+        GetSceneManager()->LoadSceneAsync("level1", "level1", "", Hash128(), 1, kLoadSceneAdditive, false, &scene);
+    ASSERT_NE(operation, nullptr);
+    operation->SetAllowSceneActivation(false);
+    ASSERT_TRUE(WaitUntilPerformed(Queued(*operation)));
+    ASSERT_TRUE(GetSceneManager()->RemoveScene(*scene));
+    operation->SetAllowSceneActivation(true);
+    GetLoadOperationQueue().Update();
+    GetLoadOperationQueue().Update();
+    EXPECT_TRUE(operation->IsDone());
+    EXPECT_EQ(GetSceneManager()->GetSceneCount(), 0u);
+    // The read objects were never registered and are gone (the address flavour would report them leaked).
+    EXPECT_EQ(FindGameObject("second0"), nullptr);
+    operation->Release();
+}
+
+TEST_F(SceneLoadTest, ActivationComesOneUpdateAfterIntegration)
+{
+    WriteScene("level1", "second", 1);
+    AsyncOperation* operation =
+        GetSceneManager()->LoadSceneAsync("level1", "level1", "", Hash128(), 1, kLoadSceneAdditive, false, nullptr);
+    ASSERT_NE(operation, nullptr);
+    ASSERT_TRUE(WaitUntilPerformed(Queued(*operation)));
+    GetLoadOperationQueue().Update();
+    EXPECT_FALSE(operation->IsDone());
+    GetLoadOperationQueue().Update();
+    EXPECT_TRUE(operation->IsDone());
+    operation->Release();
+}
+
+// A scene file the loader cannot use: its error is reported, nothing is activated and the scenes loaded
+// before stay as they were.
+struct BadSceneFile
+{
+    const char* what;
+    // Edits the bytes of a good scene file; the file is not written when it answers false.
+    bool (*edit)(std::vector<uint8_t>& bytes);
+    const char* expected;
+};
+
+constexpr size_t kTypeCountOffset = 33; // header, "5.3.5p8", build target, tree flag
+constexpr size_t kTypeRowSize = 20;     // class ID and hash
+
+void PutInt32(std::vector<uint8_t>& bytes, size_t offset, int32_t value)
+{
+    std::memcpy(bytes.data() + offset, &value, sizeof(value));
+}
+
+int32_t GetInt32(const std::vector<uint8_t>& bytes, size_t offset)
+{
+    int32_t value = 0;
+    std::memcpy(&value, bytes.data() + offset, sizeof(value));
+    return value;
+}
+
+const BadSceneFile kBadSceneFiles[] = {
+    {"missing", [](std::vector<uint8_t>&) { return false; }, "Unknown error occurred while loading 'broken'."},
+    {"truncated in the header",
+     [](std::vector<uint8_t>& bytes) {
+         bytes.resize(10);
+         return true;
+     },
+     "Unknown error occurred while loading 'broken'."},
+    {"truncated in the types",
+     [](std::vector<uint8_t>& bytes) {
+         bytes.resize(kTypeCountOffset + 10);
+         return true;
+     },
+     "Unknown error occurred while loading 'broken'."},
+    {"truncated in the objects",
+     [](std::vector<uint8_t>& bytes) {
+         bytes.resize(bytes.size() - 6);
+         return true;
+     },
+     "Unknown error occurred while loading 'broken'."},
+    {"type count too large",
+     [](std::vector<uint8_t>& bytes) {
+         PutInt32(bytes, kTypeCountOffset, 0x10000000);
+         return true;
+     },
+     "Unknown error occurred while loading 'broken'."},
+    {"object count too large",
+     [](std::vector<uint8_t>& bytes) {
+         const size_t objectCount = kTypeCountOffset + 4 + kTypeRowSize * size_t(GetInt32(bytes, kTypeCountOffset));
+         PutInt32(bytes, objectCount, 0x7FFFFFF0);
+         return true;
+     },
+     "Unknown error occurred while loading 'broken'."},
+};
+
+TEST_F(SceneLoadTest, BadSceneFilesReportAndLeaveTheLoadedScenesIntact)
+{
+    WriteScene("level0", "first", 1);
+    WriteScene("good", "spare", 1);
+    std::ifstream goodFile((m_Folder / "good").c_str(), std::ios::binary);
+    const std::vector<uint8_t> good{std::istreambuf_iterator<char>(goodFile), std::istreambuf_iterator<char>()};
+    ASSERT_GT(good.size(), 100u);
+    Scene* first = LoadNow("level0", "", 0, kLoadScenePlayerStart);
+    ASSERT_NE(first, nullptr);
+
+    for (const BadSceneFile& bad : kBadSceneFiles) {
+        SCOPED_TRACE(bad.what);
+        std::vector<uint8_t> bytes = good;
+        std::string error;
+        std::remove((m_Folder / "broken").c_str());
+        if (bad.edit(bytes)) {
+            ASSERT_TRUE(WriteBytesToFile(bytes, (m_Folder / "broken").c_str(), error)) << error;
+        }
+        ReportCapture capture;
+        EXPECT_EQ(LoadNow("broken", "", 3, kLoadSceneSingle), nullptr);
+        EXPECT_TRUE(capture.Contains(bad.expected)) << capture.Finish();
+        EXPECT_EQ(GetSceneManager()->GetSceneCount(), 1u);
+        EXPECT_EQ(GetSceneManager()->GetActiveScene(), first);
+        EXPECT_TRUE(first->IsLoaded());
+        EXPECT_EQ(RootNames(*first), (std::vector<std::string>{"first0"}));
+        EXPECT_EQ(FindGameObject("spare0"), nullptr);
+        m_Manager->CloseFile("broken", true);
+    }
+}
