@@ -11,6 +11,10 @@
 #include "Runtime/Foundation/Utilities/EngineVersion.h"
 #include "Runtime/Foundation/Utilities/ModuleCallbacks.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
+#include "Runtime/Foundation/Utilities/StringUtility.h"
+#include "Runtime/Loading/LevelLoadHooks.h"
+#include "Runtime/Loading/LoadOperations.h"
+#include "Runtime/Loading/ResourceManager.h"
 #include "Runtime/Objects/AsyncOperation.h"
 #include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -108,22 +112,25 @@ bool IsGameManager(const Object& object)
     return IsDerivedFrom(object, GameManager::kClassID);
 }
 
+void DidLoadLevel()
+{
+    if (TimeManager* time = GetTimeManagerObject())
+        time->DidLoadLevel();
+}
+
+// No input module yet, so nothing resets input axes before a new scene wakes.
+const LevelLoadHooks g_LevelLoadHooks = {nullptr, &CompleteLevelLoad, &DidLoadLevel};
+
 void RegisterEngineClassCallbacks()
 {
     RegisterAllClassCallbacks();
     RegisterPlayerClassCallbacks();
     RegisterSerializedFileClassCallbacks();
+    RegisterLoadingClassCallbacks();
     if (const auto more = GetPlayerEngineHooks().registerClassCallbacks)
         more();
 }
 } // namespace
-
-void ToLowerAscii(EngineString& text)
-{
-    for (char& character : text)
-        if (character >= 'A' && character <= 'Z')
-            character = static_cast<char>(character - 'A' + 'a');
-}
 
 void RegisterBuiltinResourcePaths(const EngineString& dataFolder)
 {
@@ -156,6 +163,8 @@ bool PlayerInitEngineNoGraphics(const EngineString& dataFolder, const EngineStri
 {
     OfferDebuggerAttach();
     CreateAssetFileManager();
+    InstallQueueSceneLoader();
+    SetLevelLoadHooks(&g_LevelLoadHooks);
     RegisterBuiltinResourcePaths(dataFolder);
     if (!InitializeEngineNoGraphics()) {
         PrintToLog("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
@@ -197,6 +206,7 @@ bool InitializeEngineGraphics()
         CreateJobSystem();
     PostInitializeAllClasses();
     FinishMessageRegistration();
+    GetBuiltinResourceManager().InitializeBuiltinResources();
     g_GraphicsInitialized = true;
     EngineEventCallbacks::Get().graphicsInitialized.Invoke();
     return true;
@@ -291,12 +301,16 @@ void CleanupEngine()
     PlayerGraphicsDevice* device = GetExistingPlayerGraphicsDevice();
     if (device)
         device->FinishRendering();
+    if (g_GraphicsInitialized)
+        GetBuiltinResourceManager().UnloadAllResources();
     CleanupAllObjects();
     CleanupAllClasses();
     // Classes register their renamed fields while they start; the engine's memory goes before static objects do.
     GetRenamedFieldRegistry().Clear();
     ModuleCallbacks::Get().cleanup.Invoke();
     g_GraphicsInitialized = false;
+    RemoveQueueSceneLoader();
+    SetLevelLoadHooks(nullptr);
     StopBatchDeleteWorker();
     DestroyJobSystem();
 }

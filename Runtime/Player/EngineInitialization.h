@@ -28,4 +28,3 @@ void CompleteLevelLoad();
 void UnloadFileObjects(const EngineString& path);
 
 void RegisterBuiltinResourcePaths(const EngineString& dataFolder);
-void ToLowerAscii(EngineString& text);
