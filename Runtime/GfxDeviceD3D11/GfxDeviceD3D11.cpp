@@ -8,7 +8,9 @@
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuCaps.h"
+#include "Runtime/GfxDevice/GpuProgramParamLayout.h"
 #include "Runtime/GfxDevice/PluginGraphicsInterfaces.h"
+#include "Runtime/GfxDevice/ShaderPassPrograms.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDeviceD3D11/D3D11Caps.h"
 #include "Runtime/GfxDeviceD3D11/D3D11Context.h"
@@ -1025,19 +1027,42 @@ void GfxDeviceD3D11::SetRenderSurfaceName(RenderSurface* surface, const char* na
         SetD3D11DebugName(d3dSurface->texture, name);
 }
 
-void GfxDeviceD3D11::SetPerDrawProperties(const ShaderPropertySheet&)
+void GfxDeviceD3D11::SetPerDrawProperties(const ShaderPropertySheet& properties)
 {
+    for (int stage = 0; stage < kD3D11ShaderTypeCount; ++stage) {
+        GpuProgram* program = m_StagePrograms[stage];
+        GpuProgramParamLayout* layout = m_StageLayouts[stage];
+        if (!program || !layout)
+            continue;
+        m_PerDrawScratch.clear();
+        layout->WritePerDrawParameterBuffer(properties, m_PerDrawScratch);
+        program->ApplyGpuProgram(*layout, m_PerDrawScratch.data(), m_PerDrawScratch.size());
+    }
 }
 void GfxDeviceD3D11::SetShadersMainThread(const ShaderPassPrograms&, const GpuProgramParameters*,
                                           const ShaderPropertySheet*)
 {
     ReportSetShadersMainThreadOnThreadableDevice();
 }
-void GfxDeviceD3D11::SetShadersThreadable(const ShaderPassPrograms&, const GpuProgramParameters*,
-                                          const ShaderPropertySheet*)
+void GfxDeviceD3D11::SetShadersPrepared(const ShaderPassPrograms& programs, const GpuProgramParameters& parameters)
 {
+    static_assert(kShaderStageCount == kD3D11ShaderTypeCount);
+    const uint8_t* buffers[kShaderStageCount];
+    size_t sizes[kShaderStageCount];
+    for (int stage = 0; stage < kShaderStageCount; ++stage) {
+        buffers[stage] = parameters.GetBuffer(stage);
+        sizes[stage] = buffers[stage] ? parameters.GetSize(stage) : 0;
+    }
+    SetShadersThreadable(programs.programs, programs.layouts, buffers, sizes);
 }
-void GfxDeviceD3D11::SetStageProgram(int stage, GpuProgram* program, const GpuProgramParamLayout* layout,
+void GfxDeviceD3D11::SetShadersThreadable(GpuProgram* const* programs, GpuProgramParamLayout* const* layouts,
+                                          const uint8_t* const* buffers, const size_t* bufferSizes)
+{
+    // Stage 0 names no shader on this back-end.
+    for (int stage = 1; stage < kD3D11ShaderTypeCount; ++stage)
+        SetStageProgram(stage, programs[stage], layouts[stage], buffers[stage], bufferSizes[stage]);
+}
+void GfxDeviceD3D11::SetStageProgram(int stage, GpuProgram* program, GpuProgramParamLayout* layout,
                                      const uint8_t* buffer, size_t bufferSize)
 {
     if (stage <= 0 || stage >= kD3D11ShaderTypeCount)
