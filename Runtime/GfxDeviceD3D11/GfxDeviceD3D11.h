@@ -219,7 +219,7 @@ private:
     void ReleaseSurfaceObjects(RenderSurfaceD3D11& surface);
     bool CreateBackBufferViews();
     bool CreateColorSurfaceObjects(RenderSurfaceD3D11& surface, int colorFormat);
-    bool CreateDepthSurfaceObjects(RenderSurfaceD3D11& surface, int depthFormat);
+    bool CreateDepthSurfaceObjects(RenderSurfaceD3D11& surface, int depthFormat, bool sampleOnly);
     void UpdateBackBufferSurfaceSize(int width, int height);
     RenderSurfaceD3D11* ResolveSurface(RenderSurface* surface, bool color);
     bool CreateSurfaceViews(RenderSurfaceD3D11& surface, ID3D11Resource* texture, int colorFormat, int mips);
