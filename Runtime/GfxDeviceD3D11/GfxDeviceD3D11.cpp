@@ -8,7 +8,9 @@
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuCaps.h"
+#include "Runtime/GfxDevice/GpuProgramParamLayout.h"
 #include "Runtime/GfxDevice/PluginGraphicsInterfaces.h"
+#include "Runtime/GfxDevice/ShaderPassPrograms.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDeviceD3D11/D3D11Caps.h"
 #include "Runtime/GfxDeviceD3D11/D3D11Context.h"
@@ -485,7 +487,7 @@ bool GfxDeviceD3D11::CreateBackBufferViews()
         depth.samples = m_MainColor[view].samples;
         depth.dimension = 2;
         depth.backBuffer = 1;
-        CreateDepthSurfaceObjects(depth, m_BackBufferDepthFormat);
+        CreateDepthSurfaceObjects(depth, m_BackBufferDepthFormat, false);
     }
     RenderTargetSetup setup = {};
     setup.color[0] = &m_MainColor[0];
@@ -621,7 +623,10 @@ bool GfxDeviceD3D11::CreateSurfaceViews(RenderSurfaceD3D11& surface, ID3D11Resou
 bool GfxDeviceD3D11::CreateColorSurfaceObjects(RenderSurfaceD3D11& surface, int colorFormat)
 {
     ID3D11Device* device = GetD3D11Device();
-    const DXGI_FORMAT resourceFormat = GetRenderTextureResourceFormat(colorFormat);
+    // Below 10.0 views cannot retype a resource: it is made in the view's format.
+    const DXGI_FORMAT resourceFormat = GetGpuCaps().d3d11FeatureLevelClass >= 3
+                                           ? GetRenderTextureResourceFormat(colorFormat)
+                                           : GetRenderTextureDXGIFormat(colorFormat, false);
     if (!device || resourceFormat == DXGI_FORMAT_UNKNOWN || surface.width <= 0 || surface.height <= 0)
         return false;
     const bool randomWrite =
@@ -654,19 +659,28 @@ bool GfxDeviceD3D11::CreateColorSurfaceObjects(RenderSurfaceD3D11& surface, int 
     return true;
 }
 
-bool GfxDeviceD3D11::CreateDepthSurfaceObjects(RenderSurfaceD3D11& surface, int depthFormat)
+bool GfxDeviceD3D11::CreateDepthSurfaceObjects(RenderSurfaceD3D11& surface, int depthFormat, bool sampleOnly)
 {
     ID3D11Device* device = GetD3D11Device();
-    // Shadow maps always take the 16-bit formats.
-    if (surface.flags & kSurfaceCreateShadowmap)
+    const int levelClass = GetGpuCaps().d3d11FeatureLevelClass;
+    const bool shadowMap = (surface.flags & kSurfaceCreateShadowmap) != 0;
+    // Depth format 0, and cubes below 10.0, have no depth buffer: nothing to make.
+    if (depthFormat == 0 || (surface.dimension == 4 && levelClass < 3))
+        return true;
+    // Shadow maps always take the 16-bit formats and are read as textures.
+    if (shadowMap)
         depthFormat = 1;
-    const DXGI_FORMAT resourceFormat = GetBackBufferDepthFormat(depthFormat);
+    const DXGI_FORMAT resourceFormat = shadowMap ? DXGI_FORMAT_R16_TYPELESS : GetBackBufferDepthFormat(depthFormat);
     if (!device || resourceFormat == DXGI_FORMAT_UNKNOWN || surface.width <= 0 || surface.height <= 0)
         return false;
     const bool readable = resourceFormat == DXGI_FORMAT_R16_TYPELESS || resourceFormat == DXGI_FORMAT_R24G8_TYPELESS;
     const bool sampled = readable && surface.textureID != 0;
-    ID3D11Texture2D* texture = CreateSurfaceTexture(
-        device, surface, resourceFormat, D3D11_BIND_DEPTH_STENCIL | (sampled ? D3D11_BIND_SHADER_RESOURCE : 0));
+    // Below 11.0 a depth texture that is only sampled cannot also be a depth-stencil target.
+    const bool depthStencil = !(sampleOnly && levelClass < 5);
+    const UINT bindFlags = (depthStencil ? D3D11_BIND_DEPTH_STENCIL : 0) | (sampled ? D3D11_BIND_SHADER_RESOURCE : 0);
+    if (bindFlags == 0)
+        return true;
+    ID3D11Texture2D* texture = CreateSurfaceTexture(device, surface, resourceFormat, bindFlags);
     if (!texture)
         return false;
     if (sampled) {
@@ -682,6 +696,8 @@ bool GfxDeviceD3D11::CreateDepthSurfaceObjects(RenderSurfaceD3D11& surface, int 
             surface.srv,
             FormatString("RenderTexture-SRV-%d-depth-%dx%d", surface.textureID, surface.width, surface.height).c_str());
     }
+    if (!depthStencil)
+        return true;
     const int samples = surface.samples;
     D3D11_DEPTH_STENCIL_VIEW_DESC viewDesc = {depthFormat == 1 ? DXGI_FORMAT_D16_UNORM : DXGI_FORMAT_D24_UNORM_S8_UINT,
                                               samples >= 2 ? D3D11_DSV_DIMENSION_TEXTURE2DMS
@@ -855,7 +871,14 @@ bool GfxDeviceD3D11::CreateDepthSurfacePlatform(RenderSurface* surface, int dept
 {
     if (!surface || !GetGpuCaps().hasRenderToTexture)
         return false;
-    return CreateDepthSurfaceObjects(*static_cast<RenderSurfaceD3D11*>(surface), depthFormat);
+    auto& d3dSurface = *static_cast<RenderSurfaceD3D11*>(surface);
+    if (!CreateDepthSurfaceObjects(d3dSurface, depthFormat, (surface->flags & kSurfaceCreateSampleOnly) != 0))
+        return false;
+    // A depth texture is sampled through its ID like any other; shadow maps compare.
+    if (d3dSurface.texture)
+        m_Textures->AddRenderTextureRecord(surface->textureID, d3dSurface.texture, d3dSurface.srv, nullptr,
+                                           (surface->flags & kSurfaceCreateShadowmap) ? kSamplerShadowCompare : 0);
+    return true;
 }
 
 void GfxDeviceD3D11::DestroyRenderSurfacePlatform(RenderSurface* surface)
@@ -863,7 +886,7 @@ void GfxDeviceD3D11::DestroyRenderSurfacePlatform(RenderSurface* surface)
     if (!surface)
         return;
     auto& d3dSurface = *static_cast<RenderSurfaceD3D11*>(surface);
-    if (surface->colorSurface && surface->textureID != 0) {
+    if (surface->textureID != 0) {
         UnbindTexture(surface->textureID);
         m_Textures->RemoveRenderTextureRecord(surface->textureID);
     }
@@ -1025,19 +1048,42 @@ void GfxDeviceD3D11::SetRenderSurfaceName(RenderSurface* surface, const char* na
         SetD3D11DebugName(d3dSurface->texture, name);
 }
 
-void GfxDeviceD3D11::SetPerDrawProperties(const ShaderPropertySheet&)
+void GfxDeviceD3D11::SetPerDrawProperties(const ShaderPropertySheet& properties)
 {
+    for (int stage = 0; stage < kD3D11ShaderTypeCount; ++stage) {
+        GpuProgram* program = m_StagePrograms[stage];
+        GpuProgramParamLayout* layout = m_StageLayouts[stage];
+        if (!program || !layout)
+            continue;
+        m_PerDrawScratch.clear();
+        layout->WritePerDrawParameterBuffer(properties, m_PerDrawScratch);
+        program->ApplyGpuProgram(*layout, m_PerDrawScratch.data(), m_PerDrawScratch.size());
+    }
 }
 void GfxDeviceD3D11::SetShadersMainThread(const ShaderPassPrograms&, const GpuProgramParameters*,
                                           const ShaderPropertySheet*)
 {
     ReportSetShadersMainThreadOnThreadableDevice();
 }
-void GfxDeviceD3D11::SetShadersThreadable(const ShaderPassPrograms&, const GpuProgramParameters*,
-                                          const ShaderPropertySheet*)
+void GfxDeviceD3D11::SetShadersPrepared(const ShaderPassPrograms& programs, const GpuProgramParameters& parameters)
 {
+    static_assert(kShaderStageCount == kD3D11ShaderTypeCount);
+    const uint8_t* buffers[kShaderStageCount];
+    size_t sizes[kShaderStageCount];
+    for (int stage = 0; stage < kShaderStageCount; ++stage) {
+        buffers[stage] = parameters.GetBuffer(stage);
+        sizes[stage] = buffers[stage] ? parameters.GetSize(stage) : 0;
+    }
+    SetShadersThreadable(programs.programs, programs.layouts, buffers, sizes);
 }
-void GfxDeviceD3D11::SetStageProgram(int stage, GpuProgram* program, const GpuProgramParamLayout* layout,
+void GfxDeviceD3D11::SetShadersThreadable(GpuProgram* const* programs, GpuProgramParamLayout* const* layouts,
+                                          const uint8_t* const* buffers, const size_t* bufferSizes)
+{
+    // Stage 0 names no shader on this back-end.
+    for (int stage = 1; stage < kD3D11ShaderTypeCount; ++stage)
+        SetStageProgram(stage, programs[stage], layouts[stage], buffers[stage], bufferSizes[stage]);
+}
+void GfxDeviceD3D11::SetStageProgram(int stage, GpuProgram* program, GpuProgramParamLayout* layout,
                                      const uint8_t* buffer, size_t bufferSize)
 {
     if (stage <= 0 || stage >= kD3D11ShaderTypeCount)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/GfxDevice/BuiltinTransformState.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
@@ -118,6 +119,7 @@ public:
     void SetShadersMainThread(const ShaderPassPrograms& programs, const GpuProgramParameters* parameters,
                               const ShaderPropertySheet* properties) override;
     bool IsShaderActive(int shaderStage) const override;
+    void SetShadersPrepared(const ShaderPassPrograms& programs, const GpuProgramParameters& parameters) override;
     void DeleteGpuProgram(GpuProgram* program) override;
     void DeleteShaderSubProgram(ShaderSubProgram* subProgram) override;
     void SetRenderTargets(const RenderTargetSetup& setup) override;
@@ -188,11 +190,13 @@ public:
 
     // Beyond the shared operations: the worker thread may own this device.
     virtual void AttachToThread() {}
-    virtual void SetShadersThreadable(const ShaderPassPrograms& programs, const GpuProgramParameters* parameters,
-                                      const ShaderPropertySheet* properties);
+    // Binds a pass per stage 1 to 5 with parameter buffers already written (null program: the stage has none).
+    // The buffers carry their byte counts so that a short one is never read past its end.
+    virtual void SetShadersThreadable(GpuProgram* const* programs, GpuProgramParamLayout* const* layouts,
+                                      const uint8_t* const* buffers, const size_t* bufferSizes);
     // One stage's part of binding a pass: keeps the program and layout as bound and applies the parameter
     // buffer (null program: the stage has none). The API shaders are set with the next draw.
-    void SetStageProgram(int stage, GpuProgram* program, const GpuProgramParamLayout* layout, const uint8_t* buffer,
+    void SetStageProgram(int stage, GpuProgram* program, GpuProgramParamLayout* layout, const uint8_t* buffer,
                          size_t bufferSize);
     GpuProgram* GetStageProgram(int stage) const { return m_StagePrograms[stage]; }
 
@@ -215,7 +219,7 @@ private:
     void ReleaseSurfaceObjects(RenderSurfaceD3D11& surface);
     bool CreateBackBufferViews();
     bool CreateColorSurfaceObjects(RenderSurfaceD3D11& surface, int colorFormat);
-    bool CreateDepthSurfaceObjects(RenderSurfaceD3D11& surface, int depthFormat);
+    bool CreateDepthSurfaceObjects(RenderSurfaceD3D11& surface, int depthFormat, bool sampleOnly);
     void UpdateBackBufferSurfaceSize(int width, int height);
     RenderSurfaceD3D11* ResolveSurface(RenderSurface* surface, bool color);
     bool CreateSurfaceViews(RenderSurfaceD3D11& surface, ID3D11Resource* texture, int colorFormat, int mips);
@@ -224,7 +228,9 @@ private:
     TexturesD3D11* m_Textures = nullptr;
     ConstantBuffersD3D11 m_ConstantBuffers;
     GpuProgram* m_StagePrograms[kD3D11ShaderTypeCount] = {};
-    const GpuProgramParamLayout* m_StageLayouts[kD3D11ShaderTypeCount] = {};
+    GpuProgramParamLayout* m_StageLayouts[kD3D11ShaderTypeCount] = {};
+    // Reused by every SetPerDrawProperties.
+    dynamic_array<uint8_t> m_PerDrawScratch{kMemGfxDevice};
     int m_BoundTextures[kD3D11ShaderTypeCount][kD3D11TextureSlotCount];
     int m_SamplerOwners[kD3D11ShaderTypeCount][kD3D11TextureSlotCount];
 

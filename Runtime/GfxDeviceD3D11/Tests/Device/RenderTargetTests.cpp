@@ -277,4 +277,59 @@ TEST_F(RenderTargets, DepthTexturesAreReadableAndShadowMapsTakeSixteenBits)
         m_Device->DestroyRenderSurface(surface);
 }
 
+TEST_F(RenderTargets, DepthFormatsFollowTheLevelAndWhatTheSurfaceIsFor)
+{
+    struct Case
+    {
+        int levelClass;
+        bool readableBelow10;
+        int depthFormat;
+        uint32_t flags;
+        DXGI_FORMAT resource; // DXGI_FORMAT_UNKNOWN: no texture
+        bool depthStencil;
+        bool read;
+    } cases[] = {
+        {5, false, 0, 0, DXGI_FORMAT_UNKNOWN, false, false}, // no depth buffer, still made
+        {5, false, 1, 0, DXGI_FORMAT_R16_TYPELESS, true, true},
+        {5, false, 2, 0, DXGI_FORMAT_R24G8_TYPELESS, true, true},
+        {2, false, 2, 0, DXGI_FORMAT_D24_UNORM_S8_UINT, true, false},
+        {2, true, 1, 0, DXGI_FORMAT_R16_TYPELESS, true, true},
+        {2, false, 2, kSurfaceCreateShadowmap, DXGI_FORMAT_R16_TYPELESS, true, true},
+        {4, false, 2, kSurfaceCreateSampleOnly, DXGI_FORMAT_R24G8_TYPELESS, false, true},
+        {5, false, 2, kSurfaceCreateSampleOnly, DXGI_FORMAT_R24G8_TYPELESS, true, true},
+    };
+    for (const Case& c : cases) {
+        GetGpuCaps().d3d11FeatureLevelClass = c.levelClass;
+        GetGpuCaps().d3d11ReadableDepthBelow10 = c.readableBelow10;
+        const TextureID id = m_Device->CreateTextureID();
+        RenderSurface* surface = m_Device->CreateRenderDepthSurface(id, 8, 8, 1, 2, c.depthFormat, c.flags);
+        ASSERT_NE(surface, nullptr) << c.levelClass << " " << c.depthFormat << " " << c.flags;
+        const auto* d3d = static_cast<RenderSurfaceD3D11*>(surface);
+        D3D11_TEXTURE2D_DESC desc = {};
+        if (d3d->texture)
+            static_cast<ID3D11Texture2D*>(d3d->texture)->GetDesc(&desc);
+        EXPECT_EQ(desc.Format, c.resource) << c.levelClass << " " << c.depthFormat << " " << c.flags;
+        EXPECT_EQ(d3d->dsv != nullptr, c.depthStencil) << c.levelClass << " " << c.depthFormat << " " << c.flags;
+        EXPECT_EQ(d3d->srv != nullptr, c.read) << c.levelClass << " " << c.depthFormat << " " << c.flags;
+        // A depth texture is found under its ID until the surface goes.
+        EXPECT_EQ(TextureOf(id), d3d->texture);
+        m_Device->DestroyRenderSurface(surface);
+        EXPECT_EQ(TextureIdMap::Find(id), nullptr);
+    }
+    EXPECT_EQ(CountRefusals(), 0u);
+}
+
+TEST_F(RenderTargets, BelowLevel10ColourTexturesTakeTheViewFormat)
+{
+    GetGpuCaps().d3d11FeatureLevelClass = 2;
+    RenderSurface* target = MakeTarget(kSurfaceCreateSRGB);
+    D3D11_TEXTURE2D_DESC desc;
+    static_cast<ID3D11Texture2D*>(static_cast<RenderSurfaceD3D11*>(target)->texture)->GetDesc(&desc);
+    EXPECT_EQ(desc.Format, DXGI_FORMAT_R8G8B8A8_UNORM);
+    D3D11_RENDER_TARGET_VIEW_DESC view;
+    static_cast<RenderSurfaceD3D11*>(target)->rtv->GetDesc(&view);
+    EXPECT_EQ(view.Format, DXGI_FORMAT_R8G8B8A8_UNORM); // no sRGB views below 10.0 either
+    m_Device->DestroyRenderSurface(target);
+}
+
 } // namespace
