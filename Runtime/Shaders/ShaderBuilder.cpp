@@ -254,10 +254,10 @@ std::unique_ptr<ParsedShader> BuildParsedShader(const ParsedShaderForm& form, Sh
 
 std::unique_ptr<ParsedShader> ParseAndBuildShader(const char* text, size_t length, int targetRenderer,
                                                   ShaderErrors& errors, const ShaderBuildContext& context,
-                                                  std::unique_ptr<ParsedShaderForm>& form)
+                                                  std::unique_ptr<ParsedShaderForm>& form, std::string* shaderName)
 {
     errors.Clear();
-    form = ParseShaderText(text, length, targetRenderer, &errors);
+    form = ParseShaderText(text, length, targetRenderer, &errors, shaderName);
     if (!form || errors.HasErrors())
         return nullptr;
     return BuildParsedShader(*form, errors, context);

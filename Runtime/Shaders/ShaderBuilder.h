@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 
 class GfxDevice;
 class Shader;
@@ -29,10 +30,11 @@ struct ShaderBuildContext
 };
 
 // Parses the text and builds it; null after a parse error (warnings do not count) or when no sub-shader is
-// left. The parse result goes to `form` whatever the outcome.
+// left. The parse result goes to `form` whatever the outcome, the declared name to `shaderName` when given.
 std::unique_ptr<ParsedShader> ParseAndBuildShader(const char* text, size_t length, int targetRenderer,
                                                   ShaderErrors& errors, const ShaderBuildContext& context,
-                                                  std::unique_ptr<ParsedShaderForm>& form);
+                                                  std::unique_ptr<ParsedShaderForm>& form,
+                                                  std::string* shaderName = nullptr);
 
 // Builds a parse result; null (with the unsupported warning unless the text says `Fallback Off`) when it ends
 // without sub-shaders.

@@ -1,3 +1,4 @@
+#include "ProgramTestSupport.h"
 #include "Runtime/Foundation/Strings/FastPropertyName.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -18,20 +19,6 @@
 #include <string>
 
 namespace {
-
-class InertProgram : public GpuProgram
-{
-public:
-    void ApplyGpuProgram(const GpuProgramParamLayout&, const uint8_t*, size_t) override {}
-};
-
-// Takes every program text.
-class AcceptingDevice : public RecordingGfxDevice
-{
-public:
-    using RecordingGfxDevice::RecordingGfxDevice;
-    GpuProgram* CreateGpuProgram(int, const void*, size_t, GpuProgramInfo&) override { return new InertProgram(); }
-};
 
 const char* const kPrograms = R"(
         Program "vp" { SubProgram "opengl" { "v" } }
