@@ -128,8 +128,9 @@ protected:
     void TearDown() override
     {
         Shader::ReleaseFailedLists();
-        Shader::ReleaseErrorParsedShader();
+        // As at shutdown: the shaders go first, then the error shader's parsed form they shared.
         ObjectModelTest::TearDown();
+        Shader::ReleaseErrorParsedShader();
         SetShaderNameMap(nullptr);
         SetBuiltinShaderSource(nullptr);
         SetRealGfxDevice(nullptr);
