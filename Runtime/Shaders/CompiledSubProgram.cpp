@@ -121,7 +121,19 @@ bool ReadResources(RecordReader& reader, ShaderSubProgram& program)
     return true;
 }
 
+std::vector<std::string> g_DevicePlatformNames;
+
 } // namespace
+
+void SetDevicePlatformNames(std::vector<std::string> names)
+{
+    g_DevicePlatformNames = std::move(names);
+}
+
+const std::vector<std::string>& GetDevicePlatformNames()
+{
+    return g_DevicePlatformNames;
+}
 
 bool DecompressSubProgramBlob(const uint8_t* compressed, size_t compressedSize, uint32_t decompressedSize,
                               dynamic_array<uint8_t>& out)

@@ -40,3 +40,8 @@ std::unique_ptr<ShaderSubProgram> ReadBinarySubProgram(const uint8_t* bytes, siz
 // Whether a named sub-program is left out for the renderer. `d3d11Level` is the device's capability level
 // class; `deviceNames` are the platform names an OpenGL-family device lists. An empty name is always taken.
 bool SkipSubProgram(int renderer, std::string_view name, int d3d11Level, const std::vector<std::string>& deviceNames);
+
+// The platform names the OpenGL-family device lists for named sub-programs; set by the device at start-up,
+// before shaders are parsed.
+void SetDevicePlatformNames(std::vector<std::string> names);
+const std::vector<std::string>& GetDevicePlatformNames();
