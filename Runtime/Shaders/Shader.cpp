@@ -6,6 +6,7 @@
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Shaders/ParsedShader.h"
 #include "Runtime/Shaders/Parser/ShaderTextForm.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/ShaderBuilder.h"
 #include "Runtime/Shaders/ShaderErrors.h"
 #include "Runtime/Shaders/ShaderNameMap.h"
@@ -24,7 +25,6 @@ Shader* g_ClearShader = nullptr;
 ParsedShader* g_ErrorParsedShader = nullptr;
 bool g_GlobalMaximumLODInitialized = false;
 BuiltinShaderSource g_BuiltinShaderSource = nullptr;
-const NameToObjectMap* g_ShaderNameMap = nullptr;
 dynamic_array<int> g_FallbackShaders{kMemShader};
 dynamic_array<int> g_RecheckShaders{kMemShader};
 // The parsed name of the shader being parsed; nested parses save and restore it.
@@ -376,22 +376,10 @@ void SetBuiltinShaderSource(BuiltinShaderSource source)
     g_BuiltinShaderSource = source;
 }
 
-void SetShaderNameMap(const NameToObjectMap* map)
-{
-    g_ShaderNameMap = map;
-}
-
-const NameToObjectMap* GetShaderNameMap()
-{
-    return g_ShaderNameMap;
-}
-
 Shader* FindShaderByName(const char* name)
 {
-    if (!g_ShaderNameMap || !name)
-        return nullptr;
-    Object* object = g_ShaderNameMap->FindShader(name);
-    return object && object->GetClassID() == Shader::kClassID ? static_cast<Shader*>(object) : nullptr;
+    const ScriptMapper* mapper = ScriptMapper::Get();
+    return mapper ? mapper->FindShader(name) : nullptr;
 }
 
 Shader* FindReferencedShader(const char* name, dynamic_array<PPtr<Shader>>& dependencies, bool isBaked)

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <type_traits>
 
-class NameToObjectMap;
 class Shader;
 Shader* FindReferencedShader(const char* name, dynamic_array<PPtr<Shader>>& dependencies, bool isBaked);
 class ParsedShader;
@@ -98,10 +97,8 @@ private:
 using BuiltinShaderSource = Shader* (*)(const char* name);
 void SetBuiltinShaderSource(BuiltinShaderSource source);
 
-// The shaders findable by name that non-baked shaders search (the script mapper's map); null for none.
-void SetShaderNameMap(const NameToObjectMap* map);
-const NameToObjectMap* GetShaderNameMap();
-// The shader registered under the name (or its current name when it is a legacy one), or null.
+// The shader the script mapper registers under the name (or under its current name when it is a legacy one),
+// or null without a script mapper.
 Shader* FindShaderByName(const char* name);
 
 // The shader a shader being parsed references by name: among its dependencies when baked, else by the name map
@@ -131,3 +128,6 @@ template <typename TransferFunction> void Shader::Transfer(TransferFunction& tra
         AfterRead(blob.data(), blob.size(), decompressedSize);
     }
 }
+
+// Records the class callbacks of the shader asset and the script mapper; call before RegisterAllClasses.
+void RegisterShaderClassCallbacks();

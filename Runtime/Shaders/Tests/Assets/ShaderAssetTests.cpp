@@ -8,8 +8,8 @@
 #include "Runtime/Objects/Tests/Support/ObjectModelFixture.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Shaders/ParsedShader.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
-#include "Runtime/Shaders/ShaderNameMap.h"
 #include "Runtime/Shaders/ShaderProgram.h"
 #include "Runtime/Shaders/ShaderTags.h"
 
@@ -112,7 +112,7 @@ protected:
         ManagerContext::Get().ClearAtStart();
         RegisterAllClassCallbacks();
         RecordTestClasses();
-        RegisterClassCallbacks(Shader::kClassID, &Shader::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterShaderClassCallbacks();
         RegisterAllClasses();
         ManagerContext::InitializeClassIDsEntry();
         SetObjectPersistence(&m_Persistence);
@@ -122,7 +122,8 @@ protected:
         SetRealGfxDevice(&m_Device);
         s_Fixture = this;
         SetBuiltinShaderSource(&ShaderAssets::Builtin);
-        SetShaderNameMap(&m_Names);
+        m_Mapper = Produce<ScriptMapper>();
+        ManagerContext::Get().SetManager(ManagerContext::kScriptMapper, m_Mapper);
         ASSERT_TRUE(Shader::GetErrorShader());
     }
     void TearDown() override
@@ -131,7 +132,6 @@ protected:
         // As at shutdown: the shaders go first, then the error shader's parsed form they shared.
         ObjectModelTest::TearDown();
         Shader::ReleaseErrorParsedShader();
-        SetShaderNameMap(nullptr);
         SetBuiltinShaderSource(nullptr);
         SetRealGfxDevice(nullptr);
         SetGfxDevice(nullptr);
@@ -175,7 +175,7 @@ protected:
 
     inline static ShaderAssets* s_Fixture = nullptr;
     AcceptingDevice m_Device;
-    NameToObjectMap m_Names;
+    ScriptMapper* m_Mapper = nullptr;
 };
 
 TEST_F(ShaderAssets, LoadedShaderMakesItsCompiledVariants)
@@ -270,8 +270,8 @@ TEST_F(ShaderAssets, BakedShaderFindsLegacyFallbackAmongItsDependencies)
 TEST_F(ShaderAssets, NameMapFallbackIsRecordedOnce)
 {
     Shader* base = Make(ShaderText("Base", SubShader("")));
-    m_Names.Add(base->GetInstanceID(), "Base");
-    m_Names.RebuildNameIndex();
+    m_Mapper->GetShaders().Add(base->GetInstanceID(), "Base");
+    m_Mapper->GetShaders().RebuildNameIndex();
     Shader* user =
         Make(ShaderText("User", SubShader("", "Tags { \"LightMode\" = \"Deferred\" }") + " Fallback \"Base\""));
     ASSERT_TRUE(user->IsSupported());
@@ -290,6 +290,25 @@ TEST_F(ShaderAssets, RecheckWithoutSupportedSubShadersFallsBack)
     Shader::ProcessFailedShaders();
     EXPECT_FALSE(shader->IsSupported());
     EXPECT_EQ(shader->GetParsedShader(), Shader::GetErrorParsedShader());
+}
+
+TEST_F(ShaderAssets, ScriptMapperKeepsItsMapThroughItsStoredForm)
+{
+    Shader* specular = Make(ShaderText("Legacy Shaders/Specular", SubShader("")));
+    m_Mapper->GetShaders().Add(specular->GetInstanceID(), "Legacy Shaders/Specular");
+    dynamic_array<uint8_t> stored;
+    ASSERT_TRUE(WriteObjectToBuffer(*m_Mapper, stored));
+
+    ScriptMapper* loaded = Produce<ScriptMapper>();
+    ASSERT_TRUE(ReadObjectFromBuffer(*loaded, stored));
+    EXPECT_EQ(loaded->FindShader("Legacy Shaders/Specular"), specular);
+    EXPECT_EQ(loaded->FindShader(" Glossy"), specular);
+    EXPECT_EQ(loaded->FindShader("Glossy"), nullptr);
+
+    // Left out under the option unless the shaders are preloaded: only the flag is stored.
+    dynamic_array<uint8_t> bare;
+    ASSERT_TRUE(WriteObjectToBuffer(*m_Mapper, bare, ScriptMapper::kLeaveOutUnlessPreloaded));
+    EXPECT_EQ(bare.size(), 1u);
 }
 
 } // namespace
