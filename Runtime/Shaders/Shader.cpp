@@ -270,6 +270,59 @@ int Shader::GetActiveSubShaderIndex() const
     return m_ParsedShader ? m_ParsedShader->GetActiveSubShaderIndex() : 0;
 }
 
+int Shader::GetRenderQueue() const
+{
+    return m_ParsedShader ? m_ParsedShader->GetShaderRenderQueue() : 2000;
+}
+
+int Shader::GetDisableBatching() const
+{
+    return m_ParsedShader ? m_ParsedShader->GetDisableBatching() : 0;
+}
+
+bool Shader::IsBatchingDisabled(float lodFade) const
+{
+    const int kind = GetDisableBatching();
+    return kind == 1 || (kind == 2 && lodFade != 0.0f);
+}
+
+int Shader::GetSubShaderWithTagValue(int tag, int value) const
+{
+    if (!m_ParsedShader)
+        return -1;
+    for (int i = 0; i < m_ParsedShader->GetSubShaderCount(); ++i)
+        if (m_ParsedShader->GetSubShader(i).GetTag(tag) == value)
+            return i;
+    return -1;
+}
+
+ShaderPass* Shader::GetShadowCasterPass(int subShaderIndex, int& passIndex) const
+{
+    passIndex = 0;
+    if (!m_ParsedShader || subShaderIndex < 0 || subShaderIndex >= m_ParsedShader->GetSubShaderCount())
+        return nullptr;
+    const SubShader& subShader = m_ParsedShader->GetSubShader(subShaderIndex);
+    if (!subShader.castsShadows)
+        return nullptr;
+    if (subShader.shadowCasterPass == -1) {
+        passIndex = m_ShadowCasterPassIndex;
+        return m_ShadowCasterPass;
+    }
+    passIndex = subShader.shadowCasterPass;
+    return subShader.GetPass(subShader.shadowCasterPass);
+}
+
+ShaderPropertySheet* Shader::CreateDefaultPropertySheet(int label) const
+{
+    return m_ParsedShader ? m_ParsedShader->CopyDefaultProperties(label) : nullptr;
+}
+
+Shader* Shader::FindDependency(const char* name)
+{
+    const char* shaderName = m_ParsedShader ? m_ParsedShader->FindDependency(name) : nullptr;
+    return shaderName && *shaderName ? FindReferencedShader(shaderName, m_Dependencies, m_ShaderIsBaked) : nullptr;
+}
+
 bool Shader::GetCompiledSubProgram(uint32_t index, const uint8_t*& data, size_t& size) const
 {
     return LookupCompiledSubProgram(m_CompiledData.data(), m_CompiledData.size(), index, data, size);

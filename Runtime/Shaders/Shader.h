@@ -14,6 +14,7 @@ class Shader;
 Shader* FindReferencedShader(const char* name, dynamic_array<PPtr<Shader>>& dependencies, bool isBaked);
 class ParsedShader;
 class ShaderPass;
+class ShaderPropertySheet;
 
 // A shader asset (class ID 48): its text, the compiled programs of its variants (LZ4 in the stored form,
 // decompressed when read and kept only until the next parse) and the shaders it names. Loading parses the text
@@ -47,6 +48,18 @@ public:
     int GetMaximumLOD() const;
     void SetMaximumLOD(int lod);
     int GetActiveSubShaderIndex() const;
+    int GetRenderQueue() const;
+    // 0 none, 1 "true", 2 "LodFading".
+    int GetDisableBatching() const;
+    bool IsBatchingDisabled(float lodFade) const;
+    // The first sub-shader whose own tag holds exactly that value, or -1.
+    int GetSubShaderWithTagValue(int tag, int value) const;
+    // The shadow-caster pass a sub-shader draws with (its own, else the shader's), or null when it casts none.
+    ShaderPass* GetShadowCasterPass(int subShaderIndex, int& passIndex) const;
+    // A copy of the default properties, owned by the caller.
+    ShaderPropertySheet* CreateDefaultPropertySheet(int label) const;
+    // The shader registered under a dependency name of the text, or null.
+    Shader* FindDependency(const char* name);
 
     // Compiled sub-program `index`; false when there is no compiled data or the index is not below the count.
     bool GetCompiledSubProgram(uint32_t index, const uint8_t*& data, size_t& size) const;

@@ -292,6 +292,32 @@ TEST_F(ShaderAssets, RecheckWithoutSupportedSubShadersFallsBack)
     EXPECT_EQ(shader->GetParsedShader(), Shader::GetErrorParsedShader());
 }
 
+TEST_F(ShaderAssets, QueriesReadTheParsedShader)
+{
+    Shader* shader = Make(ShaderText("Q", "SubShader { Tags { \"Queue\" = \"Transparent\" \"DisableBatching\" = "
+                                          "\"LodFading\" \"RenderType\" = \"Opaque\" } Pass { Tags { \"LightMode\" = "
+                                          "\"ShadowCaster\" } " +
+                                              std::string(kPrograms) + " } } Dependency \"Base\" = \"Q\""));
+    ASSERT_TRUE(shader->IsSupported());
+    EXPECT_EQ(shader->GetRenderQueue(), 3000);
+    EXPECT_EQ(shader->GetDisableBatching(), 2);
+    EXPECT_FALSE(shader->IsBatchingDisabled(0.0f));
+    EXPECT_TRUE(shader->IsBatchingDisabled(0.5f));
+    EXPECT_EQ(
+        shader->GetSubShaderWithTagValue(ShaderTag::GetOrCreateID("RenderType"), ShaderTag::GetOrCreateID("Opaque")),
+        0);
+    EXPECT_EQ(
+        shader->GetSubShaderWithTagValue(ShaderTag::GetOrCreateID("RenderType"), ShaderTag::GetOrCreateID("Other")),
+        -1);
+    int passIndex = -1;
+    EXPECT_EQ(shader->GetShadowCasterPass(0, passIndex), shader->GetParsedShader()->GetSubShader(0).GetPass(0));
+    EXPECT_EQ(passIndex, 0);
+    m_Mapper->GetShaders().Add(shader->GetInstanceID(), "Q");
+    m_Mapper->GetShaders().RebuildNameIndex();
+    EXPECT_EQ(shader->FindDependency("Base"), shader);
+    EXPECT_EQ(shader->FindDependency("Missing"), nullptr);
+}
+
 TEST_F(ShaderAssets, ScriptMapperKeepsItsMapThroughItsStoredForm)
 {
     Shader* specular = Make(ShaderText("Legacy Shaders/Specular", SubShader("")));
