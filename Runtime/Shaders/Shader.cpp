@@ -328,6 +328,16 @@ bool Shader::GetCompiledSubProgram(uint32_t index, const uint8_t*& data, size_t&
     return LookupCompiledSubProgram(m_CompiledData.data(), m_CompiledData.size(), index, data, size);
 }
 
+Shader* Shader::Find(const char* name)
+{
+    return FindShaderByName(name);
+}
+
+Shader* Shader::FindBuiltin(const char* name)
+{
+    return g_BuiltinShaderSource && name ? g_BuiltinShaderSource(name) : nullptr;
+}
+
 int Shader::GetGlobalMaximumLOD()
 {
     return GetGlobalMaximumShaderLOD();

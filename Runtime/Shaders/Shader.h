@@ -67,6 +67,11 @@ public:
     const dynamic_array<PPtr<Shader>>& GetDependencies() const { return m_Dependencies; }
     bool IsBaked() const { return m_ShaderIsBaked; }
 
+    // What scripts reach as Shader.Find and Shader.FindBuiltin: the script mapper's shader of the name, and
+    // the built-in shader of the name; null when there is none.
+    static Shader* Find(const char* name);
+    static Shader* FindBuiltin(const char* name);
+
     static int GetGlobalMaximumLOD();
     // A new value recomputes the active sub-shader of every loaded shader.
     static void SetGlobalMaximumLOD(int lod);

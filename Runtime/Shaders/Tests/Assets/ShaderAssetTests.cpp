@@ -316,6 +316,10 @@ TEST_F(ShaderAssets, QueriesReadTheParsedShader)
     m_Mapper->GetShaders().RebuildNameIndex();
     EXPECT_EQ(shader->FindDependency("Base"), shader);
     EXPECT_EQ(shader->FindDependency("Missing"), nullptr);
+    EXPECT_EQ(Shader::Find("Q"), shader);
+    EXPECT_EQ(Shader::Find("R"), nullptr);
+    EXPECT_EQ(Shader::FindBuiltin("Internal-ErrorShader.shader")->GetParsedName(), "Hidden/InternalErrorShader");
+    EXPECT_EQ(Shader::FindBuiltin("Nothing.shader"), nullptr);
 }
 
 TEST_F(ShaderAssets, ScriptMapperKeepsItsMapThroughItsStoredForm)
