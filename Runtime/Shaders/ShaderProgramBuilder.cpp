@@ -9,9 +9,13 @@
 #include "Runtime/Shaders/CompiledSubProgram.h"
 #include "Runtime/Shaders/ShaderProgram.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
+
+// 4096 vectors of 16 bytes.
+constexpr int kMaxConstantBufferSize = 65536;
 
 // The built-in keyword that needs native shadow-map comparison.
 constexpr int kShadowsNativeKeyword = 11;
@@ -43,7 +47,10 @@ void FillLayout(GfxDevice& device, const ShaderSubProgram& record, ShaderPropert
     for (const ShaderSubProgram::MatrixParameter& matrix : record.matrices)
         layout.AddMatrixParam(matrix.name.c_str(), matrix.index, matrix.baseType, matrix.rows, 4, -1, &used);
     for (const ShaderSubProgram::ConstantBuffer& buffer : record.constantBuffers) {
-        const int size = static_cast<int>((static_cast<int64_t>(buffer.size) + 15) & ~int64_t{15});
+        // Sizes come from compiled data; the device makes buffers of them, so they stay within what one
+        // constant buffer can hold.
+        const int size = static_cast<int>(
+            std::clamp<int64_t>((int64_t{buffer.size} + 15) & ~int64_t{15}, 0, kMaxConstantBufferSize));
         int bindIndex = -1;
         for (const ShaderSubProgram::Binding& binding : record.constantBufferBindings)
             if (binding.name == buffer.name)
@@ -116,7 +123,8 @@ std::unique_ptr<ShaderProgramVariant> CreateProgramVariant(GfxDevice& device, co
     for (int target = 0; target < kVertexCompCount; ++target)
         if (record.bindings.targetMask & (1u << target))
             channels.Bind(record.bindings.sources[target], target);
-    channels.sourceMap |= record.bindings.sourceMask;
+    // The mask comes from compiled data: only mesh channels that exist may be asked for.
+    channels.sourceMap |= record.bindings.sourceMask & ((1u << kShaderChannelCount) - 1);
     if (channels.targetMap == 0)
         channels.Bind(0, 0);
     variant->bindings = record.bindings;

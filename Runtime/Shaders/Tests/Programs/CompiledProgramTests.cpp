@@ -221,8 +221,9 @@ protected:
 TEST_F(CompiledPrograms, VariantTakesTheCompiledRecord)
 {
     CompiledRecordWriter compiled;
-    compiled.Header(kGpuProgramD3D11Vertex40, {}, "OK-compiled").Word(0).Word(0);
-    compiled.Word(2).Text("").Word(0).Word(0).Text("Block").Word(20).Word(1).Parameter("_Tint", 0, 1, 4, 0, 0);
+    compiled.Header(kGpuProgramD3D11Vertex40, {}, "OK-compiled").Word(0xFFFFFF02).Word(0);
+    compiled.Word(4).Text("").Word(0).Word(0).Text("Block").Word(20).Word(1).Parameter("_Tint", 0, 1, 4, 0, 0);
+    compiled.Text("Huge").Word(0x7FFFFFFF).Word(0).Text("Negative").Word(0xFFFFFFF0).Word(0);
     compiled.Word(1).Resource("Block", 1, 2, 0);
     const std::vector<uint8_t> block = CompiledBlock({compiled.bytes});
     const ShaderProgramSource source{"Test/Shader", 7, block.data(), block.size()};
@@ -236,13 +237,18 @@ TEST_F(CompiledPrograms, VariantTakesTheCompiledRecord)
     EXPECT_EQ(variant->shaderName, "Test/Shader");
     const GpuProgramParamLayout* layout = variant->programInfo.GetParamLayout();
     ASSERT_TRUE(layout);
-    ASSERT_EQ(layout->GetConstantBuffers().size(), 1u);
+    ASSERT_EQ(layout->GetConstantBuffers().size(), 3u);
     EXPECT_EQ(layout->GetConstantBuffers()[0].size, 32);
+    // Sizes stay within one constant buffer's reach.
+    EXPECT_EQ(layout->GetConstantBuffers()[1].size, 65536);
+    EXPECT_EQ(layout->GetConstantBuffers()[2].size, 0);
     EXPECT_EQ(layout->GetConstantBuffers()[0].bindSlot, 2);
     EXPECT_EQ(used.size(), 1u); // the parameter; buffer names are not read as properties
     // Nothing bound: position feeds input 0.
     ASSERT_TRUE(variant->programInfo.GetChannelMap());
     EXPECT_EQ(variant->programInfo.GetChannelMap()->targetMap, 1u);
+    // Channel bits past the mesh channels are dropped.
+    EXPECT_EQ(variant->programInfo.GetChannelMap()->sourceMap, 0x3u);
 
     CreateVariantGpuProgram(m_Device, *variant, nullptr);
     ASSERT_TRUE(variant->gpuProgram);
