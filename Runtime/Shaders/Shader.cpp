@@ -25,10 +25,17 @@ Shader* g_ClearShader = nullptr;
 ParsedShader* g_ErrorParsedShader = nullptr;
 bool g_GlobalMaximumLODInitialized = false;
 BuiltinShaderSource g_BuiltinShaderSource = nullptr;
+ClearPassCachesFunc g_ClearPassCaches = nullptr;
 dynamic_array<int> g_FallbackShaders{kMemShader};
 dynamic_array<int> g_RecheckShaders{kMemShader};
 // The parsed name of the shader being parsed; nested parses save and restore it.
 EngineString g_ParsedNameBeingLoaded;
+
+void ClearAllPassCaches()
+{
+    if (g_ClearPassCaches)
+        g_ClearPassCaches();
+}
 
 void InitializeGlobalMaximumLOD()
 {
@@ -232,6 +239,7 @@ void Shader::AwakeAfterLoad(int mode)
 
 bool Shader::SetScript(const char* text, size_t length)
 {
+    ClearAllPassCaches();
     m_Script.assign(text, length);
     m_ParsePending = true;
     m_ShadowCasterPass = nullptr;
@@ -247,6 +255,7 @@ void Shader::PrepareForDeletion()
 {
     NamedObject::PrepareForDeletion();
     DropParsedShader();
+    ClearAllPassCaches();
 }
 
 bool Shader::IsSupported() const
@@ -426,12 +435,18 @@ void Shader::ProcessFailedShaders()
         shader->m_ShadowCasterPassIndex = 0;
     }
     g_FallbackShaders.clear_dealloc();
+    ClearAllPassCaches();
 }
 
 void Shader::ReleaseFailedLists()
 {
     g_FallbackShaders.clear_dealloc();
     g_RecheckShaders.clear_dealloc();
+}
+
+void SetClearPassCachesHook(ClearPassCachesFunc clear)
+{
+    g_ClearPassCaches = clear;
 }
 
 void SetBuiltinShaderSource(BuiltinShaderSource source)

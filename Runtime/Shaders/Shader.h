@@ -111,6 +111,11 @@ private:
     bool m_ParsePending = false;
 };
 
+// Clears every material's pass cache (cached passes may point into a parsed shader that goes away); installed by
+// the material module, null for none.
+using ClearPassCachesFunc = void (*)();
+void SetClearPassCachesHook(ClearPassCachesFunc clear);
+
 // Where the built-in shaders come from (the built-in resources); null answers "none".
 using BuiltinShaderSource = Shader* (*)(const char* name);
 void SetBuiltinShaderSource(BuiltinShaderSource source);

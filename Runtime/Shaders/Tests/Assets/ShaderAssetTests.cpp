@@ -281,15 +281,24 @@ TEST_F(ShaderAssets, NameMapFallbackIsRecordedOnce)
     EXPECT_EQ(user->GetDependencies().size(), 1u);
 }
 
+int g_PassCacheClears = 0;
+
 TEST_F(ShaderAssets, RecheckWithoutSupportedSubShadersFallsBack)
 {
     Shader* shader = Make(ShaderText("R", SubShader("")));
     ASSERT_TRUE(shader->IsSupported());
+    g_PassCacheClears = 0;
+    SetClearPassCachesHook([] { ++g_PassCacheClears; });
     shader->GetParsedShader()->GetSubShader(0).GetPass(0)->broken = true;
     Shader::QueueRecheck(shader);
     Shader::ProcessFailedShaders();
     EXPECT_FALSE(shader->IsSupported());
     EXPECT_EQ(shader->GetParsedShader(), Shader::GetErrorParsedShader());
+    EXPECT_EQ(g_PassCacheClears, 1);
+    // Nothing queued: nothing happens.
+    Shader::ProcessFailedShaders();
+    EXPECT_EQ(g_PassCacheClears, 1);
+    SetClearPassCachesHook(nullptr);
 }
 
 TEST_F(ShaderAssets, QueriesReadTheParsedShader)
