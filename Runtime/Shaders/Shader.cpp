@@ -118,7 +118,6 @@ Shader::Shader(int label, ObjectCreationMode mode) : NamedObject(label, mode)
 {
     if (!g_ErrorParsedShader)
         InitializeGlobalMaximumLOD();
-    InstallFallbackHooks();
     m_ParsedShader = g_ErrorParsedShader;
     if (mode != ObjectCreationMode::LoadingThread && m_ParsedShader)
         Refresh();
@@ -135,6 +134,8 @@ Shader::~Shader()
 void Shader::RegisterClass()
 {
     RegisterDerivedClass<Shader, NamedObject>("Shader", false);
+    // Passes reach the shader asset's repair queues through these; set once, at start-up on the main thread.
+    InstallFallbackHooks();
 }
 
 IMPLEMENT_OBJECT_TRANSFER_SLOTS(Shader)

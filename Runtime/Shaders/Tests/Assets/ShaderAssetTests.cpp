@@ -290,7 +290,10 @@ TEST_F(ShaderAssets, RecheckWithoutSupportedSubShadersFallsBack)
     g_PassCacheClears = 0;
     SetClearPassCachesHook([] { ++g_PassCacheClears; });
     shader->GetParsedShader()->GetSubShader(0).GetPass(0)->broken = true;
-    Shader::QueueRecheck(shader);
+    // Passes queue through the hooks the shader class installs.
+    const ShaderFallbackHooks& hooks = GetShaderFallbackHooks();
+    EXPECT_EQ(hooks.getErrorShader(), Shader::GetErrorParsedShader());
+    hooks.queueRecheck(shader);
     Shader::ProcessFailedShaders();
     EXPECT_FALSE(shader->IsSupported());
     EXPECT_EQ(shader->GetParsedShader(), Shader::GetErrorParsedShader());
