@@ -214,6 +214,18 @@ void GpuProgramParamLayout::AddBufferParam(int bindIndex, const char* name, Shad
     m_State = kChanged;
 }
 
+void GpuProgramParamLayout::AddImageParam(int name, int unit)
+{
+    if (m_ImageParams.size() < kMaxListEntries)
+        m_ImageParams.push_back({name, unit});
+}
+
+void GpuProgramParamLayout::AddCounterBuffer(uint32_t binding)
+{
+    if (m_CounterBuffers.size() < kMaxListEntries)
+        m_CounterBuffers.push_back(binding);
+}
+
 void GpuProgramParamLayout::BuildLookup()
 {
     if (m_State != kChanged) {

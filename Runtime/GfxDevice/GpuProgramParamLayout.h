@@ -50,6 +50,13 @@ struct BufferParameter
     int32_t extra1 = 0;
 };
 
+// A random-write texture uniform of an OpenGL core program and its image unit.
+struct ImageParameter
+{
+    int32_t name = -1;
+    int32_t unit = 0;
+};
+
 struct ParamLookupEntry
 {
     int32_t name;
@@ -131,6 +138,7 @@ void SetShaderPropertyLookup(const ShaderPropertyLookup* lookup);
 const ShaderPropertyLookup* GetShaderPropertyLookup();
 
 using ConstantBufferList = std::vector<ConstantBufferParameters, stl_allocator<ConstantBufferParameters, kMemShader>>;
+using CounterBufferList = std::vector<uint32_t, stl_allocator<uint32_t, kMemShader>>;
 using ShaderPropertyNameSet = std::set<int32_t, std::less<int32_t>, stl_allocator<int32_t, kMemShader>>;
 
 // One sub-program's parameter description, and the writer of the flat parameter buffer a back-end reads:
@@ -138,7 +146,8 @@ using ShaderPropertyNameSet = std::set<int32_t, std::less<int32_t>, stl_allocato
 //    bytes for matrix and array parameters, else 16) closed by -1;
 // 2. a texture count n and n GfxTextureBindings;
 // 3. entries (buffer parameter index, ComputeBufferID) closed by -1.
-// Fill on the loading thread; build (EnsureBuilt) before two threads may write from it.
+// Fill on the loading thread; build (EnsureBuilt) before two threads may write from it. Copies are deep (every
+// list, also each constant buffer's, is the copy's own and owned), so a copy may go to another thread.
 class GpuProgramParamLayout
 {
 public:
@@ -163,6 +172,10 @@ public:
     // with unused entries; elsewhere it is appended.
     void AddBufferParam(int bindIndex, const char* name, ShaderPropertyNameSet* names, int extra0, int extra1);
 
+    // Image uniforms and atomic-counter buffer bindings; only the OpenGL core programs have them.
+    void AddImageParam(int name, int unit);
+    void AddCounterBuffer(uint32_t binding);
+
     void BuildLookup();
     void EnsureBuilt();
 
@@ -180,6 +193,8 @@ public:
     const dynamic_array<TextureParameter>& GetTextureParams() const { return m_TextureParams; }
     const dynamic_array<BufferParameter>& GetBufferParams() const { return m_BufferParams; }
     const BuiltinMatrixParams& GetBuiltinMatrixParams() const { return m_BuiltinMatrixParams; }
+    const dynamic_array<ImageParameter>& GetImageParams() const { return m_ImageParams; }
+    const CounterBufferList& GetCounterBuffers() const { return m_CounterBuffers; }
 
     static constexpr int kMaxBufferBindIndex = 1023;
 
@@ -198,6 +213,8 @@ private:
     ConstantBufferList m_ConstantBuffers;
     dynamic_array<TextureParameter> m_TextureParams{kMemShader};
     dynamic_array<BufferParameter> m_BufferParams{kMemShader};
+    dynamic_array<ImageParameter> m_ImageParams{kMemShader};
+    CounterBufferList m_CounterBuffers;
     BuiltinMatrixParams m_BuiltinMatrixParams;
     dynamic_array<ParamLookupEntry> m_Lookup{kMemShader};
     State m_State = kEmpty;

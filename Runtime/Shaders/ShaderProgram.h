@@ -20,6 +20,8 @@ struct ShaderProgramVariant : ShaderSubProgram
     int gpuProgramType = -1;
     // The parameter layout and vertex channel map the program binds with, filled with the program.
     GpuProgramInfo programInfo;
+    // Names the device program; emptied with the code once the program has been asked for.
+    std::string shaderName;
 };
 
 // Makes a variant's device program (sets gpuProgram and gpuProgramValid). The builder of compiled programs

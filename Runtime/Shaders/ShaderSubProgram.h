@@ -67,6 +67,8 @@ public:
         std::vector<ValueParameter> values;
     };
 
+    // GpuProgramType of compiled records; 0 for records from shader text.
+    int programType = 0;
     std::string code;
     int compiledProgramIndex = -1;
     ShaderChannelBindings bindings;

@@ -3,6 +3,8 @@
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/GpuCaps.h"
+#include "Runtime/Shaders/CompiledSubProgram.h"
 #include "Runtime/Shaders/Parser/ShaderTextContext.h"
 #include "Runtime/Shaders/Parser/ShaderTextGrammar.h"
 #include "Runtime/Shaders/ShaderChannelLookup.h"
@@ -269,10 +271,10 @@ void ShaderParseContext::TextureMatrixWarning(const char* name)
     Warning(std::string("Fixed function texture matrix '") + name + "' used; they don't do anything now");
 }
 
-void ShaderParseContext::BeginSubProgram(const char*)
+void ShaderParseContext::BeginSubProgram(const char* platform)
 {
-    // Every sub-program is kept until sub-programs are chosen by the target renderer's platform names.
-    skipSubProgram = false;
+    skipSubProgram = platform && SkipSubProgram(targetRenderer, platform, GetGpuCaps().d3d11FeatureLevelClass,
+                                                GetDevicePlatformNames());
     subProgram = skipSubProgram ? nullptr : std::make_unique<ShaderSubProgram>();
 }
 

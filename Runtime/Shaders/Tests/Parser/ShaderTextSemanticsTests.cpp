@@ -1,3 +1,4 @@
+#include "Runtime/Shaders/CompiledSubProgram.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Shaders/Tests/Parser/ShaderTextTestSupport.h"
 
@@ -201,7 +202,8 @@ TEST_F(ShaderTextSemantics, ProgramBlocksFillTheirSlots)
 {
     auto form = Parse(InPass("Program \"vp\" { SubProgram \"opengl\" { \"first\" } } "
                              "Program \"vp\" { SubProgram \"gles\" { \"second\" } SubProgram { \"third\" } } "
-                             "Program \"fp\" { } Program \"xp\" { SubProgram { \"lost\" } }"));
+                             "Program \"fp\" { } Program \"xp\" { SubProgram { \"lost\" } }"),
+                      kGfxRendererNull);
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(Messages(), (std::vector<std::string>{"E 1: Shader program had errors",
                                                     "E 1: Shader program of type 'vp' already exists"}));
@@ -224,7 +226,8 @@ TEST_F(ShaderTextSemantics, SubProgramStatementsBuildTheLayout)
                              "ConstBuffer \"$Globals\" 96 Matrix 16 [_M] 3 VectorHalf 80 [_H] 2 "
                              "BindCB \"$Globals\" 1 SetBuffer 2 [_Buf] GpuProgramIndex 7 "
                              "SetTexture [_First] 2D SetTexture 3 [_Second] 3D 5 SetTexture [_Third] CUBE "
-                             "Keywords { \"SHADOWS\" } } }"));
+                             "Keywords { \"SHADOWS\" } } }"),
+                      kGfxRendererNull);
     ASSERT_NE(form, nullptr) << testing::PrintToString(Messages());
     const ShaderSubProgram& sub = *NormalPass(*form, 0, 0).programs[2]->subPrograms.at(0);
     EXPECT_EQ(sub.compiledProgramIndex, 7);
@@ -354,3 +357,22 @@ TEST_F(ShaderTextSemantics, OutOfRangeNumbersKeepTheNearestInteger)
     EXPECT_EQ(NormalPass(*form, 0, 0).state.gpuProgramID, -2147483647 - 1);
 }
 } // namespace
+
+TEST_F(ShaderTextSemantics, SubProgramsAreChosenByTheTargetsPlatformNames)
+{
+    SetDevicePlatformNames({"glcore"});
+    const std::string text = InPass("Program \"vp\" { SubProgram \"opengl\" { \"gl\" } SubProgram \"glcore\" { "
+                                    "\"core\" } SubProgram \"d3d11\" { \"dx\" } SubProgram { \"any\" } }");
+    for (const int renderer : {kGfxRendererOpenGLCore, kGfxRendererOpenGL}) {
+        auto form = Parse(text, renderer);
+        ASSERT_NE(form, nullptr);
+        std::vector<std::string> codes;
+        for (const auto& sub : NormalPass(*form, 0, 0).programs[1]->subPrograms)
+            codes.push_back(sub->code);
+        const std::vector<std::string> expected = renderer == kGfxRendererOpenGL
+                                                      ? std::vector<std::string>{"gl", "any"}
+                                                      : std::vector<std::string>{"core", "any"};
+        EXPECT_EQ(codes, expected);
+    }
+    SetDevicePlatformNames({});
+}

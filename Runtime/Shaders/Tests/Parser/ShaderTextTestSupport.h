@@ -26,9 +26,9 @@ protected:
             CleanupFastPropertyNames();
     }
 
-    std::unique_ptr<ParsedShaderForm> Parse(const std::string& text)
+    std::unique_ptr<ParsedShaderForm> Parse(const std::string& text, int renderer = kGfxRendererOpenGLCore)
     {
-        return ParseShaderText(text.data(), text.size(), kGfxRendererOpenGLCore, &errors);
+        return ParseShaderText(text.data(), text.size(), renderer, &errors);
     }
 
     // Every record as "E|W <line>: <message>", in the list's order.
