@@ -22,7 +22,7 @@ void Initialize()
     RegisterAllClassCallbacks();
     RegisterMaterialClassCallbacks();
     RegisterAllClasses();
-    InitializeAllClasses();
+    Material::InitializeClass();
     initialized = true;
 }
 } // namespace

@@ -178,7 +178,7 @@ void RegisterMaterialClassCallbacks()
 
 Material* Material::CreateMaterialObject(int awakeMode, int label)
 {
-    Material* material = new Material(label, ObjectCreationMode::Default);
+    Material* material = static_cast<Material*>(ProduceInstance<Material>(label, ObjectCreationMode::Default));
     Object::IssueInstanceID(material);
     material->Reset();
     material->AwakeAfterLoad(awakeMode);

@@ -9,6 +9,7 @@
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Shaders/Tests/Passes/PassTestSupport.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -88,7 +89,7 @@ protected:
         RegisterAllClassCallbacks();
         RegisterMaterialClassCallbacks();
         RegisterAllClasses();
-        InitializeAllClasses();
+        Material::InitializeClass();
         SetMaterialShaderResolver(&ResolveTestShader);
         m_Shader.GetDefaultProperties().SetFloat(N("_Cutoff"), 0.5f);
         m_Shader.GetDefaultProperties().SetVector(N("_Color"), Vector4f(1, 1, 1, 1), true);
@@ -254,6 +255,54 @@ TEST_F(MaterialTest, TagsOverridesReadBackIncludingAnEmptyValue)
     EXPECT_EQ(material->GetTag("RenderType", false, "x"), "Opaque");
     material->SetOverrideTag("RenderType", "");
     EXPECT_EQ(material->GetTag("RenderType", false, "none"), "none");
+}
+
+TEST_F(MaterialTest, AStoredEmptyTagValueReadsBackAsEmptyText)
+{
+    ShaderTag::Initialize();
+    Material* material = NewMaterial();
+    material->SetOverrideTag("Blank", "Q");
+    dynamic_array<uint8_t> bytes;
+    ASSERT_TRUE(WriteObjectToBuffer(*material, bytes));
+    // The value "Q" (length, byte, padding) becomes an empty text (length 0).
+    const uint8_t value[] = {1, 0, 0, 0, 'Q', 0, 0, 0};
+    auto at = std::search(bytes.begin(), bytes.end(), std::begin(value), std::end(value));
+    ASSERT_NE(at, bytes.end());
+    std::vector<uint8_t> edited(bytes.begin(), at);
+    edited.insert(edited.end(), {0, 0, 0, 0});
+    edited.insert(edited.end(), at + 8, bytes.end());
+    dynamic_array<uint8_t> stored;
+    stored.assign(edited.data(), edited.data() + edited.size());
+    Material* read = Material::CreateMaterialObject(0, kMemBaseObject);
+    ASSERT_TRUE(ReadObjectFromBuffer(*read, stored));
+    EXPECT_EQ(read->GetOverrideTagValue(ShaderTag::GetOrCreateID("Blank")), ShaderTag::GetOrCreateID(""));
+    EXPECT_EQ(read->GetTag("Blank", false, "default"), "");
+}
+
+TEST_F(MaterialTest, RenderStatePropertiesDriveTheKeyAndSharedStatesStayIntact)
+{
+    ParsedShader driven;
+    driven.GetDefaultProperties().SetFloat(N("_ZWriteMat"), 1.0f);
+    ShaderPass* pass = MakePass("Always");
+    pass->depthWrite.name = N("_ZWriteMat");
+    driven.AddSubShader(MakeSubShader(0, {pass}));
+    driven.ResolveDependencies(ReferencedShaderLookup());
+    driven.UpdateActiveSubShader();
+    g_TestShaders[kShaderID + 1] = &driven;
+
+    Material* material = NewMaterial(kShaderID + 1);
+    const uint32_t keyOn = material->GetState()->stateKey;
+    EXPECT_NE(keyOn, 0u);
+    MaterialSharedState* held = material->AcquireSharedProperties();
+    material->SetFloat(N("_ZWriteMat"), 0.0f);
+    EXPECT_NE(material->GetState(), held) << "the writer took a private copy";
+    EXPECT_TRUE(material->GetState()->flags & MaterialSharedState::kKeysStale);
+    material->SetPass(0, m_Context, 0, true);
+    EXPECT_NE(material->GetState()->stateKey, keyOn);
+    EXPECT_EQ(held->stateKey, keyOn) << "the render node's snapshot is unchanged";
+    EXPECT_FLOAT_EQ(held->sheet.GetFloatAt(held->sheet.FindProperty(N("_ZWriteMat"), kShaderPropFloat)), 1.0f);
+    held->Release();
+    material->SetShader(kShaderID);
 }
 
 TEST_F(MaterialTest, InstancesBelongToOneRenderer)
