@@ -212,13 +212,20 @@ Material* Material::CreateMaterialCopy(Material& source, int hideFlags)
     return material;
 }
 
+Material* Material::GetDefaultMaterial()
+{
+    if (!g_DefaultMaterial) {
+        g_DefaultMaterial = CreateMaterialObject(4, kMemBaseObject);
+        g_DefaultMaterial->SetHideFlags(61);
+    }
+    return g_DefaultMaterial;
+}
+
 Material* Material::GetInstantiatedMaterial(Material* source, Object* renderer)
 {
-    if (!source) {
-        if (!g_DefaultMaterial)
-            g_DefaultMaterial = CreateMaterialObject(4, kMemBaseObject);
-        source = g_DefaultMaterial;
-    }
+    // The standard material needs the shader asset; until then the shaderless default stands in.
+    if (!source)
+        source = GetDefaultMaterial();
     const int owner = renderer ? renderer->GetInstanceID() : 0;
     if (source->m_Owner == owner)
         return source;
@@ -505,6 +512,32 @@ void Material::SetTextureScaleAndOffset(FastPropertyName name, const Vector2f& s
     UpdateHashesOnPropertyChange(name);
 }
 
+void Material::SetTextureScaleOffsetComponent(FastPropertyName name, int component, float value)
+{
+    if (component < 0 || component > 3)
+        return;
+    auto saved = m_SavedProperties.m_TexEnvs.find(name);
+    if (saved != m_SavedProperties.m_TexEnvs.end()) {
+        float* parts[4] = {&saved->second.m_Scale.x, &saved->second.m_Scale.y, &saved->second.m_Offset.x,
+                           &saved->second.m_Offset.y};
+        *parts[component] = value;
+    }
+    UnshareProperties().SetTextureScaleOffsetComponent(name, component, value);
+    UpdateHashesOnPropertyChange(name);
+}
+
+Matrix4x4f Material::GetMatrix(FastPropertyName name)
+{
+    const ShaderPropertySheet& sheet = GetProperties();
+    const int index = sheet.FindProperty(name, kShaderPropMatrix);
+    if (index < 0 || sheet.GetOffsetAt(index) < 0) {
+        Matrix4x4f identity;
+        identity.SetIdentity();
+        return identity;
+    }
+    return sheet.GetMatrixAt(index);
+}
+
 float Material::GetFloat(FastPropertyName name)
 {
     const ShaderPropertySheet& sheet = GetProperties();
@@ -579,6 +612,22 @@ void Material::SetKeywordMask(const KeywordMask& mask)
         return;
     state.keywords = mask;
     UpdateKeywordString();
+}
+
+void Material::SetShaderKeywords(const std::set<EngineString>& names)
+{
+    EngineString text;
+    KeywordSetToString(names, text);
+    KeywordMask mask;
+    ParseKeywordString(text.c_str(), mask);
+    SetKeywordMask(mask);
+}
+
+void Material::GetShaderKeywords(std::vector<EngineString>& names)
+{
+    if (!m_State)
+        m_State = new MaterialSharedState();
+    KeywordMaskToNames(m_State->keywords, names);
 }
 
 void Material::UpdateKeywordString()
@@ -686,8 +735,8 @@ void CompleteSavedPropertiesForWriting(Material& material)
     MaterialSharedState* state = material.GetState();
     if (state && (state->flags & MaterialSharedState::kBuilt))
         return;
-    ResolvedMaterialShader shader = material.GetShader();
-    if (material.GetShaderInstanceID() != 0 && shader.parsed)
+    ResolvedMaterialShader shader;
+    if (material.ResolveShader(shader) && shader.parsed)
         material.m_SavedProperties.AddNewShaderProperties(shader.parsed->GetDefaultProperties());
 }
 

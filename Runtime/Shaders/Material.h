@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -148,6 +149,9 @@ public:
     void SetBuffer(FastPropertyName name, int32_t handle);
     void SetTexture(FastPropertyName name, int textureInstanceID);
     void SetTextureScaleAndOffset(FastPropertyName name, const Vector2f& scale, const Vector2f& offset);
+    // Component 0 scale x, 1 scale y, 2 offset x, 3 offset y.
+    void SetTextureScaleOffsetComponent(FastPropertyName name, int component, float value);
+    Matrix4x4f GetMatrix(FastPropertyName name);
     float GetFloat(FastPropertyName name);
     Vector4f GetColor(FastPropertyName name);
     int GetTexture(FastPropertyName name) const;
@@ -159,6 +163,8 @@ public:
     void DisableKeyword(const char* name);
     bool IsKeywordEnabled(const char* name);
     void SetKeywordMask(const KeywordMask& mask);
+    void SetShaderKeywords(const std::set<EngineString>& names);
+    void GetShaderKeywords(std::vector<EngineString>& names);
     void UpdateKeywordString();
     void UpdateKeywordMaskFromString();
     const EngineString& GetShaderKeywordsText() const { return m_ShaderKeywords; }
@@ -195,8 +201,12 @@ public:
         Material* owner = nullptr;
     };
 
-private:
+    // The stored reference resolved without the error-shader fallback; false when it names no shader.
     bool ResolveShader(ResolvedMaterialShader& out) const;
+    // A shaderless material kept for the rest of the run (renderers without a material draw with it).
+    static Material* GetDefaultMaterial();
+
+private:
     void ReleaseState();
     // Creates, builds, re-keys and clears the pass cache as the state's flags ask.
     void BringStateUpToDate();

@@ -305,6 +305,36 @@ TEST_F(MaterialTest, RenderStatePropertiesDriveTheKeyAndSharedStatesStayIntact)
     material->SetShader(kShaderID);
 }
 
+TEST_F(MaterialTest, TexturesReadFromTheSavedFormAndComponentsReachBoth)
+{
+    Material* material = NewMaterial();
+    material->SetTexture(N("_Undeclared2D"), 77);
+    EXPECT_EQ(material->GetTexture(N("_Undeclared2D")), 0) << "read from the saved form";
+    EXPECT_TRUE(material->HasProperty(N("_Undeclared2D")));
+    material->SetTexture(N("_MainTex"), 78);
+    EXPECT_EQ(material->GetTexture(N("_MainTex")), 78);
+
+    material->SetTextureScaleOffsetComponent(N("_MainTex"), 3, 0.5f);
+    EXPECT_FLOAT_EQ(material->m_SavedProperties.m_TexEnvs.at(N("_MainTex")).m_Offset.y, 0.5f);
+    EXPECT_FLOAT_EQ(material->GetTextureScaleAndOffset(N("_MainTex")).w, 0.5f);
+    const Vector4f missing = material->GetTextureScaleAndOffset(N("_NoSuchTex"));
+    EXPECT_EQ(missing.x, 1.0f);
+    EXPECT_EQ(missing.z, 0.0f);
+    EXPECT_TRUE(material->GetMatrix(N("_NoMatrix")).IsIdentity(0.0f));
+
+    material->SetShaderKeywords({EngineString("MAT_B"), EngineString("MAT_A")});
+    EXPECT_EQ(std::string(material->GetShaderKeywordsText().c_str()), "MAT_A MAT_B");
+    std::vector<EngineString> names;
+    material->GetShaderKeywords(names);
+    EXPECT_EQ(names.size(), 2u);
+
+    Material* copy = NewMaterial();
+    copy->CopyPropertiesFromMaterial(*material);
+    EXPECT_TRUE(copy->m_SavedProperties == material->m_SavedProperties);
+    EXPECT_TRUE(copy->HasProperty(N("_Undeclared2D"))) << "the copied sheet waits for the next rebuild";
+    EXPECT_TRUE(copy->IsKeywordEnabled("MAT_A"));
+}
+
 TEST_F(MaterialTest, InstancesBelongToOneRenderer)
 {
     Material* material = NewMaterial();
