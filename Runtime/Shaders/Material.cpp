@@ -39,6 +39,14 @@ bool HasShadowCaster(const ParsedShader& parsed, ShaderPass*& pass)
     return pass != nullptr;
 }
 
+// A setter changes a saved value only where the saved map already has the name.
+template <typename Map, typename Fn> void UpdateSavedEntry(Map& map, FastPropertyName name, Fn&& update)
+{
+    auto saved = map.find(name);
+    if (saved != map.end())
+        update(saved->second);
+}
+
 // Restores the caller's keywords on every way out of a pass application.
 struct KeywordRestore
 {
@@ -449,18 +457,14 @@ int Material::GetActualRenderQueue() const
 
 void Material::SetFloat(FastPropertyName name, float value)
 {
-    auto saved = m_SavedProperties.m_Floats.find(name);
-    if (saved != m_SavedProperties.m_Floats.end())
-        saved->second = value;
+    UpdateSavedEntry(m_SavedProperties.m_Floats, name, [&](float& saved) { saved = value; });
     UnshareProperties().SetFloat(name, value, false);
     UpdateHashesOnPropertyChange(name);
 }
 
 void Material::SetColor(FastPropertyName name, const Vector4f& color)
 {
-    auto saved = m_SavedProperties.m_Colors.find(name);
-    if (saved != m_SavedProperties.m_Colors.end())
-        saved->second = ColorRGBAf(color);
+    UpdateSavedEntry(m_SavedProperties.m_Colors, name, [&](ColorRGBAf& saved) { saved = ColorRGBAf(color); });
     UnshareProperties().SetVector(name, color, false);
     UpdateHashesOnPropertyChange(name);
 }
@@ -469,9 +473,10 @@ void Material::SetColorComponent(FastPropertyName name, int component, float val
 {
     if (component < 0 || component > 3)
         return;
-    auto saved = m_SavedProperties.m_Colors.find(name);
-    if (saved != m_SavedProperties.m_Colors.end())
-        (&saved->second.r)[component] = value;
+    UpdateSavedEntry(m_SavedProperties.m_Colors, name, [&](ColorRGBAf& saved) {
+        float* parts[4] = {&saved.r, &saved.g, &saved.b, &saved.a};
+        *parts[component] = value;
+    });
     UnshareProperties().SetVectorComponent(name, component, value, Vector4f(0, 0, 0, 0), false);
     UpdateHashesOnPropertyChange(name);
 }
@@ -489,9 +494,8 @@ void Material::SetBuffer(FastPropertyName name, int32_t handle)
 
 void Material::SetTexture(FastPropertyName name, int textureInstanceID)
 {
-    auto saved = m_SavedProperties.m_TexEnvs.find(name);
-    if (saved != m_SavedProperties.m_TexEnvs.end())
-        saved->second.m_Texture.instanceID = textureInstanceID;
+    UpdateSavedEntry(m_SavedProperties.m_TexEnvs, name,
+                     [&](OrbelTexEnv& saved) { saved.m_Texture.instanceID = textureInstanceID; });
     ResolvedMaterialShader shader;
     if (ResolveShader(shader) && shader.parsed) {
         ShaderTextureInfo info;
@@ -503,11 +507,10 @@ void Material::SetTexture(FastPropertyName name, int textureInstanceID)
 
 void Material::SetTextureScaleAndOffset(FastPropertyName name, const Vector2f& scale, const Vector2f& offset)
 {
-    auto saved = m_SavedProperties.m_TexEnvs.find(name);
-    if (saved != m_SavedProperties.m_TexEnvs.end()) {
-        saved->second.m_Scale = scale;
-        saved->second.m_Offset = offset;
-    }
+    UpdateSavedEntry(m_SavedProperties.m_TexEnvs, name, [&](OrbelTexEnv& saved) {
+        saved.m_Scale = scale;
+        saved.m_Offset = offset;
+    });
     UnshareProperties().SetTextureScaleAndOffset(name, scale, offset);
     UpdateHashesOnPropertyChange(name);
 }
@@ -516,12 +519,10 @@ void Material::SetTextureScaleOffsetComponent(FastPropertyName name, int compone
 {
     if (component < 0 || component > 3)
         return;
-    auto saved = m_SavedProperties.m_TexEnvs.find(name);
-    if (saved != m_SavedProperties.m_TexEnvs.end()) {
-        float* parts[4] = {&saved->second.m_Scale.x, &saved->second.m_Scale.y, &saved->second.m_Offset.x,
-                           &saved->second.m_Offset.y};
+    UpdateSavedEntry(m_SavedProperties.m_TexEnvs, name, [&](OrbelTexEnv& saved) {
+        float* parts[4] = {&saved.m_Scale.x, &saved.m_Scale.y, &saved.m_Offset.x, &saved.m_Offset.y};
         *parts[component] = value;
-    }
+    });
     UnshareProperties().SetTextureScaleOffsetComponent(name, component, value);
     UpdateHashesOnPropertyChange(name);
 }
