@@ -754,9 +754,13 @@ int Material::GetPassCount() const
 const ShaderChannelMap* Material::SetPass(int passIndex, ShaderPassContext& context, int subShaderIndex, bool useCache)
 {
     ResolvedMaterialShader shader = GetShader();
-    if (!shader.parsed)
+    // Indices come from scripts and render loops: an index outside the shader binds nothing.
+    if (!shader.parsed || subShaderIndex < 0 || subShaderIndex >= shader.parsed->GetSubShaderCount())
         return nullptr;
-    ShaderPass* pass = shader.parsed->GetSubShader(subShaderIndex).GetPass(passIndex);
+    const SubShader& subShader = shader.parsed->GetSubShader(subShaderIndex);
+    if (passIndex < 0 || passIndex >= subShader.GetPassCount())
+        return nullptr;
+    ShaderPass* pass = subShader.GetPass(passIndex);
     return ApplyPass(*pass, context, shader.shader, passIndex, useCache);
 }
 

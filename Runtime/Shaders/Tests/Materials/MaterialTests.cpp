@@ -417,6 +417,11 @@ TEST_F(MaterialTest, PassBindingCountsEveryCallAndCachesPerKeywordSet)
     const int start = stats.setPassCalls;
     EXPECT_EQ(material->GetPassCount(), 3);
 
+    // Indices outside the shader bind nothing.
+    EXPECT_EQ(material->SetPass(3, m_Context, 0, true), nullptr);
+    EXPECT_EQ(material->SetPass(0, m_Context, 1, true), nullptr);
+    EXPECT_EQ(stats.setPassCalls, start);
+
     material->SetPass(0, m_Context, 0, false);
     EXPECT_EQ(stats.setPassCalls, start + 1);
     EXPECT_EQ(material->GetPassCacheEntryCount(), 0) << "no entry without the cache";
