@@ -705,28 +705,28 @@ uint32_t Material::ComputeCRC()
 {
     uint32_t crc = CRC32Begin();
     auto add = [&crc](const void* bytes, size_t size) { crc = CRC32Update(crc, bytes, size); };
-    add(&m_Shader.instanceID, 4);
+    add(&m_Shader.instanceID, sizeof(m_Shader.instanceID));
     const KeywordMask keywords = GetWritableState().keywords;
     for (int word = 0; word < 4; ++word) {
         const uint32_t value = keywords.GetWord(word);
-        add(&value, 4);
+        add(&value, sizeof(value));
     }
     for (const auto& [name, env] : m_SavedProperties.m_TexEnvs) {
         const int index = name.GetIndex();
-        add(&index, 4);
-        add(&env.m_Scale, 8);
-        add(&env.m_Offset, 8);
-        add(&env.m_Texture.instanceID, 4);
+        add(&index, sizeof(index));
+        add(&env.m_Scale, sizeof(env.m_Scale));
+        add(&env.m_Offset, sizeof(env.m_Offset));
+        add(&env.m_Texture.instanceID, sizeof(env.m_Texture.instanceID));
     }
     for (const auto& [name, value] : m_SavedProperties.m_Floats) {
         const int index = name.GetIndex();
-        add(&index, 4);
-        add(&value, 4);
+        add(&index, sizeof(index));
+        add(&value, sizeof(value));
     }
     for (const auto& [name, color] : m_SavedProperties.m_Colors) {
         const int index = name.GetIndex();
-        add(&index, 4);
-        add(&color, 16);
+        add(&index, sizeof(index));
+        add(&color, sizeof(color));
     }
     return CRC32End(crc);
 }

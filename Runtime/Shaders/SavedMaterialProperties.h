@@ -62,6 +62,8 @@ struct ColorRGBAf
     }
 };
 
+static_assert(sizeof(ColorRGBAf) == 4 * sizeof(float), "four floats, no padding");
+
 // A saved texture environment; a fresh one has scale (1, 1), offset (0, 0) and no texture.
 struct OrbelTexEnv
 {
