@@ -470,6 +470,10 @@ TEST_F(MaterialTest, PassBindingCountsEveryCallAndCachesPerKeywordSet)
     m_Lists->canRecord = true;
     material->SetPass(0, m_Context, 0, true);
     EXPECT_EQ(Material::GetPassCacheListSize(), 1);
+
+    // A deleted material leaves the list; its recorded lists are released.
+    DeleteObject(material);
+    EXPECT_EQ(Material::GetPassCacheListSize(), 0);
 }
 
 TEST_F(MaterialTest, ApplyPassRestoresTheCallersKeywordsOnEveryPath)
