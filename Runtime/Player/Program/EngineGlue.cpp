@@ -14,6 +14,7 @@
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Shaders/BuiltinShaderValues.h"
+#include "Runtime/Shaders/Shader.h"
 
 namespace {
 const dynamic_array<int32_t>* BuildGraphicsApiList()
@@ -89,6 +90,7 @@ void RegisterModuleClassCallbacks()
 {
     RegisterMeshClassCallbacks();
     RegisterMonoClassCallbacks();
+    RegisterShaderClassCallbacks();
 }
 } // namespace
 
