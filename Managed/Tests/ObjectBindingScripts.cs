@@ -16,6 +16,29 @@ namespace BindingTests
         void Quiet() { log += name + ":quiet;"; }
     }
 
+    // A script that logs its awakening, so a test sees which behaviours got their lifecycle.
+    public class Counter : MonoBehaviour
+    {
+        public static string log = "";
+        void Awake() { log += "Awake:" + name + ";"; }
+    }
+
+    public abstract class AbstractCounter : MonoBehaviour {}
+
+    // Script classes through the Object and Component bindings.
+    public static class ScriptCalls
+    {
+        public static string TakeLog() { string taken = Counter.log; Counter.log = ""; return taken; }
+
+        public static Counter FindCounter(Component component) { return component.GetComponent<Counter>(); }
+
+        public static Component FindByName(Component component, string name) { return component.GetComponent(name); }
+
+        public static Component AddCounter(GameObject target) { return target.AddComponent(typeof(Counter)); }
+
+        public static Component AddAbstract(GameObject target) { return target.AddComponent(typeof(AbstractCounter)); }
+    }
+
     // Each call drives one binding and answers what the script saw; exceptions come back as "Type:message".
     public static class ObjectCalls
     {

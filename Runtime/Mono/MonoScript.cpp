@@ -111,6 +111,8 @@ MonoScript* CreateMonoScriptForClass(MonoClass* klass)
     MonoScript* script = static_cast<MonoScript*>(object);
     script->Reset();
     script->InitFromClass(klass);
+    // Named as a stored script is, after its class: the add refusals name the script.
+    script->SetName(script->GetScriptClassName().c_str());
     script->AwakeAfterLoad(kAwakeCreatedByCode);
     return script;
 }

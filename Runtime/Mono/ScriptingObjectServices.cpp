@@ -5,6 +5,8 @@
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ManagedCall.h"
 #include "Runtime/Mono/MonoEntryPoints.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Objects/AddRemoveComponent.h"
 #include "Runtime/Objects/Behaviour.h"
@@ -189,6 +191,10 @@ MonoObject* AddComponentFromScriptByType(GameObject* gameObject, MonoObject* typ
     if (behaviourClass && Mono().mono_class_is_subclass_of(klass, behaviourClass, 0)) {
         classID = kMonoBehaviourClassID;
         scriptClass = klass;
+        // The script record carries the checks (abstract, generic, ...) the add runs before it makes anything.
+        MonoManager* manager = GetMonoManager();
+        if (manager && !manager->FindScriptByClass(klass))
+            CreateMonoScriptForClass(klass);
     } else {
         classID = ClassNameToClassID(Mono().mono_class_get_name(klass));
         if (classID < 0) {
