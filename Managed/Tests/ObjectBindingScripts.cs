@@ -16,11 +16,13 @@ namespace BindingTests
         void Quiet() { log += name + ":quiet;"; }
     }
 
-    // A script that logs its awakening, so a test sees which behaviours got their lifecycle.
+    // A script that logs its lifecycle calls, so a test sees which behaviours got them.
     public class Counter : MonoBehaviour
     {
         public static string log = "";
         void Awake() { log += "Awake:" + name + ";"; }
+        void OnEnable() { log += "OnEnable:" + name + ";"; }
+        void Start() { log += "Start:" + name + ";"; }
     }
 
     public abstract class AbstractCounter : MonoBehaviour {}

@@ -58,7 +58,7 @@ TEST_F(ScriptClassBindingTest, BehavioursComeBackAsTheirScriptInstanceOrNull)
     EXPECT_EQ(Call("ScriptCalls", "FindCounter", transform), nullptr);
 
     MonoBehaviour* counter = LoadBehaviour(*hero, Script("BindingTests", "Counter"));
-    EXPECT_EQ(Log(), "Awake:Hero;");
+    EXPECT_EQ(Log(), "Awake:Hero;OnEnable:Hero;");
     MonoObject* found = Call("ScriptCalls", "FindCounter", transform);
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found, counter->GetInstance());
@@ -88,7 +88,7 @@ TEST_F(ScriptClassBindingTest, AddComponentWithAScriptTypeAddsABoundBehaviour)
     ASSERT_NE(script, nullptr);
     EXPECT_EQ(script, m_Manager->FindScriptByClass(behaviour->GetClass()));
     EXPECT_STREQ(script->GetName(), "Counter");
-    EXPECT_EQ(Log(), "Awake:Hero;");
+    EXPECT_EQ(Log(), "Awake:Hero;OnEnable:Hero;");
     EXPECT_EQ(hero->GetComponentCount(), 2u);
 
     ReportCapture capture;
@@ -101,13 +101,16 @@ TEST_F(ScriptClassBindingTest, AddComponentWithAScriptTypeAddsABoundBehaviour)
     EXPECT_EQ(Log(), "");
 }
 
-TEST_F(ScriptClassBindingTest, InstantiatedBehaviourKeepsItsScriptAndIsAwoken)
+// The clone wakes like a loaded behaviour: enabled ones get OnEnable and their Start on the next frame, a
+// disabled one only its Awake.
+TEST_F(ScriptClassBindingTest, InstantiatedBehaviourKeepsItsScriptAndGetsItsLifecycle)
 {
     REQUIRE_FRESH_RUNTIME();
     StartBindings();
     GameObject* hero = MakeGameObject("Hero");
     MonoBehaviour* counter = LoadBehaviour(*hero, Script("BindingTests", "Counter"));
-    EXPECT_EQ(Log(), "Awake:Hero;");
+    RunFrame();
+    EXPECT_EQ(Log(), "Awake:Hero;OnEnable:Hero;Start:Hero;");
 
     MonoObject* clone = Call("ObjectCalls", "Clone", counter->GetInstance());
     ASSERT_NE(clone, nullptr);
@@ -122,6 +125,16 @@ TEST_F(ScriptClassBindingTest, InstantiatedBehaviourKeepsItsScriptAndIsAwoken)
     ASSERT_NE(copy->GetGameObjectPtr(), nullptr);
     EXPECT_NE(copy->GetGameObjectPtr(), hero);
     EXPECT_STREQ(copy->GetGameObjectPtr()->GetName(), "Hero(Clone)");
-    EXPECT_EQ(Log(), "Awake:Hero(Clone);");
+    EXPECT_EQ(Log(), "Awake:Hero(Clone);OnEnable:Hero(Clone);");
     EXPECT_EQ(Text(Call("ObjectCalls", "Text", clone)), "Hero(Clone) (BindingTests.Counter)");
+    RunFrame();
+    EXPECT_EQ(Log(), "Start:Hero(Clone);");
+
+    counter->SetEnabled(false);
+    EXPECT_EQ(Log(), "");
+    MonoObject* disabledClone = Call("ObjectCalls", "Clone", counter->GetInstance());
+    ASSERT_NE(disabledClone, nullptr);
+    EXPECT_FALSE(static_cast<MonoBehaviour*>(Native(disabledClone))->GetEnabled());
+    RunFrame();
+    EXPECT_EQ(Log(), "Awake:Hero(Clone);");
 }
