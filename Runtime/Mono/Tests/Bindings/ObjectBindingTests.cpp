@@ -259,10 +259,6 @@ TEST_F(ObjectBindingTest, InstantiateClonesTheHierarchyAndReturnsTheSameWrapperA
     EXPECT_STREQ(placedRoot->GetName(), "A(Clone)");
     EXPECT_EQ(placedRoot->QueryTransform()->GetPosition().y, 2.0f);
     EXPECT_EQ(placedRoot->QueryTransform()->GetChildrenCount(), 1u);
-
-    // A behaviour has no wrapper until its script instance exists.
-    TestScriptBehaviour* behaviour = AddComponent<TestScriptBehaviour>(root);
-    EXPECT_EQ(ScriptingWrapperFor(behaviour), nullptr);
 }
 
 TEST_F(ObjectBindingTest, ComponentMembersReachTheirGameObjectOrRaise)
@@ -353,42 +349,4 @@ TEST_F(ObjectBindingTest, ScriptsCreateGameObjectsAndAddOnlyEngineComponents)
     primitive.Finish();
     ASSERT_NE(cube, nullptr);
     EXPECT_STREQ(cube->GetName(), "Cube");
-}
-
-TEST_F(ObjectBindingTest, MessagesReachScriptComponentsThatHaveAManagedInstance)
-{
-    REQUIRE_FRESH_RUNTIME();
-    Start();
-    MonoClass* receiverClass = m_Manager->GetScriptClass("Receiver", "BindingTests", "ObjectBindingScripts.dll");
-    ASSERT_NE(receiverClass, nullptr);
-    auto attachReceiver = [&](GameObject* gameObject) {
-        TestScriptBehaviour* behaviour = AddComponent<TestScriptBehaviour>(gameObject);
-        AttachScriptingWrapper(Mono().mono_object_new(Mono().mono_domain_get(), receiverClass), behaviour);
-        return behaviour;
-    };
-    GameObject* root = CreateGameObject("Root");
-    GameObject* child = CreateGameObject("Child", root);
-    GameObject* grandchild = CreateGameObject("Grandchild", child);
-    GameObject* sleeping = CreateGameObject("Sleeping", root, false);
-    attachReceiver(root);
-    attachReceiver(child);
-    attachReceiver(grandchild);
-    attachReceiver(sleeping);
-    // A script component without a managed instance is passed over.
-    AddComponent<TestScriptBehaviour>(child);
-
-    auto send = [&](GameObject* target, const char* method, int kind) {
-        return Text(Call("ComponentCalls", "Send", [&](ManagedCall& call) {
-            call.AddObject(ScriptingWrapperFor(target->QueryTransform()));
-            call.AddString(method);
-            call.AddObject(reinterpret_cast<MonoObject*>(ScriptingStringFromUTF8("v")));
-            call.AddInt(kind);
-        }));
-    };
-    EXPECT_EQ(send(child, "OnPing", 0), "Child:v;");
-    EXPECT_EQ(send(child, "Quiet", 0), "Child:quiet;");
-    EXPECT_EQ(send(child, "Absent", 0), "");
-    EXPECT_EQ(send(root, "OnPing", 1), "Root:v;Child:v;Grandchild:v;");
-    EXPECT_EQ(send(grandchild, "OnPing", 2), "Grandchild:v;Child:v;Root:v;");
-    EXPECT_EQ(send(sleeping, "OnPing", 0), "");
 }

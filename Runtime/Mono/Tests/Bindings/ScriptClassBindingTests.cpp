@@ -32,6 +32,19 @@ protected:
             call.AddString(text);
         return call.Invoke(nullptr);
     }
+    GameObject* MakeChild(const char* name, GameObject* parent, bool activate = true)
+    {
+        GameObject* gameObject = Produce<GameObject>();
+        gameObject->Reset();
+        gameObject->SetName(name);
+        gameObject->AddComponentInternal(Produce<Transform>());
+        gameObject->QueryTransform()->LinkToParent(parent->QueryTransform());
+        gameObject->AwakeAfterLoad(kAwakeCreatedByCode);
+        if (activate)
+            gameObject->Activate();
+        return gameObject;
+    }
+
     std::string Log() { return CallStaticString("BindingTests", "ScriptCalls", "TakeLog"); }
     static std::string Text(MonoObject* string)
     {
@@ -137,4 +150,35 @@ TEST_F(ScriptClassBindingTest, InstantiatedBehaviourKeepsItsScriptAndGetsItsLife
     EXPECT_FALSE(static_cast<MonoBehaviour*>(Native(disabledClone))->GetEnabled());
     RunFrame();
     EXPECT_EQ(Log(), "Awake:Hero(Clone);");
+}
+
+TEST_F(ScriptClassBindingTest, MessagesReachScriptComponentsThatHaveAManagedInstance)
+{
+    REQUIRE_FRESH_RUNTIME();
+    StartBindings();
+    GameObject* root = MakeGameObject("Root");
+    GameObject* child = MakeChild("Child", root);
+    GameObject* grandchild = MakeChild("Grandchild", child);
+    GameObject* sleeping = MakeChild("Sleeping", root, false);
+    for (GameObject* gameObject : {root, child, grandchild, sleeping})
+        LoadBehaviour(*gameObject, Script("BindingTests", "Receiver"));
+    // A script component without a managed instance is passed over.
+    ReportCapture capture;
+    ASSERT_EQ(LoadBehaviour(*child, Script("BindingTests", "NoSuchClass"))->GetInstance(), nullptr);
+    capture.Finish();
+
+    auto send = [&](GameObject* target, const char* method, int kind) {
+        ManagedCall call(GetScriptingMethod(m_AssemblyName.c_str(), "BindingTests", "ComponentCalls", "Send"));
+        call.AddObject(ScriptingWrapperFor(target->QueryTransform()));
+        call.AddString(method);
+        call.AddObject(reinterpret_cast<MonoObject*>(ScriptingStringFromUTF8("v")));
+        call.AddInt(kind);
+        return Text(call.Invoke(nullptr));
+    };
+    EXPECT_EQ(send(child, "OnPing", 0), "Child:v;");
+    EXPECT_EQ(send(child, "Quiet", 0), "Child:quiet;");
+    EXPECT_EQ(send(child, "Absent", 0), "");
+    EXPECT_EQ(send(root, "OnPing", 1), "Root:v;Child:v;Grandchild:v;");
+    EXPECT_EQ(send(grandchild, "OnPing", 2), "Grandchild:v;Child:v;Root:v;");
+    EXPECT_EQ(send(sleeping, "OnPing", 0), "");
 }
