@@ -9,6 +9,7 @@
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Serialize/TransferSlots.h"
 #include "Runtime/Shaders/ParsedShader.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderTags.h"
 
@@ -162,11 +163,14 @@ void Material::InitializeClass()
         return;
     g_CachedPassMaterials = new Material::ListLink();
     g_CachedPassMaterials->previous = g_CachedPassMaterials->next = g_CachedPassMaterials;
+    // Cached passes point into parsed shaders; a shader that reparses or goes away clears them all.
+    SetClearPassCachesHook(&Material::ClearAllPassCaches);
 }
 
 void Material::CleanupClass()
 {
     g_DefaultMaterial = nullptr;
+    SetClearPassCachesHook(nullptr);
     if (!g_CachedPassMaterials)
         return;
     // Members keep no pointer into a freed head.
