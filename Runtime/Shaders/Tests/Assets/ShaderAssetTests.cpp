@@ -421,4 +421,36 @@ TEST_F(ShaderAssets, MaterialDrawsWithTheShaderItNames)
     }
 }
 
+TEST_F(ShaderAssets, DefaultStandardMaterialUsesTheStandardShaderElseTheErrorShader)
+{
+    Material::InitializeClass();
+    Material* fallback = Material::GetDefaultStandardMaterial();
+    EXPECT_EQ(fallback->GetShader().shader, Shader::GetErrorShader());
+    EXPECT_EQ(Material::GetDefaultStandardMaterial(), fallback) << "kept for the rest of the run";
+    EXPECT_EQ(Material::GetInstantiatedMaterial(nullptr, nullptr), fallback);
+
+    // A run that has a "Standard" shader draws with it.
+    Material::CleanupClass();
+    Material::InitializeClass();
+    Shader* standard = Make(ShaderText("Standard", SubShader("")));
+    m_Mapper->GetShaders().Add(standard->GetInstanceID(), "Standard");
+    m_Mapper->GetShaders().RebuildNameIndex();
+    EXPECT_EQ(Material::GetDefaultStandardMaterial()->GetShader().shader, standard);
+}
+
+TEST_F(ShaderAssets, MaterialFromShaderTextDrawsWithTheParsedText)
+{
+    Material::InitializeClass();
+    const std::string text = ShaderText("FromText", SubShader("Tags { \"Queue\" = \"Overlay\" }"));
+    Material* material = Material::CreateMaterialWithShaderText(text.c_str(), 52);
+    const ResolvedMaterialShader resolved = material->GetShader();
+    ASSERT_NE(resolved.shader, nullptr);
+    EXPECT_STREQ(resolved.shader->GetName(), "FromText");
+    EXPECT_TRUE(resolved.shader->IsSupported());
+    EXPECT_EQ(resolved.shader->GetHideFlags(), 52);
+    EXPECT_EQ(resolved.shader->GetRenderQueue(), 4000);
+    EXPECT_EQ(resolved.parsed, resolved.shader->GetParsedShader());
+    EXPECT_EQ(material->GetHideFlags(), 52);
+}
+
 } // namespace
