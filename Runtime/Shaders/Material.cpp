@@ -9,6 +9,8 @@
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Serialize/TransferSlots.h"
 #include "Runtime/Shaders/ParsedShader.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderTags.h"
 
@@ -19,6 +21,7 @@ namespace {
 MaterialShaderResolver g_ShaderResolver = nullptr;
 Material::ListLink* g_CachedPassMaterials = nullptr;
 Material* g_DefaultMaterial = nullptr;
+Material* g_DefaultStandardMaterial = nullptr;
 
 ParsedShader* GetErrorParsedShader()
 {
@@ -162,11 +165,15 @@ void Material::InitializeClass()
         return;
     g_CachedPassMaterials = new Material::ListLink();
     g_CachedPassMaterials->previous = g_CachedPassMaterials->next = g_CachedPassMaterials;
+    // Cached passes point into parsed shaders; a shader that reparses or goes away clears them all.
+    SetClearPassCachesHook(&Material::ClearAllPassCaches);
 }
 
 void Material::CleanupClass()
 {
     g_DefaultMaterial = nullptr;
+    g_DefaultStandardMaterial = nullptr;
+    SetClearPassCachesHook(nullptr);
     if (!g_CachedPassMaterials)
         return;
     // Members keep no pointer into a freed head.
@@ -229,11 +236,33 @@ Material* Material::GetDefaultMaterial()
     return g_DefaultMaterial;
 }
 
+Material* Material::GetDefaultStandardMaterial()
+{
+    if (!g_DefaultStandardMaterial) {
+        ScriptMapper* mapper = ScriptMapper::Get();
+        Shader* shader = mapper ? mapper->FindShader("Standard") : nullptr;
+        if (!shader)
+            shader = Shader::GetErrorShader();
+        g_DefaultStandardMaterial = CreateMaterial(shader ? shader->GetInstanceID() : 0, 61);
+    }
+    return g_DefaultStandardMaterial;
+}
+
+Material* Material::CreateMaterialWithShaderText(const char* text, int hideFlags)
+{
+    Shader* shader = static_cast<Shader*>(ProduceInstance<Shader>(kMemBaseObject, ObjectCreationMode::Default));
+    Object::IssueInstanceID(shader);
+    shader->Reset();
+    shader->SetHideFlags(hideFlags);
+    shader->SetScript(text, std::strlen(text));
+    shader->AwakeAfterLoad(4);
+    return CreateMaterial(shader->GetInstanceID(), hideFlags);
+}
+
 Material* Material::GetInstantiatedMaterial(Material* source, Object* renderer)
 {
-    // The standard material needs the shader asset; until then the shaderless default stands in.
     if (!source)
-        source = GetDefaultMaterial();
+        source = GetDefaultStandardMaterial();
     const int owner = renderer ? renderer->GetInstanceID() : 0;
     if (source->m_Owner == owner)
         return source;

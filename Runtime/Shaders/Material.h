@@ -113,6 +113,8 @@ public:
     static Material* CreateMaterialObject(int awakeMode, int label);
     static Material* CreateMaterial(int shaderInstanceID, int hideFlags);
     static Material* CreateMaterialCopy(Material& source, int hideFlags);
+    // A new shader made from the text, and a material drawing with it.
+    static Material* CreateMaterialWithShaderText(const char* text, int hideFlags);
     static Material* GetInstantiatedMaterial(Material* source, Object* renderer);
 
     // State access.
@@ -205,6 +207,8 @@ public:
     bool ResolveShader(ResolvedMaterialShader& out) const;
     // A shaderless material kept for the rest of the run (renderers without a material draw with it).
     static Material* GetDefaultMaterial();
+    // A material with the "Standard" shader (the error shader without one), kept for the rest of the run.
+    static Material* GetDefaultStandardMaterial();
 
 private:
     void ReleaseState();

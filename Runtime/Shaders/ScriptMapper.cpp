@@ -1,6 +1,7 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Shaders/CGProgram.h"
 #include "Runtime/Shaders/Shader.h"
 
 void ScriptMapper::RegisterClass()
@@ -26,4 +27,5 @@ void RegisterShaderClassCallbacks()
 {
     RegisterClassCallbacks(Shader::kClassID, &Shader::RegisterClass, nullptr, nullptr, &Shader::ReleaseFailedLists);
     RegisterClassCallbacks(ScriptMapper::kClassID, &ScriptMapper::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CGProgram::kClassID, &CGProgram::RegisterClass, nullptr, nullptr, nullptr);
 }

@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/ObjectRegistry.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ParsedShader.h"
 #include "Runtime/Shaders/Parser/ShaderTextForm.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -103,6 +104,19 @@ ShaderPass* FindShadowCasterPass(const ParsedShader& parsed, int& index)
     return nullptr;
 }
 
+// A material's shader reference: the shader and the parsed form it draws with (the error one while a parse is
+// pending).
+bool ResolveMaterialShader(int instanceID, ResolvedMaterialShader& out)
+{
+    Shader* shader = PPtr<Shader>(instanceID).Resolve();
+    if (!shader)
+        return false;
+    out.shader = shader;
+    out.parsed = shader->GetParsedShader() ? shader->GetParsedShader() : g_ErrorParsedShader;
+    out.instanceID = instanceID;
+    return true;
+}
+
 void InstallFallbackHooks()
 {
     ShaderFallbackHooks hooks;
@@ -114,7 +128,7 @@ void InstallFallbackHooks()
 
 } // namespace
 
-Shader::Shader(int label, ObjectCreationMode mode) : NamedObject(label, mode)
+Shader::Shader(int label, ObjectCreationMode mode) : TextAsset(label, mode)
 {
     if (!g_ErrorParsedShader)
         InitializeGlobalMaximumLOD();
@@ -133,9 +147,11 @@ Shader::~Shader()
 
 void Shader::RegisterClass()
 {
-    RegisterDerivedClass<Shader, NamedObject>("Shader", false);
-    // Passes reach the shader asset's repair queues through these; set once, at start-up on the main thread.
+    RegisterDerivedClass<Shader, TextAsset>("Shader", false);
+    // Passes reach the shader asset's repair queues, and materials their shaders, through these; set once, at
+    // start-up on the main thread.
     InstallFallbackHooks();
+    SetMaterialShaderResolver(&ResolveMaterialShader);
 }
 
 IMPLEMENT_OBJECT_TRANSFER_SLOTS(Shader)
@@ -189,8 +205,8 @@ void Shader::Parse()
         if (!m_ShaderIsBaked)
             m_Dependencies.clear();
         std::string declared;
-        parsed = ParseAndBuildShader(m_Script.data(), m_Script.size(), device->GetRenderer(), errors, context, form,
-                                     &declared);
+        parsed = ParseAndBuildShader(GetScriptText().data(), GetScriptText().size(), device->GetRenderer(), errors,
+                                     context, form, &declared);
         g_ParsedNameBeingLoaded = declared.c_str();
     }
     form.reset();
@@ -230,7 +246,7 @@ void Shader::Refresh()
 
 void Shader::AwakeAfterLoad(int mode)
 {
-    NamedObject::AwakeAfterLoad(mode);
+    TextAsset::AwakeAfterLoad(mode);
     if (m_ParsePending || !m_ParsedShader) {
         const ParsedNameScope scope;
         Parse();
@@ -238,10 +254,15 @@ void Shader::AwakeAfterLoad(int mode)
     }
 }
 
+bool Shader::SetScriptTextChecked(const EngineString& text, bool /*skipCheck*/)
+{
+    return SetScript(text.data(), text.size());
+}
+
 bool Shader::SetScript(const char* text, size_t length)
 {
     ClearAllPassCaches();
-    m_Script.assign(text, length);
+    TextAsset::SetScriptTextChecked(EngineString(text, length), true);
     m_ParsePending = true;
     m_ShadowCasterPass = nullptr;
     {
@@ -254,7 +275,7 @@ bool Shader::SetScript(const char* text, size_t length)
 
 void Shader::PrepareForDeletion()
 {
-    NamedObject::PrepareForDeletion();
+    TextAsset::PrepareForDeletion();
     DropParsedShader();
     ClearAllPassCaches();
 }

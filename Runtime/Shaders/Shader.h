@@ -2,7 +2,7 @@
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Memory/StlAllocator.h"
-#include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialize/TransferSlots.h"
 #include "Runtime/Shaders/CompiledSubProgram.h"
@@ -20,7 +20,7 @@ class ShaderPropertySheet;
 // decompressed when read and kept only until the next parse) and the shaders it names. Loading parses the text
 // into a ParsedShader; a shader that cannot be parsed or runs nowhere draws with the error shader's parsed form.
 // Main thread, except reading, which touches only the shader itself.
-class Shader : public NamedObject
+class Shader : public TextAsset
 {
 public:
     static constexpr int kClassID = 48;
@@ -38,8 +38,12 @@ public:
 
     // Replaces the text and parses it; false when it ends on the error shader.
     bool SetScript(const char* text, size_t length);
-    const EngineString& GetScript() const { return m_Script; }
+    const EngineString& GetScript() const { return GetScriptText(); }
     const EngineString& GetParsedName() const { return m_ParsedName; }
+    // Setting a shader's text always parses it, and keeps every byte.
+    bool SetScriptTextChecked(const EngineString& text, bool skipCheck) override;
+    // The name of what the text defines.
+    const EngineString& GetScriptClassName() const override { return m_ParsedName; }
 
     bool IsSupported() const;
     ParsedShader* GetParsedShader() const { return m_ParsedShader; }
@@ -105,8 +109,6 @@ private:
     EngineString m_ParsedName;
     dynamic_array<uint8_t> m_CompiledData{kMemDynamicArray};
     dynamic_array<PPtr<Shader>> m_Dependencies{kMemShader};
-    EngineString m_Script;
-    EngineString m_PathName;
     bool m_ShaderIsBaked = false;
     bool m_ParsePending = false;
 };
@@ -130,11 +132,7 @@ Shader* FindReferencedShader(const char* name, dynamic_array<PPtr<Shader>>& depe
 
 template <typename TransferFunction> void Shader::Transfer(TransferFunction& transfer)
 {
-    NamedObject::Transfer(transfer);
-    transfer.Transfer(m_Script, "m_Script");
-    transfer.Align();
-    transfer.Transfer(m_PathName, "m_PathName");
-    transfer.Align();
+    TextAsset::Transfer(transfer);
     // The compiled data is gone once parsed, so a written shader carries none and counts as baked.
     constexpr bool kWriting = std::is_same_v<TransferFunction, BinaryStreamWriter>;
     uint32_t decompressedSize = 0;

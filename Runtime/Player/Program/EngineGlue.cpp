@@ -14,6 +14,7 @@
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Shaders/BuiltinShaderValues.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 
 namespace {
@@ -91,6 +92,7 @@ void RegisterModuleClassCallbacks()
     RegisterMeshClassCallbacks();
     RegisterMonoClassCallbacks();
     RegisterShaderClassCallbacks();
+    RegisterMaterialClassCallbacks();
 }
 } // namespace
 

@@ -7,6 +7,8 @@
 #include "Runtime/GfxDevice/Tests/Support/RecordingGfxDevice.h"
 #include "Runtime/Objects/Tests/Support/ObjectModelFixture.h"
 #include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Shaders/CGProgram.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ParsedShader.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
@@ -113,6 +115,7 @@ protected:
         RegisterAllClassCallbacks();
         RecordTestClasses();
         RegisterShaderClassCallbacks();
+        RegisterMaterialClassCallbacks();
         RegisterAllClasses();
         ManagerContext::InitializeClassIDsEntry();
         SetObjectPersistence(&m_Persistence);
@@ -351,6 +354,103 @@ TEST_F(ShaderAssets, ScriptMapperKeepsItsMapThroughItsStoredForm)
     dynamic_array<uint8_t> bare;
     ASSERT_TRUE(WriteObjectToBuffer(*m_Mapper, bare, ScriptMapper::kLeaveOutUnlessPreloaded));
     EXPECT_EQ(bare.size(), 1u);
+}
+
+TEST_F(ShaderAssets, ShaderIsATextAssetWhoseTextParses)
+{
+    Shader* shader = Produce<Shader>();
+    ASSERT_TRUE(IsDerivedFrom(*shader, TextAsset::kClassID));
+    TextAsset& asset = *shader;
+    // Bytes above 127 stay: a shader's text is never stripped.
+    const std::string text = ShaderText("T\xC3\xA9", SubShader(""));
+    asset.SetScriptText(EngineString(text.c_str()));
+    EXPECT_TRUE(shader->IsSupported());
+    EXPECT_EQ(asset.GetScriptText(), text.c_str());
+    EXPECT_EQ(asset.GetScriptClassName(), "T\xC3\xA9");
+    EXPECT_STREQ(shader->GetName(), "T\xC3\xA9");
+}
+
+TEST_F(ShaderAssets, CGProgramIsStoredExactlyAsATextAsset)
+{
+    EXPECT_EQ(ClassNameToClassID("CGProgram"), CGProgram::kClassID);
+    EXPECT_EQ(GetSuperClassID(CGProgram::kClassID), TextAsset::kClassID);
+
+    TextAsset* text = Produce<TextAsset>();
+    CGProgram* program = Produce<CGProgram>();
+    for (TextAsset* asset : {text, static_cast<TextAsset*>(program)}) {
+        asset->SetName("Program");
+        asset->SetScriptTextChecked(EngineString("float4 main() { return 0; }\0tail", 32), true);
+        asset->SetPathName("Assets/P.cginc");
+    }
+    dynamic_array<uint8_t> textBytes, programBytes;
+    ASSERT_TRUE(WriteObjectToBuffer(*text, textBytes));
+    ASSERT_TRUE(WriteObjectToBuffer(*program, programBytes));
+    EXPECT_EQ(std::vector<uint8_t>(programBytes.begin(), programBytes.end()),
+              std::vector<uint8_t>(textBytes.begin(), textBytes.end()));
+
+    CGProgram* loaded = Produce<CGProgram>();
+    ASSERT_TRUE(ReadObjectFromBuffer(*loaded, programBytes));
+    EXPECT_EQ(loaded->GetScriptText(), program->GetScriptText());
+    EXPECT_EQ(loaded->GetPathName(), "Assets/P.cginc");
+    EXPECT_EQ(loaded->GetScriptClassName(), "");
+}
+
+TEST_F(ShaderAssets, MaterialDrawsWithTheShaderItNames)
+{
+    Material::InitializeClass();
+    Shader* shader = Make(ShaderText("M", SubShader("")));
+    Shader* broken = Make("Shader \"Broken\" { SubShader { Pass { ZTest Nowhere } }");
+    struct Case
+    {
+        int shaderID;
+        Shader* shader;
+        ParsedShader* parsed;
+    } const cases[] = {
+        {shader->GetInstanceID(), shader, shader->GetParsedShader()},
+        {broken->GetInstanceID(), broken, Shader::GetErrorParsedShader()},
+        // An ID naming another class or nothing resolves to no shader; the error shader stands in.
+        {m_Mapper->GetInstanceID(), nullptr, Shader::GetErrorParsedShader()},
+        {0, nullptr, Shader::GetErrorParsedShader()},
+    };
+    for (const Case& entry : cases) {
+        Material* material = Material::CreateMaterial(entry.shaderID, 0);
+        const ResolvedMaterialShader resolved = material->GetShader();
+        EXPECT_EQ(resolved.shader, entry.shader) << entry.shaderID;
+        EXPECT_EQ(resolved.parsed, entry.parsed) << entry.shaderID;
+        DeleteObject(material);
+    }
+}
+
+TEST_F(ShaderAssets, DefaultStandardMaterialUsesTheStandardShaderElseTheErrorShader)
+{
+    Material::InitializeClass();
+    Material* fallback = Material::GetDefaultStandardMaterial();
+    EXPECT_EQ(fallback->GetShader().shader, Shader::GetErrorShader());
+    EXPECT_EQ(Material::GetDefaultStandardMaterial(), fallback) << "kept for the rest of the run";
+    EXPECT_EQ(Material::GetInstantiatedMaterial(nullptr, nullptr), fallback);
+
+    // A run that has a "Standard" shader draws with it.
+    Material::CleanupClass();
+    Material::InitializeClass();
+    Shader* standard = Make(ShaderText("Standard", SubShader("")));
+    m_Mapper->GetShaders().Add(standard->GetInstanceID(), "Standard");
+    m_Mapper->GetShaders().RebuildNameIndex();
+    EXPECT_EQ(Material::GetDefaultStandardMaterial()->GetShader().shader, standard);
+}
+
+TEST_F(ShaderAssets, MaterialFromShaderTextDrawsWithTheParsedText)
+{
+    Material::InitializeClass();
+    const std::string text = ShaderText("FromText", SubShader("Tags { \"Queue\" = \"Overlay\" }"));
+    Material* material = Material::CreateMaterialWithShaderText(text.c_str(), 52);
+    const ResolvedMaterialShader resolved = material->GetShader();
+    ASSERT_NE(resolved.shader, nullptr);
+    EXPECT_STREQ(resolved.shader->GetName(), "FromText");
+    EXPECT_TRUE(resolved.shader->IsSupported());
+    EXPECT_EQ(resolved.shader->GetHideFlags(), 52);
+    EXPECT_EQ(resolved.shader->GetRenderQueue(), 4000);
+    EXPECT_EQ(resolved.parsed, resolved.shader->GetParsedShader());
+    EXPECT_EQ(material->GetHideFlags(), 52);
 }
 
 } // namespace
