@@ -545,8 +545,8 @@ bool EncodeScriptFields(const JsonValue& entry, const std::string& path, std::ve
     return true;
 }
 
-bool DescribeObjects(const JsonValue& root, SerializedFileWriter& writer, std::vector<DescribedObject>& created,
-                     std::string& error)
+bool DescribeObjects(const JsonValue& root, bool typeTrees, SerializedFileWriter& writer,
+                     std::vector<DescribedObject>& created, std::string& error)
 {
     auto objects = root.FindMember("objects");
     if (objects == root.MemberEnd() || !objects->value.IsArray()) {
@@ -574,6 +574,10 @@ bool DescribeObjects(const JsonValue& root, SerializedFileWriter& writer, std::v
         std::vector<uint8_t> scriptFields;
         if (!EncodeScriptFields(*described.description, path, scriptFields, error))
             return false;
+        if (!scriptFields.empty() && typeTrees) {
+            error = path + "scriptFields: a file with type trees cannot store them (give \"typeTrees\": false)";
+            return false;
+        }
         writer.AddObject(*described.object, described.pathID, scriptType, stripped, std::move(scriptFields));
     }
     for (const auto& [reference, instanceID] : references.externalObjects)
@@ -605,7 +609,7 @@ bool WriteSerializedFileFromJson(const std::string& json, std::vector<uint8_t>& 
     SerializedFileWriter writer(options);
     std::vector<DescribedObject> created;
     const bool written = AddExternals(document, writer, error) && AddScriptTypes(document, writer, error) &&
-                         DescribeObjects(document, writer, created, error) && writer.Write(output, error);
+                         DescribeObjects(document, options.typeTrees, writer, created, error) && writer.Write(output, error);
     // Deleting one object may take others with it (a game object its components).
     for (const DescribedObject& described : created)
         if (Object* object = FindObjectInInstanceIDMap(described.instanceID))
