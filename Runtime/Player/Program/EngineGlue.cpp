@@ -88,13 +88,16 @@ float SmoothDeltaTime()
 }
 
 // Script components read on the loading thread bind to their classes there, which needs the thread attached.
+// A player without a runtime (none found) reads no scripts.
 void AttachLoadingThread()
 {
-    AttachThreadToScripting();
+    if (IsMonoRuntimeRunning())
+        AttachThreadToScripting();
 }
 void DetachLoadingThread()
 {
-    DetachThreadFromScripting();
+    if (IsMonoRuntimeRunning() && IsThreadAttachedToScripting())
+        DetachThreadFromScripting();
 }
 const LoadingThreadScripting g_LoadingThreadScripting{&AttachLoadingThread, &DetachLoadingThread};
 
