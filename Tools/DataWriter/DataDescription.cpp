@@ -609,7 +609,8 @@ bool WriteSerializedFileFromJson(const std::string& json, std::vector<uint8_t>& 
     SerializedFileWriter writer(options);
     std::vector<DescribedObject> created;
     const bool written = AddExternals(document, writer, error) && AddScriptTypes(document, writer, error) &&
-                         DescribeObjects(document, options.typeTrees, writer, created, error) && writer.Write(output, error);
+                         DescribeObjects(document, options.typeTrees, writer, created, error) &&
+                         writer.Write(output, error);
     // Deleting one object may take others with it (a game object its components).
     for (const DescribedObject& described : created)
         if (Object* object = FindObjectInInstanceIDMap(described.instanceID))
