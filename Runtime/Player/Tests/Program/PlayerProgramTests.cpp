@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -318,10 +317,13 @@ MoverFields ReadMoverFieldsFromScene()
 std::vector<double> LoggedMoverX(const std::string& output)
 {
     std::vector<double> positions;
-    const std::regex line("Mover frame [0-9]+ at \\((-?[0-9]+\\.[0-9]),");
-    for (auto match = std::sregex_iterator(output.begin(), output.end(), line); match != std::sregex_iterator();
-         ++match)
-        positions.push_back(std::stod((*match)[1].str()));
+    const std::string line = "Mover frame ";
+    for (size_t at = output.find(line); at != std::string::npos; at = output.find(line, at + 1)) {
+        const size_t open = output.find(" at (", at);
+        if (open == std::string::npos)
+            break;
+        positions.push_back(std::strtod(output.c_str() + open + 5, nullptr));
+    }
     return positions;
 }
 } // namespace
