@@ -89,11 +89,14 @@ protected:
     // The sample game's data as this program's data folder.
     void CopySampleData() { fs::copy(ORBEL_SAMPLE_DATA, m_Folder / "orbel-player_Data", fs::copy_options::recursive); }
 
-    // Runs the program with the options and sends it the signal after a while, as a user closing it would.
+    // Runs the program with the options and sends it the signal once the first scene is in (at most 30 s) and a
+    // few frames have run, as a user closing it would.
     RunResult RunUntilSignal(const char* signal, const std::string& options)
     {
-        return RunCommand("./orbel-player " + options + " > output.txt 2>&1 & p=$!; sleep 2; kill -" + signal +
-                          " $p; wait $p");
+        return RunCommand("./orbel-player " + options +
+                          " > output.txt 2>&1 & p=$!; for i in $(seq 300); do grep -q 'UnloadTime: ' output.txt && "
+                          "break; sleep 0.1; done; sleep 0.5; kill -" +
+                          signal + " $p; wait $p");
     }
 
     // Runs the program to its own end; a run still going after a minute is killed (no exit code).
