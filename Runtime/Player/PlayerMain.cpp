@@ -217,6 +217,11 @@ void RunWithMainWindow(int showCommand)
     if (state.mainWindow)
         ShowWindow(state.mainWindow, IsWindowHidden() ? SW_HIDE : showCommand);
     RunMessageLoopUntilClosed(state.mainWindow);
+    // A script's quit ends the loop with the window still open; it must go before the engine's memory does.
+    if (state.mainWindow && IsWindow(state.mainWindow)) {
+        DestroyWindow(state.mainWindow);
+        state.mainWindow = nullptr;
+    }
 }
 
 // Number formatting follows the "C" locale whatever the user's is; the previous one comes back at the end.

@@ -3,24 +3,26 @@ using OrbelEngine;
 namespace Sample
 {
     // The sample game's first script: says hello from Start, moves its object every frame, and ends the game by
-    // itself after a fixed number of frames.
+    // itself after frameCount frames. speed and frameCount come from the scene.
     public class Mover : MonoBehaviour
     {
-        const int kFramesBeforeQuit = 120;
+        public float speed = 0.1f;
+        public int frameCount = 120;
         int m_Frames;
 
         void Start()
         {
-            Debug.Log("Mover started on " + transform.position, this);
+            Debug.Log("Mover started on " + transform.position + " with speed " + (int)(speed * 100) +
+                      "/100 for " + frameCount + " frames", this);
         }
 
         void Update()
         {
-            transform.position = transform.position + new Vector3(0.1f, 0.0f, 0.05f);
+            transform.position = transform.position + new Vector3(speed, 0.0f, speed * 0.5f);
             ++m_Frames;
             if (m_Frames % 30 == 0)
                 Debug.Log("Mover frame " + m_Frames + " at " + transform.position, this);
-            if (m_Frames == kFramesBeforeQuit) {
+            if (m_Frames == frameCount) {
                 Debug.Log("Mover quits after " + m_Frames + " frames", this);
                 Application.Quit();
             }

@@ -444,7 +444,8 @@ bool CreateObjects(const JsonValue& objects, std::vector<DescribedObject>& creat
         const std::string path = "objects[" + std::to_string(index) + "].";
         std::string className;
         int64_t pathID = 0;
-        if (!CheckMembers(entry, {"pathID", "class", "scriptType", "stripped", "fields"}, path, error) ||
+        if (!CheckMembers(entry, {"pathID", "class", "scriptType", "stripped", "fields", "scriptFields"}, path,
+                          error) ||
             !OptionalText(entry, "class", className, path, error) ||
             !OptionalInteger(entry, "pathID", pathID, path, error))
             return false;
@@ -502,8 +503,50 @@ bool FillFields(const DescribedObject& described, const std::string& path, std::
     return true;
 }
 
-bool DescribeObjects(const JsonValue& root, SerializedFileWriter& writer, std::vector<DescribedObject>& created,
-                     std::string& error)
+// A script component's own fields in their stored form: each "int" or "float" is 4 bytes, in the script's field
+// order, after the component's engine fields (which end 4-aligned). Without the compiled script the writer cannot
+// lay them out itself, so the description lists them.
+bool EncodeScriptFields(const JsonValue& entry, const std::string& path, std::vector<uint8_t>& bytes,
+                        std::string& error)
+{
+    bytes.clear();
+    const JsonValue* fields = nullptr;
+    if (!OptionalList(entry, "scriptFields", fields, error))
+        return false;
+    if (!fields)
+        return true;
+    for (rapidjson::SizeType index = 0; index < fields->Size(); ++index) {
+        const JsonValue& field = (*fields)[index];
+        const std::string fieldPath = path + "scriptFields[" + std::to_string(index) + "]";
+        std::string name;
+        std::string type;
+        if (!CheckMembers(field, {"name", "type", "value"}, fieldPath + ".", error) ||
+            !OptionalText(field, "name", name, fieldPath + ".", error) ||
+            !OptionalText(field, "type", type, fieldPath + ".", error))
+            return false;
+        auto value = field.FindMember("value");
+        if (name.empty() || value == field.MemberEnd()) {
+            error = fieldPath + ": \"name\" and \"value\" are required";
+            return false;
+        }
+        uint8_t stored[4];
+        if (type == "float" && value->value.IsNumber()) {
+            const float number = static_cast<float>(value->value.GetDouble());
+            std::memcpy(stored, &number, sizeof(stored));
+        } else if (type == "int" && value->value.IsInt()) {
+            const int32_t number = value->value.GetInt();
+            std::memcpy(stored, &number, sizeof(stored));
+        } else {
+            error = fieldPath + ": expected \"type\" \"int\" or \"float\" with a value of that type";
+            return false;
+        }
+        bytes.insert(bytes.end(), stored, stored + sizeof(stored));
+    }
+    return true;
+}
+
+bool DescribeObjects(const JsonValue& root, bool typeTrees, SerializedFileWriter& writer,
+                     std::vector<DescribedObject>& created, std::string& error)
 {
     auto objects = root.FindMember("objects");
     if (objects == root.MemberEnd() || !objects->value.IsArray()) {
@@ -528,7 +571,14 @@ bool DescribeObjects(const JsonValue& root, SerializedFileWriter& writer, std::v
             !OptionalBool(*described.description, "stripped", stripped, path, error) ||
             !FillFields(described, path, error))
             return false;
-        writer.AddObject(*described.object, described.pathID, scriptType, stripped);
+        std::vector<uint8_t> scriptFields;
+        if (!EncodeScriptFields(*described.description, path, scriptFields, error))
+            return false;
+        if (!scriptFields.empty() && typeTrees) {
+            error = path + "scriptFields: a file with type trees cannot store them (give \"typeTrees\": false)";
+            return false;
+        }
+        writer.AddObject(*described.object, described.pathID, scriptType, stripped, std::move(scriptFields));
     }
     for (const auto& [reference, instanceID] : references.externalObjects)
         writer.MapExternalObject(instanceID, reference.first, reference.second);
@@ -559,7 +609,8 @@ bool WriteSerializedFileFromJson(const std::string& json, std::vector<uint8_t>& 
     SerializedFileWriter writer(options);
     std::vector<DescribedObject> created;
     const bool written = AddExternals(document, writer, error) && AddScriptTypes(document, writer, error) &&
-                         DescribeObjects(document, writer, created, error) && writer.Write(output, error);
+                         DescribeObjects(document, options.typeTrees, writer, created, error) &&
+                         writer.Write(output, error);
     // Deleting one object may take others with it (a game object its components).
     for (const DescribedObject& described : created)
         if (Object* object = FindObjectInInstanceIDMap(described.instanceID))

@@ -12,12 +12,15 @@
 //   "externals": [ { "path": "other.assets", "guid": [0, 0, 14, 0], "type": 0 } ],  numbered from 1
 //   "scriptTypes": [ { "file": 0, "localID": 11500000 } ],                          indexed from 0
 //   "objects": [ { "pathID": 1, "class": "GameObject", "scriptType": -1, "stripped": false,
-//                  "fields": { "m_Name": "Player", "m_Layer": 8 } } ]
+//                  "fields": { "m_Name": "Player", "m_Layer": 8 },
+//                  "scriptFields": [ { "name": "speed", "type": "float", "value": 0.5 } ] } ]
 // }
 //
 // Objects are created from their registered class name; "fields" sets stored fields by their stored names:
 // numbers, true/false for "bool", text for "string", arrays for arrays, objects for structures and references
 // as { "m_FileID": 0, "m_PathID": 2 }. Fields not given keep the class's defaults. Only "objects" is required.
+// "scriptFields" are a script component's own "int"/"float" fields in the script's order, stored after its engine
+// fields. Give them only with "typeTrees": false: the stored layout, made without the script, would not list them.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -2,6 +2,7 @@
 
 #include "Runtime/Foundation/Strings/CommonStringTable.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Mono/MonoClasses.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/EventManager.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -19,6 +20,7 @@ ObjectModelScope::ObjectModelScope()
     RegisterPlayerClassCallbacks();
     RegisterSerializedFileClassCallbacks();
     RegisterMeshClassCallbacks();
+    RegisterMonoClassCallbacks();
     RegisterAllClasses();
     ManagerContext::InitializeClassIDsEntry();
 }

@@ -129,9 +129,10 @@ struct WrittenObject
 };
 } // namespace
 
-void SerializedFileWriter::AddObject(Object& object, int64_t pathID, int16_t scriptTypeIndex, bool stripped)
+void SerializedFileWriter::AddObject(Object& object, int64_t pathID, int16_t scriptTypeIndex, bool stripped,
+                                     std::vector<uint8_t> trailingBytes)
 {
-    m_Objects.push_back(ObjectEntry{&object, pathID, scriptTypeIndex, stripped});
+    m_Objects.push_back(ObjectEntry{&object, pathID, scriptTypeIndex, stripped, std::move(trailingBytes)});
 }
 
 int16_t SerializedFileWriter::AddScriptType(int32_t localFileIndex, int64_t localID)
@@ -243,6 +244,8 @@ bool SerializedFileWriter::Write(std::vector<uint8_t>& output, std::string& erro
                 error = "the data of path ID " + std::to_string(entry->pathID) + " could not be written";
                 return false;
             }
+            written.bytes.insert(written.bytes.end(), entry->trailingBytes.data(),
+                                 entry->trailingBytes.data() + entry->trailingBytes.size());
             position = AlignUp(position, kSerializedObjectAlignment);
             written.byteStart = position;
             position += written.bytes.size();

@@ -6,9 +6,11 @@
 #include "Runtime/GfxDevice/GpuCaps.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDeviceD3D11/GfxDeviceD3D11.h"
+#include "Runtime/Loading/LoadingServices.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Mono/MonoClasses.h"
 #include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Player/EngineServices.h"
 #include "Runtime/Player/PlayerMain.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
@@ -87,6 +89,20 @@ float SmoothDeltaTime()
     return time ? time->GetSmoothDeltaTime() : 0.0f;
 }
 
+// Script components read on the loading thread bind to their classes there, which needs the thread attached.
+// A player without a runtime (none found) reads no scripts.
+void AttachLoadingThread()
+{
+    if (IsMonoRuntimeRunning())
+        AttachThreadToScripting();
+}
+void DetachLoadingThread()
+{
+    if (IsMonoRuntimeRunning() && IsThreadAttachedToScripting())
+        DetachThreadFromScripting();
+}
+const LoadingThreadScripting g_LoadingThreadScripting{&AttachLoadingThread, &DetachLoadingThread};
+
 void RegisterModuleClassCallbacks()
 {
     RegisterMeshClassCallbacks();
@@ -105,4 +121,5 @@ void InstallPlayerEngineServices()
     hooks.cleanupManagedRuntime = &CleanupMonoRuntime;
     SetPlayerEngineHooks(hooks);
     SetBuiltinTimeSource({&TimeSinceLevelLoad, &DeltaTime, &SmoothDeltaTime});
+    SetLoadingThreadScripting(&g_LoadingThreadScripting);
 }

@@ -1,6 +1,7 @@
 #include "Platform/Win32/SingleInstance.h"
 
 #include <gtest/gtest.h>
+#include <rapidjson/document.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -88,19 +89,34 @@ protected:
     // The sample game's data as this program's data folder.
     void CopySampleData() { fs::copy(ORBEL_SAMPLE_DATA, m_Folder / "orbel-player_Data", fs::copy_options::recursive); }
 
-    // Runs the program with the options and sends it the signal after a while, as a user closing it would.
+    // Runs the program with the options and sends it the signal once the first scene is in (at most 30 s) and a
+    // few frames have run, as a user closing it would.
     RunResult RunUntilSignal(const char* signal, const std::string& options)
     {
-        const std::string command = "cd " + Quoted(m_Folder.string()) + " && env -u ORBEL_LOG_FILE ./orbel-player " +
-                                    options + " > output.txt 2>&1 & p=$!; sleep 2; kill -" + signal + " $p; wait $p";
+        return RunCommand("./orbel-player " + options +
+                          " > output.txt 2>&1 & p=$!; for i in $(seq 300); do grep -q 'UnloadTime: ' output.txt && "
+                          "break; sleep 0.1; done; sleep 0.5; kill -" +
+                          signal + " $p; wait $p");
+    }
+
+    // Runs the program to its own end; a run still going after a minute is killed (no exit code).
+    RunResult RunToItsEnd(const std::string& options)
+    {
+        return RunCommand("timeout -s KILL 60 ./orbel-player " + options + " > output.txt 2>&1");
+    }
+
+    fs::path m_Folder;
+
+private:
+    RunResult RunCommand(const std::string& command)
+    {
         RunResult result;
-        const int status = std::system(command.c_str());
+        const int status =
+            std::system(("cd " + Quoted(m_Folder.string()) + " && env -u ORBEL_LOG_FILE " + command).c_str());
         result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         result.output = ReadFile(m_Folder / "output.txt");
         return result;
     }
-
-    fs::path m_Folder;
 };
 
 TEST_F(PlayerProgramTest, WithoutADataFolderItExplainsAndExitsWithOne)
@@ -261,25 +277,104 @@ TEST_F(PlayerProgramTest, TheManagedRuntimeStartsFromTheDataFolder)
         << result.output;
 }
 
+namespace {
+// The lines every sample run prints on its way up.
+void ExpectSampleStartUp(const std::string& output)
+{
+    for (const char* line :
+         {"Initialize engine version: 5.0.0.a1\n", "NullGfxDevice:\n", "    Version:  NULL 1.0 [1.0]\n",
+          "    Renderer: Null Device\n", "    Vendor:   Orbel\n", "UnloadTime: "})
+        EXPECT_NE(output.find(line), std::string::npos) << line << output;
+    EXPECT_EQ(output.find("Failed"), std::string::npos) << output;
+}
+
+// The mover's own fields as its scene description gives them.
+struct MoverFields
+{
+    float speed = 0.0f;
+    int frameCount = 0;
+};
+
+MoverFields ReadMoverFieldsFromScene()
+{
+    rapidjson::Document scene;
+    scene.Parse(ReadFile(ORBEL_SAMPLE_SCENE_DESCRIPTION).c_str());
+    MoverFields fields;
+    if (scene.HasParseError() || !scene.IsObject() || !scene.HasMember("objects"))
+        return fields;
+    for (const auto& object : scene["objects"].GetArray()) {
+        if (!object.HasMember("scriptFields"))
+            continue;
+        for (const auto& field : object["scriptFields"].GetArray()) {
+            const std::string name = field["name"].GetString();
+            if (name == "speed")
+                fields.speed = field["value"].GetFloat();
+            else if (name == "frameCount")
+                fields.frameCount = field["value"].GetInt();
+        }
+    }
+    return fields;
+}
+
+// The x of each "Mover frame <n> at (x, y, z)" line, in order.
+std::vector<double> LoggedMoverX(const std::string& output)
+{
+    std::vector<double> positions;
+    const std::string line = "Mover frame ";
+    for (size_t at = output.find(line); at != std::string::npos; at = output.find(line, at + 1)) {
+        const size_t open = output.find(" at (", at);
+        if (open == std::string::npos)
+            break;
+        positions.push_back(std::strtod(output.c_str() + open + 5, nullptr));
+    }
+    return positions;
+}
+} // namespace
+
+TEST_F(PlayerProgramTest, TheSampleScriptMovesItsObjectAndQuitsByItself)
+{
+    CopySampleData();
+    const MoverFields fields = ReadMoverFieldsFromScene();
+    ASSERT_GT(fields.frameCount, 0);
+    ASSERT_NE(fields.speed, 0.0f);
+    // Logged every 30 frames; the fields must give at least two such lines.
+    ASSERT_GE(fields.frameCount, 60);
+    for (const char* options : {"-batchmode -nolog", "-nolog"}) {
+        SCOPED_TRACE(options);
+        // A safety limit only: the script's quit must end the run well before it.
+        const RunResult result = RunToItsEnd(options);
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        const std::string& output = result.output;
+        ExpectSampleStartUp(output);
+        EXPECT_NE(output.find("Mover started on (3.0, 0.0, -1.0) with speed " +
+                              std::to_string(static_cast<int>(fields.speed * 100)) + "/100 for " +
+                              std::to_string(fields.frameCount) + " frames\n"),
+                  std::string::npos)
+            << output;
+        const std::vector<double> positions = LoggedMoverX(output);
+        ASSERT_EQ(positions.size(), static_cast<size_t>(fields.frameCount / 30)) << output;
+        for (size_t index = 1; index < positions.size(); ++index)
+            EXPECT_NEAR(positions[index] - positions[index - 1], 30.0 * fields.speed, 0.11) << output;
+        const size_t quit = output.find("Mover quits after " + std::to_string(fields.frameCount) + " frames\n");
+        EXPECT_NE(quit, std::string::npos) << output;
+        EXPECT_EQ(output.find("Mover frame", quit), std::string::npos) << output;
+    }
+}
+
 TEST_F(PlayerProgramTest, TheSampleRunsUntilClosed)
 {
     CopySampleData();
+    // Without its script assembly the sample's behaviour has no script, so nothing quits and the run goes on
+    // until it is closed.
+    fs::remove(m_Folder / "orbel-player_Data" / "Managed" / "SampleScripts.dll");
     // Without "-batchmode" the main window (a stand-in record) takes the close the same way.
     for (const auto& [signal, options] :
          {std::pair{"TERM", "-batchmode -nolog"}, std::pair{"INT", "-batchmode -nolog"}, std::pair{"TERM", "-nolog"}}) {
         SCOPED_TRACE(std::string(signal) + " " + options);
         const RunResult result = RunUntilSignal(signal, options);
         EXPECT_EQ(result.exitCode, 0) << result.output;
-        const std::string& output = result.output;
-        for (const char* line :
-             {"Initialize engine version: 5.0.0.a1\n", "NullGfxDevice:\n", "    Version:  NULL 1.0 [1.0]\n",
-              "    Renderer: Null Device\n", "    Vendor:   Orbel\n"})
-            EXPECT_NE(output.find(line), std::string::npos) << line << output;
-        // Once the loading code installs its scene loader, the first scene's load replaces the start-up scene.
-        if (output.find("no scene loader is installed") == std::string::npos) {
-            EXPECT_NE(output.find("UnloadTime: "), std::string::npos) << output;
-        }
-        EXPECT_EQ(output.find("Failed"), std::string::npos) << output;
+        ExpectSampleStartUp(result.output);
+        EXPECT_EQ(result.output.find("Mover started"), std::string::npos) << result.output;
     }
 }
 
