@@ -27,7 +27,7 @@ public:
     virtual void PresentFrame() = 0;
     virtual void FinishAllBufferFillJobs() = 0;
     virtual void ResetDynamicGeometryForFrame() = 0;
-    // Empty when the device meets the minimum specification, else the reason.
+    // Empty when the device meets the minimum GPU requirements, else the reason.
     virtual EngineString CheckGpuRequirements() = 0;
 };
 
