@@ -2,7 +2,7 @@
 
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Math/Vector3f.h"
-#include "Runtime/Mono/MonoEntryPoints.h"
+#include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/Component.h"
@@ -54,46 +54,35 @@ void Application_CancelQuit()
         input->SetShouldQuit(false);
 }
 
-template <typename T> T& ThisObject(MonoObject* self)
-{
-    Object* native = ScriptingObjectGetCachedPtr(self);
-    if (!native)
-        RaiseNullException();
-    return *static_cast<T*>(native);
-}
-
 void Transform_INTERNAL_get_position(MonoObject* self, Vector3f* position)
 {
-    *position = ThisObject<Transform>(self).GetPosition();
+    *position = ScriptingThis<Transform>(self).GetPosition();
 }
 
 void Transform_INTERNAL_set_position(MonoObject* self, const Vector3f* position)
 {
     const Vector3f value = *position;
-    ThisObject<Transform>(self).SetPosition(value);
+    ScriptingThis<Transform>(self).SetPosition(value);
 }
 
-void Add(const char* name, const void* function)
-{
-    g_MonoEntryPoints.mono_add_internal_call(name, function);
-}
 } // namespace
 
 void RegisterDebugLogHandlerBindings()
 {
-    Add("OrbelEngine.DebugLogHandler::Internal_Log", reinterpret_cast<const void*>(&DebugLogHandler_Internal_Log));
+    AddInternalCall("OrbelEngine.DebugLogHandler::Internal_Log",
+                    reinterpret_cast<const void*>(&DebugLogHandler_Internal_Log));
 }
 
 void RegisterApplicationQuitBindings()
 {
-    Add("OrbelEngine.Application::Quit", reinterpret_cast<const void*>(&Application_Quit));
-    Add("OrbelEngine.Application::CancelQuit", reinterpret_cast<const void*>(&Application_CancelQuit));
+    AddInternalCall("OrbelEngine.Application::Quit", reinterpret_cast<const void*>(&Application_Quit));
+    AddInternalCall("OrbelEngine.Application::CancelQuit", reinterpret_cast<const void*>(&Application_CancelQuit));
 }
 
 void RegisterTransformPositionBindings()
 {
-    Add("OrbelEngine.Transform::INTERNAL_get_position",
-        reinterpret_cast<const void*>(&Transform_INTERNAL_get_position));
-    Add("OrbelEngine.Transform::INTERNAL_set_position",
-        reinterpret_cast<const void*>(&Transform_INTERNAL_set_position));
+    AddInternalCall("OrbelEngine.Transform::INTERNAL_get_position",
+                    reinterpret_cast<const void*>(&Transform_INTERNAL_get_position));
+    AddInternalCall("OrbelEngine.Transform::INTERNAL_set_position",
+                    reinterpret_cast<const void*>(&Transform_INTERNAL_set_position));
 }

@@ -46,6 +46,10 @@ void InitializeGlobalMaximumLOD()
     SetGlobalMaximumShaderLOD(std::numeric_limits<int>::max());
 }
 
+// How deep referenced shaders are being parsed on this thread, and the most that is allowed.
+thread_local int t_NestedShaderParses = 0;
+constexpr int kMaxNestedShaderParses = 32;
+
 // Keeps the parsed name of an outer parse while a referenced shader is parsed.
 class ParsedNameScope
 {
@@ -485,6 +489,23 @@ Shader* FindShaderByName(const char* name)
 Shader* FindReferencedShader(const char* name, dynamic_array<PPtr<Shader>>& dependencies, bool isBaked)
 {
     const ParsedNameScope scope;
+    // A referenced shader still waiting to be parsed is parsed now. Chains of fallbacks and dependencies come from
+    // game data, so their depth is capped: past the cap the shader stays unparsed and is not used.
+    auto parsePending = [name](Shader& shader) {
+        if (!shader.m_ParsePending)
+            return true;
+        if (t_NestedShaderParses >= kMaxNestedShaderParses) {
+            PrintToLog("Shader '%s': shader references nest deeper than %d; '%s' is not used\n",
+                       GetShaderNameBeingLoaded(), kMaxNestedShaderParses, name);
+            return false;
+        }
+        const ParsedNameScope inner;
+        ++t_NestedShaderParses;
+        shader.Parse();
+        shader.Refresh();
+        --t_NestedShaderParses;
+        return true;
+    };
     Shader* result = nullptr;
     if (isBaked) {
         const char* current = LegacyShaderName(name);
@@ -492,13 +513,8 @@ Shader* FindReferencedShader(const char* name, dynamic_array<PPtr<Shader>>& depe
             if (dependency.GetInstanceID() == 0)
                 continue;
             Shader* shader = ResolveShader(dependency.GetInstanceID());
-            if (!shader)
+            if (!shader || !parsePending(*shader))
                 continue;
-            if (shader->m_ParsePending) {
-                const ParsedNameScope inner;
-                shader->Parse();
-                shader->Refresh();
-            }
             if (shader->m_ParsedName == name || (current && shader->m_ParsedName == current)) {
                 result = shader;
                 break;
@@ -507,13 +523,8 @@ Shader* FindReferencedShader(const char* name, dynamic_array<PPtr<Shader>>& depe
     } else {
         result = FindShaderByName(name);
     }
-    if (!result)
+    if (!result || !parsePending(*result))
         return nullptr;
-    if (result->m_ParsePending) {
-        const ParsedNameScope inner;
-        result->Parse();
-        result->Refresh();
-    }
     if (!isBaked) {
         bool listed = false;
         for (const PPtr<Shader>& dependency : dependencies)

@@ -31,6 +31,13 @@ public:
         for (Shader* dependency : dependencies)
             shader.m_Dependencies.push_back(PPtr<Shader>(dependency->GetInstanceID()));
     }
+    // As a shader just read from a file: its text is set, its parse waits for the awake.
+    static void SetPendingText(Shader& shader, const std::string& text)
+    {
+        shader.TextAsset::SetScriptTextChecked(EngineString(text.data(), text.size()), true);
+        shader.AfterRead(nullptr, 0, 0);
+        ASSERT_TRUE(shader.m_ParsePending);
+    }
 };
 
 namespace {
@@ -268,6 +275,42 @@ TEST_F(ShaderAssets, BakedShaderFindsLegacyFallbackAmongItsDependencies)
     ASSERT_TRUE(user->SetScript(text.data(), text.size()));
     EXPECT_EQ(user->GetParsedShader()->GetSubShader(0).GetPass(0),
               diffuse->GetParsedShader()->GetSubShader(0).GetPass(0));
+}
+
+// Each shader of a chain falls back to the next, which waits to be parsed, so finding a fallback parses it first.
+// A short chain resolves whole; a long one, from a crafted file, stops at the nesting cap instead of exhausting
+// the stack.
+TEST_F(ShaderAssets, FallbackChainsOfPendingShadersParseUpToTheNestingCap)
+{
+    const std::string deferredOnly = SubShader("", "Tags { \"LightMode\" = \"Deferred\" }");
+    for (const int length : {8, 100}) {
+        std::vector<Shader*> chain(static_cast<size_t>(length));
+        for (Shader*& shader : chain)
+            shader = Produce<Shader>();
+        for (int i = length - 1; i >= 0; --i) {
+            const std::string name = "Chain" + std::to_string(length) + "_" + std::to_string(i);
+            const std::string next = "Chain" + std::to_string(length) + "_" + std::to_string(i + 1);
+            Shader& shader = *chain[static_cast<size_t>(i)];
+            if (i + 1 < length) {
+                ShaderTestAccess::Bake(shader, {chain[static_cast<size_t>(i + 1)]});
+                ShaderTestAccess::SetPendingText(shader, ShaderText(name, deferredOnly + " Fallback \"" + next + "\""));
+            } else {
+                ShaderTestAccess::Bake(shader, {});
+                ShaderTestAccess::SetPendingText(shader, ShaderText(name, SubShader("")));
+            }
+        }
+        ReportCapture capture;
+        chain[0]->AwakeAfterLoad(0);
+        const std::string& log = capture.Finish();
+        if (length == 8) {
+            ASSERT_TRUE(chain[0]->IsSupported()) << log;
+            EXPECT_EQ(chain[0]->GetParsedShader()->GetSubShader(0).GetPass(0),
+                      chain[7]->GetParsedShader()->GetSubShader(0).GetPass(0));
+        } else {
+            EXPECT_NE(log.find("shader references nest deeper than 32"), std::string::npos) << log;
+            EXPECT_EQ(chain[99]->GetParsedShader(), nullptr);
+        }
+    }
 }
 
 TEST_F(ShaderAssets, NameMapFallbackIsRecordedOnce)
