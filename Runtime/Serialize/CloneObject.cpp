@@ -57,8 +57,8 @@ Object* ProduceClone(Object& source)
     return clone;
 }
 
-// Returns the clone of the transform (null without one).
-Transform* CloneGameObjectHierarchy(GameObject& source, Transform* sourceTransform, CloneRemapTable& table)
+// Clones one game object and its components; the clone of its transform (null without one).
+Transform* CloneGameObject(GameObject& source, Transform* sourceTransform, CloneRemapTable& table)
 {
     GameObject* clone = static_cast<GameObject*>(ProduceClone(source));
     if (!clone)
@@ -76,19 +76,50 @@ Transform* CloneGameObjectHierarchy(GameObject& source, Transform* sourceTransfo
     }
     if (!sourceTransform)
         return nullptr;
-
     Transform* transformClone = clone->QueryTransform();
     if (!transformClone)
         return nullptr;
     transformClone->CopyPoseFrom(*sourceTransform);
-    for (size_t index = 0; index < sourceTransform->GetChildrenCount(); ++index) {
-        Transform& child = sourceTransform->GetChild(index);
-        if (!child.GetGameObjectPtr())
-            continue;
-        if (Transform* childClone = CloneGameObjectHierarchy(child.GetGameObject(), &child, table))
-            childClone->LinkToParent(transformClone);
-    }
     return transformClone;
+}
+
+// Clones a game object with all its descendants. Hierarchies come from scene data, so the walk keeps its own list
+// rather than recursing: objects are cloned parent first, children in order, and each clone is linked to its
+// parent's clone once its own children are linked.
+void CloneGameObjectHierarchy(GameObject& root, CloneRemapTable& table)
+{
+    struct Step
+    {
+        GameObject* source;
+        Transform* sourceTransform;
+        Transform* parentClone;
+        Transform* clone;
+        bool expanded;
+    };
+    dynamic_array<Step> steps(kMemTempAlloc);
+    steps.push_back({&root, root.QueryTransform(), nullptr, nullptr, false});
+    while (!steps.empty()) {
+        Step step = steps.back();
+        if (step.expanded) {
+            if (step.parentClone)
+                step.clone->LinkToParent(step.parentClone);
+            steps.pop_back();
+            continue;
+        }
+        Transform* clone = CloneGameObject(*step.source, step.sourceTransform, table);
+        if (!clone) {
+            steps.pop_back();
+            continue;
+        }
+        steps.back().clone = clone;
+        steps.back().expanded = true;
+        // Pushed last child first, so they come off the list in order.
+        for (size_t index = step.sourceTransform->GetChildrenCount(); index-- > 0;) {
+            Transform& child = step.sourceTransform->GetChild(index);
+            if (child.GetGameObjectPtr())
+                steps.push_back({&child.GetGameObject(), &child, clone, nullptr, false});
+        }
+    }
 }
 
 void CollectAndProduceClones(Object& source, CloneRemapTable& table)
@@ -96,7 +127,7 @@ void CollectAndProduceClones(Object& source, CloneRemapTable& table)
     GameObject* gameObject = GameObjectOfSource(source);
     LockObjectCreation();
     if (gameObject) {
-        CloneGameObjectHierarchy(*gameObject, gameObject->QueryTransform(), table);
+        CloneGameObjectHierarchy(*gameObject, table);
     } else if (Object* clone = ProduceClone(source)) {
         table.Add(source.GetInstanceID(), clone->GetInstanceID());
     }
