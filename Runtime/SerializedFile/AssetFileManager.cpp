@@ -537,10 +537,13 @@ Object* AssetFileManager::CreateObjectForFile(AssetFile& file, const StoredObjec
         m_FileBeingRead = key.serializedFileIndex;
         const int scriptID = ReferenceToInstanceID(script.localFileIndex, script.localID);
         m_FileBeingRead = previous;
-        Object* scriptObject = FindActivatingObject(scriptID);
+        // Only a script already read knows its class. Binding to one still unread (reached through a reference
+        // while both load) would leave the behaviour without its class; it binds when it reads its script reference.
+        Object* scriptObject = FindReadObject(scriptID);
         if (!scriptObject)
             scriptObject = FindRegisteredObject(scriptID);
-        BindLoadedBehaviourToScript(*object, scriptID, scriptObject);
+        if (scriptObject)
+            BindLoadedBehaviourToScript(*object, scriptID, scriptObject);
     }
     return object;
 }

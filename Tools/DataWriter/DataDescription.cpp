@@ -1,5 +1,7 @@
 #include "Tools/DataWriter/DataDescription.h"
 
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/ObjectRegistry.h"
@@ -8,6 +10,7 @@
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Tools/DataWriter/JsonDocument.h"
+#include "Tools/DataWriter/ScriptHost.h"
 #include "Tools/DataWriter/SerializedFileWriter.h"
 
 #include <cstring>
@@ -444,8 +447,7 @@ bool CreateObjects(const JsonValue& objects, std::vector<DescribedObject>& creat
         const std::string path = "objects[" + std::to_string(index) + "].";
         std::string className;
         int64_t pathID = 0;
-        if (!CheckMembers(entry, {"pathID", "class", "scriptType", "stripped", "fields", "scriptFields"}, path,
-                          error) ||
+        if (!CheckMembers(entry, {"pathID", "class", "scriptType", "stripped", "fields"}, path, error) ||
             !OptionalText(entry, "class", className, path, error) ||
             !OptionalInteger(entry, "pathID", pathID, path, error))
             return false;
@@ -503,50 +505,70 @@ bool FillFields(const DescribedObject& described, const std::string& path, std::
     return true;
 }
 
-// A script component's own fields in their stored form: each "int" or "float" is 4 bytes, in the script's field
-// order, after the component's engine fields (which end 4-aligned). Without the compiled script the writer cannot
-// lay them out itself, so the description lists them.
-bool EncodeScriptFields(const JsonValue& entry, const std::string& path, std::vector<uint8_t>& bytes,
-                        std::string& error)
+bool IsScriptAsset(const Object& object)
 {
-    bytes.clear();
-    const JsonValue* fields = nullptr;
-    if (!OptionalList(entry, "scriptFields", fields, error))
+    return IsDerivedFrom(object, MonoScript::kClassID);
+}
+
+MonoBehaviour* AsScriptComponent(Object& object)
+{
+    return IsDerivedFrom(object, MonoBehaviour::kClassID) ? static_cast<MonoBehaviour*>(&object) : nullptr;
+}
+
+// A script component binds to its script before its fields are laid out: only then does its layout list the
+// script's own fields. A reference that is not two numbers is left to the field check to report.
+void BindDescribedScript(MonoBehaviour& component, const JsonValue& description)
+{
+    auto fields = description.FindMember("fields");
+    if (fields == description.MemberEnd() || !fields->value.IsObject())
+        return;
+    auto script = fields->value.FindMember("m_Script");
+    if (script == fields->value.MemberEnd() || !script->value.IsObject())
+        return;
+    auto fileID = script->value.FindMember("m_FileID");
+    auto pathID = script->value.FindMember("m_PathID");
+    if (fileID == script->value.MemberEnd() || pathID == script->value.MemberEnd() || !fileID->value.IsInt() ||
+        !pathID->value.IsInt64())
+        return;
+    component.SetScript(
+        PPtr<MonoScript>(DescribedFileAndPathIDToInstanceID(fileID->value.GetInt(), pathID->value.GetInt64())));
+}
+
+// Scripts first, so that their assemblies are loaded before script components bind to them.
+bool FillAllFields(const std::vector<DescribedObject>& created, ScriptHost* scripts, std::string& error)
+{
+    const auto pathOf = [](size_t index) { return "objects[" + std::to_string(index) + "]."; };
+    std::vector<std::string> assemblies;
+    for (size_t index = 0; index < created.size(); ++index) {
+        if (!IsScriptAsset(*created[index].object))
+            continue;
+        if (!FillFields(created[index], pathOf(index), error))
+            return false;
+        assemblies.emplace_back(static_cast<MonoScript*>(created[index].object)->GetAssemblyName().c_str());
+    }
+    if (scripts && !assemblies.empty() && !scripts->LoadAssemblies(assemblies, error)) {
+        error = "scripts: " + error;
         return false;
-    if (!fields)
-        return true;
-    for (rapidjson::SizeType index = 0; index < fields->Size(); ++index) {
-        const JsonValue& field = (*fields)[index];
-        const std::string fieldPath = path + "scriptFields[" + std::to_string(index) + "]";
-        std::string name;
-        std::string type;
-        if (!CheckMembers(field, {"name", "type", "value"}, fieldPath + ".", error) ||
-            !OptionalText(field, "name", name, fieldPath + ".", error) ||
-            !OptionalText(field, "type", type, fieldPath + ".", error))
-            return false;
-        auto value = field.FindMember("value");
-        if (name.empty() || value == field.MemberEnd()) {
-            error = fieldPath + ": \"name\" and \"value\" are required";
+    }
+    for (size_t index = 0; index < created.size(); ++index) {
+        Object& object = *created[index].object;
+        if (IsScriptAsset(object))
+            continue;
+        MonoBehaviour* component = AsScriptComponent(object);
+        if (component)
+            BindDescribedScript(*component, *created[index].description);
+        if (!FillFields(created[index], pathOf(index), error)) {
+            if (component && !component->GetInstance())
+                error += scripts ? " (its script did not bind to a compiled class)"
+                                 : " (a script's own fields need the game's data folder with its assemblies)";
             return false;
         }
-        uint8_t stored[4];
-        if (type == "float" && value->value.IsNumber()) {
-            const float number = static_cast<float>(value->value.GetDouble());
-            std::memcpy(stored, &number, sizeof(stored));
-        } else if (type == "int" && value->value.IsInt()) {
-            const int32_t number = value->value.GetInt();
-            std::memcpy(stored, &number, sizeof(stored));
-        } else {
-            error = fieldPath + ": expected \"type\" \"int\" or \"float\" with a value of that type";
-            return false;
-        }
-        bytes.insert(bytes.end(), stored, stored + sizeof(stored));
     }
     return true;
 }
 
-bool DescribeObjects(const JsonValue& root, bool typeTrees, SerializedFileWriter& writer,
-                     std::vector<DescribedObject>& created, std::string& error)
+bool DescribeObjects(const JsonValue& root, SerializedFileWriter& writer, std::vector<DescribedObject>& created,
+                     ScriptHost* scripts, std::string& error)
 {
     auto objects = root.FindMember("objects");
     if (objects == root.MemberEnd() || !objects->value.IsArray()) {
@@ -560,7 +582,7 @@ bool DescribeObjects(const JsonValue& root, bool typeTrees, SerializedFileWriter
         }
     DescribedReferences references;
     DescribedMappingScope mapping(references);
-    if (!CreateObjects(objects->value, created, references, error))
+    if (!CreateObjects(objects->value, created, references, error) || !FillAllFields(created, scripts, error))
         return false;
     for (size_t index = 0; index < created.size(); ++index) {
         const DescribedObject& described = created[index];
@@ -568,17 +590,9 @@ bool DescribeObjects(const JsonValue& root, bool typeTrees, SerializedFileWriter
         int16_t scriptType = -1;
         bool stripped = false;
         if (!OptionalInteger(*described.description, "scriptType", scriptType, path, error) ||
-            !OptionalBool(*described.description, "stripped", stripped, path, error) ||
-            !FillFields(described, path, error))
+            !OptionalBool(*described.description, "stripped", stripped, path, error))
             return false;
-        std::vector<uint8_t> scriptFields;
-        if (!EncodeScriptFields(*described.description, path, scriptFields, error))
-            return false;
-        if (!scriptFields.empty() && typeTrees) {
-            error = path + "scriptFields: a file with type trees cannot store them (give \"typeTrees\": false)";
-            return false;
-        }
-        writer.AddObject(*described.object, described.pathID, scriptType, stripped, std::move(scriptFields));
+        writer.AddObject(*described.object, described.pathID, scriptType, stripped);
     }
     for (const auto& [reference, instanceID] : references.externalObjects)
         writer.MapExternalObject(instanceID, reference.first, reference.second);
@@ -586,7 +600,8 @@ bool DescribeObjects(const JsonValue& root, bool typeTrees, SerializedFileWriter
 }
 } // namespace
 
-bool WriteSerializedFileFromJson(const std::string& json, std::vector<uint8_t>& output, std::string& error)
+bool WriteSerializedFileFromJson(const std::string& json, std::vector<uint8_t>& output, std::string& error,
+                                 ScriptHost* scripts)
 {
     output.clear();
     rapidjson::Document document;
@@ -609,8 +624,7 @@ bool WriteSerializedFileFromJson(const std::string& json, std::vector<uint8_t>& 
     SerializedFileWriter writer(options);
     std::vector<DescribedObject> created;
     const bool written = AddExternals(document, writer, error) && AddScriptTypes(document, writer, error) &&
-                         DescribeObjects(document, options.typeTrees, writer, created, error) &&
-                         writer.Write(output, error);
+                         DescribeObjects(document, writer, created, scripts, error) && writer.Write(output, error);
     // Deleting one object may take others with it (a game object its components).
     for (const DescribedObject& described : created)
         if (Object* object = FindObjectInInstanceIDMap(described.instanceID))

@@ -12,18 +12,21 @@
 //   "externals": [ { "path": "other.assets", "guid": [0, 0, 14, 0], "type": 0 } ],  numbered from 1
 //   "scriptTypes": [ { "file": 0, "localID": 11500000 } ],                          indexed from 0
 //   "objects": [ { "pathID": 1, "class": "GameObject", "scriptType": -1, "stripped": false,
-//                  "fields": { "m_Name": "Player", "m_Layer": 8 },
-//                  "scriptFields": [ { "name": "speed", "type": "float", "value": 0.5 } ] } ]
+//                  "fields": { "m_Name": "Player", "m_Layer": 8 } } ]
 // }
 //
 // Objects are created from their registered class name; "fields" sets stored fields by their stored names:
 // numbers, true/false for "bool", text for "string", arrays for arrays, objects for structures and references
 // as { "m_FileID": 0, "m_PathID": 2 }. Fields not given keep the class's defaults. Only "objects" is required.
-// "scriptFields" are a script component's own "int"/"float" fields in the script's order, stored after its engine
-// fields. Give them only with "typeTrees": false: the stored layout, made without the script, would not list them.
+// A script component's "fields" also set its script's own serialized fields by name; they are known once the
+// component binds to its compiled class, which needs a script host on the game's data folder.
 #include <cstdint>
 #include <string>
 #include <vector>
 
+class ScriptHost;
+
 // Needs the object model set up (classes registered). The objects it creates are destroyed before it returns.
-bool WriteSerializedFileFromJson(const std::string& json, std::vector<uint8_t>& output, std::string& error);
+// With a script host, the assemblies of the described scripts are loaded through it.
+bool WriteSerializedFileFromJson(const std::string& json, std::vector<uint8_t>& output, std::string& error,
+                                 ScriptHost* scripts = nullptr);

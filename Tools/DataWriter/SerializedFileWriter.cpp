@@ -121,6 +121,7 @@ private:
 struct WrittenObject
 {
     int64_t pathID;
+    int32_t typeID;
     int32_t classID;
     int16_t scriptTypeIndex;
     bool stripped;
@@ -129,10 +130,9 @@ struct WrittenObject
 };
 } // namespace
 
-void SerializedFileWriter::AddObject(Object& object, int64_t pathID, int16_t scriptTypeIndex, bool stripped,
-                                     std::vector<uint8_t> trailingBytes)
+void SerializedFileWriter::AddObject(Object& object, int64_t pathID, int16_t scriptTypeIndex, bool stripped)
 {
-    m_Objects.push_back(ObjectEntry{&object, pathID, scriptTypeIndex, stripped, std::move(trailingBytes)});
+    m_Objects.push_back(ObjectEntry{&object, pathID, scriptTypeIndex, stripped});
 }
 
 int16_t SerializedFileWriter::AddScriptType(int32_t localFileIndex, int64_t localID)
@@ -203,6 +203,13 @@ bool SerializedFileWriter::Check(std::string& error) const
     return true;
 }
 
+int32_t SerializedFileWriter::TypeIDOf(const ObjectEntry& entry, int32_t classID) const
+{
+    const bool ownType = m_Options.typeTrees && m_Options.version > kLastVersionWithoutScriptTypes &&
+                         entry.scriptTypeIndex >= 0 && entry.object->IsScriptBehaviour();
+    return ownType ? -1 - entry.scriptTypeIndex : classID;
+}
+
 bool SerializedFileWriter::Write(std::vector<uint8_t>& output, std::string& error) const
 {
     output.clear();
@@ -230,8 +237,10 @@ bool SerializedFileWriter::Write(std::vector<uint8_t>& output, std::string& erro
     {
         WritingMappingScope mapping(references);
         for (const ObjectEntry* entry : ordered) {
+            const int32_t classID = entry->object->GetClassID();
             WrittenObject written{entry->pathID,
-                                  entry->object->GetClassID(),
+                                  TypeIDOf(*entry, classID),
+                                  classID,
                                   entry->scriptTypeIndex,
                                   entry->stripped,
                                   0,
@@ -244,29 +253,40 @@ bool SerializedFileWriter::Write(std::vector<uint8_t>& output, std::string& erro
                 error = "the data of path ID " + std::to_string(entry->pathID) + " could not be written";
                 return false;
             }
-            written.bytes.insert(written.bytes.end(), entry->trailingBytes.data(),
-                                 entry->trailingBytes.data() + entry->trailingBytes.size());
             position = AlignUp(position, kSerializedObjectAlignment);
             written.byteStart = position;
             position += written.bytes.size();
-            if (m_Options.typeTrees && trees.count(written.classID) == 0) {
+            if (m_Options.typeTrees) {
                 auto tree = std::make_unique<TypeTree>();
-                GenerateTypeTree(*entry->object, *tree, flags & ~kSwapByteOrder);
-                if (version == kVersionTreesWithoutMetaFlags && HasAlignedField(*tree)) {
+                const bool listed = trees.count(written.typeID) != 0;
+                // Objects of one type share its stored tree, which must then fit each; a script's layout is
+                // known only from the bound object.
+                if (!listed || entry->object->IsScriptBehaviour())
+                    GenerateTypeTree(*entry->object, *tree, flags & ~kSwapByteOrder);
+                if (listed && entry->object->IsScriptBehaviour() &&
+                    !TypeTreesEqual(TypeTreeIterator(tree.get(), 0),
+                                    TypeTreeIterator(trees[written.typeID].get(), 0))) {
+                    error = "path ID " + std::to_string(entry->pathID) +
+                            " stores another layout than the script components before it of its type; give each "
+                            "script its own script type";
+                    return false;
+                }
+                if (!listed && version == kVersionTreesWithoutMetaFlags && HasAlignedField(*tree)) {
                     error = "class " + std::to_string(written.classID) +
                             " pads its data, which format version 3 trees cannot store";
                     return false;
                 }
-                trees.emplace(written.classID, std::move(tree));
+                if (!listed)
+                    trees.emplace(written.typeID, std::move(tree));
             }
             objects.push_back(std::move(written));
         }
     }
     const size_t objectAreaEnd = position;
-    // Type IDs are class IDs; classes without objects are not listed.
+    // Types without objects are not listed.
     std::map<int32_t, const TypeTree*> types;
     for (const WrittenObject& object : objects)
-        types[object.classID] = m_Options.typeTrees ? trees[object.classID].get() : nullptr;
+        types[object.typeID] = m_Options.typeTrees ? trees[object.typeID].get() : nullptr;
 
     MetadataBytes meta(swap);
     if (version >= kVersionEngineVersionString)
@@ -277,12 +297,12 @@ bool SerializedFileWriter::Write(std::vector<uint8_t>& output, std::string& erro
     if (version >= kVersionTypeTreeFlag)
         meta.Put(static_cast<uint8_t>(m_Options.typeTrees ? 1 : 0));
     meta.Put(static_cast<int32_t>(listTypes ? types.size() : 0));
-    for (const auto& [classID, tree] : types) {
+    for (const auto& [typeID, tree] : types) {
         if (!listTypes)
             break;
-        meta.Put(classID);
+        meta.Put(typeID);
         if (version >= kVersionTypeTreeFlag) {
-            if (classID < 0)
+            if (typeID < 0)
                 meta.PutZeros(sizeof(Hash128));
             meta.PutZeros(sizeof(Hash128));
         }
@@ -308,7 +328,7 @@ bool SerializedFileWriter::Write(std::vector<uint8_t>& output, std::string& erro
         }
         meta.Put(static_cast<uint32_t>(object.byteStart));
         meta.Put(static_cast<uint32_t>(object.bytes.size()));
-        meta.Put(object.classID);
+        meta.Put(object.typeID);
         meta.Put(static_cast<int16_t>(object.classID));
         if (version <= kLastVersionWithoutScriptTypes)
             meta.PutZeros(2);

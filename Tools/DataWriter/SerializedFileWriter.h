@@ -43,10 +43,9 @@ public:
     explicit SerializedFileWriter(const SerializedFileOptions& options) : m_Options(options) {}
 
     // The object is written under the path ID; a script type index of -1 names none. The object must live
-    // until Write. Trailing bytes follow what the class's routine wrote: a script component's own fields, which
-    // only a class bound to its compiled script would write.
-    void AddObject(Object& object, int64_t pathID, int16_t scriptTypeIndex = -1, bool stripped = false,
-                   std::vector<uint8_t> trailingBytes = {});
+    // until Write. Script components with a script type are listed under a type of their own (numbered below
+    // zero), since each script stores its own layout.
+    void AddObject(Object& object, int64_t pathID, int16_t scriptTypeIndex = -1, bool stripped = false);
     // Returns the index objects name the script type by. Local file index 0 is this file, otherwise an
     // external's number (from 1).
     int16_t AddScriptType(int32_t localFileIndex, int64_t localID);
@@ -66,7 +65,6 @@ private:
         int64_t pathID;
         int16_t scriptTypeIndex;
         bool stripped;
-        std::vector<uint8_t> trailingBytes;
     };
     struct ScriptType
     {
@@ -75,6 +73,7 @@ private:
     };
 
     bool Check(std::string& error) const;
+    int32_t TypeIDOf(const ObjectEntry& entry, int32_t classID) const;
 
     SerializedFileOptions m_Options;
     std::vector<ObjectEntry> m_Objects;

@@ -1,12 +1,17 @@
-// datawriter <description.json> <output file>: writes the serialized file a JSON description gives (the schema
-// is in DataDescription.h). Errors go to the standard error with exit code 1.
+// datawriter [--data <game data folder>] <description.json> <output file>: writes the serialized file a JSON
+// description gives (the schema is in DataDescription.h). With a data folder, script components bind to the
+// compiled scripts in its "Managed" folder and their own fields can be given. Errors go to the standard error with
+// exit code 1.
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Tools/DataWriter/DataDescription.h"
 #include "Tools/DataWriter/ObjectModelScope.h"
+#include "Tools/DataWriter/ScriptHost.h"
 #include "Tools/DataWriter/SerializedFileWriter.h"
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -41,21 +46,31 @@ bool ReadDescription(const char* path, std::string& text, std::string& error)
 int main(int argc, char** argv)
 {
     RecordMainThread();
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <description.json> <output file>\n", argc > 0 ? argv[0] : "datawriter");
+    const char* dataFolder = nullptr;
+    int first = 1;
+    if (argc == 5 && std::strcmp(argv[1], "--data") == 0) {
+        dataFolder = argv[2];
+        first = 3;
+    }
+    if (argc != first + 2) {
+        std::fprintf(stderr, "usage: %s [--data <game data folder>] <description.json> <output file>\n",
+                     argc > 0 ? argv[0] : "datawriter");
         return 2;
     }
+    const char* descriptionPath = argv[first];
+    const char* outputPath = argv[first + 1];
     std::string description;
     std::string error;
     std::vector<uint8_t> bytes;
-    bool written = ReadDescription(argv[1], description, error);
+    bool written = ReadDescription(descriptionPath, description, error);
     if (written) {
         ObjectModelScope objectModel;
-        written = WriteSerializedFileFromJson(description, bytes, error);
+        std::unique_ptr<ScriptHost> scripts = dataFolder ? std::make_unique<ScriptHost>(dataFolder) : nullptr;
+        written = WriteSerializedFileFromJson(description, bytes, error, scripts.get());
     }
-    written = written && WriteBytesToFile(bytes, argv[2], error);
+    written = written && WriteBytesToFile(bytes, outputPath, error);
     if (!written) {
-        std::fprintf(stderr, "datawriter: %s: %s\n", argv[1], error.c_str());
+        std::fprintf(stderr, "datawriter: %s: %s\n", descriptionPath, error.c_str());
         return 1;
     }
     return 0;

@@ -303,15 +303,10 @@ MoverFields ReadMoverFieldsFromScene()
     if (scene.HasParseError() || !scene.IsObject() || !scene.HasMember("objects"))
         return fields;
     for (const auto& object : scene["objects"].GetArray()) {
-        if (!object.HasMember("scriptFields"))
+        if (!object.HasMember("fields") || !object["fields"].HasMember("speed"))
             continue;
-        for (const auto& field : object["scriptFields"].GetArray()) {
-            const std::string name = field["name"].GetString();
-            if (name == "speed")
-                fields.speed = field["value"].GetFloat();
-            else if (name == "frameCount")
-                fields.frameCount = field["value"].GetInt();
-        }
+        fields.speed = object["fields"]["speed"].GetFloat();
+        fields.frameCount = object["fields"]["frameCount"].GetInt();
     }
     return fields;
 }

@@ -91,25 +91,6 @@ TEST_F(DataDescription, DescribedObjectsAreWrittenWithTheirFieldsAndDefaults)
     EXPECT_EQ(read->m_Slots[1].target.GetInstanceID(), 1);
 }
 
-// A script component's own fields follow what its class wrote, in the order given.
-TEST_F(DataDescription, ScriptFieldsFollowTheObjectsData)
-{
-    const std::string plain = R"({ "typeTrees": false, "objects": [ { "pathID": 1, "class": "FlagAsset" } ] })";
-    const std::string withFields = R"({ "typeTrees": false, "objects": [ { "pathID": 1, "class": "FlagAsset",
-        "scriptFields": [ { "name": "speed", "type": "float", "value": 0.25 },
-                          { "name": "count", "type": "int", "value": -7 } ] } ] })";
-    std::vector<uint8_t> without;
-    std::vector<uint8_t> with;
-    std::string error;
-    ASSERT_TRUE(WriteSerializedFileFromJson(plain, without, error)) << error;
-    ASSERT_TRUE(WriteSerializedFileFromJson(withFields, with, error)) << error;
-    ASSERT_EQ(with.size(), without.size() + 8);
-    // The one object's data ends the file.
-    EXPECT_TRUE(std::equal(without.end() - 8, without.end(), with.end() - 16)) << "the class's own data is unchanged";
-    EXPECT_EQ(LittleEndianAt<float>(with, with.size() - 8), 0.25f);
-    EXPECT_EQ(LittleEndianAt<int32_t>(with, with.size() - 4), -7);
-}
-
 TEST_F(DataDescription, BrokenDescriptionsAreRefusedWithTheirReason)
 {
     struct Case
@@ -145,18 +126,6 @@ TEST_F(DataDescription, BrokenDescriptionsAreRefusedWithTheirReason)
          "objects[0].fields.m_Values[1]: expected an integer"},
         {R"({ "objects": [ { "pathID": 1, "class": "MixedAsset", "fields": { "m_Slots": [ { "w": 1 } ] } } ] })",
          "objects[0].fields.m_Slots[0]: \"TargetSlot\" stores no field \"w\""},
-        {R"({ "typeTrees": false, "objects": [ { "pathID": 1, "class": "FlagAsset",
-                   "scriptFields": [ { "name": "a", "type": "string", "value": "x" } ] } ] })",
-         "objects[0].scriptFields[0]: expected \"type\" \"int\" or \"float\" with a value of that type"},
-        {R"({ "typeTrees": false, "objects": [ { "pathID": 1, "class": "FlagAsset",
-                   "scriptFields": [ { "name": "a", "type": "int", "value": 1.5 } ] } ] })",
-         "objects[0].scriptFields[0]: expected \"type\" \"int\" or \"float\" with a value of that type"},
-        {R"({ "typeTrees": false, "objects": [ { "pathID": 1, "class": "FlagAsset",
-                   "scriptFields": [ { "type": "int", "value": 1 } ] } ] })",
-         "objects[0].scriptFields[0]: \"name\" and \"value\" are required"},
-        {R"({ "objects": [ { "pathID": 1, "class": "FlagAsset",
-                   "scriptFields": [ { "name": "a", "type": "int", "value": 1 } ] } ] })",
-         "objects[0].scriptFields: a file with type trees cannot store them"},
         {R"({ "objects": [ { "pathID": 1, "class": "FlagAsset", "scriptType": 0 } ] })",
          "path ID 1 names script type 0, which was not added"},
     };
