@@ -17,7 +17,6 @@ CallbackArray<ScriptingCacheRoutine> g_ClearRoutines;
 CommonScriptingClasses* g_CommonScriptingClasses = nullptr;
 bool g_CommonRoutinesRegistered = false;
 
-constexpr const char* kEngineAssembly = "OrbelEngine.dll";
 constexpr const char* kCorlib = "mscorlib.dll";
 
 void ReportLookupError(const char* format, const char* first, const char* second, const char* third,
@@ -271,7 +270,7 @@ void FillCommonScriptingClasses()
                                        __FILE__, __LINE__);
     g_CommonScriptingClasses = new (memory) CommonScriptingClasses();
     for (const CacheEntry& entry : kCommonEntries)
-        FillEntry(g_CommonScriptingClasses, entry, kEngineAssembly);
+        FillEntry(g_CommonScriptingClasses, entry, kEngineAssemblyName);
 }
 
 void ClearCommonScriptingClasses()

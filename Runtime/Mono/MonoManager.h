@@ -136,7 +136,7 @@ template <typename TransferFunction> void MonoManager::Transfer(TransferFunction
     transfer.Transfer(m_AssemblyNames, "m_AssemblyNames");
     if (transfer.IsStoredVersionAtMost(1)) {
         if (m_AssemblyNames.size() >= 2) {
-            m_AssemblyNames[0] = "OrbelEngine.dll";
+            m_AssemblyNames[0] = kEngineAssemblyName;
             m_AssemblyNames[1] = "";
         }
         AssemblyNameList customDlls;

@@ -30,7 +30,6 @@ void PublishVTables(const dynamic_array<MonoVTable*>& vtables)
     g_VTableList.store(&g_VTableListStorage, std::memory_order_release);
 }
 
-constexpr const char* kEngineAssembly = "OrbelEngine.dll";
 constexpr const char* kEngineNamespaces[] = {"OrbelEngine", "OrbelEngine.Audio", "OrbelEngine.Experimental.Director"};
 
 MonoEntryPoints& Mono()
@@ -170,7 +169,7 @@ MonoClass* FindEngineManagedClass(const char* className, MonoClass* referenceCla
     if (!manager || !className)
         return nullptr;
     for (const char* nameSpace : kEngineNamespaces) {
-        MonoClass* klass = manager->GetScriptClass(className, nameSpace, kEngineAssembly);
+        MonoClass* klass = manager->GetScriptClass(className, nameSpace, kEngineAssemblyName);
         if (!klass)
             continue;
         if (referenceClass && !Mono().mono_class_is_subclass_of(klass, referenceClass, 1))
@@ -190,7 +189,7 @@ void ScriptingManager::RebuildClassIDToScriptingClass()
 
     ClearClassMap();
     m_ClassIDToScriptingClass.resize_initialized(static_cast<size_t>(largest + 1), nullptr);
-    MonoClass* referenceClass = GetScriptClass("Object", "OrbelEngine", kEngineAssembly);
+    MonoClass* referenceClass = GetScriptClass("Object", "OrbelEngine", kEngineAssemblyName);
 
     for (int classID : classIDs) {
         MonoClass* own = FindEngineManagedClass(ClassIDToName(classID), referenceClass);

@@ -20,6 +20,9 @@ enum ScriptingPseudoClassID : int
     kPseudoClassCollision2D = 100007,
 };
 
+// The engine's managed assembly, index 0 of the script manager's assembly names.
+constexpr const char* kEngineAssemblyName = "OrbelEngine.dll";
+
 // The two-way map between native class IDs and the engine assembly's managed classes, and the corlib class cache.
 // The base of the runtime's manager, which sits in manager-context slot 5; not a registered class itself.
 class ScriptingManager : public GlobalGameManager

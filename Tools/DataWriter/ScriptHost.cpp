@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 namespace {
-constexpr const char* kEngineAssembly = "OrbelEngine.dll";
 // Index 1 of the manager's names is an engine slot the player never loads.
 constexpr size_t kFirstGameAssembly = 2;
 
@@ -55,7 +54,8 @@ bool ScriptHost::LoadAssemblies(const std::vector<std::string>& assemblyNames, s
 {
     std::vector<std::string> wanted;
     for (const std::string& name : assemblyNames) {
-        if (name.empty() || name == kEngineAssembly || std::find(wanted.begin(), wanted.end(), name) != wanted.end())
+        if (name.empty() || name == kEngineAssemblyName ||
+            std::find(wanted.begin(), wanted.end(), name) != wanted.end())
             continue;
         // Names come from the description; only plain file names stay inside "Managed".
         if (!IsSafeAssemblyName(name.c_str())) {
@@ -92,7 +92,7 @@ bool ScriptHost::LoadAssemblies(const std::vector<std::string>& assemblyNames, s
         return false;
     }
     AssemblyNameList& names = m_Manager->GetAssemblyNames();
-    names.emplace_back(kEngineAssembly);
+    names.emplace_back(kEngineAssemblyName);
     names.emplace_back("");
     for (const std::string& name : wanted)
         names.emplace_back(name.c_str());
@@ -103,7 +103,7 @@ bool ScriptHost::LoadAssemblies(const std::vector<std::string>& assemblyNames, s
         return false;
     }
     if (m_Manager->ReloadAssemblies() != 0) {
-        error = std::string("the engine assembly \"") + kEngineAssembly + "\" could not be loaded from \"" +
+        error = std::string("the engine assembly \"") + kEngineAssemblyName + "\" could not be loaded from \"" +
                 m_DataFolder + "/Managed\"";
         return false;
     }
