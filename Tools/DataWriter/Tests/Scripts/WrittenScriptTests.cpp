@@ -154,6 +154,9 @@ TEST_F(WrittenScriptsTest, BrokenScriptDescriptionsAreRefusedWithTheirReason)
     const Case cases[] = {
         {{{R"("m_AssemblyName": "WrittenScripts.dll")", R"("m_AssemblyName": "../x.dll")"}},
          "scripts: the script assembly \"../x.dll\" is not a plain file name"},
+        {{{R"("m_ClassName": "Walker")", R"("m_ClassName": "Nobody")"}},
+         "objects[3].fields: \"MonoBehaviour\" stores no field \"running\" (its script did not bind to a compiled "
+         "class)"},
         {{{R"("count": 42)", R"("count": "many")"}}, "objects[3].fields.count: expected an integer"},
         {{{R"("title": "described")", R"("title": 5)"}}, "objects[3].fields.title: expected text"},
         {{{R"("heading": { "x": -1, "y": 0.5, "z": 9 })", R"("heading": 1)"}}, "objects[3].fields.heading: "},
