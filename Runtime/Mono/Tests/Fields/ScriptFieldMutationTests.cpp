@@ -5,88 +5,21 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 
 namespace {
-struct Field
-{
-    const char* name;
-    size_t size;
-};
-
-constexpr Field kNumberFields[] = {{"flag", 1}, {"number", 4},  {"longValue", 8}, {"single", 4},
-                                   {"v3", 12},  {"matrix", 64}, {"bounds", 24},   {"color32", 4},
-                                   {"mask", 4}, {"precise", 8}, {"letter", 2},    {"intEnum", 4}};
-constexpr const char* kStringFields[] = {"text", "label"};
-
-void Fill(ScriptHolder& holder, uint8_t pattern, const char* text)
-{
-    for (const Field& field : kNumberFields)
-        std::memset(holder.FieldAddress(field.name), pattern, field.size);
-    holder.Set<uint8_t>("flag", pattern & 1);
-    for (const char* name : kStringFields)
-        holder.SetString(name, text);
-}
-
-// Every field holds what the source wrote or what the target held before.
-void ExpectReadOrUnchanged(ScriptHolder& target, ScriptHolder& source, ScriptHolder& before, const std::string& what)
-{
-    for (const Field& field : kNumberFields) {
-        const uint8_t* value = target.FieldAddress(field.name);
-        const bool read = std::memcmp(value, source.FieldAddress(field.name), field.size) == 0;
-        const bool kept = std::memcmp(value, before.FieldAddress(field.name), field.size) == 0;
-        EXPECT_TRUE(read || kept) << what << " " << field.name;
-    }
-    for (const char* name : kStringFields) {
-        const std::string text = target.GetString(name);
-        EXPECT_TRUE(text == source.GetString(name) || text == before.GetString(name)) << what << " " << name;
-    }
-}
-
-void ExpectStringsSet(ScriptHolder& target, const std::string& what)
-{
-    for (const char* name : kStringFields)
-        EXPECT_NE(target.Get<MonoString*>(name), nullptr) << what << " " << name;
-}
-
-void ExpectOnlyCorruptionReports(const ReportLog& log, const std::string& what)
-{
-    for (const std::string& message : log.Messages())
-        EXPECT_NE(message.find("is corrupted!"), std::string::npos) << what << ": " << message;
-}
-
-enum class ReadMode
-{
-    kBinary,
-    kSwapped,
-    kTypeTree,
-    kSwappedTypeTree,
-};
-constexpr ReadMode kModes[] = {ReadMode::kBinary, ReadMode::kSwapped, ReadMode::kTypeTree, ReadMode::kSwappedTypeTree};
-const char* const kModeNames[] = {"binary", "swapped", "type tree", "swapped type tree"};
-
-void Read(ScriptHolder& target, ReadMode mode, const Bytes& data, const TypeTree& tree)
-{
-    switch (mode) {
-    case ReadMode::kBinary:
-        ReadHolder<BinaryStreamReader>(target, data);
-        break;
-    case ReadMode::kSwapped:
-        ReadHolder<SwappedBinaryStreamReader>(target, data, kSwapByteOrder);
-        break;
-    case ReadMode::kTypeTree:
-        ReadHolderWithTree(target, tree, data);
-        break;
-    case ReadMode::kSwappedTypeTree:
-        ReadHolderWithTree(target, tree, data, kSwapByteOrder);
-        break;
-    }
-}
-
-bool IsSwapped(ReadMode mode)
-{
-    return mode == ReadMode::kSwapped || mode == ReadMode::kSwappedTypeTree;
-}
+const CheckedFields kFields = {{{"flag", 1},
+                                {"number", 4},
+                                {"longValue", 8},
+                                {"single", 4},
+                                {"v3", 12},
+                                {"matrix", 64},
+                                {"bounds", 24},
+                                {"color32", 4},
+                                {"mask", 4},
+                                {"precise", 8},
+                                {"letter", 2},
+                                {"intEnum", 4}},
+                               {"text", "label"}};
 
 class ScriptFieldMutationTest : public ScriptFieldsTest
 {
@@ -96,15 +29,15 @@ protected:
         m_Source = std::make_unique<ScriptHolder>(Class("Mutated"));
         m_Before = std::make_unique<ScriptHolder>(Class("Mutated"));
         m_Target = std::make_unique<ScriptHolder>(Class("Mutated"));
-        Fill(*m_Source, 0x21, "written text");
+        FillFields(*m_Source, kFields, 0x21, "written text");
         m_Source->SetString("label", "");
-        Fill(*m_Before, 0x5A, "before");
+        FillFields(*m_Before, kFields, 0x5A, "before");
         m_Plain = WriteHolder(*m_Source);
         m_Swapped = WriteHolder(*m_Source, kSwapByteOrder);
         BuildHolderTree(*m_Source, m_Tree);
     }
 
-    void Reset() { Fill(*m_Target, 0x5A, "before"); }
+    void Reset() { FillFields(*m_Target, kFields, 0x5A, "before"); }
     const Bytes& Data(ReadMode mode) const { return IsSwapped(mode) ? m_Swapped : m_Plain; }
 
     std::unique_ptr<ScriptHolder> m_Source, m_Before, m_Target;
@@ -118,18 +51,17 @@ TEST_F(ScriptFieldMutationTest, TruncationAtEveryByteReadsOrKeepsEachField)
     START_RUNTIME();
     Prepare();
     ReportLog log;
-    for (ReadMode mode : kModes) {
+    for (ReadMode mode : kReadModes) {
         const Bytes& data = Data(mode);
         for (size_t length = 0; length <= data.size(); ++length) {
             Bytes cut(kMemTempAlloc);
             cut.assign(data.begin(), data.begin() + length);
             Reset();
-            Read(*m_Target, mode, cut, m_Tree);
-            const std::string what =
-                std::string(kModeNames[static_cast<int>(mode)]) + " cut at " + std::to_string(length);
-            ExpectReadOrUnchanged(*m_Target, *m_Source, *m_Before, what);
+            ReadInMode(*m_Target, mode, cut, m_Tree);
+            const std::string what = std::string(ReadModeName(mode)) + " cut at " + std::to_string(length);
+            ExpectReadOrUnchanged(*m_Target, *m_Source, *m_Before, kFields, what);
             if (length == data.size())
-                ExpectReadOrUnchanged(*m_Target, *m_Source, *m_Source, what);
+                ExpectReadOrUnchanged(*m_Target, *m_Source, *m_Source, kFields, what);
         }
     }
     ExpectOnlyCorruptionReports(log, "truncation");
@@ -141,19 +73,13 @@ TEST_F(ScriptFieldMutationTest, CountAndLengthWordsSetToEdgeValuesNeverEscapeThe
     START_RUNTIME();
     Prepare();
     ReportLog log;
-    const uint32_t kWords[] = {0u, 0xFFFFFFFFu, 0x7FFFFFFFu, 0x40000000u, 0x00000100u};
-    for (ReadMode mode : kModes) {
+    for (ReadMode mode : kReadModes) {
         for (size_t position = 0; position + 4 <= Data(mode).size(); position += 4) {
-            for (uint32_t word : kWords) {
-                Bytes mutated(Data(mode));
-                uint32_t stored = word;
-                if (IsSwapped(mode))
-                    SwapEndianBytes(stored);
-                std::memcpy(mutated.data() + position, &stored, 4);
+            for (uint32_t word : kEdgeWords) {
                 Reset();
-                Read(*m_Target, mode, mutated, m_Tree);
-                ExpectStringsSet(*m_Target, std::string(kModeNames[static_cast<int>(mode)]) + " word at " +
-                                                std::to_string(position));
+                ReadInMode(*m_Target, mode, WithWord(Data(mode), position, word, IsSwapped(mode)), m_Tree);
+                ExpectStringsSet(*m_Target, kFields,
+                                 std::string(ReadModeName(mode)) + " word at " + std::to_string(position));
             }
         }
     }
@@ -166,28 +92,16 @@ TEST_F(ScriptFieldMutationTest, FlippedTreeNodesNeverEscapeTheData)
     START_RUNTIME();
     Prepare();
     ReportLog log;
-    const std::function<void(TypeTree&, TypeTreeNode&)> mutations[] = {
-        [](TypeTree& tree, TypeTreeNode& node) { node.m_TypeStrOffset = tree.GetStringOffset("int"); },
-        [](TypeTree& tree, TypeTreeNode& node) { node.m_TypeStrOffset = tree.GetStringOffset("Array"); },
-        [](TypeTree& tree, TypeTreeNode& node) { node.m_TypeStrOffset = tree.GetStringOffset("string"); },
-        [](TypeTree& tree, TypeTreeNode& node) { node.m_TypeStrOffset = tree.GetStringOffset("Vector3f"); },
-        [](TypeTree& tree, TypeTreeNode& node) { node.m_TypeStrOffset = tree.GetStringOffset("double"); },
-        [](TypeTree& tree, TypeTreeNode& node) { node.m_NameStrOffset = tree.GetStringOffset("renamed"); },
-        [](TypeTree&, TypeTreeNode& node) { node.m_IsArray = node.m_IsArray ? 0 : 1; },
-        [](TypeTree&, TypeTreeNode& node) { node.m_ByteSize = -1; },
-        [](TypeTree&, TypeTreeNode& node) { node.m_ByteSize = 0; },
-        [](TypeTree&, TypeTreeNode& node) { node.m_ByteSize = 1; },
-        [](TypeTree&, TypeTreeNode& node) { node.m_ByteSize = 0x7FFFFFFF; },
-        [](TypeTree&, TypeTreeNode& node) { node.m_MetaFlag ^= kAlignBytesFlag; },
-    };
+    const auto& mutations = TreeNodeFlips();
     for (ReadMode mode : {ReadMode::kTypeTree, ReadMode::kSwappedTypeTree}) {
         for (size_t index = 1; index < m_Tree.Nodes().size(); ++index) {
-            for (size_t kind = 0; kind < std::size(mutations); ++kind) {
+            for (size_t kind = 0; kind < mutations.size(); ++kind) {
                 TypeTree mutated = m_Tree;
                 mutations[kind](mutated, mutated.Nodes()[index]);
                 Reset();
-                Read(*m_Target, mode, Data(mode), mutated);
-                ExpectStringsSet(*m_Target, "node " + std::to_string(index) + " mutation " + std::to_string(kind));
+                ReadInMode(*m_Target, mode, Data(mode), mutated);
+                ExpectStringsSet(*m_Target, kFields,
+                                 "node " + std::to_string(index) + " mutation " + std::to_string(kind));
             }
         }
     }
@@ -218,7 +132,7 @@ TEST_F(ScriptFieldMutationTest, WriteFuzzSeedsWhenAsked)
         GTEST_SKIP() << "set ORBEL_WRITE_FUZZ_SEEDS to a folder to write the seeds";
     START_RUNTIME();
     Prepare();
-    for (ReadMode mode : kModes) {
+    for (ReadMode mode : kReadModes) {
         const Bytes& data = Data(mode);
         std::ofstream out(std::string(folder) + "/written-" + std::to_string(static_cast<int>(mode)), std::ios::binary);
         const char modeByte = static_cast<char>(mode);

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptFieldSelection.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/Tests/Support/MonoTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ScriptFieldChecks.h"
 #include "Runtime/Mono/TransferScriptFields.h"
 #include "Runtime/Objects/Tests/Support/ObjectModelFixture.h"
 #include "Runtime/Serialize/BinaryStreamReader.h"
@@ -28,72 +28,27 @@ inline MonoEntryPoints& Mono()
 
 // A tiny native object holding a pinned managed instance of a script class: one field of its own, then the
 // script's fields, as a script component's transfer does.
-class ScriptHolder
+class ScriptHolder : public ManagedInstance
 {
 public:
-    explicit ScriptHolder(MonoClass* klass, bool shareCache = true) : m_Class(klass), m_ShareCache(shareCache)
+    explicit ScriptHolder(MonoClass* klass, bool shareCache = true) : ManagedInstance(klass), m_ShareCache(shareCache)
     {
-        m_Instance = Mono().mono_object_new(Mono().mono_domain_get(), klass);
-        m_Handle = Mono().mono_gchandle_new(m_Instance, true);
     }
-    ~ScriptHolder()
-    {
-        DestroyTransferCommandCache(m_Cache.load());
-        Mono().mono_gchandle_free(m_Handle);
-    }
-    ScriptHolder(const ScriptHolder&) = delete;
-    ScriptHolder& operator=(const ScriptHolder&) = delete;
+    ~ScriptHolder() { DestroyTransferCommandCache(m_Cache.load()); }
 
     template <typename TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(m_Tag, "m_Tag");
-        TransferScriptFields(transfer, m_Instance, m_Class, m_ShareCache ? &m_Cache : nullptr);
+        TransferScriptFields(transfer, Instance(), Class(), m_ShareCache ? &m_Cache : nullptr);
     }
 
-    uint8_t* FieldAddress(const char* name)
-    {
-        MonoClassField* field = Mono().mono_class_get_field_from_name(m_Class, name);
-        if (!field) {
-            ADD_FAILURE() << "no field " << name;
-            return nullptr;
-        }
-        return reinterpret_cast<uint8_t*>(m_Instance) + Mono().mono_field_get_offset(field);
-    }
-    template <typename T> T Get(const char* name)
-    {
-        T value;
-        std::memcpy(&value, FieldAddress(name), sizeof(T));
-        return value;
-    }
-    template <typename T> void Set(const char* name, const T& value)
-    {
-        std::memcpy(FieldAddress(name), &value, sizeof(T));
-    }
-    std::string GetString(const char* name)
-    {
-        MonoString* string = Get<MonoString*>(name);
-        return string ? ScriptingStringToStdString(string).c_str() : "<null>";
-    }
-    void SetString(const char* name, const char* text)
-    {
-        Mono().mono_gc_wbarrier_generic_store(
-            FieldAddress(name), text ? reinterpret_cast<MonoObject*>(ScriptingStringFromUTF8(text)) : nullptr);
-    }
-
-    MonoObject* Instance() const { return m_Instance; }
-    MonoClass* Class() const { return m_Class; }
     TransferCommandCacheSlot& Cache() { return m_Cache; }
     int32_t m_Tag = 7;
 
 private:
-    MonoClass* m_Class;
-    MonoObject* m_Instance;
-    uint32_t m_Handle;
     bool m_ShareCache;
     TransferCommandCacheSlot m_Cache{nullptr};
 };
-
-using Bytes = dynamic_array<uint8_t>;
 
 inline Bytes WriteHolder(ScriptHolder& holder, uint32_t flags = 0)
 {
@@ -109,12 +64,7 @@ inline Bytes WriteHolder(ScriptHolder& holder, uint32_t flags = 0)
 // True when the data did not run out.
 template <typename Reader> bool ReadHolder(ScriptHolder& holder, const Bytes& buffer, uint32_t flags = 0)
 {
-    MemoryCacheReader cache(buffer);
-    Reader reader(flags, kMemTempAlloc);
-    reader.GetCache().InitRead(cache, 0, buffer.size());
-    holder.Transfer(reader);
-    reader.GetCache().End();
-    return !reader.GetCache().IsOutOfBounds();
+    return ReadTransferred<Reader>(holder, buffer, flags);
 }
 
 inline void BuildHolderTree(ScriptHolder& holder, TypeTree& tree)
@@ -127,16 +77,7 @@ inline void BuildHolderTree(ScriptHolder& holder, TypeTree& tree)
 
 inline bool ReadHolderWithTree(ScriptHolder& holder, const TypeTree& tree, const Bytes& buffer, uint32_t flags = 0)
 {
-    MemoryCacheReader cache(buffer);
-    TypeTreeReader reader(flags, kMemTempAlloc);
-    reader.Setup(TypeTreeIterator(&tree, 0), 0, buffer.size());
-    reader.GetCache().InitRead(cache, 0, buffer.size());
-    if (reader.BeginTransfer("Base", "MonoBehaviour", nullptr, true) != TypeTreeReader::kNotStored) {
-        holder.Transfer(reader);
-        reader.EndTransfer();
-    }
-    reader.GetCache().End();
-    return !reader.GetCache().IsOutOfBounds();
+    return ReadTransferredWithTree(holder, tree, buffer, flags);
 }
 
 inline void RemapHolder(ScriptHolder& holder, bool writeBack)
@@ -150,34 +91,6 @@ inline TypeTreeIterator FindNode(const TypeTree& tree, const char* path)
 {
     return TypeTreeIterator(&tree, 0).FindChildByPath(path);
 }
-
-// Every report made while it lives.
-class ReportLog
-{
-public:
-    ReportLog()
-    {
-        s_Messages.clear();
-        EngineEventCallbacks::Get().logMessage.Register(&Record);
-    }
-    ~ReportLog() { EngineEventCallbacks::Get().logMessage.Unregister(&Record); }
-    const std::vector<std::string>& Messages() const { return s_Messages; }
-    void Clear() { s_Messages.clear(); }
-    int Count(const std::string& part) const
-    {
-        int count = 0;
-        for (const std::string& message : s_Messages)
-            count += message.find(part) != std::string::npos;
-        return count;
-    }
-
-private:
-    static void Record(const EngineString& message, const EngineString&, LogType, bool)
-    {
-        s_Messages.emplace_back(message.c_str());
-    }
-    static inline std::vector<std::string> s_Messages;
-};
 
 // The runtime started on a data folder holding the engine assembly and the fixture assembly, with a MonoManager
 // whose names list both, reloaded so the common classes are filled.

@@ -1,0 +1,31 @@
+// Script classes the data writer stores in files and the player reads back; built against the engine assembly.
+using OrbelEngine;
+
+namespace Written
+{
+    public enum Mood { Calm, Busy = 5, Wild = 70000 }
+
+    public class Walker : MonoBehaviour
+    {
+        public bool running = true;
+        public byte steps = 3;
+        public int count = -12;
+        public long distance = 5000000000;
+        public float speed = 1.5f;
+        public double precision = 0.125;
+        public string title = "walker";
+        public Vector3 heading = new Vector3(1, 2, 3);
+        public Mood mood = Mood.Busy;
+    }
+
+    // Another layout: the same field names would not make the two scripts' stored types alike.
+    public class Lantern : MonoBehaviour
+    {
+        public Color glow = new Color { r = 0.5f, g = 0.25f, b = 1, a = 1 };
+        public Color32 tint = new Color32 { r = 1, g = 2, b = 3, a = 4 };
+        public string label = "lantern";
+        public int flickers = 7;
+        public bool lit;
+        public Mood mood = Mood.Wild;
+    }
+}
