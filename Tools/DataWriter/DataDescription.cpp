@@ -260,6 +260,11 @@ private:
         }
         if (type == "SInt8" || type == "char")
             return PutInteger<int8_t>(*value, path);
+        // A script's bool is stored as "UInt8".
+        if (type == "UInt8" && value->IsBool()) {
+            PutValue(static_cast<uint8_t>(value->GetBool() ? 1 : 0));
+            return true;
+        }
         if (type == "UInt8")
             return PutInteger<uint8_t>(*value, path);
         if (type == "SInt16")

@@ -161,7 +161,7 @@ TEST_F(WrittenScriptsTest, BrokenScriptDescriptionsAreRefusedWithTheirReason)
         {{{R"("title": "described")", R"("title": 5)"}}, "objects[3].fields.title: expected text"},
         {{{R"("heading": { "x": -1, "y": 0.5, "z": 9 })", R"("heading": 1)"}}, "objects[3].fields.heading: "},
         {{{R"("steps": 200)", R"("steps": 300)"}}, "objects[3].fields.steps: the value does not fit the field"},
-        {{{R"("lit": 1)", R"("lit": 1, "unknown": 1)"}},
+        {{{R"("lit": true)", R"("lit": true, "unknown": 1)"}},
          "objects[5].fields: \"MonoBehaviour\" stores no field \"unknown\""},
         {{{R"("scriptType": 0, )", ""}, {R"("scriptType": 1, )", ""}}, kMixedLayouts},
         {{{R"("scriptType": 1)", R"("scriptType": 0)"}}, kMixedLayouts},

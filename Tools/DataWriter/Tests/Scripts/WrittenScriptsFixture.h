@@ -54,7 +54,7 @@ inline std::string DescribeScene(const WrittenFileCase& file)
             { "pathID": 4, "class": "MonoBehaviour", "scriptType": 0, "fields": {
               "m_GameObject": { "m_FileID": 0, "m_PathID": 1 }, "m_Enabled": 1,
               "m_Script": { "m_FileID": 0, "m_PathID": 3 },
-              "running": 0, "steps": 200, "count": 42, "distance": -9000000000, "speed": 0.75,
+              "running": false, "steps": 200, "count": 42, "distance": -9000000000, "speed": 0.75,
               "title": "described", "heading": { "x": -1, "y": 0.5, "z": 9 }, "mood": 0 } },
             { "pathID": 5, "class": "MonoScript", "fields": { "m_Name": "Lantern", "m_ClassName": "Lantern",
               "m_Namespace": "Written", "m_AssemblyName": "WrittenScripts.dll" } },
@@ -62,7 +62,7 @@ inline std::string DescribeScene(const WrittenFileCase& file)
               "m_GameObject": { "m_FileID": 0, "m_PathID": 1 }, "m_Enabled": 1,
               "m_Script": { "m_FileID": 0, "m_PathID": 5 },
               "glow": { "r": 0.125, "g": 1, "b": 0, "a": 0.5 }, "tint": { "rgba": 169090600 },
-              "label": "", "lit": 1 } }
+              "label": "", "lit": true } }
         ] })";
 }
 
