@@ -15,6 +15,7 @@
 #include "Tools/DataWriter/ObjectModelScope.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -211,6 +212,21 @@ protected:
         return m_Manager->LoadWholeFileAndIntegrate(EngineString(mode.file)) == 0;
     }
 
+    // The stored bytes of the object at the path ID in the mode's file, as the file's object table places them.
+    dynamic_array<uint8_t> StoredBytes(const FileMode& mode, int64_t pathID)
+    {
+        dynamic_array<uint8_t> stored;
+        AssetFile* file = m_Manager->FileForPath(EngineString(mode.file));
+        const std::vector<uint8_t>& bytes = g_WrittenFiles[mode.file];
+        for (size_t index = 0; file && index < file->GetObjects().size(); ++index) {
+            const SerializedObjectEntry& entry = file->GetObjects()[index];
+            if (entry.pathID == pathID && size_t(entry.byteStart) + entry.byteSize <= bytes.size())
+                stored.assign(bytes.data() + entry.byteStart, bytes.data() + entry.byteStart + entry.byteSize);
+        }
+        EXPECT_FALSE(stored.empty()) << "no object at path ID " << pathID;
+        return stored;
+    }
+
     // The material's stored bytes read through the stored tree of its class in the file.
     Material* ReadThroughStoredTree(const FileMode& mode, int64_t pathID)
     {
@@ -219,21 +235,27 @@ protected:
             ADD_FAILURE() << "the file stores no tree for materials";
             return nullptr;
         }
-        const TypeTree& tree = *file->GetTypes().at(Material::kClassID).tree;
-        const std::vector<uint8_t>& bytes = g_WrittenFiles[mode.file];
-        for (const SerializedObjectEntry& entry : file->GetObjects()) {
-            if (entry.pathID != pathID)
-                continue;
-            dynamic_array<uint8_t> stored;
-            stored.assign(bytes.data() + entry.byteStart, bytes.data() + entry.byteStart + entry.byteSize);
-            Material* material = Material::CreateMaterialObject(0, kMemBaseObject);
-            const FileReferenceMappingScope numbered(&kNumberedReferences);
-            const uint32_t flags = kSerializedFileRefs | (mode.bigEndian ? kSwapByteOrder : 0u);
-            EXPECT_TRUE(ReadObjectWithTypeTree(*material, tree, stored, flags));
-            return material;
-        }
-        ADD_FAILURE() << "no object at path ID " << pathID;
-        return nullptr;
+        Material* material = Material::CreateMaterialObject(0, kMemBaseObject);
+        const FileReferenceMappingScope numbered(&kNumberedReferences);
+        const uint32_t flags = kSerializedFileRefs | (mode.bigEndian ? kSwapByteOrder : 0u);
+        EXPECT_TRUE(ReadObjectWithTypeTree(*material, *file->GetTypes().at(Material::kClassID).tree,
+                                           StoredBytes(mode, pathID), flags));
+        return material;
+    }
+
+    // Seeds for fuzz/MaterialFuzz when ORBEL_MATERIAL_SEED_DIR names a folder: the byte-order flag (0 0 plain,
+    // 0 1 swapped), then the written material.
+    void WriteFuzzSeed(const FileMode& mode, int64_t pathID)
+    {
+        const char* folder = std::getenv("ORBEL_MATERIAL_SEED_DIR");
+        if (!folder)
+            return;
+        const dynamic_array<uint8_t> stored = StoredBytes(mode, pathID);
+        const char* name = mode.bigEndian ? "/written-swapped-material" : "/written-plain-material";
+        std::ofstream seed(std::string(folder) + name, std::ios::binary);
+        const char flag[] = {0, mode.bigEndian ? char(1) : char(0)};
+        seed.write(flag, sizeof(flag));
+        seed.write(reinterpret_cast<const char*>(stored.data()), static_cast<std::streamsize>(stored.size()));
     }
 
     bool m_OwnsPropertyNames = false;
@@ -266,7 +288,9 @@ TEST_F(MaterialFileReading, EveryModeGivesBackTheWrittenMaterialsAndTheirShader)
         EXPECT_EQ(bare->GetActualRenderQueue(), 2450) << "the shader's \"AlphaTest\" queue";
 
         // Files with trees are read in binary when the layout matches; the tree reader must read them as well.
-        if (mode.typeTrees) {
+        if (!mode.typeTrees) {
+            WriteFuzzSeed(mode, kLeavesPath);
+        } else {
             Material* viaTree = ReadThroughStoredTree(mode, kLeavesPath);
             ASSERT_NE(viaTree, nullptr);
             ExpectLeavesSettings(*viaTree);
