@@ -295,7 +295,8 @@ TEST_F(MaterialFileReading, EveryModeGivesBackTheWrittenMaterialsAndTheirShader)
             ASSERT_NE(viaTree, nullptr);
             ExpectLeavesSettings(*viaTree);
             EXPECT_EQ(viaTree->GetShaderInstanceID(), NumberedInstanceID(0, kShaderPath));
-            EXPECT_EQ(Describe(viaTree->m_SavedProperties), Describe(LeavesProperties(NumberedInstanceID(1, 7))));
+            EXPECT_EQ(Describe(viaTree->m_SavedProperties),
+                      Describe(LeavesProperties(NumberedInstanceID(1, kTexturePath))));
         }
     }
 }
