@@ -1,6 +1,7 @@
 #include "Tools/DataWriter/ObjectModelScope.h"
 
 #include "Runtime/Foundation/Strings/CommonStringTable.h"
+#include "Runtime/Foundation/Strings/FastPropertyName.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Mono/MonoClasses.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -9,10 +10,15 @@
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Player/PlayerClasses.h"
 #include "Runtime/SerializedFile/PreloadData.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 
 ObjectModelScope::ObjectModelScope()
 {
     CommonStringTable::Create();
+    // Materials store property names, which read back only through the name table.
+    m_OwnsPropertyNames = !HasPropertyNameTable();
+    InitializeFastPropertyNames();
     InitializeObjectRegistry();
     EventManager::StaticInitialize();
     ManagerContext::Get().ClearAtStart();
@@ -21,6 +27,10 @@ ObjectModelScope::ObjectModelScope()
     RegisterSerializedFileClassCallbacks();
     RegisterMeshClassCallbacks();
     RegisterMonoClassCallbacks();
+    // Shaders are written as text and never parsed here (there is no device), so materials store exactly
+    // the saved values they are given.
+    RegisterShaderClassCallbacks();
+    RegisterMaterialClassCallbacks();
     RegisterAllClasses();
     ManagerContext::InitializeClassIDsEntry();
 }
@@ -31,5 +41,7 @@ ObjectModelScope::~ObjectModelScope()
     CleanupAllClasses();
     EventManager::StaticCleanup();
     CleanupObjectRegistry();
+    if (m_OwnsPropertyNames)
+        CleanupFastPropertyNames();
     CommonStringTable::Destroy();
 }
