@@ -16,8 +16,6 @@ public:
     ScriptHost(const ScriptHost&) = delete;
     ScriptHost& operator=(const ScriptHost&) = delete;
 
-    const std::string& GetDataFolder() const { return m_DataFolder; }
-
     // Starts the runtime on first use and loads the engine assembly with the named game assemblies, plain file
     // names in "<data folder>/Managed". Assemblies load once: a later call may only name ones already loaded.
     bool LoadAssemblies(const std::vector<std::string>& assemblyNames, std::string& error);

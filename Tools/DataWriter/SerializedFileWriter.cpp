@@ -256,28 +256,26 @@ bool SerializedFileWriter::Write(std::vector<uint8_t>& output, std::string& erro
             position = AlignUp(position, kSerializedObjectAlignment);
             written.byteStart = position;
             position += written.bytes.size();
-            if (m_Options.typeTrees) {
+            // Objects of one type share its stored tree, which must then fit each; a script's layout is known
+            // only from the bound object, so script components are checked against the tree listed first.
+            const auto listed = trees.find(written.typeID);
+            if (m_Options.typeTrees && (listed == trees.end() || entry->object->IsScriptBehaviour())) {
                 auto tree = std::make_unique<TypeTree>();
-                const bool listed = trees.count(written.typeID) != 0;
-                // Objects of one type share its stored tree, which must then fit each; a script's layout is
-                // known only from the bound object.
-                if (!listed || entry->object->IsScriptBehaviour())
-                    GenerateTypeTree(*entry->object, *tree, flags & ~kSwapByteOrder);
-                if (listed && entry->object->IsScriptBehaviour() &&
-                    !TypeTreesEqual(TypeTreeIterator(tree.get(), 0),
-                                    TypeTreeIterator(trees[written.typeID].get(), 0))) {
-                    error = "path ID " + std::to_string(entry->pathID) +
-                            " stores another layout than the script components before it of its type; give each "
-                            "script its own script type";
-                    return false;
-                }
-                if (!listed && version == kVersionTreesWithoutMetaFlags && HasAlignedField(*tree)) {
+                GenerateTypeTree(*entry->object, *tree, flags & ~kSwapByteOrder);
+                if (listed != trees.end()) {
+                    if (!TypeTreesEqual(TypeTreeIterator(tree.get(), 0), TypeTreeIterator(listed->second.get(), 0))) {
+                        error = "path ID " + std::to_string(entry->pathID) +
+                                " stores another layout than the script components before it of its type; give "
+                                "each script its own script type";
+                        return false;
+                    }
+                } else if (version == kVersionTreesWithoutMetaFlags && HasAlignedField(*tree)) {
                     error = "class " + std::to_string(written.classID) +
                             " pads its data, which format version 3 trees cannot store";
                     return false;
-                }
-                if (!listed)
+                } else {
                     trees.emplace(written.typeID, std::move(tree));
+                }
             }
             objects.push_back(std::move(written));
         }

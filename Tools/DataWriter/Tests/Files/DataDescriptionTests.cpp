@@ -2,7 +2,6 @@
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Tools/DataWriter/DataDescription.h"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
