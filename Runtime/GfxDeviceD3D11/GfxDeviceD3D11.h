@@ -90,7 +90,6 @@ public:
     void SetDepthState(const DeviceDepthState* state) override;
     void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
     void SetSRGBWrite(bool enable) override { m_SRGBWrite = enable; }
-    void SetStencilRef(int stencilRef) override { m_StencilRef = stencilRef; }
     // Applies a changed sRGB-write request by binding the active targets again with the other views.
     void ApplySRGBWrite();
     bool GetSRGBWrite() override { return m_SRGBWrite; }
