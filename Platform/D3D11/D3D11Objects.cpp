@@ -1751,8 +1751,9 @@ bool ID3D11DeviceContext::CheckDraw(const char* method, bool indexed)
         return false;
     }
     // Every element of the layout reads a bound stream.
-    for (const D3D11InputElement& element :
-         m_InputLayout ? m_InputLayout->GetElements() : std::vector<D3D11InputElement>()) {
+    if (!m_InputLayout)
+        return true;
+    for (const D3D11InputElement& element : m_InputLayout->GetElements()) {
         if (!m_VertexBuffers[element.slot]) {
             Refuse(method, E_INVALIDARG, Format("no vertex buffer in slot %u", element.slot));
             return false;

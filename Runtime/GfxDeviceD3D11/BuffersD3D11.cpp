@@ -206,12 +206,16 @@ void GfxDeviceD3D11::UpdateBuffer(GfxBuffer* buffer, int usage, int elementCount
     const bool index = buffer->GetKind() == kGfxBufferIndex;
     d3d.m_ElementCount = elementCount;
     const char* kind = index ? "index" : "vertex";
-
-    // Buffers the interface cannot size are refused before it is asked.
-    if (size == 0 || size > UINT32_MAX) {
+    // A failed upload leaves no API buffer; an index buffer says so by its usage.
+    auto drop = [&d3d, index]() {
         d3d.Release();
         if (index)
             d3d.SetUsage(kGfxBufferUsageNone);
+    };
+
+    // Buffers the interface cannot size are refused before it is asked.
+    if (size == 0 || size > UINT32_MAX) {
+        drop();
         return;
     }
 
@@ -224,9 +228,7 @@ void GfxDeviceD3D11::UpdateBuffer(GfxBuffer* buffer, int usage, int elementCount
         if (const HRESULT hr = context->Map(d3d.m_Buffer, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped); FAILED(hr)) {
             PrintToLog("d3d11: failed to lock %s buffer %p of size %i [0x%X].\n", kind, static_cast<void*>(&d3d),
                        int(size), unsigned(hr));
-            d3d.Release();
-            if (index)
-                d3d.SetUsage(kGfxBufferUsageNone);
+            drop();
             return;
         }
         std::memcpy(mapped.pData, data, size);
@@ -251,9 +253,7 @@ void GfxDeviceD3D11::UpdateBuffer(GfxBuffer* buffer, int usage, int elementCount
     const D3D11_SUBRESOURCE_DATA initial = {data, 0, 0};
     if (const HRESULT hr = device->CreateBuffer(&desc, data ? &initial : nullptr, &d3d.m_Buffer); FAILED(hr)) {
         PrintToLog("d3d11: failed to create %s buffer of size %d [0x%X]\n", kind, int(size), unsigned(hr));
-        d3d.Release();
-        if (index)
-            d3d.SetUsage(kGfxBufferUsageNone);
+        drop();
         return;
     }
     d3d.SetBufferSize(uint32_t(size));

@@ -543,6 +543,11 @@ ID3D11RenderTargetView* FindSurfaceView(const RenderSurfaceD3D11& surface, int k
     return nullptr;
 }
 
+int SurfaceViewKey(bool sRGB, int mip, int face)
+{
+    return (sRGB ? 0 : 8) + std::clamp(mip, 0, 1 << 20) * 16 + std::clamp(face, 0, 5);
+}
+
 bool GfxDeviceD3D11::AddSurfaceView(RenderSurfaceD3D11& surface, int key, ID3D11RenderTargetView* view)
 {
     if (!view)
@@ -764,8 +769,7 @@ bool GfxDeviceD3D11::SetRenderTargetsD3D11(int count, RenderSurface* const* colo
     std::copy(colors, colors + count, requested);
     ID3D11RenderTargetView* views[kMaxColorRenderTargets] = {};
     RenderSurfaceD3D11* depthSurface = ResolveSurface(depth, false);
-    // Mips and faces come from scripts: an unknown mip has no view and binds none.
-    const int key = (sRGB ? 0 : 8) + std::clamp(mip, 0, 1 << 20) * 16 + std::clamp(face, 0, 5);
+    const int key = SurfaceViewKey(sRGB, mip, face);
     if (count > 0 && requested[0]) {
         if (depthSurface && depthSurface->textureID)
             UnbindTexture(depthSurface->textureID);

@@ -39,6 +39,9 @@ static_assert(std::is_trivial_v<RenderSurfaceD3D11>, "surfaces are allocated zer
 
 // The render-target view of a surface for a key (mip x 16 + 8 when linear + face), or null.
 ID3D11RenderTargetView* FindSurfaceView(const RenderSurfaceD3D11& surface, int key);
+// The key of the view that binding at a mip and cube face selects. Mips and faces come from scripts: the face is
+// clamped to 0..5, and an unknown mip has no view.
+int SurfaceViewKey(bool sRGB, int mip, int face);
 
 // Picks the sample count when the quality settings leave it to the memory (-1): (render width, render height,
 // colour, depth and back-buffer bytes per pixel) -> samples. Without one, -1 means one sample.
@@ -87,7 +90,6 @@ public:
     void SetDepthState(const DeviceDepthState* state) override;
     void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
     void SetSRGBWrite(bool enable) override { m_SRGBWrite = enable; }
-    void SetStencilRef(int stencilRef) override { m_StencilRef = stencilRef; }
     // Applies a changed sRGB-write request by binding the active targets again with the other views.
     void ApplySRGBWrite();
     bool GetSRGBWrite() override { return m_SRGBWrite; }

@@ -388,13 +388,11 @@ void GfxDeviceD3D11::Clear(uint32_t clearFlags, const float color[4], float dept
     if (!context)
         return;
     if (clearFlags & 1) {
+        // The views binding chose: the bound mip and cube face, in the colour mode they were bound with.
+        const int key = SurfaceViewKey(m_ActiveSRGBWrite, m_ActiveMip, m_ActiveFace);
         for (int i = 0; i < m_ActiveColorCount; ++i) {
             const RenderSurfaceD3D11* surface = ResolveSurface(m_ActiveColor[i], true);
-            if (!surface)
-                continue;
-            ID3D11RenderTargetView* view =
-                m_AppliedSRGBWrite || !surface->rtvSecondary ? surface->rtv : surface->rtvSecondary;
-            if (view)
+            if (ID3D11RenderTargetView* view = surface ? FindSurfaceView(*surface, key) : nullptr)
                 context->ClearRenderTargetView(view, color);
         }
     }
@@ -451,12 +449,11 @@ void GfxDeviceD3D11::ApplyDepthStencilState()
         }
         object = found->second;
     }
-    if (object != m_AppliedDepthStencil || m_StencilRef != m_AppliedStencilRef || !m_AppliedDepthStencil) {
-        if (ID3D11DeviceContext* context = GetD3D11Context())
-            context->OMSetDepthStencilState(object, UINT(m_StencilRef));
-        m_AppliedDepthStencil = object;
-        m_AppliedStencilRef = m_StencilRef;
-    }
+    // Past the early return either the object was worked out again or the reference changed: send both.
+    if (ID3D11DeviceContext* context = GetD3D11Context())
+        context->OMSetDepthStencilState(object, UINT(m_StencilRef));
+    m_AppliedDepthStencil = object;
+    m_AppliedStencilRef = m_StencilRef;
 }
 
 void GfxDeviceD3D11::ApplyRasterState()

@@ -223,6 +223,26 @@ TEST_F(RenderState, ClearReachesTheActiveViews)
     EXPECT_EQ(CountD3D11Calls("ID3D11DeviceContext::ClearRenderTargetView"), 0u);
     EXPECT_NE(FindD3D11Calls("ID3D11DeviceContext::ClearDepthStencilView")[0].find("flags=1 depth=0.5"),
               std::string::npos);
+
+    // A cube bound at a mip and face is cleared through the view bound there, not its first one.
+    RenderSurface* cube =
+        m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), 16, 16, 1, 1, 4, 0, kSurfaceCreateMipmap);
+    ASSERT_NE(cube, nullptr);
+    const auto& surface = *static_cast<RenderSurfaceD3D11*>(cube);
+    SetD3D11DebugName(FindSurfaceView(surface, 1 * 16 + 8 + 3), "mip1-face3");
+    RenderSurface* colors[1] = {cube};
+    ASSERT_TRUE(m_Device->SetRenderTargetsD3D11(1, colors, nullptr, 1, 3, false));
+    ASSERT_EQ(Context()->PeekRenderTarget(0), FindSurfaceView(surface, 1 * 16 + 8 + 3));
+    ClearD3D11CallLog();
+    m_Device->Clear(1, color, 1.0f, 0);
+    EXPECT_EQ(FindD3D11Calls("ID3D11DeviceContext::ClearRenderTargetView"),
+              std::vector<std::string>({"ID3D11DeviceContext::ClearRenderTargetView 'mip1-face3' 0.25,0.5,0.75,1"}));
+    // An unknown mip binds no view and clears none.
+    ASSERT_TRUE(m_Device->SetRenderTargetsD3D11(1, colors, nullptr, 9, 0, false));
+    ClearD3D11CallLog();
+    m_Device->Clear(1, color, 1.0f, 0);
+    EXPECT_EQ(CountD3D11Calls("ID3D11DeviceContext::ClearRenderTargetView"), 0u);
+    m_Device->DestroyRenderSurface(cube);
 }
 
 TEST_F(RenderState, BuiltinMatricesGoWhereTheBoundProgramsWantThem)
