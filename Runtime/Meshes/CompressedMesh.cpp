@@ -310,15 +310,37 @@ void ExtractChannelFloats(const VertexData& data, int channel, uint32_t dimensio
     CopyVertexDataChannels(data.GetVertexCount(), 1u << channel, data, wrapped);
 }
 
-// The strided bytes of a channel for writing; null when it has no data.
-uint8_t* ChannelWritePointer(VertexData& data, int channel, uint32_t& stride)
-{
-    return data.GetChannelData(channel, 0, stride);
-}
-
 void WriteFloats(uint8_t* pointer, uint32_t stride, uint32_t vertex, const float* values, size_t count)
 {
     std::memcpy(pointer + size_t(vertex) * stride, values, count * sizeof(float));
+}
+
+// Walks the coded weights vertex by vertex: each takes the next slot and the next bone index; a vertex ends when
+// its weights reach 31 or after three, and three that stay below 31 imply a fourth of the rest with the next bone
+// index. visit(vertex, slot, weight in 31sts, bone index position) runs for each; false, stopping there, when a
+// weight lies past the vertices or a bone index past boneCount.
+template <typename Visit>
+bool WalkCodedWeights(const dynamic_array<uint32_t>& weights, uint32_t vertexCount, size_t boneCount, Visit visit)
+{
+    uint32_t vertex = 0, slot = 0, sum = 0;
+    size_t bone = 0;
+    for (uint32_t weight : weights) {
+        if (vertex >= vertexCount || bone >= boneCount)
+            return false;
+        visit(vertex, slot, weight, bone++);
+        ++slot;
+        sum += std::min<uint32_t>(weight, 31);
+        if (sum < 31 && slot == 3) {
+            if (bone >= boneCount)
+                return false;
+            visit(vertex, 3u, 31 - sum, bone++);
+        }
+        if (sum >= 31 || slot == 3) {
+            ++vertex;
+            slot = sum = 0;
+        }
+    }
+    return true;
 }
 } // namespace
 
@@ -339,23 +361,8 @@ bool CompressedMesh::SkinIsValid(uint32_t vertexCount) const
     dynamic_array<uint32_t> weights(kMemTempAlloc);
     weights.resize_uninitialized(m_Weights.m_NumItems);
     m_Weights.UnpackInts(weights.data());
-    // The decoder's walk, counting vertices and bone indices only.
-    uint64_t vertex = 0, bones = 0;
-    uint32_t slot = 0, sum = 0;
-    for (uint32_t weight : weights) {
-        if (vertex >= vertexCount)
-            return false;
-        ++bones;
-        ++slot;
-        sum += std::min<uint32_t>(weight, 31);
-        if (sum >= 31 || slot == 3) {
-            if (sum < 31)
-                ++bones;
-            ++vertex;
-            slot = sum = 0;
-        }
-    }
-    return bones <= m_BoneIndices.m_NumItems;
+    return WalkCodedWeights(weights, vertexCount, m_BoneIndices.m_NumItems,
+                            [](uint32_t, uint32_t, uint32_t, size_t) {});
 }
 
 bool CompressedMesh::IsValid() const
@@ -533,12 +540,12 @@ bool CompressedMesh::Decompress(Mesh& mesh) const
     VertexData& data = shared.vertexData;
 
     uint32_t stride = 0;
-    if (uint8_t* positions = ChannelWritePointer(data, kShaderChannelVertex, stride))
+    if (uint8_t* positions = data.GetChannelData(kShaderChannelVertex, 0, stride))
         m_Vertices.UnpackFloats(reinterpret_cast<float*>(positions), 3, stride, 0);
 
     size_t uvItem = 0;
     for (int index = 0; index < setCount; ++index) {
-        if (uint8_t* uvs = ChannelWritePointer(data, sets[index].channel, stride))
+        if (uint8_t* uvs = data.GetChannelData(sets[index].channel, 0, stride))
             m_UV.UnpackFloats(reinterpret_cast<float*>(uvs), sets[index].dimension, stride, uvItem, n);
         uvItem += size_t(n) * sets[index].dimension;
     }
@@ -560,7 +567,7 @@ bool CompressedMesh::Decompress(Mesh& mesh) const
         out[1] = y;
         out[2] = positive ? z : -z;
     };
-    if (uint8_t* normals = ChannelWritePointer(data, kShaderChannelNormal, stride)) {
+    if (uint8_t* normals = data.GetChannelData(kShaderChannelNormal, 0, stride)) {
         pairs.resize_uninitialized(size_t(n) * 2);
         signs.resize_uninitialized(n);
         m_Normals.UnpackFloats(pairs.data(), 2, 2 * sizeof(float), 0);
@@ -571,7 +578,7 @@ bool CompressedMesh::Decompress(Mesh& mesh) const
             WriteFloats(normals, stride, vertex, normal, 3);
         }
     }
-    if (uint8_t* tangents = ChannelWritePointer(data, kShaderChannelTangent, stride)) {
+    if (uint8_t* tangents = data.GetChannelData(kShaderChannelTangent, 0, stride)) {
         pairs.resize_uninitialized(size_t(n) * 2);
         signs.resize_uninitialized(size_t(n) * 2);
         m_Tangents.UnpackFloats(pairs.data(), 2, 2 * sizeof(float), 0);
@@ -583,7 +590,7 @@ bool CompressedMesh::Decompress(Mesh& mesh) const
             WriteFloats(tangents, stride, vertex, tangent, 4);
         }
     }
-    if (uint8_t* colors = ChannelWritePointer(data, kShaderChannelColor, stride)) {
+    if (uint8_t* colors = data.GetChannelData(kShaderChannelColor, 0, stride)) {
         dynamic_array<float> values(kMemTempAlloc);
         values.resize_uninitialized(size_t(n) * 4);
         m_FloatColors.UnpackFloats(values.data(), 4, 4 * sizeof(float), 0);
@@ -611,26 +618,10 @@ bool CompressedMesh::Decompress(Mesh& mesh) const
         m_BoneIndices.UnpackInts(bones.data());
         BoneInfluence empty = {};
         shared.skin.resize_initialized(n, empty);
-        // IsValid walked the same way: the vertex and bone positions stay inside both lists.
-        size_t vertex = 0, bone = 0;
-        int slot = 0;
-        uint32_t sum = 0;
-        for (uint32_t weight : weights) {
-            BoneInfluence& influence = shared.skin[vertex];
-            influence.weight[slot] = static_cast<float>(weight) / 31.0f;
-            influence.boneIndex[slot] = static_cast<int32_t>(bones[bone++]);
-            ++slot;
-            sum += std::min<uint32_t>(weight, 31);
-            if (sum < 31 && slot == 3) {
-                influence.weight[3] = static_cast<float>(31 - sum) / 31.0f;
-                influence.boneIndex[3] = static_cast<int32_t>(bones[bone++]);
-            }
-            if (sum >= 31 || slot == 3) {
-                ++vertex;
-                slot = 0;
-                sum = 0;
-            }
-        }
+        WalkCodedWeights(weights, n, bones.size(), [&](uint32_t vertex, uint32_t slot, uint32_t weight, size_t bone) {
+            shared.skin[vertex].weight[slot] = static_cast<float>(weight) / 31.0f;
+            shared.skin[vertex].boneIndex[slot] = static_cast<int32_t>(bones[bone]);
+        });
     }
     mesh.SetChangeFlags(mesh.GetChangeFlags() | kMeshVerticesDirty | kMeshIndicesDirty);
     return true;

@@ -354,6 +354,7 @@ private:
     template <typename TransferFunction> void TransferPlainGeometry(TransferFunction& transfer);
     template <typename TransferFunction> void ReadLegacyVertexArrays(TransferFunction& transfer);
     void ApplyLegacyVertexArrays(const struct LegacyVertexArrays& arrays);
+    void SwapIndexByteOrder();
     void SwapGeometryByteOrder();
     void CheckStoredSubMeshes();
     void SetBakedCollisionMeshes(const dynamic_array<uint8_t>& convex, const dynamic_array<uint8_t>& triangle);

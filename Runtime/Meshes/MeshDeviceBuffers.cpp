@@ -196,12 +196,10 @@ void Mesh::UploadDeviceBuffers()
     const int usage = (m_ChangeFlags & kMeshDynamic) ? kGfxBufferUsageDynamic : kGfxBufferUsageStatic;
     const int mode = (m_ChangeFlags & kMeshStreamUpdate) ? 1 : 0;
     UnshareDeviceBuffers();
-    // Uploads with flag 1 name bytes of the shared geometry; this reference keeps them for the device until it
-    // has taken them (every device here copies inside UpdateBuffer).
-    MeshGeometryData* geometry = AcquireSharedData();
+    // Uploads with flag 1 name bytes of the shared geometry; every device here copies them inside UpdateBuffer,
+    // so no reference is handed over for the device to drop later.
     if (m_ChangeFlags & kMeshVerticesDirty)
         UploadVertexStreams(*device, usage, mode);
-    geometry->Release();
     if (m_ChangeFlags & kMeshIndicesDirty)
         UploadIndices(*device, usage, mode);
     m_ChangeFlags &= ~(kMeshVerticesDirty | kMeshIndicesDirty);

@@ -30,11 +30,16 @@ void Mesh::SetBakedCollisionMeshes(const dynamic_array<uint8_t>& convex, const d
             false, physics->CreateMeshFromCookedData(false, triangle.data(), static_cast<int>(triangle.size())));
 }
 
-void Mesh::SwapGeometryByteOrder()
+void Mesh::SwapIndexByteOrder()
 {
     dynamic_array<uint8_t>& bytes = m_SharedData->indexBuffer;
     for (size_t index = 0; index + 1 < bytes.size(); index += 2)
         std::swap(bytes[index], bytes[index + 1]);
+}
+
+void Mesh::SwapGeometryByteOrder()
+{
+    SwapIndexByteOrder();
     m_SharedData->vertexData.SwapEndianness();
 }
 

@@ -103,16 +103,37 @@ template <typename TransferFunction> void TransferEmptyPlainGeometry(TransferFun
     transfer.Align();
 }
 
+// Whether the field just transferred came from the stream (a stored type tree may lack it).
+template <typename TransferFunction> bool ReadLastField(TransferFunction& transfer)
+{
+    if constexpr (requires { transfer.DidReadLastField(); })
+        return transfer.DidReadLastField();
+    return true;
+}
+
+// Raw byte arrays are stored as they are: a swapped stream holds swapped indices and components. On reading only
+// what came raw from the stream is swapped back; the legacy arrays are typed and arrive in native order.
 template <typename TransferFunction> void Mesh::TransferPlainGeometry(TransferFunction& transfer)
 {
+    constexpr bool kReading = TransferFunction::kIsReading;
+    const bool swap = transfer.HasFlag(kSwapByteOrder);
+    if (swap && !kReading)
+        SwapGeometryByteOrder();
     transfer.Transfer(m_SharedData->indexBuffer, "m_IndexBuffer", kMeshFieldMetaFlags);
+    if (kReading && swap && ReadLastField(transfer))
+        SwapIndexByteOrder();
     transfer.Align();
     transfer.Transfer(m_SharedData->skin, "m_Skin", kMeshFieldMetaFlags);
-    if (transfer.IsStoredVersionAtMost(5))
+    if (transfer.IsStoredVersionAtMost(5)) {
         ReadLegacyVertexArrays(transfer);
-    else
+    } else {
         transfer.Transfer(m_SharedData->vertexData, "m_VertexData", kMeshFieldMetaFlags);
+        if (kReading && swap && ReadLastField(transfer))
+            m_SharedData->vertexData.SwapEndianness();
+    }
     transfer.Align();
+    if (swap && !kReading)
+        SwapGeometryByteOrder();
 }
 
 // Fields 10 to 13: the plain index buffer, skin and vertex data, then the compressed form.
@@ -125,20 +146,11 @@ template <typename TransferFunction> void Mesh::TransferGeometry(TransferFunctio
         if constexpr (!kReading && !std::is_same_v<TransferFunction, TypeTreeBuilder>)
             compressedMesh.Compress(*this, GetMeshCompressionSettings(m_MeshCompression));
     } else {
-        // Raw byte arrays are stored as they are: a swapped stream holds swapped indices and components.
-        const bool swap = transfer.HasFlag(kSwapByteOrder);
-        if (swap && !kReading)
-            SwapGeometryByteOrder();
         TransferPlainGeometry(transfer);
-        if (swap)
-            SwapGeometryByteOrder();
     }
     transfer.Transfer(compressedMesh, "m_CompressedMesh", kMeshFieldMetaFlags);
     if constexpr (kReading) {
-        bool stored = true;
-        if constexpr (requires { transfer.DidReadLastField(); })
-            stored = transfer.DidReadLastField();
-        if (compressed && stored)
+        if (compressed && ReadLastField(transfer))
             compressedMesh.Decompress(*this);
     }
 }

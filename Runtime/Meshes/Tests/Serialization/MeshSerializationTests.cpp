@@ -314,32 +314,41 @@ TEST_F(MeshSerializationTests, OlderLayoutsReadTheirArraysAndStripFlag)
         builder.Transfer(normals, "m_Normals");
         builder.EndTransfer();
     }
-    ByteBuilder bytes;
-    bytes.Put(int32_t(3)).Text("Old", false).Pad();
-    bytes.Put(int32_t(1)).Put(uint32_t(0)).Put(uint32_t(4)).Put(uint32_t(0)).Put(uint32_t(0)).Put(uint32_t(10));
-    for (int index = 0; index < 6; ++index)
-        bytes.Put(0.0f);
-    bytes.Put(uint32_t(1));
-    bytes.Put(int32_t(10));
-    for (int vertex = 0; vertex < 10; ++vertex)
-        bytes.Put(float(vertex)).Put(0.0f).Put(0.0f);
-    bytes.Put(int32_t(8));
-    for (int vertex = 0; vertex < 8; ++vertex)
-        bytes.Put(0.125f * float(vertex)).Put(1.0f);
-    bytes.Put(int32_t(0));
+    // In both byte orders: the typed arrays arrive in native order and the indices the stream lacks stay as they
+    // were, so nothing is swapped after the read.
+    for (bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian);
+        ByteBuilder bytes;
+        bytes.bigEndian = bigEndian;
+        bytes.Put(int32_t(3)).Text("Old", false).Pad();
+        bytes.Put(int32_t(1)).Put(uint32_t(0)).Put(uint32_t(4)).Put(uint32_t(0)).Put(uint32_t(0)).Put(uint32_t(10));
+        for (int index = 0; index < 6; ++index)
+            bytes.Put(0.0f);
+        bytes.Put(uint32_t(1));
+        bytes.Put(int32_t(10));
+        for (int vertex = 0; vertex < 10; ++vertex)
+            bytes.Put(float(vertex)).Put(0.0f).Put(0.0f);
+        bytes.Put(int32_t(8));
+        for (int vertex = 0; vertex < 8; ++vertex)
+            bytes.Put(0.125f * float(vertex)).Put(1.0f);
+        bytes.Put(int32_t(0));
 
-    Mesh* mesh = NewMesh();
-    const uint16_t indices[] = {0, 1, 2, 3};
-    mesh->GetSharedData().indexBuffer.assign(reinterpret_cast<const uint8_t*>(indices),
-                                             reinterpret_cast<const uint8_t*>(indices) + 8);
-    ASSERT_TRUE(ReadObjectWithTypeTree(*mesh, tree, bytes.Array()));
-    EXPECT_EQ(mesh->GetVertexCount(), 10u);
-    EXPECT_EQ(mesh->GetVertexData().GetChannelMask(), (1u << kShaderChannelVertex) | (1u << kShaderChannelTexCoord0));
-    EXPECT_EQ((mesh->GetVertexBegin() + 9).Get().x, 9.0f);
-    EXPECT_EQ((mesh->GetUVAccessor(0) + 7).Get().x, 0.875f);
-    EXPECT_EQ((mesh->GetUVAccessor(0) + 8).Get().x, 0.0f);
-    ASSERT_EQ(mesh->GetSubMeshCount(), 1);
-    EXPECT_EQ(mesh->GetSubMesh(0).topology, kPrimitiveTriangleStrip);
+        Mesh* mesh = NewMesh();
+        const uint16_t indices[] = {0, 1, 2, 3};
+        mesh->GetSharedData().indexBuffer.assign(reinterpret_cast<const uint8_t*>(indices),
+                                                 reinterpret_cast<const uint8_t*>(indices) + 8);
+        ASSERT_TRUE(ReadObjectWithTypeTree(*mesh, tree, bytes.Array(), bigEndian ? uint32_t(kSwapByteOrder) : 0u));
+        EXPECT_STREQ(mesh->GetName(), "Old");
+        EXPECT_EQ(mesh->GetVertexCount(), 10u);
+        EXPECT_EQ(mesh->GetVertexData().GetChannelMask(),
+                  (1u << kShaderChannelVertex) | (1u << kShaderChannelTexCoord0));
+        EXPECT_EQ((mesh->GetVertexBegin() + 9).Get().x, 9.0f);
+        EXPECT_EQ((mesh->GetUVAccessor(0) + 7).Get().x, 0.875f);
+        EXPECT_EQ((mesh->GetUVAccessor(0) + 8).Get().x, 0.0f);
+        EXPECT_EQ(Indices(*mesh), (std::vector<uint16_t>{0, 1, 2, 3}));
+        ASSERT_EQ(mesh->GetSubMeshCount(), 1);
+        EXPECT_EQ(mesh->GetSubMesh(0).topology, kPrimitiveTriangleStrip);
+    }
 }
 
 TEST_F(MeshSerializationTests, SubMeshesOutsideTheBuffersAreRefusedWithAReport)
