@@ -12,7 +12,6 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
-#include "Runtime/Shaders/ShaderTags.h"
 
 #include <algorithm>
 #include <cstring>
@@ -50,6 +49,15 @@ template <typename Map, typename Fn> void UpdateSavedEntry(Map& map, FastPropert
         update(saved->second);
 }
 
+// The shader an instance ID names; false when it names none.
+bool ResolveShaderID(int instanceID, ResolvedMaterialShader& out)
+{
+    out = ResolvedMaterialShader();
+    if (instanceID == 0 || !g_ShaderResolver)
+        return false;
+    return g_ShaderResolver(instanceID, out);
+}
+
 // Restores the caller's keywords on every way out of a pass application.
 struct KeywordRestore
 {
@@ -62,16 +70,6 @@ struct KeywordRestore
 void SetMaterialShaderResolver(MaterialShaderResolver resolver)
 {
     g_ShaderResolver = resolver;
-}
-
-const char* GetShaderTagName(int id)
-{
-    return ShaderTag::GetName(id);
-}
-
-int GetShaderTagID(const char* text)
-{
-    return ShaderTag::GetOrCreateID(text);
 }
 
 // --- Shared state -------------------------------------------------------------------------------------------
@@ -315,8 +313,7 @@ void Material::ResetWithShader(int shaderInstanceID)
     InvalidateProperties();
     m_SavedProperties.Clear();
     ResolvedMaterialShader resolved;
-    if (shaderInstanceID != 0 && g_ShaderResolver)
-        g_ShaderResolver(shaderInstanceID, resolved);
+    ResolveShaderID(shaderInstanceID, resolved);
     GetWritableState().shader = resolved;
     if (shaderInstanceID != 0 || GetErrorParsedShader()) {
         UpdateKeywordMaskFromString();
@@ -335,10 +332,7 @@ int64_t Material::GetRuntimeMemorySize() const
 
 bool Material::ResolveShader(ResolvedMaterialShader& out) const
 {
-    out = ResolvedMaterialShader();
-    if (m_Shader.instanceID == 0 || !g_ShaderResolver)
-        return false;
-    return g_ShaderResolver(m_Shader.instanceID, out);
+    return ResolveShaderID(m_Shader.instanceID, out);
 }
 
 ResolvedMaterialShader Material::GetShader() const
@@ -358,19 +352,22 @@ void Material::MakeStateUnique()
     m_State = copy;
 }
 
-MaterialSharedState& Material::GetWritableState()
+MaterialSharedState& Material::EnsureState()
 {
-    MakeStateUnique();
     if (!m_State)
         m_State = new MaterialSharedState();
     return *m_State;
 }
 
+MaterialSharedState& Material::GetWritableState()
+{
+    MakeStateUnique();
+    return EnsureState();
+}
+
 void Material::EnsureBuilt()
 {
-    if (!m_State)
-        m_State = new MaterialSharedState();
-    if ((m_State->flags & MaterialSharedState::kBuilt) == 0)
+    if ((EnsureState().flags & MaterialSharedState::kBuilt) == 0)
         BuildProperties();
 }
 
@@ -447,10 +444,7 @@ void Material::UpdateHashesOnPropertyChange(FastPropertyName name)
 
 void Material::BringStateUpToDate()
 {
-    if (!m_State)
-        m_State = new MaterialSharedState();
-    if ((m_State->flags & MaterialSharedState::kBuilt) == 0)
-        BuildProperties();
+    EnsureBuilt();
     if (m_State->flags & MaterialSharedState::kKeysStale)
         UpdateHashes();
     if (m_State->flags & MaterialSharedState::kPassCacheStale)
@@ -593,10 +587,8 @@ Vector4f Material::GetTextureScaleAndOffset(FastPropertyName name)
     const ShaderPropertySheet& sheet = GetProperties();
     const int index = sheet.FindProperty(name, kShaderPropTexture);
     if (index >= 0 && sheet.GetOffsetAt(index) >= 0) {
-        const int offset = sheet.GetTextureAt(index).scaleOffsetValue;
         Vector4f st(1, 1, 0, 0);
-        if (offset >= 0 && static_cast<size_t>(offset) + sizeof(Vector4f) <= sheet.GetValueSize())
-            std::memcpy(&st, sheet.GetValueData() + offset, sizeof(st));
+        ReadTextureScaleOffset(sheet, index, st);
         return st;
     }
     auto saved = m_SavedProperties.m_TexEnvs.find(name);
@@ -630,9 +622,7 @@ void Material::DisableKeyword(const char* name)
 bool Material::IsKeywordEnabled(const char* name)
 {
     const int index = ShaderKeywordMap::GetOrCreate(name);
-    if (!m_State)
-        m_State = new MaterialSharedState();
-    return m_State->keywords.test(static_cast<size_t>(index));
+    return EnsureState().keywords.test(static_cast<size_t>(index));
 }
 
 void Material::SetKeywordMask(const KeywordMask& mask)
@@ -655,9 +645,7 @@ void Material::SetShaderKeywords(const std::set<EngineString>& names)
 
 void Material::GetShaderKeywords(std::vector<EngineString>& names)
 {
-    if (!m_State)
-        m_State = new MaterialSharedState();
-    KeywordMaskToNames(m_State->keywords, names);
+    KeywordMaskToNames(EnsureState().keywords, names);
 }
 
 void Material::UpdateKeywordString()
@@ -713,10 +701,8 @@ void Material::CopySettingsFromOther(Material& source)
     if (&source != this)
         m_TagOverrides = source.m_TagOverrides;
     m_LightmapFlags = source.m_LightmapFlags;
-    MakeStateUnique();
-    if (!source.m_State)
-        source.m_State = new MaterialSharedState();
-    GetWritableState().keywords = source.m_State->keywords;
+    const KeywordMask keywords = source.EnsureState().keywords;
+    GetWritableState().keywords = keywords;
 }
 
 void Material::CopyPropertiesFromMaterial(Material& source)
@@ -735,7 +721,8 @@ uint32_t Material::ComputeCRC()
     uint32_t crc = CRC32Begin();
     auto add = [&crc](const void* bytes, size_t size) { crc = CRC32Update(crc, bytes, size); };
     add(&m_Shader.instanceID, sizeof(m_Shader.instanceID));
-    const KeywordMask keywords = GetWritableState().keywords;
+    // Reading: a state shared with render nodes is not copied for this.
+    const KeywordMask keywords = EnsureState().keywords;
     for (int word = 0; word < 4; ++word) {
         const uint32_t value = keywords.GetWord(word);
         add(&value, sizeof(value));

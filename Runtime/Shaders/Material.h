@@ -6,6 +6,7 @@
 #include "Runtime/Shaders/SavedMaterialProperties.h"
 #include "Runtime/Shaders/ShaderKeywordMap.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/ShaderTags.h"
 
 #include <atomic>
 #include <cstdint>
@@ -192,7 +193,6 @@ public:
     bool IsInPassCacheList() const { return m_CachedLink.next != nullptr; }
     static int GetPassCacheListSize();
     int GetPassCacheEntryCount() const { return static_cast<int>(m_PassKeys.size()); }
-    MaterialPassCacheEntry* GetPassCacheEntry(int index) { return m_PassEntries[static_cast<size_t>(index)]; }
 
     OrbelPropertySheet m_SavedProperties;
 
@@ -211,6 +211,8 @@ public:
     static Material* GetDefaultStandardMaterial();
 
 private:
+    // The state, created when missing, without copy on write (for reading).
+    MaterialSharedState& EnsureState();
     void ReleaseState();
     // Creates, builds, re-keys and clears the pass cache as the state's flags ask.
     void BringStateUpToDate();
@@ -261,20 +263,19 @@ template <> struct SerializeTraits<MaterialTagMap>
 
 // Completes the saved properties before the binary writer stores them (they may lack the shader's).
 void CompleteSavedPropertiesForWriting(Material& material);
-const char* GetShaderTagName(int id);
-int GetShaderTagID(const char* text);
 
 template <typename TransferFunction> void Material::TransferTags(TransferFunction& transfer)
 {
     MaterialTagMap stored;
     if constexpr (!TransferFunction::kIsReading)
         for (const auto& [tag, value] : m_TagOverrides)
-            stored.entries.push_back({GetShaderTagName(tag), GetShaderTagName(value)});
+            stored.entries.push_back({ShaderTag::GetName(tag), ShaderTag::GetName(value)});
     transfer.Transfer(stored, "stringTagMap");
     if constexpr (TransferFunction::kIsReading) {
         m_TagOverrides.clear();
         for (const MaterialTagPair& pair : stored.entries)
-            m_TagOverrides[GetShaderTagID(pair.first.c_str())] = GetShaderTagID(pair.second.c_str());
+            m_TagOverrides[ShaderTag::GetOrCreateID(pair.first.c_str())] =
+                ShaderTag::GetOrCreateID(pair.second.c_str());
     }
 }
 

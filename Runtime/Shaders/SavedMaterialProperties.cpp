@@ -9,6 +9,15 @@ bool ComparePropertyNames(FastPropertyName a, FastPropertyName b)
     return std::strcmp(a.GetName(), b.GetName()) < 0;
 }
 
+bool ReadTextureScaleOffset(const ShaderPropertySheet& sheet, int textureIndex, Vector4f& st)
+{
+    const int offset = sheet.GetTextureAt(textureIndex).scaleOffsetValue;
+    if (offset < 0 || static_cast<size_t>(offset) + sizeof(Vector4f) > sheet.GetValueSize())
+        return false;
+    std::memcpy(&st, sheet.GetValueData() + offset, sizeof(Vector4f));
+    return true;
+}
+
 namespace {
 FastPropertyName NameOf(int index)
 {
@@ -21,16 +30,6 @@ bool HoldsName(const ShaderPropertySheet& sheet, FastPropertyName name, int kind
 {
     const int index = sheet.FindProperty(name, kind);
     return index >= 0 && sheet.GetOffsetAt(index) >= 0;
-}
-
-// The texture's "_ST" companion as (scale x, scale y, offset x, offset y); false when it has none.
-bool ReadScaleOffset(const ShaderPropertySheet& sheet, int textureIndex, Vector4f& st)
-{
-    const int offset = sheet.GetTextureAt(textureIndex).scaleOffsetValue;
-    if (offset < 0 || static_cast<size_t>(offset) + sizeof(Vector4f) > sheet.GetValueSize())
-        return false;
-    std::memcpy(&st, sheet.GetValueData() + offset, sizeof(Vector4f));
-    return true;
 }
 
 template <typename Map, typename Out> void CopySorted(const Map& map, Out& out)
@@ -77,7 +76,7 @@ bool OrbelPropertySheet::AddNewShaderProperties(const ShaderPropertySheet& sheet
             continue;
         OrbelTexEnv env;
         Vector4f st;
-        if (ReadScaleOffset(sheet, i, st)) {
+        if (ReadTextureScaleOffset(sheet, i, st)) {
             env.m_Scale = Vector2f(st.x, st.y);
             env.m_Offset = Vector2f(st.z, st.w);
         }

@@ -94,6 +94,9 @@ struct PropertyNameIndexLess
 // True when the text of a sorts before the text of b byte by byte (the stored order).
 bool ComparePropertyNames(FastPropertyName a, FastPropertyName b);
 
+// The texture's "_ST" companion as (scale x, scale y, offset x, offset y); false, st unchanged, when it has none.
+bool ReadTextureScaleOffset(const ShaderPropertySheet& sheet, int textureIndex, Vector4f& st);
+
 // One stored map element: a "pair" of "first" (the name) and "second".
 template <typename T> struct SavedPropertyEntry
 {

@@ -236,15 +236,31 @@ TEST_F(MaterialTest, KeywordsCopyASharedStateAndRegisterNewNames)
 
 TEST_F(MaterialTest, WithoutAShaderTheErrorShaderDefaultsBuildWithZeroKeys)
 {
+    // An error shader whose keys would not be 0 for a material that names it.
     static ParsedShader* s_Error = nullptr;
-    s_Error = &m_Shader;
+    ParsedShader error;
+    error.GetDefaultProperties().SetFloat(N("_ZWriteErr"), 1.0f);
+    ShaderPass* pass = MakePass("Always");
+    pass->depthWrite.name = N("_ZWriteErr");
+    error.AddSubShader(MakeSubShader(0, {pass, MakePass("ShadowCaster")}));
+    error.ResolveDependencies(ReferencedShaderLookup());
+    error.UpdateActiveSubShader();
+    s_Error = &error;
     ShaderFallbackHooks hooks;
     hooks.getErrorShader = [] { return s_Error; };
     SetShaderFallbackHooks(hooks);
+    g_TestShaders[kShaderID + 2] = &error;
+
+    Material* named = NewMaterial(kShaderID + 2);
+    EXPECT_NE(named->GetState()->stateKey, 0u);
+    EXPECT_NE(named->GetState()->shadowCasterHash, 0u);
     Material* material = NewMaterial(0);
-    EXPECT_TRUE(material->HasProperty(N("_Cutoff")));
+    EXPECT_TRUE(material->HasProperty(N("_ZWriteErr")));
     EXPECT_EQ(material->GetState()->stateKey, 0u);
     EXPECT_EQ(material->GetState()->shadowCasterHash, 0u);
+    named->SetShader(kShaderID);
+    DeleteObject(material);
+    g_TestShaders.erase(kShaderID + 2);
     SetShaderFallbackHooks(ShaderFallbackHooks());
 }
 
@@ -406,6 +422,12 @@ TEST_F(MaterialTest, CrcFollowsSavedValuesOnly)
     EXPECT_EQ(material->ComputeCRC(), crc);
     material->SetTextureScaleAndOffset(N("_MainTex"), Vector2f(2, 2), Vector2f(0, 0));
     EXPECT_NE(material->ComputeCRC(), crc);
+
+    // Reading the keywords for the sum leaves a state shared with render nodes shared.
+    MaterialSharedState* held = material->AcquireSharedProperties();
+    material->ComputeCRC();
+    EXPECT_EQ(material->GetState(), held);
+    held->Release();
 }
 
 // --- Pass binding -------------------------------------------------------------------------------------------
