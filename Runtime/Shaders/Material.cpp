@@ -205,6 +205,8 @@ Material* Material::CreateMaterial(int shaderInstanceID, int hideFlags)
     material->m_Shader.instanceID = shaderInstanceID;
     ResolvedMaterialShader resolved;
     material->ResolveShader(resolved);
+    if (resolved.shader)
+        material->SetName(resolved.shader->GetName());
     material->GetWritableState().shader = resolved;
     material->BuildProperties();
     return material;

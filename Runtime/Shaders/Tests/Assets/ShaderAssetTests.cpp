@@ -448,18 +448,20 @@ TEST_F(ShaderAssets, MaterialDrawsWithTheShaderItNames)
         int shaderID;
         Shader* shader;
         ParsedShader* parsed;
+        const char* name; // a new material is named after its shader
     } const cases[] = {
-        {shader->GetInstanceID(), shader, shader->GetParsedShader()},
-        {broken->GetInstanceID(), broken, Shader::GetErrorParsedShader()},
+        {shader->GetInstanceID(), shader, shader->GetParsedShader(), "M"},
+        {broken->GetInstanceID(), broken, Shader::GetErrorParsedShader(), "Broken"},
         // An ID naming another class or nothing resolves to no shader; the error shader stands in.
-        {m_Mapper->GetInstanceID(), nullptr, Shader::GetErrorParsedShader()},
-        {0, nullptr, Shader::GetErrorParsedShader()},
+        {m_Mapper->GetInstanceID(), nullptr, Shader::GetErrorParsedShader(), ""},
+        {0, nullptr, Shader::GetErrorParsedShader(), ""},
     };
     for (const Case& entry : cases) {
         Material* material = Material::CreateMaterial(entry.shaderID, 0);
         const ResolvedMaterialShader resolved = material->GetShader();
         EXPECT_EQ(resolved.shader, entry.shader) << entry.shaderID;
         EXPECT_EQ(resolved.parsed, entry.parsed) << entry.shaderID;
+        EXPECT_STREQ(material->GetName(), entry.name) << entry.shaderID;
         DeleteObject(material);
     }
 }
