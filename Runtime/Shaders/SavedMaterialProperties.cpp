@@ -19,13 +19,6 @@ bool ReadTextureScaleOffset(const ShaderPropertySheet& sheet, int textureIndex, 
 }
 
 namespace {
-FastPropertyName NameOf(int index)
-{
-    FastPropertyName name;
-    name.SetIndex(index);
-    return name;
-}
-
 bool HoldsName(const ShaderPropertySheet& sheet, FastPropertyName name, int kind)
 {
     const int index = sheet.FindProperty(name, kind);
@@ -66,12 +59,13 @@ bool OrbelPropertySheet::AddNewShaderProperties(const ShaderPropertySheet& sheet
 {
     bool added = false;
     for (int i = sheet.GetRangeBegin(kShaderPropFloat); i < sheet.GetRangeEnd(kShaderPropFloat); ++i)
-        added |= m_Floats.emplace(NameOf(sheet.GetNameAt(i)), sheet.GetFloatAt(i)).second;
+        added |= m_Floats.emplace(FastPropertyName::FromIndex(sheet.GetNameAt(i)), sheet.GetFloatAt(i)).second;
     for (int i = sheet.GetRangeBegin(kShaderPropVector); i < sheet.GetRangeEnd(kShaderPropVector); ++i)
         if ((sheet.GetFlagsAt(i) & kShaderPropTextureCompanion) == 0)
-            added |= m_Colors.emplace(NameOf(sheet.GetNameAt(i)), ColorRGBAf(sheet.GetVectorAt(i))).second;
+            added |= m_Colors.emplace(FastPropertyName::FromIndex(sheet.GetNameAt(i)), ColorRGBAf(sheet.GetVectorAt(i)))
+                         .second;
     for (int i = sheet.GetRangeBegin(kShaderPropTexture); i < sheet.GetRangeEnd(kShaderPropTexture); ++i) {
-        const FastPropertyName name = NameOf(sheet.GetNameAt(i));
+        const FastPropertyName name = FastPropertyName::FromIndex(sheet.GetNameAt(i));
         if (m_TexEnvs.count(name))
             continue;
         OrbelTexEnv env;

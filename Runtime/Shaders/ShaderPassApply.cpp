@@ -337,11 +337,8 @@ int32_t ParsedShader::ComputeStateKey(const dynamic_array<int>& names, const Sha
         onHeap.resize_uninitialized(names.size());
         values = onHeap.data();
     }
-    for (size_t i = 0; i < names.size(); ++i) {
-        FastPropertyName name;
-        name.SetIndex(names[i]);
-        values[i] = ResolveStateValue(sheet, globalSheet, name);
-    }
+    for (size_t i = 0; i < names.size(); ++i)
+        values[i] = ResolveStateValue(sheet, globalSheet, FastPropertyName::FromIndex(names[i]));
     return static_cast<int32_t>(MurmurHash2A(values, byteSize, kStateKeySeed));
 }
 

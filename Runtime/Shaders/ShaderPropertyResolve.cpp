@@ -25,13 +25,6 @@ uint32_t Kind(FastPropertyName name)
     return static_cast<uint32_t>(name.GetIndex()) & kBuiltinParamKindMask;
 }
 
-FastPropertyName NameOf(int index)
-{
-    FastPropertyName name;
-    name.SetIndex(index);
-    return name;
-}
-
 int BuiltinIndex(FastPropertyName name)
 {
     return static_cast<int>(static_cast<uint32_t>(name.GetIndex()) & ~kBuiltinParamKindMask);
@@ -103,7 +96,7 @@ bool SheetTexture(const ShaderPropertySheet* sheet, FastPropertyName name, int r
         texture = {value.texture, value.dimension};
         return true;
     }
-    const FastPropertyName defaultName = NameOf(value.defaultTextureName);
+    const FastPropertyName defaultName = FastPropertyName::FromIndex(value.defaultTextureName);
     return Kind(defaultName) == kBuiltinTextureParamFlag &&
            BuiltinTexture(BuiltinIndex(defaultName), requiredDimension, texture);
 }
@@ -139,7 +132,7 @@ public:
     FoundShaderValue FindValue(const ShaderPropertySheet* material, const ShaderPropertySheet* global, int name,
                                ShaderValueKind kind, float* value) const override
     {
-        const FastPropertyName property = NameOf(name);
+        const FastPropertyName property = FastPropertyName::FromIndex(name);
         FoundShaderValue found;
         if (kind == kShaderValueMatrix) {
             const Matrix4x4f matrix = ResolvePropertyMatrix(material, global, property, &found);
@@ -162,7 +155,7 @@ public:
     FoundShaderValue FindTexture(const ShaderPropertySheet* material, const ShaderPropertySheet* global, int name,
                                  ShaderTextureValue& texture) const override
     {
-        const FastPropertyName property = NameOf(name);
+        const FastPropertyName property = FastPropertyName::FromIndex(name);
         FoundShaderValue found;
         texture = ResolvePropertyTexture(material, global, property, kTexDimAny, &found);
         return found;
@@ -171,7 +164,7 @@ public:
     FoundShaderValue FindBuffer(const ShaderPropertySheet* material, const ShaderPropertySheet* global, int name,
                                 ComputeBufferID& buffer) const override
     {
-        const FastPropertyName property = NameOf(name);
+        const FastPropertyName property = FastPropertyName::FromIndex(name);
         FoundShaderValue found;
         const ComputeBufferID resolved = ResolvePropertyBuffer(material, global, property, &found);
         if (found.source == kValueFromMaterial || found.source == kValueFromGlobal)
@@ -181,7 +174,7 @@ public:
 
     bool FindSheetValue(const ShaderPropertySheet& sheet, int name, ShaderValueKind kind, float* value) const override
     {
-        const FastPropertyName property = NameOf(name);
+        const FastPropertyName property = FastPropertyName::FromIndex(name);
         int offset = -1;
         switch (kind) {
         case kShaderValueMatrix:
@@ -195,7 +188,7 @@ public:
 
     bool FindSheetTexture(const ShaderPropertySheet& sheet, int name, ShaderTextureValue& texture) const override
     {
-        const FastPropertyName property = NameOf(name);
+        const FastPropertyName property = FastPropertyName::FromIndex(name);
         int offset = -1;
         return SheetTexture(&sheet, property, kTexDimAny, texture, offset);
     }

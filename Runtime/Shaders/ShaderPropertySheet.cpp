@@ -464,8 +464,7 @@ void ShaderPropertySheet::Lerp(const ShaderPropertySheet& from, const ShaderProp
 {
     const bool linear = IsLinear();
     for (int i = from.m_Ranges[kShaderPropFloat]; i < from.m_Ranges[kShaderPropFloat + 1]; ++i) {
-        FastPropertyName name;
-        name.SetIndex(from.m_Names[i]);
+        const FastPropertyName name = FastPropertyName::FromIndex(from.m_Names[i]);
         const int other = to.FindProperty(name, kShaderPropFloat);
         const float b = other >= 0 && to.m_Offsets[other] >= 0 ? to.Read<float>(to.m_Offsets[other]) : 0.0f;
         float v = from.Read<float>(from.m_Offsets[i]) * (1.0f - t) + b * t;
@@ -475,8 +474,7 @@ void ShaderPropertySheet::Lerp(const ShaderPropertySheet& from, const ShaderProp
         SetFloat(name, v, gamma);
     }
     for (int i = from.m_Ranges[kShaderPropVector]; i < from.m_Ranges[kShaderPropVector + 1]; ++i) {
-        FastPropertyName name;
-        name.SetIndex(from.m_Names[i]);
+        const FastPropertyName name = FastPropertyName::FromIndex(from.m_Names[i]);
         const int other = to.FindProperty(name, kShaderPropVector);
         const Vector4f b = other >= 0 && to.m_Offsets[other] >= 0 ? to.Read<Vector4f>(to.m_Offsets[other]) : Vector4f();
         Vector4f v = from.Read<Vector4f>(from.m_Offsets[i]) * (1.0f - t) + b * t;

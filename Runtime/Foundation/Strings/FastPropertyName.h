@@ -28,6 +28,13 @@ public:
 
     int GetIndex() const { return m_Index; }
     void SetIndex(int index) { m_Index = index; }
+    // The name already interned at the index.
+    static FastPropertyName FromIndex(int index)
+    {
+        FastPropertyName name;
+        name.SetIndex(index);
+        return name;
+    }
     bool IsValid() const { return m_Index != kNotSet; }
     bool IsBuiltin() const { return m_Index != kNotSet && (static_cast<uint32_t>(m_Index) & 0xC0000000u) != 0; }
     // The interned text; "<noninit>" while not set or for an index the table does not hold. Lock-free.
