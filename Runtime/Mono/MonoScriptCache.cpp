@@ -60,7 +60,6 @@ SlotEntry g_Slots[kScriptMethodSlotCount] = {
 };
 
 ScriptRPCMethodCallback g_RPCMethodCallback = nullptr;
-ScriptSerializationDataRelease g_SerializationDataRelease = nullptr;
 
 int ContextID(Object* context)
 {
@@ -184,12 +183,11 @@ bool ValidateMessageMethod(ScriptingMethod method, const ComponentMessage& messa
     return false;
 }
 
-void ReportRPCMethods(MonoClass* klass, const std::vector<ScriptingMethod>& methods)
+void ReportRPCMethods(const std::vector<ScriptingMethod>& methods)
 {
     if (!g_RPCMethodCallback || !HasCommonScriptingClasses() || !GetCommonScriptingClasses().rpc)
         return;
     MonoClass* rpc = GetCommonScriptingClasses().rpc;
-    (void)klass;
     for (const ScriptingMethod& method : methods)
         if (method.isInstance && HasCustomAttribute(Mono().mono_custom_attrs_from_method(method.method), rpc))
             g_RPCMethodCallback(Mono().mono_method_get_name(method.method));
@@ -243,7 +241,7 @@ void BuildMethodTable(MonoScriptCache& cache, Object* context)
         if (index < cache.methods.size() && ValidateMessageMethod(found->second, *message, context))
             cache.methods[index] = found->second;
     }
-    ReportRPCMethods(klass, collected);
+    ReportRPCMethods(collected);
 }
 
 MonoScriptCache* CreateMonoScriptCache(const EngineString& key, MonoClass* klass, Object* context)
@@ -361,8 +359,6 @@ void MonoScriptCache::Release()
     const int left = referenceCount.fetch_sub(1) - 1;
     // Without a registry entry nobody holds the first reference: the last holder frees the cache.
     if (left == 0 || (left == 1 && !isRegistered)) {
-        if (serializationData && g_SerializationDataRelease)
-            g_SerializationDataRelease(serializationData);
         DestroyTransferCommandCache(transferCommandCache.load());
         DeleteWithLabel(this, kMemScriptManager);
         return;
@@ -376,13 +372,12 @@ EngineString BuildScriptClassKey(MonoClass* klass)
     if (!klass)
         return EngineString("ClassNotFound");
     std::string nested = Mono().mono_class_get_name(klass);
-    for (MonoClass* outer = Mono().mono_class_get_nesting_type(klass); outer;
-         outer = Mono().mono_class_get_nesting_type(outer))
-        nested = std::string(Mono().mono_class_get_name(outer)) + "+" + nested;
     // The namespace of a nested class is its outermost class's.
     MonoClass* outermost = klass;
-    while (MonoClass* outer = Mono().mono_class_get_nesting_type(outermost))
+    while (MonoClass* outer = Mono().mono_class_get_nesting_type(outermost)) {
+        nested = std::string(Mono().mono_class_get_name(outer)) + "+" + nested;
         outermost = outer;
+    }
     MonoImage* image = Mono().mono_class_get_image(klass);
     return FormatString("%s:%s:%s", image ? Mono().mono_image_get_name(image) : "",
                         Mono().mono_class_get_namespace(outermost), nested.c_str());
@@ -414,11 +409,6 @@ int RegisterScriptMethodSlot(int slot, ScriptMethodValidator validator, const ch
 void SetRPCMethodCallback(ScriptRPCMethodCallback callback)
 {
     g_RPCMethodCallback = callback;
-}
-
-void SetScriptSerializationDataRelease(ScriptSerializationDataRelease release)
-{
-    g_SerializationDataRelease = release;
 }
 
 EngineString FormatScriptTypeError(int type, const char* displayName)

@@ -69,8 +69,6 @@ struct MonoScriptCache
     bool isSharedBetweenAnimators = false;
     // Whether the registry holds it; the first reference belongs to the registry only then.
     bool isRegistered = false;
-    // The managed-field transfer's per-class data; freed with the cache through the release hook.
-    void* serializationData = nullptr;
     // The compiled field-transfer lists of the class, freed with the cache.
     TransferCommandCacheSlot transferCommandCache{nullptr};
     // Direct entry points of Update, LateUpdate and FixedUpdate, made on the main thread at their first call.
@@ -91,7 +89,6 @@ struct MonoScriptCache
 
 using ScriptMethodValidator = ScriptingMethod (*)(ScriptingMethod method, MonoClass* klass, Object* context);
 using ScriptRPCMethodCallback = void (*)(const char* methodName);
-using ScriptSerializationDataRelease = void (*)(void* data);
 
 // The cache of a class (the missing class's for null), made on first request; not retained for the caller.
 MonoScriptCache* GetOrCreateMonoScriptCache(MonoClass* klass, Object* context);
@@ -101,7 +98,6 @@ uint32_t HashScriptClassKey(const EngineString& key);
 
 int RegisterScriptMethodSlot(int slot, ScriptMethodValidator validator, const char* name);
 void SetRPCMethodCallback(ScriptRPCMethodCallback callback);
-void SetScriptSerializationDataRelease(ScriptSerializationDataRelease release);
 
 inline bool IsValidScriptType(int type)
 {

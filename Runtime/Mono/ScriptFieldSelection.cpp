@@ -29,23 +29,9 @@ MonoClass* MulticastDelegateClass()
     return Mono().mono_class_from_name(Mono().mono_get_corlib(), "System", "MulticastDelegate");
 }
 
-bool ClassHasAttribute(MonoClass* klass, MonoClass* attribute)
+// Whether the attribute list holds the attribute; frees the list.
+bool TakeHasAttribute(MonoCustomAttrInfo* attributes, MonoClass* attribute)
 {
-    if (!attribute)
-        return false;
-    MonoCustomAttrInfo* attributes = Mono().mono_custom_attrs_from_class(klass);
-    if (!attributes)
-        return false;
-    const bool has = Mono().mono_custom_attrs_has_attr(attributes, attribute);
-    Mono().mono_custom_attrs_free(attributes);
-    return has;
-}
-
-bool FieldHasAttribute(MonoClass* klass, MonoClassField* field, MonoClass* attribute)
-{
-    if (!attribute)
-        return false;
-    MonoCustomAttrInfo* attributes = Mono().mono_custom_attrs_from_field(klass, field);
     if (!attributes)
         return false;
     const bool has = Mono().mono_custom_attrs_has_attr(attributes, attribute);
@@ -221,9 +207,11 @@ bool IsSerializedScriptField(TransferCommandList& list, MonoClass* klass, int de
         return false;
     if ((info.flags & kScriptFieldAccessMask) == kScriptFieldPublic)
         return true;
-    if (ClassHasAttribute(klass, common.serializePrivateVariables))
+    if (common.serializePrivateVariables &&
+        TakeHasAttribute(Mono().mono_custom_attrs_from_class(klass), common.serializePrivateVariables))
         return true;
-    return FieldHasAttribute(klass, info.field, common.serializeField);
+    return common.serializeField &&
+           TakeHasAttribute(Mono().mono_custom_attrs_from_field(klass, info.field), common.serializeField);
 }
 
 bool ChooseScriptValueKind(ScriptFieldInfo& info, const CommonScriptingClasses& common, ScriptValueKind& kind)

@@ -8,30 +8,28 @@
 #include "Runtime/Serialize/TypeTreeBuilder.h"
 #include "Runtime/Serialize/TypeTreeReader.h"
 
-template <> TransferListKey GetTransferListKey<BinaryStreamReader>()
+#include <type_traits>
+
+namespace {
+// The list key of each mode.
+template <typename TransferFunction> constexpr TransferListKey ListKeyOf()
 {
-    return kBinaryReadListKey;
+    if constexpr (std::is_same_v<TransferFunction, BinaryStreamReader>)
+        return kBinaryReadListKey;
+    else if constexpr (std::is_same_v<TransferFunction, SwappedBinaryStreamReader>)
+        return kSwappedReadListKey;
+    else if constexpr (std::is_same_v<TransferFunction, BinaryStreamWriter>)
+        return kBinaryWriteListKey;
+    else if constexpr (std::is_same_v<TransferFunction, TypeTreeReader>)
+        return kTypeTreeReadListKey;
+    else if constexpr (std::is_same_v<TransferFunction, TypeTreeBuilder>)
+        return kTypeTreeBuildListKey;
+    else {
+        static_assert(std::is_same_v<TransferFunction, ReferenceRemapTransfer>, "a transfer mode without a list");
+        return kRemapListKey;
+    }
 }
-template <> TransferListKey GetTransferListKey<SwappedBinaryStreamReader>()
-{
-    return kSwappedReadListKey;
-}
-template <> TransferListKey GetTransferListKey<BinaryStreamWriter>()
-{
-    return kBinaryWriteListKey;
-}
-template <> TransferListKey GetTransferListKey<TypeTreeReader>()
-{
-    return kTypeTreeReadListKey;
-}
-template <> TransferListKey GetTransferListKey<TypeTreeBuilder>()
-{
-    return kTypeTreeBuildListKey;
-}
-template <> TransferListKey GetTransferListKey<ReferenceRemapTransfer>()
-{
-    return kRemapListKey;
-}
+} // namespace
 
 template <typename TransferFunction>
 void TransferScriptFields(TransferFunction& transfer, MonoObject* instance, MonoClass* klass,
@@ -39,7 +37,7 @@ void TransferScriptFields(TransferFunction& transfer, MonoObject* instance, Mono
 {
     if (!instance || !klass)
         return;
-    const TransferListKey key = GetTransferListKey<TransferFunction>();
+    constexpr TransferListKey key = ListKeyOf<TransferFunction>();
     bool depthLimitReported = false;
     const dynamic_array<TransferCommand>* commands = GetTransferCommandList(cacheSlot, klass, key, depthLimitReported);
     TransferCommandList temporary;

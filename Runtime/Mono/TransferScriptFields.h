@@ -10,6 +10,3 @@
 template <typename TransferFunction>
 void TransferScriptFields(TransferFunction& transfer, MonoObject* instance, MonoClass* klass,
                           TransferCommandCacheSlot* cacheSlot);
-
-// The list key of each mode.
-template <typename TransferFunction> TransferListKey GetTransferListKey();
