@@ -1,8 +1,11 @@
 #include "Runtime/Mono/ScriptFieldSelection.h"
 
 #include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/MonoEntryPoints.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Serialize/BinaryStreamReader.h"
@@ -47,7 +50,10 @@ void ReportDepthLimit(MonoClass* klass)
     const EngineString message = "Serialization depth limit exceeded at '" + name +
                                  "'. There may be an object composition cycle in one or more of your serialized "
                                  "classes.";
-    ORBEL_ERROR(message.c_str());
+    // On the main thread the report points at the class's script asset.
+    MonoManager* manager = IsMainThread() ? GetMonoManager() : nullptr;
+    const MonoScript* script = manager ? manager->FindScriptByClass(klass) : nullptr;
+    ReportMessage(message.c_str(), 0, "", __LINE__, kReportError, script ? script->GetInstanceID() : 0);
 }
 
 // The value kinds of the engine's math structures, by class identity in the chooser's order.
