@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -38,8 +37,7 @@ std::string ToUpperAscii(const char* text)
 {
     std::string upper = text ? text : "";
     for (char& c : upper)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
+        c = ToUpper(c);
     return upper;
 }
 
@@ -89,7 +87,6 @@ bool ParseRenderQueue(const char* text, int& queue)
         }
         const char* rest = upper.c_str() + length;
         char* end = nullptr;
-        errno = 0;
         const long offset = std::strtol(rest, &end, 10);
         if (end == rest)
             continue;
@@ -421,7 +418,7 @@ void ParsedShader::UpdateActiveSubShader()
     m_IgnoreProjector = active.GetTag(kTagIgnoreProjector) == kTagTrue;
     const int disableBatching = active.GetTag(ShaderTag::GetOrCreateID("DisableBatching"));
     if (disableBatching >= 0) {
-        if (disableBatching == ShaderTag::GetOrCreateID("true"))
+        if (disableBatching == kTagTrue)
             m_DisableBatching = 1;
         else if (disableBatching == ShaderTag::GetOrCreateID("LodFading"))
             m_DisableBatching = 2;

@@ -12,7 +12,6 @@
 #include "Runtime/Shaders/ShaderErrors.h"
 #include "Runtime/Shaders/ShaderNameMap.h"
 #include "Runtime/Shaders/ShaderProgramBuilder.h"
-#include "Runtime/Shaders/ShaderTags.h"
 
 #include <cstdio>
 #include <cstring>
@@ -29,8 +28,6 @@ BuiltinShaderSource g_BuiltinShaderSource = nullptr;
 ClearPassCachesFunc g_ClearPassCaches = nullptr;
 dynamic_array<int> g_FallbackShaders{kMemShader};
 dynamic_array<int> g_RecheckShaders{kMemShader};
-// The parsed name of the shader being parsed; nested parses save and restore it.
-EngineString g_ParsedNameBeingLoaded;
 
 void ClearAllPassCaches()
 {
@@ -46,21 +43,17 @@ void InitializeGlobalMaximumLOD()
     SetGlobalMaximumShaderLOD(std::numeric_limits<int>::max());
 }
 
-// How deep referenced shaders are being parsed on this thread, and the most that is allowed.
-thread_local int t_NestedShaderParses = 0;
-constexpr int kMaxNestedShaderParses = 32;
+// How deep lookups of referenced shaders nest on this thread, and the most that is allowed.
+thread_local int t_NestedShaderLookups = 0;
+constexpr int kMaxNestedShaderLookups = 32;
 
-// Keeps the parsed name of an outer parse while a referenced shader is parsed.
-class ParsedNameScope
+class NestedLookupScope
 {
 public:
-    ParsedNameScope() : m_Saved(g_ParsedNameBeingLoaded) {}
-    ~ParsedNameScope() { g_ParsedNameBeingLoaded = m_Saved; }
-    ParsedNameScope(const ParsedNameScope&) = delete;
-    ParsedNameScope& operator=(const ParsedNameScope&) = delete;
-
-private:
-    EngineString m_Saved;
+    NestedLookupScope() { ++t_NestedShaderLookups; }
+    ~NestedLookupScope() { --t_NestedShaderLookups; }
+    NestedLookupScope(const NestedLookupScope&) = delete;
+    NestedLookupScope& operator=(const NestedLookupScope&) = delete;
 };
 
 Shader* ResolveShader(int instanceID)
@@ -94,14 +87,12 @@ ParsedShader* ErrorParsedShaderHook()
 // The shadow-caster pass: the first pass, in sub-shader order, whose light mode tag reads "SHADOWCASTER".
 ShaderPass* FindShadowCasterPass(const ParsedShader& parsed, int& index)
 {
-    const int shadowCaster = ShaderTag::GetOrCreateID("SHADOWCASTER");
     for (int s = 0; s < parsed.GetSubShaderCount(); ++s) {
         const SubShader& subShader = parsed.GetSubShader(s);
-        for (int p = 0; p < subShader.GetPassCount(); ++p) {
-            if (subShader.GetPass(p)->GetTag(0) == shadowCaster) {
-                index = p;
-                return subShader.GetPass(p);
-            }
+        const int pass = subShader.FindPassByLightMode(kLightModeShadowCaster);
+        if (pass >= 0) {
+            index = pass;
+            return subShader.GetPass(pass);
         }
     }
     index = 0;
@@ -203,22 +194,21 @@ void Shader::Parse()
 
     std::unique_ptr<ParsedShader> parsed;
     std::unique_ptr<ParsedShaderForm> form;
+    std::string declared;
     if (device) {
         // Program messages name the object, else the shader the text declares.
         source.name = objectName.empty() ? nullptr : objectName.c_str();
         if (!m_ShaderIsBaked)
             m_Dependencies.clear();
-        std::string declared;
         parsed = ParseAndBuildShader(GetScriptText().data(), GetScriptText().size(), device->GetRenderer(), errors,
                                      context, form, &declared);
-        g_ParsedNameBeingLoaded = declared.c_str();
     }
     form.reset();
 
     m_CompiledData.clear_dealloc();
     m_ShadowCasterPass = nullptr;
     m_ShadowCasterPassIndex = 0;
-    m_ParsedName = g_ParsedNameBeingLoaded;
+    m_ParsedName = declared.c_str();
 
     if (parsed && parsed->GetSubShaderCount() == 0) {
         PrintToLog("ERROR: Shader ");
@@ -252,7 +242,6 @@ void Shader::AwakeAfterLoad(int mode)
 {
     TextAsset::AwakeAfterLoad(mode);
     if (m_ParsePending || !m_ParsedShader) {
-        const ParsedNameScope scope;
         Parse();
         Refresh();
     }
@@ -269,10 +258,7 @@ bool Shader::SetScript(const char* text, size_t length)
     TextAsset::SetScriptTextChecked(EngineString(text, length), true);
     m_ParsePending = true;
     m_ShadowCasterPass = nullptr;
-    {
-        const ParsedNameScope scope;
-        Parse();
-    }
+    Parse();
     Refresh();
     return m_ParsedShader != g_ErrorParsedShader;
 }
@@ -420,7 +406,6 @@ void Shader::ReleaseErrorParsedShader()
         g_ErrorShader->m_ParsedShader = nullptr;
     g_ErrorShader = nullptr;
     g_GlobalMaximumLODInitialized = false;
-    g_ParsedNameBeingLoaded.clear();
 }
 
 void Shader::QueueFallback(Shader* shader)
@@ -488,23 +473,20 @@ Shader* FindShaderByName(const char* name)
 
 Shader* FindReferencedShader(const char* name, dynamic_array<PPtr<Shader>>& dependencies, bool isBaked)
 {
-    const ParsedNameScope scope;
-    // A referenced shader still waiting to be parsed is parsed now. Chains of fallbacks and dependencies come from
-    // game data, so their depth is capped: past the cap the shader stays unparsed and is not used.
-    auto parsePending = [name](Shader& shader) {
+    // Finding a shader may load it (its awake parses it) or parse one still pending, and that parse looks up the
+    // shaders it references in turn. Chains of fallbacks and dependencies come from game data, so the nesting is
+    // capped: past the cap the reference is not used.
+    if (t_NestedShaderLookups >= kMaxNestedShaderLookups) {
+        PrintToLog("Shader '%s': shader references nest deeper than %d; '%s' is not used\n", GetShaderNameBeingLoaded(),
+                   kMaxNestedShaderLookups, name);
+        return nullptr;
+    }
+    const NestedLookupScope nesting;
+    auto parsePending = [](Shader& shader) {
         if (!shader.m_ParsePending)
-            return true;
-        if (t_NestedShaderParses >= kMaxNestedShaderParses) {
-            PrintToLog("Shader '%s': shader references nest deeper than %d; '%s' is not used\n",
-                       GetShaderNameBeingLoaded(), kMaxNestedShaderParses, name);
-            return false;
-        }
-        const ParsedNameScope inner;
-        ++t_NestedShaderParses;
+            return;
         shader.Parse();
         shader.Refresh();
-        --t_NestedShaderParses;
-        return true;
     };
     Shader* result = nullptr;
     if (isBaked) {
@@ -513,8 +495,9 @@ Shader* FindReferencedShader(const char* name, dynamic_array<PPtr<Shader>>& depe
             if (dependency.GetInstanceID() == 0)
                 continue;
             Shader* shader = ResolveShader(dependency.GetInstanceID());
-            if (!shader || !parsePending(*shader))
+            if (!shader)
                 continue;
+            parsePending(*shader);
             if (shader->m_ParsedName == name || (current && shader->m_ParsedName == current)) {
                 result = shader;
                 break;
@@ -523,8 +506,9 @@ Shader* FindReferencedShader(const char* name, dynamic_array<PPtr<Shader>>& depe
     } else {
         result = FindShaderByName(name);
     }
-    if (!result || !parsePending(*result))
+    if (!result)
         return nullptr;
+    parsePending(*result);
     if (!isBaked) {
         bool listed = false;
         for (const PPtr<Shader>& dependency : dependencies)

@@ -10,8 +10,6 @@
 #include <cstdint>
 #include <type_traits>
 
-class Shader;
-Shader* FindReferencedShader(const char* name, dynamic_array<PPtr<Shader>>& dependencies, bool isBaked);
 class ParsedShader;
 class ShaderPass;
 class ShaderPropertySheet;

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int kLightModeTag = 0;
-
 // A value driven by a property keeps 0 as its constant.
 StateValue PassValue(const StateValue& value)
 {
@@ -38,7 +36,7 @@ void CopyPassRenderState(const RenderStateDecl& state, ShaderPass& pass)
     pass.offsetFactor = PassValue(state.offsetFactor);
     // Shadow casters get their bias from the light, so the usual 1, 1 is dropped.
     if (!pass.offsetUnits.name.IsValid() && !pass.offsetFactor.name.IsValid() && pass.offsetUnits.val == 1.0f &&
-        pass.offsetFactor.val == 1.0f && !state.tags.empty() && TagIs(state.tags, kLightModeTag, "SHADOWCASTER")) {
+        pass.offsetFactor.val == 1.0f && !state.tags.empty() && TagIs(state.tags, kTagLightMode, "SHADOWCASTER")) {
         pass.offsetUnits.val = 0.0f;
         pass.offsetFactor.val = 0.0f;
     }
@@ -119,7 +117,7 @@ public:
     ShaderPass* BuildPass(const NormalPassDecl& decl, const ShaderPropertySheet* defaults)
     {
         const RenderStateDecl& state = decl.state;
-        if (!GetGpuCaps().hasDeferredRenderLoop && TagIs(state.tags, kLightModeTag, "Deferred"))
+        if (!GetGpuCaps().hasDeferredRenderLoop && TagIs(state.tags, kTagLightMode, "Deferred"))
             return nullptr;
         ShaderPass* pass = new ShaderPass(ShaderPass::kNormal);
         CopyPassRenderState(state, *pass);
@@ -127,8 +125,8 @@ public:
         if (state.stencil.ref.name.IsValid() && !state.stencil.ref.name.IsBuiltin())
             used.insert(state.stencil.ref.name.GetIndex());
         pass->tags = state.tags;
-        if (state.lighting && !pass->HasTag(kLightModeTag))
-            pass->tags[kLightModeTag] = ShaderTag::GetOrCreateID("Vertex");
+        if (state.lighting && !pass->HasTag(kTagLightMode))
+            pass->tags[kTagLightMode] = ShaderTag::GetOrCreateID("Vertex");
         pass->UpdateLightMode();
         pass->name = state.name;
         for (int stage = 0; stage < kShaderStageCount; ++stage) {

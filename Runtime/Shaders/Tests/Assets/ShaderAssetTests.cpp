@@ -1,3 +1,4 @@
+#include "../Programs/CompiledRecordWriter.h"
 #include "../Programs/ProgramTestSupport.h"
 #include "Runtime/Foundation/Strings/FastPropertyName.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
@@ -19,6 +20,7 @@
 
 #include <lz4.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,11 @@ public:
         shader.m_ShaderIsBaked = true;
         for (Shader* dependency : dependencies)
             shader.m_Dependencies.push_back(PPtr<Shader>(dependency->GetInstanceID()));
+    }
+    static void Bake(Shader& shader, int dependencyID)
+    {
+        shader.m_ShaderIsBaked = true;
+        shader.m_Dependencies.push_back(PPtr<Shader>(dependencyID));
     }
     // As a shader just read from a file: its text is set, its parse waits for the awake.
     static void SetPendingText(Shader& shader, const std::string& text)
@@ -84,21 +91,10 @@ std::vector<uint8_t> Compress(const std::vector<uint8_t>& data)
     return std::vector<uint8_t>(packed.begin(), packed.begin() + size);
 }
 
-// One binary record of the type with the code, no keywords, bindings, parameters or resources.
+// The decompressed block of one record of the type with the code.
 std::vector<uint8_t> CompiledBlock(uint32_t type, const std::string& code)
 {
-    StoredWriter record;
-    for (const uint32_t word : {kCompiledSubProgramMagic, type, 0u, 0u, 0u, 0u})
-        record.Word(word);
-    record.Text(code);
-    for (int i = 0; i < 4; ++i)
-        record.Word(0);
-    StoredWriter block;
-    block.Word(1);
-    block.Word(12);
-    block.Word(static_cast<uint32_t>(record.bytes.size()));
-    block.bytes.insert(block.bytes.end(), record.bytes.begin(), record.bytes.end());
-    return block.bytes;
+    return ::CompiledBlock({MinimalRecord(type, code)});
 }
 
 class ShaderAssets : public ObjectModelTest
@@ -311,6 +307,63 @@ TEST_F(ShaderAssets, FallbackChainsOfPendingShadersParseUpToTheNestingCap)
             EXPECT_EQ(chain[99]->GetParsedShader(), nullptr);
         }
     }
+}
+
+// Stored shaders that each fall back to the next and are loaded when first asked for; as the asset files do, a
+// load reads the shader and awakes it at once, so its parse looks for the next one while the caller's parse runs.
+class FallbackChainFiles : public FakePersistence
+{
+public:
+    FallbackChainFiles(int length, const std::string& deferredOnly) : m_DeferredOnly(deferredOnly)
+    {
+        for (int i = 0; i < length; ++i)
+            m_IDs.push_back(InstanceIDFor("chain", i));
+    }
+    Object* LoadObjectByInstanceID(int instanceID) override
+    {
+        const auto found = std::find(m_IDs.begin(), m_IDs.end(), instanceID);
+        if (found == m_IDs.end())
+            return nullptr;
+        ++loads;
+        const size_t i = static_cast<size_t>(found - m_IDs.begin());
+        auto* shader = static_cast<Shader*>(
+            ProduceObject(Shader::kClassID, instanceID, kMemBaseObject, ObjectCreationMode::Default));
+        if (i + 1 < m_IDs.size()) {
+            ShaderTestAccess::Bake(*shader, m_IDs[i + 1]);
+            ShaderTestAccess::SetPendingText(*shader,
+                                             ShaderText(Name(i), m_DeferredOnly + " Fallback \"" + Name(i + 1) + "\""));
+        } else {
+            ShaderTestAccess::Bake(*shader, {});
+            ShaderTestAccess::SetPendingText(*shader, ShaderText(Name(i), SubShader("")));
+        }
+        shader->AwakeAfterLoad(0);
+        return shader;
+    }
+    int ID(size_t i) const { return m_IDs[i]; }
+    static std::string Name(size_t i) { return "Stored_" + std::to_string(i); }
+
+    int loads = 0;
+
+private:
+    std::string m_DeferredOnly;
+    std::vector<int> m_IDs;
+};
+
+TEST_F(ShaderAssets, FallbackChainsLoadedOnDemandStopAtTheNestingCap)
+{
+    const std::string deferredOnly = SubShader("", "Tags { \"LightMode\" = \"Deferred\" }");
+    FallbackChainFiles files(100, deferredOnly);
+    SetObjectPersistence(&files);
+    Shader* first = Produce<Shader>();
+    ShaderTestAccess::Bake(*first, files.ID(0));
+    ReportCapture capture;
+    const std::string text = ShaderText("Top", deferredOnly + " Fallback \"" + FallbackChainFiles::Name(0) + "\"");
+    first->SetScript(text.data(), text.size());
+    const std::string& log = capture.Finish();
+    SetObjectPersistence(&m_Persistence);
+    EXPECT_NE(log.find("shader references nest deeper than 32"), std::string::npos) << log;
+    EXPECT_LE(files.loads, 33);
+    EXPECT_EQ(FindObjectInInstanceIDMap(files.ID(99)), nullptr);
 }
 
 TEST_F(ShaderAssets, NameMapFallbackIsRecordedOnce)

@@ -1,4 +1,5 @@
 #include "CompiledRecordWriter.h"
+#include "ProgramTestSupport.h"
 #include "Runtime/Foundation/Compression/Compressor.h"
 #include "Runtime/Foundation/Strings/FastPropertyName.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
@@ -164,15 +165,8 @@ TEST(SubProgramSelection, FollowsTheRendererAndLevel)
         EXPECT_EQ(SkipSubProgram(c.renderer, c.name, c.level, *c.names), c.skipped) << c.renderer << " " << c.name;
 }
 
-// A device program that binds nothing.
-class InertProgram : public GpuProgram
-{
-public:
-    void ApplyGpuProgram(const GpuProgramParamLayout&, const uint8_t*, size_t) override {}
-};
-
-// Accepts code that starts with "OK"; anything else makes a program that reports itself unsupported.
-class UnsupportedProgram : public InertProgram
+// A device program that reports itself unsupported.
+class UnsupportedProgram : public AcceptedGpuProgram
 {
 public:
     UnsupportedProgram() { m_NotSupported = 1; }
@@ -180,11 +174,12 @@ public:
 
 int g_ProgramsMade = 0;
 
+// Accepts code that starts with "OK"; anything else makes a program that reports itself unsupported.
 GpuProgram* MakeTestProgram(int, const void* data, size_t size, GpuProgramInfo&)
 {
     ++g_ProgramsMade;
     if (size >= 2 && std::memcmp(data, "OK", 2) == 0)
-        return new InertProgram();
+        return new AcceptedGpuProgram();
     return new UnsupportedProgram();
 }
 
