@@ -92,8 +92,11 @@ void BM_SceneLoad(benchmark::State& state)
             Thread::Sleep(0.0);
         }
         operation->Release();
-        if (!scene || scene->GetRootCount() != size_t(gameObjects))
+        if (!scene || scene->GetRootCount() != size_t(gameObjects)) {
+            // A failed load may have left no scene to clear.
             state.SkipWithError("the scene did not load whole");
+            break;
+        }
         state.PauseTiming();
         scene->DestroyRootGameObjects();
         scenes.UnloadAndRemoveScene(*scene);

@@ -243,12 +243,6 @@ bool UpdateWindow(WindowHandle window)
     return IsWindow(window);
 }
 
-void* GetProgramInstance()
-{
-    static char s_Instance;
-    return &s_Instance;
-}
-
 int GetLiveWindowCount()
 {
     std::lock_guard<std::mutex> guard(WindowSetLock());

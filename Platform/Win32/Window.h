@@ -89,8 +89,6 @@ bool UpdateWindow(WindowHandle window);
 uint32_t GetWindowStyle(WindowHandle window);
 // The number of windows alive (for checks).
 int GetLiveWindowCount();
-// The program instance handle windows are made with.
-void* GetProgramInstance();
 
 // The message queue of the window's thread (of the calling thread when window is null).
 bool PostMessageW(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);

@@ -12,9 +12,6 @@
 namespace {
 const LevelLoadHooks* g_LevelLoadHooks = nullptr;
 
-// Hide flag 4 (bit 16 of the flags word) keeps an object across loads.
-constexpr int kKeptHideFlag = 4;
-
 GameObject* FindReplaceableGameObject(int instanceID)
 {
     Object* object = FindObjectInInstanceIDMap(instanceID);
@@ -43,7 +40,7 @@ void UnloadTime()
     size_t kept = 0;
     for (int instanceID : gameObjects) {
         Object* object = FindObjectInInstanceIDMap(instanceID);
-        if (object && !object->IsPersistent() && (object->GetHideFlags() & kKeptHideFlag) == 0)
+        if (object && !object->IsPersistent() && (object->GetHideFlags() & kHideFlagKeptOnLoad) == 0)
             gameObjects[kept++] = instanceID;
     }
     gameObjects.resize_uninitialized(kept);

@@ -9,6 +9,9 @@ struct LevelLoadHooks
     void (*didLoadLevel)();      // last: restarts the time since level load (TimeManager::DidLoadLevel)
 };
 
+// Hide flag 4 (bit 16 of the flags word): the object outlives the loads and the clean-up that replace its scene.
+constexpr int kHideFlagKeptOnLoad = 4;
+
 // Null removes them. The table must outlive its installation.
 void SetLevelLoadHooks(const LevelLoadHooks* hooks);
 const LevelLoadHooks* GetLevelLoadHooks();

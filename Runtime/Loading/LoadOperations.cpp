@@ -19,7 +19,6 @@
 
 namespace {
 constexpr float kReadProgressScale = 0.9f;
-constexpr int kKeptHideFlag = 4;
 constexpr int kGlobalGameManagerClassID = 6;
 // Classes integrated one by one through the queues rather than woken with the scene.
 constexpr int kSeparatelyIntegratedClassIDs[] = {21, 213, 74, 27, 43};
@@ -312,8 +311,8 @@ void SceneFileLoadOperation::ReplaceSceneObjects(bool sendLevelLoaded)
     dynamic_array<int> marked(kMemTempAlloc);
     for (int instanceID : keptIDs) {
         Object* object = ResolveNullable(instanceID);
-        if (object && (object->GetHideFlags() & kKeptHideFlag) == 0) {
-            object->SetHideFlags(object->GetHideFlags() | kKeptHideFlag);
+        if (object && (object->GetHideFlags() & kHideFlagKeptOnLoad) == 0) {
+            object->SetHideFlags(object->GetHideFlags() | kHideFlagKeptOnLoad);
             marked.push_back(instanceID);
         }
     }
@@ -322,7 +321,7 @@ void SceneFileLoadOperation::ReplaceSceneObjects(bool sendLevelLoaded)
     UnloadTime();
     for (int instanceID : marked)
         if (Object* object = FindObjectInInstanceIDMap(instanceID))
-            object->SetHideFlags(object->GetHideFlags() & ~kKeptHideFlag);
+            object->SetHideFlags(object->GetHideFlags() & ~kHideFlagKeptOnLoad);
 
     if (hooks && hooks->resetInputAxes)
         hooks->resetInputAxes();

@@ -23,6 +23,7 @@
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/ObjectRegistry.h"
@@ -36,32 +37,19 @@
 #include "Runtime/SerializedFile/AssetFileManager.h"
 #include "Runtime/SerializedFile/PreloadData.h"
 
-#include <cstdlib>
 #include <set>
 
 namespace {
 bool g_GraphicsInitialized = false;
-bool g_DebuggerPromptShown = false;
 
 constexpr const char* kGlobalManagersFile = "globalgamemanagers";
 constexpr const char* kGameManagerAssetsFile = "globalgamemanagers.assets";
 constexpr const char* kFirstLevelFile = "level0";
 constexpr const char* kFirstSharedAssetsFile = "sharedassets0.assets";
-// Bit 16 of the flags word: the hide flag of value 4.
-constexpr int kHideFlagKept = 4;
 
 bool IsKept(const Object& object)
 {
-    return (object.GetHideFlags() & kHideFlagKept) != 0;
-}
-
-void OfferDebuggerAttach()
-{
-    if (g_DebuggerPromptShown || !std::getenv("ORBEL_GIVE_CHANCE_TO_ATTACH_DEBUGGER"))
-        return;
-    g_DebuggerPromptShown = true;
-    // No dialog host: the prompt goes to the log and the run goes on.
-    PrintToLog("Debug: You can attach a debugger now if you want\n");
+    return (object.GetHideFlags() & kHideFlagKeptOnLoad) != 0;
 }
 
 // The player data archive has no reader yet: its presence is reported and the loose files are used.
@@ -161,7 +149,7 @@ bool InitializeEngineNoGraphics()
 
 bool PlayerInitEngineNoGraphics(const EngineString& dataFolder, const EngineString&)
 {
-    OfferDebuggerAttach();
+    GiveChanceToAttachDebugger();
     CreateAssetFileManager();
     InstallQueueSceneLoader();
     SetLevelLoadHooks(&g_LevelLoadHooks);

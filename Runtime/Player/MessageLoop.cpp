@@ -19,7 +19,6 @@ struct sigaction g_PreviousInterrupt;
 struct sigaction g_PreviousTerminate;
 bool g_SignalHandlersInstalled = false;
 
-constexpr char16_t kPlayerWindowClass[] = u"OrbelWndClass";
 constexpr int kMinimumTrackingSize = 128;
 
 void OnCloseSignal(int)
@@ -69,17 +68,9 @@ void RunIdlePass(PlayerShellState& state)
     if (device && device->GetRendererKind() == 1 && !device->IsValidState())
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     CheckVRQuitRequest();
-    if (IsQuitRequestedByScript()) {
-        if (state.isShutDown || state.quitRequested)
-            return;
-        state.isRunning = false;
-        if (PlayerQuit(false)) {
-            state.quitRequested = true;
-            PostQuitMessage(0);
-            return;
-        }
-        state.isRunning = true;
-    }
+    // A script that cancels the quit keeps the player running.
+    if (IsQuitRequestedByScript() && PlayerRequestQuit(true))
+        return;
     if (state.showingSplash) {
         // No splash screen is drawn yet: the splash phase ends at once.
         state.showingSplash = false;

@@ -150,7 +150,6 @@ void UnloadManagedRuntime()
         g_RuntimeLoader.unload();
 }
 
-constexpr char16_t kPlayerWindowClass[] = u"OrbelWndClass";
 // Horizontal and vertical redraw, double clicks, own device context.
 constexpr uint32_t kPlayerWindowClassStyle = 0x2B;
 constexpr uint32_t kCaptionSystemMenuMinimize = 0x00C00000 | 0x00080000 | 0x00020000;

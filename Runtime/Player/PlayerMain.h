@@ -50,6 +50,9 @@ bool ParseScreenCommandLine();
 // "window-mode" "exclusive" or "borderless" (exact case) sets both fullscreen modes of the player settings.
 void ApplyWindowModeOption();
 
+// The main window's class; the window procedure unregisters it when the window closes.
+inline constexpr char16_t kPlayerWindowClass[] = u"OrbelWndClass";
+
 // The main window of class "OrbelWndClass", handed to the screen manager; a failure is fatal.
 void CreateMainWindow();
 

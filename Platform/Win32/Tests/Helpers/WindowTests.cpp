@@ -13,7 +13,6 @@ TEST(Window, PopupWindowsLiveFromCreationToDestruction)
                                           nullptr);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(GetLiveWindowCount(), before + 1);
-    EXPECT_NE(GetProgramInstance(), nullptr);
     EXPECT_FALSE(IsWindowVisible(window));
     EXPECT_FALSE(ShowWindow(window, SW_SHOW));
     EXPECT_TRUE(IsWindowVisible(window));

@@ -4,8 +4,11 @@
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
+
+#include <unistd.h>
 
 namespace {
 void CountQuitting()
@@ -36,6 +39,24 @@ TEST_F(PlayerEngineTest, StartsOnTheSampleAndInitialisesGraphicsOnce)
     EXPECT_EQ(output.find("Initialize engine version: 5.0.0.a1\n"), output.rfind("Initialize engine version: "));
     EXPECT_NE(output.find("Initialize engine version: 5.0.0.a1\n"), std::string::npos) << output;
     EXPECT_EQ(CountEvents("device create batch"), 1);
+}
+
+TEST_F(PlayerEngineTest, StartUpGivesTheDebuggerPromptThatTheScriptingRuntimeThenSkips)
+{
+    if (isatty(STDIN_FILENO))
+        GTEST_SKIP() << "an interactive run waits for Enter";
+    setenv("ORBEL_GIVE_CHANCE_TO_ATTACH_DEBUGGER", "", 1);
+    ReportCapture capture;
+    const bool started = StartEngine();
+    // The scripting runtime's start-up asks again; the prompt is once per process.
+    GiveChanceToAttachDebugger();
+    const std::string output = capture.Finish();
+    unsetenv("ORBEL_GIVE_CHANCE_TO_ATTACH_DEBUGGER");
+    ASSERT_TRUE(started) << output;
+    const std::string prompt = "You can attach a debugger now if you want";
+    const size_t at = output.find(prompt);
+    ASSERT_NE(at, std::string::npos) << output;
+    EXPECT_EQ(output.find(prompt, at + 1), std::string::npos) << output;
 }
 
 TEST_F(PlayerEngineTest, StartUpFailuresGiveTheirTexts)
