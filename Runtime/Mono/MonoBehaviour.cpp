@@ -193,11 +193,15 @@ bool MonoBehaviour::BindScript(PPtr<MonoScript> script, MonoScript* resolved, Mo
     // A script met before its own awake (a file still being read) resolves its class now.
     if (resolved && !resolved->GetScriptCache())
         resolved->Rebuild();
-    MonoClass* klass = resolved ? resolved->GetClass() : nullptr;
+    return RebindScriptInstance(resolved ? resolved->GetClass() : nullptr, instance, resolved);
+}
+
+bool MonoBehaviour::RebindScriptInstance(MonoClass* klass, MonoObject* instance, MonoScript* script)
+{
     const bool wasAdded = IsAddedToManager();
     if (wasAdded)
         RemoveFromManager();
-    const bool bound = SetupScriptInstance(klass, instance, resolved);
+    const bool bound = SetupScriptInstance(klass, instance, script);
     if (wasAdded && IsAddedToManager())
         AddToManager();
     return bound;
@@ -212,13 +216,7 @@ bool MonoBehaviour::SetScriptClass(MonoClass* klass, MonoObject* instance)
     MonoManager* manager = GetMonoManager();
     if (MonoScript* script = manager ? manager->FindScriptByClass(klass) : nullptr)
         return SetScript(PPtr<MonoScript>(script), instance);
-    const bool wasAdded = IsAddedToManager();
-    if (wasAdded)
-        RemoveFromManager();
-    const bool bound = SetupScriptInstance(klass, instance, m_Script.Resolve());
-    if (wasAdded && IsAddedToManager())
-        AddToManager();
-    return bound;
+    return RebindScriptInstance(klass, instance, m_Script.Resolve());
 }
 
 void MonoBehaviour::CopyScriptFrom(const MonoBehaviour& other)
@@ -415,11 +413,6 @@ void MonoBehaviour::WillDestroyComponent()
     }
     if (IsScriptingObjectAlive(instance))
         CallMethodChecked(kSlotOnDestroy);
-}
-
-void MonoBehaviour::Deactivate(DeactivateOperation operation)
-{
-    Behaviour::Deactivate(operation);
 }
 
 void MonoBehaviour::RunPerFrameMethod(int slot)

@@ -3,9 +3,9 @@
 #include "Runtime/Foundation/Memory/StlAllocator.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/TransferScriptFields.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Mono/TransferScriptFields.h"
 #include "Runtime/Serialize/ReferenceRemapTransfer.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 
@@ -29,7 +29,6 @@ public:
     void SetName(const char* name) override;
     bool IsScriptBehaviour() const override { return true; }
     void WillDestroyComponent() override;
-    void Deactivate(DeactivateOperation operation) override;
     void Update() override;
     void FixedUpdate() override;
     void LateUpdate() override;
@@ -92,6 +91,8 @@ public:
     template <typename TransferFunction> void Transfer(TransferFunction& transfer);
 
 private:
+    // SetupScriptInstance out of the update lists and back in when the behaviour was in them.
+    bool RebindScriptInstance(MonoClass* klass, MonoObject* instance, MonoScript* script);
     // Start first when it is still due, then the slot's per-frame method.
     void RunPerFrameMethod(int slot);
     void InvokeMethodOrCoroutineChecked(int slot);

@@ -141,12 +141,10 @@ template <typename TransferFunction> void MonoManager::Transfer(TransferFunction
         }
         AssemblyNameList customDlls;
         transfer.Transfer(customDlls, "m_CustomDlls");
-        for (const EngineString& name : customDlls) {
-            bool present = false;
-            for (const EngineString& existing : m_AssemblyNames)
-                present = present || existing == name;
-            if (!present)
+        // Both lists come from the file: a set keeps the merge from growing with the product of their lengths.
+        std::set<EngineString> present(m_AssemblyNames.begin(), m_AssemblyNames.end());
+        for (const EngineString& name : customDlls)
+            if (present.insert(name).second)
                 m_AssemblyNames.push_back(name);
-        }
     }
 }

@@ -4,54 +4,25 @@
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ManagedCall.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoEntryPoints.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Objects/AddRemoveComponent.h"
-#include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/Transform.h"
 
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 namespace {
-constexpr int kMonoBehaviourClassID = 114;
-
 MonoEntryPoints& Mono()
 {
     return g_MonoEntryPoints;
-}
-
-void DisableBehaviours(GameObject& gameObject)
-{
-    for (size_t index = 0; index < gameObject.GetComponentCount(); ++index) {
-        Component& component = gameObject.GetComponentAtIndex(index);
-        if (IsDerivedFromClassID(component.GetClassID(), Behaviour::kClassID))
-            static_cast<Behaviour&>(component).SetEnabled(false);
-    }
-}
-
-void DisableBeforeDelayedDestroy(Object& object)
-{
-    if (IsDerivedFromClassID(object.GetClassID(), Behaviour::kClassID)) {
-        static_cast<Behaviour&>(object).SetEnabled(false);
-        return;
-    }
-    if (!IsDerivedFromClassID(object.GetClassID(), GameObject::kClassID))
-        return;
-    GameObject& gameObject = static_cast<GameObject&>(object);
-    DisableBehaviours(gameObject);
-    if (Transform* transform = gameObject.QueryTransform())
-        for (size_t index = 0; index < transform->GetChildrenCount(); ++index)
-            if (GameObject* child = transform->GetChild(index).GetGameObjectPtr())
-                DisableBehaviours(*child);
 }
 
 // The tag of a name; -1 when not defined. The name is copied into the buffer for the caller's message.
@@ -72,8 +43,8 @@ MonoObject* ReportAddComponentFailure(const EngineString& error, int gameObjectI
 
 MonoObject* ManagedInstanceOf(Component& component)
 {
-    return component.GetClassID() == kMonoBehaviourClassID ? static_cast<MonoObject*>(component.GetManagedObject())
-                                                           : nullptr;
+    return component.GetClassID() == MonoBehaviour::kClassID ? static_cast<MonoObject*>(component.GetManagedObject())
+                                                             : nullptr;
 }
 
 bool CallScriptMethod(MonoObject* instance, const char* methodName, MonoObject* value, int contextID)
@@ -146,16 +117,6 @@ void ClearManagedList(MonoObject* list)
 }
 } // namespace
 
-void DestroyObjectFromScripting(int instanceID, float delay)
-{
-    Object* object = instanceID != 0 ? ResolveNullable(instanceID) : nullptr;
-    if (!object)
-        return;
-    if (delay <= 0.0f)
-        DisableBeforeDelayedDestroy(*object);
-    DestroyObjectDelayed(object, delay);
-}
-
 int ScriptTagNameToTag(MonoString* name)
 {
     if (!name)
@@ -189,7 +150,7 @@ MonoObject* AddComponentFromScriptByType(GameObject* gameObject, MonoObject* typ
     MonoClass* scriptClass = nullptr;
     MonoClass* behaviourClass = HasCommonScriptingClasses() ? GetCommonScriptingClasses().monoBehaviour : nullptr;
     if (behaviourClass && Mono().mono_class_is_subclass_of(klass, behaviourClass, 0)) {
-        classID = kMonoBehaviourClassID;
+        classID = MonoBehaviour::kClassID;
         scriptClass = klass;
         // The script record carries the checks (abstract, generic, ...) the add runs before it makes anything.
         MonoManager* manager = GetMonoManager();
@@ -292,20 +253,6 @@ MonoObject* RunComponentQuery(const ComponentQuery& query)
     }
     MonoClass* elementClass = query.arrayTypedByRequest ? klass : GetCommonScriptingClasses().component;
     return reinterpret_cast<MonoObject*>(FillScriptingObjectArray(elementClass, found.data(), found.size()));
-}
-
-MonoObject* FindComponentByName(GameObject& gameObject, const char* name)
-{
-    const int classID = ClassNameToClassID(name);
-    if (classID >= 0 && IsDerivedFromClassID(classID, Component::kClassID))
-        return ScriptingWrapperFor(gameObject.FindComponentDerivedFrom(classID));
-    for (size_t index = 0; index < gameObject.GetComponentCount(); ++index) {
-        Component& component = gameObject.GetComponentAtIndex(index);
-        MonoObject* instance = ManagedInstanceOf(component);
-        if (instance && std::strcmp(Mono().mono_class_get_name(Mono().mono_object_get_class(instance)), name) == 0)
-            return instance;
-    }
-    return nullptr;
 }
 
 MonoObject* GetComponentFastPathImpl(GameObject& gameObject, MonoObject* type)

@@ -5,12 +5,9 @@
 class Component;
 class GameObject;
 
-// What the script bindings ask of the engine's objects: destruction, tags, adding components, script
-// messages and component queries. Raising members do not return on failure.
-
-// Scripts never destroy inside the call: with a delay of 0 or less a behaviour (or every behaviour of a game
-// object and of its direct children) is disabled at once, and the object goes when the delayed call runs.
-void DestroyObjectFromScripting(int instanceID, float delay);
+// What the script bindings ask of the engine's objects: tags, adding components, script messages and component
+// queries. Raising members do not return on failure. Destruction and lookups by type name are in
+// ScriptingObjects.h.
 
 // Tag number of a managed tag name; NullReferenceException "Tag: tag name is null." for null, the engine
 // exception "Tag: %s is not defined." for an unknown name.
@@ -43,7 +40,4 @@ struct ComponentQuery
 // Null type: ArgumentException "Type cannot be null.". A single result gives its wrapper (or null); otherwise
 // the matches fill the result list (null returned) or a new array.
 MonoObject* RunComponentQuery(const ComponentQuery& query);
-// An engine class name gives the first component of that class, else the first script component whose class
-// is the script class of that name.
-MonoObject* FindComponentByName(GameObject& gameObject, const char* name);
 MonoObject* GetComponentFastPathImpl(GameObject& gameObject, MonoObject* type);

@@ -23,10 +23,7 @@ MonoObject* Component_get_transform(MonoObject* self)
     GameObject& gameObject = ThisGameObject(self);
     if (gameObject.GetComponentCount() == 0)
         return nullptr;
-    Component& transform = gameObject.GetComponentAtIndex(0);
-    if (MonoObject* cached = static_cast<MonoObject*>(transform.GetManagedObject()))
-        return cached;
-    return ScriptingWrapperFor(&transform);
+    return ScriptingWrapperFor(&gameObject.GetComponentAtIndex(0));
 }
 
 MonoObject* Component_get_gameObject(MonoObject* self)
@@ -47,7 +44,7 @@ void Component_GetComponentFastPath(MonoObject* self, MonoObject* type, intptr_t
 MonoObject* Component_GetComponent(MonoObject* self, MonoString* typeName)
 {
     GameObject& gameObject = ThisGameObject(self);
-    return FindComponentByName(gameObject, ScriptingStringArg(typeName).ToUTF8().c_str());
+    return GetComponentByTypeName(gameObject, ScriptingStringArg(typeName).ToUTF8().c_str());
 }
 
 void Component_GetComponentsForListInternal(MonoObject* self, MonoObject* searchType, MonoObject* resultList)

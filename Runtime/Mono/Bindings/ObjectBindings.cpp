@@ -29,7 +29,7 @@ MonoArray* Object_FindObjectsOfTypeIncludingAssets(MonoObject* type)
 
 void Object_Destroy(MonoObject* object, float delay)
 {
-    DestroyObjectFromScripting(ScriptingObjectGetInstanceID(object), delay);
+    DestroyObjectFromScript(ResolveNullable(ScriptingObjectGetInstanceID(object)), delay);
 }
 
 // The flag is accepted and not used.

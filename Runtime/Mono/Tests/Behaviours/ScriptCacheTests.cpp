@@ -257,6 +257,36 @@ TEST_F(ScriptCacheTest, ManagerStoresItsScriptSetAndAssemblyNames)
     EXPECT_EQ(m_Manager->GetAssemblyNames()[2], "LifecycleScripts.dll");
 }
 
+// Version 1 named the engine assemblies differently and listed extra assemblies apart; they join the names once.
+TEST_F(ScriptCacheTest, ManagerVersionOneMergesItsCustomAssemblies)
+{
+    REQUIRE_FRESH_RUNTIME();
+    StartLifecycle();
+    TypeTree tree;
+    TypeTreeBuilder builder(tree);
+    builder.BeginTransfer("Base", "MonoManager", nullptr, 0);
+    builder.SetVersion(1);
+    StoredScriptSet scripts;
+    AssemblyNameList names;
+    builder.Transfer(scripts, "m_Scripts");
+    builder.Transfer(names, "m_AssemblyNames");
+    builder.Transfer(names, "m_CustomDlls");
+    builder.EndTransfer();
+
+    ByteBuilder stored;
+    stored.Put(int32_t{0});
+    for (const std::vector<const char*>& list : {std::vector<const char*>{"Engi", "Edit", "Game.dll"},
+                                                 std::vector<const char*>{"Game.dll", "More.dll", "More.dll", ""}}) {
+        stored.Put(static_cast<int32_t>(list.size()));
+        for (const char* text : list)
+            stored.Put(static_cast<int32_t>(std::strlen(text))).Text(text, false).Pad();
+    }
+    m_Manager->GetAssemblyNames().clear();
+    ASSERT_TRUE(ReadObjectWithTypeTree(*m_Manager, tree, stored.Array()));
+    const AssemblyNameList expected = {"OrbelEngine.dll", "", "Game.dll", "More.dll"};
+    EXPECT_EQ(m_Manager->GetAssemblyNames(), expected);
+}
+
 TEST_F(ScriptCacheTest, ComponentAttributesComeFromTheScriptClass)
 {
     REQUIRE_FRESH_RUNTIME();

@@ -9,11 +9,7 @@ class ScriptObjectServicesTest : public ScriptBehaviourTest
 protected:
     void StartLifecycle() { Start(ORBEL_LIFECYCLE_SCRIPTS_ASSEMBLY, "LifecycleScripts.dll"); }
 
-    MonoObject* TypeObject(MonoClass* klass)
-    {
-        return reinterpret_cast<MonoObject*>(g_MonoEntryPoints.mono_type_get_object(
-            g_MonoEntryPoints.mono_domain_get(), g_MonoEntryPoints.mono_class_get_type(klass)));
-    }
+    static MonoObject* TypeObject(MonoClass* klass) { return ScriptingTypeObjectForClass(klass); }
 
     std::string Calls() { return CallStaticString("Lifecycle", "Record", "Take"); }
 

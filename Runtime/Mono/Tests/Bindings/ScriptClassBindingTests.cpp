@@ -77,6 +77,8 @@ TEST_F(ScriptClassBindingTest, BehavioursComeBackAsTheirScriptInstanceOrNull)
     EXPECT_EQ(found, counter->GetInstance());
     EXPECT_EQ(ScriptingWrapperFor(counter), found);
     EXPECT_EQ(Call("ScriptCalls", "FindByName", transform, "Counter"), found);
+    // By full class name too, as the script asset names it.
+    EXPECT_EQ(Call("ScriptCalls", "FindByName", transform, "BindingTests.Counter"), found);
 
     EXPECT_EQ(Text(Call("ObjectCalls", "Text", found)), "Hero (BindingTests.Counter)");
     EXPECT_EQ(ObjectToString(counter), "Hero (BindingTests.Counter)");
