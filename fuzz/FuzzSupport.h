@@ -1,8 +1,12 @@
 #pragma once
 
-// Shared by the fuzz programs: engine start-up and carving parameters off the front of an input.
+// Shared by the fuzz programs: engine start-up, carving parameters off the front of an input and reading an
+// object's stored form.
 #include "Runtime/Foundation/Compression/Decompressor.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/ObjectRegistry.h"
+#include "Runtime/Serialize/TransferUtility.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +18,45 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     RecordMainThread();
     return 0;
+}
+
+inline bool g_ObjectModelStarted = false;
+
+// Starts the object model the first time it is called: the registry, the callbacks of every class with those
+// of the areas given, then every class.
+template <typename... AreaRegistrations> void StartObjectModelOnce(AreaRegistrations... registerAreaClassCallbacks)
+{
+    if (g_ObjectModelStarted)
+        return;
+    InitializeObjectRegistry();
+    RegisterAllClassCallbacks();
+    (registerAreaClassCallbacks(), ...);
+    RegisterAllClasses();
+    g_ObjectModelStarted = true;
+}
+
+// Produces an object of the class and reads the data into it in the file's own byte order and then in the other
+// one, exercising it after each read; `more` may read the same data into it in further ways before it is deleted.
+template <typename T = Object, typename Exercise, typename More>
+void ReadObjectInBothByteOrders(int classID, const uint8_t* data, size_t size, Exercise&& exercise, More&& more)
+{
+    T* object = static_cast<T*>(ProduceObject(classID, 0, kMemBaseObject, ObjectCreationMode::Default));
+    if (!object)
+        return;
+    dynamic_array<uint8_t> buffer(kMemTempAlloc);
+    buffer.assign(data, data + size);
+    ReadObjectFromBuffer(*object, buffer);
+    exercise(*object);
+    ReadSwappedObjectFromBuffer(*object, buffer);
+    exercise(*object);
+    more(*object, buffer);
+    DeleteObject(object);
+}
+
+template <typename T = Object, typename Exercise>
+void ReadObjectInBothByteOrders(int classID, const uint8_t* data, size_t size, Exercise&& exercise)
+{
+    ReadObjectInBothByteOrders<T>(classID, data, size, exercise, [](T&, const dynamic_array<uint8_t>&) {});
 }
 
 // The front of an input as parameters, the rest as the data under test.

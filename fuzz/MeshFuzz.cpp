@@ -7,23 +7,13 @@
 #include "Runtime/Meshes/CompressedMesh.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshDeviceBuffers.h"
-#include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Serialize/BinaryStreamReader.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
-#include "Runtime/Serialize/TransferUtility.h"
 
 namespace {
 Mesh* MakeMesh()
 {
-    static bool initialized = false;
-    if (!initialized) {
-        InitializeObjectRegistry();
-        RegisterAllClassCallbacks();
-        RegisterMeshClassCallbacks();
-        RegisterAllClasses();
-        initialized = true;
-    }
+    StartObjectModelOnce(RegisterMeshClassCallbacks);
     return static_cast<Mesh*>(ProduceObject(Mesh::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
 }
 

@@ -1,8 +1,6 @@
 // Reads the stored forms of the early settings managers and the time manager, and the time manager's cluster
 // state, from arbitrary bytes in both byte orders and through each manager's own layout, then uses what was read.
 #include "FuzzSupport.h"
-#include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Player/PlayerClasses.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/InputManager.h"
@@ -10,7 +8,6 @@
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/Settings/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Player/TimeManager.h"
-#include "Runtime/Serialize/TransferUtility.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -22,18 +19,6 @@ const int kClassIDs[] = {PlayerSettings::kClassID,
                          QualitySettings::kClassID,
                          RuntimeInitializeOnLoadManager::kClassID,
                          TimeManager::kClassID};
-
-void Initialize()
-{
-    static bool initialized = false;
-    if (initialized)
-        return;
-    InitializeObjectRegistry();
-    RegisterAllClassCallbacks();
-    RegisterPlayerClassCallbacks();
-    RegisterAllClasses();
-    initialized = true;
-}
 
 void Use(Object& object)
 {
@@ -50,28 +35,21 @@ void Use(Object& object)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Initialize();
+    StartObjectModelOnce(RegisterPlayerClassCallbacks);
     FuzzInput input(data, size);
     const int classID = kClassIDs[input.TakeSize(sizeof(kClassIDs) / sizeof(kClassIDs[0]) - 1)];
-    Object* object = ProduceObject(classID, 0, kMemBaseObject, ObjectCreationMode::Default);
-    if (!object)
-        return 0;
-    dynamic_array<uint8_t> buffer(kMemTempAlloc);
-    buffer.assign(input.Rest(), input.Rest() + input.RestSize());
-
-    ReadObjectFromBuffer(*object, buffer);
-    Use(*object);
-    ReadSwappedObjectFromBuffer(*object, buffer);
-    Use(*object);
-    TypeTree tree;
-    GenerateTypeTree(*object, tree);
-    ReadObjectWithTypeTree(*object, tree, buffer);
-    Use(*object);
-    if (TimeManager* time = dynamic_cast<TimeManager*>(object)) {
-        time->ReadClusterState(buffer.data(), buffer.size());
-        time->Update();
-        time->StepFixed();
-    }
-    DeleteObject(object);
+    // Beyond the two byte orders: the same bytes through the manager's own layout and as the cluster state.
+    ReadObjectInBothByteOrders(classID, input.Rest(), input.RestSize(), Use,
+                               [](Object& object, const dynamic_array<uint8_t>& buffer) {
+                                   TypeTree tree;
+                                   GenerateTypeTree(object, tree);
+                                   ReadObjectWithTypeTree(object, tree, buffer);
+                                   Use(object);
+                                   if (TimeManager* time = dynamic_cast<TimeManager*>(&object)) {
+                                       time->ReadClusterState(buffer.data(), buffer.size());
+                                       time->Update();
+                                       time->StepFixed();
+                                   }
+                               });
     return 0;
 }

@@ -1,32 +1,16 @@
 // Reads the stored forms of the scripting classes (text asset, script, script component, script manager) from
 // arbitrary bytes, in the file's own byte order and in the other one, then asks each for what it read.
-#include "Runtime/Foundation/Threads/CurrentThread.h"
+#include "FuzzSupport.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoClasses.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/TextAsset.h"
-#include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Objects/ObjectRegistry.h"
-#include "Runtime/Serialize/TransferUtility.h"
 
 #include <cstddef>
 #include <cstdint>
 
 namespace {
-void Initialize()
-{
-    static bool initialized = false;
-    if (initialized)
-        return;
-    RecordMainThread();
-    InitializeObjectRegistry();
-    RegisterAllClassCallbacks();
-    RegisterMonoClassCallbacks();
-    RegisterAllClasses();
-    initialized = true;
-}
-
 size_t Exercise(Object& object)
 {
     size_t seen = 0;
@@ -44,21 +28,13 @@ size_t Exercise(Object& object)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Initialize();
+    StartObjectModelOnce(RegisterMonoClassCallbacks);
     if (size < 1)
         return 0;
     static const int kClasses[] = {TextAsset::kClassID, MonoScript::kClassID, MonoBehaviour::kClassID,
                                    MonoManager::kClassID};
     const int classID = kClasses[data[0] % (sizeof(kClasses) / sizeof(kClasses[0]))];
-    Object* object = ProduceObject(classID, 0, kMemBaseObject, ObjectCreationMode::Default);
-    if (!object)
-        return 0;
-    dynamic_array<uint8_t> buffer(kMemTempAlloc);
-    buffer.assign(data + 1, data + size);
-    ReadObjectFromBuffer(*object, buffer);
-    volatile size_t seen = Exercise(*object);
-    ReadSwappedObjectFromBuffer(*object, buffer);
-    seen = seen + Exercise(*object);
-    DeleteObject(object);
+    volatile size_t seen = 0;
+    ReadObjectInBothByteOrders(classID, data + 1, size - 1, [&](Object& object) { seen = seen + Exercise(object); });
     return 0;
 }

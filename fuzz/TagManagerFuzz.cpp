@@ -1,29 +1,12 @@
 // Reads a tag manager's stored form from arbitrary bytes, in the file's own byte order and in the other one,
 // then exercises every lookup on what was read.
-#include "Runtime/Foundation/Threads/CurrentThread.h"
-#include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Objects/ObjectRegistry.h"
+#include "FuzzSupport.h"
 #include "Runtime/Objects/TagManager.h"
-#include "Runtime/Serialize/TransferUtility.h"
 
 #include <cstddef>
 #include <cstdint>
 
 namespace {
-TagManager* MakeTagManager()
-{
-    static bool initialized = false;
-    if (!initialized) {
-        RecordMainThread();
-        InitializeObjectRegistry();
-        RegisterAllClassCallbacks();
-        RegisterAllClasses();
-        initialized = true;
-    }
-    return static_cast<TagManager*>(
-        ProduceObject(TagManager::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
-}
-
 void Exercise(const TagManager& manager)
 {
     for (uint32_t layer = 0; layer <= TagManager::kLayerCount; ++layer)
@@ -38,15 +21,7 @@ void Exercise(const TagManager& manager)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    TagManager* manager = MakeTagManager();
-    if (!manager)
-        return 0;
-    dynamic_array<uint8_t> buffer(kMemTempAlloc);
-    buffer.assign(data, data + size);
-    ReadObjectFromBuffer(*manager, buffer);
-    Exercise(*manager);
-    ReadSwappedObjectFromBuffer(*manager, buffer);
-    Exercise(*manager);
-    DeleteObject(manager);
+    StartObjectModelOnce();
+    ReadObjectInBothByteOrders<TagManager>(TagManager::kClassID, data, size, Exercise);
     return 0;
 }
