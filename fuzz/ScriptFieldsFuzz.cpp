@@ -1,6 +1,6 @@
 // Reads arbitrary bytes as the serialized fields of a script class, in the binary, swapped and type-tree modes
-// (the first byte picks the mode), and writes what was read back out. The managed runtime starts once over the
-// engine assembly and the test script classes.
+// (the first byte picks the mode, the second the class), and writes what was read back out. The managed runtime
+// starts once over the engine assembly and the test script classes.
 #include "FuzzSupport.h"
 #include "Runtime/Mono/MonoEntryPoints.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -17,6 +17,7 @@
 #include "Runtime/Serialize/SwappedBinaryStreamReader.h"
 #include "Runtime/Serialize/TypeTreeBuilder.h"
 #include "Runtime/Serialize/TypeTreeReader.h"
+#include "ScriptFieldsFuzzClasses.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -25,16 +26,23 @@
 namespace {
 namespace fs = std::filesystem;
 
-struct Session
+// One class of the table, with the instance read into and the tree of its fields.
+struct Script
 {
-    fs::path folder;
     MonoClass* klass = nullptr;
     MonoObject* instance = nullptr;
     TransferCommandCacheSlot cache{nullptr};
     TypeTree tree;
 };
 
+struct Session
+{
+    fs::path folder;
+    Script scripts[kScriptFieldsFuzzClassCount];
+};
+
 Session* g_Session = nullptr;
+Script* g_Script = nullptr; // the one the current input picked
 
 void RemoveFolder()
 {
@@ -44,7 +52,7 @@ void RemoveFolder()
 
 template <typename TransferFunction> void TransferFields(TransferFunction& transfer)
 {
-    TransferScriptFields(transfer, g_Session->instance, g_Session->klass, &g_Session->cache);
+    TransferScriptFields(transfer, g_Script->instance, g_Script->klass, &g_Script->cache);
 }
 
 Session* Start()
@@ -57,6 +65,7 @@ Session* Start()
     fs::create_directories(session->folder / "Managed");
     fs::copy_file(ORBEL_ENGINE_ASSEMBLY, session->folder / "Managed" / "OrbelEngine.dll");
     fs::copy_file(ORBEL_SCRIPT_FIELDS_ASSEMBLY, session->folder / "Managed" / "ScriptFields.dll");
+    fs::copy_file(ORBEL_WRITTEN_SCRIPTS_ASSEMBLY, session->folder / "Managed" / "WrittenScripts.dll");
     if (chdir(session->folder.c_str()) != 0)
         return nullptr;
 
@@ -70,22 +79,27 @@ Session* Start()
                   EngineString((session->folder / "Mono" / "mono.dll").c_str()), nullptr, false))
         return nullptr;
     MonoManager* manager = NewWithLabel<MonoManager>(kMemBaseObject, kMemBaseObject, ObjectCreationMode::Default);
-    for (const char* name : {"OrbelEngine.dll", "", "ScriptFields.dll"})
+    for (const char* name : {"OrbelEngine.dll", "", "ScriptFields.dll", "WrittenScripts.dll"})
         manager->GetAssemblyNames().emplace_back(name);
     if (manager->ReloadAssemblies() != 0)
         return nullptr;
     RegisterAllConverters();
-    session->klass = manager->GetScriptClass("Mutated", "Game", "ScriptFields.dll");
-    if (!session->klass)
-        return nullptr;
-    session->instance = g_MonoEntryPoints.mono_object_new(g_MonoEntryPoints.mono_domain_get(), session->klass);
-    g_MonoEntryPoints.mono_gchandle_new(session->instance, true);
     g_Session = session;
-    TypeTreeBuilder builder(session->tree);
-    builder.BeginTransfer("Base", "MonoBehaviour", nullptr, 0);
-    TransferFields(builder);
-    builder.EndTransfer();
     std::atexit(&RemoveFolder);
+    for (size_t index = 0; index < kScriptFieldsFuzzClassCount; ++index) {
+        const ScriptFieldsFuzzClass& wanted = kScriptFieldsFuzzClasses[index];
+        Script& script = session->scripts[index];
+        script.klass = manager->GetScriptClass(wanted.className, wanted.nameSpace, wanted.assemblyName);
+        if (!script.klass)
+            return nullptr;
+        script.instance = g_MonoEntryPoints.mono_object_new(g_MonoEntryPoints.mono_domain_get(), script.klass);
+        g_MonoEntryPoints.mono_gchandle_new(script.instance, true);
+        g_Script = &script;
+        TypeTreeBuilder builder(script.tree);
+        builder.BeginTransfer("Base", "MonoBehaviour", nullptr, 0);
+        TransferFields(builder);
+        builder.EndTransfer();
+    }
     return session;
 }
 
@@ -102,7 +116,7 @@ void ReadWithTree(const dynamic_array<uint8_t>& data, uint32_t flags)
 {
     MemoryCacheReader cache(data);
     TypeTreeReader reader(flags, kMemTempAlloc);
-    reader.Setup(TypeTreeIterator(&g_Session->tree, 0), 0, data.size());
+    reader.Setup(TypeTreeIterator(&g_Script->tree, 0), 0, data.size());
     reader.GetCache().InitRead(cache, 0, data.size());
     if (reader.BeginTransfer("Base", "MonoBehaviour", nullptr, true) != TypeTreeReader::kNotStored) {
         TransferFields(reader);
@@ -117,10 +131,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static Session* session = Start();
     if (!session)
         __builtin_trap();
-    if (size == 0)
+    if (size < 2)
         return 0;
+    g_Script = &session->scripts[data[1] % kScriptFieldsFuzzClassCount];
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    bytes.assign(data + 1, data + size);
+    bytes.assign(data + 2, data + size);
     switch (data[0] % 4) {
     case 0:
         ReadStream<BinaryStreamReader>(bytes, 0);

@@ -1,6 +1,7 @@
 // Deterministic mutations of a written script object, read back in every reading mode: no crash, no report but
 // the corruption report, and every field either read or left as it was.
 #include "Runtime/Mono/Tests/Fields/ScriptFieldsFixture.h"
+#include "fuzz/ScriptFieldsFuzzClasses.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -124,7 +125,7 @@ TEST_F(ScriptFieldMutationTest, StoredBytesThatAreNoUtf8StillGiveAString)
 }
 
 // Regenerates the seeds of fuzz/ScriptFieldsFuzz when ORBEL_WRITE_FUZZ_SEEDS names the folder to write to: the
-// mode byte the fuzz program reads first, then the written fields in that mode's byte order.
+// mode byte and the class byte the fuzz program reads first, then the written fields in that mode's byte order.
 TEST_F(ScriptFieldMutationTest, WriteFuzzSeedsWhenAsked)
 {
     const char* folder = std::getenv("ORBEL_WRITE_FUZZ_SEEDS");
@@ -135,8 +136,8 @@ TEST_F(ScriptFieldMutationTest, WriteFuzzSeedsWhenAsked)
     for (ReadMode mode : kReadModes) {
         const Bytes& data = Data(mode);
         std::ofstream out(std::string(folder) + "/written-" + std::to_string(static_cast<int>(mode)), std::ios::binary);
-        const char modeByte = static_cast<char>(mode);
-        out.write(&modeByte, 1);
+        const char header[] = {static_cast<char>(mode), static_cast<char>(ScriptFieldsFuzzSelector("Mutated"))};
+        out.write(header, sizeof(header));
         // The fuzz program transfers the script's fields alone, without the holder's own field.
         const size_t skipped = sizeof(m_Target->m_Tag);
         out.write(reinterpret_cast<const char*>(data.data() + skipped),

@@ -6,6 +6,7 @@
 #include "Runtime/Serialize/BinaryStreamWriter.h"
 #include "Runtime/Serialize/FileReferenceMapping.h"
 #include "Runtime/Serialize/MemoryCacheWriter.h"
+#include "fuzz/ScriptFieldsFuzzClasses.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -213,8 +214,9 @@ TEST_F(WrittenScriptMutationTest, FlippedTreeNodesNeverEscapeTheData)
     ExpectOnlyReports(log, {"is corrupted!", kUnboundReport}, "tree");
 }
 
-// Adds seeds to fuzz/ScriptFieldsFuzz when ORBEL_WRITE_FUZZ_SEEDS names the folder to write to: the mode byte the
-// fuzz program reads first, then a written component's own fields as the writer stored them, in each byte order.
+// Adds seeds to fuzz/ScriptFieldsFuzz when ORBEL_WRITE_FUZZ_SEEDS names the folder to write to: the mode byte and
+// the byte of the component's class the fuzz program reads first, then the component's own fields as the writer
+// stored them, in each byte order.
 TEST_F(WrittenScriptMutationTest, WriteFuzzSeedsWhenAsked)
 {
     const char* folder = std::getenv("ORBEL_WRITE_FUZZ_SEEDS");
@@ -223,6 +225,8 @@ TEST_F(WrittenScriptMutationTest, WriteFuzzSeedsWhenAsked)
     START_HOST();
     Prepare();
     for (const Written& written : kWritten) {
+        const unsigned char selector = ScriptFieldsFuzzSelector(written.className);
+        ASSERT_LT(selector, kScriptFieldsFuzzClassCount) << written.className << " is no class of the fuzz program";
         MonoBehaviour* loaded = Loaded<MonoBehaviour>("little.assets", written.pathID);
         ASSERT_TRUE(loaded && loaded->GetInstance());
         for (bool swapped : {false, true}) {
@@ -242,8 +246,8 @@ TEST_F(WrittenScriptMutationTest, WriteFuzzSeedsWhenAsked)
                 std::ofstream out(std::string(folder) + "/datawriter-" + written.className + "-" +
                                       std::to_string(static_cast<int>(mode)),
                                   std::ios::binary);
-                const char modeByte = static_cast<char>(mode);
-                out.write(&modeByte, 1);
+                const char header[] = {static_cast<char>(mode), static_cast<char>(selector)};
+                out.write(header, sizeof(header));
                 out.write(reinterpret_cast<const char*>(fields.data()), static_cast<std::streamsize>(fields.size()));
             }
         }
