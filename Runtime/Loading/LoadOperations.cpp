@@ -23,14 +23,6 @@ constexpr int kGlobalGameManagerClassID = 6;
 // Classes integrated one by one through the queues rather than woken with the scene.
 constexpr int kSeparatelyIntegratedClassIDs[] = {21, 213, 74, 27, 43};
 
-Object* FindRegisteredObject(int instanceID)
-{
-    LockObjectCreation();
-    Object* object = FindObjectInInstanceIDMap(instanceID);
-    UnlockObjectCreation();
-    return object;
-}
-
 bool WakesWithScene(int classID)
 {
     for (int separate : kSeparatelyIntegratedClassIDs)
@@ -177,7 +169,7 @@ void SceneFileLoadOperation::RunOnLoadingThread()
     dynamic_array<int> assets(kMemTempAlloc);
     if (!sharedAssetsPath.empty()) {
         const int preloadID = manager->InstanceIDForPath(sharedAssetsPath, 1);
-        Object* preload = FindRegisteredObject(preloadID);
+        Object* preload = FindObjectInInstanceIDMapThreadSafe(preloadID);
         if (!preload)
             preload = manager->LoadWithoutIntegrating(preloadID);
         if (preload && IsDerivedFrom(*preload, PreloadData::kClassID))

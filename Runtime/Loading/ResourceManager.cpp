@@ -14,13 +14,6 @@
 namespace {
 constexpr int kMonoScriptClassID = 115;
 
-EngineString LowerASCII(const EngineString& text)
-{
-    EngineString lower(text);
-    ToLowerAscii(lower);
-    return lower;
-}
-
 struct BuiltinRow
 {
     const char* name;
@@ -164,7 +157,7 @@ void ResourceManager::SortAfterRead()
 
 ResourceManager::Range ResourceManager::GetPathRange(const EngineString& path) const
 {
-    const ResourceContainerEntry key{LowerASCII(path), PPtr<Object>()};
+    const ResourceContainerEntry key{ToLowerAsciiCopy(path), PPtr<Object>()};
     return std::equal_range(m_Container.entries.begin(), m_Container.entries.end(), key, &PathLess);
 }
 
@@ -225,7 +218,7 @@ void ResourceManager::PreloadDependencies(int instanceID) const
 
 void ResourceManager::AddResource(const EngineString& path, int instanceID)
 {
-    const ResourceContainerEntry entry{LowerASCII(path), PPtr<Object>(instanceID)};
+    const ResourceContainerEntry entry{ToLowerAsciiCopy(path), PPtr<Object>(instanceID)};
     m_Container.entries.insert(
         std::upper_bound(m_Container.entries.begin(), m_Container.entries.end(), entry, &PathLess), entry);
 }
