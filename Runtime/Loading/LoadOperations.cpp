@@ -17,6 +17,8 @@
 #include "Runtime/SerializedFile/AssetFileManager.h"
 #include "Runtime/SerializedFile/PreloadData.h"
 
+#include <unordered_set>
+
 namespace {
 constexpr float kReadProgressScale = 0.9f;
 constexpr int kGlobalGameManagerClassID = 6;
@@ -56,8 +58,9 @@ ObjectBatchLoadOperation* ObjectBatchLoadOperation::CreateForResources(const Eng
     ObjectBatchLoadOperation* operation = new ObjectBatchLoadOperation();
     if (ResourceManager* resources = GetResourceManager()) {
         const auto range = path.empty() ? resources->GetAll() : resources->GetPathRange(path);
+        std::unordered_set<int> seen;
         for (auto entry = range.first; entry != range.second; ++entry)
-            resources->GetDependencies(entry->second.GetInstanceID(), operation->m_InstanceIDs);
+            resources->GetDependencies(entry->second.GetInstanceID(), operation->m_InstanceIDs, seen);
     }
     if (operation->m_InstanceIDs.empty())
         operation->CompleteWithoutQueue();

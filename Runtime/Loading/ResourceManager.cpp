@@ -171,13 +171,20 @@ const ResourceManager::Dependency* ResourceManager::FindDependency(int instanceI
 
 void ResourceManager::GetDependencies(int instanceID, dynamic_array<int>& instanceIDs) const
 {
+    std::unordered_set<int> seen(instanceIDs.begin(), instanceIDs.end());
+    GetDependencies(instanceID, instanceIDs, seen);
+}
+
+void ResourceManager::GetDependencies(int instanceID, dynamic_array<int>& instanceIDs,
+                                      std::unordered_set<int>& seen) const
+{
     // Explicit stack, preorder: stored data must not decide how deep the native stack goes.
     dynamic_array<int> pending(kMemTempAlloc);
     pending.push_back(instanceID);
     while (!pending.empty()) {
         const int next = pending.back();
         pending.pop_back();
-        if (std::find(instanceIDs.begin(), instanceIDs.end(), next) != instanceIDs.end())
+        if (!seen.insert(next).second)
             continue;
         instanceIDs.push_back(next);
         if (const Dependency* record = FindDependency(next))
