@@ -17,19 +17,13 @@
 #include "Runtime/SerializedFile/AssetFileManager.h"
 #include "Runtime/SerializedFile/PreloadData.h"
 
+#include <unordered_set>
+
 namespace {
 constexpr float kReadProgressScale = 0.9f;
 constexpr int kGlobalGameManagerClassID = 6;
 // Classes integrated one by one through the queues rather than woken with the scene.
 constexpr int kSeparatelyIntegratedClassIDs[] = {21, 213, 74, 27, 43};
-
-Object* FindRegisteredObject(int instanceID)
-{
-    LockObjectCreation();
-    Object* object = FindObjectInInstanceIDMap(instanceID);
-    UnlockObjectCreation();
-    return object;
-}
 
 bool WakesWithScene(int classID)
 {
@@ -64,8 +58,9 @@ ObjectBatchLoadOperation* ObjectBatchLoadOperation::CreateForResources(const Eng
     ObjectBatchLoadOperation* operation = new ObjectBatchLoadOperation();
     if (ResourceManager* resources = GetResourceManager()) {
         const auto range = path.empty() ? resources->GetAll() : resources->GetPathRange(path);
+        std::unordered_set<int> seen;
         for (auto entry = range.first; entry != range.second; ++entry)
-            resources->GetDependencies(entry->second.GetInstanceID(), operation->m_InstanceIDs);
+            resources->GetDependencies(entry->second.GetInstanceID(), operation->m_InstanceIDs, seen);
     }
     if (operation->m_InstanceIDs.empty())
         operation->CompleteWithoutQueue();
@@ -177,7 +172,7 @@ void SceneFileLoadOperation::RunOnLoadingThread()
     dynamic_array<int> assets(kMemTempAlloc);
     if (!sharedAssetsPath.empty()) {
         const int preloadID = manager->InstanceIDForPath(sharedAssetsPath, 1);
-        Object* preload = FindRegisteredObject(preloadID);
+        Object* preload = FindObjectInInstanceIDMapThreadSafe(preloadID);
         if (!preload)
             preload = manager->LoadWithoutIntegrating(preloadID);
         if (preload && IsDerivedFrom(*preload, PreloadData::kClassID))

@@ -14,13 +14,6 @@
 namespace {
 constexpr int kMonoScriptClassID = 115;
 
-EngineString LowerASCII(const EngineString& text)
-{
-    EngineString lower(text);
-    ToLowerAscii(lower);
-    return lower;
-}
-
 struct BuiltinRow
 {
     const char* name;
@@ -164,7 +157,7 @@ void ResourceManager::SortAfterRead()
 
 ResourceManager::Range ResourceManager::GetPathRange(const EngineString& path) const
 {
-    const ResourceContainerEntry key{LowerASCII(path), PPtr<Object>()};
+    const ResourceContainerEntry key{ToLowerAsciiCopy(path), PPtr<Object>()};
     return std::equal_range(m_Container.entries.begin(), m_Container.entries.end(), key, &PathLess);
 }
 
@@ -178,13 +171,20 @@ const ResourceManager::Dependency* ResourceManager::FindDependency(int instanceI
 
 void ResourceManager::GetDependencies(int instanceID, dynamic_array<int>& instanceIDs) const
 {
+    std::unordered_set<int> seen(instanceIDs.begin(), instanceIDs.end());
+    GetDependencies(instanceID, instanceIDs, seen);
+}
+
+void ResourceManager::GetDependencies(int instanceID, dynamic_array<int>& instanceIDs,
+                                      std::unordered_set<int>& seen) const
+{
     // Explicit stack, preorder: stored data must not decide how deep the native stack goes.
     dynamic_array<int> pending(kMemTempAlloc);
     pending.push_back(instanceID);
     while (!pending.empty()) {
         const int next = pending.back();
         pending.pop_back();
-        if (std::find(instanceIDs.begin(), instanceIDs.end(), next) != instanceIDs.end())
+        if (!seen.insert(next).second)
             continue;
         instanceIDs.push_back(next);
         if (const Dependency* record = FindDependency(next))
@@ -225,7 +225,7 @@ void ResourceManager::PreloadDependencies(int instanceID) const
 
 void ResourceManager::AddResource(const EngineString& path, int instanceID)
 {
-    const ResourceContainerEntry entry{LowerASCII(path), PPtr<Object>(instanceID)};
+    const ResourceContainerEntry entry{ToLowerAsciiCopy(path), PPtr<Object>(instanceID)};
     m_Container.entries.insert(
         std::upper_bound(m_Container.entries.begin(), m_Container.entries.end(), entry, &PathLess), entry);
 }

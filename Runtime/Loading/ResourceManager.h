@@ -8,6 +8,7 @@
 #include "Runtime/Serialize/TransferSlots.h"
 
 #include <set>
+#include <unordered_set>
 #include <vector>
 
 // One path of the Resources folders and one object stored under it.
@@ -83,8 +84,10 @@ public:
     // The entries whose key equals the path lowered in ASCII; the caller turns "\\" into "/" first.
     Range GetPathRange(const EngineString& path) const;
     Range GetAll() const { return {m_Container.entries.begin(), m_Container.entries.end()}; }
-    // Appends the object and everything it needs, transitively, each once, depth first.
+    // Appends the object and everything it needs, transitively, depth first, skipping IDs already in the list.
     void GetDependencies(int instanceID, dynamic_array<int>& instanceIDs) const;
+    // The same for callers that append many objects: `seen` holds exactly the IDs of the list and is kept so.
+    void GetDependencies(int instanceID, dynamic_array<int>& instanceIDs, std::unordered_set<int>& seen) const;
     // Loads everything the object needs: the scripts in a first pass, the rest in a second.
     void PreloadDependencies(int instanceID) const;
 

@@ -27,10 +27,7 @@ Object* LoadObjectByInstanceIDThreadSafe(int instanceID)
 {
     if (g_ObjectPersistence)
         return g_ObjectPersistence->LoadObjectByInstanceIDThreadSafe(instanceID);
-    LockObjectCreation();
-    Object* object = FindObjectInInstanceIDMap(instanceID);
-    UnlockObjectCreation();
-    return object;
+    return FindObjectInInstanceIDMapThreadSafe(instanceID);
 }
 
 Object* FindThreadLoadedObject(int instanceID)

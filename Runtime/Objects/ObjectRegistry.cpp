@@ -242,6 +242,12 @@ Object* FindObjectInInstanceIDMap(int instanceID)
     return found == g_InstanceIDMap->end() ? nullptr : found->second;
 }
 
+Object* FindObjectInInstanceIDMapThreadSafe(int instanceID)
+{
+    MutexLock lock(ObjectCreationLock());
+    return FindObjectInInstanceIDMap(instanceID);
+}
+
 Object* ResolveNullable(int instanceID)
 {
     if (instanceID == 0)
@@ -262,11 +268,7 @@ Object* InstanceIDToObjectThreadSafe(int instanceID, bool threadSafe)
 {
     if (!threadSafe)
         return ResolveNullable(instanceID);
-    Object* object = nullptr;
-    {
-        MutexLock lock(ObjectCreationLock());
-        object = FindObjectInInstanceIDMap(instanceID);
-    }
+    Object* object = FindObjectInInstanceIDMapThreadSafe(instanceID);
     return object ? object : FindThreadLoadedObject(instanceID);
 }
 

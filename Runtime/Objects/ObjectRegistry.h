@@ -54,6 +54,8 @@ void DestroyUnregisteredObject(Object* object);
 
 // The object registered under the ID, without loading; null when absent. Main thread, or under the lock.
 Object* FindObjectInInstanceIDMap(int instanceID);
+// The same look-up from any thread: takes the object-creation lock around it.
+Object* FindObjectInInstanceIDMapThreadSafe(int instanceID);
 // 0 gives null; the registered object, else the persistent manager's load (null for negative IDs).
 Object* ResolveNullable(int instanceID);
 Object* ResolveInstanceID(int instanceID, bool threadSafe);

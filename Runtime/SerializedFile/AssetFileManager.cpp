@@ -30,16 +30,9 @@ constexpr int kAwakeFromLoadMode = 3;
 constexpr const char* kResourceSuffixes[BufferedCacheReader::kResourceImageCount] = {"resG", "res", "resS"};
 constexpr int kStreamedResourcePosition = 2;
 
-EngineString ToLowerASCII(const EngineString& path)
-{
-    EngineString lower(path);
-    ToLowerAscii(lower);
-    return lower;
-}
-
 bool IsBuiltinResourcesPath(const EngineString& path)
 {
-    const EngineString lower = ToLowerASCII(path);
+    const EngineString lower = ToLowerAsciiCopy(path);
     return lower == kBuiltinResourcesPath || lower == kEditorResourcesPath;
 }
 
@@ -63,14 +56,6 @@ Object* MapFindOrCreateUnread(int instanceID)
 
 const FileReferenceMapping kManagerReferenceMapping = {&MapReferenceToInstanceID, &MapInstanceIDToReference,
                                                        &MapFindOrCreateUnread};
-
-Object* FindRegisteredObject(int instanceID)
-{
-    LockObjectCreation();
-    Object* object = FindObjectInInstanceIDMap(instanceID);
-    UnlockObjectCreation();
-    return object;
-}
 } // namespace
 
 AssetFileManager::AssetFileManager()
@@ -105,14 +90,14 @@ AssetFileManager::~AssetFileManager()
 
 int AssetFileManager::FindIndex(const EngineString& path)
 {
-    auto found = m_PathToIndex.find(ToLowerASCII(path));
+    auto found = m_PathToIndex.find(ToLowerAsciiCopy(path));
     return found == m_PathToIndex.end() ? -1 : found->second;
 }
 
 int AssetFileManager::PathToIndex(const EngineString& path, bool create)
 {
     MutexLock lock(m_ManagerLock);
-    const EngineString key = ToLowerASCII(path);
+    const EngineString key = ToLowerAsciiCopy(path);
     auto found = m_PathToIndex.find(key);
     if (found != m_PathToIndex.end())
         return found->second;
@@ -156,9 +141,9 @@ size_t AssetFileManager::GetPathCount()
 EngineString AssetFileManager::ResolvePath(const EngineString& path)
 {
     MutexLock lock(m_ManagerLock);
-    const EngineString key = ToLowerASCII(path);
+    const EngineString key = ToLowerAsciiCopy(path);
     for (const auto& [from, target] : m_Redirects)
-        if (ToLowerASCII(from) == key)
+        if (ToLowerAsciiCopy(from) == key)
             return target;
     return ToAbsolutePath(path.c_str());
 }
@@ -166,11 +151,11 @@ EngineString AssetFileManager::ResolvePath(const EngineString& path)
 void AssetFileManager::SetPathRedirect(const EngineString& path, const EngineString& target)
 {
     MutexLock lock(m_ManagerLock);
-    const EngineString key = ToLowerASCII(path);
+    const EngineString key = ToLowerAsciiCopy(path);
     auto position = std::lower_bound(
         m_Redirects.begin(), m_Redirects.end(), key,
-        [](const auto& entry, const EngineString& wanted) { return ToLowerASCII(entry.first) < wanted; });
-    const bool present = position != m_Redirects.end() && ToLowerASCII(position->first) == key;
+        [](const auto& entry, const EngineString& wanted) { return ToLowerAsciiCopy(entry.first) < wanted; });
+    const bool present = position != m_Redirects.end() && ToLowerAsciiCopy(position->first) == key;
     if (target.empty()) {
         if (present)
             m_Redirects.erase(position);
@@ -541,7 +526,7 @@ Object* AssetFileManager::CreateObjectForFile(AssetFile& file, const StoredObjec
         // while both load) would leave the behaviour without its class; it binds when it reads its script reference.
         Object* scriptObject = FindReadObject(scriptID);
         if (!scriptObject)
-            scriptObject = FindRegisteredObject(scriptID);
+            scriptObject = FindObjectInInstanceIDMapThreadSafe(scriptID);
         if (scriptObject)
             BindLoadedBehaviourToScript(*object, scriptID, scriptObject);
     }
@@ -565,7 +550,7 @@ Object* AssetFileManager::EnterActivation(AssetFile& file, const StoredObjectKey
     if (instanceID == 0 || instanceID == -1 || instanceID == -2)
         return nullptr;
     // Integrated meanwhile (the main thread takes read objects while a batch goes on): never a second object.
-    if (FindRegisteredObject(instanceID))
+    if (FindObjectInInstanceIDMapThreadSafe(instanceID))
         return nullptr;
     Object* object = CreateObjectForFile(file, key, instanceID);
     if (!object)
@@ -631,7 +616,7 @@ Object* AssetFileManager::FindOrCreateUnread(int instanceID)
     // Reached from inside a read, which already holds the manager lock: taking it first keeps the lock order.
     MutexLock lock(m_ManagerLock);
     MutexLock activationLock(m_ActivationLock);
-    if (Object* registered = FindRegisteredObject(instanceID))
+    if (Object* registered = FindObjectInInstanceIDMapThreadSafe(instanceID))
         return registered;
     auto found = m_Activation.find(instanceID);
     if (found != m_Activation.end())
@@ -876,7 +861,7 @@ Object* AssetFileManager::LoadAndIntegrate(int instanceID)
         return nullptr;
     }
     // Callers look in the registry first; one that did not still gets the one object of that ID.
-    if (Object* registered = FindRegisteredObject(instanceID))
+    if (Object* registered = FindObjectInInstanceIDMapThreadSafe(instanceID))
         return registered;
     Object* object = LoadWithoutIntegrating(instanceID);
     if (object)
@@ -920,7 +905,7 @@ Object* AssetFileManager::LoadObjectByInstanceID(int instanceID)
 
 Object* AssetFileManager::LoadObjectByInstanceIDThreadSafe(int instanceID)
 {
-    if (Object* registered = FindRegisteredObject(instanceID))
+    if (Object* registered = FindObjectInInstanceIDMapThreadSafe(instanceID))
         return registered;
     return LoadObjectByInstanceID(instanceID);
 }

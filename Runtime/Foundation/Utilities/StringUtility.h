@@ -25,6 +25,13 @@ inline void ToLowerAscii(EngineString& text)
         c = ToLower(c);
 }
 
+inline EngineString ToLowerAsciiCopy(const EngineString& text)
+{
+    EngineString lower(text);
+    ToLowerAscii(lower);
+    return lower;
+}
+
 inline char ToUpper(char c)
 {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c;

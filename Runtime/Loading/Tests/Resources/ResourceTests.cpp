@@ -117,6 +117,26 @@ TEST_F(ResourceTest, ResourceRequestLoadsThePathAndItsDependenciesOnTheQueue)
     operation->Release();
 }
 
+TEST_F(ResourceTest, RequestForEveryResourceListsEachObjectOnceInFirstReachedOrder)
+{
+    WriteChain("resources.assets");
+    const int a = IDOf("resources.assets", 1);
+    const int b = IDOf("resources.assets", 2);
+    const int m = IDOf("resources.assets", 3);
+    ResourceManager& resources = InstallResourceManager();
+    resources.AddResource("chain/b", b);
+    resources.AddResource("chain/a", a);
+    // B needs what A already brought in: nothing may be listed twice across the entries.
+    resources.SetDependencies(
+        {{PPtr<Object>(a), {PPtr<Object>(m)}}, {PPtr<Object>(b), {PPtr<Object>(m), PPtr<Object>(a)}}});
+
+    ObjectBatchLoadOperation* operation = ObjectBatchLoadOperation::CreateForResources("");
+    EXPECT_EQ(AsVector(operation->GetInstanceIDs()), (std::vector<int>{a, m, b}));
+    GetLoadOperationQueue().CompleteAll();
+    EXPECT_TRUE(operation->IsDone());
+    operation->Release();
+}
+
 TEST_F(ResourceTest, PathsIgnoreCaseAndDependenciesEndOnCycles)
 {
     ResourceManager& resources = InstallResourceManager();
