@@ -127,10 +127,8 @@ void RegisterBuiltinResourcePaths(const EngineString& dataFolder)
         return;
     manager->SetPathRedirect(EngineString("library/orbel default resources"),
                              AppendPathName(dataFolder, "Resources/orbel default resources"));
-    EngineString extra("Resources/orbel_builtin_extra");
-    EngineString lowered = extra;
-    ToLowerAscii(lowered);
-    manager->SetPathRedirect(lowered, extra);
+    const EngineString extra("Resources/orbel_builtin_extra");
+    manager->SetPathRedirect(ToLowerAsciiCopy(extra), extra);
 }
 
 bool InitializeEngineNoGraphics()

@@ -83,9 +83,7 @@ int32_t Object_DoesObjectWithInstanceIDExist(int32_t instanceID)
 {
     if (instanceID == 0)
         return 0;
-    LockObjectCreation();
-    const bool live = FindObjectInInstanceIDMap(instanceID) != nullptr;
-    UnlockObjectCreation();
+    const bool live = FindObjectInInstanceIDMapThreadSafe(instanceID) != nullptr;
     // A stored object counts without being loaded.
     return live || HasObjectForInstanceID(instanceID) ? 1 : 0;
 }
