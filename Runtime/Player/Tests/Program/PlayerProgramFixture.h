@@ -1,0 +1,121 @@
+#pragma once
+
+// Runs the built player program from a copy in a fresh folder, beside fixture data folders.
+
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+struct RunResult
+{
+    int exitCode = -1;
+    std::string output;
+};
+
+inline std::string Quoted(const std::string& text)
+{
+    return "'" + text + "'";
+}
+
+inline void WriteFile(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+}
+
+inline std::string ReadFile(const fs::path& path)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// A copy of the program in a fresh folder, so the folders beside it are the test's own.
+class PlayerProgramTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/orbel-player-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_Folder = pattern;
+        fs::copy_file(ORBEL_PLAYER_PROGRAM, m_Folder / "orbel-player");
+    }
+    void TearDown() override { fs::remove_all(m_Folder); }
+
+    // A data folder holding the file that makes it count, and an old log to show whether it was chosen.
+    void MakeDataFolder(const char* name, const char* marker = "globalgamemanagers")
+    {
+        WriteFile(m_Folder / name / marker, "");
+        WriteFile(m_Folder / name / "output_log.txt", "old log");
+    }
+    bool OldLogRemains(const char* folder) const { return fs::exists(m_Folder / folder / "output_log.txt"); }
+
+    RunResult Run(const std::vector<std::string>& arguments, const std::string& environment = "")
+    {
+        std::string command =
+            "cd " + Quoted(m_Folder.string()) + " && env -u ORBEL_LOG_FILE " + environment + " ./orbel-player";
+        for (const std::string& argument : arguments)
+            command += " " + Quoted(argument);
+        command += " > output.txt 2>&1";
+        RunResult result;
+        const int status = std::system(command.c_str());
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.output = ReadFile(m_Folder / "output.txt");
+        return result;
+    }
+
+    // The data folders above hold empty files: every run that gets past the data folder and the log is refused at
+    // engine start-up, with exit code 1.
+    static void ExpectEngineStartRefused(const RunResult& result)
+    {
+        EXPECT_EQ(result.exitCode, 1) << result.output;
+        EXPECT_NE(result.output.find("Failed to initialize player"), std::string::npos) << result.output;
+    }
+
+    // The sample game's data as this program's data folder.
+    void CopySampleData() { fs::copy(ORBEL_SAMPLE_DATA, m_Folder / "orbel-player_Data", fs::copy_options::recursive); }
+
+    // Runs the program with the options and sends it the signal once the first scene is in (at most 30 s) and a
+    // few frames have run, as a user closing it would.
+    RunResult RunUntilSignal(const char* signal, const std::string& options)
+    {
+        return RunCommand("./orbel-player " + options +
+                          " > output.txt 2>&1 & p=$!; for i in $(seq 300); do grep -q 'UnloadTime: ' output.txt && "
+                          "break; sleep 0.1; done; sleep 0.5; kill -" +
+                          signal + " $p; wait $p");
+    }
+
+    // Runs the program to its own end; a run still going after a minute is killed (no exit code).
+    RunResult RunToItsEnd(const std::string& options)
+    {
+        return RunCommand("timeout -s KILL 60 ./orbel-player " + options + " > output.txt 2>&1");
+    }
+
+    fs::path m_Folder;
+
+private:
+    RunResult RunCommand(const std::string& command)
+    {
+        RunResult result;
+        const int status =
+            std::system(("cd " + Quoted(m_Folder.string()) + " && env -u ORBEL_LOG_FILE " + command).c_str());
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.output = ReadFile(m_Folder / "output.txt");
+        return result;
+    }
+};
+
