@@ -2,8 +2,8 @@
 // one object holding a 4 MB byte array, and 10,000 small objects read into live objects.
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
+#include "Runtime/Objects/TransferSlots.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
-#include "Runtime/Serialize/TransferSlots.h"
 #include "Runtime/SerializedFile/AssetFile.h"
 #include "Tools/DataWriter/SerializedFileWriter.h"
 #include "bench/BenchTimings.h"

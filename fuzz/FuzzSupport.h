@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ObjectRegistry.h"
-#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Objects/TransferUtility.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,8 +4,8 @@
 #include "Runtime/Foundation/Memory/StlAllocator.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/TransferSlots.h"
 #include "Runtime/Serialize/SerializeTraits.h"
-#include "Runtime/Serialize/TransferSlots.h"
 
 #include <set>
 #include <unordered_set>

@@ -2,8 +2,8 @@
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Meshes/MeshTransfer.h"
+#include "Runtime/Objects/TransferSlots.h"
 #include "Runtime/Serialize/ByteSwap.h"
-#include "Runtime/Serialize/TransferSlots.h"
 
 #include <algorithm>
 #include <string>

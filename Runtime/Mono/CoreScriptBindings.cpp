@@ -8,13 +8,14 @@
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/Settings/InputManager.h"
 
 namespace {
 // Every script log line may ignore the line number.
 constexpr unsigned int kMayIgnoreLineNumber = 16384;
 constexpr const char* kDebugBindingsFile = "artifacts/generated/common/runtime/OrbelEngineDebugBindings.gen";
 constexpr int kDebugBindingsLine = 37;
+
+ApplicationQuitRequest g_ApplicationQuitRequest = nullptr;
 
 unsigned int LogTypeToReportMode(int logType)
 {
@@ -44,14 +45,14 @@ void DebugLogHandler_Internal_Log(int level, MonoString* message, MonoObject* co
 
 void Application_Quit()
 {
-    if (InputManager* input = GetInputManager())
-        input->SetShouldQuit(true);
+    if (g_ApplicationQuitRequest)
+        g_ApplicationQuitRequest(true);
 }
 
 void Application_CancelQuit()
 {
-    if (InputManager* input = GetInputManager())
-        input->SetShouldQuit(false);
+    if (g_ApplicationQuitRequest)
+        g_ApplicationQuitRequest(false);
 }
 
 void Transform_INTERNAL_get_position(MonoObject* self, Vector3f* position)
@@ -71,6 +72,11 @@ void RegisterDebugLogHandlerBindings()
 {
     AddInternalCall("OrbelEngine.DebugLogHandler::Internal_Log",
                     reinterpret_cast<const void*>(&DebugLogHandler_Internal_Log));
+}
+
+void SetApplicationQuitRequest(ApplicationQuitRequest request)
+{
+    g_ApplicationQuitRequest = request;
 }
 
 void RegisterApplicationQuitBindings()

@@ -13,8 +13,8 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectRegistry.h"
+#include "Runtime/Objects/TransferSlots.h"
 #include "Runtime/Serialize/RenamedFieldRegistry.h"
-#include "Runtime/Serialize/TransferSlots.h"
 
 namespace {
 MonoEntryPoints& Mono()

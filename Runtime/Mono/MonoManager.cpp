@@ -12,8 +12,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectRegistry.h"
-#include "Runtime/Player/PlayerMain.h"
-#include "Runtime/Serialize/TransferSlots.h"
+#include "Runtime/Objects/TransferSlots.h"
 
 #include <climits>
 #include <cstdio>
@@ -161,7 +160,8 @@ mono_bool PlatformAssemblyCallbackForRuntime(const char* path)
 
 void* MonoFallbackLoadLibrary(const char* name, int, char** error, void*)
 {
-    if (!name || name[0] == '/')
+    // No folder (nothing installed one) must not turn the name into a path from the root.
+    if (!name || name[0] == '/' || g_MonoFallbackFolder.empty())
         return nullptr;
     EngineString path = g_MonoFallbackFolder;
     path += '/';
@@ -195,7 +195,6 @@ void SetMonoFallbackFolder(const char* folder)
 MonoManager::MonoManager(int label, ObjectCreationMode mode)
     : ScriptingManager(label, mode), m_ScriptImages(kMemScriptManager)
 {
-    SetMonoFallbackFolder(GetMonoRuntimeFolder().c_str());
     // A manager read from data before the runtime is loaded (a broken start, a tool) must not call into it.
     if (Mono().mono_dl_fallback_register)
         Mono().mono_dl_fallback_register(&MonoFallbackLoadLibrary, &MonoFallbackGetSymbol, &MonoFallbackCloseLibrary,

@@ -102,8 +102,9 @@ EngineString ManagedAssemblyPath(const char* name);
 // Whether the assembly file's folder is one of the platform folders.
 bool PlatformAssemblyCallback(const char* path);
 
-// The runtime's native-library fallback: a relative name is looked up in the runtime folder the manager kept at
-// construction (absolute names are the runtime's own business).
+// The runtime's native-library fallback: a relative name is looked up in the runtime folder set by whoever loads
+// the runtime (the player sets its data folder's; absolute names are the runtime's own business). Without a
+// folder nothing is looked up.
 void* MonoFallbackLoadLibrary(const char* name, int flags, char** error, void* userData);
 void* MonoFallbackGetSymbol(void* handle, const char* name, char** error, void* userData);
 void* MonoFallbackCloseLibrary(void* handle, void* userData);

@@ -9,7 +9,6 @@
 #include "Runtime/Mono/MonoObjectScripting.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/GameObjectCreation.h"
-#include "Runtime/Player/PlayerMain.h"
 
 #include <cerrno>
 #include <climits>
@@ -95,14 +94,6 @@ void ReleaseLibrary()
         dlclose(g_MonoLibrary);
     g_MonoLibrary = nullptr;
 }
-
-bool LoadMonoAdapter(const EngineString* assemblyFolders, int folderCount, const EngineString& configFolder,
-                     const EngineString& libraryPath, const char* logPath)
-{
-    return LoadMono(assemblyFolders, folderCount, configFolder, libraryPath, logPath, false);
-}
-
-const ManagedRuntimeLoader g_MonoRuntimeLoader = {&LoadMonoAdapter, &UnloadMono};
 } // namespace
 
 const char* GetSystemMonoLibraryPath()
@@ -113,11 +104,6 @@ const char* GetSystemMonoLibraryPath()
 const char* GetSystemMonoFrameworkFolder()
 {
     return ORBEL_SYSTEM_MONO_FRAMEWORK;
-}
-
-const ManagedRuntimeLoader& GetMonoRuntimeLoader()
-{
-    return g_MonoRuntimeLoader;
 }
 
 bool IsMonoRuntimeRunning()

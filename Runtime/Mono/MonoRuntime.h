@@ -4,8 +4,6 @@
 
 #include <vector>
 
-struct ManagedRuntimeLoader;
-
 using MonoPathList = std::vector<EngineString, stl_allocator<EngineString, kMemMono>>;
 
 // Loads the runtime library, resolves MonoEntryPoints and starts the runtime with its root domain; true when it
@@ -41,6 +39,3 @@ MonoPathList ReadProcessArguments();
 
 // True between a successful start and CleanupMonoRuntime.
 bool IsMonoRuntimeRunning();
-
-// The loader the player's start-up uses.
-const ManagedRuntimeLoader& GetMonoRuntimeLoader();

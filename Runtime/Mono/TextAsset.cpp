@@ -3,7 +3,7 @@
 #include "Runtime/Mono/MonoEntryPoints.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Serialize/TransferSlots.h"
+#include "Runtime/Objects/TransferSlots.h"
 
 TextAsset::TextAsset(int label, ObjectCreationMode mode) : NamedObject(label, mode)
 {

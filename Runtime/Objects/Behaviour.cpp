@@ -3,7 +3,7 @@
 #include "Runtime/Objects/BehaviourUpdateList.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Serialize/TransferSlots.h"
+#include "Runtime/Objects/TransferSlots.h"
 
 void Behaviour::AwakeAfterLoad(int mode)
 {

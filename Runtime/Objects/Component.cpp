@@ -3,7 +3,7 @@
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Serialize/TransferSlots.h"
+#include "Runtime/Objects/TransferSlots.h"
 
 const char* Component::GetName() const
 {

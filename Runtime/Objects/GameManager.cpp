@@ -2,7 +2,7 @@
 
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Serialize/TransferSlots.h"
+#include "Runtime/Objects/TransferSlots.h"
 
 void GameManager::ClearManagerContextSlots()
 {

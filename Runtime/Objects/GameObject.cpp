@@ -6,8 +6,8 @@
 #include "Runtime/Objects/HierarchyWalk.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/ObjectRegistry.h"
+#include "Runtime/Objects/TransferSlots.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Serialize/TransferSlots.h"
 
 namespace {
 constexpr int kRectTransformClassID = 224;

@@ -1,7 +1,7 @@
 #include "Runtime/Objects/NamedObject.h"
 
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Serialize/TransferSlots.h"
+#include "Runtime/Objects/TransferSlots.h"
 
 #include <cstring>
 

@@ -15,7 +15,7 @@ class BinaryStreamWriter;
 class Object;
 
 // Declares a class's own transfer slots; the class defines them with IMPLEMENT_OBJECT_TRANSFER_SLOTS
-// (Runtime/Serialize/TransferSlots.h), which runs its Transfer routine in each mode.
+// (Runtime/Objects/TransferSlots.h), which runs its Transfer routine in each mode.
 #define DECLARE_OBJECT_TRANSFER_SLOTS                                                                                  \
     void VirtualTransferTypeTreeRead(TypeTreeReader& transfer) override;                                               \
     void VirtualTransferSwappedRead(SwappedBinaryStreamReader& transfer) override;                                     \

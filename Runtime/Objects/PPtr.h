@@ -4,6 +4,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Serialize/FileReferenceMapping.h"
+#include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Serialize/TransferFlags.h"
 
 #include <cstdint>
@@ -41,6 +42,23 @@ public:
 
 private:
     int m_InstanceID = 0;
+};
+
+// A reference: the instance ID in memory, (m_FileID, m_PathID) when stored.
+template <typename T> struct SerializeTraits<PPtr<T>>
+{
+    static EngineString GetTypeString()
+    {
+        const char* className = ClassIDToName(T::kClassID);
+        return EngineString("PPtr<") + (className ? className : "Object") + ">";
+    }
+    static constexpr bool kMayHoldReferences = true;
+    template <typename TransferFunction> static void Transfer(PPtr<T>& data, TransferFunction& transfer)
+    {
+        int instanceID = data.GetInstanceID();
+        transfer.TransferPPtr(instanceID);
+        data.SetInstanceID(instanceID);
+    }
 };
 
 // The object a transferred reference names, null for another class. A read in load mode one (a stored file's

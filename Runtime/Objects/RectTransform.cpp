@@ -6,8 +6,8 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/SpriteLayoutSource.h"
+#include "Runtime/Objects/TransferSlots.h"
 #include "Runtime/Serialize/RenamedFieldRegistry.h"
-#include "Runtime/Serialize/TransferSlots.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,7 +8,7 @@
 #include "Runtime/Objects/HierarchyWalk.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/SceneManager.h"
-#include "Runtime/Serialize/TransferSlots.h"
+#include "Runtime/Objects/TransferSlots.h"
 
 #include <cmath>
 #include <cstring>

@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Utilities/TimeSinceStartup.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Serialize/TransferSlots.h"
+#include "Runtime/Objects/TransferSlots.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Runtime/Foundation/Memory/StlAllocator.h"
-#include "Runtime/Objects/ClassRegistry.h"
 
 #include <functional>
 #include <map>
@@ -53,17 +52,4 @@ inline RenamedFieldRegistry& GetRenamedFieldRegistry()
 inline void RegisterRenamedField(const char* typeName, const char* currentName, const char* oldName)
 {
     GetRenamedFieldRegistry().Add(typeName, currentName, oldName);
-}
-
-// Old names are looked up under the concrete class of the object, so a base class's rename is registered under
-// every registered non-abstract class derived from it, the class itself included.
-inline void RegisterRenamedFieldForDerived(const char* className, const char* currentName, const char* oldName)
-{
-    const int classID = ClassNameToClassID(className);
-    if (classID < 0)
-        return;
-    ClassIDArray derived;
-    FindAllDerivedClasses(classID, derived, true);
-    for (int derivedID : derived)
-        RegisterRenamedField(ClassIDToName(derivedID), currentName, oldName);
 }

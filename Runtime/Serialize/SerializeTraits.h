@@ -4,8 +4,6 @@
 #include "Runtime/Foundation/Hash/Hash128.h"
 #include "Runtime/Foundation/Memory/StlAllocator.h"
 #include "Runtime/Foundation/Strings/RefCountedString.h"
-#include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialize/TransferFlags.h"
 
 #include <cstdint>
@@ -121,23 +119,6 @@ bool ResizeStoredArray(std::vector<T, Allocator>& data, size_t count, int /*memo
     data.resize(count);
     return true;
 }
-
-// A reference: the instance ID in memory, (m_FileID, m_PathID) when stored.
-template <typename T> struct SerializeTraits<PPtr<T>>
-{
-    static EngineString GetTypeString()
-    {
-        const char* className = ClassIDToName(T::kClassID);
-        return EngineString("PPtr<") + (className ? className : "Object") + ">";
-    }
-    static constexpr bool kMayHoldReferences = true;
-    template <typename TransferFunction> static void Transfer(PPtr<T>& data, TransferFunction& transfer)
-    {
-        int instanceID = data.GetInstanceID();
-        transfer.TransferPPtr(instanceID);
-        data.SetInstanceID(instanceID);
-    }
-};
 
 // Sixteen one-byte children "bytes[0]" to "bytes[15]", in memory order in every mode.
 template <> struct SerializeTraits<Hash128>

@@ -1,7 +1,7 @@
 #include "Runtime/SerializedFile/PreloadData.h"
 
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Serialize/TransferSlots.h"
+#include "Runtime/Objects/TransferSlots.h"
 
 PreloadData::PreloadData(int label, ObjectCreationMode mode) : NamedObject(label, mode), m_Assets(kMemDynamicArray)
 {

@@ -3,7 +3,7 @@
 #include "Runtime/Foundation/Memory/StlAllocator.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Serialize/TransferSlots.h"
+#include "Runtime/Objects/TransferSlots.h"
 #include "Runtime/Shaders/ShaderNameMap.h"
 
 #include <vector>

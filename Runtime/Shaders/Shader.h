@@ -4,7 +4,7 @@
 #include "Runtime/Foundation/Memory/StlAllocator.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Serialize/TransferSlots.h"
+#include "Runtime/Objects/TransferSlots.h"
 #include "Runtime/Shaders/CompiledSubProgram.h"
 
 #include <cstdint>

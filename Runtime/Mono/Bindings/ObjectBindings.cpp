@@ -3,12 +3,12 @@
 #include "Runtime/Foundation/Math/Vector3f.h"
 #include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Mono/ScriptingObjectServices.h"
+#include "Runtime/Objects/CloneObject.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/ObjectPersistence.h"
 #include "Runtime/Objects/ObjectRegistry.h"
-#include "Runtime/Serialize/CloneObject.h"
 
 namespace {
 enum FindObjectsMode : int

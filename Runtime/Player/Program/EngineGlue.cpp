@@ -8,12 +8,15 @@
 #include "Runtime/GfxDeviceD3D11/GfxDeviceD3D11.h"
 #include "Runtime/Loading/LoadingServices.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Mono/CoreScriptBindings.h"
 #include "Runtime/Mono/MonoClasses.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Player/EngineServices.h"
 #include "Runtime/Player/PlayerMain.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Settings/InputManager.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Shaders/BuiltinShaderValues.h"
 #include "Runtime/Shaders/Material.h"
@@ -103,6 +106,14 @@ void DetachLoadingThread()
 }
 const LoadingThreadScripting g_LoadingThreadScripting{&AttachLoadingThread, &DetachLoadingThread};
 
+// The runtime's native-library fallback looks in the data folder's runtime folder.
+bool LoadMonoForPlayer(const EngineString* assemblyFolders, int folderCount, const EngineString& configFolder,
+                       const EngineString& libraryPath, const char* logPath)
+{
+    SetMonoFallbackFolder(GetMonoRuntimeFolder().c_str());
+    return LoadMono(assemblyFolders, folderCount, configFolder, libraryPath, logPath, false);
+}
+
 void RegisterModuleClassCallbacks()
 {
     RegisterMeshClassCallbacks();
@@ -114,7 +125,7 @@ void RegisterModuleClassCallbacks()
 
 void InstallPlayerEngineServices()
 {
-    SetManagedRuntimeLoader(GetMonoRuntimeLoader());
+    SetManagedRuntimeLoader({&LoadMonoForPlayer, &UnloadMono});
     SetPlayerGraphicsDevice(&g_ShellGraphicsDevice);
     PlayerEngineHooks hooks;
     hooks.registerClassCallbacks = &RegisterModuleClassCallbacks;
@@ -122,4 +133,5 @@ void InstallPlayerEngineServices()
     SetPlayerEngineHooks(hooks);
     SetBuiltinTimeSource({&TimeSinceLevelLoad, &DeltaTime, &SmoothDeltaTime});
     SetLoadingThreadScripting(&g_LoadingThreadScripting);
+    SetApplicationQuitRequest(&SetInputManagerShouldQuit);
 }

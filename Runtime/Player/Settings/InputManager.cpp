@@ -3,7 +3,7 @@
 #include "Runtime/Foundation/Hash/MurmurHash.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Serialize/TransferSlots.h"
+#include "Runtime/Objects/TransferSlots.h"
 
 namespace {
 struct DefaultAxis
@@ -106,6 +106,12 @@ InputManager* GetInputManager()
 {
     Object* manager = ManagerContext::Get().GetManager(ManagerContext::kInputManager);
     return manager && IsDerivedFrom(*manager, InputManager::kClassID) ? static_cast<InputManager*>(manager) : nullptr;
+}
+
+void SetInputManagerShouldQuit(bool quit)
+{
+    if (InputManager* input = GetInputManager())
+        input->SetShouldQuit(quit);
 }
 
 IMPLEMENT_OBJECT_TRANSFER_SLOTS(InputManager)

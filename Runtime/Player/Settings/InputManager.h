@@ -89,6 +89,8 @@ private:
 void AddSubmitAndCancelAxes(InputAxisArray& axes);
 
 InputManager* GetInputManager();
+// Sets the quit request of the input manager when there is one (the scripts' quit calls end here).
+void SetInputManagerShouldQuit(bool quit);
 
 template <typename TransferFunction>
 void InputAxis::TransferKey(TransferFunction& transfer, int32_t& code, const char* name)

@@ -3,9 +3,9 @@
 #include "Runtime/Foundation/Logging/LogOutput.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/TransferSlots.h"
 #include "Runtime/Serialize/MathSerializeTraits.h"
 #include "Runtime/Serialize/RenamedFieldRegistry.h"
-#include "Runtime/Serialize/TransferSlots.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
+#include "Runtime/Objects/TransferSlots.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Player/Settings/RuntimeInitializeOnLoadManager.h"
-#include "Runtime/Serialize/TransferSlots.h"
 
 void RuntimeInitializeOnLoadManager::RegisterClass()
 {

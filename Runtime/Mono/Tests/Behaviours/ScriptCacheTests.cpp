@@ -1,6 +1,6 @@
 #include "Runtime/Mono/Tests/Support/BehaviourTestSupport.h"
+#include "Runtime/Objects/TransferUtility.h"
 #include "Runtime/Serialize/Tests/Support/ByteBuilder.h"
-#include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTreeBuilder.h"
 
 #include <cstring>

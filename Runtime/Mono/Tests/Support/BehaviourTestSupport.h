@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Mono/CoreScriptBindings.h"
 #include "Runtime/Mono/ManagedCall.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoClasses.h"
@@ -36,10 +37,13 @@ protected:
         CreateMessageHandler();
         InitializeAllClasses();
         FinishMessageRegistration();
+        // Scripts quit through the input manager, as in the player.
+        SetApplicationQuitRequest(&SetInputManagerShouldQuit);
     }
 
     void TearDown() override
     {
+        SetApplicationQuitRequest(nullptr);
         DeleteAllObjects();
         if (m_Manager)
             DeleteWithLabel(m_Manager, kMemBaseObject);

@@ -2,12 +2,12 @@
 
 #include "Runtime/Foundation/Strings/CommonStringTable.h"
 #include "Runtime/Objects/Tests/Support/ObjectModelFixture.h"
+#include "Runtime/Objects/TransferUtility.h"
 #include "Runtime/Player/PlayerClasses.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Serialize/BinaryStreamWriter.h"
 #include "Runtime/Serialize/ByteSwap.h"
 #include "Runtime/Serialize/MemoryCacheWriter.h"
-#include "Runtime/Serialize/TransferUtility.h"
 
 #include "Runtime/Serialize/Tests/Support/StoredTree.h"
 #include "Runtime/Serialize/TypeTreeBuilder.h"

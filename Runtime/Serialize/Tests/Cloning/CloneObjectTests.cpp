@@ -1,8 +1,8 @@
 #include "Runtime/Foundation/Math/Quaternionf.h"
 #include "Runtime/Foundation/Math/Vector3f.h"
+#include "Runtime/Objects/CloneObject.h"
 #include "Runtime/Objects/Tests/Support/GameObjectFixture.h"
-#include "Runtime/Serialize/CloneObject.h"
-#include "Runtime/Serialize/TransferSlots.h"
+#include "Runtime/Objects/TransferSlots.h"
 
 namespace {
 // A component holding one reference and one value, so copies and remapping show.

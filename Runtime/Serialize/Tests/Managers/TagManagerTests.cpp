@@ -1,7 +1,7 @@
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Objects/TagManager.h"
+#include "Runtime/Objects/TransferUtility.h"
 #include "Runtime/Serialize/Tests/Support/SerializeFixture.h"
-#include "Runtime/Serialize/TransferUtility.h"
 
 #include <functional>
 #include <string>

@@ -1,6 +1,6 @@
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
+#include "Runtime/Objects/TransferUtility.h"
 #include "Runtime/Serialize/Tests/Support/GameObjectSerializeFixture.h"
-#include "Runtime/Serialize/TransferUtility.h"
 
 #include <cstring>
 #include <string>

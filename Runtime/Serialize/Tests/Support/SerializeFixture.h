@@ -2,9 +2,9 @@
 
 #include "Runtime/Foundation/Strings/CommonStringTable.h"
 #include "Runtime/Objects/Tests/Support/ObjectModelFixture.h"
+#include "Runtime/Objects/TransferSlots.h"
 #include "Runtime/Serialize/Tests/Support/ByteBuilder.h"
 #include "Runtime/Serialize/Tests/Support/StoredTree.h"
-#include "Runtime/Serialize/TransferSlots.h"
 #include "Runtime/Serialize/TypeTreeReader.h"
 
 #include <cstdint>

@@ -1,10 +1,10 @@
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Objects/TransferUtility.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/MemoryCacheWriter.h"
 #include "Runtime/Serialize/StreamingInfo.h"
 #include "Runtime/Serialize/Tests/Support/SerializeFixture.h"
-#include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTreeReader.h"
 
 #include <map>

@@ -1,8 +1,8 @@
 #include "Runtime/Foundation/Math/CurveEditing.h"
+#include "Runtime/Objects/TransferUtility.h"
 #include "Runtime/Serialize/CurveSerializeTraits.h"
 #include "Runtime/Serialize/MemoryCacheWriter.h"
 #include "Runtime/Serialize/Tests/Support/SerializeFixture.h"
-#include "Runtime/Serialize/TransferUtility.h"
 
 #include <cmath>
 #include <limits>

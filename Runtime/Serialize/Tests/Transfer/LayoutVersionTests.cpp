@@ -1,5 +1,5 @@
+#include "Runtime/Objects/TransferUtility.h"
 #include "Runtime/Serialize/Tests/Support/SerializeFixture.h"
-#include "Runtime/Serialize/TransferUtility.h"
 
 namespace {
 // An asset whose layout changed twice: version 1 stored half the width, and before version 3 every asset was

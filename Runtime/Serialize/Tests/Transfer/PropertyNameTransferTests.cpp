@@ -1,6 +1,6 @@
+#include "Runtime/Objects/TransferUtility.h"
 #include "Runtime/Serialize/PropertyNameSerializeTraits.h"
 #include "Runtime/Serialize/Tests/Support/SerializeFixture.h"
-#include "Runtime/Serialize/TransferUtility.h"
 
 #include <algorithm>
 #include <string>

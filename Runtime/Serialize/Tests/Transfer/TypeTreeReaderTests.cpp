@@ -1,7 +1,8 @@
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
+#include "Runtime/Objects/DerivedFieldRenames.h"
+#include "Runtime/Objects/TransferUtility.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/Tests/Support/SerializeFixture.h"
-#include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTreeReader.h"
 
 #include <functional>

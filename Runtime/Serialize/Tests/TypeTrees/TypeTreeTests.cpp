@@ -1,6 +1,6 @@
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
+#include "Runtime/Objects/TransferUtility.h"
 #include "Runtime/Serialize/Tests/Support/SerializeFixture.h"
-#include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
 
 #include <cstddef>

@@ -1,6 +1,6 @@
+#include "Runtime/Objects/TransferUtility.h"
 #include "Runtime/Serialize/Tests/Support/ByteBuilder.h"
 #include "Runtime/Serialize/Tests/Support/StoredTree.h"
-#include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/SerializedFile/Tests/Support/AssetFileManagerFixture.h"
 
 using PreloadDataStoredForm = AssetFileManagerTest;

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Objects/TransferUtility.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/Tests/Support/SerializeFixture.h"
-#include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/SerializedFile/AssetFile.h"
 #include "Runtime/SerializedFile/Tests/Support/SerializedFileBuilder.h"
 

@@ -5,7 +5,7 @@
 #include "Runtime/Foundation/Strings/CommonStringTable.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Objects/Tests/Support/ObjectModelFixture.h"
-#include "Runtime/Serialize/TransferSlots.h"
+#include "Runtime/Objects/TransferSlots.h"
 #include "Runtime/SerializedFile/AssetFile.h"
 #include "Runtime/SerializedFile/AssetFileManager.h"
 #include "Runtime/SerializedFile/PreloadData.h"

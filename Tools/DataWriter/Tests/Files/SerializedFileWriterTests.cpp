@@ -1,5 +1,5 @@
+#include "Runtime/Objects/TransferUtility.h"
 #include "Runtime/Serialize/Tests/Support/SerializeFixture.h"
-#include "Runtime/Serialize/TransferUtility.h"
 #include "Tools/DataWriter/SerializedFileWriter.h"
 
 #include <cstring>

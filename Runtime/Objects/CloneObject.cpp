@@ -1,4 +1,4 @@
-#include "Runtime/Serialize/CloneObject.h"
+#include "Runtime/Objects/CloneObject.h"
 
 #include "Runtime/Foundation/Math/Quaternionf.h"
 #include "Runtime/Foundation/Math/Vector3f.h"
