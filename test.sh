@@ -7,6 +7,8 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
 flavour=${1:-plain}
 "$top/scripts/install-deps.sh"
+# Each area includes only its own headers and those of the areas below it (scripts/layers.txt).
+"$top/scripts/check-layers.py"
 build_flavour=$flavour
 [ "$flavour" = fuzz-replay ] && build_flavour=fuzz
 dir=$("$top/scripts/build.sh" "$build_flavour")
