@@ -124,6 +124,8 @@ TEST(MonoRuntimeCrashTest, NativeCrashStartsNoWatchdogAndNoDebugger)
     std::ofstream(watchdog) << "#!/bin/sh\necho ran >> '" << marker.string() << "'\n";
     fs::permissions(watchdog, fs::perms::owner_all);
 
+    constexpr int kStartFailed = 3;
+    constexpr int kNoCrash = 4;
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -132,15 +134,17 @@ TEST(MonoRuntimeCrashTest, NativeCrashStartsNoWatchdogAndNoDebugger)
         dup2(quiet, STDOUT_FILENO);
         dup2(quiet, STDERR_FILENO);
         if (!data.Load())
-            _exit(3);
+            _exit(kStartFailed);
         volatile int* volatile nowhere = nullptr;
         *nowhere = 1;
-        _exit(4);
+        _exit(kNoCrash);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    // The crash happened (rather than a failed start).
-    EXPECT_TRUE(WIFSIGNALED(status)) << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    // The crash happened. The runtime's report ends in an abort; a sanitizer that takes the crash first exits.
+    const int exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    EXPECT_NE(exitCode, kStartFailed);
+    EXPECT_NE(exitCode, kNoCrash);
     EXPECT_FALSE(fs::exists(marker));
     EXPECT_FALSE(fs::exists("/tmp/mono-gdb-commands." + std::to_string(child)));
 }
