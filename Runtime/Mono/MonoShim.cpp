@@ -1,6 +1,7 @@
 #include "Runtime/Mono/MonoShim.h"
 
 #include "Runtime/Mono/MonoEntryPoints.h"
+#include "Runtime/Mono/ScriptingObjects.h"
 
 #include <mono/metadata/attrdefs.h>
 #include <mono/metadata/profiler.h>
@@ -444,12 +445,7 @@ EngineString GetMonoObjectText(MonoObject* object)
         return EngineString();
     MonoObject* exception = nullptr;
     MonoString* text = g_ShimSupport.mono_object_to_string(object, &exception);
-    if (!text || exception)
-        return EngineString();
-    char* utf8 = Mono().mono_string_to_utf8(text);
-    EngineString result = utf8 ? utf8 : "";
-    Mono().g_free(utf8);
-    return result;
+    return text && !exception ? ScriptingStringToStdString(text) : EngineString();
 }
 
 MonoMethod* GetMonoJitInfoMethod(MonoJitInfo* info)
