@@ -75,6 +75,23 @@ namespace BindingTests
             return Object.Instantiate(original, position, identity);
         }
 
+        // What cloning (with and without a place) ends in: "cloned" or the exception's description.
+        public static string CloneOutcomes(Object original)
+        {
+            string outcomes = "";
+            try {
+                outcomes += Object.Instantiate(original) ? "cloned" : "null";
+            } catch (Exception e) {
+                outcomes += Describe(e);
+            }
+            try {
+                outcomes += "|" + (Object.Instantiate(original, new Vector3(), new Quaternion()) ? "cloned" : "null");
+            } catch (Exception e) {
+                outcomes += "|" + Describe(e);
+            }
+            return outcomes;
+        }
+
         // Still usable for the rest of the destroying call.
         public static bool AliveAfterDestroy(Object target, float delay)
         {

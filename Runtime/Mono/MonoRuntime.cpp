@@ -3,13 +3,18 @@
 #include "Platform/Win32/FatalError.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Logging/ScriptingLogForwarder.h"
+#include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Mono/MonoEntryPoints.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoObjectScripting.h"
+#include "Runtime/Mono/MonoShim.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -17,6 +22,7 @@
 #include <dlfcn.h>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +31,9 @@ MonoPathList* g_PlatformAssemblyFolders = nullptr;
 bool g_RuntimeRunning = false;
 struct sigaction g_PreviousAbortAction;
 bool g_AbortHandlerInstalled = false;
+// Set once an unhandled exception has ended the runtime's finalizer thread: the runtime's own shutdown would then
+// wait for that thread in vain.
+std::atomic<bool> g_FinalizerThreadEnded{false};
 
 MonoEntryPoints& Mono()
 {
@@ -65,6 +74,52 @@ EngineString FullPathOf(const EngineString& folder)
         return resolved;
     // A folder that does not exist keeps its given form.
     return folder;
+}
+
+// The script exception's report through the engine's log; the runtime's own text when the engine's managed
+// helpers are not there yet.
+void LogUnhandledException(MonoObject* exception, const char* prefix)
+{
+    if (GetMonoManager() && HasCommonScriptingClasses()) {
+        LogScriptingException(exception, 0, prefix);
+        return;
+    }
+    const EngineString text = EngineString(prefix) + GetMonoObjectText(exception);
+    ORBEL_ERROR(text.c_str());
+}
+
+// The runtime calls this for an exception nothing caught on a thread of its own (a script's thread, a thread-pool
+// worker, the finalizer), once the thread's managed code has unwound, and aborts the process if it returns. Ending
+// only that thread keeps the game running. The engine's own calls into managed code catch their exceptions; should
+// one reach here on the main thread anyway, the game cannot go on without it, so the runtime's abort follows.
+void HandleUnhandledException(MonoObject* exception, void*)
+{
+    if (IsMainThread()) {
+        LogUnhandledException(exception, "An unhandled exception reached the main thread: ");
+        return;
+    }
+    if (IsMonoFinalizerThread()) {
+        g_FinalizerThreadEnded = true;
+        LogUnhandledException(exception, "An unhandled exception in a finalizer ended the finalizer thread; no "
+                                         "further finalizers run: ");
+    } else {
+        LogUnhandledException(exception, "An unhandled exception ended a script thread: ");
+    }
+    Mono().mono_thread_exit();
+}
+
+// A native crash must never start a program: the runtime's crash report would start a debugger and a watchdog
+// found beside the configuration folder (which the game's data folder names) and leave command files in the
+// temporary folder. The option is added to any the environment gives.
+void TurnOffCrashTimeDebugger()
+{
+    constexpr const char* kNoDebugger = "no-gdb-backtrace";
+    const char* given = getenv("MONO_DEBUG");
+    std::string options = given ? given : "";
+    if (!options.empty())
+        options += ",";
+    options += kNoDebugger;
+    setenv("MONO_DEBUG", options.c_str(), 1);
 }
 
 void InstallAbortHandler()
@@ -193,6 +248,7 @@ bool InitializeMonoRuntime(const EngineString* assemblyFolders, int folderCount,
     // every native-to-managed call (each script Update) save its thread state, several times slower per call.
     // A suspend mode chosen in the environment is kept.
     setenv("MONO_THREADS_SUSPEND", "preemptive", 0);
+    TurnOffCrashTimeDebugger();
     Mono().mono_set_defaults(0, Mono().mono_parse_default_optimizations(nullptr));
 
     const char* emptyArgument[] = {""};
@@ -208,6 +264,8 @@ bool InitializeMonoRuntime(const EngineString* assemblyFolders, int folderCount,
     Mono().mono_thread_set_main(Mono().mono_thread_current());
     Mono().mono_orbel_set_embeddinghostname("Orbel");
     Mono().mono_runtime_unhandled_exception_policy_set(0);
+    WatchMonoFinalizerThread();
+    Mono().mono_orbel_set_unhandled_exception_handler(&HandleUnhandledException, nullptr);
     RegisterAllInternalCalls();
     g_RuntimeRunning = true;
     InstallMonoObjectScripting();
@@ -260,7 +318,10 @@ void CleanupMonoRuntime()
     Mono().mono_runtime_set_shutting_down();
     Mono().mono_thread_pool_cleanup();
     Mono().mono_thread_suspend_all_other_threads();
-    Mono().mono_jit_cleanup(Mono().mono_get_root_domain());
+    if (g_FinalizerThreadEnded)
+        PrintToLog("The runtime's finalizer thread has ended: its shutdown is skipped\n");
+    else
+        Mono().mono_jit_cleanup(Mono().mono_get_root_domain());
     RemoveAbortHandler();
     FreePlatformAssemblyFolders();
 }

@@ -1,8 +1,10 @@
 #include "Runtime/Mono/MonoShim.h"
 
 #include "Runtime/Mono/MonoEntryPoints.h"
+#include "Runtime/Mono/ScriptingObjects.h"
 
 #include <mono/metadata/attrdefs.h>
+#include <mono/metadata/profiler.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -23,8 +25,16 @@ struct MonoShimSupport
     decltype(&::mono_runtime_set_main_args) mono_runtime_set_main_args = nullptr;
     decltype(&::mono_method_get_unmanaged_thunk) mono_method_get_unmanaged_thunk = nullptr;
     decltype(&::mono_jit_info_get_method) mono_jit_info_get_method = nullptr;
+    decltype(&::mono_object_to_string) mono_object_to_string = nullptr;
+    decltype(&::mono_profiler_create) mono_profiler_create = nullptr;
+    decltype(&::mono_profiler_set_gc_finalizing_callback) mono_profiler_set_gc_finalizing_callback = nullptr;
 };
 MonoShimSupport g_ShimSupport;
+
+// Set on the runtime's finalizer thread when it starts a batch of finalizers.
+thread_local bool t_OnFinalizerThread = false;
+// The runtime keeps a profiler for the whole process, so it is made once.
+bool g_FinalizerWatchInstalled = false;
 
 // The class user data: a side table, since no public call reaches a slot inside the runtime's class record.
 // Read from any thread once written on the main thread.
@@ -81,7 +91,8 @@ void ShimSuspendAllOtherThreads()
 
 void ShimUnhandledExceptionPolicySet(int)
 {
-    // The runtime keeps its own policy: no public call selects another.
+    // No public call selects another policy: the unhandled-exception handler the start installs keeps the
+    // process running instead.
 }
 
 void ShimSetCommandlineArguments(int argumentCount, const char* arguments[], const char*)
@@ -396,6 +407,45 @@ void ResolveMonoShimSupport(void* library)
     ResolveSupport(library, "mono_runtime_set_main_args", g_ShimSupport.mono_runtime_set_main_args);
     ResolveSupport(library, "mono_method_get_unmanaged_thunk", g_ShimSupport.mono_method_get_unmanaged_thunk);
     ResolveSupport(library, "mono_jit_info_get_method", g_ShimSupport.mono_jit_info_get_method);
+    ResolveSupport(library, "mono_object_to_string", g_ShimSupport.mono_object_to_string);
+    ResolveSupport(library, "mono_profiler_create", g_ShimSupport.mono_profiler_create);
+    ResolveSupport(library, "mono_profiler_set_gc_finalizing_callback",
+                   g_ShimSupport.mono_profiler_set_gc_finalizing_callback);
+}
+
+namespace {
+void MarkFinalizerThread(MonoProfiler*)
+{
+    t_OnFinalizerThread = true;
+}
+} // namespace
+
+bool WatchMonoFinalizerThread()
+{
+    if (g_FinalizerWatchInstalled)
+        return true;
+    if (!g_ShimSupport.mono_profiler_create || !g_ShimSupport.mono_profiler_set_gc_finalizing_callback)
+        return false;
+    MonoProfilerHandle profiler = g_ShimSupport.mono_profiler_create(nullptr);
+    if (!profiler)
+        return false;
+    g_ShimSupport.mono_profiler_set_gc_finalizing_callback(profiler, &MarkFinalizerThread);
+    g_FinalizerWatchInstalled = true;
+    return true;
+}
+
+bool IsMonoFinalizerThread()
+{
+    return t_OnFinalizerThread;
+}
+
+EngineString GetMonoObjectText(MonoObject* object)
+{
+    if (!object || !g_ShimSupport.mono_object_to_string)
+        return EngineString();
+    MonoObject* exception = nullptr;
+    MonoString* text = g_ShimSupport.mono_object_to_string(object, &exception);
+    return text && !exception ? ScriptingStringToStdString(text) : EngineString();
 }
 
 MonoMethod* GetMonoJitInfoMethod(MonoJitInfo* info)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Foundation/Memory/StlAllocator.h"
 #include "Runtime/Mono/MonoTypes.h"
 
 // The engine's own forms of the extension entry points that Debian's runtime lacks, built on the runtime's public
@@ -18,3 +19,11 @@ const char* GetMonoShimEmbeddingHostName();
 void* GetMonoMethodUnmanagedThunk(MonoMethod* method);
 // The method of compiled code found in the runtime's code table; null when unknown.
 MonoMethod* GetMonoJitInfoMethod(MonoJitInfo* info);
+
+// Makes the runtime tell the engine which thread runs its finalizers (through its profiler interface, installed
+// once per process); false when the runtime lacks that interface.
+bool WatchMonoFinalizerThread();
+// True on the thread the runtime runs finalizers on, once it has started a batch of them.
+bool IsMonoFinalizerThread();
+// The object's ToString text; empty when it cannot be had.
+EngineString GetMonoObjectText(MonoObject* object);

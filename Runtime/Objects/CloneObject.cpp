@@ -16,6 +16,8 @@
 #include "Runtime/Serialize/TransferFlags.h"
 
 #include <algorithm>
+#include <atomic>
+#include <new>
 #include <string>
 
 namespace {
@@ -25,6 +27,18 @@ constexpr int kRectTransformClassID = 224;
 constexpr uint32_t kCloneReadFlag = 0x10000000;
 constexpr uint32_t kCloneWriteFlags = kSkipGameObject;
 constexpr uint32_t kCloneReadFlags = kSkipGameObject | kCloneReadFlag;
+
+std::atomic<bool> g_CloneAllocationFails{false};
+
+// The object-creation lock for one scope: a clone that runs out of memory throws while holding it.
+class ObjectCreationLock
+{
+public:
+    ObjectCreationLock() { LockObjectCreation(); }
+    ~ObjectCreationLock() { UnlockObjectCreation(); }
+    ObjectCreationLock(const ObjectCreationLock&) = delete;
+    ObjectCreationLock& operator=(const ObjectCreationLock&) = delete;
+};
 
 class CloneRemapFunctor : public GenerateIDFunctor
 {
@@ -48,6 +62,8 @@ GameObject* GameObjectOfSource(Object& source)
 // The caller holds the object-creation lock.
 Object* ProduceClone(Object& source)
 {
+    if (g_CloneAllocationFails)
+        throw std::bad_alloc();
     Object* clone = ProduceObject(source.GetClassID(), 0, kMemBaseObject, ObjectCreationMode::LockHeld);
     if (clone && IsDerivedFromClassID(clone->GetClassID(), kMonoBehaviourClassID)) {
         // The behaviour needs its script before its fields are read.
@@ -125,13 +141,14 @@ void CloneGameObjectHierarchy(GameObject& root, CloneRemapTable& table)
 void CollectAndProduceClones(Object& source, CloneRemapTable& table)
 {
     GameObject* gameObject = GameObjectOfSource(source);
-    LockObjectCreation();
-    if (gameObject) {
-        CloneGameObjectHierarchy(*gameObject, table);
-    } else if (Object* clone = ProduceClone(source)) {
-        table.Add(source.GetInstanceID(), clone->GetInstanceID());
+    {
+        ObjectCreationLock lock;
+        if (gameObject) {
+            CloneGameObjectHierarchy(*gameObject, table);
+        } else if (Object* clone = ProduceClone(source)) {
+            table.Add(source.GetInstanceID(), clone->GetInstanceID());
+        }
     }
-    UnlockObjectCreation();
     table.Sort();
 }
 
@@ -178,6 +195,11 @@ Transform* TransformToPlace(Object& clone)
     return nullptr;
 }
 } // namespace
+
+void SetCloneAllocationFailsForTests(bool fails)
+{
+    g_CloneAllocationFails = fails;
+}
 
 CloneRemapTable::CloneRemapTable() : m_Pairs(kMemTempAlloc)
 {

@@ -47,3 +47,7 @@ Object* InstantiateObjectNoAwake(Object* source, const Vector3f& position, const
 Object* CloneObjectImpl(Object* source, CloneRemapTable& table);
 // Hide flags 0 and the awake (mode 4) of every clone of the table.
 void AwakeAfterClone(const CloneRemapTable& table);
+
+// Tests stand in for a full memory with it: while set, producing a clone fails as its allocation would, with
+// std::bad_alloc.
+void SetCloneAllocationFailsForTests(bool fails);

@@ -1,7 +1,9 @@
 // Internal calls of OrbelEngine.Object.
+#include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Math/Quaternionf.h"
 #include "Runtime/Foundation/Math/Vector3f.h"
 #include "Runtime/Mono/ScriptingBindings.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingObjectServices.h"
 #include "Runtime/Objects/CloneObject.h"
 #include "Runtime/Objects/DestroyObject.h"
@@ -9,6 +11,8 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/ObjectPersistence.h"
 #include "Runtime/Objects/ObjectRegistry.h"
+
+#include <new>
 
 namespace {
 enum FindObjectsMode : int
@@ -44,17 +48,38 @@ MonoString* Object_ToString(MonoObject* object)
     return ScriptingStringFromUTF8WithLength(text.data(), text.size());
 }
 
+// A clone that cannot get its memory is reported and reaches the script as the runtime's out-of-memory exception.
+// The raise comes after the handler: the runtime unwinds past the native frames, which must own nothing then.
+template <typename MakeClone> MonoObject* CloneForScript(MakeClone makeClone)
+{
+    Object* clone = nullptr;
+    bool outOfMemory = false;
+    try {
+        clone = makeClone();
+    } catch (const std::bad_alloc&) {
+        outOfMemory = true;
+    }
+    if (outOfMemory) {
+        ORBEL_ERROR("Out of memory while cloning an object");
+        RaiseManagedException("System", "OutOfMemoryException", "Out of memory while cloning an object");
+    }
+    return ScriptingWrapperFor(clone);
+}
+
 MonoObject* Object_Internal_CloneSingle(MonoObject* source)
 {
-    return ScriptingWrapperFor(CloneObject(ScriptingObjectGetCachedPtr(source)));
+    Object* original = ScriptingObjectGetCachedPtr(source);
+    return CloneForScript([original] { return CloneObject(original); });
 }
 
 MonoObject* Object_INTERNAL_CALL_Internal_InstantiateSingle(MonoObject* source, const Vector3f* position,
                                                             const Quaternionf* rotation)
 {
+    Object* original = ScriptingObjectGetCachedPtr(source);
     const Vector3f worldPosition = *position;
     const Quaternionf worldRotation = *rotation;
-    return ScriptingWrapperFor(InstantiateObject(ScriptingObjectGetCachedPtr(source), worldPosition, worldRotation));
+    return CloneForScript(
+        [original, worldPosition, worldRotation] { return InstantiateObject(original, worldPosition, worldRotation); });
 }
 
 MonoString* Object_get_name(MonoObject* self)

@@ -7,11 +7,16 @@
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
+#include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/Tests/Support/GameObjectFixture.h"
 #include "Runtime/Objects/TimeManagerView.h"
+#include "Runtime/Serialize/CloneObject.h"
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
 MonoEntryPoints& Mono()
@@ -259,6 +264,39 @@ TEST_F(ObjectBindingTest, InstantiateClonesTheHierarchyAndReturnsTheSameWrapperA
     EXPECT_STREQ(placedRoot->GetName(), "A(Clone)");
     EXPECT_EQ(placedRoot->QueryTransform()->GetPosition().y, 2.0f);
     EXPECT_EQ(placedRoot->QueryTransform()->GetChildrenCount(), 1u);
+}
+
+// A clone that cannot get its memory is reported and raises the out-of-memory exception in the script; the next
+// clone works (nothing stays locked).
+TEST_F(ObjectBindingTest, InstantiateOutOfMemoryRaisesOutOfMemoryExceptionInTheScript)
+{
+    REQUIRE_FRESH_RUNTIME();
+    Start();
+    GameObject* root = CreateGameObject("A");
+    CreateGameObject("B", root);
+
+    std::string outcomes;
+    {
+        ReportCapture capture;
+        SetCloneAllocationFailsForTests(true);
+        outcomes = Text(CallWith("ObjectCalls", "CloneOutcomes", root));
+        SetCloneAllocationFailsForTests(false);
+        EXPECT_TRUE(capture.Contains("Out of memory while cloning an object")) << capture.Finish();
+    }
+    const std::string raised = "OutOfMemoryException:Out of memory while cloning an object";
+    EXPECT_EQ(outcomes, raised + "|" + raised);
+
+    // Another thread can take the object-creation lock (a leaked hold would block it for ever).
+    auto locked = std::make_shared<std::atomic<bool>>(false);
+    std::thread([locked] {
+        LockObjectCreation();
+        UnlockObjectCreation();
+        *locked = true;
+    }).detach();
+    for (int attempt = 0; attempt < 100 && !*locked; ++attempt)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(*locked);
+    EXPECT_EQ(Text(CallWith("ObjectCalls", "CloneOutcomes", root)), "cloned|cloned");
 }
 
 TEST_F(ObjectBindingTest, ComponentMembersReachTheirGameObjectOrRaise)
