@@ -1,5 +1,6 @@
 #include "Runtime/Player/MessageLoop.h"
 
+#include "Runtime/Player/CloseSignals.h"
 #include "Runtime/Player/EngineInitialization.h"
 #include "Runtime/Player/EngineServices.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -8,23 +9,12 @@
 #include "Runtime/Player/Settings/PlayerSettings.h"
 
 #include <chrono>
-#include <csignal>
 #include <thread>
 
 namespace {
 WindowHandle g_ScreenManagerWindow = nullptr;
-WindowHandle g_CloseSignalWindow = nullptr;
-volatile std::sig_atomic_t g_CloseSignalled = 0;
-struct sigaction g_PreviousInterrupt;
-struct sigaction g_PreviousTerminate;
-bool g_SignalHandlersInstalled = false;
 
 constexpr int kMinimumTrackingSize = 128;
-
-void OnCloseSignal(int)
-{
-    g_CloseSignalled = 1;
-}
 
 // Kinds whose context must go before their window: legacy OpenGL, OpenGL ES 2 and 3, OpenGL core.
 bool UsesWindowContext(int rendererKind)
@@ -227,6 +217,7 @@ bool PlayerRequestQuit(bool postQuitMessage)
     state.isRunning = false;
     if (!PlayerQuit(false)) {
         state.isRunning = true;
+        OnCloseRefused();
         return false;
     }
     state.quitRequested = true;
@@ -260,39 +251,4 @@ void PlayerShutdown()
 // The screen manager that reacts to size changes is not built yet.
 void OnClientSizeChanged(WindowHandle, int, int)
 {
-}
-
-void InstallCloseSignalHandlers(WindowHandle window)
-{
-    g_CloseSignalWindow = window;
-    g_CloseSignalled = 0;
-    if (g_SignalHandlersInstalled)
-        return;
-    struct sigaction action = {};
-    action.sa_handler = &OnCloseSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &g_PreviousInterrupt);
-    sigaction(SIGTERM, &action, &g_PreviousTerminate);
-    SetMessageIdleHook(&PostPendingCloseRequest);
-    g_SignalHandlersInstalled = true;
-}
-
-void RemoveCloseSignalHandlers()
-{
-    if (!g_SignalHandlersInstalled)
-        return;
-    sigaction(SIGINT, &g_PreviousInterrupt, nullptr);
-    sigaction(SIGTERM, &g_PreviousTerminate, nullptr);
-    SetMessageIdleHook(nullptr);
-    g_SignalHandlersInstalled = false;
-    g_CloseSignalWindow = nullptr;
-}
-
-void PostPendingCloseRequest()
-{
-    if (!g_CloseSignalled)
-        return;
-    g_CloseSignalled = 0;
-    if (IsWindow(g_CloseSignalWindow))
-        PostMessageW(g_CloseSignalWindow, WM_CLOSE, 0, 0);
 }

@@ -21,9 +21,3 @@ void OnClientSizeChanged(WindowHandle window, int width, int height);
 // a window always succeeds.
 bool SetScreenManagerWindow(WindowHandle window);
 WindowHandle GetScreenManagerWindow();
-
-// SIGINT and SIGTERM close the window: the handler only sets a flag, the loop posts WM_CLOSE to the window.
-void InstallCloseSignalHandlers(WindowHandle window);
-void RemoveCloseSignalHandlers();
-// Posts the WM_CLOSE that a signal asked for, once per signal.
-void PostPendingCloseRequest();

@@ -9,6 +9,7 @@
 #include "Runtime/Objects/BehaviourUpdateList.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Player/CloseSignals.h"
 #include "Runtime/Player/EngineInitialization.h"
 #include "Runtime/Player/EngineServices.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
@@ -393,6 +394,12 @@ bool SendApplicationQuit(bool force)
     if (!force && input && !input->GetShouldQuit())
         return false;
     return true;
+}
+
+bool IsPlayerQuitRequested()
+{
+    const InputManager* input = GetQuitRequestOwner();
+    return IsCloseSignalPending() || (input && input->GetShouldQuit());
 }
 
 bool HasPlayerQuitRun()

@@ -25,6 +25,8 @@ void SetRunInBackground(bool value);
 // answer true and do nothing.
 bool PlayerQuit(bool force);
 bool HasPlayerQuitRun();
+// A close signal is pending or a script asked to quit: the frame loop's waits end early.
+bool IsPlayerQuitRequested();
 bool SendApplicationQuit(bool force);
 int FilterPauseForVR(int state);
 void CheckVRQuitRequest();

@@ -17,6 +17,7 @@
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/Foundation/Utilities/UnicodeConversion.h"
+#include "Runtime/Player/CloseSignals.h"
 #include "Runtime/Player/EngineCleanup.h"
 #include "Runtime/Player/EngineInitialization.h"
 #include "Runtime/Player/MessageLoop.h"
@@ -121,6 +122,7 @@ void FinishRun()
     ReleaseSingleInstance();
     SetDataFolderPathQuery(nullptr);
     PlayerCleanupMainThread();
+    RemoveCloseSignalHandlers();
 }
 
 bool HasSSE2()
@@ -183,9 +185,9 @@ void StartGraphicsAndFirstScene()
 // Step 20's loop, which SIGINT and SIGTERM end by closing the window.
 void RunMessageLoopUntilClosed(WindowHandle window)
 {
-    InstallCloseSignalHandlers(window);
+    SetCloseSignalWindow(window);
     RunMessageLoop();
-    RemoveCloseSignalHandlers();
+    SetCloseSignalWindow(nullptr);
     SetScreenManagerWindow(nullptr);
 }
 
@@ -387,6 +389,8 @@ void PlayerCleanupMainThread()
 
 int PlayerMain(int argumentCount, char** arguments)
 {
+    // First of all: a signal during start-up waits for the loop and then quits the normal way.
+    InstallCloseSignalHandlers();
     NumericLocaleScope numericLocale;
     EnableDPIAwareness();
     SetupCommandLine(argumentCount, arguments);

@@ -7,6 +7,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/TransferSlots.h"
+#include "Runtime/Player/PlayerLoop.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +25,23 @@ TimeManager::Sleeper g_Sleeper = &SleepSeconds;
 double Now()
 {
     return g_Clock();
+}
+
+// The frame-rate wait sleeps in slices of this length and ends between them when a quit is requested.
+constexpr double kWaitSliceSeconds = 0.05;
+
+// The fixed step's range; a value that is not a number becomes the fallback.
+float ClampFixedDeltaTime(float value, float fallback)
+{
+    if (std::isnan(value))
+        return fallback;
+    return std::clamp(value, TimeManager::kMinimumFixedDeltaTime, TimeManager::kMaximumFixedDeltaTime);
+}
+
+// The value, raised to the floor when below it or not a number.
+float AtLeast(float value, float floor)
+{
+    return value >= floor ? value : floor;
 }
 
 int32_t WrappingIncrement(int32_t value)
@@ -105,8 +123,12 @@ void TimeManager::AwakeAfterLoad(int /*mode*/)
 
 void TimeManager::CheckConsistency()
 {
-    m_FixedState.deltaTime = std::clamp(m_FixedState.deltaTime, kMinimumFixedDeltaTime, kMaximumFixedDeltaTime);
-    m_MaximumDeltaTime = std::max(m_MaximumDeltaTime, m_FixedState.deltaTime);
+    m_FixedState.deltaTime = ClampFixedDeltaTime(m_FixedState.deltaTime, kDefaultFixedDeltaTime);
+    m_MaximumDeltaTime = AtLeast(m_MaximumDeltaTime, m_FixedState.deltaTime);
+    // Scripts cannot set a scale outside [0, 100]; a stored one outside it would run the fixed steps for ever.
+    if (std::isnan(m_TimeScale))
+        m_TimeScale = 1.0f;
+    m_TimeScale = std::clamp(m_TimeScale, 0.0f, kMaximumTimeScale);
 }
 
 void TimeManager::Reset()
@@ -165,15 +187,19 @@ void TimeManager::Update()
 
 bool TimeManager::StepFixed()
 {
-    const double fixedDelta = m_FixedState.deltaTime;
-    if (m_FixedState.curTime + fixedDelta > m_DynamicState.curTime && !m_FirstFixedStep) {
+    // A step that slipped past the repair still moves the clock by a step of the fixed range, and a step that
+    // cannot move it (times too large for the step, or not numbers) is never due: the fixed loop always ends.
+    const double fixedDelta = ClampFixedDeltaTime(m_FixedState.deltaTime, kDefaultFixedDeltaTime);
+    const double next = m_FixedState.curTime + fixedDelta;
+    const bool due = next <= m_DynamicState.curTime && next > m_FixedState.curTime;
+    if (!due && !m_FirstFixedStep) {
         m_ActiveState = m_DynamicState;
         m_InFixedStep = false;
         return false;
     }
     m_FixedState.lastTime = m_FixedState.curTime;
     if (!m_FirstFixedStep)
-        m_FixedState.curTime += fixedDelta;
+        m_FixedState.curTime = next;
     m_ActiveState = m_FixedState;
     m_FirstFixedStep = false;
     m_InFixedStep = true;
@@ -220,16 +246,23 @@ void TimeManager::WaitForFrame(float targetFrameRate)
         m_LastSyncTime = now;
         return;
     }
-    g_Sleeper(frameTime - elapsed);
+    // However long the wait (a huge vertical-sync count makes it days), a quit request ends it within a slice.
+    for (double rest = frameTime - elapsed; rest > 0.0; rest -= kWaitSliceSeconds) {
+        if (IsPlayerQuitRequested()) {
+            m_LastSyncTime = Now();
+            return;
+        }
+        g_Sleeper(std::min(rest, kWaitSliceSeconds));
+    }
 
-    // Spin out the rest; a clock that stops moving ends the wait.
+    // Spin out the rest; a clock that stops moving, or a quit request, ends the wait.
     double lastCheck = Now();
     for (int reads = 1;; ++reads) {
         const double clock = Now();
         if (clock - m_LastSyncTime >= frameTime)
             break;
         if (reads % 1000 == 0) {
-            if (clock == lastCheck) {
+            if (clock == lastCheck || IsPlayerQuitRequested()) {
                 m_LastSyncTime = clock;
                 return;
             }
@@ -241,7 +274,7 @@ void TimeManager::WaitForFrame(float targetFrameRate)
 
 void TimeManager::SetTimeScale(float scale)
 {
-    if (scale >= 0.0f && scale <= 100.0f) {
+    if (scale >= 0.0f && scale <= kMaximumTimeScale) {
         m_TimeScale = scale;
         return;
     }
@@ -250,15 +283,16 @@ void TimeManager::SetTimeScale(float scale)
 
 void TimeManager::SetFixedDeltaTime(float fixedDeltaTime)
 {
-    const float clamped = std::clamp(fixedDeltaTime, kMinimumFixedDeltaTime, kMaximumFixedDeltaTime);
+    // Not a number changes nothing.
+    const float clamped = ClampFixedDeltaTime(fixedDeltaTime, m_FixedState.deltaTime);
     m_FixedState.deltaTime = m_FixedState.smoothDeltaTime = clamped;
     m_FixedState.invDeltaTime = 1.0f / clamped;
-    m_MaximumDeltaTime = std::max(m_MaximumDeltaTime, clamped);
+    m_MaximumDeltaTime = AtLeast(m_MaximumDeltaTime, clamped);
 }
 
 void TimeManager::SetMaximumDeltaTime(float maximumDeltaTime)
 {
-    m_MaximumDeltaTime = std::max(maximumDeltaTime, m_FixedState.deltaTime);
+    m_MaximumDeltaTime = AtLeast(maximumDeltaTime, m_FixedState.deltaTime);
 }
 
 double TimeManager::GetRealtimeSinceStartup() const

@@ -34,6 +34,7 @@ public:
     static constexpr float kDefaultMaximumDeltaTime = 0.33333334f;
     static constexpr float kMinimumFixedDeltaTime = 0.0001f;
     static constexpr float kMaximumFixedDeltaTime = 10.0f;
+    static constexpr float kMaximumTimeScale = 100.0f;
 
     // The clock and the sleep are injectable for tests; null restores the real ones.
     using Clock = double (*)();
@@ -45,16 +46,20 @@ public:
 
     int GetClassIDVirtual() const override { return kClassID; }
     void AwakeAfterLoad(int mode) override;
+    // Clamps the stored fixed step to [0.0001, 10] (not a number: the default) and the time scale to [0, 100]
+    // (not a number: 1); the largest step is raised to the fixed step.
     void CheckConsistency() override;
     void Reset() override;
     void Update() override;
     DECLARE_OBJECT_TRANSFER_SLOTS
     template <typename TransferFunction> void Transfer(TransferFunction& transfer);
 
+    // Whether a fixed step is due now; a frame always runs a finite number of them.
     bool StepFixed();
     void ResetTime(bool playing = true);
     void ResetNextDelta() { m_ResetNextDelta = true; }
     void DidLoadLevel();
+    // Sleeps and spins until the frame is due; a quit request (IsPlayerQuitRequested) ends the wait early.
     void WaitForFrame(float targetFrameRate);
 
     // Out of [0, 100] is reported and ignored.

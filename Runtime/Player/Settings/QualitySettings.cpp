@@ -4,6 +4,8 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/TransferSlots.h"
 
+#include <algorithm>
+
 namespace {
 struct StandardLevel
 {
@@ -24,7 +26,50 @@ const StandardLevel kStandardLevels[] = {
     {"Beautiful", 3, 2, 2, 2, 70.0f, 4, 0, 2, 2, 1, true, true, true, true, 1.5f, 1024},
     {"Fantastic", 4, 2, 2, 4, 150.0f, 4, 0, 2, 2, 1, true, true, true, true, 2.0f, 4096},
 };
+constexpr int kGoodLevel = 3;
 constexpr int kFantasticLevel = 5;
+
+// Cascade and blend-weight counts of 3 are not supported: 2 is the nearest one below.
+int32_t ClampPowerOfTwoCount(int32_t value, int32_t largest)
+{
+    const int32_t clamped = std::clamp(value, 1, largest);
+    return clamped == 3 ? 2 : clamped;
+}
+
+int32_t ClampAntiAliasing(int32_t samples)
+{
+    if (samples < 2)
+        return 0;
+    if (samples < 4)
+        return 2;
+    return samples < 8 ? 4 : 8;
+}
+
+// Negative (or not a number) becomes 0.
+float AtLeastZero(float value)
+{
+    return value >= 0.0f ? value : 0.0f;
+}
+
+void ClampLevel(QualitySetting& level)
+{
+    level.pixelLightCount = std::max(level.pixelLightCount, 0);
+    level.shadows = std::clamp(level.shadows, 0, 2);
+    level.shadowResolution = std::clamp(level.shadowResolution, 0, 3);
+    level.shadowProjection = std::clamp(level.shadowProjection, 0, 1);
+    level.shadowCascades = ClampPowerOfTwoCount(level.shadowCascades, 4);
+    level.antiAliasing = ClampAntiAliasing(level.antiAliasing);
+    level.shadowDistance = AtLeastZero(level.shadowDistance);
+    level.shadowNearPlaneOffset = AtLeastZero(level.shadowNearPlaneOffset);
+    level.blendWeights = ClampPowerOfTwoCount(level.blendWeights, 4);
+    level.textureQuality = std::clamp(level.textureQuality, 0, 10);
+    level.anisotropicTextures = std::clamp(level.anisotropicTextures, 0, 2);
+    // The frame-rate limiter waits vSyncCount refresh intervals per frame.
+    level.vSyncCount = std::clamp(level.vSyncCount, 0, 2);
+    if (!(level.lodBias > 0.0f))
+        level.lodBias = 0.0f;
+    level.maximumLODLevel = std::clamp(level.maximumLODLevel, 0, 7);
+}
 } // namespace
 
 QualitySettingArray MakeStandardQualityLevels()
@@ -63,6 +108,15 @@ void QualitySettings::Reset()
     m_QualitySettings = MakeStandardQualityLevels();
     m_CurrentQuality = kFantasticLevel;
     m_StrippedMaximumLODLevel = 0;
+}
+
+void QualitySettings::CheckConsistency()
+{
+    if (m_QualitySettings.empty())
+        m_QualitySettings.push_back(MakeStandardQualityLevels()[kGoodLevel]);
+    for (QualitySetting& level : m_QualitySettings)
+        ClampLevel(level);
+    m_CurrentQuality = std::clamp(m_CurrentQuality, 0, static_cast<int32_t>(m_QualitySettings.size()) - 1);
 }
 
 void QualitySettings::RegisterClass()

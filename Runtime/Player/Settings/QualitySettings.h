@@ -56,6 +56,9 @@ public:
     int GetClassIDVirtual() const override { return kClassID; }
     // The six standard levels, "Fantastic" in force.
     void Reset() override;
+    // Stored values into their ranges (vSyncCount 0..2 among them); an empty list gets the standard level
+    // "Good"; the current index into the list.
+    void CheckConsistency() override;
     DECLARE_OBJECT_TRANSFER_SLOTS
     template <typename TransferFunction> void Transfer(TransferFunction& transfer);
 

@@ -11,7 +11,7 @@
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/Tests/Support/GameObjectFixture.h"
 #include "Runtime/Objects/TimeManagerView.h"
-#include "Runtime/Serialize/CloneObject.h"
+#include "Runtime/Objects/CloneObject.h"
 
 #include <atomic>
 #include <chrono>

@@ -107,12 +107,13 @@ protected:
 
     fs::path m_Folder;
 
-private:
+    // Runs a shell command in the test's folder. The change of folder is a command of its own: joined to a
+    // command that ends in "&" it would happen only in the background job.
     RunResult RunCommand(const std::string& command)
     {
         RunResult result;
         const int status =
-            std::system(("cd " + Quoted(m_Folder.string()) + " && env -u ORBEL_LOG_FILE " + command).c_str());
+            std::system(("cd " + Quoted(m_Folder.string()) + " || exit 1; env -u ORBEL_LOG_FILE " + command).c_str());
         result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         result.output = ReadFile(m_Folder / "output.txt");
         return result;

@@ -9,6 +9,7 @@
 #include "Runtime/Player/TimeManager.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -194,4 +195,65 @@ TEST_F(SettingsManagersTest, BuildQualityAndStartupMethodManagersRestoreInEveryM
     methods->m_BeforeMethodExecutionOrders.push_back(0);
     methods->m_AfterOrbelMethodExecutionOrders.push_back(0);
     ExpectEveryModeRestores(*methods);
+}
+
+TEST_F(SettingsManagersTest, QualityConsistencyClampsStoredLevels)
+{
+    QualitySettings* quality = Produce<QualitySettings>();
+    QualitySetting& level = quality->m_QualitySettings[0];
+    level.pixelLightCount = -4;
+    level.shadows = 7;
+    level.shadowResolution = -1;
+    level.shadowProjection = 9;
+    level.shadowCascades = 3;
+    level.shadowDistance = -15.0f;
+    level.shadowNearPlaneOffset = -2.0f;
+    level.blendWeights = 40;
+    level.textureQuality = 11;
+    level.anisotropicTextures = -2;
+    level.antiAliasing = 5;
+    level.vSyncCount = 2000000000;
+    level.lodBias = -0.5f;
+    level.maximumLODLevel = 8;
+    level.particleRaycastBudget = -7;
+    quality->m_QualitySettings[1].vSyncCount = -3;
+    quality->m_QualitySettings[2].blendWeights = 3;
+    quality->m_CurrentQuality = 99;
+    quality->CheckConsistency();
+
+    EXPECT_EQ(level.pixelLightCount, 0);
+    EXPECT_EQ(level.shadows, 2);
+    EXPECT_EQ(level.shadowResolution, 0);
+    EXPECT_EQ(level.shadowProjection, 1);
+    EXPECT_EQ(level.shadowCascades, 2);
+    EXPECT_EQ(level.shadowDistance, 0.0f);
+    EXPECT_EQ(level.shadowNearPlaneOffset, 0.0f);
+    EXPECT_EQ(level.blendWeights, 4);
+    EXPECT_EQ(level.textureQuality, 10);
+    EXPECT_EQ(level.anisotropicTextures, 0);
+    EXPECT_EQ(level.antiAliasing, 4);
+    // The frame-rate limiter would wait a day per frame for the stored count.
+    EXPECT_EQ(level.vSyncCount, 2);
+    EXPECT_EQ(level.lodBias, 0.0f);
+    EXPECT_EQ(level.maximumLODLevel, 7);
+    EXPECT_EQ(level.particleRaycastBudget, -7); // not touched
+    EXPECT_EQ(quality->m_QualitySettings[1].vSyncCount, 0);
+    EXPECT_EQ(quality->m_QualitySettings[2].blendWeights, 2);
+    EXPECT_EQ(quality->GetCurrentIndex(), 5);
+
+    const std::pair<int, int> antiAliasing[] = {{-1, 0}, {1, 0}, {2, 2}, {3, 2}, {4, 4}, {7, 4}, {8, 8}, {16, 8}};
+    for (const auto& [stored, clamped] : antiAliasing) {
+        level.antiAliasing = stored;
+        quality->CheckConsistency();
+        EXPECT_EQ(level.antiAliasing, clamped) << stored;
+    }
+
+    // An empty list gets the standard level "Good" alone, and the index follows it.
+    quality->m_QualitySettings.clear();
+    quality->m_CurrentQuality = -2;
+    quality->CheckConsistency();
+    ASSERT_EQ(quality->GetLevels().size(), 1u);
+    EXPECT_EQ(quality->GetLevels()[0].name, "Good");
+    EXPECT_EQ(quality->GetLevels()[0].vSyncCount, 1);
+    EXPECT_EQ(quality->GetCurrentIndex(), 0);
 }

@@ -1,17 +1,25 @@
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
+#include "Runtime/Player/CloseSignals.h"
+#include "Runtime/Player/Settings/InputManager.h"
 #include "Runtime/Player/Tests/Support/PlayerObjectFixture.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Serialize/Tests/Support/SerializeFixture.h"
 
 #include <climits>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <limits>
+#include <numeric>
 #include <vector>
 
 namespace {
 double g_Now = 0.0;
 std::vector<double> g_Sleeps;
+// Runs after each test sleep (with the number of sleeps so far), while set.
+std::function<void(size_t)> g_AfterSleep;
 
 double TestClock()
 {
@@ -23,7 +31,11 @@ void TestSleep(double seconds)
 {
     g_Sleeps.push_back(seconds);
     g_Now += seconds;
+    if (g_AfterSleep)
+        g_AfterSleep(g_Sleeps.size());
 }
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 int RunFixedSteps(TimeManager& time)
 {
@@ -52,6 +64,21 @@ protected:
         PlayerObjectTest::TearDown();
         TimeManager::SetClock(nullptr);
         TimeManager::SetSleeper(nullptr);
+        g_AfterSleep = nullptr;
+        RemoveCloseSignalHandlers();
+    }
+
+    // A manager read from stored bytes (fixed step, largest step, time scale), repaired only when asked.
+    TimeManager* ReadStored(float fixedStep, float largestStep, float timeScale, bool repair)
+    {
+        ByteBuilder bytes;
+        bytes.Put(fixedStep).Put(largestStep).Put(timeScale);
+        TimeManager* stored = Produce<TimeManager>();
+        EXPECT_TRUE(ReadObjectFromBuffer(*stored, bytes.Array()));
+        if (repair)
+            stored->CheckConsistency();
+        stored->AwakeAfterLoad(2);
+        return stored;
     }
 
     TimeManager* m_Time = nullptr;
@@ -168,6 +195,113 @@ TEST_F(TimeManagerTest, FrameRateWait)
     g_Now += 0.05;
     m_Time->WaitForFrame(50.0f);
     EXPECT_EQ(g_Sleeps.size(), 1u);
+}
+
+TEST_F(TimeManagerTest, StoredValuesThatWouldStopTheFrameLoopAreRepaired)
+{
+    struct Row
+    {
+        float fixedStep, largestStep, timeScale;
+        float repairedFixedStep, repairedLargestStep, repairedTimeScale;
+    };
+    const Row rows[] = {
+        {0.0f, 0.1f, 1.0f, 0.0001f, 0.1f, 1.0f},     // zero step
+        {-0.02f, 0.1f, 1.0f, 0.0001f, 0.1f, 1.0f},   // negative step
+        {kNaN, 0.1f, 1.0f, 0.02f, 0.1f, 1.0f},       // step not a number
+        {0.05f, kNaN, 1.0f, 0.05f, 0.05f, 1.0f},     // largest step not a number
+        {0.02f, 0.25f, 1e30f, 0.02f, 0.25f, 100.0f}, // huge scale
+        {0.02f, 0.25f, -3.0f, 0.02f, 0.25f, 0.0f},   // negative scale
+        {0.02f, 0.25f, kNaN, 0.02f, 0.25f, 1.0f},    // scale not a number
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.fixedStep << " " << row.largestStep << " " << row.timeScale);
+        TimeManager* stored = ReadStored(row.fixedStep, row.largestStep, row.timeScale, true);
+        EXPECT_FLOAT_EQ(stored->GetFixedDeltaTime(), row.repairedFixedStep);
+        EXPECT_FLOAT_EQ(stored->GetMaximumDeltaTime(), row.repairedLargestStep);
+        EXPECT_EQ(stored->GetTimeScale(), row.repairedTimeScale);
+        EXPECT_FLOAT_EQ(stored->GetFixedState().invDeltaTime, 1.0f / row.repairedFixedStep);
+    }
+
+    // Scripts: a fixed step that is not a number changes nothing.
+    m_Time->SetFixedDeltaTime(0.05f);
+    m_Time->SetFixedDeltaTime(kNaN);
+    EXPECT_EQ(m_Time->GetFixedDeltaTime(), 0.05f);
+    m_Time->SetMaximumDeltaTime(kNaN);
+    EXPECT_EQ(m_Time->GetMaximumDeltaTime(), 0.05f);
+}
+
+TEST_F(TimeManagerTest, BadValuesThatSlipPastTheRepairStillEndTheFixedSteps)
+{
+    // Steps of a frame that advances by the reset step of 0.02 s x time scale. A zero, negative or NaN fixed step
+    // used to make every step due for ever; a time that is not a number did the same.
+    struct Row
+    {
+        float fixedStep, timeScale;
+        int fewestSteps, mostSteps;
+    };
+    const Row rows[] = {
+        {0.0f, 1.0f, 199, 202},  // steps of the smallest fixed step
+        {-0.5f, 1.0f, 199, 202}, //
+        {kNaN, 1.0f, 2, 2},      // steps of the default fixed step
+        {0.02f, kNaN, 1, 1},     // only the first step, which does not advance the fixed clock
+    };
+    constexpr int kLimit = 1000000;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.fixedStep << " " << row.timeScale);
+        TimeManager* time = ReadStored(row.fixedStep, 0.25f, row.timeScale, false);
+        time->Update();
+        g_Now += 0.02;
+        time->Update();
+        int steps = 0;
+        while (steps < kLimit && time->StepFixed())
+            ++steps;
+        EXPECT_GE(steps, row.fewestSteps);
+        EXPECT_LE(steps, row.mostSteps);
+        EXPECT_FALSE(time->IsInFixedStep());
+    }
+}
+
+TEST_F(TimeManagerTest, AQuitRequestEndsTheFrameWait)
+{
+    InputManager* input = Produce<InputManager>();
+    ManagerContext::Get().SetManager(ManagerContext::kInputManager, input);
+    InstallCloseSignalHandlers();
+    // A script's quit request, and a close signal (raise runs the handler before it returns).
+    const std::pair<const char*, std::function<void()>> requests[] = {
+        {"script", [input] { input->SetShouldQuit(true); }},
+        {"signal", [] { std::raise(SIGTERM); }},
+    };
+    for (const auto& [name, request] : requests) {
+        SCOPED_TRACE(name);
+        m_Time->WaitForFrame(60.0f);
+        g_Sleeps.clear();
+        g_AfterSleep = [&request](size_t sleeps) {
+            if (sleeps == 2)
+                request();
+        };
+        // A frame rate of a frame a day, as a huge vertical-sync count gives.
+        g_Now += 0.001;
+        const double start = g_Now;
+        m_Time->WaitForFrame(1.0f / 86400.0f);
+        ASSERT_EQ(g_Sleeps.size(), 2u);
+        for (double seconds : g_Sleeps)
+            EXPECT_LE(seconds, 0.05);
+        EXPECT_LE(g_Now - start, 0.1);
+        g_AfterSleep = nullptr;
+        input->SetShouldQuit(false);
+        RemoveCloseSignalHandlers();
+        InstallCloseSignalHandlers();
+    }
+
+    // Without a request the slices add up to the whole wait.
+    m_Time->WaitForFrame(60.0f);
+    g_Sleeps.clear();
+    g_Now += 0.001;
+    const double start = g_Now - 0.001;
+    m_Time->WaitForFrame(2.0f);
+    EXPECT_GT(g_Sleeps.size(), 1u);
+    EXPECT_NEAR(std::accumulate(g_Sleeps.begin(), g_Sleeps.end(), 0.0), 0.5 - 0.0001 - 0.001, 1e-9);
+    EXPECT_NEAR(g_Now - start, 0.5 - 0.0001, 1e-9);
 }
 
 TEST_F(TimeManagerTest, ClusterStateIsExactlyItsSizeAndRestoresEveryField)
