@@ -58,10 +58,11 @@ bool TakeLockForMode(int descriptor, FileOpenMode mode)
     return true;
 }
 
-// Opens the path in the mode, holding the mode's lock; -1 with errno set on failure.
+// Opens the path in the mode, holding the mode's lock; -1 with errno set on failure. Only regular files: the open
+// never waits, so a pipe or device named by a path cannot hold the caller up.
 int OpenDescriptor(const char* path, FileOpenMode mode)
 {
-    int descriptor = open(path, OpenFlagsFor(mode) | O_CLOEXEC, 0666);
+    int descriptor = open(path, OpenFlagsFor(mode) | O_CLOEXEC | O_NONBLOCK, 0666);
     if (descriptor < 0)
         return -1;
     struct stat info;
@@ -69,11 +70,12 @@ int OpenDescriptor(const char* path, FileOpenMode mode)
         CloseKeepingError(descriptor);
         return -1;
     }
-    if (S_ISDIR(info.st_mode)) {
+    if (!S_ISREG(info.st_mode)) {
         close(descriptor);
-        errno = EISDIR;
+        errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
         return -1;
     }
+    fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
     bool ready = TakeLockForMode(descriptor, mode);
     if (ready && mode == kFileOpenWrite)
         ready = ftruncate(descriptor, 0) == 0;
