@@ -1,6 +1,7 @@
 #include "Runtime/Mono/MonoRuntime.h"
 
 #include "Platform/Win32/FatalError.h"
+#include "Runtime/Files/DataPath.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Logging/ScriptingLogForwarder.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
@@ -18,6 +19,7 @@
 #include <dlfcn.h>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -115,6 +117,13 @@ const char* GetSystemMonoFrameworkFolder()
     return ORBEL_SYSTEM_MONO_FRAMEWORK;
 }
 
+const EngineString* GetSystemRuntimeFolders()
+{
+    static const EngineString kFolders[kSystemRuntimeFolderCount] = {GetParentPathName(GetSystemMonoLibraryPath()),
+                                                                     GetParentPathName(GetSystemMonoFrameworkFolder())};
+    return kFolders;
+}
+
 const ManagedRuntimeLoader& GetMonoRuntimeLoader()
 {
     return g_MonoRuntimeLoader;
@@ -135,10 +144,17 @@ EngineString ChooseMonoLibraryPath(const EngineString& libraryPath)
 {
     const EngineString folder = GetParentPathName(libraryPath);
     const EngineString name = GetLastPathNameComponent(libraryPath);
+    // The library sits in the data folder's runtime folder; a link there may lead only to the system's runtime.
+    const EngineString dataFolder = GetParentPathName(folder);
+    const std::span<const EngineString> trusted(GetSystemRuntimeFolders(), kSystemRuntimeFolderCount);
     for (const char* subfolder : {"", "x86_64", "x86"}) {
         const EngineString candidate = AppendPathName(AppendPathName(folder, subfolder), name);
-        if (IsRegularFile(candidate))
+        if (!IsRegularFile(candidate))
+            continue;
+        const DataPathError error = CheckDataPathLocation(dataFolder, candidate, trusted);
+        if (error == DataPathError::kNone)
             return AsLoadablePath(candidate);
+        PrintToLog("The runtime library \"%s\" is refused: %s\n", candidate.c_str(), GetDataPathErrorText(error));
     }
     return GetSystemMonoLibraryPath();
 }
