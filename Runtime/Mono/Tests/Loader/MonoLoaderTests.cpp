@@ -141,6 +141,27 @@ TEST_F(MonoLoaderTest, LibraryIsLookedUpInTheDataFolderBeforeTheSystem)
     EXPECT_EQ(std::string(ChooseMonoLibraryPath("mono.dll").c_str()), GetSystemMonoLibraryPath());
 }
 
+// A library the data folder links to is loaded only from the system's runtime folders: a link elsewhere would
+// run any program the data names.
+TEST_F(MonoLoaderTest, ALinkedLibraryMustLeadIntoTheSystemRuntime)
+{
+    TestDataFolder data;
+    TestDataFolder elsewhere;
+    fs::create_directories(data.MonoFolder());
+    const fs::path given = data.MonoFolder() / "mono.dll";
+    std::ofstream(elsewhere.Root() / "mono.dll") << "";
+    fs::create_symlink(elsewhere.Root() / "mono.dll", given);
+    {
+        ReportCapture capture;
+        EXPECT_EQ(std::string(ChooseMonoLibraryPath(given.c_str()).c_str()), GetSystemMonoLibraryPath());
+        EXPECT_TRUE(capture.Contains("The runtime library \"" + given.string() +
+                                     "\" is refused: the path leads outside its folder through a link"));
+    }
+    fs::remove(given);
+    fs::create_symlink(GetSystemMonoLibraryPath(), given);
+    EXPECT_EQ(std::string(ChooseMonoLibraryPath(given.c_str()).c_str()), given.string());
+}
+
 TEST_F(MonoLoaderTest, AssembliesPathJoinsExistingFoldersWithColonsAndEndsWithTheFramework)
 {
     TestDataFolder data;
