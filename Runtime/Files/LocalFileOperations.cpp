@@ -2,6 +2,7 @@
 // means closed and kFailedOpen a failed open.
 #include "Runtime/Files/FileEntry.h"
 #include "Runtime/Files/LocalFileSystemHandler.h"
+#include "Runtime/Foundation/Utilities/RegularFile.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -62,20 +63,9 @@ bool TakeLockForMode(int descriptor, FileOpenMode mode)
 // never waits, so a pipe or device named by a path cannot hold the caller up.
 int OpenDescriptor(const char* path, FileOpenMode mode)
 {
-    int descriptor = open(path, OpenFlagsFor(mode) | O_CLOEXEC | O_NONBLOCK, 0666);
+    int descriptor = OpenRegularFile(path, OpenFlagsFor(mode), 0666);
     if (descriptor < 0)
         return -1;
-    struct stat info;
-    if (fstat(descriptor, &info) != 0) {
-        CloseKeepingError(descriptor);
-        return -1;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        close(descriptor);
-        errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-        return -1;
-    }
-    fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
     bool ready = TakeLockForMode(descriptor, mode);
     if (ready && mode == kFileOpenWrite)
         ready = ftruncate(descriptor, 0) == 0;

@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/Foundation/Utilities/PerformanceTicks.h"
+#include "Runtime/Foundation/Utilities/RegularFile.h"
 #include "Runtime/Mono/ManagedCall.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoEntryPoints.h"
@@ -23,7 +24,6 @@
 #include <fcntl.h>
 #include <span>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -64,17 +64,11 @@ std::span<const EngineString> SystemRuntimeFolders()
 }
 
 // A regular file only, opened without waiting: a pipe in the data folder must not hold up the start-up.
-FILE* OpenRegularFile(const char* absolutePath)
+FILE* OpenRegularFileForReading(const char* absolutePath)
 {
-    const int descriptor = open(absolutePath, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int descriptor = OpenRegularFile(absolutePath, O_RDONLY);
     if (descriptor < 0)
         return nullptr;
-    struct stat status;
-    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        close(descriptor);
-        return nullptr;
-    }
-    fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
     FILE* file = fdopen(descriptor, "rb");
     if (!file)
         close(descriptor);
@@ -83,7 +77,7 @@ FILE* OpenRegularFile(const char* absolutePath)
 
 bool IsRegularFile(const char* path)
 {
-    FILE* file = OpenRegularFile(MakeAbsolute(path).c_str());
+    FILE* file = OpenRegularFileForReading(MakeAbsolute(path).c_str());
     if (!file)
         return false;
     std::fclose(file);
@@ -104,7 +98,7 @@ bool IsAssemblyLocationAllowed(const char* path)
 
 bool ReadWholeFile(const char* path, std::string& bytes)
 {
-    FILE* file = OpenRegularFile(path);
+    FILE* file = OpenRegularFileForReading(path);
     if (!file)
         return false;
     bool ok = std::fseek(file, 0, SEEK_END) == 0;
