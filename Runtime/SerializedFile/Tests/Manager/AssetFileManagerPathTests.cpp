@@ -5,7 +5,33 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using AssetFileManagerPaths = AssetFileManagerTest;
+class AssetFileManagerPaths : public AssetFileManagerTest
+{
+protected:
+    // A preload file listing one object (at the path ID) in each referenced file, in order.
+    void WritePreloadReferencing(const std::vector<std::string>& paths, const std::string& name, int64_t pathID = 1)
+    {
+        SerializedFileWriter writer{SerializedFileOptions()};
+        PreloadData* preload = Make<PreloadData>();
+        for (size_t index = 0; index < paths.size(); ++index) {
+            writer.AddExternal({paths[index]});
+            const int instanceID = -1000 - static_cast<int>(index);
+            writer.MapExternalObject(instanceID, static_cast<int>(index) + 1, pathID);
+            preload->m_Assets.push_back(PPtr<Object>(instanceID));
+        }
+        writer.AddObject(*preload, PreloadData::kPathID);
+        Write(writer, name);
+    }
+
+    // The preload file's objects after loading it: 0 for each refused reference.
+    InstanceIDArray ReadPreloadAssets(const char* name)
+    {
+        InstanceIDArray assets;
+        if (PreloadData* read = Load<PreloadData>(name, PreloadData::kPathID))
+            read->GetAssets(assets);
+        return assets;
+    }
+};
 
 TEST_F(AssetFileManagerPaths, PathsAreKeyedWithoutCaseAndKeepTheirFirstSpelling)
 {
@@ -59,19 +85,10 @@ TEST_F(AssetFileManagerPaths, ExternalFileIDsMapToTheFileItselfAndItsReferencesI
 
 TEST_F(AssetFileManagerPaths, AnExternalReferenceOutsideTheDataFolderIsRefused)
 {
-    SerializedFileWriter writer{SerializedFileOptions()};
-    PreloadData* preload = Make<PreloadData>();
-    writer.AddExternal({"../../x"});
-    writer.MapExternalObject(-1000, 1, 3);
-    preload->m_Assets.push_back(PPtr<Object>(-1000));
-    writer.AddObject(*preload, PreloadData::kPathID);
-    Write(writer, "escaping.assets");
+    WritePreloadReferencing({"../../x"}, "escaping.assets", 3);
 
     ReportCapture capture;
-    PreloadData* read = Load<PreloadData>("escaping.assets", PreloadData::kPathID);
-    ASSERT_NE(read, nullptr);
-    InstanceIDArray assets;
-    read->GetAssets(assets);
+    const InstanceIDArray assets = ReadPreloadAssets("escaping.assets");
     EXPECT_EQ(AsVector(assets), std::vector<int>{0});
     EXPECT_EQ(m_Manager->PathToIndex(EngineString("../../x"), false), -1);
     EXPECT_TRUE(capture.Contains("'../../x' of 'escaping.assets' is refused"));
@@ -229,22 +246,13 @@ TEST_F(AssetFileManagerPaths, ReferencesThroughLinksOutOfTheDataFolderOrToPipesA
         {"inside.assets", false},
         {"missing.assets", false},
     };
-    SerializedFileWriter writer{SerializedFileOptions()};
-    PreloadData* preload = Make<PreloadData>();
-    for (size_t index = 0; index < std::size(references); ++index) {
-        writer.AddExternal({references[index].path});
-        const int instanceID = -1000 - static_cast<int>(index);
-        writer.MapExternalObject(instanceID, static_cast<int>(index) + 1, 1);
-        preload->m_Assets.push_back(PPtr<Object>(instanceID));
-    }
-    writer.AddObject(*preload, PreloadData::kPathID);
-    Write(writer, "main.assets");
+    std::vector<std::string> paths;
+    for (const Reference& reference : references)
+        paths.push_back(reference.path);
+    WritePreloadReferencing(paths, "main.assets");
 
     ReportCapture capture;
-    PreloadData* read = Load<PreloadData>("main.assets", PreloadData::kPathID);
-    ASSERT_NE(read, nullptr);
-    InstanceIDArray assets;
-    read->GetAssets(assets);
+    const InstanceIDArray assets = ReadPreloadAssets("main.assets");
     ASSERT_EQ(assets.size(), std::size(references));
     for (size_t index = 0; index < std::size(references); ++index) {
         const Reference& reference = references[index];
