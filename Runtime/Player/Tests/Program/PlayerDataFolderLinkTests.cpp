@@ -34,6 +34,11 @@ TEST_F(PlayerDataFolderLinks, AScriptAssemblyLinkedFromOutsideOrAPipeIsNeverLoad
         << result.output;
     EXPECT_NE(result.output.find("the path leads outside its folder through a link"), std::string::npos)
         << result.output;
+    // Nor may the runtime find it when it resolves an assembly's references by itself.
+    EXPECT_NE(result.output.find("The runtime folder '" + (Data() / "Managed").string() +
+                                 "' holds a link that leads outside the data folder"),
+              std::string::npos)
+        << result.output;
 
     // A pipe in its place would hold the start-up in its open for ever.
     fs::remove(Scripts());
