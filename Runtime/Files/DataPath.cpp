@@ -1,7 +1,15 @@
 #include "Runtime/Files/DataPath.h"
 
 #include "Runtime/Files/FileSystemTypes.h"
+#include "Runtime/Files/FileUtility.h"
+#include "Runtime/Files/LocalFileSystemHandler.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 struct Component
@@ -43,9 +51,89 @@ bool CollectComponents(std::string_view path, dynamic_array<Component>& componen
     }
     return true;
 }
+
+// Relative paths resolve in the engine's current directory, else the process's.
+EngineString MakeAbsolute(std::string_view path)
+{
+    if (!path.empty() && path[0] == '/')
+        return EngineString(path);
+    EngineString base = GetCurrentDirectory();
+    if (base.empty()) {
+        char buffer[PATH_MAX];
+        base = getcwd(buffer, sizeof(buffer)) ? buffer : "/";
+    }
+    if (path.empty())
+        return base;
+    if (base.back() != '/')
+        base += '/';
+    base.append(path);
+    return base;
+}
+
+bool RealPathOf(const EngineString& path, EngineString& out)
+{
+    char resolved[PATH_MAX];
+    if (!realpath(path.c_str(), resolved))
+        return false;
+    out = resolved;
+    return true;
+}
+
+bool IsWithin(const EngineString& path, const EngineString& folder)
+{
+    if (folder == "/")
+        return true;
+    return path.size() >= folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+           (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
+bool IsWithinTrusted(const EngineString& path, std::span<const EngineString> trustedFolders)
+{
+    for (const EngineString& trusted : trustedFolders) {
+        EngineString real;
+        if (!trusted.empty() && RealPathOf(MakeAbsolute(trusted), real) && IsWithin(path, real))
+            return true;
+    }
+    return false;
+}
 } // namespace
 
-DataPathError ResolveDataPath(std::string_view folder, std::string_view path, EngineString& out)
+DataPathError CheckDataPathLocation(std::string_view folder, std::string_view joined,
+                                    std::span<const EngineString> trustedFolders)
+{
+    EngineString root;
+    if (!RealPathOf(MakeAbsolute(folder), root))
+        return DataPathError::kNone; // no folder, so nothing below it either
+    EngineString existing = MakeAbsolute(joined);
+    struct stat status;
+    if (lstat(existing.c_str(), &status) != 0 && errno == ENOENT) {
+        // Reads retry a missing path without case; the file they would open is the one to judge.
+        EngineString folded;
+        if (FindFoldedPath(existing, folded))
+            existing = folded;
+    }
+    bool whole = true;
+    while (lstat(existing.c_str(), &status) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR)
+            return DataPathError::kLeavesFolder; // a link loop, or a way that cannot be followed
+        const size_t slash = existing.rfind('/');
+        if (slash == EngineString::npos || slash == 0)
+            return DataPathError::kNone;
+        existing.resize(slash);
+        whole = false;
+    }
+    EngineString real;
+    if (!RealPathOf(existing, real))
+        return DataPathError::kLeavesFolder; // a link that leads nowhere would create its target elsewhere
+    if (!IsWithin(real, root) && !IsWithinTrusted(real, trustedFolders))
+        return DataPathError::kLeavesFolder;
+    if (whole && stat(real.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))
+        return DataPathError::kSpecialFile;
+    return DataPathError::kNone;
+}
+
+DataPathError ResolveDataPath(std::string_view folder, std::string_view path, EngineString& out,
+                              std::span<const EngineString> trustedFolders)
 {
     out.clear();
     if (path.find('\0') != std::string_view::npos)
@@ -81,7 +169,10 @@ DataPathError ResolveDataPath(std::string_view folder, std::string_view path, En
             out.push_back('/');
         out.append(path.substr(components[i].offset, components[i].length));
     }
-    return DataPathError::kNone;
+    const DataPathError location = CheckDataPathLocation(prefix, out, trustedFolders);
+    if (location != DataPathError::kNone)
+        out.clear();
+    return location;
 }
 
 const char* GetDataPathErrorText(DataPathError error)
@@ -101,6 +192,10 @@ const char* GetDataPathErrorText(DataPathError error)
         return "the path climbs above its folder";
     case DataPathError::kTooLong:
         return "the path is too long";
+    case DataPathError::kLeavesFolder:
+        return "the path leads outside its folder through a link";
+    case DataPathError::kSpecialFile:
+        return "the path names a pipe, socket or device";
     }
     return "the path is refused";
 }

@@ -2,6 +2,7 @@
 // means closed and kFailedOpen a failed open.
 #include "Runtime/Files/FileEntry.h"
 #include "Runtime/Files/LocalFileSystemHandler.h"
+#include "Runtime/Foundation/Utilities/RegularFile.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -58,22 +59,13 @@ bool TakeLockForMode(int descriptor, FileOpenMode mode)
     return true;
 }
 
-// Opens the path in the mode, holding the mode's lock; -1 with errno set on failure.
+// Opens the path in the mode, holding the mode's lock; -1 with errno set on failure. Only regular files: the open
+// never waits, so a pipe or device named by a path cannot hold the caller up.
 int OpenDescriptor(const char* path, FileOpenMode mode)
 {
-    int descriptor = open(path, OpenFlagsFor(mode) | O_CLOEXEC, 0666);
+    int descriptor = OpenRegularFile(path, OpenFlagsFor(mode), 0666);
     if (descriptor < 0)
         return -1;
-    struct stat info;
-    if (fstat(descriptor, &info) != 0) {
-        CloseKeepingError(descriptor);
-        return -1;
-    }
-    if (S_ISDIR(info.st_mode)) {
-        close(descriptor);
-        errno = EISDIR;
-        return -1;
-    }
     bool ready = TakeLockForMode(descriptor, mode);
     if (ready && mode == kFileOpenWrite)
         ready = ftruncate(descriptor, 0) == 0;

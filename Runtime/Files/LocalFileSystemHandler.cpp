@@ -62,8 +62,8 @@ bool ListNames(const char* folder, std::vector<std::string>& names)
     return true;
 }
 
-// Walks the absolute path component by component; a component missing as spelt is replaced by the one entry
-// of its folder that matches it without case. False when a level has no such entry or more than one.
+} // namespace
+
 bool FindFoldedPath(const EngineString& path, EngineString& out)
 {
     out = "/";
@@ -100,6 +100,7 @@ bool FindFoldedPath(const EngineString& path, EngineString& out)
     return true;
 }
 
+namespace {
 // Joins what is left of a path with "." and ".." applied; a ".." above an absolute root is dropped.
 EngineString NormalisePath(const char* path)
 {

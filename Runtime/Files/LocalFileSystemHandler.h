@@ -92,6 +92,10 @@ private:
     EngineString m_CachedUserDataFolder;
 };
 
+// Walks the absolute path component by component; a component missing as spelt is replaced by the one entry
+// of its folder that matches it without case. False when a level has no such entry or more than one.
+bool FindFoldedPath(const EngineString& path, EngineString& out);
+
 // Maps an errno value to the code an entry keeps.
 FileSystemErrorCode FileSystemErrorFromOsError(int osError);
 

@@ -1,9 +1,11 @@
 #include "Runtime/Mono/MonoManager.h"
 
+#include "Runtime/Files/DataPath.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/Foundation/Utilities/PerformanceTicks.h"
+#include "Runtime/Foundation/Utilities/RegularFile.h"
 #include "Runtime/Mono/ManagedCall.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoEntryPoints.h"
@@ -18,6 +20,8 @@
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <span>
 #include <string>
 #include <unistd.h>
 
@@ -53,19 +57,47 @@ EngineString MakeAbsolute(const char* path)
     return result;
 }
 
+std::span<const EngineString> SystemRuntimeFolders()
+{
+    return std::span<const EngineString>(GetSystemRuntimeFolders(), kSystemRuntimeFolderCount);
+}
+
+// A regular file only, opened without waiting: a pipe in the data folder must not hold up the start-up.
+FILE* OpenRegularFileForReading(const char* absolutePath)
+{
+    const int descriptor = OpenRegularFile(absolutePath, O_RDONLY);
+    if (descriptor < 0)
+        return nullptr;
+    FILE* file = fdopen(descriptor, "rb");
+    if (!file)
+        close(descriptor);
+    return file;
+}
+
 bool IsRegularFile(const char* path)
 {
-    FILE* file = std::fopen(MakeAbsolute(path).c_str(), "rb");
+    FILE* file = OpenRegularFileForReading(MakeAbsolute(path).c_str());
     if (!file)
         return false;
-    const bool seekable = std::fseek(file, 0, SEEK_END) == 0 && std::ftell(file) >= 0;
     std::fclose(file);
-    return seekable;
+    return true;
+}
+
+// A relative path names a file of the data folder: a link in it may lead only to the system's runtime folders.
+bool IsAssemblyLocationAllowed(const char* path)
+{
+    if (path[0] == '/')
+        return true;
+    const DataPathError error = CheckDataPathLocation("", path, SystemRuntimeFolders());
+    if (error == DataPathError::kNone)
+        return true;
+    PrintToLog("The assembly %s is refused: %s\n", path, GetDataPathErrorText(error));
+    return false;
 }
 
 bool ReadWholeFile(const char* path, std::string& bytes)
 {
-    FILE* file = std::fopen(path, "rb");
+    FILE* file = OpenRegularFileForReading(path);
     if (!file)
         return false;
     bool ok = std::fseek(file, 0, SEEK_END) == 0;
@@ -110,7 +142,7 @@ MonoAssembly* LoadAssemblyFromFile(const char* path)
 {
     const EngineString absolute = MakeAbsolute(path);
     std::string bytes;
-    if (!ReadWholeFile(absolute.c_str(), bytes))
+    if (!IsAssemblyLocationAllowed(path) || !ReadWholeFile(absolute.c_str(), bytes))
         return nullptr;
     MonoImageOpenStatus status = MONO_IMAGE_OK;
     MonoImage* image = Mono().mono_image_open_from_data_with_name(bytes.data(), static_cast<uint32_t>(bytes.size()), 1,
@@ -163,9 +195,10 @@ void* MonoFallbackLoadLibrary(const char* name, int, char** error, void*)
     // No folder (nothing installed one) must not turn the name into a path from the root.
     if (!name || name[0] == '/' || g_MonoFallbackFolder.empty())
         return nullptr;
-    EngineString path = g_MonoFallbackFolder;
-    path += '/';
-    path += name;
+    // The name comes from an assembly; the library must stay in the runtime folder (or the system's).
+    EngineString path;
+    if (ResolveDataPath(g_MonoFallbackFolder, name, path, SystemRuntimeFolders()) != DataPathError::kNone)
+        return nullptr;
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle && error)
         PrintToLog("Fallback handler could not load library %s\n", path.c_str());

@@ -1,6 +1,7 @@
 #include "Runtime/Mono/MonoRuntime.h"
 
 #include "Platform/Win32/FatalError.h"
+#include "Runtime/Files/DataPath.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Logging/ScriptingLogForwarder.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
@@ -19,14 +20,18 @@
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+constexpr const char* kSystemConfigFolder = "/etc";
 MonoPathList* g_PlatformAssemblyFolders = nullptr;
 bool g_RuntimeRunning = false;
 struct sigaction g_PreviousAbortAction;
@@ -137,6 +142,57 @@ void RemoveAbortHandler()
     g_AbortHandlerInstalled = false;
 }
 
+// The runtime searches its folders by itself, without asking the engine: every entry below one, at any depth,
+// must stay inside the data folder (or lead into the system's runtime). A folder too large to look through is
+// not searched either.
+constexpr int kMaxRuntimeFolderEntries = 10000;
+constexpr int kMaxRuntimeFolderDepth = 8;
+
+bool AreEntriesInside(const EngineString& folder, const EngineString& dataFolder, int depth, int& budget)
+{
+    DIR* directory = opendir(folder.c_str());
+    if (!directory)
+        return true; // nothing the runtime could read there either
+    const std::span<const EngineString> trusted(GetSystemRuntimeFolders(), kSystemRuntimeFolderCount);
+    bool inside = true;
+    while (dirent* entry = readdir(directory)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        const EngineString path = AppendPathName(folder, entry->d_name);
+        struct stat status;
+        if (--budget < 0 || lstat(path.c_str(), &status) != 0) {
+            inside = false;
+            break;
+        }
+        if (S_ISDIR(status.st_mode))
+            inside = depth < kMaxRuntimeFolderDepth && AreEntriesInside(path, dataFolder, depth + 1, budget);
+        else if (!S_ISREG(status.st_mode))
+            inside = CheckDataPathLocation(dataFolder, path, trusted) == DataPathError::kNone;
+        if (!inside)
+            break;
+    }
+    closedir(directory);
+    return inside;
+}
+
+// False when a link in a runtime folder of the data folder leads elsewhere, or a pipe or device sits there.
+bool IsSearchableRuntimeFolder(const EngineString& folder, const EngineString& dataFolder)
+{
+    int budget = kMaxRuntimeFolderEntries;
+    return AreEntriesInside(folder, dataFolder, 0, budget);
+}
+
+// The folder when the runtime may search it, else the system's own, with a note in the log.
+EngineString SearchableOr(const EngineString& folder, const EngineString& dataFolder, const EngineString& systemFolder)
+{
+    if (IsSearchableRuntimeFolder(folder, dataFolder))
+        return folder;
+    PrintToLog("The runtime folder '%s' holds a link that leads outside the data folder, or a special file; the "
+               "runtime does not search it\n",
+               folder.c_str());
+    return systemFolder;
+}
+
 void FreePlatformAssemblyFolders()
 {
     DeleteWithLabel(g_PlatformAssemblyFolders, kMemMono);
@@ -161,6 +217,13 @@ const char* GetSystemMonoFrameworkFolder()
     return ORBEL_SYSTEM_MONO_FRAMEWORK;
 }
 
+const EngineString* GetSystemRuntimeFolders()
+{
+    static const EngineString kFolders[kSystemRuntimeFolderCount] = {GetParentPathName(GetSystemMonoLibraryPath()),
+                                                                     GetParentPathName(GetSystemMonoFrameworkFolder())};
+    return kFolders;
+}
+
 bool IsMonoRuntimeRunning()
 {
     return g_RuntimeRunning;
@@ -176,10 +239,17 @@ EngineString ChooseMonoLibraryPath(const EngineString& libraryPath)
 {
     const EngineString folder = GetParentPathName(libraryPath);
     const EngineString name = GetLastPathNameComponent(libraryPath);
+    // The library sits in the data folder's runtime folder; a link there may lead only to the system's runtime.
+    const EngineString dataFolder = GetParentPathName(folder);
+    const std::span<const EngineString> trusted(GetSystemRuntimeFolders(), kSystemRuntimeFolderCount);
     for (const char* subfolder : {"", "x86_64", "x86"}) {
         const EngineString candidate = AppendPathName(AppendPathName(folder, subfolder), name);
-        if (IsRegularFile(candidate))
+        if (!IsRegularFile(candidate))
+            continue;
+        const DataPathError error = CheckDataPathLocation(dataFolder, candidate, trusted);
+        if (error == DataPathError::kNone)
             return AsLoadablePath(candidate);
+        PrintToLog("The runtime library \"%s\" is refused: %s\n", candidate.c_str(), GetDataPathErrorText(error));
     }
     return GetSystemMonoLibraryPath();
 }
@@ -202,7 +272,10 @@ MonoPathList ReadProcessArguments()
 
 EngineString BuildMonoAssembliesPath(const EngineString* assemblyFolders, int folderCount)
 {
-    MonoPathList folders(assemblyFolders, assemblyFolders + folderCount);
+    MonoPathList folders;
+    for (int index = 0; index < folderCount; ++index)
+        if (IsSearchableRuntimeFolder(assemblyFolders[index], GetParentPathName(assemblyFolders[index])))
+            folders.push_back(assemblyFolders[index]);
     folders.push_back(GetSystemMonoFrameworkFolder());
     folders.push_back(AppendPathName(GetSystemMonoFrameworkFolder(), "Facades"));
     // The runtime warns about every listed folder that does not exist; it would skip them anyway.
@@ -222,7 +295,15 @@ void SetupMonoPaths(const EngineString* assemblyFolders, int folderCount, const 
     for (int index = 0; index < folderCount; ++index)
         PrintToLog("Mono path[%d] = '%s'\n", index, assemblyFolders[index].c_str());
     PrintToLog("Mono config path = '%s'\n", configFolder.c_str());
-    Mono().mono_set_dirs(folderCount > 0 ? assemblyFolders[0].c_str() : "", configFolder.c_str());
+    // The runtime reads its base library, its cache of shared assemblies and its configuration (which maps
+    // native library names) from these two folders by itself.
+    const EngineString systemRoot = GetParentPathName(GetParentPathName(GetSystemMonoFrameworkFolder()));
+    const EngineString root = folderCount > 0
+                                  ? SearchableOr(assemblyFolders[0], GetParentPathName(assemblyFolders[0]), systemRoot)
+                                  : EngineString();
+    const EngineString config = SearchableOr(configFolder, GetParentPathName(GetParentPathName(configFolder)),
+                                             EngineString(kSystemConfigFolder));
+    Mono().mono_set_dirs(root.c_str(), config.c_str());
     Mono().mono_set_assemblies_path(BuildMonoAssembliesPath(assemblyFolders, folderCount).c_str());
 
     g_PlatformAssemblyFolders = NewWithLabel<MonoPathList>(kMemMono);

@@ -33,6 +33,10 @@ EngineString ChooseMonoLibraryPath(const EngineString& libraryPath);
 // The runtime's library and framework folders of the system.
 const char* GetSystemMonoLibraryPath();
 const char* GetSystemMonoFrameworkFolder();
+// The system's runtime folders (the library's folder and the framework's parent), where files the data folder
+// links to may end; anything else it names must stay inside it.
+const EngineString* GetSystemRuntimeFolders();
+constexpr int kSystemRuntimeFolderCount = 2;
 
 // The process's arguments from the system, one growing string each.
 MonoPathList ReadProcessArguments();

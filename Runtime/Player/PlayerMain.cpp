@@ -15,6 +15,7 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Startup/StartupRegistration.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
+#include "Runtime/Foundation/Utilities/RegularFile.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/Foundation/Utilities/UnicodeConversion.h"
 #include "Runtime/Player/CloseSignals.h"
@@ -64,15 +65,13 @@ FILE* OpenCleanedLogFile(const EngineString& path)
 {
     if (path.empty())
         return nullptr;
-    const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    const int descriptor = OpenRegularFile(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW, 0644);
     if (descriptor < 0)
         return nullptr;
-    struct stat status;
-    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || ftruncate(descriptor, 0) != 0) {
+    if (ftruncate(descriptor, 0) != 0) {
         close(descriptor);
         return nullptr;
     }
-    fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
     FILE* file = fdopen(descriptor, "w");
     if (!file)
         close(descriptor);

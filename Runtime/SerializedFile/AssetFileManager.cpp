@@ -54,6 +54,18 @@ Object* MapFindOrCreateUnread(int instanceID)
     return manager ? manager->FindOrCreateUnread(instanceID) : nullptr;
 }
 
+// A relative path names a file of the data folder (the current directory); neither it nor a companion file may
+// lead out of it through a link, nor be a pipe whose open would wait for a writer.
+bool IsDataFileLocationAllowed(const EngineString& relative)
+{
+    const DataPathError error = CheckDataPathLocation("", std::string_view(relative.data(), relative.size()));
+    if (error == DataPathError::kNone)
+        return true;
+    ORBEL_ERROR(
+        FormatString("The data file '%s' is refused: %s", relative.c_str(), GetDataPathErrorText(error)).c_str());
+    return false;
+}
+
 const FileReferenceMapping kManagerReferenceMapping = {&MapReferenceToInstanceID, &MapInstanceIDToReference,
                                                        &MapFindOrCreateUnread};
 } // namespace
@@ -170,9 +182,16 @@ AssetFileManager::OpenFileSlot& AssetFileManager::OpenFileAt(int index)
     if (slot.file)
         return slot;
     const EngineString path = m_Paths[static_cast<size_t>(index)];
-    if (path.empty())
+    if (path.empty() || slot.refused)
         return slot;
     const EngineString realPath = ResolvePath(path);
+    // Redirected built-in files and absolute paths come from the engine, not from the data.
+    const bool inDataFolder =
+        path[0] != '/' && !IsAbsolutePath(path.c_str()) && realPath == ToAbsolutePath(path.c_str());
+    if (inDataFolder && !IsDataFileLocationAllowed(path)) {
+        slot.refused = true;
+        return slot;
+    }
     if (!IsFileCreated(realPath.c_str()))
         return slot;
     const uint32_t flags = IsBuiltinResourcesPath(path) ? uint32_t(kBuiltinResourcesFile) : 0u;
@@ -181,7 +200,10 @@ AssetFileManager::OpenFileSlot& AssetFileManager::OpenFileAt(int index)
     for (int position = 0; position < BufferedCacheReader::kResourceImageCount; ++position) {
         if (position == kStreamedResourcePosition)
             continue;
-        const EngineString companion = realPath + "." + kResourceSuffixes[position];
+        const EngineString suffix = EngineString(".") + kResourceSuffixes[position];
+        if (inDataFolder && !IsDataFileLocationAllowed(path + suffix))
+            continue;
+        const EngineString companion = realPath + suffix;
         if (IsFileCreated(companion.c_str())) {
             slot.images[position].reset(NewWithLabel<ResourceImage>(kMemFile, companion.c_str()));
             images[position] = slot.images[position].get();

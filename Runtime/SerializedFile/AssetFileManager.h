@@ -137,6 +137,7 @@ private:
         std::unique_ptr<dynamic_array<int64_t>> destroyedPathIDs;
         int openResult = 0;
         bool fromStream = false;
+        bool refused = false; // leads out of the data folder: reported once, never opened
     };
     struct ActivationEntry
     {

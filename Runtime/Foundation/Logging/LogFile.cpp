@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
+#include "Runtime/Foundation/Utilities/RegularFile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -62,8 +63,9 @@ bool RedirectStandardStreams(const char* path)
     g_SavedStandardError = DuplicateAboveStandardStreams(STDERR_FILENO);
     if (g_SavedStandardError < 0)
         return false;
-    // Opened apart and then moved onto 1 and 2: a failed open leaves the standard streams untouched.
-    int file = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    // Opened apart and then moved onto 1 and 2: a failed open leaves the standard streams untouched. A new or
+    // regular file only: never through a link, and never a pipe or device, whose open could block start-up.
+    int file = OpenRegularFile(path, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW, 0644);
     if (file < 0)
         return false;
     bool redirected = dup2(file, STDOUT_FILENO) >= 0 && dup2(STDOUT_FILENO, STDERR_FILENO) >= 0;

@@ -15,8 +15,9 @@ EngineString GetLogFilePath();
 EngineString SetupLogFilePath(const char* dataFolder);
 
 // Sends standard output and standard error into the log file (append mode, unbuffered) and makes standard
-// output the log output. Without a path, or when the file cannot be opened, the streams stay as they were and
-// the log goes to standard output; returns whether the file receives the log.
+// output the log output. Only a new or regular file is opened, never through a link and without waiting on a
+// pipe. Without a path, or when the file cannot be opened, the streams stay as they were and the log goes to
+// standard output; returns whether the file receives the log.
 bool OpenLogFile();
 
 // Undoes the redirection, forgets the path and the output choice (the next print chooses again).

@@ -1,29 +1,92 @@
 #include "Platform/Win32/SingleInstance.h"
+#include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
-TEST(SingleInstance, NamesKeepTheLastThirtyCharactersAsLettersDigitsAndDashes)
+namespace {
+namespace fs = std::filesystem;
+
+// Sets or unsets an environment variable for one scope and puts the old value back.
+class ScopedVariable
 {
-    EXPECT_STREQ(MakeSingleInstanceName("/opt/games/My Game/orbel-player.x86_64").c_str(),
-                 "es-My-Game-orbel-player-x86-64");
-    EXPECT_STREQ(MakeSingleInstanceName("/a/b").c_str(), "-a-b");
-    EXPECT_STREQ(MakeSingleInstanceName("../../etc/passwd").c_str(), "------etc-passwd");
+public:
+    ScopedVariable(const char* name, const char* value) : m_Name(name)
+    {
+        const char* old = std::getenv(name);
+        m_HadValue = old != nullptr;
+        m_OldValue = old ? old : "";
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedVariable()
+    {
+        if (m_HadValue)
+            setenv(m_Name.c_str(), m_OldValue.c_str(), 1);
+        else
+            unsetenv(m_Name.c_str());
+    }
+
+private:
+    std::string m_Name;
+    std::string m_OldValue;
+    bool m_HadValue = false;
+};
+
+class TemporaryFolder
+{
+public:
+    TemporaryFolder()
+    {
+        char pattern[] = "/tmp/orbel-single-instance-XXXXXX";
+        EXPECT_NE(mkdtemp(pattern), nullptr);
+        m_Path = pattern;
+    }
+    ~TemporaryFolder() { fs::remove_all(m_Path); }
+    const fs::path& Path() const { return m_Path; }
+
+private:
+    fs::path m_Path;
+};
+
+std::string UserFolderIn(const fs::path& temporary)
+{
+    return (temporary / ("orbel-" + std::to_string(geteuid()))).string();
+}
+} // namespace
+
+TEST(SingleInstance, NamesAreADigestOfTheWholeResolvedPath)
+{
+    const EngineString one = MakeSingleInstanceName("/opt/games/first/My Game/orbel-player.x86_64");
+    EXPECT_EQ(one.size(), 40u);
+    EXPECT_EQ(one.find_first_not_of("0123456789abcdef"), EngineString::npos) << one.c_str();
+    // Paths that end alike are different games.
+    EXPECT_NE(one, MakeSingleInstanceName("/opt/games/second/My Game/orbel-player.x86_64"));
+    EXPECT_EQ(one, MakeSingleInstanceName("/opt/games/first/My Game/orbel-player.x86_64"));
+
+    // A link to the program is the same program.
+    TemporaryFolder folder;
+    std::ofstream(folder.Path() / "game") << "";
+    fs::create_symlink(folder.Path() / "game", folder.Path() / "shortcut");
+    EXPECT_EQ(MakeSingleInstanceName((folder.Path() / "shortcut").c_str()),
+              MakeSingleInstanceName((folder.Path() / "game").c_str()));
 }
 
 TEST(SingleInstance, TheFirstGuardHoldsTheNameUntilItGoes)
 {
-    char pattern[] = "/tmp/orbel-single-instance-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const char* previous = std::getenv("XDG_RUNTIME_DIR");
-    const std::string saved = previous ? previous : "";
-    setenv("XDG_RUNTIME_DIR", pattern, 1);
+    TemporaryFolder runtime;
+    ScopedVariable variable("XDG_RUNTIME_DIR", runtime.Path().c_str());
     {
         SingleInstance first("game-one");
-        EXPECT_EQ(std::string(first.GetLockPath().c_str()), std::string(pattern) + "/game-one-SingleInstanceMutex");
+        EXPECT_EQ(std::string(first.GetLockPath().c_str()), (runtime.Path() / "game-one-SingleInstanceMutex").string());
         EXPECT_FALSE(first.IsAnotherInstanceRunning());
         {
             SingleInstance second("game-one");
@@ -36,10 +99,99 @@ TEST(SingleInstance, TheFirstGuardHoldsTheNameUntilItGoes)
     }
     SingleInstance afterwards("game-one");
     EXPECT_FALSE(afterwards.IsAnotherInstanceRunning());
+}
 
-    if (previous)
-        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-    else
-        unsetenv("XDG_RUNTIME_DIR");
-    std::filesystem::remove_all(pattern);
+// Without a private runtime folder the lock goes to the user's own folder in the temporary folder, made 0700.
+TEST(SingleInstance, ASharedOrMissingRuntimeFolderIsReplacedByAPrivateOne)
+{
+    TemporaryFolder temporary;
+    TemporaryFolder shared;
+    ASSERT_EQ(chmod(shared.Path().c_str(), 0777), 0);
+    ScopedVariable temporaryVariable("TMPDIR", temporary.Path().c_str());
+    for (const char* runtime : {shared.Path().c_str(), static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(runtime ? runtime : "unset");
+        ScopedVariable runtimeVariable("XDG_RUNTIME_DIR", runtime);
+        SingleInstance first("game");
+        EXPECT_EQ(std::string(first.GetLockPath().c_str()),
+                  UserFolderIn(temporary.Path()) + "/game-SingleInstanceMutex");
+        EXPECT_FALSE(first.IsAnotherInstanceRunning());
+        SingleInstance second("game");
+        EXPECT_TRUE(second.IsAnotherInstanceRunning());
+        struct stat status;
+        ASSERT_EQ(lstat(UserFolderIn(temporary.Path()).c_str(), &status), 0);
+        EXPECT_TRUE(S_ISDIR(status.st_mode));
+        EXPECT_EQ(status.st_mode & 07777, 0700u);
+    }
+    EXPECT_FALSE(fs::exists(shared.Path() / "game-SingleInstanceMutex"));
+}
+
+// A folder or lock file that someone else could have made is refused: the check is off, with a warning, and no
+// lock is taken through it.
+TEST(SingleInstance, LockFoldersAndFilesOthersCouldControlAreRefused)
+{
+    TemporaryFolder temporary;
+    TemporaryFolder elsewhere;
+    ScopedVariable temporaryVariable("TMPDIR", temporary.Path().c_str());
+    ScopedVariable runtimeVariable("XDG_RUNTIME_DIR", nullptr);
+    const std::string own = UserFolderIn(temporary.Path());
+    const fs::path lockFile = fs::path(own) / "game-SingleInstanceMutex";
+
+    struct Case
+    {
+        const char* name;
+        void (*prepare)(const std::string& own, const fs::path& elsewhere);
+        bool needsRoot;
+    };
+    const Case cases[] = {
+        {"the user folder is a link",
+         [](const std::string& own, const fs::path& elsewhere) { fs::create_symlink(elsewhere, own); }, false},
+        {"the user folder is open to others",
+         [](const std::string& own, const fs::path&) {
+             fs::create_directory(own);
+             chmod(own.c_str(), 0777);
+         },
+         false},
+        {"the lock file is a link",
+         [](const std::string& own, const fs::path& elsewhere) {
+             fs::create_directory(own);
+             chmod(own.c_str(), 0700);
+             fs::create_symlink(elsewhere / "target", fs::path(own) / "game-SingleInstanceMutex");
+         },
+         false},
+        {"the lock file is a pipe",
+         [](const std::string& own, const fs::path&) {
+             fs::create_directory(own);
+             chmod(own.c_str(), 0700);
+             mkfifo((own + "/game-SingleInstanceMutex").c_str(), 0600);
+         },
+         false},
+        {"the user folder belongs to someone else",
+         [](const std::string& own, const fs::path&) {
+             fs::create_directory(own);
+             chmod(own.c_str(), 0700);
+             (void)!chown(own.c_str(), 65534, 65534);
+         },
+         true},
+        {"the lock file belongs to someone else",
+         [](const std::string& own, const fs::path&) {
+             fs::create_directory(own);
+             chmod(own.c_str(), 0700);
+             std::ofstream(own + "/game-SingleInstanceMutex") << "";
+             (void)!chown((own + "/game-SingleInstanceMutex").c_str(), 65534, 65534);
+         },
+         true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        if (test.needsRoot && geteuid() != 0)
+            continue; // only root can give a file to another user
+        fs::remove_all(own);
+        test.prepare(own, elsewhere.Path());
+        ReportCapture capture;
+        SingleInstance guard("game");
+        EXPECT_FALSE(guard.IsAnotherInstanceRunning());
+        EXPECT_TRUE(capture.Contains("the single-instance check is off"));
+        EXPECT_TRUE(fs::is_empty(elsewhere.Path()));
+    }
+    fs::remove_all(own);
 }

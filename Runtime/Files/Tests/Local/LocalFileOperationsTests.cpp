@@ -185,3 +185,17 @@ TEST_F(LocalFileOperations, TakingTheLockEmptiesTheFileAndHoldsItUntilReleased)
     EXPECT_TRUE(other.Open(Path("lock").c_str(), kFileOpenReadWrite));
 }
 } // namespace
+
+namespace {
+// A pipe named by a path never holds the opener up: its open waits for the other end unless told not to.
+TEST_F(LocalFileOperations, APipeIsRefusedWithoutWaiting)
+{
+    ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
+    alarm(30); // without the fix the open below never returns; the alarm ends the test program instead
+    for (FileOpenMode mode : {kFileOpenRead, kFileOpenWrite, kFileOpenAppend}) {
+        FileAccessor file;
+        EXPECT_FALSE(file.Open(Path("pipe").c_str(), mode)) << mode;
+    }
+    alarm(0);
+}
+} // namespace

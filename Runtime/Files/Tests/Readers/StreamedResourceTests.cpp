@@ -1,4 +1,5 @@
 #include "Runtime/Files/StreamedResource.h"
+#include "Runtime/Files/Tests/Support/LocalFileSystemScope.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Serialize/BinaryStreamReader.h"
 #include "Runtime/Serialize/BinaryStreamWriter.h"
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -149,6 +152,25 @@ TEST(StreamedResource, SourcesStayInTheirSerializedFilesFolder)
         EXPECT_FALSE(ResolveStreamedResourceSource(resource, "/game/Data/level0", path)) << refused;
         EXPECT_EQ(path, "");
         EXPECT_TRUE(capture.Contains(refused)) << capture.Finish();
+    }
+}
+
+// The source beside its file may not lead elsewhere through a link, nor be a pipe that would block the read.
+TEST(StreamedResource, ASourceLinkedOutOfItsFolderOrAPipeIsRefused)
+{
+    TemporaryFolder data;
+    TemporaryFolder outside;
+    WriteTextFile(outside / "secret", "outside");
+    ASSERT_EQ(symlink((outside / "secret").c_str(), (data / "linked.resS").c_str()), 0);
+    ASSERT_EQ(mkfifo((data / "pipe.resS").c_str(), 0600), 0);
+    StreamedResource resource = Sample();
+    EngineString path;
+    for (const char* refused : {"linked.resS", "pipe.resS"}) {
+        resource.m_Source = refused;
+        ReportCapture capture;
+        EXPECT_FALSE(ResolveStreamedResourceSource(resource, (data / "level0").c_str(), path)) << refused;
+        EXPECT_EQ(path, "");
+        EXPECT_TRUE(capture.Contains(std::string("Streamed resource '") + refused)) << capture.Finish();
     }
 }
 } // namespace

@@ -173,6 +173,33 @@ TEST_F(LogFileTest, StartUpDeletesAnOldRegularFileOnly)
     EXPECT_EQ(ReadFile(target), "someone else's file");
 }
 
+// A link or a pipe at the log path gets nothing: the log is never appended to a link's target, and opening a
+// pipe would wait for a reader for ever. The log then goes to standard output.
+TEST_F(LogFileTest, OpenRefusesALinkOrAPipeAtThePath)
+{
+    const fs::path target = m_Folder / "target.txt";
+    WriteFile(target, "someone else's file\n");
+    const fs::path link = m_Folder / "output_log.txt";
+    fs::create_symlink(target, link);
+    const fs::path pipe = m_Folder / "pipe.txt";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const FileIdentity standardOutput = IdentityOf(STDOUT_FILENO);
+
+    alarm(30); // without the fix the pipe's open never returns; the alarm ends the test program instead
+    for (const fs::path& path : {link, pipe}) {
+        SCOPED_TRACE(path.string());
+        SetLogFilePath(path.c_str());
+        EXPECT_FALSE(OpenLogFile());
+        PrintToLog("a line for the log\n");
+        EXPECT_EQ(IdentityOf(STDOUT_FILENO), standardOutput);
+        EXPECT_EQ(GetChosenLogOutput(), stdout);
+        CloseLogFile();
+    }
+    alarm(0);
+    EXPECT_EQ(ReadFile(target), "someone else's file\n");
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+}
+
 TEST_F(LogFileTest, OpenSendsBothStandardStreamsIntoTheFileAndCloseRestoresThem)
 {
     fs::path log = m_Folder / "log.txt";

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <fstream>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -141,6 +142,27 @@ TEST_F(MonoLoaderTest, LibraryIsLookedUpInTheDataFolderBeforeTheSystem)
     EXPECT_EQ(std::string(ChooseMonoLibraryPath("mono.dll").c_str()), GetSystemMonoLibraryPath());
 }
 
+// A library the data folder links to is loaded only from the system's runtime folders: a link elsewhere would
+// run any program the data names.
+TEST_F(MonoLoaderTest, ALinkedLibraryMustLeadIntoTheSystemRuntime)
+{
+    TestDataFolder data;
+    TestDataFolder elsewhere;
+    fs::create_directories(data.MonoFolder());
+    const fs::path given = data.MonoFolder() / "mono.dll";
+    std::ofstream(elsewhere.Root() / "mono.dll") << "";
+    fs::create_symlink(elsewhere.Root() / "mono.dll", given);
+    {
+        ReportCapture capture;
+        EXPECT_EQ(std::string(ChooseMonoLibraryPath(given.c_str()).c_str()), GetSystemMonoLibraryPath());
+        EXPECT_TRUE(capture.Contains("The runtime library \"" + given.string() +
+                                     "\" is refused: the path leads outside its folder through a link"));
+    }
+    fs::remove(given);
+    fs::create_symlink(GetSystemMonoLibraryPath(), given);
+    EXPECT_EQ(std::string(ChooseMonoLibraryPath(given.c_str()).c_str()), given.string());
+}
+
 TEST_F(MonoLoaderTest, AssembliesPathJoinsExistingFoldersWithColonsAndEndsWithTheFramework)
 {
     TestDataFolder data;
@@ -149,6 +171,31 @@ TEST_F(MonoLoaderTest, AssembliesPathJoinsExistingFoldersWithColonsAndEndsWithTh
     const std::string expectedStart = data.Managed().string() + ":" + GetSystemMonoFrameworkFolder();
     EXPECT_EQ(std::string(path.substr(0, expectedStart.size()).c_str()), expectedStart) << path;
     EXPECT_EQ(path.find('\\'), EngineString::npos);
+}
+
+// The runtime searches these folders by itself: one holding a link that leads out of the data folder (at any
+// depth), or a pipe, is left out; links inside the data folder or into the system's runtime are fine.
+TEST_F(MonoLoaderTest, AssembliesPathLeavesOutDataFoldersWithLinksThatLeadOut)
+{
+    TestDataFolder data;
+    TestDataFolder elsewhere;
+    fs::create_directories(data.MonoFolder() / "sub");
+    const EngineString folders[] = {data.Managed().c_str(), data.MonoFolder().c_str()};
+    const auto searched = [&](const fs::path& folder) {
+        const std::string path = BuildMonoAssembliesPath(folders, 2).c_str();
+        return (":" + path + ":").find(":" + folder.string() + ":") != std::string::npos;
+    };
+    fs::create_symlink(data.Managed() / "OrbelEngine.dll", data.MonoFolder() / "sub" / "Inside.dll");
+    fs::create_symlink(fs::path(GetSystemMonoFrameworkFolder()) / "mscorlib.dll", data.Managed() / "mscorlib.dll");
+    EXPECT_TRUE(searched(data.Managed()));
+    EXPECT_TRUE(searched(data.MonoFolder()));
+
+    fs::create_symlink(elsewhere.Managed() / "OrbelEngine.dll", data.MonoFolder() / "sub" / "Outside.dll");
+    EXPECT_TRUE(searched(data.Managed()));
+    EXPECT_FALSE(searched(data.MonoFolder()));
+
+    ASSERT_EQ(mkfifo((data.Managed() / "Pipe.dll").c_str(), 0600), 0);
+    EXPECT_FALSE(searched(data.Managed()));
 }
 
 TEST_F(MonoLoaderTest, UnloadWithNothingLoadedLeavesTheTableEmpty)

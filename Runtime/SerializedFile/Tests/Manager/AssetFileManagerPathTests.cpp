@@ -1,8 +1,37 @@
 #include "Runtime/SerializedFile/Tests/Support/AssetFileManagerFixture.h"
 
 #include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
 
-using AssetFileManagerPaths = AssetFileManagerTest;
+class AssetFileManagerPaths : public AssetFileManagerTest
+{
+protected:
+    // A preload file listing one object (at the path ID) in each referenced file, in order.
+    void WritePreloadReferencing(const std::vector<std::string>& paths, const std::string& name, int64_t pathID = 1)
+    {
+        SerializedFileWriter writer{SerializedFileOptions()};
+        PreloadData* preload = Make<PreloadData>();
+        for (size_t index = 0; index < paths.size(); ++index) {
+            writer.AddExternal({paths[index]});
+            const int instanceID = -1000 - static_cast<int>(index);
+            writer.MapExternalObject(instanceID, static_cast<int>(index) + 1, pathID);
+            preload->m_Assets.push_back(PPtr<Object>(instanceID));
+        }
+        writer.AddObject(*preload, PreloadData::kPathID);
+        Write(writer, name);
+    }
+
+    // The preload file's objects after loading it: 0 for each refused reference.
+    InstanceIDArray ReadPreloadAssets(const char* name)
+    {
+        InstanceIDArray assets;
+        if (PreloadData* read = Load<PreloadData>(name, PreloadData::kPathID))
+            read->GetAssets(assets);
+        return assets;
+    }
+};
 
 TEST_F(AssetFileManagerPaths, PathsAreKeyedWithoutCaseAndKeepTheirFirstSpelling)
 {
@@ -56,19 +85,10 @@ TEST_F(AssetFileManagerPaths, ExternalFileIDsMapToTheFileItselfAndItsReferencesI
 
 TEST_F(AssetFileManagerPaths, AnExternalReferenceOutsideTheDataFolderIsRefused)
 {
-    SerializedFileWriter writer{SerializedFileOptions()};
-    PreloadData* preload = Make<PreloadData>();
-    writer.AddExternal({"../../x"});
-    writer.MapExternalObject(-1000, 1, 3);
-    preload->m_Assets.push_back(PPtr<Object>(-1000));
-    writer.AddObject(*preload, PreloadData::kPathID);
-    Write(writer, "escaping.assets");
+    WritePreloadReferencing({"../../x"}, "escaping.assets", 3);
 
     ReportCapture capture;
-    PreloadData* read = Load<PreloadData>("escaping.assets", PreloadData::kPathID);
-    ASSERT_NE(read, nullptr);
-    InstanceIDArray assets;
-    read->GetAssets(assets);
+    const InstanceIDArray assets = ReadPreloadAssets("escaping.assets");
     EXPECT_EQ(AsVector(assets), std::vector<int>{0});
     EXPECT_EQ(m_Manager->PathToIndex(EngineString("../../x"), false), -1);
     EXPECT_TRUE(capture.Contains("'../../x' of 'escaping.assets' is refused"));
@@ -197,4 +217,80 @@ TEST_F(AssetFileManagerPaths, StoredObjectsExistOnlyInOpenFilesAndAreNotLoadedBy
     ASSERT_NE(loaded, nullptr);
     DeleteObject(loaded);
     EXPECT_FALSE(m_Manager->HasObjectForInstanceID(first));
+}
+
+// A link in the data folder may lead only to another place inside it; a pipe is never opened, since its open
+// would wait for a writer. The reference is refused with the usual report, the other references still map.
+TEST_F(AssetFileManagerPaths, ReferencesThroughLinksOutOfTheDataFolderOrToPipesAreRefused)
+{
+    TemporaryFolder outside;
+    WriteAssets("own.assets", {7});
+    for (const char* name : {"secret.assets", "stolen.assets.resG"})
+        WriteTextFile(outside / name, "outside");
+    ASSERT_EQ(symlink((outside / "secret.assets").c_str(), (m_Folder / "linked.assets").c_str()), 0);
+    ASSERT_EQ(symlink(outside.Path().c_str(), (m_Folder / "linked-folder").c_str()), 0);
+    ASSERT_EQ(symlink((m_Folder / "own.assets").c_str(), (m_Folder / "inside.assets").c_str()), 0);
+    ASSERT_EQ(mkfifo((m_Folder / "pipe.assets").c_str(), 0600), 0);
+
+    struct Reference
+    {
+        const char* path;
+        bool refused;
+    };
+    const Reference references[] = {
+        {"linked.assets", true},
+        {"linked-folder/secret.assets", true},
+        {"LINKED-FOLDER/secret.assets", true}, // reads match names without case
+        {"linked-folder/missing.assets", true},
+        {"pipe.assets", true},
+        {"inside.assets", false},
+        {"missing.assets", false},
+    };
+    std::vector<std::string> paths;
+    for (const Reference& reference : references)
+        paths.push_back(reference.path);
+    WritePreloadReferencing(paths, "main.assets");
+
+    ReportCapture capture;
+    const InstanceIDArray assets = ReadPreloadAssets("main.assets");
+    ASSERT_EQ(assets.size(), std::size(references));
+    for (size_t index = 0; index < std::size(references); ++index) {
+        const Reference& reference = references[index];
+        SCOPED_TRACE(reference.path);
+        EXPECT_EQ(assets[index] == 0, reference.refused);
+        EXPECT_EQ(capture.Contains(std::string("'") + reference.path + "' of 'main.assets' is refused"),
+                  reference.refused);
+    }
+    LinkAsset* inside = static_cast<LinkAsset*>(LoadObjectByInstanceID(assets[5]));
+    ASSERT_NE(inside, nullptr);
+    EXPECT_EQ(inside->m_Value, 7);
+}
+
+// Files the engine names itself are data folder files too: a linked one, or a linked companion, stays closed.
+TEST_F(AssetFileManagerPaths, DataFilesAndCompanionsLinkedOutOfTheDataFolderStayClosed)
+{
+    TemporaryFolder outside;
+    WriteAssets("level1", {1});
+    WriteAssets("with.assets", {2});
+    {
+        // Written here, then moved out: the real file is a valid one, only its place is wrong.
+        const EngineString moved = outside / "level1";
+        ASSERT_EQ(rename((m_Folder / "level1").c_str(), moved.c_str()), 0);
+        ASSERT_EQ(symlink(moved.c_str(), (m_Folder / "level1").c_str()), 0);
+    }
+    WriteTextFile(outside / "with.assets.resG", "graphics");
+    ASSERT_EQ(symlink((outside / "with.assets.resG").c_str(), (m_Folder / "with.assets.resG").c_str()), 0);
+
+    ReportCapture capture;
+    EXPECT_EQ(Load<LinkAsset>("level1", 1), nullptr);
+    EXPECT_EQ(Load<LinkAsset>("level1", 1), nullptr);
+    ASSERT_NE(m_Manager->FileForPath(EngineString("with.assets")), nullptr);
+    EXPECT_FALSE(m_Manager->HasResourceImage(EngineString("with.assets"), 0));
+
+    const std::string& text = capture.Finish();
+    const std::string refusal = "The data file 'level1' is refused: the path leads outside its folder through a link";
+    const size_t first = text.find(refusal);
+    ASSERT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(text.find(refusal, first + 1), std::string::npos) << "reported once";
+    EXPECT_NE(text.find("The data file 'with.assets.resG' is refused"), std::string::npos) << text;
 }
