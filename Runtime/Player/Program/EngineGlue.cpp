@@ -1,19 +1,25 @@
 #include "Runtime/Player/Program/EngineGlue.h"
 
+#include "Runtime/Foundation/Math/ActiveColorSpace.h"
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuCaps.h"
+#include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDeviceD3D11/GfxDeviceD3D11.h"
 #include "Runtime/Loading/LoadingServices.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshDrawing.h"
+#include "Runtime/Mono/CoreScriptBindings.h"
+#include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Mono/MonoClasses.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Player/EngineServices.h"
 #include "Runtime/Player/PlayerMain.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Settings/SettingsColorSpace.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Shaders/BuiltinShaderValues.h"
 #include "Runtime/Shaders/Material.h"
@@ -26,6 +32,20 @@ const dynamic_array<int32_t>* BuildGraphicsApiList()
     return build ? &build->m_GraphicsAPIs : nullptr;
 }
 
+// What the device layer reads of the modules above it while a device lives: the colour space (the player settings
+// are loaded before the device is made, and the capabilities come with it) and the mesh's draw.
+void InstallDeviceSeams()
+{
+    SetColorSpaceSources({&GetSettingsColorSpace, &GpuCapsSupportLinearColorSpace});
+    InstallMeshDrawFunctions();
+}
+
+void RemoveDeviceSeams()
+{
+    SetMeshDrawFunctions(MeshDrawFunctions());
+    SetColorSpaceSources(ColorSpaceSources());
+}
+
 class ShellGraphicsDevice : public PlayerGraphicsDevice
 {
 public:
@@ -34,6 +54,7 @@ public:
         RegisterNullGfxDevice();
         RegisterGfxDeviceD3D11Creator();
         SetGraphicsApiListQuery(&BuildGraphicsApiList);
+        InstallDeviceSeams();
         if (batchMode)
             return InitializeBatchModeGfxDevice() != nullptr;
         // Without a window system the main window draws with the null device unless a renderer is asked for.
@@ -45,6 +66,7 @@ public:
     void Destroy() override
     {
         DestroyGfxDevice();
+        RemoveDeviceSeams();
         SetGraphicsApiListQuery(nullptr);
     }
     bool Exists() const override { return HasGfxDevice(); }
@@ -122,4 +144,5 @@ void InstallPlayerEngineServices()
     SetPlayerEngineHooks(hooks);
     SetBuiltinTimeSource({&TimeSinceLevelLoad, &DeltaTime, &SmoothDeltaTime});
     SetLoadingThreadScripting(&g_LoadingThreadScripting);
+    AddInternalCallRegistration(&RegisterQualitySettingsColorSpaceBindings);
 }
