@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDeviceD3D11/GfxDeviceD3D11.h"
 #include "Runtime/Loading/LoadingServices.h"
+#include "Runtime/Loading/ResourceManager.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshDrawing.h"
 #include "Runtime/Mono/CoreScriptBindings.h"
@@ -32,16 +33,26 @@ const dynamic_array<int32_t>* BuildGraphicsApiList()
     return build ? &build->m_GraphicsAPIs : nullptr;
 }
 
-// What the device layer reads of the modules above it while a device lives: the colour space (the player settings
-// are loaded before the device is made, and the capabilities come with it) and the mesh's draw.
+// The built-in shaders (error, clear) come from the built-in resources, registered once the device exists.
+Shader* FindBuiltinShader(const char* name)
+{
+    // The resource manager answers only objects of the class asked for.
+    return static_cast<Shader*>(GetBuiltinResourceManager().GetResource(Shader::kClassID, name));
+}
+
+// What the areas below read of the modules above them while a device lives: the colour space (the player settings
+// are loaded before the device is made, and the capabilities come with it), the mesh's draw and the built-in
+// shaders.
 void InstallDeviceSeams()
 {
     SetColorSpaceSources({&GetSettingsColorSpace, &GpuCapsSupportLinearColorSpace});
     InstallMeshDrawFunctions();
+    SetBuiltinShaderSource(&FindBuiltinShader);
 }
 
 void RemoveDeviceSeams()
 {
+    SetBuiltinShaderSource(nullptr);
     SetMeshDrawFunctions(MeshDrawFunctions());
     SetColorSpaceSources(ColorSpaceSources());
 }
