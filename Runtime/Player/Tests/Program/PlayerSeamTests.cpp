@@ -67,11 +67,27 @@ TEST_F(PlayerSeamTest, ADelayedDestroyHappensAfterItsDelay)
 
 TEST_F(PlayerSeamTest, ThePersistentDataPathNamesTheCompanyAndProduct)
 {
-    const RunResult result = RunSeamGame("Linear", "-batchmode -nolog");
-    EXPECT_EQ(result.exitCode, 0) << result.output;
-    const fs::path expected = m_DataHome / "Orbel Tests" / "Seam Checks";
-    EXPECT_EQ(LineValue(result.output, "Persistent data path: "), expected.string()) << result.output;
-    EXPECT_TRUE(fs::is_directory(expected));
+    struct Case
+    {
+        const char* variant;
+        fs::path folder;
+    };
+    // "Escape" names the company ".." and the product "../outside": from game data, they are cleaned into names of
+    // folders below the user's data folder.
+    const Case cases[] = {
+        {"Linear", fs::path("Orbel Tests") / "Seam Checks"},
+        {"Escape", fs::path("__") / "___outside"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variant);
+        const RunResult result = RunSeamGame(c.variant, "-batchmode -nolog");
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        const fs::path expected = m_DataHome / c.folder;
+        EXPECT_EQ(LineValue(result.output, "Persistent data path: "), expected.string()) << result.output;
+        EXPECT_TRUE(fs::is_directory(expected));
+    }
+    EXPECT_FALSE(fs::exists(m_Folder / "outside"));
+    EXPECT_FALSE(fs::exists(m_DataHome / "outside"));
 }
 
 TEST_F(PlayerSeamTest, TheColourSpaceFollowsThePlayerSettings)
