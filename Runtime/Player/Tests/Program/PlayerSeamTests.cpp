@@ -2,9 +2,9 @@
 // destruction, the persistent data folder and the active colour space.
 #include "Runtime/Player/Tests/Program/PlayerProgramFixture.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
-#include <regex>
 
 namespace {
 class PlayerSeamTest : public PlayerProgramTest
@@ -56,13 +56,16 @@ TEST_F(PlayerSeamTest, ADelayedDestroyHappensAfterItsDelay)
 {
     const RunResult result = RunSeamGame("Linear", "-batchmode -nolog");
     EXPECT_EQ(result.exitCode, 0) << result.output;
-    std::smatch match;
-    ASSERT_TRUE(std::regex_search(result.output, match, std::regex("Doomed gone after (\\d+) frames and (\\d+) ms")))
+    int frames = 0;
+    long milliseconds = 0;
+    ASSERT_EQ(std::sscanf(LineValue(result.output, "Doomed gone after ").c_str(), "%d frames and %ld ms", &frames,
+                          &milliseconds),
+              2)
         << result.output;
     // Loose bounds: the delay is half a second of game time, which never runs ahead of the wall clock by more than
     // the first frames' fixed step.
-    EXPECT_GE(std::stoi(match[1]), 2) << result.output;
-    EXPECT_GE(std::stol(match[2]), 400) << result.output;
+    EXPECT_GE(frames, 2) << result.output;
+    EXPECT_GE(milliseconds, 400) << result.output;
 }
 
 TEST_F(PlayerSeamTest, ThePersistentDataPathNamesTheCompanyAndProduct)
