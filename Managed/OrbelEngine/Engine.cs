@@ -18,10 +18,29 @@ namespace OrbelEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void CancelQuit();
 
+        // The user's folder for this game's saved data, below the company and product names; created when missing.
+        public static extern string persistentDataPath
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
         static void CallLogCallback(string logString, string stackTrace, LogType type, bool invokedOnMainThread)
         {
             if (invokedOnMainThread && logMessageReceived != null)
                 logMessageReceived(logString, stackTrace, type);
+        }
+    }
+
+    public enum ColorSpace { Uninitialized = -1, Gamma = 0, Linear = 1 }
+
+    public sealed class QualitySettings
+    {
+        // The player settings' colour space where the graphics device supports it, else gamma.
+        public static extern ColorSpace activeColorSpace
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
         }
     }
 

@@ -1,6 +1,8 @@
 #include "Runtime/Mono/CoreScriptBindings.h"
 
+#include "Runtime/Files/ApplicationFolders.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/Foundation/Math/ActiveColorSpace.h"
 #include "Runtime/Foundation/Math/Vector3f.h"
 #include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
@@ -55,6 +57,16 @@ void Application_CancelQuit()
         g_ApplicationQuitRequest(false);
 }
 
+MonoString* Application_get_persistentDataPath()
+{
+    return ScriptingStringFromUTF8(GetPersistentDataPath().c_str());
+}
+
+int QualitySettings_get_activeColorSpace()
+{
+    return GetActiveColorSpace();
+}
+
 void Transform_INTERNAL_get_position(MonoObject* self, Vector3f* position)
 {
     *position = ScriptingThis<Transform>(self).GetPosition();
@@ -83,6 +95,14 @@ void RegisterApplicationQuitBindings()
 {
     AddInternalCall("OrbelEngine.Application::Quit", reinterpret_cast<const void*>(&Application_Quit));
     AddInternalCall("OrbelEngine.Application::CancelQuit", reinterpret_cast<const void*>(&Application_CancelQuit));
+    AddInternalCall("OrbelEngine.Application::get_persistentDataPath",
+                    reinterpret_cast<const void*>(&Application_get_persistentDataPath));
+}
+
+void RegisterQualitySettingsColorSpaceBindings()
+{
+    AddInternalCall("OrbelEngine.QualitySettings::get_activeColorSpace",
+                    reinterpret_cast<const void*>(&QualitySettings_get_activeColorSpace));
 }
 
 void RegisterTransformPositionBindings()

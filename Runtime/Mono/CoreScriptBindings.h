@@ -1,7 +1,7 @@
 #pragma once
 
-// Binding families registered here (each once): the debug log handler, the application's quit request and the
-// transform's world position. Their families' other members come with them later.
+// Binding families registered here (each once): the debug log handler, the application's quit request and
+// persistent data folder and the transform's world position. Their families' other members come with them later.
 void RegisterDebugLogHandlerBindings();
 void RegisterApplicationQuitBindings();
 void RegisterTransformPositionBindings();
@@ -10,3 +10,7 @@ void RegisterTransformPositionBindings();
 // installs it, as scripting lies below the player shell; without one both calls do nothing.
 using ApplicationQuitRequest = void (*)(bool quit);
 void SetApplicationQuitRequest(ApplicationQuitRequest request);
+
+// The quality settings' active colour space; the quality-settings module's family, added by the player program
+// with AddInternalCallRegistration until that module exists.
+void RegisterQualitySettingsColorSpaceBindings();

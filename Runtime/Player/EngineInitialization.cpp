@@ -1,6 +1,7 @@
 #include "Runtime/Player/EngineInitialization.h"
 
 #include "Platform/Win32/FatalError.h"
+#include "Runtime/Files/ApplicationFolders.h"
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/FileUtility.h"
@@ -32,6 +33,7 @@
 #include "Runtime/Player/PlayerClasses.h"
 #include "Runtime/Player/PlayerMain.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Serialize/RenamedFieldRegistry.h"
 #include "Runtime/SerializedFile/AssetFileManager.h"
@@ -109,6 +111,24 @@ void DidLoadLevel()
 // No input module yet, so nothing resets input axes before a new scene wakes.
 const LevelLoadHooks g_LevelLoadHooks = {nullptr, &CompleteLevelLoad, &DidLoadLevel};
 
+void PlayerCompanyProductNames(EngineString& companyName, EngineString& productName)
+{
+    if (const PlayerSettings* settings = GetPlayerSettings()) {
+        companyName = settings->companyName;
+        productName = settings->productName;
+    }
+}
+
+// The seams of the areas below that the managers answer: the company and product names of the application folders
+// (installed once the early managers are loaded) and the object model's time, which delayed calls read (installed
+// when the first scene's load starts the game's time). Both end with the engine's cleanup; the time manager also
+// takes itself out if it goes first.
+void RemoveManagerSeams()
+{
+    SetTimeManagerView(nullptr);
+    SetCompanyProductNamesQuery(nullptr);
+}
+
 void RegisterEngineClassCallbacks()
 {
     RegisterAllClassCallbacks();
@@ -170,6 +190,7 @@ bool PlayerInitEngineNoGraphics(const EngineString& dataFolder, const EngineStri
         PrintToLog("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
         return false;
     }
+    SetCompanyProductNamesQuery(&PlayerCompanyProductNames);
     EngineEventCallbacks::Get().globalGameManagersLoaded.Invoke();
     return true;
 }
@@ -227,8 +248,10 @@ AsyncOperation* LoadFirstScene(bool async)
     SceneManager* scenes = GetSceneManager();
     if (!scenes)
         return nullptr;
-    if (TimeManager* time = GetTimeManagerObject())
+    if (TimeManager* time = GetTimeManagerObject()) {
         time->ResetTime(true);
+        SetTimeManagerView(time);
+    }
     // Without a build scene list the first level still loads, under an empty path.
     EngineString scenePath;
     if (const BuildSettings* build = GetBuildSettings(); build && !build->scenes.empty())
@@ -290,6 +313,7 @@ void CleanupEngine()
     if (g_GraphicsInitialized)
         GetBuiltinResourceManager().UnloadAllResources();
     CleanupAllObjects();
+    RemoveManagerSeams();
     CleanupAllClasses();
     // Classes register their renamed fields while they start; the engine's memory goes before static objects do.
     GetRenamedFieldRegistry().Clear();

@@ -115,6 +115,13 @@ TimeManager::TimeManager(int label, ObjectCreationMode mode) : GlobalGameManager
     ResetTime(true);
 }
 
+// The object model never reads a time manager that is gone.
+TimeManager::~TimeManager()
+{
+    if (&GetTimeManager() == this)
+        SetTimeManagerView(nullptr);
+}
+
 void TimeManager::AwakeAfterLoad(int /*mode*/)
 {
     m_FixedState.smoothDeltaTime = m_FixedState.deltaTime;

@@ -43,6 +43,7 @@ public:
     static void SetSleeper(Sleeper sleeper);
 
     TimeManager(int label, ObjectCreationMode mode);
+    ~TimeManager() override;
 
     int GetClassIDVirtual() const override { return kClassID; }
     void AwakeAfterLoad(int mode) override;

@@ -1,14 +1,19 @@
 #include "Runtime/Player/Program/EngineGlue.h"
 
+#include "Runtime/Foundation/Math/ActiveColorSpace.h"
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuCaps.h"
+#include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDeviceD3D11/GfxDeviceD3D11.h"
 #include "Runtime/Loading/LoadingServices.h"
+#include "Runtime/Loading/ResourceManager.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshDrawing.h"
 #include "Runtime/Mono/CoreScriptBindings.h"
+#include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Mono/MonoClasses.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
@@ -17,6 +22,7 @@
 #include "Runtime/Player/PlayerMain.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/InputManager.h"
+#include "Runtime/Player/Settings/SettingsColorSpace.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Shaders/BuiltinShaderValues.h"
 #include "Runtime/Shaders/Material.h"
@@ -29,6 +35,30 @@ const dynamic_array<int32_t>* BuildGraphicsApiList()
     return build ? &build->m_GraphicsAPIs : nullptr;
 }
 
+// The built-in shaders (error, clear) come from the built-in resources, registered once the device exists.
+Shader* FindBuiltinShader(const char* name)
+{
+    // The resource manager answers only objects of the class asked for.
+    return static_cast<Shader*>(GetBuiltinResourceManager().GetResource(Shader::kClassID, name));
+}
+
+// What the areas below read of the modules above them while a device lives: the colour space (the player settings
+// are loaded before the device is made, and the capabilities come with it), the mesh's draw and the built-in
+// shaders.
+void InstallDeviceSeams()
+{
+    SetColorSpaceSources({&GetSettingsColorSpace, &GpuCapsSupportLinearColorSpace});
+    InstallMeshDrawFunctions();
+    SetBuiltinShaderSource(&FindBuiltinShader);
+}
+
+void RemoveDeviceSeams()
+{
+    SetBuiltinShaderSource(nullptr);
+    SetMeshDrawFunctions(MeshDrawFunctions());
+    SetColorSpaceSources(ColorSpaceSources());
+}
+
 class ShellGraphicsDevice : public PlayerGraphicsDevice
 {
 public:
@@ -37,6 +67,7 @@ public:
         RegisterNullGfxDevice();
         RegisterGfxDeviceD3D11Creator();
         SetGraphicsApiListQuery(&BuildGraphicsApiList);
+        InstallDeviceSeams();
         if (batchMode)
             return InitializeBatchModeGfxDevice() != nullptr;
         // Without a window system the main window draws with the null device unless a renderer is asked for.
@@ -48,6 +79,7 @@ public:
     void Destroy() override
     {
         DestroyGfxDevice();
+        RemoveDeviceSeams();
         SetGraphicsApiListQuery(nullptr);
     }
     bool Exists() const override { return HasGfxDevice(); }
@@ -134,4 +166,5 @@ void InstallPlayerEngineServices()
     SetBuiltinTimeSource({&TimeSinceLevelLoad, &DeltaTime, &SmoothDeltaTime});
     SetLoadingThreadScripting(&g_LoadingThreadScripting);
     SetApplicationQuitRequest(&SetInputManagerShouldQuit);
+    AddInternalCallRegistration(&RegisterQualitySettingsColorSpaceBindings);
 }

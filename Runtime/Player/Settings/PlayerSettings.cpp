@@ -1,4 +1,5 @@
 #include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Player/Settings/SettingsColorSpace.h"
 
 #include "Runtime/Foundation/Logging/LogOutput.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -128,6 +129,12 @@ PlayerSettings* GetPlayerSettings()
     Object* manager = ManagerContext::Get().GetManager(ManagerContext::kPlayerSettings);
     return manager && IsDerivedFrom(*manager, PlayerSettings::kClassID) ? static_cast<PlayerSettings*>(manager)
                                                                         : nullptr;
+}
+
+int GetSettingsColorSpace()
+{
+    const PlayerSettings* settings = GetPlayerSettings();
+    return settings ? settings->m_ActiveColorSpace : -1;
 }
 
 void SetDefaultCursorHooks(const DefaultCursorHooks& hooks)

@@ -386,3 +386,17 @@ TEST_F(TimeManagerTest, TheObjectModelReadsTimeThroughTheManager)
     EXPECT_FLOAT_EQ(InverseOrOne(0.5f), 2.0f);
     EXPECT_EQ(InverseOrOne(1e-6f), 1.0f);
 }
+
+TEST_F(TimeManagerTest, AnInstalledManagerTakesItselfOutWhenItGoes)
+{
+    TimeManager* other = Produce<TimeManager>();
+    SetTimeManagerView(other);
+    DeleteObject(m_Time);
+    m_Time = nullptr;
+    EXPECT_EQ(&GetTimeManager(), other);
+    other->Update();
+    DeleteObject(other);
+    // Back to the object model's zero answers instead of a freed manager.
+    EXPECT_NE(&GetTimeManager(), other);
+    EXPECT_EQ(GetTimeManager().GetFrameCount(), 0);
+}

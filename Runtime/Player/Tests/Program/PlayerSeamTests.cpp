@@ -1,0 +1,117 @@
+// What the player program installs below it, seen by a script of the seam game (Seams/SeamScripts.cs): delayed
+// destruction, the persistent data folder and the active colour space.
+#include "Runtime/Player/Tests/Program/PlayerProgramFixture.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+namespace {
+class PlayerSeamTest : public PlayerProgramTest
+{
+protected:
+    void SetUp() override
+    {
+        PlayerProgramTest::SetUp();
+        // The persistent data folder is made below the user's data folder: the test's own.
+        const char* old = std::getenv("XDG_DATA_HOME");
+        m_OldDataHome = old ? std::optional<std::string>(old) : std::nullopt;
+        m_DataHome = m_Folder / "user data";
+        fs::create_directories(m_DataHome);
+        setenv("XDG_DATA_HOME", m_DataHome.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (m_OldDataHome)
+            setenv("XDG_DATA_HOME", m_OldDataHome->c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+        PlayerProgramTest::TearDown();
+    }
+
+    // Runs the seam game whose player settings ask for the colour space ("Linear" or "Gamma") to its own end.
+    RunResult RunSeamGame(const char* variant, const std::string& options)
+    {
+        const fs::path data = m_Folder / "orbel-player_Data";
+        fs::remove_all(data);
+        fs::copy(fs::path(ORBEL_SEAM_GAME_DATA) / variant, data, fs::copy_options::recursive);
+        return RunToItsEnd(options);
+    }
+
+    // The value after the prefix on its own log line, or "(none)".
+    static std::string LineValue(const std::string& output, const std::string& prefix)
+    {
+        const size_t at = output.find(prefix);
+        if (at == std::string::npos)
+            return "(none)";
+        const size_t start = at + prefix.size();
+        return output.substr(start, output.find('\n', start) - start);
+    }
+
+    fs::path m_DataHome;
+    std::optional<std::string> m_OldDataHome;
+};
+
+TEST_F(PlayerSeamTest, ADelayedDestroyHappensAfterItsDelay)
+{
+    const RunResult result = RunSeamGame("Linear", "-batchmode -nolog");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    int frames = 0;
+    long milliseconds = 0;
+    ASSERT_EQ(std::sscanf(LineValue(result.output, "Doomed gone after ").c_str(), "%d frames and %ld ms", &frames,
+                          &milliseconds),
+              2)
+        << result.output;
+    // Loose bounds: the delay is half a second of game time, which never runs ahead of the wall clock by more than
+    // the first frames' fixed step.
+    EXPECT_GE(frames, 2) << result.output;
+    EXPECT_GE(milliseconds, 400) << result.output;
+}
+
+TEST_F(PlayerSeamTest, ThePersistentDataPathNamesTheCompanyAndProduct)
+{
+    struct Case
+    {
+        const char* variant;
+        fs::path folder;
+    };
+    // "Escape" names the company ".." and the product "../outside": from game data, they are cleaned into names of
+    // folders below the user's data folder.
+    const Case cases[] = {
+        {"Linear", fs::path("Orbel Tests") / "Seam Checks"},
+        {"Escape", fs::path("__") / "___outside"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variant);
+        const RunResult result = RunSeamGame(c.variant, "-batchmode -nolog");
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        const fs::path expected = m_DataHome / c.folder;
+        EXPECT_EQ(LineValue(result.output, "Persistent data path: "), expected.string()) << result.output;
+        EXPECT_TRUE(fs::is_directory(expected));
+    }
+    EXPECT_FALSE(fs::exists(m_Folder / "outside"));
+    EXPECT_FALSE(fs::exists(m_DataHome / "outside"));
+}
+
+TEST_F(PlayerSeamTest, TheColourSpaceFollowsThePlayerSettings)
+{
+    struct Case
+    {
+        const char* variant;
+        const char* options;
+        const char* colorSpace;
+    };
+    // The Direct3D 11 stand-in writes sRGB; the null device of batch mode does not, so linear falls back to gamma.
+    const Case cases[] = {
+        {"Linear", "-force-d3d11 -nolog", "1"},
+        {"Gamma", "-force-d3d11 -nolog", "0"},
+        {"Linear", "-batchmode -nolog", "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.variant) + " " + c.options);
+        const RunResult result = RunSeamGame(c.variant, c.options);
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_EQ(LineValue(result.output, "Active colour space: "), c.colorSpace) << result.output;
+    }
+}
+} // namespace

@@ -1,0 +1,44 @@
+using OrbelEngine;
+
+namespace Seams
+{
+    // Shows a script what the player installs below it: the persistent data folder (company and product), the
+    // active colour space, and when an object destroyed with a delay is gone. Ends the game by itself.
+    public class SeamReport : MonoBehaviour
+    {
+        public float delay = 0.5f;
+        public int patienceMilliseconds = 10000;
+        GameObject m_Doomed;
+        System.Diagnostics.Stopwatch m_Clock;
+        int m_Frames;
+        bool m_Done;
+
+        void Start()
+        {
+            Debug.Log("Persistent data path: " + Application.persistentDataPath);
+            Debug.Log("Active colour space: " + (int)QualitySettings.activeColorSpace);
+            m_Doomed = new GameObject("Doomed");
+            Object.Destroy(m_Doomed, delay);
+            m_Clock = System.Diagnostics.Stopwatch.StartNew();
+        }
+
+        void Update()
+        {
+            if (m_Done)
+                return;
+            ++m_Frames;
+            long elapsed = m_Clock.ElapsedMilliseconds;
+            if (m_Doomed == null)
+                Finish("Doomed gone after " + m_Frames + " frames and " + elapsed + " ms");
+            else if (elapsed > patienceMilliseconds)
+                Finish("Doomed still there after " + m_Frames + " frames and " + elapsed + " ms");
+        }
+
+        void Finish(string line)
+        {
+            m_Done = true;
+            Debug.Log(line);
+            Application.Quit();
+        }
+    }
+}
