@@ -639,6 +639,7 @@ Object* AssetFileManager::IntegrateReadObject(int instanceID)
     m_Activation.erase(found);
     InsertIntoInstanceIDMap(object);
     m_ActivationLock.Unlock();
+    object->CheckConsistency();
     object->AwakeAfterLoad(kAwakeFromLoadMode);
     return object;
 }
@@ -674,7 +675,7 @@ void AssetFileManager::LoadUnreadEntries()
 void AssetFileManager::IntegrateQueue(AwakeFromLoadQueue& queue)
 {
     queue.RegisterAllObjects();
-    queue.AwakeAfterLoadSortedByID();
+    queue.AwakeAfterLoadSortedByID(true);
 }
 
 void AssetFileManager::IntegrateAllActivating()
