@@ -412,3 +412,38 @@ TEST_F(BrokenHierarchyLoad, TheLoaderRepairsTheLinksBeforeTheSceneWakesAndTheNex
         EXPECT_NE(FindGameObject("next0"), nullptr);
     }
 }
+
+TEST_F(SceneLoadTest, AReferenceResolvedWhileTheSceneIsReadLeavesItsObjectToTheScene)
+{
+    // The asset is read after the game object and resolves its reference to it while the scene is still being
+    // read, as a script behaviour resolves its script.
+    SerializedFileWriter writer(SerializedFileOptions{.typeTrees = false});
+    GameObject* holder = MakeGameObject("Holder");
+    LinkAsset* asset = Make<LinkAsset>(7);
+    asset->m_Target = PPtr<Object>(holder);
+    writer.AddObject(*holder, 1);
+    writer.AddObject(*holder->QueryTransform(), 2);
+    writer.AddObject(*asset, 3);
+    Write(writer, "level0");
+
+    g_DereferenceWhileReading = true;
+    ReportCapture capture;
+    Scene* scene = LoadNow("level0", "", 0, kLoadScenePlayerStart);
+    const std::string log = capture.Finish();
+    g_DereferenceWhileReading = false;
+
+    ASSERT_NE(scene, nullptr);
+    // The game object was published with its scene, not before it, so the unload of the replaced scenes left it.
+    GameObject* loaded = FindGameObject("Holder");
+    ASSERT_NE(loaded, nullptr) << log;
+    EXPECT_EQ(RootNames(*scene), (std::vector<std::string>{"Holder"}));
+    ASSERT_NE(loaded->QueryTransform(), nullptr);
+    EXPECT_EQ(loaded->QueryTransform()->GetGameObjectPtr(), loaded);
+    EXPECT_TRUE(loaded->IsActive());
+    ObjectPtrArray assets;
+    FindObjectsOfClass(LinkAsset::kClassID, assets, false);
+    ASSERT_EQ(assets.size(), 1u);
+    EXPECT_TRUE(static_cast<LinkAsset*>(assets[0])->m_DereferenceTried);
+    EXPECT_EQ(static_cast<LinkAsset*>(assets[0])->m_Dereferenced, loaded);
+    EXPECT_EQ(log.find("rror"), std::string::npos) << log;
+}
