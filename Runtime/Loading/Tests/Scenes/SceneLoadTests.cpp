@@ -289,6 +289,13 @@ protected:
         return m_NextPathID - 1;
     }
 
+    // Writes the game object; every reference to the stand-in's transform (the stand-in is not written) is
+    // stored as a reference to the written transform.
+    void AddGameObjectInPlaceOf(SerializedFileWriter& writer, GameObject& gameObject, GameObject& standIn)
+    {
+        writer.MapExternalObject(standIn.QueryTransform()->GetInstanceID(), 0, AddGameObject(writer, gameObject));
+    }
+
     // Every transform names its parent's list exactly once, has only listed children, and is not its own
     // ancestor; every game object has its one transform first.
     static void ExpectConsistentHierarchy()
@@ -343,7 +350,7 @@ protected:
             GameObject* child = MakeGameObject("Child", parent->QueryTransform());
             GameObject* twin = MakeGameObject("Twin", parent->QueryTransform());
             AddGameObject(writer, *parent);
-            writer.MapExternalObject(twin->QueryTransform()->GetInstanceID(), 0, AddGameObject(writer, *child));
+            AddGameObjectInPlaceOf(writer, *child, *twin);
         } else if (what == "child under another parent") {
             GameObject* parent = MakeGameObject("Parent");
             GameObject* child = MakeGameObject("Child", parent->QueryTransform());
@@ -351,21 +358,21 @@ protected:
             GameObject* stand = MakeGameObject("Stand", other->QueryTransform());
             AddGameObject(writer, *parent);
             AddGameObject(writer, *other);
-            writer.MapExternalObject(stand->QueryTransform()->GetInstanceID(), 0, AddGameObject(writer, *child));
+            AddGameObjectInPlaceOf(writer, *child, *stand);
         } else if (what == "self parent") {
             GameObject* holder = MakeGameObject("Holder");
             GameObject* self = MakeGameObject("Self", holder->QueryTransform());
-            writer.MapExternalObject(holder->QueryTransform()->GetInstanceID(), 0, AddGameObject(writer, *self));
+            AddGameObjectInPlaceOf(writer, *self, *holder);
         } else if (what == "two-transform parent cycle") {
             GameObject* top = MakeGameObject("Top");
             GameObject* upper = MakeGameObject("Upper", top->QueryTransform());
             GameObject* lower = MakeGameObject("Lower", upper->QueryTransform());
             AddGameObject(writer, *upper);
-            writer.MapExternalObject(top->QueryTransform()->GetInstanceID(), 0, AddGameObject(writer, *lower));
+            AddGameObjectInPlaceOf(writer, *lower, *top);
         } else if (what == "transform lists itself as child") {
             GameObject* self = MakeGameObject("Self");
             GameObject* child = MakeGameObject("Child", self->QueryTransform());
-            writer.MapExternalObject(child->QueryTransform()->GetInstanceID(), 0, AddGameObject(writer, *self));
+            AddGameObjectInPlaceOf(writer, *self, *child);
         } else {
             FAIL() << what;
         }
