@@ -291,7 +291,7 @@ void SceneFileLoadOperation::AwakeSceneObjects()
         m_Scene->SetManagersInContext();
     EngineEventCallbacks& events = EngineEventCallbacks::Get();
     events.sceneObjectsLoaded.Invoke(m_Scene, static_cast<void*>(&m_AwakeQueue), m_LoadMode);
-    m_AwakeQueue.AwakeAfterLoadSortedByID();
+    m_AwakeQueue.AwakeAfterLoadSortedByID(true);
     events.afterSceneObjectsLoaded.Invoke(m_Scene, static_cast<void*>(&m_AwakeQueue), m_LoadMode);
 }
 

@@ -12,6 +12,7 @@
 #include "Runtime/Objects/AddRemoveComponent.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/HierarchyWalk.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/Transform.h"
@@ -81,7 +82,8 @@ void CollectQueryGameObjects(const ComponentQuery& query, std::vector<int>& ids)
     if (!transform)
         return;
     if (query.searchUpwards == 1) {
-        for (Transform* parent = transform->GetParent(); parent; parent = parent->GetParent())
+        UpwardWalkGuard<Transform> guard(transform);
+        for (Transform* parent = transform->GetParent(); guard.Admits(parent); parent = parent->GetParent())
             if (GameObject* owner = parent->GetGameObjectPtr(); owner && GameObjectMatchesQuery(*owner, query))
                 ids.push_back(owner->GetInstanceID());
         return;
@@ -194,8 +196,9 @@ bool SendMessageToScripts(GameObject& gameObject, const char* methodName, MonoOb
 void SendMessageUpwardsToScripts(GameObject& gameObject, const char* methodName, MonoObject* value)
 {
     std::vector<int> ancestors;
+    UpwardWalkGuard<Transform> guard(gameObject.QueryTransform());
     if (Transform* transform = gameObject.QueryTransform())
-        for (Transform* parent = transform->GetParent(); parent; parent = parent->GetParent())
+        for (Transform* parent = transform->GetParent(); guard.Admits(parent); parent = parent->GetParent())
             ancestors.push_back(parent->GetInstanceID());
     SendMessageToScripts(gameObject, methodName, value);
     for (int id : ancestors) {

@@ -4,6 +4,7 @@
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/ObjectScripting.h"
+#include "Runtime/Objects/Transform.h"
 
 #include <algorithm>
 
@@ -11,6 +12,7 @@ namespace {
 // Class IDs the bucket order names.
 constexpr int kGameObjectClassID = 1;
 constexpr int kComponentClassID = 2;
+constexpr int kTransformClassID = 4;
 constexpr int kGameManagerClassID = 9;
 constexpr int kRigidbody2DClassID = 50;
 constexpr int kCollider2DClassID = 53;
@@ -137,13 +139,37 @@ void AwakeFromLoadQueue::AwakeAll(int mode, bool checkConsistency)
     }
 }
 
-void AwakeFromLoadQueue::AwakeAfterLoadSortedByID()
+void AwakeFromLoadQueue::CheckConsistencyOfAll()
 {
-    for (Bucket& bucket : m_Buckets) {
+    // Hierarchy links first, for the whole group: the checks below may wake components, and waking walks the
+    // hierarchy, which must neither loop nor meet a missing child.
+    for (const Bucket& bucket : m_Buckets)
+        ForEachObtainedObject(bucket, [](Object& object) {
+            if (IsDerivedFromClassID(object.GetClassID(), kTransformClassID))
+                static_cast<Transform&>(object).RepairHierarchyLinks();
+        });
+    // Components before game objects: a transform missing from its game object's list is put back before the
+    // game object looks for one, which would otherwise give it a second, new transform.
+    for (const Bucket& bucket : m_Buckets)
+        ForEachObtainedObject(bucket, [](Object& object) {
+            if (object.GetClassID() != kGameObjectClassID)
+                object.CheckConsistency();
+        });
+    ForEachObtainedObject(m_Buckets[BucketOfClass(kGameObjectClassID)], [](Object& object) {
+        if (object.GetClassID() == kGameObjectClassID)
+            object.CheckConsistency();
+    });
+}
+
+void AwakeFromLoadQueue::AwakeAfterLoadSortedByID(bool checkConsistency)
+{
+    for (Bucket& bucket : m_Buckets)
         std::sort(bucket.begin(), bucket.end(),
                   [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; });
+    if (checkConsistency)
+        CheckConsistencyOfAll();
+    for (const Bucket& bucket : m_Buckets)
         ForEachObtainedObject(bucket, [](Object& object) { object.AwakeAfterLoad(kAwakeFromFileMode); });
-    }
 }
 
 void AwakeFromLoadQueue::Clear()

@@ -36,8 +36,10 @@ public:
     // With the flag, a bucket's consistency checks all run before its first object is woken. Each object is
     // looked up again right before its turn: one that no longer exists is skipped.
     void AwakeAll(int mode, bool checkConsistency);
-    // Each bucket sorted by ascending instance ID, woken with mode 3.
-    void AwakeAfterLoadSortedByID();
+    // Each bucket sorted by ascending instance ID, woken with mode 3. With the flag (objects read from files),
+    // the whole group is checked for consistency first: hierarchy links, then every object but the game
+    // objects, then the game objects.
+    void AwakeAfterLoadSortedByID(bool checkConsistency);
     void Clear();
 
     const Bucket& GetBucket(int bucket) const { return m_Buckets[bucket]; }
@@ -45,6 +47,7 @@ public:
 
 private:
     void SortScriptBucket();
+    void CheckConsistencyOfAll();
 
     Bucket m_Buckets[kBucketCount];
 };

@@ -141,7 +141,8 @@ Component* GameObject::FindComponentInParents(int classID) const
 {
     if (!QueryTransform())
         return nullptr;
-    for (const GameObject* walk = this; walk; walk = GetParentGameObject(*walk))
+    UpwardWalkGuard<GameObject> guard;
+    for (const GameObject* walk = this; guard.Admits(walk); walk = GetParentGameObject(*walk))
         if (Component* component = walk->FindComponentExactClass(classID))
             return component;
     return nullptr;
@@ -258,7 +259,8 @@ bool GameObject::IsActive() const
 
 bool GameObject::IsActiveIgnoringCache() const
 {
-    for (const GameObject* walk = this; walk; walk = GetParentGameObject(*walk))
+    UpwardWalkGuard<GameObject> guard;
+    for (const GameObject* walk = this; guard.Admits(walk); walk = GetParentGameObject(*walk))
         if (!walk->m_IsActive)
             return false;
     return true;

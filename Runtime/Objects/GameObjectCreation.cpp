@@ -7,6 +7,7 @@
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/HierarchyWalk.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/ObjectScripting.h"
 #include "Runtime/Objects/Transform.h"
@@ -191,7 +192,8 @@ EngineString GetGameObjectPath(const Object* object)
     if (!transform)
         return EngineString(gameObject->GetName());
     EngineString path;
-    for (Transform* current = transform; current; current = current->GetParent()) {
+    UpwardWalkGuard<Transform> guard;
+    for (Transform* current = transform; guard.Admits(current); current = current->GetParent()) {
         EngineString name = current->GetName();
         if (current != transform)
             name += "/";

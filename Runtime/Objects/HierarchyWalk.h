@@ -58,6 +58,34 @@ private:
     size_t m_Count = 0;
 };
 
+// Ends a walk up the parent links when the links come round again. Repaired data never loops, but stored data
+// can, and every walk up must end whatever the links say. Brent's method: one remembered node, moved on after
+// 1, 2, 4, ... steps, finds a loop within a few rounds of it for one comparison per step.
+template <typename T> class UpwardWalkGuard
+{
+public:
+    // The origin counts as visited: a walk that starts at its parent stops when it comes back to it.
+    explicit UpwardWalkGuard(const T* origin = nullptr) : m_Mark(origin) {}
+
+    // True when the walk may visit the node: it is set and the walk has not come round to it again.
+    bool Admits(const T* node)
+    {
+        if (!node || node == m_Mark)
+            return false;
+        if (++m_Steps == m_Span) {
+            m_Mark = node;
+            m_Span *= 2;
+            m_Steps = 0;
+        }
+        return true;
+    }
+
+private:
+    const T* m_Mark;
+    size_t m_Steps = 0;
+    size_t m_Span = 1;
+};
+
 struct SubtreeWalkFrame
 {
     Transform* transform;

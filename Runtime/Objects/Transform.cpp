@@ -2,6 +2,7 @@
 
 #include "Runtime/Foundation/Logging/Assert.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
@@ -78,7 +79,8 @@ void SendEmptyMessage(GameObject* gameObject, const ComponentMessage& message)
 // The transform and its ancestors, nearest first.
 void CollectChain(const Transform& transform, InlineStack<const Transform*>& chain)
 {
-    for (const Transform* walk = &transform; walk; walk = walk->GetParent())
+    UpwardWalkGuard<Transform> guard;
+    for (const Transform* walk = &transform; guard.Admits(walk); walk = walk->GetParent())
         chain.Push(walk);
 }
 
@@ -175,7 +177,8 @@ void Transform::SupportedMessagesChanged(uint32_t mask)
 
 void Transform::CheckConsistency()
 {
-    Component::CheckConsistency();
+    // Links first: the component check below may wake the transform, and waking walks its subtree.
+    RepairHierarchyLinks();
     float* pose[] = {&m_LocalRotation.x, &m_LocalRotation.y, &m_LocalRotation.z, &m_LocalRotation.w, &m_LocalPosition.x,
                      &m_LocalPosition.y, &m_LocalPosition.z, &m_LocalScale.x,    &m_LocalScale.y,    &m_LocalScale.z};
     for (float* value : pose)
@@ -183,26 +186,28 @@ void Transform::CheckConsistency()
             *value = 0.0f;
     m_LocalRotation = NormalizeRotationSafe(m_LocalRotation);
     UpdateScaleKind();
+    Component::CheckConsistency();
+}
 
-    // Loaded links may form a loop, which would make every walk up the chain endless.
-    for (const Transform *slow = m_Father, *fast = m_Father; fast && fast->m_Father;) {
-        slow = slow->m_Father;
-        fast = fast->m_Father->m_Father;
-        if (slow == fast) {
-            bool onLoop = false;
-            const Transform* walk = slow;
-            do {
-                onLoop = onLoop || walk == this;
-                walk = walk->m_Father;
-            } while (walk != slow);
-            if (onLoop) {
-                ReportMessage("CheckConsistency: Transform is its own ancestor; detached from its parent", 0, "",
-                              __LINE__, kReportError, GetInstanceID());
-                m_Father->RemoveChild(this);
-                m_Father = nullptr;
-            }
-            break;
-        }
+bool Transform::IsOwnAncestor() const
+{
+    UpwardWalkGuard<Transform> guard;
+    for (const Transform* walk = m_Father; guard.Admits(walk); walk = walk->m_Father)
+        if (walk == this)
+            return true;
+    return false;
+}
+
+void Transform::RepairHierarchyLinks()
+{
+    // A loop in the parent links makes every walk of the hierarchy endless: the transform that closes it
+    // (the first of the loop to be checked) leaves its parent.
+    if (IsOwnAncestor()) {
+        const EngineString message = FormatString(
+            "CheckConsistency: Transform '%s' is its own ancestor; detached it from its parent", GetName());
+        ReportMessage(message.c_str(), 0, "", __LINE__, kReportError, GetInstanceID());
+        m_Father->RemoveChild(this);
+        m_Father = nullptr;
     }
 
     if (m_Father) {
@@ -378,7 +383,8 @@ void Transform::RotateAround(const Vector3f& worldAxis, float angle)
 Vector3f Transform::GetPosition() const
 {
     Vector3f position = m_LocalPosition;
-    for (const Transform* walk = m_Father; walk; walk = walk->m_Father)
+    UpwardWalkGuard<Transform> guard(this);
+    for (const Transform* walk = m_Father; guard.Admits(walk); walk = walk->m_Father)
         position =
             RotateByQuaternion(walk->m_LocalRotation, Scale(walk->m_LocalScale, position)) + walk->m_LocalPosition;
     return position;
@@ -387,7 +393,8 @@ Vector3f Transform::GetPosition() const
 Quaternionf Transform::GetRotation() const
 {
     Quaternionf rotation = m_LocalRotation;
-    for (const Transform* walk = m_Father; walk; walk = walk->m_Father)
+    UpwardWalkGuard<Transform> guard(this);
+    for (const Transform* walk = m_Father; guard.Admits(walk); walk = walk->m_Father)
         rotation = walk->m_LocalRotation * rotation;
     return rotation;
 }
@@ -396,7 +403,8 @@ void Transform::GetPositionAndRotation(Vector3f& position, Quaternionf& rotation
 {
     position = m_LocalPosition;
     rotation = m_LocalRotation;
-    for (const Transform* walk = m_Father; walk; walk = walk->m_Father) {
+    UpwardWalkGuard<Transform> guard(this);
+    for (const Transform* walk = m_Father; guard.Admits(walk); walk = walk->m_Father) {
         position =
             RotateByQuaternion(walk->m_LocalRotation, Scale(walk->m_LocalScale, position)) + walk->m_LocalPosition;
         rotation = walk->m_LocalRotation * rotation;
@@ -407,7 +415,8 @@ int Transform::GetPositionRotationAndKind(Vector3f& position, Quaternionf& rotat
 {
     GetPositionAndRotation(position, rotation);
     int kind = 0;
-    for (const Transform* walk = this; walk; walk = walk->m_Father)
+    UpwardWalkGuard<Transform> guard;
+    for (const Transform* walk = this; guard.Admits(walk); walk = walk->m_Father)
         kind |= walk->m_ScaleKind;
     return FinishChainKind(kind);
 }
@@ -415,7 +424,8 @@ int Transform::GetPositionRotationAndKind(Vector3f& position, Quaternionf& rotat
 Vector3f Transform::TransformPoint(const Vector3f& point) const
 {
     Vector3f result = point;
-    for (const Transform* walk = this; walk; walk = walk->m_Father)
+    UpwardWalkGuard<Transform> guard;
+    for (const Transform* walk = this; guard.Admits(walk); walk = walk->m_Father)
         result = RotateByQuaternion(walk->m_LocalRotation, Scale(walk->m_LocalScale, result)) + walk->m_LocalPosition;
     return result;
 }
@@ -423,7 +433,8 @@ Vector3f Transform::TransformPoint(const Vector3f& point) const
 Vector3f Transform::TransformVector(const Vector3f& vector) const
 {
     Vector3f result = vector;
-    for (const Transform* walk = this; walk; walk = walk->m_Father)
+    UpwardWalkGuard<Transform> guard;
+    for (const Transform* walk = this; guard.Admits(walk); walk = walk->m_Father)
         result = RotateByQuaternion(walk->m_LocalRotation, Scale(walk->m_LocalScale, result));
     return result;
 }
@@ -590,7 +601,8 @@ int Transform::FinishChainKind(int accumulated) const
     int kind = accumulated;
     if (kind & kOddNegativeScaleTransform) {
         bool odd = false;
-        for (const Transform* walk = this; walk; walk = walk->m_Father)
+        UpwardWalkGuard<Transform> guard;
+        for (const Transform* walk = this; guard.Admits(walk); walk = walk->m_Father)
             odd ^= (walk->m_ScaleKind & kOddNegativeScaleTransform) != 0;
         kind = odd ? kind | kOddNegativeScaleTransform : kind & ~kOddNegativeScaleTransform;
     }
@@ -649,7 +661,8 @@ int Transform::CalculateLocalToWorldMatrixUpward(Matrix4x4f& out)
     Matrix4x4f product;
     ComputeLocalMatrix(product);
     int kind = m_ScaleKind;
-    for (const Transform* walk = m_Father; walk; walk = walk->m_Father) {
+    UpwardWalkGuard<Transform> guard(this);
+    for (const Transform* walk = m_Father; guard.Admits(walk); walk = walk->m_Father) {
         Matrix4x4f next;
         if (walk->m_CacheValid) {
             MultiplyMatrices(walk->m_CachedLocalToWorld, product, next);
@@ -682,7 +695,8 @@ Matrix4x4f Transform::GetWorldToLocalMatrix() const
     // This transform's inverse first, each ancestor's multiplied on the right.
     Matrix4x4f matrix;
     matrix.SetIdentity();
-    for (const Transform* step = this; step; step = step->m_Father) {
+    UpwardWalkGuard<Transform> guard;
+    for (const Transform* step = this; guard.Admits(step); step = step->m_Father) {
         Matrix4x4f inverse;
         inverse.SetTRInverse(step->m_LocalPosition, step->m_LocalRotation);
         if (step->m_ScaleKind != kNoScaleTransform) {
@@ -902,14 +916,16 @@ int Transform::GetSiblingIndex() const
 Transform& Transform::GetRoot()
 {
     Transform* root = this;
-    while (root->m_Father)
+    UpwardWalkGuard<Transform> guard(this);
+    while (guard.Admits(root->m_Father))
         root = root->m_Father;
     return *root;
 }
 
 bool Transform::IsChildOf(const Transform& ancestor) const
 {
-    for (const Transform* walk = this; walk; walk = walk->m_Father)
+    UpwardWalkGuard<Transform> guard;
+    for (const Transform* walk = this; guard.Admits(walk); walk = walk->m_Father)
         if (walk == &ancestor)
             return true;
     return false;
@@ -918,7 +934,8 @@ bool Transform::IsChildOf(const Transform& ancestor) const
 int Transform::CountAncestors() const
 {
     int count = 0;
-    for (const Transform* walk = m_Father; walk; walk = walk->m_Father)
+    UpwardWalkGuard<Transform> guard(this);
+    for (const Transform* walk = m_Father; guard.Admits(walk); walk = walk->m_Father)
         ++count;
     return count;
 }
@@ -928,7 +945,8 @@ Scene* Transform::GetScene() const
     if (m_SceneRootNode.IsLinked())
         return m_Scene;
     const Transform* root = this;
-    while (root->m_Father)
+    UpwardWalkGuard<Transform> guard(this);
+    while (guard.Admits(root->m_Father))
         root = root->m_Father;
     return root->m_Scene;
 }
@@ -999,7 +1017,8 @@ Transform* Transform::FindDescendantNamed(const char* name)
 TransformPath Transform::MakeRelativePath(const Transform& transform, const Transform* ancestor)
 {
     dynamic_array<const Transform*> chain(kMemTempAlloc);
-    for (const Transform* walk = &transform; walk && walk != ancestor; walk = walk->m_Father)
+    UpwardWalkGuard<Transform> guard;
+    for (const Transform* walk = &transform; guard.Admits(walk) && walk != ancestor; walk = walk->m_Father)
         chain.push_back(walk);
     TransformPath path;
     for (size_t index = chain.size(); index > 0; --index)

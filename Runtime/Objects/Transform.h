@@ -149,6 +149,10 @@ public:
     // Removes the child from the child list, keeping the order of the others; nothing else. False when it was
     // not listed.
     bool RemoveChild(Transform* child);
+    // The repair of loaded links, the first step of CheckConsistency: a transform that is its own ancestor
+    // leaves its parent, a parent that does not list the transform gets it appended, and child entries that are
+    // missing, name another parent or repeat a child are removed, each with an error.
+    void RepairHierarchyLinks();
     // The link invariants as seen from this transform: every child is set and names it as its parent, and the
     // parent lists it exactly once (a child listed twice shows when that child is checked). Checked after link
     // changes in the slow-check builds, and by tests.
@@ -216,6 +220,7 @@ private:
     Quaternionf ParentSpaceRotation(const Quaternionf& worldRotation) const;
     bool IsRefusedByDestruction(const Transform* parent) const;
     bool IsRefusedByActivation(const Transform* parent) const;
+    bool IsOwnAncestor() const;
     void ReportChildConsistencyErrors();
     Transform* FindChildByPathSegment(const char* path, size_t segmentLength, bool activeOnly);
 

@@ -28,11 +28,13 @@ void MoveTransformState(Transform& source, Transform& destination, bool copyPose
     const Vector3f scale = source.m_LocalScale;
     destination.m_HasTransformChangedListener = source.m_HasTransformChangedListener;
 
+    // Loaded data can put the two in one line of the hierarchy: no link may make the destination its own
+    // ancestor.
     if (Transform* parent = source.m_Father) {
         source.m_Father = nullptr;
         auto slot = std::find(parent->m_Children.begin(), parent->m_Children.end(), &source);
         if (slot != parent->m_Children.end()) {
-            if (!destination.m_Father) {
+            if (!destination.m_Father && !parent->IsChildOf(destination)) {
                 destination.LeaveSceneRoots();
                 *slot = &destination;
                 destination.m_Father = parent;
@@ -44,10 +46,17 @@ void MoveTransformState(Transform& source, Transform& destination, bool copyPose
 
     dynamic_array<Transform*>& children = destination.m_Children;
     for (Transform* child : source.m_Children) {
-        if (!child || std::find(children.begin(), children.end(), child) != children.end())
+        if (!child)
             continue;
+        // The destination itself or one of its ancestors cannot go below it: it is left as a root.
+        if (destination.IsChildOf(*child)) {
+            if (child->m_Father == &source)
+                child->m_Father = nullptr;
+            continue;
+        }
         child->m_Father = &destination;
-        children.push_back(child);
+        if (std::find(children.begin(), children.end(), child) == children.end())
+            children.push_back(child);
     }
     source.m_Children.clear_dealloc();
 

@@ -30,6 +30,17 @@ constexpr int kAwakeFromLoadMode = 3;
 constexpr const char* kResourceSuffixes[BufferedCacheReader::kResourceImageCount] = {"resG", "res", "resS"};
 constexpr int kStreamedResourcePosition = 2;
 
+// Object reads in progress on this thread (a read may trigger another through a class's own loading).
+thread_local int t_ObjectReads = 0;
+
+struct ObjectReadScope
+{
+    ObjectReadScope() { ++t_ObjectReads; }
+    ~ObjectReadScope() { --t_ObjectReads; }
+    ObjectReadScope(const ObjectReadScope&) = delete;
+    ObjectReadScope& operator=(const ObjectReadScope&) = delete;
+};
+
 bool IsBuiltinResourcesPath(const EngineString& path)
 {
     const EngineString lower = ToLowerAsciiCopy(path);
@@ -604,7 +615,10 @@ void AssetFileManager::ReadEntry(AssetFile& file, const StoredObjectKey& key, in
     bool readThroughTypeTree = false;
     const int previous = m_FileBeingRead;
     m_FileBeingRead = key.serializedFileIndex;
-    file.ReadObject(key.pathID, 1, persistent, &typeTree, &readThroughTypeTree, object);
+    {
+        ObjectReadScope reading;
+        file.ReadObject(key.pathID, 1, persistent, &typeTree, &readThroughTypeTree, object);
+    }
     m_FileBeingRead = previous;
     m_LastReferenceID = 0;
     CompleteEntryRead(instanceID, typeTree, readThroughTypeTree);
@@ -661,6 +675,7 @@ Object* AssetFileManager::IntegrateReadObject(int instanceID)
     m_Activation.erase(found);
     InsertIntoInstanceIDMap(object);
     m_ActivationLock.Unlock();
+    object->CheckConsistency();
     object->AwakeAfterLoad(kAwakeFromLoadMode);
     return object;
 }
@@ -696,7 +711,7 @@ void AssetFileManager::LoadUnreadEntries()
 void AssetFileManager::IntegrateQueue(AwakeFromLoadQueue& queue)
 {
     queue.RegisterAllObjects();
-    queue.AwakeAfterLoadSortedByID();
+    queue.AwakeAfterLoadSortedByID(true);
 }
 
 void AssetFileManager::IntegrateAllActivating()
@@ -872,6 +887,12 @@ int AssetFileManager::LoadWholeFileAndIntegrate(const EngineString& path)
 
 Object* AssetFileManager::LoadAndIntegrate(int instanceID)
 {
+    // A reference resolved in the middle of a read gets its object as read: integrated alone here, it would be
+    // published and woken before the rest of its load (on the loading thread, too), and an object of a scene
+    // would then count as one of the scenes it replaces, which the scene's activation destroys.
+    if (t_ObjectReads > 0)
+        if (Object* read = FindReadObject(instanceID))
+            return read;
     m_ActivationLock.Lock();
     if (Object* integrated = IntegrateReadObject(instanceID))
         return integrated;
@@ -909,7 +930,10 @@ bool AssetFileManager::RereadObject(Object& object)
     }
     const int previous = m_FileBeingRead;
     m_FileBeingRead = key.serializedFileIndex;
-    file->ReadObject(key.pathID, 1, true, nullptr, nullptr, object);
+    {
+        ObjectReadScope reading;
+        file->ReadObject(key.pathID, 1, true, nullptr, nullptr, object);
+    }
     object.AwakeAfterLoadInBackground();
     m_FileBeingRead = previous;
     m_LastReferenceID = 0;

@@ -269,3 +269,188 @@ TEST_F(SceneLoadTest, BadSceneFilesReportAndLeaveTheLoadedScenesIntact)
         m_Manager->CloseFile("broken", true);
     }
 }
+
+// A scene whose stored hierarchy the loader must repair before anything walks it. The writer stores a
+// reference to an object it does not write as "missing", or, once mapped, as a reference to another object of
+// the file: that is how each file below gets its broken links.
+struct BrokenHierarchy
+{
+    const char* what;
+    const char* expected;
+};
+
+class BrokenHierarchyLoad : public SceneLoadTest
+{
+protected:
+    int64_t AddGameObject(SerializedFileWriter& writer, GameObject& gameObject)
+    {
+        writer.AddObject(gameObject, m_NextPathID++);
+        writer.AddObject(*gameObject.QueryTransform(), m_NextPathID++);
+        return m_NextPathID - 1;
+    }
+
+    // Writes the game object; every reference to the stand-in's transform (the stand-in is not written) is
+    // stored as a reference to the written transform.
+    void AddGameObjectInPlaceOf(SerializedFileWriter& writer, GameObject& gameObject, GameObject& standIn)
+    {
+        writer.MapExternalObject(standIn.QueryTransform()->GetInstanceID(), 0, AddGameObject(writer, gameObject));
+    }
+
+    // Every transform names its parent's list exactly once, has only listed children, and is not its own
+    // ancestor; every game object has its one transform first.
+    static void ExpectConsistentHierarchy()
+    {
+        ObjectPtrArray transforms;
+        FindObjectsOfClass(Transform::kClassID, transforms, false);
+        for (Object* object : transforms) {
+            Transform& transform = static_cast<Transform&>(*object);
+            EXPECT_TRUE(transform.ValidateLinks()) << transform.GetName();
+            EXPECT_FALSE(transform.GetParent() && transform.GetParent()->IsChildOf(transform)) << transform.GetName();
+            EXPECT_EQ(transform.GetGameObjectPtr() ? transform.GetGameObjectPtr()->QueryTransform() : nullptr,
+                      &transform)
+                << transform.GetName();
+        }
+        ObjectPtrArray gameObjects;
+        FindObjectsOfClass(GameObject::kClassID, gameObjects, false);
+        for (Object* object : gameObjects) {
+            const GameObject& gameObject = static_cast<const GameObject&>(*object);
+            ASSERT_GT(gameObject.GetComponentCount(), 0u) << gameObject.GetName();
+            EXPECT_EQ(gameObject.GetComponentArray()[0].component, gameObject.QueryTransform()) << gameObject.GetName();
+        }
+    }
+
+    // Writes the broken scene of the case, with two game objects that stay intact beside it.
+    void WriteBrokenScene(const std::string& what, const std::string& name)
+    {
+        SerializedFileWriter writer(SerializedFileOptions{.typeTrees = false});
+        m_NextPathID = 1;
+        GameObject* bystander = MakeGameObject("Bystander");
+        AddGameObject(writer, *bystander);
+        AddGameObject(writer, *MakeGameObject("BystanderChild", bystander->QueryTransform()));
+        if (what == "dangling child") {
+            // The child is not written: the parent's reference to it leads nowhere.
+            GameObject* parent = MakeGameObject("Parent");
+            MakeGameObject("Lost", parent->QueryTransform());
+            AddGameObject(writer, *parent);
+        } else if (what == "unlisted transform") {
+            // The transform names its game object, whose component list leaves it out.
+            GameObject* parent = MakeGameObject("Parent");
+            GameObject* unlisted = Make<GameObject>();
+            unlisted->Reset();
+            unlisted->SetName("Unlisted");
+            Transform* transform = Make<Transform>();
+            transform->Reset();
+            transform->SetGameObjectInternal(unlisted);
+            ASSERT_TRUE(transform->LinkToParent(parent->QueryTransform()));
+            AddGameObject(writer, *parent);
+            writer.AddObject(*unlisted, m_NextPathID++);
+            writer.AddObject(*transform, m_NextPathID++);
+        } else if (what == "child listed twice") {
+            GameObject* parent = MakeGameObject("Parent");
+            GameObject* child = MakeGameObject("Child", parent->QueryTransform());
+            GameObject* twin = MakeGameObject("Twin", parent->QueryTransform());
+            AddGameObject(writer, *parent);
+            AddGameObjectInPlaceOf(writer, *child, *twin);
+        } else if (what == "child under another parent") {
+            GameObject* parent = MakeGameObject("Parent");
+            GameObject* child = MakeGameObject("Child", parent->QueryTransform());
+            GameObject* other = MakeGameObject("Other");
+            GameObject* stand = MakeGameObject("Stand", other->QueryTransform());
+            AddGameObject(writer, *parent);
+            AddGameObject(writer, *other);
+            AddGameObjectInPlaceOf(writer, *child, *stand);
+        } else if (what == "self parent") {
+            GameObject* holder = MakeGameObject("Holder");
+            GameObject* self = MakeGameObject("Self", holder->QueryTransform());
+            AddGameObjectInPlaceOf(writer, *self, *holder);
+        } else if (what == "two-transform parent cycle") {
+            GameObject* top = MakeGameObject("Top");
+            GameObject* upper = MakeGameObject("Upper", top->QueryTransform());
+            GameObject* lower = MakeGameObject("Lower", upper->QueryTransform());
+            AddGameObject(writer, *upper);
+            AddGameObjectInPlaceOf(writer, *lower, *top);
+        } else if (what == "transform lists itself as child") {
+            GameObject* self = MakeGameObject("Self");
+            GameObject* child = MakeGameObject("Child", self->QueryTransform());
+            AddGameObjectInPlaceOf(writer, *self, *child);
+        } else {
+            FAIL() << what;
+        }
+        Write(writer, name);
+    }
+
+    int64_t m_NextPathID = 1;
+};
+
+const BrokenHierarchy kBrokenHierarchies[] = {
+    {"dangling child", "CheckConsistency: Transform child can't be loaded"},
+    {"unlisted transform", "CheckConsistency: GameObject does not reference component Transform. Fixing."},
+    {"child listed twice",
+     "CheckConsistency: Transform child is linked multiple times to parent; removed extraneous links from parent"},
+    {"child under another parent", "CheckConsistency: Transform child has another parent"},
+    {"self parent", "CheckConsistency: Transform 'Self' is its own ancestor; detached it from its parent"},
+    {"two-transform parent cycle", "is its own ancestor; detached it from its parent"},
+    {"transform lists itself as child", "CheckConsistency: Transform child has another parent"},
+};
+
+TEST_F(BrokenHierarchyLoad, TheLoaderRepairsTheLinksBeforeTheSceneWakesAndTheNextLoadReplacesIt)
+{
+    WriteScene("level1", "next", 1);
+    for (const BrokenHierarchy& broken : kBrokenHierarchies) {
+        SCOPED_TRACE(broken.what);
+        const std::string name = std::string("broken ") + broken.what;
+        WriteBrokenScene(broken.what, name);
+        ReportCapture capture;
+        Scene* scene = LoadNow(name.c_str(), "", 2, kLoadSceneSingle);
+        const std::string log = capture.Finish();
+        ASSERT_NE(scene, nullptr);
+        EXPECT_EQ(CountOf(log, broken.expected), 1) << log;
+        EXPECT_EQ(log.find("Transform component could not be found"), std::string::npos) << log;
+        ExpectConsistentHierarchy();
+        EXPECT_NE(FindGameObject("BystanderChild"), nullptr);
+
+        // Every world value ends, and the next single load destroys the whole scene.
+        ObjectPtrArray transforms;
+        FindObjectsOfClass(Transform::kClassID, transforms, false);
+        for (Object* object : transforms)
+            static_cast<Transform*>(object)->GetPosition();
+        ASSERT_NE(LoadNow("level1", "", 1, kLoadSceneSingle), nullptr);
+        EXPECT_EQ(FindGameObject("Bystander"), nullptr);
+        EXPECT_NE(FindGameObject("next0"), nullptr);
+    }
+}
+
+TEST_F(SceneLoadTest, AReferenceResolvedWhileTheSceneIsReadLeavesItsObjectToTheScene)
+{
+    // The asset is read after the game object and resolves its reference to it while the scene is still being
+    // read, as a script behaviour resolves its script.
+    SerializedFileWriter writer(SerializedFileOptions{.typeTrees = false});
+    GameObject* holder = MakeGameObject("Holder");
+    LinkAsset* asset = Make<LinkAsset>(7);
+    asset->m_Target = PPtr<Object>(holder);
+    writer.AddObject(*holder, 1);
+    writer.AddObject(*holder->QueryTransform(), 2);
+    writer.AddObject(*asset, 3);
+    Write(writer, "level0");
+
+    g_DereferenceWhileReading = true;
+    ReportCapture capture;
+    Scene* scene = LoadNow("level0", "", 0, kLoadScenePlayerStart);
+    const std::string log = capture.Finish();
+    g_DereferenceWhileReading = false;
+
+    ASSERT_NE(scene, nullptr);
+    // The game object was published with its scene, not before it, so the unload of the replaced scenes left it.
+    GameObject* loaded = FindGameObject("Holder");
+    ASSERT_NE(loaded, nullptr) << log;
+    EXPECT_EQ(RootNames(*scene), (std::vector<std::string>{"Holder"}));
+    ASSERT_NE(loaded->QueryTransform(), nullptr);
+    EXPECT_EQ(loaded->QueryTransform()->GetGameObjectPtr(), loaded);
+    EXPECT_TRUE(loaded->IsActive());
+    ObjectPtrArray assets;
+    FindObjectsOfClass(LinkAsset::kClassID, assets, false);
+    ASSERT_EQ(assets.size(), 1u);
+    EXPECT_TRUE(static_cast<LinkAsset*>(assets[0])->m_DereferenceTried);
+    EXPECT_EQ(static_cast<LinkAsset*>(assets[0])->m_Dereferenced, loaded);
+    EXPECT_EQ(log.find("rror"), std::string::npos) << log;
+}

@@ -140,7 +140,7 @@ TEST_F(AwakeQueue, ConsistencyChecksPrecedeEachBucketsAwakeningAndGoneObjectsAre
 
     // Sorted by ascending instance ID (run-time IDs count down), woken with mode 3.
     g_GameObjectLog.clear();
-    queue.AwakeAfterLoadSortedByID();
+    queue.AwakeAfterLoadSortedByID(false);
     EXPECT_EQ(g_GameObjectLog,
               (std::vector<std::string>{"-.Rigidbody:awake 3", "-.Rigidbody:awake 3", "-.MonoBehaviour:awake 3"}));
     ASSERT_EQ(queue.GetBucket(5).size(), 3u);

@@ -24,14 +24,16 @@ protected:
         PlayerSettings::CleanupClass();
     }
 
-    void WriteGlobalManagers()
+    // The description's text passes through edit first.
+    void WriteGlobalManagers(std::string (*edit)(std::string) = nullptr)
     {
         std::ifstream file(ORBEL_DATA_DESCRIPTIONS "/globalgamemanagers.json");
         std::stringstream description;
         description << file.rdbuf();
         std::vector<uint8_t> bytes;
         std::string error;
-        ASSERT_TRUE(WriteSerializedFileFromJson(description.str(), bytes, error)) << error;
+        const std::string text = edit ? edit(description.str()) : description.str();
+        ASSERT_TRUE(WriteSerializedFileFromJson(text, bytes, error)) << error;
         ASSERT_TRUE(WriteBytesToFile(bytes, (m_Folder / "globalgamemanagers").c_str(), error)) << error;
     }
 
@@ -83,4 +85,19 @@ TEST_F(GlobalManagersLoading, AMissingManagerFileNamesTheFirstManager)
 {
     const std::string failure = LoadEarlyGlobalManagers(EngineString("globalgamemanagers")).c_str();
     EXPECT_EQ(failure.rfind("Failed to load PlayerSettings (internal index #0).", 0), 0u) << failure;
+}
+
+TEST_F(GlobalManagersLoading, LoadedManagersAreCheckedForConsistencyBeforeUse)
+{
+    WriteGlobalManagers([](std::string text) {
+        const std::string fields = "\"productName\": \"Managers\"";
+        return text.replace(text.find(fields), fields.size(),
+                            fields + ", \"m_RenderingPath\": 9, \"m_ActiveColorSpace\": -3");
+    });
+    EXPECT_EQ(LoadEarlyGlobalManagers(EngineString("globalgamemanagers")), "");
+    const PlayerSettings* settings = GetPlayerSettings();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->productName, "Managers");
+    EXPECT_EQ(settings->GetRenderingPath(), 3);
+    EXPECT_EQ(settings->m_ActiveColorSpace, 0);
 }

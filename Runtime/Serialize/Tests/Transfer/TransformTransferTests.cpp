@@ -296,6 +296,28 @@ TEST_F(TransformTransfer, LoadedChildListsAreRepaired)
     EXPECT_EQ(parent->GetScaleKind(), kNonUniformScaleTransform);
 }
 
+// Every walk up the parent links ends, even on links that loop.
+void WalkUpEverywhere(Transform& transform, const Transform& outsider)
+{
+    Vector3f position;
+    Quaternionf rotation;
+    transform.GetPosition();
+    transform.GetRotation();
+    transform.GetPositionRotationAndKind(position, rotation);
+    transform.TransformPoint(Vector3f(1, 2, 3));
+    transform.InverseTransformPoint(Vector3f(1, 2, 3));
+    transform.GetWorldRotationAndScale();
+    transform.GetWorldToLocalMatrix();
+    transform.GetLocalToWorldMatrix();
+    transform.GetRoot();
+    transform.GetScene();
+    transform.CountAncestors();
+    EXPECT_FALSE(transform.IsChildOf(outsider));
+    Transform::MakeRelativePath(transform, nullptr);
+    transform.GetGameObject().FindComponentInParents(20);
+    transform.GetGameObject().IsActiveIgnoringCache();
+}
+
 TEST_F(TransformTransfer, LoadedParentLoopIsBroken)
 {
     Transform* a = Make("A");
@@ -305,12 +327,34 @@ TEST_F(TransformTransfer, LoadedParentLoopIsBroken)
     const ByteBuilder bytes =
         StoredTransform(a->GetGameObject().GetInstanceID(), pose, {b->GetInstanceID()}, b->GetInstanceID());
     ASSERT_TRUE(ReadObjectFromBuffer(*a, bytes.Array()));
+    Transform* outsider = Make("Outsider");
+    WalkUpEverywhere(*a, *outsider);
+    WalkUpEverywhere(*b, *outsider);
 
     ReportCapture capture;
     a->CheckConsistency();
-    EXPECT_TRUE(capture.Contains("Transform is its own ancestor"));
+    EXPECT_TRUE(capture.Contains("Transform 'A' is its own ancestor"));
     EXPECT_EQ(a->GetParent(), nullptr);
     EXPECT_EQ(b->CountAncestors(), 1);
+}
+
+TEST_F(TransformTransfer, LoadedOwnParentIsDetached)
+{
+    Transform* a = Make("A");
+    const float pose[10] = {0, 0, 0, 1, 0, 0, 0, 1, 1, 1};
+    const ByteBuilder bytes =
+        StoredTransform(a->GetGameObject().GetInstanceID(), pose, {a->GetInstanceID()}, a->GetInstanceID());
+    ASSERT_TRUE(ReadObjectFromBuffer(*a, bytes.Array()));
+    WalkUpEverywhere(*a, *Make("Outsider"));
+
+    ReportCapture capture;
+    a->CheckConsistency();
+    const std::string log = capture.Finish();
+    EXPECT_NE(log.find("CheckConsistency: Transform 'A' is its own ancestor; detached it from its parent"),
+              std::string::npos);
+    EXPECT_EQ(log.find("child"), std::string::npos) << log;
+    EXPECT_EQ(a->GetParent(), nullptr);
+    EXPECT_EQ(a->GetChildrenCount(), 0u);
 }
 
 TEST_F(TransformTransfer, ReferenceVisitsReportChildrenAndParentAndWriteBackResolvesThem)
