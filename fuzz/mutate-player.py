@@ -4,16 +4,17 @@
 Each mutant is the sample's "level0" or "globalgamemanagers" with bit flips, huge counts written over aligned
 words, a truncation or inserted random bytes. The player runs as "-batchmode -nolog" from a copy beside a copy of
 the data folder holding the mutant, under a time limit. Outcomes:
-  clean     exit 0
+  clean     exit 0; also a run still going at the time limit that shuts down cleanly on SIGTERM (a mutant that
+            lost the script which quits runs until it is closed, as any such game does)
   message   exit 1 with something said
   signal    ended by a signal, or a sanitizer report
-  hang      the time limit was hit
+  hang      still going at the time limit and not ended cleanly by SIGTERM
   other     any other exit (another code, or 1 without a word)
 The mutants of the signal, hang and other classes are kept in the output folder with a note on how each ran.
 Mutant N depends only on the seed and N, so one can be made again alone (--only N).
 
 Usage: fuzz/mutate-player.py [--build DIR] [--count N] [--seconds S] [--seed S] [--jobs J] [--out DIR] [--only N]
-Environment defaults: ORBEL_MUTANTS (300), ORBEL_MUTANT_SECONDS (20), ORBEL_MUTANT_SEED (1), ORBEL_MUTANT_JOBS (4).
+Environment defaults: ORBEL_MUTANTS (300), ORBEL_MUTANT_SECONDS (15), ORBEL_MUTANT_SEED (1), ORBEL_MUTANT_JOBS (4).
 Exit status 1 when a signal, hang or other outcome was seen.
 """
 import argparse
@@ -26,12 +27,15 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 
 SAMPLE = "Courtyard"
 TARGETS = ("level0", "globalgamemanagers")
 HUGE = (0x7FFFFFFF, 0xFFFFFFFF)
 SANITIZER = re.compile(rb"ERROR: AddressSanitizer|runtime error:|LeakSanitizer|ERROR: ThreadSanitizer")
 KEPT = ("signal", "hang", "other")
+# How long a run closed at its time limit may take to shut down.
+CLOSE_SECONDS = 10
 
 
 def mutate(data, rng):
@@ -73,21 +77,56 @@ def make_run_folder(folder, program, data):
     shutil.copytree(data, os.path.join(folder, SAMPLE + "_Data"), copy_function=shutil.copy2)
 
 
+RUNNING = set()
+RUNNING_LOCK = threading.Lock()
+STOPPING = threading.Event()
+
+
+def stop_all_players():
+    with RUNNING_LOCK:
+        for process in RUNNING:
+            try:
+                os.killpg(process.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+
+
 def run_player(folder, seconds):
     """(outcome, exit code or signal text, output)."""
-    process = subprocess.Popen(["./" + SAMPLE, "-batchmode", "-nolog"], cwd=folder, stdin=subprocess.DEVNULL,
-                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True)
+    with RUNNING_LOCK:
+        if STOPPING.is_set():
+            return "other", "not run: stopped", b""
+        process = subprocess.Popen(["./" + SAMPLE, "-batchmode", "-nolog"], cwd=folder, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True)
+        RUNNING.add(process)
+    closed = False
     try:
-        output, _ = process.communicate(timeout=seconds)
-    except subprocess.TimeoutExpired:
-        os.killpg(process.pid, signal.SIGKILL)
-        output, _ = process.communicate()
-        return "hang", f"killed after {seconds} s", output
+        try:
+            output, _ = process.communicate(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            # A mutant that lost the script which quits runs until it is closed, as a game does: close it as a
+            # user would. Only a run that does not then shut down cleanly is hung.
+            closed = True
+            process.send_signal(signal.SIGTERM)
+            try:
+                output, _ = process.communicate(timeout=CLOSE_SECONDS)
+            except subprocess.TimeoutExpired:
+                os.killpg(process.pid, signal.SIGKILL)
+                output, _ = process.communicate()
+                return "hang", f"still running {seconds:g} s after its start and {CLOSE_SECONDS} s after SIGTERM", output
+    finally:
+        with RUNNING_LOCK:
+            RUNNING.discard(process)
     code = process.returncode
-    if code < 0:
-        return "signal", signal.Signals(-code).name, output
     if SANITIZER.search(output):
         return "signal", f"sanitizer report, exit {code}", output
+    if closed:
+        if code == 0:
+            return "clean", "ran until closed", output
+        ended = signal.Signals(-code).name if code < 0 else f"exit {code}"
+        return "hang", f"running at {seconds:g} s, then {ended} on SIGTERM", output
+    if code < 0:
+        return "signal", signal.Signals(-code).name, output
     if code == 0:
         return "clean", "exit 0", output
     if code == 1 and output.strip():
@@ -132,7 +171,7 @@ def main():
     parser = argparse.ArgumentParser(description="Runs the player on mutated copies of the sample's data files.")
     parser.add_argument("--build", default=os.path.join(top, "build"), help="build folder (default: build)")
     parser.add_argument("--count", type=int, default=environment_number("ORBEL_MUTANTS", 300))
-    parser.add_argument("--seconds", type=float, default=environment_number("ORBEL_MUTANT_SECONDS", 20))
+    parser.add_argument("--seconds", type=float, default=environment_number("ORBEL_MUTANT_SECONDS", 15))
     parser.add_argument("--seed", type=int, default=environment_number("ORBEL_MUTANT_SEED", 1))
     parser.add_argument("--jobs", type=int, default=environment_number("ORBEL_MUTANT_JOBS", 4))
     parser.add_argument("--out", help="where kept mutants go (default: <build>/mutants)")
@@ -152,17 +191,27 @@ def main():
     os.makedirs(options.out, exist_ok=True)
 
     counts = {name: 0 for name in ("clean", "message") + KEPT}
+    closed = 0
+    # Stopped from outside: no player of ours may stay behind (each runs in its own session).
+    signal.signal(signal.SIGTERM, lambda number, frame: sys.exit(128 + number))
     with tempfile.TemporaryDirectory(prefix="orbel-mutants-") as work:
-        with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, options.jobs)) as pool:
+        pool = concurrent.futures.ThreadPoolExecutor(max_workers=max(1, options.jobs))
+        try:
             runs = [pool.submit(run_mutant, index, options, program, data, work) for index in indices]
             for run in concurrent.futures.as_completed(runs):
                 index, target, account, outcome, detail = run.result()
                 counts[outcome] += 1
+                closed += detail == "ran until closed"
                 if outcome in KEPT or options.only is not None:
                     print(f"mutant {index}: {outcome} ({detail}): {target}, {account}", flush=True)
+        finally:
+            STOPPING.set()
+            stop_all_players()
+            pool.shutdown(wait=True, cancel_futures=True)
 
     print(f"{len(indices)} mutants (seed {options.seed}, {options.seconds:g} s each at most): " +
-          ", ".join(f"{name} {count}" for name, count in counts.items()))
+          ", ".join(f"{name} {count}" for name, count in counts.items()) +
+          f" ({closed} of the clean ones ran until closed at the time limit)")
     if any(counts[name] for name in KEPT):
         print(f"kept for reproduction in {options.out}")
         return 1

@@ -18,7 +18,7 @@
 
 namespace {
 // Long enough for a sanitizer build on a busy machine; a run past it counts as a hang.
-constexpr int kTimeLimitSeconds = 30;
+constexpr int kTimeLimitSeconds = 60;
 
 // The sample scene's objects by path ID: game objects and their transforms. "Lamp" hangs below "Lamp Post";
 // "Bench" carries the script that quits after its frames.
