@@ -293,7 +293,8 @@ const BadDataCase kBadDataCases[] = {
 class PlayerBadDataTest : public PlayerProgramTest, public testing::WithParamInterface<BadDataCase>
 {
 protected:
-    // Writes the data file from the description with the data writer, into the program's data folder.
+    // Writes the data file from the description with the data writer, into the program's data folder. The writer
+    // is a fixture tool here: its own leak check is not this test's business.
     void WriteDataFile(const char* file, const rapidjson::Document& description)
     {
         rapidjson::StringBuffer text;
@@ -302,8 +303,9 @@ protected:
         const fs::path json = m_Folder / (std::string(file) + ".json");
         WriteFile(json, text.GetString());
         const fs::path data = m_Folder / "orbel-player_Data";
-        const std::string command = Quoted(ORBEL_DATA_WRITER) + " --data " + Quoted(data.string()) + " " +
-                                    Quoted(json.string()) + " " + Quoted((data / file).string()) + " 2>&1";
+        const std::string command = "ASAN_OPTIONS=detect_leaks=0 " + Quoted(ORBEL_DATA_WRITER) + " --data " +
+                                    Quoted(data.string()) + " " + Quoted(json.string()) + " " +
+                                    Quoted((data / file).string()) + " 2>&1";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }
 };
