@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test.
-# Usage: ./test.sh [plain|address|thread|fuzz|fuzz-replay]   (default plain; "thread" runs the threading tests
-# only; "fuzz" runs every fuzz program for ORBEL_FUZZ_SECONDS (default 60) over a copy of its seeds;
-# "fuzz-replay" builds the fuzz programs and runs each once over its kept seeds, without fuzzing)
+# Usage: ./test.sh [plain|address|thread|fuzz|fuzz-replay|mutate [address]]   (default plain; "thread" runs the
+# threading tests only; "fuzz" runs every fuzz program for ORBEL_FUZZ_SECONDS (default 60) over a copy of its seeds;
+# "fuzz-replay" builds the fuzz programs and runs each once over its kept seeds, without fuzzing; "mutate" runs the
+# player on mutated copies of the sample's data files, see fuzz/mutate-player.py)
 set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
 flavour=${1:-plain}
@@ -11,9 +12,10 @@ flavour=${1:-plain}
 "$top/scripts/check-layers.py"
 build_flavour=$flavour
 [ "$flavour" = fuzz-replay ] && build_flavour=fuzz
+[ "$flavour" = mutate ] && build_flavour=${2:-plain}
 dir=$("$top/scripts/build.sh" "$build_flavour")
 jobs=$(nproc)
-# Sanitizer settings shared by the two fuzz modes.
+# Sanitizer settings shared by the two fuzz modes and the mutation mode.
 export_fuzz_sanitizer_options() {
     export ASAN_OPTIONS="detect_leaks=1"
     export LSAN_OPTIONS="suppressions=$top/scripts/leak-suppressions.txt:print_suppressions=0"
@@ -61,6 +63,9 @@ case "$flavour" in
             "$program" -runs=0 -close_fd_mask=1 "$corpus" >"$work/$name.log" 2>&1 \
                 || { tail -n 80 "$work/$name.log"; exit 1; }
         done ;;
+    mutate)
+        export_fuzz_sanitizer_options
+        python3 "$top/fuzz/mutate-player.py" --build "$dir" ;;
     *)
         ctest --test-dir "$dir" --output-on-failure -j "$jobs" ;;
 esac

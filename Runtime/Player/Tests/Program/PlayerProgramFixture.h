@@ -105,6 +105,13 @@ protected:
         return RunCommand("timeout -s KILL 60 ./orbel-player " + options + " > output.txt 2>&1");
     }
 
+    // Runs the program to its own end or until the time limit kills it (exit code 137 then).
+    RunResult RunWithTimeLimit(const std::string& options, int seconds)
+    {
+        return RunCommand("timeout -s KILL " + std::to_string(seconds) + " ./orbel-player " + options +
+                          " > output.txt 2>&1");
+    }
+
     fs::path m_Folder;
 
     // Runs a shell command in the test's folder. The change of folder is a command of its own: joined to a

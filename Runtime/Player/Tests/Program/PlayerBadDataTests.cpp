@@ -1,0 +1,350 @@
+// Bad game data through the real program: the sample game with one data file rewritten, or with links and FIFOs
+// in its way. Whatever the data, the run ends by itself with exit 0 or 1, says what was wrong, and the sanitizers
+// have nothing to report.
+#include "Runtime/Player/Tests/Program/PlayerProgramFixture.h"
+
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+// Long enough for a sanitizer build on a busy machine; a run past it counts as a hang.
+constexpr int kTimeLimitSeconds = 60;
+
+// The sample scene's objects by path ID: game objects and their transforms. "Lamp" hangs below "Lamp Post";
+// "Bench" carries the script that quits after its frames.
+constexpr int kLampPostTransform = 4;
+constexpr int kLampTransform = 6;
+constexpr int kFountainObject = 7;
+constexpr int kFountainTransform = 8;
+constexpr int kBenchTransform = 10;
+constexpr int kMissingPathID = 99;
+// In the global managers and the scene's shared assets.
+constexpr int kTimeManager = 8;
+constexpr int kQualitySettings = 12;
+constexpr int kPreloadData = 1;
+
+// The run got through all its frames: the script's last line. Used where the repair is a silent clamp and the
+// fault showed as frames that never ended.
+constexpr const char* kRanThrough = "Mover quits after";
+
+const fs::path kSampleDescriptions = fs::path(ORBEL_SAMPLE_SCENE_DESCRIPTION).parent_path();
+
+rapidjson::Document ReadSampleDescription(const char* file)
+{
+    rapidjson::Document description;
+    description.Parse(ReadFile(kSampleDescriptions / (std::string(file) + ".json")).c_str());
+    return description;
+}
+
+// The "fields" of the described object with that path ID (added when it has none).
+rapidjson::Value& FieldsOf(rapidjson::Document& description, int64_t pathID)
+{
+    for (rapidjson::Value& object : description["objects"].GetArray()) {
+        if (object["pathID"].GetInt64() != pathID)
+            continue;
+        if (!object.HasMember("fields"))
+            object.AddMember("fields", rapidjson::Value(rapidjson::kObjectType), description.GetAllocator());
+        return object["fields"];
+    }
+    ADD_FAILURE() << "no object " << pathID << " in the sample's description";
+    static rapidjson::Value none(rapidjson::kObjectType);
+    return none;
+}
+
+// Sets the field (replacing what the sample gives).
+void SetField(rapidjson::Document& description, int64_t pathID, const char* field, rapidjson::Value value)
+{
+    rapidjson::Value& fields = FieldsOf(description, pathID);
+    fields.RemoveMember(field);
+    fields.AddMember(rapidjson::Value(field, description.GetAllocator()), value, description.GetAllocator());
+}
+
+rapidjson::Value Reference(rapidjson::Document& description, int64_t pathID, int fileID = 0)
+{
+    rapidjson::Value reference(rapidjson::kObjectType);
+    reference.AddMember("m_FileID", fileID, description.GetAllocator());
+    reference.AddMember("m_PathID", pathID, description.GetAllocator());
+    return reference;
+}
+
+void SetFather(rapidjson::Document& scene, int64_t transform, int64_t father)
+{
+    SetField(scene, transform, "m_Father", Reference(scene, father));
+}
+
+void SetChildren(rapidjson::Document& scene, int64_t transform, std::initializer_list<int64_t> children)
+{
+    rapidjson::Value list(rapidjson::kArrayType);
+    for (int64_t child : children)
+        list.PushBack(Reference(scene, child), scene.GetAllocator());
+    SetField(scene, transform, "m_Children", std::move(list));
+}
+
+// The scene's shared assets list one external file and preload its first object, so that the scene's load opens
+// it.
+void PreloadFromExternalFile(rapidjson::Document& sharedAssets, const char* path)
+{
+    rapidjson::Value external(rapidjson::kObjectType);
+    external.AddMember("path", rapidjson::Value(path, sharedAssets.GetAllocator()), sharedAssets.GetAllocator());
+    rapidjson::Value externals(rapidjson::kArrayType);
+    externals.PushBack(external, sharedAssets.GetAllocator());
+    sharedAssets.AddMember("externals", externals, sharedAssets.GetAllocator());
+    rapidjson::Value assets(rapidjson::kArrayType);
+    assets.PushBack(Reference(sharedAssets, 1, 1), sharedAssets.GetAllocator());
+    SetField(sharedAssets, kPreloadData, "m_Assets", std::move(assets));
+}
+
+// A serialized file of the sample's own, copied outside the data folder.
+fs::path MakeOutsideFile(const fs::path& folder)
+{
+    const fs::path outside = folder / "outside" / "shared.assets";
+    fs::create_directories(outside.parent_path());
+    fs::copy_file(folder / "orbel-player_Data" / "sharedassets0.assets", outside);
+    return outside;
+}
+
+void MakeFifo(const fs::path& path)
+{
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << path;
+}
+
+// One bad run: how the sample is spoilt, the program's options, and the one line the run must print: each word
+// of `expected` must be on it, case aside; a word "a|b" is met by either.
+struct BadDataCase
+{
+    const char* name;
+    // Gets the program's folder (the sample's data in "orbel-player_Data") and the description to rewrite.
+    void (*spoil)(const fs::path& folder, rapidjson::Document& description);
+    const char* file; // the data file written from the changed description, or null when none is
+    const char* options;
+    std::vector<const char*> expected;
+};
+
+void PrintTo(const BadDataCase& test, std::ostream* out)
+{
+    *out << test.name;
+}
+
+std::string Lowered(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+bool LineHasAll(const std::string& line, const std::vector<const char*>& words)
+{
+    const std::string lowered = Lowered(line);
+    for (const char* word : words) {
+        bool found = false;
+        std::string alternatives = Lowered(word);
+        for (size_t start = 0; !found && start <= alternatives.size();) {
+            size_t end = alternatives.find('|', start);
+            if (end == std::string::npos)
+                end = alternatives.size();
+            found = lowered.find(alternatives.substr(start, end - start)) != std::string::npos;
+            start = end + 1;
+        }
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+bool HasLineWithAll(const std::string& output, const std::vector<const char*>& words)
+{
+    size_t start = 0;
+    while (start < output.size()) {
+        size_t end = output.find('\n', start);
+        if (end == std::string::npos)
+            end = output.size();
+        if (LineHasAll(output.substr(start, end - start), words))
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+const BadDataCase kBadDataCases[] = {
+    {"DanglingChild",
+     [](const fs::path&, rapidjson::Document& scene) {
+         SetChildren(scene, kLampPostTransform, {kLampTransform, kMissingPathID});
+     },
+     "level0",
+     "-batchmode -nolog",
+     {"transform", "child"}},
+    {"UnlistedTransform",
+     [](const fs::path&, rapidjson::Document& scene) {
+         SetField(scene, kFountainObject, "m_Component", rapidjson::Value(rapidjson::kArrayType));
+     },
+     "level0",
+     "-batchmode -nolog",
+     {"transform", "gameobject|game object|component"}},
+    {"ChildListedTwice",
+     [](const fs::path&, rapidjson::Document& scene) {
+         SetChildren(scene, kLampPostTransform, {kLampTransform, kLampTransform});
+     },
+     "level0",
+     "-batchmode -nolog",
+     {"child", "multiple|twice|more than once|duplicate|again"}},
+    {"ChildListedUnderAnotherParentToo",
+     [](const fs::path&, rapidjson::Document& scene) { SetChildren(scene, kFountainTransform, {kLampTransform}); },
+     "level0",
+     "-batchmode -nolog",
+     {"child", "parent"}},
+    {"TransformIsItsOwnParent",
+     [](const fs::path&, rapidjson::Document& scene) { SetFather(scene, kBenchTransform, kBenchTransform); },
+     "level0",
+     "-batchmode -nolog",
+     {"Bench", "parent|ancestor|cycle|loop"}},
+    {"TwoTransformsAreEachOthersParent",
+     [](const fs::path&, rapidjson::Document& scene) {
+         SetFather(scene, kBenchTransform, kFountainTransform);
+         SetChildren(scene, kFountainTransform, {kBenchTransform});
+         SetFather(scene, kFountainTransform, kBenchTransform);
+         SetChildren(scene, kBenchTransform, {kFountainTransform});
+     },
+     "level0",
+     "-batchmode -nolog",
+     {"Bench|Fountain", "parent|ancestor|cycle|loop"}},
+    {"TransformListsItselfAsItsChild",
+     [](const fs::path&, rapidjson::Document& scene) { SetChildren(scene, kBenchTransform, {kBenchTransform}); },
+     "level0",
+     "-batchmode -nolog",
+     {"transform|Bench", "child|parent|ancestor|cycle|loop"}},
+    // The time manager's steps are clamped without a word; before that the first frame never ended.
+    {"ZeroFixedTimestep",
+     [](const fs::path&, rapidjson::Document& managers) {
+         SetField(managers, kTimeManager, "Fixed Timestep", rapidjson::Value(0.0));
+     },
+     "globalgamemanagers",
+     "-batchmode -nolog",
+     {kRanThrough}},
+    {"NegativeFixedTimestep",
+     [](const fs::path&, rapidjson::Document& managers) {
+         SetField(managers, kTimeManager, "Fixed Timestep", rapidjson::Value(-0.02));
+     },
+     "globalgamemanagers",
+     "-batchmode -nolog",
+     {kRanThrough}},
+    // One quality level, in force, whose frame wait would last for years.
+    {"HugeVSyncCount",
+     [](const fs::path&, rapidjson::Document& managers) {
+         rapidjson::Value level(rapidjson::kObjectType);
+         level.AddMember("name", "Slow", managers.GetAllocator());
+         level.AddMember("vSyncCount", INT32_MAX, managers.GetAllocator());
+         rapidjson::Value levels(rapidjson::kArrayType);
+         levels.PushBack(level, managers.GetAllocator());
+         SetField(managers, kQualitySettings, "m_QualitySettings", std::move(levels));
+         SetField(managers, kQualitySettings, "m_CurrentQuality", rapidjson::Value(0));
+     },
+     "globalgamemanagers",
+     "-batchmode -nolog",
+     {kRanThrough}},
+    {"ExternalFileLinkedFromOutside",
+     [](const fs::path& folder, rapidjson::Document& sharedAssets) {
+         fs::create_symlink(MakeOutsideFile(folder), folder / "orbel-player_Data" / "linked.assets");
+         PreloadFromExternalFile(sharedAssets, "linked.assets");
+     },
+     "sharedassets0.assets",
+     "-batchmode -nolog",
+     {"linked.assets", "refused"}},
+    {"ExternalFileInALinkedFolder",
+     [](const fs::path& folder, rapidjson::Document& sharedAssets) {
+         fs::create_directory_symlink(MakeOutsideFile(folder).parent_path(), folder / "orbel-player_Data" / "linked");
+         PreloadFromExternalFile(sharedAssets, "linked/shared.assets");
+     },
+     "sharedassets0.assets",
+     "-batchmode -nolog",
+     {"linked/shared.assets", "refused"}},
+    {"ExternalFileIsAFifo",
+     [](const fs::path& folder, rapidjson::Document& sharedAssets) {
+         MakeFifo(folder / "orbel-player_Data" / "stream.assets");
+         PreloadFromExternalFile(sharedAssets, "stream.assets");
+     },
+     "sharedassets0.assets",
+     "-batchmode -nolog",
+     {"stream.assets", "regular|fifo|pipe|special|open|refused|load|read"}},
+    {"LogFileOptionNamesAFifo",
+     [](const fs::path& folder, rapidjson::Document&) { MakeFifo(folder / "player-log.fifo"); },
+     nullptr,
+     "-batchmode -logFile player-log.fifo",
+     {"player-log.fifo", "regular|fifo|pipe|special|open"}},
+    {"DataFolderLogIsAFifo",
+     [](const fs::path& folder, rapidjson::Document&) {
+         fs::remove(folder / "orbel-player_Data" / "output_log.txt");
+         MakeFifo(folder / "orbel-player_Data" / "output_log.txt");
+     },
+     nullptr,
+     "-batchmode",
+     {"output_log.txt", "regular|fifo|pipe|special|open"}},
+};
+
+class PlayerBadDataTest : public PlayerProgramTest, public testing::WithParamInterface<BadDataCase>
+{
+protected:
+    // Writes the data file from the description with the data writer, into the program's data folder. The writer
+    // is a fixture tool here: its own leak check is not this test's business.
+    void WriteDataFile(const char* file, const rapidjson::Document& description)
+    {
+        rapidjson::StringBuffer text;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(text);
+        description.Accept(writer);
+        const fs::path json = m_Folder / (std::string(file) + ".json");
+        WriteFile(json, text.GetString());
+        const fs::path data = m_Folder / "orbel-player_Data";
+        const std::string command = "ASAN_OPTIONS=detect_leaks=0 " + Quoted(ORBEL_DATA_WRITER) + " --data " +
+                                    Quoted(data.string()) + " " + Quoted(json.string()) + " " +
+                                    Quoted((data / file).string()) + " 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+};
+
+TEST_P(PlayerBadDataTest, EndsByItselfWithAMessage)
+{
+    const BadDataCase& test = GetParam();
+    CopySampleData();
+    rapidjson::Document description = ReadSampleDescription(test.file ? test.file : "level0");
+    ASSERT_FALSE(description.HasParseError());
+    test.spoil(m_Folder, description);
+    if (test.file)
+        WriteDataFile(test.file, description);
+    if (HasFatalFailure())
+        return;
+
+    const RunResult result = RunWithTimeLimit(test.options, kTimeLimitSeconds);
+    EXPECT_TRUE(result.exitCode == 0 || result.exitCode == 1)
+        << "exit " << result.exitCode << (result.exitCode == 137 ? " (killed at the time limit)" : "") << "\n"
+        << result.output;
+    for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "LeakSanitizer"})
+        EXPECT_EQ(result.output.find(report), std::string::npos) << result.output;
+    EXPECT_TRUE(HasLineWithAll(result.output, test.expected)) << result.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, PlayerBadDataTest, testing::ValuesIn(kBadDataCases),
+                         [](const testing::TestParamInfo<BadDataCase>& info) { return info.param.name; });
+
+// The messages the rows wait for are the faults' own: the sample's clean run prints none of them.
+TEST_F(PlayerProgramTest, TheCleanSampleRunPrintsNoneOfTheBadDataMessages)
+{
+    CopySampleData();
+    const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    for (const BadDataCase& test : kBadDataCases) {
+        if (test.expected.front() != kRanThrough)
+            EXPECT_FALSE(HasLineWithAll(result.output, test.expected)) << test.name << "\n" << result.output;
+        else
+            EXPECT_TRUE(HasLineWithAll(result.output, test.expected)) << test.name << "\n" << result.output;
+    }
+}
+} // namespace
