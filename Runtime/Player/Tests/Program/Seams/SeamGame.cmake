@@ -8,44 +8,25 @@ orbel_csharp_library(SeamScriptsAssembly OUTPUT "${seam_scripts}" SOURCES "${sea
     REFERENCES "${ORBEL_ENGINE_ASSEMBLY}")
 add_dependencies(SeamScriptsAssembly OrbelEngineAssembly)
 
-set(seam_leak_options "suppressions=${PROJECT_SOURCE_DIR}/scripts/leak-suppressions.txt:print_suppressions=0")
-set(seam_outputs "")
 set(seam_variants "Linear|1|Orbel Tests|Seam Checks" "Gamma|0|Orbel Tests|Seam Checks" "Escape|0|..|../outside")
+add_custom_target(SeamGame)
 foreach(entry ${seam_variants})
     string(REPLACE "|" ";" fields "${entry}")
     list(GET fields 0 variant)
     list(GET fields 1 seam_color_space)
     list(GET fields 2 seam_company)
     list(GET fields 3 seam_product)
-    set(settings "${seam_root}/${variant}.globalgamemanagers.json")
+    # Outside the data root: removing the written data must not remove what only a configure makes.
+    set(settings "${CMAKE_CURRENT_BINARY_DIR}/SeamGameSettings/${variant}.globalgamemanagers.json")
     configure_file("${seam_source}/globalgamemanagers.json.in" "${settings}" @ONLY)
-    set(data "${seam_root}/${variant}")
-    set(assemblies "${data}/Managed/OrbelEngine.dll" "${data}/Managed/SeamScripts.dll")
-    add_custom_command(OUTPUT ${assemblies}
-        COMMAND "${CMAKE_COMMAND}" -E make_directory "${data}/Managed"
-        COMMAND "${CMAKE_COMMAND}" -E copy "${ORBEL_ENGINE_ASSEMBLY}" "${data}/Managed/OrbelEngine.dll"
-        COMMAND "${CMAKE_COMMAND}" -E copy "${seam_scripts}" "${data}/Managed/SeamScripts.dll"
-        DEPENDS OrbelEngineAssembly SeamScriptsAssembly "${ORBEL_ENGINE_ASSEMBLY}" "${seam_scripts}"
-        VERBATIM)
-    set(descriptions
-        "globalgamemanagers=${settings}"
-        "level0=${seam_source}/level0.json"
-        "globalgamemanagers.assets=${PROJECT_SOURCE_DIR}/Samples/Courtyard/globalgamemanagers.assets.json"
-        "sharedassets0.assets=${PROJECT_SOURCE_DIR}/Samples/Courtyard/sharedassets0.assets.json")
-    foreach(description_entry ${descriptions})
-        string(REPLACE "=" ";" pair "${description_entry}")
-        list(GET pair 0 file)
-        list(GET pair 1 description)
-        add_custom_command(OUTPUT "${data}/${file}"
-            COMMAND "${CMAKE_COMMAND}" -E env "LSAN_OPTIONS=${seam_leak_options}"
-                $<TARGET_FILE:datawriter> --data "${data}" "${description}" "${data}/${file}"
-            DEPENDS datawriter "${description}" ${assemblies}
-            COMMENT "Writing the seam game's ${variant}/${file}"
-            VERBATIM)
-        list(APPEND seam_outputs "${data}/${file}")
-    endforeach()
-    list(APPEND seam_outputs ${assemblies})
+    orbel_game_data(SeamGame${variant} FOLDER "${seam_root}/${variant}"
+        ASSEMBLIES "${ORBEL_ENGINE_ASSEMBLY}" "${seam_scripts}"
+        ASSEMBLY_TARGETS OrbelEngineAssembly SeamScriptsAssembly
+        FILES "globalgamemanagers=${settings}"
+            "level0=${seam_source}/level0.json"
+            "globalgamemanagers.assets=${PROJECT_SOURCE_DIR}/Samples/Courtyard/globalgamemanagers.assets.json"
+            "sharedassets0.assets=${PROJECT_SOURCE_DIR}/Samples/Courtyard/sharedassets0.assets.json")
+    add_dependencies(SeamGame SeamGame${variant})
 endforeach()
-add_custom_target(SeamGame DEPENDS ${seam_outputs})
 add_dependencies(PlayerProgramTests SeamGame)
 target_compile_definitions(PlayerProgramTests PRIVATE ORBEL_SEAM_GAME_DATA="${seam_root}")
