@@ -18,6 +18,12 @@ case "$flavour" in
     *) echo "unknown build flavour: $flavour (plain, address, thread, fuzz)" >&2; exit 2 ;;
 esac
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
+# Clones in other folders (CI's fresh clone) share the cache: paths are hashed relative to the tree, and the
+# folder named in the debug information is left out of the hash. Room for every flavour's objects.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$top}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-20G}
 cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORBEL_SANITIZE="$sanitize" "${extra[@]}" >&2
-cmake --build "$dir" "${target[@]}" >&2
+TIMEFORMAT="build ($flavour): %1lR wall, %1lU user, %1lS system"
+time cmake --build "$dir" "${target[@]}" >&2
 echo "$dir"
