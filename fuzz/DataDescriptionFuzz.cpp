@@ -11,7 +11,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static ObjectModelScope* objectModel = new ObjectModelScope; // kept for the whole run
+    // Kept for the whole run; volatile so that g++ keeps the otherwise unread pointer and the leak check sees
+    // the scope as reachable.
+    static ObjectModelScope* volatile objectModel = new ObjectModelScope;
     (void)objectModel;
     const std::string json(reinterpret_cast<const char*>(data), size);
     std::vector<uint8_t> file;

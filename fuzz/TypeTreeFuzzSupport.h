@@ -62,7 +62,7 @@ inline void WalkAndReadWithTree(const TypeTree& tree, const uint8_t* data, size_
     dynamic_array<uint8_t> buffer;
     buffer.assign(data, data + size);
     MemoryCacheReader cache(buffer);
-    TypeTreeReader reader(swapBytes ? kSwapByteOrder : 0);
+    TypeTreeReader reader(swapBytes ? uint32_t(kSwapByteOrder) : 0u);
     reader.Setup(TypeTreeIterator(&tree, 0), 0, buffer.size());
     reader.GetCache().InitRead(cache, 0, buffer.size());
     FuzzRecord record;
