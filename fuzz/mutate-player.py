@@ -91,6 +91,12 @@ def stop_all_players():
                 pass
 
 
+def stop_on_signal(number, frame):
+    # Once: a second signal must not break off the clean-up that stops the players and removes their folders.
+    signal.signal(number, signal.SIG_IGN)
+    sys.exit(128 + number)
+
+
 def run_player(folder, seconds):
     """(outcome, exit code or signal text, output)."""
     with RUNNING_LOCK:
@@ -145,7 +151,10 @@ def run_mutant(index, options, program, data, work):
     with open(os.path.join(folder, SAMPLE + "_Data", target), "wb") as file:
         file.write(mutated)
     outcome, detail, output = run_player(folder, options.seconds)
-    if outcome in KEPT:
+    # A run ended by our own stop says nothing about the mutant: keep no finding from it.
+    if STOPPING.is_set():
+        outcome, detail = "other", "not run: stopped"
+    elif outcome in KEPT:
         kept = os.path.join(options.out, outcome)
         os.makedirs(kept, exist_ok=True)
         name = f"{index:05d}-{target}"
@@ -193,7 +202,7 @@ def main():
     counts = {name: 0 for name in ("clean", "message") + KEPT}
     closed = 0
     # Stopped from outside: no player of ours may stay behind (each runs in its own session).
-    signal.signal(signal.SIGTERM, lambda number, frame: sys.exit(128 + number))
+    signal.signal(signal.SIGTERM, stop_on_signal)
     with tempfile.TemporaryDirectory(prefix="orbel-mutants-") as work:
         pool = concurrent.futures.ThreadPoolExecutor(max_workers=max(1, options.jobs))
         try:
