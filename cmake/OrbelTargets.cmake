@@ -38,6 +38,11 @@ endif()
 # Warnings are errors in our own code (never applied to third-party targets).
 function(orbel_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror -Wno-missing-field-initializers)
+    # A unity unit includes the sources, and g++ then takes every type of a source's anonymous namespace for one
+    # declared in a header.
+    if(CMAKE_UNITY_BUILD)
+        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
 endfunction()
 
 # orbel_area(NAME DIR <dir> [DEPS ...]): every .cpp below DIR except under Tests/ and Program/ (an executable's own

@@ -19,7 +19,6 @@ namespace {
 std::atomic<GfxDevice*> g_GfxDevice{nullptr};
 std::atomic<GfxDevice*> g_RealGfxDevice{nullptr};
 std::atomic<ThreadID> g_RealGfxDeviceThread{0};
-std::atomic<int> g_GfxThreadingMode{kGfxThreadingModeDirect};
 
 int g_ThreadingOption = kGfxThreadingOptionNotGiven;
 int g_ForcedRenderer = -1;
@@ -338,16 +337,6 @@ bool IsRealGfxDeviceThread()
     if (!g_RealGfxDevice.load(std::memory_order_acquire))
         return true;
     return g_RealGfxDeviceThread.load(std::memory_order_acquire) == GetCurrentThreadID();
-}
-
-void SetGfxThreadingMode(int mode)
-{
-    g_GfxThreadingMode.store(mode, std::memory_order_relaxed);
-}
-
-int GetGfxThreadingMode()
-{
-    return g_GfxThreadingMode.load(std::memory_order_relaxed);
 }
 
 void DestroyGfxDevice()

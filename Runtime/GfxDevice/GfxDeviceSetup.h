@@ -2,6 +2,8 @@
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+// The threading mode lives with the window layer, which reads it too.
+#include "Platform/Win32/GLContextHooks.h"
 
 #include <cstdint>
 
@@ -10,13 +12,6 @@ class GfxDevice;
 // Choosing, creating and keeping the one graphics device of the process. Everything here runs on the main
 // thread during start-up and shutdown; the worker thread of a threaded client only records itself as the
 // owner of the real device and releases it.
-
-enum GfxThreadingMode
-{
-    kGfxThreadingModeDirect = 0,
-    kGfxThreadingModeThreaded = 1,
-    kGfxThreadingModeNonThreaded = 2,
-};
 
 // Threading option read from the command line.
 enum GfxThreadingOption
@@ -90,8 +85,6 @@ void SetRealGfxDevice(GfxDevice* device);
 void SetRealGfxDeviceThread();
 // True when no real device is set or the calling thread owns it.
 bool IsRealGfxDeviceThread();
-void SetGfxThreadingMode(int mode);
-int GetGfxThreadingMode();
 
 // Destroys the current device and what lives with it; nothing when there is none.
 void DestroyGfxDevice();

@@ -11,6 +11,7 @@
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/UnusedAssetCollector.h"
+#include "Runtime/Serialize/ClassIDs.h"
 #include "Runtime/Serialize/ReferenceRemapTransfer.h"
 
 #include <algorithm>
@@ -27,8 +28,6 @@ constexpr int kDontUnloadHideFlag = 32;
 constexpr uint32_t kVisitFlags = 0x2002000;
 constexpr int kLastMarkedManagerSlot = 22;
 
-constexpr int kMonoBehaviourClassID = 114;
-constexpr int kAssetBundleClassID = 142;
 // Marked, never followed: their references are not worth a visit.
 constexpr int kNeverFollowedClassIDs[] = {27, 28, 43, 78, 84, 89, 115, 117, 142, 147, 149, 150, 158, 171};
 

@@ -10,11 +10,6 @@
 #include <string>
 
 namespace {
-MonoEntryPoints& Mono()
-{
-    return g_MonoEntryPoints;
-}
-
 void ReportWithMethodName(const char* format, MonoMethod* method, int instanceID)
 {
     const char* name = Mono().mono_method_get_name(method);

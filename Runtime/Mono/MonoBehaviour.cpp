@@ -17,11 +17,6 @@
 #include "Runtime/Serialize/RenamedFieldRegistry.h"
 
 namespace {
-MonoEntryPoints& Mono()
-{
-    return g_MonoEntryPoints;
-}
-
 // The awake that follows an animation writing the object's properties.
 constexpr int kAwakeAfterAnimation = 16;
 // Due at once: before the fixed steps, in each fixed step or after Update, whichever comes first.

@@ -17,6 +17,11 @@ struct MonoEntryPoints
 };
 
 extern MonoEntryPoints g_MonoEntryPoints;
+// The table, as every runtime call of the engine reads it.
+inline MonoEntryPoints& Mono()
+{
+    return g_MonoEntryPoints;
+}
 // The library the table was resolved from; null when none is loaded.
 extern void* g_MonoLibrary;
 

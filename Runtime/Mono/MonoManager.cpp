@@ -26,11 +26,6 @@
 #include <unistd.h>
 
 namespace {
-MonoEntryPoints& Mono()
-{
-    return g_MonoEntryPoints;
-}
-
 constexpr const char* kManagedFolder = "Managed";
 constexpr int kAssemblyLoadErrorMode = 68;
 // An assembly larger than this is not a script assembly of a player; refusing it keeps the read bounded.

@@ -40,11 +40,6 @@ bool g_AbortHandlerInstalled = false;
 // wait for that thread in vain.
 std::atomic<bool> g_FinalizerThreadEnded{false};
 
-MonoEntryPoints& Mono()
-{
-    return g_MonoEntryPoints;
-}
-
 // A path the loader opens without consulting its search path.
 EngineString AsLoadablePath(const EngineString& path)
 {

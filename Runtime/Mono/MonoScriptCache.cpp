@@ -17,11 +17,6 @@
 #include <vector>
 
 namespace {
-MonoEntryPoints& Mono()
-{
-    return g_MonoEntryPoints;
-}
-
 constexpr uint32_t kClassKeySeed = 0xD00DD00D;
 
 ScriptingMethod ValidateRenderImage(ScriptingMethod method, MonoClass* klass, Object* context);

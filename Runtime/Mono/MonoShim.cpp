@@ -43,11 +43,6 @@ std::unordered_map<MonoClass*, void*>* g_ClassUserData = nullptr;
 
 std::string g_EmbeddingHostName;
 
-MonoEntryPoints& Mono()
-{
-    return g_MonoEntryPoints;
-}
-
 // A boolean property of a reflection object, false when it cannot be read.
 bool ReadBooleanProperty(MonoObject* object, const char* propertyName)
 {

@@ -19,11 +19,6 @@
 #include <type_traits>
 
 namespace {
-MonoEntryPoints& Mono()
-{
-    return g_MonoEntryPoints;
-}
-
 MonoClass* MulticastDelegateClass()
 {
     if (ScriptingManager* manager = GetScriptingManager())

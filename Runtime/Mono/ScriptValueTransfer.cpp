@@ -14,11 +14,6 @@
 #include <type_traits>
 
 namespace {
-MonoEntryPoints& Mono()
-{
-    return g_MonoEntryPoints;
-}
-
 // The members of a stored structure: floats, 32-bit words, the packed colour's four bytes, or a nested
 // "Vector3f".
 enum class MemberType : uint8_t

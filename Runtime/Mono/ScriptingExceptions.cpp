@@ -13,11 +13,6 @@
 #include <cstring>
 
 namespace {
-MonoEntryPoints& Mono()
-{
-    return g_MonoEntryPoints;
-}
-
 [[noreturn]] void RaiseFromImage(MonoImage* image, const char* nameSpace, const char* className, const char* message)
 {
     MonoException* exception = Mono().mono_exception_from_name_msg(image, nameSpace, className, message);

@@ -32,11 +32,6 @@ void PublishVTables(const dynamic_array<MonoVTable*>& vtables)
 
 constexpr const char* kEngineNamespaces[] = {"OrbelEngine", "OrbelEngine.Audio", "OrbelEngine.Experimental.Director"};
 
-MonoEntryPoints& Mono()
-{
-    return g_MonoEntryPoints;
-}
-
 struct AssemblySearch
 {
     std::string_view name;

@@ -21,11 +21,6 @@
 #include <vector>
 
 namespace {
-MonoEntryPoints& Mono()
-{
-    return g_MonoEntryPoints;
-}
-
 // The tag of a name; -1 when not defined. The name is copied into the buffer for the caller's message.
 int LookUpTag(MonoString* name, char* nameOut, size_t nameOutSize)
 {

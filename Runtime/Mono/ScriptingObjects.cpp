@@ -20,6 +20,7 @@
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Serialize/ClassIDs.h"
 
 #include <atomic>
 #include <cstring>
@@ -29,14 +30,7 @@
 #include <vector>
 
 namespace {
-MonoEntryPoints& Mono()
-{
-    return g_MonoEntryPoints;
-}
-
-constexpr int kMonoBehaviourClassID = 114;
 constexpr int kHideFlagDontShow = 4;
-constexpr int kAssetBundleClassID = 142;
 // A managed string: the object header, the length in UTF-16 units, then the characters.
 constexpr size_t kObjectHeaderSize = 2 * sizeof(void*);
 constexpr size_t kStringLengthOffset = kObjectHeaderSize;

@@ -14,11 +14,6 @@
 #include <string>
 
 namespace {
-MonoEntryPoints& Mono()
-{
-    return g_MonoEntryPoints;
-}
-
 std::atomic<size_t> g_ManagedObjectHeaderSize{0};
 std::atomic<int> g_CacheBuildCount{0};
 

@@ -8,13 +8,13 @@
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Serialize/ClassIDs.h"
 
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
 
 namespace {
-constexpr int kMonoBehaviourClassID = 114;
 constexpr const char* kEngineNamespace = "OrbelEngine";
 constexpr const char* kEngineNamePrefix = "OrbelEngine.";
 
@@ -34,11 +34,6 @@ bool Fail(EngineString* error, const EngineString& text)
     if (error)
         *error = text;
     return false;
-}
-
-bool StillExists(int instanceID, const Object* object)
-{
-    return FindObjectInInstanceIDMap(instanceID) == object;
 }
 
 // The managed class that stands for a pending or present class: its script class, or the managed class

@@ -4,24 +4,23 @@
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/ObjectScripting.h"
+#include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Serialize/ClassIDs.h"
 
 #include <algorithm>
 
 namespace {
 // Class IDs the bucket order names.
 constexpr int kGameObjectClassID = 1;
-constexpr int kComponentClassID = 2;
 constexpr int kTransformClassID = 4;
 constexpr int kGameManagerClassID = 9;
 constexpr int kRigidbody2DClassID = 50;
 constexpr int kCollider2DClassID = 53;
 constexpr int kRigidbodyClassID = 54;
 constexpr int kAnimatorClassID = 95;
-constexpr int kMonoBehaviourClassID = 114;
 constexpr int kTerrainDataClassID = 156;
 constexpr int kCanvasClassID = 223;
-constexpr int kRectTransformClassID = 224;
 
 constexpr int kScriptBucket = 9;
 constexpr int kAwakeFromFileMode = 3;
@@ -69,9 +68,9 @@ int AwakeFromLoadQueue::BucketOfClass(int classID)
         return 6;
     if (classID == kCanvasClassID)
         return 3;
-    if (classID == kRectTransformClassID)
+    if (classID == RectTransform::kClassID)
         return 4;
-    if (classID == kGameObjectClassID || IsDerivedFromClassID(classID, kComponentClassID))
+    if (classID == kGameObjectClassID || IsDerivedFromClassID(classID, Component::kClassID))
         return 7;
     if (IsDerivedFromClassID(classID, kGameManagerClassID))
         return 0;

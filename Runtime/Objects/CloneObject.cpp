@@ -7,9 +7,11 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/ObjectScripting.h"
+#include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Serialize/BinaryStreamReader.h"
 #include "Runtime/Serialize/BinaryStreamWriter.h"
+#include "Runtime/Serialize/ClassIDs.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/MemoryCacheWriter.h"
 #include "Runtime/Serialize/ReferenceRemapTransfer.h"
@@ -21,8 +23,6 @@
 #include <string>
 
 namespace {
-constexpr int kMonoBehaviourClassID = 114;
-constexpr int kRectTransformClassID = 224;
 // Set on the read into a clone, on top of kSkipGameObject.
 constexpr uint32_t kCloneReadFlag = 0x10000000;
 constexpr uint32_t kCloneWriteFlags = kSkipGameObject;
@@ -279,7 +279,7 @@ Object* InstantiateObjectNoAwake(Object* source, const Vector3f& position, const
         return nullptr;
     AppendCloneSuffix(*clone);
     if (Transform* transform = TransformToPlace(*clone)) {
-        if (transform->GetClassID() == kRectTransformClassID)
+        if (transform->GetClassID() == RectTransform::kClassID)
             transform->AwakeAfterLoad(kAwakeAfterReset);
         transform->SetPosition(position);
         transform->SetRotation(rotation);

@@ -10,10 +10,9 @@
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Serialize/ClassIDs.h"
 
 namespace {
-constexpr int kMonoBehaviourClassID = 114;
-constexpr int kAssetBundleClassID = 142;
 
 const char* const kDestroyedTwiceMessage =
     "Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or OnDestroy.";
@@ -23,18 +22,6 @@ const char* const kGameObjectActivatingMessage =
 void ReportDestroyError(const char* message, int instanceID = 0)
 {
     ReportMessage(message, 0, "", __LINE__, kReportError, instanceID);
-}
-
-bool StillExists(int instanceID, const Object* object)
-{
-    return FindObjectInInstanceIDMap(instanceID) == object;
-}
-
-GameObject* GetParentGameObject(const GameObject& gameObject)
-{
-    Transform* transform = gameObject.QueryTransform();
-    Transform* parent = transform ? transform->GetParent() : nullptr;
-    return parent ? parent->GetGameObjectPtr() : nullptr;
 }
 
 // Child game objects in sibling order; null for a child without one.

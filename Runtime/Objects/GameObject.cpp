@@ -6,12 +6,12 @@
 #include "Runtime/Objects/HierarchyWalk.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/ObjectRegistry.h"
+#include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Objects/TransferSlots.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Serialize/ClassIDs.h"
 
 namespace {
-constexpr int kRectTransformClassID = 224;
-constexpr int kMonoBehaviourClassID = 114;
 constexpr uint8_t kActiveCacheUnknown = 255;
 // What the activation walk remembers of a game object between its children and its own components.
 constexpr int kActiveStateChanged = 1;
@@ -21,14 +21,7 @@ ActiveGameObjectLists* g_ActiveGameObjectLists = nullptr;
 
 bool IsTransformClass(int classID)
 {
-    return classID == Transform::kClassID || classID == kRectTransformClassID;
-}
-
-GameObject* GetParentGameObject(const GameObject& gameObject)
-{
-    Transform* transform = gameObject.QueryTransform();
-    Transform* parent = transform ? transform->GetParent() : nullptr;
-    return parent ? parent->GetGameObjectPtr() : nullptr;
+    return classID == Transform::kClassID || classID == RectTransform::kClassID;
 }
 
 // Leaves every member of a list unlinked without touching anything else.
@@ -503,4 +496,11 @@ void ResetAndAwakeObject(Object& object)
     object.Reset();
     object.ResetWithScript();
     object.AwakeAfterLoad(kAwakeAfterReset);
+}
+
+GameObject* GetParentGameObject(const GameObject& gameObject)
+{
+    Transform* transform = gameObject.QueryTransform();
+    Transform* parent = transform ? transform->GetParent() : nullptr;
+    return parent ? parent->GetGameObjectPtr() : nullptr;
 }

@@ -159,6 +159,9 @@ private:
     GameObjectListNode m_ActiveNode;
 };
 
+// The game object of the transform's parent; null at a root or without a transform.
+GameObject* GetParentGameObject(const GameObject& gameObject);
+
 // One component: the same bit test and call as GameObject::SendMessage.
 void SendMessageToComponent(Component& component, const ComponentMessage& message, MessageData& data);
 void SendMessageToAllActiveGameObjects(const ComponentMessage& message, MessageData& data);

@@ -11,6 +11,7 @@
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/ObjectScripting.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Serialize/ClassIDs.h"
 
 #include <atomic>
 #include <cstdarg>
@@ -19,7 +20,6 @@
 #include <unistd.h>
 
 namespace {
-constexpr int kMonoBehaviourClassID = 114;
 constexpr int kCameraClassID = 20;
 constexpr int kMainCameraTag = 5;
 constexpr float kPrimitiveCapsuleHeight = 2.0f;

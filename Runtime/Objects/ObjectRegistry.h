@@ -56,6 +56,11 @@ void DestroyUnregisteredObject(Object* object);
 Object* FindObjectInInstanceIDMap(int instanceID);
 // The same look-up from any thread: takes the object-creation lock around it.
 Object* FindObjectInInstanceIDMapThreadSafe(int instanceID);
+// Whether the ID still names this object: false once a callback destroyed it, even if the ID was reused.
+inline bool StillExists(int instanceID, const Object* object)
+{
+    return FindObjectInInstanceIDMap(instanceID) == object;
+}
 // 0 gives null; the registered object, else the persistent manager's load (null for negative IDs).
 Object* ResolveNullable(int instanceID);
 Object* ResolveInstanceID(int instanceID, bool threadSafe);

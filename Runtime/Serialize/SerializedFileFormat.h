@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/Serialize/ClassIDs.h"
+
 #include "Runtime/Foundation/Hash/Hash128.h"
 #include "Runtime/Foundation/Memory/StlAllocator.h"
 
@@ -109,7 +111,6 @@ struct ClassIDFixup
 };
 constexpr ClassIDFixup kClassIDFixups[] = {{241, 240}, {243, 273}, {245, 272}, {1012, 1011}};
 
-constexpr int kMonoBehaviourClassID = 114;
 // A behaviour whose script is the built-in resources' object 12000 is read as this class.
 constexpr int kBuiltinScriptBehaviourClassID = 218;
 constexpr int64_t kBuiltinBehaviourScriptLocalID = 12000;

@@ -4,7 +4,7 @@
 #include <cstring>
 
 namespace {
-constexpr size_t kBlockSize = 64;
+constexpr size_t kMD5BlockSize = 64;
 
 // Per-step additive constants (floor(abs(sin(i + 1)) * 2^32)) and rotations of RFC 1321.
 constexpr uint32_t kSineTable[64] = {
@@ -21,7 +21,7 @@ constexpr int kRotations[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 2
 
 } // namespace
 
-void MD5Transform(uint32_t state[4], const uint8_t block[kBlockSize])
+void MD5Transform(uint32_t state[4], const uint8_t block[kMD5BlockSize])
 {
     uint32_t words[16];
     std::memcpy(words, block, sizeof(words)); // little-endian host
@@ -86,11 +86,11 @@ void MD5Update(MD5Context* context, const void* bytes, size_t length)
     if (length == 0)
         return;
     const uint8_t* input = static_cast<const uint8_t*>(bytes);
-    const size_t buffered = context->count[0] % kBlockSize;
+    const size_t buffered = context->count[0] % kMD5BlockSize;
     AddToByteCount(context, length);
 
     if (buffered != 0) {
-        const size_t room = kBlockSize - buffered;
+        const size_t room = kMD5BlockSize - buffered;
         if (length < room) {
             std::memcpy(context->buffer + buffered, input, length);
             return;
@@ -100,7 +100,7 @@ void MD5Update(MD5Context* context, const void* bytes, size_t length)
         input += room;
         length -= room;
     }
-    for (; length >= kBlockSize; input += kBlockSize, length -= kBlockSize)
+    for (; length >= kMD5BlockSize; input += kMD5BlockSize, length -= kMD5BlockSize)
         MD5Transform(context->state, input);
     std::memcpy(context->buffer, input, length);
 }
@@ -108,9 +108,9 @@ void MD5Update(MD5Context* context, const void* bytes, size_t length)
 void MD5Final(MD5Context* context, uint8_t digest[16])
 {
     const uint64_t bitCount = ((static_cast<uint64_t>(context->count[1]) << 32) | context->count[0]) * 8;
-    const size_t buffered = context->count[0] % kBlockSize;
+    const size_t buffered = context->count[0] % kMD5BlockSize;
     const size_t padding = buffered < 56 ? 56 - buffered : 120 - buffered;
-    uint8_t trailer[kBlockSize + 8] = {0x80};
+    uint8_t trailer[kMD5BlockSize + 8] = {0x80};
     for (int i = 0; i < 8; ++i)
         trailer[padding + i] = static_cast<uint8_t>(bitCount >> (8 * i));
     MD5Update(context, trailer, padding + 8);

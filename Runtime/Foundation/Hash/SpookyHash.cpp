@@ -8,8 +8,8 @@
 namespace {
 constexpr uint64_t kSpookyConstant = 0xDEADBEEFDEADBEEFull;
 constexpr size_t kStateWords = 12;
-constexpr size_t kBlockSize = kStateWords * 8; // 96 bytes
-constexpr size_t kShortLimit = 2 * kBlockSize; // 192 bytes
+constexpr size_t kSpookyBlockSize = kStateWords * 8; // 96 bytes
+constexpr size_t kShortLimit = 2 * kSpookyBlockSize; // 192 bytes
 
 void ShortMix(uint64_t& h0, uint64_t& h1, uint64_t& h2, uint64_t& h3)
 {
@@ -141,16 +141,16 @@ void Long(const uint8_t* data, size_t length, uint64_t* firstHalf, uint64_t* sec
         s.h[i + 1] = *secondHalf;
         s.h[i + 2] = kSpookyConstant;
     }
-    const size_t wholeBytes = (length / kBlockSize) * kBlockSize;
-    for (size_t offset = 0; offset < wholeBytes; offset += kBlockSize)
+    const size_t wholeBytes = (length / kSpookyBlockSize) * kSpookyBlockSize;
+    for (size_t offset = 0; offset < wholeBytes; offset += kSpookyBlockSize)
         Mix(data + offset, s);
 
     // The partial last block is zero-padded and carries its byte count in its last byte.
-    uint8_t last[kBlockSize] = {};
+    uint8_t last[kSpookyBlockSize] = {};
     const size_t remainder = length - wholeBytes;
     if (remainder != 0)
         std::memcpy(last, data + wholeBytes, remainder);
-    last[kBlockSize - 1] = static_cast<uint8_t>(remainder);
+    last[kSpookyBlockSize - 1] = static_cast<uint8_t>(remainder);
     End(last, s);
     *firstHalf = s.h[0];
     *secondHalf = s.h[1];

@@ -1,10 +1,11 @@
 #include "Runtime/Foundation/Math/AnimationCurve.h"
 
+#include "Runtime/Foundation/Math/MathConstants.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace {
-constexpr float kInfinity = std::numeric_limits<float>::infinity();
 // Narrower segments are built as if this wide, so the cubic never divides by zero.
 constexpr float kMinimumSegmentWidth = 0.0001f;
 // Before the first key the clamped value is cached from this far before the queried time.

@@ -1,10 +1,11 @@
 #include "Runtime/Foundation/Math/CurveEditing.h"
 
+#include "Runtime/Foundation/Math/MathConstants.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace {
-constexpr float kInfinity = std::numeric_limits<float>::infinity();
 // Normalised positions beyond these count as outside the segment.
 constexpr float kBeforeSegment = -0.00001f;
 constexpr float kAfterSegment = 1.00001f;

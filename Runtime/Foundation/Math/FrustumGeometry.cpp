@@ -15,10 +15,6 @@ const Vector3f kCubeCorners[kFrustumCornerCount] = {
     Vector3f(-1, -1, 1),  Vector3f(1, -1, 1),  Vector3f(1, 1, 1),  Vector3f(-1, 1, 1),
 };
 
-Vector3f Lerp(const Vector3f& a, const Vector3f& b, float t)
-{
-    return a * (1.0f - t) + b * t;
-}
 
 // The sphere with diameter a-b, when both other points lie within it.
 bool TryDiameterSphere(const Vector3f& a, const Vector3f& b, const Vector3f& p, const Vector3f& q, Sphere& out)

@@ -1,5 +1,6 @@
 #include "Runtime/Foundation/Math/Matrix4x4f.h"
 
+#include "Runtime/Foundation/Math/MathConstants.h"
 #include "Runtime/Foundation/Math/Matrix3x3f.h"
 #include "Runtime/Foundation/Math/Quaternionf.h"
 
@@ -9,7 +10,6 @@
 namespace {
 // Below this squared determinant an affine matrix counts as singular.
 const float kSingularAffineDeterminantSquared = 1e-25f;
-const float kPi = 3.14159265358979323846f;
 
 // Element (row, column) of a column-major 4x4 array.
 inline float& At(float* m, int row, int column)

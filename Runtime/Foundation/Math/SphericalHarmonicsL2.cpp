@@ -1,9 +1,10 @@
 #include "Runtime/Foundation/Math/SphericalHarmonicsL2.h"
 
+#include "Runtime/Foundation/Math/MathConstants.h"
+
 #include <cmath>
 
 namespace {
-const float kPi = 3.1415927f;
 // 16 pi / 17: the scale that makes a directional light's irradiance match its colour.
 const float kDirectionalLightScale = 2.9567931f;
 

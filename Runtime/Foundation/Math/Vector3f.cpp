@@ -1,8 +1,6 @@
 #include "Runtime/Foundation/Math/Vector3f.h"
 
 namespace {
-// Below this length a vector has no usable direction.
-const float kVectorEpsilon = 0.00001f;
 // cos(45 degrees): beyond it z dominates and the perpendicular is built in the yz plane.
 const float kOrthoNormalThreshold = 0.70710677f;
 

@@ -98,6 +98,14 @@ inline float Magnitude(const Vector3f& v)
 {
     return std::sqrt(SqrMagnitude(v));
 }
+// Below this length a vector has no usable direction.
+inline constexpr float kVectorEpsilon = 0.00001f;
+
+inline Vector3f Lerp(const Vector3f& a, const Vector3f& b, float t)
+{
+    return a * (1.0f - t) + b * t;
+}
+
 // Divides by the length without checking it; callers that may pass a zero vector use NormalizeSafe.
 inline Vector3f Normalize(const Vector3f& v)
 {

@@ -1,15 +1,14 @@
 #include "Runtime/Foundation/Math/VectorRotation.h"
 
+#include "Runtime/Foundation/Math/MathConstants.h"
 #include "Runtime/Foundation/Math/Matrix3x3f.h"
 
 #include <algorithm>
 
 namespace {
-const float kVectorEpsilon = 0.00001f;
 // Cosines beyond these count as parallel or opposite directions.
 const float kFromToParallel = 0.999999f;
 const float kDirectionParallel = 0.99999f;
-const float kPi = 3.14159265358979323846f;
 
 // The half turn about a unit axis: 2 u u^T - I, exact where a sine of pi would not be.
 void SetHalfTurn(const Vector3f& u, Matrix3x3f& out)
@@ -26,10 +25,6 @@ Vector3f RotateAboutAxis(const Vector3f& v, const Vector3f& axis, float angle)
     return rotation.MultiplyVector3(v);
 }
 
-Vector3f Lerp(const Vector3f& a, const Vector3f& b, float t)
-{
-    return a * (1.0f - t) + b * t;
-}
 } // namespace
 
 void FromToRotationMatrix(const Vector3f& from, const Vector3f& to, Matrix3x3f& out)

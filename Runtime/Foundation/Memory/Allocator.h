@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/Foundation/Memory/Alignment.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -67,12 +69,3 @@ private:
     MutexType* m_Mutex;
 };
 
-inline size_t AlignSize(size_t size, size_t alignment)
-{
-    return (size + alignment - 1) & ~(alignment - 1);
-}
-
-inline bool IsAligned(const void* block, size_t alignment)
-{
-    return (reinterpret_cast<uintptr_t>(block) & (alignment - 1)) == 0;
-}

@@ -36,10 +36,6 @@ size_t RoundAlignment(size_t alignment)
     return alignment == 0 ? 16 : ((alignment - 1) | 15) + 1;
 }
 
-char* AlignPointer(char* pointer, size_t alignment)
-{
-    return reinterpret_cast<char*>(AlignSize(reinterpret_cast<uintptr_t>(pointer), alignment));
-}
 } // namespace
 
 MemorySystem* g_MemorySystem = nullptr;

@@ -1,5 +1,7 @@
 #include "Runtime/Foundation/Memory/Tlsf.h"
 
+#include "Runtime/Foundation/Memory/Alignment.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -34,10 +36,6 @@ constexpr size_t kBlockSizeMin = sizeof(BlockHeader) - kHeaderOverhead;
 constexpr size_t kBlockSizeMax = size_t(1) << kFlIndexMax;
 static_assert(kHeaderOverhead % kAlignSize == 0, "headers keep payloads aligned");
 
-constexpr size_t AlignUp(size_t value, size_t alignment)
-{
-    return (value + alignment - 1) & ~(alignment - 1);
-}
 } // namespace
 
 struct TlsfControl
@@ -49,7 +47,7 @@ struct TlsfControl
 };
 
 namespace {
-constexpr size_t kControlSize = AlignUp(sizeof(TlsfControl), kAlignSize);
+constexpr size_t kControlSize = AlignSize(sizeof(TlsfControl), kAlignSize);
 constexpr size_t kPoolOverhead = kControlSize + 2 * kHeaderOverhead;
 
 int FindLastSet(size_t value)
@@ -306,16 +304,12 @@ size_t AdjustRequestSize(size_t size, size_t alignment)
 {
     if (!size || size > kBlockSizeMax)
         return 0;
-    size_t aligned = AlignUp(size, alignment);
+    size_t aligned = AlignSize(size, alignment);
     if (aligned >= kBlockSizeMax)
         return 0;
     return std::max(aligned, kBlockSizeMin);
 }
 
-char* AlignPointer(char* pointer, size_t alignment)
-{
-    return reinterpret_cast<char*>(AlignUp(reinterpret_cast<uintptr_t>(pointer), alignment));
-}
 } // namespace
 
 size_t TlsfPoolOverhead()

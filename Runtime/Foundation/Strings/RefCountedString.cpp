@@ -7,27 +7,27 @@
 
 namespace {
 const uint32_t kCountMask = 0xFFFF;
-const size_t kHeaderSize = sizeof(uint32_t);
+const size_t kCountHeaderSize = sizeof(uint32_t);
 
 // A counted copy with its header, or null when the memory system has none (it reports that itself).
 const char* NewCountedText(const char* text, int label)
 {
     size_t length = std::strlen(text);
     char* buffer =
-        static_cast<char*>(AllocateWithOptions(length + kHeaderSize + 1, 16, label, kMemoryOptionsNone, "", __LINE__));
+        static_cast<char*>(AllocateWithOptions(length + kCountHeaderSize + 1, 16, label, kMemoryOptionsNone, "", __LINE__));
     if (!buffer)
         return nullptr;
     uint32_t header = (static_cast<uint32_t>(label) << 16) | 1u;
-    std::memcpy(buffer, &header, kHeaderSize);
-    std::memcpy(buffer + kHeaderSize, text, length + 1);
-    return buffer + kHeaderSize;
+    std::memcpy(buffer, &header, kCountHeaderSize);
+    std::memcpy(buffer + kCountHeaderSize, text, length + 1);
+    return buffer + kCountHeaderSize;
 }
 
 // A new reference to a counted text. The count cannot grow past its 16 bits without carrying into the label,
 // so a text whose count is full is copied for the new holder instead.
 const char* TakeReference(const char* text)
 {
-    uint32_t* header = reinterpret_cast<uint32_t*>(const_cast<char*>(text) - kHeaderSize);
+    uint32_t* header = reinterpret_cast<uint32_t*>(const_cast<char*>(text) - kCountHeaderSize);
     uint32_t value = __atomic_load_n(header, __ATOMIC_RELAXED);
     for (;;) {
         if ((value & kCountMask) == kCountMask)
@@ -45,7 +45,7 @@ bool RefCountedString::IsCounted() const
 
 uint32_t* RefCountedString::Header() const
 {
-    return reinterpret_cast<uint32_t*>(const_cast<char*>(m_Text) - kHeaderSize);
+    return reinterpret_cast<uint32_t*>(const_cast<char*>(m_Text) - kCountHeaderSize);
 }
 
 void RefCountedString::Set(const char* text, int label)

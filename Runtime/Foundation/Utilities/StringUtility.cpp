@@ -8,14 +8,14 @@ const size_t kFormatBufferSize = 10240;
 const size_t kNumberBufferSize = 256;
 const char kLowerHexDigits[] = "0123456789abcdef";
 
-unsigned char Byte(char c)
+unsigned char AsByte(char c)
 {
     return static_cast<unsigned char>(c);
 }
 
 unsigned char FoldedByte(char c)
 {
-    return Byte(ToLower(c));
+    return AsByte(ToLower(c));
 }
 
 EngineString FormatNumber(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -38,7 +38,7 @@ bool IsBlank(char c)
 // Value of a hex digit for '0'-'9', 'A'-'F' and 'a'-'f'; other characters give some value in 0-15.
 unsigned char HexNibble(char c)
 {
-    unsigned char byte = Byte(c);
+    unsigned char byte = AsByte(c);
     return static_cast<unsigned char>(((byte & 0x0F) + (byte >> 6) * 9) & 0x0F);
 }
 
@@ -88,9 +88,9 @@ int CompareStrings(const char* a, const char* b)
     size_t i = 0;
     for (; a[i] != '\0'; ++i) {
         if (a[i] != b[i])
-            return Byte(a[i]) - Byte(b[i]);
+            return AsByte(a[i]) - AsByte(b[i]);
     }
-    return -Byte(b[i]);
+    return -AsByte(b[i]);
 }
 
 int CompareIgnoreCase(const char* a, const char* b)
@@ -288,7 +288,7 @@ EngineString EscapeURL(const char* text)
     EngineString result;
     result.reserve(std::strlen(text));
     for (const char* cursor = text; *cursor != '\0'; ++cursor) {
-        unsigned char byte = Byte(*cursor);
+        unsigned char byte = AsByte(*cursor);
         if (byte == ' ') {
             result += '+';
         } else if (byte < 32 || byte > 126 || IsReservedInURL(byte)) {

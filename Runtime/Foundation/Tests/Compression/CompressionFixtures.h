@@ -1,8 +1,12 @@
 #pragma once
 
+#include "Runtime/Foundation/Compression/Compressor.h"
+#include "Runtime/Foundation/Compression/Decompressor.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -10,6 +14,17 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+// The codecs' tests own what they create through these.
+struct CodecDeleter
+{
+    void operator()(CompressionCodec* codec) const { delete codec; }
+};
+using DecompressorPtr = std::unique_ptr<Decompressor, CodecDeleter>;
+using CompressorPtr = std::unique_ptr<Compressor, CodecDeleter>;
+
+// Written past the end of an output buffer to catch a codec that writes beyond its limit.
+inline constexpr uint8_t kGuard = 0xA5;
 
 // Test data for the codecs: compressible text, and compressed bytes made by the system's command-line
 // tools (installed with the build packages), so that our wrappers are checked against independent encoders.

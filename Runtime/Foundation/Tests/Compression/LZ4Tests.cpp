@@ -9,15 +9,6 @@
 #include <memory>
 
 namespace {
-struct CodecDeleter
-{
-    void operator()(CompressionCodec* codec) const { delete codec; }
-};
-using DecompressorPtr = std::unique_ptr<Decompressor, CodecDeleter>;
-using CompressorPtr = std::unique_ptr<Compressor, CodecDeleter>;
-
-constexpr uint8_t kGuard = 0xA5;
-
 // One LZ4 block out of the frame the command-line tool writes (single block, no checksums).
 std::vector<uint8_t> BlockFromFrame(const std::vector<uint8_t>& frame)
 {

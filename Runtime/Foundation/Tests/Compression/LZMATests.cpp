@@ -13,14 +13,6 @@
 #include <memory>
 
 namespace {
-struct CodecDeleter
-{
-    void operator()(CompressionCodec* codec) const { delete codec; }
-};
-using DecompressorPtr = std::unique_ptr<Decompressor, CodecDeleter>;
-
-constexpr uint8_t kGuard = 0xA5;
-
 // lc=3 lp=0 pb=2 with a 1 MiB dictionary, as the properties header writes it.
 const std::vector<uint8_t> kToolProperties = {0x5D, 0x00, 0x00, 0x10, 0x00};
 

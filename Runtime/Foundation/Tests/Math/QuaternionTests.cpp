@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Math/EulerRotation.h"
 #include "Runtime/Foundation/Math/Matrix3x3f.h"
 #include "Runtime/Foundation/Math/VectorRotation.h"
+#include "Runtime/Foundation/Tests/Support/MathChecks.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 
 #include <cmath>
@@ -24,13 +25,6 @@ void ExpectSameRotation(const Quaternionf& expected, const Quaternionf& actual, 
     EXPECT_NEAR(1.0f, std::fabs(Dot(expected, actual)), tolerance)
         << "(" << expected.x << ", " << expected.y << ", " << expected.z << ", " << expected.w << ") vs (" << actual.x
         << ", " << actual.y << ", " << actual.z << ", " << actual.w << ")";
-}
-
-void ExpectVectorNear(const Vector3f& expected, const Vector3f& actual, float tolerance)
-{
-    EXPECT_NEAR(expected.x, actual.x, tolerance);
-    EXPECT_NEAR(expected.y, actual.y, tolerance);
-    EXPECT_NEAR(expected.z, actual.z, tolerance);
 }
 
 struct OrderInfo

@@ -4,17 +4,11 @@
 #include "Runtime/Foundation/Math/NormalizedToWord.h"
 #include "Runtime/Foundation/Math/PackedColor32.h"
 #include "Runtime/Foundation/Math/Vector3f.h"
+#include "Runtime/Foundation/Tests/Support/MathChecks.h"
 
 #include <cmath>
 
 namespace {
-void ExpectVectorNear(const Vector3f& expected, const Vector3f& actual, float tolerance)
-{
-    EXPECT_NEAR(expected.x, actual.x, tolerance);
-    EXPECT_NEAR(expected.y, actual.y, tolerance);
-    EXPECT_NEAR(expected.z, actual.z, tolerance);
-}
-
 TEST(VectorOperations, OrthoNormalVectorIsPerpendicularUnit)
 {
     for (Vector3f n : {Vector3f(0, 0, 1), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Normalize(Vector3f(1, 2, 3)),

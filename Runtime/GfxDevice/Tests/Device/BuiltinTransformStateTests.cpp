@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/BuiltinTransformState.h"
+#include "Runtime/Foundation/Tests/Support/MathChecks.h"
 #include "Runtime/GfxDevice/Tests/Support/RecordingGfxDevice.h"
 
 #include <gtest/gtest.h>
@@ -6,11 +7,6 @@
 #include <cstring>
 
 namespace {
-bool BitIdentical(const Matrix4x4f& a, const Matrix4x4f& b)
-{
-    return std::memcmp(a.m_Data, b.m_Data, sizeof(a.m_Data)) == 0;
-}
-
 Matrix4x4f Translation(float x, float y, float z)
 {
     Matrix4x4f matrix;

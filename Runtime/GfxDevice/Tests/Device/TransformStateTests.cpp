@@ -1,3 +1,4 @@
+#include "Runtime/Foundation/Tests/Support/MathChecks.h"
 #include "Runtime/GfxDevice/Tests/Support/RecordingGfxDevice.h"
 
 #include <gtest/gtest.h>
@@ -7,11 +8,6 @@
 #include <limits>
 
 namespace {
-bool BitIdentical(const Matrix4x4f& a, const Matrix4x4f& b)
-{
-    return std::memcmp(a.m_Data, b.m_Data, sizeof(a.m_Data)) == 0;
-}
-
 Matrix4x4f Perspective()
 {
     Matrix4x4f matrix;

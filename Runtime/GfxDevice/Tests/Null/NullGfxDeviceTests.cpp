@@ -199,7 +199,7 @@ TEST(NullDeviceSelection, BatchModeStartUpInstallsTheNullDevice)
     EXPECT_EQ(GetGfxDevice(), device);
     EXPECT_EQ(GetRealGfxDevice(), device);
     EXPECT_EQ(device->GetRenderer(), kGfxRendererNull);
-    EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingModeDirect);
+    EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingDirect);
     EXPECT_LT(log.find("Forcing GfxDevice: Null\n"), log.find("NullGfxDevice:\n")) << log;
     EXPECT_TRUE(GetGpuCaps().CheckMinimumSpec(device->GetRenderer()).empty());
 

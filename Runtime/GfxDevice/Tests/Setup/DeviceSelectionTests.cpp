@@ -78,7 +78,7 @@ protected:
         g_ApiList.clear();
         g_ProcessorCount = 4;
         ResetGfxDeviceCommandLineValues();
-        SetGfxThreadingMode(kGfxThreadingModeDirect);
+        SetGfxThreadingMode(kGfxThreadingDirect);
         ClearErrorDetails();
         for (int kind : kCreatableKinds)
             RegisterGfxDeviceCreator(kind, FakeBackEnd);
@@ -199,7 +199,7 @@ TEST_F(DeviceSelectionTest, ChoosesTheRendererAndTheCreationFlags)
             EXPECT_NE(printed.find(c.expectedForcingLine), std::string::npos) << printed;
         else
             EXPECT_EQ(printed.find("Forcing GfxDevice"), std::string::npos) << printed;
-        EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingModeDirect);
+        EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingDirect);
         TearDown();
     }
 }
@@ -221,7 +221,7 @@ TEST_F(DeviceSelectionTest, WithoutAClientTheBackEndIsCreatedDirectly)
     GfxDevice* device = InitializeGfxDevice(0);
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(g_Log, (std::vector<std::string>{"real 2"}));
-    EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingModeDirect);
+    EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingDirect);
 }
 
 TEST_F(DeviceSelectionTest, RendererOptionsOverrideInTableOrder)

@@ -19,11 +19,6 @@
 #include <thread>
 
 namespace {
-MonoEntryPoints& Mono()
-{
-    return g_MonoEntryPoints;
-}
-
 // Counts the runtime's string conversions, so a test can tell the fast narrowing from the converter.
 int g_ConverterCalls = 0;
 decltype(MonoEntryPoints::mono_string_to_utf8) g_RealConverter = nullptr;

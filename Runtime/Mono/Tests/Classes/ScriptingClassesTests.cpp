@@ -6,11 +6,6 @@
 #include <memory>
 
 namespace {
-MonoEntryPoints& Mono()
-{
-    return g_MonoEntryPoints;
-}
-
 // The object model's classes registered, the runtime started on a data folder with the given engine assembly, and a
 // scripting manager in slot 5 with its corlib cache filled.
 class ScriptingClassesTest : public ObjectModelTest

@@ -21,11 +21,6 @@
 #include <string>
 #include <vector>
 
-inline MonoEntryPoints& Mono()
-{
-    return g_MonoEntryPoints;
-}
-
 // A tiny native object holding a pinned managed instance of a script class: one field of its own, then the
 // script's fields, as a script component's transfer does.
 class ScriptHolder : public ManagedInstance

@@ -7,11 +7,6 @@
 #include <vector>
 
 namespace {
-MonoEntryPoints& Mono()
-{
-    return g_MonoEntryPoints;
-}
-
 const char* DomainName(MonoDomain* domain)
 {
     using FriendlyName = const char* (*)(MonoDomain*);

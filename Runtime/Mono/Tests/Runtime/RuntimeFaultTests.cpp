@@ -8,11 +8,6 @@
 #include <thread>
 
 namespace {
-MonoEntryPoints& Mono()
-{
-    return g_MonoEntryPoints;
-}
-
 // A static method of the fault fixture, called without arguments; null when it threw.
 MonoObject* CallFault(MonoImage* image, const char* method)
 {

@@ -13,11 +13,6 @@
 #include <thread>
 
 namespace {
-MonoEntryPoints& Mono()
-{
-    return g_MonoEntryPoints;
-}
-
 std::atomic<int> g_Touched{0};
 std::atomic<int> g_ManagedLogCalls{0};
 

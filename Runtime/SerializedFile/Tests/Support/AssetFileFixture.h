@@ -135,3 +135,11 @@ inline TypeTree CurrentTree(Object& object)
     GenerateTypeTree(object, tree);
     return tree;
 }
+
+// An object's serialized bytes, as the writer stores them.
+inline dynamic_array<uint8_t> BytesOf(Object& object)
+{
+    dynamic_array<uint8_t> bytes;
+    EXPECT_TRUE(WriteObjectToMemory(bytes, object, 0));
+    return bytes;
+}

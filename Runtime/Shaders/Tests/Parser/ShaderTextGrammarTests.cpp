@@ -10,11 +10,6 @@ using ShaderTextGrammar = ShaderTextTest;
 
 const char* const kSyntaxError = "Parse error: syntax error";
 
-std::string InPass(const std::string& body)
-{
-    return "Shader \"S\" { SubShader { Pass { " + body + " } } }";
-}
-
 TEST_F(ShaderTextGrammar, EmptyTextIsASyntaxErrorAtLineOne)
 {
     EXPECT_EQ(Parse(""), nullptr);

@@ -20,11 +20,6 @@ const NormalPassDecl& NormalPass(const ParsedShaderForm& form, size_t subShader,
     return static_cast<const NormalPassDecl&>(decl);
 }
 
-std::string InPass(const std::string& body)
-{
-    return "Shader \"S\" { SubShader { Pass { " + body + " } } }";
-}
-
 TEST_F(ShaderTextSemantics, PassWithoutCommandsHasTheRootDefaults)
 {
     auto form = Parse(InPass(""));

@@ -46,3 +46,9 @@ protected:
 private:
     bool m_OwnsTable = false;
 };
+
+// A shader whose one pass holds the body.
+inline std::string InPass(const std::string& body)
+{
+    return "Shader \"S\" { SubShader { Pass { " + body + " } } }";
+}

@@ -1,16 +1,12 @@
 #include "Runtime/Objects/TransferUtility.h"
 #include "Runtime/Serialize/Tests/Support/SerializeFixture.h"
+#include "Tools/DataWriter/Tests/Support/WrittenFileChecks.h"
 #include "Tools/DataWriter/DataDescription.h"
 
 #include <string>
 #include <vector>
 
 namespace {
-uint32_t HeaderField(const std::vector<uint8_t>& file, size_t offset)
-{
-    return uint32_t(file[offset]) << 24 | uint32_t(file[offset + 1]) << 16 | uint32_t(file[offset + 2]) << 8 |
-           uint32_t(file[offset + 3]);
-}
 
 template <typename T> T LittleEndianAt(const std::vector<uint8_t>& file, size_t offset)
 {

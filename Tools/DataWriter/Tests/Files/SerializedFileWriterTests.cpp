@@ -1,5 +1,6 @@
 #include "Runtime/Objects/TransferUtility.h"
 #include "Runtime/Serialize/Tests/Support/SerializeFixture.h"
+#include "Tools/DataWriter/Tests/Support/WrittenFileChecks.h"
 #include "Tools/DataWriter/SerializedFileWriter.h"
 
 #include <cstring>
@@ -7,11 +8,6 @@
 #include <vector>
 
 namespace {
-uint32_t HeaderField(const std::vector<uint8_t>& file, size_t offset)
-{
-    return uint32_t(file[offset]) << 24 | uint32_t(file[offset + 1]) << 16 | uint32_t(file[offset + 2]) << 8 |
-           uint32_t(file[offset + 3]);
-}
 
 // Walks metadata in the file's byte order; Align counts from the start of the metadata.
 struct MetadataCursor

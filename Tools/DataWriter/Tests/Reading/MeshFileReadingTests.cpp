@@ -39,12 +39,6 @@ protected:
     }
 };
 
-dynamic_array<uint8_t> BytesOf(Object& object)
-{
-    dynamic_array<uint8_t> bytes;
-    EXPECT_TRUE(WriteObjectToMemory(bytes, object, 0));
-    return bytes;
-}
 } // namespace
 
 TEST_F(MeshFileReading, WrittenMeshesReadBackAsWritten)

@@ -12,13 +12,6 @@ constexpr int64_t kMixedPath = 4;
 constexpr int64_t kPairPath = 7;
 constexpr int64_t kBehaviourPath = 9;
 
-dynamic_array<uint8_t> BytesOf(Object& object)
-{
-    dynamic_array<uint8_t> bytes;
-    EXPECT_TRUE(WriteObjectToMemory(bytes, object, 0));
-    return bytes;
-}
-
 struct WrittenCase
 {
     uint32_t version;
