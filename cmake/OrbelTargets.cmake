@@ -85,6 +85,11 @@ function(orbel_area_tests area)
         add_executable(${target} ${sources})
         target_link_libraries(${target} PRIVATE ${ARG_DEPS} OrbelTestMain GTest::gtest GTest::gmock)
         orbel_warnings(${target})
+        # The code under test keeps the flavour's optimisation; the tests' own code, mostly expanded assertion
+        # macros, compiles about twice as fast at -Og and runs no slower in any way that matters.
+        if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+            target_compile_options(${target} PRIVATE -Og)
+        endif()
         set(labels ${area})
         if(NOT group STREQUAL "")
             list(APPEND labels ${group})
