@@ -6,6 +6,12 @@ add_compile_options(-mcx16)
 # calls inside a file; our libraries are static and never interposed.
 add_compile_options(-fno-semantic-interposition)
 
+# The sanitizer flavours exist to run the tests under the checkers: -O1, as the sanitizers recommend, and line
+# tables only (all a report needs) about halve their compile time.
+if(ORBEL_SANITIZE)
+    add_compile_options(-O1 -g1)
+endif()
+
 if(ORBEL_SANITIZE STREQUAL "address")
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
