@@ -1,5 +1,11 @@
 # Build helpers shared by every area: one static library per area, one test program per test group.
 
+# Links with lld when it is there (the install list has it): the test programs carry much debug information.
+find_program(ORBEL_LLD ld.lld)
+if(ORBEL_LLD)
+    add_link_options(-fuse-ld=lld)
+endif()
+
 # The 16-byte compare-exchange of the lock-free words needs cmpxchg16b.
 add_compile_options(-mcx16)
 # Position-independent code lets a symbol be interposed at load time, which keeps the compiler from inlining
