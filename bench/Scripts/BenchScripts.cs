@@ -1,4 +1,4 @@
-// Scripts of the scripted-update benchmark.
+// Scripts of the scripted-update and player start-up benchmarks.
 using OrbelEngine;
 
 namespace Bench
@@ -40,5 +40,11 @@ namespace Bench
         }
 
         public static int Count() { return s_Count; }
+    }
+
+    // Ends the player on its first frame, so that a run's time is its start-up and first scene.
+    public class QuitOnFirstFrame : MonoBehaviour
+    {
+        public void Update() { Application.Quit(); }
     }
 }
