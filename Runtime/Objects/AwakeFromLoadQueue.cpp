@@ -40,6 +40,11 @@ int ExecutionOrderOf(const AwakeFromLoadQueue::Item& item)
     return GetScriptUpdateMethods(static_cast<const Component&>(*object)).executionOrder;
 }
 
+AwakeFromLoadQueue::Item QueueItemOf(Object* object)
+{
+    return AwakeFromLoadQueue::Item{object, object ? object->GetInstanceID() : 0, object ? object->GetClassID() : 0};
+}
+
 template <typename Operation> void ForEachObtainedObject(const AwakeFromLoadQueue::Bucket& bucket, Operation operation)
 {
     for (size_t index = 0; index < bucket.size(); ++index)
@@ -79,8 +84,33 @@ int AwakeFromLoadQueue::BucketOfClass(int classID)
 
 void AwakeFromLoadQueue::Add(Object* object)
 {
-    const int classID = object ? object->GetClassID() : 0;
-    m_Buckets[BucketOfClass(classID)].push_back(Item{object, object ? object->GetInstanceID() : 0, classID});
+    const Item item = QueueItemOf(object);
+    m_Buckets[BucketOfClass(item.classID)].push_back(item);
+}
+
+void AwakeFromLoadQueue::AddAll(Object* const* objects, size_t count)
+{
+    dynamic_array<uint8_t> buckets(kMemTempAlloc);
+    buckets.resize_uninitialized(count);
+    if (buckets.size() != count) {
+        // No room for the bucket list: queue one by one, which only costs more growing.
+        for (size_t index = 0; index < count; ++index)
+            Add(objects[index]);
+        return;
+    }
+    size_t shares[kBucketCount] = {};
+    for (size_t index = 0; index < count; ++index) {
+        buckets[index] = static_cast<uint8_t>(BucketOfClass(objects[index] ? objects[index]->GetClassID() : 0));
+        ++shares[buckets[index]];
+    }
+    // Never below doubling, so that many small batches into one queue still grow it geometrically.
+    for (int bucket = 0; bucket < kBucketCount; ++bucket) {
+        Bucket& items = m_Buckets[bucket];
+        if (items.size() + shares[bucket] > items.capacity())
+            items.reserve(std::max(items.size() + shares[bucket], 2 * items.capacity()));
+    }
+    for (size_t index = 0; index < count; ++index)
+        m_Buckets[buckets[index]].push_back(QueueItemOf(objects[index]));
 }
 
 void AwakeFromLoadQueue::Reserve(size_t count)
@@ -100,6 +130,7 @@ size_t AwakeFromLoadQueue::GetCount() const
 void AwakeFromLoadQueue::RegisterAllObjects()
 {
     LockObjectCreation();
+    InstanceIDMap::Reserve(GetCount());
     for (const Bucket& bucket : m_Buckets)
         for (const Item& item : bucket)
             if (item.object)

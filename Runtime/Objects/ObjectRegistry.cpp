@@ -86,6 +86,12 @@ size_t GetObjectCount()
 {
     return g_InstanceIDMap ? g_InstanceIDMap->size() : 0;
 }
+
+void Reserve(size_t additionalObjects)
+{
+    if (g_InstanceIDMap)
+        g_InstanceIDMap->resize(g_InstanceIDMap->size() + std::min(additionalObjects, MaxReservedObjects));
+}
 } // namespace InstanceIDMap
 
 void InitializeObjectRegistry()

@@ -15,8 +15,13 @@ using ObjectPtrArray = dynamic_array<Object*>;
 namespace InstanceIDMap {
 // Sized for 0x20000 objects: the map grows when an insertion would make it more than half full.
 constexpr size_t InitialBucketCount = 0x20000;
+// Upper bound of one reservation, in objects: a count from game data must not size a huge table.
+constexpr size_t MaxReservedObjects = size_t(1) << 20;
 size_t GetBucketCount();
 size_t GetObjectCount();
+// Room for that many more objects (at most MaxReservedObjects), so a batch grows the map at most once
+// instead of doubling it while it inserts. Every entry stays. Main thread, or under the object-creation lock.
+void Reserve(size_t additionalObjects);
 } // namespace InstanceIDMap
 
 // Start-up entry: creates the class registry's maps and bit vectors and the instance-ID map; the clean-up

@@ -761,23 +761,28 @@ void AssetFileManager::ListActivatingIDs(dynamic_array<int>& instanceIDs)
 void AssetFileManager::MoveToAwakeQueue(const int* instanceIDs, int count, AwakeFromLoadQueue& queue)
 {
     MutexLock lock(m_ActivationLock);
+    dynamic_array<Object*> objects(kMemTempAlloc);
+    objects.reserve(static_cast<size_t>(std::max(count, 0)));
     for (int index = 0; index < count; ++index) {
         auto found = m_Activation.find(instanceIDs[index]);
         if (found == m_Activation.end())
             continue;
         if (found->second.object)
-            queue.Add(found->second.object);
+            objects.push_back(found->second.object);
         m_Activation.erase(found);
     }
+    queue.AddAll(objects.data(), objects.size());
 }
 
 void AssetFileManager::DrainActivationTable(AwakeFromLoadQueue& queue)
 {
     MutexLock lock(m_ActivationLock);
-    queue.Reserve(m_Activation.size());
+    dynamic_array<Object*> objects(kMemTempAlloc);
+    objects.reserve(m_Activation.size());
     for (const auto& [instanceID, entry] : m_Activation)
         if (entry.object)
-            queue.Add(entry.object);
+            objects.push_back(entry.object);
+    queue.AddAll(objects.data(), objects.size());
     m_Activation.clear();
     m_Activation.rehash(0);
 }
@@ -850,9 +855,10 @@ int AssetFileManager::LoadWholeFile(const EngineString& path, const int64_t* pat
     if (!ranged)
         DropLoadedIDs(instanceIDs, count);
     {
-        // Room for the whole batch at once rather than rehashing as it grows.
+        // Room for the whole batch at once rather than rehashing as it grows; never for more objects than the
+        // file holds, whatever count the caller passed.
         MutexLock activationLock(m_ActivationLock);
-        m_Activation.reserve(m_Activation.size() + static_cast<size_t>(count));
+        m_Activation.reserve(m_Activation.size() + std::min(static_cast<size_t>(count), file->GetObjects().size()));
     }
 
     const OpenFileSlot& slot = m_Slots[static_cast<size_t>(index)];

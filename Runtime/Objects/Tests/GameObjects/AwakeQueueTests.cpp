@@ -147,3 +147,43 @@ TEST_F(AwakeQueue, ConsistencyChecksPrecedeEachBucketsAwakeningAndGoneObjectsAre
     EXPECT_EQ(queue.GetBucket(5)[1].object, second);
     EXPECT_EQ(queue.GetBucket(5)[2].object, first);
 }
+
+TEST_F(AwakeQueue, AddAllQueuesAsAddDoesWithEachBucketGrownToItsShare)
+{
+    const std::vector<Object*> objects = {MakeLoaded(114), MakeLoaded(4),   nullptr,         MakeLoaded(54),
+                                          MakeLoaded(114), MakeLoaded(223), MakeLoaded(156), MakeLoaded(4)};
+    AwakeFromLoadQueue oneByOne(kMemTempAlloc);
+    AwakeFromLoadQueue batched(kMemTempAlloc);
+    const auto expectSameQueues = [&] {
+        for (int bucket = 0; bucket < AwakeFromLoadQueue::kBucketCount; ++bucket) {
+            const AwakeFromLoadQueue::Bucket& expected = oneByOne.GetBucket(bucket);
+            const AwakeFromLoadQueue::Bucket& actual = batched.GetBucket(bucket);
+            ASSERT_EQ(actual.size(), expected.size()) << bucket;
+            for (size_t index = 0; index < expected.size(); ++index) {
+                EXPECT_EQ(actual[index].object, expected[index].object) << bucket;
+                EXPECT_EQ(actual[index].instanceID, expected[index].instanceID) << bucket;
+                EXPECT_EQ(actual[index].classID, expected[index].classID) << bucket;
+            }
+        }
+    };
+
+    for (Object* object : objects)
+        oneByOne.Add(object);
+    batched.AddAll(objects.data(), objects.size());
+    expectSameQueues();
+    // Into an empty queue, each bucket takes room for its own objects only, not for the whole batch.
+    for (int bucket = 0; bucket < AwakeFromLoadQueue::kBucketCount; ++bucket)
+        EXPECT_EQ(batched.GetBucket(bucket).capacity(), batched.GetBucket(bucket).size()) << bucket;
+
+    // A second batch goes after the first.
+    oneByOne.Add(objects[1]);
+    oneByOne.Add(objects[0]);
+    Object* const again[] = {objects[1], objects[0]};
+    batched.AddAll(again, 2);
+    expectSameQueues();
+    EXPECT_EQ(batched.GetCount(), objects.size() + 2);
+
+    for (Object* object : objects)
+        if (object)
+            DestroyUnregisteredObject(object);
+}

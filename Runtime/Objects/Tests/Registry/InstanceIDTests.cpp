@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 using InstanceIDs = ObjectModelTest;
 
@@ -206,6 +207,39 @@ TEST_F(InstanceIDs, MapStartsAtItsInitialSizeAndDoublesPastHalfFull)
     Produce<EditorExtension>();
     EXPECT_EQ(InstanceIDMap::GetBucketCount(), 2 * InstanceIDMap::InitialBucketCount);
     EXPECT_EQ(InstanceIDMap::GetObjectCount(), halfFull + 1);
+}
+
+TEST_F(InstanceIDs, ReserveKeepsEveryEntryMakesRoomOnceAndStaysWithinItsCap)
+{
+    std::vector<Object*> kept;
+    for (int index = 0; index < 100; ++index) {
+        Object* object = Produce<EditorExtension>();
+        if (index % 2 == 0)
+            DeleteObject(object); // leaves deleted slots, which a reserve may purge
+        else
+            kept.push_back(object);
+    }
+    const auto expectAllKept = [&kept] {
+        for (Object* object : kept)
+            EXPECT_EQ(FindObjectInInstanceIDMap(object->GetInstanceID()), object);
+    };
+
+    const size_t batch = InstanceIDMap::InitialBucketCount / 2;
+    InstanceIDMap::Reserve(batch);
+    expectAllKept();
+    const size_t buckets = InstanceIDMap::GetBucketCount();
+    EXPECT_GE(buckets / 2, kept.size() + batch);
+    for (size_t count = 0; count < batch; ++count)
+        Produce<EditorExtension>();
+    EXPECT_EQ(InstanceIDMap::GetBucketCount(), buckets);
+    EXPECT_EQ(InstanceIDMap::GetObjectCount(), kept.size() + batch);
+
+    // A count that came from game data: the table grows at most by the cap, and keeps what it holds.
+    InstanceIDMap::Reserve(std::numeric_limits<size_t>::max() / 4);
+    EXPECT_LE(InstanceIDMap::GetBucketCount(),
+              4 * (InstanceIDMap::MaxReservedObjects + InstanceIDMap::GetObjectCount()));
+    EXPECT_EQ(InstanceIDMap::GetObjectCount(), kept.size() + batch);
+    expectAllKept();
 }
 
 TEST_F(InstanceIDs, FlagsWordKeepsItsFieldsApart)
