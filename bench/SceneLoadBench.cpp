@@ -86,10 +86,11 @@ void BM_SceneLoad(benchmark::State& state)
         Scene* scene = nullptr;
         AsyncOperation* operation = scenes.LoadSceneAsync(levelPath, levelPath, EngineString(), Hash128(), 1,
                                                           kLoadSceneAdditive, false, &scene);
-        // The player loop's per-frame update, one frame after another; a frame gives the processor away.
+        // The player loop's per-frame update, one frame after another; between frames it blocks until the loading
+        // thread hands over its work.
         while (!operation->IsDone()) {
             GetLoadOperationQueue().Update();
-            Thread::Sleep(0.0);
+            GetLoadOperationQueue().WaitForLoadingThread();
         }
         operation->Release();
         if (!scene || scene->GetRootCount() != size_t(gameObjects)) {
