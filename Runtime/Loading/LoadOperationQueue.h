@@ -92,7 +92,8 @@ private:
     QueuedLoadOperation* TakeNextPending();
     // Under the lock: the main thread can do nothing for the head until the loading thread moves on.
     bool IsHeadWithLoadingThread() const;
-    // Waits until the loading thread moves on while stopping says it has to.
+    // Blocks for as long as stillWaiting (asked under the lock) holds, re-asking after each signal of the loading
+    // thread.
     template <typename Condition> void WaitForLoadingThreadWhile(Condition stillWaiting);
 
     Thread m_Thread;
