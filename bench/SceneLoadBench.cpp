@@ -142,12 +142,13 @@ private:
     ObjectModelBenchScope m_ObjectModel;
 };
 
-// The player loop's per-frame update, one frame after another; a frame gives the processor away.
+// The player loop's per-frame update, one frame after another; between frames it blocks until the loading
+// thread hands over its work.
 void WaitUntilDone(AsyncOperation* operation)
 {
     while (!operation->IsDone()) {
         GetLoadOperationQueue().Update();
-        Thread::Sleep(0.0);
+        GetLoadOperationQueue().WaitForLoadingThread();
     }
 }
 

@@ -11,7 +11,6 @@
 namespace {
 constexpr size_t kLoadingThreadStackSize = 128 * 1024;
 constexpr size_t kLoadingThreadTempAllocatorSize = 256 * 1024;
-constexpr double kPollSeconds = 0.010;
 
 LoadOperationQueue* g_LoadOperationQueue = nullptr;
 } // namespace
@@ -107,6 +106,7 @@ void LoadOperationQueue::RunLoadingThread()
             bool mayProceed = operation->ThreadMayProceed();
             // The operation may be finished and released by the main thread as soon as it reads state 1.
             operation->SetState(QueuedLoadOperation::kPerformed);
+            m_LoadingThreadMoved.Signal();
             if (!mayProceed)
                 m_IntegratedEvent.WaitForSignal();
         }
@@ -114,6 +114,37 @@ void LoadOperationQueue::RunLoadingThread()
     }
     if (scripting && scripting->detach)
         scripting->detach();
+    {
+        MutexLock lock(m_Lock);
+        m_LoadingThreadActive = false;
+    }
+    m_LoadingThreadMoved.Signal();
+}
+
+bool LoadOperationQueue::IsHeadWithLoadingThread() const
+{
+    if (!m_Performing.empty())
+        return m_Performing.front()->GetState() == QueuedLoadOperation::kQueuedOrPerforming;
+    return !m_Pending.empty() && m_LoadingThreadActive;
+}
+
+template <typename Condition> void LoadOperationQueue::WaitForLoadingThreadWhile(Condition stillWaiting)
+{
+    for (;;) {
+        // Read before the check: a signal given after it ends the wait at once.
+        const uint64_t seen = m_LoadingThreadMoved.Get();
+        {
+            MutexLock lock(m_Lock);
+            if (!stillWaiting())
+                return;
+        }
+        m_LoadingThreadMoved.WaitPast(seen);
+    }
+}
+
+void LoadOperationQueue::WaitForLoadingThread()
+{
+    WaitForLoadingThreadWhile([this] { return IsHeadWithLoadingThread(); });
 }
 
 bool LoadOperationQueue::UpdateStep(int flags, int32_t budgetMilliseconds)
@@ -124,6 +155,8 @@ bool LoadOperationQueue::UpdateStep(int flags, int32_t budgetMilliseconds)
         if (!m_Thread.IsRunning() && !m_Pending.empty() && (flags & kStopping) == 0) {
             // The semaphore is replaced only by Stop, after the thread was joined.
             m_Thread.Run(&LoadingThreadEntry, this, kLoadingThreadStackSize);
+            // The routine cannot have returned yet: it ends only when Stop signals quit.
+            m_LoadingThreadActive = m_Thread.IsRunning();
         }
         if (!m_Performing.empty())
             operation = m_Performing.front();
@@ -186,8 +219,8 @@ void LoadOperationQueue::CompleteAll()
     ThreadPriority previous = GetThreadPriority();
     SetThreadPriority(kHighestPriority);
     while (IsBusy()) {
-        UpdateStep(kForceActivation, INT32_MAX);
-        Thread::Sleep(kPollSeconds);
+        if (!UpdateStep(kForceActivation, INT32_MAX))
+            WaitForLoadingThread();
     }
     SetThreadPriority(previous);
 }
@@ -197,15 +230,20 @@ void LoadOperationQueue::Stop()
     m_Thread.SignalQuit();
     m_WorkSemaphore->Signal();
     for (;;) {
+        bool active;
         bool performing;
         {
             MutexLock lock(m_Lock);
+            active = m_LoadingThreadActive;
             performing = !m_Performing.empty();
         }
-        if (!m_Thread.IsRunning() && !performing)
+        if (!active && !performing)
             break;
-        UpdateStep(kStopping, INT32_MAX);
-        Thread::Sleep(kPollSeconds);
+        if (UpdateStep(kStopping, INT32_MAX))
+            continue;
+        // With nothing left to finish, the thread only has to see the quit signal and end.
+        WaitForLoadingThreadWhile(
+            [this] { return m_Performing.empty() ? m_LoadingThreadActive : IsHeadWithLoadingThread(); });
     }
     m_Thread.Join();
     m_WorkSemaphore = std::make_unique<Semaphore>();

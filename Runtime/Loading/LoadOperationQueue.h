@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Threads/EventCount.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Foundation/Threads/Semaphore.h"
 #include "Runtime/Foundation/Threads/Thread.h"
@@ -79,6 +80,9 @@ public:
     void Update();
     // Runs everything to completion on the calling (main) thread.
     void CompleteAll();
+    // Blocks while the head operation is still with the loading thread (queued for it or in its first phase);
+    // returns at once when the main thread has work, or nothing is queued.
+    void WaitForLoadingThread();
     // Finishes and activates what was started, drops what is pending; the queue works again afterwards.
     void Stop();
 
@@ -86,14 +90,24 @@ private:
     static void* LoadingThreadEntry(void* queue);
     void RunLoadingThread();
     QueuedLoadOperation* TakeNextPending();
+    // Under the lock: the main thread can do nothing for the head until the loading thread moves on.
+    bool IsHeadWithLoadingThread() const;
+    // Blocks for as long as stillWaiting (asked under the lock) holds, re-asking after each signal of the loading
+    // thread.
+    template <typename Condition> void WaitForLoadingThreadWhile(Condition stillWaiting);
 
     Thread m_Thread;
     std::unique_ptr<Semaphore> m_WorkSemaphore;
     // Released once per finished operation that kept the loading thread waiting.
     Semaphore m_IntegratedEvent;
+    // Signalled by the loading thread after each operation's first phase and when it ends, so that the main
+    // thread blocks instead of polling while it waits for either.
+    EventCount m_LoadingThreadMoved;
     Mutex m_Lock;
     dynamic_array<QueuedLoadOperation*> m_Pending;
     dynamic_array<QueuedLoadOperation*> m_Performing;
+    // From the start of the loading thread until its routine returns; under the lock.
+    bool m_LoadingThreadActive = false;
 };
 
 // The one queue, made on first use.

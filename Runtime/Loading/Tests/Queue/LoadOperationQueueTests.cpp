@@ -54,6 +54,10 @@ public:
     void RunOnLoadingThread() override
     {
         g_Journal->Add("run " + m_Name);
+        if (m_Started)
+            m_Started->Signal();
+        if (m_WorkSeconds > 0.0)
+            Thread::Sleep(m_WorkSeconds);
         if (m_Gate)
             m_Gate->WaitForSignal();
     }
@@ -81,6 +85,9 @@ public:
     bool m_Immediate = false;
     bool m_ThreadMayProceed = true;
     Semaphore* m_Gate = nullptr;
+    Semaphore* m_Started = nullptr;
+    // A first phase that takes a while.
+    double m_WorkSeconds = 0.0;
     std::vector<int32_t> m_Budgets;
     int m_StepsWhilePerforming = 0;
 };
@@ -279,4 +286,54 @@ TEST_F(LoadQueue, OperationWithNothingToDoCompletesWithoutQueue)
     EXPECT_TRUE(operation.IsDone());
     EXPECT_FLOAT_EQ(operation.GetProgress(), 1.0f);
     EXPECT_FALSE(m_Queue->IsBusy());
+}
+
+// The loading thread takes a while over its first phase; the main thread must block meanwhile, not poll, and
+// wake as soon as the phase is over.
+TEST_F(LoadQueue, WaitersBlockWhileTheLoadingThreadWorksAndWakeWhenItIsDone)
+{
+    struct Case
+    {
+        const char* name;
+        void (*wait)(LoadOperationQueue& queue);
+    };
+    const Case cases[] = {
+        {"CompleteAll", [](LoadOperationQueue& queue) { queue.CompleteAll(); }},
+        {"Stop", [](LoadOperationQueue& queue) { queue.Stop(); }},
+        {"WaitForLoadingThread", [](LoadOperationQueue& queue) { queue.WaitForLoadingThread(); }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        TearDown();
+        SetUp();
+        Semaphore started;
+        TestOperation& operation = Make("slow");
+        operation.m_Started = &started;
+        operation.m_WorkSeconds = 0.05;
+        m_Queue->Add(operation);
+        // The first frame starts the thread.
+        m_Queue->Update();
+        started.WaitForSignal();
+        const int stepsBefore = operation.m_StepsWhilePerforming;
+        test.wait(*m_Queue);
+        // One step before the wait at most, where a poll would step again and again.
+        EXPECT_LE(operation.m_StepsWhilePerforming, stepsBefore + 1);
+        EXPECT_NE(operation.GetState(), QueuedLoadOperation::kQueuedOrPerforming) << "returned only after it";
+        ASSERT_TRUE(RunUntilIdle());
+        EXPECT_EQ(m_Journal.Entries("complete "), (Names{"slow"}));
+    }
+}
+
+TEST_F(LoadQueue, WaitForLoadingThreadReturnsAtOnceWhenTheMainThreadHasTheHead)
+{
+    // Idle queue.
+    m_Queue->WaitForLoadingThread();
+    TestOperation& held = AddNew("held");
+    held.SetAllowSceneActivation(false);
+    ASSERT_TRUE(RunFramesUntil([&] { return held.GetState() == QueuedLoadOperation::kPerformed; }));
+    // Performed but held back: only the main thread can move it on.
+    m_Queue->WaitForLoadingThread();
+    EXPECT_FALSE(held.IsDone());
+    held.SetAllowSceneActivation(true);
+    ASSERT_TRUE(RunUntilIdle());
 }
