@@ -14,7 +14,6 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Strings/CommonStringTable.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
-#include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/Loading/LoadOperations.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/SceneManager.h"
