@@ -45,6 +45,21 @@ DynamicHeapAllocator::~DynamicHeapAllocator()
             LowLevelFree(pool, sizeof(HeapPool));
         }
     }
+    SetSparePoolLimit(0);
+}
+
+void DynamicHeapAllocator::SetSparePoolLimit(size_t bytes)
+{
+    ConditionalLock<Mutex> lock(m_Lock, m_UseLocking);
+    m_SparePoolLimit = bytes;
+    while (m_SparePools && m_SparePoolBytes > m_SparePoolLimit) {
+        HeapPool* pool = m_SparePools;
+        m_SparePools = pool->next;
+        m_SparePoolBytes -= pool->size;
+        m_TotalReservedBytes -= pool->size;
+        LowLevelFree(pool->memory, pool->size);
+        LowLevelFree(pool, sizeof(HeapPool));
+    }
 }
 
 bool DynamicHeapAllocator::NeedsLockForQuery() const
@@ -114,9 +129,38 @@ void* DynamicHeapAllocator::AllocateFromPools(HeapPool*& list, size_t rounded, s
     return nullptr;
 }
 
+// An empty pool kept from earlier use serves before fresh system memory: its pages are resident already, where
+// a fresh pool takes a page fault on every page its blocks first touch (most of the cost of filling a heap
+// during a load, and again on every later load after the pools went back).
+DynamicHeapAllocator::HeapPool* DynamicHeapAllocator::TakeSparePool(size_t size, size_t rounded, size_t alignment,
+                                                                    void** block)
+{
+    for (HeapPool** link = &m_SparePools; *link; link = &(*link)->next) {
+        HeapPool* pool = *link;
+        if (pool->size <= 2 * size)
+            continue;
+        if (void* taken = TlsfAllocateAligned(pool->tlsf, alignment, rounded)) {
+            *link = pool->next;
+            m_SparePoolBytes -= pool->size;
+            *block = taken;
+            return pool;
+        }
+    }
+    return nullptr;
+}
+
 void* DynamicHeapAllocator::AllocateFromNewPool(HeapPool*& list, size_t size, size_t rounded, size_t alignment,
                                                 HeapPool** pool)
 {
+    void* spareBlock = nullptr;
+    if (HeapPool* spare = TakeSparePool(size, rounded, alignment, &spareBlock)) {
+        {
+            MutexLock lock(m_Lock);
+            LinkFront(list, spare);
+        }
+        *pool = spare;
+        return spareBlock;
+    }
     for (size_t candidate = m_PoolSize; candidate > 2 * size; candidate /= 2) {
         if (candidate < TlsfPoolSizeMin())
             return nullptr;
@@ -270,15 +314,8 @@ bool DynamicHeapAllocator::TryDeallocate(void* block)
                 RegisterDeallocation(TlsfBlockSize(block), 0);
                 --pool->allocationCount;
                 TlsfFree(pool->tlsf, block);
-                if (pool->allocationCount == 0) {
-                    {
-                        MutexLock listLock(m_Lock);
-                        Unlink(*list, pool);
-                    }
-                    LowLevelFree(pool->memory, pool->size);
-                    m_TotalReservedBytes -= pool->size;
-                    LowLevelFree(pool, sizeof(HeapPool));
-                }
+                if (pool->allocationCount == 0)
+                    ReleaseEmptyPool(*list, pool);
                 return true;
             }
             pool = pool->next;
@@ -300,6 +337,23 @@ bool DynamicHeapAllocator::TryDeallocate(void* block)
     LowLevelFree(record->systemBlock, record->systemSize);
     LowLevelFree(record, sizeof(LargeAllocation));
     return true;
+}
+
+void DynamicHeapAllocator::ReleaseEmptyPool(HeapPool*& list, HeapPool* pool)
+{
+    {
+        MutexLock listLock(m_Lock);
+        Unlink(list, pool);
+    }
+    if (m_SparePoolBytes + pool->size <= m_SparePoolLimit) {
+        pool->next = m_SparePools;
+        m_SparePools = pool;
+        m_SparePoolBytes += pool->size;
+        return;
+    }
+    LowLevelFree(pool->memory, pool->size);
+    m_TotalReservedBytes -= pool->size;
+    LowLevelFree(pool, sizeof(HeapPool));
 }
 
 DynamicHeapAllocator::HeapPool* DynamicHeapAllocator::FindPool(const void* block) const
