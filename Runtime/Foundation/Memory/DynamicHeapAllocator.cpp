@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <sys/mman.h>
 
 namespace {
 constexpr int kLargeAllocationAttempts = 5;
@@ -21,6 +22,22 @@ void SleepSeconds(double seconds)
     request.tv_nsec = static_cast<long>((seconds - static_cast<double>(request.tv_sec)) * 1e9);
     while (nanosleep(&request, &request) != 0) {
     }
+}
+
+// Faults in the whole page range of a fresh pool with one call: filling a pool block by block takes a fault
+// per page, each far dearer than the kernel's own loop over the same pages.
+void PopulatePool(char* memory, size_t size)
+{
+#if defined(MADV_POPULATE_WRITE)
+    const uintptr_t page = 4096;
+    uintptr_t start = (reinterpret_cast<uintptr_t>(memory) + page - 1) & ~(page - 1);
+    uintptr_t end = (reinterpret_cast<uintptr_t>(memory) + size) & ~(page - 1);
+    if (end > start)
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE); // a refusal only costs the faults
+#else
+    (void)memory;
+    (void)size;
+#endif
 }
 
 size_t& LargeHeaderWord(void* userBlock)
@@ -167,6 +184,10 @@ void* DynamicHeapAllocator::AllocateFromNewPool(HeapPool*& list, size_t size, si
         char* memory = static_cast<char*>(LowLevelAllocate(candidate));
         if (!memory)
             continue;
+        // A heap that keeps spare pools and already fills another pool is growing in bulk (a load): the new
+        // pool will be used whole, so its pages are taken at once. A heap's first pool faults page by page.
+        if (m_SparePoolLimit != 0 && list)
+            PopulatePool(memory, candidate);
         HeapPool* record = static_cast<HeapPool*>(LowLevelAllocate(sizeof(HeapPool)));
         TlsfControl* tlsf = record ? TlsfCreate(memory, candidate) : nullptr;
         void* block = tlsf ? TlsfAllocateAligned(tlsf, alignment, rounded) : nullptr;
