@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <sys/mman.h>
 
 namespace {
 constexpr int kLargeAllocationAttempts = 5;
@@ -21,6 +22,22 @@ void SleepSeconds(double seconds)
     request.tv_nsec = static_cast<long>((seconds - static_cast<double>(request.tv_sec)) * 1e9);
     while (nanosleep(&request, &request) != 0) {
     }
+}
+
+// Faults in the whole page range of a fresh pool with one call: filling a pool block by block takes a fault
+// per page, each far dearer than the kernel's own loop over the same pages.
+void PopulatePool(char* memory, size_t size)
+{
+#if defined(MADV_POPULATE_WRITE)
+    const uintptr_t page = 4096;
+    uintptr_t start = (reinterpret_cast<uintptr_t>(memory) + page - 1) & ~(page - 1);
+    uintptr_t end = (reinterpret_cast<uintptr_t>(memory) + size) & ~(page - 1);
+    if (end > start)
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE); // a refusal only costs the faults
+#else
+    (void)memory;
+    (void)size;
+#endif
 }
 
 size_t& LargeHeaderWord(void* userBlock)
@@ -44,6 +61,21 @@ DynamicHeapAllocator::~DynamicHeapAllocator()
             LowLevelFree(pool->memory, pool->size);
             LowLevelFree(pool, sizeof(HeapPool));
         }
+    }
+    SetSparePoolLimit(0);
+}
+
+void DynamicHeapAllocator::SetSparePoolLimit(size_t bytes)
+{
+    ConditionalLock<Mutex> lock(m_Lock, m_UseLocking);
+    m_SparePoolLimit = bytes;
+    while (m_SparePools && m_SparePoolBytes > m_SparePoolLimit) {
+        HeapPool* pool = m_SparePools;
+        m_SparePools = pool->next;
+        m_SparePoolBytes -= pool->size;
+        m_TotalReservedBytes -= pool->size;
+        LowLevelFree(pool->memory, pool->size);
+        LowLevelFree(pool, sizeof(HeapPool));
     }
 }
 
@@ -114,15 +146,48 @@ void* DynamicHeapAllocator::AllocateFromPools(HeapPool*& list, size_t rounded, s
     return nullptr;
 }
 
+// An empty pool kept from earlier use serves before fresh system memory: its pages are resident already, where
+// a fresh pool takes a page fault on every page its blocks first touch (most of the cost of filling a heap
+// during a load, and again on every later load after the pools went back).
+DynamicHeapAllocator::HeapPool* DynamicHeapAllocator::TakeSparePool(size_t size, size_t rounded, size_t alignment,
+                                                                    void** block)
+{
+    for (HeapPool** link = &m_SparePools; *link; link = &(*link)->next) {
+        HeapPool* pool = *link;
+        if (pool->size <= 2 * size)
+            continue;
+        if (void* taken = TlsfAllocateAligned(pool->tlsf, alignment, rounded)) {
+            *link = pool->next;
+            m_SparePoolBytes -= pool->size;
+            *block = taken;
+            return pool;
+        }
+    }
+    return nullptr;
+}
+
 void* DynamicHeapAllocator::AllocateFromNewPool(HeapPool*& list, size_t size, size_t rounded, size_t alignment,
                                                 HeapPool** pool)
 {
+    void* spareBlock = nullptr;
+    if (HeapPool* spare = TakeSparePool(size, rounded, alignment, &spareBlock)) {
+        {
+            MutexLock lock(m_Lock);
+            LinkFront(list, spare);
+        }
+        *pool = spare;
+        return spareBlock;
+    }
     for (size_t candidate = m_PoolSize; candidate > 2 * size; candidate /= 2) {
         if (candidate < TlsfPoolSizeMin())
             return nullptr;
         char* memory = static_cast<char*>(LowLevelAllocate(candidate));
         if (!memory)
             continue;
+        // A heap that keeps spare pools and already fills another pool is growing in bulk (a load): the new
+        // pool will be used whole, so its pages are taken at once. A heap's first pool faults page by page.
+        if (m_SparePoolLimit != 0 && list)
+            PopulatePool(memory, candidate);
         HeapPool* record = static_cast<HeapPool*>(LowLevelAllocate(sizeof(HeapPool)));
         TlsfControl* tlsf = record ? TlsfCreate(memory, candidate) : nullptr;
         void* block = tlsf ? TlsfAllocateAligned(tlsf, alignment, rounded) : nullptr;
@@ -270,15 +335,8 @@ bool DynamicHeapAllocator::TryDeallocate(void* block)
                 RegisterDeallocation(TlsfBlockSize(block), 0);
                 --pool->allocationCount;
                 TlsfFree(pool->tlsf, block);
-                if (pool->allocationCount == 0) {
-                    {
-                        MutexLock listLock(m_Lock);
-                        Unlink(*list, pool);
-                    }
-                    LowLevelFree(pool->memory, pool->size);
-                    m_TotalReservedBytes -= pool->size;
-                    LowLevelFree(pool, sizeof(HeapPool));
-                }
+                if (pool->allocationCount == 0)
+                    ReleaseEmptyPool(*list, pool);
                 return true;
             }
             pool = pool->next;
@@ -300,6 +358,23 @@ bool DynamicHeapAllocator::TryDeallocate(void* block)
     LowLevelFree(record->systemBlock, record->systemSize);
     LowLevelFree(record, sizeof(LargeAllocation));
     return true;
+}
+
+void DynamicHeapAllocator::ReleaseEmptyPool(HeapPool*& list, HeapPool* pool)
+{
+    {
+        MutexLock listLock(m_Lock);
+        Unlink(list, pool);
+    }
+    if (m_SparePoolBytes + pool->size <= m_SparePoolLimit) {
+        pool->next = m_SparePools;
+        m_SparePools = pool;
+        m_SparePoolBytes += pool->size;
+        return;
+    }
+    LowLevelFree(pool->memory, pool->size);
+    m_TotalReservedBytes -= pool->size;
+    LowLevelFree(pool, sizeof(HeapPool));
 }
 
 DynamicHeapAllocator::HeapPool* DynamicHeapAllocator::FindPool(const void* block) const

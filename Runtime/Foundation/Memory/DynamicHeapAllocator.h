@@ -25,6 +25,11 @@ public:
     // header word.
     static size_t GetLargeAllocationOverhead(size_t alignment) { return alignment + sizeof(size_t) - 1; }
 
+    // Pools that become empty are kept for the next pool this heap needs, up to this many bytes, instead of
+    // going back to the system at once (0, the default: every empty pool goes back). They stay reserved.
+    void SetSparePoolLimit(size_t bytes);
+    size_t GetSparePoolBytes() const { return m_SparePoolBytes; }
+
 private:
     struct HeapPool
     {
@@ -48,6 +53,8 @@ private:
     HeapPool*& ListFor(size_t roundedSize) { return roundedSize < m_SplitSize ? m_SmallPools : m_LargePools; }
     bool RoundRequest(size_t size, size_t alignment, size_t* rounded);
     void* AllocateFromPools(HeapPool*& list, size_t rounded, size_t alignment, HeapPool** pool);
+    HeapPool* TakeSparePool(size_t size, size_t rounded, size_t alignment, void** block);
+    void ReleaseEmptyPool(HeapPool*& list, HeapPool* pool);
     void* AllocateFromNewPool(HeapPool*& list, size_t size, size_t rounded, size_t alignment, HeapPool** pool);
     void* AllocateFromHeapPools(size_t size, size_t rounded, size_t alignment);
     void* AllocateLarge(size_t size, size_t alignment);
@@ -64,4 +71,8 @@ private:
     bool m_UseLocking;
     size_t m_PoolSize;
     LargeAllocation* m_LargeAllocations = nullptr;
+    // Empty pools kept for reuse, linked through `next`; their pages are already touched.
+    HeapPool* m_SparePools = nullptr;
+    size_t m_SparePoolBytes = 0;
+    size_t m_SparePoolLimit = 0;
 };

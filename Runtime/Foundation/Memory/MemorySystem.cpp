@@ -22,6 +22,9 @@ constexpr size_t kStaticAreaSize = 64 * 1024;
 alignas(64) char g_StaticArea[kStaticAreaSize];
 
 constexpr size_t kMB = 1048576;
+// Empty pools the default heaps keep for reuse: objects loaded from a file fill many pools at once and an unload
+// empties them together, so the next load would otherwise take a page fault on every page again.
+constexpr size_t kDefaultSparePoolLimit = 128 * kMB;
 constexpr size_t kOutOfMemoryTextReserve = 30720;
 constexpr size_t kOverviewLineSize = 10240;
 constexpr int kOutOfMemoryReportLine = 1045;
@@ -116,6 +119,8 @@ void MemorySystem::CreateAllocators()
 {
     m_BucketAllocator = NewInArea<BucketAllocator>("ALLOC_BUCKET", size_t(16), 8, 4 * kMB, 1);
     CreateDualThreadHeap("ALLOC_DEFAULT", 4 * kMB, 1 * kMB, 1024, 1024);
+    m_MainAllocators[0]->SetSparePoolLimit(kDefaultSparePoolLimit);
+    m_ThreadAllocators[0]->SetSparePoolLimit(kDefaultSparePoolLimit);
     std::fill(std::begin(m_LabelAllocators), std::end(m_LabelAllocators), m_Allocators[0]);
     AddAllocator(NewInArea<ThreadsafeLinearAllocator>(1 * kMB, 64, "ALLOC_TEMP_JOB"), nullptr, nullptr);
     CreateDualThreadHeap("ALLOC_GFX", 4 * kMB, 1 * kMB, 0, 0);

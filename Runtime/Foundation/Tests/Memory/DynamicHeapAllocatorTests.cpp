@@ -84,6 +84,43 @@ TEST(DynamicHeapAllocator, LastFreeOfAPoolReturnsItAndSplitSizeSeparatesPools)
     EXPECT_TRUE(heap.CheckIntegrity());
 }
 
+// Emptied pools up to the limit stay reserved and serve the next pool the heap needs, in their old place and
+// with every block of the old pool usable again; beyond the limit, or when the limit drops, they go back.
+TEST(DynamicHeapAllocator, SparePoolsAreKeptUpToTheLimitAndReused)
+{
+    for (bool locking : {false, true}) {
+        SCOPED_TRACE(locking ? "locking" : "not locking");
+        DynamicHeapAllocator heap(kPoolSize, 1024, locking, "TEST_HEAP");
+        heap.SetSparePoolLimit(kPoolSize);
+        void* small = heap.Allocate(1000, 16);
+        void* large = heap.Allocate(2000, 16);
+        char* smallPool = static_cast<char*>(small);
+        heap.Deallocate(small);
+        EXPECT_EQ(heap.GetSparePoolBytes(), kPoolSize);
+        EXPECT_EQ(heap.GetReservedMemorySize(), 2 * kPoolSize);
+        heap.Deallocate(large);
+        EXPECT_EQ(heap.GetSparePoolBytes(), kPoolSize) << "over the limit: the second empty pool goes back";
+        EXPECT_EQ(heap.GetReservedMemorySize(), kPoolSize);
+
+        std::vector<void*> blocks;
+        for (size_t i = 0; i < 64; ++i) {
+            blocks.push_back(heap.Allocate(48 * 1024, 16));
+            ASSERT_NE(blocks.back(), nullptr);
+            std::memset(blocks.back(), 0x5A, 48 * 1024);
+        }
+        EXPECT_EQ(heap.GetSparePoolBytes(), 0u);
+        EXPECT_EQ(heap.GetReservedMemorySize(), kPoolSize) << "the spare pool served, no fresh one was taken";
+        EXPECT_EQ(static_cast<char*>(blocks.front()), smallPool);
+        EXPECT_TRUE(heap.CheckIntegrity());
+        for (void* block : blocks)
+            heap.Deallocate(block);
+        EXPECT_EQ(heap.GetSparePoolBytes(), kPoolSize);
+        heap.SetSparePoolLimit(0);
+        EXPECT_EQ(heap.GetSparePoolBytes(), 0u);
+        EXPECT_EQ(heap.GetReservedMemorySize(), 0u);
+    }
+}
+
 TEST(DynamicHeapAllocator, ReallocateKeepsContentsAcrossPoolsAndLargeBlocks)
 {
     DynamicHeapAllocator heap(kPoolSize, 0, true, "TEST_HEAP");

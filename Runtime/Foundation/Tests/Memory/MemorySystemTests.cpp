@@ -18,6 +18,7 @@
 #include <future>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 // Huge test requests must come back as null from the sanitizers' heaps too.
 #if defined(__SANITIZE_ADDRESS__)
@@ -368,6 +369,39 @@ TEST(MemorySystem, WorkerFreeIntoTheMainThreadHeapWaitsForTheMainThreadsNextHeap
     EXPECT_EQ(mainHeap->GetAllocatedMemorySize(), usedBefore - blockSize + mainHeap->GetPtrSize(fresh));
     FreeWithLabel(fresh, kMemDefault);
     FreeWithLabel(small, kMemDefault);
+}
+
+// Objects loaded on a worker fill pools of the default heap, and the main thread frees them all at an unload: the
+// emptied pools stay for the next load, which then takes no fresh memory.
+TEST(MemorySystem, PoolsEmptiedByAnUnloadServeTheNextLoad)
+{
+    SKIP_WHERE_LABELLED_BLOCKS_BYPASS_THE_POOLS();
+    DynamicHeapAllocator* threadHeap = DefaultHeap().GetOtherThreadHeap();
+    constexpr size_t kObjects = 30000;
+    constexpr size_t kObjectSize = 200; // above the bucket allocator's blocks
+    std::vector<void*> objects(kObjects);
+    auto load = [&objects] {
+        std::thread worker([&objects] {
+            for (void*& object : objects)
+                object = AllocateWithLabel(kObjectSize, kMemBaseObject, 16, "", __LINE__);
+        });
+        worker.join();
+    };
+    auto unload = [&objects] {
+        for (void* object : objects)
+            FreeWithLabel(object, kMemBaseObject);
+    };
+    size_t reservedBefore = threadHeap->GetReservedMemorySize();
+    load();
+    size_t reservedLoaded = threadHeap->GetReservedMemorySize();
+    EXPECT_GE(reservedLoaded, reservedBefore + kObjects * kObjectSize);
+    unload();
+    EXPECT_EQ(threadHeap->GetReservedMemorySize(), reservedLoaded);
+    EXPECT_GE(threadHeap->GetSparePoolBytes(), kObjects * kObjectSize);
+    load();
+    EXPECT_EQ(threadHeap->GetReservedMemorySize(), reservedLoaded) << "the second load took fresh pools";
+    EXPECT_TRUE(threadHeap->CheckIntegrity());
+    unload();
 }
 
 TEST(MemorySystem, WorkerFreeWithAnotherAllocatorsLabelReachesTheOwner)
