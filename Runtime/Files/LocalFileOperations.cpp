@@ -156,12 +156,16 @@ bool LocalFileSystemHandler::Open(FileEntry& entry, FileOpenMode mode, uint32_t)
             else
                 errno = ENOENT;
         }
-        Record(entry, descriptor >= 0);
-        if (descriptor < 0) {
+        OpenLocalFile* file = descriptor >= 0 ? NewWithLabel<OpenLocalFile>(kMemFile, descriptor, start) : nullptr;
+        if (descriptor >= 0 && !file) {
+            CloseKeepingError(descriptor);
+            errno = ENOMEM;
+        }
+        if (!Record(entry, file != nullptr)) {
             entry.m_OpenFileData = kFailedOpen;
             return false;
         }
-        entry.m_OpenFileData = reinterpret_cast<uintptr_t>(NewWithLabel<OpenLocalFile>(kMemFile, descriptor, start));
+        entry.m_OpenFileData = reinterpret_cast<uintptr_t>(file);
     }
     entry.m_OwningHandler = this;
     entry.m_FileHandler = this;
