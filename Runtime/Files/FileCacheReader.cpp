@@ -129,12 +129,14 @@ void FileCacheReader::LockBlock(size_t block, uint8_t*& start, uint8_t*& end)
         BytesInBlock(block + 1) > 0 && ReadAheadPays())
         QueueReadAhead(other, block + 1);
 
-    double started = GetTimeSinceStartup();
+    // Only a read-ahead wanted for the first time is timed: a block locked again costs no clock reading.
+    double started = slot->readAhead ? GetTimeSinceStartup() : 0;
     if (readHere)
         ReadHere(*slot);
     else
         GetAsyncReadManager().WaitForCompletion(slot->command);
-    NoteReadAheadOutcome(*slot, GetTimeSinceStartup() - started);
+    if (slot->readAhead)
+        NoteReadAheadOutcome(*slot, GetTimeSinceStartup() - started);
     if (slot->command.GetStatus() == kAsyncReadFailed) {
         std::memset(slot->buffer, 0, slot->validBytes);
         ReportCorruptionOnce();
