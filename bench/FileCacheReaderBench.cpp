@@ -1,11 +1,12 @@
 // 4 KB reads of a 64 MB file through the block cache of serialized files (7168-byte blocks, read ahead on the
 // read thread) against a plain pread loop with the same block size. The file is read once first, so the
-// page cache is warm for both.
+// page cache is warm for both. Prints the cache's sequential and random throughput as a ratio to the loop's.
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileCacheReader.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/LocalFileSystemHandler.h"
 #include "Runtime/Serialize/BufferedCacheReader.h"
+#include "bench/BenchTimings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -166,8 +167,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "could not write the benchmark file\n");
         return 1;
     }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    TimingReporter reporter;
+    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
+        return 1;
+    // Both sides read the same bytes, so the time ratio is the throughput ratio.
+    std::printf("\nFileCacheReader / pread loop throughput, sequential 4 KB reads = %.2f (target at least 0.8)\n",
+                reporter.Ratio("BM_PreadSequential", "BM_FileCacheReaderSequential"));
+    std::printf("FileCacheReader / pread loop throughput, random 4 KB reads = %.2f\n",
+                reporter.Ratio("BM_PreadRandom", "BM_FileCacheReaderRandom"));
     benchmark::Shutdown();
     DestroyAsyncReadManager();
     DestroyFileSystem();

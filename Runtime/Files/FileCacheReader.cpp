@@ -2,6 +2,7 @@
 
 #include "Runtime/Files/FileEntry.h"
 #include "Runtime/Files/FileUtility.h"
+#include "Runtime/Foundation/Utilities/TimeSinceStartup.h"
 
 #include <cstring>
 
@@ -56,6 +57,7 @@ FileCacheReader::Slot& FileCacheReader::TakeSlotFor(size_t block)
     }
     chosen->block = block;
     chosen->validBytes = BytesInBlock(block);
+    chosen->readAhead = false;
     return *chosen;
 }
 
@@ -66,15 +68,47 @@ void FileCacheReader::QueueReadAhead(Slot& slot, size_t block)
     slot.command.buffer = slot.buffer;
     slot.command.position = static_cast<uint64_t>(block) * m_BlockSize;
     slot.command.size = slot.validBytes;
+    slot.readAhead = true;
+    double started = GetTimeSinceStartup();
     AsyncReadRequest(slot.command);
+    slot.handOffSeconds = GetTimeSinceStartup() - started;
+}
+
+void FileCacheReader::NoteReadAheadOutcome(Slot& slot, double waitSeconds)
+{
+    if (!slot.readAhead)
+        return;
+    slot.readAhead = false;
+    bool costly = slot.handOffSeconds + waitSeconds >= m_ReadHereSeconds;
+    if (!costly) {
+        m_CostlyReadAheadsInARow = 0;
+        m_StretchReadAlone = kFirstStretchReadAlone;
+        return;
+    }
+    if (m_CostlyReadAheadsInARow >= kCostlyReadAheadsBeforeReadingAlone &&
+        m_StretchReadAlone < kLongestStretchReadAlone)
+        m_StretchReadAlone *= 2; // the try after a stretch failed too
+    ++m_CostlyReadAheadsInARow;
+}
+
+bool FileCacheReader::ReadAheadPays()
+{
+    if (m_CostlyReadAheadsInARow < kCostlyReadAheadsBeforeReadingAlone)
+        return true;
+    if (++m_BlocksReadAloneSoFar < m_StretchReadAlone)
+        return false;
+    m_BlocksReadAloneSoFar = 0;
+    return true;
 }
 
 void FileCacheReader::ReadHere(Slot& slot)
 {
+    double started = GetTimeSinceStartup();
     uint64_t read = 0;
     if (slot.validBytes > 0)
         read = m_File.ReadAt(static_cast<uint64_t>(slot.block) * m_BlockSize, slot.validBytes, slot.buffer);
     slot.command.status.store(read == slot.validBytes ? kAsyncReadDone : kAsyncReadFailed, std::memory_order_relaxed);
+    m_ReadHereSeconds = GetTimeSinceStartup() - started;
 }
 
 void FileCacheReader::LockBlock(size_t block, uint8_t*& start, uint8_t*& end)
@@ -92,13 +126,17 @@ void FileCacheReader::LockBlock(size_t block, uint8_t*& start, uint8_t*& end)
     m_LastLocked = block;
     Slot& other = slot == &m_Slots[0] ? m_Slots[1] : m_Slots[0];
     if (sequential && other.lockCount == 0 && !other.command.IsInFlight() && other.block != block + 1 &&
-        BytesInBlock(block + 1) > 0)
+        BytesInBlock(block + 1) > 0 && ReadAheadPays())
         QueueReadAhead(other, block + 1);
 
+    // Only a read-ahead wanted for the first time is timed: a block locked again costs no clock reading.
+    double started = slot->readAhead ? GetTimeSinceStartup() : 0;
     if (readHere)
         ReadHere(*slot);
     else
         GetAsyncReadManager().WaitForCompletion(slot->command);
+    if (slot->readAhead)
+        NoteReadAheadOutcome(*slot, GetTimeSinceStartup() - started);
     if (slot->command.GetStatus() == kAsyncReadFailed) {
         std::memset(slot->buffer, 0, slot->validBytes);
         ReportCorruptionOnce();

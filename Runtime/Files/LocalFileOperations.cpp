@@ -1,7 +1,8 @@
-// The open-file half of the local handler: the entry's open-file data holds the descriptor + 1, so that 0
-// means closed and kFailedOpen a failed open.
+// The open-file half of the local handler: the entry's open-file data points to the handler's OpenLocalFile,
+// 0 meaning closed and kFailedOpen a failed open.
 #include "Runtime/Files/FileEntry.h"
 #include "Runtime/Files/LocalFileSystemHandler.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/RegularFile.h"
 
 #include <cerrno>
@@ -15,16 +16,25 @@ constexpr uintptr_t kFailedOpen = ~uintptr_t(0);
 // One system call moves at most this much; larger requests loop.
 constexpr uint64_t kMaxTransferPerCall = uint64_t(1) << 30;
 
-int GetDescriptor(const FileEntry& entry)
+// The handler keeps the position it reports and reads and writes there with pread/pwrite: one system call per
+// transfer instead of a seek and a read, and the descriptor's own offset is never used.
+struct OpenLocalFile
+{
+    int descriptor;
+    uint64_t position;
+};
+
+OpenLocalFile* GetOpenFile(const FileEntry& entry)
 {
     if (entry.m_OpenFileData == 0 || entry.m_OpenFileData == kFailedOpen)
-        return -1;
-    return static_cast<int>(entry.m_OpenFileData - 1);
+        return nullptr;
+    return reinterpret_cast<OpenLocalFile*>(entry.m_OpenFileData);
 }
 
-void SetDescriptor(FileEntry& entry, int descriptor)
+int GetDescriptor(const FileEntry& entry)
 {
-    entry.m_OpenFileData = static_cast<uintptr_t>(descriptor) + 1;
+    OpenLocalFile* file = GetOpenFile(entry);
+    return file ? file->descriptor : -1;
 }
 
 int OpenFlagsFor(FileOpenMode mode)
@@ -59,9 +69,9 @@ bool TakeLockForMode(int descriptor, FileOpenMode mode)
     return true;
 }
 
-// Opens the path in the mode, holding the mode's lock; -1 with errno set on failure. Only regular files: the open
-// never waits, so a pipe or device named by a path cannot hold the caller up.
-int OpenDescriptor(const char* path, FileOpenMode mode)
+// Opens the path in the mode, holding the mode's lock, and gives where the mode starts; -1 with errno set on
+// failure. Only regular files: the open never waits, so a pipe or device named by a path cannot hold the caller up.
+int OpenDescriptor(const char* path, FileOpenMode mode, uint64_t& start)
 {
     int descriptor = OpenRegularFile(path, OpenFlagsFor(mode), 0666);
     if (descriptor < 0)
@@ -69,8 +79,12 @@ int OpenDescriptor(const char* path, FileOpenMode mode)
     bool ready = TakeLockForMode(descriptor, mode);
     if (ready && mode == kFileOpenWrite)
         ready = ftruncate(descriptor, 0) == 0;
-    if (ready && mode == kFileOpenAppend)
-        ready = lseek(descriptor, 0, SEEK_END) >= 0;
+    start = 0;
+    if (ready && mode == kFileOpenAppend) {
+        off_t end = lseek(descriptor, 0, SEEK_END);
+        ready = end >= 0;
+        start = ready ? static_cast<uint64_t>(end) : 0;
+    }
     if (!ready) {
         CloseKeepingError(descriptor);
         return -1;
@@ -78,13 +92,14 @@ int OpenDescriptor(const char* path, FileOpenMode mode)
     return descriptor;
 }
 
-// Reads until size bytes, the end of the file or an error; false only on an error.
-bool ReadFully(int descriptor, uint64_t size, void* buffer, uint64_t& total)
+// Reads at the position until size bytes, the end of the file or an error; false only on an error.
+bool ReadFully(int descriptor, uint64_t position, uint64_t size, void* buffer, uint64_t& total)
 {
     total = 0;
     while (total < size) {
         uint64_t chunk = size - total < kMaxTransferPerCall ? size - total : kMaxTransferPerCall;
-        ssize_t done = read(descriptor, static_cast<uint8_t*>(buffer) + total, chunk);
+        ssize_t done =
+            pread(descriptor, static_cast<uint8_t*>(buffer) + total, chunk, static_cast<off_t>(position + total));
         if (done < 0 && errno == EINTR)
             continue;
         if (done < 0)
@@ -96,12 +111,13 @@ bool ReadFully(int descriptor, uint64_t size, void* buffer, uint64_t& total)
     return true;
 }
 
-bool WriteFully(int descriptor, uint64_t size, const void* buffer, uint64_t& total)
+bool WriteFully(int descriptor, uint64_t position, uint64_t size, const void* buffer, uint64_t& total)
 {
     total = 0;
     while (total < size) {
         uint64_t chunk = size - total < kMaxTransferPerCall ? size - total : kMaxTransferPerCall;
-        ssize_t done = write(descriptor, static_cast<const uint8_t*>(buffer) + total, chunk);
+        ssize_t done = pwrite(descriptor, static_cast<const uint8_t*>(buffer) + total, chunk,
+                              static_cast<off_t>(position + total));
         if (done < 0 && errno == EINTR)
             continue;
         if (done <= 0)
@@ -111,16 +127,17 @@ bool WriteFully(int descriptor, uint64_t size, const void* buffer, uint64_t& tot
     return true;
 }
 
-int WhenceFor(FileSeekOrigin origin)
+// Where a seek from the beginning or the current position lands; EINVAL, as lseek gives, for a target before
+// the beginning or past the largest offset.
+bool SeekTarget(uint64_t base, int64_t offset, uint64_t& target)
 {
-    switch (origin) {
-    case kFileSeekCurrent:
-        return SEEK_CUR;
-    case kFileSeekEnd:
-        return SEEK_END;
-    default:
-        return SEEK_SET;
+    int64_t start = static_cast<int64_t>(base);
+    if ((offset > 0 && start > INT64_MAX - offset) || start + offset < 0) {
+        errno = EINVAL;
+        return false;
     }
+    target = static_cast<uint64_t>(start + offset);
+    return true;
 }
 } // namespace
 
@@ -130,20 +147,25 @@ bool LocalFileSystemHandler::Open(FileEntry& entry, FileOpenMode mode, uint32_t)
         return true;
     if (GetDescriptor(entry) < 0) {
         EngineString path = ToSystemPath(entry.m_Path);
-        int descriptor = OpenDescriptor(path.c_str(), mode);
+        uint64_t start = 0;
+        int descriptor = OpenDescriptor(path.c_str(), mode, start);
         if (descriptor < 0 && errno == ENOENT && mode == kFileOpenRead) {
             EngineString folded = ToReadablePath(entry.m_Path);
             if (folded != path)
-                descriptor = OpenDescriptor(folded.c_str(), mode);
+                descriptor = OpenDescriptor(folded.c_str(), mode, start);
             else
                 errno = ENOENT;
         }
-        Record(entry, descriptor >= 0);
-        if (descriptor < 0) {
+        OpenLocalFile* file = descriptor >= 0 ? NewWithLabel<OpenLocalFile>(kMemFile, descriptor, start) : nullptr;
+        if (descriptor >= 0 && !file) {
+            CloseKeepingError(descriptor);
+            errno = ENOMEM;
+        }
+        if (!Record(entry, file != nullptr)) {
             entry.m_OpenFileData = kFailedOpen;
             return false;
         }
-        SetDescriptor(entry, descriptor);
+        entry.m_OpenFileData = reinterpret_cast<uintptr_t>(file);
     }
     entry.m_OwningHandler = this;
     entry.m_FileHandler = this;
@@ -154,11 +176,12 @@ bool LocalFileSystemHandler::Read(FileEntry& entry, uint64_t size, void* buffer,
 {
     if (bytesRead)
         *bytesRead = 0;
-    int descriptor = GetDescriptor(entry);
-    if (descriptor < 0)
+    OpenLocalFile* file = GetOpenFile(entry);
+    if (!file)
         return false;
     uint64_t total = 0;
-    bool succeeded = Record(entry, ReadFully(descriptor, size, buffer, total));
+    bool succeeded = Record(entry, ReadFully(file->descriptor, file->position, size, buffer, total));
+    file->position += total;
     if (bytesRead)
         *bytesRead = total;
     return succeeded && total > 0;
@@ -166,9 +189,11 @@ bool LocalFileSystemHandler::Read(FileEntry& entry, uint64_t size, void* buffer,
 
 bool LocalFileSystemHandler::MoveTo(FileEntry& entry, uint64_t position)
 {
-    if (GetDescriptor(entry) < 0 || position > static_cast<uint64_t>(INT64_MAX))
+    OpenLocalFile* file = GetOpenFile(entry);
+    if (!file || position > static_cast<uint64_t>(INT64_MAX))
         return false;
-    return Record(entry, lseek(GetDescriptor(entry), static_cast<off_t>(position), SEEK_SET) >= 0);
+    file->position = position;
+    return Record(entry, true);
 }
 
 bool LocalFileSystemHandler::ReadAt(FileEntry& entry, uint64_t position, uint64_t size, void* buffer,
@@ -183,11 +208,12 @@ bool LocalFileSystemHandler::Write(FileEntry& entry, uint64_t size, const void* 
 {
     if (bytesWritten)
         *bytesWritten = 0;
-    int descriptor = GetDescriptor(entry);
-    if (descriptor < 0)
+    OpenLocalFile* file = GetOpenFile(entry);
+    if (!file)
         return false;
     uint64_t total = 0;
-    bool succeeded = Record(entry, WriteFully(descriptor, size, buffer, total));
+    bool succeeded = Record(entry, WriteFully(file->descriptor, file->position, size, buffer, total));
+    file->position += total;
     if (bytesWritten)
         *bytesWritten = total;
     return succeeded && total == size;
@@ -203,28 +229,42 @@ bool LocalFileSystemHandler::WriteAt(FileEntry& entry, uint64_t position, uint64
 
 bool LocalFileSystemHandler::Close(FileEntry& entry)
 {
-    int descriptor = GetDescriptor(entry);
+    OpenLocalFile* file = GetOpenFile(entry);
     entry.m_OpenFileData = 0;
-    if (descriptor < 0)
+    if (!file)
         return true;
+    int descriptor = file->descriptor;
+    DeleteWithLabel(file, kMemFile);
     return Record(entry, close(descriptor) == 0);
 }
 
+// Any origin but the current position and the end counts from the beginning. The end is asked of the system,
+// which also gives the errors for a target out of range.
 bool LocalFileSystemHandler::Seek(FileEntry& entry, int64_t offset, FileSeekOrigin origin)
 {
-    int descriptor = GetDescriptor(entry);
-    if (descriptor < 0)
+    OpenLocalFile* file = GetOpenFile(entry);
+    if (!file)
         return false;
-    return Record(entry, lseek(descriptor, static_cast<off_t>(offset), WhenceFor(origin)) >= 0);
+    if (origin == kFileSeekEnd) {
+        off_t target = lseek(file->descriptor, static_cast<off_t>(offset), SEEK_END);
+        if (target >= 0)
+            file->position = static_cast<uint64_t>(target);
+        return Record(entry, target >= 0);
+    }
+    uint64_t target = 0;
+    if (!Record(entry, SeekTarget(origin == kFileSeekCurrent ? file->position : 0, offset, target)))
+        return false;
+    file->position = target;
+    return true;
 }
 
 uint64_t LocalFileSystemHandler::Position(FileEntry& entry)
 {
-    int descriptor = GetDescriptor(entry);
-    if (descriptor < 0)
+    OpenLocalFile* file = GetOpenFile(entry);
+    if (!file)
         return 0;
-    off_t position = lseek(descriptor, 0, SEEK_CUR);
-    return Record(entry, position >= 0) ? static_cast<uint64_t>(position) : 0;
+    Record(entry, true);
+    return file->position;
 }
 
 bool LocalFileSystemHandler::SetLength(FileEntry& entry, uint64_t size)

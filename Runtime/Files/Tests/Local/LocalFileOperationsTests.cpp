@@ -154,6 +154,48 @@ TEST_F(LocalFileOperations, UnknownSeekOriginsCountFromTheBeginning)
     EXPECT_EQ(file.GetEntry().GetLastError(), kFileSystemErrorFailure);
 }
 
+// The handler keeps each open file's position itself: reads, writes and seeks of every kind, short reads at the
+// end, seeks past it and failed seeks leave it where the system's own file position would be.
+TEST_F(LocalFileOperations, ThePositionFollowsMixedReadsWritesAndSeeks)
+{
+    WriteTextFile(Path("f"), "0123456789");
+    FileAccessor file;
+    ASSERT_TRUE(file.Open(Path("f").c_str(), kFileOpenReadWrite));
+    char buffer[16] = {};
+    uint64_t done = 0;
+    EXPECT_TRUE(file.ReadAt(3, 4, buffer, &done));
+    EXPECT_EQ(file.Position(), 7u);
+    EXPECT_TRUE(file.Read(2, buffer, &done));
+    EXPECT_EQ(std::string(buffer, 2), "78");
+    EXPECT_TRUE(file.Read(8, buffer, &done)); // short at the end
+    EXPECT_EQ(done, 1u);
+    EXPECT_EQ(file.Position(), 10u);
+    EXPECT_FALSE(file.Read(4, buffer, &done));
+    EXPECT_EQ(file.Position(), 10u);
+    EXPECT_TRUE(file.Seek(-4, kFileSeekCurrent));
+    EXPECT_TRUE(file.WriteAll(2, "ab"));
+    EXPECT_EQ(file.Position(), 8u);
+    EXPECT_TRUE(file.Seek(2, kFileSeekEnd)); // past the end: the write leaves a hole of zeros
+    EXPECT_EQ(file.Position(), 12u);
+    EXPECT_TRUE(file.WriteAll(1, "z"));
+    EXPECT_EQ(file.Position(), 13u);
+    EXPECT_FALSE(file.Seek(-20, kFileSeekCurrent));
+    EXPECT_EQ(file.Position(), 13u);
+    EXPECT_TRUE(file.WriteAt(0, 1, "A", &done));
+    EXPECT_EQ(file.Position(), 1u);
+    EXPECT_TRUE(file.Read(3, buffer, &done));
+    EXPECT_EQ(std::string(buffer, 3), "123");
+    file.Close();
+
+    FileAccessor first, second; // each open file keeps its own position
+    ASSERT_TRUE(first.Open(Path("f").c_str(), kFileOpenRead));
+    ASSERT_TRUE(second.Open(Path("f").c_str(), kFileOpenRead));
+    EXPECT_TRUE(first.Read(16, buffer, &done));
+    EXPECT_EQ(std::string(buffer, done), std::string("A12345ab89\0\0z", 13));
+    EXPECT_EQ(first.Position(), 13u);
+    EXPECT_EQ(second.Position(), 0u);
+}
+
 TEST_F(LocalFileOperations, PositionsAndLengthsPastFourGigabytesDoNotWrap)
 {
     const uint64_t length = (uint64_t(5) << 30) + 3;
