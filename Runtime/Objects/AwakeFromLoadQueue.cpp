@@ -113,12 +113,6 @@ void AwakeFromLoadQueue::AddAll(Object* const* objects, size_t count)
         m_Buckets[buckets[index]].push_back(QueueItemOf(objects[index]));
 }
 
-void AwakeFromLoadQueue::Reserve(size_t count)
-{
-    for (Bucket& bucket : m_Buckets)
-        bucket.reserve(count);
-}
-
 size_t AwakeFromLoadQueue::GetCount() const
 {
     size_t count = 0;

@@ -31,7 +31,6 @@ public:
     // Add for each object in turn, each bucket first grown once to exactly its share: a load queues its whole
     // batch without regrowing a bucket per object, and without room for the whole batch in every bucket.
     void AddAll(Object* const* objects, size_t count);
-    void Reserve(size_t count);
     // Enters every queued object into the instance-ID map under the object-creation lock, so no other thread
     // sees half of the group.
     void RegisterAllObjects();

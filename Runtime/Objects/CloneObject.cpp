@@ -249,15 +249,17 @@ Object* CloneObjectImpl(Object* source, CloneRemapTable& table)
 
 void AwakeAfterClone(const CloneRemapTable& table)
 {
-    AwakeFromLoadQueue queue(kMemTempAlloc);
-    queue.Reserve(table.GetPairs().size());
+    dynamic_array<Object*> clones(kMemTempAlloc);
+    clones.reserve(table.GetPairs().size());
     for (const CloneRemapPair& pair : table.GetPairs()) {
         Object* clone = ResolveNullable(pair.cloneID);
         if (!clone)
             continue;
         clone->SetHideFlags(0);
-        queue.Add(clone);
+        clones.push_back(clone);
     }
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    queue.AddAll(clones.data(), clones.size());
     queue.AwakeAll(kAwakeCreatedByCode, false);
 }
 

@@ -90,7 +90,6 @@ TEST_F(AwakeQueue, LoadedGroupIsPublishedAtOnceAndWokenBucketByBucketWithScripts
     m_Scripting.methods[lateScript].executionOrder = 50;
 
     AwakeFromLoadQueue queue(kMemTempAlloc);
-    queue.Reserve(4);
     for (Object* object :
          {lateScript, collider, earlyScript, transform, canvas, body, terrain, manager, animator, tiedOlder, tiedNewer})
         queue.Add(object);
