@@ -20,6 +20,7 @@ constexpr uint64_t kMaxTransferPerCall = uint64_t(1) << 30;
 // transfer instead of a seek and a read, and the descriptor's own offset is never used.
 struct OpenLocalFile
 {
+    OpenLocalFile(int openDescriptor, uint64_t start) : descriptor(openDescriptor), position(start) {}
     int descriptor;
     uint64_t position;
 };

@@ -382,7 +382,6 @@ private:
     JobTicket m_SkinningFence;
     OwnedListNode<Object> m_ObjectUsers;
     OwnedListNode<MeshBoundsListener> m_BoundsListeners;
-    int32_t m_InstanceOwner = 0;
 };
 
 template <typename T>
