@@ -25,16 +25,10 @@ constexpr int kCanvasClassID = 223;
 constexpr int kScriptBucket = 9;
 constexpr int kAwakeFromFileMode = 3;
 
-// The registered object of the entry, else the one the persistent manager loads; null when neither exists.
-Object* ObtainObject(const AwakeFromLoadQueue::Item& item)
-{
-    return ResolveNullable(item.instanceID);
-}
-
 // The script's execution order through the scripting runtime; 0 for anything but a script behaviour.
-int ExecutionOrderOf(const AwakeFromLoadQueue::Item& item)
+int ExecutionOrderOf(const AwakeFromLoadQueue& queue, const AwakeFromLoadQueue::Item& item)
 {
-    Object* object = ObtainObject(item);
+    Object* object = queue.Obtain(item);
     if (!object || !IsDerivedFromClassID(object->GetClassID(), kMonoBehaviourClassID))
         return 0;
     return GetScriptUpdateMethods(static_cast<const Component&>(*object)).executionOrder;
@@ -45,13 +39,35 @@ AwakeFromLoadQueue::Item QueueItemOf(Object* object)
     return AwakeFromLoadQueue::Item{object, object ? object->GetInstanceID() : 0, object ? object->GetClassID() : 0};
 }
 
-template <typename Operation> void ForEachObtainedObject(const AwakeFromLoadQueue::Bucket& bucket, Operation operation)
+} // namespace
+
+Object* AwakeFromLoadQueue::Obtain(const Item& item) const
+{
+    // A load wakes every object it registered in several passes; while nothing has left the map or been replaced
+    // in it since, the queued pointer is what a look-up would find, and the look-ups were most of the passes' time.
+    if (m_RegisteredAtChange != kNotRegistered && m_RegisteredAtChange == InstanceIDMap::GetChangeCount())
+        return item.object;
+    return ResolveNullable(item.instanceID);
+}
+
+template <typename Operation>
+void AwakeFromLoadQueue::ForEachObtainedObject(const Bucket& bucket, Operation operation) const
 {
     for (size_t index = 0; index < bucket.size(); ++index)
-        if (Object* object = ObtainObject(bucket[index]))
+        if (Object* object = Obtain(bucket[index]))
             operation(*object);
 }
-} // namespace
+
+void AwakeFromLoadQueue::CheckAddedAfterRegistering(Object* const* objects, size_t count)
+{
+    if (m_RegisteredAtChange == kNotRegistered)
+        return;
+    for (size_t index = 0; index < count; ++index)
+        if (objects[index] && FindObjectInInstanceIDMap(objects[index]->GetInstanceID()) != objects[index]) {
+            m_RegisteredAtChange = kNotRegistered;
+            return;
+        }
+}
 
 AwakeFromLoadQueue::AwakeFromLoadQueue(int memoryLabel)
 {
@@ -86,6 +102,7 @@ void AwakeFromLoadQueue::Add(Object* object)
 {
     const Item item = QueueItemOf(object);
     m_Buckets[BucketOfClass(item.classID)].push_back(item);
+    CheckAddedAfterRegistering(&object, 1);
 }
 
 void AwakeFromLoadQueue::AddAll(Object* const* objects, size_t count)
@@ -98,6 +115,7 @@ void AwakeFromLoadQueue::AddAll(Object* const* objects, size_t count)
             Add(objects[index]);
         return;
     }
+    CheckAddedAfterRegistering(objects, count);
     size_t shares[kBucketCount] = {};
     for (size_t index = 0; index < count; ++index) {
         buckets[index] = static_cast<uint8_t>(BucketOfClass(objects[index] ? objects[index]->GetClassID() : 0));
@@ -125,10 +143,17 @@ void AwakeFromLoadQueue::RegisterAllObjects()
 {
     LockObjectCreation();
     InstanceIDMap::Reserve(GetCount());
+    const uint64_t changesBefore = InstanceIDMap::GetChangeCount();
+    bool allEntered = true;
     for (const Bucket& bucket : m_Buckets)
         for (const Item& item : bucket)
-            if (item.object)
-                InsertIntoInstanceIDMapNoLock(item.object);
+            if (item.object) {
+                const bool entered = InsertIntoInstanceIDMapNoLock(item.object);
+                allEntered &= entered && item.object->GetInstanceID() == item.instanceID;
+            }
+    // Entering an ID that named another object replaces that object: then the queued pointers prove nothing.
+    m_RegisteredAtChange =
+        allEntered && InstanceIDMap::GetChangeCount() == changesBefore ? changesBefore : kNotRegistered;
     UnlockObjectCreation();
 }
 
@@ -143,7 +168,7 @@ void AwakeFromLoadQueue::SortScriptBucket()
     dynamic_array<Keyed> keyed(kMemTempAlloc);
     keyed.reserve(scripts.size());
     for (const Item& item : scripts)
-        keyed.push_back(Keyed{ExecutionOrderOf(item), item});
+        keyed.push_back(Keyed{ExecutionOrderOf(*this, item), item});
     std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
         return a.order != b.order ? a.order < b.order : a.item.instanceID > b.item.instanceID;
     });
@@ -200,4 +225,5 @@ void AwakeFromLoadQueue::Clear()
 {
     for (Bucket& bucket : m_Buckets)
         bucket.clear_dealloc();
+    m_RegisteredAtChange = kNotRegistered;
 }

@@ -3,6 +3,7 @@
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 
 #include <cstddef>
+#include <cstdint>
 
 class Object;
 
@@ -47,9 +48,19 @@ public:
     const Bucket& GetBucket(int bucket) const { return m_Buckets[bucket]; }
     size_t GetCount() const;
 
+    // The item's registered object, else the one the persistent manager loads; null when neither exists.
+    Object* Obtain(const Item& item) const;
+
 private:
+    static constexpr uint64_t kNotRegistered = ~uint64_t(0);
+
     void SortScriptBucket();
     void CheckConsistencyOfAll();
+    template <typename Operation> void ForEachObtainedObject(const Bucket& bucket, Operation operation) const;
+    void CheckAddedAfterRegistering(Object* const* objects, size_t count);
 
     Bucket m_Buckets[kBucketCount];
+    // The instance-ID map's change count once RegisterAllObjects entered every queued object, if it entered them
+    // all and every object added since is the one registered under its ID; otherwise kNotRegistered.
+    uint64_t m_RegisteredAtChange = kNotRegistered;
 };

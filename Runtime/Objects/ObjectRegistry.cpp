@@ -8,6 +8,7 @@
 #include "Runtime/Objects/ObjectPersistence.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <limits>
 
@@ -29,6 +30,7 @@ Mutex& ObjectCreationLock()
 [[maybe_unused]] Mutex& g_ObjectCreationLockAtStart = ObjectCreationLock();
 
 InstanceIDHashMap* g_InstanceIDMap = nullptr;
+std::atomic<uint64_t> g_InstanceIDMapChanges{0};
 int g_InstanceIDCounter = Object::kInstanceIDCounterStart;
 bool g_ImmediateDestroyForbidden = false;
 
@@ -55,6 +57,7 @@ void EraseFromInstanceIDMap(int instanceID)
         return;
     found->second = nullptr;
     g_InstanceIDMap->erase(found);
+    g_InstanceIDMapChanges.fetch_add(1, std::memory_order_relaxed);
 }
 
 void DestroyAndFree(Object* object)
@@ -92,6 +95,11 @@ void Reserve(size_t additionalObjects)
     if (g_InstanceIDMap)
         g_InstanceIDMap->resize(g_InstanceIDMap->size() + std::min(additionalObjects, MaxReservedObjects));
 }
+
+uint64_t GetChangeCount()
+{
+    return g_InstanceIDMapChanges.load(std::memory_order_relaxed);
+}
 } // namespace InstanceIDMap
 
 void InitializeObjectRegistry()
@@ -105,6 +113,7 @@ void CleanupObjectRegistry()
 {
     DeleteWithLabel(g_InstanceIDMap, kMemBaseObject);
     g_InstanceIDMap = nullptr;
+    g_InstanceIDMapChanges.fetch_add(1, std::memory_order_relaxed);
     DestroyClassRegistry();
     g_InstanceIDCounter = Object::kInstanceIDCounterStart;
     g_ImmediateDestroyForbidden = false;
@@ -156,7 +165,10 @@ bool InsertIntoInstanceIDMapNoLock(Object* object)
         ORBEL_ERROR("Object can not be registered: the object registry does not exist");
         return false;
     }
-    (*g_InstanceIDMap)[instanceID] = object;
+    Object*& entry = (*g_InstanceIDMap)[instanceID];
+    if (entry && entry != object)
+        g_InstanceIDMapChanges.fetch_add(1, std::memory_order_relaxed);
+    entry = object;
     return true;
 }
 

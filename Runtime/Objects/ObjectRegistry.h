@@ -6,6 +6,7 @@
 #include "Runtime/Objects/ObjectPersistence.h"
 
 #include <cstddef>
+#include <cstdint>
 
 // The object registry: the instance-ID map from instance ID to object, guarded by the one object-creation
 // lock, and the operations that bring objects into it and take them out again.
@@ -22,6 +23,10 @@ size_t GetObjectCount();
 // Room for that many more objects (at most MaxReservedObjects), so a batch grows the map at most once
 // instead of doubling it while it inserts. Every entry stays. Main thread, or under the object-creation lock.
 void Reserve(size_t additionalObjects);
+// Counts every entry taken out of the map and every entry given another object. While it stays the same, an
+// object once found under its ID is still the one found there, so a caller holding many such pairs can skip
+// looking them up again.
+uint64_t GetChangeCount();
 } // namespace InstanceIDMap
 
 // Start-up entry: creates the class registry's maps and bit vectors and the instance-ID map; the clean-up

@@ -28,6 +28,21 @@ using TerrainData = AwakeRecorder<156, NamedObject>;
 using Canvas = AwakeRecorder<223, Component>;
 using AudioManager = AwakeRecorder<11, GlobalGameManager>;
 
+// Takes its victim out of the registry when woken, as one object's awake may destroy another of its load. The
+// victim's memory stays, so that waking it anyway would show in the log.
+class Destroyer : public AwakeRecorder<96, NamedObject>
+{
+public:
+    using AwakeRecorder::AwakeRecorder;
+    void AwakeAfterLoad(int mode) override
+    {
+        AwakeRecorder::AwakeAfterLoad(mode);
+        if (s_Victim)
+            RemoveFromInstanceIDMap(s_Victim);
+    }
+    static inline Object* s_Victim = nullptr;
+};
+
 class AwakeQueue : public GameObjectTest
 {
 protected:
@@ -42,6 +57,7 @@ protected:
         RegisterRecordingClass<TerrainData>("TerrainData", NamedObject::kClassID);
         RegisterRecordingClass<Canvas>("Canvas", Component::kClassID);
         RegisterRecordingClass<AudioManager>("AudioManager", GlobalGameManager::kClassID);
+        RegisterRecordingClass<Destroyer>("Destroyer", NamedObject::kClassID);
         RegisterAllClasses();
         g_GameObjectLog.clear();
     }
@@ -185,4 +201,64 @@ TEST_F(AwakeQueue, AddAllQueuesAsAddDoesWithEachBucketGrownToItsShare)
     for (Object* object : objects)
         if (object)
             DestroyUnregisteredObject(object);
+}
+
+// A registered group is woken in passes; each object is still the one the instance-ID map holds at its turn,
+// whatever happened to the map after the group was registered.
+TEST_F(AwakeQueue, RegisteredGroupIsWokenAsTheMapHoldsItAtEachTurn)
+{
+    enum class Meddling
+    {
+        None,
+        DestroyedByAnEarlierAwake,
+        ReplacedAfterRegistering,
+        QueuedAfterRegisteringUnregistered,
+    };
+    struct Case
+    {
+        Meddling meddling;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {Meddling::None, {"-.Destroyer:awake 3", "-.Rigidbody:awake 3", "-.Rigidbody:awake 3"}},
+        {Meddling::DestroyedByAnEarlierAwake, {"-.Destroyer:awake 3", "-.Rigidbody:awake 3"}},
+        {Meddling::ReplacedAfterRegistering, {"-.Destroyer:awake 3", "-.Rigidbody:awake 3", "-.Animator:awake 3"}},
+        {Meddling::QueuedAfterRegisteringUnregistered,
+         {"-.Destroyer:awake 3", "-.Rigidbody:awake 3", "-.Rigidbody:awake 3"}},
+    };
+    for (const Case& c : cases) {
+        Object* destroyer = MakeLoaded(Destroyer::kClassID);
+        Object* kept = MakeLoaded(Rigidbody::kClassID);
+        Object* meddled = MakeLoaded(Rigidbody::kClassID);
+        AwakeFromLoadQueue queue(kMemTempAlloc);
+        for (Object* object : {destroyer, kept, meddled})
+            queue.Add(object);
+        queue.RegisterAllObjects();
+
+        Object* replacement = nullptr;
+        if (c.meddling == Meddling::DestroyedByAnEarlierAwake)
+            Destroyer::s_Victim = meddled;
+        if (c.meddling == Meddling::ReplacedAfterRegistering) {
+            replacement = ProduceObject(Animator::kClassID, meddled->GetInstanceID(), kMemBaseObject,
+                                        ObjectCreationMode::LoadingThread);
+            InsertIntoInstanceIDMap(replacement);
+        }
+        Object* unregistered = nullptr;
+        if (c.meddling == Meddling::QueuedAfterRegisteringUnregistered) {
+            unregistered = MakeLoaded(Canvas::kClassID);
+            queue.Add(unregistered);
+        }
+
+        g_GameObjectLog.clear();
+        queue.AwakeAfterLoadSortedByID(false);
+        EXPECT_EQ(g_GameObjectLog, c.log) << static_cast<int>(c.meddling);
+
+        Destroyer::s_Victim = nullptr;
+        // The replacement first: it holds the ID the replaced object would otherwise take out of the map.
+        for (Object* object : {destroyer, kept, replacement, meddled})
+            if (object)
+                DeleteObject(object);
+        if (unregistered)
+            DeleteObject(unregistered);
+    }
 }
