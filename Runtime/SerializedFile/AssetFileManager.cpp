@@ -275,13 +275,16 @@ bool AssetFileManager::IsDestroyed(const OpenFileSlot& slot, int64_t pathID) con
                                         slot.destroyedPathIDs->end();
 }
 
-AssetFile* AssetFileManager::FileHoldingObject(int index, int64_t pathID)
+AssetFile* AssetFileManager::FileHoldingObject(int index, int64_t pathID, const SerializedObjectEntry** entry)
 {
     if (index < 0 || static_cast<size_t>(index) >= m_Slots.size())
         return nullptr;
     OpenFileSlot& slot = OpenFileAt(index);
-    if (!slot.file || !slot.file->IsAvailable(pathID) || IsDestroyed(slot, pathID))
+    const SerializedObjectEntry* stored = slot.file ? slot.file->FindObject(pathID) : nullptr;
+    if (!stored || IsDestroyed(slot, pathID))
         return nullptr;
+    if (entry)
+        *entry = stored;
     return slot.file;
 }
 
@@ -538,13 +541,13 @@ void AssetFileManager::InstanceIDToReference(int instanceID, int& fileID, int64_
 
 // ---- Loading ----
 
-Object* AssetFileManager::CreateObjectForFile(AssetFile& file, const StoredObjectKey& key, int instanceID)
+Object* AssetFileManager::CreateObjectForFile(AssetFile& file, const SerializedObjectEntry& stored,
+                                              const StoredObjectKey& key, int instanceID)
 {
     int classID = 0;
     int memoryLabel = 0;
     ScriptTypeReference script;
-    if (!file.GetObjectInfo(key.pathID, classID, script, memoryLabel))
-        return nullptr;
+    file.GetObjectInfo(stored, classID, script, memoryLabel);
     Object* object = ProduceObject(classID, instanceID, memoryLabel, ObjectCreationMode::LoadingThread);
     if (!object) {
         ORBEL_ERROR(FormatString("Could not produce class with ID %d.", classID).c_str());
@@ -566,26 +569,36 @@ Object* AssetFileManager::CreateObjectForFile(AssetFile& file, const StoredObjec
     return object;
 }
 
-Object* AssetFileManager::EnterActivation(AssetFile& file, const StoredObjectKey& key, int instanceID,
-                                          bool readRequested, bool* alreadyRead)
+Object* AssetFileManager::EnterActivation(AssetFile& file, const SerializedObjectEntry& stored,
+                                          const StoredObjectKey& key, int instanceID, bool readRequested,
+                                          bool* alreadyRead)
 {
     MutexLock lock(m_ActivationLock);
-    auto found = m_Activation.find(instanceID);
-    if (found != m_Activation.end()) {
-        if (readRequested)
-            found->second.readRequested = true;
-        if (alreadyRead)
-            *alreadyRead = found->second.read;
-        return found->second.object;
+    const bool fresh = IsFreshRangeID(instanceID);
+    if (!fresh) {
+        auto found = m_Activation.find(instanceID);
+        if (found != m_Activation.end()) {
+            if (readRequested)
+                found->second.readRequested = true;
+            if (alreadyRead)
+                *alreadyRead = found->second.read;
+            return found->second.object;
+        }
     }
     if (alreadyRead)
         *alreadyRead = false;
+    // Integrated meanwhile (the main thread takes read objects while a batch goes on): never a second object.
+    if (!fresh && FindObjectInInstanceIDMapThreadSafe(instanceID))
+        return nullptr;
+    return AddActivationEntry(file, stored, key, instanceID, readRequested);
+}
+
+Object* AssetFileManager::AddActivationEntry(AssetFile& file, const SerializedObjectEntry& stored,
+                                             const StoredObjectKey& key, int instanceID, bool readRequested)
+{
     if (instanceID == 0 || instanceID == -1 || instanceID == -2)
         return nullptr;
-    // Integrated meanwhile (the main thread takes read objects while a batch goes on): never a second object.
-    if (FindObjectInInstanceIDMapThreadSafe(instanceID))
-        return nullptr;
-    Object* object = CreateObjectForFile(file, key, instanceID);
+    Object* object = CreateObjectForFile(file, stored, key, instanceID);
     if (!object)
         return nullptr;
     ActivationEntry entry;
@@ -593,7 +606,47 @@ Object* AssetFileManager::EnterActivation(AssetFile& file, const StoredObjectKey
     entry.object = object;
     entry.readRequested = readRequested;
     m_Activation.emplace(instanceID, entry);
+    MarkEntered(instanceID);
     return object;
+}
+
+void AssetFileManager::OpenFreshRange(size_t objectCount)
+{
+    CloseFreshRange();
+    const int start = m_Remapper.GetRangeStart();
+    const int end = m_Remapper.GetRangeEnd();
+    const size_t bits = static_cast<size_t>(end - start) / 2 + 1;
+    // The range spans the largest path ID: a sparse file would make the bits far outnumber its objects.
+    if (bits > 4 * objectCount + 4096)
+        return;
+    m_FreshRangeEntered.resize_initialized((bits + 63) / 64, 0);
+    if (m_FreshRangeEntered.size() * 64 < bits)
+        return;
+    m_FreshRangeStart = start;
+    m_FreshRangeEnd = end;
+}
+
+void AssetFileManager::CloseFreshRange()
+{
+    m_FreshRangeStart = 0;
+    m_FreshRangeEnd = -1;
+    m_FreshRangeEntered.clear();
+}
+
+bool AssetFileManager::IsFreshRangeID(int instanceID) const
+{
+    if (instanceID < m_FreshRangeStart || instanceID > m_FreshRangeEnd || (instanceID - m_FreshRangeStart) % 2 != 0)
+        return false;
+    const size_t bit = static_cast<size_t>(instanceID - m_FreshRangeStart) / 2;
+    return (m_FreshRangeEntered[bit / 64] >> (bit % 64) & 1) == 0;
+}
+
+void AssetFileManager::MarkEntered(int instanceID)
+{
+    if (instanceID < m_FreshRangeStart || instanceID > m_FreshRangeEnd || (instanceID - m_FreshRangeStart) % 2 != 0)
+        return;
+    const size_t bit = static_cast<size_t>(instanceID - m_FreshRangeStart) / 2;
+    m_FreshRangeEntered[bit / 64] |= uint64_t(1) << (bit % 64);
 }
 
 void AssetFileManager::CompleteEntryRead(int instanceID, const TypeTree* typeTree, bool readThroughTypeTree)
@@ -608,8 +661,8 @@ void AssetFileManager::CompleteEntryRead(int instanceID, const TypeTree* typeTre
     found->second.read = true;
 }
 
-void AssetFileManager::ReadEntry(AssetFile& file, const StoredObjectKey& key, int instanceID, Object& object,
-                                 bool persistent, ProgressTracker* tracker)
+void AssetFileManager::ReadEntry(AssetFile& file, const SerializedObjectEntry& stored, const StoredObjectKey& key,
+                                 int instanceID, Object& object, bool persistent, ProgressTracker* tracker)
 {
     const TypeTree* typeTree = nullptr;
     bool readThroughTypeTree = false;
@@ -617,7 +670,7 @@ void AssetFileManager::ReadEntry(AssetFile& file, const StoredObjectKey& key, in
     m_FileBeingRead = key.serializedFileIndex;
     {
         ObjectReadScope reading;
-        file.ReadObject(key.pathID, 1, persistent, &typeTree, &readThroughTypeTree, object);
+        file.ReadObject(stored, 1, persistent, &typeTree, &readThroughTypeTree, object);
     }
     m_FileBeingRead = previous;
     m_LastReferenceID = 0;
@@ -638,12 +691,13 @@ Object* AssetFileManager::LoadWithoutIntegrating(int instanceID)
     StoredObjectKey key;
     if (!m_Remapper.InstanceIDToKey(instanceID, key))
         return nullptr;
-    AssetFile* file = FileHoldingObject(key.serializedFileIndex, key.pathID);
+    const SerializedObjectEntry* stored = nullptr;
+    AssetFile* file = FileHoldingObject(key.serializedFileIndex, key.pathID, &stored);
     if (!file)
         return nullptr;
-    Object* object = EnterActivation(*file, key, instanceID, true);
+    Object* object = EnterActivation(*file, *stored, key, instanceID, true);
     if (object)
-        ReadEntry(*file, key, instanceID, *object, true, nullptr);
+        ReadEntry(*file, *stored, key, instanceID, *object, true, nullptr);
     return object;
 }
 
@@ -652,16 +706,22 @@ Object* AssetFileManager::FindOrCreateUnread(int instanceID)
     // Reached from inside a read, which already holds the manager lock: taking it first keeps the lock order.
     MutexLock lock(m_ManagerLock);
     MutexLock activationLock(m_ActivationLock);
-    if (Object* registered = FindObjectInInstanceIDMapThreadSafe(instanceID))
-        return registered;
-    auto found = m_Activation.find(instanceID);
-    if (found != m_Activation.end())
-        return found->second.object;
+    // Under the activation lock an ID is never in both the table and the registry (objects leave the one before
+    // they enter the other), so asking the table first gives the same answer and most often spares the registry.
+    if (!IsFreshRangeID(instanceID)) {
+        auto found = m_Activation.find(instanceID);
+        if (found != m_Activation.end())
+            return found->second.object;
+        if (Object* registered = FindObjectInInstanceIDMapThreadSafe(instanceID))
+            return registered;
+    }
     StoredObjectKey key = m_LastReferenceKey;
     if (instanceID != m_LastReferenceID && !m_Remapper.InstanceIDToKey(instanceID, key))
         return nullptr;
-    AssetFile* file = FileHoldingObject(key.serializedFileIndex, key.pathID);
-    return file ? EnterActivation(*file, key, instanceID, false) : nullptr;
+    const SerializedObjectEntry* stored = nullptr;
+    AssetFile* file = FileHoldingObject(key.serializedFileIndex, key.pathID, &stored);
+    // Both looked in just now, under the lock the table is changed under.
+    return file ? AddActivationEntry(*file, *stored, key, instanceID, false) : nullptr;
 }
 
 Object* AssetFileManager::IntegrateReadObject(int instanceID)
@@ -813,13 +873,14 @@ void AssetFileManager::LoadObjectList(const int* instanceIDs, int count, Progres
         StoredObjectKey key;
         if (instanceID == 0 || !m_Remapper.InstanceIDToKey(instanceID, key) || key.serializedFileIndex == -1)
             continue;
-        AssetFile* file = FileHoldingObject(key.serializedFileIndex, key.pathID);
+        const SerializedObjectEntry* stored = nullptr;
+        AssetFile* file = FileHoldingObject(key.serializedFileIndex, key.pathID, &stored);
         if (!file)
             continue;
         bool alreadyRead = false;
-        Object* object = EnterActivation(*file, key, instanceID, true, &alreadyRead);
+        Object* object = EnterActivation(*file, *stored, key, instanceID, true, &alreadyRead);
         if (object && !alreadyRead)
-            ReadEntry(*file, key, instanceID, *object, true, tracker);
+            ReadEntry(*file, *stored, key, instanceID, *object, true, tracker);
     }
     LoadUnreadEntries();
 }
@@ -852,7 +913,9 @@ int AssetFileManager::LoadWholeFile(const EngineString& path, const int64_t* pat
     const bool ranged =
         reserveRange && m_Remapper.ReserveRange(index, std::span<const int64_t>(pathIDs, static_cast<size_t>(count)));
     m_Remapper.KeysToInstanceIDs(index, std::span<const int64_t>(pathIDs, static_cast<size_t>(count)), instanceIDs);
-    if (!ranged)
+    if (ranged)
+        OpenFreshRange(std::min(static_cast<size_t>(count), file->GetObjects().size()));
+    else
         DropLoadedIDs(instanceIDs, count);
     {
         // Room for the whole batch at once rather than rehashing as it grows; never for more objects than the
@@ -867,16 +930,20 @@ int AssetFileManager::LoadWholeFile(const EngineString& path, const int64_t* pat
             tracker->Step();
         const int instanceID = instanceIDs[position];
         const StoredObjectKey key{index, pathIDs[position]};
-        if (instanceID == 0 || (!listed && (!file->IsAvailable(key.pathID) || IsDestroyed(slot, key.pathID))))
+        // The file's own list names only rows it has that were not destroyed.
+        const SerializedObjectEntry* stored = instanceID == 0 ? nullptr : file->FindObject(key.pathID);
+        if (!stored || (!listed && IsDestroyed(slot, key.pathID)))
             continue;
         bool alreadyRead = false;
-        Object* object = EnterActivation(*file, key, instanceID, true, &alreadyRead);
+        Object* object = EnterActivation(*file, *stored, key, instanceID, true, &alreadyRead);
         if (object && !alreadyRead)
-            ReadEntry(*file, key, instanceID, *object, !ranged, tracker);
+            ReadEntry(*file, *stored, key, instanceID, *object, !ranged, tracker);
     }
     LoadUnreadEntries();
-    if (ranged)
+    if (ranged) {
         m_Remapper.CloseRange();
+        CloseFreshRange();
+    }
     return 0;
 }
 

@@ -150,18 +150,29 @@ private:
     };
     // The caller holds the manager lock (once per batch, not again per object).
     OpenFileSlot& OpenFileAt(int index);
-    AssetFile* FileHoldingObject(int index, int64_t pathID);
+    // entry, when given, receives the object's row in the file.
+    AssetFile* FileHoldingObject(int index, int64_t pathID, const SerializedObjectEntry** entry = nullptr);
     bool IsDestroyed(const OpenFileSlot& slot, int64_t pathID) const;
     void RegisterReferences(int index, AssetFile& file);
     void ReleaseSlotFile(int index);
     int FindIndex(const EngineString& path);
     // The entry's object (null when it cannot be made); alreadyRead tells whether its data is in.
-    Object* EnterActivation(AssetFile& file, const StoredObjectKey& key, int instanceID, bool readRequested,
-                            bool* alreadyRead = nullptr);
-    Object* CreateObjectForFile(AssetFile& file, const StoredObjectKey& key, int instanceID);
+    Object* EnterActivation(AssetFile& file, const SerializedObjectEntry& stored, const StoredObjectKey& key,
+                            int instanceID, bool readRequested, bool* alreadyRead = nullptr);
+    // A new entry for an ID known to be in neither the activation table nor the registry.
+    Object* AddActivationEntry(AssetFile& file, const SerializedObjectEntry& stored, const StoredObjectKey& key,
+                               int instanceID, bool readRequested);
+    Object* CreateObjectForFile(AssetFile& file, const SerializedObjectEntry& stored, const StoredObjectKey& key,
+                                int instanceID);
     void CompleteEntryRead(int instanceID, const TypeTree* typeTree, bool readThroughTypeTree);
-    void ReadEntry(AssetFile& file, const StoredObjectKey& key, int instanceID, Object& object, bool persistent,
-                   ProgressTracker* tracker);
+    void ReadEntry(AssetFile& file, const SerializedObjectEntry& stored, const StoredObjectKey& key, int instanceID,
+                   Object& object, bool persistent, ProgressTracker* tracker);
+    // The range LoadWholeFile reserved for its batch. Its IDs were issued to nothing before, so one that has not
+    // entered the activation table yet can be in neither that table nor the registry.
+    void OpenFreshRange(size_t objectCount);
+    void CloseFreshRange();
+    bool IsFreshRangeID(int instanceID) const;
+    void MarkEntered(int instanceID);
     void IntegrateQueue(AwakeFromLoadQueue& queue);
 
     Mutex m_ManagerLock;
@@ -183,6 +194,10 @@ private:
     int m_LastReferenceID = 0;
     StoredObjectKey m_LastReferenceKey;
     std::unordered_map<int, ActivationEntry> m_Activation;
+    // One bit per ID of the fresh range (under the manager lock): set once the ID entered the activation table.
+    int m_FreshRangeStart = 0;
+    int m_FreshRangeEnd = -1;
+    dynamic_array<uint64_t> m_FreshRangeEntered{kMemSerialization};
 };
 
 // The path table's form of an external reference a file names: the built-in resource names as they are, any
