@@ -107,6 +107,7 @@ AssetFileManager::~AssetFileManager()
         if (entry.object)
             DestroyUnregisteredObject(entry.object);
     m_Activation.clear();
+    m_UnrequestedCount = 0;
 }
 
 // ---- Path table ----
@@ -579,7 +580,7 @@ Object* AssetFileManager::EnterActivation(AssetFile& file, const SerializedObjec
         auto found = m_Activation.find(instanceID);
         if (found != m_Activation.end()) {
             if (readRequested)
-                found->second.readRequested = true;
+                RequestRead(found->second);
             if (alreadyRead)
                 *alreadyRead = found->second.read;
             return found->second.object;
@@ -606,8 +607,24 @@ Object* AssetFileManager::AddActivationEntry(AssetFile& file, const SerializedOb
     entry.object = object;
     entry.readRequested = readRequested;
     m_Activation.emplace(instanceID, entry);
+    if (!readRequested)
+        ++m_UnrequestedCount;
     MarkEntered(instanceID);
     return object;
+}
+
+void AssetFileManager::RequestRead(ActivationEntry& entry)
+{
+    if (!entry.readRequested)
+        --m_UnrequestedCount;
+    entry.readRequested = true;
+}
+
+void AssetFileManager::EraseActivationEntry(ActivationTable::iterator entry)
+{
+    if (!entry->second.readRequested)
+        --m_UnrequestedCount;
+    m_Activation.erase(entry);
 }
 
 void AssetFileManager::OpenFreshRange(size_t objectCount)
@@ -732,7 +749,7 @@ Object* AssetFileManager::IntegrateReadObject(int instanceID)
         return nullptr;
     }
     Object* object = found->second.object;
-    m_Activation.erase(found);
+    EraseActivationEntry(found);
     InsertIntoInstanceIDMap(object);
     m_ActivationLock.Unlock();
     object->CheckConsistency();
@@ -748,7 +765,10 @@ void AssetFileManager::LoadUnreadEntries()
         unread.clear();
         {
             MutexLock activationLock(m_ActivationLock);
-            unread.reserve(std::max<size_t>(100, m_Activation.size()));
+            // Mostly every entry was asked for already: no need to walk the whole table to find none.
+            if (m_UnrequestedCount == 0)
+                return;
+            unread.reserve(std::max<size_t>(100, m_UnrequestedCount));
             for (const auto& [instanceID, entry] : m_Activation)
                 if (!entry.readRequested)
                     unread.push_back(instanceID);
@@ -763,7 +783,7 @@ void AssetFileManager::LoadUnreadEntries()
             MutexLock activationLock(m_ActivationLock);
             auto found = m_Activation.find(instanceID);
             if (found != m_Activation.end())
-                found->second.readRequested = true;
+                RequestRead(found->second);
         }
     }
 }
@@ -829,7 +849,7 @@ void AssetFileManager::MoveToAwakeQueue(const int* instanceIDs, int count, Awake
             continue;
         if (found->second.object)
             objects.push_back(found->second.object);
-        m_Activation.erase(found);
+        EraseActivationEntry(found);
     }
     queue.AddAll(objects.data(), objects.size());
 }
@@ -845,6 +865,7 @@ void AssetFileManager::DrainActivationTable(AwakeFromLoadQueue& queue)
     queue.AddAll(objects.data(), objects.size());
     m_Activation.clear();
     m_Activation.rehash(0);
+    m_UnrequestedCount = 0;
 }
 
 void AssetFileManager::DropLoadedIDs(int* instanceIDs, int count)

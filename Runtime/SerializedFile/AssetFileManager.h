@@ -148,6 +148,10 @@ private:
         bool read = false;
         bool readRequested = false;
     };
+    using ActivationTable = std::unordered_map<int, ActivationEntry>;
+    // Both under the activation lock; they keep the count of entries not asked to be read.
+    void RequestRead(ActivationEntry& entry);
+    void EraseActivationEntry(ActivationTable::iterator entry);
     // The caller holds the manager lock (once per batch, not again per object).
     OpenFileSlot& OpenFileAt(int index);
     // entry, when given, receives the object's row in the file.
@@ -193,7 +197,8 @@ private:
     // The key of the reference mapped last (instance ID 0: none).
     int m_LastReferenceID = 0;
     StoredObjectKey m_LastReferenceKey;
-    std::unordered_map<int, ActivationEntry> m_Activation;
+    ActivationTable m_Activation;
+    size_t m_UnrequestedCount = 0;
     // One bit per ID of the fresh range (under the manager lock): set once the ID entered the activation table.
     int m_FreshRangeStart = 0;
     int m_FreshRangeEnd = -1;
