@@ -1,6 +1,7 @@
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Objects/Tests/Support/ObjectModelFixture.h"
 #include "Runtime/SerializedFile/Remapper.h"
+#include "Runtime/SerializedFile/Tests/Support/PathIDTables.h"
 
 #include <gtest/gtest.h>
 
@@ -125,36 +126,17 @@ TEST(Remapper, BatchLookupMatchesOneKeyAtATime)
 // consecutively: whatever the batch's spacing, every later key gets the ID the maps alone would give it.
 TEST(Remapper, LookupsAfterABatchMatchTheMaps)
 {
-    constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
-    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
-    struct Case
-    {
-        const char* name;
-        std::vector<int64_t> batch;
-    };
-    const std::vector<Case> cases = {
-        {"consecutive", {1, 2, 3, 4, 5, 6}},
-        {"consecutive through 0", {-2, -1, 0, 1}},
-        {"consecutive up to the highest ID", {kMax - 1, kMax}},
-        {"consecutive from the lowest ID", {kMin, kMin + 1}},
-        {"one key", {9}},
-        {"a gap", {1, 2, 4}},
-        {"as wide as long", {1, 3, 4}},
-        {"the whole span", {kMin, kMax}},
-    };
-    for (const Case& test : cases) {
+    for (const PathIDTable& test : PathIDTables()) {
         SCOPED_TRACE(test.name);
         Remapper batched;
         Remapper single;
-        std::vector<int> ids(test.batch.size());
-        batched.KeysToInstanceIDs(1, test.batch, ids.data());
-        for (int64_t pathID : test.batch)
+        std::vector<int> ids(test.pathIDs.size());
+        batched.KeysToInstanceIDs(1, test.pathIDs, ids.data());
+        for (int64_t pathID : test.pathIDs)
             single.KeyToInstanceID({1, pathID});
-        std::vector<StoredObjectKey> asked = {{1, 0}, {1, kMin}, {1, kMax}, {0, test.batch[0]}, {2, test.batch[0]}};
-        for (int64_t pathID : test.batch)
-            for (int64_t step : {-1, 0, 1})
-                if ((step < 0 && pathID > kMin) || step == 0 || (step > 0 && pathID < kMax))
-                    asked.push_back({1, pathID + step});
+        std::vector<StoredObjectKey> asked = {{0, test.pathIDs[0]}, {2, test.pathIDs[0]}};
+        for (int64_t pathID : PathIDsAround(test.pathIDs))
+            asked.push_back({1, pathID});
         for (const StoredObjectKey& key : asked)
             EXPECT_EQ(batched.KeyToInstanceID(key), single.KeyToInstanceID(key))
                 << "key " << key.serializedFileIndex << ", " << key.pathID;
