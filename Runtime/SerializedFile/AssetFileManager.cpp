@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <span>
 
 namespace {
@@ -575,7 +576,7 @@ Object* AssetFileManager::EnterActivation(AssetFile& file, const SerializedObjec
                                           bool* alreadyRead)
 {
     MutexLock lock(m_ActivationLock);
-    const bool fresh = IsFreshRangeID(instanceID);
+    const bool fresh = IsFreshID(instanceID);
     if (!fresh) {
         auto found = m_Activation.find(instanceID);
         if (found != m_Activation.end()) {
@@ -627,43 +628,55 @@ void AssetFileManager::EraseActivationEntry(ActivationTable::iterator entry)
     m_Activation.erase(entry);
 }
 
-void AssetFileManager::OpenFreshRange(size_t objectCount)
+void AssetFileManager::TrackFreshIDs(const int* instanceIDs, int count, bool wholeRange, size_t objectCount)
 {
-    CloseFreshRange();
-    const int start = m_Remapper.GetRangeStart();
-    const int end = m_Remapper.GetRangeEnd();
-    const size_t bits = static_cast<size_t>(end - start) / 2 + 1;
-    // The range spans the largest path ID: a sparse file would make the bits far outnumber its objects.
+    ForgetFreshIDs();
+    int lowest = wholeRange ? m_Remapper.GetRangeStart() : std::numeric_limits<int>::max();
+    int highest = wholeRange ? m_Remapper.GetRangeEnd() : 0;
+    for (int index = 0; index < count && !wholeRange; ++index)
+        if (instanceIDs[index] > 0) {
+            lowest = std::min(lowest, instanceIDs[index]);
+            highest = std::max(highest, instanceIDs[index]);
+        }
+    if (highest < lowest)
+        return;
+    const size_t bits = static_cast<size_t>(highest - lowest) / 2 + 1;
+    // Widely spread IDs (a sparse file's range, keys mapped long ago) would make the bits far outnumber the objects.
     if (bits > 4 * objectCount + 4096)
         return;
-    m_FreshRangeEntered.resize_initialized((bits + 63) / 64, 0);
-    if (m_FreshRangeEntered.size() * 64 < bits)
+    m_FreshIDs.resize_initialized((bits + 63) / 64, wholeRange ? ~uint64_t(0) : 0);
+    if (m_FreshIDs.size() * 64 < bits)
         return;
-    m_FreshRangeStart = start;
-    m_FreshRangeEnd = end;
+    m_FreshLowest = lowest;
+    m_FreshHighest = highest;
+    for (int index = 0; index < count && !wholeRange; ++index)
+        if (instanceIDs[index] > 0 && (instanceIDs[index] - lowest) % 2 == 0) {
+            const size_t bit = static_cast<size_t>(instanceIDs[index] - lowest) / 2;
+            m_FreshIDs[bit / 64] |= uint64_t(1) << (bit % 64);
+        }
 }
 
-void AssetFileManager::CloseFreshRange()
+void AssetFileManager::ForgetFreshIDs()
 {
-    m_FreshRangeStart = 0;
-    m_FreshRangeEnd = -1;
-    m_FreshRangeEntered.clear();
+    m_FreshLowest = 0;
+    m_FreshHighest = -1;
+    m_FreshIDs.clear();
 }
 
-bool AssetFileManager::IsFreshRangeID(int instanceID) const
+bool AssetFileManager::IsFreshID(int instanceID) const
 {
-    if (instanceID < m_FreshRangeStart || instanceID > m_FreshRangeEnd || (instanceID - m_FreshRangeStart) % 2 != 0)
+    if (instanceID < m_FreshLowest || instanceID > m_FreshHighest || (instanceID - m_FreshLowest) % 2 != 0)
         return false;
-    const size_t bit = static_cast<size_t>(instanceID - m_FreshRangeStart) / 2;
-    return (m_FreshRangeEntered[bit / 64] >> (bit % 64) & 1) == 0;
+    const size_t bit = static_cast<size_t>(instanceID - m_FreshLowest) / 2;
+    return (m_FreshIDs[bit / 64] >> (bit % 64) & 1) != 0;
 }
 
 void AssetFileManager::MarkEntered(int instanceID)
 {
-    if (instanceID < m_FreshRangeStart || instanceID > m_FreshRangeEnd || (instanceID - m_FreshRangeStart) % 2 != 0)
+    if (instanceID < m_FreshLowest || instanceID > m_FreshHighest || (instanceID - m_FreshLowest) % 2 != 0)
         return;
-    const size_t bit = static_cast<size_t>(instanceID - m_FreshRangeStart) / 2;
-    m_FreshRangeEntered[bit / 64] |= uint64_t(1) << (bit % 64);
+    const size_t bit = static_cast<size_t>(instanceID - m_FreshLowest) / 2;
+    m_FreshIDs[bit / 64] &= ~(uint64_t(1) << (bit % 64));
 }
 
 void AssetFileManager::CompleteEntryRead(int instanceID, const TypeTree* typeTree, bool readThroughTypeTree)
@@ -725,7 +738,7 @@ Object* AssetFileManager::FindOrCreateUnread(int instanceID)
     MutexLock activationLock(m_ActivationLock);
     // Under the activation lock an ID is never in both the table and the registry (objects leave the one before
     // they enter the other), so asking the table first gives the same answer and most often spares the registry.
-    if (!IsFreshRangeID(instanceID)) {
+    if (!IsFreshID(instanceID)) {
         auto found = m_Activation.find(instanceID);
         if (found != m_Activation.end())
             return found->second.object;
@@ -934,10 +947,11 @@ int AssetFileManager::LoadWholeFile(const EngineString& path, const int64_t* pat
     const bool ranged =
         reserveRange && m_Remapper.ReserveRange(index, std::span<const int64_t>(pathIDs, static_cast<size_t>(count)));
     m_Remapper.KeysToInstanceIDs(index, std::span<const int64_t>(pathIDs, static_cast<size_t>(count)), instanceIDs);
-    if (ranged)
-        OpenFreshRange(std::min(static_cast<size_t>(count), file->GetObjects().size()));
-    else
+    // Neither loaded nor being loaded, as a range's IDs are by birth and the others were just checked: until the
+    // batch enters them, the activation table and the registry need not be asked about these IDs again.
+    if (!ranged)
         DropLoadedIDs(instanceIDs, count);
+    TrackFreshIDs(instanceIDs, count, ranged, std::min(static_cast<size_t>(count), file->GetObjects().size()));
     {
         // Room for the whole batch at once rather than rehashing as it grows; never for more objects than the
         // file holds, whatever count the caller passed.
@@ -961,10 +975,9 @@ int AssetFileManager::LoadWholeFile(const EngineString& path, const int64_t* pat
             ReadEntry(*file, *stored, key, instanceID, *object, !ranged, tracker);
     }
     LoadUnreadEntries();
-    if (ranged) {
+    ForgetFreshIDs();
+    if (ranged)
         m_Remapper.CloseRange();
-        CloseFreshRange();
-    }
     return 0;
 }
 

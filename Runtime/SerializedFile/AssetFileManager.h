@@ -171,11 +171,12 @@ private:
     void CompleteEntryRead(int instanceID, const TypeTree* typeTree, bool readThroughTypeTree);
     void ReadEntry(AssetFile& file, const SerializedObjectEntry& stored, const StoredObjectKey& key, int instanceID,
                    Object& object, bool persistent, ProgressTracker* tracker);
-    // The range LoadWholeFile reserved for its batch. Its IDs were issued to nothing before, so one that has not
-    // entered the activation table yet can be in neither that table nor the registry.
-    void OpenFreshRange(size_t objectCount);
-    void CloseFreshRange();
-    bool IsFreshRangeID(int instanceID) const;
+    // IDs of LoadWholeFile's batch known to have no object: a reserved range's (issued to nothing before) or those
+    // just found in neither the activation table nor the registry. Objects reach the registry only through that
+    // table, so until the batch enters one of these IDs it is in neither. All under the manager lock.
+    void TrackFreshIDs(const int* instanceIDs, int count, bool wholeRange, size_t objectCount);
+    void ForgetFreshIDs();
+    bool IsFreshID(int instanceID) const;
     void MarkEntered(int instanceID);
     void IntegrateQueue(AwakeFromLoadQueue& queue);
 
@@ -199,10 +200,10 @@ private:
     StoredObjectKey m_LastReferenceKey;
     ActivationTable m_Activation;
     size_t m_UnrequestedCount = 0;
-    // One bit per ID of the fresh range (under the manager lock): set once the ID entered the activation table.
-    int m_FreshRangeStart = 0;
-    int m_FreshRangeEnd = -1;
-    dynamic_array<uint64_t> m_FreshRangeEntered{kMemSerialization};
+    // One bit per even ID from the lowest to the highest fresh one, cleared once the ID enters the table.
+    int m_FreshLowest = 0;
+    int m_FreshHighest = -1;
+    dynamic_array<uint64_t> m_FreshIDs{kMemSerialization};
 };
 
 // The path table's form of an external reference a file names: the built-in resource names as they are, any

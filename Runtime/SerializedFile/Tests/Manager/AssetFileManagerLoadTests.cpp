@@ -266,19 +266,24 @@ TEST_F(AssetFileManagerLoading, ABatchMakesEachObjectOnceWhateverMeetsItMidway)
             FindObjectsOfClass(LinkAsset::kClassID, registered, false);
             for (Object* object : registered)
                 byValue[static_cast<LinkAsset*>(object)->m_Value].push_back(static_cast<LinkAsset*>(object));
-            ASSERT_EQ(byValue.size(), test.stored.size());
+            EXPECT_EQ(byValue.size(), test.stored.size());
+            bool oneEach = true;
             for (int64_t pathID : test.stored) {
                 const std::vector<LinkAsset*>& objects = byValue[static_cast<int32_t>(pathID)];
-                ASSERT_EQ(objects.size(), 1u) << "path ID " << pathID;
-                EXPECT_EQ(objects[0]->m_BackgroundAwakes, 1) << "path ID " << pathID;
+                EXPECT_EQ(objects.size(), 1u) << "path ID " << pathID;
+                oneEach = oneEach && objects.size() == 1;
+                for (LinkAsset* object : objects)
+                    EXPECT_EQ(object->m_BackgroundAwakes, 1) << "path ID " << pathID;
             }
-            if (const int32_t integrated = test.integrateWhileReading.second) {
-                LinkAsset* object = byValue[integrated][0];
-                EXPECT_EQ(FindObjectInInstanceIDMap(object->GetInstanceID()), object);
+            if (oneEach) {
+                if (const int32_t integrated = test.integrateWhileReading.second) {
+                    LinkAsset* object = byValue[integrated][0];
+                    EXPECT_EQ(FindObjectInInstanceIDMap(object->GetInstanceID()), object);
+                }
+                for (const auto& [from, to] : test.links)
+                    EXPECT_EQ(byValue[static_cast<int32_t>(from)][0]->m_Link, byValue[static_cast<int32_t>(to)][0])
+                        << "link " << from << " to " << to;
             }
-            for (const auto& [from, to] : test.links)
-                EXPECT_EQ(byValue[static_cast<int32_t>(from)][0]->m_Link, byValue[static_cast<int32_t>(to)][0])
-                    << "link " << from << " to " << to;
 
             m_Manager->IntegrateAllActivating();
             DeleteRegisteredObjects();
