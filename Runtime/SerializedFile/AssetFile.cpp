@@ -566,6 +566,8 @@ int64_t AssetFile::GetHighestPathID() const
 
 void AssetFile::GetAllObjectIDs(PathIDArray& pathIDs) const
 {
+    // Mostly every row qualifies: one allocation rather than growing row by row.
+    pathIDs.reserve(pathIDs.size() + m_Objects.size());
     for (const SerializedObjectEntry& entry : m_Objects) {
         const ClassRegistration* registration = FindClassInfo(entry.classID);
         if (registration && registration->factory && !registration->isAbstract)

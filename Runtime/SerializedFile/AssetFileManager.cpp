@@ -436,6 +436,7 @@ void AssetFileManager::ListPathIDs(const EngineString& path, dynamic_array<int64
         return;
     AssetFile::PathIDArray all;
     slot.file->GetAllObjectIDs(all);
+    pathIDs.reserve(all.size());
     for (int64_t pathID : all)
         if (!IsDestroyed(slot, pathID))
             pathIDs.push_back(pathID);
@@ -447,6 +448,7 @@ void AssetFileManager::ListObjects(const EngineString& path, dynamic_array<int64
     MutexLock lock(m_ManagerLock);
     ListPathIDs(path, pathIDs);
     classIDs.clear();
+    classIDs.reserve(pathIDs.size());
     AssetFile* file = pathIDs.empty() ? nullptr : m_Slots[static_cast<size_t>(FindIndex(path))].file;
     for (int64_t pathID : pathIDs)
         classIDs.push_back(file->GetClassID(pathID));
