@@ -514,6 +514,15 @@ void AssetFile::FixClassIDs()
 
 const SerializedObjectEntry* AssetFile::FindObject(int64_t pathID) const
 {
+    if (m_Objects.empty())
+        return nullptr;
+    // Writers number a file's objects consecutively: then the path ID gives the row directly. The row is
+    // checked all the same, and anything else takes the search.
+    const uint64_t first = static_cast<uint64_t>(m_Objects.front().pathID);
+    const uint64_t offset = static_cast<uint64_t>(pathID) - first;
+    if (static_cast<uint64_t>(m_Objects.back().pathID) - first == m_Objects.size() - 1 && offset < m_Objects.size() &&
+        m_Objects[offset].pathID == pathID)
+        return &m_Objects[offset];
     const auto found =
         std::lower_bound(m_Objects.begin(), m_Objects.end(), pathID,
                          [](const SerializedObjectEntry& entry, int64_t id) { return entry.pathID < id; });
@@ -536,12 +545,18 @@ bool AssetFile::GetObjectInfo(int64_t pathID, int& classID, ScriptTypeReference&
     const SerializedObjectEntry* entry = FindObject(pathID);
     if (!entry)
         return false;
-    classID = entry->classID;
+    GetObjectInfo(*entry, classID, script, memoryLabel);
+    return true;
+}
+
+void AssetFile::GetObjectInfo(const SerializedObjectEntry& entry, int& classID, ScriptTypeReference& script,
+                              int& memoryLabel) const
+{
+    classID = entry.classID;
     memoryLabel = m_ObjectMemoryLabel;
     script = ScriptTypeReference{-1, 0};
-    if (entry->scriptTypeIndex >= 0 && static_cast<size_t>(entry->scriptTypeIndex) < m_ScriptTypes.size())
-        script = m_ScriptTypes[static_cast<size_t>(entry->scriptTypeIndex)];
-    return true;
+    if (entry.scriptTypeIndex >= 0 && static_cast<size_t>(entry.scriptTypeIndex) < m_ScriptTypes.size())
+        script = m_ScriptTypes[static_cast<size_t>(entry.scriptTypeIndex)];
 }
 
 int64_t AssetFile::GetHighestPathID() const
@@ -551,6 +566,8 @@ int64_t AssetFile::GetHighestPathID() const
 
 void AssetFile::GetAllObjectIDs(PathIDArray& pathIDs) const
 {
+    // Mostly every row qualifies: one allocation rather than growing row by row.
+    pathIDs.reserve(pathIDs.size() + m_Objects.size());
     for (const SerializedObjectEntry& entry : m_Objects) {
         const ClassRegistration* registration = FindClassInfo(entry.classID);
         if (registration && registration->factory && !registration->isAbstract)
@@ -630,13 +647,23 @@ void AssetFile::ReportMismatch(const SerializedObjectEntry& entry, size_t bytesR
 void AssetFile::ReadObject(int64_t pathID, int loadMode, bool persistent, const TypeTree** storedTree,
                            bool* usedTypeTreeReader, Object& object)
 {
+    const SerializedObjectEntry* entry = FindObject(pathID);
+    if (entry) {
+        ReadObject(*entry, loadMode, persistent, storedTree, usedTypeTreeReader, object);
+    } else if (usedTypeTreeReader) {
+        *usedTypeTreeReader = false;
+    }
+}
+
+void AssetFile::ReadObject(const SerializedObjectEntry& entry, int loadMode, bool persistent,
+                           const TypeTree** storedTree, bool* usedTypeTreeReader, Object& object)
+{
     if (usedTypeTreeReader)
         *usedTypeTreeReader = false;
-    const SerializedObjectEntry* entry = FindObject(pathID);
-    if (!entry || !m_Cache)
+    if (!m_Cache)
         return;
-    SerializedTypeEntry& type = FindOrCreateType(entry->typeID);
-    CompareLayoutOnce(type, *entry, object);
+    SerializedTypeEntry& type = FindOrCreateType(entry.typeID);
+    CompareLayoutOnce(type, entry, object);
 
     uint32_t flags = m_Flags | kSerializedFileRefs;
     if (m_BigEndian)
@@ -645,8 +672,8 @@ void AssetFile::ReadObject(int64_t pathID, int loadMode, bool persistent, const 
         flags |= kLoadModeOne;
     object.SetPersistent(persistent);
 
-    const size_t position = static_cast<size_t>(m_BaseOffset + entry->byteStart);
-    const size_t size = entry->byteSize;
+    const size_t position = static_cast<size_t>(m_BaseOffset + entry.byteStart);
+    const size_t size = entry.byteSize;
     if (type.tree && type.layoutState != kLayoutEqual) {
         TypeTreeReader reader(flags, object.GetMemoryLabel());
         reader.Setup(TypeTreeIterator(type.tree, 0), position, size);
@@ -655,7 +682,7 @@ void AssetFile::ReadObject(int64_t pathID, int loadMode, bool persistent, const 
         object.VirtualTransferTypeTreeRead(reader);
         const size_t consumed = reader.GetCache().End() - position;
         if (consumed > size)
-            ReportMismatch(*entry, consumed, object);
+            ReportMismatch(entry, consumed, object);
         if (usedTypeTreeReader)
             *usedTypeTreeReader = true;
     } else {
@@ -669,7 +696,7 @@ void AssetFile::ReadObject(int64_t pathID, int loadMode, bool persistent, const 
             end = ReadInBinary(reader, *m_Cache, position, size, object);
         }
         if (end - position != size)
-            ReportMismatch(*entry, end - position, object);
+            ReportMismatch(entry, end - position, object);
     }
     if (storedTree)
         *storedTree = type.tree;

@@ -53,10 +53,15 @@ public:
              uint32_t flags, uint64_t baseOffset = 0, int64_t availableLength = kWholeContainer);
 
     bool IsAvailable(int64_t pathID) const;
+    // The object's row, null for a path ID the file does not hold. A loader finds it once and passes it to
+    // the calls below that take a row (it must be one of this file's rows).
+    const SerializedObjectEntry* FindObject(int64_t pathID) const;
     // The stored class of an object; 0 for a path ID the file does not hold.
     int GetClassID(int64_t pathID) const;
     // The script reference is (-1, 0) when the object has no script type.
     bool GetObjectInfo(int64_t pathID, int& classID, ScriptTypeReference& script, int& memoryLabel) const;
+    void GetObjectInfo(const SerializedObjectEntry& entry, int& classID, ScriptTypeReference& script,
+                       int& memoryLabel) const;
     int64_t GetHighestPathID() const;
     // Every object whose class this player can produce.
     void GetAllObjectIDs(PathIDArray& pathIDs) const;
@@ -66,6 +71,8 @@ public:
     // storedTree receives the stored tree of its type (null without one); usedTypeTreeReader tells whether
     // the stored layout differed from the current one.
     void ReadObject(int64_t pathID, int loadMode, bool persistent, const TypeTree** storedTree,
+                    bool* usedTypeTreeReader, Object& object);
+    void ReadObject(const SerializedObjectEntry& entry, int loadMode, bool persistent, const TypeTree** storedTree,
                     bool* usedTypeTreeReader, Object& object);
 
     uint32_t GetVersion() const { return m_Version; }
@@ -92,7 +99,6 @@ private:
     bool ExtractScriptTypes();
     void FixClassIDs();
     void Clear();
-    const SerializedObjectEntry* FindObject(int64_t pathID) const;
     SerializedTypeEntry& FindOrCreateType(int32_t typeID);
     void CompareLayoutOnce(SerializedTypeEntry& type, const SerializedObjectEntry& entry, Object& object);
     void ReportMismatch(const SerializedObjectEntry& entry, size_t bytesRead, Object& object) const;

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <span>
 
 namespace {
@@ -107,6 +108,7 @@ AssetFileManager::~AssetFileManager()
         if (entry.object)
             DestroyUnregisteredObject(entry.object);
     m_Activation.clear();
+    m_UnrequestedCount = 0;
 }
 
 // ---- Path table ----
@@ -275,13 +277,16 @@ bool AssetFileManager::IsDestroyed(const OpenFileSlot& slot, int64_t pathID) con
                                         slot.destroyedPathIDs->end();
 }
 
-AssetFile* AssetFileManager::FileHoldingObject(int index, int64_t pathID)
+AssetFile* AssetFileManager::FileHoldingObject(int index, int64_t pathID, const SerializedObjectEntry** entry)
 {
     if (index < 0 || static_cast<size_t>(index) >= m_Slots.size())
         return nullptr;
     OpenFileSlot& slot = OpenFileAt(index);
-    if (!slot.file || !slot.file->IsAvailable(pathID) || IsDestroyed(slot, pathID))
+    const SerializedObjectEntry* stored = slot.file ? slot.file->FindObject(pathID) : nullptr;
+    if (!stored || IsDestroyed(slot, pathID))
         return nullptr;
+    if (entry)
+        *entry = stored;
     return slot.file;
 }
 
@@ -431,6 +436,7 @@ void AssetFileManager::ListPathIDs(const EngineString& path, dynamic_array<int64
         return;
     AssetFile::PathIDArray all;
     slot.file->GetAllObjectIDs(all);
+    pathIDs.reserve(all.size());
     for (int64_t pathID : all)
         if (!IsDestroyed(slot, pathID))
             pathIDs.push_back(pathID);
@@ -442,6 +448,7 @@ void AssetFileManager::ListObjects(const EngineString& path, dynamic_array<int64
     MutexLock lock(m_ManagerLock);
     ListPathIDs(path, pathIDs);
     classIDs.clear();
+    classIDs.reserve(pathIDs.size());
     AssetFile* file = pathIDs.empty() ? nullptr : m_Slots[static_cast<size_t>(FindIndex(path))].file;
     for (int64_t pathID : pathIDs)
         classIDs.push_back(file->GetClassID(pathID));
@@ -538,13 +545,13 @@ void AssetFileManager::InstanceIDToReference(int instanceID, int& fileID, int64_
 
 // ---- Loading ----
 
-Object* AssetFileManager::CreateObjectForFile(AssetFile& file, const StoredObjectKey& key, int instanceID)
+Object* AssetFileManager::CreateObjectForFile(AssetFile& file, const SerializedObjectEntry& stored,
+                                              const StoredObjectKey& key, int instanceID)
 {
     int classID = 0;
     int memoryLabel = 0;
     ScriptTypeReference script;
-    if (!file.GetObjectInfo(key.pathID, classID, script, memoryLabel))
-        return nullptr;
+    file.GetObjectInfo(stored, classID, script, memoryLabel);
     Object* object = ProduceObject(classID, instanceID, memoryLabel, ObjectCreationMode::LoadingThread);
     if (!object) {
         ORBEL_ERROR(FormatString("Could not produce class with ID %d.", classID).c_str());
@@ -566,26 +573,36 @@ Object* AssetFileManager::CreateObjectForFile(AssetFile& file, const StoredObjec
     return object;
 }
 
-Object* AssetFileManager::EnterActivation(AssetFile& file, const StoredObjectKey& key, int instanceID,
-                                          bool readRequested, bool* alreadyRead)
+Object* AssetFileManager::EnterActivation(AssetFile& file, const SerializedObjectEntry& stored,
+                                          const StoredObjectKey& key, int instanceID, bool readRequested,
+                                          bool* alreadyRead)
 {
     MutexLock lock(m_ActivationLock);
-    auto found = m_Activation.find(instanceID);
-    if (found != m_Activation.end()) {
-        if (readRequested)
-            found->second.readRequested = true;
-        if (alreadyRead)
-            *alreadyRead = found->second.read;
-        return found->second.object;
+    const bool fresh = IsFreshID(instanceID);
+    if (!fresh) {
+        auto found = m_Activation.find(instanceID);
+        if (found != m_Activation.end()) {
+            if (readRequested)
+                RequestRead(found->second);
+            if (alreadyRead)
+                *alreadyRead = found->second.read;
+            return found->second.object;
+        }
     }
     if (alreadyRead)
         *alreadyRead = false;
+    // Integrated meanwhile (the main thread takes read objects while a batch goes on): never a second object.
+    if (!fresh && FindObjectInInstanceIDMapThreadSafe(instanceID))
+        return nullptr;
+    return AddActivationEntry(file, stored, key, instanceID, readRequested);
+}
+
+Object* AssetFileManager::AddActivationEntry(AssetFile& file, const SerializedObjectEntry& stored,
+                                             const StoredObjectKey& key, int instanceID, bool readRequested)
+{
     if (instanceID == 0 || instanceID == -1 || instanceID == -2)
         return nullptr;
-    // Integrated meanwhile (the main thread takes read objects while a batch goes on): never a second object.
-    if (FindObjectInInstanceIDMapThreadSafe(instanceID))
-        return nullptr;
-    Object* object = CreateObjectForFile(file, key, instanceID);
+    Object* object = CreateObjectForFile(file, stored, key, instanceID);
     if (!object)
         return nullptr;
     ActivationEntry entry;
@@ -593,7 +610,75 @@ Object* AssetFileManager::EnterActivation(AssetFile& file, const StoredObjectKey
     entry.object = object;
     entry.readRequested = readRequested;
     m_Activation.emplace(instanceID, entry);
+    if (!readRequested)
+        ++m_UnrequestedCount;
+    MarkEntered(instanceID);
     return object;
+}
+
+void AssetFileManager::RequestRead(ActivationEntry& entry)
+{
+    if (!entry.readRequested)
+        --m_UnrequestedCount;
+    entry.readRequested = true;
+}
+
+void AssetFileManager::EraseActivationEntry(ActivationTable::iterator entry)
+{
+    if (!entry->second.readRequested)
+        --m_UnrequestedCount;
+    m_Activation.erase(entry);
+}
+
+void AssetFileManager::TrackFreshIDs(const int* instanceIDs, int count, bool wholeRange, size_t objectCount)
+{
+    ForgetFreshIDs();
+    int lowest = wholeRange ? m_Remapper.GetRangeStart() : std::numeric_limits<int>::max();
+    int highest = wholeRange ? m_Remapper.GetRangeEnd() : 0;
+    for (int index = 0; index < count && !wholeRange; ++index)
+        if (instanceIDs[index] > 0) {
+            lowest = std::min(lowest, instanceIDs[index]);
+            highest = std::max(highest, instanceIDs[index]);
+        }
+    if (highest < lowest)
+        return;
+    const size_t bits = static_cast<size_t>(highest - lowest) / 2 + 1;
+    // Widely spread IDs (a sparse file's range, keys mapped long ago) would make the bits far outnumber the objects.
+    if (bits > 4 * objectCount + 4096)
+        return;
+    m_FreshIDs.resize_initialized((bits + 63) / 64, wholeRange ? ~uint64_t(0) : 0);
+    if (m_FreshIDs.size() * 64 < bits)
+        return;
+    m_FreshLowest = lowest;
+    m_FreshHighest = highest;
+    for (int index = 0; index < count && !wholeRange; ++index)
+        if (instanceIDs[index] > 0 && (instanceIDs[index] - lowest) % 2 == 0) {
+            const size_t bit = static_cast<size_t>(instanceIDs[index] - lowest) / 2;
+            m_FreshIDs[bit / 64] |= uint64_t(1) << (bit % 64);
+        }
+}
+
+void AssetFileManager::ForgetFreshIDs()
+{
+    m_FreshLowest = 0;
+    m_FreshHighest = -1;
+    m_FreshIDs.clear();
+}
+
+bool AssetFileManager::IsFreshID(int instanceID) const
+{
+    if (instanceID < m_FreshLowest || instanceID > m_FreshHighest || (instanceID - m_FreshLowest) % 2 != 0)
+        return false;
+    const size_t bit = static_cast<size_t>(instanceID - m_FreshLowest) / 2;
+    return (m_FreshIDs[bit / 64] >> (bit % 64) & 1) != 0;
+}
+
+void AssetFileManager::MarkEntered(int instanceID)
+{
+    if (instanceID < m_FreshLowest || instanceID > m_FreshHighest || (instanceID - m_FreshLowest) % 2 != 0)
+        return;
+    const size_t bit = static_cast<size_t>(instanceID - m_FreshLowest) / 2;
+    m_FreshIDs[bit / 64] &= ~(uint64_t(1) << (bit % 64));
 }
 
 void AssetFileManager::CompleteEntryRead(int instanceID, const TypeTree* typeTree, bool readThroughTypeTree)
@@ -608,8 +693,8 @@ void AssetFileManager::CompleteEntryRead(int instanceID, const TypeTree* typeTre
     found->second.read = true;
 }
 
-void AssetFileManager::ReadEntry(AssetFile& file, const StoredObjectKey& key, int instanceID, Object& object,
-                                 bool persistent, ProgressTracker* tracker)
+void AssetFileManager::ReadEntry(AssetFile& file, const SerializedObjectEntry& stored, const StoredObjectKey& key,
+                                 int instanceID, Object& object, bool persistent, ProgressTracker* tracker)
 {
     const TypeTree* typeTree = nullptr;
     bool readThroughTypeTree = false;
@@ -617,7 +702,7 @@ void AssetFileManager::ReadEntry(AssetFile& file, const StoredObjectKey& key, in
     m_FileBeingRead = key.serializedFileIndex;
     {
         ObjectReadScope reading;
-        file.ReadObject(key.pathID, 1, persistent, &typeTree, &readThroughTypeTree, object);
+        file.ReadObject(stored, 1, persistent, &typeTree, &readThroughTypeTree, object);
     }
     m_FileBeingRead = previous;
     m_LastReferenceID = 0;
@@ -638,12 +723,13 @@ Object* AssetFileManager::LoadWithoutIntegrating(int instanceID)
     StoredObjectKey key;
     if (!m_Remapper.InstanceIDToKey(instanceID, key))
         return nullptr;
-    AssetFile* file = FileHoldingObject(key.serializedFileIndex, key.pathID);
+    const SerializedObjectEntry* stored = nullptr;
+    AssetFile* file = FileHoldingObject(key.serializedFileIndex, key.pathID, &stored);
     if (!file)
         return nullptr;
-    Object* object = EnterActivation(*file, key, instanceID, true);
+    Object* object = EnterActivation(*file, *stored, key, instanceID, true);
     if (object)
-        ReadEntry(*file, key, instanceID, *object, true, nullptr);
+        ReadEntry(*file, *stored, key, instanceID, *object, true, nullptr);
     return object;
 }
 
@@ -652,16 +738,22 @@ Object* AssetFileManager::FindOrCreateUnread(int instanceID)
     // Reached from inside a read, which already holds the manager lock: taking it first keeps the lock order.
     MutexLock lock(m_ManagerLock);
     MutexLock activationLock(m_ActivationLock);
-    if (Object* registered = FindObjectInInstanceIDMapThreadSafe(instanceID))
-        return registered;
-    auto found = m_Activation.find(instanceID);
-    if (found != m_Activation.end())
-        return found->second.object;
+    // Under the activation lock an ID is never in both the table and the registry (objects leave the one before
+    // they enter the other), so asking the table first gives the same answer and most often spares the registry.
+    if (!IsFreshID(instanceID)) {
+        auto found = m_Activation.find(instanceID);
+        if (found != m_Activation.end())
+            return found->second.object;
+        if (Object* registered = FindObjectInInstanceIDMapThreadSafe(instanceID))
+            return registered;
+    }
     StoredObjectKey key = m_LastReferenceKey;
     if (instanceID != m_LastReferenceID && !m_Remapper.InstanceIDToKey(instanceID, key))
         return nullptr;
-    AssetFile* file = FileHoldingObject(key.serializedFileIndex, key.pathID);
-    return file ? EnterActivation(*file, key, instanceID, false) : nullptr;
+    const SerializedObjectEntry* stored = nullptr;
+    AssetFile* file = FileHoldingObject(key.serializedFileIndex, key.pathID, &stored);
+    // Both looked in just now, under the lock the table is changed under.
+    return file ? AddActivationEntry(*file, *stored, key, instanceID, false) : nullptr;
 }
 
 Object* AssetFileManager::IntegrateReadObject(int instanceID)
@@ -672,7 +764,7 @@ Object* AssetFileManager::IntegrateReadObject(int instanceID)
         return nullptr;
     }
     Object* object = found->second.object;
-    m_Activation.erase(found);
+    EraseActivationEntry(found);
     InsertIntoInstanceIDMap(object);
     m_ActivationLock.Unlock();
     object->CheckConsistency();
@@ -688,7 +780,10 @@ void AssetFileManager::LoadUnreadEntries()
         unread.clear();
         {
             MutexLock activationLock(m_ActivationLock);
-            unread.reserve(std::max<size_t>(100, m_Activation.size()));
+            // Mostly every entry was asked for already: no need to walk the whole table to find none.
+            if (m_UnrequestedCount == 0)
+                return;
+            unread.reserve(std::max<size_t>(100, m_UnrequestedCount));
             for (const auto& [instanceID, entry] : m_Activation)
                 if (!entry.readRequested)
                     unread.push_back(instanceID);
@@ -703,7 +798,7 @@ void AssetFileManager::LoadUnreadEntries()
             MutexLock activationLock(m_ActivationLock);
             auto found = m_Activation.find(instanceID);
             if (found != m_Activation.end())
-                found->second.readRequested = true;
+                RequestRead(found->second);
         }
     }
 }
@@ -769,7 +864,7 @@ void AssetFileManager::MoveToAwakeQueue(const int* instanceIDs, int count, Awake
             continue;
         if (found->second.object)
             objects.push_back(found->second.object);
-        m_Activation.erase(found);
+        EraseActivationEntry(found);
     }
     queue.AddAll(objects.data(), objects.size());
 }
@@ -785,6 +880,7 @@ void AssetFileManager::DrainActivationTable(AwakeFromLoadQueue& queue)
     queue.AddAll(objects.data(), objects.size());
     m_Activation.clear();
     m_Activation.rehash(0);
+    m_UnrequestedCount = 0;
 }
 
 void AssetFileManager::DropLoadedIDs(int* instanceIDs, int count)
@@ -813,13 +909,14 @@ void AssetFileManager::LoadObjectList(const int* instanceIDs, int count, Progres
         StoredObjectKey key;
         if (instanceID == 0 || !m_Remapper.InstanceIDToKey(instanceID, key) || key.serializedFileIndex == -1)
             continue;
-        AssetFile* file = FileHoldingObject(key.serializedFileIndex, key.pathID);
+        const SerializedObjectEntry* stored = nullptr;
+        AssetFile* file = FileHoldingObject(key.serializedFileIndex, key.pathID, &stored);
         if (!file)
             continue;
         bool alreadyRead = false;
-        Object* object = EnterActivation(*file, key, instanceID, true, &alreadyRead);
+        Object* object = EnterActivation(*file, *stored, key, instanceID, true, &alreadyRead);
         if (object && !alreadyRead)
-            ReadEntry(*file, key, instanceID, *object, true, tracker);
+            ReadEntry(*file, *stored, key, instanceID, *object, true, tracker);
     }
     LoadUnreadEntries();
 }
@@ -852,8 +949,11 @@ int AssetFileManager::LoadWholeFile(const EngineString& path, const int64_t* pat
     const bool ranged =
         reserveRange && m_Remapper.ReserveRange(index, std::span<const int64_t>(pathIDs, static_cast<size_t>(count)));
     m_Remapper.KeysToInstanceIDs(index, std::span<const int64_t>(pathIDs, static_cast<size_t>(count)), instanceIDs);
+    // Neither loaded nor being loaded, as a range's IDs are by birth and the others were just checked: until the
+    // batch enters them, the activation table and the registry need not be asked about these IDs again.
     if (!ranged)
         DropLoadedIDs(instanceIDs, count);
+    TrackFreshIDs(instanceIDs, count, ranged, std::min(static_cast<size_t>(count), file->GetObjects().size()));
     {
         // Room for the whole batch at once rather than rehashing as it grows; never for more objects than the
         // file holds, whatever count the caller passed.
@@ -867,14 +967,17 @@ int AssetFileManager::LoadWholeFile(const EngineString& path, const int64_t* pat
             tracker->Step();
         const int instanceID = instanceIDs[position];
         const StoredObjectKey key{index, pathIDs[position]};
-        if (instanceID == 0 || (!listed && (!file->IsAvailable(key.pathID) || IsDestroyed(slot, key.pathID))))
+        // The file's own list names only rows it has that were not destroyed.
+        const SerializedObjectEntry* stored = instanceID == 0 ? nullptr : file->FindObject(key.pathID);
+        if (!stored || (!listed && IsDestroyed(slot, key.pathID)))
             continue;
         bool alreadyRead = false;
-        Object* object = EnterActivation(*file, key, instanceID, true, &alreadyRead);
+        Object* object = EnterActivation(*file, *stored, key, instanceID, true, &alreadyRead);
         if (object && !alreadyRead)
-            ReadEntry(*file, key, instanceID, *object, !ranged, tracker);
+            ReadEntry(*file, *stored, key, instanceID, *object, !ranged, tracker);
     }
     LoadUnreadEntries();
+    ForgetFreshIDs();
     if (ranged)
         m_Remapper.CloseRange();
     return 0;

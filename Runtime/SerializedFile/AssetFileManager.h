@@ -148,20 +148,36 @@ private:
         bool read = false;
         bool readRequested = false;
     };
+    using ActivationTable = std::unordered_map<int, ActivationEntry>;
+    // Both under the activation lock; they keep the count of entries not asked to be read.
+    void RequestRead(ActivationEntry& entry);
+    void EraseActivationEntry(ActivationTable::iterator entry);
     // The caller holds the manager lock (once per batch, not again per object).
     OpenFileSlot& OpenFileAt(int index);
-    AssetFile* FileHoldingObject(int index, int64_t pathID);
+    // entry, when given, receives the object's row in the file.
+    AssetFile* FileHoldingObject(int index, int64_t pathID, const SerializedObjectEntry** entry = nullptr);
     bool IsDestroyed(const OpenFileSlot& slot, int64_t pathID) const;
     void RegisterReferences(int index, AssetFile& file);
     void ReleaseSlotFile(int index);
     int FindIndex(const EngineString& path);
     // The entry's object (null when it cannot be made); alreadyRead tells whether its data is in.
-    Object* EnterActivation(AssetFile& file, const StoredObjectKey& key, int instanceID, bool readRequested,
-                            bool* alreadyRead = nullptr);
-    Object* CreateObjectForFile(AssetFile& file, const StoredObjectKey& key, int instanceID);
+    Object* EnterActivation(AssetFile& file, const SerializedObjectEntry& stored, const StoredObjectKey& key,
+                            int instanceID, bool readRequested, bool* alreadyRead = nullptr);
+    // A new entry for an ID known to be in neither the activation table nor the registry.
+    Object* AddActivationEntry(AssetFile& file, const SerializedObjectEntry& stored, const StoredObjectKey& key,
+                               int instanceID, bool readRequested);
+    Object* CreateObjectForFile(AssetFile& file, const SerializedObjectEntry& stored, const StoredObjectKey& key,
+                                int instanceID);
     void CompleteEntryRead(int instanceID, const TypeTree* typeTree, bool readThroughTypeTree);
-    void ReadEntry(AssetFile& file, const StoredObjectKey& key, int instanceID, Object& object, bool persistent,
-                   ProgressTracker* tracker);
+    void ReadEntry(AssetFile& file, const SerializedObjectEntry& stored, const StoredObjectKey& key, int instanceID,
+                   Object& object, bool persistent, ProgressTracker* tracker);
+    // IDs of LoadWholeFile's batch known to have no object: a reserved range's (issued to nothing before) or those
+    // just found in neither the activation table nor the registry. Objects reach the registry only through that
+    // table, so until the batch enters one of these IDs it is in neither. All under the manager lock.
+    void TrackFreshIDs(const int* instanceIDs, int count, bool wholeRange, size_t objectCount);
+    void ForgetFreshIDs();
+    bool IsFreshID(int instanceID) const;
+    void MarkEntered(int instanceID);
     void IntegrateQueue(AwakeFromLoadQueue& queue);
 
     Mutex m_ManagerLock;
@@ -182,7 +198,12 @@ private:
     // The key of the reference mapped last (instance ID 0: none).
     int m_LastReferenceID = 0;
     StoredObjectKey m_LastReferenceKey;
-    std::unordered_map<int, ActivationEntry> m_Activation;
+    ActivationTable m_Activation;
+    size_t m_UnrequestedCount = 0;
+    // One bit per even ID from the lowest to the highest fresh one, cleared once the ID enters the table.
+    int m_FreshLowest = 0;
+    int m_FreshHighest = -1;
+    dynamic_array<uint64_t> m_FreshIDs{kMemSerialization};
 };
 
 // The path table's form of an external reference a file names: the built-in resource names as they are, any

@@ -63,8 +63,13 @@ int Remapper::IssueInstanceID(const StoredObjectKey& key, KeyToIDMap::const_iter
 
 int Remapper::FindInBatch(const StoredObjectKey& key) const
 {
-    if (key.serializedFileIndex != m_BatchFile)
+    if (key.serializedFileIndex != m_BatchFile || m_BatchPathIDs.empty())
         return 0;
+    // The copy ascends strictly; a whole file's consecutive path IDs give the position directly.
+    const uint64_t first = static_cast<uint64_t>(m_BatchPathIDs.front());
+    const uint64_t offset = static_cast<uint64_t>(key.pathID) - first;
+    if (static_cast<uint64_t>(m_BatchPathIDs.back()) - first == m_BatchPathIDs.size() - 1)
+        return offset < m_BatchPathIDs.size() ? m_BatchIDs[offset] : 0;
     auto found = std::lower_bound(m_BatchPathIDs.begin(), m_BatchPathIDs.end(), key.pathID);
     return found != m_BatchPathIDs.end() && *found == key.pathID ? m_BatchIDs[size_t(found - m_BatchPathIDs.begin())]
                                                                  : 0;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <map>
 
 using AssetFileManagerLoading = AssetFileManagerTest;
 
@@ -194,6 +195,100 @@ TEST_F(AssetFileManagerLoading, AWholeFileTakesOneRangeWhenItsPathIDsFitAndTheMa
     ASSERT_NE(m_Manager->FindReadObject(wideIDs[1]), nullptr);
     EXPECT_EQ(static_cast<LinkAsset*>(m_Manager->FindReadObject(wideIDs[1]))->m_Value, 7);
     EXPECT_FALSE(m_Manager->GetRemapper().IsRangeActive());
+}
+
+// A batch with a range of its own trusts that an ID of it names nothing until the batch makes its object. Whatever
+// meets the batch midway must still leave one object per stored object, linked as stored and read once, exactly
+// as a batch through the maps does.
+TEST_F(AssetFileManagerLoading, ABatchMakesEachObjectOnceWhateverMeetsItMidway)
+{
+    struct BatchCase
+    {
+        const char* name;
+        std::vector<int64_t> stored;
+        std::vector<std::pair<int64_t, int64_t>> links;
+        std::vector<int64_t> listed;
+        // When the read of the first value starts, the main thread integrates the object of the second (0: never).
+        std::pair<int32_t, int32_t> integrateWhileReading = {0, 0};
+    };
+    const std::vector<BatchCase> cases = {
+        {"a path ID listed twice", {1, 2, 3}, {{1, 2}, {3, 2}}, {1, 2, 3, 2}},
+        {"an object integrated meanwhile, then referenced and listed again",
+         {1, 2, 3},
+         {{1, 2}, {3, 2}},
+         {1, 2, 3, 2},
+         {3, 2}},
+        {"a reference beyond the listed path IDs", {1, 2, 3}, {{1, 3}}, {1, 2}},
+        {"path IDs too sparse for the range's bookkeeping", {1, 1000000}, {{1, 1000000}, {1000000, 1}}, {1, 1000000}},
+    };
+    int fileNumber = 0;
+    for (const BatchCase& test : cases) {
+        for (bool ranged : {true, false}) {
+            SCOPED_TRACE(std::string(test.name) + (ranged ? ", ranged" : ", through the maps"));
+            const std::string name = "batch" + std::to_string(++fileNumber) + ".scene";
+            SerializedFileWriter writer{SerializedFileOptions()};
+            std::map<int64_t, LinkAsset*> made;
+            for (int64_t pathID : test.stored)
+                made[pathID] = Make<LinkAsset>(static_cast<int32_t>(pathID));
+            for (const auto& [from, to] : test.links)
+                made[from]->m_Link = made[to];
+            for (int64_t pathID : test.stored)
+                writer.AddObject(*made[pathID], pathID);
+            Write(writer, name);
+
+            g_ValueRead = [&](int32_t value) {
+                if (value != test.integrateWhileReading.first)
+                    return;
+                dynamic_array<int> activating;
+                m_Manager->ListActivatingIDs(activating);
+                for (int instanceID : activating) {
+                    Object* read = m_Manager->FindReadObject(instanceID);
+                    if (read && static_cast<LinkAsset*>(read)->m_Value == test.integrateWhileReading.second &&
+                        m_Manager->TryLockActivation()) {
+                        EXPECT_EQ(m_Manager->IntegrateReadObject(instanceID), read);
+                    }
+                }
+            };
+            std::vector<int> ids(test.listed.size());
+            ASSERT_EQ(m_Manager->LoadWholeFile(EngineString(name.c_str()), test.listed.data(), ids.data(),
+                                               static_cast<int>(ids.size()), ranged, nullptr),
+                      0);
+            g_ValueRead = nullptr;
+            EXPECT_EQ(m_Manager->GetRemapper().IsRangeActive(), false);
+
+            std::map<int32_t, std::vector<LinkAsset*>> byValue;
+            dynamic_array<int> activating;
+            m_Manager->ListActivatingIDs(activating);
+            for (int instanceID : activating)
+                byValue[static_cast<LinkAsset*>(m_Manager->FindActivatingObject(instanceID))->m_Value].push_back(
+                    static_cast<LinkAsset*>(m_Manager->FindActivatingObject(instanceID)));
+            ObjectPtrArray registered;
+            FindObjectsOfClass(LinkAsset::kClassID, registered, false);
+            for (Object* object : registered)
+                byValue[static_cast<LinkAsset*>(object)->m_Value].push_back(static_cast<LinkAsset*>(object));
+            EXPECT_EQ(byValue.size(), test.stored.size());
+            bool oneEach = true;
+            for (int64_t pathID : test.stored) {
+                const std::vector<LinkAsset*>& objects = byValue[static_cast<int32_t>(pathID)];
+                EXPECT_EQ(objects.size(), 1u) << "path ID " << pathID;
+                oneEach = oneEach && objects.size() == 1;
+                for (LinkAsset* object : objects)
+                    EXPECT_EQ(object->m_BackgroundAwakes, 1) << "path ID " << pathID;
+            }
+            if (oneEach) {
+                if (const int32_t integrated = test.integrateWhileReading.second) {
+                    LinkAsset* object = byValue[integrated][0];
+                    EXPECT_EQ(FindObjectInInstanceIDMap(object->GetInstanceID()), object);
+                }
+                for (const auto& [from, to] : test.links)
+                    EXPECT_EQ(byValue[static_cast<int32_t>(from)][0]->m_Link, byValue[static_cast<int32_t>(to)][0])
+                        << "link " << from << " to " << to;
+            }
+
+            m_Manager->IntegrateAllActivating();
+            DeleteRegisteredObjects();
+        }
+    }
 }
 
 TEST_F(AssetFileManagerLoading, DestroyingTheManagerUndoesItsSeams)

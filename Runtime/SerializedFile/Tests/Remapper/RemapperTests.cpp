@@ -1,6 +1,7 @@
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Objects/Tests/Support/ObjectModelFixture.h"
 #include "Runtime/SerializedFile/Remapper.h"
+#include "Runtime/SerializedFile/Tests/Support/PathIDTables.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,28 @@ TEST(Remapper, BatchLookupMatchesOneKeyAtATime)
     remapper.KeysToInstanceIDs(-1, pathIDs, got.data());
     EXPECT_EQ(got, (std::vector<int>{0, 0}));
     EXPECT_EQ(remapper.GetKeyCount(), 0u);
+}
+
+// References read after a batch look in its copy first, straight from the path ID when the batch numbers them
+// consecutively: whatever the batch's spacing, every later key gets the ID the maps alone would give it.
+TEST(Remapper, LookupsAfterABatchMatchTheMaps)
+{
+    for (const PathIDTable& test : PathIDTables()) {
+        SCOPED_TRACE(test.name);
+        Remapper batched;
+        Remapper single;
+        std::vector<int> ids(test.pathIDs.size());
+        batched.KeysToInstanceIDs(1, test.pathIDs, ids.data());
+        for (int64_t pathID : test.pathIDs)
+            single.KeyToInstanceID({1, pathID});
+        std::vector<StoredObjectKey> asked = {{0, test.pathIDs[0]}, {2, test.pathIDs[0]}};
+        for (int64_t pathID : PathIDsAround(test.pathIDs))
+            asked.push_back({1, pathID});
+        for (const StoredObjectKey& key : asked)
+            EXPECT_EQ(batched.KeyToInstanceID(key), single.KeyToInstanceID(key))
+                << "key " << key.serializedFileIndex << ", " << key.pathID;
+        EXPECT_EQ(batched.GetKeyCount(), single.GetKeyCount());
+    }
 }
 
 TEST(Remapper, RemovedIDsAreNeverReissued)

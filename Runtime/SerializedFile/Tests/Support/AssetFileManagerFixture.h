@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ struct AwakeRecord
 inline std::vector<AwakeRecord> g_AwakeLog;
 // While set, every read of a LinkAsset dereferences its target, which a read must never load.
 inline bool g_DereferenceWhileReading = false;
+// While set, called in every read of a LinkAsset with the value just read, before its link is read.
+inline std::function<void(int32_t)> g_ValueRead;
 
 // A named asset with a value, a resolved link (read as an object pointer) and a plain reference.
 template <int ID, typename Base> class LinkedObject : public Base
@@ -42,6 +45,9 @@ public:
     {
         Base::Transfer(transfer);
         transfer.Transfer(m_Value, "m_Value");
+        if constexpr (TransferFunction::kIsReading)
+            if (g_ValueRead)
+                g_ValueRead(m_Value);
         TransferObjectPointer(transfer, m_Link, "m_Link");
         transfer.Transfer(m_Target, "m_Target");
         if constexpr (TransferFunction::kIsReading) {
@@ -92,6 +98,7 @@ protected:
     {
         g_AwakeLog.clear();
         g_DereferenceWhileReading = false;
+        g_ValueRead = nullptr;
         CommonStringTable::Create();
         InitializeObjectRegistry();
         EventManager::StaticInitialize();
@@ -109,6 +116,7 @@ protected:
 
     void TearDown() override
     {
+        g_ValueRead = nullptr;
         DestroyMadeObjects();
         DeleteRegisteredObjects();
         DestroyAssetFileManager();
