@@ -16,8 +16,18 @@ constexpr int kEmptyInstanceID = -1;
 constexpr int kDeletedInstanceID = -2;
 constexpr int kReservedRunTimeInstanceID = -10000;
 
+// Each entry keeps its object's class ID beside the pointer, so class queries walk the buckets without
+// touching every object (a cache miss each on a large scene). Packed, an entry fills the padding the key
+// leaves before a pointer: a bucket stays 16 bytes.
+struct [[gnu::packed]] InstanceIDEntry
+{
+    Object* object = nullptr;
+    int classID = 0;
+};
+static_assert(sizeof(std::pair<const int, InstanceIDEntry>) == sizeof(std::pair<const int, Object*>));
+
 // The buckets live on the label "STL".
-using InstanceIDHashMap = IntHashMap<Object*, kMemSTL>;
+using InstanceIDHashMap = IntHashMap<InstanceIDEntry, kMemSTL>;
 
 Mutex& ObjectCreationLock()
 {
@@ -53,7 +63,7 @@ void EraseFromInstanceIDMap(int instanceID)
     InstanceIDHashMap::iterator found = g_InstanceIDMap->find(instanceID);
     if (found == g_InstanceIDMap->end())
         return;
-    found->second = nullptr;
+    found->second = InstanceIDEntry();
     g_InstanceIDMap->erase(found);
 }
 
@@ -68,8 +78,9 @@ template <typename Visit> void ForEachObjectDerivedFrom(int classID, Visit visit
 {
     if (!g_InstanceIDMap)
         return;
-    for (const auto& [instanceID, object] : *g_InstanceIDMap) {
-        if (object && IsDerivedFromClassID(object->GetClassID(), classID))
+    for (const auto& [instanceID, entry] : *g_InstanceIDMap) {
+        Object* object = entry.object;
+        if (object && IsDerivedFromClassID(entry.classID, classID))
             if (!visit(instanceID, object))
                 return;
     }
@@ -156,7 +167,7 @@ bool InsertIntoInstanceIDMapNoLock(Object* object)
         ORBEL_ERROR("Object can not be registered: the object registry does not exist");
         return false;
     }
-    (*g_InstanceIDMap)[instanceID] = object;
+    (*g_InstanceIDMap)[instanceID] = InstanceIDEntry{object, object->GetClassID()};
     return true;
 }
 
@@ -245,7 +256,7 @@ Object* FindObjectInInstanceIDMap(int instanceID)
     if (!g_InstanceIDMap || !IsStorableInstanceID(instanceID))
         return nullptr;
     InstanceIDHashMap::const_iterator found = g_InstanceIDMap->find(instanceID);
-    return found == g_InstanceIDMap->end() ? nullptr : found->second;
+    return found == g_InstanceIDMap->end() ? nullptr : found->second.object;
 }
 
 Object* FindObjectInInstanceIDMapThreadSafe(int instanceID)
