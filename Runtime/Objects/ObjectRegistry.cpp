@@ -317,6 +317,15 @@ void FindObjectIDsOfClass(int classID, InstanceIDArray& instanceIDs, bool sort)
         std::sort(instanceIDs.begin() + first, instanceIDs.end());
 }
 
+void FindObjectsAndIDsOfClass(int classID, ObjectPtrArray& objects, InstanceIDArray& instanceIDs)
+{
+    ForEachObjectDerivedFrom(classID, [&objects, &instanceIDs](int instanceID, Object* object) {
+        objects.push_back(object);
+        instanceIDs.push_back(instanceID);
+        return true;
+    });
+}
+
 bool HasObjectOfClass(int classID)
 {
     bool found = false;
