@@ -1,5 +1,6 @@
 // Cost of sending a component message to a game object (one bit test per component that does not handle it),
-// of one update-list pass over many behaviours (relinking only, no allocation) and of the activation walk.
+// of broadcasting one to every active game object of a large scene, of one update-list pass over many behaviours
+// (relinking only, no allocation) and of the activation walk.
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/BehaviourUpdateList.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -89,6 +90,23 @@ void BM_SendMessageToGameObject(benchmark::State& state)
     benchmark::DoNotOptimize(g_Calls);
 }
 BENCHMARK(BM_SendMessageToGameObject)->Arg(1)->Arg(8)->Arg(32);
+
+// A broadcast to range(0) active game objects with their transforms, one of which handles the message: what the
+// player pays at start and quit per application message on a large scene.
+void BM_SendMessageToAllActiveGameObjects(benchmark::State& state)
+{
+    ObjectModelScope scope;
+    GameObject* handler = ObjectModelScope::MakeActiveGameObject();
+    handler->AddComponentInternal(ObjectModelScope::Make<CountingComponent>());
+    for (int64_t index = 1; index < state.range(0); ++index)
+        ObjectModelScope::MakeActiveGameObject();
+    MessageData data;
+    for (auto _ : state)
+        SendMessageToAllActiveGameObjects(kOnBecameVisible, data);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    benchmark::DoNotOptimize(g_Calls);
+}
+BENCHMARK(BM_SendMessageToAllActiveGameObjects)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // One Update pass over range(0) behaviours spread over eight sort keys.
 void BM_UpdateListPass(benchmark::State& state)

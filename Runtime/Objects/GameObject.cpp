@@ -468,10 +468,16 @@ void SendMessageToComponent(Component& component, const ComponentMessage& messag
 void SendMessageToAllActiveGameObjects(const ComponentMessage& message, MessageData& data)
 {
     InstanceIDArray instanceIDs;
-    FindObjectIDsOfClass(GameObject::kClassID, instanceIDs, false);
-    // A handler may destroy game objects, so each one is looked up again before it is sent to.
-    for (int instanceID : instanceIDs) {
-        Object* object = FindObjectInInstanceIDMap(instanceID);
+    ObjectPtrArray objects;
+    FindObjectsAndIDsOfClass(GameObject::kClassID, objects, instanceIDs);
+    // A handler may destroy game objects, so each one is looked up again before it is sent to. The walk is in
+    // bucket order, a cache miss per game object on a large scene, so the ones some steps ahead are fetched
+    // early (a prefetch of an object destroyed meanwhile reads nothing).
+    constexpr size_t kPrefetchAhead = 8;
+    for (size_t index = 0; index < instanceIDs.size(); ++index) {
+        if (index + kPrefetchAhead < objects.size())
+            __builtin_prefetch(objects[index + kPrefetchAhead]);
+        Object* object = FindObjectInInstanceIDMap(instanceIDs[index]);
         if (!object || !IsDerivedFrom(*object, GameObject::kClassID))
             continue;
         GameObject& gameObject = static_cast<GameObject&>(*object);

@@ -17,8 +17,18 @@ constexpr int kEmptyInstanceID = -1;
 constexpr int kDeletedInstanceID = -2;
 constexpr int kReservedRunTimeInstanceID = -10000;
 
+// Each entry keeps its object's class ID beside the pointer, so class queries walk the buckets without
+// touching every object (a cache miss each on a large scene). Packed, an entry fills the padding the key
+// leaves before a pointer: a bucket stays 16 bytes.
+struct [[gnu::packed]] InstanceIDEntry
+{
+    Object* object = nullptr;
+    int classID = 0;
+};
+static_assert(sizeof(std::pair<const int, InstanceIDEntry>) == sizeof(std::pair<const int, Object*>));
+
 // The buckets live on the label "STL".
-using InstanceIDHashMap = IntHashMap<Object*, kMemSTL>;
+using InstanceIDHashMap = IntHashMap<InstanceIDEntry, kMemSTL>;
 
 Mutex& ObjectCreationLock()
 {
@@ -55,7 +65,7 @@ void EraseFromInstanceIDMap(int instanceID)
     InstanceIDHashMap::iterator found = g_InstanceIDMap->find(instanceID);
     if (found == g_InstanceIDMap->end())
         return;
-    found->second = nullptr;
+    found->second = InstanceIDEntry();
     g_InstanceIDMap->erase(found);
     g_InstanceIDMapChanges.fetch_add(1, std::memory_order_relaxed);
 }
@@ -71,8 +81,9 @@ template <typename Visit> void ForEachObjectDerivedFrom(int classID, Visit visit
 {
     if (!g_InstanceIDMap)
         return;
-    for (const auto& [instanceID, object] : *g_InstanceIDMap) {
-        if (object && IsDerivedFromClassID(object->GetClassID(), classID))
+    for (const auto& [instanceID, entry] : *g_InstanceIDMap) {
+        Object* object = entry.object;
+        if (object && IsDerivedFromClassID(entry.classID, classID))
             if (!visit(instanceID, object))
                 return;
     }
@@ -165,10 +176,10 @@ bool InsertIntoInstanceIDMapNoLock(Object* object)
         ORBEL_ERROR("Object can not be registered: the object registry does not exist");
         return false;
     }
-    Object*& entry = (*g_InstanceIDMap)[instanceID];
-    if (entry && entry != object)
+    InstanceIDEntry& entry = (*g_InstanceIDMap)[instanceID];
+    if (entry.object && entry.object != object)
         g_InstanceIDMapChanges.fetch_add(1, std::memory_order_relaxed);
-    entry = object;
+    entry = InstanceIDEntry{object, object->GetClassID()};
     return true;
 }
 
@@ -257,7 +268,7 @@ Object* FindObjectInInstanceIDMap(int instanceID)
     if (!g_InstanceIDMap || !IsStorableInstanceID(instanceID))
         return nullptr;
     InstanceIDHashMap::const_iterator found = g_InstanceIDMap->find(instanceID);
-    return found == g_InstanceIDMap->end() ? nullptr : found->second;
+    return found == g_InstanceIDMap->end() ? nullptr : found->second.object;
 }
 
 Object* FindObjectInInstanceIDMapThreadSafe(int instanceID)
@@ -316,6 +327,15 @@ void FindObjectIDsOfClass(int classID, InstanceIDArray& instanceIDs, bool sort)
     });
     if (sort)
         std::sort(instanceIDs.begin() + first, instanceIDs.end());
+}
+
+void FindObjectsAndIDsOfClass(int classID, ObjectPtrArray& objects, InstanceIDArray& instanceIDs)
+{
+    ForEachObjectDerivedFrom(classID, [&objects, &instanceIDs](int instanceID, Object* object) {
+        objects.push_back(object);
+        instanceIDs.push_back(instanceID);
+        return true;
+    });
 }
 
 bool HasObjectOfClass(int classID)

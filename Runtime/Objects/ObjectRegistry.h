@@ -80,6 +80,8 @@ bool IsObjectAvailable(int instanceID);
 // Class queries over every registered object, in bucket order or sorted by ascending instance ID.
 void FindObjectsOfClass(int classID, ObjectPtrArray& objects, bool sortByInstanceID);
 void FindObjectIDsOfClass(int classID, InstanceIDArray& instanceIDs, bool sort);
+// Both at once, in the same bucket order.
+void FindObjectsAndIDsOfClass(int classID, ObjectPtrArray& objects, InstanceIDArray& instanceIDs);
 bool HasObjectOfClass(int classID);
 // Sets to 0 every entry whose object is in memory.
 void DropLoadedInstanceIDs(int* instanceIDs, int count);

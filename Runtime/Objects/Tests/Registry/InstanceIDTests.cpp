@@ -197,6 +197,37 @@ TEST_F(InstanceIDs, ClassQueriesWalkTheMapAndSortOnRequest)
     EXPECT_EQ(std::vector<int>(ids, ids + 5), (std::vector<int>{0, -9998, 0, 0, 5}));
 }
 
+// The map answers class queries from the class it stored with each entry: one that was entered again under
+// its ID with another object answers with the new object's class.
+TEST_F(InstanceIDs, ClassQueriesAnswerForTheObjectNowUnderAnID)
+{
+    std::vector<Object*> made;
+    for (int index = 0; index < 300; ++index)
+        made.push_back(index % 3 == 0 ? static_cast<Object*>(Produce<TestGameObject>()) : Produce<TestTransform>());
+    Object* replaced = Produce<TestTransform>(41);
+    Object* replacement = Produce<TestGameObject>(41, ObjectCreationMode::LoadingThread);
+    ASSERT_TRUE(InsertIntoInstanceIDMap(replacement));
+
+    InstanceIDArray gameObjectIDs;
+    FindObjectIDsOfClass(TestGameObject::kClassID, gameObjectIDs, false);
+    ObjectPtrArray gameObjects;
+    FindObjectsOfClass(TestGameObject::kClassID, gameObjects, false);
+    ObjectPtrArray objectsTogether;
+    InstanceIDArray idsTogether;
+    FindObjectsAndIDsOfClass(TestGameObject::kClassID, objectsTogether, idsTogether);
+    EXPECT_EQ(gameObjectIDs.size(), 101u);
+    EXPECT_EQ(AsVector(idsTogether), AsVector(gameObjectIDs));
+    EXPECT_EQ(AsVector(objectsTogether), AsVector(gameObjects));
+    for (size_t index = 0; index < gameObjects.size(); ++index)
+        EXPECT_EQ(gameObjects[index]->GetInstanceID(), gameObjectIDs[index]);
+
+    InstanceIDArray transformIDs;
+    FindObjectIDsOfClass(TestTransform::kClassID, transformIDs, true);
+    EXPECT_EQ(transformIDs.size(), 200u);
+    EXPECT_FALSE(std::binary_search(transformIDs.begin(), transformIDs.end(), 41));
+    DestroyUnregisteredObject(replaced);
+}
+
 TEST_F(InstanceIDs, MapStartsAtItsInitialSizeAndDoublesPastHalfFull)
 {
     EXPECT_EQ(InstanceIDMap::GetBucketCount(), InstanceIDMap::InitialBucketCount);
