@@ -44,6 +44,19 @@ size_t& LargeHeaderWord(void* userBlock)
 {
     return reinterpret_cast<size_t*>(userBlock)[-1];
 }
+
+// Places a large block in its system block: pad, then the header word with the size, then the block.
+char* PlaceLargeBlock(char* system, size_t size, size_t alignment)
+{
+    const size_t header = sizeof(size_t);
+    size_t pad = alignment - 1 - ((reinterpret_cast<uintptr_t>(system) + header - 1) % alignment);
+    char* user = system + pad + header;
+    std::memset(system, kPadFill, pad);
+    LargeHeaderWord(user) = size * 2 | (pad != 0 ? 1 : 0);
+    if (pad != 0)
+        LargeHeaderWord(user - header) = pad;
+    return user;
+}
 } // namespace
 
 DynamicHeapAllocator::DynamicHeapAllocator(size_t poolSize, size_t splitSize, bool useLocking, const char* name)
@@ -67,15 +80,29 @@ DynamicHeapAllocator::~DynamicHeapAllocator()
 
 void DynamicHeapAllocator::SetSparePoolLimit(size_t bytes)
 {
-    ConditionalLock<Mutex> lock(m_Lock, m_UseLocking);
+    MutexLock lock(m_Lock);
     m_SparePoolLimit = bytes;
-    while (m_SparePools && m_SparePoolBytes > m_SparePoolLimit) {
+    FreeSpare(bytes);
+}
+
+// Gives spare pools, then spare large blocks, back to the system until at most `limit` bytes are kept.
+void DynamicHeapAllocator::FreeSpare(size_t limit)
+{
+    while (m_SparePools && m_SparePoolBytes > limit) {
         HeapPool* pool = m_SparePools;
         m_SparePools = pool->next;
         m_SparePoolBytes -= pool->size;
         m_TotalReservedBytes -= pool->size;
         LowLevelFree(pool->memory, pool->size);
         LowLevelFree(pool, sizeof(HeapPool));
+    }
+    while (m_SpareLarge && m_SparePoolBytes > limit) {
+        LargeAllocation* record = m_SpareLarge;
+        m_SpareLarge = record->next;
+        m_SparePoolBytes -= record->systemSize;
+        m_TotalReservedBytes -= record->systemSize;
+        LowLevelFree(record->systemBlock, record->systemSize);
+        LowLevelFree(record, sizeof(LargeAllocation));
     }
 }
 
@@ -95,6 +122,7 @@ void DynamicHeapAllocator::LinkFront(HeapPool*& list, HeapPool* pool)
         list->prev = pool;
     }
     list = pool;
+    pool->list = &list;
 }
 
 void DynamicHeapAllocator::Unlink(HeapPool*& list, HeapPool* pool)
@@ -197,7 +225,7 @@ void* DynamicHeapAllocator::AllocateFromNewPool(HeapPool*& list, size_t size, si
             LowLevelFree(memory, candidate);
             return nullptr;
         }
-        *record = HeapPool{nullptr, nullptr, tlsf, memory, candidate, 0};
+        *record = HeapPool{nullptr, nullptr, tlsf, memory, candidate, 0, nullptr};
         m_TotalReservedBytes += candidate;
         {
             MutexLock lock(m_Lock);
@@ -209,9 +237,64 @@ void* DynamicHeapAllocator::AllocateFromNewPool(HeapPool*& list, size_t size, si
     return nullptr;
 }
 
+// A freed large block kept from earlier use serves a request that fits it and needs at least half of it: its
+// pages are resident already, where fresh system memory takes a page fault on every page (the file tables a
+// load reads are large blocks of about the same size on every load).
+DynamicHeapAllocator::LargeAllocation* DynamicHeapAllocator::TakeSpareLarge(size_t systemSize)
+{
+    LargeAllocation** best = nullptr;
+    for (LargeAllocation** link = &m_SpareLarge; *link; link = &(*link)->next) {
+        size_t spareSize = (*link)->systemSize;
+        if (spareSize >= systemSize && spareSize / 2 <= systemSize && (!best || spareSize < (*best)->systemSize))
+            best = link;
+    }
+    if (!best)
+        return nullptr;
+    LargeAllocation* record = *best;
+    *best = record->next;
+    m_SparePoolBytes -= record->systemSize;
+    m_TotalReservedBytes -= record->systemSize;
+    return record;
+}
+
+// Keeps a freed large block (already unlinked and unaccounted) while the spare limit allows, else frees it.
+void DynamicHeapAllocator::ReleaseLarge(LargeAllocation* record)
+{
+    if (m_SparePoolBytes + record->systemSize <= m_SparePoolLimit) {
+        record->next = m_SpareLarge;
+        m_SpareLarge = record;
+        m_SparePoolBytes += record->systemSize;
+        m_TotalReservedBytes += record->systemSize;
+        return;
+    }
+    LowLevelFree(record->systemBlock, record->systemSize);
+    LowLevelFree(record, sizeof(LargeAllocation));
+}
+
 void* DynamicHeapAllocator::AllocateLarge(size_t size, size_t alignment)
 {
     size_t systemSize = size + GetLargeAllocationOverhead(alignment);
+    LargeAllocation* record = nullptr;
+    {
+        MutexLock lock(m_Lock);
+        record = TakeSpareLarge(systemSize);
+    }
+    if (!record)
+        record = AllocateLargeRecord(size, systemSize);
+    if (!record)
+        return nullptr;
+    record->size = size;
+    record->userBlock = PlaceLargeBlock(record->systemBlock, size, alignment);
+    MutexLock lock(m_Lock);
+    record->next = m_LargeAllocations;
+    m_LargeAllocations = record;
+    m_TotalReservedBytes += size;
+    RegisterAllocation(size, record->systemSize - size);
+    return record->userBlock;
+}
+
+DynamicHeapAllocator::LargeAllocation* DynamicHeapAllocator::AllocateLargeRecord(size_t size, size_t systemSize)
+{
     char* system = nullptr;
     for (int attempt = 1; attempt <= kLargeAllocationAttempts; ++attempt) {
         system = static_cast<char*>(LowLevelAllocate(systemSize));
@@ -232,22 +315,8 @@ void* DynamicHeapAllocator::AllocateLarge(size_t size, size_t alignment)
         LowLevelFree(system, systemSize);
         return nullptr;
     }
-
-    const size_t header = sizeof(size_t);
-    size_t pad = alignment - 1 - ((reinterpret_cast<uintptr_t>(system) + header - 1) % alignment);
-    char* user = system + pad + header;
-    std::memset(system, kPadFill, pad);
-    LargeHeaderWord(user) = size * 2 | (pad != 0 ? 1 : 0);
-    if (pad != 0)
-        LargeHeaderWord(user - header) = pad;
-
-    *record = LargeAllocation{nullptr, system, user, systemSize, size};
-    MutexLock lock(m_Lock);
-    record->next = m_LargeAllocations;
-    m_LargeAllocations = record;
-    m_TotalReservedBytes += size;
-    RegisterAllocation(size, systemSize - size);
-    return user;
+    *record = LargeAllocation{nullptr, system, nullptr, systemSize, 0};
+    return record;
 }
 
 void* DynamicHeapAllocator::Allocate(size_t size, size_t alignment)
@@ -325,22 +394,15 @@ bool DynamicHeapAllocator::TryDeallocate(void* block)
     if (!block)
         return true;
     ConditionalLock<Mutex> lock(m_Lock, m_UseLocking);
-    for (HeapPool** list : {&m_SmallPools, &m_LargePools}) {
-        HeapPool* first = *list;
-        if (!first)
-            continue;
-        HeapPool* pool = first;
-        do {
-            if (block >= pool->memory && block < pool->memory + pool->size) {
-                RegisterDeallocation(TlsfBlockSize(block), 0);
-                --pool->allocationCount;
-                TlsfFree(pool->tlsf, block);
-                if (pool->allocationCount == 0)
-                    ReleaseEmptyPool(*list, pool);
-                return true;
-            }
-            pool = pool->next;
-        } while (pool != first);
+    HeapPool* pool = m_LastFreePool && InPool(*m_LastFreePool, block) ? m_LastFreePool : FindPool(block);
+    if (pool) {
+        m_LastFreePool = pool;
+        RegisterDeallocation(TlsfBlockSize(block), 0);
+        --pool->allocationCount;
+        TlsfFree(pool->tlsf, block);
+        if (pool->allocationCount == 0)
+            ReleaseEmptyPool(*pool->list, pool);
+        return true;
     }
 
     LargeAllocation** link = &m_LargeAllocations;
@@ -351,17 +413,16 @@ bool DynamicHeapAllocator::TryDeallocate(void* block)
         return false;
     m_TotalReservedBytes -= record->size;
     RegisterDeallocation(record->size, record->systemSize - record->size);
-    {
-        MutexLock listLock(m_Lock);
-        *link = record->next;
-    }
-    LowLevelFree(record->systemBlock, record->systemSize);
-    LowLevelFree(record, sizeof(LargeAllocation));
+    MutexLock listLock(m_Lock);
+    *link = record->next;
+    ReleaseLarge(record);
     return true;
 }
 
 void DynamicHeapAllocator::ReleaseEmptyPool(HeapPool*& list, HeapPool* pool)
 {
+    if (m_LastFreePool == pool)
+        m_LastFreePool = nullptr;
     {
         MutexLock listLock(m_Lock);
         Unlink(list, pool);
@@ -385,7 +446,7 @@ DynamicHeapAllocator::HeapPool* DynamicHeapAllocator::FindPool(const void* block
             continue;
         HeapPool* pool = first;
         do {
-            if (address >= pool->memory && address < pool->memory + pool->size)
+            if (InPool(*pool, address))
                 return pool;
             pool = pool->next;
         } while (pool != first);

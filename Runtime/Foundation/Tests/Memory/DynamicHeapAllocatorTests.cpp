@@ -121,6 +121,69 @@ TEST(DynamicHeapAllocator, SparePoolsAreKeptUpToTheLimitAndReused)
     }
 }
 
+// A freed large block is kept within the spare limit and serves the next large request that fits it and needs
+// at least half of it, in its old place; every block is accounted as its own request, as without the spare.
+TEST(DynamicHeapAllocator, SpareLargeBlocksServeLaterLargeRequestsUpToTheLimit)
+{
+    for (bool locking : {false, true}) {
+        SCOPED_TRACE(locking ? "locking" : "not locking");
+        DynamicHeapAllocator heap(kPoolSize, 0, locking, "TEST_HEAP");
+        const size_t size = 3 * 1048576;
+        const size_t systemSize = size + DynamicHeapAllocator::GetLargeAllocationOverhead(16);
+        heap.SetSparePoolLimit(systemSize);
+        void* first = heap.Allocate(size, 16);
+        ASSERT_NE(first, nullptr);
+        std::memset(first, 0x5A, size);
+        heap.Deallocate(first);
+        EXPECT_EQ(heap.GetSparePoolBytes(), systemSize);
+        EXPECT_EQ(heap.GetReservedMemorySize(), systemSize);
+        EXPECT_EQ(heap.GetAllocatedMemorySize(), 0u);
+
+        void* tooSmall = heap.Allocate(size / 2 - 4096, 16);
+        EXPECT_EQ(heap.GetSparePoolBytes(), systemSize) << "a request needing less than half takes fresh memory";
+        void* again = heap.Allocate(size - 100, 16);
+        EXPECT_EQ(again, first);
+        EXPECT_EQ(heap.GetSparePoolBytes(), 0u);
+        EXPECT_EQ(heap.GetPtrSize(again), size - 100);
+        EXPECT_EQ(heap.GetAllocatedMemorySize(), size - 100 + size / 2 - 4096);
+        EXPECT_EQ(heap.GetNumberOfAllocations(), 2u);
+
+        heap.Deallocate(again);
+        heap.Deallocate(tooSmall);
+        EXPECT_EQ(heap.GetSparePoolBytes(), systemSize) << "over the limit: the second block goes back";
+        heap.SetSparePoolLimit(0);
+        EXPECT_EQ(heap.GetSparePoolBytes(), 0u);
+        EXPECT_EQ(heap.GetReservedMemorySize(), 0u);
+        EXPECT_EQ(heap.GetAllocatedMemorySize(), 0u);
+        EXPECT_EQ(heap.GetBookkeepingSize(), 0u);
+    }
+}
+
+// Frees jump between pools and lists in any order: each block goes back to its own pool, and each pool goes
+// back when its last block does, also right after the pool of the previous free went back.
+TEST(DynamicHeapAllocator, FreesInAnyOrderReturnEachPoolWhenItEmpties)
+{
+    const size_t poolSize = 256 * 1024;
+    DynamicHeapAllocator heap(poolSize, 1024, true, "TEST_HEAP");
+    std::vector<void*> blocks;
+    for (size_t i = 0; i < 900; ++i) {
+        blocks.push_back(heap.Allocate(i % 3 == 0 ? 4000 : 600, 16));
+        ASSERT_NE(blocks.back(), nullptr);
+    }
+    ASSERT_GE(heap.GetReservedMemorySize(), 4 * poolSize) << "the blocks spread over several pools of both lists";
+    // Every other block first, then the rest backwards.
+    for (size_t i = 0; i < blocks.size(); i += 2)
+        heap.Deallocate(blocks[i]);
+    EXPECT_TRUE(heap.CheckIntegrity());
+    for (size_t i = blocks.size() - 1; i < blocks.size(); i -= 2) {
+        heap.Deallocate(blocks[i]);
+        ASSERT_TRUE(heap.CheckIntegrity()) << "after freeing block " << i;
+    }
+    EXPECT_EQ(heap.GetReservedMemorySize(), 0u);
+    EXPECT_EQ(heap.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(heap.GetNumberOfAllocations(), 0u);
+}
+
 TEST(DynamicHeapAllocator, ReallocateKeepsContentsAcrossPoolsAndLargeBlocks)
 {
     DynamicHeapAllocator heap(kPoolSize, 0, true, "TEST_HEAP");
