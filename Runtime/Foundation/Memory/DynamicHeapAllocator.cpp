@@ -40,6 +40,34 @@ void PopulatePool(char* memory, size_t size)
 #endif
 }
 
+// A thread's run of alike blocks carved from one heap at once, handed out front to back.
+struct BlockRun
+{
+    DynamicHeapAllocator* heap;
+    size_t blockSize;
+    char* next;
+    uint32_t remaining;
+};
+
+constexpr int kRunSlots = 8;
+
+// Constant-initialised and trivially destructible: usable without an initialisation check, also late in a
+// thread's exit.
+struct BulkRuns
+{
+    BlockRun runs[kRunSlots];
+    int depth;
+    int victim;
+};
+thread_local constinit BulkRuns t_BulkRuns = {};
+
+void ReturnRun(BlockRun& run)
+{
+    for (uint32_t i = 0; i < run.remaining; ++i)
+        run.heap->Deallocate(run.next + i * (run.blockSize + TlsfBlockHeaderSize()));
+    run = BlockRun{};
+}
+
 size_t& LargeHeaderWord(void* userBlock)
 {
     return reinterpret_cast<size_t*>(userBlock)[-1];
@@ -326,6 +354,10 @@ void* DynamicHeapAllocator::Allocate(size_t size, size_t alignment)
         ReportMessage("Size overflow in allocator.", 0, "", __LINE__, kReportInternalError);
         return nullptr;
     }
+    if (t_BulkRuns.depth > 0 && alignment <= 16 && rounded <= kRunBlockSizeMax) {
+        if (void* block = AllocateFromRun(AlignSize(rounded, 16)))
+            return block;
+    }
     if (void* block = AllocateFromHeapPools(size, rounded, alignment))
         return block;
     // Outside the heap lock: under memory pressure the large path prints and sleeps, and printing takes the log
@@ -336,24 +368,104 @@ void* DynamicHeapAllocator::Allocate(size_t size, size_t alignment)
 void* DynamicHeapAllocator::AllocateFromHeapPools(size_t size, size_t rounded, size_t alignment)
 {
     ConditionalLock<Mutex> lock(m_Lock, m_UseLocking);
-    HeapPool*& list = ListFor(rounded);
     HeapPool* pool = nullptr;
-    void* block = nullptr;
-    if (size < m_PoolSize && list) {
-        block = TlsfAllocateAligned(list->tlsf, alignment, rounded);
-        if (block)
-            pool = list;
-    }
-    if (!block && size < m_PoolSize / 4) {
-        block = AllocateFromPools(list, rounded, alignment, &pool);
-        if (!block)
-            block = AllocateFromNewPool(list, size, rounded, alignment, &pool);
-    }
+    void* block = TakeFromHeapPools(ListFor(rounded), size, rounded, alignment, &pool);
     if (!block)
         return nullptr;
     ++pool->allocationCount;
     RegisterAllocation(TlsfBlockSize(block), 0);
     return block;
+}
+
+// Under the heap's lock where it locks; the caller counts the block.
+void* DynamicHeapAllocator::TakeFromHeapPools(HeapPool*& list, size_t size, size_t rounded, size_t alignment,
+                                              HeapPool** pool)
+{
+    void* block = nullptr;
+    if (size < m_PoolSize && list) {
+        block = TlsfAllocateAligned(list->tlsf, alignment, rounded);
+        if (block)
+            *pool = list;
+    }
+    if (!block && size < m_PoolSize / 4) {
+        block = AllocateFromPools(list, rounded, alignment, pool);
+        if (!block)
+            block = AllocateFromNewPool(list, size, rounded, alignment, pool);
+    }
+    return block;
+}
+
+void DynamicHeapAllocator::BeginBulkAllocation()
+{
+    ++t_BulkRuns.depth;
+}
+
+void DynamicHeapAllocator::EndBulkAllocation()
+{
+    if (t_BulkRuns.depth == 0 || --t_BulkRuns.depth > 0)
+        return;
+    for (BlockRun& run : t_BulkRuns.runs) {
+        if (run.heap)
+            ReturnRun(run);
+    }
+}
+
+// Hands out the next block of the thread's run of this heap and size, carving a new run when it is used up.
+// The blocks are never touched by another thread before they are handed out, so this takes no lock.
+void* DynamicHeapAllocator::AllocateFromRun(size_t blockSize)
+{
+    BlockRun* slot = nullptr;
+    for (BlockRun& run : t_BulkRuns.runs) {
+        if (run.heap == this && run.blockSize == blockSize) {
+            slot = &run;
+            break;
+        }
+        if (!run.heap && !slot)
+            slot = &run;
+    }
+    if (!slot) {
+        slot = &t_BulkRuns.runs[t_BulkRuns.victim];
+        t_BulkRuns.victim = (t_BulkRuns.victim + 1) % kRunSlots;
+        ReturnRun(*slot);
+    }
+    if (slot->remaining == 0) {
+        uint32_t count = 0;
+        char* first = CarveRun(blockSize, &count);
+        if (!first)
+            return nullptr;
+        *slot = BlockRun{this, blockSize, first, count};
+    }
+    void* block = slot->next;
+    slot->next += blockSize + TlsfBlockHeaderSize();
+    --slot->remaining;
+    return block;
+}
+
+// One heap block cut into a run of blocks of one size, each counted as its own allocation.
+char* DynamicHeapAllocator::CarveRun(size_t blockSize, uint32_t* count)
+{
+    const size_t stride = blockSize + TlsfBlockHeaderSize();
+    const size_t blocks = std::clamp<size_t>(kRunBytes / stride, 2, 64);
+    const size_t runSize = blocks * stride - TlsfBlockHeaderSize();
+    size_t runRounded = 0;
+    if (!RoundRequest(runSize, 16, &runRounded))
+        return nullptr;
+    ConditionalLock<Mutex> lock(m_Lock, m_UseLocking);
+    HeapPool* pool = nullptr;
+    // The run's blocks live among blocks of their own size, in the pools of that size.
+    char* first = static_cast<char*>(TakeFromHeapPools(ListFor(blockSize), runSize, runRounded, 16, &pool));
+    if (!first)
+        return nullptr;
+    const size_t carved = TlsfSplitUsed(pool->tlsf, first, blockSize, blocks);
+    if (carved == 0) {
+        TlsfFree(pool->tlsf, first); // cannot happen: the block was asked for with room for every block
+        return nullptr;
+    }
+    pool->allocationCount += static_cast<uint32_t>(carved);
+    for (size_t i = 0; i < carved; ++i)
+        RegisterAllocation(TlsfBlockSize(first + i * stride), 0);
+    *count = static_cast<uint32_t>(carved);
+    return first;
 }
 
 void* DynamicHeapAllocator::Reallocate(void* block, size_t size, size_t alignment)

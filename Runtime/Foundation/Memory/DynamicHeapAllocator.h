@@ -31,6 +31,16 @@ public:
     void SetSparePoolLimit(size_t bytes);
     size_t GetSparePoolBytes() const { return m_SparePoolBytes; }
 
+    // Between Begin and End on a thread (they nest), that thread's requests of up to kRunBlockSizeMax bytes take
+    // their blocks from runs of alike blocks, carved from one heap block at once per heap and size: a file's
+    // batch of alike objects then costs one heap allocation per run instead of one per object. Every block
+    // stays an ordinary block of its pool, freed on its own from any thread. Blocks of a run not yet handed out
+    // count as allocated until End frees them.
+    static constexpr size_t kRunBlockSizeMax = 1024;
+    static constexpr size_t kRunBytes = 16384;
+    static void BeginBulkAllocation();
+    static void EndBulkAllocation();
+
 private:
     struct HeapPool
     {
@@ -59,6 +69,9 @@ private:
     void ReleaseEmptyPool(HeapPool*& list, HeapPool* pool);
     void* AllocateFromNewPool(HeapPool*& list, size_t size, size_t rounded, size_t alignment, HeapPool** pool);
     void* AllocateFromHeapPools(size_t size, size_t rounded, size_t alignment);
+    void* TakeFromHeapPools(HeapPool*& list, size_t size, size_t rounded, size_t alignment, HeapPool** pool);
+    void* AllocateFromRun(size_t blockSize);
+    char* CarveRun(size_t blockSize, uint32_t* count);
     void* AllocateLarge(size_t size, size_t alignment);
     LargeAllocation* AllocateLargeRecord(size_t size, size_t systemSize);
     LargeAllocation* TakeSpareLarge(size_t systemSize);
