@@ -119,19 +119,21 @@ void DynamicHeapAllocator::FreeSpare(size_t limit)
     while (m_SparePools && m_SparePoolBytes > limit) {
         HeapPool* pool = m_SparePools;
         m_SparePools = pool->next;
-        m_SparePoolBytes -= pool->size;
-        m_TotalReservedBytes -= pool->size;
-        LowLevelFree(pool->memory, pool->size);
-        LowLevelFree(pool, sizeof(HeapPool));
+        GiveBackSpare(pool->memory, pool->size, pool, sizeof(HeapPool));
     }
     while (m_SpareLarge && m_SparePoolBytes > limit) {
         LargeAllocation* record = m_SpareLarge;
         m_SpareLarge = record->next;
-        m_SparePoolBytes -= record->systemSize;
-        m_TotalReservedBytes -= record->systemSize;
-        LowLevelFree(record->systemBlock, record->systemSize);
-        LowLevelFree(record, sizeof(LargeAllocation));
+        GiveBackSpare(record->systemBlock, record->systemSize, record, sizeof(LargeAllocation));
     }
+}
+
+void DynamicHeapAllocator::GiveBackSpare(char* memory, size_t size, void* record, size_t recordSize)
+{
+    m_SparePoolBytes -= size;
+    m_TotalReservedBytes -= size;
+    LowLevelFree(memory, size);
+    LowLevelFree(record, recordSize);
 }
 
 bool DynamicHeapAllocator::NeedsLockForQuery() const

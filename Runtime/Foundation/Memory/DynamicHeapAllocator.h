@@ -77,6 +77,7 @@ private:
     LargeAllocation* TakeSpareLarge(size_t systemSize);
     void ReleaseLarge(LargeAllocation* record);
     void FreeSpare(size_t limit);
+    void GiveBackSpare(char* memory, size_t size, void* record, size_t recordSize);
     static bool InPool(const HeapPool& pool, const void* block)
     {
         return block >= pool.memory && block < pool.memory + pool.size;
