@@ -94,6 +94,12 @@ DynamicHeapAllocator::DynamicHeapAllocator(size_t poolSize, size_t splitSize, bo
 
 DynamicHeapAllocator::~DynamicHeapAllocator()
 {
+    // A run of this thread must not outlive its heap: its blocks go with the pools. Runs live only within a
+    // bulk scope, so other threads hold none of a heap that is being destroyed.
+    for (BlockRun& run : t_BulkRuns.runs) {
+        if (run.heap == this)
+            run = BlockRun{};
+    }
     MutexLock lock(m_Lock);
     for (HeapPool** list : {&m_SmallPools, &m_LargePools}) {
         while (*list) {

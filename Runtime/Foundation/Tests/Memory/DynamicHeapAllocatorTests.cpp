@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -255,6 +256,22 @@ TEST(DynamicHeapAllocator, BulkRunsOnlyServeSmallRequestsInsideAScope)
     heap.Deallocate(outside);
     heap.Deallocate(inner);
     EXPECT_EQ(heap.GetReservedMemorySize(), 0u);
+}
+
+// A heap destroyed inside a scope takes the thread's runs of it along: a heap made later in its place starts
+// from its own pools.
+TEST(DynamicHeapAllocator, BulkRunsDoNotOutliveTheirHeap)
+{
+    alignas(DynamicHeapAllocator) unsigned char place[sizeof(DynamicHeapAllocator)];
+    BulkAllocationScope scope;
+    auto* first = new (place) DynamicHeapAllocator(kPoolSize, 0, true, "FIRST_HEAP");
+    ASSERT_NE(first->Allocate(200, 16), nullptr);
+    first->~DynamicHeapAllocator();
+    auto* second = new (place) DynamicHeapAllocator(kPoolSize, 0, true, "SECOND_HEAP");
+    void* block = second->Allocate(200, 16);
+    EXPECT_TRUE(second->Contains(block));
+    second->Deallocate(block);
+    second->~DynamicHeapAllocator();
 }
 
 // Loading threads fill one shared heap from their own runs at once; another thread frees everything.
