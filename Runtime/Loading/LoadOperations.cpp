@@ -1,6 +1,7 @@
 #include "Runtime/Loading/LoadOperations.h"
 
 #include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
@@ -89,7 +90,10 @@ void ObjectBatchLoadOperation::RunOnLoadingThread()
     if (AssetFileManager* manager = GetAssetFileManager()) {
         ProgressTracker tracker;
         SetUpTracker(tracker, static_cast<float>(m_InstanceIDs.size()));
-        manager->LoadObjectList(m_InstanceIDs.data(), static_cast<int>(m_InstanceIDs.size()), &tracker);
+        {
+            BulkAllocationScope bulk; // the batch's objects are many and alike
+            manager->LoadObjectList(m_InstanceIDs.data(), static_cast<int>(m_InstanceIDs.size()), &tracker);
+        }
         m_Queues.PushActivatingIDs();
     }
     m_InstanceIDs.clear_dealloc();
@@ -208,8 +212,11 @@ void SceneFileLoadOperation::RunOnLoadingThread()
         MutexLock lock(manager->GetManagerLock());
         dynamic_array<int> instanceIDs(kMemTempAlloc);
         instanceIDs.resize_initialized(pathIDs.size(), 0);
-        manager->LoadWholeFile(m_ScenePath, pathIDs.data(), instanceIDs.data(), static_cast<int>(pathIDs.size()), true,
-                               &tracker);
+        {
+            BulkAllocationScope bulk; // the scene's objects are many and alike
+            manager->LoadWholeFile(m_ScenePath, pathIDs.data(), instanceIDs.data(), static_cast<int>(pathIDs.size()),
+                                   true, &tracker);
+        }
         dynamic_array<int> group(kMemTempAlloc);
         group.reserve(groupPositions.size());
         for (int position : groupPositions)

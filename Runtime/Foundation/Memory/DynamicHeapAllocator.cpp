@@ -40,9 +40,50 @@ void PopulatePool(char* memory, size_t size)
 #endif
 }
 
+// A thread's run of alike blocks carved from one heap at once, handed out front to back.
+struct BlockRun
+{
+    DynamicHeapAllocator* heap;
+    size_t blockSize;
+    char* next;
+    uint32_t remaining;
+};
+
+constexpr int kRunSlots = 8;
+
+// Constant-initialised and trivially destructible: usable without an initialisation check, also late in a
+// thread's exit.
+struct BulkRuns
+{
+    BlockRun runs[kRunSlots];
+    int depth;
+    int victim;
+};
+thread_local constinit BulkRuns t_BulkRuns = {};
+
+void ReturnRun(BlockRun& run)
+{
+    for (uint32_t i = 0; i < run.remaining; ++i)
+        run.heap->Deallocate(run.next + i * (run.blockSize + TlsfBlockHeaderSize()));
+    run = BlockRun{};
+}
+
 size_t& LargeHeaderWord(void* userBlock)
 {
     return reinterpret_cast<size_t*>(userBlock)[-1];
+}
+
+// Places a large block in its system block: pad, then the header word with the size, then the block.
+char* PlaceLargeBlock(char* system, size_t size, size_t alignment)
+{
+    const size_t header = sizeof(size_t);
+    size_t pad = alignment - 1 - ((reinterpret_cast<uintptr_t>(system) + header - 1) % alignment);
+    char* user = system + pad + header;
+    std::memset(system, kPadFill, pad);
+    LargeHeaderWord(user) = size * 2 | (pad != 0 ? 1 : 0);
+    if (pad != 0)
+        LargeHeaderWord(user - header) = pad;
+    return user;
 }
 } // namespace
 
@@ -53,6 +94,12 @@ DynamicHeapAllocator::DynamicHeapAllocator(size_t poolSize, size_t splitSize, bo
 
 DynamicHeapAllocator::~DynamicHeapAllocator()
 {
+    // A run of this thread must not outlive its heap: its blocks go with the pools. Runs live only within a
+    // bulk scope, so other threads hold none of a heap that is being destroyed.
+    for (BlockRun& run : t_BulkRuns.runs) {
+        if (run.heap == this)
+            run = BlockRun{};
+    }
     MutexLock lock(m_Lock);
     for (HeapPool** list : {&m_SmallPools, &m_LargePools}) {
         while (*list) {
@@ -67,16 +114,32 @@ DynamicHeapAllocator::~DynamicHeapAllocator()
 
 void DynamicHeapAllocator::SetSparePoolLimit(size_t bytes)
 {
-    ConditionalLock<Mutex> lock(m_Lock, m_UseLocking);
+    MutexLock lock(m_Lock);
     m_SparePoolLimit = bytes;
-    while (m_SparePools && m_SparePoolBytes > m_SparePoolLimit) {
+    FreeSpare(bytes);
+}
+
+// Gives spare pools, then spare large blocks, back to the system until at most `limit` bytes are kept.
+void DynamicHeapAllocator::FreeSpare(size_t limit)
+{
+    while (m_SparePools && m_SparePoolBytes > limit) {
         HeapPool* pool = m_SparePools;
         m_SparePools = pool->next;
-        m_SparePoolBytes -= pool->size;
-        m_TotalReservedBytes -= pool->size;
-        LowLevelFree(pool->memory, pool->size);
-        LowLevelFree(pool, sizeof(HeapPool));
+        GiveBackSpare(pool->memory, pool->size, pool, sizeof(HeapPool));
     }
+    while (m_SpareLarge && m_SparePoolBytes > limit) {
+        LargeAllocation* record = m_SpareLarge;
+        m_SpareLarge = record->next;
+        GiveBackSpare(record->systemBlock, record->systemSize, record, sizeof(LargeAllocation));
+    }
+}
+
+void DynamicHeapAllocator::GiveBackSpare(char* memory, size_t size, void* record, size_t recordSize)
+{
+    m_SparePoolBytes -= size;
+    m_TotalReservedBytes -= size;
+    LowLevelFree(memory, size);
+    LowLevelFree(record, recordSize);
 }
 
 bool DynamicHeapAllocator::NeedsLockForQuery() const
@@ -95,6 +158,7 @@ void DynamicHeapAllocator::LinkFront(HeapPool*& list, HeapPool* pool)
         list->prev = pool;
     }
     list = pool;
+    pool->list = &list;
 }
 
 void DynamicHeapAllocator::Unlink(HeapPool*& list, HeapPool* pool)
@@ -197,7 +261,7 @@ void* DynamicHeapAllocator::AllocateFromNewPool(HeapPool*& list, size_t size, si
             LowLevelFree(memory, candidate);
             return nullptr;
         }
-        *record = HeapPool{nullptr, nullptr, tlsf, memory, candidate, 0};
+        *record = HeapPool{nullptr, nullptr, tlsf, memory, candidate, 0, nullptr};
         m_TotalReservedBytes += candidate;
         {
             MutexLock lock(m_Lock);
@@ -209,9 +273,64 @@ void* DynamicHeapAllocator::AllocateFromNewPool(HeapPool*& list, size_t size, si
     return nullptr;
 }
 
+// A freed large block kept from earlier use serves a request that fits it and needs at least half of it: its
+// pages are resident already, where fresh system memory takes a page fault on every page (the file tables a
+// load reads are large blocks of about the same size on every load).
+DynamicHeapAllocator::LargeAllocation* DynamicHeapAllocator::TakeSpareLarge(size_t systemSize)
+{
+    LargeAllocation** best = nullptr;
+    for (LargeAllocation** link = &m_SpareLarge; *link; link = &(*link)->next) {
+        size_t spareSize = (*link)->systemSize;
+        if (spareSize >= systemSize && spareSize / 2 <= systemSize && (!best || spareSize < (*best)->systemSize))
+            best = link;
+    }
+    if (!best)
+        return nullptr;
+    LargeAllocation* record = *best;
+    *best = record->next;
+    m_SparePoolBytes -= record->systemSize;
+    m_TotalReservedBytes -= record->systemSize;
+    return record;
+}
+
+// Keeps a freed large block (already unlinked and unaccounted) while the spare limit allows, else frees it.
+void DynamicHeapAllocator::ReleaseLarge(LargeAllocation* record)
+{
+    if (m_SparePoolBytes + record->systemSize <= m_SparePoolLimit) {
+        record->next = m_SpareLarge;
+        m_SpareLarge = record;
+        m_SparePoolBytes += record->systemSize;
+        m_TotalReservedBytes += record->systemSize;
+        return;
+    }
+    LowLevelFree(record->systemBlock, record->systemSize);
+    LowLevelFree(record, sizeof(LargeAllocation));
+}
+
 void* DynamicHeapAllocator::AllocateLarge(size_t size, size_t alignment)
 {
     size_t systemSize = size + GetLargeAllocationOverhead(alignment);
+    LargeAllocation* record = nullptr;
+    {
+        MutexLock lock(m_Lock);
+        record = TakeSpareLarge(systemSize);
+    }
+    if (!record)
+        record = AllocateLargeRecord(size, systemSize);
+    if (!record)
+        return nullptr;
+    record->size = size;
+    record->userBlock = PlaceLargeBlock(record->systemBlock, size, alignment);
+    MutexLock lock(m_Lock);
+    record->next = m_LargeAllocations;
+    m_LargeAllocations = record;
+    m_TotalReservedBytes += size;
+    RegisterAllocation(size, record->systemSize - size);
+    return record->userBlock;
+}
+
+DynamicHeapAllocator::LargeAllocation* DynamicHeapAllocator::AllocateLargeRecord(size_t size, size_t systemSize)
+{
     char* system = nullptr;
     for (int attempt = 1; attempt <= kLargeAllocationAttempts; ++attempt) {
         system = static_cast<char*>(LowLevelAllocate(systemSize));
@@ -232,22 +351,8 @@ void* DynamicHeapAllocator::AllocateLarge(size_t size, size_t alignment)
         LowLevelFree(system, systemSize);
         return nullptr;
     }
-
-    const size_t header = sizeof(size_t);
-    size_t pad = alignment - 1 - ((reinterpret_cast<uintptr_t>(system) + header - 1) % alignment);
-    char* user = system + pad + header;
-    std::memset(system, kPadFill, pad);
-    LargeHeaderWord(user) = size * 2 | (pad != 0 ? 1 : 0);
-    if (pad != 0)
-        LargeHeaderWord(user - header) = pad;
-
-    *record = LargeAllocation{nullptr, system, user, systemSize, size};
-    MutexLock lock(m_Lock);
-    record->next = m_LargeAllocations;
-    m_LargeAllocations = record;
-    m_TotalReservedBytes += size;
-    RegisterAllocation(size, systemSize - size);
-    return user;
+    *record = LargeAllocation{nullptr, system, nullptr, systemSize, 0};
+    return record;
 }
 
 void* DynamicHeapAllocator::Allocate(size_t size, size_t alignment)
@@ -256,6 +361,10 @@ void* DynamicHeapAllocator::Allocate(size_t size, size_t alignment)
     if (!RoundRequest(size, alignment, &rounded)) {
         ReportMessage("Size overflow in allocator.", 0, "", __LINE__, kReportInternalError);
         return nullptr;
+    }
+    if (t_BulkRuns.depth > 0 && alignment <= 16 && rounded <= kRunBlockSizeMax) {
+        if (void* block = AllocateFromRun(AlignSize(rounded, 16)))
+            return block;
     }
     if (void* block = AllocateFromHeapPools(size, rounded, alignment))
         return block;
@@ -267,24 +376,104 @@ void* DynamicHeapAllocator::Allocate(size_t size, size_t alignment)
 void* DynamicHeapAllocator::AllocateFromHeapPools(size_t size, size_t rounded, size_t alignment)
 {
     ConditionalLock<Mutex> lock(m_Lock, m_UseLocking);
-    HeapPool*& list = ListFor(rounded);
     HeapPool* pool = nullptr;
-    void* block = nullptr;
-    if (size < m_PoolSize && list) {
-        block = TlsfAllocateAligned(list->tlsf, alignment, rounded);
-        if (block)
-            pool = list;
-    }
-    if (!block && size < m_PoolSize / 4) {
-        block = AllocateFromPools(list, rounded, alignment, &pool);
-        if (!block)
-            block = AllocateFromNewPool(list, size, rounded, alignment, &pool);
-    }
+    void* block = TakeFromHeapPools(ListFor(rounded), size, rounded, alignment, &pool);
     if (!block)
         return nullptr;
     ++pool->allocationCount;
     RegisterAllocation(TlsfBlockSize(block), 0);
     return block;
+}
+
+// Under the heap's lock where it locks; the caller counts the block.
+void* DynamicHeapAllocator::TakeFromHeapPools(HeapPool*& list, size_t size, size_t rounded, size_t alignment,
+                                              HeapPool** pool)
+{
+    void* block = nullptr;
+    if (size < m_PoolSize && list) {
+        block = TlsfAllocateAligned(list->tlsf, alignment, rounded);
+        if (block)
+            *pool = list;
+    }
+    if (!block && size < m_PoolSize / 4) {
+        block = AllocateFromPools(list, rounded, alignment, pool);
+        if (!block)
+            block = AllocateFromNewPool(list, size, rounded, alignment, pool);
+    }
+    return block;
+}
+
+void DynamicHeapAllocator::BeginBulkAllocation()
+{
+    ++t_BulkRuns.depth;
+}
+
+void DynamicHeapAllocator::EndBulkAllocation()
+{
+    if (t_BulkRuns.depth == 0 || --t_BulkRuns.depth > 0)
+        return;
+    for (BlockRun& run : t_BulkRuns.runs) {
+        if (run.heap)
+            ReturnRun(run);
+    }
+}
+
+// Hands out the next block of the thread's run of this heap and size, carving a new run when it is used up.
+// The blocks are never touched by another thread before they are handed out, so this takes no lock.
+void* DynamicHeapAllocator::AllocateFromRun(size_t blockSize)
+{
+    BlockRun* slot = nullptr;
+    for (BlockRun& run : t_BulkRuns.runs) {
+        if (run.heap == this && run.blockSize == blockSize) {
+            slot = &run;
+            break;
+        }
+        if (!run.heap && !slot)
+            slot = &run;
+    }
+    if (!slot) {
+        slot = &t_BulkRuns.runs[t_BulkRuns.victim];
+        t_BulkRuns.victim = (t_BulkRuns.victim + 1) % kRunSlots;
+        ReturnRun(*slot);
+    }
+    if (slot->remaining == 0) {
+        uint32_t count = 0;
+        char* first = CarveRun(blockSize, &count);
+        if (!first)
+            return nullptr;
+        *slot = BlockRun{this, blockSize, first, count};
+    }
+    void* block = slot->next;
+    slot->next += blockSize + TlsfBlockHeaderSize();
+    --slot->remaining;
+    return block;
+}
+
+// One heap block cut into a run of blocks of one size, each counted as its own allocation.
+char* DynamicHeapAllocator::CarveRun(size_t blockSize, uint32_t* count)
+{
+    const size_t stride = blockSize + TlsfBlockHeaderSize();
+    const size_t blocks = std::clamp<size_t>(kRunBytes / stride, 2, 64);
+    const size_t runSize = blocks * stride - TlsfBlockHeaderSize();
+    size_t runRounded = 0;
+    if (!RoundRequest(runSize, 16, &runRounded))
+        return nullptr;
+    ConditionalLock<Mutex> lock(m_Lock, m_UseLocking);
+    HeapPool* pool = nullptr;
+    // The run's blocks live among blocks of their own size, in the pools of that size.
+    char* first = static_cast<char*>(TakeFromHeapPools(ListFor(blockSize), runSize, runRounded, 16, &pool));
+    if (!first)
+        return nullptr;
+    const size_t carved = TlsfSplitUsed(pool->tlsf, first, blockSize, blocks);
+    if (carved == 0) {
+        TlsfFree(pool->tlsf, first); // cannot happen: the block was asked for with room for every block
+        return nullptr;
+    }
+    pool->allocationCount += static_cast<uint32_t>(carved);
+    for (size_t i = 0; i < carved; ++i)
+        RegisterAllocation(TlsfBlockSize(first + i * stride), 0);
+    *count = static_cast<uint32_t>(carved);
+    return first;
 }
 
 void* DynamicHeapAllocator::Reallocate(void* block, size_t size, size_t alignment)
@@ -325,22 +514,15 @@ bool DynamicHeapAllocator::TryDeallocate(void* block)
     if (!block)
         return true;
     ConditionalLock<Mutex> lock(m_Lock, m_UseLocking);
-    for (HeapPool** list : {&m_SmallPools, &m_LargePools}) {
-        HeapPool* first = *list;
-        if (!first)
-            continue;
-        HeapPool* pool = first;
-        do {
-            if (block >= pool->memory && block < pool->memory + pool->size) {
-                RegisterDeallocation(TlsfBlockSize(block), 0);
-                --pool->allocationCount;
-                TlsfFree(pool->tlsf, block);
-                if (pool->allocationCount == 0)
-                    ReleaseEmptyPool(*list, pool);
-                return true;
-            }
-            pool = pool->next;
-        } while (pool != first);
+    HeapPool* pool = m_LastFreePool && InPool(*m_LastFreePool, block) ? m_LastFreePool : FindPool(block);
+    if (pool) {
+        m_LastFreePool = pool;
+        RegisterDeallocation(TlsfBlockSize(block), 0);
+        --pool->allocationCount;
+        TlsfFree(pool->tlsf, block);
+        if (pool->allocationCount == 0)
+            ReleaseEmptyPool(*pool->list, pool);
+        return true;
     }
 
     LargeAllocation** link = &m_LargeAllocations;
@@ -351,17 +533,16 @@ bool DynamicHeapAllocator::TryDeallocate(void* block)
         return false;
     m_TotalReservedBytes -= record->size;
     RegisterDeallocation(record->size, record->systemSize - record->size);
-    {
-        MutexLock listLock(m_Lock);
-        *link = record->next;
-    }
-    LowLevelFree(record->systemBlock, record->systemSize);
-    LowLevelFree(record, sizeof(LargeAllocation));
+    MutexLock listLock(m_Lock);
+    *link = record->next;
+    ReleaseLarge(record);
     return true;
 }
 
 void DynamicHeapAllocator::ReleaseEmptyPool(HeapPool*& list, HeapPool* pool)
 {
+    if (m_LastFreePool == pool)
+        m_LastFreePool = nullptr;
     {
         MutexLock listLock(m_Lock);
         Unlink(list, pool);
@@ -385,7 +566,7 @@ DynamicHeapAllocator::HeapPool* DynamicHeapAllocator::FindPool(const void* block
             continue;
         HeapPool* pool = first;
         do {
-            if (address >= pool->memory && address < pool->memory + pool->size)
+            if (InPool(*pool, address))
                 return pool;
             pool = pool->next;
         } while (pool != first);

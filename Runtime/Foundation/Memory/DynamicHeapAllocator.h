@@ -25,10 +25,21 @@ public:
     // header word.
     static size_t GetLargeAllocationOverhead(size_t alignment) { return alignment + sizeof(size_t) - 1; }
 
-    // Pools that become empty are kept for the next pool this heap needs, up to this many bytes, instead of
-    // going back to the system at once (0, the default: every empty pool goes back). They stay reserved.
+    // Pools that become empty, and freed large blocks, are kept for the next pool or large block this heap
+    // needs, up to this many bytes together, instead of going back to the system at once (0, the default:
+    // everything goes back). They stay reserved.
     void SetSparePoolLimit(size_t bytes);
     size_t GetSparePoolBytes() const { return m_SparePoolBytes; }
+
+    // Between Begin and End on a thread (they nest), that thread's requests of up to kRunBlockSizeMax bytes take
+    // their blocks from runs of alike blocks, carved from one heap block at once per heap and size: a file's
+    // batch of alike objects then costs one heap allocation per run instead of one per object. Every block
+    // stays an ordinary block of its pool, freed on its own from any thread. Blocks of a run not yet handed out
+    // count as allocated until End frees them.
+    static constexpr size_t kRunBlockSizeMax = 1024;
+    static constexpr size_t kRunBytes = 16384;
+    static void BeginBulkAllocation();
+    static void EndBulkAllocation();
 
 private:
     struct HeapPool
@@ -39,6 +50,7 @@ private:
         char* memory;
         size_t size;
         uint32_t allocationCount;
+        HeapPool** list; // the list the pool is linked into
     };
 
     struct LargeAllocation
@@ -57,7 +69,19 @@ private:
     void ReleaseEmptyPool(HeapPool*& list, HeapPool* pool);
     void* AllocateFromNewPool(HeapPool*& list, size_t size, size_t rounded, size_t alignment, HeapPool** pool);
     void* AllocateFromHeapPools(size_t size, size_t rounded, size_t alignment);
+    void* TakeFromHeapPools(HeapPool*& list, size_t size, size_t rounded, size_t alignment, HeapPool** pool);
+    void* AllocateFromRun(size_t blockSize);
+    char* CarveRun(size_t blockSize, uint32_t* count);
     void* AllocateLarge(size_t size, size_t alignment);
+    LargeAllocation* AllocateLargeRecord(size_t size, size_t systemSize);
+    LargeAllocation* TakeSpareLarge(size_t systemSize);
+    void ReleaseLarge(LargeAllocation* record);
+    void FreeSpare(size_t limit);
+    void GiveBackSpare(char* memory, size_t size, void* record, size_t recordSize);
+    static bool InPool(const HeapPool& pool, const void* block)
+    {
+        return block >= pool.memory && block < pool.memory + pool.size;
+    }
     HeapPool* FindPool(const void* block) const;
     LargeAllocation* FindLarge(const void* block) const;
     void LinkFront(HeapPool*& list, HeapPool* pool);
@@ -73,6 +97,11 @@ private:
     LargeAllocation* m_LargeAllocations = nullptr;
     // Empty pools kept for reuse, linked through `next`; their pages are already touched.
     HeapPool* m_SparePools = nullptr;
+    // Freed large blocks kept for reuse, linked through `next`, counted in the spare bytes.
+    LargeAllocation* m_SpareLarge = nullptr;
+    // The pool of the last free: a load's objects are freed in runs from one pool, so this spares the walk
+    // over every pool of the heap for most frees.
+    HeapPool* m_LastFreePool = nullptr;
     size_t m_SparePoolBytes = 0;
     size_t m_SparePoolLimit = 0;
 };

@@ -1,5 +1,6 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 
+#include "Runtime/Foundation/Memory/DynamicHeapAllocator.h"
 #include "Runtime/Foundation/Memory/MemorySystem.h"
 
 #include <cstdlib>
@@ -213,4 +214,14 @@ void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexc
 void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept
 {
     DeleteBlock(block);
+}
+
+BulkAllocationScope::BulkAllocationScope()
+{
+    DynamicHeapAllocator::BeginBulkAllocation();
+}
+
+BulkAllocationScope::~BulkAllocationScope()
+{
+    DynamicHeapAllocator::EndBulkAllocation();
 }

@@ -25,6 +25,9 @@ constexpr size_t kMB = 1048576;
 // Empty pools the default heaps keep for reuse: objects loaded from a file fill many pools at once and an unload
 // empties them together, so the next load would otherwise take a page fault on every page again.
 constexpr size_t kDefaultSparePoolLimit = 128 * kMB;
+// The same for the file-data heaps: a file's tables (its metadata, its object table) are large blocks of about
+// the same size on every load.
+constexpr size_t kFileDataSpareLimit = 64 * kMB;
 constexpr size_t kOutOfMemoryTextReserve = 30720;
 constexpr size_t kOverviewLineSize = 10240;
 constexpr int kOutOfMemoryReportLine = 1045;
@@ -125,6 +128,8 @@ void MemorySystem::CreateAllocators()
     AddAllocator(NewInArea<ThreadsafeLinearAllocator>(1 * kMB, 64, "ALLOC_TEMP_JOB"), nullptr, nullptr);
     CreateDualThreadHeap("ALLOC_GFX", 4 * kMB, 1 * kMB, 0, 0);
     CreateDualThreadHeap("ALLOC_CACHEOBJECTS", 8 * kMB, 2 * kMB, 0, 0);
+    m_MainAllocators[3]->SetSparePoolLimit(kFileDataSpareLimit);
+    m_ThreadAllocators[3]->SetSparePoolLimit(kFileDataSpareLimit);
     CreateDualThreadHeap("ALLOC_TYPETREE", 4 * kMB, 1 * kMB, 0, 0);
     CreateDualThreadHeap("ALLOC_PROFILER", 4 * kMB, 4 * kMB, 0, 0);
     AssignLabels();

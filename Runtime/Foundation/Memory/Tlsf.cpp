@@ -447,6 +447,29 @@ size_t TlsfBlockSize(const void* pointer)
     return BlockSize(BlockFromPointer(pointer));
 }
 
+size_t TlsfSplitUsed(TlsfControl* control, void* pointer, size_t size, size_t count)
+{
+    BlockHeader* block = BlockFromPointer(pointer);
+    if (count == 0 || size < kBlockSizeMin || size % kAlignSize != 0 || IsFree(block) ||
+        (BlockSize(block) + kHeaderOverhead) / (size + kHeaderOverhead) < count)
+        return 0;
+    for (size_t i = 1; i < count; ++i) {
+        BlockHeader* next = reinterpret_cast<BlockHeader*>(static_cast<char*>(BlockToPointer(block)) + size);
+        next->size = BlockSize(block) - size - kHeaderOverhead; // used, its previous block used
+        next->prevPhysical = block;
+        SetBlockSize(block, size);
+        block = next;
+    }
+    LinkNext(block);
+    if (BlockSize(block) != size && !BlockCanSplit(block, size)) {
+        // A rest too small to stand alone would stay in the last block, making it larger than its request.
+        TlsfFree(control, BlockToPointer(block));
+        return count - 1;
+    }
+    TrimUsed(control, block, size);
+    return count;
+}
+
 bool TlsfCheck(TlsfControl* control)
 {
     for (int fl = 0; fl < kFlIndexCount; ++fl) {

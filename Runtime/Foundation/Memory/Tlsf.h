@@ -25,6 +25,11 @@ void TlsfFree(TlsfControl* control, void* block);
 // Null (the block unchanged) when the pool cannot serve the new size.
 void* TlsfReallocateAligned(TlsfControl* control, void* block, size_t alignment, size_t size);
 size_t TlsfBlockSize(const void* block);
+// Cuts a used block into up to `count` used blocks of exactly `size` bytes each, back to back, each then freed on
+// its own like any block; the rest goes back to the pool. Returns how many blocks it made: `count`, or one less
+// when the rest would be too small for a free block of its own. `size` is a multiple of 16; 0 (nothing changed)
+// when the block is too small for them.
+size_t TlsfSplitUsed(TlsfControl* control, void* block, size_t size, size_t count);
 
 // Free lists against bitmaps, and a walk of every block of the pool.
 bool TlsfCheck(TlsfControl* control);

@@ -1,9 +1,13 @@
 #include "Runtime/Foundation/Memory/DynamicHeapAllocator.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Memory/Tlsf.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
+#include <new>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -119,6 +123,195 @@ TEST(DynamicHeapAllocator, SparePoolsAreKeptUpToTheLimitAndReused)
         EXPECT_EQ(heap.GetSparePoolBytes(), 0u);
         EXPECT_EQ(heap.GetReservedMemorySize(), 0u);
     }
+}
+
+// A freed large block is kept within the spare limit and serves the next large request that fits it and needs
+// at least half of it, in its old place; every block is accounted as its own request, as without the spare.
+TEST(DynamicHeapAllocator, SpareLargeBlocksServeLaterLargeRequestsUpToTheLimit)
+{
+    for (bool locking : {false, true}) {
+        SCOPED_TRACE(locking ? "locking" : "not locking");
+        DynamicHeapAllocator heap(kPoolSize, 0, locking, "TEST_HEAP");
+        const size_t size = 3 * 1048576;
+        const size_t systemSize = size + DynamicHeapAllocator::GetLargeAllocationOverhead(16);
+        heap.SetSparePoolLimit(systemSize);
+        void* first = heap.Allocate(size, 16);
+        ASSERT_NE(first, nullptr);
+        std::memset(first, 0x5A, size);
+        heap.Deallocate(first);
+        EXPECT_EQ(heap.GetSparePoolBytes(), systemSize);
+        EXPECT_EQ(heap.GetReservedMemorySize(), systemSize);
+        EXPECT_EQ(heap.GetAllocatedMemorySize(), 0u);
+
+        void* tooSmall = heap.Allocate(size / 2 - 4096, 16);
+        EXPECT_EQ(heap.GetSparePoolBytes(), systemSize) << "a request needing less than half takes fresh memory";
+        void* again = heap.Allocate(size - 100, 16);
+        EXPECT_EQ(again, first);
+        EXPECT_EQ(heap.GetSparePoolBytes(), 0u);
+        EXPECT_EQ(heap.GetPtrSize(again), size - 100);
+        EXPECT_EQ(heap.GetAllocatedMemorySize(), size - 100 + size / 2 - 4096);
+        EXPECT_EQ(heap.GetNumberOfAllocations(), 2u);
+
+        heap.Deallocate(again);
+        heap.Deallocate(tooSmall);
+        EXPECT_EQ(heap.GetSparePoolBytes(), systemSize) << "over the limit: the second block goes back";
+        heap.SetSparePoolLimit(0);
+        EXPECT_EQ(heap.GetSparePoolBytes(), 0u);
+        EXPECT_EQ(heap.GetReservedMemorySize(), 0u);
+        EXPECT_EQ(heap.GetAllocatedMemorySize(), 0u);
+        EXPECT_EQ(heap.GetBookkeepingSize(), 0u);
+    }
+}
+
+// Frees jump between pools and lists in any order: each block goes back to its own pool, and each pool goes
+// back when its last block does, also right after the pool of the previous free went back.
+TEST(DynamicHeapAllocator, FreesInAnyOrderReturnEachPoolWhenItEmpties)
+{
+    const size_t poolSize = 256 * 1024;
+    DynamicHeapAllocator heap(poolSize, 1024, true, "TEST_HEAP");
+    std::vector<void*> blocks;
+    for (size_t i = 0; i < 900; ++i) {
+        blocks.push_back(heap.Allocate(i % 3 == 0 ? 4000 : 600, 16));
+        ASSERT_NE(blocks.back(), nullptr);
+    }
+    ASSERT_GE(heap.GetReservedMemorySize(), 4 * poolSize) << "the blocks spread over several pools of both lists";
+    // Every other block first, then the rest backwards.
+    for (size_t i = 0; i < blocks.size(); i += 2)
+        heap.Deallocate(blocks[i]);
+    EXPECT_TRUE(heap.CheckIntegrity());
+    for (size_t i = blocks.size() - 1; i < blocks.size(); i -= 2) {
+        heap.Deallocate(blocks[i]);
+        ASSERT_TRUE(heap.CheckIntegrity()) << "after freeing block " << i;
+    }
+    EXPECT_EQ(heap.GetReservedMemorySize(), 0u);
+    EXPECT_EQ(heap.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(heap.GetNumberOfAllocations(), 0u);
+}
+
+// Within a bulk scope a thread's alike requests come back to back from runs; once the scope ends (and its
+// unused blocks went back), the heap counts exactly what the same requests count without it, and freeing them
+// one by one in any order gives every pool back.
+TEST(DynamicHeapAllocator, BulkRunsCountEachBlockAsItsOwnRequest)
+{
+    const size_t sizes[] = {200, 200, 700, 40, 200, 1000};
+    for (bool locking : {false, true}) {
+        SCOPED_TRACE(locking ? "locking" : "not locking");
+        DynamicHeapAllocator plain(kPoolSize, 1024, locking, "PLAIN_HEAP");
+        DynamicHeapAllocator bulk(kPoolSize, 1024, locking, "BULK_HEAP");
+        std::vector<void*> plainBlocks;
+        std::vector<char*> bulkBlocks;
+        for (int i = 0; i < 300; ++i)
+            plainBlocks.push_back(plain.Allocate(sizes[i % std::size(sizes)], 16));
+        {
+            BulkAllocationScope scope;
+            for (int i = 0; i < 300; ++i) {
+                size_t size = sizes[i % std::size(sizes)];
+                bulkBlocks.push_back(static_cast<char*>(bulk.Allocate(size, 16)));
+                ASSERT_NE(bulkBlocks.back(), nullptr);
+                std::memset(bulkBlocks.back(), i & 0xFF, size);
+            }
+            EXPECT_GT(bulk.GetNumberOfAllocations(), plainBlocks.size()) << "runs carved ahead count until the end";
+            EXPECT_EQ(bulkBlocks[1] - bulkBlocks[0], 208 + TlsfBlockHeaderSize()) << "alike blocks come back to back";
+        }
+        EXPECT_EQ(bulk.GetNumberOfAllocations(), plainBlocks.size());
+        EXPECT_EQ(bulk.GetAllocatedMemorySize(), plain.GetAllocatedMemorySize());
+        for (size_t i = 0; i < bulkBlocks.size(); ++i) {
+            size_t size = sizes[i % std::size(sizes)];
+            ASSERT_EQ(bulk.GetPtrSize(bulkBlocks[i]), plain.GetPtrSize(plainBlocks[i]));
+            ASSERT_EQ(bulkBlocks[i][size - 1], static_cast<char>(i & 0xFF)) << "blocks overlap";
+        }
+        EXPECT_TRUE(bulk.CheckIntegrity());
+        for (size_t i = 0; i < bulkBlocks.size(); ++i) {
+            bulk.Deallocate(bulkBlocks[(i * 7) % bulkBlocks.size()]);
+            plain.Deallocate(plainBlocks[i]);
+        }
+        EXPECT_TRUE(bulk.CheckIntegrity());
+        EXPECT_EQ(bulk.GetReservedMemorySize(), 0u);
+        EXPECT_EQ(bulk.GetAllocatedMemorySize(), 0u);
+    }
+}
+
+// Requests a run does not serve (large or over-aligned) and requests outside any scope take the heap as ever;
+// scopes nest, and only the outermost end hands back the unused blocks.
+TEST(DynamicHeapAllocator, BulkRunsOnlyServeSmallRequestsInsideAScope)
+{
+    DynamicHeapAllocator heap(kPoolSize, 0, true, "TEST_HEAP");
+    void* outside = heap.Allocate(200, 16);
+    EXPECT_EQ(heap.GetNumberOfAllocations(), 1u);
+    void* inner = nullptr;
+    {
+        BulkAllocationScope outer;
+        void* large = heap.Allocate(DynamicHeapAllocator::kRunBlockSizeMax + 16, 16);
+        void* aligned = heap.Allocate(200, 64);
+        EXPECT_EQ(heap.GetNumberOfAllocations(), 3u);
+        {
+            BulkAllocationScope nested;
+            inner = heap.Allocate(200, 16);
+        }
+        EXPECT_GT(heap.GetNumberOfAllocations(), 4u) << "the nested end kept the run";
+        heap.Deallocate(large);
+        heap.Deallocate(aligned);
+    }
+    EXPECT_EQ(heap.GetNumberOfAllocations(), 2u);
+    heap.Deallocate(outside);
+    heap.Deallocate(inner);
+    EXPECT_EQ(heap.GetReservedMemorySize(), 0u);
+}
+
+// A heap destroyed inside a scope takes the thread's runs of it along: a heap made later in its place starts
+// from its own pools.
+TEST(DynamicHeapAllocator, BulkRunsDoNotOutliveTheirHeap)
+{
+    alignas(DynamicHeapAllocator) unsigned char place[sizeof(DynamicHeapAllocator)];
+    BulkAllocationScope scope;
+    auto* first = new (place) DynamicHeapAllocator(kPoolSize, 0, true, "FIRST_HEAP");
+    ASSERT_NE(first->Allocate(200, 16), nullptr);
+    first->~DynamicHeapAllocator();
+    auto* second = new (place) DynamicHeapAllocator(kPoolSize, 0, true, "SECOND_HEAP");
+    void* block = second->Allocate(200, 16);
+    EXPECT_TRUE(second->Contains(block));
+    second->Deallocate(block);
+    second->~DynamicHeapAllocator();
+}
+
+// Loading threads fill one shared heap from their own runs at once; another thread frees everything.
+TEST(DynamicHeapAllocator, BulkRunsOfSeveralThreadsShareALockingHeap)
+{
+    DynamicHeapAllocator heap(1048576, 1024, true, "TEST_HEAP");
+    constexpr int kThreads = 4;
+    constexpr int kBlocks = 3000;
+    std::vector<std::vector<char*>> blocks(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&heap, &blocks, t] {
+            BulkAllocationScope scope;
+            for (int i = 0; i < kBlocks; ++i) {
+                size_t size = 100 + 300 * (i % 3);
+                char* block = static_cast<char*>(heap.Allocate(size, 16));
+                if (!block)
+                    return;
+                std::memset(block, t + 1, size);
+                blocks[t].push_back(block);
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(heap.GetNumberOfAllocations(), size_t(kThreads) * kBlocks);
+    EXPECT_TRUE(heap.CheckIntegrity());
+    for (int t = 0; t < kThreads; ++t) {
+        ASSERT_EQ(blocks[t].size(), size_t(kBlocks));
+        for (int i = 0; i < kBlocks; ++i) {
+            size_t size = 100 + 300 * (i % 3);
+            ASSERT_EQ(blocks[t][i][0], t + 1);
+            ASSERT_EQ(blocks[t][i][size - 1], t + 1) << "a block was handed to two threads";
+        }
+    }
+    for (std::vector<char*>& list : blocks)
+        for (char* block : list)
+            heap.Deallocate(block);
+    EXPECT_TRUE(heap.CheckIntegrity());
+    EXPECT_EQ(heap.GetReservedMemorySize(), 0u);
 }
 
 TEST(DynamicHeapAllocator, ReallocateKeepsContentsAcrossPoolsAndLargeBlocks)

@@ -12,10 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <future>
+#include <iterator>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -402,6 +404,45 @@ TEST(MemorySystem, PoolsEmptiedByAnUnloadServeTheNextLoad)
     EXPECT_EQ(threadHeap->GetReservedMemorySize(), reservedLoaded) << "the second load took fresh pools";
     EXPECT_TRUE(threadHeap->CheckIntegrity());
     unload();
+}
+
+// A loading thread's bulk scope serves each label from that label's own allocator; once the scope ended, each
+// allocator counts exactly the blocks in use, and the main thread frees them one by one as ever.
+TEST(MemorySystem, BulkScopeKeepsEveryBlockWithItsLabelsAllocator)
+{
+    SKIP_WHERE_LABELLED_BLOCKS_BYPASS_THE_POOLS();
+    MemorySystem* memory = GetMemorySystem();
+    const int labels[] = {kMemBaseObject, kMemTexture, kMemSerialization};
+    constexpr size_t kBlocks = 500;
+    std::vector<std::pair<void*, int>> blocks;
+    blocks.reserve(kBlocks * std::size(labels));
+    std::vector<size_t> usedBefore;
+    for (int label : labels)
+        usedBefore.push_back(memory->GetAllocator(label)->GetAllocatedMemorySize());
+    std::thread worker([&blocks, &labels] {
+        BulkAllocationScope scope;
+        for (size_t i = 0; i < kBlocks; ++i) {
+            for (int label : labels)
+                blocks.emplace_back(AllocateWithLabel(200 + 16 * (i % 4), label, 16, "", __LINE__), label);
+        }
+    });
+    worker.join();
+    std::vector<size_t> used(std::size(labels), 0);
+    for (const auto& [block, label] : blocks) {
+        ASSERT_NE(block, nullptr);
+        Allocator* allocator = memory->GetAllocator(label);
+        ASSERT_TRUE(allocator->Contains(block)) << GetMemoryLabelName(label);
+        used[static_cast<size_t>(std::find(std::begin(labels), std::end(labels), label) - std::begin(labels))] +=
+            allocator->GetPtrSize(block);
+    }
+    for (size_t i = 0; i < std::size(labels); ++i) {
+        EXPECT_EQ(memory->GetAllocator(labels[i])->GetAllocatedMemorySize(), usedBefore[i] + used[i])
+            << GetMemoryLabelName(labels[i]);
+    }
+    for (const auto& [block, label] : blocks)
+        FreeWithLabel(block, label);
+    for (size_t i = 0; i < std::size(labels); ++i)
+        EXPECT_EQ(memory->GetAllocator(labels[i])->GetAllocatedMemorySize(), usedBefore[i]);
 }
 
 TEST(MemorySystem, WorkerFreeWithAnotherAllocatorsLabelReachesTheOwner)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -61,6 +62,47 @@ TEST(Tlsf, WholePoolIsOneBlockAgainOnceEverythingIsFreed)
     void* half = TlsfAllocateAligned(control, 16, whole / 2);
     ASSERT_NE(half, nullptr);
     EXPECT_TRUE(TlsfCheckPool(control));
+}
+
+// A used block cut into a run: back-to-back blocks of the size, the rest back in the pool, each block freed on
+// its own in any order, after which the pool is whole again; a block too small for the run is left as it was.
+TEST(Tlsf, SplitUsedMakesBlocksThatAreFreedOneByOne)
+{
+    PoolMemory pool(64 * 1024);
+    TlsfControl* control = TlsfCreate(pool.memory, pool.size);
+    ASSERT_NE(control, nullptr);
+    const size_t whole = pool.size - TlsfPoolOverhead();
+    const size_t size = 208;
+    const size_t stride = size + TlsfBlockHeaderSize();
+    char* run = static_cast<char*>(TlsfAllocateAligned(control, 16, 10 * stride + 1000));
+    ASSERT_NE(run, nullptr);
+    const size_t runSize = TlsfBlockSize(run);
+    EXPECT_EQ(TlsfSplitUsed(control, run, size, runSize / stride + 2), 0u) << "more blocks than fit";
+    EXPECT_EQ(TlsfSplitUsed(control, run, size + 8, 2), 0u) << "a size off the 16-byte steps";
+    EXPECT_EQ(TlsfBlockSize(run), runSize);
+    ASSERT_EQ(TlsfSplitUsed(control, run, size, 10), 10u);
+    EXPECT_TRUE(TlsfCheck(control));
+    EXPECT_TRUE(TlsfCheckPool(control));
+    void* rest = TlsfAllocateAligned(control, 16, 900);
+    EXPECT_EQ(rest, run + 10 * stride) << "the rest went back to the pool";
+    TlsfFree(control, rest);
+    std::vector<char*> blocks;
+    for (size_t i = 0; i < 10; ++i) {
+        blocks.push_back(run + i * stride);
+        EXPECT_EQ(TlsfBlockSize(blocks.back()), size);
+        std::memset(blocks.back(), static_cast<int>(i), size);
+    }
+    void* after = TlsfAllocateAligned(control, 16, 100);
+    ASSERT_NE(after, nullptr);
+    EXPECT_TRUE(TlsfCheckPool(control));
+    std::shuffle(blocks.begin(), blocks.end(), std::mt19937(7));
+    for (char* block : blocks) {
+        TlsfFree(control, block);
+        ASSERT_TRUE(TlsfCheck(control));
+        ASSERT_TRUE(TlsfCheckPool(control));
+    }
+    TlsfFree(control, after);
+    EXPECT_EQ(TlsfAllocateAligned(control, 16, whole / 2), run) << "the pool is one block again";
 }
 
 TEST(Tlsf, RandomAllocateReallocateFreeKeepsContentsAlignmentAndStructure)
