@@ -186,6 +186,20 @@ void ReloadAllTextures(bool unload, bool upload)
     });
 }
 
+void InstallTextureDeviceExternals()
+{
+    GfxDeviceExternals externals = GetGfxDeviceExternals();
+    externals.reloadAllTextures = &ReloadAllTextures;
+    SetGfxDeviceExternals(externals);
+}
+
+void RemoveTextureDeviceExternals()
+{
+    GfxDeviceExternals externals = GetGfxDeviceExternals();
+    externals.reloadAllTextures = nullptr;
+    SetGfxDeviceExternals(externals);
+}
+
 void SetTextureLimitChangedCallback(void (*callback)())
 {
     g_TextureLimitChanged = callback;

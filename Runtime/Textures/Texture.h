@@ -94,6 +94,10 @@ protected:
 // Every texture object: unload its device copy and/or upload it again.
 void ReloadAllTextures(bool unload, bool upload);
 
+// Fills the device layer's texture entries (the reload of every texture), keeping its other entries.
+void InstallTextureDeviceExternals();
+void RemoveTextureDeviceExternals();
+
 // Called after textures were sent again with a different master texture limit (sprites regenerate their UVs).
 void SetTextureLimitChangedCallback(void (*callback)());
 

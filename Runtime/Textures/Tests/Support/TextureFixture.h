@@ -45,6 +45,7 @@ protected:
         RegisterExtraClasses();
         RegisterAllClasses();
         SetGfxDevice(&m_Device);
+        InstallTextureDeviceExternals();
     }
 
     void TearDown() override
@@ -53,6 +54,7 @@ protected:
         FindObjectsOfClass(Object::kClassID, remaining, false);
         for (Object* object : remaining)
             DeleteObjectKeepFileRecord(object);
+        RemoveTextureDeviceExternals();
         SetGfxDevice(nullptr);
         ManagerContext::Get().ClearAtStart();
         CleanupAllClasses();
