@@ -556,6 +556,8 @@ bool Texture2D::AcceptStoredLayout(int width, int height, int format, int mipCou
     m_TextureFormat = format;
     m_MipCount = mipCount;
     SetTexelSize(1.0f / float(width), 1.0f / float(height));
+    // An unreadable texture drops its pixels once uploaded; nothing could send them again after a reload.
+    m_IsUnreloadable = !m_IsReadable;
     return true;
 }
 
