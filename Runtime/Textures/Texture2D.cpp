@@ -541,11 +541,17 @@ bool Texture2D::AcceptStoredLayout(int width, int height, int format, int mipCou
                              mipCount <= CalculateMipMapCount3D(width, height, 1) && imageCount == m_ImageCount;
     const uint64_t expected =
         countsValid ? uint64_t(ComputeMipChainSize(width, height, format, mipCount)) * uint64_t(imageCount) : 0;
-    if (!countsValid || expected != uint64_t(dataSize) || completeImageSize < 0 ||
-        uint64_t(completeImageSize) != expected) {
-        ReportTextureError(FormatString("Texture '%s' refused: %dx%d, format %d, %d mip levels and %d images do not "
-                                        "match its %u bytes of image data",
-                                        GetName(), width, height, format, mipCount, imageCount, dataSize));
+    if (!countsValid) {
+        ReportTextureError(FormatString("Texture '%s' refused: invalid size, format or counts (%dx%d, format %d, %d "
+                                        "mip levels, %d images)",
+                                        GetName(), width, height, format, mipCount, imageCount));
+        return false;
+    }
+    if (expected != uint64_t(dataSize) || completeImageSize < 0 || uint64_t(completeImageSize) != expected) {
+        ReportTextureError(FormatString("Texture '%s' refused: %dx%d, format %d, %d mip levels and %d images need "
+                                        "%llu bytes of image data, %u are stored (%d recorded)",
+                                        GetName(), width, height, format, mipCount, imageCount,
+                                        static_cast<unsigned long long>(expected), dataSize, completeImageSize));
         return false;
     }
     m_TexData = TextureImageData::Create(width, height, format, mipCount, imageCount);
