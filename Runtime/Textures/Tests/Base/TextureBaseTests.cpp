@@ -1,5 +1,8 @@
 #include "Runtime/Objects/TransferSlots.h"
 #include "Runtime/Textures/Tests/Support/TextureFixture.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/Texture3D.h"
+#include "Runtime/Textures/TextureReferences.h"
 
 namespace {
 // A concrete texture that counts its device reloads.
@@ -161,5 +164,18 @@ TEST_F(TextureBaseTest, MasterTextureLimitReloadsOnlyOnARequestedChange)
     EXPECT_EQ(Texture::GetMasterTextureLimit(), 2);
     EXPECT_EQ(s_Regenerations, 1);
     SetTextureLimitChangedCallback(nullptr);
+}
+} // namespace
+
+namespace {
+TEST_F(TextureTest, SettingsReferencesResolveToTwoDimensionalTexturesOnly)
+{
+    Texture2D* texture = Produce<Texture2D>();
+    TextureReference reference;
+    EXPECT_EQ(ResolveTextureReference(reference), nullptr);
+    reference.instanceID = texture->GetInstanceID();
+    EXPECT_EQ(ResolveTextureReference(reference), texture);
+    reference.instanceID = Produce<Texture3D>()->GetInstanceID();
+    EXPECT_EQ(ResolveTextureReference(reference), nullptr);
 }
 } // namespace
