@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -113,5 +115,90 @@ TEST(TextureFormatSizes, MipChainsHalveToOne)
     EXPECT_EQ(height, 1);
     // DXT levels below a block still take a whole block.
     EXPECT_EQ(ComputeMipChainSize(8, 8, kTexFormatDXT1, 4), 32u + 8u + 8u + 8u);
+}
+} // namespace
+
+namespace {
+struct TexelCase
+{
+    int format;
+    std::vector<uint8_t> bytes;
+    ColorRGBAf color;
+};
+
+TEST(TextureTexels, EachFormatReadsAndWritesItsLayout)
+{
+    auto floats = [](std::initializer_list<float> values) {
+        std::vector<uint8_t> bytes(values.size() * 4);
+        std::memcpy(bytes.data(), values.begin(), bytes.size());
+        return bytes;
+    };
+    const std::vector<TexelCase> cases = {
+        {kTexFormatAlpha8, {51}, {1, 1, 1, 0.2f}},
+        {kTexFormatARGB4444, {0x5F, 0xA0}, {0, 1.0f / 3, 1, 2.0f / 3}},
+        {kTexFormatRGB24, {255, 0, 51}, {1, 0, 0.2f, 1}},
+        {kTexFormatRGBA32, {255, 0, 51, 102}, {1, 0, 0.2f, 0.4f}},
+        {kTexFormatARGB32, {102, 255, 0, 51}, {1, 0, 0.2f, 0.4f}},
+        {kTexFormatARGBFloat, floats({0.25f, 2, -1, 0.5f}), {2, -1, 0.5f, 0.25f}},
+        {kTexFormatRGB565, {0x1F, 0xF8}, {1, 0, 1, 1}},
+        {kTexFormatBGR24, {51, 0, 255}, {1, 0, 0.2f, 1}},
+        {kTexFormatRGBA4444, {0xF0, 0x5A}, {1.0f / 3, 2.0f / 3, 1, 0}},
+        {kTexFormatBGRA32, {51, 0, 255, 102}, {1, 0, 0.2f, 0.4f}},
+        {kTexFormatRHalf, {0x00, 0x3C}, {1, 0, 0, 1}},
+        {kTexFormatRGHalf, {0x00, 0x38, 0x00, 0xC0}, {0.5f, -2, 0, 1}},
+        {kTexFormatRGBAHalf, {0x00, 0x3C, 0x00, 0x00, 0x00, 0x38, 0x00, 0x40}, {1, 0, 0.5f, 2}},
+        {kTexFormatRFloat, floats({3.5f}), {3.5f, 0, 0, 1}},
+        {kTexFormatRGFloat, floats({3.5f, -1}), {3.5f, -1, 0, 1}},
+        {kTexFormatRGBAFloat, floats({1, 2, 3, 4}), {1, 2, 3, 4}},
+        // 1.0 in every channel: mantissa 256 with exponent 16.
+        {kTexFormatRGB9e5Float, {0x00, 0x01, 0x02, 0x84}, {1, 1, 1, 1}},
+    };
+    for (const TexelCase& c : cases) {
+        ASSERT_EQ(c.bytes.size(), size_t(GetBytesPerPixel(c.format))) << c.format;
+        ColorRGBAf read;
+        ASSERT_TRUE(ReadTexelsAsFloat(c.bytes.data(), c.format, &read, 1)) << c.format;
+        EXPECT_NEAR(read.r, c.color.r, 1e-6f) << c.format;
+        EXPECT_NEAR(read.g, c.color.g, 1e-6f) << c.format;
+        EXPECT_NEAR(read.b, c.color.b, 1e-6f) << c.format;
+        EXPECT_NEAR(read.a, c.color.a, 1e-6f) << c.format;
+        std::vector<uint8_t> written(c.bytes.size(), 0xEE);
+        ASSERT_TRUE(WriteTexelsFromFloat(&c.color, c.format, written.data(), 1)) << c.format;
+        if (c.format != kTexFormatAlpha8 && c.format != kTexFormatRGB565) {
+            EXPECT_EQ(written, c.bytes) << c.format;
+        }
+    }
+    ColorRGBAf color;
+    const uint8_t block[16] = {};
+    EXPECT_FALSE(ReadTexelsAsFloat(block, kTexFormatDXT1, &color, 1));
+    EXPECT_FALSE(CanReadWriteTexels(kTexFormatYUY2));
+    EXPECT_FALSE(CanReadWriteTexels(60));
+}
+
+TEST(TextureTexels, ConvertPixelRowMatchesTheTexelReadersAndCopiesEqualFormats)
+{
+    std::vector<uint8_t> rgb(3 * 7);
+    for (size_t i = 0; i < rgb.size(); ++i)
+        rgb[i] = uint8_t(i * 37);
+    std::vector<uint8_t> rgba(4 * 7, 0);
+    ASSERT_TRUE(ConvertPixelRow(rgb.data(), kTexFormatRGB24, rgba.data(), kTexFormatRGBA32, 7));
+    for (size_t pixel = 0; pixel < 7; ++pixel) {
+        EXPECT_EQ(rgba[pixel * 4], rgb[pixel * 3]);
+        EXPECT_EQ(rgba[pixel * 4 + 2], rgb[pixel * 3 + 2]);
+        EXPECT_EQ(rgba[pixel * 4 + 3], 255);
+    }
+    // Through floats into a half format and back.
+    std::vector<uint8_t> half(8 * 7);
+    ASSERT_TRUE(ConvertPixelRow(rgba.data(), kTexFormatRGBA32, half.data(), kTexFormatRGBAHalf, 7));
+    std::vector<uint8_t> bgra(4 * 7);
+    ASSERT_TRUE(ConvertPixelRow(half.data(), kTexFormatRGBAHalf, bgra.data(), kTexFormatBGRA32, 7));
+    for (size_t pixel = 0; pixel < 7; ++pixel) {
+        EXPECT_EQ(bgra[pixel * 4], rgba[pixel * 4 + 2]);
+        EXPECT_EQ(bgra[pixel * 4 + 2], rgba[pixel * 4]);
+    }
+    std::vector<uint8_t> copy(rgb.size(), 0);
+    ASSERT_TRUE(ConvertPixelRow(rgb.data(), kTexFormatRGB24, copy.data(), kTexFormatRGB24, 7));
+    EXPECT_EQ(copy, rgb);
+    EXPECT_FALSE(ConvertPixelRow(rgb.data(), kTexFormatDXT5, copy.data(), kTexFormatRGB24, 1));
+    EXPECT_FALSE(ConvertPixelRow(rgb.data(), kTexFormatRGB24, copy.data(), kTexFormatYUY2, 1));
 }
 } // namespace
