@@ -1,6 +1,5 @@
 #include "Runtime/Textures/SparseTexture.h"
 
-#include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuCaps.h"
@@ -10,13 +9,6 @@
 
 #include <algorithm>
 #include <vector>
-
-namespace {
-void ReportSparseError(const char* message, const Object& texture)
-{
-    ReportMessage(message, 0, "", __LINE__, kReportError, texture.GetInstanceID());
-}
-} // namespace
 
 SparseTexture::SparseTexture(int label, ObjectCreationMode mode) : Texture(label, mode)
 {
@@ -37,19 +29,19 @@ bool SparseTexture::Create(int width, int height, int format, int mipCount, bool
 {
     const GpuCaps& caps = GetGpuCaps();
     if (!IsKnownTextureFormat(format)) {
-        ReportSparseError("Invalid texture format for SparseTexture", *this);
+        ReportTextureError("Invalid texture format for SparseTexture");
         return false;
     }
     if (caps.hasSparseTextures == 0 || !HasGfxDevice()) {
-        ReportSparseError("Sparse textures are not supported", *this);
+        ReportTextureError("Sparse textures are not supported");
         return false;
     }
     if (!caps.SupportsTextureFormat(format)) {
-        ReportSparseError("SparseTexture format is not supported on this platform", *this);
+        ReportTextureError("SparseTexture format is not supported on this platform");
         return false;
     }
     if (width <= 0 || height <= 0 || width > caps.maxTextureSize || height > caps.maxTextureSize) {
-        ReportSparseError("SparseTexture has out of range width / height", *this);
+        ReportTextureError("SparseTexture has out of range width / height");
         return false;
     }
     const int fullChain = CalculateMipMapCount3D(width, height, 1);
@@ -83,12 +75,12 @@ bool SparseTexture::CheckTile(int tileX, int tileY, int mip) const
 void SparseTexture::UpdateTile(int tileX, int tileY, int mip, const PackedColor32* colors, size_t count)
 {
     if (IsCompressedTextureFormat(m_Format)) {
-        ReportSparseError("Can't upload color data into a compressed sparse texture", *this);
+        ReportTextureError("Can't upload color data into a compressed sparse texture");
         return;
     }
     const size_t texels = size_t(m_TileWidth) * size_t(m_TileHeight);
     if (colors && count < texels) {
-        ReportSparseError("Not enough data passed for sparse texture tile upload", *this);
+        ReportTextureError("Not enough data passed for sparse texture tile upload");
         return;
     }
     if (!CheckTile(tileX, tileY, mip))
@@ -108,7 +100,7 @@ void SparseTexture::UpdateTileRaw(int tileX, int tileY, int mip, const uint8_t* 
 {
     const size_t tileBytes = ComputeImageSize(m_TileWidth, m_TileHeight, m_Format);
     if (bytes && count < tileBytes) {
-        ReportSparseError("Not enough data passed for sparse texture tile upload", *this);
+        ReportTextureError("Not enough data passed for sparse texture tile upload");
         return;
     }
     if (!CheckTile(tileX, tileY, mip))

@@ -1,6 +1,7 @@
 #include "Runtime/Textures/Texture.h"
 
 #include "Runtime/Foundation/Containers/IntHashMap.h"
+#include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Math/ActiveColorSpace.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -74,6 +75,11 @@ void Texture::RegisterClass()
         NamedObject::RegisterClass();
     RegisterObjectClass(kClassID, NamedObject::kClassID, "Texture", static_cast<int>(sizeof(Texture)), &ProduceNothing,
                         true, false);
+}
+
+void Texture::ReportTextureError(const EngineString& message) const
+{
+    ReportMessage(message.c_str(), 0, "", __LINE__, kReportError, GetInstanceID());
 }
 
 void Texture::ApplySamplingSettings()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Foundation/Memory/StlAllocator.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Textures/TextureSettings.h"
@@ -83,6 +84,9 @@ public:
     static void ReapplyAllSamplingSettings();
 
 protected:
+    // An error about this texture (with its instance ID).
+    void ReportTextureError(const EngineString& message) const;
+
     GLTextureSettings m_TextureSettings;
     float m_TexelSizeX = 1.0f;
     float m_TexelSizeY = 1.0f;

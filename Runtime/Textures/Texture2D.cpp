@@ -1,6 +1,5 @@
 #include "Runtime/Textures/Texture2D.h"
 
-#include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -71,9 +70,17 @@ Texture2D::Texture2D(int label, ObjectCreationMode mode) : Texture(label, mode)
 {
 }
 
-void Texture2D::ReportTextureError(const EngineString& message) const
+bool Texture2D::CheckLevel(int mip) const
 {
-    ReportMessage(message.c_str(), 0, "", __LINE__, kReportError, GetInstanceID());
+    if (!m_TexData) {
+        ReportTextureError("Unable to retrieve image reference");
+        return false;
+    }
+    if (mip < 0 || mip >= m_TexData->GetMipCount()) {
+        ReportTextureError("Invalid mip level");
+        return false;
+    }
+    return true;
 }
 
 Texture2D::~Texture2D()
@@ -373,14 +380,8 @@ bool Texture2D::CheckBlock(const char* operation, int x, int y, int width, int h
             FormatString("%s called on an undefined image (valid values are 0 - %d", operation, m_ImageCount - 1));
         return false;
     }
-    if (!m_TexData) {
-        ReportTextureError("Unable to retrieve image reference");
+    if (!CheckLevel(mip))
         return false;
-    }
-    if (mip < 0 || mip >= m_TexData->GetMipCount()) {
-        ReportTextureError("Invalid mip level");
-        return false;
-    }
     if (!CanReadWriteTexels(m_TexData->GetFormat())) {
         ReportTextureError("Unsupported texture format - needs to be ARGB32, RGBA32, RGB24, Alpha8 or one of float "
                            "formats");
@@ -445,12 +446,8 @@ bool Texture2D::GetPixels32Block(int x, int y, int width, int height, int mip, P
 
 bool Texture2D::GetPixels32(int mip, PackedColor32* colors, int count) const
 {
-    if (!m_TexData)
+    if (!CheckLevel(mip))
         return false;
-    if (mip < 0 || mip >= m_TexData->GetMipCount()) {
-        ReportTextureError("Invalid mip level");
-        return false;
-    }
     const int width = m_TexData->GetLevelWidth(mip);
     const int height = m_TexData->GetLevelHeight(mip);
     if (width <= 0 || height <= 0) {
@@ -475,14 +472,8 @@ bool Texture2D::SetPixels32Block(int x, int y, int width, int height, int mip, c
 
 bool Texture2D::SetPixels32(int mip, const PackedColor32* colors, int count)
 {
-    if (!m_TexData) {
-        ReportTextureError("Unable to retrieve image reference");
+    if (!CheckLevel(mip))
         return false;
-    }
-    if (mip < 0 || mip >= m_TexData->GetMipCount()) {
-        ReportTextureError("Invalid mip level");
-        return false;
-    }
     const int width = m_TexData->GetLevelWidth(mip);
     const int height = m_TexData->GetLevelHeight(mip);
     if (int64_t(count) < int64_t(width) * height) {

@@ -111,7 +111,7 @@ protected:
     // Sends the pixels to the device, skipping the master texture limit's top levels inside the mip count.
     void UploadTexture();
     void DropImageData();
-    void ReportTextureError(const EngineString& message) const;
+    bool CheckLevel(int mip) const;
     bool CheckBlock(const char* operation, int x, int y, int width, int height, int mip, int image) const;
     ColorRGBAf ReadTexel(int image, int mip, int x, int y) const;
 

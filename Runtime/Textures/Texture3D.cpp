@@ -1,6 +1,5 @@
 #include "Runtime/Textures/Texture3D.h"
 
-#include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuCaps.h"
@@ -15,11 +14,6 @@ namespace {
 int HalfSide(int side, int mip)
 {
     return std::max(side >> mip, 1);
-}
-
-void ReportVolumeError(const char* message, const Object& texture)
-{
-    ReportMessage(message, 0, "", __LINE__, kReportError, texture.GetInstanceID());
 }
 } // namespace
 
@@ -41,16 +35,16 @@ void Texture3D::RegisterClass()
 bool Texture3D::InitTexture(int width, int height, int depth, int format, bool mipmaps)
 {
     if (width <= 0 || height <= 0 || depth <= 0 || width > kMaxSize || height > kMaxSize || depth > kMaxSize) {
-        ReportVolumeError("Texture3D has out of range width / height / depth", *this);
+        ReportTextureError("Texture3D has out of range width / height / depth");
         return false;
     }
     if (!CanReadWriteTexels(format)) {
-        ReportVolumeError("Invalid texture format for Texture3D", *this);
+        ReportTextureError("Invalid texture format for Texture3D");
         return false;
     }
     const auto powerOfTwo = [](int value) { return (value & (value - 1)) == 0; };
     if (GetGpuCaps().npot < 2 && (!powerOfTwo(width) || !powerOfTwo(height) || !powerOfTwo(depth))) {
-        ReportVolumeError("Texture3D has non-power of two size", *this);
+        ReportTextureError("Texture3D has non-power of two size");
         return false;
     }
     const int mipCount = mipmaps ? CalculateMipMapCount3D(width, height, depth) : 1;
@@ -58,7 +52,7 @@ bool Texture3D::InitTexture(int width, int height, int depth, int format, bool m
     for (int mip = 0; mip < mipCount; ++mip)
         total += ComputeImageSize(HalfSide(width, mip), HalfSide(height, mip), format) * size_t(HalfSide(depth, mip));
     if (total > kMaxDataSize) {
-        ReportVolumeError("Texture3D is too large", *this);
+        ReportTextureError("Texture3D is too large");
         return false;
     }
     m_Data.clear_dealloc();
@@ -92,15 +86,15 @@ bool Texture3D::CheckLevel(const void* colors, size_t count, int mip) const
     if (!colors)
         return false;
     if (m_Data.empty()) {
-        ReportVolumeError("Texture has no data", *this);
+        ReportTextureError("Texture has no data");
         return false;
     }
     if (mip < 0 || mip >= m_MipCount) {
-        ReportVolumeError("Invalid mip level", *this);
+        ReportTextureError("Invalid mip level");
         return false;
     }
     if (count < LevelTexels(mip)) {
-        ReportVolumeError("Texture3D: the colour array is smaller than the mip level", *this);
+        ReportTextureError("Texture3D: the colour array is smaller than the mip level");
         return false;
     }
     return true;
