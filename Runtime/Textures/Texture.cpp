@@ -4,6 +4,7 @@
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Math/ActiveColorSpace.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -12,14 +13,17 @@
 
 namespace {
 // The engine's map from device texture ID to texture (the device layer keeps its own records by ID apart).
+// Textures are also made and destroyed on the loading thread.
 using TextureObjectMap = IntHashMap<Texture*, kMemTexture>;
 TextureObjectMap* g_TexturesByID = nullptr;
+Mutex g_TexturesByIDLock;
 
 int g_MasterTextureLimit = 0;
 void (*g_TextureLimitChanged)() = nullptr;
 
 void RegisterTextureID(TextureID id, Texture* texture)
 {
+    MutexLock lock(g_TexturesByIDLock);
     if (!g_TexturesByID) {
         g_TexturesByID = NewWithLabel<TextureObjectMap>(kMemTexture);
         g_TexturesByID->set_empty_key(-1);
@@ -30,6 +34,7 @@ void RegisterTextureID(TextureID id, Texture* texture)
 
 void UnregisterTextureID(TextureID id)
 {
+    MutexLock lock(g_TexturesByIDLock);
     if (!g_TexturesByID)
         return;
     g_TexturesByID->erase(id);
@@ -171,6 +176,7 @@ void Texture::SetMasterTextureLimit(int limit, bool reload)
 
 Texture* Texture::FindTextureWithID(TextureID id)
 {
+    MutexLock lock(g_TexturesByIDLock);
     if (!g_TexturesByID || id == -1 || id == -2)
         return nullptr;
     TextureObjectMap::const_iterator found = g_TexturesByID->find(id);

@@ -169,6 +169,25 @@ TEST_F(Texture2DTest, ApplyPackedTextureMakingUnreadableKeepsTheDeviceCopyAcross
     EXPECT_TRUE(texture->IsUploaded());
 }
 
+TEST_F(Texture2DTest, CompressedTexturesUploadTheirLevelsAsTheyAre)
+{
+    Texture2D* texture = Produce<Texture2D>();
+    ASSERT_TRUE(texture->InitTexture(8, 8, kTexFormatDXT1));
+    m_Device.ClearCalls();
+    {
+        ReportCapture capture;
+        texture->UpdateImageData();
+        EXPECT_TRUE(capture.Contains("Rebuilding mipmaps of compressed textures is not supported"));
+    }
+    EXPECT_EQ(CallsStartingWith("UploadTexture2D"),
+              (std::vector<std::string>{"UploadTexture2D " + Id(*texture) + ",2,56,8,8,10,4,0,0,0"}));
+    // Apply never asks to rebuild them.
+    ReportCapture capture;
+    texture->Apply(true, false);
+    EXPECT_FALSE(capture.Contains("Rebuilding mipmaps"));
+    EXPECT_EQ(m_Device.CountCalls("UploadTexture2D"), 2);
+}
+
 TEST_F(Texture2DTest, InitTextureRefusesBadParameters)
 {
     Texture2D* texture = Produce<Texture2D>();
