@@ -422,6 +422,8 @@ bool Texture2D::GetPixels(int x, int y, int width, int height, int mip, ColorRGB
 {
     if (width == 0 || height == 0)
         return true;
+    if (!colors)
+        return false;
     if (!CheckBlock("GetPixels", x, y, width, height, mip, image))
         return false;
     const int format = m_TexData->GetFormat();
@@ -436,6 +438,11 @@ bool Texture2D::GetPixels(int x, int y, int width, int height, int mip, ColorRGB
 
 bool Texture2D::GetPixels32Block(int x, int y, int width, int height, int mip, PackedColor32* colors) const
 {
+    // The block is checked before its scratch copy is sized by it.
+    if (width == 0 || height == 0)
+        return true;
+    if (!colors || !CheckBlock("GetPixels32", x, y, width, height, mip, 0))
+        return false;
     std::vector<ColorRGBAf> block(size_t(std::max(width, 0)) * size_t(std::max(height, 0)));
     if (!GetPixels(x, y, width, height, mip, block.data(), 0))
         return false;
@@ -446,7 +453,7 @@ bool Texture2D::GetPixels32Block(int x, int y, int width, int height, int mip, P
 
 bool Texture2D::GetPixels32(int mip, PackedColor32* colors, int count) const
 {
-    if (!CheckLevel(mip))
+    if (!colors || !CheckLevel(mip))
         return false;
     const int width = m_TexData->GetLevelWidth(mip);
     const int height = m_TexData->GetLevelHeight(mip);
@@ -464,6 +471,10 @@ bool Texture2D::GetPixels32(int mip, PackedColor32* colors, int count) const
 
 bool Texture2D::SetPixels32Block(int x, int y, int width, int height, int mip, const PackedColor32* colors)
 {
+    if (width == 0 || height == 0)
+        return true;
+    if (!colors || !CheckBlock("SetPixels32", x, y, width, height, mip, 0))
+        return false;
     std::vector<ColorRGBAf> block(size_t(std::max(width, 0)) * size_t(std::max(height, 0)));
     for (size_t i = 0; i < block.size(); ++i)
         block[i] = FromColor32(colors[i]);
@@ -472,7 +483,7 @@ bool Texture2D::SetPixels32Block(int x, int y, int width, int height, int mip, c
 
 bool Texture2D::SetPixels32(int mip, const PackedColor32* colors, int count)
 {
-    if (!CheckLevel(mip))
+    if (!colors || !CheckLevel(mip))
         return false;
     const int width = m_TexData->GetLevelWidth(mip);
     const int height = m_TexData->GetLevelHeight(mip);
@@ -498,6 +509,8 @@ bool Texture2D::Resize(int width, int height, int format, bool mipmaps)
 
 bool Texture2D::LoadRawTextureData(const uint8_t* bytes, size_t count)
 {
+    if (!bytes || count == 0)
+        return false;
     if (IsCrunchTextureFormat(GetTextureFormat())) {
         // Crunched data has no fixed size: the buffer becomes the image.
         const int format = GetTextureFormat();

@@ -271,6 +271,10 @@ TEST_F(Texture2DTest, GetPixels32ChecksTheBufferSize)
     EXPECT_FALSE(texture->GetPixels32(0, colors.data(), 7));
     EXPECT_TRUE(capture.Contains("GetPixels32 failed: insufficent pixel buffer size (7), must be at least 4 x 2"));
     EXPECT_TRUE(texture->GetPixels32(1, colors.data(), 2));
+    // Blocks outside the level are refused before anything is sized by them.
+    EXPECT_FALSE(texture->GetPixels32Block(0, 0, 1 << 30, 1 << 30, 0, colors.data()));
+    EXPECT_FALSE(texture->SetPixels32Block(3, 1, 2, 2, 0, colors.data()));
+    EXPECT_TRUE(texture->SetPixels32Block(2, 1, 2, 1, 0, colors.data()));
 }
 
 TEST_F(Texture2DTest, PixelsWrapOrClampAndFilterBilinearly)
