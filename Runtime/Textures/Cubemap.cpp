@@ -1,6 +1,7 @@
 #include "Runtime/Textures/Cubemap.h"
 
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/TransferSlots.h"
 #include "Runtime/Textures/Texture2DTransfer.h"
 
@@ -12,6 +13,16 @@ Cubemap::Cubemap(int label, ObjectCreationMode mode) : Texture2D(label, mode)
 void Cubemap::RegisterClass()
 {
     RegisterDerivedClass<Cubemap, Texture2D>("Cubemap", false);
+}
+
+Cubemap* Cubemap::Create(int size, int format, bool mipmaps)
+{
+    auto* cube = static_cast<Cubemap*>(ProduceObject(kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+    if (cube && !cube->InitTexture(size, size, format, mipmaps ? kMipmapMask : 0)) {
+        DeleteObject(cube);
+        return nullptr;
+    }
+    return cube;
 }
 
 bool Cubemap::InitTexture(int width, int height, int format, int flags, int, int mipCount, intptr_t nativeTexture)

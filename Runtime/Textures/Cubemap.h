@@ -15,6 +15,10 @@ public:
     template <typename TransferFunction> void Transfer(TransferFunction& transfer) { Texture2D::Transfer(transfer); }
     static void RegisterClass();
 
+    // A new cube map of size x size texels (as the script constructor makes it), or null with the refusal
+    // reported: a refused one leaves no object and no registered texture behind.
+    static Cubemap* Create(int size, int format, bool mipmaps);
+
     int GetDimension() const override { return kTexDimCube; }
     // Refuses sizes that are not powers of two ("Texture has non-power of two size") or not square ("Cubemap faces
     // must be square"); otherwise six images.

@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GpuCaps.h"
 #include "Runtime/GfxDevice/TextureFormats.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/TransferSlots.h"
 
 #include <algorithm>
@@ -30,6 +31,16 @@ Texture3D::~Texture3D()
 void Texture3D::RegisterClass()
 {
     RegisterDerivedClass<Texture3D, Texture>("Texture3D", false);
+}
+
+Texture3D* Texture3D::Create(int width, int height, int depth, int format, bool mipmaps)
+{
+    auto* volume = static_cast<Texture3D*>(ProduceObject(kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+    if (volume && !volume->InitTexture(width, height, depth, format, mipmaps)) {
+        DeleteObject(volume);
+        return nullptr;
+    }
+    return volume;
 }
 
 bool Texture3D::InitTexture(int width, int height, int depth, int format, bool mipmaps)

@@ -23,6 +23,9 @@ public:
     template <typename TransferFunction> void Transfer(TransferFunction& transfer) { Texture::Transfer(transfer); }
     static void RegisterClass();
 
+    // A new volume texture, or null with the refusal reported (no object and no registered texture left).
+    static Texture3D* Create(int width, int height, int depth, int format, bool mipmaps);
+
     int GetDimension() const override { return kTexDim3D; }
     int GetWidth() const override { return m_Width; }
     int GetHeight() const override { return m_Height; }

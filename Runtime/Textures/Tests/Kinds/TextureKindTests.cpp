@@ -38,6 +38,27 @@ TEST_F(TextureKindTest, CubemapFacesMustBeSquarePowersOfTwo)
     EXPECT_EQ(m_Device.lastTextureUpload[84 * 5], 255);
 }
 
+TEST_F(TextureKindTest, RefusedCreationsLeaveNoTextureBehind)
+{
+    const auto textureCount = [] {
+        ObjectPtrArray textures;
+        FindObjectsOfClass(Texture::kClassID, textures, false);
+        return textures.size();
+    };
+    {
+        ReportCapture capture;
+        EXPECT_EQ(Cubemap::Create(100, kTexFormatRGBA32, true), nullptr);
+        EXPECT_EQ(Texture3D::Create(4, 4, 4, kTexFormatDXT1, false), nullptr);
+    }
+    EXPECT_EQ(textureCount(), 0u);
+    Cubemap* cube = Cubemap::Create(8, kTexFormatRGBA32, true);
+    ASSERT_NE(cube, nullptr);
+    EXPECT_EQ(cube->GetMipmapCount(), 4);
+    EXPECT_EQ(Texture::FindTextureWithID(cube->GetDeviceTextureId()), cube);
+    EXPECT_NE(Texture3D::Create(2, 2, 2, kTexFormatRGBA32, false), nullptr);
+    EXPECT_EQ(textureCount(), 2u);
+}
+
 TEST_F(TextureKindTest, CubemapUploadSkipsTheLimitedLevelsOfEveryFace)
 {
     Cubemap* cube = Produce<Cubemap>();
