@@ -1,3 +1,5 @@
+#include "Runtime/GfxDevice/TextureFormats.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Objects/TransferSlots.h"
 #include "Runtime/Textures/Tests/Support/TextureFixture.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -168,6 +170,28 @@ TEST_F(TextureBaseTest, MasterTextureLimitReloadsOnlyOnARequestedChange)
 } // namespace
 
 namespace {
+// A device that answers the native object registered under an ID.
+class NativeTextureDevice : public RecordingGfxDevice
+{
+public:
+    using RecordingGfxDevice::RecordingGfxDevice;
+    void* GetNativeTexturePointer(TextureID texture) override { return TextureIdMap::Find(texture); }
+};
+
+TEST_F(TextureTest, NativeTexturesAreRegisteredUnderTheTextureIDAndAnsweredByTheDevice)
+{
+    NativeTextureDevice device(&m_Caps);
+    SetGfxDevice(&device);
+    TextureIdMap::Initialize();
+    int native = 0;
+    Texture2D* texture = Produce<Texture2D>();
+    ASSERT_TRUE(texture->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1, reinterpret_cast<intptr_t>(&native)));
+    EXPECT_EQ(texture->GetNativeTexturePtr(), &native);
+    EXPECT_EQ(Produce<Texture2D>()->GetNativeTexturePtr(), nullptr);
+    TextureIdMap::Uninitialize();
+    SetGfxDevice(&m_Device);
+}
+
 TEST_F(TextureTest, SettingsReferencesResolveToTwoDimensionalTexturesOnly)
 {
     Texture2D* texture = Produce<Texture2D>();
