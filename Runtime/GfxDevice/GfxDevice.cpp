@@ -723,9 +723,14 @@ bool GfxDevice::IsRenderTextureSizeSupported(int width, int height, int, int) co
 
 // Texture upload.
 
-TextureID GfxDevice::CreateTextureID()
+TextureID AllocateTextureID()
 {
     return g_TextureIDCounter.fetch_add(1) + 1;
+}
+
+TextureID GfxDevice::CreateTextureID()
+{
+    return AllocateTextureID();
 }
 
 void GfxDevice::FreeTextureID(TextureID)

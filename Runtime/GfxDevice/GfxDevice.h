@@ -60,6 +60,10 @@ struct GfxDeviceExternals
 };
 
 void SetGfxDeviceExternals(const GfxDeviceExternals& externals);
+
+// A new texture ID from the process-wide counter (what the base CreateTextureID hands out); textures made
+// before any device exists take theirs here.
+TextureID AllocateTextureID();
 const GfxDeviceExternals& GetGfxDeviceExternals();
 
 // Transforms vertexCount mesh vertices (from firstVertex, batch stride) into a batch chunk for the channels of

@@ -2,19 +2,12 @@
 
 #include "Runtime/Foundation/Memory/StlAllocator.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/TextureFormats.h"
 
 #include <cstdint>
 
 constexpr int kTextureFormatCount = 62;
 constexpr int kRenderTextureFormatCount = 22;
-
-enum RenderTextureFormat
-{
-    kRTFormatARGB32 = 0,
-    kRTFormatDepth = 1,
-    kRTFormatARGBHalf = 2,
-    kRTFormatShadowMap = 3,
-};
 
 // What the current graphics device can do: one record for the whole process. The back-end that is created
 // fills it, the device layer derives two values, everything else only reads it.

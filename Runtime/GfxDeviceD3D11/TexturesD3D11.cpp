@@ -57,8 +57,6 @@ bool NeedsDecompression(int format, int usageMode, int colorSpace)
 // Bytes of one row of texels, or of blocks for block formats.
 size_t UploadRowBytes(int width, int format)
 {
-    if (IsCompressedDXTFormat(format))
-        return size_t((width + 3) / 4) * (format == kTexFormatDXT1 ? 8 : 16);
     return ComputeRowBytes(width, format);
 }
 

@@ -1,5 +1,7 @@
 #include "Runtime/Shaders/Material.h"
 
+#include "Runtime/Shaders/TexturePropertyInfo.h"
+
 #include "Runtime/Foundation/Hash/CRC32.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/DisplayList.h"
@@ -524,8 +526,8 @@ void Material::SetTexture(FastPropertyName name, int textureInstanceID)
     ResolvedMaterialShader shader;
     if (ResolveShader(shader) && shader.parsed) {
         ShaderTextureInfo info;
-        info.textureId = textureInstanceID;
-        UnshareProperties().SetTexture(name, textureInstanceID ? &info : nullptr);
+        const bool found = GetShaderTextureInfo(textureInstanceID, info);
+        UnshareProperties().SetTexture(name, found ? &info : nullptr);
     }
     UpdateHashesOnPropertyChange(name);
 }

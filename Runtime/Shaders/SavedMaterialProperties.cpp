@@ -1,5 +1,7 @@
 #include "Runtime/Shaders/SavedMaterialProperties.h"
 
+#include "Runtime/Shaders/TexturePropertyInfo.h"
+
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 #include <cstring>
@@ -47,11 +49,10 @@ void OrbelPropertySheet::AssignDefinedPropertiesTo(ShaderPropertySheet& sheet) c
     for (const auto& [name, env] : m_TexEnvs) {
         if (!HoldsName(sheet, name, kShaderPropTexture))
             continue;
-        // Textures are not objects yet: the property carries the saved ID.
+        // The sheet holds the device texture a draw binds; a reference to no texture leaves the property empty.
         ShaderTextureInfo info;
-        info.textureId = env.m_Texture.instanceID;
-        sheet.SetTextureWithScaleOffset(name, env.m_Texture.instanceID != 0 ? &info : nullptr, env.m_Scale,
-                                        env.m_Offset);
+        const bool found = GetShaderTextureInfo(env.m_Texture.instanceID, info);
+        sheet.SetTextureWithScaleOffset(name, found ? &info : nullptr, env.m_Scale, env.m_Offset);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "Runtime/SerializedFile/PreloadData.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Textures/Texture.h"
 
 ObjectModelScope::ObjectModelScope()
 {
@@ -31,6 +32,7 @@ ObjectModelScope::ObjectModelScope()
     // the saved values they are given.
     RegisterShaderClassCallbacks();
     RegisterMaterialClassCallbacks();
+    RegisterTextureClassCallbacks();
     RegisterAllClasses();
     ManagerContext::InitializeClassIDsEntry();
 }

@@ -27,6 +27,7 @@
 #include "Runtime/Shaders/BuiltinShaderValues.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Textures/Texture.h"
 
 namespace {
 const dynamic_array<int32_t>* BuildGraphicsApiList()
@@ -50,10 +51,12 @@ void InstallDeviceSeams()
     SetColorSpaceSources({&GetSettingsColorSpace, &GpuCapsSupportLinearColorSpace});
     InstallMeshDrawFunctions();
     SetBuiltinShaderSource(&FindBuiltinShader);
+    InstallTextureDeviceExternals();
 }
 
 void RemoveDeviceSeams()
 {
+    RemoveTextureDeviceExternals();
     SetBuiltinShaderSource(nullptr);
     SetMeshDrawFunctions(MeshDrawFunctions());
     SetColorSpaceSources(ColorSpaceSources());
@@ -152,6 +155,7 @@ void RegisterModuleClassCallbacks()
     RegisterMonoClassCallbacks();
     RegisterShaderClassCallbacks();
     RegisterMaterialClassCallbacks();
+    RegisterTextureClassCallbacks();
 }
 } // namespace
 

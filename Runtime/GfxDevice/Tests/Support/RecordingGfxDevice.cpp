@@ -398,10 +398,11 @@ void RecordingGfxDevice::SetRenderSurfaceHints(RenderSurface*, int hint, int val
     Log(Text("SetRenderSurfaceHints", {hint, value}));
 }
 
-void RecordingGfxDevice::UploadTexture2D(TextureID texture, int dimension, const uint8_t*, size_t dataSize, int width,
-                                         int height, int format, int mipCount, uint32_t uploadFlags, int colorSpace,
-                                         int usageMode)
+void RecordingGfxDevice::UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t dataSize,
+                                         int width, int height, int format, int mipCount, uint32_t uploadFlags,
+                                         int colorSpace, int usageMode)
 {
+    lastTextureUpload.assign(data, data + dataSize);
     Log(Text("UploadTexture2D", {texture, dimension, static_cast<long long>(dataSize), width, height, format, mipCount,
                                  uploadFlags, colorSpace, usageMode}));
 }
@@ -413,9 +414,10 @@ void RecordingGfxDevice::UploadTextureSubData2D(TextureID texture, const uint8_t
              {texture, static_cast<long long>(dataSize), mipLevel, x, y, width, height, format, colorSpace}));
 }
 
-void RecordingGfxDevice::UploadTextureCube(TextureID texture, const uint8_t*, size_t dataSize, size_t faceDataSize,
+void RecordingGfxDevice::UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize,
                                            int size, int format, int mipCount, uint32_t uploadFlags, int colorSpace)
 {
+    lastTextureUpload.assign(data, data + dataSize);
     Log(Text("UploadTextureCube", {texture, static_cast<long long>(dataSize), static_cast<long long>(faceDataSize),
                                    size, format, mipCount, uploadFlags, colorSpace}));
 }
@@ -430,6 +432,22 @@ void RecordingGfxDevice::UploadTexture3D(TextureID texture, const uint8_t*, size
 void RecordingGfxDevice::DeleteTexture(TextureID texture)
 {
     Log(Text("DeleteTexture", {texture}));
+}
+
+void RecordingGfxDevice::CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount,
+                                             int colorSpace, int& tileWidth, int& tileHeight)
+{
+    Log(Text("CreateSparseTexture", {texture, width, height, format, mipCount, colorSpace}));
+    tileWidth = sparseTileWidth;
+    tileHeight = sparseTileHeight;
+}
+
+void RecordingGfxDevice::UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* data,
+                                                 size_t dataSize, int rowPitch)
+{
+    Log(Text("UploadSparseTextureTile",
+             {texture, tileX, tileY, mip, static_cast<long long>(dataSize), rowPitch, data ? 1 : 0}));
+    lastTextureUpload.assign(data, data + dataSize);
 }
 
 void RecordingGfxDevice::BeginFrame()

@@ -150,6 +150,15 @@ public:
     void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height, int depth,
                          int format, int mipCount, uint32_t uploadFlags) override;
     void DeleteTexture(TextureID texture) override;
+    void CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount, int colorSpace,
+                             int& tileWidth, int& tileHeight) override;
+    void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* data, size_t dataSize,
+                                 int rowPitch) override;
+    // The bytes of the last texture or tile upload.
+    std::vector<uint8_t> lastTextureUpload;
+    // The tile size CreateSparseTexture answers.
+    int sparseTileWidth = 4;
+    int sparseTileHeight = 4;
     bool RendersOnOtherThread() const override { return false; }
     void BeginFrame() override;
     void EndFrame() override;

@@ -1,5 +1,6 @@
 #include "Runtime/Foundation/Math/ActiveColorSpace.h"
 #include "Runtime/GfxDevice/DisplayList.h"
+#include "Runtime/GfxDevice/TextureFormats.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/TransferUtility.h"
@@ -8,6 +9,7 @@
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Shaders/Tests/Passes/PassTestSupport.h"
+#include "Runtime/Textures/Texture2D.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -88,6 +90,7 @@ protected:
         InitializeObjectRegistry();
         RegisterAllClassCallbacks();
         RegisterMaterialClassCallbacks();
+        RegisterTextureClassCallbacks();
         RegisterAllClasses();
         Material::InitializeClass();
         SetMaterialShaderResolver(&ResolveTestShader);
@@ -349,6 +352,35 @@ TEST_F(MaterialTest, TexturesReadFromTheSavedFormAndComponentsReachBoth)
     EXPECT_TRUE(copy->m_SavedProperties == material->m_SavedProperties);
     EXPECT_TRUE(copy->HasProperty(N("_Undeclared2D"))) << "the copied sheet waits for the next rebuild";
     EXPECT_TRUE(copy->IsKeywordEnabled("MAT_A"));
+}
+
+TEST_F(MaterialTest, ATextureReferenceGivesTheSheetItsDeviceTextureAndCompanions)
+{
+    Texture2D* texture =
+        static_cast<Texture2D*>(ProduceObject(Texture2D::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+    ASSERT_TRUE(texture->InitTexture(8, 2, kTexFormatRGBA32));
+    texture->SetUsageMode(2);
+    Material* material = NewMaterial();
+    material->SetTexture(N("_MainTex"), texture->GetInstanceID());
+    EXPECT_EQ(material->GetTexture(N("_MainTex")), texture->GetInstanceID()) << "the saved form keeps the object";
+    const ShaderPropertySheet& sheet = material->GetProperties();
+    const int index = sheet.FindProperty(N("_MainTex"), kShaderPropTexture);
+    ASSERT_GE(index, 0);
+    const TexturePropertyValue value = sheet.GetTextureAt(index);
+    EXPECT_EQ(value.texture, texture->GetDeviceTextureId());
+    EXPECT_EQ(value.dimension, kTexDim2D);
+    EXPECT_EQ(sheet.GetVectorAt(sheet.FindProperty(N("_MainTex_TexelSize"), kShaderPropVector)),
+              Vector4f(0.125f, 0.5f, 8, 2));
+    EXPECT_EQ(sheet.GetVectorAt(sheet.FindProperty(N("_MainTex_HDR"), kShaderPropVector)),
+              ComputeTextureHDRDecodeValues(2, false));
+
+    // Saved references build the sheet the same way; one to no texture leaves the property empty.
+    Material* saved = NewMaterial();
+    saved->m_SavedProperties.m_TexEnvs[N("_MainTex")].m_Texture.instanceID = texture->GetInstanceID();
+    saved->m_SavedProperties.AssignDefinedPropertiesTo(saved->UnshareProperties());
+    EXPECT_EQ(saved->GetProperties().GetTextureAt(index).texture, texture->GetDeviceTextureId());
+    material->SetTexture(N("_MainTex"), texture->GetInstanceID() + 1000);
+    EXPECT_EQ(material->GetProperties().GetTextureAt(index).texture, 0);
 }
 
 TEST_F(MaterialTest, InstancesBelongToOneRenderer)

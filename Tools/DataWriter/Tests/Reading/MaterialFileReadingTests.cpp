@@ -319,11 +319,13 @@ TEST_F(MaterialFileReading, LoadedMaterialsBuildTheirSheetsFromTheWrittenShader)
     // A saved float the shader does not declare stays saved and never reaches the sheet.
     EXPECT_FALSE(leaves->GetProperties().HasProperty(Name("_Undeclared")));
     EXPECT_EQ(leaves->m_SavedProperties.m_Floats.count(Name("_Undeclared")), 1u);
-    // The texture carries its ID and the saved scale and offset.
+    // The texture's file is not there: the saved reference stays, the sheet holds no texture but the saved scale
+    // and offset.
+    EXPECT_EQ(leaves->GetTexture(Name("_MainTex")), IDOf(kTextureFile, kTexturePath));
     const ShaderPropertySheet& sheet = leaves->GetProperties();
     const int mainTex = sheet.FindProperty(Name("_MainTex"), kShaderPropTexture);
     ASSERT_GE(mainTex, 0);
-    EXPECT_EQ(sheet.GetTextureAt(mainTex).texture, IDOf(kTextureFile, kTexturePath));
+    EXPECT_EQ(sheet.GetTextureAt(mainTex).texture, 0);
     const Vector4f scaleOffset = leaves->GetTextureScaleAndOffset(Name("_MainTex"));
     EXPECT_EQ(scaleOffset, Vector4f(2, 3, 0.25f, 0.5f));
 
