@@ -213,6 +213,10 @@ int RenderTexture::GetDeviceColorFormat() const
 bool RenderTexture::CheckDescription() const
 {
     const GpuCaps& caps = GetGpuCaps();
+    if (!caps.hasRenderToTexture) {
+        FailCreate(*this, "render textures are not supported.");
+        return false;
+    }
     if (m_Width <= 0 || m_Height <= 0) {
         FailCreate(*this, "width & height must be larger than 0");
         return false;

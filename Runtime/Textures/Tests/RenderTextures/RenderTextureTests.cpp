@@ -99,6 +99,11 @@ TEST_F(RenderTextureLifeTest, CreateRefusesBadDescriptions)
         EXPECT_TRUE(capture.Contains(std::string("RenderTexture.Create failed: ") + test.message));
         EXPECT_FALSE(texture->IsCreated());
     }
+    GetGpuCaps().hasRenderToTexture = false;
+    RenderTexture* texture = MakeRenderTexture(64, 64);
+    ReportCapture capture;
+    EXPECT_FALSE(texture->Create());
+    EXPECT_TRUE(capture.Contains("RenderTexture.Create failed: render textures are not supported."));
     EXPECT_EQ(m_Device.CountCalls("CreateColorSurfacePlatform"), 0);
 }
 
