@@ -383,6 +383,9 @@ public:
     int GetCullModeOverride() const { return m_CullModeOverride; }
     float GetDepthBiasOverride() const { return m_DepthBiasOverride; }
     float GetSlopeDepthBiasOverride() const { return m_SlopeDepthBiasOverride; }
+    // Bytes of the render textures whose surfaces exist (the render textures keep the count).
+    int64_t GetRenderTextureBytes() const { return m_RenderTextureBytes; }
+    void AddRenderTextureBytes(int64_t delta) { m_RenderTextureBytes += delta; }
 
     BuiltinShaderParamValues& GetBuiltinParamValues() { return m_BuiltinParamValues; }
     const BuiltinShaderParamValues& GetBuiltinParamValues() const { return m_BuiltinParamValues; }
@@ -408,6 +411,7 @@ protected:
     float m_SlopeDepthBiasOverride = 0.0f;
     RenderSurface* m_BackBufferColor = nullptr;
     RenderSurface* m_BackBufferDepth = nullptr;
+    int64_t m_RenderTextureBytes = 0;
     const BuiltinMatrixParams* m_BuiltinMatrixParams[kShaderStageCount];
     GfxBuffer* m_DefaultVertexStreams[kDefaultStreamKindCount] = {};
     DynamicGeometryBuffer* m_DynamicGeometryBuffer = nullptr;

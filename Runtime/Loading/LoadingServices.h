@@ -19,9 +19,22 @@ struct AsyncUploadFence
 class AsyncUploadManager
 {
 public:
+    // The graphics device's share of one frame's upload budget; installed with the device.
+    using DeviceUploadSlice = void (*)(int timeSliceMs, int bufferSizeMB);
+    void SetDeviceUploadSlice(DeviceUploadSlice slice) { m_DeviceUploadSlice = slice; }
+    // Once per frame: hands the quality level's budget to the device.
+    void Update(int timeSliceMs, int bufferSizeMB)
+    {
+        if (m_DeviceUploadSlice)
+            m_DeviceUploadSlice(timeSliceMs, bufferSizeMB);
+    }
+    // The load queue's step: nothing is queued here yet.
     void Update() {}
     AsyncUploadFence GetPendingFence(const Object& /*object*/) const { return AsyncUploadFence(); }
     bool IsFenceDone(const AsyncUploadFence& /*fence*/) const { return true; }
+
+private:
+    DeviceUploadSlice m_DeviceUploadSlice = nullptr;
 };
 AsyncUploadManager& GetAsyncUploadManager();
 

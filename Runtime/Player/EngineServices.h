@@ -45,6 +45,8 @@ struct PlayerEngineHooks
     void (*cleanupManagedRuntime)() = nullptr;
     // A full collection after a scene load.
     void (*collectGarbage)() = nullptr;
+    // Once per frame, after the load queue's step: the temporary render textures that went unused are dropped.
+    void (*releaseUnusedTemporaryTextures)() = nullptr;
 };
 void SetPlayerEngineHooks(const PlayerEngineHooks& hooks);
 const PlayerEngineHooks& GetPlayerEngineHooks();

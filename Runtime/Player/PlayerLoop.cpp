@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/Loading/LoadOperationQueue.h"
+#include "Runtime/Loading/LoadingServices.h"
 #include "Runtime/Objects/BehaviourUpdateList.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameObject.h"
@@ -113,6 +114,19 @@ void RunFixedSteps(PlayerLoopCallbacks& hooks, TimeManager* time)
     }
 }
 
+// The current quality level's upload budget for this frame.
+void UpdateAsyncUploads()
+{
+    const QualitySettings* quality = GetQualitySettings();
+    if (!quality)
+        return;
+    const QualitySettingArray& levels = quality->GetLevels();
+    const int index = quality->GetCurrentIndex();
+    if (index < 0 || index >= static_cast<int>(levels.size()))
+        return;
+    GetAsyncUploadManager().Update(levels[index].asyncUploadTimeSlice, levels[index].asyncUploadBufferSize);
+}
+
 void RunFrame(PlayerLoopCallbacks& hooks, bool batchMode, int threadingMode)
 {
     PlayerGraphicsDevice* device = GetExistingPlayerGraphicsDevice();
@@ -125,6 +139,8 @@ void RunFrame(PlayerLoopCallbacks& hooks, bool batchMode, int threadingMode)
     }
 
     GetLoadOperationQueue().Update();
+    if (void (*release)() = GetPlayerEngineHooks().releaseUnusedTemporaryTextures)
+        release();
 
     Call(hooks.TextEarlyUpdate);
     Call(hooks.CanvasUpdate);
@@ -202,6 +218,7 @@ void PlayerLoop(bool batchMode)
 {
     PlayerLoopCallbacks& hooks = g_PlayerLoopCallbacks;
     WaitForTargetFrameRate();
+    UpdateAsyncUploads();
     Call(hooks.ClusterInputPoll);
     Call(hooks.ClusterInputEarlyUpdate);
     if (g_LoopRunning) {

@@ -1,6 +1,7 @@
 #include "Runtime/Player/Program/EngineGlue.h"
 
 #include "Runtime/Foundation/Math/ActiveColorSpace.h"
+#include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -27,6 +28,10 @@
 #include "Runtime/Shaders/BuiltinShaderValues.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderPropertyResolve.h"
+#include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/TemporaryRenderTexturePool.h"
 #include "Runtime/Textures/Texture.h"
 
 namespace {
@@ -43,6 +48,25 @@ Shader* FindBuiltinShader(const char* name)
     return static_cast<Shader*>(GetBuiltinResourceManager().GetResource(Shader::kClassID, name));
 }
 
+void RunDeviceUploadSlice(int timeSliceMs, int bufferSizeMB)
+{
+    if (HasGfxDevice())
+        GetGfxDevice()->ProcessAsyncUploads(timeSliceMs, bufferSizeMB);
+}
+
+// The textures every draw may fall back on, and the pool of temporary render textures, once graphics are up.
+void CreateGraphicsTextures()
+{
+    CreateBuiltinTextures();
+    CreateTemporaryRenderTexturePool();
+}
+
+void ReleaseUnusedTemporaryTextures()
+{
+    if (TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool())
+        pool->UpdateFrame();
+}
+
 // What the areas below read of the modules above them while a device lives: the colour space (the player settings
 // are loaded before the device is made, and the capabilities come with it), the mesh's draw and the built-in
 // shaders.
@@ -52,10 +76,16 @@ void InstallDeviceSeams()
     InstallMeshDrawFunctions();
     SetBuiltinShaderSource(&FindBuiltinShader);
     InstallTextureDeviceExternals();
+    InstallRenderTextureDeviceExternals();
+    SetDefaultTextureForDimensionQuery(&GetBuiltinDefaultTexture);
+    GetAsyncUploadManager().SetDeviceUploadSlice(&RunDeviceUploadSlice);
 }
 
 void RemoveDeviceSeams()
 {
+    GetAsyncUploadManager().SetDeviceUploadSlice(nullptr);
+    SetDefaultTextureForDimensionQuery(nullptr);
+    RemoveRenderTextureDeviceExternals();
     RemoveTextureDeviceExternals();
     SetBuiltinShaderSource(nullptr);
     SetMeshDrawFunctions(MeshDrawFunctions());
@@ -81,6 +111,8 @@ public:
     }
     void Destroy() override
     {
+        DestroyTemporaryRenderTexturePool();
+        DestroyBuiltinTextures();
         DestroyGfxDevice();
         RemoveDeviceSeams();
         SetGraphicsApiListQuery(nullptr);
@@ -166,9 +198,12 @@ void InstallPlayerEngineServices()
     PlayerEngineHooks hooks;
     hooks.registerClassCallbacks = &RegisterModuleClassCallbacks;
     hooks.cleanupManagedRuntime = &CleanupMonoRuntime;
+    hooks.releaseUnusedTemporaryTextures = &ReleaseUnusedTemporaryTextures;
     SetPlayerEngineHooks(hooks);
     SetBuiltinTimeSource({&TimeSinceLevelLoad, &DeltaTime, &SmoothDeltaTime});
     SetLoadingThreadScripting(&g_LoadingThreadScripting);
     SetApplicationQuitRequest(&SetInputManagerShouldQuit);
     AddInternalCallRegistration(&RegisterQualitySettingsColorSpaceBindings);
+    EngineEventCallbacks::Get().graphicsInitialized.Unregister(&CreateGraphicsTextures);
+    EngineEventCallbacks::Get().graphicsInitialized.Register(&CreateGraphicsTextures);
 }

@@ -3,10 +3,12 @@
 #include "Platform/Win32/BatchModeWindow.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
+#include "Runtime/Loading/LoadingServices.h"
 #include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 
 #include <unistd.h>
 
@@ -158,6 +160,35 @@ TEST_F(PlayerEngineTest, HooksRunInTheirOrderAndARecursiveLoopIsRefused)
     // The outer frame still ends, and the next frame runs normally.
     PlayerLoop(true);
     EXPECT_EQ(CountEvents("nested"), 2);
+    hooks = PlayerLoopCallbacks();
+}
+
+TEST_F(PlayerEngineTest, EachFrameHandsOnTheUploadBudgetAndReleasesTemporaryTextures)
+{
+    PlayerEngineHooks engineHooks = GetPlayerEngineHooks();
+    engineHooks.releaseUnusedTemporaryTextures = [] { LogEvent("release temporary textures"); };
+    SetPlayerEngineHooks(engineHooks);
+    GetAsyncUploadManager().SetDeviceUploadSlice([](int timeSliceMs, int bufferSizeMB) {
+        LogEvent("upload slice " + std::to_string(timeSliceMs) + " " + std::to_string(bufferSizeMB));
+    });
+    PlayerLoopCallbacks& hooks = GetPlayerLoopCallbacks();
+    hooks.ClusterInputPoll = [] { LogEvent("ClusterInputPoll"); };
+    hooks.CanvasUpdate = [] { LogEvent("CanvasUpdate"); };
+    ASSERT_TRUE(StartEngine());
+    const QualitySettings* quality = GetQualitySettings();
+    ASSERT_NE(quality, nullptr);
+    const QualitySetting& level = quality->GetLevels()[quality->GetCurrentIndex()];
+    const std::string slice = "upload slice " + std::to_string(level.asyncUploadTimeSlice) + " " +
+                              std::to_string(level.asyncUploadBufferSize);
+    for (int frame = 0; frame < 2; ++frame) {
+        g_EngineLog.clear();
+        PlayerLoop(true);
+        const std::vector<std::string> start(g_EngineLog.begin(), g_EngineLog.begin() + 5);
+        EXPECT_EQ(start, (std::vector<std::string>{slice, "ClusterInputPoll", "device reset frame stats",
+                                                   "release temporary textures", "CanvasUpdate"}));
+        EXPECT_EQ(CountEvents("release temporary textures"), 1);
+    }
+    GetAsyncUploadManager().SetDeviceUploadSlice(nullptr);
     hooks = PlayerLoopCallbacks();
 }
 

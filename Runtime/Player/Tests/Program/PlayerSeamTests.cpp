@@ -115,3 +115,19 @@ TEST_F(PlayerSeamTest, TheColourSpaceFollowsThePlayerSettings)
     }
 }
 } // namespace
+
+namespace {
+TEST_F(PlayerSeamTest, TheBuiltinTexturesExistAfterGraphicsStartUp)
+{
+    // The null device of batch mode and the Direct3D 11 stand-in.
+    for (const char* options : {"-batchmode -nolog", "-force-d3d11 -nolog"}) {
+        SCOPED_TRACE(options);
+        const RunResult result = RunSeamGame("Linear", options);
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        for (const char* name : {"OrbelWhite", "OrbelBlack", "OrbelBlackCube", "OrbelAttenuation"})
+            EXPECT_NE(result.output.find(std::string("Built-in object: ") + name + "\n"), std::string::npos)
+                << name << "\n"
+                << result.output;
+    }
+}
+} // namespace

@@ -3,7 +3,8 @@ using OrbelEngine;
 namespace Seams
 {
     // Shows a script what the player installs below it: the persistent data folder (company and product), the
-    // active colour space, and when an object destroyed with a delay is gone. Ends the game by itself.
+    // active colour space, the built-in objects made at graphics start-up, and when an object destroyed with a
+    // delay is gone. Ends the game by itself.
     public class SeamReport : MonoBehaviour
     {
         public float delay = 0.5f;
@@ -17,6 +18,9 @@ namespace Seams
         {
             Debug.Log("Persistent data path: " + Application.persistentDataPath);
             Debug.Log("Active colour space: " + (int)QualitySettings.activeColorSpace);
+            foreach (Object found in Object.FindObjectsOfTypeIncludingAssets(typeof(Object)))
+                if (found.name.StartsWith("Orbel"))
+                    Debug.Log("Built-in object: " + found.name);
             m_Doomed = new GameObject("Doomed");
             Object.Destroy(m_Doomed, delay);
             m_Clock = System.Diagnostics.Stopwatch.StartNew();

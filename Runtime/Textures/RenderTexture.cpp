@@ -1,0 +1,583 @@
+#include "Runtime/Textures/RenderTexture.h"
+
+#include "Runtime/Foundation/Containers/IntHashMap.h"
+#include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/StringUtility.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GpuCaps.h"
+#include "Runtime/GfxDevice/GraphicsHelper.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/ObjectRegistry.h"
+#include "Runtime/Objects/TransferSlots.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+CameraRenderListAccess g_CameraRenderList;
+
+// Which render texture owns a surface: what GetActive consults. Surfaces enter with Create and leave with
+// DestroySurfaces, both on the main thread.
+using SurfaceOwnerMap =
+    google::dense_hash_map<intptr_t, RenderTexture*, std::hash<intptr_t>, std::equal_to<intptr_t>,
+                           IntHashMapAllocator<std::pair<const intptr_t, RenderTexture*>, kMemTexture>>;
+SurfaceOwnerMap* g_SurfaceOwners = nullptr;
+
+using RenderTextureIdMap = IntHashMap<RenderTexture*, kMemTexture>;
+RenderTextureIdMap* g_RenderTexturesByID = nullptr;
+
+void AddSurfaceOwner(RenderSurface* surface, RenderTexture* texture)
+{
+    if (!surface)
+        return;
+    if (!g_SurfaceOwners) {
+        g_SurfaceOwners = NewWithLabel<SurfaceOwnerMap>(kMemTexture);
+        g_SurfaceOwners->set_empty_key(0);
+        g_SurfaceOwners->set_deleted_key(-1);
+    }
+    (*g_SurfaceOwners)[reinterpret_cast<intptr_t>(surface)] = texture;
+}
+
+void RemoveSurfaceOwner(RenderSurface* surface)
+{
+    if (!surface || !g_SurfaceOwners)
+        return;
+    g_SurfaceOwners->erase(reinterpret_cast<intptr_t>(surface));
+    if (g_SurfaceOwners->empty()) {
+        DeleteWithLabel(g_SurfaceOwners, kMemTexture);
+        g_SurfaceOwners = nullptr;
+    }
+}
+
+void MapTextureID(TextureID id, RenderTexture* texture)
+{
+    if (g_RenderTexturesByID)
+        (*g_RenderTexturesByID)[id] = texture;
+}
+
+void UnmapTextureID(TextureID id)
+{
+    if (g_RenderTexturesByID)
+        g_RenderTexturesByID->erase(id);
+}
+
+template <typename Visit> void ForEachRenderTexture(Visit visit)
+{
+    ObjectPtrArray textures;
+    FindObjectsOfClass(RenderTexture::kClassID, textures, false);
+    for (Object* object : textures)
+        visit(static_cast<RenderTexture&>(*object));
+}
+
+// Bytes per pixel of the render-texture colour formats, by code.
+constexpr int kColorBytesPerPixel[kRenderTextureFormatCount] = {4,  4, 8, 4, 2, 2, 2,  4, 4, 8, 8,
+                                                                16, 8, 4, 4, 2, 1, 16, 8, 4, 4, 4};
+constexpr int kDepthBytesPerPixel[kDepthFormatCount] = {0, 2, 4};
+
+bool IsValidSampleCount(int samples)
+{
+    return samples == 1 || samples == 2 || samples == 4 || samples == 8;
+}
+
+void FailCreate(const RenderTexture& texture, const char* reason)
+{
+    ReportMessage(FormatString("RenderTexture.Create failed: %s", reason).c_str(), 0, "", __LINE__, kReportError,
+                  texture.GetInstanceID());
+}
+
+void ReleaseAllFromDevice()
+{
+    RenderTexture::SetActive(nullptr);
+    RenderTexture::ReleaseAll();
+}
+
+void MakeBackBufferActive()
+{
+    RenderTexture::SetActive(nullptr);
+}
+} // namespace
+
+void SetCameraRenderListAccess(const CameraRenderListAccess& access)
+{
+    g_CameraRenderList = access;
+}
+
+const CameraRenderListAccess& GetCameraRenderList()
+{
+    return g_CameraRenderList;
+}
+
+int GetRenderTextureMemorySize(int width, int height, int volumeDepth, int colorFormat, int depthFormat, int dimension,
+                               bool mipmaps)
+{
+    const GpuCaps& caps = GetGpuCaps();
+    int bytesPerPixel =
+        colorFormat >= 0 && colorFormat < kRenderTextureFormatCount ? kColorBytesPerPixel[colorFormat] : 0;
+    if ((colorFormat == kRTFormatDepth && caps.hasNativeDepthTexture) ||
+        (colorFormat == kRTFormatShadowMap && caps.hasNativeShadowMap))
+        bytesPerPixel = 0;
+    int64_t size = int64_t(bytesPerPixel) * width * height;
+    if (dimension == kTexDim3D)
+        size *= volumeDepth;
+    else if (dimension == kTexDimCube)
+        size *= 6;
+    if (mipmaps && caps.hasAutoMipMapGeneration)
+        size += size / 3;
+    const int depthBytes = depthFormat >= 0 && depthFormat < kDepthFormatCount ? kDepthBytesPerPixel[depthFormat] : 0;
+    size += int64_t(depthBytes) * width * height;
+    return static_cast<int>(std::min<int64_t>(size, INT32_MAX));
+}
+
+void ClampAntiAliasingToDevice(int deviceColorFormat, int& samples, bool sRGB, int depthFormat)
+{
+    const GpuCaps& caps = GetGpuCaps();
+    // Only bit 1 (single sampling) in the general mask: no multisampled render textures at all.
+    if ((caps.supportedMSAASamplesGeneral & ~3u) == 0) {
+        samples = 1;
+        return;
+    }
+    uint32_t colorMask = 0;
+    if (deviceColorFormat >= 0 && deviceColorFormat < kRenderTextureFormatCount)
+        colorMask =
+            sRGB ? caps.supportedMSAASamplesSRGB[deviceColorFormat] : caps.supportedMSAASamples[deviceColorFormat];
+    uint32_t depthMask = caps.supportedMSAASamplesGeneral;
+    if (depthFormat == kDepthFormat16)
+        depthMask = caps.supportedMSAASamplesDepth16;
+    else if (depthFormat == kDepthFormat24Stencil)
+        depthMask = caps.supportedMSAASamplesDepth24;
+    while (samples > 1) {
+        const uint32_t bit = 1u << samples;
+        if ((colorMask & bit) && (depthMask & bit))
+            return;
+        samples /= 2;
+    }
+}
+
+RenderTexture::RenderTexture(int label, ObjectCreationMode mode) : Texture(label, mode)
+{
+    m_DepthTexID = HasGfxDevice() ? GetGfxDevice()->CreateTextureID() : AllocateTextureID();
+    MapTextureID(m_TexID, this);
+    MapTextureID(m_DepthTexID, this);
+}
+
+RenderTexture::~RenderTexture()
+{
+    if (GetActive() == this)
+        SetActive(nullptr);
+    DestroySurfaces();
+    UnmapTextureID(m_TexID);
+    UnmapTextureID(m_DepthTexID);
+    if (HasGfxDevice())
+        GetGfxDevice()->FreeTextureID(m_DepthTexID);
+}
+
+void RenderTexture::RegisterClass()
+{
+    RegisterDerivedClass<RenderTexture, Texture>("RenderTexture", false);
+}
+
+int64_t RenderTexture::GetRuntimeMemorySize() const
+{
+    return int64_t(GetRenderTextureMemorySize(m_Width, m_Height, m_VolumeDepth, m_ColorFormat, m_DepthFormat,
+                                              m_Dimension, m_MipMap)) *
+           m_AntiAliasing;
+}
+
+bool RenderTexture::ResolveMipMapFlag(bool requested) const
+{
+    // The capability record has no per-dimension mip restriction, so automatic generation decides alone.
+    return requested && GetGpuCaps().hasAutoMipMapGeneration;
+}
+
+void RenderTexture::UpdateTexelSizeAndMipCount(bool mipmaps)
+{
+    m_MipCount = 1;
+    if (m_Width == 0 || m_Height == 0)
+        return;
+    SetTexelSize(1.0f / static_cast<float>(m_Width), 1.0f / static_cast<float>(m_Height));
+    if (mipmaps)
+        m_MipCount = CalculateMipMapCount3D(m_Width, m_Height, 1);
+}
+
+int RenderTexture::GetDeviceColorFormat() const
+{
+    if (m_ColorFormat == kRTFormatDefault)
+        return GetGfxDevice()->GetDefaultRTFormat();
+    if (m_ColorFormat == kRTFormatDefaultHDR)
+        return GetGfxDevice()->GetDefaultHDRRTFormat();
+    return m_ColorFormat;
+}
+
+bool RenderTexture::CheckDescription() const
+{
+    const GpuCaps& caps = GetGpuCaps();
+    if (!caps.hasRenderToTexture) {
+        FailCreate(*this, "render textures are not supported.");
+        return false;
+    }
+    if (m_Width <= 0 || m_Height <= 0) {
+        FailCreate(*this, "width & height must be larger than 0");
+        return false;
+    }
+    if (m_Width > caps.maxRenderTextureSize || m_Height > caps.maxRenderTextureSize) {
+        FailCreate(*this, "requested size is too large.");
+        return false;
+    }
+    if (m_ColorFormat < 0 || m_ColorFormat >= kRenderTextureFormatCount ||
+        !caps.SupportsRenderTextureFormat(GetDeviceColorFormat())) {
+        FailCreate(*this, "format unsupported.");
+        return false;
+    }
+    if (m_Dimension == kTexDimCube) {
+        if (!caps.hasRenderToCubemap) {
+            FailCreate(*this, "cubemap not supported.");
+            return false;
+        }
+        if (m_Width != m_Height || !IsPowerOfTwo()) {
+            FailCreate(*this, "cube maps must be power of two and width must match height.");
+            return false;
+        }
+    }
+    if (m_Dimension == kTexDim3D) {
+        if (!caps.hasRenderTo3D) {
+            FailCreate(*this, "volume texture not supported.");
+            return false;
+        }
+        if (m_VolumeDepth <= 0) {
+            FailCreate(*this, "volume depth must be larger than 0.");
+            return false;
+        }
+    }
+    return true;
+}
+
+uint32_t RenderTexture::GetSurfaceFlags(bool mipmaps) const
+{
+    uint32_t flags = 0;
+    if (mipmaps)
+        flags |= kSurfaceCreateMipmap | (m_GenerateMips ? kSurfaceCreateAutoGenMips : 0);
+    if (m_SRGB)
+        flags |= kSurfaceCreateSRGB;
+    if (m_ColorFormat == kRTFormatShadowMap)
+        flags |= kSurfaceCreateShadowmap;
+    if (m_RandomWrite)
+        flags |= kSurfaceCreateRandomWrite;
+    if (m_VRMode)
+        flags |= kSurfaceCreateVRDevice;
+    return flags;
+}
+
+bool RenderTexture::Create()
+{
+    if (IsCreated())
+        return true;
+    if (!HasGfxDevice() || !CheckDescription())
+        return false;
+    DestroySurfaces();
+    GfxDevice& device = *GetGfxDevice();
+
+    bool mipmaps = ResolveMipMapFlag(m_MipMap);
+    if (!IsPowerOfTwo() || (m_AntiAliasing > 1 && m_Dimension == kTexDim2D))
+        mipmaps = false;
+    const int colorFormat = GetDeviceColorFormat();
+    int samples = std::clamp(static_cast<int>(m_AntiAliasing), 1, 8);
+    ClampAntiAliasingToDevice(colorFormat, samples, m_SRGB, m_DepthFormat);
+    UpdateTexelSizeAndMipCount(mipmaps);
+
+    const uint32_t flags = GetSurfaceFlags(mipmaps);
+    const int depth = m_Dimension == kTexDim3D ? m_VolumeDepth : 1;
+    m_ColorSurface =
+        device.CreateRenderColorSurface(m_TexID, m_Width, m_Height, samples, depth, m_Dimension, colorFormat, flags);
+    m_DepthSurface = device.CreateRenderDepthSurface(m_DepthTexID, m_Width, m_Height, samples, m_Dimension,
+                                                     m_DepthFormat, flags & ~kSurfaceCreateMipmap);
+    if (m_ScriptCreated) {
+        for (RenderSurface* surface : {m_ColorSurface, m_DepthSurface})
+            if (surface)
+                device.SetRenderSurfaceHints(surface, kRenderSurfaceHintScriptCreated, kRenderSurfaceHintValue);
+    }
+    AddSurfaceOwner(m_ColorSurface, this);
+    AddSurfaceOwner(m_DepthSurface, this);
+    if (!IsCreated())
+        return false;
+    for (RenderSurface* surface : {m_ColorSurface, m_DepthSurface})
+        if (surface)
+            device.SetRenderSurfaceName(surface, GetName());
+    m_RegisteredMemorySize = static_cast<int>(std::min<int64_t>(GetRuntimeMemorySize(), INT32_MAX));
+    device.AddRenderTextureBytes(m_RegisteredMemorySize);
+    ApplySamplingSettings();
+    return true;
+}
+
+void RenderTexture::DestroySurfaces()
+{
+    if (!IsCreated())
+        return;
+    RemoveSurfaceOwner(m_ColorSurface);
+    RemoveSurfaceOwner(m_DepthSurface);
+    GfxDevice* device = HasGfxDevice() ? GetGfxDevice() : nullptr;
+    if (device)
+        device->AddRenderTextureBytes(-int64_t(m_RegisteredMemorySize));
+    m_RegisteredMemorySize = 0;
+    for (RenderSurface** surface : {&m_ColorSurface, &m_ResolveSurface, &m_DepthSurface}) {
+        if (!*surface)
+            continue;
+        if (g_CameraRenderList.onRenderSurfaceDestroyed)
+            g_CameraRenderList.onRenderSurfaceDestroyed(*surface, this);
+        if (device)
+            device->DestroyRenderSurface(*surface);
+        *surface = nullptr;
+    }
+}
+
+void RenderTexture::Release()
+{
+    if (GetActive() == this) {
+        ReportMessage("Releasing render texture that is set to be RenderTexture.active!", 0, "", __LINE__, kReportError,
+                      GetInstanceID());
+        SetActive(nullptr);
+    }
+    DestroySurfaces();
+}
+
+void RenderTexture::ReleaseAll()
+{
+    ForEachRenderTexture([](RenderTexture& texture) { texture.Release(); });
+}
+
+void RenderTexture::DiscardContents(bool color, bool depth)
+{
+    if (!HasGfxDevice())
+        return;
+    GfxDevice& device = *GetGfxDevice();
+    if (color && m_ColorSurface)
+        device.DiscardContents(m_ColorSurface);
+    if (depth && m_DepthSurface)
+        device.DiscardContents(m_DepthSurface);
+}
+
+bool RenderTexture::SetActive(RenderTexture* texture, int mipLevel, int cubeFace, uint32_t flags)
+{
+    if (!HasGfxDevice())
+        return false;
+    GfxDevice& device = *GetGfxDevice();
+    RenderSurface* color = device.GetBackBufferColorSurface();
+    RenderSurface* depth = device.GetBackBufferDepthSurface();
+    if (texture) {
+        if (!texture->Create())
+            return false;
+        color = texture->m_ColorSurface;
+        depth = texture->m_DepthSurface;
+    }
+    return SetActiveSurfaces(1, &color, depth, mipLevel, cubeFace, flags);
+}
+
+bool RenderTexture::SetActiveSurfaces(int count, RenderSurface* const* colors, RenderSurface* depth, int mipLevel,
+                                      int cubeFace, uint32_t flags)
+{
+    if (!HasGfxDevice() || count <= 0 || !colors)
+        return false;
+    count = std::min(count, GetGpuCaps().maxMRTs > 1 ? kMaxColorRenderTargets : 1);
+    GraphicsHelper::SetRenderTargets(*GetGfxDevice(), count, colors, depth, mipLevel, cubeFace, flags);
+    return true;
+}
+
+RenderTexture* RenderTexture::GetActive()
+{
+    if (!HasGfxDevice() || !g_SurfaceOwners)
+        return nullptr;
+    const RenderSurface* surface = GetGfxDevice()->GetActiveRenderColorSurface(0);
+    if (!surface)
+        return nullptr;
+    auto found = g_SurfaceOwners->find(reinterpret_cast<intptr_t>(surface));
+    return found == g_SurfaceOwners->end() ? nullptr : found->second;
+}
+
+void RenderTexture::GrabActiveTarget(RenderTexture& texture, int x, int y, int width, int height)
+{
+    if (!texture.Create())
+        return;
+    width = std::clamp(width, 0, texture.m_Width);
+    height = std::clamp(height, 0, texture.m_Height);
+    if (width == 0 || height == 0)
+        return;
+    GetGfxDevice()->GrabIntoRenderTexture(texture.m_ColorSurface, texture.m_DepthSurface, x, y, width, height);
+}
+
+void RenderTexture::InitializeIdMap()
+{
+    if (g_RenderTexturesByID)
+        return;
+    g_RenderTexturesByID = NewWithLabel<RenderTextureIdMap>(kMemTexture);
+    g_RenderTexturesByID->set_empty_key(-1);
+    g_RenderTexturesByID->set_deleted_key(-2);
+    ForEachRenderTexture([](RenderTexture& texture) {
+        MapTextureID(texture.m_TexID, &texture);
+        MapTextureID(texture.m_DepthTexID, &texture);
+    });
+}
+
+void RenderTexture::DestroyIdMap()
+{
+    DeleteWithLabel(g_RenderTexturesByID, kMemTexture);
+    g_RenderTexturesByID = nullptr;
+}
+
+RenderTexture* RenderTexture::FindByTextureID(TextureID id)
+{
+    if (!g_RenderTexturesByID)
+        return nullptr;
+    auto found = g_RenderTexturesByID->find(id);
+    return found == g_RenderTexturesByID->end() ? nullptr : found->second;
+}
+
+bool RenderTexture::RefuseChangeWhenCreated(const char* what) const
+{
+    if (!IsCreated())
+        return false;
+    ReportMessage(FormatString("Setting %s of already created render texture is not supported!", what).c_str(), 0, "",
+                  __LINE__, kReportError, GetInstanceID());
+    return true;
+}
+
+// Each setter stores a changed value unless the surfaces exist.
+#define RENDER_TEXTURE_SETTER(Name, Type, field, what)                                                                 \
+    void RenderTexture::Name(Type value)                                                                               \
+    {                                                                                                                  \
+        if (field != value && !RefuseChangeWhenCreated(what))                                                          \
+            field = value;                                                                                             \
+    }
+RENDER_TEXTURE_SETTER(SetWidth, int, m_Width, "width")
+RENDER_TEXTURE_SETTER(SetHeight, int, m_Height, "height")
+RENDER_TEXTURE_SETTER(SetSRGBReadWrite, bool, m_SRGB, "sRGB mode")
+RENDER_TEXTURE_SETTER(SetDimension, int, m_Dimension, "dimension")
+RENDER_TEXTURE_SETTER(SetVolumeDepth, int, m_VolumeDepth, "volume depth")
+RENDER_TEXTURE_SETTER(SetEnableRandomWrite, bool, m_RandomWrite, "random write mode")
+RENDER_TEXTURE_SETTER(SetVRMode, bool, m_VRMode, "VR mode")
+#undef RENDER_TEXTURE_SETTER
+
+void RenderTexture::SetColorFormat(int format)
+{
+    if (format < 0 || format >= kRenderTextureFormatCount) {
+        ORBEL_ERROR("Invalid RenderTextureFormat!");
+        return;
+    }
+    if (m_ColorFormat != format && !RefuseChangeWhenCreated("color format"))
+        m_ColorFormat = format;
+}
+
+void RenderTexture::SetDepthFormat(int format)
+{
+    if (format < 0 || format >= kDepthFormatCount) {
+        ORBEL_ERROR("Invalid DepthBufferFormat!");
+        return;
+    }
+    if (m_DepthFormat != format && !RefuseChangeWhenCreated("depth format"))
+        m_DepthFormat = format;
+}
+
+void RenderTexture::SetMipMap(bool mipmap)
+{
+    const bool resolved = ResolveMipMapFlag(mipmap);
+    if (m_MipMap != resolved && !RefuseChangeWhenCreated("mipmap mode"))
+        m_MipMap = resolved;
+}
+
+void RenderTexture::SetGenerateMips(bool generate)
+{
+    if (m_GenerateMips == generate || RefuseChangeWhenCreated("mipmap generation"))
+        return;
+    if (!generate && m_MipMap && m_DepthFormat != kDepthFormatNone) {
+        ORBEL_WARNING("Mipmapped RenderTextures with manual mip generation can't have depth buffer");
+        return;
+    }
+    m_GenerateMips = generate;
+}
+
+void RenderTexture::SetAntiAliasing(int samples)
+{
+    if (!IsValidSampleCount(samples)) {
+        ORBEL_ERROR("Invalid antiAliasing value (must be 1, 2, 4 or 8)");
+        return;
+    }
+    if (m_AntiAliasing != samples && !RefuseChangeWhenCreated("anti-aliasing"))
+        m_AntiAliasing = samples;
+}
+
+void InstallRenderTextureDeviceExternals()
+{
+    GfxDeviceExternals externals = GetGfxDeviceExternals();
+    externals.releaseAllRenderTextures = &ReleaseAllFromDevice;
+    externals.initializeRenderTextureIdMap = &RenderTexture::InitializeIdMap;
+    externals.destroyRenderTextureIdMap = &RenderTexture::DestroyIdMap;
+    externals.setBackBufferActive = &MakeBackBufferActive;
+    SetGfxDeviceExternals(externals);
+}
+
+void RemoveRenderTextureDeviceExternals()
+{
+    GfxDeviceExternals externals = GetGfxDeviceExternals();
+    externals.releaseAllRenderTextures = nullptr;
+    externals.initializeRenderTextureIdMap = nullptr;
+    externals.destroyRenderTextureIdMap = nullptr;
+    externals.setBackBufferActive = nullptr;
+    SetGfxDeviceExternals(externals);
+}
+
+const char* CheckRenderBufferArray(int colorCount, const RenderBufferHandle* colors, const RenderBufferHandle& depth)
+{
+    if (colorCount <= 0 || !colors)
+        return "Graphics.SetRenderTarget called with empty (or null) color RenderBuffer array.";
+    colorCount = std::min(colorCount, kMaxColorRenderTargets);
+    if (!depth.surface)
+        return "Graphics.SetRenderTarget called with bad depth RenderBuffer.";
+    bool anyScreen = false;
+    bool anyTexture = false;
+    for (int index = 0; index < colorCount; ++index) {
+        if (!colors[index].surface)
+            return "Graphics.SetRenderTarget called with bad color RenderBuffer.";
+        (colors[index].surface->backBuffer ? anyScreen : anyTexture) = true;
+    }
+    if (anyScreen && anyTexture)
+        return "Graphics.SetRenderTarget called with the color RenderBuffer array having both from-RT and "
+               "from-Screen RenderBuffers.";
+    const bool depthScreen = depth.surface->backBuffer != 0;
+    if (anyScreen && !depthScreen)
+        return "Graphics.SetRenderTarget called with color RenderBuffer from screen and depth RenderBuffer from "
+               "RenderTexture";
+    if (anyTexture && depthScreen)
+        return "Graphics.SetRenderTarget called with depth RenderBuffer from screen and color RenderBuffer from "
+               "RenderTexture";
+    return nullptr;
+}
+
+bool SetRenderTargetBuffersWithActions(int colorCount, const RenderBufferHandle* colors, const uint8_t* loadActions,
+                                       const uint8_t* storeActions, const RenderBufferHandle& depth,
+                                       uint8_t depthLoadAction, uint8_t depthStoreAction, int mipLevel, int cubeFace)
+{
+    if (CheckRenderBufferArray(colorCount, colors, depth))
+        return false;
+    colorCount = std::min(colorCount, kMaxColorRenderTargets);
+    RenderSurface* surfaces[kMaxColorRenderTargets] = {};
+    for (int index = 0; index < colorCount; ++index) {
+        surfaces[index] = colors[index].surface;
+        if (loadActions)
+            surfaces[index]->loadAction = loadActions[index];
+        if (storeActions)
+            surfaces[index]->storeAction = storeActions[index];
+    }
+    if (loadActions || storeActions) {
+        depth.surface->loadAction = depthLoadAction;
+        depth.surface->storeAction = depthStoreAction;
+    }
+    return RenderTexture::SetActiveSurfaces(colorCount, surfaces, depth.surface, mipLevel, cubeFace, 0);
+}
+
+bool SetRenderTargetBuffers(int colorCount, const RenderBufferHandle* colors, const RenderBufferHandle& depth,
+                            int mipLevel, int cubeFace)
+{
+    return SetRenderTargetBuffersWithActions(colorCount, colors, nullptr, nullptr, depth, 0, 0, mipLevel, cubeFace);
+}
+
+IMPLEMENT_OBJECT_TRANSFER_SLOTS(RenderTexture)
