@@ -124,7 +124,9 @@ void InstallJPEGErrors(JPEGErrorManager& manager, jpeg_error_mgr*& err)
 // Nothing with a destructor lives in this frame after setjmp: a jump back skips no clean-up.
 bool DecodeJPEG(const uint8_t* data, size_t size, int maximumSize, DecodedImage& decoded)
 {
+    // Zeroed: a failure inside jpeg_create_decompress leaves the clean-up looking at these fields.
     jpeg_decompress_struct info;
+    std::memset(&info, 0, sizeof(info));
     JPEGErrorManager errors;
     InstallJPEGErrors(errors, info.err);
     if (setjmp(errors.jump)) {
@@ -223,6 +225,7 @@ bool EncoderPixels(const ImageBuffer& image, int encodedFormat, dynamic_array<ui
 bool CompressJPEG(const uint8_t* pixels, int width, int height, int quality, dynamic_array<uint8_t>& encoded)
 {
     jpeg_compress_struct info;
+    std::memset(&info, 0, sizeof(info));
     JPEGErrorManager errors;
     unsigned char* memory = nullptr;
     unsigned long memorySize = 0;

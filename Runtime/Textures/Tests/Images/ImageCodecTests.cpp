@@ -9,7 +9,9 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -297,6 +299,30 @@ TEST_F(ImageCodecTest, SaveImageToPNGFileWritesTheLastRowFirst)
     // An image without pixels and a path that cannot be written fail.
     EXPECT_FALSE(SaveImageToPNGFile(Image(), folder / "empty.png"));
     EXPECT_FALSE(SaveImageToPNGFile(Image(1, 1, kTexFormatRGB24), folder / "missing/x.png"));
+}
+
+// Seeds of the image decoding fuzz program: set ORBEL_WRITE_FUZZ_SEEDS to a folder to write them.
+TEST_F(ImageCodecTest, WriteFuzzSeedsWhenAsked)
+{
+    const char* folder = std::getenv("ORBEL_WRITE_FUZZ_SEEDS");
+    if (!folder)
+        GTEST_SKIP() << "set ORBEL_WRITE_FUZZ_SEEDS to a folder to write the seeds";
+    auto save = [folder](const char* name, const uint8_t* bytes, size_t size) {
+        std::ofstream(std::string(folder) + "/" + name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+    };
+    const std::vector<uint8_t> png = WritePNG(&kTopDown[0][0][0], 3, 2);
+    save("png-rgba-3x2", png.data(), png.size());
+    Texture2D& texture = MakeTexture();
+    texture.InitTexture(8, 8, kTexFormatRGB24, 0);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            texture.SetPixel(0, x, y, ColorRGBAf(float(x) / 7.0f, float(y) / 7.0f, 0.5f, 1.0f));
+    dynamic_array<uint8_t> encoded;
+    ASSERT_TRUE(texture.EncodeToJPG(encoded, 75));
+    save("jpeg-rgb-8x8", encoded.data(), encoded.size());
+    ASSERT_TRUE(texture.EncodeToPNG(encoded));
+    save("png-rgb-8x8", encoded.data(), encoded.size());
 }
 
 TEST(ScreenReadPermission, RevokedForTheRestOfTheProcessUntilReset)
