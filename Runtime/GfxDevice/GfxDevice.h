@@ -16,7 +16,7 @@ class GpuProgram;
 class GpuProgramInfo;
 class GpuProgramParameters;
 class GpuSkinningInfo;
-class ImageReference;
+class ImageBuffer;
 class ShaderPropertySheet;
 class ShaderSubProgram;
 class SharedGfxData;
@@ -277,7 +277,7 @@ public:
     virtual bool BeginDisplayListRecording();
     virtual bool EndDisplayListRecording(DisplayList** displayList, bool flag);
     virtual bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32) = 0;
-    virtual bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY) = 0;
+    virtual bool ReadbackImage(ImageBuffer& image, int x, int y, int width, int height, int destX, int destY) = 0;
     virtual void GrabIntoRenderTexture(RenderSurface* color, RenderSurface* depth, int x, int y, int width,
                                        int height) = 0;
     virtual void ApplyStateBeforeDraw() = 0;

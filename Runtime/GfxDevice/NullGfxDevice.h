@@ -97,7 +97,7 @@ public:
     void ImmediateBegin(int, const ShaderChannelMap*) override {}
     void ImmediateEnd() override {}
     bool CaptureScreenshot(int, int, int, int, uint8_t*) override { return true; }
-    bool ReadbackImage(ImageReference&, int, int, int, int, int, int) override { return true; }
+    bool ReadbackImage(ImageBuffer&, int, int, int, int, int, int) override { return true; }
     void GrabIntoRenderTexture(RenderSurface*, RenderSurface*, int, int, int, int) override {}
     void ApplyStateBeforeDraw() override {}
     DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override;

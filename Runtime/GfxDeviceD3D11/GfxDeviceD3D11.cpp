@@ -1133,7 +1133,7 @@ bool GfxDeviceD3D11::CaptureScreenshot(int, int, int, int, uint8_t*)
 {
     return false;
 }
-bool GfxDeviceD3D11::ReadbackImage(ImageReference&, int, int, int, int, int, int)
+bool GfxDeviceD3D11::ReadbackImage(ImageBuffer&, int, int, int, int, int, int)
 {
     return false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Math/ColorRGBAf.h"
 #include "Runtime/Foundation/Math/PackedColor32.h"
 #include "Runtime/Foundation/Math/Rectf.h"
@@ -98,6 +99,10 @@ public:
     bool SetPixels32Block(int x, int y, int width, int height, int mip, const PackedColor32* colors);
 
     bool Resize(int width, int height, int format, bool mipmaps);
+    // PNG, or JPEG with a quality of 0-100, of level 0 (ImageCodecs.cpp); false without pixels or for formats
+    // without a texel layout.
+    bool EncodeToPNG(dynamic_array<uint8_t>& buffer) const;
+    bool EncodeToJPG(dynamic_array<uint8_t>& buffer, int quality) const;
     bool LoadRawTextureData(const uint8_t* bytes, size_t count);
     // Compresses every level to DXT1 (no alpha) or DXT5 where the device supports it.
     void Compress(bool highQuality);

@@ -478,7 +478,7 @@ bool RecordingGfxDevice::CaptureScreenshot(int x, int y, int width, int height, 
     return false;
 }
 
-bool RecordingGfxDevice::ReadbackImage(ImageReference&, int x, int y, int width, int height, int destX, int destY)
+bool RecordingGfxDevice::ReadbackImage(ImageBuffer&, int x, int y, int width, int height, int destX, int destY)
 {
     Log(Text("ReadbackImage", {x, y, width, height, destX, destY}));
     return false;
