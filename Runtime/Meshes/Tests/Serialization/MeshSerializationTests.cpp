@@ -1,3 +1,4 @@
+#include "Runtime/Foundation/Tests/Support/FuzzSeeds.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/GfxDevice/GpuCaps.h"
 #include "Runtime/Meshes/MeshTransfer.h"
@@ -418,13 +419,10 @@ TEST_F(MeshSerializationTests, AwakeFreesTheCpuCopyOfNonReadableUnskinnedMeshesO
 // both byte orders, a compressed one and a compressed mesh alone.
 TEST_F(MeshSerializationTests, WriteFuzzSeedsWhenAsked)
 {
-    const char* folder = std::getenv("ORBEL_WRITE_FUZZ_SEEDS");
+    const char* folder = FuzzSeedFolder();
     if (!folder)
         GTEST_SKIP() << "set ORBEL_WRITE_FUZZ_SEEDS to a folder to write the seeds";
-    auto save = [folder](const char* name, const dynamic_array<uint8_t>& bytes) {
-        std::ofstream(std::string(folder) + "/" + name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    };
+    auto save = [folder](const char* name, const dynamic_array<uint8_t>& bytes) { WriteFuzzSeed(folder, name, bytes); };
     Mesh* mesh = NewMesh();
     FillMesh(*mesh);
     mesh->GetSharedData().subMeshes[0].topology = kPrimitiveTriangleStrip;

@@ -1,4 +1,5 @@
 #include "Runtime/Files/Tests/Support/LocalFileSystemScope.h"
+#include "Runtime/Foundation/Tests/Support/FuzzSeeds.h"
 #include "Runtime/GfxDevice/Image.h"
 #include "Runtime/GfxDevice/TextureFormats.h"
 #include "Runtime/Textures/ImageCodecs.h"
@@ -304,12 +305,11 @@ TEST_F(ImageCodecTest, SaveImageToPNGFileWritesTheLastRowFirst)
 // Seeds of the image decoding fuzz program: set ORBEL_WRITE_FUZZ_SEEDS to a folder to write them.
 TEST_F(ImageCodecTest, WriteFuzzSeedsWhenAsked)
 {
-    const char* folder = std::getenv("ORBEL_WRITE_FUZZ_SEEDS");
+    const char* folder = FuzzSeedFolder();
     if (!folder)
         GTEST_SKIP() << "set ORBEL_WRITE_FUZZ_SEEDS to a folder to write the seeds";
     auto save = [folder](const char* name, const uint8_t* bytes, size_t size) {
-        std::ofstream(std::string(folder) + "/" + name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+        WriteFuzzSeed(folder, name, bytes, size);
     };
     const std::vector<uint8_t> png = WritePNG(&kTopDown[0][0][0], 3, 2);
     save("png-rgba-3x2", png.data(), png.size());

@@ -1,3 +1,4 @@
+#include "Runtime/Foundation/Tests/Support/FuzzSeeds.h"
 #include "Runtime/GfxDevice/TextureFormats.h"
 #include "Runtime/Objects/TransferUtility.h"
 #include "Runtime/Serialize/TransferFlags.h"
@@ -164,13 +165,10 @@ TEST_F(TextureStoredFormTest, CubemapsStoreSixFaces)
 // Seeds of the texture fuzz program: set ORBEL_WRITE_FUZZ_SEEDS to a folder to write them.
 TEST_F(TextureStoredFormTest, WriteFuzzSeedsWhenAsked)
 {
-    const char* folder = std::getenv("ORBEL_WRITE_FUZZ_SEEDS");
+    const char* folder = FuzzSeedFolder();
     if (!folder)
         GTEST_SKIP() << "set ORBEL_WRITE_FUZZ_SEEDS to a folder to write the seeds";
-    auto save = [folder](const char* name, const dynamic_array<uint8_t>& bytes) {
-        std::ofstream(std::string(folder) + "/" + name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    };
+    auto save = [folder](const char* name, const dynamic_array<uint8_t>& bytes) { WriteFuzzSeed(folder, name, bytes); };
     Texture2D* checker = MakeChecker(Produce<Texture2D>());
     save("texture-rgba32-mips", Write(*checker));
     save("texture-rgba32-mips-big", Write(*checker, kSwapByteOrder));
