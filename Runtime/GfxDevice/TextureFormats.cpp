@@ -311,12 +311,12 @@ void WriteHalf(uint8_t* bytes, float value)
 
 uint8_t ToByte(float value)
 {
-    return uint8_t(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f);
+    return uint8_t(ClampToUnit(value) * 255.0f + 0.5f);
 }
 
 unsigned ToBits(float value, unsigned maximum)
 {
-    return unsigned(std::clamp(value, 0.0f, 1.0f) * float(maximum) + 0.5f);
+    return unsigned(ClampToUnit(value) * float(maximum) + 0.5f);
 }
 
 void Write16(uint8_t* bytes, unsigned value)
@@ -335,10 +335,12 @@ ColorRGBAf DecodeRGB9e5(uint32_t bits)
 
 uint32_t EncodeRGB9e5(const ColorRGBAf& color)
 {
-    constexpr float kMax = 511.0f / 512.0f * 65536.0f;
-    const float r = std::clamp(color.r, 0.0f, kMax);
-    const float g = std::clamp(color.g, 0.0f, kMax);
-    const float b = std::clamp(color.b, 0.0f, kMax);
+    static constexpr float kMax = 511.0f / 512.0f * 65536.0f;
+    // NaN reads as 0, as in the fixed-point formats.
+    auto channel = [](float value) { return value > 0.0f ? std::min(value, kMax) : 0.0f; };
+    const float r = channel(color.r);
+    const float g = channel(color.g);
+    const float b = channel(color.b);
     const float largest = std::max(r, std::max(g, b));
     int exponent = largest > 0.0f ? std::max(-16, int(std::floor(std::log2(largest)))) + 16 : 0;
     float scale = std::ldexp(1.0f, 15 + 9 - exponent);

@@ -117,3 +117,9 @@ bool WriteTexelsFromFloat(const ColorRGBAf* colors, int format, uint8_t* destina
 // Converts one row of count pixels between two image formats (a copy when they are equal); nothing (false) when
 // either format has no texel layout.
 bool ConvertPixelRow(const void* source, int sourceFormat, void* destination, int destinationFormat, size_t count);
+
+// A colour channel brought into 0..1 for storing in fixed point; NaN (texel data or script values) reads as 0.
+inline float ClampToUnit(float value)
+{
+    return value > 0.0f ? (value < 1.0f ? value : 1.0f) : 0.0f;
+}

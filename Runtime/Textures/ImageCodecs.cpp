@@ -52,9 +52,14 @@ struct DecodedImage
     EngineString error;
 };
 
+bool SizeAllowed(unsigned width, unsigned height, int maximumSize)
+{
+    return width > 0 && height > 0 && width <= unsigned(maximumSize) && height <= unsigned(maximumSize);
+}
+
 bool RefuseSize(unsigned width, unsigned height, int maximumSize, DecodedImage& decoded)
 {
-    if (width > 0 && height > 0 && width <= unsigned(maximumSize) && height <= unsigned(maximumSize))
+    if (SizeAllowed(width, height, maximumSize))
         return false;
     decoded.error =
         FormatString("image of %u x %u texels is refused (the largest side allowed is %d)", width, height, maximumSize);
@@ -121,40 +126,81 @@ void InstallJPEGErrors(JPEGErrorManager& manager, jpeg_error_mgr*& err)
     manager.message[0] = 0;
 }
 
-// Nothing with a destructor lives in this frame after setjmp: a jump back skips no clean-up.
-bool DecodeJPEG(const uint8_t* data, size_t size, int maximumSize, DecodedImage& decoded)
+enum class JPEGDecodeResult
+{
+    kDecoded,
+    kTooLarge,
+    kFailed,
+};
+
+// Kept out of line: the decoding frame below then holds plain data only.
+[[gnu::noinline]] uint8_t* SizeRows(dynamic_array<uint8_t>& pixels, size_t bytes)
+{
+    pixels.resize_uninitialized(bytes);
+    return pixels.size() == bytes ? pixels.data() : nullptr;
+}
+
+// Only plain data lives in this frame, and nothing is made or formatted in it: a jump back from the codec skips
+// no destructor and finds no value it left in a register. The caller writes the report.
+JPEGDecodeResult DecodeJPEGRows(const uint8_t* data, size_t size, int maximumSize, JPEGErrorManager& errors,
+                                unsigned& width, unsigned& height, dynamic_array<uint8_t>& pixels)
 {
     // Zeroed: a failure inside jpeg_create_decompress leaves the clean-up looking at these fields.
     jpeg_decompress_struct info;
     std::memset(&info, 0, sizeof(info));
-    JPEGErrorManager errors;
     InstallJPEGErrors(errors, info.err);
     if (setjmp(errors.jump)) {
-        decoded.error = FormatString("JPEG data could not be decoded: %s", errors.message);
         jpeg_destroy_decompress(&info);
-        return false;
+        return JPEGDecodeResult::kFailed;
     }
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
     jpeg_read_header(&info, TRUE);
-    if (RefuseSize(info.image_width, info.image_height, maximumSize, decoded)) {
+    width = info.image_width;
+    height = info.image_height;
+    if (!SizeAllowed(width, height, maximumSize)) {
         jpeg_destroy_decompress(&info);
-        return false;
+        return JPEGDecodeResult::kTooLarge;
     }
     info.out_color_space = JCS_RGB;
     jpeg_start_decompress(&info);
-    decoded.width = int(info.output_width);
-    decoded.height = int(info.output_height);
-    decoded.format = kTexFormatRGB24;
-    const size_t rowBytes = size_t(decoded.width) * 3;
-    decoded.pixels.resize_uninitialized(rowBytes * size_t(decoded.height));
+    width = info.output_width;
+    height = info.output_height;
+    const size_t rowBytes = size_t(width) * 3;
+    uint8_t* rows = SizeRows(pixels, rowBytes * size_t(height));
+    if (!rows) {
+        jpeg_destroy_decompress(&info);
+        return JPEGDecodeResult::kFailed;
+    }
     while (info.output_scanline < info.output_height) {
-        JSAMPROW row = decoded.pixels.data() + rowBytes * size_t(info.output_height - 1 - info.output_scanline);
+        JSAMPROW row = rows + rowBytes * size_t(info.output_height - 1 - info.output_scanline);
         jpeg_read_scanlines(&info, &row, 1);
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
-    return true;
+    return JPEGDecodeResult::kDecoded;
+}
+
+bool DecodeJPEG(const uint8_t* data, size_t size, int maximumSize, DecodedImage& decoded)
+{
+    JPEGErrorManager errors;
+    unsigned width = 0;
+    unsigned height = 0;
+    switch (DecodeJPEGRows(data, size, maximumSize, errors, width, height, decoded.pixels)) {
+    case JPEGDecodeResult::kDecoded:
+        decoded.width = int(width);
+        decoded.height = int(height);
+        decoded.format = kTexFormatRGB24;
+        return true;
+    case JPEGDecodeResult::kTooLarge:
+        RefuseSize(width, height, maximumSize, decoded);
+        return false;
+    case JPEGDecodeResult::kFailed:
+        break;
+    }
+    decoded.error = FormatString("JPEG data could not be decoded: %s",
+                                 errors.message[0] ? errors.message : "no memory for its rows");
+    return false;
 }
 
 bool DecodeImage(const uint8_t* data, size_t size, DecodedImage& decoded)

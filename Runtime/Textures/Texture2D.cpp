@@ -41,7 +41,7 @@ ColorRGBAf FromColor32(const PackedColor32& c)
 
 PackedColor32 ToColor32(const ColorRGBAf& c)
 {
-    auto byte = [](float v) { return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    auto byte = [](float v) { return uint8_t(ClampToUnit(v) * 255.0f + 0.5f); };
     return PackedColor32(byte(c.r), byte(c.g), byte(c.b), byte(c.a));
 }
 

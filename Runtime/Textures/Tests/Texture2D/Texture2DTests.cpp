@@ -277,6 +277,28 @@ TEST_F(Texture2DTest, GetPixels32ChecksTheBufferSize)
     EXPECT_TRUE(texture->SetPixels32Block(2, 1, 2, 1, 0, colors.data()));
 }
 
+// Float texels come from data or scripts and may be NaN: as 8-bit channels they read as 0, in every format that
+// stores fixed point.
+TEST_F(Texture2DTest, NaNChannelsStoreAsZeroInFixedPointFormats)
+{
+    const float nan = std::nanf("");
+    Texture2D* floats = Produce<Texture2D>();
+    ASSERT_TRUE(floats->InitTexture(1, 1, kTexFormatRGBAFloat, 0));
+    floats->SetPixel(0, 0, 0, ColorRGBAf(nan, 1.0f, nan, nan));
+    PackedColor32 color;
+    ASSERT_TRUE(floats->GetPixels32(0, &color, 1));
+    EXPECT_EQ(color.r, 0);
+    EXPECT_EQ(color.g, 255);
+    EXPECT_EQ(color.a, 0);
+
+    Texture2D* bytes = Produce<Texture2D>();
+    ASSERT_TRUE(bytes->InitTexture(1, 1, kTexFormatRGBA32, 0));
+    bytes->SetPixel(0, 0, 0, ColorRGBAf(nan, 1.0f, nan, nan));
+    const ColorRGBAf stored = bytes->GetPixel(0, 0, 0);
+    EXPECT_EQ(stored.r, 0.0f);
+    EXPECT_EQ(stored.g, 1.0f);
+}
+
 TEST_F(Texture2DTest, PixelsWrapOrClampAndFilterBilinearly)
 {
     Texture2D* texture = Produce<Texture2D>();
