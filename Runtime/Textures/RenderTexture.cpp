@@ -13,6 +13,7 @@
 #include "Runtime/Objects/TransferSlots.h"
 #include "Runtime/Serialize/ReferenceRemapTransfer.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/TextureTransfer.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -635,9 +636,7 @@ template <typename TransferFunction> void RenderTexture::Transfer(TransferFuncti
         transfer.Transfer(generateMips, "m_GenerateMips");
         transfer.Transfer(sRGB, "m_SRGB");
         transfer.Align();
-        transfer.Transfer(m_TextureSettings, "m_TextureSettings");
-        transfer.Transfer(m_LightmapFormat, "m_LightmapFormat");
-        transfer.Transfer(m_ColorSpace, "m_ColorSpace");
+        TransferTextureSampling(transfer, m_TextureSettings, m_LightmapFormat, m_ColorSpace);
         if constexpr (TransferFunction::kIsReading) {
             // A form cut short would mix read values with the current ones.
             if constexpr (requires { transfer.GetCache().IsOutOfBounds(); }) {
