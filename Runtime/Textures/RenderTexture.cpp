@@ -641,8 +641,8 @@ template <typename TransferFunction> void RenderTexture::Transfer(TransferFuncti
             // A form cut short would mix read values with the current ones.
             if constexpr (requires { transfer.GetCache().IsOutOfBounds(); }) {
                 if (transfer.GetCache().IsOutOfBounds()) {
-                    ReportTextureError(FormatString("Render texture '%s' refused: the stored form is cut short",
-                                                    GetName()));
+                    ReportTextureError(
+                        FormatString("Render texture '%s' refused: the stored form is cut short", GetName()));
                     return;
                 }
             }
