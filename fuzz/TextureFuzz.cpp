@@ -1,9 +1,11 @@
 // Reads a 2D texture's and a cube map's stored form from arbitrary bytes in both byte orders, then exercises what
 // was read: pixel reads over every image and level, a mip rebuild and an upload to the null device's stand-in (no
-// device: only the CPU side). Nothing may read outside the pixels the figures describe.
+// device: only the CPU side). Nothing may read outside the pixels the figures describe. The same bytes are read
+// as a render texture, whose description must be one a render texture can have or its defaults.
 #include "fuzz/FuzzSupport.h"
 
 #include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
 
 #include <vector>
@@ -28,6 +30,16 @@ void Exercise(Texture2D& texture)
     }
     texture.Apply(false, false);
 }
+
+// Whatever was read, the description left must be one the reader itself accepts.
+void CheckDescription(RenderTexture& texture)
+{
+    if (!texture.AcceptStoredDescription(texture.GetWidth(), texture.GetHeight(), texture.GetAntiAliasing(),
+                                         texture.GetDepthFormat(), texture.GetColorFormat(), texture.GetMipMap(),
+                                         texture.GetGenerateMips(), texture.GetSRGBReadWrite()))
+        __builtin_trap();
+    texture.GetRuntimeMemorySize();
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -35,5 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     StartObjectModelOnce(RegisterTextureClassCallbacks);
     ReadObjectInBothByteOrders<Texture2D>(Texture2D::kClassID, data, size, Exercise);
     ReadObjectInBothByteOrders<Texture2D>(Cubemap::kClassID, data, size, Exercise);
+    ReadObjectInBothByteOrders<RenderTexture>(RenderTexture::kClassID, data, size, CheckDescription);
     return 0;
 }

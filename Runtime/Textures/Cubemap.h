@@ -24,4 +24,8 @@ public:
     // must be square"); otherwise six images.
     bool InitTexture(int width, int height, int format, int flags = kMipmapMask, int imageCount = 6, int mipCount = -1,
                      intptr_t nativeTexture = 0) override;
+    // Blends level 0 of each face with the neighbouring face across each edge over the given width in texels, so
+    // that seams fade: half and half at the edge, nothing from the width inwards. Needs readable texel formats;
+    // uploading is left to Apply.
+    void SmoothEdges(int width);
 };

@@ -11,9 +11,13 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/TransferSlots.h"
+#include "Runtime/Serialize/ReferenceRemapTransfer.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/TextureTransfer.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <type_traits>
 
 namespace {
 CameraRenderListAccess g_CameraRenderList;
@@ -578,6 +582,73 @@ bool SetRenderTargetBuffers(int colorCount, const RenderBufferHandle* colors, co
                             int mipLevel, int cubeFace)
 {
     return SetRenderTargetBuffersWithActions(colorCount, colors, nullptr, nullptr, depth, 0, 0, mipLevel, cubeFace);
+}
+
+bool RenderTexture::AcceptStoredDescription(int width, int height, int antiAliasing, int depthFormat, int colorFormat,
+                                            bool mipMap, bool generateMips, bool sRGB)
+{
+    const bool sizeValid =
+        width > 0 && height > 0 && width <= Texture2D::kMaxTextureSize && height <= Texture2D::kMaxTextureSize;
+    const bool samplesValid = antiAliasing == 1 || antiAliasing == 2 || antiAliasing == 4 || antiAliasing == 8;
+    const bool formatsValid = colorFormat >= 0 && colorFormat < kRenderTextureFormatCount && depthFormat >= 0 &&
+                              depthFormat < kDepthFormatCount;
+    if (!sizeValid || !samplesValid || !formatsValid) {
+        ReportTextureError(FormatString("Render texture '%s' refused: invalid size, anti-aliasing or format (%dx%d, "
+                                        "anti-aliasing %d, color format %d, depth format %d)",
+                                        GetName(), width, height, antiAliasing, colorFormat, depthFormat));
+        return false;
+    }
+    m_Width = width;
+    m_Height = height;
+    m_AntiAliasing = antiAliasing;
+    m_DepthFormat = depthFormat;
+    m_ColorFormat = colorFormat;
+    m_MipMap = mipMap;
+    m_GenerateMips = generateMips;
+    m_SRGB = sRGB;
+    return true;
+}
+
+// The stored form (after the name): m_Width, m_Height, m_AntiAliasing, m_DepthFormat, m_ColorFormat, m_MipMap,
+// m_GenerateMips, m_SRGB (bools, then alignment), m_TextureSettings, m_LightmapFormat, m_ColorSpace. The
+// description is outside input: read into locals and taken only as a whole.
+template <typename TransferFunction> void RenderTexture::Transfer(TransferFunction& transfer)
+{
+    Texture::Transfer(transfer);
+    if constexpr (std::is_same_v<TransferFunction, ReferenceRemapTransfer>)
+        return;
+    else {
+        transfer.SetVersion(kLayoutVersion);
+        int32_t width = m_Width;
+        int32_t height = m_Height;
+        int32_t antiAliasing = m_AntiAliasing;
+        int32_t depthFormat = m_DepthFormat;
+        int32_t colorFormat = m_ColorFormat;
+        bool mipMap = m_MipMap;
+        bool generateMips = m_GenerateMips;
+        bool sRGB = m_SRGB;
+        transfer.Transfer(width, "m_Width");
+        transfer.Transfer(height, "m_Height");
+        transfer.Transfer(antiAliasing, "m_AntiAliasing");
+        transfer.Transfer(depthFormat, "m_DepthFormat");
+        transfer.Transfer(colorFormat, "m_ColorFormat");
+        transfer.Transfer(mipMap, "m_MipMap");
+        transfer.Transfer(generateMips, "m_GenerateMips");
+        transfer.Transfer(sRGB, "m_SRGB");
+        transfer.Align();
+        TransferTextureSampling(transfer, m_TextureSettings, m_LightmapFormat, m_ColorSpace);
+        if constexpr (TransferFunction::kIsReading) {
+            // A form cut short would mix read values with the current ones.
+            if constexpr (requires { transfer.GetCache().IsOutOfBounds(); }) {
+                if (transfer.GetCache().IsOutOfBounds()) {
+                    ReportTextureError(
+                        FormatString("Render texture '%s' refused: the stored form is cut short", GetName()));
+                    return;
+                }
+            }
+            AcceptStoredDescription(width, height, antiAliasing, depthFormat, colorFormat, mipMap, generateMips, sRGB);
+        }
+    }
 }
 
 IMPLEMENT_OBJECT_TRANSFER_SLOTS(RenderTexture)

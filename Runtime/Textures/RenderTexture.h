@@ -43,9 +43,15 @@ public:
 
     int GetClassIDVirtual() const override { return kClassID; }
     DECLARE_OBJECT_TRANSFER_SLOTS
-    template <typename TransferFunction> void Transfer(TransferFunction& transfer) { Texture::Transfer(transfer); }
+    // Version of the stored layout.
+    static constexpr int kLayoutVersion = 1;
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer);
     static void RegisterClass();
     int64_t GetRuntimeMemorySize() const override;
+    // Reading: takes the stored description when every value is one a render texture can have, else reports and
+    // keeps the current one.
+    bool AcceptStoredDescription(int width, int height, int antiAliasing, int depthFormat, int colorFormat, bool mipMap,
+                                 bool generateMips, bool sRGB);
 
     int GetDimension() const override { return m_Dimension; }
     int GetShadowSamplingMode() const override { return m_ShadowSamplingMode; }

@@ -4,9 +4,11 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuCaps.h"
+#include "Runtime/GfxDevice/Image.h"
 #include "Runtime/GfxDevice/TextureFormats.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/TransferSlots.h"
+#include "Runtime/Textures/ScreenReadPermission.h"
 #include "Runtime/Textures/Texture2DTransfer.h"
 
 #include <algorithm>
@@ -26,6 +28,19 @@ int WrapCoordinate(int value, int size, bool clamp)
         return std::clamp(value, 0, size - 1);
     const int wrapped = value % size;
     return wrapped < 0 ? wrapped + size : wrapped;
+}
+
+bool IsReadPixelsFormat(int format)
+{
+    return format == kTexFormatARGB32 || format == kTexFormatRGB24 || format == kTexFormatRGBAFloat ||
+           format == kTexFormatRGBAHalf;
+}
+
+// Whether the device renders into the back buffer (no colour surface counts as the back buffer).
+bool IsBackBufferActive(GfxDevice& device)
+{
+    const RenderSurface* surface = device.GetActiveRenderColorSurface(0);
+    return surface == nullptr || surface->backBuffer != 0;
 }
 
 ColorRGBAf Lerp(const ColorRGBAf& a, const ColorRGBAf& b, float t)
@@ -505,6 +520,69 @@ bool Texture2D::Resize(int width, int height, int format, bool mipmaps)
         return false;
     }
     return InitTexture(width, height, format, mipmaps ? kMipmapMask : 0, 1, -1, 0);
+}
+
+void Texture2D::ReadPixels(int image, int x, int y, int width, int height, int destX, int destY, bool flip,
+                           bool computeMipMap)
+{
+    if (image < 0 || image >= m_ImageCount) {
+        ReportTextureError(
+            FormatString("ReadPixels called on undefined image %d (valid values are 0 - %d", image, m_ImageCount - 1));
+        return;
+    }
+    if (!m_TexData || image >= m_TexData->GetImageCount()) {
+        ReportTextureError("Unable to retrieve image reference");
+        return;
+    }
+    const int format = m_TexData->GetFormat();
+    if (!IsReadPixelsFormat(format)) {
+        ReportTextureError(
+            "Unsupported texture format for ReadPixels - needs to be ARGB32, RGB24, RGBAFloat or RGBAHalf");
+        return;
+    }
+    if (width < 0 || height < 0) {
+        ReportTextureError("Negative read pixels rectangle width|height");
+        return;
+    }
+    const int textureWidth = m_TexData->GetWidth();
+    const int textureHeight = m_TexData->GetHeight();
+    if (destX < 0 || destY < 0 || destX >= textureWidth || destY >= textureHeight) {
+        ReportTextureError("Trying to read pixels out of bounds");
+        return;
+    }
+    if (!HasGfxDevice())
+        return;
+    GfxDevice& device = *GetGfxDevice();
+    if (IsBackBufferActive(device)) {
+        if (!device.IsInsideFrame()) {
+            ReportTextureError(
+                "ReadPixels was called to read pixels from system frame buffer, while not inside drawing frame.");
+            return;
+        }
+        if (const char* denied = ScreenReadPermission::CheckReadScreen()) {
+            ReportTextureError(denied);
+            return;
+        }
+    }
+    width = std::min(width, textureWidth - destX);
+    height = std::min(height, textureHeight - destY);
+    if (width == 0 || height == 0)
+        return;
+    UnshareTextureData();
+    const int rowBytes = int(ComputeRowBytes(textureWidth, format));
+    ImageBuffer level(textureWidth, textureHeight, rowBytes, format, m_TexData->GetLevelData(image, 0));
+    if (!device.ReadbackImage(level, x, y, width, height, destX, destY))
+        return;
+    if (flip) {
+        // Only the copied columns: the rest of each row keeps its place.
+        const size_t offset = size_t(destX) * size_t(GetBytesPerPixel(format));
+        const size_t span = size_t(width) * size_t(GetBytesPerPixel(format));
+        for (int top = destY, bottom = destY + height - 1; top < bottom; ++top, --bottom)
+            std::swap_ranges(level.GetRowPtr(top) + offset, level.GetRowPtr(top) + offset + span,
+                             level.GetRowPtr(bottom) + offset);
+    }
+    if (computeMipMap)
+        UpdateImageData();
 }
 
 bool Texture2D::LoadRawTextureData(const uint8_t* bytes, size_t count)

@@ -99,6 +99,11 @@ public:
     bool SetPixels32Block(int x, int y, int width, int height, int mip, const PackedColor32* colors);
 
     bool Resize(int width, int height, int format, bool mipmaps);
+    // Copies the rectangle (x, y, width, height) of the active render target into level 0 of the image with its
+    // first texel at (destX, destY), clipped to the texture; the copied rows are flipped when asked and the mip
+    // levels rebuilt and uploaded when asked. Refusals are reported and leave the pixels unchanged.
+    void ReadPixels(int image, int x, int y, int width, int height, int destX, int destY, bool flip,
+                    bool computeMipMap);
     // PNG, or JPEG with a quality of 0-100, of level 0 (ImageCodecs.cpp); false without pixels or for formats
     // without a texel layout.
     bool EncodeToPNG(dynamic_array<uint8_t>& buffer) const;

@@ -2,6 +2,7 @@
 
 #include "Runtime/Serialize/ReferenceRemapTransfer.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/TextureTransfer.h"
 
 #include <type_traits>
 
@@ -32,9 +33,7 @@ template <typename TransferFunction> void Texture2D::Transfer(TransferFunction& 
         transfer.Transfer(m_IsReadable, "m_IsReadable");
         transfer.Align();
         transfer.Transfer(imageCount, "m_ImageCount");
-        transfer.Transfer(m_TextureSettings, "m_TextureSettings");
-        transfer.Transfer(m_LightmapFormat, "m_LightmapFormat");
-        transfer.Transfer(m_ColorSpace, "m_ColorSpace");
+        TransferTextureSampling(transfer, m_TextureSettings, m_LightmapFormat, m_ColorSpace);
         uint32_t dataSize = m_TexData ? uint32_t(m_TexData->GetDataSize()) : 0;
         transfer.TransferTypelessDataSize("image data", dataSize);
         if constexpr (TransferFunction::kIsReading) {

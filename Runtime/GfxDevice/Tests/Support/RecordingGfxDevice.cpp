@@ -2,6 +2,7 @@
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/ShaderPassPrograms.h"
+#include "Runtime/GfxDevice/TextureFormats.h"
 
 #include <cstring>
 
@@ -478,10 +479,17 @@ bool RecordingGfxDevice::CaptureScreenshot(int x, int y, int width, int height, 
     return false;
 }
 
-bool RecordingGfxDevice::ReadbackImage(ImageBuffer&, int x, int y, int width, int height, int destX, int destY)
+bool RecordingGfxDevice::ReadbackImage(ImageBuffer& image, int x, int y, int width, int height, int destX, int destY)
 {
     Log(Text("ReadbackImage", {x, y, width, height, destX, destY}));
-    return false;
+    if (!readbackSource.IsValid() || x < 0 || y < 0 || width <= 0 || height <= 0 ||
+        x > readbackSource.GetWidth() - width || y > readbackSource.GetHeight() - height)
+        return false;
+    const size_t offset = size_t(x) * size_t(GetBytesPerPixel(readbackSource.GetFormat()));
+    const ImageBuffer rectangle(width, height, readbackSource.GetRowBytes(), readbackSource.GetFormat(),
+                                readbackSource.GetRowPtr(y) + offset);
+    image.BlitImage(destX, destY, rectangle);
+    return true;
 }
 
 void RecordingGfxDevice::GrabIntoRenderTexture(RenderSurface*, RenderSurface*, int x, int y, int width, int height)

@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuCaps.h"
+#include "Runtime/GfxDevice/Image.h"
 
 #include <memory>
 #include <string>
@@ -59,6 +60,9 @@ public:
 
     // Stands in for a back-end of another kind (renderer kind checks, device selection).
     void SetRendererKind(GfxRendererKind kind) { m_Renderer = kind; }
+
+    // The pixels of the active target that read-back copies from (none: read-back fails).
+    ImageBuffer readbackSource;
 
     // Injected failures.
     bool failSurfacePlatform = false;

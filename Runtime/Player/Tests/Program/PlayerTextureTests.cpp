@@ -1,6 +1,6 @@
-// Stored textures through the real program: the sample game whose shared assets preload two textures written by
-// the data writer from "textures.json", once as written and once with a texture's stored figures spoilt in the
-// file. A refused texture reports one error naming it; the run goes on to its own end.
+// Stored textures through the real program: the sample game whose shared assets preload two textures and a render
+// texture written by the data writer from "textures.json", once as written and once with stored figures spoilt in
+// the file. A refused texture reports one error naming it; the run goes on to its own end.
 #include "Runtime/Player/Tests/Program/PlayerProgramFixture.h"
 
 #include <gtest/gtest.h>
@@ -12,18 +12,19 @@
 namespace {
 constexpr int kTextureRunLimitSeconds = 60;
 
-// The sample's shared assets (its preload list) with the fixture's textures as objects 2 and 3, preloaded.
+// The sample's shared assets (its preload list) with the fixture's textures as objects 2 to 4, preloaded.
 std::string SharedAssetsWithTextures()
 {
     std::string textures = ReadFile(ORBEL_TEXTURE_DESCRIPTION);
     const size_t objects = textures.find('[', textures.find("\"objects\""));
-    // Path IDs 1 and 2 of the fixture become 2 and 3.
-    for (const char* from : {"\"pathID\": 2", "\"pathID\": 1"}) {
-        const size_t at = textures.find(from);
-        textures.replace(at, std::strlen(from), std::string("\"pathID\": ") + (from[10] == '2' ? "3" : "2"));
+    // Path IDs 1 to 3 of the fixture become 2 to 4 (highest first, so that each is renumbered once).
+    for (int id = 3; id >= 1; --id) {
+        const std::string from = "\"pathID\": " + std::to_string(id);
+        textures.replace(textures.find(from), from.size(), "\"pathID\": " + std::to_string(id + 1));
     }
     const std::string preload = "{ \"pathID\": 1, \"class\": \"PreloadData\", \"fields\": { \"m_Assets\": ["
-                                "{ \"m_FileID\": 0, \"m_PathID\": 2 }, { \"m_FileID\": 0, \"m_PathID\": 3 } ] } },";
+                                "{ \"m_FileID\": 0, \"m_PathID\": 2 }, { \"m_FileID\": 0, \"m_PathID\": 3 }, "
+                                "{ \"m_FileID\": 0, \"m_PathID\": 4 } ] } },";
     return textures.insert(objects + 1, preload);
 }
 
@@ -42,14 +43,14 @@ protected:
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }
 
-    // Overwrites one stored int32 of the texture named "Checker", counted from its width.
-    void PokeChecker(size_t offsetFromWidth, int32_t value)
+    // Overwrites one stored int32 of the texture with the (six- or seven-letter) name, counted from its width.
+    void PokeTexture(const char* textureName, size_t offsetFromWidth, int32_t value)
     {
         std::string bytes = ReadFile(Data() / "sharedassets0.assets");
-        const size_t name = bytes.find("Checker");
+        const size_t name = bytes.find(textureName);
         ASSERT_NE(name, std::string::npos);
-        // The name: its length, seven letters and one byte of alignment.
-        const size_t width = name + 8;
+        // The name's letters, then alignment to four bytes.
+        const size_t width = name + ((std::strlen(textureName) + 3) & ~size_t(3));
         std::memcpy(bytes.data() + width + offsetFromWidth, &value, sizeof(value));
         WriteFile(Data() / "sharedassets0.assets", bytes);
     }
@@ -82,23 +83,28 @@ TEST_F(PlayerTextureTest, SpoiltTexturesAreRefusedWithOneErrorAndTheRunGoesOn)
     struct Case
     {
         const char* name;
+        const char* texture;
         size_t offset;
         int32_t value;
+        const char* refusal;
     };
-    // From the width: the width itself, and the image bytes' count (as if the file were cut inside them).
-    const Case cases[] = {{"wider than its bytes", 0, 3}, {"image bytes cut short", 52, 1 << 30}};
+    // From the width: the width itself, the image bytes' count (as if the file were cut inside them), and a
+    // render texture's sample count.
+    const Case cases[] = {{"wider than its bytes", "Checker", 0, 3, "Texture 'Checker' refused"},
+                          {"image bytes cut short", "Checker", 52, 1 << 30, "Texture 'Checker' refused"},
+                          {"render texture anti-aliasing 3", "Mirror", 8, 3, "Render texture 'Mirror' refused"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(Data());
         CopySampleData();
         WriteSharedAssets();
-        PokeChecker(c.offset, c.value);
+        PokeTexture(c.texture, c.offset, c.value);
         if (HasFatalFailure())
             return;
         const RunResult result = Run();
         EXPECT_EQ(result.exitCode, 0) << result.output;
-        EXPECT_EQ(Count(result.output, "Texture 'Checker' refused"), 1u) << result.output;
-        EXPECT_EQ(result.output.find("Texture 'Gradient' refused"), std::string::npos) << result.output;
+        EXPECT_EQ(Count(result.output, "refused"), 1u) << result.output;
+        EXPECT_NE(result.output.find(c.refusal), std::string::npos) << result.output;
         EXPECT_NE(result.output.find("Mover quits after"), std::string::npos) << result.output;
     }
 }

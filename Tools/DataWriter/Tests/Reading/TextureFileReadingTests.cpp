@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/TextureFormats.h"
 #include "Runtime/SerializedFile/Tests/Support/AssetFileFixture.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/DataWriter/DataDescription.h"
 #include "Tools/DataWriter/ObjectModelScope.h"
@@ -9,8 +10,8 @@
 #include <string>
 #include <vector>
 
-// The textures fixture ("textures.json": two 2D textures described by their stored fields) written by the data
-// writer in both byte orders, with and without type trees, and read back by the player's reader.
+// The textures fixture ("textures.json": two 2D textures and a render texture described by their stored fields) written
+// by the data writer in both byte orders, with and without type trees, and read back by the player's reader.
 namespace {
 std::string ReadDescription(bool bigEndian, bool typeTrees)
 {
@@ -62,6 +63,15 @@ TEST_F(TextureFileReading, DescribedTexturesReadBackWithTheirPixels)
             EXPECT_EQ(gradient->GetTextureFormat(), kTexFormatRGB24);
             EXPECT_FLOAT_EQ(gradient->GetPixel(0, 2, 0).g, 170.0f / 255.0f);
             EXPECT_FALSE(gradient->IsReadable());
+            RenderTexture* mirror = Read<RenderTexture>(3);
+            EXPECT_STREQ(mirror->GetName(), "Mirror");
+            EXPECT_EQ(mirror->GetWidth(), 128);
+            EXPECT_EQ(mirror->GetHeight(), 64);
+            EXPECT_EQ(mirror->GetAntiAliasing(), 2);
+            EXPECT_EQ(mirror->GetDepthFormat(), kDepthFormat16);
+            EXPECT_EQ(mirror->GetColorFormat(), kRTFormatARGBHalf);
+            EXPECT_TRUE(mirror->GetSRGBReadWrite());
+            EXPECT_EQ(mirror->GetFilterMode(), kTexFilterTrilinear);
             CloseFile();
         }
     }
