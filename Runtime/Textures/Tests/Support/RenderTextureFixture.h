@@ -27,10 +27,12 @@ protected:
         caps.supportedMSAASamplesGeneral = samples;
         caps.supportedMSAASamplesDepth16 = samples;
         caps.supportedMSAASamplesDepth24 = samples;
-        RenderSurface backBuffer = {};
-        backBuffer.backBuffer = 1;
-        backBuffer.colorSurface = 1;
-        m_Device.SetBackBufferSurfaces(&backBuffer, &backBuffer);
+        // A record of the device's own size: the device copies its whole record, not just the common part.
+        RenderSurface* backBuffer = m_Device.AllocRenderSurface(true);
+        ASSERT_NE(backBuffer, nullptr);
+        backBuffer->backBuffer = 1;
+        m_Device.SetBackBufferSurfaces(backBuffer, backBuffer);
+        m_Device.FreeRenderSurface(backBuffer);
         InstallRenderTextureDeviceExternals();
         RenderTexture::InitializeIdMap();
     }
