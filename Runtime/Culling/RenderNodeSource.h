@@ -1,0 +1,79 @@
+#pragma once
+
+#include "Runtime/Foundation/Math/AABB.h"
+#include "Runtime/Foundation/Math/Matrix4x4f.h"
+#include "Runtime/Foundation/Math/Vector4f.h"
+
+#include <cstdint>
+
+// A renderer's node in the renderer node scene: its index, -1 for none.
+using SceneHandle = int32_t;
+constexpr SceneHandle kInvalidSceneHandle = -1;
+
+// Renderer type numbers, stored in each source and copied into its render nodes; the draw loops batch only
+// sources of one type together.
+enum RendererType : uint8_t
+{
+    kRendererMesh = 1,
+    kRendererSkinnedMesh = 2,
+    kRendererSprite = 4,
+    kRendererLegacyParticles = 5,
+    kRendererTrail = 6,
+    kRendererLine = 7,
+    kRendererParticleSystem = 8,
+    kRendererBillboard = 9,
+    kRendererIntermediate = 10,
+};
+
+// Lightmap index meaning "not lightmapped" (65534 marks the same for the light-probe tests).
+constexpr uint16_t kNoLightmapIndex = 0xFFFF;
+constexpr uint16_t kNoLightmapIndexForProbes = 0xFFFE;
+
+// Anything that produces render nodes: renderers embed it, intermediate renderers are one. Culling and the node
+// scene see renderers only through it; the operations the render loops add come with them.
+class RenderNodeSource
+{
+public:
+    explicit RenderNodeSource(uint8_t rendererType);
+    RenderNodeSource(const RenderNodeSource&) = delete;
+    RenderNodeSource& operator=(const RenderNodeSource&) = delete;
+    virtual ~RenderNodeSource();
+
+    // Visibility over all cameras changed: set or clear the visible flag and tell the owner's scripts.
+    virtual void BecameVisible() = 0;
+    virtual void BecameInvisible() = 0;
+    // Layer of the owning game object.
+    virtual int GetLayer() const = 0;
+    // Material slots; an entry is a material's instance ID (0 for none). Callers stay below the count.
+    virtual int GetMaterialCount() const = 0;
+    virtual int GetMaterialInstanceID(int index) const = 0;
+
+    // The node scene's view of the renderer that embeds the source: its world bounds (transform data refreshed
+    // first when dirty) and the handle of its node. Sources that own no node keep the default.
+    virtual AABB GetWorldAABB() { return m_WorldAABB; }
+    virtual void SetSceneHandle(SceneHandle) {}
+
+    // Baked (0) and real-time (1) lightmap scale-offset and index; 65535 is none.
+    Vector4f m_LightmapST[2] = {Vector4f(1.0f, 1.0f, 0.0f, 0.0f), Vector4f(1.0f, 1.0f, 0.0f, 0.0f)};
+    uint16_t m_LightmapIndex = kNoLightmapIndex;
+    uint16_t m_LightmapIndexDynamic = kNoLightmapIndex;
+    uint8_t m_RendererType;
+    uint8_t m_CastShadows = 1;
+    uint8_t m_ReceiveShadows = 1;
+    // Set while at least one camera sees the source.
+    uint8_t m_IsVisibleInScene = 0;
+    int32_t m_ReflectionProbeUsage = 0;
+    uint8_t m_TransformDirty = 1;
+    uint8_t m_BoundsDirty = 1;
+    Matrix4x4f m_WorldMatrix;
+    AABB m_WorldAABB;
+    AABB m_LocalAABB;
+    // Scale-kind bits of the world matrix (1 uniform, 2 non-uniform, 4 odd negative scale).
+    int32_t m_TransformType = 0;
+    // ((sorting layer index + 32768) << 16) | (sorting order + 32768).
+    uint32_t m_SortingKey = 0x80008000u;
+    // 0 off, 1 blend probes, 2 proxy volume.
+    int32_t m_UseLightProbes = 0;
+    // Instance ID of the transform probes are sampled at; 0 samples at the bounds centre.
+    int32_t m_ProbeAnchor = 0;
+};
