@@ -13,6 +13,16 @@
 namespace {
 // Static objects come from baked data: more than this is taken for damaged data rather than sized for.
 constexpr int kMaxStaticOcclusionObjects = 1 << 20;
+constexpr AABB kPlaceholderBounds(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+
+// A node of no static object and no LOD group, as both node tables add them.
+CullingNode MakeDynamicNode(RenderNodeSource* source, int layer)
+{
+    CullingNode node;
+    node.source = source;
+    node.layer = layer;
+    return node;
+}
 
 PendingRegistrationProcessor g_NodeScenePendingRegistrations = nullptr;
 OcclusionSceneBinding* g_NodeSceneOcclusionBinding = nullptr;
@@ -46,10 +56,7 @@ StartupRegistrar g_RendererNodeSceneEntry(CreateRendererNodeScene, DestroyRender
 
 void IntermediateRendererList::Add(RenderNodeSource* renderer, int layer, const AABB& worldBounds)
 {
-    CullingNode node;
-    node.source = renderer;
-    node.layer = layer;
-    nodes.push_back(node);
+    nodes.push_back(MakeDynamicNode(renderer, layer));
     bounds.push_back(worldBounds);
 }
 
@@ -81,10 +88,7 @@ SceneHandle RendererNodeScene::AddRenderer(RenderNodeSource* renderer)
 
 int RendererNodeScene::AddNode(RenderNodeSource* source, int layer, const AABB& worldBounds)
 {
-    CullingNode node;
-    node.source = source;
-    node.layer = layer;
-    m_Nodes.push_back(node);
+    m_Nodes.push_back(MakeDynamicNode(source, layer));
     m_Bounds.push_back(worldBounds);
     m_Visibility.push_back(0);
     return GetNodeCount() - 1;
@@ -306,13 +310,13 @@ void RendererNodeScene::ApplyStaticIndices()
                 handle = kInvalidSceneHandle;
         }
         if (handle == kInvalidSceneHandle)
-            handle = AddNode(nullptr, 0, AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f)));
+            handle = AddNode(nullptr, 0, kPlaceholderBounds);
         m_Nodes[handle].staticIndex = object;
     }
     // A renderer named by two objects keeps only the later one, so fewer nodes than objects may be marked;
     // pad so that every static position exists.
     while (GetNodeCount() < m_StaticNodeCount)
-        AddNode(nullptr, 0, AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f)));
+        AddNode(nullptr, 0, kPlaceholderBounds);
 }
 
 void RendererNodeScene::PermuteStaticNodes()
