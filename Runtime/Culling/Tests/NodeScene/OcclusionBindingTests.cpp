@@ -1,11 +1,13 @@
 #include "Runtime/Culling/Tests/NodeScene/NodeSceneTestSupport.h"
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Objects/Tests/Support/ObjectModelFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 
 namespace {
 // The occlusion bridge and the scene's settings as the node scene sees them: a list of static objects by user
@@ -22,7 +24,7 @@ public:
     int GetStaticObjectCount(const void* data) override
     {
         EXPECT_EQ(data, &m_Data);
-        return static_cast<int>(userIndices.size());
+        return staticCount ? *staticCount : static_cast<int>(userIndices.size());
     }
     uint32_t GetStaticObjectUserIndex(const void*, int objectIndex) override { return userIndices[objectIndex]; }
     void* CreatePortalStates(const void*) override
@@ -49,6 +51,7 @@ public:
     };
 
     bool hasData = true;
+    std::optional<int> staticCount;
     std::vector<uint32_t> userIndices;
     std::vector<int32_t> instanceIDs;
     std::vector<PortalCall> portalCalls;
@@ -202,6 +205,20 @@ TEST_F(OcclusionBinding, WithoutDataEveryNodeStaysDynamic)
         EXPECT_EQ(m_Scene.GetNodeCount(), 1) << installed;
         EXPECT_EQ(m_Scene.GetPortalStates(), nullptr) << installed;
         EXPECT_EQ(m_Scene.GetNodes()[0].staticIndex, -1) << installed;
+    }
+    EXPECT_EQ(m_Binding.created, 0);
+}
+TEST_F(OcclusionBinding, DamagedStaticObjectCountsAreRefused)
+{
+    m_First.AddTo(m_Scene);
+    for (int count : {-1, (1 << 20) + 1}) {
+        m_Binding.staticCount = count;
+        ReportCapture capture;
+        m_Scene.RebuildOcclusionBinding();
+        EXPECT_TRUE(capture.Contains("Occlusion data holds an invalid number of static objects")) << count;
+        EXPECT_EQ(m_Scene.GetStaticNodeCount(), 0) << count;
+        EXPECT_EQ(m_Scene.GetNodeCount(), 1) << count;
+        EXPECT_EQ(m_Scene.GetOcclusionData(), nullptr) << count;
     }
     EXPECT_EQ(m_Binding.created, 0);
 }

@@ -1,5 +1,6 @@
 #include "Runtime/Culling/Tests/NodeScene/NodeSceneTestSupport.h"
 #include "Runtime/Foundation/Startup/StartupRegistration.h"
+#include "Runtime/Foundation/Tests/Support/AssertCapture.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 
@@ -147,6 +148,20 @@ TEST_F(NodeScene, RemoveNodeMovesTheLastNodeIntoTheSlot)
     EXPECT_EQ(m_Scene.RemoveNode(1), &last);
     EXPECT_EQ(m_Scene.GetNodeCount(), 1);
     EXPECT_EQ(first.handle, 0);
+}
+
+TEST_F(NodeScene, ASourcelessLastNodeOnlyShrinksTheArrays)
+{
+    // Only placeholders of static objects lack a source; one past the static range is a broken invariant.
+    RecordingSource first("first");
+    first.AddTo(m_Scene);
+    m_Scene.AddNode(nullptr, 0, AABB());
+    AssertCapture asserts;
+
+    EXPECT_EQ(m_Scene.RemoveNode(0), &first);
+
+    EXPECT_EQ(m_Scene.GetNodeCount(), 1);
+    EXPECT_EQ(asserts.Conditions().size(), 1u);
 }
 
 TEST_F(NodeScene, DirtyNodesAreQueuedOnceAndRefreshedFromTheirSource)
