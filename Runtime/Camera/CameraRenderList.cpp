@@ -76,6 +76,16 @@ void CameraRenderList::RemoveCamera(Camera& camera)
     camera.m_InRenderList = false;
 }
 
+Camera* CameraRenderList::GetCurrentCamera() const
+{
+    return m_CurrentCamera;
+}
+
+void CameraRenderList::SetCurrentCamera(Camera* camera)
+{
+    m_CurrentCamera = camera;
+}
+
 void CameraRenderList::AddRenderQueueHook(RenderQueueHook& hook, int renderQueue)
 {
     // A multimap inserts after the entries of an equal key.

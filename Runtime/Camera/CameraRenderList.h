@@ -32,9 +32,9 @@ public:
     const std::vector<PPtr<Camera>>& GetOnscreenCameras() const { return m_OnscreenCameras; }
     const std::vector<PPtr<Camera>>& GetOffscreenCameras() const { return m_OffscreenCameras; }
 
-    Camera* GetCurrentCamera() const { return m_CurrentCamera; }
+    Camera* GetCurrentCamera() const;
     const PPtr<Camera>& GetCurrentCameraReference() const { return m_CurrentCamera; }
-    void SetCurrentCamera(Camera* camera) { m_CurrentCamera = camera; }
+    void SetCurrentCamera(Camera* camera);
 
     // Hooks of equal queue run in the order they were added.
     void AddRenderQueueHook(RenderQueueHook& hook, int renderQueue);

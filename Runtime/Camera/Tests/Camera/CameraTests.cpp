@@ -1,4 +1,5 @@
 #include "Runtime/Camera/Tests/Support/CameraFixture.h"
+#include "Runtime/Foundation/Tests/Support/FuzzSeeds.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Objects/TransferUtility.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
@@ -366,4 +367,29 @@ TEST_F(CameraTest, UnusableValuesGiveDefinedAnswersAndNoView)
         EXPECT_TRUE(std::isfinite(ray.origin.x) && std::isfinite(ray.direction.z)) << test.name;
         EXPECT_TRUE(std::isfinite(camera->ScreenToViewportPoint(Vector3f(3, 4, 5)).x)) << test.name;
     }
+}
+
+TEST_F(CameraTest, WriteFuzzSeedsWhenAsked)
+{
+    const char* folder = FuzzSeedFolder();
+    if (!folder)
+        GTEST_SKIP() << "set ORBEL_WRITE_FUZZ_SEEDS to a folder to write the seeds";
+    // Cameras without a game object: the fuzz program reads them on their own.
+    const auto write = [folder](Camera& camera, const char* name, uint32_t flags) {
+        dynamic_array<uint8_t> stored(kMemTempAlloc);
+        ASSERT_TRUE(WriteObjectToBuffer(camera, stored, flags));
+        WriteFuzzSeed(folder, name, stored);
+    };
+    Camera* plain = Produce<Camera>();
+    plain->SetNormalizedViewportRect(Rectf(0.1f, 0.1f, 0.8f, 0.8f));
+    plain->SetRenderingPath(3);
+    write(*plain, "camera", 0);
+    write(*plain, "camera-big", kSwapByteOrder);
+    Camera* broken = Produce<Camera>();
+    broken->SetOrthographic(true);
+    broken->SetOrthographicSize(0.0f);
+    broken->SetNear(10.0f);
+    broken->SetFar(kNaN);
+    broken->SetNormalizedViewportRect(Rectf(0.0f, 0.0f, 0.0f, kInfinity));
+    write(*broken, "camera-unusable", 0);
 }
