@@ -230,11 +230,23 @@ void Camera::SetPixelRect(const Rectf& rect)
     RecomputeImplicitAspect();
 }
 
+namespace {
+Rectf ScreenRect()
+{
+    return Rectf(0.0f, 0.0f, float(ScreenManager::GetWidth()), float(ScreenManager::GetHeight()));
+}
+} // namespace
+
 Rectf Camera::GetTargetRect() const
 {
     if (const RenderTexture* texture = GetTargetTexture())
         return Rectf(0.0f, 0.0f, float(texture->GetWidth()), float(texture->GetHeight()));
-    return Rectf(0.0f, 0.0f, float(ScreenManager::GetWidth()), float(ScreenManager::GetHeight()));
+    return ScreenRect();
+}
+
+Rectf GetCameraOrScreenPixelRect(const Camera* camera)
+{
+    return camera ? camera->GetPixelRect() : ScreenRect();
 }
 
 Rectf Camera::GetPixelRect() const

@@ -257,3 +257,6 @@ private:
     RenderSurface* m_TargetDepthBuffer = nullptr;
     bool m_InRenderList = false;
 };
+
+// The camera's pixel rectangle, or the whole screen without a camera.
+Rectf GetCameraOrScreenPixelRect(const Camera* camera);

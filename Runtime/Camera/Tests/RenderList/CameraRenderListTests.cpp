@@ -122,6 +122,10 @@ TEST_F(CameraTest, ImplicitAspectsFollowTheScreenWhenTheListUpdates)
     fixed->SetAspect(4.0f);
     EXPECT_FLOAT_EQ(implicit->GetAspect(), 2.0f);
     EXPECT_EQ(implicit->GetPixelRect(), Rectf(0.0f, 0.0f, 320.0f, 160.0f));
+    implicit->SetNormalizedViewportRect(Rectf(0.5f, 0.0f, 0.5f, 1.0f));
+    EXPECT_EQ(GetCameraOrScreenPixelRect(implicit), Rectf(160.0f, 0.0f, 160.0f, 160.0f));
+    EXPECT_EQ(GetCameraOrScreenPixelRect(nullptr), Rectf(0.0f, 0.0f, 320.0f, 160.0f));
+    implicit->SetNormalizedViewportRect(Rectf(0.0f, 0.0f, 1.0f, 1.0f));
 
     SetScreenManagerWindow(square);
     GetCameraRenderList().UpdateImplicitAspects();
