@@ -126,9 +126,9 @@ void Camera::RemoveFromManager()
     GetCameraRenderList().RemoveCamera(*this);
 }
 
-void Camera::SetLayerCullDistances(const float distances[kLayerCount])
+void Camera::SetLayerCullDistances(const float distances[kCameraLayerCount])
 {
-    std::copy(distances, distances + kLayerCount, m_LayerCullDistances.values);
+    std::copy(distances, distances + kCameraLayerCount, m_LayerCullDistances.values);
 }
 
 void Camera::SetDepth(float depth)

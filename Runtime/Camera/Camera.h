@@ -13,7 +13,7 @@
 class RenderTexture;
 struct RenderSurface;
 
-constexpr int kLayerCount = 32;
+constexpr int kCameraLayerCount = 32;
 
 // Clear flags of a camera.
 enum CameraClearFlags
@@ -37,18 +37,18 @@ enum RenderingPath
 // The per-layer cull distances (0: the far distance), stored as 32 floats.
 struct LayerCullDistances
 {
-    float values[kLayerCount] = {};
+    float values[kCameraLayerCount] = {};
 
     static const char* GetTypeString() { return "LayerCullDistances"; }
     static constexpr bool kMayHoldReferences = false;
     template <typename TransferFunction> void Transfer(TransferFunction& transfer)
     {
-        static constexpr const char* kNames[kLayerCount] = {
+        static constexpr const char* kNames[kCameraLayerCount] = {
             "data[0]",  "data[1]",  "data[2]",  "data[3]",  "data[4]",  "data[5]",  "data[6]",  "data[7]",
             "data[8]",  "data[9]",  "data[10]", "data[11]", "data[12]", "data[13]", "data[14]", "data[15]",
             "data[16]", "data[17]", "data[18]", "data[19]", "data[20]", "data[21]", "data[22]", "data[23]",
             "data[24]", "data[25]", "data[26]", "data[27]", "data[28]", "data[29]", "data[30]", "data[31]"};
-        for (int layer = 0; layer < kLayerCount; ++layer)
+        for (int layer = 0; layer < kCameraLayerCount; ++layer)
             transfer.Transfer(values[layer], kNames[layer]);
     }
 };
@@ -102,7 +102,7 @@ public:
     bool GetOcclusionCulling() const { return m_OcclusionCulling; }
     void SetOcclusionCulling(bool occlusion) { m_OcclusionCulling = occlusion; }
     const float* GetLayerCullDistances() const { return m_LayerCullDistances.values; }
-    void SetLayerCullDistances(const float distances[kLayerCount]);
+    void SetLayerCullDistances(const float distances[kCameraLayerCount]);
     bool GetLayerCullSpherical() const { return m_LayerCullSpherical; }
     void SetLayerCullSpherical(bool spherical) { m_LayerCullSpherical = spherical; }
     int GetDepthTextureMode() const { return m_DepthTextureMode; }

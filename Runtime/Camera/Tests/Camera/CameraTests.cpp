@@ -272,7 +272,7 @@ TEST_F(CameraTest, StoredFormReadsBackInBothByteOrders)
     original->SetTargetDisplay(2);
     original->SetHDR(true);
     original->SetOcclusionCulling(false);
-    float distances[kLayerCount] = {};
+    float distances[kCameraLayerCount] = {};
     distances[0] = 10.0f;
     distances[31] = 99.0f;
     original->SetLayerCullDistances(distances);
