@@ -52,6 +52,13 @@ void ReportCameraError(const char* message, int instanceID)
     ReportMessage(message, 0, "", __LINE__, kReportError, instanceID);
 }
 
+// A camera read or made on its own has no transform: it sits at the origin.
+const Transform* FindTransform(const Camera& camera)
+{
+    const GameObject* gameObject = camera.GetGameObjectPtr();
+    return gameObject ? gameObject->QueryTransform() : nullptr;
+}
+
 bool MatricesEqual(const Matrix4x4f& a, const Matrix4x4f& b)
 {
     return std::memcmp(a.GetPtr(), b.GetPtr(), sizeof(float) * 16) == 0;
@@ -270,9 +277,7 @@ Matrix4x4f Camera::GetWorldToCameraMatrix() const
     if (!m_ImplicitWorldToCamera)
         return m_WorldToCamera;
     Matrix4x4f view;
-    const GameObject* gameObject = GetGameObjectPtr();
-    const Transform* transform = gameObject ? gameObject->QueryTransform() : nullptr;
-    if (transform)
+    if (const Transform* transform = FindTransform(*this))
         view = transform->GetWorldToLocalMatrixNoScale();
     else
         view.SetIdentity();
@@ -413,8 +418,7 @@ bool Camera::IsViewUsable() const
 
 Vector3f Camera::GetPosition() const
 {
-    const GameObject* gameObject = GetGameObjectPtr();
-    const Transform* transform = gameObject ? gameObject->QueryTransform() : nullptr;
+    const Transform* transform = FindTransform(*this);
     return transform ? transform->GetPosition() : Vector3f();
 }
 
