@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Foundation/Math/Quaternionf.h"
+#include "Runtime/Foundation/Math/Rectf.h"
 #include "Runtime/Foundation/Math/Vector2f.h"
 #include "Runtime/Foundation/Math/Vector3f.h"
 #include "Runtime/Serialize/SerializeTraits.h"
@@ -45,5 +46,19 @@ template <> struct SerializeTraits<Quaternionf> : FloatComponentsSerializeTraits
     template <typename TransferFunction> static void Transfer(Quaternionf& data, TransferFunction& transfer)
     {
         TransferComponents({&data.x, &data.y, &data.z, &data.w}, transfer);
+    }
+};
+
+template <> struct SerializeTraits<Rectf>
+{
+    static constexpr bool kMayHoldReferences = false;
+    static const char* GetTypeString() { return "Rectf"; }
+    template <typename TransferFunction> static void Transfer(Rectf& data, TransferFunction& transfer)
+    {
+        transfer.AddMetaFlag(kSmallValueMetaFlag);
+        transfer.Transfer(data.x, "x");
+        transfer.Transfer(data.y, "y");
+        transfer.Transfer(data.width, "width");
+        transfer.Transfer(data.height, "height");
     }
 };

@@ -108,7 +108,7 @@ void SetCameraRenderListAccess(const CameraRenderListAccess& access)
     g_CameraRenderList = access;
 }
 
-const CameraRenderListAccess& GetCameraRenderList()
+const CameraRenderListAccess& GetCameraRenderListAccess()
 {
     return g_CameraRenderList;
 }

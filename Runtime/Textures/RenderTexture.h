@@ -29,7 +29,7 @@ struct CameraRenderListAccess
     void (*onRenderSurfaceDestroyed)(RenderSurface* surface, RenderTexture* texture) = nullptr;
 };
 void SetCameraRenderListAccess(const CameraRenderListAccess& access);
-const CameraRenderListAccess& GetCameraRenderList();
+const CameraRenderListAccess& GetCameraRenderListAccess();
 
 // A texture rendered into (class 84): a description (size, formats, samples, dimension, mip flags) that is
 // fixed while its device surfaces exist, the surfaces themselves, and a second texture ID for its depth.

@@ -36,7 +36,7 @@ RenderTexture* TemporaryRenderTexturePool::Get(int width, int height, int depthF
     if (width <= 0 || height <= 0) {
         int cameraWidth = 0;
         int cameraHeight = 0;
-        const CameraRenderListAccess& cameras = GetCameraRenderList();
+        const CameraRenderListAccess& cameras = GetCameraRenderListAccess();
         if (!cameras.getCurrentCameraPixelSize || !cameras.getCurrentCameraPixelSize(cameraWidth, cameraHeight))
             return nullptr;
         width = FromCameraSize(width, cameraWidth);

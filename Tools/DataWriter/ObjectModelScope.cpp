@@ -1,5 +1,6 @@
 #include "Tools/DataWriter/ObjectModelScope.h"
 
+#include "Runtime/Camera/CameraRenderList.h"
 #include "Runtime/Foundation/Strings/CommonStringTable.h"
 #include "Runtime/Foundation/Strings/FastPropertyName.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -33,6 +34,7 @@ ObjectModelScope::ObjectModelScope()
     RegisterShaderClassCallbacks();
     RegisterMaterialClassCallbacks();
     RegisterTextureClassCallbacks();
+    RegisterCameraClassCallbacks();
     RegisterAllClasses();
     ManagerContext::InitializeClassIDsEntry();
 }

@@ -131,6 +131,31 @@ void GetFrustumCorners(const Matrix4x4f& clipToWorld, Vector3f outCorners[8])
         outCorners[i] = ProjectPointHomogeneous(clipToWorld, kCubeCorners[i]);
 }
 
+void ExtractProjectionPlanes(const Matrix4x4f& worldToClip, Plane outPlanes[6])
+{
+    // Each plane is the last row plus or minus another: w + x >= 0 is the left side, w - x >= 0 the right.
+    const auto row = [&worldToClip](int index) {
+        return Vector4f(worldToClip.Get(index, 0), worldToClip.Get(index, 1), worldToClip.Get(index, 2),
+                        worldToClip.Get(index, 3));
+    };
+    const Vector4f w = row(3);
+    for (int axis = 0; axis < 3; ++axis) {
+        const Vector4f r = row(axis);
+        const Vector4f sides[2] = {Vector4f(w.x + r.x, w.y + r.y, w.z + r.z, w.w + r.w),
+                                   Vector4f(w.x - r.x, w.y - r.y, w.z - r.z, w.w - r.w)};
+        for (int side = 0; side < 2; ++side) {
+            const Vector3f normal(sides[side].x, sides[side].y, sides[side].z);
+            const float length = Magnitude(normal);
+            Plane& plane = outPlanes[axis * 2 + side];
+            if (!(length > 0.0f) || !std::isfinite(length)) {
+                plane = Plane();
+                continue;
+            }
+            plane = Plane(normal / length, sides[side].w / length);
+        }
+    }
+}
+
 void GetFrustumSliceCorners(const Vector3f corners[8], float t0, float t1, Vector3f outCorners[8])
 {
     // Read all inputs first: the output may be the input array.

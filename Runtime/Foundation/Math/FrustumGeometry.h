@@ -17,6 +17,19 @@ const int kFrustumCornerCount = 8;
 // m * (p, 1) divided by its w; a w of magnitude 1e-7 or less gives (0, 0, 0).
 Vector3f ProjectPointHomogeneous(const Matrix4x4f& m, const Vector3f& p);
 void GetFrustumCorners(const Matrix4x4f& clipToWorld, Vector3f outCorners[8]);
+// The six frustum planes of a world-to-clip matrix, normals into the frustum and of unit length, in the order
+// left, right, bottom, top, near, far. A degenerate row combination gives a zero plane, which keeps every point.
+enum FrustumPlaneIndex
+{
+    kPlaneFrustumLeft = 0,
+    kPlaneFrustumRight,
+    kPlaneFrustumBottom,
+    kPlaneFrustumTop,
+    kPlaneFrustumNear,
+    kPlaneFrustumFar,
+    kFrustumPlaneCount,
+};
+void ExtractProjectionPlanes(const Matrix4x4f& worldToClip, Plane outPlanes[6]);
 // The slice between fractions t0 and t1 of the way from each near corner to its far corner.
 void GetFrustumSliceCorners(const Vector3f corners[8], float t0, float t1, Vector3f outCorners[8]);
 // A sphere around a slice of a symmetric frustum: the smallest of the two diagonal spheres that holds the other

@@ -2,12 +2,16 @@
 
 #include <cmath>
 
-// sRGB decode of one value.
+// sRGB decode of one value; above 1 a plain 2.2 power, so HDR values keep growing smoothly.
 inline float GammaToLinearSpace(float value)
 {
     if (value <= 0.04045f)
         return value / 12.92f;
-    return std::pow((value + 0.055f) / 1.055f, 2.4f);
+    if (value < 1.0f)
+        return std::pow((value + 0.055f) / 1.055f, 2.4f);
+    if (value == 1.0f)
+        return 1.0f;
+    return std::pow(value, 2.2f);
 }
 
 // sRGB encode of one value; above 1 a plain 2.2 power.

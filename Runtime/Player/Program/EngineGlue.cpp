@@ -1,5 +1,6 @@
 #include "Runtime/Player/Program/EngineGlue.h"
 
+#include "Runtime/Camera/CameraRenderList.h"
 #include "Runtime/Foundation/Math/ActiveColorSpace.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
@@ -68,8 +69,8 @@ void ReleaseUnusedTemporaryTextures()
 }
 
 // What the areas below read of the modules above them while a device lives: the colour space (the player settings
-// are loaded before the device is made, and the capabilities come with it), the mesh's draw and the built-in
-// shaders.
+// are loaded before the device is made, and the capabilities come with it), the mesh's draw, the built-in
+// shaders and the cameras (render textures ask for the current camera's size, immediate drawing for its view).
 void InstallDeviceSeams()
 {
     SetColorSpaceSources({&GetSettingsColorSpace, &GpuCapsSupportLinearColorSpace});
@@ -79,10 +80,12 @@ void InstallDeviceSeams()
     InstallRenderTextureDeviceExternals();
     SetDefaultTextureForDimensionQuery(&GetBuiltinDefaultTexture);
     GetAsyncUploadManager().SetDeviceUploadSlice(&RunDeviceUploadSlice);
+    InstallCameraSeams();
 }
 
 void RemoveDeviceSeams()
 {
+    RemoveCameraSeams();
     GetAsyncUploadManager().SetDeviceUploadSlice(nullptr);
     SetDefaultTextureForDimensionQuery(nullptr);
     RemoveRenderTextureDeviceExternals();
@@ -188,6 +191,7 @@ void RegisterModuleClassCallbacks()
     RegisterShaderClassCallbacks();
     RegisterMaterialClassCallbacks();
     RegisterTextureClassCallbacks();
+    RegisterCameraClassCallbacks();
 }
 } // namespace
 

@@ -314,3 +314,50 @@ TEST(FrustumInBox, PartlyOutsideFrustumKeepsOnlyPointsWithinTheBoxAndCapsTheCut)
     EXPECT_TRUE(none.empty());
 }
 } // namespace
+
+namespace {
+TEST(ExtractProjectionPlanes, OrthographicBoxGivesUnitPlanesFacingInwardInOrder)
+{
+    Matrix4x4f projection;
+    projection.SetOrtho(-4.0f, 4.0f, -2.0f, 2.0f, 1.0f, 11.0f);
+    Matrix4x4f view;
+    view.SetScale(Vector3f(2.0f, 2.0f, 2.0f)); // planes stay unit length through a scaled matrix
+    Matrix4x4f worldToClip;
+    MultiplyMatrices4x4(&projection, &view, &worldToClip);
+    Plane planes[kFrustumPlaneCount];
+    ExtractProjectionPlanes(worldToClip, planes);
+    // The box in world units is half of the camera-space one: x in [-2, 2], y in [-1, 1], z in [-5.5, -0.5].
+    const struct
+    {
+        Vector3f normal;
+        float distance;
+    } expected[] = {
+        {Vector3f(1, 0, 0), 2.0f},  {Vector3f(-1, 0, 0), 2.0f},  {Vector3f(0, 1, 0), 1.0f},
+        {Vector3f(0, -1, 0), 1.0f}, {Vector3f(0, 0, -1), -0.5f}, {Vector3f(0, 0, 1), 5.5f},
+    };
+    for (int index = 0; index < kFrustumPlaneCount; ++index) {
+        ExpectVectorNear(expected[index].normal, planes[index].normal, 1e-5f);
+        EXPECT_NEAR(planes[index].distance, expected[index].distance, 1e-5f) << index;
+    }
+}
+
+TEST(ExtractProjectionPlanes, PerspectivePlanesKeepInsidePointsAndDegenerateRowsKeepEverything)
+{
+    Matrix4x4f projection;
+    projection.SetPerspective(60.0f, 1.5f, 1.0f, 100.0f);
+    Plane planes[kFrustumPlaneCount];
+    ExtractProjectionPlanes(projection, planes);
+    for (const Plane& plane : planes) {
+        EXPECT_NEAR(Magnitude(plane.normal), 1.0f, 1e-5f);
+        EXPECT_GT(plane.GetDistanceToPoint(Vector3f(0, 0, -10)), 0.0f);
+    }
+    EXPECT_LT(planes[kPlaneFrustumNear].GetDistanceToPoint(Vector3f(0, 0, -0.5f)), 0.0f);
+    EXPECT_LT(planes[kPlaneFrustumFar].GetDistanceToPoint(Vector3f(0, 0, -101.0f)), 0.0f);
+
+    Matrix4x4f zero;
+    zero.SetZero();
+    ExtractProjectionPlanes(zero, planes);
+    for (const Plane& plane : planes)
+        EXPECT_EQ(plane.GetDistanceToPoint(Vector3f(3, 4, 5)), 0.0f);
+}
+} // namespace

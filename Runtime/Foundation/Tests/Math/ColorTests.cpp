@@ -147,3 +147,35 @@ TEST(ActiveColorSpace, CacheFollowsSettingsAndCapabilities)
     SetColorSpaceSources(ColorSpaceSources());
 }
 } // namespace
+
+#include "Runtime/Foundation/Math/GammaConversion.h"
+
+namespace {
+TEST(GammaConversion, BothDirectionsBelowAtAndAboveOne)
+{
+    struct Case
+    {
+        float input;
+        float toLinear;
+        float toGamma;
+    };
+    const Case cases[] = {
+        {-1.0f, -1.0f / 12.92f, 0.0f},
+        {0.0f, 0.0f, 0.0f},
+        {0.002f, 0.002f / 12.92f, 0.002f * 12.92f},
+        {0.04045f, 0.04045f / 12.92f, 1.055f * std::pow(0.04045f, 1.0f / 2.4f) - 0.055f},
+        {0.5f, std::pow((0.5f + 0.055f) / 1.055f, 2.4f), 1.055f * std::pow(0.5f, 1.0f / 2.4f) - 0.055f},
+        {0.999f, std::pow((0.999f + 0.055f) / 1.055f, 2.4f), 1.055f * std::pow(0.999f, 1.0f / 2.4f) - 0.055f},
+        {1.0f, 1.0f, 1.0f},
+        {1.001f, std::pow(1.001f, 2.2f), std::pow(1.001f, 1.0f / 2.2f)},
+        {2.0f, std::pow(2.0f, 2.2f), std::pow(2.0f, 1.0f / 2.2f)},
+        {16.0f, std::pow(16.0f, 2.2f), std::pow(16.0f, 1.0f / 2.2f)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FLOAT_EQ(GammaToLinearSpace(c.input), c.toLinear) << c.input;
+        EXPECT_FLOAT_EQ(LinearToGammaSpace(c.input), c.toGamma) << c.input;
+    }
+    EXPECT_EQ(GammaToLinearSpace(1.0f), 1.0f);
+    EXPECT_EQ(LinearToGammaSpace(1.0f), 1.0f);
+}
+} // namespace

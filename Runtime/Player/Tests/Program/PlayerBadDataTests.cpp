@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -348,3 +349,82 @@ TEST_F(PlayerProgramTest, TheCleanSampleRunPrintsNoneOfTheBadDataMessages)
     }
 }
 } // namespace
+
+// A camera on its own game object in the sample scene, read by the real program: one as a scene gives it and one
+// whose values would break every computation (zero-size rectangle, orthographic size 0, near beyond far, a
+// field of view of 0). Both load as cameras and the run goes through all its frames.
+class PlayerCameraTest : public PlayerBadDataTest
+{
+protected:
+    static void AddCamera(rapidjson::Document& scene, rapidjson::Value cameraFields)
+    {
+        constexpr int64_t kCameraObject = 90;
+        constexpr int64_t kCameraTransform = 91;
+        constexpr int64_t kCamera = 92;
+        auto& allocator = scene.GetAllocator();
+        const auto entry = [&](int64_t pathID, const char* className, rapidjson::Value fields) {
+            rapidjson::Value object(rapidjson::kObjectType);
+            object.AddMember("pathID", pathID, allocator);
+            object.AddMember("class", rapidjson::Value(className, allocator), allocator);
+            object.AddMember("fields", fields, allocator);
+            scene["objects"].PushBack(object, allocator);
+        };
+        rapidjson::Value components(rapidjson::kArrayType);
+        for (const auto& [classID, pathID] : {std::pair<int, int64_t>{4, kCameraTransform}, {20, kCamera}}) {
+            rapidjson::Value component(rapidjson::kObjectType);
+            component.AddMember("first", classID, allocator);
+            component.AddMember("second", Reference(scene, pathID), allocator);
+            components.PushBack(component, allocator);
+        }
+        rapidjson::Value objectFields(rapidjson::kObjectType);
+        objectFields.AddMember("m_Name", "Main Camera", allocator);
+        objectFields.AddMember("m_IsActive", true, allocator);
+        objectFields.AddMember("m_Component", components, allocator);
+        entry(kCameraObject, "GameObject", std::move(objectFields));
+        rapidjson::Value transformFields(rapidjson::kObjectType);
+        transformFields.AddMember("m_GameObject", Reference(scene, kCameraObject), allocator);
+        entry(kCameraTransform, "Transform", std::move(transformFields));
+        cameraFields.AddMember("m_GameObject", Reference(scene, kCameraObject), allocator);
+        entry(kCamera, "Camera", std::move(cameraFields));
+    }
+};
+
+TEST_F(PlayerCameraTest, SceneCamerasLoadAndBrokenValuesNeverFault)
+{
+    struct Case
+    {
+        const char* name;
+        bool broken;
+    };
+    for (const Case& test : {Case{"sound", false}, Case{"broken", true}}) {
+        SCOPED_TRACE(test.name);
+        fs::remove_all(m_Folder / "orbel-player_Data");
+        CopySampleData();
+        rapidjson::Document scene = ReadSampleDescription("level0");
+        ASSERT_FALSE(scene.HasParseError());
+        auto& allocator = scene.GetAllocator();
+        rapidjson::Value fields(rapidjson::kObjectType);
+        fields.AddMember("m_Depth", test.broken ? -1.0 : 2.0, allocator);
+        if (test.broken) {
+            rapidjson::Value rect(rapidjson::kObjectType);
+            for (const char* part : {"x", "y", "width", "height"})
+                rect.AddMember(rapidjson::StringRef(part), 0.0, allocator);
+            fields.AddMember("m_NormalizedViewPortRect", rect, allocator);
+            fields.AddMember("m_Orthographic", true, allocator);
+            fields.AddMember("m_OrthographicSize", 0.0, allocator);
+            fields.AddMember("m_NearClipPlane", 5000.0, allocator);
+            fields.AddMember("m_FieldOfView", 0.0, allocator);
+        }
+        AddCamera(scene, std::move(fields));
+        WriteDataFile("level0", scene);
+        if (HasFatalFailure())
+            return;
+        const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_EQ(result.output.find("Could not produce class"), std::string::npos) << result.output;
+        EXPECT_EQ(result.output.find("Camera"), std::string::npos) << "no camera complaint\n" << result.output;
+        for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "LeakSanitizer"})
+            EXPECT_EQ(result.output.find(report), std::string::npos) << result.output;
+        EXPECT_NE(result.output.find(kRanThrough), std::string::npos) << result.output;
+    }
+}

@@ -385,7 +385,7 @@ TEST(HDRDecodeValues, ByUsageKindAndColourFlag)
     };
     const Case cases[] = {
         {0, false, Vector4f(1, 0.01f, 0, 0)}, {0, true, Vector4f(1, 0.01f, 0, 0)},
-        {1, false, Vector4f(2, 0.01f, 0, 0)}, {7, true, Vector4f(4.9538457f, 0.01f, 0, 0)},
+        {1, false, Vector4f(2, 0.01f, 0, 0)}, {7, true, Vector4f(4.5947938f, 0.01f, 0, 0)},
         {2, false, Vector4f(5, 1, 0, 0)},     {5, true, Vector4f(34.493242f, 2.2f, 0, 0)},
         {4, true, Vector4f(2, 0.01f, -1, 0)}, {3, false, Vector4f(1, 0.01f, 0, 0)},
     };

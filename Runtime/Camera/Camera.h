@@ -1,0 +1,262 @@
+#pragma once
+
+#include "Runtime/Foundation/Math/ColorRGBAf.h"
+#include "Runtime/Foundation/Math/Matrix4x4f.h"
+#include "Runtime/Foundation/Math/Ray.h"
+#include "Runtime/Foundation/Math/Rectf.h"
+#include "Runtime/Foundation/Math/Vector3f.h"
+#include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/PPtr.h"
+
+#include <cstdint>
+
+class RenderTexture;
+struct RenderSurface;
+
+constexpr int kCameraLayerCount = 32;
+
+// Clear flags of a camera.
+enum CameraClearFlags
+{
+    kCameraClearSkybox = 1,
+    kCameraClearSolidColor = 2,
+    kCameraClearDepthOnly = 3,
+    kCameraClearNothing = 4,
+};
+
+// Rendering paths; -1 on a camera means the player settings' default.
+enum RenderingPath
+{
+    kRenderPathUsePlayerSettings = -1,
+    kRenderPathVertexLit = 0,
+    kRenderPathForward = 1,
+    kRenderPathPrePass = 2,
+    kRenderPathDeferred = 3,
+};
+
+// The per-layer cull distances (0: the far distance), stored as 32 floats.
+struct LayerCullDistances
+{
+    float values[kCameraLayerCount] = {};
+
+    static const char* GetTypeString() { return "LayerCullDistances"; }
+    static constexpr bool kMayHoldReferences = false;
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        static constexpr const char* kNames[kCameraLayerCount] = {
+            "data[0]",  "data[1]",  "data[2]",  "data[3]",  "data[4]",  "data[5]",  "data[6]",  "data[7]",
+            "data[8]",  "data[9]",  "data[10]", "data[11]", "data[12]", "data[13]", "data[14]", "data[15]",
+            "data[16]", "data[17]", "data[18]", "data[19]", "data[20]", "data[21]", "data[22]", "data[23]",
+            "data[24]", "data[25]", "data[26]", "data[27]", "data[28]", "data[29]", "data[30]", "data[31]"};
+        for (int layer = 0; layer < kCameraLayerCount; ++layer)
+            transfer.Transfer(values[layer], kNames[layer]);
+    }
+};
+
+// A camera's view and projection with their implicit flags, kept across a temporary change.
+struct CameraMatricesRecord
+{
+    Matrix4x4f worldToCamera;
+    Matrix4x4f projection;
+    bool implicitWorldToCamera = true;
+    bool implicitProjection = true;
+};
+
+// What decides what a frame shows and where it goes (class ID 20). Its values come from scene data and scripts and
+// are stored as given; wherever a value would break a computation (a rectangle without area, an orthographic size
+// of 0, near at or beyond far, numbers that are not finite) the computations answer the identity or the origin
+// and the camera sees nothing (IsViewUsable).
+class Camera : public Behaviour
+{
+public:
+    static constexpr int kClassID = 20;
+    static constexpr float kDefaultFieldOfView = 60.0f;
+
+    Camera(int label, ObjectCreationMode mode);
+    ~Camera() override;
+
+    int GetClassIDVirtual() const override { return kClassID; }
+    void Reset() override;
+    void AwakeAfterLoad(int mode) override;
+    void AddToManager() override;
+    void RemoveFromManager() override;
+
+    static void RegisterClass();
+    DECLARE_OBJECT_TRANSFER_SLOTS
+    static constexpr int kLayoutVersion = 1;
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer);
+
+    // Values stored as given.
+    int GetClearFlags() const { return m_ClearFlags; }
+    void SetClearFlags(int flags) { m_ClearFlags = flags; }
+    const ColorRGBAf& GetBackgroundColor() const { return m_BackGroundColor; }
+    void SetBackgroundColor(const ColorRGBAf& color) { m_BackGroundColor = color; }
+    uint32_t GetCullingMask() const { return m_CullingMask; }
+    void SetCullingMask(uint32_t mask) { m_CullingMask = mask; }
+    uint32_t GetEventMask() const { return m_EventMask; }
+    void SetEventMask(uint32_t mask) { m_EventMask = mask; }
+    int GetRenderingPath() const { return m_RenderingPath; }
+    void SetRenderingPath(int path) { m_RenderingPath = path; }
+    bool GetHDR() const { return m_HDR; }
+    void SetHDR(bool hdr) { m_HDR = hdr; }
+    bool GetOcclusionCulling() const { return m_OcclusionCulling; }
+    void SetOcclusionCulling(bool occlusion) { m_OcclusionCulling = occlusion; }
+    const float* GetLayerCullDistances() const { return m_LayerCullDistances.values; }
+    void SetLayerCullDistances(const float distances[kCameraLayerCount]);
+    bool GetLayerCullSpherical() const { return m_LayerCullSpherical; }
+    void SetLayerCullSpherical(bool spherical) { m_LayerCullSpherical = spherical; }
+    int GetDepthTextureMode() const { return m_DepthTextureMode; }
+    void SetDepthTextureMode(int mode) { m_DepthTextureMode = mode; }
+    bool GetClearStencilAfterLightingPass() const { return m_ClearStencilAfterLightingPass; }
+    void SetClearStencilAfterLightingPass(bool clear) { m_ClearStencilAfterLightingPass = clear; }
+    int GetOpaqueSortMode() const { return m_OpaqueSortMode; }
+    void SetOpaqueSortMode(int mode) { m_OpaqueSortMode = mode; }
+    int GetTransparencySortMode() const { return m_TransparencySortMode; }
+    void SetTransparencySortMode(int mode) { m_TransparencySortMode = mode; }
+    float GetStereoSeparation() const { return m_StereoSeparation; }
+    void SetStereoSeparation(float separation) { m_StereoSeparation = separation; }
+    float GetStereoConvergence() const { return m_StereoConvergence; }
+    void SetStereoConvergence(float convergence) { m_StereoConvergence = convergence; }
+    int GetStereoMirrorMode() const { return m_StereoMirrorMode; }
+    int GetCameraType() const { return m_CameraType; }
+    const Vector3f& GetVelocity() const { return m_Velocity; }
+    float GetDepth() const { return m_Depth; }
+    // Re-sorts the camera in the render list when it is in it.
+    void SetDepth(float depth);
+    int GetTargetDisplay() const { return m_TargetDisplay; }
+    void SetTargetDisplay(int display);
+
+    // Projection values: stored without clamping; the projection and world-to-clip matrices go dirty.
+    float GetNear() const { return m_NearClip; }
+    void SetNear(float distance);
+    float GetFar() const { return m_FarClip; }
+    void SetFar(float distance);
+    float GetOrthographicSize() const { return m_OrthographicSize; }
+    void SetOrthographicSize(float size);
+    bool GetOrthographic() const { return m_Orthographic; }
+    void SetOrthographic(bool orthographic);
+    float GetFieldOfView() const { return m_FieldOfView; }
+    void SetFieldOfView(float degrees);
+    void ResetFieldOfView();
+    bool IsFieldOfViewImplicit() const { return m_ImplicitFieldOfView; }
+    float GetAspect() const { return m_Aspect; }
+    void SetAspect(float aspect);
+    void ResetAspect();
+    bool IsAspectImplicit() const { return m_ImplicitAspect; }
+
+    // Viewport.
+    const Rectf& GetNormalizedViewportRect() const { return m_NormalizedViewPortRect; }
+    void SetNormalizedViewportRect(const Rectf& rect);
+    void SetPixelRect(const Rectf& rect);
+    // The normalised rectangle scaled into the target's rectangle, clamped to it and rounded to whole pixels.
+    Rectf GetPixelRect() const;
+    Rectf GetScreenViewportRect() const { return GetPixelRect(); }
+    Rectf GetTargetPixelViewport() const { return GetPixelRect(); }
+    // The rectangle the viewport lies in: the target texture's size, else the screen's.
+    Rectf GetTargetRect() const;
+
+    // Matrices.
+    Matrix4x4f GetWorldToCameraMatrix() const;
+    void SetWorldToCameraMatrix(const Matrix4x4f& matrix);
+    void ResetWorldToCameraMatrix();
+    Matrix4x4f GetCameraToWorldMatrix() const;
+    const Matrix4x4f& GetProjectionMatrix() const;
+    void SetProjectionMatrix(const Matrix4x4f& matrix);
+    void ResetProjectionMatrix();
+    bool IsProjectionImplicit() const { return m_ImplicitProjection; }
+    Matrix4x4f GetWorldToClipMatrix() const;
+    // The world-to-clip matrix culling uses: an explicit projection without off-centre terms, else the one the
+    // camera's values give.
+    Matrix4x4f GetCullingMatrix() const;
+    void SaveMatrices(CameraMatricesRecord& record) const;
+    void RestoreMatrices(const CameraMatricesRecord& record);
+    // False when the camera's values cannot give a view (see the class comment): such a camera culls nothing.
+    bool IsViewUsable() const;
+
+    Vector3f GetPosition() const;
+
+    // Point conversions: viewport x and y are 0..1 over the pixel rectangle; screen x and y are pixels; z is the
+    // distance in front of the camera.
+    Vector3f WorldToViewportPoint(const Vector3f& world) const;
+    Vector3f WorldToScreenPoint(const Vector3f& world) const;
+    Vector3f ScreenToViewportPoint(const Vector3f& screen) const;
+    Vector3f ViewportToScreenPoint(const Vector3f& viewport) const;
+    Vector3f ViewportToCameraPoint(const Vector3f& viewport) const;
+    Vector3f ViewportToWorldPoint(const Vector3f& viewport) const;
+    Vector3f ScreenToWorldPoint(const Vector3f& screen) const;
+    Ray ViewportPointToRay(const Vector3f& viewport) const;
+    Ray ScreenPointToRay(const Vector3f& screen) const;
+
+    // Targets.
+    RenderTexture* GetTargetTexture() const;
+    void SetTargetTexture(RenderTexture* texture);
+    // False (logged, targets kept) for buffers that mix the screen and render textures or differ in size.
+    bool SetTargetBuffers(int colorCount, RenderSurface* const* colors, RenderSurface* depth);
+    int GetTargetColorBufferCount() const { return m_TargetColorBufferCount; }
+    RenderSurface* GetTargetColorBuffer(int index) const;
+    RenderSurface* GetTargetDepthBuffer() const { return m_TargetDepthBuffer; }
+    void OnRenderSurfaceDestroyed(RenderSurface* surface, RenderTexture* texture);
+
+    // The path in use: the camera's own or the player settings' default, deferred ones only where they can run.
+    int CalculateRenderingPath() const;
+
+private:
+    friend class CameraRenderList;
+
+    void MarkProjectionDirty();
+    void RecomputeImplicitAspect();
+    Matrix4x4f CalculateImplicitProjection() const;
+    bool AreProjectionValuesUsable() const;
+    void ResetTargetBuffers();
+
+    // Stored values.
+    int32_t m_ClearFlags = kCameraClearSkybox;
+    ColorRGBAf m_BackGroundColor = ColorRGBAf(0.192157f, 0.301961f, 0.474510f, 0.0f);
+    Rectf m_NormalizedViewPortRect = Rectf(0.0f, 0.0f, 1.0f, 1.0f);
+    float m_NearClip = 0.3f;
+    float m_FarClip = 1000.0f;
+    float m_FieldOfView = kDefaultFieldOfView;
+    bool m_Orthographic = false;
+    float m_OrthographicSize = 5.0f;
+    float m_Depth = 0.0f;
+    uint32_t m_CullingMask = 0xFFFFFFFFu;
+    uint32_t m_EventMask = 0xFFFFFFFFu;
+    int32_t m_RenderingPath = kRenderPathUsePlayerSettings;
+    PPtr<RenderTexture> m_TargetTexture;
+    int32_t m_TargetDisplay = 0;
+    bool m_HDR = false;
+    bool m_OcclusionCulling = true;
+    LayerCullDistances m_LayerCullDistances;
+    bool m_LayerCullSpherical = false;
+    int32_t m_DepthTextureMode = 0;
+    bool m_ClearStencilAfterLightingPass = false;
+    int32_t m_OpaqueSortMode = 0;
+    int32_t m_TransparencySortMode = 0;
+    float m_StereoSeparation = 0.022f;
+    float m_StereoConvergence = 10.0f;
+    int32_t m_StereoMirrorMode = 0;
+    int32_t m_CameraType = 1;
+
+    // Runtime state.
+    Vector3f m_Velocity;
+    float m_Aspect = 1.0f;
+    bool m_ImplicitAspect = true;
+    bool m_ImplicitFieldOfView = true;
+    bool m_ImplicitWorldToCamera = true;
+    bool m_ImplicitProjection = true;
+    bool m_ImplicitCullingMatrix = true;
+    mutable bool m_DirtyProjection = true;
+    mutable bool m_DirtyWorldToClip = true;
+    Matrix4x4f m_WorldToCamera;
+    mutable Matrix4x4f m_Projection;
+    Matrix4x4f m_CullingProjection;
+    mutable Matrix4x4f m_WorldToClip;
+    mutable Matrix4x4f m_WorldToClipView;
+    RenderSurface* m_TargetColorBuffers[8] = {};
+    int m_TargetColorBufferCount = 1;
+    RenderSurface* m_TargetDepthBuffer = nullptr;
+    bool m_InRenderList = false;
+};
+
+// The camera's pixel rectangle, or the whole screen without a camera.
+Rectf GetCameraOrScreenPixelRect(const Camera* camera);

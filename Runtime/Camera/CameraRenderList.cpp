@@ -1,0 +1,162 @@
+#include "Runtime/Camera/CameraRenderList.h"
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/GfxDevice/GraphicsHelper.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Textures/RenderTexture.h"
+
+#include <algorithm>
+
+namespace {
+void RemoveFrom(std::vector<PPtr<Camera>>& cameras, const Camera& camera)
+{
+    const int instanceID = camera.GetInstanceID();
+    std::erase_if(cameras, [instanceID](const PPtr<Camera>& entry) { return entry.GetInstanceID() == instanceID; });
+}
+
+// Cameras whose objects are gone read as null; they sort as if at depth 0 until they are removed.
+float DepthOf(const PPtr<Camera>& entry)
+{
+    const Camera* camera = entry;
+    return camera ? camera->GetDepth() : 0.0f;
+}
+
+template <typename Call> void ForEachCamera(const std::vector<PPtr<Camera>>& cameras, Call call)
+{
+    // A call may change the list; walk a copy.
+    const std::vector<PPtr<Camera>> snapshot = cameras;
+    for (const PPtr<Camera>& entry : snapshot)
+        if (Camera* camera = entry)
+            call(*camera);
+}
+
+bool CurrentCameraPixelSize(int& width, int& height)
+{
+    const Camera* camera = GetCameraRenderList().GetCurrentCamera();
+    if (!camera)
+        return false;
+    const Rectf pixels = camera->GetPixelRect();
+    width = static_cast<int>(pixels.width);
+    height = static_cast<int>(pixels.height);
+    return true;
+}
+
+void ForwardRenderSurfaceDestroyed(RenderSurface* surface, RenderTexture* texture)
+{
+    GetCameraRenderList().OnRenderSurfaceDestroyed(surface, texture);
+}
+
+bool CurrentCameraView(Matrix4x4f& worldToCamera)
+{
+    const Camera* camera = GetCameraRenderList().GetFirstCamera();
+    if (!camera)
+        return false;
+    worldToCamera = camera->GetWorldToCameraMatrix();
+    return true;
+}
+} // namespace
+
+void CameraRenderList::AddCamera(Camera& camera)
+{
+    RemoveCamera(camera);
+    std::vector<PPtr<Camera>>& cameras = camera.GetTargetTexture() ? m_OffscreenCameras : m_OnscreenCameras;
+    const float depth = camera.GetDepth();
+    const auto position = std::find_if(cameras.begin(), cameras.end(),
+                                       [depth](const PPtr<Camera>& entry) { return DepthOf(entry) > depth; });
+    cameras.insert(position, PPtr<Camera>(&camera));
+    camera.m_InRenderList = true;
+}
+
+void CameraRenderList::RemoveCamera(Camera& camera)
+{
+    RemoveFrom(m_OnscreenCameras, camera);
+    RemoveFrom(m_OffscreenCameras, camera);
+    if (m_CurrentCamera.GetInstanceID() == camera.GetInstanceID())
+        m_CurrentCamera = nullptr;
+    camera.m_InRenderList = false;
+}
+
+Camera* CameraRenderList::GetCurrentCamera() const
+{
+    return m_CurrentCamera;
+}
+
+void CameraRenderList::SetCurrentCamera(Camera* camera)
+{
+    m_CurrentCamera = camera;
+}
+
+void CameraRenderList::AddRenderQueueHook(RenderQueueHook& hook, int renderQueue)
+{
+    // A multimap inserts after the entries of an equal key.
+    m_RenderQueueHooks.emplace(renderQueue, &hook);
+}
+
+void CameraRenderList::RemoveRenderQueueHook(RenderQueueHook& hook)
+{
+    std::erase_if(m_RenderQueueHooks, [&hook](const auto& entry) { return entry.second == &hook; });
+}
+
+void CameraRenderList::RenderHooksInQueueRange(int firstQueue, int lastQueue, const CullResults& results,
+                                               ShaderPassContext& context) const
+{
+    const auto end = m_RenderQueueHooks.upper_bound(lastQueue);
+    for (auto entry = m_RenderQueueHooks.lower_bound(firstQueue); entry != end; ++entry)
+        entry->second->Render(results, context);
+}
+
+void CameraRenderList::OnRenderSurfaceDestroyed(RenderSurface* surface, RenderTexture* texture)
+{
+    const auto notify = [surface, texture](Camera& camera) { camera.OnRenderSurfaceDestroyed(surface, texture); };
+    ForEachCamera(m_OnscreenCameras, notify);
+    ForEachCamera(m_OffscreenCameras, notify);
+}
+
+void CameraRenderList::UpdateImplicitAspects()
+{
+    ForEachCamera(m_OnscreenCameras, [](Camera& camera) { camera.RecomputeImplicitAspect(); });
+}
+
+Camera* CameraRenderList::GetFirstCamera() const
+{
+    if (Camera* current = m_CurrentCamera)
+        return current;
+    for (const PPtr<Camera>& entry : m_OnscreenCameras)
+        if (Camera* camera = entry)
+            return camera;
+    return nullptr;
+}
+
+void CameraRenderList::Clear()
+{
+    m_OnscreenCameras.clear();
+    m_OffscreenCameras.clear();
+    m_CurrentCamera = nullptr;
+    m_RenderQueueHooks.clear();
+}
+
+CameraRenderList& GetCameraRenderList()
+{
+    static CameraRenderList list;
+    return list;
+}
+
+void RegisterCameraClassCallbacks()
+{
+    RegisterClassCallbacks(Camera::kClassID, &Camera::RegisterClass, nullptr, nullptr, nullptr);
+}
+
+void InstallCameraSeams()
+{
+    CameraRenderListAccess access;
+    access.getCurrentCameraPixelSize = &CurrentCameraPixelSize;
+    access.onRenderSurfaceDestroyed = &ForwardRenderSurfaceDestroyed;
+    SetCameraRenderListAccess(access);
+    SetCurrentCameraViewQuery(&CurrentCameraView);
+}
+
+void RemoveCameraSeams()
+{
+    SetCurrentCameraViewQuery(nullptr);
+    SetCameraRenderListAccess(CameraRenderListAccess());
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "Runtime/Objects/PPtr.h"
+
+#include <map>
+#include <vector>
+
+class Camera;
+class CullResults;
+class RenderTexture;
+struct ShaderPassContext;
+struct RenderSurface;
+
+// Something drawn at a render queue of the forward loop, between the objects of lower and higher queues.
+class RenderQueueHook
+{
+public:
+    virtual ~RenderQueueHook() = default;
+    virtual void Render(const CullResults& results, ShaderPassContext& context) = 0;
+};
+
+// The cameras of the frame: those that draw to the screen and those that draw into a render texture, each list
+// ordered by depth (equal depths keep the order they were added in), the camera whose render is running, and
+// the render-queue hooks of the forward loop. Cameras join while they are enabled and active.
+class CameraRenderList
+{
+public:
+    using RenderQueueHooks = std::multimap<int, RenderQueueHook*>;
+
+    void AddCamera(Camera& camera);
+    void RemoveCamera(Camera& camera);
+    const std::vector<PPtr<Camera>>& GetOnscreenCameras() const { return m_OnscreenCameras; }
+    const std::vector<PPtr<Camera>>& GetOffscreenCameras() const { return m_OffscreenCameras; }
+
+    Camera* GetCurrentCamera() const;
+    const PPtr<Camera>& GetCurrentCameraReference() const { return m_CurrentCamera; }
+    void SetCurrentCamera(Camera* camera);
+
+    // Hooks of equal queue run in the order they were added.
+    void AddRenderQueueHook(RenderQueueHook& hook, int renderQueue);
+    // Every entry of the hook goes.
+    void RemoveRenderQueueHook(RenderQueueHook& hook);
+    const RenderQueueHooks& GetRenderQueueHooks() const { return m_RenderQueueHooks; }
+    // Runs the hooks whose queue lies in [firstQueue, lastQueue], in queue order.
+    void RenderHooksInQueueRange(int firstQueue, int lastQueue, const CullResults& results,
+                                 ShaderPassContext& context) const;
+
+    void OnRenderSurfaceDestroyed(RenderSurface* surface, RenderTexture* texture);
+    // Every on-screen camera with an implicit aspect recomputes it (the screen may have changed size).
+    void UpdateImplicitAspects();
+
+    // The current camera, else the first on-screen one; null with neither.
+    Camera* GetFirstCamera() const;
+    void Clear();
+
+private:
+    std::vector<PPtr<Camera>> m_OnscreenCameras;
+    std::vector<PPtr<Camera>> m_OffscreenCameras;
+    PPtr<Camera> m_CurrentCamera;
+    RenderQueueHooks m_RenderQueueHooks;
+};
+
+CameraRenderList& GetCameraRenderList();
+
+// The camera classes for the object model's class table.
+void RegisterCameraClassCallbacks();
+// What the areas below read of the cameras: the render textures' camera access and the immediate-mode camera view.
+void InstallCameraSeams();
+void RemoveCameraSeams();
