@@ -6,7 +6,7 @@
 #include <vector>
 
 class Camera;
-class CullResults;
+struct CullResults;
 class RenderTexture;
 struct ShaderPassContext;
 struct RenderSurface;
