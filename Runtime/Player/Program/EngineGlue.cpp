@@ -25,6 +25,7 @@
 #include "Runtime/Player/Settings/InputManager.h"
 #include "Runtime/Player/Settings/SettingsColorSpace.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Shaders/BuiltinShaderValues.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -188,6 +189,7 @@ void RegisterModuleClassCallbacks()
     RegisterShaderClassCallbacks();
     RegisterMaterialClassCallbacks();
     RegisterTextureClassCallbacks();
+    RegisterRendererClassCallbacks();
 }
 } // namespace
 

@@ -175,3 +175,12 @@ TEST_F(RendererScene, LayerChangesReachTheNode)
     ASSERT_TRUE(renderer->IsInScene());
     EXPECT_EQ(Scene().GetNodes()[renderer->GetSceneHandle()].layer, 9);
 }
+
+TEST_F(RendererScene, DeletingARendererThatStillHoldsANodeTakesTheNodeAway)
+{
+    auto* renderer = Produce<TestRendererKind>();
+    renderer->AddToScene();
+    ASSERT_TRUE(renderer->IsInScene());
+    DeleteObject(renderer);
+    EXPECT_EQ(Scene().GetNodeCount(), 0) << "no node may point at a freed renderer";
+}

@@ -1,4 +1,5 @@
 #include "Runtime/Foundation/Math/EulerRotation.h"
+#include "Runtime/Foundation/Tests/Support/FuzzSeeds.h"
 #include "Runtime/Foundation/Math/Matrix4x4f.h"
 #include "Runtime/Objects/TransferUtility.h"
 #include "Runtime/Renderers/Tests/Support/RendererFixture.h"
@@ -152,4 +153,68 @@ TEST_F(RendererStorage, StaticBatchRootThatDoesNotResolveUsesTheIdentityTransfor
     EXPECT_EQ(renderer->GetRenderTransform(), Renderer::GetIdentityRenderTransform());
     EXPECT_EQ(Renderer::GetIdentityRenderTransform()->GetPosition(), Vector3f(0.0f, 0.0f, 0.0f));
     EXPECT_EQ(renderer->GetWorldAABB().m_Center, Vector3f(0.0f, 0.0f, 0.0f));
+}
+
+namespace {
+// The stored form of the source, read back into a fresh renderer after its subset list is replaced by the given
+// entries: stored counts that disagree, as damaged data may hold them.
+TestRendererKind* ReadWithSubsets(TestRendererKind& source, const std::vector<uint32_t>& subsets)
+{
+    std::vector<uint8_t> bytes = StoredBytes(source);
+    TestRendererKind* empty = static_cast<TestRendererKind*>(
+        ProduceObject(TestRendererKind::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+    const size_t emptySize = StoredBytes(*empty).size();
+    const size_t count = static_cast<size_t>(source.GetMaterialCount());
+    const size_t referenceSize = count ? (bytes.size() - emptySize) / count : 0;
+    // Enabled, shadows, two lightmap indices and two scale-offsets come first, then the material count.
+    const size_t subsetCountOffset = 44 + 4 + count * referenceSize;
+    std::vector<uint8_t> stored(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(subsetCountOffset));
+    auto put = [&stored](uint32_t value) {
+        for (int shift = 0; shift < 32; shift += 8)
+            stored.push_back(static_cast<uint8_t>(value >> shift));
+    };
+    put(static_cast<uint32_t>(subsets.size()));
+    for (uint32_t subset : subsets)
+        put(subset);
+    stored.insert(stored.end(), bytes.begin() + static_cast<std::ptrdiff_t>(subsetCountOffset + 4), bytes.end());
+    dynamic_array<uint8_t> buffer(kMemTempAlloc);
+    buffer.assign(stored.data(), stored.data() + stored.size());
+    EXPECT_TRUE(ReadObjectFromBuffer(*empty, buffer, kSkipGameObject));
+    return empty;
+}
+} // namespace
+
+TEST_F(RendererStorage, StoredSubsetListsShorterThanTheMaterialsAreNeverReadPastTheirEnd)
+{
+    TestRendererKind* source = AddRenderer(CreateGameObject("source"));
+    source->SetMaterialCount(3);
+    TestRendererKind* read = ReadWithSubsets(*source, {7});
+    ASSERT_EQ(read->GetMaterialCount(), 3);
+    ASSERT_EQ(read->GetSubsetIndices().size(), 1u);
+    EXPECT_EQ(read->GetSubsetIndex(0), 7);
+    EXPECT_EQ(read->GetSubsetIndex(2), 2) << "a slot past the stored list draws its own index";
+
+    // The consistency step then brings the list to the material count.
+    read->CheckConsistency();
+    EXPECT_EQ(std::vector<uint32_t>(read->GetSubsetIndices().begin(), read->GetSubsetIndices().end()),
+              (std::vector<uint32_t>{7, 1, 2}));
+}
+
+TEST_F(RendererStorage, WriteFuzzSeedsWhenAsked)
+{
+    const char* folder = FuzzSeedFolder();
+    if (!folder)
+        GTEST_SKIP() << "ORBEL_WRITE_FUZZ_SEEDS is not set";
+    TestRendererKind* plain = Produce<TestRendererKind>();
+    plain->SetMaterialCount(1);
+    TestRendererKind* batched = Produce<TestRendererKind>();
+    batched->SetMaterialCount(3);
+    batched->SetSubsetIndex(1, 4);
+    batched->SetLightmapIndex(2, 0);
+    batched->SetSortingOrder(-300);
+    for (auto [name, renderer] : {std::pair{"plain", plain}, std::pair{"batched", batched}}) {
+        dynamic_array<uint8_t> buffer(kMemTempAlloc);
+        ASSERT_TRUE(WriteObjectToBuffer(*renderer, buffer));
+        WriteFuzzSeed(folder, name, buffer);
+    }
 }

@@ -9,39 +9,11 @@
 #include "Runtime/Objects/Tests/Support/ObjectModelFixture.h"
 #include "Runtime/Objects/TransferUtility.h"
 #include "Runtime/Renderers/Renderer.h"
+#include "Runtime/Renderers/Tests/Support/TestRendererKind.h"
 
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
-
-// A small renderer kind: its local bounds are a field, and it counts its bounds refreshes.
-class TestRendererKind : public Renderer
-{
-public:
-    static constexpr int kClassID = 325; // unused by the engine
-
-    TestRendererKind(int label, ObjectCreationMode mode) : Renderer(kRendererMesh, label, mode) {}
-    int GetClassIDVirtual() const override { return kClassID; }
-    void UpdateLocalAABB() override
-    {
-        ++localBoundsUpdates;
-        m_LocalAABB = localBounds;
-    }
-
-    void UpdateSceneRegistration() override
-    {
-        Renderer::UpdateSceneRegistration();
-        if (onRegistrationUpdate)
-            onRegistrationUpdate();
-    }
-
-    static void RegisterClass() { RegisterDerivedClass<TestRendererKind, Renderer>("TestRendererKind", false); }
-
-    std::function<void()> onRegistrationUpdate;
-    AABB localBounds{Vector3f(0.0f, 0.0f, 0.0f), Vector3f(1.0f, 1.0f, 1.0f)};
-    int localBoundsUpdates = 0;
-};
 
 // A component that records the visibility messages its game object receives.
 class VisibilityListener : public Component
