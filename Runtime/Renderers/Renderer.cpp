@@ -422,6 +422,21 @@ void Renderer::SetMaterial(PPtr<Material> material, int index)
     m_Materials[static_cast<size_t>(index)] = material;
 }
 
+Material* Renderer::GetMaterialInstance(int index)
+{
+    // Scripts pass the index: a negative one would write before the list.
+    if (index < 0)
+        return nullptr;
+    const size_t slot = static_cast<size_t>(index);
+    Material* material = slot < m_Materials.size() ? m_Materials[slot].Resolve() : nullptr;
+    Material* instance = Material::GetInstantiatedMaterial(material, this);
+    if (instance != material) {
+        SetMaterialCount(std::max(GetMaterialCount(), index + 1));
+        m_Materials[slot] = instance;
+    }
+    return instance;
+}
+
 void Renderer::SyncSubsetIndices()
 {
     if (!m_SubsetIndices.empty() && m_SubsetIndices.size() != m_Materials.size()) {

@@ -84,6 +84,9 @@ public:
     void SetMaterialCount(int count);
     // The caller keeps index below the count.
     void SetMaterial(PPtr<Material> material, int index);
+    // The renderer's own copy of slot index's material (made on first use, growing the list to reach the
+    // slot); null for a negative index.
+    Material* GetMaterialInstance(int index);
     const dynamic_array<uint32_t>& GetSubsetIndices() const { return m_SubsetIndices; }
     bool IsStaticBatched() const { return !m_SubsetIndices.empty(); }
     void ClearSubsetIndices();
@@ -144,7 +147,7 @@ public:
     static constexpr uint32_t kLightmapMetaFlags = 0x800001;
 
 protected:
-    // Both dirty flags set: refresh the transform data and clear them.
+    // Either dirty flag set: refresh the transform data and clear both.
     void RefreshTransformInfoIfDirty();
 
 private:
@@ -154,8 +157,6 @@ private:
     void RecomputeSortingKey();
     void LinkAtQueueFront();
     void UnlinkFromQueue();
-
-    friend struct RendererQueue;
 
     SceneHandle m_SceneHandle = kInvalidSceneHandle;
     dynamic_array<PPtr<Material>> m_Materials;

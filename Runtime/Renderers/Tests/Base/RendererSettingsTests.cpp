@@ -1,3 +1,4 @@
+#include "Runtime/Foundation/Strings/FastPropertyName.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Renderers/Tests/Support/RendererFixture.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -128,4 +129,45 @@ TEST_F(RendererSettings, IsFiniteRejectsInfinitiesAndNaNs)
     EXPECT_FALSE(IsFinite(AABB(Vector3f(inf, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f))));
     EXPECT_FALSE(IsFinite(AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, nan))));
     EXPECT_FALSE(IsFinite(AABB(Vector3f(0.0f, -inf, 0.0f), Vector3f(0.0f, 0.0f, 0.0f))));
+}
+
+namespace {
+// Renderers with the material class: materials resolve and per-renderer copies can be made.
+class RendererMaterials : public RendererTest
+{
+protected:
+    void SetUp() override
+    {
+        InitializeFastPropertyNames();
+        RendererTest::SetUp();
+        RegisterMaterialClassCallbacks();
+        RegisterAllClasses();
+        Material::InitializeClass();
+    }
+    void TearDown() override
+    {
+        RendererTest::TearDown();
+        CleanupFastPropertyNames();
+    }
+};
+} // namespace
+
+TEST_F(RendererMaterials, MaterialInstancesAreMadeOnceAndGrowTheList)
+{
+    TestRendererKind* renderer = AddRenderer(CreateGameObject("instanced"));
+    Material* shared = Material::CreateMaterial(0, 0);
+    shared->SetName("Stone");
+    renderer->SetMaterial(PPtr<Material>(shared->GetInstanceID()), 0);
+
+    Material* instance = renderer->GetMaterialInstance(0);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_NE(instance, shared);
+    EXPECT_STREQ(instance->GetName(), "Stone (Instance)");
+    EXPECT_EQ(renderer->GetMaterialInstanceID(0), instance->GetInstanceID());
+    EXPECT_EQ(renderer->GetMaterialInstance(0), instance) << "the copy is made once";
+
+    ASSERT_NE(renderer->GetMaterialInstance(2), nullptr);
+    EXPECT_EQ(renderer->GetMaterialCount(), 3);
+    EXPECT_EQ(renderer->GetMaterialInstance(-1), nullptr);
+    EXPECT_EQ(renderer->GetMaterialCount(), 3);
 }

@@ -1,6 +1,6 @@
 #include "Runtime/Foundation/Math/EulerRotation.h"
-#include "Runtime/Foundation/Tests/Support/FuzzSeeds.h"
 #include "Runtime/Foundation/Math/Matrix4x4f.h"
+#include "Runtime/Foundation/Tests/Support/FuzzSeeds.h"
 #include "Runtime/Objects/TransferUtility.h"
 #include "Runtime/Renderers/Tests/Support/RendererFixture.h"
 #include "Runtime/Serialize/TypeTree.h"
