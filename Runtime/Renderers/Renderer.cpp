@@ -222,13 +222,15 @@ void Renderer::ProcessPendingRegistrations(bool includeDeferred)
     RendererQueue& queue = g_RendererQueue;
     if (includeDeferred)
         RendererQueue::AppendAll(queue.deferred, queue.pending);
-    // Renderers queued by the walk go in at the front, behind the walk's position, and wait for the next call.
-    RendererQueueNode* node = queue.pending.next;
-    while (node != &queue.pending) {
-        RendererQueueNode* next = node->next;
+    // The walk takes the queue over: renderers queued meanwhile land in the emptied queue and wait for the
+    // next call, and one unqueued meanwhile simply leaves the walk's list.
+    RendererQueueNode walk;
+    walk.previous = walk.next = &walk;
+    RendererQueue::AppendAll(queue.pending, walk);
+    while (!RendererQueue::IsEmpty(walk)) {
+        RendererQueueNode* node = walk.next;
         RendererQueue::Unlink(*node);
         node->owner->UpdateSceneRegistration();
-        node = next;
     }
     RendererQueue::AppendAll(queue.pending, queue.deferred);
 }

@@ -184,3 +184,21 @@ TEST_F(RendererScene, DeletingARendererThatStillHoldsANodeTakesTheNodeAway)
     DeleteObject(renderer);
     EXPECT_EQ(Scene().GetNodeCount(), 0) << "no node may point at a freed renderer";
 }
+
+TEST_F(RendererScene, ARendererTakenOutOfTheQueueDuringTheWalkIsSkipped)
+{
+    TestRendererKind* first = AddRenderer(CreateGameObject("first"));
+    TestRendererKind* second = AddRenderer(CreateGameObject("second"));
+    Renderer::ProcessPendingRegistrations(true);
+    // Queued in front: the walk reaches first, then second.
+    second->QueueSceneUpdate(true);
+    first->QueueSceneUpdate(true);
+    first->onRegistrationUpdate = [second] { second->SetEnabled(false); };
+    int secondUpdates = 0;
+    second->onRegistrationUpdate = [&secondUpdates] { ++secondUpdates; };
+    Renderer::ProcessPendingRegistrations(true);
+    EXPECT_EQ(secondUpdates, 0);
+    EXPECT_FALSE(second->IsInScene());
+    EXPECT_FALSE(second->IsQueued());
+    EXPECT_TRUE(first->IsInScene());
+}
