@@ -26,6 +26,7 @@
 #include "Runtime/Player/Settings/InputManager.h"
 #include "Runtime/Player/Settings/SettingsColorSpace.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Shaders/BuiltinShaderValues.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -192,6 +193,7 @@ void RegisterModuleClassCallbacks()
     RegisterMaterialClassCallbacks();
     RegisterTextureClassCallbacks();
     RegisterCameraClassCallbacks();
+    RegisterRendererClassCallbacks();
 }
 } // namespace
 
