@@ -147,6 +147,28 @@ void RendererNodeScene::SetNodeDirty(SceneHandle handle)
     m_DirtyList.push_back(handle);
 }
 
+void RendererNodeScene::RefreshNode(SceneHandle handle, int layer, bool needsWillRenderCallback,
+                                    const AABB& worldBounds)
+{
+    if (handle < 0 || handle >= GetNodeCount())
+        return;
+    CullingNode& node = m_Nodes[handle];
+    node.layer = layer;
+    node.needsWillRenderCallback = needsWillRenderCallback ? 1 : 0;
+    // No LOD group exists to list a renderer yet: its LOD fields stay those of a renderer outside any group.
+    node.lodArray = 0;
+    node.lodGroup = 0;
+    node.lodMask = 0;
+    node.dirtyBounds = 0;
+    m_Bounds[handle] = worldBounds;
+}
+
+void RendererNodeScene::SetNodeNeedsWillRenderCallback(SceneHandle handle, bool needs)
+{
+    if (handle >= 0 && handle < GetNodeCount())
+        m_Nodes[handle].needsWillRenderCallback = needs ? 1 : 0;
+}
+
 void RendererNodeScene::UpdateDirtyNodes()
 {
     for (int32_t index : m_DirtyList) {

@@ -79,6 +79,10 @@ public:
     // The removed node's source; null for an invalid handle.
     RenderNodeSource* RemoveNode(SceneHandle handle);
     void SetNodeDirty(SceneHandle handle);
+    // The renderer's rewrite of its own node after its layer, bounds, supported messages or LOD group changed;
+    // clears the dirty flag (the bounds are current). An invalid handle is ignored.
+    void RefreshNode(SceneHandle handle, int layer, bool needsWillRenderCallback, const AABB& worldBounds);
+    void SetNodeNeedsWillRenderCallback(SceneHandle handle, bool needs);
     void UpdateDirtyNodes();
 
     // One culled camera's visible nodes: static node indices, and dynamic ones counted from the first dynamic node.

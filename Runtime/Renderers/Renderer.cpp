@@ -17,6 +17,8 @@
 
 namespace {
 constexpr int kMaxLightmapIndex = 0xFFFF;
+// Bit of a game object's supported messages: something on it handles "OnWillRenderObject".
+constexpr uint32_t kWillRenderObjectMessageBit = 16;
 // Hide flags of the identity render transform's game object: hidden, not saved, not editable.
 constexpr int kIdentityTransformHideFlags = 61;
 constexpr const char* kInvalidSortingLayerText =
@@ -98,7 +100,7 @@ void OnTransformChanged(Component* component, int, MessageData&)
 
 void OnLayersChanged(Component* component, int, MessageData&)
 {
-    static_cast<Renderer*>(component)->UpdateSceneNodeLayer();
+    static_cast<Renderer*>(component)->UpdateSceneNode();
 }
 
 int SortingLayerIndexOf(int uniqueID)
@@ -155,9 +157,11 @@ void Renderer::ResetWithScript()
     SetMaterialCount(1);
 }
 
-void Renderer::SupportedMessagesChanged(uint32_t)
+void Renderer::SupportedMessagesChanged(uint32_t mask)
 {
-    // The node scene keeps no will-render flag a renderer can set yet; culling asks the game object instead.
+    RendererNodeScene* scene = GetRendererNodeScene();
+    if (scene && IsInScene())
+        scene->SetNodeNeedsWillRenderCallback(m_SceneHandle, (mask & kWillRenderObjectMessageBit) != 0);
 }
 
 void Renderer::Deactivate(DeactivateOperation operation)
@@ -257,22 +261,9 @@ void Renderer::UpdateSceneNode()
     RendererNodeScene* scene = GetRendererNodeScene();
     if (!scene || !IsInScene())
         return;
-    // The bounds are refreshed with the scene's dirty nodes before culling. No LOD group exists yet to list
-    // the renderer: its LOD fields stay 0.
-    scene->SetNodeDirty(m_SceneHandle);
-    UpdateSceneNodeLayer();
-}
-
-void Renderer::UpdateSceneNodeLayer()
-{
-    RendererNodeScene* scene = GetRendererNodeScene();
-    if (!scene || !IsInScene() || m_SceneHandle >= scene->GetNodeCount())
-        return;
-    if (scene->GetNodes()[m_SceneHandle].layer == GetLayer())
-        return;
-    // The scene takes a node's layer when the node is added: a new node carries the new layer.
-    scene->RemoveNode(m_SceneHandle);
-    m_SceneHandle = scene->AddRenderer(this);
+    const GameObject* gameObject = GetGameObjectPtr();
+    const bool willRender = gameObject && (gameObject->GetSupportedMessages() & kWillRenderObjectMessageBit) != 0;
+    scene->RefreshNode(m_SceneHandle, GetLayer(), willRender, GetWorldAABB());
 }
 
 void Renderer::RemoveFromScene()

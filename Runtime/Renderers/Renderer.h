@@ -122,8 +122,8 @@ public:
     Matrix4x4f GetWorldToLocalMatrix() const;
     void SetBoundsDirty();
     void SetTransformDirty();
-    // Brings the node's layer in line with the game object's.
-    void UpdateSceneNodeLayer();
+    // Rewrites the renderer's node: layer, will-render flag and bounds (after a layer or registration change).
+    void UpdateSceneNode();
 
     // Applies the queued membership changes; with includeDeferred the renderers queued during an earlier walk
     // first rejoin the queue.
@@ -152,7 +152,6 @@ protected:
 
 private:
     bool IsWantedInScene() const;
-    void UpdateSceneNode();
     void QueueNodeDirty();
     void RecomputeSortingKey();
     void LinkAtQueueFront();
