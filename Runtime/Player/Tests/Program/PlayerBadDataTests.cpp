@@ -356,18 +356,25 @@ TEST_F(PlayerProgramTest, TheCleanSampleRunPrintsNoneOfTheBadDataMessages)
 class PlayerCameraTest : public PlayerBadDataTest
 {
 protected:
-    static void AddCamera(rapidjson::Document& scene, rapidjson::Value cameraFields)
+    static void AddEntry(rapidjson::Document& scene, int64_t pathID, const char* className, rapidjson::Value fields)
     {
-        constexpr int64_t kCameraObject = 90;
-        constexpr int64_t kCameraTransform = 91;
-        constexpr int64_t kCamera = 92;
+        auto& allocator = scene.GetAllocator();
+        rapidjson::Value object(rapidjson::kObjectType);
+        object.AddMember("pathID", pathID, allocator);
+        object.AddMember("class", rapidjson::Value(className, allocator), allocator);
+        object.AddMember("fields", fields, allocator);
+        scene["objects"].PushBack(object, allocator);
+    }
+
+    // The camera's game object, transform and camera take the path IDs from firstPathID on.
+    static void AddCamera(rapidjson::Document& scene, rapidjson::Value cameraFields, int64_t firstPathID = 90)
+    {
+        const int64_t kCameraObject = firstPathID;
+        const int64_t kCameraTransform = firstPathID + 1;
+        const int64_t kCamera = firstPathID + 2;
         auto& allocator = scene.GetAllocator();
         const auto entry = [&](int64_t pathID, const char* className, rapidjson::Value fields) {
-            rapidjson::Value object(rapidjson::kObjectType);
-            object.AddMember("pathID", pathID, allocator);
-            object.AddMember("class", rapidjson::Value(className, allocator), allocator);
-            object.AddMember("fields", fields, allocator);
-            scene["objects"].PushBack(object, allocator);
+            AddEntry(scene, pathID, className, std::move(fields));
         };
         rapidjson::Value components(rapidjson::kArrayType);
         for (const auto& [classID, pathID] : {std::pair<int, int64_t>{4, kCameraTransform}, {20, kCamera}}) {
@@ -427,4 +434,51 @@ TEST_F(PlayerCameraTest, SceneCamerasLoadAndBrokenValuesNeverFault)
             EXPECT_EQ(result.output.find(report), std::string::npos) << result.output;
         EXPECT_NE(result.output.find(kRanThrough), std::string::npos) << result.output;
     }
+}
+
+TEST_F(PlayerCameraTest, BatchModeCullsTheOffscreenCamerasEachFrameWithoutFault)
+{
+    // Two cameras drawing into a render texture, so that batch mode culls them: one as a scene gives it (with a
+    // layer cull distance), one whose values would break the culling input (zero-size rectangle, orthographic
+    // size 0); and an on-screen camera, which batch mode leaves alone.
+    constexpr int64_t kTexture = 80;
+    CopySampleData();
+    rapidjson::Document scene = ReadSampleDescription("level0");
+    ASSERT_FALSE(scene.HasParseError());
+    auto& allocator = scene.GetAllocator();
+    rapidjson::Value texture(rapidjson::kObjectType);
+    texture.AddMember("m_Name", "Target", allocator);
+    texture.AddMember("m_Width", 64, allocator);
+    texture.AddMember("m_Height", 32, allocator);
+    AddEntry(scene, kTexture, "RenderTexture", std::move(texture));
+
+    rapidjson::Value sound(rapidjson::kObjectType);
+    sound.AddMember("m_TargetTexture", Reference(scene, kTexture), allocator);
+    rapidjson::Value distances(rapidjson::kObjectType);
+    distances.AddMember("data[3]", 25.0, allocator);
+    sound.AddMember("m_LayerCullDistances", distances, allocator);
+    AddCamera(scene, std::move(sound), 90);
+
+    rapidjson::Value broken(rapidjson::kObjectType);
+    broken.AddMember("m_TargetTexture", Reference(scene, kTexture), allocator);
+    rapidjson::Value rect(rapidjson::kObjectType);
+    for (const char* part : {"x", "y", "width", "height"})
+        rect.AddMember(rapidjson::StringRef(part), 0.0, allocator);
+    broken.AddMember("m_NormalizedViewPortRect", rect, allocator);
+    broken.AddMember("m_Orthographic", true, allocator);
+    broken.AddMember("m_OrthographicSize", 0.0, allocator);
+    broken.AddMember("m_LayerCullSpherical", true, allocator);
+    AddCamera(scene, std::move(broken), 93);
+
+    AddCamera(scene, rapidjson::Value(rapidjson::kObjectType), 96);
+    WriteDataFile("level0", scene);
+    if (HasFatalFailure())
+        return;
+    const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(result.output.find("Could not produce class"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("Camera"), std::string::npos) << "no camera complaint\n" << result.output;
+    for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "LeakSanitizer", "Invalid SceneHandle"})
+        EXPECT_EQ(result.output.find(report), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find(kRanThrough), std::string::npos) << result.output;
 }
