@@ -69,6 +69,13 @@ protected:
     std::vector<std::unique_ptr<SceneSource>> m_Sources;
 };
 
+// What the installed render loop saw last: the visible-object count, -1 before any render.
+int g_RenderedObjectCount = -1;
+void CountRenderedObjects(Camera&, CullResults& results)
+{
+    g_RenderedObjectCount = static_cast<int>(results.visibleObjects.size());
+}
+
 const Vector3f kInFront(0.0f, 0.0f, 20.0f);
 const Vector3f kBehind(0.0f, 0.0f, -20.0f);
 
@@ -231,17 +238,14 @@ TEST_F(CameraCullingTest, RemovalAskedDuringWillRenderWaitsForTheFlushAfterTheCa
     g_RemovedFromWillRender = &removed;
     g_NodeCountInsideWillRender = -1;
     SetRenderNodeOwnerLookup(&RemoveOwnRendererWhileAsked);
-    int rendered = -1;
-    static int* s_Rendered;
-    s_Rendered = &rendered;
-    SetCameraRenderLoop(
-        [](Camera&, CullResults& results) { *s_Rendered = static_cast<int>(results.visibleObjects.size()); });
+    g_RenderedObjectCount = -1;
+    SetCameraRenderLoop(&CountRenderedObjects);
 
     GetCameraRenderList().RenderOffscreenCameras();
 
     EXPECT_EQ(g_NodeCountInsideWillRender, 3);
     // The render still saw all three; the flush after it took the node out.
-    EXPECT_EQ(rendered, 3);
+    EXPECT_EQ(g_RenderedObjectCount, 3);
     ASSERT_EQ(Scene().GetNodeCount(), 2);
     EXPECT_EQ(Scene().GetNodes()[first.handle].source, &first);
     EXPECT_EQ(Scene().GetNodes()[last.handle].source, &last);
@@ -323,14 +327,11 @@ TEST_F(CameraCullingTest, CameraIntermediateRenderersLastOneRender)
 {
     Camera* camera = MakeCamera();
     camera->GetIntermediateRenderers().Add(new TestRenderNodeSource, 0, AABB(kInFront, Vector3f(1.0f, 1.0f, 1.0f)));
-    int seen = -1;
-    static int* s_Seen;
-    s_Seen = &seen;
-    SetCameraRenderLoop(
-        [](Camera&, CullResults& results) { *s_Seen = static_cast<int>(results.visibleObjects.size()); });
+    g_RenderedObjectCount = -1;
+    SetCameraRenderLoop(&CountRenderedObjects);
 
     GetCameraRenderList().RenderOffscreenCameras();
-    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(g_RenderedObjectCount, 1);
     EXPECT_EQ(camera->GetIntermediateRenderers().GetCount(), 0);
 }
 } // namespace

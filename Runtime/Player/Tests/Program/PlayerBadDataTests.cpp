@@ -394,6 +394,30 @@ protected:
         cameraFields.AddMember("m_GameObject", Reference(scene, kCameraObject), allocator);
         entry(kCamera, "Camera", std::move(cameraFields));
     }
+
+    // A viewport without area and an orthographic size of 0.
+    static void AddBrokenViewFields(rapidjson::Document& scene, rapidjson::Value& fields)
+    {
+        auto& allocator = scene.GetAllocator();
+        rapidjson::Value rect(rapidjson::kObjectType);
+        for (const char* part : {"x", "y", "width", "height"})
+            rect.AddMember(rapidjson::StringRef(part), 0.0, allocator);
+        fields.AddMember("m_NormalizedViewPortRect", rect, allocator);
+        fields.AddMember("m_Orthographic", true, allocator);
+        fields.AddMember("m_OrthographicSize", 0.0, allocator);
+    }
+
+    // The run went through all its frames without a complaint about cameras or the node scene, and without a
+    // sanitizer report.
+    static void ExpectCleanRun(const RunResult& result)
+    {
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_EQ(result.output.find("Could not produce class"), std::string::npos) << result.output;
+        EXPECT_EQ(result.output.find("Camera"), std::string::npos) << "no camera complaint\n" << result.output;
+        for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "LeakSanitizer", "Invalid SceneHandle"})
+            EXPECT_EQ(result.output.find(report), std::string::npos) << result.output;
+        EXPECT_NE(result.output.find(kRanThrough), std::string::npos) << result.output;
+    }
 };
 
 TEST_F(PlayerCameraTest, SceneCamerasLoadAndBrokenValuesNeverFault)
@@ -413,12 +437,7 @@ TEST_F(PlayerCameraTest, SceneCamerasLoadAndBrokenValuesNeverFault)
         rapidjson::Value fields(rapidjson::kObjectType);
         fields.AddMember("m_Depth", test.broken ? -1.0 : 2.0, allocator);
         if (test.broken) {
-            rapidjson::Value rect(rapidjson::kObjectType);
-            for (const char* part : {"x", "y", "width", "height"})
-                rect.AddMember(rapidjson::StringRef(part), 0.0, allocator);
-            fields.AddMember("m_NormalizedViewPortRect", rect, allocator);
-            fields.AddMember("m_Orthographic", true, allocator);
-            fields.AddMember("m_OrthographicSize", 0.0, allocator);
+            AddBrokenViewFields(scene, fields);
             fields.AddMember("m_NearClipPlane", 5000.0, allocator);
             fields.AddMember("m_FieldOfView", 0.0, allocator);
         }
@@ -426,13 +445,7 @@ TEST_F(PlayerCameraTest, SceneCamerasLoadAndBrokenValuesNeverFault)
         WriteDataFile("level0", scene);
         if (HasFatalFailure())
             return;
-        const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
-        EXPECT_EQ(result.exitCode, 0) << result.output;
-        EXPECT_EQ(result.output.find("Could not produce class"), std::string::npos) << result.output;
-        EXPECT_EQ(result.output.find("Camera"), std::string::npos) << "no camera complaint\n" << result.output;
-        for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "LeakSanitizer"})
-            EXPECT_EQ(result.output.find(report), std::string::npos) << result.output;
-        EXPECT_NE(result.output.find(kRanThrough), std::string::npos) << result.output;
+        ExpectCleanRun(RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds));
     }
 }
 
@@ -461,12 +474,7 @@ TEST_F(PlayerCameraTest, BatchModeCullsTheOffscreenCamerasEachFrameWithoutFault)
 
     rapidjson::Value broken(rapidjson::kObjectType);
     broken.AddMember("m_TargetTexture", Reference(scene, kTexture), allocator);
-    rapidjson::Value rect(rapidjson::kObjectType);
-    for (const char* part : {"x", "y", "width", "height"})
-        rect.AddMember(rapidjson::StringRef(part), 0.0, allocator);
-    broken.AddMember("m_NormalizedViewPortRect", rect, allocator);
-    broken.AddMember("m_Orthographic", true, allocator);
-    broken.AddMember("m_OrthographicSize", 0.0, allocator);
+    AddBrokenViewFields(scene, broken);
     broken.AddMember("m_LayerCullSpherical", true, allocator);
     AddCamera(scene, std::move(broken), 93);
 
@@ -474,11 +482,5 @@ TEST_F(PlayerCameraTest, BatchModeCullsTheOffscreenCamerasEachFrameWithoutFault)
     WriteDataFile("level0", scene);
     if (HasFatalFailure())
         return;
-    const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
-    EXPECT_EQ(result.exitCode, 0) << result.output;
-    EXPECT_EQ(result.output.find("Could not produce class"), std::string::npos) << result.output;
-    EXPECT_EQ(result.output.find("Camera"), std::string::npos) << "no camera complaint\n" << result.output;
-    for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "LeakSanitizer", "Invalid SceneHandle"})
-        EXPECT_EQ(result.output.find(report), std::string::npos) << result.output;
-    EXPECT_NE(result.output.find(kRanThrough), std::string::npos) << result.output;
+    ExpectCleanRun(RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds));
 }
