@@ -1,10 +1,11 @@
 // A camera's node-list culling (node filter, six planes four at a time, 32 layer distances) on the job system
 // with one and four workers, against a plain loop over the same boxes with the plane test alone; the time
-// ratios are printed after the runs.
+// ratios are printed after the runs. Also the spot-light frustum test of the per-object light lists.
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchTimings.h"
 
+#include "Runtime/Culling/PerObjectLights.h"
 #include "Runtime/Culling/RenderNodeSource.h"
 #include "Runtime/Culling/SceneCulling.h"
 #include "Runtime/Foundation/Jobs/JobScheduler.h"
@@ -103,6 +104,32 @@ void BM_SceneCulling(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kNodeCount);
 }
 
+// A spot light at the origin looking along +z (range 50, 60 degrees) against objects scattered around it.
+void BM_SpotLightFrustum(benchmark::State& state)
+{
+    const int objectCount = 1000;
+    ActiveLight light;
+    light.range = 50.0f;
+    light.spotAngle = 60.0f;
+    light.worldToLight.SetIdentity();
+    std::vector<Matrix4x4f> localToWorld(objectCount);
+    XorShiftRandom random(11);
+    for (Matrix4x4f& matrix : localToWorld)
+        matrix.SetTranslate(
+            Vector3f(random.RangeFloat(-40, 40), random.RangeFloat(-40, 40), random.RangeFloat(-20, 60)));
+    const AABB localBounds(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    int outside = 0;
+    for (auto _ : state) {
+        outside = 0;
+        for (const Matrix4x4f& matrix : localToWorld)
+            outside += IsNodeOutsideSpotLight(light, localBounds, matrix) ? 1 : 0;
+        benchmark::DoNotOptimize(outside);
+    }
+    state.counters["outside"] = outside;
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * objectCount);
+}
+
+BENCHMARK(BM_SpotLightFrustum)->Name("Cull/SpotLightFrustum")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainLoop)->Name("Cull/PlainLoop")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SceneCulling)->Name("Cull/Jobs")->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SceneCulling)->Name("Cull/Jobs")->Arg(4)->Unit(benchmark::kMicrosecond);

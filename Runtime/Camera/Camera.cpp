@@ -1,6 +1,7 @@
 #include "Runtime/Camera/Camera.h"
 
 #include "Runtime/Camera/CameraRenderList.h"
+#include "Runtime/Culling/RendererNodeScene.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Math/FrustumGeometry.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -65,7 +66,8 @@ bool MatricesEqual(const Matrix4x4f& a, const Matrix4x4f& b)
 }
 } // namespace
 
-Camera::Camera(int label, ObjectCreationMode mode) : Behaviour(label, mode)
+Camera::Camera(int label, ObjectCreationMode mode)
+    : Behaviour(label, mode), m_IntermediateRenderers(std::make_unique<IntermediateRendererList>())
 {
     m_WorldToCamera.SetIdentity();
     m_Projection.SetIdentity();

@@ -9,8 +9,15 @@
 #include "Runtime/Objects/PPtr.h"
 
 #include <cstdint>
+#include <memory>
 
+class GameObject;
 class RenderTexture;
+struct CameraCullingInput;
+struct CullResults;
+struct IntermediateRendererList;
+class RendererNodeScene;
+class RenderNodeSource;
 struct RenderSurface;
 
 constexpr int kCameraLayerCount = 32;
@@ -200,11 +207,21 @@ public:
     // The path in use: the camera's own or the player settings' default, deferred ones only where they can run.
     int CalculateRenderingPath() const;
 
+    // What the camera sees this frame of the node scene and of its own intermediate renderers; the culling
+    // callbacks and "OnWillRenderObject" messages follow. A camera that is not IsViewUsable() sees nothing.
+    void Cull(CullResults& results);
+    // Draws what Cull found: each present renderer type's pre-draw callbacks, then the render loop.
+    void Render(CullResults& results);
+    // Renderers drawn for this camera's next render only.
+    IntermediateRendererList& GetIntermediateRenderers() { return *m_IntermediateRenderers; }
+
 private:
     friend class CameraRenderList;
 
     void MarkProjectionDirty();
     void RecomputeImplicitAspect();
+    void PrepareCullingInput(const RendererNodeScene& scene, CullResults& results) const;
+    void SetLayerCullingInput(CameraCullingInput& input, const Vector3f& position, const Vector3f& forward) const;
     Matrix4x4f CalculateImplicitProjection() const;
     bool AreProjectionValuesUsable() const;
     void ResetTargetBuffers();
@@ -256,7 +273,17 @@ private:
     int m_TargetColorBufferCount = 1;
     RenderSurface* m_TargetDepthBuffer = nullptr;
     bool m_InRenderList = false;
+    std::unique_ptr<IntermediateRendererList> m_IntermediateRenderers;
 };
 
 // The camera's pixel rectangle, or the whole screen without a camera.
 Rectf GetCameraOrScreenPixelRect(const Camera* camera);
+
+// What draws a culled camera; until one is installed a camera's render draws nothing.
+using CameraRenderLoop = void (*)(Camera& camera, CullResults& results);
+void SetCameraRenderLoop(CameraRenderLoop loop);
+
+// The game object a render node source draws for; renderers install it. Without it the camera sends no
+// "OnWillRenderObject" (renderers are what flag their nodes as wanting it).
+using RenderNodeOwnerLookup = GameObject* (*)(RenderNodeSource& source);
+void SetRenderNodeOwnerLookup(RenderNodeOwnerLookup lookup);

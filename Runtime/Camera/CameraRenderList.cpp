@@ -1,6 +1,8 @@
 #include "Runtime/Camera/CameraRenderList.h"
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Culling/RendererNodeScene.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -28,6 +30,23 @@ template <typename Call> void ForEachCamera(const std::vector<PPtr<Camera>>& cam
     for (const PPtr<Camera>& entry : snapshot)
         if (Camera* camera = entry)
             call(*camera);
+}
+
+// One camera's turn in the frame: the node scene's binding is brought up to date before it culls, and the
+// removals its callbacks asked for are applied once it has rendered.
+void CullAndRenderCamera(CameraRenderList& list, Camera& camera)
+{
+    RendererNodeScene* scene = GetRendererNodeScene();
+    if (scene)
+        scene->RebuildOcclusionBindingIfNeeded();
+    list.SetCurrentCamera(&camera);
+    CullResults results;
+    camera.Cull(results);
+    camera.Render(results);
+    // Drawn for this render only.
+    camera.GetIntermediateRenderers().Clear();
+    if (scene)
+        scene->FlushPendingRemovals();
 }
 
 bool CurrentCameraPixelSize(int& width, int& height)
@@ -115,6 +134,27 @@ void CameraRenderList::OnRenderSurfaceDestroyed(RenderSurface* surface, RenderTe
 void CameraRenderList::UpdateImplicitAspects()
 {
     ForEachCamera(m_OnscreenCameras, [](Camera& camera) { camera.RecomputeImplicitAspect(); });
+}
+
+void CameraRenderList::RenderDisplay(int display)
+{
+    if (display == 0)
+        RenderOffscreenCameras();
+    ForEachCamera(m_OnscreenCameras, [this, display](Camera& camera) {
+        // A camera an earlier one's callbacks disabled has left the list.
+        if (camera.m_InRenderList && camera.GetTargetDisplay() == display)
+            CullAndRenderCamera(*this, camera);
+    });
+    m_CurrentCamera = nullptr;
+}
+
+void CameraRenderList::RenderOffscreenCameras()
+{
+    ForEachCamera(m_OffscreenCameras, [this](Camera& camera) {
+        if (camera.m_InRenderList && camera.GetTargetTexture())
+            CullAndRenderCamera(*this, camera);
+    });
+    m_CurrentCamera = nullptr;
 }
 
 Camera* CameraRenderList::GetFirstCamera() const

@@ -49,6 +49,12 @@ public:
     // Every on-screen camera with an implicit aspect recomputes it (the screen may have changed size).
     void UpdateImplicitAspects();
 
+    // Culls and renders the on-screen cameras of the display in depth order; display 0 first renders the
+    // off-screen cameras, so that their textures are ready for the screen.
+    void RenderDisplay(int display);
+    // Culls and renders the cameras that draw into render textures (batch mode has no screen).
+    void RenderOffscreenCameras();
+
     // The current camera, else the first on-screen one; null with neither.
     Camera* GetFirstCamera() const;
     void Clear();

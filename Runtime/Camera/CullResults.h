@@ -39,6 +39,8 @@ struct CullResults
 
     CameraCullingInput input;
     CameraCullingOutput output;
+    // The storage behind output's index lists, one buffer per node list.
+    dynamic_array<int32_t> visibleIndices[kNodeListCount];
     CameraCullingParameters cameraParameters;
 
     // One per visible renderer, in node-list order.

@@ -4,6 +4,7 @@
 #include "Runtime/Culling/RenderNodeSource.h"
 #include "Runtime/Foundation/Jobs/JobRangeSplit.h"
 #include "Runtime/Foundation/Jobs/JobScheduler.h"
+#include "Runtime/Foundation/Math/FrustumGeometry.h"
 #include "Runtime/Foundation/Math/Intersection.h"
 #include "Runtime/Foundation/Math/Plane.h"
 #include "Runtime/Foundation/Math/Sphere.h"
@@ -23,26 +24,6 @@ float LightAttenuation(float sqrDistance, float sqrRange)
     return 1.0f / (1.0f + 25.0f * sqrDistance / sqrRange);
 }
 
-namespace {
-void ExtractClipSpacePlanes(const Matrix4x4f& m, Plane outPlanes[6])
-{
-    // Each plane is w plus or minus one clip coordinate: rows 3 +- 0 (left, right), 1 (bottom, top), 2 (near, far).
-    for (int i = 0; i < 6; ++i) {
-        const int row = i / 2;
-        const float sign = (i & 1) ? -1.0f : 1.0f;
-        Vector3f normal(m.Get(3, 0) + sign * m.Get(row, 0), m.Get(3, 1) + sign * m.Get(row, 1),
-                        m.Get(3, 2) + sign * m.Get(row, 2));
-        float distance = m.Get(3, 3) + sign * m.Get(row, 3);
-        const float length = std::sqrt(Dot(normal, normal));
-        if (length > 0.0f) {
-            normal = normal * (1.0f / length);
-            distance /= length;
-        }
-        outPlanes[i] = Plane(normal, distance);
-    }
-}
-} // namespace
-
 bool IsNodeOutsideSpotLight(const ActiveLight& light, const AABB& localBounds, const Matrix4x4f& localToWorld)
 {
     const float nearPlane = std::max(light.range * 0.00001f, 0.0001f);
@@ -55,7 +36,7 @@ bool IsNodeOutsideSpotLight(const ActiveLight& light, const AABB& localBounds, c
     MultiplyMatrices4x4(&projectionFlip, &light.worldToLight, &lightClip);
     MultiplyMatrices4x4(&lightClip, &localToWorld, &objectClip);
     Plane planes[6];
-    ExtractClipSpacePlanes(objectClip, planes);
+    ExtractProjectionPlanes(objectClip, planes);
     return !IntersectAABBPlanes(localBounds, planes, 6);
 }
 

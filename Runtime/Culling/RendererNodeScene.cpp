@@ -389,6 +389,16 @@ RendererNodeScene* GetRendererNodeScene()
     return g_RendererNodeScene.Get();
 }
 
+void CreateProcessRendererNodeScene()
+{
+    CreateRendererNodeScene(&g_RendererNodeScene);
+}
+
+void DestroyProcessRendererNodeScene()
+{
+    DestroyRendererNodeScene(&g_RendererNodeScene);
+}
+
 void PrepareRenderersForCulling()
 {
     // No particle module exists yet to bring its renderers up to date first.

@@ -140,6 +140,10 @@ private:
 
 // The scene made at start-up; null before and after.
 RendererNodeScene* GetRendererNodeScene();
+// What the start-up entry does, for programs that run no start-up table (tests, fuzzers): nothing when the
+// scene already exists, or no longer does.
+void CreateProcessRendererNodeScene();
+void DestroyProcessRendererNodeScene();
 
 // Brings every renderer's node up to date before culling: the renderers' queued registrations.
 void PrepareRenderersForCulling();

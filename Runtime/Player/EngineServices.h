@@ -47,6 +47,14 @@ struct PlayerEngineHooks
     void (*collectGarbage)() = nullptr;
     // Once per frame, after the load queue's step: the temporary render textures that went unused are dropped.
     void (*releaseUnusedTemporaryTextures)() = nullptr;
+    // The renderer scene's frame: pending renderer changes after the load queue's step, the bounds update
+    // before rendering, and at the end of the frame visibility moves on and one-frame renderers go.
+    void (*applyPendingRendererChanges)() = nullptr;
+    void (*updateRendererScene)() = nullptr;
+    void (*endRendererSceneFrame)() = nullptr;
+    // The frame's cameras: with a screen (inside the device's frame) those of the displays, in batch mode only
+    // those that draw into render textures.
+    void (*renderCameras)(bool batchMode) = nullptr;
 };
 void SetPlayerEngineHooks(const PlayerEngineHooks& hooks);
 const PlayerEngineHooks& GetPlayerEngineHooks();

@@ -138,9 +138,10 @@ void RunFrame(PlayerLoopCallbacks& hooks, bool batchMode, int threadingMode)
             device->ResetFrameStats();
     }
 
+    const PlayerEngineHooks& engine = GetPlayerEngineHooks();
     GetLoadOperationQueue().Update();
-    if (void (*release)() = GetPlayerEngineHooks().releaseUnusedTemporaryTextures)
-        release();
+    Call(engine.applyPendingRendererChanges);
+    Call(engine.releaseUnusedTemporaryTextures);
 
     Call(hooks.TextEarlyUpdate);
     Call(hooks.CanvasUpdate);
@@ -181,6 +182,7 @@ void RunFrame(PlayerLoopCallbacks& hooks, bool batchMode, int threadingMode)
     if (DeviceIsValid())
         Call(hooks.PhysicsPreRender);
     Call(hooks.ParticlesPreRender);
+    Call(engine.updateRendererScene);
     Call(hooks.GlobalIlluminationUpdate);
     RunBehaviourList(GetExtraUpdateBehaviourManager());
     if (DeviceIsValid())
@@ -188,10 +190,13 @@ void RunFrame(PlayerLoopCallbacks& hooks, bool batchMode, int threadingMode)
     Call(hooks.CanvasPreRender);
     Call(hooks.CanvasPreRenderLate);
 
-    // Rendering: no camera module yet, so only the frame brackets of the device.
     if (!batchMode && EnsureGfxDeviceValid()) {
         device->BeginFrame();
+        if (engine.renderCameras)
+            engine.renderCameras(false);
         EndRendering(false);
+    } else if (batchMode && engine.renderCameras) {
+        engine.renderCameras(true);
     }
     RunDelayedCalls(kDelayedCallAfterRendering);
     Call(hooks.VREndOfFrame);
@@ -199,6 +204,7 @@ void RunFrame(PlayerLoopCallbacks& hooks, bool batchMode, int threadingMode)
         device->EndFrame();
         PresentFrameIfNeeded(threadingMode);
     }
+    Call(engine.endRendererSceneFrame);
 
     GetMemorySystem()->FrameMaintenance(false);
     if (device) {

@@ -1,6 +1,7 @@
 #include "Runtime/Player/Program/EngineGlue.h"
 
 #include "Runtime/Camera/CameraRenderList.h"
+#include "Runtime/Culling/RendererNodeScene.h"
 #include "Runtime/Foundation/Math/ActiveColorSpace.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
@@ -67,6 +68,33 @@ void ReleaseUnusedTemporaryTextures()
 {
     if (TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool())
         pool->UpdateFrame();
+}
+
+void UpdateRendererScene()
+{
+    if (RendererNodeScene* scene = GetRendererNodeScene())
+        scene->UpdateDirtyNodes();
+}
+
+// Runs after the frame's cameras, which is before the next frame culls anything.
+void EndRendererSceneFrame()
+{
+    if (RendererNodeScene* scene = GetRendererNodeScene()) {
+        scene->AdvanceVisibilityFrame();
+        scene->ClearIntermediateRenderers();
+    }
+}
+
+// No display manager yet: the screen is display 0.
+void RenderCameras(bool batchMode)
+{
+    CameraRenderList& cameras = GetCameraRenderList();
+    if (batchMode) {
+        cameras.RenderOffscreenCameras();
+        return;
+    }
+    cameras.UpdateImplicitAspects();
+    cameras.RenderDisplay(0);
 }
 
 // What the areas below read of the modules above them while a device lives: the colour space (the player settings
@@ -205,6 +233,10 @@ void InstallPlayerEngineServices()
     hooks.registerClassCallbacks = &RegisterModuleClassCallbacks;
     hooks.cleanupManagedRuntime = &CleanupMonoRuntime;
     hooks.releaseUnusedTemporaryTextures = &ReleaseUnusedTemporaryTextures;
+    hooks.applyPendingRendererChanges = &PrepareRenderersForCulling;
+    hooks.updateRendererScene = &UpdateRendererScene;
+    hooks.endRendererSceneFrame = &EndRendererSceneFrame;
+    hooks.renderCameras = &RenderCameras;
     SetPlayerEngineHooks(hooks);
     SetBuiltinTimeSource({&TimeSinceLevelLoad, &DeltaTime, &SmoothDeltaTime});
     SetLoadingThreadScripting(&g_LoadingThreadScripting);

@@ -10,6 +10,8 @@
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 
+#include <algorithm>
+
 #include <unistd.h>
 
 namespace {
@@ -189,6 +191,48 @@ TEST_F(PlayerEngineTest, EachFrameHandsOnTheUploadBudgetAndReleasesTemporaryText
         EXPECT_EQ(CountEvents("release temporary textures"), 1);
     }
     GetAsyncUploadManager().SetDeviceUploadSlice(nullptr);
+    hooks = PlayerLoopCallbacks();
+}
+
+TEST_F(PlayerEngineTest, RendererSceneAndCameraHooksRunInTheirSlotsOfTheFrame)
+{
+    PlayerEngineHooks engineHooks = GetPlayerEngineHooks();
+    engineHooks.applyPendingRendererChanges = [] { LogEvent("apply renderer changes"); };
+    engineHooks.releaseUnusedTemporaryTextures = [] { LogEvent("release temporary textures"); };
+    engineHooks.updateRendererScene = [] { LogEvent("update renderer scene"); };
+    engineHooks.renderCameras = [](bool batchMode) { LogEvent(batchMode ? "render off-screen" : "render displays"); };
+    engineHooks.endRendererSceneFrame = [] { LogEvent("end renderer scene frame"); };
+    SetPlayerEngineHooks(engineHooks);
+    PlayerLoopCallbacks& hooks = GetPlayerLoopCallbacks();
+    hooks.ParticlesPreRender = [] { LogEvent("ParticlesPreRender"); };
+    hooks.GlobalIlluminationUpdate = [] { LogEvent("GlobalIlluminationUpdate"); };
+    hooks.VREndOfFrame = [] { LogEvent("VREndOfFrame"); };
+    ASSERT_TRUE(StartEngine());
+    const auto frameEvents = [] {
+        std::vector<std::string> events;
+        for (const std::string& entry : g_EngineLog)
+            if (entry.rfind("upload slice", 0) != 0 && entry != "device reset frame stats")
+                events.push_back(entry);
+        return events;
+    };
+
+    g_EngineLog.clear();
+    PlayerLoop(true);
+    EXPECT_EQ(frameEvents(),
+              (std::vector<std::string>{"apply renderer changes", "release temporary textures", "ParticlesPreRender",
+                                        "update renderer scene", "GlobalIlluminationUpdate", "render off-screen",
+                                        "VREndOfFrame", "end renderer scene frame", "device reset dynamic geometry"}));
+
+    // With a screen the cameras render inside the device's frame, and the scene's frame ends after the present.
+    g_EngineLog.clear();
+    PlayerLoop(false);
+    const std::vector<std::string> events = frameEvents();
+    const auto render = std::find(events.begin(), events.end(), "GlobalIlluminationUpdate");
+    ASSERT_NE(render, events.end());
+    EXPECT_EQ(
+        std::vector<std::string>(render + 1, events.end()),
+        (std::vector<std::string>{"device begin frame", "render displays", "VREndOfFrame", "device end frame",
+                                  "device present", "end renderer scene frame", "device reset dynamic geometry"}));
     hooks = PlayerLoopCallbacks();
 }
 

@@ -356,18 +356,25 @@ TEST_F(PlayerProgramTest, TheCleanSampleRunPrintsNoneOfTheBadDataMessages)
 class PlayerCameraTest : public PlayerBadDataTest
 {
 protected:
-    static void AddCamera(rapidjson::Document& scene, rapidjson::Value cameraFields)
+    static void AddEntry(rapidjson::Document& scene, int64_t pathID, const char* className, rapidjson::Value fields)
     {
-        constexpr int64_t kCameraObject = 90;
-        constexpr int64_t kCameraTransform = 91;
-        constexpr int64_t kCamera = 92;
+        auto& allocator = scene.GetAllocator();
+        rapidjson::Value object(rapidjson::kObjectType);
+        object.AddMember("pathID", pathID, allocator);
+        object.AddMember("class", rapidjson::Value(className, allocator), allocator);
+        object.AddMember("fields", fields, allocator);
+        scene["objects"].PushBack(object, allocator);
+    }
+
+    // The camera's game object, transform and camera take the path IDs from firstPathID on.
+    static void AddCamera(rapidjson::Document& scene, rapidjson::Value cameraFields, int64_t firstPathID = 90)
+    {
+        const int64_t kCameraObject = firstPathID;
+        const int64_t kCameraTransform = firstPathID + 1;
+        const int64_t kCamera = firstPathID + 2;
         auto& allocator = scene.GetAllocator();
         const auto entry = [&](int64_t pathID, const char* className, rapidjson::Value fields) {
-            rapidjson::Value object(rapidjson::kObjectType);
-            object.AddMember("pathID", pathID, allocator);
-            object.AddMember("class", rapidjson::Value(className, allocator), allocator);
-            object.AddMember("fields", fields, allocator);
-            scene["objects"].PushBack(object, allocator);
+            AddEntry(scene, pathID, className, std::move(fields));
         };
         rapidjson::Value components(rapidjson::kArrayType);
         for (const auto& [classID, pathID] : {std::pair<int, int64_t>{4, kCameraTransform}, {20, kCamera}}) {
@@ -386,6 +393,30 @@ protected:
         entry(kCameraTransform, "Transform", std::move(transformFields));
         cameraFields.AddMember("m_GameObject", Reference(scene, kCameraObject), allocator);
         entry(kCamera, "Camera", std::move(cameraFields));
+    }
+
+    // A viewport without area and an orthographic size of 0.
+    static void AddBrokenViewFields(rapidjson::Document& scene, rapidjson::Value& fields)
+    {
+        auto& allocator = scene.GetAllocator();
+        rapidjson::Value rect(rapidjson::kObjectType);
+        for (const char* part : {"x", "y", "width", "height"})
+            rect.AddMember(rapidjson::StringRef(part), 0.0, allocator);
+        fields.AddMember("m_NormalizedViewPortRect", rect, allocator);
+        fields.AddMember("m_Orthographic", true, allocator);
+        fields.AddMember("m_OrthographicSize", 0.0, allocator);
+    }
+
+    // The run went through all its frames without a complaint about cameras or the node scene, and without a
+    // sanitizer report.
+    static void ExpectCleanRun(const RunResult& result)
+    {
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_EQ(result.output.find("Could not produce class"), std::string::npos) << result.output;
+        EXPECT_EQ(result.output.find("Camera"), std::string::npos) << "no camera complaint\n" << result.output;
+        for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "LeakSanitizer", "Invalid SceneHandle"})
+            EXPECT_EQ(result.output.find(report), std::string::npos) << result.output;
+        EXPECT_NE(result.output.find(kRanThrough), std::string::npos) << result.output;
     }
 };
 
@@ -406,12 +437,7 @@ TEST_F(PlayerCameraTest, SceneCamerasLoadAndBrokenValuesNeverFault)
         rapidjson::Value fields(rapidjson::kObjectType);
         fields.AddMember("m_Depth", test.broken ? -1.0 : 2.0, allocator);
         if (test.broken) {
-            rapidjson::Value rect(rapidjson::kObjectType);
-            for (const char* part : {"x", "y", "width", "height"})
-                rect.AddMember(rapidjson::StringRef(part), 0.0, allocator);
-            fields.AddMember("m_NormalizedViewPortRect", rect, allocator);
-            fields.AddMember("m_Orthographic", true, allocator);
-            fields.AddMember("m_OrthographicSize", 0.0, allocator);
+            AddBrokenViewFields(scene, fields);
             fields.AddMember("m_NearClipPlane", 5000.0, allocator);
             fields.AddMember("m_FieldOfView", 0.0, allocator);
         }
@@ -419,12 +445,42 @@ TEST_F(PlayerCameraTest, SceneCamerasLoadAndBrokenValuesNeverFault)
         WriteDataFile("level0", scene);
         if (HasFatalFailure())
             return;
-        const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
-        EXPECT_EQ(result.exitCode, 0) << result.output;
-        EXPECT_EQ(result.output.find("Could not produce class"), std::string::npos) << result.output;
-        EXPECT_EQ(result.output.find("Camera"), std::string::npos) << "no camera complaint\n" << result.output;
-        for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "LeakSanitizer"})
-            EXPECT_EQ(result.output.find(report), std::string::npos) << result.output;
-        EXPECT_NE(result.output.find(kRanThrough), std::string::npos) << result.output;
+        ExpectCleanRun(RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds));
     }
+}
+
+TEST_F(PlayerCameraTest, BatchModeCullsTheOffscreenCamerasEachFrameWithoutFault)
+{
+    // Two cameras drawing into a render texture, so that batch mode culls them: one as a scene gives it (with a
+    // layer cull distance), one whose values would break the culling input (zero-size rectangle, orthographic
+    // size 0); and an on-screen camera, which batch mode leaves alone.
+    constexpr int64_t kTexture = 80;
+    CopySampleData();
+    rapidjson::Document scene = ReadSampleDescription("level0");
+    ASSERT_FALSE(scene.HasParseError());
+    auto& allocator = scene.GetAllocator();
+    rapidjson::Value texture(rapidjson::kObjectType);
+    texture.AddMember("m_Name", "Target", allocator);
+    texture.AddMember("m_Width", 64, allocator);
+    texture.AddMember("m_Height", 32, allocator);
+    AddEntry(scene, kTexture, "RenderTexture", std::move(texture));
+
+    rapidjson::Value sound(rapidjson::kObjectType);
+    sound.AddMember("m_TargetTexture", Reference(scene, kTexture), allocator);
+    rapidjson::Value distances(rapidjson::kObjectType);
+    distances.AddMember("data[3]", 25.0, allocator);
+    sound.AddMember("m_LayerCullDistances", distances, allocator);
+    AddCamera(scene, std::move(sound), 90);
+
+    rapidjson::Value broken(rapidjson::kObjectType);
+    broken.AddMember("m_TargetTexture", Reference(scene, kTexture), allocator);
+    AddBrokenViewFields(scene, broken);
+    broken.AddMember("m_LayerCullSpherical", true, allocator);
+    AddCamera(scene, std::move(broken), 93);
+
+    AddCamera(scene, rapidjson::Value(rapidjson::kObjectType), 96);
+    WriteDataFile("level0", scene);
+    if (HasFatalFailure())
+        return;
+    ExpectCleanRun(RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds));
 }

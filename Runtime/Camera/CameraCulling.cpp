@@ -1,0 +1,214 @@
+#include "Runtime/Camera/Camera.h"
+
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Culling/RendererNodeScene.h"
+#include "Runtime/Foundation/Jobs/JobScheduler.h"
+#include "Runtime/Foundation/Math/FrustumGeometry.h"
+#include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
+#include "Runtime/Objects/ComponentMessage.h"
+#include "Runtime/Objects/GameObject.h"
+
+#include <cmath>
+
+namespace {
+CameraRenderLoop g_CameraRenderLoop = nullptr;
+RenderNodeOwnerLookup g_RenderNodeOwnerLookup = nullptr;
+
+CullingNodeList MakeNodeList(const AABB* bounds, const CullingNode* nodes, int count)
+{
+    CullingNodeList list;
+    list.bounds = bounds;
+    list.nodes = nodes;
+    list.count = count;
+    return list;
+}
+
+// A layer's own distance, or 0 (the far distance) for none: stored values of 0 or less, or not finite, set none.
+float UsableLayerDistance(float stored)
+{
+    return std::isfinite(stored) && stored > 0.0f ? stored : 0.0f;
+}
+
+void ClearCullingOutput(CullResults& results)
+{
+    for (int list = 0; list < kNodeListCount; ++list) {
+        results.input.nodeLists[list] = CullingNodeList();
+        results.output.visible[list] = IndexList();
+    }
+    results.visibleObjects.clear();
+    results.activeLights = ActiveLights();
+    results.lightBoundingSpheres.clear();
+    results.perObjectLights.pairs.clear();
+    results.perObjectLights.offsets.assign(1, 0);
+    results.perObjectLightsTicket = JobTicket();
+}
+
+void AddVisibleObjects(const CullingNodeList& list, const IndexList& visible, dynamic_array<VisibleObject>& out)
+{
+    for (int32_t position = 0; position < visible.count; ++position) {
+        const int32_t index = visible.indices[position];
+        const RenderNodeSource& source = *list.nodes[index].source;
+        VisibleObject object;
+        object.worldMatrix = source.m_WorldMatrix;
+        object.worldAABB = list.bounds[index];
+        object.localAABB = source.m_LocalAABB;
+        object.transformType = source.m_TransformType;
+        object.source = list.nodes[index].source;
+        out.push_back(object);
+    }
+}
+
+void CollectWillRenderSources(const CullingNodeList& list, const IndexList& visible,
+                              dynamic_array<RenderNodeSource*>& out)
+{
+    for (int32_t position = 0; position < visible.count; ++position) {
+        const CullingNode& node = list.nodes[visible.indices[position]];
+        if (node.needsWillRenderCallback && node.source)
+            out.push_back(node.source);
+    }
+}
+} // namespace
+
+void SetCameraRenderLoop(CameraRenderLoop loop)
+{
+    g_CameraRenderLoop = loop;
+}
+
+void SetRenderNodeOwnerLookup(RenderNodeOwnerLookup lookup)
+{
+    g_RenderNodeOwnerLookup = lookup;
+}
+
+void Camera::SetLayerCullingInput(CameraCullingInput& input, const Vector3f& position, const Vector3f& forward) const
+{
+    bool anyDistance = false;
+    for (int layer = 0; layer < kCullingLayerCount; ++layer) {
+        input.layerCullDistances[layer] = UsableLayerDistance(m_LayerCullDistances.values[layer]);
+        anyDistance = anyDistance || input.layerCullDistances[layer] > 0.0f;
+    }
+    input.cameraPosition = position;
+    // Without a layer distance the frustum's far plane says it all.
+    input.cullDistanceMode = !anyDistance           ? kCullDistanceNone
+                             : m_LayerCullSpherical ? kCullDistanceSpherical
+                                                    : kCullDistancePlanar;
+    if (input.cullDistanceMode != kCullDistancePlanar)
+        return;
+    // The planar test keeps bounds in front of the plane (normal, distance term): facing the camera, at the
+    // layer's distance along its forward axis; a layer without one gets the far plane.
+    input.planarNormal = -forward;
+    input.planarBaseDistance = 0.0f;
+    const float base = Dot(forward, position);
+    for (float& distance : input.layerCullDistances)
+        distance = base + (distance > 0.0f ? distance : m_FarClip);
+}
+
+void Camera::PrepareCullingInput(const RendererNodeScene& scene, CullResults& results) const
+{
+    CameraCullingInput& input = results.input;
+    const int staticCount = scene.GetStaticNodeCount();
+    input.nodeLists[kNodeListStatic] = MakeNodeList(scene.GetBounds(), scene.GetNodes(), staticCount);
+    input.nodeLists[kNodeListDynamic] =
+        MakeNodeList(scene.GetDynamicBounds(), scene.GetDynamicNodes(), scene.GetDynamicNodeCount());
+    const IntermediateRendererList& intermediate = scene.GetIntermediateRenderers();
+    input.nodeLists[kNodeListIntermediate] =
+        MakeNodeList(intermediate.bounds.data(), intermediate.nodes.data(), intermediate.GetCount());
+    const IntermediateRendererList& own = *m_IntermediateRenderers;
+    input.nodeLists[kNodeListCameraIntermediate] = MakeNodeList(own.bounds.data(), own.nodes.data(), own.GetCount());
+    // No terrain adds nodes for a camera.
+    input.nodeLists[kNodeListTerrain] = CullingNodeList();
+
+    Plane planes[kFrustumPlaneCount];
+    ExtractProjectionPlanes(GetCullingMatrix(), planes);
+    SetCullingPlanes(input, planes, kFrustumPlaneCount);
+    input.layerMask = m_CullingMask;
+
+    const Matrix4x4f cameraToWorld = GetCameraToWorldMatrix();
+    const Vector3f position = cameraToWorld.GetPosition();
+    const Vector3f forward =
+        NormalizeSafe(cameraToWorld.MultiplyVector3(Vector3f(0.0f, 0.0f, -1.0f)), Vector3f(0.0f, 0.0f, -1.0f));
+    SetLayerCullingInput(input, position, forward);
+
+    // No LOD groups, culling groups or baked occlusion data exist to consult.
+    for (int array = 0; array < kLODVisibilityArrayCount; ++array) {
+        input.lodVisibility[array] = nullptr;
+        input.lodVisibilityCount[array] = 0;
+    }
+    input.occlusionData = nullptr;
+    input.portalStates = nullptr;
+    input.customCull = nullptr;
+    input.renderingPath = CalculateRenderingPath();
+    input.worldToClip = GetWorldToClipMatrix();
+
+    CameraCullingParameters& parameters = results.cameraParameters;
+    parameters.camera = const_cast<Camera*>(this);
+    parameters.position = position;
+    parameters.forward = forward;
+    parameters.worldToClip = input.worldToClip;
+    parameters.nearClip = m_NearClip;
+    results.renderingPath = input.renderingPath;
+
+    results.output.occlusionEnabled = 0;
+    results.output.occlusionVisibility = nullptr;
+    for (int list = 0; list < kNodeListCount; ++list) {
+        const int count = input.nodeLists[list].count;
+        results.visibleIndices[list].resize_uninitialized(static_cast<size_t>(count));
+        results.output.visible[list] = IndexList(results.visibleIndices[list].data(), 0, count);
+    }
+}
+
+void Camera::Cull(CullResults& results)
+{
+    ClearCullingOutput(results);
+    RendererNodeScene* scene = GetRendererNodeScene();
+    if (!scene || !IsViewUsable())
+        return;
+    PrepareRenderersForCulling();
+    scene->UpdateDirtyNodes();
+    PrepareCullingInput(*scene, results);
+    CullNodeListsAndWait(results.input, results.output);
+
+    // Light culling is not there yet: the camera draws without lights, and every object's list stays empty.
+    for (int list = 0; list < kNodeListCount; ++list)
+        AddVisibleObjects(results.input.nodeLists[list], results.output.visible[list], results.visibleObjects);
+    if (SchedulePerObjectLightCulling(
+            results.perObjectLightsTicket, results.renderingPath, results.visibleObjects.data(),
+            static_cast<int32_t>(results.visibleObjects.size()), results.activeLights, results.perObjectLights))
+        WaitForJobTicket(results.perObjectLightsTicket);
+
+    // Dynamic indices count from the first dynamic node, as the node scene expects.
+    EngineEventCallbacks::Get().cullingEvent.Invoke(static_cast<void*>(&results.output.visible[kNodeListStatic]),
+                                                    static_cast<void*>(&results.output.visible[kNodeListDynamic]));
+
+    if (!g_RenderNodeOwnerLookup)
+        return;
+    // Collected first: a handler may draw, which grows the intermediate arrays the lists point into.
+    dynamic_array<RenderNodeSource*> willRender(kMemTempAlloc);
+    for (int list = 0; list < kNodeListCount; ++list)
+        CollectWillRenderSources(results.input.nodeLists[list], results.output.visible[list], willRender);
+    // Removals asked by the handlers wait for the frame's flush, so no node moves under the results.
+    scene->SetInCallbacks(true);
+    for (RenderNodeSource* source : willRender) {
+        if (GameObject* owner = g_RenderNodeOwnerLookup(*source)) {
+            MessageData data;
+            owner->SendMessage(kOnWillRenderObject, data);
+        }
+    }
+    scene->SetInCallbacks(false);
+}
+
+void Camera::Render(CullResults& results)
+{
+    // Each renderer type's callbacks get that type's visible sources, in visible-object order.
+    dynamic_array<RenderNodeSource*> sources(kMemTempAlloc);
+    for (int type = 0; type < kRendererKindCount; ++type) {
+        sources.clear();
+        for (const VisibleObject& object : results.visibleObjects)
+            if (object.source && object.source->m_RendererType == type)
+                sources.push_back(object.source);
+        if (!sources.empty())
+            EngineEventCallbacks::Get().renderNodes[type].Invoke(
+                static_cast<void*>(sources.data()), static_cast<int>(sources.size()), static_cast<void*>(this));
+    }
+    if (g_CameraRenderLoop)
+        g_CameraRenderLoop(*this, results);
+}
