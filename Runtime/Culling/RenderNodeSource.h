@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+struct ShaderPassContext;
+
 // A renderer's node in the renderer node scene: its index, -1 for none.
 using SceneHandle = int32_t;
 constexpr SceneHandle kInvalidSceneHandle = -1;
@@ -52,6 +54,21 @@ public:
     // first when dirty) and the handle of its node. Sources that own no node keep the default.
     virtual AABB GetWorldAABB() { return m_WorldAABB; }
     virtual void SetSceneHandle(SceneHandle) {}
+
+    // Draws one subset with the pass already set; every kind that draws implements it.
+    virtual void Render(int /*subsetIndex*/, ShaderPassContext& /*context*/) {}
+    virtual bool SupportsBatchedRender() const { return false; }
+    // Subtracted from the object's sort distance when render lists are sorted.
+    virtual float GetSortingFudge() const { return 0.0f; }
+    // The mesh subset material slot i draws.
+    virtual int GetSubsetIndex(int materialIndex) const { return materialIndex; }
+    // Batch keys: static-batch index, mesh batch key and a kind-specific third.
+    virtual int GetBatchKeyA() const { return 0; }
+    virtual int GetBatchKeyB() const { return 0; }
+    virtual int GetBatchKeyC() const { return 0; }
+    // Recomputes the world matrix, local bounds and world bounds from what the dirty flags say changed; the
+    // flags are left for the caller to clear.
+    virtual void UpdateTransformInfo() {}
 
     // Baked (0) and real-time (1) lightmap scale-offset and index; 65535 is none.
     Vector4f m_LightmapST[2] = {Vector4f(1.0f, 1.0f, 0.0f, 0.0f), Vector4f(1.0f, 1.0f, 0.0f, 0.0f)};
