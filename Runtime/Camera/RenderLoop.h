@@ -98,6 +98,24 @@ int GetReplacementSubShaderIndex(const ParsedShader* materialShader, const Parse
 bool LessPrePassOrder(const RenderObjectData& a, const RenderObjectData& b, bool coarseDistance);
 bool LessGBufferOrder(const RenderObjectData& a, const RenderObjectData& b, bool coarseDistance);
 
+// The two orders as comparators for the list sorts.
+struct PrePassOrderLess
+{
+    bool coarseDistance = false;
+    bool operator()(const RenderObjectData& a, const RenderObjectData& b) const
+    {
+        return LessPrePassOrder(a, b, coarseDistance);
+    }
+};
+struct GBufferOrderLess
+{
+    bool coarseDistance = false;
+    bool operator()(const RenderObjectData& a, const RenderObjectData& b) const
+    {
+        return LessGBufferOrder(a, b, coarseDistance);
+    }
+};
+
 // Whether the opaque orders use coarse distance: sort mode 1 (front to back), or the default mode on a GPU
 // without hidden-surface removal.
 bool UseCoarseDistanceSort(int opaqueSortMode);
