@@ -4,6 +4,7 @@
 #include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Camera/Tests/Support/CameraFixture.h"
 #include "Runtime/Culling/RenderNodeSource.h"
+#include "Runtime/Player/PlayerClasses.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ParsedShader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
@@ -84,6 +85,8 @@ protected:
     {
         CameraTest::RegisterExtraClasses();
         RegisterMaterialClassCallbacks();
+        // The build settings, which decide dynamic batching.
+        RegisterPlayerClassCallbacks();
     }
 
     // A shader of one sub-shader per entry: each its queue text (empty: none) and its value of the tag (empty:
