@@ -41,7 +41,7 @@ template <typename T, typename Less> struct Slot
 // Lives from SortInJobs to the end of its finishing job; the slot counter is the only word threads share.
 template <typename T, typename Less> struct alignas(16) Context
 {
-    explicit Context(const Less& compare, int limit) : less(compare), extraJobLimit(limit) {}
+    explicit Context(const Less& compare, int limit) : extraJobLimit(limit), less(compare) {}
 
     Slot<T, Less> slots[kMaxExtraJobs];
     std::atomic<int> slotCounter{-1};
