@@ -23,11 +23,28 @@ struct BuiltinSlot
     FastPropertyName name;
 };
 
+struct ProbeSlots
+{
+    BuiltinSlot cube;
+    BuiltinSlot hdr;
+    BuiltinSlot boxMin;
+    BuiltinSlot boxMax;
+    BuiltinSlot position;
+};
+
 BuiltinSlot FindVectorSlot(const char* text)
 {
     BuiltinSlot slot;
     if (FindBuiltinVectorParam(text, slot.index))
         slot.name.SetIndex(static_cast<int>(kBuiltinVectorParamFlag | static_cast<uint32_t>(slot.index)));
+    return slot;
+}
+
+BuiltinSlot FindTextureSlot(const char* text)
+{
+    BuiltinSlot slot;
+    if (FindBuiltinTextureParam(text, slot.index))
+        slot.name.SetIndex(static_cast<int>(kBuiltinTextureParamFlag | static_cast<uint32_t>(slot.index)));
     return slot;
 }
 
@@ -39,6 +56,13 @@ struct BuiltinSlots
     BuiltinSlot sh[7] = {FindVectorSlot("orbel_SHAr"), FindVectorSlot("orbel_SHAg"), FindVectorSlot("orbel_SHAb"),
                          FindVectorSlot("orbel_SHBr"), FindVectorSlot("orbel_SHBg"), FindVectorSlot("orbel_SHBb"),
                          FindVectorSlot("orbel_SHC")};
+    ProbeSlots probes[2] = {
+        {FindTextureSlot("orbel_SpecCube0"), FindVectorSlot("orbel_SpecCube0_HDR"),
+         FindVectorSlot("orbel_SpecCube0_BoxMin"), FindVectorSlot("orbel_SpecCube0_BoxMax"),
+         FindVectorSlot("orbel_SpecCube0_ProbePosition")},
+        {FindTextureSlot("orbel_SpecCube1"), FindVectorSlot("orbel_SpecCube1_HDR"),
+         FindVectorSlot("orbel_SpecCube1_BoxMin"), FindVectorSlot("orbel_SpecCube1_BoxMax"),
+         FindVectorSlot("orbel_SpecCube1_ProbePosition")}};
     int lightmapMatrix = -1;
 
     BuiltinSlots() { FindBuiltinMatrixParam("orbel_LightmapMatrix", lightmapMatrix); }
@@ -238,4 +262,51 @@ void SetSHConstants(BatchRenderer& batcher, const float c[kSHCoefficientCount])
     const BuiltinSlots& slots = GetBuiltinSlots();
     for (int i = 0; i < 7; ++i)
         WriteBatchVector(batcher, slots.sh[i], values[i]);
+}
+
+// --- Reflection probes ----------------------------------------------------------------------------------------
+
+bool ReflectionProbeBlocksDiffer(const ReflectionProbeBlendData& a, const ReflectionProbeBlendData& b)
+{
+    return std::memcmp(&a, &b, sizeof a) != 0;
+}
+
+void SetReflectionProbeConstants(BatchRenderer& batcher, const ReflectionProbeBlendData& data)
+{
+    FlushIfPending(batcher);
+    const BuiltinSlots& slots = GetBuiltinSlots();
+    for (int i = 0; i < 2; ++i) {
+        const ReflectionProbeShaderData& probe = data.probes[i];
+        const ProbeSlots& names = slots.probes[i];
+        if (names.cube.index >= 0) {
+            BuiltinTextureParam& texture = batcher.GetBuiltinValues().GetWritableTextureParam(names.cube.index);
+            texture.textureID = static_cast<int>(probe.textureID);
+            texture.dimension = kTexDimCube;
+            batcher.GetProperties().SetTextureWithDimension(names.cube.name, static_cast<int32_t>(probe.textureID),
+                                                            kTexDimCube);
+        }
+        const Vector3f min = probe.boxCenter - probe.boxExtent;
+        const Vector3f max = probe.boxCenter + probe.boxExtent;
+        WriteBatchVector(batcher, names.hdr, probe.hdrDecodeValues);
+        // Only probe 0's minimum carries the blend weight.
+        WriteBatchVector(batcher, names.boxMin, Vector4f(min.x, min.y, min.z, i == 0 ? data.probe0Weight : 1.0f));
+        WriteBatchVector(batcher, names.boxMax, Vector4f(max.x, max.y, max.z, 1.0f));
+        WriteBatchVector(batcher, names.position, Vector4f(probe.probePosition.x, probe.probePosition.y,
+                                                           probe.probePosition.z, probe.boxProjection));
+    }
+}
+
+ReflectionProbeCache::ReflectionProbeCache(BatchRenderer& batcher, void* ownerData)
+    : m_OwnerData(ownerData), m_Batcher(batcher)
+{
+    std::memset(static_cast<void*>(&m_Current), 0, sizeof m_Current);
+    SetReflectionProbeConstants(m_Batcher, m_Current);
+}
+
+void ReflectionProbeCache::SetIfChanged(const ReflectionProbeBlendData& data)
+{
+    if (!ReflectionProbeBlocksDiffer(data, m_Current))
+        return;
+    m_Current = data;
+    SetReflectionProbeConstants(m_Batcher, m_Current);
 }

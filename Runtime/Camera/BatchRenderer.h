@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Culling/ReflectionProbeBlendData.h"
 #include "Runtime/Culling/RenderNodeSource.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -99,3 +100,21 @@ private:
 
 // Converts 27 coefficients (nine per channel: red, green, blue) into the seven shader vectors and sends them.
 void SetSHConstants(BatchRenderer& batcher, const float coefficients[kSHCoefficientCount]);
+
+// Sends each object's reflection probes only when any of their 31 words changed.
+class ReflectionProbeCache
+{
+public:
+    ReflectionProbeCache(BatchRenderer& batcher, void* ownerData = nullptr);
+    void SetIfChanged(const ReflectionProbeBlendData& data);
+    void* GetOwnerData() const { return m_OwnerData; }
+
+private:
+    ReflectionProbeBlendData m_Current;
+    void* m_OwnerData;
+    BatchRenderer& m_Batcher;
+};
+
+bool ReflectionProbeBlocksDiffer(const ReflectionProbeBlendData& a, const ReflectionProbeBlendData& b);
+// Flushes pending instances, then sets both probes' cube textures and box values.
+void SetReflectionProbeConstants(BatchRenderer& batcher, const ReflectionProbeBlendData& data);

@@ -208,3 +208,41 @@ TEST_F(BatchRendererTest, LightmapMatrixScalesThenOffsets)
     SetLightmapMatrix(lit, m_Device, true);
     EXPECT_TRUE(m_Device.GetBuiltinParamValues().GetMatrixParam(index).IsIdentity(0.0f));
 }
+
+TEST_F(BatchRendererTest, ReflectionProbesAreSentWhenAnyWordChanges)
+{
+    TestRenderSource a, b;
+    a.batchable = b.batchable = true;
+    BatchRenderer batcher(m_Context);
+    ReflectionProbeCache cache(batcher);
+    batcher.ApplyPerDrawProperties();
+    m_Device.ClearCalls();
+
+    ReflectionProbeBlendData data;
+    data.probes[0].boxCenter = Vector3f(1, 2, 3);
+    data.probes[0].boxExtent = Vector3f(1, 1, 1);
+    data.probes[0].textureID = 77;
+    data.probes[0].probePosition = Vector3f(4, 5, 6);
+    data.probes[0].boxProjection = 1.0f;
+    data.probes[1].boxExtent = Vector3f(2, 2, 2);
+    data.probe0Weight = 0.75f;
+    cache.SetIfChanged(data);
+    batcher.AddSource(a, m_Visible, 0, &m_PassA);
+    cache.SetIfChanged(data);
+    batcher.AddSource(b, m_Visible, 0, &m_PassA);
+    EXPECT_EQ(m_Device.CountCalls("SetPerDrawProperties"), 1);
+    EXPECT_EQ(BuiltinVector("orbel_SpecCube0_BoxMin"), Vector4f(0, 1, 2, 0.75f));
+    EXPECT_EQ(BuiltinVector("orbel_SpecCube0_BoxMax"), Vector4f(2, 3, 4, 1));
+    EXPECT_EQ(BuiltinVector("orbel_SpecCube0_ProbePosition"), Vector4f(4, 5, 6, 1));
+    EXPECT_EQ(BuiltinVector("orbel_SpecCube1_BoxMin"), Vector4f(-2, -2, -2, 1));
+    int cube = -1;
+    ASSERT_TRUE(FindBuiltinTextureParam("orbel_SpecCube0", cube));
+    EXPECT_EQ(m_Device.GetBuiltinParamValues().GetTextureParam(cube).textureID, 77);
+
+    // One word differs (the weight of probe 0 lives outside both probe records): sent again.
+    data.probe0Weight = 0.5f;
+    EXPECT_TRUE(ReflectionProbeBlocksDiffer(data, ReflectionProbeBlendData()));
+    cache.SetIfChanged(data);
+    EXPECT_EQ(a.draws, std::vector<std::string>{"RenderBatch 2 dynamic"});
+    EXPECT_EQ(BuiltinVector("orbel_SpecCube0_BoxMin").w, 0.5f);
+}
