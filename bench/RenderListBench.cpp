@@ -75,9 +75,9 @@ struct RenderListScene
             source.m_SortingKey = 0x80008000u + random.Next() % 2;
             VisibleObject visible;
             visible.worldMatrix.SetIdentity();
-            visible.worldAABB = AABB(
-                Vector3f(random.RangeFloat(-60, 60), random.RangeFloat(-60, 60), random.RangeFloat(1, 100)),
-                Vector3f(1, 1, 1));
+            visible.worldAABB =
+                AABB(Vector3f(random.RangeFloat(-60, 60), random.RangeFloat(-60, 60), random.RangeFloat(1, 100)),
+                     Vector3f(1, 1, 1));
             visible.source = &source;
             results.visibleObjects.push_back(visible);
         }
@@ -101,8 +101,7 @@ void BM_BuildAndPlainSort(benchmark::State& state)
             std::sort(list->begin(), list->end(), less);
         benchmark::ClobberMemory();
     }
-    state.counters["records"] =
-        double(s.loop->GetOpaqueObjects().size() + s.loop->GetTransparentObjects().size());
+    state.counters["records"] = double(s.loop->GetOpaqueObjects().size() + s.loop->GetTransparentObjects().size());
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kObjectCount);
 }
 
@@ -148,7 +147,8 @@ int main(int argc, char** argv)
     TimingReporter reporter;
     if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
         return 1;
-    std::printf("\nratio plain sort / one worker = %.2f\n", reporter.Ratio("RenderList/PlainSort", "RenderList/Jobs/1"));
+    std::printf("\nratio plain sort / one worker = %.2f\n",
+                reporter.Ratio("RenderList/PlainSort", "RenderList/Jobs/1"));
     std::printf("ratio plain sort / four workers = %.2f (target at least 1)\n",
                 reporter.Ratio("RenderList/PlainSort", "RenderList/Jobs/4"));
     benchmark::Shutdown();

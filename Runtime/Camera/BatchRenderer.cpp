@@ -56,13 +56,12 @@ struct BuiltinSlots
     BuiltinSlot sh[7] = {FindVectorSlot("orbel_SHAr"), FindVectorSlot("orbel_SHAg"), FindVectorSlot("orbel_SHAb"),
                          FindVectorSlot("orbel_SHBr"), FindVectorSlot("orbel_SHBg"), FindVectorSlot("orbel_SHBb"),
                          FindVectorSlot("orbel_SHC")};
-    ProbeSlots probes[2] = {
-        {FindTextureSlot("orbel_SpecCube0"), FindVectorSlot("orbel_SpecCube0_HDR"),
-         FindVectorSlot("orbel_SpecCube0_BoxMin"), FindVectorSlot("orbel_SpecCube0_BoxMax"),
-         FindVectorSlot("orbel_SpecCube0_ProbePosition")},
-        {FindTextureSlot("orbel_SpecCube1"), FindVectorSlot("orbel_SpecCube1_HDR"),
-         FindVectorSlot("orbel_SpecCube1_BoxMin"), FindVectorSlot("orbel_SpecCube1_BoxMax"),
-         FindVectorSlot("orbel_SpecCube1_ProbePosition")}};
+    ProbeSlots probes[2] = {{FindTextureSlot("orbel_SpecCube0"), FindVectorSlot("orbel_SpecCube0_HDR"),
+                             FindVectorSlot("orbel_SpecCube0_BoxMin"), FindVectorSlot("orbel_SpecCube0_BoxMax"),
+                             FindVectorSlot("orbel_SpecCube0_ProbePosition")},
+                            {FindTextureSlot("orbel_SpecCube1"), FindVectorSlot("orbel_SpecCube1_HDR"),
+                             FindVectorSlot("orbel_SpecCube1_BoxMin"), FindVectorSlot("orbel_SpecCube1_BoxMax"),
+                             FindVectorSlot("orbel_SpecCube1_ProbePosition")}};
     int lightmapMatrix = -1;
 
     BuiltinSlots() { FindBuiltinMatrixParam("orbel_LightmapMatrix", lightmapMatrix); }
@@ -91,7 +90,8 @@ void FlushIfPending(BatchRenderer& batcher)
 
 bool UsesDefaultLightmapST(const RenderNodeSource& source, bool staticBatch)
 {
-    const bool unlit = (source.m_LightmapIndex & 0xFFFE) == 0xFFFE && (source.m_LightmapIndexDynamic & 0xFFFE) == 0xFFFE;
+    const bool unlit =
+        (source.m_LightmapIndex & 0xFFFE) == 0xFFFE && (source.m_LightmapIndexDynamic & 0xFFFE) == 0xFFFE;
     return unlit || staticBatch;
 }
 
@@ -253,11 +253,10 @@ void SetSHConstants(BatchRenderer& batcher, const float c[kSHCoefficientCount])
     const float* r = c;
     const float* g = c + 9;
     const float* b = c + 18;
-    const Vector4f values[7] = {
-        Vector4f(r[3], r[1], r[2], r[0] - r[6]), Vector4f(g[3], g[1], g[2], g[0] - g[6]),
-        Vector4f(b[3], b[1], b[2], b[0] - b[6]), Vector4f(r[4], r[5], 3.0f * r[6], r[7]),
-        Vector4f(g[4], g[5], 3.0f * g[6], g[7]), Vector4f(b[4], b[5], 3.0f * b[6], b[7]),
-        Vector4f(r[8], g[8], b[8], 1.0f)};
+    const Vector4f values[7] = {Vector4f(r[3], r[1], r[2], r[0] - r[6]), Vector4f(g[3], g[1], g[2], g[0] - g[6]),
+                                Vector4f(b[3], b[1], b[2], b[0] - b[6]), Vector4f(r[4], r[5], 3.0f * r[6], r[7]),
+                                Vector4f(g[4], g[5], 3.0f * g[6], g[7]), Vector4f(b[4], b[5], 3.0f * b[6], b[7]),
+                                Vector4f(r[8], g[8], b[8], 1.0f)};
     batcher.GetProperties().Reserve(7);
     const BuiltinSlots& slots = GetBuiltinSlots();
     for (int i = 0; i < 7; ++i)
@@ -291,8 +290,9 @@ void SetReflectionProbeConstants(BatchRenderer& batcher, const ReflectionProbeBl
         // Only probe 0's minimum carries the blend weight.
         WriteBatchVector(batcher, names.boxMin, Vector4f(min.x, min.y, min.z, i == 0 ? data.probe0Weight : 1.0f));
         WriteBatchVector(batcher, names.boxMax, Vector4f(max.x, max.y, max.z, 1.0f));
-        WriteBatchVector(batcher, names.position, Vector4f(probe.probePosition.x, probe.probePosition.y,
-                                                           probe.probePosition.z, probe.boxProjection));
+        WriteBatchVector(
+            batcher, names.position,
+            Vector4f(probe.probePosition.x, probe.probePosition.y, probe.probePosition.z, probe.boxProjection));
     }
 }
 

@@ -32,7 +32,8 @@ bool IsBuiltinTextureKind(int kind)
 Material* ResolveSlotMaterial(int instanceID, bool& hadMaterial)
 {
     Object* object = instanceID != 0 ? ResolveNullable(instanceID) : nullptr;
-    Material* material = object && IsDerivedFrom(*object, Material::kClassID) ? static_cast<Material*>(object) : nullptr;
+    Material* material =
+        object && IsDerivedFrom(*object, Material::kClassID) ? static_cast<Material*>(object) : nullptr;
     hadMaterial = material != nullptr;
     return material ? material : Material::GetDefaultMaterial();
 }
@@ -130,8 +131,8 @@ void RenderLoop::BuildRenderObjectLists(CullResults& cullResults)
     }
 }
 
-void RenderLoop::AddRecords(VisibleObject& visible, float distance, float distanceAlongView,
-                            ParsedShader* replacement, int replacementTag)
+void RenderLoop::AddRecords(VisibleObject& visible, float distance, float distanceAlongView, ParsedShader* replacement,
+                            int replacementTag)
 {
     RenderNodeSource& source = *visible.source;
     const int materialCount = source.GetMaterialCount();

@@ -42,8 +42,7 @@ TEST_F(BatchRendererTest, ConsecutiveBatchableDrawsOfOnePassBecomeOneBatch)
     // Another pass flushes the three first.
     batcher.AddSource(sources[3], m_Visible, 0, &m_PassB);
     EXPECT_EQ(sources[0].draws, std::vector<std::string>{"RenderBatch 3 dynamic"});
-    EXPECT_EQ(sources[0].batchedSources,
-              (std::vector<RenderNodeSource*>{&sources[0], &sources[1], &sources[2]}));
+    EXPECT_EQ(sources[0].batchedSources, (std::vector<RenderNodeSource*>{&sources[0], &sources[1], &sources[2]}));
     EXPECT_TRUE(sources[1].draws.empty());
     EXPECT_TRUE(sources[3].draws.empty());
 

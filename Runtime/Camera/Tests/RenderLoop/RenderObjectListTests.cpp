@@ -40,12 +40,8 @@ TEST_F(RenderObjectListTest, QueuesSplitAt2500AndCustomQueuesWin)
         int expectQueue;
     };
     const Case cases[] = {
-        {false, 2500, false, 2500},
-        {false, 2501, true, 2501},
-        {true, 2000, false, 2000},
-        {true, -1, true, 3000},
-        {false, -1, false, 2000},
-        {false, 0, false, 0},
+        {false, 2500, false, 2500}, {false, 2501, true, 2501}, {true, 2000, false, 2000},
+        {true, -1, true, 3000},     {false, -1, false, 2000},  {false, 0, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.customQueue);

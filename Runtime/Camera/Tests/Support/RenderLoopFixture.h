@@ -27,14 +27,18 @@ public:
     int GetLayer() const override { return 0; }
     int GetMaterialCount() const override { return static_cast<int>(materials.size()); }
     int GetMaterialInstanceID(int index) const override { return materials[size_t(index)]; }
-    void Render(int subsetIndex, ShaderPassContext&) override { draws.push_back("Render " + std::to_string(subsetIndex)); }
+    void Render(int subsetIndex, ShaderPassContext&) override
+    {
+        draws.push_back("Render " + std::to_string(subsetIndex));
+    }
     bool SupportsBatchedRender() const override { return batchable; }
     float GetSortingFudge() const override { return fudge; }
     int GetBatchKeyA() const override { return batchKeyA; }
     int GetBatchKeyC() const override { return batchKeyC; }
     void RenderBatch(const RenderBatchData& batch, ShaderPassContext&) override
     {
-        draws.push_back("RenderBatch " + std::to_string(batch.count) + (batch.dynamicBatching ? " dynamic" : " static"));
+        draws.push_back("RenderBatch " + std::to_string(batch.count) +
+                        (batch.dynamicBatching ? " dynamic" : " static"));
         for (size_t i = 0; i < batch.count; ++i)
             batchedSources.push_back(batch.instances[i].source);
     }
