@@ -2,8 +2,11 @@
 
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Startup/StartupRegistration.h"
+#include "Runtime/Shaders/Shader.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 // The fixture's camera sits at the origin and looks along +z.
 class RenderObjectListTest : public RenderLoopTest
@@ -187,4 +190,42 @@ TEST_F(RenderObjectListTest, ReplacementPicksTheFirstSubShaderWithTheTagValue)
     EXPECT_EQ(GetReplacementSubShaderIndex(untagged, replacement, tag, -1), -1);
     EXPECT_EQ(GetReplacementSubShaderIndex(opaqueShader, replacement, tag, cutout), -1);
     EXPECT_EQ(GetReplacementSubShaderIndex(untagged, replacement, 0, -1), 0);
+}
+
+TEST_F(RenderObjectListTest, UnderReplacementSlotsWithoutAMatchingSubShaderGiveNoRecord)
+{
+    Shader* replacement = Produce<Shader>();
+    ASSERT_NE(replacement, nullptr);
+    const char* pass =
+        R"(Pass { Program "vp" { SubProgram "d3d11" { "v" } } Program "fp" { SubProgram "d3d11" { "f" } } })";
+    const std::string shaderText =
+        std::string("Shader \"Replace\" {\n") + "SubShader { Tags { \"RenderType\"=\"Transparent\" } " + pass + " }\n" +
+        "SubShader { Tags { \"RenderType\"=\"Opaque\" \"Queue\"=\"Geometry+5\" } " + pass + " }\n}\n";
+    const char* text = shaderText.c_str();
+    replacement->SetScript(text, std::strlen(text));
+    ASSERT_NE(replacement->GetParsedShader(), nullptr);
+    ASSERT_EQ(replacement->GetParsedShader()->GetSubShaderCount(), 2);
+
+    Material* tagged = MakeMaterial(MakeShader({{"Transparent", "Opaque"}}));
+    Material* untagged = MakeMaterial(m_Geometry);
+    Material* overridden = MakeMaterial(m_Geometry);
+    overridden->SetOverrideTag("RenderType", "Opaque");
+    TestRenderSource source;
+    source.materials = {tagged->GetInstanceID(), untagged->GetInstanceID(), overridden->GetInstanceID()};
+    CullResults results;
+    results.replacementShader = replacement;
+    results.replacementTagID = ShaderTag::GetOrCreateID("RenderType");
+    AddVisible(results, source, Vector3f(0, 0, 2));
+    m_Loop->BuildRenderObjectLists(results);
+
+    EXPECT_TRUE(m_Loop->IsReplacing());
+    EXPECT_EQ(m_Loop->GetTransparentObjects().size(), 0u);
+    ASSERT_EQ(m_Loop->GetOpaqueObjects().size(), 2u);
+    for (const RenderObjectData& record : m_Loop->GetOpaqueObjects()) {
+        EXPECT_EQ(record.subShaderIndex, 1);
+        EXPECT_EQ(record.queueIndex, 2005);
+        EXPECT_EQ(record.shader, replacement);
+    }
+    EXPECT_EQ(m_Loop->GetOpaqueObjects()[0].material, tagged);
+    EXPECT_EQ(m_Loop->GetOpaqueObjects()[1].material, overridden);
 }

@@ -7,6 +7,7 @@
 #include "Runtime/Player/PlayerClasses.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ParsedShader.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderTags.h"
 
@@ -89,6 +90,7 @@ protected:
     {
         CameraTest::RegisterExtraClasses();
         RegisterMaterialClassCallbacks();
+        RegisterShaderClassCallbacks();
         // The build settings, which decide dynamic batching.
         RegisterPlayerClassCallbacks();
     }
