@@ -61,6 +61,9 @@ TEST_F(SortInJobsTest, TenThousandRecordsEndSortedUnderEveryOrder)
     SortAndCheck(sorted, GBufferOrderLess{false});
     std::reverse(sorted.begin(), sorted.end());
     SortAndCheck(sorted, GBufferOrderLess{false});
+    // All equivalent: every partition is lopsided until the depth budget hands the range to the heap sort.
+    std::vector<RenderObjectData> equal(10000, records[0]);
+    SortAndCheck(equal, PrePassOrderLess{true});
 }
 
 TEST_F(SortInJobsTest, ShortRangesScheduleNoExtraJobAndLongOnesAtMostFour)
