@@ -32,20 +32,22 @@ struct ProbeSlots
     BuiltinSlot position;
 };
 
-BuiltinSlot FindVectorSlot(const char* text)
+BuiltinSlot FindBuiltinSlot(const char* text, bool (*find)(const char*, int&), uint32_t kindFlag)
 {
     BuiltinSlot slot;
-    if (FindBuiltinVectorParam(text, slot.index))
-        slot.name.SetIndex(static_cast<int>(kBuiltinVectorParamFlag | static_cast<uint32_t>(slot.index)));
+    if (find(text, slot.index))
+        slot.name.SetIndex(static_cast<int>(kindFlag | static_cast<uint32_t>(slot.index)));
     return slot;
+}
+
+BuiltinSlot FindVectorSlot(const char* text)
+{
+    return FindBuiltinSlot(text, &FindBuiltinVectorParam, kBuiltinVectorParamFlag);
 }
 
 BuiltinSlot FindTextureSlot(const char* text)
 {
-    BuiltinSlot slot;
-    if (FindBuiltinTextureParam(text, slot.index))
-        slot.name.SetIndex(static_cast<int>(kBuiltinTextureParamFlag | static_cast<uint32_t>(slot.index)));
-    return slot;
+    return FindBuiltinSlot(text, &FindBuiltinTextureParam, kBuiltinTextureParamFlag);
 }
 
 struct BuiltinSlots
