@@ -4,6 +4,7 @@
 #include "Runtime/Foundation/Math/Matrix4x4f.h"
 #include "Runtime/Foundation/Math/Vector4f.h"
 
+#include <cstddef>
 #include <cstdint>
 
 struct ShaderPassContext;
@@ -30,6 +31,27 @@ enum RendererType : uint8_t
 // Lightmap index meaning "not lightmapped" (65534 marks the same for the light-probe tests).
 constexpr uint16_t kNoLightmapIndex = 0xFFFF;
 constexpr uint16_t kNoLightmapIndexForProbes = 0xFFFE;
+
+class RenderNodeSource;
+
+// One pending draw of a batch: copied by value so the batcher allocates nothing per draw.
+struct BatchInstance
+{
+    Matrix4x4f worldMatrix;
+    RenderNodeSource* source = nullptr;
+    // -1 when the draw comes from a visible-object record rather than a render node.
+    int32_t renderNodeIndex = -1;
+    int32_t subsetIndex = 0;
+    int32_t transformType = 0;
+};
+
+// What a batched draw receives: the pending instances of one pass and renderer kind.
+struct RenderBatchData
+{
+    const BatchInstance* instances = nullptr;
+    size_t count = 0;
+    bool dynamicBatching = true;
+};
 
 // Anything that produces render nodes: renderers embed it, intermediate renderers are one. Culling and the node
 // scene see renderers only through it; the operations the render loops add come with them.
@@ -69,6 +91,8 @@ public:
     // Recomputes the world matrix, local bounds and world bounds from what the dirty flags say changed; the
     // flags are left for the caller to clear.
     virtual void UpdateTransformInfo() {}
+    // Draws every instance of a batch with the pass already set; only kinds that support batched rendering get it.
+    virtual void RenderBatch(const RenderBatchData& /*batch*/, ShaderPassContext& /*context*/) {}
 
     // Baked (0) and real-time (1) lightmap scale-offset and index; 65535 is none.
     Vector4f m_LightmapST[2] = {Vector4f(1.0f, 1.0f, 0.0f, 0.0f), Vector4f(1.0f, 1.0f, 0.0f, 0.0f)};
