@@ -1,5 +1,7 @@
 #include "Runtime/Renderers/Renderer.h"
 
+#include "Runtime/Camera/Camera.h"
+
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Math/Matrix4x4f.h"
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
@@ -81,6 +83,14 @@ RendererQueue g_RendererQueue;
 void ProcessRendererRegistrationsBeforeCulling()
 {
     Renderer::ProcessPendingRegistrations(false);
+}
+
+// The camera's will-render messages go to the game object of the renderer behind a node; other sources
+// (intermediate renderers) have none.
+GameObject* FindRenderNodeOwner(RenderNodeSource& source)
+{
+    auto* renderer = dynamic_cast<Renderer*>(&source);
+    return renderer ? renderer->GetGameObjectPtr() : nullptr;
 }
 
 RenderNodeSource* FindRendererSource(Object* object, SceneHandle* handle)
@@ -595,6 +605,7 @@ void Renderer::InitializeClass()
     }
     SetPendingRegistrationProcessor(&ProcessRendererRegistrationsBeforeCulling);
     SetRendererSourceLookup(&FindRendererSource);
+    SetRenderNodeOwnerLookup(&FindRenderNodeOwner);
     // No animation module: no material bindings to register.
 }
 
@@ -610,6 +621,7 @@ void Renderer::CleanupClass()
     g_IdentityRenderTransform = PPtr<Transform>();
     SetPendingRegistrationProcessor(nullptr);
     SetRendererSourceLookup(nullptr);
+    SetRenderNodeOwnerLookup(nullptr);
     g_RendererQueue.Reset();
 }
 

@@ -166,14 +166,28 @@ TEST_F(RendererScene, TransformChangesRefreshTheNodeBounds)
     EXPECT_EQ(Scene().GetBounds()[handle].m_Center, Vector3f(4.0f, 0.0f, 0.0f));
 }
 
-TEST_F(RendererScene, LayerChangesReachTheNode)
+TEST_F(RendererScene, LayerAndMessageChangesRewriteTheNodeInPlace)
 {
     GameObject* gameObject = CreateGameObject("layered");
     TestRendererKind* renderer = AddRenderer(gameObject);
+    TestRendererKind* neighbour = AddRenderer(CreateGameObject("neighbour"));
     Renderer::ProcessPendingRegistrations(true);
+    const SceneHandle handle = renderer->GetSceneHandle();
+    int32_t seen[] = {handle};
+    Scene().OnCullingFinished(IndexList(nullptr, 0, 0), IndexList(seen, 1, 1));
+    ASSERT_TRUE(renderer->IsVisible());
+
     gameObject->SetLayer(9);
     ASSERT_TRUE(renderer->IsInScene());
-    EXPECT_EQ(Scene().GetNodes()[renderer->GetSceneHandle()].layer, 9);
+    EXPECT_EQ(renderer->GetSceneHandle(), handle) << "the node keeps its place";
+    EXPECT_EQ(neighbour->GetSceneHandle(), 1 - handle);
+    EXPECT_EQ(Scene().GetNodes()[handle].layer, 9);
+    EXPECT_EQ(Scene().GetVisibility()[handle] & 1, 1) << "the node stays seen: no second became-visible";
+
+    renderer->SupportedMessagesChanged(16);
+    EXPECT_EQ(Scene().GetNodes()[handle].needsWillRenderCallback, 1);
+    renderer->SupportedMessagesChanged(0);
+    EXPECT_EQ(Scene().GetNodes()[handle].needsWillRenderCallback, 0);
 }
 
 TEST_F(RendererScene, DeletingARendererThatStillHoldsANodeTakesTheNodeAway)
