@@ -386,6 +386,9 @@ public:
     // Bytes of the render textures whose surfaces exist (the render textures keep the count).
     int64_t GetRenderTextureBytes() const { return m_RenderTextureBytes; }
     void AddRenderTextureBytes(int64_t delta) { m_RenderTextureBytes += delta; }
+    // Depth buffer of the back buffer: 0 none, 1 16-bit, 2 24-bit with stencil.
+    int GetBackBufferDepthFormat() const { return m_BackBufferDepthFormat; }
+    void SetBackBufferDepthFormat(int format) { m_BackBufferDepthFormat = format; }
 
     BuiltinShaderParamValues& GetBuiltinParamValues() { return m_BuiltinParamValues; }
     const BuiltinShaderParamValues& GetBuiltinParamValues() const { return m_BuiltinParamValues; }
@@ -412,6 +415,7 @@ protected:
     RenderSurface* m_BackBufferColor = nullptr;
     RenderSurface* m_BackBufferDepth = nullptr;
     int64_t m_RenderTextureBytes = 0;
+    int m_BackBufferDepthFormat = 0;
     const BuiltinMatrixParams* m_BuiltinMatrixParams[kShaderStageCount];
     GfxBuffer* m_DefaultVertexStreams[kDefaultStreamKindCount] = {};
     DynamicGeometryBuffer* m_DynamicGeometryBuffer = nullptr;

@@ -80,6 +80,7 @@ void GpuCaps::Initialize()
     supportedMSAASamplesGeneral = 0xFFFFFFFFu;
     supportedMSAASamplesDepth16 = 0xFFFFFFFFu;
     supportedMSAASamplesDepth24 = 0xFFFFFFFFu;
+    hasMultiSampledRenderTextures = true;
 }
 
 void GpuCaps::DeriveValues()

@@ -60,6 +60,16 @@ struct GpuCaps
     uint32_t supportedMSAASamplesGeneral = 0;
     uint32_t supportedMSAASamplesDepth16 = 0;
     uint32_t supportedMSAASamplesDepth24 = 0;
+    // Render-texture limits: without multisampling every sample count drops to 1; some devices cannot make mips
+    // for cube or volume targets; some keep render textures upright, so their texel height never turns negative.
+    bool hasMultiSampledRenderTextures = false;
+    bool noMipsForCubeRenderTextures = false;
+    bool noMipsForVolumeRenderTextures = false;
+    bool renderTexturesNeedNoFlip = false;
+    // OpenGL family only: linear filtering of half-float, float and depth textures.
+    bool hasHalfFloatLinearFilter = false;
+    bool hasFloatLinearFilter = false;
+    bool hasDepthTextureLinearFilter = false;
     bool hasNativeQuad = false;
     bool has3DTexture = false;
     int npot = 0;   // 0 none, 1 restricted, 2 full

@@ -275,6 +275,7 @@ void FillD3D11Caps(GpuCaps& caps)
     std::fill(std::begin(caps.supportedMSAASamples), std::end(caps.supportedMSAASamples), 0u);
     std::fill(std::begin(caps.supportedMSAASamplesSRGB), std::end(caps.supportedMSAASamplesSRGB), 0u);
     caps.supportedMSAASamplesGeneral = ~0u;
+    caps.hasMultiSampledRenderTextures = true;
     caps.supportedMSAASamplesDepth16 = 0;
     caps.supportedMSAASamplesDepth24 = 0;
     for (UINT samples : {2u, 4u, 8u}) {

@@ -16,6 +16,7 @@
 #include "Runtime/Textures/TextureTransfer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <type_traits>
 
@@ -80,6 +81,17 @@ constexpr int kColorBytesPerPixel[kRenderTextureFormatCount] = {4,  4, 8, 4, 2, 
                                                                 16, 8, 4, 4, 2, 1, 16, 8, 4, 4, 4};
 constexpr int kDepthBytesPerPixel[kDepthFormatCount] = {0, 2, 4};
 
+// Half-float (ARGB, RG, R) and float (ARGB, RG, R) render-texture formats, by code.
+bool IsHalfFloatRenderTextureFormat(int format)
+{
+    return format == kRTFormatARGBHalf || format == 13 || format == 15;
+}
+
+bool IsFloatRenderTextureFormat(int format)
+{
+    return format == 11 || format == 12 || format == 14;
+}
+
 bool IsValidSampleCount(int samples)
 {
     return samples == 1 || samples == 2 || samples == 4 || samples == 8;
@@ -113,8 +125,8 @@ const CameraRenderListAccess& GetCameraRenderListAccess()
     return g_CameraRenderList;
 }
 
-int GetRenderTextureMemorySize(int width, int height, int volumeDepth, int colorFormat, int depthFormat, int dimension,
-                               bool mipmaps)
+int64_t GetRenderTextureMemorySize(int width, int height, int volumeDepth, int colorFormat, int depthFormat,
+                                   int dimension, bool mipmaps)
 {
     const GpuCaps& caps = GetGpuCaps();
     int bytesPerPixel =
@@ -130,15 +142,13 @@ int GetRenderTextureMemorySize(int width, int height, int volumeDepth, int color
     if (mipmaps && caps.hasAutoMipMapGeneration)
         size += size / 3;
     const int depthBytes = depthFormat >= 0 && depthFormat < kDepthFormatCount ? kDepthBytesPerPixel[depthFormat] : 0;
-    size += int64_t(depthBytes) * width * height;
-    return static_cast<int>(std::min<int64_t>(size, INT32_MAX));
+    return size + int64_t(depthBytes) * width * height;
 }
 
 void ClampAntiAliasingToDevice(int deviceColorFormat, int& samples, bool sRGB, int depthFormat)
 {
     const GpuCaps& caps = GetGpuCaps();
-    // Only bit 1 (single sampling) in the general mask: no multisampled render textures at all.
-    if ((caps.supportedMSAASamplesGeneral & ~3u) == 0) {
+    if (!caps.hasMultiSampledRenderTextures) {
         samples = 1;
         return;
     }
@@ -184,15 +194,76 @@ void RenderTexture::RegisterClass()
 
 int64_t RenderTexture::GetRuntimeMemorySize() const
 {
-    return int64_t(GetRenderTextureMemorySize(m_Width, m_Height, m_VolumeDepth, m_ColorFormat, m_DepthFormat,
-                                              m_Dimension, m_MipMap)) *
+    return GetRenderTextureMemorySize(m_Width, m_Height, m_VolumeDepth, m_ColorFormat, m_DepthFormat, m_Dimension,
+                                      m_MipMap) *
            m_AntiAliasing;
+}
+
+void RenderTexture::SetVerticalTexelSign(bool upright)
+{
+    if (GetGpuCaps().renderTexturesNeedNoFlip)
+        return;
+    const float height = std::fabs(GetTexelSizeY());
+    SetTexelSize(GetTexelSizeX(), upright ? height : -height);
+}
+
+void RenderTexture::MarkRestoreExpected()
+{
+    if (!HasGfxDevice())
+        return;
+    GfxDevice& device = *GetGfxDevice();
+    for (RenderSurface* surface : {m_ColorSurface, m_DepthSurface, m_ResolveSurface})
+        if (surface)
+            device.ClearSurfaceMark(surface);
+}
+
+void RenderTexture::SetShadowSamplingMode(int mode)
+{
+    if (mode == m_ShadowSamplingMode || m_ColorFormat != kRTFormatShadowMap)
+        return;
+    m_ShadowSamplingMode = mode;
+    ApplySamplingSettings();
+}
+
+bool RenderTexture::SupportsStencil(const RenderTexture* texture)
+{
+    if (!GetGpuCaps().hasStencil)
+        return false;
+    if (texture)
+        return texture->m_DepthFormat >= kDepthFormat24Stencil;
+    return HasGfxDevice() && GetGfxDevice()->GetBackBufferDepthFormat() >= kDepthFormat24Stencil;
+}
+
+void RenderTexture::ApplySamplingSettings()
+{
+    const GpuCaps& caps = GetGpuCaps();
+    const GfxRendererKind renderer = HasGfxDevice() ? GetGfxDevice()->GetRenderer() : kGfxRendererNull;
+    const bool isDepth = m_ColorFormat == kRTFormatDepth || m_ColorFormat == kRTFormatShadowMap;
+    if (renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x ||
+        renderer == kGfxRendererOpenGLCore) {
+        const bool halfOrDepth = IsHalfFloatRenderTextureFormat(m_ColorFormat) || isDepth;
+        if ((halfOrDepth && !caps.hasHalfFloatLinearFilter) ||
+            (IsFloatRenderTextureFormat(m_ColorFormat) && !caps.hasFloatLinearFilter) ||
+            (m_ColorFormat == kRTFormatDepth && !caps.hasDepthTextureLinearFilter))
+            m_TextureSettings.m_FilterMode = kTexFilterNearest;
+    }
+    if (isDepth || m_SampleDepthThroughTexture || m_VRMode)
+        m_TextureSettings.m_Aniso = 0;
+    const int colorSpace = GetActiveTextureColorSpace();
+    m_TextureSettings.Apply(m_TexID, m_Dimension, HasMipLevels(), colorSpace, m_ShadowSamplingMode, !IsPowerOfTwo());
+    if (m_SampleDepthThroughTexture)
+        m_TextureSettings.Apply(m_DepthTexID, m_Dimension, HasMipLevels(), colorSpace, m_ShadowSamplingMode,
+                                !IsPowerOfTwo());
 }
 
 bool RenderTexture::ResolveMipMapFlag(bool requested) const
 {
-    // The capability record has no per-dimension mip restriction, so automatic generation decides alone.
-    return requested && GetGpuCaps().hasAutoMipMapGeneration;
+    const GpuCaps& caps = GetGpuCaps();
+    if (m_Dimension == kTexDim3D && caps.noMipsForVolumeRenderTextures)
+        return false;
+    if (m_Dimension == kTexDimCube && caps.noMipsForCubeRenderTextures)
+        return false;
+    return requested && caps.hasAutoMipMapGeneration;
 }
 
 void RenderTexture::UpdateTexelSizeAndMipCount(bool mipmaps)
@@ -308,7 +379,7 @@ bool RenderTexture::Create()
     for (RenderSurface* surface : {m_ColorSurface, m_DepthSurface})
         if (surface)
             device.SetRenderSurfaceName(surface, GetName());
-    m_RegisteredMemorySize = static_cast<int>(std::min<int64_t>(GetRuntimeMemorySize(), INT32_MAX));
+    m_RegisteredMemorySize = GetRuntimeMemorySize();
     device.AddRenderTextureBytes(m_RegisteredMemorySize);
     ApplySamplingSettings();
     return true;
@@ -322,7 +393,7 @@ void RenderTexture::DestroySurfaces()
     RemoveSurfaceOwner(m_DepthSurface);
     GfxDevice* device = HasGfxDevice() ? GetGfxDevice() : nullptr;
     if (device)
-        device->AddRenderTextureBytes(-int64_t(m_RegisteredMemorySize));
+        device->AddRenderTextureBytes(-m_RegisteredMemorySize);
     m_RegisteredMemorySize = 0;
     for (RenderSurface** surface : {&m_ColorSurface, &m_ResolveSurface, &m_DepthSurface}) {
         if (!*surface)

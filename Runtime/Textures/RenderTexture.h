@@ -93,7 +93,7 @@ public:
     bool GetEnableRandomWrite() const { return m_RandomWrite; }
     bool GetScriptCreated() const { return m_ScriptCreated; }
     int GetMipCount() const { return m_MipCount; }
-    int GetRegisteredMemorySize() const { return m_RegisteredMemorySize; }
+    int64_t GetRegisteredMemorySize() const { return m_RegisteredMemorySize; }
     TextureID GetDepthTextureId() const { return m_DepthTexID; }
     RenderSurface* GetColorSurface() const { return m_ColorSurface; }
     RenderSurface* GetResolveSurface() const { return m_ResolveSurface; }
@@ -102,7 +102,20 @@ public:
     // Helpers of Create: the mip decision the device allows, and the texel size and mip count.
     bool ResolveMipMapFlag(bool requested) const;
     void UpdateTexelSizeAndMipCount(bool mipmaps);
+    // A zero side passes: it has no bits to disagree with.
     bool IsPowerOfTwo() const { return (m_Width & (m_Width - 1)) == 0 && (m_Height & (m_Height - 1)) == 0; }
+    // Marks the image as stored upright (positive texel height) or upside down; devices that never flip render
+    // textures keep the sign.
+    void SetVerticalTexelSign(bool upright);
+    // The surfaces' contents are about to be reused on purpose: clears their marks on the device.
+    void MarkRestoreExpected();
+    // Only shadow-map textures take a sampling mode; a change reapplies the sampling settings.
+    void SetShadowSamplingMode(int mode);
+    // Whether the texture (the back buffer for null) has a stencil buffer on this device.
+    static bool SupportsStencil(const RenderTexture* texture);
+    // Forces point filtering and no anisotropy where the device or the format cannot take them; the changes
+    // stay in the stored settings.
+    void ApplySamplingSettings() override;
 
     // The current render target: a render texture (its surfaces made when needed) or the back buffer for null.
     static bool SetActive(RenderTexture* texture, int mipLevel = 0, int cubeFace = -1, uint32_t flags = 0);
@@ -137,7 +150,7 @@ private:
     int32_t m_Dimension = kTexDim2D;
     int32_t m_MipCount = 1;
     int32_t m_ShadowSamplingMode = 2;
-    int32_t m_RegisteredMemorySize = 0;
+    int64_t m_RegisteredMemorySize = 0;
     bool m_MipMap = false;
     bool m_GenerateMips = true;
     bool m_SRGB = false;
@@ -153,8 +166,8 @@ private:
 
 // Bytes of a render texture's surfaces: colour (0 for depth formats the device keeps natively) by size, volume
 // depth or six faces, a third more with device-made mips; plus the depth buffer once.
-int GetRenderTextureMemorySize(int width, int height, int volumeDepth, int colorFormat, int depthFormat, int dimension,
-                               bool mipmaps);
+int64_t GetRenderTextureMemorySize(int width, int height, int volumeDepth, int colorFormat, int depthFormat,
+                                   int dimension, bool mipmaps);
 // Halves the sample count until the device supports it for both the colour and the depth format.
 void ClampAntiAliasingToDevice(int deviceColorFormat, int& samples, bool sRGB, int depthFormat);
 

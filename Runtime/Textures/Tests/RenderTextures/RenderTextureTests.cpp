@@ -65,7 +65,7 @@ TEST_F(RenderTextureLifeTest, MipsAndSamplesFollowTheDevice)
         EXPECT_EQ(texture->GetColorSurface()->samples, test.expectedSamples);
         EXPECT_EQ(texture->GetDepthSurface()->samples, test.expectedSamples);
     }
-    GetGpuCaps().supportedMSAASamplesGeneral = 1u << 1;
+    GetGpuCaps().hasMultiSampledRenderTextures = false;
     RenderTexture* single = MakeRenderTexture(8, 8);
     single->SetAntiAliasing(4);
     ASSERT_TRUE(single->Create());

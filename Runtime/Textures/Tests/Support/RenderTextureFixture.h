@@ -27,6 +27,7 @@ protected:
         caps.supportedMSAASamplesGeneral = samples;
         caps.supportedMSAASamplesDepth16 = samples;
         caps.supportedMSAASamplesDepth24 = samples;
+        caps.hasMultiSampledRenderTextures = true;
         // A record of the device's own size: the device copies its whole record, not just the common part.
         RenderSurface* backBuffer = m_Device.AllocRenderSurface(true);
         ASSERT_NE(backBuffer, nullptr);
