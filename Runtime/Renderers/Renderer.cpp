@@ -12,6 +12,7 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/TagManager.h"
+#include "Runtime/Renderers/PropertyBlock.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 #include <algorithm>
@@ -553,15 +554,9 @@ void Renderer::SetLightmapScaleOffset(const Vector4f& value, int which)
 
 ShaderPropertySheet& Renderer::GetOrCreatePropertyBlock()
 {
-    if (!m_PropertyBlock) {
+    if (!m_PropertyBlock)
         m_PropertyBlock = ShaderPropertySheet::Create(kMemShader);
-    } else if (m_PropertyBlock->GetRefCount() != 1) {
-        ShaderPropertySheet* copy = ShaderPropertySheet::Create(kMemShader);
-        copy->CopyFrom(*m_PropertyBlock);
-        m_PropertyBlock->Release();
-        m_PropertyBlock = copy;
-    }
-    return *m_PropertyBlock;
+    return *MakePropertyBlockWritable(m_PropertyBlock, kMemShader);
 }
 
 void Renderer::SetPropertyBlock(const ShaderPropertySheet& source)
@@ -573,10 +568,7 @@ void Renderer::SetPropertyBlock(const ShaderPropertySheet& source)
 
 void Renderer::ClearPropertyBlock()
 {
-    if (!m_PropertyBlock)
-        return;
-    m_PropertyBlock->Release();
-    m_PropertyBlock = nullptr;
+    ReleasePropertyBlock(m_PropertyBlock);
 }
 
 // ---- Class ----
