@@ -149,6 +149,7 @@ GfxDeviceD3D11::GfxDeviceD3D11()
 {
     m_Renderer = kGfxRendererD3D11;
     m_MaxBufferedFrames = 2;
+    m_BackBufferDepthFormat = 2;
     g_GfxDeviceD3D11 = this;
     m_Textures = NewWithLabel<TexturesD3D11>(kMemGfxDevice);
     InvalidateState();
@@ -675,7 +676,7 @@ bool GfxDeviceD3D11::CreateDepthSurfaceObjects(RenderSurfaceD3D11& surface, int 
     // Shadow maps always take the 16-bit formats and are read as textures.
     if (shadowMap)
         depthFormat = 1;
-    const DXGI_FORMAT resourceFormat = shadowMap ? DXGI_FORMAT_R16_TYPELESS : GetBackBufferDepthFormat(depthFormat);
+    const DXGI_FORMAT resourceFormat = shadowMap ? DXGI_FORMAT_R16_TYPELESS : ::GetBackBufferDepthFormat(depthFormat);
     if (!device || resourceFormat == DXGI_FORMAT_UNKNOWN || surface.width <= 0 || surface.height <= 0)
         return false;
     const bool readable = resourceFormat == DXGI_FORMAT_R16_TYPELESS || resourceFormat == DXGI_FORMAT_R24G8_TYPELESS;

@@ -249,7 +249,6 @@ private:
     int m_SwapChainSamples = 0;
     DXGI_FORMAT m_BackBufferFormat = DXGI_FORMAT_R8G8B8A8_UNORM;
     int m_ViewCount = 1;
-    int m_BackBufferDepthFormat = 2;
     int m_ActiveGPUCount = 1;
 
     RenderSurface* m_ActiveColor[kMaxColorRenderTargets] = {};
