@@ -6,7 +6,9 @@
 
 #include <cstdint>
 
+class FastPropertyName;
 class RenderTexture;
+struct ShaderPassContext;
 
 // Depth-buffer codes of render textures.
 enum DepthBufferFormat
@@ -113,6 +115,9 @@ public:
     void SetShadowSamplingMode(int mode);
     // Whether the texture (the back buffer for null) has a stencil buffer on this device.
     static bool SupportsStencil(const RenderTexture* texture);
+    // Binds the texture to a global shader property with scale (1, 1) and offset (0, 0). Defined with the shader
+    // properties (Runtime/Shaders), which lie above this area.
+    void SetGlobalShaderProperty(FastPropertyName name, ShaderPassContext& context);
     // Forces point filtering and no anisotropy where the device or the format cannot take them; the changes
     // stay in the stored settings.
     void ApplySamplingSettings() override;
