@@ -1,5 +1,6 @@
 #include "Runtime/Camera/BatchRenderer.h"
 
+#include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Culling/VisibleObject.h"
 #include "Runtime/Foundation/Strings/FastPropertyName.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -98,6 +99,17 @@ bool UsesDefaultLightmapST(const RenderNodeSource& source, bool staticBatch)
 }
 
 const Vector4f kDefaultLightmapST(1.0f, 1.0f, 0.0f, 0.0f);
+
+BatchInstance MakeNodeInstance(const RenderNode& node, int nodeIndex, int subsetIndex)
+{
+    BatchInstance instance;
+    instance.worldMatrix = node.worldMatrix;
+    instance.source = node.source;
+    instance.renderNodeIndex = nodeIndex;
+    instance.subsetIndex = subsetIndex;
+    instance.transformType = node.transformType;
+    return instance;
+}
 } // namespace
 
 // --- Batcher --------------------------------------------------------------------------------------------------
@@ -123,25 +135,37 @@ void BatchRenderer::ApplyPerDrawProperties()
 void BatchRenderer::AddSource(RenderNodeSource& source, const VisibleObject& visible, int subsetIndex,
                               const ShaderChannelMap* channels)
 {
-    ApplyPerDrawProperties();
-    // Channel assignments carry no batchable flag of their own yet: every pass may batch.
-    const bool batchable = source.SupportsBatchedRender();
-    const int32_t kind = source.m_RendererType;
-    if (channels != m_CurrentChannels || kind != m_CurrentKind || !batchable) {
-        Flush();
-        m_CurrentChannels = channels;
-        m_CurrentKind = kind;
-    }
     BatchInstance instance;
     instance.worldMatrix = visible.worldMatrix;
     instance.source = &source;
     instance.renderNodeIndex = -1;
     instance.subsetIndex = subsetIndex;
     instance.transformType = visible.transformType;
+    // Channel assignments carry no batchable flag of their own yet: every pass may batch.
+    Add(instance, source.SupportsBatchedRender(), source.m_RendererType, channels);
+}
+
+void BatchRenderer::AddNode(int nodeIndex, int subsetIndex, const ShaderChannelMap* channels)
+{
+    if (!m_RenderNodeQueue || !m_RenderNodeQueue->IsValidNode(nodeIndex))
+        return;
+    const RenderNode& node = m_RenderNodeQueue->GetNode(nodeIndex);
+    Add(MakeNodeInstance(node, nodeIndex, subsetIndex), (node.flags & kRenderNodeBatchable) != 0, node.batchKind,
+        channels);
+}
+
+void BatchRenderer::Add(const BatchInstance& instance, bool batchable, int32_t kind, const ShaderChannelMap* channels)
+{
+    ApplyPerDrawProperties();
+    if (channels != m_CurrentChannels || kind != m_CurrentKind || !batchable) {
+        Flush();
+        m_CurrentChannels = channels;
+        m_CurrentKind = kind;
+    }
     if (batchable)
         m_Instances.push_back(instance);
     else
-        DrawInstance(instance);
+        DrawInstance(instance, channels);
 }
 
 void BatchRenderer::DrawSource(RenderNodeSource& source, const VisibleObject& visible, int subsetIndex)
@@ -151,9 +175,26 @@ void BatchRenderer::DrawSource(RenderNodeSource& source, const VisibleObject& vi
     source.Render(subsetIndex, *m_Context);
 }
 
-void BatchRenderer::DrawInstance(const BatchInstance& instance)
+void BatchRenderer::DrawNode(int nodeIndex, int subsetIndex, const ShaderChannelMap* channels)
+{
+    if (!m_RenderNodeQueue || !m_RenderNodeQueue->IsValidNode(nodeIndex))
+        return;
+    const BatchInstance instance = MakeNodeInstance(m_RenderNodeQueue->GetNode(nodeIndex), nodeIndex, subsetIndex);
+    ApplyPerDrawProperties();
+    DrawInstance(instance, channels);
+}
+
+// A node with a draw callback of its own draws through it; anything else through its source.
+void BatchRenderer::DrawInstance(const BatchInstance& instance, const ShaderChannelMap* channels)
 {
     SetDeviceWorldMatrix(instance.worldMatrix, instance.transformType);
+    if (instance.renderNodeIndex >= 0 && m_RenderNodeQueue) {
+        const RenderNode& node = m_RenderNodeQueue->GetNode(instance.renderNodeIndex);
+        if (node.draw) {
+            node.draw(*m_RenderNodeQueue, instance.renderNodeIndex, channels, instance.subsetIndex);
+            return;
+        }
+    }
     instance.source->Render(instance.subsetIndex, *m_Context);
 }
 
@@ -162,14 +203,21 @@ void BatchRenderer::Flush()
     if (m_Instances.empty())
         return;
     if (m_Instances.size() == 1) {
-        DrawInstance(m_Instances[0]);
+        DrawInstance(m_Instances[0], m_CurrentChannels);
     } else {
         const BuildSettings* settings = GetBuildSettings();
         RenderBatchData batch;
         batch.instances = m_Instances.data();
         batch.count = m_Instances.size();
         batch.dynamicBatching = m_DynamicBatchingAllowed && (!settings || settings->enableDynamicBatching);
-        m_Instances[0].source->RenderBatch(batch, *m_Context);
+        const BatchInstance& first = m_Instances[0];
+        const RenderNode* node = first.renderNodeIndex >= 0 && m_RenderNodeQueue
+                                     ? &m_RenderNodeQueue->GetNode(first.renderNodeIndex)
+                                     : nullptr;
+        if (node && node->drawBatch)
+            node->drawBatch(*m_RenderNodeQueue, batch, m_CurrentChannels, 1);
+        else
+            first.source->RenderBatch(batch, *m_Context);
     }
     m_Instances.clear();
 }

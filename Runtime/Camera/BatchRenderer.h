@@ -9,6 +9,7 @@
 
 class BuiltinShaderParamValues;
 class GfxDevice;
+class RenderNodeQueue;
 struct ShaderChannelMap;
 struct ShaderPassContext;
 struct VisibleObject;
@@ -33,7 +34,15 @@ public:
                    const ShaderChannelMap* channels);
     // Draws at once, never batched; pending instances are not flushed (the loops flush first).
     void DrawSource(RenderNodeSource& source, const VisibleObject& visible, int subsetIndex);
+    // The same for a node of the attached queue: it batches when its flags say it may. Without a queue, or for
+    // an index the queue does not hold, nothing happens.
+    void AddNode(int nodeIndex, int subsetIndex, const ShaderChannelMap* channels);
+    void DrawNode(int nodeIndex, int subsetIndex, const ShaderChannelMap* channels);
     void Flush();
+
+    // Set by the loops that draw render nodes.
+    void SetRenderNodeQueue(RenderNodeQueue* queue) { m_RenderNodeQueue = queue; }
+    RenderNodeQueue* GetRenderNodeQueue() const { return m_RenderNodeQueue; }
 
     bool HasInstances() const { return !m_Instances.empty(); }
     size_t GetInstanceCount() const { return m_Instances.size(); }
@@ -45,7 +54,9 @@ public:
     void SetDynamicBatchingAllowed(bool allowed) { m_DynamicBatchingAllowed = allowed; }
 
 private:
-    void DrawInstance(const BatchInstance& instance);
+    // Queues the instance, or draws it at once when it cannot batch; flushes first on a change of pass or kind.
+    void Add(const BatchInstance& instance, bool batchable, int32_t kind, const ShaderChannelMap* channels);
+    void DrawInstance(const BatchInstance& instance, const ShaderChannelMap* channels);
 
     ShaderPropertySheet m_Properties;
     BuiltinShaderParamValues* m_BuiltinValues;
@@ -56,6 +67,7 @@ private:
     bool m_DynamicBatchingAllowed = true;
     void* m_OwnerData;
     ShaderPassContext* m_Context;
+    RenderNodeQueue* m_RenderNodeQueue = nullptr;
 };
 
 // LOD fade: the device gets the absolute value; positive fades cross-fade, negative ones fade by percentage.

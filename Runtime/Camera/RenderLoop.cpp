@@ -28,16 +28,6 @@ bool IsBuiltinTextureKind(int kind)
     return false;
 }
 
-// The slot's material: from the registry, else loaded; the default material when the slot resolves to none.
-Material* ResolveSlotMaterial(int instanceID, bool& hadMaterial)
-{
-    Object* object = instanceID != 0 ? ResolveNullable(instanceID) : nullptr;
-    Material* material =
-        object && IsDerivedFrom(*object, Material::kClassID) ? static_cast<Material*>(object) : nullptr;
-    hadMaterial = material != nullptr;
-    return material ? material : Material::GetDefaultMaterial();
-}
-
 // Distances in double precision, rounded to float once, so that every object gets the same rounding.
 float ViewDepth(const Matrix4x4f& m, const Vector3f& c)
 {
@@ -198,6 +188,15 @@ void RenderLoop::ReleaseBuiltinTextures()
             pool->Release(texture);
         texture = nullptr;
     }
+}
+
+Material* ResolveSlotMaterial(int instanceID, bool& hadMaterial)
+{
+    Object* object = instanceID != 0 ? ResolveNullable(instanceID) : nullptr;
+    Material* material =
+        object && IsDerivedFrom(*object, Material::kClassID) ? static_cast<Material*>(object) : nullptr;
+    hadMaterial = material != nullptr;
+    return material ? material : Material::GetDefaultMaterial();
 }
 
 int GetReplacementSubShaderIndex(const ParsedShader* materialShader, const ParsedShader* replacement, int tagID,

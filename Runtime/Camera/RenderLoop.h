@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class Camera;
+class Material;
 class ParsedShader;
 class RenderTexture;
 struct CullResults;
@@ -86,6 +87,10 @@ private:
     dynamic_array<RenderObjectData> m_TransparentObjects{kMemDynamicArray};
     RenderTexture* m_BuiltinTextures[kBuiltinRenderTextureCount] = {};
 };
+
+// A material slot's material: from the registry, else loaded; the default material when the slot resolves to none
+// (hadMaterial tells which).
+Material* ResolveSlotMaterial(int instanceID, bool& hadMaterial);
 
 // The sub-shader of the replacement shader that draws a material's shader: without replacement the material
 // shader's active one; with no tag, sub-shader 0; else the first whose tag value equals the material's (its

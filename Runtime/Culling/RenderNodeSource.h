@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+class RenderNodeQueue;
+class ShaderPropertySheet;
 struct ShaderPassContext;
 
 // A renderer's node in the renderer node scene: its index, -1 for none.
@@ -77,6 +79,14 @@ public:
     virtual AABB GetWorldAABB() { return m_WorldAABB; }
     virtual void SetSceneHandle(SceneHandle) {}
 
+    // Appends the source to the queue as one render node keeping the two caller values and the material's values
+    // for the tag; returns the node's index, -1 when the source cannot be drawn. The queue lives with the render
+    // loops above culling, so the base gives no node: renderers append through RenderNodeQueue::AddRenderer.
+    virtual int AddAsRenderNode(RenderNodeQueue& /*queue*/, int32_t /*callerValueA*/, int32_t /*callerValueB*/,
+                                int /*tagID*/)
+    {
+        return -1;
+    }
     // Draws one subset with the pass already set; every kind that draws implements it.
     virtual void Render(int /*subsetIndex*/, ShaderPassContext& /*context*/) {}
     virtual bool SupportsBatchedRender() const { return false; }
@@ -93,6 +103,9 @@ public:
     virtual void UpdateTransformInfo() {}
     // Draws every instance of a batch with the pass already set; only kinds that support batched rendering get it.
     virtual void RenderBatch(const RenderBatchData& /*batch*/, ShaderPassContext& /*context*/) {}
+
+    // Either dirty flag set: refresh the transform data and clear both.
+    void RefreshTransformInfoIfDirty();
 
     // Baked (0) and real-time (1) lightmap scale-offset and index; 65535 is none.
     Vector4f m_LightmapST[2] = {Vector4f(1.0f, 1.0f, 0.0f, 0.0f), Vector4f(1.0f, 1.0f, 0.0f, 0.0f)};
@@ -117,4 +130,7 @@ public:
     int32_t m_UseLightProbes = 0;
     // Instance ID of the transform probes are sampled at; 0 samples at the bounds centre.
     int32_t m_ProbeAnchor = 0;
+    // Per-renderer values overriding the materials'; reference-counted and copied on write, since render nodes in
+    // flight hold it. The owner releases it.
+    ShaderPropertySheet* m_PropertyBlock = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "Runtime/Renderers/Renderer.h"
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
 
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Math/Matrix4x4f.h"
@@ -348,19 +349,15 @@ void Renderer::UpdateTransformInfo()
     m_WorldAABB = TransformAABB(m_LocalAABB, m_WorldMatrix);
 }
 
-void Renderer::RefreshTransformInfoIfDirty()
-{
-    if (!m_TransformDirty && !m_BoundsDirty)
-        return;
-    UpdateTransformInfo();
-    m_TransformDirty = 0;
-    m_BoundsDirty = 0;
-}
-
 AABB Renderer::GetWorldAABB()
 {
     RefreshTransformInfoIfDirty();
     return m_WorldAABB;
+}
+
+int Renderer::AddAsRenderNode(RenderNodeQueue& queue, int32_t callerValueA, int32_t callerValueB, int tagID)
+{
+    return queue.AddRenderer(*this, callerValueA, callerValueB, tagID);
 }
 
 Transform* Renderer::GetRenderTransform() const

@@ -67,6 +67,8 @@ public:
     void UpdateTransformInfo() override;
     AABB GetWorldAABB() override;
     void SetSceneHandle(SceneHandle handle) override { m_SceneHandle = handle; }
+    // The base's node: the source with its materials' shared states, subsets and property sheet.
+    int AddAsRenderNode(RenderNodeQueue& queue, int32_t callerValueA, int32_t callerValueB, int tagID) override;
 
     // Membership.
     bool GetEnabled() const { return m_Enabled != 0; }
@@ -146,10 +148,6 @@ public:
     static constexpr uint32_t kHiddenMetaFlags = 1;
     static constexpr uint32_t kLightmapMetaFlags = 0x800001;
 
-protected:
-    // Either dirty flag set: refresh the transform data and clear both.
-    void RefreshTransformInfoIfDirty();
-
 private:
     bool IsWantedInScene() const;
     void QueueNodeDirty();
@@ -162,7 +160,6 @@ private:
     dynamic_array<uint32_t> m_SubsetIndices;
     PPtr<Transform> m_StaticBatchRoot;
     RendererQueueNode m_QueueNode;
-    ShaderPropertySheet* m_PropertyBlock = nullptr;
     uint8_t m_Enabled = 1;
     uint8_t m_IsRenderable = 1;
     int32_t m_SortingLayerID = 0;

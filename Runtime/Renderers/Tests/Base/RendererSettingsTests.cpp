@@ -1,3 +1,4 @@
+#include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Foundation/Strings/FastPropertyName.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Renderers/Tests/Support/RendererFixture.h"
@@ -170,4 +171,32 @@ TEST_F(RendererMaterials, MaterialInstancesAreMadeOnceAndGrowTheList)
     EXPECT_EQ(renderer->GetMaterialCount(), 3);
     EXPECT_EQ(renderer->GetMaterialInstance(-1), nullptr);
     EXPECT_EQ(renderer->GetMaterialCount(), 3);
+}
+
+TEST_F(RendererMaterials, ARendererJoinsARenderNodeQueueAtItsCurrentPlace)
+{
+    GameObject* gameObject = CreateGameObject("queued");
+    TestRendererKind* renderer = AddRenderer(gameObject);
+    Material* material = Material::CreateMaterial(0, 0);
+    renderer->SetMaterial(PPtr<Material>(material->GetInstanceID()), 0);
+    gameObject->QueryTransform()->SetLocalPosition(Vector3f(4.0f, 5.0f, 6.0f));
+    renderer->SetTransformDirty();
+    ShaderPropertySheet& block = renderer->GetOrCreatePropertyBlock();
+
+    RenderNodeQueue queue;
+    ASSERT_EQ(renderer->AddAsRenderNode(queue, -1, -1, -1), 0);
+    EXPECT_EQ(renderer->m_TransformDirty, 0);
+    EXPECT_EQ(renderer->m_BoundsDirty, 0);
+    const RenderNode& node = queue.GetNode(0);
+    EXPECT_EQ(node.worldMatrix.GetPosition(), Vector3f(4.0f, 5.0f, 6.0f));
+    EXPECT_EQ(node.worldAABB.m_Center, Vector3f(4.0f, 5.0f, 6.0f));
+    EXPECT_EQ(node.batchKind, kRendererMesh);
+    EXPECT_EQ(node.source, static_cast<RenderNodeSource*>(renderer));
+    ASSERT_EQ(node.materialCount, 1);
+    EXPECT_EQ(queue.GetMaterial(node, 0).sharedState, material->GetState());
+
+    // The node holds the sheet, so a change makes the renderer copy it and the node keeps what it was given.
+    EXPECT_EQ(node.propertySheet, &block);
+    EXPECT_NE(&renderer->GetOrCreatePropertyBlock(), &block);
+    queue.Cleanup();
 }
