@@ -1,5 +1,6 @@
 #include "Runtime/Renderers/IntermediateRenderer.h"
 
+#include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Foundation/Math/Matrix4x4f.h"
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
 #include "Runtime/Renderers/PropertyBlock.h"
@@ -52,4 +53,9 @@ void IntermediateRenderer::SetPropertyBlock(ShaderPropertySheet* block)
 ShaderPropertySheet* IntermediateRenderer::GetWritablePropertyBlock()
 {
     return MakePropertyBlockWritable(m_PropertyBlock, kMemRenderer);
+}
+
+int IntermediateRenderer::AddAsRenderNode(RenderNodeQueue& queue, int32_t callerValueA, int32_t callerValueB, int tagID)
+{
+    return queue.AddRenderer(*this, callerValueA, callerValueB, tagID);
 }

@@ -30,6 +30,7 @@ public:
     // The one material, whatever the index.
     PPtr<Material> GetMaterial(int /*index*/) const { return m_Material; }
     uint32_t GetLayerMask() const { return 1u << m_Layer; }
+    int AddAsRenderNode(RenderNodeQueue& queue, int32_t callerValueA, int32_t callerValueB, int tagID) override;
 
     // The block may be shared with other renderers: it takes a reference. Null clears it.
     void SetPropertyBlock(ShaderPropertySheet* block);
@@ -40,5 +41,4 @@ public:
 private:
     PPtr<Material> m_Material;
     int32_t m_Layer = 0;
-    ShaderPropertySheet* m_PropertyBlock = nullptr;
 };

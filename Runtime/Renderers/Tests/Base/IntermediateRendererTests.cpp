@@ -1,3 +1,4 @@
+#include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Foundation/Math/Matrix4x4f.h"
 #include "Runtime/Renderers/IntermediateRenderer.h"
 #include "Runtime/Renderers/Tests/Support/RendererFixture.h"
@@ -148,4 +149,23 @@ TEST_F(IntermediateRendererTest, GoneWhenTheFrameEnds)
     cameraList.Clear();
     EXPECT_EQ(cameraList.GetCount(), 0);
     EXPECT_EQ(destroyed, 3);
+}
+
+TEST_F(IntermediateRendererTest, JoinsARenderNodeQueueWithItsFixedPlaceAndOneSlot)
+{
+    Matrix4x4f matrix = Identity();
+    matrix.SetTranslate(Vector3f(1.0f, 2.0f, 3.0f));
+    CountingIntermediateRenderer renderer;
+    renderer.Initialize(matrix, kUnitBounds, PPtr<Material>(), 5, true, true);
+
+    RenderNodeQueue queue;
+    ASSERT_EQ(renderer.AddAsRenderNode(queue, 7, 8, -1), 0);
+    const RenderNode& node = queue.GetNode(0);
+    EXPECT_EQ(node.worldMatrix.GetPosition(), Vector3f(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(node.callerValues[0], 7);
+    EXPECT_EQ(node.callerValues[1], 8);
+    EXPECT_EQ(node.batchKind, kRendererIntermediate);
+    EXPECT_EQ(node.materialCount, 1);
+    EXPECT_EQ(queue.GetSubsetIndex(node, 0), 0);
+    EXPECT_EQ(node.source, static_cast<RenderNodeSource*>(&renderer));
 }
