@@ -11,6 +11,7 @@
 #include "Runtime/Objects/ComponentMessage.h"
 #include "Runtime/Objects/GameObject.h"
 
+#include <atomic>
 #include <new>
 
 void SharedMeshBlock::Release()
@@ -112,6 +113,14 @@ void CollisionMeshCache::Release()
 
 // The mesh.
 
+namespace {
+int NextMeshBatchKey()
+{
+    static std::atomic<uint32_t> s_Counter{0};
+    return static_cast<int>((s_Counter.fetch_add(1, std::memory_order_relaxed) + 1) & 0xFFFFFFu);
+}
+} // namespace
+
 Mesh::Mesh(int label, ObjectCreationMode mode)
     : NamedObject(label, mode), m_Shapes(), m_BoneNameHashes(label), m_CachedBonesAABB(label)
 {
@@ -120,6 +129,7 @@ Mesh::Mesh(int label, ObjectCreationMode mode)
     m_SharedData = MeshGeometryData::Create(label);
     m_SharedData->subMeshes.emplace_back();
     m_DeviceBuffers = MeshDeviceBuffers::Create();
+    m_BatchKey = NextMeshBatchKey();
 }
 
 Mesh::~Mesh()

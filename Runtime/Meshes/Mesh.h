@@ -287,6 +287,8 @@ public:
     int GetSubMeshCount() const { return static_cast<int>(m_SharedData->subMeshes.size()); }
     const SubMesh& GetSubMesh(int index) const { return m_SharedData->subMeshes[static_cast<size_t>(index)]; }
     const AABB& GetBounds() const { return m_LocalAABB; }
+    // A 24-bit key taken once from a global counter: nodes that share a mesh share it, for dynamic batching.
+    int GetBatchKey() const { return m_BatchKey; }
     uint32_t GetChangeFlags() const { return m_ChangeFlags; }
     void SetChangeFlags(uint32_t flags) { m_ChangeFlags = flags; }
     bool IsReadable() const { return m_IsReadable; }
@@ -377,6 +379,7 @@ private:
     CollisionMeshCache m_CollisionMesh;
     int32_t m_MeshUsageFlags = 0;
     uint32_t m_MeshHandle = 0;
+    int32_t m_BatchKey = 0;
     MeshDeviceBuffers* m_DeviceBuffers = nullptr;
     GfxBuffer* m_SkinBuffers[3] = {};
     JobTicket m_SkinningFence;

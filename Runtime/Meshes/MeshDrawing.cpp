@@ -38,10 +38,11 @@ void DrawSubMeshRaw(const MeshBuffers& buffers, const Mesh& mesh, const ShaderCh
                              buffers.vertexDeclaration, channels);
 }
 
-void DrawUtil::DrawMeshRaw(const ShaderChannelMap& channels, Mesh& mesh, int subMeshIndex, int instanceCount)
+void DrawUtil::DrawMeshRaw(const ShaderChannelMap& channels, Mesh& mesh, int subMeshIndex, int instanceCount,
+                           Mesh* additionalStreams)
 {
     MeshBuffers buffers;
-    if (mesh.GetMeshBuffers(buffers, channels.sourceMap))
+    if (mesh.GetMeshBuffers(buffers, channels.sourceMap, additionalStreams))
         DrawSubMeshRaw(buffers, mesh, channels, subMeshIndex, instanceCount);
 }
 

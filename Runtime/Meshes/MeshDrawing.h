@@ -8,8 +8,10 @@ struct ShaderChannelMap;
 
 // Drawing a mesh now on the current device, for the rendering code and the scripting API.
 namespace DrawUtil {
-// Gathers the mesh's buffers for the channels the pass reads and, when it has any, draws the sub-mesh.
-void DrawMeshRaw(const ShaderChannelMap& channels, Mesh& mesh, int subMeshIndex, int instanceCount);
+// Gathers the mesh's buffers for the channels the pass reads (with the streams of an additional mesh, when given)
+// and, when it has any, draws the sub-mesh.
+void DrawMeshRaw(const ShaderChannelMap& channels, Mesh& mesh, int subMeshIndex, int instanceCount,
+                 Mesh* additionalStreams = nullptr);
 } // namespace DrawUtil
 
 // Draws one sub-mesh (the index clamped to the last) from gathered buffers; under tessellation (a hull or domain

@@ -27,6 +27,7 @@
 #include "Runtime/Player/Settings/InputManager.h"
 #include "Runtime/Player/Settings/SettingsColorSpace.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Shaders/BuiltinShaderValues.h"
 #include "Runtime/Shaders/Material.h"
@@ -222,6 +223,7 @@ void RegisterModuleClassCallbacks()
     RegisterTextureClassCallbacks();
     RegisterCameraClassCallbacks();
     RegisterRendererClassCallbacks();
+    RegisterMeshRendererClassCallbacks();
 }
 } // namespace
 

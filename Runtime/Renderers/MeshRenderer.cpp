@@ -1,0 +1,233 @@
+#include "Runtime/Renderers/MeshRenderer.h"
+
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/Foundation/Utilities/StringUtility.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsHelper.h"
+#include "Runtime/Meshes/MeshDrawing.h"
+#include "Runtime/Objects/ComponentMessage.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Renderers/MeshFilter.h"
+
+#include <algorithm>
+
+namespace {
+void OnMeshModified(Component* component, int, MessageData&)
+{
+    static_cast<MeshRenderer*>(component)->OnMeshChanged();
+}
+
+void OnMeshDelete(Component* component, int, MessageData&)
+{
+    static_cast<MeshRenderer*>(component)->OnMeshDeleted();
+}
+
+// Without the pass's channel assignment the renderer reads every channel the mesh has.
+ShaderChannelMap ChannelsOfMesh(const Mesh& mesh)
+{
+    ShaderChannelMap channels;
+    const uint32_t mask = mesh.GetVertexData().GetChannelMask();
+    for (int channel = 0; channel < kShaderChannelCount; ++channel) {
+        if (mask & (1u << channel))
+            channels.Bind(channel, -1);
+    }
+    return channels;
+}
+} // namespace
+
+MeshRenderer::MeshRenderer(int label, ObjectCreationMode mode) : Renderer(kRendererMesh, label, mode)
+{
+}
+
+MeshRenderer::~MeshRenderer()
+{
+    m_MeshUserNode.Unlink();
+}
+
+void MeshRenderer::PrepareForDeletion()
+{
+    m_MeshUserNode.Unlink();
+    Renderer::PrepareForDeletion();
+}
+
+void MeshRenderer::AwakeAfterLoad(int mode)
+{
+    Renderer::AwakeAfterLoad(mode);
+    UpdateCachedMesh();
+}
+
+void MeshRenderer::SetSharedMesh(PPtr<Mesh> mesh)
+{
+    m_Mesh = mesh;
+    UpdateCachedMesh();
+}
+
+void MeshRenderer::UpdateCachedMesh()
+{
+    Mesh* mesh = m_Mesh;
+    if (mesh == m_CachedMesh)
+        return;
+    // A renderer whose mesh is replaced stops being statically batched; the first mesh keeps the stored subsets.
+    if (m_CachedMesh)
+        ClearSubsetIndices();
+    m_CachedMesh = mesh;
+    m_ReportedBadSubset = false;
+    SetTransformDirty();
+    SetBoundsDirty();
+    m_MeshUserNode.Unlink();
+    if (mesh)
+        mesh->AddObjectUser(m_MeshUserNode);
+}
+
+void MeshRenderer::OnMeshChanged()
+{
+    SetTransformDirty();
+    SetBoundsDirty();
+}
+
+void MeshRenderer::OnMeshDeleted()
+{
+    // The reference stays: the mesh draws again once it resolves.
+    m_CachedMesh = nullptr;
+    m_MeshUserNode.Unlink();
+    SetBoundsDirty();
+}
+
+int MeshRenderer::GetStaticBatchIndex() const
+{
+    return m_CachedMesh && IsStaticBatched() ? m_CachedMesh->GetInstanceID() : 0;
+}
+
+int MeshRenderer::GetBatchKeyB() const
+{
+    return m_CachedMesh ? m_CachedMesh->GetBatchKey() : 0;
+}
+
+Mesh* MeshRenderer::GetAdditionalVertexStreams() const
+{
+    return m_AdditionalVertexStreams;
+}
+
+void MeshRenderer::SetAdditionalVertexStreams(Mesh* mesh)
+{
+    m_AdditionalVertexStreams = PPtr<Mesh>(mesh ? mesh->GetInstanceID() : 0);
+}
+
+bool MeshRenderer::IsValidSubMesh(int subMesh) const
+{
+    return m_CachedMesh && subMesh >= 0 && subMesh < m_CachedMesh->GetSubMeshCount();
+}
+
+bool MeshRenderer::CheckSubMesh(int subMesh)
+{
+    if (IsValidSubMesh(subMesh))
+        return true;
+    // Stored subsets are game data: one outside the mesh draws nothing.
+    if (m_CachedMesh && !m_ReportedBadSubset) {
+        m_ReportedBadSubset = true;
+        ReportMessage(FormatString("Sub-mesh %d of the static batch is outside the mesh's %d sub-meshes", subMesh,
+                                   m_CachedMesh->GetSubMeshCount())
+                          .c_str(),
+                      0, "", __LINE__, kReportError, GetInstanceID());
+    }
+    return false;
+}
+
+int MeshRenderer::GetValidSubMesh(int materialIndex)
+{
+    const int subMesh = GetSubsetIndex(materialIndex);
+    return CheckSubMesh(subMesh) ? subMesh : -1;
+}
+
+void MeshRenderer::UpdateLocalAABB()
+{
+    if (!m_CachedMesh) {
+        m_LocalAABB = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+        return;
+    }
+    if (!IsStaticBatched()) {
+        m_LocalAABB = m_CachedMesh->GetBounds();
+        return;
+    }
+    // A running minimum and maximum; slots whose subset lies outside the mesh add nothing.
+    MinMaxBounds bounds;
+    const int slots = std::max(GetMaterialCount(), 1);
+    for (int slot = 0; slot < slots; ++slot) {
+        const int subMesh = GetValidSubMesh(slot);
+        if (subMesh < 0)
+            continue;
+        const AABB& subMeshBounds = m_CachedMesh->GetSubMesh(subMesh).localAABB;
+        bounds.Encapsulate(subMeshBounds.GetMin());
+        bounds.Encapsulate(subMeshBounds.GetMax());
+    }
+    m_LocalAABB = bounds.IsValid() ? AABB(bounds.GetCenter(), bounds.GetExtent())
+                                   : AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+}
+
+void MeshRenderer::DrawSubMesh(int subMesh)
+{
+    GfxDevice* device = GetGfxDevice();
+    if (device && m_PropertyBlock)
+        device->SetPerDrawPropertiesCopied(*m_PropertyBlock);
+    DrawUtil::DrawMeshRaw(ChannelsOfMesh(*m_CachedMesh), *m_CachedMesh, subMesh, 1, GetAdditionalVertexStreams());
+}
+
+void MeshRenderer::Render(int subsetIndex, ShaderPassContext&)
+{
+    if (CheckSubMesh(subsetIndex))
+        DrawSubMesh(subsetIndex);
+}
+
+void MeshRenderer::RenderBatch(const RenderBatchData& batch, ShaderPassContext& context)
+{
+    // No dynamic batcher yet: each instance draws on its own.
+    for (size_t i = 0; i < batch.count; ++i) {
+        const BatchInstance& instance = batch.instances[i];
+        if (!instance.source)
+            continue;
+        SetDeviceWorldMatrix(instance.worldMatrix, instance.transformType);
+        instance.source->Render(instance.subsetIndex, context);
+    }
+}
+
+int MeshRenderer::AddAsRenderNode(RenderNodeQueue& queue, int32_t callerValueA, int32_t callerValueB, int tagID)
+{
+    if (!m_CachedMesh)
+        return -1;
+    if (m_CachedMesh->GetChangeFlags() & (kMeshVerticesDirty | kMeshIndicesDirty))
+        m_CachedMesh->UploadDeviceBuffers();
+    const int index = queue.AddRenderer(*this, callerValueA, callerValueB, tagID);
+    RenderNode& node = queue.GetNode(index);
+    node.batchKind = kRendererMesh;
+    node.batchKey = GetBatchKeyB();
+    node.batchBreak = GetBatchKeyA();
+    // The node draws through this source until the mesh node callbacks exist.
+    return index;
+}
+
+IMPLEMENT_OBJECT_TRANSFER_SLOTS(MeshRenderer)
+
+void MeshRenderer::RegisterClass()
+{
+    RegisterDerivedClass<MeshRenderer, Renderer>("MeshRenderer", false);
+}
+
+void MeshRenderer::InitializeClass()
+{
+    if (!GetMessageHandler())
+        return;
+    RegisterMessageCallback(kClassID, kOnDidModifyMeshBounds, &OnMeshModified, 0);
+    RegisterMessageCallback(kClassID, kOnDidModifyMesh, &OnMeshModified, 0);
+    RegisterMessageCallback(kClassID, kOnDidModifyMeshDelete, &OnMeshDelete, 0);
+}
+
+void RegisterMeshRendererClassCallbacks()
+{
+    RegisterClassCallbacks(MeshRenderer::kClassID, &MeshRenderer::RegisterClass, &MeshRenderer::InitializeClass,
+                           nullptr, nullptr);
+    RegisterClassCallbacks(MeshFilter::kClassID, &MeshFilter::RegisterClass, &MeshFilter::InitializeClass, nullptr,
+                           nullptr);
+}
