@@ -8,6 +8,7 @@
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/Tests/Support/ObjectModelFixture.h"
 #include "Runtime/Objects/TransferUtility.h"
+#include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Renderers/Tests/Support/TestRendererKind.h"
 
@@ -33,7 +34,7 @@ public:
     std::vector<std::string> received;
 };
 
-// The object model with the renderer class, the test kind, a tag manager and the process's node scene.
+// The object model with the renderer classes, meshes, the test kind, a tag manager and the process's node scene.
 class RendererTest : public ObjectModelTest
 {
 protected:
@@ -44,6 +45,8 @@ protected:
             RunStartupCreateCallbacks();
         ObjectModelTest::SetUp();
         RegisterRendererClassCallbacks();
+        RegisterMeshClassCallbacks();
+        RegisterMeshRendererClassCallbacks();
         RegisterClassCallbacks(TestRendererKind::kClassID, &TestRendererKind::RegisterClass, nullptr, nullptr, nullptr);
         RegisterClassCallbacks(VisibilityListener::kClassID, &VisibilityListener::RegisterClass, nullptr, nullptr,
                                nullptr);
