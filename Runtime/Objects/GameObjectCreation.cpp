@@ -132,6 +132,15 @@ GameObject* CreateGameObjectFromScript(const char* name)
     return CreateGameObjectWithComponents(name ? name : "New Game Object", "Transform", nullptr);
 }
 
+namespace {
+PrimitiveSetupFunction g_PrimitiveSetup = nullptr;
+} // namespace
+
+void SetPrimitiveSetupFunction(PrimitiveSetupFunction function)
+{
+    g_PrimitiveSetup = function;
+}
+
 GameObject* CreatePrimitive(int type)
 {
     if (type < 0 || type >= kPrimitiveCount)
@@ -148,8 +157,11 @@ GameObject* CreatePrimitiveNamed(const char* name, int type)
     // renderer classes once they are registered.
     GameObject* gameObject = CreateGameObjectWithComponents(name, "Transform", "MeshFilter",
                                                             kPrimitives[type].colliderClass, "MeshRenderer", nullptr);
-    if (gameObject)
+    if (gameObject) {
         SetUpPrimitiveCollider(*gameObject, type);
+        if (g_PrimitiveSetup)
+            g_PrimitiveSetup(*gameObject, type);
+    }
     return gameObject;
 }
 

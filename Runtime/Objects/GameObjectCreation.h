@@ -29,6 +29,9 @@ enum PrimitiveType : int
     kPrimitiveQuad = 5,
 };
 // Types 0 to 5; null for any other number. Classes that are not registered are reported and left out.
+// What the renderer classes add to a new primitive (its material); installed while they are initialised.
+using PrimitiveSetupFunction = void (*)(GameObject& gameObject, int type);
+void SetPrimitiveSetupFunction(PrimitiveSetupFunction function);
 GameObject* CreatePrimitive(int type);
 GameObject* CreatePrimitiveNamed(const char* name, int type);
 

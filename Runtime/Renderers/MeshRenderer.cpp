@@ -9,6 +9,8 @@
 #include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/Meshes/MeshDrawing.h"
 #include "Runtime/Objects/ComponentMessage.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Renderers/MeshFilter.h"
 
@@ -23,6 +25,19 @@ void OnMeshModified(Component* component, int, MessageData&)
 void OnMeshDelete(Component* component, int, MessageData&)
 {
     static_cast<MeshRenderer*>(component)->OnMeshDeleted();
+}
+
+// A primitive's renderer draws with the default material; its mesh stays empty until the built-in resources
+// hold the primitive meshes.
+void SetUpPrimitiveRenderer(GameObject& gameObject, int)
+{
+    Component* component = gameObject.FindComponentExactClass(MeshRenderer::kClassID);
+    if (!component)
+        return;
+    auto& renderer = static_cast<MeshRenderer&>(*component);
+    if (renderer.GetMaterialCount() < 1)
+        renderer.SetMaterialCount(1);
+    renderer.SetMaterial(PPtr<Material>(Material::GetDefaultStandardMaterial()), 0);
 }
 
 // Without the pass's channel assignment the renderer reads every channel the mesh has.
@@ -217,6 +232,7 @@ void MeshRenderer::RegisterClass()
 
 void MeshRenderer::InitializeClass()
 {
+    SetPrimitiveSetupFunction(&SetUpPrimitiveRenderer);
     if (!GetMessageHandler())
         return;
     RegisterMessageCallback(kClassID, kOnDidModifyMeshBounds, &OnMeshModified, 0);
@@ -224,10 +240,15 @@ void MeshRenderer::InitializeClass()
     RegisterMessageCallback(kClassID, kOnDidModifyMeshDelete, &OnMeshDelete, 0);
 }
 
+void MeshRenderer::CleanupClass()
+{
+    SetPrimitiveSetupFunction(nullptr);
+}
+
 void RegisterMeshRendererClassCallbacks()
 {
     RegisterClassCallbacks(MeshRenderer::kClassID, &MeshRenderer::RegisterClass, &MeshRenderer::InitializeClass,
-                           nullptr, nullptr);
+                           nullptr, &MeshRenderer::CleanupClass);
     RegisterClassCallbacks(MeshFilter::kClassID, &MeshFilter::RegisterClass, &MeshFilter::InitializeClass, nullptr,
                            nullptr);
 }

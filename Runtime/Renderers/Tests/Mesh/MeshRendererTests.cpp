@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/Support/RecordingGfxDevice.h"
 #include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Renderers/Tests/Support/MeshRendererFixture.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
@@ -183,4 +184,17 @@ TEST_F(MeshRendererDrawing, OneDrawPerSubMeshHonouringStaticBatchSubsets)
 
     DestroyObjectWithChecks(mesh);
     EXPECT_TRUE(DrawnSubMeshes(*renderer).empty());
+}
+
+TEST_F(MeshRendererBounds, APrimitiveDrawsWithTheDefaultMaterial)
+{
+    GameObject* cube = CreatePrimitive(kPrimitiveCube);
+    ASSERT_NE(cube, nullptr);
+    auto* renderer = static_cast<MeshRenderer*>(cube->FindComponentExactClass(MeshRenderer::kClassID));
+    ASSERT_NE(renderer, nullptr);
+    ASSERT_NE(cube->FindComponentExactClass(MeshFilter::kClassID), nullptr);
+    ASSERT_EQ(renderer->GetMaterialCount(), 1);
+    EXPECT_NE(renderer->GetMaterialInstanceID(0), 0);
+    EXPECT_EQ(renderer->GetMaterials()[0], PPtr<Material>(Material::GetDefaultStandardMaterial()));
+    EXPECT_EQ(renderer->GetCachedMeshPointer(), nullptr) << "no built-in primitive meshes yet";
 }

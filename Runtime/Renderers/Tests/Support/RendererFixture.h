@@ -10,6 +10,7 @@
 #include "Runtime/Objects/TransferUtility.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/Renderer.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Renderers/Tests/Support/TestRendererKind.h"
 
 #include <string>
@@ -47,6 +48,8 @@ protected:
         RegisterRendererClassCallbacks();
         RegisterMeshClassCallbacks();
         RegisterMeshRendererClassCallbacks();
+        RegisterShaderClassCallbacks();
+        RegisterMaterialClassCallbacks();
         RegisterClassCallbacks(TestRendererKind::kClassID, &TestRendererKind::RegisterClass, nullptr, nullptr, nullptr);
         RegisterClassCallbacks(VisibilityListener::kClassID, &VisibilityListener::RegisterClass, nullptr, nullptr,
                                nullptr);
