@@ -484,3 +484,128 @@ TEST_F(PlayerCameraTest, BatchModeCullsTheOffscreenCamerasEachFrameWithoutFault)
         return;
     ExpectCleanRun(RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds));
 }
+
+// Mesh renderers in the sample scene, seen by an offscreen camera that batch mode culls each frame: one in front
+// of the camera and one behind it, each with a mesh filter naming a mesh and a material. The bad variant's filters
+// name another class or nothing, and its renderer's stored static-batch subsets lie outside the mesh.
+class PlayerMeshRendererTest : public PlayerCameraTest
+{
+protected:
+    // Game object, transform, mesh filter and mesh renderer from firstPathID on.
+    static void AddMeshObject(rapidjson::Document& scene, int64_t firstPathID, double z, rapidjson::Value mesh,
+                              rapidjson::Value rendererFields)
+    {
+        auto& allocator = scene.GetAllocator();
+        const int64_t object = firstPathID;
+        rapidjson::Value components(rapidjson::kArrayType);
+        for (const auto& [classID, pathID] :
+             {std::pair<int, int64_t>{4, object + 1}, {33, object + 2}, {23, object + 3}}) {
+            rapidjson::Value component(rapidjson::kObjectType);
+            component.AddMember("first", classID, allocator);
+            component.AddMember("second", Reference(scene, pathID), allocator);
+            components.PushBack(component, allocator);
+        }
+        rapidjson::Value objectFields(rapidjson::kObjectType);
+        objectFields.AddMember("m_Name", "Shown", allocator);
+        objectFields.AddMember("m_IsActive", true, allocator);
+        objectFields.AddMember("m_Component", components, allocator);
+        AddEntry(scene, object, "GameObject", std::move(objectFields));
+        rapidjson::Value position(rapidjson::kObjectType);
+        position.AddMember("x", 0.0, allocator);
+        position.AddMember("y", 0.0, allocator);
+        position.AddMember("z", z, allocator);
+        rapidjson::Value transformFields(rapidjson::kObjectType);
+        transformFields.AddMember("m_GameObject", Reference(scene, object), allocator);
+        transformFields.AddMember("m_LocalPosition", position, allocator);
+        AddEntry(scene, object + 1, "Transform", std::move(transformFields));
+        rapidjson::Value filterFields(rapidjson::kObjectType);
+        filterFields.AddMember("m_GameObject", Reference(scene, object), allocator);
+        filterFields.AddMember("m_Mesh", mesh, allocator);
+        AddEntry(scene, object + 2, "MeshFilter", std::move(filterFields));
+        rendererFields.AddMember("m_GameObject", Reference(scene, object), allocator);
+        AddEntry(scene, object + 3, "MeshRenderer", std::move(rendererFields));
+    }
+
+    // A mesh with bounds and two sub-meshes, and a shaderless material, at path IDs 70 and 71.
+    static void AddMeshAndMaterial(rapidjson::Document& scene)
+    {
+        auto& allocator = scene.GetAllocator();
+        rapidjson::Document mesh(&allocator);
+        mesh.Parse(R"({ "m_Name": "Box", "m_LocalAABB": { "m_Center": { "x": 0, "y": 0, "z": 0 },
+                        "m_Extent": { "x": 1, "y": 1, "z": 1 } },
+                        "m_SubMeshes": [ { "indexCount": 0 }, { "indexCount": 0 } ] })");
+        rapidjson::Value meshFields(mesh, allocator);
+        AddEntry(scene, 70, "Mesh", std::move(meshFields));
+        rapidjson::Value materialFields(rapidjson::kObjectType);
+        materialFields.AddMember("m_Name", "Plain", allocator);
+        AddEntry(scene, 71, "Material", std::move(materialFields));
+    }
+
+    static rapidjson::Value RendererFields(rapidjson::Document& scene, std::initializer_list<int> subsets = {})
+    {
+        auto& allocator = scene.GetAllocator();
+        rapidjson::Value fields(rapidjson::kObjectType);
+        rapidjson::Value materials(rapidjson::kArrayType);
+        materials.PushBack(Reference(scene, 71), allocator);
+        rapidjson::Value stored(rapidjson::kArrayType);
+        for (int subset : subsets) {
+            materials.PushBack(Reference(scene, 71), allocator);
+            stored.PushBack(subset, allocator);
+        }
+        if (subsets.size() > 0)
+            materials.PopBack();
+        fields.AddMember("m_Materials", materials, allocator);
+        fields.AddMember("m_SubsetIndices", stored, allocator);
+        return fields;
+    }
+
+    // The scene with an offscreen camera at the origin looking along +z.
+    rapidjson::Document SceneWithCamera()
+    {
+        rapidjson::Document scene = ReadSampleDescription("level0");
+        EXPECT_FALSE(scene.HasParseError());
+        auto& allocator = scene.GetAllocator();
+        rapidjson::Value texture(rapidjson::kObjectType);
+        texture.AddMember("m_Name", "Target", allocator);
+        texture.AddMember("m_Width", 64, allocator);
+        texture.AddMember("m_Height", 32, allocator);
+        AddEntry(scene, 80, "RenderTexture", std::move(texture));
+        rapidjson::Value camera(rapidjson::kObjectType);
+        camera.AddMember("m_TargetTexture", Reference(scene, 80), allocator);
+        AddCamera(scene, std::move(camera), 90);
+        AddMeshAndMaterial(scene);
+        return scene;
+    }
+};
+
+TEST_F(PlayerMeshRendererTest, SceneMeshRenderersLoadAndAreCulledEachFrame)
+{
+    CopySampleData();
+    rapidjson::Document scene = SceneWithCamera();
+    AddMeshObject(scene, 100, 5.0, Reference(scene, 70), RendererFields(scene));
+    AddMeshObject(scene, 110, -5.0, Reference(scene, 70), RendererFields(scene));
+    WriteDataFile("level0", scene);
+    if (HasFatalFailure())
+        return;
+    const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
+    ExpectCleanRun(result);
+    EXPECT_EQ(result.output.find("static batch"), std::string::npos) << result.output;
+}
+
+TEST_F(PlayerMeshRendererTest, BadMeshReferencesAndSubsetsNeverFault)
+{
+    CopySampleData();
+    rapidjson::Document scene = SceneWithCamera();
+    // The filter names a game object, then nothing; the last renderer's subsets lie outside the mesh's two.
+    AddMeshObject(scene, 100, 5.0, Reference(scene, 100), RendererFields(scene));
+    AddMeshObject(scene, 110, 5.0, Reference(scene, 4321), RendererFields(scene));
+    AddMeshObject(scene, 120, 5.0, Reference(scene, 70), RendererFields(scene, {1, 7, 99}));
+    WriteDataFile("level0", scene);
+    if (HasFatalFailure())
+        return;
+    const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
+    ExpectCleanRun(result);
+    EXPECT_NE(result.output.find("Sub-mesh 7 of the static batch is outside the mesh's 2 sub-meshes"),
+              std::string::npos)
+        << result.output;
+}
