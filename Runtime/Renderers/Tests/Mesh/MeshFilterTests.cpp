@@ -1,4 +1,5 @@
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Foundation/Tests/Support/FuzzSeeds.h"
 #include "Runtime/Objects/TransferUtility.h"
 #include "Runtime/Renderers/Tests/Support/MeshRendererFixture.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -112,4 +113,29 @@ TEST_F(MeshFilterTests, TheRendererStoresItsAdditionalStreamsLast)
     EXPECT_STREQ(last.Name(), "m_AdditionalVertexStreams");
     EXPECT_STREQ(last.Type(), "PPtr<Mesh>");
     EXPECT_EQ(last.Node().m_MetaFlag, 1u);
+}
+
+// Seeds of the mesh renderer fuzz program: two leading bytes choose the class (0 renderer, 1 filter).
+TEST_F(MeshFilterTests, WriteFuzzSeedsWhenAsked)
+{
+    const char* folder = FuzzSeedFolder();
+    if (!folder)
+        GTEST_SKIP() << "ORBEL_WRITE_FUZZ_SEEDS is not set";
+    Mesh* mesh = NewMesh(Box(0, 0, 0, 1), {AABB(), AABB(), AABB()});
+    MeshRenderer* plain = CreateMeshObject(mesh, 1, "plain");
+    MeshRenderer* batched = CreateMeshObject(mesh, 3, "batched");
+    for (int slot = 0; slot < 3; ++slot)
+        batched->SetSubsetIndex(slot, 2 - slot);
+    batched->SetAdditionalVertexStreams(mesh);
+    auto* filter = static_cast<MeshFilter*>(plain->GetGameObjectPtr()->FindComponentExactClass(MeshFilter::kClassID));
+    const std::pair<const char*, Object*> objects[] = {{"renderer", plain}, {"batched", batched}, {"filter", filter}};
+    for (const auto& [name, object] : objects) {
+        dynamic_array<uint8_t> buffer(kMemTempAlloc);
+        buffer.push_back(0);
+        buffer.push_back(object == filter ? 1 : 0);
+        dynamic_array<uint8_t> stored(kMemTempAlloc);
+        ASSERT_TRUE(WriteObjectToBuffer(*object, stored));
+        buffer.insert(buffer.end(), stored.begin(), stored.end());
+        WriteFuzzSeed(folder, name, buffer);
+    }
 }
