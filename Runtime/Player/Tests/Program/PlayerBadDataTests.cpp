@@ -366,6 +366,25 @@ protected:
         scene["objects"].PushBack(object, allocator);
     }
 
+    // An active game object with its components as (class ID, path ID).
+    static void AddGameObject(rapidjson::Document& scene, int64_t pathID, const char* name,
+                              std::initializer_list<std::pair<int, int64_t>> componentEntries)
+    {
+        auto& allocator = scene.GetAllocator();
+        rapidjson::Value components(rapidjson::kArrayType);
+        for (const auto& [classID, componentPathID] : componentEntries) {
+            rapidjson::Value component(rapidjson::kObjectType);
+            component.AddMember("first", classID, allocator);
+            component.AddMember("second", Reference(scene, componentPathID), allocator);
+            components.PushBack(component, allocator);
+        }
+        rapidjson::Value objectFields(rapidjson::kObjectType);
+        objectFields.AddMember("m_Name", rapidjson::Value(name, allocator), allocator);
+        objectFields.AddMember("m_IsActive", true, allocator);
+        objectFields.AddMember("m_Component", components, allocator);
+        AddEntry(scene, pathID, "GameObject", std::move(objectFields));
+    }
+
     // The camera's game object, transform and camera take the path IDs from firstPathID on.
     static void AddCamera(rapidjson::Document& scene, rapidjson::Value cameraFields, int64_t firstPathID = 90)
     {
@@ -376,18 +395,7 @@ protected:
         const auto entry = [&](int64_t pathID, const char* className, rapidjson::Value fields) {
             AddEntry(scene, pathID, className, std::move(fields));
         };
-        rapidjson::Value components(rapidjson::kArrayType);
-        for (const auto& [classID, pathID] : {std::pair<int, int64_t>{4, kCameraTransform}, {20, kCamera}}) {
-            rapidjson::Value component(rapidjson::kObjectType);
-            component.AddMember("first", classID, allocator);
-            component.AddMember("second", Reference(scene, pathID), allocator);
-            components.PushBack(component, allocator);
-        }
-        rapidjson::Value objectFields(rapidjson::kObjectType);
-        objectFields.AddMember("m_Name", "Main Camera", allocator);
-        objectFields.AddMember("m_IsActive", true, allocator);
-        objectFields.AddMember("m_Component", components, allocator);
-        entry(kCameraObject, "GameObject", std::move(objectFields));
+        AddGameObject(scene, kCameraObject, "Main Camera", {{4, kCameraTransform}, {20, kCamera}});
         rapidjson::Value transformFields(rapidjson::kObjectType);
         transformFields.AddMember("m_GameObject", Reference(scene, kCameraObject), allocator);
         entry(kCameraTransform, "Transform", std::move(transformFields));
@@ -497,19 +505,7 @@ protected:
     {
         auto& allocator = scene.GetAllocator();
         const int64_t object = firstPathID;
-        rapidjson::Value components(rapidjson::kArrayType);
-        for (const auto& [classID, pathID] :
-             {std::pair<int, int64_t>{4, object + 1}, {33, object + 2}, {23, object + 3}}) {
-            rapidjson::Value component(rapidjson::kObjectType);
-            component.AddMember("first", classID, allocator);
-            component.AddMember("second", Reference(scene, pathID), allocator);
-            components.PushBack(component, allocator);
-        }
-        rapidjson::Value objectFields(rapidjson::kObjectType);
-        objectFields.AddMember("m_Name", "Shown", allocator);
-        objectFields.AddMember("m_IsActive", true, allocator);
-        objectFields.AddMember("m_Component", components, allocator);
-        AddEntry(scene, object, "GameObject", std::move(objectFields));
+        AddGameObject(scene, object, "Shown", {{4, object + 1}, {33, object + 2}, {23, object + 3}});
         rapidjson::Value position(rapidjson::kObjectType);
         position.AddMember("x", 0.0, allocator);
         position.AddMember("y", 0.0, allocator);
