@@ -144,6 +144,9 @@ void Camera::PrepareCullingInput(const RendererNodeScene& scene, CullResults& re
     parameters.position = position;
     parameters.forward = forward;
     parameters.worldToClip = input.worldToClip;
+    parameters.cullingMask = m_CullingMask;
+    parameters.cameraNear = m_NearClip;
+    parameters.cameraFar = m_FarClip;
     parameters.nearClip = m_NearClip;
     results.renderingPath = input.renderingPath;
 

@@ -1,34 +1,19 @@
 #pragma once
 
 #include "Runtime/Culling/ActiveLights.h"
+#include "Runtime/Culling/CameraCullingParameters.h"
 #include "Runtime/Culling/PerObjectLights.h"
 #include "Runtime/Culling/SceneCulling.h"
 #include "Runtime/Culling/VisibleObject.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Jobs/JobTypes.h"
 #include "Runtime/Foundation/Math/Matrix4x4f.h"
-#include "Runtime/Foundation/Math/Sphere.h"
 #include "Runtime/Foundation/Math/Vector4f.h"
 
 #include <cstdint>
 
 class Camera;
 class Shader;
-
-// What light and shadow culling read of the camera that culls.
-struct CameraCullingParameters
-{
-    Camera* camera = nullptr;
-    Vector3f position;
-    Vector3f forward;
-    Matrix4x4f worldToClip;
-    // Near distance used to clip light shapes.
-    float nearClip = 0.0f;
-    float shadowDistance = 0.0f;
-    // The shadow-culling sphere, when set, replaces the single shadow plane.
-    bool useShadowSphere = false;
-    Sphere shadowSphere;
-};
 
 // One camera's culling results: what the render loops draw and light.
 struct CullResults
