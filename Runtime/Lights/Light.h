@@ -37,8 +37,11 @@ private:
     LightListNode m_Head;
 };
 
-// The process-wide registry; null before start-up made it and after shutdown.
+// The process-wide registry; null before start-up made it and after shutdown. The render settings' class
+// initialisation makes it and their clean-up frees it (a light never outlives the class registry).
 LightRegistry* GetLightRegistry();
+void CreateLightRegistry();
+void DestroyLightRegistry();
 
 // Makes a game object a light source (class ID 108). Its parameters live in a shared LightState; every change
 // copies the state first while anybody else holds it.
