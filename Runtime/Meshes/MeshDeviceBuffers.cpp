@@ -208,17 +208,20 @@ void Mesh::UploadDeviceBuffers()
 
 DrawBufferRange Mesh::GetSubMeshDrawRange(int index, bool tessellationActive) const
 {
-    DrawBufferRange range = {};
     if (index < 0 || index >= GetSubMeshCount())
-        return range;
-    const SubMesh& subMesh = GetSubMesh(index);
-    range = {static_cast<uint32_t>(subMesh.topology),
-             subMesh.firstByte,
-             subMesh.indexCount,
-             subMesh.baseVertex,
-             subMesh.firstVertex,
-             subMesh.vertexCount,
-             subMesh.deviceValue};
+        return DrawBufferRange{};
+    return ::GetSubMeshDrawRange(GetSubMesh(index), tessellationActive);
+}
+
+DrawBufferRange GetSubMeshDrawRange(const SubMesh& subMesh, bool tessellationActive)
+{
+    DrawBufferRange range = {static_cast<uint32_t>(subMesh.topology),
+                             subMesh.firstByte,
+                             subMesh.indexCount,
+                             subMesh.baseVertex,
+                             subMesh.firstVertex,
+                             subMesh.vertexCount,
+                             subMesh.deviceValue};
     if ((tessellationActive && subMesh.topology == kPrimitiveTriangleStrip) ||
         (!tessellationActive && subMesh.topology == kPrimitiveQuads)) {
         range.topology = kPrimitiveTriangles;
@@ -264,28 +267,43 @@ bool Mesh::GetMeshBuffers(MeshBuffers& buffers, uint32_t wantedChannels, Mesh* s
             UploadDeviceBuffers();
     }
     // Taken after the upload, which may have given the mesh a block of its own.
-    MeshDeviceBuffers& current = *m_DeviceBuffers;
-    if (!current.vertexFormat || GetVertexCount() == 0) {
+    return AssembleMeshBuffers(*m_DeviceBuffers, GetVertexCount(), second ? second->m_DeviceBuffers : nullptr,
+                               second ? second->GetVertexData().GetChannelMask() : 0, nullptr, wantedChannels,
+                               appendOnly, buffers);
+}
+
+bool AssembleMeshBuffers(const MeshDeviceBuffers& main, uint32_t vertexCount, const MeshDeviceBuffers* second,
+                         uint32_t secondChannels, GfxBuffer* replacementStream, uint32_t wantedChannels,
+                         bool appendOnly, MeshBuffers& buffers)
+{
+    if (!main.vertexFormat || vertexCount == 0) {
         buffers = MeshBuffers();
         return false;
     }
     if (!appendOnly) {
-        buffers.indexBuffer = current.indexBuffer;
+        buffers.indexBuffer = main.indexBuffer;
         buffers.streamCount = 0;
     }
-    AppendStreams(current, buffers);
-    uint32_t available = current.vertexFormat->GetAvailableChannels();
+    const uint32_t firstStream = buffers.streamCount;
+    AppendStreams(main, buffers);
+    if (replacementStream) {
+        if (buffers.streamCount == firstStream)
+            buffers.streams[buffers.streamCount++] = {replacementStream, 0};
+        else
+            buffers.streams[firstStream].buffer = replacementStream;
+    }
+    uint32_t available = main.vertexFormat->GetAvailableChannels();
     const MeshVertexFormat* secondFormat = nullptr;
-    if (second && AppendStreams(*second->m_DeviceBuffers, buffers) > 0) {
-        available |= second->GetVertexData().GetChannelMask();
-        secondFormat = second->m_DeviceBuffers->vertexFormat;
+    if (second && AppendStreams(*second, buffers) > 0) {
+        available |= secondChannels;
+        secondFormat = second->vertexFormat;
     }
     GfxDevice* device = GetGfxDevice();
     if (!appendOnly && device) {
         buffers.streamCount = static_cast<uint32_t>(
             AddDefaultVertexStreams(*device, buffers.streams, static_cast<int>(buffers.streamCount),
-                                    static_cast<int>(GetVertexCount()), wantedChannels, available));
-        buffers.vertexDeclaration = current.vertexFormat->GetVertexDeclaration(*device, wantedChannels, secondFormat);
+                                    static_cast<int>(vertexCount), wantedChannels, available));
+        buffers.vertexDeclaration = main.vertexFormat->GetVertexDeclaration(*device, wantedChannels, secondFormat);
     }
     return buffers.indexBuffer != nullptr || buffers.streamCount > 0;
 }

@@ -55,5 +55,16 @@ struct MeshBuffers
     VertexDeclaration* vertexDeclaration = nullptr;
 };
 
+// The range of a sub-mesh as the device must draw it: strips as triangles under tessellation, quads as
+// triangles without it.
+DrawBufferRange GetSubMeshDrawRange(const SubMesh& subMesh, bool tessellationActive);
+
+// Fills the draw record from a mesh's device buffers: its index buffer and streams (the first stream's buffer
+// replaced when a replacement is given), a second mesh's streams, then, unless appending only, the device's
+// default streams for wanted channels the meshes lack and the declaration. False without vertices or a format.
+bool AssembleMeshBuffers(const MeshDeviceBuffers& main, uint32_t vertexCount, const MeshDeviceBuffers* second,
+                         uint32_t secondChannels, GfxBuffer* replacementStream, uint32_t wantedChannels,
+                         bool appendOnly, MeshBuffers& buffers);
+
 // Appends triangle lists for strip and quad sub-meshes to indices and records each one's triangulated range.
 void TriangulateSubMeshes(SubMesh* subMeshes, size_t subMeshCount, dynamic_array<uint16_t>& indices);

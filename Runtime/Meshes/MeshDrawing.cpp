@@ -25,17 +25,24 @@ void DrawMeshSubMesh(GfxDevice&, const ShaderChannelMap& channels, const Mesh& m
 }
 } // namespace
 
-void DrawSubMeshRaw(const MeshBuffers& buffers, const Mesh& mesh, const ShaderChannelMap& channels, int subMeshIndex,
-                    int /*instanceCount*/)
+void DrawSubMeshRaw(const MeshBuffers& buffers, const SubMeshArray& subMeshes, const ShaderChannelMap& channels,
+                    int subMeshIndex)
 {
     GfxDevice* device = GetGfxDevice();
-    const int last = mesh.GetSubMeshCount() - 1;
+    const int last = static_cast<int>(subMeshes.size()) - 1;
     if (!device || last < 0)
         return;
     const bool tessellation = device->IsShaderActive(kHullStage) || device->IsShaderActive(kDomainStage);
-    const DrawBufferRange range = mesh.GetSubMeshDrawRange(std::clamp(subMeshIndex, 0, last), tessellation);
+    const DrawBufferRange range =
+        GetSubMeshDrawRange(subMeshes[static_cast<size_t>(std::clamp(subMeshIndex, 0, last))], tessellation);
     device->DrawBufferRanges(buffers.indexBuffer, buffers.streams, static_cast<int>(buffers.streamCount), &range, 1,
                              buffers.vertexDeclaration, channels);
+}
+
+void DrawSubMeshRaw(const MeshBuffers& buffers, const Mesh& mesh, const ShaderChannelMap& channels, int subMeshIndex,
+                    int /*instanceCount*/)
+{
+    DrawSubMeshRaw(buffers, mesh.GetSharedData().subMeshes, channels, subMeshIndex);
 }
 
 void DrawUtil::DrawMeshRaw(const ShaderChannelMap& channels, Mesh& mesh, int subMeshIndex, int instanceCount,
@@ -95,4 +102,66 @@ void InstallMeshDrawFunctions()
     functions.getSubMeshCount = MeshSubMeshCount;
     functions.drawSubMesh = DrawMeshSubMesh;
     SetMeshDrawFunctions(functions);
+}
+
+ShaderChannelMap MakeChannelMapForMask(uint32_t channelMask)
+{
+    ShaderChannelMap channels;
+    for (int channel = 0; channel < kShaderChannelCount; ++channel) {
+        if (channelMask & (1u << channel))
+            channels.Bind(channel, -1);
+    }
+    return channels;
+}
+
+void MeshRenderNodeData::Init(Mesh& mesh, Mesh* additional, int32_t instanceID, GfxBuffer* replacement)
+{
+    sharedData = mesh.AcquireSharedData();
+    deviceBuffers = mesh.AcquireDeviceBuffers();
+    additionalSharedData = additional ? additional->AcquireSharedData() : nullptr;
+    additionalDeviceBuffers = additional ? additional->AcquireDeviceBuffers() : nullptr;
+    rendererInstanceID = instanceID;
+    replacementVertexBuffer = replacement;
+}
+
+void MeshRenderNodeData::Release()
+{
+    for (MeshGeometryData** data : {&sharedData, &additionalSharedData}) {
+        if (*data)
+            (*data)->Release();
+        *data = nullptr;
+    }
+    for (MeshDeviceBuffers** buffers : {&deviceBuffers, &additionalDeviceBuffers}) {
+        if (*buffers)
+            (*buffers)->Release();
+        *buffers = nullptr;
+    }
+}
+
+int MeshRenderNodeData::GetSubMeshCount() const
+{
+    return sharedData ? static_cast<int>(sharedData->subMeshes.size()) : 0;
+}
+
+uint32_t MeshRenderNodeData::GetChannelMask() const
+{
+    return sharedData ? sharedData->vertexData.GetChannelMask() : 0;
+}
+
+bool MeshRenderNodeData::GetDrawBuffers(const ShaderChannelMap& channels, MeshBuffers& out, bool skipDeclaration) const
+{
+    if (!sharedData || !deviceBuffers) {
+        out = MeshBuffers();
+        return false;
+    }
+    return AssembleMeshBuffers(*deviceBuffers, sharedData->vertexData.GetVertexCount(), additionalDeviceBuffers,
+                               additionalSharedData ? additionalSharedData->vertexData.GetChannelMask() : 0,
+                               replacementVertexBuffer, channels.sourceMap, skipDeclaration, out);
+}
+
+void MeshRenderNodeData::Draw(const ShaderChannelMap& channels, int subMeshIndex) const
+{
+    MeshBuffers buffers;
+    if (GetDrawBuffers(channels, buffers, false))
+        DrawSubMeshRaw(buffers, sharedData->subMeshes, channels, subMeshIndex);
 }

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "Runtime/Meshes/Mesh.h"
+
 #include <cstdint>
 
+class GfxBuffer;
 class Mesh;
+class MeshDeviceBuffers;
+class MeshGeometryData;
 struct MeshBuffers;
 struct ShaderChannelMap;
 
@@ -18,6 +23,9 @@ void DrawMeshRaw(const ShaderChannelMap& channels, Mesh& mesh, int subMeshIndex,
 // program bound) strips become triangles and quads stay quads.
 void DrawSubMeshRaw(const MeshBuffers& buffers, const Mesh& mesh, const ShaderChannelMap& channels, int subMeshIndex,
                     int instanceCount);
+// The same from a sub-mesh table (a render node's, which outlives changes of its mesh).
+void DrawSubMeshRaw(const MeshBuffers& buffers, const SubMeshArray& subMeshes, const ShaderChannelMap& channels,
+                    int subMeshIndex);
 // Copies the mesh's vertices (in the default layout of the channels) and indices into a dynamic geometry chunk and
 // draws it as triangles.
 void DrawMeshWithDynamicBuffer(Mesh& mesh, const ShaderChannelMap& channels, uint32_t channelMask);
@@ -27,3 +35,29 @@ void DrawMeshWithChannels(const ShaderChannelMap& channels, Mesh& mesh, uint32_t
 
 // Installs the mesh's draw functions behind DrawMeshNow.
 void InstallMeshDrawFunctions();
+
+// Every channel of the mask read, none fed to a program input: what a draw without a pass of its own binds.
+ShaderChannelMap MakeChannelMapForMask(uint32_t channelMask);
+
+// What a mesh render node keeps in its queue's data buffer. Its counted references keep the geometry and the
+// device buffers alive while queued draws and jobs still use them after the mesh changed or died; Release drops
+// them (the node's clean-up).
+struct MeshRenderNodeData
+{
+    MeshGeometryData* sharedData;
+    MeshGeometryData* additionalSharedData;
+    MeshDeviceBuffers* deviceBuffers;
+    MeshDeviceBuffers* additionalDeviceBuffers;
+    int32_t rendererInstanceID;
+    // Replaces the first stream's buffer (a skinned output); null for mesh renderers.
+    GfxBuffer* replacementVertexBuffer;
+
+    void Init(Mesh& mesh, Mesh* additional, int32_t instanceID, GfxBuffer* replacement);
+    void Release();
+    int GetSubMeshCount() const;
+    uint32_t GetChannelMask() const;
+    // The draw record for the channels; with skipDeclaration only the streams are appended to `out`.
+    bool GetDrawBuffers(const ShaderChannelMap& channels, MeshBuffers& out, bool skipDeclaration) const;
+    // Draws the sub-mesh, the index clamped to the last one.
+    void Draw(const ShaderChannelMap& channels, int subMeshIndex) const;
+};

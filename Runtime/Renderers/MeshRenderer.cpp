@@ -13,6 +13,7 @@
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Renderers/MeshFilter.h"
+#include "Runtime/Renderers/MeshRenderNode.h"
 
 #include <algorithm>
 
@@ -38,18 +39,6 @@ void SetUpPrimitiveRenderer(GameObject& gameObject, int)
     if (renderer.GetMaterialCount() < 1)
         renderer.SetMaterialCount(1);
     renderer.SetMaterial(PPtr<Material>(Material::GetDefaultStandardMaterial()), 0);
-}
-
-// Without the pass's channel assignment the renderer reads every channel the mesh has.
-ShaderChannelMap ChannelsOfMesh(const Mesh& mesh)
-{
-    ShaderChannelMap channels;
-    const uint32_t mask = mesh.GetVertexData().GetChannelMask();
-    for (int channel = 0; channel < kShaderChannelCount; ++channel) {
-        if (mask & (1u << channel))
-            channels.Bind(channel, -1);
-    }
-    return channels;
 }
 } // namespace
 
@@ -187,7 +176,7 @@ void MeshRenderer::DrawSubMesh(int subMesh)
     GfxDevice* device = GetGfxDevice();
     if (device && m_PropertyBlock)
         device->SetPerDrawPropertiesCopied(*m_PropertyBlock);
-    DrawUtil::DrawMeshRaw(ChannelsOfMesh(*m_CachedMesh), *m_CachedMesh, subMesh, 1, GetAdditionalVertexStreams());
+    DrawUtil::DrawMeshRaw(MakeChannelMapForMask(m_CachedMesh->GetVertexData().GetChannelMask()), *m_CachedMesh, subMesh, 1, GetAdditionalVertexStreams());
 }
 
 void MeshRenderer::Render(int subsetIndex, ShaderPassContext&)
@@ -219,7 +208,7 @@ int MeshRenderer::AddAsRenderNode(RenderNodeQueue& queue, int32_t callerValueA, 
     node.batchKind = kRendererMesh;
     node.batchKey = GetBatchKeyB();
     node.batchBreak = GetBatchKeyA();
-    // The node draws through this source until the mesh node callbacks exist.
+    AttachMeshRenderNodeData(queue, index, *m_CachedMesh, GetAdditionalVertexStreams(), GetInstanceID());
     return index;
 }
 

@@ -3,8 +3,10 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/Support/RecordingGfxDevice.h"
+#include "Runtime/Meshes/MeshDeviceBuffers.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
+#include "Runtime/Renderers/MeshIntermediateRenderer.h"
 #include "Runtime/Renderers/Tests/Support/MeshRendererFixture.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
@@ -143,29 +145,49 @@ protected:
         SetGfxDevice(nullptr);
     }
 
-    // The first index of every draw: sub-mesh i starts with index i.
-    std::vector<uint16_t> DrawnSubMeshes(MeshRenderer& renderer)
+    // Per draw call, the first index of each of its ranges: sub-mesh i starts with index i.
+    std::vector<std::vector<uint16_t>> DrawnSubMeshes(MeshRenderer& renderer)
     {
         RenderNodeQueue queue;
+        const int node = renderer.AddAsRenderNode(queue, 0, 0, 0);
+        if (node >= 0) {
+            std::vector<int> subsets;
+            for (int slot = 0; slot < renderer.GetMaterialCount(); ++slot)
+                subsets.push_back(queue.GetSubsetIndex(queue.GetNode(node), slot));
+            DrawNode(queue, node, subsets);
+        }
+        queue.Cleanup();
+        return TakeDraws();
+    }
+
+    // The node's subsets through the batcher, as the render loops add them.
+    void DrawNode(RenderNodeQueue& queue, int node, const std::vector<int>& subsets)
+    {
         ShaderPassContext context;
         ShaderChannelMap channels;
         channels.Bind(kShaderChannelVertex, 0);
-        const int node = renderer.AddAsRenderNode(queue, 0, 0, 0);
-        if (node >= 0) {
-            BatchRenderer batch(context);
-            batch.SetRenderNodeQueue(&queue);
-            for (int slot = 0; slot < renderer.GetMaterialCount(); ++slot)
-                batch.AddNode(node, queue.GetSubsetIndex(queue.GetNode(node), slot), &channels);
-            batch.Flush();
-        }
-        queue.Cleanup();
-        std::vector<uint16_t> firsts;
+        BatchRenderer batch(context);
+        batch.SetRenderNodeQueue(&queue);
+        for (int subset : subsets)
+            batch.AddNode(node, subset, &channels);
+        batch.Flush();
+    }
+
+    std::vector<std::vector<uint16_t>> TakeDraws()
+    {
+        std::vector<std::vector<uint16_t>> draws;
         for (const auto& draw : m_Device.draws) {
-            const std::vector<uint16_t> indices = m_Device.DrawnIndices(draw);
-            firsts.push_back(indices.empty() ? 0xFFFF : indices[0]);
+            std::vector<uint16_t> firsts;
+            for (const DrawBufferRange& range : draw.ranges) {
+                RecordingGfxDevice::DrawRecord one = draw;
+                one.ranges = {range};
+                const std::vector<uint16_t> indices = m_Device.DrawnIndices(one);
+                firsts.push_back(indices.empty() ? 0xFFFF : indices[0]);
+            }
+            draws.push_back(firsts);
         }
         m_Device.draws.clear();
-        return firsts;
+        return draws;
     }
 
     RecordingGfxDevice m_Device;
@@ -173,17 +195,44 @@ protected:
 
 TEST_F(MeshRendererDrawing, OneDrawPerSubMeshHonouringStaticBatchSubsets)
 {
+    using Draws = std::vector<std::vector<uint16_t>>;
     Mesh* mesh = NewMesh(Box(0, 0, 0, 1), {AABB(), AABB(), AABB()});
     MeshRenderer* renderer = CreateMeshObject(mesh, 3);
-    EXPECT_EQ(DrawnSubMeshes(*renderer), (std::vector<uint16_t>{0, 1, 2}));
+    EXPECT_EQ(DrawnSubMeshes(*renderer), (Draws{{0}, {1}, {2}}));
 
+    // A static batch draws its subsets as ranges of one call over the combined mesh.
     renderer->SetSubsetIndex(0, 2);
     renderer->SetSubsetIndex(1, 0);
     renderer->SetSubsetIndex(2, 9);
-    EXPECT_EQ(DrawnSubMeshes(*renderer), (std::vector<uint16_t>{2, 0})) << "the slot outside the mesh draws nothing";
+    EXPECT_EQ(DrawnSubMeshes(*renderer), (Draws{{2, 0}})) << "the slot outside the mesh draws nothing";
 
     DestroyObjectWithChecks(mesh);
     EXPECT_TRUE(DrawnSubMeshes(*renderer).empty());
+}
+
+TEST_F(MeshRendererDrawing, AQueuedNodeKeepsItsMeshDataUntilItsCleanUp)
+{
+    Mesh* mesh = NewMesh(Box(0, 0, 0, 1), {AABB(), AABB()});
+    MeshRenderer* renderer = CreateMeshObject(mesh, 2);
+    MeshGeometryData* shared = &mesh->GetSharedData();
+    ASSERT_EQ(shared->GetRefCount(), 1);
+
+    RenderNodeQueue queue;
+    const int node = renderer->AddAsRenderNode(queue, 0, 0, 0);
+    ASSERT_EQ(node, 0);
+    MeshDeviceBuffers* buffers = mesh->AcquireDeviceBuffers();
+    EXPECT_EQ(shared->GetRefCount(), 2);
+    EXPECT_EQ(buffers->GetRefCount(), 3) << "the mesh, the node and this test";
+
+    // The node draws from what it holds after its mesh died; a sub-mesh index past the last draws the last.
+    DestroyObjectWithChecks(mesh);
+    EXPECT_EQ(shared->GetRefCount(), 1);
+    DrawNode(queue, node, {1, 5});
+    EXPECT_EQ(TakeDraws(), (std::vector<std::vector<uint16_t>>{{1}, {1}}));
+
+    queue.Cleanup();
+    EXPECT_EQ(buffers->GetRefCount(), 1) << "the node's references are gone";
+    buffers->Release();
 }
 
 TEST_F(MeshRendererBounds, APrimitiveDrawsWithTheDefaultMaterial)
@@ -197,4 +246,41 @@ TEST_F(MeshRendererBounds, APrimitiveDrawsWithTheDefaultMaterial)
     EXPECT_NE(renderer->GetMaterialInstanceID(0), 0);
     EXPECT_EQ(renderer->GetMaterials()[0], PPtr<Material>(Material::GetDefaultStandardMaterial()));
     EXPECT_EQ(renderer->GetCachedMeshPointer(), nullptr) << "no built-in primitive meshes yet";
+}
+
+TEST_F(MeshRendererDrawing, AMeshQueuedForOneFrameDrawsItsSubMeshAndIsGoneAfterIt)
+{
+    Mesh* mesh = NewMesh(Box(0, 0, 0, 1), {AABB(), AABB()});
+    Matrix4x4f matrix;
+    matrix.SetTranslate(Vector3f(5.0f, 0.0f, 0.0f));
+    Scene().ClearIntermediateRenderers();
+    MeshIntermediateRenderer* queued =
+        AddMeshIntermediateRenderer(matrix, mesh, PPtr<Material>(), 3, 2, true, 1, nullptr);
+    ASSERT_NE(queued, nullptr);
+    ASSERT_EQ(Scene().GetIntermediateRenderers().GetCount(), 1);
+    ExpectSameBox(Scene().GetIntermediateRenderers().bounds[0], Box(5, 0, 0, 1));
+    EXPECT_EQ(queued->GetLayer(), 3);
+
+    RenderNodeQueue queue;
+    const int node = queued->AddAsRenderNode(queue, 0, 0, 0);
+    ASSERT_EQ(node, 0);
+    EXPECT_TRUE(queue.GetNode(node).flags & kRenderNodeTwoSidedShadows);
+    EXPECT_EQ(queue.GetSubsetIndex(queue.GetNode(node), 0), 1);
+    DrawNode(queue, node, {1});
+    EXPECT_EQ(TakeDraws(), (std::vector<std::vector<uint16_t>>{{1}}));
+    queue.Cleanup();
+
+    // Without a mesh, or once its mesh is gone, it is bounded by nothing and draws nothing.
+    MeshIntermediateRenderer* empty = AddMeshIntermediateRenderer(matrix, nullptr, PPtr<Material>(), 0, 1, true, 0,
+                                                                  nullptr);
+    ExpectSameBox(empty->m_LocalAABB, Box(0, 0, 0, 0));
+    EXPECT_EQ(empty->AddAsRenderNode(queue, 0, 0, 0), -1);
+    DestroyObjectWithChecks(mesh);
+    EXPECT_EQ(queued->AddAsRenderNode(queue, 0, 0, 0), -1);
+    ShaderPassContext context;
+    queued->Render(0, context);
+    EXPECT_TRUE(m_Device.draws.empty());
+
+    Scene().ClearIntermediateRenderers();
+    EXPECT_EQ(Scene().GetIntermediateRenderers().GetCount(), 0);
 }

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "Runtime/Camera/RenderNodeQueue.h"
+
+class Mesh;
+
+// The callbacks mesh render nodes carry. They draw from the node's MeshRenderNodeData only, never through the
+// renderer, so a queued node still draws after its renderer or mesh changed.
+
+// Draws the node's sub-mesh (clamped to the last one; a static-batch subset outside the mesh draws nothing).
+void DrawMeshRenderNode(const RenderNodeQueue& queue, int nodeIndex, const ShaderChannelMap* channels,
+                        int subsetIndex);
+// Releases the node's references to the mesh data.
+void CleanupMeshRenderNode(RenderNodeQueue& queue, RenderNode& node);
+// Draws a run of mesh nodes: neighbours sharing one static-batch mesh as index ranges of one draw, the rest alone.
+void DrawMeshRenderNodeBatch(const RenderNodeQueue& queue, const RenderBatchData& batch,
+                             const ShaderChannelMap* channels, int flags);
+
+// Appends the record to the queue's data buffer for the node and installs the three callbacks.
+void AttachMeshRenderNodeData(RenderNodeQueue& queue, int nodeIndex, Mesh& mesh, Mesh* additional,
+                              int32_t rendererInstanceID);
