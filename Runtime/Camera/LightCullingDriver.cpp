@@ -6,11 +6,6 @@
 
 #include <cmath>
 
-CullResults::~CullResults()
-{
-    ReleaseActiveLights(activeLights);
-}
-
 float GetCurrentShadowDistance()
 {
     const QualitySettings* settings = GetQualitySettings();

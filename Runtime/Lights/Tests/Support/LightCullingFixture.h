@@ -3,26 +3,18 @@
 #include "Runtime/Culling/SceneCulling.h"
 #include "Runtime/Foundation/Math/FrustumGeometry.h"
 #include "Runtime/Foundation/Math/Matrix4x4f.h"
-#include "Runtime/Lights/Light.h"
 #include "Runtime/Lights/LightCulling.h"
+#include "Runtime/Lights/Tests/Support/LightFixture.h"
 #include "Runtime/Objects/DestroyObject.h"
-#include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/GameObjectCreation.h"
-#include "Runtime/Objects/Transform.h"
-#include "Runtime/Textures/Tests/Support/TextureFixture.h"
 
-// Registered lights and one camera at the origin looking along +z (60 degrees, square, near 0.3, far 100) whose
-// culling planes are the frustum's unless a test replaces them.
-class LightCullingTest : public TextureTest
+// Registered lights and one camera at the origin looking along +z (60 degrees, square, near 0.3, far 100, shadow
+// distance 40) whose culling planes are the frustum's unless a test replaces them.
+class LightCullingTest : public LightTest
 {
 protected:
     void SetUp() override
     {
-        TextureTest::SetUp();
-        if (!GetLightRegistry()) {
-            CreateLightRegistry();
-            m_MadeRegistry = true;
-        }
+        LightTest::SetUp();
         Matrix4x4f projection, view;
         projection.SetPerspective(60.0f, 1.0f, 0.3f, 100.0f);
         view.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
@@ -40,28 +32,22 @@ protected:
     void TearDown() override
     {
         ReleaseActiveLights(m_Active);
-        TextureTest::TearDown();
-        if (m_MadeRegistry)
-            DestroyLightRegistry();
+        LightTest::TearDown();
     }
-    void RegisterExtraClasses() override { RegisterLightClassCallbacks(); }
 
     // A white light of intensity 1 and range 10 at the position; spot lights point along +z.
     Light* AddLight(int type, const Vector3f& position = Vector3f(0.0f, 0.0f, 10.0f), float intensity = 1.0f)
     {
-        GameObject* gameObject = CreateGameObjectWithComponents("Light", "Transform", "Light", nullptr);
-        Light* light = static_cast<Light*>(gameObject->FindComponentExactClass(Light::kClassID));
-        Transform* transform = static_cast<Transform*>(gameObject->FindComponentExactClass(Transform::kClassID));
+        Light* light = MakeLight();
+        Transform* transform =
+            static_cast<Transform*>(light->GetGameObjectPtr()->FindComponentExactClass(Transform::kClassID));
         transform->SetPosition(position);
         light->SetType(type);
         light->SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
         light->SetIntensity(intensity);
         light->SetRange(10.0f);
-        light->GetWritableState().UpdateTransform(*transform);
-        light->Precalc();
         return light;
     }
-
     void RemoveLight(Light* light) { DestroyObjectWithChecks(light->GetGameObjectPtr()); }
 
     // Only the plane x >= 0 culls.
@@ -85,5 +71,4 @@ protected:
     CameraCullingInput m_Input;
     ActiveLights m_Active;
     dynamic_array<Vector4f> m_Spheres;
-    bool m_MadeRegistry = false;
 };
