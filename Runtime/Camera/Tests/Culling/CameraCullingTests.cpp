@@ -377,7 +377,7 @@ protected:
 TEST_F(CameraLightCullingTest, CullListsTheLightsInTheirGroupsAndObjectsSeeThem)
 {
     Camera* camera = MakeCamera();
-    AddSource(kInFront);
+    AddSource(kInFront).m_WorldMatrix.SetTranslate(kInFront);
     Light* sun = AddLight(kLightDirectional, Vector3f(0.0f, 0.0f, 0.0f));
     Light* lamp = AddLight(kLightPoint, kInFront);
     AddLight(kLightPoint, Vector3f(0.0f, 0.0f, -50.0f)); // behind the camera

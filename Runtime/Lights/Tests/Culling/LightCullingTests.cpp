@@ -207,7 +207,7 @@ TEST_F(LightCullingTest, LightWhoseBoxIsWhollyBehindTheClippingPlaneIsOffScreenA
     EXPECT_EQ(1, m_Active.offScreenPointCount);
     EXPECT_TRUE(record->offScreen);
     EXPECT_FLOAT_EQ(1.0f, record->fade);
-    EXPECT_TRUE(record->crossesNearPlane);
+    EXPECT_EQ(0.0f, record->screenRect.width);
 }
 
 TEST_F(LightCullingTest, MixedLightOutsideTheShadowRangeLosesItsRect)
@@ -285,8 +285,9 @@ TEST_F(LightCullingTest, ManyLightsJoinInGroupsAndLightOrderAcrossBatches)
             ASSERT_LT(index, m_Active.lights.size());
             const ActiveLight& record = m_Active.lights[index++];
             EXPECT_EQ(state, record.state) << "group " << group;
-            if (group >= 2)
+            if (group >= 2) {
                 EXPECT_NEAR(0.5f, record.fade, 0.01f);
+            }
         }
     }
 }
