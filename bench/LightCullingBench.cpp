@@ -6,14 +6,13 @@
 #include "bench/BenchTimings.h"
 #include "bench/ObjectModelBenchScope.h"
 
-#include "Runtime/Culling/SceneCulling.h"
 #include "Runtime/Foundation/Jobs/JobScheduler.h"
-#include "Runtime/Foundation/Math/FrustumGeometry.h"
 #include "Runtime/Foundation/Math/Intersection.h"
 #include "Runtime/Foundation/Math/XorShiftRandom.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/Lights/Light.h"
 #include "Runtime/Lights/LightCulling.h"
+#include "Runtime/Lights/Tests/Support/LightCullingCamera.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/Transform.h"
@@ -38,18 +37,7 @@ struct LightScene
     {
         if (!GetLightRegistry())
             CreateLightRegistry();
-        Matrix4x4f projection, view;
-        projection.SetPerspective(60.0f, 1.0f, 0.3f, 200.0f);
-        view.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
-        MultiplyMatrices4x4(&projection, &view, &parameters.worldToClip);
-        parameters.forward = Vector3f(0.0f, 0.0f, 1.0f);
-        parameters.cameraNear = 0.3f;
-        parameters.cameraFar = 200.0f;
-        parameters.nearClip = 0.3f;
-        parameters.shadowDistance = 50.0f;
-        Plane planes[kFrustumPlaneCount];
-        ExtractProjectionPlanes(parameters.worldToClip, planes);
-        SetCullingPlanes(input, planes, kFrustumPlaneCount);
+        MakeLightCullingCamera(0.3f, 200.0f, 50.0f, parameters, input);
 
         XorShiftRandom random(57);
         for (int i = 0; i < kLightCount; ++i) {
@@ -115,7 +103,30 @@ void BM_LightCulling(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kLightCount);
 }
 
+// The visibility job alone (sphere tests and screen rects of the visible lights) over the gathered lights.
+void BM_VisibilityJob(benchmark::State& state)
+{
+    LightScene& s = Scene();
+    CreateJobSystem(static_cast<int>(state.range(0)));
+    dynamic_array<Light*> directional(kMemTempAlloc);
+    dynamic_array<Light*> local(kMemTempAlloc);
+    dynamic_array<Vector4f> spheres(kMemTempAlloc);
+    dynamic_array<int32_t> shadowFlags(kMemTempAlloc);
+    GatherCullableLights(directional, local, spheres, shadowFlags, s.parameters);
+    LocalLightCullingLists lists;
+    for (auto _ : state) {
+        JobTicket ticket;
+        ScheduleLocalLightCulling(ticket, JobTicket(), s.input, spheres, local, lists, s.parameters);
+        WaitForJobTicket(ticket);
+        benchmark::DoNotOptimize(lists.visible.data());
+    }
+    DestroyJobSystem();
+    state.counters["visible"] = static_cast<double>(lists.visible.size());
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kLightCount);
+}
+
 BENCHMARK(BM_PlainSphereLoop)->Name("LightCull/PlainLoop")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VisibilityJob)->Name("LightCull/VisibilityJob")->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LightCulling)->Name("LightCull/Camera")->Arg(1)->Unit(benchmark::kMicrosecond);
 } // namespace
 
@@ -127,6 +138,8 @@ int main(int argc, char** argv)
         return 1;
     std::printf("\nratio camera light culling / plain sphere loop = %.2f (target at most 2)\n",
                 reporter.Ratio("LightCull/Camera/1", "LightCull/PlainLoop"));
+    std::printf("ratio visibility job / plain sphere loop = %.2f\n",
+                reporter.Ratio("LightCull/VisibilityJob/1", "LightCull/PlainLoop"));
     benchmark::Shutdown();
     return 0;
 }

@@ -98,45 +98,67 @@ Plane LightClippingPlane(const CameraCullingParameters& parameters, float range)
     return plane;
 }
 
+// The corners of a spot light's pyramid (apex first) or a point light's box; 0 for other types.
+int GetLightShapeCorners(const LightState& state, Vector3f outCorners[8])
+{
+    if (state.m_Type == kLightSpot) {
+        GetPyramidPoints(state.m_Range, state.spotCotangent, state.localToWorld, outCorners);
+        return 5;
+    }
+    if (state.m_Type == kLightPoint) {
+        const Vector3f centre = state.GetWorldPosition();
+        const Vector3f reach(state.m_Range, state.m_Range, state.m_Range);
+        MinMaxBounds(centre - reach, centre + reach).GetVertices(outCorners);
+        return 8;
+    }
+    return 0;
+}
+
+// The faces of the shape as polygons over its corners: four triangles and the far quad of the pyramid, the six
+// quads of the box.
+size_t GetLightShapeFaces(int cornerCount, const Vector3f* corners, Vector3f* outVertices, uint8_t* outCounts)
+{
+    static const int kPyramidFaces[5][4] = {{0, 1, 2, -1}, {0, 2, 3, -1}, {0, 3, 4, -1}, {0, 4, 1, -1}, {1, 2, 3, 4}};
+    static const int kBoxFaces[6][4] = {{0, 1, 2, 3}, {7, 6, 5, 4}, {0, 3, 7, 4},
+                                        {1, 5, 6, 2}, {4, 5, 1, 0}, {6, 7, 3, 2}};
+    const int(*faces)[4] = cornerCount == 5 ? kPyramidFaces : kBoxFaces;
+    const size_t faceCount = cornerCount == 5 ? 5 : 6;
+    for (size_t face = 0; face < faceCount; ++face) {
+        uint8_t count = 0;
+        for (int i = 0; i < 4 && faces[face][i] >= 0; ++i)
+            outVertices[count++] = corners[faces[face][i]];
+        outVertices += count;
+        outCounts[face] = count;
+    }
+    return faceCount;
+}
+
 // Writes the rect of a spot or point light's shape on screen; false when it projects to nothing (or the shape
 // outgrows the clipping buffers).
 bool CalculateLightScreenRect(const LightState& state, const CameraCullingParameters& parameters, Rectf& outRect)
 {
+    Vector3f corners[8];
+    const int cornerCount = GetLightShapeCorners(state, corners);
+    if (cornerCount == 0)
+        return false;
+    const Plane plane = LightClippingPlane(parameters, state.m_Range);
+    bool wholeShapeKept = true;
+    for (int i = 0; i < cornerCount; ++i)
+        wholeShapeKept = wholeShapeKept && plane.GetDistanceToPoint(corners[i]) >= 0.0f;
     Vector3f vertices[24];
     uint8_t counts[6];
-    size_t polygonCount = 0;
-    if (state.m_Type == kLightSpot) {
-        Vector3f corners[5];
-        GetPyramidPoints(state.m_Range, state.spotCotangent, state.localToWorld, corners);
-        Vector3f* out = vertices;
-        for (int edge = 0; edge < 4; ++edge) {
-            *out++ = corners[0];
-            *out++ = corners[1 + edge];
-            *out++ = corners[1 + (edge + 1) % 4];
-            counts[polygonCount++] = 3;
-        }
-        for (int corner = 1; corner <= 4; ++corner)
-            *out++ = corners[corner];
-        counts[polygonCount++] = 4;
-    } else if (state.m_Type == kLightPoint) {
-        const Vector3f centre = state.GetWorldPosition();
-        const float range = state.m_Range;
-        MinMaxBounds box(centre - Vector3f(range, range, range), centre + Vector3f(range, range, range));
-        Vector3f boxCorners[8];
-        box.GetVertices(boxCorners);
-        static const int kFaces[6][4] = {{0, 1, 2, 3}, {7, 6, 5, 4}, {0, 3, 7, 4},
-                                         {1, 5, 6, 2}, {4, 5, 1, 0}, {6, 7, 3, 2}};
-        Vector3f* out = vertices;
-        for (const int* face : kFaces) {
-            for (int i = 0; i < 4; ++i)
-                *out++ = boxCorners[face[i]];
-            counts[polygonCount++] = 4;
-        }
+    size_t polygonCount;
+    if (wholeShapeKept) {
+        // No face is cut: the corners, as one polygon that the plane keeps whole, give the same bounds with a
+        // third of the projections.
+        std::copy(corners, corners + cornerCount, vertices);
+        counts[0] = static_cast<uint8_t>(cornerCount);
+        polygonCount = 1;
+    } else {
+        polygonCount = GetLightShapeFaces(cornerCount, corners, vertices, counts);
     }
     MinMaxBounds bounds;
-    if (polygonCount == 0 ||
-        !CalculateClippedScreenRect(vertices, counts, polygonCount, LightClippingPlane(parameters, state.m_Range),
-                                    parameters.worldToClip, bounds))
+    if (!CalculateClippedScreenRect(vertices, counts, polygonCount, plane, parameters.worldToClip, bounds))
         return false;
     outRect = Rectf((bounds.m_Min.x + 1.0f) * 0.5f, (bounds.m_Min.y + 1.0f) * 0.5f,
                     (bounds.m_Max.x - bounds.m_Min.x) * 0.5f, (bounds.m_Max.y - bounds.m_Min.y) * 0.5f);
@@ -215,12 +237,13 @@ void FinishLocalRecord(const CameraCullingParameters& parameters, const LightSta
     const float farLimit = 0.999f * parameters.cameraFar;
     float nearestDepth;
     if (state.m_Type == kLightSpot) {
-        Vector3f corners[5];
-        GetPyramidPoints(state.m_Range, state.spotCotangent, state.localToWorld, corners);
+        Vector3f corners[8];
+        GetLightShapeCorners(state, corners);
         MinMaxBounds box;
         float minDepth = DepthAlong(parameters, corners[0]);
         float maxDepth = minDepth;
-        for (const Vector3f& corner : corners) {
+        for (int i = 0; i < 5; ++i) {
+            const Vector3f& corner = corners[i];
             const float depth = DepthAlong(parameters, corner);
             minDepth = std::min(minDepth, depth);
             maxDepth = std::max(maxDepth, depth);

@@ -1,9 +1,7 @@
 #pragma once
 
-#include "Runtime/Culling/SceneCulling.h"
-#include "Runtime/Foundation/Math/FrustumGeometry.h"
-#include "Runtime/Foundation/Math/Matrix4x4f.h"
 #include "Runtime/Lights/LightCulling.h"
+#include "Runtime/Lights/Tests/Support/LightCullingCamera.h"
 #include "Runtime/Lights/Tests/Support/LightFixture.h"
 #include "Runtime/Objects/DestroyObject.h"
 
@@ -15,19 +13,7 @@ protected:
     void SetUp() override
     {
         LightTest::SetUp();
-        Matrix4x4f projection, view;
-        projection.SetPerspective(60.0f, 1.0f, 0.3f, 100.0f);
-        view.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
-        MultiplyMatrices4x4(&projection, &view, &m_Parameters.worldToClip);
-        m_Parameters.position = Vector3f(0.0f, 0.0f, 0.0f);
-        m_Parameters.forward = Vector3f(0.0f, 0.0f, 1.0f);
-        m_Parameters.cameraNear = 0.3f;
-        m_Parameters.cameraFar = 100.0f;
-        m_Parameters.nearClip = 0.3f;
-        m_Parameters.shadowDistance = 40.0f;
-        Plane planes[kFrustumPlaneCount];
-        ExtractProjectionPlanes(m_Parameters.worldToClip, planes);
-        SetCullingPlanes(m_Input, planes, kFrustumPlaneCount);
+        MakeLightCullingCamera(0.3f, 100.0f, 40.0f, m_Parameters, m_Input);
     }
     void TearDown() override
     {
