@@ -99,24 +99,14 @@ TEST_F(PlayerLightTest, LightsWithBrokenValuesLoadWithoutFault)
 TEST_F(PlayerLightTest, OffscreenCameraCullsTheSceneLightsEachFrame)
 {
     constexpr int64_t kTexture = 80;
-    constexpr int64_t kCameraObject = 90;
     CopySampleData();
     rapidjson::Document scene = ReadSampleDescription("level0");
     ASSERT_FALSE(scene.HasParseError());
     auto& allocator = scene.GetAllocator();
-    rapidjson::Value texture(rapidjson::kObjectType);
-    texture.AddMember("m_Name", "Target", allocator);
-    texture.AddMember("m_Width", 64, allocator);
-    texture.AddMember("m_Height", 32, allocator);
-    AddEntry(scene, kTexture, "RenderTexture", std::move(texture));
-    AddGameObject(scene, kCameraObject, "Offscreen Camera", {{4, kCameraObject + 1}, {20, kCameraObject + 2}});
-    rapidjson::Value cameraTransform(rapidjson::kObjectType);
-    cameraTransform.AddMember("m_GameObject", Reference(scene, kCameraObject), allocator);
-    AddEntry(scene, kCameraObject + 1, "Transform", std::move(cameraTransform));
+    AddRenderTexture(scene, kTexture);
     rapidjson::Value camera(rapidjson::kObjectType);
-    camera.AddMember("m_GameObject", Reference(scene, kCameraObject), allocator);
     camera.AddMember("m_TargetTexture", Reference(scene, kTexture), allocator);
-    AddEntry(scene, kCameraObject + 2, "Camera", std::move(camera));
+    AddCamera(scene, std::move(camera), 90);
 
     // Lights at the origin with the camera: directional, point and spot in view; a point light whose range is
     // NaN; a spot light whose angle is infinite.
