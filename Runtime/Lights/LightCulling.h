@@ -38,7 +38,10 @@ int FindMainLightIndex(Light* const* lights, int count);
 // The lists the visibility job writes, owned by the caller until AddLocalActiveLights consumed them.
 struct LocalLightCullingLists
 {
-    LocalLightCullingLists() : visible(kMemTempAlloc), fading(kMemTempAlloc), fadeValues(kMemTempAlloc), screenRecords(kMemTempAlloc) {}
+    LocalLightCullingLists()
+        : visible(kMemTempAlloc), fading(kMemTempAlloc), fadeValues(kMemTempAlloc), screenRecords(kMemTempAlloc)
+    {
+    }
 
     dynamic_array<int32_t> visible;
     dynamic_array<int32_t> fading;
