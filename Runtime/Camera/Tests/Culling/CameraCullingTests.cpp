@@ -4,6 +4,9 @@
 #include "Runtime/Culling/Tests/Support/TestRenderNodeSource.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/Lights/Light.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 
 #include <gtest/gtest.h>
 
@@ -357,6 +360,7 @@ protected:
     {
         CameraCullingTest::RegisterExtraClasses();
         RegisterLightClassCallbacks();
+        RegisterClassCallbacks(QualitySettings::kClassID, &QualitySettings::RegisterClass, nullptr, nullptr, nullptr);
     }
 
     Light* AddLight(int type, const Vector3f& position)
@@ -406,6 +410,44 @@ TEST_F(CameraLightCullingTest, CullListsTheLightsInTheirGroupsAndObjectsSeeThem)
         EXPECT_EQ(lamp->GetState().GetRefCount(), lampReferences + 1);
     }
     EXPECT_EQ(lamp->GetState().GetRefCount(), lampReferences);
+}
+
+// The camera takes its shadow distance from the quality level in force: a mixed light is drawn on screen only
+// within it, and not at all without settings or with the level's shadows off.
+TEST_F(CameraLightCullingTest, MixedLightsStayOnScreenWithinTheQualityLevelsShadowDistance)
+{
+    struct Case
+    {
+        const char* name;
+        bool settings;
+        int shadows;
+        float distance;
+        bool onScreen;
+    };
+    const Case cases[] = {{"no settings", false, 1, 50.0f, false},
+                          {"shadows off", true, 0, 50.0f, false},
+                          {"within the distance", true, 1, 50.0f, true},
+                          {"beyond the distance", true, 1, 5.0f, false}};
+    Camera* camera = MakeCamera();
+    Light* mixed = AddLight(kLightPoint, kInFront);
+    mixed->SetActuallyLightmapped(true);
+    mixed->GetWritableState().m_Lightmapping = kLightmappingRealtimeOnly;
+    QualitySettings* quality = static_cast<QualitySettings*>(
+        ProduceObject(QualitySettings::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+    ASSERT_NE(quality, nullptr);
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        ManagerContext::Get().SetManager(ManagerContext::kQualitySettings, test.settings ? quality : nullptr);
+        QualitySetting& level = quality->m_QualitySettings.at(static_cast<size_t>(quality->GetCurrentIndex()));
+        level.shadows = test.shadows;
+        level.shadowDistance = test.distance;
+        CullResults results;
+        camera->Cull(results);
+        ASSERT_EQ(results.activeLights.lights.size(), 1u);
+        EXPECT_EQ(results.activeLights.lights[0].onScreen, test.onScreen);
+        EXPECT_EQ(results.activeLights.lights[0].insideShadowRange, test.onScreen);
+    }
+    ManagerContext::Get().SetManager(ManagerContext::kQualitySettings, nullptr);
 }
 
 } // namespace
