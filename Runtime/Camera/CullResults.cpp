@@ -1,12 +1,8 @@
 #include "Runtime/Camera/CullResults.h"
 
-#include "Runtime/Lights/LightState.h"
+#include "Runtime/Lights/LightCulling.h"
 
 CullResults::~CullResults()
 {
-    for (ActiveLight& light : activeLights.lights) {
-        if (light.state)
-            light.state->Release();
-        light.state = nullptr;
-    }
+    ReleaseActiveLights(activeLights);
 }

@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Jobs/JobTypes.h"
 #include "Runtime/Foundation/Math/Rectf.h"
 #include "Runtime/Foundation/Math/Vector4f.h"
+#include "Runtime/Foundation/Memory/MemoryLabels.h"
 
 #include <cstdint>
 
@@ -37,6 +38,11 @@ int FindMainLightIndex(Light* const* lights, int count);
 // The lists the visibility job writes, owned by the caller until AddLocalActiveLights consumed them.
 struct LocalLightCullingLists
 {
+    LocalLightCullingLists()
+        : visible(kMemTempAlloc), fading(kMemTempAlloc), fadeValues(kMemTempAlloc), screenRecords(kMemTempAlloc)
+    {
+    }
+
     dynamic_array<int32_t> visible;
     dynamic_array<int32_t> fading;
     dynamic_array<float> fadeValues;
@@ -53,6 +59,11 @@ void ScheduleLocalLightCulling(JobTicket& ticket, const JobTicket& dependency,
 void AddLocalActiveLights(const CameraCullingParameters& parameters, const dynamic_array<Light*>& local,
                           const dynamic_array<Vector4f>& boundingSpheres, LocalLightCullingLists& lists,
                           ActiveLights& active);
+
+// The steps above in order for one camera: releases what active held, then fills it and the spheres. The
+// shadow steps are not part of it: every record's shadow data stays null.
+void CullLightsForCamera(const CameraCullingInput& sceneParameters, const CameraCullingParameters& parameters,
+                         const JobTicket& dependency, ActiveLights& active, dynamic_array<Vector4f>& boundingSpheres);
 
 // The render settings' fallback sun; with filters the gathering rules apply (any culling mask bit will do).
 Light* FindBrightestDirectionalLight(bool applyCullingFilters);

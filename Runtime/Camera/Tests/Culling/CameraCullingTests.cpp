@@ -3,6 +3,10 @@
 #include "Runtime/Culling/RendererNodeScene.h"
 #include "Runtime/Culling/Tests/Support/TestRenderNodeSource.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
+#include "Runtime/Lights/Light.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 
 #include <gtest/gtest.h>
 
@@ -334,4 +338,116 @@ TEST_F(CameraCullingTest, CameraIntermediateRenderersLastOneRender)
     EXPECT_EQ(g_RenderedObjectCount, 1);
     EXPECT_EQ(camera->GetIntermediateRenderers().GetCount(), 0);
 }
+// Cameras with registered lights.
+class CameraLightCullingTest : public CameraCullingTest
+{
+protected:
+    void SetUp() override
+    {
+        CameraCullingTest::SetUp();
+        if (!GetLightRegistry()) {
+            CreateLightRegistry();
+            m_MadeRegistry = true;
+        }
+    }
+    void TearDown() override
+    {
+        CameraCullingTest::TearDown();
+        if (m_MadeRegistry)
+            DestroyLightRegistry();
+    }
+    void RegisterExtraClasses() override
+    {
+        CameraCullingTest::RegisterExtraClasses();
+        RegisterLightClassCallbacks();
+        RegisterClassCallbacks(QualitySettings::kClassID, &QualitySettings::RegisterClass, nullptr, nullptr, nullptr);
+    }
+
+    Light* AddLight(int type, const Vector3f& position)
+    {
+        GameObject* gameObject = CreateGameObjectWithComponents("Light", "Transform", "Light", nullptr);
+        Light* light = static_cast<Light*>(gameObject->FindComponentExactClass(Light::kClassID));
+        Transform* transform = static_cast<Transform*>(gameObject->FindComponentExactClass(Transform::kClassID));
+        transform->SetPosition(position);
+        light->SetType(type);
+        light->GetWritableState().UpdateTransform(*transform);
+        light->Precalc();
+        return light;
+    }
+
+    bool m_MadeRegistry = false;
+};
+
+TEST_F(CameraLightCullingTest, CullListsTheLightsInTheirGroupsAndObjectsSeeThem)
+{
+    Camera* camera = MakeCamera();
+    AddSource(kInFront).m_WorldMatrix.SetTranslate(kInFront);
+    Light* sun = AddLight(kLightDirectional, Vector3f(0.0f, 0.0f, 0.0f));
+    Light* lamp = AddLight(kLightPoint, kInFront);
+    AddLight(kLightPoint, Vector3f(0.0f, 0.0f, -50.0f)); // behind the camera
+
+    const int lampReferences = lamp->GetState().GetRefCount();
+    {
+        CullResults results;
+        camera->Cull(results);
+        const ActiveLights& active = results.activeLights;
+        ASSERT_EQ(active.lights.size(), 2u);
+        EXPECT_TRUE(active.hasMainLight);
+        EXPECT_EQ(active.directionalCount, 1);
+        EXPECT_EQ(active.onScreenPointCount, 1);
+        EXPECT_EQ(active.onScreenSpotCount + active.offScreenSpotCount + active.offScreenPointCount, 0);
+        EXPECT_EQ(active.lights[0].state, &sun->GetState());
+        EXPECT_EQ(active.lights[1].state, &lamp->GetState());
+        EXPECT_EQ(results.lightBoundingSpheres.size(), 2u);
+        EXPECT_EQ(lamp->GetState().GetRefCount(), lampReferences + 1);
+
+        // The object in front is lit by both, the main light counting most.
+        ASSERT_EQ(results.perObjectLights.offsets.size(), 2u);
+        EXPECT_EQ(results.perObjectLights.offsets[1], 2);
+
+        // A second culling into the same results lets go of the first one's references.
+        camera->Cull(results);
+        EXPECT_EQ(lamp->GetState().GetRefCount(), lampReferences + 1);
+    }
+    EXPECT_EQ(lamp->GetState().GetRefCount(), lampReferences);
+}
+
+// The camera takes its shadow distance from the quality level in force: a mixed light is drawn on screen only
+// within it, and not at all without settings or with the level's shadows off.
+TEST_F(CameraLightCullingTest, MixedLightsStayOnScreenWithinTheQualityLevelsShadowDistance)
+{
+    struct Case
+    {
+        const char* name;
+        bool settings;
+        int shadows;
+        float distance;
+        bool onScreen;
+    };
+    const Case cases[] = {{"no settings", false, 1, 50.0f, false},
+                          {"shadows off", true, 0, 50.0f, false},
+                          {"within the distance", true, 1, 50.0f, true},
+                          {"beyond the distance", true, 1, 5.0f, false}};
+    Camera* camera = MakeCamera();
+    Light* mixed = AddLight(kLightPoint, kInFront);
+    mixed->SetActuallyLightmapped(true);
+    mixed->GetWritableState().m_Lightmapping = kLightmappingRealtimeOnly;
+    QualitySettings* quality = static_cast<QualitySettings*>(
+        ProduceObject(QualitySettings::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+    ASSERT_NE(quality, nullptr);
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        ManagerContext::Get().SetManager(ManagerContext::kQualitySettings, test.settings ? quality : nullptr);
+        QualitySetting& level = quality->m_QualitySettings.at(static_cast<size_t>(quality->GetCurrentIndex()));
+        level.shadows = test.shadows;
+        level.shadowDistance = test.distance;
+        CullResults results;
+        camera->Cull(results);
+        ASSERT_EQ(results.activeLights.lights.size(), 1u);
+        EXPECT_EQ(results.activeLights.lights[0].onScreen, test.onScreen);
+        EXPECT_EQ(results.activeLights.lights[0].insideShadowRange, test.onScreen);
+    }
+    ManagerContext::Get().SetManager(ManagerContext::kQualitySettings, nullptr);
+}
+
 } // namespace

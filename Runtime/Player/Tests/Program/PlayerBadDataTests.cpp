@@ -316,24 +316,6 @@ TEST_F(PlayerProgramTest, TheCleanSampleRunPrintsNoneOfTheBadDataMessages)
 class PlayerCameraTest : public PlayerBadDataTest
 {
 protected:
-    // The camera's game object, transform and camera take the path IDs from firstPathID on.
-    static void AddCamera(rapidjson::Document& scene, rapidjson::Value cameraFields, int64_t firstPathID = 90)
-    {
-        const int64_t kCameraObject = firstPathID;
-        const int64_t kCameraTransform = firstPathID + 1;
-        const int64_t kCamera = firstPathID + 2;
-        auto& allocator = scene.GetAllocator();
-        const auto entry = [&](int64_t pathID, const char* className, rapidjson::Value fields) {
-            AddEntry(scene, pathID, className, std::move(fields));
-        };
-        AddGameObject(scene, kCameraObject, "Main Camera", {{4, kCameraTransform}, {20, kCamera}});
-        rapidjson::Value transformFields(rapidjson::kObjectType);
-        transformFields.AddMember("m_GameObject", Reference(scene, kCameraObject), allocator);
-        entry(kCameraTransform, "Transform", std::move(transformFields));
-        cameraFields.AddMember("m_GameObject", Reference(scene, kCameraObject), allocator);
-        entry(kCamera, "Camera", std::move(cameraFields));
-    }
-
     // A viewport without area and an orthographic size of 0.
     static void AddBrokenViewFields(rapidjson::Document& scene, rapidjson::Value& fields)
     {
@@ -386,11 +368,7 @@ TEST_F(PlayerCameraTest, BatchModeCullsTheOffscreenCamerasEachFrameWithoutFault)
     rapidjson::Document scene = ReadSampleDescription("level0");
     ASSERT_FALSE(scene.HasParseError());
     auto& allocator = scene.GetAllocator();
-    rapidjson::Value texture(rapidjson::kObjectType);
-    texture.AddMember("m_Name", "Target", allocator);
-    texture.AddMember("m_Width", 64, allocator);
-    texture.AddMember("m_Height", 32, allocator);
-    AddEntry(scene, kTexture, "RenderTexture", std::move(texture));
+    AddRenderTexture(scene, kTexture);
 
     rapidjson::Value sound(rapidjson::kObjectType);
     sound.AddMember("m_TargetTexture", Reference(scene, kTexture), allocator);

@@ -92,3 +92,38 @@ TEST_F(PlayerLightTest, LightsWithBrokenValuesLoadWithoutFault)
     AddLight(scene, 109, "Mesh Cookie", std::move(meshCookie));
     RunScene(scene);
 }
+
+// An offscreen camera, which batch mode culls each frame, among lights in view, behind it and with broken values:
+// light culling runs for every frame, and every culling's light references are given back (a sanitizer build
+// reports any state left behind).
+TEST_F(PlayerLightTest, OffscreenCameraCullsTheSceneLightsEachFrame)
+{
+    constexpr int64_t kTexture = 80;
+    CopySampleData();
+    rapidjson::Document scene = ReadSampleDescription("level0");
+    ASSERT_FALSE(scene.HasParseError());
+    auto& allocator = scene.GetAllocator();
+    AddRenderTexture(scene, kTexture);
+    rapidjson::Value camera(rapidjson::kObjectType);
+    camera.AddMember("m_TargetTexture", Reference(scene, kTexture), allocator);
+    AddCamera(scene, std::move(camera), 90);
+
+    // Lights at the origin with the camera: directional, point and spot in view; a point light whose range is
+    // NaN; a spot light whose angle is infinite.
+    int64_t pathID = 100;
+    for (int type : {1, 2, 0}) {
+        rapidjson::Value fields = LightFields(scene, type);
+        fields.AddMember("m_Range", 12.0, allocator);
+        fields.AddMember("m_Shadows", rapidjson::Value(rapidjson::kObjectType).AddMember("m_Type", 1, allocator),
+                         allocator);
+        AddLight(scene, pathID, "Culled Light", std::move(fields));
+        pathID += 3;
+    }
+    rapidjson::Value nanRange = LightFields(scene, 2);
+    nanRange.AddMember("m_Range", std::numeric_limits<double>::quiet_NaN(), allocator);
+    AddLight(scene, pathID, "NaN Range", std::move(nanRange));
+    rapidjson::Value infiniteSpot = LightFields(scene, 0);
+    infiniteSpot.AddMember("m_SpotAngle", std::numeric_limits<double>::infinity(), allocator);
+    AddLight(scene, pathID + 3, "Infinite Spot", std::move(infiniteSpot));
+    RunScene(scene);
+}

@@ -89,6 +89,35 @@ protected:
         AddEntry(scene, pathID, "GameObject", std::move(objectFields));
     }
 
+    // The camera's game object, transform and camera take the path IDs from firstPathID on.
+    static void AddCamera(rapidjson::Document& scene, rapidjson::Value cameraFields, int64_t firstPathID = 90)
+    {
+        const int64_t kCameraObject = firstPathID;
+        const int64_t kCameraTransform = firstPathID + 1;
+        const int64_t kCamera = firstPathID + 2;
+        auto& allocator = scene.GetAllocator();
+        const auto entry = [&](int64_t pathID, const char* className, rapidjson::Value fields) {
+            AddEntry(scene, pathID, className, std::move(fields));
+        };
+        AddGameObject(scene, kCameraObject, "Main Camera", {{4, kCameraTransform}, {20, kCamera}});
+        rapidjson::Value transformFields(rapidjson::kObjectType);
+        transformFields.AddMember("m_GameObject", Reference(scene, kCameraObject), allocator);
+        entry(kCameraTransform, "Transform", std::move(transformFields));
+        cameraFields.AddMember("m_GameObject", Reference(scene, kCameraObject), allocator);
+        entry(kCamera, "Camera", std::move(cameraFields));
+    }
+
+    // A 64 x 32 render texture named "Target", for cameras that batch mode culls.
+    static void AddRenderTexture(rapidjson::Document& scene, int64_t pathID)
+    {
+        auto& allocator = scene.GetAllocator();
+        rapidjson::Value texture(rapidjson::kObjectType);
+        texture.AddMember("m_Name", "Target", allocator);
+        texture.AddMember("m_Width", 64, allocator);
+        texture.AddMember("m_Height", 32, allocator);
+        AddEntry(scene, pathID, "RenderTexture", std::move(texture));
+    }
+
     // The run went through all its frames without a complaint about cameras or the node scene, and without a
     // sanitizer report.
     static void ExpectCleanRun(const RunResult& result)

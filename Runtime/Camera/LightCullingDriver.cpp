@@ -1,0 +1,27 @@
+#include "Runtime/Camera/LightCullingDriver.h"
+
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Lights/LightCulling.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
+
+#include <cmath>
+
+float GetCurrentShadowDistance()
+{
+    const QualitySettings* settings = GetQualitySettings();
+    if (!settings)
+        return 0.0f;
+    const int index = settings->GetCurrentIndex();
+    const QualitySettingArray& levels = settings->GetLevels();
+    if (index < 0 || static_cast<size_t>(index) >= levels.size())
+        return 0.0f;
+    const QualitySetting& level = levels[static_cast<size_t>(index)];
+    const float distance = level.shadowDistance;
+    return level.shadows != 0 && std::isfinite(distance) && distance > 0.0f ? distance : 0.0f;
+}
+
+void CullLights(CullResults& results, const CameraCullingInput& sceneParameters)
+{
+    CullLightsForCamera(sceneParameters, results.cameraParameters, results.pendingJobTicket, results.activeLights,
+                        results.lightBoundingSpheres);
+}
