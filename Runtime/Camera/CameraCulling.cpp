@@ -1,10 +1,12 @@
 #include "Runtime/Camera/Camera.h"
 
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/LightCullingDriver.h"
 #include "Runtime/Culling/RendererNodeScene.h"
 #include "Runtime/Foundation/Jobs/JobScheduler.h"
 #include "Runtime/Foundation/Math/FrustumGeometry.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
+#include "Runtime/Lights/LightCulling.h"
 #include "Runtime/Objects/ComponentMessage.h"
 #include "Runtime/Objects/GameObject.h"
 
@@ -36,6 +38,7 @@ void ClearCullingOutput(CullResults& results)
         results.output.visible[list] = IndexList();
     }
     results.visibleObjects.clear();
+    ReleaseActiveLights(results.activeLights);
     results.activeLights = ActiveLights();
     results.lightBoundingSpheres.clear();
     results.perObjectLights.pairs.clear();
@@ -148,6 +151,7 @@ void Camera::PrepareCullingInput(const RendererNodeScene& scene, CullResults& re
     parameters.cameraNear = m_NearClip;
     parameters.cameraFar = m_FarClip;
     parameters.nearClip = m_NearClip;
+    parameters.shadowDistance = GetCurrentShadowDistance();
     results.renderingPath = input.renderingPath;
 
     results.output.occlusionEnabled = 0;
@@ -170,7 +174,7 @@ void Camera::Cull(CullResults& results)
     PrepareCullingInput(*scene, results);
     CullNodeListsAndWait(results.input, results.output);
 
-    // Light culling is not there yet: the camera draws without lights, and every object's list stays empty.
+    CullLights(results, results.input);
     for (int list = 0; list < kNodeListCount; ++list)
         AddVisibleObjects(results.input.nodeLists[list], results.output.visible[list], results.visibleObjects);
     if (SchedulePerObjectLightCulling(

@@ -19,6 +19,8 @@ class Shader;
 struct CullResults
 {
     CullResults() = default;
+    // Drops the active lights' state references.
+    ~CullResults();
     CullResults(const CullResults&) = delete;
     CullResults& operator=(const CullResults&) = delete;
 
@@ -39,6 +41,8 @@ struct CullResults
     ActiveLights activeLights;
     // One per spot or point light that light culling gathered; an active light's index names its entry.
     dynamic_array<Vector4f> lightBoundingSpheres;
+    // Work light culling must wait for before its job runs; empty when culling has nothing pending.
+    JobTicket pendingJobTicket;
 
     // Wait on perObjectLightsTicket before reading the lists.
     PerObjectLightLists perObjectLights;

@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Jobs/JobTypes.h"
 #include "Runtime/Foundation/Math/Rectf.h"
 #include "Runtime/Foundation/Math/Vector4f.h"
+#include "Runtime/Foundation/Memory/MemoryLabels.h"
 
 #include <cstdint>
 
@@ -37,6 +38,8 @@ int FindMainLightIndex(Light* const* lights, int count);
 // The lists the visibility job writes, owned by the caller until AddLocalActiveLights consumed them.
 struct LocalLightCullingLists
 {
+    LocalLightCullingLists() : visible(kMemTempAlloc), fading(kMemTempAlloc), fadeValues(kMemTempAlloc), screenRecords(kMemTempAlloc) {}
+
     dynamic_array<int32_t> visible;
     dynamic_array<int32_t> fading;
     dynamic_array<float> fadeValues;

@@ -125,6 +125,17 @@ Vector3f ProjectPointHomogeneous(const Matrix4x4f& m, const Vector3f& p)
     return Vector3f(projected.x, projected.y, projected.z) / projected.w;
 }
 
+float DistanceOutsidePlanes(const Vector3f& point, const Plane* planes, int count)
+{
+    float nearest = 0.0f;
+    for (int i = 0; i < count; ++i) {
+        const float distance = planes[i].GetDistanceToPoint(point);
+        if (distance < 0.0f && (nearest == 0.0f || distance > nearest))
+            nearest = distance;
+    }
+    return -nearest;
+}
+
 void GetFrustumCorners(const Matrix4x4f& clipToWorld, Vector3f outCorners[8])
 {
     for (int i = 0; i < kFrustumCornerCount; ++i)

@@ -30,6 +30,9 @@ enum FrustumPlaneIndex
     kFrustumPlaneCount,
 };
 void ExtractProjectionPlanes(const Matrix4x4f& worldToClip, Plane outPlanes[6]);
+// 0 when the point is on the inner side of every plane; otherwise how far it lies behind the plane it is
+// nearest to among those it is behind.
+float DistanceOutsidePlanes(const Vector3f& point, const Plane* planes, int count);
 // The slice between fractions t0 and t1 of the way from each near corner to its far corner.
 void GetFrustumSliceCorners(const Vector3f corners[8], float t0, float t1, Vector3f outCorners[8]);
 // A sphere around a slice of a symmetric frustum: the smallest of the two diagonal spheres that holds the other

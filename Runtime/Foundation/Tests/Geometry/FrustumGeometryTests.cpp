@@ -140,6 +140,21 @@ struct ClipBuffers
 const Vector3f kSquare[4] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(1, 1, 0), Vector3f(0, 1, 0)};
 const Plane kRightHalf(Vector3f(1, 0, 0), -0.5f); // keeps x >= 0.5
 
+TEST(DistanceOutsidePlanes, ZeroInsideElseTheDistanceToTheNearestPlaneThePointIsBehind)
+{
+    // x >= 0, y >= 0 and z <= 10.
+    const Plane planes[3] = {Plane(Vector3f(1, 0, 0), 0.0f), Plane(Vector3f(0, 1, 0), 0.0f),
+                             Plane(Vector3f(0, 0, -1), 10.0f)};
+    EXPECT_EQ(0.0f, DistanceOutsidePlanes(Vector3f(1, 1, 1), planes, 3));
+    EXPECT_EQ(0.0f, DistanceOutsidePlanes(Vector3f(0, 0, 10), planes, 3)); // on the planes is inside
+    EXPECT_FLOAT_EQ(3.0f, DistanceOutsidePlanes(Vector3f(-3, 1, 1), planes, 3));
+    // Behind two planes: the nearer one decides, whichever comes first.
+    EXPECT_FLOAT_EQ(2.0f, DistanceOutsidePlanes(Vector3f(-5, -2, 1), planes, 3));
+    EXPECT_FLOAT_EQ(2.0f, DistanceOutsidePlanes(Vector3f(-2, -5, 1), planes, 3));
+    EXPECT_FLOAT_EQ(1.0f, DistanceOutsidePlanes(Vector3f(-4, 1, 11), planes, 3));
+    EXPECT_EQ(0.0f, DistanceOutsidePlanes(Vector3f(-4, 1, 11), planes, 0));
+}
+
 TEST(PolygonClipping, SquareClippedThroughItsMiddleKeepsEdgeOrder)
 {
     ClipBuffers buffers;
