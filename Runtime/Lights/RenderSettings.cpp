@@ -408,6 +408,11 @@ Light* RenderSettings::GetSun() const
     return FindBrightestDirectionalLight(false);
 }
 
+void RenderSettings::SetSun(Light* sun)
+{
+    m_Sun = sun;
+}
+
 Material* RenderSettings::GetSkybox() const
 {
     return m_SkyboxMaterial.Resolve();

@@ -116,6 +116,7 @@ public:
     Texture* GetSpotCookie() const;
     // The stored sun, or the brightest directional light while it does not resolve.
     Light* GetSun() const;
+    void SetSun(Light* sun);
 
     Material* GetSkybox() const;
     void SetSkybox(Material* material);
