@@ -19,7 +19,7 @@ class Shader;
 struct CullResults
 {
     CullResults() = default;
-    // Drops the active lights' state references.
+    // Drops the light-state reference of every active light.
     ~CullResults();
     CullResults(const CullResults&) = delete;
     CullResults& operator=(const CullResults&) = delete;

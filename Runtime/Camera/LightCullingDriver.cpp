@@ -1,17 +1,10 @@
 #include "Runtime/Camera/LightCullingDriver.h"
 
 #include "Runtime/Camera/CullResults.h"
-#include "Runtime/Foundation/Jobs/JobScheduler.h"
-#include "Runtime/Lights/Light.h"
 #include "Runtime/Lights/LightCulling.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 
 #include <cmath>
-
-CullResults::~CullResults()
-{
-    ReleaseActiveLights(activeLights);
-}
 
 float GetCurrentShadowDistance()
 {
@@ -29,26 +22,6 @@ float GetCurrentShadowDistance()
 
 void CullLights(CullResults& results, const CameraCullingInput& sceneParameters)
 {
-    ActiveLights& active = results.activeLights;
-    ReleaseActiveLights(active);
-    active = ActiveLights();
-    results.lightBoundingSpheres.clear();
-    LightRegistry* registry = GetLightRegistry();
-    if (!registry || registry->IsEmpty())
-        return;
-
-    const CameraCullingParameters& parameters = results.cameraParameters;
-    dynamic_array<Light*> directional(kMemTempAlloc);
-    dynamic_array<Light*> local(kMemTempAlloc);
-    dynamic_array<int32_t> shadowFlags(kMemTempAlloc);
-    GatherCullableLights(directional, local, results.lightBoundingSpheres, shadowFlags, parameters);
-    active.lights.reserve(directional.size() + local.size());
-    AddDirectionalLights(directional.data(), static_cast<int>(directional.size()), active);
-
-    LocalLightCullingLists lists;
-    JobTicket ticket;
-    ScheduleLocalLightCulling(ticket, results.pendingJobTicket, sceneParameters, results.lightBoundingSpheres, local,
-                              lists, parameters);
-    WaitForJobTicket(ticket);
-    AddLocalActiveLights(parameters, local, results.lightBoundingSpheres, lists, active);
+    CullLightsForCamera(sceneParameters, results.cameraParameters, results.pendingJobTicket, results.activeLights,
+                        results.lightBoundingSpheres);
 }

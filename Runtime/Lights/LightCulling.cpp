@@ -421,6 +421,30 @@ void AddLocalActiveLights(const CameraCullingParameters& parameters, const dynam
     }
 }
 
+void CullLightsForCamera(const CameraCullingInput& sceneParameters, const CameraCullingParameters& parameters,
+                         const JobTicket& dependency, ActiveLights& active, dynamic_array<Vector4f>& boundingSpheres)
+{
+    ReleaseActiveLights(active);
+    active = ActiveLights();
+    boundingSpheres.clear();
+    LightRegistry* registry = GetLightRegistry();
+    if (!registry || registry->IsEmpty())
+        return;
+
+    dynamic_array<Light*> directional(kMemTempAlloc);
+    dynamic_array<Light*> local(kMemTempAlloc);
+    dynamic_array<int32_t> shadowFlags(kMemTempAlloc);
+    GatherCullableLights(directional, local, boundingSpheres, shadowFlags, parameters);
+    active.lights.reserve(directional.size() + local.size());
+    AddDirectionalLights(directional.data(), static_cast<int>(directional.size()), active);
+
+    LocalLightCullingLists lists;
+    JobTicket ticket;
+    ScheduleLocalLightCulling(ticket, dependency, sceneParameters, boundingSpheres, local, lists, parameters);
+    WaitForJobTicket(ticket);
+    AddLocalActiveLights(parameters, local, boundingSpheres, lists, active);
+}
+
 Light* FindBrightestDirectionalLight(bool applyCullingFilters)
 {
     LightRegistry* registry = GetLightRegistry();

@@ -57,6 +57,11 @@ void AddLocalActiveLights(const CameraCullingParameters& parameters, const dynam
                           const dynamic_array<Vector4f>& boundingSpheres, LocalLightCullingLists& lists,
                           ActiveLights& active);
 
+// The steps above in order for one camera: releases what active held, then fills it and the spheres. The
+// shadow steps are not part of it: every record's shadow data stays null.
+void CullLightsForCamera(const CameraCullingInput& sceneParameters, const CameraCullingParameters& parameters,
+                         const JobTicket& dependency, ActiveLights& active, dynamic_array<Vector4f>& boundingSpheres);
+
 // The render settings' fallback sun; with filters the gathering rules apply (any culling mask bit will do).
 Light* FindBrightestDirectionalLight(bool applyCullingFilters);
 

@@ -3,6 +3,7 @@
 #include "Runtime/Culling/RendererNodeScene.h"
 #include "Runtime/Culling/Tests/Support/TestRenderNodeSource.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
+#include "Runtime/Lights/Light.h"
 
 #include <gtest/gtest.h>
 
@@ -334,4 +335,77 @@ TEST_F(CameraCullingTest, CameraIntermediateRenderersLastOneRender)
     EXPECT_EQ(g_RenderedObjectCount, 1);
     EXPECT_EQ(camera->GetIntermediateRenderers().GetCount(), 0);
 }
+// Cameras with registered lights.
+class CameraLightCullingTest : public CameraCullingTest
+{
+protected:
+    void SetUp() override
+    {
+        CameraCullingTest::SetUp();
+        if (!GetLightRegistry()) {
+            CreateLightRegistry();
+            m_MadeRegistry = true;
+        }
+    }
+    void TearDown() override
+    {
+        CameraCullingTest::TearDown();
+        if (m_MadeRegistry)
+            DestroyLightRegistry();
+    }
+    void RegisterExtraClasses() override
+    {
+        CameraCullingTest::RegisterExtraClasses();
+        RegisterLightClassCallbacks();
+    }
+
+    Light* AddLight(int type, const Vector3f& position)
+    {
+        GameObject* gameObject = CreateGameObjectWithComponents("Light", "Transform", "Light", nullptr);
+        Light* light = static_cast<Light*>(gameObject->FindComponentExactClass(Light::kClassID));
+        Transform* transform = static_cast<Transform*>(gameObject->FindComponentExactClass(Transform::kClassID));
+        transform->SetPosition(position);
+        light->SetType(type);
+        light->GetWritableState().UpdateTransform(*transform);
+        light->Precalc();
+        return light;
+    }
+
+    bool m_MadeRegistry = false;
+};
+
+TEST_F(CameraLightCullingTest, CullListsTheLightsInTheirGroupsAndObjectsSeeThem)
+{
+    Camera* camera = MakeCamera();
+    AddSource(kInFront).m_WorldMatrix.SetTranslate(kInFront);
+    Light* sun = AddLight(kLightDirectional, Vector3f(0.0f, 0.0f, 0.0f));
+    Light* lamp = AddLight(kLightPoint, kInFront);
+    AddLight(kLightPoint, Vector3f(0.0f, 0.0f, -50.0f)); // behind the camera
+
+    const int lampReferences = lamp->GetState().GetRefCount();
+    {
+        CullResults results;
+        camera->Cull(results);
+        const ActiveLights& active = results.activeLights;
+        ASSERT_EQ(active.lights.size(), 2u);
+        EXPECT_TRUE(active.hasMainLight);
+        EXPECT_EQ(active.directionalCount, 1);
+        EXPECT_EQ(active.onScreenPointCount, 1);
+        EXPECT_EQ(active.onScreenSpotCount + active.offScreenSpotCount + active.offScreenPointCount, 0);
+        EXPECT_EQ(active.lights[0].state, &sun->GetState());
+        EXPECT_EQ(active.lights[1].state, &lamp->GetState());
+        EXPECT_EQ(results.lightBoundingSpheres.size(), 2u);
+        EXPECT_EQ(lamp->GetState().GetRefCount(), lampReferences + 1);
+
+        // The object in front is lit by both, the main light counting most.
+        ASSERT_EQ(results.perObjectLights.offsets.size(), 2u);
+        EXPECT_EQ(results.perObjectLights.offsets[1], 2);
+
+        // A second culling into the same results lets go of the first one's references.
+        camera->Cull(results);
+        EXPECT_EQ(lamp->GetState().GetRefCount(), lampReferences + 1);
+    }
+    EXPECT_EQ(lamp->GetState().GetRefCount(), lampReferences);
+}
+
 } // namespace

@@ -1,0 +1,8 @@
+#include "Runtime/Camera/CullResults.h"
+
+#include "Runtime/Lights/LightCulling.h"
+
+CullResults::~CullResults()
+{
+    ReleaseActiveLights(activeLights);
+}
