@@ -1,100 +1,94 @@
-// Stored render settings through the real program: the sample scene with a render settings object written by the
-// data writer, once as a scene gives it (fog on) and once with values that would break the fog and references to
-// objects of other classes. Both load as the scene's settings and the run goes through all its frames.
-#include "Runtime/Player/Tests/Program/PlayerProgramFixture.h"
+// Stored render settings through the real program: the sample scene with a render settings object, once as a scene
+// gives it (fog on, a directional light as its sun) and once with values that would break the fog (mode 9, a NaN
+// density, equal linear ends) and references to objects of other classes or to nothing. Both load as the scene's
+// settings and the run goes through all its frames.
+#include "Runtime/Player/Tests/Program/PlayerSceneFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdint>
-#include <cstring>
 #include <limits>
-#include <string>
 
-namespace {
-constexpr int kRenderSettingsRunLimitSeconds = 60;
-// The bad scene's density (as its text gives it), whose stored bytes are overwritten with a NaN after writing.
-constexpr float kDensityMarker = 0.0123456f;
-
-class PlayerRenderSettingsTest : public PlayerProgramTest
+class PlayerRenderSettingsTest : public PlayerSceneTest
 {
 protected:
-    fs::path Data() const { return m_Folder / "orbel-player_Data"; }
+    static constexpr int64_t kRenderSettings = 60;
+    static constexpr int64_t kMesh = 61;
+    static constexpr int64_t kSunObject = 62;
 
-    // The sample scene plus a mesh (path ID 61) and render settings (path ID 60) with the given fields.
-    void WriteScene(const std::string& renderSettingsFields)
+    // The sample scene with a mesh, a directional light and render settings, last, without fields yet.
+    static rapidjson::Document SceneWithRenderSettings()
     {
-        std::string scene = ReadFile(fs::path(ORBEL_SAMPLE_SCENE_DESCRIPTION));
-        const size_t objects = scene.find('[', scene.find("\"objects\""));
-        const std::string added = "{ \"pathID\": 61, \"class\": \"Mesh\", \"fields\": { \"m_Name\": \"Box\" } }, "
-                                  "{ \"pathID\": 60, \"class\": \"RenderSettings\", \"fields\": " +
-                                  renderSettingsFields + " },";
-        scene.insert(objects + 1, added);
-        const fs::path json = m_Folder / "level0.json";
-        WriteFile(json, scene);
-        const std::string command = "ASAN_OPTIONS=detect_leaks=0 " + Quoted(ORBEL_DATA_WRITER) + " --data " +
-                                    Quoted(Data().string()) + " " + Quoted(json.string()) + " " +
-                                    Quoted((Data() / "level0").string()) + " 2>&1";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        rapidjson::Document scene = ReadSampleDescription("level0");
+        EXPECT_FALSE(scene.HasParseError());
+        auto& allocator = scene.GetAllocator();
+        rapidjson::Value mesh(rapidjson::kObjectType);
+        mesh.AddMember("m_Name", "Box", allocator);
+        AddEntry(scene, kMesh, "Mesh", std::move(mesh));
+        AddGameObject(scene, kSunObject, "Sun", {{4, kSunObject + 1}, {108, kSunObject + 2}});
+        rapidjson::Value transform(rapidjson::kObjectType);
+        transform.AddMember("m_GameObject", Reference(scene, kSunObject), allocator);
+        AddEntry(scene, kSunObject + 1, "Transform", std::move(transform));
+        rapidjson::Value light(rapidjson::kObjectType);
+        light.AddMember("m_GameObject", Reference(scene, kSunObject), allocator);
+        light.AddMember("m_Type", 1, allocator);
+        AddEntry(scene, kSunObject + 2, "Light", std::move(light));
+        AddEntry(scene, kRenderSettings, "RenderSettings", rapidjson::Value(rapidjson::kObjectType));
+        return scene;
     }
 
-    // Replaces the one stored copy of the float (either byte order) with another value in the same order.
-    void ReplaceStoredFloat(float marker, float value)
+    static rapidjson::Value& SettingsFields(rapidjson::Document& scene)
     {
-        std::string bytes = ReadFile(Data() / "level0");
-        char little[4];
-        char replacement[4];
-        std::memcpy(little, &marker, 4);
-        std::memcpy(replacement, &value, 4);
-        size_t at = bytes.find(std::string(little, 4));
-        if (at == std::string::npos) {
-            std::reverse(little, little + 4);
-            std::reverse(replacement, replacement + 4);
-            at = bytes.find(std::string(little, 4));
-        }
-        ASSERT_NE(at, std::string::npos) << "marker not stored";
-        std::memcpy(bytes.data() + at, replacement, 4);
-        WriteFile(Data() / "level0", bytes);
+        rapidjson::Value& objects = scene["objects"];
+        return objects[objects.Size() - 1]["fields"];
     }
 
-    static void ExpectCleanRun(const RunResult& result)
+    void RunScene(rapidjson::Document& scene)
     {
-        EXPECT_EQ(result.exitCode, 0) << result.output;
-        EXPECT_EQ(result.output.find("Could not produce class"), std::string::npos) << result.output;
-        EXPECT_EQ(result.output.find("RenderSettings"), std::string::npos) << "no complaint\n" << result.output;
-        for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "LeakSanitizer"})
-            EXPECT_EQ(result.output.find(report), std::string::npos) << result.output;
-        EXPECT_NE(result.output.find("Mover quits after"), std::string::npos) << result.output;
+        WriteDataFile("level0", scene);
+        if (HasFatalFailure())
+            return;
+        const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
+        ExpectCleanRun(result);
+        EXPECT_EQ(result.output.find("RenderSettings"), std::string::npos) << result.output;
     }
-
-    RunResult Run() { return RunWithTimeLimit("-batchmode -nolog", kRenderSettingsRunLimitSeconds); }
 };
 
 TEST_F(PlayerRenderSettingsTest, StoredRenderSettingsWithFogLoad)
 {
     CopySampleData();
-    WriteScene(R"({ "m_Fog": true, "m_FogMode": 1, "m_LinearFogStart": 5, "m_LinearFogEnd": 50,
-                    "m_FogColor": { "r": 0.5, "g": 0.6, "b": 0.7, "a": 1 }, "m_AmbientIntensity": 1.5,
-                    "m_ReflectionBounces": 2 })");
-    if (HasFatalFailure())
-        return;
-    ExpectCleanRun(Run());
+    rapidjson::Document scene = SceneWithRenderSettings();
+    auto& allocator = scene.GetAllocator();
+    rapidjson::Value& settings = SettingsFields(scene);
+    settings.AddMember("m_Fog", true, allocator);
+    settings.AddMember("m_FogMode", 1, allocator);
+    settings.AddMember("m_LinearFogStart", 5.0, allocator);
+    settings.AddMember("m_LinearFogEnd", 50.0, allocator);
+    settings.AddMember("m_AmbientIntensity", 1.5, allocator);
+    settings.AddMember("m_ReflectionBounces", 2, allocator);
+    settings.AddMember("m_Sun", Reference(scene, kSunObject + 2), allocator);
+    RunScene(scene);
 }
 
 TEST_F(PlayerRenderSettingsTest, BadRenderSettingsLoadWithoutFault)
 {
     CopySampleData();
-    // Fog mode 9, a density that becomes NaN, linear fog ends that are equal, out-of-range bounces and resolution,
-    // and a skybox, sun, cookie and custom reflection that name a mesh or nothing that exists.
-    WriteScene(R"({ "m_Fog": true, "m_FogMode": 9, "m_FogDensity": 0.0123456, "m_LinearFogStart": 7, "m_LinearFogEnd": 7, "m_ReflectionBounces": 0,
-                    "m_DefaultReflectionResolution": -5, "m_DefaultReflectionMode": 1,
-                    "m_SkyboxMaterial": { "m_FileID": 0, "m_PathID": 61 },
-                    "m_Sun": { "m_FileID": 0, "m_PathID": 61 },
-                    "m_SpotCookie": { "m_FileID": 0, "m_PathID": 4321 },
-                    "m_CustomReflection": { "m_FileID": 0, "m_PathID": 61 } })");
-    ReplaceStoredFloat(kDensityMarker, std::numeric_limits<float>::quiet_NaN());
-    if (HasFatalFailure())
-        return;
-    ExpectCleanRun(Run());
+    rapidjson::Document scene = SceneWithRenderSettings();
+    auto& allocator = scene.GetAllocator();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    rapidjson::Value& settings = SettingsFields(scene);
+    settings.AddMember("m_Fog", true, allocator);
+    settings.AddMember("m_FogMode", 9, allocator);
+    settings.AddMember("m_FogDensity", nan, allocator);
+    settings.AddMember("m_LinearFogStart", 7.0, allocator);
+    settings.AddMember("m_LinearFogEnd", 7.0, allocator);
+    settings.AddMember("m_HaloStrength", nan, allocator);
+    settings.AddMember("m_ReflectionBounces", 0, allocator);
+    settings.AddMember("m_DefaultReflectionResolution", -5, allocator);
+    settings.AddMember("m_DefaultReflectionMode", 1, allocator);
+    // A skybox, sun and custom reflection naming a mesh; a cookie naming nothing that exists.
+    settings.AddMember("m_SkyboxMaterial", Reference(scene, kMesh), allocator);
+    settings.AddMember("m_Sun", Reference(scene, kMesh), allocator);
+    settings.AddMember("m_CustomReflection", Reference(scene, kMesh), allocator);
+    settings.AddMember("m_SpotCookie", Reference(scene, 4321), allocator);
+    RunScene(scene);
 }
-} // namespace
