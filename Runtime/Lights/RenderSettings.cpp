@@ -66,14 +66,14 @@ struct RenderSettingsVectorIndices
     }
 };
 
-void SetVector(BuiltinShaderParamValues& values, RenderSettingsVector which, const Vector4f& value)
+void SetSettingsVector(BuiltinShaderParamValues& values, RenderSettingsVector which, const Vector4f& value)
 {
     static const RenderSettingsVectorIndices s_Indices;
     if (s_Indices.index[which] >= 0)
         values.SetVectorParam(s_Indices.index[which], value);
 }
 
-Vector4f ToVector(const ColorRGBAf& color)
+Vector4f ColorToVector(const ColorRGBAf& color)
 {
     return Vector4f(color.r, color.g, color.b, color.a);
 }
@@ -218,18 +218,18 @@ void RenderSettings::WriteFogValues(BuiltinShaderParamValues& values) const
     const float start = off ? 10000.0f : m_LinearFogStart;
     const float end = off ? 20000.0f : m_LinearFogEnd;
     const float density = off ? 0.0f : m_FogDensity;
-    SetVector(values, kVecFogStart, Vector4f(start, start, start, start));
-    SetVector(values, kVecFogEnd, Vector4f(end, end, end, end));
-    SetVector(values, kVecFogDensity, Vector4f(density, density, density, density));
+    SetSettingsVector(values, kVecFogStart, Vector4f(start, start, start, start));
+    SetSettingsVector(values, kVecFogEnd, Vector4f(end, end, end, end));
+    SetSettingsVector(values, kVecFogDensity, Vector4f(density, density, density, density));
 
     float z = 0.0f;
     float w = 0.0f;
     if (mode == kFogModeLinear)
         CalculateLinearFogTerms(start, end, z, w);
-    SetVector(values, kVecFogParams,
+    SetSettingsVector(values, kVecFogParams,
               off ? Vector4f(0.0f, 0.0f, 0.0f, 0.0f)
                   : Vector4f(density * kFogExp2Factor, density * kFogExpFactor, z, w));
-    SetVector(values, kVecFogColor, GammaToActiveColorSpace(ToVector(m_FogColor)));
+    SetSettingsVector(values, kVecFogColor, GammaToActiveColorSpace(ColorToVector(m_FogColor)));
 }
 
 void RenderSettings::WriteFogKeywords(KeywordMask& keywords) const
@@ -255,21 +255,21 @@ void RenderSettings::ApplyAmbient() const
 void RenderSettings::ApplyAmbient(BuiltinShaderParamValues& values) const
 {
     const float s = m_AmbientIntensity;
-    const Vector4f sky = GammaToActiveColorSpace(ToVector(m_AmbientSkyColor) * s);
-    SetVector(values, kVecAmbientSky, sky);
-    SetVector(values, kVecAmbientEquator, GammaToActiveColorSpace(ToVector(m_AmbientEquatorColor) * s));
-    SetVector(values, kVecAmbientGround, GammaToActiveColorSpace(ToVector(m_AmbientGroundColor) * s));
-    SetVector(values, kVecLightModelAmbient, sky * 0.5f);
+    const Vector4f sky = GammaToActiveColorSpace(ColorToVector(m_AmbientSkyColor) * s);
+    SetSettingsVector(values, kVecAmbientSky, sky);
+    SetSettingsVector(values, kVecAmbientEquator, GammaToActiveColorSpace(ColorToVector(m_AmbientEquatorColor) * s));
+    SetSettingsVector(values, kVecAmbientGround, GammaToActiveColorSpace(ColorToVector(m_AmbientGroundColor) * s));
+    SetSettingsVector(values, kVecLightModelAmbient, sky * 0.5f);
 }
 
 ColorRGBAf RenderSettings::GetAmbientTimesIntensity() const
 {
-    return ColorRGBAf(ToVector(m_AmbientSkyColor) * m_AmbientIntensity);
+    return ColorRGBAf(ColorToVector(m_AmbientSkyColor) * m_AmbientIntensity);
 }
 
 ColorRGBAf RenderSettings::GetVertexLitAmbient() const
 {
-    return ColorRGBAf(GammaToActiveColorSpace(ToVector(m_AmbientSkyColor) * (0.5f * m_AmbientIntensity)));
+    return ColorRGBAf(GammaToActiveColorSpace(ColorToVector(m_AmbientSkyColor) * (0.5f * m_AmbientIntensity)));
 }
 
 float RenderSettings::CalculateExp2FogFactor(float distance) const
@@ -406,6 +406,11 @@ Light* RenderSettings::GetSun() const
     if (Light* sun = m_Sun.Resolve())
         return sun;
     return FindBrightestDirectionalLight(false);
+}
+
+void RenderSettings::SetSpotCookie(Texture* cookie)
+{
+    m_SpotCookie = cookie;
 }
 
 void RenderSettings::SetSun(Light* sun)

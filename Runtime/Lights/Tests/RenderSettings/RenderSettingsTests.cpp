@@ -6,6 +6,8 @@
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Lights/Tests/Support/LightFixture.h"
 #include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/TransferUtility.h"
+#include "Runtime/Serialize/TransferFlags.h"
 
 #include <cmath>
 #include <limits>
@@ -279,6 +281,80 @@ TEST_F(RenderSettingsTest, SunFallsBackToTheBrightestDirectionalLight)
     EXPECT_EQ(m_Settings->GetSun(), dim);
     DestroyGameObjectHierarchy(*dim->GetGameObjectPtr());
     EXPECT_EQ(m_Settings->GetSun(), bright) << "a stored sun that is gone";
+}
+
+TEST_F(RenderSettingsTest, ARoundTripInEveryTransferModeKeepsEveryField)
+{
+    Light* sun = MakeLight("Sun");
+    Cubemap* custom = MakeCubemap(16);
+    Texture2D* cookie = MakeTexture2D(16, 16);
+    RenderSettings& original = *m_Settings;
+    original.SetUseFog(true);
+    original.SetFogMode(kFogModeLinear);
+    original.SetFogColor(ColorRGBAf(0.1f, 0.2f, 0.3f, 0.4f));
+    original.SetFogDensity(0.3f);
+    original.SetLinearFogStart(4.0f);
+    original.SetLinearFogEnd(40.0f);
+    original.SetAmbientMode(1);
+    original.SetAmbientSkyColor(ColorRGBAf(0.5f, 0.6f, 0.7f, 0.8f));
+    original.SetAmbientEquatorColor(ColorRGBAf(0.9f, 0.1f, 0.2f, 0.3f));
+    original.SetAmbientGroundColor(ColorRGBAf(0.4f, 0.5f, 0.6f, 0.7f));
+    original.SetAmbientIntensity(1.25f);
+    SphericalHarmonicsL2 probe;
+    for (int index = 0; index < SphericalHarmonicsL2::kCoefficientCount; ++index)
+        probe.sh[index] = 0.01f * static_cast<float>(index + 1);
+    original.SetAmbientProbe(probe);
+    original.SetHaloStrength(0.75f);
+    original.SetFlareStrength(0.5f);
+    original.SetFlareFadeSpeed(2.0f);
+    original.SetSpotCookie(cookie);
+    original.SetSun(sun);
+    original.SetDefaultReflectionMode(1);
+    original.SetDefaultReflectionResolution(64);
+    original.SetReflectionBounces(3);
+    original.SetReflectionIntensity(0.6f);
+    original.SetCustomReflection(custom);
+
+    dynamic_array<uint8_t> plain(kMemTempAlloc);
+    dynamic_array<uint8_t> swapped(kMemTempAlloc);
+    ASSERT_TRUE(WriteObjectToBuffer(original, plain));
+    ASSERT_TRUE(WriteObjectToBuffer(original, swapped, kSwapByteOrder));
+    TypeTree tree;
+    GenerateTypeTree(original, tree);
+    for (int mode = 0; mode < 3; ++mode) {
+        SCOPED_TRACE(mode);
+        RenderSettings* read = Produce<RenderSettings>();
+        if (mode == 0)
+            ASSERT_TRUE(ReadObjectFromBuffer(*read, plain));
+        else if (mode == 1)
+            ASSERT_TRUE(ReadSwappedObjectFromBuffer(*read, swapped, kSwapByteOrder));
+        else
+            ASSERT_TRUE(ReadObjectWithTypeTree(*read, tree, plain));
+        EXPECT_TRUE(read->GetUseFog());
+        EXPECT_EQ(read->GetFogMode(), kFogModeLinear);
+        EXPECT_EQ(read->GetFogColor().a, 0.4f);
+        EXPECT_EQ(read->GetFogDensity(), 0.3f);
+        EXPECT_EQ(read->GetLinearFogStart(), 4.0f);
+        EXPECT_EQ(read->GetLinearFogEnd(), 40.0f);
+        EXPECT_EQ(read->GetAmbientMode(), 1);
+        EXPECT_EQ(read->GetAmbientSkyColor().g, 0.6f);
+        EXPECT_EQ(read->GetAmbientEquatorColor().r, 0.9f);
+        EXPECT_EQ(read->GetAmbientGroundColor().b, 0.6f);
+        EXPECT_EQ(read->GetAmbientIntensity(), 1.25f);
+        for (int index = 0; index < SphericalHarmonicsL2::kCoefficientCount; ++index)
+            EXPECT_EQ(read->GetAmbientProbe().sh[index], probe.sh[index]) << index;
+        EXPECT_EQ(read->GetHaloStrength(), 0.75f);
+        EXPECT_EQ(read->GetFlareStrength(), 0.5f);
+        EXPECT_EQ(read->GetFlareFadeSpeed(), 2.0f);
+        EXPECT_EQ(read->GetSpotCookie(), cookie);
+        EXPECT_EQ(read->GetSun(), sun);
+        EXPECT_EQ(read->GetDefaultReflectionMode(), 1);
+        EXPECT_EQ(read->GetDefaultReflectionResolution(), 64);
+        EXPECT_EQ(read->GetReflectionBounces(), 3);
+        EXPECT_EQ(read->GetReflectionIntensity(), 0.6f);
+        EXPECT_EQ(read->GetCustomReflection(), custom);
+        EXPECT_EQ(read->GetDefaultReflectionTextureID(), custom->GetInstanceID());
+    }
 }
 
 TEST_F(RenderSettingsTest, DefaultReflectionHearsIntensityAndSkyboxChanges)
