@@ -79,7 +79,7 @@ LightmapTexturePair LightmapBindingSource::GetLightmap(int index) const
 RealtimeLightmapTextures LightmapBindingSource::GetRealtimeLightmap(int index) const
 {
     return realtimeLightmaps && index >= 0 && index < realtimeLightmapCount ? realtimeLightmaps[index]
-                                                                             : RealtimeLightmapTextures();
+                                                                            : RealtimeLightmapTextures();
 }
 
 void SetLightmapBindingSourceQuery(LightmapBindingSourceQuery query)

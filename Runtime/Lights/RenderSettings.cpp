@@ -57,9 +57,9 @@ struct RenderSettingsVectorIndices
     RenderSettingsVectorIndices()
     {
         static const char* const kNames[kRenderSettingsVectorCount] = {
-            "orbel_FogStart",   "orbel_FogEnd",         "orbel_FogDensity",    "orbel_FogColor",
-            "orbel_FogParams",  "orbel_AmbientSky",     "orbel_AmbientEquator", "orbel_AmbientGround",
-            "glstate_lightmodel_ambient"};
+            "orbel_FogStart",       "orbel_FogEnd",        "orbel_FogDensity",
+            "orbel_FogColor",       "orbel_FogParams",     "orbel_AmbientSky",
+            "orbel_AmbientEquator", "orbel_AmbientGround", "glstate_lightmodel_ambient"};
         for (int i = 0; i < kRenderSettingsVectorCount; ++i)
             if (!FindBuiltinVectorParam(kNames[i], index[i]))
                 index[i] = -1;
@@ -117,7 +117,9 @@ int GetGlobalFogMode()
     return g_GlobalFogMode;
 }
 
-RenderSettings::RenderSettings(int label, ObjectCreationMode mode) : LevelGameManager(label, mode) {}
+RenderSettings::RenderSettings(int label, ObjectCreationMode mode) : LevelGameManager(label, mode)
+{
+}
 
 void RenderSettings::RegisterClass()
 {
@@ -227,8 +229,8 @@ void RenderSettings::WriteFogValues(BuiltinShaderParamValues& values) const
     if (mode == kFogModeLinear)
         CalculateLinearFogTerms(start, end, z, w);
     SetSettingsVector(values, kVecFogParams,
-              off ? Vector4f(0.0f, 0.0f, 0.0f, 0.0f)
-                  : Vector4f(density * kFogExp2Factor, density * kFogExpFactor, z, w));
+                      off ? Vector4f(0.0f, 0.0f, 0.0f, 0.0f)
+                          : Vector4f(density * kFogExp2Factor, density * kFogExpFactor, z, w));
     SetSettingsVector(values, kVecFogColor, GammaToActiveColorSpace(ColorToVector(m_FogColor)));
 }
 
@@ -471,8 +473,8 @@ void RenderSettings::SetCustomReflection(Cubemap* cubemap)
 
 int RenderSettings::GetDefaultReflectionTextureID() const
 {
-    const Cubemap* texture = m_DefaultReflectionMode != 0 ? m_CustomReflection.Resolve()
-                                                          : m_GeneratedSkyboxReflection.Resolve();
+    const Cubemap* texture =
+        m_DefaultReflectionMode != 0 ? m_CustomReflection.Resolve() : m_GeneratedSkyboxReflection.Resolve();
     return texture ? texture->GetInstanceID() : 0;
 }
 

@@ -1,13 +1,13 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Lights/LightmapBindings.h"
 #include "Runtime/Lights/RenderSettings.h"
-#include "Runtime/Meshes/Mesh.h"
-#include "Runtime/Shaders/ShaderKeywordMap.h"
-#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Lights/Tests/Support/LightFixture.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/TransferUtility.h"
 #include "Runtime/Serialize/TransferFlags.h"
+#include "Runtime/Shaders/ShaderKeywordMap.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 
 #include <cmath>
 #include <limits>
@@ -397,17 +397,66 @@ TEST_F(RenderSettingsTest, ObjectLightmapKeywordsAndTextures)
     };
     const Case cases[] = {
         {"not bound baked, real-time 3",
-         true, 1, 0, 0xFFFE, 3,
-         {"LIGHTMAP_OFF", "DIRLIGHTMAP_COMBINED", "DYNAMICLIGHTMAP_ON"}, 0, 0, 230, 231, 0},
-        {"baked 1, separate", true, 2, 0, 1, 0xFFFF,
-         {"LIGHTMAP_ON", "DIRLIGHTMAP_SEPARATE", "DYNAMICLIGHTMAP_OFF"}, 111, 112, 0, 0, 0},
-        {"baked 1, override 2", true, 1, 2, 1, 0xFFFF,
-         {"LIGHTMAP_ON", "DIRLIGHTMAP_OFF", "DYNAMICLIGHTMAP_OFF"}, 111, 112, 0, 0, 0},
-        {"baked 9 out of range, real-time 7 out of range", true, 2, 0, 9, 7,
-         {"LIGHTMAP_ON", "DIRLIGHTMAP_SEPARATE", "DYNAMICLIGHTMAP_ON"}, 0, 0, 0, 0, 0},
+         true,
+         1,
+         0,
+         0xFFFE,
+         3,
+         {"LIGHTMAP_OFF", "DIRLIGHTMAP_COMBINED", "DYNAMICLIGHTMAP_ON"},
+         0,
+         0,
+         230,
+         231,
+         0},
+        {"baked 1, separate",
+         true,
+         2,
+         0,
+         1,
+         0xFFFF,
+         {"LIGHTMAP_ON", "DIRLIGHTMAP_SEPARATE", "DYNAMICLIGHTMAP_OFF"},
+         111,
+         112,
+         0,
+         0,
+         0},
+        {"baked 1, override 2",
+         true,
+         1,
+         2,
+         1,
+         0xFFFF,
+         {"LIGHTMAP_ON", "DIRLIGHTMAP_OFF", "DYNAMICLIGHTMAP_OFF"},
+         111,
+         112,
+         0,
+         0,
+         0},
+        {"baked 9 out of range, real-time 7 out of range",
+         true,
+         2,
+         0,
+         9,
+         7,
+         {"LIGHTMAP_ON", "DIRLIGHTMAP_SEPARATE", "DYNAMICLIGHTMAP_ON"},
+         0,
+         0,
+         0,
+         0,
+         0},
         {"none", true, 1, 0, 0xFFFF, 0xFFFF, {"LIGHTMAP_OFF", "DIRLIGHTMAP_OFF", "DYNAMICLIGHTMAP_OFF"}, 0, 0, 0, 0, 0},
-        {"no lightmap settings", false, 1, 0, 0, 3, {"LIGHTMAP_OFF", "DIRLIGHTMAP_OFF", "DYNAMICLIGHTMAP_OFF"}, 0, 0, 0,
-         0, 0},
+        {"no lightmap settings",
+         false,
+         1,
+         0,
+         0,
+         3,
+         {"LIGHTMAP_OFF", "DIRLIGHTMAP_OFF", "DYNAMICLIGHTMAP_OFF"},
+         0,
+         0,
+         0,
+         0,
+         0},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -431,19 +480,19 @@ TEST_F(RenderSettingsTest, ObjectLightmapKeywordsAndTextures)
         }
 
         SetupObjectLightmaps(test.baked, test.realtime, context);
-        EXPECT_EQ(SetAmong(context.globalKeywords,
-                           {"LIGHTMAP_OFF", "LIGHTMAP_ON", "DIRLIGHTMAP_OFF", "DIRLIGHTMAP_COMBINED",
-                            "DIRLIGHTMAP_SEPARATE", "DYNAMICLIGHTMAP_OFF", "DYNAMICLIGHTMAP_ON"}),
-                  [&] {
-                      // Expected in the order of the listing above.
-                      std::vector<std::string> order;
-                      for (const char* name : {"LIGHTMAP_OFF", "LIGHTMAP_ON", "DIRLIGHTMAP_OFF", "DIRLIGHTMAP_COMBINED",
-                                               "DIRLIGHTMAP_SEPARATE", "DYNAMICLIGHTMAP_OFF", "DYNAMICLIGHTMAP_ON"})
-                          for (const std::string& wanted : test.keywords)
-                              if (wanted == name)
-                                  order.push_back(name);
-                      return order;
-                  }());
+        EXPECT_EQ(
+            SetAmong(context.globalKeywords, {"LIGHTMAP_OFF", "LIGHTMAP_ON", "DIRLIGHTMAP_OFF", "DIRLIGHTMAP_COMBINED",
+                                              "DIRLIGHTMAP_SEPARATE", "DYNAMICLIGHTMAP_OFF", "DYNAMICLIGHTMAP_ON"}),
+            [&] {
+                // Expected in the order of the listing above.
+                std::vector<std::string> order;
+                for (const char* name : {"LIGHTMAP_OFF", "LIGHTMAP_ON", "DIRLIGHTMAP_OFF", "DIRLIGHTMAP_COMBINED",
+                                         "DIRLIGHTMAP_SEPARATE", "DYNAMICLIGHTMAP_OFF", "DYNAMICLIGHTMAP_ON"})
+                    for (const std::string& wanted : test.keywords)
+                        if (wanted == name)
+                            order.push_back(name);
+                return order;
+            }());
         EXPECT_EQ(Texture("orbel_Lightmap"), test.lightmap);
         EXPECT_EQ(Texture("orbel_LightmapInd"), test.lightmapInd);
         EXPECT_EQ(Texture("orbel_DynamicLightmap"), test.dynamicLightmap);
