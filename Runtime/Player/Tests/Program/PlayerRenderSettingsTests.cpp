@@ -42,15 +42,7 @@ protected:
         return objects[objects.Size() - 1]["fields"];
     }
 
-    void RunScene(rapidjson::Document& scene)
-    {
-        WriteDataFile("level0", scene);
-        if (HasFatalFailure())
-            return;
-        const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
-        ExpectCleanRun(result);
-        EXPECT_EQ(result.output.find("RenderSettings"), std::string::npos) << result.output;
-    }
+    void RunScene(rapidjson::Document& scene) { RunSceneWithout(scene, "RenderSettings"); }
 };
 
 TEST_F(PlayerRenderSettingsTest, StoredRenderSettingsWithFogLoad)
