@@ -315,21 +315,8 @@ TEST_F(RenderSettingsTest, ARoundTripInEveryTransferModeKeepsEveryField)
     original.SetReflectionIntensity(0.6f);
     original.SetCustomReflection(custom);
 
-    dynamic_array<uint8_t> plain(kMemTempAlloc);
-    dynamic_array<uint8_t> swapped(kMemTempAlloc);
-    ASSERT_TRUE(WriteObjectToBuffer(original, plain));
-    ASSERT_TRUE(WriteObjectToBuffer(original, swapped, kSwapByteOrder));
-    TypeTree tree;
-    GenerateTypeTree(original, tree);
-    for (int mode = 0; mode < 3; ++mode) {
-        SCOPED_TRACE(mode);
-        RenderSettings* read = Produce<RenderSettings>();
-        if (mode == 0)
-            ASSERT_TRUE(ReadObjectFromBuffer(*read, plain));
-        else if (mode == 1)
-            ASSERT_TRUE(ReadSwappedObjectFromBuffer(*read, swapped, kSwapByteOrder));
-        else
-            ASSERT_TRUE(ReadObjectWithTypeTree(*read, tree, plain));
+    ReadBackInEveryTransferMode(original, [&](RenderSettings& settings) {
+        RenderSettings* read = &settings;
         EXPECT_TRUE(read->GetUseFog());
         EXPECT_EQ(read->GetFogMode(), kFogModeLinear);
         EXPECT_EQ(read->GetFogColor().a, 0.4f);
@@ -354,7 +341,7 @@ TEST_F(RenderSettingsTest, ARoundTripInEveryTransferModeKeepsEveryField)
         EXPECT_EQ(read->GetReflectionIntensity(), 0.6f);
         EXPECT_EQ(read->GetCustomReflection(), custom);
         EXPECT_EQ(read->GetDefaultReflectionTextureID(), custom->GetInstanceID());
-    }
+    });
 }
 
 TEST_F(RenderSettingsTest, DefaultReflectionHearsIntensityAndSkyboxChanges)
