@@ -1,6 +1,7 @@
 #include "Runtime/Camera/Camera.h"
 
 #include "Runtime/Camera/CameraRenderList.h"
+#include "Runtime/Camera/ShadowMapCache.h"
 #include "Runtime/Culling/RendererNodeScene.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Math/FrustumGeometry.h"
@@ -74,12 +75,19 @@ Camera::Camera(int label, ObjectCreationMode mode)
     m_CullingProjection.SetIdentity();
     m_WorldToClip.SetIdentity();
     m_WorldToClipView.SetIdentity();
+    m_ShadowMapCache = ShadowMapCache::Create();
 }
 
 Camera::~Camera()
 {
     if (m_InRenderList)
         GetCameraRenderList().RemoveCamera(*this);
+    ShadowMapCache::Destroy(m_ShadowMapCache);
+}
+
+void Camera::EndRendering()
+{
+    ShadowMapCache::Clear(m_ShadowMapCache);
 }
 
 void Camera::RegisterClass()

@@ -18,6 +18,7 @@ struct CullResults;
 struct IntermediateRendererList;
 class RendererNodeScene;
 class RenderNodeSource;
+class ShadowMapCache;
 struct RenderSurface;
 
 constexpr int kCameraLayerCount = 32;
@@ -214,6 +215,10 @@ public:
     void Render(CullResults& results);
     // Renderers drawn for this camera's next render only.
     IntermediateRendererList& GetIntermediateRenderers() { return *m_IntermediateRenderers; }
+    // The shadow maps this rendering already made, for the render loops to share.
+    ShadowMapCache* GetShadowMapCache() const { return m_ShadowMapCache; }
+    // A rendering ended: its shadow maps go back to the pool.
+    void EndRendering();
 
 private:
     friend class CameraRenderList;
@@ -274,6 +279,7 @@ private:
     RenderSurface* m_TargetDepthBuffer = nullptr;
     bool m_InRenderList = false;
     std::unique_ptr<IntermediateRendererList> m_IntermediateRenderers;
+    ShadowMapCache* m_ShadowMapCache = nullptr;
 };
 
 // The camera's pixel rectangle, or the whole screen without a camera.

@@ -43,6 +43,7 @@ void CullAndRenderCamera(CameraRenderList& list, Camera& camera)
     CullResults results;
     camera.Cull(results);
     camera.Render(results);
+    camera.EndRendering();
     // Drawn for this render only.
     camera.GetIntermediateRenderers().Clear();
     if (scene)

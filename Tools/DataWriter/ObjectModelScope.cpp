@@ -4,6 +4,7 @@
 #include "Runtime/Foundation/Strings/CommonStringTable.h"
 #include "Runtime/Foundation/Strings/FastPropertyName.h"
 #include "Runtime/Lights/Light.h"
+#include "Runtime/Lights/RenderSettings.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Mono/MonoClasses.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -38,6 +39,7 @@ ObjectModelScope::ObjectModelScope()
     RegisterTextureClassCallbacks();
     RegisterCameraClassCallbacks();
     RegisterLightClassCallbacks();
+    RegisterRenderSettingsClassCallbacks();
     RegisterRendererClassCallbacks();
     RegisterMeshRendererClassCallbacks();
     RegisterAllClasses();

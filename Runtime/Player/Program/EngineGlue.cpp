@@ -4,7 +4,6 @@
 #include "Runtime/Culling/RendererNodeScene.h"
 #include "Runtime/Foundation/Math/ActiveColorSpace.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
-#include "Runtime/Foundation/Utilities/ModuleCallbacks.h"
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -13,6 +12,7 @@
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDeviceD3D11/GfxDeviceD3D11.h"
 #include "Runtime/Lights/Light.h"
+#include "Runtime/Lights/RenderSettings.h"
 #include "Runtime/Loading/LoadingServices.h"
 #include "Runtime/Loading/ResourceManager.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -225,6 +225,7 @@ void RegisterModuleClassCallbacks()
     RegisterTextureClassCallbacks();
     RegisterCameraClassCallbacks();
     RegisterLightClassCallbacks();
+    RegisterRenderSettingsClassCallbacks();
     RegisterRendererClassCallbacks();
     RegisterMeshRendererClassCallbacks();
 }
@@ -247,11 +248,6 @@ void InstallPlayerEngineServices()
     SetLoadingThreadScripting(&g_LoadingThreadScripting);
     SetApplicationQuitRequest(&SetInputManagerShouldQuit);
     AddInternalCallRegistration(&RegisterQualitySettingsColorSpaceBindings);
-    // The light registry lives from engine start to shutdown, after every light is gone.
-    ModuleCallbacks::Get().initialize.Unregister(&CreateLightRegistry);
-    ModuleCallbacks::Get().initialize.Register(&CreateLightRegistry);
-    ModuleCallbacks::Get().cleanup.Unregister(&DestroyLightRegistry);
-    ModuleCallbacks::Get().cleanup.Register(&DestroyLightRegistry);
     EngineEventCallbacks::Get().graphicsInitialized.Unregister(&CreateGraphicsTextures);
     EngineEventCallbacks::Get().graphicsInitialized.Register(&CreateGraphicsTextures);
 }

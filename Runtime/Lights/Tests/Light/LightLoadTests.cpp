@@ -173,23 +173,7 @@ TEST_F(LightLoading, ARoundTripInEveryTransferModeKeepsEveryField)
     FillEveryField(*original, cookie);
     ExpectEveryField(*original, cookie);
 
-    dynamic_array<uint8_t> plain(kMemTempAlloc);
-    dynamic_array<uint8_t> swapped(kMemTempAlloc);
-    ASSERT_TRUE(WriteObjectToBuffer(*original, plain));
-    ASSERT_TRUE(WriteObjectToBuffer(*original, swapped, kSwapByteOrder));
-    TypeTree tree;
-    GenerateTypeTree(*original, tree);
-    for (int mode = 0; mode < 3; ++mode) {
-        SCOPED_TRACE(mode);
-        Light* read = Produce<Light>();
-        if (mode == 0)
-            ASSERT_TRUE(ReadObjectFromBuffer(*read, plain));
-        else if (mode == 1)
-            ASSERT_TRUE(ReadSwappedObjectFromBuffer(*read, swapped, kSwapByteOrder));
-        else
-            ASSERT_TRUE(ReadObjectWithTypeTree(*read, tree, plain));
-        ExpectEveryField(*read, cookie);
-    }
+    ReadBackInEveryTransferMode(*original, [&](Light& read) { ExpectEveryField(read, cookie); });
 
     // The remap visits the cookie, then the flare; a read-only visit copies nothing.
     {

@@ -6,8 +6,10 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/TransferUtility.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Serialize/RenamedFieldRegistry.h"
+#include "Runtime/Serialize/TransferFlags.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Tests/Support/TextureFixture.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -64,5 +66,28 @@ protected:
         Cubemap* cubemap = Produce<Cubemap>();
         cubemap->InitTexture(size, size, kTexFormatRGBA32, 0);
         return cubemap;
+    }
+
+    // Writes the object plainly and byte-swapped, reads each form into a fresh object of its class and the plain one
+    // once more through the object's own type tree; check(read object) runs after each read.
+    template <typename T, typename Check> void ReadBackInEveryTransferMode(T& original, Check check)
+    {
+        dynamic_array<uint8_t> plain(kMemTempAlloc);
+        dynamic_array<uint8_t> swapped(kMemTempAlloc);
+        ASSERT_TRUE(WriteObjectToBuffer(original, plain));
+        ASSERT_TRUE(WriteObjectToBuffer(original, swapped, kSwapByteOrder));
+        TypeTree tree;
+        GenerateTypeTree(original, tree);
+        for (int mode = 0; mode < 3; ++mode) {
+            SCOPED_TRACE(mode);
+            T* read = Produce<T>();
+            if (mode == 0)
+                ASSERT_TRUE(ReadObjectFromBuffer(*read, plain));
+            else if (mode == 1)
+                ASSERT_TRUE(ReadSwappedObjectFromBuffer(*read, swapped, kSwapByteOrder));
+            else
+                ASSERT_TRUE(ReadObjectWithTypeTree(*read, tree, plain));
+            check(*read);
+        }
     }
 };

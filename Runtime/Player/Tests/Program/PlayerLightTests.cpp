@@ -32,15 +32,7 @@ protected:
         return fields;
     }
 
-    void RunScene(rapidjson::Document& scene)
-    {
-        WriteDataFile("level0", scene);
-        if (HasFatalFailure())
-            return;
-        const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
-        ExpectCleanRun(result);
-        EXPECT_EQ(result.output.find("Unsupported light type"), std::string::npos) << result.output;
-    }
+    void RunScene(rapidjson::Document& scene) { RunSceneWithout(scene, "Unsupported light type"); }
 };
 
 TEST_F(PlayerLightTest, SceneLightsOfEveryTypeLoad)

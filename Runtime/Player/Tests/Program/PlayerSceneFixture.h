@@ -129,4 +129,15 @@ protected:
             EXPECT_EQ(result.output.find(report), std::string::npos) << result.output;
         EXPECT_NE(result.output.find(kRanThrough), std::string::npos) << result.output;
     }
+
+    // Writes the scene as the first level, runs it to its end and expects a clean run that never printed `absent`.
+    void RunSceneWithout(rapidjson::Document& scene, const char* absent)
+    {
+        WriteDataFile("level0", scene);
+        if (HasFatalFailure())
+            return;
+        const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
+        ExpectCleanRun(result);
+        EXPECT_EQ(result.output.find(absent), std::string::npos) << result.output;
+    }
 };
