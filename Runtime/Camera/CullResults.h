@@ -19,6 +19,8 @@ class Shader;
 struct CullResults
 {
     CullResults() = default;
+    // Drops the light-state reference of every active light.
+    ~CullResults();
     CullResults(const CullResults&) = delete;
     CullResults& operator=(const CullResults&) = delete;
 

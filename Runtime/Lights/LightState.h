@@ -40,7 +40,15 @@ struct ShadowSettings
 
     static const char* GetTypeString() { return "ShadowSettings"; }
     static constexpr bool kMayHoldReferences = false;
-    template <typename TransferFunction> void Transfer(TransferFunction& transfer);
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Type, "m_Type", 0x800);
+        transfer.Transfer(m_Resolution, "m_Resolution");
+        transfer.Transfer(m_Strength, "m_Strength");
+        transfer.Transfer(m_Bias, "m_Bias");
+        transfer.Transfer(m_NormalBias, "m_NormalBias");
+        transfer.Transfer(m_NearPlane, "m_NearPlane");
+    }
 };
 
 // Sixteen floats shaders read per light: position (or direction), spot direction, colour, then range, quadratic

@@ -4,6 +4,7 @@
 #include "Runtime/Culling/RendererNodeScene.h"
 #include "Runtime/Foundation/Math/ActiveColorSpace.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
+#include "Runtime/Foundation/Utilities/ModuleCallbacks.h"
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -11,6 +12,7 @@
 #include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDeviceD3D11/GfxDeviceD3D11.h"
+#include "Runtime/Lights/Light.h"
 #include "Runtime/Loading/LoadingServices.h"
 #include "Runtime/Loading/ResourceManager.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -222,6 +224,7 @@ void RegisterModuleClassCallbacks()
     RegisterMaterialClassCallbacks();
     RegisterTextureClassCallbacks();
     RegisterCameraClassCallbacks();
+    RegisterLightClassCallbacks();
     RegisterRendererClassCallbacks();
     RegisterMeshRendererClassCallbacks();
 }
@@ -244,6 +247,11 @@ void InstallPlayerEngineServices()
     SetLoadingThreadScripting(&g_LoadingThreadScripting);
     SetApplicationQuitRequest(&SetInputManagerShouldQuit);
     AddInternalCallRegistration(&RegisterQualitySettingsColorSpaceBindings);
+    // The light registry lives from engine start to shutdown, after every light is gone.
+    ModuleCallbacks::Get().initialize.Unregister(&CreateLightRegistry);
+    ModuleCallbacks::Get().initialize.Register(&CreateLightRegistry);
+    ModuleCallbacks::Get().cleanup.Unregister(&DestroyLightRegistry);
+    ModuleCallbacks::Get().cleanup.Register(&DestroyLightRegistry);
     EngineEventCallbacks::Get().graphicsInitialized.Unregister(&CreateGraphicsTextures);
     EngineEventCallbacks::Get().graphicsInitialized.Register(&CreateGraphicsTextures);
 }
