@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 namespace {
 // The light keywords are registered first, so their indices are fixed.
@@ -347,7 +346,8 @@ void SetupVertexLightsForPass(int count, const ActiveLight* const* lights, Shade
     WriteVertexLightParams(count, data, context);
 }
 
-void SetupVertexLightsFromStates(const LightState* const* lights, int count)
+namespace Graphics {
+void SetupVertexLights(const Light* const* lights, int count)
 {
     if (BuiltinShaderParamValues* values = GetBuiltinValues()) {
         // Without render settings there is no ambient.
@@ -370,18 +370,8 @@ void SetupVertexLightsFromStates(const LightState* const* lights, int count)
     int used = 0;
     for (int i = 0; i < count && used < kMaxVertexLitLights; ++i)
         if (lights[i])
-            data[used++] = lights[i]->shaderData;
+            data[used++] = lights[i]->GetState().shaderData;
     WriteVertexLightParams(used, data, *context);
-}
-
-namespace Graphics {
-void SetupVertexLights(const Light* const* lights, int count)
-{
-    std::vector<const LightState*> states(static_cast<size_t>(std::max(count, 0)), nullptr);
-    for (size_t i = 0; i < states.size(); ++i)
-        if (lights[i])
-            states[i] = &lights[i]->GetState();
-    SetupVertexLightsFromStates(states.data(), static_cast<int>(states.size()));
 }
 } // namespace Graphics
 

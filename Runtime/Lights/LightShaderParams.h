@@ -31,12 +31,10 @@ void SetupForwardBaseLights(const ForwardLightsBlock& block, ShaderPassContext& 
 void WriteVertexLightParams(int count, const LightShaderData* lights, ShaderPassContext& context);
 // The same from active lights (at most the first eight), each coloured by its fade.
 void SetupVertexLightsForPass(int count, const ActiveLight* const* lights, ShaderPassContext& context);
-// Ambient and vertex-light arrays from light states on the global pass context: null entries are skipped, at most
-// eight are used.
-void SetupVertexLightsFromStates(const LightState* const* lights, int count);
 
 namespace Graphics {
-// Native side of the script call that sets up vertex lights from an array of lights.
+// Native side of the script call that sets up vertex lights from an array of lights: the ambient and the arrays
+// of the first eight lights that exist, on the global pass context.
 void SetupVertexLights(const Light* const* lights, int count);
 } // namespace Graphics
 
