@@ -105,6 +105,21 @@ TEST_F(ForwardLights, LimitTwoWithFiveFallingPointLightsFadesTheSecondIntoTheFir
                  Vector4f(0.5f * weight, 0.25f * weight, weight, weight));
 }
 
+TEST_F(ForwardLights, TheLastVertexLightFadesAtItsOwnListPosition)
+{
+    for (float importance : {50.0f, 40.0f, 30.0f, 20.0f})
+        Add(kLightPoint, importance);
+    // A cookie keeps the directional light from being main: it folds into the harmonics after the vertex lights.
+    Add(kLightDirectional, 10.0f).hasCookie = true;
+    m_Settings.pixelLightLimit = 2;
+    const ForwardLightsBlock& block = Build();
+    EXPECT_EQ(PixelLights(block), (Ints{0, 1}));
+    EXPECT_EQ(VertexLights(block), (Ints{1, 2, 3}));
+    EXPECT_FALSE(AmbientUnchanged(block));
+    // Counting the repeated light twice would put the last vertex light at the list's end, where nothing fades.
+    EXPECT_NEAR(block.lastVertexLightFade, 10.0f / 20.001f, 1e-6f);
+}
+
 TEST_F(ForwardLights, ImportantLightsPassTheLimitAndNoFadeCrossesTheImportantBias)
 {
     Add(kLightPoint, 1050.0f, kLightRenderModeImportant);

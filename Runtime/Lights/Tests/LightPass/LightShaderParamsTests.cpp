@@ -182,6 +182,26 @@ TEST_F(LightShaderParams, VertexLitArraysAreInViewSpaceWithSpotCones)
     EXPECT_EQ(LightKeywordBits(), 0);
 }
 
+TEST_F(LightShaderParams, VertexLitPassesColourEachLightByItsFadeAndTakeAtMostEight)
+{
+    ActiveLights active;
+    active.lights.resize(10);
+    std::vector<const ActiveLight*> lights;
+    for (int i = 0; i < 10; ++i) {
+        LightState& state = MakeState(kLightPoint, Vector3f(float(i), 0.0f, 0.0f));
+        state.shaderData.color[3] = 0.25f;
+        active.lights[size_t(i)].state = &state;
+        active.lights[size_t(i)].fade = i == 1 ? 0.5f : 1.0f;
+        lights.push_back(&active.lights[size_t(i)]);
+    }
+    SetupVertexLightsForPass(10, lights.data(), Context());
+    ExpectVector(Vector("orbel_VertexLightParams"), Vector4f(8.0f, 0.0f, 1.0f, 0.0f));
+    const BuiltinShaderParamValues& values = m_Device.GetBuiltinParamValues();
+    ExpectVector(values.GetVectorParam(kShaderVecLightColor0), Vector4f(0.5f, 0.25f, 1.0f, 1.0f));
+    ExpectVector(values.GetVectorParam(kShaderVecLightColor0 + 1), Vector4f(0.25f, 0.125f, 0.5f, 1.0f));
+    EXPECT_EQ(LightKeywordBits(), kPointBit);
+}
+
 TEST_F(LightShaderParams, ForwardBaseWithThreeVertexLightsFillsTheFourthSlotWithNoLight)
 {
     ActiveLights active;
