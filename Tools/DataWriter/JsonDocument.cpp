@@ -6,7 +6,7 @@
 // only parses, is built without the sanitizers' pointer-overflow check (see CMakeLists.txt).
 bool ParseJsonDocument(const std::string& text, rapidjson::Document& document, std::string& error)
 {
-    document.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
+    document.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseNanAndInfFlag>(text.c_str(), text.size());
     if (!document.HasParseError())
         return true;
     error = std::string(rapidjson::GetParseError_En(document.GetParseError())) + " (at byte " +

@@ -3,6 +3,7 @@
 #include "Runtime/Camera/CameraRenderList.h"
 #include "Runtime/Foundation/Strings/CommonStringTable.h"
 #include "Runtime/Foundation/Strings/FastPropertyName.h"
+#include "Runtime/Lights/Light.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Mono/MonoClasses.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -36,6 +37,7 @@ ObjectModelScope::ObjectModelScope()
     RegisterMaterialClassCallbacks();
     RegisterTextureClassCallbacks();
     RegisterCameraClassCallbacks();
+    RegisterLightClassCallbacks();
     RegisterRendererClassCallbacks();
     RegisterMeshRendererClassCallbacks();
     RegisterAllClasses();

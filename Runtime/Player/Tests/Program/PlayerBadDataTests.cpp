@@ -1,7 +1,7 @@
 // Bad game data through the real program: the sample game with one data file rewritten, or with links and FIFOs
 // in its way. Whatever the data, the run ends by itself with exit 0 or 1, says what was wrong, and the sanitizers
 // have nothing to report.
-#include "Runtime/Player/Tests/Program/PlayerProgramFixture.h"
+#include "Runtime/Player/Tests/Program/PlayerSceneFixture.h"
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
@@ -18,9 +18,6 @@
 #include <vector>
 
 namespace {
-// Long enough for a sanitizer build on a busy machine; a run past it counts as a hang.
-constexpr int kTimeLimitSeconds = 60;
-
 // The sample scene's objects by path ID: game objects and their transforms. "Lamp" hangs below "Lamp Post";
 // "Bench" carries the script that quits after its frames.
 constexpr int kLampPostTransform = 4;
@@ -33,19 +30,6 @@ constexpr int kMissingPathID = 99;
 constexpr int kTimeManager = 8;
 constexpr int kQualitySettings = 12;
 constexpr int kPreloadData = 1;
-
-// The run got through all its frames: the script's last line. Used where the repair is a silent clamp and the
-// fault showed as frames that never ended.
-constexpr const char* kRanThrough = "Mover quits after";
-
-const fs::path kSampleDescriptions = fs::path(ORBEL_SAMPLE_SCENE_DESCRIPTION).parent_path();
-
-rapidjson::Document ReadSampleDescription(const char* file)
-{
-    rapidjson::Document description;
-    description.Parse(ReadFile(kSampleDescriptions / (std::string(file) + ".json")).c_str());
-    return description;
-}
 
 // The "fields" of the described object with that path ID (added when it has none).
 rapidjson::Value& FieldsOf(rapidjson::Document& description, int64_t pathID)
@@ -68,14 +52,6 @@ void SetField(rapidjson::Document& description, int64_t pathID, const char* fiel
     rapidjson::Value& fields = FieldsOf(description, pathID);
     fields.RemoveMember(field);
     fields.AddMember(rapidjson::Value(field, description.GetAllocator()), value, description.GetAllocator());
-}
-
-rapidjson::Value Reference(rapidjson::Document& description, int64_t pathID, int fileID = 0)
-{
-    rapidjson::Value reference(rapidjson::kObjectType);
-    reference.AddMember("m_FileID", fileID, description.GetAllocator());
-    reference.AddMember("m_PathID", pathID, description.GetAllocator());
-    return reference;
 }
 
 void SetFather(rapidjson::Document& scene, int64_t transform, int64_t father)
@@ -291,24 +267,8 @@ const BadDataCase kBadDataCases[] = {
      {"output_log.txt", "regular|fifo|pipe|special|open"}},
 };
 
-class PlayerBadDataTest : public PlayerProgramTest, public testing::WithParamInterface<BadDataCase>
+class PlayerBadDataTest : public PlayerSceneTest, public testing::WithParamInterface<BadDataCase>
 {
-protected:
-    // Writes the data file from the description with the data writer, into the program's data folder. The writer
-    // is a fixture tool here: its own leak check is not this test's business.
-    void WriteDataFile(const char* file, const rapidjson::Document& description)
-    {
-        rapidjson::StringBuffer text;
-        rapidjson::Writer<rapidjson::StringBuffer> writer(text);
-        description.Accept(writer);
-        const fs::path json = m_Folder / (std::string(file) + ".json");
-        WriteFile(json, text.GetString());
-        const fs::path data = m_Folder / "orbel-player_Data";
-        const std::string command = "ASAN_OPTIONS=detect_leaks=0 " + Quoted(ORBEL_DATA_WRITER) + " --data " +
-                                    Quoted(data.string()) + " " + Quoted(json.string()) + " " +
-                                    Quoted((data / file).string()) + " 2>&1";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    }
 };
 
 TEST_P(PlayerBadDataTest, EndsByItselfWithAMessage)
@@ -356,35 +316,6 @@ TEST_F(PlayerProgramTest, TheCleanSampleRunPrintsNoneOfTheBadDataMessages)
 class PlayerCameraTest : public PlayerBadDataTest
 {
 protected:
-    static void AddEntry(rapidjson::Document& scene, int64_t pathID, const char* className, rapidjson::Value fields)
-    {
-        auto& allocator = scene.GetAllocator();
-        rapidjson::Value object(rapidjson::kObjectType);
-        object.AddMember("pathID", pathID, allocator);
-        object.AddMember("class", rapidjson::Value(className, allocator), allocator);
-        object.AddMember("fields", fields, allocator);
-        scene["objects"].PushBack(object, allocator);
-    }
-
-    // An active game object with its components as (class ID, path ID).
-    static void AddGameObject(rapidjson::Document& scene, int64_t pathID, const char* name,
-                              std::initializer_list<std::pair<int, int64_t>> componentEntries)
-    {
-        auto& allocator = scene.GetAllocator();
-        rapidjson::Value components(rapidjson::kArrayType);
-        for (const auto& [classID, componentPathID] : componentEntries) {
-            rapidjson::Value component(rapidjson::kObjectType);
-            component.AddMember("first", classID, allocator);
-            component.AddMember("second", Reference(scene, componentPathID), allocator);
-            components.PushBack(component, allocator);
-        }
-        rapidjson::Value objectFields(rapidjson::kObjectType);
-        objectFields.AddMember("m_Name", rapidjson::Value(name, allocator), allocator);
-        objectFields.AddMember("m_IsActive", true, allocator);
-        objectFields.AddMember("m_Component", components, allocator);
-        AddEntry(scene, pathID, "GameObject", std::move(objectFields));
-    }
-
     // The camera's game object, transform and camera take the path IDs from firstPathID on.
     static void AddCamera(rapidjson::Document& scene, rapidjson::Value cameraFields, int64_t firstPathID = 90)
     {
@@ -413,18 +344,6 @@ protected:
         fields.AddMember("m_NormalizedViewPortRect", rect, allocator);
         fields.AddMember("m_Orthographic", true, allocator);
         fields.AddMember("m_OrthographicSize", 0.0, allocator);
-    }
-
-    // The run went through all its frames without a complaint about cameras or the node scene, and without a
-    // sanitizer report.
-    static void ExpectCleanRun(const RunResult& result)
-    {
-        EXPECT_EQ(result.exitCode, 0) << result.output;
-        EXPECT_EQ(result.output.find("Could not produce class"), std::string::npos) << result.output;
-        EXPECT_EQ(result.output.find("Camera"), std::string::npos) << "no camera complaint\n" << result.output;
-        for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "LeakSanitizer", "Invalid SceneHandle"})
-            EXPECT_EQ(result.output.find(report), std::string::npos) << result.output;
-        EXPECT_NE(result.output.find(kRanThrough), std::string::npos) << result.output;
     }
 };
 

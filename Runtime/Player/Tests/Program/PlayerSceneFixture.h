@@ -1,0 +1,103 @@
+#pragma once
+
+// The sample game's scene described in JSON, changed by a test and written back with the data writer, then run by
+// the real program.
+#include "Runtime/Player/Tests/Program/PlayerProgramFixture.h"
+
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+// Long enough for a sanitizer build on a busy machine; a run past it counts as a hang.
+constexpr int kTimeLimitSeconds = 60;
+
+// The run got through all its frames: the script's last line. Used where the repair is a silent clamp and the
+// fault showed as frames that never ended.
+constexpr const char* kRanThrough = "Mover quits after";
+
+inline rapidjson::Document ReadSampleDescription(const char* file)
+{
+    const fs::path descriptions = fs::path(ORBEL_SAMPLE_SCENE_DESCRIPTION).parent_path();
+    rapidjson::Document description;
+    description.Parse(ReadFile(descriptions / (std::string(file) + ".json")).c_str());
+    return description;
+}
+
+inline rapidjson::Value Reference(rapidjson::Document& description, int64_t pathID, int fileID = 0)
+{
+    rapidjson::Value reference(rapidjson::kObjectType);
+    reference.AddMember("m_FileID", fileID, description.GetAllocator());
+    reference.AddMember("m_PathID", pathID, description.GetAllocator());
+    return reference;
+}
+
+class PlayerSceneTest : public PlayerProgramTest
+{
+protected:
+    // Writes the data file from the description with the data writer, into the program's data folder. The writer
+    // is a fixture tool here: its own leak check is not this test's business. Non-finite numbers are written as
+    // NaN and Infinity.
+    void WriteDataFile(const char* file, const rapidjson::Document& description)
+    {
+        rapidjson::StringBuffer text;
+        rapidjson::Writer<rapidjson::StringBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>, rapidjson::CrtAllocator,
+                          rapidjson::kWriteNanAndInfFlag>
+            writer(text);
+        description.Accept(writer);
+        const fs::path json = m_Folder / (std::string(file) + ".json");
+        WriteFile(json, text.GetString());
+        const fs::path data = m_Folder / "orbel-player_Data";
+        const std::string command = "ASAN_OPTIONS=detect_leaks=0 " + Quoted(ORBEL_DATA_WRITER) + " --data " +
+                                    Quoted(data.string()) + " " + Quoted(json.string()) + " " +
+                                    Quoted((data / file).string()) + " 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+
+    static void AddEntry(rapidjson::Document& scene, int64_t pathID, const char* className, rapidjson::Value fields)
+    {
+        auto& allocator = scene.GetAllocator();
+        rapidjson::Value object(rapidjson::kObjectType);
+        object.AddMember("pathID", pathID, allocator);
+        object.AddMember("class", rapidjson::Value(className, allocator), allocator);
+        object.AddMember("fields", fields, allocator);
+        scene["objects"].PushBack(object, allocator);
+    }
+
+    // An active game object with its components as (class ID, path ID).
+    static void AddGameObject(rapidjson::Document& scene, int64_t pathID, const char* name,
+                              std::initializer_list<std::pair<int, int64_t>> componentEntries)
+    {
+        auto& allocator = scene.GetAllocator();
+        rapidjson::Value components(rapidjson::kArrayType);
+        for (const auto& [classID, componentPathID] : componentEntries) {
+            rapidjson::Value component(rapidjson::kObjectType);
+            component.AddMember("first", classID, allocator);
+            component.AddMember("second", Reference(scene, componentPathID), allocator);
+            components.PushBack(component, allocator);
+        }
+        rapidjson::Value objectFields(rapidjson::kObjectType);
+        objectFields.AddMember("m_Name", rapidjson::Value(name, allocator), allocator);
+        objectFields.AddMember("m_IsActive", true, allocator);
+        objectFields.AddMember("m_Component", components, allocator);
+        AddEntry(scene, pathID, "GameObject", std::move(objectFields));
+    }
+
+    // The run went through all its frames without a complaint about cameras or the node scene, and without a
+    // sanitizer report.
+    static void ExpectCleanRun(const RunResult& result)
+    {
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_EQ(result.output.find("Could not produce class"), std::string::npos) << result.output;
+        EXPECT_EQ(result.output.find("Camera"), std::string::npos) << "no camera complaint\n" << result.output;
+        for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "LeakSanitizer", "Invalid SceneHandle"})
+            EXPECT_EQ(result.output.find(report), std::string::npos) << result.output;
+        EXPECT_NE(result.output.find(kRanThrough), std::string::npos) << result.output;
+    }
+};
