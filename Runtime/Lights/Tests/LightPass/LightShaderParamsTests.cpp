@@ -1,3 +1,5 @@
+#include "Runtime/Foundation/Math/ActiveColorSpace.h"
+#include "Runtime/Foundation/Math/GammaConversion.h"
 #include "Runtime/Lights/ForwardLightAssignment.h"
 #include "Runtime/Lights/LightShaderParams.h"
 #include "Runtime/Lights/Tests/LightPass/LightPassFixture.h"
@@ -278,6 +280,17 @@ TEST_F(LightShaderParams, SetupVertexLightsUsesTheFirstEightLightsThatExistAndTh
     EXPECT_TRUE(global.globalKeywords.test(3));
     // Half the sky colour times intensity (gamma space here).
     ExpectVector(Vector("glstate_lightmodel_ambient"), Vector4f(0.125f, 0.0625f, 0.25f, 0.25f));
+
+    // In linear space each product is converted before halving; alpha is not.
+    ColorSpaceSources linear;
+    linear.getSettingsColorSpace = [] { return int(kLinearColorSpace); };
+    linear.supportsLinearColorSpace = [] { return true; };
+    SetColorSpaceSources(linear);
+    Graphics::SetupVertexLights(lights.data(), 10);
+    SetColorSpaceSources(ColorSpaceSources());
+    ExpectVector(Vector("glstate_lightmodel_ambient"),
+                 Vector4f(0.5f * GammaToLinearSpace(0.25f), 0.5f * GammaToLinearSpace(0.125f),
+                          0.5f * GammaToLinearSpace(0.5f), 0.25f));
 }
 
 TEST_F(LightShaderParams, ScissorCoversTheLightRectangleAndRestoresTheOldState)
