@@ -119,10 +119,27 @@ void WriteLightMatrix(const LightState& light, BuiltinShaderParamValues& values)
         CalculateLightMatrix(light, values.GetWritableMatrixParam(index));
 }
 
-void SetVector(BuiltinShaderParamValues& values, int index, const Vector4f& value)
+void SetBuiltinVector(BuiltinShaderParamValues& values, int index, const Vector4f& value)
 {
     if (index >= 0)
         values.SetVectorParam(index, value);
+}
+
+Vector4f TowardsDirectionalLight(const LightState& light)
+{
+    const Vector3f forward = light.GetForward();
+    return Vector4f(-forward.x, -forward.y, -forward.z, 0.0f);
+}
+
+// What a forward pass reads of its one per-pixel light; lightPos becomes _WorldSpaceLightPos0.
+void SetupPixelLight(const LightState& light, const Vector4f& lightPos, float fade, ShaderPassContext& context)
+{
+    if (BuiltinShaderParamValues* values = GetBuiltinValues()) {
+        SetBuiltinVector(*values, GetLightParamIndices().worldSpaceLightPos, lightPos);
+        WriteLightMatrix(light, *values);
+    }
+    SetLightKeywords(light, context);
+    SetLightColorAndCookie(light, fade, context);
 }
 } // namespace
 
@@ -196,7 +213,7 @@ void SetLightKeywords(const LightState& light, ShaderPassContext& context)
 Texture* SetLightColorAndCookie(const LightState& light, float fade, ShaderPassContext& context)
 {
     if (BuiltinShaderParamValues* values = GetBuiltinValues())
-        SetVector(*values, GetLightParamIndices().lightColor, ScaledColor(light.shaderData.color, fade));
+        SetBuiltinVector(*values, GetLightParamIndices().lightColor, ScaledColor(light.shaderData.color, fade));
     Texture* texture = FindLightTexture(light);
     if (texture) {
         static const FastPropertyName kLightTexture("_LightTexture0");
@@ -208,17 +225,10 @@ Texture* SetLightColorAndCookie(const LightState& light, float fade, ShaderPassC
 
 void SetupForwardAddLight(const LightState& light, float fade, ShaderPassContext& context)
 {
-    if (BuiltinShaderParamValues* values = GetBuiltinValues()) {
-        const Vector3f forward = light.GetForward();
-        const Vector3f position = light.GetWorldPosition();
-        const Vector4f lightPos = light.m_Type == kLightDirectional
-                                      ? Vector4f(-forward.x, -forward.y, -forward.z, 0.0f)
-                                      : Vector4f(position.x, position.y, position.z, 1.0f);
-        SetVector(*values, GetLightParamIndices().worldSpaceLightPos, lightPos);
-        WriteLightMatrix(light, *values);
-    }
-    SetLightKeywords(light, context);
-    SetLightColorAndCookie(light, fade, context);
+    const Vector3f position = light.GetWorldPosition();
+    const Vector4f lightPos = light.m_Type == kLightDirectional ? TowardsDirectionalLight(light)
+                                                                : Vector4f(position.x, position.y, position.z, 1.0f);
+    SetupPixelLight(light, lightPos, fade, context);
 }
 
 void SetupForwardBaseLights(const ForwardLightsBlock& block, ShaderPassContext& context)
@@ -249,10 +259,10 @@ void SetupForwardBaseLights(const ForwardLightsBlock& block, ShaderPassContext& 
             colors[i] = ScaledColor(light.shaderData.color, weight);
         }
         if (values) {
-            SetVector(*values, indices.fourLightPosX, posX);
-            SetVector(*values, indices.fourLightPosY, posY);
-            SetVector(*values, indices.fourLightPosZ, posZ);
-            SetVector(*values, indices.fourLightAtten, atten);
+            SetBuiltinVector(*values, indices.fourLightPosX, posX);
+            SetBuiltinVector(*values, indices.fourLightPosY, posY);
+            SetBuiltinVector(*values, indices.fourLightPosZ, posZ);
+            SetBuiltinVector(*values, indices.fourLightAtten, atten);
             for (int i = 0; i < kMaxForwardVertexLights; ++i)
                 values->SetVectorParam(kShaderVecLightColor0 + i, colors[i]);
         }
@@ -260,24 +270,17 @@ void SetupForwardBaseLights(const ForwardLightsBlock& block, ShaderPassContext& 
 
     if (!block.mainLight) {
         if (values)
-            SetVector(*values, indices.lightColor, Vector4f());
+            SetBuiltinVector(*values, indices.lightColor, Vector4f());
         return;
     }
+    // Lit as a directional light, whatever its type.
     const LightState& main = *block.mainLight->state;
-    if (values) {
-        const Vector3f forward = main.GetForward();
-        SetVector(*values, indices.worldSpaceLightPos, Vector4f(-forward.x, -forward.y, -forward.z, 0.0f));
-        WriteLightMatrix(main, *values);
-    }
-    SetLightKeywords(main, context);
-    SetLightColorAndCookie(main, 1.0f, context);
+    SetupPixelLight(main, TowardsDirectionalLight(main), 1.0f, context);
 }
 
 void WriteVertexLightParams(int count, const LightShaderData* lights, ShaderPassContext& context)
 {
     count = std::clamp(count, 0, kMaxVertexLitLights);
-    bool anySpot = false;
-    bool anyLocal = false;
     BuiltinShaderParamValues* values = GetBuiltinValues();
     if (values) {
         const int viewIndex = GetLightParamIndices().viewMatrix;
@@ -319,9 +322,11 @@ void WriteVertexLightParams(int count, const LightShaderData* lights, ShaderPass
             values->SetVectorParam(kShaderVecLightColor0 + i, Vector4f());
             values->SetVectorParam(kShaderVecLightPosition0 + i, Vector4f(0.0f, 0.0f, 1.0f, 0.0f));
         }
-        SetVector(*values, GetLightParamIndices().vertexLightParams,
-                  Vector4f(static_cast<float>(count), 0.0f, 1.0f, 0.0f));
+        SetBuiltinVector(*values, GetLightParamIndices().vertexLightParams,
+                         Vector4f(static_cast<float>(count), 0.0f, 1.0f, 0.0f));
     }
+    bool anySpot = false;
+    bool anyLocal = false;
     for (int i = 0; i < count; ++i) {
         anySpot = anySpot || lights[i].spotAngle > 0.0f;
         anyLocal = anyLocal || lights[i].type != static_cast<float>(kLightDirectional);
@@ -361,7 +366,7 @@ void SetupVertexLights(const Light* const* lights, int count)
                     channel = GammaToLinearSpace(channel);
             ambient = Vector4f(rgb[0] * 0.5f, rgb[1] * 0.5f, rgb[2] * 0.5f, sky.a * intensity * 0.5f);
         }
-        SetVector(*values, GetLightParamIndices().lightModelAmbient, ambient);
+        SetBuiltinVector(*values, GetLightParamIndices().lightModelAmbient, ambient);
     }
     ShaderPassContext* context = GetShaderPassContext();
     if (!context)
