@@ -36,6 +36,14 @@ void InsertFirstVertexLight(ForwardLightsBlock& block, const ActiveLight* light)
     ++block.vertexLightCount;
 }
 
+// Drops the room the block did not need; the block is the buffer's last.
+void TrimToBlock(ForwardLightsBuffer& buffer, size_t offset)
+{
+    const ForwardLightsBlock& block = GetForwardLightsBlock(buffer, offset);
+    const size_t lightCount = size_t(block.pixelLightCount + block.vertexLightCount);
+    buffer.resize_uninitialized(offset + sizeof(ForwardLightsBlock) + sizeof(const ActiveLight*) * lightCount);
+}
+
 int FindListPosition(const LightImportancePair* lights, int lightCount, const ActiveLights& activeLights,
                      const ActiveLight* light)
 {
@@ -145,8 +153,7 @@ size_t BuildForwardLightsBlock(ForwardLightsBuffer& buffer, const LightImportanc
         block->vertexLightCount = std::min(lightCount, kMaxVertexLitLights);
         for (int k = 0; k < block->vertexLightCount; ++k)
             block->GetLights()[k] = &activeLights.lights[size_t(lights[k].lightIndex)];
-        buffer.resize_uninitialized(offset + sizeof(ForwardLightsBlock) +
-                                    sizeof(const ActiveLight*) * size_t(block->vertexLightCount));
+        TrimToBlock(buffer, offset);
         return offset;
     }
 
@@ -194,14 +201,12 @@ size_t BuildForwardLightsBlock(ForwardLightsBuffer& buffer, const LightImportanc
 
     CalculateForwardLightFades(quotaPosition, buffer, offset, lights, lightCount, activeLights, lightmapped, object);
 
-    block = &GetForwardLightsBlock(buffer, offset);
     if (usesProbes) {
         LightProbeSample probes;
         if (SampleLightProbesForRenderer(*source, object.worldAABB.m_Center, probes))
             for (int i = 0; i < SphericalHarmonicsL2::kCoefficientCount; ++i)
                 block->ambient[i] += probes.values[i];
     }
-    buffer.resize_uninitialized(offset + sizeof(ForwardLightsBlock) +
-                                sizeof(const ActiveLight*) * size_t(block->pixelLightCount + block->vertexLightCount));
+    TrimToBlock(buffer, offset);
     return offset;
 }

@@ -76,7 +76,8 @@ size_t BuildForwardLightsBlock(ForwardLightsBuffer& buffer, const LightImportanc
                                const ForwardLightsSettings& settings);
 
 // The fades that keep the cut between per-pixel and cheaper lighting from popping. quotaPosition is the list
-// position of the automatic light that filled the pixel-light quota, or -1.
+// position of the automatic light that filled the pixel-light quota, or -1. The faded light may be repeated as
+// the first vertex light: the buffer must hold room for one more light pointer after the block's.
 void CalculateForwardLightFades(int quotaPosition, ForwardLightsBuffer& buffer, size_t blockOffset,
                                 const LightImportancePair* lights, int lightCount, const ActiveLights& activeLights,
                                 bool lightmapped, const VisibleObject& object);

@@ -97,6 +97,8 @@ TEST_F(ForwardLights, LimitTwoWithFiveFallingPointLightsFadesTheSecondIntoTheFir
     EXPECT_NEAR(block.lastPixelLightFade, 10.0f / 20.001f, 1e-6f);
     EXPECT_EQ(block.lastVertexLightFade, 1.0f);
     EXPECT_TRUE(AmbientUnchanged(block));
+    // The block keeps exactly its six light pointers, so the next object's block follows at once.
+    EXPECT_EQ(m_Buffer.size(), sizeof(ForwardLightsBlock) + 6 * sizeof(ActiveLight*));
 
     // The base pass gives the repeated light what the add pass leaves of it.
     SetupForwardBaseLights(block, Context());
