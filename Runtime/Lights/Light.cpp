@@ -129,7 +129,7 @@ Light::Light(int label, ObjectCreationMode mode) : Behaviour(label, mode), m_Sta
 Light::~Light()
 {
     CheckNotLinkedOnBatchDeleteThread(m_RegistryNode.IsLinked(), "A light was still in the light registry when the "
-                                                                  "deletion thread destroyed it");
+                                                                 "deletion thread destroyed it");
     m_RegistryNode.Unlink();
     if (m_State)
         m_State->Release();
@@ -281,7 +281,9 @@ Flare* Light::GetFlare() const
 
 // Every flare reference resolves to nothing and no flare object can exist, so the only flare a caller can pass is
 // none, the one the light already has: nothing changes and nothing is refreshed.
-void Light::SetFlare(Flare*) {}
+void Light::SetFlare(Flare*)
+{
+}
 
 void Light::SetShadows(int type)
 {

@@ -1,4 +1,3 @@
-#include "Runtime/Foundation/Math/ActiveColorSpace.h"
 #include "Runtime/Lights/Tests/Support/LightFixture.h"
 #include "Runtime/Objects/TransferUtility.h"
 #include "Runtime/Serialize/ReferenceRemapTransfer.h"
@@ -7,33 +6,12 @@
 #include "Runtime/Serialize/TransferFlags.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 using LightLoading = LightTest;
-
-int LinearSettings()
-{
-    return kLinearColorSpace;
-}
-bool SupportsLinear()
-{
-    return true;
-}
-
-// Colour space sources for one test; the cached value is read again on the next query.
-struct ColorSpaceScope
-{
-    explicit ColorSpaceScope(bool linear)
-    {
-        ColorSpaceSources sources;
-        if (linear)
-            sources = {&LinearSettings, &SupportsLinear};
-        SetColorSpaceSources(sources);
-    }
-    ~ColorSpaceScope() { SetColorSpaceSources(ColorSpaceSources()); }
-};
 
 // The light fields of an older layout, as far as the conversions read them: type, colour, intensity, range and
 // spot angle (and the cookie size from version 3 on).
@@ -254,11 +232,13 @@ TEST_F(LightLoading, OlderVersionsConvertCookieSizeAndIntensity)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
-        ColorSpaceScope colorSpace(c.linear);
+        std::optional<LinearColorSpaceScope> linear;
+        if (c.linear)
+            linear.emplace();
         Light* light = Produce<Light>();
         light->Reset();
-        ASSERT_TRUE(ReadObjectWithTypeTree(*light, OlderLightTree(c.version), OlderLightBytes(c.version,
-                                                                                              c.storedIntensity, 25.0f)));
+        ASSERT_TRUE(ReadObjectWithTypeTree(*light, OlderLightTree(c.version),
+                                           OlderLightBytes(c.version, c.storedIntensity, 25.0f)));
         EXPECT_FLOAT_EQ(light->GetIntensity(), c.intensity);
         EXPECT_FLOAT_EQ(light->GetCookieSize(), c.cookieSize);
         EXPECT_EQ(light->GetSpotAngle(), 25.0f);

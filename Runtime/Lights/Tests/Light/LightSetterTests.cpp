@@ -62,9 +62,11 @@ TEST_F(LightSetters, LightmappingTakesOneModeBitOrBecomesBakedOnly)
 TEST_F(LightSetters, ShadowNearPlaneFollowsTheRangeAndStaysBelowTen)
 {
     Light* light = MakeLight();
-    const float cases[][3] = {
-        // range, near plane, expected
-        {5.0f, 0.01f, 0.05f}, {50.0f, 0.01f, 0.1f}, {50.0f, 20.0f, 10.0f}, {5.0f, 0.3f, 0.3f}};
+    const float cases[][3] = {// range, near plane, expected
+                              {5.0f, 0.01f, 0.05f},
+                              {50.0f, 0.01f, 0.1f},
+                              {50.0f, 20.0f, 10.0f},
+                              {5.0f, 0.3f, 0.3f}};
     for (const auto& c : cases) {
         light->SetRange(c[0]);
         light->SetShadowNearPlane(c[1]);
@@ -111,8 +113,8 @@ TEST_F(LightSetters, CookiesOfTheWrongKindAreDroppedAtTheNextCheck)
         bool kept;
     };
     const Case cases[] = {
-        {kLightPoint, flat, false},      {kLightPoint, cube, true},       {kLightSpot, cube, false},
-        {kLightSpot, flat, true},        {kLightDirectional, cube, false}, {kLightDirectional, flat, true},
+        {kLightPoint, flat, false}, {kLightPoint, cube, true},        {kLightSpot, cube, false},
+        {kLightSpot, flat, true},   {kLightDirectional, cube, false}, {kLightDirectional, flat, true},
     };
     for (const Case& c : cases) {
         light->SetType(c.type);
@@ -197,4 +199,24 @@ TEST_F(LightSetters, TheStateFollowsTheTransformWhileAdded)
     EXPECT_EQ(light->GetState().GetWorldPosition(), Vector3f(1.0f, 2.0f, 3.0f));
     light->SetEnabled(true);
     EXPECT_EQ(light->GetState().GetWorldPosition(), Vector3f(4.0f, 0.0f, 0.0f));
+}
+
+TEST_F(LightSetters, StoredNaNsTakeTheLowEndAtTheCheck)
+{
+    Light* light = MakeLight();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    LightState& state = light->GetWritableState();
+    state.m_Range = nan;
+    state.m_SpotAngle = nan;
+    state.m_CookieSize = nan;
+    state.m_Shadows.m_Bias = nan;
+    state.m_Shadows.m_NormalBias = nan;
+    state.m_Shadows.m_NearPlane = nan;
+    light->CheckConsistency();
+    EXPECT_EQ(light->GetRange(), 0.0f);
+    EXPECT_EQ(light->GetSpotAngle(), 1.0f);
+    EXPECT_EQ(light->GetCookieSize(), 0.0f);
+    EXPECT_EQ(light->GetShadowBias(), 0.0f);
+    EXPECT_EQ(light->GetShadowNormalBias(), 0.0f);
+    EXPECT_EQ(light->GetShadowNearPlane(), 0.0f);
 }

@@ -1,4 +1,3 @@
-#include "Runtime/Foundation/Math/ActiveColorSpace.h"
 #include "Runtime/Foundation/Math/GammaConversion.h"
 #include "Runtime/Lights/Tests/Support/LightFixture.h"
 
@@ -7,15 +6,6 @@
 
 namespace {
 using LightShaderValues = LightTest;
-
-int LinearSpace()
-{
-    return kLinearColorSpace;
-}
-bool LinearSupported()
-{
-    return true;
-}
 
 std::vector<float> Floats(const float* values, int count)
 {
@@ -79,16 +69,17 @@ TEST_F(LightShaderValues, EachTypeWritesItsPositionDirectionAngleAndAttenuation)
 
 TEST_F(LightShaderValues, LinearSpaceConvertsTheColourButNotAlpha)
 {
-    SetColorSpaceSources({&LinearSpace, &LinearSupported});
     Light* light = MakeLight();
-    light->SetColor(ColorRGBAf(0.5f, 0.25f, 0.1f, 0.5f));
-    light->SetIntensity(1.5f);
-    const float* color = light->GetState().shaderData.color;
-    EXPECT_FLOAT_EQ(color[0], GammaToLinearSpace(0.75f));
-    EXPECT_FLOAT_EQ(color[1], GammaToLinearSpace(0.375f));
-    EXPECT_FLOAT_EQ(color[2], GammaToLinearSpace(0.15f));
-    EXPECT_FLOAT_EQ(color[3], 0.75f);
-    SetColorSpaceSources(ColorSpaceSources());
+    {
+        LinearColorSpaceScope linear;
+        light->SetColor(ColorRGBAf(0.5f, 0.25f, 0.1f, 0.5f));
+        light->SetIntensity(1.5f);
+        const float* color = light->GetState().shaderData.color;
+        EXPECT_FLOAT_EQ(color[0], GammaToLinearSpace(0.75f));
+        EXPECT_FLOAT_EQ(color[1], GammaToLinearSpace(0.375f));
+        EXPECT_FLOAT_EQ(color[2], GammaToLinearSpace(0.15f));
+        EXPECT_FLOAT_EQ(color[3], 0.75f);
+    }
     // The linear colour is converted whatever the colour space.
     light->SetIntensity(1.0f);
     EXPECT_FLOAT_EQ(light->GetState().linearColor.r, GammaToLinearSpace(0.5f));
@@ -122,7 +113,7 @@ TEST(LightHelpers, ValidityAttenuationAndRenderModeBias)
     };
     const Case cases[] = {
         {kLightSpot, 0.0005f, 30.0f, false}, {kLightSpot, 10.0f, 0.0005f, false}, {kLightSpot, 0.001f, 0.001f, true},
-        {kLightPoint, 1e-9f, 30.0f, false},  {kLightPoint, 1e-7f, 30.0f, true},    {kLightDirectional, 0.0f, 0.0f, true},
+        {kLightPoint, 1e-9f, 30.0f, false},  {kLightPoint, 1e-7f, 30.0f, true},   {kLightDirectional, 0.0f, 0.0f, true},
         {kLightArea, 0.0f, 0.0f, true},
     };
     for (const Case& c : cases) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Foundation/Math/ActiveColorSpace.h"
 #include "Runtime/Lights/Light.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
@@ -8,8 +9,19 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Serialize/RenamedFieldRegistry.h"
 #include "Runtime/Textures/Cubemap.h"
-#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Tests/Support/TextureFixture.h"
+#include "Runtime/Textures/Texture2D.h"
+
+// Linear colour space (settings and device both allow it) while it lives, then no colour space sources again.
+struct LinearColorSpaceScope
+{
+    static int LinearSettings() { return kLinearColorSpace; }
+    static bool SupportsLinear() { return true; }
+    LinearColorSpaceScope() { SetColorSpaceSources({&LinearSettings, &SupportsLinear}); }
+    ~LinearColorSpaceScope() { SetColorSpaceSources(ColorSpaceSources()); }
+    LinearColorSpaceScope(const LinearColorSpaceScope&) = delete;
+    LinearColorSpaceScope& operator=(const LinearColorSpaceScope&) = delete;
+};
 
 // The texture classes, the light class (initialised: the renamed field and the transform handler), a message
 // handler and a light registry.
