@@ -1,4 +1,3 @@
-#include "Runtime/Foundation/Math/ActiveColorSpace.h"
 #include "Runtime/Foundation/Math/GammaConversion.h"
 #include "Runtime/Lights/ForwardLightAssignment.h"
 #include "Runtime/Lights/LightShaderParams.h"
@@ -282,12 +281,10 @@ TEST_F(LightShaderParams, SetupVertexLightsUsesTheFirstEightLightsThatExistAndTh
     ExpectVector(Vector("glstate_lightmodel_ambient"), Vector4f(0.125f, 0.0625f, 0.25f, 0.25f));
 
     // In linear space each product is converted before halving; alpha is not.
-    ColorSpaceSources linear;
-    linear.getSettingsColorSpace = [] { return int(kLinearColorSpace); };
-    linear.supportsLinearColorSpace = [] { return true; };
-    SetColorSpaceSources(linear);
-    Graphics::SetupVertexLights(lights.data(), 10);
-    SetColorSpaceSources(ColorSpaceSources());
+    {
+        LinearColorSpaceScope linear;
+        Graphics::SetupVertexLights(lights.data(), 10);
+    }
     ExpectVector(Vector("glstate_lightmodel_ambient"),
                  Vector4f(0.5f * GammaToLinearSpace(0.25f), 0.5f * GammaToLinearSpace(0.125f),
                           0.5f * GammaToLinearSpace(0.5f), 0.25f));
