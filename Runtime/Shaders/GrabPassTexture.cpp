@@ -37,8 +37,9 @@ RectInt RectfToRectInt(const Rectf& rect)
     RectInt result;
     result.x = RoundToInt(rect.x);
     result.y = RoundToInt(rect.y);
-    result.width = RoundToInt(rect.width);
-    result.height = RoundToInt(rect.height);
+    // From the rounded edges, so that neighbouring rectangles neither overlap nor leave a gap.
+    result.width = RoundToInt(rect.x + rect.width) - result.x;
+    result.height = RoundToInt(rect.y + rect.height) - result.y;
     return result;
 }
 

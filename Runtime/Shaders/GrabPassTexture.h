@@ -53,5 +53,5 @@ void ReleaseGrabPassTextures();
 // At graphics start-up: forgets the grab textures without releasing them.
 void ResetGrabPassTextures();
 
-// Rounds each of x, y, width and height to the nearest integer.
+// Rounds x and y to the nearest integer; width and height span the rounded far edges.
 RectInt RectfToRectInt(const Rectf& rect);

@@ -1,3 +1,4 @@
+#include "Runtime/Shaders/GrabPassTexture.h"
 #include "Runtime/Shaders/GrabPassTextureServices.h"
 #include "Runtime/Textures/TemporaryRenderTexturePool.h"
 #include "Runtime/Textures/Tests/Support/RenderTextureFixture.h"
@@ -70,3 +71,25 @@ TEST_F(GrabPassServicesTest, GrabsIntoPooledTexturesThatGoBackAfterTheCamera)
     EXPECT_FALSE(capture.Contains("Attempting to release"));
 }
 } // namespace
+
+TEST(RectfToRectIntTest, WidthAndHeightSpanTheRoundedEdges)
+{
+    struct Case
+    {
+        Rectf rect;
+        int x, y, width, height;
+    };
+    // Rounding the size on its own would lose a pixel where both edges round outwards (0.4 + 1.2 ends at 1.6).
+    const Case cases[] = {
+        {Rectf(0.4f, 0.6f, 1.2f, 1.2f), 0, 1, 2, 1},
+        {Rectf(10.0f, 20.0f, 100.0f, 25.0f), 10, 20, 100, 25},
+        {Rectf(2.5f, 0.0f, 0.2f, 3.49f), 3, 0, 0, 3},
+    };
+    for (const Case& test : cases) {
+        const RectInt rect = RectfToRectInt(test.rect);
+        EXPECT_EQ(rect.x, test.x);
+        EXPECT_EQ(rect.y, test.y);
+        EXPECT_EQ(rect.width, test.width) << test.rect.x << " " << test.rect.width;
+        EXPECT_EQ(rect.height, test.height) << test.rect.y << " " << test.rect.height;
+    }
+}
