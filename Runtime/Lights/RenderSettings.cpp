@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Lights/Light.h"
 #include "Runtime/Lights/LightCulling.h"
+#include "Runtime/Lights/LightRenderSettingsSource.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/TransferSlots.h"
@@ -105,6 +106,23 @@ bool IsActiveInstance(const RenderSettings& settings)
 {
     return RenderSettings::Instance() == &settings;
 }
+
+// What the light passes read of the active settings.
+int32_t ActiveSpotCookie()
+{
+    const RenderSettings* settings = RenderSettings::Instance();
+    return settings ? settings->GetSpotCookieReference().GetInstanceID() : 0;
+}
+
+bool ActiveAmbientSky(ColorRGBAf& skyColor, float& intensity)
+{
+    const RenderSettings* settings = RenderSettings::Instance();
+    if (!settings)
+        return false;
+    skyColor = settings->GetAmbientSkyColor();
+    intensity = settings->GetAmbientIntensity();
+    return true;
+}
 } // namespace
 
 void SetDefaultReflectionSink(DefaultReflectionSink sink)
@@ -130,10 +148,15 @@ void RenderSettings::InitializeClass()
 {
     CreateLightRegistry();
     EngineEventCallbacks::Get().activeSceneChanged.Register(&OnActiveSceneChanged);
+    LightRenderSettingsSource source;
+    source.getSpotCookie = &ActiveSpotCookie;
+    source.getAmbientSky = &ActiveAmbientSky;
+    SetLightRenderSettingsSource(source);
 }
 
 void RenderSettings::CleanupClass()
 {
+    SetLightRenderSettingsSource(LightRenderSettingsSource());
     EngineEventCallbacks::Get().activeSceneChanged.Unregister(&OnActiveSceneChanged);
     DestroyLightRegistry();
 }

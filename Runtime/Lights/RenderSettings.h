@@ -114,6 +114,7 @@ public:
     float GetFlareFadeSpeed() const { return m_FlareFadeSpeed; }
     void SetFlareFadeSpeed(float speed);
     Texture* GetSpotCookie() const;
+    PPtr<Texture> GetSpotCookieReference() const { return m_SpotCookie; }
     void SetSpotCookie(Texture* cookie);
     // The stored sun, or the brightest directional light while it does not resolve.
     Light* GetSun() const;

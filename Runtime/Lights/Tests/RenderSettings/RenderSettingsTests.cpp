@@ -1,4 +1,6 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/Lights/LightRenderSettingsSource.h"
+#include "Runtime/Lights/LightShaderParams.h"
 #include "Runtime/Lights/LightmapBindings.h"
 #include "Runtime/Lights/RenderSettings.h"
 #include "Runtime/Lights/Tests/Support/LightFixture.h"
@@ -488,3 +490,22 @@ TEST_F(RenderSettingsTest, ObjectLightmapKeywordsAndTextures)
     }
 }
 } // namespace
+
+TEST_F(RenderSettingsTest, TheLightPassesReadTheActiveSettings)
+{
+    // The class's own start-up installs what the light passes read (it makes the registry too).
+    DestroyLightRegistry();
+    RenderSettings::InitializeClass();
+    m_Settings->SetAmbientSkyColor(ColorRGBAf(0.5f, 0.25f, 1.0f, 1.0f));
+    m_Settings->SetAmbientIntensity(0.5f);
+    Graphics::SetupVertexLights(nullptr, 0);
+    ExpectVector(Vector("glstate_lightmodel_ambient"), Vector4f(0.125f, 0.0625f, 0.25f, 0.25f), "active settings");
+
+    ManagerContext::Get().SetManager(ManagerContext::kRenderSettings, nullptr);
+    Graphics::SetupVertexLights(nullptr, 0);
+    ExpectVector(Vector("glstate_lightmodel_ambient"), Vector4f(0.0f, 0.0f, 0.0f, 0.0f), "no settings");
+
+    RenderSettings::CleanupClass();
+    EXPECT_EQ(GetLightRenderSettingsSource().getAmbientSky, nullptr);
+    CreateLightRegistry();
+}
