@@ -205,6 +205,9 @@ public:
     RenderSurface* GetTargetDepthBuffer() const { return m_TargetDepthBuffer; }
     void OnRenderSurfaceDestroyed(RenderSurface* surface, RenderTexture* texture);
 
+    // Shadows are enabled and the projection has no oblique near plane (row 2, columns 0 and 1 zero).
+    bool CanReceiveShadows() const;
+
     // The path in use: the camera's own or the player settings' default, deferred ones only where they can run.
     int CalculateRenderingPath() const;
 

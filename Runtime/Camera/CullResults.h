@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Camera/ShadowRendering.h"
 #include "Runtime/Culling/ActiveLights.h"
 #include "Runtime/Culling/CameraCullingParameters.h"
 #include "Runtime/Culling/PerObjectLights.h"
@@ -11,6 +12,8 @@
 #include "Runtime/Foundation/Math/Vector4f.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class Camera;
 class Shader;
@@ -39,6 +42,9 @@ struct CullResults
     int replacementTagID = 0;
 
     ActiveLights activeLights;
+    // The records the active lights' shadow data point at; made by light culling.
+    std::vector<std::unique_ptr<LightShadowRecord>> shadowRecords;
+    ShadowCullData shadowCullData;
     // One per spot or point light that light culling gathered; an active light's index names its entry.
     dynamic_array<Vector4f> lightBoundingSpheres;
     // Work light culling must wait for before its job runs; empty when culling has nothing pending.

@@ -91,9 +91,14 @@ enum BuiltinShaderKeyword
 {
     kKeywordSpot = 0,
     kKeywordDirectional = 1,
+    kKeywordShadowsOff = 5,
     kKeywordShadowsDepth = 6,
     kKeywordShadowsScreen = 7,
     kKeywordShadowsCube = 8,
+    kKeywordShadowsSoft = 9,
+    kKeywordShadowsSplitSpheres = 10,
+    kKeywordShadowsNative = 11,
+    kKeywordShadowsSingleCascade = 12,
     kKeywordEtc1ExternalAlpha = 31,
     kBuiltinShaderKeywordCount = 32,
 };
