@@ -22,6 +22,8 @@ struct GpuCaps
     int rendererID = 0;
 
     int shaderCaps = 20; // shader model x 10
+    // Lightmaps are RGBM-encoded (the lightmapped vertex-lit passes then take their RGBM variant).
+    bool hasRGBMLightmaps = false;
     // Bit c set when mesh channel c comes from a default vertex stream whenever a program reads it and the
     // mesh lacks it.
     uint32_t defaultStreamChannelMask = 4;

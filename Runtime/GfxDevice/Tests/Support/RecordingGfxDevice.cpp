@@ -57,7 +57,8 @@ int RecordingGfxDevice::GetStateObjectCount() const
 
 void RecordingGfxDevice::Log(std::string call)
 {
-    m_Calls.push_back(std::move(call));
+    if (logCalls)
+        m_Calls.push_back(std::move(call));
 }
 
 template <typename Device, typename Desc>

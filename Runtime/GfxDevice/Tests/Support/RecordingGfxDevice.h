@@ -57,6 +57,10 @@ public:
     std::vector<std::string> TakeCalls();
     int CountCalls(const std::string& prefix) const;
     void ClearCalls() { m_Calls.clear(); }
+    // Off: nothing is logged (benchmarks measure the callers, not the log).
+    bool logCalls = true;
+    // Appends a marker of the test's own to the log, so that draws of test objects show among the calls.
+    void Note(std::string text) { Log(std::move(text)); }
 
     // Stands in for a back-end of another kind (renderer kind checks, device selection).
     void SetRendererKind(GfxRendererKind kind) { m_Renderer = kind; }
