@@ -23,7 +23,6 @@
 #include "Runtime/Shaders/ParsedShader.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
-#include "Runtime/Shaders/TexturePropertyInfo.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TemporaryRenderTexturePool.h"
 
@@ -537,8 +536,7 @@ void ForwardLoopRun::SetupShadowReceiver(const ActiveLight& light, const Shadowe
     if (names.world2Shadow >= 0)
         values.SetMatrixParam(names.world2Shadow, record.worldToShadow);
     static const FastPropertyName kShadowMapTexture("_ShadowMapTexture");
-    const ShaderTextureInfo info = GetShaderTextureInfo(*record.shadowTexture);
-    context.globalProperties.SetTexture(kShadowMapTexture, &info);
+    record.shadowTexture->SetGlobalShaderProperty(kShadowMapTexture, context);
     if (light.type == kLightPoint) {
         const Vector3f& p = light.worldPosition;
         SetVector(values, names.lightPositionRange, Vector4f(p.x, p.y, p.z, light.range > 0.0f ? 1.0f / light.range : 0.0f));
@@ -582,10 +580,13 @@ void ForwardLoopRun::RenderShadowMapForLight(ShadowedLightRecord& record, bool s
         if (device)
             SetupCameraRender(m_Loop, *device);
         SetupShadowReceiver(light, record, context);
-        SetCascadeShadowConstants(data, context);
+        SetCascadeShadowConstants(data);
         if (light.state)
             SetLightColorAndCookie(*light.state, 1.0f, context);
         if (RenderTexture* screen = ResolveScreenSpaceShadows(light, data, m_Loop.GetCamera(), context)) {
+            // Nothing reads the depth map once it is collected: back to the pool, or it stays lent for good.
+            if (TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool())
+                pool->Release(data.shadowMap);
             record.shadowTexture = screen;
             data.shadowMap = screen;
         }

@@ -1,6 +1,7 @@
 #include "Runtime/Camera/LightCullingDriver.h"
 
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/ShadowRendering.h"
 #include "Runtime/Lights/LightCulling.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 
@@ -24,4 +25,5 @@ void CullLights(CullResults& results, const CameraCullingInput& sceneParameters)
 {
     CullLightsForCamera(sceneParameters, results.cameraParameters, results.pendingJobTicket, results.activeLights,
                         results.lightBoundingSpheres);
+    SetupLightShadowRecords(results);
 }

@@ -31,6 +31,13 @@ enum LightShadowType
     kShadowsSoft = 2,
 };
 
+// One caster to draw into a light's map.
+struct ShadowCaster
+{
+    RenderNodeSource* source = nullptr;
+    AABB worldBounds;
+};
+
 // Per-light shadow values made by the camera's light culling, for the lights that are on screen, inside the
 // shadow range and cast shadows. The culling results own them; an active light points at its own.
 struct LightShadowRecord
@@ -46,9 +53,8 @@ struct LightShadowRecord
     int32_t cascadeCount = 1;
     float cascadeSplitDistances[5] = {};
     Vector4f cascadeSplitSpheres[4] = {};
-    // Shadow casters the light may see: nodes that cast shadows and pass the light's caster tests, as
-    // (node list, index in it).
-    std::vector<std::pair<int32_t, int32_t>> casterCandidates;
+    // Shadow casters the light may see: sources that cast shadows and pass the light's caster tests.
+    std::vector<ShadowCaster> casterCandidates;
 };
 
 // The camera values shadows are culled and faded with.
@@ -61,13 +67,6 @@ struct ShadowCullData
     float cameraFar = 1000.0f;
     Matrix4x4f worldToCamera;
     Matrix4x4f cameraProjection;
-};
-
-// One caster to draw into a light's map.
-struct ShadowCaster
-{
-    RenderNodeSource* source = nullptr;
-    AABB worldBounds;
 };
 
 // A light's shadow casters for one set of receivers; shared by whoever renders the light's map.
@@ -111,8 +110,8 @@ bool RenderShadowMap(const ShadowCasterCullingResult& culling, ShaderPassContext
 RenderTexture* ResolveScreenSpaceShadows(const ActiveLight& light, const ShadowMapCacheEntry& shadowMap,
                                          const Camera& camera, ShaderPassContext& context);
 
-// The cascade split values the receivers read.
-void SetCascadeShadowConstants(const ShadowMapCacheEntry& splitData, ShaderPassContext& context);
+// The cascade split values the receivers read, as the current device's built-in values.
+void SetCascadeShadowConstants(const ShadowMapCacheEntry& splitData);
 
 // (1 - strength, fade scale, fade bias, 0): receivers fade by saturate(distance * scale + bias).
 Vector4f GetLightShadowData(const Camera& camera, float shadowStrength);
