@@ -52,14 +52,23 @@ uint32_t TopBits(float distance)
     return bits >> 24;
 }
 
-int ShaderID(const RenderObjectData& r)
+// Equal pointers need no look at the objects: most neighbours in a sort share both.
+int CompareShaders(const RenderObjectData& a, const RenderObjectData& b)
 {
-    return r.shader ? r.shader->GetInstanceID() : 0;
+    if (a.shader == b.shader)
+        return 0;
+    const int idA = a.shader ? a.shader->GetInstanceID() : 0;
+    const int idB = b.shader ? b.shader->GetInstanceID() : 0;
+    return idA < idB ? -1 : (idB < idA ? 1 : 0);
 }
 
-int MaterialInstanceID(const RenderObjectData& r)
+int CompareMaterials(const RenderObjectData& a, const RenderObjectData& b)
 {
-    return r.material ? r.material->GetInstanceID() : 0;
+    if (a.material == b.material)
+        return 0;
+    const int idA = a.material ? a.material->GetInstanceID() : 0;
+    const int idB = b.material ? b.material->GetInstanceID() : 0;
+    return idA < idB ? -1 : (idB < idA ? 1 : 0);
 }
 
 template <typename T> int Compare(T a, T b)
@@ -153,8 +162,10 @@ const ShadowParamIndices& GetShadowParamIndices()
 }
 } // namespace
 
-bool LessForwardOpaque(const RenderObjectData* records, const ForwardPassEntry& a, const ForwardPassEntry& b,
-                       bool coarseDistance)
+namespace {
+// The orders themselves, inlined into the sort's instantiations below.
+inline bool OpaqueEntryLess(const RenderObjectData* records, const ForwardPassEntry& a, const ForwardPassEntry& b,
+                            bool coarseDistance)
 {
     const RenderObjectData& ra = records[a.recordIndex];
     const RenderObjectData& rb = records[b.recordIndex];
@@ -170,9 +181,9 @@ bool LessForwardOpaque(const RenderObjectData* records, const ForwardPassEntry& 
     if (c == 0)
         c = Compare(rb.staticBatchIndex, ra.staticBatchIndex);
     if (c == 0)
-        c = Compare(ShaderID(ra), ShaderID(rb));
+        c = CompareShaders(ra, rb);
     if (c == 0)
-        c = Compare(MaterialInstanceID(ra), MaterialInstanceID(rb));
+        c = CompareMaterials(ra, rb);
     if (c == 0)
         c = Compare(a.flags & kForwardPassIndexMask, b.flags & kForwardPassIndexMask);
     if (c == 0)
@@ -184,8 +195,8 @@ bool LessForwardOpaque(const RenderObjectData* records, const ForwardPassEntry& 
     return c < 0;
 }
 
-bool LessForwardTransparent(const RenderObjectData* records, const ForwardPassEntry& a, const ForwardPassEntry& b,
-                            bool coarseDistance)
+inline bool TransparentEntryLess(const RenderObjectData* records, const ForwardPassEntry& a,
+                                 const ForwardPassEntry& b, bool coarseDistance)
 {
     const RenderObjectData& ra = records[a.recordIndex];
     const RenderObjectData& rb = records[b.recordIndex];
@@ -207,14 +218,46 @@ bool LessForwardTransparent(const RenderObjectData* records, const ForwardPassEn
     if (c == 0)
         c = Compare(rb.staticBatchIndex, ra.staticBatchIndex);
     if (c == 0)
-        c = Compare(ShaderID(ra), ShaderID(rb));
+        c = CompareShaders(ra, rb);
     if (c == 0)
-        c = Compare(MaterialInstanceID(ra), MaterialInstanceID(rb));
+        c = CompareMaterials(ra, rb);
     if (c == 0)
         c = Compare(a.flags & kForwardPassIndexMask, b.flags & kForwardPassIndexMask);
     if (c == 0)
         c = Compare(a.recordIndex, b.recordIndex);
     return c < 0;
+}
+
+struct OpaqueEntryOrder
+{
+    const RenderObjectData* records;
+    bool coarseDistance;
+    bool operator()(const ForwardPassEntry& a, const ForwardPassEntry& b) const
+    {
+        return OpaqueEntryLess(records, a, b, coarseDistance);
+    }
+};
+struct TransparentEntryOrder
+{
+    const RenderObjectData* records;
+    bool coarseDistance;
+    bool operator()(const ForwardPassEntry& a, const ForwardPassEntry& b) const
+    {
+        return TransparentEntryLess(records, a, b, coarseDistance);
+    }
+};
+} // namespace
+
+bool LessForwardOpaque(const RenderObjectData* records, const ForwardPassEntry& a, const ForwardPassEntry& b,
+                       bool coarseDistance)
+{
+    return OpaqueEntryLess(records, a, b, coarseDistance);
+}
+
+bool LessForwardTransparent(const RenderObjectData* records, const ForwardPassEntry& a, const ForwardPassEntry& b,
+                            bool coarseDistance)
+{
+    return TransparentEntryLess(records, a, b, coarseDistance);
 }
 
 bool ForwardLightsBlocksEqual(const ForwardLightsBlock* a, const ForwardLightsBlock* b)
@@ -373,9 +416,9 @@ void ForwardLoopRun::Prepare()
     const RenderObjectData* records = m_List.data();
     const bool coarse = m_Opaque && UseCoarseDistanceSort(m_Loop.GetCamera().GetOpaqueSortMode());
     if (m_Opaque)
-        SortInJobs(m_SortTicket, m_Entries.data(), m_Entries.data() + m_Entries.size(), ForwardOpaqueLess{records, coarse});
+        SortInJobs(m_SortTicket, m_Entries.data(), m_Entries.data() + m_Entries.size(), OpaqueEntryOrder{records, coarse});
     else
-        SortInJobs(m_SortTicket, m_Entries.data(), m_Entries.data() + m_Entries.size(), ForwardTransparentLess{records, coarse});
+        SortInJobs(m_SortTicket, m_Entries.data(), m_Entries.data() + m_Entries.size(), TransparentEntryOrder{records, coarse});
 }
 
 bool ForwardLoopRun::ChoosePasses(size_t recordIndex, ForwardLightsSettings& settings, const ParsedShader& shader)
@@ -686,6 +729,8 @@ void ForwardLoopRun::Draw(bool clearTarget, int cameraSetupFlags)
     bool hasPrevious = false;
     StateKey previous;
     const ShaderChannelMap* channels = nullptr;
+    const Material* batchingMaterial = nullptr;
+    int disableBatching = 0;
 
     for (const ForwardPassEntry& entry : m_Entries) {
         const RenderObjectData& record = m_List[static_cast<size_t>(entry.recordIndex)];
@@ -714,9 +759,14 @@ void ForwardLoopRun::Draw(bool clearTarget, int cameraSetupFlags)
                                key.sheetHash == previous.sheetHash && key.lightmapIndex == previous.lightmapIndex &&
                                key.pass == previous.pass && LODFadesEqual(key.lodFade, previous.lodFade) &&
                                ForwardLightsBlocksEqual(key.block, previous.block);
-        const ParsedShader* parsed = record.material ? record.material->GetShader().parsed : nullptr;
         if (unchanged) {
-            const int disable = parsed ? parsed->GetDisableBatching() : 0;
+            if (record.material != batchingMaterial) {
+                // Resolving the shader costs a lookup: once per run of entries of one material.
+                batchingMaterial = record.material;
+                const ParsedShader* parsed = record.material ? record.material->GetShader().parsed : nullptr;
+                disableBatching = parsed ? parsed->GetDisableBatching() : 0;
+            }
+            const int disable = disableBatching;
             if (batchBreak || disable == 1 || (disable == 2 && visible.lodFade != 0.0f))
                 batcher.Flush();
         } else {

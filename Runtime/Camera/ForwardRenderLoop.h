@@ -66,25 +66,6 @@ bool LessForwardOpaque(const RenderObjectData* records, const ForwardPassEntry& 
 bool LessForwardTransparent(const RenderObjectData* records, const ForwardPassEntry& a, const ForwardPassEntry& b,
                             bool coarseDistance);
 
-struct ForwardOpaqueLess
-{
-    const RenderObjectData* records;
-    bool coarseDistance;
-    bool operator()(const ForwardPassEntry& a, const ForwardPassEntry& b) const
-    {
-        return LessForwardOpaque(records, a, b, coarseDistance);
-    }
-};
-struct ForwardTransparentLess
-{
-    const RenderObjectData* records;
-    bool coarseDistance;
-    bool operator()(const ForwardPassEntry& a, const ForwardPassEntry& b) const
-    {
-        return LessForwardTransparent(records, a, b, coarseDistance);
-    }
-};
-
 // Both exist and light alike: main light, light counts and pointers equal, fades within 1e-6.
 bool ForwardLightsBlocksEqual(const ForwardLightsBlock* a, const ForwardLightsBlock* b);
 
