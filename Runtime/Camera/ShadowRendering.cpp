@@ -579,6 +579,32 @@ bool RenderShadowMap(const ShadowCasterCullingResult& culling, ShaderPassContext
     return true;
 }
 
+const ShadowMapCacheEntry* FindShadowMap(ShadowMapCache* cache, const ActiveLight& light)
+{
+    return cache && light.state ? ShadowMapCache::Find(cache, light.state->ownerID) : nullptr;
+}
+
+void StoreShadowMap(ShadowMapCache* cache, const ActiveLight& light, const ShadowMapCacheEntry& entry)
+{
+    if (cache && light.state)
+        ShadowMapCache::Store(cache, entry, light.state->ownerID);
+}
+
+bool FindOrRenderShadowMap(ShadowMapCache* cache, const ActiveLight& light, const ShadowCasterCullingResult* culling,
+                           ShaderPassContext& context, ShadowMapCacheEntry& out, bool& fromCache)
+{
+    fromCache = false;
+    if (const ShadowMapCacheEntry* cached = FindShadowMap(cache, light)) {
+        out = *cached;
+        fromCache = true;
+        return true;
+    }
+    if (!culling || !RenderShadowMap(*culling, context, out))
+        return false;
+    StoreShadowMap(cache, light, out);
+    return true;
+}
+
 RenderTexture* ResolveScreenSpaceShadows(const ActiveLight& light, const ShadowMapCacheEntry& shadowMap,
                                          const Camera& camera, ShaderPassContext& context)
 {

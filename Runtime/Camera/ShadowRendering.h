@@ -105,6 +105,14 @@ ShadowCasterCullingResultRef CullShadowCasters(const ActiveLight& light, const M
 // no map could be made.
 bool RenderShadowMap(const ShadowCasterCullingResult& culling, ShaderPassContext& context, ShadowMapCacheEntry& out);
 
+// The camera's cache is keyed by the light's instance ID.
+const ShadowMapCacheEntry* FindShadowMap(ShadowMapCache* cache, const ActiveLight& light);
+void StoreShadowMap(ShadowMapCache* cache, const ActiveLight& light, const ShadowMapCacheEntry& entry);
+// The light's map from the cache, else rendered from the culling result (when there is one) and stored, so that
+// one rendering of a camera draws each light's map once. False when there is neither.
+bool FindOrRenderShadowMap(ShadowMapCache* cache, const ActiveLight& light, const ShadowCasterCullingResult* culling,
+                           ShaderPassContext& context, ShadowMapCacheEntry& out, bool& fromCache);
+
 // Collects a directional light's map into a screen-sized texture lent by the temporary pool; null when that
 // cannot be made.
 RenderTexture* ResolveScreenSpaceShadows(const ActiveLight& light, const ShadowMapCacheEntry& shadowMap,
