@@ -538,9 +538,7 @@ void ForwardLoopRun::PrepareShadowMaps()
 {
     ShadowMapCache* cache = m_Loop.GetCamera().GetShadowMapCache();
     auto prepare = [&](ShadowedLightRecord& record) {
-        const LightShadowRecord* shadow = record.light->shadowData;
-        ShadowMapCacheEntry* entry = shadow && cache ? ShadowMapCache::Find(cache, shadow->lightInstanceID) : nullptr;
-        if (entry) {
+        if (const ShadowMapCacheEntry* entry = FindShadowMap(cache, *record.light)) {
             record.cacheEntry = entry;
             record.shadowTexture = entry->shadowMap;
             record.worldToShadow = entry->worldToShadow[0];
@@ -636,9 +634,8 @@ void ForwardLoopRun::RenderShadowMapForLight(ShadowedLightRecord& record, bool s
     } else {
         ClearShadowKeywords(context);
     }
-    const LightShadowRecord* shadow = light.shadowData;
-    if (!cached && data.shadowMap && shadow)
-        ShadowMapCache::Store(m_Loop.GetCamera().GetShadowMapCache(), data, shadow->lightInstanceID);
+    if (!cached && data.shadowMap)
+        StoreShadowMap(m_Loop.GetCamera().GetShadowMapCache(), light, data);
 }
 
 void ForwardLoopRun::RunHooks(int upToQueue, bool inclusive, ShaderPassContext& context)

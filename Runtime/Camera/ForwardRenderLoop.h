@@ -53,7 +53,7 @@ struct ShadowedLightRecord
     RenderTexture* shadowTexture = nullptr;
     Matrix4x4f worldToShadow;
     MinMaxBounds receiverBounds;
-    ShadowMapCacheEntry* cacheEntry = nullptr;
+    const ShadowMapCacheEntry* cacheEntry = nullptr;
     ShadowCasterCullingResultRef casterCulling;
     // Stereo renders give screen-space shadow textures back to the pool after the loop.
     bool releaseAfterUse = false;

@@ -17,8 +17,7 @@
 #include <string>
 #include <vector>
 
-// A renderer that notes its draws in the device's call log: "Draw <name> <pass>" (add passes with the red of
-// _LightColor0) and "Batch <names> <pass>". The pass is known by the vertex program the device has bound.
+// A renderer that notes its draws in the device's call log: "Draw <name> <pass>" and "Batch <names> <pass>". The pass is known by the vertex program the device has bound.
 class ForwardTestSource : public RenderNodeSource
 {
 public:
@@ -40,7 +39,7 @@ public:
     {
         const std::string pass = PassName();
         std::string text = "Draw " + name + " " + pass;
-        if (pass == "FORWARDADD")
+        if (pass.rfind("FORWARDADD", 0) == 0)
             text += Value(" light=", "_LightColor0");
         if (pass == "ALWAYS")
             text += Value(" vertexLights=", "orbel_VertexLightParams");
@@ -149,16 +148,22 @@ protected:
         ShaderPass* pass = new ShaderPass(ShaderPass::kNormal);
         pass->name = lightMode;
         pass->tags[kTagLightMode] = ShaderTag::GetOrCreateID(lightMode.c_str());
+        // Base passes also have a variant for screen-space shadow receivers, known as "<mode> shadowed".
+        const bool receiverVariant = lightMode == "FORWARDBASE";
         for (int stage : {1, 2}) {
             ShaderProgram* program = new ShaderProgram(m_Device, 1, stage);
-            ShaderProgramVariant* variant = new ShaderProgramVariant();
-            variant->gpuProgram = new InertGpuProgram();
-            variant->gpuProgramValid = true;
-            program->AddVariant(variant);
-            if (stage == 1) {
-                // Passes without a channel map are not drawn.
-                variant->programInfo.CreateChannelMap();
-                m_PassNames[variant->gpuProgram] = lightMode;
+            for (int shadowed = 0; shadowed <= (receiverVariant ? 1 : 0); ++shadowed) {
+                ShaderProgramVariant* variant = new ShaderProgramVariant();
+                variant->gpuProgram = new InertGpuProgram();
+                variant->gpuProgramValid = true;
+                if (shadowed)
+                    variant->keywords.set(kKeywordShadowsScreen);
+                if (stage == 1) {
+                    // Passes without a channel map are not drawn.
+                    variant->programInfo.CreateChannelMap();
+                    m_PassNames[variant->gpuProgram] = shadowed ? lightMode + " shadowed" : lightMode;
+                }
+                program->AddVariant(variant);
             }
             pass->SetStageProgram(stage, program, nullptr);
             program->Release();

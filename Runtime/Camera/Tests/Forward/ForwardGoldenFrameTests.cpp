@@ -1,0 +1,144 @@
+#include "Runtime/Camera/Tests/Support/ForwardLoopFixture.h"
+
+#include "Runtime/Culling/RendererNodeScene.h"
+#include "Runtime/Lights/Light.h"
+#include "Runtime/Lights/LightCulling.h"
+#include "Runtime/Textures/TemporaryRenderTexturePool.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+// A forward test source in the process scene, extent 0.5 around its centre, so the camera's culling finds it.
+class SceneForwardSource : public ForwardTestSource
+{
+public:
+    SceneForwardSource(RecordingGfxDevice& device, const std::map<const GpuProgram*, std::string>& passNames,
+                       std::string name, const Vector3f& centre)
+        : ForwardTestSource(device, passNames, std::move(name))
+    {
+        m_WorldAABB = AABB(centre, Vector3f(0.5f, 0.5f, 0.5f));
+        m_LocalAABB = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.5f, 0.5f, 0.5f));
+        m_WorldMatrix.SetTranslate(centre);
+        m_TransformDirty = m_BoundsDirty = 0;
+        handle = GetRendererNodeScene()->AddRenderer(this);
+    }
+    void SetSceneHandle(SceneHandle newHandle) override { handle = newHandle; }
+
+    SceneHandle handle = kInvalidSceneHandle;
+};
+
+// The forward fixture with the process scene, lights and the temporary pool; hard shadows up to 50 units.
+class ForwardGoldenFrameTest : public ForwardLoopTest
+{
+protected:
+    void SetUp() override
+    {
+        ForwardLoopTest::SetUp();
+        CreateProcessRendererNodeScene();
+        if (!GetLightRegistry()) {
+            CreateLightRegistry();
+            m_MadeRegistry = true;
+        }
+        CreateTemporaryRenderTexturePool();
+        Level().shadows = 1;
+        Level().shadowDistance = 50.0f;
+        Level().shadowCascades = 1;
+        Level().shadowResolution = 0;
+    }
+    void TearDown() override
+    {
+        m_SceneSources.clear();
+        DestroyTemporaryRenderTexturePool();
+        DestroyProcessRendererNodeScene();
+        if (m_MadeRegistry)
+            DestroyLightRegistry();
+        ForwardLoopTest::TearDown();
+    }
+    void RegisterExtraClasses() override
+    {
+        ForwardLoopTest::RegisterExtraClasses();
+        RegisterLightClassCallbacks();
+    }
+
+    // Lights point along +z, like the camera.
+    Light* AddSceneLight(int type, const Vector3f& position, int shadows)
+    {
+        GameObject* gameObject = CreateGameObjectWithComponents("Light", "Transform", "Light", nullptr);
+        Light* light = static_cast<Light*>(gameObject->FindComponentExactClass(Light::kClassID));
+        Transform* transform = static_cast<Transform*>(gameObject->FindComponentExactClass(Transform::kClassID));
+        transform->SetPosition(position);
+        light->SetType(type);
+        light->SetRange(10.0f);
+        light->SetShadows(shadows);
+        light->GetWritableState().UpdateTransform(*transform);
+        light->Precalc();
+        return light;
+    }
+
+    SceneForwardSource& AddSceneObject(const std::string& name, Material* material, const Vector3f& centre)
+    {
+        m_SceneSources.push_back(std::make_unique<SceneForwardSource>(m_Device, m_PassNames, name, centre));
+        m_SceneSources.back()->materials.push_back(material->GetInstanceID());
+        return *m_SceneSources.back();
+    }
+
+    // The noted draws and hooks, and the target changes and clears among them.
+    std::vector<std::string> FrameLog() const
+    {
+        std::vector<std::string> log;
+        for (const std::string& call : m_Device.GetCalls())
+            for (const char* prefix : {"Draw ", "Batch ", "Hook ", "SetRenderTargets", "Clear"})
+                if (call.rfind(prefix, 0) == 0)
+                    log.push_back(call);
+        return log;
+    }
+
+    bool m_MadeRegistry = false;
+    std::vector<std::unique_ptr<SceneForwardSource>> m_SceneSources;
+};
+} // namespace
+
+TEST_F(ForwardGoldenFrameTest, ShadowedSunPointLightTwoOpaqueOneTransparentAndAHook)
+{
+    Material* lit = MakeMaterial(MakeLitShader({{"FORWARDBASE", "FORWARDADD", "SHADOWCASTER"}}));
+    Material* glass = MakeMaterial(MakeLitShader({{"FORWARDBASE"}}, "Transparent"));
+    AddSceneObject("crate", lit, Vector3f(0.0f, 0.0f, 5.0f));
+    AddSceneObject("floor", lit, Vector3f(0.0f, 0.0f, 10.0f));
+    AddSceneObject("glass", glass, Vector3f(0.0f, 0.0f, 7.0f));
+    AddSceneLight(kLightDirectional, Vector3f(0.0f, 0.0f, 0.0f), kShadowsHard);
+    AddSceneLight(kLightPoint, Vector3f(0.0f, 1.0f, 7.0f), kShadowsNone);
+    NotingHook hook(m_Device, "2450");
+    GetCameraRenderList().AddRenderQueueHook(hook, 2450);
+
+    m_Camera->Cull(*m_Results);
+    RenderBothLists();
+    // The sun's map first (into the pool's "Shadowmap", then back to the camera's target); the opaque objects
+    // receive it: their base passes bind the screen-space receiver variant; the hook runs once, after the opaque
+    // run.
+    const std::vector<std::string> expected = {
+        "SetRenderTargets 1,0,-1,0",
+        "Clear 2,0",
+        "Draw crate SHADOWCASTER",
+        "Draw floor SHADOWCASTER",
+        "SetRenderTargets 1,0,-1,0",
+        "Draw crate FORWARDBASE shadowed",
+        "Draw floor FORWARDBASE shadowed",
+        "Draw crate FORWARDADD light=1",
+        "Draw floor FORWARDADD light=1",
+        "Hook 2450",
+        "Draw glass FORWARDBASE",
+    };
+    EXPECT_EQ(FrameLog(), expected);
+    EXPECT_EQ(RenderTexture::GetActive(), m_Target);
+
+    // Another opaque run of the same rendering takes the sun's map from the camera's cache: no caster is drawn,
+    // only the camera's target is made current again.
+    m_Device.ClearCalls();
+    m_Loop->m_QueueRangeStart = 0;
+    m_Loop->m_QueueRangeEnd = kLastOpaqueRenderQueue + 1;
+    RenderForwardList(*m_Loop, m_Loop->GetOpaqueObjects(), true, false, m_Results->activeLights, false, 0);
+    EXPECT_EQ(FrameLog(), (std::vector<std::string>{"SetRenderTargets 1,0,-1,0", "Draw crate FORWARDBASE shadowed",
+                                                    "Draw floor FORWARDBASE shadowed", "Draw crate FORWARDADD light=1",
+                                                    "Draw floor FORWARDADD light=1", "Hook 2450"}));
+    m_Camera->EndRendering();
+}
