@@ -3,6 +3,8 @@
 #include "Runtime/Culling/RendererNodeScene.h"
 #include "Runtime/Lights/Light.h"
 #include "Runtime/Lights/LightCulling.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/TemporaryRenderTexturePool.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +49,8 @@ protected:
     }
     void TearDown() override
     {
+        SetUseScreenSpaceShadows(false);
+        ManagerContext::Get().SetManager(ManagerContext::kScriptMapper, nullptr);
         m_SceneSources.clear();
         DestroyTemporaryRenderTexturePool();
         DestroyProcessRendererNodeScene();
@@ -141,4 +145,34 @@ TEST_F(ForwardGoldenFrameTest, ShadowedSunPointLightTwoOpaqueOneTransparentAndAH
                                                     "Draw floor FORWARDBASE shadowed", "Draw crate FORWARDADD light=1",
                                                     "Draw floor FORWARDADD light=1", "Hook 2450"}));
     m_Camera->EndRendering();
+}
+
+TEST_F(ForwardGoldenFrameTest, CollectedDepthMapGoesBackToThePool)
+{
+    // The collecting shader, found by name as the player finds it.
+    ScriptMapper* mapper = Produce<ScriptMapper>();
+    ManagerContext::Get().SetManager(ManagerContext::kScriptMapper, mapper);
+    Shader* collector = Produce<Shader>();
+    RenderLoopTestShaders()[collector->GetInstanceID()] = GetShader(MakeLitShader({{"ALWAYS"}}));
+    mapper->GetShaders().Add(collector->GetInstanceID(), "Hidden/ScreenSpaceShadows");
+    mapper->GetShaders().RebuildNameIndex();
+    ASSERT_EQ(FindShaderByName("Hidden/ScreenSpaceShadows"), collector);
+    SetUseScreenSpaceShadows(true);
+
+    Material* lit = MakeMaterial(MakeLitShader({{"FORWARDBASE", "SHADOWCASTER"}}));
+    AddSceneObject("crate", lit, Vector3f(0.0f, 0.0f, 5.0f));
+    AddSceneObject("floor", lit, Vector3f(0.0f, 0.0f, 10.0f));
+    AddSceneLight(kLightDirectional, Vector3f(0.0f, 0.0f, 0.0f), kShadowsHard);
+    m_Camera->Cull(*m_Results);
+    RenderBothLists();
+    const std::vector<std::string> casters = {"Draw crate SHADOWCASTER", "Draw floor SHADOWCASTER"};
+    const std::vector<std::string> log = DrawNotes();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + 2), casters);
+
+    // The rendering ends: the cache gives back the screen-space texture; the depth map it was collected from must
+    // not stay lent, so nothing is left once unused textures are dropped.
+    m_Camera->EndRendering();
+    GetTemporaryRenderTexturePool()->ReleaseUnused(0);
+    EXPECT_EQ(GetTemporaryRenderTexturePool()->GetPooledCount(), 0);
 }
