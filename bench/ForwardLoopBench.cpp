@@ -135,9 +135,9 @@ struct ForwardScene
             source.material = material->GetInstanceID();
             VisibleObject visible;
             visible.worldMatrix.SetIdentity();
-            visible.worldAABB = AABB(
-                Vector3f(random.RangeFloat(-60, 60), random.RangeFloat(-60, 60), random.RangeFloat(-100, -1)),
-                Vector3f(1, 1, 1));
+            visible.worldAABB =
+                AABB(Vector3f(random.RangeFloat(-60, 60), random.RangeFloat(-60, 60), random.RangeFloat(-100, -1)),
+                     Vector3f(1, 1, 1));
             visible.source = &source;
             results.visibleObjects.push_back(visible);
             results.perObjectLights.pairs.push_back(LightImportancePair{0, 1.0f});

@@ -195,8 +195,8 @@ inline bool OpaqueEntryLess(const RenderObjectData* records, const ForwardPassEn
     return c < 0;
 }
 
-inline bool TransparentEntryLess(const RenderObjectData* records, const ForwardPassEntry& a,
-                                 const ForwardPassEntry& b, bool coarseDistance)
+inline bool TransparentEntryLess(const RenderObjectData* records, const ForwardPassEntry& a, const ForwardPassEntry& b,
+                                 bool coarseDistance)
 {
     const RenderObjectData& ra = records[a.recordIndex];
     const RenderObjectData& rb = records[b.recordIndex];
@@ -416,9 +416,11 @@ void ForwardLoopRun::Prepare()
     const RenderObjectData* records = m_List.data();
     const bool coarse = m_Opaque && UseCoarseDistanceSort(m_Loop.GetCamera().GetOpaqueSortMode());
     if (m_Opaque)
-        SortInJobs(m_SortTicket, m_Entries.data(), m_Entries.data() + m_Entries.size(), OpaqueEntryOrder{records, coarse});
+        SortInJobs(m_SortTicket, m_Entries.data(), m_Entries.data() + m_Entries.size(),
+                   OpaqueEntryOrder{records, coarse});
     else
-        SortInJobs(m_SortTicket, m_Entries.data(), m_Entries.data() + m_Entries.size(), TransparentEntryOrder{records, coarse});
+        SortInJobs(m_SortTicket, m_Entries.data(), m_Entries.data() + m_Entries.size(),
+                   TransparentEntryOrder{records, coarse});
 }
 
 bool ForwardLoopRun::ChoosePasses(size_t recordIndex, ForwardLightsSettings& settings, const ParsedShader& shader)
@@ -478,13 +480,20 @@ bool ForwardLoopRun::ChoosePasses(size_t recordIndex, ForwardLightsSettings& set
         if (pass.requiresSoftVegetation && !m_SoftVegetation)
             return false;
         switch (pass.lightMode) {
-        case kLightModeAlways: return true;
-        case kLightModeVertex: return vertexLit && !lightmapped;
-        case kLightModeVertexLM: return vertexLit && lightmapped && !rgbm;
-        case kLightModeVertexLMRGBM: return vertexLit && lightmapped && rgbm;
-        case kLightModeForwardBase: return !vertexLit;
-        case kLightModeForwardAdd: return !vertexLit && block.pixelLightCount > 0;
-        default: return false;
+        case kLightModeAlways:
+            return true;
+        case kLightModeVertex:
+            return vertexLit && !lightmapped;
+        case kLightModeVertexLM:
+            return vertexLit && lightmapped && !rgbm;
+        case kLightModeVertexLMRGBM:
+            return vertexLit && lightmapped && rgbm;
+        case kLightModeForwardBase:
+            return !vertexLit;
+        case kLightModeForwardAdd:
+            return !vertexLit && block.pixelLightCount > 0;
+        default:
+            return false;
         }
     };
     const int passCount = std::min(subShader.GetPassCount(), 256);
@@ -497,8 +506,8 @@ bool ForwardLoopRun::ChoosePasses(size_t recordIndex, ForwardLightsSettings& set
         ShaderPass* pass = subShader.GetPass(p);
         if (!drawn(*pass))
             continue;
-        const uint32_t flags = static_cast<uint32_t>(p) | (static_cast<uint32_t>(pass->lightMode) << kForwardPassKindShift) |
-                               first | multiple;
+        const uint32_t flags = static_cast<uint32_t>(p) |
+                               (static_cast<uint32_t>(pass->lightMode) << kForwardPassKindShift) | first | multiple;
         m_Entries.push_back(ForwardPassEntry{pass, static_cast<int32_t>(recordIndex), flags});
         first = 0;
     }
@@ -580,7 +589,8 @@ void ForwardLoopRun::SetupShadowReceiver(const ActiveLight& light, const Shadowe
     record.shadowTexture->SetGlobalShaderProperty(kShadowMapTexture, context);
     if (light.type == kLightPoint) {
         const Vector3f& p = light.worldPosition;
-        SetVector(values, names.lightPositionRange, Vector4f(p.x, p.y, p.z, light.range > 0.0f ? 1.0f / light.range : 0.0f));
+        SetVector(values, names.lightPositionRange,
+                  Vector4f(p.x, p.y, p.z, light.range > 0.0f ? 1.0f / light.range : 0.0f));
     }
     const float strength = light.state ? light.state->m_Shadows.m_Strength : 1.0f;
     const Vector4f shadowData = GetLightShadowData(m_Loop.GetCamera(), strength);
@@ -749,7 +759,8 @@ void ForwardLoopRun::Draw(bool clearTarget, int cameraSetupFlags)
         key.lodFade = visible.lodFade;
         key.pass = entry.pass;
         key.block = &Block(entry.recordIndex);
-        const bool batchBreak = record.staticBatchIndex == 0 && ((entry.flags & kForwardPassMultiple) || m_AfterDeferred);
+        const bool batchBreak =
+            record.staticBatchIndex == 0 && ((entry.flags & kForwardPassMultiple) || m_AfterDeferred);
 
         const bool unchanged = hasPrevious && kind != kLightModeForwardAdd && key.material == previous.material &&
                                key.shader == previous.shader && key.subShader == previous.subShader &&
@@ -841,8 +852,7 @@ void ForwardLoopRun::Draw(bool clearTarget, int cameraSetupFlags)
                     } else if (const ShadowedLightRecord* shadow = FindShadowRecord(main)) {
                         if (shadow->shadowTexture) {
                             SetupShadowReceiver(*main, *shadow, context);
-                            SetShadowKeywords(context, main->type, shadowType, main->type == kLightDirectional,
-                                              soft);
+                            SetShadowKeywords(context, main->type, shadowType, main->type == kLightDirectional, soft);
                         }
                     }
                 }

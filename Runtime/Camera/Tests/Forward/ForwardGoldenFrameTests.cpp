@@ -120,16 +120,11 @@ TEST_F(ForwardGoldenFrameTest, ShadowedSunPointLightTwoOpaqueOneTransparentAndAH
     // receive it: their base passes bind the screen-space receiver variant; the hook runs once, after the opaque
     // run.
     const std::vector<std::string> expected = {
-        "SetRenderTargets 1,0,-1,0",
-        "Clear 2,0",
-        "Draw crate SHADOWCASTER",
-        "Draw floor SHADOWCASTER",
-        "SetRenderTargets 1,0,-1,0",
-        "Draw crate FORWARDBASE shadowed",
-        "Draw floor FORWARDBASE shadowed",
-        "Draw crate FORWARDADD light=1",
-        "Draw floor FORWARDADD light=1",
-        "Hook 2450",
+        "SetRenderTargets 1,0,-1,0",       "Clear 2,0",
+        "Draw crate SHADOWCASTER",         "Draw floor SHADOWCASTER",
+        "SetRenderTargets 1,0,-1,0",       "Draw crate FORWARDBASE shadowed",
+        "Draw floor FORWARDBASE shadowed", "Draw crate FORWARDADD light=1",
+        "Draw floor FORWARDADD light=1",   "Hook 2450",
         "Draw glass FORWARDBASE",
     };
     EXPECT_EQ(FrameLog(), expected);

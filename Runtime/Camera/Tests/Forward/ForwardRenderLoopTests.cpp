@@ -134,8 +134,7 @@ TEST_F(ForwardLoopTest, EntriesOfMultiPassRecordsNeverBatchTogether)
     const Case cases[] = {
         {{"FORWARDBASE"}, {"Batch a b FORWARDBASE"}},
         {{"ALWAYS", "FORWARDBASE"},
-         {"Draw a ALWAYS vertexLights=0", "Draw b ALWAYS vertexLights=0", "Draw a FORWARDBASE",
-          "Draw b FORWARDBASE"}},
+         {"Draw a ALWAYS vertexLights=0", "Draw b ALWAYS vertexLights=0", "Draw a FORWARDBASE", "Draw b FORWARDBASE"}},
     };
     for (const Case& test : cases) {
         m_Sources.clear();

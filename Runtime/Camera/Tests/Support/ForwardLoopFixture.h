@@ -17,7 +17,8 @@
 #include <string>
 #include <vector>
 
-// A renderer that notes its draws in the device's call log: "Draw <name> <pass>" and "Batch <names> <pass>". The pass is known by the vertex program the device has bound.
+// A renderer that notes its draws in the device's call log: "Draw <name> <pass>" and "Batch <names> <pass>". The pass
+// is known by the vertex program the device has bound.
 class ForwardTestSource : public RenderNodeSource
 {
 public:
@@ -223,7 +224,8 @@ protected:
         lists.offsets.assign(1, 0);
         for (size_t k = 0; k < m_Results->visibleObjects.size(); ++k) {
             for (int light : lights)
-                lists.pairs.push_back(LightImportancePair{light, m_Results->activeLights.lights[size_t(light)].importance});
+                lists.pairs.push_back(
+                    LightImportancePair{light, m_Results->activeLights.lights[size_t(light)].importance});
             lists.offsets.push_back(static_cast<int32_t>(lists.pairs.size()));
         }
     }
