@@ -163,17 +163,11 @@ const ShadowParamIndices& GetShadowParamIndices()
 } // namespace
 
 namespace {
-// The orders themselves, inlined into the sort's instantiations below.
-inline bool OpaqueEntryLess(const RenderObjectData* records, const ForwardPassEntry& a, const ForwardPassEntry& b,
-                            bool coarseDistance)
+// The steps both orders share: first passes first, then what keeps state changes rare.
+inline int CompareState(const RenderObjectData& ra, const RenderObjectData& rb, const ForwardPassEntry& a,
+                        const ForwardPassEntry& b, bool coarseDistance)
 {
-    const RenderObjectData& ra = records[a.recordIndex];
-    const RenderObjectData& rb = records[b.recordIndex];
-    int c = Compare(ra.sortingKey, rb.sortingKey);
-    if (c == 0)
-        c = Compare(ra.queueIndex, rb.queueIndex);
-    if (c == 0)
-        c = Compare(b.flags & kForwardPassFirst, a.flags & kForwardPassFirst);
+    int c = Compare(b.flags & kForwardPassFirst, a.flags & kForwardPassFirst);
     if (c == 0 && coarseDistance)
         c = Compare(TopBits(ra.distance), TopBits(rb.distance));
     if (c == 0)
@@ -186,6 +180,20 @@ inline bool OpaqueEntryLess(const RenderObjectData* records, const ForwardPassEn
         c = CompareMaterials(ra, rb);
     if (c == 0)
         c = Compare(a.flags & kForwardPassIndexMask, b.flags & kForwardPassIndexMask);
+    return c;
+}
+
+// The orders themselves, inlined into the sort's instantiations below.
+inline bool OpaqueEntryLess(const RenderObjectData* records, const ForwardPassEntry& a, const ForwardPassEntry& b,
+                            bool coarseDistance)
+{
+    const RenderObjectData& ra = records[a.recordIndex];
+    const RenderObjectData& rb = records[b.recordIndex];
+    int c = Compare(ra.sortingKey, rb.sortingKey);
+    if (c == 0)
+        c = Compare(ra.queueIndex, rb.queueIndex);
+    if (c == 0)
+        c = CompareState(ra, rb, a, b, coarseDistance);
     if (c == 0)
         c = Compare(rb.distance, ra.distance);
     if (c == 0)
@@ -210,19 +218,7 @@ inline bool TransparentEntryLess(const RenderObjectData* records, const ForwardP
     if (c == 0)
         c = Compare(ra.sourceMaterialIndex, rb.sourceMaterialIndex);
     if (c == 0)
-        c = Compare(b.flags & kForwardPassFirst, a.flags & kForwardPassFirst);
-    if (c == 0 && coarseDistance)
-        c = Compare(TopBits(ra.distance), TopBits(rb.distance));
-    if (c == 0)
-        c = Compare(ra.lightmapIndex, rb.lightmapIndex);
-    if (c == 0)
-        c = Compare(rb.staticBatchIndex, ra.staticBatchIndex);
-    if (c == 0)
-        c = CompareShaders(ra, rb);
-    if (c == 0)
-        c = CompareMaterials(ra, rb);
-    if (c == 0)
-        c = Compare(a.flags & kForwardPassIndexMask, b.flags & kForwardPassIndexMask);
+        c = CompareState(ra, rb, a, b, coarseDistance);
     if (c == 0)
         c = Compare(a.recordIndex, b.recordIndex);
     return c < 0;

@@ -138,10 +138,7 @@ protected:
             shader->AddSubShader(subShader);
         }
         shader->UpdateActiveSubShader();
-        const int id = 100000 + static_cast<int>(m_Shaders.size());
-        RenderLoopTestShaders()[id] = shader.get();
-        m_Shaders.push_back(std::move(shader));
-        return id;
+        return AddTestShader(std::move(shader));
     }
 
     ShaderPass* MakePass(const std::string& lightMode)

@@ -110,6 +110,11 @@ protected:
             shader->AddSubShader(subShader);
         }
         shader->UpdateActiveSubShader();
+        return AddTestShader(std::move(shader));
+    }
+    // Keeps the shader for the test and returns the ID materials refer to it by.
+    int AddTestShader(std::unique_ptr<ParsedShader> shader)
+    {
         const int id = 100000 + static_cast<int>(m_Shaders.size());
         RenderLoopTestShaders()[id] = shader.get();
         m_Shaders.push_back(std::move(shader));
