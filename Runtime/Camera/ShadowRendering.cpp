@@ -3,6 +3,7 @@
 #include "Runtime/Camera/BatchRenderer.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/LightCullingDriver.h"
 #include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Culling/RenderNodeSource.h"
 #include "Runtime/Culling/ShadowCasterCulling.h"
@@ -34,25 +35,11 @@ constexpr uint32_t kShadowClearColorAndDepth = 3;
 // others take half.
 constexpr int kShadowMapSizes[4] = {512, 1024, 2048, 4096};
 
-const QualitySetting* CurrentQualityLevel()
-{
-    const QualitySettings* settings = GetQualitySettings();
-    if (!settings)
-        return nullptr;
-    const int index = settings->GetCurrentIndex();
-    const QualitySettingArray& levels = settings->GetLevels();
-    if (index < 0 || static_cast<size_t>(index) >= levels.size())
-        return nullptr;
-    return &levels[static_cast<size_t>(index)];
-}
-
 // The level's shadows when they can be drawn with a distance above 0; null otherwise.
 const QualitySetting* ShadowQualityLevel()
 {
-    const QualitySetting* level = CurrentQualityLevel();
-    if (!level || level->shadows == 0 || !std::isfinite(level->shadowDistance) || level->shadowDistance <= 0.0f)
-        return nullptr;
-    return level;
+    const QualitySetting* level = GetCurrentQualityLevel();
+    return level && GetCurrentShadowDistance() > 0.0f ? level : nullptr;
 }
 
 bool DeviceSupportsShadows(const GpuCaps& caps)
@@ -416,7 +403,7 @@ void SetShadowKeywords(ShaderPassContext& context, int lightType, int shadowType
     keywords.reset(kKeywordShadowsOff);
     keywords.reset(kKeywordShadowsNative);
     keywords.set(kKeywordShadowsSoft, shadowType == kShadowsSoft && soft);
-    const QualitySetting* level = CurrentQualityLevel();
+    const QualitySetting* level = GetCurrentQualityLevel();
     keywords.set(kKeywordShadowsSplitSpheres, lightType == kLightDirectional && shadowType != kShadowsNone &&
                                                   level && level->shadowProjection == 1);
     keywords.reset(kKeywordShadowsDepth);
