@@ -339,7 +339,8 @@ Matrix4x4f RenderSpotShadow(GfxDevice& device, const ShadowCasterCullingResult& 
     return Multiply(projection, view);
 }
 
-void RenderPointShadow(RenderTexture& map, const ShadowCasterCullingResult& culling, ShaderPassContext& context)
+// False when a face could not be made the target.
+bool RenderPointShadow(RenderTexture& map, const ShadowCasterCullingResult& culling, ShaderPassContext& context)
 {
     static const Vector3f kFaceDirections[6] = {Vector3f(1, 0, 0),  Vector3f(-1, 0, 0), Vector3f(0, 1, 0),
                                                 Vector3f(0, -1, 0), Vector3f(0, 0, 1),  Vector3f(0, 0, -1)};
@@ -351,15 +352,14 @@ void RenderPointShadow(RenderTexture& map, const ShadowCasterCullingResult& cull
     projection.SetPerspective(90.0f, 1.0f, range * 0.01f, range);
     const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     for (int face = 0; face < 6; ++face) {
-        if (!RenderTexture::SetActive(&map, 0, face))
-            return;
         GfxDevice* device = GetGfxDevice();
-        if (!device)
-            return;
+        if (!device || !RenderTexture::SetActive(&map, 0, face))
+            return false;
         device->Clear(kShadowClearColorAndDepth, white, 1.0f, 0);
         SetViewAndProjection(*device, LookAlong(light.worldPosition, kFaceDirections[face]), projection);
         DrawShadowCasters(culling.casters, context);
     }
+    return true;
 }
 } // namespace
 
@@ -530,7 +530,10 @@ bool RenderShadowMap(const ShadowCasterCullingResult& culling, ShaderPassContext
     BillboardCameraScope billboards(context);
     billboards.Set(light.worldPosition, Vector3f(0.0f, 1.0f, 0.0f), LightForward(light));
     if (point) {
-        RenderPointShadow(*map, culling, context);
+        if (!RenderPointShadow(*map, culling, context)) {
+            pool->Release(map);
+            return false;
+        }
         entry.worldToShadow[0] = light.worldToLight;
     } else {
         if (!RenderTexture::SetActive(map)) {
@@ -599,18 +602,21 @@ RenderTexture* ResolveScreenSpaceShadows(const ActiveLight& light, const ShadowM
     GfxDevice* device = GetGfxDevice();
     if (!pool || !device || !shadowMap.shadowMap || light.type != kLightDirectional)
         return nullptr;
-    static Material* s_Collector = nullptr;
-    if (!s_Collector) {
+    // Held by ID: the material goes away with the other objects when the player unloads everything.
+    static int s_CollectorID = 0;
+    Material* collector = PPtr<Material>(s_CollectorID).Resolve();
+    if (!collector) {
         Shader* shader = FindShaderByName("Hidden/ScreenSpaceShadows");
         if (!shader) {
             ORBEL_ERROR("The screen-space shadow shader \"Hidden/ScreenSpaceShadows\" is missing");
             return nullptr;
         }
-        s_Collector = Material::CreateMaterial(shader->GetInstanceID(), 61);
-        if (!s_Collector)
+        collector = Material::CreateMaterial(shader->GetInstanceID(), 61);
+        if (!collector)
             return nullptr;
+        s_CollectorID = collector->GetInstanceID();
     }
-    const ResolvedMaterialShader resolved = s_Collector->GetShader();
+    const ResolvedMaterialShader resolved = collector->GetShader();
     if (!resolved.parsed || resolved.parsed->GetActiveSubShader().GetPassCount() == 0)
         return nullptr;
 
@@ -629,7 +635,7 @@ RenderTexture* ResolveScreenSpaceShadows(const ActiveLight& light, const ShadowM
     shadowMap.shadowMap->SetGlobalShaderProperty(FastPropertyName("_ShadowMapTexture"), context);
     SetCascadeShadowConstants(shadowMap);
     ShaderPass* pass = resolved.parsed->GetActiveSubShader().GetPass(0);
-    const ShaderChannelMap* channels = s_Collector->ApplyPass(*pass, context, resolved.shader, 0, false);
+    const ShaderChannelMap* channels = collector->ApplyPass(*pass, context, resolved.shader, 0, false);
     if (channels)
         DrawFullScreenQuad(*device, channels, false, 1.0f, 1.0f);
     return target;

@@ -506,3 +506,26 @@ TEST_F(ShadowTest, BillboardCameraScopePutsBackWhatItReplaced)
     EXPECT_TRUE(m_Context.globalKeywords.test(static_cast<size_t>(keyword)));
 }
 } // namespace
+
+namespace {
+TEST_F(ShadowTest, ScreenSpaceResolveWithoutItsShaderReportsAndGivesNothing)
+{
+    const int material = MakeShadowCasterMaterial();
+    AddCaster(Vector3f(0.0f, 0.0f, 5.0f), material);
+    Light* sun = AddLight(kLightDirectional, Vector3f(0.0f, 0.0f, 0.0f), kShadowsHard);
+    CullResults results;
+    m_Camera->Cull(results);
+    const ActiveLight* record = FindRecord(results, sun);
+    ASSERT_NE(record, nullptr);
+    ShadowCasterCullingResultRef casters = CullShadowCasters(*record, Box(Vector3f(0.0f, 0.0f, 10.0f), 1.0f), results);
+    ASSERT_NE(casters, nullptr);
+    ShadowMapCacheEntry entry;
+    ASSERT_TRUE(RenderShadowMap(*casters, m_Context, entry));
+    const int lent = GetTemporaryRenderTexturePool()->GetPooledCount();
+    ReportCapture capture;
+    EXPECT_EQ(ResolveScreenSpaceShadows(*record, entry, *m_Camera, m_Context), nullptr);
+    EXPECT_TRUE(capture.Contains("\"Hidden/ScreenSpaceShadows\" is missing"));
+    EXPECT_EQ(GetTemporaryRenderTexturePool()->GetPooledCount(), lent) << "no texture taken";
+    GetTemporaryRenderTexturePool()->Release(entry.shadowMap);
+}
+} // namespace
