@@ -44,8 +44,8 @@ const QualitySetting* ShadowQualityLevel()
 
 bool DeviceSupportsShadows(const GpuCaps& caps)
 {
-    return caps.hasRenderToTexture && (caps.supportsRenderTextureFormat[kRTFormatShadowMap] ||
-                                       caps.supportsRenderTextureFormat[kRTFormatDepth]);
+    return caps.hasRenderToTexture &&
+           (caps.supportsRenderTextureFormat[kRTFormatShadowMap] || caps.supportsRenderTextureFormat[kRTFormatDepth]);
 }
 
 // Soft filtering takes several taps per pixel: shader model 3 and up.
@@ -99,8 +99,8 @@ Matrix4x4f LookAlong(const Vector3f& position, const Vector3f& direction)
 void ProjectBounds(const AABB& box, const Vector3f& axis, float& low, float& high)
 {
     const float center = Dot(box.m_Center, axis);
-    const float reach = std::fabs(axis.x) * box.m_Extent.x + std::fabs(axis.y) * box.m_Extent.y +
-                        std::fabs(axis.z) * box.m_Extent.z;
+    const float reach =
+        std::fabs(axis.x) * box.m_Extent.x + std::fabs(axis.y) * box.m_Extent.y + std::fabs(axis.z) * box.m_Extent.z;
     low = center - reach;
     high = center + reach;
 }
@@ -281,7 +281,8 @@ void DrawShadowCasters(const std::vector<ShadowCaster>& casters, ShaderPassConte
                 continue;
             if (material != currentMaterial || pass != currentPass) {
                 batcher.Flush();
-                const int passIndex = shader.parsed->GetSubShader(subShader).FindPassByLightMode(kLightModeShadowCaster);
+                const int passIndex =
+                    shader.parsed->GetSubShader(subShader).FindPassByLightMode(kLightModeShadowCaster);
                 channels = material->ApplyPass(*pass, context, shader.shader, passIndex, true);
                 currentMaterial = material;
                 currentPass = pass;
@@ -346,8 +347,8 @@ bool RenderPointShadow(RenderTexture& map, const ShadowCasterCullingResult& cull
                                                 Vector3f(0, -1, 0), Vector3f(0, 0, 1),  Vector3f(0, 0, -1)};
     const ActiveLight& light = *culling.light;
     const float range = std::max(light.range, 0.01f);
-    SetBuiltinVector("_LightPositionRange", Vector4f(light.worldPosition.x, light.worldPosition.y,
-                                                     light.worldPosition.z, 1.0f / range));
+    SetBuiltinVector("_LightPositionRange",
+                     Vector4f(light.worldPosition.x, light.worldPosition.y, light.worldPosition.z, 1.0f / range));
     Matrix4x4f projection;
     projection.SetPerspective(90.0f, 1.0f, range * 0.01f, range);
     const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -404,8 +405,8 @@ void SetShadowKeywords(ShaderPassContext& context, int lightType, int shadowType
     keywords.reset(kKeywordShadowsNative);
     keywords.set(kKeywordShadowsSoft, shadowType == kShadowsSoft && soft);
     const QualitySetting* level = GetCurrentQualityLevel();
-    keywords.set(kKeywordShadowsSplitSpheres, lightType == kLightDirectional && shadowType != kShadowsNone &&
-                                                  level && level->shadowProjection == 1);
+    keywords.set(kKeywordShadowsSplitSpheres,
+                 lightType == kLightDirectional && shadowType != kShadowsNone && level && level->shadowProjection == 1);
     keywords.reset(kKeywordShadowsDepth);
     keywords.reset(kKeywordShadowsScreen);
     keywords.reset(kKeywordShadowsCube);
@@ -506,9 +507,9 @@ bool RenderShadowMap(const ShadowCasterCullingResult& culling, ShaderPassContext
     const int size = std::max(record.resolution, 16);
     const GpuCaps& caps = GetGpuCaps();
     const bool point = light.type == kLightPoint;
-    const int colorFormat = point ? kRTFormatARGB32
-                                  : (caps.supportsRenderTextureFormat[kRTFormatShadowMap] ? kRTFormatShadowMap
-                                                                                          : kRTFormatDepth);
+    const int colorFormat =
+        point ? kRTFormatARGB32
+              : (caps.supportsRenderTextureFormat[kRTFormatShadowMap] ? kRTFormatShadowMap : kRTFormatDepth);
     RenderTexture* map = pool->Get(size, size, kDepthFormat16, colorFormat, point ? kTempTextureCube : 0, 1, 1);
     if (!map) {
         ORBEL_ERROR("Failed to get a shadow map render texture");
@@ -521,8 +522,7 @@ bool RenderShadowMap(const ShadowCasterCullingResult& culling, ShaderPassContext
     entry.cascadeCount = record.cascadeCount;
     std::copy(std::begin(record.cascadeSplitDistances), std::end(record.cascadeSplitDistances),
               entry.cascadeSplitDistances);
-    std::copy(std::begin(record.cascadeSplitSpheres), std::end(record.cascadeSplitSpheres),
-              entry.cascadeSplitSpheres);
+    std::copy(std::begin(record.cascadeSplitSpheres), std::end(record.cascadeSplitSpheres), entry.cascadeSplitSpheres);
 
     const LightState* state = light.state;
     SetBuiltinVector("orbel_LightShadowBias", Vector4f(state ? state->m_Shadows.m_Bias : 0.0f,

@@ -183,20 +183,69 @@ TEST_F(ShadowTest, SetShadowKeywordsSelectsTheReceiverVariant)
         std::vector<int> expected;
     };
     const Case cases[] = {
-        {"directional soft on a receiver, screen space", kLightDirectional, kShadowsSoft, true, true, false, 1, false,
+        {"directional soft on a receiver, screen space",
+         kLightDirectional,
+         kShadowsSoft,
+         true,
+         true,
+         false,
+         1,
+         false,
          {kKeywordShadowsScreen, kKeywordShadowsSoft, kKeywordShadowsSplitSpheres}},
-        {"directional soft, map sampled directly", kLightDirectional, kShadowsSoft, false, true, false, 0, false,
+        {"directional soft, map sampled directly",
+         kLightDirectional,
+         kShadowsSoft,
+         false,
+         true,
+         false,
+         0,
+         false,
          {kKeywordShadowsDepth, kKeywordShadowsSoft}},
-        {"soft asked but not allowed", kLightDirectional, kShadowsSoft, false, false, false, 0, false,
+        {"soft asked but not allowed",
+         kLightDirectional,
+         kShadowsSoft,
+         false,
+         false,
+         false,
+         0,
+         false,
          {kKeywordShadowsDepth}},
         {"hard shadows stay hard", kLightSpot, kShadowsHard, false, true, false, 1, false, {kKeywordShadowsDepth}},
-        {"native comparison on a depth map", kLightSpot, kShadowsHard, false, false, true, 1, false,
+        {"native comparison on a depth map",
+         kLightSpot,
+         kShadowsHard,
+         false,
+         false,
+         true,
+         1,
+         false,
          {kKeywordShadowsDepth, kKeywordShadowsNative}},
-        {"native screen space without collected shadows", kLightDirectional, kShadowsHard, true, false, true, 0,
-         false, {kKeywordShadowsScreen, kKeywordShadowsNative}},
-        {"collected screen-space shadows are not native", kLightDirectional, kShadowsHard, true, false, true, 0, true,
+        {"native screen space without collected shadows",
+         kLightDirectional,
+         kShadowsHard,
+         true,
+         false,
+         true,
+         0,
+         false,
+         {kKeywordShadowsScreen, kKeywordShadowsNative}},
+        {"collected screen-space shadows are not native",
+         kLightDirectional,
+         kShadowsHard,
+         true,
+         false,
+         true,
+         0,
+         true,
          {kKeywordShadowsScreen}},
-        {"point lights use cubes, never native", kLightPoint, kShadowsSoft, false, true, true, 1, false,
+        {"point lights use cubes, never native",
+         kLightPoint,
+         kShadowsSoft,
+         false,
+         true,
+         true,
+         1,
+         false,
          {kKeywordShadowsCube, kKeywordShadowsSoft}},
     };
     for (const Case& test : cases) {
@@ -339,9 +388,9 @@ TEST_F(ShadowTest, CascadesSplitTheShadowDistanceAsTheQualityLevelSays)
 TEST_F(ShadowTest, CullShadowCastersKeepsCastersThatShadeTheReceivers)
 {
     const int material = MakeShadowCasterMaterial();
-    AddCaster(Vector3f(0.0f, 0.0f, 5.0f), material);     // between the sun and the receivers
-    AddCaster(Vector3f(20.0f, 0.0f, 5.0f), material);    // beside them
-    AddCaster(Vector3f(0.0f, 0.0f, 20.0f), material);    // past them along the light
+    AddCaster(Vector3f(0.0f, 0.0f, 5.0f), material);  // between the sun and the receivers
+    AddCaster(Vector3f(20.0f, 0.0f, 5.0f), material); // beside them
+    AddCaster(Vector3f(0.0f, 0.0f, 20.0f), material); // past them along the light
     AddCaster(Vector3f(0.0f, 0.0f, 5.0f), material).m_CastShadows = 0;
     Light* sun = AddLight(kLightDirectional, Vector3f(0.0f, 0.0f, 0.0f), kShadowsHard);
     Light* plain = AddLight(kLightDirectional, Vector3f(0.0f, 0.0f, 0.0f), kShadowsNone);
@@ -360,7 +409,8 @@ TEST_F(ShadowTest, CullShadowCastersKeepsCastersThatShadeTheReceivers)
     EXPECT_EQ(CullShadowCasters(*sunRecord, Box(Vector3f(0.0f, 40.0f, 10.0f), 1.0f), results), nullptr)
         << "nothing shades that box";
 
-    ShadowCasterCullingResultRef casters = CullShadowCasters(*sunRecord, Box(Vector3f(0.0f, 0.0f, 10.0f), 1.0f), results);
+    ShadowCasterCullingResultRef casters =
+        CullShadowCasters(*sunRecord, Box(Vector3f(0.0f, 0.0f, 10.0f), 1.0f), results);
     ASSERT_NE(casters, nullptr);
     ASSERT_EQ(casters->casters.size(), 1u);
     EXPECT_EQ(casters->casters[0].source, m_Sources[0].get());
@@ -426,8 +476,8 @@ TEST_F(ShadowTest, ALightWithShadowType0RendersNoMap)
     EXPECT_EQ(casters, nullptr);
     ShadowMapCacheEntry entry;
     bool fromCache = false;
-    EXPECT_FALSE(FindOrRenderShadowMap(m_Camera->GetShadowMapCache(), *record, casters.get(), m_Context, entry,
-                                       fromCache));
+    EXPECT_FALSE(
+        FindOrRenderShadowMap(m_Camera->GetShadowMapCache(), *record, casters.get(), m_Context, entry, fromCache));
     EXPECT_TRUE(caster.draws.empty());
     EXPECT_EQ(m_Camera->GetShadowMapCache()->GetCount(), 0u);
     EXPECT_EQ(GetTemporaryRenderTexturePool()->GetPooledCount(), 0);
@@ -449,8 +499,8 @@ TEST_F(ShadowTest, SpotAndPointMapsAreHalfSizeAndPointMapsAreCubes)
         ASSERT_NE(casters, nullptr);
         ShadowMapCacheEntry entry;
         bool fromCache = true;
-        ASSERT_TRUE(FindOrRenderShadowMap(m_Camera->GetShadowMapCache(), *record, casters.get(), m_Context, entry,
-                                          fromCache));
+        ASSERT_TRUE(
+            FindOrRenderShadowMap(m_Camera->GetShadowMapCache(), *record, casters.get(), m_Context, entry, fromCache));
         EXPECT_EQ(entry.shadowMap->GetWidth(), 1024);
         EXPECT_EQ(entry.shadowMap->GetDimension(), light == lamp ? kTexDimCube : kTexDim2D);
     }
