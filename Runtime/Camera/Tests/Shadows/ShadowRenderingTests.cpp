@@ -139,12 +139,33 @@ protected:
         return *m_Sources.back();
     }
 
+    // A directional light at the origin and a caster in front of it at (0, 0, 5).
+    ShadowSceneSource& AddSunAndCaster(int shadows, Light*& sun)
+    {
+        ShadowSceneSource& caster = AddCaster(Vector3f(0.0f, 0.0f, 5.0f), MakeShadowCasterMaterial());
+        sun = AddLight(kLightDirectional, Vector3f(0.0f, 0.0f, 0.0f), shadows);
+        return caster;
+    }
+
     const ActiveLight* FindRecord(const CullResults& results, const Light* light)
     {
         for (const ActiveLight& record : results.activeLights.lights)
             if (record.state == &light->GetState())
                 return &record;
         return nullptr;
+    }
+
+    // Culls the camera into results and the light's casters for receivers around (0, 0, 10); record is the
+    // light's active record (null, with a failure, when the light is not active).
+    ShadowCasterCullingResultRef CullCasters(CullResults& results, const Light* light, const ActiveLight*& record)
+    {
+        m_Camera->Cull(results);
+        record = FindRecord(results, light);
+        if (!record) {
+            ADD_FAILURE() << "the light is not active";
+            return nullptr;
+        }
+        return CullShadowCasters(*record, Box(Vector3f(0.0f, 0.0f, 10.0f), 1.0f), results);
     }
 
     static MinMaxBounds Box(const Vector3f& centre, float extent)
@@ -419,14 +440,12 @@ TEST_F(ShadowTest, CullShadowCastersKeepsCastersThatShadeTheReceivers)
 
 TEST_F(ShadowTest, AShadowMapIsRenderedOncePerRenderingAndFoundInTheCache)
 {
-    const int material = MakeShadowCasterMaterial();
-    ShadowSceneSource& caster = AddCaster(Vector3f(0.0f, 0.0f, 5.0f), material);
-    Light* sun = AddLight(kLightDirectional, Vector3f(0.0f, 0.0f, 0.0f), kShadowsHard);
+    Light* sun = nullptr;
+    ShadowSceneSource& caster = AddSunAndCaster(kShadowsHard, sun);
     CullResults results;
-    m_Camera->Cull(results);
-    const ActiveLight* record = FindRecord(results, sun);
+    const ActiveLight* record = nullptr;
+    ShadowCasterCullingResultRef casters = CullCasters(results, sun, record);
     ASSERT_NE(record, nullptr);
-    ShadowCasterCullingResultRef casters = CullShadowCasters(*record, Box(Vector3f(0.0f, 0.0f, 10.0f), 1.0f), results);
     ASSERT_NE(casters, nullptr);
 
     ShadowMapCache* cache = m_Camera->GetShadowMapCache();
@@ -465,14 +484,12 @@ TEST_F(ShadowTest, AShadowMapIsRenderedOncePerRenderingAndFoundInTheCache)
 
 TEST_F(ShadowTest, ALightWithShadowType0RendersNoMap)
 {
-    const int material = MakeShadowCasterMaterial();
-    ShadowSceneSource& caster = AddCaster(Vector3f(0.0f, 0.0f, 5.0f), material);
-    Light* sun = AddLight(kLightDirectional, Vector3f(0.0f, 0.0f, 0.0f), kShadowsNone);
+    Light* sun = nullptr;
+    ShadowSceneSource& caster = AddSunAndCaster(kShadowsNone, sun);
     CullResults results;
-    m_Camera->Cull(results);
-    const ActiveLight* record = FindRecord(results, sun);
+    const ActiveLight* record = nullptr;
+    ShadowCasterCullingResultRef casters = CullCasters(results, sun, record);
     ASSERT_NE(record, nullptr);
-    ShadowCasterCullingResultRef casters = CullShadowCasters(*record, Box(Vector3f(0.0f, 0.0f, 10.0f), 1.0f), results);
     EXPECT_EQ(casters, nullptr);
     ShadowMapCacheEntry entry;
     bool fromCache = false;
@@ -490,12 +507,9 @@ TEST_F(ShadowTest, SpotAndPointMapsAreHalfSizeAndPointMapsAreCubes)
     Light* spot = AddLight(kLightSpot, Vector3f(0.0f, 0.0f, 5.0f), kShadowsHard);
     Light* lamp = AddLight(kLightPoint, Vector3f(0.0f, 0.0f, 5.0f), kShadowsHard);
     CullResults results;
-    m_Camera->Cull(results);
     for (const Light* light : {spot, lamp}) {
-        const ActiveLight* record = FindRecord(results, light);
-        ASSERT_NE(record, nullptr);
-        ShadowCasterCullingResultRef casters =
-            CullShadowCasters(*record, Box(Vector3f(0.0f, 0.0f, 10.0f), 1.0f), results);
+        const ActiveLight* record = nullptr;
+        ShadowCasterCullingResultRef casters = CullCasters(results, light, record);
         ASSERT_NE(casters, nullptr);
         ShadowMapCacheEntry entry;
         bool fromCache = true;
@@ -560,14 +574,12 @@ TEST_F(ShadowTest, BillboardCameraScopePutsBackWhatItReplaced)
 namespace {
 TEST_F(ShadowTest, ScreenSpaceResolveWithoutItsShaderReportsAndGivesNothing)
 {
-    const int material = MakeShadowCasterMaterial();
-    AddCaster(Vector3f(0.0f, 0.0f, 5.0f), material);
-    Light* sun = AddLight(kLightDirectional, Vector3f(0.0f, 0.0f, 0.0f), kShadowsHard);
+    Light* sun = nullptr;
+    AddSunAndCaster(kShadowsHard, sun);
     CullResults results;
-    m_Camera->Cull(results);
-    const ActiveLight* record = FindRecord(results, sun);
+    const ActiveLight* record = nullptr;
+    ShadowCasterCullingResultRef casters = CullCasters(results, sun, record);
     ASSERT_NE(record, nullptr);
-    ShadowCasterCullingResultRef casters = CullShadowCasters(*record, Box(Vector3f(0.0f, 0.0f, 10.0f), 1.0f), results);
     ASSERT_NE(casters, nullptr);
     ShadowMapCacheEntry entry;
     ASSERT_TRUE(RenderShadowMap(*casters, m_Context, entry));
