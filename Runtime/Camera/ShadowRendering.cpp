@@ -249,6 +249,17 @@ Matrix4x4f Multiply(const Matrix4x4f& a, const Matrix4x4f& b)
     return out;
 }
 
+// The active sub-shader's shadow-caster pass (the shader's own fallback pass when it has none), or null.
+ShaderPass* FindShadowCasterPass(const ResolvedMaterialShader& shader, int& passIndex)
+{
+    const int active = shader.parsed->GetActiveSubShaderIndex();
+    if (shader.shader)
+        return shader.shader->GetShadowCasterPass(active, passIndex);
+    const SubShader& subShader = shader.parsed->GetActiveSubShader();
+    passIndex = subShader.shadowCasterPass;
+    return passIndex >= 0 && passIndex < subShader.GetPassCount() ? subShader.GetPass(passIndex) : nullptr;
+}
+
 // Draws each caster with its materials' shadow-caster passes; a slot without one draws nothing.
 void DrawShadowCasters(const std::vector<ShadowCaster>& casters, ShaderPassContext& context)
 {
@@ -275,14 +286,12 @@ void DrawShadowCasters(const std::vector<ShadowCaster>& casters, ShaderPassConte
             const ResolvedMaterialShader shader = material->GetShader();
             if (!shader.parsed)
                 continue;
-            int subShader = -1;
-            ShaderPass* pass = shader.parsed->FindPassByType(kLightModeShadowCaster, subShader);
-            if (!pass || subShader < 0)
+            int passIndex = 0;
+            ShaderPass* pass = FindShadowCasterPass(shader, passIndex);
+            if (!pass)
                 continue;
             if (material != currentMaterial || pass != currentPass) {
                 batcher.Flush();
-                const int passIndex =
-                    shader.parsed->GetSubShader(subShader).FindPassByLightMode(kLightModeShadowCaster);
                 channels = material->ApplyPass(*pass, context, shader.shader, passIndex, true);
                 currentMaterial = material;
                 currentPass = pass;

@@ -442,11 +442,15 @@ TEST_F(ShadowTest, AShadowMapIsRenderedOncePerRenderingAndFoundInTheCache)
 {
     Light* sun = nullptr;
     ShadowSceneSource& caster = AddSunAndCaster(kShadowsHard, sun);
+    // A material whose shader has no shadow-caster pass casts nothing.
+    ShadowSceneSource& passless =
+        AddCaster(Vector3f(0.0f, 0.0f, 6.0f), MakeMaterial(MakeShader({{"", ""}}))->GetInstanceID());
     CullResults results;
     const ActiveLight* record = nullptr;
     ShadowCasterCullingResultRef casters = CullCasters(results, sun, record);
     ASSERT_NE(record, nullptr);
     ASSERT_NE(casters, nullptr);
+    EXPECT_EQ(casters->casters.size(), 2u);
 
     ShadowMapCache* cache = m_Camera->GetShadowMapCache();
     ShadowMapCacheEntry first;
@@ -459,6 +463,7 @@ TEST_F(ShadowTest, AShadowMapIsRenderedOncePerRenderingAndFoundInTheCache)
     EXPECT_EQ(first.cascadeCount, 1);
     EXPECT_FLOAT_EQ(first.cascadeSplitDistances[1], 50.0f);
     EXPECT_EQ(caster.draws, std::vector<std::string>{"Render 0"}) << "drawn with its shadow-caster pass";
+    EXPECT_TRUE(passless.draws.empty());
     // The caster's centre lands inside the map.
     const Vector4f texel = first.worldToShadow[0].MultiplyVector4(Vector4f(0.0f, 0.0f, 5.0f, 1.0f));
     EXPECT_NEAR(texel.x, 0.5f, 1e-4f);
