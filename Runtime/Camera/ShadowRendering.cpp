@@ -448,6 +448,9 @@ void SetupLightShadowRecords(CullResults& results)
     if (camera.camera) {
         cullData.worldToCamera = camera.camera->GetWorldToCameraMatrix();
         cullData.cameraProjection = camera.camera->GetProjectionMatrix();
+    } else {
+        cullData.worldToCamera.SetIdentity();
+        cullData.cameraProjection.SetIdentity();
     }
 
     for (ActiveLight& light : active.lights) {
