@@ -7,18 +7,25 @@
 
 #include <cmath>
 
-float GetCurrentShadowDistance()
+const QualitySetting* GetCurrentQualityLevel()
 {
     const QualitySettings* settings = GetQualitySettings();
     if (!settings)
-        return 0.0f;
+        return nullptr;
     const int index = settings->GetCurrentIndex();
     const QualitySettingArray& levels = settings->GetLevels();
     if (index < 0 || static_cast<size_t>(index) >= levels.size())
+        return nullptr;
+    return &levels[static_cast<size_t>(index)];
+}
+
+float GetCurrentShadowDistance()
+{
+    const QualitySetting* level = GetCurrentQualityLevel();
+    if (!level)
         return 0.0f;
-    const QualitySetting& level = levels[static_cast<size_t>(index)];
-    const float distance = level.shadowDistance;
-    return level.shadows != 0 && std::isfinite(distance) && distance > 0.0f ? distance : 0.0f;
+    const float distance = level->shadowDistance;
+    return level->shadows != 0 && std::isfinite(distance) && distance > 0.0f ? distance : 0.0f;
 }
 
 void CullLights(CullResults& results, const CameraCullingInput& sceneParameters)

@@ -3,6 +3,7 @@
 #include "Runtime/Camera/BatchRenderer.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/LightCullingDriver.h"
 #include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Culling/RenderNodeSource.h"
 #include "Runtime/Culling/ShadowCasterCulling.h"
@@ -34,31 +35,17 @@ constexpr uint32_t kShadowClearColorAndDepth = 3;
 // others take half.
 constexpr int kShadowMapSizes[4] = {512, 1024, 2048, 4096};
 
-const QualitySetting* CurrentQualityLevel()
-{
-    const QualitySettings* settings = GetQualitySettings();
-    if (!settings)
-        return nullptr;
-    const int index = settings->GetCurrentIndex();
-    const QualitySettingArray& levels = settings->GetLevels();
-    if (index < 0 || static_cast<size_t>(index) >= levels.size())
-        return nullptr;
-    return &levels[static_cast<size_t>(index)];
-}
-
 // The level's shadows when they can be drawn with a distance above 0; null otherwise.
 const QualitySetting* ShadowQualityLevel()
 {
-    const QualitySetting* level = CurrentQualityLevel();
-    if (!level || level->shadows == 0 || !std::isfinite(level->shadowDistance) || level->shadowDistance <= 0.0f)
-        return nullptr;
-    return level;
+    const QualitySetting* level = GetCurrentQualityLevel();
+    return level && GetCurrentShadowDistance() > 0.0f ? level : nullptr;
 }
 
 bool DeviceSupportsShadows(const GpuCaps& caps)
 {
-    return caps.hasRenderToTexture && (caps.supportsRenderTextureFormat[kRTFormatShadowMap] ||
-                                       caps.supportsRenderTextureFormat[kRTFormatDepth]);
+    return caps.hasRenderToTexture &&
+           (caps.supportsRenderTextureFormat[kRTFormatShadowMap] || caps.supportsRenderTextureFormat[kRTFormatDepth]);
 }
 
 // Soft filtering takes several taps per pixel: shader model 3 and up.
@@ -112,8 +99,8 @@ Matrix4x4f LookAlong(const Vector3f& position, const Vector3f& direction)
 void ProjectBounds(const AABB& box, const Vector3f& axis, float& low, float& high)
 {
     const float center = Dot(box.m_Center, axis);
-    const float reach = std::fabs(axis.x) * box.m_Extent.x + std::fabs(axis.y) * box.m_Extent.y +
-                        std::fabs(axis.z) * box.m_Extent.z;
+    const float reach =
+        std::fabs(axis.x) * box.m_Extent.x + std::fabs(axis.y) * box.m_Extent.y + std::fabs(axis.z) * box.m_Extent.z;
     low = center - reach;
     high = center + reach;
 }
@@ -262,6 +249,17 @@ Matrix4x4f Multiply(const Matrix4x4f& a, const Matrix4x4f& b)
     return out;
 }
 
+// The active sub-shader's shadow-caster pass (the shader's own fallback pass when it has none), or null.
+ShaderPass* FindShadowCasterPass(const ResolvedMaterialShader& shader, int& passIndex)
+{
+    const int active = shader.parsed->GetActiveSubShaderIndex();
+    if (shader.shader)
+        return shader.shader->GetShadowCasterPass(active, passIndex);
+    const SubShader& subShader = shader.parsed->GetActiveSubShader();
+    passIndex = subShader.shadowCasterPass;
+    return passIndex >= 0 && passIndex < subShader.GetPassCount() ? subShader.GetPass(passIndex) : nullptr;
+}
+
 // Draws each caster with its materials' shadow-caster passes; a slot without one draws nothing.
 void DrawShadowCasters(const std::vector<ShadowCaster>& casters, ShaderPassContext& context)
 {
@@ -288,13 +286,12 @@ void DrawShadowCasters(const std::vector<ShadowCaster>& casters, ShaderPassConte
             const ResolvedMaterialShader shader = material->GetShader();
             if (!shader.parsed)
                 continue;
-            int subShader = -1;
-            ShaderPass* pass = shader.parsed->FindPassByType(kLightModeShadowCaster, subShader);
-            if (!pass || subShader < 0)
+            int passIndex = 0;
+            ShaderPass* pass = FindShadowCasterPass(shader, passIndex);
+            if (!pass)
                 continue;
             if (material != currentMaterial || pass != currentPass) {
                 batcher.Flush();
-                const int passIndex = shader.parsed->GetSubShader(subShader).FindPassByLightMode(kLightModeShadowCaster);
                 channels = material->ApplyPass(*pass, context, shader.shader, passIndex, true);
                 currentMaterial = material;
                 currentPass = pass;
@@ -352,27 +349,27 @@ Matrix4x4f RenderSpotShadow(GfxDevice& device, const ShadowCasterCullingResult& 
     return Multiply(projection, view);
 }
 
-void RenderPointShadow(RenderTexture& map, const ShadowCasterCullingResult& culling, ShaderPassContext& context)
+// False when a face could not be made the target.
+bool RenderPointShadow(RenderTexture& map, const ShadowCasterCullingResult& culling, ShaderPassContext& context)
 {
     static const Vector3f kFaceDirections[6] = {Vector3f(1, 0, 0),  Vector3f(-1, 0, 0), Vector3f(0, 1, 0),
                                                 Vector3f(0, -1, 0), Vector3f(0, 0, 1),  Vector3f(0, 0, -1)};
     const ActiveLight& light = *culling.light;
     const float range = std::max(light.range, 0.01f);
-    SetBuiltinVector("_LightPositionRange", Vector4f(light.worldPosition.x, light.worldPosition.y,
-                                                     light.worldPosition.z, 1.0f / range));
+    SetBuiltinVector("_LightPositionRange",
+                     Vector4f(light.worldPosition.x, light.worldPosition.y, light.worldPosition.z, 1.0f / range));
     Matrix4x4f projection;
     projection.SetPerspective(90.0f, 1.0f, range * 0.01f, range);
     const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     for (int face = 0; face < 6; ++face) {
-        if (!RenderTexture::SetActive(&map, 0, face))
-            return;
         GfxDevice* device = GetGfxDevice();
-        if (!device)
-            return;
+        if (!device || !RenderTexture::SetActive(&map, 0, face))
+            return false;
         device->Clear(kShadowClearColorAndDepth, white, 1.0f, 0);
         SetViewAndProjection(*device, LookAlong(light.worldPosition, kFaceDirections[face]), projection);
         DrawShadowCasters(culling.casters, context);
     }
+    return true;
 }
 } // namespace
 
@@ -416,9 +413,9 @@ void SetShadowKeywords(ShaderPassContext& context, int lightType, int shadowType
     keywords.reset(kKeywordShadowsOff);
     keywords.reset(kKeywordShadowsNative);
     keywords.set(kKeywordShadowsSoft, shadowType == kShadowsSoft && soft);
-    const QualitySetting* level = CurrentQualityLevel();
-    keywords.set(kKeywordShadowsSplitSpheres, lightType == kLightDirectional && shadowType != kShadowsNone &&
-                                                  level && level->shadowProjection == 1);
+    const QualitySetting* level = GetCurrentQualityLevel();
+    keywords.set(kKeywordShadowsSplitSpheres,
+                 lightType == kLightDirectional && shadowType != kShadowsNone && level && level->shadowProjection == 1);
     keywords.reset(kKeywordShadowsDepth);
     keywords.reset(kKeywordShadowsScreen);
     keywords.reset(kKeywordShadowsCube);
@@ -451,6 +448,9 @@ void SetupLightShadowRecords(CullResults& results)
     if (camera.camera) {
         cullData.worldToCamera = camera.camera->GetWorldToCameraMatrix();
         cullData.cameraProjection = camera.camera->GetProjectionMatrix();
+    } else {
+        cullData.worldToCamera.SetIdentity();
+        cullData.cameraProjection.SetIdentity();
     }
 
     for (ActiveLight& light : active.lights) {
@@ -519,9 +519,9 @@ bool RenderShadowMap(const ShadowCasterCullingResult& culling, ShaderPassContext
     const int size = std::max(record.resolution, 16);
     const GpuCaps& caps = GetGpuCaps();
     const bool point = light.type == kLightPoint;
-    const int colorFormat = point ? kRTFormatARGB32
-                                  : (caps.supportsRenderTextureFormat[kRTFormatShadowMap] ? kRTFormatShadowMap
-                                                                                          : kRTFormatDepth);
+    const int colorFormat =
+        point ? kRTFormatARGB32
+              : (caps.supportsRenderTextureFormat[kRTFormatShadowMap] ? kRTFormatShadowMap : kRTFormatDepth);
     RenderTexture* map = pool->Get(size, size, kDepthFormat16, colorFormat, point ? kTempTextureCube : 0, 1, 1);
     if (!map) {
         ORBEL_ERROR("Failed to get a shadow map render texture");
@@ -534,8 +534,7 @@ bool RenderShadowMap(const ShadowCasterCullingResult& culling, ShaderPassContext
     entry.cascadeCount = record.cascadeCount;
     std::copy(std::begin(record.cascadeSplitDistances), std::end(record.cascadeSplitDistances),
               entry.cascadeSplitDistances);
-    std::copy(std::begin(record.cascadeSplitSpheres), std::end(record.cascadeSplitSpheres),
-              entry.cascadeSplitSpheres);
+    std::copy(std::begin(record.cascadeSplitSpheres), std::end(record.cascadeSplitSpheres), entry.cascadeSplitSpheres);
 
     const LightState* state = light.state;
     SetBuiltinVector("orbel_LightShadowBias", Vector4f(state ? state->m_Shadows.m_Bias : 0.0f,
@@ -543,7 +542,10 @@ bool RenderShadowMap(const ShadowCasterCullingResult& culling, ShaderPassContext
     BillboardCameraScope billboards(context);
     billboards.Set(light.worldPosition, Vector3f(0.0f, 1.0f, 0.0f), LightForward(light));
     if (point) {
-        RenderPointShadow(*map, culling, context);
+        if (!RenderPointShadow(*map, culling, context)) {
+            pool->Release(map);
+            return false;
+        }
         entry.worldToShadow[0] = light.worldToLight;
     } else {
         if (!RenderTexture::SetActive(map)) {
@@ -612,18 +614,21 @@ RenderTexture* ResolveScreenSpaceShadows(const ActiveLight& light, const ShadowM
     GfxDevice* device = GetGfxDevice();
     if (!pool || !device || !shadowMap.shadowMap || light.type != kLightDirectional)
         return nullptr;
-    static Material* s_Collector = nullptr;
-    if (!s_Collector) {
+    // Held by ID: the material goes away with the other objects when the player unloads everything.
+    static int s_CollectorID = 0;
+    Material* collector = PPtr<Material>(s_CollectorID).Resolve();
+    if (!collector) {
         Shader* shader = FindShaderByName("Hidden/ScreenSpaceShadows");
         if (!shader) {
             ORBEL_ERROR("The screen-space shadow shader \"Hidden/ScreenSpaceShadows\" is missing");
             return nullptr;
         }
-        s_Collector = Material::CreateMaterial(shader->GetInstanceID(), 61);
-        if (!s_Collector)
+        collector = Material::CreateMaterial(shader->GetInstanceID(), 61);
+        if (!collector)
             return nullptr;
+        s_CollectorID = collector->GetInstanceID();
     }
-    const ResolvedMaterialShader resolved = s_Collector->GetShader();
+    const ResolvedMaterialShader resolved = collector->GetShader();
     if (!resolved.parsed || resolved.parsed->GetActiveSubShader().GetPassCount() == 0)
         return nullptr;
 
@@ -642,7 +647,7 @@ RenderTexture* ResolveScreenSpaceShadows(const ActiveLight& light, const ShadowM
     shadowMap.shadowMap->SetGlobalShaderProperty(FastPropertyName("_ShadowMapTexture"), context);
     SetCascadeShadowConstants(shadowMap);
     ShaderPass* pass = resolved.parsed->GetActiveSubShader().GetPass(0);
-    const ShaderChannelMap* channels = s_Collector->ApplyPass(*pass, context, resolved.shader, 0, false);
+    const ShaderChannelMap* channels = collector->ApplyPass(*pass, context, resolved.shader, 0, false);
     if (channels)
         DrawFullScreenQuad(*device, channels, false, 1.0f, 1.0f);
     return target;

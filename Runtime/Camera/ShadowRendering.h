@@ -109,7 +109,8 @@ bool RenderShadowMap(const ShadowCasterCullingResult& culling, ShaderPassContext
 const ShadowMapCacheEntry* FindShadowMap(ShadowMapCache* cache, const ActiveLight& light);
 void StoreShadowMap(ShadowMapCache* cache, const ActiveLight& light, const ShadowMapCacheEntry& entry);
 // The light's map from the cache, else rendered from the culling result (when there is one) and stored, so that
-// one rendering of a camera draws each light's map once. False when there is neither.
+// one rendering of a camera draws each light's map once (without a cache the caller gives the map back to the
+// pool). False when there is neither.
 bool FindOrRenderShadowMap(ShadowMapCache* cache, const ActiveLight& light, const ShadowCasterCullingResult* culling,
                            ShaderPassContext& context, ShadowMapCacheEntry& out, bool& fromCache);
 

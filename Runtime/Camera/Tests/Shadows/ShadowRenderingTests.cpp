@@ -139,12 +139,33 @@ protected:
         return *m_Sources.back();
     }
 
+    // A directional light at the origin and a caster in front of it at (0, 0, 5).
+    ShadowSceneSource& AddSunAndCaster(int shadows, Light*& sun)
+    {
+        ShadowSceneSource& caster = AddCaster(Vector3f(0.0f, 0.0f, 5.0f), MakeShadowCasterMaterial());
+        sun = AddLight(kLightDirectional, Vector3f(0.0f, 0.0f, 0.0f), shadows);
+        return caster;
+    }
+
     const ActiveLight* FindRecord(const CullResults& results, const Light* light)
     {
         for (const ActiveLight& record : results.activeLights.lights)
             if (record.state == &light->GetState())
                 return &record;
         return nullptr;
+    }
+
+    // Culls the camera into results and the light's casters for receivers around (0, 0, 10); record is the
+    // light's active record (null, with a failure, when the light is not active).
+    ShadowCasterCullingResultRef CullCasters(CullResults& results, const Light* light, const ActiveLight*& record)
+    {
+        m_Camera->Cull(results);
+        record = FindRecord(results, light);
+        if (!record) {
+            ADD_FAILURE() << "the light is not active";
+            return nullptr;
+        }
+        return CullShadowCasters(*record, Box(Vector3f(0.0f, 0.0f, 10.0f), 1.0f), results);
     }
 
     static MinMaxBounds Box(const Vector3f& centre, float extent)
@@ -183,20 +204,69 @@ TEST_F(ShadowTest, SetShadowKeywordsSelectsTheReceiverVariant)
         std::vector<int> expected;
     };
     const Case cases[] = {
-        {"directional soft on a receiver, screen space", kLightDirectional, kShadowsSoft, true, true, false, 1, false,
+        {"directional soft on a receiver, screen space",
+         kLightDirectional,
+         kShadowsSoft,
+         true,
+         true,
+         false,
+         1,
+         false,
          {kKeywordShadowsScreen, kKeywordShadowsSoft, kKeywordShadowsSplitSpheres}},
-        {"directional soft, map sampled directly", kLightDirectional, kShadowsSoft, false, true, false, 0, false,
+        {"directional soft, map sampled directly",
+         kLightDirectional,
+         kShadowsSoft,
+         false,
+         true,
+         false,
+         0,
+         false,
          {kKeywordShadowsDepth, kKeywordShadowsSoft}},
-        {"soft asked but not allowed", kLightDirectional, kShadowsSoft, false, false, false, 0, false,
+        {"soft asked but not allowed",
+         kLightDirectional,
+         kShadowsSoft,
+         false,
+         false,
+         false,
+         0,
+         false,
          {kKeywordShadowsDepth}},
         {"hard shadows stay hard", kLightSpot, kShadowsHard, false, true, false, 1, false, {kKeywordShadowsDepth}},
-        {"native comparison on a depth map", kLightSpot, kShadowsHard, false, false, true, 1, false,
+        {"native comparison on a depth map",
+         kLightSpot,
+         kShadowsHard,
+         false,
+         false,
+         true,
+         1,
+         false,
          {kKeywordShadowsDepth, kKeywordShadowsNative}},
-        {"native screen space without collected shadows", kLightDirectional, kShadowsHard, true, false, true, 0,
-         false, {kKeywordShadowsScreen, kKeywordShadowsNative}},
-        {"collected screen-space shadows are not native", kLightDirectional, kShadowsHard, true, false, true, 0, true,
+        {"native screen space without collected shadows",
+         kLightDirectional,
+         kShadowsHard,
+         true,
+         false,
+         true,
+         0,
+         false,
+         {kKeywordShadowsScreen, kKeywordShadowsNative}},
+        {"collected screen-space shadows are not native",
+         kLightDirectional,
+         kShadowsHard,
+         true,
+         false,
+         true,
+         0,
+         true,
          {kKeywordShadowsScreen}},
-        {"point lights use cubes, never native", kLightPoint, kShadowsSoft, false, true, true, 1, false,
+        {"point lights use cubes, never native",
+         kLightPoint,
+         kShadowsSoft,
+         false,
+         true,
+         true,
+         1,
+         false,
          {kKeywordShadowsCube, kKeywordShadowsSoft}},
     };
     for (const Case& test : cases) {
@@ -339,9 +409,9 @@ TEST_F(ShadowTest, CascadesSplitTheShadowDistanceAsTheQualityLevelSays)
 TEST_F(ShadowTest, CullShadowCastersKeepsCastersThatShadeTheReceivers)
 {
     const int material = MakeShadowCasterMaterial();
-    AddCaster(Vector3f(0.0f, 0.0f, 5.0f), material);     // between the sun and the receivers
-    AddCaster(Vector3f(20.0f, 0.0f, 5.0f), material);    // beside them
-    AddCaster(Vector3f(0.0f, 0.0f, 20.0f), material);    // past them along the light
+    AddCaster(Vector3f(0.0f, 0.0f, 5.0f), material);  // between the sun and the receivers
+    AddCaster(Vector3f(20.0f, 0.0f, 5.0f), material); // beside them
+    AddCaster(Vector3f(0.0f, 0.0f, 20.0f), material); // past them along the light
     AddCaster(Vector3f(0.0f, 0.0f, 5.0f), material).m_CastShadows = 0;
     Light* sun = AddLight(kLightDirectional, Vector3f(0.0f, 0.0f, 0.0f), kShadowsHard);
     Light* plain = AddLight(kLightDirectional, Vector3f(0.0f, 0.0f, 0.0f), kShadowsNone);
@@ -360,7 +430,8 @@ TEST_F(ShadowTest, CullShadowCastersKeepsCastersThatShadeTheReceivers)
     EXPECT_EQ(CullShadowCasters(*sunRecord, Box(Vector3f(0.0f, 40.0f, 10.0f), 1.0f), results), nullptr)
         << "nothing shades that box";
 
-    ShadowCasterCullingResultRef casters = CullShadowCasters(*sunRecord, Box(Vector3f(0.0f, 0.0f, 10.0f), 1.0f), results);
+    ShadowCasterCullingResultRef casters =
+        CullShadowCasters(*sunRecord, Box(Vector3f(0.0f, 0.0f, 10.0f), 1.0f), results);
     ASSERT_NE(casters, nullptr);
     ASSERT_EQ(casters->casters.size(), 1u);
     EXPECT_EQ(casters->casters[0].source, m_Sources[0].get());
@@ -369,15 +440,17 @@ TEST_F(ShadowTest, CullShadowCastersKeepsCastersThatShadeTheReceivers)
 
 TEST_F(ShadowTest, AShadowMapIsRenderedOncePerRenderingAndFoundInTheCache)
 {
-    const int material = MakeShadowCasterMaterial();
-    ShadowSceneSource& caster = AddCaster(Vector3f(0.0f, 0.0f, 5.0f), material);
-    Light* sun = AddLight(kLightDirectional, Vector3f(0.0f, 0.0f, 0.0f), kShadowsHard);
+    Light* sun = nullptr;
+    ShadowSceneSource& caster = AddSunAndCaster(kShadowsHard, sun);
+    // A material whose shader has no shadow-caster pass casts nothing.
+    ShadowSceneSource& passless =
+        AddCaster(Vector3f(0.0f, 0.0f, 6.0f), MakeMaterial(MakeShader({{"", ""}}))->GetInstanceID());
     CullResults results;
-    m_Camera->Cull(results);
-    const ActiveLight* record = FindRecord(results, sun);
+    const ActiveLight* record = nullptr;
+    ShadowCasterCullingResultRef casters = CullCasters(results, sun, record);
     ASSERT_NE(record, nullptr);
-    ShadowCasterCullingResultRef casters = CullShadowCasters(*record, Box(Vector3f(0.0f, 0.0f, 10.0f), 1.0f), results);
     ASSERT_NE(casters, nullptr);
+    EXPECT_EQ(casters->casters.size(), 2u);
 
     ShadowMapCache* cache = m_Camera->GetShadowMapCache();
     ShadowMapCacheEntry first;
@@ -390,6 +463,7 @@ TEST_F(ShadowTest, AShadowMapIsRenderedOncePerRenderingAndFoundInTheCache)
     EXPECT_EQ(first.cascadeCount, 1);
     EXPECT_FLOAT_EQ(first.cascadeSplitDistances[1], 50.0f);
     EXPECT_EQ(caster.draws, std::vector<std::string>{"Render 0"}) << "drawn with its shadow-caster pass";
+    EXPECT_TRUE(passless.draws.empty());
     // The caster's centre lands inside the map.
     const Vector4f texel = first.worldToShadow[0].MultiplyVector4(Vector4f(0.0f, 0.0f, 5.0f, 1.0f));
     EXPECT_NEAR(texel.x, 0.5f, 1e-4f);
@@ -415,19 +489,17 @@ TEST_F(ShadowTest, AShadowMapIsRenderedOncePerRenderingAndFoundInTheCache)
 
 TEST_F(ShadowTest, ALightWithShadowType0RendersNoMap)
 {
-    const int material = MakeShadowCasterMaterial();
-    ShadowSceneSource& caster = AddCaster(Vector3f(0.0f, 0.0f, 5.0f), material);
-    Light* sun = AddLight(kLightDirectional, Vector3f(0.0f, 0.0f, 0.0f), kShadowsNone);
+    Light* sun = nullptr;
+    ShadowSceneSource& caster = AddSunAndCaster(kShadowsNone, sun);
     CullResults results;
-    m_Camera->Cull(results);
-    const ActiveLight* record = FindRecord(results, sun);
+    const ActiveLight* record = nullptr;
+    ShadowCasterCullingResultRef casters = CullCasters(results, sun, record);
     ASSERT_NE(record, nullptr);
-    ShadowCasterCullingResultRef casters = CullShadowCasters(*record, Box(Vector3f(0.0f, 0.0f, 10.0f), 1.0f), results);
     EXPECT_EQ(casters, nullptr);
     ShadowMapCacheEntry entry;
     bool fromCache = false;
-    EXPECT_FALSE(FindOrRenderShadowMap(m_Camera->GetShadowMapCache(), *record, casters.get(), m_Context, entry,
-                                       fromCache));
+    EXPECT_FALSE(
+        FindOrRenderShadowMap(m_Camera->GetShadowMapCache(), *record, casters.get(), m_Context, entry, fromCache));
     EXPECT_TRUE(caster.draws.empty());
     EXPECT_EQ(m_Camera->GetShadowMapCache()->GetCount(), 0u);
     EXPECT_EQ(GetTemporaryRenderTexturePool()->GetPooledCount(), 0);
@@ -440,17 +512,14 @@ TEST_F(ShadowTest, SpotAndPointMapsAreHalfSizeAndPointMapsAreCubes)
     Light* spot = AddLight(kLightSpot, Vector3f(0.0f, 0.0f, 5.0f), kShadowsHard);
     Light* lamp = AddLight(kLightPoint, Vector3f(0.0f, 0.0f, 5.0f), kShadowsHard);
     CullResults results;
-    m_Camera->Cull(results);
     for (const Light* light : {spot, lamp}) {
-        const ActiveLight* record = FindRecord(results, light);
-        ASSERT_NE(record, nullptr);
-        ShadowCasterCullingResultRef casters =
-            CullShadowCasters(*record, Box(Vector3f(0.0f, 0.0f, 10.0f), 1.0f), results);
+        const ActiveLight* record = nullptr;
+        ShadowCasterCullingResultRef casters = CullCasters(results, light, record);
         ASSERT_NE(casters, nullptr);
         ShadowMapCacheEntry entry;
         bool fromCache = true;
-        ASSERT_TRUE(FindOrRenderShadowMap(m_Camera->GetShadowMapCache(), *record, casters.get(), m_Context, entry,
-                                          fromCache));
+        ASSERT_TRUE(
+            FindOrRenderShadowMap(m_Camera->GetShadowMapCache(), *record, casters.get(), m_Context, entry, fromCache));
         EXPECT_EQ(entry.shadowMap->GetWidth(), 1024);
         EXPECT_EQ(entry.shadowMap->GetDimension(), light == lamp ? kTexDimCube : kTexDim2D);
     }
@@ -504,5 +573,26 @@ TEST_F(ShadowTest, BillboardCameraScopePutsBackWhatItReplaced)
     }
     EXPECT_EQ(m_Device.GetBuiltinParamValues().GetVectorParam(normal), Vector4f(1.0f, 2.0f, 3.0f, 4.0f));
     EXPECT_TRUE(m_Context.globalKeywords.test(static_cast<size_t>(keyword)));
+}
+} // namespace
+
+namespace {
+TEST_F(ShadowTest, ScreenSpaceResolveWithoutItsShaderReportsAndGivesNothing)
+{
+    Light* sun = nullptr;
+    AddSunAndCaster(kShadowsHard, sun);
+    CullResults results;
+    const ActiveLight* record = nullptr;
+    ShadowCasterCullingResultRef casters = CullCasters(results, sun, record);
+    ASSERT_NE(record, nullptr);
+    ASSERT_NE(casters, nullptr);
+    ShadowMapCacheEntry entry;
+    ASSERT_TRUE(RenderShadowMap(*casters, m_Context, entry));
+    const int lent = GetTemporaryRenderTexturePool()->GetPooledCount();
+    ReportCapture capture;
+    EXPECT_EQ(ResolveScreenSpaceShadows(*record, entry, *m_Camera, m_Context), nullptr);
+    EXPECT_TRUE(capture.Contains("\"Hidden/ScreenSpaceShadows\" is missing"));
+    EXPECT_EQ(GetTemporaryRenderTexturePool()->GetPooledCount(), lent) << "no texture taken";
+    GetTemporaryRenderTexturePool()->Release(entry.shadowMap);
 }
 } // namespace

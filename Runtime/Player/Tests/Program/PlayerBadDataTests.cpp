@@ -4,6 +4,8 @@
 #include "Runtime/Player/Tests/Program/PlayerSceneFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -501,4 +503,39 @@ TEST_F(PlayerMeshRendererTest, BadMeshReferencesAndSubsetsNeverFault)
     EXPECT_NE(result.output.find("Sub-mesh 7 of the static batch is outside the mesh's 2 sub-meshes"),
               std::string::npos)
         << result.output;
+}
+
+// Shadowed lights among shadow casters: each frame's culling gives the shadowed lights their records and lists
+// their casters. The lights' shadow values from the data are out of range (a resolution step that does not
+// exist, NaN strength and bias) and one caster sits on the light.
+TEST_F(PlayerMeshRendererTest, ShadowedLightsAmongCastersNeverFault)
+{
+    CopySampleData();
+    rapidjson::Document scene = SceneWithCamera();
+    auto& allocator = scene.GetAllocator();
+    AddMeshObject(scene, 100, 5.0, Reference(scene, 70), RendererFields(scene));
+    AddMeshObject(scene, 110, 0.0, Reference(scene, 70), RendererFields(scene));
+    int64_t pathID = 200;
+    for (int type : {1, 2, 0}) {
+        AddGameObject(scene, pathID, "Shadowed Light", {{4, pathID + 1}, {108, pathID + 2}});
+        rapidjson::Value transformFields(rapidjson::kObjectType);
+        transformFields.AddMember("m_GameObject", Reference(scene, pathID), allocator);
+        AddEntry(scene, pathID + 1, "Transform", std::move(transformFields));
+        rapidjson::Value shadows(rapidjson::kObjectType);
+        shadows.AddMember("m_Type", 2, allocator);
+        shadows.AddMember("m_Resolution", 99, allocator);
+        shadows.AddMember("m_Strength", std::numeric_limits<double>::quiet_NaN(), allocator);
+        shadows.AddMember("m_Bias", std::numeric_limits<double>::quiet_NaN(), allocator);
+        rapidjson::Value lightFields(rapidjson::kObjectType);
+        lightFields.AddMember("m_GameObject", Reference(scene, pathID), allocator);
+        lightFields.AddMember("m_Type", type, allocator);
+        lightFields.AddMember("m_Range", 12.0, allocator);
+        lightFields.AddMember("m_Shadows", shadows, allocator);
+        AddEntry(scene, pathID + 2, "Light", std::move(lightFields));
+        pathID += 3;
+    }
+    WriteDataFile("level0", scene);
+    if (HasFatalFailure())
+        return;
+    ExpectCleanRun(RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds));
 }
