@@ -4,6 +4,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRenderList.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/LightCullingDriver.h"
 #include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Camera/ShadowMapCache.h"
 #include "Runtime/Camera/SortInJobs.h"
@@ -34,16 +35,6 @@ namespace {
 // Blocks are addressed by offset; this much per record avoids most regrowth.
 constexpr size_t kForwardBlockBytesPerRecord = 140;
 constexpr uint32_t kSubShaderReceivesShadows = 1u << 16;
-
-const QualitySetting* CurrentQualityLevel()
-{
-    const QualitySettings* settings = GetQualitySettings();
-    if (!settings)
-        return nullptr;
-    const int index = settings->GetCurrentIndex();
-    const QualitySettingArray& levels = settings->GetLevels();
-    return index >= 0 && static_cast<size_t>(index) < levels.size() ? &levels[static_cast<size_t>(index)] : nullptr;
-}
 
 uint32_t TopBits(float distance)
 {
@@ -373,7 +364,7 @@ bool ForwardLoopRun::ReceivesShadows(const RenderObjectData& record) const
 
 void ForwardLoopRun::Prepare()
 {
-    if (const QualitySetting* level = CurrentQualityLevel()) {
+    if (const QualitySetting* level = GetCurrentQualityLevel()) {
         m_PixelLightLimit = level->pixelLightCount;
         m_ShadowDistance = level->shadowDistance;
         m_SoftVegetation = level->softVegetation;
