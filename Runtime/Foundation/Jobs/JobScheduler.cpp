@@ -190,9 +190,8 @@ unsigned int DefaultWorkerCount()
 
 JobScheduler::JobScheduler(unsigned int workerCount, int, int, const char* name, const char* workerThreadName)
     : m_QueuedBundles(CreateAtomicQueue()), m_MainThreadBundles(CreateAtomicQueue()), m_NoDependency(nullptr),
-      m_NoDependencyValue(0), m_WorkerCount(workerCount), m_Workers(nullptr),
-      m_WorkerSemaphore(static_cast<int32_t>(workerCount)), m_QuitMode(kRunning), m_Name(name),
-      m_WorkerThreadName(workerThreadName)
+      m_NoDependencyValue(0), m_WorkerCount(workerCount), m_Workers(nullptr), m_QuitMode(kRunning), m_Name(name),
+      m_WorkerThreadName(workerThreadName), m_WorkerSemaphore(static_cast<int32_t>(workerCount))
 {
     g_LiveSchedulers.fetch_add(1, std::memory_order_acq_rel);
     m_NoDependency = CreateJobBundle(0, nullptr, 0);
