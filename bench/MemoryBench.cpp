@@ -2,6 +2,7 @@
 // mimalloc is loaded with dlopen and RTLD_LOCAL: linked normally it would replace malloc for the whole
 // process and the glibc figures would measure mimalloc.
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Memory/Tlsf.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 
 #include <benchmark/benchmark.h>
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
 #include <map>
 #include <random>
@@ -48,6 +50,20 @@ struct Mimalloc
 {
     static void* Allocate(size_t size) { return g_MiMalloc(size); }
     static void Free(void* block) { g_MiFree(block); }
+};
+
+// One TLSF pool and nothing around it (no label, no lock, no heap layers): the floor under the heap's mixed
+// churn, since every block above the bucket sizes ends in a pool like this one.
+struct BarePool
+{
+    static constexpr size_t kBytes = 16 * 1048576;
+    static TlsfControl* Control()
+    {
+        static TlsfControl* control = TlsfCreate(std::aligned_alloc(16, kBytes), kBytes);
+        return control;
+    }
+    static void* Allocate(size_t size) { return TlsfAllocateAligned(Control(), 16, size); }
+    static void Free(void* block) { TlsfFree(Control(), block); }
 };
 
 constexpr size_t kLiveBlocks = 256;
@@ -96,7 +112,8 @@ template <typename Heap> void MixedChurn(benchmark::State& state)
     Churn<Heap>(state, 16, 65536);
 }
 
-// Remembers each run's time per operation so that the ratios can be printed at the end.
+// Remembers each run's time per operation so that the ratios can be printed at the end; with repetitions the
+// median of the repetitions stands for the run.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -104,28 +121,41 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                m_Times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            std::string name = run.run_name.str();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                m_Medians[name] = run.GetAdjustedRealTime();
+                m_Times.emplace(name, run.GetAdjustedRealTime()); // the repetitions may go unreported
+            } else if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+                m_Times[name] = run.GetAdjustedRealTime();
         }
     }
 
     void PrintRatios() const
     {
-        std::printf("\nTime ratios (Orbel / other; below 1 means Orbel is faster):\n");
-        for (const auto& [name, orbelTime] : m_Times) {
-            if (name.rfind("Orbel/", 0) != 0)
-                continue;
-            std::string workload = name.substr(6);
-            for (const char* other : {"Glibc/", "Mimalloc/"}) {
-                auto found = m_Times.find(other + workload);
-                if (found != m_Times.end())
-                    std::printf("  %-40s vs %-9s %.2f\n", workload.c_str(), other, orbelTime / found->second);
+        std::printf("\nTime ratios (ours / other; below 1 means ours is faster; medians when repeated):\n");
+        for (const char* ours : {"Orbel/", "BarePool/"}) {
+            for (const auto& [name, time] : m_Times) {
+                if (name.rfind(ours, 0) != 0)
+                    continue;
+                std::string workload = name.substr(std::strlen(ours));
+                for (const char* other : {"Glibc/", "Mimalloc/"}) {
+                    if (m_Times.count(other + workload))
+                        std::printf("  %-9s %-36s vs %-9s %.2f\n", ours, workload.c_str(), other,
+                                    TimeOf(name) / TimeOf(other + workload));
+                }
             }
         }
     }
 
 private:
+    double TimeOf(const std::string& name) const
+    {
+        auto median = m_Medians.find(name);
+        return median != m_Medians.end() ? median->second : m_Times.at(name);
+    }
+
     std::map<std::string, double> m_Times;
+    std::map<std::string, double> m_Medians;
 };
 
 void Register(const char* heap, void (*small)(benchmark::State&), void (*mixed)(benchmark::State&))
@@ -141,6 +171,7 @@ int main(int argc, char** argv)
 {
     RecordMainThread();
     Register("Orbel", SmallChurn<Orbel>, MixedChurn<Orbel>);
+    benchmark::RegisterBenchmark("BarePool/MixedChurn", MixedChurn<BarePool>)->UseRealTime();
     Register("Glibc", SmallChurn<Glibc>, MixedChurn<Glibc>);
     if (LoadMimalloc())
         Register("Mimalloc", SmallChurn<Mimalloc>, MixedChurn<Mimalloc>);
