@@ -60,9 +60,13 @@ endfunction()
 # orbel_area(NAME DIR <dir> [DEPS ...]): every .cpp below DIR except under Tests/ and Program/ (an executable's own
 # entry) makes one static library.
 function(orbel_area name)
-    cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "DIR" "DEPS;SUBAREAS" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${ARG_DIR}/*.cpp")
     list(FILTER sources EXCLUDE REGEX "/(Tests|Program)/")
+    # Folders that are areas of their own build their own libraries.
+    foreach(subarea ${ARG_SUBAREAS})
+        list(FILTER sources EXCLUDE REGEX "^${ARG_DIR}/${subarea}/")
+    endforeach()
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
@@ -114,8 +118,9 @@ function(orbel_area_tests area)
             endif()
             add_dependencies(OrbelThreadTests ${target})
         endif()
+        # OpenGL tests render headless through SDL2's offscreen driver; none needs a display or a GPU.
         gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-            PROPERTIES TIMEOUT 300)
+            PROPERTIES TIMEOUT 300 ENVIRONMENT "SDL_VIDEODRIVER=offscreen")
         # Discovery flattens a list given in PROPERTIES (every label after the first became a property name), so
         # the labels are set by a script that ctest runs after the discovered tests are added.
         set(label_script "${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake")
