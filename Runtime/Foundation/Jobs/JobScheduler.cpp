@@ -40,19 +40,13 @@ void WakeWaiterJob(void* semaphore)
     static_cast<Semaphore*>(semaphore)->Signal();
 }
 
-// The main thread's own wait semaphore, made on first use and freed when the thread ends.
-struct WaitSemaphoreSlot
-{
-    Semaphore* semaphore = nullptr;
-    ~WaitSemaphoreSlot() { DeleteWithLabel(semaphore, kMemThread); }
-};
-thread_local WaitSemaphoreSlot t_WaitSemaphore;
-
+// The main thread's own wait semaphore, made on first use. It lives in the thread's own storage, not on the
+// engine's heap: the main thread's memory clean-up destroys every allocator before its thread-local records
+// end at exit, and a semaphore in their memory would then be destroyed after its memory was gone.
 Semaphore* GetWaitSemaphore()
 {
-    if (!t_WaitSemaphore.semaphore)
-        t_WaitSemaphore.semaphore = NewWithLabel<Semaphore>(kMemThread);
-    return t_WaitSemaphore.semaphore;
+    thread_local Semaphore semaphore;
+    return &semaphore;
 }
 
 int ModeFromFlags(int flags)
