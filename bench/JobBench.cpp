@@ -3,6 +3,7 @@
 
 #include "Runtime/Foundation/Jobs/JobRangeSplit.h"
 #include "Runtime/Foundation/Jobs/JobScheduler.h"
+#include "Runtime/Foundation/Threads/AtomicQueue.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 
 #include <benchmark/benchmark.h>
@@ -10,11 +11,13 @@
 #include <tbb/parallel_for.h>
 #include <tbb/task_group.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -55,6 +58,60 @@ void BM_TbbEmptySingleTasks(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kEmptyJobs);
 }
 BENCHMARK(BM_TbbEmptySingleTasks)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5);
+
+// The floor under single jobs: the bare hand-off of the same number of empty items from this thread to as many
+// threads as the job system has workers, through the job system's queue, each item counted once done. No
+// bundle, ticket, pool or wake-up: only the queue and one count per item.
+struct HandOff
+{
+    AtomicQueue* queue = CreateAtomicQueue();
+    std::vector<std::atomic<AtomicQueueNode*>> returned = std::vector<std::atomic<AtomicQueueNode*>>(kEmptyJobs);
+    std::atomic<int> done{0};
+    std::atomic<bool> stop{false};
+
+    void Consume()
+    {
+        while (!stop.load(std::memory_order_relaxed)) {
+            if (AtomicQueueNode* node = queue->Dequeue())
+                returned[done.fetch_add(1, std::memory_order_acq_rel)].store(node, std::memory_order_release);
+            else
+                CpuPause();
+        }
+    }
+};
+
+void BM_BareQueueHandOff(benchmark::State& state)
+{
+    HandOff handOff;
+    std::vector<AtomicQueueNode*> nodes(kEmptyJobs);
+    for (AtomicQueueNode*& node : nodes)
+        node = AllocateAtomicQueueNode();
+    std::vector<std::thread> consumers;
+    for (unsigned int index = 0; index < GetJobWorkerCount(); ++index)
+        consumers.emplace_back([&handOff] { handOff.Consume(); });
+    for (auto _ : state) {
+        handOff.done.store(0, std::memory_order_relaxed);
+        for (AtomicQueueNode* node : nodes)
+            handOff.queue->Enqueue(node);
+        while (handOff.done.load(std::memory_order_acquire) < kEmptyJobs)
+            CpuPause();
+        for (int index = 0; index < kEmptyJobs; ++index) {
+            while (!(nodes[index] = handOff.returned[index].exchange(nullptr, std::memory_order_acquire)))
+                CpuPause();
+        }
+    }
+    handOff.stop.store(true);
+    for (std::thread& consumer : consumers)
+        consumer.join();
+    // The queue keeps one node as its dummy and frees it; one of ours is left over instead.
+    for (AtomicQueueNode* node : nodes) {
+        if (node)
+            FreeAtomicQueueNode(node);
+    }
+    DestroyAtomicQueue(handOff.queue);
+    state.SetItemsProcessed(state.iterations() * kEmptyJobs);
+}
+BENCHMARK(BM_BareQueueHandOff)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5);
 
 // One range submission of many empty jobs.
 void BM_JobSystemEmptyRangeJobs(benchmark::State& state)
@@ -189,6 +246,7 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("empty single jobs", "BM_JobSystemEmptySingleJobs", "BM_TbbEmptySingleTasks", kEmptyJobs);
+    reporter.PrintRatio("bare queue hand-off", "BM_BareQueueHandOff", "BM_TbbEmptySingleTasks", kEmptyJobs);
     reporter.PrintRatio("empty range jobs", "BM_JobSystemEmptyRangeJobs", "BM_TbbEmptyRangeTasks", kEmptyJobs);
     reporter.PrintRatio("parallel loop, 1e6 items", "BM_JobSystemParallelLoop", "BM_TbbParallelLoop", kItems);
     benchmark::Shutdown();

@@ -9,8 +9,9 @@ namespace {
 // are never freed at all: a ticket names its bundle for as long as someone keeps it, and asking it must stay
 // safe after every scheduler is gone (the bundle's generation has moved on, so it answers done). The pool
 // keeps them reachable and reuses them for the next scheduler.
-AtomicStack g_JobNodePool;
-AtomicStack g_JobBundlePool;
+// Each pool's head on its own cache line: submitters pop bundles while workers push nodes back.
+alignas(64) AtomicStack g_JobNodePool;
+alignas(64) AtomicStack g_JobBundlePool;
 
 JobBundle* AllocateJobBundle()
 {

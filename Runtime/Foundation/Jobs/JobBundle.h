@@ -26,6 +26,8 @@ struct JobNode : AtomicNode
     void* userData;
     uint32_t indexWord;
     JobBundle* bundle;
+    // Range jobs only: the node runs this many consecutive indices from its own.
+    uint32_t indexCount;
 };
 
 // Jobs scheduled together; complete once every job and the completion function have run. Its pool link is

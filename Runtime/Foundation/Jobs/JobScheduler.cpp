@@ -17,6 +17,8 @@ namespace {
 constexpr int kMaxDependencyWalk = 256;
 // Polls an idle worker makes before it blocks on the worker semaphore.
 constexpr int kIdleSpins = 10000;
+// Job nodes per thread that a range of many indices is divided into.
+constexpr uint64_t kRangeNodesPerThread = 4;
 
 std::atomic<JobScheduler*> g_GlobalJobScheduler{nullptr};
 
@@ -38,19 +40,13 @@ void WakeWaiterJob(void* semaphore)
     static_cast<Semaphore*>(semaphore)->Signal();
 }
 
-// The main thread's own wait semaphore, made on first use and freed when the thread ends.
-struct WaitSemaphoreSlot
-{
-    Semaphore* semaphore = nullptr;
-    ~WaitSemaphoreSlot() { DeleteWithLabel(semaphore, kMemThread); }
-};
-thread_local WaitSemaphoreSlot t_WaitSemaphore;
-
+// The main thread's own wait semaphore, made on first use. It lives in the thread's own storage, not on the
+// engine's heap: the main thread's memory clean-up destroys every allocator before its thread-local records
+// end at exit, and a semaphore in their memory would then be destroyed after its memory was gone.
 Semaphore* GetWaitSemaphore()
 {
-    if (!t_WaitSemaphore.semaphore)
-        t_WaitSemaphore.semaphore = NewWithLabel<Semaphore>(kMemThread);
-    return t_WaitSemaphore.semaphore;
+    thread_local Semaphore semaphore;
+    return &semaphore;
 }
 
 int ModeFromFlags(int flags)
@@ -66,9 +62,11 @@ JobBundle* BundleOfQueueNode(AtomicQueueNode* node)
 
 void CallJob(const JobNode* node)
 {
-    if (node->indexWord & kRangeJobBit)
-        node->function.range(node->userData, node->indexWord & ~kRangeJobBit);
-    else
+    if (node->indexWord & kRangeJobBit) {
+        const uint32_t first = node->indexWord & ~kRangeJobBit;
+        for (uint32_t index = first; index < first + node->indexCount; ++index)
+            node->function.range(node->userData, index);
+    } else
         node->function.plain(node->userData);
 }
 
@@ -120,17 +118,30 @@ JobBundle* CreateJobBundle(uint32_t count, JobBundle* dependency, JobTicketValue
     return bundle;
 }
 
-JobBundle* CreateJobRangeBundle(JobRangeFunction job, void* userData, uint32_t count, JobFunction completion,
-                                JobBundle* dependency, JobTicketValue dependencyValue)
+// Job nodes of a range: one per index up to a few per thread, so that a range of many small items costs a
+// handful of nodes while the threads still balance their load.
+uint32_t RangeNodeCount(uint32_t count, unsigned int workerCount)
 {
-    JobBundle* bundle = CreateJobBundle(count, dependency, dependencyValue);
+    const uint64_t most = (uint64_t(workerCount) + 1) * kRangeNodesPerThread;
+    return static_cast<uint32_t>(std::min<uint64_t>(count, most));
+}
+
+JobBundle* CreateJobRangeBundle(JobRangeFunction job, void* userData, uint32_t count, JobFunction completion,
+                                JobBundle* dependency, JobTicketValue dependencyValue, unsigned int workerCount)
+{
+    const uint32_t nodes = RangeNodeCount(count, workerCount);
+    JobBundle* bundle = CreateJobBundle(nodes, dependency, dependencyValue);
     if (!bundle)
         return nullptr;
-    uint32_t index = 0;
+    // Node i takes the indices from i * count / nodes up to the next node's first.
+    uint32_t nodeIndex = 0;
     for (JobNode* node = static_cast<JobNode*>(bundle->jobList.GetHead()); node; node = NextJob(node)) {
+        const uint32_t first = static_cast<uint32_t>(uint64_t(count) * nodeIndex / nodes);
+        const uint32_t end = static_cast<uint32_t>(uint64_t(count) * ++nodeIndex / nodes);
         node->function.range = job;
         node->userData = userData;
-        node->indexWord = index++ | kRangeJobBit;
+        node->indexWord = first | kRangeJobBit;
+        node->indexCount = end - first;
     }
     if (completion) {
         bundle->completion = completion;
@@ -190,9 +201,8 @@ unsigned int DefaultWorkerCount()
 
 JobScheduler::JobScheduler(unsigned int workerCount, int, int, const char* name, const char* workerThreadName)
     : m_QueuedBundles(CreateAtomicQueue()), m_MainThreadBundles(CreateAtomicQueue()), m_NoDependency(nullptr),
-      m_NoDependencyValue(0), m_WorkerCount(workerCount), m_Workers(nullptr),
-      m_WorkerSemaphore(static_cast<int32_t>(workerCount)), m_QuitMode(kRunning), m_Name(name),
-      m_WorkerThreadName(workerThreadName)
+      m_NoDependencyValue(0), m_WorkerCount(workerCount), m_Workers(nullptr), m_QuitMode(kRunning), m_Name(name),
+      m_WorkerThreadName(workerThreadName), m_WorkerSemaphore(static_cast<int32_t>(workerCount))
 {
     g_LiveSchedulers.fetch_add(1, std::memory_order_acq_rel);
     m_NoDependency = CreateJobBundle(0, nullptr, 0);
@@ -386,7 +396,8 @@ void JobScheduler::ScheduleJobRange(JobTicket& ticket, JobRangeFunction job, voi
     ticket = JobTicket();
     if (count == 0 || !IsCountAccepted(count))
         return;
-    JobBundle* bundle = CreateJobRangeBundle(job, userData, count, completion, dependency, dependencyValue);
+    JobBundle* bundle =
+        CreateJobRangeBundle(job, userData, count, completion, dependency, dependencyValue, m_WorkerCount);
     if (!bundle) {
         RunRangeInline(job, userData, count, completion);
         return;

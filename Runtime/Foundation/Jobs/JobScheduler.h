@@ -94,17 +94,19 @@ private:
     void PushReady(JobNode* first, JobNode* last, uint32_t count);
     bool HasRealDependency(const JobBundle* bundle) const;
 
-    AtomicStack m_ReadyJobs;
-    AtomicQueue* m_QueuedBundles;
+    // The ready stack and the worker gate change with every job; the fields after them are read by every
+    // thread, so each of the three keeps a cache line of its own.
+    alignas(64) AtomicStack m_ReadyJobs;
+    alignas(64) AtomicQueue* m_QueuedBundles;
     AtomicQueue* m_MainThreadBundles;
     JobBundle* m_NoDependency;
     JobTicketValue m_NoDependencyValue;
     unsigned int m_WorkerCount;
     Thread* m_Workers;
-    WorkerSemaphore m_WorkerSemaphore;
     std::atomic<int> m_QuitMode;
     const char* m_Name;
     const char* m_WorkerThreadName;
+    alignas(64) WorkerSemaphore m_WorkerSemaphore;
 };
 
 // The global scheduler "Orbel Job System". workerCount -1 takes min(logical processors - 1, 128).

@@ -55,8 +55,9 @@ public:
     bool IsEmpty() const;
 
 private:
-    TaggedPointer m_Head;
-    AtomicQueueNode* m_Tail;
+    // Consumers swap the head and producers the tail: on one cache line each would stall the other.
+    alignas(64) TaggedPointer m_Head;
+    alignas(64) AtomicQueueNode* m_Tail;
 };
 
 // A queue in its own block (label kMemThread); null when out of memory.

@@ -1,7 +1,12 @@
+#include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Tests/Jobs/JobSystemFixture.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
+#include <malloc.h>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -81,4 +86,34 @@ TEST_F(JobSystemTest, ShutdownAtOnceCompletesEveryTicketAndTicketsStayAnswerable
     // Without a scheduler a wait returns at once.
     WaitForJobTicket(rangeTicket);
     EXPECT_TRUE(rangeTicket.IsEmpty());
+}
+
+// The player's last steps on its main thread: it blocks on a long job (and so takes its wait semaphore), the job
+// system goes, its memory clean-up destroys the allocators, and then the thread ends, which is when its
+// thread-local records go.
+TEST_F(JobSystemTest, MainThreadThatBlockedOnAJobEndsCleanlyAfterTheMemoryCleanup)
+{
+    // A fresh process, whose large blocks the system maps and unmaps: touching memory of a destroyed allocator
+    // then faults instead of reading stale bytes.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+            StartJobSystem(1);
+            SlowJob slow;
+            slow.duration = std::chrono::milliseconds(100);
+            JobTicket ticket;
+            SubmitJob(ticket, &RunSlowJob, &slow);
+            PollUntil([&] { return slow.started.load(); });
+            WaitForJobTicket(ticket);
+            DestroyJobSystem();
+            ThreadMemoryCleanup();
+            // The exit ends the thread's records first; the handler then ends the process before the static
+            // objects of the test program go, which the allocators took with them.
+            std::atexit([] { _exit(0); });
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
