@@ -1,0 +1,527 @@
+#include "Runtime/GfxDevice/GLES/GLApi.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GLES/GLApiTableLookups.h"
+
+#include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/GfxDevice/GLES/GpuCapsGLES.h"
+#include "Runtime/GfxDevice/GpuCaps.h"
+#include "Runtime/GfxDevice/OpenGL/GLContext.h"
+
+#include <algorithm>
+
+namespace {
+GLApi* g_CurrentGLApi = nullptr;
+
+constexpr GLuint kUnknownName = static_cast<GLuint>(-1);
+constexpr int kBufferTargetDrawIndirect = 7;
+constexpr int kBufferTargetElementArray = 0;
+constexpr int kBufferTargetArray = 1;
+constexpr int kBufferTargetCopyWrite = 2;
+constexpr int kBufferTargetCopyRead = 3;
+constexpr int kBufferTargetDispatchIndirect = 6;
+constexpr int kBufferTargetParameter = 8;
+constexpr int kBufferTargetQuery = 9;
+
+// World, view and projection.
+constexpr uint32_t kAllMatricesDirty = 7;
+
+// Kind, component count and channel type in one word, so a vertex-attribute record compares in four words.
+uint32_t PackAttributeFormat(int kind, int components, int type)
+{
+    return static_cast<uint32_t>(kind & 0xFF) | static_cast<uint32_t>(components & 0xFF) << 8 |
+           static_cast<uint32_t>(type & 0xFFFF) << 16;
+}
+} // namespace
+
+GLApi* GetCurrentGLApi()
+{
+    return g_CurrentGLApi;
+}
+
+GLApi::GLApi()
+{
+    std::fill(std::begin(m_UnitDimensions), std::end(m_UnitDimensions), static_cast<int>(kTexDim2D));
+}
+
+GLApi::~GLApi()
+{
+    Release();
+    if (g_CurrentGLApi == this)
+        g_CurrentGLApi = nullptr;
+}
+
+bool GLApi::Init(int level)
+{
+    g_CurrentGLApi = this;
+    m_Level = level;
+    GetGpuCaps().glLevel = level;
+    if (!LoadEntryPoints(level))
+        return false;
+    InitGpuCapsGLES(*this, level);
+    m_Tables = BuildGLTranslationTables(GetGpuCaps(), level);
+    return true;
+}
+
+void GLApi::Release()
+{
+    DestroyGLTranslationTables(m_Tables);
+    m_Tables = nullptr;
+}
+
+int GLApi::FixedBufferTargetIndex(int targetIndex) const
+{
+    const GpuCapsGLES& caps = GetGpuCapsGLES();
+    return caps.isMaliGPU ? targetIndex : caps.bufferCopyTarget;
+}
+
+void GLApi::ActiveTexture(int unit)
+{
+    if (m_CacheValid && m_ActiveUnit == unit)
+        return;
+    gl.glActiveTexture(GL_TEXTURE0 + unit);
+    m_ActiveUnit = unit;
+}
+
+void GLApi::BindTexture(GLuint texture, int dimension)
+{
+    const int unit = m_ActiveUnit;
+    if (m_CacheValid && m_UnitTextures[unit] == texture && m_UnitDimensions[unit] == dimension)
+        return;
+    gl.glBindTexture(GLTextureTarget(m_Tables, dimension), texture);
+    m_UnitTextures[unit] = texture;
+    m_UnitDimensions[unit] = dimension;
+}
+
+void GLApi::BindTextureToUnit(int unit, GLuint texture, int dimension)
+{
+    ActiveTexture(unit);
+    BindTexture(texture, dimension);
+}
+
+void GLApi::BindSampler(int unit, GLuint sampler)
+{
+    if (m_CacheValid && m_UnitSamplers[unit] == sampler)
+        return;
+    gl.glBindSampler(unit, sampler);
+    m_UnitSamplers[unit] = sampler;
+}
+
+void GLApi::BindBuffer(GLuint buffer, int targetIndex)
+{
+    const int index = FixedBufferTargetIndex(targetIndex);
+    if (m_CacheValid && m_Buffers[index] == buffer)
+        return;
+    gl.glBindBuffer(GLBufferTarget(m_Tables, index), buffer);
+    m_Buffers[index] = buffer;
+}
+
+void GLApi::UnbindBuffer(int targetIndex)
+{
+    const int index = FixedBufferTargetIndex(targetIndex);
+    gl.glBindBuffer(GLBufferTarget(m_Tables, index), 0);
+    m_Buffers[index] = 0;
+}
+
+void GLApi::BindElementArrayBuffer(GLuint buffer)
+{
+    if (m_CacheValid && m_Buffers[kBufferTargetElementArray] == buffer)
+        return;
+    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
+    m_Buffers[kBufferTargetElementArray] = buffer;
+    if (m_MatrixDirtyBits != nullptr)
+        *m_MatrixDirtyBits |= kAllMatricesDirty;
+}
+
+void GLApi::BindDrawIndirectBuffer(GLuint buffer)
+{
+    if (m_CacheValid && m_Buffers[kBufferTargetDrawIndirect] == buffer)
+        return;
+    gl.glBindBuffer(GL_DRAW_INDIRECT_BUFFER, buffer);
+    m_Buffers[kBufferTargetDrawIndirect] = buffer;
+}
+
+namespace {
+void BindIndexedBuffer(GLApi& api, GLuint* cache, int count, GLenum target, int index, GLuint buffer)
+{
+    if (index < 0 || index >= count)
+        return;
+    if (api.IsCacheValid() && cache[index] == buffer)
+        return;
+    api.gl.glBindBufferBase(target, index, buffer);
+    cache[index] = buffer;
+}
+} // namespace
+
+void GLApi::BindUniformBufferBase(int index, GLuint buffer)
+{
+    BindIndexedBuffer(*this, m_UniformBuffers, kGLMaxUniformBufferBindings, GL_UNIFORM_BUFFER, index, buffer);
+}
+
+void GLApi::BindTransformFeedbackBufferBase(int index, GLuint buffer)
+{
+    BindIndexedBuffer(*this, m_TransformFeedbackBuffers, kGLMaxTransformFeedbackBindings, GL_TRANSFORM_FEEDBACK_BUFFER,
+                      index, buffer);
+}
+
+void GLApi::BindShaderStorageBufferBase(int index, GLuint buffer)
+{
+    BindIndexedBuffer(*this, m_ShaderStorageBuffers, kGLMaxShaderStorageBindings, GL_SHADER_STORAGE_BUFFER, index,
+                      buffer);
+}
+
+void GLApi::BindAtomicCounterBufferBase(int index, GLuint buffer)
+{
+    BindIndexedBuffer(*this, m_AtomicCounterBuffers, kGLMaxAtomicCounterBindings, GL_ATOMIC_COUNTER_BUFFER, index,
+                      buffer);
+}
+
+void GLApi::BindVertexArray(GLuint vertexArray)
+{
+    if (m_CacheValid && m_VertexArray == vertexArray)
+        return;
+    gl.glBindVertexArray(vertexArray);
+    m_VertexArray = vertexArray;
+}
+
+void GLApi::DisableVertexAttribArray(int index)
+{
+    const uint32_t bit = 1u << index;
+    if (m_CacheValid && (m_EnabledVertexAttributes & bit) == 0)
+        return;
+    gl.glDisableVertexAttribArray(index);
+    m_EnabledVertexAttributes &= ~bit;
+}
+
+void GLApi::SetVertexAttribute(int index, GLuint buffer, int kind, int components, int type, int stride,
+                               uintptr_t offset)
+{
+    const uint32_t bit = 1u << index;
+    if (!m_CacheValid || (m_EnabledVertexAttributes & bit) == 0) {
+        gl.glEnableVertexAttribArray(index);
+        m_EnabledVertexAttributes |= bit;
+    }
+    VertexAttribute& record = m_VertexAttributes[index];
+    const uint32_t format = PackAttributeFormat(kind, components, type);
+    if (m_CacheValid && record.offset == offset && record.stride == stride && record.buffer == buffer &&
+        record.format == format)
+        return;
+    BindBuffer(buffer, kBufferTargetArray);
+    const GLenum glType = GLVertexType(m_Tables, type);
+    const void* pointer = reinterpret_cast<const void*>(offset);
+    if (kind == 2)
+        gl.glVertexAttribIPointer(index, components, glType, stride, pointer);
+    else
+        gl.glVertexAttribPointer(index, components, glType, kind == 1 ? GL_TRUE : GL_FALSE, stride, pointer);
+    record = VertexAttribute{buffer, offset, stride, format};
+}
+
+void GLApi::UseProgram(GLuint program, bool hasTessellation)
+{
+    if (m_CacheValid && m_Program == program && m_ProgramHasTessellation == hasTessellation)
+        return;
+    gl.glUseProgram(program);
+    m_Program = program;
+    m_ProgramHasTessellation = hasTessellation;
+}
+
+void GLApi::SetPatchVertices(int count)
+{
+    if (m_CacheValid && m_PatchVertices == count)
+        return;
+    gl.glPatchParameteri(GL_PATCH_VERTICES, count);
+    m_PatchVertices = count;
+}
+
+void GLApi::SetCapability(GLCapability capability, bool enabled)
+{
+    const uint64_t bit = uint64_t(1) << capability;
+    if (m_CacheValid && ((m_Enabled & bit) != 0) == enabled)
+        return;
+    const GLenum name = GLCapabilityName(capability);
+    if (enabled)
+        gl.glEnable(name);
+    else
+        gl.glDisable(name);
+    m_Enabled = enabled ? (m_Enabled | bit) : (m_Enabled & ~bit);
+}
+
+void GLApi::Enable(GLCapability capability)
+{
+    SetCapability(capability, true);
+}
+
+void GLApi::Disable(GLCapability capability)
+{
+    SetCapability(capability, false);
+}
+
+void GLApi::SetCullMode(int mode)
+{
+    if (m_CacheValid && m_CullMode == mode)
+        return;
+    m_CullMode = mode;
+    if (mode == 0) {
+        Disable(kGLCapCullFace);
+    } else if (mode == 1 || mode == 2) {
+        gl.glCullFace(mode == 1 ? GL_FRONT : GL_BACK);
+        Enable(kGLCapCullFace);
+    }
+}
+
+void GLApi::BindFramebuffer(int targetIndex, GLuint framebuffer)
+{
+    // Compared even while the cache is off: the framebuffer bindings are kept exact at all times.
+    if (m_Framebuffers[targetIndex] == framebuffer)
+        return;
+    gl.glBindFramebuffer(GLFramebufferTarget(m_Tables, targetIndex), framebuffer);
+    if (GetGpuCapsGLES().hasSeparateFramebufferTargets) {
+        m_Framebuffers[targetIndex] = framebuffer;
+    } else {
+        m_Framebuffers[0] = framebuffer;
+        m_Framebuffers[1] = framebuffer;
+    }
+}
+
+void GLApi::SetStencilState(const StencilStateDesc* state, int reference)
+{
+    if (state == m_StencilState && reference == m_StencilReference)
+        return;
+    m_StencilState = state;
+    m_StencilReference = reference;
+    if (state->stencilEnable)
+        Enable(kGLCapStencilTest);
+    else
+        Disable(kGLCapStencilTest);
+    gl.glStencilFuncSeparate(GL_FRONT, GLCompareFunction(state->stencilFuncFront), reference, state->readMask);
+    gl.glStencilOpSeparate(GL_FRONT, GLStencilOperation(state->stencilFailOpFront),
+                           GLStencilOperation(state->stencilZFailOpFront),
+                           GLStencilOperation(state->stencilPassOpFront));
+    gl.glStencilFuncSeparate(GL_BACK, GLCompareFunction(state->stencilFuncBack), reference, state->readMask);
+    gl.glStencilOpSeparate(GL_BACK, GLStencilOperation(state->stencilFailOpBack),
+                           GLStencilOperation(state->stencilZFailOpBack), GLStencilOperation(state->stencilPassOpBack));
+    gl.glStencilMask(state->writeMask);
+}
+
+GLuint GLApi::GenVertexArray()
+{
+    GLuint vertexArray = 0;
+    gl.glGenVertexArrays(1, &vertexArray);
+    return vertexArray;
+}
+
+void GLApi::DeleteVertexArray(GLuint& vertexArray)
+{
+    gl.glDeleteVertexArrays(1, &vertexArray);
+    vertexArray = 0;
+}
+
+bool GLApi::IsVertexArray(GLuint vertexArray)
+{
+    return gl.glIsVertexArray(vertexArray) != GL_FALSE;
+}
+
+void GLApi::DeleteTexture(GLuint& texture)
+{
+    if (texture == 0 || texture == kUnknownName)
+        return;
+    const int previousUnit = m_ActiveUnit;
+    const int unitCount = std::min(GetGpuCaps().maxTexImageUnits, kGLMaxTextureUnits);
+    for (int unit = 0; unit < unitCount; ++unit)
+        if (m_UnitTextures[unit] == texture)
+            BindTextureToUnit(unit, 0, m_UnitDimensions[unit]);
+    if (!m_CacheValid || m_ActiveUnit != previousUnit) {
+        gl.glActiveTexture(GL_TEXTURE0 + previousUnit);
+        m_ActiveUnit = previousUnit;
+    }
+    gl.glDeleteTextures(1, &texture);
+    texture = kUnknownName;
+}
+
+GLint GLApi::GetInteger(GLenum name)
+{
+    GLint value = 0;
+    gl.glGetIntegerv(name, &value);
+    return value;
+}
+
+void GLApi::Submit(int mode)
+{
+    if (mode == 0)
+        gl.glFlush();
+    else if (mode == 1)
+        gl.glFinish();
+}
+
+void GLApi::Clear(GLbitfield flags, const float color[4], float depth, int stencil)
+{
+    if (flags == 0)
+        return;
+    if (flags & GL_COLOR_BUFFER_BIT)
+        gl.glClearColor(color[0], color[1], color[2], color[3]);
+    if (flags & GL_DEPTH_BUFFER_BIT) {
+        if (GetGpuCapsGLES().hasClearDepthFloat)
+            gl.glClearDepthf(depth);
+        else
+            gl.glClearDepth(static_cast<double>(depth));
+    }
+    if (flags & GL_STENCIL_BUFFER_BIT)
+        gl.glClearStencil(stencil);
+    gl.glClear(flags);
+}
+
+GLenum GLApi::DrawMode(GfxPrimitiveType topology) const
+{
+    return m_ProgramHasTessellation ? GL_PATCHES : GLTopology(topology);
+}
+
+void GLApi::DrawArrays(GfxPrimitiveType topology, int first, int count, int instances)
+{
+    const GLenum mode = DrawMode(topology);
+    if (GetGpuCaps().hasInstancing && instances > 1)
+        gl.glDrawArraysInstanced(mode, first, count, instances);
+    else
+        gl.glDrawArrays(mode, first, count);
+}
+
+void GLApi::DrawElements(GfxPrimitiveType topology, uintptr_t byteOffset, int count, int baseVertex, int instances)
+{
+    const GLenum mode = DrawMode(topology);
+    const void* indices = reinterpret_cast<const void*>(byteOffset);
+    const bool instanced = GetGpuCaps().hasInstancing && instances > 1;
+    if (GetGpuCapsGLES().hasDrawBaseVertex && baseVertex != 0) {
+        if (instanced)
+            gl.glDrawElementsInstancedBaseVertex(mode, count, GL_UNSIGNED_SHORT, indices, instances, baseVertex);
+        else
+            gl.glDrawElementsBaseVertex(mode, count, GL_UNSIGNED_SHORT, indices, baseVertex);
+    } else if (instanced) {
+        gl.glDrawElementsInstanced(mode, count, GL_UNSIGNED_SHORT, indices, instances);
+    } else {
+        gl.glDrawElements(mode, count, GL_UNSIGNED_SHORT, indices);
+    }
+}
+
+void GLApi::UnbindProgram()
+{
+    m_Program = 0;
+    m_ProgramHasTessellation = false;
+    gl.glUseProgram(0);
+}
+
+void GLApi::InvalidateState(GLDefaultObjects& defaults)
+{
+    const GpuCaps& caps = GetGpuCaps();
+    const GpuCapsGLES& capsGLES = GetGpuCapsGLES();
+    m_CacheValid = false;
+
+    m_Enabled = 0;
+    Disable(kGLCapDepthTest);
+    Disable(kGLCapBlend);
+    Disable(kGLCapStencilTest);
+    Disable(kGLCapPolygonOffsetFill);
+    Disable(kGLCapScissorTest);
+    if (capsGLES.hasSRGBWriteControl)
+        Disable(kGLCapFramebufferSRGB);
+    Enable(kGLCapDither);
+    if (IsGfxLevelCore(m_Level, 6) && caps.hasMultiSampledRenderTextures)
+        Enable(kGLCapMultisample);
+    if (capsGLES.isDesktopGL)
+        Enable(kGLCapTextureCubeMapSeamless);
+
+    gl.glDepthFunc(GL_NEVER);
+    gl.glDepthMask(GL_FALSE);
+    gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl.glBlendFuncSeparate(GL_ONE, GL_ZERO, GL_ONE, GL_ZERO);
+    gl.glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+    for (GLenum face : {GL_FRONT, GL_BACK}) {
+        gl.glStencilFuncSeparate(face, GL_ALWAYS, 0, 255);
+        gl.glStencilOpSeparate(face, GL_KEEP, GL_KEEP, GL_KEEP);
+    }
+    gl.glStencilMask(255);
+    m_StencilState = nullptr;
+    m_StencilReference = -1;
+
+    SetCullMode(2);
+    gl.glFrontFace(GL_CW);
+
+    if (capsGLES.isDesktopGL) {
+        Disable(kGLCapPolygonOffsetLine);
+        gl.glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    }
+
+    const int unitCount = std::min(caps.maxTexImageUnits, kGLMaxTextureUnits);
+    std::fill(std::begin(m_UnitSamplers), std::end(m_UnitSamplers), kUnknownName);
+    if (capsGLES.hasSamplerObjects)
+        for (int unit = 0; unit < unitCount; ++unit)
+            BindSampler(unit, 0);
+
+    std::fill(std::begin(m_Buffers), std::end(m_Buffers), kUnknownName);
+    gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
+    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    const auto unbindTarget = [this](int index, GLenum target) {
+        gl.glBindBuffer(target, 0);
+        m_Buffers[index] = 0;
+    };
+    if (capsGLES.hasQueryBuffer)
+        unbindTarget(kBufferTargetQuery, GL_QUERY_BUFFER);
+    if (capsGLES.hasIndirectParameters)
+        unbindTarget(kBufferTargetParameter, GL_PARAMETER_BUFFER_ARB);
+    if (capsGLES.hasDrawIndirect)
+        unbindTarget(kBufferTargetDrawIndirect, GL_DRAW_INDIRECT_BUFFER);
+    if (capsGLES.hasBufferCopy) {
+        gl.glBindBuffer(GL_COPY_READ_BUFFER, 0);
+        gl.glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+    }
+    const auto unbindIndexed = [this](GLuint* cache, int count, int limit, GLenum target) {
+        std::fill(cache, cache + limit, kUnknownName);
+        for (int index = 0; index < std::min(count, limit); ++index)
+            BindIndexedBuffer(*this, cache, limit, target, index, 0);
+    };
+    if (capsGLES.hasUniformBuffer)
+        unbindIndexed(m_UniformBuffers, capsGLES.maxUniformBufferBindings, kGLMaxUniformBufferBindings,
+                      GL_UNIFORM_BUFFER);
+    m_PatchVertices = -1;
+    if (capsGLES.hasTransformFeedback)
+        unbindIndexed(m_TransformFeedbackBuffers, capsGLES.maxTransformFeedbackBufferBindings,
+                      kGLMaxTransformFeedbackBindings, GL_TRANSFORM_FEEDBACK_BUFFER);
+    if (caps.hasComputeShader) {
+        unbindIndexed(m_ShaderStorageBuffers, capsGLES.maxShaderStorageBufferBindings, kGLMaxShaderStorageBindings,
+                      GL_SHADER_STORAGE_BUFFER);
+        unbindIndexed(m_AtomicCounterBuffers, capsGLES.maxAtomicCounterBufferBindings, kGLMaxAtomicCounterBindings,
+                      GL_ATOMIC_COUNTER_BUFFER);
+        unbindTarget(kBufferTargetDispatchIndirect, GL_DISPATCH_INDIRECT_BUFFER);
+    }
+
+    UnbindProgram();
+
+    m_ActiveUnit = -1;
+    for (int unit = std::max(unitCount, 1) - 1; unit >= 0; --unit) {
+        gl.glActiveTexture(GL_TEXTURE0 + unit);
+        gl.glBindTexture(GL_TEXTURE_2D, 0);
+        m_UnitTextures[unit] = 0;
+        m_UnitDimensions[unit] = kTexDim2D;
+    }
+    m_ActiveUnit = 0;
+
+    if (IsGfxLevelES(m_Level, 2) || IsGfxLevelCore(m_Level, 6))
+        gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+
+    BindFramebuffer(0, defaults.framebuffer);
+    BindFramebuffer(1, 0);
+
+    if (capsGLES.hasVertexArrayObject) {
+        if (defaults.vertexArray == 0 || !IsVertexArray(defaults.vertexArray))
+            defaults.vertexArray = GenVertexArray();
+        BindVertexArray(defaults.vertexArray);
+    }
+
+    const int attributeCount = std::min(capsGLES.maxVertexAttributes, kGLMaxVertexAttributes);
+    for (int index = 0; index < attributeCount; ++index)
+        gl.glDisableVertexAttribArray(index);
+    m_EnabledVertexAttributes = 0;
+    for (VertexAttribute& record : m_VertexAttributes)
+        record = VertexAttribute{kUnknownName, 0, -1, 0};
+
+    m_CacheValid = true;
+}
