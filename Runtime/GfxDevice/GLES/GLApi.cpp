@@ -9,6 +9,23 @@
 
 #include <algorithm>
 
+// Names the core-profile header leaves out: framebuffer bit counts of the default framebuffer (compatibility and
+// ES contexts) and coverage sampling of ES devices.
+#ifndef GL_RED_BITS
+#define GL_RED_BITS 0x0D52
+#define GL_GREEN_BITS 0x0D53
+#define GL_BLUE_BITS 0x0D54
+#define GL_ALPHA_BITS 0x0D55
+#define GL_DEPTH_BITS 0x0D56
+#define GL_STENCIL_BITS 0x0D57
+#endif
+#ifndef GL_COVERAGE_BUFFERS_NV
+#define GL_COVERAGE_BUFFERS_NV 0x8ED3
+#endif
+#ifndef GL_COVERAGE_SAMPLES_NV
+#define GL_COVERAGE_SAMPLES_NV 0x8ED4
+#endif
+
 namespace {
 GLApi* g_CurrentGLApi = nullptr;
 
@@ -59,6 +76,8 @@ bool GLApi::Init(int level)
         return false;
     InitGpuCapsGLES(*this, level);
     m_Tables = BuildGLTranslationTables(GetGpuCaps(), level);
+    if (GetGpuCapsGLES().hasDebugOutput)
+        m_Debug.Setup();
     return true;
 }
 
@@ -398,6 +417,59 @@ void GLApi::DrawElements(GfxPrimitiveType topology, uintptr_t byteOffset, int co
     } else {
         gl.glDrawElements(mode, count, GL_UNSIGNED_SHORT, indices);
     }
+}
+
+void GLApi::DrawArraysIndirect(GfxPrimitiveType topology, uintptr_t offset)
+{
+    gl.glDrawArraysIndirect(GLTopology(topology), reinterpret_cast<const void*>(offset));
+}
+
+void GLApi::DrawCapture(GfxPrimitiveType topology, int vertexCount)
+{
+    gl.glBeginTransformFeedback(GLTopology(topology));
+    gl.glDrawArrays(DrawMode(topology), 0, vertexCount);
+    gl.glEndTransformFeedback();
+}
+
+void GLApi::GetFramebufferBits(GLint bits[10])
+{
+    std::fill(bits, bits + 10, 0);
+    static const GLenum kColorAndDepth[] = {GL_RED_BITS,   GL_GREEN_BITS, GL_BLUE_BITS,
+                                            GL_ALPHA_BITS, GL_DEPTH_BITS, GL_STENCIL_BITS};
+    for (int index = 0; index < 6; ++index)
+        gl.glGetIntegerv(kColorAndDepth[index], &bits[index]);
+    if (GetGpuCaps().hasMultiSampledRenderTextures) {
+        gl.glGetIntegerv(GL_SAMPLES, &bits[6]);
+        gl.glGetIntegerv(GL_SAMPLE_BUFFERS, &bits[7]);
+    }
+    if (GetGpuCapsGLES().hasNVCoverage) {
+        gl.glGetIntegerv(GL_COVERAGE_SAMPLES_NV, &bits[8]);
+        gl.glGetIntegerv(GL_COVERAGE_BUFFERS_NV, &bits[9]);
+    }
+}
+
+void GLApi::ObjectLabel(int objectKind, GLuint name, GLsizei length, const char* text)
+{
+    const GpuCapsGLES& caps = GetGpuCapsGLES();
+    if (!caps.hasDebugLabel)
+        return;
+    const GLenum identifier = GLObjectLabelIdentifier(m_Tables, objectKind);
+    if (caps.hasDebugKHR)
+        gl.glObjectLabel(identifier, name, length, text);
+    else
+        gl.glLabelObjectEXT(identifier, name, length, text);
+}
+
+void GLApi::GetObjectLabel(int objectKind, GLuint name, GLsizei bufferSize, GLsizei* length, char* text)
+{
+    const GpuCapsGLES& caps = GetGpuCapsGLES();
+    if (!caps.hasDebugLabel)
+        return;
+    const GLenum identifier = GLObjectLabelIdentifier(m_Tables, objectKind);
+    if (caps.hasDebugKHR)
+        gl.glGetObjectLabel(identifier, name, bufferSize, length, text);
+    else
+        gl.glGetObjectLabelEXT(identifier, name, bufferSize, length, text);
 }
 
 void GLApi::UnbindProgram()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Foundation/Memory/StlAllocator.h"
+#include "Runtime/GfxDevice/GLES/GLDebugContext.h"
 #include "Runtime/GfxDevice/GLES/GLEntryPoints.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
@@ -133,6 +134,14 @@ public:
     void Clear(GLbitfield flags, const float color[4], float depth, int stencil);
     void DrawArrays(GfxPrimitiveType topology, int first, int count, int instances);
     void DrawElements(GfxPrimitiveType topology, uintptr_t byteOffset, int count, int baseVertex, int instances);
+    void DrawArraysIndirect(GfxPrimitiveType topology, uintptr_t offset);
+    // Transform feedback of the current program into its bound buffers.
+    void DrawCapture(GfxPrimitiveType topology, int vertexCount);
+    // Red, green, blue, alpha, depth and stencil bits, samples, sample buffers, coverage samples and buffers.
+    void GetFramebufferBits(GLint bits[10]);
+    // Object kind as the label table numbers it; nothing without debug labels.
+    void ObjectLabel(int objectKind, GLuint name, GLsizei length, const char* text);
+    void GetObjectLabel(int objectKind, GLuint name, GLsizei bufferSize, GLsizei* length, char* text);
 
     // Shaders and programs. Text and length are the caller's; the text needs no terminating zero.
     GLuint CreateShader(int stage, const char* text, size_t length);
@@ -150,6 +159,7 @@ public:
     bool IsCacheValid() const { return m_CacheValid; }
     int GetLevel() const { return m_Level; }
     const GLTranslationTables* GetTables() const { return m_Tables; }
+    GLDebugContext& GetDebugContext() { return m_Debug; }
 
     // The device's matrix dirty bits, set when a new element-array buffer is bound (none until it says).
     void SetMatrixDirtyBits(uint32_t* bits) { m_MatrixDirtyBits = bits; }
@@ -172,6 +182,7 @@ private:
     };
 
     GLTranslationTables* m_Tables = nullptr;
+    GLDebugContext m_Debug{*this};
     int m_Level = 0;
 
     GLuint m_Program = 0;

@@ -55,6 +55,14 @@ GLenum GLVertexType(const GLTranslationTables*, int channelFormat)
     return kTypes[channelFormat];
 }
 
+GLenum GLObjectLabelIdentifier(const GLTranslationTables*, int objectKind)
+{
+    static const GLenum kKinds[] = {
+        GL_BUFFER,  GL_SHADER,  GL_PROGRAM,      GL_VERTEX_ARRAY, GL_QUERY, GL_PROGRAM_PIPELINE, GL_TRANSFORM_FEEDBACK,
+        GL_SAMPLER, GL_TEXTURE, GL_RENDERBUFFER, GL_FRAMEBUFFER};
+    return kKinds[objectKind];
+}
+
 GLenum GLCapabilityName(int capability)
 {
     static const GLenum kNames[] = {GL_BLEND,

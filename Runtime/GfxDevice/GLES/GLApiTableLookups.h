@@ -14,6 +14,7 @@ GLenum GLFramebufferTarget(const GLTranslationTables* tables, int targetIndex);
 GLenum GLTextureTarget(const GLTranslationTables* tables, int dimension);
 GLenum GLBufferTarget(const GLTranslationTables* tables, int targetIndex);
 GLenum GLVertexType(const GLTranslationTables* tables, int channelFormat);
+GLenum GLObjectLabelIdentifier(const GLTranslationTables* tables, int objectKind);
 GLenum GLCapabilityName(int capability);
 GLenum GLTopology(GfxPrimitiveType topology);
 GLenum GLCompareFunction(int function);
