@@ -121,6 +121,15 @@ struct GpuCaps
     bool hasES2Compatibility = false;
     bool hasES3Compatibility = false;
     bool hasES31Compatibility = false;
+    // OpenGL core/ES device: what its texture format rows depend on.
+    bool hasSRGBTextures = false;
+    bool hasSRGBS3TCFormats = false;
+    bool hasSRGBPVRTCFormats = false;
+    bool hasPackedDepthStencil = false;
+    bool has24BitDepth = false;
+    bool hasNonLinearDepthNV = false;
+    // 0 neither, 1 BGRA upload formats only, 2 texture swizzling.
+    int glTextureSwizzleMode = 0;
 
     // Direct3D 11 area: flags only its back-end reads (the feature-level class is above).
     bool d3d11StripPartialPrecision = false;

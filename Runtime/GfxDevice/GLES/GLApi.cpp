@@ -1,6 +1,5 @@
 #include "Runtime/GfxDevice/GLES/GLApi.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
-#include "Runtime/GfxDevice/GLES/GLApiTableLookups.h"
 
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/GfxDevice/GLES/GpuCapsGLES.h"
@@ -55,7 +54,7 @@ GLApi* GetCurrentGLApi()
     return g_CurrentGLApi;
 }
 
-GLApi::GLApi()
+GLApi::GLApi() : m_Tables(std::make_unique<GLTranslationTables>())
 {
     std::fill(std::begin(m_UnitDimensions), std::end(m_UnitDimensions), static_cast<int>(kTexDim2D));
 }
@@ -75,7 +74,9 @@ bool GLApi::Init(int level)
     if (!LoadEntryPoints(level))
         return false;
     InitGpuCapsGLES(*this, level);
-    m_Tables = BuildGLTranslationTables(GetGpuCaps(), level);
+    if (m_Tables == nullptr)
+        m_Tables = std::make_unique<GLTranslationTables>();
+    m_Tables->Build(GetGpuCaps(), GetGpuCapsGLES(), level);
     if (GetGpuCapsGLES().hasDebugOutput)
         m_Debug.Setup();
     return true;
@@ -83,14 +84,15 @@ bool GLApi::Init(int level)
 
 void GLApi::Release()
 {
-    DestroyGLTranslationTables(m_Tables);
-    m_Tables = nullptr;
+    m_Tables.reset();
 }
 
+// -1 for a target outside the cached ones (the indexed targets have their own binds).
 int GLApi::FixedBufferTargetIndex(int targetIndex) const
 {
     const GpuCapsGLES& caps = GetGpuCapsGLES();
-    return caps.isMaliGPU ? targetIndex : caps.bufferCopyTarget;
+    const int index = caps.isMaliGPU ? targetIndex : caps.bufferCopyTarget;
+    return index >= 0 && index < kGLCachedBufferTargets ? index : -1;
 }
 
 void GLApi::ActiveTexture(int unit)
@@ -106,7 +108,11 @@ void GLApi::BindTexture(GLuint texture, int dimension)
     const int unit = m_ActiveUnit;
     if (m_CacheValid && m_UnitTextures[unit] == texture && m_UnitDimensions[unit] == dimension)
         return;
-    gl.glBindTexture(GLTextureTarget(m_Tables, dimension), texture);
+    // A 3D target without 3D textures holds the invalid entry and is sent as it is: GL refuses it.
+    const std::optional<GLenum> target = m_Tables->GetTarget(dimension);
+    if (!target)
+        return;
+    gl.glBindTexture(*target, texture);
     m_UnitTextures[unit] = texture;
     m_UnitDimensions[unit] = dimension;
 }
@@ -128,16 +134,24 @@ void GLApi::BindSampler(int unit, GLuint sampler)
 void GLApi::BindBuffer(GLuint buffer, int targetIndex)
 {
     const int index = FixedBufferTargetIndex(targetIndex);
-    if (m_CacheValid && m_Buffers[index] == buffer)
+    if (index < 0 || (m_CacheValid && m_Buffers[index] == buffer))
         return;
-    gl.glBindBuffer(GLBufferTarget(m_Tables, index), buffer);
+    const std::optional<GLenum> target = m_Tables->GetBufferTarget(index);
+    if (!IsSendable(target))
+        return;
+    gl.glBindBuffer(*target, buffer);
     m_Buffers[index] = buffer;
 }
 
 void GLApi::UnbindBuffer(int targetIndex)
 {
     const int index = FixedBufferTargetIndex(targetIndex);
-    gl.glBindBuffer(GLBufferTarget(m_Tables, index), 0);
+    if (index < 0)
+        return;
+    const std::optional<GLenum> target = m_Tables->GetBufferTarget(index);
+    if (!IsSendable(target))
+        return;
+    gl.glBindBuffer(*target, 0);
     m_Buffers[index] = 0;
 }
 
@@ -204,6 +218,8 @@ void GLApi::BindVertexArray(GLuint vertexArray)
 
 void GLApi::DisableVertexAttribArray(int index)
 {
+    if (index < 0 || index >= kGLMaxVertexAttributes)
+        return;
     const uint32_t bit = 1u << index;
     if (m_CacheValid && (m_EnabledVertexAttributes & bit) == 0)
         return;
@@ -214,6 +230,9 @@ void GLApi::DisableVertexAttribArray(int index)
 void GLApi::SetVertexAttribute(int index, GLuint buffer, int kind, int components, int type, int stride,
                                uintptr_t offset)
 {
+    const std::optional<GLenum> glType = m_Tables->GetVertexComponentType(type);
+    if (index < 0 || index >= kGLMaxVertexAttributes || !IsSendable(glType))
+        return;
     const uint32_t bit = 1u << index;
     if (!m_CacheValid || (m_EnabledVertexAttributes & bit) == 0) {
         gl.glEnableVertexAttribArray(index);
@@ -225,12 +244,11 @@ void GLApi::SetVertexAttribute(int index, GLuint buffer, int kind, int component
         record.format == format)
         return;
     BindBuffer(buffer, kBufferTargetArray);
-    const GLenum glType = GLVertexType(m_Tables, type);
     const void* pointer = reinterpret_cast<const void*>(offset);
     if (kind == 2)
-        gl.glVertexAttribIPointer(index, components, glType, stride, pointer);
+        gl.glVertexAttribIPointer(index, components, *glType, stride, pointer);
     else
-        gl.glVertexAttribPointer(index, components, glType, kind == 1 ? GL_TRUE : GL_FALSE, stride, pointer);
+        gl.glVertexAttribPointer(index, components, *glType, kind == 1 ? GL_TRUE : GL_FALSE, stride, pointer);
     record = VertexAttribute{buffer, offset, stride, format};
 }
 
@@ -251,25 +269,27 @@ void GLApi::SetPatchVertices(int count)
     m_PatchVertices = count;
 }
 
-void GLApi::SetCapability(GLCapability capability, bool enabled)
+void GLApi::SetCapability(GLCapabilityBit capability, bool enabled)
 {
     const uint64_t bit = uint64_t(1) << capability;
     if (m_CacheValid && ((m_Enabled & bit) != 0) == enabled)
         return;
-    const GLenum name = GLCapabilityName(capability);
+    const std::optional<GLenum> name = GetGLCapability(capability);
+    if (!IsSendable(name))
+        return;
     if (enabled)
-        gl.glEnable(name);
+        gl.glEnable(*name);
     else
-        gl.glDisable(name);
+        gl.glDisable(*name);
     m_Enabled = enabled ? (m_Enabled | bit) : (m_Enabled & ~bit);
 }
 
-void GLApi::Enable(GLCapability capability)
+void GLApi::Enable(GLCapabilityBit capability)
 {
     SetCapability(capability, true);
 }
 
-void GLApi::Disable(GLCapability capability)
+void GLApi::Disable(GLCapabilityBit capability)
 {
     SetCapability(capability, false);
 }
@@ -292,8 +312,11 @@ void GLApi::BindFramebuffer(int targetIndex, GLuint framebuffer)
     // Compared even while the cache is off: the framebuffer bindings are kept exact at all times.
     if (m_Framebuffers[targetIndex] == framebuffer)
         return;
-    gl.glBindFramebuffer(GLFramebufferTarget(m_Tables, targetIndex), framebuffer);
-    if (GetGpuCapsGLES().hasSeparateFramebufferTargets) {
+    const std::optional<GLenum> target = m_Tables->GetTarget(targetIndex);
+    if (targetIndex > kGLTargetReadFramebuffer || !IsSendable(target))
+        return;
+    gl.glBindFramebuffer(*target, framebuffer);
+    if (GetGpuCapsGLES().hasMultisampleResolve) {
         m_Framebuffers[targetIndex] = framebuffer;
     } else {
         m_Framebuffers[0] = framebuffer;
@@ -301,24 +324,26 @@ void GLApi::BindFramebuffer(int targetIndex, GLuint framebuffer)
     }
 }
 
-void GLApi::SetStencilState(const StencilStateDesc* state, int reference)
+void GLApi::SetStencilState(const StencilStateGLES* state, int reference)
 {
     if (state == m_StencilState && reference == m_StencilReference)
         return;
+    if (!state->valid)
+        return;
     m_StencilState = state;
     m_StencilReference = reference;
-    if (state->stencilEnable)
+    const StencilStateDesc& desc = state->sourceState;
+    if (desc.stencilEnable)
         Enable(kGLCapStencilTest);
     else
         Disable(kGLCapStencilTest);
-    gl.glStencilFuncSeparate(GL_FRONT, GLCompareFunction(state->stencilFuncFront), reference, state->readMask);
-    gl.glStencilOpSeparate(GL_FRONT, GLStencilOperation(state->stencilFailOpFront),
-                           GLStencilOperation(state->stencilZFailOpFront),
-                           GLStencilOperation(state->stencilPassOpFront));
-    gl.glStencilFuncSeparate(GL_BACK, GLCompareFunction(state->stencilFuncBack), reference, state->readMask);
-    gl.glStencilOpSeparate(GL_BACK, GLStencilOperation(state->stencilFailOpBack),
-                           GLStencilOperation(state->stencilZFailOpBack), GLStencilOperation(state->stencilPassOpBack));
-    gl.glStencilMask(state->writeMask);
+    const GLenum faces[2] = {GL_FRONT, GL_BACK};
+    for (int face = 0; face < 2; ++face) {
+        gl.glStencilFuncSeparate(faces[face], state->stencilFunc[face], reference, desc.readMask);
+        gl.glStencilOpSeparate(faces[face], state->stencilFailOp[face], state->stencilZFailOp[face],
+                               state->stencilPassOp[face]);
+    }
+    gl.glStencilMask(desc.writeMask);
 }
 
 GLuint GLApi::GenVertexArray()
@@ -388,14 +413,20 @@ void GLApi::Clear(GLbitfield flags, const float color[4], float depth, int stenc
     gl.glClear(flags);
 }
 
-GLenum GLApi::DrawMode(GfxPrimitiveType topology) const
+std::optional<GLenum> GLApi::DrawMode(GfxPrimitiveType topology) const
 {
-    return m_ProgramHasTessellation ? GL_PATCHES : GLTopology(topology);
+    if (m_ProgramHasTessellation)
+        return GL_PATCHES;
+    std::optional<GLenum> mode = GetGLTopology(topology);
+    return IsSendable(mode) ? mode : std::nullopt;
 }
 
 void GLApi::DrawArrays(GfxPrimitiveType topology, int first, int count, int instances)
 {
-    const GLenum mode = DrawMode(topology);
+    const std::optional<GLenum> drawMode = DrawMode(topology);
+    if (!drawMode)
+        return;
+    const GLenum mode = *drawMode;
     if (GetGpuCaps().hasInstancing && instances > 1)
         gl.glDrawArraysInstanced(mode, first, count, instances);
     else
@@ -404,7 +435,10 @@ void GLApi::DrawArrays(GfxPrimitiveType topology, int first, int count, int inst
 
 void GLApi::DrawElements(GfxPrimitiveType topology, uintptr_t byteOffset, int count, int baseVertex, int instances)
 {
-    const GLenum mode = DrawMode(topology);
+    const std::optional<GLenum> drawMode = DrawMode(topology);
+    if (!drawMode)
+        return;
+    const GLenum mode = *drawMode;
     const void* indices = reinterpret_cast<const void*>(byteOffset);
     const bool instanced = GetGpuCaps().hasInstancing && instances > 1;
     if (GetGpuCapsGLES().hasDrawBaseVertex && baseVertex != 0) {
@@ -421,13 +455,19 @@ void GLApi::DrawElements(GfxPrimitiveType topology, uintptr_t byteOffset, int co
 
 void GLApi::DrawArraysIndirect(GfxPrimitiveType topology, uintptr_t offset)
 {
-    gl.glDrawArraysIndirect(GLTopology(topology), reinterpret_cast<const void*>(offset));
+    const std::optional<GLenum> mode = GetGLTopology(topology);
+    if (IsSendable(mode))
+        gl.glDrawArraysIndirect(*mode, reinterpret_cast<const void*>(offset));
 }
 
 void GLApi::DrawCapture(GfxPrimitiveType topology, int vertexCount)
 {
-    gl.glBeginTransformFeedback(GLTopology(topology));
-    gl.glDrawArrays(DrawMode(topology), 0, vertexCount);
+    const std::optional<GLenum> captureMode = GetGLTopology(topology);
+    const std::optional<GLenum> drawMode = DrawMode(topology);
+    if (!IsSendable(captureMode) || !drawMode)
+        return;
+    gl.glBeginTransformFeedback(*captureMode);
+    gl.glDrawArrays(*drawMode, 0, vertexCount);
     gl.glEndTransformFeedback();
 }
 
@@ -453,11 +493,13 @@ void GLApi::ObjectLabel(int objectKind, GLuint name, GLsizei length, const char*
     const GpuCapsGLES& caps = GetGpuCapsGLES();
     if (!caps.hasDebugLabel)
         return;
-    const GLenum identifier = GLObjectLabelIdentifier(m_Tables, objectKind);
-    if (caps.hasDebugKHR)
-        gl.glObjectLabel(identifier, name, length, text);
+    const std::optional<GLenum> identifier = m_Tables->GetObjectLabelIdentifier(objectKind);
+    if (!IsSendable(identifier))
+        return;
+    if (caps.hasKHRDebug)
+        gl.glObjectLabel(*identifier, name, length, text);
     else
-        gl.glLabelObjectEXT(identifier, name, length, text);
+        gl.glLabelObjectEXT(*identifier, name, length, text);
 }
 
 void GLApi::GetObjectLabel(int objectKind, GLuint name, GLsizei bufferSize, GLsizei* length, char* text)
@@ -465,11 +507,13 @@ void GLApi::GetObjectLabel(int objectKind, GLuint name, GLsizei bufferSize, GLsi
     const GpuCapsGLES& caps = GetGpuCapsGLES();
     if (!caps.hasDebugLabel)
         return;
-    const GLenum identifier = GLObjectLabelIdentifier(m_Tables, objectKind);
-    if (caps.hasDebugKHR)
-        gl.glGetObjectLabel(identifier, name, bufferSize, length, text);
+    const std::optional<GLenum> identifier = m_Tables->GetObjectLabelIdentifier(objectKind);
+    if (!IsSendable(identifier))
+        return;
+    if (caps.hasKHRDebug)
+        gl.glGetObjectLabel(*identifier, name, bufferSize, length, text);
     else
-        gl.glGetObjectLabelEXT(identifier, name, bufferSize, length, text);
+        gl.glGetObjectLabelEXT(*identifier, name, bufferSize, length, text);
 }
 
 void GLApi::UnbindProgram()

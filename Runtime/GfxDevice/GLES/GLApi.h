@@ -3,56 +3,11 @@
 #include "Runtime/Foundation/Memory/StlAllocator.h"
 #include "Runtime/GfxDevice/GLES/GLDebugContext.h"
 #include "Runtime/GfxDevice/GLES/GLEntryPoints.h"
+#include "Runtime/GfxDevice/GLES/GLTranslationTables.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 #include <cstdint>
-
-struct GLTranslationTables;
-
-// Enable-state capabilities: the bit of each in the wrapper's enable mask.
-enum GLCapability
-{
-    kGLCapBlend = 0,
-    kGLCapColorLogicOp = 1,
-    kGLCapCullFace = 2,
-    kGLCapDebugOutput = 3,
-    kGLCapDebugOutputSynchronous = 4,
-    kGLCapDepthClamp = 5,
-    kGLCapDepthTest = 6,
-    kGLCapDither = 7,
-    kGLCapFramebufferSRGB = 8,
-    kGLCapLineSmooth = 9,
-    kGLCapMultisample = 10,
-    kGLCapPolygonOffsetFill = 11,
-    kGLCapPolygonOffsetLine = 12,
-    kGLCapPolygonOffsetPoint = 13,
-    kGLCapPolygonSmooth = 14,
-    kGLCapPrimitiveRestart = 15,
-    kGLCapPrimitiveRestartFixedIndex = 16,
-    kGLCapRasterizerDiscard = 17,
-    kGLCapSampleAlphaToCoverage = 18,
-    kGLCapSampleAlphaToOne = 19,
-    kGLCapSampleCoverage = 20,
-    kGLCapSampleShading = 21,
-    kGLCapSampleMask = 22,
-    kGLCapScissorTest = 23,
-    kGLCapStencilTest = 24,
-    kGLCapTextureCubeMapSeamless = 25,
-    kGLCapProgramPointSize = 26,
-    kGLCapabilityCount = 27,
-};
-
-// Shader stages as the wrapper numbers them.
-enum GLShaderStage
-{
-    kGLShaderVertex = 0,
-    kGLShaderTessControl = 1,
-    kGLShaderTessEvaluation = 2,
-    kGLShaderGeometry = 3,
-    kGLShaderFragment = 4,
-    kGLShaderCompute = 5,
-    kGLShaderStageCount = 6,
-};
+#include <memory>
 
 constexpr int kGLMaxTextureUnits = 32;
 constexpr int kGLMaxVertexAttributes = 11;
@@ -113,13 +68,14 @@ public:
     void SetVertexAttribute(int index, GLuint buffer, int kind, int components, int type, int stride, uintptr_t offset);
     void UseProgram(GLuint program, bool hasTessellation);
     void SetPatchVertices(int count);
-    void Enable(GLCapability capability);
-    void Disable(GLCapability capability);
+    void Enable(GLCapabilityBit capability);
+    void Disable(GLCapabilityBit capability);
     // 0 off, 1 cull front faces, 2 cull back faces.
     void SetCullMode(int mode);
     // targetIndex 0 draw, 1 read.
     void BindFramebuffer(int targetIndex, GLuint framebuffer);
-    void SetStencilState(const StencilStateDesc* state, int reference);
+    // Compared by identity of the converted state; a state whose conversion failed sends nothing.
+    void SetStencilState(const StencilStateGLES* state, int reference);
 
     // Plain wrappers.
     void UnbindBuffer(int targetIndex);
@@ -158,7 +114,7 @@ public:
     GLuint GetCurrentProgram() const { return m_Program; }
     bool IsCacheValid() const { return m_CacheValid; }
     int GetLevel() const { return m_Level; }
-    const GLTranslationTables* GetTables() const { return m_Tables; }
+    const GLTranslationTables& GetTables() const { return *m_Tables; }
     GLDebugContext& GetDebugContext() { return m_Debug; }
 
     // The device's matrix dirty bits, set when a new element-array buffer is bound (none until it says).
@@ -169,8 +125,9 @@ public:
 private:
     GLenum BufferTarget(int targetIndex) const;
     int FixedBufferTargetIndex(int targetIndex) const;
-    void SetCapability(GLCapability capability, bool enabled);
-    GLenum DrawMode(GfxPrimitiveType topology) const;
+    void SetCapability(GLCapabilityBit capability, bool enabled);
+    // Nothing for a topology GL cannot draw.
+    std::optional<GLenum> DrawMode(GfxPrimitiveType topology) const;
     void UnbindProgram();
 
     struct VertexAttribute
@@ -181,7 +138,7 @@ private:
         uint32_t format; // kind, component count and type packed
     };
 
-    GLTranslationTables* m_Tables = nullptr;
+    std::unique_ptr<GLTranslationTables> m_Tables;
     GLDebugContext m_Debug{*this};
     int m_Level = 0;
 
@@ -199,7 +156,7 @@ private:
     uint32_t m_EnabledVertexAttributes = 0;
     int m_CullMode = 0;
     int m_PatchVertices = 0;
-    const StencilStateDesc* m_StencilState = nullptr;
+    const StencilStateGLES* m_StencilState = nullptr;
     int m_StencilReference = -1;
     uint64_t m_Enabled = 0;
     int m_ActiveUnit = 0;

@@ -1,6 +1,5 @@
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/GfxDevice/GLES/GLApi.h"
-#include "Runtime/GfxDevice/GLES/GLApiTableLookups.h"
 #include "Runtime/GfxDevice/GLES/GpuCapsGLES.h"
 
 #include "Runtime/Foundation/Utilities/StringUtility.h"
@@ -39,18 +38,21 @@ void PrintCompileFailure(GLApi& api, GLuint shader, const char* infoLog)
     });
     GLint type = 0;
     api.gl.glGetShaderiv(shader, GL_SHADER_TYPE, &type);
-    const int stage = GLShaderStageOfType(static_cast<GLenum>(type));
+    const int stage = GetShaderStageOfGLType(static_cast<GLenum>(type));
     PrintToLog("-------- Shader compilation failed\n");
     PrintLongText(source.data());
     PrintToLog("-------- failed compiling:\n");
-    PrintToLog("%s\n", stage >= 0 ? GLShaderStageName(stage) : "");
+    PrintToLog("%s\n", GetShaderStageName(stage));
     PrintLongText(infoLog);
 }
 } // namespace
 
 GLuint GLApi::CreateShader(int stage, const char* text, size_t length)
 {
-    const GLuint shader = gl.glCreateShader(GLShaderType(stage));
+    const std::optional<GLenum> type = GetGLShaderStageType(stage);
+    if (!type)
+        return 0;
+    const GLuint shader = gl.glCreateShader(*type);
     const GLint textLength = static_cast<GLint>(length);
     gl.glShaderSource(shader, 1, &text, &textLength);
     gl.glCompileShader(shader);

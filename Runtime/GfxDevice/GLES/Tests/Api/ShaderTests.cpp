@@ -37,8 +37,8 @@ protected:
 
 TEST_F(GLShaderTest, SmallProgram_CompilesAndLinks)
 {
-    GLuint vertex = Compile(kGLShaderVertex, kVertexSource);
-    GLuint fragment = Compile(kGLShaderFragment, kFragmentSource);
+    GLuint vertex = Compile(kGLShaderStageVertex, kVertexSource);
+    GLuint fragment = Compile(kGLShaderStageFragment, kFragmentSource);
     ASSERT_TRUE(api.CheckShader(vertex));
     ASSERT_TRUE(api.CheckShader(fragment));
     GLuint program = api.CreateProgramFromShaders(vertex, 0, 0, 0, fragment);
@@ -56,7 +56,7 @@ TEST_F(GLShaderTest, SmallProgram_CompilesAndLinks)
 
 TEST_F(GLShaderTest, CompiledShader_IsAcceptedWithoutAskingForItsLog)
 {
-    GLuint vertex = Compile(kGLShaderVertex, kVertexSource);
+    GLuint vertex = Compile(kGLShaderStageVertex, kVertexSource);
     GLCallRecorder recorder(api.gl);
     EXPECT_TRUE(api.CheckShader(vertex));
     EXPECT_EQ(1u, recorder.Count("glGetShaderiv"));
@@ -67,7 +67,7 @@ TEST_F(GLShaderTest, CompiledShader_IsAcceptedWithoutAskingForItsLog)
 
 TEST_F(GLShaderTest, FailedCompile_PrintsTheSourceAndTheStageAndDeletesTheShader)
 {
-    GLuint fragment = Compile(kGLShaderFragment, kBrokenFragmentSource);
+    GLuint fragment = Compile(kGLShaderStageFragment, kBrokenFragmentSource);
     const GLuint name = fragment;
     ReportCapture capture;
     GLCallRecorder recorder(api.gl);
@@ -94,11 +94,11 @@ TEST_F(GLShaderTest, FailedCompile_NamesEachStage)
         const char* source;
         const char* name;
     } cases[] = {
-        {kGLShaderVertex, "#version 450\nvoid main() { gl_Position = nothing; }\n", "vertex shader"},
-        {kGLShaderTessControl, "#version 450\nlayout(vertices = 3) out;\nvoid main() { nothing; }\n",
+        {kGLShaderStageVertex, "#version 450\nvoid main() { gl_Position = nothing; }\n", "vertex shader"},
+        {kGLShaderStageTessControl, "#version 450\nlayout(vertices = 3) out;\nvoid main() { nothing; }\n",
          "tessellation control shader"},
-        {kGLShaderGeometry, "#version 450\nvoid main() { nothing; }\n", "geometry evaluation shader"},
-        {kGLShaderCompute, "#version 450\nlayout(local_size_x = 1) in;\nvoid main() { nothing; }\n",
+        {kGLShaderStageGeometry, "#version 450\nvoid main() { nothing; }\n", "geometry evaluation shader"},
+        {kGLShaderStageCompute, "#version 450\nlayout(local_size_x = 1) in;\nvoid main() { nothing; }\n",
          "compute evaluation shader"},
     };
     for (const auto& entry : cases) {
@@ -121,7 +121,7 @@ void GetShaderivWithoutLog(GLuint shader, GLenum name, GLint* value)
 
 TEST_F(GLShaderTest, FailedCompileWithoutInfoLog_ReportsOnlyThatAndPrintsNoSource)
 {
-    GLuint vertex = Compile(kGLShaderVertex, kVertexSource);
+    GLuint vertex = Compile(kGLShaderStageVertex, kVertexSource);
     g_RealGetShaderiv = api.gl.glGetShaderiv;
     api.gl.glGetShaderiv = &GetShaderivWithoutLog;
     ReportCapture capture;
@@ -135,8 +135,8 @@ TEST_F(GLShaderTest, FailedCompileWithoutInfoLog_ReportsOnlyThatAndPrintsNoSourc
 
 TEST_F(GLShaderTest, FailedLink_ReportsTheDriverLogAndDeletesTheProgram)
 {
-    GLuint vertex = Compile(kGLShaderVertex, kVertexSource);
-    GLuint fragment = Compile(kGLShaderFragment, kUnmatchedFragmentSource);
+    GLuint vertex = Compile(kGLShaderStageVertex, kVertexSource);
+    GLuint fragment = Compile(kGLShaderStageFragment, kUnmatchedFragmentSource);
     ASSERT_TRUE(api.CheckShader(vertex));
     ASSERT_TRUE(api.CheckShader(fragment));
     GLuint program = api.CreateProgramFromShaders(vertex, 0, 0, 0, fragment);

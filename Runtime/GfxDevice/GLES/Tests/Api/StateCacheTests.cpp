@@ -105,7 +105,7 @@ TEST_F(GLStateCacheTest, WithoutSeparateTargets_BindingAFramebufferUpdatesBothEn
 {
     GLuint framebuffer = 0;
     api.gl.glGenFramebuffers(1, &framebuffer);
-    GetGpuCapsGLES().hasSeparateFramebufferTargets = false;
+    GetGpuCapsGLES().hasMultisampleResolve = false;
     GLCallRecorder recorder(api.gl);
     api.BindFramebuffer(0, framebuffer);
     EXPECT_EQ(framebuffer, api.GetFramebufferBinding(0));
@@ -202,5 +202,61 @@ TEST_F(GLStateCacheTest, Clear_SetsOnlyTheValuesOfTheGivenBuffers)
     api.Clear(GL_DEPTH_BUFFER_BIT, color, 1.0f, 0);
     const std::vector<std::string> expected = {"glClearDepth", "glClear"};
     EXPECT_EQ(expected, recorder.Names());
+}
+} // namespace
+
+namespace {
+class GLStateCacheGuardTest : public GLStateCacheTest
+{
+};
+
+TEST_F(GLStateCacheGuardTest, StencilState_IsSentPerFaceOnceForEachStateAndReference)
+{
+    StencilStateDesc desc;
+    desc.stencilEnable = 1;
+    desc.readMask = 0x0F;
+    desc.writeMask = 0xF0;
+    desc.stencilFuncFront = kFuncEqual;
+    desc.stencilPassOpFront = kStencilOpReplace;
+    desc.stencilFuncBack = kFuncGreater;
+    desc.stencilZFailOpBack = kStencilOpIncrWrap;
+    const StencilStateGLES state = ConvertStencilState(desc);
+    GLCallRecorder recorder(api.gl);
+    api.SetStencilState(&state, 3);
+    api.SetStencilState(&state, 3);
+    EXPECT_EQ(1u, recorder.Count("glEnable", {GL_STENCIL_TEST}));
+    EXPECT_EQ(1u, recorder.Count("glStencilFuncSeparate", {GL_FRONT, GL_EQUAL, 3, 0x0F}));
+    EXPECT_EQ(1u, recorder.Count("glStencilOpSeparate", {GL_FRONT, GL_KEEP, GL_KEEP, GL_REPLACE}));
+    EXPECT_EQ(1u, recorder.Count("glStencilFuncSeparate", {GL_BACK, GL_GREATER, 3, 0x0F}));
+    EXPECT_EQ(1u, recorder.Count("glStencilOpSeparate", {GL_BACK, GL_KEEP, GL_INCR_WRAP, GL_KEEP}));
+    EXPECT_EQ(1u, recorder.Count("glStencilMask", {0xF0}));
+    recorder.Clear();
+    api.SetStencilState(&state, 4);
+    EXPECT_EQ(2u, recorder.Count("glStencilFuncSeparate"));
+    EXPECT_EQ(0u, recorder.Count("glEnable"));
+}
+
+TEST_F(GLStateCacheGuardTest, ValuesOutsideTheTables_SendNothing)
+{
+    StencilStateDesc desc;
+    desc.stencilFuncFront = 40;
+    const StencilStateGLES badState = ConvertStencilState(desc);
+    GLCallRecorder recorder(api.gl);
+    api.SetStencilState(&badState, 1);
+    api.DrawArrays(kPrimitiveQuads, 0, 4, 1);
+    api.DrawArrays(static_cast<GfxPrimitiveType>(9), 0, 4, 1);
+    api.DrawElements(static_cast<GfxPrimitiveType>(-1), 0, 6, 0, 1);
+    api.Enable(static_cast<GLCapabilityBit>(40));
+    GetGpuCapsGLES().isMaliGPU = true;
+    api.UnbindBuffer(30);
+    api.BindBuffer(1, 12); // an indexed target: bound through its own binding points
+    api.BindBuffer(1, -1);
+    api.SetVertexAttribute(0, 1, 0, 4, 9, 16, 0);
+    api.SetVertexAttribute(11, 1, 0, 4, 0, 16, 0);
+    api.DisableVertexAttribArray(40);
+    api.ObjectLabel(20, 1, -1, "label");
+    EXPECT_EQ(0u, api.CreateShader(6, "void main() {}", 14));
+    EXPECT_TRUE(recorder.Calls().empty());
+    EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), api.gl.glGetError());
 }
 } // namespace
