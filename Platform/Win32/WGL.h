@@ -88,7 +88,7 @@ bool wglDeleteContext(GLRenderContextHandle context);
 bool wglMakeCurrent(DeviceContextHandle dc, GLRenderContextHandle context);
 DeviceContextHandle wglGetCurrentDC();
 GLRenderContextHandle wglGetCurrentContext();
-// Makes target share the objects of source; target must not have been used yet.
+// Makes target share the objects of source; target must not hold objects of its own yet.
 bool wglShareLists(GLRenderContextHandle source, GLRenderContextHandle target);
 // The extension entry points below by name; null without a current context or for an entry point the
 // back-end does not supply.
