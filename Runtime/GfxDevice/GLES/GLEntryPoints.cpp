@@ -1,12 +1,11 @@
 #include "Runtime/GfxDevice/GLES/GLEntryPoints.h"
 
+#include "Platform/Win32/WGL.h"
 #include "Runtime/Foundation/Logging/CommandLine.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/GfxDevice/GLES/GLApi.h"
 #include "Runtime/GfxDevice/GpuCaps.h"
 #include "Runtime/GfxDevice/OpenGL/GLContext.h"
-
-#include <SDL2/SDL.h>
 
 #include <cstring>
 
@@ -22,7 +21,7 @@ GLProcAddressLookup g_ProcAddressLookup = nullptr;
 
 void* ResolveIntoSlot(GLEntryPoints& table, int slot, const char* name)
 {
-    void* address = GetGLProcAddress(name);
+    void* address = LookupGLEntryPoint(name);
     if (address != nullptr)
         SetGLEntrySlot(table, slot, address);
     return address;
@@ -202,14 +201,9 @@ void SetGLEntrySlot(GLEntryPoints& table, int slot, void* address)
     std::memcpy(reinterpret_cast<char*>(&table) + kSlotInfo[slot].offset, &address, sizeof(address));
 }
 
-void* GetDefaultGLProcAddress(const char* name)
+void* LookupGLEntryPoint(const char* name)
 {
-    return SDL_GL_GetProcAddress(name);
-}
-
-void* GetGLProcAddress(const char* name)
-{
-    return g_ProcAddressLookup != nullptr ? g_ProcAddressLookup(name) : GetDefaultGLProcAddress(name);
+    return g_ProcAddressLookup != nullptr ? g_ProcAddressLookup(name) : GetGLProcAddress(name);
 }
 
 GLProcAddressLookup SetGLProcAddressLookup(GLProcAddressLookup lookup)

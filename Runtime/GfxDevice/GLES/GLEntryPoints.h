@@ -358,10 +358,9 @@ const GLEntrySlotInfo& GetGLEntrySlotInfo(int slot);
 void* GetGLEntrySlot(const GLEntryPoints& table, int slot);
 void SetGLEntrySlot(GLEntryPoints& table, int slot, void* address);
 
-// The one lookup through which every name is resolved: SDL's GL loader unless a test installed its own.
+// The one lookup through which the loader resolves every name: the window layer's GetGLProcAddress (SDL's GL
+// loader underneath) unless a test installed its own, which may forward to that one.
 typedef void* (*GLProcAddressLookup)(const char* name);
-void* GetGLProcAddress(const char* name);
+void* LookupGLEntryPoint(const char* name);
 // Null restores the default; returns the lookup that was installed.
 GLProcAddressLookup SetGLProcAddressLookup(GLProcAddressLookup lookup);
-// The default lookup, for a test's lookup to forward to.
-void* GetDefaultGLProcAddress(const char* name);

@@ -1,3 +1,4 @@
+#include "Platform/Win32/WGL.h"
 #include "Runtime/Foundation/Logging/CommandLine.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/GfxDevice/GLES/GpuCapsGLES.h"
@@ -20,7 +21,7 @@ void* FilteringLookup(const char* name)
         return nullptr;
     if (g_MarkedNames.count(name) != 0)
         return reinterpret_cast<void*>(&MarkerEntryPoint);
-    return GetDefaultGLProcAddress(name);
+    return GetGLProcAddress(name);
 }
 
 class GLEntryPointTest : public testing::Test
@@ -59,7 +60,7 @@ TEST_F(GLEntryPointTest, Init_ResolvesTheTableAndReportsTheDriver)
 TEST_F(GLEntryPointTest, BothMultisampleStorageNamesResolve_TheExtensionOneFillsTheSlot)
 {
     g_MarkedNames = {"glRenderbufferStorageMultisampleEXT"};
-    ASSERT_NE(nullptr, GetDefaultGLProcAddress("glRenderbufferStorageMultisample"));
+    ASSERT_NE(nullptr, GetGLProcAddress("glRenderbufferStorageMultisample"));
     ASSERT_TRUE(api.Init(13));
     EXPECT_EQ(reinterpret_cast<void*>(&MarkerEntryPoint),
               reinterpret_cast<void*>(api.gl.glRenderbufferStorageMultisample));

@@ -260,3 +260,26 @@ TEST_F(GLStateCacheGuardTest, ValuesOutsideTheTables_SendNothing)
     EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), api.gl.glGetError());
 }
 } // namespace
+
+namespace {
+TEST(GLStateCacheES, OnAnESContext_DepthClearsTakeAFloatAndNoDesktopStateIsSent)
+{
+    GetGpuCaps().Initialize();
+    GLTestContext context(2);
+    ASSERT_TRUE(context.IsValid()) << context.Error();
+    GLApi api;
+    ASSERT_TRUE(api.Init(2));
+    GLDefaultObjects defaults;
+    GLCallRecorder recorder(api.gl);
+    api.InvalidateState(defaults);
+    EXPECT_EQ(0u, recorder.Count("glPolygonMode"));
+    EXPECT_EQ(0u, recorder.Count("glEnable", {GL_TEXTURE_CUBE_MAP_SEAMLESS}));
+    EXPECT_EQ(1u, recorder.Count("glPixelStorei", {GL_UNPACK_ROW_LENGTH, 0}));
+    recorder.Clear();
+    const float color[4] = {};
+    api.Clear(GL_DEPTH_BUFFER_BIT, color, 0.5f, 0);
+    const std::vector<std::string> expected = {"glClearDepthf", "glClear"};
+    EXPECT_EQ(expected, recorder.Names());
+    EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), api.gl.glGetError());
+}
+} // namespace
