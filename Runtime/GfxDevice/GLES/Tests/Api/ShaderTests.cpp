@@ -29,9 +29,13 @@ class GLShaderTest : public GLApiFixture
 protected:
     GLuint Compile(int stage, const std::string& text)
     {
-        // The text goes in without its terminating zero, as game data does.
-        const std::vector<char> bytes(text.begin(), text.end());
-        return api.CreateShader(stage, bytes.data(), bytes.size());
+        // The text goes in with its length and without a terminating zero, as game data does; what follows it
+        // would break the shader if the compiler were given more than the length.
+        const std::string past = "\n#error read past the end of the text\n";
+        std::vector<char> bytes(text.begin(), text.end());
+        bytes.insert(bytes.end(), past.begin(), past.end());
+        bytes.push_back('\0');
+        return api.CreateShader(stage, bytes.data(), text.size());
     }
 };
 

@@ -177,6 +177,11 @@ TEST_F(GLStateCacheTest, InvalidateState_SendsEverySetterEvenWhenTheValueMatches
 
 TEST_F(GLStateCacheTest, TessellationProgram_DrawsPatchesWhateverTheTopology)
 {
+    // Indices in a buffer, so that no draw reads client memory.
+    const GLuint indices = NewBuffer();
+    api.BindElementArrayBuffer(indices);
+    const uint16_t values[6] = {0, 1, 2, 2, 1, 0};
+    api.gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(values), values, GL_STATIC_DRAW);
     GLCallRecorder recorder(api.gl);
     api.UseProgram(0, true);
     api.DrawArrays(kPrimitiveTriangles, 0, 3, 1);
