@@ -488,15 +488,20 @@ void GLApi::GetFramebufferBits(GLint bits[10])
     }
 }
 
+std::optional<GLenum> GLApi::LabelIdentifier(int objectKind) const
+{
+    if (!GetGpuCapsGLES().hasDebugLabel)
+        return std::nullopt;
+    const std::optional<GLenum> identifier = m_Tables->GetObjectLabelIdentifier(objectKind);
+    return IsSendable(identifier) ? identifier : std::nullopt;
+}
+
 void GLApi::ObjectLabel(int objectKind, GLuint name, GLsizei length, const char* text)
 {
-    const GpuCapsGLES& caps = GetGpuCapsGLES();
-    if (!caps.hasDebugLabel)
+    const std::optional<GLenum> identifier = LabelIdentifier(objectKind);
+    if (!identifier)
         return;
-    const std::optional<GLenum> identifier = m_Tables->GetObjectLabelIdentifier(objectKind);
-    if (!IsSendable(identifier))
-        return;
-    if (caps.hasKHRDebug)
+    if (GetGpuCapsGLES().hasKHRDebug)
         gl.glObjectLabel(*identifier, name, length, text);
     else
         gl.glLabelObjectEXT(*identifier, name, length, text);
@@ -504,13 +509,10 @@ void GLApi::ObjectLabel(int objectKind, GLuint name, GLsizei length, const char*
 
 void GLApi::GetObjectLabel(int objectKind, GLuint name, GLsizei bufferSize, GLsizei* length, char* text)
 {
-    const GpuCapsGLES& caps = GetGpuCapsGLES();
-    if (!caps.hasDebugLabel)
+    const std::optional<GLenum> identifier = LabelIdentifier(objectKind);
+    if (!identifier)
         return;
-    const std::optional<GLenum> identifier = m_Tables->GetObjectLabelIdentifier(objectKind);
-    if (!IsSendable(identifier))
-        return;
-    if (caps.hasKHRDebug)
+    if (GetGpuCapsGLES().hasKHRDebug)
         gl.glGetObjectLabel(*identifier, name, bufferSize, length, text);
     else
         gl.glGetObjectLabelEXT(*identifier, name, bufferSize, length, text);

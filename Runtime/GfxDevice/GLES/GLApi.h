@@ -128,6 +128,8 @@ private:
     void SetCapability(GLCapabilityBit capability, bool enabled);
     // Nothing for a topology GL cannot draw.
     std::optional<GLenum> DrawMode(GfxPrimitiveType topology) const;
+    // Nothing without debug labels or for a kind outside the label table.
+    std::optional<GLenum> LabelIdentifier(int objectKind) const;
     void UnbindProgram();
 
     struct VertexAttribute

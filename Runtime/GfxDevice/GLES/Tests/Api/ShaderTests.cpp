@@ -37,16 +37,25 @@ protected:
         bytes.push_back('\0');
         return api.CreateShader(stage, bytes.data(), text.size());
     }
+
+    // Compiles both stages (which must compile) and links them; the program is not checked.
+    GLuint Link(GLuint& vertex, GLuint& fragment, const char* fragmentSource)
+    {
+        vertex = Compile(kGLShaderStageVertex, kVertexSource);
+        fragment = Compile(kGLShaderStageFragment, fragmentSource);
+        EXPECT_TRUE(api.CheckShader(vertex));
+        EXPECT_TRUE(api.CheckShader(fragment));
+        const GLuint program = api.CreateProgramFromShaders(vertex, 0, 0, 0, fragment);
+        api.LinkProgram(program);
+        return program;
+    }
 };
 
 TEST_F(GLShaderTest, SmallProgram_CompilesAndLinks)
 {
-    GLuint vertex = Compile(kGLShaderStageVertex, kVertexSource);
-    GLuint fragment = Compile(kGLShaderStageFragment, kFragmentSource);
-    ASSERT_TRUE(api.CheckShader(vertex));
-    ASSERT_TRUE(api.CheckShader(fragment));
-    GLuint program = api.CreateProgramFromShaders(vertex, 0, 0, 0, fragment);
-    api.LinkProgram(program);
+    GLuint vertex = 0;
+    GLuint fragment = 0;
+    GLuint program = Link(vertex, fragment, kFragmentSource);
     EXPECT_TRUE(api.CheckProgram(program));
     EXPECT_NE(kNoObject, program);
     api.DeleteShader(vertex);
@@ -139,12 +148,9 @@ TEST_F(GLShaderTest, FailedCompileWithoutInfoLog_ReportsOnlyThatAndPrintsNoSourc
 
 TEST_F(GLShaderTest, FailedLink_ReportsTheDriverLogAndDeletesTheProgram)
 {
-    GLuint vertex = Compile(kGLShaderStageVertex, kVertexSource);
-    GLuint fragment = Compile(kGLShaderStageFragment, kUnmatchedFragmentSource);
-    ASSERT_TRUE(api.CheckShader(vertex));
-    ASSERT_TRUE(api.CheckShader(fragment));
-    GLuint program = api.CreateProgramFromShaders(vertex, 0, 0, 0, fragment);
-    api.LinkProgram(program);
+    GLuint vertex = 0;
+    GLuint fragment = 0;
+    GLuint program = Link(vertex, fragment, kUnmatchedFragmentSource);
     const GLuint name = program;
     api.UseProgram(program, false);
 
