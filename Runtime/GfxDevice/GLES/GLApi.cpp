@@ -29,14 +29,6 @@ namespace {
 GLApi* g_CurrentGLApi = nullptr;
 
 constexpr GLuint kUnknownName = static_cast<GLuint>(-1);
-constexpr int kBufferTargetDrawIndirect = 7;
-constexpr int kBufferTargetElementArray = 0;
-constexpr int kBufferTargetArray = 1;
-constexpr int kBufferTargetCopyWrite = 2;
-constexpr int kBufferTargetCopyRead = 3;
-constexpr int kBufferTargetDispatchIndirect = 6;
-constexpr int kBufferTargetParameter = 8;
-constexpr int kBufferTargetQuery = 9;
 
 // World, view and projection.
 constexpr uint32_t kAllMatricesDirty = 7;
@@ -157,20 +149,20 @@ void GLApi::UnbindBuffer(int targetIndex)
 
 void GLApi::BindElementArrayBuffer(GLuint buffer)
 {
-    if (m_CacheValid && m_Buffers[kBufferTargetElementArray] == buffer)
+    if (m_CacheValid && m_Buffers[kGLBufferElementArray] == buffer)
         return;
     gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
-    m_Buffers[kBufferTargetElementArray] = buffer;
+    m_Buffers[kGLBufferElementArray] = buffer;
     if (m_MatrixDirtyBits != nullptr)
         *m_MatrixDirtyBits |= kAllMatricesDirty;
 }
 
 void GLApi::BindDrawIndirectBuffer(GLuint buffer)
 {
-    if (m_CacheValid && m_Buffers[kBufferTargetDrawIndirect] == buffer)
+    if (m_CacheValid && m_Buffers[kGLBufferDrawIndirect] == buffer)
         return;
     gl.glBindBuffer(GL_DRAW_INDIRECT_BUFFER, buffer);
-    m_Buffers[kBufferTargetDrawIndirect] = buffer;
+    m_Buffers[kGLBufferDrawIndirect] = buffer;
 }
 
 namespace {
@@ -243,7 +235,7 @@ void GLApi::SetVertexAttribute(int index, GLuint buffer, int kind, int component
     if (m_CacheValid && record.offset == offset && record.stride == stride && record.buffer == buffer &&
         record.format == format)
         return;
-    BindBuffer(buffer, kBufferTargetArray);
+    BindBuffer(buffer, kGLBufferArray);
     const void* pointer = reinterpret_cast<const void*>(offset);
     if (kind == 2)
         gl.glVertexAttribIPointer(index, components, *glType, stride, pointer);
@@ -580,11 +572,11 @@ void GLApi::InvalidateState(GLDefaultObjects& defaults)
         m_Buffers[index] = 0;
     };
     if (capsGLES.hasQueryBuffer)
-        unbindTarget(kBufferTargetQuery, GL_QUERY_BUFFER);
+        unbindTarget(kGLBufferQuery, GL_QUERY_BUFFER);
     if (capsGLES.hasIndirectParameters)
-        unbindTarget(kBufferTargetParameter, GL_PARAMETER_BUFFER_ARB);
+        unbindTarget(kGLBufferParameter, GL_PARAMETER_BUFFER_ARB);
     if (capsGLES.hasDrawIndirect)
-        unbindTarget(kBufferTargetDrawIndirect, GL_DRAW_INDIRECT_BUFFER);
+        unbindTarget(kGLBufferDrawIndirect, GL_DRAW_INDIRECT_BUFFER);
     if (capsGLES.hasBufferCopy) {
         gl.glBindBuffer(GL_COPY_READ_BUFFER, 0);
         gl.glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
@@ -606,7 +598,7 @@ void GLApi::InvalidateState(GLDefaultObjects& defaults)
                       GL_SHADER_STORAGE_BUFFER);
         unbindIndexed(m_AtomicCounterBuffers, capsGLES.maxAtomicCounterBufferBindings, kGLMaxAtomicCounterBindings,
                       GL_ATOMIC_COUNTER_BUFFER);
-        unbindTarget(kBufferTargetDispatchIndirect, GL_DISPATCH_INDIRECT_BUFFER);
+        unbindTarget(kGLBufferDispatchIndirect, GL_DISPATCH_INDIRECT_BUFFER);
     }
 
     UnbindProgram();

@@ -32,6 +32,8 @@ void InitGpuCapsGLES(GLApi& api, int level)
     const bool aboveES2 = level != 1;
     caps.isDesktopGL = IsGfxLevelCore(level, 6);
     caps.hasClearDepthFloat = IsGfxLevelES(level, 1);
+    caps.hasTextureStorage = AtLeast(level, 2, 10) || api.QueryExtension("GL_ARB_texture_storage") ||
+                             api.QueryExtension("GL_EXT_texture_storage");
     caps.hasMultisampleResolve = aboveES2 || api.QueryExtension("GL_NV_framebuffer_blit");
     caps.hasSamplerObjects = AtLeast(level, 2, 7) || api.QueryExtension("GL_ARB_sampler_objects");
     caps.hasVertexArrayObject = aboveES2 || api.QueryExtension("GL_OES_vertex_array_object");

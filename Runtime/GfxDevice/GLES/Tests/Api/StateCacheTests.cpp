@@ -267,24 +267,28 @@ TEST_F(GLStateCacheGuardTest, ValuesOutsideTheTables_SendNothing)
 } // namespace
 
 namespace {
-TEST(GLStateCacheES, OnAnESContext_DepthClearsTakeAFloatAndNoDesktopStateIsSent)
+TEST(GLStateCacheES, OnESContexts_DepthClearsTakeAFloatAndNoDesktopStateIsSent)
 {
-    GetGpuCaps().Initialize();
-    GLTestContext context(2);
-    ASSERT_TRUE(context.IsValid()) << context.Error();
-    GLApi api;
-    ASSERT_TRUE(api.Init(2));
-    GLDefaultObjects defaults;
-    GLCallRecorder recorder(api.gl);
-    api.InvalidateState(defaults);
-    EXPECT_EQ(0u, recorder.Count("glPolygonMode"));
-    EXPECT_EQ(0u, recorder.Count("glEnable", {GL_TEXTURE_CUBE_MAP_SEAMLESS}));
-    EXPECT_EQ(1u, recorder.Count("glPixelStorei", {GL_UNPACK_ROW_LENGTH, 0}));
-    recorder.Clear();
-    const float color[4] = {};
-    api.Clear(GL_DEPTH_BUFFER_BIT, color, 0.5f, 0);
-    const std::vector<std::string> expected = {"glClearDepthf", "glClear"};
-    EXPECT_EQ(expected, recorder.Names());
-    EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), api.gl.glGetError());
+    for (int level : {1, 2, 4}) {
+        SCOPED_TRACE(level);
+        GetGpuCaps().Initialize();
+        GLTestContext context(level);
+        ASSERT_TRUE(context.IsValid()) << context.Error();
+        GLApi api;
+        ASSERT_TRUE(api.Init(level));
+        GLDefaultObjects defaults;
+        GLCallRecorder recorder(api.gl);
+        api.InvalidateState(defaults);
+        EXPECT_EQ(0u, recorder.Count("glPolygonMode"));
+        EXPECT_EQ(0u, recorder.Count("glEnable", {GL_TEXTURE_CUBE_MAP_SEAMLESS}));
+        // ES 2.0 has no unpack row length.
+        EXPECT_EQ(level == 1 ? 0u : 1u, recorder.Count("glPixelStorei", {GL_UNPACK_ROW_LENGTH, 0}));
+        recorder.Clear();
+        const float color[4] = {};
+        api.Clear(GL_DEPTH_BUFFER_BIT, color, 0.5f, 0);
+        const std::vector<std::string> expected = {"glClearDepthf", "glClear"};
+        EXPECT_EQ(expected, recorder.Names());
+        EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), api.gl.glGetError());
+    }
 }
 } // namespace
