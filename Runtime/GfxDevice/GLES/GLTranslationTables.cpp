@@ -238,6 +238,11 @@ std::optional<GLbitfield> GetGLMemoryBarrierBit(int index)
     return LookupGLTable(kGLMemoryBarrierBits, index, "memory barrier");
 }
 
+int GetFilterForMipLevels(int filter, bool hasMipLevels)
+{
+    return !hasMipLevels && filter == 2 ? 1 : filter;
+}
+
 const GLenum* GetGLSwizzle(int mode)
 {
     if (!IsInGLTable(kGLSwizzles, mode)) {

@@ -158,6 +158,8 @@ std::optional<GLenum> GetGLWrapMode(int wrap);
 std::optional<GLbitfield> GetGLBlitMask(int mask);
 std::optional<GLenum> GetGLCapability(int bit);
 std::optional<GLbitfield> GetGLMemoryBarrierBit(int index);
+// The filter a texture can be sampled with: trilinear (2) needs mip levels, so it becomes bilinear without them.
+int GetFilterForMipLevels(int filter, bool hasMipLevels);
 // The four sources of a swizzle mode; null (reported once) outside the table.
 const GLenum* GetGLSwizzle(int mode);
 // The stage of a GL shader type; -1 when it is none of the six.
@@ -210,7 +212,7 @@ GLenum GetTexImageInternalFormat(const GLFormatDesc& desc, int level);
 int GetSRGBFormatRow(int row);
 
 // The tables that depend on the context: built once per device from the capabilities and the feature level.
-class GLTranslationTables
+struct GLTranslationTables
 {
 public:
     GLTranslationTables();

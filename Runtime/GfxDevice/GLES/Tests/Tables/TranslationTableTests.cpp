@@ -199,6 +199,15 @@ TEST_F(GLTablesTest, MinificationFiltersDependOnMipLevels)
     EXPECT_EQ(GetGLMinFilter(1, true), std::optional<GLenum>(0x2701));
     EXPECT_EQ(GetGLMinFilter(2, true), std::optional<GLenum>(0x2703));
     EXPECT_EQ(GetGLMagFilter(2), std::optional<GLenum>(0x2601));
+
+    // The reduction the device makes before it sets sampling: every request then has a value to send.
+    for (int filter = 0; filter < 3; ++filter) {
+        for (bool mips : {false, true}) {
+            const int reduced = GetFilterForMipLevels(filter, mips);
+            EXPECT_TRUE(IsSendable(GetGLMinFilter(reduced, mips))) << filter << " " << mips;
+            EXPECT_EQ(reduced, !mips && filter == 2 ? 1 : filter);
+        }
+    }
 }
 
 TEST_F(GLTablesTest, ShaderStagesHaveTypesLogNamesAndAReverseLookup)
@@ -297,7 +306,7 @@ GLTranslationTables BuildTables(int level, const GpuCapsGLES& capsGLES, bool has
 TEST_F(GLTablesTest, TargetsFollowFramebufferBlitAnd3DTextures)
 {
     GpuCapsGLES blit;
-    blit.hasMultisampleResolve = true;
+    blit.hasSeparateFramebufferTargets = true;
     const GLTranslationTables separate = BuildTables(13, blit);
     EXPECT_EQ(separate.GetTarget(kGLTargetDrawFramebuffer), std::optional<GLenum>(0x8CA9));
     EXPECT_EQ(separate.GetTarget(kGLTargetReadFramebuffer), std::optional<GLenum>(0x8CA8));
@@ -320,8 +329,8 @@ TEST_F(GLTablesTest, TargetsFollowFramebufferBlitAnd3DTextures)
 TEST_F(GLTablesTest, RebuildingForAnotherDeviceRecomputesEveryContextDependentTable)
 {
     GpuCapsGLES khr;
-    khr.hasKHRDebug = true;
-    khr.hasMultisampleResolve = true;
+    khr.hasDebugKHR = true;
+    khr.hasSeparateFramebufferTargets = true;
     GLTranslationTables tables = BuildTables(1, GpuCapsGLES());
     EXPECT_EQ(tables.GetVertexComponentType(1), std::optional<GLenum>(0x8D61));
     EXPECT_EQ(tables.GetObjectLabelIdentifier(kGLObjectBuffer), std::optional<GLenum>(0x9151));
