@@ -1,6 +1,7 @@
 #include "Platform/Win32/WGL.h"
 #include "Platform/Win32/Window.h"
 #include "Platform/Win32/WindowClass.h"
+#include "Runtime/GfxDevice/GpuCaps.h"
 #include "Runtime/GfxDevice/OpenGL/GLContext.h"
 
 #include <gtest/gtest.h>
@@ -84,9 +85,9 @@ intptr_t PlainProc(WindowHandle window, uint32_t message, uintptr_t wParam, intp
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-TEST_F(HeadlessGLContext, WindowContextSharesWithTheMasterAndGoesBackToIt)
+void CheckWindowContext(int level)
 {
-    ASSERT_EQ(CreateMasterGraphicsContext(kGfxLevelCore45), kGfxLevelCore45);
+    ASSERT_EQ(CreateMasterGraphicsContext(level), level);
     ASSERT_NE(RegisterWindowClass(u"HeadlessMainWindow", &PlainProc, 0), 0);
     WindowHandle window = CreateWindowExW(0, u"HeadlessMainWindow", u"main", 0, 0, 0, 64, 48, nullptr, nullptr);
     ASSERT_NE(window, nullptr);
@@ -99,15 +100,20 @@ TEST_F(HeadlessGLContext, WindowContextSharesWithTheMasterAndGoesBackToIt)
     reinterpret_cast<GenBuffers>(GetGLProcAddress("glGenBuffers"))(1, &buffer);
     reinterpret_cast<BindBuffer>(GetGLProcAddress("glBindBuffer"))(0x8892, buffer);
 
+    // A multisampled window shares with the single-sampled master.
+    const GpuCaps savedCaps = GetGpuCaps();
+    GetGpuCaps().hasMultiSampleMemoryBudget = true;
+    GetGpuCaps().videoMemoryMB = 1024.0f;
     int samples = -1;
     GraphicsContextHandle handle = CreateAndActivateGraphicsContext(window, 64, 48, 4, &samples);
+    GetGpuCaps() = savedCaps;
     ASSERT_TRUE(handle.IsValid());
-    EXPECT_EQ(samples, 0); // no anti-aliasing budget without a device
+    EXPECT_EQ(samples, 4);
     EXPECT_EQ(GetCurrentGraphicsContext(), handle);
     EXPECT_EQ(wglGetCurrentContext(), handle.data->renderContext);
     EXPECT_EQ(GetGLContexts().size(), 2u);
     EXPECT_NE(reinterpret_cast<IsBuffer>(GetGLProcAddress("glIsBuffer"))(buffer), 0);
-    EXPECT_NE(GLString(kGLVersion).find("Core Profile"), std::string::npos);
+    EXPECT_NE(GLString(kGLVersion).find(level == kGfxLevelLegacy ? "Compatibility" : "Core"), std::string::npos);
     PresentGraphicsContext(handle);
 
     ReturnToMasterGraphicsContext();
@@ -116,5 +122,16 @@ TEST_F(HeadlessGLContext, WindowContextSharesWithTheMasterAndGoesBackToIt)
     EXPECT_EQ(GetGLContexts().size(), 1u);
     EXPECT_TRUE(DestroyWindow(window));
     EXPECT_TRUE(UnregisterWindowClass(u"HeadlessMainWindow"));
+}
+
+TEST_F(HeadlessGLContext, WindowContextSharesWithTheMasterAndGoesBackToIt)
+{
+    // The legacy level shares after creation, the others at creation.
+    for (int level : {kGfxLevelCore45, kGfxLevelLegacy}) {
+        SCOPED_TRACE(level);
+        CheckWindowContext(level);
+        DestroyMasterGraphicsContext();
+        ExpectNothingLeft();
+    }
 }
 } // namespace
