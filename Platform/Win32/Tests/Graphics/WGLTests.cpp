@@ -1,3 +1,4 @@
+#include "Platform/Win32/Tests/Support/GLProbe.h"
 #include "Platform/Win32/Tests/Support/ScriptedWGL.h"
 #include "Platform/Win32/WGL.h"
 #include "Platform/Win32/Window.h"
@@ -233,17 +234,7 @@ TEST_F(ScriptedWGLTest, ContextIsCurrentOnOneThreadAtATime)
 }
 
 // The SDL2 back-end on Mesa through the offscreen driver.
-class SDLWGLTest : public WGLTest
-{
-protected:
-    std::string Version()
-    {
-        using GetString = const unsigned char* (*)(unsigned);
-        auto getString = reinterpret_cast<GetString>(GetGLProcAddress("glGetString"));
-        const unsigned char* text = getString ? getString(0x1F02) : nullptr;
-        return text ? reinterpret_cast<const char*>(text) : "";
-    }
-};
+using SDLWGLTest = WGLTest;
 
 TEST_F(SDLWGLTest, ContextsOfEveryProfileAndAHiddenWindowPerFormattedWindow)
 {
@@ -255,7 +246,7 @@ TEST_F(SDLWGLTest, ContextsOfEveryProfileAndAHiddenWindowPerFormattedWindow)
     GLRenderContextHandle classic = wglCreateContext(dc);
     ASSERT_NE(classic, nullptr);
     ASSERT_TRUE(wglMakeCurrent(dc, classic));
-    EXPECT_NE(Version().find("Compatibility Profile"), std::string::npos) << Version();
+    EXPECT_NE(GLProbe::Version().find("Compatibility Profile"), std::string::npos) << GLProbe::Version();
 
     auto create = Load<PFNWGLCREATECONTEXTATTRIBSARBPROC>("wglCreateContextAttribsARB");
     auto swapInterval = Load<PFNWGLSWAPINTERVALEXTPROC>("wglSwapIntervalEXT");
@@ -296,7 +287,7 @@ TEST_F(SDLWGLTest, ContextsOfEveryProfileAndAHiddenWindowPerFormattedWindow)
         }
         ASSERT_NE(context, nullptr);
         ASSERT_TRUE(wglMakeCurrent(dc, context));
-        EXPECT_NE(Version().find(c.versionHas), std::string::npos) << Version();
+        EXPECT_NE(GLProbe::Version().find(c.versionHas), std::string::npos) << GLProbe::Version();
         EXPECT_TRUE(SwapBuffers(dc));
         ASSERT_TRUE(wglMakeCurrent(dc, classic));
         EXPECT_TRUE(wglDeleteContext(context));
@@ -313,12 +304,7 @@ TEST_F(SDLWGLTest, MultisampledFormatsAndLateSharing)
     ASSERT_TRUE(SetPixelFormat(dc, 1, nullptr));
     GLRenderContextHandle master = wglCreateContext(dc);
     ASSERT_TRUE(wglMakeCurrent(dc, master));
-    using GenBuffers = void (*)(int, unsigned*);
-    using BindBuffer = void (*)(unsigned, unsigned);
-    using IsBuffer = unsigned char (*)(unsigned);
-    unsigned buffer = 0;
-    reinterpret_cast<GenBuffers>(GetGLProcAddress("glGenBuffers"))(1, &buffer);
-    reinterpret_cast<BindBuffer>(GetGLProcAddress("glBindBuffer"))(0x8892, buffer);
+    const unsigned buffer = GLProbe::MakeBuffer();
 
     auto attributes = Load<PFNWGLGETPIXELFORMATATTRIBIVARBPROC>("wglGetPixelFormatAttribivARB");
     WindowHandle second = NewWindow();
@@ -331,11 +317,11 @@ TEST_F(SDLWGLTest, MultisampledFormatsAndLateSharing)
     EXPECT_EQ(GetLiveSDLWindowCount(), 2);
     GLRenderContextHandle context = wglCreateContext(secondDC);
     ASSERT_TRUE(wglMakeCurrent(secondDC, context));
-    EXPECT_EQ(reinterpret_cast<IsBuffer>(GetGLProcAddress("glIsBuffer"))(buffer), 0);
+    EXPECT_FALSE(GLProbe::IsBuffer(buffer));
     // Shared after being made current (as the legacy level does): the master's buffer shows.
     ASSERT_TRUE(wglShareLists(master, context));
     EXPECT_EQ(wglGetCurrentContext(), context);
-    EXPECT_NE(reinterpret_cast<IsBuffer>(GetGLProcAddress("glIsBuffer"))(buffer), 0);
+    EXPECT_TRUE(GLProbe::IsBuffer(buffer));
     EXPECT_TRUE(SwapBuffers(secondDC));
 
     ASSERT_TRUE(wglMakeCurrent(nullptr, nullptr));

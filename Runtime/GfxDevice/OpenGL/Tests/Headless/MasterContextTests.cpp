@@ -1,3 +1,4 @@
+#include "Platform/Win32/Tests/Support/GLProbe.h"
 #include "Platform/Win32/WGL.h"
 #include "Platform/Win32/Window.h"
 #include "Platform/Win32/WindowClass.h"
@@ -10,16 +11,6 @@
 #include <string>
 
 namespace {
-constexpr unsigned kGLVersion = 0x1F02;
-constexpr unsigned kGLRenderer = 0x1F01;
-
-std::string GLString(unsigned name)
-{
-    using GetString = const unsigned char* (*)(unsigned);
-    GetString getString = reinterpret_cast<GetString>(GetGLProcAddress("glGetString"));
-    const unsigned char* text = getString ? getString(name) : nullptr;
-    return text ? reinterpret_cast<const char*>(text) : "";
-}
 
 void ExpectNothingLeft()
 {
@@ -73,8 +64,8 @@ TEST_F(HeadlessGLContext, MasterReachesEveryLevelOnMesa)
         EXPECT_EQ(current.renderContext, GetMasterGraphicsContext().data->renderContext);
         EXPECT_EQ(current.deviceContext, GetMasterGraphicsContext().data->deviceContext);
         EXPECT_EQ(current.window, nullptr);
-        EXPECT_NE(GLString(kGLVersion).find(c.versionHas), std::string::npos) << GLString(kGLVersion);
-        EXPECT_NE(GLString(kGLRenderer).find("llvmpipe"), std::string::npos);
+        EXPECT_NE(GLProbe::Version().find(c.versionHas), std::string::npos) << GLProbe::Version();
+        EXPECT_NE(GLProbe::Renderer().find("llvmpipe"), std::string::npos);
         DestroyMasterGraphicsContext();
         ExpectNothingLeft();
     }
@@ -93,12 +84,7 @@ void CheckWindowContext(int level)
     ASSERT_NE(window, nullptr);
 
     // A buffer made on the master is visible to the window's context.
-    using GenBuffers = void (*)(int, unsigned*);
-    using BindBuffer = void (*)(unsigned, unsigned);
-    using IsBuffer = unsigned char (*)(unsigned);
-    unsigned buffer = 0;
-    reinterpret_cast<GenBuffers>(GetGLProcAddress("glGenBuffers"))(1, &buffer);
-    reinterpret_cast<BindBuffer>(GetGLProcAddress("glBindBuffer"))(0x8892, buffer);
+    const unsigned buffer = GLProbe::MakeBuffer();
 
     // A multisampled window shares with the single-sampled master.
     const GpuCaps savedCaps = GetGpuCaps();
@@ -112,8 +98,8 @@ void CheckWindowContext(int level)
     EXPECT_EQ(GetCurrentGraphicsContext(), handle);
     EXPECT_EQ(wglGetCurrentContext(), handle.data->renderContext);
     EXPECT_EQ(GetGLContexts().size(), 2u);
-    EXPECT_NE(reinterpret_cast<IsBuffer>(GetGLProcAddress("glIsBuffer"))(buffer), 0);
-    EXPECT_NE(GLString(kGLVersion).find(level == kGfxLevelLegacy ? "Compatibility" : "Core"), std::string::npos);
+    EXPECT_TRUE(GLProbe::IsBuffer(buffer));
+    EXPECT_NE(GLProbe::Version().find(level == kGfxLevelLegacy ? "Compatibility" : "Core"), std::string::npos);
     PresentGraphicsContext(handle);
 
     ReturnToMasterGraphicsContext();
