@@ -4,6 +4,7 @@
 #include "Platform/Win32/WindowClass.h"
 #include "Runtime/GfxDevice/GpuCaps.h"
 #include "Runtime/GfxDevice/OpenGL/GLContext.h"
+#include "Runtime/GfxDevice/OpenGL/Tests/Support/NothingLeft.h"
 
 #include <gtest/gtest.h>
 
@@ -11,18 +12,6 @@
 #include <string>
 
 namespace {
-
-void ExpectNothingLeft()
-{
-    EXPECT_FALSE(HasMasterGraphicsContext());
-    EXPECT_TRUE(GetGLContexts().empty());
-    EXPECT_EQ(FindWindowClass(u"WindowGLClassName"), nullptr);
-    EXPECT_EQ(GetLiveWindowCount(), 0);
-    EXPECT_EQ(GetLiveDeviceContextCount(), 0);
-    EXPECT_EQ(GetLiveGLContextCount(), 0);
-    EXPECT_EQ(GetLiveSDLWindowCount(), 0);
-    EXPECT_EQ(wglGetCurrentContext(), nullptr);
-}
 
 class HeadlessGLContext : public ::testing::Test
 {
@@ -35,7 +24,7 @@ protected:
     void TearDown() override
     {
         DestroyMasterGraphicsContext();
-        ExpectNothingLeft();
+        ExpectNoGLContextLeft();
     }
 };
 
@@ -67,7 +56,7 @@ TEST_F(HeadlessGLContext, MasterReachesEveryLevelOnMesa)
         EXPECT_NE(GLProbe::Version().find(c.versionHas), std::string::npos) << GLProbe::Version();
         EXPECT_NE(GLProbe::Renderer().find("llvmpipe"), std::string::npos);
         DestroyMasterGraphicsContext();
-        ExpectNothingLeft();
+        ExpectNoGLContextLeft();
     }
 }
 
@@ -117,7 +106,7 @@ TEST_F(HeadlessGLContext, WindowContextSharesWithTheMasterAndGoesBackToIt)
         SCOPED_TRACE(level);
         CheckWindowContext(level);
         DestroyMasterGraphicsContext();
-        ExpectNothingLeft();
+        ExpectNoGLContextLeft();
     }
 }
 } // namespace
