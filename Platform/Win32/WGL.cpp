@@ -157,7 +157,8 @@ GLRenderContextHandle CreateContextRecord(DeviceContextHandle dc, GLRenderContex
         Fail(EBADF);
         return nullptr;
     }
-    void* native = GetWGLBackend().CreateContext(dc->window, share ? share->native : nullptr, request);
+    void* native = GetWGLBackend().CreateContext(dc->window, share ? share->native : nullptr,
+                                                 share ? share->window : nullptr, request);
     if (!native) {
         Fail(EIO);
         return nullptr;
@@ -435,7 +436,7 @@ bool wglShareLists(GLRenderContextHandle source, GLRenderContextHandle target)
             return Fail(EBUSY);
     }
     WGLBackend& backend = GetWGLBackend();
-    if (!backend.ShareLists(source->native, target->native, target->window, target->request))
+    if (!backend.ShareLists(source->native, source->window, target->native, target->window, target->request))
         return Fail(EIO);
     // The back-end may have made the context anew: the thread keeps it current.
     if (t_CurrentContext == target && !backend.MakeCurrent(t_CurrentDC->window, target->native))

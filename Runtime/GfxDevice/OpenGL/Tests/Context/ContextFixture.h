@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/AntiAliasing.h"
 #include "Runtime/GfxDevice/GpuCaps.h"
 #include "Runtime/GfxDevice/OpenGL/GLContext.h"
+#include "Runtime/GfxDevice/OpenGL/Tests/Support/NothingLeft.h"
 #include "Runtime/GfxDevice/Tests/Support/RecordingGfxDevice.h"
 
 #include <gtest/gtest.h>
@@ -54,14 +55,8 @@ protected:
         DestroyMasterGraphicsContext();
         UnregisterWindowClass(u"ScriptedMainWindow");
         SetupCommandLine(0, nullptr);
-        EXPECT_FALSE(HasMasterGraphicsContext());
-        EXPECT_TRUE(GetGLContexts().empty());
-        EXPECT_EQ(FindWindowClass(u"WindowGLClassName"), nullptr);
-        EXPECT_EQ(GetLiveWindowCount(), 0);
-        EXPECT_EQ(GetLiveDeviceContextCount(), 0);
-        EXPECT_EQ(GetLiveGLContextCount(), 0);
+        ExpectNoGLContextLeft();
         EXPECT_EQ(backend.liveContexts, 0);
-        EXPECT_EQ(wglGetCurrentContext(), nullptr);
     }
 
     static intptr_t PlainProc(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam)
