@@ -2,6 +2,7 @@
 
 #include "Platform/Win32/GLContextHooks.h"
 #include "Runtime/GfxDevice/OpenGL/GLContext.h"
+#include "Runtime/GfxDevice/OpenGL/Tests/Support/NothingLeft.h"
 
 #include <string>
 
@@ -16,7 +17,12 @@ public:
         SetGLWindowClassName(u"WindowGLClassName");
         m_Reached = CreateMasterGraphicsContext(level);
     }
-    ~GLTestContext() { DestroyMasterGraphicsContext(); }
+    // The call layer's tests leave no context, window or current context behind.
+    ~GLTestContext()
+    {
+        DestroyMasterGraphicsContext();
+        ExpectNoGLContextLeft();
+    }
     GLTestContext(const GLTestContext&) = delete;
     GLTestContext& operator=(const GLTestContext&) = delete;
 
