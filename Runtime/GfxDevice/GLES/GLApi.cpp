@@ -9,7 +9,7 @@
 #include <algorithm>
 
 // Names the core-profile header leaves out: framebuffer bit counts of the default framebuffer (compatibility and
-// ES contexts).
+// ES contexts) and coverage sampling of ES devices.
 #ifndef GL_RED_BITS
 #define GL_RED_BITS 0x0D52
 #define GL_GREEN_BITS 0x0D53
@@ -17,6 +17,12 @@
 #define GL_ALPHA_BITS 0x0D55
 #define GL_DEPTH_BITS 0x0D56
 #define GL_STENCIL_BITS 0x0D57
+#endif
+#ifndef GL_COVERAGE_BUFFERS_NV
+#define GL_COVERAGE_BUFFERS_NV 0x8ED3
+#endif
+#ifndef GL_COVERAGE_SAMPLES_NV
+#define GL_COVERAGE_SAMPLES_NV 0x8ED4
 #endif
 
 namespace {
@@ -302,7 +308,7 @@ void GLApi::BindFramebuffer(int targetIndex, GLuint framebuffer)
     if (targetIndex > kGLTargetReadFramebuffer || !IsSendable(target))
         return;
     gl.glBindFramebuffer(*target, framebuffer);
-    if (GetGpuCapsGLES().hasSeparateFramebufferTargets) {
+    if (GetGpuCapsGLES().hasMultisampleResolve) {
         m_Framebuffers[targetIndex] = framebuffer;
     } else {
         m_Framebuffers[0] = framebuffer;
@@ -487,7 +493,7 @@ void GLApi::ObjectLabel(int objectKind, GLuint name, GLsizei length, const char*
     const std::optional<GLenum> identifier = LabelIdentifier(objectKind);
     if (!identifier)
         return;
-    if (GetGpuCapsGLES().hasDebugKHR)
+    if (GetGpuCapsGLES().hasKHRDebug)
         gl.glObjectLabel(*identifier, name, length, text);
     else
         gl.glLabelObjectEXT(*identifier, name, length, text);
@@ -498,7 +504,7 @@ void GLApi::GetObjectLabel(int objectKind, GLuint name, GLsizei bufferSize, GLsi
     const std::optional<GLenum> identifier = LabelIdentifier(objectKind);
     if (!identifier)
         return;
-    if (GetGpuCapsGLES().hasDebugKHR)
+    if (GetGpuCapsGLES().hasKHRDebug)
         gl.glGetObjectLabel(*identifier, name, bufferSize, length, text);
     else
         gl.glGetObjectLabelEXT(*identifier, name, bufferSize, length, text);

@@ -88,14 +88,14 @@ void KHRONOS_APIENTRY GLDebugWithCallSite(GLenum source, GLenum type, GLuint id,
 void GLDebugContext::Setup()
 {
     const GpuCapsGLES& caps = GetGpuCapsGLES();
-    if (caps.hasDebugKHR)
+    if (caps.hasKHRDebug)
         m_Owner.Enable(kGLCapDebugOutput);
     m_Owner.Enable(kGLCapDebugOutputSynchronous);
     m_Site = GLDebugCallSite();
     m_Owner.gl.glDebugMessageCallback(&GLDebugWithCallSite, &m_Site);
     m_Owner.gl.glDebugMessageControl(GL_DONT_CARE, GL_DONT_CARE, GL_DONT_CARE, 0, nullptr, GL_TRUE);
     m_Owner.gl.glDebugMessageControl(GL_DONT_CARE, GL_DEBUG_TYPE_OTHER, GL_DEBUG_SEVERITY_LOW, 0, nullptr, GL_FALSE);
-    if (caps.hasDebugKHR)
+    if (caps.hasKHRDebug)
         for (GLenum type : {GL_DEBUG_TYPE_OTHER, GL_DEBUG_TYPE_PUSH_GROUP, GL_DEBUG_TYPE_POP_GROUP})
             m_Owner.gl.glDebugMessageControl(GL_DONT_CARE, type, GL_DEBUG_SEVERITY_NOTIFICATION, 0, nullptr, GL_FALSE);
 }
@@ -105,6 +105,6 @@ void GLDebugContext::Insert(const char* text)
     const GpuCapsGLES& caps = GetGpuCapsGLES();
     if (!caps.hasDebugOutput)
         return;
-    const GLenum severity = caps.hasDebugKHR ? GL_DEBUG_SEVERITY_NOTIFICATION : GL_DEBUG_SEVERITY_LOW;
+    const GLenum severity = caps.hasKHRDebug ? GL_DEBUG_SEVERITY_NOTIFICATION : GL_DEBUG_SEVERITY_LOW;
     m_Owner.gl.glDebugMessageInsert(GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_OTHER, 0, severity, -1, text);
 }

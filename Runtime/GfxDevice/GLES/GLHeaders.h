@@ -79,14 +79,6 @@
 #define GL_ETC1_RGB8_OES 0x8D64
 #endif
 
-// Coverage sampling queries.
-#ifndef GL_COVERAGE_BUFFERS_NV
-#define GL_COVERAGE_BUFFERS_NV 0x8ED3
-#endif
-#ifndef GL_COVERAGE_SAMPLES_NV
-#define GL_COVERAGE_SAMPLES_NV 0x8ED4
-#endif
-
 // Limits queried only through extensions.
 #ifndef GL_MAX_SAMPLES_IMG
 #define GL_MAX_SAMPLES_IMG 0x9135

@@ -84,7 +84,7 @@ void GLTranslationTables::Build(const GpuCaps& caps, const GpuCapsGLES& capsGLES
 {
     BuildFormatRows(caps, capsGLES, level);
 
-    const bool separateTargets = capsGLES.hasSeparateFramebufferTargets;
+    const bool separateTargets = capsGLES.hasMultisampleResolve;
     m_Targets = {
         separateTargets ? GLenum(GL_DRAW_FRAMEBUFFER) : GLenum(GL_FRAMEBUFFER),
         separateTargets ? GLenum(GL_READ_FRAMEBUFFER) : GLenum(GL_FRAMEBUFFER),
@@ -105,7 +105,7 @@ void GLTranslationTables::Build(const GpuCaps& caps, const GpuCapsGLES& capsGLES
         GL_SHADER_STORAGE_BUFFER, GL_ATOMIC_COUNTER_BUFFER,
     };
 
-    const bool khr = capsGLES.hasDebugKHR;
+    const bool khr = capsGLES.hasKHRDebug;
     m_LabelIdentifiers = {
         khr ? GLenum(GL_BUFFER) : GLenum(GL_BUFFER_OBJECT_EXT),
         khr ? GLenum(GL_SHADER) : GLenum(GL_SHADER_OBJECT_EXT),

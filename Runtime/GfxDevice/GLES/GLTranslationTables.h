@@ -212,7 +212,7 @@ GLenum GetTexImageInternalFormat(const GLFormatDesc& desc, int level);
 int GetSRGBFormatRow(int row);
 
 // The tables that depend on the context: built once per device from the capabilities and the feature level.
-struct GLTranslationTables
+class GLTranslationTables
 {
 public:
     GLTranslationTables();

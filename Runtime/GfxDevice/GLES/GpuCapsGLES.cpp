@@ -34,7 +34,7 @@ void InitGpuCapsGLES(GLApi& api, int level)
     caps.hasClearDepthFloat = IsGfxLevelES(level, 1);
     caps.hasTextureStorage = AtLeast(level, 2, 10) || api.QueryExtension("GL_ARB_texture_storage") ||
                              api.QueryExtension("GL_EXT_texture_storage");
-    caps.hasSeparateFramebufferTargets = aboveES2 || api.QueryExtension("GL_NV_framebuffer_blit");
+    caps.hasMultisampleResolve = aboveES2 || api.QueryExtension("GL_NV_framebuffer_blit");
     caps.hasSamplerObjects = AtLeast(level, 2, 7) || api.QueryExtension("GL_ARB_sampler_objects");
     caps.hasVertexArrayObject = aboveES2 || api.QueryExtension("GL_OES_vertex_array_object");
     caps.hasBufferCopy = aboveES2;
@@ -49,8 +49,8 @@ void InitGpuCapsGLES(GLApi& api, int level)
                              api.QueryExtension("GL_EXT_draw_elements_base_vertex");
     caps.hasSRGBWriteControl = caps.isDesktopGL || api.QueryExtension("GL_EXT_sRGB_write_control");
     caps.hasNVCoverage = api.QueryExtension("GL_NV_coverage_sample");
-    caps.hasDebugKHR = IsGfxLevelCore(level, 11) || api.QueryExtension("GL_KHR_debug");
-    caps.hasDebugLabel = caps.hasDebugKHR || api.QueryExtension("GL_EXT_debug_label");
+    caps.hasKHRDebug = IsGfxLevelCore(level, 11) || api.QueryExtension("GL_KHR_debug");
+    caps.hasDebugLabel = caps.hasKHRDebug || api.QueryExtension("GL_EXT_debug_label");
     caps.hasProgramBinary = (AtLeast(level, 2, 9) || api.QueryExtension("GL_OES_get_program_binary")) &&
                             api.gl.glProgramBinary != nullptr && api.GetInteger(GL_NUM_PROGRAM_BINARY_FORMATS) > 0;
 

@@ -1,17 +1,27 @@
 #pragma once
 
 // The OpenGL section of the capabilities for the core and ES device: filled once when the device's GL wrapper
-// initialises, read by the device's code instead of asking the driver again. Only the flags and limits the GL
-// call layer reads are here so far; the full capability detection grows this record.
+// initialises, read by the device's code (and the translation tables when they are built) instead of asking the
+// driver again. Only what the call layer and the tables read is here so far; the full capability detection
+// grows this record.
 struct GpuCapsGLES
 {
+    bool hasTextureStorage = false;
+    // Framebuffer blit or the APPLE multisample framebuffer: separate draw and read framebuffer targets.
+    bool hasMultisampleResolve = false;
+    // KHR_debug object identifiers for labels (else the EXT_debug_label ones), and its debug output.
+    bool hasKHRDebug = false;
+    // Vivante drivers fail immutable storage for S3TC formats.
+    bool isVivante = false;
+    // Set by the vendor workarounds where immutable storage of ETC formats misbehaves.
+    bool hasETCStorageWorkaround = false;
+
     bool isDesktopGL = false; // levels 6 to 13
     bool isMaliGPU = false;   // keeps buffers on their own targets instead of one fixed target
     // Target index buffer operations use in place of their own: 2 (copy write) with buffer copies, else 1.
     int bufferCopyTarget = 1;
     bool hasClearDepthFloat = false; // glClearDepthf rather than glClearDepth
     bool hasProgramBinary = false;
-    bool hasSeparateFramebufferTargets = false; // distinct draw and read framebuffer bindings
     bool hasSamplerObjects = false;
     bool hasVertexArrayObject = false;
     bool hasBufferCopy = false;
@@ -25,12 +35,7 @@ struct GpuCapsGLES
     bool hasSRGBWriteControl = false;
     bool hasNVCoverage = false;
     bool hasDebugOutput = false;
-    bool hasDebugKHR = false;
     bool hasDebugLabel = false;
-    // What the texture format rows depend on beyond the general capabilities.
-    bool hasTextureStorage = false;
-    bool isVivante = false;               // Vivante drivers fail immutable storage for S3TC formats
-    bool hasETCStorageWorkaround = false; // set by the vendor workarounds where ETC storage misbehaves
 
     int maxUniformBufferBindings = 0;
     int maxTransformFeedbackBufferBindings = 0;

@@ -56,7 +56,7 @@ TEST_F(GLDebugOutputTest, ObjectLabels_RoundTripOnlyWithLabelSupport)
     EXPECT_TRUE(recorder.Calls().empty());
 
     GetGpuCapsGLES().hasDebugLabel = true;
-    GetGpuCapsGLES().hasDebugKHR = true;
+    GetGpuCapsGLES().hasKHRDebug = true;
     api.ObjectLabel(0, buffer, -1, "Vertices");
     api.GetObjectLabel(0, buffer, sizeof(text), &length, text);
     EXPECT_EQ(1u, recorder.Count("glObjectLabel", {GL_BUFFER, buffer}));

@@ -105,7 +105,7 @@ TEST_F(GLStateCacheTest, WithoutSeparateTargets_BindingAFramebufferUpdatesBothEn
 {
     GLuint framebuffer = 0;
     api.gl.glGenFramebuffers(1, &framebuffer);
-    GetGpuCapsGLES().hasSeparateFramebufferTargets = false;
+    GetGpuCapsGLES().hasMultisampleResolve = false;
     GLCallRecorder recorder(api.gl);
     api.BindFramebuffer(0, framebuffer);
     EXPECT_EQ(framebuffer, api.GetFramebufferBinding(0));

@@ -306,7 +306,7 @@ GLTranslationTables BuildTables(int level, const GpuCapsGLES& capsGLES, bool has
 TEST_F(GLTablesTest, TargetsFollowFramebufferBlitAnd3DTextures)
 {
     GpuCapsGLES blit;
-    blit.hasSeparateFramebufferTargets = true;
+    blit.hasMultisampleResolve = true;
     const GLTranslationTables separate = BuildTables(13, blit);
     EXPECT_EQ(separate.GetTarget(kGLTargetDrawFramebuffer), std::optional<GLenum>(0x8CA9));
     EXPECT_EQ(separate.GetTarget(kGLTargetReadFramebuffer), std::optional<GLenum>(0x8CA8));
@@ -329,8 +329,8 @@ TEST_F(GLTablesTest, TargetsFollowFramebufferBlitAnd3DTextures)
 TEST_F(GLTablesTest, RebuildingForAnotherDeviceRecomputesEveryContextDependentTable)
 {
     GpuCapsGLES khr;
-    khr.hasDebugKHR = true;
-    khr.hasSeparateFramebufferTargets = true;
+    khr.hasKHRDebug = true;
+    khr.hasMultisampleResolve = true;
     GLTranslationTables tables = BuildTables(1, GpuCapsGLES());
     EXPECT_EQ(tables.GetVertexComponentType(1), std::optional<GLenum>(0x8D61));
     EXPECT_EQ(tables.GetObjectLabelIdentifier(kGLObjectBuffer), std::optional<GLenum>(0x9151));
