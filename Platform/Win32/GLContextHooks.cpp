@@ -27,7 +27,7 @@ void SetGLContextHooks(const GLContextHooks* hooks)
     g_GLContextHooks.store(hooks, std::memory_order_release);
 }
 
-void PresentGLContext()
+void PresentGraphicsContext()
 {
     const GLContextHooks* hooks = Hooks();
     if (hooks && hooks->present)
@@ -54,7 +54,7 @@ bool CheckGLContext(bool* needsReset)
     return HasMasterGLContext();
 }
 
-void DestroyMasterGLContext()
+void DestroyMasterGraphicsContext()
 {
     const GLContextHooks* hooks = Hooks();
     if (hooks && hooks->destroyMasterContext)

@@ -25,10 +25,10 @@ struct GLContextHooks
 // The table must outlive its use; null removes it.
 void SetGLContextHooks(const GLContextHooks* hooks);
 
-void PresentGLContext();
+void PresentGraphicsContext();
 // Only when the device runs on a worker thread of its own.
 void ReleaseGLContextForThread();
 bool HasMasterGLContext();
 // Clears the reset flag; true when the master context exists.
 bool CheckGLContext(bool* needsReset);
-void DestroyMasterGLContext();
+void DestroyMasterGraphicsContext();

@@ -1,5 +1,7 @@
 #include "Platform/Win32/Window.h"
 
+#include "Platform/Win32/WGL.h"
+
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -146,6 +148,7 @@ bool DestroyWindow(WindowHandle window)
         std::lock_guard<std::mutex> guard(WindowSetLock());
         LiveWindows().erase(window);
     }
+    ForgetWindowPixelFormat(window);
     delete window;
     return true;
 }

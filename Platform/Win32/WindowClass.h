@@ -9,6 +9,10 @@ using WindowProcedure = intptr_t (*)(WindowHandle window, uint32_t message, uint
 // The icon resource of the executable that player windows show.
 constexpr int kPlayerIconResource = 103;
 
+constexpr uint32_t CS_VREDRAW = 0x0001;
+constexpr uint32_t CS_HREDRAW = 0x0002;
+constexpr uint32_t CS_OWNDC = 0x0020;
+
 struct WindowClassRecord
 {
     uint16_t atom;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Platform/Win32/GLContextHooks.h"
+#include "Platform/Win32/WGL.h"
 #include "Platform/Win32/WindowClass.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 
 #include <set>
 #include <string>
@@ -8,11 +11,6 @@
 // The OpenGL context module: one master context on a hidden window, a shared context per rendered window, and
 // which one is current. Both OpenGL devices render through it. The handles and calls are the window stand-in's
 // WGL-shaped ones (Platform/Win32/WGL.h), backed by SDL2.
-
-struct DeviceContextRecord;
-struct GLRenderContextRecord;
-typedef DeviceContextRecord* DeviceContextHandle;  // a window's device context
-typedef GLRenderContextRecord* GLRenderContextHandle; // a GL rendering context
 
 struct GraphicsContextData
 {
@@ -30,11 +28,11 @@ struct GraphicsContextHandle
     bool operator<(const GraphicsContextHandle& other) const { return data < other.data; }
 };
 
-// Feature levels shared with the device layer: 1 ES 2.0, 2 ES 3.0, 3 ES 3.1, 4 ES 3.1 with the extension pack,
-// 5 legacy OpenGL, 6 to 13 desktop 3.2, 3.3, 4.0, 4.1, 4.2, 4.3, 4.4 and 4.5.
-typedef int GfxDeviceLevelGL;
-bool IsGfxLevelES(GfxDeviceLevelGL level, GfxDeviceLevelGL atLeast);
-bool IsGfxLevelCore(GfxDeviceLevelGL level, GfxDeviceLevelGL atLeast);
+// Feature levels (GfxDeviceLevelGL, GfxDeviceSetup.h): 1 ES 2.0, 2 ES 3.0, 3 ES 3.1, 4 ES 3.1 with the extension
+// pack, 5 legacy OpenGL, 6 to 13 desktop 3.2, 3.3, 4.0, 4.1, 4.2, 4.3, 4.4 and 4.5. Levels are taken as int so
+// that plain numbers and the enumeration both pass.
+bool IsGfxLevelES(int level, int atLeast);
+bool IsGfxLevelCore(int level, int atLeast);
 
 // Bits of keepFlags for making a context current.
 enum
@@ -50,13 +48,13 @@ bool HasMasterGraphicsContext();
 GraphicsContextHandle GetCurrentGraphicsContext();
 void SetCurrentGraphicsContext(GraphicsContextHandle handle);
 GfxDeviceLevelGL GetGLContextLevel();
-void SetGLContextLevel(GfxDeviceLevelGL level);
+void SetGLContextLevel(int level);
 std::set<GraphicsContextHandle>& GetGLContexts();
 void SetGLWindowClassName(const std::u16string& name);
 const std::u16string& GetGLWindowClassName();
 
 // The level reached, 0 on failure.
-GfxDeviceLevelGL CreateMasterGraphicsContext(GfxDeviceLevelGL level);
+GfxDeviceLevelGL CreateMasterGraphicsContext(int level);
 GraphicsContextHandle CreateGraphicsContext(WindowHandle window, int width, int height, int antiAliasing,
                                             int* outSamples);
 GraphicsContextHandle CreateAndActivateGraphicsContext(WindowHandle window, int width, int height, int antiAliasing,
@@ -67,14 +65,27 @@ void ActivateMasterGraphicsContext();
 void ReturnToMasterGraphicsContext();
 void DestroyGraphicsContext(GraphicsContextHandle& handle);
 void PresentGraphicsContext(GraphicsContextHandle handle);
+// DestroyMasterGraphicsContext() is the window layer's (GLContextHooks.h): the module fills that seam when it
+// creates a master, and the seam's call runs the module's destruction.
 // Returned by value and not registered: the calling thread's current device and GL context, no window.
 GraphicsContextData GetThreadCurrentGraphicsContext();
 
-namespace GLContext
+// What the module needs of the OpenGL core/ES device, which sits above it; installed by that device. Called
+// only while the real device is a core/ES one.
+struct GLCoreDeviceHooks
 {
+    void (*afterPresent)(); // after a buffer swap
+    void (*finish)();       // waits for the GPU work sent so far
+};
+void SetGLCoreDeviceHooks(const GLCoreDeviceHooks* hooks);
+
+// Context versions per level are fixed at their first lookup of the process; tests start a new table.
+void ResetGLContextVersionTable();
+
+namespace GLContext {
 // Threaded device: makes the current context current on the calling thread. Direct mode: nothing, true.
 bool MakeCurrent();
-}
+} // namespace GLContext
 
 // Acquires the device's thread ownership when the caller is not the device's thread, and releases it on exit.
 class GraphicsThreadOwnershipScope

@@ -43,20 +43,20 @@ TEST(GLContextHooks, AbsentUntilTheDeviceFillsThem)
     bool needsReset = true;
     EXPECT_FALSE(CheckGLContext(&needsReset));
     EXPECT_FALSE(needsReset);
-    PresentGLContext();
+    PresentGraphicsContext();
     ReleaseGLContextForThread();
-    DestroyMasterGLContext();
+    DestroyMasterGraphicsContext();
 
     static const GLContextHooks hooks = {[] { ++g_Presents; }, [] { ++g_Releases; }, [] { return true; },
                                          [] { ++g_Destroys; }};
     SetGLContextHooks(&hooks);
     EXPECT_TRUE(HasMasterGLContext());
-    PresentGLContext();
+    PresentGraphicsContext();
     ReleaseGLContextForThread(); // the device runs directly: the context stays
     EXPECT_EQ(g_Releases, 0);
     SetGfxThreadingMode(kGfxThreadingClientWithWorker);
     ReleaseGLContextForThread();
-    DestroyMasterGLContext();
+    DestroyMasterGraphicsContext();
     EXPECT_EQ(g_Presents, 1);
     EXPECT_EQ(g_Releases, 1);
     EXPECT_EQ(g_Destroys, 1);

@@ -1,0 +1,193 @@
+#include "Platform/Win32/WGL.h"
+
+#include "Platform/Win32/Window.h"
+#include "Runtime/Foundation/Logging/ReportMessage.h"
+
+#include <SDL.h>
+
+#include <cstring>
+#include <map>
+#include <mutex>
+
+namespace {
+// What the offscreen driver on Mesa gives: 8 samples and more find no configuration.
+const WGLPixelFormat kSDLPixelFormats[] = {
+    {true, false, 0}, {true, false, 2}, {true, false, 4}, {false, false, 0}, {false, false, 2}, {false, false, 4},
+};
+constexpr int kSDLPixelFormatCount = static_cast<int>(sizeof(kSDLPixelFormats) / sizeof(kSDLPixelFormats[0]));
+
+// Every context kind named here was created on Mesa through SDL2: compatibility and core up to 4.5, ES 2.0 to 3.2.
+const char kSDLExtensions[] = "WGL_ARB_extensions_string WGL_EXT_extensions_string WGL_ARB_pixel_format "
+                              "WGL_ARB_multisample WGL_ARB_create_context WGL_ARB_create_context_profile "
+                              "WGL_EXT_create_context_es2_profile WGL_EXT_create_context_es_profile "
+                              "WGL_EXT_swap_control";
+
+class SDLWGLBackend final : public WGLBackend
+{
+public:
+    int GetPixelFormatCount() override { return kSDLPixelFormatCount; }
+
+    WGLPixelFormat GetPixelFormatInfo(int format) override
+    {
+        return format >= 1 && format <= kSDLPixelFormatCount ? kSDLPixelFormats[format - 1] : WGLPixelFormat();
+    }
+
+    bool SetWindowPixelFormat(WindowHandle window, int format) override
+    {
+        if (!InitVideo())
+            return false;
+        const WGLPixelFormat info = GetPixelFormatInfo(format);
+        SDL_GL_ResetAttributes();
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, info.doubleBuffered ? 1 : 0);
+        SDL_GL_SetAttribute(SDL_GL_STEREO, info.stereo ? 1 : 0);
+        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, info.samples > 0 ? 1 : 0);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, info.samples);
+        ClientRect rect;
+        GetClientRect(window, rect);
+        const int width = rect.right - rect.left > 0 ? rect.right - rect.left : 32;
+        const int height = rect.bottom - rect.top > 0 ? rect.bottom - rect.top : 32;
+        SDL_Window* sdlWindow = SDL_CreateWindow("OrbelGL", 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (!sdlWindow) {
+            PrintToLog("SDL: failed to create a GL window: %s\n", SDL_GetError());
+            return false;
+        }
+        std::lock_guard<std::mutex> guard(m_Lock);
+        m_Windows[window] = sdlWindow;
+        return true;
+    }
+
+    void ForgetWindow(WindowHandle window) override
+    {
+        SDL_Window* sdlWindow = nullptr;
+        {
+            std::lock_guard<std::mutex> guard(m_Lock);
+            auto found = m_Windows.find(window);
+            if (found == m_Windows.end())
+                return;
+            sdlWindow = found->second;
+            m_Windows.erase(found);
+        }
+        if (SDL_GL_GetCurrentWindow() == sdlWindow)
+            SDL_GL_MakeCurrent(nullptr, nullptr);
+        SDL_DestroyWindow(sdlWindow);
+    }
+
+    void* CreateContext(WindowHandle window, void* share, const WGLContextRequest& request) override
+    {
+        SDL_Window* sdlWindow = Find(window);
+        if (!sdlWindow)
+            return nullptr;
+        SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
+        SDL_GLContext previous = SDL_GL_GetCurrentContext();
+        // SDL2 shares with the context that is current while it creates.
+        if (share && SDL_GL_MakeCurrent(sdlWindow, share) != 0) {
+            PrintToLog("SDL: failed to make the shared context current: %s\n", SDL_GetError());
+            return nullptr;
+        }
+        SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, share ? 1 : 0);
+        // A classic context is the highest compatibility one the driver has.
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, request.classic ? 2 : request.major);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, request.classic ? 1 : request.minor);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, request.flags);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, request.classic ? 0 : request.profileMask);
+        SDL_GLContext context = SDL_GL_CreateContext(sdlWindow);
+        if (!context)
+            PrintToLog("SDL: failed to create a GL context: %s\n", SDL_GetError());
+        SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+        // Creating made the new context current; the caller's stays.
+        SDL_GL_MakeCurrent(previous ? previousWindow : nullptr, previous);
+        return context;
+    }
+
+    void DeleteContext(void* native) override
+    {
+        if (native)
+            SDL_GL_DeleteContext(native);
+    }
+
+    bool MakeCurrent(WindowHandle window, void* native) override
+    {
+        if (!native)
+            return SDL_GL_MakeCurrent(nullptr, nullptr) == 0;
+        SDL_Window* sdlWindow = Find(window);
+        return sdlWindow && SDL_GL_MakeCurrent(sdlWindow, native) == 0;
+    }
+
+    bool ShareLists(void* source, void*& target, WindowHandle targetWindow,
+                    const WGLContextRequest& targetRequest) override
+    {
+        // SDL2 only shares at creation: the unused target is made again, sharing with source.
+        void* shared = CreateContext(targetWindow, source, targetRequest);
+        if (!shared)
+            return false;
+        SDL_GL_DeleteContext(target);
+        target = shared;
+        return true;
+    }
+
+    bool SwapBuffers(WindowHandle window) override
+    {
+        SDL_Window* sdlWindow = Find(window);
+        if (!sdlWindow)
+            return false;
+        SDL_GL_SwapWindow(sdlWindow);
+        return true;
+    }
+
+    bool SetSwapInterval(int interval) override { return SDL_GL_SetSwapInterval(interval) == 0; }
+
+    const char* GetExtensionsString() override { return kSDLExtensions; }
+
+    bool HasEntryPoint(const char*) override { return true; }
+
+    void* GetGLProcAddress(const char* name) override { return InitVideo() ? SDL_GL_GetProcAddress(name) : nullptr; }
+
+    int CountWindows()
+    {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        return static_cast<int>(m_Windows.size());
+    }
+
+private:
+    // Video stays initialised for the process: starting the driver again costs more than it saves.
+    bool InitVideo()
+    {
+        if (SDL_WasInit(SDL_INIT_VIDEO) || SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
+            return true;
+        PrintToLog("SDL: failed to start video: %s\n", SDL_GetError());
+        return false;
+    }
+
+    SDL_Window* Find(WindowHandle window)
+    {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        auto found = m_Windows.find(window);
+        return found == m_Windows.end() ? nullptr : found->second;
+    }
+
+    std::mutex m_Lock;
+    std::map<WindowHandle, SDL_Window*> m_Windows;
+};
+
+SDLWGLBackend& Backend()
+{
+    static SDLWGLBackend backend;
+    return backend;
+}
+} // namespace
+
+WGLBackend& GetSDLWGLBackend()
+{
+    return Backend();
+}
+
+int GetLiveSDLWindowCount()
+{
+    return Backend().CountWindows();
+}
