@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/OpenGL/GfxDeviceGL.h"
 
+#include "Platform/Win32/WGL.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GpuCaps.h"
@@ -7,12 +8,9 @@
 #include "Runtime/GfxDevice/PluginGraphicsInterfaces.h"
 
 #include <GL/glew.h>
-#include <SDL.h>
 
 #include <algorithm>
 #include <cstring>
-
-void DestroyMasterGraphicsContext();
 
 namespace {
 constexpr const char16_t* kGLWindowClassName = u"WindowGLClassName";
@@ -21,11 +19,11 @@ constexpr int kLegacyGLLevel = 5;
 template <typename Pointer> void FillEntryPoint(Pointer& pointer, const char* name)
 {
     if (!pointer)
-        pointer = reinterpret_cast<Pointer>(SDL_GL_GetProcAddress(name));
+        pointer = reinterpret_cast<Pointer>(GetGLProcAddress(name));
 }
 
 // GLEW answers "no GLX display" under the offscreen video driver after it has loaded what it could; what it
-// left empty comes from SDL.
+// left empty comes from the window stand-in, which asks SDL.
 bool InitializeGLEW()
 {
     glewExperimental = GL_TRUE;
@@ -114,15 +112,6 @@ const char* DebugSeverityText(unsigned severity)
     }
 }
 
-RenderSurface MakeBackBufferSurface(bool color)
-{
-    RenderSurface surface = {};
-    surface.samples = 1;
-    surface.dimension = 2;
-    surface.backBuffer = 1;
-    surface.colorSurface = color ? 1 : 0;
-    return surface;
-}
 } // namespace
 
 void GLDebug(unsigned source, unsigned type, unsigned id, unsigned severity, int length, const char* message,
@@ -166,9 +155,7 @@ GfxDeviceGL::GfxDeviceGL()
     m_SlopeDepthBiasOverride = 0.0f;
     m_BackBufferDepthFormat = 2; // 24-bit depth with stencil
     m_MaxBufferedFrames = -1;
-    RenderSurface color = MakeBackBufferSurface(true);
-    RenderSurface depth = MakeBackBufferSurface(false);
-    SetBackBufferSurfaces(&color, &depth);
+    // The null device's back-buffer records are ours too: one sample, two-dimensional, back-buffer flag set.
     SendGraphicsDeviceEvent(kGfxRendererOpenGL, kGfxDeviceEventInitialize);
 }
 

@@ -1,3 +1,4 @@
+#include "Platform/Win32/WGL.h"
 #include "Platform/Win32/Window.h"
 #include "Platform/Win32/WindowClass.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -28,6 +29,10 @@ protected:
         EXPECT_EQ(FindWindowClass(u"WindowGLClassName"), nullptr);
         EXPECT_EQ(GetLiveWindowCount(), 0);
         EXPECT_FALSE(HasMasterGraphicsContext());
+        EXPECT_TRUE(GetGLContexts().empty());
+        EXPECT_EQ(GetLiveDeviceContextCount(), 0);
+        EXPECT_EQ(GetLiveGLContextCount(), 0);
+        EXPECT_EQ(GetLiveSDLWindowCount(), 0);
         GetGpuCaps() = m_SavedCaps;
     }
 
