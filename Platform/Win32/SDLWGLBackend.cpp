@@ -78,15 +78,17 @@ public:
         SDL_DestroyWindow(sdlWindow);
     }
 
-    void* CreateContext(WindowHandle window, void* share, const WGLContextRequest& request) override
+    void* CreateContext(WindowHandle window, void* share, WindowHandle shareWindow,
+                        const WGLContextRequest& request) override
     {
         SDL_Window* sdlWindow = Find(window);
-        if (!sdlWindow)
+        SDL_Window* sdlShareWindow = share ? Find(shareWindow) : nullptr;
+        if (!sdlWindow || (share && !sdlShareWindow))
             return nullptr;
         SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
         SDL_GLContext previous = SDL_GL_GetCurrentContext();
-        // SDL2 shares with the context that is current while it creates.
-        if (share && SDL_GL_MakeCurrent(sdlWindow, share) != 0) {
+        // SDL2 shares with the context that is current while it creates; on its own window, whose format it fits.
+        if (share && SDL_GL_MakeCurrent(sdlShareWindow, share) != 0) {
             PrintToLog("SDL: failed to make the shared context current: %s\n", SDL_GetError());
             return nullptr;
         }
@@ -119,11 +121,11 @@ public:
         return sdlWindow && SDL_GL_MakeCurrent(sdlWindow, native) == 0;
     }
 
-    bool ShareLists(void* source, void*& target, WindowHandle targetWindow,
+    bool ShareLists(void* source, WindowHandle sourceWindow, void*& target, WindowHandle targetWindow,
                     const WGLContextRequest& targetRequest) override
     {
-        // SDL2 only shares at creation: the unused target is made again, sharing with source.
-        void* shared = CreateContext(targetWindow, source, targetRequest);
+        // SDL2 only shares at creation: the target, still without objects, is made again sharing with source.
+        void* shared = CreateContext(targetWindow, source, sourceWindow, targetRequest);
         if (!shared)
             return false;
         SDL_GL_DeleteContext(target);

@@ -20,7 +20,6 @@ struct GLRenderContextRecord
     WindowHandle window = nullptr; // where it was created
     WGLContextRequest request;
     std::thread::id currentOn; // default id: current nowhere
-    bool used = false;         // made current at least once
 };
 
 namespace {
@@ -158,7 +157,8 @@ GLRenderContextHandle CreateContextRecord(DeviceContextHandle dc, GLRenderContex
         Fail(EBADF);
         return nullptr;
     }
-    void* native = GetWGLBackend().CreateContext(dc->window, share ? share->native : nullptr, request);
+    void* native = GetWGLBackend().CreateContext(dc->window, share ? share->native : nullptr,
+                                                 share ? share->window : nullptr, request);
     if (!native) {
         Fail(EIO);
         return nullptr;
@@ -411,7 +411,6 @@ bool wglMakeCurrent(DeviceContextHandle dc, GLRenderContextHandle context)
     if (t_CurrentContext)
         t_CurrentContext->currentOn = std::thread::id();
     context->currentOn = std::this_thread::get_id();
-    context->used = true;
     t_CurrentDC = dc;
     t_CurrentContext = context;
     return true;
@@ -431,10 +430,18 @@ bool wglShareLists(GLRenderContextHandle source, GLRenderContextHandle target)
 {
     if (!source || !target || source == target)
         return Fail(EINVAL);
-    // The system refuses a context that already holds objects; one never made current holds none.
-    if (target->used)
-        return Fail(EBUSY);
-    return GetWGLBackend().ShareLists(source->native, target->native, target->window, target->request) || Fail(EIO);
+    {
+        std::lock_guard<std::mutex> guard(WGLLock());
+        if (target->currentOn != std::thread::id() && target->currentOn != std::this_thread::get_id())
+            return Fail(EBUSY);
+    }
+    WGLBackend& backend = GetWGLBackend();
+    if (!backend.ShareLists(source->native, source->window, target->native, target->window, target->request))
+        return Fail(EIO);
+    // The back-end may have made the context anew: the thread keeps it current.
+    if (t_CurrentContext == target && !backend.MakeCurrent(t_CurrentDC->window, target->native))
+        return Fail(EIO);
+    return true;
 }
 
 void* wglGetProcAddress(const char* name)

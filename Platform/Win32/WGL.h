@@ -88,7 +88,7 @@ bool wglDeleteContext(GLRenderContextHandle context);
 bool wglMakeCurrent(DeviceContextHandle dc, GLRenderContextHandle context);
 DeviceContextHandle wglGetCurrentDC();
 GLRenderContextHandle wglGetCurrentContext();
-// Makes target share the objects of source; target must not have been used yet.
+// Makes target share the objects of source; target must not hold objects of its own yet.
 bool wglShareLists(GLRenderContextHandle source, GLRenderContextHandle target);
 // The extension entry points below by name; null without a current context or for an entry point the
 // back-end does not supply.
@@ -139,13 +139,14 @@ public:
     virtual bool SetWindowPixelFormat(WindowHandle window, int format) = 0;
     // The window goes away: drop what backs it.
     virtual void ForgetWindow(WindowHandle window) = 0;
-    // Null on failure. share, when given, is another context's native value.
-    virtual void* CreateContext(WindowHandle window, void* share, const WGLContextRequest& request) = 0;
+    // Null on failure. share, when given, is another context's native value, made on shareWindow.
+    virtual void* CreateContext(WindowHandle window, void* share, WindowHandle shareWindow,
+                                const WGLContextRequest& request) = 0;
     virtual void DeleteContext(void* native) = 0;
     // A null native makes none current.
     virtual bool MakeCurrent(WindowHandle window, void* native) = 0;
     // May replace the target's native value.
-    virtual bool ShareLists(void* source, void*& target, WindowHandle targetWindow,
+    virtual bool ShareLists(void* source, WindowHandle sourceWindow, void*& target, WindowHandle targetWindow,
                             const WGLContextRequest& targetRequest) = 0;
     virtual bool SwapBuffers(WindowHandle window) = 0;
     virtual bool SetSwapInterval(int interval) = 0;

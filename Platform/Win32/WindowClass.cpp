@@ -1,5 +1,7 @@
 #include "Platform/Win32/WindowClass.h"
 
+#include "Platform/Win32/Window.h"
+
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Utilities/SystemErrorText.h"
 #include "Runtime/Foundation/Utilities/UnicodeConversion.h"
@@ -27,6 +29,7 @@ ClassTable& GetClassTable()
 uint16_t FailRegistration(const char16_t* name, int error)
 {
     errno = error;
+    SetLastError(error);
     PrintToLog("Failed to register window class %s: %s\n", WideToUtf8(name).c_str(),
                GetWindowsErrorText(error).c_str());
     return 0;

@@ -22,10 +22,14 @@ struct WindowClassRecord
 };
 
 // Registers a window class under its UTF-16 name with the player's icon and the arrow cursor. Returns the class
-// atom; 0 when the name is taken (errno EEXIST) or empty (EINVAL), after logging
+// atom; 0 when the name is taken (errno and last error EEXIST) or empty (EINVAL), after logging
 // "Failed to register window class <name>: <reason>\n".
 uint16_t RegisterWindowClass(const char16_t* name, WindowProcedure procedure, uint32_t style);
 // False when no class has the name.
 bool UnregisterWindowClass(const char16_t* name);
+inline bool UnregisterClassW(const char16_t* name)
+{
+    return UnregisterWindowClass(name);
+}
 // Null when no class has the name.
 const WindowClassRecord* FindWindowClass(const char16_t* name);

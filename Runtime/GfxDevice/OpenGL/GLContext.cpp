@@ -174,8 +174,12 @@ int ChooseMultisampleFormat(DeviceContextHandle dc, const int* attributes, int w
 bool SetupPixelFormat(int width, int height, WindowHandle window, DeviceContextHandle dc, bool doubleBuffered,
                       bool classicOnly, int antiAliasing, int* outSamples)
 {
-    if (PixelFormatWindows().count(window) != 0)
-        return true;
+    if (PixelFormatWindows().count(window) != 0) {
+        if (GetPixelFormat(dc) != 0)
+            return true;
+        // A window destroyed since; its handle value came back for a new one.
+        PixelFormatWindows().erase(window);
+    }
     const bool stereo = IsStereoRequested();
     PixelFormatDescriptor descriptor;
     descriptor.size = sizeof(PixelFormatDescriptor);
@@ -329,7 +333,7 @@ void DestroyMasterNow()
     ReleaseDC(master->window, master->deviceContext);
     PixelFormatWindows().erase(master->window);
     DestroyWindow(master->window);
-    UnregisterWindowClass(ClassName().c_str());
+    UnregisterClassW(ClassName().c_str());
     delete master;
     // The record would name freed memory; nothing is current until a new master exists.
     if (g_Current == g_Master)
@@ -463,7 +467,7 @@ GfxDeviceLevelGL CreateMasterGraphicsContext(int level)
             DestroyWindow(window);
         }
         // A later attempt registers the class again.
-        UnregisterWindowClass(ClassName().c_str());
+        UnregisterClassW(ClassName().c_str());
         return kGfxLevelNone;
     }
     g_Master.data = NewRecord(dc, context, window);

@@ -39,7 +39,7 @@ void ScriptedWGLBackend::ForgetWindow(WindowHandle)
 {
 }
 
-void* ScriptedWGLBackend::CreateContext(WindowHandle, void* share, const WGLContextRequest& request)
+void* ScriptedWGLBackend::CreateContext(WindowHandle, void* share, WindowHandle, const WGLContextRequest& request)
 {
     ContextAttempt attempt;
     attempt.request = request;
@@ -64,7 +64,7 @@ bool ScriptedWGLBackend::MakeCurrent(WindowHandle, void* native)
     return !native || !failMakeCurrent;
 }
 
-bool ScriptedWGLBackend::ShareLists(void*, void*&, WindowHandle, const WGLContextRequest&)
+bool ScriptedWGLBackend::ShareLists(void*, WindowHandle, void*&, WindowHandle, const WGLContextRequest&)
 {
     ++shares;
     return !failShareLists;

@@ -49,10 +49,11 @@ public:
     WGLPixelFormat GetPixelFormatInfo(int format) override;
     bool SetWindowPixelFormat(WindowHandle window, int format) override;
     void ForgetWindow(WindowHandle window) override;
-    void* CreateContext(WindowHandle window, void* share, const WGLContextRequest& request) override;
+    void* CreateContext(WindowHandle window, void* share, WindowHandle shareWindow,
+                        const WGLContextRequest& request) override;
     void DeleteContext(void* native) override;
     bool MakeCurrent(WindowHandle window, void* native) override;
-    bool ShareLists(void* source, void*& target, WindowHandle targetWindow,
+    bool ShareLists(void* source, WindowHandle sourceWindow, void*& target, WindowHandle targetWindow,
                     const WGLContextRequest& targetRequest) override;
     bool SwapBuffers(WindowHandle window) override;
     bool SetSwapInterval(int interval) override;

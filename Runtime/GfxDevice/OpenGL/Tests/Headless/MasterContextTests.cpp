@@ -1,7 +1,10 @@
+#include "Platform/Win32/Tests/Support/GLProbe.h"
 #include "Platform/Win32/WGL.h"
 #include "Platform/Win32/Window.h"
 #include "Platform/Win32/WindowClass.h"
+#include "Runtime/GfxDevice/GpuCaps.h"
 #include "Runtime/GfxDevice/OpenGL/GLContext.h"
+#include "Runtime/GfxDevice/OpenGL/Tests/Support/NothingLeft.h"
 
 #include <gtest/gtest.h>
 
@@ -9,28 +12,6 @@
 #include <string>
 
 namespace {
-constexpr unsigned kGLVersion = 0x1F02;
-constexpr unsigned kGLRenderer = 0x1F01;
-
-std::string GLString(unsigned name)
-{
-    using GetString = const unsigned char* (*)(unsigned);
-    GetString getString = reinterpret_cast<GetString>(GetGLProcAddress("glGetString"));
-    const unsigned char* text = getString ? getString(name) : nullptr;
-    return text ? reinterpret_cast<const char*>(text) : "";
-}
-
-void ExpectNothingLeft()
-{
-    EXPECT_FALSE(HasMasterGraphicsContext());
-    EXPECT_TRUE(GetGLContexts().empty());
-    EXPECT_EQ(FindWindowClass(u"WindowGLClassName"), nullptr);
-    EXPECT_EQ(GetLiveWindowCount(), 0);
-    EXPECT_EQ(GetLiveDeviceContextCount(), 0);
-    EXPECT_EQ(GetLiveGLContextCount(), 0);
-    EXPECT_EQ(GetLiveSDLWindowCount(), 0);
-    EXPECT_EQ(wglGetCurrentContext(), nullptr);
-}
 
 class HeadlessGLContext : public ::testing::Test
 {
@@ -43,7 +24,7 @@ protected:
     void TearDown() override
     {
         DestroyMasterGraphicsContext();
-        ExpectNothingLeft();
+        ExpectNoGLContextLeft();
     }
 };
 
@@ -72,10 +53,10 @@ TEST_F(HeadlessGLContext, MasterReachesEveryLevelOnMesa)
         EXPECT_EQ(current.renderContext, GetMasterGraphicsContext().data->renderContext);
         EXPECT_EQ(current.deviceContext, GetMasterGraphicsContext().data->deviceContext);
         EXPECT_EQ(current.window, nullptr);
-        EXPECT_NE(GLString(kGLVersion).find(c.versionHas), std::string::npos) << GLString(kGLVersion);
-        EXPECT_NE(GLString(kGLRenderer).find("llvmpipe"), std::string::npos);
+        EXPECT_NE(GLProbe::Version().find(c.versionHas), std::string::npos) << GLProbe::Version();
+        EXPECT_NE(GLProbe::Renderer().find("llvmpipe"), std::string::npos);
         DestroyMasterGraphicsContext();
-        ExpectNothingLeft();
+        ExpectNoGLContextLeft();
     }
 }
 
@@ -84,30 +65,30 @@ intptr_t PlainProc(WindowHandle window, uint32_t message, uintptr_t wParam, intp
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-TEST_F(HeadlessGLContext, WindowContextSharesWithTheMasterAndGoesBackToIt)
+void CheckWindowContext(int level)
 {
-    ASSERT_EQ(CreateMasterGraphicsContext(kGfxLevelCore45), kGfxLevelCore45);
+    ASSERT_EQ(CreateMasterGraphicsContext(level), level);
     ASSERT_NE(RegisterWindowClass(u"HeadlessMainWindow", &PlainProc, 0), 0);
     WindowHandle window = CreateWindowExW(0, u"HeadlessMainWindow", u"main", 0, 0, 0, 64, 48, nullptr, nullptr);
     ASSERT_NE(window, nullptr);
 
     // A buffer made on the master is visible to the window's context.
-    using GenBuffers = void (*)(int, unsigned*);
-    using BindBuffer = void (*)(unsigned, unsigned);
-    using IsBuffer = unsigned char (*)(unsigned);
-    unsigned buffer = 0;
-    reinterpret_cast<GenBuffers>(GetGLProcAddress("glGenBuffers"))(1, &buffer);
-    reinterpret_cast<BindBuffer>(GetGLProcAddress("glBindBuffer"))(0x8892, buffer);
+    const unsigned buffer = GLProbe::MakeBuffer();
 
+    // A multisampled window shares with the single-sampled master.
+    const GpuCaps savedCaps = GetGpuCaps();
+    GetGpuCaps().hasMultiSampleMemoryBudget = true;
+    GetGpuCaps().videoMemoryMB = 1024.0f;
     int samples = -1;
     GraphicsContextHandle handle = CreateAndActivateGraphicsContext(window, 64, 48, 4, &samples);
+    GetGpuCaps() = savedCaps;
     ASSERT_TRUE(handle.IsValid());
-    EXPECT_EQ(samples, 0); // no anti-aliasing budget without a device
+    EXPECT_EQ(samples, 4);
     EXPECT_EQ(GetCurrentGraphicsContext(), handle);
     EXPECT_EQ(wglGetCurrentContext(), handle.data->renderContext);
     EXPECT_EQ(GetGLContexts().size(), 2u);
-    EXPECT_NE(reinterpret_cast<IsBuffer>(GetGLProcAddress("glIsBuffer"))(buffer), 0);
-    EXPECT_NE(GLString(kGLVersion).find("Core Profile"), std::string::npos);
+    EXPECT_TRUE(GLProbe::IsBuffer(buffer));
+    EXPECT_NE(GLProbe::Version().find(level == kGfxLevelLegacy ? "Compatibility" : "Core"), std::string::npos);
     PresentGraphicsContext(handle);
 
     ReturnToMasterGraphicsContext();
@@ -116,5 +97,16 @@ TEST_F(HeadlessGLContext, WindowContextSharesWithTheMasterAndGoesBackToIt)
     EXPECT_EQ(GetGLContexts().size(), 1u);
     EXPECT_TRUE(DestroyWindow(window));
     EXPECT_TRUE(UnregisterWindowClass(u"HeadlessMainWindow"));
+}
+
+TEST_F(HeadlessGLContext, WindowContextSharesWithTheMasterAndGoesBackToIt)
+{
+    // The legacy level shares after creation, the others at creation.
+    for (int level : {kGfxLevelCore45, kGfxLevelLegacy}) {
+        SCOPED_TRACE(level);
+        CheckWindowContext(level);
+        DestroyMasterGraphicsContext();
+        ExpectNoGLContextLeft();
+    }
 }
 } // namespace
