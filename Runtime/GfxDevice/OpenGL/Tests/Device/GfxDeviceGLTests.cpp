@@ -1,11 +1,10 @@
-#include "Platform/Win32/WGL.h"
-#include "Platform/Win32/Window.h"
 #include "Platform/Win32/WindowClass.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/GfxDevice/GpuCaps.h"
 #include "Runtime/GfxDevice/OpenGL/GLCaps.h"
 #include "Runtime/GfxDevice/OpenGL/GfxDeviceGL.h"
+#include "Runtime/GfxDevice/OpenGL/Tests/Support/NothingLeft.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
@@ -26,13 +25,7 @@ protected:
     void TearDown() override
     {
         DestroyDevice();
-        EXPECT_EQ(FindWindowClass(u"WindowGLClassName"), nullptr);
-        EXPECT_EQ(GetLiveWindowCount(), 0);
-        EXPECT_FALSE(HasMasterGraphicsContext());
-        EXPECT_TRUE(GetGLContexts().empty());
-        EXPECT_EQ(GetLiveDeviceContextCount(), 0);
-        EXPECT_EQ(GetLiveGLContextCount(), 0);
-        EXPECT_EQ(GetLiveSDLWindowCount(), 0);
+        ExpectNoGLContextLeft();
         GetGpuCaps() = m_SavedCaps;
     }
 
