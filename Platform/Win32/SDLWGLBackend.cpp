@@ -5,11 +5,38 @@
 
 #include <SDL.h>
 
+#if defined(ORBEL_ADDRESS_SANITIZER)
+#include <dlfcn.h>
+#include <link.h>
+#endif
+
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
 
 namespace {
+#if defined(ORBEL_ADDRESS_SANITIZER)
+// The GL driver unloads its libraries at exit, before the leak check runs, which then cannot name them and so
+// cannot apply the suppressions for the driver's own leaks. Every library loaded once a context exists stays.
+int PinLibrary(dl_phdr_info* info, size_t, void*)
+{
+    if (info->dlpi_name && info->dlpi_name[0] != 0)
+        dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    return 0;
+}
+
+void PinDriverLibraries()
+{
+    static const bool s_Pinned = dl_iterate_phdr(&PinLibrary, nullptr) == 0;
+    (void)s_Pinned;
+}
+#else
+void PinDriverLibraries()
+{
+}
+#endif
+
 // What the offscreen driver on Mesa gives: 8 samples and more find no configuration.
 const WGLPixelFormat kSDLPixelFormats[] = {
     {true, false, 0}, {true, false, 2}, {true, false, 4}, {false, false, 0}, {false, false, 2}, {false, false, 4},
@@ -99,7 +126,9 @@ public:
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, request.flags);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, request.classic ? 0 : request.profileMask);
         SDL_GLContext context = SDL_GL_CreateContext(sdlWindow);
-        if (!context)
+        if (context)
+            PinDriverLibraries();
+        else
             PrintToLog("SDL: failed to create a GL context: %s\n", SDL_GetError());
         SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
         // Creating made the new context current; the caller's stays.
@@ -157,11 +186,17 @@ public:
     }
 
 private:
-    // Video stays initialised for the process: starting the driver again costs more than it saves.
+    // Video stays initialised for the process: starting the driver again costs more than it saves. It stops
+    // at exit, so the driver's display goes before the leak check runs.
     bool InitVideo()
     {
-        if (SDL_WasInit(SDL_INIT_VIDEO) || SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
+        if (SDL_WasInit(SDL_INIT_VIDEO))
             return true;
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            static const bool s_QuitAtExit = std::atexit([] { SDL_QuitSubSystem(SDL_INIT_VIDEO); }) == 0;
+            (void)s_QuitAtExit;
+            return true;
+        }
         PrintToLog("SDL: failed to start video: %s\n", SDL_GetError());
         return false;
     }

@@ -244,6 +244,19 @@ TEST_F(PlayerProgramTest, TheSampleScriptMovesItsObjectAndQuitsByItself)
     }
 }
 
+TEST_F(PlayerProgramTest, ForcingOpenGLFallsThroughWhileTheLegacyDeviceIsNotSelectable)
+{
+    CopySampleData();
+    // The legacy OpenGL device is created only directly for now; the option goes on to the next candidate.
+    const RunResult result = RunToItsEnd("-nolog -force-opengl");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    const size_t forced = result.output.find("Forcing GfxDevice: OpenGL\n");
+    EXPECT_NE(forced, std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("Direct3D:\n", forced), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("OpenGL:\n"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("Mover quits after"), std::string::npos) << result.output;
+}
+
 TEST_F(PlayerProgramTest, TheSampleRunsUntilClosed)
 {
     CopySampleData();

@@ -1,0 +1,250 @@
+#include "Runtime/GfxDevice/OpenGL/GfxDeviceGL.h"
+
+#include "Platform/Win32/WGL.h"
+#include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/GpuCaps.h"
+#include "Runtime/GfxDevice/OpenGL/GLCaps.h"
+#include "Runtime/GfxDevice/PluginGraphicsInterfaces.h"
+
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+constexpr const char16_t* kGLWindowClassName = u"WindowGLClassName";
+constexpr int kLegacyGLLevel = 5;
+
+template <typename Pointer> void FillEntryPoint(Pointer& pointer, const char* name)
+{
+    if (!pointer)
+        pointer = reinterpret_cast<Pointer>(GetGLProcAddress(name));
+}
+
+// GLEW answers "no GLX display" under the offscreen video driver after it has loaded what it could; what it
+// left empty comes from the window stand-in, which asks SDL.
+bool InitializeGLEW()
+{
+    glewExperimental = GL_TRUE;
+    GLenum result = glewInit();
+    if (result != GLEW_OK && result != GLEW_ERROR_NO_GLX_DISPLAY) {
+        PrintToLog("GL: failed to initialise GLEW: %s\n", reinterpret_cast<const char*>(glewGetErrorString(result)));
+        return false;
+    }
+    FillEntryPoint(__glewUseProgramObjectARB, "glUseProgramObjectARB");
+    FillEntryPoint(__glewActiveTextureARB, "glActiveTextureARB");
+    FillEntryPoint(__glewBindBufferARB, "glBindBufferARB");
+    FillEntryPoint(__glewDeleteFramebuffersEXT, "glDeleteFramebuffersEXT");
+    FillEntryPoint(__glewDebugMessageControlARB, "glDebugMessageControlARB");
+    FillEntryPoint(__glewDebugMessageCallbackARB, "glDebugMessageCallbackARB");
+    return glUseProgramObjectARB && glActiveTextureARB && glBindBufferARB;
+}
+
+void InstallDebugOutput()
+{
+    if (!IsGLExtensionSupported("GL_ARB_debug_output") || !glDebugMessageControlARB || !glDebugMessageCallbackARB)
+        return;
+    glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS_ARB);
+    glDebugMessageControlARB(GL_DONT_CARE, GL_DONT_CARE, GL_DONT_CARE, 0, nullptr, GL_TRUE);
+    glDebugMessageCallbackARB(&GLDebug, nullptr);
+}
+
+const char* DebugSourceText(unsigned source)
+{
+    switch (source) {
+    case GL_DEBUG_SOURCE_API_ARB:
+        return "OpenGL";
+    case GL_DEBUG_SOURCE_WINDOW_SYSTEM_ARB:
+        return "Windows";
+    case GL_DEBUG_SOURCE_SHADER_COMPILER_ARB:
+        return "Shader Compiler";
+    case GL_DEBUG_SOURCE_THIRD_PARTY_ARB:
+        return "Third Party";
+    case GL_DEBUG_SOURCE_APPLICATION_ARB:
+        return "Application";
+    case GL_DEBUG_SOURCE_OTHER_ARB:
+        return "Other";
+    default:
+        return "";
+    }
+}
+
+const char* DebugTypeText(unsigned type)
+{
+    switch (type) {
+    case GL_DEBUG_TYPE_ERROR_ARB:
+        return "error";
+    case GL_DEBUG_TYPE_DEPRECATED_BEHAVIOR_ARB:
+        return "deprecated behavior";
+    case GL_DEBUG_TYPE_UNDEFINED_BEHAVIOR_ARB:
+        return "undefined behavior";
+    case GL_DEBUG_TYPE_PORTABILITY_ARB:
+        return "portability";
+    case GL_DEBUG_TYPE_PERFORMANCE_ARB:
+        return "performance";
+    case GL_DEBUG_TYPE_OTHER_ARB:
+        return "message";
+    case GL_DEBUG_TYPE_MARKER:
+        return "marker";
+    case GL_DEBUG_TYPE_PUSH_GROUP:
+        return "push group";
+    case GL_DEBUG_TYPE_POP_GROUP:
+        return "pop group";
+    default:
+        return "";
+    }
+}
+
+const char* DebugSeverityText(unsigned severity)
+{
+    switch (severity) {
+    case GL_DEBUG_SEVERITY_HIGH_ARB:
+        return "high";
+    case GL_DEBUG_SEVERITY_MEDIUM_ARB:
+        return "medium";
+    case GL_DEBUG_SEVERITY_LOW_ARB:
+        return "low";
+    case GL_DEBUG_SEVERITY_NOTIFICATION:
+        return "notification";
+    default:
+        return "";
+    }
+}
+
+} // namespace
+
+void GLDebug(unsigned source, unsigned type, unsigned id, unsigned severity, int length, const char* message,
+             const void*)
+{
+    // The driver gives the length; never read past it.
+    if (!message)
+        message = "";
+    int size = length >= 0 ? length : int(std::strlen(message));
+    PrintToLog("GLDebug: %s: %s(%s) %d: %.*s\n", DebugSourceText(source), DebugTypeText(type),
+               DebugSeverityText(severity), int(id), size, message);
+}
+
+void GLStateCache::Invalidate()
+{
+    blendEnabled = kGLUnset;
+    blendSource = blendDestination = blendSourceAlpha = blendDestinationAlpha = kGLUnset;
+    blendEquation = blendEquationAlpha = kGLUnset;
+    depthFunction = depthWrite = kGLUnset;
+    colorWriteMask = kGLUnset;
+    cullMode = kGLUnset;
+    polygonOffsetFactor = polygonOffsetUnits = kGLUnsetPolygonOffset;
+    scissorEnabled = kGLUnset;
+    program = kGLUnset;
+    arrayBuffer = elementBuffer = kGLUnset;
+    activeTextureUnit = kGLUnset;
+    std::fill(std::begin(textures), std::end(textures), kGLUnset);
+    std::fill(std::begin(arrayEnabled), std::end(arrayEnabled), kGLUnset);
+    std::memset(arrays, 0, sizeof(arrays));
+}
+
+GfxDeviceGL::GfxDeviceGL()
+{
+    m_State.Invalidate();
+    m_State.renderFramebuffer = 0;
+    m_State.resolveFramebuffer = 0;
+    m_UserBackfaceMode = false;
+    InvalidateState();
+    m_Renderer = kGfxRendererOpenGL;
+    m_DepthBiasOverride = 0.0f;
+    m_SlopeDepthBiasOverride = 0.0f;
+    m_BackBufferDepthFormat = 2; // 24-bit depth with stencil
+    m_MaxBufferedFrames = -1;
+    // The null device's back-buffer records are ours too: one sample, two-dimensional, back-buffer flag set.
+    SendGraphicsDeviceEvent(kGfxRendererOpenGL, kGfxDeviceEventInitialize);
+}
+
+GfxDeviceGL::~GfxDeviceGL()
+{
+    SendGraphicsDeviceEvent(kGfxRendererOpenGL, kGfxDeviceEventShutdown);
+    for (uint32_t* framebuffer : {&m_State.renderFramebuffer, &m_State.resolveFramebuffer}) {
+        if (*framebuffer != 0 && glDeleteFramebuffersEXT)
+            glDeleteFramebuffersEXT(1, framebuffer);
+        *framebuffer = 0;
+    }
+    ReleaseCommonResources();
+    DestroyMasterGraphicsContext();
+}
+
+void GfxDeviceGL::InvalidateState()
+{
+    GfxDevice::InvalidateState();
+    m_State.context = GetThreadCurrentGraphicsContext();
+    m_State.Invalidate();
+    glUseProgramObjectARB(0);
+    glLoadIdentity();
+    std::fill(std::begin(m_State.matrix), std::end(m_State.matrix), 0.0f);
+    for (int diagonal = 0; diagonal < 16; diagonal += 5)
+        m_State.matrix[diagonal] = 1.0f;
+    glActiveTextureARB(GL_TEXTURE0);
+    glBindBufferARB(GL_ARRAY_BUFFER, 0);
+    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER, 0);
+    if (GetGpuCapsGL().hasSeamlessCubeMap)
+        glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
+    glEnable(GL_NORMALIZE);
+    ApplyFrontFace();
+}
+
+void GfxDeviceGL::ApplyFrontFace()
+{
+    glFrontFace(m_InvertedWinding != m_UserBackfaceMode ? GL_CCW : GL_CW);
+}
+
+void GfxDeviceGL::PresentFrame()
+{
+    MakeGraphicsContextCurrent(GetCurrentGraphicsContext(), false, 0);
+    PresentGraphicsContext(GetCurrentGraphicsContext());
+}
+
+void GfxDeviceGL::FinishRendering()
+{
+    glFinish();
+}
+
+void GfxDeviceGL::MakeContextCurrent(void* context)
+{
+    ActivateGraphicsContext(GraphicsContextHandle{static_cast<GraphicsContextData*>(context)}, kGLContextKeepAll);
+}
+
+void GfxDeviceGL::SetStereoTarget(int eye)
+{
+    glDrawBuffer(eye == 0 ? GL_BACK_LEFT : GL_BACK_RIGHT);
+}
+
+void GfxDeviceGL::SetShadersMainThread(const ShaderPassPrograms&, const GpuProgramParameters*,
+                                       const ShaderPropertySheet*)
+{
+    ReportSetShadersMainThreadOnThreadableDevice();
+}
+
+void GfxDeviceGL::AttachToThread(bool)
+{
+    MakeGraphicsContextCurrent(GetCurrentGraphicsContext(), true, 0);
+}
+
+GfxDevice* CreateGfxDeviceGL()
+{
+    SetGLWindowClassName(kGLWindowClassName);
+    if (CreateMasterGraphicsContext(kLegacyGLLevel) == 0)
+        return nullptr;
+    GraphicsContextHandle master = GetMasterGraphicsContext();
+    if (!master.IsValid())
+        return nullptr;
+    SetCurrentGraphicsContext(master);
+    MakeGraphicsContextCurrent(master, true, 0);
+    if (!InitializeGLEW()) {
+        DestroyMasterGraphicsContext();
+        return nullptr;
+    }
+    FillGLCaps(GetGpuCaps());
+    InstallDebugOutput();
+    GfxDeviceGL* device = NewWithLabel<GfxDeviceGL>(kMemGfxDevice);
+    if (!device)
+        DestroyMasterGraphicsContext();
+    return device;
+}
