@@ -43,9 +43,11 @@ const GLCoreDeviceHooks* g_CoreDeviceHooks = nullptr;
 // 0 until the first version lookup fixes the profile of the desktop levels.
 int g_DesktopProfileMask = 0;
 
+// The devices set this name before they make a master; it is also the default, so a master made without a
+// device (tests, tools) still gets a class.
 std::u16string& ClassName()
 {
-    static std::u16string name;
+    static std::u16string name = u"WindowGLClassName";
     return name;
 }
 

@@ -50,6 +50,7 @@ void SetCurrentGraphicsContext(GraphicsContextHandle handle);
 GfxDeviceLevelGL GetGLContextLevel();
 void SetGLContextLevel(int level);
 std::set<GraphicsContextHandle>& GetGLContexts();
+// "WindowGLClassName" until set.
 void SetGLWindowClassName(const std::u16string& name);
 const std::u16string& GetGLWindowClassName();
 

@@ -18,8 +18,7 @@ class HeadlessGLContext : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ResetGLContextVersionTable();
-        SetGLWindowClassName(u"WindowGLClassName");
+        ResetGLContextVersionTable(); // the class name stays the default
     }
     void TearDown() override
     {
@@ -49,6 +48,7 @@ TEST_F(HeadlessGLContext, MasterReachesEveryLevelOnMesa)
         ASSERT_EQ(CreateMasterGraphicsContext(c.level), c.level);
         EXPECT_EQ(GetGLContextLevel(), c.level);
         EXPECT_EQ(GetGLContexts().size(), 1u);
+        EXPECT_NE(FindWindowClass(u"WindowGLClassName"), nullptr);
         const GraphicsContextData current = GetThreadCurrentGraphicsContext();
         EXPECT_EQ(current.renderContext, GetMasterGraphicsContext().data->renderContext);
         EXPECT_EQ(current.deviceContext, GetMasterGraphicsContext().data->deviceContext);
