@@ -3,73 +3,9 @@
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/GfxDevice/GLES/GLApi.h"
 #include "Runtime/GfxDevice/GLES/GpuCapsGLES.h"
+#include "Runtime/GfxDevice/OpenGL/GLDebugNames.h"
 
 #include <cstring>
-
-namespace {
-// An unknown value prints as an empty name; the line itself is still printed.
-const char* DebugSourceName(GLenum source)
-{
-    switch (source) {
-    case GL_DEBUG_SOURCE_API:
-        return "OpenGL";
-    case GL_DEBUG_SOURCE_WINDOW_SYSTEM:
-        return "Windows";
-    case GL_DEBUG_SOURCE_SHADER_COMPILER:
-        return "Shader Compiler";
-    case GL_DEBUG_SOURCE_THIRD_PARTY:
-        return "Third Party";
-    case GL_DEBUG_SOURCE_APPLICATION:
-        return "Application";
-    case GL_DEBUG_SOURCE_OTHER:
-        return "Other";
-    default:
-        return "";
-    }
-}
-
-const char* DebugTypeName(GLenum type)
-{
-    switch (type) {
-    case GL_DEBUG_TYPE_ERROR:
-        return "error";
-    case GL_DEBUG_TYPE_DEPRECATED_BEHAVIOR:
-        return "deprecated behavior";
-    case GL_DEBUG_TYPE_UNDEFINED_BEHAVIOR:
-        return "undefined behavior";
-    case GL_DEBUG_TYPE_PORTABILITY:
-        return "portability";
-    case GL_DEBUG_TYPE_PERFORMANCE:
-        return "performance";
-    case GL_DEBUG_TYPE_OTHER:
-        return "message";
-    case GL_DEBUG_TYPE_MARKER:
-        return "marker";
-    case GL_DEBUG_TYPE_PUSH_GROUP:
-        return "push group";
-    case GL_DEBUG_TYPE_POP_GROUP:
-        return "pop group";
-    default:
-        return "";
-    }
-}
-
-const char* DebugSeverityName(GLenum severity)
-{
-    switch (severity) {
-    case GL_DEBUG_SEVERITY_HIGH:
-        return "high";
-    case GL_DEBUG_SEVERITY_MEDIUM:
-        return "medium";
-    case GL_DEBUG_SEVERITY_LOW:
-        return "low";
-    case GL_DEBUG_SEVERITY_NOTIFICATION:
-        return "notification";
-    default:
-        return "";
-    }
-}
-} // namespace
 
 void KHRONOS_APIENTRY GLDebugWithCallSite(GLenum source, GLenum type, GLuint id, GLenum severity, GLsizei length,
                                           const GLchar* message, const void* userParam)
@@ -80,8 +16,8 @@ void KHRONOS_APIENTRY GLDebugWithCallSite(GLenum source, GLenum type, GLuint id,
     const long line = site != nullptr ? site->line : 0;
     // The driver gives the length; a negative one means the text ends with its zero.
     const int messageLength = message == nullptr ? 0 : (length >= 0 ? length : static_cast<int>(std::strlen(message)));
-    PrintToLog("OPENGL DEBUG: %s: %s(%s) %d: %.*s (%s:%ld, %s)\n", DebugSourceName(source), DebugTypeName(type),
-               DebugSeverityName(severity), static_cast<int>(id), messageLength, message != nullptr ? message : "",
+    PrintToLog("OPENGL DEBUG: %s: %s(%s) %d: %.*s (%s:%ld, %s)\n", GLDebugSourceName(source), GLDebugTypeName(type),
+               GLDebugSeverityName(severity), static_cast<int>(id), messageLength, message != nullptr ? message : "",
                file, line, callName);
 }
 
