@@ -30,9 +30,6 @@ GLApi* g_CurrentGLApi = nullptr;
 
 constexpr GLuint kUnknownName = static_cast<GLuint>(-1);
 
-// World, view and projection.
-constexpr uint32_t kAllMatricesDirty = 7;
-
 // Kind, component count and channel type in one word, so a vertex-attribute record compares in four words.
 uint32_t PackAttributeFormat(int kind, int components, int type)
 {
@@ -65,7 +62,8 @@ bool GLApi::Init(int level)
     GetGpuCaps().glLevel = level;
     if (!LoadEntryPoints(level))
         return false;
-    InitGpuCapsGLES(*this, level);
+    InitGpuCapsGLES(*this, GetGpuCaps(), level);
+    m_Level = level;
     if (m_Tables == nullptr)
         m_Tables = std::make_unique<GLTranslationTables>();
     m_Tables->Build(GetGpuCaps(), GetGpuCapsGLES(), level);
@@ -154,7 +152,7 @@ void GLApi::BindElementArrayBuffer(GLuint buffer)
     gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
     m_Buffers[kGLBufferElementArray] = buffer;
     if (m_MatrixDirtyBits != nullptr)
-        *m_MatrixDirtyBits |= kAllMatricesDirty;
+        *m_MatrixDirtyBits |= kGLAllMatricesDirty;
 }
 
 void GLApi::BindDrawIndirectBuffer(GLuint buffer)

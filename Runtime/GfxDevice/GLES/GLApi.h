@@ -16,6 +16,8 @@ constexpr int kGLMaxUniformBufferBindings = 64;
 constexpr int kGLMaxTransformFeedbackBindings = 4;
 constexpr int kGLMaxShaderStorageBindings = 24;
 constexpr int kGLMaxAtomicCounterBindings = 8;
+// The device's matrix dirty bits: world, view and projection.
+constexpr uint32_t kGLAllMatricesDirty = 7;
 
 // The objects of the current context that bringing the state back to a known one binds.
 struct GLDefaultObjects
@@ -36,7 +38,8 @@ public:
 
     // With the device's context current: makes this the current wrapper, stores the level in GpuCaps, resolves the
     // entry points, fills the capabilities and builds the tables. False (logged) when a slot the device needs stays
-    // empty; nothing is called through it.
+    // empty; nothing is called through it. The capabilities may lower a desktop level to the context's version:
+    // GetLevel() answers the level in use.
     bool Init(int level);
     void Release();
 

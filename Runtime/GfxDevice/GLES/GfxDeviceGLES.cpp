@@ -1,0 +1,343 @@
+#include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
+
+#include "Platform/Win32/WGL.h"
+#include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/GLES/GpuCapsGLES.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GpuCaps.h"
+#include "Runtime/GfxDevice/PluginGraphicsInterfaces.h"
+#include "Runtime/GfxDevice/TextureFormats.h"
+
+#ifndef GL_LINE_SMOOTH
+#define GL_LINE_SMOOTH 0x0B20
+#endif
+#ifndef GL_BACK_LEFT
+#define GL_BACK_LEFT 0x0402
+#define GL_BACK_RIGHT 0x0403
+#endif
+
+namespace {
+constexpr const char16_t* kGLESWindowClassName = u"WindowGLClassName";
+// Clear flags of the device interface.
+constexpr uint32_t kClearColorBit = 1;
+constexpr uint32_t kClearDepthBit = 2;
+constexpr uint32_t kClearStencilBit = 4;
+
+DevicePlatformNamesSink g_PlatformNamesSink = nullptr;
+
+bool InLevelRange(int level, int first, int last)
+{
+    return level >= first && level <= last;
+}
+
+// The context module waits for the GPU through this when the core/ES device is the real one.
+void FinishSubmittedWork()
+{
+    if (GLApi* api = GetCurrentGLApi())
+        api->Submit(1);
+}
+
+const GLCoreDeviceHooks kCoreDeviceHooks = {nullptr, &FinishSubmittedWork};
+} // namespace
+
+ContextRecordGLES& ContextRegistryGLES::Activate(GLApi& api, Key key)
+{
+    if (reinterpret_cast<uintptr_t>(key) == kMasterKey && m_Master != nullptr) {
+        m_Current = m_Master;
+        for (const auto& [recordKey, record] : m_Records)
+            if (record.get() == m_Master)
+                m_CurrentKey = recordKey;
+    } else if (m_Current == nullptr || key != m_CurrentKey) {
+        auto found = m_Records.find(key);
+        if (found == m_Records.end()) {
+            auto record = std::make_unique<ContextRecordGLES>();
+            if (GetGpuCapsGLES().hasVertexArrayObject)
+                record->defaults.vertexArray = api.GenVertexArray();
+            found = m_Records.emplace(key, std::move(record)).first;
+            if (m_Master == nullptr)
+                m_Master = found->second.get();
+        }
+        m_CurrentKey = key;
+        m_Current = found->second.get();
+    }
+    api.InvalidateState(m_Current->defaults);
+    return *m_Current;
+}
+
+void ContextRegistryGLES::Clear(GLApi& api)
+{
+    for (auto& [key, record] : m_Records)
+        if (GetGpuCapsGLES().hasVertexArrayObject && record->defaults.vertexArray != 0)
+            api.DeleteVertexArray(record->defaults.vertexArray);
+    m_Records.clear();
+    m_Current = m_Master = nullptr;
+    m_CurrentKey = nullptr;
+}
+
+int GetRequestedLevelGLES(int rendererKind, int forcedLevel)
+{
+    int level = 0;
+    if (rendererKind == kGfxRendererOpenGLES20)
+        level = kGfxLevelES2;
+    else if (rendererKind == kGfxRendererOpenGLES3x)
+        level = kGfxLevelES31AEP;
+    else if (rendererKind == kGfxRendererOpenGLCore)
+        level = kGfxLevelCore45;
+    return forcedLevel != 0 ? forcedLevel : level;
+}
+
+int GetRendererKindForLevelGLES(int level, int rendererKind)
+{
+    if (level == kGfxLevelES2)
+        return kGfxRendererOpenGLES20;
+    if (InLevelRange(level, kGfxLevelES3, kGfxLevelES31AEP))
+        return kGfxRendererOpenGLES3x;
+    if (InLevelRange(level, kGfxLevelCore32, kGfxLevelCore45))
+        return kGfxRendererOpenGLCore;
+    return rendererKind;
+}
+
+std::vector<std::string> GetDevicePlatformNamesGLES(int level)
+{
+    if (InLevelRange(level, kGfxLevelCore32, kGfxLevelCore45))
+        return {"glcore"};
+    if (level == kGfxLevelES2)
+        return {"gles"};
+    if (InLevelRange(level, kGfxLevelES3, kGfxLevelES31AEP))
+        return {"gles3"};
+    return {};
+}
+
+GfxDeviceGLES::GfxDeviceGLES()
+{
+    m_Renderer = kGfxRendererOpenGLCore;
+    m_Api.SetMatrixDirtyBits(&m_MatrixDirtyBits);
+}
+
+GfxDeviceGLES::~GfxDeviceGLES()
+{
+    GLContext::MakeCurrent();
+    if (m_Initialized)
+        SendGraphicsDeviceEvent(m_Renderer, kGfxDeviceEventShutdown);
+    ReleaseCommonResources();
+    if (m_Contexts != nullptr && HasMasterGraphicsContext())
+        m_Contexts->Clear(m_Api);
+    m_Contexts.reset();
+    SetGLCoreDeviceHooks(nullptr);
+    if (HasMasterGraphicsContext())
+        DestroyMasterGraphicsContext();
+    m_Api.Release();
+}
+
+bool GfxDeviceGLES::Init(int level)
+{
+    SetGLWindowClassName(kGLESWindowClassName);
+    const int reached = CreateMasterGraphicsContext(level);
+    if (reached == 0)
+        return false;
+    GraphicsContextHandle master = GetMasterGraphicsContext();
+    if (!master.IsValid())
+        return false;
+    SetCurrentGraphicsContext(master);
+    MakeGraphicsContextCurrent(master, true, 0);
+
+    m_Renderer = static_cast<GfxRendererKind>(GetRendererKindForLevelGLES(reached, m_Renderer));
+    m_Contexts = std::make_unique<ContextRegistryGLES>();
+    if (!m_Api.Init(reached))
+        return false;
+    const int apiLevel = m_Api.GetLevel();
+    // The context module calls back into the device after each swap only while this device is the real one.
+    SetGLCoreDeviceHooks(&kCoreDeviceHooks);
+
+    MakeContextCurrent(master.data);
+    m_Api.GetDebugContext().Insert("OPENGL LOG: GfxDeviceGLES::Init - CreateMasterGraphicsContext\n");
+    const GpuCapsGLES& caps = GetGpuCapsGLES();
+    PrintToLog("OPENGL LOG: Creating OpenGL%s%d.%d graphics device\n",
+               InLevelRange(apiLevel, kGfxLevelES2, kGfxLevelES31AEP) ? " ES " : " ", caps.majorVersion,
+               caps.minorVersion);
+
+    InvalidateState();
+    m_FirstFramePending = true;
+    m_DepthBiasOverride = 0.0f;
+    m_SlopeDepthBiasOverride = 0.0f;
+    m_Initialized = true;
+    SendGraphicsDeviceEvent(m_Renderer, kGfxDeviceEventInitialize);
+    return true;
+}
+
+void GfxDeviceGLES::ResetStateForCurrentContext()
+{
+    if (m_Contexts != nullptr && m_Contexts->GetCurrent() != nullptr)
+        m_Api.InvalidateState(m_Contexts->GetCurrent()->defaults);
+    m_InvertedWinding = false;
+}
+
+void GfxDeviceGLES::InvalidateState()
+{
+    // The winding follows the back-face flip asked for before the reset; the flag keeps it so GL and the
+    // device agree.
+    const bool backfaceFlip = m_UserBackfaceMode;
+    NullGfxDevice::InvalidateState();
+    if (m_Contexts == nullptr)
+        return;
+    m_UserBackfaceMode = backfaceFlip;
+    m_MatrixDirtyBits = kGLAllMatricesDirty;
+    ResetStateForCurrentContext();
+    if (m_Api.gl.glFrontFace != nullptr)
+        m_Api.gl.glFrontFace(m_UserBackfaceMode == m_InvertedWinding ? GL_CW : GL_CCW);
+}
+
+int GfxDeviceGLES::GetApiLevel() const
+{
+    return GetGpuCaps().glLevel;
+}
+
+void GfxDeviceGLES::Clear(uint32_t clearFlags, const float color[4], float depth, int stencil)
+{
+    GLbitfield bits = 0;
+    if (clearFlags & kClearColorBit)
+        bits |= GL_COLOR_BUFFER_BIT;
+    if (clearFlags & kClearDepthBit)
+        bits |= GL_DEPTH_BUFFER_BIT;
+    if (clearFlags & kClearStencilBit)
+        bits |= GL_STENCIL_BUFFER_BIT;
+    // A clear writes through the masks: every channel and depth are written whatever the last draw left.
+    if (bits & GL_COLOR_BUFFER_BIT)
+        m_Api.gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    if (bits & GL_DEPTH_BUFFER_BIT)
+        m_Api.gl.glDepthMask(GL_TRUE);
+    m_Api.Clear(bits, color, depth, stencil);
+}
+
+void GfxDeviceGLES::BeforePluginRender()
+{
+}
+
+void GfxDeviceGLES::BeginFrame()
+{
+    m_InsideFrame = true;
+    m_FirstFramePending = false;
+}
+
+void GfxDeviceGLES::EndFrame()
+{
+    m_InsideFrame = false;
+}
+
+void GfxDeviceGLES::PresentFrame()
+{
+    PresentGraphicsContext(GetCurrentGraphicsContext());
+}
+
+bool GfxDeviceGLES::IsValidState()
+{
+    return HasMasterGraphicsContext();
+}
+
+bool GfxDeviceGLES::HandleInvalidState()
+{
+    if (!HasMasterGraphicsContext())
+        return false;
+    InvalidateState();
+    return true;
+}
+
+void GfxDeviceGLES::FinishRendering()
+{
+    m_Api.Submit(1);
+}
+
+void GfxDeviceGLES::AcquireThreadOwnership()
+{
+    GLContext::MakeCurrent();
+}
+
+void GfxDeviceGLES::ReleaseThreadOwnership()
+{
+    m_Api.Submit(0);
+    if (GetGfxThreadingMode() != kGfxThreadingDirect)
+        ReleaseGLContextForThread();
+}
+
+void GfxDeviceGLES::MakeContextCurrent(void* context)
+{
+    auto* data = static_cast<GraphicsContextData*>(context);
+    ContextRegistryGLES::Key key = nullptr;
+    if (data != nullptr) {
+        if (data->renderContext != wglGetCurrentContext())
+            ActivateGraphicsContext(GraphicsContextHandle{data}, kGLContextKeepAll);
+        key = data->renderContext;
+    }
+    if (m_Contexts == nullptr)
+        return;
+    m_Contexts->Activate(m_Api, key);
+    m_InvertedWinding = false;
+}
+
+int GfxDeviceGLES::GetDefaultHDRRTFormat() const
+{
+    return GetGpuCapsGLES().useHalfFloatHDRDefault ? kRTFormatARGBHalf : GetDefaultRTFormat();
+}
+
+void GfxDeviceGLES::SetStereoTarget(int eye)
+{
+    const GLenum buffer = eye == 0 ? GL_BACK_LEFT : GL_BACK_RIGHT;
+    if (m_Api.gl.glDrawBuffers != nullptr)
+        m_Api.gl.glDrawBuffers(1, &buffer);
+}
+
+void GfxDeviceGLES::RenderTargetBarrier()
+{
+    const GpuCapsGLES& caps = GetGpuCapsGLES();
+    if (caps.hasAdvancedBlend && !caps.hasAdvancedBlendCoherent && m_Api.gl.glBlendBarrier != nullptr)
+        m_Api.gl.glBlendBarrier();
+}
+
+void GfxDeviceGLES::SetShadersMainThread(const ShaderPassPrograms&, const GpuProgramParameters*,
+                                         const ShaderPropertySheet*)
+{
+    ReportSetShadersMainThreadOnThreadableDevice();
+}
+
+void GfxDeviceGLES::AttachToThread(bool)
+{
+    ActivateWindowContext();
+}
+
+void GfxDeviceGLES::ActivateWindowContext()
+{
+    MakeGraphicsContextCurrent(GetCurrentGraphicsContext(), true, 0);
+}
+
+void GfxDeviceGLES::SetLineSmoothing(bool enabled)
+{
+    if (!GetGpuCapsGLES().isDesktopContext)
+        return;
+    if (enabled)
+        m_Api.gl.glEnable(GL_LINE_SMOOTH);
+    else
+        m_Api.gl.glDisable(GL_LINE_SMOOTH);
+}
+
+GfxDevice* CreateGfxDeviceGLES(GfxRendererKind kind, bool)
+{
+    const int level = GetRequestedLevelGLES(kind, GetForcedGfxDeviceLevelGL());
+    GfxDeviceGLES* device = NewWithLabel<GfxDeviceGLES>(kMemGfxDevice);
+    if (device == nullptr)
+        return nullptr;
+    if (!device->Init(level)) {
+        DeleteWithLabel(device, kMemGfxDevice);
+        return nullptr;
+    }
+    if (g_PlatformNamesSink != nullptr)
+        g_PlatformNamesSink(GetDevicePlatformNamesGLES(device->GetApiLevel()));
+    return device;
+}
+
+void RegisterGfxDeviceGLESCreators(DevicePlatformNamesSink sink)
+{
+    g_PlatformNamesSink = sink;
+    for (int kind : {kGfxRendererOpenGLES20, kGfxRendererOpenGLES3x, kGfxRendererOpenGLCore})
+        RegisterGfxDeviceCreator(kind, &CreateGfxDeviceGLES);
+}
