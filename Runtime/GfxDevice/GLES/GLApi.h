@@ -111,6 +111,24 @@ public:
     bool CheckShader(GLuint& shader);
     bool CheckProgram(GLuint& program);
 
+    // Buffers (GLApiBuffers.cpp). Target indices are those of the translation tables; with direct state access
+    // nothing is bound, else the buffer is bound under the fixed-target rule and stays bound.
+    GLuint CreateBuffer(int targetIndex, GLsizeiptr size, const void* data, GLenum usage);
+    void BufferData(GLuint buffer, int targetIndex, GLsizeiptr size, const void* data, GLenum usage);
+    void BufferSubData(GLuint buffer, int targetIndex, GLintptr offset, GLsizeiptr size, const void* data);
+    void* MapBufferRange(GLuint buffer, int targetIndex, GLintptr offset, GLsizeiptr length, GLbitfield access);
+    void UnmapBuffer(GLuint buffer, int targetIndex);
+    void FlushMappedBufferRange(GLuint buffer, int targetIndex, GLintptr offset, GLsizeiptr length);
+    // Zero 32-bit words over the whole buffer or a range of it.
+    void ClearBuffer(GLuint buffer, int targetIndex);
+    void ClearBufferRange(GLuint buffer, int targetIndex, GLintptr offset, GLsizeiptr size);
+    void CopyBufferSubData(GLuint source, GLuint destination, GLintptr sourceOffset, GLintptr destinationOffset,
+                           GLsizeiptr size);
+    // Unbinds the buffer wherever the cache holds it, deletes it and sets the variable to -1.
+    void DeleteBuffer(GLuint& buffer);
+    // The GL target the buffer was bound to for editing; nothing when the index has no target.
+    std::optional<GLenum> BindBufferForEdit(GLuint buffer, int targetIndex);
+
     GLuint GetCurrentProgram() const { return m_Program; }
     bool IsCacheValid() const { return m_CacheValid; }
     int GetLevel() const { return m_Level; }

@@ -36,6 +36,11 @@ struct GpuCapsGLES
     bool hasNVCoverage = false;
     bool hasDebugOutput = false;
     bool hasDebugLabel = false;
+    // Buffers and textures: named-object calls instead of bind-to-edit, buffer clears, mapped ranges, fences.
+    bool hasDirectStateAccess = false;
+    bool hasClearBuffer = false;
+    bool hasMapBufferRange = false;
+    bool hasFenceSync = false;
 
     int maxUniformBufferBindings = 0;
     int maxTransformFeedbackBufferBindings = 0;
