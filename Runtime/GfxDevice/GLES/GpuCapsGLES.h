@@ -41,6 +41,11 @@ struct GpuCapsGLES
     bool hasClearBuffer = false;
     bool hasMapBufferRange = false;
     bool hasFenceSync = false;
+    // Texture parameters: base and maximum level, depth compare (shadow samplers), sRGB decode control.
+    bool hasTextureBaseLevel = false;
+    bool hasTextureMaxLevel = false;
+    bool hasShadowSamplers = false;
+    bool hasSRGBDecode = false;
 
     int maxUniformBufferBindings = 0;
     int maxTransformFeedbackBufferBindings = 0;
