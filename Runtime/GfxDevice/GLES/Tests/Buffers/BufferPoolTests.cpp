@@ -1,5 +1,7 @@
 #include "Runtime/GfxDevice/GLES/ConstantBuffersGLES.h"
 #include "Runtime/GfxDevice/GLES/Tests/Buffers/BuffersFixture.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Tests/Support/RecordingGfxDevice.h"
 
 namespace {
 // A buffer of the size that was used in the current frame and handed back.
@@ -121,6 +123,23 @@ TEST_F(GLBuffersTest, ForgetAllDropsBuffersWithoutGLCalls)
     EXPECT_TRUE(recorder.Calls().empty());
     GLuint leftover = name;
     api.gl.glDeleteBuffers(1, &leftover);
+}
+
+TEST_F(GLBuffersTest, PresentsAdvanceThePoolOnlyUnderACoreOrESDevice)
+{
+    const std::pair<GfxRendererKind, int64_t> cases[] = {
+        {kGfxRendererOpenGLCore, 1}, {kGfxRendererOpenGLES20, 1}, {kGfxRendererOpenGLES3x, 1},
+        {kGfxRendererOpenGL, 0},     {kGfxRendererD3D11, 0},
+    };
+    RecordingGfxDevice device;
+    SetRealGfxDevice(&device);
+    for (const auto& [kind, advance] : cases) {
+        device.SetRendererKind(kind);
+        const int64_t before = GetGLBufferPool().GetCurrentFrame();
+        AdvanceGLBufferPoolAfterPresent();
+        EXPECT_EQ(before + advance, GetGLBufferPool().GetCurrentFrame()) << kind;
+    }
+    SetRealGfxDevice(nullptr);
 }
 
 class GLConstantBuffersTest : public GLBuffersTest
