@@ -59,6 +59,21 @@ GLsizei UploadByteCount(const TextureUploadDesc& upload)
                    size_t(upload.regionDepth));
 }
 
+// The region of the bound texture's target (a cube face's target for a face).
+void SendTexSubImage(GLEntryPoints& gl, GLenum target, int dimension, const GLFormatDesc& desc,
+                     const TextureUploadDesc& upload, const void* data)
+{
+    if (IsCompressedRow(desc))
+        gl.glCompressedTexSubImage2D(target, upload.level, upload.x, upload.y, upload.regionWidth, upload.regionHeight,
+                                     desc.internalFormat, UploadByteCount(upload), data);
+    else if (dimension == kTexDim3D)
+        gl.glTexSubImage3D(target, upload.level, upload.x, upload.y, upload.z, upload.regionWidth, upload.regionHeight,
+                           upload.regionDepth, desc.format, desc.type, data);
+    else
+        gl.glTexSubImage2D(target, upload.level, upload.x, upload.y, upload.regionWidth, upload.regionHeight,
+                           desc.format, desc.type, data);
+}
+
 bool AcceptUpload(const TextureUploadDesc& upload, bool wholeLevel)
 {
     TextureUploadVerdict verdict = CheckTextureUpload(upload);
@@ -219,12 +234,7 @@ bool GLApi::UploadTextureLevel(GLuint texture, int dimension, int face, int form
     const TextureBinding saved = BindTextureForEdit(texture, dimension);
     const GLenum uploadTarget = face >= 0 ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : *target;
     if ((desc.flags & kGLFormatStorage) != 0) {
-        if (IsCompressedRow(desc))
-            gl.glCompressedTexSubImage2D(uploadTarget, level, 0, 0, width, height, desc.internalFormat, bytes, data);
-        else if (dimension == kTexDim3D)
-            gl.glTexSubImage3D(uploadTarget, level, 0, 0, 0, width, height, depth, desc.format, desc.type, data);
-        else
-            gl.glTexSubImage2D(uploadTarget, level, 0, 0, width, height, desc.format, desc.type, data);
+        SendTexSubImage(gl, uploadTarget, dimension, desc, upload, data); // the whole level: offset 0
     } else if (IsCompressedRow(desc)) {
         gl.glCompressedTexImage2D(uploadTarget, level, desc.internalFormat, width, height, 0, bytes, data);
     } else {
@@ -246,15 +256,7 @@ bool GLApi::UploadTextureRegion(GLuint texture, int dimension, int formatRow, co
         return false;
     const GLFormatDesc& desc = m_Tables->GetFormatDesc(formatRow);
     const TextureBinding saved = BindTextureForEdit(texture, dimension);
-    if (IsCompressedRow(desc))
-        gl.glCompressedTexSubImage2D(*target, upload.level, upload.x, upload.y, upload.regionWidth, upload.regionHeight,
-                                     desc.internalFormat, UploadByteCount(upload), data);
-    else if (dimension == kTexDim3D)
-        gl.glTexSubImage3D(*target, upload.level, upload.x, upload.y, upload.z, upload.regionWidth, upload.regionHeight,
-                           upload.regionDepth, desc.format, desc.type, data);
-    else
-        gl.glTexSubImage2D(*target, upload.level, upload.x, upload.y, upload.regionWidth, upload.regionHeight,
-                           desc.format, desc.type, data);
+    SendTexSubImage(gl, *target, dimension, desc, upload, data);
     RestoreTexture(saved);
     return true;
 }
