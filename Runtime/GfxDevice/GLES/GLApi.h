@@ -3,6 +3,7 @@
 #include "Runtime/Foundation/Memory/StlAllocator.h"
 #include "Runtime/GfxDevice/GLES/GLDebugContext.h"
 #include "Runtime/GfxDevice/GLES/GLEntryPoints.h"
+#include "Runtime/GfxDevice/GLES/GLTextureUploadCheck.h"
 #include "Runtime/GfxDevice/GLES/GLTranslationTables.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
@@ -113,6 +114,59 @@ public:
     void DeleteProgram(GLuint& program);
     bool CheckShader(GLuint& shader);
     bool CheckProgram(GLuint& program);
+
+    // Buffers (GLApiBuffers.cpp). Target indices are those of the translation tables; with direct state access
+    // nothing is bound, else the buffer is bound under the fixed-target rule and stays bound.
+    GLuint CreateBuffer(int targetIndex, GLsizeiptr size, const void* data, GLenum usage);
+    void BufferData(GLuint buffer, int targetIndex, GLsizeiptr size, const void* data, GLenum usage);
+    void BufferSubData(GLuint buffer, int targetIndex, GLintptr offset, GLsizeiptr size, const void* data);
+    void* MapBufferRange(GLuint buffer, int targetIndex, GLintptr offset, GLsizeiptr length, GLbitfield access);
+    void UnmapBuffer(GLuint buffer, int targetIndex);
+    void FlushMappedBufferRange(GLuint buffer, int targetIndex, GLintptr offset, GLsizeiptr length);
+    // Zero 32-bit words over the whole buffer or a range of it.
+    void ClearBuffer(GLuint buffer, int targetIndex);
+    void ClearBufferRange(GLuint buffer, int targetIndex, GLintptr offset, GLsizeiptr size);
+    void CopyBufferSubData(GLuint source, GLuint destination, GLintptr sourceOffset, GLintptr destinationOffset,
+                           GLsizeiptr size);
+    // Unbinds the buffer wherever the cache holds it, deletes it and sets the variable to -1.
+    void DeleteBuffer(GLuint& buffer);
+    // The GL target the buffer was bound to for editing; nothing when the index has no target.
+    std::optional<GLenum> BindBufferForEdit(GLuint buffer, int targetIndex);
+
+    // Textures and samplers (GLApiTextures.cpp). Dimensions 2 2D, 3 3D, 4 cube map; formats are rows of the
+    // format table. Operations that bind a texture put the active unit's binding back when they are done.
+    GLuint GenTexture(int dimension);
+    GLuint CreateTexture(int dimension, int formatRow, int mipCount, int width, int height, int depth);
+    // Allocates the levels; returns how many levels the caller may upload.
+    int CreateTextureStorage(GLuint texture, int dimension, int formatRow, int mipCount, int width, int height,
+                             int depth);
+    // Uploads are checked against the texture first (CheckTextureUpload): a refused one is reported once, sends
+    // nothing and answers false. A level upload writes the whole level; face -1 for anything but a cube face.
+    bool UploadTextureLevel(GLuint texture, int dimension, int face, int formatRow, const TextureUploadDesc& upload,
+                            const void* data);
+    bool UploadTextureRegion(GLuint texture, int dimension, int formatRow, const TextureUploadDesc& upload,
+                             const void* data);
+    void GenerateMipmaps(GLuint texture, int dimension);
+    // Parameters of the texture bound to the dimension's target (the caller binds it).
+    void SetTextureSampling(GLuint texture, int dimension, int filter, int wrap, int anisotropy, float mipBias,
+                            bool hasMipLevels, int compareMode, int sRGBMode);
+    void SetTextureSwizzle(GLuint texture, int dimension, int swizzleMode);
+    GLuint CreateSampler(int filter, int wrap, int anisotropy);
+    void DeleteSampler(GLuint& sampler);
+    bool CreateSparseTexture(GLuint texture, int dimension, int formatRow, int mipCount, int width, int height,
+                             int& tileWidth, int& tileHeight, int& sparseLevelCount);
+    void CommitTexturePages(GLuint texture, int dimension, int level, int x, int y, int z, int width, int height,
+                            int depth, bool commit);
+    // The target of a texture dimension; nothing for other values.
+    std::optional<GLenum> TextureTarget(int dimension) const;
+    struct TextureBinding
+    {
+        GLuint texture;
+        int dimension;
+    };
+    // Saves the active unit's binding and binds the texture; RestoreTexture puts the saved binding back.
+    TextureBinding BindTextureForEdit(GLuint texture, int dimension);
+    void RestoreTexture(const TextureBinding& saved);
 
     GLuint GetCurrentProgram() const { return m_Program; }
     bool IsCacheValid() const { return m_CacheValid; }

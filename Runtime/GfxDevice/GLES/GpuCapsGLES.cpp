@@ -391,6 +391,8 @@ void DecideDrawFeatures(const Rules& r, GpuCaps& caps, GpuCapsGLES& s)
     s.hasIndirectParameters = r.Ext({"GL_ARB_indirect_parameters"});
     s.hasQueryBuffer = InRange(level, 12, 13) || r.Ext({"GL_ARB_query_buffer_object", "GL_AMD_query_buffer_object"});
     s.hasClearBuffer = InRange(level, 12, 13) || r.Ext({"GL_ARB_clear_buffer_object"});
+    // Sync objects are core from desktop 3.2 and ES 3.0.
+    s.hasFenceSync = r.ES3OrDesktop() || r.Ext({"GL_ARB_sync", "GL_APPLE_sync"});
     s.hasES3Compatibility = caps.hasES3Compatibility = r.Desktop() && r.Any({"GL_ARB_ES3_compatibility"});
     s.hasES31Compatibility = caps.hasES31Compatibility = r.Desktop() && r.Any({"GL_ARB_ES3_1_compatibility"});
     s.hasHighpFragment = r.NotES2() || d.HasHighpFragment();

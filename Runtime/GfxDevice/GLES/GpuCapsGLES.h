@@ -83,6 +83,7 @@ struct GpuCapsGLES
     bool hasBufferCopy = false;
     bool hasIndirectParameters = false;
     bool hasClearBuffer = false;
+    bool hasFenceSync = false; // fence objects follow the GPU's progress
     bool hasVertexArrayObject = false;
     bool hasDrawIndirect = false;
     bool hasMultiDrawIndirect = false;
