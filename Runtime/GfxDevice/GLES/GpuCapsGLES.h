@@ -42,6 +42,20 @@ struct GpuCapsGLES
     int maxShaderStorageBufferBindings = 0;
     int maxAtomicCounterBufferBindings = 0;
     int maxVertexAttributes = 0;
+
+    // Framebuffers (filled by InitFramebufferCapsGLES until the full detection does it).
+    bool hasDirectStateAccess = false;
+    bool avoidDirectStateAccess = false; // query framebuffers by binding them even with direct state access
+    bool hasFramebufferBlit = false;
+    bool hasScaledResolve = false; // one-step scaled blits from multisampled sources
+    bool hasMultisampledRenderToTexture = false;
+    bool hasDrawBuffers = false;
+    bool hasDesktopDrawBuffer = false; // colourless framebuffers need glDrawBuffer(GL_NONE)
+    bool hasInvalidateFramebuffer = false;
+    bool isTileBasedGPU = false;
+    bool hasAdrenoInvalidateWorkaround = false;
+    bool hasPowerVRMaliClearWorkaround = false;
+    int maxColorAttachments = 1;
 };
 
 GpuCapsGLES& GetGpuCapsGLES();
