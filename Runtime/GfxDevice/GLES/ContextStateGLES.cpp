@@ -153,13 +153,7 @@ void ContextStateGLES::RegisterDefaults()
     RenderSurfaceGLES windowDepth;
     std::memset(&windowColor, 0, sizeof(windowColor));
     std::memset(&windowDepth, 0, sizeof(windowDepth));
-    RenderTargetSetup window;
-    std::memset(&window, 0, sizeof(window));
-    window.color[0] = &windowColor;
-    window.depth = &windowDepth;
-    window.colorCount = 1;
-    window.cubeFace = -1;
-    FindOrAddEntry(MakeFramebufferKey(window)) = 0;
+    FindOrAddEntry(MakeFramebufferKey(MakeSurfaceSetup(&windowColor, &windowDepth))) = 0;
 }
 
 GLuint ContextStateGLES::SetRenderTarget(const RenderTargetSetup& setup)
@@ -530,21 +524,12 @@ GLuint ContextStateGLES::GetFramebuffer(const RenderTargetSetup& setup)
 
 GLuint ContextStateGLES::GetFramebufferForColorSurface(RenderSurfaceGLES& surface)
 {
-    RenderTargetSetup setup;
-    std::memset(&setup, 0, sizeof(setup));
-    setup.color[0] = &surface;
-    setup.colorCount = 1;
-    setup.cubeFace = -1;
-    return GetFramebuffer(setup);
+    return GetFramebuffer(MakeSurfaceSetup(&surface, nullptr));
 }
 
 GLuint ContextStateGLES::GetFramebufferForDepthSurface(RenderSurfaceGLES& surface)
 {
-    RenderTargetSetup setup;
-    std::memset(&setup, 0, sizeof(setup));
-    setup.depth = &surface;
-    setup.cubeFace = -1;
-    return GetFramebuffer(setup);
+    return GetFramebuffer(MakeSurfaceSetup(nullptr, &surface));
 }
 
 GLuint& ContextStateGLES::FindOrAddEntry(const GLFramebufferKey& key)

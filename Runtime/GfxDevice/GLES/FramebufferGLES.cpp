@@ -156,6 +156,17 @@ bool GLFramebufferKey::ReferencesRenderbuffer(GLuint renderbuffer) const
     return false;
 }
 
+RenderTargetSetup MakeSurfaceSetup(RenderSurface* color, RenderSurface* depth, int cubeFace)
+{
+    RenderTargetSetup setup;
+    std::memset(&setup, 0, sizeof(setup));
+    setup.color[0] = color;
+    setup.colorCount = color != nullptr ? 1 : 0;
+    setup.depth = depth;
+    setup.cubeFace = cubeFace;
+    return setup;
+}
+
 GLFramebufferKey MakeFramebufferKey(const RenderTargetSetup& setup)
 {
     GLFramebufferKey key;

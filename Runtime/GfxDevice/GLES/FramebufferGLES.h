@@ -57,6 +57,9 @@ struct GLFramebufferKey
 };
 static_assert(std::has_unique_object_representations_v<GLFramebufferKey>, "no padding: keys compare as bytes");
 
+// A zero-filled setup of one colour surface (when given) and a depth surface, mip 0 and cube face as given.
+RenderTargetSetup MakeSurfaceSetup(RenderSurface* color, RenderSurface* depth, int cubeFace = -1);
+
 // Surfaces of a setup are the device's GL surfaces.
 GLFramebufferKey MakeFramebufferKey(const RenderTargetSetup& setup);
 // The cache order: colour count, colour attachments, depth presence, depth renderbuffer, depth texture,

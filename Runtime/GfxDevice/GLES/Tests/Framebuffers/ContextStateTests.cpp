@@ -1,3 +1,5 @@
+#include "Platform/Win32/Window.h"
+#include "Platform/Win32/WindowClass.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/GfxDevice/GLES/Tests/Support/GLFramebufferFixture.h"
 
@@ -108,18 +110,103 @@ TEST_F(GLContextStateTest, QueuedRemoval_DeletesTheFramebuffersWhenProcessed)
     EXPECT_EQ(before - 1, state->GetCachedFramebufferCount());
 }
 
-// Each context keeps its own cache: framebuffers are not shared between GL contexts.
-TEST_F(GLContextStateTest, TwoContextStates_KeepSeparateCaches)
+intptr_t PlainWindowProc(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
-    auto second = CreateContextStateGLES(api, nullptr);
-    second->SetDeviceHooks(ContextStateDeviceHooks{[this](TextureID id) { return GLTexture(id); }});
-    second->InitBackBuffer(nullptr, nullptr, 0);
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// Framebuffers are not shared between GL contexts: a window's context gets a state and framebuffers of its own,
+// made from the textures it shares with the master, and the master's cache stays as it was.
+TEST_F(GLContextStateTest, AWindowContext_MakesItsOwnFramebuffersFromSharedTextures)
+{
     RenderSurfaceGLES& color = NewSurface(16, 16);
-    const GLuint mine = state->GetFramebuffer(Setup(&color, nullptr));
-    const GLuint theirs = second->GetFramebuffer(Setup(&color, nullptr));
-    EXPECT_NE(mine, theirs);
-    second->RemoveFramebuffersUsingTexture(color.textureID);
-    EXPECT_EQ(mine, state->GetFramebuffer(Setup(&color, nullptr)));
-    second->ReleaseGLObjects();
+    const GLuint masterFramebuffer = state->GetFramebuffer(Setup(&color, nullptr));
+
+    ASSERT_NE(RegisterWindowClass(u"FramebufferTestWindow", &PlainWindowProc, 0), 0);
+    WindowHandle window = CreateWindowExW(0, u"FramebufferTestWindow", u"second", 0, 0, 0, 16, 16, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    GraphicsContextHandle handle = CreateAndActivateGraphicsContext(window, 16, 16, 0, nullptr);
+    ASSERT_TRUE(handle.IsValid());
+    GLDefaultObjects windowDefaults;
+    api.InvalidateState(windowDefaults);
+    auto windowState = CreateContextStateGLES(api, nullptr);
+    ContextStateDeviceHooks hooks;
+    hooks.findTexture = [this](TextureID id) { return GLTexture(id); };
+    windowState->SetDeviceHooks(hooks);
+    windowState->OnContextCurrent(nullptr, nullptr);
+
+    // The window's framebuffer renders into the shared texture.
+    GLCallRecorder recorder(api.gl);
+    const GLuint windowFramebuffer = windowState->SetRenderTarget(Setup(&color, nullptr));
+    EXPECT_EQ(1u, recorder.Count("glGenFramebuffers"));
+    EXPECT_TRUE(api.CheckFramebufferStatus(windowFramebuffer, true));
+    const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    windowState->Clear(1, red, 1.0f, 0);
+    api.Submit(1);
+    windowState->ReleaseGLObjects();
+    api.DeleteVertexArray(windowDefaults.vertexArray);
+
+    ReturnToMasterGraphicsContext();
+    api.InvalidateState(defaults);
+    EXPECT_EQ(masterFramebuffer, state->GetFramebuffer(Setup(&color, nullptr)));
+    uint8_t pixel[4] = {};
+    api.BindFramebuffer(kGLTargetReadFramebuffer, masterFramebuffer);
+    api.gl.glReadPixels(8, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    api.BindFramebuffer(kGLTargetReadFramebuffer, 0);
+    EXPECT_EQ(255, pixel[0]);
+    EXPECT_EQ(0, pixel[1]);
+    EXPECT_TRUE(DestroyWindow(window));
+    EXPECT_TRUE(UnregisterWindowClass(u"FramebufferTestWindow"));
+}
+} // namespace
+
+namespace {
+// Tile-based drivers clear discarded surfaces when a pass ends; a whole-surface clear asked for while the pass is
+// pending makes that clear unnecessary, and the discard marks stay.
+TEST_F(GLContextStateTest, WholeSurfaceClearWithThePowerVRMaliWorkaround_SkipsThePassEndClear)
+{
+    GetGpuCapsGLES().hasPowerVRMaliClearWorkaround = true;
+    GetGpuCapsGLES().isTileBasedGPU = true;
+    std::vector<int> clears;
+    ContextStateDeviceHooks hooks;
+    hooks.findTexture = [this](TextureID id) { return GLTexture(id); };
+    hooks.clear = [&clears](int flags, const float*, float, int) { clears.push_back(flags); };
+    state->SetDeviceHooks(hooks);
+
+    RenderSurfaceGLES& color = NewSurface(16, 16);
+    RenderSurfaceGLES& depth = NewSurface(16, 16, true);
+    state->SetRenderTarget(Setup(&color, &depth));
+    state->DiscardContents(color);
+    state->DiscardContents(depth);
+    ASSERT_EQ(2, color.loadAction);
+    const float black[4] = {};
+    state->Clear(1 | 2 | 4, black, 1.0f, 0);
+    EXPECT_EQ(std::vector<int>{7}, clears);
+    EXPECT_EQ(1, color.discardOnUnbind);
+
+    // Without the whole-surface clear the pass end clears the discarded surfaces itself.
+    clears.clear();
+    state->SetRenderTarget(Setup(&color, &depth));
+    state->DiscardContents(color);
+    state->SetViewport(RectInt{0, 0, 8, 8});
+    state->Clear(2, black, 1.0f, 0);
+    EXPECT_EQ((std::vector<int>{1, 2}), clears);
+}
+
+TEST_F(GLContextStateTest, Renderbuffers_WithAndWithoutDirectStateAccess)
+{
+    const GLFormatDesc row{GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 0, kGLSwizzleRGBA, 4};
+    for (bool directAccess : {true, false}) {
+        GetGpuCapsGLES().hasDirectStateAccess = directAccess;
+        GLCallRecorder recorder(api.gl);
+        GLuint renderbuffer = api.CreateRenderbuffer(4, row, 8, 8);
+        GLint samples = 0;
+        api.gl.glGetNamedRenderbufferParameteriv(renderbuffer, GL_RENDERBUFFER_SAMPLES, &samples);
+        EXPECT_EQ(4, samples) << directAccess;
+        EXPECT_EQ(directAccess ? 0u : 1u, recorder.Count("glBindRenderbuffer", {GL_RENDERBUFFER, 0}));
+        api.DeleteRenderbuffer(renderbuffer);
+        EXPECT_EQ(static_cast<GLuint>(-1), renderbuffer);
+        EXPECT_EQ(1u, recorder.Count("glDeleteRenderbuffers"));
+    }
 }
 } // namespace

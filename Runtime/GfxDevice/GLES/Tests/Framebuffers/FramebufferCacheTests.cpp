@@ -14,22 +14,11 @@ RenderSurfaceGLES PlainSurface(TextureID texture, GLuint renderbuffer, uint32_t 
     return surface;
 }
 
-RenderTargetSetup KeySetup(RenderSurfaceGLES* color, RenderSurfaceGLES* depth, int face)
-{
-    RenderTargetSetup setup;
-    std::memset(&setup, 0, sizeof(setup));
-    setup.color[0] = color;
-    setup.colorCount = color != nullptr ? 1 : 0;
-    setup.depth = depth;
-    setup.cubeFace = face;
-    return setup;
-}
-
 TEST(GLFramebufferKey, CubeFacesMakeDistinctKeys_FaceMinusOneOrdersFirst)
 {
     RenderSurfaceGLES color = PlainSurface(12, 0);
-    const GLFramebufferKey none = MakeFramebufferKey(KeySetup(&color, nullptr, -1));
-    const GLFramebufferKey face0 = MakeFramebufferKey(KeySetup(&color, nullptr, 0));
+    const GLFramebufferKey none = MakeFramebufferKey(MakeSurfaceSetup(&color, nullptr, -1));
+    const GLFramebufferKey face0 = MakeFramebufferKey(MakeSurfaceSetup(&color, nullptr, 0));
     EXPECT_FALSE(none == face0);
     EXPECT_TRUE(none < face0);
     EXPECT_FALSE(face0 < none);
@@ -39,8 +28,8 @@ TEST(GLFramebufferKey, LonePlaceholderColour_HasTheKeyOfADepthOnlySetup)
 {
     RenderSurfaceGLES placeholder = PlainSurface(0, 7, kSurfaceCreateNeverUsed);
     RenderSurfaceGLES depth = PlainSurface(0, 9);
-    const GLFramebufferKey withPlaceholder = MakeFramebufferKey(KeySetup(&placeholder, &depth, -1));
-    const GLFramebufferKey depthOnly = MakeFramebufferKey(KeySetup(nullptr, &depth, -1));
+    const GLFramebufferKey withPlaceholder = MakeFramebufferKey(MakeSurfaceSetup(&placeholder, &depth, -1));
+    const GLFramebufferKey depthOnly = MakeFramebufferKey(MakeSurfaceSetup(nullptr, &depth, -1));
     EXPECT_TRUE(withPlaceholder == depthOnly);
     EXPECT_FALSE(withPlaceholder < depthOnly || depthOnly < withPlaceholder);
     EXPECT_EQ(0u, withPlaceholder.colorCount);
@@ -50,7 +39,7 @@ TEST(GLFramebufferKey, EqualSetupsFromDifferentMemory_CompareEqual)
 {
     // Setups filled with different garbage beyond their used slots still give byte-equal keys.
     RenderSurfaceGLES color = PlainSurface(15, 3);
-    RenderTargetSetup a = KeySetup(&color, nullptr, 2);
+    RenderTargetSetup a = MakeSurfaceSetup(&color, nullptr, 2);
     RenderTargetSetup b;
     std::memset(&b, 0xAB, sizeof(b));
     b.color[0] = &color;

@@ -72,13 +72,7 @@ protected:
 
     static RenderTargetSetup Setup(RenderSurfaceGLES* color, RenderSurfaceGLES* depth, int face = -1)
     {
-        RenderTargetSetup setup;
-        std::memset(&setup, 0, sizeof(setup));
-        setup.color[0] = color;
-        setup.colorCount = color != nullptr ? 1 : 0;
-        setup.depth = depth;
-        setup.cubeFace = face;
-        return setup;
+        return MakeSurfaceSetup(color, depth, face);
     }
 
     GLuint GLTexture(TextureID id) const
