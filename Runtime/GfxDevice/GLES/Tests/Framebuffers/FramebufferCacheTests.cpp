@@ -137,15 +137,21 @@ protected:
         GLFramebufferFixture::TearDown();
     }
 
-    GLuint NewTarget(int samples, int width, int height)
+    GLuint NewTarget(int samples, int width, int height, bool depth = false)
     {
-        const GLFormatDesc row{GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 0, kGLSwizzleRGBA, 4};
-        const GLuint renderbuffer = api.CreateRenderbuffer(samples, row, width, height);
+        const GLFormatDesc color{GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 0, kGLSwizzleRGBA, 4};
+        const GLFormatDesc depthRow{GL_DEPTH_COMPONENT24, 0, 0, kGLFormatDepth, kGLSwizzleNone, 4};
+        const GLuint renderbuffer = api.CreateRenderbuffer(samples, depth ? depthRow : color, width, height);
         const GLuint framebuffer = api.GenFramebuffer();
         // A generated name becomes a framebuffer when first bound.
         api.BindFramebuffer(kGLTargetDrawFramebuffer, framebuffer);
         api.BindFramebuffer(kGLTargetDrawFramebuffer, 0);
-        api.gl.glNamedFramebufferRenderbuffer(framebuffer, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+        api.gl.glNamedFramebufferRenderbuffer(framebuffer, depth ? GL_DEPTH_ATTACHMENT : GL_COLOR_ATTACHMENT0,
+                                              GL_RENDERBUFFER, renderbuffer);
+        if (depth) {
+            api.gl.glNamedFramebufferDrawBuffer(framebuffer, GL_NONE);
+            api.gl.glNamedFramebufferReadBuffer(framebuffer, GL_NONE);
+        }
         m_Renderbuffers.push_back(renderbuffer);
         m_Framebuffers.push_back(framebuffer);
         return framebuffer;
@@ -192,6 +198,32 @@ TEST_F(GLFramebufferBlitTest, WithScaledResolve_BlitsOnceWithTheScaledFilter)
     EXPECT_EQ(1u, recorder.Count("glBlitNamedFramebuffer"));
     EXPECT_EQ(1u, recorder.Count("glBlitNamedFramebuffer",
                                  {source, destination, 0, 0, 64, 64, 0, 0, 32, 32, GL_COLOR_BUFFER_BIT, 0x90BA}));
+}
+
+TEST_F(GLFramebufferBlitTest, DepthBlit_CopiesDepthOnly)
+{
+    const GLuint source = NewTarget(1, 8, 8, true);
+    const GLuint destination = NewTarget(1, 8, 8, true);
+    ASSERT_TRUE(api.CheckFramebufferStatus(source, true));
+    // Clears honour the depth write mask, which is off here.
+    api.gl.glDepthMask(GL_TRUE);
+    const float sourceDepth = 0.25f;
+    const float destinationDepth = 1.0f;
+    api.gl.glClearNamedFramebufferfv(source, GL_DEPTH, 0, &sourceDepth);
+    api.gl.glClearNamedFramebufferfv(destination, GL_DEPTH, 0, &destinationDepth);
+    GLCallRecorder recorder(api.gl);
+    // Selector 1 leaves the read buffer alone; mask 1 is depth.
+    api.BlitFramebuffer(source, 1, destination, 0, RectInt{0, 0, 8, 8}, RectInt{0, 0, 8, 8}, 1);
+    EXPECT_EQ(1u, recorder.Count("glBlitNamedFramebuffer",
+                                 {source, destination, 0, 0, 8, 8, 0, 0, 8, 8, GL_DEPTH_BUFFER_BIT, GL_NEAREST}));
+    EXPECT_EQ(0u, recorder.Count("glNamedFramebufferReadBuffer"));
+
+    float depth = 0.0f;
+    api.BindFramebuffer(kGLTargetReadFramebuffer, destination);
+    api.gl.glReadPixels(4, 4, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+    api.BindFramebuffer(kGLTargetReadFramebuffer, 0);
+    api.gl.glDepthMask(GL_FALSE);
+    EXPECT_NEAR(0.25f, depth, 1e-4f);
 }
 
 TEST_F(GLFramebufferBlitTest, WithoutDirectStateAccess_RestoresBindingsAndReadBuffer)
