@@ -233,7 +233,11 @@ void GLApi::SetVertexAttribute(int index, GLuint buffer, int kind, int component
     if (m_CacheValid && record.offset == offset && record.stride == stride && record.buffer == buffer &&
         record.format == format)
         return;
-    BindBuffer(buffer, kGLBufferArray);
+    // The attribute reads GL_ARRAY_BUFFER itself, whatever target the other buffer operations use.
+    if (!m_CacheValid || m_Buffers[kGLBufferArray] != buffer) {
+        gl.glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        m_Buffers[kGLBufferArray] = buffer;
+    }
     const void* pointer = reinterpret_cast<const void*>(offset);
     if (kind == 2)
         gl.glVertexAttribIPointer(index, components, *glType, stride, pointer);

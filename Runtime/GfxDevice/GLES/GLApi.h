@@ -167,6 +167,22 @@ public:
     // Saves the active unit's binding and binds the texture; RestoreTexture puts the saved binding back.
     TextureBinding BindTextureForEdit(GLuint texture, int dimension);
     void RestoreTexture(const TextureBinding& saved);
+    // Framebuffers and renderbuffers. Names 0 and -1 mean none.
+    GLuint GenFramebuffer();
+    // The draw and read bindings holding the framebuffer move to the replacement first (0 when it is the same
+    // name); the variable becomes -1.
+    void DeleteFramebuffer(GLuint& framebuffer, GLuint replacement);
+    void DrawBuffers(GLuint framebuffer, int count, const GLenum* buffers);
+    // Multisampled storage for 2 or more samples where multisampling exists.
+    GLuint CreateRenderbuffer(int samples, const GLFormatDesc& format, int width, int height);
+    void DeleteRenderbuffer(GLuint& renderbuffer);
+    // True when complete; when not and describe is set, the status and attachments go to the log.
+    bool CheckFramebufferStatus(GLuint framebuffer, bool describe);
+    // readBuffer is a colour-buffer selector (1 keeps the read buffer); blitMask indexes the blit-mask table. A
+    // scaled blit from a multisampled source without scaled resolves goes through the intermediate at full size.
+    void BlitFramebuffer(GLuint source, int readBuffer, GLuint destination, GLuint intermediate,
+                         const RectInt& sourceRect, const RectInt& destinationRect, int blitMask);
+    void ResolveFramebuffer(GLuint source, int readBuffer, GLuint destination, int width, int height, int blitMask);
 
     GLuint GetCurrentProgram() const { return m_Program; }
     bool IsCacheValid() const { return m_CacheValid; }
@@ -188,6 +204,8 @@ private:
     // Nothing without debug labels or for a kind outside the label table.
     std::optional<GLenum> LabelIdentifier(int objectKind) const;
     void UnbindProgram();
+    bool IsMultisampledFramebuffer(GLuint framebuffer);
+    void SetFramebufferReadBuffer(GLuint framebuffer, int readBuffer);
 
     struct VertexAttribute
     {

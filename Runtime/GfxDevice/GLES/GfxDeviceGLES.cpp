@@ -3,6 +3,7 @@
 #include "Platform/Win32/WGL.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/GLES/BufferPoolGLES.h"
 #include "Runtime/GfxDevice/GLES/GpuCapsGLES.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuCaps.h"
@@ -23,6 +24,8 @@ constexpr const char16_t* kGLESWindowClassName = u"WindowGLClassName";
 constexpr uint32_t kClearColorBit = 1;
 constexpr uint32_t kClearDepthBit = 2;
 constexpr uint32_t kClearStencilBit = 4;
+// A surface's load state when its contents need not be kept.
+constexpr uint8_t kContentsNeedNotBeKept = 2;
 
 DevicePlatformNamesSink g_PlatformNamesSink = nullptr;
 
@@ -38,7 +41,8 @@ void FinishSubmittedWork()
         api->Submit(1);
 }
 
-const GLCoreDeviceHooks kCoreDeviceHooks = {nullptr, &FinishSubmittedWork};
+// After each swap the buffer pool learns that a frame went by.
+const GLCoreDeviceHooks kCoreDeviceHooks = {&AdvanceGLBufferPoolAfterPresent, &FinishSubmittedWork};
 } // namespace
 
 ContextRecordGLES& ContextRegistryGLES::Activate(GLApi& api, Key key)
@@ -54,6 +58,8 @@ ContextRecordGLES& ContextRegistryGLES::Activate(GLApi& api, Key key)
             auto record = std::make_unique<ContextRecordGLES>();
             if (GetGpuCapsGLES().hasVertexArrayObject)
                 record->defaults.vertexArray = api.GenVertexArray();
+            record->state = CreateContextStateGLES(api, m_Device);
+            record->state->SetDeviceHooks(m_Hooks);
             found = m_Records.emplace(key, std::move(record)).first;
             if (m_Master == nullptr)
                 m_Master = found->second.get();
@@ -65,11 +71,19 @@ ContextRecordGLES& ContextRegistryGLES::Activate(GLApi& api, Key key)
     return *m_Current;
 }
 
+void ContextRegistryGLES::SetDevice(GfxDevice* device, ContextStateDeviceHooks hooks)
+{
+    m_Device = device;
+    m_Hooks = std::move(hooks);
+}
+
 void ContextRegistryGLES::Clear(GLApi& api)
 {
-    for (auto& [key, record] : m_Records)
+    for (auto& [key, record] : m_Records) {
         if (GetGpuCapsGLES().hasVertexArrayObject && record->defaults.vertexArray != 0)
             api.DeleteVertexArray(record->defaults.vertexArray);
+        record->state->ReleaseGLObjects();
+    }
     m_Records.clear();
     m_Current = m_Master = nullptr;
     m_CurrentKey = nullptr;
@@ -121,9 +135,12 @@ GfxDeviceGLES::~GfxDeviceGLES()
     if (m_Initialized)
         SendGraphicsDeviceEvent(m_Renderer, kGfxDeviceEventShutdown);
     ReleaseCommonResources();
+    if (HasMasterGraphicsContext())
+        DestroyGLBufferPool();
     if (m_Contexts != nullptr && HasMasterGraphicsContext())
         m_Contexts->Clear(m_Api);
     m_Contexts.reset();
+    m_BackBufferColor = m_BackBufferDepth = nullptr;
     SetGLCoreDeviceHooks(nullptr);
     if (HasMasterGraphicsContext())
         DestroyMasterGraphicsContext();
@@ -144,6 +161,11 @@ bool GfxDeviceGLES::Init(int level)
 
     m_Renderer = static_cast<GfxRendererKind>(GetRendererKindForLevelGLES(reached, m_Renderer));
     m_Contexts = std::make_unique<ContextRegistryGLES>();
+    ContextStateDeviceHooks hooks;
+    hooks.clear = [this](int flags, const float color[4], float depth, int stencil) {
+        ClearBoundTarget(flags, color, depth, stencil);
+    };
+    m_Contexts->SetDevice(this, std::move(hooks));
     if (!m_Api.Init(reached))
         return false;
     const int apiLevel = m_Api.GetLevel();
@@ -186,6 +208,8 @@ void GfxDeviceGLES::InvalidateState()
     ResetStateForCurrentContext();
     if (m_Api.gl.glFrontFace != nullptr)
         m_Api.gl.glFrontFace(m_UserBackfaceMode == m_InvertedWinding ? GL_CW : GL_CCW);
+    if (ContextStateGLES* state = GetCurrentContextState())
+        state->BeginFrame();
 }
 
 int GfxDeviceGLES::GetApiLevel() const
@@ -193,7 +217,22 @@ int GfxDeviceGLES::GetApiLevel() const
     return GetGpuCaps().glLevel;
 }
 
+ContextStateGLES* GfxDeviceGLES::GetCurrentContextState() const
+{
+    ContextRecordGLES* record = m_Contexts != nullptr ? m_Contexts->GetCurrent() : nullptr;
+    return record != nullptr ? record->state.get() : nullptr;
+}
+
 void GfxDeviceGLES::Clear(uint32_t clearFlags, const float color[4], float depth, int stencil)
+{
+    // The framebuffer state binds the pending target first and drops what it has no surface for.
+    if (ContextStateGLES* state = GetCurrentContextState())
+        state->Clear(static_cast<int>(clearFlags), color, depth, stencil);
+    else
+        ClearBoundTarget(static_cast<int>(clearFlags), color, depth, stencil);
+}
+
+void GfxDeviceGLES::ClearBoundTarget(int clearFlags, const float color[4], float depth, int stencil)
 {
     GLbitfield bits = 0;
     if (clearFlags & kClearColorBit)
@@ -212,16 +251,28 @@ void GfxDeviceGLES::Clear(uint32_t clearFlags, const float color[4], float depth
 
 void GfxDeviceGLES::BeforePluginRender()
 {
+    if (ContextStateGLES* state = GetCurrentContextState())
+        state->EndPass();
 }
 
 void GfxDeviceGLES::BeginFrame()
 {
     m_InsideFrame = true;
     m_FirstFramePending = false;
+    ContextStateGLES* state = GetCurrentContextState();
+    if (state == nullptr)
+        return;
+    // The window's contents from the last frame need not be kept.
+    for (RenderSurface* surface : {GetBackBufferColorSurface(), GetBackBufferDepthSurface()})
+        if (surface != nullptr)
+            surface->loadAction = kContentsNeedNotBeKept;
+    state->SetRenderTargetFromSlot(ContextStateGLES::kSetupDefault, true);
 }
 
 void GfxDeviceGLES::EndFrame()
 {
+    if (ContextStateGLES* state = GetCurrentContextState())
+        state->InvalidateDefaultDepth();
     m_InsideFrame = false;
 }
 
@@ -240,6 +291,8 @@ bool GfxDeviceGLES::HandleInvalidState()
     if (!HasMasterGraphicsContext())
         return false;
     InvalidateState();
+    if (ContextStateGLES* state = GetCurrentContextState())
+        state->UpdateBackBufferSize();
     return true;
 }
 
@@ -271,8 +324,14 @@ void GfxDeviceGLES::MakeContextCurrent(void* context)
     }
     if (m_Contexts == nullptr)
         return;
-    m_Contexts->Activate(m_Api, key);
+    ContextRecordGLES& record = m_Contexts->Activate(m_Api, key);
     m_InvertedWinding = false;
+    RenderSurfaceGLES* color = nullptr;
+    RenderSurfaceGLES* depth = nullptr;
+    record.state->OnContextCurrent(&color, &depth);
+    // The context's own surfaces are the window's: kept, not copied, so the framebuffer state sees what is set.
+    m_BackBufferColor = color;
+    m_BackBufferDepth = depth;
 }
 
 int GfxDeviceGLES::GetDefaultHDRRTFormat() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/GfxDevice/GLES/ContextStateGLES.h"
 #include "Runtime/GfxDevice/GLES/GLApi.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/OpenGL/GLContext.h"
@@ -10,10 +11,11 @@
 #include <vector>
 
 // What one GL context keeps apart from the others: objects are not shared between contexts, so each keeps its own
-// default vertex array (and default framebuffer, which is 0 for every window context here).
+// default vertex array and framebuffer state.
 struct ContextRecordGLES
 {
     GLDefaultObjects defaults;
+    std::unique_ptr<ContextStateGLES> state;
 };
 
 // One record per GL context the device made current, keyed by the context's native GL context. The first one ever
@@ -27,6 +29,8 @@ public:
     // Makes the context of the key the current entry (creating its record on first sight) and brings the
     // wrapper's cache back to that context's objects.
     ContextRecordGLES& Activate(GLApi& api, Key key);
+    // The device new framebuffer states belong to, and what they ask of it.
+    void SetDevice(GfxDevice* device, ContextStateDeviceHooks hooks);
     // Deletes every context's objects through the wrapper (each context's own objects need it current: the
     // device calls this while the master is current, and contexts of other windows are gone by then).
     void Clear(GLApi& api);
@@ -40,6 +44,8 @@ private:
     Key m_CurrentKey = nullptr;
     ContextRecordGLES* m_Current = nullptr;
     ContextRecordGLES* m_Master = nullptr;
+    GfxDevice* m_Device = nullptr;
+    ContextStateDeviceHooks m_Hooks;
 };
 
 // The device of renderer kinds 8, 11 and 17 on an OpenGL ES or core context. Creation, contexts, clearing and the
@@ -83,8 +89,13 @@ public:
     GLApi& GetApi() { return m_Api; }
     ContextRegistryGLES& GetContextRegistry() { return *m_Contexts; }
 
+    // The framebuffer state of the current context; null before the first context is registered.
+    ContextStateGLES* GetCurrentContextState() const;
+
 private:
     void ResetStateForCurrentContext();
+    // The GL clear itself, after the framebuffer state bound what is to be cleared.
+    void ClearBoundTarget(int clearFlags, const float color[4], float depth, int stencil);
 
     std::unique_ptr<ContextRegistryGLES> m_Contexts;
     GLApi m_Api;

@@ -199,9 +199,9 @@ void DetectVendor(const GpuCaps& caps, GpuCapsGLES& section)
     section.isAMD = contains(renderer, "AMD") || contains(renderer, "ATI");
     section.isVivante = contains(caps.vendorString, "Vivante");
     section.isNVIDIA = contains(caps.vendorString, "NVIDIA");
-    section.hasAdrenoWorkaround = section.isAdreno;
-    section.hasPowerVROrMaliWorkaround = section.isPowerVR || section.isMaliGPU;
-    section.isTileBased = section.isPowerVR || section.isAdreno || section.isMaliGPU || section.isVivante;
+    section.hasAdrenoInvalidateWorkaround = section.isAdreno;
+    section.hasPowerVRMaliClearWorkaround = section.isPowerVR || section.isMaliGPU;
+    section.isTileBasedGPU = section.isPowerVR || section.isAdreno || section.isMaliGPU || section.isVivante;
 }
 
 // Everything the level turns on or that extensions turn on when the device is not clamped.
@@ -351,15 +351,14 @@ void DecideDrawFeatures(const Rules& r, GpuCaps& caps, GpuCapsGLES& s)
         r.ES3OrDesktop() || (level == 1 && r.Any({"GL_OES_packed_depth_stencil", "GL_EXT_packed_depth_stencil"}));
     caps.hasRenderTargetStencil =
         caps.hasNativeDepthTexture && caps.hasStencilInDepthTexture && caps.hasPackedDepthStencil;
-    s.hasFramebufferInvalidate =
+    s.hasInvalidateFramebuffer =
         r.ES3() || InRange(level, 11, 13) || r.Ext({"GL_ARB_invalidate_subdata", "GL_EXT_discard_framebuffer"});
     s.hasFramebufferBlit = r.ES3OrDesktop() || (r.Ext({"GL_NV_framebuffer_blit"}) && r.Ext({"GL_NV_read_buffer"})) ||
                            r.Ext({"GL_ARB_framebuffer_blit"});
     s.hasMultisampleResolve = s.hasFramebufferBlit || r.Any({"GL_APPLE_framebuffer_multisample"});
     s.drawFramebufferTarget = s.hasMultisampleResolve && !s.isVivante ? GL_DRAW_FRAMEBUFFER : GL_FRAMEBUFFER;
-    s.hasScaledMultisampleBlit = r.Ext({"GL_EXT_framebuffer_multisample_blit_scaled"});
-    s.isDesktopWithoutES2Compatibility =
-        r.Desktop() && !(r.Any({"GL_ARB_ES2_compatibility"}) && !s.isIntel && !s.isAMD);
+    s.hasScaledResolve = r.Ext({"GL_EXT_framebuffer_multisample_blit_scaled"});
+    s.hasDesktopDrawBuffer = r.Desktop() && !(r.Any({"GL_ARB_ES2_compatibility"}) && !s.isIntel && !s.isAMD);
     if (r.ES3OrDesktop())
         s.hasDrawBuffers = true;
     else if (level == 1)
@@ -368,6 +367,7 @@ void DecideDrawFeatures(const Rules& r, GpuCaps& caps, GpuCapsGLES& s)
     caps.has24BitDepth = r.NotES2() || r.Any({"GL_OES_depth24"});
     caps.hasIndependentMRTBitDepths = r.NotES2();
     caps.maxMRTs = s.hasDrawBuffers ? std::clamp(static_cast<int>(d.Integer(GL_MAX_COLOR_ATTACHMENTS)), 1, 8) : 1;
+    s.maxColorAttachments = caps.maxMRTs;
     caps.hasLowFeatureLevelWorkaroundA = level == 1;
     s.isDesktopGL = r.Desktop();
     if (r.ES())

@@ -27,8 +27,8 @@ struct GpuCapsGLES
     // Framebuffer blit or the APPLE multisample framebuffer: separate draw and read framebuffer targets.
     bool hasFramebufferBlit = false;
     bool hasMultisampleResolve = false;
-    bool hasScaledMultisampleBlit = false;
-    bool hasFramebufferInvalidate = false;
+    bool hasScaledResolve = false;
+    bool hasInvalidateFramebuffer = false;
     bool hasDrawBuffers = false;
     // GL_DRAW_FRAMEBUFFER with multisample resolve (not on Vivante), else GL_FRAMEBUFFER.
     unsigned drawFramebufferTarget = 0x8D40;
@@ -46,14 +46,14 @@ struct GpuCapsGLES
     bool isAMD = false;
     bool isVivante = false; // Vivante drivers fail immutable storage for S3TC formats
     bool isNVIDIA = false;
-    bool isTileBased = false;
-    bool hasAdrenoWorkaround = false;
-    bool hasPowerVROrMaliWorkaround = false;
+    bool isTileBasedGPU = false;
+    bool hasAdrenoInvalidateWorkaround = false;
+    bool hasPowerVRMaliClearWorkaround = false;
 
     bool isDesktopGL = false;      // levels 6 to 13
     bool isDesktopContext = false; // desktop levels or "force-desktop-glcontext"
     // A desktop context without ES2 compatibility, or an Intel or AMD one.
-    bool isDesktopWithoutES2Compatibility = false;
+    bool hasDesktopDrawBuffer = false;
     bool hasSRGBDecode = false;
     bool hasSRGBWriteControl = false;
     bool hasES3Compatibility = false;
@@ -123,6 +123,7 @@ struct GpuCapsGLES
     int maxAtomicCounterBufferBindings = 0;
     int maxVertexAttributes = 0;
     bool hasVertexTextures = false;
+    int maxColorAttachments = 1;
 };
 
 GpuCapsGLES& GetGpuCapsGLES();

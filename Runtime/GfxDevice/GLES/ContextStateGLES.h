@@ -1,0 +1,141 @@
+#pragma once
+
+#include "Runtime/GfxDevice/GLES/FramebufferGLES.h"
+#include "Runtime/GfxDevice/GLES/TextureBlitGLES.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class GLApi;
+class GfxDevice;
+
+// What the per-context state asks of the device it belongs to; empty entries do nothing.
+struct ContextStateDeviceHooks
+{
+    GLTextureLookup findTexture;
+    // Mip generation of render textures: queue one when its pass ends, generate those queued earlier.
+    std::function<void(RenderSurfaceGLES&)> queueMipGeneration;
+    std::function<void()> generateQueuedMips;
+    // Told before a surface goes away, then asked to delete its texture.
+    std::function<void(RenderSurfaceGLES&)> surfaceDestroyed;
+    std::function<void(TextureID)> deleteTexture;
+    // Flags 1 colour, 2 depth, 4 stencil; the device's clear that keeps its own state.
+    std::function<void(int flags, const float color[4], float depth, int stencil)> clear;
+};
+
+// The screen size the back-buffer surfaces take; false while there is no screen yet.
+using GLScreenSizeQuery = bool (*)(int& width, int& height);
+void SetGLScreenSizeQuery(GLScreenSizeQuery query);
+
+// What is rendered to in one GL context: framebuffer objects are not shared between contexts, so the device
+// keeps one of these per context it makes current. Holds the framebuffer cache, the back-buffer surfaces, the
+// default, requested and active setups, the requested and applied viewport and scissor, and the pending pass
+// that decides when discardable surfaces are invalidated.
+class ContextStateGLES
+{
+public:
+    enum SetupSlot
+    {
+        kSetupDefault = 0,
+        kSetupRequested = 1,
+        kSetupActive = 2,
+    };
+
+    ContextStateGLES(GLApi& api, GfxDevice* device);
+    ContextStateGLES(const ContextStateGLES&) = delete;
+    ContextStateGLES& operator=(const ContextStateGLES&) = delete;
+
+    void SetDeviceHooks(ContextStateDeviceHooks hooks) { m_Hooks = std::move(hooks); }
+
+    // defaultFramebuffer -1 makes one for the back-buffer surfaces.
+    void InitBackBuffer(RenderSurfaceGLES** color, RenderSurfaceGLES** depth, GLuint defaultFramebuffer);
+    void SetBackBufferSurfaces(const RenderSurfaceGLES& color, const RenderSurfaceGLES& depth);
+    void UpdateBackBufferSize();
+    void RegisterDefaults();
+
+    GLuint SetRenderTarget(const RenderTargetSetup& setup);
+    GLuint SetRenderTargetFromSlot(SetupSlot which, bool discard);
+    // kSetupDefault or kSetupRequested.
+    void BindSetup(SetupSlot which);
+    void SetViewport(const RectInt& rect);
+    void SetScissor(const RectInt& rect);
+    void EndPass();
+    // Flags 1 colour, 2 depth, 4 stencil.
+    void Clear(int flags, const float color[4], float depth, int stencil);
+    void DiscardContents(RenderSurfaceGLES& surface);
+    void InvalidateMarkedSurfaces();
+    void InvalidateDefaultDepth();
+    void InvalidateAttachments(const bool colorMarks[kMaxColorRenderTargets], bool depth);
+    void RestoreTarget();
+    void OnContextCurrent(RenderSurfaceGLES** color, RenderSurfaceGLES** depth);
+    void BeginFrame();
+    // The surface goes away with everything cached that uses it; rendering falls back to the default setup.
+    void DestroySurface(RenderSurfaceGLES& surface);
+    // Forgets the cache without GL calls (the context's objects are gone).
+    void ResetCache();
+    // Deletes every cached framebuffer and the blit program; for a context about to be destroyed.
+    void ReleaseGLObjects();
+    GLBlitShader& GetBlitShader();
+
+    // The framebuffer cache.
+    GLuint GetFramebuffer(const RenderTargetSetup& setup);
+    GLuint GetFramebufferForColorSurface(RenderSurfaceGLES& surface);
+    GLuint GetFramebufferForDepthSurface(RenderSurfaceGLES& surface);
+    GLuint& FindOrAddEntry(const GLFramebufferKey& key);
+    void RemoveFramebuffersUsingTexture(TextureID texture);
+    void RemoveFramebuffersUsingRenderbuffer(GLuint renderbuffer);
+    // For surfaces destroyed while another context is current: removed when this one becomes current.
+    void QueueSurfaceRemoval(RenderSurfaceGLES& surface);
+    void ProcessQueuedRemovals();
+
+    size_t GetCachedFramebufferCount() const { return m_Cache.size(); }
+    const RenderTargetSetup& GetSetup(SetupSlot which) const;
+    bool IsRequestedValid() const { return m_RequestedValid; }
+    bool IsActiveValid() const { return m_ActiveValid; }
+    bool IsPassPending() const { return m_PassPending; }
+    GLuint GetBoundFramebuffer() const { return m_BoundFramebuffer; }
+    GLuint GetRequestedFramebuffer() const { return m_RequestedFramebuffer; }
+    GLuint GetDefaultFramebuffer() const { return m_DefaultFramebuffer; }
+    const RectInt& GetRequestedViewport() const { return m_RequestedViewport; }
+    GLuint& DefaultVertexArray() { return m_DefaultVertexArray; }
+    GfxDevice* GetDevice() const { return m_Device; }
+
+private:
+    void ResetSetup(RenderTargetSetup& setup);
+    void ResetBackBufferSurfaces();
+    void ApplyViewportAndScissor();
+    // Detaches, deletes and erases the entries the predicate picks; the draw binding is restored unless the
+    // bound framebuffer was among them.
+    template <typename Pick> void RemoveFramebuffers(Pick pick);
+
+    std::map<GLFramebufferKey, GLuint> m_Cache;
+    RenderTargetSetup m_DefaultSetup;
+    RenderTargetSetup m_ActiveSetup;
+    GLuint m_BoundFramebuffer = 0;
+    RectInt m_GLViewport;
+    RectInt m_GLScissor;
+    bool m_ActiveValid = false;
+    RenderTargetSetup m_RequestedSetup;
+    GLuint m_RequestedFramebuffer = 0;
+    RectInt m_RequestedViewport;
+    RectInt m_RequestedScissor;
+    bool m_RequestedValid = false;
+    bool m_PassPending = true;
+    GfxDevice* m_Device;
+    GLApi& m_Api;
+    GLBlitShader m_BlitShader;
+    GLuint m_DefaultFramebuffer = 0;
+    RenderSurfaceGLES m_BackBufferColor;
+    RenderSurfaceGLES m_BackBufferDepth;
+    std::vector<TextureID> m_QueuedTextures;
+    std::vector<GLuint> m_QueuedRenderbuffers;
+    bool m_DefaultsRegistered = false;
+    GLuint m_DefaultVertexArray = 0;
+    ContextStateDeviceHooks m_Hooks;
+};
+
+// The device's context registry makes one per context it makes current.
+std::unique_ptr<ContextStateGLES> CreateContextStateGLES(GLApi& api, GfxDevice* device);
