@@ -239,10 +239,10 @@ TEST_F(ProgramBinaryCacheFolder, DeletingRemovesLinksNotWhatTheyPointAt)
     ASSERT_EQ(symlink(outsideFolder.c_str(), InCache("folderLink").c_str()), 0);
     ASSERT_EQ(mkdir(InCache("nested").c_str(), 0700), 0);
     ASSERT_EQ(symlink(outsideFolder.c_str(), InCache("nested/deepLink").c_str()), 0);
-    // A link as the key is not read through either.
+    // A link as the key is not read through either, even to a key that would match.
     unlink(InCache("version").c_str());
     const EngineString keyElsewhere = m_Folder / "planted-key";
-    WriteTextFile(keyElsewhere, ExpectedKey(kDefaultOperatingSystemName));
+    WriteTextFile(keyElsewhere, ExpectedKey("Upgraded system"));
     ASSERT_EQ(symlink(keyElsewhere.c_str(), InCache("version").c_str()), 0);
 
     g_TestSystemName = "Upgraded system";
@@ -253,7 +253,7 @@ TEST_F(ProgramBinaryCacheFolder, DeletingRemovesLinksNotWhatTheyPointAt)
     EXPECT_NE(lstat(InCache("nested").c_str(), &info), 0);
     EXPECT_EQ(ReadWholeFile(outsideFile), "keep me");
     EXPECT_EQ(ReadWholeFile(outsideFolder + "/inner.txt"), "keep me too");
-    EXPECT_EQ(ReadWholeFile(keyElsewhere), ExpectedKey(kDefaultOperatingSystemName));
+    EXPECT_EQ(ReadWholeFile(keyElsewhere), ExpectedKey("Upgraded system"));
     EXPECT_EQ(ReadWholeFile(InCache("version")), ExpectedKey("Upgraded system"));
 }
 
