@@ -344,16 +344,10 @@ bool WriteProgramBinaryFile(std::string_view fileName, uint32_t format, std::spa
 
 std::vector<GLint> GetProgramBinaryFormats(GLApi& api)
 {
-    // The count comes from the driver; a handful is all any driver lists.
-    constexpr GLint kMaxFormats = 64;
-    const GLint count = std::clamp(api.GetInteger(GL_NUM_PROGRAM_BINARY_FORMATS), 0, kMaxFormats);
+    const GLint count = std::max(api.GetInteger(GL_NUM_PROGRAM_BINARY_FORMATS), 0);
     std::vector<GLint> formats(static_cast<size_t>(count));
-    if (count > 0) {
-        // Room for the whole list even if the driver writes more than it counted.
-        std::vector<GLint> room(kMaxFormats, 0);
-        api.gl.glGetIntegerv(GL_PROGRAM_BINARY_FORMATS, room.data());
-        std::copy_n(room.begin(), formats.size(), formats.begin());
-    }
+    if (count > 0)
+        api.gl.glGetIntegerv(GL_PROGRAM_BINARY_FORMATS, formats.data());
     return formats;
 }
 
