@@ -3,6 +3,7 @@
 #include "Runtime/Foundation/Logging/CommandLine.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/GfxDevice/GLES/GLApi.h"
+#include "Runtime/GfxDevice/GLES/ProgramBinaryCacheGLES.h"
 #include "Runtime/GfxDevice/GpuCaps.h"
 
 #include <algorithm>
@@ -546,7 +547,7 @@ bool CanUseProgramBinaryCache(GLApi& api, const GpuCaps& caps, int level, bool c
         return false;
     if (driver.Integer(GL_NUM_PROGRAM_BINARY_FORMATS) == 0)
         return false;
-    return g_ProgramBinaryCacheOpener != nullptr && g_ProgramBinaryCacheOpener();
+    return g_ProgramBinaryCacheOpener != nullptr ? g_ProgramBinaryCacheOpener() : InitProgramBinaryCache();
 }
 
 void InitGpuCapsGLES(GLApi& api, GpuCaps& caps, int& level)

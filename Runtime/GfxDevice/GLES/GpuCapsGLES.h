@@ -144,8 +144,8 @@ class GLApi;
 // requested feature level on entry and the level clamped to the context's version on return.
 void InitGpuCapsGLES(GLApi& api, GpuCaps& caps, int& level);
 
-// Whether linked programs may be kept between runs. The cache itself is opened by its owner (see
-// SetProgramBinaryCacheOpener); without one the answer stays false.
+// Whether linked programs may be kept between runs; when the rules allow it the program-binary cache is opened
+// (InitProgramBinaryCache, or the opener a test installs) and its answer is the result.
 bool CanUseProgramBinaryCache(GLApi& api, const GpuCaps& caps, int level, bool clamped);
 using ProgramBinaryCacheOpener = bool (*)();
 void SetProgramBinaryCacheOpener(ProgramBinaryCacheOpener opener);
