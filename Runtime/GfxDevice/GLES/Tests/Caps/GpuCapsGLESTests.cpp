@@ -1,7 +1,7 @@
-#include "Runtime/Foundation/Logging/CommandLine.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/GfxDevice/GLES/GLApi.h"
 #include "Runtime/GfxDevice/GLES/GpuCapsGLES.h"
+#include "Runtime/GfxDevice/GLES/Tests/Support/TestCommandLine.h"
 #include "Runtime/GfxDevice/GpuCaps.h"
 
 #include <gtest/gtest.h>
@@ -82,12 +82,7 @@ protected:
         GetGpuCapsGLES() = m_SavedSection;
     }
 
-    void UseCommandLine(const std::vector<const char*>& options)
-    {
-        m_Arguments = {"player"};
-        m_Arguments.insert(m_Arguments.end(), options.begin(), options.end());
-        SetupCommandLine(static_cast<int>(m_Arguments.size()), m_Arguments.data());
-    }
+    void UseCommandLine(const std::vector<const char*>& options) { m_CommandLine.Use(options); }
 
     // Fills from the fake driver at a requested level; answers the clamped level.
     int Fill(int level)
@@ -100,7 +95,7 @@ protected:
     GLApi m_Api;
     GpuCaps m_SavedCaps;
     GpuCapsGLES m_SavedSection;
-    std::vector<const char*> m_Arguments;
+    TestCommandLine m_CommandLine;
 };
 } // namespace
 

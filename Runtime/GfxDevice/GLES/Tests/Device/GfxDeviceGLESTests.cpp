@@ -1,8 +1,9 @@
-#include "Runtime/Foundation/Logging/CommandLine.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
+#include "Runtime/GfxDevice/GLES/BufferPoolGLES.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GLES/GpuCapsGLES.h"
+#include "Runtime/GfxDevice/GLES/Tests/Support/TestCommandLine.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuCaps.h"
 #include "Runtime/GfxDevice/OpenGL/Tests/Support/NothingLeft.h"
@@ -46,9 +47,7 @@ protected:
 
     void UseCommandLine(const std::vector<const char*>& options)
     {
-        m_Arguments = {"player"};
-        m_Arguments.insert(m_Arguments.end(), options.begin(), options.end());
-        SetupCommandLine(static_cast<int>(m_Arguments.size()), m_Arguments.data());
+        m_CommandLine.Use(options);
         ResetGfxDeviceCommandLineValues();
         ReadGfxDeviceCommandLine();
     }
@@ -76,7 +75,7 @@ protected:
     GfxDeviceGLES* m_Device = nullptr;
     GpuCaps m_SavedCaps;
     GpuCapsGLES m_SavedSection;
-    std::vector<const char*> m_Arguments;
+    TestCommandLine m_CommandLine;
 };
 } // namespace
 
@@ -174,9 +173,17 @@ TEST_F(GfxDeviceGLESTest, ClearedBackBufferReadsBackAndPresentingAndDestroyingLe
         EXPECT_NEAR(pixel[channel], expected[channel], 1) << channel;
     EXPECT_EQ(api.gl.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     m_Device->EndFrame();
+
+    // As the installed device, each present moves the buffer pool on by a frame.
+    SetGfxDevice(m_Device);
+    SetRealGfxDevice(m_Device);
+    const int64_t frame = GetGLBufferPool().GetCurrentFrame();
     m_Device->PresentFrame();
     m_Device->PresentFrame();
+    EXPECT_EQ(GetGLBufferPool().GetCurrentFrame(), frame + 2);
     EXPECT_TRUE(m_Device->IsValidState());
+    SetRealGfxDevice(nullptr);
+    SetGfxDevice(nullptr);
     DestroyDevice();
     ExpectNoGLContextLeft();
 }
