@@ -49,9 +49,11 @@ DataBufferGLES* GLBufferPool::GetBuffer(size_t size, int usage, bool clear)
         return NewWithLabel<DataBufferGLES>(kMemGfxDevice, *this, size, usage, clear);
     DataBufferGLES* buffer = found->second;
     list.erase(found);
-    if (clear)
+    if (clear) {
+        buffer->EnsureSize(buffer->GetSize()); // a buffer never written has no storage to clear yet
         GetCurrentGLApi()->ClearBufferRange(buffer->GetGLName(), *GetBufferTargetForUsage(usage), 0,
                                             GLsizeiptr(buffer->GetSize()));
+    }
     return buffer;
 }
 

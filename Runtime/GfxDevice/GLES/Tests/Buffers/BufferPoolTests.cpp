@@ -55,6 +55,14 @@ TEST_F(GLBuffersTest, AReusedBufferAskedToBeClearedIsZeroed)
     ASSERT_EQ(buffer, pool.GetBuffer(60, 7, true));
     EXPECT_EQ(std::vector<uint8_t>(64, 0), ReadBack(*buffer));
     buffer->Release();
+
+    // One that never had storage gets it, zeroed, rather than a clear of no buffer.
+    DataBufferGLES* empty = pool.GetBuffer(32, 9, false);
+    empty->Release();
+    ASSERT_EQ(empty, pool.GetBuffer(32, 9, true));
+    EXPECT_TRUE(empty->IsAllocated());
+    EXPECT_EQ(std::vector<uint8_t>(32, 0), ReadBack(*empty));
+    empty->Release();
 }
 
 TEST_F(GLBuffersTest, WithoutFencesABufferUsedInAFrameIsReusedFourFramesLater)
