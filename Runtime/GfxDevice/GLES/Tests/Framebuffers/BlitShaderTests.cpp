@@ -107,11 +107,9 @@ TEST(GLBlitShaderLevels, EveryVariantCompilesAndLinksAtEachLevel)
 {
     for (int level : {1, 2, 4, 6, 13}) {
         SCOPED_TRACE(level);
-        GetGpuCaps().Initialize();
-        GLTestContext context(level);
-        ASSERT_TRUE(context.IsValid()) << context.Error();
-        GLApi api;
-        ASSERT_TRUE(api.Init(level));
+        GLApiAtLevel opened(level);
+        ASSERT_TRUE(opened.IsReady()) << opened.Error();
+        GLApi& api = opened.api;
         GLDefaultObjects defaults;
         api.InvalidateState(defaults);
         for (bool keepAlpha : {false, true}) {
