@@ -204,8 +204,6 @@ private:
     // Nothing without debug labels or for a kind outside the label table.
     std::optional<GLenum> LabelIdentifier(int objectKind) const;
     void UnbindProgram();
-    bool IsMultisampledFramebuffer(GLuint framebuffer);
-    void SetFramebufferReadBuffer(GLuint framebuffer, int readBuffer);
 
     struct VertexAttribute
     {

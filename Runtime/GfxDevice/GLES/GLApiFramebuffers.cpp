@@ -60,6 +60,35 @@ std::string FormatText(const char* format, auto... values)
     std::snprintf(line, sizeof(line), format, values...);
     return line;
 }
+
+bool IsMultisampledFramebuffer(GLApi& api, GLuint framebuffer)
+{
+    const GpuCapsGLES& caps = GetGpuCapsGLES();
+    GLint samples = 0;
+    if (caps.hasDirectStateAccess && !caps.avoidDirectStateAccess) {
+        // Mesa brings a framebuffer's sample count up to date only when it checks completeness.
+        api.gl.glCheckNamedFramebufferStatus(framebuffer, GL_FRAMEBUFFER);
+        api.gl.glGetNamedFramebufferParameteriv(framebuffer, GL_SAMPLES, &samples);
+        return samples != 0;
+    }
+    const GLuint draw = api.GetFramebufferBinding(kGLTargetDrawFramebuffer);
+    api.BindFramebuffer(kGLTargetDrawFramebuffer, framebuffer);
+    api.gl.glGetIntegerv(GL_SAMPLES, &samples);
+    api.BindFramebuffer(kGLTargetDrawFramebuffer, draw);
+    return samples != 0;
+}
+
+void SetFramebufferReadBuffer(GLApi& api, GLuint framebuffer, int readBuffer)
+{
+    // Framebuffer 0 reads its back buffer whatever the selector.
+    const std::optional<GLenum> buffer = GetGLColorBuffer(framebuffer == 0 ? 2 : readBuffer);
+    if (!IsSendable(buffer))
+        return;
+    if (GetGpuCapsGLES().hasDirectStateAccess)
+        api.gl.glNamedFramebufferReadBuffer(framebuffer, *buffer);
+    else
+        api.gl.glReadBuffer(*buffer);
+}
 } // namespace
 
 GLuint GLApi::GenFramebuffer()
@@ -177,35 +206,6 @@ bool GLApi::CheckFramebufferStatus(GLuint framebuffer, bool describe)
     return false;
 }
 
-bool GLApi::IsMultisampledFramebuffer(GLuint framebuffer)
-{
-    const GpuCapsGLES& caps = GetGpuCapsGLES();
-    GLint samples = 0;
-    if (caps.hasDirectStateAccess && !caps.avoidDirectStateAccess) {
-        // Mesa brings a framebuffer's sample count up to date only when it checks completeness.
-        gl.glCheckNamedFramebufferStatus(framebuffer, GL_FRAMEBUFFER);
-        gl.glGetNamedFramebufferParameteriv(framebuffer, GL_SAMPLES, &samples);
-        return samples != 0;
-    }
-    const GLuint draw = m_Framebuffers[kGLTargetDrawFramebuffer];
-    BindFramebuffer(kGLTargetDrawFramebuffer, framebuffer);
-    gl.glGetIntegerv(GL_SAMPLES, &samples);
-    BindFramebuffer(kGLTargetDrawFramebuffer, draw);
-    return samples != 0;
-}
-
-void GLApi::SetFramebufferReadBuffer(GLuint framebuffer, int readBuffer)
-{
-    // Framebuffer 0 reads its back buffer whatever the selector.
-    const std::optional<GLenum> buffer = GetGLColorBuffer(framebuffer == 0 ? 2 : readBuffer);
-    if (!IsSendable(buffer))
-        return;
-    if (GetGpuCapsGLES().hasDirectStateAccess)
-        gl.glNamedFramebufferReadBuffer(framebuffer, *buffer);
-    else
-        gl.glReadBuffer(*buffer);
-}
-
 void GLApi::BlitFramebuffer(GLuint source, int readBuffer, GLuint destination, GLuint intermediate,
                             const RectInt& sourceRect, const RectInt& destinationRect, int blitMask)
 {
@@ -214,7 +214,7 @@ void GLApi::BlitFramebuffer(GLuint source, int readBuffer, GLuint destination, G
         return;
     const GpuCapsGLES& caps = GetGpuCapsGLES();
     const bool scaled = sourceRect.width != destinationRect.width || sourceRect.height != destinationRect.height;
-    const bool multisampled = IsMultisampledFramebuffer(source);
+    const bool multisampled = IsMultisampledFramebuffer(*this, source);
     const bool twoSteps = scaled && multisampled && !caps.hasScaledResolve;
     const GLenum filter = scaled && multisampled ? kGLScaledResolveFastest : scaled ? GL_LINEAR : GL_NEAREST;
     const RectInt& s = sourceRect;
@@ -222,7 +222,7 @@ void GLApi::BlitFramebuffer(GLuint source, int readBuffer, GLuint destination, G
 
     if (caps.hasDirectStateAccess) {
         if (readBuffer != 1)
-            SetFramebufferReadBuffer(source, readBuffer);
+            SetFramebufferReadBuffer(*this, source, readBuffer);
         if (twoSteps) {
             gl.glBlitNamedFramebuffer(source, intermediate, s.x, s.y, s.x + s.width, s.y + s.height, s.x, s.y,
                                       s.x + s.width, s.y + s.height, *mask, GL_NEAREST);
@@ -241,7 +241,7 @@ void GLApi::BlitFramebuffer(GLuint source, int readBuffer, GLuint destination, G
     const GLuint previousDraw = m_Framebuffers[kGLTargetDrawFramebuffer];
     BindFramebuffer(kGLTargetReadFramebuffer, source);
     if (readBuffer != 1)
-        SetFramebufferReadBuffer(source, readBuffer);
+        SetFramebufferReadBuffer(*this, source, readBuffer);
     if (twoSteps) {
         BindFramebuffer(kGLTargetDrawFramebuffer, intermediate);
         gl.glBlitFramebuffer(s.x, s.y, s.x + s.width, s.y + s.height, s.x, s.y, s.x + s.width, s.y + s.height, *mask,

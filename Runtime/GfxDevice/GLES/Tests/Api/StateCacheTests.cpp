@@ -271,11 +271,9 @@ TEST(GLStateCacheES, OnESContexts_DepthClearsTakeAFloatAndNoDesktopStateIsSent)
 {
     for (int level : {1, 2, 4}) {
         SCOPED_TRACE(level);
-        GetGpuCaps().Initialize();
-        GLTestContext context(level);
-        ASSERT_TRUE(context.IsValid()) << context.Error();
-        GLApi api;
-        ASSERT_TRUE(api.Init(level));
+        GLApiAtLevel opened(level);
+        ASSERT_TRUE(opened.IsReady()) << opened.Error();
+        GLApi& api = opened.api;
         GLDefaultObjects defaults;
         GLCallRecorder recorder(api.gl);
         api.InvalidateState(defaults);

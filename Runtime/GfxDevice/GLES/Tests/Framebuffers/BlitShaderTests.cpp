@@ -102,17 +102,27 @@ TEST_F(GLBlitShaderTest, DrawsATextureIntoARenderTarget)
     api.DeleteTexture(texture);
 }
 
-TEST_F(GLBlitShaderTest, EveryVariantCompilesAndLinksAtTheDeviceLevel)
+// The texts compile and link on the driver at every kind of level: ES 2.0 and 3.x, desktop 3.2 and 4.5.
+TEST(GLBlitShaderLevels, EveryVariantCompilesAndLinksAtEachLevel)
 {
-    for (bool keepAlpha : {false, true}) {
-        for (bool sRGB : {false, true}) {
-            GLBlitShader shader;
-            ASSERT_TRUE(shader.Init(api, kLevel, keepAlpha, sRGB));
-            GLuint program = shader.GetProgram();
-            EXPECT_TRUE(api.CheckProgram(program)) << keepAlpha << sRGB;
-            shader.Release(api);
-            EXPECT_EQ(0u, shader.GetProgram());
+    for (int level : {1, 2, 4, 6, 13}) {
+        SCOPED_TRACE(level);
+        GLApiAtLevel opened(level);
+        ASSERT_TRUE(opened.IsReady()) << opened.Error();
+        GLApi& api = opened.api;
+        GLDefaultObjects defaults;
+        api.InvalidateState(defaults);
+        for (bool keepAlpha : {false, true}) {
+            for (bool sRGB : {false, true}) {
+                GLBlitShader shader;
+                ASSERT_TRUE(shader.Init(api, level, keepAlpha, sRGB));
+                GLuint program = shader.GetProgram();
+                EXPECT_TRUE(api.CheckProgram(program)) << keepAlpha << sRGB;
+                shader.Release(api);
+                EXPECT_EQ(0u, shader.GetProgram());
+            }
         }
+        api.DeleteVertexArray(defaults.vertexArray);
     }
 }
 } // namespace

@@ -27,3 +27,29 @@ public:
     GLApi api;
     GLDefaultObjects defaults;
 };
+
+// A context and an initialised wrapper at one level (cache still off), for tests that walk several levels.
+class GLApiAtLevel
+{
+public:
+    explicit GLApiAtLevel(int level) : m_Context(ResetCapabilities(level))
+    {
+        m_Ready = m_Context.IsValid() && api.Init(level);
+    }
+
+    bool IsReady() const { return m_Ready; }
+    std::string Error() const { return m_Context.Error(); }
+
+private:
+    static int ResetCapabilities(int level)
+    {
+        GetGpuCaps().Initialize();
+        return level;
+    }
+
+    GLTestContext m_Context;
+    bool m_Ready = false;
+
+public:
+    GLApi api;
+};
