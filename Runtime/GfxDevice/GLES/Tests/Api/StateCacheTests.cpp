@@ -205,7 +205,8 @@ TEST_F(GLStateCacheTest, Clear_SetsOnlyTheValuesOfTheGivenBuffers)
     api.Clear(0, color, 1.0f, 0);
     EXPECT_TRUE(recorder.Calls().empty());
     api.Clear(GL_DEPTH_BUFFER_BIT, color, 1.0f, 0);
-    const std::vector<std::string> expected = {"glClearDepth", "glClear"};
+    // Desktop 4.1 and later take the float depth clear, as ES does.
+    const std::vector<std::string> expected = {"glClearDepthf", "glClear"};
     EXPECT_EQ(expected, recorder.Names());
 }
 } // namespace
