@@ -415,6 +415,17 @@ void MemorySystem::ThreadCleanup()
         DestroyAllocators();
 }
 
+namespace {
+// Blocks still live at the final clean-up may belong to code that runs after it (exit handlers of loaded
+// libraries): their allocator keeps its pages, which the end of the process gives back. Nothing finds the
+// allocator any more, so a later delete of such a block does nothing.
+void DestroyUnlessInUse(Allocator* allocator)
+{
+    if (allocator && allocator->GetAllocatedMemorySize() == 0)
+        allocator->~Allocator();
+}
+} // namespace
+
 void MemorySystem::DestroyAllocators()
 {
     m_TempAllocator = nullptr;
@@ -422,8 +433,7 @@ void MemorySystem::DestroyAllocators()
     for (int i = m_NumAllocators - 1; i >= 0; --i) {
         for (Allocator* allocator : {m_Allocators[i], static_cast<Allocator*>(m_MainAllocators[i]),
                                      static_cast<Allocator*>(m_ThreadAllocators[i])}) {
-            if (allocator)
-                allocator->~Allocator();
+            DestroyUnlessInUse(allocator);
         }
         m_Allocators[i] = nullptr;
         m_MainAllocators[i] = nullptr;
@@ -431,10 +441,8 @@ void MemorySystem::DestroyAllocators()
     }
     m_NumAllocators = 0;
     std::fill(std::begin(m_LabelUsesBuckets), std::end(m_LabelUsesBuckets), false);
-    if (m_BucketAllocator) {
-        m_BucketAllocator->~BucketAllocator();
-        m_BucketAllocator = nullptr;
-    }
+    DestroyUnlessInUse(m_BucketAllocator);
+    m_BucketAllocator = nullptr;
     std::fill(std::begin(m_LabelAllocators), std::end(m_LabelAllocators), m_FallbackAllocator);
 }
 

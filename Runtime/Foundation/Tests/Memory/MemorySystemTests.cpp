@@ -18,8 +18,12 @@
 #include <cstring>
 #include <future>
 #include <iterator>
+#include <malloc.h>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 // Huge test requests must come back as null from the sanitizers' heaps too.
@@ -496,4 +500,43 @@ TEST(MemorySystem, TotalsCoverTheBucketAllocatorAndTheList)
     EXPECT_EQ(Memory().GetTotalUnusedReservedMemory(),
               Memory().GetTotalReservedMemory() - Memory().GetTotalAllocatedMemory());
     FreeWithLabel(block, kMemGeometry);
+}
+
+namespace {
+// Blocks of a few sizes (bucket, heap pool, large) made by operator new before the final clean-up, read and
+// deleted after it: true when every byte is still as written.
+bool BlocksOutliveTheFinalCleanup()
+{
+    std::vector<std::pair<char*, size_t>> blocks;
+    for (size_t size : {size_t(24), size_t(4096), size_t(300 * 1024), size_t(2 * 1024 * 1024)}) {
+        char* block = new char[size];
+        std::memset(block, 0x5a, size);
+        blocks.emplace_back(block, size);
+    }
+    ThreadMemoryCleanup();
+    bool intact = true;
+    for (auto [block, size] : blocks)
+        intact = intact && std::all_of(block, block + size, [](char c) { return c == 0x5a; });
+    for (auto [block, size] : blocks)
+        delete[] block;
+    return intact;
+}
+} // namespace
+
+// Libraries loaded into the player keep objects made by the engine's operator new until their exit handlers
+// run, after the main thread's final memory clean-up: those blocks must stay readable and deleting them must be
+// harmless. A fresh process, whose large blocks the system maps and unmaps, so freed pages fault.
+TEST(MemorySystem, BlocksLiveAtTheFinalCleanupStayValidAndDeletableUntilTheProcessEnds)
+{
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+            const bool intact = BlocksOutliveTheFinalCleanup();
+            // The static objects of the test program went with the allocators' bookkeeping: end here.
+            _exit(intact ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
