@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Math/ActiveColorSpace.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
+#include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuCaps.h"
@@ -32,6 +33,7 @@
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Shaders/BuiltinShaderValues.h"
+#include "Runtime/Shaders/CompiledSubProgram.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPropertyResolve.h"
@@ -138,10 +140,9 @@ public:
         InstallDeviceSeams();
         if (batchMode)
             return InitializeBatchModeGfxDevice() != nullptr;
-        // Without a window system the main window draws with the null device unless a renderer is asked for.
+        // Outside batch mode the device follows the build's API list (or the renderer asked for).
+        RegisterGfxDeviceGLESCreators(&SetDevicePlatformNames);
         ReadGfxDeviceCommandLine();
-        if (GetForcedGfxRenderer() < 0 || GetForcedGfxRenderer() > kGfxRendererWiiU)
-            SetForcedGfxRenderer(kGfxRendererNull);
         return InitializeGfxDevice(0) != nullptr;
     }
     void Destroy() override

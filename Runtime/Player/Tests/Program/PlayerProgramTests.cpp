@@ -166,12 +166,19 @@ TEST_F(PlayerProgramTest, TheManagedRuntimeStartsFromTheDataFolder)
 }
 
 namespace {
-// The lines every sample run prints on its way up.
-void ExpectSampleStartUp(const std::string& output)
+// The lines every sample run prints on its way up. Batch mode keeps the null device; otherwise the sample's API
+// list (without OpenGL core) selects the Direct3D 11 stand-in.
+void ExpectSampleStartUp(const std::string& output, const std::string& options)
 {
-    for (const char* line :
-         {"Initialize engine version: 5.0.0.a1\n", "NullGfxDevice:\n", "    Version:  NULL 1.0 [1.0]\n",
-          "    Renderer: Null Device\n", "    Vendor:   Orbel\n", "UnloadTime: "})
+    const bool batch = options.find("-batchmode") != std::string::npos;
+    for (const char* line : {"Initialize engine version: 5.0.0.a1\n", "UnloadTime: "})
+        EXPECT_NE(output.find(line), std::string::npos) << line << output;
+    const std::vector<const char*> device =
+        batch ? std::vector<const char*>{"NullGfxDevice:\n", "    Version:  NULL 1.0 [1.0]\n",
+                                         "    Renderer: Null Device\n", "    Vendor:   Orbel\n"}
+              : std::vector<const char*>{"Direct3D:\n", "    Version:  Direct3D 11.0 [level 11.0]\n",
+                                         "    Renderer: Stand-in Adapter (ID=0x1234)\n"};
+    for (const char* line : device)
         EXPECT_NE(output.find(line), std::string::npos) << line << output;
     EXPECT_EQ(output.find("Failed"), std::string::npos) << output;
 }
@@ -228,7 +235,7 @@ TEST_F(PlayerProgramTest, TheSampleScriptMovesItsObjectAndQuitsByItself)
         const RunResult result = RunToItsEnd(options);
         EXPECT_EQ(result.exitCode, 0) << result.output;
         const std::string& output = result.output;
-        ExpectSampleStartUp(output);
+        ExpectSampleStartUp(output, options);
         EXPECT_NE(output.find("Mover started on (3.0, 0.0, -1.0) with speed " +
                               std::to_string(static_cast<int>(fields.speed * 100)) + "/100 for " +
                               std::to_string(fields.frameCount) + " frames\n"),
@@ -257,6 +264,18 @@ TEST_F(PlayerProgramTest, ForcingOpenGLFallsThroughWhileTheLegacyDeviceIsNotSele
     EXPECT_NE(result.output.find("Mover quits after"), std::string::npos) << result.output;
 }
 
+// The OpenGL core device, headless: created on Mesa, the script runs to its quit and the process ends cleanly
+// after the device and the memory system are gone (the driver's libraries still run their exit handlers).
+TEST_F(PlayerProgramTest, TheSampleRunsOnTheOpenGLCoreDeviceUntilItsScriptQuits)
+{
+    CopySampleData();
+    const RunResult result = RunToItsEnd("-nolog -force-glcore");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    const size_t created = result.output.find("OPENGL LOG: Creating OpenGL 4.5 graphics device\n");
+    EXPECT_NE(created, std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("Mover quits after", created), std::string::npos) << result.output;
+}
+
 TEST_F(PlayerProgramTest, TheSampleRunsUntilClosed)
 {
     CopySampleData();
@@ -269,7 +288,7 @@ TEST_F(PlayerProgramTest, TheSampleRunsUntilClosed)
         SCOPED_TRACE(std::string(signal) + " " + options);
         const RunResult result = RunUntilSignal(signal, options);
         EXPECT_EQ(result.exitCode, 0) << result.output;
-        ExpectSampleStartUp(result.output);
+        ExpectSampleStartUp(result.output, options);
         EXPECT_EQ(result.output.find("Mover started"), std::string::npos) << result.output;
     }
 }
