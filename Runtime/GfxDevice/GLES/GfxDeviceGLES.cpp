@@ -127,6 +127,12 @@ GfxDeviceGLES::GfxDeviceGLES()
 {
     m_Renderer = kGfxRendererOpenGLCore;
     m_Api.SetMatrixDirtyBits(&m_MatrixDirtyBits);
+    // The back-buffer surfaces are the current context state's own (see MakeContextCurrent): drop the records
+    // the null device made, or activating the first context would lose them.
+    for (RenderSurface** slot : {&m_BackBufferColor, &m_BackBufferDepth}) {
+        GfxDevice::FreeRenderSurface(*slot);
+        *slot = nullptr;
+    }
 }
 
 GfxDeviceGLES::~GfxDeviceGLES()
