@@ -3,6 +3,7 @@
 
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/GfxDevice/GLES/GpuCapsGLES.h"
+#include "Runtime/GfxDevice/GLES/RenderTextureProbeGLES.h"
 #include "Runtime/GfxDevice/GpuCaps.h"
 #include "Runtime/GfxDevice/OpenGL/GLContext.h"
 
@@ -67,6 +68,7 @@ bool GLApi::Init(int level)
     if (m_Tables == nullptr)
         m_Tables = std::make_unique<GLTranslationTables>();
     m_Tables->Build(GetGpuCaps(), GetGpuCapsGLES(), level);
+    ProbeRenderTextureFormatsGLES(*this, GetGpuCaps());
     if (GetGpuCapsGLES().hasDebugOutput)
         m_Debug.Setup();
     return true;

@@ -535,6 +535,11 @@ void SetProgramBinaryCacheOpener(ProgramBinaryCacheOpener opener)
     g_ProgramBinaryCacheOpener = opener;
 }
 
+bool HasAnyExtensionGLES(GLApi& api, std::initializer_list<const char*> names)
+{
+    return CapsDriver(api).Has(names);
+}
+
 bool CanUseProgramBinaryCache(GLApi& api, const GpuCaps& caps, int level, bool clamped)
 {
     const CapsDriver driver(api);

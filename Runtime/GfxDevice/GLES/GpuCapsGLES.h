@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 struct GpuCaps;
 
@@ -143,6 +144,9 @@ class GLApi;
 // Fills caps (the general record) and the OpenGL section from the context or the installed queries. level is the
 // requested feature level on entry and the level clamped to the context's version on return.
 void InitGpuCapsGLES(GLApi& api, GpuCaps& caps, int& level);
+
+// Whether the driver, or the queries a test installed, lists any of the extensions ("no-extensions": none).
+bool HasAnyExtensionGLES(GLApi& api, std::initializer_list<const char*> names);
 
 // Whether linked programs may be kept between runs; when the rules allow it the program-binary cache is opened
 // (InitProgramBinaryCache, or the opener a test installs) and its answer is the result.

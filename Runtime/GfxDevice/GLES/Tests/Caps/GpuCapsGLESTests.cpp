@@ -1,6 +1,7 @@
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/GfxDevice/GLES/GLApi.h"
 #include "Runtime/GfxDevice/GLES/GpuCapsGLES.h"
+#include "Runtime/GfxDevice/GLES/Tests/Support/FakeCapsDriver.h"
 #include "Runtime/GfxDevice/GLES/Tests/Support/TestCommandLine.h"
 #include "Runtime/GfxDevice/GpuCaps.h"
 
@@ -12,47 +13,6 @@
 #include <vector>
 
 namespace {
-// The driver a test describes: its strings and integer limits; everything not listed answers 0.
-struct FakeDriver
-{
-    std::string vendor = "Mesa";
-    std::string renderer = "llvmpipe (LLVM 15.0.6, 256 bits)";
-    std::string version = "4.5 (Core Profile) Mesa 22.3.6";
-    std::string extensions;
-    std::map<unsigned, int> integers = {{GL_MAJOR_VERSION, 4},
-                                        {GL_MINOR_VERSION, 5},
-                                        {GL_MAX_SAMPLES, 8},
-                                        {GL_MAX_COLOR_ATTACHMENTS, 8},
-                                        {GL_NUM_PROGRAM_BINARY_FORMATS, 1},
-                                        {GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, 192},
-                                        {GL_MAX_TRANSFORM_FEEDBACK_BUFFERS, 4}};
-};
-FakeDriver g_Driver;
-
-const char* FakeString(unsigned name)
-{
-    switch (name) {
-    case GL_VENDOR:
-        return g_Driver.vendor.c_str();
-    case GL_RENDERER:
-        return g_Driver.renderer.c_str();
-    case GL_VERSION:
-        return g_Driver.version.c_str();
-    case GL_EXTENSIONS:
-        return g_Driver.extensions.c_str();
-    default:
-        return nullptr;
-    }
-}
-
-void FakeIntegers(unsigned name, int* values)
-{
-    auto found = g_Driver.integers.find(name);
-    *values = found != g_Driver.integers.end() ? found->second : 0;
-}
-
-const GpuCapsGLESQueries kFakeQueries = {&FakeString, &FakeIntegers};
-
 int g_CacheOpens = 0;
 bool CountingCacheOpener()
 {
