@@ -25,7 +25,9 @@
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Player/EngineServices.h"
+#include "Runtime/Player/MessageLoop.h"
 #include "Runtime/Player/PlayerMain.h"
+#include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/InputManager.h"
 #include "Runtime/Player/Settings/SettingsColorSpace.h"
@@ -47,6 +49,16 @@ const dynamic_array<int32_t>* BuildGraphicsApiList()
 {
     const BuildSettings* build = GetBuildSettings();
     return build ? &build->m_GraphicsAPIs : nullptr;
+}
+
+// The core device's back buffer is as large as the screen; before the screen has its window there is no size.
+bool QueryScreenSize(int& width, int& height)
+{
+    if (GetScreenManagerWindow() == nullptr)
+        return false;
+    width = ScreenManager::GetWidth();
+    height = ScreenManager::GetHeight();
+    return true;
 }
 
 // The built-in shaders (error, clear) come from the built-in resources, registered once the device exists.
@@ -142,6 +154,7 @@ public:
             return InitializeBatchModeGfxDevice() != nullptr;
         // Outside batch mode the device follows the build's API list (or the renderer asked for).
         RegisterGfxDeviceGLESCreators(&SetDevicePlatformNames);
+        SetGLScreenSizeQuery(&QueryScreenSize);
         ReadGfxDeviceCommandLine();
         return InitializeGfxDevice(0) != nullptr;
     }
@@ -150,6 +163,7 @@ public:
         DestroyTemporaryRenderTexturePool();
         DestroyBuiltinTextures();
         DestroyGfxDevice();
+        SetGLScreenSizeQuery(nullptr);
         RemoveDeviceSeams();
         SetGraphicsApiListQuery(nullptr);
     }

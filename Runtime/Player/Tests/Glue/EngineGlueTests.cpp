@@ -1,0 +1,79 @@
+// The program's glue in-process: the shell's graphics device as the player creates it outside batch mode, with
+// the OpenGL core device on Mesa (headless).
+#include "Platform/Win32/Window.h"
+#include "Platform/Win32/WindowClass.h"
+#include "Runtime/Foundation/Tests/Support/ReportCapture.h"
+#include "Runtime/GfxDevice/GLES/Tests/Support/TestCommandLine.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Player/EngineServices.h"
+#include "Runtime/Player/MessageLoop.h"
+#include "Runtime/Player/Program/EngineGlue.h"
+#include "Runtime/Player/ScreenManager.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+constexpr char16_t kWindowClass[] = u"EngineGlueTestWindow";
+
+struct Size
+{
+    int width, height;
+};
+
+Size BackBufferSize()
+{
+    const RenderSurface* color = GetGfxDevice()->GetBackBufferColorSurface();
+    return color != nullptr ? Size{color->width, color->height} : Size{-1, -1};
+}
+} // namespace
+
+TEST(PlayerEngineGlue, TheCoreDeviceBackBufferTakesTheScreenSizeWhileTheShellDeviceLives)
+{
+    TestCommandLine commandLine;
+    commandLine.Use({"-force-glcore"});
+    InstallPlayerEngineServices();
+    PlayerGraphicsDevice* shell = GetPlayerGraphicsDevice();
+    ASSERT_NE(shell, nullptr);
+    ASSERT_NE(RegisterWindowClass(kWindowClass, &DefWindowProcW, 0), 0);
+    WindowHandle small = CreateWindowExW(0, kWindowClass, u"", 0, 0, 0, 320, 240, nullptr, nullptr);
+    WindowHandle large = CreateWindowExW(0, kWindowClass, u"", 0, 0, 0, 640, 360, nullptr, nullptr);
+    ASSERT_TRUE(small != nullptr && large != nullptr);
+
+    ReportCapture log;
+    SetScreenManagerWindow(small);
+    ASSERT_TRUE(shell->Create(false));
+    ASSERT_EQ(GetGfxDevice()->GetRenderer(), kGfxRendererOpenGLCore);
+    ASSERT_GT(ScreenManager::GetWidth(), 0);
+    Size size = BackBufferSize();
+    EXPECT_EQ(size.width, ScreenManager::GetWidth());
+    EXPECT_EQ(size.height, ScreenManager::GetHeight());
+
+    // The screen changes; the device's recovery takes the new size.
+    SetScreenManagerWindow(large);
+    const Size screen{ScreenManager::GetWidth(), ScreenManager::GetHeight()};
+    ASSERT_NE(screen.width, size.width);
+    ASSERT_TRUE(shell->HandleInvalidState());
+    size = BackBufferSize();
+    EXPECT_EQ(size.width, screen.width);
+    EXPECT_EQ(size.height, screen.height);
+
+    // Without a screen the size stays what it was.
+    SetScreenManagerWindow(nullptr);
+    ASSERT_TRUE(shell->HandleInvalidState());
+    EXPECT_EQ(BackBufferSize().width, screen.width);
+    shell->Destroy();
+
+    // Once the shell's device is gone nobody answers the screen size: a core device made without the shell keeps
+    // its back buffer unsized although a screen exists.
+    SetScreenManagerWindow(large);
+    ASSERT_NE(InitializeGfxDevice(0), nullptr);
+    ASSERT_EQ(GetGfxDevice()->GetRenderer(), kGfxRendererOpenGLCore);
+    EXPECT_EQ(BackBufferSize().width, 0);
+    EXPECT_EQ(BackBufferSize().height, 0);
+    DestroyGfxDevice();
+    SetScreenManagerWindow(nullptr);
+    DestroyWindow(small);
+    DestroyWindow(large);
+    log.Finish();
+}
