@@ -70,6 +70,8 @@ TEST_F(GlobalManagersLoading, WriterMadeManagersAndPreloadListLoadAtStartUp)
     ASSERT_NE(build, nullptr);
     EXPECT_EQ(build->GetLevelName(1), "level1");
     EXPECT_EQ(build->scenes.size(), 2u);
+    ASSERT_EQ(build->m_GraphicsAPIs.size(), 1u);
+    EXPECT_EQ(build->m_GraphicsAPIs[0], 17); // OpenGL core
 
     EXPECT_EQ(LoadGameManagerAssets(managersPath, EngineString("globalgamemanagers.assets"), ~0u), "");
     for (int64_t pathID : {2, 3, 4}) {

@@ -167,7 +167,7 @@ TEST_F(PlayerProgramTest, TheManagedRuntimeStartsFromTheDataFolder)
 
 namespace {
 // The lines every sample run prints on its way up. Batch mode keeps the null device; otherwise the sample's API
-// list (without OpenGL core) selects the Direct3D 11 stand-in.
+// list (OpenGL core) selects the OpenGL core device, on Mesa headless.
 void ExpectSampleStartUp(const std::string& output, const std::string& options)
 {
     const bool batch = options.find("-batchmode") != std::string::npos;
@@ -176,10 +176,11 @@ void ExpectSampleStartUp(const std::string& output, const std::string& options)
     const std::vector<const char*> device =
         batch ? std::vector<const char*>{"NullGfxDevice:\n", "    Version:  NULL 1.0 [1.0]\n",
                                          "    Renderer: Null Device\n", "    Vendor:   Orbel\n"}
-              : std::vector<const char*>{"Direct3D:\n", "    Version:  Direct3D 11.0 [level 11.0]\n",
-                                         "    Renderer: Stand-in Adapter (ID=0x1234)\n"};
+              : std::vector<const char*>{"OPENGL LOG: Creating OpenGL 4.5 graphics device\n", "Version:  OpenGL 4.5"};
     for (const char* line : device)
         EXPECT_NE(output.find(line), std::string::npos) << line << output;
+    EXPECT_EQ(output.find(batch ? "OPENGL LOG: Creating" : "NullGfxDevice:\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Direct3D:\n"), std::string::npos) << output;
     EXPECT_EQ(output.find("Failed"), std::string::npos) << output;
 }
 
@@ -254,17 +255,18 @@ TEST_F(PlayerProgramTest, TheSampleScriptMovesItsObjectAndQuitsByItself)
 TEST_F(PlayerProgramTest, ForcingOpenGLFallsThroughWhileTheLegacyDeviceIsNotSelectable)
 {
     CopySampleData();
-    // The legacy OpenGL device is created only directly for now; the option goes on to the next candidate.
+    // The legacy OpenGL device is created only directly for now; the option goes on to the build's API list.
     const RunResult result = RunToItsEnd("-nolog -force-opengl");
     EXPECT_EQ(result.exitCode, 0) << result.output;
     const size_t forced = result.output.find("Forcing GfxDevice: OpenGL\n");
     EXPECT_NE(forced, std::string::npos) << result.output;
-    EXPECT_NE(result.output.find("Direct3D:\n", forced), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("OPENGL LOG: Creating OpenGL 4.5 graphics device\n", forced), std::string::npos)
+        << result.output;
     EXPECT_EQ(result.output.find("OpenGL:\n"), std::string::npos) << result.output;
     EXPECT_NE(result.output.find("Mover quits after"), std::string::npos) << result.output;
 }
 
-// The OpenGL core device, headless: created on Mesa, the script runs to its quit and the process ends cleanly
+// A forced core level, headless: created on Mesa, the script runs to its quit and the process ends cleanly
 // after the device and the memory system are gone (the driver's libraries still run their exit handlers).
 TEST_F(PlayerProgramTest, TheSampleRunsOnTheOpenGLCoreDeviceUntilItsScriptQuits)
 {

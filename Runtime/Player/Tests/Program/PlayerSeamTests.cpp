@@ -131,3 +131,15 @@ TEST_F(PlayerSeamTest, TheBuiltinTexturesExistAfterGraphicsStartUp)
     }
 }
 } // namespace
+
+namespace {
+// The seam game's build settings list no graphics API: outside batch mode it lands on the Direct3D 11 stand-in.
+TEST_F(PlayerSeamTest, DataWithoutAGraphicsAPIListLandsOnTheDirect3D11StandIn)
+{
+    const RunResult result = RunSeamGame("Linear", "-nolog");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("Direct3D:\n    Version:  Direct3D 11.0 [level 11.0]\n"), std::string::npos)
+        << result.output;
+    EXPECT_EQ(result.output.find("OPENGL LOG: Creating"), std::string::npos) << result.output;
+}
+} // namespace
