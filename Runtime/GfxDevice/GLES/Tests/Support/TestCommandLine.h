@@ -9,6 +9,16 @@
 class TestCommandLine
 {
 public:
+    TestCommandLine() = default;
+    TestCommandLine(const TestCommandLine&) = delete;
+    TestCommandLine& operator=(const TestCommandLine&) = delete;
+    // The list goes with the object: a later reader must not find its pointers.
+    ~TestCommandLine()
+    {
+        if (!m_Arguments.empty())
+            SetupCommandLine(0, nullptr);
+    }
+
     void Use(const std::vector<const char*>& options)
     {
         m_Arguments = {"player"};
