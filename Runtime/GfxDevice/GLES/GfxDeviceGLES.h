@@ -130,6 +130,8 @@ private:
     void UploadTextureLevels(TextureGLES& record, int dimension, const uint8_t* data, size_t dataSize,
                              size_t faceDataSize, int format, int width, int height, int depth, int mipCount,
                              int colorSpace);
+    // A new empty record, entered in the texture-ID map.
+    TextureGLES* AddTextureRecord(TextureID texture);
     // Deletes the GL textures the device made (the master context current) and empties the records.
     void ReleaseTextures();
     std::map<TextureID, std::unique_ptr<TextureGLES>> m_TextureRecords;

@@ -112,15 +112,20 @@ TextureGLES* GfxDeviceGLES::FindGLTexture(TextureID texture) const
     return found != m_TextureRecords.end() ? found->second.get() : nullptr;
 }
 
+TextureGLES* GfxDeviceGLES::AddTextureRecord(TextureID texture)
+{
+    auto made = std::make_unique<TextureGLES>();
+    TextureGLES* record = made.get();
+    m_TextureRecords[texture] = std::move(made);
+    TextureIdMap::Update(texture, record);
+    return record;
+}
+
 TextureGLES* GfxDeviceGLES::GetOrCreateGLTexture(TextureID texture, int dimension)
 {
     TextureGLES* record = FindGLTexture(texture);
-    if (record == nullptr) {
-        auto made = std::make_unique<TextureGLES>();
-        record = made.get();
-        m_TextureRecords[texture] = std::move(made);
-        TextureIdMap::Update(texture, record);
-    }
+    if (record == nullptr)
+        record = AddTextureRecord(texture);
     if (record->texture == 0) {
         record->dimension = dimension;
         record->texture = m_Api.GenTexture(dimension);
@@ -171,7 +176,13 @@ void GfxDeviceGLES::UploadTextureLevels(TextureGLES& record, int dimension, cons
         m_Api.SetTextureSwizzle(record.texture, dimension, int(desc.swizzle));
 
     const TextureUploadPathGLES path = ChooseTextureUploadPath(format, uploadFormat);
-    if (path == kTextureUploadDecompress && IsCompressedDXTFormat(format))
+    if (path == kTextureUploadDecompress && !IsCompressedDXTFormat(format)) {
+        // Only DXT blocks can be decoded here.
+        const TextureUploadDesc upload = MakeWholeLevelUpload(format, width, height, depth, mipCount, 0, dataSize);
+        ReportMessageOnce(DescribeTextureUploadRefusal(upload, kTextureUploadUnknownFormat), kReportError);
+        return;
+    }
+    if (path == kTextureUploadDecompress)
         PrintToLog("WARNING: DXT texture format is not supported, decompressing texture\n");
     int levels = mipCount;
     if ((desc.flags & kGLFormatStorage) != 0)
@@ -207,8 +218,7 @@ void GfxDeviceGLES::UploadTextureLevels(TextureGLES& record, int dimension, cons
             const void* pixels = source;
             bool ready = true;
             if (path == kTextureUploadDecompress) {
-                ready = IsCompressedDXTFormat(format) && d == 1 &&
-                        DecompressDXTLevel(format, w, h, source, levelBytes, temporary.data());
+                ready = d == 1 && DecompressDXTLevel(format, w, h, source, levelBytes, temporary.data());
             } else if (path == kTextureUploadConvert) {
                 ready = ConvertTextureLevel(format, uploadFormat, w, h, d, source, levelBytes, temporary.data());
             }
@@ -279,18 +289,21 @@ void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* dat
         m_Api.UploadTextureRegion(record->texture, record->dimension, row, upload, data);
         return;
     }
-    const size_t sourceBytes = ComputeImageSize(width, height, format);
-    if (ChooseTextureUploadPath(format, uploadFormat) == kTextureUploadDecompress || sourceBytes == 0 ||
-        dataSize < sourceBytes) {
-        upload.textureFormat = format;
-        ReportMessageOnce(DescribeTextureUploadRefusal(upload, kTextureUploadTooFewBytes), kReportError);
-        return;
-    }
     const int block = GetFormatBlockAlignment(uploadFormat);
     std::vector<uint8_t> converted(
         ComputeImageSize(std::max(width, block), std::max(height, block), uploadFormat));
-    if (!ConvertTextureLevel(format, uploadFormat, width, height, 1, data, dataSize, converted.data()))
+    const bool decompress = ChooseTextureUploadPath(format, uploadFormat) == kTextureUploadDecompress;
+    const bool ready = decompress ? DecompressDXTLevel(format, width, height, data, dataSize, converted.data())
+                                  : ConvertTextureLevel(format, uploadFormat, width, height, 1, data, dataSize,
+                                                        converted.data());
+    if (!ready) {
+        upload.textureFormat = format;
+        const bool known = !decompress || IsCompressedDXTFormat(format);
+        ReportMessageOnce(
+            DescribeTextureUploadRefusal(upload, known ? kTextureUploadTooFewBytes : kTextureUploadUnknownFormat),
+            kReportError);
         return;
+    }
     upload.byteSize = converted.size();
     m_Api.UploadTextureRegion(record->texture, record->dimension, row, upload, converted.data());
 }
@@ -394,14 +407,10 @@ void GfxDeviceGLES::RegisterNativeTexture(TextureID texture, void* nativeTexture
 {
     const int dimension = IsTextureDimension(int(backEndWord)) ? int(backEndWord) : kTexDim2D;
     TextureGLES* record = FindGLTexture(texture);
-    if (record == nullptr) {
-        auto made = std::make_unique<TextureGLES>();
-        record = made.get();
-        m_TextureRecords[texture] = std::move(made);
-        TextureIdMap::Update(texture, record);
-    } else if (!record->native) {
+    if (record == nullptr)
+        record = AddTextureRecord(texture);
+    else if (!record->native)
         m_Api.DeleteTexture(record->texture);
-    }
     record->texture = GLuint(reinterpret_cast<uintptr_t>(nativeTexture));
     record->dimension = dimension;
     record->native = true;

@@ -126,6 +126,15 @@ TEST_F(DeviceTextures, FormatsGLLacksAreSubstitutedAndConverted)
         EXPECT_EQ(ReadLevel(texture, 0, 2), c.readBack) << c.format;
     }
     EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR));
+
+    // A region of ARGB32 into the RGBA32 texture is converted too; one outside the texture sends nothing.
+    const std::vector<uint8_t> argb = {40, 10, 20, 30};
+    GLCallRecorder recorder(gl());
+    device->UploadTextureSubData2D(texture, argb.data(), argb.size(), 0, 1, 0, 1, 1, kTexFormatARGB32, 0);
+    EXPECT_EQ(ReadLevel(texture, 0, 2), std::vector<uint8_t>({1, 2, 3, 4, 10, 20, 30, 40}));
+    ReportCapture capture;
+    device->UploadTextureSubData2D(texture, argb.data(), argb.size(), 0, 2, 0, 1, 1, kTexFormatARGB32, 0);
+    EXPECT_EQ(UploadFormats(recorder).size(), 1u);
 }
 
 TEST_F(DeviceTextures, DXTWithoutSupportIsDecompressedLevelByLevel)
