@@ -70,15 +70,23 @@ protected:
     TestCommandLine m_CommandLine;
 };
 
+// Two arguments of every call of the named slots, in call order.
+std::vector<std::pair<int64_t, int64_t>> ArgumentPairs(const GLCallRecorder& recorder,
+                                                       std::initializer_list<const char*> names, size_t first,
+                                                       size_t second)
+{
+    std::vector<std::pair<int64_t, int64_t>> pairs;
+    for (const GLCall& call : recorder.Calls())
+        for (const char* name : names)
+            if (std::strcmp(call.name, name) == 0)
+                pairs.emplace_back(call.args[first], call.args[second]);
+    return pairs;
+}
+
 // Whole-level and region uploads of uncompressed data: the GL format and type are arguments 6 and 7 of each.
 std::vector<std::pair<int64_t, int64_t>> UploadFormats(const GLCallRecorder& recorder)
 {
-    std::vector<std::pair<int64_t, int64_t>> formats;
-    for (const GLCall& call : recorder.Calls())
-        for (const char* name : {"glTexImage2D", "glTexSubImage2D", "glTextureSubImage2D"})
-            if (std::strcmp(call.name, name) == 0)
-                formats.emplace_back(call.args[6], call.args[7]);
-    return formats;
+    return ArgumentPairs(recorder, {"glTexImage2D", "glTexSubImage2D", "glTextureSubImage2D"}, 6, 7);
 }
 
 size_t Occurrences(const std::string& text, const std::string& part)
@@ -308,21 +316,13 @@ private:
 // (level, commit) of every page commitment.
 std::vector<std::pair<int64_t, int64_t>> Commitments(const GLCallRecorder& recorder)
 {
-    std::vector<std::pair<int64_t, int64_t>> pages;
-    for (const GLCall& call : recorder.Calls())
-        if (std::strcmp(call.name, "glTexPageCommitment") == 0 || std::strcmp(call.name, "glTexturePageCommitment") == 0)
-            pages.emplace_back(call.args[1], call.args[8]);
-    return pages;
+    return ArgumentPairs(recorder, {"glTexPageCommitment", "glTexturePageCommitment"}, 1, 8);
 }
 
 // (width, height) of every region upload.
 std::vector<std::pair<int64_t, int64_t>> Regions(const GLCallRecorder& recorder)
 {
-    std::vector<std::pair<int64_t, int64_t>> regions;
-    for (const GLCall& call : recorder.Calls())
-        if (std::strcmp(call.name, "glTexSubImage2D") == 0 || std::strcmp(call.name, "glTextureSubImage2D") == 0)
-            regions.emplace_back(call.args[4], call.args[5]);
-    return regions;
+    return ArgumentPairs(recorder, {"glTexSubImage2D", "glTextureSubImage2D"}, 4, 5);
 }
 } // namespace
 
