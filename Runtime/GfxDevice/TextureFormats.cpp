@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/TextureFormats.h"
 
 #include "Runtime/Foundation/Math/HalfFloatTables.h"
+#include "Runtime/GfxDevice/Image.h"
 
 #include <algorithm>
 #include <cmath>
@@ -560,6 +561,111 @@ bool ConvertPixelRow(const void* source, int sourceFormat, void* destination, in
         ColorRGBAf color;
         ReadTexel(in + i * inStride, sourceFormat, color);
         WriteTexel(color, destinationFormat, out + i * outStride);
+    }
+    return true;
+}
+
+namespace {
+uint16_t ReadLE16(const uint8_t* bytes)
+{
+    return uint16_t(bytes[0] | (bytes[1] << 8));
+}
+
+void ExpandRGB565(uint16_t packed, uint8_t* rgba)
+{
+    const int r = (packed >> 11) & 31, g = (packed >> 5) & 63, b = packed & 31;
+    rgba[0] = uint8_t((r << 3) | (r >> 2));
+    rgba[1] = uint8_t((g << 2) | (g >> 4));
+    rgba[2] = uint8_t((b << 3) | (b >> 2));
+    rgba[3] = 255;
+}
+
+// The 16 texels of a colour block, row by row. DXT1 blocks whose first colour is not above the second use three
+// colours and transparent black; the colour blocks of DXT3 and DXT5 always use four colours.
+void DecodeColorBlock(const uint8_t* block, bool allowTransparent, uint8_t texels[16][4])
+{
+    const uint16_t c0 = ReadLE16(block), c1 = ReadLE16(block + 2);
+    uint8_t palette[4][4];
+    ExpandRGB565(c0, palette[0]);
+    ExpandRGB565(c1, palette[1]);
+    const bool fourColors = c0 > c1 || !allowTransparent;
+    for (int channel = 0; channel < 3; ++channel) {
+        const int a = palette[0][channel], b = palette[1][channel];
+        if (fourColors) {
+            palette[2][channel] = uint8_t((2 * a + b) / 3);
+            palette[3][channel] = uint8_t((a + 2 * b) / 3);
+        } else {
+            palette[2][channel] = uint8_t((a + b) / 2);
+            palette[3][channel] = 0;
+        }
+    }
+    palette[2][3] = 255;
+    palette[3][3] = fourColors ? 255 : 0;
+    const uint32_t indices = uint32_t(block[4]) | (uint32_t(block[5]) << 8) | (uint32_t(block[6]) << 16) |
+                             (uint32_t(block[7]) << 24);
+    for (int texel = 0; texel < 16; ++texel)
+        std::memcpy(texels[texel], palette[(indices >> (2 * texel)) & 3], 4);
+}
+
+void DecodeExplicitAlpha(const uint8_t* block, uint8_t texels[16][4])
+{
+    for (int texel = 0; texel < 16; ++texel) {
+        const int nibble = (block[texel / 2] >> (4 * (texel & 1))) & 15;
+        texels[texel][3] = uint8_t(nibble * 17);
+    }
+}
+
+void DecodeInterpolatedAlpha(const uint8_t* block, uint8_t texels[16][4])
+{
+    const int a0 = block[0], a1 = block[1];
+    int palette[8] = {a0, a1};
+    if (a0 > a1) {
+        for (int i = 1; i < 7; ++i)
+            palette[i + 1] = ((7 - i) * a0 + i * a1) / 7;
+    } else {
+        for (int i = 1; i < 5; ++i)
+            palette[i + 1] = ((5 - i) * a0 + i * a1) / 5;
+        palette[6] = 0;
+        palette[7] = 255;
+    }
+    uint64_t indices = 0;
+    for (int i = 0; i < 6; ++i)
+        indices |= uint64_t(block[2 + i]) << (8 * i);
+    for (int texel = 0; texel < 16; ++texel)
+        texels[texel][3] = uint8_t(palette[(indices >> (3 * texel)) & 7]);
+}
+} // namespace
+
+bool DecompressDXT(int format, int width, int height, const uint8_t* source, size_t sourceSize,
+                   ImageBuffer& destination)
+{
+    if (!IsCompressedDXTFormat(format) || width <= 0 || height <= 0 || source == nullptr)
+        return false;
+    if (sourceSize < ComputeImageSize(width, height, format))
+        return false;
+    if (!destination.IsValid() || destination.GetFormat() != kTexFormatRGBA32 || destination.GetWidth() < width ||
+        destination.GetHeight() < height || size_t(destination.GetRowBytes()) < size_t(width) * 4)
+        return false;
+    const size_t blockBytes = format == kTexFormatDXT1 ? 8 : 16;
+    const int blocksWide = (width + 3) / 4, blocksHigh = (height + 3) / 4;
+    const uint8_t* block = source;
+    for (int by = 0; by < blocksHigh; ++by) {
+        for (int bx = 0; bx < blocksWide; ++bx, block += blockBytes) {
+            uint8_t texels[16][4];
+            if (format == kTexFormatDXT1) {
+                DecodeColorBlock(block, true, texels);
+            } else {
+                DecodeColorBlock(block + 8, false, texels);
+                if (format == kTexFormatDXT3)
+                    DecodeExplicitAlpha(block, texels);
+                else
+                    DecodeInterpolatedAlpha(block, texels);
+            }
+            const int columns = std::min(4, width - bx * 4), rows = std::min(4, height - by * 4);
+            for (int row = 0; row < rows; ++row)
+                std::memcpy(destination.GetRowPtr(by * 4 + row) + size_t(bx) * 16, texels[row * 4],
+                            size_t(columns) * 4);
+        }
     }
     return true;
 }

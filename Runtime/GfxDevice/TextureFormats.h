@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+class ImageBuffer;
+
 // Texture format codes (0 to 61) with their sizes, families and the plain conversions between pixel formats.
 // Render textures number their formats separately (RenderTextureFormat): code 9 there is the device's default
 // HDR format, here a 16-bit single channel.
@@ -117,6 +119,12 @@ bool WriteTexelsFromFloat(const ColorRGBAf* colors, int format, uint8_t* destina
 // Converts one row of count pixels between two image formats (a copy when they are equal); nothing (false) when
 // either format has no texel layout.
 bool ConvertPixelRow(const void* source, int sourceFormat, void* destination, int destinationFormat, size_t count);
+// Decodes one DXT1, DXT3 or DXT5 level (codes 10 to 12) of width x height texels into the top-left of an RGBA32
+// destination at least that large; texels of edge blocks beyond the level are not written. The blocks come from
+// game data: false, before anything is read, for another format, an empty size, fewer source bytes than the
+// level's image size or a destination that cannot take the level.
+bool DecompressDXT(int format, int width, int height, const uint8_t* source, size_t sourceSize,
+                   ImageBuffer& destination);
 
 // A colour channel brought into 0..1 for storing in fixed point; NaN (texel data or script values) reads as 0.
 inline float ClampToUnit(float value)

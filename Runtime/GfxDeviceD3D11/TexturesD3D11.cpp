@@ -403,7 +403,9 @@ void TexturesD3D11::UploadTextureLevelStaged(const uint8_t* data, int format, in
     bool filled = true;
     if (decompress) {
         std::vector<uint8_t> rgba(size_t(stagingWidth) * size_t(stagingHeight) * 4);
-        filled = g_Decompressor && g_Decompressor(data, format, width, height, rgba.data());
+        // The callers checked that the data holds the whole level.
+        filled = g_Decompressor &&
+                 g_Decompressor(data, ComputeImageSize(width, height, format), format, width, height, rgba.data());
         for (int row = 0; filled && row < stagingHeight; ++row)
             std::memcpy(out + size_t(row) * mapped.RowPitch, rgba.data() + size_t(row) * stagingWidth * 4,
                         size_t(stagingWidth) * 4);

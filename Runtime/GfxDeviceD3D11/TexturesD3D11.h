@@ -82,9 +82,11 @@ UploadFormat GetUploadFormat(int format);
 // Whether the device samples 2D textures of the code's linear format.
 bool IsUploadFormatSupported(ID3D11Device* device, int format);
 
-// Decompresses one level of a format the device cannot take into 8-bit RGBA (width x height texels, at least
-// 4 x 4); false when it cannot. Filled by the texture module; without it such levels are skipped.
-using TextureDecompressor = bool (*)(const uint8_t* source, int format, int width, int height, uint8_t* rgba);
+// Decompresses one level of a format the device cannot take into 8-bit RGBA (rows of width x height texels, both
+// raised to at least 4); the source holds sourceSize bytes. False when it cannot. Filled by the texture module;
+// without it such levels are skipped.
+using TextureDecompressor = bool (*)(const uint8_t* source, size_t sourceSize, int format, int width, int height,
+                                     uint8_t* rgba);
 void SetTextureDecompressor(TextureDecompressor decompressor);
 
 constexpr int kD3D11ShaderTypeCount = 6; // 0 none, 1 vertex, 2 fragment, 3 geometry, 4 hull, 5 domain

@@ -3,6 +3,7 @@
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/SparseTexture.h"
 #include "Runtime/Textures/Texture3D.h"
+#include "Runtime/Textures/TextureDecompression.h"
 
 void RegisterTextureClassCallbacks()
 {
@@ -12,4 +13,5 @@ void RegisterTextureClassCallbacks()
     RegisterClassCallbacks(Texture3D::kClassID, &Texture3D::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(SparseTexture::kClassID, &SparseTexture::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(RenderTexture::kClassID, &RenderTexture::RegisterClass, nullptr, nullptr, nullptr);
+    InstallTextureDecompressors();
 }

@@ -142,6 +142,8 @@ GfxDeviceGLES::~GfxDeviceGLES()
         SendGraphicsDeviceEvent(m_Renderer, kGfxDeviceEventShutdown);
     ReleaseCommonResources();
     if (HasMasterGraphicsContext())
+        ReleaseTextures();
+    if (HasMasterGraphicsContext())
         DestroyGLBufferPool();
     if (m_Contexts != nullptr && HasMasterGraphicsContext())
         m_Contexts->Clear(m_Api);
@@ -171,6 +173,11 @@ bool GfxDeviceGLES::Init(int level)
     hooks.clear = [this](int flags, const float color[4], float depth, int stencil) {
         ClearBoundTarget(flags, color, depth, stencil);
     };
+    hooks.findTexture = [this](TextureID texture) {
+        const TextureGLES* record = FindGLTexture(texture);
+        return record != nullptr ? record->texture : GLuint(0);
+    };
+    hooks.deleteTexture = [this](TextureID texture) { DeleteTexture(texture); };
     m_Contexts->SetDevice(this, std::move(hooks));
     if (!m_Api.Init(reached))
         return false;

@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GLES/ContextStateGLES.h"
 #include "Runtime/GfxDevice/GLES/GLApi.h"
+#include "Runtime/GfxDevice/GLES/TexturesGLES.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/OpenGL/GLContext.h"
 
@@ -92,10 +93,49 @@ public:
     // The framebuffer state of the current context; null before the first context is registered.
     ContextStateGLES* GetCurrentContextState() const;
 
+    // Textures.
+    void SetTextures(int shaderStage, int count, const GfxTextureBinding* textures) override;
+    void SetTextureParams(TextureID texture, int dimension, int filter, int wrap, int anisoLevel, float mipBias,
+                          bool hasMipMaps, int colorSpace, int depthSampling) override;
+    void UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t dataSize, int width, int height,
+                         int format, int mipCount, uint32_t uploadFlags, int colorSpace, int usageMode) override;
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel, int x, int y,
+                                int width, int height, int format, int colorSpace) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize, int size,
+                           int format, int mipCount, uint32_t uploadFlags, int colorSpace) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height, int depth,
+                         int format, int mipCount, uint32_t uploadFlags) override;
+    void DeleteTexture(TextureID texture) override;
+    void CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount, int colorSpace,
+                             int& tileWidth, int& tileHeight) override;
+    void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* data, size_t dataSize,
+                                 int rowPitch) override;
+    // The native texture is a GL texture name; the word is its dimension (2D when not 2 to 4).
+    void RegisterNativeTexture(TextureID texture, void* nativeTexture, intptr_t backEndWord) override;
+    void UnregisterNativeTexture(TextureID texture) override;
+    void* GetNativeTexturePointer(TextureID texture) override;
+    void SetTextureName(TextureID texture, const char* name) override;
+    void SetRenderSurfaceName(RenderSurface* surface, const char* name) override;
+    TextureGLES* FindGLTexture(TextureID texture) const;
+    // The record of the ID, made with a GL texture of the dimension when it has none.
+    TextureGLES* GetOrCreateGLTexture(TextureID texture, int dimension);
+
 private:
     void ResetStateForCurrentContext();
     // The GL clear itself, after the framebuffer state bound what is to be cleared.
     void ClearBoundTarget(int clearFlags, const float color[4], float depth, int stencil);
+
+    // Textures.
+    // Every level of every face from the data (faceDataSize apart); levels short of bytes end the upload.
+    void UploadTextureLevels(TextureGLES& record, int dimension, const uint8_t* data, size_t dataSize,
+                             size_t faceDataSize, int format, int width, int height, int depth, int mipCount,
+                             int colorSpace);
+    // A new empty record, entered in the texture-ID map.
+    TextureGLES* AddTextureRecord(TextureID texture);
+    // Deletes the GL textures the device made (the master context current) and empties the records.
+    void ReleaseTextures();
+    std::map<TextureID, std::unique_ptr<TextureGLES>> m_TextureRecords;
+    std::map<TextureID, SparseTextureGLES> m_SparseTextures;
 
     std::unique_ptr<ContextRegistryGLES> m_Contexts;
     GLApi m_Api;

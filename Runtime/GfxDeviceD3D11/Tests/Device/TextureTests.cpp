@@ -1,6 +1,7 @@
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/GfxDevice/TextureFormats.h"
 #include "Runtime/GfxDeviceD3D11/Tests/Device/D3D11TestFixture.h"
+#include "Runtime/Textures/TextureDecompression.h"
 
 #include <numeric>
 
@@ -319,4 +320,28 @@ TEST_F(Textures, CompressedSubRectanglesStepByBlockRows)
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 24, bytes.end()),
               std::vector<uint8_t>(blocks.begin() + 8, blocks.end()));
     EXPECT_EQ(CountRefusals(), 0u);
+}
+
+TEST_F(Textures, DXTLevelsTheDeviceCannotTakeUploadOnceTheDecompressorIsInstalled)
+{
+    GfxDeviceD3D11& device = DeviceWithWindow();
+    GetGpuCaps().hasS3TCCompression = false;
+    // DXT1 2x2: one block, red (index 0) and blue (index 1) on its top row.
+    const std::vector<uint8_t> block = {0x00, 0xF8, 0x1F, 0x00, 0x04, 0x00, 0, 0};
+    SetTextureDecompressor(nullptr);
+    ClearD3D11CallLog();
+    const TextureID skipped = device.CreateTextureID();
+    device.UploadTexture2D(skipped, 2, block.data(), block.size(), 2, 2, kTexFormatDXT1, 1, 0, 0, 0);
+    ASSERT_NE(TextureOf(skipped), nullptr);
+    EXPECT_EQ(CountD3D11Calls("ID3D11DeviceContext::CopySubresourceRegion"), 0u);
+
+    InstallTextureDecompressors();
+    const TextureID uploaded = device.CreateTextureID();
+    device.UploadTexture2D(uploaded, 2, block.data(), block.size(), 2, 2, kTexFormatDXT1, 1, 0, 0, 0);
+    SetTextureDecompressor(nullptr);
+    ID3D11Texture2D* resource = TextureOf(uploaded);
+    ASSERT_NE(resource, nullptr);
+    EXPECT_EQ(resource->Desc().Format, DXGI_FORMAT_R8G8B8A8_UNORM);
+    const std::vector<uint8_t> rgba = {255, 0, 0, 255, 0, 0, 255, 255, 255, 0, 0, 255, 255, 0, 0, 255};
+    EXPECT_EQ(SubresourceBytes(resource, 0), rgba);
 }
