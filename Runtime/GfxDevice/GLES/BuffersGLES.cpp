@@ -25,7 +25,9 @@ int GetDataBufferUsageForMode(GfxBufferKind kind, int mode)
     return std::clamp(mode, int(kGfxBufferUsageStatic), int(kGfxBufferUsageStreamOutput));
 }
 
-BufferGLES::BufferGLES(GfxBufferKind kind) : GfxBuffer(kind), m_DataUsage(GetDataBufferUsageForMode(kind, 0)) {}
+BufferGLES::BufferGLES(GfxBufferKind kind) : GfxBuffer(kind), m_DataUsage(GetDataBufferUsageForMode(kind, 0))
+{
+}
 
 void BufferGLES::Release()
 {

@@ -180,7 +180,7 @@ void GfxDeviceGLES::BindVertexAttributes(const ShaderChannelMap& channels, const
             // The mesh has no stream for the channel: a default stream stands in.
             if (vertexCount == 0)
                 continue;
-            const bool normalOrTangent = channel == kShaderChannelColor || channel == kShaderChannelTangent;
+            const bool normalOrTangent = channel == kShaderChannelNormal || channel == kShaderChannelTangent;
             buffer = GetDefaultVertexStream(normalOrTangent ? kDefaultStreamNormalTangent : kDefaultStreamWhiteColor,
                                             vertexCount, stride);
         } else {

@@ -2,6 +2,7 @@
 #include "Runtime/GfxDevice/GLES/BufferPoolGLES.h"
 #include "Runtime/GfxDevice/GLES/BuffersGLES.h"
 #include "Runtime/GfxDevice/GLES/DataBufferGLES.h"
+#include "Runtime/GfxDevice/GLES/Tests/Draw/DrawTestProgram.h"
 #include "Runtime/GfxDevice/GLES/Tests/Support/GLCallRecorder.h"
 #include "Runtime/GfxDevice/GLES/Tests/Support/GfxDeviceGLESFixture.h"
 
@@ -12,14 +13,14 @@
 #include <vector>
 
 namespace {
-const char kVertexSource[] = "#version 450\n"
-                             "layout(location = 0) in vec3 in_POSITION0;\n"
-                             "uniform mat4 mvp;\n"
-                             "uniform mat4 mv;\n"
-                             "void main() { gl_Position = mvp * mv * vec4(in_POSITION0, 1.0); }\n";
-const char kFragmentSource[] = "#version 450\n"
-                               "out vec4 color;\n"
-                               "void main() { color = vec4(0.25, 0.5, 0.75, 1.0); }\n";
+const char kDrawVertexSource[] = "#version 450\n"
+                                 "layout(location = 0) in vec3 in_POSITION0;\n"
+                                 "uniform mat4 mvp;\n"
+                                 "uniform mat4 mv;\n"
+                                 "void main() { gl_Position = mvp * mv * vec4(in_POSITION0, 1.0); }\n";
+const char kDrawFragmentSource[] = "#version 450\n"
+                                   "out vec4 color;\n"
+                                   "void main() { color = vec4(0.25, 0.5, 0.75, 1.0); }\n";
 
 // A core device with a small program of its own bound (programs are not bound by the device yet), one float3
 // position channel in stream 0, and a call recorder.
@@ -30,17 +31,8 @@ protected:
     {
         GfxDeviceGLESTest::SetUp();
         ASSERT_NE(CreateDevice(kGfxRendererOpenGLCore), nullptr);
-        GLApi& api = m_Device->GetApi();
-        GLuint vertex = api.CreateShader(kGLShaderStageVertex, kVertexSource, sizeof(kVertexSource) - 1);
-        GLuint fragment = api.CreateShader(kGLShaderStageFragment, kFragmentSource, sizeof(kFragmentSource) - 1);
-        ASSERT_TRUE(api.CheckShader(vertex));
-        ASSERT_TRUE(api.CheckShader(fragment));
-        m_Program = api.CreateProgramFromShaders(vertex, 0, 0, 0, fragment);
-        api.LinkProgram(m_Program);
-        ASSERT_TRUE(api.CheckProgram(m_Program));
-        api.DeleteShader(vertex);
-        api.DeleteShader(fragment);
-        api.UseProgram(m_Program, false);
+        m_Program = UseTestProgram(m_Device->GetApi(), kDrawVertexSource, kDrawFragmentSource);
+        ASSERT_NE(m_Program, 0u);
         VertexChannelsLayout layout = {};
         layout.channels[kShaderChannelVertex] = {0, 0, 0, 3};
         layout.channels[kShaderChannelTexCoord0] = {0, 0, 0, 2};
@@ -78,8 +70,7 @@ protected:
     void Draw(GfxBuffer* indices, GfxBuffer* vertices, const std::vector<DrawBufferRange>& ranges)
     {
         const VertexStreamSource stream{vertices, 12};
-        m_Device->DrawBufferRanges(indices, &stream, 1, ranges.data(), int(ranges.size()), m_Declaration,
-                                   m_Channels);
+        m_Device->DrawBufferRanges(indices, &stream, 1, ranges.data(), int(ranges.size()), m_Declaration, m_Channels);
     }
 
     size_t DrawCalls() const
@@ -111,8 +102,8 @@ TEST_F(GLDrawTest, PrimitiveCountsFollowTheTopology)
         int64_t primitives;
     };
     const Case cases[] = {
-        {kPrimitiveQuads, true, 12, 6},     {kPrimitiveLineStrip, false, 5, 4}, {kPrimitiveTriangles, true, 12, 4},
-        {kPrimitiveTriangleStrip, false, 6, 4}, {kPrimitiveLines, true, 6, 3},  {kPrimitivePoints, false, 7, 7},
+        {kPrimitiveQuads, true, 12, 6},         {kPrimitiveLineStrip, false, 5, 4}, {kPrimitiveTriangles, true, 12, 4},
+        {kPrimitiveTriangleStrip, false, 6, 4}, {kPrimitiveLines, true, 6, 3},      {kPrimitivePoints, false, 7, 7},
     };
     for (const Case& c : cases) {
         GfxDeviceStats& stats = m_Device->GetFrameStats();
@@ -172,9 +163,9 @@ TEST_F(GLDrawTest, BadRangeIsSkippedAndReportedOnce)
     GfxBuffer* vertices = NewBuffer(false, 4 * 12);
     const std::vector<DrawBufferRange> ranges = {
         {kPrimitiveTriangles, 0, 6, 0, 0, 4, 0},
-        {kPrimitiveTriangles, 0, 12, 0, 0, 4, 0},      // past the index buffer
+        {kPrimitiveTriangles, 0, 12, 0, 0, 4, 0},          // past the index buffer
         {kPrimitiveTriangles, 0, 6, 0xFFFFFFF0u, 0, 4, 0}, // base vertex past the vertex buffer
-        {kPrimitiveTriangles, 1, 2, 0, 0, 4, 0},        // unaligned first index
+        {kPrimitiveTriangles, 1, 2, 0, 0, 4, 0},           // unaligned first index
     };
     Record();
     ReportCapture capture;
