@@ -23,6 +23,7 @@ constexpr unsigned kErrorReportMode = 256;
 // Dynamic geometry space when buffer ranges can be mapped.
 constexpr uint32_t kMappedVertexBytes = 1048576;
 constexpr uint32_t kMappedIndexBytes = 65536;
+constexpr uint64_t kMaxDefaultStreamVertices = 1u << 20;
 
 enum BuiltinMatrix
 {
@@ -221,11 +222,16 @@ void GfxDeviceGLES::DrawBufferRanges(GfxBuffer* indexBuffer, const VertexStreamS
     streamCount = streams ? std::max(streamCount, 0) : 0;
     const VertexChannelsLayout* layout =
         declaration ? &reinterpret_cast<VertexDeclarationGLES*>(declaration)->layout : nullptr;
-    uint32_t maxVertexCount = 0;
+    // Default streams stand in for channels the mesh lacks; they are sized to reach the end of every range
+    // (shifted streams included). Counts come from game data: without a mesh stream to bound them, ranges
+    // beyond a capped default stream are skipped like any range outside its buffers.
+    uint64_t vertexCapacity = VertexCapacity(streams, streamCount);
+    if (vertexCapacity == std::numeric_limits<uint64_t>::max())
+        vertexCapacity = kMaxDefaultStreamVertices;
+    uint64_t rangesEnd = 0;
     for (int i = 0; i < rangeCount; ++i)
-        maxVertexCount = std::max(maxVertexCount, ranges[i].vertexCount);
-    // Default streams are sized by the vertex count: a count from bad data must not size a huge buffer.
-    const int defaultVertexCount = int(std::min<uint64_t>(maxVertexCount, std::numeric_limits<uint16_t>::max() + 1));
+        rangesEnd = std::max(rangesEnd, uint64_t(ranges[i].baseVertex) + ranges[i].firstVertex + ranges[i].vertexCount);
+    const int defaultVertexCount = int(std::min(rangesEnd, vertexCapacity));
     const GpuCapsGLES& caps = GetGpuCapsGLES();
     auto bind = [&](int baseVertex) {
         if (layout)
@@ -239,7 +245,6 @@ void GfxDeviceGLES::DrawBufferRanges(GfxBuffer* indexBuffer, const VertexStreamS
     DataBufferGLES* indexData = indices ? indices->GetDataBuffer() : nullptr;
     if (indices && !indexData)
         return;
-    const uint64_t vertexCapacity = VertexCapacity(streams, streamCount);
     const bool pointSize = caps.isDesktopGL || caps.hasES3Compatibility;
     bool firstBind = true;
     uint32_t boundBaseVertex = 0;

@@ -143,17 +143,24 @@ TEST_F(GLDrawTest, RangesWithDifferentBaseVerticesBindAttributesOnceWithBaseVert
     }
 }
 
-TEST_F(GLDrawTest, UnspecifiedTexCoordInputWarnsAndLeavesLocationThreeUntouched)
+TEST_F(GLDrawTest, InputsThatCannotBeBoundWarnAndLeaveTheirLocationsUntouched)
 {
     GfxBuffer* vertices = NewBuffer(false, 4 * 12);
-    m_Channels.Bind(kShaderChannelTexCoord0, 3);
+    m_Channels.Bind(kShaderChannelTexCoord0, 3); // the unspecified texture coordinate
+    // Generic input 23 is location 11, past the attributes the wrapper can hold.
+    m_Channels.Bind(kShaderChannelTexCoord0, 23);
     GLCallRecorder& recorder = Record();
     ReportCapture capture;
     Draw(nullptr, vertices, {{kPrimitiveTriangles, 0, 0, 0, 0, 3, 0}});
-    EXPECT_NE(capture.Finish().find("Warning: unspecified texcoord bound\n"), std::string::npos);
+    const std::string log = capture.Finish();
+    EXPECT_NE(log.find("Warning: unspecified texcoord bound\n"), std::string::npos);
+    EXPECT_NE(log.find("Warning: Exceeds maximum vertex attributes.\n"), std::string::npos);
     EXPECT_EQ(recorder.Count("glVertexAttribPointer", {3}), 0u);
     EXPECT_EQ(recorder.Count("glEnableVertexAttribArray", {3}), 0u);
+    EXPECT_EQ(recorder.Count("glVertexAttribPointer", {11}), 0u);
     EXPECT_EQ(recorder.Count("glVertexAttribPointer", {0}), 1u);
+    // Every location from 1 not bound by this draw is switched off (the cache sends only changes).
+    EXPECT_EQ(recorder.Count("glEnableVertexAttribArray"), recorder.Count("glEnableVertexAttribArray", {0}));
     EXPECT_EQ(DrawCalls(), 1u);
 }
 
@@ -273,4 +280,23 @@ TEST_F(GLDrawTest, BufferWritesStayInsideTheBuffer)
     EXPECT_EQ(readBack[15], 0);
     EXPECT_EQ(readBack[16], 0xAB);
     EXPECT_EQ(readBack[63], 0xAB);
+}
+
+TEST_F(GLDrawTest, DefaultStreamsReachTheEndOfEveryRangeAndStayCapped)
+{
+    // No mesh stream at all: the position channel reads the default stream.
+    Record();
+    ReportCapture capture;
+    const std::vector<DrawBufferRange> ranges = {
+        {kPrimitiveTriangles, 0, 0, 0, 5, 3, 0},
+        {kPrimitiveTriangles, 0, 0, 0, 0, 0xFFFFFF00u, 0}, // game data asking for a huge default stream
+    };
+    m_Device->DrawBufferRanges(nullptr, nullptr, 0, ranges.data(), int(ranges.size()), m_Declaration, m_Channels);
+    EXPECT_EQ(DrawCalls(), 1u);
+    EXPECT_NE(capture.Finish().find("skipped a draw range"), std::string::npos);
+    uint32_t stride = 0;
+    const GfxBuffer* stream = m_Device->GetDefaultVertexStream(kDefaultStreamWhiteColor, 0, stride);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_GE(stream->GetBufferSize(), 8u * stride);
+    EXPECT_LE(stream->GetBufferSize(), (1u << 20) * stride);
 }
