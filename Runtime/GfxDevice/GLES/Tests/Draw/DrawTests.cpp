@@ -127,10 +127,9 @@ TEST_F(GLDrawTest, RangesWithDifferentBaseVerticesBindAttributesOnceWithBaseVert
         {kPrimitiveTriangles, 12, 6, 8, 0, 4, 0},
         {kPrimitiveTriangles, 24, 6, 16, 0, 4, 0},
     };
-    for (bool baseVertexDraws : {true, false}) {
+    // Each pass ends on an offset the next one starts from another, so the wrapper's cache hides no call.
+    for (bool baseVertexDraws : {false, true}) {
         GetGpuCapsGLES().hasDrawBaseVertex = baseVertexDraws;
-        m_Device->GetApi().DisableVertexAttribArray(0);
-        m_Device->InvalidateState();
         GLCallRecorder& recorder = Record();
         Draw(indices, vertices, ranges);
         EXPECT_EQ(recorder.Count("glVertexAttribPointer", {0}), baseVertexDraws ? 1u : 3u);
