@@ -92,6 +92,17 @@ void SetBatchVertexTransformer(BatchVertexTransformer transformer)
     g_BatchVertexTransformer = transformer ? transformer : CopyAndTransformPositions;
 }
 
+bool DrawRangeFitsBuffers(const DrawBufferRange& range, bool indexed, uint64_t indexBytes, uint64_t vertexCapacity)
+{
+    if (indexed) {
+        if (range.firstIndexByte % sizeof(uint16_t) != 0 ||
+            uint64_t(range.firstIndexByte) + uint64_t(range.indexCount) * sizeof(uint16_t) > indexBytes)
+            return false;
+        return uint64_t(range.baseVertex) + range.firstVertex + range.vertexCount <= vertexCapacity;
+    }
+    return uint64_t(range.firstVertex) + range.vertexCount <= vertexCapacity;
+}
+
 int GetPrimitiveCount(int count, int topology)
 {
     switch (topology) {

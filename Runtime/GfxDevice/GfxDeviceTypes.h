@@ -242,6 +242,10 @@ struct DrawBufferRange
 };
 static_assert(sizeof(DrawBufferRange) == 28, "seven 32-bit words");
 
+// Ranges come from meshes made from game data: everything a range addresses must lie inside the bound buffers
+// (16-bit indices in indexBytes when indexed; vertexCapacity vertices in the smallest stream).
+bool DrawRangeFitsBuffers(const DrawBufferRange& range, bool indexed, uint64_t indexBytes, uint64_t vertexCapacity);
+
 // Rectangle in pixels (viewport, scissor).
 struct RectInt
 {

@@ -349,21 +349,6 @@ ID3D11InputLayout* GfxDeviceD3D11::CreateSkinningInputLayout(uint32_t channelMas
 
 // Draws.
 
-namespace {
-// Ranges come from meshes made from game data: everything they address must lie inside the bound buffers.
-bool RangeFitsBuffers(const DrawBufferRange& range, const BufferD3D11* indexBuffer, uint64_t vertexCapacity)
-{
-    if (indexBuffer) {
-        const uint64_t indexBytes = indexBuffer->GetBufferSize();
-        if (range.firstIndexByte % sizeof(uint16_t) != 0 ||
-            uint64_t(range.firstIndexByte) + uint64_t(range.indexCount) * sizeof(uint16_t) > indexBytes)
-            return false;
-        return uint64_t(range.baseVertex) + range.firstVertex + range.vertexCount <= vertexCapacity;
-    }
-    return uint64_t(range.firstVertex) + range.vertexCount <= vertexCapacity;
-}
-} // namespace
-
 void GfxDeviceD3D11::SetInputLayoutAndTopology(ID3D11InputLayout* layout, int topology)
 {
     ID3D11DeviceContext* context = GetD3D11Context();
@@ -415,7 +400,8 @@ void GfxDeviceD3D11::DrawBufferRanges(GfxBuffer* indexBuffer, const VertexStream
         return;
     for (int i = 0; i < rangeCount; ++i) {
         const DrawBufferRange& range = ranges[i];
-        if (!RangeFitsBuffers(range, indices, vertexCapacity)) {
+        const uint64_t indexBytes = indices ? indices->GetBufferSize() : 0;
+        if (!DrawRangeFitsBuffers(range, indices != nullptr, indexBytes, vertexCapacity)) {
             if (!m_ReportedBadRange)
                 PrintToLog("d3d11: skipped a draw range outside its index or vertex buffers\n");
             m_ReportedBadRange = true;

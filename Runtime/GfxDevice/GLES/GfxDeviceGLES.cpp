@@ -141,6 +141,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
     if (m_Initialized)
         SendGraphicsDeviceEvent(m_Renderer, kGfxDeviceEventShutdown);
     ReleaseCommonResources();
+    m_ConstantBuffers.Clear(); // their buffers go back to the pool before it goes
     if (HasMasterGraphicsContext())
         ReleaseTextures();
     if (HasMasterGraphicsContext())

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "Runtime/GfxDevice/GLES/ConstantBuffersGLES.h"
 #include "Runtime/GfxDevice/GLES/ContextStateGLES.h"
 #include "Runtime/GfxDevice/GLES/GLApi.h"
 #include "Runtime/GfxDevice/GLES/TexturesGLES.h"
+#include "Runtime/GfxDevice/GLES/MemoryBarriersGLES.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/OpenGL/GLContext.h"
+#include "Runtime/GfxDevice/VertexDeclarationCache.h"
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -48,6 +52,11 @@ private:
     GfxDevice* m_Device = nullptr;
     ContextStateDeviceHooks m_Hooks;
 };
+
+// The create and destroy functions of the device's vertex declaration cache: a declaration is a copy of the
+// layout's channel descriptions.
+VertexDeclaration* CreateVertexDeclarationGLES(void* owner, const VertexChannelsLayout& layout);
+void DestroyVertexDeclarationGLES(void* owner, VertexDeclaration* declaration);
 
 // The device of renderer kinds 8, 11 and 17 on an OpenGL ES or core context. Creation, contexts, clearing and the
 // frame live here; the operations not taken over yet answer as the null device does.
@@ -119,6 +128,43 @@ public:
     TextureGLES* FindGLTexture(TextureID texture) const;
     // The record of the ID, made with a GL texture of the dimension when it has none.
     TextureGLES* GetOrCreateGLTexture(TextureID texture, int dimension);
+    // Draw path, vertex input and buffers.
+    void ApplyStateBeforeDraw() override;
+    void DrawBufferRanges(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                          const DrawBufferRange* ranges, int rangeCount, VertexDeclaration* declaration,
+                          const ShaderChannelMap& channels) override;
+    void DrawNullGeometry(int topology, int vertexCount, int instanceCount) override;
+    void DrawNullGeometryIndirect(int topology, ComputeBufferID buffer, uint32_t byteOffset) override;
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsLayout& layout) override;
+    GfxBuffer* CreateIndexBuffer() override;
+    GfxBuffer* CreateVertexBuffer() override;
+    void UpdateBuffer(GfxBuffer* buffer, int usage, int mode, size_t size, const void* data, uint32_t flags) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override;
+    // One built-in matrix of a program: a uniform location (or the offset inside the uniform block that the
+    // constant-buffer key names: size in the high 16 bits, name in the low), -1 when the program has none.
+    struct BuiltinMatrixRecordGLES
+    {
+        int location = -1;
+        int arraySize = 0;
+        uint32_t constantBufferKey = 0;
+    };
+    // What the draw path needs of the bound program: its six built-in matrices (model-view-projection,
+    // model-view, object-to-world, world-to-object, transposed and inverse-transposed model-view) and the input
+    // topology of its geometry stage (-1 without one).
+    struct DrawProgramInfoGLES
+    {
+        std::array<BuiltinMatrixRecordGLES, 6> matrices;
+        int geometryInputTopology = -1;
+    };
+    // Set by the code that binds programs; null when none is bound. The record must outlive its binding.
+    void SetDrawProgramInfo(const DrawProgramInfoGLES* info) { m_DrawProgram = info; }
+    MemoryBarriersGLES& GetMemoryBarriers() { return m_Barriers; }
+    GLConstantBufferList& GetConstantBuffers() { return m_ConstantBuffers; }
+    // The GL buffers of compute buffers by ID, for indirect draws (the compute operations fill it).
+    std::map<ComputeBufferID, DataBufferGLES*>& GetComputeBufferMap() { return m_ComputeBuffers; }
 
 private:
     void ResetStateForCurrentContext();
@@ -143,6 +189,20 @@ private:
     bool m_InvertedWinding = false;
     bool m_FirstFramePending = false;
     bool m_Initialized = false;
+
+    // Draw path, vertex input and buffers.
+    // Binds the mesh channels of the channel map to vertex attributes, streams advanced by baseVertex; default
+    // streams stand in for missing channels when vertexCount is not 0.
+    void BindVertexAttributes(const ShaderChannelMap& channels, const VertexChannelsLayout& layout,
+                              const VertexStreamSource* streams, int streamCount, int baseVertex, int vertexCount);
+    void UploadBuiltinMatrices(uint32_t dirtyBits);
+    VertexDeclarationCache m_VertexDeclarations{this, &CreateVertexDeclarationGLES, &DestroyVertexDeclarationGLES};
+    GLConstantBufferList m_ConstantBuffers;
+    MemoryBarriersGLES m_Barriers;
+    std::map<ComputeBufferID, DataBufferGLES*> m_ComputeBuffers;
+    const DrawProgramInfoGLES* m_DrawProgram = nullptr;
+    Matrix4x4f m_ModelView;
+    bool m_ReportedBadRange = false;
 };
 
 // The feature level asked of the context for a renderer kind: 1 for 8, 4 for 11, 13 for 17, 0 otherwise; a forced
