@@ -5,6 +5,8 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GLES/GLApi.h"
 #include "Runtime/GfxDevice/GLES/GLTranslationTables.h"
+#include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/GLES/GlslReflectionGLES.h"
 #include "Runtime/GfxDevice/GLES/GpuCapsGLES.h"
 #include "Runtime/GfxDevice/GLES/ProgramBinaryCacheGLES.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -278,6 +280,9 @@ GlslGpuProgramGLES::GlslGpuProgramGLES(std::string_view text, GpuProgramInfo& in
         return;
     }
     GpuProgramParamLayout& layout = *info.CreateParamLayout();
+    // Reflection sets sampler units on the program, so it must be current.
+    Api().UseProgram(m_Program, m_HasStage[kSlotHull] || m_HasStage[kSlotDomain]);
+    ReflectGlslProgramParams(Api(), m_Program, layout, nullptr);
     const size_t textureCount = layout.GetTextureParams().size();
     if (textureCount > static_cast<size_t>(std::max(GetGpuCaps().maxTexUnits, 0))) {
         PrintToLog("Warning: Shader '%s' exceeds the number of texture image units, marking as unsupported.\n",
@@ -449,4 +454,10 @@ GpuProgram* CreateGlslGpuProgramGLES(int, const void* text, size_t size, GpuProg
 {
     // The device layer deletes programs with delete.
     return new GlslGpuProgramGLES(std::string_view(static_cast<const char*>(text), text ? size : 0), info, nullptr);
+}
+
+GpuProgram* GfxDeviceGLES::CreateGpuProgram(int programType, const void* compiledData, size_t dataSize,
+                                            GpuProgramInfo& info)
+{
+    return GfxDevice::CreateGpuProgram(programType, compiledData, dataSize, info);
 }
