@@ -250,3 +250,32 @@ TEST_F(GlslProgramCacheTest, BinaryOfUnlistedFormatIsCompiledAndOverwritten)
     EXPECT_TRUE(IsProgramBinaryFormatSupported(api, format));
 }
 } // namespace
+
+namespace {
+// An ES fragment shader without a default float precision does not compile: the patched text must carry one.
+TEST(GlslGpuProgramES, FragmentWithoutPrecisionCompilesAtESLevel)
+{
+    GLApiAtLevel context(kGfxLevelES3);
+    if (!context.IsReady())
+        GTEST_SKIP() << context.Error();
+    const GpuCapsGLES saved = GetGpuCapsGLES();
+    GetGpuCapsGLES().canUseProgramBinaryCache = false;
+    const char text[] = "#version 300 es\n"
+                        "#ifdef VERTEX\n"
+                        "in vec4 in_POSITION0;\n"
+                        "void main() { gl_Position = in_POSITION0; }\n"
+                        "#endif\n"
+                        "#ifdef FRAGMENT\n"
+                        "uniform vec4 _Color;\n"
+                        "out vec4 SV_Target0;\n"
+                        "void main() { SV_Target0 = _Color; }\n"
+                        "#endif\n";
+    {
+        GpuProgramInfo programInfo;
+        GlslGpuProgramGLES program(text, programInfo, "Test/ES");
+        EXPECT_TRUE(program.IsSupported());
+        EXPECT_NE(program.GetProgram(), 0u);
+    }
+    GetGpuCapsGLES() = saved;
+}
+} // namespace
