@@ -43,9 +43,8 @@ const std::array<GlslVertexInput, kGlslVertexInputCount> kGlslVertexInputs = {{
 namespace {
 constexpr std::string_view kGlslStageTags[kGlslStageTextCount] = {"VERTEX", "FRAGMENT", "GEOMETRY", "HULL", "DOMAIN"};
 // The order the blocks are taken out; each extraction works on what the previous ones left.
-constexpr GlslStageText kGlslExtractionOrder[kGlslStageTextCount] = {kGlslStageTextVertex, kGlslStageTextFragment,
-                                                                 kGlslStageTextGeometry, kGlslStageTextDomain,
-                                                                 kGlslStageTextHull};
+constexpr GlslStageText kGlslExtractionOrder[kGlslStageTextCount] = {
+    kGlslStageTextVertex, kGlslStageTextFragment, kGlslStageTextGeometry, kGlslStageTextDomain, kGlslStageTextHull};
 constexpr std::string_view kGlslTrimmed = " \n\t";
 constexpr char kGlslUnknownShaderName[] = "<unknown>";
 
@@ -334,10 +333,10 @@ bool GlslGpuProgramGLES::CreateFromStages(const GlslStageTexts& stages, ShaderCh
 {
     m_CacheFileName.clear();
     if (GetGpuCapsGLES().canUseProgramBinaryCache && IsProgramBinaryCacheOpen())
-        m_CacheFileName = GetProgramCacheFileName(
-            GlslView(stages[kGlslStageTextVertex]), GlslView(stages[kGlslStageTextFragment]),
-            GlslView(stages[kGlslStageTextGeometry]), GlslView(stages[kGlslStageTextHull]),
-            GlslView(stages[kGlslStageTextDomain]));
+        m_CacheFileName =
+            GetProgramCacheFileName(GlslView(stages[kGlslStageTextVertex]), GlslView(stages[kGlslStageTextFragment]),
+                                    GlslView(stages[kGlslStageTextGeometry]), GlslView(stages[kGlslStageTextHull]),
+                                    GlslView(stages[kGlslStageTextDomain]));
     if (!LoadFromCache(stages, channels) && !CompileAndLink(stages, channels))
         return false;
     return ReadPostLinkProperties(stages);
@@ -359,7 +358,8 @@ bool GlslGpuProgramGLES::LoadFromCache(const GlslStageTexts& stages, ShaderChann
 
 GLuint GlslGpuProgramGLES::PrepareVertexShaderGLES(std::string_view text)
 {
-    if (!GetGpuCapsGLES().hasVertexTextures && (GlslTextContains(text, "texture2D") || GlslTextContains(text, "tex2D"))) {
+    if (!GetGpuCapsGLES().hasVertexTextures &&
+        (GlslTextContains(text, "texture2D") || GlslTextContains(text, "tex2D"))) {
         ORBEL_ERROR("GLES20: vprog textures are used, but not supported.\n");
         return 0;
     }
@@ -378,7 +378,8 @@ bool GlslGpuProgramGLES::CompileAndLink(const GlslStageTexts& stages, ShaderChan
     const EngineString vertexText = AddESDefaultVersion(GlslView(stages[kGlslStageTextVertex]), options);
     const EngineString fragmentText = AddESDefaultVersion(GlslView(stages[kGlslStageTextFragment]), options);
     DeleteShaders();
-    if (!stages[kGlslStageTextVertex].empty() && !(m_Shaders[kSlotVertex] = PrepareVertexShaderGLES(GlslView(vertexText))))
+    if (!stages[kGlslStageTextVertex].empty() &&
+        !(m_Shaders[kSlotVertex] = PrepareVertexShaderGLES(GlslView(vertexText))))
         return false;
     if (!stages[kGlslStageTextFragment].empty())
         m_Shaders[kSlotFragment] = PrepareFragmentShaderGLES(GlslView(fragmentText));
@@ -387,8 +388,7 @@ bool GlslGpuProgramGLES::CompileAndLink(const GlslStageTexts& stages, ShaderChan
         m_Shaders[kSlotGeometry] = CompileStage(Api(), kGLShaderStageGeometry, geometry);
     if (caps.hasTessellation) {
         if (!stages[kGlslStageTextHull].empty())
-            m_Shaders[kSlotHull] =
-                CompileStage(Api(), kGLShaderStageTessControl, GlslView(stages[kGlslStageTextHull]));
+            m_Shaders[kSlotHull] = CompileStage(Api(), kGLShaderStageTessControl, GlslView(stages[kGlslStageTextHull]));
         if (!stages[kGlslStageTextDomain].empty())
             m_Shaders[kSlotDomain] =
                 CompileStage(Api(), kGLShaderStageTessEvaluation, GlslView(stages[kGlslStageTextDomain]));
@@ -404,9 +404,9 @@ bool GlslGpuProgramGLES::CompileAndLink(const GlslStageTexts& stages, ShaderChan
         DeleteShaders();
         return false;
     }
-    GLuint program = Api().CreateProgramFromShaders(m_Shaders[kSlotVertex], m_Shaders[kSlotHull],
-                                                    m_Shaders[kSlotDomain], m_Shaders[kSlotGeometry],
-                                                    m_Shaders[kSlotFragment]);
+    GLuint program =
+        Api().CreateProgramFromShaders(m_Shaders[kSlotVertex], m_Shaders[kSlotHull], m_Shaders[kSlotDomain],
+                                       m_Shaders[kSlotGeometry], m_Shaders[kSlotFragment]);
     // Too many attributes is reported; the driver still places what it can.
     BindVertexAttributesGLES(Api(), GlslView(stages[kGlslStageTextVertex]), channels, program);
     Api().LinkProgram(program);

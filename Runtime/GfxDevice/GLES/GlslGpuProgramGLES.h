@@ -37,9 +37,9 @@ void SplitLeadingDirectives(std::string_view text, EngineString& head, EngineStr
 // What stage patching depends on, read from the context and the capabilities.
 struct GlslPatchOptions
 {
-    bool esLevel = false;          // feature levels 1 to 4
-    bool highpFragment = false;    // fragment high-precision floats
-    bool adreno = false;           // the Adreno vendor flag
+    bool esLevel = false;       // feature levels 1 to 4
+    bool highpFragment = false; // fragment high-precision floats
+    bool adreno = false;        // the Adreno vendor flag
 };
 
 inline constexpr char kAdrenoES3Define[] = "#define ORBEL_ADRENO_ES3 1\n";

@@ -49,8 +49,8 @@ protected:
         ResetGfxDeviceCommandLineValues();
         ReadGfxDeviceCommandLine();
         RegisterGfxDeviceGLESCreators(&SetDevicePlatformNames);
-        m_Device = static_cast<GfxDeviceGLES*>(GetGfxDeviceCreator(kGfxRendererOpenGLCore)(kGfxRendererOpenGLCore,
-                                                                                            false));
+        m_Device =
+            static_cast<GfxDeviceGLES*>(GetGfxDeviceCreator(kGfxRendererOpenGLCore)(kGfxRendererOpenGLCore, false));
         ASSERT_TRUE(m_Device);
         GetGpuCapsGLES().canUseProgramBinaryCache = false;
         InitializeFastPropertyNames();

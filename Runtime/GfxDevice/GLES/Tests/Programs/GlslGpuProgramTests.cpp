@@ -158,6 +158,27 @@ TEST_F(GlslGpuProgramTest, BadTextsAreRefusedWithNote)
     }
 }
 
+TEST_F(GlslGpuProgramTest, VertexTexturesWithoutVertexTextureUnitsAreRefusedBeforeCompiling)
+{
+    GetGpuCapsGLES().hasVertexTextures = false;
+    const char text[] = "#version 330\n"
+                        "#ifdef VERTEX\n"
+                        "uniform sampler2D _HeightMap;\n"
+                        "in vec4 in_POSITION0;\n"
+                        "void main() { gl_Position = in_POSITION0 + texture2D(_HeightMap, vec2(0.0)); }\n"
+                        "#endif\n"
+                        "#ifdef FRAGMENT\n"
+                        "out vec4 SV_Target0;\n"
+                        "void main() { SV_Target0 = vec4(1.0); }\n"
+                        "#endif\n";
+    ReportCapture capture;
+    GLCallRecorder recorder(api.gl);
+    Program program = Make(text);
+    EXPECT_FALSE(program->IsSupported());
+    EXPECT_EQ(recorder.Count("glCompileShader"), 0u);
+    EXPECT_TRUE(capture.Contains("GLES20: vprog textures are used, but not supported.\n"));
+}
+
 TEST_F(GlslGpuProgramTest, EmptyTextIsEmptySupportedProgram)
 {
     GLCallRecorder recorder(api.gl);

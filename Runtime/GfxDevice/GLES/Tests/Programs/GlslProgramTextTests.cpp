@@ -82,7 +82,8 @@ TEST(GlslProgramText, LeadingDirectivesSplitAtFirstOtherLine)
         const char* head;
     };
     const Case cases[] = {
-        {"#version 300 es\n#extension GL_EXT_x : enable\nvoid main() {}", "#version 300 es\n#extension GL_EXT_x : enable\n"},
+        {"#version 300 es\n#extension GL_EXT_x : enable\nvoid main() {}",
+         "#version 300 es\n#extension GL_EXT_x : enable\n"},
         {"  \n#version 100\r\n\tfloat x;", "  \n#version 100\r\n\t"},
         {"void main() {}", ""},
         // Nothing but directives: all of it is head, so nothing is lost when a line goes after it.
@@ -113,11 +114,15 @@ TEST(GlslProgramText, FragmentPatchAddsPrecisionOnlyAtESLevelsWhenTextStatesNone
     const Case cases[] = {
         {"es highp", body, {true, true, false}, afterDirectives + "precision highp float;\n" + rest},
         {"es no highp", body, {true, false, false}, afterDirectives + "precision mediump float;\n" + rest},
-        {"states mediump", "precision mediump float;\n" + body, {true, true, false},
+        {"states mediump",
+         "precision mediump float;\n" + body,
+         {true, true, false},
          "precision mediump float;\n" + body},
         {"states highp", body + "\nprecision highp float;", {true, false, false}, body + "\nprecision highp float;"},
         {"desktop", body, {false, true, true}, body},
-        {"adreno", body, {true, true, true},
+        {"adreno",
+         body,
+         {true, true, true},
          afterDirectives + std::string(kAdrenoES3Define) + "precision highp float;\n" + rest},
         // A head without a closing line break still keeps its last directive on a line of its own.
         {"only directives", "#version 100", {true, true, false}, "#version 100\nprecision highp float;\n"},
