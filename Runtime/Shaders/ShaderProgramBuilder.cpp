@@ -20,6 +20,26 @@ constexpr int kMaxConstantBufferSize = 65536;
 // The built-in keyword that needs native shadow-map comparison.
 constexpr int kShadowsNativeKeyword = 11;
 
+// Text sub-programs name no program type; on the OpenGL core/ES device their text is GLSL of the device's level,
+// which the device's program factory takes.
+int TextRecordProgramType(const GfxDevice& device, int programType)
+{
+    if (programType != 0 || !IsGLCoreOrESDeviceType(device.GetRenderer()))
+        return programType;
+    switch (GetGpuCaps().glLevel) {
+    case kGfxLevelES2:
+        return kGpuProgramGLES2;
+    case kGfxLevelES3:
+        return kGpuProgramGLES3;
+    case kGfxLevelES31:
+        return kGpuProgramGLES31;
+    case kGfxLevelES31AEP:
+        return kGpuProgramGLES31AEP;
+    default:
+        return kGpuProgramGLCore32;
+    }
+}
+
 const char* SourceName(const ShaderProgramSource* source)
 {
     return source && source->name ? source->name : "<unknown shader>";
@@ -112,7 +132,7 @@ std::unique_ptr<ShaderProgramVariant> CreateProgramVariant(GfxDevice& device, co
         return nullptr;
 
     auto variant = std::make_unique<ShaderProgramVariant>();
-    variant->programType = record.programType;
+    variant->programType = TextRecordProgramType(device, record.programType);
     variant->code = record.code;
     variant->keywords = record.keywords;
     variant->shaderName = source && source->name ? source->name : "";

@@ -4,6 +4,7 @@
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GLES/BufferPoolGLES.h"
+#include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/GLES/GpuCapsGLES.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuCaps.h"
@@ -151,6 +152,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
     m_Contexts.reset();
     m_BackBufferColor = m_BackBufferDepth = nullptr;
     SetGLCoreDeviceHooks(nullptr);
+    SetGpuProgramFactory(kGpuProgramFamilyGL, nullptr);
     if (HasMasterGraphicsContext())
         DestroyMasterGraphicsContext();
     m_Api.Release();
@@ -185,6 +187,7 @@ bool GfxDeviceGLES::Init(int level)
     const int apiLevel = m_Api.GetLevel();
     // The context module calls back into the device after each swap only while this device is the real one.
     SetGLCoreDeviceHooks(&kCoreDeviceHooks);
+    SetGpuProgramFactory(kGpuProgramFamilyGL, &CreateGlslGpuProgramGLES);
 
     MakeContextCurrent(master.data);
     m_Api.GetDebugContext().Insert("OPENGL LOG: GfxDeviceGLES::Init - CreateMasterGraphicsContext\n");

@@ -96,6 +96,10 @@ public:
     void ActivateWindowContext();
     void SetLineSmoothing(bool enabled);
 
+    // Programs: GLSL text through the factory this device installs (not the null device's stand-in).
+    GpuProgram* CreateGpuProgram(int programType, const void* compiledData, size_t dataSize,
+                                 GpuProgramInfo& info) override;
+
     GLApi& GetApi() { return m_Api; }
     ContextRegistryGLES& GetContextRegistry() { return *m_Contexts; }
 
