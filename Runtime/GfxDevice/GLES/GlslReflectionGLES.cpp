@@ -2,6 +2,7 @@
 
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Strings/FastPropertyName.h"
+#include "Runtime/Foundation/Strings/GLSLBuiltinUniforms.h"
 #include "Runtime/GfxDevice/GLES/GLApi.h"
 #include "Runtime/GfxDevice/GLES/GpuCapsGLES.h"
 #include "Runtime/GfxDevice/GpuCaps.h"
@@ -20,32 +21,7 @@ constexpr int kMaxArraySize = 99;
 constexpr int kBlockArrayStride = 16;
 constexpr std::string_view kShadowComparePrefix = "hlslcc_zcmp";
 constexpr std::string_view kCounterSuffix = "_counter";
-
-// The fixed-function light uniforms, entered under the names the built-in light values use.
-struct RemappedName
-{
-    const char* glsl;
-    const char* param;
-};
-const RemappedName kRemappedNames[] = {
-    {"_glesLightSource[0].diffuse", "orbel_LightColor0"},
-    {"_glesLightSource[1].diffuse", "orbel_LightColor1"},
-    {"_glesLightSource[2].diffuse", "orbel_LightColor2"},
-    {"_glesLightSource[3].diffuse", "orbel_LightColor3"},
-    {"_glesLightSource[0].position", "orbel_LightPosition0"},
-    {"_glesLightSource[1].position", "orbel_LightPosition1"},
-    {"_glesLightSource[2].position", "orbel_LightPosition2"},
-    {"_glesLightSource[3].position", "orbel_LightPosition3"},
-    {"_glesLightSource[0].spotDirection", "orbel_SpotDirection0"},
-    {"_glesLightSource[1].spotDirection", "orbel_SpotDirection1"},
-    {"_glesLightSource[2].spotDirection", "orbel_SpotDirection2"},
-    {"_glesLightSource[3].spotDirection", "orbel_SpotDirection3"},
-    {"_glesLightSource[0].atten", "orbel_LightAtten0"},
-    {"_glesLightSource[1].atten", "orbel_LightAtten1"},
-    {"_glesLightSource[2].atten", "orbel_LightAtten2"},
-    {"_glesLightSource[3].atten", "orbel_LightAtten3"},
-    {"_glesLightModel.ambient", "glstate_lightmodel_ambient"},
-};
+constexpr std::string_view kGLPrefix = "gl_";
 
 // Value parameter kinds.
 enum BaseType
@@ -143,9 +119,10 @@ std::string NameFromBuffer(const char* buffer, GLsizei length)
 
 std::string ParameterName(const std::string& glslName)
 {
-    for (const RemappedName& entry : kRemappedNames)
-        if (glslName == entry.glsl)
-            return entry.param;
+    // The light uniforms go under the names of their built-in values; "gl_" names stay (and are skipped).
+    for (const GLSLBuiltinUniform& entry : kGLSLBuiltinUniforms)
+        if (!StartsWith(entry.glslName, kGLPrefix) && glslName == entry.glslName)
+            return entry.builtinName;
     if (StartsWith(glslName, kShadowComparePrefix))
         return glslName.substr(kShadowComparePrefix.size());
     return glslName;
@@ -253,7 +230,7 @@ void UniformReflector::Reflect(GLuint index)
     m_Api.gl.glGetActiveUniform(m_Program, index, kMaxNameLength, &length, &size, &type, buffer);
     m_GlslName = NameFromBuffer(buffer, length);
     m_Name = ParameterName(m_GlslName);
-    if (StartsWith(m_Name, "gl_"))
+    if (StartsWith(m_Name, kGLPrefix))
         return;
 
     GLint location = Location(m_GlslName);

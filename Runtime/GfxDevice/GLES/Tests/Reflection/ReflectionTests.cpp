@@ -102,6 +102,32 @@ protected:
 
     GLint Location(const char* name) { return api.gl.glGetUniformLocation(m_Program, name); }
 
+    // A loose value or matrix entered under the name at the location of the GLSL uniform.
+    void ExpectLooseValue(const char* entered, const char* glsl, int type, int rows, int columns, bool matrix)
+    {
+        SCOPED_TRACE(entered);
+        const ValueParameter* value = FindByName(layout.GetValueParams(), entered);
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->type, type);
+        EXPECT_EQ(value->rows, rows);
+        EXPECT_EQ(value->columns, columns);
+        EXPECT_EQ(value->isMatrix, matrix ? 1 : 0);
+        EXPECT_EQ(value->offset, Location(glsl));
+        EXPECT_GE(value->offset, 0);
+    }
+
+    // The buffer parameter at the list index; a null name expects an unused entry.
+    void ExpectBuffer(size_t index, const char* name, int bindIndex, int counterBinding, int counterOffset)
+    {
+        SCOPED_TRACE(index);
+        const dynamic_array<BufferParameter>& buffers = layout.GetBufferParams();
+        ASSERT_LT(index, buffers.size());
+        EXPECT_EQ(buffers[index].name, name ? Name(name) : -1);
+        EXPECT_EQ(buffers[index].bindIndex, bindIndex);
+        EXPECT_EQ(buffers[index].extra0, counterBinding);
+        EXPECT_EQ(buffers[index].extra1, counterOffset);
+    }
+
     RecordingGfxDevice m_Device;
     FastNameLookup m_Lookup;
     const ShaderPropertyLookup* m_SavedLookup = nullptr;
@@ -169,15 +195,8 @@ TEST_F(GLReflectionTest, ValueTypes_GiveBaseTypeAndColumns)
         int columns;
     } cases[] = {{"_F1", 0, 1}, {"_F3", 0, 3}, {"_I2", 1, 2}, {"_U4", 5, 4}, {"_B3", 2, 3}};
     EXPECT_EQ(layout.GetValueParams().size(), std::size(cases));
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const ValueParameter* value = FindByName(layout.GetValueParams(), c.name);
-        ASSERT_NE(value, nullptr);
-        EXPECT_EQ(value->type, c.type);
-        EXPECT_EQ(value->columns, c.columns);
-        EXPECT_EQ(value->offset, Location(c.name));
-        EXPECT_EQ(value->isMatrix, 0);
-    }
+    for (const auto& c : cases)
+        ExpectLooseValue(c.name, c.name, c.type, 1, c.columns, false);
 }
 
 TEST_F(GLReflectionTest, LooseArray_EntersItsBaseWithoutColumnsThenEachElementAtItsLocation)
@@ -279,18 +298,9 @@ TEST_F(GLReflectionTest, Matrices_AndMatrixArrays_EnterPerElementAtTheirLocation
         int size;
     } cases[] = {{"_M4", "_M4", 4},       {"_M3", "_M3", 3},       {"_M4s0", "_M4s[0]", 4},
                  {"_M4s1", "_M4s[1]", 4}, {"_M3s0", "_M3s[0]", 3}, {"_M3s1", "_M3s[1]", 3}};
-    const dynamic_array<ValueParameter>& values = layout.GetValueParams();
-    EXPECT_EQ(values.size(), std::size(cases));
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.entered);
-        const ValueParameter* matrix = FindByName(values, c.entered);
-        ASSERT_NE(matrix, nullptr);
-        EXPECT_EQ(matrix->isMatrix, 1);
-        EXPECT_EQ(matrix->rows, c.size);
-        EXPECT_EQ(matrix->columns, c.size);
-        EXPECT_EQ(matrix->offset, Location(c.glsl));
-        EXPECT_GE(matrix->offset, 0);
-    }
+    EXPECT_EQ(layout.GetValueParams().size(), std::size(cases));
+    for (const auto& c : cases)
+        ExpectLooseValue(c.entered, c.glsl, 0, c.size, c.size, true);
 }
 
 TEST_F(GLReflectionTest, LightUniforms_AreRemapped_AndGLNamesAreNotEntered)
@@ -346,13 +356,9 @@ TEST_F(GLReflectionTest, StorageBlockWithItsCounter_IsOneBufferParameter_AndImag
 
     ASSERT_EQ(layout.GetCounterBuffers().size(), 1u);
     EXPECT_EQ(layout.GetCounterBuffers()[0], 3u);
-    const dynamic_array<BufferParameter>& buffers = layout.GetBufferParams();
-    ASSERT_EQ(buffers.size(), 2u);
-    EXPECT_EQ(buffers[0].name, -1);
-    EXPECT_EQ(buffers[1].name, Name("Particles"));
-    EXPECT_EQ(buffers[1].bindIndex, 1);
-    EXPECT_EQ(buffers[1].extra0, 3);
-    EXPECT_EQ(buffers[1].extra1, 4);
+    ASSERT_EQ(layout.GetBufferParams().size(), 2u);
+    ExpectBuffer(0, nullptr, 0, -1, -1);
+    ExpectBuffer(1, "Particles", 1, 3, 4);
     // The counter is no value of its own.
     EXPECT_EQ(FindByName(layout.GetValueParams(), "Particles_counter"), nullptr);
 
@@ -370,12 +376,8 @@ TEST_F(GLReflectionTest, CounterWithoutBlock_IsEnteredWithoutBindIndex)
                 "layout(binding = 0, offset = 8) uniform atomic_uint Lonely_counter;\n"
                 "void main() { atomicCounterIncrement(Lonely_counter); }\n");
     Reflect();
-    const dynamic_array<BufferParameter>& buffers = layout.GetBufferParams();
-    ASSERT_EQ(buffers.size(), 1u);
-    EXPECT_EQ(buffers[0].name, Name("Lonely"));
-    EXPECT_EQ(buffers[0].bindIndex, -1);
-    EXPECT_EQ(buffers[0].extra0, 0);
-    EXPECT_EQ(buffers[0].extra1, 8);
+    ASSERT_EQ(layout.GetBufferParams().size(), 1u);
+    ExpectBuffer(0, "Lonely", -1, 0, 8);
 }
 
 TEST_F(GLReflectionTest, StorageBlocksAtBindingsZeroAndTwo_EnterTwoParametersThere)
@@ -386,17 +388,10 @@ TEST_F(GLReflectionTest, StorageBlocksAtBindingsZeroAndTwo_EnterTwoParametersThe
                 "layout(std430, binding = 0) buffer First { uint a[]; };\n"
                 "void main() { b[0] = a[0]; }\n");
     Reflect();
-    const dynamic_array<BufferParameter>& buffers = layout.GetBufferParams();
-    ASSERT_EQ(buffers.size(), 3u);
-    EXPECT_EQ(buffers[0].name, Name("First"));
-    EXPECT_EQ(buffers[0].bindIndex, 0);
-    EXPECT_EQ(buffers[1].name, -1);
-    EXPECT_EQ(buffers[2].name, Name("Second"));
-    EXPECT_EQ(buffers[2].bindIndex, 2);
-    for (int index : {0, 2}) {
-        EXPECT_EQ(buffers[index].extra0, -1);
-        EXPECT_EQ(buffers[index].extra1, 0);
-    }
+    ASSERT_EQ(layout.GetBufferParams().size(), 3u);
+    ExpectBuffer(0, "First", 0, -1, 0);
+    ExpectBuffer(1, nullptr, 0, -1, -1);
+    ExpectBuffer(2, "Second", 2, -1, 0);
 }
 
 TEST_F(GLReflectionTest, WithoutComputeCapability_NoCounterOrStorageQueries)
