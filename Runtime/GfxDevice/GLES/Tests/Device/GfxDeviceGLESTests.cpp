@@ -3,7 +3,7 @@
 #include "Runtime/GfxDevice/GLES/BufferPoolGLES.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GLES/GpuCapsGLES.h"
-#include "Runtime/GfxDevice/GLES/Tests/Support/TestCommandLine.h"
+#include "Runtime/GfxDevice/GLES/Tests/Support/GLDeviceFixture.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuCaps.h"
 #include "Runtime/GfxDevice/OpenGL/Tests/Support/NothingLeft.h"
@@ -14,70 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace {
-std::vector<std::string> g_PlatformNames;
-void RecordPlatformNames(std::vector<std::string> names)
-{
-    g_PlatformNames = std::move(names);
-}
-
-// A core/ES device on Mesa through the offscreen video driver; nothing of it may outlive the test.
-class GfxDeviceGLESTest : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        m_SavedCaps = GetGpuCaps();
-        m_SavedSection = GetGpuCapsGLES();
-        GetGpuCaps().Initialize();
-        ResetGLContextVersionTable();
-        UseCommandLine({});
-        g_PlatformNames.clear();
-        RegisterGfxDeviceGLESCreators(&RecordPlatformNames);
-    }
-
-    void TearDown() override
-    {
-        DestroyDevice();
-        ExpectNoGLContextLeft();
-        UseCommandLine({});
-        GetGpuCaps() = m_SavedCaps;
-        GetGpuCapsGLES() = m_SavedSection;
-    }
-
-    void UseCommandLine(const std::vector<const char*>& options)
-    {
-        m_CommandLine.Use(options);
-        ResetGfxDeviceCommandLineValues();
-        ReadGfxDeviceCommandLine();
-    }
-
-    GfxDeviceGLES* CreateDevice(GfxRendererKind kind)
-    {
-        m_Device = static_cast<GfxDeviceGLES*>(GetGfxDeviceCreator(kind)(kind, false));
-        return m_Device;
-    }
-
-    void DestroyDevice()
-    {
-        if (m_Device)
-            DeleteWithLabel(m_Device, kMemGfxDevice);
-        m_Device = nullptr;
-    }
-
-    GLint Integer(GLenum name)
-    {
-        GLint value = -1;
-        m_Device->GetApi().gl.glGetIntegerv(name, &value);
-        return value;
-    }
-
-    GfxDeviceGLES* m_Device = nullptr;
-    GpuCaps m_SavedCaps;
-    GpuCapsGLES m_SavedSection;
-    TestCommandLine m_CommandLine;
-};
-} // namespace
+using GfxDeviceGLESTest = GLDeviceFixture;
 
 TEST_F(GfxDeviceGLESTest, OptionsAndKindsRequestLevelsAndReachedLevelsGiveKinds)
 {
@@ -128,7 +65,7 @@ TEST_F(GfxDeviceGLESTest, CoreDeviceCreatesAt45AndLogsTheDriver)
     EXPECT_NE(log.find("Version:  OpenGL 4.5"), std::string::npos) << log;
     EXPECT_NE(log.find("GLES:     0\n"), std::string::npos) << log;
     EXPECT_NE(log.find("GL_ARB_direct_state_access"), std::string::npos);
-    EXPECT_EQ(g_PlatformNames, std::vector<std::string>{"glcore"});
+    EXPECT_EQ(platformNames, std::vector<std::string>{"glcore"});
     EXPECT_EQ(GetGpuCaps().shaderCaps, 50);
     EXPECT_TRUE(GetGpuCapsGLES().hasTextureStorage);
     EXPECT_TRUE(GetGpuCapsGLES().hasVertexArrayObject);
@@ -145,7 +82,7 @@ TEST_F(GfxDeviceGLESTest, ESKindGetsAnES32Context)
     EXPECT_EQ(m_Device->GetApiLevel(), 4);
     EXPECT_NE(log.find("OPENGL LOG: Creating OpenGL ES 3.2 graphics device\n"), std::string::npos) << log;
     EXPECT_NE(log.find("GLES:     3\n"), std::string::npos) << log;
-    EXPECT_EQ(g_PlatformNames, std::vector<std::string>{"gles3"});
+    EXPECT_EQ(platformNames, std::vector<std::string>{"gles3"});
 }
 
 TEST_F(GfxDeviceGLESTest, ForcedLowerLevelIsKept)
