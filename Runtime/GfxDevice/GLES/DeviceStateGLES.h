@@ -11,6 +11,7 @@ class GLApi;
 // The description is its own GL form.
 struct RasterStateGLES : DeviceRasterState
 {
+    bool valid = true;
 };
 
 RasterStateGLES ConvertRasterState(const RasterStateDesc& desc);

@@ -11,10 +11,6 @@
 #endif
 
 namespace {
-// Clear flags of the device interface.
-constexpr int kClearColorBit = 1;
-constexpr int kClearDepthBit = 2;
-constexpr int kClearStencilBit = 4;
 // Colour write mask bits: 8 red, 4 green, 2 blue, 1 alpha.
 constexpr uint32_t kWriteMaskAll = 15;
 constexpr uint8_t kStencilWriteAll = 0xFF;
@@ -43,15 +39,24 @@ void SendBlendEquations(GLApi& api, const BlendStateGLES& state)
     api.gl.glBlendEquationSeparate(state.blendOp, state.blendOpAlpha);
 }
 
-// The apply steps send only what differs from the current object. An object whose conversion failed is not
-// applied: GL and the current object keep agreeing.
+// The apply steps send only what differs from the current object. Makes the object current and hands back the
+// one it replaces; null when there is nothing to send. An object whose conversion failed is not applied, so GL
+// and the current object keep agreeing.
+template <typename State> const State* TakeCurrent(const DeviceStateGLES& state, const State*& slot, const State* next)
+{
+    const State* current = slot;
+    if (state.api == nullptr || current == nullptr || next == nullptr || next == current || !next->valid)
+        return nullptr;
+    slot = next;
+    return current;
+}
+
 void ApplyDepth(DeviceStateGLES& state, const DepthStateGLES* next)
 {
-    const DepthStateGLES* current = state.depth;
-    if (state.api == nullptr || current == nullptr || next == nullptr || next == current || !next->valid)
+    const DepthStateGLES* current = TakeCurrent(state, state.depth, next);
+    if (current == nullptr)
         return;
     GLApi& api = *state.api;
-    state.depth = next;
     const DepthStateDesc& to = next->sourceState;
     const DepthStateDesc& from = current->sourceState;
     if (to.depthFunc != from.depthFunc) {
@@ -69,11 +74,10 @@ void ApplyDepth(DeviceStateGLES& state, const DepthStateGLES* next)
 
 void ApplyBlend(DeviceStateGLES& state, const BlendStateGLES* next)
 {
-    const BlendStateGLES* current = state.blend;
-    if (state.api == nullptr || current == nullptr || next == nullptr || next == current || !next->valid)
+    const BlendStateGLES* current = TakeCurrent(state, state.blend, next);
+    if (current == nullptr)
         return;
     GLApi& api = *state.api;
-    state.blend = next;
     const uint32_t mask = WriteMask(*next);
     if (mask != WriteMask(*current))
         api.gl.glColorMask((mask & 8) != 0, (mask & 4) != 0, (mask & 2) != 0, (mask & 1) != 0);
@@ -103,11 +107,10 @@ void ApplyBlend(DeviceStateGLES& state, const BlendStateGLES* next)
 
 void ApplyRaster(DeviceStateGLES& state, const RasterStateGLES* next)
 {
-    const RasterStateGLES* current = state.raster;
-    if (state.api == nullptr || current == nullptr || next == nullptr || next == current)
+    const RasterStateGLES* current = TakeCurrent(state, state.raster, next);
+    if (current == nullptr)
         return;
     GLApi& api = *state.api;
-    state.raster = next;
     const RasterStateDesc& to = next->sourceState;
     const RasterStateDesc& from = current->sourceState;
     if (to.cullMode != from.cullMode)
@@ -335,7 +338,7 @@ void GfxDeviceGLES::ClearBoundTarget(int clearFlags, const float color[4], float
     // A clear writes through the masks, so each part cleared gets the variant of its current object that writes
     // everything; the variants stay current and later binds compare against them.
     GLbitfield bits = 0;
-    if (clearFlags & kClearColorBit) {
+    if (clearFlags & kGLClearColor) {
         if (m_State.blend != nullptr && WriteMask(*m_State.blend) != kWriteMaskAll) {
             BlendStateDesc desc = m_State.blend->sourceState;
             desc.renderTargetWriteMask = kWriteMaskAll;
@@ -345,7 +348,7 @@ void GfxDeviceGLES::ClearBoundTarget(int clearFlags, const float color[4], float
         if (GetGpuCapsGLES().hasNVCoverage)
             bits |= GL_COVERAGE_BUFFER_BIT_NV;
     }
-    if (clearFlags & kClearDepthBit) {
+    if (clearFlags & kGLClearDepth) {
         if (m_State.depth != nullptr && !m_State.depth->sourceState.depthWrite) {
             DepthStateDesc desc = m_State.depth->sourceState;
             desc.depthWrite = 1;
@@ -353,7 +356,7 @@ void GfxDeviceGLES::ClearBoundTarget(int clearFlags, const float color[4], float
         }
         bits |= GL_DEPTH_BUFFER_BIT;
     }
-    if (clearFlags & kClearStencilBit) {
+    if (clearFlags & kGLClearStencil) {
         if (m_State.stencil != nullptr && m_State.stencil->sourceState.writeMask != kStencilWriteAll) {
             StencilStateDesc desc = m_State.stencil->sourceState;
             desc.writeMask = kStencilWriteAll;
