@@ -316,7 +316,8 @@ TEST_F(GLRenderStateTest, ClearUnderMaskingStatesWritesEverythingAndTheVariantsS
         EXPECT_NEAR(pixel[channel], expected[channel], 1) << channel;
     EXPECT_EQ(Integer(GL_DEPTH_WRITEMASK), GL_TRUE);
     EXPECT_EQ(Integer(GL_STENCIL_WRITEMASK), 0xFF);
-    EXPECT_EQ(Integer(GL_STENCIL_REF), 5);
+    // The target has no stencil bits (GL answers the reference clamped to them): the device's record says.
+    EXPECT_EQ(m_Device->GetDeviceState().stencilReference, 5);
     EXPECT_EQ(g.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
     // Later binds compare against the variants: the masked state goes out again.
