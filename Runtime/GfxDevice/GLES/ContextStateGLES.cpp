@@ -10,9 +10,6 @@
 
 namespace {
 constexpr uint8_t kLoadStateDontCare = 2;
-constexpr int kClearColor = 1;
-constexpr int kClearDepth = 2;
-constexpr int kClearStencil = 4;
 constexpr int kSurfaceDimension2D = 2;
 
 GLScreenSizeQuery g_ScreenSizeQuery = nullptr;
@@ -249,7 +246,7 @@ void ContextStateGLES::EndPass()
     if (caps.hasAdrenoInvalidateWorkaround)
         InvalidateAttachments(colorMarks, depthMark);
     if (caps.hasPowerVRMaliClearWorkaround && m_Hooks.clear) {
-        const int flags = (colorMarks[0] ? kClearColor : 0) | (depthMark ? kClearDepth | kClearStencil : 0);
+        const int flags = (colorMarks[0] ? kGLClearColor : 0) | (depthMark ? kGLClearDepth | kGLClearStencil : 0);
         const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
         if (flags != 0)
             m_Hooks.clear(flags, black, 1.0f, 0);
@@ -340,22 +337,22 @@ void ContextStateGLES::Clear(int flags, const float color[4], float depth, int s
     const RenderSurfaceGLES* activeDepth = AsGLSurface(m_ActiveSetup.depth);
     const bool depthUsable = activeDepth != nullptr && !IsPlaceholderSurface(activeDepth);
     int clearFlags = 0;
-    if ((flags & kClearColor) && activeColor != nullptr && !IsPlaceholderSurface(activeColor))
-        clearFlags |= kClearColor;
-    if ((flags & kClearDepth) && depthUsable)
-        clearFlags |= kClearDepth;
-    if ((flags & kClearStencil) && depthUsable &&
+    if ((flags & kGLClearColor) && activeColor != nullptr && !IsPlaceholderSurface(activeColor))
+        clearFlags |= kGLClearColor;
+    if ((flags & kGLClearDepth) && depthUsable)
+        clearFlags |= kGLClearDepth;
+    if ((flags & kGLClearStencil) && depthUsable &&
         (activeDepth->backBuffer || (activeDepth->format != nullptr && IsDepthStencilFormatRow(*activeDepth->format))))
-        clearFlags |= kClearStencil;
+        clearFlags |= kGLClearStencil;
     if (clearFlags == 0)
         return;
     if (m_Hooks.clear) {
         m_Hooks.clear(clearFlags, color, depth, stencil);
         return;
     }
-    const GLbitfield glFlags = ((clearFlags & kClearColor) ? GL_COLOR_BUFFER_BIT : 0) |
-                               ((clearFlags & kClearDepth) ? GL_DEPTH_BUFFER_BIT : 0) |
-                               ((clearFlags & kClearStencil) ? GL_STENCIL_BUFFER_BIT : 0);
+    const GLbitfield glFlags = ((clearFlags & kGLClearColor) ? GL_COLOR_BUFFER_BIT : 0) |
+                               ((clearFlags & kGLClearDepth) ? GL_DEPTH_BUFFER_BIT : 0) |
+                               ((clearFlags & kGLClearStencil) ? GL_STENCIL_BUFFER_BIT : 0);
     m_Api.Clear(glFlags, color, depth, stencil);
 }
 

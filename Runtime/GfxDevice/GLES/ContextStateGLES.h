@@ -12,6 +12,14 @@
 class GLApi;
 class GfxDevice;
 
+// Clear flags of the device interface.
+enum GLClearFlags
+{
+    kGLClearColor = 1,
+    kGLClearDepth = 2,
+    kGLClearStencil = 4,
+};
+
 // What the per-context state asks of the device it belongs to; empty entries do nothing.
 struct ContextStateDeviceHooks
 {

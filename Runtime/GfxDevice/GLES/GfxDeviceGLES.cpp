@@ -21,10 +21,6 @@
 
 namespace {
 constexpr const char16_t* kGLESWindowClassName = u"WindowGLClassName";
-// Clear flags of the device interface.
-constexpr uint32_t kClearColorBit = 1;
-constexpr uint32_t kClearDepthBit = 2;
-constexpr uint32_t kClearStencilBit = 4;
 // A surface's load state when its contents need not be kept.
 constexpr uint8_t kContentsNeedNotBeKept = 2;
 
@@ -156,6 +152,8 @@ GfxDeviceGLES::~GfxDeviceGLES()
     if (HasMasterGraphicsContext())
         DestroyMasterGraphicsContext();
     m_Api.Release();
+    if (GetDeviceStateGLES() == &m_State)
+        SetDeviceStateGLES(nullptr);
 }
 
 bool GfxDeviceGLES::Init(int level)
@@ -169,6 +167,7 @@ bool GfxDeviceGLES::Init(int level)
         return false;
     SetCurrentGraphicsContext(master);
     MakeGraphicsContextCurrent(master, true, 0);
+    SetDeviceStateGLES(&m_State);
 
     m_Renderer = static_cast<GfxRendererKind>(GetRendererKindForLevelGLES(reached, m_Renderer));
     m_Contexts = std::make_unique<ContextRegistryGLES>();
@@ -185,6 +184,7 @@ bool GfxDeviceGLES::Init(int level)
     if (!m_Api.Init(reached))
         return false;
     const int apiLevel = m_Api.GetLevel();
+    m_State.api = &m_Api;
     // The context module calls back into the device after each swap only while this device is the real one.
     SetGLCoreDeviceHooks(&kCoreDeviceHooks);
     SetGpuProgramFactory(kGpuProgramFamilyGL, &CreateGlslGpuProgramGLES);
@@ -196,6 +196,7 @@ bool GfxDeviceGLES::Init(int level)
                InLevelRange(apiLevel, kGfxLevelES2, kGfxLevelES31AEP) ? " ES " : " ", caps.majorVersion,
                caps.minorVersion);
 
+    m_State.InitDefaults();
     InvalidateState();
     m_FirstFramePending = true;
     m_DepthBiasOverride = 0.0f;
@@ -209,7 +210,7 @@ void GfxDeviceGLES::ResetStateForCurrentContext()
 {
     if (m_Contexts != nullptr && m_Contexts->GetCurrent() != nullptr)
         m_Api.InvalidateState(m_Contexts->GetCurrent()->defaults);
-    m_InvertedWinding = false;
+    ResetAppliedRenderState();
 }
 
 void GfxDeviceGLES::InvalidateState()
@@ -224,7 +225,7 @@ void GfxDeviceGLES::InvalidateState()
     m_MatrixDirtyBits = kGLAllMatricesDirty;
     ResetStateForCurrentContext();
     if (m_Api.gl.glFrontFace != nullptr)
-        m_Api.gl.glFrontFace(m_UserBackfaceMode == m_InvertedWinding ? GL_CW : GL_CCW);
+        m_Api.gl.glFrontFace(m_UserBackfaceMode == m_State.invertedWinding ? GL_CW : GL_CCW);
     if (ContextStateGLES* state = GetCurrentContextState())
         state->BeginFrame();
 }
@@ -247,23 +248,6 @@ void GfxDeviceGLES::Clear(uint32_t clearFlags, const float color[4], float depth
         state->Clear(static_cast<int>(clearFlags), color, depth, stencil);
     else
         ClearBoundTarget(static_cast<int>(clearFlags), color, depth, stencil);
-}
-
-void GfxDeviceGLES::ClearBoundTarget(int clearFlags, const float color[4], float depth, int stencil)
-{
-    GLbitfield bits = 0;
-    if (clearFlags & kClearColorBit)
-        bits |= GL_COLOR_BUFFER_BIT;
-    if (clearFlags & kClearDepthBit)
-        bits |= GL_DEPTH_BUFFER_BIT;
-    if (clearFlags & kClearStencilBit)
-        bits |= GL_STENCIL_BUFFER_BIT;
-    // A clear writes through the masks: every channel and depth are written whatever the last draw left.
-    if (bits & GL_COLOR_BUFFER_BIT)
-        m_Api.gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    if (bits & GL_DEPTH_BUFFER_BIT)
-        m_Api.gl.glDepthMask(GL_TRUE);
-    m_Api.Clear(bits, color, depth, stencil);
 }
 
 void GfxDeviceGLES::BeforePluginRender()
@@ -342,7 +326,7 @@ void GfxDeviceGLES::MakeContextCurrent(void* context)
     if (m_Contexts == nullptr)
         return;
     ContextRecordGLES& record = m_Contexts->Activate(m_Api, key);
-    m_InvertedWinding = false;
+    ResetAppliedRenderState();
     RenderSurfaceGLES* color = nullptr;
     RenderSurfaceGLES* depth = nullptr;
     record.state->OnContextCurrent(&color, &depth);

@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GLES/ConstantBuffersGLES.h"
 #include "Runtime/GfxDevice/GLES/ContextStateGLES.h"
+#include "Runtime/GfxDevice/GLES/DeviceStateGLES.h"
 #include "Runtime/GfxDevice/GLES/GLApi.h"
 #include "Runtime/GfxDevice/GLES/TexturesGLES.h"
 #include "Runtime/GfxDevice/GLES/MemoryBarriersGLES.h"
@@ -92,6 +93,34 @@ public:
                               const ShaderPropertySheet* properties) override;
     void AttachToThread(bool) override;
 
+    // Render state, viewport, scissor and clear.
+    const DeviceBlendState* CreateBlendState(const BlendStateDesc& state) override;
+    const DeviceDepthState* CreateDepthState(const DepthStateDesc& state) override;
+    const DeviceStencilState* CreateStencilState(const StencilStateDesc& state) override;
+    const DeviceRasterState* CreateRasterState(const RasterStateDesc& state) override;
+    void SetBlendState(const DeviceBlendState* state) override;
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
+    void SetSRGBWrite(bool enable) override;
+    bool GetSRGBWrite() override;
+    void SetBackfaceFlip(bool flip) override;
+    void SetInvertedWinding(bool inverted) override;
+    void SetCullModeOverride(int cullMode) override;
+    void SetDepthBiasOverride(float bias, float slopeBias) override;
+    void SetWireframe(bool) override {}
+    bool GetWireframe() const override { return false; }
+    void SetViewport(const RectInt& rect) override;
+    void GetViewport(RectInt* rect) const override;
+    void SetScissorRect(const RectInt& rect) override;
+    void DisableScissor() override;
+    bool IsScissorEnabled() const override { return m_ScissorEnabled; }
+    void GetScissorRect(RectInt* rect) const override;
+    // The GL clear once the framebuffer state has bound the target (flags 1 colour, 2 depth, 4 stencil): the
+    // write masks are opened for what is cleared, and those variants stay current.
+    void ClearBoundTarget(int clearFlags, const float color[4], float depth, int stencil);
+    DeviceStateGLES& GetDeviceState() { return m_State; }
+
     // The window's context becomes current on this thread (a render thread starting).
     void ActivateWindowContext();
     void SetLineSmoothing(bool enabled);
@@ -172,8 +201,6 @@ public:
 
 private:
     void ResetStateForCurrentContext();
-    // The GL clear itself, after the framebuffer state bound what is to be cleared.
-    void ClearBoundTarget(int clearFlags, const float color[4], float depth, int stencil);
 
     // Textures.
     // Every level of every face from the data (faceDataSize apart); levels short of bytes end the upload.
@@ -190,7 +217,6 @@ private:
     std::unique_ptr<ContextRegistryGLES> m_Contexts;
     GLApi m_Api;
     uint32_t m_MatrixDirtyBits = 0;
-    bool m_InvertedWinding = false;
     bool m_FirstFramePending = false;
     bool m_Initialized = false;
 
@@ -207,6 +233,20 @@ private:
     const DrawProgramInfoGLES* m_DrawProgram = nullptr;
     Matrix4x4f m_ModelView;
     bool m_ReportedBadRange = false;
+    // Render state, viewport, scissor and clear.
+    // GL was just brought back to its defaults (invalidation, context switch).
+    void ResetAppliedRenderState();
+    void ApplyRasterVariant(const RasterStateGLES& requested);
+    void UpdateSRGBWrite();
+    void SendFrontFace();
+    DeviceStateGLES m_State;
+    RenderStateCachesGLES m_StateObjects;
+    // What SetRasterState was last given: the overrides are applied to it, never to a variant already derived.
+    const RasterStateGLES* m_RequestedRaster = nullptr;
+    RectInt m_Viewport;
+    bool m_ScissorEnabled = false;
+    bool m_SRGBWriteRequested = false;
+    bool m_SRGBWriteApplied = false;
 };
 
 // The feature level asked of the context for a renderer kind: 1 for 8, 4 for 11, 13 for 17, 0 otherwise; a forced

@@ -3,7 +3,7 @@
 #include "Runtime/GfxDevice/GLES/BufferPoolGLES.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GLES/GpuCapsGLES.h"
-#include "Runtime/GfxDevice/GLES/Tests/Support/GfxDeviceGLESFixture.h"
+#include "Runtime/GfxDevice/GLES/Tests/Support/GLDeviceFixture.h"
 #include "Runtime/GfxDevice/GLES/Tests/Support/TestCommandLine.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuCaps.h"
@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+using GfxDeviceGLESTest = GLDeviceFixture;
 
 TEST_F(GfxDeviceGLESTest, OptionsAndKindsRequestLevelsAndReachedLevelsGiveKinds)
 {
@@ -64,7 +66,7 @@ TEST_F(GfxDeviceGLESTest, CoreDeviceCreatesAt45AndLogsTheDriver)
     EXPECT_NE(log.find("Version:  OpenGL 4.5"), std::string::npos) << log;
     EXPECT_NE(log.find("GLES:     0\n"), std::string::npos) << log;
     EXPECT_NE(log.find("GL_ARB_direct_state_access"), std::string::npos);
-    EXPECT_EQ(g_PlatformNames, std::vector<std::string>{"glcore"});
+    EXPECT_EQ(platformNames, std::vector<std::string>{"glcore"});
     EXPECT_EQ(GetGpuCaps().shaderCaps, 50);
     EXPECT_TRUE(GetGpuCapsGLES().hasTextureStorage);
     EXPECT_TRUE(GetGpuCapsGLES().hasVertexArrayObject);
@@ -81,7 +83,7 @@ TEST_F(GfxDeviceGLESTest, ESKindGetsAnES32Context)
     EXPECT_EQ(m_Device->GetApiLevel(), 4);
     EXPECT_NE(log.find("OPENGL LOG: Creating OpenGL ES 3.2 graphics device\n"), std::string::npos) << log;
     EXPECT_NE(log.find("GLES:     3\n"), std::string::npos) << log;
-    EXPECT_EQ(g_PlatformNames, std::vector<std::string>{"gles3"});
+    EXPECT_EQ(platformNames, std::vector<std::string>{"gles3"});
 }
 
 TEST_F(GfxDeviceGLESTest, ForcedLowerLevelIsKept)

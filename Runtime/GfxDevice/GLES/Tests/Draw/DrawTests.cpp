@@ -4,7 +4,7 @@
 #include "Runtime/GfxDevice/GLES/DataBufferGLES.h"
 #include "Runtime/GfxDevice/GLES/Tests/Draw/DrawTestProgram.h"
 #include "Runtime/GfxDevice/GLES/Tests/Support/GLCallRecorder.h"
-#include "Runtime/GfxDevice/GLES/Tests/Support/GfxDeviceGLESFixture.h"
+#include "Runtime/GfxDevice/GLES/Tests/Support/GLDeviceFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -24,12 +24,12 @@ const char kDrawFragmentSource[] = "#version 450\n"
 
 // A core device with a small program of its own bound (programs are not bound by the device yet), one float3
 // position channel in stream 0, and a call recorder.
-class GLDrawTest : public GfxDeviceGLESTest
+class GLDrawTest : public GLDeviceFixture
 {
 protected:
     void SetUp() override
     {
-        GfxDeviceGLESTest::SetUp();
+        GLDeviceFixture::SetUp();
         ASSERT_NE(CreateDevice(kGfxRendererOpenGLCore), nullptr);
         m_Program = UseTestProgram(m_Device->GetApi(), kDrawVertexSource, kDrawFragmentSource);
         ASSERT_NE(m_Program, 0u);
@@ -48,7 +48,7 @@ protected:
                 m_Device->DeleteBuffer(buffer);
             m_Device->GetApi().DeleteProgram(m_Program);
         }
-        GfxDeviceGLESTest::TearDown();
+        GLDeviceFixture::TearDown();
     }
 
     GfxBuffer* NewBuffer(bool index, size_t size)

@@ -1,7 +1,7 @@
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GLES/Tests/Draw/DrawTestProgram.h"
 #include "Runtime/GfxDevice/GLES/Tests/Support/GLCallRecorder.h"
-#include "Runtime/GfxDevice/GLES/Tests/Support/GfxDeviceGLESFixture.h"
+#include "Runtime/GfxDevice/GLES/Tests/Support/GLDeviceFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -37,19 +37,19 @@ struct Vertex
     uint8_t colour[4];
 };
 
-class GLDrawEndToEndTest : public GfxDeviceGLESTest
+class GLDrawEndToEndTest : public GLDeviceFixture
 {
 protected:
     void SetUp() override
     {
-        GfxDeviceGLESTest::SetUp();
+        GLDeviceFixture::SetUp();
         ASSERT_NE(CreateDevice(kGfxRendererOpenGLCore), nullptr);
     }
     void TearDown() override
     {
         if (m_Device)
             m_Device->GetApi().DeleteProgram(m_Program);
-        GfxDeviceGLESTest::TearDown();
+        GLDeviceFixture::TearDown();
     }
 
     std::vector<uint8_t> Pixel(int x, int y)

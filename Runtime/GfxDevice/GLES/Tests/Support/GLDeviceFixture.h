@@ -13,14 +13,9 @@
 #include <string>
 #include <vector>
 
-inline std::vector<std::string> g_PlatformNames;
-inline void RecordPlatformNames(std::vector<std::string> names)
-{
-    g_PlatformNames = std::move(names);
-}
-
-// A core/ES device on Mesa through the offscreen video driver; nothing of it may outlive the test.
-class GfxDeviceGLESTest : public testing::Test
+// A core/ES device on Mesa through the offscreen video driver; nothing of it may outlive the test. The platform
+// names the device hands out at creation land in platformNames.
+class GLDeviceFixture : public testing::Test
 {
 protected:
     void SetUp() override
@@ -30,7 +25,7 @@ protected:
         GetGpuCaps().Initialize();
         ResetGLContextVersionTable();
         UseCommandLine({});
-        g_PlatformNames.clear();
+        platformNames.clear();
         RegisterGfxDeviceGLESCreators(&RecordPlatformNames);
     }
 
@@ -70,7 +65,13 @@ protected:
         return value;
     }
 
+    static inline std::vector<std::string> platformNames;
+
     GfxDeviceGLES* m_Device = nullptr;
+
+private:
+    static void RecordPlatformNames(std::vector<std::string> names) { platformNames = std::move(names); }
+
     GpuCaps m_SavedCaps;
     GpuCapsGLES m_SavedSection;
     TestCommandLine m_CommandLine;
