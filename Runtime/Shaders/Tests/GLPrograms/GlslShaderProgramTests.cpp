@@ -6,7 +6,7 @@
 #include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/GLES/GpuCapsGLES.h"
 #include "Runtime/GfxDevice/GLES/Tests/Programs/GlslTestPrograms.h"
-#include "Runtime/GfxDevice/GLES/Tests/Support/TestCommandLine.h"
+#include "Runtime/GfxDevice/GLES/Tests/Support/GLDeviceFixture.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuCaps.h"
 #include "Runtime/GfxDevice/OpenGL/Tests/Support/NothingLeft.h"
@@ -36,22 +36,14 @@ std::string ShaderWithText(const char* glsl)
 }
 
 // The shader layer on the OpenGL core device made as the player makes it.
-class GlslShaderPrograms : public testing::Test
+class GlslShaderPrograms : public GLDeviceFixture
 {
 protected:
     void SetUp() override
     {
-        m_SavedCaps = GetGpuCaps();
-        m_SavedSection = GetGpuCapsGLES();
-        GetGpuCaps().Initialize();
-        ResetGLContextVersionTable();
-        m_CommandLine.Use({});
-        ResetGfxDeviceCommandLineValues();
-        ReadGfxDeviceCommandLine();
+        GLDeviceFixture::SetUp();
         RegisterGfxDeviceGLESCreators(&SetDevicePlatformNames);
-        m_Device =
-            static_cast<GfxDeviceGLES*>(GetGfxDeviceCreator(kGfxRendererOpenGLCore)(kGfxRendererOpenGLCore, false));
-        ASSERT_TRUE(m_Device);
+        ASSERT_TRUE(CreateDevice(kGfxRendererOpenGLCore));
         GetGpuCapsGLES().canUseProgramBinaryCache = false;
         InitializeFastPropertyNames();
         ShaderTag::Initialize();
@@ -65,12 +57,9 @@ protected:
         SetGfxDevice(nullptr);
         SetShaderNameBeingLoaded(nullptr);
         CleanupFastPropertyNames();
-        if (m_Device)
-            DeleteWithLabel(m_Device, kMemGfxDevice);
-        ExpectNoGLContextLeft();
+        DestroyDevice();
         SetDevicePlatformNames({});
-        GetGpuCaps() = m_SavedCaps;
-        GetGpuCapsGLES() = m_SavedSection;
+        GLDeviceFixture::TearDown();
     }
 
     std::unique_ptr<ParsedShader> Build(const std::string& text)
@@ -79,10 +68,6 @@ protected:
         return ParseAndBuildShader(text.data(), text.size(), kGfxRendererOpenGLCore, m_Errors, m_Context, form);
     }
 
-    GfxDeviceGLES* m_Device = nullptr;
-    GpuCaps m_SavedCaps;
-    GpuCapsGLES m_SavedSection;
-    TestCommandLine m_CommandLine;
     ShaderBuildContext m_Context;
     ShaderErrors m_Errors;
 };

@@ -6,7 +6,7 @@
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GLES/GpuCapsGLES.h"
 #include "Runtime/GfxDevice/GLES/Tests/Support/GLCallRecorder.h"
-#include "Runtime/GfxDevice/GLES/Tests/Support/TestCommandLine.h"
+#include "Runtime/GfxDevice/GLES/Tests/Support/GLDeviceFixture.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuCaps.h"
 #include "Runtime/GfxDevice/OpenGL/Tests/Support/NothingLeft.h"
@@ -22,35 +22,26 @@
 
 namespace {
 // The core device on Mesa with the texture-ID map it keeps its records in.
-class DeviceTextures : public testing::Test
+class DeviceTextures : public GLDeviceFixture
 {
 protected:
     void SetUp() override
     {
-        m_SavedCaps = GetGpuCaps();
-        m_SavedSection = GetGpuCapsGLES();
-        GetGpuCaps().Initialize();
-        ResetGLContextVersionTable();
-        m_CommandLine.Use({});
-        ResetGfxDeviceCommandLineValues();
-        ReadGfxDeviceCommandLine();
+        GLDeviceFixture::SetUp();
         RunStartupCreateCallbacks(); // the report-once set
         ClearReportedMessagesOnce();
         TextureIdMap::Initialize();
-        RegisterGfxDeviceGLESCreators(nullptr);
-        device = static_cast<GfxDeviceGLES*>(GetGfxDeviceCreator(kGfxRendererOpenGLCore)(kGfxRendererOpenGLCore, false));
+        device = CreateDevice(kGfxRendererOpenGLCore);
         ASSERT_NE(device, nullptr);
     }
 
     void TearDown() override
     {
-        if (device != nullptr)
-            DeleteWithLabel(device, kMemGfxDevice);
+        DestroyDevice();
+        device = nullptr;
         EXPECT_EQ(TextureIdMap::Count(), 0u) << "the device frees its records";
         TextureIdMap::Uninitialize();
-        ExpectNoGLContextLeft();
-        GetGpuCaps() = m_SavedCaps;
-        GetGpuCapsGLES() = m_SavedSection;
+        GLDeviceFixture::TearDown();
     }
 
     GLEntryPoints& gl() { return device->GetApi().gl; }
@@ -65,9 +56,6 @@ protected:
     }
 
     GfxDeviceGLES* device = nullptr;
-    GpuCaps m_SavedCaps;
-    GpuCapsGLES m_SavedSection;
-    TestCommandLine m_CommandLine;
 };
 
 // Two arguments of every call of the named slots, in call order.
