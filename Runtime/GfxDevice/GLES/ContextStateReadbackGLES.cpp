@@ -255,15 +255,18 @@ bool ContextStateGLES::ReadPixels(ImageBuffer& image, int x, int y, int width, i
     }
 
     if (uint8_t* data = image.GetImageData(); data != nullptr && width > 0 && height > 0) {
-        uint8_t* destination =
-            data + size_t(image.GetRowBytes()) * size_t(destY) + size_t(destX) * size_t(layout.bytes);
         // A direct read writes the image's own pixels: the type must be the image's too, or a half read would
-        // land in a float image with the wrong pixel size.
+        // land in a float image with the wrong pixel size. GL packs whole rows of 4-byte multiples, so only
+        // rows of that pitch which fit below destY are written in place; the rest goes through a buffer and
+        // is clipped to the image.
+        const bool fits = destX == 0 && destY >= 0 && height <= image.GetHeight() - destY &&
+                          image.GetRowBytes() == width * layout.bytes && image.GetRowBytes() % 4 == 0;
         const bool direct = GLenum(readFormat) == naturalFormat && GLenum(readType) == naturalType &&
                             naturalFormat == layout.directFormat && width == image.GetWidth() &&
-                            !layout.alwaysConverts;
+                            !layout.alwaysConverts && fits;
         if (direct) {
-            m_Api.gl.glReadPixels(x, y, width, height, naturalFormat, naturalType, destination);
+            m_Api.gl.glReadPixels(x, y, width, height, naturalFormat, naturalType,
+                                  data + size_t(image.GetRowBytes()) * size_t(destY));
         } else {
             const int intermediate = floatImage && GLenum(readFormat) == GL_RGBA
                                          ? GetIntermediateFormat(GLenum(readType))

@@ -132,6 +132,15 @@ TEST_F(RenderTargets, ReadbackReadsStraightOnlyIntoMatchingImages)
             EXPECT_EQ(std::vector<uint8_t>(image.GetRowPtr(y), image.GetRowPtr(y) + 16), Repeat(c.texel, 4))
                 << c.width << " " << c.format;
     }
+    // A rectangle reaching below the image is clipped, not written past it.
+    Image low(4, 4, kTexFormatRGBA32);
+    low.ClearImage(PackedColor32{0, 0, 0, 0});
+    EXPECT_TRUE(device->ReadbackImage(low, 0, 0, 4, 4, 0, 2));
+    for (int y = 0; y < 4; ++y)
+        EXPECT_EQ(std::vector<uint8_t>(low.GetRowPtr(y), low.GetRowPtr(y) + 16),
+                  Repeat(y < 2 ? std::vector<uint8_t>{0, 0, 0, 0} : std::vector<uint8_t>{255, 0, 0, 255}, 4))
+            << y;
+
     // A format that cannot be read into reads nothing.
     Image dxt(4, 4, kTexFormatBGR24);
     GLCallRecorder recorder(gl());
