@@ -148,6 +148,17 @@ TEST_F(RenderTargets, ReadbackReadsStraightOnlyIntoMatchingImages)
     EXPECT_EQ(recorder.Count("glReadPixels"), 0u);
 }
 
+TEST_F(RenderTargets, ScreenshotReadsTheBoundTargetAndLeavesTheReadBindingOnIt)
+{
+    RenderSurface* target = NewColor(2, 2, kRTFormatARGB32);
+    RenderInto(target, kRed);
+    std::vector<uint8_t> rgba(2 * 2 * 4, 0);
+    EXPECT_TRUE(device->CaptureScreenshot(0, 0, 2, 2, rgba.data()));
+    EXPECT_EQ(rgba, Repeat({255, 0, 0, 255}, 4));
+    GLApi& api = device->GetApi();
+    EXPECT_EQ(api.GetFramebufferBinding(kGLTargetReadFramebuffer), api.GetFramebufferBinding(kGLTargetDrawFramebuffer));
+}
+
 TEST_F(RenderTargets, HalfAndFloatImagesReadTheValuesWritten)
 {
     const float values[4] = {0.25f, 2.5f, -1.5f, 1.0f};
