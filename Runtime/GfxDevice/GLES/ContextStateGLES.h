@@ -35,6 +35,8 @@ struct ContextStateDeviceHooks
     std::function<void(int flags, const float color[4], float depth, int stencil)> clear;
     // Colour storage of a format row for a surface the state made itself (a resolve surface).
     std::function<void(RenderSurfaceGLES&, int row)> createColorStorage;
+    // Issues the barrier of the type at once when a shader wrote the texture after the last such barrier.
+    std::function<void(int barrierType, TextureID)> textureBarrierNow;
 };
 
 // The screen size the back-buffer surfaces take; false while there is no screen yet.
@@ -103,6 +105,7 @@ public:
     void ReleaseResolveSurface(RenderSurfaceGLES* surface);
     // The surface's format row; a back buffer counts with the device's default render-texture format.
     const GLFormatDesc* GetSurfaceFormat(const RenderSurfaceGLES& surface) const;
+    void TextureBarrierNow(int barrierType, TextureID texture);
 
     // The framebuffer cache.
     GLuint GetFramebuffer(const RenderTargetSetup& setup);

@@ -2,6 +2,7 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GLES/ContextStateGLES.h"
+#include "Runtime/GfxDevice/GLES/MemoryBarriersGLES.h"
 #include "Runtime/GfxDevice/GLES/GLApi.h"
 #include "Runtime/GfxDevice/GLES/GpuCapsGLES.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -301,6 +302,7 @@ void ContextStateGLES::GrabIntoRenderTexture(RenderSurfaceGLES& surface, int x, 
 
     RenderSurfaceGLES* resolved = nullptr;
     if (NeedsReadResolve(*source, &surface)) {
+        TextureBarrierNow(kGLBarrierFramebuffer, surface.textureID);
         const bool whole = x == 0 && y == 0 && width == source->width && height == source->height;
         if (whole && GetSurfaceFormat(*source) == GetSurfaceFormat(surface)) {
             ResolveColorSurface(surface, *source);
@@ -317,6 +319,7 @@ void ContextStateGLES::GrabIntoRenderTexture(RenderSurfaceGLES& surface, int x, 
         const GfxTextureBinding binding{0, 0, surface.textureID};
         m_Device->SetTextures(2, 1, &binding);
     }
+    TextureBarrierNow(kGLBarrierTextureUpdate, surface.textureID);
     const GLFormatDesc* sourceFormat = GetSurfaceFormat(*source);
     const GLFormatDesc* destinationFormat = GetSurfaceFormat(surface);
     if (sourceFormat == nullptr || destinationFormat == nullptr) {
@@ -337,6 +340,7 @@ void ContextStateGLES::GrabIntoRenderTexture(RenderSurfaceGLES& surface, int x, 
                               RectInt{x, y, width, height}, RectInt{0, 0, width, height}, kBlitMaskColor);
     } else {
         const int row = GetFormatRowIndex(m_Api.GetTables(), destinationFormat);
+        TextureBarrierNow(kGLBarrierPixelBuffer, surface.textureID);
         if (row == kRGBA8Row && width > 0 && height > 0) {
             std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
             m_Api.gl.glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
@@ -355,4 +359,10 @@ void ContextStateGLES::GrabIntoRenderTexture(RenderSurfaceGLES& surface, int x, 
         m_Api.BindFramebuffer(kGLTargetDrawFramebuffer, draw);
         ReleaseResolveSurface(resolved);
     }
+}
+
+void ContextStateGLES::TextureBarrierNow(int barrierType, TextureID texture)
+{
+    if (m_Hooks.textureBarrierNow)
+        m_Hooks.textureBarrierNow(barrierType, texture);
 }

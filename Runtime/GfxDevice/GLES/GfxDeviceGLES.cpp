@@ -184,6 +184,7 @@ bool GfxDeviceGLES::Init(int level)
     hooks.generateQueuedMips = [this] { GenerateQueuedMips(); };
     hooks.surfaceDestroyed = [this](RenderSurfaceGLES& surface) { ForgetQueuedMips(surface); };
     hooks.createColorStorage = [this](RenderSurfaceGLES& surface, int row) { CreateSurfaceStorage(surface, row, false); };
+    hooks.textureBarrierNow = [this](int type, TextureID texture) { TextureBarrierNow(type, texture); };
     m_Contexts->SetDevice(this, std::move(hooks));
     if (!m_Api.Init(reached))
         return false;

@@ -220,6 +220,8 @@ public:
     void CreateSurfaceStorage(RenderSurfaceGLES& surface, int row, bool depth);
     // Render textures with automatic mips, regenerated once their pass is left.
     void QueueMipGeneration(RenderSurfaceGLES& surface);
+    // The barrier of the type at once when a shader wrote the texture after the last one.
+    void TextureBarrierNow(int barrierType, TextureID texture);
     void GenerateQueuedMips();
     void ForgetQueuedMips(const RenderSurfaceGLES& surface);
     size_t GetPendingMipCount() const { return m_PendingMips.size(); }

@@ -58,5 +58,6 @@ private:
     uint64_t m_Counter = 0;
     uint64_t m_LastBarrier[kGLBarrierTypeCount] = {};
     uint32_t m_Pending = 0;
-    uint32_t m_Mask = 0;
+    // The draw set from the start: an empty mask would hold back what the very first draw needs.
+    uint32_t m_Mask = kGLBarrierMaskDraw;
 };

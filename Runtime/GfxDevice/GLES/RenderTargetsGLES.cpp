@@ -154,6 +154,7 @@ void GfxDeviceGLES::ResolveColorSurface(RenderSurface* source, RenderSurface* de
     ContextStateGLES* state = GetCurrentContextState();
     if (state == nullptr)
         return;
+    TextureBarrierNow(kGLBarrierFramebuffer, destination->textureID);
     state->EndPass();
     state->ResolveColorSurface(*AsGLSurface(destination), *AsGLSurface(source));
 }
@@ -163,6 +164,7 @@ void GfxDeviceGLES::ResolveDepthIntoTexture(RenderSurface*, RenderSurface* depth
     ContextStateGLES* state = GetCurrentContextState();
     if (state == nullptr || depth == nullptr)
         return;
+    TextureBarrierNow(kGLBarrierFramebuffer, depth->textureID);
     state->EndPass();
     state->ResolveDepthSurface(*AsGLSurface(depth));
 }

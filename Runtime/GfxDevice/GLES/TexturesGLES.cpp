@@ -140,9 +140,10 @@ void GfxDeviceGLES::SetTextures(int, int count, const GfxTextureBinding* texture
         const int unit = textures[i].bindIndex;
         if (unit < 0 || unit >= units)
             continue;
-        if (const TextureGLES* record = FindGLTexture(textures[i].textureID))
+        if (const TextureGLES* record = FindGLTexture(textures[i].textureID)) {
+            m_Barriers.SetPending(kGLBarrierTextureFetch, record->lastShaderWriteTime);
             m_Api.BindTextureToUnit(unit, record->texture, record->dimension);
-        else
+        } else
             m_Api.BindTextureToUnit(unit, 0, kTexDim2D);
     }
 }
@@ -242,6 +243,7 @@ void GfxDeviceGLES::UploadTexture2D(TextureID texture, int dimension, const uint
     if (dimension != kTexDim2D || data == nullptr)
         return;
     TextureGLES* record = GetOrCreateGLTexture(texture, kTexDim2D);
+    m_Barriers.SetPending(kGLBarrierTextureUpdate, record->lastShaderWriteTime);
     UploadTextureLevels(*record, kTexDim2D, data, dataSize, dataSize, format, width, height, 1, mipCount, colorSpace);
 }
 
@@ -270,6 +272,7 @@ void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* dat
     if (data == nullptr || width <= 0 || height <= 0)
         return;
     TextureGLES* record = GetOrCreateGLTexture(texture, kTexDim2D);
+    m_Barriers.SetPending(kGLBarrierTextureUpdate, record->lastShaderWriteTime);
     m_Api.BindTextureToUnit(0, record->texture, record->dimension);
     const int uploadFormat = GetUploadTextureFormatGLES(format);
     const GLTranslationTables& tables = m_Api.GetTables();
@@ -450,4 +453,10 @@ void GfxDeviceGLES::SetRenderSurfaceName(RenderSurface* surface, const char* nam
     const GLuint renderbuffer = AsGLSurface(surface)->renderbuffer;
     if (renderbuffer != 0)
         m_Api.ObjectLabel(kGLObjectRenderbuffer, renderbuffer, LabelLength(name), name);
+}
+
+void GfxDeviceGLES::TextureBarrierNow(int barrierType, TextureID texture)
+{
+    if (const TextureGLES* record = FindGLTexture(texture))
+        m_Barriers.BarrierNow(m_Api, barrierType, record->lastShaderWriteTime);
 }

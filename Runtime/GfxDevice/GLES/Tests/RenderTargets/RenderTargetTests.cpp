@@ -301,3 +301,34 @@ TEST(CanCopyTexSubImage, ChannelsDecideAtESLevels)
         EXPECT_EQ(CanCopyTexSubImage(c.source, c.destination, c.level), c.allowed)
             << c.source.internalFormat << " " << c.destination.internalFormat << " " << c.level;
 }
+
+TEST_F(RenderTargets, TexturesAShaderWroteGetTheirBarriersOncePerWrite)
+{
+    RenderSurface* source = NewColor(4, 4, kRTFormatARGB32);
+    RenderInto(source, kRed);
+    RenderSurface* grabbed = NewColor(4, 4, kRTFormatARGB32);
+    MemoryBarriersGLES& barriers = device->GetMemoryBarriers();
+    TextureGLES* record = device->FindGLTexture(grabbed->textureID);
+    ASSERT_NE(record, nullptr);
+
+    // A grab into a texture written since the last texture-update barrier issues that barrier, once.
+    record->lastShaderWriteTime = barriers.RecordWrite();
+    {
+        GLCallRecorder recorder(gl());
+        device->GrabIntoRenderTexture(grabbed, nullptr, 0, 0, 4, 4);
+        device->GrabIntoRenderTexture(grabbed, nullptr, 0, 0, 4, 4);
+        EXPECT_EQ(recorder.Count("glMemoryBarrier"), 1u);
+        EXPECT_EQ(recorder.Count("glMemoryBarrier", {GL_TEXTURE_UPDATE_BARRIER_BIT}), 1u);
+    }
+
+    // Binding it for sampling after a new write leaves the texture-fetch barrier pending for the next draw, and
+    // binding it again adds nothing.
+    record->lastShaderWriteTime = barriers.RecordWrite();
+    const GfxTextureBinding binding{0, 0, grabbed->textureID};
+    device->SetTextures(2, 1, &binding);
+    EXPECT_EQ(barriers.GetPending(), uint32_t(GL_TEXTURE_FETCH_BARRIER_BIT));
+    device->ApplyStateBeforeDraw();
+    EXPECT_EQ(barriers.GetPending(), 0u);
+    device->SetTextures(2, 1, &binding);
+    EXPECT_EQ(barriers.GetPending(), 0u);
+}
