@@ -51,10 +51,7 @@ void GfxDeviceGLES::SetShadersPrepared(const ShaderPassPrograms& programs, const
 {
     const uint8_t* buffers[kShaderStageCount];
     size_t sizes[kShaderStageCount];
-    for (int stage = 0; stage < kShaderStageCount; ++stage) {
-        buffers[stage] = parameters.GetBuffer(stage);
-        sizes[stage] = buffers[stage] ? parameters.GetSize(stage) : 0;
-    }
+    parameters.GetStageBuffers(buffers, sizes);
     SetShadersThreadable(programs.programs, programs.layouts, buffers, sizes);
 }
 

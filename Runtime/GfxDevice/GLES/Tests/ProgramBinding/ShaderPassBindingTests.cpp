@@ -1,20 +1,12 @@
 #include "Runtime/Foundation/Math/Vector4f.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Strings/FastPropertyName.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES.h"
-#include "Runtime/GfxDevice/GLES/GpuCapsGLES.h"
 #include "Runtime/GfxDevice/GLES/Tests/Support/GLCallRecorder.h"
-#include "Runtime/GfxDevice/GLES/Tests/Support/GLDeviceFixture.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/Shaders/CompiledSubProgram.h"
+#include "Runtime/GfxDevice/GLES/Tests/Support/GLShaderLayerFixture.h"
 #include "Runtime/Shaders/ParsedShader.h"
-#include "Runtime/Shaders/Parser/ShaderTextForm.h"
-#include "Runtime/Shaders/ShaderBuilder.h"
-#include "Runtime/Shaders/ShaderErrors.h"
 #include "Runtime/Shaders/ShaderProgram.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
-#include "Runtime/Shaders/ShaderTags.h"
 
 #include <gtest/gtest.h>
 
@@ -40,49 +32,19 @@ constexpr char kTintedColour[] =
     "void main() { SV_Target0 = _Color * _Tint; }\n"
     "#endif\n";
 
-std::string ShaderWithText(const char* glsl)
-{
-    return std::string("Shader \"Test/Binding\" { SubShader { Pass {\n"
-                       "  Program \"vp\" { SubProgram \"glcore\" { \"") +
-           glsl +
-           "\" } }\n"
-           "  Program \"fp\" { SubProgram \"glcore\" { \"\" } }\n"
-           "} } }\n";
-}
-
-// The shader layer on the core device, so that passes bind through GraphicsHelper::SetShaders.
-class GLShaderPassBindingTest : public GLDeviceFixture
+// Passes bound through GraphicsHelper::SetShaders.
+class GLShaderPassBindingTest : public GLShaderLayerFixture
 {
 protected:
-    void SetUp() override
-    {
-        GLDeviceFixture::SetUp();
-        RegisterGfxDeviceGLESCreators(&SetDevicePlatformNames);
-        ASSERT_TRUE(CreateDevice(kGfxRendererOpenGLCore));
-        GetGpuCapsGLES().canUseProgramBinaryCache = false;
-        InitializeFastPropertyNames();
-        ShaderTag::Initialize();
-        SetGfxDevice(m_Device);
-        SetRealGfxDevice(m_Device);
-        m_Context.device = m_Device;
-    }
     void TearDown() override
     {
         m_Shader.reset();
-        SetRealGfxDevice(nullptr);
-        SetGfxDevice(nullptr);
-        SetShaderNameBeingLoaded(nullptr);
-        CleanupFastPropertyNames();
-        DestroyDevice();
-        SetDevicePlatformNames({});
-        GLDeviceFixture::TearDown();
+        GLShaderLayerFixture::TearDown();
     }
 
     ShaderProgramVariant* BuildVertexVariant(const char* glsl)
     {
-        std::unique_ptr<ParsedShaderForm> form;
-        const std::string text = ShaderWithText(glsl);
-        m_Shader = ParseAndBuildShader(text.data(), text.size(), kGfxRendererOpenGLCore, m_Errors, m_Context, form);
+        m_Shader = Build(ShaderWithGlslText(glsl));
         if (!m_Shader)
             return nullptr;
         const ShaderPass& pass = *m_Shader->GetSubShader(0).GetPass(0);
@@ -96,8 +58,6 @@ protected:
         return {rgba[0], rgba[1], rgba[2], rgba[3]};
     }
 
-    ShaderBuildContext m_Context;
-    ShaderErrors m_Errors;
     std::unique_ptr<ParsedShader> m_Shader;
 };
 
