@@ -39,6 +39,14 @@ public:
     void BeginStage(int stage);
     void EndStage(int stage);
     dynamic_array<uint8_t>& GetData() { return m_Data; }
+    // Every stage's bytes and size (null and 0 where none), as SetShadersThreadable takes them.
+    void GetStageBuffers(const uint8_t* buffers[kShaderStageCount], size_t sizes[kShaderStageCount]) const
+    {
+        for (int stage = 0; stage < kShaderStageCount; ++stage) {
+            buffers[stage] = GetBuffer(stage);
+            sizes[stage] = buffers[stage] ? GetSize(stage) : 0;
+        }
+    }
     // Set when a texture value was found nowhere, so a recording of this binding cannot be replayed.
     bool IsUnpatchable() const { return m_Unpatchable; }
 

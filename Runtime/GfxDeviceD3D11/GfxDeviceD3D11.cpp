@@ -1075,10 +1075,7 @@ void GfxDeviceD3D11::SetShadersPrepared(const ShaderPassPrograms& programs, cons
     static_assert(kShaderStageCount == kD3D11ShaderTypeCount);
     const uint8_t* buffers[kShaderStageCount];
     size_t sizes[kShaderStageCount];
-    for (int stage = 0; stage < kShaderStageCount; ++stage) {
-        buffers[stage] = parameters.GetBuffer(stage);
-        sizes[stage] = buffers[stage] ? parameters.GetSize(stage) : 0;
-    }
+    parameters.GetStageBuffers(buffers, sizes);
     SetShadersThreadable(programs.programs, programs.layouts, buffers, sizes);
 }
 void GfxDeviceD3D11::SetShadersThreadable(GpuProgram* const* programs, GpuProgramParamLayout* const* layouts,
