@@ -20,7 +20,6 @@
 #include "Tools/DataWriter/DataDescription.h"
 #include "Tools/DataWriter/ObjectModelScope.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -45,17 +44,6 @@ size_t Count(const std::string& text, const std::string& part)
         ++count;
     return count;
 }
-
-// Positions pass through; the colour comes from the vertices (normalised bytes at location 1).
-const char kColourVertexSource[] = "#version 450\n"
-                                   "layout(location = 0) in vec3 in_POSITION0;\n"
-                                   "layout(location = 1) in vec4 in_COLOR0;\n"
-                                   "out vec4 colour;\n"
-                                   "void main() { colour = in_COLOR0; gl_Position = vec4(in_POSITION0, 1.0); }\n";
-const char kColourFragmentSource[] = "#version 450\n"
-                                     "in vec4 colour;\n"
-                                     "out vec4 result;\n"
-                                     "void main() { result = colour; }\n";
 
 // The player's object model and asset file manager in a temporary folder, with the shader and mesh classes. The
 // GL device fixture owns the test; this one only lends its set-up.
@@ -139,19 +127,6 @@ protected:
     Shader* LoadShader(int64_t pathID)
     {
         return m_Files.LoadFile(kShaderFile) ? m_Files.LoadObject<Shader>(kShaderFile, pathID) : nullptr;
-    }
-
-    std::vector<int> Pixel(int x, int y)
-    {
-        uint8_t rgba[4] = {};
-        m_Device->GetApi().gl.glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-        return {rgba[0], rgba[1], rgba[2], rgba[3]};
-    }
-
-    static void ExpectColour(const std::vector<int>& actual, const std::vector<int>& expected)
-    {
-        for (size_t i = 0; i < 4; ++i)
-            EXPECT_LE(std::abs(actual[i] - expected[i]), 2) << "channel " << i;
     }
 
     WrittenFiles m_Files;
@@ -239,8 +214,8 @@ TEST_F(WrittenDataOnGLCore, WrittenMeshDrawsItsColoursIntoTheBackBuffer)
     DrawUtil::DrawMeshRaw(channels, *mesh, 0, 1);
 
     EXPECT_EQ(m_Device->GetApi().gl.glGetError(), GLenum(GL_NO_ERROR));
-    ExpectColour(Pixel(width / 4, height / 2), {64, 128, 191, 255});
-    ExpectColour(Pixel(width * 3 / 4, height / 2), {255, 0, 0, 255});
+    ExpectColour(ReadPixel(m_Device->GetApi(), width / 4, height / 2), {64, 128, 191, 255});
+    ExpectColour(ReadPixel(m_Device->GetApi(), width * 3 / 4, height / 2), {255, 0, 0, 255});
     m_Device->EndFrame();
 }
 } // namespace
