@@ -1,6 +1,7 @@
 // Written GLSL shaders through the real program on the OpenGL core device, headless: the sample game whose shared
 // assets preload one shader of "glsl-shaders.json". Loading the shader builds its program on the device; a text
 // that cannot be split is refused once and the run goes on to its script's quit.
+#include "Runtime/Foundation/Tests/Support/TextOccurrences.h"
 #include "Runtime/Player/Tests/Program/PlayerSceneFixture.h"
 
 #include <gtest/gtest.h>
@@ -12,14 +13,6 @@ namespace {
 constexpr int64_t kTexturedShader = 2;
 constexpr int64_t kUnterminatedShader = 3;
 constexpr const char* kRefusal = "GLSL program text has an unterminated #ifdef VERTEX block";
-
-size_t Count(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
 
 class PlayerGlslShaderTest : public PlayerSceneTest
 {
@@ -76,7 +69,7 @@ TEST_F(PlayerGlslShaderTest, UnterminatedVertexBlockIsRefusedOnceAndTheRunGoesOn
         return;
     const RunResult result = RunOnGLCore();
     EXPECT_EQ(result.exitCode, 0) << result.output;
-    EXPECT_EQ(Count(result.output, kRefusal), 1u) << result.output;
+    EXPECT_EQ(CountOccurrences(result.output, kRefusal), 1u) << result.output;
     EXPECT_NE(result.output.find("Unsupported: 'Fixtures/GlslUnterminated'"), std::string::npos) << result.output;
     EXPECT_NE(result.output.find(kRanThrough), std::string::npos) << result.output;
 }

@@ -3,6 +3,7 @@
 // vertex block is never closed) and a mesh of two coloured quads ("quad-mesh.json").
 #include "Runtime/Foundation/Strings/FastPropertyName.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
+#include "Runtime/Foundation/Tests/Support/TextOccurrences.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/GLES/Tests/Draw/DrawTestProgram.h"
@@ -36,14 +37,6 @@ constexpr int64_t kMeshPath = 1;
 // The written files by name, or the writer's error.
 std::map<std::string, std::vector<uint8_t>> g_Written;
 std::string g_WriteError;
-
-size_t Count(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
 
 // The player's object model and asset file manager in a temporary folder, with the shader and mesh classes. The
 // GL device fixture owns the test; this one only lends its set-up.
@@ -170,7 +163,7 @@ TEST_F(WrittenDataOnGLCore, WrittenGlslTextBecomesALinkedProgramWithItsInputsAnd
         tint = tint || (value.name == GetFastPropertyIndex("_Color") && value.columns == 4);
     EXPECT_TRUE(tint);
     // The file's whole load builds the twin too: its refusal is the only one, and nothing names this shader.
-    EXPECT_EQ(Count(capture.Finish(), "GLSL program text"), 1u) << capture.Finish();
+    EXPECT_EQ(CountOccurrences(capture.Finish(), "GLSL program text"), 1u) << capture.Finish();
     EXPECT_EQ(capture.Finish().find("Fixtures/GlslTextured"), std::string::npos) << capture.Finish();
 }
 
@@ -184,7 +177,7 @@ TEST_F(WrittenDataOnGLCore, UnterminatedVertexBlockLeavesTheShaderUnsupportedWit
     Shader* textured = m_Files.LoadObject<Shader>(kShaderFile, kTexturedPath);
     ASSERT_TRUE(textured);
     EXPECT_TRUE(textured->IsSupported());
-    EXPECT_EQ(Count(capture.Finish(), "GLSL program text has an unterminated #ifdef VERTEX block"), 1u)
+    EXPECT_EQ(CountOccurrences(capture.Finish(), "GLSL program text has an unterminated #ifdef VERTEX block"), 1u)
         << capture.Finish();
 }
 
