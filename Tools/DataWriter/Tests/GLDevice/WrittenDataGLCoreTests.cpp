@@ -181,6 +181,17 @@ TEST_F(WrittenDataOnGLCore, UnterminatedVertexBlockLeavesTheShaderUnsupportedWit
         << capture.Finish();
 }
 
+// KNOWN DEVICE FAULT, disabled until fixed: the GLSL program factory is handed no shader name, so the note of a
+// refused program says '<unknown>' for a shader that has one. Enable once the name reaches the program.
+TEST_F(WrittenDataOnGLCore, DISABLED_RefusedProgramNoteNamesItsShader)
+{
+    ReportCapture capture;
+    ASSERT_TRUE(LoadShader(kUnterminatedPath));
+    // Program messages name the shader object.
+    EXPECT_TRUE(capture.Contains("Note: Creation of internal variant of shader 'GlslUnterminated' failed.\n"))
+        << capture.Finish();
+}
+
 TEST_F(WrittenDataOnGLCore, WrittenMeshDrawsItsColoursIntoTheBackBuffer)
 {
     ASSERT_TRUE(m_Files.LoadFile(kMeshFile));
