@@ -6,7 +6,7 @@
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GLES/GpuCapsGLES.h"
 #include "Runtime/GfxDevice/GLES/Tests/Support/GLCallRecorder.h"
-#include "Runtime/GfxDevice/GLES/Tests/Support/GLDeviceFixture.h"
+#include "Runtime/GfxDevice/GLES/Tests/Support/GLTextureDeviceFixture.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuCaps.h"
 #include "Runtime/GfxDevice/OpenGL/Tests/Support/NothingLeft.h"
@@ -21,42 +21,7 @@
 #include <vector>
 
 namespace {
-// The core device on Mesa with the texture-ID map it keeps its records in.
-class DeviceTextures : public GLDeviceFixture
-{
-protected:
-    void SetUp() override
-    {
-        GLDeviceFixture::SetUp();
-        RunStartupCreateCallbacks(); // the report-once set
-        ClearReportedMessagesOnce();
-        TextureIdMap::Initialize();
-        device = CreateDevice(kGfxRendererOpenGLCore);
-        ASSERT_NE(device, nullptr);
-    }
-
-    void TearDown() override
-    {
-        DestroyDevice();
-        device = nullptr;
-        EXPECT_EQ(TextureIdMap::Count(), 0u) << "the device frees its records";
-        TextureIdMap::Uninitialize();
-        GLDeviceFixture::TearDown();
-    }
-
-    GLEntryPoints& gl() { return device->GetApi().gl; }
-
-    // The texels of a level (all six faces of a cube, one after the other) as 8-bit RGBA.
-    std::vector<uint8_t> ReadLevel(TextureID texture, int level, size_t texels)
-    {
-        std::vector<uint8_t> rgba(texels * 4, 0xEE);
-        gl().glGetTextureImage(device->FindGLTexture(texture)->texture, level, GL_RGBA, GL_UNSIGNED_BYTE,
-                               GLsizei(rgba.size()), rgba.data());
-        return rgba;
-    }
-
-    GfxDeviceGLES* device = nullptr;
-};
+using DeviceTextures = GLTextureDeviceFixture;
 
 // Two arguments of every call of the named slots, in call order.
 std::vector<std::pair<int64_t, int64_t>> ArgumentPairs(const GLCallRecorder& recorder,
