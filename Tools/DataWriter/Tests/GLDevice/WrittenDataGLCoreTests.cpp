@@ -5,10 +5,12 @@
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Foundation/Tests/Support/TextOccurrences.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GLES/FramebufferGLES.h"
 #include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/GLES/Tests/Draw/DrawTestProgram.h"
-#include "Runtime/GfxDevice/GLES/Tests/Support/GLDeviceFixture.h"
+#include "Runtime/GfxDevice/GLES/Tests/Support/GLTextureDeviceFixture.h"
 #include "Runtime/GfxDevice/GpuProgramParamLayout.h"
+#include "Runtime/GfxDevice/TextureFormats.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshDrawing.h"
 #include "Runtime/Mono/MonoClasses.h"
@@ -69,7 +71,7 @@ private:
     void TestBody() override {}
 };
 
-class WrittenDataOnGLCore : public GLDeviceFixture
+class WrittenDataOnGLCore : public GLTextureDeviceFixture
 {
 protected:
     // The writer runs with the program's own object model, before the player's is set up for the tests.
@@ -88,9 +90,11 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(g_WriteError, "");
-        GLDeviceFixture::SetUp();
-        RegisterGfxDeviceGLESCreators(&SetDevicePlatformNames);
-        ASSERT_TRUE(CreateDevice(kGfxRendererOpenGLCore));
+        GLTextureDeviceFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        // Sub-programs for the names the device gave at creation are the ones kept.
+        SetDevicePlatformNames(platformNames);
         GetGpuCapsGLES().canUseProgramBinaryCache = false;
         m_OwnsPropertyNames = !HasPropertyNameTable();
         InitializeFastPropertyNames();
@@ -104,6 +108,11 @@ protected:
     {
         if (m_Device && m_Program)
             m_Device->GetApi().DeleteProgram(m_Program);
+        if (m_Device && m_Target) {
+            m_Device->SetRenderTargets(
+                MakeSurfaceSetup(m_Device->GetBackBufferColorSurface(), m_Device->GetBackBufferDepthSurface()));
+            m_Device->DestroyRenderSurface(m_Target);
+        }
         // The loaded objects and their programs and buffers go before the device.
         m_Files.Close();
         Shader::ReleaseFailedLists();
@@ -112,9 +121,8 @@ protected:
         SetShaderNameBeingLoaded(nullptr);
         if (m_OwnsPropertyNames)
             CleanupFastPropertyNames();
-        DestroyDevice();
         SetDevicePlatformNames({});
-        GLDeviceFixture::TearDown();
+        GLTextureDeviceFixture::TearDown();
     }
 
     Shader* LoadShader(int64_t pathID)
@@ -124,6 +132,7 @@ protected:
 
     WrittenFiles m_Files;
     GLuint m_Program = 0;
+    RenderSurface* m_Target = nullptr;
     bool m_OwnsPropertyNames = false;
 };
 
@@ -192,7 +201,7 @@ TEST_F(WrittenDataOnGLCore, DISABLED_RefusedProgramNoteNamesItsShader)
         << capture.Finish();
 }
 
-TEST_F(WrittenDataOnGLCore, WrittenMeshDrawsItsColoursIntoTheBackBuffer)
+TEST_F(WrittenDataOnGLCore, WrittenMeshDrawsItsColoursIntoARenderTexture)
 {
     ASSERT_TRUE(m_Files.LoadFile(kMeshFile));
     Mesh* mesh = m_Files.LoadObject<Mesh>(kMeshFile, kMeshPath);
@@ -200,15 +209,15 @@ TEST_F(WrittenDataOnGLCore, WrittenMeshDrawsItsColoursIntoTheBackBuffer)
     ASSERT_EQ(mesh->GetVertexCount(), 8u);
     m_Program = UseTestProgram(m_Device->GetApi(), kColourVertexSource, kColourFragmentSource);
     ASSERT_NE(m_Program, 0u);
-    GLint viewport[4] = {};
-    m_Device->GetApi().gl.glGetIntegerv(GL_VIEWPORT, viewport);
-    const int width = viewport[2];
-    const int height = viewport[3];
-    ASSERT_GT(width, 8);
-    ASSERT_GT(height, 8);
+    constexpr int kWidth = 16;
+    constexpr int kHeight = 8;
+    m_Target = m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), kWidth, kHeight, 1, 1, kTexDim2D,
+                                                  kRTFormatARGB32, 0);
+    ASSERT_TRUE(m_Target);
 
     const float black[4] = {0, 0, 0, 1};
     m_Device->BeginFrame();
+    m_Device->SetRenderTargets(MakeSurfaceSetup(m_Target, nullptr));
     m_Device->Clear(1, black, 1.0f, 0);
     // Render state is not under test: no culling whichever way the device winds.
     m_Device->GetApi().SetCullMode(0);
@@ -216,10 +225,17 @@ TEST_F(WrittenDataOnGLCore, WrittenMeshDrawsItsColoursIntoTheBackBuffer)
     channels.Bind(kShaderChannelVertex, 0);
     channels.Bind(kShaderChannelColor, 1);
     DrawUtil::DrawMeshRaw(channels, *mesh, 0, 1);
-
     EXPECT_EQ(m_Device->GetApi().gl.glGetError(), GLenum(GL_NO_ERROR));
-    ExpectColour(ReadPixel(m_Device->GetApi(), width / 4, height / 2), {64, 128, 191, 255});
-    ExpectColour(ReadPixel(m_Device->GetApi(), width * 3 / 4, height / 2), {255, 0, 0, 255});
     m_Device->EndFrame();
+
+    // The texture's middle row: the left quad's colour, then red.
+    const std::vector<uint8_t> texels = ReadLevel(m_Target->textureID, 0, size_t(kWidth) * kHeight);
+    const size_t row = size_t(kHeight / 2) * kWidth * 4;
+    const auto texel = [&](int x) {
+        return std::vector<uint8_t>(texels.begin() + long(row + size_t(x) * 4),
+                                    texels.begin() + long(row + size_t(x) * 4 + 4));
+    };
+    ExpectColour(texel(kWidth / 4), {64, 128, 191, 255});
+    ExpectColour(texel(kWidth * 3 / 4), {255, 0, 0, 255});
 }
 } // namespace
