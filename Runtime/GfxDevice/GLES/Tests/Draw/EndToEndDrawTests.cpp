@@ -10,16 +10,6 @@
 #include <vector>
 
 namespace {
-// Positions pass through; the colour comes from the vertices (normalised bytes at location 1).
-const char kColourVertexSource[] = "#version 450\n"
-                                   "layout(location = 0) in vec3 in_POSITION0;\n"
-                                   "layout(location = 1) in vec4 in_COLOR0;\n"
-                                   "out vec4 colour;\n"
-                                   "void main() { colour = in_COLOR0; gl_Position = vec4(in_POSITION0, 1.0); }\n";
-const char kColourFragmentSource[] = "#version 450\n"
-                                     "in vec4 colour;\n"
-                                     "out vec4 result;\n"
-                                     "void main() { result = colour; }\n";
 // The same with the built-in matrices, for the uploads.
 const char kMatrixVertexSource[] = "#version 450\n"
                                    "layout(location = 0) in vec3 in_POSITION0;\n"
@@ -52,21 +42,10 @@ protected:
         GLDeviceFixture::TearDown();
     }
 
-    std::vector<uint8_t> Pixel(int x, int y)
-    {
-        std::vector<uint8_t> rgba(4);
-        m_Device->GetApi().gl.glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-        return rgba;
-    }
+    std::vector<uint8_t> Pixel(int x, int y) { return ReadPixel(m_Device->GetApi(), x, y); }
 
     GLuint m_Program = 0;
 };
-
-void ExpectColour(const std::vector<uint8_t>& actual, const std::vector<int>& expected)
-{
-    for (size_t i = 0; i < 4; ++i)
-        EXPECT_LE(std::abs(int(actual[i]) - expected[i]), 2) << "channel " << i;
-}
 } // namespace
 
 TEST_F(GLDrawEndToEndTest, MeshBuffersAndDynamicQuadBatchDrawTheirColours)
