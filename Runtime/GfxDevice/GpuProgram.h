@@ -82,10 +82,14 @@ public:
 
     GpuProgramParamLayout* GetParamLayout() const { return m_ParamLayout; }
     ShaderChannelMap* GetChannelMap() const { return m_ChannelMap; }
+    // The owning shader's name for creation messages; the caller keeps the text alive while it creates.
+    void SetShaderName(const char* name) { m_ShaderName = name; }
+    const char* GetShaderName() const { return m_ShaderName; }
 
 private:
     GpuProgramParamLayout* m_ParamLayout = nullptr;
     ShaderChannelMap* m_ChannelMap = nullptr;
+    const char* m_ShaderName = nullptr;
 };
 
 // Program families, each created by its back-end. A back-end installs its factory while it exists; a family

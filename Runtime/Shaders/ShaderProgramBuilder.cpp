@@ -179,8 +179,10 @@ void CreateVariantGpuProgram(GfxDevice& device, ShaderProgramVariant& variant, v
 {
     if (variant.gpuProgram)
         return;
+    variant.programInfo.SetShaderName(variant.shaderName.empty() ? nullptr : variant.shaderName.c_str());
     variant.gpuProgram =
         device.CreateGpuProgram(variant.programType, variant.code.data(), variant.code.size(), variant.programInfo);
+    variant.programInfo.SetShaderName(nullptr);
     if (!variant.gpuProgram)
         return;
     variant.gpuProgramType = variant.programType;

@@ -600,7 +600,8 @@ void GlslGpuProgramGLES::SetBlockValue(int entry, const ValueParameter& param, c
 GpuProgram* CreateGlslGpuProgramGLES(int, const void* text, size_t size, GpuProgramInfo& info)
 {
     // The device layer deletes programs with delete.
-    return new GlslGpuProgramGLES(std::string_view(static_cast<const char*>(text), text ? size : 0), info, nullptr);
+    return new GlslGpuProgramGLES(std::string_view(static_cast<const char*>(text), text ? size : 0), info,
+                                  info.GetShaderName());
 }
 
 GpuProgram* GfxDeviceGLES::CreateGpuProgram(int programType, const void* compiledData, size_t dataSize,

@@ -190,9 +190,7 @@ TEST_F(WrittenDataOnGLCore, UnterminatedVertexBlockLeavesTheShaderUnsupportedWit
         << capture.Finish();
 }
 
-// KNOWN DEVICE FAULT, disabled until fixed: the GLSL program factory is handed no shader name, so the note of a
-// refused program says '<unknown>' for a shader that has one. Enable once the name reaches the program.
-TEST_F(WrittenDataOnGLCore, DISABLED_RefusedProgramNoteNamesItsShader)
+TEST_F(WrittenDataOnGLCore, RefusedProgramNoteNamesItsShader)
 {
     ReportCapture capture;
     ASSERT_TRUE(LoadShader(kUnterminatedPath));
