@@ -44,6 +44,7 @@ struct GfxDeviceStats
     uint64_t dynamicBatchTicks = 0;
     BatchStats staticBatching = {};
     int setPassCalls = 0;
+    int renderTargetChanges = 0;
     UploadStats uploads = {};
     double frameStartTime = 0.0;
     double renderTime = 0.0;

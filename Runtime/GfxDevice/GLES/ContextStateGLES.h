@@ -11,6 +11,7 @@
 
 class GLApi;
 class GfxDevice;
+class ImageBuffer;
 
 // Clear flags of the device interface.
 enum GLClearFlags
@@ -32,6 +33,8 @@ struct ContextStateDeviceHooks
     std::function<void(TextureID)> deleteTexture;
     // Flags 1 colour, 2 depth, 4 stencil; the device's clear that keeps its own state.
     std::function<void(int flags, const float color[4], float depth, int stencil)> clear;
+    // Colour storage of a format row for a surface the state made itself (a resolve surface).
+    std::function<void(RenderSurfaceGLES&, int row)> createColorStorage;
 };
 
 // The screen size the back-buffer surfaces take; false while there is no screen yet.
@@ -88,6 +91,19 @@ public:
     void ReleaseGLObjects();
     GLBlitShader& GetBlitShader();
 
+    // Resolves, read-back and grabs; they work on what EndPass bound.
+    void ResolveColorSurface(RenderSurfaceGLES& destination, RenderSurfaceGLES& source);
+    void ResolveDepthSurface(RenderSurfaceGLES& depth);
+    // False, reading nothing, for an image format it cannot fill.
+    bool ReadPixels(ImageBuffer& image, int x, int y, int width, int height, int destX, int destY);
+    void GrabIntoRenderTexture(RenderSurfaceGLES& surface, int x, int y, int width, int height);
+    // A single-sampled copy of the source in the second surface's format (the read framebuffer then), or null
+    // when the source can be read as it is. The caller releases it with ReleaseResolveSurface.
+    RenderSurfaceGLES* ResolveSurfaceForRead(RenderSurfaceGLES& source, const RenderSurfaceGLES* second);
+    void ReleaseResolveSurface(RenderSurfaceGLES* surface);
+    // The surface's format row; a back buffer counts with the device's default render-texture format.
+    const GLFormatDesc* GetSurfaceFormat(const RenderSurfaceGLES& surface) const;
+
     // The framebuffer cache.
     GLuint GetFramebuffer(const RenderTargetSetup& setup);
     GLuint GetFramebufferForColorSurface(RenderSurfaceGLES& surface);
@@ -115,6 +131,7 @@ private:
     void ResetSetup(RenderTargetSetup& setup);
     void ResetBackBufferSurfaces();
     void ApplyViewportAndScissor();
+    bool NeedsReadResolve(const RenderSurfaceGLES& source, const RenderSurfaceGLES* second) const;
     // Detaches, deletes and erases the entries the predicate picks; the draw binding is restored unless the
     // bound framebuffer was among them.
     template <typename Pick> void RemoveFramebuffers(Pick pick);
@@ -144,6 +161,11 @@ private:
     GLuint m_DefaultVertexArray = 0;
     ContextStateDeviceHooks m_Hooks;
 };
+
+// Whether glCopyTexSubImage2D can copy between the two rows at the level.
+bool CanCopyTexSubImage(const GLFormatDesc& source, const GLFormatDesc& destination, int level);
+// The index of a row of the tables.
+int GetFormatRowIndex(const GLTranslationTables& tables, const GLFormatDesc* desc);
 
 // The device's context registry makes one per context it makes current.
 std::unique_ptr<ContextStateGLES> CreateContextStateGLES(GLApi& api, GfxDevice* device);

@@ -180,6 +180,10 @@ bool GfxDeviceGLES::Init(int level)
         return record != nullptr ? record->texture : GLuint(0);
     };
     hooks.deleteTexture = [this](TextureID texture) { DeleteTexture(texture); };
+    hooks.queueMipGeneration = [this](RenderSurfaceGLES& surface) { QueueMipGeneration(surface); };
+    hooks.generateQueuedMips = [this] { GenerateQueuedMips(); };
+    hooks.surfaceDestroyed = [this](RenderSurfaceGLES& surface) { ForgetQueuedMips(surface); };
+    hooks.createColorStorage = [this](RenderSurfaceGLES& surface, int row) { CreateSurfaceStorage(surface, row, false); };
     m_Contexts->SetDevice(this, std::move(hooks));
     if (!m_Api.Init(reached))
         return false;
@@ -333,6 +337,7 @@ void GfxDeviceGLES::MakeContextCurrent(void* context)
     // The context's own surfaces are the window's: kept, not copied, so the framebuffer state sees what is set.
     m_BackBufferColor = color;
     m_BackBufferDepth = depth;
+    GenerateQueuedMips();
 }
 
 int GfxDeviceGLES::GetDefaultHDRRTFormat() const

@@ -199,6 +199,31 @@ public:
     // The GL buffers of compute buffers by ID, for indirect draws (the compute operations fill it).
     std::map<ComputeBufferID, DataBufferGLES*>& GetComputeBufferMap() { return m_ComputeBuffers; }
 
+    // Render targets, resolves, read-back and grabs.
+    void SetRenderTargets(const RenderTargetSetup& setup) override;
+    size_t GetRenderSurfaceSize(bool color) const override;
+    bool CreateColorSurfacePlatform(RenderSurface* surface, int colorFormat) override;
+    bool CreateDepthSurfacePlatform(RenderSurface* surface, int depthFormat) override;
+    void DestroyRenderSurfacePlatform(RenderSurface* surface) override;
+    void SetBackBufferSurfaces(const RenderSurface* color, const RenderSurface* depth) override;
+    void DiscardContents(RenderSurface* surface) override;
+    RenderSurface* GetActiveRenderColorSurface(int index) const override;
+    RenderSurface* GetActiveRenderDepthSurface() const override;
+    int GetActiveRenderTargetCount() const override;
+    void ResolveColorSurface(RenderSurface* source, RenderSurface* destination) override;
+    void ResolveDepthIntoTexture(RenderSurface* color, RenderSurface* depth) override;
+    bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32) override;
+    bool ReadbackImage(ImageBuffer& image, int x, int y, int width, int height, int destX, int destY) override;
+    void GrabIntoRenderTexture(RenderSurface* color, RenderSurface* depth, int x, int y, int width,
+                               int height) override;
+    // The GL storage of a surface for a format row (colour or depth).
+    void CreateSurfaceStorage(RenderSurfaceGLES& surface, int row, bool depth);
+    // Render textures with automatic mips, regenerated once their pass is left.
+    void QueueMipGeneration(RenderSurfaceGLES& surface);
+    void GenerateQueuedMips();
+    void ForgetQueuedMips(const RenderSurfaceGLES& surface);
+    size_t GetPendingMipCount() const { return m_PendingMips.size(); }
+
 private:
     void ResetStateForCurrentContext();
 
@@ -213,6 +238,9 @@ private:
     void ReleaseTextures();
     std::map<TextureID, std::unique_ptr<TextureGLES>> m_TextureRecords;
     std::map<TextureID, SparseTextureGLES> m_SparseTextures;
+
+    // Render targets, resolves, read-back and grabs.
+    std::vector<RenderSurfaceGLES*> m_PendingMips;
 
     std::unique_ptr<ContextRegistryGLES> m_Contexts;
     GLApi m_Api;
