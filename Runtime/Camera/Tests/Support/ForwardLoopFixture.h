@@ -3,13 +3,17 @@
 #include "Runtime/Camera/ForwardRenderLoop.h"
 #include "Runtime/Camera/Tests/Support/RenderLoopFixture.h"
 #include "Runtime/Foundation/Startup/StartupRegistration.h"
+#include "Runtime/Culling/RendererNodeScene.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/Lights/Light.h"
+#include "Runtime/Lights/LightCulling.h"
 #include "Runtime/Lights/LightState.h"
 #include "Runtime/Lights/LightmapBindings.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Shaders/ShaderProgram.h"
 #include "Runtime/Shaders/Tests/Passes/PassTestSupport.h"
+#include "Runtime/Textures/TemporaryRenderTexturePool.h"
 
 #include <cstdio>
 #include <map>
@@ -257,4 +261,50 @@ protected:
     std::unique_ptr<CullResults> m_Results;
     std::map<const GpuProgram*, std::string> m_PassNames;
     std::vector<std::unique_ptr<ForwardTestSource>> m_Sources;
+};
+
+// The forward fixture with the process scene, scene lights and the temporary pool.
+class ForwardSceneTest : public ForwardLoopTest
+{
+protected:
+    void SetUp() override
+    {
+        ForwardLoopTest::SetUp();
+        CreateProcessRendererNodeScene();
+        if (!GetLightRegistry()) {
+            CreateLightRegistry();
+            m_MadeRegistry = true;
+        }
+        CreateTemporaryRenderTexturePool();
+    }
+    void TearDown() override
+    {
+        DestroyTemporaryRenderTexturePool();
+        DestroyProcessRendererNodeScene();
+        if (m_MadeRegistry)
+            DestroyLightRegistry();
+        ForwardLoopTest::TearDown();
+    }
+    void RegisterExtraClasses() override
+    {
+        ForwardLoopTest::RegisterExtraClasses();
+        RegisterLightClassCallbacks();
+    }
+
+    // Lights point along +z, like the camera.
+    Light* AddSceneLight(int type, const Vector3f& position, int shadows)
+    {
+        GameObject* gameObject = CreateGameObjectWithComponents("Light", "Transform", "Light", nullptr);
+        Light* light = static_cast<Light*>(gameObject->FindComponentExactClass(Light::kClassID));
+        Transform* transform = static_cast<Transform*>(gameObject->FindComponentExactClass(Transform::kClassID));
+        transform->SetPosition(position);
+        light->SetType(type);
+        light->SetRange(10.0f);
+        light->SetShadows(shadows);
+        light->GetWritableState().UpdateTransform(*transform);
+        light->Precalc();
+        return light;
+    }
+
+    bool m_MadeRegistry = false;
 };

@@ -95,19 +95,12 @@ using Colour = std::array<float, 3>;
 
 // The forward loop's fixture with the process scene and the light registry, drawing on the OpenGL core device on
 // Mesa instead of the recording device; the camera's 200 x 100 target is a real render texture.
-class LitSceneTest : public ForwardLoopTest
+class LitSceneTest : public ForwardSceneTest
 {
 protected:
     void SetUp() override
     {
-        ForwardLoopTest::SetUp();
-        CreateProcessRendererNodeScene();
-        if (!GetLightRegistry()) {
-            CreateLightRegistry();
-            m_MadeRegistry = true;
-        }
-        CreateTemporaryRenderTexturePool();
-
+        ForwardSceneTest::SetUp();
         m_SavedCaps = GetGpuCaps();
         m_SavedSection = GetGpuCapsGLES();
         GetGpuCaps().Initialize();
@@ -130,16 +123,13 @@ protected:
         m_Results.reset();
         m_Loop.reset();
         GetCameraRenderList().Clear();
+        GetTemporaryRenderTexturePool()->ReleaseUnused(0);
         ObjectPtrArray remaining;
         FindObjectsOfClass(Object::kClassID, remaining, false);
         for (Object* object : remaining)
             DeleteObjectKeepFileRecord(object);
         RenderLoopTestShaders().clear();
         m_Shaders.clear();
-        DestroyTemporaryRenderTexturePool();
-        DestroyProcessRendererNodeScene();
-        if (m_MadeRegistry)
-            DestroyLightRegistry();
         SetRealGfxDevice(nullptr);
         SetGfxDevice(&m_Device);
         if (m_GL)
@@ -151,12 +141,11 @@ protected:
         SetDevicePlatformNames({});
         GetGpuCaps() = m_SavedCaps;
         GetGpuCapsGLES() = m_SavedSection;
-        ForwardLoopTest::TearDown();
+        ForwardSceneTest::TearDown();
     }
     void RegisterExtraClasses() override
     {
-        ForwardLoopTest::RegisterExtraClasses();
-        RegisterLightClassCallbacks();
+        ForwardSceneTest::RegisterExtraClasses();
         RegisterRendererClassCallbacks();
         RegisterMeshClassCallbacks();
         RegisterMeshRendererClassCallbacks();
@@ -216,18 +205,12 @@ protected:
         return renderer;
     }
 
-    Light* AddSceneLight(int type, const Vector3f& position, const ColorRGBAf& colour, float range)
+    Light* AddColouredLight(int type, const Vector3f& position, const Colour& colour, float range)
     {
-        GameObject* gameObject = CreateGameObjectWithComponents("Light", "Transform", "Light", nullptr);
-        Light* light = static_cast<Light*>(gameObject->FindComponentExactClass(Light::kClassID));
-        Transform* transform = static_cast<Transform*>(gameObject->FindComponentExactClass(Transform::kClassID));
-        transform->SetPosition(position);
-        light->SetType(type);
-        light->SetColor(colour);
+        Light* light = AddSceneLight(type, position, kShadowsNone);
+        light->SetColor(ColorRGBAf(colour[0], colour[1], colour[2], 1.0f));
         light->SetIntensity(1.0f);
         light->SetRange(range);
-        light->SetShadows(kShadowsNone);
-        light->GetWritableState().UpdateTransform(*transform);
         light->Precalc();
         return light;
     }
@@ -268,7 +251,6 @@ protected:
     }
 
     GfxDeviceGLES* m_GL = nullptr;
-    bool m_MadeRegistry = false;
     GpuCaps m_SavedCaps;
     GpuCapsGLES m_SavedSection;
     TestCommandLine m_CommandLine;
@@ -320,8 +302,8 @@ TEST_F(LitSceneTest, ForwardLoopDrawsDirectionalAndPointLightOnMesa)
     const Colour sun = {0.5f, 0.4f, 0.3f};
     const Colour lamp = {0.2f, 0.3f, 0.5f};
     const Vector3f lampPosition(1.5f, 0.0f, 4.0f);
-    AddSceneLight(kLightDirectional, Vector3f(0.0f, 0.0f, 0.0f), ColorRGBAf(sun[0], sun[1], sun[2], 1.0f), 10.0f);
-    AddSceneLight(kLightPoint, lampPosition, ColorRGBAf(lamp[0], lamp[1], lamp[2], 1.0f), 1.5f);
+    AddColouredLight(kLightDirectional, Vector3f(0.0f, 0.0f, 0.0f), sun, 10.0f);
+    AddColouredLight(kLightPoint, lampPosition, lamp, 1.5f);
     const Colour background = {0.1f, 0.2f, 0.3f};
     m_Camera->SetClearFlags(2);
     m_Camera->SetBackgroundColor(ColorRGBAf(background[0], background[1], background[2], 1.0f));

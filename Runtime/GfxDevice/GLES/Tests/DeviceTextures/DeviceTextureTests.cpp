@@ -22,30 +22,9 @@
 
 namespace {
 // The core device on Mesa with the texture-ID map it keeps its records in.
-class DeviceTextures : public GLDeviceFixture
+class DeviceTextures : public GLTextureDeviceFixture
 {
 protected:
-    void SetUp() override
-    {
-        GLDeviceFixture::SetUp();
-        RunStartupCreateCallbacks(); // the report-once set
-        ClearReportedMessagesOnce();
-        TextureIdMap::Initialize();
-        device = CreateDevice(kGfxRendererOpenGLCore);
-        ASSERT_NE(device, nullptr);
-    }
-
-    void TearDown() override
-    {
-        DestroyDevice();
-        device = nullptr;
-        EXPECT_EQ(TextureIdMap::Count(), 0u) << "the device frees its records";
-        TextureIdMap::Uninitialize();
-        GLDeviceFixture::TearDown();
-    }
-
-    GLEntryPoints& gl() { return device->GetApi().gl; }
-
     // The texels of a level (all six faces of a cube, one after the other) as 8-bit RGBA.
     std::vector<uint8_t> ReadLevel(TextureID texture, int level, size_t texels)
     {
@@ -54,8 +33,6 @@ protected:
                                GLsizei(rgba.size()), rgba.data());
         return rgba;
     }
-
-    GfxDeviceGLES* device = nullptr;
 };
 
 // Two arguments of every call of the named slots, in call order.

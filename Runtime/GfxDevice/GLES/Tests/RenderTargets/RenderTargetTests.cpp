@@ -2,10 +2,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GLES/ContextStateGLES.h"
 #include "Runtime/GfxDevice/GLES/Tests/Support/GLCallRecorder.h"
-#include "Runtime/Foundation/Logging/ReportMessage.h"
-#include "Runtime/Foundation/Startup/StartupRegistration.h"
 #include "Runtime/GfxDevice/GLES/Tests/Support/GLDeviceFixture.h"
-#include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/Image.h"
 #include "Runtime/GfxDevice/TextureFormats.h"
 
@@ -21,18 +18,9 @@ constexpr int kRTFormatARGBInt = 17;
 constexpr uint32_t kForceRebind = 16;
 const float kRed[4] = {1.0f, 0.0f, 0.0f, 1.0f};
 
-class RenderTargets : public GLDeviceFixture
+class RenderTargets : public GLTextureDeviceFixture
 {
 protected:
-    void SetUp() override
-    {
-        GLDeviceFixture::SetUp();
-        RunStartupCreateCallbacks(); // the report-once set
-        ClearReportedMessagesOnce();
-        TextureIdMap::Initialize();
-        device = CreateDevice(kGfxRendererOpenGLCore);
-        ASSERT_NE(device, nullptr);
-    }
     void TearDown() override
     {
         if (device != nullptr) {
@@ -41,14 +29,8 @@ protected:
             for (RenderSurface*& surface : m_Surfaces)
                 device->DestroyRenderSurface(surface);
         }
-        DestroyDevice();
-        device = nullptr;
-        EXPECT_EQ(TextureIdMap::Count(), 0u) << "the device frees its records";
-        TextureIdMap::Uninitialize();
-        GLDeviceFixture::TearDown();
+        GLTextureDeviceFixture::TearDown();
     }
-
-    GLEntryPoints& gl() { return device->GetApi().gl; }
 
     // texture 0 makes a renderbuffer surface.
     RenderSurface* NewColor(int width, int height, int format, int samples = 1, uint32_t flags = 0, bool texture = true)
@@ -76,7 +58,6 @@ protected:
     ContextStateGLES& State() { return *device->GetCurrentContextState(); }
 
     std::vector<RenderSurface*> m_Surfaces;
-    GfxDeviceGLES* device = nullptr;
 };
 
 std::vector<uint8_t> Repeat(std::vector<uint8_t> texel, size_t count)

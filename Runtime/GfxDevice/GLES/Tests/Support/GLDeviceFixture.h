@@ -1,12 +1,15 @@
 #pragma once
 
+#include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Startup/StartupRegistration.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GLES/GpuCapsGLES.h"
 #include "Runtime/GfxDevice/GLES/Tests/Support/TestCommandLine.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuCaps.h"
 #include "Runtime/GfxDevice/OpenGL/Tests/Support/NothingLeft.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
 
 #include <gtest/gtest.h>
 
@@ -75,4 +78,32 @@ private:
     GpuCaps m_SavedCaps;
     GpuCapsGLES m_SavedSection;
     TestCommandLine m_CommandLine;
+};
+
+// A core device made at set-up with the texture-ID map it keeps its records in; the device must free them all.
+class GLTextureDeviceFixture : public GLDeviceFixture
+{
+protected:
+    void SetUp() override
+    {
+        GLDeviceFixture::SetUp();
+        RunStartupCreateCallbacks(); // the report-once set
+        ClearReportedMessagesOnce();
+        TextureIdMap::Initialize();
+        device = CreateDevice(kGfxRendererOpenGLCore);
+        ASSERT_NE(device, nullptr);
+    }
+
+    void TearDown() override
+    {
+        DestroyDevice();
+        device = nullptr;
+        EXPECT_EQ(TextureIdMap::Count(), 0u) << "the device frees its records";
+        TextureIdMap::Uninitialize();
+        GLDeviceFixture::TearDown();
+    }
+
+    GLEntryPoints& gl() { return device->GetApi().gl; }
+
+    GfxDeviceGLES* device = nullptr;
 };
