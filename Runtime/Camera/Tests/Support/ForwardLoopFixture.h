@@ -5,7 +5,6 @@
 #include "Runtime/Foundation/Startup/StartupRegistration.h"
 #include "Runtime/Culling/RendererNodeScene.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
-#include "Runtime/Lights/Light.h"
 #include "Runtime/Lights/LightCulling.h"
 #include "Runtime/Lights/LightState.h"
 #include "Runtime/Lights/LightmapBindings.h"
@@ -291,19 +290,9 @@ protected:
         RegisterLightClassCallbacks();
     }
 
-    // Lights point along +z, like the camera.
     Light* AddSceneLight(int type, const Vector3f& position, int shadows)
     {
-        GameObject* gameObject = CreateGameObjectWithComponents("Light", "Transform", "Light", nullptr);
-        Light* light = static_cast<Light*>(gameObject->FindComponentExactClass(Light::kClassID));
-        Transform* transform = static_cast<Transform*>(gameObject->FindComponentExactClass(Transform::kClassID));
-        transform->SetPosition(position);
-        light->SetType(type);
-        light->SetRange(10.0f);
-        light->SetShadows(shadows);
-        light->GetWritableState().UpdateTransform(*transform);
-        light->Precalc();
-        return light;
+        return MakeSceneLight(type, position, shadows);
     }
 
     bool m_MadeRegistry = false;
