@@ -51,7 +51,7 @@ public:
     int GetLayer() const override { return 0; }
     int GetMaterialCount() const override { return 1; }
     int GetMaterialInstanceID(int) const override { return material; }
-    void Render(int, ShaderPassContext&) override { ++draws; }
+    void Render(int, const ShaderChannelMap*, ShaderPassContext&) override { ++draws; }
     int material = 0;
     int draws = 0;
 };

@@ -39,7 +39,7 @@ public:
     bool SupportsBatchedRender() const override { return batchable; }
     // Add passes show the red of _LightColor0, "ALWAYS" passes the vertex-light count, lightmapped objects the
     // x of their lightmap scale-offset: the values in force when the draw reached the renderer.
-    void Render(int, ShaderPassContext&) override
+    void Render(int, const ShaderChannelMap*, ShaderPassContext&) override
     {
         const std::string pass = PassName();
         std::string text = "Draw " + name + " " + pass;

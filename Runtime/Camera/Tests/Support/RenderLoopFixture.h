@@ -29,7 +29,7 @@ public:
     int GetLayer() const override { return 0; }
     int GetMaterialCount() const override { return static_cast<int>(materials.size()); }
     int GetMaterialInstanceID(int index) const override { return materials[size_t(index)]; }
-    void Render(int subsetIndex, ShaderPassContext&) override
+    void Render(int subsetIndex, const ShaderChannelMap*, ShaderPassContext&) override
     {
         draws.push_back("Render " + std::to_string(subsetIndex));
     }

@@ -165,20 +165,22 @@ protected:
     }
 
     // A 2 x 2 quad facing the camera (normal -z) centred on the point, drawn with the material.
-    MeshRenderer* AddQuad(const char* name, Material* material, const Vector3f& centre)
+    void AddQuad(const char* name, Material* material, const Vector3f& centre)
     {
         Mesh* mesh = Produce<Mesh>();
         VertexData& data = mesh->GetVertexData();
         const uint32_t channels = (1u << kShaderChannelVertex) | (1u << kShaderChannelNormal);
         EXPECT_TRUE(data.Resize(4, channels, 0, kDefaultStreamsLayout, kDefaultChannelFormats));
         const Vector3f corners[4] = {Vector3f(-1, -1, 0), Vector3f(1, -1, 0), Vector3f(1, 1, 0), Vector3f(-1, 1, 0)};
-        StrideIterator<Vector3f> position = mesh->GetVertexBegin();
-        StrideIterator<Vector3f> normal = mesh->GetNormalBegin();
-        for (const Vector3f& corner : corners) {
-            *position = corner;
-            *normal = Vector3f(0, 0, -1);
-            ++position;
-            ++normal;
+        uint32_t positionStride = 0, normalStride = 0;
+        uint8_t* position = data.GetChannelData(kShaderChannelVertex, 0, positionStride);
+        uint8_t* normal = data.GetChannelData(kShaderChannelNormal, 0, normalStride);
+        ASSERT_NE(position, nullptr);
+        ASSERT_NE(normal, nullptr);
+        const Vector3f facing(0, 0, -1);
+        for (size_t i = 0; i < 4; ++i) {
+            std::memcpy(position + i * positionStride, &corners[i], sizeof(Vector3f));
+            std::memcpy(normal + i * normalStride, &facing, sizeof(Vector3f));
         }
         // Both windings, so that culling whichever way the target flips keeps one.
         const uint16_t indices[12] = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
@@ -202,7 +204,6 @@ protected:
         auto* renderer = static_cast<MeshRenderer*>(gameObject->FindComponentExactClass(MeshRenderer::kClassID));
         renderer->SetMaterialCount(1);
         renderer->SetMaterial(PPtr<Material>(material), 0);
-        return renderer;
     }
 
     Light* AddColouredLight(int type, const Vector3f& position, const Colour& colour, float range)
@@ -324,10 +325,13 @@ TEST_F(LitSceneTest, ForwardLoopDrawsDirectionalAndPointLightOnMesa)
     // Expected colours from the scene: the sun's direction is -z towards the light, the quads face -z.
     const Vector3f normal(0.0f, 0.0f, -1.0f);
     const Colour sunLit = Times(albedo, Scaled(sun, Cosine(normal, Vector3f(0.0f, 0.0f, -1.0f))));
-    const Colour lampLit = Times(albedo, Scaled(lamp, Cosine(normal, lampPosition - right)));
     ExpectColour(ReadPixel({2, 2}), background, "background");
     ExpectColour(ReadPixel(PixelOf(left)), sunLit, "left quad, sun only");
-    ExpectColour(ReadPixel(PixelOf(right)), Plus(sunLit, lampLit), "right quad, sun and lamp");
+    // Beside the lamp the light comes in at an angle: the pass works per pixel from the world position.
+    for (const Vector3f& spot : {right, right + Vector3f(0.6f, 0.0f, 0.0f)}) {
+        const Colour lampLit = Times(albedo, Scaled(lamp, Cosine(normal, lampPosition - spot)));
+        ExpectColour(ReadPixel(PixelOf(spot)), Plus(sunLit, lampLit), "right quad, sun and lamp");
+    }
     m_GL->EndFrame();
     m_Camera->EndRendering();
 }
