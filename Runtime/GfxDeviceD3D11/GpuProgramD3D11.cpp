@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuCaps.h"
 #include "Runtime/GfxDevice/GpuProgramParamLayout.h"
+#include "Runtime/GfxDevice/GpuProgramParamReader.h"
 #include "Runtime/GfxDeviceD3D11/D3D11Context.h"
 #include "Runtime/GfxDeviceD3D11/DXBCContainer.h"
 #include "Runtime/GfxDeviceD3D11/GfxDeviceD3D11.h"
@@ -25,34 +26,6 @@ constexpr StageInfo kStages[] = {
     {"", ""}, {"vertex", "VS"}, {"pixel", "PS"}, {"geometry", "GS"}, {"hull", "HS"}, {"domain", "DS"},
 };
 
-// Reads the parameter buffer front to back; every read is checked against its end.
-class ParameterReader
-{
-public:
-    ParameterReader(const uint8_t* buffer, size_t size) : m_At(buffer), m_End(buffer + size) {}
-    bool Has(size_t bytes) const { return size_t(m_End - m_At) >= bytes; }
-    bool ReadInt(int32_t& value) { return Read(&value, sizeof(value)); }
-    const uint8_t* Take(size_t bytes)
-    {
-        if (!Has(bytes))
-            return nullptr;
-        const uint8_t* at = m_At;
-        m_At += bytes;
-        return at;
-    }
-
-private:
-    bool Read(void* value, size_t bytes)
-    {
-        const uint8_t* at = Take(bytes);
-        if (at)
-            std::memcpy(value, at, bytes);
-        return at != nullptr;
-    }
-    const uint8_t* m_At;
-    const uint8_t* m_End;
-};
-
 template <typename Shader>
 HRESULT CreateStageShader(HRESULT (ID3D11Device::*create)(const void*, size_t, ID3D11ClassLinkage*, Shader**),
                           ID3D11Device& device, const std::vector<uint8_t>& bytecode, D3D11ShaderObject*& result)
@@ -61,31 +34,6 @@ HRESULT CreateStageShader(HRESULT (ID3D11Device::*create)(const void*, size_t, I
     const HRESULT hr = (device.*create)(bytecode.data(), bytecode.size(), nullptr, &shader);
     result = shader;
     return hr;
-}
-
-size_t ValueBytes(const ValueParameter& param)
-{
-    return param.isMatrix || param.arraySize > 1 ? 64 : 16;
-}
-
-// One value group: (parameter index, value) entries closed by -1. Each value goes to write (null: skipped).
-// False when the group runs past the buffer or names no parameter.
-template <typename List, typename Write> bool ReadValueGroup(ParameterReader& reader, const List& params, Write write)
-{
-    for (;;) {
-        int32_t index;
-        if (!reader.ReadInt(index))
-            return false;
-        if (index == -1)
-            return true;
-        if (index < 0 || size_t(index) >= params.size())
-            return false;
-        const ValueParameter& param = params[size_t(index)];
-        const uint8_t* value = reader.Take(ValueBytes(param));
-        if (!value)
-            return false;
-        write(param, value);
-    }
 }
 } // namespace
 
@@ -199,40 +147,32 @@ void GpuProgramD3D11::ApplyGpuProgram(const GpuProgramParamLayout& layout, const
     ConstantBuffersD3D11& buffers = device->GetConstantBuffers();
     buffers.ResetBinds(m_Stage);
 
-    ParameterReader reader(buffer, bufferSize);
+    GpuProgramParamReader reader(buffer, bufferSize);
     // Loose values have no constant buffer on this back-end: read past them.
-    if (!ReadValueGroup(reader, layout.GetValueParams(), [](const ValueParameter&, const uint8_t*) {}))
+    if (!ReadParamValueGroup(reader, layout.GetValueParams(), [](const ValueParameter&, const uint8_t*) {}))
         return;
     for (const ConstantBufferParameters& cb : layout.GetConstantBuffers()) {
         const int index = buffers.SetBinding(cb.name, m_Stage, cb.bindSlot, cb.size);
-        const bool read = ReadValueGroup(reader, cb.values, [&](const ValueParameter& param, const uint8_t* value) {
-            if (param.isMatrix) {
-                buffers.SetDataAt(index, param.offset, value, 64);
-            } else if (param.type == kParamTypeInt) {
-                int32_t integers[4];
-                for (int i = 0; i < 4; ++i) {
-                    float f;
-                    std::memcpy(&f, value + 4 * i, sizeof(f));
-                    integers[i] = int32_t(f);
+        const bool read =
+            ReadParamValueGroup(reader, cb.values, [&](const ValueParameter& param, const uint8_t* value) {
+                if (param.isMatrix) {
+                    buffers.SetDataAt(index, param.offset, value, 64);
+                } else if (param.type == kParamTypeInt) {
+                    int32_t integers[4];
+                    for (int i = 0; i < 4; ++i) {
+                        float f;
+                        std::memcpy(&f, value + 4 * i, sizeof(f));
+                        integers[i] = int32_t(f);
+                    }
+                    buffers.SetDataAt(index, param.offset, integers, std::min<int>(param.columns, 4) * 4);
+                } else {
+                    buffers.SetDataAt(index, param.offset, value, std::min<int>(param.columns, 4) * 4);
                 }
-                buffers.SetDataAt(index, param.offset, integers, std::min<int>(param.columns, 4) * 4);
-            } else {
-                buffers.SetDataAt(index, param.offset, value, std::min<int>(param.columns, 4) * 4);
-            }
-        });
+            });
         if (!read)
             return;
     }
-    int32_t textureCount;
-    if (!reader.ReadInt(textureCount) || textureCount < 0 ||
-        !reader.Has(size_t(textureCount) * sizeof(GfxTextureBinding)))
-        return;
-    const uint8_t* textures = reader.Take(size_t(textureCount) * sizeof(GfxTextureBinding));
-    if (textureCount > 0) {
-        std::vector<GfxTextureBinding> bindings(static_cast<size_t>(textureCount));
-        std::memcpy(bindings.data(), textures, bindings.size() * sizeof(GfxTextureBinding));
-        device->SetTextures(m_Stage, textureCount, bindings.data());
-    }
+    ReadParamTextureSection(reader, *device, m_Stage);
     // Compute-buffer entries follow; this back-end binds them with its draws.
 }
 

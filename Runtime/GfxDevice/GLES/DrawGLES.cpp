@@ -148,11 +148,7 @@ void GfxDeviceGLES::ApplyStateBeforeDraw()
     if (ContextStateGLES* state = GetCurrentContextState())
         state->EndPass();
     const uint32_t dirtyBits = m_MatrixDirtyBits;
-    if (dirtyBits & (kWorldDirty | kViewDirty)) {
-        m_ModelView = GetViewMatrix();
-        m_ModelView *= GetWorldMatrix();
-        m_MatrixDirtyBits &= ~(kWorldDirty | kViewDirty);
-    }
+    GetWorldViewMatrix(); // brings the model-view up to date
     UploadBuiltinMatrices(dirtyBits);
     m_ConstantBuffers.UpdateAndBind();
     // Random-write targets are bound by the compute operations; the barriers their writes need go out here.

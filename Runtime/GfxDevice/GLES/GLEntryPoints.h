@@ -91,6 +91,7 @@ enum GLEntryRequirement
     X(glGetShaderPrecisionFormat, PFNGLGETSHADERPRECISIONFORMATPROC, kGLOptional)                                      \
     X(glGetString, PFNGLGETSTRINGPROC, kGLRequiredAlways)                                                              \
     X(glGetTexParameteriv, PFNGLGETTEXPARAMETERIVPROC, kGLRequiredAlways)                                              \
+    X(glGetUniformfv, PFNGLGETUNIFORMFVPROC, kGLRequiredAlways)                                                        \
     X(glGetUniformiv, PFNGLGETUNIFORMIVPROC, kGLRequiredAlways)                                                        \
     X(glGetUniformLocation, PFNGLGETUNIFORMLOCATIONPROC, kGLRequiredAlways)                                            \
     X(glGetVertexAttribfv, PFNGLGETVERTEXATTRIBFVPROC, kGLRequiredAlways)                                              \

@@ -154,6 +154,8 @@ GfxDeviceGLES::~GfxDeviceGLES()
     m_Api.Release();
     if (GetDeviceStateGLES() == &m_State)
         SetDeviceStateGLES(nullptr);
+    if (GetGfxDeviceGLES() == this)
+        SetGfxDeviceGLES(nullptr);
 }
 
 bool GfxDeviceGLES::Init(int level)
@@ -168,6 +170,7 @@ bool GfxDeviceGLES::Init(int level)
     SetCurrentGraphicsContext(master);
     MakeGraphicsContextCurrent(master, true, 0);
     SetDeviceStateGLES(&m_State);
+    SetGfxDeviceGLES(this);
 
     m_Renderer = static_cast<GfxRendererKind>(GetRendererKindForLevelGLES(reached, m_Renderer));
     m_Contexts = std::make_unique<ContextRegistryGLES>();

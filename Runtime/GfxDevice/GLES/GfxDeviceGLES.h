@@ -1,11 +1,14 @@
 #pragma once
 
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/GfxDevice/BuiltinTransformState.h"
 #include "Runtime/GfxDevice/GLES/ConstantBuffersGLES.h"
 #include "Runtime/GfxDevice/GLES/ContextStateGLES.h"
 #include "Runtime/GfxDevice/GLES/DeviceStateGLES.h"
 #include "Runtime/GfxDevice/GLES/GLApi.h"
-#include "Runtime/GfxDevice/GLES/TexturesGLES.h"
+#include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/GLES/MemoryBarriersGLES.h"
+#include "Runtime/GfxDevice/GLES/TexturesGLES.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/OpenGL/GLContext.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
@@ -198,6 +201,29 @@ public:
     GLConstantBufferList& GetConstantBuffers() { return m_ConstantBuffers; }
     // The GL buffers of compute buffers by ID, for indirect draws (the compute operations fill it).
     std::map<ComputeBufferID, DataBufferGLES*>& GetComputeBufferMap() { return m_ComputeBuffers; }
+    // GPU programs, parameters and transforms.
+    // A pass binds through GraphicsHelper::SetShaders: its GLSL program stands in the vertex-stage slot.
+    void SetShadersPrepared(const ShaderPassPrograms& programs, const GpuProgramParameters& parameters) override;
+    using NullGfxDevice::SetShadersThreadable;
+    virtual void SetShadersThreadable(GpuProgram* const* programs, GpuProgramParamLayout* const* layouts,
+                                      const uint8_t* const* buffers, const size_t* bufferSizes);
+    void SetPerDrawProperties(const ShaderPropertySheet& properties) override;
+    bool IsShaderActive(int shaderStage) const override;
+    void DeleteGpuProgram(GpuProgram* program) override;
+    int GetConstantBufferIndex(const char* name, int size) override;
+    // The same by property-name ID: the entry index of (name, size) in the constant-buffer list, -1 when the
+    // key cannot be entered.
+    int AddConstantBufferByID(int name, int size);
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
+    void SetWorldMatrix(const float matrix[16]) override;
+    void SetViewMatrix(const float matrix[16]) override;
+    void SetProjectionMatrix(const Matrix4x4f& matrix) override;
+    const Matrix4x4f& GetWorldViewMatrix() const override;
+    const Matrix4x4f& GetWorldMatrix() const override { return m_Transform.GetWorldMatrix(); }
+    const Matrix4x4f& GetViewMatrix() const override { return m_Transform.GetViewMatrix(); }
+    const Matrix4x4f& GetProjectionMatrix() const override { return m_Transform.GetProjectionMatrix(); }
+    GlslGpuProgramGLES* GetCurrentProgram() const { return m_CurrentProgram; }
+    GpuProgramParamLayout* GetCurrentProgramLayout() const { return m_CurrentLayout; }
 
     // Render targets, resolves, read-back and grabs.
     void SetRenderTargets(const RenderTargetSetup& setup) override;
@@ -244,7 +270,7 @@ private:
 
     std::unique_ptr<ContextRegistryGLES> m_Contexts;
     GLApi m_Api;
-    uint32_t m_MatrixDirtyBits = 0;
+    mutable uint32_t m_MatrixDirtyBits = 0; // model-view is recomputed on read
     bool m_FirstFramePending = false;
     bool m_Initialized = false;
 
@@ -259,7 +285,7 @@ private:
     MemoryBarriersGLES m_Barriers;
     std::map<ComputeBufferID, DataBufferGLES*> m_ComputeBuffers;
     const DrawProgramInfoGLES* m_DrawProgram = nullptr;
-    Matrix4x4f m_ModelView;
+    mutable Matrix4x4f m_ModelView;
     bool m_ReportedBadRange = false;
     // Render state, viewport, scissor and clear.
     // GL was just brought back to its defaults (invalidation, context switch).
@@ -275,7 +301,19 @@ private:
     bool m_ScissorEnabled = false;
     bool m_SRGBWriteRequested = false;
     bool m_SRGBWriteApplied = false;
+    // GPU programs, parameters and transforms.
+    void BindProgram(GpuProgram* program, GpuProgramParamLayout* layout, const uint8_t* buffer, size_t bufferSize);
+    GlslGpuProgramGLES* m_CurrentProgram = nullptr;
+    GpuProgramParamLayout* m_CurrentLayout = nullptr;
+    DrawProgramInfoGLES m_CurrentProgramInfo;
+    dynamic_array<uint8_t> m_PerDrawParams{kMemGfxDevice};
+    // Storage only: the draw path reads the dirty bits of m_MatrixDirtyBits.
+    BuiltinTransformState m_Transform;
 };
+
+// The device of the program binding (the one created last); null while none exists.
+GfxDeviceGLES* GetGfxDeviceGLES();
+void SetGfxDeviceGLES(GfxDeviceGLES* device);
 
 // The feature level asked of the context for a renderer kind: 1 for 8, 4 for 11, 13 for 17, 0 otherwise; a forced
 // level (non-zero) replaces it.

@@ -3,6 +3,7 @@
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GLES/DataBufferGLES.h"
 #include "Runtime/GfxDevice/GLES/GLApi.h"
 #include "Runtime/GfxDevice/GLES/GLTranslationTables.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
@@ -13,8 +14,12 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GpuCaps.h"
 #include "Runtime/GfxDevice/GpuProgramParamLayout.h"
+#include "Runtime/GfxDevice/GpuProgramParamReader.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 #ifndef GL_TESS_CONTROL_OUTPUT_VERTICES
@@ -127,6 +132,22 @@ int GlslGeometryInputTopology(GLint type)
 GLuint CompileStage(GLApi& api, int stage, std::string_view text)
 {
     return api.CreateShader(stage, text.data(), text.size());
+}
+// Bytes of one value-cache slot: a vector.
+constexpr size_t kValueSlotBytes = 16;
+// Value-parameter type of floats; every other type is an integer one.
+constexpr int kFloatValueType = 0;
+
+// Truncation toward zero, saturated: values out of the integer range (and NaN) have no defined conversion.
+GLint TruncateToInt(float value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= 2147483647.0f)
+        return std::numeric_limits<GLint>::max();
+    if (value <= -2147483648.0f)
+        return std::numeric_limits<GLint>::min();
+    return GLint(value);
 }
 } // namespace
 
@@ -279,9 +300,7 @@ GlslGpuProgramGLES::GlslGpuProgramGLES(std::string_view text, GpuProgramInfo& in
         return;
     }
     GpuProgramParamLayout& layout = *info.CreateParamLayout();
-    // Reflection sets sampler units on the program, so it must be current.
-    Api().UseProgram(m_Program, m_HasStage[kSlotHull] || m_HasStage[kSlotDomain]);
-    ReflectGlslProgramParams(Api(), m_Program, layout, nullptr);
+    FillParams(layout);
     const size_t textureCount = layout.GetTextureParams().size();
     if (textureCount > static_cast<size_t>(std::max(GetGpuCaps().maxTexUnits, 0))) {
         PrintToLog("Warning: Shader '%s' exceeds the number of texture image units, marking as unsupported.\n",
@@ -444,10 +463,138 @@ bool GlslGpuProgramGLES::ReadPostLinkProperties(const GlslStageTexts& stages)
     return true;
 }
 
-void GlslGpuProgramGLES::ApplyGpuProgram(const GpuProgramParamLayout&, const uint8_t*, size_t)
+void GlslGpuProgramGLES::FillParams(GpuProgramParamLayout& layout)
 {
-    if (m_Api != nullptr && m_Program != 0)
-        Api().UseProgram(m_Program, m_HasStage[kSlotHull] || m_HasStage[kSlotDomain]);
+    // Reflection sets sampler units on the program, so it must be current.
+    Api().UseProgram(m_Program, m_HasStage[kSlotHull] || m_HasStage[kSlotDomain]);
+    ReflectGlslProgramParams(Api(), m_Program, layout, nullptr);
+    if (GfxDeviceGLES* device = GetGfxDeviceGLES())
+        for (const ConstantBufferParameters& block : layout.GetConstantBuffers())
+            device->AddConstantBufferByID(block.name, block.size);
+    layout.EnsureBuilt();
+    // One slot per location of a loose one-row value; the locations are the driver's, kept small by it.
+    int highest = -1;
+    for (const ValueParameter& param : layout.GetValueParams())
+        if (!param.isMatrix && param.rows == 1 && param.arraySize == 1)
+            highest = std::max<int>(highest, param.offset);
+    m_ValueCache.clear();
+    m_ValueCache.resize_initialized(size_t(highest + 1) * kValueSlotBytes, 0xFF);
+}
+
+void GlslGpuProgramGLES::ApplyGpuProgram(const GpuProgramParamLayout& layout, const uint8_t* buffer, size_t bufferSize)
+{
+    if (m_Api == nullptr || m_Program == 0)
+        return;
+    const bool tessellation = m_HasStage[kSlotHull] || m_HasStage[kSlotDomain];
+    Api().UseProgram(m_Program, tessellation);
+    if (tessellation)
+        Api().SetPatchVertices(m_HullOutputVertices);
+    if (buffer != nullptr && !ApplyParams(layout, buffer, bufferSize))
+        ORBEL_ERROR("GLSL program parameters run past their buffer or name no parameter; the rest is not applied.");
+}
+
+bool GlslGpuProgramGLES::ApplyParams(const GpuProgramParamLayout& layout, const uint8_t* buffer, size_t bufferSize)
+{
+    GpuProgramParamReader reader(buffer, bufferSize);
+    if (!ReadParamValueGroup(
+            reader, layout.GetValueParams(),
+            [this](const ValueParameter& param, const uint8_t* value) { SetLooseValue(param, value); }))
+        return false;
+    GfxDeviceGLES* device = GetGfxDeviceGLES();
+    for (const ConstantBufferParameters& block : layout.GetConstantBuffers()) {
+        const int entry = device ? device->GetConstantBuffers().FindBuffer(block.name, block.bindSlot, block.size) : -1;
+        if (!ReadParamValueGroup(reader, block.values,
+                                 [this, entry](const ValueParameter& param, const uint8_t* value) {
+                                     SetBlockValue(entry, param, value);
+                                 }))
+            return false;
+    }
+    if (device == nullptr)
+        return true;
+    if (!ReadParamTextureSection(reader, *device, kSlotFragment))
+        return false;
+    // Storage buffers by compute-buffer ID; atomic counters come with the compute operations.
+    const dynamic_array<BufferParameter>& buffers = layout.GetBufferParams();
+    for (;;) {
+        int32_t index, id;
+        if (!reader.ReadInt(index))
+            return false;
+        if (index == -1)
+            return true;
+        if (index < 0 || size_t(index) >= buffers.size() || !reader.ReadInt(id))
+            return false;
+        const auto found = device->GetComputeBufferMap().find(ComputeBufferID(id));
+        if (id != 0 && buffers[size_t(index)].bindIndex >= 0 && found != device->GetComputeBufferMap().end() &&
+            found->second != nullptr)
+            Api().gl.glBindBufferBase(GL_SHADER_STORAGE_BUFFER, GLuint(buffers[size_t(index)].bindIndex),
+                                      found->second->GetGLName());
+    }
+}
+
+void GlslGpuProgramGLES::SetLooseValue(const ValueParameter& param, const uint8_t* value)
+{
+    const GLint location = param.offset;
+    float floats[16];
+    if (param.isMatrix || param.arraySize != 1) {
+        std::memcpy(floats, value, sizeof(floats));
+        if (param.rows == 3 && param.columns == 3) {
+            float upperLeft[9];
+            for (int column = 0; column < 3; ++column)
+                std::copy(floats + column * 4, floats + column * 4 + 3, upperLeft + column * 3);
+            Api().gl.glUniformMatrix3fv(location, 1, GL_FALSE, upperLeft);
+        } else {
+            Api().gl.glUniformMatrix4fv(location, 1, GL_FALSE, floats);
+        }
+        return;
+    }
+    const int columns = param.columns;
+    if (columns < 1 || columns > 4)
+        return;
+    const size_t bytes = size_t(columns) * sizeof(float);
+    if (location >= 0 && size_t(location) < m_ValueCache.size() / kValueSlotBytes) {
+        uint8_t* slot = m_ValueCache.data() + size_t(location) * kValueSlotBytes;
+        if (std::memcmp(slot, value, bytes) == 0)
+            return;
+        std::memcpy(slot, value, bytes);
+    }
+    std::memcpy(floats, value, bytes);
+    if (param.type == kFloatValueType) {
+        using Send = decltype(Api().gl.glUniform1fv);
+        const Send send[] = {Api().gl.glUniform1fv, Api().gl.glUniform2fv, Api().gl.glUniform3fv,
+                             Api().gl.glUniform4fv};
+        send[columns - 1](location, 1, floats);
+        return;
+    }
+    GLint integers[4];
+    for (int i = 0; i < columns; ++i)
+        integers[i] = TruncateToInt(floats[i]);
+    using Send = decltype(Api().gl.glUniform1iv);
+    const Send send[] = {Api().gl.glUniform1iv, Api().gl.glUniform2iv, Api().gl.glUniform3iv, Api().gl.glUniform4iv};
+    send[columns - 1](location, 1, integers);
+}
+
+void GlslGpuProgramGLES::SetBlockValue(int entry, const ValueParameter& param, const uint8_t* value)
+{
+    GfxDeviceGLES* device = GetGfxDeviceGLES();
+    if (entry < 0 || device == nullptr)
+        return;
+    GLConstantBufferList& blocks = device->GetConstantBuffers();
+    // A matrix's columns are 16 bytes apart in a block too: a 3x3 takes the first three columns.
+    if (param.isMatrix) {
+        blocks.SetData(entry, param.offset, value, int(std::min<int>(param.columns, 4) * kValueSlotBytes));
+        return;
+    }
+    const int columns = std::clamp<int>(param.columns, 0, 4);
+    if (param.type == kFloatValueType) {
+        blocks.SetData(entry, param.offset, value, columns * int(sizeof(float)));
+        return;
+    }
+    float floats[4];
+    std::memcpy(floats, value, sizeof(floats));
+    int32_t integers[4];
+    for (int i = 0; i < 4; ++i)
+        integers[i] = TruncateToInt(floats[i]);
+    blocks.SetData(entry, param.offset, integers, columns * int(sizeof(int32_t)));
 }
 
 GpuProgram* CreateGlslGpuProgramGLES(int, const void* text, size_t size, GpuProgramInfo& info)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Memory/StlAllocator.h"
 #include "Runtime/GfxDevice/GLES/GLHeaders.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
@@ -10,6 +11,7 @@
 #include <string_view>
 
 class GLApi;
+struct ValueParameter;
 
 // Program text to stage texts: pure functions without GL, shared with the fuzz program. The text is game data:
 // nothing here reads past the given range.
@@ -89,7 +91,9 @@ public:
     GLuint PrepareVertexShaderGLES(std::string_view text);
     GLuint PrepareFragmentShaderGLES(std::string_view text);
 
-    // Uses the program; the parameter buffer is applied by the device's program binding.
+    // Uses the program and applies the parameter buffer: loose values through the value cache, uniform-block
+    // values into the device's constant buffers, textures (stage 2) and storage buffers. A buffer that runs
+    // past its size or names no parameter of the layout stops the apply with one report.
     void ApplyGpuProgram(const GpuProgramParamLayout& layout, const uint8_t* buffer, size_t bufferSize) override;
 
     GLuint GetProgram() const { return m_Program; }
@@ -107,6 +111,11 @@ private:
     bool CompileAndLink(const GlslStageTexts& stages, ShaderChannelMap& channels);
     bool ReadPostLinkProperties(const GlslStageTexts& stages);
     void DeleteShaders();
+    // Reflection, uniform blocks registered with the device, the layout built, the value cache sized.
+    void FillParams(GpuProgramParamLayout& layout);
+    bool ApplyParams(const GpuProgramParamLayout& layout, const uint8_t* buffer, size_t bufferSize);
+    void SetLooseValue(const ValueParameter& param, const uint8_t* value);
+    void SetBlockValue(int entry, const ValueParameter& param, const uint8_t* value);
 
     GLApi* m_Api = nullptr;
     GLuint m_Shaders[kSlotCount] = {};
@@ -115,6 +124,8 @@ private:
     int m_GeometryInputTopology = 0;
     int m_HullOutputVertices = 0;
     EngineString m_CacheFileName;
+    // The last vector sent per uniform location (16 bytes each); 0xFF bytes match no value.
+    dynamic_array<uint8_t> m_ValueCache{kMemShader};
 };
 
 // Binds the vertex inputs the text uses to their locations and feeds the channel map; false when an input's
