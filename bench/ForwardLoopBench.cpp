@@ -177,11 +177,12 @@ void BM_PlainLoop(benchmark::State& state)
     ShaderPassContext& context = *GetShaderPassContext();
     for (auto _ : state) {
         for (const RenderObjectData& record : s.loop->GetOpaqueObjects()) {
-            if (!record.material->ApplyPass(*s.pass, context, record.shader, 0, true))
+            const ShaderChannelMap* channels = record.material->ApplyPass(*s.pass, context, record.shader, 0, true);
+            if (!channels)
                 continue;
             const VisibleObject& visible = *record.visibleNode;
             SetDeviceWorldMatrix(visible.worldMatrix, visible.transformType);
-            visible.source->Render(record.subsetIndex, context);
+            visible.source->Render(record.subsetIndex, channels, context);
         }
         benchmark::ClobberMemory();
     }
