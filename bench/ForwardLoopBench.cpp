@@ -51,7 +51,7 @@ public:
     int GetLayer() const override { return 0; }
     int GetMaterialCount() const override { return 1; }
     int GetMaterialInstanceID(int) const override { return material; }
-    void Render(int, ShaderPassContext&) override { ++draws; }
+    void Render(int, const ShaderChannelMap*, ShaderPassContext&) override { ++draws; }
     int material = 0;
     int draws = 0;
 };
@@ -177,11 +177,12 @@ void BM_PlainLoop(benchmark::State& state)
     ShaderPassContext& context = *GetShaderPassContext();
     for (auto _ : state) {
         for (const RenderObjectData& record : s.loop->GetOpaqueObjects()) {
-            if (!record.material->ApplyPass(*s.pass, context, record.shader, 0, true))
+            const ShaderChannelMap* channels = record.material->ApplyPass(*s.pass, context, record.shader, 0, true);
+            if (!channels)
                 continue;
             const VisibleObject& visible = *record.visibleNode;
             SetDeviceWorldMatrix(visible.worldMatrix, visible.transformType);
-            visible.source->Render(record.subsetIndex, context);
+            visible.source->Render(record.subsetIndex, channels, context);
         }
         benchmark::ClobberMemory();
     }

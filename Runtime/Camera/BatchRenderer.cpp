@@ -168,11 +168,12 @@ void BatchRenderer::Add(const BatchInstance& instance, bool batchable, int32_t k
         DrawInstance(instance, channels);
 }
 
-void BatchRenderer::DrawSource(RenderNodeSource& source, const VisibleObject& visible, int subsetIndex)
+void BatchRenderer::DrawSource(RenderNodeSource& source, const VisibleObject& visible, int subsetIndex,
+                               const ShaderChannelMap* channels)
 {
     ApplyPerDrawProperties();
     SetDeviceWorldMatrix(visible.worldMatrix, visible.transformType);
-    source.Render(subsetIndex, *m_Context);
+    source.Render(subsetIndex, channels, *m_Context);
 }
 
 void BatchRenderer::DrawNode(int nodeIndex, int subsetIndex, const ShaderChannelMap* channels)
@@ -195,7 +196,7 @@ void BatchRenderer::DrawInstance(const BatchInstance& instance, const ShaderChan
             return;
         }
     }
-    instance.source->Render(instance.subsetIndex, *m_Context);
+    instance.source->Render(instance.subsetIndex, channels, *m_Context);
 }
 
 void BatchRenderer::Flush()
@@ -210,6 +211,7 @@ void BatchRenderer::Flush()
         batch.instances = m_Instances.data();
         batch.count = m_Instances.size();
         batch.dynamicBatching = m_DynamicBatchingAllowed && (!settings || settings->enableDynamicBatching);
+        batch.channels = m_CurrentChannels;
         const BatchInstance& first = m_Instances[0];
         const RenderNode* node = first.renderNodeIndex >= 0 && m_RenderNodeQueue
                                      ? &m_RenderNodeQueue->GetNode(first.renderNodeIndex)

@@ -33,7 +33,8 @@ public:
     void AddSource(RenderNodeSource& source, const VisibleObject& visible, int subsetIndex,
                    const ShaderChannelMap* channels);
     // Draws at once, never batched; pending instances are not flushed (the loops flush first).
-    void DrawSource(RenderNodeSource& source, const VisibleObject& visible, int subsetIndex);
+    void DrawSource(RenderNodeSource& source, const VisibleObject& visible, int subsetIndex,
+                    const ShaderChannelMap* channels);
     // The same for a node of the attached queue: it batches when its flags say it may. Without a queue, or for
     // an index the queue does not hold, nothing happens.
     void AddNode(int nodeIndex, int subsetIndex, const ShaderChannelMap* channels);

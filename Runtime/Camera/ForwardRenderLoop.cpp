@@ -810,7 +810,7 @@ void ForwardLoopRun::Draw(bool clearTarget, int cameraSetupFlags)
                 const ShaderChannelMap* addChannels =
                     record.material->ApplyPass(*entry.pass, context, record.shader, passIndex, true);
                 if (addChannels)
-                    batcher.DrawSource(source, visible, record.subsetIndex);
+                    batcher.DrawSource(source, visible, record.subsetIndex, addChannels);
                 if (shadowKeywords)
                     ClearShadowKeywords(context);
                 if (local)

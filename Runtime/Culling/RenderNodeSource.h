@@ -9,6 +9,7 @@
 
 class RenderNodeQueue;
 class ShaderPropertySheet;
+struct ShaderChannelMap;
 struct ShaderPassContext;
 
 // A renderer's node in the renderer node scene: its index, -1 for none.
@@ -53,6 +54,7 @@ struct RenderBatchData
     const BatchInstance* instances = nullptr;
     size_t count = 0;
     bool dynamicBatching = true;
+    const ShaderChannelMap* channels = nullptr; // the pass's channel map
 };
 
 // Anything that produces render nodes: renderers embed it, intermediate renderers are one. Culling and the node
@@ -87,8 +89,9 @@ public:
     {
         return -1;
     }
-    // Draws one subset with the pass already set; every kind that draws implements it.
-    virtual void Render(int /*subsetIndex*/, ShaderPassContext& /*context*/) {}
+    // Draws one subset with the pass already set; channels is the pass's channel map (null: the subset's own
+    // channels, fed to no particular input). Every kind that draws implements it.
+    virtual void Render(int /*subsetIndex*/, const ShaderChannelMap* /*channels*/, ShaderPassContext& /*context*/) {}
     virtual bool SupportsBatchedRender() const { return false; }
     // Subtracted from the object's sort distance when render lists are sorted.
     virtual float GetSortingFudge() const { return 0.0f; }

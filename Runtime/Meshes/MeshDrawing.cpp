@@ -114,6 +114,11 @@ ShaderChannelMap MakeChannelMapForMask(uint32_t channelMask)
     return channels;
 }
 
+ShaderChannelMap PassChannelsOrMask(const ShaderChannelMap* channels, uint32_t channelMask)
+{
+    return channels ? *channels : MakeChannelMapForMask(channelMask);
+}
+
 void MeshRenderNodeData::Init(Mesh& mesh, Mesh* additional, int32_t instanceID, GfxBuffer* replacement)
 {
     sharedData = mesh.AcquireSharedData();

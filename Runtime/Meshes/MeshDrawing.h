@@ -38,6 +38,8 @@ void InstallMeshDrawFunctions();
 
 // Every channel of the mask read, none fed to a program input: what a draw without a pass of its own binds.
 ShaderChannelMap MakeChannelMapForMask(uint32_t channelMask);
+// The pass's channel map when there is one, else MakeChannelMapForMask of the mask.
+ShaderChannelMap PassChannelsOrMask(const ShaderChannelMap* channels, uint32_t channelMask);
 
 // What a mesh render node keeps in its queue's data buffer. Its counted references keep the geometry and the
 // device buffers alive while queued draws and jobs still use them after the mesh changed or died; Release drops

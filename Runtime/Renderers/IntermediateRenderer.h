@@ -21,7 +21,7 @@ public:
     void Initialize(const Matrix4x4f& worldMatrix, const AABB& localBounds, PPtr<Material> material, int layer,
                     bool castShadows, bool receiveShadows);
 
-    void Render(int subsetIndex, ShaderPassContext& context) override = 0;
+    void Render(int subsetIndex, const ShaderChannelMap* channels, ShaderPassContext& context) override = 0;
     void BecameVisible() override { m_IsVisibleInScene = 1; }
     void BecameInvisible() override { m_IsVisibleInScene = 0; }
     int GetLayer() const override { return m_Layer; }

@@ -21,7 +21,7 @@ Mesh* MeshIntermediateRenderer::GetMesh() const
     return m_Mesh;
 }
 
-void MeshIntermediateRenderer::Render(int subsetIndex, ShaderPassContext&)
+void MeshIntermediateRenderer::Render(int subsetIndex, const ShaderChannelMap* channels, ShaderPassContext&)
 {
     Mesh* mesh = GetMesh();
     if (!mesh)
@@ -29,7 +29,7 @@ void MeshIntermediateRenderer::Render(int subsetIndex, ShaderPassContext&)
     GfxDevice* device = GetGfxDevice();
     if (device && m_PropertyBlock)
         device->SetPerDrawPropertiesCopied(*m_PropertyBlock);
-    DrawUtil::DrawMeshRaw(MakeChannelMapForMask(mesh->GetVertexData().GetChannelMask()), *mesh, subsetIndex, 1);
+    DrawUtil::DrawMeshRaw(PassChannelsOrMask(channels, mesh->GetVertexData().GetChannelMask()), *mesh, subsetIndex, 1);
 }
 
 int MeshIntermediateRenderer::AddAsRenderNode(RenderNodeQueue& queue, int32_t callerValueA, int32_t callerValueB,

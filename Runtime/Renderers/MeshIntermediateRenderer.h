@@ -14,7 +14,7 @@ public:
     Mesh* GetMesh() const;
     int GetSubMeshIndex() const { return m_SubMeshIndex; }
 
-    void Render(int subsetIndex, ShaderPassContext& context) override;
+    void Render(int subsetIndex, const ShaderChannelMap* channels, ShaderPassContext& context) override;
     int GetSubsetIndex(int /*materialIndex*/) const override { return m_SubMeshIndex; }
     int AddAsRenderNode(RenderNodeQueue& queue, int32_t callerValueA, int32_t callerValueB, int tagID) override;
 

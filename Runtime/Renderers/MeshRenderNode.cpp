@@ -26,7 +26,7 @@ const MeshRenderNodeData* GetNodeData(const RenderNodeQueue& queue, const Render
 
 ShaderChannelMap ChannelsFor(const MeshRenderNodeData& data, const ShaderChannelMap* channels)
 {
-    return channels ? *channels : MakeChannelMapForMask(data.GetChannelMask());
+    return PassChannelsOrMask(channels, data.GetChannelMask());
 }
 
 // The sub-mesh a node draws, -1 for none: a static-batch subset comes from game data and may lie outside the

@@ -171,18 +171,20 @@ void MeshRenderer::UpdateLocalAABB()
                                    : AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
 }
 
-void MeshRenderer::DrawSubMesh(int subMesh)
+void MeshRenderer::DrawSubMesh(int subMesh, const ShaderChannelMap* channels)
 {
     GfxDevice* device = GetGfxDevice();
     if (device && m_PropertyBlock)
         device->SetPerDrawPropertiesCopied(*m_PropertyBlock);
-    DrawUtil::DrawMeshRaw(MakeChannelMapForMask(m_CachedMesh->GetVertexData().GetChannelMask()), *m_CachedMesh, subMesh, 1, GetAdditionalVertexStreams());
+    // The pass's map names the program inputs the channels feed: a device that binds by input needs it.
+    DrawUtil::DrawMeshRaw(PassChannelsOrMask(channels, m_CachedMesh->GetVertexData().GetChannelMask()), *m_CachedMesh,
+                          subMesh, 1, GetAdditionalVertexStreams());
 }
 
-void MeshRenderer::Render(int subsetIndex, ShaderPassContext&)
+void MeshRenderer::Render(int subsetIndex, const ShaderChannelMap* channels, ShaderPassContext&)
 {
     if (CheckSubMesh(subsetIndex))
-        DrawSubMesh(subsetIndex);
+        DrawSubMesh(subsetIndex, channels);
 }
 
 void MeshRenderer::RenderBatch(const RenderBatchData& batch, ShaderPassContext& context)
@@ -193,7 +195,7 @@ void MeshRenderer::RenderBatch(const RenderBatchData& batch, ShaderPassContext& 
         if (!instance.source)
             continue;
         SetDeviceWorldMatrix(instance.worldMatrix, instance.transformType);
-        instance.source->Render(instance.subsetIndex, context);
+        instance.source->Render(instance.subsetIndex, batch.channels, context);
     }
 }
 

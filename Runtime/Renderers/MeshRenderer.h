@@ -21,7 +21,7 @@ public:
     void UpdateLocalAABB() override;
 
     // Render node source operations.
-    void Render(int subsetIndex, ShaderPassContext& context) override;
+    void Render(int subsetIndex, const ShaderChannelMap* channels, ShaderPassContext& context) override;
     int AddAsRenderNode(RenderNodeQueue& queue, int32_t callerValueA, int32_t callerValueB, int tagID) override;
     bool SupportsBatchedRender() const override { return m_BatchingDisabled == 0; }
     void RenderBatch(const RenderBatchData& batch, ShaderPassContext& context) override;
@@ -63,7 +63,7 @@ private:
     bool IsValidSubMesh(int subMesh) const;
     // False, reported once per mesh, for a sub-mesh outside the cached mesh; false without a mesh.
     bool CheckSubMesh(int subMesh);
-    void DrawSubMesh(int subMesh);
+    void DrawSubMesh(int subMesh, const ShaderChannelMap* channels);
 
     OwnedListNode<Object> m_MeshUserNode{nullptr, nullptr, this};
     Mesh* m_CachedMesh = nullptr;

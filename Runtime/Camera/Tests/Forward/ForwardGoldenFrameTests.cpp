@@ -29,19 +29,13 @@ public:
     SceneHandle handle = kInvalidSceneHandle;
 };
 
-// The forward fixture with the process scene, lights and the temporary pool; hard shadows up to 50 units.
-class ForwardGoldenFrameTest : public ForwardLoopTest
+// The forward scene fixture with hard shadows up to 50 units.
+class ForwardGoldenFrameTest : public ForwardSceneTest
 {
 protected:
     void SetUp() override
     {
-        ForwardLoopTest::SetUp();
-        CreateProcessRendererNodeScene();
-        if (!GetLightRegistry()) {
-            CreateLightRegistry();
-            m_MadeRegistry = true;
-        }
-        CreateTemporaryRenderTexturePool();
+        ForwardSceneTest::SetUp();
         Level().shadows = 1;
         Level().shadowDistance = 50.0f;
         Level().shadowCascades = 1;
@@ -52,31 +46,7 @@ protected:
         SetUseScreenSpaceShadows(false);
         ManagerContext::Get().SetManager(ManagerContext::kScriptMapper, nullptr);
         m_SceneSources.clear();
-        DestroyTemporaryRenderTexturePool();
-        DestroyProcessRendererNodeScene();
-        if (m_MadeRegistry)
-            DestroyLightRegistry();
-        ForwardLoopTest::TearDown();
-    }
-    void RegisterExtraClasses() override
-    {
-        ForwardLoopTest::RegisterExtraClasses();
-        RegisterLightClassCallbacks();
-    }
-
-    // Lights point along +z, like the camera.
-    Light* AddSceneLight(int type, const Vector3f& position, int shadows)
-    {
-        GameObject* gameObject = CreateGameObjectWithComponents("Light", "Transform", "Light", nullptr);
-        Light* light = static_cast<Light*>(gameObject->FindComponentExactClass(Light::kClassID));
-        Transform* transform = static_cast<Transform*>(gameObject->FindComponentExactClass(Transform::kClassID));
-        transform->SetPosition(position);
-        light->SetType(type);
-        light->SetRange(10.0f);
-        light->SetShadows(shadows);
-        light->GetWritableState().UpdateTransform(*transform);
-        light->Precalc();
-        return light;
+        ForwardSceneTest::TearDown();
     }
 
     SceneForwardSource& AddSceneObject(const std::string& name, Material* material, const Vector3f& centre)
@@ -97,7 +67,6 @@ protected:
         return log;
     }
 
-    bool m_MadeRegistry = false;
     std::vector<std::unique_ptr<SceneForwardSource>> m_SceneSources;
 };
 } // namespace

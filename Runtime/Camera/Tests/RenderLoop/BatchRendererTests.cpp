@@ -71,7 +71,7 @@ TEST_F(BatchRendererTest, KindChangesAndUnbatchableDrawsFlushAndDrawAtOnce)
 
     // DrawSource never batches and leaves pending instances alone.
     batcher.AddSource(spriteA, m_Visible, 1, &m_PassA);
-    batcher.DrawSource(plain, m_Visible, 2);
+    batcher.DrawSource(plain, m_Visible, 2, nullptr);
     EXPECT_EQ(plain.draws.back(), "Render 2");
     EXPECT_EQ(batcher.GetInstanceCount(), 1u);
 }

@@ -89,20 +89,7 @@ protected:
         return m_Quality->m_QualitySettings.at(static_cast<size_t>(m_Quality->GetCurrentIndex()));
     }
 
-    // Lights point along +z, like the camera.
-    Light* AddLight(int type, const Vector3f& position, int shadows)
-    {
-        GameObject* gameObject = CreateGameObjectWithComponents("Light", "Transform", "Light", nullptr);
-        Light* light = static_cast<Light*>(gameObject->FindComponentExactClass(Light::kClassID));
-        Transform* transform = static_cast<Transform*>(gameObject->FindComponentExactClass(Transform::kClassID));
-        transform->SetPosition(position);
-        light->SetType(type);
-        light->SetRange(10.0f);
-        light->SetShadows(shadows);
-        light->GetWritableState().UpdateTransform(*transform);
-        light->Precalc();
-        return light;
-    }
+    Light* AddLight(int type, const Vector3f& position, int shadows) { return MakeSceneLight(type, position, shadows); }
 
     // A material whose shader's only pass is a shadow caster that binds a channel map.
     int MakeShadowCasterMaterial()

@@ -3,13 +3,16 @@
 #include "Runtime/Camera/ForwardRenderLoop.h"
 #include "Runtime/Camera/Tests/Support/RenderLoopFixture.h"
 #include "Runtime/Foundation/Startup/StartupRegistration.h"
+#include "Runtime/Culling/RendererNodeScene.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/Lights/LightCulling.h"
 #include "Runtime/Lights/LightState.h"
 #include "Runtime/Lights/LightmapBindings.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Shaders/ShaderProgram.h"
 #include "Runtime/Shaders/Tests/Passes/PassTestSupport.h"
+#include "Runtime/Textures/TemporaryRenderTexturePool.h"
 
 #include <cstdio>
 #include <map>
@@ -36,7 +39,7 @@ public:
     bool SupportsBatchedRender() const override { return batchable; }
     // Add passes show the red of _LightColor0, "ALWAYS" passes the vertex-light count, lightmapped objects the
     // x of their lightmap scale-offset: the values in force when the draw reached the renderer.
-    void Render(int, ShaderPassContext&) override
+    void Render(int, const ShaderChannelMap*, ShaderPassContext&) override
     {
         const std::string pass = PassName();
         std::string text = "Draw " + name + " " + pass;
@@ -257,4 +260,40 @@ protected:
     std::unique_ptr<CullResults> m_Results;
     std::map<const GpuProgram*, std::string> m_PassNames;
     std::vector<std::unique_ptr<ForwardTestSource>> m_Sources;
+};
+
+// The forward fixture with the process scene, scene lights and the temporary pool.
+class ForwardSceneTest : public ForwardLoopTest
+{
+protected:
+    void SetUp() override
+    {
+        ForwardLoopTest::SetUp();
+        CreateProcessRendererNodeScene();
+        if (!GetLightRegistry()) {
+            CreateLightRegistry();
+            m_MadeRegistry = true;
+        }
+        CreateTemporaryRenderTexturePool();
+    }
+    void TearDown() override
+    {
+        DestroyTemporaryRenderTexturePool();
+        DestroyProcessRendererNodeScene();
+        if (m_MadeRegistry)
+            DestroyLightRegistry();
+        ForwardLoopTest::TearDown();
+    }
+    void RegisterExtraClasses() override
+    {
+        ForwardLoopTest::RegisterExtraClasses();
+        RegisterLightClassCallbacks();
+    }
+
+    Light* AddSceneLight(int type, const Vector3f& position, int shadows)
+    {
+        return MakeSceneLight(type, position, shadows);
+    }
+
+    bool m_MadeRegistry = false;
 };

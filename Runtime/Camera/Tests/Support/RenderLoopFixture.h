@@ -4,6 +4,7 @@
 #include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Camera/Tests/Support/CameraFixture.h"
 #include "Runtime/Culling/RenderNodeSource.h"
+#include "Runtime/Lights/Light.h"
 #include "Runtime/Player/PlayerClasses.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ParsedShader.h"
@@ -28,7 +29,7 @@ public:
     int GetLayer() const override { return 0; }
     int GetMaterialCount() const override { return static_cast<int>(materials.size()); }
     int GetMaterialInstanceID(int index) const override { return materials[size_t(index)]; }
-    void Render(int subsetIndex, ShaderPassContext&) override
+    void Render(int subsetIndex, const ShaderChannelMap*, ShaderPassContext&) override
     {
         draws.push_back("Render " + std::to_string(subsetIndex));
     }
@@ -52,6 +53,21 @@ public:
     std::vector<std::string> draws;
     std::vector<RenderNodeSource*> batchedSources;
 };
+
+// A light on its own game object pointing along +z, like the camera; range 10.
+inline Light* MakeSceneLight(int type, const Vector3f& position, int shadows)
+{
+    GameObject* gameObject = CreateGameObjectWithComponents("Light", "Transform", "Light", nullptr);
+    Light* light = static_cast<Light*>(gameObject->FindComponentExactClass(Light::kClassID));
+    Transform* transform = static_cast<Transform*>(gameObject->FindComponentExactClass(Transform::kClassID));
+    transform->SetPosition(position);
+    light->SetType(type);
+    light->SetRange(10.0f);
+    light->SetShadows(shadows);
+    light->GetWritableState().UpdateTransform(*transform);
+    light->Precalc();
+    return light;
+}
 
 inline std::map<int, ParsedShader*>& RenderLoopTestShaders()
 {

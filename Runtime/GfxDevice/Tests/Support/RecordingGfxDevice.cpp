@@ -329,11 +329,11 @@ std::vector<uint16_t> RecordingGfxDevice::DrawnIndices(const DrawRecord& draw) c
 
 void RecordingGfxDevice::DrawBufferRanges(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
                                           const DrawBufferRange* ranges, int rangeCount, VertexDeclaration*,
-                                          const ShaderChannelMap&)
+                                          const ShaderChannelMap& channels)
 {
     Log(Text("DrawBufferRanges", {streamCount, rangeCount}));
     draws.push_back(DrawRecord{indexBuffer, std::vector<VertexStreamSource>(streams, streams + streamCount),
-                               std::vector<DrawBufferRange>(ranges, ranges + rangeCount)});
+                               std::vector<DrawBufferRange>(ranges, ranges + rangeCount), channels});
     int64_t primitives = 0, vertices = 0;
     for (int index = 0; index < rangeCount; ++index) {
         primitives += GetPrimitiveCount(static_cast<int>(ranges[index].indexCount), ranges[index].topology);

@@ -83,6 +83,7 @@ public:
         GfxBuffer* indexBuffer = nullptr;
         std::vector<VertexStreamSource> streams;
         std::vector<DrawBufferRange> ranges;
+        ShaderChannelMap channels;
     };
     std::vector<DrawRecord> draws;
     // The 16-bit indices a recorded draw reads from its index buffer (range 0).

@@ -17,7 +17,7 @@ public:
         if (m_Destroyed)
             ++*m_Destroyed;
     }
-    void Render(int, ShaderPassContext&) override { ++draws; }
+    void Render(int, const ShaderChannelMap*, ShaderPassContext&) override { ++draws; }
 
     int draws = 0;
 

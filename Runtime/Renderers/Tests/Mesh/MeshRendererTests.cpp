@@ -210,6 +210,22 @@ TEST_F(MeshRendererDrawing, OneDrawPerSubMeshHonouringStaticBatchSubsets)
     EXPECT_TRUE(DrawnSubMeshes(*renderer).empty());
 }
 
+TEST_F(MeshRendererDrawing, TheSourceDrawFeedsThePassInputs)
+{
+    // A device that binds vertex inputs by the channel map needs the pass's targets, not only the mesh's channels.
+    MeshRenderer* renderer = CreateMeshObject(NewMesh(Box(0, 0, 0, 1)));
+    ShaderChannelMap pass;
+    pass.Bind(kShaderChannelVertex, 0);
+    ShaderPassContext context;
+    renderer->Render(0, &pass, context);
+    renderer->Render(0, nullptr, context);
+    ASSERT_EQ(m_Device.draws.size(), 2u);
+    EXPECT_EQ(m_Device.draws[0].channels.targetMap, pass.targetMap);
+    EXPECT_EQ(m_Device.draws[0].channels.channels[0], kShaderChannelVertex);
+    EXPECT_EQ(m_Device.draws[1].channels.targetMap, 0u) << "no pass: the mesh's channels, fed to no input";
+    EXPECT_EQ(m_Device.draws[1].channels.sourceMap, 1u << kShaderChannelVertex);
+}
+
 TEST_F(MeshRendererDrawing, AQueuedNodeKeepsItsMeshDataUntilItsCleanUp)
 {
     Mesh* mesh = NewMesh(Box(0, 0, 0, 1), {AABB(), AABB()});
@@ -278,7 +294,7 @@ TEST_F(MeshRendererDrawing, AMeshQueuedForOneFrameDrawsItsSubMeshAndIsGoneAfterI
     DestroyObjectWithChecks(mesh);
     EXPECT_EQ(queued->AddAsRenderNode(queue, 0, 0, 0), -1);
     ShaderPassContext context;
-    queued->Render(0, context);
+    queued->Render(0, nullptr, context);
     EXPECT_TRUE(m_Device.draws.empty());
 
     Scene().ClearIntermediateRenderers();

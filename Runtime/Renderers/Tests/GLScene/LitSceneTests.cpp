@@ -1,0 +1,337 @@
+#include "Runtime/Camera/Tests/Support/ForwardLoopFixture.h"
+
+#include "Runtime/Culling/RendererNodeScene.h"
+#include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/GLES/GpuCapsGLES.h"
+#include "Runtime/GfxDevice/GLES/Tests/Support/GLCallRecorder.h"
+#include "Runtime/GfxDevice/GLES/Tests/Support/TestCommandLine.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/OpenGL/Tests/Support/NothingLeft.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/Lights/Light.h"
+#include "Runtime/Lights/LightCulling.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Renderers/MeshFilter.h"
+#include "Runtime/Renderers/MeshRenderer.h"
+#include "Runtime/Renderers/Renderer.h"
+#include "Runtime/Shaders/Parser/ShaderTextForm.h"
+#include "Runtime/Shaders/ShaderBuilder.h"
+#include "Runtime/Shaders/ShaderErrors.h"
+#include "Runtime/Textures/TemporaryRenderTexturePool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+// Diffuse lighting with the engine's built-in names: the base pass adds the ambient term and the main directional
+// light, the additive pass one point light (no fall-off, so the expected value is the cosine alone).
+const char kLitGlsl[] = "#version 330\n"
+                        "uniform mat4 glstate_matrix_mvp;\n"
+                        "uniform mat4 _Object2World;\n"
+                        "uniform vec4 _WorldSpaceLightPos0;\n"
+                        "uniform vec4 _LightColor0;\n"
+                        "uniform vec4 glstate_lightmodel_ambient;\n"
+                        "uniform vec4 _Color;\n"
+                        "#ifdef VERTEX\n"
+                        "in vec4 in_POSITION0;\n"
+                        "in vec3 in_NORMAL0;\n"
+                        "out vec3 vs_NORMAL;\n"
+                        "out vec3 vs_WORLDPOS;\n"
+                        "void main() {\n"
+                        "    vs_NORMAL = (_Object2World * vec4(in_NORMAL0, 0.0)).xyz;\n"
+                        "    vs_WORLDPOS = (_Object2World * in_POSITION0).xyz;\n"
+                        "    gl_Position = glstate_matrix_mvp * in_POSITION0;\n"
+                        "}\n"
+                        "#endif\n"
+                        "#ifdef FRAGMENT\n"
+                        "in vec3 vs_NORMAL;\n"
+                        "in vec3 vs_WORLDPOS;\n"
+                        "out vec4 SV_Target0;\n"
+                        "void main() {\n"
+                        "    vec3 toLight = _WorldSpaceLightPos0.xyz - vs_WORLDPOS * _WorldSpaceLightPos0.w;\n"
+                        "    float diffuse = max(0.0, dot(normalize(vs_NORMAL), normalize(toLight)));\n"
+                        "    vec3 lit = _LightColor0.rgb * diffuse;\n"
+                        "#ifdef BASE_PASS\n"
+                        "    lit += glstate_lightmodel_ambient.rgb;\n"
+                        "#endif\n"
+                        "    SV_Target0 = vec4(_Color.rgb * lit, 1.0);\n"
+                        "}\n"
+                        "#endif\n";
+
+std::string Escaped(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+// A pass whose one GLSL text serves every stage, as the shader asset stores it for the core device.
+std::string GlslPass(const char* state, const std::string& glsl)
+{
+    return std::string("Pass { ") + state + "\n  Program \"vp\" { SubProgram \"glcore\" { \"" + Escaped(glsl) +
+           "\" } }\n  Program \"fp\" { SubProgram \"glcore\" { \"\" } }\n}\n";
+}
+
+std::string LitShaderText()
+{
+    const std::string base = std::string(kLitGlsl).insert(std::strlen("#version 330\n"), "#define BASE_PASS 1\n");
+    return "Shader \"Test/Lit\" { SubShader {\n" +
+           GlslPass("Tags { \"LightMode\" = \"ForwardBase\" }", base) +
+           GlslPass("Tags { \"LightMode\" = \"ForwardAdd\" } Blend One One ZWrite Off", kLitGlsl) + "} }\n";
+}
+
+using Colour = std::array<float, 3>;
+
+// The forward loop's fixture with the process scene and the light registry, drawing on the OpenGL core device on
+// Mesa instead of the recording device; the camera's 200 x 100 target is a real render texture.
+class LitSceneTest : public ForwardSceneTest
+{
+protected:
+    void SetUp() override
+    {
+        ForwardSceneTest::SetUp();
+        m_SavedCaps = GetGpuCaps();
+        m_SavedSection = GetGpuCapsGLES();
+        GetGpuCaps().Initialize();
+        ResetGLContextVersionTable();
+        m_CommandLine.Use({});
+        ResetGfxDeviceCommandLineValues();
+        ReadGfxDeviceCommandLine();
+        TextureIdMap::Initialize();
+        RegisterGfxDeviceGLESCreators(&SetDevicePlatformNames);
+        m_GL = static_cast<GfxDeviceGLES*>(
+            GetGfxDeviceCreator(kGfxRendererOpenGLCore)(kGfxRendererOpenGLCore, false));
+        ASSERT_NE(m_GL, nullptr);
+        GetGpuCapsGLES().canUseProgramBinaryCache = false;
+        SetGfxDevice(m_GL);
+        SetRealGfxDevice(m_GL);
+    }
+    void TearDown() override
+    {
+        // Everything holding GL objects goes while the core device is current.
+        m_Results.reset();
+        m_Loop.reset();
+        GetCameraRenderList().Clear();
+        GetTemporaryRenderTexturePool()->ReleaseUnused(0);
+        ObjectPtrArray remaining;
+        FindObjectsOfClass(Object::kClassID, remaining, false);
+        for (Object* object : remaining)
+            DeleteObjectKeepFileRecord(object);
+        RenderLoopTestShaders().clear();
+        m_Shaders.clear();
+        SetRealGfxDevice(nullptr);
+        SetGfxDevice(&m_Device);
+        if (m_GL)
+            DeleteWithLabel(m_GL, kMemGfxDevice);
+        m_GL = nullptr;
+        EXPECT_EQ(TextureIdMap::Count(), 0u);
+        TextureIdMap::Uninitialize();
+        ExpectNoGLContextLeft();
+        SetDevicePlatformNames({});
+        GetGpuCaps() = m_SavedCaps;
+        GetGpuCapsGLES() = m_SavedSection;
+        ForwardSceneTest::TearDown();
+    }
+    void RegisterExtraClasses() override
+    {
+        ForwardSceneTest::RegisterExtraClasses();
+        RegisterRendererClassCallbacks();
+        RegisterMeshClassCallbacks();
+        RegisterMeshRendererClassCallbacks();
+    }
+
+    int BuildLitShader()
+    {
+        ShaderBuildContext context;
+        context.device = m_GL;
+        ShaderErrors errors;
+        std::unique_ptr<ParsedShaderForm> form;
+        const std::string text = LitShaderText();
+        std::unique_ptr<ParsedShader> shader =
+            ParseAndBuildShader(text.data(), text.size(), kGfxRendererOpenGLCore, errors, context, form);
+        EXPECT_TRUE(shader);
+        return shader ? AddTestShader(std::move(shader)) : 0;
+    }
+
+    // A 2 x 2 quad facing the camera (normal -z) centred on the point, drawn with the material.
+    void AddQuad(const char* name, Material* material, const Vector3f& centre)
+    {
+        Mesh* mesh = Produce<Mesh>();
+        VertexData& data = mesh->GetVertexData();
+        const uint32_t channels = (1u << kShaderChannelVertex) | (1u << kShaderChannelNormal);
+        EXPECT_TRUE(data.Resize(4, channels, 0, kDefaultStreamsLayout, kDefaultChannelFormats));
+        const Vector3f corners[4] = {Vector3f(-1, -1, 0), Vector3f(1, -1, 0), Vector3f(1, 1, 0), Vector3f(-1, 1, 0)};
+        uint32_t positionStride = 0, normalStride = 0;
+        uint8_t* position = data.GetChannelData(kShaderChannelVertex, 0, positionStride);
+        uint8_t* normal = data.GetChannelData(kShaderChannelNormal, 0, normalStride);
+        ASSERT_NE(position, nullptr);
+        ASSERT_NE(normal, nullptr);
+        const Vector3f facing(0, 0, -1);
+        for (size_t i = 0; i < 4; ++i) {
+            std::memcpy(position + i * positionStride, &corners[i], sizeof(Vector3f));
+            std::memcpy(normal + i * normalStride, &facing, sizeof(Vector3f));
+        }
+        // Both windings, so that culling whichever way the target flips keeps one.
+        const uint16_t indices[12] = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
+        MeshGeometryData& shared = mesh->GetSharedData();
+        shared.subMeshes.clear();
+        SubMesh subMesh;
+        subMesh.firstByte = 0;
+        subMesh.indexCount = 12;
+        subMesh.vertexCount = 4;
+        subMesh.localAABB = AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 0));
+        shared.subMeshes.push_back(subMesh);
+        shared.indexBuffer.resize_initialized(sizeof indices);
+        std::memcpy(shared.indexBuffer.data(), indices, sizeof indices);
+        mesh->SetBounds(subMesh.localAABB);
+        mesh->SetChannelsDirty(channels, true);
+
+        GameObject* gameObject = CreateGameObjectWithComponents(name, "Transform", "MeshFilter", "MeshRenderer", nullptr);
+        static_cast<Transform*>(gameObject->FindComponentExactClass(Transform::kClassID))->SetPosition(centre);
+        static_cast<MeshFilter*>(gameObject->FindComponentExactClass(MeshFilter::kClassID))
+            ->SetSharedMesh(PPtr<Mesh>(mesh));
+        auto* renderer = static_cast<MeshRenderer*>(gameObject->FindComponentExactClass(MeshRenderer::kClassID));
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(PPtr<Material>(material), 0);
+    }
+
+    Light* AddColouredLight(int type, const Vector3f& position, const Colour& colour, float range)
+    {
+        Light* light = AddSceneLight(type, position, kShadowsNone);
+        light->SetColor(ColorRGBAf(colour[0], colour[1], colour[2], 1.0f));
+        light->SetIntensity(1.0f);
+        light->SetRange(range);
+        light->Precalc();
+        return light;
+    }
+
+    // Culls, then draws the opaque list into the camera's target the way the camera's render does.
+    void RenderFrame()
+    {
+        Renderer::ProcessPendingRegistrations(false);
+        m_Camera->Cull(*m_Results);
+        m_Loop->BuildRenderObjectLists(*m_Results);
+        RenderTexture::SetActive(m_Camera->GetTargetTexture());
+        const Rectf& viewport = m_Loop->GetPixelViewport();
+        m_GL->SetViewport(RectInt{int32_t(viewport.x), int32_t(viewport.y), int32_t(viewport.width),
+                                  int32_t(viewport.height)});
+        m_GL->SetProjectionMatrix(m_Camera->GetProjectionMatrix());
+        m_Loop->m_QueueRangeStart = 0;
+        m_Loop->m_QueueRangeEnd = kLastOpaqueRenderQueue + 1;
+        RenderForwardList(*m_Loop, m_Loop->GetOpaqueObjects(), true, false, m_Results->activeLights, true, 0);
+    }
+
+    // The target pixel a world point lands on.
+    std::array<int, 2> PixelOf(const Vector3f& point) const
+    {
+        Matrix4x4f clip;
+        MultiplyMatrices4x4(&m_Camera->GetProjectionMatrix(), &m_Loop->GetWorldToCamera(), &clip);
+        const Vector4f p = clip.MultiplyVector4(Vector4f(point.x, point.y, point.z, 1.0f));
+        return {int((p.x / p.w * 0.5f + 0.5f) * 200.0f), int((p.y / p.w * 0.5f + 0.5f) * 100.0f)};
+    }
+
+    std::array<int, 4> ReadPixel(const std::array<int, 2>& pixel)
+    {
+        std::array<uint8_t, 4> rgba = {};
+        // Read what the loop drew into: the camera's target stays bound for drawing.
+        GLApi& api = m_GL->GetApi();
+        api.BindFramebuffer(1, api.GetFramebufferBinding(0));
+        m_GL->GetApi().gl.glReadPixels(pixel[0], pixel[1], 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        return {rgba[0], rgba[1], rgba[2], rgba[3]};
+    }
+
+    GfxDeviceGLES* m_GL = nullptr;
+    GpuCaps m_SavedCaps;
+    GpuCapsGLES m_SavedSection;
+    TestCommandLine m_CommandLine;
+};
+
+void ExpectColour(const std::array<int, 4>& actual, const Colour& expected, const char* what)
+{
+    for (size_t i = 0; i < 3; ++i) {
+        const int want = int(std::lround(std::clamp(expected[i], 0.0f, 1.0f) * 255.0f));
+        EXPECT_LE(std::abs(actual[i] - want), 3) << what << ", channel " << i << ": " << actual[i] << " vs " << want;
+    }
+    EXPECT_EQ(actual[3], 255) << what;
+}
+
+Colour Times(const Colour& a, const Colour& b)
+{
+    return {a[0] * b[0], a[1] * b[1], a[2] * b[2]};
+}
+
+Colour Plus(const Colour& a, const Colour& b)
+{
+    return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
+}
+
+Colour Scaled(const Colour& a, float s)
+{
+    return {a[0] * s, a[1] * s, a[2] * s};
+}
+
+float Cosine(const Vector3f& normal, const Vector3f& toLight)
+{
+    return std::max(0.0f, Dot(normal, Normalize(toLight)));
+}
+} // namespace
+
+TEST_F(LitSceneTest, ForwardLoopDrawsDirectionalAndPointLightOnMesa)
+{
+    const int shaderID = BuildLitShader();
+    ASSERT_NE(shaderID, 0);
+    const Colour albedo = {0.8f, 0.6f, 0.4f};
+    Material* material = MakeMaterial(shaderID);
+    material->SetColor(FastPropertyName("_Color"), Vector4f(albedo[0], albedo[1], albedo[2], 1.0f));
+
+    // Two quads side by side in front of the camera; the sun shines along +z onto both, the point light sits in
+    // front of the right one and its range does not reach the left one's bounds.
+    const Vector3f left(-1.5f, 0.0f, 5.0f), right(1.5f, 0.0f, 5.0f);
+    AddQuad("left", material, left);
+    AddQuad("right", material, right);
+    const Colour sun = {0.5f, 0.4f, 0.3f};
+    const Colour lamp = {0.2f, 0.3f, 0.5f};
+    const Vector3f lampPosition(1.5f, 0.0f, 4.0f);
+    AddColouredLight(kLightDirectional, Vector3f(0.0f, 0.0f, 0.0f), sun, 10.0f);
+    AddColouredLight(kLightPoint, lampPosition, lamp, 1.5f);
+    const Colour background = {0.1f, 0.2f, 0.3f};
+    m_Camera->SetClearFlags(2);
+    m_Camera->SetBackgroundColor(ColorRGBAf(background[0], background[1], background[2], 1.0f));
+
+    m_GL->BeginFrame();
+    {
+        GLCallRecorder recorder(m_GL->GetApi().gl);
+        RenderFrame();
+        std::vector<std::string> draws;
+        for (const std::string& name : recorder.Names())
+            if (name.rfind("glDraw", 0) == 0)
+                draws.push_back(name);
+        // Each quad's base pass, then the right quad's additive pass.
+        EXPECT_EQ(draws.size(), 3u);
+    }
+    EXPECT_EQ(m_GL->GetApi().gl.glGetError(), GLenum(GL_NO_ERROR));
+
+    // Expected colours from the scene: the sun's direction is -z towards the light, the quads face -z.
+    const Vector3f normal(0.0f, 0.0f, -1.0f);
+    const Colour sunLit = Times(albedo, Scaled(sun, Cosine(normal, Vector3f(0.0f, 0.0f, -1.0f))));
+    ExpectColour(ReadPixel({2, 2}), background, "background");
+    ExpectColour(ReadPixel(PixelOf(left)), sunLit, "left quad, sun only");
+    // Beside the lamp the light comes in at an angle: the pass works per pixel from the world position.
+    for (const Vector3f& spot : {right, right + Vector3f(0.6f, 0.0f, 0.0f)}) {
+        const Colour lampLit = Times(albedo, Scaled(lamp, Cosine(normal, lampPosition - spot)));
+        ExpectColour(ReadPixel(PixelOf(spot)), Plus(sunLit, lampLit), "right quad, sun and lamp");
+    }
+    m_GL->EndFrame();
+    m_Camera->EndRendering();
+}
