@@ -41,7 +41,7 @@ void ExerciseRenderer(MeshRenderer& renderer)
         const int subMesh = renderer.GetValidSubMesh(slot);
         if (subMesh >= GetFuzzMesh().GetSubMeshCount())
             __builtin_trap();
-        renderer.Render(renderer.GetSubsetIndex(slot), context);
+        renderer.Render(renderer.GetSubsetIndex(slot), nullptr, context);
     }
     RenderNodeQueue queue;
     if (renderer.AddAsRenderNode(queue, 0, 0, 0) != 0)

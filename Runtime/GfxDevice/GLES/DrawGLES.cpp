@@ -54,6 +54,7 @@ AttributeTarget GetAttributeTarget(int input)
 
 struct VertexDeclarationGLES
 {
+    explicit VertexDeclarationGLES(const VertexChannelsLayout& channels) : layout(channels) {}
     VertexChannelsLayout layout;
 };
 
