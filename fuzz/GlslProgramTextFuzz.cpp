@@ -11,7 +11,8 @@
 
 namespace {
 // Patching adds at most a version line, a precision line, the define and two line breaks.
-constexpr size_t kMostAdded = 64;
+constexpr size_t kMostAdded = sizeof("#version 100\n") - 1 + sizeof("precision mediump float;\n") - 1 +
+                              sizeof(kAdrenoES3Define) - 1 + 2;
 
 void CheckPatched(const EngineString& patched, std::string_view text)
 {
