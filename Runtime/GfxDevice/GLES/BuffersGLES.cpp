@@ -9,11 +9,6 @@
 #include <limits>
 
 namespace {
-constexpr GLbitfield kMapWrite = 0x0002;
-constexpr GLbitfield kMapInvalidateRange = 0x0004;
-constexpr GLbitfield kMapInvalidateBuffer = 0x0008;
-constexpr GLbitfield kMapFlushExplicit = 0x0010;
-constexpr GLbitfield kMapUnsynchronized = 0x0020;
 // The usage kind whose storage is made at once (nothing uploads into it).
 constexpr int kStaticCopyUsage = 3;
 } // namespace
@@ -81,14 +76,14 @@ void* BufferGLES::BeginWrite(size_t offset, size_t size, bool canMapRange)
         return nullptr;
     m_WriteOffset = offset;
     if (canMapRange) {
-        GLbitfield access = kMapWrite | kMapFlushExplicit | kMapUnsynchronized;
+        GLbitfield access = GL_MAP_WRITE_BIT | GL_MAP_FLUSH_EXPLICIT_BIT | GL_MAP_UNSYNCHRONIZED_BIT;
         if (GetUsage() == kGfxBufferUsageDynamic) {
             EnsureCapacity(offset + size);
-            access |= kMapInvalidateBuffer;
+            access |= GL_MAP_INVALIDATE_BUFFER_BIT;
         } else if (GetUsage() == kGfxBufferUsageStream) {
             if (offset == 0)
                 EnsureCapacity(bufferSize);
-            access |= kMapInvalidateRange;
+            access |= GL_MAP_INVALIDATE_RANGE_BIT;
         } else {
             return nullptr;
         }

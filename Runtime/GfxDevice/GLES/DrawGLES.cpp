@@ -12,9 +12,6 @@
 #include <limits>
 
 namespace {
-constexpr uint32_t kWorldDirty = 1;
-constexpr uint32_t kViewDirty = 2;
-constexpr uint32_t kProjectionDirty = 4;
 constexpr int kColorByteFormat = 2;
 constexpr int kIntegerFormat = 4;
 constexpr int kUnspecifiedTexCoordInput = 3;
@@ -103,8 +100,8 @@ void GfxDeviceGLES::UploadBuiltinMatrices(uint32_t dirtyBits)
 {
     if (!m_DrawProgram)
         return;
-    const bool modelView = (dirtyBits & (kWorldDirty | kViewDirty)) != 0;
-    const bool world = (dirtyBits & kWorldDirty) != 0;
+    const bool modelView = (dirtyBits & (kGLWorldMatrixDirty | kGLViewMatrixDirty)) != 0;
+    const bool world = (dirtyBits & kGLWorldMatrixDirty) != 0;
     auto send = [this](const BuiltinMatrixRecordGLES& record, const Matrix4x4f& matrix) {
         if (record.constantBufferKey == 0) {
             m_Api.gl.glUniformMatrix4fv(record.location, 1, GL_FALSE, matrix.GetPtr());
@@ -117,7 +114,7 @@ void GfxDeviceGLES::UploadBuiltinMatrices(uint32_t dirtyBits)
     };
     const auto& records = m_DrawProgram->matrices;
     auto present = [&records](int slot) { return records[slot].location >= 0; };
-    if (present(kMatrixMVP) && (modelView || (dirtyBits & kProjectionDirty))) {
+    if (present(kMatrixMVP) && (modelView || (dirtyBits & kGLProjectionMatrixDirty))) {
         Matrix4x4f mvp = GetProjectionMatrix();
         mvp *= m_ModelView;
         send(records[kMatrixMVP], mvp);

@@ -18,6 +18,9 @@ constexpr int kGLMaxTransformFeedbackBindings = 4;
 constexpr int kGLMaxShaderStorageBindings = 24;
 constexpr int kGLMaxAtomicCounterBindings = 8;
 // The device's matrix dirty bits: world, view and projection.
+constexpr uint32_t kGLWorldMatrixDirty = 1;
+constexpr uint32_t kGLViewMatrixDirty = 2;
+constexpr uint32_t kGLProjectionMatrixDirty = 4;
 constexpr uint32_t kGLAllMatricesDirty = 7;
 
 // The objects of the current context that bringing the state back to a known one binds.

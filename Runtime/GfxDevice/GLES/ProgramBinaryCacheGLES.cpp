@@ -148,13 +148,6 @@ bool IsPlainFileName(std::string_view name)
     return !name.empty() && name.find('/') == std::string_view::npos && name != "." && name != "..";
 }
 
-EngineString NoOperatingSystemNameQuery()
-{
-    return kDefaultOperatingSystemName;
-}
-
-OperatingSystemNameQuery g_OperatingSystemNameQuery = NoOperatingSystemNameQuery;
-
 // Opened once per process: the folder text stays empty when the cache is not usable.
 struct ProgramBinaryCacheState
 {
@@ -213,16 +206,6 @@ ProgramBinaryRecord ParseProgramBinaryFile(std::span<const uint8_t> bytes, std::
     return record;
 }
 
-void SetOperatingSystemNameQuery(OperatingSystemNameQuery query)
-{
-    g_OperatingSystemNameQuery = query != nullptr ? query : NoOperatingSystemNameQuery;
-}
-
-EngineString GetOperatingSystemName()
-{
-    return g_OperatingSystemNameQuery();
-}
-
 bool OpenProgramBinaryCacheFolder(std::string_view folder, std::string_view operatingSystemName, uid_t owner)
 {
     const EngineString path = WithoutTrailingSlash(folder);
@@ -260,7 +243,7 @@ bool InitProgramBinaryCache()
     if (base.empty() || !CreateDirectoryRecursive(base))
         return false;
     const EngineString folder = base + kProgramBinaryCacheFolderName;
-    if (OpenProgramBinaryCacheFolder(folder, GetOperatingSystemName(), geteuid()))
+    if (OpenProgramBinaryCacheFolder(folder, kDefaultOperatingSystemName, geteuid()))
         state.folder = folder;
     return !state.folder.empty();
 }

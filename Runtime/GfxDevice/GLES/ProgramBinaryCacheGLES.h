@@ -58,12 +58,8 @@ ProgramBinaryCacheKey ComputeProgramBinaryCacheKey(std::string_view operatingSys
 bool IsProgramBinaryCacheKeyCurrent(std::span<const uint8_t> versionBytes, const ProgramBinaryCacheKey& expected);
 ProgramBinaryRecord ParseProgramBinaryFile(std::span<const uint8_t> bytes, std::span<const GLint> contextFormats);
 
-// The operating-system name of the key. Until system information exists it is a fixed Linux text; a query
-// replaces it (null restores the fixed text).
+// The operating-system name of the key: a fixed Linux text until system information exists.
 inline constexpr char kDefaultOperatingSystemName[] = "Linux 64bit";
-using OperatingSystemNameQuery = EngineString (*)();
-void SetOperatingSystemNameQuery(OperatingSystemNameQuery query);
-EngineString GetOperatingSystemName();
 
 // Opens the cache once per process below GetTemporaryCachePath; later calls answer what the first did. False
 // when no folder can be used (made or kept): the caller then keeps compiling every program.

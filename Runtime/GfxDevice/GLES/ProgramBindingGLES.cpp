@@ -8,9 +8,6 @@
 #include <cstring>
 
 namespace {
-constexpr uint32_t kTransformWorldDirty = 1;
-constexpr uint32_t kTransformViewDirty = 2;
-constexpr uint32_t kTransformProjectionDirty = 4;
 
 constexpr size_t kMaxProgramLabelLength = 255;
 
@@ -141,27 +138,27 @@ void GfxDeviceGLES::SetGpuProgramName(GpuProgram* program, const char* name)
 void GfxDeviceGLES::SetWorldMatrix(const float matrix[16])
 {
     m_Transform.SetWorldMatrix(matrix);
-    m_MatrixDirtyBits |= kTransformWorldDirty;
+    m_MatrixDirtyBits |= kGLWorldMatrixDirty;
 }
 
 void GfxDeviceGLES::SetViewMatrix(const float matrix[16])
 {
     m_Transform.SetViewMatrix(matrix, m_BuiltinParamValues);
-    m_MatrixDirtyBits |= kTransformWorldDirty | kTransformViewDirty;
+    m_MatrixDirtyBits |= kGLWorldMatrixDirty | kGLViewMatrixDirty;
 }
 
 void GfxDeviceGLES::SetProjectionMatrix(const Matrix4x4f& matrix)
 {
     m_Transform.SetProjectionMatrix(matrix, matrix);
-    m_MatrixDirtyBits |= kTransformProjectionDirty;
+    m_MatrixDirtyBits |= kGLProjectionMatrixDirty;
 }
 
 const Matrix4x4f& GfxDeviceGLES::GetWorldViewMatrix() const
 {
-    if (m_MatrixDirtyBits & (kTransformWorldDirty | kTransformViewDirty)) {
+    if (m_MatrixDirtyBits & (kGLWorldMatrixDirty | kGLViewMatrixDirty)) {
         m_ModelView = GetViewMatrix();
         m_ModelView *= GetWorldMatrix();
-        m_MatrixDirtyBits &= ~(kTransformWorldDirty | kTransformViewDirty);
+        m_MatrixDirtyBits &= ~(kGLWorldMatrixDirty | kGLViewMatrixDirty);
     }
     return m_ModelView;
 }

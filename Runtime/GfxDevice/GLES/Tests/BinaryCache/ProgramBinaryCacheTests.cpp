@@ -60,10 +60,6 @@ size_t CountEntries(const EngineString& folder)
 }
 
 EngineString g_TestSystemName;
-EngineString TestSystemName()
-{
-    return g_TestSystemName;
-}
 
 void TestNames(EngineString& company, EngineString& product)
 {
@@ -79,14 +75,12 @@ protected:
     {
         SetCompanyProductNamesQuery(TestNames);
         g_TestSystemName = kDefaultOperatingSystemName;
-        SetOperatingSystemNameQuery(TestSystemName);
         CloseProgramBinaryCache();
         EXPECT_TRUE(CreateDirectoryRecursive(m_Folder / "Co/Game"));
     }
     ~ProgramBinaryCacheFolder() override
     {
         CloseProgramBinaryCache();
-        SetOperatingSystemNameQuery(nullptr);
         SetCompanyProductNamesQuery(nullptr);
     }
 
@@ -185,10 +179,10 @@ TEST_F(ProgramBinaryCacheFolder, FirstOpenMakesPrivateFolderWithKeyOnly)
     EXPECT_EQ(ReadWholeFile(InCache("version")), ExpectedKey(kDefaultOperatingSystemName));
     EXPECT_EQ(CountEntries(CacheFolder()), 1u);
 
-    // Opened once per process: a later call keeps the first answer even when the key would differ now.
-    g_TestSystemName = "Another system";
+    // Opened once per process: a later call keeps the first answer and does not look at the folder again.
+    WriteTextFile(InCache("version"), ExpectedKey("Another system"));
     EXPECT_TRUE(InitProgramBinaryCache());
-    EXPECT_EQ(ReadWholeFile(InCache("version")), ExpectedKey(kDefaultOperatingSystemName));
+    EXPECT_EQ(ReadWholeFile(InCache("version")), ExpectedKey("Another system"));
 }
 
 TEST_F(ProgramBinaryCacheFolder, StaleKeyEmptiesFolderAndWritesCurrentKey)
