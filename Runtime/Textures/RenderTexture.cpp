@@ -363,10 +363,13 @@ bool RenderTexture::Create()
 
     const uint32_t flags = GetSurfaceFlags(mipmaps);
     const int depth = m_Dimension == kTexDim3D ? m_VolumeDepth : 1;
-    m_ColorSurface =
-        device.CreateRenderColorSurface(m_TexID, m_Width, m_Height, samples, depth, m_Dimension, colorFormat, flags);
-    m_DepthSurface = device.CreateRenderDepthSurface(m_DepthTexID, m_Width, m_Height, samples, m_Dimension,
-                                                     m_DepthFormat, flags & ~kSurfaceCreateMipmap);
+    // A depth or shadow-map texture is its depth surface: shaders sample it through the texture's own ID, and the
+    // colour surface holds nothing.
+    const bool depthTexture = IsDepthRenderTextureFormat(colorFormat);
+    m_ColorSurface = device.CreateRenderColorSurface(depthTexture ? 0 : m_TexID, m_Width, m_Height, samples, depth,
+                                                     m_Dimension, colorFormat, flags);
+    m_DepthSurface = device.CreateRenderDepthSurface(depthTexture ? m_TexID : m_DepthTexID, m_Width, m_Height, samples,
+                                                     m_Dimension, m_DepthFormat, flags & ~kSurfaceCreateMipmap);
     if (m_ScriptCreated) {
         for (RenderSurface* surface : {m_ColorSurface, m_DepthSurface})
             if (surface)

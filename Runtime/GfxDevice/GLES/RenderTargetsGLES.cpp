@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GLES/GpuCapsGLES.h"
 #include "Runtime/GfxDevice/GpuCaps.h"
+#include "Runtime/GfxDevice/TextureFormats.h"
 
 #include <algorithm>
 #include <bit>
@@ -13,6 +14,8 @@ constexpr int kStencilOnlyRow = 31;
 constexpr uint32_t kRenderTargetForceSet = 16;
 constexpr int kFilterBilinear = 1;
 constexpr int kWrapClamp = 1;
+// Texture compare-mode argument that leaves the texture's mode as it is: only shadow maps compare.
+constexpr int kCompareModeUnchanged = 2;
 
 int FullMipCount(int width, int height, int depth)
 {
@@ -63,7 +66,7 @@ void GfxDeviceGLES::CreateSurfaceStorage(RenderSurfaceGLES& surface, int row, bo
         record->mipCount = mipCount;
         if (surface.dimension == kTexDim2D)
             m_Api.SetTextureSampling(record->texture, surface.dimension, kFilterBilinear, kWrapClamp, 0, 0.0f, false,
-                                     0, 0);
+                                     kCompareModeUnchanged, 0);
         if (depth && (surface.flags & kSurfaceCreateShadowmap) &&
             (surface.samples == 1 || GetGpuCapsGLES().hasMultisampleTexture)) {
             if (const auto target = m_Api.TextureTarget(surface.dimension)) {
@@ -85,6 +88,10 @@ void GfxDeviceGLES::CreateSurfaceStorage(RenderSurfaceGLES& surface, int row, bo
 
 bool GfxDeviceGLES::CreateColorSurfacePlatform(RenderSurface* surface, int colorFormat)
 {
+    // Depth and shadow-map textures are drawn through their depth surface alone; the colour one stays a
+    // placeholder without storage.
+    if (IsDepthRenderTextureFormat(colorFormat))
+        return false;
     const bool sRGB = (surface->flags & kSurfaceCreateSRGB) != 0;
     const int row = m_Api.GetTables().GetRenderTextureFormatRow(colorFormat, sRGB);
     // A format without a row cannot be rendered to: the surface stays unused rather than taking row -1.

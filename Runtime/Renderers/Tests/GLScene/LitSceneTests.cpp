@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GLES/Tests/Support/TestCommandLine.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/OpenGL/Tests/Support/NothingLeft.h"
+#include "Runtime/Foundation/Math/VectorRotation.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Lights/Light.h"
 #include "Runtime/Lights/LightCulling.h"
@@ -27,11 +28,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 // Diffuse lighting with the engine's built-in names: the base pass adds the ambient term and the main directional
-// light, the additive pass one point light (no fall-off, so the expected value is the cosine alone).
+// light, the additive pass one point light (no fall-off, so the expected value is the cosine alone). The shadowed
+// base variant dims the main light by its shadow map, compared in hardware: (1 - strength) where the map is nearer
+// to the light than the pixel.
 const char kLitGlsl[] = "#version 330\n"
                         "uniform mat4 glstate_matrix_mvp;\n"
                         "uniform mat4 _Object2World;\n"
@@ -39,31 +43,58 @@ const char kLitGlsl[] = "#version 330\n"
                         "uniform vec4 _LightColor0;\n"
                         "uniform vec4 glstate_lightmodel_ambient;\n"
                         "uniform vec4 _Color;\n"
+                        "#ifdef SHADOWED\n"
+                        "uniform mat4 _World2Shadow;\n"
+                        "uniform vec4 _LightShadowData;\n"
+                        "uniform sampler2DShadow hlslcc_zcmp_ShadowMapTexture;\n"
+                        "#endif\n"
                         "#ifdef VERTEX\n"
                         "in vec4 in_POSITION0;\n"
                         "in vec3 in_NORMAL0;\n"
                         "out vec3 vs_NORMAL;\n"
                         "out vec3 vs_WORLDPOS;\n"
+                        "out vec4 vs_SHADOWCOORD;\n"
                         "void main() {\n"
                         "    vs_NORMAL = (_Object2World * vec4(in_NORMAL0, 0.0)).xyz;\n"
                         "    vs_WORLDPOS = (_Object2World * in_POSITION0).xyz;\n"
+                        "    vs_SHADOWCOORD = vec4(0.0);\n"
+                        "#ifdef SHADOWED\n"
+                        "    vs_SHADOWCOORD = _World2Shadow * vec4(vs_WORLDPOS, 1.0);\n"
+                        "#endif\n"
                         "    gl_Position = glstate_matrix_mvp * in_POSITION0;\n"
                         "}\n"
                         "#endif\n"
                         "#ifdef FRAGMENT\n"
                         "in vec3 vs_NORMAL;\n"
                         "in vec3 vs_WORLDPOS;\n"
+                        "in vec4 vs_SHADOWCOORD;\n"
                         "out vec4 SV_Target0;\n"
                         "void main() {\n"
                         "    vec3 toLight = _WorldSpaceLightPos0.xyz - vs_WORLDPOS * _WorldSpaceLightPos0.w;\n"
                         "    float diffuse = max(0.0, dot(normalize(vs_NORMAL), normalize(toLight)));\n"
-                        "    vec3 lit = _LightColor0.rgb * diffuse;\n"
-                        "#ifdef BASE_PASS\n"
-                        "    lit += glstate_lightmodel_ambient.rgb;\n"
+                        "    float attenuation = 1.0;\n"
+                        "#ifdef SHADOWED\n"
+                        "    float lit = texture(hlslcc_zcmp_ShadowMapTexture, vs_SHADOWCOORD.xyz / vs_SHADOWCOORD.w);\n"
+                        "    attenuation = mix(_LightShadowData.x, 1.0, lit);\n"
                         "#endif\n"
-                        "    SV_Target0 = vec4(_Color.rgb * lit, 1.0);\n"
+                        "    vec3 light = _LightColor0.rgb * diffuse * attenuation;\n"
+                        "#ifdef BASE_PASS\n"
+                        "    light += glstate_lightmodel_ambient.rgb;\n"
+                        "#endif\n"
+                        "    SV_Target0 = vec4(_Color.rgb * light, 1.0);\n"
                         "}\n"
                         "#endif\n";
+
+// Depth only: the shadow map keeps what is nearest to the light.
+const char kCasterGlsl[] = "#version 330\n"
+                           "uniform mat4 glstate_matrix_mvp;\n"
+                           "#ifdef VERTEX\n"
+                           "in vec4 in_POSITION0;\n"
+                           "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }\n"
+                           "#endif\n"
+                           "#ifdef FRAGMENT\n"
+                           "void main() {}\n"
+                           "#endif\n";
 
 std::string Escaped(const std::string& text)
 {
@@ -76,19 +107,40 @@ std::string Escaped(const std::string& text)
     return out;
 }
 
-// A pass whose one GLSL text serves every stage, as the shader asset stores it for the core device.
-std::string GlslPass(const char* state, const std::string& glsl)
+// One GLSL text and the keywords that select it.
+struct GlslVariant
 {
-    return std::string("Pass { ") + state + "\n  Program \"vp\" { SubProgram \"glcore\" { \"" + Escaped(glsl) +
-           "\" } }\n  Program \"fp\" { SubProgram \"glcore\" { \"\" } }\n}\n";
+    std::string keywords;
+    std::string glsl;
+};
+
+// A pass whose one GLSL text per variant serves every stage, as the shader asset stores it for the core device.
+std::string GlslPass(const char* state, const std::vector<GlslVariant>& variants)
+{
+    std::string vertex, fragment;
+    for (const GlslVariant& variant : variants) {
+        const std::string keywords = variant.keywords.empty() ? "" : "Keywords { " + variant.keywords + " } ";
+        vertex += "SubProgram \"glcore\" { " + keywords + "\"" + Escaped(variant.glsl) + "\" } ";
+        fragment += "SubProgram \"glcore\" { " + keywords + "\"\" } ";
+    }
+    return std::string("Pass { ") + state + "\n  Program \"vp\" { " + vertex + "}\n  Program \"fp\" { " + fragment +
+           "}\n}\n";
 }
 
+std::string WithDefines(const char* glsl, const char* defines)
+{
+    return std::string(glsl).insert(std::strlen("#version 330\n"), defines);
+}
+
+// The base pass has the variant the loop asks for when the main light's map is handed to it.
 std::string LitShaderText()
 {
-    const std::string base = std::string(kLitGlsl).insert(std::strlen("#version 330\n"), "#define BASE_PASS 1\n");
-    return "Shader \"Test/Lit\" { SubShader {\n" +
-           GlslPass("Tags { \"LightMode\" = \"ForwardBase\" }", base) +
-           GlslPass("Tags { \"LightMode\" = \"ForwardAdd\" } Blend One One ZWrite Off", kLitGlsl) + "} }\n";
+    const std::vector<GlslVariant> base = {
+        {"", WithDefines(kLitGlsl, "#define BASE_PASS 1\n")},
+        {"\"SHADOWS_SCREEN\" \"SHADOWS_NATIVE\"", WithDefines(kLitGlsl, "#define BASE_PASS 1\n#define SHADOWED 1\n")}};
+    return "Shader \"Test/Lit\" { SubShader {\n" + GlslPass("Tags { \"LightMode\" = \"ForwardBase\" }", base) +
+           GlslPass("Tags { \"LightMode\" = \"ForwardAdd\" } Blend One One ZWrite Off", {{"", kLitGlsl}}) +
+           GlslPass("Tags { \"LightMode\" = \"ShadowCaster\" }", {{"", kCasterGlsl}}) + "} }\n";
 }
 
 using Colour = std::array<float, 3>;
@@ -164,8 +216,8 @@ protected:
         return shader ? AddTestShader(std::move(shader)) : 0;
     }
 
-    // A 2 x 2 quad facing the camera (normal -z) centred on the point, drawn with the material.
-    void AddQuad(const char* name, Material* material, const Vector3f& centre)
+    // A square quad facing the camera (normal -z) centred on the point, drawn with the material.
+    MeshRenderer* AddQuad(const char* name, Material* material, const Vector3f& centre, float halfSize = 1.0f)
     {
         Mesh* mesh = Produce<Mesh>();
         VertexData& data = mesh->GetVertexData();
@@ -175,11 +227,14 @@ protected:
         uint32_t positionStride = 0, normalStride = 0;
         uint8_t* position = data.GetChannelData(kShaderChannelVertex, 0, positionStride);
         uint8_t* normal = data.GetChannelData(kShaderChannelNormal, 0, normalStride);
-        ASSERT_NE(position, nullptr);
-        ASSERT_NE(normal, nullptr);
+        EXPECT_NE(position, nullptr);
+        EXPECT_NE(normal, nullptr);
+        if (!position || !normal)
+            return nullptr;
         const Vector3f facing(0, 0, -1);
         for (size_t i = 0; i < 4; ++i) {
-            std::memcpy(position + i * positionStride, &corners[i], sizeof(Vector3f));
+            const Vector3f corner = corners[i] * halfSize;
+            std::memcpy(position + i * positionStride, &corner, sizeof(Vector3f));
             std::memcpy(normal + i * normalStride, &facing, sizeof(Vector3f));
         }
         // Both windings, so that culling whichever way the target flips keeps one.
@@ -190,7 +245,7 @@ protected:
         subMesh.firstByte = 0;
         subMesh.indexCount = 12;
         subMesh.vertexCount = 4;
-        subMesh.localAABB = AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 0));
+        subMesh.localAABB = AABB(Vector3f(0, 0, 0), Vector3f(halfSize, halfSize, 0));
         shared.subMeshes.push_back(subMesh);
         shared.indexBuffer.resize_initialized(sizeof indices);
         std::memcpy(shared.indexBuffer.data(), indices, sizeof indices);
@@ -204,11 +259,13 @@ protected:
         auto* renderer = static_cast<MeshRenderer*>(gameObject->FindComponentExactClass(MeshRenderer::kClassID));
         renderer->SetMaterialCount(1);
         renderer->SetMaterial(PPtr<Material>(material), 0);
+        return renderer;
     }
 
-    Light* AddColouredLight(int type, const Vector3f& position, const Colour& colour, float range)
+    Light* AddColouredLight(int type, const Vector3f& position, const Colour& colour, float range,
+                            int shadows = kShadowsNone)
     {
-        Light* light = AddSceneLight(type, position, kShadowsNone);
+        Light* light = AddSceneLight(type, position, shadows);
         light->SetColor(ColorRGBAf(colour[0], colour[1], colour[2], 1.0f));
         light->SetIntensity(1.0f);
         light->SetRange(range);
@@ -287,7 +344,7 @@ float Cosine(const Vector3f& normal, const Vector3f& toLight)
 }
 } // namespace
 
-TEST_F(LitSceneTest, ForwardLoopDrawsDirectionalAndPointLightOnMesa)
+TEST_F(LitSceneTest, ForwardLoopDrawsTwoLightsAndTheSunsShadowOnMesa)
 {
     const int shaderID = BuildLitShader();
     ASSERT_NE(shaderID, 0);
@@ -295,15 +352,38 @@ TEST_F(LitSceneTest, ForwardLoopDrawsDirectionalAndPointLightOnMesa)
     Material* material = MakeMaterial(shaderID);
     material->SetColor(FastPropertyName("_Color"), Vector4f(albedo[0], albedo[1], albedo[2], 1.0f));
 
-    // Two quads side by side in front of the camera; the sun shines along +z onto both, the point light sits in
-    // front of the right one and its range does not reach the left one's bounds.
+    // Hard shadows of one cascade over the first 10 units.
+    Level().shadows = kShadowsHard;
+    Level().shadowDistance = 10.0f;
+    Level().shadowCascades = 1;
+    Level().shadowProjection = 0;
+    Level().shadowResolution = 2;
+
+    // Two quads side by side in front of the camera, the point light in front of the right one (its range does not
+    // reach the left one's bounds). The sun shines onto both at an angle, along (0.6, 0, 0.8); a small blocker out
+    // of the camera's view throws its shadow onto the upper part of the left quad. Only the blocker casts.
     const Vector3f left(-1.5f, 0.0f, 5.0f), right(1.5f, 0.0f, 5.0f);
-    AddQuad("left", material, left);
-    AddQuad("right", material, right);
+    const Vector3f sunDirection(0.6f, 0.0f, 0.8f);
+    const Vector3f shadowed = left + Vector3f(0.0f, 0.6f, 0.0f);
+    for (auto [name, centre] : {std::pair{"left", left}, std::pair{"right", right}}) {
+        MeshRenderer* receiver = AddQuad(name, material, centre);
+        ASSERT_NE(receiver, nullptr);
+        receiver->m_CastShadows = 0;
+    }
+    ASSERT_NE(AddQuad("blocker", material, shadowed - sunDirection * 5.0f, 0.25f), nullptr);
+
     const Colour sun = {0.5f, 0.4f, 0.3f};
     const Colour lamp = {0.2f, 0.3f, 0.5f};
     const Vector3f lampPosition(1.5f, 0.0f, 4.0f);
-    AddColouredLight(kLightDirectional, Vector3f(0.0f, 0.0f, 0.0f), sun, 10.0f);
+    const float shadowStrength = 0.75f;
+    Light* sunLight = AddColouredLight(kLightDirectional, Vector3f(0.0f, 0.0f, 0.0f), sun, 10.0f, kShadowsHard);
+    Quaternionf rotation;
+    ASSERT_TRUE(LookRotationToQuaternion(sunDirection, Vector3f(0.0f, 1.0f, 0.0f), &rotation));
+    auto* sunTransform = static_cast<Transform*>(sunLight->GetGameObject().FindComponentExactClass(Transform::kClassID));
+    sunTransform->SetRotation(rotation);
+    sunLight->GetWritableState().UpdateTransform(*sunTransform);
+    sunLight->SetShadowStrength(shadowStrength);
+    sunLight->Precalc();
     AddColouredLight(kLightPoint, lampPosition, lamp, 1.5f);
     const Colour background = {0.1f, 0.2f, 0.3f};
     m_Camera->SetClearFlags(2);
@@ -317,14 +397,14 @@ TEST_F(LitSceneTest, ForwardLoopDrawsDirectionalAndPointLightOnMesa)
         for (const std::string& name : recorder.Names())
             if (name.rfind("glDraw", 0) == 0)
                 draws.push_back(name);
-        // Each quad's base pass, then the right quad's additive pass.
-        EXPECT_EQ(draws.size(), 3u);
+        // The blocker into the sun's map, each quad's base pass, then the right quad's additive pass.
+        EXPECT_EQ(draws.size(), 4u);
     }
     EXPECT_EQ(m_GL->GetApi().gl.glGetError(), GLenum(GL_NO_ERROR));
 
-    // Expected colours from the scene: the sun's direction is -z towards the light, the quads face -z.
+    // Expected colours from the scene: the quads face -z, the sun comes from -sunDirection.
     const Vector3f normal(0.0f, 0.0f, -1.0f);
-    const Colour sunLit = Times(albedo, Scaled(sun, Cosine(normal, Vector3f(0.0f, 0.0f, -1.0f))));
+    const Colour sunLit = Times(albedo, Scaled(sun, Cosine(normal, -sunDirection)));
     ExpectColour(ReadPixel({2, 2}), background, "background");
     ExpectColour(ReadPixel(PixelOf(left)), sunLit, "left quad, sun only");
     // Beside the lamp the light comes in at an angle: the pass works per pixel from the world position.
@@ -332,6 +412,8 @@ TEST_F(LitSceneTest, ForwardLoopDrawsDirectionalAndPointLightOnMesa)
         const Colour lampLit = Times(albedo, Scaled(lamp, Cosine(normal, lampPosition - spot)));
         ExpectColour(ReadPixel(PixelOf(spot)), Plus(sunLit, lampLit), "right quad, sun and lamp");
     }
+    // In the blocker's shadow the sun keeps (1 - strength) of its light.
+    ExpectColour(ReadPixel(PixelOf(shadowed)), Scaled(sunLit, 1.0f - shadowStrength), "left quad, in shadow");
     m_GL->EndFrame();
     m_Camera->EndRendering();
 }

@@ -38,6 +38,23 @@ TEST_F(RenderTextureLifeTest, CreateMakesSurfacesAndCountsTheirMemory)
     EXPECT_EQ(m_Device.GetRenderTextureBytes(), 0);
 }
 
+TEST_F(RenderTextureLifeTest, DepthTexturesAreSampledThroughTheirDepthSurface)
+{
+    // What shaders bind is the texture's own ID: a depth or shadow-map texture keeps it on its depth surface.
+    for (int format : {kRTFormatDepth, kRTFormatShadowMap, kRTFormatARGB32}) {
+        RenderTexture* texture = MakeRenderTexture(16, 16);
+        texture->SetColorFormat(format);
+        texture->SetDepthFormat(1);
+        ASSERT_TRUE(texture->Create()) << format;
+        const bool depth = format != kRTFormatARGB32;
+        EXPECT_EQ(texture->GetColorSurface()->textureID, depth ? 0 : texture->GetDeviceTextureId()) << format;
+        EXPECT_EQ(texture->GetDepthSurface()->textureID,
+                  depth ? texture->GetDeviceTextureId() : texture->GetDepthTextureId())
+            << format;
+        EXPECT_EQ((texture->GetDepthSurface()->flags & kSurfaceCreateShadowmap) != 0, format == kRTFormatShadowMap);
+    }
+}
+
 TEST_F(RenderTextureLifeTest, MipsAndSamplesFollowTheDevice)
 {
     struct Case
