@@ -277,6 +277,42 @@ TEST_F(RenderTargets, ResolvingWithoutStorageWarnsAndSendsNothing)
     EXPECT_TRUE(recorder.Calls().empty());
 }
 
+TEST_F(RenderTargets, DepthTexturesAreDrawnThroughTheirDepthSurfaceAndOnlyShadowMapsCompare)
+{
+    constexpr int kDepthFormat16 = 1;
+    for (const int format : {kRTFormatDepth, kRTFormatShadowMap}) {
+        const uint32_t flags = format == kRTFormatShadowMap ? uint32_t(kSurfaceCreateShadowmap) : 0u;
+        GLCallRecorder recorder(gl());
+        RenderSurface* color = NewColor(8, 8, format, 1, flags, false);
+        EXPECT_TRUE(recorder.Calls().empty()) << format << ": " << recorder.Names().front();
+        EXPECT_TRUE(IsPlaceholderSurface(color)) << format;
+        RenderSurface* depth =
+            device->CreateRenderDepthSurface(device->CreateTextureID(), 8, 8, 1, kTexDim2D, kDepthFormat16, flags);
+        m_Surfaces.push_back(depth);
+        const GLuint texture = device->FindGLTexture(depth->textureID)->texture;
+        ASSERT_NE(texture, 0u) << format;
+
+        // A sampler without comparison reads raw depth; a shadow sampler needs the comparison on.
+        GLint mode = -1, function = -1;
+        gl().glGetTextureParameteriv(texture, GL_TEXTURE_COMPARE_MODE, &mode);
+        gl().glGetTextureParameteriv(texture, GL_TEXTURE_COMPARE_FUNC, &function);
+        EXPECT_EQ(mode, GLint(format == kRTFormatShadowMap ? GL_COMPARE_REF_TO_TEXTURE : GL_NONE)) << format;
+        if (format == kRTFormatShadowMap) {
+            EXPECT_EQ(function, GLint(GL_LEQUAL));
+        }
+
+        // The depth written lands in the texture.
+        device->SetRenderTargets(MakeSurfaceSetup(color, depth));
+        device->Clear(2, kRed, 0.25f, 0);
+        std::vector<float> texels(64, -1.0f);
+        gl().glGetTextureImage(texture, 0, GL_DEPTH_COMPONENT, GL_FLOAT, GLsizei(texels.size() * sizeof(float)),
+                               texels.data());
+        for (float value : texels)
+            EXPECT_NEAR(value, 0.25f, 1e-3f) << format;
+        EXPECT_EQ(gl().glGetError(), GLenum(GL_NO_ERROR)) << format;
+    }
+}
+
 TEST(CanCopyTexSubImage, ChannelsDecideAtESLevels)
 {
     const GLFormatDesc rgba{GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 0, 0, 4};
