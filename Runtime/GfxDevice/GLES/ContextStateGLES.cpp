@@ -434,9 +434,13 @@ void ContextStateGLES::DestroySurface(RenderSurfaceGLES& surface)
     RemoveFramebuffers([&](const GLFramebufferKey& key, GLuint) { return usesSurface(key); });
     m_BoundFramebuffer = m_Api.GetFramebufferBinding(kGLTargetDrawFramebuffer);
 
+    // A placeholder has no GL object to be found by, but a setup holding it would keep a dangling pointer.
+    auto setupUses = [&](const RenderTargetSetup& setup) {
+        return SetupUsesSurface(setup, &surface) || usesSurface(MakeFramebufferKey(setup));
+    };
     const bool requestedWasValid = m_RequestedValid;
-    m_RequestedValid = m_RequestedValid && !usesSurface(MakeFramebufferKey(m_RequestedSetup));
-    m_ActiveValid = m_ActiveValid && !usesSurface(MakeFramebufferKey(m_ActiveSetup));
+    m_RequestedValid = m_RequestedValid && !setupUses(m_RequestedSetup);
+    m_ActiveValid = m_ActiveValid && !setupUses(m_ActiveSetup);
     if (requestedWasValid && !m_RequestedValid)
         ReportMessage("RenderTexture warning: Destroying active render texture. Switching to main context.", 0, "", 0,
                       kReportError);

@@ -313,6 +313,26 @@ TEST_F(RenderTargets, DepthTexturesAreDrawnThroughTheirDepthSurfaceAndOnlyShadow
     }
 }
 
+TEST_F(RenderTargets, DestroyingABoundPlaceholderSwitchesToTheBackBufferOnce)
+{
+    // A depth texture's colour surface has no GL object; the setup holding it must still let go of it.
+    RenderSurface* color = NewColor(8, 8, kRTFormatShadowMap, 1, 0, false);
+    RenderSurface* depth = device->CreateRenderDepthSurface(device->CreateTextureID(), 8, 8, 1, kTexDim2D, 1, 0);
+    m_Surfaces.push_back(depth);
+    device->SetRenderTargets(MakeSurfaceSetup(color, depth));
+    device->BeforePluginRender(); // the pass begins
+    ReportCapture capture;
+    device->DestroyRenderSurface(m_Surfaces[m_Surfaces.size() - 2]);
+    EXPECT_EQ(device->GetActiveRenderColorSurface(0), device->GetBackBufferColorSurface());
+    EXPECT_EQ(device->GetActiveRenderDepthSurface(), device->GetBackBufferDepthSurface());
+    device->DestroyRenderSurface(m_Surfaces.back());
+    const std::string& text = capture.Finish();
+    const std::string warning = "RenderTexture warning: Destroying active render texture. Switching to main context.";
+    const size_t first = text.find(warning);
+    EXPECT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(text.find(warning, first + 1), std::string::npos) << text;
+}
+
 TEST(CanCopyTexSubImage, ChannelsDecideAtESLevels)
 {
     const GLFormatDesc rgba{GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 0, 0, 4};
