@@ -3,10 +3,6 @@
 #include "FuzzSupport.h"
 #include "Runtime/Player/PlayerClasses.h"
 #include "Runtime/Player/Settings/InputManager.h"
-#include "Runtime/Serialize/BinaryStreamReader.h"
-#include "Runtime/Serialize/BinaryStreamWriter.h"
-#include "Runtime/Serialize/MemoryCacheReader.h"
-#include "Runtime/Serialize/MemoryCacheWriter.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -14,24 +10,10 @@
 #include <cstdlib>
 
 namespace {
-bool ReadSnapshot(InputManager& input, const dynamic_array<uint8_t>& bytes)
-{
-    MemoryCacheReader cache(bytes);
-    BinaryStreamReader reader(0);
-    reader.GetCache().InitRead(cache, 0, bytes.size());
-    const bool read = input.ReadClusterState(reader);
-    reader.GetCache().End();
-    return read;
-}
-
 dynamic_array<uint8_t> WriteSnapshot(InputManager& input)
 {
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    MemoryCacheWriter cache(bytes);
-    BinaryStreamWriter writer(0);
-    writer.SetCacheWriter(cache);
-    input.WriteClusterState(writer);
-    writer.CompleteWriting();
+    input.WriteClusterStateToBuffer(bytes);
     return bytes;
 }
 } // namespace
@@ -43,11 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ProduceObject(InputManager::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     bytes.assign(data, data + size);
-    if (ReadSnapshot(*input, bytes)) {
+    if (input->ReadClusterStateFromBuffer(bytes)) {
         const dynamic_array<uint8_t> written = WriteSnapshot(*input);
         auto* copy = static_cast<InputManager*>(
             ProduceObject(InputManager::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
-        if (!ReadSnapshot(*copy, written))
+        if (!copy->ReadClusterStateFromBuffer(written))
             std::abort();
         const dynamic_array<uint8_t> again = WriteSnapshot(*copy);
         if (again.size() != written.size() || !std::equal(again.begin(), again.end(), written.begin()))

@@ -8,6 +8,8 @@
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Serialize/BinaryStreamReader.h"
 #include "Runtime/Serialize/BinaryStreamWriter.h"
+#include "Runtime/Serialize/MemoryCacheReader.h"
+#include "Runtime/Serialize/MemoryCacheWriter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -442,6 +444,25 @@ void InputManager::WriteClusterState(BinaryStreamWriter& writer)
     writer.TransferBasicData(m_Reserved[1]);
 }
 
+void InputManager::WriteClusterStateToBuffer(dynamic_array<uint8_t>& bytes)
+{
+    MemoryCacheWriter cache(bytes);
+    BinaryStreamWriter writer(0);
+    writer.SetCacheWriter(cache);
+    WriteClusterState(writer);
+    writer.CompleteWriting();
+}
+
+bool InputManager::ReadClusterStateFromBuffer(const dynamic_array<uint8_t>& bytes)
+{
+    MemoryCacheReader cache(bytes);
+    BinaryStreamReader reader(0);
+    reader.GetCache().InitRead(cache, 0, bytes.size());
+    const bool read = ReadClusterState(reader);
+    reader.GetCache().End();
+    return read;
+}
+
 bool InputManager::ReadClusterState(BinaryStreamReader& reader)
 {
     // Everything is read aside first: a refused snapshot leaves the state as it was.
@@ -485,6 +506,7 @@ void InputManager::MakeDefaultAxes()
 void InputManager::Reset()
 {
     m_Axes.clear();
+    m_CompositionString.clear();
     MakeDefaultAxes();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Math/Vector2f.h"
 #include "Runtime/Foundation/Memory/StlAllocator.h"
 #include "Runtime/Objects/GameManager.h"
@@ -182,6 +183,9 @@ public:
     // (one error, nothing changed).
     void WriteClusterState(BinaryStreamWriter& writer);
     bool ReadClusterState(BinaryStreamReader& reader);
+    // The same through a byte buffer.
+    void WriteClusterStateToBuffer(dynamic_array<uint8_t>& bytes);
+    bool ReadClusterStateFromBuffer(const dynamic_array<uint8_t>& bytes);
 
 private:
     InputAxisArray m_Axes;

@@ -1,8 +1,6 @@
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Player/Settings/InputManager.h"
 #include "Runtime/Player/Tests/Support/PlayerObjectFixture.h"
-#include "Runtime/Serialize/BinaryStreamReader.h"
-#include "Runtime/Serialize/MemoryCacheReader.h"
 
 #include <gtest/gtest.h>
 
@@ -31,22 +29,8 @@ InputAxis* FindAxis(InputManager& input, const char* name, int type)
 dynamic_array<uint8_t> WriteSnapshot(InputManager& input)
 {
     dynamic_array<uint8_t> bytes;
-    MemoryCacheWriter cache(bytes);
-    BinaryStreamWriter writer(0);
-    writer.SetCacheWriter(cache);
-    input.WriteClusterState(writer);
-    writer.CompleteWriting();
+    input.WriteClusterStateToBuffer(bytes);
     return bytes;
-}
-
-bool ReadSnapshot(InputManager& input, const dynamic_array<uint8_t>& bytes)
-{
-    MemoryCacheReader cache(bytes);
-    BinaryStreamReader reader(0);
-    reader.GetCache().InitRead(cache, 0, bytes.size());
-    const bool read = input.ReadClusterState(reader);
-    reader.GetCache().End();
-    return read;
 }
 
 // Errors of a refused snapshot: its own, or the reader's report of data running past the end.
@@ -361,7 +345,7 @@ TEST_F(InputManagerTest, ClusterSnapshotRoundTrips)
 
     InputManager* other = Produce<InputManager>();
     other->GetAxes()[0].value = 0.5f; // kept: values are not sent
-    ASSERT_TRUE(ReadSnapshot(*other, bytes));
+    ASSERT_TRUE(other->ReadClusterStateFromBuffer(bytes));
     EXPECT_EQ(other->GetAxes().size(), 2u);
     EXPECT_EQ(other->GetAxes()[0].value, 0.5f);
     EXPECT_EQ(other->GetAxes()[1].GetName(), "Vertical");
@@ -403,7 +387,7 @@ TEST_F(InputManagerTest, ClusterSnapshotsWithWrongCountsAreRefusedWhole)
         dynamic_array<uint8_t> bad = bytes;
         PutInt32(bad, test.offset, test.value);
         ReportCapture capture;
-        EXPECT_FALSE(ReadSnapshot(*other, bad));
+        EXPECT_FALSE(other->ReadClusterStateFromBuffer(bad));
         EXPECT_EQ(CountRefusals(capture.Finish()), 1) << capture.Finish();
         EXPECT_EQ(other->GetAxes().size(), axisCount);
         EXPECT_FALSE(other->GetAnyKey());
@@ -414,6 +398,6 @@ TEST_F(InputManagerTest, ClusterSnapshotsWithWrongCountsAreRefusedWhole)
     dynamic_array<uint8_t> cut = bytes;
     cut.resize_uninitialized(bytes.size() - 4);
     ReportCapture capture;
-    EXPECT_FALSE(ReadSnapshot(*other, cut));
+    EXPECT_FALSE(other->ReadClusterStateFromBuffer(cut));
     EXPECT_FALSE(other->GetAnyKey());
 }
