@@ -55,7 +55,9 @@ void ManagerQueries(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(names.size()) * 2);
 }
 
-void MapLookups(benchmark::State& state)
+// The map's own best case: keys built once, outside the loop. With fromCallerText each query first makes its
+// key from the caller's zero-terminated name, as a by-name query receives it.
+void MapLookups(benchmark::State& state, bool fromCallerText)
 {
     ObjectModelBenchScope scope(&RegisterPlayerClassCallbacks);
     InputManager* input = MakeInput();
@@ -69,8 +71,13 @@ void MapLookups(benchmark::State& state)
     for (auto _ : state) {
         float sum = 0.0f;
         for (const std::string& name : names) {
-            sum += values.find(name)->second;
-            sum += buttons.find(name)->second;
+            if (fromCallerText) {
+                sum += values.find(std::string(name.c_str()))->second;
+                sum += buttons.find(std::string(name.c_str()))->second;
+            } else {
+                sum += values.find(name)->second;
+                sum += buttons.find(name)->second;
+            }
         }
         benchmark::DoNotOptimize(sum);
     }
@@ -78,7 +85,8 @@ void MapLookups(benchmark::State& state)
 }
 
 BENCHMARK(ManagerQueries)->Name("Axes/InputManager");
-BENCHMARK(MapLookups)->Name("Axes/UnorderedMap");
+BENCHMARK_CAPTURE(MapLookups, built, false)->Name("Axes/UnorderedMap");
+BENCHMARK_CAPTURE(MapLookups, fromText, true)->Name("Axes/UnorderedMapFromText");
 } // namespace
 
 int main(int argc, char** argv)
@@ -89,6 +97,8 @@ int main(int argc, char** argv)
         return 1;
     std::printf("\nGetAxis and GetButton by name, 18 default axes: manager / map = %.2f (target at most 1)\n",
                 reporter.Ratio("Axes/InputManager", "Axes/UnorderedMap"));
+    std::printf("the same, the map making its key from the caller's text: manager / map = %.2f\n",
+                reporter.Ratio("Axes/InputManager", "Axes/UnorderedMapFromText"));
     benchmark::Shutdown();
     return 0;
 }
