@@ -1,3 +1,4 @@
+#include "Runtime/Foundation/Tests/Support/FuzzSeeds.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Player/Settings/InputManager.h"
 #include "Runtime/Player/Tests/Support/PlayerObjectFixture.h"
@@ -400,4 +401,19 @@ TEST_F(InputManagerTest, ClusterSnapshotsWithWrongCountsAreRefusedWhole)
     ReportCapture capture;
     EXPECT_FALSE(other->ReadClusterStateFromBuffer(cut));
     EXPECT_FALSE(other->GetAnyKey());
+}
+
+TEST_F(InputManagerTest, WriteFuzzSeedsWhenAsked)
+{
+    const char* folder = FuzzSeedFolder();
+    if (!folder)
+        GTEST_SKIP() << "set ORBEL_WRITE_FUZZ_SEEDS to a folder to write the seeds";
+    WriteFuzzSeed(folder, "default-axes", WriteSnapshot(*m_Input));
+    m_Input->SetKeyState(kRight, true);
+    m_Input->SetKeyState(kMouse0, true);
+    m_Input->SetKeyState(569, true);
+    m_Input->SetJoystickPosition(1, 0, 0.5f);
+    m_Input->SetMousePosition(Vector2f(100.0f, 200.0f));
+    m_Input->GetAxes().resize(3);
+    WriteFuzzSeed(folder, "three-axes-keys-held", WriteSnapshot(*m_Input));
 }
