@@ -28,6 +28,15 @@ void Use(Object& object)
         settings->IsAspectRatioSupported(settings->defaultScreenWidth, settings->defaultScreenHeight);
     if (BuildSettings* build = dynamic_cast<BuildSettings*>(&object))
         build->GetLevelName(static_cast<int>(build->scenes.size()) - 1);
+    if (InputManager* input = dynamic_cast<InputManager*>(&object)) {
+        input->ProcessInput(1.0 / 60.0);
+        for (const InputAxis& axis : input->GetAxes()) {
+            input->GetAxis(axis.GetName().c_str());
+            input->GetButton(axis.GetName().c_str());
+            input->GetButtonDown(axis.GetName().c_str());
+            axis.GetDescriptiveName(true);
+        }
+    }
     dynamic_array<uint8_t> written(kMemTempAlloc);
     WriteObjectToBuffer(object, written);
 }

@@ -30,6 +30,7 @@
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/SceneManager.h"
 #include "Runtime/Player/EngineServices.h"
+#include "Runtime/Player/Input/PlatformInput.h"
 #include "Runtime/Player/PlayerClasses.h"
 #include "Runtime/Player/PlayerMain.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
@@ -108,8 +109,8 @@ void DidLoadLevel()
         time->DidLoadLevel();
 }
 
-// No input module yet, so nothing resets input axes before a new scene wakes.
-const LevelLoadHooks g_LevelLoadHooks = {nullptr, &CompleteLevelLoad, &DidLoadLevel};
+// Input held across a scene load does not drive the new scene.
+const LevelLoadHooks g_LevelLoadHooks = {&ResetInputAxes, &CompleteLevelLoad, &DidLoadLevel};
 
 void PlayerCompanyProductNames(EngineString& companyName, EngineString& productName)
 {

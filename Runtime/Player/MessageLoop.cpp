@@ -3,6 +3,7 @@
 #include "Runtime/Player/CloseSignals.h"
 #include "Runtime/Player/EngineInitialization.h"
 #include "Runtime/Player/EngineServices.h"
+#include "Runtime/Player/Input/PlatformInput.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerMain.h"
 #include "Runtime/Player/Settings/InputManager.h"
@@ -72,6 +73,7 @@ void RunIdlePass(PlayerShellState& state)
         return;
     if (GetPlayerPause() == kPlayerPauseRequested)
         SetPlayerPause(kPlayerPaused, true);
+    ProcessInput();
     PlayerLoop(state.batchMode);
 }
 
@@ -137,6 +139,7 @@ uintptr_t RunMessageLoop()
     PlayerShellState& state = GetPlayerShellState();
     while (message.message != WM_QUIT) {
         PostPendingCloseRequest();
+        PumpPlatformInput();
         const bool taken = ShouldPollWithoutWaiting(state) ? PeekMessageA(message, nullptr, 0, 0, PM_REMOVE)
                                                            : (GetMessageA(message, nullptr, 0, 0), true);
         if (taken) {
@@ -152,6 +155,11 @@ uintptr_t RunMessageLoop()
 intptr_t PlayerWindowProc(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
     PlayerShellState& state = GetPlayerShellState();
+    bool inputHandled = false;
+    ProcessInputMessage(window, message, wParam, lParam, inputHandled);
+    SendInputEvent(window, message, wParam, lParam);
+    if (inputHandled)
+        return 0;
     switch (message) {
     case WM_DESTROY:
         state.quitRequested = true;
@@ -163,10 +171,13 @@ intptr_t PlayerWindowProc(WindowHandle window, uint32_t message, uintptr_t wPara
             OnClientSizeChanged(window, static_cast<int>(lParam & 0xFFFF), static_cast<int>((lParam >> 16) & 0xFFFF));
         break;
     case WM_ACTIVATE:
-        if ((wParam & 0xFFFF) == WA_INACTIVE)
+        if ((wParam & 0xFFFF) == WA_INACTIVE) {
+            DeactivateInput();
             OnDeactivated(state);
-        else
+        } else {
+            ActivateInput();
             OnActivated(state, wParam);
+        }
         break;
     case WM_PAINT:
         RepaintPausedFrame(state);

@@ -13,7 +13,8 @@ void RegisterPlayerClassCallbacks()
 {
     RegisterClassCallbacks(PlayerSettings::kClassID, &PlayerSettings::RegisterClass, &PlayerSettings::InitializeClass,
                            &PlayerSettings::PostInitializeClass, &PlayerSettings::CleanupClass);
-    RegisterClassCallbacks(InputManager::kClassID, &InputManager::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(InputManager::kClassID, &InputManager::RegisterClass, &InitializeKeyNameMap, nullptr,
+                           &CleanupKeyNameMap);
     RegisterClassCallbacks(BuildSettings::kClassID, &BuildSettings::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(GraphicsSettings::kClassID, &GraphicsSettings::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(QualitySettings::kClassID, &QualitySettings::RegisterClass, nullptr, nullptr, nullptr);

@@ -13,6 +13,8 @@
 #include "Runtime/Player/CloseSignals.h"
 #include "Runtime/Player/EngineInitialization.h"
 #include "Runtime/Player/EngineServices.h"
+#include "Runtime/Player/Input/GUIEventManager.h"
+#include "Runtime/Player/Input/PlatformInput.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Player/PlayerMain.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
@@ -127,6 +129,19 @@ void UpdateAsyncUploads()
     GetAsyncUploadManager().Update(levels[index].asyncUploadTimeSlice, levels[index].asyncUploadBufferSize);
 }
 
+// The frame's input goes; keys pressed to reach a text field that took the keyboard this frame do not keep
+// driving the game.
+void EndFrameInput(bool hadTextFieldInput)
+{
+    InputManager* input = GetInputManager();
+    if (input)
+        input->ClearFrameInput();
+    if (GUIEventManager* events = GetGUIEventManagerPtr())
+        events->Clear();
+    if (input && input->GetTextFieldInput() && !hadTextFieldInput)
+        input->ResetInputState();
+}
+
 void RunFrame(PlayerLoopCallbacks& hooks, bool batchMode, int threadingMode)
 {
     PlayerGraphicsDevice* device = GetExistingPlayerGraphicsDevice();
@@ -145,6 +160,9 @@ void RunFrame(PlayerLoopCallbacks& hooks, bool batchMode, int threadingMode)
 
     Call(hooks.TextEarlyUpdate);
     Call(hooks.CanvasUpdate);
+    InputManager* input = GetInputManager();
+    if (input)
+        input->ProcessInput();
     RunDelayedCalls(kDelayedCallBeforeFixedSteps);
 
     TimeManager* time = GetTimeManagerObject();
@@ -155,6 +173,8 @@ void RunFrame(PlayerLoopCallbacks& hooks, bool batchMode, int threadingMode)
     Call(hooks.PhysicsPostFixedUpdate);
     Call(hooks.Physics2DPostFixedUpdate);
 
+    input = GetInputManager();
+    const bool hadTextFieldInput = input && input->GetTextFieldInput();
     Call(hooks.IMGUIInputUpdate);
     Call(hooks.NavigationPreUpdate);
     Call(hooks.WindPreUpdate);
@@ -205,6 +225,7 @@ void RunFrame(PlayerLoopCallbacks& hooks, bool batchMode, int threadingMode)
         PresentFrameIfNeeded(threadingMode);
     }
     Call(engine.endRendererSceneFrame);
+    EndFrameInput(hadTextFieldInput);
 
     GetMemorySystem()->FrameMaintenance(false);
     if (device) {
@@ -354,6 +375,8 @@ void SetPlayerPause(int newState, bool notify)
         return;
     if (TimeManager* time = GetTimeManagerObject())
         time->ResetNextDelta();
+    if (newState == kPlayerRunning)
+        ResetInput();
     g_PauseState = newState;
     if (notify && newState != kPlayerPauseRequested) {
         const bool paused = newState == kPlayerPaused;
@@ -366,6 +389,8 @@ void SetPlayerFocus(bool focused)
 {
     if (!GetBuildSettings())
         return;
+    if (!focused)
+        ResetInput();
     if (IsFocusMessageAllowed()) {
         MessageData data = MessageData::ForBool(focused);
         SendMessageToAllActiveGameObjects(kOnApplicationFocus, data);
@@ -446,6 +471,7 @@ bool PlayerQuit(bool force)
     CleanupEngine();
     if (const auto cleanup = GetPlayerEngineHooks().cleanupManagedRuntime)
         cleanup();
+    ShutdownInput();
     DestroyAssetFileManager();
     return true;
 }

@@ -21,6 +21,7 @@
 #include "Runtime/Player/CloseSignals.h"
 #include "Runtime/Player/EngineCleanup.h"
 #include "Runtime/Player/EngineInitialization.h"
+#include "Runtime/Player/Input/PlatformInput.h"
 #include "Runtime/Player/MessageLoop.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerSetup.h"
@@ -212,6 +213,10 @@ void RunWithMainWindow(int showCommand)
 {
     PlayerShellState& state = g_ShellState;
     CreateMainWindow();
+    if (IsInputInitialized())
+        SetInputWindow(state.mainWindow);
+    else
+        InitializeInput(state.mainWindow);
     StartGraphicsAndFirstScene();
     state.isRunning = true;
     if (state.mainWindow)

@@ -1,9 +1,19 @@
 #include "Runtime/Player/Settings/InputManager.h"
 
-#include "Runtime/Foundation/Hash/MurmurHash.h"
+#include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/TransferSlots.h"
+#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Serialize/BinaryStreamReader.h"
+#include "Runtime/Serialize/BinaryStreamWriter.h"
+#include "Runtime/Serialize/MemoryCacheReader.h"
+#include "Runtime/Serialize/MemoryCacheWriter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 
 namespace {
 struct DefaultAxis
@@ -63,11 +73,162 @@ void AppendDefaultAxes(InputAxisArray& axes, size_t first)
         axis.axis = row.axis;
     }
 }
+
+// Every query hashes its name once and visits the axes of that name in list order.
+template <typename Visit> void ForEachAxisNamed(const InputAxisArray& axes, const char* name, Visit visit)
+{
+    const size_t length = std::strlen(name);
+    const uint32_t hash = HashString(name);
+    for (const InputAxis& axis : axes)
+        if (axis.GetNameHash() == hash && axis.GetName().size() == length &&
+            std::memcmp(axis.GetName().data(), name, length) == 0)
+            visit(axis);
+}
+
+template <typename Value> float LargestMagnitude(const InputAxisArray& axes, const char* name, Value value)
+{
+    float result = 0.0f;
+    ForEachAxisNamed(axes, name, [&](const InputAxis& axis) {
+        const float candidate = value(axis);
+        if (std::fabs(candidate) > std::fabs(result))
+            result = candidate;
+    });
+    return result;
+}
+
+// Any of the four buttons of an axis of that name set in one of the given sets.
+bool AnyAxisButton(const InputAxisArray& axes, const char* name, bool keyAxesOnly, const KeyBitSet& first,
+                   const KeyBitSet* second)
+{
+    bool found = false;
+    ForEachAxisNamed(axes, name, [&](const InputAxis& axis) {
+        if (found || (keyAxesOnly && axis.type != 0))
+            return;
+        for (int code : {axis.positiveButton, axis.negativeButton, axis.altPositiveButton, axis.altNegativeButton})
+            if (code > 0 && code < kKeyCodeCount && (first.Test(code) || (second && second->Test(code))))
+                found = true;
+    });
+    return found;
+}
+
+bool IsPressed(const InputManager& input, int code)
+{
+    return code > 0 && code < kKeyCodeCount && input.GetKey(code);
+}
+
+double MouseAxisSource(const InputManager& input, int axis)
+{
+    switch (axis) {
+    case 0:
+        return input.GetMouseDelta().x;
+    case 1:
+        return input.GetMouseDelta().y;
+    case 3:
+        return input.GetMouseScrollDelta().x;
+    default:
+        return input.GetMouseScrollDelta().y;
+    }
+}
+
+JoystickTable MakeJoystickTable()
+{
+    return JoystickTable(kJoystickRowCount, JoystickRow(kJoystickAxisCount, 0.0f));
+}
+
+constexpr int32_t kClusterBitCount = kKeyCodeCount;
+constexpr int32_t kClusterByteCount = KeyBitSet::kWordCount * 4;
 } // namespace
 
 uint32_t ComputeAxisNameHash(const EngineString& name)
 {
-    return MurmurHash2A(name.data(), name.size(), 0);
+    return HashString(name.c_str());
+}
+
+bool KeyBitSet::Any() const
+{
+    for (uint32_t word : words)
+        if (word != 0)
+            return true;
+    return false;
+}
+
+void InputAxis::Update(const InputManager& input, double deltaTime)
+{
+    double current = invert ? -value : value;
+    double raw = rawValue;
+    switch (type) {
+    case 0: {
+        const bool positive = IsPressed(input, positiveButton) || IsPressed(input, altPositiveButton);
+        const bool negative = IsPressed(input, negativeButton) || IsPressed(input, altNegativeButton);
+        raw = 0.0;
+        if (positive && negative)
+            break;
+        if (positive) {
+            if (snap && current < 0.0)
+                current = 0.0;
+            else
+                current += sensitivity * deltaTime;
+            if (current < 0.0)
+                current += gravity * deltaTime;
+            raw = 1.0;
+            current = std::min(current, 1.0);
+        } else if (negative) {
+            if (snap && current > 0.0)
+                current = 0.0;
+            else
+                current -= sensitivity * deltaTime;
+            if (current > 0.0)
+                current -= gravity * deltaTime;
+            raw = -1.0;
+            current = std::max(current, -1.0);
+        } else if (gravity != 0.0f) {
+            if (current > 0.0)
+                current = std::max(current - gravity * deltaTime, 0.0);
+            else if (current < 0.0)
+                current = std::min(current + gravity * deltaTime, 0.0);
+        }
+        break;
+    }
+    case 1: {
+        const double source = MouseAxisSource(input, axis);
+        raw = source;
+        current = sensitivity * source;
+        break;
+    }
+    case 2: {
+        const double reading = input.GetJoystickPosition(joyNum, axis);
+        raw = reading;
+        current = sensitivity * reading;
+        if (current > 1.0)
+            current = 1.0;
+        else if (current < -1.0)
+            current = -1.0;
+        else if (current < dead && current > -dead)
+            current = 0.0;
+        else if (current > 0.0)
+            current = (current - dead) / (1.0 - dead);
+        else
+            current = -((-current - dead) / (1.0 - dead));
+        break;
+    }
+    default:
+        // An axis of no known type keeps its value.
+        return;
+    }
+    value = static_cast<float>(invert ? -current : current);
+    rawValue = static_cast<float>(invert ? -raw : raw);
+}
+
+EngineString InputAxis::GetDescriptiveName(bool negative) const
+{
+    if (negative) {
+        if (!descriptiveNegativeName.empty())
+            return descriptiveNegativeName;
+        return (descriptiveName.empty() ? m_Name : descriptiveName) + " (-)";
+    }
+    const bool marked = negativeButton != 0 && (descriptiveName.empty() || descriptiveNegativeName.empty());
+    const EngineString& base = descriptiveName.empty() ? m_Name : descriptiveName;
+    return marked ? base + " (+)" : base;
 }
 
 void InputAxis::SetName(const char* name)
@@ -81,9 +242,260 @@ void AddSubmitAndCancelAxes(InputAxisArray& axes)
     AppendDefaultAxes(axes, kFirstSubmitAxis);
 }
 
-InputManager::InputManager(int label, ObjectCreationMode mode) : GlobalGameManager(label, mode)
+InputManager::InputManager(int label, ObjectCreationMode mode)
+    : GlobalGameManager(label, mode), m_JoystickPositions(MakeJoystickTable())
 {
     MakeDefaultAxes();
+}
+
+float InputManager::GetAxis(const char* name) const
+{
+    return LargestMagnitude(m_Axes, name, [](const InputAxis& axis) { return axis.value; });
+}
+
+float InputManager::GetAxisRaw(const char* name) const
+{
+    return LargestMagnitude(m_Axes, name, [](const InputAxis& axis) { return axis.GetRawValue(); });
+}
+
+bool InputManager::GetButton(const char* name) const
+{
+    return AnyAxisButton(m_Axes, name, false, m_KeysHeld, &m_KeysDownThisFrame);
+}
+
+bool InputManager::GetButtonDown(const char* name) const
+{
+    return AnyAxisButton(m_Axes, name, true, m_KeysDownThisFrame, nullptr);
+}
+
+bool InputManager::GetButtonUp(const char* name) const
+{
+    return AnyAxisButton(m_Axes, name, true, m_KeysUpThisFrame, nullptr);
+}
+
+void InputManager::ProcessInput()
+{
+    const TimeManager* time = GetTimeManagerObject();
+    ProcessInput(time ? time->GetDeltaTime() : 0.0);
+}
+
+void InputManager::ProcessInput(double deltaTime)
+{
+    if (!m_JoystickPositions.empty()) {
+        JoystickRow& combined = m_JoystickPositions[0];
+        std::fill(combined.begin(), combined.end(), 0.0f);
+        for (size_t row = 1; row < m_JoystickPositions.size(); ++row) {
+            const JoystickRow& joystick = m_JoystickPositions[row];
+            const size_t count = std::min(combined.size(), joystick.size());
+            for (size_t index = 0; index < count; ++index)
+                if (std::fabs(joystick[index]) > std::fabs(combined[index]))
+                    combined[index] = joystick[index];
+        }
+    }
+    for (InputAxis& axis : m_Axes)
+        axis.Update(*this, deltaTime);
+}
+
+void InputManager::SetKeyState(int code, bool down)
+{
+    if (down && !m_KeysHeld.Test(code))
+        m_KeysDownThisFrame.Set(code, true);
+    if (!down && m_KeysHeld.Test(code))
+        m_KeysUpThisFrame.Set(code, true);
+    m_KeysHeld.Set(code, down);
+}
+
+bool InputManager::FindKeyDownThisFrame(int& code) const
+{
+    constexpr int kFirstAnyJoystickCode = 330;
+    constexpr int kFirstOwnJoystickCode = 350;
+    for (int candidate = 0; candidate < kKeyCodeCount; ++candidate) {
+        if (candidate == kFirstAnyJoystickCode)
+            candidate = kFirstOwnJoystickCode;
+        if (m_KeysDownThisFrame.Test(candidate)) {
+            code = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+float InputManager::GetJoystickPosition(int row, int axis) const
+{
+    if (row < 0 || axis < 0 || row >= static_cast<int>(m_JoystickPositions.size()))
+        return 0.0f;
+    const JoystickRow& entries = m_JoystickPositions[row];
+    return axis < static_cast<int>(entries.size()) ? entries[axis] : 0.0f;
+}
+
+void InputManager::SetJoystickPosition(int row, int axis, float value)
+{
+    if (row < 0 || axis < 0 || row >= static_cast<int>(m_JoystickPositions.size()))
+        return;
+    JoystickRow& entries = m_JoystickPositions[row];
+    if (axis < static_cast<int>(entries.size()))
+        entries[axis] = value;
+}
+
+void InputManager::ClearFrameInput()
+{
+    m_KeysDownThisFrame.Clear();
+    m_KeysUpThisFrame.Clear();
+    m_MouseDelta = Vector2f();
+    m_MouseScrollDelta = Vector2f();
+    m_InputString.clear();
+}
+
+void InputManager::ResetInputState()
+{
+    for (InputAxis& axis : m_Axes) {
+        axis.value = 0.0f;
+        axis.rawValue = 0.0f;
+    }
+    m_KeysHeld.Clear();
+    m_KeysDownThisFrame.Clear();
+    m_KeysUpThisFrame.Clear();
+    for (JoystickRow& row : m_JoystickPositions)
+        std::fill(row.begin(), row.end(), 0.0f);
+    m_MouseDelta = Vector2f();
+    m_MouseScrollDelta = Vector2f();
+}
+
+namespace {
+template <typename Transfer> void TransferVector(Transfer& transfer, Vector2f& vector)
+{
+    transfer.TransferBasicData(vector.x);
+    transfer.TransferBasicData(vector.y);
+}
+
+void WriteBits(BinaryStreamWriter& writer, KeyBitSet& bits)
+{
+    int32_t bitCount = kClusterBitCount;
+    int32_t byteCount = kClusterByteCount;
+    writer.TransferBasicData(bitCount);
+    writer.TransferBasicData(byteCount);
+    for (uint32_t& word : bits.words)
+        writer.TransferBasicData(word);
+}
+
+// The error that refuses a snapshot, unless the reader already reported the data as corrupt.
+bool RefuseClusterState(BinaryStreamReader& reader, const char* reason)
+{
+    if (!reader.GetCache().IsOutOfBounds())
+        ORBEL_ERROR(FormatString("Input cluster state refused: %s", reason).c_str());
+    return false;
+}
+
+bool ReadBits(BinaryStreamReader& reader, KeyBitSet& bits)
+{
+    int32_t bitCount = 0;
+    int32_t byteCount = 0;
+    reader.TransferBasicData(bitCount);
+    reader.TransferBasicData(byteCount);
+    if (bitCount != kClusterBitCount || byteCount != kClusterByteCount)
+        return RefuseClusterState(reader, "a key set has the wrong size");
+    for (uint32_t& word : bits.words)
+        reader.TransferBasicData(word);
+    // Bits past the last code stay clear whatever came.
+    bits.words.back() &= (1u << (kKeyCodeCount % 32)) - 1u;
+    return true;
+}
+
+bool ReadJoysticks(BinaryStreamReader& reader, JoystickTable& table)
+{
+    int32_t rowCount = 0;
+    reader.TransferBasicData(rowCount);
+    if (rowCount < 0 || rowCount > kJoystickRowCount)
+        return RefuseClusterState(reader, "too many joystick rows");
+    table.assign(static_cast<size_t>(rowCount), JoystickRow());
+    for (JoystickRow& row : table) {
+        int32_t entryCount = 0;
+        reader.TransferBasicData(entryCount);
+        if (entryCount < 0 || entryCount > kJoystickAxisCount)
+            return RefuseClusterState(reader, "too many joystick axes");
+        if (!reader.GetCache().CheckStoredCount(entryCount, sizeof(float)))
+            return false;
+        row.resize(static_cast<size_t>(entryCount));
+        for (float& entry : row)
+            reader.TransferBasicData(entry);
+    }
+    return true;
+}
+} // namespace
+
+void InputManager::WriteClusterState(BinaryStreamWriter& writer)
+{
+    writer.Transfer(m_Axes, "m_Axes");
+    int32_t rowCount = static_cast<int32_t>(m_JoystickPositions.size());
+    writer.TransferBasicData(rowCount);
+    for (JoystickRow& row : m_JoystickPositions) {
+        int32_t entryCount = static_cast<int32_t>(row.size());
+        writer.TransferBasicData(entryCount);
+        for (float& entry : row)
+            writer.TransferBasicData(entry);
+    }
+    WriteBits(writer, m_KeysHeld);
+    WriteBits(writer, m_KeysDownThisFrame);
+    WriteBits(writer, m_KeysUpThisFrame);
+    TransferVector(writer, m_MouseDelta);
+    TransferVector(writer, m_MouseScrollDelta);
+    TransferVector(writer, m_MousePosition);
+    writer.TransferBasicData(m_Reserved[0]);
+    writer.TransferBasicData(m_Reserved[1]);
+}
+
+void InputManager::WriteClusterStateToBuffer(dynamic_array<uint8_t>& bytes)
+{
+    MemoryCacheWriter cache(bytes);
+    BinaryStreamWriter writer(0);
+    writer.SetCacheWriter(cache);
+    WriteClusterState(writer);
+    writer.CompleteWriting();
+}
+
+bool InputManager::ReadClusterStateFromBuffer(const dynamic_array<uint8_t>& bytes)
+{
+    MemoryCacheReader cache(bytes);
+    BinaryStreamReader reader(0);
+    reader.GetCache().InitRead(cache, 0, bytes.size());
+    const bool read = ReadClusterState(reader);
+    reader.GetCache().End();
+    return read;
+}
+
+bool InputManager::ReadClusterState(BinaryStreamReader& reader)
+{
+    // Everything is read aside first: a refused snapshot leaves the state as it was.
+    InputAxisArray axes = m_Axes;
+    reader.Transfer(axes, "m_Axes");
+    if (reader.GetCache().IsOutOfBounds())
+        return false;
+    JoystickTable joysticks;
+    KeyBitSet held;
+    KeyBitSet down;
+    KeyBitSet up;
+    if (!ReadJoysticks(reader, joysticks) || !ReadBits(reader, held) || !ReadBits(reader, down) ||
+        !ReadBits(reader, up))
+        return false;
+    Vector2f deltas[3];
+    for (Vector2f& vector : deltas)
+        TransferVector(reader, vector);
+    int32_t reserved[2] = {0, 0};
+    reader.TransferBasicData(reserved[0]);
+    reader.TransferBasicData(reserved[1]);
+    if (reader.GetCache().IsOutOfBounds())
+        return false;
+    m_Axes.swap(axes);
+    m_JoystickPositions.swap(joysticks);
+    m_KeysHeld = held;
+    m_KeysDownThisFrame = down;
+    m_KeysUpThisFrame = up;
+    m_MouseDelta = deltas[0];
+    m_MouseScrollDelta = deltas[1];
+    m_MousePosition = deltas[2];
+    m_Reserved[0] = reserved[0];
+    m_Reserved[1] = reserved[1];
+    return true;
 }
 
 void InputManager::MakeDefaultAxes()
@@ -94,6 +506,7 @@ void InputManager::MakeDefaultAxes()
 void InputManager::Reset()
 {
     m_Axes.clear();
+    m_CompositionString.clear();
     MakeDefaultAxes();
 }
 

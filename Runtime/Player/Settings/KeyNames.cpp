@@ -59,18 +59,16 @@ const std::array<std::string, kKeyCodeCount>& KeyNames()
     return names;
 }
 
-// Named codes sorted by name, for the lookups by name.
-const std::vector<std::pair<std::string_view, int>>& KeyNameMap()
+using KeyNameEntries = std::vector<std::pair<std::string_view, int>>;
+
+// Named codes sorted by name, for the lookups by name; made by the input manager's class initialisation.
+KeyNameEntries* g_KeyNameMap = nullptr;
+
+const KeyNameEntries& KeyNameMap()
 {
-    static const std::vector<std::pair<std::string_view, int>> map = [] {
-        std::vector<std::pair<std::string_view, int>> entries;
-        for (int code = 0; code < kKeyCodeCount; ++code)
-            if (!KeyNames()[code].empty())
-                entries.emplace_back(KeyNames()[code], code);
-        std::sort(entries.begin(), entries.end());
-        return entries;
-    }();
-    return map;
+    if (!g_KeyNameMap)
+        InitializeKeyNameMap();
+    return *g_KeyNameMap;
 }
 } // namespace
 
@@ -88,4 +86,21 @@ int StringToKey(std::string_view name)
         map.begin(), map.end(), name,
         [](const std::pair<std::string_view, int>& entry, std::string_view key) { return entry.first < key; });
     return found != map.end() && found->first == name ? found->second : 0;
+}
+
+void InitializeKeyNameMap()
+{
+    if (g_KeyNameMap)
+        return;
+    g_KeyNameMap = new KeyNameEntries();
+    for (int code = 0; code < kKeyCodeCount; ++code)
+        if (!KeyNames()[code].empty())
+            g_KeyNameMap->emplace_back(KeyNames()[code], code);
+    std::sort(g_KeyNameMap->begin(), g_KeyNameMap->end());
+}
+
+void CleanupKeyNameMap()
+{
+    delete g_KeyNameMap;
+    g_KeyNameMap = nullptr;
 }

@@ -11,3 +11,7 @@ constexpr int kKeyCodeCount = 570;
 const char* KeyToString(int keyCode);
 // 0 for the empty name and for names of no key; names are case-sensitive.
 int StringToKey(std::string_view name);
+// The map from names to codes: made by the input manager's class initialisation (or by the first lookup), freed
+// by its class clean-up.
+void InitializeKeyNameMap();
+void CleanupKeyNameMap();

@@ -182,6 +182,9 @@ void ExpectSampleStartUp(const std::string& output, const std::string& options)
     EXPECT_EQ(output.find(batch ? "OPENGL LOG: Creating" : "NullGfxDevice:\n"), std::string::npos) << output;
     EXPECT_EQ(output.find("Direct3D:\n"), std::string::npos) << output;
     EXPECT_EQ(output.find("Failed"), std::string::npos) << output;
+    // Input starts with the main window (SDL2's events with it); a batch run has none.
+    EXPECT_EQ(output.find("<RI> Input initialized.\r\n") != std::string::npos, !batch) << output;
+    EXPECT_EQ(output.find("failed to start input"), std::string::npos) << output;
 }
 
 // The mover's own fields as its scene description gives them.

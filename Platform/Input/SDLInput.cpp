@@ -1,0 +1,147 @@
+#include "Platform/Input/SDLInput.h"
+
+#include "Platform/Input/InputDevices.h"
+#include "Runtime/Foundation/Logging/ReportMessage.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+
+namespace {
+bool g_Started = false;
+
+struct KeyMapping
+{
+    SDL_Keycode key;
+    int virtualKey;
+    bool extended;
+};
+
+const KeyMapping kKeys[] = {
+    {SDLK_BACKSPACE, 0x08, false},    {SDLK_TAB, 0x09, false},         {SDLK_RETURN, 0x0D, false},
+    {SDLK_PAUSE, 0x13, false},        {SDLK_ESCAPE, 0x1B, false},      {SDLK_SPACE, 0x20, false},
+    {SDLK_PAGEUP, 0x21, true},        {SDLK_PAGEDOWN, 0x22, true},     {SDLK_END, 0x23, true},
+    {SDLK_HOME, 0x24, true},          {SDLK_LEFT, 0x25, true},         {SDLK_UP, 0x26, true},
+    {SDLK_RIGHT, 0x27, true},         {SDLK_DOWN, 0x28, true},         {SDLK_PRINTSCREEN, 0x2C, true},
+    {SDLK_INSERT, 0x2D, true},        {SDLK_DELETE, 0x2E, true},       {SDLK_LGUI, 0x5B, true},
+    {SDLK_RGUI, 0x5C, true},          {SDLK_APPLICATION, 0x5D, true},  {SDLK_KP_0, 0x60, false},
+    {SDLK_KP_MULTIPLY, 0x6A, false},  {SDLK_KP_PLUS, 0x6B, false},     {SDLK_KP_MINUS, 0x6D, false},
+    {SDLK_KP_PERIOD, 0x6E, false},    {SDLK_KP_DIVIDE, 0x6F, true},    {SDLK_KP_ENTER, 0x0D, true},
+    {SDLK_NUMLOCKCLEAR, 0x90, false}, {SDLK_SCROLLLOCK, 0x91, false},  {SDLK_CAPSLOCK, 0x14, false},
+    {SDLK_LSHIFT, 0xA0, false},       {SDLK_RSHIFT, 0xA1, false},      {SDLK_LCTRL, 0xA2, false},
+    {SDLK_RCTRL, 0xA3, true},         {SDLK_LALT, 0xA4, false},        {SDLK_RALT, 0xA5, true},
+    {SDLK_SEMICOLON, 0xBA, false},    {SDLK_EQUALS, 0xBB, false},      {SDLK_COMMA, 0xBC, false},
+    {SDLK_MINUS, 0xBD, false},        {SDLK_PERIOD, 0xBE, false},      {SDLK_SLASH, 0xBF, false},
+    {SDLK_BACKQUOTE, 0xC0, false},    {SDLK_LEFTBRACKET, 0xDB, false}, {SDLK_BACKSLASH, 0xDC, false},
+    {SDLK_RIGHTBRACKET, 0xDD, false}, {SDLK_QUOTE, 0xDE, false},
+};
+
+void PostKey(WindowHandle window, const SDL_KeyboardEvent& key)
+{
+    bool extended = false;
+    const int virtualKey = SDLKeyToVirtualKey(key.keysym.sym, extended);
+    if (virtualKey == 0)
+        return;
+    SendKeyboardInput(window, virtualKey, key.state == SDL_PRESSED, extended);
+}
+
+// SDL2 numbers the buttons left, middle, right, extra 1, extra 2 from 1.
+int PlayerButton(uint8_t sdlButton)
+{
+    switch (sdlButton) {
+    case SDL_BUTTON_LEFT:
+        return 0;
+    case SDL_BUTTON_RIGHT:
+        return 1;
+    case SDL_BUTTON_MIDDLE:
+        return 2;
+    case SDL_BUTTON_X1:
+        return 3;
+    case SDL_BUTTON_X2:
+        return 4;
+    default:
+        return -1;
+    }
+}
+
+void PostEvent(WindowHandle window, const SDL_Event& event)
+{
+    switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        PostKey(window, event.key);
+        break;
+    case SDL_TEXTINPUT:
+        SendCharacterInput(window, event.text.text);
+        break;
+    case SDL_MOUSEMOTION:
+        SendMouseMoveInput(window, event.motion.x, event.motion.y, event.motion.xrel, event.motion.yrel);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        SendMouseButtonInput(window, PlayerButton(event.button.button), event.type == SDL_MOUSEBUTTONDOWN);
+        break;
+    case SDL_MOUSEWHEEL: {
+        const int sign = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+        SendMouseWheelInput(window, sign * event.wheel.x, sign * event.wheel.y);
+        break;
+    }
+    default:
+        break;
+    }
+}
+} // namespace
+
+int SDLKeyToVirtualKey(int sdlKey, bool& extended)
+{
+    extended = false;
+    if (sdlKey >= SDLK_a && sdlKey <= SDLK_z)
+        return 0x41 + (sdlKey - SDLK_a);
+    if (sdlKey >= SDLK_0 && sdlKey <= SDLK_9)
+        return 0x30 + (sdlKey - SDLK_0);
+    if (sdlKey >= SDLK_KP_1 && sdlKey <= SDLK_KP_9)
+        return 0x61 + (sdlKey - SDLK_KP_1);
+    if (sdlKey >= SDLK_F1 && sdlKey <= SDLK_F12)
+        return 0x70 + (sdlKey - SDLK_F1);
+    if (sdlKey >= SDLK_F13 && sdlKey <= SDLK_F15)
+        return 0x7C + (sdlKey - SDLK_F13);
+    for (const KeyMapping& mapping : kKeys)
+        if (mapping.key == sdlKey) {
+            extended = mapping.extended;
+            return mapping.virtualKey;
+        }
+    return 0;
+}
+
+bool StartSDLInput()
+{
+    if (g_Started)
+        return true;
+    constexpr Uint32 kSubsystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
+    if (SDL_InitSubSystem(kSubsystems) != 0) {
+        PrintToLog("SDL: failed to start input: %s\n", SDL_GetError());
+        return false;
+    }
+    static const bool s_QuitAtExit = std::atexit([] { SDL_QuitSubSystem(kSubsystems); }) == 0;
+    (void)s_QuitAtExit;
+    SDL_StartTextInput();
+    g_Started = true;
+    return true;
+}
+
+bool IsSDLInputStarted()
+{
+    return g_Started;
+}
+
+void PumpSDLInput(WindowHandle window)
+{
+    if (!g_Started)
+        return;
+    SDL_PumpEvents();
+    SDL_Event events[32];
+    int count = 0;
+    while ((count = SDL_PeepEvents(events, 32, SDL_GETEVENT, SDL_KEYDOWN, SDL_MOUSEWHEEL)) > 0)
+        for (int index = 0; index < count; ++index)
+            PostEvent(window, events[index]);
+}
