@@ -76,3 +76,5 @@ bool ChooseScriptValueKind(ScriptFieldInfo& info, const CommonScriptingClasses& 
 // Appends the commands of a class for the list's mode: the callback before the fields, the base classes' fields
 // (stopping at the engine's MonoBehaviour, ScriptableObject and Object), the class's own, the callback after.
 void BuildTransferCommandListForKey(MonoClass* klass, TransferListKey key, TransferCommandList& list);
+// The same for a class nested at this depth (a serializable class inside a field or an array).
+void BuildTransferCommandListAtDepth(MonoClass* klass, int depth, TransferListKey key, TransferCommandList& list);

@@ -266,7 +266,7 @@ TEST_F(ScriptFieldsTest, FieldSelectionFollowsVisibilityAttributesAndKinds)
     START_RUNTIME();
     ReportLog log;
     EXPECT_EQ(CommandNames(Class("Selection"), kBinaryWriteListKey),
-              (std::vector<std::string>{"visible", "kept", "narrow", "normal"}));
+              (std::vector<std::string>{"visible", "kept", "narrow", "normal", "self", "numbers"}));
     EXPECT_EQ(log.Count("Unsupported enum type 'Game.ShortEnum' used for field 'wide' in class 'Selection'"), 1);
     EXPECT_EQ(log.Messages().size(), 1u);
     EXPECT_EQ(CommandNames(Class("PrivateKept"), kBinaryWriteListKey), (std::vector<std::string>{"secret"}));
