@@ -189,7 +189,8 @@ template <typename Mode> void ExecuteNestedClassArray(const TransferCommandData&
         }
         int32_t count = 0;
         if (transfer.BeginArrayTransfer("Array", "Array", count)) {
-            if (transfer.GetCache().CheckStoredCount(count, 1) && PrepareElements(slot, count, data.elementClass)) {
+            if (transfer.GetCache().CheckStoredCount(count, StoredArrayElementBytes(transfer, SIZE_MAX)) &&
+                PrepareElements(slot, count, data.elementClass)) {
                 const NestedElements elements(data, slot);
                 ScriptInstanceView view;
                 // Element by element: each "data" is found at its own stored position.
@@ -200,6 +201,8 @@ template <typename Mode> void ExecuteNestedClassArray(const TransferCommandData&
                         RunNested(commands, &transfer, view);
                     transfer.EndTransfer();
                 }
+                if (transfer.GetCache().IsOutOfBounds())
+                    slot.count = -1; // a new array is not stored half read
             } else {
                 slot.count = -1;
             }
