@@ -515,7 +515,11 @@ template <typename Mode> void ExecuteValueArray(const TransferCommandData& data,
             strings.resize(elementCount);
         } else {
             bytes.reserve(elementCount * size);
-            bytes.resize_initialized(elementCount * size, 0);
+            // A stream read fills every byte; a stored tree may skip elements, which keep zeros.
+            if constexpr (std::is_same_v<Mode, TypeTreeReader>)
+                bytes.resize_initialized(elementCount * size, 0);
+            else
+                bytes.resize_uninitialized(elementCount * size);
         }
         if constexpr (std::is_same_v<Mode, TypeTreeReader>) {
             if (kind == kScriptValueString)
