@@ -437,6 +437,18 @@ TEST_F(ScriptContainerFieldsTest, ReferencesStoreInstanceIDsAndReadOnlyTheirOwnC
         EXPECT_EQ(Element(Slot(remapped, "targets"), 0), expected) << writeBack;
         EXPECT_EQ(functor.seen.size(), 2u); // the field and the array's element; the null list is empty
     }
+    // Wrappers fill an array from a start index on; the rest of it is cleared.
+    MonoArray* wrappers = NewScriptingArray(Mono().mono_object_get_class(firstWrapper), 4);
+    const ScriptingArraySlot all{wrappers, 4};
+    for (size_t index = 0; index < 4; ++index)
+        StoreScriptingReference(ScriptingArrayElements(wrappers) + index * sizeof(void*), secondWrapper);
+    Object* const natives[] = {first};
+    EXPECT_EQ(FillScriptingArrayWithWrappers(wrappers, natives, 1, 1), 1u);
+    EXPECT_EQ(Element(all, 0), secondWrapper);
+    EXPECT_EQ(Element(all, 1), firstWrapper);
+    EXPECT_EQ(Element(all, 2), nullptr);
+    EXPECT_EQ(Element(all, 3), nullptr);
+
     EXPECT_EQ(ListedFieldNames(Class("References"), kRemapListKey),
               (std::vector<std::string>{"target", "targets", "objects"}));
 }

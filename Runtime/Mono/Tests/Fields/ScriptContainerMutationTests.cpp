@@ -67,6 +67,13 @@ void FillNested(ScriptHolder& holder, bool source)
     FillArray(holder, "points", source ? 2 : 1, 8, source ? 0x21 : 0x5A);
 }
 
+// No stored reference resolves here: the arrays differ in their lengths.
+void FillReferences(ScriptHolder& holder, bool source)
+{
+    FillObjects(holder, "targets", source ? 3 : 1, false, nullptr);
+    FillObjects(holder, "objects", source ? 2 : 4, false, nullptr);
+}
+
 struct ContainerClass
 {
     const char* name;
@@ -80,6 +87,7 @@ const ContainerClass kContainerClasses[] = {
      {"flags", "shorts", "bytes", "numbers", "floats", "longs", "matrices", "colors", "texts", "enums", "list",
       "points"}},
     {"Nested", &FillNested, {"pairs", "points"}},
+    {"References", &FillReferences, {"targets", "objects"}},
 };
 
 // What one field's commands write: equal for two holders whose field holds the same.

@@ -1,9 +1,15 @@
 // Container fields of scripts (arrays, lists, references, nested classes and structs) set by name in a
 // description, written by the data writer and loaded back by the player's file manager.
 #include "Runtime/Mono/ScriptArrayTransfer.h"
+#include "Runtime/Mono/TransferScriptFields.h"
+#include "Runtime/Serialize/BinaryStreamWriter.h"
+#include "Runtime/Serialize/MemoryCacheWriter.h"
 #include "Tools/DataWriter/Tests/Scripts/WrittenScriptsFixture.h"
+#include "fuzz/ScriptFieldsFuzzClasses.h"
 
 #include <array>
+#include <cstdlib>
+#include <fstream>
 
 namespace {
 constexpr int64_t kPackerScriptPath = 3;
@@ -163,5 +169,37 @@ TEST_F(WrittenScriptsTest, ContainerFieldsNameTheMemberTheyRefuse)
             EXPECT_FALSE(WriteSerializedFileFromJson(json, bytes, error, m_Host.get())) << broken.error;
             EXPECT_EQ(error.rfind(broken.error, 0), 0u) << error;
         }
+    }
+}
+
+// Adds the written container script's seeds to fuzz/ScriptFieldsFuzz when ORBEL_WRITE_FUZZ_SEEDS names the folder:
+// the mode byte, the class byte, then the component's own fields as loaded, in each byte order.
+TEST_F(WrittenScriptsTest, WriteContainerFuzzSeedsWhenAsked)
+{
+    const char* folder = std::getenv("ORBEL_WRITE_FUZZ_SEEDS");
+    if (!folder)
+        GTEST_SKIP() << "set ORBEL_WRITE_FUZZ_SEEDS to a folder to write the seeds";
+    START_HOST();
+    std::vector<uint8_t> bytes;
+    WriteDescribed(DescribePacker({false, true}, kPackerFields), "seed.assets", bytes);
+    if (HasFatalFailure())
+        return;
+    m_Manager->LoadFileCompletely(EngineString("seed.assets"));
+    MonoBehaviour* packer = Loaded<MonoBehaviour>("seed.assets", kPackerPath);
+    ASSERT_TRUE(packer && packer->GetInstance());
+    const unsigned char selector = ScriptFieldsFuzzSelector("Packer");
+    ASSERT_LT(selector, kScriptFieldsFuzzClassCount);
+    for (ReadMode mode : kReadModes) {
+        Bytes fields(kMemTempAlloc);
+        MemoryCacheWriter cache(fields);
+        BinaryStreamWriter writer(IsSwapped(mode) ? uint32_t(kSwapByteOrder) : 0u, kMemTempAlloc);
+        writer.SetCacheWriter(cache);
+        TransferScriptFields(writer, packer->GetInstance(), packer->GetClass(), nullptr);
+        ASSERT_TRUE(writer.CompleteWriting());
+        std::ofstream out(std::string(folder) + "/datawriter-Packer-" + std::to_string(static_cast<int>(mode)),
+                          std::ios::binary);
+        const char header[] = {static_cast<char>(mode), static_cast<char>(selector)};
+        out.write(header, sizeof(header));
+        out.write(reinterpret_cast<const char*>(fields.data()), static_cast<std::streamsize>(fields.size()));
     }
 }
