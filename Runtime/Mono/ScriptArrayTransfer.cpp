@@ -490,15 +490,9 @@ void CompileArrayFieldCommand(MonoClass* owner, ScriptFieldInfo& info, const Com
     element.type = Mono().mono_class_get_type(element.valueClass);
     element.typeCode = Mono().mono_type_get_type(element.type);
     element.depth = info.depth + 1;
-    TransferCommand command = {};
-    command.executor = &ExecuteArrayCommand<Mode>;
+    TransferCommand command = MakeFieldCommand(info, offset, &ExecuteArrayCommand<Mode>);
     TransferCommandData& data = command.data;
-    data.field = info.field;
-    data.fieldName = info.name;
-    data.typeName = Mono().mono_class_get_name(info.valueClass);
-    data.valueClass = info.valueClass;
     data.typeCode = IsCorlibGenericList(info.valueClass) ? kScriptTypeGenericInstance : kScriptTypeSingleArray;
-    data.fieldOffset = offset;
     data.elementClass = element.valueClass;
     data.elementTypeCode = element.typeCode;
     data.elementTypeName = Mono().mono_class_get_name(element.valueClass);

@@ -113,19 +113,7 @@ template <typename Mode> void CompileReferenceFieldCommand(MonoClass* owner, Scr
     const int32_t offset = static_cast<int32_t>(Mono().mono_field_get_offset(info.field));
     if (!ReferenceFieldFits(owner, offset))
         return;
-    TransferCommand command = {};
-    command.executor = GetReferenceFieldExecutor<Mode>();
-    TransferCommandData& data = command.data;
-    data.field = info.field;
-    data.fieldName = info.name;
-    data.typeName = Mono().mono_class_get_name(info.valueClass);
-    data.valueClass = info.valueClass;
-    data.typeCode = info.typeCode;
-    data.fieldOffset = offset;
-    data.metaFlags = info.metaFlags;
-    data.elementClass = info.valueClass;
-    data.elementTypeCode = info.typeCode;
-    list.commands.push_back(command);
+    list.commands.push_back(MakeFieldCommand(info, offset, GetReferenceFieldExecutor<Mode>()));
 }
 
 template <typename Mode>
@@ -151,19 +139,8 @@ void CompileFieldCommand(MonoClass* owner, ScriptFieldInfo& info, const CommonSc
     const int32_t offset = static_cast<int32_t>(Mono().mono_field_get_offset(info.field));
     if (!FieldFitsKind(owner, info, kind, offset))
         return;
-    TransferCommand command = {};
-    command.executor = executor;
-    TransferCommandData& data = command.data;
-    data.field = info.field;
-    data.fieldName = info.name;
-    data.typeName = Mono().mono_class_get_name(info.valueClass);
-    data.valueClass = info.valueClass;
-    data.typeCode = info.typeCode;
-    data.fieldOffset = offset;
-    data.metaFlags = info.metaFlags;
-    data.elementClass = info.valueClass;
-    data.elementTypeCode = info.typeCode;
-    data.valueKind = kind;
+    TransferCommand command = MakeFieldCommand(info, offset, executor);
+    command.data.valueKind = kind;
     list.commands.push_back(command);
 }
 
@@ -189,6 +166,23 @@ void BuildTransferCommandList(MonoClass* klass, int depth, TransferListKey key, 
                                            list, true, false, &ExecuteSerializationCallback<Mode>);
 }
 } // namespace
+
+TransferCommand MakeFieldCommand(const ScriptFieldInfo& info, int32_t fieldOffset, TransferCommandExecutor executor)
+{
+    TransferCommand command = {};
+    command.executor = executor;
+    TransferCommandData& data = command.data;
+    data.field = info.field;
+    data.fieldName = info.name;
+    data.typeName = Mono().mono_class_get_name(info.valueClass);
+    data.valueClass = info.valueClass;
+    data.typeCode = info.typeCode;
+    data.fieldOffset = fieldOffset;
+    data.metaFlags = info.metaFlags;
+    data.elementClass = info.valueClass;
+    data.elementTypeCode = info.typeCode;
+    return command;
+}
 
 ScriptFieldInfo MakeScriptFieldInfo(MonoClassField* field, TransferListKey key, int depth)
 {

@@ -60,6 +60,10 @@ struct ScriptFieldInfo
     int32_t depth;
 };
 
+// A field's command with what every field command holds (the field, its names, class, type code, offset and meta
+// flags; the element members name the field's own class); the caller adds what its kind needs.
+TransferCommand MakeFieldCommand(const ScriptFieldInfo& info, int32_t fieldOffset, TransferCommandExecutor executor);
+
 // Fills the field's information from the runtime.
 ScriptFieldInfo MakeScriptFieldInfo(MonoClassField* field, TransferListKey key, int depth);
 

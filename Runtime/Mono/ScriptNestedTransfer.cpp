@@ -283,19 +283,8 @@ void CompileNestedClassFieldCommand(MonoClass* owner, ScriptFieldInfo& info, Tra
     nested.depthLimitReported = list.depthLimitReported;
     BuildTransferCommandListAtDepth(info.valueClass, info.depth + 1, info.key, nested);
     if (!(info.key & kReferencesOnlyListFlag) || !nested.commands.empty()) {
-        TransferCommand command = {};
-        command.executor = &ExecuteNestedClass<Mode>;
-        TransferCommandData& data = command.data;
-        data.field = info.field;
-        data.fieldName = info.name;
-        data.typeName = Mono().mono_class_get_name(info.valueClass);
-        data.valueClass = info.valueClass;
-        data.typeCode = info.typeCode;
-        data.fieldOffset = offset;
-        data.metaFlags = info.metaFlags;
-        data.elementClass = info.valueClass;
-        data.elementTypeCode = info.typeCode;
-        data.nestedCommandCount = static_cast<int32_t>(nested.commands.size());
+        TransferCommand command = MakeFieldCommand(info, offset, &ExecuteNestedClass<Mode>);
+        command.data.nestedCommandCount = static_cast<int32_t>(nested.commands.size());
         list.commands.push_back(command);
         for (const TransferCommand& inner : nested.commands)
             list.commands.push_back(inner);

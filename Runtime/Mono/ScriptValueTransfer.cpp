@@ -599,13 +599,6 @@ template <typename Mode> TransferCommandExecutor GetScriptValueExecutor(ScriptVa
     }
 }
 
-template TransferCommandExecutor GetScriptValueExecutor<BinaryStreamReader>(ScriptValueKind);
-template TransferCommandExecutor GetScriptValueExecutor<SwappedBinaryStreamReader>(ScriptValueKind);
-template TransferCommandExecutor GetScriptValueExecutor<BinaryStreamWriter>(ScriptValueKind);
-template TransferCommandExecutor GetScriptValueExecutor<TypeTreeReader>(ScriptValueKind);
-template TransferCommandExecutor GetScriptValueExecutor<TypeTreeBuilder>(ScriptValueKind);
-template TransferCommandExecutor GetScriptValueExecutor<ReferenceRemapTransfer>(ScriptValueKind);
-
 template <typename Mode> TransferCommandExecutor GetScriptValueArrayExecutor(ScriptValueKind kind)
 {
     if constexpr (std::is_same_v<Mode, ReferenceRemapTransfer>)
@@ -614,9 +607,13 @@ template <typename Mode> TransferCommandExecutor GetScriptValueArrayExecutor(Scr
         return kind >= 0 && kind < kScriptValueKindCount ? &ExecuteValueArray<Mode> : nullptr;
 }
 
-template TransferCommandExecutor GetScriptValueArrayExecutor<BinaryStreamReader>(ScriptValueKind);
-template TransferCommandExecutor GetScriptValueArrayExecutor<SwappedBinaryStreamReader>(ScriptValueKind);
-template TransferCommandExecutor GetScriptValueArrayExecutor<BinaryStreamWriter>(ScriptValueKind);
-template TransferCommandExecutor GetScriptValueArrayExecutor<TypeTreeReader>(ScriptValueKind);
-template TransferCommandExecutor GetScriptValueArrayExecutor<TypeTreeBuilder>(ScriptValueKind);
-template TransferCommandExecutor GetScriptValueArrayExecutor<ReferenceRemapTransfer>(ScriptValueKind);
+#define ORBEL_INSTANTIATE_VALUE_MODE(Mode)                                                                             \
+    template TransferCommandExecutor GetScriptValueExecutor<Mode>(ScriptValueKind);                                    \
+    template TransferCommandExecutor GetScriptValueArrayExecutor<Mode>(ScriptValueKind);
+ORBEL_INSTANTIATE_VALUE_MODE(BinaryStreamReader)
+ORBEL_INSTANTIATE_VALUE_MODE(SwappedBinaryStreamReader)
+ORBEL_INSTANTIATE_VALUE_MODE(BinaryStreamWriter)
+ORBEL_INSTANTIATE_VALUE_MODE(TypeTreeReader)
+ORBEL_INSTANTIATE_VALUE_MODE(TypeTreeBuilder)
+ORBEL_INSTANTIATE_VALUE_MODE(ReferenceRemapTransfer)
+#undef ORBEL_INSTANTIATE_VALUE_MODE

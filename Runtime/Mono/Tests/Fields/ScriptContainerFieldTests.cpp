@@ -87,43 +87,6 @@ MonoObject* Element(const ScriptingArraySlot& slot, size_t index)
     return LoadScriptingReference(ScriptingArrayElements(slot.array) + index * sizeof(void*));
 }
 
-// The bytes the commands of one field write alone.
-Bytes WriteField(ScriptHolder& holder, const char* name, uint32_t flags = 0)
-{
-    TransferCommandList list;
-    BuildTransferCommandListForKey(holder.Class(), kBinaryWriteListKey, list);
-    Bytes buffer(kMemTempAlloc);
-    MemoryCacheWriter cache(buffer);
-    BinaryStreamWriter writer(flags, kMemTempAlloc);
-    writer.SetCacheWriter(cache);
-    for (size_t index = 0; index < list.commands.size(); ++index) {
-        const TransferCommand& command = list.commands[index];
-        if (command.data.fieldName && std::strcmp(command.data.fieldName, name) == 0) {
-            const TransferCommand* end = &command + 1 + command.data.nestedCommandCount;
-            TransferCommandCursor cursor{&command, &command, end, 0};
-            RunTransferCommands(cursor, &writer, ScriptInstanceView{true, holder.Instance(), holder.Class()});
-            break;
-        }
-    }
-    EXPECT_TRUE(writer.CompleteWriting());
-    return buffer;
-}
-
-std::vector<uint8_t> AsVector(const Bytes& buffer)
-{
-    return std::vector<uint8_t>(buffer.begin(), buffer.end());
-}
-
-std::vector<std::string> ListedFieldNames(MonoClass* klass, TransferListKey key)
-{
-    TransferCommandList list;
-    BuildTransferCommandListForKey(klass, key, list);
-    std::vector<std::string> names;
-    for (const TransferCommand& command : list.commands)
-        names.push_back(command.data.fieldName ? command.data.fieldName : "<callback>");
-    return names;
-}
-
 // Reads the written holder back in every reading mode into fresh holders and hands each to the check.
 template <typename Fill, typename Check> void RoundTripEveryMode(MonoClass* klass, Fill fill, Check check)
 {
@@ -204,17 +167,17 @@ TEST_F(ScriptContainerFieldsTest, ArraysWriteCountThenPackedElementsInEveryByteO
     for (const Case& entry : cases) {
         if (entry.elements)
             SetElements(holder, entry.field, entry.elements, entry.count, entry.elementSize);
-        EXPECT_EQ(AsVector(WriteField(holder, entry.field)), entry.plain) << entry.field << " " << entry.count;
+        EXPECT_EQ(ByteVector(WriteFieldCommands(holder, entry.field)), entry.plain) << entry.field << " " << entry.count;
         // The other byte order reverses the count and each element's words, never the padding.
-        const std::vector<uint8_t> swapped = AsVector(WriteField(holder, entry.field, kSwapByteOrder));
+        const std::vector<uint8_t> swapped = ByteVector(WriteFieldCommands(holder, entry.field, kSwapByteOrder));
         ASSERT_EQ(swapped.size(), entry.plain.size()) << entry.field;
         EXPECT_TRUE(std::equal(swapped.begin(), swapped.begin() + 4, entry.plain.rbegin() + (entry.plain.size() - 4)))
             << entry.field;
     }
     // Null array and null list fields write an empty array; a null string element is written as "".
-    EXPECT_EQ(AsVector(WriteField(holder, "list")), (std::vector<uint8_t>{0, 0, 0, 0}));
+    EXPECT_EQ(ByteVector(WriteFieldCommands(holder, "list")), (std::vector<uint8_t>{0, 0, 0, 0}));
     SetStrings(holder, "texts", {"ab", nullptr});
-    EXPECT_EQ(AsVector(WriteField(holder, "texts")),
+    EXPECT_EQ(ByteVector(WriteFieldCommands(holder, "texts")),
               (std::vector<uint8_t>{2, 0, 0, 0, 2, 0, 0, 0, 'a', 'b', 0, 0, 0, 0, 0, 0}));
 
     // And every kind reads back equal through every reader, the stored trees included.
@@ -257,7 +220,7 @@ TEST_F(ScriptContainerFieldsTest, ListsUseTheirBackingArrayUpToTheirSize)
     ScriptHolder source(Class("Containers"));
     const int32_t two[] = {5, 6};
     SetElements(source, "list", two, 2, 4, 8);
-    EXPECT_EQ(AsVector(WriteField(source, "list")), (std::vector<uint8_t>{2, 0, 0, 0, 5, 0, 0, 0, 6, 0, 0, 0}));
+    EXPECT_EQ(ByteVector(WriteFieldCommands(source, "list")), (std::vector<uint8_t>{2, 0, 0, 0, 5, 0, 0, 0, 6, 0, 0, 0}));
     const Bytes written = WriteHolder(source);
 
     // Two stored into a list of size 2 on 8: the backing array stays and takes them.
@@ -376,10 +339,10 @@ TEST_F(ScriptContainerFieldsTest, ReferencesStoreInstanceIDsAndReadOnlyTheirOwnC
     ASSERT_NE(gameObject, nullptr);
 
     ScriptHolder holder(Class("References"));
-    EXPECT_EQ(AsVector(WriteField(holder, "target")), std::vector<uint8_t>(12, 0));
+    EXPECT_EQ(ByteVector(WriteFieldCommands(holder, "target")), std::vector<uint8_t>(12, 0));
     StoreScriptingReference(holder.FieldAddress("target"), firstWrapper);
     SetObjects(holder, "objects", {gameObject, nullptr});
-    const Bytes objects = WriteField(holder, "objects");
+    const Bytes objects = WriteFieldCommands(holder, "objects");
     ASSERT_EQ(objects.size(), 4u + 2 * 12);
     int32_t words[3];
     std::memcpy(words, objects.data(), 12);
@@ -476,14 +439,14 @@ TEST_F(ScriptContainerFieldsTest, NestedClassesCompileInlineAndTransferInPlace)
     // A null nested field holds a constructed object once written; three elements, one null, write three.
     ScriptHolder holder(Class("Nested"));
     ASSERT_EQ(holder.Get<MonoObject*>("pair"), nullptr);
-    const Bytes pair = WriteField(holder, "pair");
-    EXPECT_EQ(AsVector(pair), (std::vector<uint8_t>{0, 0, 0, 0, 9, 0, 0, 0}));
+    const Bytes pair = WriteFieldCommands(holder, "pair");
+    EXPECT_EQ(ByteVector(pair), (std::vector<uint8_t>{0, 0, 0, 0, 9, 0, 0, 0}));
     ASSERT_NE(holder.Get<MonoObject*>("pair"), nullptr);
     MonoClass* pairClass = Class("Pair");
     MonoObject* made = Mono().mono_object_new(Mono().mono_domain_get(), pairClass);
     RunDefaultConstructorLogged(made);
     SetObjects(holder, "pairs", {made, nullptr, made});
-    EXPECT_EQ(WriteField(holder, "pairs").size(), 4u + 3 * 8);
+    EXPECT_EQ(WriteFieldCommands(holder, "pairs").size(), 4u + 3 * 8);
     EXPECT_NE(Element(Slot(holder, "pairs"), 1), nullptr);
 
     RoundTripEveryMode(

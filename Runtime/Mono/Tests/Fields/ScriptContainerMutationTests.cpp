@@ -93,21 +93,8 @@ const ContainerClass kContainerClasses[] = {
 // What one field's commands write: equal for two holders whose field holds the same.
 std::string WrittenField(ScriptHolder& holder, const char* name)
 {
-    TransferCommandList list;
-    BuildTransferCommandListForKey(holder.Class(), kBinaryWriteListKey, list);
-    Bytes buffer(kMemTempAlloc);
-    MemoryCacheWriter cache(buffer);
-    BinaryStreamWriter writer(0, kMemTempAlloc);
-    writer.SetCacheWriter(cache);
-    for (const TransferCommand& command : list.commands) {
-        if (command.data.fieldName && std::strcmp(command.data.fieldName, name) == 0) {
-            TransferCommandCursor cursor{&command, &command, &command + 1 + command.data.nestedCommandCount, 0};
-            RunTransferCommands(cursor, &writer, ScriptInstanceView{true, holder.Instance(), holder.Class()});
-            break;
-        }
-    }
-    writer.CompleteWriting();
-    return std::string(buffer.begin(), buffer.end());
+    const Bytes written = WriteFieldCommands(holder, name);
+    return std::string(written.begin(), written.end());
 }
 
 class ScriptContainerMutationTest : public ScriptFieldsTest
@@ -158,9 +145,7 @@ TEST_F(ScriptContainerMutationTest, TruncatedContainersAreReadOrKeptWhole)
         ReportLog log;
         for (ReadMode mode : kReadModes) {
             const Bytes& data = Data(mode);
-            for (size_t length = 0; length <= data.size(); ++length) {
-                Bytes cut(kMemTempAlloc);
-                cut.assign(data.begin(), data.begin() + length);
+            ForEachTruncation(data, [&](const Bytes& cut, size_t length) {
                 auto target = Target();
                 ReadInMode(*target, mode, cut, m_Tree);
                 const std::string what =
@@ -170,7 +155,7 @@ TEST_F(ScriptContainerMutationTest, TruncatedContainersAreReadOrKeptWhole)
                     for (const char* field : klass.fields)
                         EXPECT_EQ(WrittenField(*target, field), WrittenField(*m_Source, field)) << what << field;
                 }
-            }
+            });
         }
         ExpectOnlyCorruptionReports(log, klass.name);
         EXPECT_GT(log.Count("is corrupted!"), 0);
