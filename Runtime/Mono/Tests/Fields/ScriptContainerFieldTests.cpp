@@ -252,10 +252,12 @@ TEST_F(ScriptContainerFieldsTest, ListsUseTheirBackingArrayUpToTheirSize)
     const int32_t numbers[] = {1, 2, 3};
     SetElements(source, "numbers", numbers, 3, 4);
     ScriptHolder target(Class("Containers"));
-    SetElements(target, "numbers", two, 3, 4);
+    const int32_t old3[] = {9, 9, 9};
+    SetElements(target, "numbers", old3, 3, 4);
     MonoArray* kept = Slot(target, "numbers").array;
     ASSERT_TRUE(ReadHolder<BinaryStreamReader>(target, WriteHolder(source)));
     EXPECT_EQ(Slot(target, "numbers").array, kept);
+    EXPECT_EQ(ElementBytes(target, "numbers", 4), ElementBytes(source, "numbers", 4));
     SetElements(source, "numbers", numbers, 2, 4);
     ASSERT_TRUE(ReadHolder<BinaryStreamReader>(target, WriteHolder(source)));
     EXPECT_NE(Slot(target, "numbers").array, kept);
