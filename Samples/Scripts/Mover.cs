@@ -25,9 +25,12 @@ namespace Sample
 
         void Awake()
         {
+            // A mover made by code has no route to report.
+            if (waypoints == null || waypoints.Count == 0 || note == null)
+                return;
             Debug.Log("Mover has " + waypoints.Count + " waypoints from " + waypoints[0] + " to " +
-                      waypoints[waypoints.Count - 1] + ", lamp at " + lamp.position + ", note \"" + note.text +
-                      "\" x" + note.count, this);
+                      waypoints[waypoints.Count - 1] + ", lamp at " + (lamp ? lamp.position.ToString() : "nowhere") +
+                      ", note \"" + note.text + "\" x" + note.count, this);
         }
 
         void Start()
