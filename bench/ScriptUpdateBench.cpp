@@ -12,6 +12,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "bench/BenchTimings.h"
+#include "bench/ScriptBenchRuntime.h"
 #include "bench/ObjectModelBenchScope.h"
 
 #include <benchmark/benchmark.h>
@@ -26,26 +27,14 @@ namespace fs = std::filesystem;
 
 namespace {
 constexpr int kBehaviourCount = 10000;
-constexpr const char* kScriptAssembly = "BenchScripts.dll";
+constexpr const char* kScriptAssembly = kBenchScriptAssembly;
 
 MonoManager* g_Manager = nullptr;
 
 bool StartRuntime(const fs::path& root)
 {
-    fs::create_directories(root / "Managed");
-    fs::copy_file(ORBEL_ENGINE_ASSEMBLY, root / "Managed" / "OrbelEngine.dll", fs::copy_options::overwrite_existing);
-    fs::copy_file(ORBEL_BENCH_SCRIPTS_ASSEMBLY, root / "Managed" / kScriptAssembly,
-                  fs::copy_options::overwrite_existing);
-    if (chdir(root.c_str()) != 0)
-        return false;
-    const EngineString folders[] = {EngineString((root / "Managed").c_str()), EngineString((root / "Mono").c_str())};
-    if (!LoadMono(folders, 2, EngineString((root / "Mono" / "etc").c_str()),
-                  EngineString((root / "Mono" / "mono.dll").c_str()), nullptr, false))
-        return false;
-    g_Manager = NewWithLabel<MonoManager>(kMemBaseObject, kMemBaseObject, ObjectCreationMode::Default);
-    for (const char* name : {"OrbelEngine.dll", "", kScriptAssembly})
-        g_Manager->GetAssemblyNames().emplace_back(name);
-    return g_Manager->ReloadAssemblies() == 0;
+    g_Manager = StartBenchScriptRuntime(root);
+    return g_Manager != nullptr;
 }
 
 MonoScript* MakeScript(const char* className)

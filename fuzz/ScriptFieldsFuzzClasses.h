@@ -19,6 +19,10 @@ inline constexpr ScriptFieldsFuzzClass kScriptFieldsFuzzClasses[] = {
     {"Walker", "Written", "WrittenScripts.dll"},
     {"Lantern", "Written", "WrittenScripts.dll"},
     {"AllKinds", "Game", "ScriptFields.dll"},
+    {"Containers", "Game", "ScriptFields.dll"},
+    {"Nested", "Game", "ScriptFields.dll"},
+    {"References", "Game", "ScriptFields.dll"},
+    {"Packer", "Written", "WrittenScripts.dll"},
 };
 
 inline constexpr size_t kScriptFieldsFuzzClassCount = std::size(kScriptFieldsFuzzClasses);

@@ -6,6 +6,8 @@
 #include "Runtime/Mono/MonoEntryPoints.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptArrayTransfer.h"
+#include "Runtime/Mono/ScriptNestedTransfer.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Serialize/BinaryStreamReader.h"
@@ -105,15 +107,31 @@ template <typename Mode> void ExecuteSerializationCallback(const TransferCommand
         InvokeSerializationCallback(data, state.view);
 }
 
+// An engine object field: stored as a reference, the one kind the reference-visiting list keeps.
+template <typename Mode> void CompileReferenceFieldCommand(MonoClass* owner, ScriptFieldInfo& info, TransferCommandList& list)
+{
+    const int32_t offset = static_cast<int32_t>(Mono().mono_field_get_offset(info.field));
+    if (!ReferenceFieldFits(owner, offset))
+        return;
+    list.commands.push_back(MakeFieldCommand(info, offset, GetReferenceFieldExecutor<Mode>()));
+}
+
 template <typename Mode>
 void CompileFieldCommand(MonoClass* owner, ScriptFieldInfo& info, const CommonScriptingClasses& common,
                          TransferCommandList& list)
 {
-    if (IsArrayOrListClass(info.valueClass))
-        return; // array and list fields get their commands with their own kind
+    if (IsArrayOrListClass(info.valueClass)) {
+        CompileArrayFieldCommand<Mode>(owner, info, common, list);
+        return;
+    }
     ScriptValueKind kind;
-    if (!ChooseScriptValueKind(info, common, kind))
-        return; // object references and nested classes get theirs with their own kinds
+    if (!ChooseScriptValueKind(info, common, kind)) {
+        if (info.typeCode == kScriptTypeClass && IsEngineObjectClass(info.valueClass, common))
+            CompileReferenceFieldCommand<Mode>(owner, info, list);
+        else
+            CompileNestedClassFieldCommand<Mode>(owner, info, list);
+        return;
+    }
     TransferCommandExecutor executor = GetScriptValueExecutor<Mode>(kind);
     // Value kinds never hold references, so a references-only list leaves them out.
     if (!executor || (info.key & kReferencesOnlyListFlag))
@@ -121,19 +139,8 @@ void CompileFieldCommand(MonoClass* owner, ScriptFieldInfo& info, const CommonSc
     const int32_t offset = static_cast<int32_t>(Mono().mono_field_get_offset(info.field));
     if (!FieldFitsKind(owner, info, kind, offset))
         return;
-    TransferCommand command = {};
-    command.executor = executor;
-    TransferCommandData& data = command.data;
-    data.field = info.field;
-    data.fieldName = info.name;
-    data.typeName = Mono().mono_class_get_name(info.valueClass);
-    data.valueClass = info.valueClass;
-    data.typeCode = info.typeCode;
-    data.fieldOffset = offset;
-    data.metaFlags = info.metaFlags;
-    data.elementClass = info.valueClass;
-    data.elementTypeCode = info.typeCode;
-    data.valueKind = kind;
+    TransferCommand command = MakeFieldCommand(info, offset, executor);
+    command.data.valueKind = kind;
     list.commands.push_back(command);
 }
 
@@ -159,6 +166,23 @@ void BuildTransferCommandList(MonoClass* klass, int depth, TransferListKey key, 
                                            list, true, false, &ExecuteSerializationCallback<Mode>);
 }
 } // namespace
+
+TransferCommand MakeFieldCommand(const ScriptFieldInfo& info, int32_t fieldOffset, TransferCommandExecutor executor)
+{
+    TransferCommand command = {};
+    command.executor = executor;
+    TransferCommandData& data = command.data;
+    data.field = info.field;
+    data.fieldName = info.name;
+    data.typeName = Mono().mono_class_get_name(info.valueClass);
+    data.valueClass = info.valueClass;
+    data.typeCode = info.typeCode;
+    data.fieldOffset = fieldOffset;
+    data.metaFlags = info.metaFlags;
+    data.elementClass = info.valueClass;
+    data.elementTypeCode = info.typeCode;
+    return command;
+}
 
 ScriptFieldInfo MakeScriptFieldInfo(MonoClassField* field, TransferListKey key, int depth)
 {
@@ -247,26 +271,31 @@ bool ChooseScriptValueKind(ScriptFieldInfo& info, const CommonScriptingClasses& 
 
 void BuildTransferCommandListForKey(MonoClass* klass, TransferListKey key, TransferCommandList& list)
 {
+    BuildTransferCommandListAtDepth(klass, 0, key, list);
+}
+
+void BuildTransferCommandListAtDepth(MonoClass* klass, int depth, TransferListKey key, TransferCommandList& list)
+{
     if (!klass)
         return;
     switch (key) {
     case kBinaryReadListKey:
-        BuildTransferCommandList<BinaryStreamReader>(klass, 0, key, list, false);
+        BuildTransferCommandList<BinaryStreamReader>(klass, depth, key, list, false);
         break;
     case kSwappedReadListKey:
-        BuildTransferCommandList<SwappedBinaryStreamReader>(klass, 0, key, list, false);
+        BuildTransferCommandList<SwappedBinaryStreamReader>(klass, depth, key, list, false);
         break;
     case kBinaryWriteListKey:
-        BuildTransferCommandList<BinaryStreamWriter>(klass, 0, key, list, false);
+        BuildTransferCommandList<BinaryStreamWriter>(klass, depth, key, list, false);
         break;
     case kTypeTreeReadListKey:
-        BuildTransferCommandList<TypeTreeReader>(klass, 0, key, list, false);
+        BuildTransferCommandList<TypeTreeReader>(klass, depth, key, list, false);
         break;
     case kTypeTreeBuildListKey:
-        BuildTransferCommandList<TypeTreeBuilder>(klass, 0, key, list, false);
+        BuildTransferCommandList<TypeTreeBuilder>(klass, depth, key, list, false);
         break;
     case kRemapListKey:
-        BuildTransferCommandList<ReferenceRemapTransfer>(klass, 0, key, list, false);
+        BuildTransferCommandList<ReferenceRemapTransfer>(klass, depth, key, list, false);
         break;
     default:
         break; // keys of registered builders are theirs to build

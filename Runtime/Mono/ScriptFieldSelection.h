@@ -60,6 +60,10 @@ struct ScriptFieldInfo
     int32_t depth;
 };
 
+// A field's command with what every field command holds (the field, its names, class, type code, offset and meta
+// flags; the element members name the field's own class); the caller adds what its kind needs.
+TransferCommand MakeFieldCommand(const ScriptFieldInfo& info, int32_t fieldOffset, TransferCommandExecutor executor);
+
 // Fills the field's information from the runtime.
 ScriptFieldInfo MakeScriptFieldInfo(MonoClassField* field, TransferListKey key, int depth);
 
@@ -76,3 +80,5 @@ bool ChooseScriptValueKind(ScriptFieldInfo& info, const CommonScriptingClasses& 
 // Appends the commands of a class for the list's mode: the callback before the fields, the base classes' fields
 // (stopping at the engine's MonoBehaviour, ScriptableObject and Object), the class's own, the callback after.
 void BuildTransferCommandListForKey(MonoClass* klass, TransferListKey key, TransferCommandList& list);
+// The same for a class nested at this depth (a serializable class inside a field or an array).
+void BuildTransferCommandListAtDepth(MonoClass* klass, int depth, TransferListKey key, TransferCommandList& list);

@@ -1,6 +1,7 @@
 #include "Runtime/Mono/ScriptValueTransfer.h"
 
 #include "Runtime/Mono/MonoEntryPoints.h"
+#include "Runtime/Mono/ScriptArrayTransfer.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Serialize/BinaryStreamReader.h"
 #include "Runtime/Serialize/BinaryStreamWriter.h"
@@ -326,6 +327,228 @@ template <typename Mode> void ExecuteStruct(const TransferCommandData& data, Tra
             std::memcpy(address, copy, layout->byteSize);
     }
 }
+
+// Arrays and lists of value kinds: a count, the elements packed, one alignment after 1- and 2-byte elements.
+const char* const kScalarTypeNames[] = {"bool",         "UInt16", "SInt8",  "UInt8",  "SInt16", "UInt16", "int",
+                                        "unsigned int", "SInt64", "UInt64", "float",  "double"};
+
+bool IsSmallKind(ScriptValueKind kind)
+{
+    return kind <= kScriptValueUInt16;
+}
+
+// The fewest stored bytes of one element (a string is at least its length).
+size_t StoredElementSize(ScriptValueKind kind)
+{
+    return kind == kScriptValueString ? 4 : GetScriptValueMemorySize(kind);
+}
+
+void BuildValueElement(TypeTreeBuilder& builder, ScriptValueKind kind)
+{
+    uint8_t zero[64] = {};
+    if (const StructLayout* layout = FindStructLayout(kind)) {
+        BuildStructNode(builder, *layout, "data", zero, 0);
+    } else if (kind == kScriptValueString) {
+        builder.BeginTransfer("data", "string", nullptr, 0);
+        EngineString text;
+        builder.TransferString(text, 1);
+        builder.Align();
+        builder.EndTransfer();
+    } else {
+        builder.BeginTransfer("data", kScalarTypeNames[kind], nullptr, 0);
+        uint8_t byte = 0;
+        uint16_t half = 0;
+        uint32_t word = 0;
+        uint64_t wide = 0;
+        switch (GetScriptValueMemorySize(kind)) {
+        case 1:
+            builder.TransferBasicData(byte);
+            break;
+        case 2:
+            builder.TransferBasicData(half);
+            break;
+        case 4:
+            builder.TransferBasicData(word);
+            break;
+        default:
+            builder.TransferBasicData(wide);
+            break;
+        }
+        builder.EndTransfer();
+    }
+}
+
+template <typename T, typename Mode> void TransferEachWord(Mode& transfer, uint8_t* elements, size_t count)
+{
+    for (size_t index = 0; index < count; ++index) {
+        T value;
+        std::memcpy(&value, elements + index * sizeof(T), sizeof(T));
+        transfer.TransferBasicData(value);
+        std::memcpy(elements + index * sizeof(T), &value, sizeof(T));
+    }
+}
+
+// The stream modes: one block when memory holds the stored form (no byte swap, no matrix), else element by
+// element in the kind's stored order.
+template <typename Mode> void TransferValueElements(Mode& transfer, ScriptValueKind kind, uint8_t* elements, size_t count)
+{
+    const size_t size = GetScriptValueMemorySize(kind);
+    bool swapped = std::is_same_v<Mode, SwappedBinaryStreamReader>;
+    if constexpr (std::is_same_v<Mode, BinaryStreamWriter>)
+        swapped = transfer.HasFlag(kSwapByteOrder);
+    const StructLayout* layout = FindStructLayout(kind);
+    if (count == 0)
+        return;
+    if ((!swapped || size == 1) && kind != kScriptValueMatrix4x4) {
+        if constexpr (std::is_same_v<Mode, BinaryStreamWriter>)
+            transfer.GetCache().WriteBytes(elements, count * size);
+        else
+            transfer.GetCache().ReadBytes(elements, count * size);
+    } else if (layout) {
+        for (size_t index = 0; index < count; ++index)
+            TransferStructMembers(transfer, *layout, elements + index * size);
+    } else if (size == 2) {
+        TransferEachWord<uint16_t>(transfer, elements, count);
+    } else if (size == 4) {
+        TransferEachWord<uint32_t>(transfer, elements, count);
+    } else {
+        TransferEachWord<uint64_t>(transfer, elements, count);
+    }
+    if constexpr (kIsStreamReader<Mode>)
+        if (kind == kScriptValueBool)
+            for (size_t index = 0; index < count; ++index)
+                elements[index] = elements[index] != 0; // a managed bool holds 0 or 1 only
+}
+
+// The type-tree reader: each element found as its own "data" and read as a single field of the kind would be.
+void ReadStoredElements(TypeTreeReader& reader, ScriptValueKind kind, uint8_t* elements, size_t count)
+{
+    const size_t size = GetScriptValueMemorySize(kind);
+    TransferCommandData element = {};
+    element.fieldName = "data";
+    element.fieldOffset = static_cast<int32_t>(GetManagedObjectHeaderSize());
+    element.valueKind = kind;
+    TransferCommandExecutor executor = GetScriptValueExecutor<TypeTreeReader>(kind);
+    for (size_t index = 0; index < count && !reader.GetCache().IsOutOfBounds(); ++index) {
+        TransferRunState state{ScriptInstanceView{false, elements + index * size, nullptr}, {}, &reader};
+        executor(element, state);
+    }
+}
+
+bool ReadStoredStrings(TypeTreeReader& reader, ScriptStringVector& strings)
+{
+    for (EngineString& text : strings) {
+        const int result = reader.BeginTransfer("data", "string", nullptr, false);
+        if (result == TypeTreeReader::kNotStored)
+            continue;
+        if (result > 0)
+            reader.TransferString(text, 0);
+        reader.EndTransfer();
+        if (reader.GetCache().IsOutOfBounds())
+            return false;
+    }
+    return true;
+}
+
+template <typename Mode> void ExecuteValueArray(const TransferCommandData& data, TransferRunState& state)
+{
+    Mode& transfer = *static_cast<Mode*>(state.transfer);
+    ScriptingArraySlot& slot = *state.arraySlot;
+    const ScriptValueKind kind = static_cast<ScriptValueKind>(data.valueKind);
+    const size_t size = GetScriptValueMemorySize(kind);
+    if constexpr (std::is_same_v<Mode, TypeTreeBuilder>) {
+        transfer.BeginTransfer(data.fieldName, "vector", nullptr, data.metaFlags);
+        transfer.BeginArrayTransfer("Array", "Array", nullptr, 0);
+        BuildValueElement(transfer, kind);
+        transfer.EndArrayTransfer();
+        if (kind == kScriptValueUInt8)
+            transfer.Align();
+        transfer.EndTransfer();
+        if (IsSmallKind(kind))
+            transfer.Align();
+    } else if constexpr (std::is_same_v<Mode, BinaryStreamWriter>) {
+        int32_t count = slot.array && slot.count > 0 ? slot.count : 0;
+        transfer.TransferBasicData(count);
+        if (kind == kScriptValueString) {
+            ScriptStringVector strings;
+            ScriptingArrayToVector(slot, strings);
+            for (EngineString& text : strings) {
+                transfer.TransferString(text, 0);
+                transfer.Align();
+            }
+        } else {
+            uint8_t* elements = count ? ScriptingArrayElements(slot.array) : nullptr;
+            if (kind == kScriptValueMatrix4x4 || transfer.HasFlag(kSwapByteOrder)) {
+                // The element-wise forms write through a copy.
+                dynamic_array<uint8_t> copy(kMemTempAlloc);
+                copy.assign(elements, elements + static_cast<size_t>(count) * size);
+                TransferValueElements(transfer, kind, copy.data(), static_cast<size_t>(count));
+            } else {
+                TransferValueElements(transfer, kind, elements, static_cast<size_t>(count));
+            }
+            if (IsSmallKind(kind))
+                transfer.Align();
+        }
+    } else {
+        int32_t count = 0;
+        bool read = true;
+        bool arrayOpen = false;
+        if constexpr (std::is_same_v<Mode, TypeTreeReader>) {
+            if (transfer.BeginTransfer(data.fieldName, "vector", nullptr, true) == TypeTreeReader::kNotStored) {
+                slot.count = -1;
+                return;
+            }
+            // A present "vector" without "Array" gives an empty array.
+            arrayOpen = transfer.BeginArrayTransfer("Array", "Array", count);
+            if (arrayOpen)
+                read = transfer.GetCache().CheckStoredCount(count, StoredArrayElementBytes(transfer, StoredElementSize(kind)));
+            else
+                count = 0;
+        } else {
+            transfer.TransferBasicData(count);
+            read = transfer.GetCache().CheckStoredCount(count, StoredElementSize(kind));
+        }
+        const size_t elementCount = read ? static_cast<size_t>(count) : 0;
+        ScriptStringVector strings;
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        if (kind == kScriptValueString) {
+            strings.resize(elementCount);
+        } else {
+            bytes.reserve(elementCount * size);
+            // A stream read fills every byte; a stored tree may skip elements, which keep zeros.
+            if constexpr (std::is_same_v<Mode, TypeTreeReader>)
+                bytes.resize_initialized(elementCount * size, 0);
+            else
+                bytes.resize_uninitialized(elementCount * size);
+        }
+        if constexpr (std::is_same_v<Mode, TypeTreeReader>) {
+            if (kind == kScriptValueString)
+                read = ReadStoredStrings(transfer, strings) && read;
+            else
+                ReadStoredElements(transfer, kind, bytes.data(), elementCount);
+            if (arrayOpen)
+                transfer.EndArrayTransfer();
+            transfer.EndTransfer();
+        } else if (kind == kScriptValueString) {
+            for (EngineString& text : strings) {
+                transfer.TransferString(text, 0);
+                transfer.Align();
+            }
+        } else {
+            TransferValueElements(transfer, kind, bytes.data(), elementCount);
+            if (IsSmallKind(kind))
+                transfer.Align();
+        }
+        if (!read || transfer.GetCache().IsOutOfBounds()) {
+            slot.count = -1; // the field keeps its array
+            return;
+        }
+        if (kind == kScriptValueString)
+            VectorToScriptingArray(strings, slot, data.elementClass);
+        else
+            BytesToScriptingArray(bytes.data(), elementCount, size, slot, data.elementClass);
+    }
+}
 } // namespace
 
 size_t GetScriptValueMemorySize(ScriptValueKind kind)
@@ -376,9 +599,21 @@ template <typename Mode> TransferCommandExecutor GetScriptValueExecutor(ScriptVa
     }
 }
 
-template TransferCommandExecutor GetScriptValueExecutor<BinaryStreamReader>(ScriptValueKind);
-template TransferCommandExecutor GetScriptValueExecutor<SwappedBinaryStreamReader>(ScriptValueKind);
-template TransferCommandExecutor GetScriptValueExecutor<BinaryStreamWriter>(ScriptValueKind);
-template TransferCommandExecutor GetScriptValueExecutor<TypeTreeReader>(ScriptValueKind);
-template TransferCommandExecutor GetScriptValueExecutor<TypeTreeBuilder>(ScriptValueKind);
-template TransferCommandExecutor GetScriptValueExecutor<ReferenceRemapTransfer>(ScriptValueKind);
+template <typename Mode> TransferCommandExecutor GetScriptValueArrayExecutor(ScriptValueKind kind)
+{
+    if constexpr (std::is_same_v<Mode, ReferenceRemapTransfer>)
+        return nullptr;
+    else
+        return kind >= 0 && kind < kScriptValueKindCount ? &ExecuteValueArray<Mode> : nullptr;
+}
+
+#define ORBEL_INSTANTIATE_VALUE_MODE(Mode)                                                                             \
+    template TransferCommandExecutor GetScriptValueExecutor<Mode>(ScriptValueKind);                                    \
+    template TransferCommandExecutor GetScriptValueArrayExecutor<Mode>(ScriptValueKind);
+ORBEL_INSTANTIATE_VALUE_MODE(BinaryStreamReader)
+ORBEL_INSTANTIATE_VALUE_MODE(SwappedBinaryStreamReader)
+ORBEL_INSTANTIATE_VALUE_MODE(BinaryStreamWriter)
+ORBEL_INSTANTIATE_VALUE_MODE(TypeTreeReader)
+ORBEL_INSTANTIATE_VALUE_MODE(TypeTreeBuilder)
+ORBEL_INSTANTIATE_VALUE_MODE(ReferenceRemapTransfer)
+#undef ORBEL_INSTANTIATE_VALUE_MODE

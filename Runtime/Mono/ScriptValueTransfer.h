@@ -41,3 +41,7 @@ size_t GetScriptValueMemorySize(ScriptValueKind kind);
 // The executor of a kind in one transfer mode. The reference-visiting mode has none: these kinds hold no
 // references.
 template <typename TransferFunction> TransferCommandExecutor GetScriptValueExecutor(ScriptValueKind kind);
+
+// The element-array executor of a kind (arrays and lists of it), run with the command's array slot. The
+// reference-visiting mode has none.
+template <typename TransferFunction> TransferCommandExecutor GetScriptValueArrayExecutor(ScriptValueKind kind);

@@ -28,6 +28,7 @@ enum : TransferListKey
 
 struct TransferCommandData;
 struct TransferRunState;
+struct ScriptingArraySlot;
 using TransferCommandExecutor = void (*)(const TransferCommandData& data, TransferRunState& state);
 
 // What a command's executor needs. A field command fills the field part; a serialization-callback command only
@@ -93,6 +94,8 @@ struct TransferRunState
     ScriptInstanceView view;
     TransferCommandCursor cursor;
     void* transfer;
+    // The managed array an element-array executor works on; null for other executors.
+    ScriptingArraySlot* arraySlot = nullptr;
 };
 
 // The size of the header every managed object starts with, asked of the runtime once (two pointers on 64-bit).

@@ -1,7 +1,17 @@
+using System;
+using System.Collections.Generic;
 using OrbelEngine;
 
 namespace Sample
 {
+    // A text and a count the scene gives the mover.
+    [Serializable]
+    public class MoverNote
+    {
+        public string text;
+        public int count;
+    }
+
     // The sample game's first script: says hello from Start, moves its object every frame, and ends the game by
     // itself after frameCount frames. speed and frameCount come from the scene.
     public class Mover : MonoBehaviour
@@ -9,6 +19,19 @@ namespace Sample
         public float speed = 0.1f;
         public int frameCount = 120;
         int m_Frames;
+        public List<Vector3> waypoints;
+        public Transform lamp;
+        public MoverNote note;
+
+        void Awake()
+        {
+            // A mover made by code has no route to report.
+            if (waypoints == null || waypoints.Count == 0 || note == null)
+                return;
+            Debug.Log("Mover has " + waypoints.Count + " waypoints from " + waypoints[0] + " to " +
+                      waypoints[waypoints.Count - 1] + ", lamp at " + (lamp ? lamp.position.ToString() : "nowhere") +
+                      ", note \"" + note.text + "\" x" + note.count, this);
+        }
 
         void Start()
         {

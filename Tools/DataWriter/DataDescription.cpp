@@ -144,6 +144,19 @@ private:
         m_DefaultsPosition += count;
     }
 
+    // A script's reference into this file must name one of its objects: the player would read it as null.
+    static bool ScriptReferenceResolves(TypeTreeIterator node, const JsonValue& value)
+    {
+        if (std::strncmp(node.Type(), "PPtr<$", 6) != 0 || !g_DescribedReferences)
+            return true;
+        auto fileID = value.FindMember("m_FileID");
+        auto pathID = value.FindMember("m_PathID");
+        if (fileID == value.MemberEnd() || pathID == value.MemberEnd() || !fileID->value.IsInt() ||
+            !pathID->value.IsInt64() || fileID->value.GetInt() != 0 || pathID->value.GetInt64() == 0)
+            return true; // null, another file's object, or left to the leaves to report
+        return g_DescribedReferences->instanceIDs.count(pathID->value.GetInt64()) != 0;
+    }
+
     // "vector" and the like: a node whose one child is the array; a JSON array gives its elements.
     static bool IsArrayWrapper(TypeTreeIterator node)
     {
@@ -191,6 +204,9 @@ private:
     {
         if (value && !value->IsObject())
             return Fail(path, std::string("expected an object for the fields of \"") + node.Type() + "\"");
+        if (value && !ScriptReferenceResolves(node, *value))
+            return Fail(path, "m_PathID " + std::to_string((*value)["m_PathID"].GetInt64()) +
+                                  " names no object of this file");
         if (value) {
             for (auto member = value->MemberBegin(); member != value->MemberEnd(); ++member)
                 if (node.FindChildByPath(member->name.GetString()).IsNull() ||

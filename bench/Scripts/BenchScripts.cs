@@ -1,4 +1,5 @@
 // Scripts of the scripted-update and player start-up benchmarks.
+using System.Collections.Generic;
 using OrbelEngine;
 
 namespace Bench
@@ -40,6 +41,13 @@ namespace Bench
         }
 
         public static int Count() { return s_Count; }
+    }
+
+    // Bulk data read through the field transfer.
+    public class Cargo : MonoBehaviour
+    {
+        public float[] samples;
+        public List<Vector3> path;
     }
 
     // Ends the player on its first frame, so that a run's time is its start-up and first scene.

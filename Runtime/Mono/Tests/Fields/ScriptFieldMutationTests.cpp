@@ -54,16 +54,14 @@ TEST_F(ScriptFieldMutationTest, TruncationAtEveryByteReadsOrKeepsEachField)
     ReportLog log;
     for (ReadMode mode : kReadModes) {
         const Bytes& data = Data(mode);
-        for (size_t length = 0; length <= data.size(); ++length) {
-            Bytes cut(kMemTempAlloc);
-            cut.assign(data.begin(), data.begin() + length);
+        ForEachTruncation(data, [&](const Bytes& cut, size_t length) {
             Reset();
             ReadInMode(*m_Target, mode, cut, m_Tree);
             const std::string what = std::string(ReadModeName(mode)) + " cut at " + std::to_string(length);
             ExpectReadOrUnchanged(*m_Target, *m_Source, *m_Before, kFields, what);
             if (length == data.size())
                 ExpectReadOrUnchanged(*m_Target, *m_Source, *m_Source, kFields, what);
-        }
+        });
     }
     ExpectOnlyCorruptionReports(log, "truncation");
     EXPECT_GT(log.Count("is corrupted!"), 0);

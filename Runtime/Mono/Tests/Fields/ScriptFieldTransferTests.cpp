@@ -63,39 +63,6 @@ void ExpectSameFields(ScriptHolder& expected, ScriptHolder& actual, const char* 
     EXPECT_EQ(expected.GetString("text"), actual.GetString("text")) << mode;
 }
 
-// The bytes one field's command writes alone.
-Bytes WriteOneField(ScriptHolder& holder, const char* name, uint32_t flags = 0)
-{
-    TransferCommandList list;
-    BuildTransferCommandListForKey(holder.Class(), kBinaryWriteListKey, list);
-    Bytes buffer(kMemTempAlloc);
-    MemoryCacheWriter cache(buffer);
-    BinaryStreamWriter writer(flags, kMemTempAlloc);
-    writer.SetCacheWriter(cache);
-    for (const TransferCommand& command : list.commands) {
-        if (command.data.fieldName && std::strcmp(command.data.fieldName, name) == 0) {
-            TransferCommandCursor cursor{&command, &command, &command + 1, 0};
-            RunTransferCommands(cursor, &writer, ScriptInstanceView{true, holder.Instance(), holder.Class()});
-        }
-    }
-    EXPECT_TRUE(writer.CompleteWriting());
-    return buffer;
-}
-
-std::vector<uint8_t> AsBytes(const Bytes& buffer)
-{
-    return std::vector<uint8_t>(buffer.begin(), buffer.end());
-}
-
-std::vector<std::string> CommandNames(MonoClass* klass, TransferListKey key)
-{
-    TransferCommandList list;
-    BuildTransferCommandListForKey(klass, key, list);
-    std::vector<std::string> names;
-    for (const TransferCommand& command : list.commands)
-        names.push_back(command.data.fieldName ? command.data.fieldName : "<callback>");
-    return names;
-}
 } // namespace
 
 TEST_F(ScriptFieldsTest, EveryKindRoundTripsThroughEveryReader)
@@ -172,11 +139,11 @@ TEST_F(ScriptFieldsTest, StoredBytesFollowTheEngineForms)
         {"byteEnum", 0, {2, 0, 0, 0}},
     };
     for (const auto& entry : cases)
-        EXPECT_EQ(AsBytes(WriteOneField(holder, entry.field, entry.flags)), entry.bytes)
+        EXPECT_EQ(ByteVector(WriteFieldCommands(holder, entry.field, entry.flags)), entry.bytes)
             << entry.field << " flags " << entry.flags;
 
     holder.SetString("text", "abcde");
-    EXPECT_EQ(AsBytes(WriteOneField(holder, "text")),
+    EXPECT_EQ(ByteVector(WriteFieldCommands(holder, "text")),
               (std::vector<uint8_t>{5, 0, 0, 0, 'a', 'b', 'c', 'd', 'e', 0, 0, 0}));
     ScriptHolder twoBytes(Class("TwoBytes"));
     EXPECT_EQ(WriteHolder(twoBytes).size(), sizeof(int32_t) + 8);
@@ -265,15 +232,15 @@ TEST_F(ScriptFieldsTest, FieldSelectionFollowsVisibilityAttributesAndKinds)
 {
     START_RUNTIME();
     ReportLog log;
-    EXPECT_EQ(CommandNames(Class("Selection"), kBinaryWriteListKey),
-              (std::vector<std::string>{"visible", "kept", "narrow", "normal"}));
+    EXPECT_EQ(ListedFieldNames(Class("Selection"), kBinaryWriteListKey),
+              (std::vector<std::string>{"visible", "kept", "narrow", "normal", "self", "numbers"}));
     EXPECT_EQ(log.Count("Unsupported enum type 'Game.ShortEnum' used for field 'wide' in class 'Selection'"), 1);
     EXPECT_EQ(log.Messages().size(), 1u);
-    EXPECT_EQ(CommandNames(Class("PrivateKept"), kBinaryWriteListKey), (std::vector<std::string>{"secret"}));
-    EXPECT_EQ(CommandNames(Class("DerivedFields"), kTypeTreeBuildListKey),
+    EXPECT_EQ(ListedFieldNames(Class("PrivateKept"), kBinaryWriteListKey), (std::vector<std::string>{"secret"}));
+    EXPECT_EQ(ListedFieldNames(Class("DerivedFields"), kTypeTreeBuildListKey),
               (std::vector<std::string>{"first", "second", "third"}));
     // Value kinds hold no references: the remap list has no field commands.
-    EXPECT_TRUE(CommandNames(Class("AllKinds"), kRemapListKey).empty());
+    EXPECT_TRUE(ListedFieldNames(Class("AllKinds"), kRemapListKey).empty());
 
     // A field named with a dot is never serialized, whatever its visibility.
     MonoClass* selection = Class("Selection");

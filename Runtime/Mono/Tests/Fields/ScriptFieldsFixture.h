@@ -81,6 +81,42 @@ inline void RemapHolder(ScriptHolder& holder, bool writeBack)
     holder.Transfer(remap);
 }
 
+// The bytes one field's commands (a nested class's with it) write alone.
+inline Bytes WriteFieldCommands(ScriptHolder& holder, const char* name, uint32_t flags = 0)
+{
+    TransferCommandList list;
+    BuildTransferCommandListForKey(holder.Class(), kBinaryWriteListKey, list);
+    Bytes buffer(kMemTempAlloc);
+    MemoryCacheWriter cache(buffer);
+    BinaryStreamWriter writer(flags, kMemTempAlloc);
+    writer.SetCacheWriter(cache);
+    for (const TransferCommand& command : list.commands) {
+        if (command.data.fieldName && std::strcmp(command.data.fieldName, name) == 0) {
+            TransferCommandCursor cursor{&command, &command, &command + 1 + command.data.nestedCommandCount, 0};
+            RunTransferCommands(cursor, &writer, ScriptInstanceView{true, holder.Instance(), holder.Class()});
+            break;
+        }
+    }
+    EXPECT_TRUE(writer.CompleteWriting());
+    return buffer;
+}
+
+inline std::vector<uint8_t> ByteVector(const Bytes& buffer)
+{
+    return std::vector<uint8_t>(buffer.begin(), buffer.end());
+}
+
+// The field names of a class's list in order ("<callback>" for a callback command).
+inline std::vector<std::string> ListedFieldNames(MonoClass* klass, TransferListKey key)
+{
+    TransferCommandList list;
+    BuildTransferCommandListForKey(klass, key, list);
+    std::vector<std::string> names;
+    for (const TransferCommand& command : list.commands)
+        names.push_back(command.data.fieldName ? command.data.fieldName : "<callback>");
+    return names;
+}
+
 // The node of a field by its path below the root ("v3.z").
 inline TypeTreeIterator FindNode(const TypeTree& tree, const char* path)
 {

@@ -1,5 +1,6 @@
 // Script classes for the field-transfer tests; built against the engine assembly.
 using System;
+using System.Collections.Generic;
 using OrbelEngine;
 
 namespace Game
@@ -137,5 +138,92 @@ namespace Game
         public double precise;
         public char letter;
         public IntEnum intEnum;
+    }
+
+    // Arrays and lists of value kinds.
+    public class Containers : MonoBehaviour
+    {
+        public bool[] flags;
+        public short[] shorts;
+        public byte[] bytes;
+        public int[] numbers;
+        public float[] floats;
+        public long[] longs;
+        public Matrix4x4[] matrices;
+        public Color32[] colors;
+        public string[] texts;
+        public IntEnum[] enums;
+        public List<int> list;
+        public List<Vector3> points;
+    }
+
+    public class References : MonoBehaviour
+    {
+        public Transform target;
+        public Transform[] targets;
+        public List<GameObject> objects;
+    }
+
+    // The same field name holding another class.
+    public class OtherReference : MonoBehaviour
+    {
+        public Containers target;
+    }
+
+    [Serializable]
+    public class Pair
+    {
+        public int first;
+        public int second = 9;
+    }
+
+    [Serializable]
+    public struct Point
+    {
+        public int x;
+        public float y;
+    }
+
+    [Serializable]
+    public class Anchor
+    {
+        public Transform where;
+    }
+
+    public class PlainPair
+    {
+        public int a;
+    }
+
+    [Serializable]
+    public abstract class AbstractPair
+    {
+        public int a;
+    }
+
+    public interface IShape {}
+
+    public class Nested : MonoBehaviour
+    {
+        public Pair pair;
+        public Point point;
+        public PlainPair plain;
+        public AbstractPair abstractPair;
+        public IShape shape;
+        public Pair[] pairs;
+        public List<Point> points;
+        public Anchor anchor;
+    }
+
+    // Containers that are never serialized.
+    public class Unserialized : MonoBehaviour
+    {
+        public int[,] grid;
+        public int[][] jagged;
+        public List<List<int>> lists;
+        public List<int>[] arrayOfLists;
+        public Dictionary<int, int> map;
+        public Handler[] handlers;
+        public IShape[] shapes;
     }
 }

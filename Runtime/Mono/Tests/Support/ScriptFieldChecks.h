@@ -241,6 +241,16 @@ inline Bytes WithWord(const Bytes& data, size_t position, uint32_t word, bool sw
     return mutated;
 }
 
+// Every prefix of the data in the mode, shortest first, handed with its length to the check.
+template <typename Check> void ForEachTruncation(const Bytes& data, Check check)
+{
+    for (size_t length = 0; length <= data.size(); ++length) {
+        Bytes cut(kMemTempAlloc);
+        cut.assign(data.begin(), data.begin() + length);
+        check(cut, length);
+    }
+}
+
 // Count and length words set to nothing, to -1 and to sizes no data holds.
 inline constexpr uint32_t kEdgeWords[] = {0u, 0xFFFFFFFFu, 0x7FFFFFFFu, 0x40000000u, 0x00000100u};
 

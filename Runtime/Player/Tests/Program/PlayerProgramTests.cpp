@@ -1,6 +1,7 @@
 #include "Platform/Win32/SingleInstance.h"
 #include "Runtime/Player/Tests/Program/PlayerProgramFixture.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
@@ -253,6 +254,49 @@ TEST_F(PlayerProgramTest, TheSampleScriptMovesItsObjectAndQuitsByItself)
         EXPECT_NE(quit, std::string::npos) << output;
         EXPECT_EQ(output.find("Mover frame", quit), std::string::npos) << output;
     }
+}
+
+namespace {
+std::string FormatVector(const rapidjson::Value& vector)
+{
+    char text[96];
+    std::snprintf(text, sizeof(text), "(%.1f, %.1f, %.1f)", vector["x"].GetDouble(), vector["y"].GetDouble(),
+                  vector["z"].GetDouble());
+    return text;
+}
+
+// The line the mover logs on waking, made from its list, reference and nested fields as the scene gives them.
+std::string ExpectedMoverContainersLine()
+{
+    rapidjson::Document scene;
+    scene.Parse(ReadFile(ORBEL_SAMPLE_SCENE_DESCRIPTION).c_str());
+    if (scene.HasParseError() || !scene.IsObject() || !scene.HasMember("objects"))
+        return "<no scene>";
+    const rapidjson::Value* mover = nullptr;
+    for (const auto& object : scene["objects"].GetArray())
+        if (object.HasMember("fields") && object["fields"].HasMember("waypoints"))
+            mover = &object["fields"];
+    if (!mover)
+        return "<no mover>";
+    const auto& waypoints = (*mover)["waypoints"];
+    const int64_t lampPathID = (*mover)["lamp"]["m_PathID"].GetInt64();
+    std::string lamp = "<no lamp>";
+    for (const auto& object : scene["objects"].GetArray())
+        if (object["pathID"].GetInt64() == lampPathID)
+            lamp = FormatVector(object["fields"]["m_LocalPosition"]);
+    return "Mover has " + std::to_string(waypoints.Size()) + " waypoints from " + FormatVector(waypoints[0]) +
+           " to " + FormatVector(waypoints[waypoints.Size() - 1]) + ", lamp at " + lamp + ", note \"" +
+           (*mover)["note"]["text"].GetString() + "\" x" + std::to_string((*mover)["note"]["count"].GetInt()) + "\n";
+}
+} // namespace
+
+TEST_F(PlayerProgramTest, TheSampleScriptReadsItsListReferenceAndNestedFields)
+{
+    CopySampleData();
+    const std::string expected = ExpectedMoverContainersLine();
+    const RunResult result = RunToItsEnd("-batchmode -nolog");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find(expected), std::string::npos) << expected << "\n" << result.output;
 }
 
 TEST_F(PlayerProgramTest, ForcingOpenGLFallsThroughWhileTheLegacyDeviceIsNotSelectable)

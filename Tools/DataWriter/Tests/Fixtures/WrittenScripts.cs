@@ -1,4 +1,6 @@
 // Script classes the data writer stores in files and the player reads back; built against the engine assembly.
+using System;
+using System.Collections.Generic;
 using OrbelEngine;
 
 namespace Written
@@ -27,5 +29,34 @@ namespace Written
         public int flickers = 7;
         public bool lit;
         public Mood mood = Mood.Wild;
+    }
+
+    [Serializable]
+    public class Crate
+    {
+        public string label = "crate";
+        public int weight = 1;
+    }
+
+    [Serializable]
+    public struct Slot
+    {
+        public short row;
+        public bool used;
+    }
+
+    // Containers: arrays and lists of values, references to engine objects, nested classes and structs.
+    public class Packer : MonoBehaviour
+    {
+        public int[] counts;
+        public bool[] switches;
+        public List<Vector3> route;
+        public string[] names;
+        public Transform anchor;
+        public List<Transform> marks;
+        public Crate crate;
+        public Crate[] crates;
+        public List<Slot> slots;
+        public int after = 5;
     }
 }
