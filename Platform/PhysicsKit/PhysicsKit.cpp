@@ -185,7 +185,7 @@ void PxMaterial::release()
 
 #define PX_CHECK_FINITE(method, value)                                                                                \
     if (!(value)) {                                                                                                    \
-        Refuse(PxErrorCode::eINVALID_PARAMETER, method, "invalid parameter (not finite)");                             \
+        Refuse(PxErrorCode::eINVALID_PARAMETER, method, "invalid parameter");                             \
         return;                                                                                                        \
     }
 

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -182,6 +183,28 @@ int ClampSolverIterations(int count)
                                                           : count;
 }
 
+constexpr int kRigidbodyClassID = 54;
+
+Vector3f PositionOf(const PxTransform& pose)
+{
+    return Vector3f(pose.p.x, pose.p.y, pose.p.z);
+}
+
+Quaternionf RotationOf(const PxTransform& pose)
+{
+    return Quaternionf(pose.q.x, pose.q.y, pose.q.z, pose.q.w);
+}
+
+// The body's dynamic actor while it is awake, else null.
+PxRigidDynamic* AwakeDynamicActor(const PhysicsBody& body)
+{
+    PxRigidActor* actor = body.GetKitActor();
+    if (!actor || actor->getConcreteType() != PxConcreteType::eRIGID_DYNAMIC)
+        return nullptr;
+    auto* dynamic = static_cast<PxRigidDynamic*>(actor);
+    return dynamic->isSleeping() ? nullptr : dynamic;
+}
+
 void ReportContactOffset()
 {
     ReportMessage("The default contact offset must be greater than zero", 0, "", 0, kReportError);
@@ -249,6 +272,32 @@ PxFilterFlags PhysicsFilterShader(PxFilterObjectAttributes attributes0, PxFilter
     return PxFilterFlag::eDEFAULT;
 }
 
+// ---- lists ----
+
+void PhysicsListNode::Unlink()
+{
+    if (!next)
+        return;
+    previous->next = next;
+    next->previous = previous;
+    previous = next = nullptr;
+}
+
+void PhysicsList::Append(PhysicsListNode& node)
+{
+    node.Unlink();
+    node.previous = m_Root.previous;
+    node.next = &m_Root;
+    m_Root.previous->next = &node;
+    m_Root.previous = &node;
+}
+
+void PhysicsList::Clear()
+{
+    while (!IsEmpty())
+        m_Root.next->Unlink();
+}
+
 // ---- accessors ----
 
 PhysicsManager* GetPhysicsManager()
@@ -291,6 +340,7 @@ PhysicsManager::PhysicsManager(int label, ObjectCreationMode mode)
         ApplyDefaultMaterial();
         InstallEventCallback();
     }
+    m_RigidbodyClassRegistered = ClassIDToName(kRigidbodyClassID) != nullptr;
 }
 
 PhysicsManager::~PhysicsManager() = default;
@@ -310,6 +360,9 @@ void PhysicsManager::InstallEventCallback()
 
 void PhysicsManager::PrepareForDeletion()
 {
+    m_InterpolationList.Clear();
+    for (PhysicsList& list : m_DepthLists)
+        list.Clear();
     if (g_Scene && g_Scene->getSimulationEventCallback(0) == &m_SimulationEvents)
         g_Scene->setSimulationEventCallback(nullptr, 0);
     GlobalGameManager::PrepareForDeletion();
@@ -378,12 +431,12 @@ void PhysicsManager::SetGravity(const Vector3f& gravity)
         return;
     const PxVec3 value(gravity.x, gravity.y, gravity.z);
     g_Scene->setGravity(value);
-    // The bodies of the depth lists come with the rigid bodies; the kit wakes the scene's dynamic actors.
-    const PxU32 count = g_Scene->getNbActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC);
-    std::vector<PxRigidActor*> actors(count);
-    g_Scene->getActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC, actors.data(), count);
-    for (PxRigidActor* actor : actors)
-        static_cast<PxRigidDynamic*>(actor)->wakeUp();
+    for (PhysicsList& list : m_DepthLists)
+        list.ForEach<RigidbodyDepthNode>([](RigidbodyDepthNode& node) {
+            PxRigidActor* actor = node.body ? node.body->GetKitActor() : nullptr;
+            if (actor && actor->getConcreteType() == PxConcreteType::eRIGID_DYNAMIC)
+                static_cast<PxRigidDynamic*>(actor)->wakeUp();
+        });
     if (g_ClothScene)
         g_ClothScene->setGravity(value);
 }
@@ -668,22 +721,111 @@ void PhysicsManager::Step(float dt)
 {
     if (!IsKitRunning() || !g_Scene)
         return;
+    m_InterpolationList.ForEach<InterpolationRecord>([](InterpolationRecord& record) {
+        record.skip = 0;
+        PxRigidActor* actor = record.body->GetKitActor();
+        if (record.body->GetInterpolationMode() == 1 && actor) {
+            const PxTransform pose = actor->getGlobalPose();
+            record.previousPosition = PositionOf(pose);
+            record.previousRotation = RotationOf(pose);
+        }
+    });
     UpdateVehicles(dt);
     SimulateAndFetch(*g_Scene, g_MainCompletion, dt);
     m_AccumulatedSimulationTime += dt;
-    // Pose write-back and the reports come with the rigid bodies and colliders.
+
+    // Parents before children: lower depths first.
     SetColliderTransformMessagesEnabled(false);
+    for (PhysicsList& list : m_DepthLists) {
+        list.ForEach<RigidbodyDepthNode>([](RigidbodyDepthNode& node) {
+            PhysicsBody& body = *node.body;
+            PxRigidDynamic* actor = AwakeDynamicActor(body);
+            if (!actor)
+                return;
+            if (body.HasConstraints())
+                body.ApplyConstraints();
+            if (!body.TakesPoseFromTransform()) {
+                const PxTransform pose = actor->getGlobalPose();
+                body.SetTransformPose(PositionOf(pose), RotationOf(pose), true);
+            }
+            if (body.WantsVelocityChange()) {
+                const PxVec3 velocity = actor->getLinearVelocity();
+                body.SendVelocityChange(Vector3f(velocity.x, velocity.y, velocity.z));
+            }
+        });
+    }
     SetColliderTransformMessagesEnabled(true);
+    // Contact, trigger and joint-break reports come with the colliders.
+}
+
+void PhysicsManager::AddRigidbodyAtDepth(int depth, RigidbodyDepthNode& node)
+{
+    if (depth >= kDepthListCount - 1)
+        ReportMessage("Too deep hierarchy to perform rigidbody ordering. Nested rigidbodies might look strange", 0,
+                      "", 0, kReportError);
+    const int list = depth < 0 ? 0 : depth < kDepthListCount ? depth : kDepthListCount - 1;
+    m_DepthLists[list].Append(node);
+}
+
+void PhysicsManager::AddInterpolationRecord(InterpolationRecord& record)
+{
+    m_InterpolationList.Append(record);
 }
 
 void PhysicsManager::ResetInterpolatedPoses()
 {
-    // Interpolation records come with the rigid bodies.
+    m_InterpolationList.ForEach<InterpolationRecord>([](InterpolationRecord& record) {
+        if (PxRigidDynamic* actor = AwakeDynamicActor(*record.body)) {
+            const PxTransform pose = actor->getGlobalPose();
+            record.body->SetTransformPose(PositionOf(pose), RotationOf(pose), false);
+        }
+    });
 }
 
 void PhysicsManager::Interpolate()
 {
-    // Interpolation records come with the rigid bodies.
+    const TimeManager* time = GetTimeManagerObject();
+    if (!m_RigidbodyClassRegistered || !time)
+        return;
+    InterpolatePoses(time->GetTime(), time->GetFixedTimeValue(), time->GetFixedDeltaTime());
+}
+
+void PhysicsManager::InterpolatePoses(double now, double lastFixedTime, float fixedStep)
+{
+    // Subtracted in double: after a long run the times themselves no longer fit a float's precision.
+    const float elapsed = static_cast<float>(now - lastFixedTime);
+    float t = fixedStep > 0.0f ? elapsed / fixedStep : 1.0f;
+    t = t < 0.0f ? 0.0f : t > 1.0f ? 1.0f : t;
+    SetColliderTransformMessagesEnabled(false);
+    m_InterpolationList.ForEach<InterpolationRecord>([&](InterpolationRecord& record) {
+        PxRigidDynamic* actor = record.skip == 0 ? AwakeDynamicActor(*record.body) : nullptr;
+        if (!actor)
+            return;
+        const PxTransform pose = actor->getGlobalPose();
+        const Vector3f current = PositionOf(pose);
+        const Quaternionf rotation = RotationOf(pose);
+        const int mode = record.body->GetInterpolationMode();
+        if (mode == 1) {
+            record.body->SetTransformPose(current * t + record.previousPosition * (1.0f - t),
+                                          Slerp(record.previousRotation, rotation, t), true);
+        } else if (mode == 2) {
+            const PxVec3 v = actor->getLinearVelocity();
+            const PxVec3 w = actor->getAngularVelocity();
+            const Vector3f omega(w.x, w.y, w.z);
+            const float speed = Magnitude(omega);
+            Quaternionf delta = Quaternionf::Identity();
+            if (speed > 1e-5f) {
+                const float half = speed * elapsed * 0.5f;
+                const Vector3f axis = omega * (std::sin(half) / speed);
+                const Quaternionf raw(axis.x, axis.y, axis.z, std::cos(half));
+                const float length = std::sqrt(raw.x * raw.x + raw.y * raw.y + raw.z * raw.z + raw.w * raw.w);
+                if (length >= 1e-5f)
+                    delta = Normalize(raw);
+            }
+            record.body->SetTransformPose(current + Vector3f(v.x, v.y, v.z) * elapsed, delta * rotation, true);
+        }
+    });
+    SetColliderTransformMessagesEnabled(true);
 }
 
 void PhysicsManager::UpdateCloth()

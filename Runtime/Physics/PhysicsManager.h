@@ -2,6 +2,7 @@
 
 #include "Platform/PhysicsKit/PhysicsKit.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Math/Quaternionf.h"
 #include "Runtime/Foundation/Math/Vector3f.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Serialize/MathSerializeTraits.h"
@@ -23,6 +24,73 @@ template <> struct SerializeTraits<PhysicMaterialReference>
     {
         transfer.TransferPPtr(data.instanceID);
     }
+};
+
+// What the step needs of a rigid body; the rigid body class provides it.
+class PhysicsBody
+{
+public:
+    virtual ~PhysicsBody() = default;
+    virtual PxRigidActor* GetKitActor() const = 0;
+    // 0 none, 1 interpolate, 2 extrapolate.
+    virtual int GetInterpolationMode() const = 0;
+    virtual bool HasConstraints() const = 0;
+    // Corrects the actor's pose and velocities for the body's frozen axes.
+    virtual void ApplyConstraints() = 0;
+    // A kinematic body whose pose this step came from its transform keeps the transform as it is.
+    virtual bool TakesPoseFromTransform() const = 0;
+    // With notify false the transform changes without its change message.
+    virtual void SetTransformPose(const Vector3f& position, const Quaternionf& rotation, bool notify) = 0;
+    virtual bool WantsVelocityChange() const = 0;
+    virtual void SendVelocityChange(const Vector3f& velocity) = 0;
+};
+
+// Links of the manager's intrusive lists; the nodes belong to the bodies.
+struct PhysicsListNode
+{
+    PhysicsListNode* previous = nullptr;
+    PhysicsListNode* next = nullptr;
+    bool IsLinked() const { return next != nullptr; }
+    void Unlink();
+};
+
+class PhysicsList
+{
+public:
+    PhysicsList() { m_Root.previous = m_Root.next = &m_Root; }
+    PhysicsList(const PhysicsList&) = delete;
+    PhysicsList& operator=(const PhysicsList&) = delete;
+    ~PhysicsList() { Clear(); }
+    void Append(PhysicsListNode& node);
+    // Unlinks every node without freeing it.
+    void Clear();
+    bool IsEmpty() const { return m_Root.next == &m_Root; }
+    // Calls visit(node) in list order; a node may unlink itself meanwhile.
+    template <typename Node, typename Visit> void ForEach(Visit&& visit)
+    {
+        for (PhysicsListNode* node = m_Root.next; node != &m_Root;) {
+            PhysicsListNode* next = node->next;
+            visit(static_cast<Node&>(*node));
+            node = next;
+        }
+    }
+
+private:
+    PhysicsListNode m_Root;
+};
+
+struct RigidbodyDepthNode : PhysicsListNode
+{
+    PhysicsBody* body = nullptr;
+};
+
+struct InterpolationRecord : PhysicsListNode
+{
+    Vector3f previousPosition;
+    Quaternionf previousRotation;
+    PhysicsBody* body = nullptr;
+    // 1: not interpolated until the next step has recorded a pose.
+    int skip = 1;
 };
 
 // The game's 3D physics settings (class ID 55, one per game in manager slot kPhysicsManager) and the owner of the
@@ -86,6 +154,13 @@ public:
     void Interpolate();
     void UpdateCloth();
     double GetAccumulatedSimulationTime() const { return m_AccumulatedSimulationTime; }
+    // The poses between the last two steps at time now (interpolate) or after it (extrapolate).
+    void InterpolatePoses(double now, double lastFixedTime, float fixedStep);
+
+    // Bodies by hierarchy depth, written back parents first; depths of 63 or more share the last list.
+    static constexpr int kDepthListCount = 64;
+    void AddRigidbodyAtDepth(int depth, RigidbodyDepthNode& node);
+    void AddInterpolationRecord(InterpolationRecord& record);
 
     // Rebuilds the main scene when a scene change left it without actors.
     void RecreateSceneIfEmpty();
@@ -122,6 +197,9 @@ private:
     int32_t m_SolverIterationCount = 6;
     dynamic_array<uint32_t> m_LayerCollisionMatrix;
     double m_AccumulatedSimulationTime = 0.0;
+    bool m_RigidbodyClassRegistered = false;
+    PhysicsList m_InterpolationList;
+    PhysicsList m_DepthLists[kDepthListCount];
 };
 
 PhysicsManager* GetPhysicsManager();

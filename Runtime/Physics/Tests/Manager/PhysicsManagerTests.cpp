@@ -592,3 +592,124 @@ TEST_F(PhysicsManagerTest, ThePlayerLoopSlotsReachTheManager)
     EXPECT_EQ(CountPhysicsKitCalls("PxScene::simulate"), 0u);
     EXPECT_EQ(box->getGlobalPose().p.y, 10.0f);
 }
+
+namespace {
+// A rigid body as the step sees it: its kit actor, and the poses the step gives its transform.
+class RecordingBody : public PhysicsBody
+{
+public:
+    RecordingBody(PxRigidDynamic* actor, std::vector<std::string>* order, const char* name)
+        : m_Actor(actor), m_Order(order), m_Name(name)
+    {
+        depthNode.body = this;
+        record.body = this;
+    }
+    // As the rigid body does, it leaves the manager's lists before its nodes go.
+    ~RecordingBody() override
+    {
+        depthNode.Unlink();
+        record.Unlink();
+    }
+    PxRigidActor* GetKitActor() const override { return m_Actor; }
+    int GetInterpolationMode() const override { return mode; }
+    bool HasConstraints() const override { return false; }
+    void ApplyConstraints() override {}
+    bool TakesPoseFromTransform() const override { return false; }
+    void SetTransformPose(const Vector3f& p, const Quaternionf&, bool notify) override
+    {
+        position = p;
+        notified = notify;
+        ++poses;
+        if (m_Order)
+            m_Order->push_back(m_Name);
+    }
+    bool WantsVelocityChange() const override { return true; }
+    void SendVelocityChange(const Vector3f& v) override { velocity = v; }
+
+    RigidbodyDepthNode depthNode;
+    InterpolationRecord record;
+    int mode = 1;
+    Vector3f position;
+    Vector3f velocity;
+    bool notified = false;
+    int poses = 0;
+
+private:
+    PxRigidDynamic* m_Actor;
+    std::vector<std::string>* m_Order;
+    const char* m_Name;
+};
+} // namespace
+
+TEST_F(PhysicsManagerTest, WriteBackGoesParentsFirstAndSkipsSleepingBodies)
+{
+    StartPhysics();
+    PhysicsManager& manager = LoadManager();
+    std::vector<std::string> order;
+    RecordingBody child(AddBox(PxVec3(0, 10, 0)), &order, "child");
+    RecordingBody deep(AddBox(PxVec3(3, 10, 0)), &order, "deep");
+    RecordingBody root(AddBox(PxVec3(6, 10, 0)), &order, "root");
+    RecordingBody sleeper(AddBox(PxVec3(9, 10, 0)), &order, "sleeper");
+    manager.AddRigidbodyAtDepth(1, child.depthNode);
+    {
+        ReportCapture capture;
+        manager.AddRigidbodyAtDepth(70, deep.depthNode);
+    }
+    EXPECT_EQ(CountReports("Too deep hierarchy to perform rigidbody ordering"), 1u);
+    manager.AddRigidbodyAtDepth(0, root.depthNode);
+    manager.AddRigidbodyAtDepth(0, sleeper.depthNode);
+    static_cast<PxRigidDynamic*>(sleeper.GetKitActor())->putToSleep();
+
+    manager.Step(0.02f);
+    EXPECT_EQ(order, (std::vector<std::string>{"root", "child", "deep"}));
+    EXPECT_TRUE(root.notified);
+    EXPECT_LT(root.position.y, 10.0f);
+    EXPECT_LT(root.velocity.y, 0.0f);
+    EXPECT_EQ(sleeper.poses, 0);
+
+    // The same gravity wakes nobody; another wakes every dynamic body of the lists.
+    manager.SetGravity(manager.GetGravity());
+    EXPECT_TRUE(static_cast<PxRigidDynamic*>(sleeper.GetKitActor())->isSleeping());
+    manager.SetGravity(Vector3f(0, -1, 0));
+    EXPECT_FALSE(static_cast<PxRigidDynamic*>(sleeper.GetKitActor())->isSleeping());
+}
+
+TEST_F(PhysicsManagerTest, InterpolationShowsThePoseBetweenTheLastTwoSteps)
+{
+    StartPhysics();
+    PhysicsManager& manager = LoadManager();
+    RecordingBody body(AddBox(PxVec3(0, 10, 0)), nullptr, "body");
+    static_cast<PxRigidDynamic*>(body.GetKitActor())->setLinearVelocity(PxVec3(0, -10, 0));
+    manager.AddInterpolationRecord(body.record);
+
+    // Not interpolated before a step recorded a pose.
+    manager.InterpolatePoses(100.01, 100.0, 0.02f);
+    EXPECT_EQ(body.poses, 0);
+
+    manager.Step(0.02f);
+    const float current = body.GetKitActor()->getGlobalPose().p.y;
+    manager.InterpolatePoses(100.01, 100.0, 0.02f);
+    ASSERT_EQ(body.poses, 1);
+    EXPECT_NEAR(body.position.y, (10.0f + current) / 2, 1e-4f);
+
+    // Times far from zero still give the half step: the subtraction is done before the conversion.
+    manager.InterpolatePoses(1e7 + 0.01, 1e7, 0.02f);
+    EXPECT_NEAR(body.position.y, (10.0f + current) / 2, 1e-4f);
+
+    // Extrapolation goes on along the velocity.
+    body.mode = 2;
+    const float speed = static_cast<PxRigidDynamic*>(body.GetKitActor())->getLinearVelocity().y;
+    manager.InterpolatePoses(100.01, 100.0, 0.02f);
+    EXPECT_NEAR(body.position.y, current + speed * 0.01f, 1e-4f);
+
+    // The reset before the first fixed step shows the simulated pose without the change message.
+    manager.ResetInterpolatedPoses();
+    EXPECT_EQ(body.position.y, current);
+    EXPECT_FALSE(body.notified);
+
+    // A direct pose change skips the body until the next step.
+    body.record.skip = 1;
+    const int poses = body.poses;
+    manager.InterpolatePoses(100.01, 100.0, 0.02f);
+    EXPECT_EQ(body.poses, poses);
+}
