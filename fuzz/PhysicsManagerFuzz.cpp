@@ -5,6 +5,8 @@
 // the matrix operations run without fault.
 #include "fuzz/FuzzSupport.h"
 
+#include "Platform/PhysicsKit/PhysicsKitStandIn.h"
+
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Physics/PhysicsManager.h"
 
@@ -64,5 +66,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!GetDynamicsSDK())
         PhysicsManager::InitializeClass();
     ReadObjectInBothByteOrders<PhysicsManager>(PhysicsManager::kClassID, data, size, Exercise, ReadEveryStoredVersion);
+    ClearPhysicsKitCallLog();
     return 0;
 }

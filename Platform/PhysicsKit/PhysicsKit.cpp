@@ -11,6 +11,8 @@
 #include <thread>
 
 namespace {
+constexpr size_t kMaxLogLines = size_t(1) << 16;
+
 struct KitState
 {
     std::vector<std::string> log;
@@ -42,6 +44,9 @@ std::string Format(const char* format, ...)
 bool Enter(const char* method, const std::string& arguments = std::string())
 {
     KitState& state = State();
+    // Every step logs: a long run keeps only the newer half once the log is full.
+    if (state.log.size() >= kMaxLogLines)
+        state.log.erase(state.log.begin(), state.log.begin() + kMaxLogLines / 2);
     state.log.push_back(arguments.empty() ? std::string(method) : std::string(method) + " " + arguments);
     auto found = state.failures.find(method);
     if (found == state.failures.end())

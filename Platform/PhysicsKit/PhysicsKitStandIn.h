@@ -11,7 +11,8 @@
 // Back to a fresh kit: log and injected failures cleared. Objects still alive stay alive (and reported).
 void ResetPhysicsKitStandIn();
 
-// One line per call: the method name, then its arguments ("PxPhysics::createMaterial 1 1 0.01").
+// One line per call: the method name, then its arguments ("PxPhysics::createMaterial 1 1 0.01"). A full log
+// (65,536 lines) drops its older half, so that a long run does not grow it without end.
 const std::vector<std::string>& GetPhysicsKitCallLog();
 void ClearPhysicsKitCallLog();
 // Lines that begin with the text.

@@ -287,3 +287,13 @@ TEST_F(PhysicsKitStandInTest, ScenesCountAndListTheirActorsBySelection)
     m_Scene = nullptr;
     EXPECT_EQ(ReportLivePhysicsKitObjects(), (std::vector<std::string>{"PxFoundation", "PxPhysics", "PxMaterial"}));
 }
+
+TEST_F(PhysicsKitStandInTest, ALongRunKeepsTheCallLogBounded)
+{
+    for (int call = 0; call < 70000; ++call)
+        m_Material->setRestitution(call % 2 ? 0.5f : 0.25f);
+    const std::vector<std::string>& log = GetPhysicsKitCallLog();
+    EXPECT_LE(log.size(), 65536u);
+    EXPECT_GT(log.size(), 30000u);
+    EXPECT_EQ(log.back(), "PxMaterial::setRestitution 0.5");
+}
