@@ -24,6 +24,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Player/EngineServices.h"
 #include "Runtime/Player/MessageLoop.h"
 #include "Runtime/Player/PlayerMain.h"
@@ -243,6 +244,7 @@ void RegisterModuleClassCallbacks()
     RegisterRenderSettingsClassCallbacks();
     RegisterRendererClassCallbacks();
     RegisterMeshRendererClassCallbacks();
+    RegisterPhysicsClassCallbacks();
 }
 } // namespace
 

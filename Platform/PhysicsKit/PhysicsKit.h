@@ -1,0 +1,583 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The physics kit the 3D physics module drives: foundation, physics object, scenes with simulate and fetch on the
+// engine's tasks, materials, shapes, static and dynamic actors, the task objects, and the records of the
+// vehicle library the module keeps. Written for this player; Bullet simulates underneath (one dynamics world per
+// scene). Every call is logged and may be told to fail (PhysicsKitStandIn.h).
+
+using PxU32 = uint32_t;
+using PxI32 = int32_t;
+using PxReal = float;
+
+constexpr PxU32 PX_PHYSICS_VERSION = 0x03030100;
+
+struct PxVec3
+{
+    float x = 0, y = 0, z = 0;
+    PxVec3() = default;
+    PxVec3(float ax, float ay, float az) : x(ax), y(ay), z(az) {}
+    bool operator==(const PxVec3& o) const { return x == o.x && y == o.y && z == o.z; }
+    bool isFinite() const;
+};
+
+struct PxQuat
+{
+    float x = 0, y = 0, z = 0, w = 1;
+    PxQuat() = default;
+    PxQuat(float ax, float ay, float az, float aw) : x(ax), y(ay), z(az), w(aw) {}
+    bool isFinite() const;
+};
+
+struct PxTransform
+{
+    PxVec3 p;
+    PxQuat q;
+    PxTransform() = default;
+    explicit PxTransform(const PxVec3& position, const PxQuat& rotation = PxQuat()) : p(position), q(rotation) {}
+    // Finite, with a rotation of unit length (within 1e-3).
+    bool isValid() const;
+};
+
+// Word 1 carries an engine object's address, so it is pointer-sized here; the other words stay 32 bits.
+struct PxFilterData
+{
+    PxU32 word0 = 0;
+    uintptr_t word1 = 0;
+    PxU32 word2 = 0;
+    PxU32 word3 = 0;
+    PxFilterData() = default;
+    PxFilterData(PxU32 w0, uintptr_t w1, PxU32 w2, PxU32 w3) : word0(w0), word1(w1), word2(w2), word3(w3) {}
+    bool operator==(const PxFilterData& o) const
+    {
+        return word0 == o.word0 && word1 == o.word1 && word2 == o.word2 && word3 == o.word3;
+    }
+};
+
+struct PxErrorCode
+{
+    enum Enum : int
+    {
+        eNO_ERROR = 0,
+        eDEBUG_INFO = 1,
+        eDEBUG_WARNING = 2,
+        eINVALID_PARAMETER = 4,
+        eINVALID_OPERATION = 8,
+        eOUT_OF_MEMORY = 16,
+        eINTERNAL_ERROR = 32,
+        eABORT = 64,
+        ePERF_WARNING = 128,
+        eMASK_ALL = -1
+    };
+};
+
+class PxErrorCallback
+{
+public:
+    virtual ~PxErrorCallback() = default;
+    virtual void reportError(PxErrorCode::Enum code, const char* message, const char* file, int line) = 0;
+};
+
+class PxAllocatorCallback
+{
+public:
+    virtual ~PxAllocatorCallback() = default;
+    // 16-byte aligned.
+    virtual void* allocate(size_t size, const char* typeName, const char* file, int line) = 0;
+    virtual void deallocate(void* block) = 0;
+};
+
+struct PxTolerancesScale
+{
+    PxReal length = 1.0f;
+    PxReal mass = 1000.0f;
+    PxReal speed = 10.0f;
+};
+
+// Tasks: a light task counts references; when the count reaches 0 it goes to the task manager's CPU dispatcher.
+// Releasing a task after it ran drops one reference of its continuation.
+class PxTaskManager;
+
+class PxBaseTask
+{
+public:
+    virtual ~PxBaseTask() = default;
+    virtual void run() = 0;
+    virtual const char* getName() const = 0;
+    // Called by the dispatcher's worker after run.
+    virtual void release() = 0;
+    // Only counted tasks keep references; a plain task runs when submitted.
+    virtual void addReference() {}
+    virtual void removeReference() {}
+};
+
+class PxCpuDispatcher
+{
+public:
+    virtual ~PxCpuDispatcher() = default;
+    virtual void submitTask(PxBaseTask& task) = 0;
+    virtual PxU32 getWorkerCount() const = 0;
+};
+
+class PxTaskManager
+{
+public:
+    explicit PxTaskManager(PxCpuDispatcher* dispatcher) : m_Dispatcher(dispatcher) {}
+    PxCpuDispatcher* getCpuDispatcher() const { return m_Dispatcher; }
+    void submitReadyTask(PxBaseTask& task);
+
+private:
+    PxCpuDispatcher* m_Dispatcher;
+};
+
+class PxLightCpuTask : public PxBaseTask
+{
+public:
+    void setContinuation(PxTaskManager& manager, PxBaseTask* continuation);
+    PxBaseTask* getContinuation() const { return m_Continuation; }
+    PxTaskManager* getTaskManager() const { return m_TaskManager; }
+    void addReference() override { m_RefCount.fetch_add(1); }
+    // The last reference hands the task to the dispatcher.
+    void removeReference() override;
+    PxI32 getReference() const { return m_RefCount.load(); }
+    void release() override;
+
+protected:
+    PxTaskManager* m_TaskManager = nullptr;
+    PxBaseTask* m_Continuation = nullptr;
+    std::atomic<PxI32> m_RefCount{0};
+};
+
+struct PxConcreteType
+{
+    enum Enum : uint16_t
+    {
+        eUNDEFINED = 0,
+        eRIGID_DYNAMIC = 5,
+        eRIGID_STATIC = 6,
+        eSHAPE = 7,
+        eMATERIAL = 8,
+    };
+};
+
+struct PxActorTypeSelectionFlag
+{
+    enum Enum : PxU32
+    {
+        eRIGID_STATIC = 1,
+        eRIGID_DYNAMIC = 2,
+        ePARTICLE_SYSTEM = 4,
+        ePARTICLE_FLUID = 8,
+        eARTICULATION = 16,
+        eCLOTH = 32,
+    };
+};
+
+struct PxSceneFlag
+{
+    enum Enum : PxU32
+    {
+        eENABLE_ACTIVETRANSFORMS = 2,
+        eENABLE_CCD = 4,
+        eADAPTIVE_FORCE = 16,
+    };
+};
+
+struct PxShapeFlag
+{
+    enum Enum : PxU32
+    {
+        eSIMULATION_SHAPE = 1,
+        eSCENE_QUERY_SHAPE = 2,
+        eTRIGGER_SHAPE = 4,
+    };
+};
+
+// Attributes of a filter object handed to the filter shader.
+struct PxFilterObjectFlag
+{
+    enum Enum : PxU32
+    {
+        eKINEMATIC = 1 << 4,
+        eTRIGGER = 1 << 5,
+    };
+};
+struct PxFilterObjectType
+{
+    enum Enum : PxU32
+    {
+        eRIGID_STATIC = 0,
+        eRIGID_DYNAMIC = 1,
+    };
+};
+using PxFilterObjectAttributes = PxU32;
+
+// Filter results: 0 keeps the pair as the pair flags say; eSUPPRESS keeps it but generates nothing; eKILL drops it.
+struct PxFilterFlag
+{
+    enum Enum : uint16_t
+    {
+        eKILL = 1,
+        eSUPPRESS = 2,
+        eCALLBACK = 4,
+        eNOTIFY = 12,
+        eDEFAULT = 0,
+    };
+};
+using PxFilterFlags = uint16_t;
+
+struct PxPairFlag
+{
+    enum Enum : uint16_t
+    {
+        eRESOLVE_CONTACTS = 0x0001,
+        eMODIFY_CONTACTS = 0x0002,
+        eNOTIFY_TOUCH_FOUND = 0x0004,
+        eNOTIFY_TOUCH_PERSISTS = 0x0008,
+        eNOTIFY_TOUCH_LOST = 0x0010,
+        eNOTIFY_CONTACT_POINTS = 0x0200,
+        eDETECT_DISCRETE_CONTACT = 0x0400,
+        eDETECT_CCD_CONTACT = 0x0800,
+        eCONTACT_DEFAULT = eRESOLVE_CONTACTS | eDETECT_DISCRETE_CONTACT,
+        eTRIGGER_DEFAULT = eNOTIFY_TOUCH_FOUND | eNOTIFY_TOUCH_LOST,
+    };
+};
+using PxPairFlags = uint16_t;
+
+using PxSimulationFilterShader = PxFilterFlags (*)(PxFilterObjectAttributes attributes0, PxFilterData filterData0,
+                                                   PxFilterObjectAttributes attributes1, PxFilterData filterData1,
+                                                   PxPairFlags& pairFlags, const void* constantBlock,
+                                                   PxU32 constantBlockSize);
+
+// The extensions' default shader: contacts for every pair, trigger defaults where a side is a trigger.
+PxFilterFlags PxDefaultSimulationFilterShader(PxFilterObjectAttributes attributes0, PxFilterData filterData0,
+                                              PxFilterObjectAttributes attributes1, PxFilterData filterData1,
+                                              PxPairFlags& pairFlags, const void* constantBlock,
+                                              PxU32 constantBlockSize);
+
+class PxSimulationEventCallback
+{
+public:
+    virtual ~PxSimulationEventCallback() = default;
+};
+
+class PxScene;
+class PxRigidActor;
+
+// Everything the kit hands out: a kind for the live-object report, release, user data.
+class PxBase
+{
+public:
+    virtual ~PxBase();
+    virtual PxConcreteType::Enum getConcreteType() const { return PxConcreteType::eUNDEFINED; }
+    virtual const char* getConcreteTypeName() const = 0;
+    virtual void release();
+    void* userData = nullptr;
+
+protected:
+    PxBase();
+};
+
+struct PxBoxGeometry
+{
+    PxVec3 halfExtents;
+    PxBoxGeometry() = default;
+    PxBoxGeometry(float hx, float hy, float hz) : halfExtents(hx, hy, hz) {}
+};
+struct PxSphereGeometry
+{
+    PxReal radius = 0;
+    PxSphereGeometry() = default;
+    explicit PxSphereGeometry(float r) : radius(r) {}
+};
+
+class PxMaterial : public PxBase
+{
+public:
+    const char* getConcreteTypeName() const override { return "PxMaterial"; }
+    PxConcreteType::Enum getConcreteType() const override { return PxConcreteType::eMATERIAL; }
+    void release() override;
+    void setStaticFriction(PxReal value);
+    void setDynamicFriction(PxReal value);
+    void setRestitution(PxReal value);
+    PxReal getStaticFriction() const { return m_StaticFriction; }
+    PxReal getDynamicFriction() const { return m_DynamicFriction; }
+    PxReal getRestitution() const { return m_Restitution; }
+
+private:
+    friend class PxPhysics;
+    PxMaterial(PxReal staticFriction, PxReal dynamicFriction, PxReal restitution);
+    PxReal m_StaticFriction, m_DynamicFriction, m_Restitution;
+};
+
+namespace physicskit {
+struct ActorImpl;
+struct SceneImpl;
+} // namespace physicskit
+
+class PxShape : public PxBase
+{
+public:
+    const char* getConcreteTypeName() const override { return "PxShape"; }
+    PxConcreteType::Enum getConcreteType() const override { return PxConcreteType::eSHAPE; }
+    // Shapes belong to their actor and go with it.
+    void release() override;
+    void setSimulationFilterData(const PxFilterData& data);
+    PxFilterData getSimulationFilterData() const { return m_SimulationFilter; }
+    void setQueryFilterData(const PxFilterData& data);
+    PxFilterData getQueryFilterData() const { return m_QueryFilter; }
+    void setFlag(PxShapeFlag::Enum flag, bool value);
+    PxU32 getFlags() const { return m_Flags; }
+    PxRigidActor* getActor() const { return m_Actor; }
+    PxMaterial* getMaterial() const { return m_Material; }
+
+private:
+    friend class PxRigidActor;
+    friend struct physicskit::SceneImpl;
+    PxShape(PxRigidActor* actor, PxMaterial* material);
+    PxRigidActor* m_Actor;
+    PxMaterial* m_Material;
+    PxFilterData m_SimulationFilter;
+    PxFilterData m_QueryFilter;
+    PxU32 m_Flags = PxShapeFlag::eSIMULATION_SHAPE | PxShapeFlag::eSCENE_QUERY_SHAPE;
+    void* m_Geometry = nullptr; // the Bullet shape
+};
+
+class PxRigidActor : public PxBase
+{
+public:
+    ~PxRigidActor() override;
+    // Removes the actor from its scene and frees it with its shapes.
+    void release() override;
+    PxScene* getScene() const;
+    PxShape* createShape(const PxBoxGeometry& geometry, PxMaterial& material);
+    PxShape* createShape(const PxSphereGeometry& geometry, PxMaterial& material);
+    PxU32 getNbShapes() const { return static_cast<PxU32>(m_Shapes.size()); }
+    PxU32 getShapes(PxShape** buffer, PxU32 bufferSize, PxU32 startIndex = 0) const;
+    PxTransform getGlobalPose() const;
+    void setGlobalPose(const PxTransform& pose);
+
+    physicskit::ActorImpl* impl() const { return m_Impl; }
+
+protected:
+    PxRigidActor(const PxTransform& pose, bool dynamic);
+    PxShape* AttachShape(void* geometry, PxMaterial& material);
+    physicskit::ActorImpl* m_Impl;
+    std::vector<PxShape*> m_Shapes;
+};
+
+class PxRigidStatic : public PxRigidActor
+{
+public:
+    const char* getConcreteTypeName() const override { return "PxRigidStatic"; }
+    PxConcreteType::Enum getConcreteType() const override { return PxConcreteType::eRIGID_STATIC; }
+
+private:
+    friend class PxPhysics;
+    explicit PxRigidStatic(const PxTransform& pose) : PxRigidActor(pose, false) {}
+};
+
+class PxRigidDynamic : public PxRigidActor
+{
+public:
+    const char* getConcreteTypeName() const override { return "PxRigidDynamic"; }
+    PxConcreteType::Enum getConcreteType() const override { return PxConcreteType::eRIGID_DYNAMIC; }
+    void setMass(PxReal mass);
+    PxReal getMass() const;
+    PxVec3 getLinearVelocity() const;
+    void setLinearVelocity(const PxVec3& velocity);
+    PxVec3 getAngularVelocity() const;
+    void setAngularVelocity(const PxVec3& velocity);
+    bool isSleeping() const;
+    void wakeUp();
+    void putToSleep();
+
+private:
+    friend class PxPhysics;
+    explicit PxRigidDynamic(const PxTransform& pose) : PxRigidActor(pose, true) {}
+};
+
+struct PxSceneDesc
+{
+    explicit PxSceneDesc(const PxTolerancesScale& scale);
+    PxVec3 gravity;
+    PxSimulationEventCallback* simulationEventCallback = nullptr;
+    PxSimulationFilterShader filterShader = nullptr;
+    const void* filterShaderData = nullptr;
+    PxU32 filterShaderDataSize = 0;
+    PxCpuDispatcher* cpuDispatcher = nullptr;
+    PxU32 flags = 0;
+    PxReal bounceThresholdVelocity;
+    PxReal frictionOffsetThreshold = 0.04f;
+    PxReal meshContactMargin = 0.01f;
+    PxReal contactCorrelationDistance = 0.025f;
+    PxU32 dynamicTreeRebuildRateHint = 100;
+    PxU32 solverBatchSize = 128;
+    PxU32 maxNbContactDataBlocks = 65536;
+    PxU32 contactReportStreamBufferSize = 8192;
+    PxU32 ccdMaxPasses = 1;
+    PxReal wakeCounterResetValue = 0.4f;
+    // A dispatcher and a filter shader, finite gravity and positive thresholds.
+    bool isValid() const;
+};
+
+// The batched scene query of the vehicle suspension rays: its buffers and pre-filter are kept, not run.
+using PxBatchQueryPreFilterShader = PxU32 (*)(PxFilterData queryFilterData, PxFilterData objectFilterData,
+                                             const void* constantBlock, PxU32 constantBlockSize, PxU32& hitFlags);
+struct PxBatchQueryDesc
+{
+    PxU32 maxRaycastsPerExecute = 0;
+    void* raycastResults = nullptr;
+    void* raycastTouches = nullptr;
+    PxBatchQueryPreFilterShader preFilterShader = nullptr;
+};
+class PxBatchQuery : public PxBase
+{
+public:
+    const char* getConcreteTypeName() const override { return "PxBatchQuery"; }
+    const PxBatchQueryDesc& getDesc() const { return m_Desc; }
+
+private:
+    friend class PxScene;
+    explicit PxBatchQuery(const PxBatchQueryDesc& desc) : m_Desc(desc) {}
+    PxBatchQueryDesc m_Desc;
+};
+
+class PxScene : public PxBase
+{
+public:
+    const char* getConcreteTypeName() const override { return "PxScene"; }
+    // Releases the actors still in the scene with it.
+    void release() override;
+    void addActor(PxRigidActor& actor);
+    void removeActor(PxRigidActor& actor);
+    PxU32 getNbActors(PxU32 selection) const;
+    PxU32 getActors(PxU32 selection, PxRigidActor** buffer, PxU32 bufferSize, PxU32 startIndex = 0) const;
+    void setGravity(const PxVec3& gravity);
+    PxVec3 getGravity() const;
+    void setBounceThresholdVelocity(PxReal velocity);
+    PxReal getBounceThresholdVelocity() const;
+    PxU32 getFlags() const;
+    // Forgets the actor's pairs: the filter shader sees them again at the next simulate.
+    void resetFiltering(PxRigidActor& actor);
+    void setSimulationEventCallback(PxSimulationEventCallback* callback, PxU32 client = 0);
+    PxSimulationEventCallback* getSimulationEventCallback(PxU32 client = 0) const;
+    PxTaskManager* getTaskManager() const;
+    // Starts one step of elapsedTime on the dispatcher; the completion task gets a reference until it ends.
+    void simulate(PxReal elapsedTime, PxBaseTask* completionTask = nullptr, void* scratch = nullptr,
+                  PxU32 scratchSize = 0, bool controlSimulation = true);
+    // With block, waits for a running step; false when one is still running (no block) or none ran.
+    bool fetchResults(bool block = false, PxU32* errorState = nullptr);
+    PxBatchQuery* createBatchQuery(const PxBatchQueryDesc& desc);
+
+    physicskit::SceneImpl* impl() const { return m_Impl; }
+
+private:
+    friend class PxPhysics;
+    explicit PxScene(const PxSceneDesc& desc);
+    ~PxScene() override;
+    physicskit::SceneImpl* m_Impl;
+};
+
+class PxFoundation : public PxBase
+{
+public:
+    const char* getConcreteTypeName() const override { return "PxFoundation"; }
+    void release() override;
+    // Codes outside the mask never reach the error callback.
+    void setErrorLevel(PxU32 mask);
+    PxU32 getErrorLevel() const { return m_ErrorLevel; }
+    PxErrorCallback& getErrorCallback() const { return m_ErrorCallback; }
+    PxAllocatorCallback& getAllocatorCallback() const { return m_Allocator; }
+
+private:
+    friend PxFoundation* PxCreateFoundation(PxU32, PxAllocatorCallback&, PxErrorCallback&);
+    PxFoundation(PxAllocatorCallback& allocator, PxErrorCallback& errors);
+    PxAllocatorCallback& m_Allocator;
+    PxErrorCallback& m_ErrorCallback;
+    PxU32 m_ErrorLevel = 0xFFFFFFFFu;
+};
+
+class PxPhysics : public PxBase
+{
+public:
+    const char* getConcreteTypeName() const override { return "PxPhysics"; }
+    void release() override;
+    const PxTolerancesScale& getTolerancesScale() const { return m_Scale; }
+    PxFoundation& getFoundation() const { return m_Foundation; }
+    PxScene* createScene(const PxSceneDesc& desc);
+    PxMaterial* createMaterial(PxReal staticFriction, PxReal dynamicFriction, PxReal restitution);
+    PxU32 getNbMaterials() const;
+    // Live materials in creation order.
+    PxU32 getMaterials(PxMaterial** buffer, PxU32 bufferSize, PxU32 startIndex = 0) const;
+    PxRigidDynamic* createRigidDynamic(const PxTransform& pose);
+    PxRigidStatic* createRigidStatic(const PxTransform& pose);
+
+private:
+    friend PxPhysics* PxCreatePhysics(PxU32, PxFoundation&, const PxTolerancesScale&, bool, void*);
+    PxPhysics(PxFoundation& foundation, const PxTolerancesScale& scale) : m_Foundation(foundation), m_Scale(scale) {}
+    PxFoundation& m_Foundation;
+    PxTolerancesScale m_Scale;
+};
+
+class PxCooking : public PxBase
+{
+public:
+    const char* getConcreteTypeName() const override { return "PxCooking"; }
+    PxReal getScaleLength() const { return m_Scale.length; }
+
+private:
+    friend PxCooking* PxCreateCooking(PxU32, PxFoundation&, const PxTolerancesScale&);
+    explicit PxCooking(const PxTolerancesScale& scale) : m_Scale(scale) {}
+    PxTolerancesScale m_Scale;
+};
+
+// Vehicle library: the records the module keeps per vehicle (its actor and the scene-query filter data of each
+// wheel), the friction table and the library's start and stop. Its dynamics come with the wheel colliders.
+class PxVehicleWheels : public PxBase
+{
+public:
+    const char* getConcreteTypeName() const override { return "PxVehicleWheels"; }
+    PxRigidDynamic* getRigidDynamicActor() const { return m_Actor; }
+    PxU32 getNbWheels() const { return static_cast<PxU32>(m_WheelFilters.size()); }
+    void setSceneQueryFilterData(PxU32 wheel, const PxFilterData& data);
+    PxFilterData getSceneQueryFilterData(PxU32 wheel) const;
+
+    static PxVehicleWheels* allocate(PxRigidDynamic* actor, PxU32 wheelCount);
+
+private:
+    PxVehicleWheels(PxRigidDynamic* actor, PxU32 wheelCount) : m_Actor(actor), m_WheelFilters(wheelCount) {}
+    PxRigidDynamic* m_Actor;
+    std::vector<PxFilterData> m_WheelFilters;
+};
+
+class PxVehicleDrivableSurfaceToTireFrictionPairs : public PxBase
+{
+public:
+    const char* getConcreteTypeName() const override { return "PxVehicleDrivableSurfaceToTireFrictionPairs"; }
+    static PxVehicleDrivableSurfaceToTireFrictionPairs* allocate(PxU32 tireTypes, PxU32 surfaceTypes);
+    void setup(PxU32 tireTypes, PxU32 surfaceTypes, const PxMaterial** materials, const PxU32* surfaceTypeIds);
+
+private:
+    PxVehicleDrivableSurfaceToTireFrictionPairs() = default;
+};
+
+PxFoundation* PxCreateFoundation(PxU32 version, PxAllocatorCallback& allocator, PxErrorCallback& errors);
+PxPhysics* PxCreatePhysics(PxU32 version, PxFoundation& foundation, const PxTolerancesScale& scale,
+                           bool trackOutstandingAllocations = false, void* profileZoneManager = nullptr);
+bool PxInitExtensions(PxPhysics& physics);
+void PxCloseExtensions();
+PxCooking* PxCreateCooking(PxU32 version, PxFoundation& foundation, const PxTolerancesScale& scale);
+bool PxInitVehicleSDK(PxPhysics& physics, void* serializationRegistry = nullptr);
+void PxCloseVehicleSDK(void* serializationRegistry = nullptr);
+// The vehicle library's suspension rays and update; logged only until the wheel colliders bring dynamics.
+void PxVehicleSuspensionRaycasts(PxBatchQuery* batchQuery, PxU32 vehicleCount, PxVehicleWheels** vehicles,
+                                 PxU32 rayCount, void* rayResults);
+void PxVehicleUpdates(PxReal timestep, const PxVec3& gravity,
+                      const PxVehicleDrivableSurfaceToTireFrictionPairs& frictionPairs, PxU32 vehicleCount,
+                      PxVehicleWheels** vehicles, void* wheelQueryResults);

@@ -1,0 +1,299 @@
+#include "Platform/PhysicsKit/PhysicsKit.h"
+#include "Platform/PhysicsKit/PhysicsKitStandIn.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+class CountingAllocator : public PxAllocatorCallback
+{
+public:
+    void* allocate(size_t size, const char*, const char*, int) override
+    {
+        ++live;
+        ++total;
+        return std::aligned_alloc(16, (size + 15) & ~size_t(15));
+    }
+    void deallocate(void* block) override
+    {
+        if (block)
+            --live;
+        std::free(block);
+    }
+    int live = 0;
+    int total = 0;
+};
+
+class RecordingErrors : public PxErrorCallback
+{
+public:
+    void reportError(PxErrorCode::Enum code, const char* message, const char*, int) override
+    {
+        reports.push_back(std::to_string(code) + " " + message);
+    }
+    std::vector<std::string> reports;
+};
+
+// Runs every task at once on the submitting thread.
+class InlineDispatcher : public PxCpuDispatcher
+{
+public:
+    void submitTask(PxBaseTask& task) override
+    {
+        task.run();
+        task.release();
+    }
+    PxU32 getWorkerCount() const override { return 0; }
+};
+
+struct Done : PxLightCpuTask
+{
+    bool done = false;
+    void run() override { done = true; }
+    const char* getName() const override { return "done"; }
+};
+
+// A pair filter from a table: word3 of side 0 chooses the answer (0 contact, 1 trigger, 2 suppress).
+PxFilterFlags TableShader(PxFilterObjectAttributes a0, PxFilterData d0, PxFilterObjectAttributes a1, PxFilterData d1,
+                          PxPairFlags& flags, const void*, PxU32)
+{
+    const PxU32 choice = d0.word3 | d1.word3;
+    if (choice == 2)
+        return PxFilterFlag::eSUPPRESS;
+    flags = (choice == 1 || ((a0 | a1) & PxFilterObjectFlag::eTRIGGER)) ? PxPairFlag::eTRIGGER_DEFAULT
+                                                                          : PxPairFlag::eCONTACT_DEFAULT;
+    return PxFilterFlag::eDEFAULT;
+}
+} // namespace
+
+class PhysicsKitStandInTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetPhysicsKitStandIn();
+        m_Foundation = PxCreateFoundation(PX_PHYSICS_VERSION, m_Allocator, m_Errors);
+        ASSERT_NE(m_Foundation, nullptr);
+        m_Physics = PxCreatePhysics(PX_PHYSICS_VERSION, *m_Foundation, PxTolerancesScale());
+        PxSceneDesc desc(m_Physics->getTolerancesScale());
+        desc.gravity = PxVec3(0, -9.81f, 0);
+        desc.cpuDispatcher = &m_Dispatcher;
+        desc.filterShader = &TableShader;
+        m_Scene = m_Physics->createScene(desc);
+        m_Material = m_Physics->createMaterial(0.5f, 0.5f, 0.0f);
+    }
+    void TearDown() override
+    {
+        if (m_Scene)
+            m_Scene->release();
+        if (m_Material)
+            m_Material->release();
+        if (m_Physics)
+            m_Physics->release();
+        if (m_Foundation)
+            m_Foundation->release();
+        EXPECT_EQ(ReportLivePhysicsKitObjects(), std::vector<std::string>());
+        EXPECT_EQ(m_Allocator.live, 0);
+        ResetPhysicsKitStandIn();
+    }
+    void Step(float dt, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            Done completion;
+            completion.setContinuation(*m_Scene->getTaskManager(), nullptr);
+            m_Scene->simulate(dt, &completion);
+            completion.removeReference();
+            EXPECT_TRUE(completion.done);
+            EXPECT_TRUE(m_Scene->fetchResults(true));
+        }
+    }
+    PxRigidDynamic* Box(float y, PxU32 choice)
+    {
+        PxRigidDynamic* box = m_Physics->createRigidDynamic(PxTransform(PxVec3(0, y, 0)));
+        box->createShape(PxBoxGeometry(0.5f, 0.5f, 0.5f), *m_Material)
+            ->setSimulationFilterData(PxFilterData(0, 0, 0, choice));
+        m_Scene->addActor(*box);
+        return box;
+    }
+    PxRigidStatic* Floor()
+    {
+        PxRigidStatic* floor = m_Physics->createRigidStatic(PxTransform(PxVec3(0, 0, 0)));
+        floor->createShape(PxBoxGeometry(10, 0.5f, 10), *m_Material);
+        m_Scene->addActor(*floor);
+        return floor;
+    }
+
+    CountingAllocator m_Allocator;
+    RecordingErrors m_Errors;
+    InlineDispatcher m_Dispatcher;
+    PxFoundation* m_Foundation = nullptr;
+    PxPhysics* m_Physics = nullptr;
+    PxScene* m_Scene = nullptr;
+    PxMaterial* m_Material = nullptr;
+};
+
+TEST_F(PhysicsKitStandInTest, TheFilterShaderDecidesWhetherABoxLandsOnTheFloor)
+{
+    ASSERT_NE(m_Scene, nullptr);
+    Floor();
+    struct Case
+    {
+        const char* name;
+        PxU32 choice;
+        bool triggerShape;
+        bool lands;
+    };
+    const Case cases[] = {
+        {"contact", 0, false, true},
+        {"trigger by flags", 1, false, false},
+        {"trigger shape", 0, true, false},
+        {"suppressed", 2, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PxRigidDynamic* box = Box(2.0f, c.choice);
+        if (c.triggerShape) {
+            PxShape* shape = nullptr;
+            box->getShapes(&shape, 1);
+            shape->setFlag(PxShapeFlag::eTRIGGER_SHAPE, true);
+        }
+        Step(1.0f / 50, 100);
+        const float y = box->getGlobalPose().p.y;
+        if (c.lands)
+            EXPECT_NEAR(y, 1.0f, 0.05f);
+        else
+            EXPECT_LT(y, -5.0f);
+        box->release();
+    }
+    // Bullet's memory came through the allocator callback.
+    EXPECT_GT(m_Allocator.total, 0);
+}
+
+TEST_F(PhysicsKitStandInTest, ResetFilteringAsksTheShaderAgain)
+{
+    Floor();
+    PxRigidDynamic* box = Box(1.0f, 0);
+    Step(1.0f / 50, 10);
+    EXPECT_NEAR(box->getGlobalPose().p.y, 1.0f, 0.05f);
+    PxShape* shape = nullptr;
+    box->getShapes(&shape, 1);
+    // The pair keeps its first answer until it is filtered again.
+    shape->setSimulationFilterData(PxFilterData(0, 0, 0, 2));
+    Step(1.0f / 50, 10);
+    EXPECT_NEAR(box->getGlobalPose().p.y, 1.0f, 0.05f);
+    m_Scene->resetFiltering(*box);
+    Step(1.0f / 50, 50);
+    EXPECT_LT(box->getGlobalPose().p.y, 0.0f);
+}
+
+TEST_F(PhysicsKitStandInTest, NonFiniteValuesAreRefusedWithAnInvalidParameterReport)
+{
+    PxRigidDynamic* box = Box(3.0f, 0);
+    const float nan = NAN;
+    const float inf = INFINITY;
+    struct Case
+    {
+        const char* name;
+        std::function<void()> call;
+    };
+    const Case cases[] = {
+        {"pose", [&] { box->setGlobalPose(PxTransform(PxVec3(nan, 0, 0))); }},
+        {"rotation", [&] { box->setGlobalPose(PxTransform(PxVec3(0, 0, 0), PxQuat(0, 0, 0, inf))); }},
+        {"velocity", [&] { box->setLinearVelocity(PxVec3(0, inf, 0)); }},
+        {"spin", [&] { box->setAngularVelocity(PxVec3(0, 0, nan)); }},
+        {"mass", [&] { box->setMass(nan); }},
+        {"gravity", [&] { m_Scene->setGravity(PxVec3(0, nan, 0)); }},
+        {"size", [&] { EXPECT_EQ(box->createShape(PxBoxGeometry(nan, 1, 1), *m_Material), nullptr); }},
+        {"radius", [&] { EXPECT_EQ(box->createShape(PxSphereGeometry(inf), *m_Material), nullptr); }},
+        {"new actor", [&] { EXPECT_EQ(m_Physics->createRigidDynamic(PxTransform(PxVec3(inf, 0, 0))), nullptr); }},
+        {"step", [&] { m_Scene->simulate(nan); }},
+        {"friction", [&] { m_Material->setDynamicFriction(nan); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_Errors.reports.clear();
+        c.call();
+        ASSERT_EQ(m_Errors.reports.size(), 1u);
+        EXPECT_EQ(m_Errors.reports[0].rfind("4 ", 0), 0u) << m_Errors.reports[0];
+    }
+    EXPECT_EQ(box->getGlobalPose().p.y, 3.0f);
+    EXPECT_TRUE(box->getLinearVelocity().isFinite());
+    EXPECT_TRUE(box->getAngularVelocity().isFinite());
+    EXPECT_EQ(box->getMass(), 1.0f);
+    EXPECT_EQ(box->getNbShapes(), 1u);
+    EXPECT_EQ(m_Scene->getGravity(), PxVec3(0, -9.81f, 0));
+    EXPECT_EQ(m_Material->getDynamicFriction(), 0.5f);
+    EXPECT_FALSE(m_Scene->fetchResults(true));
+    Step(0.02f, 5);
+    EXPECT_TRUE(box->getGlobalPose().p.isFinite());
+}
+
+TEST_F(PhysicsKitStandInTest, ErrorLevelFailuresAndLiveObjects)
+{
+    m_Foundation->setErrorLevel(0xFFFFFF7Du);
+    m_Errors.reports.clear();
+    for (PxErrorCode::Enum code : {PxErrorCode::eDEBUG_INFO, PxErrorCode::eDEBUG_WARNING, PxErrorCode::ePERF_WARNING,
+                                   PxErrorCode::eINTERNAL_ERROR})
+        ReportPhysicsKitError(code, "m", "f", 1);
+    EXPECT_EQ(m_Errors.reports, (std::vector<std::string>{"1 m", "32 m"}));
+
+    FailPhysicsKitCall("PxPhysics::createRigidStatic", 2);
+    EXPECT_EQ(m_Physics->createRigidStatic(PxTransform()), nullptr);
+    EXPECT_EQ(m_Physics->createRigidStatic(PxTransform()), nullptr);
+    PxRigidStatic* third = m_Physics->createRigidStatic(PxTransform());
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(ReportLivePhysicsKitObjects(),
+              (std::vector<std::string>{"PxFoundation", "PxPhysics", "PxScene", "PxMaterial", "PxRigidStatic"}));
+    third->release();
+    EXPECT_EQ(CountPhysicsKitCalls("PxPhysics::createRigidStatic"), 3u);
+
+    // The kit's first material stays first while later ones come and go.
+    PxMaterial* second = m_Physics->createMaterial(1, 1, 0);
+    PxMaterial* first = nullptr;
+    ASSERT_EQ(m_Physics->getMaterials(&first, 1, 0), 1u);
+    EXPECT_EQ(first, m_Material);
+    EXPECT_EQ(m_Physics->getNbMaterials(), 2u);
+    second->release();
+
+    // A second foundation is refused while one exists.
+    EXPECT_EQ(PxCreateFoundation(PX_PHYSICS_VERSION, m_Allocator, m_Errors), nullptr);
+    EXPECT_EQ(PxCreateFoundation(0x03040000, m_Allocator, m_Errors), nullptr);
+}
+
+TEST_F(PhysicsKitStandInTest, ScenesCountAndListTheirActorsBySelection)
+{
+    PxRigidStatic* floor = Floor();
+    PxRigidDynamic* a = Box(2, 0);
+    PxRigidDynamic* b = Box(4, 0);
+    constexpr PxU32 both = PxActorTypeSelectionFlag::eRIGID_STATIC | PxActorTypeSelectionFlag::eRIGID_DYNAMIC;
+    EXPECT_EQ(m_Scene->getNbActors(both), 3u);
+    EXPECT_EQ(m_Scene->getNbActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC), 2u);
+    EXPECT_EQ(m_Scene->getNbActors(PxActorTypeSelectionFlag::eCLOTH), 0u);
+    PxRigidActor* listed[4] = {};
+    EXPECT_EQ(m_Scene->getActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC, listed, 4, 1), 1u);
+    EXPECT_EQ(listed[0], b);
+    EXPECT_EQ(a->getConcreteType(), PxConcreteType::eRIGID_DYNAMIC);
+    EXPECT_EQ(floor->getConcreteType(), PxConcreteType::eRIGID_STATIC);
+    m_Scene->removeActor(*a);
+    EXPECT_EQ(a->getScene(), nullptr);
+    a->release();
+    // The scene releases what it still holds.
+    m_Scene->release();
+    m_Scene = nullptr;
+    EXPECT_EQ(ReportLivePhysicsKitObjects(), (std::vector<std::string>{"PxFoundation", "PxPhysics", "PxMaterial"}));
+}
+
+TEST_F(PhysicsKitStandInTest, ALongRunKeepsTheCallLogBounded)
+{
+    for (int call = 0; call < 70000; ++call)
+        m_Material->setRestitution(call % 2 ? 0.5f : 0.25f);
+    const std::vector<std::string>& log = GetPhysicsKitCallLog();
+    EXPECT_LE(log.size(), 65536u);
+    EXPECT_GT(log.size(), 30000u);
+    EXPECT_EQ(log.back(), "PxMaterial::setRestitution 0.5");
+}
