@@ -1,0 +1,349 @@
+#include "Runtime/Camera/Blitter.h"
+#include "Runtime/Camera/DepthRendering.h"
+#include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/RenderPathDispatch.h"
+#include "Runtime/Camera/Tests/Support/ForwardLoopFixture.h"
+#include "Runtime/Foundation/Tests/Support/ReportCapture.h"
+#include "Runtime/Lights/RenderSettings.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Textures/TemporaryRenderTexturePool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+// A forward test renderer that also makes render nodes, as the replacement and depth passes draw through them.
+class NodeTestSource : public ForwardTestSource
+{
+public:
+    using ForwardTestSource::ForwardTestSource;
+    int AddAsRenderNode(RenderNodeQueue& queue, int32_t a, int32_t b, int tagID) override
+    {
+        return queue.AddRenderer(*this, a, b, tagID);
+    }
+};
+
+std::vector<std::string>* g_Events = nullptr;
+
+void NoteEvent(Camera& camera, int event)
+{
+    const RenderLoop& loop = camera.GetRenderLoop();
+    g_Events->push_back(std::to_string(event) + " [" + std::to_string(loop.m_QueueRangeStart) + ", " +
+                        std::to_string(loop.m_QueueRangeEnd) + ")");
+}
+
+// Notes whether fog is on when the forward loop reaches its queue.
+class FogProbe : public RenderQueueHook
+{
+public:
+    explicit FogProbe(RecordingGfxDevice& device) : m_Device(device) {}
+    void Render(const CullResults&, ShaderPassContext&) override
+    {
+        const RenderSettings* settings = RenderSettings::Instance();
+        m_Device.Note(std::string("Hook fog ") + (settings && settings->GetUseFog() ? "on" : "off"));
+    }
+
+private:
+    RecordingGfxDevice& m_Device;
+};
+
+class RenderPathTest : public ForwardSceneTest
+{
+protected:
+    void SetUp() override
+    {
+        ForwardSceneTest::SetUp();
+        GetGpuCaps().hasRenderToTexture = true;
+        GetGpuCaps().npotRT = 2;
+        g_Events = &m_Events;
+        SetCameraEventListener(&NoteEvent);
+        m_Lit = MakeLitShader({{"FORWARDBASE"}});
+        m_Opaque = MakeMaterial(m_Lit);
+        m_Transparent = MakeMaterial(m_Lit, 3000);
+    }
+    void TearDown() override
+    {
+        SetCameraEventListener(nullptr);
+        SetDeferredShadingRenderLoop(nullptr);
+        SetPrePassRenderLoop(nullptr);
+        g_Events = nullptr;
+        m_Nodes.clear();
+        ForwardSceneTest::TearDown();
+    }
+    void RegisterExtraClasses() override
+    {
+        ForwardSceneTest::RegisterExtraClasses();
+        RegisterRenderSettingsClassCallbacks();
+    }
+
+    NodeTestSource& MakeNodeObject(const std::string& name, Material* material, const Vector3f& center)
+    {
+        m_Nodes.push_back(std::make_unique<NodeTestSource>(m_Device, m_PassNames, name));
+        NodeTestSource& source = *m_Nodes.back();
+        source.materials.push_back(material->GetInstanceID());
+        VisibleObject visible;
+        visible.worldMatrix.SetIdentity();
+        visible.worldAABB = AABB(center, Vector3f(0.5f, 0.5f, 0.5f));
+        visible.source = &source;
+        m_Results->visibleObjects.push_back(visible);
+        return source;
+    }
+
+    // A replacement shader whose sub-shaders carry a "RenderType" value and passes of the given light modes.
+    ResolvedMaterialShader MakeReplacement(const std::vector<std::pair<std::string, std::vector<std::string>>>& subs)
+    {
+        auto shader = std::make_unique<ParsedShader>();
+        for (const auto& [type, modes] : subs) {
+            SubShader* subShader = new SubShader();
+            subShader->tags[ShaderTag::GetOrCreateID("RenderType")] = ShaderTag::GetOrCreateID(type.c_str());
+            for (const std::string& mode : modes)
+                subShader->AddPass(MakePass(mode));
+            subShader->UpdateFlags();
+            shader->AddSubShader(subShader);
+        }
+        shader->UpdateActiveSubShader();
+        ResolvedMaterialShader resolved;
+        resolved.instanceID = AddTestShader(std::move(shader));
+        resolved.parsed = GetShader(resolved.instanceID);
+        return resolved;
+    }
+
+    // A lit shader tagged with a "RenderType" value.
+    int MakeTypedShader(const char* type, const std::vector<std::string>& modes)
+    {
+        const int id = MakeLitShader({modes});
+        SubShader& subShader = GetShader(id)->GetSubShader(0);
+        subShader.tags[ShaderTag::GetOrCreateID("RenderType")] = ShaderTag::GetOrCreateID(type);
+        return id;
+    }
+
+    std::vector<std::string> m_Events;
+    std::vector<std::unique_ptr<NodeTestSource>> m_Nodes;
+    int m_Lit = 0;
+    Material* m_Opaque = nullptr;
+    Material* m_Transparent = nullptr;
+};
+
+TEST_F(RenderPathTest, ForwardPathRunsOpaqueThenTransparentWithTheStageEventsAndNoDepthStep)
+{
+    m_Camera->SetDepthTextureMode(3);
+    MakeObject("wall", m_Opaque, Vector3f(0, 0, -5));
+    MakeObject("glass", m_Transparent, Vector3f(0, 0, -3));
+    m_Device.ClearCalls();
+    DoRenderLoop(m_Camera->GetRenderLoop(), kRenderPathForward, *m_Results, nullptr, false);
+
+    EXPECT_EQ(DrawNotes(), (std::vector<std::string>{"Draw wall FORWARDBASE", "Draw glass FORWARDBASE"}));
+    EXPECT_EQ(m_Events, (std::vector<std::string>{"10 [0, 2501)", "11 [0, 2501)", "14 [0, 2501)", "15 [0, 2501)",
+                                                  "12 [0, 2501)", "13 [0, 2501)", "16 [2501, 5000)",
+                                                  "17 [2501, 5000)"}));
+    // Without filters nothing is grabbed, even for a camera whose clear would ask for a grab.
+    m_Camera->SetClearFlags(kCameraClearDepthOnly);
+    EXPECT_EQ(GrabForImageFilters(m_Camera->GetRenderLoop(), false, false), nullptr);
+    EXPECT_TRUE(CallsStartingWith("GrabIntoRenderTexture").empty());
+    EXPECT_EQ(m_Camera->GetRenderLoop().GetCullResults(), nullptr);
+}
+
+// The deferred stand-in draws the first object and leaves the rest.
+void DrawFirstLeaveRest(RenderLoop&, dynamic_array<RenderObjectData>& opaque, dynamic_array<RenderObjectData>& leftovers,
+                        const ActiveLights&, DeferredOpaqueOutputs&)
+{
+    for (size_t index = 1; index < opaque.size(); ++index)
+        leftovers.push_back(opaque[index]);
+}
+
+TEST_F(RenderPathTest, DeferredLeftoversDrawForwardWithFogOffAndFogComesBack)
+{
+    RenderSettings* settings = Produce<RenderSettings>();
+    ASSERT_NE(settings, nullptr);
+    settings->Reset();
+    ManagerContext::Get().SetManager(ManagerContext::kRenderSettings, settings);
+    settings->SetUseFog(true);
+    FogProbe probe(m_Device);
+    GetCameraRenderList().AddRenderQueueHook(probe, 2000);
+    SetDeferredShadingRenderLoop(&DrawFirstLeaveRest);
+    MakeObject("gbuffer", m_Opaque, Vector3f(0, 0, -5));
+    MakeObject("leftover", m_Opaque, Vector3f(0, 0, -6));
+    m_Device.ClearCalls();
+
+    DoRenderLoop(m_Camera->GetRenderLoop(), kRenderPathDeferred, *m_Results, nullptr, false);
+    EXPECT_EQ(DrawNotes(), (std::vector<std::string>{"Hook fog off", "Draw leftover FORWARDBASE"}));
+    EXPECT_TRUE(settings->GetUseFog());
+    GetCameraRenderList().RemoveRenderQueueHook(probe);
+    ManagerContext::Get().SetManager(ManagerContext::kRenderSettings, nullptr);
+}
+
+TEST_F(RenderPathTest, UntilTheDeferredLoopsExistTheirPathsDrawEveryOpaqueObjectForward)
+{
+    for (int path : {kRenderPathPrePass, kRenderPathDeferred}) {
+        m_Sources.clear();
+        m_Results->visibleObjects.clear();
+        MakeObject("a", m_Opaque, Vector3f(0, 0, -5));
+        MakeObject("b", m_Transparent, Vector3f(0, 0, -4));
+        m_Device.ClearCalls();
+        DoRenderLoop(m_Camera->GetRenderLoop(), path, *m_Results, nullptr, false);
+        EXPECT_EQ(DrawNotes(), (std::vector<std::string>{"Draw a FORWARDBASE", "Draw b FORWARDBASE"})) << path;
+    }
+}
+
+// --- Image filters ---------------------------------------------------------------------------------------------
+
+struct FilterCall
+{
+    RenderTexture* source;
+    RenderTexture* destination;
+};
+std::vector<FilterCall>* g_FilterCalls = nullptr;
+
+void RecordFilter(Component*, RenderTexture* source, RenderTexture* destination)
+{
+    g_FilterCalls->push_back({source, destination});
+}
+void RecordFilterAgain(Component* owner, RenderTexture* source, RenderTexture* destination)
+{
+    RecordFilter(owner, source, destination);
+}
+void RecordFilterThird(Component* owner, RenderTexture* source, RenderTexture* destination)
+{
+    RecordFilter(owner, source, destination);
+}
+
+TEST_F(RenderPathTest, ThreeFinalFiltersPingPongThroughOneFreshTemporaryReleasedAtTheEnd)
+{
+    std::vector<FilterCall> calls;
+    g_FilterCalls = &calls;
+    ImageFilters& filters = m_Camera->GetRenderLoop().GetImageFilters();
+    for (ImageFilterCallback callback : {&RecordFilter, &RecordFilterAgain, &RecordFilterThird})
+        filters.AddImageFilter(ImageFilterEntry{m_Camera, callback, false, false});
+    filters.Prepare(false, false, 0);
+    RenderTexture* first = filters.GetFirstTemporary();
+    ASSERT_NE(first, nullptr);
+    EXPECT_STREQ(first->GetName(), "ImageEffects Temp");
+    RenderTexture* destination = m_Target;
+
+    filters.DoRender(destination, false, false, false, false);
+    ASSERT_EQ(calls.size(), 3u);
+    RenderTexture* fresh = calls[0].destination;
+    EXPECT_EQ(calls[0].source, first);
+    EXPECT_NE(fresh, first);
+    EXPECT_NE(fresh, destination);
+    EXPECT_EQ(calls[1].source, fresh);
+    EXPECT_EQ(calls[1].destination, first);
+    EXPECT_EQ(calls[2].source, first);
+    EXPECT_EQ(calls[2].destination, destination);
+    EXPECT_EQ(filters.GetLastTarget(), destination);
+    EXPECT_EQ(filters.GetFirstTemporary(), nullptr);
+    // Released: the pool lends the same textures again.
+    TemporaryRenderTexturePool& pool = *GetTemporaryRenderTexturePool();
+    std::set<RenderTexture*> lent;
+    for (int i = 0; i < 3; ++i)
+        lent.insert(pool.Get(200, 100, 0, 7, 0, 0, 1));
+    EXPECT_TRUE(lent.count(fresh));
+    g_FilterCalls = nullptr;
+}
+
+TEST_F(RenderPathTest, FiltersRunInTheOrderOfTheirComponentsAndLeaveWithTheirOwner)
+{
+    GameObject& gameObject = *m_Camera->GetGameObjectPtr();
+    Component* transform = &gameObject.GetComponentAtIndex(0);
+    ImageFilters& filters = m_Camera->GetRenderLoop().GetImageFilters();
+    filters.AddImageFilter(ImageFilterEntry{m_Camera, &RecordFilter, false, false});
+    filters.AddImageFilter(ImageFilterEntry{transform, &RecordFilterAgain, false, false});
+    filters.AddImageFilter(ImageFilterEntry{m_Camera, &RecordFilterThird, false, true});
+    ASSERT_EQ(filters.GetFinalFilters().size(), 2u);
+    EXPECT_EQ(filters.GetFinalFilters()[0].owner, transform);
+    EXPECT_EQ(filters.GetFinalFilters()[1].owner, m_Camera);
+    EXPECT_EQ(filters.GetAfterOpaqueFilters().size(), 1u);
+    filters.RemoveImageFilter(m_Camera, &RecordFilterThird);
+    EXPECT_TRUE(filters.GetAfterOpaqueFilters().empty());
+    EXPECT_EQ(filters.GetFinalFilters().size(), 2u);
+}
+
+TEST_F(RenderPathTest, WithoutRenderTexturesTheFiltersAreSkippedWithTheError)
+{
+    GetGpuCaps().npotRT = 0;
+    ImageFilters& filters = m_Camera->GetRenderLoop().GetImageFilters();
+    filters.AddImageFilter(ImageFilterEntry{m_Camera, &RecordFilter, false, false});
+    ReportCapture capture;
+    filters.Prepare(false, false, 0);
+    EXPECT_TRUE(capture.Contains("can't use image filters (npot-RT are not supported or RT are disabled completely)"));
+    EXPECT_EQ(filters.GetFirstTemporary(), nullptr);
+}
+
+// --- Replacement and shadow-caster depth -----------------------------------------------------------------------
+
+TEST_F(RenderPathTest, ReplacementDrawsEachObjectOncePerPassOfItsMatchingSubShader)
+{
+    const ResolvedMaterialShader replacement =
+        MakeReplacement({{"Transparent", {"VERTEX"}}, {"Opaque", {"VERTEX", "VERTEXLM"}}});
+    Material* opaque = MakeMaterial(MakeTypedShader("Opaque", {"FORWARDBASE"}));
+    Material* untyped = MakeMaterial(m_Lit);
+    for (const char* name : {"a", "b", "c"})
+        MakeNodeObject(name, opaque, Vector3f(0, 0, -4));
+    MakeNodeObject("plain", untyped, Vector3f(0, 0, -4));
+    m_Loop->BuildRenderObjectLists(*m_Results);
+    m_Device.ClearCalls();
+    RenderWithReplacementFromVisible(*m_Loop, m_Results->visibleObjects, replacement, "RenderType",
+                                     *GetShaderPassContext());
+    std::vector<std::string> notes = DrawNotes();
+    std::sort(notes.begin(), notes.end());
+    EXPECT_EQ(notes, (std::vector<std::string>{"Draw a VERTEX", "Draw a VERTEXLM", "Draw b VERTEX", "Draw b VERTEXLM",
+                                               "Draw c VERTEX", "Draw c VERTEXLM"}));
+}
+
+TEST_F(RenderPathTest, ShadowCasterDepthSkipsTransparentQueuesAndShadowsOnlyRenderersBatchesEqualStates)
+{
+    const int casterShader = MakeTypedShader("Opaque", {"FORWARDBASE", "SHADOWCASTER"});
+    Material* caster = MakeMaterial(casterShader);
+    Material* late = MakeMaterial(casterShader, 3000);
+    NodeTestSource& first = MakeNodeObject("first", caster, Vector3f(0, 0, -4));
+    NodeTestSource& second = MakeNodeObject("second", caster, Vector3f(0, 0, -4));
+    first.batchable = second.batchable = true;
+    MakeNodeObject("glass", late, Vector3f(0, 0, -4));
+    NodeTestSource& ghost = MakeNodeObject("ghost", caster, Vector3f(0, 0, -40));
+    ghost.m_CastShadows = 3;
+    m_Loop->BuildRenderObjectLists(*m_Results);
+    m_Device.ClearCalls();
+    RenderShadowCasterDepthFromVisible(*m_Loop, m_Results->visibleObjects, ReplacementData(), false,
+                                       *GetShaderPassContext());
+    EXPECT_EQ(DrawNotes(), (std::vector<std::string>{"Batch first second SHADOWCASTER"}));
+
+    // The depth-normals replacement draws the shadows-only renderer.
+    const ResolvedMaterialShader depthNormals = MakeReplacement({{"Opaque", {"VERTEX"}}});
+    m_Device.ClearCalls();
+    RenderWithReplacementFromVisible(*m_Loop, m_Results->visibleObjects, depthNormals, "RenderType",
+                                     *GetShaderPassContext());
+    const std::vector<std::string> notes = DrawNotes();
+    EXPECT_NE(std::find(notes.begin(), notes.end(), "Draw ghost VERTEX"), notes.end());
+}
+
+TEST_F(RenderPathTest, ShadowCasterItemsDoNotBatchWhenBatchingIsOff)
+{
+    Material* caster = MakeMaterial(MakeTypedShader("Opaque", {"SHADOWCASTER"}));
+    NodeTestSource& first = MakeNodeObject("first", caster, Vector3f(0, 0, -4));
+    NodeTestSource& second = MakeNodeObject("second", caster, Vector3f(0, 0, -4));
+    first.batchable = second.batchable = true;
+    m_Loop->BuildRenderObjectLists(*m_Results);
+    m_Device.ClearCalls();
+    RenderShadowCasterDepthFromVisible(*m_Loop, m_Results->visibleObjects, ReplacementData(), true,
+                                       *GetShaderPassContext());
+    const std::vector<std::string> notes = DrawNotes();
+    EXPECT_EQ(notes.size(), 2u);
+    for (const std::string& note : notes)
+        EXPECT_EQ(note.rfind("Draw ", 0), 0u) << note;
+}
+
+TEST(ReplacementSortKeyTest, PacksSubShaderBatchDepthAndMaterialFromTheTop)
+{
+    // Depth 1.0f has the bit pattern 0x3F800000: its bits 22-31 are 0xFE.
+    EXPECT_EQ(MakeReplacementSortKey(1, 2, 1.0f, 6), (1u << 27) | (2u << 19) | (0xFEu << 9) | (3u << 4));
+    // Only the low bits of each part count.
+    EXPECT_EQ(MakeReplacementSortKey(33, 0x102, 0.0f, 0x41), (1u << 27) | (2u << 19) | (0u << 4));
+}
+} // namespace
