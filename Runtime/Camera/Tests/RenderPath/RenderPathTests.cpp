@@ -276,6 +276,157 @@ TEST_F(RenderPathTest, WithoutRenderTexturesTheFiltersAreSkippedWithTheError)
     EXPECT_EQ(filters.GetFirstTemporary(), nullptr);
 }
 
+// --- Blits -----------------------------------------------------------------------------------------------------
+
+// Notes the full-screen quads with the pass bound for them, their corners with the texture coordinate each got,
+// and the colour of every clear.
+class QuadNotingDevice : public RecordingGfxDevice
+{
+public:
+    QuadNotingDevice(const GpuCaps& caps, const std::map<const GpuProgram*, std::string>& passNames)
+        : RecordingGfxDevice(&caps), m_PassNames(passNames)
+    {
+    }
+    void ImmediateTexCoordAll(float x, float y, float z) override
+    {
+        m_U = x;
+        m_V = y;
+        RecordingGfxDevice::ImmediateTexCoordAll(x, y, z);
+    }
+    void ImmediateVertex(float x, float y, float z) override
+    {
+        char text[160];
+        std::snprintf(text, sizeof text, "Corner %g %g uv %g %g", x, y, m_U, m_V);
+        corners.push_back(text);
+        RecordingGfxDevice::ImmediateVertex(x, y, z);
+    }
+    void ImmediateEnd() override
+    {
+        auto found = m_PassNames.find(boundPrograms[1]);
+        Note("Quad " + (found == m_PassNames.end() ? std::string("?") : found->second));
+        RecordingGfxDevice::ImmediateEnd();
+    }
+    void Clear(uint32_t flags, const float color[4], float depth, int stencil) override
+    {
+        char text[160];
+        std::snprintf(text, sizeof text, "ClearColor %u %g %g %g %g", flags, color[0], color[1], color[2], color[3]);
+        Note(text);
+        RecordingGfxDevice::Clear(flags, color, depth, stencil);
+    }
+    std::vector<std::string> Notes(const char* prefix) const
+    {
+        std::vector<std::string> found;
+        for (const std::string& call : GetCalls())
+            if (call.rfind(prefix, 0) == 0)
+                found.push_back(call);
+        return found;
+    }
+
+    std::vector<std::string> corners;
+
+private:
+    const std::map<const GpuProgram*, std::string>& m_PassNames;
+    float m_U = 0.0f;
+    float m_V = 0.0f;
+};
+
+class BlitTest : public RenderPathTest
+{
+protected:
+    void SetUp() override
+    {
+        RenderPathTest::SetUp();
+        m_Quads = std::make_unique<QuadNotingDevice>(GetGpuCaps(), m_PassNames);
+        SetGfxDevice(m_Quads.get());
+        m_Material = MakeMaterial(MakeLitShader({{"VERTEX", "VERTEXLM"}}));
+        m_Material->SetName("M");
+    }
+    void TearDown() override
+    {
+        // The surfaces were made on this device.
+        RenderTexture::SetActive(nullptr);
+        RenderTexture::ReleaseAll();
+        SetGfxDevice(&m_Device);
+        m_Quads.reset();
+        RenderPathTest::TearDown();
+    }
+
+    RenderTexture* MakeTexture(int width, int height)
+    {
+        RenderTexture* texture = Produce<RenderTexture>();
+        texture->SetWidth(width);
+        texture->SetHeight(height);
+        return texture;
+    }
+
+    std::unique_ptr<QuadNotingDevice> m_Quads;
+    Material* m_Material = nullptr;
+};
+
+TEST_F(BlitTest, APassOutsideTheMaterialIsReportedAndAllPassesDrawInOrder)
+{
+    RenderTexture* destination = MakeTexture(64, 64);
+    {
+        ReportCapture capture;
+        Blitter::BlitWithMaterial(nullptr, destination, *m_Material, 3, true, -1, Vector2f(1, 1), Vector2f(0, 0));
+        EXPECT_TRUE(capture.Contains("Invalid pass number (3) for Graphics.Blit. Material=M, npasses=2"));
+    }
+    EXPECT_TRUE(m_Quads->Notes("Quad").empty());
+    Blitter::BlitWithMaterial(nullptr, destination, *m_Material, -1, true, -1, Vector2f(1, 1), Vector2f(0, 0));
+    EXPECT_EQ(m_Quads->Notes("Quad"), (std::vector<std::string>{"Quad VERTEX", "Quad VERTEXLM"}));
+    m_Quads->ClearCalls();
+    Blitter::BlitWithMaterial(nullptr, destination, *m_Material, 1, true, -1, Vector2f(1, 1), Vector2f(0, 0));
+    EXPECT_EQ(m_Quads->Notes("Quad"), (std::vector<std::string>{"Quad VERTEXLM"}));
+}
+
+TEST_F(BlitTest, AFlippedSourceIsReadWithVFromOneAtTheBottom)
+{
+    RenderTexture* source = MakeTexture(32, 16);
+    RenderTexture* destination = MakeTexture(32, 16);
+    for (float sign : {1.0f, -1.0f}) {
+        m_Quads->corners.clear();
+        source->SetTexelSize(1.0f / 32.0f, sign / 16.0f);
+        Blitter::BlitWithMaterial(source, destination, *m_Material, 0, true, -1, Vector2f(1, 1), Vector2f(0, 0));
+        const std::vector<std::string> upright{"Corner 0 0 uv 0 0", "Corner 0 1 uv 0 1", "Corner 1 1 uv 1 1",
+                                               "Corner 1 0 uv 1 0"};
+        const std::vector<std::string> flipped{"Corner 0 0 uv 0 1", "Corner 0 1 uv 0 0", "Corner 1 1 uv 1 0",
+                                               "Corner 1 0 uv 1 1"};
+        EXPECT_EQ(m_Quads->corners, sign > 0.0f ? upright : flipped);
+    }
+}
+
+TEST_F(BlitTest, ABlitWithoutSourceCopiesTheRenderingCamerasPixelRectangle)
+{
+    RenderTexture* destination = MakeTexture(128, 64);
+    m_Camera->SetNormalizedViewportRect(Rectf(0.25f, 0.5f, 0.5f, 0.5f));
+    GetCameraRenderList().SetCurrentCamera(m_Camera);
+    Blitter::Blit(nullptr, destination);
+    GetCameraRenderList().SetCurrentCamera(nullptr);
+    Blitter::Blit(nullptr, destination);
+    EXPECT_EQ(m_Quads->Notes("GrabIntoRenderTexture"),
+              (std::vector<std::string>{"GrabIntoRenderTexture 50,50,100,50", "GrabIntoRenderTexture 0,0,128,64"}));
+}
+
+TEST_F(BlitTest, TheDepthNormalsTextureIsClearedToTheFlatNormalFirst)
+{
+    Shader* combine = Produce<Shader>();
+    static Shader* s_Combine = nullptr;
+    s_Combine = combine;
+    SetBuiltinShaderSource([](const char* name) -> Shader* {
+        return std::string(name) == "Internal-CombineDepthNormals.shader" ? s_Combine : nullptr;
+    });
+    RenderTexture* texture = BuildDepthNormalsTexture(*m_Loop);
+    SetBuiltinShaderSource(nullptr);
+    ReleaseDepthRenderingMaterials();
+    ASSERT_NE(texture, nullptr);
+    EXPECT_STREQ(texture->GetName(), "Camera DepthNormals");
+    EXPECT_EQ(m_Loop->GetBuiltinTexture(kBuiltinTextureDepthNormals), texture);
+    const std::vector<std::string> clears = m_Quads->Notes("ClearColor");
+    ASSERT_FALSE(clears.empty());
+    EXPECT_EQ(clears[0], "ClearColor 1 0.5 0.5 1 1");
+    m_Loop->ReleaseBuiltinTextures();
+}
+
 // --- Replacement and shadow-caster depth -----------------------------------------------------------------------
 
 TEST_F(RenderPathTest, ReplacementDrawsEachObjectOncePerPassOfItsMatchingSubShader)
