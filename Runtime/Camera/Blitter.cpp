@@ -118,6 +118,8 @@ Material* GetBlitCopyMaterial()
     if (Material* material = g_BlitCopyMaterial)
         return material;
     Shader* shader = FindShaderByName("Hidden/BlitCopy");
+    if (!shader)
+        shader = Shader::FindBuiltin("Internal-BlitCopy.shader");
     if (!shader) {
         ORBEL_ERROR("Unable to use Blit. Shader is not yet initialized!");
         return nullptr;

@@ -5,6 +5,7 @@
 #include "Runtime/Camera/RenderPathDispatch.h"
 #include "Runtime/Camera/Tests/Support/ForwardLoopFixture.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
+#include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/Lights/RenderSettings.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Shaders/ShaderTags.h"
@@ -425,6 +426,41 @@ TEST_F(BlitTest, TheDepthNormalsTextureIsClearedToTheFlatNormalFirst)
     ASSERT_FALSE(clears.empty());
     EXPECT_EQ(clears[0], "ClearColor 1 0.5 0.5 1 1");
     m_Loop->ReleaseBuiltinTextures();
+}
+
+Shader* s_TestClearShader = nullptr;
+
+TEST_F(BlitTest, AQuadClearOnAPartialViewportDrawsWithTheClearShaderOnlyWhenItHasEightPasses)
+{
+    GetGpuCaps().hasClearLimitedToViewport = false;
+    InstallCameraRenderSeams();
+    const float color[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    RenderTexture::SetActive(m_Target);
+    m_Quads->SetViewport(RectInt{10, 10, 50, 50});
+    for (int passes : {7, 8}) {
+        // The recording device makes no programs of this text; what counts is that a quad is drawn.
+        ReportCapture quiet;
+        std::string text = "Shader \"Hidden/Internal-Clear\" { SubShader {\n";
+        for (int pass = 0; pass < passes; ++pass)
+            text += R"(Pass { Program "vp" { SubProgram "d3d11" { "v" } } Program "fp" { SubProgram "d3d11" { "f" } } })"
+                    "\n";
+        text += "} }\n";
+        s_TestClearShader = Produce<Shader>();
+        s_TestClearShader->SetScript(text.c_str(), text.size());
+        ASSERT_NE(s_TestClearShader->GetParsedShader(), nullptr);
+        SetBuiltinShaderSource([](const char* name) -> Shader* {
+            return std::string(name) == "Internal-Clear.shader" ? s_TestClearShader : nullptr;
+        });
+        EXPECT_EQ(ApplyClearShaderPass(3, nullptr), passes == 8);
+        m_Quads->ClearCalls();
+        GraphicsHelper::Clear(3, color, 1.0f, 0, nullptr);
+        EXPECT_EQ(m_Quads->Notes("Quad").size(), passes == 8 ? 1u : 0u) << passes;
+        EXPECT_TRUE(m_Quads->Notes("ClearColor").empty());
+        SetBuiltinShaderSource(nullptr);
+        // The clear shader is looked up once and forgotten when it goes.
+        DeleteObjectKeepFileRecord(s_TestClearShader);
+    }
+    RemoveCameraRenderSeams();
 }
 
 // --- Replacement and shadow-caster depth -----------------------------------------------------------------------
