@@ -249,6 +249,30 @@ TEST_F(RenderPathTest, ThreeFinalFiltersPingPongThroughOneFreshTemporaryReleased
     g_FilterCalls = nullptr;
 }
 
+TEST_F(RenderPathTest, ACameraWithAFinalFilterRendersIntoTheTemporaryAndTheFilterWritesItsTarget)
+{
+    std::vector<FilterCall> calls;
+    g_FilterCalls = &calls;
+    m_Camera->SetClearFlags(kCameraClearSolidColor);
+    m_Camera->GetRenderLoop().GetImageFilters().AddImageFilter(ImageFilterEntry{m_Camera, &RecordFilter, false, false});
+    MakeObject("wall", m_Opaque, Vector3f(0, 0, -5));
+    m_Device.ClearCalls();
+    m_Camera->Render(*m_Results);
+
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_NE(calls[0].source, m_Target);
+    EXPECT_STREQ(calls[0].source->GetName(), "ImageEffects Temp");
+    EXPECT_EQ(calls[0].destination, m_Target);
+    EXPECT_EQ(DrawNotes(), (std::vector<std::string>{"Draw wall FORWARDBASE"}));
+    std::vector<std::string> events;
+    for (const std::string& event : m_Events)
+        events.push_back(event.substr(0, event.find(' ')));
+    EXPECT_EQ(events, (std::vector<std::string>{"10", "11", "14", "15", "12", "13", "16", "17", "18", "19", "20"}));
+    // The render is over: the camera draws into its own target again.
+    EXPECT_EQ(m_Camera->GetCurrentTargetTexture(), m_Target);
+    g_FilterCalls = nullptr;
+}
+
 TEST_F(RenderPathTest, FiltersRunInTheOrderOfTheirComponentsAndLeaveWithTheirOwner)
 {
     GameObject& gameObject = *m_Camera->GetGameObjectPtr();
