@@ -33,19 +33,7 @@ constexpr int kBuiltinMaterialHideFlags = 61;
 constexpr int kTransformOddNegative = 4;
 constexpr int kShadowCastingShadowsOnly = 3;
 
-struct ReplacementDrawItem
-{
-    uint32_t key;
-    int32_t node;
-    int32_t subShader;
-    ResolvedMaterialShader shader;
-    int32_t slot;
-    float lodFade;
-    uint32_t sortingKey;
-    uint16_t batchKeyC;
-    uint16_t marker;
-};
-
+// The shadow-caster item; the replacement item adds the renderer's sorting key and its third batch key.
 struct ShadowCasterDrawItem
 {
     uint32_t key;
@@ -54,6 +42,13 @@ struct ShadowCasterDrawItem
     ResolvedMaterialShader shader;
     int32_t slot;
     float lodFade;
+};
+
+struct ReplacementDrawItem : ShadowCasterDrawItem
+{
+    uint32_t sortingKey;
+    uint16_t batchKeyC;
+    uint16_t marker;
 };
 
 struct ReplacementOrder
@@ -279,6 +274,20 @@ template <typename Job> Job* MakeJob(RenderLoop& loop, bool noBatching, size_t r
     return job;
 }
 
+// One (visible object, slot) item with its sort key.
+ShadowCasterDrawItem MakeDrawItem(const VisibleObject& visible, int node, int subShader,
+                                  const ResolvedMaterialShader& shader, int slot, float depth, const Material& material)
+{
+    ShadowCasterDrawItem item;
+    item.key = MakeReplacementSortKey(subShader, visible.source->GetBatchKeyA(), depth, material.GetInstanceID());
+    item.node = node;
+    item.subShader = subShader;
+    item.shader = shader;
+    item.slot = slot;
+    item.lodFade = visible.lodFade;
+    return item;
+}
+
 // One (visible object, slot) of a replacement draw.
 void GatherReplacement(ReplacementJob& job, NodeMap& nodes, VisibleObject& visible, int slot, float depth,
                        const ResolvedMaterialShader& shader, int tagID)
@@ -296,12 +305,7 @@ void GatherReplacement(ReplacementJob& job, NodeMap& nodes, VisibleObject& visib
     if (node < 0)
         return;
     ReplacementDrawItem item;
-    item.key = MakeReplacementSortKey(subShader, visible.source->GetBatchKeyA(), depth, material->GetInstanceID());
-    item.node = node;
-    item.subShader = subShader;
-    item.shader = shader;
-    item.slot = slot;
-    item.lodFade = visible.lodFade;
+    static_cast<ShadowCasterDrawItem&>(item) = MakeDrawItem(visible, node, subShader, shader, slot, depth, *material);
     item.sortingKey = visible.source->m_SortingKey;
     item.batchKeyC = static_cast<uint16_t>(visible.source->GetBatchKeyC());
     item.marker = 0x8000;
@@ -311,9 +315,9 @@ void GatherReplacement(ReplacementJob& job, NodeMap& nodes, VisibleObject& visib
 void GatherShadowCaster(ShadowCasterJob& job, NodeMap& nodes, VisibleObject& visible, int slot, float depth,
                         const ReplacementData& replacement)
 {
-    bool hadMaterial = false;
-    Material* material = ResolveSlotMaterial(visible.source->GetMaterialInstanceID(slot), hadMaterial);
-    if (!hadMaterial || !material || material->GetActualRenderQueue() > kLastOpaqueRenderQueue)
+    const SlotMaterial slotMaterial = MaterialOfSlot(*visible.source, slot);
+    Material* material = slotMaterial.material;
+    if (!slotMaterial.hadMaterial || !material || material->GetActualRenderQueue() > kLastOpaqueRenderQueue)
         return;
     const int tagValue = material->GetOverrideTagValue(replacement.tagID);
     const ResolvedMaterialShader own = material->GetShader();
@@ -327,14 +331,7 @@ void GatherShadowCaster(ShadowCasterJob& job, NodeMap& nodes, VisibleObject& vis
     const int node = nodes.Get(visible);
     if (node < 0)
         return;
-    ShadowCasterDrawItem item;
-    item.key = MakeReplacementSortKey(subShader, visible.source->GetBatchKeyA(), depth, material->GetInstanceID());
-    item.node = node;
-    item.subShader = subShader;
-    item.shader = shader;
-    item.slot = slot;
-    item.lodFade = visible.lodFade;
-    job.items.push_back(item);
+    job.items.push_back(MakeDrawItem(visible, node, subShader, shader, slot, depth, *material));
 }
 
 PPtr<Material> g_DepthNormalsMaterial;

@@ -75,26 +75,12 @@ protected:
         SetDeferredShadingRenderLoop(nullptr);
         SetPrePassRenderLoop(nullptr);
         g_Events = nullptr;
-        m_Nodes.clear();
         ForwardSceneTest::TearDown();
     }
     void RegisterExtraClasses() override
     {
         ForwardSceneTest::RegisterExtraClasses();
         RegisterRenderSettingsClassCallbacks();
-    }
-
-    NodeTestSource& MakeNodeObject(const std::string& name, Material* material, const Vector3f& center)
-    {
-        m_Nodes.push_back(std::make_unique<NodeTestSource>(m_Device, m_PassNames, name));
-        NodeTestSource& source = *m_Nodes.back();
-        source.materials.push_back(material->GetInstanceID());
-        VisibleObject visible;
-        visible.worldMatrix.SetIdentity();
-        visible.worldAABB = AABB(center, Vector3f(0.5f, 0.5f, 0.5f));
-        visible.source = &source;
-        m_Results->visibleObjects.push_back(visible);
-        return source;
     }
 
     // A replacement shader whose sub-shaders carry a "RenderType" value and passes of the given light modes.
@@ -126,7 +112,6 @@ protected:
     }
 
     std::vector<std::string> m_Events;
-    std::vector<std::unique_ptr<NodeTestSource>> m_Nodes;
     int m_Lit = 0;
     Material* m_Opaque = nullptr;
     Material* m_Transparent = nullptr;
@@ -496,8 +481,8 @@ TEST_F(RenderPathTest, ReplacementDrawsEachObjectOncePerPassOfItsMatchingSubShad
     Material* opaque = MakeMaterial(MakeTypedShader("Opaque", {"FORWARDBASE"}));
     Material* untyped = MakeMaterial(m_Lit);
     for (const char* name : {"a", "b", "c"})
-        MakeNodeObject(name, opaque, Vector3f(0, 0, -4));
-    MakeNodeObject("plain", untyped, Vector3f(0, 0, -4));
+        MakeObject<NodeTestSource>(name, opaque, Vector3f(0, 0, -4));
+    MakeObject<NodeTestSource>("plain", untyped, Vector3f(0, 0, -4));
     m_Loop->BuildRenderObjectLists(*m_Results);
     m_Device.ClearCalls();
     RenderWithReplacementFromVisible(*m_Loop, m_Results->visibleObjects, replacement, "RenderType",
@@ -513,11 +498,11 @@ TEST_F(RenderPathTest, ShadowCasterDepthSkipsTransparentQueuesAndShadowsOnlyRend
     const int casterShader = MakeTypedShader("Opaque", {"FORWARDBASE", "SHADOWCASTER"});
     Material* caster = MakeMaterial(casterShader);
     Material* late = MakeMaterial(casterShader, 3000);
-    NodeTestSource& first = MakeNodeObject("first", caster, Vector3f(0, 0, -4));
-    NodeTestSource& second = MakeNodeObject("second", caster, Vector3f(0, 0, -4));
+    NodeTestSource& first = MakeObject<NodeTestSource>("first", caster, Vector3f(0, 0, -4));
+    NodeTestSource& second = MakeObject<NodeTestSource>("second", caster, Vector3f(0, 0, -4));
     first.batchable = second.batchable = true;
-    MakeNodeObject("glass", late, Vector3f(0, 0, -4));
-    NodeTestSource& ghost = MakeNodeObject("ghost", caster, Vector3f(0, 0, -40));
+    MakeObject<NodeTestSource>("glass", late, Vector3f(0, 0, -4));
+    NodeTestSource& ghost = MakeObject<NodeTestSource>("ghost", caster, Vector3f(0, 0, -40));
     ghost.m_CastShadows = 3;
     m_Loop->BuildRenderObjectLists(*m_Results);
     m_Device.ClearCalls();
@@ -537,8 +522,8 @@ TEST_F(RenderPathTest, ShadowCasterDepthSkipsTransparentQueuesAndShadowsOnlyRend
 TEST_F(RenderPathTest, ShadowCasterItemsDoNotBatchWhenBatchingIsOff)
 {
     Material* caster = MakeMaterial(MakeTypedShader("Opaque", {"SHADOWCASTER"}));
-    NodeTestSource& first = MakeNodeObject("first", caster, Vector3f(0, 0, -4));
-    NodeTestSource& second = MakeNodeObject("second", caster, Vector3f(0, 0, -4));
+    NodeTestSource& first = MakeObject<NodeTestSource>("first", caster, Vector3f(0, 0, -4));
+    NodeTestSource& second = MakeObject<NodeTestSource>("second", caster, Vector3f(0, 0, -4));
     first.batchable = second.batchable = true;
     m_Loop->BuildRenderObjectLists(*m_Results);
     m_Device.ClearCalls();
