@@ -164,6 +164,15 @@ const ShaderChannelMap* ApplyWithState(ShaderPass& pass, const MaterialSharedSta
     return channels;
 }
 
+// Drops the device's reference to a job.
+template <typename Job> void ReleaseJob(GfxDevice* device, Job& job)
+{
+    if (device)
+        device->ReleaseSharedJobData(&job);
+    else if (job.Release())
+        DeleteWithLabel(&job, kMemTempJobAlloc);
+}
+
 void DrawReplacementItems(void* userData)
 {
     ReplacementJob& job = *static_cast<ReplacementJob*>(userData);
@@ -188,17 +197,15 @@ void DrawReplacementItems(void* userData)
                     batcher.DrawNode(item.node, job.queue.GetSubsetIndex(node, item.slot), channels);
             }
         }
-        device->ReleaseSharedJobData(&job);
     }
+    ReleaseJob(device, job);
 }
 
 void DrawShadowCasterItems(void* userData)
 {
     ShadowCasterJob& job = *static_cast<ShadowCasterJob*>(userData);
     GfxDevice* device = GetGfxDevice();
-    if (!device)
-        return;
-    {
+    if (device) {
         BatchRenderer batcher(job.context);
         batcher.SetRenderNodeQueue(&job.queue);
         device->SetViewMatrix(job.worldToCamera.GetPtr());
@@ -245,7 +252,7 @@ void DrawShadowCasterItems(void* userData)
         }
         batcher.Flush();
     }
-    device->ReleaseSharedJobData(&job);
+    ReleaseJob(device, job);
 }
 
 template <typename Job, typename Order> void Submit(Job* job, ShaderPassContext& context, void (*draw)(void*))

@@ -191,11 +191,16 @@ void ImageFilters::DoRender(RenderTexture* destination, bool intermediate, bool 
         firstSource = m_TemporaryB;
     }
 
+    // Filters never get a missing image to read (the temporaries could not be made).
+    const std::vector<ImageFilterEntry>& stage = afterOpaque ? m_AfterOpaque : m_Final;
+    if (!firstSource && (!stage.empty() || grab))
+        return;
+
     const ImageFilterChainTarget savedChain = g_ChainTarget;
     g_ChainTarget = ImageFilterChainTarget{stageDestination, firstSource, false};
 
     // Callbacks may add or remove filters.
-    const std::vector<ImageFilterEntry> filters = afterOpaque ? m_AfterOpaque : m_Final;
+    const std::vector<ImageFilterEntry> filters = stage;
     std::vector<RenderTexture*> fresh;
     RenderTexture* source = firstSource;
     RenderTexture* spare = nullptr;

@@ -284,6 +284,13 @@ TEST_F(RenderPathTest, WithoutRenderTexturesTheFiltersAreSkippedWithTheError)
     filters.Prepare(false, false, 0);
     EXPECT_TRUE(capture.Contains("can't use image filters (npot-RT are not supported or RT are disabled completely)"));
     EXPECT_EQ(filters.GetFirstTemporary(), nullptr);
+    // With render textures but no temporaries made, no filter is handed a missing image.
+    GetGpuCaps().npotRT = 2;
+    std::vector<FilterCall> calls;
+    g_FilterCalls = &calls;
+    filters.DoRender(m_Target, false, false, false, false);
+    EXPECT_TRUE(calls.empty());
+    g_FilterCalls = nullptr;
 }
 
 // --- Blits -----------------------------------------------------------------------------------------------------
