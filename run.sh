@@ -12,7 +12,13 @@ seconds=${ORBEL_RUN_SECONDS:-60}
 
 cd "$sample"
 status=0
-timeout -s TERM "$seconds" ./Courtyard -batchmode -nolog || status=$?
+# Arguments replace the headless default and go to the player, e.g. "-screen-fullscreen 0 -screen-width 1280
+# -screen-height 720" for a window.
+args=(-batchmode -nolog)
+if [ "$#" -gt 0 ]; then
+    args=("$@")
+fi
+timeout -s TERM "$seconds" ./Courtyard "${args[@]}" || status=$?
 # timeout answers 124 when it had to send the signal.
 if [ "$status" -eq 124 ]; then
     echo "The player did not quit by itself within $seconds seconds and was closed."

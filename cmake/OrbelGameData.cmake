@@ -34,8 +34,10 @@ function(orbel_game_data target)
         string(SUBSTRING "${entry}" 0 ${split} file)
         math(EXPR after "${split} + 1")
         string(SUBSTRING "${entry}" ${after} -1 description)
+        # A file may sit in a sub-folder of the data folder ("Resources/...").
+        get_filename_component(folder "${data}/${file}" DIRECTORY)
         add_custom_command(OUTPUT "${data}/${file}"
-            COMMAND "${CMAKE_COMMAND}" -E make_directory "${data}"
+            COMMAND "${CMAKE_COMMAND}" -E make_directory "${folder}"
             COMMAND "${CMAKE_COMMAND}" -E env "LSAN_OPTIONS=${leak_options}"
                 $<TARGET_FILE:datawriter> --data "${data}" "${description}" "${data}/${file}"
             DEPENDS datawriter "${description}" ${assemblies}

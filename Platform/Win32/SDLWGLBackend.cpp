@@ -167,6 +167,10 @@ public:
         SDL_Window* sdlWindow = Find(window);
         if (!sdlWindow)
             return false;
+        // The GL window shows once the window it draws for is shown (the player's main window, not the hidden
+        // master window of the device).
+        if (IsWindowVisible(window) && (SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_HIDDEN))
+            SDL_ShowWindow(sdlWindow);
         SDL_GL_SwapWindow(sdlWindow);
         return true;
     }

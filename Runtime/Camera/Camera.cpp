@@ -1,6 +1,7 @@
 #include "Runtime/Camera/Camera.h"
 
 #include "Runtime/Camera/CameraRenderList.h"
+#include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Camera/ShadowMapCache.h"
 #include "Runtime/Culling/RendererNodeScene.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"

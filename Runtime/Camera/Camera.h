@@ -12,6 +12,7 @@
 #include <memory>
 
 class GameObject;
+class RenderLoop;
 class RenderTexture;
 struct CameraCullingInput;
 struct CullResults;
@@ -159,7 +160,8 @@ public:
     // The normalised rectangle scaled into the target's rectangle, clamped to it and rounded to whole pixels.
     Rectf GetPixelRect() const;
     Rectf GetScreenViewportRect() const { return GetPixelRect(); }
-    Rectf GetTargetPixelViewport() const { return GetPixelRect(); }
+    // The pixel rectangle in the current target: (0, 0, size) when that is an intermediate texture.
+    Rectf GetTargetPixelViewport() const;
     // The rectangle the viewport lies in: the target texture's size, else the screen's.
     Rectf GetTargetRect() const;
 
@@ -223,6 +225,33 @@ public:
     // A rendering ended: its shadow maps go back to the pool.
     void EndRendering();
 
+    // The render steps the render loops call.
+    // The render texture drawn into now (an image-filter temporary, the target texture, or null for the screen).
+    RenderTexture* GetCurrentTargetTexture() const
+    {
+        return m_CurrentTargetTexture ? m_CurrentTargetTexture : GetTargetTexture();
+    }
+    void SetCurrentTargetTexture(RenderTexture* texture) { m_CurrentTargetTexture = texture; }
+    // Makes the current target, the pixel viewport and the camera's matrices current.
+    void SetupRender();
+    // Clears the current target within the pixel viewport as the clear flags say: 3 depth and stencil, 4
+    // nothing, any other value all three; colourOnly leaves depth and stencil out. The colour is linear in linear
+    // colour space.
+    void ClearTarget(bool colorOnly = false);
+    // Events 14 and 15 around the sky box, drawn when the clear flags are 1.
+    void RenderSkybox();
+    // Whether image filters must copy the rendered image: not with the flag, a target texture or an explicit
+    // texture colour buffer; else always with anti-aliasing, otherwise unless the clear flags are 1 or 2.
+    bool NeedsImageFilterGrab(bool noGrab = false) const;
+    // Paths 2 and 3 always render through an intermediate texture; others when the camera has image filters.
+    bool UsesIntermediateTarget() const;
+    // Runs what is attached to a camera event (numbers as the render loops pass them).
+    void FireEvent(int event);
+    // The camera's render context; made on first use.
+    RenderLoop& GetRenderLoop();
+    // The anti-aliasing of the current quality level.
+    int GetAntiAliasing() const;
+
 private:
     friend class CameraRenderList;
 
@@ -233,6 +262,7 @@ private:
     Matrix4x4f CalculateImplicitProjection() const;
     bool AreProjectionValuesUsable() const;
     void ResetTargetBuffers();
+    void RenderWithLoop(CullResults& results);
 
     // Stored values.
     int32_t m_ClearFlags = kCameraClearSkybox;
@@ -283,14 +313,20 @@ private:
     bool m_InRenderList = false;
     std::unique_ptr<IntermediateRendererList> m_IntermediateRenderers;
     ShadowMapCache* m_ShadowMapCache = nullptr;
+    RenderTexture* m_CurrentTargetTexture = nullptr;
+    std::unique_ptr<RenderLoop> m_RenderLoop;
 };
 
 // The camera's pixel rectangle, or the whole screen without a camera.
 Rectf GetCameraOrScreenPixelRect(const Camera* camera);
 
-// What draws a culled camera; until one is installed a camera's render draws nothing.
+// What draws a culled camera in place of the camera's own render loop (null: the camera's own).
 using CameraRenderLoop = void (*)(Camera& camera, CullResults& results);
 void SetCameraRenderLoop(CameraRenderLoop loop);
+
+// Told of every camera event as it fires; the camera's attached commands will run at the same points.
+using CameraEventListener = void (*)(Camera& camera, int event);
+void SetCameraEventListener(CameraEventListener listener);
 
 // The game object a render node source draws for; renderers install it. Without it the camera sends no
 // "OnWillRenderObject" (renderers are what flag their nodes as wanting it).

@@ -6,9 +6,12 @@
 #include "Runtime/Foundation/Jobs/JobScheduler.h"
 #include "Runtime/Foundation/Math/FrustumGeometry.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Lights/LightCulling.h"
 #include "Runtime/Objects/ComponentMessage.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Shaders/BuiltinShaderValues.h"
+#include "Runtime/Shaders/GrabPassTexture.h"
 
 #include <cmath>
 
@@ -205,6 +208,7 @@ void Camera::Cull(CullResults& results)
 
 void Camera::Render(CullResults& results)
 {
+    UpdateBuiltinTimeAndColorSpaceValues(-1.0f);
     // Each renderer type's callbacks get that type's visible sources, in visible-object order.
     dynamic_array<RenderNodeSource*> sources(kMemTempAlloc);
     for (int type = 0; type < kRendererKindCount; ++type) {
@@ -218,4 +222,7 @@ void Camera::Render(CullResults& results)
     }
     if (g_CameraRenderLoop)
         g_CameraRenderLoop(*this, results);
+    else if (HasGfxDevice())
+        RenderWithLoop(results);
+    ReleaseGrabPassTextures();
 }

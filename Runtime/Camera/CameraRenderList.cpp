@@ -194,10 +194,12 @@ void InstallCameraSeams()
     access.onRenderSurfaceDestroyed = &ForwardRenderSurfaceDestroyed;
     SetCameraRenderListAccess(access);
     SetCurrentCameraViewQuery(&CurrentCameraView);
+    InstallCameraRenderSeams();
 }
 
 void RemoveCameraSeams()
 {
+    RemoveCameraRenderSeams();
     SetCurrentCameraViewQuery(nullptr);
     SetCameraRenderListAccess(CameraRenderListAccess());
 }

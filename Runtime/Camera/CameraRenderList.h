@@ -9,6 +9,7 @@ class Camera;
 struct CullResults;
 class RenderTexture;
 struct ShaderPassContext;
+class ShaderPropertySheet;
 struct RenderSurface;
 
 // Something drawn at a render queue of the forward loop, between the objects of lower and higher queues.
@@ -73,3 +74,10 @@ void RegisterCameraClassCallbacks();
 // What the areas below read of the cameras: the render textures' camera access and the immediate-mode camera view.
 void InstallCameraSeams();
 void RemoveCameraSeams();
+
+// What the render steps lend the areas below: the camera half of grab passes and the clear shader's passes for
+// quad clears; removing them also forgets the built-in materials the blits and depth passes made.
+void InstallCameraRenderSeams();
+void RemoveCameraRenderSeams();
+// Applies pass (flags) of the built-in clear shader; false without a clear shader of eight passes.
+bool ApplyClearShaderPass(int pass, const ShaderPropertySheet* properties);

@@ -94,25 +94,12 @@ bool CastsShadows(const ActiveLight& light)
 void SetupCameraRender(RenderLoop& loop, GfxDevice& device)
 {
     Camera& camera = loop.GetCamera();
-    RenderTexture::SetActive(camera.GetTargetTexture());
+    RenderTexture::SetActive(camera.GetCurrentTargetTexture());
     const Rectf& viewport = loop.GetPixelViewport();
     device.SetViewport(RectInt{static_cast<int32_t>(viewport.x), static_cast<int32_t>(viewport.y),
                                static_cast<int32_t>(viewport.width), static_cast<int32_t>(viewport.height)});
     device.SetProjectionMatrix(camera.GetProjectionMatrix());
     device.SetViewMatrix(loop.GetWorldToCamera().m_Data);
-}
-
-// Clear flags 3 clear depth and stencil, 4 nothing, anything else colour, depth and stencil.
-void ClearCameraTarget(const Camera& camera, GfxDevice& device)
-{
-    constexpr uint32_t kColor = 1, kDepth = 2, kStencil = 4;
-    const int flags = camera.GetClearFlags();
-    if (flags == 4)
-        return;
-    const uint32_t clear = flags == 3 ? (kDepth | kStencil) : (kColor | kDepth | kStencil);
-    const ColorRGBAf& c = camera.GetBackgroundColor();
-    const float color[4] = {c.r, c.g, c.b, c.a};
-    device.Clear(clear, color, 1.0f, 0);
 }
 
 int VectorParam(const char* name)
@@ -689,7 +676,7 @@ void ForwardLoopRun::Draw(bool clearTarget, int cameraSetupFlags)
 
     device.SetViewMatrix(m_Loop.GetWorldToCamera().m_Data);
     if (clearTarget)
-        ClearCameraTarget(camera, device);
+        camera.ClearTarget();
     else
         device.ClearSurfaceMarks();
     if (const RenderSettings* renderSettings = RenderSettings::Instance())

@@ -80,7 +80,7 @@ int CompareCommonOrder(const RenderObjectData& a, const RenderObjectData& b, boo
 }
 } // namespace
 
-RenderLoop::RenderLoop(Camera& camera) : m_Camera(&camera)
+RenderLoop::RenderLoop(Camera& camera) : m_Camera(&camera), m_ImageFilters(camera)
 {
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderObjectData.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Math/Matrix4x4f.h"
@@ -52,6 +53,7 @@ public:
     void ReleaseBuiltinTextures();
 
     Camera& GetCamera() const { return *m_Camera; }
+    ImageFilters& GetImageFilters() { return m_ImageFilters; }
     CullResults* GetCullResults() const { return m_CullResults; }
     void SetCullResults(CullResults* results) { m_CullResults = results; }
     const Matrix4x4f& GetWorldToCamera() const { return m_WorldToCamera; }
@@ -86,6 +88,7 @@ private:
     dynamic_array<RenderObjectData> m_OpaqueObjects{kMemDynamicArray};
     dynamic_array<RenderObjectData> m_TransparentObjects{kMemDynamicArray};
     RenderTexture* m_BuiltinTextures[kBuiltinRenderTextureCount] = {};
+    ImageFilters m_ImageFilters;
 };
 
 // A material slot's material: from the registry, else loaded; the default material when the slot resolves to none

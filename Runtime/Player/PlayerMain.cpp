@@ -362,8 +362,11 @@ void CreateMainWindow()
     // Handles of other programs' windows cannot be reached from here; a parent given by number is refused.
     if (HasCommandLineArgument("parentHWND"))
         ORBEL_ERROR("A valid value has to be passed to -parentHWND");
+    // Until a screen manager picks the resolution, the window takes the size the command line asked for.
+    const int width = state.screenOptions.width > 0 ? state.screenOptions.width : kDefaultMainWindowWidth;
+    const int height = state.screenOptions.height > 0 ? state.screenOptions.height : kDefaultMainWindowHeight;
     WindowHandle window = CreateWindowExW(extendedStyle, kPlayerWindowClass, u"", style, CW_USEDEFAULT, CW_USEDEFAULT,
-                                          320, 240, nullptr, nullptr);
+                                          width, height, nullptr, nullptr);
     if (!window)
         ExitWithFatalError("Failed to create window");
     state.mainWindow = window;

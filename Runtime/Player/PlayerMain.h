@@ -54,6 +54,9 @@ void ApplyWindowModeOption();
 inline constexpr char16_t kPlayerWindowClass[] = u"OrbelWndClass";
 
 // The main window of class "OrbelWndClass", handed to the screen manager; a failure is fatal.
+// The main window: "-screen-width" by "-screen-height" when given (at least 300 by 200), else 320 by 240.
+constexpr int kDefaultMainWindowWidth = 320;
+constexpr int kDefaultMainWindowHeight = 240;
 void CreateMainWindow();
 
 // The game's data folder: the executable's path without extension + "_Data", else "DataSource", else "Data"

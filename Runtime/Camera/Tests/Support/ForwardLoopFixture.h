@@ -173,10 +173,13 @@ protected:
         return pass;
     }
 
-    ForwardTestSource& MakeObject(const std::string& name, Material* material, const Vector3f& center)
+    // A visible object of the given source kind (a ForwardTestSource or one derived from it).
+    template <typename Source = ForwardTestSource>
+    Source& MakeObject(const std::string& name, Material* material, const Vector3f& center)
     {
-        m_Sources.push_back(std::make_unique<ForwardTestSource>(m_Device, m_PassNames, name));
-        ForwardTestSource& source = *m_Sources.back();
+        auto owned = std::make_unique<Source>(m_Device, m_PassNames, name);
+        Source& source = *owned;
+        m_Sources.push_back(std::move(owned));
         source.materials.push_back(material->GetInstanceID());
         VisibleObject visible;
         visible.worldMatrix.SetIdentity();

@@ -1,5 +1,8 @@
 #include "Platform/Win32/FatalError.h"
 #include "Runtime/Foundation/Logging/CommandLine.h"
+#include "Platform/Win32/Window.h"
+#include "Platform/Win32/WindowClass.h"
+#include "Runtime/Player/MessageLoop.h"
 #include "Runtime/Player/PlayerMain.h"
 #include "Runtime/Player/Tests/Support/PlayerObjectFixture.h"
 
@@ -126,4 +129,36 @@ TEST(FatalErrorDeathTest, ExitWithFatalErrorPrintsMessageAndDetailsAndExitsWithO
             ExitWithFatalError("Something fatal");
         },
         testing::ExitedWithCode(1), "Something fatal\nwhy it failed");
+}
+
+namespace {
+intptr_t PlainWindowProc(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam)
+{
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+} // namespace
+
+TEST(ShellOptions, TheMainWindowTakesTheScreenSizeOptionsOrItsDefault)
+{
+    RegisterWindowClass(kPlayerWindowClass, &PlainWindowProc, 0);
+    const std::pair<std::vector<std::string>, std::pair<int, int>> cases[] = {
+        {{"-screen-width", "1280", "-screen-height", "720"}, {1280, 720}},
+        {{"-screen-width", "299", "-screen-height", "720"}, {kDefaultMainWindowWidth, 720}},
+        {{"-nolog"}, {kDefaultMainWindowWidth, kDefaultMainWindowHeight}},
+    };
+    for (const auto& [arguments, size] : cases) {
+        SCOPED_TRACE(arguments[0]);
+        TestCommandLine commandLine(arguments);
+        ASSERT_TRUE(ParseScreenCommandLine());
+        CreateMainWindow();
+        WindowHandle window = GetPlayerShellState().mainWindow;
+        ASSERT_NE(window, nullptr);
+        ClientRect rect;
+        ASSERT_TRUE(GetClientRect(window, rect));
+        EXPECT_EQ(rect.right - rect.left, size.first);
+        EXPECT_EQ(rect.bottom - rect.top, size.second);
+        SetScreenManagerWindow(nullptr);
+        DestroyWindow(window);
+    }
+    UnregisterWindowClass(kPlayerWindowClass);
 }

@@ -32,6 +32,8 @@
 namespace {
 const char* const kShaderFile = "glsl-shaders.assets";
 const char* const kMeshFile = "quad-mesh.assets";
+// The sample's built-in resources: our own error, depth-normals, combine, blit-copy and clear shaders.
+const char* const kResourcesFile = "builtin-resources.assets";
 constexpr int64_t kTexturedPath = 2;
 constexpr int64_t kUnterminatedPath = 3;
 constexpr int64_t kMeshPath = 1;
@@ -85,6 +87,10 @@ protected:
             if (!WriteSerializedFileFromJson(text.str(), g_Written[std::string(name) + ".assets"], g_WriteError))
                 return;
         }
+        std::ifstream resources(ORBEL_SAMPLE_RESOURCES);
+        std::stringstream text;
+        text << resources.rdbuf();
+        WriteSerializedFileFromJson(text.str(), g_Written[kResourcesFile], g_WriteError);
     }
 
     void SetUp() override
@@ -237,3 +243,26 @@ TEST_F(WrittenDataOnGLCore, WrittenMeshDrawsItsColoursIntoARenderTexture)
     ExpectColour(texel(kWidth * 3 / 4), {255, 0, 0, 255});
 }
 } // namespace
+
+TEST_F(WrittenDataOnGLCore, TheSamplesBuiltinShadersBuildOnTheCoreDevice)
+{
+    ReportCapture capture;
+    ASSERT_TRUE(m_Files.LoadFile(kResourcesFile));
+    const std::pair<int64_t, const char*> shaders[] = {{17, "Hidden/InternalErrorShader"},
+                                                       {62, "Hidden/Camera-DepthNormalTexture"},
+                                                       {65, "Hidden/Internal-CombineDepthNormals"},
+                                                       {66, "Hidden/BlitCopy"},
+                                                       {68, "Hidden/Internal-Clear"}};
+    for (const auto& [pathID, name] : shaders) {
+        SCOPED_TRACE(name);
+        Shader* shader = m_Files.LoadObject<Shader>(kResourcesFile, pathID);
+        ASSERT_TRUE(shader);
+        EXPECT_STREQ(shader->GetParsedName().c_str(), name);
+        EXPECT_TRUE(shader->IsSupported());
+    }
+    // The clear shader has one pass per combination of colour, depth and stencil.
+    Shader* clear = m_Files.LoadObject<Shader>(kResourcesFile, 68);
+    ASSERT_TRUE(clear && clear->GetParsedShader());
+    EXPECT_EQ(clear->GetParsedShader()->GetSubShader(0).GetPassCount(), 8);
+    EXPECT_EQ(capture.Finish().find("GLSL program text"), std::string::npos) << capture.Finish();
+}

@@ -1,0 +1,128 @@
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Camera/LightCullingDriver.h"
+#include "Runtime/Camera/RenderLoop.h"
+#include "Runtime/Camera/RenderPathDispatch.h"
+#include "Runtime/Foundation/Math/ActiveColorSpace.h"
+#include "Runtime/Foundation/Math/GammaConversion.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsHelper.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Shaders/BuiltinShaderValues.h"
+#include "Runtime/Shaders/GrabPassTexture.h"
+#include "Runtime/Textures/RenderTexture.h"
+
+namespace {
+constexpr uint32_t kClearColor = 1;
+constexpr uint32_t kClearDepth = 2;
+constexpr uint32_t kClearStencil = 4;
+
+CameraEventListener g_EventListener = nullptr;
+} // namespace
+
+void SetCameraEventListener(CameraEventListener listener)
+{
+    g_EventListener = listener;
+}
+
+void Camera::FireEvent(int event)
+{
+    if (g_EventListener)
+        g_EventListener(*this, event);
+}
+
+RenderLoop& Camera::GetRenderLoop()
+{
+    if (!m_RenderLoop)
+        m_RenderLoop = std::make_unique<RenderLoop>(*this);
+    return *m_RenderLoop;
+}
+
+int Camera::GetAntiAliasing() const
+{
+    const QualitySetting* level = GetCurrentQualityLevel();
+    return level ? level->antiAliasing : 0;
+}
+
+Rectf Camera::GetTargetPixelViewport() const
+{
+    const Rectf pixels = GetPixelRect();
+    // An intermediate texture holds only the camera's rectangle.
+    if (GetCurrentTargetTexture() != GetTargetTexture())
+        return Rectf(0.0f, 0.0f, pixels.width, pixels.height);
+    return pixels;
+}
+
+void Camera::SetupRender()
+{
+    GfxDevice* device = GetGfxDevice();
+    if (!device)
+        return;
+    RenderTexture::SetActive(GetCurrentTargetTexture());
+    const RectInt viewport = RectfToRectInt(GetTargetPixelViewport());
+    device->SetViewport(viewport);
+    device->SetProjectionMatrix(GetProjectionMatrix());
+    device->SetViewMatrix(GetWorldToCameraMatrix().GetPtr());
+}
+
+void Camera::ClearTarget(bool colorOnly)
+{
+    uint32_t flags = m_ClearFlags == kCameraClearDepthOnly ? (kClearDepth | kClearStencil)
+                     : m_ClearFlags == kCameraClearNothing ? 0u
+                                                           : (kClearColor | kClearDepth | kClearStencil);
+    if (colorOnly)
+        flags &= kClearColor;
+    if (flags == 0)
+        return;
+    float color[4] = {m_BackGroundColor.r, m_BackGroundColor.g, m_BackGroundColor.b, m_BackGroundColor.a};
+    if (GetActiveColorSpace() == kLinearColorSpace)
+        for (int channel = 0; channel < 3; ++channel)
+            color[channel] = GammaToLinearSpace(color[channel]);
+    GraphicsHelper::Clear(flags, color, 1.0f, 0, nullptr);
+}
+
+void Camera::RenderSkybox()
+{
+    FireEvent(kCameraEventBeforeSkybox);
+    // No sky box geometry exists yet: a sky-box camera shows the background colour its clear left.
+    FireEvent(kCameraEventAfterSkybox);
+}
+
+bool Camera::NeedsImageFilterGrab(bool noGrab) const
+{
+    if (noGrab || GetTargetTexture())
+        return false;
+    if (m_TargetColorBuffers[0] && !m_TargetColorBuffers[0]->backBuffer)
+        return false;
+    if (GetAntiAliasing() > 1)
+        return true;
+    return m_ClearFlags != kCameraClearSkybox && m_ClearFlags != kCameraClearSolidColor;
+}
+
+bool Camera::UsesIntermediateTarget() const
+{
+    const int path = CalculateRenderingPath();
+    if (path == kRenderPathPrePass || path == kRenderPathDeferred)
+        return true;
+    return m_RenderLoop && !m_RenderLoop->GetImageFilters().IsEmpty();
+}
+
+void Camera::RenderWithLoop(CullResults& results)
+{
+    RenderLoop& loop = GetRenderLoop();
+    ImageFilters& filters = loop.GetImageFilters();
+    filters.Prepare(false, m_HDR, GetAntiAliasing());
+    m_CurrentTargetTexture = nullptr;
+    // Without a grab the camera draws straight into the texture the filters read.
+    if (!filters.IsEmpty() && filters.GetFirstTemporary() && !NeedsImageFilterGrab())
+        m_CurrentTargetTexture = filters.GetTargetTexture(UsesIntermediateTarget(), false);
+    SetupRender();
+    DoRenderLoop(loop, results.renderingPath, results, m_ShadowMapCache, false);
+    RenderImageFilters(loop, GetTargetTexture(), false);
+    FireEvent(kCameraEventAfterEverything);
+    loop.ReleaseBuiltinTextures();
+    filters.ReleaseTemporaries();
+    m_CurrentTargetTexture = nullptr;
+}
