@@ -58,7 +58,8 @@ bool HasDevice()
 // Runs the call with the real device owned by this thread, as plug-ins may touch it.
 template <typename Call> void WithDeviceOwnership(Call call)
 {
-    const bool acquire = g_Hooks.isRealDeviceThread && !g_Hooks.isRealDeviceThread() && g_Hooks.acquireThreadOwnership;
+    const bool acquire =
+        HasDevice() && g_Hooks.isRealDeviceThread && !g_Hooks.isRealDeviceThread() && g_Hooks.acquireThreadOwnership;
     if (acquire)
         g_Hooks.acquireThreadOwnership();
     call();
