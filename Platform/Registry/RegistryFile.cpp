@@ -4,6 +4,7 @@
 #include "Runtime/Foundation/Hash/CRC32.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
+#include "Runtime/Foundation/Utilities/RegularFile.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 
 #include <cerrno>
@@ -104,7 +105,11 @@ bool ReadWholeFile(int fd, std::vector<uint8_t>& bytes, EngineString& reason)
         ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got <= 0)
+        if (got < 0) {
+            reason = "unreadable";
+            return true;
+        }
+        if (got == 0)
             break;
         done += static_cast<size_t>(got);
     }
@@ -112,11 +117,26 @@ bool ReadWholeFile(int fd, std::vector<uint8_t>& bytes, EngineString& reason)
     return true;
 }
 
+bool WriteAll(int fd, const std::vector<uint8_t>& bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return false;
+        done += static_cast<size_t>(wrote);
+    }
+    return true;
+}
+
 // Reads and checks the file; kDamaged carries the reason.
 RegistryFileState LoadFile(const EngineString& path, RegistryRecords& records, EngineString& reason)
 {
     records.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Only a regular file: a pipe or device planted at the path must not hold the reader up.
+    int fd = OpenRegularFile(path.c_str(), O_RDONLY);
     if (fd < 0)
         return RegistryFileState::kAbsent;
     std::vector<uint8_t> bytes;
@@ -134,20 +154,6 @@ RegistryFileState LoadFile(const EngineString& path, RegistryRecords& records, E
 void ReportDamaged(const EngineString& path, const EngineString& reason)
 {
     ReportMessageOnce(FormatString("Registry file '%s' is damaged: %s", path.c_str(), reason.c_str()), kReportError);
-}
-
-bool WriteAll(int fd, const std::vector<uint8_t>& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            return false;
-        done += static_cast<size_t>(wrote);
-    }
-    return true;
 }
 
 void SyncFolder(const EngineString& path)

@@ -16,3 +16,9 @@ orbel_game_data(PluginGameData FOLDER "${plugin_game_data}"
 add_dependencies(PlayerProgramTests PluginGameData PluginRecorderFixture)
 target_compile_definitions(PlayerProgramTests PRIVATE ORBEL_PLUGIN_GAME_DATA="${plugin_game_data}"
     ORBEL_PLUGIN_RECORDER="$<TARGET_FILE:PluginRecorderFixture>")
+
+# The glue's own test loads the fixture beside the real device.
+if(TARGET PlayerGlueTests)
+    add_dependencies(PlayerGlueTests PluginRecorderFixture)
+    target_compile_definitions(PlayerGlueTests PRIVATE ORBEL_PLUGIN_RECORDER="$<TARGET_FILE:PluginRecorderFixture>")
+endif()
