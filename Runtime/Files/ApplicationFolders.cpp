@@ -38,14 +38,6 @@ EngineString FolderFromEnvironment(const char* variable, const char* belowHome)
     return AppendPathName(home, belowHome);
 }
 
-void GetCompanyAndProduct(EngineString& company, EngineString& product)
-{
-    company.clear();
-    product.clear();
-    if (g_CompanyProductNamesQuery)
-        g_CompanyProductNamesQuery(company, product);
-}
-
 void SanitiseForRule(CompanyProductNamingRule rule, EngineString& company, EngineString& product)
 {
     switch (rule) {
@@ -86,6 +78,14 @@ EngineString CompanyProductPathBelow(EngineString base)
     return CreateDirectoryRecursive(folder) ? folder : EngineString();
 }
 } // namespace
+
+void GetCompanyAndProduct(EngineString& company, EngineString& product)
+{
+    company.clear();
+    product.clear();
+    if (g_CompanyProductNamesQuery)
+        g_CompanyProductNamesQuery(company, product);
+}
 
 void SetCompanyProductNamesQuery(CompanyProductNamesQuery query)
 {

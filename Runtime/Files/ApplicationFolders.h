@@ -11,6 +11,8 @@
 // product names are empty and the data folder is the executable's path without extension + "_Data".
 using CompanyProductNamesQuery = void (*)(EngineString& companyName, EngineString& productName);
 void SetCompanyProductNamesQuery(CompanyProductNamesQuery query);
+// The names as the query answers them; both empty without a query.
+void GetCompanyAndProduct(EngineString& company, EngineString& product);
 using DataFolderPathQuery = EngineString (*)();
 void SetDataFolderPathQuery(DataFolderPathQuery query);
 EngineString GetDataFolderPath();

@@ -10,11 +10,13 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoEntryPoints.h"
 #include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/MonoShim.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/TransferSlots.h"
+#include "Runtime/Plugins/PluginManager.h"
 
 #include <climits>
 #include <cstdio>
@@ -185,8 +187,23 @@ mono_bool PlatformAssemblyCallbackForRuntime(const char* path)
 }
 } // namespace
 
+const char* MonoFindPluginLibrary(const char* name)
+{
+    return FindAndLoadPlugin(name, nullptr);
+}
+
 void* MonoFallbackLoadLibrary(const char* name, int, char** error, void*)
 {
+    // A native plug-in of the game first: the engine's finder resolves it inside the data folder and loads it.
+    if (MonoFindPluginCallback findPlugin = GetShimFindPluginCallback(); findPlugin && name) {
+        const char* path = findPlugin(name);
+        if (path && *path && std::strcmp(path, name) != 0) {
+            void* handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+            if (!handle && error)
+                PrintToLog("Fallback handler could not load library %s\n", path);
+            return handle;
+        }
+    }
     // No folder (nothing installed one) must not turn the name into a path from the root.
     if (!name || name[0] == '/' || g_MonoFallbackFolder.empty())
         return nullptr;
@@ -224,6 +241,8 @@ MonoManager::MonoManager(int label, ObjectCreationMode mode)
     : ScriptingManager(label, mode), m_ScriptImages(kMemScriptManager)
 {
     // A manager read from data before the runtime is loaded (a broken start, a tool) must not call into it.
+    if (Mono().mono_set_find_plugin_callback)
+        Mono().mono_set_find_plugin_callback(&MonoFindPluginLibrary);
     if (Mono().mono_dl_fallback_register)
         Mono().mono_dl_fallback_register(&MonoFallbackLoadLibrary, &MonoFallbackGetSymbol, &MonoFallbackCloseLibrary,
                                          nullptr);

@@ -102,9 +102,11 @@ EngineString ManagedAssemblyPath(const char* name);
 // Whether the assembly file's folder is one of the platform folders.
 bool PlatformAssemblyCallback(const char* path);
 
-// The runtime's native-library fallback: a relative name is looked up in the runtime folder set by whoever loads
-// the runtime (the player sets its data folder's; absolute names are the runtime's own business). Without a
-// folder nothing is looked up.
+// The runtime's native-library finder: the path of the game's native plug-in of that name, which it also loads.
+const char* MonoFindPluginLibrary(const char* name);
+// The runtime's native-library fallback: a name the finder resolves to a plug-in loads from there; any other
+// relative name is looked up in the runtime folder set by whoever loads the runtime (the player sets its data
+// folder's; absolute names are the runtime's own business). Without a folder nothing is looked up there.
 void* MonoFallbackLoadLibrary(const char* name, int flags, char** error, void* userData);
 void* MonoFallbackGetSymbol(void* handle, const char* name, char** error, void* userData);
 void* MonoFallbackCloseLibrary(void* handle, void* userData);

@@ -6,6 +6,7 @@
 #include <mono/metadata/attrdefs.h>
 #include <mono/metadata/profiler.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
@@ -30,6 +31,7 @@ struct MonoShimSupport
     decltype(&::mono_profiler_set_gc_finalizing_callback) mono_profiler_set_gc_finalizing_callback = nullptr;
 };
 MonoShimSupport g_ShimSupport;
+std::atomic<MonoFindPluginCallback> g_FindPluginCallback{nullptr};
 
 // Set on the runtime's finalizer thread when it starts a batch of finalizers.
 thread_local bool t_OnFinalizerThread = false;
@@ -96,9 +98,10 @@ void ShimSetCommandlineArguments(int argumentCount, const char* arguments[], con
         g_ShimSupport.mono_runtime_set_main_args(argumentCount, const_cast<char**>(arguments));
 }
 
-void ShimSetFindPluginCallback(MonoFindPluginCallback)
+void ShimSetFindPluginCallback(MonoFindPluginCallback callback)
 {
-    // Native libraries that managed code imports are found through the fallback loader the engine registers.
+    // Kept for the engine's fallback loader, which the runtime calls for the native libraries scripts import.
+    g_FindPluginCallback.store(callback);
 }
 
 void ShimVerifierSetMode(int)
@@ -464,6 +467,12 @@ void ClearMonoShimState()
         g_ClassUserData = nullptr;
     }
     g_EmbeddingHostName.clear();
+    g_FindPluginCallback.store(nullptr);
+}
+
+MonoFindPluginCallback GetShimFindPluginCallback()
+{
+    return g_FindPluginCallback.load();
 }
 
 const char* GetMonoShimEmbeddingHostName()

@@ -11,6 +11,10 @@ void ResolveMonoShimSupport(void* library);
 // Forgets the support exports and every piece of state the shim keeps (class user data, host name).
 void ClearMonoShimState();
 
+// The native-library finder the engine installed through mono_set_find_plugin_callback (the runtime has no such
+// hook): the fallback loader asks it first. Null when none is installed.
+MonoFindPluginCallback GetShimFindPluginCallback();
+
 // What the shim recorded from the start sequence, for the loader's tests.
 const char* GetMonoShimEmbeddingHostName();
 

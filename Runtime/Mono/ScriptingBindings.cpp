@@ -93,7 +93,7 @@ const InternalCallFamilyEntry kCoreFamilies[] = {
     {"Sprites", nullptr},
     {"LightProbeGroup", nullptr},
     {"Cursor", nullptr},
-    {"PlayerPrefs", nullptr},
+    {"PlayerPrefs", &RegisterPlayerPrefsBindings},
     {"Billboards", nullptr},
     {"Director player", nullptr},
     {"Playables", nullptr},

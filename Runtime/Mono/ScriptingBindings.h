@@ -58,6 +58,7 @@ void AddInternalCall(const char* name, const void* function);
 void RegisterObjectBindings();
 void RegisterComponentBindings();
 void RegisterGameObjectCreationBindings();
+void RegisterPlayerPrefsBindings();
 
 // The core families in their fixed order; a family not built yet has no routine. RegisterAllInternalCalls
 // walks it, then runs the module registrations (InternalCalls.h).

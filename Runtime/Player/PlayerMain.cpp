@@ -1,5 +1,6 @@
 #include "Runtime/Player/PlayerMain.h"
 
+#include "Platform/Registry/PlayerPrefs.h"
 #include "Platform/Win32/BatchModeWindow.h"
 #include "Platform/Win32/FatalError.h"
 #include "Platform/Win32/SingleInstance.h"
@@ -209,9 +210,23 @@ void RunBatchMode()
 
 // Steps 16 to 20 with the main window. The screen selector and the resolution switch answer Play and success
 // until they exist; no splash screen is drawn, so the first scene loads at once.
+// Screen options given on the command line become the player's preferences, which the screen set-up reads.
+void StoreScreenOptionPreferences(const ScreenOptions& options)
+{
+    if (options.width > 0)
+        PlayerPrefs::SetInt(kScreenWidthPreference, options.width);
+    if (options.height > 0)
+        PlayerPrefs::SetInt(kScreenHeightPreference, options.height);
+    if (options.quality >= 0)
+        PlayerPrefs::SetInt(kGraphicsQualityPreference, options.quality);
+    if (options.fullscreen >= 0)
+        PlayerPrefs::SetInt(kFullscreenPreference, options.fullscreen);
+}
+
 void RunWithMainWindow(int showCommand)
 {
     PlayerShellState& state = g_ShellState;
+    StoreScreenOptionPreferences(state.screenOptions);
     CreateMainWindow();
     if (IsInputInitialized())
         SetInputWindow(state.mainWindow);

@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GpuCaps.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/PluginGraphicsInterfaces.h"
 #include "Runtime/GfxDeviceD3D11/GfxDeviceD3D11.h"
 #include "Runtime/Lights/Light.h"
 #include "Runtime/Lights/RenderSettings.h"
@@ -33,6 +34,7 @@
 #include "Runtime/Player/Settings/InputManager.h"
 #include "Runtime/Player/Settings/SettingsColorSpace.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Plugins/PluginManager.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Shaders/BuiltinShaderValues.h"
@@ -232,6 +234,34 @@ bool LoadMonoForPlayer(const EngineString* assemblyFolders, int folderCount, con
     return LoadMono(assemblyFolders, folderCount, configFolder, libraryPath, logPath, false);
 }
 
+// Native plug-ins hear of the device through the device layer's events; the null renderer has no device to hand.
+void SendDeviceEventToLoadedPlugins(int deviceEvent)
+{
+    const int kind = GetPluginGraphicsInterface().GetRenderer();
+    void* device = kind != kGfxRendererNull && HasGfxDevice() ? GetRealGfxDevice()->GetNativeGfxDevice() : nullptr;
+    SendDeviceEventToPlugins(device, kind, deviceEvent);
+}
+
+void InstallPluginDeviceSeams()
+{
+    PluginDeviceHooks hooks;
+    hooks.sendGraphicsDeviceEvent = &SendGraphicsDeviceEvent;
+    hooks.hasDevice = &HasGfxDevice;
+    hooks.getNativeDevice = [] { return GetRealGfxDevice()->GetNativeGfxDevice(); };
+    hooks.getRendererKind = [] { return static_cast<int>(GetRealGfxDevice()->GetRenderer()); };
+    hooks.isRealDeviceThread = &IsRealGfxDeviceThread;
+    hooks.acquireThreadOwnership = [] { GetRealGfxDevice()->AcquireThreadOwnership(); };
+    hooks.releaseThreadOwnership = [] { GetRealGfxDevice()->ReleaseThreadOwnership(); };
+    hooks.invalidateState = [] { GetRealGfxDevice()->InvalidateState(); };
+    hooks.beforePluginRender = [] { GetRealGfxDevice()->BeforePluginRender(); };
+    hooks.afterPluginRender = [] { GetRealGfxDevice()->AfterPluginRender(); };
+    SetPluginDeviceHooks(hooks);
+    SetPluginDeviceEventSink(&SendDeviceEventToLoadedPlugins);
+    GfxDeviceExternals externals = GetGfxDeviceExternals();
+    externals.issuePluginRenderEvent = &IssuePluginRenderEvent;
+    SetGfxDeviceExternals(externals);
+}
+
 void RegisterModuleClassCallbacks()
 {
     RegisterMeshClassCallbacks();
@@ -267,4 +297,5 @@ void InstallPlayerEngineServices()
     AddInternalCallRegistration(&RegisterQualitySettingsColorSpaceBindings);
     EngineEventCallbacks::Get().graphicsInitialized.Unregister(&CreateGraphicsTextures);
     EngineEventCallbacks::Get().graphicsInitialized.Register(&CreateGraphicsTextures);
+    InstallPluginDeviceSeams();
 }
