@@ -55,7 +55,12 @@ AtomicNode* TakeFromFront(PoolFront& front, AtomicStack& pool)
     }
     if (!front.taken)
         front.taken = pool.PopAll();
-    return PopFrom(front.taken);
+    AtomicNode* node = PopFrom(front.taken);
+    // The records taken were last written by other threads: fetching the next one now hides most of the miss
+    // from the next take.
+    if (front.taken)
+        __builtin_prefetch(front.taken, 1);
+    return node;
 }
 
 void GiveToFront(PoolFront& front, AtomicStack& pool, AtomicNode* first, AtomicNode* last, uint32_t count)
