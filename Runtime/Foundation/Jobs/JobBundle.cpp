@@ -13,6 +13,117 @@ namespace {
 alignas(64) AtomicStack g_JobNodePool;
 alignas(64) AtomicStack g_JobBundlePool;
 
+// Each thread keeps the records it gives back in a small front of its own and reuses them from there; the
+// shared pools see runs of records, so that one compare-exchange on their contended heads serves dozens of
+// jobs. A thread that needs more than it gives back takes the shared pool's whole content at once.
+constexpr uint32_t kFrontBatch = 32;
+constexpr uint32_t kFrontCapacity = 2 * kFrontBatch;
+
+struct PoolFront
+{
+    // What this thread gave back, counted; a front this full hands its newest kFrontBatch records on.
+    AtomicNode* given;
+    uint32_t givenCount;
+    // What it last took from the shared pool, uncounted: only this thread draws on it.
+    AtomicNode* taken;
+};
+
+struct JobPoolFronts
+{
+    PoolFront nodes;
+    PoolFront bundles;
+    // The thread's release at exit is registered.
+    bool armed;
+};
+// Constant-initialised and trivially destructible: usable without a check and after other thread-local
+// records have gone.
+thread_local constinit JobPoolFronts t_JobPoolFronts{};
+
+AtomicNode* PopFrom(AtomicNode*& list)
+{
+    AtomicNode* node = list;
+    if (node)
+        list = LoadNext(node);
+    return node;
+}
+
+AtomicNode* TakeFromFront(PoolFront& front, AtomicStack& pool)
+{
+    if (AtomicNode* node = PopFrom(front.given)) {
+        --front.givenCount;
+        return node;
+    }
+    if (!front.taken)
+        front.taken = pool.PopAll();
+    AtomicNode* node = PopFrom(front.taken);
+    // The records taken were last written by other threads: fetching the next one now hides most of the miss
+    // from the next take.
+    if (front.taken)
+        __builtin_prefetch(front.taken, 1);
+    return node;
+}
+
+void GiveToFront(PoolFront& front, AtomicStack& pool, AtomicNode* first, AtomicNode* last, uint32_t count)
+{
+    StoreNext(last, front.given);
+    front.given = first;
+    front.givenCount += count;
+    if (front.givenCount < kFrontCapacity)
+        return;
+    AtomicNode* runLast = front.given;
+    for (uint32_t index = 1; index < kFrontBatch; ++index)
+        runLast = LoadNext(runLast);
+    AtomicNode* run = front.given;
+    front.given = LoadNext(runLast);
+    front.givenCount -= kFrontBatch;
+    pool.PushChain(run, runLast);
+}
+
+void HandBackList(AtomicNode*& list, AtomicStack& pool)
+{
+    if (!list)
+        return;
+    AtomicNode* last = list;
+    while (AtomicNode* next = LoadNext(last))
+        last = next;
+    pool.PushChain(list, last);
+    list = nullptr;
+}
+
+void HandBackFront(PoolFront& front, AtomicStack& pool)
+{
+    // What the thread gave back last ends on top: it is the likeliest still in a cache.
+    HandBackList(front.taken, pool);
+    HandBackList(front.given, pool);
+    front.givenCount = 0;
+}
+
+// Hands a thread's fronts back when the thread ends.
+struct JobPoolFrontsRelease
+{
+    bool used = false;
+    ~JobPoolFrontsRelease() { ReleaseThreadJobPoolFronts(); }
+};
+thread_local JobPoolFrontsRelease t_JobPoolFrontsRelease;
+
+JobPoolFronts& ThreadFronts()
+{
+    JobPoolFronts& fronts = t_JobPoolFronts;
+    if (__builtin_expect(!fronts.armed, 0)) {
+        t_JobPoolFrontsRelease.used = true;
+        fronts.armed = true;
+    }
+    return fronts;
+}
+
+uint32_t ChainLength(const AtomicNode* first, const AtomicNode* last)
+{
+    uint32_t count = 1;
+    for (const AtomicNode* node = first; node != last; node = LoadNext(node))
+        ++count;
+    return count;
+}
+
 JobBundle* AllocateJobBundle()
 {
     AtomicQueueNode* queueNode = AllocateAtomicQueueNode();
@@ -32,7 +143,7 @@ JobBundle* AllocateJobBundle()
 
 JobNode* AcquireJobNode()
 {
-    if (AtomicNode* pooled = g_JobNodePool.Pop())
+    if (AtomicNode* pooled = TakeFromFront(ThreadFronts().nodes, g_JobNodePool))
         return static_cast<JobNode*>(pooled);
     void* block = AllocateWithLabel(sizeof(JobNode), kMemThread, 16, "", __LINE__);
     if (!block)
@@ -44,28 +155,35 @@ JobNode* AcquireJobNode()
 
 void ReleaseJobNode(JobNode* node)
 {
-    g_JobNodePool.Push(node);
+    GiveToFront(ThreadFronts().nodes, g_JobNodePool, node, node, 1);
 }
 
 void ReleaseJobNodeChain(JobNode* first, JobNode* last)
 {
-    g_JobNodePool.PushChain(first, last);
+    GiveToFront(ThreadFronts().nodes, g_JobNodePool, first, last, ChainLength(first, last));
 }
 
 JobBundle* AcquireJobBundle()
 {
-    if (AtomicNode* pooled = g_JobBundlePool.Pop())
+    if (AtomicNode* pooled = TakeFromFront(ThreadFronts().bundles, g_JobBundlePool))
         return static_cast<JobBundle*>(pooled);
     return AllocateJobBundle();
 }
 
 void RecycleJobBundle(JobBundle* bundle)
 {
-    g_JobBundlePool.Push(bundle);
+    GiveToFront(ThreadFronts().bundles, g_JobBundlePool, bundle, bundle, 1);
+}
+
+void ReleaseThreadJobPoolFronts()
+{
+    HandBackFront(t_JobPoolFronts.nodes, g_JobNodePool);
+    HandBackFront(t_JobPoolFronts.bundles, g_JobBundlePool);
 }
 
 void FreeJobPools()
 {
+    ReleaseThreadJobPoolFronts();
     for (AtomicNode* node = g_JobNodePool.PopAll(); node;) {
         AtomicNode* next = LoadNext(node);
         JobNode* jobNode = static_cast<JobNode*>(node);

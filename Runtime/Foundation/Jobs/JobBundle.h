@@ -67,12 +67,16 @@ inline JobNode* NextJob(const JobNode* node)
     return static_cast<JobNode*>(LoadNext(node));
 }
 
-// The process-wide pools shared by every scheduler. A pool miss allocates (label kMemThread, alignment 16).
+// The process-wide pools shared by every scheduler, each thread reusing what it gave back before it reaches
+// them. A pool miss allocates (label kMemThread, alignment 16).
 JobNode* AcquireJobNode();
 void ReleaseJobNode(JobNode* node);
 void ReleaseJobNodeChain(JobNode* first, JobNode* last);
 // A bundle with its queue node, its generation kept from its last use, and an empty job list.
 JobBundle* AcquireJobBundle();
 void RecycleJobBundle(JobBundle* bundle);
-// Frees the job nodes the pool holds now (bundles stay pooled); only while no scheduler uses them.
+// Hands the calling thread's own records to the shared pools; runs by itself when a thread ends.
+void ReleaseThreadJobPoolFronts();
+// Frees the job nodes the shared pool and the calling thread hold now (bundles stay pooled); only while no
+// scheduler uses them.
 void FreeJobPools();
