@@ -1,7 +1,6 @@
 #include "Runtime/Physics/PhysicsManager.h"
 
 #include "Runtime/Foundation/Jobs/JobScheduler.h"
-#include "Runtime/Foundation/Jobs/PendingJobs.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -133,7 +132,7 @@ void SimulateAndFetch(PxScene& scene, CompletionTask& completion, float dt)
     scene.simulate(dt, &completion, nullptr, 0, true);
     completion.removeReference();
     while (!completion.done.load(std::memory_order_acquire))
-        if (!ExecutePendingJob())
+        if (!RunOneReadyJob())
             std::this_thread::yield();
     scene.fetchResults(true, nullptr);
 }
