@@ -76,7 +76,7 @@ void AppendDefaultAxes(InputAxisArray& axes, size_t first)
 
 // The name index's own hash: a word at a time, as queries come many times a frame. Axes keep HashString for their
 // stored-name hash.
-uint32_t HashNameBytes(const char* bytes, size_t length)
+[[gnu::always_inline]] inline uint32_t HashNameBytes(const char* bytes, size_t length)
 {
     uint64_t h = 0x9E3779B97F4A7C15ull ^ length;
     size_t offset = 0;
@@ -107,7 +107,7 @@ uint32_t HashNameBytes(const char* bytes, size_t length)
 }
 
 // Equal bytes, eight at a time: names are short and this runs on every query.
-bool SameBytes(const char* a, const char* b, size_t length)
+[[gnu::always_inline]] inline bool SameBytes(const char* a, const char* b, size_t length)
 {
     size_t offset = 0;
     for (; offset + 8 <= length; offset += 8) {
