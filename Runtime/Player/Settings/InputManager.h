@@ -107,7 +107,8 @@ public:
     // Appends the 18 default axes.
     void MakeDefaultAxes();
     const InputAxisArray& GetAxes() const { return m_Axes; }
-    // Edits through this reference may rename, add or drop axes: the next query by name reindexes.
+    // Edits through this reference may rename, add or drop axes or change their buttons: the next query by name
+    // reindexes. Names and buttons edited through a reference kept across a query are not seen: ask again.
     InputAxisArray& GetAxes()
     {
         m_NameIndexStale = true;
