@@ -74,41 +74,66 @@ void AppendDefaultAxes(InputAxisArray& axes, size_t first)
     }
 }
 
-// Every query hashes its name once and visits the axes of that name in list order.
-template <typename Visit> void ForEachAxisNamed(const InputAxisArray& axes, const char* name, Visit visit)
+// The name index's own hash: a word at a time, as queries come many times a frame. Axes keep HashString for their
+// stored-name hash.
+[[gnu::always_inline]] inline uint32_t HashNameBytes(const char* bytes, size_t length)
 {
-    const size_t length = std::strlen(name);
-    const uint32_t hash = HashString(name);
-    for (const InputAxis& axis : axes)
-        if (axis.GetNameHash() == hash && axis.GetName().size() == length &&
-            std::memcmp(axis.GetName().data(), name, length) == 0)
-            visit(axis);
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ length;
+    size_t offset = 0;
+    for (; offset + 8 <= length; offset += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + offset, 8);
+        h = (h ^ word) * 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 31;
+    }
+    // The last 0 to 7 bytes without a byte loop: two overlapping 4-byte reads, or first, middle and last byte.
+    const char* rest = bytes + offset;
+    const size_t remaining = length - offset;
+    uint64_t tail = 0;
+    if (remaining >= 4) {
+        uint32_t low;
+        uint32_t high;
+        std::memcpy(&low, rest, 4);
+        std::memcpy(&high, rest + remaining - 4, 4);
+        tail = (static_cast<uint64_t>(high) << 32) | low;
+    } else if (remaining > 0) {
+        tail = (static_cast<uint64_t>(static_cast<uint8_t>(rest[0])) << 16) |
+               (static_cast<uint64_t>(static_cast<uint8_t>(rest[remaining / 2])) << 8) |
+               static_cast<uint8_t>(rest[remaining - 1]);
+    }
+    h = (h ^ tail) * 0x94D049BB133111EBull;
+    h ^= h >> 29;
+    return static_cast<uint32_t>(h);
 }
 
-template <typename Value> float LargestMagnitude(const InputAxisArray& axes, const char* name, Value value)
+// Equal bytes, eight at a time: names are short and this runs on every query.
+[[gnu::always_inline]] inline bool SameBytes(const char* a, const char* b, size_t length)
+{
+    size_t offset = 0;
+    for (; offset + 8 <= length; offset += 8) {
+        uint64_t left;
+        uint64_t right;
+        std::memcpy(&left, a + offset, 8);
+        std::memcpy(&right, b + offset, 8);
+        if (left != right)
+            return false;
+    }
+    for (; offset < length; ++offset)
+        if (a[offset] != b[offset])
+            return false;
+    return true;
+}
+
+template <typename Value>
+float LargestMagnitude(const InputAxisArray& axes, const uint32_t* indices, uint32_t count, Value value)
 {
     float result = 0.0f;
-    ForEachAxisNamed(axes, name, [&](const InputAxis& axis) {
-        const float candidate = value(axis);
+    for (uint32_t n = 0; n < count; ++n) {
+        const float candidate = value(axes[indices[n]]);
         if (std::fabs(candidate) > std::fabs(result))
             result = candidate;
-    });
+    }
     return result;
-}
-
-// Any of the four buttons of an axis of that name set in one of the given sets.
-bool AnyAxisButton(const InputAxisArray& axes, const char* name, bool keyAxesOnly, const KeyBitSet& first,
-                   const KeyBitSet* second)
-{
-    bool found = false;
-    ForEachAxisNamed(axes, name, [&](const InputAxis& axis) {
-        if (found || (keyAxesOnly && axis.type != 0))
-            return;
-        for (int code : {axis.positiveButton, axis.negativeButton, axis.altPositiveButton, axis.altNegativeButton})
-            if (code > 0 && code < kKeyCodeCount && (first.Test(code) || (second && second->Test(code))))
-                found = true;
-    });
-    return found;
 }
 
 bool IsPressed(const InputManager& input, int code)
@@ -248,29 +273,121 @@ InputManager::InputManager(int label, ObjectCreationMode mode)
     MakeDefaultAxes();
 }
 
+void InputManager::RebuildNameIndex() const
+{
+    // A power of two at least twice the axis count keeps probes short and always leaves an empty slot.
+    size_t capacity = 16;
+    while (capacity < m_Axes.size() * 2)
+        capacity *= 2;
+    m_NameIndexMask = capacity - 1;
+    m_NameIndexSlots.assign(capacity, AxisNameSlot{});
+    m_NameIndexNames.clear();
+    std::vector<std::vector<uint32_t>> axesOf(capacity);
+    std::vector<std::vector<uint16_t>> buttonsOf(capacity);
+    std::vector<std::vector<uint16_t>> keyButtonsOf(capacity);
+    for (size_t index = 0; index < m_Axes.size(); ++index) {
+        const InputAxis& axis = m_Axes[index];
+        const EngineString& name = axis.GetName();
+        const uint32_t hash = HashNameBytes(name.data(), name.size());
+        size_t slot = hash & m_NameIndexMask;
+        // Names are copied into the index so that probes never reach into the axes.
+        while (m_NameIndexSlots[slot].count != 0 &&
+               !(m_NameIndexSlots[slot].hash == hash && m_NameIndexSlots[slot].length == name.size() &&
+                 SameBytes(m_NameIndexNames.data() + m_NameIndexSlots[slot].name, name.data(), name.size())))
+            slot = (slot + 1) & m_NameIndexMask;
+        AxisNameSlot& entry = m_NameIndexSlots[slot];
+        if (entry.count == 0) {
+            entry.hash = hash;
+            entry.length = static_cast<uint32_t>(name.size());
+            entry.name = static_cast<uint32_t>(m_NameIndexNames.size());
+            m_NameIndexNames.insert(m_NameIndexNames.end(), name.data(), name.data() + name.size());
+        }
+        ++entry.count;
+        axesOf[slot].push_back(static_cast<uint32_t>(index));
+        for (int code : {axis.positiveButton, axis.negativeButton, axis.altPositiveButton, axis.altNegativeButton})
+            if (code > 0 && code < kKeyCodeCount) {
+                buttonsOf[slot].push_back(static_cast<uint16_t>(code));
+                if (axis.type == 0)
+                    keyButtonsOf[slot].push_back(static_cast<uint16_t>(code));
+            }
+    }
+    m_NameIndexAxes.clear();
+    m_NameIndexButtons.clear();
+    for (size_t slot = 0; slot < capacity; ++slot) {
+        AxisNameSlot& entry = m_NameIndexSlots[slot];
+        entry.first = static_cast<uint32_t>(m_NameIndexAxes.size());
+        m_NameIndexAxes.insert(m_NameIndexAxes.end(), axesOf[slot].begin(), axesOf[slot].end());
+        entry.buttons = static_cast<uint32_t>(m_NameIndexButtons.size());
+        entry.buttonCount = static_cast<uint32_t>(buttonsOf[slot].size());
+        m_NameIndexButtons.insert(m_NameIndexButtons.end(), buttonsOf[slot].begin(), buttonsOf[slot].end());
+        entry.keyButtons = static_cast<uint32_t>(m_NameIndexButtons.size());
+        entry.keyButtonCount = static_cast<uint32_t>(keyButtonsOf[slot].size());
+        m_NameIndexButtons.insert(m_NameIndexButtons.end(), keyButtonsOf[slot].begin(), keyButtonsOf[slot].end());
+    }
+    m_IndexedAxes = m_Axes.data();
+    m_IndexedAxesEnd = m_Axes.data() + m_Axes.size();
+    m_NameIndexStale = false;
+}
+
+const InputManager::AxisNameSlot* InputManager::FindAxesNamed(const char* name) const
+{
+    const InputAxis* axes = m_Axes.data();
+    if (m_NameIndexStale || m_IndexedAxes != axes || m_IndexedAxesEnd != axes + m_Axes.size())
+        RebuildNameIndex();
+    const size_t length = std::strlen(name);
+    const uint32_t hash = HashNameBytes(name, length);
+    for (size_t slot = hash & m_NameIndexMask;; slot = (slot + 1) & m_NameIndexMask) {
+        const AxisNameSlot& entry = m_NameIndexSlots[slot];
+        if (entry.count == 0)
+            return nullptr;
+        if (entry.hash == hash && entry.length == length &&
+            SameBytes(m_NameIndexNames.data() + entry.name, name, length))
+            return &entry;
+    }
+}
+
+bool InputManager::AnyButtonOf(const AxisNameSlot* slot, bool keyAxesOnly, const KeyBitSet& first,
+                               const KeyBitSet* second) const
+{
+    if (!slot)
+        return false;
+    const uint16_t* codes = m_NameIndexButtons.data() + (keyAxesOnly ? slot->keyButtons : slot->buttons);
+    const uint32_t count = keyAxesOnly ? slot->keyButtonCount : slot->buttonCount;
+    for (uint32_t n = 0; n < count; ++n)
+        if (first.Test(codes[n]) || (second && second->Test(codes[n])))
+            return true;
+    return false;
+}
+
 float InputManager::GetAxis(const char* name) const
 {
-    return LargestMagnitude(m_Axes, name, [](const InputAxis& axis) { return axis.value; });
+    const AxisNameSlot* slot = FindAxesNamed(name);
+    return slot ? LargestMagnitude(m_Axes, m_NameIndexAxes.data() + slot->first, slot->count,
+                                   [](const InputAxis& axis) { return axis.value; })
+                : 0.0f;
 }
 
 float InputManager::GetAxisRaw(const char* name) const
 {
-    return LargestMagnitude(m_Axes, name, [](const InputAxis& axis) { return axis.GetRawValue(); });
+    const AxisNameSlot* slot = FindAxesNamed(name);
+    return slot ? LargestMagnitude(m_Axes, m_NameIndexAxes.data() + slot->first, slot->count,
+                                   [](const InputAxis& axis) { return axis.GetRawValue(); })
+                : 0.0f;
 }
 
 bool InputManager::GetButton(const char* name) const
 {
-    return AnyAxisButton(m_Axes, name, false, m_KeysHeld, &m_KeysDownThisFrame);
+    return AnyButtonOf(FindAxesNamed(name), false, m_KeysHeld, &m_KeysDownThisFrame);
 }
 
 bool InputManager::GetButtonDown(const char* name) const
 {
-    return AnyAxisButton(m_Axes, name, true, m_KeysDownThisFrame, nullptr);
+    return AnyButtonOf(FindAxesNamed(name), true, m_KeysDownThisFrame, nullptr);
 }
 
 bool InputManager::GetButtonUp(const char* name) const
 {
-    return AnyAxisButton(m_Axes, name, true, m_KeysUpThisFrame, nullptr);
+    return AnyButtonOf(FindAxesNamed(name), true, m_KeysUpThisFrame, nullptr);
 }
 
 void InputManager::ProcessInput()
@@ -486,6 +603,7 @@ bool InputManager::ReadClusterState(BinaryStreamReader& reader)
     if (reader.GetCache().IsOutOfBounds())
         return false;
     m_Axes.swap(axes);
+    m_NameIndexStale = true;
     m_JoystickPositions.swap(joysticks);
     m_KeysHeld = held;
     m_KeysDownThisFrame = down;
@@ -501,11 +619,13 @@ bool InputManager::ReadClusterState(BinaryStreamReader& reader)
 void InputManager::MakeDefaultAxes()
 {
     AppendDefaultAxes(m_Axes, 0);
+    m_NameIndexStale = true;
 }
 
 void InputManager::Reset()
 {
     m_Axes.clear();
+    m_NameIndexStale = true;
     m_CompositionString.clear();
     MakeDefaultAxes();
 }

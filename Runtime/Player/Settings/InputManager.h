@@ -107,7 +107,13 @@ public:
     // Appends the 18 default axes.
     void MakeDefaultAxes();
     const InputAxisArray& GetAxes() const { return m_Axes; }
-    InputAxisArray& GetAxes() { return m_Axes; }
+    // Edits through this reference may rename, add or drop axes or change their buttons: the next query by name
+    // reindexes. Names and buttons edited through a reference kept across a query are not seen: ask again.
+    InputAxisArray& GetAxes()
+    {
+        m_NameIndexStale = true;
+        return m_Axes;
+    }
 
     static void RegisterClass();
 
@@ -188,7 +194,38 @@ public:
     bool ReadClusterStateFromBuffer(const dynamic_array<uint8_t>& bytes);
 
 private:
+    // Queries by name go through an open-addressing table from a name's hash to the axes of that name, in list
+    // order, and to their button codes. Built on the first query after the list may have changed.
+    struct AxisNameSlot
+    {
+        uint32_t hash = 0;
+        uint32_t length = 0;
+        uint32_t name = 0;  // into m_NameIndexNames
+        uint32_t first = 0; // into m_NameIndexAxes
+        uint32_t count = 0; // 0: empty slot
+        // Into m_NameIndexButtons: the in-range codes of all these axes, then those of the key axes (type 0).
+        uint32_t buttons = 0;
+        uint32_t buttonCount = 0;
+        uint32_t keyButtons = 0;
+        uint32_t keyButtonCount = 0;
+    };
+    // The slot of that name, nullptr when no axis has it.
+    const AxisNameSlot* FindAxesNamed(const char* name) const;
+    void RebuildNameIndex() const;
+    // Any button of the named axes (key axes only if asked) set in first or second.
+    bool AnyButtonOf(const AxisNameSlot* slot, bool keyAxesOnly, const KeyBitSet& first,
+                     const KeyBitSet* second) const;
+
     InputAxisArray m_Axes;
+    mutable std::vector<AxisNameSlot> m_NameIndexSlots;
+    mutable std::vector<uint32_t> m_NameIndexAxes;
+    mutable std::vector<char> m_NameIndexNames;
+    mutable std::vector<uint16_t> m_NameIndexButtons;
+    mutable size_t m_NameIndexMask = 0;
+    // The list as last indexed: a reallocated or resized list reindexes even without the stale mark.
+    mutable const InputAxis* m_IndexedAxes = nullptr;
+    mutable const InputAxis* m_IndexedAxesEnd = nullptr;
+    mutable bool m_NameIndexStale = true;
     KeyBitSet m_KeysHeld;
     KeyBitSet m_KeysDownThisFrame;
     KeyBitSet m_KeysUpThisFrame;
@@ -258,4 +295,5 @@ template <typename TransferFunction> void InputManager::Transfer(TransferFunctio
     transfer.Transfer(m_Axes, "m_Axes", 0x800);
     if (transfer.IsStoredVersionAtMost(1))
         AddSubmitAndCancelAxes(m_Axes);
+    m_NameIndexStale = true;
 }

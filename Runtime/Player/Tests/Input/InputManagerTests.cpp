@@ -261,6 +261,43 @@ TEST_F(InputManagerTest, MouseAxesIgnoreTheFrameTime)
     EXPECT_FLOAT_EQ(scroll->value, 0.2f);
 }
 
+// Queries by name go through an index of the axis list: every way of changing the list after a query shows.
+TEST_F(InputManagerTest, QueriesFollowTheAxisListAfterALookup)
+{
+    constexpr int kKeyQ = 113;
+    m_Input->SetKeyState(kKeyQ, true);
+    m_Input->SetKeyState(32, true);
+    EXPECT_FALSE(m_Input->GetButton("Dash"));
+    EXPECT_TRUE(m_Input->GetButton("Jump"));
+
+    m_Input->GetAxes()[5].SetName("Dash"); // "Jump" (space) renamed
+    m_Input->GetAxes()[5].positiveButton = kKeyQ;
+    EXPECT_TRUE(m_Input->GetButton("Dash"));
+    EXPECT_FALSE(m_Input->GetButton("Jump")); // only the joystick's "Jump" is left
+
+    InputAxis& added = m_Input->GetAxes().emplace_back("Horizontal");
+    added.value = -0.7f;
+    EXPECT_EQ(m_Input->GetAxis("Horizontal"), -0.7f);
+
+    m_Input->GetAxes().pop_back();
+    EXPECT_EQ(m_Input->GetAxis("Horizontal"), 0.0f);
+
+    m_Input->Reset();
+    EXPECT_FALSE(m_Input->GetButton("Dash"));
+    EXPECT_TRUE(m_Input->GetButton("Jump"));
+
+    // Many axes of one name and many names: all combined, none lost to the table's probing.
+    m_Input->GetAxes().clear();
+    for (int index = 0; index < 100; ++index) {
+        const std::string name = index % 2 ? "Odd" : "Even " + std::to_string(index);
+        InputAxis& axis = m_Input->GetAxes().emplace_back(name.c_str());
+        axis.value = static_cast<float>(index) / 100.0f;
+    }
+    EXPECT_EQ(m_Input->GetAxis("Odd"), 0.99f);
+    EXPECT_EQ(m_Input->GetAxis("Even 98"), 0.98f);
+    EXPECT_EQ(m_Input->GetAxis("Even 99"), 0.0f);
+}
+
 TEST_F(InputManagerTest, ButtonsCountHeldAndThisFramesKeys)
 {
     m_Input->SetKeyState(kLeftCtrl, true);
