@@ -1,4 +1,5 @@
 #include "Platform/D3D11/D3D11StandIn.h"
+#include "Runtime/Foundation/Utilities/CallLog.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -140,11 +141,7 @@ void ClearD3D11CallLog()
 
 std::vector<std::string> FindD3D11Calls(const std::string& prefix)
 {
-    std::vector<std::string> found;
-    for (const std::string& line : State().log)
-        if (line.compare(0, prefix.size(), prefix) == 0)
-            found.push_back(line);
-    return found;
+    return FindCallLogLines(State().log, prefix);
 }
 
 size_t CountD3D11Calls(const std::string& prefix)

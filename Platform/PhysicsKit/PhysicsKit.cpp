@@ -1,5 +1,6 @@
 #include "Platform/PhysicsKit/PhysicsKit.h"
 #include "Platform/PhysicsKit/PhysicsKitStandIn.h"
+#include "Runtime/Foundation/Utilities/CallLog.h"
 
 #include <btBulletDynamicsCommon.h>
 
@@ -952,11 +953,7 @@ void ClearPhysicsKitCallLog()
 
 std::vector<std::string> FindPhysicsKitCalls(const std::string& prefix)
 {
-    std::vector<std::string> found;
-    for (const std::string& line : State().log)
-        if (line.compare(0, prefix.size(), prefix) == 0)
-            found.push_back(line);
-    return found;
+    return FindCallLogLines(State().log, prefix);
 }
 
 size_t CountPhysicsKitCalls(const std::string& prefix)
