@@ -189,6 +189,15 @@ public:
         return static_cast<int>(m_Windows.size());
     }
 
+    WindowHandle FindBySDLWindowID(uint32_t sdlWindowID)
+    {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        for (const auto& [window, sdlWindow] : m_Windows)
+            if (SDL_GetWindowID(sdlWindow) == sdlWindowID)
+                return window;
+        return nullptr;
+    }
+
 private:
     // Video stays initialised for the process: starting the driver again costs more than it saves. It stops
     // at exit, so the driver's display goes before the leak check runs.
@@ -231,4 +240,9 @@ WGLBackend& GetSDLWGLBackend()
 int GetLiveSDLWindowCount()
 {
     return Backend().CountWindows();
+}
+
+WindowHandle FindWindowOfSDLWindow(uint32_t sdlWindowID)
+{
+    return Backend().FindBySDLWindowID(sdlWindowID);
 }
