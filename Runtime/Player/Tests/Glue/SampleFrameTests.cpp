@@ -3,19 +3,13 @@
 // presented, written as a PNG and compared with the reference beside this file. The frame's and the reference's key
 // pixels (background, the lit top of a block, the lawn) are checked against colours worked out from the scene's own
 // numbers, so a wrong reference cannot pass.
-#include "Platform/Win32/WindowClass.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
-#include "Runtime/GfxDevice/GLES/Tests/Support/TestCommandLine.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/OpenGL/GLContext.h"
 #include "Runtime/GfxDevice/Image.h"
 #include "Runtime/GfxDevice/TextureFormats.h"
-#include "Runtime/Player/EngineInitialization.h"
-#include "Runtime/Player/MessageLoop.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
-#include "Runtime/Player/PlayerMain.h"
-#include "Runtime/Player/Program/EngineGlue.h"
+#include "Runtime/Player/Tests/Support/SampleOnGLCore.h"
 #include "Runtime/Textures/ImageCodecs.h"
 
 #include <gtest/gtest.h>
@@ -241,29 +235,9 @@ void ReadFrame()
 
 TEST(PlayerSampleFrame, TheSampleCameraRendersItsLitSceneWithoutAWindow)
 {
-    TestCommandLine commandLine;
-    commandLine.Use({"-force-glcore"});
-    PlayerInitMainThread();
-    InstallPlayerEngineServices();
-    GetPlayerShellState() = PlayerShellState();
-    ResetPlayerLoopState();
-    const EngineString data(ORBEL_SAMPLE_DATA);
     ReportCapture log;
-    ASSERT_EQ(LoadManagedRuntime(data, EngineString()), ManagedRuntimeLoad::kLoaded);
-    ASSERT_TRUE(PlayerInitEngineNoGraphics(data, data));
-    ASSERT_NE(RegisterWindowClass(kPlayerWindowClass, &PlayerWindowProc, 0x2B), 0);
-    CreateMainWindow();
-    ASSERT_NE(GetPlayerShellState().mainWindow, nullptr);
-    ASSERT_TRUE(PlayerInitEngineGraphics());
-    ASSERT_EQ(GetGfxDevice()->GetRenderer(), kGfxRendererOpenGLCore);
-    // The master context's drawable is the hidden 32 x 32 master window: the frame goes to a context on the
-    // (hidden) main window, as large as the back buffer.
-    const RenderSurface* backBuffer = GetGfxDevice()->GetBackBufferColorSurface();
-    ASSERT_NE(backBuffer, nullptr);
-    GraphicsContextHandle context = CreateAndActivateGraphicsContext(
-        GetPlayerShellState().mainWindow, backBuffer->width, backBuffer->height, 0, nullptr);
-    ASSERT_TRUE(context.IsValid());
-    PlayerLoadFirstScene();
+    SampleOnGLCore sample;
+    ASSERT_TRUE(sample.Start(ORBEL_SAMPLE_DATA)) << sample.failure;
 
     GetPlayerLoopCallbacks().VREndOfFrame = &ReadFrame;
     PlayerLoop(false);
@@ -300,10 +274,6 @@ TEST(PlayerSampleFrame, TheSampleCameraRendersItsLitSceneWithoutAWindow)
         }
     EXPECT_LE(worst, kFrameTolerance) << "pixel " << worstAt / 3 % saved.width << ", " << worstAt / 3 / saved.width;
 
-    ActivateMasterGraphicsContext();
-    DestroyGraphicsContext(context);
-    PlayerRequestQuit(false);
-    PlayerShutdown();
-    UnloadManagedRuntime();
+    sample.Stop();
     log.Finish();
 }
