@@ -1,6 +1,8 @@
 #include "Platform/Input/SDLInput.h"
 
 #include "Platform/Input/InputDevices.h"
+#include "Platform/Win32/WGL.h"
+#include "Platform/Win32/Window.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 
 #include <SDL.h>
@@ -90,6 +92,18 @@ void PostEvent(WindowHandle window, const SDL_Event& event)
         break;
     }
 }
+// Takes the quit requests and the closes of the window's SDL2 window out of the queue; the rest keeps its order.
+int TakeClose(void* userData, SDL_Event* event)
+{
+    const auto window = static_cast<WindowHandle>(userData);
+    const bool close = event->type == SDL_QUIT ||
+                       (event->type == SDL_WINDOWEVENT && event->window.event == SDL_WINDOWEVENT_CLOSE &&
+                        FindWindowOfSDLWindow(event->window.windowID) == window);
+    if (!close)
+        return 1;
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    return 0;
+}
 } // namespace
 
 int SDLKeyToVirtualKey(int sdlKey, bool& extended)
@@ -144,4 +158,5 @@ void PumpSDLInput(WindowHandle window)
     while ((count = SDL_PeepEvents(events, 32, SDL_GETEVENT, SDL_KEYDOWN, SDL_MOUSEWHEEL)) > 0)
         for (int index = 0; index < count; ++index)
             PostEvent(window, events[index]);
+    SDL_FilterEvents(&TakeClose, window);
 }

@@ -9,6 +9,7 @@
 bool StartSDLInput();
 bool IsSDLInputStarted();
 // Takes the pending input events of SDL2 and posts them to the window; other events stay queued for others.
+// A quit request, or a close of the SDL2 window that draws for the window, posts WM_CLOSE to it.
 void PumpSDLInput(WindowHandle window);
 // The virtual key and whether it is an extended key, for an SDL2 key symbol; 0 for keys the player ignores.
 int SDLKeyToVirtualKey(int sdlKey, bool& extended);

@@ -18,7 +18,8 @@
 namespace {
 #if defined(ORBEL_ADDRESS_SANITIZER)
 // The GL driver unloads its libraries at exit, before the leak check runs, which then cannot name them and so
-// cannot apply the suppressions for the driver's own leaks. Every library loaded once a context exists stays.
+// cannot apply the suppressions for the driver's own leaks. Every library loaded once a GL window or context
+// exists stays; each such creation pins again, as it may have loaded more.
 int PinLibrary(dl_phdr_info* info, size_t, void*)
 {
     if (info->dlpi_name && info->dlpi_name[0] != 0)
@@ -28,8 +29,7 @@ int PinLibrary(dl_phdr_info* info, size_t, void*)
 
 void PinDriverLibraries()
 {
-    static const bool s_Pinned = dl_iterate_phdr(&PinLibrary, nullptr) == 0;
-    (void)s_Pinned;
+    dl_iterate_phdr(&PinLibrary, nullptr);
 }
 #else
 void PinDriverLibraries()
@@ -84,6 +84,7 @@ public:
             PrintToLog("SDL: failed to create a GL window: %s\n", SDL_GetError());
             return false;
         }
+        PinDriverLibraries();
         std::lock_guard<std::mutex> guard(m_Lock);
         m_Windows[window] = sdlWindow;
         return true;
@@ -189,6 +190,15 @@ public:
         return static_cast<int>(m_Windows.size());
     }
 
+    WindowHandle FindBySDLWindowID(uint32_t sdlWindowID)
+    {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        for (const auto& [window, sdlWindow] : m_Windows)
+            if (SDL_GetWindowID(sdlWindow) == sdlWindowID)
+                return window;
+        return nullptr;
+    }
+
 private:
     // Video stays initialised for the process: starting the driver again costs more than it saves. It stops
     // at exit, so the driver's display goes before the leak check runs.
@@ -231,4 +241,9 @@ WGLBackend& GetSDLWGLBackend()
 int GetLiveSDLWindowCount()
 {
     return Backend().CountWindows();
+}
+
+WindowHandle FindWindowOfSDLWindow(uint32_t sdlWindowID)
+{
+    return Backend().FindBySDLWindowID(sdlWindowID);
 }

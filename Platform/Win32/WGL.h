@@ -166,6 +166,8 @@ WGLBackend& GetWGLBackend();
 int GetLiveDeviceContextCount();
 int GetLiveGLContextCount();
 int GetLiveSDLWindowCount();
+// The stand-in window an SDL2 window (by its ID) draws for; null when it draws for none.
+WindowHandle FindWindowOfSDLWindow(uint32_t sdlWindowID);
 
 // Called by DestroyWindow.
 void ForgetWindowPixelFormat(WindowHandle window);

@@ -135,6 +135,8 @@ bool HasSSE2()
 #endif
 }
 
+} // namespace
+
 // Step 11: the managed runtime from the data folder.
 ManagedRuntimeLoad LoadManagedRuntime(const EngineString& dataFolder, const EngineString& logPath)
 {
@@ -153,6 +155,7 @@ void UnloadManagedRuntime()
         g_RuntimeLoader.unload();
 }
 
+namespace {
 // Horizontal and vertical redraw, double clicks, own device context.
 constexpr uint32_t kPlayerWindowClassStyle = 0x2B;
 constexpr uint32_t kCaptionSystemMenuMinimize = 0x00C00000 | 0x00080000 | 0x00020000;

@@ -92,3 +92,6 @@ struct ManagedRuntimeLoader
     void (*unload)() = nullptr;
 };
 void SetManagedRuntimeLoader(const ManagedRuntimeLoader& loader);
+// The installed loader on the data folder's "Managed" and "Mono" folders (log path may be empty).
+ManagedRuntimeLoad LoadManagedRuntime(const EngineString& dataFolder, const EngineString& logPath);
+void UnloadManagedRuntime();

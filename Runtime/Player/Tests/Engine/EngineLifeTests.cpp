@@ -1,14 +1,19 @@
 #include "Runtime/Player/Tests/Engine/EngineFixture.h"
 
+#include "Platform/Input/SDLInput.h"
 #include "Platform/Win32/BatchModeWindow.h"
+#include "Platform/Win32/WGL.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/Loading/LoadingServices.h"
 #include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Player/Input/PlatformInput.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
+
+#include <SDL.h>
 
 #include <algorithm>
 
@@ -448,6 +453,94 @@ TEST_F(PlayerEngineTest, AWindowDestroyedFromOutsideStillQuitsBeforeTheDeviceGoe
     EXPECT_TRUE(GetPlayerShellState().isShutDown);
     EngineEventCallbacks::Get().quitting.Unregister(&CountQuitting);
     ResetMessageQueue();
+}
+
+// The main window with an SDL2 window drawing for it, SDL2 input pumped into it by the loop.
+class SDLCloseTest : public PlayerEngineTest
+{
+protected:
+    void SetUp() override
+    {
+        PlayerEngineTest::SetUp();
+        ASSERT_TRUE(StartEngine());
+        ASSERT_NE(RegisterWindowClass(u"OrbelWndClass", &PlayerWindowProc, 0x2B), 0);
+        m_Window = CreateWindowExW(0, u"OrbelWndClass", u"", 0, 0, 0, 320, 240, nullptr, nullptr);
+        m_Other = CreateWindowExW(0, u"OrbelWndClass", u"", 0, 0, 0, 32, 32, nullptr, nullptr);
+        ASSERT_TRUE(GetSDLWGLBackend().SetWindowPixelFormat(m_Window, 1));
+        ASSERT_TRUE(GetSDLWGLBackend().SetWindowPixelFormat(m_Other, 1));
+        GetPlayerShellState().mainWindow = m_Window;
+        GetPlayerShellState().isRunning = true;
+        InitializeInput(m_Window);
+        ASSERT_TRUE(StartSDLInput());
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        EngineEventCallbacks::Get().quitting.Register(&CountQuitting);
+        g_EngineLog.clear();
+    }
+
+    void TearDown() override
+    {
+        EngineEventCallbacks::Get().quitting.Unregister(&CountQuitting);
+        ResetPlatformInputForTests();
+        if (IsWindow(m_Window))
+            DestroyWindow(m_Window);
+        DestroyWindow(m_Other);
+        UnregisterWindowClass(u"OrbelWndClass");
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        ResetMessageQueue();
+        PlayerEngineTest::TearDown();
+    }
+
+    static void PushClose(WindowHandle window)
+    {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = SDL_WINDOWEVENT_CLOSE;
+        event.window.windowID = SDL_GetWindowID(FindSDLWindow(window));
+        ASSERT_NE(event.window.windowID, 0u);
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    }
+
+    static SDL_Window* FindSDLWindow(WindowHandle window)
+    {
+        for (Uint32 id = 1; id < 0x10000; ++id)
+            if (SDL_Window* sdlWindow = SDL_GetWindowFromID(id); sdlWindow && FindWindowOfSDLWindow(id) == window)
+                return sdlWindow;
+        return nullptr;
+    }
+
+    void ExpectTheLoopQuitOnce()
+    {
+        EXPECT_EQ(RunMessageLoop(), 0u);
+        EXPECT_FALSE(IsWindow(m_Window));
+        EXPECT_EQ(GetPlayerShellState().mainWindow, nullptr);
+        EXPECT_TRUE(GetPlayerShellState().quitRequested);
+        EXPECT_EQ(CountEvents("quitting"), 1);
+    }
+
+    WindowHandle m_Window = nullptr;
+    WindowHandle m_Other = nullptr;
+};
+
+TEST_F(SDLCloseTest, ClosingTheMainWindowsSDLWindowEndsTheLoop)
+{
+    // A close of another SDL2 window is not the main window's: nothing is posted and the event stays queued.
+    PushClose(m_Other);
+    PumpPlatformInput();
+    WindowMessage message;
+    EXPECT_FALSE(PeekMessageA(message, nullptr, 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT), 1);
+
+    PushClose(m_Window);
+    ExpectTheLoopQuitOnce();
+}
+
+TEST_F(SDLCloseTest, AQuitRequestOfSDLEndsTheLoop)
+{
+    SDL_Event event{};
+    event.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    ExpectTheLoopQuitOnce();
+    EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT), 0);
 }
 
 namespace {

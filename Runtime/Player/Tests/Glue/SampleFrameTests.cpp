@@ -1,0 +1,279 @@
+// The sample's first frame without a window on screen: the engine on the sample's data with the OpenGL core device
+// (SDL's offscreen driver), the main window hidden, one pass of the player loop; the frame is read back before it is
+// presented, written as a PNG and compared with the reference beside this file. The frame's and the reference's key
+// pixels (background, the lit top of a block, the lawn) are checked against colours worked out from the scene's own
+// numbers, so a wrong reference cannot pass.
+#include "Runtime/Foundation/Tests/Support/ReportCapture.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/Image.h"
+#include "Runtime/GfxDevice/TextureFormats.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerLoopCallbacks.h"
+#include "Runtime/Player/Tests/Support/SampleOnGLCore.h"
+#include "Runtime/Textures/ImageCodecs.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+using Rgb = std::array<float, 3>;
+struct Vec3
+{
+    double x, y, z;
+};
+Vec3 operator-(Vec3 a, Vec3 b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+Vec3 operator+(Vec3 a, Vec3 b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+Vec3 operator*(Vec3 a, double s)
+{
+    return {a.x * s, a.y * s, a.z * s};
+}
+double Dot(Vec3 a, Vec3 b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+Vec3 Normalized(Vec3 a)
+{
+    return a * (1.0 / std::sqrt(Dot(a, a)));
+}
+
+// The scene as Samples/Courtyard/level0.json describes it.
+constexpr Rgb kBackground = {0.2f, 0.3f, 0.5f};
+constexpr Rgb kStone = {0.8f, 0.8f, 0.75f};
+constexpr Rgb kGrass = {0.3f, 0.6f, 0.3f};
+constexpr Rgb kSunColour = {1.0f, 0.95f, 0.85f};
+constexpr Rgb kLampColour = {1.0f, 0.6f, 0.2f};
+// No render settings in the scene: the default ambient sky colour, halved for the light model's ambient term.
+constexpr Rgb kAmbient = {0.212f * 0.5f, 0.227f * 0.5f, 0.259f * 0.5f};
+constexpr Vec3 kLampPosition = {2, 2, -2};
+constexpr Vec3 kCameraPosition = {0, 4, -10};
+constexpr double kCameraRotationX = 0.1890954429898913; // quaternion x about the X axis (w the cosine)
+constexpr double kSunRotationX = 0.42261826174069944;
+constexpr double kFieldOfView = 60.0;
+
+// A rotation about X by the angle of the quaternion (x, 0, 0, w) turns +Z forward to (0, -sin, cos).
+Vec3 ForwardOf(double quaternionX)
+{
+    const double angle = 2.0 * std::asin(quaternionX);
+    return {0, -std::sin(angle), std::cos(angle)};
+}
+Vec3 UpOf(double quaternionX)
+{
+    const double angle = 2.0 * std::asin(quaternionX);
+    return {0, std::cos(angle), std::sin(angle)};
+}
+
+struct View
+{
+    int width, height;
+    Vec3 forward = ForwardOf(kCameraRotationX);
+    Vec3 up = UpOf(kCameraRotationX);
+    Vec3 right = {1, 0, 0};
+    double tanHalf = std::tan(kFieldOfView * 0.5 * 3.14159265358979323846 / 180.0);
+
+    // Column and row (row 0 at the bottom, as the image keeps them) of a world point.
+    void Project(Vec3 point, int& column, int& row) const
+    {
+        const Vec3 d = point - kCameraPosition;
+        const double depth = Dot(d, forward);
+        const double aspect = double(width) / height;
+        const double ndcX = Dot(d, right) / (depth * tanHalf * aspect);
+        const double ndcY = Dot(d, up) / (depth * tanHalf);
+        column = int((ndcX + 1.0) * 0.5 * width);
+        row = int((ndcY + 1.0) * 0.5 * height);
+    }
+    // Where the ray through a pixel's centre meets the plane of the normal through the point.
+    Vec3 Unproject(int column, int row, Vec3 normal, Vec3 onPlane) const
+    {
+        const double aspect = double(width) / height;
+        const double ndcX = (column + 0.5) / width * 2.0 - 1.0;
+        const double ndcY = (row + 0.5) / height * 2.0 - 1.0;
+        const Vec3 ray = forward + right * (ndcX * tanHalf * aspect) + up * (ndcY * tanHalf);
+        const double t = Dot(onPlane - kCameraPosition, normal) / Dot(ray, normal);
+        return kCameraPosition + ray * t;
+    }
+};
+
+// The sample's lit material: colour x (sun x cosine + ambient) in the base pass, plus colour x (lamp x cosine) in
+// the additive pass (no fall-off).
+Rgb LitColour(const Rgb& albedo, Vec3 point, Vec3 normal)
+{
+    const Vec3 toSun = ForwardOf(kSunRotationX) * -1.0;
+    const double sun = std::max(0.0, Dot(normal, Normalized(toSun)));
+    const double lamp = std::max(0.0, Dot(normal, Normalized(kLampPosition - point)));
+    Rgb colour;
+    for (int c = 0; c < 3; ++c)
+        colour[c] = std::min(1.0f, albedo[c] * float(kSunColour[c] * sun + kAmbient[c] + kLampColour[c] * lamp));
+    return colour;
+}
+
+struct KeyPixel
+{
+    const char* name;
+    int column, row;
+    Rgb expected;
+};
+
+std::vector<KeyPixel> KeyPixels(const View& view)
+{
+    struct Face
+    {
+        const char* name;
+        Vec3 point, normal;
+        Rgb albedo;
+    };
+    // Block 3 stands on the lawn at (0, 0.5, -3), a unit cube; the lawn is the plane y = 0.
+    const Face faces[] = {
+        {"block top", {0, 1, -3}, {0, 1, 0}, kStone},
+        {"lawn", {-4, 0, -5}, {0, 1, 0}, kGrass},
+    };
+    std::vector<KeyPixel> pixels;
+    for (const Face& face : faces) {
+        KeyPixel pixel{face.name, 0, 0, {}};
+        view.Project(face.point, pixel.column, pixel.row);
+        pixel.expected = LitColour(face.albedo, view.Unproject(pixel.column, pixel.row, face.normal, face.point),
+                                   face.normal);
+        pixels.push_back(pixel);
+    }
+    // The top row looks above the horizon, past the lawn's edge.
+    pixels.push_back({"background", view.width / 2, view.height - 2, kBackground});
+    return pixels;
+}
+
+// RGB rows, row 0 at the bottom.
+struct Picture
+{
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    const uint8_t* At(int column, int row) const { return &rgb[(size_t(row) * width + column) * 3]; }
+};
+
+bool ReadPng(const std::filesystem::path& path, Picture& picture)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return false;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> topDown(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, topDown.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return false;
+    }
+    picture.width = int(image.width);
+    picture.height = int(image.height);
+    picture.rgb.resize(topDown.size());
+    const size_t rowBytes = size_t(picture.width) * 3;
+    for (int row = 0; row < picture.height; ++row)
+        std::copy_n(&topDown[size_t(picture.height - 1 - row) * rowBytes], rowBytes, &picture.rgb[row * rowBytes]);
+    return true;
+}
+
+Picture FromImage(const ImageBuffer& image)
+{
+    Picture picture;
+    picture.width = image.GetWidth();
+    picture.height = image.GetHeight();
+    for (int row = 0; row < picture.height; ++row)
+        picture.rgb.insert(picture.rgb.end(), image.GetRowPtr(row), image.GetRowPtr(row) + picture.width * 3);
+    return picture;
+}
+
+// Rounding, the rasteriser's interpolation and the 8-bit target stay within this per channel.
+constexpr int kKeyTolerance = 3;
+// Between two runs of the same frame on the same kind of driver.
+constexpr int kFrameTolerance = 2;
+
+std::string Describe(const uint8_t* pixel)
+{
+    return "(" + std::to_string(pixel[0]) + ", " + std::to_string(pixel[1]) + ", " + std::to_string(pixel[2]) + ")";
+}
+
+void ExpectKeyPixels(const Picture& picture, const char* what)
+{
+    const View view{picture.width, picture.height};
+    for (const KeyPixel& key : KeyPixels(view)) {
+        ASSERT_TRUE(key.column >= 0 && key.column < picture.width && key.row >= 0 && key.row < picture.height)
+            << key.name;
+        const uint8_t* pixel = picture.At(key.column, key.row);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(pixel[c], std::lround(key.expected[c] * 255.0f), kKeyTolerance)
+                << what << ": " << key.name << " at (" << key.column << ", " << key.row << ") is " << Describe(pixel);
+    }
+}
+
+Image* g_Frame = nullptr;
+
+// Before the frame is presented the back buffer still holds it.
+void ReadFrame()
+{
+    GfxDevice* device = GetGfxDevice();
+    const RenderSurface* color = device->GetBackBufferColorSurface();
+    if (color == nullptr || g_Frame != nullptr)
+        return;
+    g_Frame = new Image(color->width, color->height, kTexFormatRGB24);
+    if (!device->ReadbackImage(*g_Frame, 0, 0, color->width, color->height, 0, 0)) {
+        delete g_Frame;
+        g_Frame = nullptr;
+    }
+}
+} // namespace
+
+TEST(PlayerSampleFrame, TheSampleCameraRendersItsLitSceneWithoutAWindow)
+{
+    ReportCapture log;
+    SampleOnGLCore sample;
+    ASSERT_TRUE(sample.Start(ORBEL_SAMPLE_DATA)) << sample.failure;
+
+    GetPlayerLoopCallbacks().VREndOfFrame = &ReadFrame;
+    PlayerLoop(false);
+    GetPlayerLoopCallbacks() = PlayerLoopCallbacks();
+    ASSERT_NE(g_Frame, nullptr);
+    std::unique_ptr<Image> frame(g_Frame);
+    g_Frame = nullptr;
+
+    // ORBEL_SAMPLE_FRAME_OUTPUT keeps the written frame, to make a new reference when the scene changes.
+    const char* keep = std::getenv("ORBEL_SAMPLE_FRAME_OUTPUT");
+    const std::filesystem::path written =
+        keep ? std::filesystem::path(keep) : std::filesystem::temp_directory_path() / "orbel-courtyard-frame.png";
+    ASSERT_TRUE(SaveImageToPNGFile(*frame, written.string()));
+    Picture saved;
+    ASSERT_TRUE(ReadPng(written, saved));
+    if (!keep)
+        std::filesystem::remove(written);
+    EXPECT_EQ(saved.rgb, FromImage(*frame).rgb);
+    ExpectKeyPixels(saved, "frame");
+
+    const std::filesystem::path reference = ORBEL_SAMPLE_FRAME_REFERENCE;
+    Picture expected;
+    ASSERT_TRUE(ReadPng(reference, expected)) << reference;
+    ExpectKeyPixels(expected, "reference");
+
+    ASSERT_EQ(saved.width, expected.width);
+    ASSERT_EQ(saved.height, expected.height);
+    int worst = 0;
+    size_t worstAt = 0;
+    for (size_t i = 0; i < saved.rgb.size(); ++i)
+        if (const int difference = std::abs(int(saved.rgb[i]) - int(expected.rgb[i])); difference > worst) {
+            worst = difference;
+            worstAt = i;
+        }
+    EXPECT_LE(worst, kFrameTolerance) << "pixel " << worstAt / 3 % saved.width << ", " << worstAt / 3 / saved.width;
+
+    sample.Stop();
+    log.Finish();
+}
