@@ -37,9 +37,14 @@ void Exercise(PhysicsManager& manager)
     }
     const int layer1 = static_cast<int>(stored % 34) - 1;
     const int layer2 = static_cast<int>((stored >> 8) % 34) - 1;
+    // Stored matrices need not be symmetric, and a pair already ignored in the asked order is left as it is.
+    const bool wasIgnored = manager.GetIgnoreLayerCollision(layer1, layer2);
     manager.IgnoreLayerCollision(layer1, layer2, true);
-    if (layer1 >= 0 && layer1 < 32 && layer2 >= 0 && layer2 < 32)
-        Check(manager.GetIgnoreLayerCollision(layer2, layer1));
+    if (layer1 >= 0 && layer1 < 32 && layer2 >= 0 && layer2 < 32) {
+        Check(manager.GetIgnoreLayerCollision(layer1, layer2));
+        if (!wasIgnored)
+            Check(manager.GetIgnoreLayerCollision(layer2, layer1));
+    }
     manager.IgnoreLayerCollision(layer1, layer2, false);
     manager.Reset();
     Check(manager.GetLayerCollisionMatrix().size() == PhysicsManager::kLayerCount);
