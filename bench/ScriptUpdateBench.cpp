@@ -13,6 +13,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "bench/BenchTimings.h"
 #include "bench/ObjectModelBenchScope.h"
+#include "bench/ScriptBenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,36 +27,9 @@ namespace fs = std::filesystem;
 
 namespace {
 constexpr int kBehaviourCount = 10000;
-constexpr const char* kScriptAssembly = "BenchScripts.dll";
-
-MonoManager* g_Manager = nullptr;
-
-bool StartRuntime(const fs::path& root)
-{
-    fs::create_directories(root / "Managed");
-    fs::copy_file(ORBEL_ENGINE_ASSEMBLY, root / "Managed" / "OrbelEngine.dll", fs::copy_options::overwrite_existing);
-    fs::copy_file(ORBEL_BENCH_SCRIPTS_ASSEMBLY, root / "Managed" / kScriptAssembly,
-                  fs::copy_options::overwrite_existing);
-    if (chdir(root.c_str()) != 0)
-        return false;
-    const EngineString folders[] = {EngineString((root / "Managed").c_str()), EngineString((root / "Mono").c_str())};
-    if (!LoadMono(folders, 2, EngineString((root / "Mono" / "etc").c_str()),
-                  EngineString((root / "Mono" / "mono.dll").c_str()), nullptr, false))
-        return false;
-    g_Manager = NewWithLabel<MonoManager>(kMemBaseObject, kMemBaseObject, ObjectCreationMode::Default);
-    for (const char* name : {"OrbelEngine.dll", "", kScriptAssembly})
-        g_Manager->GetAssemblyNames().emplace_back(name);
-    return g_Manager->ReloadAssemblies() == 0;
-}
-
-MonoScript* MakeScript(const char* className)
-{
-    MonoScript* script =
-        static_cast<MonoScript*>(ProduceObject(MonoScript::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
-    script->Init(EngineString(), className, "Bench", kScriptAssembly, false);
-    script->AwakeAfterLoad(kAwakeCreatedByCode);
-    return script;
-}
+using ScriptBench::kScriptAssembly;
+using ScriptBench::MakeScript;
+using ScriptBench::StartRuntime;
 
 // count active game objects, each with a transform and one behaviour of the script.
 std::vector<MonoBehaviour*> MakeBehaviours(MonoScript* script, int count)
@@ -160,7 +134,7 @@ int main(int argc, char** argv)
                         reporter.Ratio("BM_UpdateListScriptUpdate", "BM_PlainManagedLoop"),
                         reporter.Ratio("BM_UpdateListMovingTransforms", "BM_PlainManagedLoop"));
             ObjectModelBenchScope::DeleteAll();
-            DeleteWithLabel(g_Manager, kMemBaseObject);
+            ScriptBench::DeleteManager();
         }
         benchmark::Shutdown();
     }

@@ -2,6 +2,7 @@
 
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Memory/MemorySystem.h"
+#include "Runtime/Foundation/Threads/MainThreadCallQueue.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
@@ -140,6 +141,7 @@ void RunFrame(PlayerLoopCallbacks& hooks, bool batchMode, int threadingMode)
 
     const PlayerEngineHooks& engine = GetPlayerEngineHooks();
     GetLoadOperationQueue().Update();
+    MainThreadCallQueue::Process();
     Call(engine.applyPendingRendererChanges);
     Call(engine.releaseUnusedTemporaryTextures);
 
@@ -446,6 +448,7 @@ bool PlayerQuit(bool force)
     CleanupEngine();
     if (const auto cleanup = GetPlayerEngineHooks().cleanupManagedRuntime)
         cleanup();
+    MainThreadCallQueue::Shutdown();
     DestroyAssetFileManager();
     return true;
 }

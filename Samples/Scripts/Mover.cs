@@ -10,10 +10,15 @@ namespace Sample
         public int frameCount = 120;
         int m_Frames;
 
-        void Start()
+        // A coroutine: it goes on after the next frame's Update, then after a short wait.
+        System.Collections.IEnumerator Start()
         {
             Debug.Log("Mover started on " + transform.position + " with speed " + (int)(speed * 100) +
                       "/100 for " + frameCount + " frames", this);
+            yield return null;
+            Debug.Log("Mover resumed after frame " + m_Frames, this);
+            yield return new WaitForSeconds(0.05f);
+            Debug.Log("Mover waited", this);
         }
 
         void Update()

@@ -3,16 +3,6 @@
 #include <thread>
 
 namespace {
-void DestroyBinding(MonoObject* target)
-{
-    DestroyObjectFromScript(ScriptingObjectGetCachedPtr(target), 0.0f);
-}
-
-void DestroyImmediateBinding(MonoObject* target)
-{
-    DestroyObjectWithChecks(ScriptingObjectGetCachedPtr(target));
-}
-
 class LifecycleTest : public ScriptBehaviourTest
 {
 protected:
