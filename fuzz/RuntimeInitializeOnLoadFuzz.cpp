@@ -13,8 +13,8 @@ void ResolveEveryOrder(Object& object)
 {
     const RuntimeInitializeOnLoadManager& manager = static_cast<RuntimeInitializeOnLoadManager&>(object);
     size_t characters = 0;
-    for (int order = RuntimeInitializeMethodSource::kBeforeSceneEngine; order <= RuntimeInitializeMethodSource::kAfterScene;
-         ++order) {
+    for (int order = RuntimeInitializeMethodSource::kBeforeSceneEngine;
+         order <= RuntimeInitializeMethodSource::kAfterScene; ++order) {
         for (int32_t index : manager.CopyOrder(static_cast<RuntimeInitializeMethodSource::Order>(order))) {
             RuntimeInitializeMethodName name;
             if (!manager.ResolveMethod(index, name))

@@ -271,9 +271,9 @@ Coroutine* MonoBehaviour::StartCoroutine(MonoObject* enumerator, ScriptingMethod
     MonoMethod* getCurrent =
         corlib.getCurrent ? Mono().mono_object_get_virtual_method(enumerator, corlib.getCurrent.method) : nullptr;
     if (!moveNext || !getCurrent) {
-        const EngineString text =
-            startMethod ? FormatString("Coroutine '%s' couldn't be started!", Mono().mono_method_get_name(startMethod.method))
-                        : EngineString("Coroutine couldn't be started!");
+        const EngineString text = startMethod ? FormatString("Coroutine '%s' couldn't be started!",
+                                                             Mono().mono_method_get_name(startMethod.method))
+                                              : EngineString("Coroutine couldn't be started!");
         ReportForBehaviour(text.c_str(), kReportLog, this);
         return nullptr;
     }
@@ -327,8 +327,8 @@ MonoObject* ManagedCoroutineFor(Coroutine* record)
 MonoObject* MonoBehaviour::StartCoroutineManaged(MonoObject* enumerator)
 {
     if (!GameObjectIsActive(*this)) {
-        const EngineString text = FormatString(
-            "Coroutine couldn't be started because the the game object '%s' is inactive!", GetName());
+        const EngineString text =
+            FormatString("Coroutine couldn't be started because the the game object '%s' is inactive!", GetName());
         ReportForBehaviour(text.c_str(), kReportError, this);
         return nullptr;
     }
@@ -401,7 +401,8 @@ template <typename Matches> void MonoBehaviour::StopOldestCoroutine(Matches&& ma
 void MonoBehaviour::StopCoroutineByName(const char* name)
 {
     if (name)
-        StopOldestCoroutine([name](Coroutine* record) { return StartedByMethodNamed(record, const_cast<char*>(name)); });
+        StopOldestCoroutine(
+            [name](Coroutine* record) { return StartedByMethodNamed(record, const_cast<char*>(name)); });
 }
 
 void MonoBehaviour::StopCoroutineByEnumerator(MonoObject* enumerator)

@@ -1,6 +1,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 
 #include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ManagedCall.h"
@@ -359,6 +360,9 @@ void MonoBehaviour::AddToManager()
                                  kDelayedCallStart);
     }
     m_UpdateNodes.AddToManager();
+    // Nothing calls OnGUI without the GUI module.
+    if (HasMethod(kSlotGUI) && !GetIMGUIModuleInterface())
+        PrintToLog("OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped.\n");
     if (!m_AwakeCalled) {
         m_AwakeCalled = true;
         if (!CallMethodChecked(kSlotAwake))

@@ -40,8 +40,8 @@ struct MessageBit
 };
 
 const MessageBit kSupportedMessageBits[] = {
-    {&kOnCollisionStay, 0x1},     {&kOnCollisionEnter, 0x2},    {&kOnCollisionExit, 0x2},
-    {&kOnWillRenderObject, 0x10}, {&kOnAnimatorMove, 0x40},     {&kOnAnimatorIK, 0x80},
+    {&kOnCollisionStay, 0x1},      {&kOnCollisionEnter, 0x2},    {&kOnCollisionExit, 0x2},
+    {&kOnWillRenderObject, 0x10},  {&kOnAnimatorMove, 0x40},     {&kOnAnimatorIK, 0x80},
     {&kOnCollisionEnter2D, 0x100}, {&kOnCollisionExit2D, 0x100}, {&kOnCollisionStay2D, 0x100},
     {&kOnTriggerStay, 0x200},
 };
@@ -63,10 +63,17 @@ MonoObject* ConvertBoxedPrimitive(MonoObject* boxed, int wantedTypeCode)
     const void* data = Mono().mono_object_unbox(boxed);
     double value = 0.0;
     switch (code) {
-    case MONO_TYPE_I4: value = *static_cast<const int32_t*>(data); break;
-    case MONO_TYPE_R4: value = *static_cast<const float*>(data); break;
-    case MONO_TYPE_R8: value = *static_cast<const double*>(data); break;
-    default: return nullptr;
+    case MONO_TYPE_I4:
+        value = *static_cast<const int32_t*>(data);
+        break;
+    case MONO_TYPE_R4:
+        value = *static_cast<const float*>(data);
+        break;
+    case MONO_TYPE_R8:
+        value = *static_cast<const double*>(data);
+        break;
+    default:
+        return nullptr;
     }
     if (wantedTypeCode == MONO_TYPE_I4 && (code == MONO_TYPE_R4 || code == MONO_TYPE_R8)) {
         // Out-of-range values have no int form; the conversion gives up rather than invoke undefined behaviour.
@@ -136,7 +143,8 @@ MonoObject* MonoBehaviour::InvokeMethodWithArgument(ScriptingMethod method, Mono
         argument = converted ? converted : argument;
     } else if (code == MONO_TYPE_VALUETYPE && argumentClass == parameterClass) {
         call.AddStruct(Mono().mono_object_unbox(argument));
-    } else if (code == MONO_TYPE_CLASS && parameterClass && Mono().mono_class_is_subclass_of(argumentClass, parameterClass, 1)) {
+    } else if (code == MONO_TYPE_CLASS && parameterClass &&
+               Mono().mono_class_is_subclass_of(argumentClass, parameterClass, 1)) {
         call.AddObject(argument);
     } else if (code == MONO_TYPE_STRING && argumentClass == Mono().mono_get_string_class()) {
         call.AddObject(argument);
@@ -188,9 +196,14 @@ void MonoBehaviour::HandleNotifyMessage(Component* component, int messageID, Mes
     call.SetTarget(instance);
     call.SetLogObject(behaviour.GetInstanceID());
     switch (data.parameterType) {
-    case kMessageParameterNone: break;
-    case kMessageParameterInt: call.AddInt(data.GetInt()); break;
-    case kMessageParameterBool: call.AddBoolean(data.GetBool()); break;
+    case kMessageParameterNone:
+        break;
+    case kMessageParameterInt:
+        call.AddInt(data.GetInt());
+        break;
+    case kMessageParameterBool:
+        call.AddBoolean(data.GetBool());
+        break;
     case kMessageParameterFloat: {
         float value = 0.0f;
         static_assert(sizeof(float) <= sizeof(intptr_t));
@@ -201,16 +214,17 @@ void MonoBehaviour::HandleNotifyMessage(Component* component, int messageID, Mes
     case kMessageParameterScriptArgument: {
         MonoObject* argument = reinterpret_cast<MonoObject*>(data.scriptArgument);
         void* iterator = nullptr;
-        MonoType* parameter = GetMethodParameterCount(method.method) > 0
-                                  ? Mono().mono_signature_get_params(Mono().mono_method_signature(method.method), &iterator)
-                                  : nullptr;
+        MonoType* parameter =
+            GetMethodParameterCount(method.method) > 0
+                ? Mono().mono_signature_get_params(Mono().mono_method_signature(method.method), &iterator)
+                : nullptr;
         MonoClass* parameterClass = parameter ? Mono().mono_class_from_mono_type(parameter) : nullptr;
         if (argument && parameterClass &&
             !Mono().mono_class_is_subclass_of(Mono().mono_object_get_class(argument), parameterClass, 1)) {
-            const EngineString text = FormatString(
-                "%s couldn't be called because the expected parameter %s doesn't match %s.",
-                Mono().mono_method_get_name(method.method), Mono().mono_class_get_name(parameterClass),
-                Mono().mono_class_get_name(Mono().mono_object_get_class(argument)));
+            const EngineString text =
+                FormatString("%s couldn't be called because the expected parameter %s doesn't match %s.",
+                             Mono().mono_method_get_name(method.method), Mono().mono_class_get_name(parameterClass),
+                             Mono().mono_class_get_name(Mono().mono_object_get_class(argument)));
             ReportForBehaviour(text, behaviour);
             return;
         }
@@ -226,7 +240,13 @@ void MonoBehaviour::HandleNotifyMessage(Component* component, int messageID, Mes
         call.AddObject(convert(data.value));
         break;
     }
-    default: call.AddObject(ScriptingWrapperFor(data.GetObject<Object>())); break;
+    case kMessageParameterVelocityChange:
+    case kMessageParameterAnimatorMove:
+        // These carry plain values (a vector, animation state), not engine objects: no wrapper can be made.
+        break;
+    default:
+        call.AddObject(ScriptingWrapperFor(data.GetObject<Object>()));
+        break;
     }
     call.AdjustArgumentCountToMethod();
     if (!call.Check())

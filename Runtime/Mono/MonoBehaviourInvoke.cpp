@@ -48,8 +48,7 @@ void MonoBehaviourInvoke(MonoBehaviour& behaviour, MonoString* methodName, float
     char* name = methodName ? Mono().mono_string_to_utf8(methodName) : nullptr;
     if (!name)
         RaiseNullException();
-    CallDelayed(&InvokeDelayedCallback, &behaviour, time, name, repeatRate, &FreeInvokeMethodName,
-                kDelayedCallInvoke);
+    CallDelayed(&InvokeDelayedCallback, &behaviour, time, name, repeatRate, &FreeInvokeMethodName, kDelayedCallInvoke);
 }
 
 void MonoBehaviourCancelInvoke(MonoBehaviour& behaviour, MonoString* methodName)

@@ -8,28 +8,22 @@
 #include "Runtime/Mono/ScriptingObjects.h"
 
 namespace {
-RuntimeInitializeSourceGetter g_Source = nullptr;
-
 // The first scene of the player loads with mode 2; mode 4 is the other start-up load.
 bool RunsAtLoadMode(int loadMode)
 {
     return loadMode == 2 || loadMode == 4;
 }
 
-void RunOrders(int loadMode, RuntimeInitializeMethodSource::Order engineOrder, RuntimeInitializeMethodSource::Order gameOrder)
+void RunOrders(int loadMode, RuntimeInitializeMethodSource::Order engineOrder,
+               RuntimeInitializeMethodSource::Order gameOrder)
 {
-    const RuntimeInitializeMethodSource* source = g_Source ? g_Source() : nullptr;
+    const RuntimeInitializeMethodSource* source = GetRuntimeInitializeMethodSource();
     if (!RunsAtLoadMode(loadMode) || !source)
         return;
     ExecuteRuntimeInitializeMethods(*source, source->CopyOrder(engineOrder));
     ExecuteRuntimeInitializeMethods(*source, source->CopyOrder(gameOrder));
 }
 } // namespace
-
-void SetRuntimeInitializeMethodSource(RuntimeInitializeSourceGetter getter)
-{
-    g_Source = getter;
-}
 
 void RegisterRuntimeInitializeOnLoadHandlers()
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
-#include "Runtime/Mono/RuntimeInitializeOnLoad.h"
+#include "Runtime/Objects/RuntimeInitializeMethodSource.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 
@@ -67,7 +67,8 @@ public:
     template <typename TransferFunction> void Transfer(TransferFunction& transfer);
 
     static void RegisterClass();
-    // Registers the scripting runtime's handlers and hands it the manager of the context slot; CleanupClass undoes it.
+    // Hands the scripting runtime the manager of the context slot as its start-up method source; CleanupClass
+    // takes it back.
     static void InitializeClass();
     static void CleanupClass();
 

@@ -9,13 +9,32 @@ void RuntimeInitializeOnLoadManager::RegisterClass()
 }
 
 namespace {
-const RuntimeInitializeMethodSource* LoadedRuntimeInitializeManager()
+// The manager of the context slot, looked up when the runtime asks (the slot is filled when the global managers load).
+class LoadedRuntimeInitializeManager : public RuntimeInitializeMethodSource
 {
-    Object* manager = ManagerContext::Get().GetManager(ManagerContext::kRuntimeInitializeOnLoadManager);
-    if (!manager || manager->GetClassID() != RuntimeInitializeOnLoadManager::kClassID)
-        return nullptr;
-    return static_cast<RuntimeInitializeOnLoadManager*>(manager);
-}
+public:
+    std::vector<int32_t> CopyOrder(Order order) const override
+    {
+        const RuntimeInitializeOnLoadManager* manager = Get();
+        return manager ? manager->CopyOrder(order) : std::vector<int32_t>();
+    }
+    bool ResolveMethod(int32_t methodIndex, RuntimeInitializeMethodName& out) const override
+    {
+        const RuntimeInitializeOnLoadManager* manager = Get();
+        return manager && manager->ResolveMethod(methodIndex, out);
+    }
+
+private:
+    static const RuntimeInitializeOnLoadManager* Get()
+    {
+        Object* manager = ManagerContext::Get().GetManager(ManagerContext::kRuntimeInitializeOnLoadManager);
+        if (!manager || manager->GetClassID() != RuntimeInitializeOnLoadManager::kClassID)
+            return nullptr;
+        return static_cast<RuntimeInitializeOnLoadManager*>(manager);
+    }
+};
+
+const LoadedRuntimeInitializeManager g_LoadedManager;
 
 template <typename List> bool InList(const List& list, int32_t index)
 {
@@ -25,13 +44,11 @@ template <typename List> bool InList(const List& list, int32_t index)
 
 void RuntimeInitializeOnLoadManager::InitializeClass()
 {
-    SetRuntimeInitializeMethodSource(&LoadedRuntimeInitializeManager);
-    RegisterRuntimeInitializeOnLoadHandlers();
+    SetRuntimeInitializeMethodSource(&g_LoadedManager);
 }
 
 void RuntimeInitializeOnLoadManager::CleanupClass()
 {
-    UnregisterRuntimeInitializeOnLoadHandlers();
     SetRuntimeInitializeMethodSource(nullptr);
 }
 

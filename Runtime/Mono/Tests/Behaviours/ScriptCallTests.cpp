@@ -436,6 +436,12 @@ TEST_F(ScriptCallTest, ComponentMessagesReachScriptsThroughTheClassHandler)
     EXPECT_EQ(stayer->GetSupportedMessages(), 0x201u);
     EXPECT_EQ(disabled->GetSupportedMessages(), 0u);
 
+    // Without the GUI module OnGUI is never called, and the player says so.
+    ReportCapture gui;
+    Behaviour("Gui", "GuiScript");
+    EXPECT_TRUE(Contains(
+        gui.Finish(), "OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped."));
+
     // A quit handler may cancel the quit.
     m_Input->SetShouldQuit(true);
     object.SendMessage(kOnApplicationQuit, none);

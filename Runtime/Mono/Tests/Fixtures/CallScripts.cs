@@ -128,6 +128,11 @@ namespace Calls
         static void StaticPing() { Record.Add("StaticPing"); }
     }
 
+    public class GuiScript : MonoBehaviour
+    {
+        void OnGUI() { Record.Add("OnGUI"); }
+    }
+
     public class Stayer : MonoBehaviour
     {
         void OnCollisionStay() {}
