@@ -10,14 +10,14 @@ namespace Sample
         public int frameCount = 120;
         int m_Frames;
 
-        // A coroutine: it goes on after the next frame's Update, then after a short wait.
+        // A coroutine: it goes on after the next frame's Update, then after a wait of no time (a later frame).
         System.Collections.IEnumerator Start()
         {
             Debug.Log("Mover started on " + transform.position + " with speed " + (int)(speed * 100) +
                       "/100 for " + frameCount + " frames", this);
             yield return null;
             Debug.Log("Mover resumed after frame " + m_Frames, this);
-            yield return new WaitForSeconds(0.05f);
+            yield return new WaitForSeconds(0.0f);
             Debug.Log("Mover waited", this);
         }
 
