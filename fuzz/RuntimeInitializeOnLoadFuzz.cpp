@@ -24,8 +24,8 @@ void ResolveEveryOrder(Object& object)
         }
     }
     // Keeps the reads from being optimised away.
-    static volatile size_t s_Characters;
-    s_Characters = characters;
+    volatile size_t keep = characters;
+    (void)keep;
 }
 } // namespace
 
