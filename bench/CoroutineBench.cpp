@@ -68,12 +68,21 @@ MonoObject* NewSpin(MonoBehaviour& behaviour)
     return call.Invoke(nullptr);
 }
 
+// Each run deletes every object, the manager included: a run makes its own.
+DelayedCallManager* MakeDelayedCallManager()
+{
+    DelayedCallManager* calls = static_cast<DelayedCallManager*>(
+        ProduceObject(DelayedCallManager::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+    ManagerContext::Get().SetManager(ManagerContext::kDelayedCallManager, calls);
+    return calls;
+}
+
 void BM_CoroutinesYieldingNull(benchmark::State& state)
 {
+    DelayedCallManager* calls = MakeDelayedCallManager();
     MonoBehaviour* behaviour = MakeYielder();
     for (int index = 0; index < kCoroutineCount; ++index)
         behaviour->StartCoroutine(NewSpin(*behaviour), ScriptingMethod());
-    DelayedCallManager* calls = GetDelayedCallManager();
     for (auto _ : state) {
         g_Clock.Advance();
         calls->Update(kDelayedCallAfterUpdate);
@@ -118,9 +127,6 @@ int main(int argc, char** argv)
     {
         ObjectModelBenchScope scope(&RegisterScriptClasses);
         SetTimeManagerView(&g_Clock);
-        DelayedCallManager* calls = static_cast<DelayedCallManager*>(
-            ProduceObject(DelayedCallManager::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
-        ManagerContext::Get().SetManager(ManagerContext::kDelayedCallManager, calls);
         if (!ScriptBench::StartRuntime(root)) {
             std::fprintf(stderr, "the managed runtime did not start\n");
             result = 1;
