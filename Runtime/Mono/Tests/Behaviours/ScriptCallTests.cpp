@@ -75,10 +75,10 @@ protected:
         Start(ORBEL_CALL_SCRIPTS_ASSEMBLY, "CallScripts.dll");
         SetTimeManagerView(&m_Clock);
         const std::pair<const char*, const void*> calls[] = {
-            {"Calls.Native::Destroy", reinterpret_cast<const void*>(&DestroyBinding)},
-            {"Calls.Native::DestroyImmediate", reinterpret_cast<const void*>(&DestroyImmediateBinding)},
-            {"Calls.Native::Query", reinterpret_cast<const void*>(&QueryBinding)},
-            {"Calls.Native::Invoke", reinterpret_cast<const void*>(&InvokeBinding)},
+            {"ScriptTests.Native::Destroy", reinterpret_cast<const void*>(&DestroyBinding)},
+            {"ScriptTests.Native::DestroyImmediate", reinterpret_cast<const void*>(&DestroyImmediateBinding)},
+            {"Calls.Hooks::Query", reinterpret_cast<const void*>(&QueryBinding)},
+            {"Calls.Hooks::Invoke", reinterpret_cast<const void*>(&InvokeBinding)},
         };
         for (const auto& [name, function] : calls)
             g_MonoEntryPoints.mono_add_internal_call(name, function);
@@ -92,7 +92,7 @@ protected:
         RunFrame();
     }
 
-    std::string Calls() { return CallStaticString("Calls", "Record", "Take"); }
+    std::string Calls() { return CallStaticString("ScriptTests", "Record", "Take"); }
 
     MonoBehaviour* Behaviour(const char* name, const char* className, bool enabled = true)
     {

@@ -5,22 +5,13 @@ using System.Collections;
 using System.Collections.Generic;
 using System.Runtime.CompilerServices;
 using OrbelEngine;
+using ScriptTests;
 
 namespace Calls
 {
-    public static class Record
+    // Test-only internal calls of the script-call tests.
+    public static class Hooks
     {
-        static string s_Log = "";
-        public static void Add(string call) { s_Log += call + ";"; }
-        public static string Take() { string log = s_Log; s_Log = ""; return log; }
-    }
-
-    public static class Native
-    {
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern void Destroy(OrbelEngine.Object target);
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern void DestroyImmediate(OrbelEngine.Object target);
         // A component query of the component's game object: the first match or an array of all.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern object Query(Component self, Type type, bool recursive, bool single, bool includeInactive,
@@ -149,7 +140,7 @@ namespace Calls
         public string TryInvoke(string name, float time, float repeatRate)
         {
             try {
-                Native.Invoke(this, name, time, repeatRate);
+                Hooks.Invoke(this, name, time, repeatRate);
                 return "scheduled";
             } catch (Exception e) {
                 return e.GetType().Name + ": " + e.Message;
@@ -181,7 +172,7 @@ namespace Calls
         public string Run(Type type, bool recursive, bool single, bool includeInactive, int direction)
         {
             try {
-                return Describe(Native.Query(this, type, recursive, single, includeInactive, direction));
+                return Describe(Hooks.Query(this, type, recursive, single, includeInactive, direction));
             } catch (ArgumentException e) {
                 return e.GetType().FullName + ": " + e.Message;
             }
