@@ -9,7 +9,7 @@
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Objects/TimeManagerView.h"
+#include "Runtime/Objects/Tests/Support/TestClock.h"
 #include "Runtime/Objects/Transform.h"
 #include "bench/BenchTimings.h"
 #include "bench/ObjectModelBenchScope.h"
@@ -26,40 +26,17 @@ namespace {
 constexpr int kCoroutineCount = 10000;
 
 // Each iteration is a new frame, so that a step scheduled "not before the next frame" is due.
-class FrameClock : public TimeManagerView
-{
-public:
-    double GetFixedTime() const override { return time; }
-    double GetFrameTime() const override { return time; }
-    double GetCurTime() const override { return time; }
-    int GetFrameCount() const override { return frame; }
-    void Advance()
-    {
-        ++frame;
-        time += 0.02;
-    }
-    double time = 0.0;
-    int frame = 0;
-};
+TestClock g_Clock;
 
-FrameClock g_Clock;
+void AdvanceFrame()
+{
+    ++g_Clock.frameCount;
+    g_Clock.SetAll(g_Clock.frameTime + 0.02);
+}
 
 MonoBehaviour* MakeYielder()
 {
-    GameObject* gameObject =
-        static_cast<GameObject*>(ProduceObject(GameObject::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
-    gameObject->Reset();
-    gameObject->AddComponentInternal(
-        static_cast<Transform*>(ProduceObject(Transform::kClassID, 0, kMemTransform, ObjectCreationMode::Default)));
-    gameObject->AwakeAfterLoad(kAwakeCreatedByCode);
-    gameObject->Activate();
-    MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(
-        ProduceObject(MonoBehaviour::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
-    behaviour->Reset();
-    gameObject->AddComponentInternal(behaviour);
-    behaviour->SetScript(PPtr<MonoScript>(ScriptBench::MakeScript("Yielder")));
-    behaviour->AwakeAfterLoad(kAwakeActivation);
-    return behaviour;
+    return ScriptBench::MakeScriptedGameObject(ScriptBench::MakeScript("Yielder"));
 }
 
 MonoObject* NewSpin(MonoBehaviour& behaviour)
@@ -84,7 +61,7 @@ void BM_CoroutinesYieldingNull(benchmark::State& state)
     for (int index = 0; index < kCoroutineCount; ++index)
         behaviour->StartCoroutine(NewSpin(*behaviour), ScriptingMethod());
     for (auto _ : state) {
-        g_Clock.Advance();
+        AdvanceFrame();
         calls->Update(kDelayedCallAfterUpdate);
     }
     state.SetItemsProcessed(state.iterations() * kCoroutineCount);
@@ -111,41 +88,19 @@ void BM_PlainMoveNextLoop(benchmark::State& state)
 BENCHMARK(BM_PlainMoveNextLoop)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CoroutinesYieldingNull)->Unit(benchmark::kMicrosecond);
 
-void RegisterScriptClasses()
-{
-    RegisterMonoClassCallbacks();
-}
 } // namespace
 
 int main(int argc, char** argv)
 {
-    char pattern[] = "/tmp/orbel-coroutine-bench-XXXXXX";
-    if (!mkdtemp(pattern))
-        return 1;
-    const fs::path root(pattern);
-    int result = 0;
-    {
-        ObjectModelBenchScope scope(&RegisterScriptClasses);
-        SetTimeManagerView(&g_Clock);
-        if (!ScriptBench::StartRuntime(root)) {
-            std::fprintf(stderr, "the managed runtime did not start\n");
-            result = 1;
-        } else {
-            TimingReporter reporter;
-            if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-                result = 1;
-            std::printf("\nPer frame of %d coroutines yielding null: plain MoveNext loop %.1f us, coroutines %.1f us\n",
-                        kCoroutineCount, reporter.TimeOf("BM_PlainMoveNextLoop"),
-                        reporter.TimeOf("BM_CoroutinesYieldingNull"));
-            std::printf("coroutines / plain loop: %.2fx (target at most 3x)\n",
-                        reporter.Ratio("BM_CoroutinesYieldingNull", "BM_PlainMoveNextLoop"));
-            ObjectModelBenchScope::DeleteAll();
-            ScriptBench::DeleteManager();
-        }
-        ManagerContext::Get().SetManager(ManagerContext::kDelayedCallManager, nullptr);
-        SetTimeManagerView(nullptr);
-        benchmark::Shutdown();
-    }
-    fs::remove_all(root);
+    SetTimeManagerView(&g_Clock);
+    const int result = ScriptBench::RunScriptBenchmarks(argc, argv, [](const TimingReporter& reporter) {
+        std::printf("\nPer frame of %d coroutines yielding null: plain MoveNext loop %.1f us, coroutines %.1f us\n",
+                    kCoroutineCount, reporter.TimeOf("BM_PlainMoveNextLoop"),
+                    reporter.TimeOf("BM_CoroutinesYieldingNull"));
+        std::printf("coroutines / plain loop: %.2fx (target at most 3x)\n",
+                    reporter.Ratio("BM_CoroutinesYieldingNull", "BM_PlainMoveNextLoop"));
+    });
+    ManagerContext::Get().SetManager(ManagerContext::kDelayedCallManager, nullptr);
+    SetTimeManagerView(nullptr);
     return result;
 }

@@ -2,15 +2,24 @@
 
 // The managed runtime for the script benchmarks: a temporary data folder with the engine assembly and the bench
 // scripts, the scripts' MonoManager, and script assets of the "Bench" namespace.
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoClasses.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
+#include "bench/BenchTimings.h"
+#include "bench/ObjectModelBenchScope.h"
 
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
 
-namespace ScriptBench
-{
+namespace ScriptBench {
 inline constexpr const char* kScriptAssembly = "BenchScripts.dll";
 
 inline MonoManager*& Manager()
@@ -51,5 +60,57 @@ inline void DeleteManager()
 {
     DeleteWithLabel(Manager(), kMemBaseObject);
     Manager() = nullptr;
+}
+
+// An active game object with a transform and one behaviour of the script, awoken as a load awakes it.
+inline MonoBehaviour* MakeScriptedGameObject(MonoScript* script)
+{
+    GameObject* gameObject =
+        static_cast<GameObject*>(ProduceObject(GameObject::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+    gameObject->Reset();
+    gameObject->AddComponentInternal(
+        static_cast<Transform*>(ProduceObject(Transform::kClassID, 0, kMemTransform, ObjectCreationMode::Default)));
+    gameObject->AwakeAfterLoad(kAwakeCreatedByCode);
+    gameObject->Activate();
+    MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(
+        ProduceObject(MonoBehaviour::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+    behaviour->Reset();
+    gameObject->AddComponentInternal(behaviour);
+    behaviour->SetScript(PPtr<MonoScript>(script));
+    behaviour->AwakeAfterLoad(kAwakeActivation);
+    return behaviour;
+}
+
+inline void RegisterScriptClasses()
+{
+    RegisterMonoClassCallbacks();
+}
+
+// A benchmark program's main: the object model and the runtime in a temporary folder, the registered benchmarks
+// with repetitions, then the program's report of the timings. Exit code 1 when anything failed.
+inline int RunScriptBenchmarks(int argc, char** argv, void (*report)(const TimingReporter& reporter))
+{
+    char pattern[] = "/tmp/orbel-script-bench-XXXXXX";
+    if (!mkdtemp(pattern))
+        return 1;
+    const std::filesystem::path root(pattern);
+    int result = 0;
+    {
+        ObjectModelBenchScope scope(&RegisterScriptClasses);
+        if (!StartRuntime(root)) {
+            std::fprintf(stderr, "the managed runtime did not start\n");
+            result = 1;
+        } else {
+            TimingReporter reporter;
+            if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
+                result = 1;
+            report(reporter);
+            ObjectModelBenchScope::DeleteAll();
+            DeleteManager();
+        }
+        benchmark::Shutdown();
+    }
+    std::filesystem::remove_all(root);
+    return result;
 }
 } // namespace ScriptBench
