@@ -33,10 +33,15 @@ namespace Sample
                       ", note \"" + note.text + "\" x" + note.count, this);
         }
 
-        void Start()
+        // A coroutine: it goes on after the next frame's Update, then after a wait of no time (a later frame).
+        System.Collections.IEnumerator Start()
         {
             Debug.Log("Mover started on " + transform.position + " with speed " + (int)(speed * 100) +
                       "/100 for " + frameCount + " frames", this);
+            yield return null;
+            Debug.Log("Mover resumed after frame " + m_Frames, this);
+            yield return new WaitForSeconds(0.0f);
+            Debug.Log("Mover waited", this);
         }
 
         void Update()

@@ -13,10 +13,22 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/Tests/Support/ObjectModelFixture.h"
 #include "Runtime/Player/Settings/InputManager.h"
+#include "Runtime/Player/Settings/RuntimeInitializeOnLoadManager.h"
 
 #include <memory>
 #include <string>
 #include <vector>
+
+// Test-only internal calls with which test scripts destroy objects (queued or at once).
+inline void DestroyBinding(MonoObject* target)
+{
+    DestroyObjectFromScript(ScriptingObjectGetCachedPtr(target), 0.0f);
+}
+
+inline void DestroyImmediateBinding(MonoObject* target)
+{
+    DestroyObjectWithChecks(ScriptingObjectGetCachedPtr(target));
+}
 
 // The object model with the runtime's script classes, the real input manager, the behaviour lists and a delayed-
 // call manager; the runtime started on a data folder that holds the engine assembly and one game assembly.
@@ -31,6 +43,9 @@ protected:
         RegisterAllClassCallbacks();
         RegisterMonoClassCallbacks();
         RegisterClassCallbacks(InputManager::kClassID, &InputManager::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterClassCallbacks(RuntimeInitializeOnLoadManager::kClassID, &RuntimeInitializeOnLoadManager::RegisterClass,
+                               &RuntimeInitializeOnLoadManager::InitializeClass, nullptr,
+                               &RuntimeInitializeOnLoadManager::CleanupClass);
         RegisterAllClasses();
         ManagerContext::InitializeClassIDsEntry();
         SetObjectPersistence(&m_Persistence);

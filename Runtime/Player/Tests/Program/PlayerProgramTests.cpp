@@ -252,6 +252,12 @@ TEST_F(PlayerProgramTest, TheSampleScriptMovesItsObjectAndQuitsByItself)
             EXPECT_NEAR(positions[index] - positions[index - 1], 30.0 * fields.speed, 0.11) << output;
         const size_t quit = output.find("Mover quits after " + std::to_string(fields.frameCount) + " frames\n");
         EXPECT_NE(quit, std::string::npos) << output;
+        // Start is a coroutine: Start precedes the first Update and a null yield resumes after the next frame's.
+        const size_t resumed = output.find("Mover resumed after frame 2\n");
+        const size_t waited = output.find("Mover waited\n");
+        EXPECT_NE(resumed, std::string::npos) << output;
+        EXPECT_LT(resumed, waited) << output;
+        EXPECT_LT(waited, quit) << output;
         EXPECT_EQ(output.find("Mover frame", quit), std::string::npos) << output;
     }
 }
