@@ -7,8 +7,10 @@
 #include "Runtime/Mono/ManagedCall.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoEntryPoints.h"
+#include "Runtime/Mono/MonoShim.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/AsyncOperation.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameObject.h"
@@ -78,12 +80,21 @@ void Coroutine::Run()
 {
     ++refCount;
     bool hasNext = false;
-    ManagedCall call(GetCommonScriptingClasses().invokeMoveNext);
-    call.AddObject(enumerator);
-    call.AddIntPtr(reinterpret_cast<intptr_t>(&hasNext));
-    call.SetLogObject(InstanceIDOf(behaviour));
     MonoObject* exception = nullptr;
-    call.Invoke(&exception);
+    // Every step of every coroutine comes here: the direct entry point skips the generic invoke's wrapper lookup
+    // and argument boxing.
+    using MoveNextThunk = uint8_t (*)(MonoObject * enumerator, intptr_t hasNextAddress, MonoObject * *exception);
+    if (auto thunk = reinterpret_cast<MoveNextThunk>(GetInvokeMoveNextThunk())) {
+        thunk(enumerator, reinterpret_cast<intptr_t>(&hasNext), &exception);
+        if (exception)
+            LogScriptingException(exception, InstanceIDOf(behaviour), "");
+    } else {
+        ManagedCall call(GetCommonScriptingClasses().invokeMoveNext);
+        call.AddObject(enumerator);
+        call.AddIntPtr(reinterpret_cast<intptr_t>(&hasNext));
+        call.SetLogObject(InstanceIDOf(behaviour));
+        call.Invoke(&exception);
+    }
     // Only this step holds the record: it was stopped or abandoned while it ran.
     const bool abandoned = refCount == 1;
     Release(this);
@@ -112,7 +123,10 @@ void Coroutine::ScheduleStep(float delay, int mode)
 void Coroutine::TakeCurrentValue()
 {
     MonoObject* exception = nullptr;
-    MonoObject* value = Mono().mono_runtime_invoke(getCurrent.method, enumerator, nullptr, &exception);
+    using CurrentThunk = MonoObject* (*)(MonoObject * self, MonoObject * *exception);
+    MonoObject* value = getCurrentThunk
+                            ? reinterpret_cast<CurrentThunk>(getCurrentThunk)(enumerator, &exception)
+                            : Mono().mono_runtime_invoke(getCurrent.method, enumerator, nullptr, &exception);
     if (exception) {
         LogScriptingException(exception, InstanceIDOf(behaviour), "");
         return;
@@ -284,6 +298,7 @@ Coroutine* MonoBehaviour::StartCoroutine(MonoObject* enumerator, ScriptingMethod
     record->startMethod = startMethod;
     record->moveNext = MakeScriptingMethod(moveNext);
     record->getCurrent = MakeScriptingMethod(getCurrent);
+    record->getCurrentThunk = GetMonoMethodUnmanagedThunk(getCurrent);
     record->behaviour = this;
     record->next = m_Coroutines;
     if (m_Coroutines)

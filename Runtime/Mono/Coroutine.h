@@ -20,6 +20,8 @@ struct Coroutine
     ScriptingMethod startMethod;
     ScriptingMethod moveNext;
     ScriptingMethod getCurrent;
+    // getCurrent's direct entry point (null: called through the generic invoke).
+    void* getCurrentThunk = nullptr;
     MonoBehaviour* behaviour = nullptr;
     int32_t refCount = 1;
     bool heldByScript = false;
