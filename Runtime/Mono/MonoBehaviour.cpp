@@ -375,11 +375,13 @@ void MonoBehaviour::AddToManager()
         if (!IsScriptingObjectAlive(instance) || !GetEnabled())
             return;
     }
+    AddToCameraHooks();
 }
 
 void MonoBehaviour::RemoveFromManager()
 {
     m_UpdateNodes.RemoveFromManager();
+    RemoveFromCameraHooks();
     StopAllCoroutines();
     MonoObject* instance = GetInstance();
     if (!instance || IsInertTemplate())

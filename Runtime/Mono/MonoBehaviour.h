@@ -103,6 +103,14 @@ public:
     void StopAllCoroutines();
     Coroutine* GetCoroutines() const { return m_Coroutines; }
 
+    // Camera hooks: OnRenderObject after the camera's render (Start first when due), OnRenderImage with the
+    // managed wrappers of the two render textures as one of the camera's image filters.
+    void RenderObject();
+    void RenderImageFilter(Object* source, Object* destination);
+    // Joins and leaves the camera's lists (AddToManager and RemoveFromManager).
+    void AddToCameraHooks();
+    void RemoveFromCameraHooks();
+
     // Component messages reach scripts through the class's catch-all handler.
     static void HandleNotifyMessage(Component* component, int messageID, MessageData& data);
     static bool CanHandleNotifyMessage(Component* component, int messageID, MessageData& data);

@@ -47,6 +47,72 @@ const MessageBit kSupportedMessageBits[] = {
 };
 } // namespace
 
+namespace {
+ScriptCameraHooks g_CameraHooks;
+} // namespace
+
+void SetScriptCameraHooks(const ScriptCameraHooks& hooks)
+{
+    g_CameraHooks = hooks;
+}
+
+const ScriptCameraHooks& GetScriptCameraHooks()
+{
+    return g_CameraHooks;
+}
+
+void MonoBehaviour::RenderObject()
+{
+    if (!GetInstance() || IsInertTemplate())
+        return;
+    CallStartIfNeeded();
+    if (IsScriptingObjectAlive(GetInstance()))
+        CallUpdateMethod(kSlotRenderObject);
+}
+
+void MonoBehaviour::RenderImageFilter(Object* source, Object* destination)
+{
+    if (!GetInstance() || IsInertTemplate())
+        return;
+    CallStartIfNeeded();
+    if (!IsScriptingObjectAlive(GetInstance()) || !HasMethod(kSlotRenderImage))
+        return;
+    ManagedCall call(m_Methods[kSlotRenderImage]);
+    call.SetTarget(GetInstance());
+    call.SetLogObject(GetInstanceID());
+    call.AddObject(ScriptingWrapperFor(source));
+    call.AddObject(ScriptingWrapperFor(destination));
+    call.Invoke(nullptr);
+}
+
+void MonoBehaviour::AddToCameraHooks()
+{
+    if (HasMethod(kSlotRenderObject) && g_CameraHooks.addRenderObject)
+        g_CameraHooks.addRenderObject(*this);
+    if (!HasMethod(kSlotRenderImage) || !g_CameraHooks.addImageFilter)
+        return;
+    MonoMethod* method = m_Methods[kSlotRenderImage].method;
+    const CommonScriptingClasses* common = HasCommonScriptingClasses() ? &GetCommonScriptingClasses() : nullptr;
+    const auto marked = [method](MonoClass* attribute) {
+        MonoCustomAttrInfo* attributes = attribute ? Mono().mono_custom_attrs_from_method(method) : nullptr;
+        if (!attributes)
+            return false;
+        const bool found = Mono().mono_custom_attrs_has_attr(attributes, attribute) != 0;
+        Mono().mono_custom_attrs_free(attributes);
+        return found;
+    };
+    g_CameraHooks.addImageFilter(*this, common && marked(common->imageEffectTransformsToLDR),
+                                 common && marked(common->imageEffectOpaque));
+}
+
+void MonoBehaviour::RemoveFromCameraHooks()
+{
+    if (g_CameraHooks.removeRenderObject)
+        g_CameraHooks.removeRenderObject(*this);
+    if (g_CameraHooks.removeImageFilter)
+        g_CameraHooks.removeImageFilter(*this);
+}
+
 void SetScriptCollisionConverters(ScriptCollisionConverter collision3D, ScriptCollisionConverter collision2D)
 {
     g_Collision3D = collision3D;

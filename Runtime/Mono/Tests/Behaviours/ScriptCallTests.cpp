@@ -1,3 +1,7 @@
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraRenderList.h"
+#include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Foundation/Threads/MainThreadCallQueue.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/Mono/Coroutine.h"
@@ -597,5 +601,97 @@ TEST_F(ScriptCallTest, StartUpMethodsRunInTheStoredOrdersOnlyForTheStartUpLoad)
         events.sceneObjectsLoaded.Invoke(nullptr, nullptr, mode);
         events.afterSceneObjectsLoaded.Invoke(nullptr, nullptr, mode);
     }
+    EXPECT_EQ(Calls(), "");
+}
+
+// ---- Camera hooks ----
+
+// The camera class and the camera area's script hooks, as the player installs them.
+class ScriptCameraHookTest : public ScriptCallTest
+{
+protected:
+    void SetUp() override
+    {
+        ScriptCallTest::SetUp();
+        GetCameraRenderList().Clear();
+        InstallScriptCameraHooks();
+    }
+    void TearDown() override
+    {
+        ScriptCallTest::TearDown();
+        RemoveScriptCameraHooks();
+        GetCameraRenderList().Clear();
+    }
+    void RegisterExtraClasses() override { RegisterCameraClassCallbacks(); }
+
+    Camera* AddCamera(GameObject& gameObject)
+    {
+        Camera* camera = Produce<Camera>();
+        camera->Reset();
+        gameObject.AddComponentInternal(camera);
+        camera->AwakeAfterLoad(kAwakeCreatedByCode);
+        return camera;
+    }
+
+    void SetLabel(MonoBehaviour& behaviour, const char* label)
+    {
+        MonoClassField* field = Mono().mono_class_get_field_from_name(behaviour.GetClass(), "label");
+        ASSERT_NE(field, nullptr);
+        Mono().mono_field_set_value(behaviour.GetInstance(), field, ScriptingStringFromUTF8(label));
+    }
+};
+
+TEST_F(ScriptCameraHookTest, OnRenderImageIsAnImageFilterOfItsObjectsCameraWhileEnabled)
+{
+    StartCalls();
+    GameObject& object = *MakeGameObject("Camera");
+    Camera* camera = AddCamera(object);
+    MonoBehaviour* filter = LoadBehaviour(object, Script("Calls", "ImageFilterScript"));
+    MonoBehaviour* opaque = LoadBehaviour(object, Script("Calls", "OpaqueFilterScript"));
+    const ImageFilters& filters = camera->GetRenderLoop().GetImageFilters();
+    ASSERT_EQ(filters.GetFinalFilters().size(), 1u);
+    ASSERT_EQ(filters.GetAfterOpaqueFilters().size(), 1u);
+    const ImageFilterEntry entry = filters.GetFinalFilters()[0];
+    EXPECT_EQ(entry.owner, filter);
+    EXPECT_FALSE(entry.transformsToLDR);
+    // The method's attributes choose the stage and the conversion to LDR.
+    EXPECT_EQ(filters.GetAfterOpaqueFilters()[0].owner, opaque);
+    EXPECT_TRUE(filters.GetAfterOpaqueFilters()[0].transformsToLDR);
+
+    // The camera's call runs the pending Start first, then the script's filter with both textures.
+    entry.callback(entry.owner, nullptr, nullptr);
+    EXPECT_EQ(Calls(), "Start;OnRenderImage null null;");
+
+    // Disabled, the script leaves the camera's filters; enabled again, it comes back once.
+    filter->SetEnabled(false);
+    EXPECT_TRUE(filters.GetFinalFilters().empty());
+    filter->SetEnabled(true);
+    EXPECT_EQ(filters.GetFinalFilters().size(), 1u);
+
+    // Without a camera on its object a filter script joins nothing (and nothing fails).
+    GameObject& plain = *MakeGameObject("Plain");
+    LoadBehaviour(plain, Script("Calls", "ImageFilterScript"))->SetEnabled(false);
+    EXPECT_EQ(filters.GetFinalFilters().size(), 1u);
+}
+
+TEST_F(ScriptCameraHookTest, OnRenderObjectRunsForEnabledScriptsOfActiveObjectsNewestFirst)
+{
+    StartCalls();
+    MonoBehaviour* first = Behaviour("First", "RenderObjectScript");
+    MonoBehaviour* second = Behaviour("Second", "RenderObjectScript");
+    SetLabel(*first, "first");
+    SetLabel(*second, "second");
+    CameraRenderList& list = GetCameraRenderList();
+    EXPECT_EQ(list.GetRenderObjectBehaviourCount(), 2u);
+    list.CallRenderObjectBehaviours();
+    EXPECT_EQ(Calls(), "Start second;OnRenderObject second;Start first;OnRenderObject first;");
+
+    first->SetEnabled(false);
+    list.CallRenderObjectBehaviours();
+    EXPECT_EQ(Calls(), "OnRenderObject second;");
+    // Switching its object off takes the script out of the list too.
+    second->GetGameObjectPtr()->SetActive(false);
+    EXPECT_EQ(list.GetRenderObjectBehaviourCount(), 0u);
+    list.CallRenderObjectBehaviours();
     EXPECT_EQ(Calls(), "");
 }

@@ -124,6 +124,30 @@ namespace Calls
         void OnGUI() { Record.Add("OnGUI"); }
     }
 
+    // Camera hooks: each records Start first, then its hook.
+    public class ImageFilterScript : MonoBehaviour
+    {
+        void Start() { Record.Add("Start"); }
+        void OnRenderImage(RenderTexture source, RenderTexture destination)
+        {
+            Record.Add("OnRenderImage " + (source == null ? "null" : "source") + " " +
+                       (destination == null ? "null" : "destination"));
+        }
+    }
+
+    public class OpaqueFilterScript : MonoBehaviour
+    {
+        [ImageEffectOpaque, ImageEffectTransformsToLDR]
+        void OnRenderImage(RenderTexture source, RenderTexture destination) { Record.Add("opaque filter"); }
+    }
+
+    public class RenderObjectScript : MonoBehaviour
+    {
+        public string label;
+        void Start() { Record.Add("Start " + label); }
+        void OnRenderObject() { Record.Add("OnRenderObject " + label); }
+    }
+
     public class Stayer : MonoBehaviour
     {
         void OnCollisionStay() {}

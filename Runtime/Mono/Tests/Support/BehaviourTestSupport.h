@@ -46,6 +46,7 @@ protected:
         RegisterClassCallbacks(RuntimeInitializeOnLoadManager::kClassID, &RuntimeInitializeOnLoadManager::RegisterClass,
                                &RuntimeInitializeOnLoadManager::InitializeClass, nullptr,
                                &RuntimeInitializeOnLoadManager::CleanupClass);
+        RegisterExtraClasses();
         RegisterAllClasses();
         ManagerContext::InitializeClassIDsEntry();
         SetObjectPersistence(&m_Persistence);
@@ -64,6 +65,9 @@ protected:
             DeleteWithLabel(m_Manager, kMemBaseObject);
         ObjectModelTest::TearDown();
     }
+
+    // Classes of areas above the scripts that a test needs (registered before the class table is built).
+    virtual void RegisterExtraClasses() {}
 
     // Starts the runtime with the game assembly and the script's internal calls, and loads the assemblies.
     void Start(const char* gameAssembly, const char* gameAssemblyName)

@@ -258,6 +258,14 @@ TEST_F(PlayerProgramTest, TheSampleScriptMovesItsObjectAndQuitsByItself)
         EXPECT_NE(resumed, std::string::npos) << output;
         EXPECT_LT(resumed, waited) << output;
         EXPECT_LT(waited, quit) << output;
+        // The camera's render calls the script's OnRenderObject; a batch run has no on-screen camera to render.
+        const size_t drawn = output.find("Mover drawn by a camera after frame ");
+        if (std::string(options).find("-batchmode") != std::string::npos) {
+            EXPECT_EQ(drawn, std::string::npos) << output;
+        } else {
+            EXPECT_NE(drawn, std::string::npos) << output;
+            EXPECT_LT(drawn, quit) << output;
+        }
         EXPECT_EQ(output.find("Mover frame", quit), std::string::npos) << output;
     }
 }
