@@ -9,8 +9,7 @@
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/MemoryCacheWriter.h"
 #include "bench/BenchTimings.h"
-#include "bench/ObjectModelBenchScope.h"
-#include "bench/ScriptBenchRuntime.h"
+#include "bench/ScriptBenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,13 +17,9 @@
 #include <cstring>
 #include <vector>
 
-namespace fs = std::filesystem;
-
 namespace {
 constexpr size_t kSampleCount = 100000;
 constexpr size_t kPathCount = 10000;
-
-MonoManager* g_Manager = nullptr;
 
 struct Cargo
 {
@@ -53,7 +48,7 @@ void FillField(const char* name, size_t count, size_t elementSize)
 bool PrepareCargo()
 {
     g_Cargo = new Cargo();
-    g_Cargo->klass = g_Manager->GetScriptClass("Cargo", "Bench", kBenchScriptAssembly);
+    g_Cargo->klass = ScriptBench::Manager()->GetScriptClass("Cargo", "Bench", ScriptBench::kScriptAssembly);
     if (!g_Cargo->klass)
         return false;
     g_Cargo->instance = Mono().mono_object_new(Mono().mono_domain_get(), g_Cargo->klass);
@@ -105,41 +100,18 @@ void BM_MemcpySameBytes(benchmark::State& state)
 BENCHMARK(BM_MemcpySameBytes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadThroughCommandLists)->Unit(benchmark::kMicrosecond);
 
-void RegisterScriptClasses()
-{
-    RegisterMonoClassCallbacks();
-}
 } // namespace
 
 int main(int argc, char** argv)
 {
-    char pattern[] = "/tmp/orbel-fields-bench-XXXXXX";
-    if (!mkdtemp(pattern))
-        return 1;
-    const fs::path root(pattern);
-    int result = 0;
-    {
-        ObjectModelBenchScope scope(&RegisterScriptClasses);
-        g_Manager = StartBenchScriptRuntime(root);
-        if (!g_Manager || !PrepareCargo()) {
-            std::fprintf(stderr, "the managed runtime or the script's fields were not ready\n");
-            result = 1;
-        } else {
-            TimingReporter reporter;
-            if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-                result = 1;
+    return ScriptBench::RunScriptBenchmarks(
+        argc, argv,
+        [](const TimingReporter& reporter) {
             std::printf("\nReading %zu floats and %zu Vector3 (%zu bytes): memcpy %.1f us, field transfer %.1f us\n",
                         kSampleCount, kPathCount, g_Cargo->written.size(), reporter.TimeOf("BM_MemcpySameBytes"),
                         reporter.TimeOf("BM_ReadThroughCommandLists"));
             std::printf("field transfer / memcpy: %.2fx\n",
                         reporter.Ratio("BM_ReadThroughCommandLists", "BM_MemcpySameBytes"));
-        }
-        ReleaseCargo();
-        ObjectModelBenchScope::DeleteAll();
-        if (g_Manager)
-            DeleteWithLabel(g_Manager, kMemBaseObject);
-        benchmark::Shutdown();
-    }
-    fs::remove_all(root);
-    return result;
+        },
+        &PrepareCargo, &ReleaseCargo);
 }

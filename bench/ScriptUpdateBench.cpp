@@ -12,8 +12,8 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "bench/BenchTimings.h"
-#include "bench/ScriptBenchRuntime.h"
 #include "bench/ObjectModelBenchScope.h"
+#include "bench/ScriptBenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,46 +27,17 @@ namespace fs = std::filesystem;
 
 namespace {
 constexpr int kBehaviourCount = 10000;
-constexpr const char* kScriptAssembly = kBenchScriptAssembly;
-
-MonoManager* g_Manager = nullptr;
-
-bool StartRuntime(const fs::path& root)
-{
-    g_Manager = StartBenchScriptRuntime(root);
-    return g_Manager != nullptr;
-}
-
-MonoScript* MakeScript(const char* className)
-{
-    MonoScript* script =
-        static_cast<MonoScript*>(ProduceObject(MonoScript::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
-    script->Init(EngineString(), className, "Bench", kScriptAssembly, false);
-    script->AwakeAfterLoad(kAwakeCreatedByCode);
-    return script;
-}
+using ScriptBench::kScriptAssembly;
+using ScriptBench::MakeScript;
+using ScriptBench::StartRuntime;
 
 // count active game objects, each with a transform and one behaviour of the script.
 std::vector<MonoBehaviour*> MakeBehaviours(MonoScript* script, int count)
 {
     std::vector<MonoBehaviour*> behaviours;
     behaviours.reserve(static_cast<size_t>(count));
-    for (int index = 0; index < count; ++index) {
-        GameObject* gameObject = static_cast<GameObject*>(
-            ProduceObject(GameObject::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
-        gameObject->Reset();
-        gameObject->AddComponentInternal(
-            static_cast<Transform*>(ProduceObject(Transform::kClassID, 0, kMemTransform, ObjectCreationMode::Default)));
-        gameObject->AwakeAfterLoad(kAwakeCreatedByCode);
-        gameObject->Activate();
-        MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(
-            ProduceObject(MonoBehaviour::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
-        behaviour->Reset();
-        gameObject->AddComponentInternal(behaviour);
-        behaviour->SetScript(PPtr<MonoScript>(script));
-        behaviour->AwakeAfterLoad(kAwakeActivation);
-        behaviours.push_back(behaviour);
-    }
+    for (int index = 0; index < count; ++index)
+        behaviours.push_back(ScriptBench::MakeScriptedGameObject(script));
     // Joiners wait for the next pass: one pass makes them members (and runs Start).
     GetUpdateBehaviourManager()->Update();
     return behaviours;
@@ -118,41 +89,18 @@ BENCHMARK(BM_PlainManagedLoop)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UpdateListScriptUpdate)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UpdateListMovingTransforms)->Unit(benchmark::kMicrosecond);
 
-void RegisterScriptClasses()
-{
-    RegisterMonoClassCallbacks();
-}
 } // namespace
 
 int main(int argc, char** argv)
 {
-    char pattern[] = "/tmp/orbel-script-bench-XXXXXX";
-    if (!mkdtemp(pattern))
-        return 1;
-    const fs::path root(pattern);
-    int result = 0;
-    {
-        ObjectModelBenchScope scope(&RegisterScriptClasses);
-        if (!StartRuntime(root)) {
-            std::fprintf(stderr, "the managed runtime did not start\n");
-            result = 1;
-        } else {
-            TimingReporter reporter;
-            if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
-                result = 1;
-            const double plain = reporter.TimeOf("BM_PlainManagedLoop");
-            std::printf("\nPer frame of %d behaviours: plain C# loop %.1f us, Update list %.1f us, moving transforms "
-                        "%.1f us\n",
-                        kBehaviourCount, plain, reporter.TimeOf("BM_UpdateListScriptUpdate"),
-                        reporter.TimeOf("BM_UpdateListMovingTransforms"));
-            std::printf("Update list / plain loop: %.2fx; moving transforms / plain loop: %.2fx\n",
-                        reporter.Ratio("BM_UpdateListScriptUpdate", "BM_PlainManagedLoop"),
-                        reporter.Ratio("BM_UpdateListMovingTransforms", "BM_PlainManagedLoop"));
-            ObjectModelBenchScope::DeleteAll();
-            DeleteWithLabel(g_Manager, kMemBaseObject);
-        }
-        benchmark::Shutdown();
-    }
-    fs::remove_all(root);
-    return result;
+    return ScriptBench::RunScriptBenchmarks(argc, argv, [](const TimingReporter& reporter) {
+        const double plain = reporter.TimeOf("BM_PlainManagedLoop");
+        std::printf("\nPer frame of %d behaviours: plain C# loop %.1f us, Update list %.1f us, moving transforms "
+                    "%.1f us\n",
+                    kBehaviourCount, plain, reporter.TimeOf("BM_UpdateListScriptUpdate"),
+                    reporter.TimeOf("BM_UpdateListMovingTransforms"));
+        std::printf("Update list / plain loop: %.2fx; moving transforms / plain loop: %.2fx\n",
+                    reporter.Ratio("BM_UpdateListScriptUpdate", "BM_PlainManagedLoop"),
+                    reporter.Ratio("BM_UpdateListMovingTransforms", "BM_PlainManagedLoop"));
+    });
 }

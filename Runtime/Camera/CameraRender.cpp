@@ -1,4 +1,5 @@
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraRenderList.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/LightCullingDriver.h"
@@ -120,6 +121,8 @@ void Camera::RenderWithLoop(CullResults& results)
         m_CurrentTargetTexture = filters.GetTargetTexture(UsesIntermediateTarget(), false);
     SetupRender();
     DoRenderLoop(loop, results.renderingPath, results, m_ShadowMapCache, false);
+    // Scripts draw their own geometry into the camera's image, before the final filters read it.
+    GetCameraRenderList().CallRenderObjectBehaviours();
     RenderImageFilters(loop, GetTargetTexture(), false);
     FireEvent(kCameraEventAfterEverything);
     loop.ReleaseBuiltinTextures();

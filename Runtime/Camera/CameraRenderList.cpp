@@ -2,8 +2,13 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Culling/RendererNodeScene.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoBehaviourCalls.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Textures/RenderTexture.h"
 
@@ -174,6 +179,31 @@ void CameraRenderList::Clear()
     m_OffscreenCameras.clear();
     m_CurrentCamera = nullptr;
     m_RenderQueueHooks.clear();
+    m_RenderObjectBehaviours.clear();
+}
+
+void CameraRenderList::AddRenderObjectBehaviour(MonoBehaviour& behaviour)
+{
+    RemoveRenderObjectBehaviour(behaviour);
+    m_RenderObjectBehaviours.insert(m_RenderObjectBehaviours.begin(), PPtr<MonoBehaviour>(&behaviour));
+}
+
+void CameraRenderList::RemoveRenderObjectBehaviour(MonoBehaviour& behaviour)
+{
+    std::erase(m_RenderObjectBehaviours, PPtr<MonoBehaviour>(&behaviour));
+}
+
+void CameraRenderList::CallRenderObjectBehaviours() const
+{
+    // A copy: the calls may change the list; one that left it since is skipped.
+    const std::vector<PPtr<MonoBehaviour>> members = m_RenderObjectBehaviours;
+    for (const PPtr<MonoBehaviour>& member : members) {
+        if (std::find(m_RenderObjectBehaviours.begin(), m_RenderObjectBehaviours.end(), member) ==
+            m_RenderObjectBehaviours.end())
+            continue;
+        if (MonoBehaviour* behaviour = member)
+            behaviour->RenderObject();
+    }
 }
 
 CameraRenderList& GetCameraRenderList()
@@ -195,11 +225,65 @@ void InstallCameraSeams()
     SetCameraRenderListAccess(access);
     SetCurrentCameraViewQuery(&CurrentCameraView);
     InstallCameraRenderSeams();
+    InstallScriptCameraHooks();
 }
 
 void RemoveCameraSeams()
 {
+    RemoveScriptCameraHooks();
     RemoveCameraRenderSeams();
     SetCurrentCameraViewQuery(nullptr);
     SetCameraRenderListAccess(CameraRenderListAccess());
+}
+
+// Scripts reach the cameras through the hooks below.
+namespace {
+Camera* CameraOfBehaviour(MonoBehaviour& behaviour)
+{
+    GameObject* gameObject = behaviour.GetGameObjectPtr();
+    return gameObject ? static_cast<Camera*>(gameObject->FindComponentExactClass(Camera::kClassID)) : nullptr;
+}
+
+void RunScriptImageFilter(Component* owner, RenderTexture* source, RenderTexture* destination)
+{
+    static_cast<MonoBehaviour*>(owner)->RenderImageFilter(source, destination);
+}
+
+void AddScriptImageFilter(MonoBehaviour& behaviour, bool transformsToLDR, bool afterOpaque)
+{
+    if (Camera* camera = CameraOfBehaviour(behaviour))
+        camera->GetRenderLoop().GetImageFilters().AddImageFilter(
+            {&behaviour, &RunScriptImageFilter, transformsToLDR, afterOpaque});
+}
+
+void RemoveScriptImageFilter(MonoBehaviour& behaviour)
+{
+    if (Camera* camera = CameraOfBehaviour(behaviour))
+        camera->GetRenderLoop().GetImageFilters().RemoveImageFilter(&behaviour, &RunScriptImageFilter);
+}
+
+void AddScriptRenderObject(MonoBehaviour& behaviour)
+{
+    GetCameraRenderList().AddRenderObjectBehaviour(behaviour);
+}
+
+void RemoveScriptRenderObject(MonoBehaviour& behaviour)
+{
+    GetCameraRenderList().RemoveRenderObjectBehaviour(behaviour);
+}
+} // namespace
+
+void InstallScriptCameraHooks()
+{
+    ScriptCameraHooks hooks;
+    hooks.addImageFilter = &AddScriptImageFilter;
+    hooks.removeImageFilter = &RemoveScriptImageFilter;
+    hooks.addRenderObject = &AddScriptRenderObject;
+    hooks.removeRenderObject = &RemoveScriptRenderObject;
+    SetScriptCameraHooks(hooks);
+}
+
+void RemoveScriptCameraHooks()
+{
+    SetScriptCameraHooks(ScriptCameraHooks());
 }

@@ -7,6 +7,7 @@
 
 class Camera;
 struct CullResults;
+class MonoBehaviour;
 class RenderTexture;
 struct ShaderPassContext;
 class ShaderPropertySheet;
@@ -46,6 +47,13 @@ public:
     void RenderHooksInQueueRange(int firstQueue, int lastQueue, const CullResults& results,
                                  ShaderPassContext& context) const;
 
+    // Behaviours whose OnRenderObject runs after each camera's render, the newest first.
+    void AddRenderObjectBehaviour(MonoBehaviour& behaviour);
+    void RemoveRenderObjectBehaviour(MonoBehaviour& behaviour);
+    size_t GetRenderObjectBehaviourCount() const { return m_RenderObjectBehaviours.size(); }
+    // A behaviour may leave or join the list (or destroy others) from its OnRenderObject.
+    void CallRenderObjectBehaviours() const;
+
     void OnRenderSurfaceDestroyed(RenderSurface* surface, RenderTexture* texture);
     // Every on-screen camera with an implicit aspect recomputes it (the screen may have changed size).
     void UpdateImplicitAspects();
@@ -65,6 +73,7 @@ private:
     std::vector<PPtr<Camera>> m_OffscreenCameras;
     PPtr<Camera> m_CurrentCamera;
     RenderQueueHooks m_RenderQueueHooks;
+    std::vector<PPtr<MonoBehaviour>> m_RenderObjectBehaviours;
 };
 
 CameraRenderList& GetCameraRenderList();
@@ -79,5 +88,8 @@ void RemoveCameraSeams();
 // quad clears; removing them also forgets the built-in materials the blits and depth passes made.
 void InstallCameraRenderSeams();
 void RemoveCameraRenderSeams();
+// Scripts' OnRenderImage and OnRenderObject reach the cameras (InstallCameraSeams installs them).
+void InstallScriptCameraHooks();
+void RemoveScriptCameraHooks();
 // Applies pass (flags) of the built-in clear shader; false without a clear shader of eight passes.
 bool ApplyClearShaderPass(int pass, const ShaderPropertySheet* properties);

@@ -4,6 +4,7 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/CallbackArray.h"
 #include "Runtime/Mono/MonoEntryPoints.h"
+#include "Runtime/Mono/MonoShim.h"
 #include "Runtime/Mono/ScriptingManager.h"
 
 #include <cstddef>
@@ -296,4 +297,14 @@ const CommonScriptingClasses& GetCommonScriptingClasses()
 bool HasCommonScriptingClasses()
 {
     return g_CommonScriptingClasses != nullptr;
+}
+
+void* GetInvokeMoveNextThunk()
+{
+    // Kept in the record, so that a domain reload (which replaces the record) forgets it.
+    GetCommonScriptingClasses();
+    CommonScriptingClasses& classes = *g_CommonScriptingClasses;
+    if (!classes.invokeMoveNextThunk && classes.invokeMoveNext)
+        classes.invokeMoveNextThunk = GetMonoMethodUnmanagedThunk(classes.invokeMoveNext.method);
+    return classes.invokeMoveNextThunk;
 }

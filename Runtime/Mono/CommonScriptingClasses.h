@@ -124,6 +124,8 @@ struct CommonScriptingClasses
     MonoClass* waitForFixedUpdate;
     MonoClass* waitForSeconds;
     MonoClass* www;
+    // The direct entry point of invokeMoveNext, made on first use (GetInvokeMoveNextThunk).
+    void* invokeMoveNextThunk;
 };
 
 using ScriptingCacheRoutine = void (*)();
@@ -143,6 +145,9 @@ void FillCommonScriptingClasses();
 void ClearCommonScriptingClasses();
 // True while a record exists (between a fill and the next clear).
 bool HasCommonScriptingClasses();
+// The direct entry point of SetupCoroutine.InvokeMoveNext for this domain: bool (enumerator, IntPtr, exception*);
+// null when the runtime offers none.
+void* GetInvokeMoveNextThunk();
 
 // Lookups by assembly, namespace and name. The silent ones answer null; the others report
 // "Unable to find type [%s]%s.%s" or "Unable to find method %s in [%s]%s.%s" as an error when missing. A method

@@ -1,6 +1,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 
 #include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ManagedCall.h"
@@ -12,6 +13,7 @@
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/TransferSlots.h"
 #include "Runtime/Serialize/RenamedFieldRegistry.h"
@@ -47,6 +49,7 @@ MonoBehaviour::MonoBehaviour(int label, ObjectCreationMode mode) : Behaviour(lab
 
 MonoBehaviour::~MonoBehaviour()
 {
+    StopAllCoroutines();
     ReleaseCache();
 }
 
@@ -63,6 +66,7 @@ void MonoBehaviour::ReleaseCache()
 void MonoBehaviour::PrepareForDeletion()
 {
     m_UpdateNodes.RemoveFromManager();
+    StopAllCoroutines();
     ReleaseCache();
     Behaviour::PrepareForDeletion();
 }
@@ -277,21 +281,16 @@ void MonoBehaviour::CallUpdateMethod(int slot)
         LogScriptingException(exception, GetInstanceID(), "");
 }
 
-void MonoBehaviour::InvokeMethodOrCoroutineChecked(int slot)
-{
-    // A returned enumerator becomes a coroutine once coroutines exist; until then it is not resumed.
-    CallMethodChecked(slot);
-}
-
 void MonoBehaviour::CallStartIfNeeded()
 {
     if (m_StartCalled)
         return;
     m_StartCalled = true;
     MonoObject* instance = GetInstance();
-    InvokeMethodOrCoroutineChecked(kSlotCoroutineMain);
-    if (IsScriptingObjectAlive(instance))
-        InvokeMethodOrCoroutineChecked(kSlotCoroutineStart);
+    if (HasMethod(kSlotCoroutineMain))
+        InvokeMethodOrCoroutineChecked(m_Methods[kSlotCoroutineMain], nullptr);
+    if (IsScriptingObjectAlive(instance) && HasMethod(kSlotCoroutineStart))
+        InvokeMethodOrCoroutineChecked(m_Methods[kSlotCoroutineStart], nullptr);
 }
 
 MonoArray* MonoBehaviour::GetRequiredComponentsForClass(MonoClass* klass)
@@ -361,6 +360,9 @@ void MonoBehaviour::AddToManager()
                                  kDelayedCallStart);
     }
     m_UpdateNodes.AddToManager();
+    // Nothing calls OnGUI without the GUI module.
+    if (HasMethod(kSlotGUI) && !GetIMGUIModuleInterface())
+        PrintToLog("OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped.\n");
     if (!m_AwakeCalled) {
         m_AwakeCalled = true;
         if (!CallMethodChecked(kSlotAwake))
@@ -373,11 +375,14 @@ void MonoBehaviour::AddToManager()
         if (!IsScriptingObjectAlive(instance) || !GetEnabled())
             return;
     }
+    AddToCameraHooks();
 }
 
 void MonoBehaviour::RemoveFromManager()
 {
     m_UpdateNodes.RemoveFromManager();
+    RemoveFromCameraHooks();
+    StopAllCoroutines();
     MonoObject* instance = GetInstance();
     if (!instance || IsInertTemplate())
         return;
@@ -462,8 +467,8 @@ void MonoBehaviour::InitializeClass()
 {
     RegisterRenamedField("GUISkin", "m_CustomStyles", "customStyles");
     RegisterRenamedField("MonoBehaviour", "m_ScriptingClassIdentifier", "m_EditorClassIdentifier");
-    // The message handler and the animated "m_Enabled" binding belong to modules that do not exist yet; without an
-    // animation module there is no binding to make.
+    RegisterAllMessagesHandler(kClassID, &HandleNotifyMessage, &CanHandleNotifyMessage);
+    // The animated "m_Enabled" binding belongs to a module that does not exist yet.
 }
 
 IMPLEMENT_OBJECT_TRANSFER_SLOTS(MonoBehaviour)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Foundation/Memory/StlAllocator.h"
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/TransferScriptFields.h"
@@ -80,6 +81,41 @@ public:
     void CallStartIfNeeded();
     static void DelayedStartCall(Object* object, void* userData);
 
+    // Calls by name. FindMethod: the first instance method of the name in the class or its bases (empty without an
+    // instance). CallMethodByName: a parameterless method, static ones too; false when there is none.
+    ScriptingMethod FindMethod(const char* name) const;
+    bool CallMethodByName(const char* name);
+    // The method with the argument converted to its one parameter (or dropped when it takes none); exceptions are
+    // handed back, mismatched arguments reported; the call's result.
+    MonoObject* InvokeMethodWithArgument(ScriptingMethod method, MonoObject* argument, MonoObject** exception);
+    // As above with the exception logged; a returned enumerator starts a coroutine.
+    Coroutine* InvokeMethodOrCoroutineChecked(ScriptingMethod method, MonoObject* argument);
+
+    // Coroutines; the list runs from the newest to the oldest.
+    Coroutine* StartCoroutine(MonoObject* enumerator, ScriptingMethod startMethod);
+    MonoObject* StartCoroutineManaged(MonoObject* enumerator);
+    Coroutine* StartCoroutineByName(const char* name, MonoObject* argument);
+    MonoObject* StartCoroutineByNameManaged(const char* name, MonoObject* argument);
+    Coroutine* StartCoroutineIfEnumerator(ScriptingMethod method, MonoObject* returned);
+    void StopCoroutineByName(const char* name);
+    void StopCoroutineByEnumerator(MonoObject* enumerator);
+    void StopCoroutine(Coroutine* record);
+    void StopAllCoroutines();
+    Coroutine* GetCoroutines() const { return m_Coroutines; }
+
+    // Camera hooks: OnRenderObject after the camera's render (Start first when due), OnRenderImage with the
+    // managed wrappers of the two render textures as one of the camera's image filters.
+    void RenderObject();
+    void RenderImageFilter(Object* source, Object* destination);
+    // Joins and leaves the camera's lists (AddToManager and RemoveFromManager).
+    void AddToCameraHooks();
+    void RemoveFromCameraHooks();
+
+    // Component messages reach scripts through the class's catch-all handler.
+    static void HandleNotifyMessage(Component* component, int messageID, MessageData& data);
+    static bool CanHandleNotifyMessage(Component* component, int messageID, MessageData& data);
+    uint32_t GetSupportedMessages() override;
+
     // The component types the class requires (its RequireComponent attributes), a managed array of type objects or
     // null; an exception in the managed query is logged and gives null.
     MonoArray* GetRequiredComponents() const { return GetRequiredComponentsForClass(GetClass()); }
@@ -95,8 +131,12 @@ private:
     bool RebindScriptInstance(MonoClass* klass, MonoObject* instance, MonoScript* script);
     // Start first when it is still due, then the slot's per-frame method.
     void RunPerFrameMethod(int slot);
-    void InvokeMethodOrCoroutineChecked(int slot);
     void ReleaseCache();
+    friend struct Coroutine;
+    void UnlinkCoroutine(Coroutine* record);
+    // Stops the oldest coroutine the predicate accepts.
+    template <typename Matches> void StopOldestCoroutine(Matches&& matches);
+    void StopLinkedCoroutine(Coroutine* record);
 
     PPtr<MonoScript> m_Script;
     EngineString m_Name;
@@ -109,6 +149,7 @@ private:
     bool m_UseGUILayout = true;
     bool m_Destroying = false;
     int32_t m_AudioFilter = 0;
+    Coroutine* m_Coroutines = nullptr;
 };
 
 // Stored form after Behaviour's: m_Script, then m_Name padded to 4, then the script's own fields. A read binds the

@@ -9,6 +9,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingBindings.h"
+#include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Objects/AddRemoveComponent.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
@@ -37,29 +38,50 @@ MonoObject* ReportAddComponentFailure(const EngineString& error, int gameObjectI
     return nullptr;
 }
 
-MonoObject* ManagedInstanceOf(Component& component)
+// How a component is tested against the searched type, decided once per query: engine classes by class ID
+// (derivation for an open class, equality for a sealed one), script classes by script class, interfaces by the
+// component's managed class.
+class ComponentMatcher
 {
-    return component.GetClassID() == MonoBehaviour::kClassID ? static_cast<MonoObject*>(component.GetManagedObject())
-                                                             : nullptr;
-}
+public:
+    explicit ComponentMatcher(MonoClass* klass) : m_Class(klass)
+    {
+        const int tag = GetScriptingClassTag(klass);
+        if (IsValidScriptingClassTag(tag)) {
+            m_Kind = IsSealedScriptingClassTag(tag) ? kSealedEngineClass : kEngineClass;
+            m_ClassID = ClassIDFromScriptingClassTag(tag);
+        } else {
+            m_Kind = Mono().mono_orbel_class_is_interface(klass) ? kInterface : kScriptClass;
+        }
+    }
 
-bool CallScriptMethod(MonoObject* instance, const char* methodName, MonoObject* value, int contextID)
-{
-    MonoClass* klass = Mono().mono_object_get_class(instance);
-    ScriptingMethod method = FindMethodInClass(klass, methodName, 1, kFindInstanceOnly);
-    const bool takesValue = static_cast<bool>(method);
-    if (!method)
-        method = FindMethodInClass(klass, methodName, 0, kFindInstanceOnly);
-    if (!method)
-        return false;
-    ManagedCall call(method);
-    call.SetTarget(instance);
-    call.SetLogObject(contextID);
-    if (takesValue)
-        call.AddObject(value);
-    call.Invoke(nullptr);
-    return true;
-}
+    bool Matches(const Component& component) const
+    {
+        switch (m_Kind) {
+        case kEngineClass: return IsDerivedFromClassID(component.GetClassID(), m_ClassID);
+        case kSealedEngineClass: return component.GetClassID() == m_ClassID;
+        case kScriptClass: {
+            if (component.GetClassID() != MonoBehaviour::kClassID)
+                return false;
+            MonoClass* scriptClass = static_cast<const MonoBehaviour&>(component).GetClass();
+            return scriptClass && Mono().mono_class_is_subclass_of(scriptClass, m_Class, 0);
+        }
+        default: return ComponentIsOfScriptingClass(component, m_Class);
+        }
+    }
+
+private:
+    enum Kind
+    {
+        kEngineClass,
+        kSealedEngineClass,
+        kScriptClass,
+        kInterface,
+    };
+    MonoClass* m_Class;
+    Kind m_Kind = kScriptClass;
+    int m_ClassID = -1;
+};
 
 bool GameObjectMatchesQuery(GameObject& gameObject, const ComponentQuery& query)
 {
@@ -70,7 +92,9 @@ bool GameObjectMatchesQuery(GameObject& gameObject, const ComponentQuery& query)
 void CollectQueryGameObjects(const ComponentQuery& query, std::vector<int>& ids)
 {
     GameObject& start = *query.gameObject;
-    ids.push_back(start.GetInstanceID());
+    // Searching upwards, an inactive start is skipped like any inactive ancestor.
+    if (!query.recursive || query.searchUpwards != 1 || GameObjectMatchesQuery(start, query))
+        ids.push_back(start.GetInstanceID());
     if (!query.recursive)
         return;
     Transform* transform = start.QueryTransform();
@@ -172,53 +196,94 @@ MonoObject* AddComponentFromScriptByType(GameObject* gameObject, MonoObject* typ
     return ScriptingWrapperFor(component);
 }
 
+namespace {
+bool GameObjectAlive(int gameObjectID, const GameObject& gameObject)
+{
+    return FindObjectInInstanceIDMap(gameObjectID) == &gameObject;
+}
+
+// Each script component of the game object with the method gets the call; stops when a call destroyed the game
+// object. Returns whether there was a receiver; destroyedOut tells whether the object is gone.
+bool SendToComponents(GameObject& gameObject, const char* methodName, MonoObject* value, bool& destroyedOut)
+{
+    const int gameObjectID = gameObject.GetInstanceID();
+    bool received = false;
+    destroyedOut = false;
+    for (size_t index = 0; index < gameObject.GetComponentCount(); ++index) {
+        Component& component = gameObject.GetComponentAtIndex(index);
+        if (component.GetClassID() != MonoBehaviour::kClassID)
+            continue;
+        MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(component);
+        const ScriptingMethod method = behaviour.FindMethod(methodName);
+        if (!method)
+            continue;
+        behaviour.InvokeMethodOrCoroutineChecked(method, value);
+        received = true;
+        if (!GameObjectAlive(gameObjectID, gameObject)) {
+            destroyedOut = true;
+            return true;
+        }
+    }
+    return received;
+}
+} // namespace
+
 bool SendMessageToScripts(GameObject& gameObject, const char* methodName, MonoObject* value)
 {
     if (!gameObject.IsActive())
         return false;
-    const int gameObjectID = gameObject.GetInstanceID();
-    bool called = false;
-    for (size_t index = 0; index < gameObject.GetComponentCount(); ++index) {
-        Component& component = gameObject.GetComponentAtIndex(index);
-        if (MonoObject* instance = ManagedInstanceOf(component))
-            called |= CallScriptMethod(instance, methodName, value, component.GetInstanceID());
-        if (FindObjectInInstanceIDMap(gameObjectID) != &gameObject)
-            break;
-    }
-    return called;
+    bool destroyed = false;
+    return SendToComponents(gameObject, methodName, value, destroyed);
 }
 
-void SendMessageUpwardsToScripts(GameObject& gameObject, const char* methodName, MonoObject* value)
+bool SendMessageUpwardsToScripts(GameObject& gameObject, const char* methodName, MonoObject* value)
 {
     std::vector<int> ancestors;
     UpwardWalkGuard<Transform> guard(gameObject.QueryTransform());
     if (Transform* transform = gameObject.QueryTransform())
         for (Transform* parent = transform->GetParent(); guard.Admits(parent); parent = parent->GetParent())
             ancestors.push_back(parent->GetInstanceID());
-    SendMessageToScripts(gameObject, methodName, value);
+    const int gameObjectID = gameObject.GetInstanceID();
+    bool received = SendMessageToScripts(gameObject, methodName, value);
+    // An object destroyed at once ends the walk: the links taken before may lead through destroyed objects.
+    if (!GameObjectAlive(gameObjectID, gameObject))
+        return true;
     for (int id : ancestors) {
         Transform* parent = static_cast<Transform*>(FindObjectInInstanceIDMap(id));
-        if (parent && parent->GetGameObjectPtr() && parent->GetGameObjectPtr()->IsActive())
-            SendMessageToScripts(*parent->GetGameObjectPtr(), methodName, value);
+        if (!parent)
+            return true;
+        GameObject* owner = parent->GetGameObjectPtr();
+        if (!owner || !owner->IsActive())
+            continue;
+        bool destroyed = false;
+        received |= SendToComponents(*owner, methodName, value, destroyed);
+        if (destroyed)
+            return true;
     }
+    return received;
 }
 
-void BroadcastMessageToScripts(GameObject& gameObject, const char* methodName, MonoObject* value)
+bool BroadcastMessageToScripts(GameObject& gameObject, const char* methodName, MonoObject* value)
 {
-    std::vector<int> pending{gameObject.GetInstanceID()};
-    while (!pending.empty()) {
-        GameObject* current = static_cast<GameObject*>(FindObjectInInstanceIDMap(pending.back()));
-        pending.pop_back();
-        if (!current)
+    const int gameObjectID = gameObject.GetInstanceID();
+    bool received = SendMessageToScripts(gameObject, methodName, value);
+    if (!GameObjectAlive(gameObjectID, gameObject))
+        return true;
+    std::vector<int> children;
+    if (Transform* transform = gameObject.QueryTransform())
+        for (size_t index = 0; index < transform->GetChildrenCount(); ++index)
+            if (GameObject* child = transform->GetChild(index).GetGameObjectPtr())
+                children.push_back(child->GetInstanceID());
+    for (int id : children) {
+        GameObject* child = static_cast<GameObject*>(FindObjectInInstanceIDMap(id));
+        if (!child)
             continue;
-        std::vector<int> children;
-        if (Transform* transform = current->QueryTransform())
-            for (size_t index = 0; index < transform->GetChildrenCount(); ++index)
-                if (GameObject* child = transform->GetChild(index).GetGameObjectPtr())
-                    children.push_back(child->GetInstanceID());
-        SendMessageToScripts(*current, methodName, value);
-        pending.insert(pending.end(), children.rbegin(), children.rend());
+        received |= BroadcastMessageToScripts(*child, methodName, value);
+        // A receiver below destroyed this object or an ancestor at once.
+        if (!GameObjectAlive(gameObjectID, gameObject))
+            return true;
     }
+    return received;
 }
 
 MonoObject* RunComponentQuery(const ComponentQuery& query)
@@ -226,6 +291,7 @@ MonoObject* RunComponentQuery(const ComponentQuery& query)
     MonoClass* klass = ScriptingClassFromSystemType(query.type);
     if (!klass)
         RaiseArgumentException("Type cannot be null.");
+    const ComponentMatcher matcher(klass);
     std::vector<int> gameObjects;
     CollectQueryGameObjects(query, gameObjects);
     std::vector<Object*> found;
@@ -233,7 +299,7 @@ MonoObject* RunComponentQuery(const ComponentQuery& query)
         GameObject* gameObject = static_cast<GameObject*>(FindObjectInInstanceIDMap(id));
         for (size_t index = 0; gameObject && index < gameObject->GetComponentCount(); ++index) {
             Component& component = gameObject->GetComponentAtIndex(index);
-            if (!ComponentIsOfScriptingClass(component, klass))
+            if (!matcher.Matches(component))
                 continue;
             if (query.singleResult)
                 return ScriptingWrapperFor(&component);
@@ -255,6 +321,15 @@ MonoObject* RunComponentQuery(const ComponentQuery& query)
 
 MonoObject* GetComponentFastPathImpl(GameObject& gameObject, MonoObject* type)
 {
+    // Engine classes need no query: one class-ID test per component.
+    MonoClass* klass = ScriptingClassFromSystemType(type);
+    if (klass && IsValidScriptingClassTag(GetScriptingClassTag(klass))) {
+        const ComponentMatcher matcher(klass);
+        for (size_t index = 0; index < gameObject.GetComponentCount(); ++index)
+            if (Component& component = gameObject.GetComponentAtIndex(index); matcher.Matches(component))
+                return ScriptingWrapperFor(&component);
+        return nullptr;
+    }
     ComponentQuery query;
     query.gameObject = &gameObject;
     query.type = type;

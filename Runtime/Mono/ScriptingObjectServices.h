@@ -17,14 +17,16 @@ int ScriptTagNameToTag(MonoString* name);
 MonoObject* AddComponentFromScriptByName(GameObject* gameObject, const char* className);
 MonoObject* AddComponentFromScriptByType(GameObject* gameObject, MonoObject* type);
 
-// Script messages: each script component with a managed instance whose class has the method gets the call (with
-// the value when the method takes one). Nothing for a game object that is not active in the hierarchy; the walk
-// stops once the game object was destroyed. True when a method was called.
+// Script messages: each script component with a managed instance whose class has the method gets the call, the
+// value converted to its parameter; a returned enumerator runs as a coroutine. Nothing for a game object that is
+// not active in the hierarchy. True when a method was called, and true at once when a receiver destroyed the game
+// object (or, for the walks, one it went through) immediately.
 bool SendMessageToScripts(GameObject& gameObject, const char* methodName, MonoObject* value);
 // Then each active ancestor, from the parent up.
-void SendMessageUpwardsToScripts(GameObject& gameObject, const char* methodName, MonoObject* value);
-// Then every descendant, depth first; children are taken by instance ID first, so destroyed ones are skipped.
-void BroadcastMessageToScripts(GameObject& gameObject, const char* methodName, MonoObject* value);
+bool SendMessageUpwardsToScripts(GameObject& gameObject, const char* methodName, MonoObject* value);
+// Then every descendant, depth first, also below an inactive object; children are taken by instance ID after the
+// object's own receivers ran, so destroyed ones are skipped.
+bool BroadcastMessageToScripts(GameObject& gameObject, const char* methodName, MonoObject* value);
 
 struct ComponentQuery
 {

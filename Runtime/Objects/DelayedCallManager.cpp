@@ -108,8 +108,9 @@ void DelayedCallManager::CallDelayed(DelayedCallback callback, int objectInstanc
     call.object = objectInstanceID;
     call.mode = mode;
     call.timeStamp = m_CallCounter;
-    // A multiset inserts after the calls of equal time, so they run in the order they were scheduled.
-    m_Calls.insert(call);
+    // A multiset inserts after the calls of equal time, so they run in the order they were scheduled. Most calls
+    // are due no earlier than every scheduled one (a coroutine's next step): the end hint then spares the search.
+    m_Calls.insert(m_Calls.end(), call);
 }
 
 void DelayedCallManager::Erase(CallIterator call)

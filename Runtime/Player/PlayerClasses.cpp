@@ -19,6 +19,7 @@ void RegisterPlayerClassCallbacks()
     RegisterClassCallbacks(GraphicsSettings::kClassID, &GraphicsSettings::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(QualitySettings::kClassID, &QualitySettings::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(RuntimeInitializeOnLoadManager::kClassID, &RuntimeInitializeOnLoadManager::RegisterClass,
-                           nullptr, nullptr, nullptr);
+                           &RuntimeInitializeOnLoadManager::InitializeClass, nullptr,
+                           &RuntimeInitializeOnLoadManager::CleanupClass);
     RegisterClassCallbacks(TimeManager::kClassID, &TimeManager::RegisterClass, nullptr, nullptr, nullptr);
 }

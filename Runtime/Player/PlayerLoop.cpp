@@ -2,6 +2,7 @@
 
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Memory/MemorySystem.h"
+#include "Runtime/Foundation/Threads/MainThreadCallQueue.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
@@ -155,6 +156,7 @@ void RunFrame(PlayerLoopCallbacks& hooks, bool batchMode, int threadingMode)
 
     const PlayerEngineHooks& engine = GetPlayerEngineHooks();
     GetLoadOperationQueue().Update();
+    MainThreadCallQueue::Process();
     Call(engine.applyPendingRendererChanges);
     Call(engine.releaseUnusedTemporaryTextures);
 
@@ -472,6 +474,7 @@ bool PlayerQuit(bool force)
     if (const auto cleanup = GetPlayerEngineHooks().cleanupManagedRuntime)
         cleanup();
     ShutdownInput();
+    MainThreadCallQueue::Shutdown();
     DestroyAssetFileManager();
     return true;
 }

@@ -19,6 +19,7 @@ namespace Sample
         public float speed = 0.1f;
         public int frameCount = 120;
         int m_Frames;
+        bool m_Drawn;
         public List<Vector3> waypoints;
         public Transform lamp;
         public MoverNote note;
@@ -33,10 +34,24 @@ namespace Sample
                       ", note \"" + note.text + "\" x" + note.count, this);
         }
 
-        void Start()
+        // A coroutine: it goes on after the next frame's Update, then after a wait of no time (a later frame).
+        System.Collections.IEnumerator Start()
         {
             Debug.Log("Mover started on " + transform.position + " with speed " + (int)(speed * 100) +
                       "/100 for " + frameCount + " frames", this);
+            yield return null;
+            Debug.Log("Mover resumed after frame " + m_Frames, this);
+            yield return new WaitForSeconds(0.0f);
+            Debug.Log("Mover waited", this);
+        }
+
+        // Each camera's render calls it; the first call is reported (a batch run renders no on-screen camera).
+        void OnRenderObject()
+        {
+            if (m_Drawn)
+                return;
+            m_Drawn = true;
+            Debug.Log("Mover drawn by a camera after frame " + m_Frames, this);
         }
 
         void Update()

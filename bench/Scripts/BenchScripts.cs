@@ -50,6 +50,39 @@ namespace Bench
         public List<Vector3> path;
     }
 
+    // Coroutines that yield null every frame, and the same enumerators stepped by a plain loop inside the runtime.
+    public class Yielder : MonoBehaviour
+    {
+        public int steps;
+        public System.Collections.IEnumerator Spin()
+        {
+            while (true) {
+                ++steps;
+                yield return null;
+            }
+        }
+    }
+
+    public static class PlainEnumeratorLoop
+    {
+        static System.Collections.IEnumerator[] s_Enumerators = new System.Collections.IEnumerator[0];
+        static int s_Count;
+
+        public static void Add(System.Collections.IEnumerator enumerator)
+        {
+            if (s_Count == s_Enumerators.Length)
+                System.Array.Resize(ref s_Enumerators, s_Count == 0 ? 16 : s_Count * 2);
+            s_Enumerators[s_Count++] = enumerator;
+        }
+
+        public static void RunFrame()
+        {
+            for (int i = 0; i < s_Count; ++i)
+                if (s_Enumerators[i].MoveNext() && s_Enumerators[i].Current != null)
+                    throw new System.InvalidOperationException("a spinner yields null only");
+        }
+    }
+
     // Ends the player on its first frame, so that a run's time is its start-up and first scene.
     public class QuitOnFirstFrame : MonoBehaviour
     {

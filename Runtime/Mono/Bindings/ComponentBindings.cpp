@@ -63,7 +63,7 @@ int32_t Component_CompareTag(MonoObject* self, MonoString* tag)
     return gameObject.GetTag() == ScriptTagNameToTag(tag) ? 1 : 0;
 }
 
-using MessageSender = void (*)(GameObject&, const char*, MonoObject*);
+using MessageSender = bool (*)(GameObject&, const char*, MonoObject*);
 
 void SendScriptMessage(MonoObject* self, MonoString* methodName, MonoObject* value, MessageSender send)
 {
@@ -71,9 +71,9 @@ void SendScriptMessage(MonoObject* self, MonoString* methodName, MonoObject* val
     send(gameObject, ScriptingStringArg(methodName).ToUTF8().c_str(), value);
 }
 
-void SendMessageToGameObject(GameObject& gameObject, const char* methodName, MonoObject* value)
+bool SendMessageToGameObject(GameObject& gameObject, const char* methodName, MonoObject* value)
 {
-    SendMessageToScripts(gameObject, methodName, value);
+    return SendMessageToScripts(gameObject, methodName, value);
 }
 
 // The send options are accepted and not used: a message nobody receives is not reported.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Objects/RuntimeInitializeMethodSource.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 
@@ -53,7 +54,7 @@ struct RuntimeInitializeMethodInfo
 
 // The static methods scripts designated to run once around the awakening of the first scene (class ID 300,
 // manager slot 19), with their four run orders. Running them belongs to the scripting runtime.
-class RuntimeInitializeOnLoadManager : public GlobalGameManager
+class RuntimeInitializeOnLoadManager : public GlobalGameManager, public RuntimeInitializeMethodSource
 {
 public:
     static constexpr int kClassID = 300;
@@ -66,6 +67,13 @@ public:
     template <typename TransferFunction> void Transfer(TransferFunction& transfer);
 
     static void RegisterClass();
+    // Hands the scripting runtime the manager of the context slot as its start-up method source; CleanupClass
+    // takes it back.
+    static void InitializeClass();
+    static void CleanupClass();
+
+    std::vector<int32_t> CopyOrder(Order order) const override;
+    bool ResolveMethod(int32_t methodIndex, RuntimeInitializeMethodName& out) const override;
 
     PaddedStringArray m_AssemblyNames;
     PaddedStringArray m_NamespaceNames;

@@ -3,29 +3,19 @@
 #include <thread>
 
 namespace {
-void DestroyBinding(MonoObject* target)
-{
-    DestroyObjectFromScript(ScriptingObjectGetCachedPtr(target), 0.0f);
-}
-
-void DestroyImmediateBinding(MonoObject* target)
-{
-    DestroyObjectWithChecks(ScriptingObjectGetCachedPtr(target));
-}
-
 class LifecycleTest : public ScriptBehaviourTest
 {
 protected:
     void StartLifecycle()
     {
         Start(ORBEL_LIFECYCLE_SCRIPTS_ASSEMBLY, "LifecycleScripts.dll");
-        g_MonoEntryPoints.mono_add_internal_call("Lifecycle.Native::Destroy",
+        g_MonoEntryPoints.mono_add_internal_call("ScriptTests.Native::Destroy",
                                                  reinterpret_cast<const void*>(&DestroyBinding));
-        g_MonoEntryPoints.mono_add_internal_call("Lifecycle.Native::DestroyImmediate",
+        g_MonoEntryPoints.mono_add_internal_call("ScriptTests.Native::DestroyImmediate",
                                                  reinterpret_cast<const void*>(&DestroyImmediateBinding));
     }
 
-    std::string Calls() { return CallStaticString("Lifecycle", "Record", "Take"); }
+    std::string Calls() { return CallStaticString("ScriptTests", "Record", "Take"); }
 };
 } // namespace
 

@@ -11,7 +11,7 @@ protected:
 
     static MonoObject* TypeObject(MonoClass* klass) { return ScriptingTypeObjectForClass(klass); }
 
-    std::string Calls() { return CallStaticString("Lifecycle", "Record", "Take"); }
+    std::string Calls() { return CallStaticString("ScriptTests", "Record", "Take"); }
 
     // The native objects behind a managed array of engine objects, in order.
     static std::vector<Object*> Natives(MonoArray* array)
@@ -178,7 +178,7 @@ TEST_F(ScriptObjectServicesTest, ManagedFrameInfoNamesTheMethodOfCompiledCode)
     StartLifecycle();
     ManagedFrameInfo info;
     EXPECT_FALSE(GetManagedFrameInfo(reinterpret_cast<const void*>(&Has), info));
-    MonoMethod* take = GetScriptingMethod("LifecycleScripts.dll", "Lifecycle", "Record", "Take").method;
+    MonoMethod* take = GetScriptingMethod("LifecycleScripts.dll", "ScriptTests", "Record", "Take").method;
     void* code = GetMonoMethodUnmanagedThunk(take);
     ASSERT_NE(code, nullptr);
     ASSERT_TRUE(GetManagedFrameInfo(code, info));

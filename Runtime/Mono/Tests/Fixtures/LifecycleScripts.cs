@@ -3,24 +3,10 @@ using System;
 using System.Collections;
 using System.Runtime.CompilerServices;
 using OrbelEngine;
+using ScriptTests;
 
 namespace Lifecycle
 {
-    public static class Record
-    {
-        static string s_Log = "";
-        public static void Add(string call) { s_Log += call + ";"; }
-        public static string Take() { string log = s_Log; s_Log = ""; return log; }
-    }
-
-    public static class Native
-    {
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern void Destroy(OrbelEngine.Object target);
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern void DestroyImmediate(OrbelEngine.Object target);
-    }
-
     public class Recorder : MonoBehaviour
     {
         public int constructed;

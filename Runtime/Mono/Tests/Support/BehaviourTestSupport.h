@@ -13,10 +13,22 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/Tests/Support/ObjectModelFixture.h"
 #include "Runtime/Player/Settings/InputManager.h"
+#include "Runtime/Player/Settings/RuntimeInitializeOnLoadManager.h"
 
 #include <memory>
 #include <string>
 #include <vector>
+
+// Test-only internal calls with which test scripts destroy objects (queued or at once).
+inline void DestroyBinding(MonoObject* target)
+{
+    DestroyObjectFromScript(ScriptingObjectGetCachedPtr(target), 0.0f);
+}
+
+inline void DestroyImmediateBinding(MonoObject* target)
+{
+    DestroyObjectWithChecks(ScriptingObjectGetCachedPtr(target));
+}
 
 // The object model with the runtime's script classes, the real input manager, the behaviour lists and a delayed-
 // call manager; the runtime started on a data folder that holds the engine assembly and one game assembly.
@@ -31,6 +43,10 @@ protected:
         RegisterAllClassCallbacks();
         RegisterMonoClassCallbacks();
         RegisterClassCallbacks(InputManager::kClassID, &InputManager::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterClassCallbacks(RuntimeInitializeOnLoadManager::kClassID, &RuntimeInitializeOnLoadManager::RegisterClass,
+                               &RuntimeInitializeOnLoadManager::InitializeClass, nullptr,
+                               &RuntimeInitializeOnLoadManager::CleanupClass);
+        RegisterExtraClasses();
         RegisterAllClasses();
         ManagerContext::InitializeClassIDsEntry();
         SetObjectPersistence(&m_Persistence);
@@ -49,6 +65,9 @@ protected:
             DeleteWithLabel(m_Manager, kMemBaseObject);
         ObjectModelTest::TearDown();
     }
+
+    // Classes of areas above the scripts that a test needs (registered before the class table is built).
+    virtual void RegisterExtraClasses() {}
 
     // Starts the runtime with the game assembly and the script's internal calls, and loads the assemblies.
     void Start(const char* gameAssembly, const char* gameAssemblyName)

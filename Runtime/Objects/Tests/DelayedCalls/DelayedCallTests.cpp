@@ -1,29 +1,13 @@
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/Tests/Support/ObjectModelFixture.h"
-#include "Runtime/Objects/TimeManagerView.h"
+#include "Runtime/Objects/Tests/Support/TestClock.h"
 
 #include <string>
 #include <vector>
 
 namespace {
 std::vector<std::string> g_Log;
-
-class TestClock : public TimeManagerView
-{
-public:
-    double GetFixedTime() const override { return fixedTime; }
-    double GetFrameTime() const override { return frameTime; }
-    double GetCurTime() const override { return curTime; }
-    int GetFrameCount() const override { return frameCount; }
-
-    void SetAll(double time) { fixedTime = frameTime = curTime = time; }
-
-    double fixedTime = 0.0;
-    double frameTime = 0.0;
-    double curTime = 0.0;
-    int frameCount = 0;
-};
 
 // User data of the test calls is their name.
 const char* NameOf(void* userData)

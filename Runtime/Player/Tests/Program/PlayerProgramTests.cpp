@@ -252,6 +252,20 @@ TEST_F(PlayerProgramTest, TheSampleScriptMovesItsObjectAndQuitsByItself)
             EXPECT_NEAR(positions[index] - positions[index - 1], 30.0 * fields.speed, 0.11) << output;
         const size_t quit = output.find("Mover quits after " + std::to_string(fields.frameCount) + " frames\n");
         EXPECT_NE(quit, std::string::npos) << output;
+        // Start is a coroutine: Start precedes the first Update and a null yield resumes after the next frame's.
+        const size_t resumed = output.find("Mover resumed after frame 2\n");
+        const size_t waited = output.find("Mover waited\n");
+        EXPECT_NE(resumed, std::string::npos) << output;
+        EXPECT_LT(resumed, waited) << output;
+        EXPECT_LT(waited, quit) << output;
+        // The camera's render calls the script's OnRenderObject; a batch run has no on-screen camera to render.
+        const size_t drawn = output.find("Mover drawn by a camera after frame ");
+        if (std::string(options).find("-batchmode") != std::string::npos) {
+            EXPECT_EQ(drawn, std::string::npos) << output;
+        } else {
+            EXPECT_NE(drawn, std::string::npos) << output;
+            EXPECT_LT(drawn, quit) << output;
+        }
         EXPECT_EQ(output.find("Mover frame", quit), std::string::npos) << output;
     }
 }

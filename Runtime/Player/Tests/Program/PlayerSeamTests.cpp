@@ -68,6 +68,24 @@ TEST_F(PlayerSeamTest, ADelayedDestroyHappensAfterItsDelay)
     EXPECT_GE(milliseconds, 400) << result.output;
 }
 
+// The stored start-up methods: the engine list, then the game list (a removed class skipped), all before the first
+// scene's Awake; the after list once the scene is awake.
+TEST_F(PlayerSeamTest, StartUpMethodsRunAroundTheFirstScenesAwake)
+{
+    const RunResult result = RunSeamGame("Linear", "-batchmode -nolog");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    size_t at = 0;
+    for (const char* line : {"Startup EngineSide\n", "Startup First\n", "Startup Second\n", "SeamReport awake\n",
+                             "Startup AfterScene\n"}) {
+        SCOPED_TRACE(line);
+        const size_t found = result.output.find(line, at);
+        ASSERT_NE(found, std::string::npos) << result.output;
+        at = found;
+    }
+    // Once per process.
+    EXPECT_EQ(result.output.find("Startup First\n", result.output.find("Startup First\n") + 1), std::string::npos);
+}
+
 TEST_F(PlayerSeamTest, ThePersistentDataPathNamesTheCompanyAndProduct)
 {
     struct Case

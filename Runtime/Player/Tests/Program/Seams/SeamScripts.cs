@@ -14,6 +14,8 @@ namespace Seams
         int m_Frames;
         bool m_Done;
 
+        void Awake() { Debug.Log("SeamReport awake"); }
+
         void Start()
         {
             Debug.Log("Persistent data path: " + Application.persistentDataPath);
@@ -44,5 +46,14 @@ namespace Seams
             Debug.Log(line);
             Application.Quit();
         }
+    }
+
+    // Static methods the player runs once around the first scene's awakening (the start-up method manager).
+    public static class Startup
+    {
+        static void EngineSide() { Debug.Log("Startup EngineSide"); }
+        static void First() { Debug.Log("Startup First"); }
+        static void Second() { Debug.Log("Startup Second"); }
+        static void AfterScene() { Debug.Log("Startup AfterScene"); }
     }
 }
