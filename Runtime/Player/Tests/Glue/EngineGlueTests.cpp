@@ -1,5 +1,6 @@
 // The program's glue in-process: the shell's graphics device as the player creates it outside batch mode, with
 // the OpenGL core device on Mesa (headless).
+#include "Platform/Win32/WGL.h"
 #include "Platform/Win32/Window.h"
 #include "Platform/Win32/WindowClass.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
@@ -11,6 +12,7 @@
 #include "Runtime/Player/Program/EngineGlue.h"
 #include "Runtime/Player/ScreenManager.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -75,5 +77,54 @@ TEST(PlayerEngineGlue, TheCoreDeviceBackBufferTakesTheScreenSizeWhileTheShellDev
     SetScreenManagerWindow(nullptr);
     DestroyWindow(small);
     DestroyWindow(large);
+    log.Finish();
+}
+
+namespace {
+// The stand-in window whose drawable the calling thread's GL context draws into, with that drawable's size.
+WindowHandle CurrentDrawable(Size& size)
+{
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    if (window == nullptr)
+        return nullptr;
+    SDL_GL_GetDrawableSize(window, &size.width, &size.height);
+    return FindWindowOfSDLWindow(SDL_GetWindowID(window));
+}
+} // namespace
+
+TEST(PlayerEngineGlue, TheCoreDeviceDrawsIntoTheScreenWindowAsLargeAsTheBackBuffer)
+{
+    TestCommandLine commandLine;
+    commandLine.Use({"-force-glcore"});
+    InstallPlayerEngineServices();
+    PlayerGraphicsDevice* shell = GetPlayerGraphicsDevice();
+    constexpr char16_t kScreenClass[] = u"EngineGlueScreenWindow";
+    ASSERT_NE(RegisterWindowClass(kScreenClass, &DefWindowProcW, 0), 0);
+    WindowHandle screen = CreateWindowExW(0, kScreenClass, u"", 0, 0, 0, 400, 300, nullptr, nullptr);
+    ASSERT_NE(screen, nullptr);
+    const int contextsBefore = GetLiveGLContextCount();
+
+    ReportCapture log;
+    SetScreenManagerWindow(screen);
+    ASSERT_TRUE(shell->Create(false));
+    ASSERT_EQ(GetGfxDevice()->GetRenderer(), kGfxRendererOpenGLCore);
+    Size drawable{0, 0};
+    EXPECT_EQ(CurrentDrawable(drawable), screen);
+    const Size backBuffer = BackBufferSize();
+    ASSERT_GT(backBuffer.width, 32);
+    EXPECT_EQ(drawable.width, backBuffer.width);
+    EXPECT_EQ(drawable.height, backBuffer.height);
+    shell->Destroy();
+    EXPECT_EQ(GetLiveGLContextCount(), contextsBefore);
+
+    // No screen window: the device stays on its master context.
+    SetScreenManagerWindow(nullptr);
+    ASSERT_TRUE(shell->Create(false));
+    EXPECT_NE(CurrentDrawable(drawable), screen);
+    EXPECT_EQ(GetLiveGLContextCount(), contextsBefore + 1);
+    shell->Destroy();
+    EXPECT_EQ(GetLiveGLContextCount(), contextsBefore);
+
+    DestroyWindow(screen);
     log.Finish();
 }
