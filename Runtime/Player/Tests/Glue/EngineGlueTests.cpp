@@ -28,18 +28,36 @@ Size BackBufferSize()
     const RenderSurface* color = GetGfxDevice()->GetBackBufferColorSurface();
     return color != nullptr ? Size{color->width, color->height} : Size{-1, -1};
 }
+
+// The player's services with the core device asked for on the command line, and the shell's device.
+class PlayerEngineGlue : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_CommandLine.Use({"-force-glcore"});
+        InstallPlayerEngineServices();
+        shell = GetPlayerGraphicsDevice();
+        ASSERT_NE(shell, nullptr);
+        static const bool registered = RegisterWindowClass(kWindowClass, &DefWindowProcW, 0) != 0;
+        ASSERT_TRUE(registered);
+    }
+    static WindowHandle NewWindow(int width, int height)
+    {
+        return CreateWindowExW(0, kWindowClass, u"", 0, 0, 0, width, height, nullptr, nullptr);
+    }
+
+    PlayerGraphicsDevice* shell = nullptr;
+
+private:
+    TestCommandLine m_CommandLine;
+};
 } // namespace
 
-TEST(PlayerEngineGlue, TheCoreDeviceBackBufferTakesTheScreenSizeWhileTheShellDeviceLives)
+TEST_F(PlayerEngineGlue, TheCoreDeviceBackBufferTakesTheScreenSizeWhileTheShellDeviceLives)
 {
-    TestCommandLine commandLine;
-    commandLine.Use({"-force-glcore"});
-    InstallPlayerEngineServices();
-    PlayerGraphicsDevice* shell = GetPlayerGraphicsDevice();
-    ASSERT_NE(shell, nullptr);
-    ASSERT_NE(RegisterWindowClass(kWindowClass, &DefWindowProcW, 0), 0);
-    WindowHandle small = CreateWindowExW(0, kWindowClass, u"", 0, 0, 0, 320, 240, nullptr, nullptr);
-    WindowHandle large = CreateWindowExW(0, kWindowClass, u"", 0, 0, 0, 640, 360, nullptr, nullptr);
+    WindowHandle small = NewWindow(320, 240);
+    WindowHandle large = NewWindow(640, 360);
     ASSERT_TRUE(small != nullptr && large != nullptr);
 
     ReportCapture log;
@@ -92,15 +110,9 @@ WindowHandle CurrentDrawable(Size& size)
 }
 } // namespace
 
-TEST(PlayerEngineGlue, TheCoreDeviceDrawsIntoTheScreenWindowAsLargeAsTheBackBuffer)
+TEST_F(PlayerEngineGlue, TheCoreDeviceDrawsIntoTheScreenWindowAsLargeAsTheBackBuffer)
 {
-    TestCommandLine commandLine;
-    commandLine.Use({"-force-glcore"});
-    InstallPlayerEngineServices();
-    PlayerGraphicsDevice* shell = GetPlayerGraphicsDevice();
-    constexpr char16_t kScreenClass[] = u"EngineGlueScreenWindow";
-    ASSERT_NE(RegisterWindowClass(kScreenClass, &DefWindowProcW, 0), 0);
-    WindowHandle screen = CreateWindowExW(0, kScreenClass, u"", 0, 0, 0, 400, 300, nullptr, nullptr);
+    WindowHandle screen = NewWindow(400, 300);
     ASSERT_NE(screen, nullptr);
     const int contextsBefore = GetLiveGLContextCount();
 
