@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GpuCaps.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/OpenGL/GLContext.h"
 #include "Runtime/GfxDevice/PluginGraphicsInterfaces.h"
 #include "Runtime/GfxDeviceD3D11/GfxDeviceD3D11.h"
 #include "Runtime/Lights/Light.h"
@@ -159,10 +160,13 @@ public:
         RegisterGfxDeviceGLESCreators(&SetDevicePlatformNames);
         SetGLScreenSizeQuery(&QueryScreenSize);
         ReadGfxDeviceCommandLine();
-        return InitializeGfxDevice(0) != nullptr;
+        if (InitializeGfxDevice(0) == nullptr)
+            return false;
+        return CreateScreenWindowContext();
     }
     void Destroy() override
     {
+        DestroyScreenWindowContext();
         DestroyTemporaryRenderTexturePool();
         DestroyBuiltinTextures();
         DestroyGfxDevice();
@@ -192,6 +196,31 @@ public:
     {
         return GetGpuCaps().CheckMinimumSpec(GetGfxDevice()->GetRenderer());
     }
+
+private:
+    // The core/ES device's master context draws into its hidden master window; the screen's frames go to a
+    // context on the screen window, as large as the back buffer.
+    bool CreateScreenWindowContext()
+    {
+        const WindowHandle window = GetScreenManagerWindow();
+        if (window == nullptr || !IsGLCoreOrESDeviceType(GetGfxDevice()->GetRenderer()))
+            return true;
+        const RenderSurface* backBuffer = GetGfxDevice()->GetBackBufferColorSurface();
+        if (backBuffer == nullptr)
+            return false;
+        m_ScreenContext = CreateAndActivateGraphicsContext(window, backBuffer->width, backBuffer->height, 0, nullptr);
+        return m_ScreenContext.IsValid();
+    }
+    void DestroyScreenWindowContext()
+    {
+        if (!m_ScreenContext.IsValid())
+            return;
+        ActivateMasterGraphicsContext();
+        DestroyGraphicsContext(m_ScreenContext);
+        m_ScreenContext = GraphicsContextHandle();
+    }
+
+    GraphicsContextHandle m_ScreenContext;
 };
 
 ShellGraphicsDevice g_ShellGraphicsDevice;

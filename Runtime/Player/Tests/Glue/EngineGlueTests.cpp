@@ -1,5 +1,6 @@
 // The program's glue in-process: the shell's graphics device as the player creates it outside batch mode, with
 // the OpenGL core device on Mesa (headless).
+#include "Platform/Win32/WGL.h"
 #include "Platform/Win32/Window.h"
 #include "Platform/Win32/WindowClass.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
@@ -11,6 +12,7 @@
 #include "Runtime/Player/Program/EngineGlue.h"
 #include "Runtime/Player/ScreenManager.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -26,18 +28,36 @@ Size BackBufferSize()
     const RenderSurface* color = GetGfxDevice()->GetBackBufferColorSurface();
     return color != nullptr ? Size{color->width, color->height} : Size{-1, -1};
 }
+
+// The player's services with the core device asked for on the command line, and the shell's device.
+class PlayerEngineGlue : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_CommandLine.Use({"-force-glcore"});
+        InstallPlayerEngineServices();
+        shell = GetPlayerGraphicsDevice();
+        ASSERT_NE(shell, nullptr);
+        static const bool registered = RegisterWindowClass(kWindowClass, &DefWindowProcW, 0) != 0;
+        ASSERT_TRUE(registered);
+    }
+    static WindowHandle NewWindow(int width, int height)
+    {
+        return CreateWindowExW(0, kWindowClass, u"", 0, 0, 0, width, height, nullptr, nullptr);
+    }
+
+    PlayerGraphicsDevice* shell = nullptr;
+
+private:
+    TestCommandLine m_CommandLine;
+};
 } // namespace
 
-TEST(PlayerEngineGlue, TheCoreDeviceBackBufferTakesTheScreenSizeWhileTheShellDeviceLives)
+TEST_F(PlayerEngineGlue, TheCoreDeviceBackBufferTakesTheScreenSizeWhileTheShellDeviceLives)
 {
-    TestCommandLine commandLine;
-    commandLine.Use({"-force-glcore"});
-    InstallPlayerEngineServices();
-    PlayerGraphicsDevice* shell = GetPlayerGraphicsDevice();
-    ASSERT_NE(shell, nullptr);
-    ASSERT_NE(RegisterWindowClass(kWindowClass, &DefWindowProcW, 0), 0);
-    WindowHandle small = CreateWindowExW(0, kWindowClass, u"", 0, 0, 0, 320, 240, nullptr, nullptr);
-    WindowHandle large = CreateWindowExW(0, kWindowClass, u"", 0, 0, 0, 640, 360, nullptr, nullptr);
+    WindowHandle small = NewWindow(320, 240);
+    WindowHandle large = NewWindow(640, 360);
     ASSERT_TRUE(small != nullptr && large != nullptr);
 
     ReportCapture log;
@@ -75,5 +95,48 @@ TEST(PlayerEngineGlue, TheCoreDeviceBackBufferTakesTheScreenSizeWhileTheShellDev
     SetScreenManagerWindow(nullptr);
     DestroyWindow(small);
     DestroyWindow(large);
+    log.Finish();
+}
+
+namespace {
+// The stand-in window whose drawable the calling thread's GL context draws into, with that drawable's size.
+WindowHandle CurrentDrawable(Size& size)
+{
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    if (window == nullptr)
+        return nullptr;
+    SDL_GL_GetDrawableSize(window, &size.width, &size.height);
+    return FindWindowOfSDLWindow(SDL_GetWindowID(window));
+}
+} // namespace
+
+TEST_F(PlayerEngineGlue, TheCoreDeviceDrawsIntoTheScreenWindowAsLargeAsTheBackBuffer)
+{
+    WindowHandle screen = NewWindow(400, 300);
+    ASSERT_NE(screen, nullptr);
+    const int contextsBefore = GetLiveGLContextCount();
+
+    ReportCapture log;
+    SetScreenManagerWindow(screen);
+    ASSERT_TRUE(shell->Create(false));
+    ASSERT_EQ(GetGfxDevice()->GetRenderer(), kGfxRendererOpenGLCore);
+    Size drawable{0, 0};
+    EXPECT_EQ(CurrentDrawable(drawable), screen);
+    const Size backBuffer = BackBufferSize();
+    ASSERT_GT(backBuffer.width, 32);
+    EXPECT_EQ(drawable.width, backBuffer.width);
+    EXPECT_EQ(drawable.height, backBuffer.height);
+    shell->Destroy();
+    EXPECT_EQ(GetLiveGLContextCount(), contextsBefore);
+
+    // No screen window: the device stays on its master context.
+    SetScreenManagerWindow(nullptr);
+    ASSERT_TRUE(shell->Create(false));
+    EXPECT_NE(CurrentDrawable(drawable), screen);
+    EXPECT_EQ(GetLiveGLContextCount(), contextsBefore + 1);
+    shell->Destroy();
+    EXPECT_EQ(GetLiveGLContextCount(), contextsBefore);
+
+    DestroyWindow(screen);
     log.Finish();
 }

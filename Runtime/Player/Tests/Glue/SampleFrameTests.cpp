@@ -139,6 +139,8 @@ std::vector<KeyPixel> KeyPixels(const View& view)
     // Block 3 stands on the lawn at (0, 0.5, -3), a unit cube; the lawn is the plane y = 0.
     const Face faces[] = {
         {"block top", {0, 1, -3}, {0, 1, 0}, kStone},
+        // Faces the camera and the sun, turned away from the lamp.
+        {"block front", {0, 0.5, -3.5}, {0, 0, -1}, kStone},
         {"lawn", {-4, 0, -5}, {0, 1, 0}, kGrass},
     };
     std::vector<KeyPixel> pixels;

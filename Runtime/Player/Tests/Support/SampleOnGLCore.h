@@ -1,12 +1,10 @@
 #pragma once
 
 // The engine on a game's data folder with the OpenGL core device and a hidden main window, the way the program
-// starts it outside batch mode, up to the first scene. The master context's drawable is the hidden 32 x 32 master
-// window, so the frame goes to a context on the main window, as large as the back buffer.
+// starts it outside batch mode, up to the first scene; the frame goes to the device's context on the main window.
 #include "Platform/Win32/WindowClass.h"
 #include "Runtime/GfxDevice/GLES/Tests/Support/TestCommandLine.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/OpenGL/GLContext.h"
 #include "Runtime/Player/EngineInitialization.h"
 #include "Runtime/Player/MessageLoop.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -34,23 +32,12 @@ public:
         CreateMainWindow();
         if (!PlayerInitEngineGraphics() || GetGfxDevice()->GetRenderer() != kGfxRendererOpenGLCore)
             return Fail("OpenGL core device");
-        const RenderSurface* backBuffer = GetGfxDevice()->GetBackBufferColorSurface();
-        if (backBuffer == nullptr)
-            return Fail("back buffer");
-        m_Context = CreateAndActivateGraphicsContext(GetPlayerShellState().mainWindow, backBuffer->width,
-                                                     backBuffer->height, 0, nullptr);
-        if (!m_Context.IsValid())
-            return Fail("main window context");
         PlayerLoadFirstScene();
         return true;
     }
 
     void Stop()
     {
-        if (m_Context.IsValid()) {
-            ActivateMasterGraphicsContext();
-            DestroyGraphicsContext(m_Context);
-        }
         PlayerRequestQuit(false);
         PlayerShutdown();
         UnloadManagedRuntime();
@@ -66,5 +53,4 @@ private:
     }
 
     TestCommandLine m_CommandLine;
-    GraphicsContextHandle m_Context;
 };
