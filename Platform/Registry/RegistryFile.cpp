@@ -18,8 +18,6 @@ namespace {
 constexpr char kMagic[8] = {'O', 'r', 'b', 'e', 'l', 'R', 'e', 'g'};
 constexpr uint32_t kKeyOnlyMark = 0xFFFFFFFFu;
 
-void (*g_BeforeReplaceHook)(const char*) = nullptr;
-
 void PutU32(std::vector<uint8_t>& out, uint32_t value)
 {
     for (int shift = 0; shift < 32; shift += 8)
@@ -186,8 +184,6 @@ bool ReplaceFile(const EngineString& path, const RegistryRecords& records)
         return false;
     bool written = WriteAll(fd, SerializeRegistryRecords(records)) && ::fsync(fd) == 0;
     written = ::close(fd) == 0 && written;
-    if (written && g_BeforeReplaceHook)
-        g_BeforeReplaceHook(temporary.c_str());
     if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
         ::unlink(temporary.c_str());
         return false;
@@ -346,7 +342,3 @@ bool RemoveRegistryFile(const EngineString& path)
     return lock.Held() && ::unlink(path.c_str()) == 0;
 }
 
-void SetRegistryFileBeforeReplaceHook(void (*hook)(const char* temporaryPath))
-{
-    g_BeforeReplaceHook = hook;
-}

@@ -48,6 +48,3 @@ RegistryFileState ReadRegistryFile(const EngineString& path, RegistryRecords& re
 bool ModifyRegistryFile(const EngineString& path, const std::function<bool(RegistryRecords&)>& change);
 // Under the same lock; false when there was no file.
 bool RemoveRegistryFile(const EngineString& path);
-
-// Tests: runs after the temporary file is written, before it replaces the file.
-void SetRegistryFileBeforeReplaceHook(void (*hook)(const char* temporaryPath));

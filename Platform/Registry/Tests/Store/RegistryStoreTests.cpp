@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -142,7 +143,6 @@ protected:
     }
     void TearDown() override
     {
-        SetRegistryFileBeforeReplaceHook(nullptr);
         SetRegistryFolder("");
     }
 
@@ -175,18 +175,28 @@ TEST_F(FileRegistry, AnotherProcessReadsWhatOneWrote)
     EXPECT_FALSE(RegistryWriteString(HKEY_LOCAL_MACHINE, kGameKey, "Name", "machine", false));
 }
 
-TEST_F(FileRegistry, AWriterKilledBeforeItsRenameLeavesTheOldFileWhole)
+TEST_F(FileRegistry, AWriterKilledAtAnyPointLeavesAWholeFile)
 {
     ASSERT_TRUE(SetRegistryString(kGameKey, "Name", "old", false));
-    const std::string before = ReadWholeFile(m_File);
-    int status = InChildProcess([] {
-        SetRegistryFileBeforeReplaceHook([](const char*) { _exit(3); });
-        SetRegistryString(kGameKey, "Name", "new", false);
-    });
-    EXPECT_EQ(status, 3);
-    EXPECT_EQ(ReadWholeFile(m_File), before);
-    EXPECT_EQ(GetRegistryString(kGameKey, "Name", "", false), "old");
-    // The next writer is not stopped by what the killed one left behind.
+    // A child rewrites the value without pause and is killed wherever it happens to be: before, during or
+    // after writing its temporary file, or around the rename.
+    for (int round = 0; round < 5; ++round) {
+        pid_t child = fork();
+        if (child == 0) {
+            for (unsigned n = 0;; ++n)
+                SetRegistryString(kGameKey, "Name", (n & 1) ? "new" : "old", false);
+        }
+        usleep(20000 + round * 7000);
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        ReportCapture reports;
+        const EngineString value = GetRegistryString(kGameKey, "Name", "", false);
+        EXPECT_TRUE(value == "old" || value == "new") << "round " << round << ": '" << value.c_str() << "'";
+        EXPECT_FALSE(reports.Contains("is damaged")) << "round " << round;
+    }
+    // The next writer is not stopped by what the killed ones left behind.
     ASSERT_TRUE(SetRegistryString(kGameKey, "Name", "newer", false));
     EXPECT_EQ(GetRegistryString(kGameKey, "Name", "", false), "newer");
 }
