@@ -57,20 +57,11 @@ class PhysicsManagerTest : public PlayerObjectTest
 {
 protected:
     // The player's fixture with the physics class registered too.
+    void RegisterMoreClassCallbacks() override { RegisterPhysicsClassCallbacks(); }
+
     void SetUp() override
     {
-        CommonStringTable::Create();
-        InitializeObjectRegistry();
-        EventManager::StaticInitialize();
-        ManagerContext::Get().ClearAtStart();
-        RegisterAllClassCallbacks();
-        RegisterPlayerClassCallbacks();
-        RegisterPhysicsClassCallbacks();
-        RecordTestClass<TestPreloadData>();
-        RegisterAllClasses();
-        PlayerSettings::InitializeClass();
-        ManagerContext::InitializeClassIDsEntry();
-        SetObjectPersistence(&m_Persistence);
+        PlayerObjectTest::SetUp();
         ResetPhysicsKitStandIn();
         g_Reports.clear();
         EngineEventCallbacks::Get().logMessage.Register(&RecordReport);

@@ -29,12 +29,16 @@ protected:
         ManagerContext::Get().ClearAtStart();
         RegisterAllClassCallbacks();
         RegisterPlayerClassCallbacks();
+        RegisterMoreClassCallbacks();
         RecordTestClass<TestPreloadData>();
         RegisterAllClasses();
         PlayerSettings::InitializeClass();
         ManagerContext::InitializeClassIDsEntry();
         SetObjectPersistence(&m_Persistence);
     }
+
+    // Fixtures of modules above the player register their own classes here.
+    virtual void RegisterMoreClassCallbacks() {}
 
     void TearDown() override
     {
