@@ -12,6 +12,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Player/PlayerClasses.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/SerializedFile/PreloadData.h"
@@ -44,6 +45,7 @@ ObjectModelScope::ObjectModelScope()
     RegisterRendererClassCallbacks();
     RegisterMeshRendererClassCallbacks();
     RegisterPhysicsClassCallbacks();
+    RegisterAudioClassCallbacks();
     RegisterAllClasses();
     ManagerContext::InitializeClassIDsEntry();
 }

@@ -27,6 +27,7 @@
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Player/EngineServices.h"
 #include "Runtime/Player/MessageLoop.h"
 #include "Runtime/Player/PlayerMain.h"
@@ -304,6 +305,7 @@ void RegisterModuleClassCallbacks()
     RegisterRendererClassCallbacks();
     RegisterMeshRendererClassCallbacks();
     RegisterPhysicsClassCallbacks();
+    RegisterAudioClassCallbacks();
 }
 } // namespace
 

@@ -124,6 +124,15 @@ public:
         entry.m_OpenFileData = 0;
         return true;
     }
+    // From the start only: what the callers under test use.
+    bool Seek(FileEntry& entry, int64_t offset, FileSeekOrigin origin) override
+    {
+        OpenRecord* record = Record(entry);
+        if (!record || origin != kFileSeekBegin || offset < 0)
+            return false;
+        record->position = static_cast<uint64_t>(offset);
+        return true;
+    }
     uint64_t Position(FileEntry& entry) override
     {
         OpenRecord* record = Record(entry);

@@ -1,0 +1,163 @@
+// The kit stand-in on its own: its mixer (voices, group volumes, DSP chains), its graph's refusals, injected
+// failures, memory through the installed callbacks, and the live-object report.
+#include "Platform/AudioKit/AudioKitStandIn.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+using namespace AudioKit;
+
+namespace {
+std::map<unsigned, int> g_LiveBlocksByType;
+std::map<void*, unsigned> g_TypeOfBlock;
+
+void* CountingAllocate(unsigned size, unsigned type, const char*)
+{
+    void* block = std::malloc(size);
+    ++g_LiveBlocksByType[type];
+    g_TypeOfBlock[block] = type;
+    return block;
+}
+
+void* CountingReallocate(void* block, unsigned size, unsigned type, const char* source)
+{
+    if (!block)
+        return CountingAllocate(size, type, source);
+    void* moved = std::realloc(block, size);
+    g_TypeOfBlock.erase(block);
+    g_TypeOfBlock[moved] = type;
+    return moved;
+}
+
+void CountingFree(void* block, unsigned type, const char*)
+{
+    --g_LiveBlocksByType[type];
+    EXPECT_EQ(g_TypeOfBlock[block], type);
+    g_TypeOfBlock.erase(block);
+    std::free(block);
+}
+
+// Doubles its input.
+int Double(DSPState*, float* in, float* out, unsigned length, int inChannels, int)
+{
+    for (unsigned i = 0; i < length * unsigned(inChannels); ++i)
+        out[i] = 2.0f * in[i];
+    return 0;
+}
+} // namespace
+
+class AudioKitMixerTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetAudioKitStandIn();
+        SetAudioKitManualMixing(true);
+        g_LiveBlocksByType.clear();
+        g_TypeOfBlock.clear();
+        ASSERT_EQ(Memory_Initialize(nullptr, 0, &CountingAllocate, &CountingReallocate, &CountingFree, kMemoryAll), kOK);
+        ASSERT_EQ(System_Create(&m_System), kOK);
+        ASSERT_EQ(m_System->setDSPBufferSize(4, 2), kOK);
+        ASSERT_EQ(m_System->init(32, 0, nullptr), kOK);
+    }
+    void TearDown() override
+    {
+        if (m_System) {
+            EXPECT_EQ(m_System->release(), kOK);
+        }
+        EXPECT_EQ(ReportLiveAudioKitObjects(), std::vector<std::string>());
+        EXPECT_TRUE(g_TypeOfBlock.empty());
+        ResetAudioKitStandIn();
+    }
+
+    System* m_System = nullptr;
+};
+
+TEST_F(AudioKitMixerTest, GroupsSumTheirVoicesThroughTheirChainsIntoTheOutput)
+{
+    ChannelGroup* master = nullptr;
+    ChannelGroup* music = nullptr;
+    ChannelGroup* effects = nullptr;
+    ASSERT_EQ(m_System->getMasterChannelGroup(&master), kOK);
+    ASSERT_EQ(m_System->createChannelGroup("music", &music), kOK);
+    ASSERT_EQ(m_System->createChannelGroup("effects", &effects), kOK);
+    ASSERT_EQ(master->addGroup(music), kOK);
+    ASSERT_EQ(master->addGroup(effects), kOK);
+    // A group inside its own child would mix forever: refused.
+    EXPECT_EQ(music->addGroup(master), kErrInvalidParam);
+
+    const float stereo[8] = {0.1f, 0.2f, 0.1f, 0.2f, 0.1f, 0.2f, 0.1f, 0.2f};
+    const float mono[2] = {0.5f, -0.5f};
+    Sound* a = nullptr;
+    Sound* b = nullptr;
+    ASSERT_EQ(m_System->createSound(stereo, 4, 2, 48000, false, &a), kOK);
+    ASSERT_EQ(m_System->createSound(mono, 2, 1, 48000, true, &b), kOK);
+    EXPECT_EQ(g_LiveBlocksByType[kMemorySampleData], 2);
+    Channel* first = nullptr;
+    Channel* second = nullptr;
+    ASSERT_EQ(m_System->playSound(a, music, false, &first), kOK);
+    ASSERT_EQ(m_System->playSound(b, effects, false, &second), kOK);
+    ASSERT_EQ(music->setVolume(0.5f), kOK);
+    DSPDescription doubling;
+    std::snprintf(doubling.name, sizeof(doubling.name), "Double");
+    doubling.read = &Double;
+    DSP* dsp = nullptr;
+    ASSERT_EQ(m_System->createDSP(&doubling, &dsp), kOK);
+    ASSERT_EQ(effects->addDSP(dsp, nullptr), kOK);
+    EXPECT_EQ(DescribeAudioKitGroupTree(), "master(music effects)");
+
+    std::vector<float> out;
+    ASSERT_TRUE(MixAudioKitBlocks(1, &out));
+    ASSERT_EQ(out.size(), 8u);
+    // music: stereo × 0.5; effects: mono duplicated × 2 (looping).
+    const float expected[8] = {0.05f + 1.0f, 0.1f + 1.0f, 0.05f - 1.0f, 0.1f - 1.0f,
+                               0.05f + 1.0f, 0.1f + 1.0f, 0.05f - 1.0f, 0.1f - 1.0f};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_FLOAT_EQ(out[i], expected[i]) << i;
+    // The stereo voice ended; bypassing the chain leaves the loop as it is.
+    ASSERT_EQ(dsp->setBypass(true), kOK);
+    ASSERT_TRUE(MixAudioKitBlocks(1, &out));
+    EXPECT_FLOAT_EQ(out[0], 0.5f);
+    EXPECT_FLOAT_EQ(out[2], -0.5f);
+    bool playing = true;
+    first->isPlaying(&playing);
+    EXPECT_FALSE(playing);
+    unsigned high = 1, low = 0;
+    ASSERT_EQ(m_System->getDSPClock(&high, &low), kOK);
+    EXPECT_EQ(high, 0u);
+    EXPECT_EQ(low, 8u);
+    EXPECT_EQ(GetAudioKitBlocksMixed(), 2u);
+    EXPECT_GT(g_LiveBlocksByType[kMemoryDSPBuffer], 0);
+
+    EXPECT_EQ(dsp->release(), kOK);
+    EXPECT_EQ(music->release(), kOK);
+    EXPECT_EQ(effects->release(), kOK);
+    EXPECT_EQ(a->release(), kOK);
+    EXPECT_EQ(b->release(), kOK);
+}
+
+TEST_F(AudioKitMixerTest, InjectedFailuresAndTheJournal)
+{
+    FailAudioKitCall("System::createChannelGroup", kErrMemory, 1);
+    ChannelGroup* group = nullptr;
+    EXPECT_EQ(m_System->createChannelGroup("first", &group), kErrMemory);
+    EXPECT_EQ(group, nullptr);
+    ASSERT_EQ(m_System->createChannelGroup("second", &group), kOK);
+    EXPECT_EQ(FindAudioKitCalls("System::createChannelGroup"),
+              (std::vector<std::string>{"System::createChannelGroup first", "System::createChannelGroup second"}));
+    // Objects the caller forgot are reported until released.
+    m_System->release();
+    m_System = nullptr;
+    EXPECT_EQ(ReportLiveAudioKitObjects(),
+              (std::vector<std::string>{"ChannelGroup second", "DSP ChannelGroup", "DSP ChannelGroup Mixer"}));
+    EXPECT_EQ(group->release(), kOK);
+    // Memory can only change hands while nothing lives.
+    System* other = nullptr;
+    ASSERT_EQ(System_Create(&other), kOK);
+    EXPECT_EQ(Memory_Initialize(nullptr, 0, &CountingAllocate, &CountingReallocate, &CountingFree, kMemoryAll),
+              kErrInvalidParam);
+    EXPECT_EQ(other->release(), kOK);
+}

@@ -1,0 +1,197 @@
+#pragma once
+
+#include "Platform/AudioKit/AudioKit.h"
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Serialize/SerializeTraits.h"
+
+#include <atomic>
+#include <cstdint>
+
+class AudioEffectDefinitionHandle;
+struct AudioEffectDefinition;
+
+// The record scripts exchange with SetConfiguration and GetConfiguration.
+struct AudioConfiguration
+{
+    int32_t speakerMode = 0;
+    int32_t dspBufferSize = 0;
+    int32_t sampleRate = 0;
+    int32_t numRealVoices = 0;
+    int32_t numVirtualVoices = 0;
+};
+
+// Checks a kit result: a failure is reported as "<file>(<line>) : Error executing <call> (<kit text>)" and the
+// caller goes on. Returns the result.
+int CheckAudioKitResult(int result, const char* file, int line, const char* call);
+#define CHECK_AUDIO_KIT(file, call) CheckAudioKitResult((call), (file), __LINE__, #call)
+
+// The game's audio settings (class ID 11, manager slot kAudioManager) and the owner of the one kit sound system:
+// its creation from the settings, the channel-group tree, the master DSP and its clock, pause accounting,
+// configuration changes and default-device changes.
+class AudioManager : public GlobalGameManager
+{
+public:
+    static constexpr int kClassID = 11;
+    static constexpr int kMaxSpeakerMode = 7;
+    static constexpr int kMaxSampleRate = 96000;
+    static constexpr int kMaxDSPBufferSize = 8192;
+    static constexpr int kMaxVirtualVoices = 4095;
+    static constexpr int kMaxRealVoices = 255;
+
+    AudioManager(int label, ObjectCreationMode mode);
+    ~AudioManager() override;
+
+    int GetClassIDVirtual() const override { return kClassID; }
+    void Reset() override;
+    void CheckConsistency() override;
+    void AwakeAfterLoad(int mode) override;
+    void PrepareForDeletion() override;
+
+    static void RegisterClass();
+    DECLARE_OBJECT_TRANSFER_SLOTS
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer);
+
+    // Applies the settings: creates the sound system, rebuilds it when a setting it was made with changed.
+    void AwakeFromLoad();
+    bool InitFMOD();
+    bool InitOutput();
+    void CloseFMOD();
+    void ReloadFMOD();
+
+    bool SetConfiguration(const AudioConfiguration& configuration);
+    AudioConfiguration GetConfiguration();
+    void Update();
+    void FixedUpdate() {}
+
+    double GetDSPTime();
+    uint64_t GetDSPClock();
+    void SetListenerPause(bool pause);
+    bool GetListenerPause() const { return m_ListenerPause; }
+    void SetApplicationPause(bool pause);
+    bool IsPaused(bool ignoreListenerPause) const
+    {
+        return m_ApplicationPause || (!ignoreListenerPause && m_ListenerPause);
+    }
+    void SetVolume(float volume);
+    float GetVolume() const { return m_CurrentVolume; }
+    void SetListenerAttributes(const AudioKit::Vector& position, const AudioKit::Vector& velocity,
+                               const AudioKit::Vector& up, const AudioKit::Vector& forward);
+
+    bool SelectOutputDriverByGUID(const AudioKit::Guid* guid);
+    void SetPreferredRecordDriverGUID(const AudioKit::Guid* guid);
+    int GetNumOutputDrivers();
+
+    AudioKit::System* GetFMODSystem() const { return m_System; }
+    AudioKit::ChannelGroup* GetChannelGroupMaster() const { return m_MasterGroup; }
+    AudioKit::ChannelGroup* GetChannelGroupFXIgnoreVolume() const { return m_FXIgnoreVolume; }
+    AudioKit::ChannelGroup* GetChannelGroupFXUseVolume() const { return m_FXUseVolume; }
+    AudioKit::ChannelGroup* GetChannelGroupNoFXIgnoreVolume() const { return m_NoFXIgnoreVolume; }
+    AudioKit::ChannelGroup* GetChannelGroupNoFXUseVolume() const { return m_NoFXUseVolume; }
+
+    // The plug-in effect handles, reserved to 1,024 on first use.
+    dynamic_array<AudioEffectDefinitionHandle*>& GetPluginDSPDescriptions();
+    const AudioEffectDefinition* GetSpatializerDefinition();
+    bool HasSpatializer() const { return !m_SpatializerPlugin.empty(); }
+    bool IsAudioDisabled() const { return m_DisableAudio; }
+    bool GetVirtualizeEffects() const { return m_VirtualizeEffects; }
+
+    // The settings as stored.
+    float GetStoredVolume() const { return m_Volume; }
+    int GetSpeakerMode() const { return m_SpeakerMode; }
+    int GetSampleRate() const { return m_SampleRate; }
+    int GetDSPBufferSizeSetting() const { return m_DSPBufferSize; }
+    int GetVirtualVoiceCount() const { return m_VirtualVoiceCount; }
+    int GetRealVoiceCount() const { return m_RealVoiceCount; }
+    // Copies the configuration into the settings (clamped), without applying them.
+    void SetSettings(const AudioConfiguration& configuration);
+    void SetDisableAudio(bool disable) { m_DisableAudio = disable; }
+    void SetVirtualizeEffects(bool virtualize) { m_VirtualizeEffects = virtualize; }
+    void SetSpeakerModeSetting(int mode) { m_SpeakerMode = mode; }
+
+    // The kit's system callback (device list changes).
+    static int SystemCallback(AudioKit::System* system, int type, void* data1, void* data2);
+
+private:
+    struct ActiveConfiguration
+    {
+        int speakerMode = 2;
+        int sampleRate = 0;
+        int dspBufferSize = 0;
+        int virtualVoices = 512;
+        int realVoices = 32;
+        bool virtualizeEffects = false;
+    };
+
+    bool CheckInitResult(int result, const char* message);
+    bool SetupChannelGroups();
+    void RerouteReverb();
+    void UpdatePauseState();
+    void InvokeOnAudioConfigurationChanged();
+    void ReleaseChannelGroups();
+    bool ActiveConfigurationDiffers() const;
+    void FillHostState();
+
+    float m_Volume = 1.0f;
+    float m_RolloffScale = 1.0f;
+    float m_DopplerFactor = 1.0f;
+    int32_t m_SpeakerMode = 2;
+    int32_t m_SampleRate = 0;
+    int32_t m_DSPBufferSize = 0;
+    int32_t m_VirtualVoiceCount = 512;
+    int32_t m_RealVoiceCount = 32;
+    EngineString m_SpatializerPlugin;
+    bool m_DisableAudio = false;
+    bool m_VirtualizeEffects = true;
+
+    float m_CurrentVolume = 1.0f;
+    bool m_ListenerPause = false;
+    bool m_ApplicationPause = false;
+    AudioKit::System* m_System = nullptr;
+    AudioKit::ChannelGroup* m_MasterGroup = nullptr;
+    AudioKit::ChannelGroup* m_FXIgnoreVolume = nullptr;
+    AudioKit::ChannelGroup* m_FXUseVolume = nullptr;
+    AudioKit::ChannelGroup* m_NoFXIgnoreVolume = nullptr;
+    AudioKit::ChannelGroup* m_NoFXUseVolume = nullptr;
+    AudioKit::DSP* m_MasterDSP = nullptr;
+    AudioEffectDefinitionHandle* m_MasterDSPHandle = nullptr;
+    unsigned m_DriverCaps = 0;
+    int m_DriverSpeakerMode = 2;
+    ActiveConfiguration m_Active;
+    uint64_t m_PausedTicks = 0;
+    uint64_t m_PauseStartTicks = 0;
+    unsigned m_DefaultDSPBufferSize = 0;
+    // Set by the kit's system callback, read by the main thread.
+    std::atomic<bool> m_ConfigurationChangedPending{false};
+    std::atomic<bool> m_DeviceWasChanged{false};
+    std::atomic<bool> m_ResetRequested{false};
+    int m_NotificationDepth = 0;
+    dynamic_array<AudioEffectDefinitionHandle*> m_PluginDescriptions;
+    bool m_PluginDescriptionsReserved = false;
+    AudioKit::Guid m_PreferredRecordDriver;
+    AudioKit::Guid m_PreferredOutputDriver;
+};
+
+// The loaded audio manager, or null.
+AudioManager* GetAudioManagerPointer();
+AudioManager& GetAudioManager();
+
+// Publishes the class (the program's module registration calls it).
+void RegisterAudioClassCallbacks();
+
+template <typename TransferFunction> void AudioManager::Transfer(TransferFunction& transfer)
+{
+    GlobalGameManager::Transfer(transfer);
+    transfer.Transfer(m_Volume, "m_Volume", 0x800);
+    transfer.Transfer(m_RolloffScale, "Rolloff Scale");
+    transfer.Transfer(m_DopplerFactor, "Doppler Factor");
+    transfer.Transfer(m_SpeakerMode, "Default Speaker Mode");
+    transfer.Transfer(m_SampleRate, "m_SampleRate");
+    transfer.Transfer(m_DSPBufferSize, "m_DSPBufferSize");
+    transfer.Transfer(m_VirtualVoiceCount, "m_VirtualVoiceCount");
+    transfer.Transfer(m_RealVoiceCount, "m_RealVoiceCount");
+    transfer.Transfer(m_SpatializerPlugin, "m_SpatializerPlugin");
+    transfer.Transfer(m_DisableAudio, "m_DisableAudio");
+    transfer.Transfer(m_VirtualizeEffects, "m_VirtualizeEffects");
+    transfer.Align();
+}
