@@ -232,13 +232,18 @@ bool AudioManager::InitFMOD()
         return false;
     RerouteReverb();
 
+    CopySettingsToActive();
+    return true;
+}
+
+void AudioManager::CopySettingsToActive()
+{
     m_Active.speakerMode = m_SpeakerMode;
     m_Active.sampleRate = m_SampleRate;
     m_Active.dspBufferSize = m_DSPBufferSize;
     m_Active.virtualVoices = m_VirtualVoiceCount;
     m_Active.realVoices = m_RealVoiceCount;
     m_Active.virtualizeEffects = m_VirtualizeEffects;
-    return true;
 }
 
 void AudioManager::FillHostState()
@@ -324,15 +329,11 @@ bool AudioManager::InitOutput()
                          "FMOD failed to get driver capabilities ... "))
         return false;
 
-    m_Active.speakerMode = m_SpeakerMode;
-    m_Active.sampleRate = m_SampleRate;
-    m_Active.dspBufferSize = m_DSPBufferSize;
-    m_Active.virtualVoices = m_VirtualVoiceCount;
-    m_Active.realVoices = m_RealVoiceCount;
-    m_Active.virtualizeEffects = m_VirtualizeEffects;
+    CopySettingsToActive();
     int speakerMode = m_SpeakerMode;
     if (m_DriverSpeakerMode < speakerMode && speakerMode != kSpeakerModeEncoded)
         speakerMode = m_DriverSpeakerMode;
+    m_Active.speakerMode = speakerMode;
     Result result = m_System->setSpeakerMode(speakerMode);
     if (result != kOK) {
         ReportMessage("FMOD could not set speaker mode to the one specified in the project settings. Falling back to "

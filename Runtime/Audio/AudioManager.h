@@ -131,6 +131,7 @@ private:
     void ReleaseChannelGroups();
     bool ActiveConfigurationDiffers() const;
     void FillHostState();
+    void CopySettingsToActive();
 
     float m_Volume = 1.0f;
     float m_RolloffScale = 1.0f;

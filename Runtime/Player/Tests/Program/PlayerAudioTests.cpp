@@ -23,10 +23,14 @@ protected:
                 found = true;
             }
         EXPECT_TRUE(found) << "the sample has no audio manager";
-        CopySampleData();
+        if (!m_Copied)
+            CopySampleData();
+        m_Copied = true;
         WriteDataFile("globalgamemanagers", managers);
         return RunWithTimeLimit(options, kTimeLimitSeconds);
     }
+
+    bool m_Copied = false;
 };
 
 TEST_F(PlayerAudioTest, TheSampleStartsTheKitOnTheNullOutputAndClosesItAtQuit)
