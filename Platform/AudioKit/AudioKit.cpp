@@ -3,6 +3,8 @@
 
 #include "Runtime/Foundation/Hash/MD5.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -271,6 +273,9 @@ struct SystemImpl : System
     std::atomic<bool> stopMixing{false};
     // The last block's output (inside some unit's buffer) until the graph changes.
     const float* lastOutput = nullptr;
+    // The system device playing the mix, and how much of the last block it has taken.
+    SDL_AudioDeviceID device = 0;
+    size_t deviceTaken = 0;
 };
 
 // Friend of the kit classes: builds and mixes the graph.
@@ -522,6 +527,60 @@ struct Kit
         }
     }
 
+    // The device's thread asks for bytes: whole blocks are mixed as it needs them.
+    static void DeviceCallback(void* data, Uint8* stream, int bytes)
+    {
+        auto* system = static_cast<SystemImpl*>(data);
+        std::lock_guard<std::recursive_mutex> guard(State().lock);
+        const size_t blockFloats = size_t(system->bufferLength) * SpeakerModeChannels(system->speakerMode);
+        float* out = reinterpret_cast<float*>(stream);
+        size_t wanted = size_t(bytes > 0 ? bytes : 0) / sizeof(float);
+        while (wanted > 0) {
+            if (!system->lastOutput || system->deviceTaken >= blockFloats) {
+                if (!MixBlock(*system) || !system->lastOutput) {
+                    std::memset(out, 0, wanted * sizeof(float));
+                    return;
+                }
+                system->deviceTaken = 0;
+            }
+            const size_t run = std::min(wanted, blockFloats - system->deviceTaken);
+            std::memcpy(out, system->lastOutput + system->deviceTaken, run * sizeof(float));
+            system->deviceTaken += run;
+            out += run;
+            wanted -= run;
+        }
+    }
+
+    static bool OpenDevice(SystemImpl& system, const char* name)
+    {
+        SDL_AudioSpec want{};
+        SDL_AudioSpec have{};
+        want.freq = EffectiveRate(system);
+        want.format = AUDIO_F32SYS;
+        want.channels = static_cast<Uint8>(SpeakerModeChannels(system.speakerMode));
+        want.samples = static_cast<Uint16>(std::min<unsigned>(system.bufferLength, 8192));
+        want.callback = &DeviceCallback;
+        want.userdata = &system;
+        // The mix is made in the format asked for: the device converts, never the kit.
+        system.device = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
+        if (system.device == 0)
+            return false;
+        system.deviceTaken = 0;
+        SDL_PauseAudioDevice(system.device, 0);
+        return true;
+    }
+
+    static void CloseDevice(SystemImpl& system)
+    {
+        if (system.device == 0)
+            return;
+        // The device's thread takes the lock to mix: let it go while the device closes.
+        State().lock.unlock();
+        SDL_CloseAudioDevice(system.device);
+        State().lock.lock();
+        system.device = 0;
+    }
+
     static void StopThread(SystemImpl& system)
     {
         if (!system.mixingThread.joinable())
@@ -539,6 +598,7 @@ struct Kit
         if (!system.initialised)
             return;
         StopThread(system);
+        CloseDevice(system);
         Print("AudioKit: %llu blocks mixed, peak %.2f", static_cast<unsigned long long>(system.blocksMixed),
               static_cast<double>(system.peak));
         for (ChannelImpl* channel : system.channels)
@@ -914,11 +974,21 @@ Result System::init(int maxChannels, unsigned flags, void*)
     self.blocksMixed = 0;
     self.peak = 0.0f;
     self.initialised = true;
+    if (self.outputIsDevice && drivers[size_t(self.driver)].systemDevice && !State().manualMixing) {
+        if (!Kit::OpenDevice(self, drivers[size_t(self.driver)].name.c_str())) {
+            Kit::FreeGroup(self.master);
+            Kit::FreeUnit(self.soundcard);
+            self.master = nullptr;
+            self.soundcard = nullptr;
+            self.initialised = false;
+            return kErrOutputInit;
+        }
+    } else if (!State().manualMixing) {
+        self.mixingThread = std::thread(&Kit::MixingThread, &self);
+    }
     Print("AudioKit: output %s, %d Hz, %d channels",
           self.outputIsDevice ? drivers[size_t(self.driver)].name.c_str() : "null", Kit::EffectiveRate(self),
           SpeakerModeChannels(self.speakerMode));
-    if (!State().manualMixing)
-        self.mixingThread = std::thread(&Kit::MixingThread, &self);
     return kOK;
 }
 
@@ -1420,6 +1490,32 @@ Guid AudioKitGuidFromName(const std::string& name)
     std::memcpy(&guid.data3, digest + 6, 2);
     std::memcpy(guid.data4, digest + 8, 8);
     return guid;
+}
+
+int ListAudioKitSystemDevices()
+{
+    std::lock_guard<std::recursive_mutex> guard(State().lock);
+    std::vector<AudioKitDriver> drivers;
+    // Under the headless video driver nobody listens: no device is opened.
+    const char* video = std::getenv("SDL_VIDEODRIVER");
+    const bool headless = video && std::strcmp(video, "offscreen") == 0;
+    if (!headless && (SDL_WasInit(SDL_INIT_AUDIO) || SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)) {
+        static const bool s_QuitAtExit = std::atexit([] { SDL_QuitSubSystem(SDL_INIT_AUDIO); }) == 0;
+        (void)s_QuitAtExit;
+        const int count = SDL_GetNumAudioDevices(0);
+        for (int i = 0; i < count; ++i) {
+            const char* name = SDL_GetAudioDeviceName(i, 0);
+            if (!name)
+                continue;
+            AudioKitDriver driver;
+            driver.name = name;
+            driver.guid = AudioKitGuidFromName(driver.name);
+            driver.systemDevice = true;
+            drivers.push_back(driver);
+        }
+    }
+    State().drivers = drivers;
+    return static_cast<int>(drivers.size());
 }
 
 std::vector<std::string> ReportLiveAudioKitObjects()

@@ -32,8 +32,14 @@ struct AudioKitDriver
     unsigned caps = 0;
     int speakerMode = AudioKit::kSpeakerModeStereo;
     int sampleRate = 48000;
+    // A playback device of the system (SDL2 audio) that init opens; otherwise the kit mixes at real-time pace
+    // into nothing.
+    bool systemDevice = false;
 };
 void SetAudioKitDrivers(const std::vector<AudioKitDriver>& drivers);
+// Lists the system's playback devices (SDL2 audio), one driver each, as the drivers; none under the headless
+// video driver ("offscreen") or when SDL2 has no audio. The player asks for them outside batch mode.
+int ListAudioKitSystemDevices();
 // A driver's GUID from the MD5 of its name.
 AudioKit::Guid AudioKitGuidFromName(const std::string& name);
 

@@ -462,6 +462,10 @@ AudioEffectDefinitionHandle** GetAudioEffectDefinitions(unsigned& count)
             if (!wrapper)
                 continue;
             auto* handle = NewWithLabel<AudioEffectDefinitionHandle>(kMemAudio, wrapper);
+            if (!handle) {
+                wrapper->Release();
+                continue;
+            }
             handle->seen = true;
             handles.push_back(handle);
         }

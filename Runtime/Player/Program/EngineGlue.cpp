@@ -28,6 +28,8 @@
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Platform/AudioKit/AudioKitStandIn.h"
+#include "Runtime/Foundation/Logging/CommandLine.h"
 #include "Runtime/Player/EngineServices.h"
 #include "Runtime/Player/MessageLoop.h"
 #include "Runtime/Player/PlayerMain.h"
@@ -306,6 +308,9 @@ void RegisterModuleClassCallbacks()
     RegisterMeshRendererClassCallbacks();
     RegisterPhysicsClassCallbacks();
     RegisterAudioClassCallbacks();
+    // Outside batch mode the audio kit plays on the system's playback devices.
+    if (!IsBatchMode())
+        ListAudioKitSystemDevices();
 }
 } // namespace
 

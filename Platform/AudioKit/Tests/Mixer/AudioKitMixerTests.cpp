@@ -161,3 +161,20 @@ TEST_F(AudioKitMixerTest, InjectedFailuresAndTheJournal)
               kErrInvalidParam);
     EXPECT_EQ(other->release(), kOK);
 }
+
+TEST(AudioKitDevicesTest, HeadlessRunsListNoSystemDevice)
+{
+    ResetAudioKitStandIn();
+    AudioKitDriver listed;
+    listed.name = "Earlier";
+    SetAudioKitDrivers({listed});
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    EXPECT_EQ(ListAudioKitSystemDevices(), 0);
+    System* system = nullptr;
+    ASSERT_EQ(System_Create(&system), kOK);
+    int count = -1;
+    EXPECT_EQ(system->getNumDrivers(&count), kOK);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(system->release(), kOK);
+    ResetAudioKitStandIn();
+}
