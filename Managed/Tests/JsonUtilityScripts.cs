@@ -155,7 +155,10 @@ namespace JsonTests
         public void OnAfterDeserialize() { Logged.log += "nestedAfter(" + n + ");"; }
     }
 
-    public class Referrer : ScriptableObject
+    public class Asset : ScriptableObject {}
+
+    [Serializable]
+    public class Referrer
     {
         public Object target;
         public Transform transformTarget;
@@ -260,11 +263,11 @@ namespace JsonTests
 
         public static string References(Object target, Transform transformTarget)
         {
-            Referrer referrer = (Referrer)Activator.CreateInstance(typeof(Referrer));
+            Referrer referrer = new Referrer();
             referrer.target = target;
             referrer.transformTarget = transformTarget;
             string json = JsonUtility.ToJson(referrer);
-            Referrer copy = (Referrer)Activator.CreateInstance(typeof(Referrer));
+            Referrer copy = new Referrer();
             JsonUtility.FromJsonOverwrite(json, copy);
             return json + " | " + (copy.target == target) + "," + (copy.transformTarget == transformTarget);
         }
@@ -272,7 +275,7 @@ namespace JsonTests
         // A transform's ID in a field of the game object's class reads as null.
         public static string ReferenceOfAnotherClass(Transform transformTarget)
         {
-            Referrer copy = (Referrer)Activator.CreateInstance(typeof(Referrer));
+            Referrer copy = new Referrer();
             int id = transformTarget.GetInstanceID();
             JsonUtility.FromJsonOverwrite("{\"objects\":[{\"m_FileID\":" + id + "}],\"target\":{\"m_FileID\":" + id + "}}", copy);
             return copy.objects.Length + "," + (copy.objects[0] == null) + "," + (copy.target == transformTarget);

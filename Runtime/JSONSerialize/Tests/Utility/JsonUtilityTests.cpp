@@ -5,7 +5,7 @@
 #include "Runtime/Mono/ManagedCall.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingBindings.h"
-#include "Runtime/Mono/Tests/Support/MonoTestSupport.h"
+#include "Runtime/Mono/Tests/Support/BehaviourTestSupport.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Tests/Support/ObjectModelFixture.h"
 #include "Runtime/Objects/Transform.h"
@@ -14,29 +14,14 @@
 #include <string>
 
 namespace {
-// The runtime on a data folder with the engine assembly and the JSON scripts, the JSON module's calls registered.
-class JsonUtilityTest : public ObjectModelTest
+// The runtime with the script classes and the JSON scripts, the JSON module's calls registered.
+class JsonUtilityTest : public ScriptBehaviourTest
 {
 protected:
-    void TearDown() override
-    {
-        if (m_Manager)
-            DeleteWithLabel(m_Manager, kMemBaseObject);
-        ObjectModelTest::TearDown();
-    }
-
-    void Start()
+    void StartJson()
     {
         RegisterJsonModule();
-        m_Data = std::make_unique<TestDataFolder>();
-        fs::copy_file(ORBEL_JSON_SCRIPTS_ASSEMBLY, m_Data->Managed() / "JsonUtilityScripts.dll");
-        ASSERT_EQ(chdir(m_Data->Root().c_str()), 0);
-        ASSERT_TRUE(m_Data->Load());
-        m_Manager = NewWithLabel<MonoManager>(kMemBaseObject, kMemBaseObject, ObjectCreationMode::Default);
-        for (const char* name : {"OrbelEngine.dll", "", "JsonUtilityScripts.dll"})
-            m_Manager->GetAssemblyNames().emplace_back(name);
-        ReportCapture capture;
-        ASSERT_EQ(m_Manager->ReloadAssemblies(), 0);
+        Start(ORBEL_JSON_SCRIPTS_ASSEMBLY, "JsonUtilityScripts.dll");
     }
 
     // A static method of JsonTests.Calls with string and bool arguments; its string result ("<null>" for null).
@@ -78,18 +63,12 @@ protected:
         return Call(method, [](ManagedCall&) {});
     }
 
-    MonoClass* Class(const char* name)
-    {
-        return m_Manager->GetScriptClass(name, "JsonTests", "JsonUtilityScripts.dll");
-    }
-
-    std::unique_ptr<TestDataFolder> m_Data;
-    MonoManager* m_Manager = nullptr;
+    MonoClass* Class(const char* name) { return GameClass("JsonTests", name); }
 };
 
 #define START_RUNTIME()                                                                                                \
     REQUIRE_FRESH_RUNTIME();                                                                                           \
-    Start();                                                                                                           \
+    StartJson();                                                                                                       \
     if (HasFatalFailure())                                                                                             \
     return
 } // namespace
@@ -121,7 +100,10 @@ TEST_F(JsonUtilityTest, ToJsonWritesEveryFieldKindInItsForm)
     EXPECT_EQ(Write("IntHolder", true), "{\n    \"a\": -7\n}");
     EXPECT_EQ(Write("DerivedClass"), "{\"first\":1,\"second\":2}");
     // A behaviour writes its script fields only.
-    EXPECT_EQ(Write("ScoreBehaviour"), "{\"score\":3}");
+    GameObject* holder = MakeGameObject("Holder");
+    MonoBehaviour* behaviour = LoadBehaviour(*holder, Script("JsonTests", "ScoreBehaviour"));
+    EXPECT_EQ(Call("WriteObject", [&](ManagedCall& call) { call.AddObject(behaviour->GetInstance()); }),
+              "{\"score\":3}");
 }
 
 TEST_F(JsonUtilityTest, ContainersNestedObjectsAndTheFieldsLeftOut)
@@ -160,7 +142,7 @@ TEST_F(JsonUtilityTest, EntryPointsRefuseMisuseAndBadTextLeavingTargetsUnchanged
     EXPECT_EQ(Read("IntHolder", ""), "<null>");
     EXPECT_EQ(Read("IntHolder", "{}"), "{\"a\":-7}");
     EXPECT_EQ(Read("IntHolder", " x"), "ArgumentException:JSON parse error: Invalid value.");
-    EXPECT_EQ(Read("Referrer", "{}"), "ArgumentException:Cannot deserialize JSON to new instances of type 'Referrer.'");
+    EXPECT_EQ(Read("Asset", "{}"), "ArgumentException:Cannot deserialize JSON to new instances of type 'Asset.'");
     EXPECT_EQ(Read("ScoreBehaviour", "{}"),
               "ArgumentException:Cannot deserialize JSON to new instances of type 'ScoreBehaviour.'");
     EXPECT_EQ(Read("AbstractBase", "{}"),
@@ -171,7 +153,7 @@ TEST_F(JsonUtilityTest, EntryPointsRefuseMisuseAndBadTextLeavingTargetsUnchanged
     EXPECT_EQ(Plain("Generic"), "41,9");
 
     // Engine objects other than scripts are refused.
-    GameObject* gameObject = Produce<GameObject>();
+    GameObject* gameObject = MakeGameObject("Engine");
     EXPECT_EQ(Call("WriteObject", [&](ManagedCall& call) { call.AddObject(ScriptingWrapperFor(gameObject)); }),
               "ArgumentException:JsonUtility.ToJson does not support engine types.");
 }
@@ -265,9 +247,8 @@ TEST_F(JsonUtilityTest, CallbacksRunAroundTheFieldsInBothDirections)
 TEST_F(JsonUtilityTest, ReferencesAreWrittenAsFileIDsAndReadOnlyIntoTheirClass)
 {
     START_RUNTIME();
-    GameObject* gameObject = Produce<GameObject>();
-    Transform* transform = Produce<Transform>();
-    gameObject->AddComponentInternal(transform);
+    GameObject* gameObject = MakeGameObject("Target");
+    Transform* transform = static_cast<Transform*>(&gameObject->GetComponentAtIndex(0));
     const std::string result = Call("References", [&](ManagedCall& call) {
         call.AddObject(ScriptingWrapperFor(gameObject));
         call.AddObject(ScriptingWrapperFor(transform));
