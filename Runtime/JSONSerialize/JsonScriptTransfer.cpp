@@ -506,7 +506,7 @@ template <bool kWrite> void ExecuteJsonArray(const TransferCommandData& data, Tr
         JsonTransferWriter& writer = *static_cast<JsonTransferWriter*>(state.transfer);
         if (!writer.BeginField(data.fieldName, data.metaFlags))
             return;
-        writer.SetArray();
+        writer.SetArray(slot.array && slot.count > 0 ? static_cast<size_t>(slot.count) : 0);
         WriteArrayElements(writer, data, slot, nested);
         writer.EndField();
     } else {

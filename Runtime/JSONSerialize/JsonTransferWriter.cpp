@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace {
 // The library's printers with two numbers mended: a zero prints without its sign, and a value that is not finite
@@ -24,6 +25,24 @@ public:
     }
 };
 
+// A block each thread keeps for its writers' documents, grown to the largest document seen up to a limit: filling
+// fresh pages costs more than building the document in memory already touched.
+constexpr size_t kKeptBlockLimit = 8 * 1024 * 1024;
+struct KeptBlock
+{
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t size = 0;
+    bool inUse = false;
+};
+thread_local KeptBlock t_KeptBlock;
+
+rapidjson::MemoryPoolAllocator<> MakeAllocator(bool useKeptBlock)
+{
+    if (useKeptBlock && t_KeptBlock.size)
+        return rapidjson::MemoryPoolAllocator<>(t_KeptBlock.bytes.get(), t_KeptBlock.size);
+    return rapidjson::MemoryPoolAllocator<>();
+}
+
 void FormatHex(const void* value, char (&text)[17])
 {
     static const char kDigits[] = "0123456789abcdef";
@@ -36,11 +55,33 @@ void FormatHex(const void* value, char (&text)[17])
 }
 } // namespace
 
-JsonTransferWriter::JsonTransferWriter(uint32_t flags) : m_Flags(flags)
+JsonTransferWriter::JsonTransferWriter(uint32_t flags)
+    : m_Flags(flags), m_UsesKeptBlock(!t_KeptBlock.inUse), m_Allocator(MakeAllocator(m_UsesKeptBlock)),
+      m_Document(&m_Allocator)
 {
+    t_KeptBlock.inUse = t_KeptBlock.inUse || m_UsesKeptBlock;
     m_Document.SetObject();
     m_MetaFlags.reserve(64);
     m_MetaFlags.push_back(0);
+    m_Open.reserve(64);
+    m_OpenNames.reserve(64);
+}
+
+JsonTransferWriter::~JsonTransferWriter()
+{
+    if (!m_UsesKeptBlock)
+        return;
+    const size_t used = m_Allocator.Size();
+    // The document and the block it started in go together; the next document gets room for this one.
+    m_Open.clear();
+    m_Document.SetNull();
+    m_Allocator.Clear();
+    if (used > t_KeptBlock.size && used <= kKeptBlockLimit) {
+        t_KeptBlock.bytes.reset();
+        t_KeptBlock.size = used + used / 4 + 1024;
+        t_KeptBlock.bytes = std::make_unique<uint8_t[]>(t_KeptBlock.size);
+    }
+    t_KeptBlock.inUse = false;
 }
 
 bool JsonTransferWriter::BeginField(const char* name, uint32_t metaFlags)

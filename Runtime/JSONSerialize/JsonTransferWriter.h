@@ -21,6 +21,9 @@ class JsonTransferWriter
 {
 public:
     explicit JsonTransferWriter(uint32_t flags);
+    ~JsonTransferWriter();
+    JsonTransferWriter(const JsonTransferWriter&) = delete;
+    JsonTransferWriter& operator=(const JsonTransferWriter&) = delete;
 
     uint32_t GetFlags() const { return m_Flags; }
     uint32_t CurrentMetaFlags() const { return m_MetaFlags.back(); }
@@ -32,7 +35,7 @@ public:
 
     // Valid until the next field is begun or ended.
     rapidjson::Value& Current() { return m_Open.empty() ? m_Document : m_Open.back(); }
-    rapidjson::Document::AllocatorType& Allocator() { return m_Document.GetAllocator(); }
+    rapidjson::Document::AllocatorType& Allocator() { return m_Allocator; }
 
     void SetBool(bool value) { Current().SetBool(value); }
     void SetInt(int32_t value) { Current().SetInt(value); }
@@ -43,7 +46,13 @@ public:
     void SetDouble(double value) { Current().SetDouble(value); }
     // The text up to its first zero byte, copied.
     void SetString(const char* text, size_t length);
-    void SetArray() { Current().SetArray(); }
+    // An array with room for the elements that will follow, so that appending never moves it.
+    void SetArray(size_t capacity = 0)
+    {
+        Current().SetArray();
+        if (capacity)
+            Current().Reserve(static_cast<rapidjson::SizeType>(capacity), Allocator());
+    }
 
     // One named primitive field.
     template <typename T> void TransferField(T value, const char* name, uint32_t metaFlags)
@@ -75,6 +84,9 @@ private:
     void SetNumber(double value) { SetDouble(value); }
 
     uint32_t m_Flags;
+    // The document's memory starts in the thread's kept block when no other writer of the thread holds it.
+    bool m_UsesKeptBlock;
+    rapidjson::MemoryPoolAllocator<> m_Allocator;
     rapidjson::Document m_Document;
     std::vector<uint32_t, stl_allocator<uint32_t, kMemTempAlloc>> m_MetaFlags;
     // The values of the open fields, innermost last, and their names.
