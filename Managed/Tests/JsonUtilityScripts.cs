@@ -155,6 +155,16 @@ namespace JsonTests
         public void OnAfterDeserialize() { Logged.log += "nestedAfter(" + n + ");"; }
     }
 
+    // Writes another object as JSON while it is being written itself.
+    [Serializable]
+    public class Reentrant : ISerializationCallbackReceiver
+    {
+        public string inner;
+        public int after = 1;
+        public void OnBeforeSerialize() { inner = JsonUtility.ToJson(new Containers()); }
+        public void OnAfterDeserialize() {}
+    }
+
     public class Asset : ScriptableObject {}
 
     [Serializable]

@@ -32,14 +32,22 @@ struct KeptBlock
 {
     std::unique_ptr<uint8_t[]> bytes;
     size_t size = 0;
+    // Room the last document wanted; the block grows to it before the next document starts in it.
+    size_t wanted = 0;
     bool inUse = false;
 };
 thread_local KeptBlock t_KeptBlock;
 
 rapidjson::MemoryPoolAllocator<> MakeAllocator(bool useKeptBlock)
 {
-    if (useKeptBlock && t_KeptBlock.size)
-        return rapidjson::MemoryPoolAllocator<>(t_KeptBlock.bytes.get(), t_KeptBlock.size);
+    KeptBlock& kept = t_KeptBlock;
+    if (useKeptBlock && kept.wanted > kept.size) {
+        kept.bytes.reset();
+        kept.bytes = std::make_unique<uint8_t[]>(kept.wanted);
+        kept.size = kept.wanted;
+    }
+    if (useKeptBlock && kept.size)
+        return rapidjson::MemoryPoolAllocator<>(kept.bytes.get(), kept.size);
     return rapidjson::MemoryPoolAllocator<>();
 }
 
@@ -71,16 +79,10 @@ JsonTransferWriter::~JsonTransferWriter()
 {
     if (!m_UsesKeptBlock)
         return;
+    // The allocator still refers to the block until it is gone: the block only grows when the next writer starts.
     const size_t used = m_Allocator.Size();
-    // The document and the block it started in go together; the next document gets room for this one.
-    m_Open.clear();
-    m_Document.SetNull();
-    m_Allocator.Clear();
-    if (used > t_KeptBlock.size && used <= kKeptBlockLimit) {
-        t_KeptBlock.bytes.reset();
-        t_KeptBlock.size = used + used / 4 + 1024;
-        t_KeptBlock.bytes = std::make_unique<uint8_t[]>(t_KeptBlock.size);
-    }
+    if (used > t_KeptBlock.size && used <= kKeptBlockLimit)
+        t_KeptBlock.wanted = used + used / 4 + 1024;
     t_KeptBlock.inUse = false;
 }
 

@@ -98,6 +98,12 @@ TEST_F(JsonUtilityTest, ToJsonWritesEveryFieldKindInItsForm)
     // A value the printer would refuse prints as null and the fields after it follow.
     EXPECT_EQ(Write("NotFinite"), "{\"before\":1.0,\"nan\":null,\"inf\":null,\"after\":2}");
     EXPECT_EQ(Write("IntHolder", true), "{\n    \"a\": -7\n}");
+    // A text written from a callback while its owner is written: each document keeps its own memory.
+    const std::string containers = Write("Containers");
+    std::string escaped;
+    for (char c : containers)
+        escaped += c == '"' ? std::string("\\\"") : std::string(1, c);
+    EXPECT_EQ(Write("Reentrant"), "{\"inner\":\"" + escaped + "\",\"after\":1}");
     EXPECT_EQ(Write("DerivedClass"), "{\"first\":1,\"second\":2}");
     // A behaviour writes its script fields only.
     GameObject* holder = MakeGameObject("Holder");
