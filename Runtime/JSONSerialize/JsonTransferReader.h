@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 // Reads named field transfers out of a parsed JSON document, leniently: a missing member leaves the destination
