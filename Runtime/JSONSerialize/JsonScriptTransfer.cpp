@@ -262,16 +262,6 @@ void ReadValueHere(JsonTransferReader& reader, ScriptValueKind kind, uint8_t* ad
     }
 }
 
-// The next count commands as a list of their own; the outer cursor moves past them.
-TransferCommandCursor TakeNestedCommands(TransferRunState& state, int32_t count)
-{
-    const TransferCommand* first = state.cursor.next;
-    const TransferCommand* end = first + std::clamp<ptrdiff_t>(count, 0, state.cursor.end - first);
-    state.cursor.next = end;
-    state.cursor.remaining = static_cast<int32_t>(state.cursor.end - end);
-    return TransferCommandCursor{first, first, end, static_cast<int32_t>(end - first)};
-}
-
 void RunNested(TransferCommandCursor commands, void* transfer, const ScriptInstanceView& view)
 {
     RunTransferCommands(commands, transfer, view);
@@ -329,13 +319,6 @@ template <bool kWrite> void ExecuteJsonReference(const TransferCommandData& data
     }
 }
 
-size_t ValueTypeSize(MonoClass* klass)
-{
-    const int32_t size = Mono().mono_class_instance_size(klass);
-    const size_t header = GetManagedObjectHeaderSize();
-    return size > 0 && static_cast<size_t>(size) > header ? static_cast<size_t>(size) - header : 0;
-}
-
 // The element objects of an array of script objects; a null class element is replaced by a new object.
 struct ObjectElements
 {
@@ -365,11 +348,9 @@ struct ObjectElements
             return ScriptInstanceView{false, address, klass};
         MonoObject* element = LoadScriptingReference(address);
         if (!element) {
-            element = Mono().mono_object_new(Mono().mono_domain_get(), klass);
-            if (element) {
-                RunDefaultConstructorLogged(element);
+            element = NewConstructedObject(klass);
+            if (element)
                 StoreScriptingReference(address, element);
-            }
         }
         return ScriptInstanceView{true, element, klass};
     }
@@ -646,11 +627,7 @@ void AddJsonFieldCommand(MonoClass* owner, ScriptFieldInfo& info, const CommonSc
     }
     if (!IsNestedCandidate(info))
         return;
-    const bool valueType = info.typeCode == kScriptTypeValueType;
-    const size_t header = GetManagedObjectHeaderSize();
-    const size_t ownerSize = static_cast<size_t>(std::max(Mono().mono_class_instance_size(owner), 0));
-    const size_t fieldSize = valueType ? ValueTypeSize(info.valueClass) : sizeof(void*);
-    if (offset < 0 || static_cast<size_t>(offset) < header || static_cast<size_t>(offset) + fieldSize > ownerSize)
+    if (!NestedFieldFits(owner, info, offset))
         return;
     TransferCommand command = MakeFieldCommand(info, offset, &ExecuteJsonNested<kWrite>);
     AppendNestedCommands<kWrite>(command, info.valueClass, info.depth + 1, list);
