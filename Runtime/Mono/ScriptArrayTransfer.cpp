@@ -43,22 +43,6 @@ MonoClass* ListItemsClass(MonoClass* listClass)
     return type ? Mono().mono_class_from_mono_type(type) : nullptr;
 }
 
-// The managed object of an element: the class it must be of, or null.
-MonoObject* TypedScriptingObject(int instanceID, int flags, MonoClass* klass)
-{
-    MonoObject* object = InstanceIDToScriptingObject(instanceID, flags);
-    // A stored reference to an object of another class would break the field's type.
-    if (object && klass && !Mono().mono_object_isinst(object, klass))
-        return nullptr;
-    return object;
-}
-
-int ReferenceInstanceID(const void* address)
-{
-    MonoObject* object = LoadScriptingReference(address);
-    return object ? ScriptingObjectGetInstanceID(object) : 0;
-}
-
 void BuildReferenceNode(TypeTreeBuilder& builder, const char* name, MonoClass* klass, const void* address,
                         uint32_t metaFlags)
 {
@@ -269,6 +253,21 @@ MonoArray* NewScriptingArray(MonoClass* elementClass, size_t length)
 void StoreScriptingReference(void* address, MonoObject* value)
 {
     Mono().mono_gc_wbarrier_generic_store(address, value);
+}
+
+MonoObject* TypedScriptingObject(int instanceID, int flags, MonoClass* klass)
+{
+    MonoObject* object = InstanceIDToScriptingObject(instanceID, flags);
+    // A stored reference to an object of another class would break the field's type.
+    if (object && klass && !Mono().mono_object_isinst(object, klass))
+        return nullptr;
+    return object;
+}
+
+int ReferenceInstanceID(const void* address)
+{
+    MonoObject* object = LoadScriptingReference(address);
+    return object ? ScriptingObjectGetInstanceID(object) : 0;
 }
 
 size_t FillScriptingArrayWithWrappers(MonoArray* array, Object* const* objects, size_t count, size_t start)

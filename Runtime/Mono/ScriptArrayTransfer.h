@@ -42,6 +42,10 @@ inline MonoObject* LoadScriptingReference(const void* address)
     std::memcpy(&value, address, sizeof(value));
     return value;
 }
+// The managed object of an instance ID when it is of the class (a reference field's type), else null.
+MonoObject* TypedScriptingObject(int instanceID, int flags, MonoClass* klass);
+// The instance ID of the managed reference stored at the address; 0 for null.
+int ReferenceInstanceID(const void* address);
 
 // Stores the managed wrapper of each native object from start on, then nulls the rest of the array; returns the
 // number of native objects.

@@ -76,21 +76,6 @@ bool FindEngineValueKind(MonoClass* klass, const CommonScriptingClasses& common,
     return false;
 }
 
-// The field's bytes lie inside the object, and a managed structure has the size of the native value it is
-// read as: whatever the data says, an executor never writes past the field.
-bool FieldFitsKind(MonoClass* owner, const ScriptFieldInfo& info, ScriptValueKind kind, int32_t offset)
-{
-    const size_t header = GetManagedObjectHeaderSize();
-    const size_t size = GetScriptValueMemorySize(kind);
-    const size_t ownerSize = static_cast<size_t>(Mono().mono_class_instance_size(owner));
-    if (offset < 0 || static_cast<size_t>(offset) < header || static_cast<size_t>(offset) + size > ownerSize)
-        return false;
-    if (kind < kScriptValueVector2)
-        return true;
-    const size_t valueSize = static_cast<size_t>(Mono().mono_class_instance_size(info.valueClass));
-    return valueSize >= header && valueSize - header == size;
-}
-
 // Runs the callback where the mode calls it: writers and the remap before the fields, readers after them, the
 // remap after them only when it writes references back, the builder never.
 template <typename Mode> void ExecuteSerializationCallback(const TransferCommandData& data, TransferRunState& state)
@@ -166,6 +151,19 @@ void BuildTransferCommandList(MonoClass* klass, int depth, TransferListKey key, 
                                            list, true, false, &ExecuteSerializationCallback<Mode>);
 }
 } // namespace
+
+bool FieldFitsKind(MonoClass* owner, const ScriptFieldInfo& info, ScriptValueKind kind, int32_t offset)
+{
+    const size_t header = GetManagedObjectHeaderSize();
+    const size_t size = GetScriptValueMemorySize(kind);
+    const size_t ownerSize = static_cast<size_t>(Mono().mono_class_instance_size(owner));
+    if (offset < 0 || static_cast<size_t>(offset) < header || static_cast<size_t>(offset) + size > ownerSize)
+        return false;
+    if (kind < kScriptValueVector2)
+        return true;
+    const size_t valueSize = static_cast<size_t>(Mono().mono_class_instance_size(info.valueClass));
+    return valueSize >= header && valueSize - header == size;
+}
 
 TransferCommand MakeFieldCommand(const ScriptFieldInfo& info, int32_t fieldOffset, TransferCommandExecutor executor)
 {

@@ -64,6 +64,10 @@ struct ScriptFieldInfo
 // flags; the element members name the field's own class); the caller adds what its kind needs.
 TransferCommand MakeFieldCommand(const ScriptFieldInfo& info, int32_t fieldOffset, TransferCommandExecutor executor);
 
+// The field's bytes lie inside the object, and a managed structure has the size of the native value it is read
+// as: whatever the data says, an executor never writes past the field.
+bool FieldFitsKind(MonoClass* owner, const ScriptFieldInfo& info, ScriptValueKind kind, int32_t offset);
+
 // Fills the field's information from the runtime.
 ScriptFieldInfo MakeScriptFieldInfo(MonoClassField* field, TransferListKey key, int depth);
 

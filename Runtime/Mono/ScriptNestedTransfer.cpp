@@ -18,31 +18,6 @@
 namespace {
 constexpr uint32_t kSerializableClassFlag = 0x2000;
 
-size_t ValueTypeSize(MonoClass* klass)
-{
-    const int32_t size = Mono().mono_class_instance_size(klass);
-    const size_t header = GetManagedObjectHeaderSize();
-    return size > 0 && static_cast<size_t>(size) > header ? static_cast<size_t>(size) - header : 0;
-}
-
-MonoObject* NewConstructedObject(MonoClass* klass)
-{
-    MonoObject* object = Mono().mono_object_new(Mono().mono_domain_get(), klass);
-    if (object)
-        RunDefaultConstructorLogged(object);
-    return object;
-}
-
-// The next count commands as a list of their own; the outer cursor moves past them.
-TransferCommandCursor TakeNestedCommands(TransferRunState& state, int32_t count)
-{
-    const TransferCommand* first = state.cursor.next;
-    const TransferCommand* end = first + std::clamp<ptrdiff_t>(count, 0, state.cursor.end - first);
-    state.cursor.next = end;
-    state.cursor.remaining = static_cast<int32_t>(state.cursor.end - end);
-    return TransferCommandCursor{first, first, end, static_cast<int32_t>(end - first)};
-}
-
 void RunNested(TransferCommandCursor commands, void* transfer, const ScriptInstanceView& view)
 {
     RunTransferCommands(commands, transfer, view);
@@ -225,6 +200,39 @@ template <typename Mode> void ExecuteNestedClassArray(const TransferCommandData&
 }
 } // namespace
 
+size_t ValueTypeSize(MonoClass* klass)
+{
+    const int32_t size = Mono().mono_class_instance_size(klass);
+    const size_t header = GetManagedObjectHeaderSize();
+    return size > 0 && static_cast<size_t>(size) > header ? static_cast<size_t>(size) - header : 0;
+}
+
+MonoObject* NewConstructedObject(MonoClass* klass)
+{
+    MonoObject* object = Mono().mono_object_new(Mono().mono_domain_get(), klass);
+    if (object)
+        RunDefaultConstructorLogged(object);
+    return object;
+}
+
+TransferCommandCursor TakeNestedCommands(TransferRunState& state, int32_t count)
+{
+    const TransferCommand* first = state.cursor.next;
+    const TransferCommand* end = first + std::clamp<ptrdiff_t>(count, 0, state.cursor.end - first);
+    state.cursor.next = end;
+    state.cursor.remaining = static_cast<int32_t>(state.cursor.end - end);
+    return TransferCommandCursor{first, first, end, static_cast<int32_t>(end - first)};
+}
+
+bool NestedFieldFits(MonoClass* owner, const ScriptFieldInfo& info, int32_t offset)
+{
+    const bool valueType = info.typeCode == kScriptTypeValueType;
+    const size_t header = GetManagedObjectHeaderSize();
+    const size_t ownerSize = static_cast<size_t>(std::max(Mono().mono_class_instance_size(owner), 0));
+    const size_t fieldSize = valueType ? ValueTypeSize(info.valueClass) : sizeof(void*);
+    return offset >= 0 && static_cast<size_t>(offset) >= header && static_cast<size_t>(offset) + fieldSize <= ownerSize;
+}
+
 bool IsSerializableNestedClass(MonoClass* klass)
 {
     if (!klass || !(Mono().mono_class_get_flags(klass) & kSerializableClassFlag) ||
@@ -273,11 +281,7 @@ void CompileNestedClassFieldCommand(MonoClass* owner, ScriptFieldInfo& info, Tra
         Mono().mono_class_is_enum(info.valueClass) || !IsSerializableNestedClass(info.valueClass))
         return;
     const int32_t offset = static_cast<int32_t>(Mono().mono_field_get_offset(info.field));
-    const bool valueType = info.typeCode == kScriptTypeValueType;
-    const size_t header = GetManagedObjectHeaderSize();
-    const size_t ownerSize = static_cast<size_t>(std::max(Mono().mono_class_instance_size(owner), 0));
-    const size_t fieldSize = valueType ? ValueTypeSize(info.valueClass) : sizeof(void*);
-    if (offset < 0 || static_cast<size_t>(offset) < header || static_cast<size_t>(offset) + fieldSize > ownerSize)
+    if (!NestedFieldFits(owner, info, offset))
         return;
     TransferCommandList nested;
     nested.depthLimitReported = list.depthLimitReported;

@@ -626,7 +626,7 @@ bool WriteSerializedFileFromJson(const std::string& json, std::vector<uint8_t>& 
 {
     output.clear();
     rapidjson::Document document;
-    if (!ParseJsonDocument(json, document, error)) {
+    if (!ParseDescriptionJson(json, document, error)) {
         error = "the description is not valid JSON: " + error;
         return false;
     }

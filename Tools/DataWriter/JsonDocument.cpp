@@ -4,7 +4,7 @@
 
 // RapidJSON's parse stacks add to their null start pointer before their first allocation; this file, which
 // only parses, is built without the sanitizers' pointer-overflow check (see CMakeLists.txt).
-bool ParseJsonDocument(const std::string& text, rapidjson::Document& document, std::string& error)
+bool ParseDescriptionJson(const std::string& text, rapidjson::Document& document, std::string& error)
 {
     document.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseNanAndInfFlag>(text.c_str(), text.size());
     if (!document.HasParseError())

@@ -6,4 +6,4 @@
 
 // Parses JSON text into the document without recursion on its nesting; false with the reason and byte offset
 // in error.
-bool ParseJsonDocument(const std::string& text, rapidjson::Document& document, std::string& error);
+bool ParseDescriptionJson(const std::string& text, rapidjson::Document& document, std::string& error);

@@ -1,4 +1,5 @@
 // Scripts of the scripted-update and player start-up benchmarks.
+using System;
 using System.Collections.Generic;
 using OrbelEngine;
 
@@ -48,6 +49,29 @@ namespace Bench
     {
         public float[] samples;
         public List<Vector3> path;
+    }
+
+    // A document for the JSON benchmark: objects of ten fields and a bulk float array.
+    [Serializable]
+    public class JsonItem
+    {
+        public int a = 1;
+        public int b = -2;
+        public float c = 0.5f;
+        public float d = 1.25f;
+        public string name = "item";
+        public bool on = true;
+        public long id = 123456789;
+        public double value = 3.75;
+        public Vector3 position = new Vector3(1, 2, 3);
+        public short s = 7;
+    }
+
+    [Serializable]
+    public class JsonDocument
+    {
+        public JsonItem[] items;
+        public float[] samples;
     }
 
     // Coroutines that yield null every frame, and the same enumerators stepped by a plain loop inside the runtime.
