@@ -35,6 +35,7 @@
 #include "Runtime/Player/Settings/InputManager.h"
 #include "Runtime/Player/Settings/SettingsColorSpace.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Player/TimeManagerScriptSource.h"
 #include "Runtime/Plugins/PluginManager.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/Renderer.h"
@@ -241,6 +242,8 @@ float SmoothDeltaTime()
     return time ? time->GetSmoothDeltaTime() : 0.0f;
 }
 
+TimeManagerScriptSource g_TimeManagerScriptSource;
+
 // Script components read on the loading thread bind to their classes there, which needs the thread attached.
 // A player without a runtime (none found) reads no scripts.
 void AttachLoadingThread()
@@ -321,6 +324,7 @@ void InstallPlayerEngineServices()
     hooks.renderCameras = &RenderCameras;
     SetPlayerEngineHooks(hooks);
     SetBuiltinTimeSource({&TimeSinceLevelLoad, &DeltaTime, &SmoothDeltaTime});
+    SetScriptTimeSource(&g_TimeManagerScriptSource);
     SetLoadingThreadScripting(&g_LoadingThreadScripting);
     SetApplicationQuitRequest(&SetInputManagerShouldQuit);
     AddInternalCallRegistration(&RegisterQualitySettingsColorSpaceBindings);
