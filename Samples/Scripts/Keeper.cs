@@ -28,7 +28,7 @@ namespace Sample
             m_Lantern.transform.localPosition = new Vector3(0f, 2f, 0f);
             m_Lantern.transform.LookAt(bench.transform);
             Vector3 forward = m_Lantern.transform.TransformDirection(new Vector3(0f, 0f, 1f));
-            Debug.Log("Keeper hung " + transform.GetChild(0).name + " at " + m_Lantern.transform.position +
+            Debug.Log("Keeper hung " + transform.GetChild(transform.childCount - 1).name + " at " + m_Lantern.transform.position +
                       " facing " + forward + ", found again: " + (transform.Find("Lantern") != null), this);
             m_Lantern.SetActive(false);
             Debug.Log("Keeper put out the lantern: " + m_Lantern.activeInHierarchy, this);
