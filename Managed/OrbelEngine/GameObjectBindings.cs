@@ -17,13 +17,6 @@ namespace OrbelEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern GameObject Find(string name);
 
-        // The engine stores the result into the pointer-sized field that ends at the given address.
-        struct ComponentSlot
-        {
-            public Component component;
-            public IntPtr end;
-        }
-
         public unsafe Component GetComponent(Type type)
         {
             ComponentSlot slot = new ComponentSlot();

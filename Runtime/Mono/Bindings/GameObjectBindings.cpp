@@ -48,7 +48,10 @@ MonoObject* GameObject_FindGameObjectsWithTag(MonoString* tag)
     const int number = ScriptTagNameToTag(tag);
     dynamic_array<GameObject*> found;
     FindGameObjectsWithTag(number, found);
-    MonoClass* gameObjectClass = GetScriptingManager()->GetClassForClassID(GameObject::kClassID);
+    ScriptingManager* manager = GetScriptingManager();
+    MonoClass* gameObjectClass = manager ? manager->GetClassForClassID(GameObject::kClassID) : nullptr;
+    if (!gameObjectClass)
+        return nullptr;
     static_assert(sizeof(GameObject*) == sizeof(Object*));
     return reinterpret_cast<MonoObject*>(
         FillScriptingObjectArray(gameObjectClass, reinterpret_cast<Object* const*>(found.data()), found.size()));

@@ -1,4 +1,5 @@
 #include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/MonoBehaviourInvoke.h"
 #include "Runtime/Mono/ScriptTimeSource.h"
 #include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Mono/Tests/Support/BehaviourTestSupport.h"
@@ -440,6 +441,15 @@ TEST_F(EngineApiBindingTest, InvokesRunCancelAndRefuseBadRates)
     });
     cancel(nullptr);
     EXPECT_EQ(pending(), "False,False,False,False");
+
+    // An invoke whose behaviour lost its script instance is skipped when due.
+    EXPECT_EQ(repeat("Ping", 0.5f, 0.0f), "scheduled");
+    target->ReleaseScriptInstance();
+    ASSERT_TRUE(m_Calls->HasDelayedCall(target->GetInstanceID(), &InvokeDelayedCallback, nullptr, nullptr));
+    for (int frame = 0; frame < 4; ++frame)
+        NextFrame(0.25);
+    EXPECT_EQ(Log(), "");
+    EXPECT_FALSE(m_Calls->HasDelayedCall(target->GetInstanceID(), &InvokeDelayedCallback, nullptr, nullptr));
 }
 
 TEST_F(EngineApiBindingTest, CoroutinesStartFromScriptsAndTheirObjectsAreFinalized)
