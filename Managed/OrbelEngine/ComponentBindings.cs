@@ -6,6 +6,13 @@ namespace OrbelEngine
 {
     public enum SendMessageOptions { RequireReceiver = 0, DontRequireReceiver = 1 }
 
+    // The engine stores a fast-path query's result into the pointer-sized field that ends at the given address.
+    struct ComponentSlot
+    {
+        public Component component;
+        public IntPtr end;
+    }
+
     public partial class Component
     {
         public extern Transform transform
@@ -16,13 +23,6 @@ namespace OrbelEngine
         public extern GameObject gameObject
         {
             [MethodImpl(MethodImplOptions.InternalCall)] get;
-        }
-
-        // The engine stores the result into the pointer-sized field that ends at the given address.
-        struct ComponentSlot
-        {
-            public Component component;
-            public IntPtr end;
         }
 
         public unsafe Component GetComponent(Type type)

@@ -6,7 +6,7 @@ namespace OrbelEngine
 {
     public class YieldInstruction {}
 
-    public sealed class Coroutine : YieldInstruction { internal IntPtr m_Ptr; }
+    public sealed partial class Coroutine : YieldInstruction { internal IntPtr m_Ptr; }
     public sealed class WaitForSeconds : YieldInstruction
     {
         internal float m_Seconds;

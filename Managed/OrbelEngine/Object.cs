@@ -29,8 +29,8 @@ namespace OrbelEngine
 
     public partial class Component : Object {}
     public class Behaviour : Component {}
-    public class MonoBehaviour : Behaviour {}
-    public class Transform : Component
+    public partial class MonoBehaviour : Behaviour {}
+    public partial class Transform : Component
     {
         public Vector3 position
         {

@@ -3,13 +3,9 @@
 #include "Runtime/Files/ApplicationFolders.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Math/ActiveColorSpace.h"
-#include "Runtime/Foundation/Math/Vector3f.h"
 #include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingObjects.h"
-#include "Runtime/Objects/Component.h"
-#include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/Transform.h"
 
 namespace {
 // Every script log line may ignore the line number.
@@ -67,17 +63,6 @@ int QualitySettings_get_activeColorSpace()
     return GetActiveColorSpace();
 }
 
-void Transform_INTERNAL_get_position(MonoObject* self, Vector3f* position)
-{
-    *position = ScriptingThis<Transform>(self).GetPosition();
-}
-
-void Transform_INTERNAL_set_position(MonoObject* self, const Vector3f* position)
-{
-    const Vector3f value = *position;
-    ScriptingThis<Transform>(self).SetPosition(value);
-}
-
 } // namespace
 
 void RegisterDebugLogHandlerBindings()
@@ -103,12 +88,4 @@ void RegisterQualitySettingsColorSpaceBindings()
 {
     AddInternalCall("OrbelEngine.QualitySettings::get_activeColorSpace",
                     reinterpret_cast<const void*>(&QualitySettings_get_activeColorSpace));
-}
-
-void RegisterTransformPositionBindings()
-{
-    AddInternalCall("OrbelEngine.Transform::INTERNAL_get_position",
-                    reinterpret_cast<const void*>(&Transform_INTERNAL_get_position));
-    AddInternalCall("OrbelEngine.Transform::INTERNAL_set_position",
-                    reinterpret_cast<const void*>(&Transform_INTERNAL_set_position));
 }

@@ -3,6 +3,7 @@
 #include "Runtime/Mono/CoreScriptBindings.h"
 
 #include "Runtime/Mono/MonoEntryPoints.h"
+#include "Runtime/Mono/ScriptingObjectServices.h"
 
 #include <cstring>
 
@@ -38,6 +39,21 @@ MonoArray* FillScriptingObjectArray(MonoClass* elementClass, Object* const* obje
     return array;
 }
 
+void WriteComponentFastPathResult(GameObject& gameObject, MonoObject* type, intptr_t slotEnd)
+{
+    char* slot = reinterpret_cast<char*>(slotEnd) - sizeof(MonoObject*);
+    MonoObject* result = nullptr;
+    std::memcpy(slot, &result, sizeof(result));
+    result = GetComponentFastPathImpl(gameObject, type);
+    std::memcpy(slot, &result, sizeof(result));
+}
+
+void SendScriptMessageFromBinding(GameObject& gameObject, MonoString* methodName, MonoObject* value,
+                                  ScriptMessageSender send)
+{
+    send(gameObject, ScriptingStringArg(methodName).ToUTF8().c_str(), value);
+}
+
 void AddInternalCall(const char* name, const void* function)
 {
     g_MonoEntryPoints.mono_add_internal_call(name, function);
@@ -52,7 +68,7 @@ void RegisterInternalCallFamily(const char* const* names, const void* const* fun
 namespace {
 // The core families in registration order; each later issue fills in its routine.
 const InternalCallFamilyEntry kCoreFamilies[] = {
-    {"SystemInfo, Coroutine, ScriptableObject, Profiler", nullptr},
+    {"SystemInfo, Coroutine, ScriptableObject, Profiler", &RegisterCoroutineBindings},
     {"LayerMask", nullptr},
     {"SortingLayer", nullptr},
     {"CrashReport", nullptr},
@@ -75,12 +91,12 @@ const InternalCallFamilyEntry kCoreFamilies[] = {
     {"Camera", nullptr},
     {"Component", &RegisterComponentBindings},
     {"Compute shaders and buffers", nullptr},
-    {"GameObject", &RegisterGameObjectCreationBindings},
-    {"MonoBehaviour", nullptr},
-    {"Transform", &RegisterTransformPositionBindings},
+    {"GameObject", &RegisterGameObjectBindings},
+    {"MonoBehaviour", &RegisterMonoBehaviourBindings},
+    {"Transform", &RegisterTransformBindings},
     {"LODGroup", nullptr},
     {"Shaders and materials", nullptr},
-    {"Time", nullptr},
+    {"Time", &RegisterTimeBindings},
     {"Behaviour", nullptr},
     {"Debug and its log handler", &RegisterDebugLogHandlerBindings},
     {"Display", nullptr},

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+class GameObject;
 class Object;
 
 // The rules every internal call follows: arguments are converted, `this` is checked, the engine is called and
@@ -50,6 +51,19 @@ template <typename T> T& ScriptingThis(MonoObject* self)
 // Creates an array of the element class and stores a wrapper per object; the slots after them are null.
 MonoArray* FillScriptingObjectArray(MonoClass* elementClass, Object* const* objects, size_t count);
 
+// Shared by the Component and GameObject families. The fast-path query writes its result (null first) into the
+// pointer-sized slot that ends at slotEnd; a message goes out with the name converted, the options unused.
+void WriteComponentFastPathResult(GameObject& gameObject, MonoObject* type, intptr_t slotEnd);
+using ScriptMessageSender = bool (*)(GameObject& gameObject, const char* methodName, MonoObject* value);
+void SendScriptMessageFromBinding(GameObject& gameObject, MonoString* methodName, MonoObject* value,
+                                  ScriptMessageSender send);
+
+// A native function as a table entry of a family.
+template <typename Function> const void* InternalCallEntry(Function function)
+{
+    return reinterpret_cast<const void*>(function);
+}
+
 // One family of internal calls: names ended by null and a parallel table of native functions.
 void RegisterInternalCallFamily(const char* const* names, const void* const* functions);
 void AddInternalCall(const char* name, const void* function);
@@ -57,7 +71,11 @@ void AddInternalCall(const char* name, const void* function);
 // Registration routines of the families built so far, in the core table's order.
 void RegisterObjectBindings();
 void RegisterComponentBindings();
-void RegisterGameObjectCreationBindings();
+void RegisterGameObjectBindings();
+void RegisterTransformBindings();
+void RegisterMonoBehaviourBindings();
+void RegisterCoroutineBindings();
+void RegisterTimeBindings();
 void RegisterPlayerPrefsBindings();
 
 // The core families in their fixed order; a family not built yet has no routine. RegisterAllInternalCalls

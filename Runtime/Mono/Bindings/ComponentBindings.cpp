@@ -4,8 +4,6 @@
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/GameObject.h"
 
-#include <cstring>
-
 namespace {
 const char kDetachedComponentMessage[] = "The component is not attached to any game object!";
 
@@ -31,14 +29,9 @@ MonoObject* Component_get_gameObject(MonoObject* self)
     return ScriptingWrapperFor(ScriptingThis<Component>(self).GetGameObjectPtr());
 }
 
-// The result slot is the pointer-sized field that ends at the given address.
 void Component_GetComponentFastPath(MonoObject* self, MonoObject* type, intptr_t slotEnd)
 {
-    char* slot = reinterpret_cast<char*>(slotEnd) - sizeof(MonoObject*);
-    MonoObject* result = nullptr;
-    std::memcpy(slot, &result, sizeof(result));
-    result = GetComponentFastPathImpl(ThisGameObject(self), type);
-    std::memcpy(slot, &result, sizeof(result));
+    WriteComponentFastPathResult(ThisGameObject(self), type, slotEnd);
 }
 
 MonoObject* Component_GetComponent(MonoObject* self, MonoString* typeName)
@@ -63,12 +56,9 @@ int32_t Component_CompareTag(MonoObject* self, MonoString* tag)
     return gameObject.GetTag() == ScriptTagNameToTag(tag) ? 1 : 0;
 }
 
-using MessageSender = bool (*)(GameObject&, const char*, MonoObject*);
-
-void SendScriptMessage(MonoObject* self, MonoString* methodName, MonoObject* value, MessageSender send)
+void SendScriptMessage(MonoObject* self, MonoString* methodName, MonoObject* value, ScriptMessageSender send)
 {
-    GameObject& gameObject = ThisGameObject(self);
-    send(gameObject, ScriptingStringArg(methodName).ToUTF8().c_str(), value);
+    SendScriptMessageFromBinding(ThisGameObject(self), methodName, value, send);
 }
 
 bool SendMessageToGameObject(GameObject& gameObject, const char* methodName, MonoObject* value)

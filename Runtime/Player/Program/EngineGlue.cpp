@@ -39,6 +39,7 @@
 #include "Runtime/Player/Settings/InputManager.h"
 #include "Runtime/Player/Settings/SettingsColorSpace.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Player/TimeManagerScriptSource.h"
 #include "Runtime/Plugins/PluginManager.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/Renderer.h"
@@ -245,6 +246,8 @@ float SmoothDeltaTime()
     return time ? time->GetSmoothDeltaTime() : 0.0f;
 }
 
+TimeManagerScriptSource g_TimeManagerScriptSource;
+
 // Script components read on the loading thread bind to their classes there, which needs the thread attached.
 // A player without a runtime (none found) reads no scripts.
 void AttachLoadingThread()
@@ -329,6 +332,7 @@ void InstallPlayerEngineServices()
     hooks.renderCameras = &RenderCameras;
     SetPlayerEngineHooks(hooks);
     SetBuiltinTimeSource({&TimeSinceLevelLoad, &DeltaTime, &SmoothDeltaTime});
+    SetScriptTimeSource(&g_TimeManagerScriptSource);
     SetLoadingThreadScripting(&g_LoadingThreadScripting);
     SetApplicationQuitRequest(&SetInputManagerShouldQuit);
     AddInternalCallRegistration(&RegisterQualitySettingsColorSpaceBindings);

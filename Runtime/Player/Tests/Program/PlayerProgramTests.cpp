@@ -313,6 +313,31 @@ TEST_F(PlayerProgramTest, TheSampleScriptReadsItsListReferenceAndNestedFields)
     EXPECT_NE(result.output.find(expected), std::string::npos) << expected << "\n" << result.output;
 }
 
+// The lamp post's keeper script uses the game object, transform, behaviour and time members; a layer out of range
+// from the script is reported and changes nothing.
+TEST_F(PlayerProgramTest, TheSampleKeeperFindsMovesInvokesAndWatchesTheClock)
+{
+    CopySampleData();
+    const RunResult result = RunToItsEnd("-batchmode -nolog");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    const std::string& output = result.output;
+    size_t previous = 0;
+    for (const char* line : {
+             "Keeper found Bench and tagged Lamp Post\n",
+             "A game object can only be in one layer. The layer needs to be in the range [0...31]",
+             "Keeper layer 3\n",
+             "Keeper hung Lantern at (2.0, 2.0, 1.0) facing (0.3, -0.7, -0.7), found again: True\n",
+             "Keeper put out the lantern: False\n",
+             "Keeper rang 0 frame later and lit the lantern: True\n",
+             "Keeper watched 2 frames; time moved True, scale 1, fixed step 20 ms\n",
+         }) {
+        const size_t at = output.find(line, previous);
+        EXPECT_NE(at, std::string::npos) << line << "\n" << output;
+        if (at != std::string::npos)
+            previous = at;
+    }
+}
+
 TEST_F(PlayerProgramTest, ForcingOpenGLFallsThroughWhileTheLegacyDeviceIsNotSelectable)
 {
     CopySampleData();
