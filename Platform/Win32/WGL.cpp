@@ -291,6 +291,17 @@ void ForgetWindowPixelFormat(WindowHandle window)
         GetWGLBackend().ForgetWindow(window);
 }
 
+void ResizeWindowDrawable(WindowHandle window)
+{
+    bool hasFormat = false;
+    {
+        std::lock_guard<std::mutex> guard(WGLLock());
+        hasFormat = WindowFormats().count(window) != 0;
+    }
+    if (hasFormat)
+        GetWGLBackend().ResizeWindow(window);
+}
+
 DeviceContextHandle GetDC(WindowHandle window)
 {
     if (!IsWindow(window)) {
