@@ -293,12 +293,7 @@ void ForgetWindowPixelFormat(WindowHandle window)
 
 void ResizeWindowDrawable(WindowHandle window)
 {
-    bool hasFormat = false;
-    {
-        std::lock_guard<std::mutex> guard(WGLLock());
-        hasFormat = WindowFormats().count(window) != 0;
-    }
-    if (hasFormat)
+    if (WindowFormat(window) != 0)
         GetWGLBackend().ResizeWindow(window);
 }
 
