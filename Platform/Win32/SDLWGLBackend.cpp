@@ -63,31 +63,53 @@ public:
     {
         if (!InitVideo())
             return false;
-        const WGLPixelFormat info = GetPixelFormatInfo(format);
-        SDL_GL_ResetAttributes();
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, info.doubleBuffered ? 1 : 0);
-        SDL_GL_SetAttribute(SDL_GL_STEREO, info.stereo ? 1 : 0);
-        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, info.samples > 0 ? 1 : 0);
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, info.samples);
-        ClientRect rect;
-        GetClientRect(window, rect);
-        const int width = rect.right - rect.left > 0 ? rect.right - rect.left : 32;
-        const int height = rect.bottom - rect.top > 0 ? rect.bottom - rect.top : 32;
-        SDL_Window* sdlWindow = SDL_CreateWindow("OrbelGL", 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (!sdlWindow) {
-            PrintToLog("SDL: failed to create a GL window: %s\n", SDL_GetError());
+        SDL_Window* sdlWindow = CreateDrawable(window, format);
+        if (!sdlWindow)
             return false;
-        }
         PinDriverLibraries();
         std::lock_guard<std::mutex> guard(m_Lock);
         m_Windows[window] = sdlWindow;
+        m_Formats[window] = format;
         return true;
+    }
+
+    // SDL_SetWindowSize does not resize every driver's surface (the offscreen one keeps its first), so the
+    // drawable is made again at the new size; a context current on the old one is current on the new one.
+    void ResizeWindow(WindowHandle window) override
+    {
+        SDL_Window* old = nullptr;
+        int format = 0;
+        {
+            std::lock_guard<std::mutex> guard(m_Lock);
+            auto found = m_Windows.find(window);
+            if (found == m_Windows.end())
+                return;
+            old = found->second;
+            format = m_Formats[window];
+        }
+        int oldWidth = 0;
+        int oldHeight = 0;
+        SDL_GetWindowSize(old, &oldWidth, &oldHeight);
+        int width = 0;
+        int height = 0;
+        ClientSize(window, width, height);
+        if (width == oldWidth && height == oldHeight)
+            return;
+        SDL_Window* fresh = CreateDrawable(window, format);
+        if (!fresh)
+            return;
+        SDL_GLContext current = SDL_GL_GetCurrentContext();
+        const bool wasCurrent = current && SDL_GL_GetCurrentWindow() == old;
+        if (wasCurrent && SDL_GL_MakeCurrent(fresh, current) != 0) {
+            PrintToLog("SDL: failed to move a GL context to its resized window: %s\n", SDL_GetError());
+            SDL_DestroyWindow(fresh);
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> guard(m_Lock);
+            m_Windows[window] = fresh;
+        }
+        SDL_DestroyWindow(old);
     }
 
     void ForgetWindow(WindowHandle window) override
@@ -100,6 +122,7 @@ public:
                 return;
             sdlWindow = found->second;
             m_Windows.erase(found);
+            m_Formats.erase(window);
         }
         if (SDL_GL_GetCurrentWindow() == sdlWindow)
             SDL_GL_MakeCurrent(nullptr, nullptr);
@@ -200,6 +223,38 @@ public:
     }
 
 private:
+    static void ClientSize(WindowHandle window, int& width, int& height)
+    {
+        ClientRect rect;
+        GetClientRect(window, rect);
+        width = rect.right - rect.left > 0 ? rect.right - rect.left : 32;
+        height = rect.bottom - rect.top > 0 ? rect.bottom - rect.top : 32;
+    }
+
+    // A hidden GL window of the format's attributes and the window's client size.
+    SDL_Window* CreateDrawable(WindowHandle window, int format)
+    {
+        const WGLPixelFormat info = GetPixelFormatInfo(format);
+        SDL_GL_ResetAttributes();
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, info.doubleBuffered ? 1 : 0);
+        SDL_GL_SetAttribute(SDL_GL_STEREO, info.stereo ? 1 : 0);
+        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, info.samples > 0 ? 1 : 0);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, info.samples);
+        int width = 0;
+        int height = 0;
+        ClientSize(window, width, height);
+        SDL_Window* sdlWindow = SDL_CreateWindow("OrbelGL", 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (!sdlWindow)
+            PrintToLog("SDL: failed to create a GL window: %s\n", SDL_GetError());
+        return sdlWindow;
+    }
+
     // Video stays initialised for the process: starting the driver again costs more than it saves. It stops
     // at exit, so the driver's display goes before the leak check runs.
     bool InitVideo()
@@ -224,6 +279,7 @@ private:
 
     std::mutex m_Lock;
     std::map<WindowHandle, SDL_Window*> m_Windows;
+    std::map<WindowHandle, int> m_Formats;
 };
 
 SDLWGLBackend& Backend()

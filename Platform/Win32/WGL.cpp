@@ -291,6 +291,12 @@ void ForgetWindowPixelFormat(WindowHandle window)
         GetWGLBackend().ForgetWindow(window);
 }
 
+void ResizeWindowDrawable(WindowHandle window)
+{
+    if (WindowFormat(window) != 0)
+        GetWGLBackend().ResizeWindow(window);
+}
+
 DeviceContextHandle GetDC(WindowHandle window)
 {
     if (!IsWindow(window)) {

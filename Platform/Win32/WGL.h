@@ -139,6 +139,8 @@ public:
     virtual bool SetWindowPixelFormat(WindowHandle window, int format) = 0;
     // The window goes away: drop what backs it.
     virtual void ForgetWindow(WindowHandle window) = 0;
+    // The window's client area has a new size: the drawable follows it, as a real window's does.
+    virtual void ResizeWindow(WindowHandle window) { (void)window; }
     // Null on failure. share, when given, is another context's native value, made on shareWindow.
     virtual void* CreateContext(WindowHandle window, void* share, WindowHandle shareWindow,
                                 const WGLContextRequest& request) = 0;
@@ -171,3 +173,5 @@ WindowHandle FindWindowOfSDLWindow(uint32_t sdlWindowID);
 
 // Called by DestroyWindow.
 void ForgetWindowPixelFormat(WindowHandle window);
+// The window's drawable takes its new client size (nothing for a window without a pixel format).
+void ResizeWindowDrawable(WindowHandle window);

@@ -231,6 +231,17 @@ bool GetClientRect(WindowHandle window, ClientRect& rect)
     return true;
 }
 
+bool MoveWindow(WindowHandle window, int, int, int width, int height, bool)
+{
+    if (!IsWindow(window) || width < 0 || height < 0 || width > 0xFFFF || height > 0xFFFF)
+        return false;
+    window->width = width;
+    window->height = height;
+    ResizeWindowDrawable(window);
+    SendMessageW(window, WM_SIZE, SIZE_RESTORED, static_cast<intptr_t>((height << 16) | width));
+    return true;
+}
+
 bool ValidateRect(WindowHandle window)
 {
     return IsWindow(window);

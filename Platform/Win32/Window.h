@@ -25,6 +25,7 @@ constexpr uint32_t WM_EXITSIZEMOVE = 0x0232;
 
 constexpr uintptr_t WA_INACTIVE = 0;
 constexpr uintptr_t WA_ACTIVE = 1;
+constexpr uintptr_t SIZE_RESTORED = 0;
 constexpr uintptr_t SIZE_MINIMIZED = 1;
 constexpr uint32_t PM_NOREMOVE = 0;
 constexpr uint32_t PM_REMOVE = 1;
@@ -86,6 +87,9 @@ bool ShowWindow(WindowHandle window, int command);
 bool IsWindowVisible(WindowHandle window);
 bool SetWindowTextW(WindowHandle window, const char16_t* text);
 bool GetClientRect(WindowHandle window, ClientRect& rect);
+// Gives the window a new client size and sends it WM_SIZE; the position is not kept. False for a window that does
+// not exist or a negative size.
+bool MoveWindow(WindowHandle window, int x, int y, int width, int height, bool repaint);
 bool ValidateRect(WindowHandle window);
 // Nothing is painted; false for a window that does not exist.
 bool UpdateWindow(WindowHandle window);

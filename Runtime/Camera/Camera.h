@@ -34,6 +34,13 @@ enum CameraClearFlags
 };
 
 // Rendering paths; -1 on a camera means the player settings' default.
+// Bits of the camera's depth-texture mode.
+enum DepthTextureMode
+{
+    kDepthTextureModeDepth = 1,
+    kDepthTextureModeDepthNormals = 2,
+};
+
 enum RenderingPath
 {
     kRenderPathUsePlayerSettings = -1,

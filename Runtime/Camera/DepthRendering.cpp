@@ -3,6 +3,7 @@
 #include "Runtime/Camera/BatchRenderer.h"
 #include "Runtime/Camera/Blitter.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/ShadowRendering.h"
@@ -25,6 +26,7 @@
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TemporaryRenderTexturePool.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 
@@ -32,6 +34,9 @@ namespace {
 constexpr int kBuiltinMaterialHideFlags = 61;
 constexpr int kTransformOddNegative = 4;
 constexpr int kShadowCastingShadowsOnly = 3;
+constexpr uint32_t kClearColor = 1;
+constexpr uint32_t kClearDepth = 2;
+constexpr uint32_t kClearStencil = 4;
 
 // The shadow-caster item; the replacement item adds the renderer's sorting key and its third batch key.
 struct ShadowCasterDrawItem
@@ -494,6 +499,42 @@ void RenderForwardObjectsDepth(RenderLoop& loop, dynamic_array<RenderObjectData>
         device->SetDepthBiasOverride(0.0f, 0.0f);
 }
 
+namespace {
+// A temporary of the camera's pixel size, point filtered, made the active target with the camera's matrices and
+// kept in the loop's slot until the camera's render ends.
+RenderTexture* BeginCameraTexture(RenderLoop& loop, int depthFormat, int colorFormat, const char* name, int slot)
+{
+    TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool();
+    GfxDevice* device = GetGfxDevice();
+    if (!pool || !device)
+        return nullptr;
+    Camera& camera = loop.GetCamera();
+    const Rectf pixels = camera.GetPixelRect();
+    const int width = std::max(1, static_cast<int>(pixels.width));
+    const int height = std::max(1, static_cast<int>(pixels.height));
+    RenderTexture* texture = pool->Get(width, height, depthFormat, colorFormat, 0, 1, 1);
+    if (!texture)
+        return nullptr;
+    texture->SetName(name);
+    texture->SetFilterMode(0);
+    if (!texture->Create() || !RenderTexture::SetActive(texture)) {
+        pool->Release(texture);
+        return nullptr;
+    }
+    loop.SetBuiltinTexture(slot, texture);
+    device->SetViewport(RectInt{0, 0, width, height});
+    device->SetProjectionMatrix(camera.GetProjectionMatrix());
+    device->SetViewMatrix(loop.GetWorldToCamera().GetPtr());
+    return texture;
+}
+
+void PublishCameraTexture(RenderTexture& texture, const char* name, const char* lastName, ShaderPassContext& context)
+{
+    texture.SetGlobalShaderProperty(FastPropertyName(name), context);
+    texture.SetGlobalShaderProperty(FastPropertyName(lastName), context);
+}
+} // namespace
+
 RenderTexture* BuildDepthNormalsTexture(RenderLoop& loop)
 {
     Material* material = g_DepthNormalsMaterial;
@@ -519,12 +560,50 @@ RenderTexture* BuildDepthNormalsTexture(RenderLoop& loop)
     texture->SetName("Camera DepthNormals");
     RenderTexture::SetActive(texture);
     const float clearColor[4] = {0.5f, 0.5f, 1.0f, 1.0f};
-    GraphicsHelper::Clear(1, clearColor, 1.0f, 0, nullptr);
+    GraphicsHelper::Clear(kClearColor, clearColor, 1.0f, 0, nullptr);
     Blitter::BlitWithMaterial(nullptr, texture, *material, 0, false, -1, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
     loop.SetBuiltinTexture(kBuiltinTextureDepthNormals, texture);
-    texture->SetGlobalShaderProperty(FastPropertyName("_CameraDepthNormalsTexture"), *context);
-    texture->SetGlobalShaderProperty(FastPropertyName("_LastCameraDepthNormalsTexture"), *context);
+    PublishCameraTexture(*texture, "_CameraDepthNormalsTexture", "_LastCameraDepthNormalsTexture", *context);
     return texture;
+}
+
+bool RenderCameraDepthTextures(RenderLoop& loop, CullResults& results)
+{
+    const Camera& camera = loop.GetCamera();
+    const int mode = camera.GetDepthTextureMode();
+    // Screen-space sun shadows are collected from the camera's depth.
+    const bool wantsDepth =
+        (mode & kDepthTextureModeDepth) || (GetUseScreenSpaceShadows() && results.activeLights.hasDirectionalShadows);
+    const bool wantsDepthNormals = (mode & kDepthTextureModeDepthNormals) != 0;
+    ShaderPassContext* context = GetShaderPassContext();
+    if ((!wantsDepth && !wantsDepthNormals) || !context)
+        return false;
+    bool switched = false;
+    if (wantsDepth && GetGpuCaps().hasNativeDepthTexture) {
+        if (RenderTexture* depth = BeginCameraTexture(loop, kDepthFormat24Stencil, kRTFormatDepth,
+                                                      "Camera DepthTexture", kBuiltinTextureDeferredDepth)) {
+            switched = true;
+            const float none[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+            GraphicsHelper::Clear(kClearDepth | kClearStencil, none, 1.0f, 0, nullptr);
+            const ReplacementData replacement{ResolveShader(results.replacementShader), results.replacementTagID};
+            RenderShadowCasterDepthFromVisible(loop, results.visibleObjects, replacement, false, *context);
+            PublishCameraTexture(*depth, "_CameraDepthTexture", "_LastCameraDepthTexture", *context);
+        }
+    }
+    Shader* shader = wantsDepthNormals ? GetDepthNormalsShader() : nullptr;
+    if (shader) {
+        if (RenderTexture* normals = BeginCameraTexture(loop, kDepthFormat16, kRTFormatARGB32,
+                                                        "Camera DepthNormalsTexture", kBuiltinTextureDepthNormals)) {
+            switched = true;
+            // The far plane with a flat normal where nothing is drawn.
+            const float clearColor[4] = {0.5f, 0.5f, 1.0f, 1.0f};
+            GraphicsHelper::Clear(kClearColor | kClearDepth | kClearStencil, clearColor, 1.0f, 0, nullptr);
+            RenderWithReplacementFromVisible(loop, results.visibleObjects, ResolveShader(shader), "RenderType",
+                                             *context);
+            PublishCameraTexture(*normals, "_CameraDepthNormalsTexture", "_LastCameraDepthNormalsTexture", *context);
+        }
+    }
+    return switched;
 }
 
 void ReleaseDepthRenderingMaterials()

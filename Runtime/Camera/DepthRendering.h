@@ -10,6 +10,7 @@
 class GfxDevice;
 class RenderLoop;
 class RenderTexture;
+struct CullResults;
 class Shader;
 struct ShaderPassContext;
 struct VisibleObject;
@@ -58,5 +59,10 @@ void RenderForwardObjectsDepth(RenderLoop& loop, dynamic_array<RenderObjectData>
 // "Camera DepthNormals" cleared to (0.5, 0.5, 1, 1) and drawn from the depth with the combine shader; null without
 // that shader.
 RenderTexture* BuildDepthNormalsTexture(RenderLoop& loop);
+// The camera's own depth texture (drawn with the visible objects' shadow-caster passes) when its mode asks for one
+// or screen-space sun shadows read it, and its depth-normals texture when its mode asks, each published under
+// the global names shaders sample. For the forward paths: the deferred ones make theirs from their buffers. True
+// when a target other than the camera's was made active.
+bool RenderCameraDepthTextures(RenderLoop& loop, CullResults& results);
 // Forgets the materials made for the depth textures (shut-down).
 void ReleaseDepthRenderingMaterials();

@@ -707,6 +707,15 @@ void ForwardLoopRun::Draw(bool clearTarget, int cameraSetupFlags)
         ShaderPass* pass = nullptr;
         const ForwardLightsBlock* block = nullptr;
     };
+    // Consecutive additive draws of one local light keep its scissor: switching it off and on around every draw
+    // costs the driver a state change per draw.
+    bool lightScissorOn = false;
+    Rectf lightScissor;
+    auto restoreScissor = [&] {
+        if (lightScissorOn)
+            RestoreLightScissorRect(scissorWasOn, savedScissor, device);
+        lightScissorOn = false;
+    };
     bool hasPrevious = false;
     StateKey previous;
     const ShaderChannelMap* channels = nullptr;
@@ -719,6 +728,7 @@ void ForwardLoopRun::Draw(bool clearTarget, int cameraSetupFlags)
         RenderNodeSource& source = *visible.source;
         if (record.queueIndex > currentQueue) {
             batcher.Flush();
+            restoreScissor();
             RunHooks(record.queueIndex, true, context);
             currentQueue = record.queueIndex;
         }
@@ -782,8 +792,13 @@ void ForwardLoopRun::Draw(bool clearTarget, int cameraSetupFlags)
                 const float fade = i == block.pixelLightCount - 1 ? block.lastPixelLightFade : 1.0f;
                 SetupForwardAddLight(*light.state, fade, context);
                 const bool local = light.type != kLightDirectional;
-                if (local)
+                if (!local) {
+                    restoreScissor();
+                } else if (!lightScissorOn || !(light.screenRect == lightScissor)) {
                     SetLightScissorRect(light.screenRect, m_Loop.GetPixelViewport(), false, device);
+                    lightScissorOn = true;
+                    lightScissor = light.screenRect;
+                }
                 bool shadowKeywords = false;
                 if (receives && CastsShadows(light)) {
                     const ShadowedLightRecord* shadow = FindShadowRecord(&light);
@@ -800,11 +815,10 @@ void ForwardLoopRun::Draw(bool clearTarget, int cameraSetupFlags)
                     batcher.DrawSource(source, visible, record.subsetIndex, addChannels);
                 if (shadowKeywords)
                     ClearShadowKeywords(context);
-                if (local)
-                    RestoreLightScissorRect(scissorWasOn, savedScissor, device);
             }
             continue;
         }
+        restoreScissor();
 
         if (!unchanged) {
             switch (kind) {

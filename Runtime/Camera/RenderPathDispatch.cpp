@@ -19,8 +19,6 @@
 #include <algorithm>
 
 namespace {
-constexpr int kDepthTextureModeDepth = 1;
-constexpr int kDepthTextureModeDepthNormals = 2;
 // Forward flags of the run after a deferred path.
 constexpr int kForwardAfterDeferredFlags = 128;
 // Camera set-up flags after drawing into a depth texture.
@@ -197,6 +195,8 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, Sha
         outputs.renderingPath = renderingPath;
         RenderDeferredLeftovers(loop, renderingPath, results, outputs, leftovers);
     } else {
+        if (RenderCameraDepthTextures(loop, results))
+            camera.SetupRender();
         camera.FireEvent(kCameraEventBeforeForwardOpaque);
         RenderForwardList(loop, loop.GetOpaqueObjects(), true, false, results.activeLights, true, 0);
         camera.FireEvent(kCameraEventAfterForwardOpaque);

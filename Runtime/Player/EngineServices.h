@@ -29,6 +29,13 @@ public:
     virtual void ResetDynamicGeometryForFrame() = 0;
     // Empty when the device meets the minimum GPU requirements, else the reason.
     virtual EngineString CheckGpuRequirements() = 0;
+    // The screen window's client area has a new size; false when the device could not follow it.
+    virtual bool ResizeScreen(int width, int height)
+    {
+        (void)width;
+        (void)height;
+        return true;
+    }
 };
 
 // Null until installed; the shell then behaves as with no device.

@@ -260,6 +260,10 @@ void PlayerShutdown()
 }
 
 // The screen manager that reacts to size changes is not built yet.
-void OnClientSizeChanged(WindowHandle, int, int)
+void OnClientSizeChanged(WindowHandle window, int width, int height)
 {
+    if (window == nullptr || window != GetScreenManagerWindow())
+        return;
+    if (PlayerGraphicsDevice* device = GetExistingPlayerGraphicsDevice())
+        device->ResizeScreen(width, height);
 }

@@ -201,6 +201,21 @@ public:
     {
         return GetGpuCaps().CheckMinimumSpec(GetGfxDevice()->GetRenderer());
     }
+    // The screen window's drawable has followed its new client size: the window's context is set up again for it
+    // and the device's back buffer takes the new size.
+    bool ResizeScreen(int width, int height) override
+    {
+        GfxDevice& device = *GetGfxDevice();
+        const RenderSurface* backBuffer = device.GetBackBufferColorSurface();
+        if (backBuffer != nullptr && backBuffer->width == width && backBuffer->height == height)
+            return true;
+        if (m_ScreenContext.IsValid()) {
+            device.FinishRendering();
+            if (!MakeGraphicsContextCurrent(m_ScreenContext, false, kGLContextKeepBufferBindings))
+                return false;
+        }
+        return device.HandleInvalidState();
+    }
 
 private:
     // The core/ES device's master context draws into its hidden master window; the screen's frames go to a

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 
 using Notes = std::vector<std::string>;
 
@@ -61,6 +62,41 @@ TEST_F(ForwardLoopTest, OpaqueFirstPassesOfAQueueComeBeforeAnyAddPass)
     LightEveryObject({0, 1});
     EXPECT_EQ(RenderBothLists(), (Notes{"Draw near FORWARDBASE", "Draw far FORWARDBASE", LightNote("near", 0.9f),
                                         LightNote("far", 0.9f)}));
+}
+
+TEST_F(ForwardLoopTest, AddPassesOfOneLightDrawInsideItsScissorAndOtherPassesOutsideIt)
+{
+    const int shader = MakeLitShader({{"FORWARDBASE", "FORWARDADD"}});
+    Material* material = MakeMaterial(shader);
+    for (const char* name : {"a", "b", "c"})
+        MakeObject(name, material, Vector3f(0.0f, 0.0f, -3.0f));
+    MakeObject("glass", MakeMaterial(shader, 3000), Vector3f(0.0f, 0.0f, -2.0f));
+    AddLight(kLightDirectional, Vector3f(0.0f, 0.0f, 0.0f));
+    AddLight(kLightPoint, Vector3f(0.0f, 1.0f, -3.0f), 0.9f).screenRect = Rectf(0.25f, 0.5f, 0.5f, 0.25f);
+    LightEveryObject({0, 1});
+    RenderBothLists();
+
+    // Every draw with the scissor state it was made under; the camera's target is 200 x 100.
+    std::vector<std::string> draws;
+    int scissorCalls = 0;
+    std::string scissor = "off";
+    for (const std::string& call : m_Device.GetCalls()) {
+        if (call.rfind("SetScissorRect", 0) == 0) {
+            scissor = call.substr(std::strlen("SetScissorRect "));
+            ++scissorCalls;
+        } else if (call == "DisableScissor") {
+            scissor = "off";
+            ++scissorCalls;
+        } else if (call.rfind("Draw ", 0) == 0) {
+            draws.push_back(call.substr(0, call.find(" light=")) + " scissor " + scissor);
+        }
+    }
+    EXPECT_EQ(draws, (Notes{"Draw a FORWARDBASE scissor off", "Draw b FORWARDBASE scissor off",
+                            "Draw c FORWARDBASE scissor off", "Draw a FORWARDADD scissor 50,50,100,25",
+                            "Draw b FORWARDADD scissor 50,50,100,25", "Draw c FORWARDADD scissor 50,50,100,25",
+                            "Draw glass FORWARDBASE scissor off", "Draw glass FORWARDADD scissor 50,50,100,25"}));
+    // The light's scissor is set once per run of its draws, not around each one.
+    EXPECT_LE(scissorCalls, 6);
 }
 
 TEST_F(ForwardLoopTest, TransparentObjectsDrawFarthestFirst)

@@ -3,12 +3,14 @@
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RenderPathDispatch.h"
+#include "Runtime/Camera/ShadowRendering.h"
 #include "Runtime/Camera/Tests/Support/ForwardLoopFixture.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/Lights/RenderSettings.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Shaders/TexturePropertyInfo.h"
 #include "Runtime/Textures/TemporaryRenderTexturePool.h"
 
 #include <gtest/gtest.h>
@@ -134,6 +136,67 @@ TEST_F(RenderPathTest, ForwardPathRunsOpaqueThenTransparentWithTheStageEventsAnd
     EXPECT_EQ(GrabForImageFilters(m_Camera->GetRenderLoop(), false, false), nullptr);
     EXPECT_TRUE(CallsStartingWith("GrabIntoRenderTexture").empty());
     EXPECT_EQ(m_Camera->GetRenderLoop().GetCullResults(), nullptr);
+}
+
+namespace {
+// The texture a global texture property holds, 0 when it is not set.
+int GlobalTexture(const char* name)
+{
+    const ShaderPropertySheet& sheet = GetShaderPassContext()->globalProperties;
+    const int index = sheet.FindProperty(FastPropertyName(name), kShaderPropTexture);
+    return index < 0 ? 0 : sheet.GetTextureAt(index).texture;
+}
+} // namespace
+
+TEST_F(RenderPathTest, AForwardCameraDrawsItsDepthTextureFromTheVisibleCastersBeforeTheOpaqueRun)
+{
+    GetGpuCaps().hasNativeDepthTexture = true;
+    Material* caster = MakeMaterial(MakeTypedShader("Opaque", {"FORWARDBASE", "SHADOWCASTER"}));
+    MakeObject<NodeTestSource>("wall", caster, Vector3f(0, 0, -5));
+    MakeObject<NodeTestSource>("glass", MakeMaterial(MakeTypedShader("Opaque", {"FORWARDBASE", "SHADOWCASTER"}), 3000),
+                               Vector3f(0, 0, -3));
+    const std::vector<std::string> forward{"Draw wall FORWARDBASE", "Draw glass FORWARDBASE"};
+    std::vector<std::string> withDepth{"Draw wall SHADOWCASTER"};
+    withDepth.insert(withDepth.end(), forward.begin(), forward.end());
+    struct Case
+    {
+        int mode;
+        bool screenSpaceSunShadows;
+        bool nativeDepth;
+        bool drawsDepth;
+    };
+    // Depth-normals alone: without the built-in depth-normals shader nothing is drawn for it.
+    for (const Case& c : {Case{0, false, true, false}, Case{1, false, true, true}, Case{2, false, true, false},
+                          Case{0, true, true, true}, Case{1, false, false, false}}) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " screen shadows " << c.screenSpaceSunShadows
+                                        << " native depth " << c.nativeDepth);
+        GetGpuCaps().hasNativeDepthTexture = c.nativeDepth;
+        SetUseScreenSpaceShadows(c.screenSpaceSunShadows);
+        m_Results->activeLights.hasDirectionalShadows = c.screenSpaceSunShadows;
+        m_Camera->SetDepthTextureMode(c.mode);
+        GetShaderPassContext()->globalProperties.Clear(false);
+        RenderLoop& loop = m_Camera->GetRenderLoop();
+        m_Device.ClearCalls();
+        DoRenderLoop(loop, kRenderPathForward, *m_Results, nullptr, false);
+        SetUseScreenSpaceShadows(false);
+        EXPECT_EQ(DrawNotes(), c.drawsDepth ? withDepth : forward);
+        RenderTexture* depth = loop.GetBuiltinTexture(kBuiltinTextureDeferredDepth);
+        ASSERT_EQ(depth != nullptr, c.drawsDepth);
+        EXPECT_EQ(loop.GetBuiltinTexture(kBuiltinTextureDepthNormals), nullptr);
+        if (depth) {
+            EXPECT_STREQ(depth->GetName(), "Camera DepthTexture");
+            EXPECT_EQ(depth->GetColorFormat(), kRTFormatDepth);
+            const int id = GetShaderTextureInfo(*depth).textureId;
+            EXPECT_NE(id, 0);
+            EXPECT_EQ(GlobalTexture("_CameraDepthTexture"), id);
+            EXPECT_EQ(GlobalTexture("_LastCameraDepthTexture"), id);
+            // The camera's own target is current again for the opaque run.
+            EXPECT_NE(RenderTexture::GetActive(), depth);
+        } else {
+            EXPECT_EQ(GlobalTexture("_CameraDepthTexture"), 0);
+        }
+        loop.ReleaseBuiltinTextures();
+    }
 }
 
 // The deferred stand-in draws the first object and leaves the rest.

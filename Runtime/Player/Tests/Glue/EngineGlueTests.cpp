@@ -11,6 +11,7 @@
 #include "Runtime/Player/MessageLoop.h"
 #include "Runtime/Player/Program/EngineGlue.h"
 #include "Runtime/Player/ScreenManager.h"
+#include "Runtime/Textures/RenderTexture.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -137,6 +138,56 @@ TEST_F(PlayerEngineGlue, TheCoreDeviceDrawsIntoTheScreenWindowAsLargeAsTheBackBu
     shell->Destroy();
     EXPECT_EQ(GetLiveGLContextCount(), contextsBefore);
 
+    DestroyWindow(screen);
+    log.Finish();
+}
+
+namespace {
+using ReadPixelsFunction = void (*)(int, int, int, int, unsigned, unsigned, void*);
+constexpr unsigned kGLRGBA = 0x1908;
+constexpr unsigned kGLUnsignedByte = 0x1401;
+constexpr uint32_t kClearAll = 7;
+} // namespace
+
+TEST_F(PlayerEngineGlue, AfterTheScreenWindowIsResizedItsDrawableAndTheBackBufferHaveTheNewSize)
+{
+    // The player's own window procedure, so the size reaches the device as it does in the player.
+    static const bool registered = RegisterWindowClass(u"EngineGlueResizeWindow", &PlayerWindowProc, 0) != 0;
+    ASSERT_TRUE(registered);
+    WindowHandle screen = CreateWindowExW(0, u"EngineGlueResizeWindow", u"", 0, 0, 0, 320, 240, nullptr, nullptr);
+    ASSERT_NE(screen, nullptr);
+
+    ReportCapture log;
+    SetScreenManagerWindow(screen);
+    ASSERT_TRUE(shell->Create(false));
+    ASSERT_EQ(GetGfxDevice()->GetRenderer(), kGfxRendererOpenGLCore);
+    ASSERT_EQ(BackBufferSize().width, 320);
+
+    ASSERT_TRUE(MoveWindow(screen, 0, 0, 640, 360, true));
+    Size drawable{0, 0};
+    EXPECT_EQ(CurrentDrawable(drawable), screen);
+    EXPECT_EQ(drawable.width, 640);
+    EXPECT_EQ(drawable.height, 360);
+    EXPECT_EQ(BackBufferSize().width, 640);
+    EXPECT_EQ(BackBufferSize().height, 360);
+
+    // The drawable really is that large: a clear reaches its far corner.
+    GfxDevice& device = *GetGfxDevice();
+    ASSERT_TRUE(RenderTexture::SetActive(nullptr));
+    const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    device.Clear(kClearAll, red, 1.0f, 0);
+    auto readPixels = reinterpret_cast<ReadPixelsFunction>(SDL_GL_GetProcAddress("glReadPixels"));
+    ASSERT_NE(readPixels, nullptr);
+    unsigned char pixel[4] = {0, 0, 0, 0};
+    readPixels(630, 350, 1, 1, kGLRGBA, kGLUnsignedByte, pixel);
+    EXPECT_EQ(pixel[0], 255);
+    EXPECT_EQ(pixel[1], 0);
+
+    // The same size again changes nothing; the device goes with the window as before.
+    ASSERT_TRUE(MoveWindow(screen, 0, 0, 640, 360, true));
+    EXPECT_EQ(BackBufferSize().width, 640);
+    shell->Destroy();
+    SetScreenManagerWindow(nullptr);
     DestroyWindow(screen);
     log.Finish();
 }

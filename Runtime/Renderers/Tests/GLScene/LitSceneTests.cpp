@@ -1,3 +1,4 @@
+#include "Runtime/Camera/DepthRendering.h"
 #include "Runtime/Camera/Tests/Support/ForwardLoopFixture.h"
 
 #include "Runtime/Culling/RendererNodeScene.h"
@@ -414,6 +415,52 @@ TEST_F(LitSceneTest, ForwardLoopDrawsTwoLightsAndTheSunsShadowOnMesa)
     }
     // In the blocker's shadow the sun keeps (1 - strength) of its light.
     ExpectColour(ReadPixel(PixelOf(shadowed)), Scaled(sunLit, 1.0f - shadowStrength), "left quad, in shadow");
+    m_GL->EndFrame();
+    m_Camera->EndRendering();
+}
+
+TEST_F(LitSceneTest, TheCamerasDepthTextureHoldsTheDepthOfItsVisibleCastersOnMesa)
+{
+    const int shaderID = BuildLitShader();
+    ASSERT_NE(shaderID, 0);
+    Material* material = MakeMaterial(shaderID);
+    // One quad straight ahead, one to its side that casts no shadow and so is not in the depth texture.
+    const Vector3f centre(0.0f, 0.0f, 5.0f), beside(-3.0f, 0.0f, 5.0f);
+    ASSERT_NE(AddQuad("caster", material, centre), nullptr);
+    MeshRenderer* shadowless = AddQuad("shadowless", material, beside, 0.5f);
+    ASSERT_NE(shadowless, nullptr);
+    shadowless->m_CastShadows = 3;
+    m_Camera->SetDepthTextureMode(kDepthTextureModeDepth);
+
+    m_GL->BeginFrame();
+    Renderer::ProcessPendingRegistrations(false);
+    m_Camera->Cull(*m_Results);
+    m_Loop->BuildRenderObjectLists(*m_Results);
+    ASSERT_TRUE(RenderCameraDepthTextures(*m_Loop, *m_Results));
+    RenderTexture* depth = m_Loop->GetBuiltinTexture(kBuiltinTextureDeferredDepth);
+    ASSERT_NE(depth, nullptr);
+    ASSERT_EQ(RenderTexture::GetActive(), depth);
+    EXPECT_EQ(m_GL->GetApi().gl.glGetError(), GLenum(GL_NO_ERROR));
+
+    // Window depth of the quad's centre under the camera's projection (GL's depth range 0..1).
+    Matrix4x4f clip;
+    MultiplyMatrices4x4(&m_Camera->GetProjectionMatrix(), &m_Loop->GetWorldToCamera(), &clip);
+    const Vector4f p = clip.MultiplyVector4(Vector4f(centre.x, centre.y, centre.z, 1.0f));
+    const float expected = p.z / p.w * 0.5f + 0.5f;
+    GLApi& api = m_GL->GetApi();
+    api.BindFramebuffer(1, api.GetFramebufferBinding(0));
+    auto readDepth = [&](const std::array<int, 2>& pixel) {
+        float value = -1.0f;
+        api.gl.glReadPixels(pixel[0], pixel[1], 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &value);
+        return value;
+    };
+    EXPECT_NEAR(readDepth(PixelOf(centre)), expected, 1e-4f);
+    EXPECT_GT(expected, 0.5f);
+    // The shadowless quad and the empty corner keep the cleared far depth.
+    EXPECT_EQ(readDepth(PixelOf(beside)), 1.0f);
+    EXPECT_EQ(readDepth({1, 1}), 1.0f);
+    EXPECT_EQ(api.gl.glGetError(), GLenum(GL_NO_ERROR));
+    m_Loop->ReleaseBuiltinTextures();
     m_GL->EndFrame();
     m_Camera->EndRendering();
 }
