@@ -1,9 +1,8 @@
 #pragma once
 
-// Binding families registered here (each once): the debug log handler, the application's quit request and
-// persistent data folder and the transform's world position. Their families' other members come with them later.
+// Binding families registered here (each once): the debug log handler and the transform's world position.
+// Their families' other members come with them later. The application family: ApplicationScriptBindings.h.
 void RegisterDebugLogHandlerBindings();
-void RegisterApplicationQuitBindings();
 void RegisterTransformPositionBindings();
 
 // What Application.Quit (true) and Application.CancelQuit (false) change: the player's quit request. The player

@@ -31,6 +31,7 @@
 #include "Runtime/Player/MessageLoop.h"
 #include "Runtime/Player/PlayerMain.h"
 #include "Runtime/Player/ScreenManager.h"
+#include "Runtime/Player/ScriptBindings/PlayerScriptBindings.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/InputManager.h"
 #include "Runtime/Player/Settings/SettingsColorSpace.h"
@@ -324,6 +325,8 @@ void InstallPlayerEngineServices()
     SetLoadingThreadScripting(&g_LoadingThreadScripting);
     SetApplicationQuitRequest(&SetInputManagerShouldQuit);
     AddInternalCallRegistration(&RegisterQualitySettingsColorSpaceBindings);
+    AddInternalCallRegistration(&RegisterInputBindings);
+    AddInternalCallRegistration(&RegisterPlayerApplicationBindings);
     EngineEventCallbacks::Get().graphicsInitialized.Unregister(&CreateGraphicsTextures);
     EngineEventCallbacks::Get().graphicsInitialized.Register(&CreateGraphicsTextures);
     InstallPluginDeviceSeams();
