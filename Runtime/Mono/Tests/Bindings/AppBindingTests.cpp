@@ -524,6 +524,10 @@ TEST_F(AppBindingTest, ForceCrashModeZeroEndsThePlayerWithASignal)
     REQUIRE_FRESH_RUNTIME();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     Start();
-    EXPECT_EXIT(CallInt("Crash", 0), [](int status) { return WIFSIGNALED(status); }, "");
+    // The signal ends the process, or the crash handler in place (the runtime's or a sanitizer's) ends it with a
+    // failure status; it never returns to the script.
+    EXPECT_EXIT(
+        CallInt("Crash", 0),
+        [](int status) { return WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0); }, "");
 }
 } // namespace
