@@ -184,6 +184,18 @@ namespace AppBindingTests
 
         public static int Version(string text) { return (int)CallApplication("GetNumericOrbelVersion", text); }
 
+        public static bool HasArgument(string name) { return (bool)CallApplication("HasARGV", name); }
+        public static string ArgumentValue(string name) { return (string)CallApplication("GetValueForARGV", name); }
+
+        // Tenths of the stream progress of each level index.
+        public static string StreamProgress(int first, int last)
+        {
+            string text = "";
+            for (int index = first; index <= last; ++index)
+                text += (int)(Application.GetStreamProgressForLevel(index) * 10) + (Application.CanStreamedLevelBeLoaded(index) ? "y " : "n ");
+            return text;
+        }
+
         public static void Screenshot(string file, int superSize) { Application.CaptureScreenshot(file, superSize); }
 
         public static void OpenURL(string url) { Application.OpenURL(url); }

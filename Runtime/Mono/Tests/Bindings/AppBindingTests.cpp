@@ -1,4 +1,5 @@
 #include "Runtime/Files/ScreenshotRequest.h"
+#include "Runtime/Foundation/Logging/CommandLine.h"
 #include "Runtime/Foundation/Tests/Support/RecordingOpener.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/Mono/ApplicationScriptBindings.h"
@@ -420,6 +421,28 @@ TEST_F(AppBindingTest, ApplicationVersionsScreenshotsAndLogForwarding)
         EXPECT_EQ(GetScreenshotRequest().superSize, 2) << outside;
     }
     ClearScreenshotRequest();
+
+    // Command-line options: names without regard to ASCII case; a value is the first argument after the option
+    // up to the next option.
+    static const char* const arguments[] = {"player", "-BatchMode", "-name", "-other", "value", "more", "-last"};
+    SetupCommandLine(7, arguments);
+    const struct
+    {
+        const char* name;
+        bool present;
+        const char* value;
+    } options[] = {{"batchmode", true, ""}, {"name", true, ""},     {"OTHER", true, "value"},
+                   {"last", true, ""},      {"absent", false, ""}, {"", false, ""}};
+    for (const auto& option : options) {
+        EXPECT_EQ(Bool(CallText("HasArgument", option.name)), option.present) << option.name;
+        EXPECT_EQ(Text(CallText("ArgumentValue", option.name)), option.value) << option.name;
+    }
+    // Two scenes in the build: indices 0 and 1 stream fully, -1 and 2 not at all.
+    EXPECT_EQ(Text(Call("StreamProgress", [](ManagedCall& call) {
+                  call.AddInt(-1);
+                  call.AddInt(2);
+              })),
+              "0n 10y 10y 0n ");
 
     CallbackArray<LogMessageCallback>& callbacks = EngineEventCallbacks::Get().logMessage;
     const int before = callbacks.GetCount();
