@@ -15,7 +15,7 @@ namespace OrbelEngine
     public sealed class WaitForFixedUpdate : YieldInstruction {}
     public sealed class WaitForEndOfFrame : YieldInstruction {}
 
-    public class AsyncOperation : YieldInstruction { internal IntPtr m_Ptr; }
+    public partial class AsyncOperation : YieldInstruction { internal IntPtr m_Ptr; }
     public class ResourceRequest : AsyncOperation { internal string m_Path; internal Type m_Type; }
     public sealed class AssetBundleRequest : AsyncOperation {}
     public sealed class AssetBundleCreateRequest : AsyncOperation {}

@@ -1,6 +1,5 @@
 #include "Runtime/Mono/CoreScriptBindings.h"
 
-#include "Runtime/Files/ApplicationFolders.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Math/ActiveColorSpace.h"
 #include "Runtime/Mono/ScriptingBindings.h"
@@ -12,8 +11,6 @@ namespace {
 constexpr unsigned int kMayIgnoreLineNumber = 16384;
 constexpr const char* kDebugBindingsFile = "artifacts/generated/common/runtime/OrbelEngineDebugBindings.gen";
 constexpr int kDebugBindingsLine = 37;
-
-ApplicationQuitRequest g_ApplicationQuitRequest = nullptr;
 
 unsigned int LogTypeToReportMode(int logType)
 {
@@ -41,23 +38,6 @@ void DebugLogHandler_Internal_Log(int level, MonoString* message, MonoObject* co
                   LogTypeToReportMode(level) | kMayIgnoreLineNumber, ScriptingObjectGetInstanceID(context));
 }
 
-void Application_Quit()
-{
-    if (g_ApplicationQuitRequest)
-        g_ApplicationQuitRequest(true);
-}
-
-void Application_CancelQuit()
-{
-    if (g_ApplicationQuitRequest)
-        g_ApplicationQuitRequest(false);
-}
-
-MonoString* Application_get_persistentDataPath()
-{
-    return ScriptingStringFromUTF8(GetPersistentDataPath().c_str());
-}
-
 int QualitySettings_get_activeColorSpace()
 {
     return GetActiveColorSpace();
@@ -69,19 +49,6 @@ void RegisterDebugLogHandlerBindings()
 {
     AddInternalCall("OrbelEngine.DebugLogHandler::Internal_Log",
                     reinterpret_cast<const void*>(&DebugLogHandler_Internal_Log));
-}
-
-void SetApplicationQuitRequest(ApplicationQuitRequest request)
-{
-    g_ApplicationQuitRequest = request;
-}
-
-void RegisterApplicationQuitBindings()
-{
-    AddInternalCall("OrbelEngine.Application::Quit", reinterpret_cast<const void*>(&Application_Quit));
-    AddInternalCall("OrbelEngine.Application::CancelQuit", reinterpret_cast<const void*>(&Application_CancelQuit));
-    AddInternalCall("OrbelEngine.Application::get_persistentDataPath",
-                    reinterpret_cast<const void*>(&Application_get_persistentDataPath));
 }
 
 void RegisterQualitySettingsColorSpaceBindings()

@@ -1,9 +1,8 @@
 #pragma once
 
-// Binding families registered here (each once): the debug log handler, the application's quit request and
-// persistent data folder. Their families' other members come with them later.
+// Binding families registered here (each once): the debug log handler. Its family's other members come with
+// it later. The application family: ApplicationScriptBindings.h.
 void RegisterDebugLogHandlerBindings();
-void RegisterApplicationQuitBindings();
 
 // What Application.Quit (true) and Application.CancelQuit (false) change: the player's quit request. The player
 // installs it, as scripting lies below the player shell; without one both calls do nothing.

@@ -1,5 +1,6 @@
 #include "Runtime/Mono/ScriptingBindings.h"
 
+#include "Runtime/Mono/ApplicationScriptBindings.h"
 #include "Runtime/Mono/CoreScriptBindings.h"
 
 #include "Runtime/Mono/MonoEntryPoints.h"
@@ -86,7 +87,7 @@ const InternalCallFamilyEntry kCoreFamilies[] = {
     {"Empty", nullptr},
     {"Math", nullptr},
     {"ColorUtility", nullptr},
-    {"AsyncOperation", nullptr},
+    {"AsyncOperation", &RegisterAsyncOperationBindings},
     {"Object", &RegisterObjectBindings},
     {"Camera", nullptr},
     {"Component", &RegisterComponentBindings},
@@ -103,9 +104,9 @@ const InternalCallFamilyEntry kCoreFamilies[] = {
     {"Light", nullptr},
     {"DynamicGI", nullptr},
     {"GI debug view", nullptr},
-    {"Random", nullptr},
-    {"Input, gyroscope, location and compass", nullptr},
-    {"Application and WeakListenerBindings", &RegisterApplicationQuitBindings},
+    {"Random", &RegisterRandomBindings},
+    {"Input, gyroscope, location and compass", &RegisterInputSensorBindings},
+    {"Application and WeakListenerBindings", &RegisterApplicationBindings},
     {"Sprites", nullptr},
     {"LightProbeGroup", nullptr},
     {"Cursor", nullptr},
@@ -123,8 +124,8 @@ const InternalCallFamilyEntry kCoreFamilies[] = {
     {"Hash128, WWW, OrbelLogWriter and OrbelEventQueueSystem", nullptr},
     {"Procedural materials and textures", nullptr},
     {"WindZone", nullptr},
-    {"SceneManagement.Scene", nullptr},
-    {"SceneManagement.SceneManager", nullptr},
+    {"SceneManagement.Scene", &RegisterSceneBindings},
+    {"SceneManagement.SceneManager", &RegisterSceneManagerBindings},
 };
 } // namespace
 

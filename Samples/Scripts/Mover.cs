@@ -39,6 +39,12 @@ namespace Sample
         {
             Debug.Log("Mover started on " + transform.position + " with speed " + (int)(speed * 100) +
                       "/100 for " + frameCount + " frames", this);
+            // Scripts share one generator: a seed makes the draws repeat on every run.
+            OrbelEngine.Random.seed = 42;
+            OrbelEngine.SceneManagement.Scene scene = OrbelEngine.SceneManagement.SceneManager.GetActiveScene();
+            Debug.Log("Mover drew " + OrbelEngine.Random.Range(0, 1000) + " and " + OrbelEngine.Random.Range(0, 1000) +
+                      " in scene " + scene.name + " (build index " + scene.buildIndex + " of " +
+                      OrbelEngine.SceneManagement.SceneManager.sceneCountInBuildSettings + ")", this);
             yield return null;
             Debug.Log("Mover resumed after frame " + m_Frames, this);
             yield return new WaitForSeconds(0.0f);

@@ -168,12 +168,17 @@ bool OpenConsoleFile()
     if (path.empty())
         return false;
     // An argument vector, never a shell command line: the path cannot change what runs.
-    EngineString argument = ViewerArgumentFor(path);
+    return SpawnDesktopOpener(ViewerArgumentFor(path).c_str()) == 0;
+}
+
+int SpawnDesktopOpener(const char* argument)
+{
+    EngineString copy = argument ? argument : "";
     char program[] = "xdg-open";
-    char* arguments[] = {program, argument.data(), nullptr};
+    char* arguments[] = {program, copy.data(), nullptr};
     pid_t viewer = 0;
-    if (posix_spawnp(&viewer, program, nullptr, nullptr, arguments, environ) != 0)
-        return false;
+    if (const int error = posix_spawnp(&viewer, program, nullptr, nullptr, arguments, environ))
+        return error;
     ReapInBackground(viewer);
-    return true;
+    return 0;
 }

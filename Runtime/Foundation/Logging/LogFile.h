@@ -26,3 +26,6 @@ void CloseLogFile();
 // Asks the desktop to open the log file in the user's viewer; false when there is no log file or the viewer
 // could not be started. Nothing is reported.
 bool OpenConsoleFile();
+// Starts the desktop's opener ("xdg-open", found through PATH) with the one argument, never through a shell, and
+// reaps it in the background. 0 when it started, else the errno of the failed start.
+int SpawnDesktopOpener(const char* argument);

@@ -1,5 +1,10 @@
 #include "Runtime/Foundation/Math/XorShiftRandom.h"
 
+#include "Runtime/Foundation/Math/Quaternionf.h"
+#include "Runtime/Foundation/Math/Vector2f.h"
+#include "Runtime/Foundation/Math/Vector3f.h"
+
+#include <cmath>
 #include <ctime>
 
 namespace {
@@ -39,8 +44,8 @@ float XorShiftRandom::GetFloat()
 
 float XorShiftRandom::RangeFloat(float min, float max)
 {
-    float t = GetFloat();
-    return t * min + (1.0f - t) * max;
+    const double t = GetFloat();
+    return static_cast<float>((1.0 - t) * max + t * min);
 }
 
 int XorShiftRandom::RangeInt(int min, int max)
@@ -66,3 +71,81 @@ namespace {
 // Seeds the global generator during static initialisation even when nothing draws from it yet.
 [[maybe_unused]] const XorShiftRandom* const kGlobalRandomAtStartup = GetGlobalRandom();
 } // namespace
+
+namespace {
+const float kTwoPi = 6.2831855f;
+const float kOneThird = 0.33333334f;
+const float kMinRotationLength = 0.00001f;
+
+float RandomAngle(XorShiftRandom& random)
+{
+    return random.RangeFloat(0.0f, kTwoPi);
+}
+
+float Sqrt(double value)
+{
+    return static_cast<float>(std::sqrt(value));
+}
+
+float Cos(float angle)
+{
+    return static_cast<float>(std::cos(static_cast<double>(angle)));
+}
+
+float Sin(float angle)
+{
+    return static_cast<float>(std::sin(static_cast<double>(angle)));
+}
+
+Quaternionf WithNonNegativeW(const Quaternionf& q)
+{
+    return q.w < 0.0f ? Quaternionf(-q.x, -q.y, -q.z, -q.w) : q;
+}
+} // namespace
+
+Vector3f RandomPointOnUnitSphere(XorShiftRandom& random)
+{
+    const double u = random.GetFloat();
+    const float z = static_cast<float>(1.0 - u - u);
+    const float angle = RandomAngle(random);
+    const float radius = Sqrt(1.0 - static_cast<double>(z) * z);
+    return Vector3f(Cos(angle) * radius, Sin(angle) * radius, z);
+}
+
+Vector3f RandomPointInsideUnitSphere(XorShiftRandom& random)
+{
+    const Vector3f onSphere = RandomPointOnUnitSphere(random);
+    const float scale = static_cast<float>(std::pow(static_cast<double>(random.GetFloat()), kOneThird));
+    return Vector3f(onSphere.x * scale, onSphere.y * scale, onSphere.z * scale);
+}
+
+Vector2f RandomPointInsideUnitCircle(XorShiftRandom& random)
+{
+    const float angle = RandomAngle(random);
+    const float radius = Sqrt(random.RangeFloat(0.0f, 1.0f));
+    return Vector2f(Cos(angle) * radius, Sin(angle) * radius);
+}
+
+Quaternionf RandomRotationUniform(XorShiftRandom& random)
+{
+    const float s = random.RangeFloat(0.0f, 1.0f);
+    const float first = RandomAngle(random);
+    const float second = RandomAngle(random);
+    const float p = Sqrt(1.0 - s);
+    const float q = Sqrt(s);
+    return WithNonNegativeW(Quaternionf(Sin(first) * p, Cos(first) * p, Sin(second) * q, Cos(second) * q));
+}
+
+Quaternionf RandomRotation(XorShiftRandom& random)
+{
+    float c[4];
+    for (float& component : c)
+        component = static_cast<float>(1.0 - 2.0 * random.GetFloat());
+    double sum = 0.0;
+    for (float component : c)
+        sum += static_cast<double>(component) * component;
+    const float length = Sqrt(sum);
+    if (length < kMinRotationLength)
+        return Quaternionf::Identity();
+    return WithNonNegativeW(Quaternionf(c[0] / length, c[1] / length, c[2] / length, c[3] / length));
+}

@@ -35,6 +35,7 @@
 #include "Runtime/Player/MessageLoop.h"
 #include "Runtime/Player/PlayerMain.h"
 #include "Runtime/Player/ScreenManager.h"
+#include "Runtime/Player/ScriptBindings/PlayerScriptBindings.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/InputManager.h"
 #include "Runtime/Player/Settings/SettingsColorSpace.h"
@@ -352,6 +353,8 @@ void InstallPlayerEngineServices()
     SetApplicationQuitRequest(&SetInputManagerShouldQuit);
     AddInternalCallRegistration(&RegisterQualitySettingsColorSpaceBindings);
     RegisterJsonModule();
+    AddInternalCallRegistration(&RegisterInputBindings);
+    AddInternalCallRegistration(&RegisterPlayerApplicationBindings);
     EngineEventCallbacks::Get().graphicsInitialized.Unregister(&CreateGraphicsTextures);
     EngineEventCallbacks::Get().graphicsInitialized.Register(&CreateGraphicsTextures);
     InstallPluginDeviceSeams();

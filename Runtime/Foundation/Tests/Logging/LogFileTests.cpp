@@ -2,6 +2,7 @@
 #include "Runtime/Foundation/Logging/LogFile.h"
 #include "Runtime/Foundation/Logging/LogOutput.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/Foundation/Tests/Support/RecordingOpener.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 
 #include <gtest/gtest.h>
@@ -304,39 +305,20 @@ TEST_F(LogFileTest, CleanedLogReceivesEveryReport)
     EXPECT_EQ(ReadFile(cleaned), "first\n\nsecond (Error: 3)\n\n");
 }
 
-// A stand-in viewer that records its arguments, found through PATH like the real one.
-fs::path InstallRecordingViewer(const fs::path& folder)
-{
-    fs::path bin = folder / "bin";
-    fs::create_directory(bin);
-    fs::path viewer = bin / "xdg-open";
-    WriteFile(viewer, "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > \"${0%/*}/opened.tmp\"\n"
-                      "mv \"${0%/*}/opened.tmp\" \"${0%/*}/opened\"\n");
-    fs::permissions(viewer, fs::perms::owner_all);
-    return bin;
-}
-
-std::string WaitForFile(const fs::path& path)
-{
-    for (int attempt = 0; attempt < 1000 && !fs::exists(path); ++attempt)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return ReadFile(path);
-}
-
 TEST_F(LogFileTest, OpenConsoleFileHandsTheLogPathToTheViewerAsOneArgument)
 {
     EXPECT_FALSE(OpenConsoleFile()); // no log file
 
-    fs::path bin = InstallRecordingViewer(m_Folder);
+    fs::path bin = InstallRecordingOpener(m_Folder);
     setenv("PATH", (bin.string() + ":" + m_SavedPath).c_str(), 1);
     std::string log = (m_Folder / "log; touch injected $(id).txt").string();
     SetLogFilePath(log.c_str());
     ASSERT_TRUE(OpenConsoleFile());
-    EXPECT_EQ(WaitForFile(bin / "opened"), "1|" + log + "|");
+    EXPECT_EQ(WaitForOpenedRecord(bin), "1|" + log + "|");
 
     fs::remove(bin / "opened");
     SetLogFilePath("-log.txt");
     ASSERT_TRUE(OpenConsoleFile());
-    EXPECT_EQ(WaitForFile(bin / "opened"), "1|./-log.txt|");
+    EXPECT_EQ(WaitForOpenedRecord(bin), "1|./-log.txt|");
 }
 } // namespace

@@ -246,6 +246,23 @@ TEST_F(PlayerProgramTest, TheSampleScriptMovesItsObjectAndQuitsByItself)
                               std::to_string(fields.frameCount) + " frames\n"),
                   std::string::npos)
             << output;
+        // Seeded draws of Random.Range(0, 1000) worked from seed 42, and the active scene of the build.
+        uint32_t words[4] = {42u, 0, 0, 0};
+        for (int i = 1; i < 4; ++i)
+            words[i] = words[i - 1] * 1812433253u + 1u;
+        uint32_t draws[2];
+        for (uint32_t& draw : draws) {
+            const uint32_t t = words[0] ^ (words[0] << 11);
+            words[0] = words[1];
+            words[1] = words[2];
+            words[2] = words[3];
+            words[3] = words[3] ^ (words[3] >> 19) ^ t ^ (t >> 8);
+            draw = words[3] % 1000u;
+        }
+        EXPECT_NE(output.find("Mover drew " + std::to_string(draws[0]) + " and " + std::to_string(draws[1]) +
+                              " in scene Courtyard (build index 0 of 1)\n"),
+                  std::string::npos)
+            << output;
         const std::vector<double> positions = LoggedMoverX(output);
         ASSERT_EQ(positions.size(), static_cast<size_t>(fields.frameCount / 30)) << output;
         for (size_t index = 1; index < positions.size(); ++index)

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "Runtime/Mono/MonoTypes.h"
+
+class AsyncOperation;
+
+// Families of the core table for randomness, sensors, the application, asynchronous operations and scenes.
+void RegisterRandomBindings();
+// The sensor members of the input family (fixed answers: this player has no motion sensors, compass or location
+// service). The input manager's members live in the player shell, which adds them (RegisterInputBindings).
+void RegisterInputSensorBindings();
+void RegisterApplicationBindings();
+void RegisterAsyncOperationBindings();
+void RegisterSceneBindings();
+void RegisterSceneManagerBindings();
+
+// A new managed AsyncOperation (no constructor run) that takes over one reference of the operation; its finalizer
+// releases it. Null for a null operation (the reference is then released) or without the class.
+MonoObject* NewAsyncOperationWrapper(AsyncOperation* operation);

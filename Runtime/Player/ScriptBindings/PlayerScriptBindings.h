@@ -1,0 +1,7 @@
+#pragma once
+
+// Binding families whose members read the player shell (input manager, player settings, build settings, frame
+// pacing). Scripting lies below the shell, so the player program adds them with AddInternalCallRegistration;
+// the rest of the input and application families are registered by scripting's core table.
+void RegisterInputBindings();
+void RegisterPlayerApplicationBindings();
