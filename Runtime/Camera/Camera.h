@@ -245,7 +245,7 @@ public:
     // nothing, any other value all three; colourOnly leaves depth and stencil out. The colour is linear in linear
     // colour space.
     void ClearTarget(bool colorOnly = false);
-    // Events 14 and 15 around the sky box, drawn when the clear flags are 1.
+    // Events 14 and 15 around the sky box, drawn when the clear flags are 1 and the camera has a sky material.
     void RenderSkybox();
     // Whether image filters must copy the rendered image: not with the flag, a target texture or an explicit
     // texture colour buffer; else always with anti-aliasing, otherwise unless the clear flags are 1 or 2.

@@ -5,6 +5,7 @@
 #include "Runtime/Camera/LightCullingDriver.h"
 #include "Runtime/Camera/RenderLoop.h"
 #include "Runtime/Camera/RenderPathDispatch.h"
+#include "Runtime/Camera/Skybox.h"
 #include "Runtime/Foundation/Math/ActiveColorSpace.h"
 #include "Runtime/Foundation/Math/GammaConversion.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -13,6 +14,7 @@
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Shaders/BuiltinShaderValues.h"
 #include "Runtime/Shaders/GrabPassTexture.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Textures/RenderTexture.h"
 
 namespace {
@@ -87,7 +89,15 @@ void Camera::ClearTarget(bool colorOnly)
 void Camera::RenderSkybox()
 {
     FireEvent(kCameraEventBeforeSkybox);
-    // No sky box geometry exists yet: a sky-box camera shows the background colour its clear left.
+    GfxDevice* device = GetGfxDevice();
+    ShaderPassContext* context = GetShaderPassContext();
+    Material* material = m_ClearFlags == kCameraClearSkybox ? GetCameraSkyboxMaterial(*this) : nullptr;
+    if (material && device && context) {
+        // The sky is drawn around this camera's eye, whatever the loops left current.
+        device->SetProjectionMatrix(GetProjectionMatrix());
+        device->SetViewMatrix(GetWorldToCameraMatrix().GetPtr());
+        DrawSkybox(*material, *context);
+    }
     FireEvent(kCameraEventAfterSkybox);
 }
 

@@ -125,6 +125,8 @@ void SetVector(BuiltinShaderParamValues& values, int index, const Vector4f& valu
 struct ShadowParamIndices
 {
     int world2Shadow = MatrixParam("_World2Shadow");
+    int world2ShadowCascades[3] = {MatrixParam("_World2Shadow1"), MatrixParam("_World2Shadow2"),
+                                   MatrixParam("_World2Shadow3")};
     int lightPositionRange = VectorParam("_LightPositionRange");
     int lightmapFade = VectorParam("orbel_LightmapFade");
     int lightShadowData = VectorParam("_LightShadowData");
@@ -523,6 +525,7 @@ void ForwardLoopRun::PrepareShadowMaps()
     auto prepare = [&](ShadowedLightRecord& record) {
         if (const ShadowMapCacheEntry* entry = FindShadowMap(cache, *record.light)) {
             record.cacheEntry = entry;
+            record.mapData = *entry;
             record.shadowTexture = entry->shadowMap;
             record.worldToShadow = entry->worldToShadow[0];
             return true;
@@ -559,6 +562,13 @@ void ForwardLoopRun::SetupShadowReceiver(const ActiveLight& light, const Shadowe
     const ShadowParamIndices& names = GetShadowParamIndices();
     if (names.world2Shadow >= 0)
         values.SetMatrixParam(names.world2Shadow, record.worldToShadow);
+    if (light.type == kLightDirectional) {
+        // Cascades share the map: receivers pick theirs by the split values and sample with its matrix.
+        for (int cascade = 1; cascade < 4; ++cascade)
+            if (names.world2ShadowCascades[cascade - 1] >= 0)
+                values.SetMatrixParam(names.world2ShadowCascades[cascade - 1], record.mapData.worldToShadow[cascade]);
+        SetCascadeShadowConstants(record.mapData);
+    }
     static const FastPropertyName kShadowMapTexture("_ShadowMapTexture");
     record.shadowTexture->SetGlobalShaderProperty(kShadowMapTexture, context);
     if (light.type == kLightPoint) {
@@ -597,6 +607,7 @@ void ForwardLoopRun::RenderShadowMapForLight(ShadowedLightRecord& record, bool s
         data = ShadowMapCacheEntry();
     record.shadowTexture = data.shadowMap;
     record.worldToShadow = data.worldToShadow[0];
+    record.mapData = data;
     record.releaseAfterUse = false;
 
     // Outside stereo a cached map was collected already when it was stored.

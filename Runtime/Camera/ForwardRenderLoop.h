@@ -52,6 +52,8 @@ struct ShadowedLightRecord
     // Null until rendered (or found in the camera's cache).
     RenderTexture* shadowTexture = nullptr;
     Matrix4x4f worldToShadow;
+    // The map's cascade matrices and split data, which directional receivers choose their cascade from.
+    ShadowMapCacheEntry mapData;
     MinMaxBounds receiverBounds;
     const ShadowMapCacheEntry* cacheEntry = nullptr;
     ShadowCasterCullingResultRef casterCulling;

@@ -1,6 +1,7 @@
 #include "Runtime/Player/Program/EngineGlue.h"
 
 #include "Runtime/Camera/CameraRenderList.h"
+#include "Runtime/Camera/Skybox.h"
 #include "Runtime/Culling/RendererNodeScene.h"
 #include "Runtime/Foundation/Math/ActiveColorSpace.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
@@ -322,6 +323,7 @@ void RegisterModuleClassCallbacks()
     RegisterMaterialClassCallbacks();
     RegisterTextureClassCallbacks();
     RegisterCameraClassCallbacks();
+    RegisterSkyboxClassCallbacks();
     RegisterLightClassCallbacks();
     RegisterRenderSettingsClassCallbacks();
     RegisterRendererClassCallbacks();

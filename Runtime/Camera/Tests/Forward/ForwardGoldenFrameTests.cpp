@@ -1,6 +1,8 @@
 #include "Runtime/Camera/Tests/Support/ForwardLoopFixture.h"
 
+#include "Runtime/Camera/ShadowMapCache.h"
 #include "Runtime/Culling/RendererNodeScene.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Lights/Light.h"
 #include "Runtime/Lights/LightCulling.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -27,6 +29,34 @@ public:
     void SetSceneHandle(SceneHandle newHandle) override { handle = newHandle; }
 
     SceneHandle handle = kInvalidSceneHandle;
+};
+
+// Keeps the sun's shadow values its shadowed base pass drew with.
+class ReceiverProbe : public SceneForwardSource
+{
+public:
+    using SceneForwardSource::SceneForwardSource;
+    void Render(int subset, const ShaderChannelMap* channels, ShaderPassContext& context) override
+    {
+        SceneForwardSource::Render(subset, channels, context);
+        if (PassName() != "FORWARDBASE shadowed")
+            return;
+        const BuiltinShaderParamValues& values = m_Device.GetBuiltinParamValues();
+        const char* const matrices[4] = {"_World2Shadow", "_World2Shadow1", "_World2Shadow2", "_World2Shadow3"};
+        for (int i = 0; i < 4; ++i) {
+            int index = -1;
+            FindBuiltinMatrixParam(matrices[i], index);
+            worldToShadow[i] = values.GetMatrixParam(index);
+        }
+        int index = -1;
+        FindBuiltinVectorParam("orbel_ShadowSplitSqRadii", index);
+        squaredRadii = values.GetVectorParam(index);
+        drawn = true;
+    }
+
+    bool drawn = false;
+    Matrix4x4f worldToShadow[4];
+    Vector4f squaredRadii;
 };
 
 // The forward scene fixture with hard shadows up to 50 units.
@@ -139,4 +169,31 @@ TEST_F(ForwardGoldenFrameTest, CollectedDepthMapGoesBackToThePool)
     m_Camera->EndRendering();
     GetTemporaryRenderTexturePool()->ReleaseUnused(0);
     EXPECT_EQ(GetTemporaryRenderTexturePool()->GetPooledCount(), 0);
+}
+
+TEST_F(ForwardGoldenFrameTest, ShadowedBasePassesGetEveryCascadeOfTheSunsMap)
+{
+    Level().shadowCascades = 4;
+    Material* lit = MakeMaterial(MakeLitShader({{"FORWARDBASE", "SHADOWCASTER"}}));
+    AddSceneObject("crate", lit, Vector3f(0.0f, 0.0f, 5.0f));
+    m_SceneSources.push_back(std::make_unique<ReceiverProbe>(m_Device, m_PassNames, "floor", Vector3f(0, 0, 10)));
+    auto& floor = static_cast<ReceiverProbe&>(*m_SceneSources.back());
+    floor.materials.push_back(lit->GetInstanceID());
+    Light* sun = AddSceneLight(kLightDirectional, Vector3f(0.0f, 0.0f, 0.0f), kShadowsHard);
+
+    m_Camera->Cull(*m_Results);
+    RenderBothLists();
+    const ShadowMapCacheEntry* map = ShadowMapCache::Find(m_Camera->GetShadowMapCache(), sun->GetInstanceID());
+    ASSERT_NE(map, nullptr);
+    ASSERT_EQ(map->cascadeCount, 4);
+    ASSERT_TRUE(floor.drawn);
+    for (int cascade = 0; cascade < 4; ++cascade) {
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(floor.worldToShadow[cascade].m_Data[i], map->worldToShadow[cascade].m_Data[i])
+                << "cascade " << cascade;
+        EXPECT_EQ(floor.squaredRadii[cascade], map->cascadeSplitSpheres[cascade].w) << "cascade " << cascade;
+    }
+    // The cascades are distinct quarters of the map.
+    EXPECT_NE(map->worldToShadow[1].m_Data[12], map->worldToShadow[0].m_Data[12]);
+    m_Camera->EndRendering();
 }

@@ -4,10 +4,12 @@
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RenderPathDispatch.h"
 #include "Runtime/Camera/ShadowRendering.h"
+#include "Runtime/Camera/Skybox.h"
 #include "Runtime/Camera/Tests/Support/ForwardLoopFixture.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/Lights/RenderSettings.h"
+#include "Runtime/Objects/AddRemoveComponent.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Shaders/TexturePropertyInfo.h"
@@ -375,6 +377,7 @@ public:
     }
     void ImmediateVertex(float x, float y, float z) override
     {
+        points.push_back(Vector3f(x, y, z));
         char text[160];
         std::snprintf(text, sizeof text, "Corner %g %g uv %g %g", x, y, m_U, m_V);
         corners.push_back(text);
@@ -384,6 +387,8 @@ public:
     {
         auto found = m_PassNames.find(boundPrograms[1]);
         Note("Quad " + (found == m_PassNames.end() ? std::string("?") : found->second));
+        quadViews.push_back(GetViewMatrix());
+        quadProjections.push_back(GetProjectionMatrix());
         RecordingGfxDevice::ImmediateEnd();
     }
     void Clear(uint32_t flags, const float color[4], float depth, int stencil) override
@@ -403,6 +408,10 @@ public:
     }
 
     std::vector<std::string> corners;
+    // Every vertex, and the matrices each quad batch was drawn with.
+    std::vector<Vector3f> points;
+    std::vector<Matrix4x4f> quadViews;
+    std::vector<Matrix4x4f> quadProjections;
 
 private:
     const std::map<const GpuProgram*, std::string>& m_PassNames;
@@ -613,3 +622,191 @@ TEST(ReplacementSortKeyTest, PacksSubShaderBatchDepthAndMaterialFromTheTop)
     EXPECT_EQ(MakeReplacementSortKey(33, 0x102, 0.0f, 0x41), (1u << 27) | (2u << 19) | (0u << 4));
 }
 } // namespace
+
+// --- Sky box ---------------------------------------------------------------------------------------------------
+
+namespace {
+RecordingGfxDevice* g_EventLog = nullptr;
+
+void LogEvent(Camera&, int event)
+{
+    g_EventLog->Note("Event " + std::to_string(event));
+}
+} // namespace
+
+class SkyboxTest : public RenderPathTest
+{
+protected:
+    void SetUp() override
+    {
+        RenderPathTest::SetUp();
+        m_Settings = Produce<RenderSettings>();
+        m_Settings->Reset();
+        ManagerContext::Get().SetManager(ManagerContext::kRenderSettings, m_Settings);
+        m_Sky = MakeMaterial(MakeLitShader({{"VERTEX", "VERTEXLM"}}));
+        g_EventLog = &m_Device;
+        SetCameraEventListener(&LogEvent);
+    }
+    void TearDown() override
+    {
+        SetCameraEventListener(nullptr);
+        g_EventLog = nullptr;
+        ManagerContext::Get().SetManager(ManagerContext::kRenderSettings, nullptr);
+        RenderPathTest::TearDown();
+    }
+    void RegisterExtraClasses() override
+    {
+        RenderPathTest::RegisterExtraClasses();
+        RegisterSkyboxClassCallbacks();
+    }
+
+    // The opaque and transparent objects, the sky events and the device draws (only the sky draws through the
+    // device here) of one forward rendering.
+    std::vector<std::string> RenderAndNote()
+    {
+        m_Device.ClearCalls();
+        DoRenderLoop(m_Camera->GetRenderLoop(), kRenderPathForward, *m_Results, nullptr, false);
+        std::vector<std::string> notes;
+        for (const std::string& call : m_Device.GetCalls()) {
+            if (call.rfind("DrawBufferRanges", 0) == 0)
+                notes.push_back("Sky");
+            else if (call.rfind("Draw ", 0) == 0 || call == "Event 14" || call == "Event 15")
+                notes.push_back(call);
+        }
+        return notes;
+    }
+
+    RenderSettings* m_Settings = nullptr;
+    Material* m_Sky = nullptr;
+};
+
+TEST_F(SkyboxTest, TheSkyDrawsEachPassBetweenItsEventsAfterOpaqueAndBeforeTransparentObjects)
+{
+    MakeObject("wall", m_Opaque, Vector3f(0, 0, -5));
+    MakeObject("glass", m_Transparent, Vector3f(0, 0, -3));
+    m_Settings->SetSkybox(m_Sky);
+    m_Camera->SetClearFlags(kCameraClearSkybox);
+    EXPECT_EQ(RenderAndNote(), (std::vector<std::string>{"Draw wall FORWARDBASE", "Event 14", "Sky", "Sky",
+                                                         "Event 15", "Draw glass FORWARDBASE"}));
+
+    // Other clear flags, or no material: the events alone.
+    const std::vector<std::string> noSky{"Draw wall FORWARDBASE", "Event 14", "Event 15", "Draw glass FORWARDBASE"};
+    for (int flags : {kCameraClearSolidColor, kCameraClearDepthOnly, kCameraClearNothing}) {
+        m_Camera->SetClearFlags(flags);
+        EXPECT_EQ(RenderAndNote(), noSky) << "clear flags " << flags;
+    }
+    m_Camera->SetClearFlags(kCameraClearSkybox);
+    m_Settings->SetSkybox(nullptr);
+    EXPECT_EQ(RenderAndNote(), noSky);
+}
+
+TEST_F(SkyboxTest, AnEnabledSkyboxComponentOnTheCameraReplacesTheRenderSettingsSky)
+{
+    m_Settings->SetSkybox(m_Sky);
+    m_Camera->SetClearFlags(kCameraClearSkybox);
+    Material* own = MakeMaterial(MakeLitShader({{"VERTEX", "VERTEXLM", "FORWARDBASE"}}));
+    auto* skybox = static_cast<Skybox*>(AddComponentByName(m_Camera->GetGameObject(), "Skybox"));
+    ASSERT_NE(skybox, nullptr);
+    EXPECT_EQ(GetCameraSkyboxMaterial(*m_Camera), m_Sky) << "a component without a material";
+    skybox->SetMaterial(own);
+    EXPECT_EQ(GetCameraSkyboxMaterial(*m_Camera), own);
+    EXPECT_EQ(RenderAndNote(), (std::vector<std::string>{"Event 14", "Sky", "Sky", "Sky", "Event 15"}));
+    skybox->SetEnabled(false);
+    EXPECT_EQ(GetCameraSkyboxMaterial(*m_Camera), m_Sky);
+    m_Settings->SetSkybox(nullptr);
+    EXPECT_EQ(GetCameraSkyboxMaterial(*m_Camera), nullptr);
+}
+
+// The quads of a sky draw, on the blit fixture's noting device.
+class SkyGeometryTest : public BlitTest
+{
+protected:
+    Material* MakeSixSided()
+    {
+        return MakeMaterial(MakeLitShader({{"VERTEX", "VERTEXLM", "FORWARDBASE", "FORWARDADD", "SHADOWCASTER",
+                                            "ALWAYS"}}));
+    }
+};
+
+TEST_F(SkyGeometryTest, ASixPassMaterialDrawsOneFacePerPassAndOthersTheWholeCubePerPass)
+{
+    Material* sixSided = MakeSixSided();
+    ShaderPassContext& context = *GetShaderPassContext();
+    // The face each pass draws: the axis all its corners share.
+    const struct
+    {
+        int pass;
+        int axis;
+        float sign;
+        const char* name;
+    } faces[] = {{0, 2, 1.0f, "VERTEX"},       {1, 2, -1.0f, "VERTEXLM"},   {2, 0, 1.0f, "FORWARDBASE"},
+                 {3, 0, -1.0f, "FORWARDADD"},  {4, 1, 1.0f, "SHADOWCASTER"}, {5, 1, -1.0f, "ALWAYS"}};
+    for (const auto& face : faces) {
+        m_Quads->ClearCalls();
+        m_Quads->points.clear();
+        m_Quads->corners.clear();
+        DrawSkyboxPass(*sixSided, face.pass, context);
+        EXPECT_EQ(m_Quads->Notes("Quad"), std::vector<std::string>{std::string("Quad ") + face.name});
+        ASSERT_EQ(m_Quads->points.size(), 4u) << "pass " << face.pass;
+        for (const Vector3f& point : m_Quads->points)
+            EXPECT_EQ(point[face.axis], face.sign) << "pass " << face.pass;
+        // The face's own 0..1 coordinates, one corner each.
+        std::set<std::string> uvs;
+        for (const std::string& corner : m_Quads->corners)
+            uvs.insert(corner.substr(corner.find(" uv ")));
+        EXPECT_EQ(uvs, (std::set<std::string>{" uv 0 0", " uv 0 1", " uv 1 0", " uv 1 1"})) << "pass " << face.pass;
+    }
+    m_Quads->ClearCalls();
+    DrawSkyboxPass(*sixSided, 6, context);
+    DrawSkyboxPass(*sixSided, -1, context);
+    EXPECT_TRUE(m_Quads->Notes("Quad").empty());
+
+    // Two passes: each draws all six faces, the direction from the eye as coordinate.
+    m_Quads->points.clear();
+    m_Quads->corners.clear();
+    DrawSkybox(*m_Material, context);
+    EXPECT_EQ(m_Quads->Notes("Quad"), (std::vector<std::string>{"Quad VERTEX", "Quad VERTEXLM"}));
+    ASSERT_EQ(m_Quads->points.size(), 48u);
+    EXPECT_EQ(m_Quads->corners[0], "Corner -1 -1 uv -1 -1");
+}
+
+TEST_F(SkyGeometryTest, TheSkyTurnsWithTheViewButStaysAtTheEyeOnTheFarPlaneAndTheMatricesComeBack)
+{
+    GfxDevice& device = *m_Quads;
+    Matrix4x4f view;
+    view.SetTranslate(Vector3f(3, -2, 7));
+    view.Get(0, 0) = 0.0f;
+    view.Get(0, 2) = 1.0f;
+    view.Get(2, 0) = -1.0f;
+    view.Get(2, 2) = 0.0f;
+    Matrix4x4f projection;
+    projection.SetPerspective(60.0f, 2.0f, 0.3f, 100.0f);
+    Matrix4x4f world;
+    world.SetTranslate(Vector3f(5, 5, 5));
+    // A new view resets the world matrix: the view first.
+    device.SetViewMatrix(view.GetPtr());
+    device.SetWorldMatrix(world.GetPtr());
+    device.SetProjectionMatrix(projection);
+    m_Quads->quadViews.clear();
+    m_Quads->quadProjections.clear();
+    DrawSkybox(*m_Material, *GetShaderPassContext());
+
+    ASSERT_EQ(m_Quads->quadViews.size(), 2u);
+    const Matrix4x4f& skyView = m_Quads->quadViews[0];
+    const Matrix4x4f& skyProjection = m_Quads->quadProjections[0];
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(skyView.Get(row, 3), 0.0f) << "row " << row;
+        for (int column = 0; column < 3; ++column)
+            EXPECT_EQ(skyView.Get(row, column), view.Get(row, column));
+    }
+    // Every point lands on the far plane: clip z equals clip w.
+    for (const Vector3f& point : {Vector3f(0.3f, -0.2f, 1.0f), Vector3f(-1, 1, 1), Vector3f(0, 0, 1)}) {
+        const Vector4f clip = skyProjection.MultiplyVector4(Vector4f(point.x, point.y, -point.z, 1.0f));
+        EXPECT_FLOAT_EQ(clip.z, clip.w);
+    }
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(device.GetViewMatrix().m_Data[i], view.m_Data[i]);
+        EXPECT_EQ(device.GetProjectionMatrix().m_Data[i], projection.m_Data[i]);
+        EXPECT_EQ(device.GetWorldMatrix().m_Data[i], world.m_Data[i]);
+    }
+}

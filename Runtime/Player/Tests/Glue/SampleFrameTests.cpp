@@ -1,7 +1,7 @@
 // The sample's first frame without a window on screen: the engine on the sample's data with the OpenGL core device
 // (SDL's offscreen driver), the main window hidden, one pass of the player loop; the frame is read back before it is
 // presented, written as a PNG and compared with the reference beside this file. The frame's and the reference's key
-// pixels (background, the lit top of a block, the lawn) are checked against colours worked out from the scene's own
+// pixels (background, the lit top and front of a block, the lawn, the lawn in a block's shadow) are checked against colours worked out from the scene's own
 // numbers, so a wrong reference cannot pass.
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -50,6 +50,21 @@ Vec3 Normalized(Vec3 a)
 {
     return a * (1.0 / std::sqrt(Dot(a, a)));
 }
+Vec3 Cross(Vec3 a, Vec3 b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+struct Quaternion
+{
+    double x, y, z, w;
+};
+// v + 2w (u x v) + 2 u x (u x v), u the quaternion's vector part.
+Vec3 Rotate(const Quaternion& q, Vec3 v)
+{
+    const Vec3 u = {q.x, q.y, q.z};
+    const Vec3 t = Cross(u, v) * 2.0;
+    return v + t * q.w + Cross(u, t);
+}
 
 // The scene as Samples/Courtyard/level0.json describes it.
 constexpr Rgb kBackground = {0.2f, 0.3f, 0.5f};
@@ -62,7 +77,10 @@ constexpr Rgb kAmbient = {0.212f * 0.5f, 0.227f * 0.5f, 0.259f * 0.5f};
 constexpr Vec3 kLampPosition = {2, 2, -2};
 constexpr Vec3 kCameraPosition = {0, 4, -10};
 constexpr double kCameraRotationX = 0.1890954429898913; // quaternion x about the X axis (w the cosine)
-constexpr double kSunRotationX = 0.42261826174069944;
+// 50 degrees down, turned 60 degrees about Y, so that the blocks' shadows fall to their right where the camera
+// sees them.
+constexpr Quaternion kSunRotation = {0.36599815077066, 0.45315389351832497, -0.21130913087034972, 0.7848855672213958};
+constexpr double kSunShadowStrength = 0.8;
 constexpr double kFieldOfView = 60.0;
 
 // A rotation about X by the angle of the quaternion (x, 0, 0, w) turns +Z forward to (0, -sin, cos).
@@ -108,17 +126,44 @@ struct View
     }
 };
 
-// The sample's lit material: colour x (sun x cosine + ambient) in the base pass, plus colour x (lamp x cosine) in
-// the additive pass (no fall-off).
-Rgb LitColour(const Rgb& albedo, Vec3 point, Vec3 normal)
+Vec3 ToSun()
 {
-    const Vec3 toSun = ForwardOf(kSunRotationX) * -1.0;
-    const double sun = std::max(0.0, Dot(normal, Normalized(toSun)));
+    return Normalized(Rotate(kSunRotation, {0, 0, 1}) * -1.0);
+}
+
+// The sample's lit material: colour x (sun x cosine x shadow + ambient) in the base pass, plus colour x (lamp x
+// cosine) in the additive pass (no fall-off). In the sun's shadow it keeps (1 - strength) of its light.
+Rgb LitColour(const Rgb& albedo, Vec3 point, Vec3 normal, bool inSunShadow = false)
+{
+    const double shadow = inSunShadow ? 1.0 - kSunShadowStrength : 1.0;
+    const double sun = std::max(0.0, Dot(normal, ToSun())) * shadow;
     const double lamp = std::max(0.0, Dot(normal, Normalized(kLampPosition - point)));
     Rgb colour;
     for (int c = 0; c < 3; ++c)
         colour[c] = std::min(1.0f, albedo[c] * float(kSunColour[c] * sun + kAmbient[c] + kLampColour[c] * lamp));
     return colour;
+}
+
+// Whether the ray from the point towards the sun passes through the axis-aligned box (slab test).
+bool ShadowedBy(Vec3 point, Vec3 boxCentre, double halfSize)
+{
+    const Vec3 ray = ToSun();
+    const double origin[3] = {point.x, point.y, point.z}, direction[3] = {ray.x, ray.y, ray.z},
+                 centre[3] = {boxCentre.x, boxCentre.y, boxCentre.z};
+    // Points on the box's own faces do not shade themselves.
+    double enter = 1e-6, leave = 1e9;
+    for (int axis = 0; axis < 3; ++axis) {
+        const double low = centre[axis] - halfSize, high = centre[axis] + halfSize;
+        if (std::fabs(direction[axis]) < 1e-12) {
+            if (origin[axis] < low || origin[axis] > high)
+                return false;
+            continue;
+        }
+        const double a = (low - origin[axis]) / direction[axis], b = (high - origin[axis]) / direction[axis];
+        enter = std::max(enter, std::min(a, b));
+        leave = std::min(leave, std::max(a, b));
+    }
+    return enter < leave;
 }
 
 struct KeyPixel
@@ -135,20 +180,25 @@ std::vector<KeyPixel> KeyPixels(const View& view)
         const char* name;
         Vec3 point, normal;
         Rgb albedo;
+        bool inSunShadow;
     };
     // Block 3 stands on the lawn at (0, 0.5, -3), a unit cube; the lawn is the plane y = 0.
     const Face faces[] = {
-        {"block top", {0, 1, -3}, {0, 1, 0}, kStone},
+        {"block top", {0, 1, -3}, {0, 1, 0}, kStone, false},
         // Faces the camera and the sun, turned away from the lamp.
-        {"block front", {0, 0.5, -3.5}, {0, 0, -1}, kStone},
-        {"lawn", {-4, 0, -5}, {0, 1, 0}, kGrass},
+        {"block front", {0, 0.5, -3.5}, {0, 0, -1}, kStone, false},
+        {"lawn", {-4, 0, -5}, {0, 1, 0}, kGrass, false},
+        // Right of block 3, where it hides the sun; the lamp still lights it.
+        {"lawn in shadow", {0.85, 0, -2.8}, {0, 1, 0}, kGrass, true},
     };
     std::vector<KeyPixel> pixels;
     for (const Face& face : faces) {
         KeyPixel pixel{face.name, 0, 0, {}};
         view.Project(face.point, pixel.column, pixel.row);
-        pixel.expected = LitColour(face.albedo, view.Unproject(pixel.column, pixel.row, face.normal, face.point),
-                                   face.normal);
+        const Vec3 seen = view.Unproject(pixel.column, pixel.row, face.normal, face.point);
+        // The scene's own geometry says which points the block shades.
+        EXPECT_EQ(ShadowedBy(seen, {0, 0.5, -3}, 0.5), face.inSunShadow) << face.name;
+        pixel.expected = LitColour(face.albedo, seen, face.normal, face.inSunShadow);
         pixels.push_back(pixel);
     }
     // The top row looks above the horizon, past the lawn's edge.

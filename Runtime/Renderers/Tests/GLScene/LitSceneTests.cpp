@@ -1,6 +1,7 @@
 #include "Runtime/Camera/DepthRendering.h"
 #include "Runtime/Camera/Tests/Support/ForwardLoopFixture.h"
 
+#include "Runtime/Camera/Skybox.h"
 #include "Runtime/Culling/RendererNodeScene.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GLES/GpuCapsGLES.h"
@@ -12,6 +13,8 @@
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Lights/Light.h"
 #include "Runtime/Lights/LightCulling.h"
+#include "Runtime/Lights/RenderSettings.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Renderers/MeshFilter.h"
 #include "Runtime/Renderers/MeshRenderer.h"
@@ -96,6 +99,23 @@ const char kCasterGlsl[] = "#version 330\n"
                            "#ifdef FRAGMENT\n"
                            "void main() {}\n"
                            "#endif\n";
+
+// A sky whose colour tells the direction it is seen in: 0.5 + 0.5 x the unit direction from the eye.
+const char kSkyGlsl[] = "#version 330\n"
+                        "uniform mat4 glstate_matrix_mvp;\n"
+                        "#ifdef VERTEX\n"
+                        "in vec4 in_POSITION0;\n"
+                        "out vec3 vs_DIRECTION;\n"
+                        "void main() {\n"
+                        "    vs_DIRECTION = in_POSITION0.xyz;\n"
+                        "    gl_Position = glstate_matrix_mvp * in_POSITION0;\n"
+                        "}\n"
+                        "#endif\n"
+                        "#ifdef FRAGMENT\n"
+                        "in vec3 vs_DIRECTION;\n"
+                        "out vec4 SV_Target0;\n"
+                        "void main() { SV_Target0 = vec4(0.5 + 0.5 * normalize(vs_DIRECTION), 1.0); }\n"
+                        "#endif\n";
 
 std::string Escaped(const std::string& text)
 {
@@ -202,15 +222,17 @@ protected:
         RegisterRendererClassCallbacks();
         RegisterMeshClassCallbacks();
         RegisterMeshRendererClassCallbacks();
+        RegisterRenderSettingsClassCallbacks();
     }
 
-    int BuildLitShader()
+    int BuildLitShader() { return BuildShader(LitShaderText()); }
+
+    int BuildShader(const std::string& text)
     {
         ShaderBuildContext context;
         context.device = m_GL;
         ShaderErrors errors;
         std::unique_ptr<ParsedShaderForm> form;
-        const std::string text = LitShaderText();
         std::unique_ptr<ParsedShader> shader =
             ParseAndBuildShader(text.data(), text.size(), kGfxRendererOpenGLCore, errors, context, form);
         EXPECT_TRUE(shader);
@@ -463,4 +485,43 @@ TEST_F(LitSceneTest, TheCamerasDepthTextureHoldsTheDepthOfItsVisibleCastersOnMes
     m_Loop->ReleaseBuiltinTextures();
     m_GL->EndFrame();
     m_Camera->EndRendering();
+}
+
+TEST_F(LitSceneTest, TheSkyShowsTheDirectionItIsSeenInWhereNothingWasDrawn)
+{
+    const int shaderID = BuildLitShader();
+    const int skyID = BuildShader("Shader \"Test/Sky\" { SubShader {\n" +
+                                  GlslPass("ZWrite Off", {{"", kSkyGlsl}}) + "} }\n");
+    ASSERT_NE(shaderID, 0);
+    ASSERT_NE(skyID, 0);
+    const Colour albedo = {0.8f, 0.6f, 0.4f};
+    Material* material = MakeMaterial(shaderID);
+    material->SetColor(FastPropertyName("_Color"), Vector4f(albedo[0], albedo[1], albedo[2], 1.0f));
+    const Vector3f centre(0.0f, 0.0f, 5.0f);
+    ASSERT_NE(AddQuad("wall", material, centre), nullptr);
+    const Colour sun = {0.5f, 0.4f, 0.3f};
+    Light* sunLight = AddColouredLight(kLightDirectional, Vector3f(0.0f, 0.0f, 0.0f), sun, 10.0f);
+    ASSERT_NE(sunLight, nullptr);
+
+    m_Camera->SetClearFlags(kCameraClearSkybox);
+    m_GL->BeginFrame();
+    RenderFrame();
+    // The render settings come after the objects drew, which so keep the fixture's zero ambient.
+    RenderSettings* settings = Produce<RenderSettings>();
+    settings->Reset();
+    ManagerContext::Get().SetManager(ManagerContext::kRenderSettings, settings);
+    settings->SetSkybox(MakeMaterial(skyID));
+    m_Camera->RenderSkybox();
+    EXPECT_EQ(m_GL->GetApi().gl.glGetError(), GLenum(GL_NO_ERROR));
+
+    // Corners of the target the quad does not cover show the sky seen through them.
+    for (const std::array<int, 2>& pixel : {std::array<int, 2>{3, 4}, std::array<int, 2>{195, 96}}) {
+        const Vector3f direction = Normalize(
+            m_Camera->ScreenPointToRay(Vector3f(float(pixel[0]) + 0.5f, float(pixel[1]) + 0.5f, 0.0f)).direction);
+        const Colour sky = {0.5f + 0.5f * direction.x, 0.5f + 0.5f * direction.y, 0.5f + 0.5f * direction.z};
+        ExpectColour(ReadPixel(pixel), sky, "sky");
+    }
+    m_GL->EndFrame();
+    m_Camera->EndRendering();
+    ManagerContext::Get().SetManager(ManagerContext::kRenderSettings, nullptr);
 }
