@@ -15,6 +15,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -85,8 +86,12 @@ void BM_BulletDirect(benchmark::State& state)
             bodies.push_back(std::make_unique<btRigidBody>(1.0f, nullptr, shapes.back().get(), inertia));
             bodies.back()->setWorldTransform(btTransform(btQuaternion::getIdentity(), CratePosition(i)));
         }
+        // The engine's settings for the same scene: friction 0.6 per contact (Bullet multiplies the two sides),
+        // the default angular drag 0.05 and the sleep threshold 0.005 as a speed.
         for (auto& body : bodies) {
-            body->setFriction(0.6f);
+            body->setFriction(std::sqrt(0.6f));
+            body->setDamping(0.0f, 1.0f - std::exp(-0.05f));
+            body->setSleepingThresholds(0.1f, 0.1f);
             world->addRigidBody(body.get());
         }
         // The poses read back every step, as a game would.
