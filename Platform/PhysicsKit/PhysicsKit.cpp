@@ -657,6 +657,17 @@ PxReal PxShape::computeVolume() const
     }
 }
 
+void PxShape::getWorldBounds(PxVec3& minimum, PxVec3& maximum, PxReal inflation) const
+{
+    btVector3 low, high;
+    const btTransform pose = ToBullet(m_Actor->getGlobalPose()) * ToBullet(m_LocalPose);
+    static_cast<const btCollisionShape*>(m_Geometry)->getAabb(pose, low, high);
+    const btVector3 centre = (low + high) * 0.5f;
+    const btVector3 half = (high - low) * 0.5f * inflation;
+    minimum = FromBullet(centre - half);
+    maximum = FromBullet(centre + half);
+}
+
 PxVec3 PxShape::computeUnitInertia() const
 {
     btVector3 inertia(0, 0, 0);
@@ -1156,6 +1167,21 @@ bool PxRigidBodyExt::setMassAndUpdateInertia(PxRigidDynamic& body, PxReal mass, 
         return Refuse(PxErrorCode::eINVALID_PARAMETER, "PxRigidBodyExt::setMassAndUpdateInertia", "invalid mass"),
                false;
     return UpdateMass(body, mass, massLocalPose, includeNonSimShapes);
+}
+
+void PxRigidBodyExt::addForceAtPos(PxRigidDynamic& body, const PxVec3& force, const PxVec3& position,
+                                   PxForceMode::Enum mode, bool wakeup)
+{
+    Enter("PxRigidBodyExt::addForceAtPos", Format("%g %g %g at %g %g %g %d", force.x, force.y, force.z, position.x,
+                                                  position.y, position.z, static_cast<int>(mode)));
+    if (mode != PxForceMode::eFORCE && mode != PxForceMode::eIMPULSE)
+        return Refuse(PxErrorCode::eINVALID_PARAMETER, "PxRigidBodyExt::addForceAtPos", "mode must be force or impulse");
+    if (!position.isFinite())
+        return Refuse(PxErrorCode::eINVALID_PARAMETER, "PxRigidBodyExt::addForceAtPos", "invalid parameter");
+    const btTransform massFrame = ToBullet(body.getGlobalPose()) * ToBullet(body.getCMassLocalPose());
+    const btVector3 arm = ToBullet(position) - massFrame.getOrigin();
+    body.addForce(force, mode, wakeup);
+    body.addTorque(FromBullet(arm.cross(ToBullet(force))), mode, wakeup);
 }
 
 bool PxRigidBodyExt::updateMassAndInertia(PxRigidDynamic& body, PxReal density, const PxVec3* massLocalPose,

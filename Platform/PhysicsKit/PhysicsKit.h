@@ -425,6 +425,8 @@ public:
     // The shape's volume and the inertia of a unit mass about its own centre, in its own axes.
     PxReal computeVolume() const;
     PxVec3 computeUnitInertia() const;
+    // Bounds in world space at the actor's pose times the shape's local pose, grown by the inflation factor.
+    void getWorldBounds(PxVec3& minimum, PxVec3& maximum, PxReal inflation = 1.0f) const;
 
 private:
     friend class PxRigidActor;
@@ -702,6 +704,10 @@ struct PxRigidBodyExt
     // includeNonSimShapes), the centre at massLocalPose when given.
     static bool setMassAndUpdateInertia(PxRigidDynamic& body, PxReal mass, const PxVec3* massLocalPose = nullptr,
                                         bool includeNonSimShapes = false);
+    // A force at a world position: the force on the centre of mass and the torque about it. Modes force and
+    // impulse only.
+    static void addForceAtPos(PxRigidDynamic& body, const PxVec3& force, const PxVec3& position,
+                              PxForceMode::Enum mode = PxForceMode::eFORCE, bool wakeup = true);
     // Mass from the shapes' volume times the density, then as above.
     static bool updateMassAndInertia(PxRigidDynamic& body, PxReal density, const PxVec3* massLocalPose = nullptr,
                                      bool includeNonSimShapes = false);

@@ -12,7 +12,9 @@
 #include "Runtime/Physics/PhysicsConversions.h"
 #include "Runtime/Player/TimeManager.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 using namespace PhysicsConversions;
@@ -606,6 +608,81 @@ void Rigidbody::AddTorque(const Vector3f& torque, int mode)
                                       : mode == 5 ? PxForceMode::eACCELERATION
                                                   : PxForceMode::eFORCE;
     m_Actor->addTorque(ToKit(torque), kitMode, true);
+}
+
+void Rigidbody::AddRelativeForce(const Vector3f& force, int mode)
+{
+    if (!CanTakeForce(force))
+        return;
+    Vector3f vector = force;
+    const PxForceMode::Enum kitMode = ConvertForceMode(mode, vector);
+    // At the centre of mass, so no torque.
+    m_Actor->addForce(ToKit(RotateByQuaternion(FromKit(m_Actor->getGlobalPose().q), vector)), kitMode, true);
+}
+
+void Rigidbody::AddRelativeTorque(const Vector3f& torque, int mode)
+{
+    if (m_Actor)
+        AddTorque(RotateByQuaternion(FromKit(m_Actor->getGlobalPose().q), torque), mode);
+}
+
+void Rigidbody::AddForceAtPosition(const Vector3f& force, const Vector3f& position, int mode)
+{
+    if (!CanTakeForce(force) || !IsFinite(position))
+        return;
+    Vector3f vector = force;
+    const PxForceMode::Enum kitMode = ConvertForceMode(mode, vector);
+    PxRigidBodyExt::addForceAtPos(*m_Actor, ToKit(vector), ToKit(position), kitMode, true);
+}
+
+Vector3f Rigidbody::ClosestPointOnBounds(const Vector3f& point, float& sqrDistance) const
+{
+    const Vector3f centre = GetWorldCenterOfMass();
+    Vector3f best = centre;
+    sqrDistance = SqrMagnitude(point - centre);
+    if (!m_Actor || m_Actor->getNbShapes() == 0)
+        return best;
+    sqrDistance = std::numeric_limits<float>::infinity();
+    ForEachShape([&](PxShape& shape) {
+        PxVec3 low, high;
+        shape.getWorldBounds(low, high, 1.0f);
+        Vector3f closest = point;
+        for (int axis = 0; axis < 3; ++axis)
+            closest[axis] = std::clamp(point[axis], FromKit(low)[axis], FromKit(high)[axis]);
+        const float distance = SqrMagnitude(point - closest);
+        if (distance < sqrDistance) {
+            sqrDistance = distance;
+            best = closest;
+        }
+    });
+    return best;
+}
+
+void Rigidbody::AddExplosionForce(float force, const Vector3f& position, float radius, float upwardsModifier,
+                                  int mode)
+{
+    if (!m_Actor || !m_InScene)
+        return;
+    const Vector3f centre = position - Vector3f(0, upwardsModifier, 0);
+    float sqrDistance = 0.0f;
+    ClosestPointOnBounds(position, sqrDistance);
+    float ignored = 0.0f;
+    const Vector3f closest = ClosestPointOnBounds(centre, ignored);
+    float falloff = 1.0f;
+    if (radius > 1e-5f)
+        falloff = 1.0f - std::clamp(std::sqrt(sqrDistance) / radius, 0.0f, 1.0f);
+    Vector3f direction = closest - centre;
+    const float length = Magnitude(direction);
+    if (length > 1e-5f) {
+        direction = direction / length;
+    } else {
+        // Inside the bounds: towards the centre of mass, as a unit direction so that the push does not grow with
+        // the distance.
+        direction = GetWorldCenterOfMass() - centre;
+        const float toCentre = Magnitude(direction);
+        direction = toCentre > 1e-5f ? direction / toCentre : Vector3f(0, 1, 0);
+    }
+    AddForceAtPosition(direction * (falloff * force), closest, mode);
 }
 
 // ---- moves ----

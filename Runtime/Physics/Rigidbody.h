@@ -79,6 +79,14 @@ public:
     void SetAngularVelocity(const Vector3f& velocity);
     void AddForce(const Vector3f& force, int mode);
     void AddTorque(const Vector3f& torque, int mode);
+    // The force in the body's own axes, through the centre of mass.
+    void AddRelativeForce(const Vector3f& force, int mode);
+    void AddRelativeTorque(const Vector3f& torque, int mode);
+    void AddForceAtPosition(const Vector3f& force, const Vector3f& position, int mode);
+    void AddExplosionForce(float force, const Vector3f& position, float radius, float upwardsModifier, int mode);
+    // The closest point of the shapes' world bounds and its squared distance; the world centre of mass without
+    // shapes.
+    Vector3f ClosestPointOnBounds(const Vector3f& point, float& sqrDistance) const;
     Vector3f GetPosition() const;
     Quaternionf GetRotation() const;
     void SetPosition(const Vector3f& position);

@@ -3,6 +3,7 @@
 #include "Runtime/Physics/Tests/Support/PhysicsFixture.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 class RigidbodyTest : public PhysicsSceneTest
@@ -209,4 +210,33 @@ TEST_F(RigidbodyTest, RootMotionSetsTheVelocityAndTakesTheRecord)
     body->SetVelocity(Vector3f(0, 0, 0));
     walker.SendMessage(kOnAnimatorMoveBuiltin, data);
     EXPECT_EQ(body->GetVelocity(), Vector3f(0, 0, 0));
+}
+
+TEST_F(RigidbodyTest, ExplosionsPushAwayFromTheirCentreAndRelativeForcesTurnWithTheBody)
+{
+    GameObject& crate = MakeCrate(Vector3f(0, 3, 0));
+    Rigidbody* body = Find<Rigidbody>(crate);
+    ClearPhysicsKitCallLog();
+    // From below the box: along +Y, at the closest point of its bounds, full strength inside the radius' start.
+    body->AddExplosionForce(10.0f, Vector3f(0, 0, 0), 0.0f, 0.0f, 0);
+    EXPECT_EQ(FindPhysicsKitCalls("PxRigidBodyExt::addForceAtPos"),
+              std::vector<std::string>{"PxRigidBodyExt::addForceAtPos 0 10 0 at 0 2.5 0 0"});
+    // At the centre of mass exactly: straight up; beyond the radius: nothing.
+    ClearPhysicsKitCallLog();
+    body->AddExplosionForce(10.0f, Vector3f(0, 3, 0), 5.0f, 0.0f, 0);
+    body->AddExplosionForce(10.0f, Vector3f(0, -10, 0), 5.0f, 0.0f, 0);
+    EXPECT_EQ(FindPhysicsKitCalls("PxRigidBodyExt::addForceAtPos"),
+              std::vector<std::string>{"PxRigidBodyExt::addForceAtPos 0 10 0 at 0 3 0 0"});
+
+    // Turned a quarter about Y, the body's own X is world -Z.
+    body->SetRotation(Quaternionf(0, std::sqrt(0.5f), 0, std::sqrt(0.5f)));
+    ClearPhysicsKitCallLog();
+    body->AddRelativeForce(Vector3f(1, 0, 0), 0);
+    const std::vector<std::string> forces = FindPhysicsKitCalls("PxRigidBody::addForce");
+    ASSERT_EQ(forces.size(), 1u);
+    float x = 1, y = 1, z = 0;
+    int mode = -1;
+    ASSERT_EQ(std::sscanf(forces[0].c_str(), "PxRigidBody::addForce %f %f %f %d", &x, &y, &z, &mode), 4);
+    EXPECT_NEAR(x, 0.0f, 1e-6f);
+    EXPECT_NEAR(z, -1.0f, 1e-6f);
 }
