@@ -77,6 +77,37 @@ Quaternionf PrimitiveColliderSizes::CapsuleDirectionRotation(int direction)
     return Quaternionf::Identity();
 }
 
+// ---- shared ----
+
+ColliderPose PrimitiveCollider::GetColliderPose(const Transform& transform) const
+{
+    return PoseAtCentre(transform, m_Center);
+}
+
+void PrimitiveCollider::TransformChanged(uint32_t flags)
+{
+    TransformChangedOnShape(flags);
+}
+
+void PrimitiveCollider::SyncStaticPose()
+{
+    SyncStaticPoseWithOffset(m_Center);
+}
+
+void PrimitiveCollider::CentreChanged()
+{
+    if (m_Shape)
+        TransformChanged(kCentreChanged);
+}
+
+void PrimitiveCollider::SetCenter(const Vector3f& center)
+{
+    if (center == m_Center)
+        return;
+    m_Center = center;
+    CentreChanged();
+}
+
 // ---- box ----
 
 void BoxCollider::RegisterClass()
@@ -98,8 +129,7 @@ void BoxCollider::ResetWithScript()
     // Fitting to a renderer's bounds belongs to the renderer module, which sits above physics.
     SetSize(Vector3f(1, 1, 1));
     m_Center = Vector3f(0, 0, 0);
-    if (m_Shape)
-        TransformChanged(kCentreChanged);
+    CentreChanged();
 }
 
 PxVec3 BoxCollider::GetGlobalExtents(const Vector3f& factor) const
@@ -119,30 +149,6 @@ void BoxCollider::ScaleChanged()
     ReplaceShapeGeometry(ColliderGeometry{PxGeometryType::eBOX, GetGlobalExtents()});
 }
 
-ColliderPose BoxCollider::GetColliderPose(const Transform& transform) const
-{
-    return PoseAtCentre(transform, m_Center);
-}
-
-void BoxCollider::TransformChanged(uint32_t flags)
-{
-    TransformChangedOnShape(flags);
-}
-
-void BoxCollider::SyncStaticPose()
-{
-    SyncStaticPoseWithOffset(m_Center);
-}
-
-void BoxCollider::SetCenter(const Vector3f& center)
-{
-    if (center == m_Center)
-        return;
-    m_Center = center;
-    if (m_Shape)
-        TransformChanged(kCentreChanged);
-}
-
 void BoxCollider::SetSize(const Vector3f& size)
 {
     if (size != m_Size)
@@ -157,7 +163,7 @@ void BoxCollider::AwakeAfterLoad(int mode)
 {
     if (m_Shape) {
         SetSize(m_Size);
-        TransformChanged(kCentreChanged);
+        CentreChanged();
     }
     Collider::AwakeAfterLoad(mode);
 }
@@ -182,8 +188,7 @@ void SphereCollider::ResetWithScript()
 {
     SetRadius(0.5f);
     m_Center = Vector3f(0, 0, 0);
-    if (m_Shape)
-        TransformChanged(kCentreChanged);
+    CentreChanged();
 }
 
 float SphereCollider::GetGlobalRadius(const Vector3f& factor) const
@@ -203,30 +208,6 @@ void SphereCollider::ScaleChanged()
     ReplaceShapeGeometry(ColliderGeometry{PxGeometryType::eSPHERE, PxVec3(GetGlobalRadius(), 0, 0)});
 }
 
-ColliderPose SphereCollider::GetColliderPose(const Transform& transform) const
-{
-    return PoseAtCentre(transform, m_Center);
-}
-
-void SphereCollider::TransformChanged(uint32_t flags)
-{
-    TransformChangedOnShape(flags);
-}
-
-void SphereCollider::SyncStaticPose()
-{
-    SyncStaticPoseWithOffset(m_Center);
-}
-
-void SphereCollider::SetCenter(const Vector3f& center)
-{
-    if (center == m_Center)
-        return;
-    m_Center = center;
-    if (m_Shape)
-        TransformChanged(kCentreChanged);
-}
-
 void SphereCollider::SetRadius(float radius)
 {
     if (radius != m_Radius)
@@ -241,7 +222,7 @@ void SphereCollider::AwakeAfterLoad(int mode)
 {
     if (m_Shape) {
         SetRadius(m_Radius);
-        TransformChanged(kCentreChanged);
+        CentreChanged();
     }
     Collider::AwakeAfterLoad(mode);
 }
@@ -269,8 +250,7 @@ void CapsuleCollider::ResetWithScript()
     SetRadius(0.5f);
     SetHeight(1.0f);
     m_Center = Vector3f(0, 0, 0);
-    if (m_Shape)
-        TransformChanged(kCentreChanged);
+    CentreChanged();
     m_Direction = 1;
     TransformChanged(kDirectionChanged);
 }
@@ -306,11 +286,6 @@ ColliderPose CapsuleCollider::GetColliderPose(const Transform& transform) const
     return pose;
 }
 
-void CapsuleCollider::TransformChanged(uint32_t flags)
-{
-    TransformChangedOnShape(flags);
-}
-
 void CapsuleCollider::SyncStaticPose()
 {
     const GameObject* gameObject = GetGameObjectPtr();
@@ -322,15 +297,6 @@ void CapsuleCollider::SyncStaticPose()
                               PxQuat(pose.rotation.x, pose.rotation.y, pose.rotation.z, pose.rotation.w));
     if (kitPose.isValid())
         m_Shape->getActor()->setGlobalPose(kitPose, true);
-}
-
-void CapsuleCollider::SetCenter(const Vector3f& center)
-{
-    if (center == m_Center)
-        return;
-    m_Center = center;
-    if (m_Shape)
-        TransformChanged(kCentreChanged);
 }
 
 void CapsuleCollider::SetRadius(float radius)

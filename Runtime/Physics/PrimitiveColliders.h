@@ -16,14 +16,32 @@ PxVec3 CapsuleExtents(float radius, float height, int direction, const Vector3f&
 Quaternionf CapsuleDirectionRotation(int direction);
 } // namespace PrimitiveColliderSizes
 
+// What the three primitive colliders share: a centre in the transform's space, the collider frame there, and the
+// transform-change handling of a primitive shape.
+class PrimitiveCollider : public Collider
+{
+public:
+    PrimitiveCollider(int label, ObjectCreationMode mode) : Collider(label, mode) {}
+    ColliderPose GetColliderPose(const Transform& transform) const override;
+    void TransformChanged(uint32_t flags) override;
+    void SyncStaticPose() override;
+    const Vector3f& GetCenter() const { return m_Center; }
+    void SetCenter(const Vector3f& center);
+
+protected:
+    // Re-applies a changed centre to an existing shape.
+    void CentreChanged();
+    Vector3f m_Center = Vector3f(0, 0, 0);
+};
+
 // Box collider (class ID 65).
-class BoxCollider : public Collider
+class BoxCollider : public PrimitiveCollider
 {
 public:
     static constexpr int kClassID = 65;
     static constexpr int kLayoutVersion = 2;
 
-    BoxCollider(int label, ObjectCreationMode mode) : Collider(label, mode) {}
+    BoxCollider(int label, ObjectCreationMode mode) : PrimitiveCollider(label, mode) {}
     int GetClassIDVirtual() const override { return kClassID; }
     void AwakeAfterLoad(int mode) override;
     void Reset() override;
@@ -34,29 +52,23 @@ public:
 
     void Create(Rigidbody* ignore) override;
     void ScaleChanged() override;
-    ColliderPose GetColliderPose(const Transform& transform) const override;
-    void TransformChanged(uint32_t flags) override;
-    void SyncStaticPose() override;
 
-    const Vector3f& GetCenter() const { return m_Center; }
     const Vector3f& GetSize() const { return m_Size; }
-    void SetCenter(const Vector3f& center);
     void SetSize(const Vector3f& size);
     PxVec3 GetGlobalExtents(const Vector3f& factor = Vector3f(1, 1, 1)) const;
 
 private:
-    Vector3f m_Center = Vector3f(0, 0, 0);
     Vector3f m_Size = Vector3f(1, 1, 1);
 };
 
 // Sphere collider (class ID 135).
-class SphereCollider : public Collider
+class SphereCollider : public PrimitiveCollider
 {
 public:
     static constexpr int kClassID = 135;
     static constexpr int kLayoutVersion = 2;
 
-    SphereCollider(int label, ObjectCreationMode mode) : Collider(label, mode) {}
+    SphereCollider(int label, ObjectCreationMode mode) : PrimitiveCollider(label, mode) {}
     int GetClassIDVirtual() const override { return kClassID; }
     void AwakeAfterLoad(int mode) override;
     void Reset() override;
@@ -67,28 +79,22 @@ public:
 
     void Create(Rigidbody* ignore) override;
     void ScaleChanged() override;
-    ColliderPose GetColliderPose(const Transform& transform) const override;
-    void TransformChanged(uint32_t flags) override;
-    void SyncStaticPose() override;
 
-    const Vector3f& GetCenter() const { return m_Center; }
     float GetRadius() const { return m_Radius; }
-    void SetCenter(const Vector3f& center);
     void SetRadius(float radius);
     float GetGlobalRadius(const Vector3f& factor = Vector3f(1, 1, 1)) const;
 
 private:
     float m_Radius = 0.5f;
-    Vector3f m_Center = Vector3f(0, 0, 0);
 };
 
 // Capsule collider (class ID 136); the kit's capsule lies along X and is turned onto the collider's axis.
-class CapsuleCollider : public Collider
+class CapsuleCollider : public PrimitiveCollider
 {
 public:
     static constexpr int kClassID = 136;
 
-    CapsuleCollider(int label, ObjectCreationMode mode) : Collider(label, mode) {}
+    CapsuleCollider(int label, ObjectCreationMode mode) : PrimitiveCollider(label, mode) {}
     int GetClassIDVirtual() const override { return kClassID; }
     void AwakeAfterLoad(int mode) override;
     void Reset() override;
@@ -100,14 +106,11 @@ public:
     void Create(Rigidbody* ignore) override;
     void ScaleChanged() override;
     ColliderPose GetColliderPose(const Transform& transform) const override;
-    void TransformChanged(uint32_t flags) override;
     void SyncStaticPose() override;
 
-    const Vector3f& GetCenter() const { return m_Center; }
     float GetRadius() const { return m_Radius; }
     float GetHeight() const { return m_Height; }
     int GetDirection() const { return m_Direction; }
-    void SetCenter(const Vector3f& center);
     void SetRadius(float radius);
     void SetHeight(float height);
     void SetDirection(int direction);
@@ -118,7 +121,6 @@ private:
     float m_Radius = 0.5f;
     float m_Height = 1.0f;
     int32_t m_Direction = 1;
-    Vector3f m_Center = Vector3f(0, 0, 0);
 };
 
 template <typename TransferFunction> void BoxCollider::Transfer(TransferFunction& transfer)

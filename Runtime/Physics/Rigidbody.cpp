@@ -187,12 +187,8 @@ void Rigidbody::ApplySettings()
 
 void Rigidbody::ReleaseActor(bool recreateColliders)
 {
-    std::vector<Collider*> colliders;
     if (PxRigidDynamic* actor = m_Actor) {
-        ForEachShape([&](PxShape& shape) {
-            if (auto* collider = static_cast<Collider*>(shape.userData))
-                colliders.push_back(collider);
-        });
+        const std::vector<Collider*> colliders = CollectColliders();
         for (Collider* collider : colliders)
             collider->Cleanup();
         if (m_InScene && actor->getScene())
@@ -479,17 +475,22 @@ void Rigidbody::SetFreezeRotation(bool freeze)
     SetConstraints(freeze ? (m_Constraints | kFreezeRotation) : (m_Constraints & ~kFreezeRotation));
 }
 
-void Rigidbody::SetCollisionDetectionMode(int mode)
+std::vector<Collider*> Rigidbody::CollectColliders() const
 {
-    if (mode == m_AppliedCollisionDetection)
-        return;
-    m_CollisionDetection = m_AppliedCollisionDetection = mode;
     std::vector<Collider*> colliders;
     ForEachShape([&](PxShape& shape) {
         if (auto* collider = static_cast<Collider*>(shape.userData))
             colliders.push_back(collider);
     });
-    for (Collider* collider : colliders)
+    return colliders;
+}
+
+void Rigidbody::SetCollisionDetectionMode(int mode)
+{
+    if (mode == m_AppliedCollisionDetection)
+        return;
+    m_CollisionDetection = m_AppliedCollisionDetection = mode;
+    for (Collider* collider : CollectColliders())
         collider->ReCreate();
 }
 
@@ -498,12 +499,7 @@ void Rigidbody::SetDetectCollisions(bool detect)
     if (detect == m_AppliedDetectCollisions)
         return;
     m_DetectCollisions = m_AppliedDetectCollisions = detect;
-    std::vector<Collider*> colliders;
-    ForEachShape([&](PxShape& shape) {
-        if (auto* collider = static_cast<Collider*>(shape.userData))
-            colliders.push_back(collider);
-    });
-    for (Collider* collider : colliders)
+    for (Collider* collider : CollectColliders())
         collider->ReCreate();
 }
 

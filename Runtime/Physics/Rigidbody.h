@@ -7,6 +7,7 @@
 #include "Runtime/Physics/PhysicsManager.h"
 
 #include <cstdint>
+#include <vector>
 
 class Collider;
 struct AnimatorMoveRecord;
@@ -131,6 +132,8 @@ private:
     bool CanTakeForce(const Vector3f& vector) const;
     int GetHierarchyDepth() const;
     template <typename Visit> void ForEachShape(Visit&& visit) const;
+    // The colliders whose shapes are on the actor.
+    std::vector<Collider*> CollectColliders() const;
 
     RigidbodyDepthNode m_DepthNode;
     PxRigidDynamic* m_Actor = nullptr;
