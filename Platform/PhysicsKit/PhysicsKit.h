@@ -195,6 +195,61 @@ struct PxShapeFlag
         eSIMULATION_SHAPE = 1,
         eSCENE_QUERY_SHAPE = 2,
         eTRIGGER_SHAPE = 4,
+        eVISUALIZATION = 8,
+    };
+};
+
+struct PxGeometryType
+{
+    enum Enum : int
+    {
+        eSPHERE = 0,
+        ePLANE = 1,
+        eCAPSULE = 2,
+        eBOX = 3,
+        eCONVEXMESH = 4,
+        eTRIANGLEMESH = 5,
+        eHEIGHTFIELD = 6,
+    };
+};
+
+struct PxCombineMode
+{
+    enum Enum : int
+    {
+        eAVERAGE = 0,
+        eMIN = 1,
+        eMULTIPLY = 2,
+        eMAX = 3,
+    };
+};
+
+struct PxForceMode
+{
+    enum Enum : int
+    {
+        eFORCE = 0,
+        eIMPULSE = 1,
+        eVELOCITY_CHANGE = 2,
+        eACCELERATION = 3,
+    };
+};
+
+struct PxRigidBodyFlag
+{
+    enum Enum : PxU32
+    {
+        eKINEMATIC = 1,
+        eENABLE_CCD = 4,
+    };
+};
+
+struct PxActorFlag
+{
+    enum Enum : PxU32
+    {
+        eVISUALIZATION = 1,
+        eDISABLE_GRAVITY = 2,
     };
 };
 
@@ -295,6 +350,14 @@ struct PxSphereGeometry
     PxSphereGeometry() = default;
     explicit PxSphereGeometry(float r) : radius(r) {}
 };
+// Along the shape's local X axis: a cylinder of 2 * halfHeight between two half spheres.
+struct PxCapsuleGeometry
+{
+    PxReal radius = 0;
+    PxReal halfHeight = 0;
+    PxCapsuleGeometry() = default;
+    PxCapsuleGeometry(float r, float h) : radius(r), halfHeight(h) {}
+};
 
 class PxMaterial : public PxBase
 {
@@ -305,14 +368,20 @@ public:
     void setStaticFriction(PxReal value);
     void setDynamicFriction(PxReal value);
     void setRestitution(PxReal value);
+    void setFrictionCombineMode(PxCombineMode::Enum mode);
+    void setRestitutionCombineMode(PxCombineMode::Enum mode);
     PxReal getStaticFriction() const { return m_StaticFriction; }
     PxReal getDynamicFriction() const { return m_DynamicFriction; }
     PxReal getRestitution() const { return m_Restitution; }
+    PxCombineMode::Enum getFrictionCombineMode() const { return m_FrictionCombine; }
+    PxCombineMode::Enum getRestitutionCombineMode() const { return m_RestitutionCombine; }
 
 private:
     friend class PxPhysics;
     PxMaterial(PxReal staticFriction, PxReal dynamicFriction, PxReal restitution);
     PxReal m_StaticFriction, m_DynamicFriction, m_Restitution;
+    PxCombineMode::Enum m_FrictionCombine = PxCombineMode::eAVERAGE;
+    PxCombineMode::Enum m_RestitutionCombine = PxCombineMode::eAVERAGE;
 };
 
 namespace physicskit {
@@ -332,19 +401,48 @@ public:
     void setQueryFilterData(const PxFilterData& data);
     PxFilterData getQueryFilterData() const { return m_QueryFilter; }
     void setFlag(PxShapeFlag::Enum flag, bool value);
+    void setFlags(PxU32 flags);
     PxU32 getFlags() const { return m_Flags; }
     PxRigidActor* getActor() const { return m_Actor; }
     PxMaterial* getMaterial() const { return m_Material; }
+    void setMaterials(PxMaterial* const* materials, PxU32 count);
+    PxGeometryType::Enum getGeometryType() const { return m_Type; }
+    // False when the shape holds another kind of geometry.
+    bool getBoxGeometry(PxBoxGeometry& geometry) const;
+    bool getSphereGeometry(PxSphereGeometry& geometry) const;
+    bool getCapsuleGeometry(PxCapsuleGeometry& geometry) const;
+    // The geometry's kind cannot change.
+    void setGeometry(const PxBoxGeometry& geometry);
+    void setGeometry(const PxSphereGeometry& geometry);
+    void setGeometry(const PxCapsuleGeometry& geometry);
+    // Pose relative to the actor.
+    void setLocalPose(const PxTransform& pose);
+    PxTransform getLocalPose() const { return m_LocalPose; }
+    void setContactOffset(PxReal offset);
+    PxReal getContactOffset() const { return m_ContactOffset; }
+    void setRestOffset(PxReal offset);
+    PxReal getRestOffset() const { return m_RestOffset; }
+    // The shape's volume and the inertia of a unit mass about its own centre, in its own axes.
+    PxReal computeVolume() const;
+    PxVec3 computeUnitInertia() const;
+    // Bounds in world space at the actor's pose times the shape's local pose, grown by the inflation factor.
+    void getWorldBounds(PxVec3& minimum, PxVec3& maximum, PxReal inflation = 1.0f) const;
 
 private:
     friend class PxRigidActor;
     friend struct physicskit::SceneImpl;
     PxShape(PxRigidActor* actor, PxMaterial* material);
+    void ReplaceGeometry(PxGeometryType::Enum type, const PxVec3& sizes, void* geometry);
     PxRigidActor* m_Actor;
     PxMaterial* m_Material;
     PxFilterData m_SimulationFilter;
     PxFilterData m_QueryFilter;
     PxU32 m_Flags = PxShapeFlag::eSIMULATION_SHAPE | PxShapeFlag::eSCENE_QUERY_SHAPE;
+    PxGeometryType::Enum m_Type = PxGeometryType::eBOX;
+    PxVec3 m_Sizes;  // box half extents; sphere radius in x; capsule radius and half height in x and y
+    PxTransform m_LocalPose;
+    PxReal m_ContactOffset = 0.02f;
+    PxReal m_RestOffset = 0.0f;
     void* m_Geometry = nullptr; // the Bullet shape
 };
 
@@ -355,18 +453,29 @@ public:
     // Removes the actor from its scene and frees it with its shapes.
     void release() override;
     PxScene* getScene() const;
-    PxShape* createShape(const PxBoxGeometry& geometry, PxMaterial& material);
-    PxShape* createShape(const PxSphereGeometry& geometry, PxMaterial& material);
+    static constexpr PxU32 kDefaultShapeFlags =
+        PxShapeFlag::eSIMULATION_SHAPE | PxShapeFlag::eSCENE_QUERY_SHAPE | PxShapeFlag::eVISUALIZATION;
+    PxShape* createShape(const PxBoxGeometry& geometry, PxMaterial& material, PxU32 flags = kDefaultShapeFlags);
+    PxShape* createShape(const PxSphereGeometry& geometry, PxMaterial& material, PxU32 flags = kDefaultShapeFlags);
+    PxShape* createShape(const PxCapsuleGeometry& geometry, PxMaterial& material,
+                         PxU32 flags = kDefaultShapeFlags);
+    // Removes and frees the shape.
+    void detachShape(PxShape& shape, bool wakeOnLostTouch = true);
     PxU32 getNbShapes() const { return static_cast<PxU32>(m_Shapes.size()); }
     PxU32 getShapes(PxShape** buffer, PxU32 bufferSize, PxU32 startIndex = 0) const;
     PxTransform getGlobalPose() const;
-    void setGlobalPose(const PxTransform& pose);
+    void setGlobalPose(const PxTransform& pose, bool autowake = true);
+    void setActorFlag(PxActorFlag::Enum flag, bool value);
+    PxU32 getActorFlags() const;
 
     physicskit::ActorImpl* impl() const { return m_Impl; }
+    // Rebuilds the simulated shape after a change of shapes, poses or mass frame.
+    void RebuildCollisionShape();
 
 protected:
     PxRigidActor(const PxTransform& pose, bool dynamic);
-    PxShape* AttachShape(void* geometry, PxMaterial& material);
+    PxShape* AttachShape(PxGeometryType::Enum type, const PxVec3& sizes, void* geometry, PxMaterial& material,
+                         PxU32 flags);
     physicskit::ActorImpl* m_Impl;
     std::vector<PxShape*> m_Shapes;
 };
@@ -390,12 +499,33 @@ public:
     void setMass(PxReal mass);
     PxReal getMass() const;
     PxVec3 getLinearVelocity() const;
-    void setLinearVelocity(const PxVec3& velocity);
+    void setLinearVelocity(const PxVec3& velocity, bool autowake = true);
     PxVec3 getAngularVelocity() const;
-    void setAngularVelocity(const PxVec3& velocity);
+    void setAngularVelocity(const PxVec3& velocity, bool autowake = true);
     bool isSleeping() const;
     void wakeUp();
     void putToSleep();
+    // Inertia about the mass frame's axes; a zero component is an infinite inertia (that axis does not turn).
+    void setMassSpaceInertiaTensor(const PxVec3& inertia);
+    PxVec3 getMassSpaceInertiaTensor() const;
+    // The mass frame (centre of mass and inertia axes) relative to the actor.
+    void setCMassLocalPose(const PxTransform& pose);
+    PxTransform getCMassLocalPose() const;
+    void setRigidBodyFlag(PxRigidBodyFlag::Enum flag, bool value);
+    PxU32 getRigidBodyFlags() const;
+    void setLinearDamping(PxReal damping);
+    PxReal getLinearDamping() const;
+    void setAngularDamping(PxReal damping);
+    PxReal getAngularDamping() const;
+    void setSleepThreshold(PxReal threshold);
+    PxReal getSleepThreshold() const;
+    void setSolverIterationCounts(PxU32 positionIterations, PxU32 velocityIterations = 1);
+    void getSolverIterationCounts(PxU32& positionIterations, PxU32& velocityIterations) const;
+    // A kinematic body moves to its target in the next step.
+    void setKinematicTarget(const PxTransform& target);
+    bool getKinematicTarget(PxTransform& target) const;
+    void addForce(const PxVec3& force, PxForceMode::Enum mode = PxForceMode::eFORCE, bool autowake = true);
+    void addTorque(const PxVec3& torque, PxForceMode::Enum mode = PxForceMode::eFORCE, bool autowake = true);
 
 private:
     friend class PxPhysics;
@@ -565,6 +695,22 @@ public:
 
 private:
     PxVehicleDrivableSurfaceToTireFrictionPairs() = default;
+};
+
+// Rigid-body extension functions.
+struct PxRigidBodyExt
+{
+    // Keeps the mass; the mass frame and inertia come from the simulation shapes (all shapes with
+    // includeNonSimShapes), the centre at massLocalPose when given.
+    static bool setMassAndUpdateInertia(PxRigidDynamic& body, PxReal mass, const PxVec3* massLocalPose = nullptr,
+                                        bool includeNonSimShapes = false);
+    // A force at a world position: the force on the centre of mass and the torque about it. Modes force and
+    // impulse only.
+    static void addForceAtPos(PxRigidDynamic& body, const PxVec3& force, const PxVec3& position,
+                              PxForceMode::Enum mode = PxForceMode::eFORCE, bool wakeup = true);
+    // Mass from the shapes' volume times the density, then as above.
+    static bool updateMassAndInertia(PxRigidDynamic& body, PxReal density, const PxVec3* massLocalPose = nullptr,
+                                     bool includeNonSimShapes = false);
 };
 
 PxFoundation* PxCreateFoundation(PxU32 version, PxAllocatorCallback& allocator, PxErrorCallback& errors);

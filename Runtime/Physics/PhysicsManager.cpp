@@ -1,5 +1,8 @@
 #include "Runtime/Physics/PhysicsManager.h"
 
+#include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/PhysicMaterial.h"
+
 #include "Runtime/Foundation/Jobs/JobScheduler.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
@@ -254,8 +257,12 @@ PxFilterFlags PhysicsFilterShader(PxFilterObjectAttributes attributes0, PxFilter
     const PhysicsManager* manager = GetPhysicsManager();
     if (manager && manager->GetIgnoreLayerCollision(filterData0.word0 & 0xFF, filterData1.word0 & 0xFF))
         return PxFilterFlag::eSUPPRESS;
-    // The collider ignore lists come with the colliders.
     if ((filterData0.word2 | filterData1.word2) & 0x10)
+        return PxFilterFlag::eSUPPRESS;
+    // Word 1 names the shape's collider; either list suffices, as both are kept in step.
+    const auto* collider0 = reinterpret_cast<const Collider*>(filterData0.word1);
+    const auto* collider1 = reinterpret_cast<const Collider*>(filterData1.word1);
+    if (collider0 && collider1 && collider0->IsIgnoring(collider1))
         return PxFilterFlag::eSUPPRESS;
 
     PxPairFlags flags = static_cast<PxPairFlags>(((filterData0.word0 >> 8) | (filterData1.word0 >> 8)) & 0xFFFF);
@@ -531,10 +538,13 @@ void PhysicsManager::IgnoreLayerCollision(int layer1, int layer2, bool ignore)
 void PhysicsManager::ApplyDefaultMaterial()
 {
     m_DefaultMaterialCache = PPtr<Object>(m_DefaultMaterial.instanceID).Resolve();
+    if (auto* physicMaterial = dynamic_cast<PhysicMaterial*>(m_DefaultMaterialCache)) {
+        physicMaterial->UpdateKitDefaultMaterial();
+        return;
+    }
     PxMaterial* material = GetKitDefaultMaterial();
     if (!material)
         return;
-    // A physic material's own values come with the material class; until then the defaults apply.
     material->setDynamicFriction(0.6f);
     material->setStaticFriction(0.6f);
     material->setRestitution(0.0f);
@@ -588,6 +598,7 @@ void PhysicsManager::CleanupClass()
     hooks.PhysicsFirstFixedUpdate = nullptr;
 
     if (g_Physics) {
+        ReleaseAllKitMaterials();
         if (g_Scene)
             g_Scene->setSimulationEventCallback(nullptr, 0);
         ReleaseScene();
@@ -699,11 +710,13 @@ void PhysicsManager::RecreateSceneIfEmpty()
     const PxU32 selection = PxActorTypeSelectionFlag::eRIGID_STATIC | PxActorTypeSelectionFlag::eRIGID_DYNAMIC;
     if (g_Scene->getNbActors(selection) != 0)
         return;
+    ReleaseAllKitMaterials();
     g_Scene->setSimulationEventCallback(nullptr, 0);
     ReleaseScene();
     CreateScene(m_EnableAdaptiveForce);
     if (g_Scene)
         g_Scene->setSimulationEventCallback(&m_SimulationEvents, 0);
+    AwakeAllPhysicMaterials();
     AwakeAfterLoad(0);
 }
 
@@ -755,6 +768,20 @@ void PhysicsManager::Step(float dt)
     }
     SetColliderTransformMessagesEnabled(true);
     // Contact, trigger and joint-break reports come with the colliders.
+}
+
+void PhysicsManager::IgnoreCollision(Collider& a, Collider& b, bool ignore)
+{
+    if (a.IsIgnoring(&b) == ignore)
+        return;
+    for (Collider* collider : {&a, &b}) {
+        PxShape* shape = collider->GetShape();
+        PxRigidActor* actor = shape ? shape->getActor() : nullptr;
+        if (actor && actor->getScene())
+            actor->getScene()->resetFiltering(*actor);
+    }
+    a.IgnoreCollision(&b, ignore);
+    b.IgnoreCollision(&a, ignore);
 }
 
 void PhysicsManager::AddRigidbodyAtDepth(int depth, RigidbodyDepthNode& node)

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+class Collider;
+
 // The default material reference, stored as "PPtr<PhysicMaterial>" whether or not the material class is built.
 struct PhysicMaterialReference
 {
@@ -143,6 +145,10 @@ public:
     uint32_t GetLayerCollisionMask(int layer) const;
 
     void ApplyDefaultMaterial();
+    // What the default material reference resolved to at the last ApplyDefaultMaterial.
+    const Object* GetDefaultMaterialCache() const { return m_DefaultMaterialCache; }
+    // Suppresses (or allows again) contacts between the two colliders; the pair is filtered anew.
+    void IgnoreCollision(Collider& a, Collider& b, bool ignore);
     bool GetColliderTransformMessagesEnabled() const { return m_ColliderTransformMessagesEnabled; }
     void SetColliderTransformMessagesEnabled(bool enabled) { m_ColliderTransformMessagesEnabled = enabled; }
 

@@ -4,13 +4,16 @@
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Foundation/Utilities/PhysicsModuleInterface.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/PrimitiveColliders.h"
+#include "Runtime/Physics/Rigidbody.h"
 
 #include <new>
 
 namespace {
-// The module's table for the rest of the engine. Mesh cooking and the collider setters arrive with their classes:
-// until then the cooking calls make nothing, which callers treat as no collision mesh.
+// The module's table for the rest of the engine. Mesh cooking arrives with the mesh collider: until then the
+// cooking calls make nothing, which callers treat as no collision mesh.
 class PhysicsModule : public PhysicsModuleInterface
 {
 public:
@@ -18,7 +21,16 @@ public:
     void ReleaseTriangleMesh(PhysicsMeshHandle) override {}
     void ReleaseConvexMesh(PhysicsMeshHandle) override {}
     PhysicsMeshHandle CreateMeshFromCookedData(bool, const void*, int) override { return 0; }
-    void SetCapsuleColliderHeight(Component&, float) override {}
+    void SetCapsuleColliderHeight(Component& collider, float height) override
+    {
+        if (auto* capsule = dynamic_cast<CapsuleCollider*>(&collider))
+            capsule->SetHeight(height);
+    }
+    Vector3f GetRigidbodyVelocity(Component& rigidbody) override
+    {
+        auto* body = dynamic_cast<Rigidbody*>(&rigidbody);
+        return body ? body->GetVelocity() : Vector3f(0, 0, 0);
+    }
 };
 
 void CreatePhysicsModuleInterface()
@@ -48,6 +60,14 @@ ModuleCallbackRegistrar g_PhysicsModule(&RegisterPhysicsModule);
 
 void RegisterPhysicsClassCallbacks()
 {
+    RegisterClassCallbacks(Rigidbody::kClassID, &Rigidbody::RegisterClass, &Rigidbody::InitializeClass, nullptr,
+                           nullptr);
     RegisterClassCallbacks(PhysicsManager::kClassID, &PhysicsManager::RegisterClass, &PhysicsManager::InitializeClass,
                            nullptr, &PhysicsManager::CleanupClass);
+    RegisterClassCallbacks(Collider::kClassID, &Collider::RegisterClass, &Collider::InitializeClass, nullptr, nullptr);
+    RegisterClassCallbacks(BoxCollider::kClassID, &BoxCollider::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(PhysicMaterial::kClassID, &PhysicMaterial::RegisterClass, &PhysicMaterial::InitializeClass,
+                           nullptr, nullptr);
+    RegisterClassCallbacks(SphereCollider::kClassID, &SphereCollider::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(CapsuleCollider::kClassID, &CapsuleCollider::RegisterClass, nullptr, nullptr, nullptr);
 }

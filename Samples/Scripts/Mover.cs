@@ -62,6 +62,9 @@ namespace Sample
 
         void Update()
         {
+            // Once it has asked to quit it stays put: other objects may hold the game a little longer.
+            if (m_Frames == frameCount)
+                return;
             transform.position = transform.position + new Vector3(speed, 0.0f, speed * 0.5f);
             ++m_Frames;
             if (m_Frames % 30 == 0)

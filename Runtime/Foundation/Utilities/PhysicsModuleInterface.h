@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/Foundation/Math/Vector3f.h"
+
 #include <cstdint>
 
 class Component;
@@ -23,4 +25,6 @@ public:
     virtual PhysicsMeshHandle CreateMeshFromCookedData(bool convex, const void* bytes, int byteCount) = 0;
     // Sets a capsule collider's height and rebuilds its shape.
     virtual void SetCapsuleColliderHeight(Component& capsuleCollider, float height) = 0;
+    // A rigid body's linear velocity.
+    virtual Vector3f GetRigidbodyVelocity(Component& rigidbody) = 0;
 };

@@ -36,6 +36,7 @@ public:
     }
     PhysicsMeshHandle CreateMeshFromCookedData(bool, const void*, int) override { return 0; }
     void SetCapsuleColliderHeight(Component&, float) override {}
+    Vector3f GetRigidbodyVelocity(Component&) override { return Vector3f(); }
 
     std::vector<std::string> log;
 

@@ -33,6 +33,7 @@ public:
     {
         heights.emplace_back(&collider, height);
     }
+    Vector3f GetRigidbodyVelocity(Component&) override { return Vector3f(); }
     std::vector<std::pair<Component*, float>> heights;
 };
 

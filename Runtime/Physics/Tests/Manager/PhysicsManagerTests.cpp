@@ -6,6 +6,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/Tests/Support/PhysicsFixture.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Player/Tests/Support/PlayerObjectFixture.h"
 #include "Runtime/Serialize/Tests/Support/StoredTree.h"
@@ -15,26 +16,6 @@
 #include <vector>
 
 namespace {
-struct LoggedReport
-{
-    std::string message;
-    LogType type;
-};
-std::vector<LoggedReport> g_Reports;
-
-void RecordReport(const EngineString& message, const EngineString&, LogType type, bool)
-{
-    g_Reports.push_back({message.c_str(), type});
-}
-
-size_t CountReports(const std::string& text)
-{
-    size_t count = 0;
-    for (const LoggedReport& report : g_Reports)
-        count += report.message.find(text) != std::string::npos;
-    return count;
-}
-
 // The stored manager with its matrix cut or grown to `words` words (the matrix is the last field).
 dynamic_array<uint8_t> StoredWithMatrixWords(PhysicsManager& source, uint32_t words)
 {
@@ -53,71 +34,7 @@ dynamic_array<uint8_t> StoredWithMatrixWords(PhysicsManager& source, uint32_t wo
 }
 } // namespace
 
-class PhysicsManagerTest : public PlayerObjectTest
-{
-protected:
-    // The player's fixture with the physics class registered too.
-    void RegisterMoreClassCallbacks() override { RegisterPhysicsClassCallbacks(); }
-
-    void SetUp() override
-    {
-        PlayerObjectTest::SetUp();
-        ResetPhysicsKitStandIn();
-        g_Reports.clear();
-        EngineEventCallbacks::Get().logMessage.Register(&RecordReport);
-    }
-
-    void TearDown() override
-    {
-        StopPhysics();
-        EngineEventCallbacks::Get().logMessage.Unregister(&RecordReport);
-        ResetPhysicsKitStandIn();
-        PlayerObjectTest::TearDown();
-    }
-
-    void StartPhysics()
-    {
-        PhysicsManager::InitializeClass();
-        m_Started = true;
-    }
-    void StopPhysics()
-    {
-        if (m_Manager) {
-            DeleteObject(m_Manager);
-            ManagerContext::Get().SetManager(ManagerContext::kPhysicsManager, nullptr);
-            m_Manager = nullptr;
-        }
-        if (m_Started)
-            PhysicsManager::CleanupClass();
-        m_Started = false;
-    }
-    PhysicsManager& LoadManager()
-    {
-        m_Manager = Produce<PhysicsManager>();
-        ManagerContext::Get().SetManager(ManagerContext::kPhysicsManager, m_Manager);
-        m_Manager->AwakeAfterLoad(0);
-        return *m_Manager;
-    }
-    PxRigidDynamic* AddBox(const PxVec3& position, PxU32 layer = 0)
-    {
-        PxRigidDynamic* actor = GetDynamicsSDK()->createRigidDynamic(PxTransform(position));
-        PxShape* shape = actor->createShape(PxBoxGeometry(0.5f, 0.5f, 0.5f), *GetKitDefaultMaterial());
-        shape->setSimulationFilterData(PxFilterData(layer, 0, 2, 0));
-        GetDynamicsScene()->addActor(*actor);
-        return actor;
-    }
-    PxRigidStatic* AddStatic(const PxVec3& position, PxU32 layer = 0)
-    {
-        PxRigidStatic* actor = GetDynamicsSDK()->createRigidStatic(PxTransform(position));
-        PxShape* shape = actor->createShape(PxBoxGeometry(5.0f, 0.5f, 5.0f), *GetKitDefaultMaterial());
-        shape->setSimulationFilterData(PxFilterData(layer, 0, 1, 0));
-        GetDynamicsScene()->addActor(*actor);
-        return actor;
-    }
-
-    PhysicsManager* m_Manager = nullptr;
-    bool m_Started = false;
-};
+using PhysicsManagerTest = PhysicsTest;
 
 TEST_F(PhysicsManagerTest, StartUpMakesTheKitAndSceneAndShutdownLeavesNothingAlive)
 {

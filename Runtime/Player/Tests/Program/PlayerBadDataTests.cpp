@@ -33,29 +33,6 @@ constexpr int kTimeManager = 8;
 constexpr int kQualitySettings = 12;
 constexpr int kPreloadData = 1;
 
-// The "fields" of the described object with that path ID (added when it has none).
-rapidjson::Value& FieldsOf(rapidjson::Document& description, int64_t pathID)
-{
-    for (rapidjson::Value& object : description["objects"].GetArray()) {
-        if (object["pathID"].GetInt64() != pathID)
-            continue;
-        if (!object.HasMember("fields"))
-            object.AddMember("fields", rapidjson::Value(rapidjson::kObjectType), description.GetAllocator());
-        return object["fields"];
-    }
-    ADD_FAILURE() << "no object " << pathID << " in the sample's description";
-    static rapidjson::Value none(rapidjson::kObjectType);
-    return none;
-}
-
-// Sets the field (replacing what the sample gives).
-void SetField(rapidjson::Document& description, int64_t pathID, const char* field, rapidjson::Value value)
-{
-    rapidjson::Value& fields = FieldsOf(description, pathID);
-    fields.RemoveMember(field);
-    fields.AddMember(rapidjson::Value(field, description.GetAllocator()), value, description.GetAllocator());
-}
-
 void SetFather(rapidjson::Document& scene, int64_t transform, int64_t father)
 {
     SetField(scene, transform, "m_Father", Reference(scene, father));

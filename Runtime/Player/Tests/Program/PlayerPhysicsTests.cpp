@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <limits>
+#include <string>
+#include <vector>
 
 class PlayerPhysicsTest : public PlayerSceneTest
 {
@@ -67,4 +70,65 @@ TEST_F(PlayerPhysicsTest, SettingsTheKitRefusesAreReportedAndTheRunGoesOn)
         << result.output;
     EXPECT_NE(result.output.find("PxScene::setBounceThresholdVelocity: invalid parameter"), std::string::npos)
         << result.output;
+}
+
+namespace {
+// The heights of the crate's "Crate at height <h>" lines, in order.
+std::vector<double> LoggedCrateHeights(const std::string& output)
+{
+    std::vector<double> heights;
+    const std::string line = "Crate at height ";
+    for (size_t at = output.find(line); at != std::string::npos; at = output.find(line, at + 1))
+        heights.push_back(std::strtod(output.c_str() + at + line.size(), nullptr));
+    return heights;
+}
+
+constexpr int64_t kCrateBody = 7703;
+constexpr int64_t kCrateBox = 7704;
+} // namespace
+
+TEST_F(PlayerPhysicsTest, TheSamplesCrateFallsAndLandsOnTheGround)
+{
+    CopySampleData();
+    const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
+    ExpectCleanRun(result);
+    const std::vector<double> heights = LoggedCrateHeights(result.output);
+    ASSERT_GE(heights.size(), 2u) << result.output;
+    EXPECT_LT(heights[1], heights[0]) << result.output;
+    EXPECT_LT(heights[0], 3.0) << result.output;
+    const std::string landed = "Crate landed at height ";
+    const size_t at = result.output.find(landed);
+    ASSERT_NE(at, std::string::npos) << result.output;
+    EXPECT_NEAR(std::strtod(result.output.c_str() + at + landed.size(), nullptr), 0.5, 0.05) << result.output;
+}
+
+TEST_F(PlayerPhysicsTest, DamagedBodyAndColliderValuesNeverReachTheKit)
+{
+    rapidjson::Document scene = ReadSampleDescription("level0");
+    ASSERT_FALSE(scene.HasParseError());
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    SetField(scene, kCrateBody, "m_Mass", rapidjson::Value(nan));
+    SetField(scene, kCrateBody, "m_Drag", rapidjson::Value(-1.0));
+    SetField(scene, kCrateBody, "m_AngularDrag", rapidjson::Value(nan));
+    SetField(scene, kCrateBody, "m_Constraints", rapidjson::Value(-1));
+    SetField(scene, kCrateBody, "m_CollisionDetection", rapidjson::Value(77));
+    SetField(scene, kCrateBody, "m_Interpolate", rapidjson::Value(9));
+    rapidjson::Value& box = FieldsOf(scene, kCrateBox);
+    box["m_Size"]["x"].SetDouble(nan);
+    box["m_Center"]["y"].SetDouble(inf);
+    CopySampleData();
+    WriteDataFile("level0", scene);
+    if (HasFatalFailure())
+        return;
+    const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
+    ExpectCleanRun(result);
+    // The kit refuses nothing: every value was clamped or refused before it.
+    EXPECT_EQ(result.output.find("invalid parameter"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("Infinity or NaN floating point numbers appear when calculating the transform "
+                                 "matrix for a Collider. Scene hierarchy path \"Crate\""),
+              std::string::npos)
+        << result.output;
+    for (double height : LoggedCrateHeights(result.output))
+        EXPECT_TRUE(height > -1.0 && height < 4.0) << result.output;
 }

@@ -38,6 +38,29 @@ inline rapidjson::Value Reference(rapidjson::Document& description, int64_t path
     return reference;
 }
 
+// The "fields" of the described object with that path ID (added when it has none).
+inline rapidjson::Value& FieldsOf(rapidjson::Document& description, int64_t pathID)
+{
+    for (rapidjson::Value& object : description["objects"].GetArray()) {
+        if (object["pathID"].GetInt64() != pathID)
+            continue;
+        if (!object.HasMember("fields"))
+            object.AddMember("fields", rapidjson::Value(rapidjson::kObjectType), description.GetAllocator());
+        return object["fields"];
+    }
+    ADD_FAILURE() << "no object " << pathID << " in the sample's description";
+    static rapidjson::Value none(rapidjson::kObjectType);
+    return none;
+}
+
+// Sets the field (replacing what the sample gives).
+inline void SetField(rapidjson::Document& description, int64_t pathID, const char* field, rapidjson::Value value)
+{
+    rapidjson::Value& fields = FieldsOf(description, pathID);
+    fields.RemoveMember(field);
+    fields.AddMember(rapidjson::Value(field, description.GetAllocator()), value, description.GetAllocator());
+}
+
 class PlayerSceneTest : public PlayerProgramTest
 {
 protected:

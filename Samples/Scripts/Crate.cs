@@ -1,0 +1,61 @@
+using System;
+using OrbelEngine;
+
+namespace Sample
+{
+    // The sample's falling crate: reports its height every 10 fixed steps and once it has come to rest. The game
+    // does not end before the crate has landed: a quit asked earlier waits for the landing, at most 10 seconds.
+    public class Crate : MonoBehaviour
+    {
+        const int StepsAtRest = 10;
+        const long LongestWaitMilliseconds = 10000;
+        int m_Steps;
+        int m_StillSteps;
+        float m_LastHeight = float.NaN;
+        bool m_Landed;
+        System.Diagnostics.Stopwatch m_QuitWaiting;
+
+        void FixedUpdate()
+        {
+            if (m_Landed)
+                return;
+            float height = transform.position.y;
+            ++m_Steps;
+            if (m_Steps % 10 == 0)
+                Debug.Log("Crate at height " + Hundredths(height), this);
+            m_StillSteps = Math.Abs(height - m_LastHeight) < 1e-4f ? m_StillSteps + 1 : 0;
+            m_LastHeight = height;
+            if (m_StillSteps < StepsAtRest)
+                return;
+            m_Landed = true;
+            Debug.Log("Crate landed at height " + Hundredths(height), this);
+            if (m_QuitWaiting != null)
+                Application.Quit();
+        }
+
+        void Update()
+        {
+            if (m_QuitWaiting != null && m_QuitWaiting.ElapsedMilliseconds > LongestWaitMilliseconds)
+                Application.Quit();
+        }
+
+        void OnApplicationQuit()
+        {
+            if (m_Landed)
+                return;
+            if (m_QuitWaiting == null)
+                m_QuitWaiting = System.Diagnostics.Stopwatch.StartNew();
+            if (m_QuitWaiting.ElapsedMilliseconds <= LongestWaitMilliseconds)
+                Application.CancelQuit();
+        }
+
+        // Two decimals by integer arithmetic (the runtime's float formatting needs a native helper library).
+        static string Hundredths(float value)
+        {
+            long hundredths = (long)Math.Round(value * 100.0);
+            string sign = hundredths < 0 ? "-" : "";
+            long magnitude = Math.Abs(hundredths);
+            return sign + (magnitude / 100) + "." + (magnitude % 100).ToString("00");
+        }
+    }
+}

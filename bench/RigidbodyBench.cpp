@@ -1,0 +1,129 @@
+// 1,000 crates (a rigid body and a box collider each) dropped onto a ground box collider, 300 fixed steps of
+// 0.02 s through the physics manager's step with the poses written back to the transforms, against Bullet
+// driven directly with the same scene and step.
+#include "BenchTimings.h"
+#include "ObjectModelBenchScope.h"
+
+#include "Runtime/Foundation/Threads/CurrentThread.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectCreation.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/PrimitiveColliders.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+constexpr int kCratesPerSide = 10;
+constexpr int kCrates = kCratesPerSide * kCratesPerSide * kCratesPerSide;
+constexpr int kSteps = 300;
+constexpr float kStep = 0.02f;
+
+btVector3 CratePosition(int i)
+{
+    const int x = i % kCratesPerSide;
+    const int z = (i / kCratesPerSide) % kCratesPerSide;
+    const int y = i / (kCratesPerSide * kCratesPerSide);
+    return btVector3(x * 1.5f - 7.0f, 2.0f + y * 1.5f, z * 1.5f - 7.0f);
+}
+
+void BM_CratesThroughTheEngine(benchmark::State& state)
+{
+    ObjectModelBenchScope scope(&RegisterPhysicsClassCallbacks);
+    auto* manager = static_cast<PhysicsManager*>(ProduceObject(PhysicsManager::kClassID, 0, kMemBaseObject,
+                                                               ObjectCreationMode::Default));
+    ManagerContext::Get().SetManager(ManagerContext::kPhysicsManager, manager);
+    manager->AwakeAfterLoad(0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<GameObject*> objects;
+        GameObject* ground = CreateGameObjectWithComponents("Ground", "Transform", "BoxCollider", nullptr);
+        static_cast<BoxCollider*>(ground->FindComponentExactClass(BoxCollider::kClassID))->SetSize(Vector3f(40, 1, 40));
+        objects.push_back(ground);
+        for (int i = 0; i < kCrates; ++i) {
+            GameObject* crate = CreateGameObjectWithComponents("Crate", "Transform", "Rigidbody", "BoxCollider", nullptr);
+            const btVector3 p = CratePosition(i);
+            crate->QueryTransform()->SetPosition(Vector3f(p.x(), p.y(), p.z()));
+            objects.push_back(crate);
+        }
+        state.ResumeTiming();
+        for (int step = 0; step < kSteps; ++step)
+            manager->Step(kStep);
+        state.PauseTiming();
+        for (GameObject* object : objects)
+            DestroyGameObjectHierarchy(*object);
+        state.ResumeTiming();
+    }
+    ManagerContext::Get().SetManager(ManagerContext::kPhysicsManager, nullptr);
+}
+
+void BM_BulletDirect(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto configuration = std::make_unique<btDefaultCollisionConfiguration>();
+        auto dispatcher = std::make_unique<btCollisionDispatcher>(configuration.get());
+        auto broadphase = std::make_unique<btDbvtBroadphase>();
+        auto solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+        auto world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
+                                                               configuration.get());
+        world->setGravity(btVector3(0, -9.81f, 0));
+        std::vector<std::unique_ptr<btCollisionShape>> shapes;
+        std::vector<std::unique_ptr<btRigidBody>> bodies;
+        shapes.push_back(std::make_unique<btBoxShape>(btVector3(20, 0.5f, 20)));
+        bodies.push_back(std::make_unique<btRigidBody>(0.0f, nullptr, shapes.back().get()));
+        for (int i = 0; i < kCrates; ++i) {
+            shapes.push_back(std::make_unique<btBoxShape>(btVector3(0.5f, 0.5f, 0.5f)));
+            btVector3 inertia(0, 0, 0);
+            shapes.back()->calculateLocalInertia(1.0f, inertia);
+            bodies.push_back(std::make_unique<btRigidBody>(1.0f, nullptr, shapes.back().get(), inertia));
+            bodies.back()->setWorldTransform(btTransform(btQuaternion::getIdentity(), CratePosition(i)));
+        }
+        // The engine's settings for the same scene: friction 0.6 per contact (Bullet multiplies the two sides),
+        // the default angular drag 0.05 and the sleep threshold 0.005 as a speed.
+        for (auto& body : bodies) {
+            body->setFriction(std::sqrt(0.6f));
+            body->setDamping(0.0f, 1.0f - std::exp(-0.05f));
+            body->setSleepingThresholds(0.1f, 0.1f);
+            world->addRigidBody(body.get());
+        }
+        // The poses read back every step, as a game would.
+        std::vector<btTransform> poses(bodies.size());
+        state.ResumeTiming();
+        for (int step = 0; step < kSteps; ++step) {
+            world->stepSimulation(kStep, 0, kStep);
+            for (size_t i = 0; i < bodies.size(); ++i)
+                if (bodies[i]->isActive())
+                    poses[i] = bodies[i]->getWorldTransform();
+        }
+        benchmark::DoNotOptimize(poses.data());
+        state.PauseTiming();
+        for (auto& body : bodies)
+            world->removeRigidBody(body.get());
+        world.reset();
+        state.ResumeTiming();
+    }
+}
+
+BENCHMARK(BM_CratesThroughTheEngine)->Name("Physics/CratesThroughTheEngine")->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_BulletDirect)->Name("Physics/CratesBulletDirect")->Unit(benchmark::kMillisecond)->Iterations(2);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    RecordMainThread();
+    TimingReporter reporter;
+    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
+        return 1;
+    std::printf("\nratio crates through the engine / Bullet direct = %.2f (target at most 1.3)\n",
+                reporter.Ratio("Physics/CratesThroughTheEngine/iterations:2", "Physics/CratesBulletDirect/iterations:2"));
+    benchmark::Shutdown();
+    return 0;
+}
