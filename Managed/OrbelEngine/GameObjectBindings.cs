@@ -136,7 +136,9 @@ namespace OrbelEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern bool CompareTag(string tag);
 
-        // The handle of the scene that holds the object's root; 0 for none.
+        // The scene that holds the object's root; an invalid scene for none.
+        public SceneManagement.Scene scene { get { int handle; INTERNAL_get_scene(out handle); return new SceneManagement.Scene(handle); } }
+
         [MethodImpl(MethodImplOptions.InternalCall)]
         internal extern void INTERNAL_get_scene(out int sceneHandle);
 

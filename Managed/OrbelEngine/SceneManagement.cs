@@ -11,6 +11,7 @@ namespace OrbelEngine.SceneManagement
     {
         int m_Handle;
 
+        internal Scene(int handle) { m_Handle = handle; }
         internal int handle { get { return m_Handle; } }
 
         public bool IsValid() { return IsValidInternal(m_Handle); }

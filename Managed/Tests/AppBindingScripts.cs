@@ -142,7 +142,7 @@ namespace AppBindingTests
 
         public static string Move(GameObject target, string sceneName)
         {
-            try { SceneManager.MoveGameObjectToScene(target, SceneManager.GetSceneByName(sceneName)); return "moved"; }
+            try { SceneManager.MoveGameObjectToScene(target, SceneManager.GetSceneByName(sceneName)); return "moved to " + target.scene.name; }
             catch (Exception e) { return Describe(e); }
         }
 

@@ -356,7 +356,7 @@ TEST_F(AppBindingTest, ScenesAreCheckedByHandleNameAndIndex)
     EXPECT_EQ(move(child, "A"), "ArgumentException:Gameobject is not a root in a scene");
     EXPECT_EQ(move(root, "Nowhere"), "ArgumentException:Destination scene is not valid");
     EXPECT_EQ(Text(CallText("Roots", "Main")), "Root;Second; count 2 short 1 invalid 0");
-    EXPECT_EQ(move(root, "A"), "moved");
+    EXPECT_EQ(move(root, "A"), "moved to A");
     EXPECT_EQ(Text(CallText("Roots", "A")), "Root; count 1 short 1 invalid 0");
     EXPECT_EQ(main->GetRootCount(), 1u);
 
