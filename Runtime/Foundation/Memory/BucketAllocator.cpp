@@ -214,11 +214,9 @@ void BucketAllocator::HandBackCache(BucketThreadCache& cache)
     for (int i = 0; i < m_BucketCount; ++i) {
         Bucket& bucket = *m_Buckets[i];
         BucketMagazine& magazine = cache.magazines[i];
-        while (magazine.count >= kBatchSize)
-            HandBackBatch(bucket, magazine);
         if (magazine.count == 0)
             continue;
-        bucket.freeList.PushChain(magazine.head, NodeAt(magazine.head, magazine.count - 1));
+        bucket.handedOn.PushChain(magazine.head, magazine.head);
         bucket.usedCount.fetch_sub(magazine.count, std::memory_order_relaxed);
         magazine = BucketMagazine{};
     }
@@ -263,11 +261,17 @@ void* BucketAllocator::RefillAndAllocate(Bucket& bucket, BucketMagazine& magazin
     return node;
 }
 
-// Fills an empty magazine: a full batch with one compare-exchange, else every single free block, else a new
-// page. The used count grows by what the magazine takes.
+// Fills an empty magazine: a whole cache another thread handed back, else a full batch with one compare-exchange,
+// else every single free block, else a new page. The used count grows by what the magazine takes.
 bool BucketAllocator::TakeFromShared(Bucket& bucket, BucketMagazine& magazine)
 {
     for (;;) {
+        if (AtomicNode* chain = bucket.handedOn.Pop()) {
+            magazine.head = chain;
+            magazine.count = ChainLength(chain);
+            AddUsed(bucket, magazine.count);
+            return true;
+        }
         if (AtomicNode* batch = bucket.batches.Pop()) {
             magazine.head = batch;
             magazine.count = kBatchSize;
@@ -299,6 +303,12 @@ void* BucketAllocator::AllocateFromShared(Bucket& bucket)
             bucket.freeList.PushChain(rest, NodeAt(rest, kBatchSize - 2));
             AddUsed(bucket, 1);
             return batch;
+        }
+        if (AtomicNode* chain = bucket.handedOn.Pop()) {
+            if (AtomicNode* rest = LoadNext(chain))
+                bucket.freeList.PushChain(rest, NodeAt(rest, ChainLength(rest) - 1));
+            AddUsed(bucket, 1);
+            return chain;
         }
         if (!WaitForGrowth(bucket))
             return nullptr;

@@ -88,6 +88,10 @@ private:
     {
         alignas(64) BatchList batches;
         AtomicStack freeList; // single free blocks, those not in a full batch
+        // Whole caches of threads that handed theirs back, each kept as one chain of at most kCacheCapacity
+        // blocks (linked like batches): the next thread that runs short takes one whole, so two running threads
+        // do not end up with blocks of one cache line, which would make each of their writes a miss.
+        BatchList handedOn;
         alignas(64) std::atomic<uint32_t> usedCount{0};
         alignas(64) std::atomic<uint32_t> growthCount{0};
         std::atomic<uint32_t> peakUsedCount{0};

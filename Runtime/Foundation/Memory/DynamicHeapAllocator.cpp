@@ -68,6 +68,23 @@ void ReturnRun(BlockRun& run)
     run = BlockRun{};
 }
 
+// Front class of the request grid (RoundRequest's: 16-byte steps below 512 bytes, 32 steps per power of two
+// above). A request takes the class of its size rounded up; a block serves the class of its size rounded down,
+// so every block of a request's class is large enough for it.
+int FrontClassOf(size_t size, bool roundUp)
+{
+    if (size < 512)
+        return static_cast<int>((roundUp ? size + 15 : size) / 16) - 1;
+    int log2 = 63 - __builtin_clzll(size);
+    int shift = log2 - 5;
+    size_t steps = size >> shift;
+    if (roundUp && (size & ((size_t(1) << shift) - 1)) != 0 && ++steps == 64) {
+        ++log2;
+        steps = 32;
+    }
+    return 31 + (log2 - 9) * 32 + static_cast<int>(steps - 32);
+}
+
 size_t& LargeHeaderWord(void* userBlock)
 {
     return reinterpret_cast<size_t*>(userBlock)[-1];
@@ -110,6 +127,8 @@ DynamicHeapAllocator::~DynamicHeapAllocator()
         }
     }
     SetSparePoolLimit(0);
+    if (m_Front)
+        LowLevelFree(m_Front, sizeof(FrontClass) * kFrontClassCount);
 }
 
 void DynamicHeapAllocator::SetSparePoolLimit(size_t bytes)
@@ -261,7 +280,7 @@ void* DynamicHeapAllocator::AllocateFromNewPool(HeapPool*& list, size_t size, si
             LowLevelFree(memory, candidate);
             return nullptr;
         }
-        *record = HeapPool{nullptr, nullptr, tlsf, memory, candidate, 0, nullptr};
+        *record = HeapPool{nullptr, nullptr, tlsf, memory, candidate, 0, nullptr, 0};
         m_TotalReservedBytes += candidate;
         {
             MutexLock lock(m_Lock);
@@ -376,6 +395,8 @@ void* DynamicHeapAllocator::Allocate(size_t size, size_t alignment)
 void* DynamicHeapAllocator::AllocateFromHeapPools(size_t size, size_t rounded, size_t alignment)
 {
     ConditionalLock<Mutex> lock(m_Lock, m_UseLocking);
+    if (void* block = TakeFromFront(rounded, alignment))
+        return block;
     HeapPool* pool = nullptr;
     void* block = TakeFromHeapPools(ListFor(rounded), size, rounded, alignment, &pool);
     if (!block)
@@ -383,6 +404,67 @@ void* DynamicHeapAllocator::AllocateFromHeapPools(size_t size, size_t rounded, s
     ++pool->allocationCount;
     RegisterAllocation(TlsfBlockSize(block), 0);
     return block;
+}
+
+// The front's three operations run under the heap's lock where it locks.
+void* DynamicHeapAllocator::TakeFromFront(size_t rounded, size_t alignment)
+{
+    if (!m_Front || alignment > 16 || rounded > kFrontBlockSizeMax)
+        return nullptr;
+    FrontClass& frontClass = m_Front[FrontClassOf(rounded, true)];
+    void** block = static_cast<void**>(frontClass.head);
+    if (!block)
+        return nullptr;
+    frontClass.head = block[0];
+    --frontClass.count;
+    HeapPool* pool = static_cast<HeapPool*>(block[1]);
+    --pool->frontCount;
+    ++pool->allocationCount;
+    size_t size = TlsfBlockSize(block);
+    m_FrontBytes -= size;
+    RegisterAllocation(size, 0);
+    return block;
+}
+
+bool DynamicHeapAllocator::KeepInFront(HeapPool* pool, void* block, size_t size)
+{
+    if (size > kFrontBlockSizeMax || m_FrontBytes + size > kFrontBytesMax)
+        return false;
+    if (!m_Front) {
+        m_Front = static_cast<FrontClass*>(LowLevelAllocate(sizeof(FrontClass) * kFrontClassCount));
+        if (!m_Front)
+            return false;
+        std::memset(m_Front, 0, sizeof(FrontClass) * kFrontClassCount);
+    }
+    FrontClass& frontClass = m_Front[FrontClassOf(size, false)];
+    if (frontClass.count >= kFrontClassDepth || (frontClass.count + 1) * size > std::max(kFrontClassBytes, size))
+        return false;
+    void** words = static_cast<void**>(block);
+    words[0] = frontClass.head;
+    words[1] = pool;
+    frontClass.head = block;
+    ++frontClass.count;
+    ++pool->frontCount;
+    m_FrontBytes += size;
+    return true;
+}
+
+void DynamicHeapAllocator::FlushFront(HeapPool* pool)
+{
+    for (int i = 0; i < kFrontClassCount && pool->frontCount > 0; ++i) {
+        for (void** link = &m_Front[i].head; *link;) {
+            void** block = static_cast<void**>(*link);
+            if (block[1] != pool) {
+                link = &block[0];
+                continue;
+            }
+            *link = block[0];
+            --m_Front[i].count;
+            --pool->frontCount;
+            m_FrontBytes -= TlsfBlockSize(block);
+            TlsfFree(pool->tlsf, block);
+        }
+    }
 }
 
 // Under the heap's lock where it locks; the caller counts the block.
@@ -517,11 +599,16 @@ bool DynamicHeapAllocator::TryDeallocate(void* block)
     HeapPool* pool = m_LastFreePool && InPool(*m_LastFreePool, block) ? m_LastFreePool : FindPool(block);
     if (pool) {
         m_LastFreePool = pool;
-        RegisterDeallocation(TlsfBlockSize(block), 0);
+        size_t size = TlsfBlockSize(block);
+        RegisterDeallocation(size, 0);
         --pool->allocationCount;
+        if (pool->allocationCount != 0 && KeepInFront(pool, block, size))
+            return true;
         TlsfFree(pool->tlsf, block);
-        if (pool->allocationCount == 0)
+        if (pool->allocationCount == 0) {
+            FlushFront(pool);
             ReleaseEmptyPool(*pool->list, pool);
+        }
         return true;
     }
 

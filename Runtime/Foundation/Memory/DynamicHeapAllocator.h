@@ -51,7 +51,26 @@ private:
         size_t size;
         uint32_t allocationCount;
         HeapPool** list; // the list the pool is linked into
+        uint32_t frontCount; // its blocks kept in the front
     };
+
+    // Freed pool blocks kept by size class for the next request of that class, which then costs no split, no
+    // merge and no free-list search. A kept block counts as freed, so the byte counts stay exact, and stays a
+    // used block of its pool until the pool empties: then its kept blocks go back to it first, so that the
+    // empty pool still goes back to the system. The kept block's first word links the class, its second names
+    // the pool.
+    struct FrontClass
+    {
+        void* head;
+        uint32_t count;
+    };
+    // A class keeps up to kFrontClassDepth blocks within kFrontClassBytes (at least one): large blocks must not
+    // fill the front that many more small requests would use.
+    static constexpr int kFrontClassCount = 160; // every request grid step up to kFrontBlockSizeMax
+    static constexpr size_t kFrontBlockSizeMax = 8192;
+    static constexpr uint32_t kFrontClassDepth = 8;
+    static constexpr size_t kFrontClassBytes = 8192;
+    static constexpr size_t kFrontBytesMax = 1048576;
 
     struct LargeAllocation
     {
@@ -70,6 +89,9 @@ private:
     void* AllocateFromNewPool(HeapPool*& list, size_t size, size_t rounded, size_t alignment, HeapPool** pool);
     void* AllocateFromHeapPools(size_t size, size_t rounded, size_t alignment);
     void* TakeFromHeapPools(HeapPool*& list, size_t size, size_t rounded, size_t alignment, HeapPool** pool);
+    void* TakeFromFront(size_t rounded, size_t alignment);
+    bool KeepInFront(HeapPool* pool, void* block, size_t size);
+    void FlushFront(HeapPool* pool);
     void* AllocateFromRun(size_t blockSize);
     char* CarveRun(size_t blockSize, uint32_t* count);
     void* AllocateLarge(size_t size, size_t alignment);
@@ -104,4 +126,6 @@ private:
     HeapPool* m_LastFreePool = nullptr;
     size_t m_SparePoolBytes = 0;
     size_t m_SparePoolLimit = 0;
+    FrontClass* m_Front = nullptr; // made on the first block kept
+    size_t m_FrontBytes = 0;
 };

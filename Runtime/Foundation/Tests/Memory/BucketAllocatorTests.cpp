@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
+#include <latch>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -144,6 +147,64 @@ TEST_F(BucketAllocatorTest, EndingThreadHandsItsCacheBackWithoutCleanUp)
     worker.join();
     EXPECT_EQ(m_Buckets.GetAllocatedMemorySize(), 0u);
     EXPECT_GT(m_Buckets.GetPeakAllocatedMemorySize(), 0u);
+}
+
+// Two threads hand back 50 cached blocks each (a full batch and a remainder), one after the other. A thread that
+// runs short while another holds the later cache must get the earlier thread's blocks in one piece, not a
+// batch of one and single blocks of the other: blocks of one cache line would then serve two running threads.
+TEST_F(BucketAllocatorTest, AHandedBackCacheGoesWholeToTheNextThreadThatRunsShort)
+{
+    constexpr size_t kTaken = 2 * BucketAllocator::kBatchSize; // empties the cache: every block held is known
+    constexpr size_t kCached = 50;
+    auto takeThenCache = [this](std::vector<void*>& blocks) {
+        for (size_t i = 0; i < kTaken; ++i)
+            blocks.push_back(m_Buckets.Allocate(48, 16));
+        for (size_t i = 0; i < kCached; ++i)
+            m_Buckets.Deallocate(blocks[i]);
+    };
+    std::vector<void*> first;
+    std::vector<void*> second;
+    std::latch secondTook(1);
+    std::latch secondMayCache(1);
+    std::thread secondThread([&] {
+        for (size_t i = 0; i < kTaken; ++i)
+            second.push_back(m_Buckets.Allocate(48, 16));
+        secondTook.count_down();
+        secondMayCache.wait();
+        for (size_t i = 0; i < kCached; ++i)
+            m_Buckets.Deallocate(second[i]);
+    });
+    secondTook.wait();
+    std::thread firstThread([&] { takeThenCache(first); });
+    firstThread.join();
+    secondMayCache.count_down();
+    secondThread.join();
+
+    std::vector<void*> held;
+    for (size_t i = 0; i < BucketAllocator::kBatchSize; ++i)
+        held.push_back(m_Buckets.Allocate(48, 16)); // this thread now holds the rest of one handed-back cache
+    std::vector<void*> taken;
+    std::thread later([&] {
+        for (size_t i = 0; i < kCached; ++i)
+            taken.push_back(m_Buckets.Allocate(48, 16));
+        for (void* block : taken)
+            m_Buckets.Deallocate(block);
+    });
+    later.join();
+    auto within = [&](const std::vector<void*>& cached) {
+        std::set<void*> set(cached.begin(), cached.begin() + kCached);
+        return std::all_of(taken.begin(), taken.end(), [&](void* block) { return set.count(block) == 1; });
+    };
+    EXPECT_TRUE(within(first) || within(second));
+
+    for (void* block : held)
+        m_Buckets.Deallocate(block);
+    for (std::vector<void*>* blocks : {&first, &second}) {
+        for (size_t i = kCached; i < kTaken; ++i)
+            m_Buckets.Deallocate((*blocks)[i]);
+    }
+    m_Buckets.ThreadCleanup();
+    EXPECT_EQ(m_Buckets.GetAllocatedMemorySize(), 0u);
 }
 
 TEST(BucketAllocatorCaches, ThreadCacheOfADestroyedAllocatorIsDroppedNotHandedBack)

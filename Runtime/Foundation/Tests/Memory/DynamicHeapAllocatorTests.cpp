@@ -188,6 +188,47 @@ TEST(DynamicHeapAllocator, FreesInAnyOrderReturnEachPoolWhenItEmpties)
     EXPECT_EQ(heap.GetNumberOfAllocations(), 0u);
 }
 
+// A freed block is kept for the next request of its own size class only, counts as freed meanwhile, and goes
+// back to its pool when the pool empties: the pool is then released and nothing hands the block out again.
+TEST(DynamicHeapAllocator, FreedBlocksServeTheirOwnSizeClassUntilTheirPoolEmpties)
+{
+    struct Case
+    {
+        size_t freed;
+        size_t request;
+        bool reused;
+    };
+    const Case cases[] = {{600, 600, true}, {600, 608, true}, {600, 592, false}, {600, 620, false},
+                          {40, 33, true},   {40, 48, true},   {40, 64, false},  {5000, 5000, true},
+                          {5000, 5200, false}};
+    const size_t poolSize = 256 * 1024;
+    DynamicHeapAllocator heap(poolSize, 0, true, "TEST_HEAP");
+    for (const Case& test : cases) {
+        SCOPED_TRACE(testing::Message() << test.freed << " then " << test.request);
+        void* keeper = heap.Allocate(100, 16); // keeps the pool from emptying
+        void* freed = heap.Allocate(test.freed, 16);
+        ASSERT_NE(freed, nullptr);
+        size_t before = heap.GetAllocatedMemorySize();
+        size_t freedSize = heap.GetPtrSize(freed);
+        heap.Deallocate(freed);
+        EXPECT_EQ(heap.GetAllocatedMemorySize(), before - freedSize);
+        void* taken = heap.Allocate(test.request, 16);
+        ASSERT_NE(taken, nullptr);
+        EXPECT_EQ(taken == freed, test.reused);
+        EXPECT_GE(heap.GetPtrSize(taken), test.request);
+        EXPECT_EQ(heap.GetAllocatedMemorySize(), before - freedSize + heap.GetPtrSize(taken));
+        heap.Deallocate(taken);
+        heap.Deallocate(keeper);
+        EXPECT_EQ(heap.GetReservedMemorySize(), 0u);
+        EXPECT_EQ(heap.GetAllocatedMemorySize(), 0u);
+        // The blocks kept from the released pool must not come back.
+        void* fresh = heap.Allocate(test.request, 16);
+        EXPECT_TRUE(heap.Contains(fresh));
+        EXPECT_TRUE(heap.CheckIntegrity());
+        heap.Deallocate(fresh);
+    }
+}
+
 // Within a bulk scope a thread's alike requests come back to back from runs; once the scope ends (and its
 // unused blocks went back), the heap counts exactly what the same requests count without it, and freeing them
 // one by one in any order gives every pool back.
