@@ -55,6 +55,9 @@ public:
     // Destroys every declaration and empties the cache.
     void Clear();
     size_t Count() const { return m_Declarations.size(); }
+    // Goes up each time any cache destroys declarations (a device reset or going away): whoever keeps
+    // declarations beyond one draw drops them when it changes, since the pointers may be freed.
+    static uint32_t GetDestroyGeneration();
 
 private:
     void* m_Owner;

@@ -48,6 +48,11 @@ VertexDeclaration* MeshVertexFormat::GetVertexDeclaration(GfxDevice& device, uin
                                                           const MeshVertexFormat* second)
 {
     const uint32_t mask = wantedChannels & (GetAlwaysBoundChannels() | m_AvailableChannels | kTexCoordChannelsMask);
+    const uint32_t generation = VertexDeclarationCache::GetDestroyGeneration();
+    if (generation != m_DeclarationGeneration) {
+        m_Declarations.clear();
+        m_DeclarationGeneration = generation;
+    }
     const int secondIdentifier = second ? second->GetIdentifier() : 0;
     auto keyLess = [](const CachedDeclaration& entry, const std::pair<int, uint32_t>& key) {
         return entry.secondIdentifier != key.first ? entry.secondIdentifier < key.first

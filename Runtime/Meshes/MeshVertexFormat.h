@@ -10,7 +10,8 @@
 
 // One distinct channel layout, with the device declarations made for it: one per combination of the channels
 // a pass reads and the format of an optional second mesh drawn along with it. The declarations belong to the
-// device's declaration cache; a format only points at them.
+// device's declaration cache; a format only points at them, and forgets them once any device cache destroyed
+// declarations (formats live for the process, devices may not).
 //
 // Declarations are asked of the device the caller passes: the current device, or the device that really
 // talks to the graphics API for a format whose real-device flag is set.
@@ -48,6 +49,7 @@ private:
     uint32_t m_AvailableChannels = 0;
     VertexChannelsLayout m_Layout;
     std::vector<CachedDeclaration, stl_allocator<CachedDeclaration, kMemGeometry>> m_Declarations;
+    uint32_t m_DeclarationGeneration = 0;
     bool m_UseRealDevice;
 };
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -17,6 +18,31 @@ public:
         return reinterpret_cast<VertexDeclaration*>(uintptr_t(requested.size()) * 16);
     }
     std::vector<VertexChannelsLayout> requested;
+};
+
+// Makes its declarations through a declaration cache, as the real devices do: each one is a heap copy of its
+// layout, freed with the cache.
+class CachingDevice : public RecordingGfxDevice
+{
+public:
+    using RecordingGfxDevice::RecordingGfxDevice;
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsLayout& layout) override
+    {
+        return m_Cache.GetVertexDecl(layout);
+    }
+    int created = 0;
+
+private:
+    static VertexDeclaration* Create(void* owner, const VertexChannelsLayout& layout)
+    {
+        ++static_cast<CachingDevice*>(owner)->created;
+        return reinterpret_cast<VertexDeclaration*>(new VertexChannelsLayout(layout));
+    }
+    static void Destroy(void*, VertexDeclaration* declaration)
+    {
+        delete reinterpret_cast<VertexChannelsLayout*>(declaration);
+    }
+    VertexDeclarationCache m_Cache{this, &Create, &Destroy};
 };
 
 VertexChannelsLayout LayoutOf(uint32_t channels, const VertexStreamsLayout& streams)
@@ -139,4 +165,29 @@ TEST(MeshVertexFormatTests, RepeatedRequestsAskTheDeviceOnce)
     EXPECT_EQ(format.GetVertexDeclaration(device, kPosition | kUV1, nullptr), uv);
     EXPECT_EQ(device.requested.size(), 3u);
     EXPECT_EQ(format.GetCachedDeclarationCount(), 3u);
+}
+
+TEST(MeshVertexFormatTests, DeclarationsOfADeviceThatWentAwayAreNotHandedOut)
+{
+    GpuCaps caps;
+    MeshVertexFormat format(1, LayoutOf(kPosition | kNormal, kDefaultStreamsLayout));
+    auto first = std::make_unique<CachingDevice>(&caps);
+    VertexDeclaration* old = format.GetVertexDeclaration(*first, kPosition | kNormal, nullptr);
+    ASSERT_NE(old, nullptr);
+    // A device going away with no declarations leaves the formats' ones alone.
+    std::make_unique<CachingDevice>(&caps).reset();
+    EXPECT_EQ(format.GetVertexDeclaration(*first, kPosition | kNormal, nullptr), old);
+    EXPECT_EQ(first->created, 1);
+
+    // The device is replaced (its declarations freed): the next draw's declaration comes from the new one.
+    first.reset();
+    CachingDevice second(&caps);
+    VertexDeclaration* fresh = format.GetVertexDeclaration(second, kPosition | kNormal, nullptr);
+    EXPECT_EQ(second.created, 1);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_TRUE(*reinterpret_cast<VertexChannelsLayout*>(fresh) ==
+                format.BuildDeclarationLayout(kPosition | kNormal, nullptr));
+    EXPECT_EQ(format.GetVertexDeclaration(second, kPosition | kNormal, nullptr), fresh);
+    EXPECT_EQ(second.created, 1);
+    EXPECT_EQ(format.GetCachedDeclarationCount(), 1u);
 }

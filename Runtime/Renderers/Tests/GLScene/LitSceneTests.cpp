@@ -487,7 +487,7 @@ TEST_F(LitSceneTest, TheCamerasDepthTextureHoldsTheDepthOfItsVisibleCastersOnMes
     m_Camera->EndRendering();
 }
 
-TEST_F(LitSceneTest, TheSkyShowsTheDirectionItIsSeenInWhereNothingWasDrawn)
+TEST_F(LitSceneTest, TheSkyShowsTheDirectionItIsSeenWhereNothingWasDrawnAndStaysBehindTheWall)
 {
     const int shaderID = BuildLitShader();
     const int skyID = BuildShader("Shader \"Test/Sky\" { SubShader {\n" +
@@ -521,6 +521,8 @@ TEST_F(LitSceneTest, TheSkyShowsTheDirectionItIsSeenInWhereNothingWasDrawn)
         const Colour sky = {0.5f + 0.5f * direction.x, 0.5f + 0.5f * direction.y, 0.5f + 0.5f * direction.z};
         ExpectColour(ReadPixel(pixel), sky, "sky");
     }
+    // The wall, nearer than the far plane, keeps its lit colour: the sun shines straight onto it.
+    ExpectColour(ReadPixel(PixelOf(centre)), Times(albedo, sun), "wall behind the sky");
     m_GL->EndFrame();
     m_Camera->EndRendering();
     ManagerContext::Get().SetManager(ManagerContext::kRenderSettings, nullptr);
