@@ -566,24 +566,14 @@ template <bool kWrite>
 void AddJsonArrayCommand(MonoClass* owner, const ScriptFieldInfo& info, int32_t offset,
                          const CommonScriptingClasses& common, TransferCommandList& list)
 {
-    if (!ReferenceFieldFits(owner, offset))
+    ScriptFieldInfo element;
+    if (!DescribeArrayElement(owner, info, offset, element))
         return;
-    ScriptArrayFieldAccessor accessor(ScriptInstanceView{true, nullptr, owner}, info.field, offset);
-    if (!accessor.IsValid())
-        return;
-    ScriptFieldInfo element = info;
-    element.valueClass = accessor.ElementClass();
-    element.type = Mono().mono_class_get_type(element.valueClass);
-    element.typeCode = Mono().mono_type_get_type(element.type);
-    element.depth = info.depth + 1;
     if (element.typeCode == kScriptTypeSingleArray || element.typeCode == kScriptTypeGenericInstance)
         return; // arrays of arrays, lists of lists
     TransferCommand command = MakeFieldCommand(info, offset, &ExecuteJsonArray<kWrite>);
     TransferCommandData& data = command.data;
-    data.typeCode = IsCorlibGenericList(info.valueClass) ? kScriptTypeGenericInstance : kScriptTypeSingleArray;
-    data.elementClass = element.valueClass;
-    data.elementTypeCode = element.typeCode;
-    data.elementTypeName = Mono().mono_class_get_name(element.valueClass);
+    SetArrayCommandElement(info, element, data);
     ScriptValueKind kind;
     if (ChooseScriptValueKind(element, common, kind)) {
         // The elements are copied as the native value: the managed element must be exactly that wide.

@@ -474,27 +474,40 @@ template <typename Mode> TransferCommandExecutor GetReferenceArrayExecutor()
     return &ExecuteReferenceArray<Mode>;
 }
 
+bool DescribeArrayElement(MonoClass* owner, const ScriptFieldInfo& info, int32_t offset, ScriptFieldInfo& element)
+{
+    if (!ReferenceFieldFits(owner, offset))
+        return false;
+    ScriptArrayFieldAccessor accessor(ScriptInstanceView{true, nullptr, owner}, info.field, offset);
+    if (!accessor.IsValid())
+        return false;
+    element = info;
+    element.valueClass = accessor.ElementClass();
+    element.type = Mono().mono_class_get_type(element.valueClass);
+    element.typeCode = Mono().mono_type_get_type(element.type);
+    element.depth = info.depth + 1;
+    return true;
+}
+
+void SetArrayCommandElement(const ScriptFieldInfo& info, const ScriptFieldInfo& element, TransferCommandData& data)
+{
+    data.typeCode = IsCorlibGenericList(info.valueClass) ? kScriptTypeGenericInstance : kScriptTypeSingleArray;
+    data.elementClass = element.valueClass;
+    data.elementTypeCode = element.typeCode;
+    data.elementTypeName = Mono().mono_class_get_name(element.valueClass);
+}
+
 template <typename Mode>
 void CompileArrayFieldCommand(MonoClass* owner, ScriptFieldInfo& info, const CommonScriptingClasses& common,
                               TransferCommandList& list)
 {
     const int32_t offset = static_cast<int32_t>(Mono().mono_field_get_offset(info.field));
-    if (!ReferenceFieldFits(owner, offset))
+    ScriptFieldInfo element;
+    if (!DescribeArrayElement(owner, info, offset, element))
         return;
-    ScriptArrayFieldAccessor accessor(ScriptInstanceView{true, nullptr, owner}, info.field, offset);
-    if (!accessor.IsValid())
-        return;
-    ScriptFieldInfo element = info;
-    element.valueClass = accessor.ElementClass();
-    element.type = Mono().mono_class_get_type(element.valueClass);
-    element.typeCode = Mono().mono_type_get_type(element.type);
-    element.depth = info.depth + 1;
     TransferCommand command = MakeFieldCommand(info, offset, &ExecuteArrayCommand<Mode>);
     TransferCommandData& data = command.data;
-    data.typeCode = IsCorlibGenericList(info.valueClass) ? kScriptTypeGenericInstance : kScriptTypeSingleArray;
-    data.elementClass = element.valueClass;
-    data.elementTypeCode = element.typeCode;
-    data.elementTypeName = Mono().mono_class_get_name(element.valueClass);
+    SetArrayCommandElement(info, element, data);
     ScriptValueKind kind = kScriptValueKindCount;
     bool holdsReferences = false;
     data.elementExecutor = ChooseArrayElementExecutor<Mode>(element, common, kind, holdsReferences);

@@ -135,3 +135,9 @@ size_t StoredArrayElementBytes(TypeTreeReader& reader, size_t fallback);
 
 // True when a pointer-sized field at this offset lies inside the owner's instance.
 bool ReferenceFieldFits(MonoClass* owner, int32_t offset);
+
+// The element description of an array or list field at this offset, one level deeper; false when the field
+// cannot hold a container here.
+bool DescribeArrayElement(MonoClass* owner, const ScriptFieldInfo& info, int32_t offset, ScriptFieldInfo& element);
+// An array command's container fields: whether it is a list, and its element's class, type code and name.
+void SetArrayCommandElement(const ScriptFieldInfo& info, const ScriptFieldInfo& element, TransferCommandData& data);

@@ -100,6 +100,26 @@ void PrimitiveCollider::CentreChanged()
         TransformChanged(kCentreChanged);
 }
 
+void PrimitiveCollider::Create(Rigidbody* ignore)
+{
+    if (m_Shape)
+        Cleanup();
+    CreateWithGeometry(MakeGeometry(), ignore);
+}
+
+void PrimitiveCollider::ScaleChanged()
+{
+    ReplaceShapeGeometry(MakeGeometry());
+}
+
+void PrimitiveCollider::SizeChanged()
+{
+    if (!m_Shape)
+        return;
+    ScaleChanged();
+    UpdateRigidbodyMass();
+}
+
 void PrimitiveCollider::SetCenter(const Vector3f& center)
 {
     if (center == m_Center)
@@ -137,26 +157,16 @@ PxVec3 BoxCollider::GetGlobalExtents(const Vector3f& factor) const
     return PrimitiveColliderSizes::BoxHalfExtents(m_Size, ScaleOf(*this, factor));
 }
 
-void BoxCollider::Create(Rigidbody* ignore)
+ColliderGeometry BoxCollider::MakeGeometry() const
 {
-    if (m_Shape)
-        Cleanup();
-    CreateWithGeometry(ColliderGeometry{PxGeometryType::eBOX, GetGlobalExtents()}, ignore);
-}
-
-void BoxCollider::ScaleChanged()
-{
-    ReplaceShapeGeometry(ColliderGeometry{PxGeometryType::eBOX, GetGlobalExtents()});
+    return ColliderGeometry{PxGeometryType::eBOX, GetGlobalExtents()};
 }
 
 void BoxCollider::SetSize(const Vector3f& size)
 {
     if (size != m_Size)
         m_Size = size;
-    if (!m_Shape)
-        return;
-    ReplaceShapeGeometry(ColliderGeometry{PxGeometryType::eBOX, GetGlobalExtents()});
-    UpdateRigidbodyMass();
+    SizeChanged();
 }
 
 void BoxCollider::AwakeAfterLoad(int mode)
@@ -196,26 +206,16 @@ float SphereCollider::GetGlobalRadius(const Vector3f& factor) const
     return PrimitiveColliderSizes::SphereRadius(m_Radius, ScaleOf(*this, factor));
 }
 
-void SphereCollider::Create(Rigidbody* ignore)
+ColliderGeometry SphereCollider::MakeGeometry() const
 {
-    if (m_Shape)
-        Cleanup();
-    CreateWithGeometry(ColliderGeometry{PxGeometryType::eSPHERE, PxVec3(GetGlobalRadius(), 0, 0)}, ignore);
-}
-
-void SphereCollider::ScaleChanged()
-{
-    ReplaceShapeGeometry(ColliderGeometry{PxGeometryType::eSPHERE, PxVec3(GetGlobalRadius(), 0, 0)});
+    return ColliderGeometry{PxGeometryType::eSPHERE, PxVec3(GetGlobalRadius(), 0, 0)};
 }
 
 void SphereCollider::SetRadius(float radius)
 {
     if (radius != m_Radius)
         m_Radius = radius;
-    if (!m_Shape)
-        return;
-    ScaleChanged();
-    UpdateRigidbodyMass();
+    SizeChanged();
 }
 
 void SphereCollider::AwakeAfterLoad(int mode)
@@ -260,23 +260,10 @@ PxVec3 CapsuleCollider::GetGlobalExtents(const Vector3f& factor) const
     return PrimitiveColliderSizes::CapsuleExtents(m_Radius, m_Height, m_Direction, ScaleOf(*this, factor));
 }
 
-namespace {
-ColliderGeometry CapsuleGeometry(const PxVec3& extents)
+ColliderGeometry CapsuleCollider::MakeGeometry() const
 {
+    const PxVec3 extents = GetGlobalExtents();
     return ColliderGeometry{PxGeometryType::eCAPSULE, PxVec3(extents.x, extents.y * 0.5f, 0)};
-}
-} // namespace
-
-void CapsuleCollider::Create(Rigidbody* ignore)
-{
-    if (m_Shape)
-        Cleanup();
-    CreateWithGeometry(CapsuleGeometry(GetGlobalExtents()), ignore);
-}
-
-void CapsuleCollider::ScaleChanged()
-{
-    ReplaceShapeGeometry(CapsuleGeometry(GetGlobalExtents()));
 }
 
 ColliderPose CapsuleCollider::GetColliderPose(const Transform& transform) const
@@ -303,20 +290,14 @@ void CapsuleCollider::SetRadius(float radius)
 {
     if (radius != m_Radius)
         m_Radius = radius;
-    if (!m_Shape)
-        return;
-    ScaleChanged();
-    UpdateRigidbodyMass();
+    SizeChanged();
 }
 
 void CapsuleCollider::SetHeight(float height)
 {
     if (height != m_Height)
         m_Height = height;
-    if (!m_Shape)
-        return;
-    ScaleChanged();
-    UpdateRigidbodyMass();
+    SizeChanged();
 }
 
 void CapsuleCollider::SetDirection(int direction)

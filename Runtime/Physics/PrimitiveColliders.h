@@ -27,10 +27,16 @@ public:
     void SyncStaticPose() override;
     const Vector3f& GetCenter() const { return m_Center; }
     void SetCenter(const Vector3f& center);
+    void Create(Rigidbody* ignore) override;
+    void ScaleChanged() override;
 
 protected:
+    // The kit geometry of the collider's size under its transform's scale.
+    virtual ColliderGeometry MakeGeometry() const = 0;
     // Re-applies a changed centre to an existing shape.
     void CentreChanged();
+    // After a size field changed: an existing shape takes the new geometry and its body the new mass.
+    void SizeChanged();
     Vector3f m_Center = Vector3f(0, 0, 0);
 };
 
@@ -50,8 +56,7 @@ public:
     DECLARE_OBJECT_TRANSFER_SLOTS
     template <typename TransferFunction> void Transfer(TransferFunction& transfer);
 
-    void Create(Rigidbody* ignore) override;
-    void ScaleChanged() override;
+    ColliderGeometry MakeGeometry() const override;
 
     const Vector3f& GetSize() const { return m_Size; }
     void SetSize(const Vector3f& size);
@@ -77,8 +82,7 @@ public:
     DECLARE_OBJECT_TRANSFER_SLOTS
     template <typename TransferFunction> void Transfer(TransferFunction& transfer);
 
-    void Create(Rigidbody* ignore) override;
-    void ScaleChanged() override;
+    ColliderGeometry MakeGeometry() const override;
 
     float GetRadius() const { return m_Radius; }
     void SetRadius(float radius);
@@ -103,8 +107,7 @@ public:
     DECLARE_OBJECT_TRANSFER_SLOTS
     template <typename TransferFunction> void Transfer(TransferFunction& transfer);
 
-    void Create(Rigidbody* ignore) override;
-    void ScaleChanged() override;
+    ColliderGeometry MakeGeometry() const override;
     ColliderPose GetColliderPose(const Transform& transform) const override;
     void SyncStaticPose() override;
 
