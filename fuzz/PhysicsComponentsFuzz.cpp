@@ -57,12 +57,14 @@ void CheckShapes(PxRigidActor* actor)
 // Wakes the object on a game object with a partner (a collider for a body, a body for a collider) and steps.
 void Exercise(Object& object)
 {
-    auto* gameObject = Make<GameObject>(GameObject::kClassID);
-    auto* transform = Make<Transform>(Transform::kClassID);
-    gameObject->AddComponentInternal(transform);
+    GameObject* gameObject = nullptr;
+    Transform* transform = nullptr;
     Component* partner = nullptr;
     auto* component = dynamic_cast<Component*>(&object);
     if (component) {
+        gameObject = Make<GameObject>(GameObject::kClassID);
+        transform = Make<Transform>(Transform::kClassID);
+        gameObject->AddComponentInternal(transform);
         partner = component->GetClassIDVirtual() == Rigidbody::kClassID ? static_cast<Component*>(Make<BoxCollider>(BoxCollider::kClassID))
                                                                         : static_cast<Component*>(Make<Rigidbody>(Rigidbody::kClassID));
         gameObject->AddComponentInternal(partner);

@@ -171,7 +171,7 @@ int Enter(const char* method, const char* format, ...)
 
 #define KIT_ENTER(method, ...)                                                                                         \
     std::lock_guard<std::recursive_mutex> guard(State().lock);                                                        \
-    if (const int injected = Enter(method, ##__VA_ARGS__))                                                             \
+    if (const int injected = Enter(method __VA_OPT__(, ) __VA_ARGS__))                                                 \
         return static_cast<Result>(injected);
 
 void CopyName(char* destination, size_t capacity, const char* name)

@@ -61,7 +61,7 @@ public:
 
     bool SetConfiguration(const AudioConfiguration& configuration);
     AudioConfiguration GetConfiguration();
-    void Update();
+    void Update() override;
     void FixedUpdate() {}
 
     double GetDSPTime();
