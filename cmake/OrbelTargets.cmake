@@ -34,7 +34,8 @@ if(ORBEL_FUZZ)
     if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
         message(FATAL_ERROR "ORBEL_FUZZ needs clang")
     endif()
-    add_compile_options(-fsanitize=fuzzer-no-link)
+    add_compile_options(-fsanitize=fuzzer-no-link
+        "-fsanitize-ignorelist=${CMAKE_SOURCE_DIR}/scripts/ubsan-ignorelist.txt")
 endif()
 
 # The address flavour serves every labelled block from its own system allocation (see the memory system).

@@ -451,9 +451,7 @@ bool ReadArrayElements(JsonTransferReader& reader, const TransferCommandData& da
         const rapidjson::Value& element = node[static_cast<rapidjson::SizeType>(index)];
         reader.BeginElement(element, ValueTag(kind));
         // Packed colours are read from their "rgba" word when present, else from their four members.
-        const auto packed = kind == kScriptValueColor32 && element.IsObject() ? element.FindMember("rgba")
-                                                                              : element.MemberEnd();
-        if (kind == kScriptValueColor32 && element.IsObject() && packed != element.MemberEnd()) {
+        if (kind == kScriptValueColor32 && element.IsObject() && element.HasMember("rgba")) {
             uint32_t word = 0;
             reader.TransferField(word, "rgba", 0);
             const uint8_t channels[4] = {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8),
