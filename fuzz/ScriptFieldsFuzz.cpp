@@ -1,15 +1,10 @@
 // Reads arbitrary bytes as the serialized fields of a script class, in the binary, swapped and type-tree modes
 // (the first byte picks the mode, the second the class), and writes what was read back out. The managed runtime
 // starts once over the engine assembly and the test script classes.
+#include "FuzzScriptRuntime.h"
 #include "FuzzSupport.h"
 #include "Runtime/Mono/MonoEntryPoints.h"
-#include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/TransferScriptFields.h"
-#include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Objects/EventManager.h"
-#include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Serialize/BinaryStreamReader.h"
 #include "Runtime/Serialize/BinaryStreamWriter.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
@@ -19,13 +14,8 @@
 #include "Runtime/Serialize/TypeTreeReader.h"
 #include "ScriptFieldsFuzzClasses.h"
 
-#include <cstdlib>
-#include <filesystem>
-#include <unistd.h>
 
 namespace {
-namespace fs = std::filesystem;
-
 // One class of the table, with the instance read into and the tree of its fields.
 struct Script
 {
@@ -37,18 +27,10 @@ struct Script
 
 struct Session
 {
-    fs::path folder;
     Script scripts[kScriptFieldsFuzzClassCount];
 };
 
-Session* g_Session = nullptr;
 Script* g_Script = nullptr; // the one the current input picked
-
-void RemoveFolder()
-{
-    if (g_Session)
-        fs::remove_all(g_Session->folder);
-}
 
 template <typename TransferFunction> void TransferFields(TransferFunction& transfer)
 {
@@ -57,35 +39,12 @@ template <typename TransferFunction> void TransferFields(TransferFunction& trans
 
 Session* Start()
 {
-    Session* session = new Session();
-    char pattern[] = "/tmp/orbel-script-fields-fuzz-XXXXXX";
-    if (!mkdtemp(pattern))
-        return nullptr;
-    session->folder = pattern;
-    fs::create_directories(session->folder / "Managed");
-    fs::copy_file(ORBEL_ENGINE_ASSEMBLY, session->folder / "Managed" / "OrbelEngine.dll");
-    fs::copy_file(ORBEL_SCRIPT_FIELDS_ASSEMBLY, session->folder / "Managed" / "ScriptFields.dll");
-    fs::copy_file(ORBEL_WRITTEN_SCRIPTS_ASSEMBLY, session->folder / "Managed" / "WrittenScripts.dll");
-    if (chdir(session->folder.c_str()) != 0)
-        return nullptr;
-
-    InitializeObjectRegistry();
-    EventManager::StaticInitialize();
-    RegisterAllClassCallbacks();
-    RegisterAllClasses();
-    ManagerContext::InitializeClassIDsEntry();
-    const EngineString folders[] = {EngineString((session->folder / "Managed").c_str())};
-    if (!LoadMono(folders, 1, EngineString((session->folder / "Mono" / "etc").c_str()),
-                  EngineString((session->folder / "Mono" / "mono.dll").c_str()), nullptr, false))
-        return nullptr;
-    MonoManager* manager = NewWithLabel<MonoManager>(kMemBaseObject, kMemBaseObject, ObjectCreationMode::Default);
-    for (const char* name : {"OrbelEngine.dll", "", "ScriptFields.dll", "WrittenScripts.dll"})
-        manager->GetAssemblyNames().emplace_back(name);
-    if (manager->ReloadAssemblies() != 0)
+    MonoManager* manager = StartFuzzScriptRuntime("/tmp/orbel-script-fields-fuzz-XXXXXX",
+                                                  {ORBEL_SCRIPT_FIELDS_ASSEMBLY, ORBEL_WRITTEN_SCRIPTS_ASSEMBLY});
+    if (!manager)
         return nullptr;
     RegisterAllConverters();
-    g_Session = session;
-    std::atexit(&RemoveFolder);
+    Session* session = new Session();
     for (size_t index = 0; index < kScriptFieldsFuzzClassCount; ++index) {
         const ScriptFieldsFuzzClass& wanted = kScriptFieldsFuzzClasses[index];
         Script& script = session->scripts[index];

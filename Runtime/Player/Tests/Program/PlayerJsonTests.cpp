@@ -5,27 +5,14 @@
 #include <string>
 
 namespace {
-// The sample's data with the JSON fixture's scene and script assembly in place of the sample's own.
-class PlayerJsonTest : public PlayerProgramTest
-{
-protected:
-    void UseJsonScene()
-    {
-        CopySampleData();
-        const fs::path data = m_Folder / "orbel-player_Data";
-        const fs::path fixture = ORBEL_JSON_ROUND_TRIP_DATA;
-        fs::copy_file(fixture / "level0", data / "level0", fs::copy_options::overwrite_existing);
-        fs::copy_file(fixture / "Managed" / "SampleScripts.dll", data / "Managed" / "SampleScripts.dll",
-                      fs::copy_options::overwrite_existing);
-    }
-};
+using PlayerJsonTest = PlayerProgramTest;
 } // namespace
 
 // The scene's values come back through JSON; a broken text is refused with the parser's text, the record keeps
 // its values and the game goes on to quit by itself.
 TEST_F(PlayerJsonTest, ScriptRoundTripsItsFieldsAndSurvivesABrokenText)
 {
-    UseJsonScene();
+    CopySampleDataWithFixtureScene(ORBEL_JSON_ROUND_TRIP_DATA);
     const RunResult result = RunToItsEnd("-batchmode -nolog");
     EXPECT_EQ(result.exitCode, 0) << result.output;
     const std::string& output = result.output;

@@ -88,6 +88,15 @@ protected:
 
     // The sample game's data as this program's data folder.
     void CopySampleData() { fs::copy(ORBEL_SAMPLE_DATA, m_Folder / "orbel-player_Data", fs::copy_options::recursive); }
+    // The sample's data with a fixture's "level0" and script assembly in place of the sample's own.
+    void CopySampleDataWithFixtureScene(const fs::path& fixture)
+    {
+        CopySampleData();
+        const fs::path data = m_Folder / "orbel-player_Data";
+        fs::copy_file(fixture / "level0", data / "level0", fs::copy_options::overwrite_existing);
+        fs::copy_file(fixture / "Managed" / "SampleScripts.dll", data / "Managed" / "SampleScripts.dll",
+                      fs::copy_options::overwrite_existing);
+    }
 
     // Runs the program with the options and sends it the signal once the first scene is in (at most 30 s) and a
     // few frames have run, as a user closing it would.

@@ -5,26 +5,13 @@
 #include <string>
 
 namespace {
-// The sample's data with the script-fault fixture's scene and script assembly in place of the sample's own.
-class PlayerScriptFaultTest : public PlayerProgramTest
-{
-protected:
-    void UseScriptFaultScene()
-    {
-        CopySampleData();
-        const fs::path data = m_Folder / "orbel-player_Data";
-        const fs::path fixture = ORBEL_SCRIPT_FAULT_DATA;
-        fs::copy_file(fixture / "level0", data / "level0", fs::copy_options::overwrite_existing);
-        fs::copy_file(fixture / "Managed" / "SampleScripts.dll", data / "Managed" / "SampleScripts.dll",
-                      fs::copy_options::overwrite_existing);
-    }
-};
+using PlayerScriptFaultTest = PlayerProgramTest;
 } // namespace
 
 // A script's own thread that throws: the exception is logged, the game goes on and quits by itself.
 TEST_F(PlayerScriptFaultTest, ScriptThreadExceptionIsLoggedAndTheGameGoesOn)
 {
-    UseScriptFaultScene();
+    CopySampleDataWithFixtureScene(ORBEL_SCRIPT_FAULT_DATA);
     // A safety limit only: the script's quit must end the run well before it.
     const RunResult result = RunToItsEnd("-batchmode -nolog");
     EXPECT_EQ(result.exitCode, 0) << result.output;
