@@ -20,14 +20,46 @@ class ClusterRendererInterface;
 class ParticlesModuleInterface;
 class VRDevice;
 
-// The audio module's interface; the module derives its implementation from this and adds its other operations.
+class AudioClip;
+class WWW;
+namespace AudioKit {
+struct Guid;
+}
+
+// The audio module's table for the rest of the engine, in dispatch order. The video-texture passes live here
+// because movie playback is driven from the audio step of the frame. Operations the module does not override
+// answer neutrally.
 class AudioModuleInterface
 {
 public:
     virtual ~AudioModuleInterface() = default;
-    virtual int GetOutputDriverCount() = 0;
+    // The listener pause of scripts, and the player's own pause.
+    virtual void SetPaused(bool /*paused*/) {}
+    virtual void SetApplicationPaused(bool /*paused*/) {}
+    // Each fixed step: listeners, then playing sources.
+    virtual void UpdateAudioBehaviours() {}
+    // Once per frame, after the late updates.
+    virtual void Update() {}
+    // Every registered video texture stops, drops its device texture and uploads its image again.
+    virtual void StopVideoTextures() {}
+    // Every registered video texture clears its updated flag and, while playing, updates its image.
+    virtual void UpdateVideoTextures() {}
     // Pauses the video textures before the objects of replaced scenes are destroyed.
     virtual void VideoTexturesOnUnload() {}
+    virtual void VideoTexturesHookA() {}
+    virtual void VideoTexturesHookB() {}
+    // A clip streamed from a download; null when the download's type cannot be streamed.
+    virtual AudioClip* CreateStreamedAudioClip(WWW* /*download*/, bool /*stream*/, bool /*compressed*/,
+                                               int /*type*/)
+    {
+        return nullptr;
+    }
+    // Whether a file extension names a sound type the player can load ("ogg", "wav" and the tracker formats).
+    virtual bool IsKnownAudioFileType(const char* /*extension*/) { return false; }
+    virtual void ApplyAudioManagerSettings(int /*mode*/) {}
+    virtual bool SelectOutputDriverByGUID(const AudioKit::Guid* /*guid*/) { return false; }
+    virtual void SetPreferredRecordDriverGUID(const AudioKit::Guid* /*guid*/) {}
+    virtual int GetOutputDriverCount() = 0;
 };
 
 // Every slot as (interface type, accessor name): the getter is Get<name>, the setter Set<name>.

@@ -1,0 +1,131 @@
+#include "Runtime/Audio/AudioModule.h"
+
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioTypes.h"
+#include "Runtime/Foundation/Memory/MemoryLabels.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/ModuleCallbacks.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/Utilities/VideoTextureRegistry.h"
+#include "Runtime/Objects/ClassRegistry.h"
+
+#include <new>
+
+namespace {
+// Every operation forwards to the loaded audio manager and answers neutrally without one.
+class AudioModule final : public AudioModuleInterface
+{
+public:
+    void SetPaused(bool paused) override
+    {
+        if (AudioManager* manager = GetAudioManagerPointer())
+            manager->SetListenerPause(paused);
+    }
+    void SetApplicationPaused(bool paused) override
+    {
+        if (AudioManager* manager = GetAudioManagerPointer())
+            manager->SetApplicationPause(paused);
+    }
+    void UpdateAudioBehaviours() override
+    {
+        if (AudioManager* manager = GetAudioManagerPointer())
+            manager->FixedUpdate();
+    }
+    void Update() override
+    {
+        // The sound manager's update follows the manager's once it exists.
+        if (AudioManager* manager = GetAudioManagerPointer())
+            manager->Update();
+    }
+    void StopVideoTextures() override
+    {
+        for (VideoTextureOperations* texture : GetVideoTextures()) {
+            texture->Stop();
+            texture->UnloadFromGfxDevice(false);
+            texture->UploadToGfxDevice();
+        }
+    }
+    void UpdateVideoTextures() override
+    {
+        for (VideoTextureOperations* texture : GetVideoTextures()) {
+            texture->SetDidUpdateThisFrame(false);
+            if (texture->IsPlaying())
+                texture->UpdateVideoTexture();
+        }
+    }
+    void VideoTexturesOnUnload() override
+    {
+        for (VideoTextureOperations* texture : GetVideoTextures())
+            texture->Pause();
+    }
+    void VideoTexturesHookA() override
+    {
+        for (VideoTextureOperations* texture : GetVideoTextures())
+            texture->VideoTextureHookA();
+    }
+    void VideoTexturesHookB() override
+    {
+        for (VideoTextureOperations* texture : GetVideoTextures())
+            texture->VideoTextureHookB();
+    }
+    // Streaming a download into a clip needs the clip's stream set-up, which is not built yet: nothing is made.
+    AudioClip* CreateStreamedAudioClip(WWW*, bool, bool, int) override { return nullptr; }
+    bool IsKnownAudioFileType(const char* extension) override
+    {
+        const int type = GetAudioTypeFromExtension(extension);
+        return type != kAudioTypeUnknown && type != kAudioTypeMPEG;
+    }
+    void ApplyAudioManagerSettings(int mode) override
+    {
+        if (AudioManager* manager = GetAudioManagerPointer())
+            manager->AwakeAfterLoad(mode);
+    }
+    bool SelectOutputDriverByGUID(const AudioKit::Guid* guid) override
+    {
+        AudioManager* manager = GetAudioManagerPointer();
+        return manager && manager->SelectOutputDriverByGUID(guid);
+    }
+    void SetPreferredRecordDriverGUID(const AudioKit::Guid* guid) override
+    {
+        if (AudioManager* manager = GetAudioManagerPointer())
+            manager->SetPreferredRecordDriverGUID(guid);
+    }
+    int GetOutputDriverCount() override
+    {
+        AudioManager* manager = GetAudioManagerPointer();
+        return manager ? manager->GetNumOutputDrivers() : 0;
+    }
+};
+
+void CreateAudioModuleInterface()
+{
+    void* block = AllocateWithLabel(sizeof(AudioModule), kMemAudio, alignof(AudioModule), "", __LINE__);
+    SetAudioModuleInterface(block ? new (block) AudioModule() : nullptr);
+}
+
+void DestroyAudioModuleInterface()
+{
+    AudioModuleInterface* module = GetAudioModuleInterface();
+    SetAudioModuleInterface(nullptr);
+    if (!module)
+        return;
+    module->~AudioModuleInterface();
+    FreeWithLabel(module, kMemAudio);
+}
+
+void RegisterAudioModule()
+{
+    ModuleCallbacks::Get().initialize.Register(&CreateAudioModuleInterface);
+    ModuleCallbacks::Get().cleanup.Register(&DestroyAudioModuleInterface);
+}
+
+ModuleCallbackRegistrar g_AudioModule(&RegisterAudioModule);
+} // namespace
+
+void RegisterAudioModuleClassCallbacks()
+{
+    RegisterClassCallbacks(AudioBehaviour::kClassID, &AudioBehaviour::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(AudioListener::kClassID, &AudioListener::RegisterClass, &AudioListener::InitializeClass,
+                           nullptr, nullptr);
+}

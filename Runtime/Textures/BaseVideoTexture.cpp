@@ -1,0 +1,11 @@
+#include "Runtime/Textures/BaseVideoTexture.h"
+
+BaseVideoTexture::BaseVideoTexture(int label, ObjectCreationMode mode) : Texture(label, mode)
+{
+    RegisterVideoTexture(*this);
+}
+
+BaseVideoTexture::~BaseVideoTexture()
+{
+    UnregisterVideoTexture(*this);
+}
