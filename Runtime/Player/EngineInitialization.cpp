@@ -11,6 +11,7 @@
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/Foundation/Utilities/EngineVersion.h"
 #include "Runtime/Foundation/Utilities/ModuleCallbacks.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/Loading/LevelLoadHooks.h"
@@ -308,6 +309,9 @@ void CleanupAllObjects()
 
 void CleanupEngine()
 {
+    // Video textures stop before anything they play into goes.
+    if (AudioModuleInterface* audio = GetAudioModuleInterface())
+        audio->StopVideoTextures();
     PlayerGraphicsDevice* device = GetExistingPlayerGraphicsDevice();
     if (device)
         device->FinishRendering();

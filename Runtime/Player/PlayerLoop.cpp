@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Threads/MainThreadCallQueue.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/Loading/LoadOperationQueue.h"
 #include "Runtime/Loading/LoadingServices.h"
@@ -59,6 +60,17 @@ void RunBehaviourList(BehaviourUpdateList* list)
         list->Update();
 }
 
+AudioModuleInterface* Audio()
+{
+    return GetAudioModuleInterface();
+}
+
+void UpdateAudioPause(bool paused)
+{
+    if (AudioModuleInterface* audio = Audio())
+        audio->SetApplicationPaused(paused);
+}
+
 bool DeviceIsValid()
 {
     PlayerGraphicsDevice* device = GetExistingPlayerGraphicsDevice();
@@ -106,6 +118,8 @@ void RunFixedSteps(PlayerLoopCallbacks& hooks, TimeManager* time)
         if (first)
             Call(hooks.PhysicsFirstFixedUpdate);
         first = false;
+        if (AudioModuleInterface* audio = Audio())
+            audio->UpdateAudioBehaviours();
         RunBehaviourList(GetFixedUpdateBehaviourManager());
         Call(hooks.DirectorAfterFixedBehaviours);
         Call(hooks.LegacyAnimationUpdate);
@@ -199,6 +213,8 @@ void RunFrame(PlayerLoopCallbacks& hooks, bool batchMode, int threadingMode)
     Call(hooks.CanvasUpdate);
     Call(hooks.CanvasLateUpdate);
     Call(hooks.CanvasPostLateUpdate);
+    if (AudioModuleInterface* audio = Audio())
+        audio->Update();
     Call(hooks.LegacyParticlesUpdate);
 
     if (DeviceIsValid())
@@ -207,8 +223,11 @@ void RunFrame(PlayerLoopCallbacks& hooks, bool batchMode, int threadingMode)
     Call(engine.updateRendererScene);
     Call(hooks.GlobalIlluminationUpdate);
     RunBehaviourList(GetExtraUpdateBehaviourManager());
-    if (DeviceIsValid())
+    if (DeviceIsValid()) {
+        if (AudioModuleInterface* audio = Audio())
+            audio->UpdateVideoTextures();
         Call(hooks.DirectorPreRender);
+    }
     Call(hooks.CanvasPreRender);
     Call(hooks.CanvasPreRenderLate);
 
@@ -375,6 +394,7 @@ void SetPlayerPause(int newState, bool notify)
         return;
     if (!GetBuildSettings() || FilterPauseForVR(newState) != newState)
         return;
+    UpdateAudioPause(newState != kPlayerRunning);
     if (TimeManager* time = GetTimeManagerObject())
         time->ResetNextDelta();
     if (newState == kPlayerRunning)
@@ -425,6 +445,7 @@ void SetRunInBackground(bool value)
     settings->runInBackground = value;
     if (!value || g_PauseState == kPlayerRunning || !GetBuildSettings() || FilterPauseForVR(0) != 0)
         return;
+    UpdateAudioPause(false);
     if (TimeManager* time = GetTimeManagerObject())
         time->ResetNextDelta();
     g_PauseState = kPlayerRunning;

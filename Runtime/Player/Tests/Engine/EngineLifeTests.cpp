@@ -5,6 +5,7 @@
 #include "Platform/Win32/WGL.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Loading/LoadingServices.h"
 #include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/GameObjectCreation.h"
@@ -32,6 +33,30 @@ void MarkAfterCleanup()
 {
     LogEvent("after clean-up");
 }
+
+// Stands in for the audio module while it lives and logs the calls the player makes; the module the engine
+// started comes back when it goes.
+class RecordingAudioModule : public AudioModuleInterface
+{
+public:
+    RecordingAudioModule() : m_Started(GetAudioModuleInterface()) { SetAudioModuleInterface(this); }
+    ~RecordingAudioModule() override { Restore(); }
+    void Restore()
+    {
+        if (GetAudioModuleInterface() == this)
+            SetAudioModuleInterface(m_Started);
+    }
+
+    void SetApplicationPaused(bool paused) override { LogEvent(paused ? "audio paused" : "audio resumed"); }
+    void UpdateAudioBehaviours() override { LogEvent("audio behaviours"); }
+    void Update() override { LogEvent("audio update"); }
+    void StopVideoTextures() override { LogEvent("audio stop video textures"); }
+    void UpdateVideoTextures() override { LogEvent("audio video textures"); }
+    int GetOutputDriverCount() override { return 0; }
+
+private:
+    AudioModuleInterface* m_Started;
+};
 } // namespace
 
 TEST_F(PlayerEngineTest, StartsOnTheSampleAndInitialisesGraphicsOnce)
@@ -110,6 +135,7 @@ TEST_F(PlayerEngineTest, StartUpFailuresGiveTheirTexts)
 TEST_F(PlayerEngineTest, HooksRunInTheirOrderAndARecursiveLoopIsRefused)
 {
     ASSERT_TRUE(StartEngine());
+    RecordingAudioModule audio;
     PlayerLoopCallbacks& hooks = GetPlayerLoopCallbacks();
 #define ORBEL_RECORDING_HOOK(Name) hooks.Name = [] { LogEvent(#Name); };
     ORBEL_RECORDING_HOOK(ClusterInputPoll)
@@ -123,7 +149,9 @@ TEST_F(PlayerEngineTest, HooksRunInTheirOrderAndARecursiveLoopIsRefused)
     ORBEL_RECORDING_HOOK(DirectorUpdate)
     ORBEL_RECORDING_HOOK(TransportUpdate)
     ORBEL_RECORDING_HOOK(CanvasLateUpdate)
+    ORBEL_RECORDING_HOOK(CanvasPostLateUpdate)
     ORBEL_RECORDING_HOOK(PhysicsPreRender)
+    ORBEL_RECORDING_HOOK(DirectorPreRender)
     ORBEL_RECORDING_HOOK(CanvasPreRenderLate)
 #undef ORBEL_RECORDING_HOOK
     // The first frames of a run take a fixed step each at least once the clock has moved.
@@ -142,11 +170,13 @@ TEST_F(PlayerEngineTest, HooksRunInTheirOrderAndARecursiveLoopIsRefused)
         expected.push_back("DirectorFixedUpdate");
         if (step == 0)
             expected.push_back("PhysicsFirstFixedUpdate");
+        expected.push_back("audio behaviours");
         expected.push_back("PhysicsFixedUpdate");
     }
     for (const char* name :
          {"PhysicsPostFixedUpdate", "DirectorUpdate", "TransportUpdate", "CanvasUpdate", "CanvasLateUpdate",
-          "PhysicsPreRender", "CanvasPreRenderLate", "device reset dynamic geometry"})
+          "CanvasPostLateUpdate", "audio update", "PhysicsPreRender", "audio video textures", "DirectorPreRender",
+          "CanvasPreRenderLate", "device reset dynamic geometry"})
         expected.push_back(name);
     EXPECT_EQ(g_EngineLog, expected);
 
@@ -320,6 +350,45 @@ TEST_F(PlayerEngineTest, ActivationChangesPauseAndAScriptCanCancelTheQuit)
     EXPECT_EQ(CountEvents("quitting"), 1);
     EngineEventCallbacks::Get().quitting.Unregister(&CountQuitting);
     ResetMessageQueue();
+}
+
+TEST_F(PlayerEngineTest, AudioFollowsPauseChangesAndStopsVideoTexturesFirstAtCleanUp)
+{
+    ASSERT_TRUE(StartEngine());
+    RecordingAudioModule audio;
+    g_EngineLog.clear();
+    SetPlayerPause(kPlayerPauseRequested, true);
+    SetPlayerPause(kPlayerPaused, true);
+    SetPlayerPause(kPlayerPaused, true);
+    SetPlayerPause(kPlayerRunning, true);
+    // Turning on running in the background resumes a paused player, audio included.
+    GetPlayerSettings()->runInBackground = false;
+    SetPlayerPause(kPlayerPaused, false);
+    SetRunInBackground(true);
+    std::vector<std::string> seen;
+    for (const std::string& entry : g_EngineLog)
+        if (entry.rfind("audio", 0) == 0)
+            seen.push_back(entry);
+    EXPECT_EQ(seen, (std::vector<std::string>{"audio paused", "audio paused", "audio resumed", "audio paused",
+                                              "audio resumed"}));
+    EXPECT_EQ(GetPlayerPause(), kPlayerRunning);
+
+    // The engine's own module goes back in before the module clean-up frees it.
+    static RecordingAudioModule* s_Audio = &audio;
+    const auto restore = [] {
+        LogEvent("before clean-up");
+        s_Audio->Restore();
+    };
+    EngineEventCallbacks::Get().beforeCleanupObjects.Register(restore);
+    g_EngineLog.clear();
+    ASSERT_TRUE(PlayerQuit(true));
+    EngineEventCallbacks::Get().beforeCleanupObjects.Unregister(restore);
+    const size_t stop = std::find(g_EngineLog.begin(), g_EngineLog.end(), "audio stop video textures") -
+                        g_EngineLog.begin();
+    const size_t objects = std::find(g_EngineLog.begin(), g_EngineLog.end(), "before clean-up") - g_EngineLog.begin();
+    EXPECT_LT(stop, objects);
+    EXPECT_LT(objects, g_EngineLog.size());
+    EXPECT_EQ(GetAudioModuleInterface(), nullptr);
 }
 
 TEST_F(PlayerEngineTest, ClosingTheBatchWindowQuitsOnceAndEndsTheLoop)
