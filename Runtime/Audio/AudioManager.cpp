@@ -2,6 +2,8 @@
 
 #include "Platform/AudioKit/AudioKitStandIn.h"
 #include "Runtime/Audio/AudioKitBridges.h"
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Foundation/Logging/CommandLine.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
@@ -11,10 +13,13 @@
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ManagedCall.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/TransferSlots.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/PlayerLoop.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -159,6 +164,7 @@ void AudioManager::AwakeAfterLoad(int mode)
 
 void AudioManager::PrepareForDeletion()
 {
+    m_Listeners.clear();
     CloseFMOD();
     if (m_System)
         CHECK_KIT(m_System->release());
@@ -399,7 +405,9 @@ void AudioManager::CloseFMOD()
 {
     if (!m_System)
         return;
-    // Script filters, sources, listeners, reverb zones, mixers and clips join here as they arrive.
+    // Script filters, sources, reverb zones, mixers and clips join here as they arrive.
+    for (AudioListener* listener : m_Listeners)
+        listener->ReleaseFilterDSPs();
     ReleaseChannelGroups();
     CHECK_KIT(m_System->close());
 }
@@ -410,6 +418,8 @@ void AudioManager::ReloadFMOD()
         return;
     CloseFMOD();
     InitFMOD();
+    for (AudioListener* listener : m_Listeners)
+        listener->ApplyFilters();
     m_ConfigurationChangedPending.store(true);
     InvokeOnAudioConfigurationChanged();
 }
@@ -485,7 +495,9 @@ void AudioManager::Update()
 {
     if (!m_System)
         return;
-    // Mixers, scheduled sources, listeners, sources and reverb zones join here as they arrive.
+    // Mixers, scheduled sources, sources and reverb zones join here as they arrive.
+    for (size_t i = 0; i < m_Listeners.size(); ++i)
+        m_Listeners[i]->Update();
     AudioPluginHostState& host = GetAudioPluginHostState();
     host.sampleRate.store(static_cast<uint32_t>(OutputRate(m_System)));
     uint32_t flags = host.flags.load();
@@ -495,6 +507,38 @@ void AudioManager::Update()
     if (m_ResetRequested.exchange(false))
         ReloadFMOD();
     InvokeOnAudioConfigurationChanged();
+}
+
+void AudioManager::FixedUpdate()
+{
+    if (!m_System)
+        return;
+    // Playing sources follow the listeners once they exist.
+    for (size_t i = 0; i < m_Listeners.size(); ++i)
+        m_Listeners[i]->FixedUpdate();
+}
+
+void AudioManager::AddAudioListener(AudioListener& listener)
+{
+    RemoveAudioListener(listener);
+    m_Listeners.push_back(&listener);
+}
+
+void AudioManager::RemoveAudioListener(AudioListener& listener)
+{
+    m_Listeners.erase(std::remove(m_Listeners.begin(), m_Listeners.end(), &listener), m_Listeners.end());
+}
+
+int AudioManager::GetAutomaticUpdateMode(const GameObject& gameObject)
+{
+    constexpr int kRigidbodyClassID = 54;
+    if (gameObject.FindComponentDerivedFrom(kRigidbodyClassID))
+        return kVelocityUpdateModeFixed;
+    const Transform* transform = gameObject.QueryTransform();
+    for (transform = transform ? transform->GetParent() : nullptr; transform; transform = transform->GetParent())
+        if (transform->GetGameObjectPtr() && transform->GetGameObject().FindComponentDerivedFrom(kRigidbodyClassID))
+            return kVelocityUpdateModeFixed;
+    return kVelocityUpdateModeDynamic;
 }
 
 void AudioManager::InvokeOnAudioConfigurationChanged()
@@ -686,4 +730,5 @@ const AudioEffectDefinition* AudioManager::GetSpatializerDefinition()
 void RegisterAudioClassCallbacks()
 {
     RegisterClassCallbacks(AudioManager::kClassID, &AudioManager::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterAudioModuleClassCallbacks();
 }

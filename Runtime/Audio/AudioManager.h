@@ -7,8 +7,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 class AudioEffectDefinitionHandle;
+class AudioListener;
+class GameObject;
 struct AudioEffectDefinition;
 
 // The record scripts exchange with SetConfiguration and GetConfiguration.
@@ -62,7 +65,8 @@ public:
     bool SetConfiguration(const AudioConfiguration& configuration);
     AudioConfiguration GetConfiguration();
     void Update() override;
-    void FixedUpdate() {}
+    // The fixed step's pass over listeners (then playing sources).
+    void FixedUpdate();
 
     double GetDSPTime();
     uint64_t GetDSPClock();
@@ -77,6 +81,15 @@ public:
     float GetVolume() const { return m_CurrentVolume; }
     void SetListenerAttributes(const AudioKit::Vector& position, const AudioKit::Vector& velocity,
                                const AudioKit::Vector& up, const AudioKit::Vector& forward);
+
+    // Listeners in the order they were enabled; the last one is the active listener, the one the kit hears from
+    // (it writes the kit's listener 0 last in every update).
+    void AddAudioListener(AudioListener& listener);
+    void RemoveAudioListener(AudioListener& listener);
+    AudioListener* GetActiveListener() const { return m_Listeners.empty() ? nullptr : m_Listeners.back(); }
+    const std::vector<AudioListener*>& GetAudioListeners() const { return m_Listeners; }
+    // Fixed (1) when a body on the game object or an ancestor moves it, else dynamic (2).
+    static int GetAutomaticUpdateMode(const GameObject& gameObject);
 
     bool SelectOutputDriverByGUID(const AudioKit::Guid* guid);
     void SetPreferredRecordDriverGUID(const AudioKit::Guid* guid);
@@ -171,6 +184,7 @@ private:
     bool m_PluginDescriptionsReserved = false;
     AudioKit::Guid m_PreferredRecordDriver;
     AudioKit::Guid m_PreferredOutputDriver;
+    std::vector<AudioListener*> m_Listeners;
 };
 
 // The loaded audio manager, or null.

@@ -1,0 +1,138 @@
+#include "Runtime/Audio/AudioListener.h"
+
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/ComponentMessage.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/TransferSlots.h"
+#include "Runtime/Player/TimeManager.h"
+
+namespace {
+constexpr float kMinimumDirectionLength = 0.00001f;
+
+AudioKit::Vector ToKit(const Vector3f& v)
+{
+    return AudioKit::Vector{v.x, v.y, v.z};
+}
+
+// A unit direction, or zero when the transform squashes it to (almost) nothing.
+Vector3f UnitOrZero(const Vector3f& direction)
+{
+    const float length = Magnitude(direction);
+    return length > kMinimumDirectionLength ? direction * (1.0f / length) : Vector3f(0, 0, 0);
+}
+
+float InverseDeltaTime()
+{
+    const TimeManager* time = GetTimeManagerObject();
+    return InverseOrOne(time ? time->GetDeltaTime() : 0.0f);
+}
+
+// The kit DSP of a filter component of the game object, created when missing; null for every other component.
+// No filter component exists yet, so nothing answers.
+AudioKit::DSP* GetOrCreateFilterDSP(Component&)
+{
+    return nullptr;
+}
+
+void OnListenerDidAddComponent(Component* component, int, MessageData&)
+{
+    static_cast<AudioListener*>(component)->ApplyFilters();
+}
+} // namespace
+
+int AudioListener::ResolveVelocityUpdateMode()
+{
+    if (m_VelocityUpdateMode == kVelocityUpdateModeAuto && GetGameObjectPtr())
+        m_VelocityUpdateMode = AudioManager::GetAutomaticUpdateMode(GetGameObject());
+    return m_VelocityUpdateMode;
+}
+
+void AudioListener::Update()
+{
+    if (ResolveVelocityUpdateMode() == kVelocityUpdateModeDynamic)
+        Update3DAttributes();
+}
+
+void AudioListener::FixedUpdate()
+{
+    if (ResolveVelocityUpdateMode() == kVelocityUpdateModeFixed)
+        Update3DAttributes();
+}
+
+void AudioListener::Update3DAttributes()
+{
+    const Transform* transform = GetGameObjectPtr() ? GetGameObject().QueryTransform() : nullptr;
+    if (!transform)
+        return;
+    m_WorldToLocal = transform->GetWorldToLocalMatrix();
+    const Vector3f position = transform->GetPosition();
+    const Vector3f velocity = (position - m_LastPosition) * InverseDeltaTime();
+    const Vector3f forward = UnitOrZero(transform->TransformDirection(Vector3f(0, 0, 1)));
+    const Vector3f up = UnitOrZero(transform->TransformDirection(Vector3f(0, 1, 0)));
+    if (AudioManager* manager = GetAudioManagerPointer())
+        manager->SetListenerAttributes(ToKit(position), ToKit(velocity), ToKit(up), ToKit(forward));
+    m_LastPosition = position;
+    // The low-pass filter's own cutoff is set here once filters exist.
+}
+
+void AudioListener::AddToManager()
+{
+    if (const Transform* transform = GetGameObjectPtr() ? GetGameObject().QueryTransform() : nullptr)
+        m_LastPosition = transform->GetPosition();
+    AudioManager* manager = GetAudioManagerPointer();
+    if (!manager)
+        return;
+    manager->AddAudioListener(*this);
+    ApplyFilters();
+    Update3DAttributes();
+}
+
+void AudioListener::RemoveFromManager()
+{
+    if (AudioManager* manager = GetAudioManagerPointer())
+        manager->RemoveAudioListener(*this);
+}
+
+void AudioListener::ApplyFilters()
+{
+    AudioManager* manager = GetAudioManagerPointer();
+    if (!manager || !manager->GetChannelGroupFXIgnoreVolume() || !GetGameObjectPtr())
+        return;
+    const GameObject& gameObject = GetGameObject();
+    for (size_t i = 0; i < gameObject.GetComponentCount(); ++i) {
+        AudioKit::DSP* dsp = GetOrCreateFilterDSP(gameObject.GetComponentAtIndex(i));
+        if (!dsp)
+            continue;
+        // Detaching the DSP from a previous chain comes with the filters and the kit's DSP removal.
+        CheckAudioKitResult(manager->GetChannelGroupFXIgnoreVolume()->addDSP(dsp, nullptr),
+                            "Runtime/Audio/AudioListener", __LINE__,
+                            "GetAudioManager().GetChannelGroup_FX_IgnoreVolume()->addDSP(dsp, 0)");
+    }
+}
+
+void AudioListener::ReleaseFilterDSPs()
+{
+    // Each filter component releases its own DSP once filters exist; none does yet.
+}
+
+IMPLEMENT_OBJECT_TRANSFER_SLOTS(AudioListener)
+IMPLEMENT_OBJECT_TRANSFER_SLOTS(AudioBehaviour)
+
+void AudioBehaviour::RegisterClass()
+{
+    RegisterDerivedClass<AudioBehaviour, Behaviour>("AudioBehaviour", true);
+}
+
+void AudioListener::RegisterClass()
+{
+    RegisterDerivedClass<AudioListener, AudioBehaviour>("AudioListener", false);
+}
+
+void AudioListener::InitializeClass()
+{
+    if (GetMessageHandler())
+        RegisterMessageCallback(kClassID, kOnDidAddComponent, &OnListenerDidAddComponent, 0);
+}
