@@ -75,3 +75,31 @@ TEST_F(PlayerAudioTest, StoredSettingsAreKeptWithinRangeOrTurnAudioOff)
     ExpectCleanRun(disabled);
     EXPECT_EQ(disabled.output.find("AudioKit:"), std::string::npos) << disabled.output;
 }
+
+TEST_F(PlayerAudioTest, ListenersOfASceneRegisterWithTheKitRunning)
+{
+    // The sample's camera carries a listener; a second game object has one enabled and one switched off.
+    CopySampleData();
+    rapidjson::Document scene = ReadSampleDescription("level0");
+    ASSERT_FALSE(scene.HasParseError());
+    auto& allocator = scene.GetAllocator();
+    constexpr int64_t kEars = 9100;
+    AddGameObject(scene, kEars, "Ears", {{4, kEars + 1}, {81, kEars + 2}, {81, kEars + 3}});
+    rapidjson::Value transform(rapidjson::kObjectType);
+    transform.AddMember("m_GameObject", Reference(scene, kEars), allocator);
+    AddEntry(scene, kEars + 1, "Transform", std::move(transform));
+    for (int enabled : {1, 0}) {
+        rapidjson::Value listener(rapidjson::kObjectType);
+        listener.AddMember("m_GameObject", Reference(scene, kEars), allocator);
+        listener.AddMember("m_Enabled", enabled, allocator);
+        AddEntry(scene, kEars + 3 - enabled, "AudioListener", std::move(listener));
+    }
+    WriteDataFile("level0", scene);
+    ASSERT_FALSE(HasFatalFailure());
+    const RunResult result = RunWithTimeLimit("-batchmode -nolog -fmoddebuglevel 1", kTimeLimitSeconds);
+    ExpectCleanRun(result);
+    EXPECT_NE(result.output.find("AudioKit: output null, 48000 Hz, 2 channels\n"), std::string::npos)
+        << result.output;
+    for (const char* complaint : {"Error executing", "FMOD failed", "AudioListener"})
+        EXPECT_EQ(result.output.find(complaint), std::string::npos) << complaint << "\n" << result.output;
+}
