@@ -116,6 +116,10 @@ public:
     void SetSubsoundIndex(int index) { m_SubsoundIndex = index; }
     void SetResource(const StreamedResource& resource) { m_Resource = resource; }
     const StreamedResource& GetResource() const { return m_Resource; }
+    int GetCompressionFormat() const { return m_CompressionFormat; }
+    float GetLengthStored() const { return m_Length; }
+    int GetFrequencyStored() const { return m_Frequency; }
+    int GetChannelsStored() const { return m_Channels; }
     bool HasLegacyData() const { return m_Legacy != nullptr; }
     bool HasPendingSound() const { return m_PendingInstance != nullptr; }
 
@@ -140,6 +144,7 @@ private:
         bool keepCompressed = false;
     };
     LegacyData& GetOrCreateLegacy();
+    int EffectiveLoadType() const;
     bool ReportNonLegacy(const char* signature) const;
     bool AudioDisabled() const;
 
