@@ -17,8 +17,8 @@
 using namespace AudioKit;
 
 namespace {
-const char* const kSourcePath = "Runtime/Audio/AudioClip";
-#define CHECK_KIT_TEXT(call, text) CheckAudioKitResult((call), kSourcePath, __LINE__, text)
+const char* const kClipSourcePath = "Runtime/Audio/AudioClip";
+#define CHECK_CLIP_KIT(call, text) CheckAudioKitResult((call), kClipSourcePath, __LINE__, text)
 
 // The tag bit of an awake whose clip created its sound at early load.
 constexpr int kAwakeEarlyLoadedBit = 2;
@@ -328,7 +328,7 @@ SoundChannel AudioClip::CreateChannel(bool paused, uint64_t startTime)
         LoadSound();
     SoundChannel channel = m_Sound.CreateChannel(paused);
     if (channel.IsValid() && startTime != 0)
-        CHECK_KIT_TEXT(channel->setDelay(kDelayDSPClockStart, unsigned(startTime >> 32), unsigned(startTime)),
+        CHECK_CLIP_KIT(channel->setDelay(kDelayDSPClockStart, unsigned(startTime >> 32), unsigned(startTime)),
                        "channel->setDelay (FMOD_DELAYTYPE_DSPCLOCK_START, Orbel_HiWord(startTime), "
                        "Orbel_LoWord(startTime))");
     return channel;

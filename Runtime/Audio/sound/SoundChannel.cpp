@@ -10,8 +10,8 @@
 using namespace AudioKit;
 
 namespace {
-const char* const kSourcePath = "Runtime/Audio/sound/SoundChannel";
-#define CHECK_CHANNEL(call, text) CheckAudioKitResult((call), kSourcePath, __LINE__, text)
+const char* const kChannelSourcePath = "Runtime/Audio/sound/SoundChannel";
+#define CHECK_CHANNEL(call, text) CheckAudioKitResult((call), kChannelSourcePath, __LINE__, text)
 
 float Clamped(float value, float low, float high)
 {

@@ -20,9 +20,9 @@
 using namespace AudioKit;
 
 namespace {
-const char* const kSourcePath = "Runtime/Audio/sound/SoundManager";
-#define CHECK_KIT(call) CheckAudioKitResult((call), kSourcePath, __LINE__, #call)
-#define CHECK_KIT_TEXT(call, text) CheckAudioKitResult((call), kSourcePath, __LINE__, text)
+const char* const kSoundSourcePath = "Runtime/Audio/sound/SoundManager";
+#define CHECK_SOUND_KIT(call) CheckAudioKitResult((call), kSoundSourcePath, __LINE__, #call)
+#define CHECK_SOUND_KIT_TEXT(call, text) CheckAudioKitResult((call), kSoundSourcePath, __LINE__, text)
 
 // The compression format whose data keeps a fixed lead-in the loop has to skip.
 constexpr int kLeadInCompressionFormat = 7;
@@ -42,7 +42,7 @@ int ClipInstanceID(const SampleClip* clip)
 Sound* ChooseSubsound(Sound* container, int index, bool& hasSubsounds)
 {
     int count = 0;
-    CheckAudioKitResult(container->getNumSubSounds(&count), kSourcePath, __LINE__,
+    CheckAudioKitResult(container->getNumSubSounds(&count), kSoundSourcePath, __LINE__,
                         "sound->getNumSubSounds(&numSubSounds)");
     hasSubsounds = count > 0;
     if (!hasSubsounds)
@@ -187,17 +187,17 @@ bool AccessSamples(const SoundHandleInstance& instance, float* data, unsigned sa
         return false;
     }
     int type = 0, format = 0, channels = 0, bits = 0;
-    CHECK_KIT(sound->getFormat(&type, &format, &channels, &bits));
+    CHECK_SOUND_KIT(sound->getFormat(&type, &format, &channels, &bits));
     const int bytes = BytesPerSample(format);
     if (bytes == 0 || channels <= 0) {
         ReportMessage(access.formatError, 0, "", __LINE__, kReportError, clipID);
         return false;
     }
     unsigned length = 0;
-    CHECK_KIT(sound->getLength(&length, kTimeUnitPCM));
+    CHECK_SOUND_KIT(sound->getLength(&length, kTimeUnitPCM));
     if (access.reading) {
         unsigned lengthBytes = 0;
-        CHECK_KIT(sound->getLength(&lengthBytes, kTimeUnitPCMBytes));
+        CHECK_SOUND_KIT(sound->getLength(&lengthBytes, kTimeUnitPCMBytes));
     }
     if (samples > length) {
         const unsigned excess = samples - length;
@@ -233,7 +233,7 @@ bool AccessSamples(const SoundHandleInstance& instance, float* data, unsigned sa
         if (second)
             WriteSamples(static_cast<uint8_t*>(second), data + firstCount, secondCount, format);
     }
-    CHECK_KIT(sound->unlock(first, second, firstLength, secondLength));
+    CHECK_SOUND_KIT(sound->unlock(first, second, firstLength, secondLength));
     return converted;
 }
 } // namespace
@@ -287,7 +287,7 @@ unsigned SoundHandleAPI::GetLengthPCM() const
     const auto* instance = static_cast<const SoundHandleInstance*>(this);
     unsigned length = 0;
     if (instance->GetState() == SoundHandleShared::kLoaded && instance->GetSound())
-        CHECK_KIT(instance->GetSound()->getLength(&length, kTimeUnitPCM));
+        CHECK_SOUND_KIT(instance->GetSound()->getLength(&length, kTimeUnitPCM));
     return length;
 }
 
@@ -297,7 +297,7 @@ float SoundHandleAPI::GetLengthMS() const
     const auto* instance = static_cast<const SoundHandleInstance*>(this);
     unsigned length = 0;
     if (instance->GetState() == SoundHandleShared::kLoaded && instance->GetSound())
-        CHECK_KIT(instance->GetSound()->getLength(&length, kTimeUnitMS));
+        CHECK_SOUND_KIT(instance->GetSound()->getLength(&length, kTimeUnitMS));
     return float(length);
 }
 
@@ -307,7 +307,7 @@ int SoundHandleAPI::GetNumChannels() const
     const auto* instance = static_cast<const SoundHandleInstance*>(this);
     int type = 0, format = 0, channels = 0, bits = 0;
     if (instance->GetState() == SoundHandleShared::kLoaded && instance->GetSound())
-        CHECK_KIT(instance->GetSound()->getFormat(&type, &format, &channels, &bits));
+        CHECK_SOUND_KIT(instance->GetSound()->getFormat(&type, &format, &channels, &bits));
     return channels;
 }
 
@@ -317,7 +317,7 @@ float SoundHandleAPI::GetFrequency() const
     const auto* instance = static_cast<const SoundHandleInstance*>(this);
     float frequency = 0;
     if (instance->GetState() == SoundHandleShared::kLoaded && instance->GetSound())
-        CHECK_KIT(instance->GetSound()->getDefaults(&frequency, nullptr, nullptr, nullptr));
+        CHECK_SOUND_KIT(instance->GetSound()->getDefaults(&frequency, nullptr, nullptr, nullptr));
     return frequency;
 }
 
@@ -417,9 +417,9 @@ SoundHandleInstance::~SoundHandleInstance()
     DetachShared();
     LeaveCloneRing();
     if (m_FSB)
-        CHECK_KIT_TEXT(m_FSB->release(), "m_FSB->release()");
+        CHECK_SOUND_KIT_TEXT(m_FSB->release(), "m_FSB->release()");
     else if (m_Sound)
-        CHECK_KIT_TEXT(m_Sound->release(), "m_Sound->release()");
+        CHECK_SOUND_KIT_TEXT(m_Sound->release(), "m_Sound->release()");
     m_FSB = m_Sound = nullptr;
     m_Node.RemoveFromList();
     m_WaitingChannels.Clear();
@@ -486,7 +486,7 @@ void SoundHandleInstance::UpdateLoadState()
         if (!m_Sound || m_Sound->getOpenState(&openState, &percent, &starving) != kOK)
             return;
         if (openState == kOpenStateReady) {
-            CHECK_KIT_TEXT(m_Sound->setUserData(&m_UserData), "m_Sound->setUserData(&m_UserData)");
+            CHECK_SOUND_KIT_TEXT(m_Sound->setUserData(&m_UserData), "m_Sound->setUserData(&m_UserData)");
             m_LoadState = SoundHandleShared::kLoaded;
         } else if (openState == kOpenStateError) {
             m_LoadState = SoundHandleShared::kFailed;
@@ -564,7 +564,7 @@ SoundChannel SoundHandleInstance::CreateChannel(SoundHandle& handle, bool paused
         return SoundChannel();
     if ((m_Flags & kSoundCloneOnSecondPlay) && !m_Channels.empty()) {
         SoundHandle clone = manager->GetHandle(m_Resource, m_SubsoundIndex, m_Mode, m_Flags, m_OwnerClip, true);
-        Instance* cloneInstance = clone.GetInstance();
+        SoundHandleInstance* cloneInstance = clone.GetInstance();
         if (!cloneInstance)
             return SoundChannel();
         cloneInstance->JoinCloneRing(*this);
@@ -618,7 +618,7 @@ SoundManager::~SoundManager()
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         Update();
         if (system)
-            CHECK_KIT(system->update());
+            CHECK_SOUND_KIT(system->update());
     }
     while (!m_Loading.empty()) {
         SoundHandleInstance* instance = m_Loading.First()->GetData();
@@ -715,7 +715,7 @@ SoundHandle SoundManager::IntegrateFMODSound(SoundHandle::Instance* instance, co
     instance->m_LoadState = state;
     instance->m_Resource = resource;
     if (instance->m_Sound)
-        CHECK_KIT_TEXT(instance->m_Sound->setUserData(&instance->m_UserData), "m_Sound->setUserData(&m_UserData)");
+        CHECK_SOUND_KIT_TEXT(instance->m_Sound->setUserData(&instance->m_UserData), "m_Sound->setUserData(&m_UserData)");
     if (state == SoundHandleShared::kLoaded)
         m_Loaded.PushBack(instance->m_Node);
     else
@@ -726,7 +726,7 @@ SoundHandle SoundManager::IntegrateFMODSound(SoundHandle::Instance* instance, co
         Sound* target = instance->m_FSB ? instance->m_FSB : instance->m_Sound;
         const double frames = std::trunc(double(clip->GetLengthStored()) * double(clip->GetFrequencyStored()));
         if (target && frames >= 0 && frames < double(std::numeric_limits<unsigned>::max() - kLeadInFrames))
-            CHECK_KIT(target->setLoopPoints(kLeadInFrames, kTimeUnitPCM, kLeadInFrames + unsigned(frames),
+            CHECK_SOUND_KIT(target->setLoopPoints(kLeadInFrames, kTimeUnitPCM, kLeadInFrames + unsigned(frames),
                                             kTimeUnitPCM));
     }
     return SoundHandle(instance);
@@ -886,7 +886,7 @@ void SoundManager::FlushDisposedSounds()
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         Update();
         if (system)
-            CHECK_KIT(system->update());
+            CHECK_SOUND_KIT(system->update());
     }
 }
 
