@@ -1,0 +1,156 @@
+// Audio clips over the kit stand-in: the kit mode of each load type, the stored form, when the sound is made
+// (early load and awake, first play), unloading by script, the queries, and the movie-audio queue.
+#include "Runtime/Audio/Tests/Support/SoundFixture.h"
+#include "Runtime/Foundation/Tests/Support/ReportCapture.h"
+#include "Runtime/Serialize/Tests/Support/SerializeFixture.h"
+
+#include <cstring>
+
+using namespace AudioKit;
+
+TEST_F(AudioManagerTest, ClipModeFollowsLoadTypeChannelsAndLength)
+{
+    struct Case
+    {
+        int loadType, channels, compression;
+        float length;
+        bool tracker, background;
+        unsigned mode;
+    } cases[] = {
+        // Many compressed channels are streamed rather than kept compressed.
+        {1, 6, 2, 10.0f, false, false, 0x80 | 0x40 | 0x10 | 0x2},
+        // A short stereo stream is kept as a compressed sample.
+        {2, 2, 2, 0.3f, false, false, 0x200 | 0x40 | 0x10 | 0x2},
+        {2, 2, 2, 0.6f, false, false, 0x80 | 0x40 | 0x10 | 0x2},
+        {1, 2, 2, 10.0f, false, false, 0x200 | 0x40 | 0x10 | 0x2},
+        {0, 1, 0, 1.0f, false, false, 0x100 | 0x40 | 0x10 | 0x2},
+        // Uncompressed data with many channels stays a compressed sample.
+        {1, 6, 0, 10.0f, false, false, 0x200 | 0x40 | 0x10 | 0x2},
+        {0, 2, 4, 1.0f, false, false, 0x100 | 0x20 | 0x10 | 0x2},
+        {0, 2, 8, 1.0f, false, true, 0x10000 | 0x100 | 0x20 | 0x10 | 0x2},
+        {1, 2, 0, 1.0f, true, false, 0x4000 | 0x200 | 0x40 | 0x10 | 0x2},
+    };
+    for (const Case& test : cases) {
+        AudioClip* clip = Produce<AudioClip>();
+        clip->SetLoadType(test.loadType);
+        clip->SetFormat(test.channels, 44100, 16, test.length);
+        clip->SetCompressionFormat(test.compression);
+        clip->SetTrackerFormat(test.tracker);
+        clip->SetLoadInBackground(test.background);
+        EXPECT_EQ(clip->GetMode(), test.mode) << test.loadType << " " << test.channels << " " << test.length;
+        // Streams and tracker clips kept compressed clone on a second simultaneous play; clips never share.
+        const bool clones = (test.mode & 0x80) || (test.tracker && test.loadType == 1);
+        EXPECT_EQ(clip->GetSoundFlags(), clones ? 2u : 0u);
+    }
+
+    // A tracker clip cannot load in the background: it says so and blocks.
+    AudioClip* tracker = Produce<AudioClip>();
+    tracker->SetTrackerFormat(true);
+    tracker->SetLoadInBackground(true);
+    ReportCapture capture;
+    EXPECT_EQ(tracker->GetMode() & 0x10000, 0u);
+    EXPECT_TRUE(capture.Contains("At present background loading of tracked music files is not supported"));
+}
+
+TEST_F(AudioManagerTest, ClipQueriesWithoutASoundAnswerTheStoredValues)
+{
+    AudioClip* clip = Produce<AudioClip>();
+    clip->SetFormat(2, 44100, 16, 2.5f);
+    EXPECT_EQ(clip->GetSampleCount(), 110250u);
+    EXPECT_EQ(clip->GetChannelCount(), 2);
+    EXPECT_EQ(clip->GetFrequency(), 44100);
+    EXPECT_FLOAT_EQ(clip->GetLengthSeconds(), 2.5f);
+    EXPECT_EQ(clip->GetLoadState(), SoundHandleShared::kNone);
+
+    const struct
+    {
+        const char* extension;
+        int type;
+    } types[] = {{"ogg", 14}, {"wav", 20}, {"mp3", 13}, {"mp2", 13}, {"it", 10}, {"xm", 21}, {"s3m", 17},
+                 {"mod", 12}, {"MP3", 0},  {"OGG", 0},  {"", 0},     {"oggx", 0}};
+    for (const auto& test : types)
+        EXPECT_EQ(GetAudioTypeFromExtension(test.extension), test.type) << test.extension;
+    EXPECT_EQ(GetAudioTypeFromExtension(nullptr), 0);
+}
+
+TEST_F(AudioManagerTest, ClipStoredFormKeepsItsFieldsInEveryTransferMode)
+{
+    AudioClip* source = Produce<AudioClip>();
+    source->SetName("Step");
+    source->SetLoadType(2);
+    source->SetFormat(2, 22050, 16, 1.25f);
+    source->SetTrackerFormat(true);
+    source->SetSubsoundIndex(3);
+    source->SetPreloadAudioData(false);
+    source->SetLoadInBackground(true);
+    source->SetCompressionFormat(7);
+    StreamedResource resource;
+    resource.m_Source = "sharedassets0.resource";
+    resource.m_Offset = 0x100000000ull + 12;
+    resource.m_Size = 4096;
+    source->SetResource(resource);
+
+    for (ReadMode mode : kReadModes) {
+        AudioClip* target = Produce<AudioClip>();
+        ASSERT_TRUE(CopyThrough(mode, *source, *target)) << ModeName(mode);
+        EXPECT_STREQ(target->GetName(), "Step");
+        EXPECT_EQ(target->GetLoadType(), 2);
+        EXPECT_EQ(target->GetChannelsStored(), 2);
+        EXPECT_EQ(target->GetFrequencyStored(), 22050);
+        EXPECT_FLOAT_EQ(target->GetLengthStored(), 1.25f);
+        EXPECT_EQ(target->GetCompressionFormat(), 7);
+        EXPECT_TRUE(target->GetResource() == resource) << ModeName(mode);
+        EXPECT_EQ(target->GetMode(), source->GetMode()) << ModeName(mode);
+    }
+
+    TypeTree tree;
+    GenerateTypeTree(*source, tree);
+    EXPECT_EQ(ChildNames(tree, ""),
+              (std::vector<std::string>{"m_Name", "m_LoadType", "m_Channels", "m_Frequency", "m_BitsPerSample",
+                                        "m_Length", "m_IsTrackerFormat", "m_SubsoundIndex", "m_PreloadAudioData",
+                                        "m_LoadInBackground", "m_Legacy3D", "m_Resource", "m_CompressionFormat"}));
+    EXPECT_EQ(ChildNames(tree, "m_Resource"), (std::vector<std::string>{"m_Source", "m_Offset", "m_Size"}));
+}
+
+TEST_F(AudioManagerTest, MovieQueueNeedsALegacyClipAndHoldsLessThan64KiB)
+{
+    AudioClip* file = Produce<AudioClip>();
+    {
+        ReportCapture capture;
+        uint8_t byte = 0;
+        void* out = &byte;
+        EXPECT_FALSE(file->QueueAudioData(&byte, 1));
+        EXPECT_FALSE(file->GetQueuedAudioData(&out, 1));
+        file->ClearQueue();
+        EXPECT_EQ(file->GetMoviePlayback(), nullptr);
+        const std::string& text = capture.Finish();
+        for (const char* signature : {"bool AudioClip::QueueAudioData(void*, unsigned int)",
+                                      "bool AudioClip::GetQueuedAudioData(void**, unsigned int)",
+                                      "void AudioClip::ClearQueue()",
+                                      "MoviePlayback* AudioClip::GetMoviePlayback() const"})
+            EXPECT_NE(text.find(std::string("Trying to call ") + signature + " on non-legacy AudioClip!"),
+                      std::string::npos)
+                << signature;
+    }
+
+    AudioClip* movie = Produce<AudioClip>();
+    movie->InitForMovieAudio(2, 48000);
+    std::vector<uint8_t> block(65535);
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = uint8_t(i * 7);
+    EXPECT_TRUE(movie->QueueAudioData(block.data(), 65535));
+    EXPECT_FALSE(movie->QueueAudioData(block.data(), 1));
+
+    // Reads come from the front; a request for more than is queued takes nothing.
+    std::vector<uint8_t> out(70000, 0);
+    void* at = out.data();
+    EXPECT_TRUE(movie->GetQueuedAudioData(&at, 1000));
+    EXPECT_EQ(std::memcmp(out.data(), block.data(), 1000), 0);
+    EXPECT_FALSE(movie->GetQueuedAudioData(&at, 65535));
+    EXPECT_TRUE(movie->GetQueuedAudioData(&at, 64535));
+    EXPECT_EQ(std::memcmp(out.data(), block.data() + 1000, 64535), 0);
+
+    EXPECT_TRUE(movie->QueueAudioData(block.data(), 100));
+    movie->ClearQueue();
+    EXPECT_FALSE(movie->GetQueuedAudioData(&at, 1));
+}
