@@ -458,21 +458,6 @@ void AudioClip::InitForMovieAudio(int channels, int frequency)
     legacy.readiness = 3;
 }
 
-int GetAudioTypeFromExtension(const char* extension)
-{
-    static const struct
-    {
-        const char* extension;
-        int type;
-    } kTypes[] = {{"ogg", 14}, {"mp2", 13}, {"mp3", 13}, {"wav", 20}, {"it", 10}, {"xm", 21}, {"s3m", 17}, {"mod", 12}};
-    if (!extension)
-        return 0;
-    for (const auto& entry : kTypes)
-        if (std::strcmp(extension, entry.extension) == 0)
-            return entry.type;
-    return 0;
-}
-
 // ---- the audio manager's sound creation for run-time clips
 
 SoundHandle::Instance* AudioManager::CreateFMODSoundFromMovie(AudioClip* clip)

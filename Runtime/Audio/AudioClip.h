@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Audio/AudioTypes.h"
 #include "Runtime/Audio/sound/SoundChannel.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Files/StreamedResource.h"
@@ -165,9 +166,6 @@ private:
     SoundHandle::Instance* m_PendingInstance = nullptr;
     LegacyData* m_Legacy = nullptr;
 };
-
-// The kit sound type of a file extension (case-sensitive); 0 when unknown.
-int GetAudioTypeFromExtension(const char* extension);
 
 // Publishes the clip classes (the audio module's registration calls it).
 void RegisterAudioClipClassCallbacks();
