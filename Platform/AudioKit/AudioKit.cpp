@@ -651,12 +651,18 @@ const char* ErrorString(int result)
         return "No errors.";
     case kErrBadCommand:
         return "Tried to call a function on a data type that does not allow this type of functionality.";
+    case kErrChannelAlloc:
+        return "Every voice is in use.";
     case kErrFileBad:
         return "Error loading file.";
+    case kErrFileCouldNotSeek:
+        return "Couldn't perform seek operation.";
     case kErrFileEOF:
         return "End of file unexpectedly reached while trying to read essential data.";
     case kErrFileNotFound:
         return "File not found.";
+    case kErrFormat:
+        return "Unsupported file or audio format.";
     case kErrInvalidHandle:
         return "An invalid object handle was used.";
     case kErrInvalidDSPHandle:
@@ -665,6 +671,8 @@ const char* ErrorString(int result)
         return "An invalid parameter was passed to this function.";
     case kErrMemory:
         return "Not enough memory or resources.";
+    case kErrNotReady:
+        return "Operation could not be performed because specified sound/DSP connection is not ready.";
     case kErrNeedsHardware:
         return "The output device lacks the features this needs.";
     case kErrOutputInit:
@@ -1416,6 +1424,385 @@ Result Channel::isPlaying(bool* playing)
     if (playing)
         *playing = static_cast<ChannelImpl*>(this)->playing;
     return kOK;
+}
+
+// Not built yet.
+Result System::createSound(const char*, unsigned, CreateSoundExInfo*, Sound**)
+{
+    KIT_ENTER("System::createSound");
+    return kErrUnsupported;
+}
+
+Result ChannelGroup::getParentGroup(ChannelGroup**)
+{
+    KIT_ENTER("ChannelGroup::getParentGroup");
+    return kErrUnsupported;
+}
+
+Result ChannelGroup::getNumGroups(int*)
+{
+    KIT_ENTER("ChannelGroup::getNumGroups");
+    return kErrUnsupported;
+}
+
+Result ChannelGroup::getGroup(int, ChannelGroup**)
+{
+    KIT_ENTER("ChannelGroup::getGroup");
+    return kErrUnsupported;
+}
+
+Result ChannelGroup::getNumChannels(int*)
+{
+    KIT_ENTER("ChannelGroup::getNumChannels");
+    return kErrUnsupported;
+}
+
+Result ChannelGroup::getChannel(int, Channel**)
+{
+    KIT_ENTER("ChannelGroup::getChannel");
+    return kErrUnsupported;
+}
+
+Result ChannelGroup::setMute(bool)
+{
+    KIT_ENTER("ChannelGroup::setMute");
+    return kErrUnsupported;
+}
+
+Result ChannelGroup::getMute(bool*)
+{
+    KIT_ENTER("ChannelGroup::getMute");
+    return kErrUnsupported;
+}
+
+Result ChannelGroup::setPitch(float)
+{
+    KIT_ENTER("ChannelGroup::setPitch");
+    return kErrUnsupported;
+}
+
+Result ChannelGroup::getPitch(float*)
+{
+    KIT_ENTER("ChannelGroup::getPitch");
+    return kErrUnsupported;
+}
+
+Result Sound::getLength(unsigned*, unsigned)
+{
+    KIT_ENTER("Sound::getLength");
+    return kErrUnsupported;
+}
+
+Result Sound::getFormat(int*, int*, int*, int*)
+{
+    KIT_ENTER("Sound::getFormat");
+    return kErrUnsupported;
+}
+
+Result Sound::getDefaults(float*, float*, float*, int*)
+{
+    KIT_ENTER("Sound::getDefaults");
+    return kErrUnsupported;
+}
+
+Result Sound::getNumSubSounds(int*)
+{
+    KIT_ENTER("Sound::getNumSubSounds");
+    return kErrUnsupported;
+}
+
+Result Sound::getSubSound(int, Sound**)
+{
+    KIT_ENTER("Sound::getSubSound");
+    return kErrUnsupported;
+}
+
+Result Sound::getName(char*, int)
+{
+    KIT_ENTER("Sound::getName");
+    return kErrUnsupported;
+}
+
+Result Sound::getOpenState(int*, unsigned*, bool*)
+{
+    KIT_ENTER("Sound::getOpenState");
+    return kErrUnsupported;
+}
+
+Result Sound::setUserData(void*)
+{
+    KIT_ENTER("Sound::setUserData");
+    return kErrUnsupported;
+}
+
+Result Sound::getUserData(void**)
+{
+    KIT_ENTER("Sound::getUserData");
+    return kErrUnsupported;
+}
+
+Result Sound::lock(unsigned, unsigned, void**, void**, unsigned*, unsigned*)
+{
+    KIT_ENTER("Sound::lock");
+    return kErrUnsupported;
+}
+
+Result Sound::unlock(void*, void*, unsigned, unsigned)
+{
+    KIT_ENTER("Sound::unlock");
+    return kErrUnsupported;
+}
+
+Result Sound::setLoopPoints(unsigned, unsigned, unsigned, unsigned)
+{
+    KIT_ENTER("Sound::setLoopPoints");
+    return kErrUnsupported;
+}
+
+Result Sound::getLoopPoints(unsigned*, unsigned, unsigned*, unsigned)
+{
+    KIT_ENTER("Sound::getLoopPoints");
+    return kErrUnsupported;
+}
+
+Result Sound::setMode(unsigned)
+{
+    KIT_ENTER("Sound::setMode");
+    return kErrUnsupported;
+}
+
+Result Sound::getMode(unsigned*)
+{
+    KIT_ENTER("Sound::getMode");
+    return kErrUnsupported;
+}
+
+Result Channel::getVolume(float*)
+{
+    KIT_ENTER("Channel::getVolume");
+    return kErrUnsupported;
+}
+
+Result Channel::getPaused(bool*)
+{
+    KIT_ENTER("Channel::getPaused");
+    return kErrUnsupported;
+}
+
+Result Channel::isVirtual(bool*)
+{
+    KIT_ENTER("Channel::isVirtual");
+    return kErrUnsupported;
+}
+
+Result Channel::setFrequency(float)
+{
+    KIT_ENTER("Channel::setFrequency");
+    return kErrUnsupported;
+}
+
+Result Channel::getFrequency(float*)
+{
+    KIT_ENTER("Channel::getFrequency");
+    return kErrUnsupported;
+}
+
+Result Channel::setPan(float)
+{
+    KIT_ENTER("Channel::setPan");
+    return kErrUnsupported;
+}
+
+Result Channel::getPan(float*)
+{
+    KIT_ENTER("Channel::getPan");
+    return kErrUnsupported;
+}
+
+Result Channel::setMute(bool)
+{
+    KIT_ENTER("Channel::setMute");
+    return kErrUnsupported;
+}
+
+Result Channel::getMute(bool*)
+{
+    KIT_ENTER("Channel::getMute");
+    return kErrUnsupported;
+}
+
+Result Channel::setPriority(int)
+{
+    KIT_ENTER("Channel::setPriority");
+    return kErrUnsupported;
+}
+
+Result Channel::getPriority(int*)
+{
+    KIT_ENTER("Channel::getPriority");
+    return kErrUnsupported;
+}
+
+Result Channel::setMode(unsigned)
+{
+    KIT_ENTER("Channel::setMode");
+    return kErrUnsupported;
+}
+
+Result Channel::getMode(unsigned*)
+{
+    KIT_ENTER("Channel::getMode");
+    return kErrUnsupported;
+}
+
+Result Channel::setPosition(unsigned, unsigned)
+{
+    KIT_ENTER("Channel::setPosition");
+    return kErrUnsupported;
+}
+
+Result Channel::getPosition(unsigned*, unsigned)
+{
+    KIT_ENTER("Channel::getPosition");
+    return kErrUnsupported;
+}
+
+Result Channel::setDelay(int, unsigned, unsigned)
+{
+    KIT_ENTER("Channel::setDelay");
+    return kErrUnsupported;
+}
+
+Result Channel::getDelay(int, unsigned*, unsigned*)
+{
+    KIT_ENTER("Channel::getDelay");
+    return kErrUnsupported;
+}
+
+Result Channel::setChannelGroup(ChannelGroup*)
+{
+    KIT_ENTER("Channel::setChannelGroup");
+    return kErrUnsupported;
+}
+
+Result Channel::getChannelGroup(ChannelGroup**)
+{
+    KIT_ENTER("Channel::getChannelGroup");
+    return kErrUnsupported;
+}
+
+Result Channel::getCurrentSound(Sound**)
+{
+    KIT_ENTER("Channel::getCurrentSound");
+    return kErrUnsupported;
+}
+
+Result Channel::getIndex(int*)
+{
+    KIT_ENTER("Channel::getIndex");
+    return kErrUnsupported;
+}
+
+Result Channel::setCallback(ChannelCallback)
+{
+    KIT_ENTER("Channel::setCallback");
+    return kErrUnsupported;
+}
+
+Result Channel::setUserData(void*)
+{
+    KIT_ENTER("Channel::setUserData");
+    return kErrUnsupported;
+}
+
+Result Channel::getUserData(void**)
+{
+    KIT_ENTER("Channel::getUserData");
+    return kErrUnsupported;
+}
+
+Result Channel::set3DAttributes(const Vector*, const Vector*)
+{
+    KIT_ENTER("Channel::set3DAttributes");
+    return kErrUnsupported;
+}
+
+Result Channel::get3DAttributes(Vector*, Vector*)
+{
+    KIT_ENTER("Channel::get3DAttributes");
+    return kErrUnsupported;
+}
+
+Result Channel::set3DConeOrientation(Vector*)
+{
+    KIT_ENTER("Channel::set3DConeOrientation");
+    return kErrUnsupported;
+}
+
+Result Channel::get3DConeOrientation(Vector*)
+{
+    KIT_ENTER("Channel::get3DConeOrientation");
+    return kErrUnsupported;
+}
+
+Result Channel::set3DDopplerLevel(float)
+{
+    KIT_ENTER("Channel::set3DDopplerLevel");
+    return kErrUnsupported;
+}
+
+Result Channel::get3DDopplerLevel(float*)
+{
+    KIT_ENTER("Channel::get3DDopplerLevel");
+    return kErrUnsupported;
+}
+
+Result Channel::set3DMinMaxDistance(float, float)
+{
+    KIT_ENTER("Channel::set3DMinMaxDistance");
+    return kErrUnsupported;
+}
+
+Result Channel::get3DMinMaxDistance(float*, float*)
+{
+    KIT_ENTER("Channel::get3DMinMaxDistance");
+    return kErrUnsupported;
+}
+
+Result Channel::set3DPanLevel(float)
+{
+    KIT_ENTER("Channel::set3DPanLevel");
+    return kErrUnsupported;
+}
+
+Result Channel::get3DPanLevel(float*)
+{
+    KIT_ENTER("Channel::get3DPanLevel");
+    return kErrUnsupported;
+}
+
+Result Channel::set3DSpread(float)
+{
+    KIT_ENTER("Channel::set3DSpread");
+    return kErrUnsupported;
+}
+
+Result Channel::get3DSpread(float*)
+{
+    KIT_ENTER("Channel::get3DSpread");
+    return kErrUnsupported;
+}
+
+Result Channel::setReverbProperties(const ReverbChannelProperties*)
+{
+    KIT_ENTER("Channel::setReverbProperties");
+    return kErrUnsupported;
+}
+
+Result Channel::getReverbProperties(ReverbChannelProperties*)
+{
+    KIT_ENTER("Channel::getReverbProperties");
+    return kErrUnsupported;
 }
 
 } // namespace AudioKit
