@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr int kSeekNotPossible = 20;
-constexpr int kNotReady = 54;
-
 // One per opened stream.
 struct DownloadReadCursor
 {
@@ -57,7 +54,7 @@ int DownloadFileOpen(const char* name, int, unsigned* fileSize, void** handle, v
     PartialDataLock lock(*download);
     const uint32_t received = download->GetPartialSize();
     if (received == 0)
-        return kNotReady;
+        return AudioKit::kErrNotReady;
     auto* cursor = NewWithLabel<DownloadReadCursor>(kMemAudio);
     if (!cursor)
         return AudioKit::kErrMemory;
@@ -85,7 +82,7 @@ int DownloadFileRead(void* handle, void* buffer, unsigned size, unsigned* bytesR
     PartialDataLock lock(*cursor->download);
     const uint32_t received = cursor->download->GetPartialSize();
     if (received < cursor->position)
-        return kNotReady;
+        return AudioKit::kErrNotReady;
     const uint32_t count = std::min<uint32_t>(size, received - cursor->position);
     *bytesRead = count;
     if (count > 0)
@@ -101,7 +98,7 @@ int DownloadFileSeek(void* handle, unsigned position, void* userData)
     auto* cursor = static_cast<DownloadReadCursor*>(userData);
     PartialDataLock lock(*cursor->download);
     if (position > cursor->download->GetPartialSize() || position > cursor->fileSize)
-        return kSeekNotPossible;
+        return AudioKit::kErrFileCouldNotSeek;
     cursor->position = position;
     return AudioKit::kOK;
 }

@@ -1,5 +1,7 @@
 #include "Tools/DataWriter/ClipDescription.h"
 
+#include "Platform/AudioKit/Writer/AudioKitWriter.h"
+
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -72,7 +74,7 @@ bool ReadNumber(const JsonValue& parent, const char* name, double low, bool lowI
     return true;
 }
 
-bool CheckMembers(const JsonValue& object, std::initializer_list<const char*> known, const std::string& path,
+bool CheckAudioMembers(const JsonValue& object, std::initializer_list<const char*> known, const std::string& path,
                   std::string& error)
 {
     if (!object.IsObject())
@@ -89,7 +91,7 @@ bool CheckMembers(const JsonValue& object, std::initializer_list<const char*> kn
 
 bool ReadClipSound(const JsonValue& audio, ClipSound& sound, const std::string& path, std::string& error)
 {
-    if (!CheckMembers(audio, {"loadType", "channels", "rate", "length", "encoding", "tone", "file"}, path, error) ||
+    if (!CheckAudioMembers(audio, {"loadType", "channels", "rate", "length", "encoding", "tone", "file"}, path, error) ||
         !ReadInteger(audio, "loadType", 0, 2, sound.loadType, path, error) ||
         !ReadInteger(audio, "channels", 1, 8, sound.channels, path, error) ||
         !ReadInteger(audio, "rate", 8000, 192000, sound.rate, path, error) ||
@@ -113,7 +115,7 @@ bool ReadClipSound(const JsonValue& audio, ClipSound& sound, const std::string& 
         return Fail(error, path, "give either \"tone\" or \"file\"");
     if (tone != audio.MemberEnd()) {
         const std::string tonePath = path + "tone.";
-        return CheckMembers(tone->value, {"frequency", "volume"}, tonePath, error) &&
+        return CheckAudioMembers(tone->value, {"frequency", "volume"}, tonePath, error) &&
                ReadNumber(tone->value, "frequency", 0, false, 20000, sound.toneFrequency, tonePath, error) &&
                ReadNumber(tone->value, "volume", 0, true, 1, sound.toneVolume, tonePath, error);
     }
@@ -197,11 +199,18 @@ bool DescribeClipSound(const JsonValue& audio, JsonValue& fields, rapidjson::Doc
         else if (std::memcmp(data.data(), "RIFF", 4) != 0 || std::memcmp(data.data() + 8, "WAVE", 4) != 0)
             return Fail(error, path, "file: \"" + sound.file + "\" is neither a WAV nor an Ogg file");
     } else {
-        const std::vector<float> tone = MakeTone(sound, frames);
         compressionFormat = sound.encoding == Encoding::Vorbis ? 1 : 0;
         bitsPerSample = sound.encoding == Encoding::Float ? 32 : 16;
-        if (!WriteToneBank(tone, sound, frames, data, error))
-            return Fail(error, path, error);
+        AudioKitWriter::BankSubsound subsound;
+        subsound.encoding = sound.encoding == Encoding::Vorbis  ? AudioKitWriter::kBankVorbis
+                            : sound.encoding == Encoding::Float ? AudioKitWriter::kBankFloat
+                                                                : AudioKitWriter::kBankPCM16;
+        subsound.channels = sound.channels;
+        subsound.rate = sound.rate;
+        subsound.samples = MakeTone(sound, frames);
+        std::string reason;
+        if (!AudioKitWriter::WriteSoundBank({subsound}, data, &reason))
+            return Fail(error, path, "the sound bank could not be written: " + reason);
     }
     if (resources.bytes.size() + data.size() > UINT32_MAX)
         return Fail(error, path, "the resource file would pass 4 GB");

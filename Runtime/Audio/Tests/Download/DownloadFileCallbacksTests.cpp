@@ -15,9 +15,6 @@
 
 namespace {
 
-constexpr int kSeekNotPossible = 20;
-constexpr int kNotReady = 54;
-
 const char* AsName(WWW* download)
 {
     return reinterpret_cast<const char*>(download);
@@ -37,8 +34,9 @@ class OpenDownload : public ::testing::Test
 protected:
     void TearDown() override
     {
-        if (m_UserData)
+        if (m_UserData) {
             EXPECT_EQ(DownloadFileClose(m_Handle, m_UserData), AudioKit::kOK);
+        }
         m_Download->Release();
     }
 
@@ -66,7 +64,7 @@ protected:
 
 TEST_F(OpenDownload, NothingReceivedIsNotReadyAndMakesNoCursor)
 {
-    EXPECT_EQ(Open(0, 0.5f), kNotReady);
+    EXPECT_EQ(Open(0, 0.5f), AudioKit::kErrNotReady);
     EXPECT_EQ(m_Handle, nullptr);
     EXPECT_EQ(m_UserData, nullptr);
 }
@@ -140,8 +138,8 @@ TEST_F(OpenDownload, SeekStaysInsideWhatArrived)
     ASSERT_EQ(Open(1000, 0.25f), AudioKit::kOK);
     ASSERT_EQ(m_FileSize, 4000u);
     EXPECT_EQ(DownloadFileSeek(m_Handle, 500, m_UserData), AudioKit::kOK);
-    EXPECT_EQ(DownloadFileSeek(m_Handle, 1001, m_UserData), kSeekNotPossible); // inside the estimate, not arrived
-    EXPECT_EQ(DownloadFileSeek(m_Handle, 3999, m_UserData), kSeekNotPossible);
+    EXPECT_EQ(DownloadFileSeek(m_Handle, 1001, m_UserData), AudioKit::kErrFileCouldNotSeek); // inside the estimate, not arrived
+    EXPECT_EQ(DownloadFileSeek(m_Handle, 3999, m_UserData), AudioKit::kErrFileCouldNotSeek);
 
     // The failed seeks left the cursor where the first one put it.
     std::vector<uint8_t> out;
@@ -161,7 +159,7 @@ TEST_F(OpenDownload, SeekPastTheEstimateFailsEvenWhenArrived)
     const std::vector<uint8_t> more = Pattern(50);
     m_Download->AppendPartialData(more.data(), more.size());
     EXPECT_EQ(DownloadFileSeek(m_Handle, 100, m_UserData), AudioKit::kOK);
-    EXPECT_EQ(DownloadFileSeek(m_Handle, 120, m_UserData), kSeekNotPossible);
+    EXPECT_EQ(DownloadFileSeek(m_Handle, 120, m_UserData), AudioKit::kErrFileCouldNotSeek);
 }
 
 TEST(DownloadFileCallbacks, MissingHandleIsAnInvalidParameter)
@@ -198,7 +196,7 @@ TEST(DownloadFileCallbacks, ReaderFollowsAppendsFromAnotherThread)
     void* handle = nullptr;
     void* userData = nullptr;
     int opened;
-    while ((opened = DownloadFileOpen(AsName(download), 0, &fileSize, &handle, &userData)) == kNotReady)
+    while ((opened = DownloadFileOpen(AsName(download), 0, &fileSize, &handle, &userData)) == AudioKit::kErrNotReady)
         std::this_thread::yield();
     ASSERT_EQ(opened, AudioKit::kOK);
 
