@@ -1,7 +1,9 @@
 #include "Runtime/Audio/AudioManager.h"
 
 #include "Platform/AudioKit/AudioKitStandIn.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioKitBridges.h"
+#include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Foundation/Logging/CommandLine.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
@@ -12,6 +14,7 @@
 #include "Runtime/Mono/ManagedCall.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/TransferSlots.h"
 #include "Runtime/Player/PlayerLoop.h"
 
@@ -68,6 +71,14 @@ template <typename T> void KeepWithin(T& value, T low, T high)
 bool SameGuid(const Guid& a, const Guid& b)
 {
     return std::memcmp(&a, &b, sizeof(Guid)) == 0;
+}
+
+template <typename Function> void ForEachAudioClip(Function function)
+{
+    ObjectPtrArray clips;
+    FindObjectsOfClass(AudioClip::kClassID, clips, true);
+    for (Object* object : clips)
+        function(static_cast<AudioClip&>(*object));
 }
 
 uint64_t ClockOf(System* system)
@@ -233,6 +244,8 @@ bool AudioManager::InitFMOD()
     RerouteReverb();
 
     CopySettingsToActive();
+    if (!m_SoundManager)
+        m_SoundManager = NewWithLabel<SoundManager>(kMemAudio);
     return true;
 }
 
@@ -399,8 +412,14 @@ void AudioManager::CloseFMOD()
 {
     if (!m_System)
         return;
-    // Script filters, sources, listeners, reverb zones, mixers and clips join here as they arrive.
+    // Script filters, sources, listeners, reverb zones and mixers join here as they arrive.
     ReleaseChannelGroups();
+    ForEachAudioClip([](AudioClip& clip) { clip.ReleaseSound(); });
+    // The manager stays reachable while it tears down: its instances dispose through it.
+    if (m_SoundManager) {
+        DeleteWithLabel(m_SoundManager, kMemAudio);
+        m_SoundManager = nullptr;
+    }
     CHECK_KIT(m_System->close());
 }
 
@@ -410,6 +429,15 @@ void AudioManager::ReloadFMOD()
         return;
     CloseFMOD();
     InitFMOD();
+    // Clips make their sounds again from what they were loaded with.
+    ForEachAudioClip([this](AudioClip& clip) {
+        if (m_SoundManager)
+            m_SoundManager->UnregisterModifiedClip(&clip);
+        if (clip.IsPersistent())
+            clip.ReloadFromDisk();
+        else
+            clip.Reload();
+    });
     m_ConfigurationChangedPending.store(true);
     InvokeOnAudioConfigurationChanged();
 }
@@ -686,4 +714,5 @@ const AudioEffectDefinition* AudioManager::GetSpatializerDefinition()
 void RegisterAudioClassCallbacks()
 {
     RegisterClassCallbacks(AudioManager::kClassID, &AudioManager::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterAudioClipClassCallbacks();
 }

@@ -8,7 +8,10 @@
 #include <atomic>
 #include <cstdint>
 
+class AudioClip;
 class AudioEffectDefinitionHandle;
+class SoundHandleInstance;
+class SoundManager;
 struct AudioEffectDefinition;
 
 // The record scripts exchange with SetConfiguration and GetConfiguration.
@@ -83,6 +86,10 @@ public:
     int GetNumOutputDrivers();
 
     AudioKit::System* GetFMODSystem() const { return m_System; }
+    // Exists while the sound system is complete.
+    SoundManager* GetSoundManager() const { return m_SoundManager; }
+    // A streamed kit sound fed from the clip's movie-audio queue; null on failure.
+    SoundHandleInstance* CreateFMODSoundFromMovie(AudioClip* clip);
     AudioKit::ChannelGroup* GetChannelGroupMaster() const { return m_MasterGroup; }
     AudioKit::ChannelGroup* GetChannelGroupFXIgnoreVolume() const { return m_FXIgnoreVolume; }
     AudioKit::ChannelGroup* GetChannelGroupFXUseVolume() const { return m_FXUseVolume; }
@@ -155,6 +162,7 @@ private:
     AudioKit::ChannelGroup* m_NoFXIgnoreVolume = nullptr;
     AudioKit::ChannelGroup* m_NoFXUseVolume = nullptr;
     AudioKit::DSP* m_MasterDSP = nullptr;
+    SoundManager* m_SoundManager = nullptr;
     AudioEffectDefinitionHandle* m_MasterDSPHandle = nullptr;
     unsigned m_DriverCaps = 0;
     int m_DriverSpeakerMode = 2;
