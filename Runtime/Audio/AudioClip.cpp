@@ -1,6 +1,9 @@
 #include "Runtime/Audio/AudioClip.h"
 
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/DownloadFileCallbacks.h"
+#include "Runtime/Foundation/Utilities/PathNameUtility.h"
+#include "Runtime/Network/WWW.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -23,6 +26,7 @@ const char* const kClipSourcePath = "Runtime/Audio/AudioClip";
 // The tag bit of an awake whose clip created its sound at early load.
 constexpr int kAwakeEarlyLoadedBit = 2;
 constexpr unsigned kMovieDecodeBufferSize = 4096;
+constexpr unsigned kDownloadDecodeBufferSize = 16384;
 constexpr unsigned kMovieMode = kModeIgnoreTags | kModeOpenUser | kModeCreateStream | kModeSoftware | kMode3D |
                                 kModeLoopOff;
 
@@ -31,6 +35,11 @@ Mutex& QueueLock()
 {
     static Mutex lock;
     return lock;
+}
+
+bool IsTrackerType(int type)
+{
+    return type == kAudioTypeIT || type == kAudioTypeMOD || type == kAudioTypeS3M || type == kAudioTypeXM;
 }
 
 bool IsHardwareFormat(int compressionFormat)
@@ -114,8 +123,13 @@ void AudioClip::PrepareForDeletion()
     if (!AudioDisabled())
         ReleaseSound();
     if (m_Legacy) {
-        // Downloads and movies forget their clips when they arrive; nothing refers to this one yet.
-        m_Legacy->download = nullptr;
+        if (WWW* download = m_Legacy->download) {
+            m_Legacy->download = nullptr;
+            if (download->GetAudioClip() == this)
+                download->SetAudioClip(nullptr);
+            download->Release();
+        }
+        // The movie player forgets its clip when it arrives; nothing refers to this one yet.
         m_Legacy->movie = nullptr;
     }
     if (SoundManager* manager = GetSoundManager())
@@ -220,6 +234,14 @@ SoundHandle AudioClip::CreateSound()
     }
     SoundManager* manager = GetSoundManager();
     AudioManager* audio = GetAudioManagerPointer();
+    if (WWW* download = m_Legacy->download) {
+        if (!manager || !audio || (!m_Legacy->streamWhileDownloading && download->GetProgress() < 1.0f))
+            return SoundHandle();
+        SoundHandle::Instance* instance =
+            audio->CreateFMODSoundFromWWW(download, m_Legacy->audioType, m_Legacy->sampleFormat, m_Frequency,
+                                          m_Channels, m_Legacy->streamWhileDownloading, m_Legacy->keepCompressed, this);
+        return manager->GetHandleFromFMODSound(instance, 0, this);
+    }
     // A clip in use without a download is fed by a movie's decoded audio through its queue.
     if (m_Legacy->inUse && !m_Legacy->download && manager && audio) {
         SoundHandle::Instance* instance = audio->CreateFMODSoundFromMovie(this);
@@ -458,7 +480,87 @@ void AudioClip::InitForMovieAudio(int channels, int frequency)
     legacy.readiness = 3;
 }
 
+bool AudioClip::InitStream(WWW* download, MoviePlayback* movie, bool stream, bool compressed, int type)
+{
+    LegacyData& legacy = GetOrCreateLegacy();
+    if (download) {
+        const EngineString extension = GetPathNameExtension(download->GetUrl());
+        const int audioType = type != 0 ? type : GetAudioTypeFromExtension(extension.c_str());
+        if (audioType == kAudioTypeUnknown) {
+            ReportMessage(FormatString("Unable to determine the audio type from the URL (%s) . Please specify the type.",
+                                       download->GetUrl())
+                              .c_str(),
+                          0, "", __LINE__, kReportError, GetInstanceID());
+            return false;
+        }
+        if (stream && IsTrackerType(audioType)) {
+            ReportMessage("Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime but must be fully downloaded "
+                          "before they can play.",
+                          0, "", __LINE__, kReportError, GetInstanceID());
+            return false;
+        }
+        if (audioType == kAudioTypeMPEG) {
+            ReportMessage(FormatString("Streaming of '%s' on this platform is not supported", extension.c_str()).c_str(),
+                          0, "", __LINE__, kReportError, GetInstanceID());
+            return false;
+        }
+        legacy.audioType = audioType;
+        if (legacy.download != download) {
+            download->Retain();
+            if (legacy.download)
+                legacy.download->Release();
+            legacy.download = download;
+        }
+        download->SetAudioClip(this);
+        legacy.inUse = true;
+        legacy.streamWhileDownloading = stream;
+        legacy.keepCompressed = compressed;
+        {
+            MutexLock lock(QueueLock());
+            legacy.queue.reserve(kMaxQueuedBytes);
+        }
+        Reload();
+    }
+    legacy.movie = movie;
+    if (movie) {
+        legacy.inUse = true;
+        Reload();
+    }
+    return true;
+}
+
 // ---- the audio manager's sound creation for run-time clips
+
+SoundHandle::Instance* AudioManager::CreateFMODSoundFromWWW(WWW* download, int type, int format, int frequency,
+                                                            int channels, bool stream, bool compressed,
+                                                            AudioClip* clip)
+{
+    SoundManager* manager = GetSoundManager();
+    if (!m_System || !manager || !download)
+        return nullptr;
+    CreateSoundExInfo exinfo;
+    exinfo.size = sizeof(CreateSoundExInfo);
+    exinfo.numchannels = channels;
+    exinfo.defaultfrequency = frequency;
+    exinfo.format = format;
+    exinfo.decodebuffersize = kDownloadDecodeBufferSize;
+    exinfo.suggestedsoundtype = type;
+    exinfo.useropen = &DownloadFileOpen;
+    exinfo.userclose = &DownloadFileClose;
+    exinfo.userread = &DownloadFileRead;
+    exinfo.userseek = &DownloadFileSeek;
+    unsigned mode = kModeLoopOff | kMode3D | kModeSoftware;
+    mode |= type == kAudioTypeMPEG ? kModeMPEGSearch : kModeIgnoreTags;
+    mode |= stream ? kModeCreateStream : compressed ? kModeCreateCompressedSample : kModeCreateSample;
+    if (type == kSoundTypeRaw)
+        mode |= kModeOpenRaw;
+    SoundHandle::Instance* instance = nullptr;
+    // The kit hands the download object to the download file callbacks in place of a file name.
+    if (manager->CreateSound(&instance, reinterpret_cast<const char*>(download), mode, clip, 0, 0, &exinfo) != kOK)
+        return nullptr;
+    return instance;
+}
+
 
 SoundHandle::Instance* AudioManager::CreateFMODSoundFromMovie(AudioClip* clip)
 {

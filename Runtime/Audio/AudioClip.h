@@ -124,6 +124,11 @@ public:
     bool HasLegacyData() const { return m_Legacy != nullptr; }
     bool HasPendingSound() const { return m_PendingInstance != nullptr; }
 
+    // A run-time clip fed by a download (streamed while it arrives, or once complete) or by a movie.
+    bool InitStream(WWW* download, MoviePlayback* movie, bool stream, bool compressed, int type);
+    WWW* GetDownload() const { return m_Legacy ? m_Legacy->download : nullptr; }
+    int GetAudioType() const { return m_Legacy ? m_Legacy->audioType : 0; }
+
     // Makes the clip a movie clip in the way a movie's audio feeds it (the movie player is not there yet): the
     // legacy record with its queue and the movie's PCM format.
     void InitForMovieAudio(int channels, int frequency);

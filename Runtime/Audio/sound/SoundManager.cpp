@@ -2,6 +2,7 @@
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/DownloadFileCallbacks.h"
 #include "Runtime/Audio/sound/SoundChannel.h"
 #include "Runtime/Foundation/Hash/CRC32.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
@@ -10,6 +11,7 @@
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
+#include "Runtime/Network/WWW.h"
 
 #include <chrono>
 #include <cmath>
@@ -674,7 +676,11 @@ int SoundManager::CreateSound(SoundHandle::Instance** out, const char* name, uns
         result = system->createSound(name, mode, exinfo, &sound);
     }
     if (result != kOK) {
-        ORBEL_ERROR(FormatString("Error: Cannot create FMOD::Sound instance for resource %s, (%s)", name ? name : "",
+        // A download is handed over in place of a name: it is not text, its URL names it.
+        const char* shown = !name                                   ? ""
+                            : exinfo->useropen == &DownloadFileOpen ? reinterpret_cast<const WWW*>(name)->GetUrl()
+                                                                    : name;
+        ORBEL_ERROR(FormatString("Error: Cannot create FMOD::Sound instance for resource %s, (%s)", shown,
                                  ErrorString(result))
                         .c_str());
         DestroyUnintegrated(instance);
