@@ -4,9 +4,18 @@
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Serialize/Tests/Support/SerializeFixture.h"
 
+#include "Runtime/Network/WWW.h"
+
 #include <cstring>
 
 using namespace AudioKit;
+
+namespace {
+SoundManager* GetSoundManagerOf(AudioManager& manager)
+{
+    return manager.GetSoundManager();
+}
+} // namespace
 
 TEST_F(AudioManagerTest, ClipModeFollowsLoadTypeChannelsAndLength)
 {
@@ -153,4 +162,86 @@ TEST_F(AudioManagerTest, MovieQueueNeedsALegacyClipAndHoldsLessThan64KiB)
     EXPECT_TRUE(movie->QueueAudioData(block.data(), 100));
     movie->ClearQueue();
     EXPECT_FALSE(movie->GetQueuedAudioData(&at, 1));
+}
+
+TEST_F(AudioManagerTest, UnloadAudioDataOnlyUnloadsWhatAScriptLoaded)
+{
+    UseStereoDriver();
+    LoadManager();
+    AudioClip* preloaded = Produce<AudioClip>();
+    preloaded->SetLoadType(AudioClip::kDecompressOnLoad);
+    {
+        ReportCapture capture;
+        EXPECT_FALSE(preloaded->UnloadAudioData());
+        EXPECT_TRUE(capture.Contains("Currently only clips that are not pre-loaded can be unloaded via "
+                                     "UnloadAudioData()."));
+    }
+    EXPECT_FALSE(preloaded->LoadAudioData());
+
+    AudioClip* streaming = Produce<AudioClip>();
+    streaming->SetLoadType(AudioClip::kStreaming);
+    streaming->SetPreloadAudioData(false);
+    EXPECT_FALSE(streaming->UnloadAudioData());
+    EXPECT_TRUE(streaming->LoadAudioData());
+    EXPECT_TRUE(streaming->IsLoadedByScript());
+    EXPECT_TRUE(GetSoundManagerOf(*m_Manager)->IsModified(streaming));
+    EXPECT_FALSE(streaming->LoadAudioData());
+    EXPECT_TRUE(streaming->UnloadAudioData());
+    EXPECT_FALSE(streaming->IsLoadedByScript());
+    EXPECT_FALSE(GetSoundManagerOf(*m_Manager)->IsModified(streaming));
+
+    // With audio off every clip answers as if it had done it.
+    m_Manager->SetDisableAudio(true);
+    EXPECT_TRUE(preloaded->UnloadAudioData());
+    EXPECT_TRUE(preloaded->LoadAudioData());
+    EXPECT_FALSE(preloaded->CreateChannel(false).IsValid());
+    EXPECT_FALSE(preloaded->Reload());
+    m_Manager->SetDisableAudio(false);
+}
+
+TEST_F(AudioManagerTest, DownloadClipNeedsAPlayableTypeFromItsURLOrTheCaller)
+{
+    UseStereoDriver();
+    LoadManager();
+    WWW* download = new WWW("http://example.invalid/music/a.MP3");
+    const struct
+    {
+        int type;
+        bool stream;
+        const char* message;
+    } cases[] = {
+        {0, true, "Unable to determine the audio type from the URL (http://example.invalid/music/a.MP3) . Please "
+                  "specify the type."},
+        {21, true, "Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime but must be fully downloaded before "
+                   "they can play."},
+        {13, false, "Streaming of 'MP3' on this platform is not supported"},
+    };
+    for (const auto& test : cases) {
+        AudioClip* clip = Produce<AudioClip>();
+        ReportCapture capture;
+        EXPECT_FALSE(clip->InitStream(download, nullptr, test.stream, false, test.type)) << test.type;
+        EXPECT_TRUE(capture.Contains(test.message)) << test.type;
+        EXPECT_EQ(clip->GetDownload(), nullptr);
+    }
+    EXPECT_EQ(download->GetRefCount(), 1);
+
+    // A type the caller names is taken; the clip keeps the download until it goes. Nothing has arrived yet, so a
+    // clip that waits for the whole download has no sound.
+    AudioClip* clip = Produce<AudioClip>();
+    EXPECT_TRUE(clip->InitStream(download, nullptr, false, false, 14));
+    EXPECT_EQ(clip->GetAudioType(), 14);
+    EXPECT_EQ(clip->GetDownload(), download);
+    EXPECT_EQ(download->GetAudioClip(), clip);
+    EXPECT_EQ(download->GetRefCount(), 2);
+    EXPECT_FALSE(clip->GetSoundHandle().IsValid());
+    EXPECT_FALSE(clip->IsReadyToPlay());
+    DeleteObject(clip);
+    EXPECT_EQ(download->GetRefCount(), 1);
+    EXPECT_EQ(download->GetAudioClip(), nullptr);
+    download->Release();
+}
+
+TEST_F(AudioManagerTest, MovieReadFindsItsClipOnlyThroughTheSoundsUserData)
+{
+    EXPECT_EQ(AudioClip::moviepcmread(nullptr, nullptr, 4), kErrFileNotFound);
 }
