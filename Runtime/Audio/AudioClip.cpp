@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -192,6 +193,9 @@ void AudioClip::AwakeAfterLoadInBackground()
         SoundManager::DestroyUnintegrated(m_PendingInstance);
         m_PendingInstance = nullptr;
     }
+    // Sounds belong to the main thread: a clip read on the loading thread makes its sound at awake instead.
+    if (!IsMainThread())
+        return;
     SoundManager* manager = GetSoundManager();
     if (!manager || AudioDisabled() || !m_PreloadAudioData || m_LoadType == kStreaming || m_Resource.m_Source.empty())
         return;
@@ -211,18 +215,18 @@ void AudioClip::AwakeAfterLoadInBackground()
 void AudioClip::AwakeAfterLoad(int mode)
 {
     SampleClip::AwakeAfterLoad(mode);
-    SoundManager* manager = GetSoundManager();
     if ((mode & kAwakeEarlyLoadedBit) && m_PendingInstance) {
         SoundHandle::Instance* pending = m_PendingInstance;
         m_PendingInstance = nullptr;
-        if (manager)
+        if (SoundManager* manager = GetSoundManager())
             m_Sound = manager->IntegrateFMODSound(pending, m_Resource, GetSoundFlags(), m_SubsoundIndex,
                                                   SoundHandleShared::kContainerLoading);
         else
             SoundManager::DestroyUnintegrated(pending);
         return;
     }
-    if (!(mode & kAwakeEarlyLoadedBit) && IsPreloadedAndNotStreamed())
+    // Also a clip whose early load did not make its sound (read on the loading thread, or audio started since).
+    if (IsPreloadedAndNotStreamed())
         Reload();
 }
 
