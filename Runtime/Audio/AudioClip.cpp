@@ -2,14 +2,14 @@
 
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/DownloadFileCallbacks.h"
-#include "Runtime/Foundation/Utilities/PathNameUtility.h"
-#include "Runtime/Network/WWW.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
+#include "Runtime/Foundation/Utilities/PathNameUtility.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
+#include "Runtime/Network/WWW.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/TransferSlots.h"
 #include "Runtime/SerializedFile/AssetFileManager.h"
@@ -28,8 +28,8 @@ const char* const kClipSourcePath = "Runtime/Audio/AudioClip";
 constexpr int kAwakeEarlyLoadedBit = 2;
 constexpr unsigned kMovieDecodeBufferSize = 4096;
 constexpr unsigned kDownloadDecodeBufferSize = 16384;
-constexpr unsigned kMovieMode = kModeIgnoreTags | kModeOpenUser | kModeCreateStream | kModeSoftware | kMode3D |
-                                kModeLoopOff;
+constexpr unsigned kMovieMode =
+    kModeIgnoreTags | kModeOpenUser | kModeCreateStream | kModeSoftware | kMode3D | kModeLoopOff;
 
 // One lock for the movie queues of all clips.
 Mutex& QueueLock()
@@ -51,7 +51,9 @@ bool IsHardwareFormat(int compressionFormat)
 
 // ---- SampleClip
 
-SampleClip::SampleClip(int label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+SampleClip::SampleClip(int label, ObjectCreationMode mode) : NamedObject(label, mode)
+{
+}
 
 SampleClip::~SampleClip()
 {
@@ -79,7 +81,9 @@ bool SampleClip::ReloadFromDisk()
 
 // ---- AudioClip
 
-AudioClip::AudioClip(int label, ObjectCreationMode mode) : SampleClip(label, mode) {}
+AudioClip::AudioClip(int label, ObjectCreationMode mode) : SampleClip(label, mode)
+{
+}
 
 AudioClip::~AudioClip()
 {
@@ -208,8 +212,8 @@ void AudioClip::AwakeAfterLoadInBackground()
                       0, "", __LINE__, kReportError, GetInstanceID());
         return;
     }
-    manager->CreateSound(&m_PendingInstance, m_Resource.m_Source.c_str(), GetMode(), this,
-                         unsigned(m_Resource.m_Size), unsigned(m_Resource.m_Offset), nullptr);
+    manager->CreateSound(&m_PendingInstance, m_Resource.m_Source.c_str(), GetMode(), this, unsigned(m_Resource.m_Size),
+                         unsigned(m_Resource.m_Offset), nullptr);
 }
 
 void AudioClip::AwakeAfterLoad(int mode)
@@ -458,8 +462,8 @@ int AudioClip::moviepcmread(Sound* sound, void* data, unsigned bytes)
     void* userData = nullptr;
     if (sound->getUserData(&userData) != kOK)
         return kErrFileNotFound;
-    auto* instance = static_cast<SoundHandle::Instance*>(
-        SoundUserDataGeneric::GetObject(userData, GetSoundInstanceTypeTag()));
+    auto* instance =
+        static_cast<SoundHandle::Instance*>(SoundUserDataGeneric::GetObject(userData, GetSoundInstanceTypeTag()));
     auto* clip = instance ? dynamic_cast<AudioClip*>(instance->GetOwnerClip()) : nullptr;
     if (!clip || !clip->m_Legacy)
         return kErrFileNotFound;
@@ -491,10 +495,11 @@ bool AudioClip::InitStream(WWW* download, MoviePlayback* movie, bool stream, boo
         const EngineString extension = GetPathNameExtension(download->GetUrl());
         const int audioType = type != 0 ? type : GetAudioTypeFromExtension(extension.c_str());
         if (audioType == kAudioTypeUnknown) {
-            ReportMessage(FormatString("Unable to determine the audio type from the URL (%s) . Please specify the type.",
-                                       download->GetUrl())
-                              .c_str(),
-                          0, "", __LINE__, kReportError, GetInstanceID());
+            ReportMessage(
+                FormatString("Unable to determine the audio type from the URL (%s) . Please specify the type.",
+                             download->GetUrl())
+                    .c_str(),
+                0, "", __LINE__, kReportError, GetInstanceID());
             return false;
         }
         if (stream && IsTrackerType(audioType)) {
@@ -504,8 +509,9 @@ bool AudioClip::InitStream(WWW* download, MoviePlayback* movie, bool stream, boo
             return false;
         }
         if (audioType == kAudioTypeMPEG) {
-            ReportMessage(FormatString("Streaming of '%s' on this platform is not supported", extension.c_str()).c_str(),
-                          0, "", __LINE__, kReportError, GetInstanceID());
+            ReportMessage(
+                FormatString("Streaming of '%s' on this platform is not supported", extension.c_str()).c_str(), 0, "",
+                __LINE__, kReportError, GetInstanceID());
             return false;
         }
         legacy.audioType = audioType;
@@ -536,8 +542,7 @@ bool AudioClip::InitStream(WWW* download, MoviePlayback* movie, bool stream, boo
 // ---- the audio manager's sound creation for run-time clips
 
 SoundHandle::Instance* AudioManager::CreateFMODSoundFromWWW(WWW* download, int type, int format, int frequency,
-                                                            int channels, bool stream, bool compressed,
-                                                            AudioClip* clip)
+                                                            int channels, bool stream, bool compressed, AudioClip* clip)
 {
     SoundManager* manager = GetSoundManager();
     if (!m_System || !manager || !download)
@@ -564,7 +569,6 @@ SoundHandle::Instance* AudioManager::CreateFMODSoundFromWWW(WWW* download, int t
         return nullptr;
     return instance;
 }
-
 
 SoundHandle::Instance* AudioManager::CreateFMODSoundFromMovie(AudioClip* clip)
 {

@@ -75,8 +75,8 @@ TEST_F(AudioManagerTest, ClipQueriesWithoutASoundAnswerTheStoredValues)
     {
         const char* extension;
         int type;
-    } types[] = {{"ogg", 14}, {"wav", 20}, {"mp3", 13}, {"mp2", 13}, {"it", 10}, {"xm", 21}, {"s3m", 17},
-                 {"mod", 12}, {"MP3", 0},  {"OGG", 0},  {"", 0},     {"oggx", 0}};
+    } types[] = {{"ogg", 14}, {"wav", 20}, {"mp3", 13}, {"mp2", 13}, {"it", 10}, {"xm", 21},
+                 {"s3m", 17}, {"mod", 12}, {"MP3", 0},  {"OGG", 0},  {"", 0},    {"oggx", 0}};
     for (const auto& test : types)
         EXPECT_EQ(GetAudioTypeFromExtension(test.extension), test.type) << test.extension;
     EXPECT_EQ(GetAudioTypeFromExtension(nullptr), 0);
@@ -133,10 +133,10 @@ TEST_F(AudioManagerTest, MovieQueueNeedsALegacyClipAndHoldsLessThan64KiB)
         file->ClearQueue();
         EXPECT_EQ(file->GetMoviePlayback(), nullptr);
         const std::string& text = capture.Finish();
-        for (const char* signature : {"bool AudioClip::QueueAudioData(void*, unsigned int)",
-                                      "bool AudioClip::GetQueuedAudioData(void**, unsigned int)",
-                                      "void AudioClip::ClearQueue()",
-                                      "MoviePlayback* AudioClip::GetMoviePlayback() const"})
+        for (const char* signature :
+             {"bool AudioClip::QueueAudioData(void*, unsigned int)",
+              "bool AudioClip::GetQueuedAudioData(void**, unsigned int)", "void AudioClip::ClearQueue()",
+              "MoviePlayback* AudioClip::GetMoviePlayback() const"})
             EXPECT_NE(text.find(std::string("Trying to call ") + signature + " on non-legacy AudioClip!"),
                       std::string::npos)
                 << signature;
@@ -210,10 +210,12 @@ TEST_F(AudioManagerTest, DownloadClipNeedsAPlayableTypeFromItsURLOrTheCaller)
         bool stream;
         const char* message;
     } cases[] = {
-        {0, true, "Unable to determine the audio type from the URL (http://example.invalid/music/a.MP3) . Please "
-                  "specify the type."},
-        {21, true, "Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime but must be fully downloaded before "
-                   "they can play."},
+        {0, true,
+         "Unable to determine the audio type from the URL (http://example.invalid/music/a.MP3) . Please "
+         "specify the type."},
+        {21, true,
+         "Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime but must be fully downloaded before "
+         "they can play."},
         {13, false, "Streaming of 'MP3' on this platform is not supported"},
     };
     for (const auto& test : cases) {

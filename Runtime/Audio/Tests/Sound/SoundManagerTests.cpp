@@ -40,8 +40,8 @@ TEST_F(SoundTest, CreateRetriesOnceWithoutTheSuggestedTypeAndReportsFailures)
         ReportCapture capture;
         SoundHandle none = GetSoundManager()->GetHandle(missing, 0, clip.GetMode(), 0, &clip, false);
         EXPECT_FALSE(none.IsValid());
-        EXPECT_TRUE(capture.Contains(std::string("Error: Cannot create FMOD::Sound instance for resource ") + path +
-                                     ", ("))
+        EXPECT_TRUE(
+            capture.Contains(std::string("Error: Cannot create FMOD::Sound instance for resource ") + path + ", ("))
             << path;
     }
     EXPECT_EQ(GetSoundManager()->GetLoadingCount() + GetSoundManager()->GetLoadedCount(), 1u);
