@@ -91,13 +91,12 @@ TEST_F(SoundTest, NonBlockingSoundPassesItsLoadStatesAndStartsItsWaitingChannel)
     EXPECT_LT(delay, pan);
     EXPECT_LT(pan, attributes);
     EXPECT_LT(attributes, distance);
-    // Buffered distances go to the kit as they were given.
-    float low = 0, high = 0;
-    ASSERT_EQ(channel->GetFMODChannel()->get3DMinMaxDistance(&low, &high), kOK);
-    EXPECT_FLOAT_EQ(low, -1.0f);
-    EXPECT_FLOAT_EQ(high, -5.0f);
-    // On a playing channel they are kept within bounds.
+    // Buffered distances go to the kit as they were given (the kit refuses them); on a playing channel they are
+    // kept within bounds first.
     channel->set3DMinMaxDistance(-1.0f, -5.0f);
+    EXPECT_EQ(FindAudioKitCalls("Channel::set3DMinMaxDistance"),
+              (std::vector<std::string>{"Channel::set3DMinMaxDistance -1 -5", "Channel::set3DMinMaxDistance 0 0"}));
+    float low = 1, high = 1;
     ASSERT_EQ(channel->GetFMODChannel()->get3DMinMaxDistance(&low, &high), kOK);
     EXPECT_FLOAT_EQ(low, 0.0f);
     EXPECT_FLOAT_EQ(high, 0.0f);
@@ -225,7 +224,7 @@ TEST_F(SoundTest, SoundDisposedWhileLoadingIsReleasedWhenItsLoadEnds)
 TEST_F(SoundTest, StreamPlayedTwiceMakesAClipHandleNameTheClone)
 {
     AddBank("/game/Data/a.resS", {{2, 88200}});
-    AudioClip& clip = MakeClip("/game/Data/a.resS", AudioClip::kStreaming, 2, 44100, 2.0f, false);
+    AudioClip& clip = MakeClip("/game/Data/a.resS", AudioClip::kStreaming, 2, 44100, 2.0f);
     EXPECT_FALSE(clip.GetSoundHandle().IsValid());
     SoundChannel first = clip.CreateChannel(false);
     ASSERT_TRUE(first.IsValid());
@@ -233,17 +232,29 @@ TEST_F(SoundTest, StreamPlayedTwiceMakesAClipHandleNameTheClone)
     ASSERT_NE(original, nullptr);
     EXPECT_NE(original->GetMode() & kModeCreateStream, 0u);
 
-    SoundHandle handle = clip.GetSoundHandle();
-    SoundChannel second = handle.CreateChannel(false);
+    SoundChannel second = clip.CreateChannel(false);
     ASSERT_TRUE(second.IsValid());
-    EXPECT_NE(handle.GetInstance(), original);
-    EXPECT_EQ(handle.GetInstance()->GetCloneRingSize(), 2u);
+    SoundHandle::Instance* clone = clip.GetSoundHandle().GetInstance();
+    ASSERT_NE(clone, nullptr);
+    EXPECT_NE(clone, original);
+    EXPECT_EQ(clone->GetCloneRingSize(), 2u);
     EXPECT_EQ(original->GetCloneRingSize(), 2u);
     EXPECT_EQ(GetSoundManager()->GetLoadedCount(), 2u);
 
-    // The end of a stream's channel drops the clip's handle to it, so the next play opens a fresh stream.
+    // The first stream ends: nothing names it any more, so it goes at the next update.
     first->Stop();
+    EXPECT_FALSE(first.IsValid());
+    Frame();
+    EXPECT_EQ(GetSoundManager()->GetLoadedCount(), 1u);
+    EXPECT_EQ(clone->GetCloneRingSize(), 1u);
+    // The end of the clip's own stream drops its handle, so the next play opens a fresh stream.
     second->Stop();
+    EXPECT_FALSE(clip.GetSoundHandle().IsValid());
+    Frame();
+    EXPECT_EQ(GetSoundManager()->GetLoadedCount(), 0u);
+    SoundChannel third = clip.CreateChannel(false);
+    EXPECT_TRUE(third.IsValid());
+    EXPECT_EQ(GetSoundManager()->GetLoadedCount(), 1u);
 }
 
 TEST_F(SoundTest, SampleDataWrapsClampsAndConvertsWithoutGaps)
