@@ -15,13 +15,17 @@ enum Result : int
 {
     kOK = 0,
     kErrBadCommand = 1,
+    kErrChannelAlloc = 10,
     kErrFileBad = 19,
+    kErrFileCouldNotSeek = 20,
     kErrFileEOF = 22,
     kErrFileNotFound = 23,
+    kErrFormat = 25,
     kErrInvalidHandle = 33,
     kErrInvalidDSPHandle = 36,
     kErrInvalidParam = 37,
     kErrMemory = 43,
+    kErrNotReady = 54,
     kErrNeedsHardware = 59,
     kErrOutputInit = 60,
     kErrUninitialized = 79,
@@ -59,8 +63,68 @@ int SpeakerModeChannels(int speakerMode);
 enum SoundFormat : int
 {
     kSoundFormatNone = 0,
+    kSoundFormatPCM8 = 1,
     kSoundFormatPCM16 = 2,
+    kSoundFormatPCM24 = 3,
+    kSoundFormatPCM32 = 4,
     kSoundFormatPCMFloat = 5,
+    // Ogg Vorbis data decoded while playing (compressed samples and streams).
+    kSoundFormatVorbis = 9,
+};
+
+// Sound types: what getFormat reports and what a creation record may suggest.
+enum SoundType : int
+{
+    kSoundTypeUnknown = 0,
+    kSoundTypeBank = 8, // our own sample bank, a container of subsounds
+    kSoundTypeMPEG = 13,
+    kSoundTypeOggVorbis = 14,
+    kSoundTypeRaw = 16,
+    kSoundTypeUser = 19,
+    kSoundTypeWav = 20,
+};
+
+// Mode bits of createSound and Channel::setMode.
+enum Mode : unsigned
+{
+    kModeDefault = 0x0,
+    kModeLoopOff = 0x1,
+    kModeLoopNormal = 0x2,
+    kMode2D = 0x8,
+    kMode3D = 0x10,
+    kModeHardware = 0x20,
+    kModeSoftware = 0x40,
+    kModeCreateStream = 0x80,
+    kModeCreateSample = 0x100,
+    kModeCreateCompressedSample = 0x200,
+    kModeOpenUser = 0x400,
+    kModeOpenRaw = 0x1000,
+    kModeAccurateTime = 0x4000,
+    kModeMPEGSearch = 0x8000,
+    kModeNonBlocking = 0x10000,
+    kModeIgnoreTags = 0x2000000,
+};
+
+// Open states of a sound (getOpenState).
+enum OpenState : int
+{
+    kOpenStateReady = 0,
+    kOpenStateLoading = 1,
+    kOpenStateError = 2,
+};
+
+enum DelayType : int
+{
+    kDelayDSPClockStart = 1,
+    kDelayDSPClockEnd = 2,
+    kDelayDSPClockPause = 3,
+    kDelayMax = 4,
+};
+
+enum ChannelCallbackType : int
+{
+    kChannelCallbackEnd = 0,
+    kChannelCallbackVirtualVoice = 1,
 };
 
 enum DSPResampler : int
@@ -70,6 +134,9 @@ enum DSPResampler : int
 
 enum TimeUnit : unsigned
 {
+    kTimeUnitMS = 1,
+    kTimeUnitPCM = 2,
+    kTimeUnitPCMBytes = 4,
     kTimeUnitRawBytes = 8,
 };
 
@@ -120,6 +187,10 @@ using FileReadCallback = int (*)(void* handle, void* buffer, unsigned size, unsi
 using FileSeekCallback = int (*)(void* handle, unsigned position, void* userData);
 using FileAsyncCallback = int (*)(void* info, void* userData);
 using SystemCallback = int (*)(System* system, int type, void* data1, void* data2);
+using ChannelCallback = int (*)(Channel* channel, int type, void* data1, void* data2);
+// A user sound's data: fill `length` bytes; a result other than 0 ends a stream (54: nothing yet, try again).
+using SoundPCMReadCallback = int (*)(Sound* sound, void* data, unsigned length);
+using SoundPCMSetPositionCallback = int (*)(Sound* sound, int subsound, unsigned position, unsigned timeUnit);
 using RolloffCallback = float (*)(Channel* channel, float distance);
 
 // The kit state handed to DSP callbacks: the unit and the plug-in data a create callback leaves there.
@@ -182,6 +253,42 @@ Result Memory_Initialize(void* pool, int poolLength, MemoryAllocCallback alloc, 
 Result Debug_SetLevel(unsigned level);
 Result System_Create(System** system);
 
+// The kit's reverb send of a channel (12 bytes).
+struct ReverbChannelProperties
+{
+    int direct = 0;
+    int room = 0;
+    unsigned flags = 0;
+};
+
+// What createSound may be told beyond the name and mode; zero what is not used. `size` must be
+// sizeof(CreateSoundExInfo).
+struct CreateSoundExInfo
+{
+    int size = 0;
+    // Bytes: of the file range to read (0: to the end of the file), or of a user sound's PCM data.
+    unsigned length = 0;
+    // Where the data starts in the file.
+    unsigned fileoffset = 0;
+    // A user or raw sound's format.
+    int numchannels = 0;
+    int defaultfrequency = 0;
+    int format = 0;
+    // Frames a stream decodes at a time (0: the kit's default).
+    unsigned decodebuffersize = 0;
+    SoundPCMReadCallback pcmreadcallback = nullptr;
+    SoundPCMSetPositionCallback pcmsetposcallback = nullptr;
+    // Handed back by Sound::getUserData.
+    void* userdata = nullptr;
+    // Tried first; 0 tells the type from the data's first bytes.
+    int suggestedsoundtype = 0;
+    // File callbacks for this sound alone, used instead of the system's; the name then goes to them unchanged.
+    FileOpenCallback useropen = nullptr;
+    FileCloseCallback userclose = nullptr;
+    FileReadCallback userread = nullptr;
+    FileSeekCallback userseek = nullptr;
+};
+
 class System
 {
 public:
@@ -223,6 +330,10 @@ public:
     // PCM frames held in memory: 32-bit float, interleaved; the kit copies them.
     Result createSound(const float* frames, unsigned frameCount, int channels, int frequency, bool loop,
                        Sound** sound);
+    // A sound from a file (read through the file callbacks) or a user sound (kModeOpenUser: no file, PCM from
+    // the record). Results: 23 file missing, 19 damaged data, 25 a type the kit does not read.
+    Result createSound(const char* name, unsigned mode, CreateSoundExInfo* exinfo, Sound** sound);
+    // Plays on a free channel (10 when every voice is busy); null group: master.
     Result playSound(Sound* sound, ChannelGroup* group, bool paused, Channel** channel);
 
 protected:
@@ -240,6 +351,15 @@ public:
     Result getVolume(float* volume);
     Result getName(char* name, int length);
     Result getDSPHead(DSP** dsp);
+    Result getParentGroup(ChannelGroup** group);
+    Result getNumGroups(int* count);
+    Result getGroup(int index, ChannelGroup** group);
+    Result getNumChannels(int* count);
+    Result getChannel(int index, Channel** channel);
+    Result setMute(bool mute);
+    Result getMute(bool* mute);
+    Result setPitch(float pitch);
+    Result getPitch(float* pitch);
 
 protected:
     ChannelGroup() = default;
@@ -273,7 +393,29 @@ protected:
 class Sound
 {
 public:
+    // A container releases its subsounds too.
     Result release();
+    // Length in kTimeUnitMS, kTimeUnitPCM or kTimeUnitPCMBytes.
+    Result getLength(unsigned* length, unsigned timeUnit);
+    // Sound type, sample format, channels and bits per sample.
+    Result getFormat(int* type, int* format, int* channels, int* bits);
+    Result getDefaults(float* frequency, float* volume, float* pan, int* priority);
+    Result getNumSubSounds(int* count);
+    Result getSubSound(int index, Sound** subsound);
+    Result getName(char* name, int length);
+    // kOpenStateReady, kOpenStateLoading or kOpenStateError; a stream's buffered percentage and starving flag.
+    Result getOpenState(int* state, unsigned* percentBuffered, bool* starving);
+    Result setUserData(void* data);
+    Result getUserData(void** data);
+    // The sample data of a sample (not a stream or compressed sample) from a byte offset: a second range when
+    // the length runs past the end and wraps to the start.
+    Result lock(unsigned offset, unsigned length, void** first, void** second, unsigned* firstLength,
+                unsigned* secondLength);
+    Result unlock(void* first, void* second, unsigned firstLength, unsigned secondLength);
+    Result setLoopPoints(unsigned start, unsigned startUnit, unsigned end, unsigned endUnit);
+    Result getLoopPoints(unsigned* start, unsigned startUnit, unsigned* end, unsigned endUnit);
+    Result setMode(unsigned mode);
+    Result getMode(unsigned* mode);
 
 protected:
     Sound() = default;
@@ -283,10 +425,53 @@ protected:
 class Channel
 {
 public:
+    // Ends the channel; its callback hears kChannelCallbackEnd before this returns.
     Result stop();
     Result setVolume(float volume);
+    Result getVolume(float* volume);
     Result setPaused(bool paused);
+    Result getPaused(bool* paused);
     Result isPlaying(bool* playing);
+    Result isVirtual(bool* isVirtual);
+    Result setFrequency(float frequency);
+    Result getFrequency(float* frequency);
+    Result setPan(float pan);
+    Result getPan(float* pan);
+    Result setMute(bool mute);
+    Result getMute(bool* mute);
+    Result setPriority(int priority);
+    Result getPriority(int* priority);
+    // kModeLoopOff or kModeLoopNormal.
+    Result setMode(unsigned mode);
+    Result getMode(unsigned* mode);
+    // kTimeUnitPCM or kTimeUnitMS; a stream not ready to seek answers kErrNotReady.
+    Result setPosition(unsigned position, unsigned timeUnit);
+    Result getPosition(unsigned* position, unsigned timeUnit);
+    // DSP-clock start, end or pause (DelayType).
+    Result setDelay(int type, unsigned high, unsigned low);
+    Result getDelay(int type, unsigned* high, unsigned* low);
+    Result setChannelGroup(ChannelGroup* group);
+    Result getChannelGroup(ChannelGroup** group);
+    Result getCurrentSound(Sound** sound);
+    Result getIndex(int* index);
+    // Called on the main thread, from System::update or Channel::stop.
+    Result setCallback(ChannelCallback callback);
+    Result setUserData(void* data);
+    Result getUserData(void** data);
+    Result set3DAttributes(const Vector* position, const Vector* velocity);
+    Result get3DAttributes(Vector* position, Vector* velocity);
+    Result set3DConeOrientation(Vector* orientation);
+    Result get3DConeOrientation(Vector* orientation);
+    Result set3DDopplerLevel(float level);
+    Result get3DDopplerLevel(float* level);
+    Result set3DMinMaxDistance(float minDistance, float maxDistance);
+    Result get3DMinMaxDistance(float* minDistance, float* maxDistance);
+    Result set3DPanLevel(float level);
+    Result get3DPanLevel(float* level);
+    Result set3DSpread(float angle);
+    Result get3DSpread(float* angle);
+    Result setReverbProperties(const ReverbChannelProperties* properties);
+    Result getReverbProperties(ReverbChannelProperties* properties);
 
 protected:
     Channel() = default;

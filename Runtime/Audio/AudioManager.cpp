@@ -1,9 +1,11 @@
 #include "Runtime/Audio/AudioManager.h"
 
 #include "Platform/AudioKit/AudioKitStandIn.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioKitBridges.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioModule.h"
+#include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Foundation/Logging/CommandLine.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
@@ -15,6 +17,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/TransferSlots.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -73,6 +76,14 @@ template <typename T> void KeepWithin(T& value, T low, T high)
 bool SameGuid(const Guid& a, const Guid& b)
 {
     return std::memcmp(&a, &b, sizeof(Guid)) == 0;
+}
+
+template <typename Function> void ForEachAudioClip(Function function)
+{
+    ObjectPtrArray clips;
+    FindObjectsOfClass(AudioClip::kClassID, clips, true);
+    for (Object* object : clips)
+        function(static_cast<AudioClip&>(*object));
 }
 
 uint64_t ClockOf(System* system)
@@ -239,6 +250,8 @@ bool AudioManager::InitFMOD()
     RerouteReverb();
 
     CopySettingsToActive();
+    if (!m_SoundManager)
+        m_SoundManager = NewWithLabel<SoundManager>(kMemAudio);
     return true;
 }
 
@@ -405,10 +418,16 @@ void AudioManager::CloseFMOD()
 {
     if (!m_System)
         return;
-    // Script filters, sources, reverb zones, mixers and clips join here as they arrive.
+    // Script filters, sources, reverb zones and mixers join here as they arrive.
     for (AudioListener* listener : m_Listeners)
         listener->ReleaseFilterDSPs();
     ReleaseChannelGroups();
+    ForEachAudioClip([](AudioClip& clip) { clip.ReleaseSound(); });
+    // The manager stays reachable while it tears down: its instances dispose through it.
+    if (m_SoundManager) {
+        DeleteWithLabel(m_SoundManager, kMemAudio);
+        m_SoundManager = nullptr;
+    }
     CHECK_KIT(m_System->close());
 }
 
@@ -418,6 +437,15 @@ void AudioManager::ReloadFMOD()
         return;
     CloseFMOD();
     InitFMOD();
+    // Clips make their sounds again from what they were loaded with.
+    ForEachAudioClip([this](AudioClip& clip) {
+        if (m_SoundManager)
+            m_SoundManager->UnregisterModifiedClip(&clip);
+        if (clip.IsPersistent())
+            clip.ReloadFromDisk();
+        else
+            clip.Reload();
+    });
     for (AudioListener* listener : m_Listeners)
         listener->ApplyFilters();
     m_ConfigurationChangedPending.store(true);
@@ -730,5 +758,6 @@ const AudioEffectDefinition* AudioManager::GetSpatializerDefinition()
 void RegisterAudioClassCallbacks()
 {
     RegisterClassCallbacks(AudioManager::kClassID, &AudioManager::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterAudioClipClassCallbacks();
     RegisterAudioModuleClassCallbacks();
 }

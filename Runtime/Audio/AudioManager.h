@@ -9,9 +9,12 @@
 #include <cstdint>
 #include <vector>
 
+class AudioClip;
 class AudioEffectDefinitionHandle;
 class AudioListener;
 class GameObject;
+class SoundHandleInstance;
+class SoundManager;
 struct AudioEffectDefinition;
 
 // The record scripts exchange with SetConfiguration and GetConfiguration.
@@ -96,6 +99,13 @@ public:
     int GetNumOutputDrivers();
 
     AudioKit::System* GetFMODSystem() const { return m_System; }
+    // Exists while the sound system is complete.
+    SoundManager* GetSoundManager() const { return m_SoundManager; }
+    // A kit sound read from a download through the download file callbacks; null on failure.
+    SoundHandleInstance* CreateFMODSoundFromWWW(class WWW* download, int type, int format, int frequency, int channels,
+                                                bool stream, bool compressed, AudioClip* clip);
+    // A streamed kit sound fed from the clip's movie-audio queue; null on failure.
+    SoundHandleInstance* CreateFMODSoundFromMovie(AudioClip* clip);
     AudioKit::ChannelGroup* GetChannelGroupMaster() const { return m_MasterGroup; }
     AudioKit::ChannelGroup* GetChannelGroupFXIgnoreVolume() const { return m_FXIgnoreVolume; }
     AudioKit::ChannelGroup* GetChannelGroupFXUseVolume() const { return m_FXUseVolume; }
@@ -168,6 +178,7 @@ private:
     AudioKit::ChannelGroup* m_NoFXIgnoreVolume = nullptr;
     AudioKit::ChannelGroup* m_NoFXUseVolume = nullptr;
     AudioKit::DSP* m_MasterDSP = nullptr;
+    SoundManager* m_SoundManager = nullptr;
     AudioEffectDefinitionHandle* m_MasterDSPHandle = nullptr;
     unsigned m_DriverCaps = 0;
     int m_DriverSpeakerMode = 2;

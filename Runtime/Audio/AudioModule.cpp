@@ -1,14 +1,17 @@
 #include "Runtime/Audio/AudioModule.h"
 
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioTypes.h"
+#include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/ModuleCallbacks.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Foundation/Utilities/VideoTextureRegistry.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/ObjectRegistry.h"
 
 #include <new>
 
@@ -34,9 +37,12 @@ public:
     }
     void Update() override
     {
-        // The sound manager's update follows the manager's once it exists.
-        if (AudioManager* manager = GetAudioManagerPointer())
-            manager->Update();
+        AudioManager* manager = GetAudioManagerPointer();
+        if (!manager)
+            return;
+        manager->Update();
+        if (SoundManager* sounds = manager->GetSoundManager())
+            sounds->Update();
     }
     void StopVideoTextures() override
     {
@@ -69,8 +75,19 @@ public:
         for (VideoTextureOperations* texture : GetVideoTextures())
             texture->VideoTextureHookB();
     }
-    // Streaming a download into a clip needs the clip's stream set-up, which is not built yet: nothing is made.
-    AudioClip* CreateStreamedAudioClip(WWW*, bool, bool, int) override { return nullptr; }
+    AudioClip* CreateStreamedAudioClip(WWW* download, bool stream, bool compressed, int type) override
+    {
+        auto* clip =
+            static_cast<AudioClip*>(ProduceObject(AudioClip::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+        if (!clip)
+            return nullptr;
+        clip->Reset();
+        if (!clip->InitStream(download, nullptr, stream, compressed, type)) {
+            DeleteObject(clip);
+            return nullptr;
+        }
+        return clip;
+    }
     bool IsKnownAudioFileType(const char* extension) override
     {
         const int type = GetAudioTypeFromExtension(extension);

@@ -1,5 +1,7 @@
 #include "Tools/DataWriter/DataDescription.h"
 
+#include "Tools/DataWriter/ClipDescription.h"
+
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -468,7 +470,7 @@ bool CreateObjects(const JsonValue& objects, std::vector<DescribedObject>& creat
         const std::string path = "objects[" + std::to_string(index) + "].";
         std::string className;
         int64_t pathID = 0;
-        if (!CheckMembers(entry, {"pathID", "class", "scriptType", "stripped", "fields"}, path, error) ||
+        if (!CheckMembers(entry, {"pathID", "class", "scriptType", "stripped", "fields", "audio"}, path, error) ||
             !OptionalText(entry, "class", className, path, error) ||
             !OptionalInteger(entry, "pathID", pathID, path, error))
             return false;
@@ -497,15 +499,45 @@ bool CreateObjects(const JsonValue& objects, std::vector<DescribedObject>& creat
     return true;
 }
 
-bool FillFields(const DescribedObject& described, const std::string& path, std::string& error)
+// The "fields" to store: as described, with what a clip's "audio" member adds (kept in merged).
+bool DescribedFields(const DescribedObject& described, DescribedResources* resources, rapidjson::Document& merged,
+                     const JsonValue*& fields, const std::string& path, std::string& error)
 {
-    auto fields = described.description->FindMember("fields");
-    if (fields == described.description->MemberEnd())
-        return true;
-    if (!fields->value.IsObject()) {
+    auto given = described.description->FindMember("fields");
+    fields = given == described.description->MemberEnd() ? nullptr : &given->value;
+    if (fields && !fields->IsObject()) {
         error = path + "fields: expected an object";
         return false;
     }
+    auto audio = described.description->FindMember("audio");
+    if (audio == described.description->MemberEnd())
+        return true;
+    if (described.object->GetClassID() != ClassNameToClassID("AudioClip")) {
+        error = path + "audio: only an \"AudioClip\" has a sound";
+        return false;
+    }
+    if (!resources) {
+        error = path + "audio: a clip's sound needs a resource file beside the written file";
+        return false;
+    }
+    merged.SetObject();
+    if (fields)
+        merged.CopyFrom(*fields, merged.GetAllocator());
+    if (!DescribeClipSound(audio->value, merged, merged.GetAllocator(), *resources, path + "audio.", error))
+        return false;
+    fields = &merged;
+    return true;
+}
+
+bool FillFields(const DescribedObject& described, DescribedResources* resources, const std::string& path,
+                std::string& error)
+{
+    rapidjson::Document merged;
+    const JsonValue* fields = nullptr;
+    if (!DescribedFields(described, resources, merged, fields, path, error))
+        return false;
+    if (!fields)
+        return true;
     Object& object = *described.object;
     TypeTree tree;
     GenerateTypeTree(object, tree, kSerializedFileRefs);
@@ -515,7 +547,7 @@ bool FillFields(const DescribedObject& described, const std::string& path, std::
         return false;
     }
     FieldEncoder encoder(defaults, error);
-    if (!encoder.Encode(TypeTreeIterator(&tree, 0), &fields->value, true, path + "fields"))
+    if (!encoder.Encode(TypeTreeIterator(&tree, 0), fields, true, path + "fields"))
         return false;
     dynamic_array<uint8_t> filled(kMemSerialization);
     filled.assign(encoder.Output().data(), encoder.Output().data() + encoder.Output().size());
@@ -556,14 +588,15 @@ void BindDescribedScript(MonoBehaviour& component, const JsonValue& description)
 }
 
 // Scripts first, so that their assemblies are loaded before script components bind to them.
-bool FillAllFields(const std::vector<DescribedObject>& created, ScriptHost* scripts, std::string& error)
+bool FillAllFields(const std::vector<DescribedObject>& created, ScriptHost* scripts, DescribedResources* resources,
+                   std::string& error)
 {
     const auto pathOf = [](size_t index) { return "objects[" + std::to_string(index) + "]."; };
     std::vector<std::string> assemblies;
     for (size_t index = 0; index < created.size(); ++index) {
         if (!IsScriptAsset(*created[index].object))
             continue;
-        if (!FillFields(created[index], pathOf(index), error))
+        if (!FillFields(created[index], resources, pathOf(index), error))
             return false;
         assemblies.emplace_back(static_cast<MonoScript*>(created[index].object)->GetAssemblyName().c_str());
     }
@@ -578,7 +611,7 @@ bool FillAllFields(const std::vector<DescribedObject>& created, ScriptHost* scri
         MonoBehaviour* component = AsScriptComponent(object);
         if (component)
             BindDescribedScript(*component, *created[index].description);
-        if (!FillFields(created[index], pathOf(index), error)) {
+        if (!FillFields(created[index], resources, pathOf(index), error)) {
             if (component && !component->GetInstance())
                 error += scripts ? " (its script did not bind to a compiled class)"
                                  : " (a script's own fields need the game's data folder with its assemblies)";
@@ -589,7 +622,7 @@ bool FillAllFields(const std::vector<DescribedObject>& created, ScriptHost* scri
 }
 
 bool DescribeObjects(const JsonValue& root, SerializedFileWriter& writer, std::vector<DescribedObject>& created,
-                     ScriptHost* scripts, std::string& error)
+                     ScriptHost* scripts, DescribedResources* resources, std::string& error)
 {
     auto objects = root.FindMember("objects");
     if (objects == root.MemberEnd() || !objects->value.IsArray()) {
@@ -603,7 +636,8 @@ bool DescribeObjects(const JsonValue& root, SerializedFileWriter& writer, std::v
         }
     DescribedReferences references;
     DescribedMappingScope mapping(references);
-    if (!CreateObjects(objects->value, created, references, error) || !FillAllFields(created, scripts, error))
+    if (!CreateObjects(objects->value, created, references, error) ||
+        !FillAllFields(created, scripts, resources, error))
         return false;
     for (size_t index = 0; index < created.size(); ++index) {
         const DescribedObject& described = created[index];
@@ -622,9 +656,11 @@ bool DescribeObjects(const JsonValue& root, SerializedFileWriter& writer, std::v
 } // namespace
 
 bool WriteSerializedFileFromJson(const std::string& json, std::vector<uint8_t>& output, std::string& error,
-                                 ScriptHost* scripts)
+                                 ScriptHost* scripts, DescribedResources* resources)
 {
     output.clear();
+    if (resources)
+        resources->bytes.clear();
     rapidjson::Document document;
     if (!ParseDescriptionJson(json, document, error)) {
         error = "the description is not valid JSON: " + error;
@@ -645,12 +681,15 @@ bool WriteSerializedFileFromJson(const std::string& json, std::vector<uint8_t>& 
     SerializedFileWriter writer(options);
     std::vector<DescribedObject> created;
     const bool written = AddExternals(document, writer, error) && AddScriptTypes(document, writer, error) &&
-                         DescribeObjects(document, writer, created, scripts, error) && writer.Write(output, error);
+                         DescribeObjects(document, writer, created, scripts, resources, error) && writer.Write(output, error);
     // Deleting one object may take others with it (a game object its components).
     for (const DescribedObject& described : created)
         if (Object* object = FindObjectInInstanceIDMap(described.instanceID))
             DeleteObject(object);
-    if (!written)
+    if (!written) {
         output.clear();
+        if (resources)
+            resources->bytes.clear();
+    }
     return written;
 }

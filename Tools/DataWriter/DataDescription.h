@@ -20,13 +20,16 @@
 // as { "m_FileID": 0, "m_PathID": 2 }. Fields not given keep the class's defaults. Only "objects" is required.
 // A script component's "fields" also set its script's own serialized fields by name; they are known once the
 // component binds to its compiled class, which needs a script host on the game's data folder.
+// An "AudioClip" object may carry an "audio" member instead of its sound's stored fields (ClipDescription.h); its
+// sound goes into the resource file that resources collects.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 class ScriptHost;
+struct DescribedResources;
 
 // Needs the object model set up (classes registered). The objects it creates are destroyed before it returns.
 // With a script host, the assemblies of the described scripts are loaded through it.
 bool WriteSerializedFileFromJson(const std::string& json, std::vector<uint8_t>& output, std::string& error,
-                                 ScriptHost* scripts = nullptr);
+                                 ScriptHost* scripts = nullptr, DescribedResources* resources = nullptr);

@@ -1,8 +1,10 @@
 // datawriter [--data <game data folder>] <description.json> <output file>: writes the serialized file a JSON
 // description gives (the schema is in DataDescription.h). With a data folder, script components bind to the
-// compiled scripts in its "Managed" folder and their own fields can be given. Errors go to the standard error with
+// compiled scripts in its "Managed" folder and their own fields can be given. Audio clips' sounds go into
+// "<output file without extension>.resource" beside it. Errors go to the standard error with
 // exit code 1.
 #include "Runtime/Foundation/Threads/CurrentThread.h"
+#include "Tools/DataWriter/ClipDescription.h"
 #include "Tools/DataWriter/DataDescription.h"
 #include "Tools/DataWriter/ObjectModelScope.h"
 #include "Tools/DataWriter/ScriptHost.h"
@@ -10,6 +12,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -62,13 +65,21 @@ int main(int argc, char** argv)
     std::string description;
     std::string error;
     std::vector<uint8_t> bytes;
+    DescribedResources resources;
+    resources.sourceName = ResourceFileNameFor(outputPath);
+    resources.folder = std::filesystem::path(descriptionPath).parent_path().string();
     bool written = ReadDescription(descriptionPath, description, error);
     if (written) {
         ObjectModelScope objectModel;
         std::unique_ptr<ScriptHost> scripts = dataFolder ? std::make_unique<ScriptHost>(dataFolder) : nullptr;
-        written = WriteSerializedFileFromJson(description, bytes, error, scripts.get());
+        written = WriteSerializedFileFromJson(description, bytes, error, scripts.get(), &resources);
     }
     written = written && WriteBytesToFile(bytes, outputPath, error);
+    // Clips' sounds go into one resource file beside the written file.
+    if (written && !resources.bytes.empty())
+        written = WriteBytesToFile(resources.bytes,
+                                   (std::filesystem::path(outputPath).parent_path() / resources.sourceName).string(),
+                                   error);
     if (!written) {
         std::fprintf(stderr, "datawriter: %s: %s\n", descriptionPath, error.c_str());
         return 1;

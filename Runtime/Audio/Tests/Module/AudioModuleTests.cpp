@@ -1,8 +1,12 @@
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioTypes.h"
 #include "Runtime/Audio/Tests/Support/AudioManagerFixture.h"
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
 #include "Runtime/Foundation/Utilities/ModuleCallbacks.h"
+#include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Network/WWW.h"
+#include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Textures/BaseVideoTexture.h"
 
 #include <gtest/gtest.h>
@@ -103,7 +107,31 @@ TEST_F(AudioModuleTest, ManagerOperationsAnswerNeutrallyWithoutAManager)
     m_Module->UpdateAudioBehaviours();
     m_Module->Update();
     m_Module->ApplyAudioManagerSettings(0);
-    EXPECT_EQ(m_Module->CreateStreamedAudioClip(nullptr, true, false, 14), nullptr);
+}
+
+TEST_F(AudioModuleTest, AStreamedClipOfAnUnknownTypeIsDestroyedAndNoneReturned)
+{
+    UseStereoDriver();
+    LoadManager();
+    WWW* download = new WWW("http://example.invalid/sound.xyz");
+    {
+        ReportCapture capture;
+        EXPECT_EQ(m_Module->CreateStreamedAudioClip(download, true, false, 0), nullptr);
+        EXPECT_TRUE(capture.Contains(
+            "Unable to determine the audio type from the URL (http://example.invalid/sound.xyz) . Please specify "
+            "the type."));
+    }
+    EXPECT_FALSE(HasObjectOfClass(AudioClip::kClassID));
+    EXPECT_EQ(download->GetRefCount(), 1);
+
+    // A type the caller names makes a clip that holds the download.
+    AudioClip* clip = m_Module->CreateStreamedAudioClip(download, false, false, kAudioTypeOGGVORBIS);
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->GetDownload(), download);
+    EXPECT_EQ(clip->GetAudioType(), kAudioTypeOGGVORBIS);
+    DeleteObject(clip);
+    EXPECT_EQ(download->GetRefCount(), 1);
+    download->Release();
 }
 
 TEST_F(AudioModuleTest, ManagerOperationsReachTheLoadedManager)
