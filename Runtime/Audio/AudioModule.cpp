@@ -8,12 +8,11 @@
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/ModuleCallbacks.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaceLifetime.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Foundation/Utilities/VideoTextureRegistry.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ObjectRegistry.h"
-
-#include <new>
 
 namespace {
 // Every operation forwards to the loaded audio manager and answers neutrally without one.
@@ -117,18 +116,12 @@ public:
 
 void CreateAudioModuleInterface()
 {
-    void* block = AllocateWithLabel(sizeof(AudioModule), kMemAudio, alignof(AudioModule), "", __LINE__);
-    SetAudioModuleInterface(block ? new (block) AudioModule() : nullptr);
+    PublishModuleInterface<AudioModule>(&SetAudioModuleInterface, kMemAudio);
 }
 
 void DestroyAudioModuleInterface()
 {
-    AudioModuleInterface* module = GetAudioModuleInterface();
-    SetAudioModuleInterface(nullptr);
-    if (!module)
-        return;
-    module->~AudioModuleInterface();
-    FreeWithLabel(module, kMemAudio);
+    WithdrawModuleInterface(&GetAudioModuleInterface, &SetAudioModuleInterface, kMemAudio);
 }
 
 void RegisterAudioModule()

@@ -1,6 +1,7 @@
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/ModuleCallbacks.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaceLifetime.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Foundation/Utilities/PhysicsModuleInterface.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -8,8 +9,6 @@
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/Rigidbody.h"
-
-#include <new>
 
 namespace {
 // The module's table for the rest of the engine. Mesh cooking arrives with the mesh collider: until then the
@@ -35,18 +34,12 @@ public:
 
 void CreatePhysicsModuleInterface()
 {
-    void* block = AllocateWithLabel(sizeof(PhysicsModule), kMemPhysics, 16, "", __LINE__);
-    SetPhysicsModuleInterface(block ? new (block) PhysicsModule() : nullptr);
+    PublishModuleInterface<PhysicsModule>(&SetPhysicsModuleInterface, kMemPhysics);
 }
 
 void DestroyPhysicsModuleInterface()
 {
-    PhysicsModuleInterface* module = GetPhysicsModuleInterface();
-    SetPhysicsModuleInterface(nullptr);
-    if (!module)
-        return;
-    module->~PhysicsModuleInterface();
-    FreeWithLabel(module, kMemPhysics);
+    WithdrawModuleInterface(&GetPhysicsModuleInterface, &SetPhysicsModuleInterface, kMemPhysics);
 }
 
 void RegisterPhysicsModule()

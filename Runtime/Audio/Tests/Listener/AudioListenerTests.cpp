@@ -15,8 +15,8 @@ void ExpectVector(const Vector3f& actual, const Vector3f& expected)
 
 TEST_F(AudioSceneTest, TheLastEnabledListenerIsActiveAndDisablingItActivatesTheOther)
 {
-    GameObject& first = MakeObject("First", Vector3f(1, 0, 0), "AudioListener");
-    GameObject& second = MakeObject("Second", Vector3f(2, 0, 0), "AudioListener");
+    GameObject& first = MakePlacedGameObject("First", Vector3f(1, 0, 0), "AudioListener");
+    GameObject& second = MakePlacedGameObject("Second", Vector3f(2, 0, 0), "AudioListener");
     AudioListener& a = Find<AudioListener>(first);
     AudioListener& b = Find<AudioListener>(second);
     EXPECT_EQ(m_Manager->GetAudioListeners(), (std::vector<AudioListener*>{&a, &b}));
@@ -49,7 +49,7 @@ TEST_F(AudioSceneTest, TheKitHearsPositionVelocityAndUnitDirections)
 {
     StartTime();
     ASSERT_FLOAT_EQ(m_Time->GetDeltaTime(), 0.02f);
-    GameObject& ear = MakeObject("Ear", Vector3f(0, 1, 0), "AudioListener");
+    GameObject& ear = MakePlacedGameObject("Ear", Vector3f(0, 1, 0), "AudioListener");
     AudioListener& listener = Find<AudioListener>(ear);
     Transform& transform = *ear.QueryTransform();
     // Turned 90 degrees about y: forward is +x, up stays +y; scale does not lengthen directions.
@@ -86,7 +86,7 @@ TEST_F(AudioSceneTest, TheKitHearsPositionVelocityAndUnitDirections)
 
 TEST_F(AudioSceneTest, UpdateModesChooseTheFrameOrTheFixedStep)
 {
-    GameObject& ear = MakeObject("Ear", Vector3f(0, 0, 0), "AudioListener");
+    GameObject& ear = MakePlacedGameObject("Ear", Vector3f(0, 0, 0), "AudioListener");
     AudioListener& listener = Find<AudioListener>(ear);
     EXPECT_EQ(listener.GetVelocityUpdateMode(), kVelocityUpdateModeAuto);
     struct Case
@@ -126,7 +126,7 @@ TEST_F(AudioSceneTest, WithoutASoundSystemListenersRegisterButNothingReachesTheK
     ManagerContext::Get().SetManager(ManagerContext::kAudioManager, m_Manager);
     m_Manager->AwakeAfterLoad(0);
     ClearAudioKitJournal();
-    GameObject& ear = MakeObject("Ear", Vector3f(0, 0, 0), "AudioListener");
+    GameObject& ear = MakePlacedGameObject("Ear", Vector3f(0, 0, 0), "AudioListener");
     EXPECT_EQ(m_Manager->GetActiveListener(), &Find<AudioListener>(ear));
     m_Manager->Update();
     m_Manager->FixedUpdate();

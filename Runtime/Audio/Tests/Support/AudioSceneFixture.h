@@ -2,10 +2,8 @@
 
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/Tests/Support/AudioManagerFixture.h"
-#include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/MessageHandler.h"
-#include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/Tests/Support/PlacedGameObject.h"
 #include "Runtime/Player/TimeManager.h"
 
 #include <cstdio>
@@ -39,19 +37,7 @@ protected:
         AudioManagerTest::TearDown();
     }
 
-    // An active game object at the position with a transform and the named components (ended by null).
-    template <typename... Names> GameObject& MakeObject(const char* name, const Vector3f& position, Names... components)
-    {
-        GameObject* gameObject = CreateGameObjectWithComponents(name, "Transform", components..., nullptr);
-        EXPECT_NE(gameObject, nullptr);
-        gameObject->QueryTransform()->SetPosition(position);
-        return *gameObject;
-    }
-
-    template <typename T> static T& Find(GameObject& gameObject)
-    {
-        return *static_cast<T*>(gameObject.FindComponentDerivedFrom(T::kClassID));
-    }
+    template <typename T> static T& Find(GameObject& gameObject) { return *FindComponentOf<T>(gameObject); }
 
     // What the kit's listener 0 was last given: position, velocity, forward, up.
     struct ListenerAttributes

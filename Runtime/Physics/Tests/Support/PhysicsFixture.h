@@ -10,6 +10,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/ObjectRegistry.h"
+#include "Runtime/Objects/Tests/Support/PlacedGameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
@@ -147,19 +148,12 @@ protected:
         PhysicsTest::TearDown();
     }
 
-    // An active game object at the position with a transform and the named components (ended by null).
     template <typename... Names> GameObject& MakeObject(const char* name, const Vector3f& position, Names... components)
     {
-        GameObject* gameObject = CreateGameObjectWithComponents(name, "Transform", components..., nullptr);
-        EXPECT_NE(gameObject, nullptr);
-        gameObject->QueryTransform()->SetPosition(position);
-        return *gameObject;
+        return MakePlacedGameObject(name, position, components...);
     }
 
-    template <typename T> static T* Find(GameObject& gameObject)
-    {
-        return static_cast<T*>(gameObject.FindComponentDerivedFrom(T::kClassID));
-    }
+    template <typename T> static T* Find(GameObject& gameObject) { return FindComponentOf<T>(gameObject); }
 
     static Transform& TransformOf(GameObject& gameObject) { return *gameObject.QueryTransform(); }
 };
