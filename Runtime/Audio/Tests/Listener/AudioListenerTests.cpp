@@ -49,7 +49,7 @@ TEST_F(AudioSceneTest, TheKitHearsPositionVelocityAndUnitDirections)
 {
     StartTime();
     ASSERT_FLOAT_EQ(m_Time->GetDeltaTime(), 0.02f);
-    GameObject& ear = MakePlacedGameObject("Ear", Vector3f(0, 1, 0), "AudioListener");
+    GameObject& ear = MakePlacedGameObject("Ear", Vector3f(0, 0, 0), "AudioListener");
     AudioListener& listener = Find<AudioListener>(ear);
     Transform& transform = *ear.QueryTransform();
     // Turned 90 degrees about y: forward is +x, up stays +y; scale does not lengthen directions.
@@ -62,8 +62,8 @@ TEST_F(AudioSceneTest, TheKitHearsPositionVelocityAndUnitDirections)
     ListenerAttributes heard;
     ASSERT_TRUE(LastListenerAttributes(heard));
     ExpectVector(heard.position, Vector3f(0.5f, 1, -0.25f));
-    // The position delta since enabling times the inverse frame delta.
-    ExpectVector(heard.velocity, Vector3f(25, 0, -12.5f));
+    // The position delta since enabling at the origin times the inverse frame delta.
+    ExpectVector(heard.velocity, Vector3f(25, 50, -12.5f));
     ExpectVector(heard.forward, Vector3f(1, 0, 0));
     ExpectVector(heard.up, Vector3f(0, 1, 0));
     ExpectVector(listener.GetLastPosition(), Vector3f(0.5f, 1, -0.25f));
@@ -75,8 +75,9 @@ TEST_F(AudioSceneTest, TheKitHearsPositionVelocityAndUnitDirections)
     ASSERT_TRUE(LastListenerAttributes(heard));
     ExpectVector(heard.velocity, Vector3f(0, 0, 0));
 
-    // A rotation that squashes every direction sends zero vectors, never a division by a zero length.
-    transform.SetLocalRotationUnnormalized(Quaternionf(0, 0, 0, 0));
+    // An unnormalised rotation that squashes forward and up to nothing sends zero vectors, never a division by a
+    // zero length.
+    transform.SetLocalRotationUnnormalized(Quaternionf(0.70710678f, 0, 0, 0));
     ClearAudioKitJournal();
     m_Manager->Update();
     ASSERT_TRUE(LastListenerAttributes(heard));
