@@ -1,4 +1,5 @@
 #include "Platform/AudioKit/AudioKit.h"
+#include "Platform/AudioKit/AudioKitDecode.h"
 #include "Platform/AudioKit/AudioKitStandIn.h"
 
 #include "Runtime/Foundation/Hash/MD5.h"
@@ -14,8 +15,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <new>
+#include <string>
 #include <thread>
 
 namespace AudioKit {
@@ -220,6 +223,8 @@ struct GroupImpl : ChannelGroup
     UnitImpl* head = nullptr;
     UnitImpl* mixer = nullptr;
     float volume = 1.0f;
+    float pitch = 1.0f;
+    bool mute = false;
     GroupImpl* parent = nullptr;
     KitVector<GroupImpl*> children;
     SystemImpl* system = nullptr;
@@ -227,21 +232,78 @@ struct GroupImpl : ChannelGroup
 
 struct SoundImpl : Sound
 {
-    float* frames = nullptr;
+    // Sample data held in memory (samples, and the float frames of the plain create): kSoundFormatPCM16 or
+    // kSoundFormatPCMFloat, interleaved.
+    void* data = nullptr;
+    uint64_t dataBytes = 0;
+    // What getFormat reports: the data's format, or kSoundFormatVorbis for encoded data.
+    int format = kSoundFormatPCMFloat;
     unsigned frameCount = 0;
     int channels = 0;
     int frequency = 0;
+    int type = kSoundTypeUser;
+    unsigned mode = kModeLoopOff;
     bool loop = false;
+    // Loop range in frames, end inclusive (set at open to the whole sound).
+    unsigned loopStart = 0;
+    unsigned loopEnd = 0;
+    std::string name;
+    void* userData = nullptr;
+    // A compressed sample's encoded bytes: each channel decodes them from its own position.
+    std::shared_ptr<Decode::Source> encoded;
+    // A stream's decoder, read by the channel playing it.
+    std::unique_ptr<Decode::Decoder> stream;
+    // A user sound's callbacks and the format its data come in.
+    SoundPCMReadCallback pcmRead = nullptr;
+    SoundPCMSetPositionCallback pcmSetPosition = nullptr;
+    int userFormat = kSoundFormatNone;
+    bool userStream = false;
+    // A bank's subsounds; a subsound's bank.
+    KitVector<SoundImpl*> subsounds;
+    SoundImpl* parent = nullptr;
+    // A non-blocking open runs on its own thread until the state leaves kOpenStateLoading.
+    std::atomic<int> openState{kOpenStateReady};
+    int openResult = kOK;
+    std::thread loader;
 };
 
 struct ChannelImpl : Channel
 {
     SoundImpl* sound = nullptr;
     UnitImpl* unit = nullptr;
-    unsigned position = 0;
+    GroupImpl* group = nullptr;
+    int index = 0;
+    // Taken by a playback; a free channel waits for the next playSound.
+    bool inUse = true;
+    bool playing = true;
+    // Ended by the mixer; the end callback follows at the next System::update.
+    bool endPending = false;
+    uint64_t position = 0;
+    int loops = 0;
+    unsigned mode = kModeLoopOff;
     float volume = 1.0f;
     bool paused = false;
-    bool playing = true;
+    float frequency = 0.0f;
+    float pan = 0.0f;
+    bool mute = false;
+    int priority = 128;
+    unsigned delayHigh[kDelayMax] = {};
+    unsigned delayLow[kDelayMax] = {};
+    ChannelCallback callback = nullptr;
+    void* userData = nullptr;
+    Vector position3D;
+    Vector velocity3D;
+    Vector cone{0, 0, 1};
+    float dopplerLevel = 1.0f;
+    float minDistance = 1.0f;
+    float maxDistance = 10000.0f;
+    float panLevel = 1.0f;
+    float spread = 0.0f;
+    ReverbChannelProperties reverb;
+    // A compressed sample's decoder of this playback.
+    std::unique_ptr<Decode::Decoder> decoder;
+    KitVector<float> scratch;
+    KitVector<uint8_t> rawScratch;
 };
 
 struct SystemImpl : System
@@ -255,6 +317,7 @@ struct SystemImpl : System
     unsigned bufferLength = kDefaultBufferLength;
     int bufferCount = kDefaultBufferCount;
     int softwareChannels = 64;
+    int maxChannels = 0;
     bool initialised = false;
     bool outputIsDevice = false;
     FileOpenCallback fileOpen = nullptr;
@@ -393,21 +456,174 @@ struct Kit
         return true;
     }
 
-    // Adds the voice's next frames, scaled by its volume, into out.
+    static uint64_t Clock64(unsigned high, unsigned low) { return uint64_t(high) << 32 | low; }
+
+    static bool Looping(const ChannelImpl& channel) { return (channel.mode & kModeLoopNormal) != 0; }
+
+    // The mixer's end of a playback: silent from now; the end callback follows at System::update.
+    static void EndFromMixer(ChannelImpl& channel)
+    {
+        if (!channel.playing)
+            return;
+        channel.playing = false;
+        channel.endPending = true;
+    }
+
+    // Back to the loop start after the loop end; false when the playback ends there.
+    static bool WrapLoop(ChannelImpl& channel)
+    {
+        SoundImpl& sound = *channel.sound;
+        if (!Looping(channel))
+            return false;
+        Decode::Decoder* decoder = channel.decoder ? channel.decoder.get() : sound.stream.get();
+        if (decoder && decoder->Seek(sound.loopStart) != kOK)
+            return false;
+        if (sound.pcmSetPosition && sound.pcmSetPosition(&sound, 0, sound.loopStart, kTimeUnitPCM) != kOK)
+            return false;
+        channel.position = sound.loopStart;
+        ++channel.loops;
+        return true;
+    }
+
+    static float* Scratch(ChannelImpl& channel, unsigned frames, int channels)
+    {
+        const size_t floats = size_t(frames) * size_t(channels);
+        if (channel.scratch.size() < floats)
+            channel.scratch.resize(floats);
+        return channel.scratch.data();
+    }
+
+    // The next frames of the playback, at most `want` (and never past the loop end): their count, 0 when it
+    // ends. Frames come from memory, the playback's or the stream's decoder, or the user's callback.
+    static unsigned Fetch(ChannelImpl& channel, unsigned want, const float** in)
+    {
+        constexpr unsigned kChunk = 2048;
+        SoundImpl& sound = *channel.sound;
+        const int channels = sound.channels;
+        for (int attempts = 0; attempts < 2; ++attempts) {
+            const uint64_t end = Looping(channel) ? uint64_t(sound.loopEnd) + 1 : sound.frameCount;
+            if (sound.frameCount > 0 && channel.position >= end) {
+                if (!WrapLoop(channel))
+                    return 0;
+                continue;
+            }
+            unsigned run = unsigned(std::min<uint64_t>({want, kChunk, end - std::min(end, channel.position)}));
+            if (sound.frameCount == 0)
+                run = std::min(want, kChunk); // an endless user stream
+            if (sound.data) {
+                const size_t at = size_t(channel.position) * size_t(channels);
+                if (sound.format == kSoundFormatPCMFloat) {
+                    *in = static_cast<const float*>(sound.data) + at;
+                } else {
+                    float* out = Scratch(channel, run, channels);
+                    const int16_t* pcm = static_cast<const int16_t*>(sound.data) + at;
+                    for (size_t i = 0; i < size_t(run) * size_t(channels); ++i)
+                        out[i] = float(pcm[i]) * (1.0f / 32768.0f);
+                    *in = out;
+                }
+                channel.position += run;
+                return run;
+            }
+            float* out = Scratch(channel, run, channels);
+            *in = out;
+            if (sound.pcmRead) {
+                const size_t bytes = size_t(run) * size_t(channels) * size_t(Decode::BytesPerSample(sound.userFormat));
+                if (channel.rawScratch.size() < bytes)
+                    channel.rawScratch.resize(bytes);
+                const int result = sound.pcmRead(&sound, channel.rawScratch.data(), unsigned(bytes));
+                if (result == kErrNotReady) {
+                    // Nothing yet: silence, and the position waits.
+                    std::fill(out, out + size_t(run) * size_t(channels), 0.0f);
+                    return run;
+                }
+                if (result != kOK)
+                    return 0;
+                ConvertToFloat(channel.rawScratch.data(), sound.userFormat, out, size_t(run) * size_t(channels));
+                channel.position += run;
+                return run;
+            }
+            Decode::Decoder* decoder = channel.decoder ? channel.decoder.get() : sound.stream.get();
+            if (!decoder)
+                return 0;
+            unsigned got = 0;
+            if (decoder->Read(out, run, &got) != kOK)
+                return 0; // damaged or broken data end the playback
+            channel.position += got;
+            if (got > 0)
+                return got;
+            // The data ended before the length said: loop or end.
+            channel.position = end;
+        }
+        return 0;
+    }
+
+    static void ConvertToFloat(const uint8_t* raw, int format, float* out, size_t samples)
+    {
+        switch (format) {
+        case kSoundFormatPCM8:
+            for (size_t i = 0; i < samples; ++i)
+                out[i] = float(int8_t(raw[i])) * (1.0f / 128.0f);
+            break;
+        case kSoundFormatPCM16:
+            for (size_t i = 0; i < samples; ++i) {
+                int16_t v;
+                std::memcpy(&v, raw + 2 * i, 2);
+                out[i] = float(v) * (1.0f / 32768.0f);
+            }
+            break;
+        default:
+            std::memcpy(out, raw, samples * sizeof(float));
+            break;
+        }
+    }
+
+    static bool IsVirtual(const ChannelImpl& channel)
+    {
+        return s_System && channel.index >= s_System->softwareChannels;
+    }
+
+    // Adds the voice's next frames, scaled by its volume, into out. Delays on the DSP clock start, end and pause
+    // it on their frame; a virtual voice moves on without being heard.
     static void AddVoice(ChannelImpl& channel, float* out, unsigned length, int outChannels)
     {
         SoundImpl* sound = channel.sound;
-        if (channel.paused || !channel.playing || !sound || sound->frameCount == 0)
+        if (!channel.inUse || channel.paused || !channel.playing || !sound)
             return;
-        const float volume = channel.volume;
+        const uint64_t clock = s_System ? s_System->clock : 0;
+        const uint64_t start = Clock64(channel.delayHigh[kDelayDSPClockStart], channel.delayLow[kDelayDSPClockStart]);
+        const uint64_t stop = Clock64(channel.delayHigh[kDelayDSPClockEnd], channel.delayLow[kDelayDSPClockEnd]);
+        const uint64_t pause = Clock64(channel.delayHigh[kDelayDSPClockPause], channel.delayLow[kDelayDSPClockPause]);
+        unsigned begin = 0;
+        unsigned end = length;
+        if (start > clock) {
+            if (start >= clock + length)
+                return;
+            begin = unsigned(start - clock);
+        }
+        bool endsHere = false;
+        if (stop != 0 && stop < clock + length) {
+            end = unsigned(std::max<uint64_t>(begin, stop > clock ? stop - clock : 0));
+            endsHere = true;
+        }
+        bool pausesHere = false;
+        if (pause != 0 && pause >= clock && pause < clock + length) {
+            end = std::min(end, unsigned(pause - clock));
+            pausesHere = true;
+        }
+        const float volume = channel.mute ? 0.0f : channel.volume;
+        const bool heard = !IsVirtual(channel);
         const int soundChannels = sound->channels;
-        unsigned done = 0;
-        while (done < length) {
-            const unsigned available = sound->frameCount - channel.position;
-            const unsigned run = std::min(available, length - done);
-            const float* in = sound->frames + size_t(channel.position) * soundChannels;
+        unsigned done = begin;
+        while (done < end) {
+            const float* in = nullptr;
+            const unsigned run = Fetch(channel, end - done, &in);
+            if (run == 0) {
+                EndFromMixer(channel);
+                return;
+            }
             float* target = out + size_t(done) * outChannels;
-            if (soundChannels == outChannels) {
+            if (!heard) {
+            } else if (soundChannels == outChannels) {
                 const size_t count = size_t(run) * outChannels;
                 for (size_t i = 0; i < count; ++i)
                     target[i] += in[i] * volume;
@@ -418,14 +634,12 @@ struct Kit
                             in[size_t(frame) * soundChannels + std::min(c, soundChannels - 1)] * volume;
             }
             done += run;
-            channel.position += run;
-            if (channel.position >= sound->frameCount) {
-                if (!sound->loop) {
-                    channel.playing = false;
-                    return;
-                }
-                channel.position = 0;
-            }
+        }
+        if (endsHere)
+            EndFromMixer(channel);
+        if (pausesHere) {
+            channel.paused = true;
+            channel.delayHigh[kDelayDSPClockPause] = channel.delayLow[kDelayDSPClockPause] = 0;
         }
     }
 
@@ -449,7 +663,7 @@ struct Kit
         if (!buffer || unit->bypass)
             return buffer;
         if (unit->kind == UnitKind::Head) {
-            const float volume = unit->group->volume;
+            const float volume = unit->group->mute ? 0.0f : unit->group->volume;
             if (volume != 1.0f)
                 for (size_t i = 0; i < floats; ++i)
                     buffer[i] *= volume;
@@ -599,6 +813,10 @@ struct Kit
             return;
         StopThread(system);
         CloseDevice(system);
+        for (ChannelImpl* channel : system.channels)
+            if (channel->inUse && channel->playing)
+                Print("AudioKit: channel %d \"%s\" looped %d times", channel->index,
+                      channel->sound ? channel->sound->name.c_str() : "", channel->loops);
         Print("AudioKit: %llu blocks mixed, peak %.2f", static_cast<unsigned long long>(system.blocksMixed),
               static_cast<double>(system.peak));
         for (ChannelImpl* channel : system.channels)
@@ -630,6 +848,8 @@ struct Kit
 SystemImpl* Kit::s_System = nullptr;
 
 namespace {
+void EndChannel(ChannelImpl& channel);
+
 SystemImpl& Impl(System* system)
 {
     return *static_cast<SystemImpl*>(system);
@@ -964,6 +1184,7 @@ Result System::init(int maxChannels, unsigned flags, void*)
     SystemImpl& self = Impl(this);
     if (self.initialised || maxChannels < 0)
         return kErrInvalidParam;
+    self.maxChannels = maxChannels;
     const auto& drivers = State().drivers;
     if (self.output == kOutputDevice && (drivers.empty() || size_t(self.driver) >= drivers.size()))
         return kErrOutputInit;
@@ -1010,7 +1231,14 @@ Result System::close()
 Result System::update()
 {
     KIT_ENTER("System::update");
-    return Impl(this).initialised ? kOK : kErrUninitialized;
+    SystemImpl& self = Impl(this);
+    if (!self.initialised)
+        return kErrUninitialized;
+    // Playbacks the mixer ended hear so here, on the caller's thread.
+    for (size_t i = 0; i < self.channels.size(); ++i)
+        if (self.channels[i]->inUse && self.channels[i]->endPending)
+            EndChannel(*self.channels[i]);
+    return kOK;
 }
 
 Result System::getVersion(unsigned* version)
@@ -1096,60 +1324,7 @@ Result System::createDSPByType(int type, DSP** dsp)
     return kOK;
 }
 
-Result System::createSound(const float* frames, unsigned frameCount, int channels, int frequency, bool loop,
-                           Sound** sound)
-{
-    KIT_ENTER("System::createSound", "%u %d %d %d", frameCount, channels, frequency, loop ? 1 : 0);
-    if (!sound)
-        return kErrInvalidParam;
-    *sound = nullptr;
-    if ((!frames && frameCount) || channels < 1 || channels > 8 || frequency <= 0)
-        return kErrInvalidParam;
-    SoundImpl* created = KitNew<SoundImpl>("Sound");
-    if (!created)
-        return kErrMemory;
-    const size_t bytes = size_t(frameCount) * size_t(channels) * sizeof(float);
-    created->frames = static_cast<float*>(KitAllocate(bytes ? bytes : sizeof(float), kMemorySampleData));
-    if (!created->frames) {
-        KitDelete(created);
-        return kErrMemory;
-    }
-    if (bytes)
-        std::memcpy(created->frames, frames, bytes);
-    created->frameCount = frameCount;
-    created->channels = channels;
-    created->frequency = frequency;
-    created->loop = loop;
-    *sound = created;
-    return kOK;
-}
 
-Result System::playSound(Sound* sound, ChannelGroup* group, bool paused, Channel** channel)
-{
-    KIT_ENTER("System::playSound", "%d", paused ? 1 : 0);
-    SystemImpl& self = Impl(this);
-    if (!sound || !channel)
-        return kErrInvalidParam;
-    *channel = nullptr;
-    if (!self.initialised)
-        return kErrUninitialized;
-    GroupImpl* target = group ? &Impl(group) : self.master;
-    ChannelImpl* created = KitNew<ChannelImpl>("Channel");
-    if (!created)
-        return kErrMemory;
-    created->sound = static_cast<SoundImpl*>(sound);
-    created->paused = paused;
-    created->unit = Kit::NewUnit(UnitKind::Voice, "Channel");
-    if (!created->unit) {
-        KitDelete(created);
-        return kErrMemory;
-    }
-    created->unit->channel = created;
-    Kit::Connect(target->mixer, created->unit);
-    self.channels.push_back(created);
-    *channel = created;
-    return kOK;
-}
 
 Result ChannelGroup::release()
 {
@@ -1380,430 +1555,1069 @@ Result DSP::getUserData(void** data)
     return kOK;
 }
 
-Result Sound::release()
+
+
+
+
+
+namespace {
+SoundImpl& Impl(Sound* sound)
 {
-    KIT_ENTER("Sound::release");
-    SoundImpl* self = static_cast<SoundImpl*>(this);
-    if (Kit::s_System)
-        for (ChannelImpl* channel : Kit::s_System->channels)
-            if (channel->sound == self) {
-                channel->sound = nullptr;
-                channel->playing = false;
-            }
-    KitFree(self->frames, kMemorySampleData);
-    KitDelete(self);
+    return *static_cast<SoundImpl*>(sound);
+}
+ChannelImpl& Impl(Channel* channel)
+{
+    return *static_cast<ChannelImpl*>(channel);
+}
+
+// What an open needs, copied so that a non-blocking open owns it.
+struct OpenRequest
+{
+    const char* name = nullptr;
+    std::string nameCopy;
+    bool nameIsText = true;
+    unsigned mode = 0;
+    CreateSoundExInfo info;
+    Decode::FileCallbacks files;
+};
+
+bool Wants(unsigned mode, unsigned bit)
+{
+    return (mode & bit) != 0;
+}
+
+void FreeSoundData(SoundImpl& sound)
+{
+    KitFree(sound.data, kMemorySampleData);
+    sound.data = nullptr;
+    sound.dataBytes = 0;
+}
+
+// Fills the sound's data from the decoder: every frame for a sample, or keeps the decoder (stream) or the
+// encoded bytes (compressed Vorbis) to decode while playing.
+int TakeDecoder(SoundImpl& sound, std::unique_ptr<Decode::Decoder> decoder, std::shared_ptr<Decode::Source> source,
+                bool vorbis)
+{
+    if (decoder->frames > 0xFFFFFFFFull)
+        return kErrFileBad;
+    sound.channels = decoder->channels;
+    sound.frequency = decoder->rate;
+    sound.frameCount = unsigned(decoder->frames);
+    sound.loopStart = 0;
+    sound.loopEnd = sound.frameCount ? sound.frameCount - 1 : 0;
+    if (Wants(sound.mode, kModeCreateStream)) {
+        sound.format = vorbis ? int(kSoundFormatVorbis) : decoder->format;
+        sound.stream = std::move(decoder);
+        return kOK;
+    }
+    if (vorbis && Wants(sound.mode, kModeCreateCompressedSample)) {
+        std::vector<uint8_t> bytes;
+        const int read = Decode::ReadAll(*source, bytes);
+        if (read != kOK)
+            return read;
+        sound.encoded = Decode::MemorySource(std::move(bytes));
+        sound.format = kSoundFormatVorbis;
+        return kOK;
+    }
+    // A sample: everything decoded now.
+    const int format = decoder->format;
+    const uint64_t bytesPerFrame = uint64_t(Decode::BytesPerSample(format)) * uint64_t(sound.channels);
+    const uint64_t bytes = decoder->frames * bytesPerFrame;
+    if (bytes > Decode::kMaxDecodedBytes)
+        return kErrFileBad;
+    void* data = KitAllocate(size_t(std::max<uint64_t>(bytes, 4)), kMemorySampleData);
+    if (!data)
+        return kErrMemory;
+    uint64_t done = 0;
+    int result = kOK;
+    while (done < decoder->frames) {
+        const unsigned want = unsigned(std::min<uint64_t>(decoder->frames - done, 65536));
+        unsigned got = 0;
+        uint8_t* at = static_cast<uint8_t*>(data) + done * bytesPerFrame;
+        if (format != kSoundFormatPCM16 ||
+            !decoder->ReadPCM16(reinterpret_cast<int16_t*>(at), want, &got, &result))
+            result = decoder->Read(reinterpret_cast<float*>(at), want, &got);
+        done += got;
+        if (result != kOK || got == 0)
+            break;
+    }
+    if (result != kOK) {
+        KitFree(data, kMemorySampleData);
+        return result;
+    }
+    // Data that end before their header said keep what was there.
+    sound.frameCount = unsigned(done);
+    sound.loopEnd = sound.frameCount ? sound.frameCount - 1 : 0;
+    sound.data = data;
+    sound.dataBytes = done * bytesPerFrame;
+    sound.format = format;
     return kOK;
 }
 
+int OpenDecoder(int type, std::shared_ptr<Decode::Source> source, std::unique_ptr<Decode::Decoder>& decoder)
+{
+    return type == kSoundTypeWav ? Decode::OpenWav(std::move(source), decoder)
+                                 : Decode::OpenVorbis(std::move(source), decoder);
+}
+
+SoundImpl* NewSound(const std::string& name, unsigned mode)
+{
+    std::lock_guard<std::recursive_mutex> guard(State().lock);
+    SoundImpl* sound = KitNew<SoundImpl>("Sound " + name);
+    if (sound) {
+        sound->name = name;
+        sound->mode = mode;
+    }
+    return sound;
+}
+
+void DeleteSound(SoundImpl* sound);
+
+int OpenBank(SoundImpl& bank, std::shared_ptr<Decode::Source> source)
+{
+    std::vector<Decode::BankEntry> entries;
+    const int read = Decode::ReadBank(*source, entries);
+    if (read != kOK)
+        return read;
+    bank.type = kSoundTypeBank;
+    bank.format = kSoundFormatNone;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Decode::BankEntry& entry = entries[i];
+        SoundImpl* sub = NewSound(bank.name + "#" + std::to_string(i), bank.mode);
+        if (!sub)
+            return kErrMemory;
+        sub->parent = &bank;
+        {
+            std::lock_guard<std::recursive_mutex> guard(State().lock);
+            bank.subsounds.push_back(sub);
+        }
+        auto range = Decode::RangeSource(source, entry.offset, entry.size);
+        std::unique_ptr<Decode::Decoder> decoder;
+        const bool vorbis = entry.encoding == Decode::kBankVorbis;
+        sub->type = vorbis ? kSoundTypeOggVorbis : kSoundTypeRaw;
+        const int opened = vorbis ? Decode::OpenVorbis(range, decoder)
+                                  : Decode::OpenPCM(range,
+                                                    entry.encoding == Decode::kBankPCM16 ? kSoundFormatPCM16
+                                                                                         : kSoundFormatPCMFloat,
+                                                    int(entry.channels), int(entry.rate), decoder);
+        if (opened != kOK)
+            return opened == kErrFormat ? kErrFileBad : opened;
+        // The table and the stream must agree.
+        if (decoder->channels != int(entry.channels) || decoder->rate != int(entry.rate) ||
+            decoder->frames != entry.frames)
+            return kErrFileBad;
+        const int taken = TakeDecoder(*sub, std::move(decoder), range, vorbis);
+        if (taken != kOK)
+            return taken;
+    }
+    return kOK;
+}
+
+int OpenUserSound(SoundImpl& sound, const CreateSoundExInfo& info)
+{
+    const int bytesPerSample = Decode::BytesPerSample(info.format);
+    if (bytesPerSample == 0 || bytesPerSample == 3 || info.numchannels < 1 || info.numchannels > 8 ||
+        info.defaultfrequency < 1000 || info.defaultfrequency > 192000)
+        return kErrFormat;
+    sound.type = kSoundTypeUser;
+    sound.channels = info.numchannels;
+    sound.frequency = info.defaultfrequency;
+    sound.userFormat = info.format;
+    sound.format = info.format;
+    const uint64_t bytesPerFrame = uint64_t(bytesPerSample) * uint64_t(info.numchannels);
+    // An endless stream says 0xFFFFFFFF bytes.
+    sound.frameCount = info.length == 0xFFFFFFFFu ? 0 : unsigned(info.length / bytesPerFrame);
+    sound.loopEnd = sound.frameCount ? sound.frameCount - 1 : 0;
+    sound.pcmRead = info.pcmreadcallback;
+    sound.pcmSetPosition = info.pcmsetposcallback;
+    if (Wants(sound.mode, kModeCreateStream)) {
+        sound.userStream = true;
+        return kOK;
+    }
+    if (sound.frameCount == 0)
+        return kErrInvalidParam;
+    const uint64_t bytes = uint64_t(sound.frameCount) * bytesPerFrame;
+    if (bytes > Decode::kMaxDecodedBytes)
+        return kErrInvalidParam;
+    // Samples are held as 16-bit or float; the callback fills them now.
+    const int held = info.format == kSoundFormatPCM16 ? kSoundFormatPCM16 : kSoundFormatPCMFloat;
+    const uint64_t heldBytes = uint64_t(sound.frameCount) * uint64_t(Decode::BytesPerSample(held)) * uint64_t(info.numchannels);
+    void* data = KitAllocate(size_t(heldBytes), kMemorySampleData);
+    if (!data)
+        return kErrMemory;
+    std::memset(data, 0, size_t(heldBytes));
+    if (info.pcmreadcallback) {
+        std::vector<uint8_t> raw(static_cast<size_t>(bytes));
+        if (info.pcmreadcallback(&sound, raw.data(), unsigned(bytes)) == kOK) {
+            if (held == info.format)
+                std::memcpy(data, raw.data(), size_t(bytes));
+            else
+                Kit::ConvertToFloat(raw.data(), info.format, static_cast<float*>(data),
+                                    size_t(sound.frameCount) * size_t(info.numchannels));
+        }
+    }
+    sound.data = data;
+    sound.dataBytes = heldBytes;
+    sound.format = held;
+    sound.pcmRead = nullptr;
+    return kOK;
+}
+
+int OpenSound(SoundImpl& sound, const OpenRequest& request)
+{
+    const CreateSoundExInfo& info = request.info;
+    if (Wants(request.mode, kModeOpenUser))
+        return OpenUserSound(sound, info);
+    std::shared_ptr<Decode::Source> source;
+    const int opened = Decode::OpenFileSource(request.files, request.name, info.fileoffset, info.length, source);
+    if (opened != kOK)
+        return opened;
+    if (Wants(request.mode, kModeOpenRaw) || info.suggestedsoundtype == kSoundTypeRaw) {
+        std::unique_ptr<Decode::Decoder> decoder;
+        const int raw = Decode::OpenPCM(source, info.format, info.numchannels, info.defaultfrequency, decoder);
+        if (raw != kOK)
+            return raw;
+        sound.type = kSoundTypeRaw;
+        return TakeDecoder(sound, std::move(decoder), source, false);
+    }
+    const int detected = Decode::DetectType(*source);
+    const int type = info.suggestedsoundtype ? info.suggestedsoundtype : detected;
+    // A suggestion the data do not bear out, or a type the kit does not read.
+    if (detected == kSoundTypeUnknown || type != detected)
+        return kErrFormat;
+    sound.type = type;
+    if (type == kSoundTypeBank)
+        return OpenBank(sound, source);
+    std::unique_ptr<Decode::Decoder> decoding;
+    const int decoded = OpenDecoder(type, source, decoding);
+    // The first bytes named the type: data that then do not decode are damaged.
+    if (decoded != kOK)
+        return decoded == kErrFormat ? kErrFileBad : decoded;
+    return TakeDecoder(sound, std::move(decoding), source, type == kSoundTypeOggVorbis);
+}
+
+// Ends a playback now: the channel is free again once its end callback returns.
+void EndChannel(ChannelImpl& channel)
+{
+    if (!channel.inUse)
+        return;
+    channel.playing = false;
+    channel.endPending = false;
+    Kit::DisconnectAll(channel.unit, false, true);
+    if (channel.callback)
+        channel.callback(&channel, kChannelCallbackEnd, nullptr, nullptr);
+    channel.inUse = false;
+    channel.sound = nullptr;
+    channel.decoder.reset();
+    channel.callback = nullptr;
+    channel.userData = nullptr;
+}
+
+void DeleteSound(SoundImpl* sound)
+{
+    // Sound::release joins a non-blocking open before it takes the lock.
+    if (sound->loader.joinable())
+        sound->loader.join();
+    if (Kit::s_System)
+        for (ChannelImpl* channel : Kit::s_System->channels)
+            if (channel->inUse && channel->sound == sound)
+                EndChannel(*channel);
+    for (SoundImpl* sub : sound->subsounds) {
+        sub->parent = nullptr;
+        DeleteSound(sub);
+    }
+    sound->subsounds.clear();
+    if (sound->parent)
+        Kit::Unlink(sound->parent->subsounds, sound);
+    FreeSoundData(*sound);
+    KitDelete(sound);
+}
+
+// Calls on a sound whose open has not finished, or failed.
+int NotOpen(SoundImpl& sound)
+{
+    const int state = sound.openState.load();
+    if (state == kOpenStateLoading)
+        return kErrNotReady;
+    return state == kOpenStateError ? sound.openResult : kOK;
+}
+} // namespace
+
+Result System::createSound(const float* frames, unsigned frameCount, int channels, int frequency, bool loop,
+                           Sound** sound)
+{
+    KIT_ENTER("System::createSound", "%u %d %d %d", frameCount, channels, frequency, loop ? 1 : 0);
+    if (!sound)
+        return kErrInvalidParam;
+    *sound = nullptr;
+    if ((!frames && frameCount) || channels < 1 || channels > 8 || frequency <= 0)
+        return kErrInvalidParam;
+    SoundImpl* created = KitNew<SoundImpl>("Sound");
+    if (!created)
+        return kErrMemory;
+    const size_t bytes = size_t(frameCount) * size_t(channels) * sizeof(float);
+    created->data = KitAllocate(bytes ? bytes : sizeof(float), kMemorySampleData);
+    if (!created->data) {
+        KitDelete(created);
+        return kErrMemory;
+    }
+    if (bytes)
+        std::memcpy(created->data, frames, bytes);
+    created->dataBytes = bytes;
+    created->frameCount = frameCount;
+    created->loopEnd = frameCount ? frameCount - 1 : 0;
+    created->channels = channels;
+    created->frequency = frequency;
+    created->loop = loop;
+    created->mode = loop ? kModeLoopNormal : kModeLoopOff;
+    *sound = created;
+    return kOK;
+}
+
+Result System::createSound(const char* name, unsigned mode, CreateSoundExInfo* exinfo, Sound** sound)
+{
+    const bool user = Wants(mode, kModeOpenUser);
+    const bool nameIsText = !(exinfo && exinfo->useropen) && name;
+    KIT_ENTER("System::createSound", "%s %#x", nameIsText ? name : "", mode);
+    if (!sound)
+        return kErrInvalidParam;
+    *sound = nullptr;
+    if (exinfo && exinfo->size != int(sizeof(CreateSoundExInfo)))
+        return kErrInvalidParam;
+    if (!user && !name)
+        return kErrInvalidParam;
+    OpenRequest request;
+    request.mode = mode;
+    if (exinfo)
+        request.info = *exinfo;
+    request.nameIsText = nameIsText;
+    if (nameIsText) {
+        request.nameCopy = name;
+        request.name = request.nameCopy.c_str();
+    } else {
+        request.name = name;
+    }
+    SystemImpl& self = Impl(this);
+    if (exinfo && exinfo->useropen)
+        request.files = Decode::FileCallbacks{exinfo->useropen, exinfo->userclose, exinfo->userread, exinfo->userseek};
+    else if (self.fileOpen)
+        request.files = Decode::FileCallbacks{self.fileOpen, self.fileClose, self.fileRead, self.fileSeek};
+    else
+        request.files = Decode::StdioCallbacks();
+    // Sounds named by something other than text (a download) are called by their kind.
+    SoundImpl* created = NewSound(nameIsText ? name : "user file", mode);
+    if (!created)
+        return kErrMemory;
+    created->loop = Wants(mode, kModeLoopNormal);
+    created->userData = request.info.userdata;
+    if (Wants(mode, kModeNonBlocking) && !user) {
+        created->openState.store(kOpenStateLoading);
+        created->loader = std::thread([created, request = std::move(request)]() mutable {
+            if (request.nameIsText)
+                request.name = request.nameCopy.c_str();
+            const int result = OpenSound(*created, request);
+            std::lock_guard<std::recursive_mutex> guard(State().lock);
+            created->openResult = result;
+            created->openState.store(result == kOK ? kOpenStateReady : kOpenStateError);
+        });
+        *sound = created;
+        return kOK;
+    }
+    const int result = OpenSound(*created, request);
+    if (result != kOK) {
+        DeleteSound(created);
+        return static_cast<Result>(result);
+    }
+    *sound = created;
+    return kOK;
+}
+
+Result System::playSound(Sound* sound, ChannelGroup* group, bool paused, Channel** channel)
+{
+    KIT_ENTER("System::playSound", "%d", paused ? 1 : 0);
+    SystemImpl& self = Impl(this);
+    if (!sound || !channel)
+        return kErrInvalidParam;
+    *channel = nullptr;
+    if (!self.initialised)
+        return kErrUninitialized;
+    SoundImpl& played = Impl(sound);
+    if (const int notOpen = NotOpen(played))
+        return static_cast<Result>(notOpen);
+    if (played.type == kSoundTypeBank)
+        return kErrBadCommand; // a bank plays through its subsounds
+    // A compressed sample decodes for each playback.
+    std::unique_ptr<Decode::Decoder> decoder;
+    if (played.encoded) {
+        const int opened = Decode::OpenVorbis(played.encoded, decoder);
+        if (opened != kOK)
+            return static_cast<Result>(opened);
+    }
+    if (played.stream && played.stream->Seek(0) != kOK)
+        return kErrNotReady;
+    if (played.userStream && played.pcmSetPosition)
+        played.pcmSetPosition(&played, 0, 0, kTimeUnitPCM);
+    ChannelImpl* created = nullptr;
+    for (ChannelImpl* candidate : self.channels)
+        if (!candidate->inUse) {
+            created = candidate;
+            break;
+        }
+    if (!created) {
+        const int limit = self.maxChannels > 0 ? self.maxChannels : 4095;
+        if (int(self.channels.size()) >= limit)
+            return kErrChannelAlloc;
+        created = KitNew<ChannelImpl>("Channel");
+        if (!created)
+            return kErrMemory;
+        created->unit = Kit::NewUnit(UnitKind::Voice, "Channel");
+        if (!created->unit) {
+            KitDelete(created);
+            return kErrMemory;
+        }
+        created->unit->channel = created;
+        created->index = int(self.channels.size());
+        self.channels.push_back(created);
+    }
+    // Everything of the previous playback goes; the voice unit and index stay.
+    ChannelImpl& c = *created;
+    UnitImpl* unit = c.unit;
+    const int index = c.index;
+    c.~ChannelImpl();
+    new (&c) ChannelImpl();
+    c.unit = unit;
+    c.index = index;
+    c.sound = &played;
+    c.paused = paused;
+    c.mode = played.loop ? kModeLoopNormal : kModeLoopOff;
+    c.frequency = float(played.frequency);
+    c.decoder = std::move(decoder);
+    GroupImpl* target = group ? &Impl(group) : self.master;
+    c.group = target;
+    Kit::DisconnectAll(unit, false, true);
+    Kit::Connect(target->mixer, unit);
+    Print("AudioKit: channel %d plays \"%s\"%s", c.index, played.name.c_str(), played.loop ? " (loop)" : "");
+    *channel = created;
+    return kOK;
+}
+
+Result ChannelGroup::getParentGroup(ChannelGroup** group)
+{
+    KIT_ENTER("ChannelGroup::getParentGroup");
+    if (!group)
+        return kErrInvalidParam;
+    *group = Impl(this).parent;
+    return kOK;
+}
+
+Result ChannelGroup::getNumGroups(int* count)
+{
+    KIT_ENTER("ChannelGroup::getNumGroups");
+    if (!count)
+        return kErrInvalidParam;
+    *count = int(Impl(this).children.size());
+    return kOK;
+}
+
+Result ChannelGroup::getGroup(int index, ChannelGroup** group)
+{
+    KIT_ENTER("ChannelGroup::getGroup", "%d", index);
+    GroupImpl& self = Impl(this);
+    if (!group || index < 0 || size_t(index) >= self.children.size())
+        return kErrInvalidParam;
+    *group = self.children[size_t(index)];
+    return kOK;
+}
+
+namespace {
+// The channels playing into a group, in channel order.
+std::vector<ChannelImpl*> GroupChannels(GroupImpl& group)
+{
+    std::vector<ChannelImpl*> found;
+    if (Kit::s_System)
+        for (ChannelImpl* channel : Kit::s_System->channels)
+            if (channel->inUse && channel->group == &group)
+                found.push_back(channel);
+    return found;
+}
+} // namespace
+
+Result ChannelGroup::getNumChannels(int* count)
+{
+    KIT_ENTER("ChannelGroup::getNumChannels");
+    if (!count)
+        return kErrInvalidParam;
+    *count = int(GroupChannels(Impl(this)).size());
+    return kOK;
+}
+
+Result ChannelGroup::getChannel(int index, Channel** channel)
+{
+    KIT_ENTER("ChannelGroup::getChannel", "%d", index);
+    const auto channels = GroupChannels(Impl(this));
+    if (!channel || index < 0 || size_t(index) >= channels.size())
+        return kErrInvalidParam;
+    *channel = channels[size_t(index)];
+    return kOK;
+}
+
+Result ChannelGroup::setMute(bool mute)
+{
+    KIT_ENTER("ChannelGroup::setMute", "%d", mute ? 1 : 0);
+    Impl(this).mute = mute;
+    return kOK;
+}
+
+Result ChannelGroup::getMute(bool* mute)
+{
+    KIT_ENTER("ChannelGroup::getMute");
+    if (!mute)
+        return kErrInvalidParam;
+    *mute = Impl(this).mute;
+    return kOK;
+}
+
+Result ChannelGroup::setPitch(float pitch)
+{
+    KIT_ENTER("ChannelGroup::setPitch", "%g", double(pitch));
+    if (!std::isfinite(pitch) || pitch < 0)
+        return kErrInvalidParam;
+    Impl(this).pitch = pitch;
+    return kOK;
+}
+
+Result ChannelGroup::getPitch(float* pitch)
+{
+    KIT_ENTER("ChannelGroup::getPitch");
+    if (!pitch)
+        return kErrInvalidParam;
+    *pitch = Impl(this).pitch;
+    return kOK;
+}
+
+// Sounds.
+
+#define SOUND_ENTER(method, ...)                                                                                       \
+    KIT_ENTER(method __VA_OPT__(, ) __VA_ARGS__);                                                                      \
+    SoundImpl& self = Impl(this);                                                                                      \
+    if (const int notOpen = NotOpen(self))                                                                             \
+        return static_cast<Result>(notOpen);
+
+Result Sound::release()
+{
+    SoundImpl& self = Impl(this);
+    // The open publishes its result under the lock: wait for it outside.
+    if (self.loader.joinable())
+        self.loader.join();
+    KIT_ENTER("Sound::release");
+    DeleteSound(&self);
+    return kOK;
+}
+
+Result Sound::getLength(unsigned* length, unsigned timeUnit)
+{
+    SOUND_ENTER("Sound::getLength", "%u", timeUnit);
+    if (!length)
+        return kErrInvalidParam;
+    const uint64_t frames = self.frameCount;
+    switch (timeUnit) {
+    case kTimeUnitPCM:
+        *length = unsigned(frames);
+        return kOK;
+    case kTimeUnitMS:
+        *length = self.frequency > 0 ? unsigned(frames * 1000 / uint64_t(self.frequency)) : 0;
+        return kOK;
+    case kTimeUnitPCMBytes: {
+        const int format = self.format == kSoundFormatVorbis ? int(kSoundFormatPCMFloat) : self.format;
+        *length = unsigned(std::min<uint64_t>(frames * uint64_t(self.channels) * uint64_t(Decode::BytesPerSample(format)),
+                                              0xFFFFFFFFu));
+        return kOK;
+    }
+    default:
+        return kErrInvalidParam;
+    }
+}
+
+Result Sound::getFormat(int* type, int* format, int* channels, int* bits)
+{
+    SOUND_ENTER("Sound::getFormat");
+    if (type)
+        *type = self.type;
+    if (format)
+        *format = self.format;
+    if (channels)
+        *channels = self.channels;
+    if (bits)
+        *bits = Decode::BytesPerSample(self.format) * 8;
+    return kOK;
+}
+
+Result Sound::getDefaults(float* frequency, float* volume, float* pan, int* priority)
+{
+    SOUND_ENTER("Sound::getDefaults");
+    if (frequency)
+        *frequency = float(self.frequency);
+    if (volume)
+        *volume = 1.0f;
+    if (pan)
+        *pan = 0.0f;
+    if (priority)
+        *priority = 128;
+    return kOK;
+}
+
+Result Sound::getNumSubSounds(int* count)
+{
+    SOUND_ENTER("Sound::getNumSubSounds");
+    if (!count)
+        return kErrInvalidParam;
+    *count = int(self.subsounds.size());
+    return kOK;
+}
+
+Result Sound::getSubSound(int index, Sound** subsound)
+{
+    SOUND_ENTER("Sound::getSubSound", "%d", index);
+    if (!subsound)
+        return kErrInvalidParam;
+    *subsound = nullptr;
+    if (index < 0 || size_t(index) >= self.subsounds.size())
+        return kErrInvalidParam;
+    *subsound = self.subsounds[size_t(index)];
+    return kOK;
+}
+
+Result Sound::getName(char* name, int length)
+{
+    SOUND_ENTER("Sound::getName");
+    if (!name || length <= 0)
+        return kErrInvalidParam;
+    CopyName(name, size_t(length), self.name.c_str());
+    return kOK;
+}
+
+Result Sound::getOpenState(int* state, unsigned* percentBuffered, bool* starving)
+{
+    KIT_ENTER("Sound::getOpenState");
+    SoundImpl& self = Impl(this);
+    const int current = self.openState.load();
+    if (state)
+        *state = current;
+    if (percentBuffered)
+        *percentBuffered = current == kOpenStateReady ? 100 : 0;
+    if (starving)
+        *starving = false;
+    return kOK;
+}
+
+Result Sound::setUserData(void* data)
+{
+    KIT_ENTER("Sound::setUserData");
+    Impl(this).userData = data;
+    return kOK;
+}
+
+Result Sound::getUserData(void** data)
+{
+    KIT_ENTER("Sound::getUserData");
+    if (!data)
+        return kErrInvalidParam;
+    *data = Impl(this).userData;
+    return kOK;
+}
+
+Result Sound::lock(unsigned offset, unsigned length, void** first, void** second, unsigned* firstLength,
+                   unsigned* secondLength)
+{
+    SOUND_ENTER("Sound::lock", "%u %u", offset, length);
+    if (!first || !second || !firstLength || !secondLength)
+        return kErrInvalidParam;
+    *first = *second = nullptr;
+    *firstLength = *secondLength = 0;
+    // Only data held in memory can be written.
+    if (!self.data)
+        return kErrBadCommand;
+    if (offset >= self.dataBytes || length > self.dataBytes)
+        return kErrInvalidParam;
+    const uint64_t head = std::min<uint64_t>(length, self.dataBytes - offset);
+    *first = static_cast<uint8_t*>(self.data) + offset;
+    *firstLength = unsigned(head);
+    if (head < length) {
+        *second = self.data;
+        *secondLength = unsigned(length - head);
+    }
+    return kOK;
+}
+
+Result Sound::unlock(void* first, void* second, unsigned firstLength, unsigned secondLength)
+{
+    SOUND_ENTER("Sound::unlock", "%u %u", firstLength, secondLength);
+    auto* begin = static_cast<uint8_t*>(self.data);
+    auto inside = [&](void* p, unsigned n) {
+        auto* at = static_cast<uint8_t*>(p);
+        return !p || (begin && at >= begin && uint64_t(at - begin) + n <= self.dataBytes);
+    };
+    return inside(first, firstLength) && inside(second, secondLength) ? kOK : kErrInvalidParam;
+}
+
+namespace {
+// A position in PCM frames from one in frames or milliseconds.
+bool ToFrames(const SoundImpl& sound, unsigned value, unsigned unit, uint64_t* frames)
+{
+    if (unit == kTimeUnitPCM)
+        *frames = value;
+    else if (unit == kTimeUnitMS)
+        *frames = uint64_t(value) * uint64_t(sound.frequency) / 1000;
+    else
+        return false;
+    return true;
+}
+} // namespace
+
+Result Sound::setLoopPoints(unsigned start, unsigned startUnit, unsigned end, unsigned endUnit)
+{
+    SOUND_ENTER("Sound::setLoopPoints", "%u %u %u %u", start, startUnit, end, endUnit);
+    uint64_t first = 0;
+    uint64_t last = 0;
+    if (!ToFrames(self, start, startUnit, &first) || !ToFrames(self, end, endUnit, &last))
+        return kErrInvalidParam;
+    if (first > last || last >= self.frameCount)
+        return kErrInvalidParam;
+    self.loopStart = unsigned(first);
+    self.loopEnd = unsigned(last);
+    return kOK;
+}
+
+Result Sound::getLoopPoints(unsigned* start, unsigned startUnit, unsigned* end, unsigned endUnit)
+{
+    SOUND_ENTER("Sound::getLoopPoints");
+    auto convert = [&](unsigned frames, unsigned unit, unsigned* out) {
+        if (!out)
+            return true;
+        if (unit == kTimeUnitPCM)
+            *out = frames;
+        else if (unit == kTimeUnitMS && self.frequency > 0)
+            *out = unsigned(uint64_t(frames) * 1000 / uint64_t(self.frequency));
+        else
+            return false;
+        return true;
+    };
+    return convert(self.loopStart, startUnit, start) && convert(self.loopEnd, endUnit, end) ? kOK : kErrInvalidParam;
+}
+
+Result Sound::setMode(unsigned mode)
+{
+    SOUND_ENTER("Sound::setMode", "%#x", mode);
+    if (Wants(mode, kModeLoopNormal))
+        self.loop = true;
+    else if (Wants(mode, kModeLoopOff))
+        self.loop = false;
+    return kOK;
+}
+
+Result Sound::getMode(unsigned* mode)
+{
+    SOUND_ENTER("Sound::getMode");
+    if (!mode)
+        return kErrInvalidParam;
+    *mode = (self.mode & ~unsigned(kModeLoopNormal | kModeLoopOff)) | (self.loop ? kModeLoopNormal : kModeLoopOff);
+    return kOK;
+}
+
+// Channels: a channel that ended (and whose end callback ran) answers kErrInvalidHandle.
+
+#define CHANNEL_ENTER(method, ...)                                                                                     \
+    KIT_ENTER(method __VA_OPT__(, ) __VA_ARGS__);                                                                      \
+    ChannelImpl& self = Impl(this);                                                                                    \
+    if (!self.inUse)                                                                                                   \
+        return kErrInvalidHandle;
+
+#define CHANNEL_GET(method, type, field)                                                                               \
+    Result Channel::method(type* value)                                                                                \
+    {                                                                                                                  \
+        CHANNEL_ENTER("Channel::" #method);                                                                            \
+        if (!value)                                                                                                    \
+            return kErrInvalidParam;                                                                                   \
+        *value = self.field;                                                                                           \
+        return kOK;                                                                                                    \
+    }
+
 Result Channel::stop()
 {
-    KIT_ENTER("Channel::stop");
-    static_cast<ChannelImpl*>(this)->playing = false;
+    CHANNEL_ENTER("Channel::stop");
+    EndChannel(self);
     return kOK;
 }
 
 Result Channel::setVolume(float volume)
 {
-    KIT_ENTER("Channel::setVolume", "%g", static_cast<double>(volume));
+    CHANNEL_ENTER("Channel::setVolume", "%g", double(volume));
     if (!std::isfinite(volume))
         return kErrInvalidParam;
-    static_cast<ChannelImpl*>(this)->volume = volume;
+    self.volume = volume;
     return kOK;
 }
+CHANNEL_GET(getVolume, float, volume)
 
 Result Channel::setPaused(bool paused)
 {
-    KIT_ENTER("Channel::setPaused", "%d", paused ? 1 : 0);
-    static_cast<ChannelImpl*>(this)->paused = paused;
+    CHANNEL_ENTER("Channel::setPaused", "%d", paused ? 1 : 0);
+    self.paused = paused;
     return kOK;
 }
+CHANNEL_GET(getPaused, bool, paused)
 
 Result Channel::isPlaying(bool* playing)
 {
-    KIT_ENTER("Channel::isPlaying");
+    CHANNEL_ENTER("Channel::isPlaying");
     if (playing)
-        *playing = static_cast<ChannelImpl*>(this)->playing;
+        *playing = self.playing;
     return kOK;
 }
 
-// Not built yet.
-Result System::createSound(const char*, unsigned, CreateSoundExInfo*, Sound**)
+Result Channel::isVirtual(bool* isVirtual)
 {
-    KIT_ENTER("System::createSound");
-    return kErrUnsupported;
+    CHANNEL_ENTER("Channel::isVirtual");
+    if (!isVirtual)
+        return kErrInvalidParam;
+    *isVirtual = Kit::IsVirtual(self);
+    return kOK;
 }
 
-Result ChannelGroup::getParentGroup(ChannelGroup**)
+Result Channel::setFrequency(float frequency)
 {
-    KIT_ENTER("ChannelGroup::getParentGroup");
-    return kErrUnsupported;
+    CHANNEL_ENTER("Channel::setFrequency", "%g", double(frequency));
+    if (!std::isfinite(frequency))
+        return kErrInvalidParam;
+    self.frequency = frequency;
+    return kOK;
+}
+CHANNEL_GET(getFrequency, float, frequency)
+
+Result Channel::setPan(float pan)
+{
+    CHANNEL_ENTER("Channel::setPan", "%g", double(pan));
+    if (!std::isfinite(pan))
+        return kErrInvalidParam;
+    self.pan = std::clamp(pan, -1.0f, 1.0f);
+    return kOK;
+}
+CHANNEL_GET(getPan, float, pan)
+
+Result Channel::setMute(bool mute)
+{
+    CHANNEL_ENTER("Channel::setMute", "%d", mute ? 1 : 0);
+    self.mute = mute;
+    return kOK;
+}
+CHANNEL_GET(getMute, bool, mute)
+
+Result Channel::setPriority(int priority)
+{
+    CHANNEL_ENTER("Channel::setPriority", "%d", priority);
+    if (priority < 0 || priority > 256)
+        return kErrInvalidParam;
+    self.priority = priority;
+    return kOK;
+}
+CHANNEL_GET(getPriority, int, priority)
+
+Result Channel::setMode(unsigned mode)
+{
+    CHANNEL_ENTER("Channel::setMode", "%#x", mode);
+    if (Wants(mode, kModeLoopNormal))
+        self.mode = kModeLoopNormal;
+    else if (Wants(mode, kModeLoopOff))
+        self.mode = kModeLoopOff;
+    return kOK;
+}
+CHANNEL_GET(getMode, unsigned, mode)
+
+Result Channel::setPosition(unsigned position, unsigned timeUnit)
+{
+    CHANNEL_ENTER("Channel::setPosition", "%u %u", position, timeUnit);
+    SoundImpl& sound = *self.sound;
+    uint64_t frame = 0;
+    if (!ToFrames(sound, position, timeUnit, &frame))
+        return kErrInvalidParam;
+    if (sound.frameCount > 0 && frame >= sound.frameCount)
+        return kErrInvalidParam;
+    Decode::Decoder* decoder = self.decoder ? self.decoder.get() : sound.stream.get();
+    // A stream whose data cannot be reached yet is not ready to seek.
+    if (decoder && decoder->Seek(frame) != kOK)
+        return sound.stream ? kErrNotReady : kErrFileBad;
+    if (sound.pcmSetPosition) {
+        const int moved = sound.pcmSetPosition(&sound, 0, unsigned(frame), kTimeUnitPCM);
+        if (moved != kOK)
+            return static_cast<Result>(moved);
+    }
+    self.position = frame;
+    return kOK;
 }
 
-Result ChannelGroup::getNumGroups(int*)
+Result Channel::getPosition(unsigned* position, unsigned timeUnit)
 {
-    KIT_ENTER("ChannelGroup::getNumGroups");
-    return kErrUnsupported;
+    CHANNEL_ENTER("Channel::getPosition", "%u", timeUnit);
+    if (!position)
+        return kErrInvalidParam;
+    if (timeUnit == kTimeUnitPCM)
+        *position = unsigned(self.position);
+    else if (timeUnit == kTimeUnitMS)
+        *position = self.sound->frequency > 0 ? unsigned(self.position * 1000 / uint64_t(self.sound->frequency)) : 0;
+    else
+        return kErrInvalidParam;
+    return kOK;
 }
 
-Result ChannelGroup::getGroup(int, ChannelGroup**)
+Result Channel::setDelay(int type, unsigned high, unsigned low)
 {
-    KIT_ENTER("ChannelGroup::getGroup");
-    return kErrUnsupported;
+    CHANNEL_ENTER("Channel::setDelay", "%d %u %u", type, high, low);
+    if (type < kDelayDSPClockStart || type >= kDelayMax)
+        return kErrInvalidParam;
+    self.delayHigh[type] = high;
+    self.delayLow[type] = low;
+    return kOK;
 }
 
-Result ChannelGroup::getNumChannels(int*)
+Result Channel::getDelay(int type, unsigned* high, unsigned* low)
 {
-    KIT_ENTER("ChannelGroup::getNumChannels");
-    return kErrUnsupported;
+    CHANNEL_ENTER("Channel::getDelay", "%d", type);
+    if (type < kDelayDSPClockStart || type >= kDelayMax)
+        return kErrInvalidParam;
+    if (high)
+        *high = self.delayHigh[type];
+    if (low)
+        *low = self.delayLow[type];
+    return kOK;
 }
 
-Result ChannelGroup::getChannel(int, Channel**)
+Result Channel::setChannelGroup(ChannelGroup* group)
 {
-    KIT_ENTER("ChannelGroup::getChannel");
-    return kErrUnsupported;
+    CHANNEL_ENTER("Channel::setChannelGroup");
+    GroupImpl* target = group ? &Impl(group) : (Kit::s_System ? Kit::s_System->master : nullptr);
+    if (!target)
+        return kErrInvalidParam;
+    Kit::DisconnectAll(self.unit, false, true);
+    Kit::Connect(target->mixer, self.unit);
+    self.group = target;
+    return kOK;
+}
+CHANNEL_GET(getChannelGroup, ChannelGroup*, group)
+
+Result Channel::getCurrentSound(Sound** sound)
+{
+    CHANNEL_ENTER("Channel::getCurrentSound");
+    if (!sound)
+        return kErrInvalidParam;
+    *sound = self.sound;
+    return kOK;
+}
+CHANNEL_GET(getIndex, int, index)
+
+Result Channel::setCallback(ChannelCallback callback)
+{
+    CHANNEL_ENTER("Channel::setCallback");
+    self.callback = callback;
+    return kOK;
 }
 
-Result ChannelGroup::setMute(bool)
+Result Channel::setUserData(void* data)
 {
-    KIT_ENTER("ChannelGroup::setMute");
-    return kErrUnsupported;
+    CHANNEL_ENTER("Channel::setUserData");
+    self.userData = data;
+    return kOK;
+}
+CHANNEL_GET(getUserData, void*, userData)
+
+Result Channel::set3DAttributes(const Vector* position, const Vector* velocity)
+{
+    CHANNEL_ENTER("Channel::set3DAttributes");
+    if (position)
+        self.position3D = *position;
+    if (velocity)
+        self.velocity3D = *velocity;
+    return kOK;
 }
 
-Result ChannelGroup::getMute(bool*)
+Result Channel::get3DAttributes(Vector* position, Vector* velocity)
 {
-    KIT_ENTER("ChannelGroup::getMute");
-    return kErrUnsupported;
+    CHANNEL_ENTER("Channel::get3DAttributes");
+    if (position)
+        *position = self.position3D;
+    if (velocity)
+        *velocity = self.velocity3D;
+    return kOK;
 }
 
-Result ChannelGroup::setPitch(float)
+Result Channel::set3DConeOrientation(Vector* orientation)
 {
-    KIT_ENTER("ChannelGroup::setPitch");
-    return kErrUnsupported;
+    CHANNEL_ENTER("Channel::set3DConeOrientation");
+    if (!orientation)
+        return kErrInvalidParam;
+    self.cone = *orientation;
+    return kOK;
+}
+CHANNEL_GET(get3DConeOrientation, Vector, cone)
+
+Result Channel::set3DDopplerLevel(float level)
+{
+    CHANNEL_ENTER("Channel::set3DDopplerLevel", "%g", double(level));
+    if (!std::isfinite(level) || level < 0 || level > 5)
+        return kErrInvalidParam;
+    self.dopplerLevel = level;
+    return kOK;
+}
+CHANNEL_GET(get3DDopplerLevel, float, dopplerLevel)
+
+Result Channel::set3DMinMaxDistance(float minDistance, float maxDistance)
+{
+    CHANNEL_ENTER("Channel::set3DMinMaxDistance", "%g %g", double(minDistance), double(maxDistance));
+    if (!std::isfinite(minDistance) || !std::isfinite(maxDistance) || minDistance < 0 || maxDistance < minDistance)
+        return kErrInvalidParam;
+    self.minDistance = minDistance;
+    self.maxDistance = maxDistance;
+    return kOK;
 }
 
-Result ChannelGroup::getPitch(float*)
+Result Channel::get3DMinMaxDistance(float* minDistance, float* maxDistance)
 {
-    KIT_ENTER("ChannelGroup::getPitch");
-    return kErrUnsupported;
+    CHANNEL_ENTER("Channel::get3DMinMaxDistance");
+    if (minDistance)
+        *minDistance = self.minDistance;
+    if (maxDistance)
+        *maxDistance = self.maxDistance;
+    return kOK;
 }
 
-Result Sound::getLength(unsigned*, unsigned)
+Result Channel::set3DPanLevel(float level)
 {
-    KIT_ENTER("Sound::getLength");
-    return kErrUnsupported;
+    CHANNEL_ENTER("Channel::set3DPanLevel", "%g", double(level));
+    if (!std::isfinite(level) || level < 0 || level > 1)
+        return kErrInvalidParam;
+    self.panLevel = level;
+    return kOK;
 }
+CHANNEL_GET(get3DPanLevel, float, panLevel)
 
-Result Sound::getFormat(int*, int*, int*, int*)
+Result Channel::set3DSpread(float angle)
 {
-    KIT_ENTER("Sound::getFormat");
-    return kErrUnsupported;
+    CHANNEL_ENTER("Channel::set3DSpread", "%g", double(angle));
+    if (!std::isfinite(angle) || angle < 0 || angle > 360)
+        return kErrInvalidParam;
+    self.spread = angle;
+    return kOK;
 }
+CHANNEL_GET(get3DSpread, float, spread)
 
-Result Sound::getDefaults(float*, float*, float*, int*)
+Result Channel::setReverbProperties(const ReverbChannelProperties* properties)
 {
-    KIT_ENTER("Sound::getDefaults");
-    return kErrUnsupported;
+    CHANNEL_ENTER("Channel::setReverbProperties");
+    if (!properties)
+        return kErrInvalidParam;
+    self.reverb = *properties;
+    return kOK;
 }
-
-Result Sound::getNumSubSounds(int*)
-{
-    KIT_ENTER("Sound::getNumSubSounds");
-    return kErrUnsupported;
-}
-
-Result Sound::getSubSound(int, Sound**)
-{
-    KIT_ENTER("Sound::getSubSound");
-    return kErrUnsupported;
-}
-
-Result Sound::getName(char*, int)
-{
-    KIT_ENTER("Sound::getName");
-    return kErrUnsupported;
-}
-
-Result Sound::getOpenState(int*, unsigned*, bool*)
-{
-    KIT_ENTER("Sound::getOpenState");
-    return kErrUnsupported;
-}
-
-Result Sound::setUserData(void*)
-{
-    KIT_ENTER("Sound::setUserData");
-    return kErrUnsupported;
-}
-
-Result Sound::getUserData(void**)
-{
-    KIT_ENTER("Sound::getUserData");
-    return kErrUnsupported;
-}
-
-Result Sound::lock(unsigned, unsigned, void**, void**, unsigned*, unsigned*)
-{
-    KIT_ENTER("Sound::lock");
-    return kErrUnsupported;
-}
-
-Result Sound::unlock(void*, void*, unsigned, unsigned)
-{
-    KIT_ENTER("Sound::unlock");
-    return kErrUnsupported;
-}
-
-Result Sound::setLoopPoints(unsigned, unsigned, unsigned, unsigned)
-{
-    KIT_ENTER("Sound::setLoopPoints");
-    return kErrUnsupported;
-}
-
-Result Sound::getLoopPoints(unsigned*, unsigned, unsigned*, unsigned)
-{
-    KIT_ENTER("Sound::getLoopPoints");
-    return kErrUnsupported;
-}
-
-Result Sound::setMode(unsigned)
-{
-    KIT_ENTER("Sound::setMode");
-    return kErrUnsupported;
-}
-
-Result Sound::getMode(unsigned*)
-{
-    KIT_ENTER("Sound::getMode");
-    return kErrUnsupported;
-}
-
-Result Channel::getVolume(float*)
-{
-    KIT_ENTER("Channel::getVolume");
-    return kErrUnsupported;
-}
-
-Result Channel::getPaused(bool*)
-{
-    KIT_ENTER("Channel::getPaused");
-    return kErrUnsupported;
-}
-
-Result Channel::isVirtual(bool*)
-{
-    KIT_ENTER("Channel::isVirtual");
-    return kErrUnsupported;
-}
-
-Result Channel::setFrequency(float)
-{
-    KIT_ENTER("Channel::setFrequency");
-    return kErrUnsupported;
-}
-
-Result Channel::getFrequency(float*)
-{
-    KIT_ENTER("Channel::getFrequency");
-    return kErrUnsupported;
-}
-
-Result Channel::setPan(float)
-{
-    KIT_ENTER("Channel::setPan");
-    return kErrUnsupported;
-}
-
-Result Channel::getPan(float*)
-{
-    KIT_ENTER("Channel::getPan");
-    return kErrUnsupported;
-}
-
-Result Channel::setMute(bool)
-{
-    KIT_ENTER("Channel::setMute");
-    return kErrUnsupported;
-}
-
-Result Channel::getMute(bool*)
-{
-    KIT_ENTER("Channel::getMute");
-    return kErrUnsupported;
-}
-
-Result Channel::setPriority(int)
-{
-    KIT_ENTER("Channel::setPriority");
-    return kErrUnsupported;
-}
-
-Result Channel::getPriority(int*)
-{
-    KIT_ENTER("Channel::getPriority");
-    return kErrUnsupported;
-}
-
-Result Channel::setMode(unsigned)
-{
-    KIT_ENTER("Channel::setMode");
-    return kErrUnsupported;
-}
-
-Result Channel::getMode(unsigned*)
-{
-    KIT_ENTER("Channel::getMode");
-    return kErrUnsupported;
-}
-
-Result Channel::setPosition(unsigned, unsigned)
-{
-    KIT_ENTER("Channel::setPosition");
-    return kErrUnsupported;
-}
-
-Result Channel::getPosition(unsigned*, unsigned)
-{
-    KIT_ENTER("Channel::getPosition");
-    return kErrUnsupported;
-}
-
-Result Channel::setDelay(int, unsigned, unsigned)
-{
-    KIT_ENTER("Channel::setDelay");
-    return kErrUnsupported;
-}
-
-Result Channel::getDelay(int, unsigned*, unsigned*)
-{
-    KIT_ENTER("Channel::getDelay");
-    return kErrUnsupported;
-}
-
-Result Channel::setChannelGroup(ChannelGroup*)
-{
-    KIT_ENTER("Channel::setChannelGroup");
-    return kErrUnsupported;
-}
-
-Result Channel::getChannelGroup(ChannelGroup**)
-{
-    KIT_ENTER("Channel::getChannelGroup");
-    return kErrUnsupported;
-}
-
-Result Channel::getCurrentSound(Sound**)
-{
-    KIT_ENTER("Channel::getCurrentSound");
-    return kErrUnsupported;
-}
-
-Result Channel::getIndex(int*)
-{
-    KIT_ENTER("Channel::getIndex");
-    return kErrUnsupported;
-}
-
-Result Channel::setCallback(ChannelCallback)
-{
-    KIT_ENTER("Channel::setCallback");
-    return kErrUnsupported;
-}
-
-Result Channel::setUserData(void*)
-{
-    KIT_ENTER("Channel::setUserData");
-    return kErrUnsupported;
-}
-
-Result Channel::getUserData(void**)
-{
-    KIT_ENTER("Channel::getUserData");
-    return kErrUnsupported;
-}
-
-Result Channel::set3DAttributes(const Vector*, const Vector*)
-{
-    KIT_ENTER("Channel::set3DAttributes");
-    return kErrUnsupported;
-}
-
-Result Channel::get3DAttributes(Vector*, Vector*)
-{
-    KIT_ENTER("Channel::get3DAttributes");
-    return kErrUnsupported;
-}
-
-Result Channel::set3DConeOrientation(Vector*)
-{
-    KIT_ENTER("Channel::set3DConeOrientation");
-    return kErrUnsupported;
-}
-
-Result Channel::get3DConeOrientation(Vector*)
-{
-    KIT_ENTER("Channel::get3DConeOrientation");
-    return kErrUnsupported;
-}
-
-Result Channel::set3DDopplerLevel(float)
-{
-    KIT_ENTER("Channel::set3DDopplerLevel");
-    return kErrUnsupported;
-}
-
-Result Channel::get3DDopplerLevel(float*)
-{
-    KIT_ENTER("Channel::get3DDopplerLevel");
-    return kErrUnsupported;
-}
-
-Result Channel::set3DMinMaxDistance(float, float)
-{
-    KIT_ENTER("Channel::set3DMinMaxDistance");
-    return kErrUnsupported;
-}
-
-Result Channel::get3DMinMaxDistance(float*, float*)
-{
-    KIT_ENTER("Channel::get3DMinMaxDistance");
-    return kErrUnsupported;
-}
-
-Result Channel::set3DPanLevel(float)
-{
-    KIT_ENTER("Channel::set3DPanLevel");
-    return kErrUnsupported;
-}
-
-Result Channel::get3DPanLevel(float*)
-{
-    KIT_ENTER("Channel::get3DPanLevel");
-    return kErrUnsupported;
-}
-
-Result Channel::set3DSpread(float)
-{
-    KIT_ENTER("Channel::set3DSpread");
-    return kErrUnsupported;
-}
-
-Result Channel::get3DSpread(float*)
-{
-    KIT_ENTER("Channel::get3DSpread");
-    return kErrUnsupported;
-}
-
-Result Channel::setReverbProperties(const ReverbChannelProperties*)
-{
-    KIT_ENTER("Channel::setReverbProperties");
-    return kErrUnsupported;
-}
-
-Result Channel::getReverbProperties(ReverbChannelProperties*)
-{
-    KIT_ENTER("Channel::getReverbProperties");
-    return kErrUnsupported;
-}
+CHANNEL_GET(getReverbProperties, ReverbChannelProperties, reverb)
 
 } // namespace AudioKit
 

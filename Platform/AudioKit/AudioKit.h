@@ -68,6 +68,8 @@ enum SoundFormat : int
     kSoundFormatPCM24 = 3,
     kSoundFormatPCM32 = 4,
     kSoundFormatPCMFloat = 5,
+    // Ogg Vorbis data decoded while playing (compressed samples and streams).
+    kSoundFormatVorbis = 9,
 };
 
 // Sound types: what getFormat reports and what a creation record may suggest.

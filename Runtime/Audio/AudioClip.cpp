@@ -1,11 +1,15 @@
 #include "Runtime/Audio/AudioClip.h"
 
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/DownloadFileCallbacks.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
+#include "Runtime/Foundation/Utilities/PathNameUtility.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
+#include "Runtime/Network/WWW.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/TransferSlots.h"
 #include "Runtime/SerializedFile/AssetFileManager.h"
@@ -23,14 +27,20 @@ const char* const kClipSourcePath = "Runtime/Audio/AudioClip";
 // The tag bit of an awake whose clip created its sound at early load.
 constexpr int kAwakeEarlyLoadedBit = 2;
 constexpr unsigned kMovieDecodeBufferSize = 4096;
-constexpr unsigned kMovieMode = kModeIgnoreTags | kModeOpenUser | kModeCreateStream | kModeSoftware | kMode3D |
-                                kModeLoopOff;
+constexpr unsigned kDownloadDecodeBufferSize = 16384;
+constexpr unsigned kMovieMode =
+    kModeIgnoreTags | kModeOpenUser | kModeCreateStream | kModeSoftware | kMode3D | kModeLoopOff;
 
 // One lock for the movie queues of all clips.
 Mutex& QueueLock()
 {
     static Mutex lock;
     return lock;
+}
+
+bool IsTrackerType(int type)
+{
+    return type == kAudioTypeIT || type == kAudioTypeMOD || type == kAudioTypeS3M || type == kAudioTypeXM;
 }
 
 bool IsHardwareFormat(int compressionFormat)
@@ -41,7 +51,9 @@ bool IsHardwareFormat(int compressionFormat)
 
 // ---- SampleClip
 
-SampleClip::SampleClip(int label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+SampleClip::SampleClip(int label, ObjectCreationMode mode) : NamedObject(label, mode)
+{
+}
 
 SampleClip::~SampleClip()
 {
@@ -69,7 +81,9 @@ bool SampleClip::ReloadFromDisk()
 
 // ---- AudioClip
 
-AudioClip::AudioClip(int label, ObjectCreationMode mode) : SampleClip(label, mode) {}
+AudioClip::AudioClip(int label, ObjectCreationMode mode) : SampleClip(label, mode)
+{
+}
 
 AudioClip::~AudioClip()
 {
@@ -114,8 +128,13 @@ void AudioClip::PrepareForDeletion()
     if (!AudioDisabled())
         ReleaseSound();
     if (m_Legacy) {
-        // Downloads and movies forget their clips when they arrive; nothing refers to this one yet.
-        m_Legacy->download = nullptr;
+        if (WWW* download = m_Legacy->download) {
+            m_Legacy->download = nullptr;
+            if (download->GetAudioClip() == this)
+                download->SetAudioClip(nullptr);
+            download->Release();
+        }
+        // The movie player forgets its clip when it arrives; nothing refers to this one yet.
         m_Legacy->movie = nullptr;
     }
     if (SoundManager* manager = GetSoundManager())
@@ -178,6 +197,9 @@ void AudioClip::AwakeAfterLoadInBackground()
         SoundManager::DestroyUnintegrated(m_PendingInstance);
         m_PendingInstance = nullptr;
     }
+    // Sounds belong to the main thread: a clip read on the loading thread makes its sound at awake instead.
+    if (!IsMainThread())
+        return;
     SoundManager* manager = GetSoundManager();
     if (!manager || AudioDisabled() || !m_PreloadAudioData || m_LoadType == kStreaming || m_Resource.m_Source.empty())
         return;
@@ -190,25 +212,25 @@ void AudioClip::AwakeAfterLoadInBackground()
                       0, "", __LINE__, kReportError, GetInstanceID());
         return;
     }
-    manager->CreateSound(&m_PendingInstance, m_Resource.m_Source.c_str(), GetMode(), this,
-                         unsigned(m_Resource.m_Size), unsigned(m_Resource.m_Offset), nullptr);
+    manager->CreateSound(&m_PendingInstance, m_Resource.m_Source.c_str(), GetMode(), this, unsigned(m_Resource.m_Size),
+                         unsigned(m_Resource.m_Offset), nullptr);
 }
 
 void AudioClip::AwakeAfterLoad(int mode)
 {
     SampleClip::AwakeAfterLoad(mode);
-    SoundManager* manager = GetSoundManager();
     if ((mode & kAwakeEarlyLoadedBit) && m_PendingInstance) {
         SoundHandle::Instance* pending = m_PendingInstance;
         m_PendingInstance = nullptr;
-        if (manager)
+        if (SoundManager* manager = GetSoundManager())
             m_Sound = manager->IntegrateFMODSound(pending, m_Resource, GetSoundFlags(), m_SubsoundIndex,
                                                   SoundHandleShared::kContainerLoading);
         else
             SoundManager::DestroyUnintegrated(pending);
         return;
     }
-    if (!(mode & kAwakeEarlyLoadedBit) && IsPreloadedAndNotStreamed())
+    // Also a clip whose early load did not make its sound (read on the loading thread, or audio started since).
+    if (IsPreloadedAndNotStreamed())
         Reload();
 }
 
@@ -220,6 +242,14 @@ SoundHandle AudioClip::CreateSound()
     }
     SoundManager* manager = GetSoundManager();
     AudioManager* audio = GetAudioManagerPointer();
+    if (WWW* download = m_Legacy->download) {
+        if (!manager || !audio || (!m_Legacy->streamWhileDownloading && download->GetProgress() < 1.0f))
+            return SoundHandle();
+        SoundHandle::Instance* instance =
+            audio->CreateFMODSoundFromWWW(download, m_Legacy->audioType, m_Legacy->sampleFormat, m_Frequency,
+                                          m_Channels, m_Legacy->streamWhileDownloading, m_Legacy->keepCompressed, this);
+        return manager->GetHandleFromFMODSound(instance, 0, this);
+    }
     // A clip in use without a download is fed by a movie's decoded audio through its queue.
     if (m_Legacy->inUse && !m_Legacy->download && manager && audio) {
         SoundHandle::Instance* instance = audio->CreateFMODSoundFromMovie(this);
@@ -432,8 +462,8 @@ int AudioClip::moviepcmread(Sound* sound, void* data, unsigned bytes)
     void* userData = nullptr;
     if (sound->getUserData(&userData) != kOK)
         return kErrFileNotFound;
-    auto* instance = static_cast<SoundHandle::Instance*>(
-        SoundUserDataGeneric::GetObject(userData, GetSoundInstanceTypeTag()));
+    auto* instance =
+        static_cast<SoundHandle::Instance*>(SoundUserDataGeneric::GetObject(userData, GetSoundInstanceTypeTag()));
     auto* clip = instance ? dynamic_cast<AudioClip*>(instance->GetOwnerClip()) : nullptr;
     if (!clip || !clip->m_Legacy)
         return kErrFileNotFound;
@@ -458,22 +488,87 @@ void AudioClip::InitForMovieAudio(int channels, int frequency)
     legacy.readiness = 3;
 }
 
-int GetAudioTypeFromExtension(const char* extension)
+bool AudioClip::InitStream(WWW* download, MoviePlayback* movie, bool stream, bool compressed, int type)
 {
-    static const struct
-    {
-        const char* extension;
-        int type;
-    } kTypes[] = {{"ogg", 14}, {"mp2", 13}, {"mp3", 13}, {"wav", 20}, {"it", 10}, {"xm", 21}, {"s3m", 17}, {"mod", 12}};
-    if (!extension)
-        return 0;
-    for (const auto& entry : kTypes)
-        if (std::strcmp(extension, entry.extension) == 0)
-            return entry.type;
-    return 0;
+    LegacyData& legacy = GetOrCreateLegacy();
+    if (download) {
+        const EngineString extension = GetPathNameExtension(download->GetUrl());
+        const int audioType = type != 0 ? type : GetAudioTypeFromExtension(extension.c_str());
+        if (audioType == kAudioTypeUnknown) {
+            ReportMessage(
+                FormatString("Unable to determine the audio type from the URL (%s) . Please specify the type.",
+                             download->GetUrl())
+                    .c_str(),
+                0, "", __LINE__, kReportError, GetInstanceID());
+            return false;
+        }
+        if (stream && IsTrackerType(audioType)) {
+            ReportMessage("Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime but must be fully downloaded "
+                          "before they can play.",
+                          0, "", __LINE__, kReportError, GetInstanceID());
+            return false;
+        }
+        if (audioType == kAudioTypeMPEG) {
+            ReportMessage(
+                FormatString("Streaming of '%s' on this platform is not supported", extension.c_str()).c_str(), 0, "",
+                __LINE__, kReportError, GetInstanceID());
+            return false;
+        }
+        legacy.audioType = audioType;
+        if (legacy.download != download) {
+            download->Retain();
+            if (legacy.download)
+                legacy.download->Release();
+            legacy.download = download;
+        }
+        download->SetAudioClip(this);
+        legacy.inUse = true;
+        legacy.streamWhileDownloading = stream;
+        legacy.keepCompressed = compressed;
+        {
+            MutexLock lock(QueueLock());
+            legacy.queue.reserve(kMaxQueuedBytes);
+        }
+        Reload();
+    }
+    legacy.movie = movie;
+    if (movie) {
+        legacy.inUse = true;
+        Reload();
+    }
+    return true;
 }
 
 // ---- the audio manager's sound creation for run-time clips
+
+SoundHandle::Instance* AudioManager::CreateFMODSoundFromWWW(WWW* download, int type, int format, int frequency,
+                                                            int channels, bool stream, bool compressed, AudioClip* clip)
+{
+    SoundManager* manager = GetSoundManager();
+    if (!m_System || !manager || !download)
+        return nullptr;
+    CreateSoundExInfo exinfo;
+    exinfo.size = sizeof(CreateSoundExInfo);
+    exinfo.numchannels = channels;
+    exinfo.defaultfrequency = frequency;
+    exinfo.format = format;
+    exinfo.decodebuffersize = kDownloadDecodeBufferSize;
+    exinfo.suggestedsoundtype = type;
+    exinfo.useropen = &DownloadFileOpen;
+    exinfo.userclose = &DownloadFileClose;
+    exinfo.userread = &DownloadFileRead;
+    exinfo.userseek = &DownloadFileSeek;
+    unsigned mode = kModeLoopOff | kMode3D | kModeSoftware;
+    mode |= type == kAudioTypeMPEG ? kModeMPEGSearch : kModeIgnoreTags;
+    mode |= stream ? kModeCreateStream : compressed ? kModeCreateCompressedSample : kModeCreateSample;
+    if (type == kSoundTypeRaw)
+        mode |= kModeOpenRaw;
+    SoundHandle::Instance* instance = nullptr;
+    // The kit hands the download object to the download file callbacks in place of a file name.
+    if (manager->CreateSound(&instance, reinterpret_cast<const char*>(download), mode, clip, 0, 0, &exinfo) != kOK)
+        return nullptr;
+    return instance;
+}
 
 SoundHandle::Instance* AudioManager::CreateFMODSoundFromMovie(AudioClip* clip)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Audio/AudioTypes.h"
 #include "Runtime/Audio/sound/SoundChannel.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Files/StreamedResource.h"
@@ -123,6 +124,11 @@ public:
     bool HasLegacyData() const { return m_Legacy != nullptr; }
     bool HasPendingSound() const { return m_PendingInstance != nullptr; }
 
+    // A run-time clip fed by a download (streamed while it arrives, or once complete) or by a movie.
+    bool InitStream(WWW* download, MoviePlayback* movie, bool stream, bool compressed, int type);
+    WWW* GetDownload() const { return m_Legacy ? m_Legacy->download : nullptr; }
+    int GetAudioType() const { return m_Legacy ? m_Legacy->audioType : 0; }
+
     // Makes the clip a movie clip in the way a movie's audio feeds it (the movie player is not there yet): the
     // legacy record with its queue and the movie's PCM format.
     void InitForMovieAudio(int channels, int frequency);
@@ -165,9 +171,6 @@ private:
     SoundHandle::Instance* m_PendingInstance = nullptr;
     LegacyData* m_Legacy = nullptr;
 };
-
-// The kit sound type of a file extension (case-sensitive); 0 when unknown.
-int GetAudioTypeFromExtension(const char* extension);
 
 // Publishes the clip classes (the audio module's registration calls it).
 void RegisterAudioClipClassCallbacks();

@@ -88,6 +88,9 @@ public:
     AudioKit::System* GetFMODSystem() const { return m_System; }
     // Exists while the sound system is complete.
     SoundManager* GetSoundManager() const { return m_SoundManager; }
+    // A kit sound read from a download through the download file callbacks; null on failure.
+    SoundHandleInstance* CreateFMODSoundFromWWW(class WWW* download, int type, int format, int frequency, int channels,
+                                                bool stream, bool compressed, AudioClip* clip);
     // A streamed kit sound fed from the clip's movie-audio queue; null on failure.
     SoundHandleInstance* CreateFMODSoundFromMovie(AudioClip* clip);
     AudioKit::ChannelGroup* GetChannelGroupMaster() const { return m_MasterGroup; }

@@ -44,9 +44,11 @@ void ParameterBuffer::Apply(Channel* channel)
     if (take(kLoop))
         channel->setMode(loop ? kModeLoopNormal : kModeLoopOff);
     if (take(kPositionPCM))
-        CHECK_CHANNEL(channel->setPosition(positionPCM, kTimeUnitPCM), "channel->setPosition(pcmPosition, FMOD_TIMEUNIT_PCM)");
+        CHECK_CHANNEL(channel->setPosition(positionPCM, kTimeUnitPCM),
+                      "channel->setPosition(pcmPosition, FMOD_TIMEUNIT_PCM)");
     if (take(kPositionMS))
-        CHECK_CHANNEL(channel->setPosition(positionMS, kTimeUnitMS), "channel->setPosition(msPosition, FMOD_TIMEUNIT_MS)");
+        CHECK_CHANNEL(channel->setPosition(positionMS, kTimeUnitMS),
+                      "channel->setPosition(msPosition, FMOD_TIMEUNIT_MS)");
     if (take(kChannelGroup))
         CHECK_CHANNEL(channel->setChannelGroup(channelGroup), "channel->setChannelGroup(channelGroup)");
     if (take(kPriority))
@@ -80,18 +82,19 @@ void ParameterBuffer::Apply(Channel* channel)
 
 // ---- SoundChannelInstance
 
-void SoundChannelInstance::Shared::Release()
+template <typename Call> int SoundChannelInstance::SetOrMark(uint32_t mark, Call&& call, const char* text)
 {
-    if (refCount.fetch_sub(1) == 1)
-        DeleteWithLabel(this, kMemAudio);
+    if (!m_FMODChannel) {
+        m_Buffer.Mark(mark);
+        return kOK;
+    }
+    return CheckAudioKitResult(call(*m_FMODChannel), kChannelSourcePath, __LINE__, text);
 }
 
 SoundChannelInstance::SoundChannelInstance(const SoundHandle& sound, bool paused) : m_Sound(sound), m_Paused(paused)
 {
     m_UserData.Set(kSoundChannelTypeText, GetSoundChannelTypeTag(), this);
-    m_Shared = NewWithLabel<Shared>(kMemAudio);
-    m_Shared->label = kMemAudio;
-    m_Shared->instance = this;
+    m_Shared = Shared::Create(this);
     if (SoundManager* manager = GetSoundManager())
         manager->m_Channels.PushBack(m_ManagerNode);
 }
@@ -105,11 +108,7 @@ SoundChannelInstance::~SoundChannelInstance()
     m_InstanceNode.RemoveFromList();
     m_WaitingNode.RemoveFromList();
     m_ManagerNode.RemoveFromList();
-    if (Shared* shared = m_Shared) {
-        m_Shared = nullptr;
-        shared->instance = nullptr;
-        shared->Release();
-    }
+    Shared::Detach(m_Shared);
     m_Sound.Release();
 }
 
@@ -132,12 +131,9 @@ int SoundChannelInstance::set3DAttributes(const Vector* position, const Vector* 
         m_Buffer.position = *position;
     if (velocity)
         m_Buffer.velocity = *velocity;
-    if (!m_FMODChannel) {
-        m_Buffer.Mark(ParameterBuffer::k3DAttributes);
-        return kOK;
-    }
-    return CHECK_CHANNEL(m_FMODChannel->set3DAttributes(position, velocity),
-                         "m_FMODChannel->set3DAttributes(pos, vel)");
+    return SetOrMark(
+        ParameterBuffer::k3DAttributes, [&](Channel& channel) { return channel.set3DAttributes(position, velocity); },
+        "m_FMODChannel->set3DAttributes(pos, vel)");
 }
 
 int SoundChannelInstance::set3DConeOrientation(Vector* orientation)
@@ -146,12 +142,9 @@ int SoundChannelInstance::set3DConeOrientation(Vector* orientation)
     if (!orientation)
         return kErrInvalidParam;
     m_Buffer.coneOrientation = *orientation;
-    if (!m_FMODChannel) {
-        m_Buffer.Mark(ParameterBuffer::kConeOrientation);
-        return kOK;
-    }
-    return CHECK_CHANNEL(m_FMODChannel->set3DConeOrientation(orientation),
-                         "m_FMODChannel->set3DConeOrientation(orientation)");
+    return SetOrMark(
+        ParameterBuffer::kConeOrientation, [&](Channel& channel) { return channel.set3DConeOrientation(orientation); },
+        "m_FMODChannel->set3DConeOrientation(orientation)");
 }
 
 int SoundChannelInstance::get3DConeOrientation(Vector* orientation)
@@ -170,11 +163,9 @@ int SoundChannelInstance::set3DDopplerLevel(float level)
 {
     CheckSoundMainThread("FMOD_RESULT SoundChannelInstance::set3DDopplerLevel(float)");
     m_Buffer.dopplerLevel = level;
-    if (!m_FMODChannel) {
-        m_Buffer.Mark(ParameterBuffer::kDopplerLevel);
-        return kOK;
-    }
-    return CHECK_CHANNEL(m_FMODChannel->set3DDopplerLevel(level), "m_FMODChannel->set3DDopplerLevel(level)");
+    return SetOrMark(
+        ParameterBuffer::kDopplerLevel, [&](Channel& channel) { return channel.set3DDopplerLevel(level); },
+        "m_FMODChannel->set3DDopplerLevel(level)");
 }
 
 int SoundChannelInstance::set3DMinMaxDistance(float minDistance, float maxDistance)
@@ -182,48 +173,39 @@ int SoundChannelInstance::set3DMinMaxDistance(float minDistance, float maxDistan
     CheckSoundMainThread("FMOD_RESULT SoundChannelInstance::set3DMinMaxDistance(float, float)");
     m_Buffer.minDistance = minDistance;
     m_Buffer.maxDistance = maxDistance;
-    if (!m_FMODChannel) {
-        m_Buffer.Mark(ParameterBuffer::kMinMaxDistance);
-        return kOK;
-    }
     const float low = minDistance > 0 ? minDistance : 0.0f;
     const float high = maxDistance > low ? maxDistance : low;
-    return CHECK_CHANNEL(m_FMODChannel->set3DMinMaxDistance(low, high),
-                         "m_FMODChannel->set3DMinMaxDistance(minDistance, maxDistance)");
+    return SetOrMark(
+        ParameterBuffer::kMinMaxDistance, [&](Channel& channel) { return channel.set3DMinMaxDistance(low, high); },
+        "m_FMODChannel->set3DMinMaxDistance(minDistance, maxDistance)");
 }
 
 int SoundChannelInstance::set3DPanLevel(float level)
 {
     CheckSoundMainThread("FMOD_RESULT SoundChannelInstance::set3DPanLevel(float)");
     m_Buffer.panLevel3D = level;
-    if (!m_FMODChannel) {
-        m_Buffer.Mark(ParameterBuffer::kPanLevel3D);
-        return kOK;
-    }
-    return CHECK_CHANNEL(m_FMODChannel->set3DPanLevel(Clamped(level, 0.0f, 1.0f)),
-                         "m_FMODChannel->set3DPanLevel(level)");
+    return SetOrMark(
+        ParameterBuffer::kPanLevel3D,
+        [&](Channel& channel) { return channel.set3DPanLevel(Clamped(level, 0.0f, 1.0f)); },
+        "m_FMODChannel->set3DPanLevel(level)");
 }
 
 int SoundChannelInstance::set3DSpread(float angle)
 {
     CheckSoundMainThread("FMOD_RESULT SoundChannelInstance::set3DSpread(float)");
     m_Buffer.spread = angle;
-    if (!m_FMODChannel) {
-        m_Buffer.Mark(ParameterBuffer::kSpread);
-        return kOK;
-    }
-    return CHECK_CHANNEL(m_FMODChannel->set3DSpread(Clamped(angle, 0.0f, 360.0f)), "m_FMODChannel->set3DSpread(angle)");
+    return SetOrMark(
+        ParameterBuffer::kSpread, [&](Channel& channel) { return channel.set3DSpread(Clamped(angle, 0.0f, 360.0f)); },
+        "m_FMODChannel->set3DSpread(angle)");
 }
 
 int SoundChannelInstance::setChannelGroup(ChannelGroup* group)
 {
     CheckSoundMainThread("FMOD_RESULT SoundChannelInstance::setChannelGroup(FMOD::ChannelGroup*)");
     m_Buffer.channelGroup = group;
-    if (!m_FMODChannel) {
-        m_Buffer.Mark(ParameterBuffer::kChannelGroup);
-        return kOK;
-    }
-    return CHECK_CHANNEL(m_FMODChannel->setChannelGroup(group), "m_FMODChannel->setChannelGroup(channelGroup)");
+    return SetOrMark(
+        ParameterBuffer::kChannelGroup, [&](Channel& channel) { return channel.setChannelGroup(group); },
+        "m_FMODChannel->setChannelGroup(channelGroup)");
 }
 
 int SoundChannelInstance::setDelay(int type, unsigned high, unsigned low)
@@ -239,7 +221,8 @@ int SoundChannelInstance::setDelay(int type, unsigned high, unsigned low)
         return kOK;
     }
     m_Buffer.ClearDelay(type);
-    return CHECK_CHANNEL(m_FMODChannel->setDelay(type, high, low), "m_FMODChannel->setDelay(delaytype, delayhi, delaylo)");
+    return CHECK_CHANNEL(m_FMODChannel->setDelay(type, high, low),
+                         "m_FMODChannel->setDelay(delaytype, delayhi, delaylo)");
 }
 
 int SoundChannelInstance::getDelay(int type, unsigned* high, unsigned* low)
@@ -258,33 +241,26 @@ int SoundChannelInstance::setMute(bool mute)
 {
     CheckSoundMainThread("FMOD_RESULT SoundChannelInstance::setMute(bool)");
     m_Buffer.mute = mute;
-    if (!m_FMODChannel) {
-        m_Buffer.Mark(ParameterBuffer::kMute);
-        return kOK;
-    }
-    return CHECK_CHANNEL(m_FMODChannel->setMute(mute), "m_FMODChannel->setMute(mute)");
+    return SetOrMark(
+        ParameterBuffer::kMute, [&](Channel& channel) { return channel.setMute(mute); },
+        "m_FMODChannel->setMute(mute)");
 }
 
 int SoundChannelInstance::setPan(float pan)
 {
     CheckSoundMainThread("FMOD_RESULT SoundChannelInstance::setPan(float)");
     m_Buffer.pan = pan;
-    if (!m_FMODChannel) {
-        m_Buffer.Mark(ParameterBuffer::kPan);
-        return kOK;
-    }
-    return CHECK_CHANNEL(m_FMODChannel->setPan(pan), "m_FMODChannel->setPan(pan)");
+    return SetOrMark(
+        ParameterBuffer::kPan, [&](Channel& channel) { return channel.setPan(pan); }, "m_FMODChannel->setPan(pan)");
 }
 
 int SoundChannelInstance::setPriority(int priority)
 {
     CheckSoundMainThread("FMOD_RESULT SoundChannelInstance::setPriority(int)");
     m_Buffer.priority = priority;
-    if (!m_FMODChannel) {
-        m_Buffer.Mark(ParameterBuffer::kPriority);
-        return kOK;
-    }
-    return CHECK_CHANNEL(m_FMODChannel->setPriority(priority), "m_FMODChannel->setPriority(priority)");
+    return SetOrMark(
+        ParameterBuffer::kPriority, [&](Channel& channel) { return channel.setPriority(priority); },
+        "m_FMODChannel->setPriority(priority)");
 }
 
 int SoundChannelInstance::setReverbProperties(const ReverbChannelProperties* properties)
@@ -293,11 +269,9 @@ int SoundChannelInstance::setReverbProperties(const ReverbChannelProperties* pro
     if (!properties)
         return kErrInvalidParam;
     m_Buffer.reverb = *properties;
-    if (!m_FMODChannel) {
-        m_Buffer.Mark(ParameterBuffer::kReverb);
-        return kOK;
-    }
-    return CHECK_CHANNEL(m_FMODChannel->setReverbProperties(properties), "m_FMODChannel->setReverbProperties(prop)");
+    return SetOrMark(
+        ParameterBuffer::kReverb, [&](Channel& channel) { return channel.setReverbProperties(properties); },
+        "m_FMODChannel->setReverbProperties(prop)");
 }
 
 int SoundChannelInstance::getReverbProperties(ReverbChannelProperties* properties)
@@ -355,12 +329,10 @@ int SoundChannelInstance::SetLoop(bool loop)
 {
     CheckSoundMainThread("FMOD_RESULT SoundChannelInstance::SetLoop(bool)");
     m_Buffer.loop = loop;
-    if (!m_FMODChannel) {
-        m_Buffer.Mark(ParameterBuffer::kLoop);
-        return kOK;
-    }
-    return CHECK_CHANNEL(m_FMODChannel->setMode(loop ? kModeLoopNormal : kModeLoopOff),
-                         "m_FMODChannel->setMode(loop ? FMOD_LOOP_NORMAL : FMOD_LOOP_OFF)");
+    return SetOrMark(
+        ParameterBuffer::kLoop,
+        [&](Channel& channel) { return channel.setMode(loop ? kModeLoopNormal : kModeLoopOff); },
+        "m_FMODChannel->setMode(loop ? FMOD_LOOP_NORMAL : FMOD_LOOP_OFF)");
 }
 
 int SoundChannelInstance::Stop()
@@ -446,7 +418,8 @@ int SoundChannelInstance::FMODChannelCallback(Channel* channel, int type, void*,
         return kOK;
     void* userData = nullptr;
     CHECK_CHANNEL(channel->getUserData(&userData), "fmodchannel->getUserData ((void**)&userData)");
-    auto* self = static_cast<SoundChannelInstance*>(SoundUserDataGeneric::GetObject(userData, GetSoundChannelTypeTag()));
+    auto* self =
+        static_cast<SoundChannelInstance*>(SoundUserDataGeneric::GetObject(userData, GetSoundChannelTypeTag()));
     if (!self)
         return kOK;
     if (type == kChannelCallbackEnd) {
@@ -469,24 +442,18 @@ int SoundChannelInstance::FMODChannelCallback(Channel* channel, int type, void*,
 
 SoundChannel::SoundChannel(SoundChannelInstance* instance)
 {
-    if (instance && instance->GetShared()) {
-        m_Shared = instance->GetShared();
-        m_Shared->AddRef();
-    }
+    SoundChannelInstance::Shared::Exchange(m_Shared, instance ? instance->GetShared() : nullptr);
 }
 
-SoundChannel::SoundChannel(const SoundChannel& other) : m_Shared(other.m_Shared)
+SoundChannel::SoundChannel(const SoundChannel& other)
 {
-    if (m_Shared)
-        m_Shared->AddRef();
+    SoundChannelInstance::Shared::Exchange(m_Shared, other.m_Shared);
 }
 
 SoundChannel& SoundChannel::operator=(const SoundChannel& other)
 {
-    if (other.m_Shared)
-        other.m_Shared->AddRef();
-    Release();
-    m_Shared = other.m_Shared;
+    SoundChannel previous;
+    previous.m_Shared = SoundChannelInstance::Shared::Exchange(m_Shared, other.m_Shared);
     return *this;
 }
 

@@ -123,19 +123,17 @@ public:
     void SetOwner(SoundChannelOwner* owner) { m_Owner = owner; }
     SoundChannelOwner* GetOwner() const { return m_Owner; }
 
-    struct Shared
+    struct Shared : SoundSharedRecord<Shared, SoundChannelInstance>
     {
-        std::atomic<int> refCount{1};
-        int label = 0;
-        SoundChannelInstance* instance = nullptr;
-        void AddRef() { refCount.fetch_add(1); }
-        void Release();
     };
     Shared* GetShared() const { return m_Shared; }
 
 private:
     friend class SoundHandleInstance;
     friend class SoundManager;
+
+    // Without a kit channel marks the buffered value; with one makes the kit call.
+    template <typename Call> int SetOrMark(uint32_t mark, Call&& call, const char* text);
 
     ParameterBuffer m_Buffer;
     SoundUserDataGeneric m_UserData;

@@ -2,6 +2,7 @@
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/DownloadFileCallbacks.h"
 #include "Runtime/Audio/sound/SoundChannel.h"
 #include "Runtime/Foundation/Hash/CRC32.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
@@ -10,6 +11,7 @@
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
+#include "Runtime/Network/WWW.h"
 
 #include <chrono>
 #include <cmath>
@@ -107,8 +109,8 @@ bool ReadSamples(float* out, const uint8_t* in, size_t count, int format)
             break;
         }
         case kSoundFormatPCM24: {
-            int32_t value = int32_t(uint32_t(in[i * 3]) | (uint32_t(in[i * 3 + 1]) << 8) |
-                                    (uint32_t(in[i * 3 + 2]) << 16));
+            int32_t value =
+                int32_t(uint32_t(in[i * 3]) | (uint32_t(in[i * 3 + 1]) << 8) | (uint32_t(in[i * 3 + 2]) << 16));
             if (value & 0x800000)
                 value -= 0x1000000;
             out[i] = float(value) * (1.0f / 8388608.0f);
@@ -218,16 +220,16 @@ bool AccessSamples(const SoundHandleInstance& instance, float* data, unsigned sa
     void* first = nullptr;
     void* second = nullptr;
     unsigned firstLength = 0, secondLength = 0;
-    if (sound->lock(unsigned(offsetBytes), unsigned(rangeBytes), &first, &second, &firstLength, &secondLength) !=
-        kOK)
+    if (sound->lock(unsigned(offsetBytes), unsigned(rangeBytes), &first, &second, &firstLength, &secondLength) != kOK)
         return false;
     const size_t firstCount = firstLength / size_t(bytes);
-    const size_t secondCount = std::min<size_t>(secondLength / size_t(bytes),
-                                                size_t(samples) * size_t(channels) - firstCount);
+    const size_t secondCount =
+        std::min<size_t>(secondLength / size_t(bytes), size_t(samples) * size_t(channels) - firstCount);
     bool converted = true;
     if (access.reading) {
-        converted = ReadSamples(data, static_cast<const uint8_t*>(first), firstCount, format) &&
-                    (!second || ReadSamples(data + firstCount, static_cast<const uint8_t*>(second), secondCount, format));
+        converted =
+            ReadSamples(data, static_cast<const uint8_t*>(first), firstCount, format) &&
+            (!second || ReadSamples(data + firstCount, static_cast<const uint8_t*>(second), secondCount, format));
     } else {
         WriteSamples(static_cast<uint8_t*>(first), data, firstCount, format);
         if (second)
@@ -265,12 +267,6 @@ void* SoundUserDataGeneric::GetObject(const void* userData, uint32_t tag)
     if (!record || record->typeTag != tag)
         return nullptr;
     return record->object;
-}
-
-void SoundHandleShared::Release()
-{
-    if (refCount.fetch_sub(1) == 1)
-        DeleteWithLabel(this, kMemAudio);
 }
 
 // ---- SoundHandleAPI
@@ -342,24 +338,18 @@ bool SoundHandleAPI::GetData(float* data, unsigned samples, unsigned offsetSampl
 
 SoundHandle::SoundHandle(Instance* instance)
 {
-    if (instance && instance->m_Shared) {
-        m_Shared = instance->m_Shared;
-        m_Shared->AddRef();
-    }
+    SoundHandleShared::Exchange(m_Shared, instance ? instance->m_Shared : nullptr);
 }
 
-SoundHandle::SoundHandle(const SoundHandle& other) : m_Shared(other.m_Shared)
+SoundHandle::SoundHandle(const SoundHandle& other)
 {
-    if (m_Shared)
-        m_Shared->AddRef();
+    SoundHandleShared::Exchange(m_Shared, other.m_Shared);
 }
 
 SoundHandle& SoundHandle::operator=(const SoundHandle& other)
 {
-    if (other.m_Shared)
-        other.m_Shared->AddRef();
-    Release();
-    m_Shared = other.m_Shared;
+    SoundHandle previous;
+    previous.m_Shared = SoundHandleShared::Exchange(m_Shared, other.m_Shared);
     return *this;
 }
 
@@ -394,9 +384,7 @@ SoundChannel SoundHandle::CreateChannel(bool paused)
 SoundHandleInstance::SoundHandleInstance()
 {
     m_UserData.Set(kSoundInstanceTypeText, GetSoundInstanceTypeTag(), this);
-    m_Shared = NewWithLabel<SoundHandleShared>(kMemAudio);
-    m_Shared->label = kMemAudio;
-    m_Shared->instance = this;
+    m_Shared = SoundHandleShared::Create(this);
 }
 
 SoundHandleInstance::~SoundHandleInstance()
@@ -427,12 +415,7 @@ SoundHandleInstance::~SoundHandleInstance()
 
 void SoundHandleInstance::DetachShared()
 {
-    SoundHandleShared* shared = m_Shared;
-    if (!shared)
-        return;
-    m_Shared = nullptr;
-    shared->instance = nullptr;
-    shared->Release();
+    SoundHandleShared::Detach(m_Shared);
 }
 
 size_t SoundHandleInstance::GetCloneRingSize() const
@@ -533,17 +516,17 @@ int SoundHandleInstance::PlayChannel(SoundChannelInstance& channel, bool paused)
         return result;
     }
     if (result == kErrNotReady) {
-        ReportMessage(FormatString("Streaming system overload -- deferring playback. FMOD Error: %s",
-                                   ErrorString(result))
-                          .c_str(),
-                      0, "", __LINE__, kReportWarning, clipID);
+        ReportMessage(
+            FormatString("Streaming system overload -- deferring playback. FMOD Error: %s", ErrorString(result))
+                .c_str(),
+            0, "", __LINE__, kReportWarning, clipID);
         return result;
     }
     if (result != kOK || !kitChannel) {
-        ReportMessage(
-            FormatString("Sound could not be played. FMOD Error: %s", ErrorString(result != kOK ? result : kErrInternal))
-                .c_str(),
-            0, "", __LINE__, kReportError, clipID);
+        ReportMessage(FormatString("Sound could not be played. FMOD Error: %s",
+                                   ErrorString(result != kOK ? result : kErrInternal))
+                          .c_str(),
+                      0, "", __LINE__, kReportError, clipID);
         return result != kOK ? result : kErrInternal;
     }
     channel.SetFMODChannel(kitChannel);
@@ -674,9 +657,13 @@ int SoundManager::CreateSound(SoundHandle::Instance** out, const char* name, uns
         result = system->createSound(name, mode, exinfo, &sound);
     }
     if (result != kOK) {
-        ORBEL_ERROR(FormatString("Error: Cannot create FMOD::Sound instance for resource %s, (%s)", name ? name : "",
-                                 ErrorString(result))
-                        .c_str());
+        // A download is handed over in place of a name: it is not text, its URL names it.
+        const char* shown = !name                                   ? ""
+                            : exinfo->useropen == &DownloadFileOpen ? reinterpret_cast<const WWW*>(name)->GetUrl()
+                                                                    : name;
+        ORBEL_ERROR(
+            FormatString("Error: Cannot create FMOD::Sound instance for resource %s, (%s)", shown, ErrorString(result))
+                .c_str());
         DestroyUnintegrated(instance);
         return result;
     }
@@ -715,7 +702,8 @@ SoundHandle SoundManager::IntegrateFMODSound(SoundHandle::Instance* instance, co
     instance->m_LoadState = state;
     instance->m_Resource = resource;
     if (instance->m_Sound)
-        CHECK_SOUND_KIT_TEXT(instance->m_Sound->setUserData(&instance->m_UserData), "m_Sound->setUserData(&m_UserData)");
+        CHECK_SOUND_KIT_TEXT(instance->m_Sound->setUserData(&instance->m_UserData),
+                             "m_Sound->setUserData(&m_UserData)");
     if (state == SoundHandleShared::kLoaded)
         m_Loaded.PushBack(instance->m_Node);
     else
@@ -726,8 +714,8 @@ SoundHandle SoundManager::IntegrateFMODSound(SoundHandle::Instance* instance, co
         Sound* target = instance->m_FSB ? instance->m_FSB : instance->m_Sound;
         const double frames = std::trunc(double(clip->GetLengthStored()) * double(clip->GetFrequencyStored()));
         if (target && frames >= 0 && frames < double(std::numeric_limits<unsigned>::max() - kLeadInFrames))
-            CHECK_SOUND_KIT(target->setLoopPoints(kLeadInFrames, kTimeUnitPCM, kLeadInFrames + unsigned(frames),
-                                            kTimeUnitPCM));
+            CHECK_SOUND_KIT(
+                target->setLoopPoints(kLeadInFrames, kTimeUnitPCM, kLeadInFrames + unsigned(frames), kTimeUnitPCM));
     }
     return SoundHandle(instance);
 }

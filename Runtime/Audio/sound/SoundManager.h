@@ -2,6 +2,7 @@
 
 #include "Platform/AudioKit/AudioKit.h"
 #include "Runtime/Audio/sound/SoundList.h"
+#include "Runtime/Audio/sound/SoundSharedRecord.h"
 #include "Runtime/Files/StreamedResource.h"
 
 #include <atomic>
@@ -40,8 +41,8 @@ uint32_t GetSoundChannelTypeTag();
 extern const char* const kSoundInstanceTypeText;
 extern const char* const kSoundChannelTypeText;
 
-// The counted record a SoundHandle points to; the instance holds one reference of its own.
-struct SoundHandleShared
+// The counted record a SoundHandle points to, with the load states of an instance.
+struct SoundHandleShared : SoundSharedRecord<SoundHandleShared, class SoundHandleInstance>
 {
     enum LoadState : int32_t
     {
@@ -51,14 +52,6 @@ struct SoundHandleShared
         kLoaded = 3,
         kFailed = 4,
     };
-
-    std::atomic<int> refCount{1};
-    int label = 0;
-    class SoundHandleInstance* instance = nullptr;
-
-    void AddRef() { refCount.fetch_add(1); }
-    // Drops a reference; frees the record at zero.
-    void Release();
 };
 
 // Sharing flags of an instance.

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "Platform/AudioKit/Writer/AudioKitWriter.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/Tests/Support/AudioManagerFixture.h"
+#include "Runtime/Audio/sound/SoundChannel.h"
+#include "Runtime/Audio/sound/SoundManager.h"
+#include "Runtime/Files/ApplicationFolders.h"
+#include "Runtime/Files/Tests/Support/TestFileSystemHandler.h"
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+// A running audio manager over the kit stand-in with a data folder in a test file system, where tests put sample
+// banks for their clips.
+class SoundTest : public AudioManagerTest
+{
+protected:
+    static constexpr const char* kDataFolder = "/game/Data";
+
+    void SetUp() override
+    {
+        AudioManagerTest::SetUp();
+        SetDataFolderPathQuery(&DataFolder);
+        m_Files.local->AddDirectory(kDataFolder);
+        UseStereoDriver();
+        LoadManager();
+        ASSERT_NE(GetSoundManager(), nullptr);
+    }
+
+    void TearDown() override
+    {
+        AudioManagerTest::TearDown();
+        SetDataFolderPathQuery(nullptr);
+    }
+
+    static EngineString DataFolder() { return kDataFolder; }
+
+    // A bank of PCM16 subsounds (one per entry: channels, frames) at the path; returns its byte size.
+    size_t AddBank(const std::string& path, const std::vector<std::pair<int, size_t>>& subsounds, int rate = 44100)
+    {
+        std::vector<AudioKitWriter::BankSubsound> entries;
+        for (const auto& [channels, frames] : subsounds) {
+            AudioKitWriter::BankSubsound entry;
+            entry.channels = channels;
+            entry.rate = rate;
+            entry.samples = AudioKitWriter::MakeTone(frames, channels, rate);
+            entries.push_back(std::move(entry));
+        }
+        std::vector<uint8_t> bytes;
+        EXPECT_TRUE(AudioKitWriter::WriteSoundBank(entries, bytes));
+        m_Files.local->AddFile(path, std::string(bytes.begin(), bytes.end()));
+        return bytes.size();
+    }
+
+    // A clip over the whole file at the path, as stored in a game file.
+    AudioClip& MakeClip(const std::string& path, int loadType, int channels, int frequency, float length,
+                        bool preload = true)
+    {
+        AudioClip* clip = Produce<AudioClip>();
+        StreamedResource resource;
+        resource.m_Source = path.c_str();
+        resource.m_Size = m_Files.local->Content(path).size();
+        clip->SetResource(resource);
+        clip->SetLoadType(loadType);
+        clip->SetFormat(channels, frequency, 16, length);
+        clip->SetPreloadAudioData(preload);
+        return *clip;
+    }
+
+    // One frame of the audio module: the sound manager, then the kit.
+    void Frame()
+    {
+        GetSoundManager()->Update();
+        m_Manager->GetFMODSystem()->update();
+    }
+
+    // Frames until the predicate holds or about two seconds have passed.
+    template <typename Predicate> bool FrameUntil(Predicate done)
+    {
+        for (int i = 0; i < 400 && !done(); ++i) {
+            Frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    }
+
+    TestFileSystemScope m_Files;
+};
