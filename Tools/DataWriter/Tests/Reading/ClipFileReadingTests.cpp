@@ -86,10 +86,12 @@ TEST_F(ClipFileReading, StoredFieldsAndTreeReadBackAndEachRangeHoldsItsSound)
     for (bool bigEndian : {false, true}) {
         for (bool typeTrees : {true, false}) {
             SCOPED_TRACE(std::string(bigEndian ? "big" : "little") + (typeTrees ? " trees" : ""));
-            std::string error;
-            ASSERT_TRUE(Write(ClipsDescription(bigEndian, typeTrees), error)) << error;
+            // The reader's model goes (with the clips it read last time) while the writer has its own.
             AssetFileTest::TearDown();
+            std::string error;
+            const bool written = Write(ClipsDescription(bigEndian, typeTrees), error);
             SetUp();
+            ASSERT_TRUE(written) << error;
             ASSERT_EQ(Open(m_Written), kAssetFileOpened);
             const std::vector<uint8_t>& resource = m_Resources.bytes;
             std::vector<std::string> fields;
@@ -155,14 +157,14 @@ TEST_F(ClipFileReading, EmbeddedSoundFilesAreStoredAsTheyAre)
     WriteTextFile(folder.Path() + "/tone.wav", std::string(wav.begin(), wav.end()));
     WriteTextFile(folder.Path() + "/tone.ogg", std::string(ogg.begin(), ogg.end()));
     m_Resources.folder = folder.Path().c_str();
+    AssetFileTest::TearDown();
     std::string error;
-    ASSERT_TRUE(Write(R"({ "objects": [
+    const bool written = Write(R"({ "objects": [
         { "pathID": 1, "class": "AudioClip", "audio": { "channels": 1, "rate": 8000, "length": 0.1, "file": "tone.wav" } },
         { "pathID": 2, "class": "AudioClip", "audio": { "channels": 1, "rate": 8000, "length": 0.1, "file": "tone.ogg" } } ] })",
-                      error))
-        << error;
-    AssetFileTest::TearDown();
+                      error);
     SetUp();
+    ASSERT_TRUE(written) << error;
     ASSERT_EQ(Open(m_Written), kAssetFileOpened);
     std::vector<std::string> fields;
     AudioClip* wavClip = ReadClip(1, fields);
