@@ -1,6 +1,7 @@
 // Audio clips through the real program: the sample's shared assets preload a clip whose sound lies in
 // "sharedassets0.resource" beside them, written by the data writer. A clip whose sound cannot be made reports one
 // error naming its resource and the kit's reason; the sample's own clip and the run go on to their end.
+#include "Runtime/Foundation/Tests/Support/TextOccurrences.h"
 #include "Runtime/Player/Tests/Program/PlayerSceneFixture.h"
 
 #include <gtest/gtest.h>
@@ -11,14 +12,6 @@
 
 namespace {
 constexpr const char* kCannotCreate = "Error: Cannot create FMOD::Sound instance for resource ";
-
-size_t Count(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
 
 class PlayerAudioClipTest : public PlayerSceneTest
 {
@@ -92,7 +85,7 @@ TEST_F(PlayerAudioClipTest, ClipsWhoseSoundCannotBeMadeReportItAndTheRunGoesOn)
         }
         const RunResult result = Run();
         ExpectCleanRun(result);
-        EXPECT_EQ(Count(result.output, kCannotCreate), 1u) << result.output;
+        EXPECT_EQ(CountOccurrences(result.output, kCannotCreate), 1u) << result.output;
         EXPECT_NE(result.output.find(std::string(kCannotCreate) + c.resource), std::string::npos) << result.output;
     }
 }
