@@ -3,6 +3,7 @@
 #include "Platform/AudioKit/Writer/AudioKitWriter.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -66,10 +67,11 @@ bool ReadNumber(const JsonValue& parent, const char* name, double low, bool lowI
     const bool fits = member->value.IsNumber() &&
                       (lowIncluded ? member->value.GetDouble() >= low : member->value.GetDouble() > low) &&
                       member->value.GetDouble() <= high;
-    if (!fits)
-        return Fail(error, path,
-                    std::string(name) + ": expected a number " + (lowIncluded ? "from " : "above ") +
-                        std::to_string(low) + " to " + std::to_string(high));
+    if (!fits) {
+        char range[64];
+        std::snprintf(range, sizeof(range), "%s%g to %g", lowIncluded ? "from " : "above ", low, high);
+        return Fail(error, path, std::string(name) + ": expected a number " + range);
+    }
     out = member->value.GetDouble();
     return true;
 }

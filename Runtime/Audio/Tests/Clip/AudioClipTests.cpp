@@ -243,7 +243,76 @@ TEST_F(AudioManagerTest, DownloadClipNeedsAPlayableTypeFromItsURLOrTheCaller)
     download->Release();
 }
 
-TEST_F(AudioManagerTest, MovieReadFindsItsClipOnlyThroughTheSoundsUserData)
+
+TEST_F(SoundTest, PreloadedClipMakesItsSoundAtEarlyLoadAndStreamingClipsAtFirstPlay)
 {
-    EXPECT_EQ(AudioClip::moviepcmread(nullptr, nullptr, 4), kErrFileNotFound);
+    AddBank("/game/Data/a.resS", {{2, 22050}});
+    AudioClip& preloaded = MakeClip("/game/Data/a.resS", AudioClip::kDecompressOnLoad, 2, 44100, 0.5f);
+    ClearAudioKitJournal();
+    preloaded.AwakeAfterLoadInBackground();
+    EXPECT_TRUE(preloaded.HasPendingSound());
+    EXPECT_FALSE(preloaded.GetSoundHandle().IsValid());
+    EXPECT_EQ(FindAudioKitCalls("System::createSound").size(), 1u);
+    preloaded.AwakeAfterLoad(3);
+    EXPECT_FALSE(preloaded.HasPendingSound());
+    EXPECT_EQ(preloaded.GetLoadState(), SoundHandleShared::kLoaded);
+    EXPECT_EQ(FindAudioKitCalls("System::createSound").size(), 1u);
+    EXPECT_EQ(preloaded.GetSampleCount(), 22050u);
+    EXPECT_TRUE(preloaded.IsReadyToPlay());
+
+    // An object made in code (awake without the loaded bit) creates its sound at awake.
+    AudioClip& fresh = MakeClip("/game/Data/a.resS", AudioClip::kCompressedInMemory, 2, 44100, 0.5f);
+    fresh.AwakeAfterLoad(0);
+    EXPECT_EQ(fresh.GetLoadState(), SoundHandleShared::kLoaded);
+
+    AudioClip& streaming = MakeClip("/game/Data/a.resS", AudioClip::kStreaming, 2, 44100, 0.6f);
+    streaming.AwakeAfterLoadInBackground();
+    streaming.AwakeAfterLoad(3);
+    EXPECT_FALSE(streaming.HasPendingSound());
+    EXPECT_FALSE(streaming.GetSoundHandle().IsValid());
+    SoundChannel channel = streaming.CreateChannel(false, (uint64_t(3) << 32) | 7);
+    ASSERT_TRUE(channel.IsValid());
+    EXPECT_EQ(streaming.GetLoadState(), SoundHandleShared::kLoaded);
+    unsigned high = 0, low = 0;
+    channel->getDelay(kDelayDSPClockStart, &high, &low);
+    EXPECT_EQ(high, 3u);
+    EXPECT_EQ(low, 7u);
+
+    // A clip deleted before its awake releases the sound it made ahead.
+    AudioClip& abandoned = MakeClip("/game/Data/a.resS", AudioClip::kDecompressOnLoad, 2, 44100, 0.5f);
+    abandoned.AwakeAfterLoadInBackground();
+    ASSERT_TRUE(abandoned.HasPendingSound());
+    DeleteObject(&abandoned);
+}
+
+TEST_F(SoundTest, MovieClipPlaysWhatIsQueuedAndWaitsWhenTheQueueRunsShort)
+{
+    AudioClip* clip = Produce<AudioClip>();
+    clip->InitForMovieAudio(2, 48000);
+    ASSERT_TRUE(clip->Reload());
+    SoundHandle::Instance* instance = clip->GetSoundHandle().GetInstance();
+    ASSERT_NE(instance, nullptr);
+    AudioKit::Sound* sound = instance->GetSound();
+    ASSERT_NE(sound, nullptr);
+    EXPECT_NE(instance->GetMode() & kModeCreateStream, 0u);
+
+    std::vector<int16_t> pcm(64);
+    for (size_t i = 0; i < pcm.size(); ++i)
+        pcm[i] = int16_t(i * 100);
+    std::vector<int16_t> out(64, 0);
+    EXPECT_EQ(AudioClip::moviepcmread(sound, out.data(), 128), kErrNotReady);
+    ASSERT_TRUE(clip->QueueAudioData(pcm.data(), 128));
+    EXPECT_EQ(AudioClip::moviepcmread(sound, out.data(), 256), kErrNotReady);
+    EXPECT_EQ(AudioClip::moviepcmread(sound, out.data(), 128), kOK);
+    EXPECT_EQ(out, pcm);
+
+    // User data of another kind does not lead to a clip.
+    void* saved = nullptr;
+    sound->getUserData(&saved);
+    SoundUserDataGeneric foreign;
+    foreign.Set(kSoundChannelTypeText, GetSoundChannelTypeTag(), clip);
+    sound->setUserData(&foreign);
+    EXPECT_EQ(AudioClip::moviepcmread(sound, out.data(), 2), kErrFileNotFound);
+    sound->setUserData(saved);
+    EXPECT_EQ(AudioClip::moviepcmread(nullptr, out.data(), 2), kErrFileNotFound);
 }
