@@ -632,7 +632,16 @@ struct Kit
             if (!heard) {
             } else if (soundChannels == outChannels) {
                 const size_t count = size_t(run) * outChannels;
-                for (size_t i = 0; i < count; ++i)
+                size_t i = 0;
+                // Eight at a time: vectorised without a run-time overlap check.
+                for (; i + 8 <= count; i += 8) {
+                    float sum[8];
+                    for (size_t k = 0; k < 8; ++k)
+                        sum[k] = target[i + k] + in[i + k] * volume;
+                    for (size_t k = 0; k < 8; ++k)
+                        target[i + k] = sum[k];
+                }
+                for (; i < count; ++i)
                     target[i] += in[i] * volume;
             } else {
                 for (unsigned frame = 0; frame < run; ++frame)
@@ -718,9 +727,17 @@ struct Kit
         system.lastOutput = out;
         if (out) {
             const size_t floats = size_t(length) * channels;
+            // Eight lanes, so that the compiler keeps them in one vector register.
+            float lanes[8] = {};
+            size_t i = 0;
+            for (; i + 8 <= floats; i += 8)
+                for (size_t k = 0; k < 8; ++k)
+                    lanes[k] = std::max(lanes[k], std::fabs(out[i + k]));
             float peak = system.peak;
-            for (size_t i = 0; i < floats; ++i)
+            for (; i < floats; ++i)
                 peak = std::max(peak, std::fabs(out[i]));
+            for (float lane : lanes)
+                peak = std::max(peak, lane);
             system.peak = peak;
         }
         system.clock += length;
