@@ -126,9 +126,11 @@ struct Cursor
             position += got;
             done += got;
             if (result != kOK) {
-                if (result == kErrFileEOF)
-                    everStarved |= starved = position < source->Size();
-                else if (failure == kOK)
+                // Bytes not arrived yet (a download answers 54, or stops short of its size) are no failure: the
+                // next read may find them.
+                if (result == kErrNotReady || (result == kErrFileEOF && position < source->Size()))
+                    everStarved = starved = true;
+                else if (result != kErrFileEOF && failure == kOK)
                     failure = result;
                 break;
             }
