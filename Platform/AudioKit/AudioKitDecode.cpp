@@ -111,9 +111,13 @@ struct Cursor
     uint64_t position = 0;
     // The first failure of the source (not the end of the data).
     int failure = kOK;
+    // The last read stopped before the source's size: the bytes have not arrived yet (a download).
+    bool starved = false;
+    bool everStarved = false;
 
     size_t Read(void* buffer, size_t bytes)
     {
+        starved = false;
         size_t done = 0;
         while (done < bytes) {
             const unsigned chunk = unsigned(std::min<size_t>(bytes - done, 1u << 30));
@@ -122,7 +126,11 @@ struct Cursor
             position += got;
             done += got;
             if (result != kOK) {
-                if (result != kErrFileEOF && failure == kOK)
+                // Bytes not arrived yet (a download answers 54, or stops short of its size) are no failure: the
+                // next read may find them.
+                if (result == kErrNotReady || (result == kErrFileEOF && position < source->Size()))
+                    everStarved = starved = true;
+                else if (result != kErrFileEOF && failure == kOK)
                     failure = result;
                 break;
             }
@@ -255,11 +263,23 @@ public:
         if (m_Open)
             ov_clear(&m_File);
     }
-    int Open(std::shared_ptr<Source> source)
+    int Open(std::shared_ptr<Source> source, bool streaming)
     {
         m_Cursor.source = std::move(source);
         ov_callbacks callbacks{&OvRead, &OvSeek, nullptr, &OvTell};
-        const int opened = ov_open_callbacks(&m_Cursor, &m_File, nullptr, 0, callbacks);
+        int opened = ov_open_callbacks(&m_Cursor, &m_File, nullptr, 0, callbacks);
+        // A stream whose end has not arrived (a download) cannot be sought to its end: it opens unseekable, of
+        // unknown length.
+        if (opened != 0 && streaming && (m_Cursor.failure != kOK || m_Cursor.everStarved)) {
+            m_Cursor.failure = kOK;
+            m_Cursor.position = 0;
+            callbacks.seek_func = nullptr;
+            callbacks.tell_func = nullptr;
+            opened = ov_open_callbacks(&m_Cursor, &m_File, nullptr, 0, callbacks);
+            m_Seekable = false;
+        }
+        if (opened != 0 && m_Cursor.failure == kOK && m_Cursor.everStarved)
+            return kErrNotReady; // not even the headers have arrived
         if (opened != 0)
             return m_Cursor.failure != kOK ? m_Cursor.failure : opened == OV_ENOTVORBIS ? kErrFormat : kErrFileBad;
         m_Open = true;
@@ -267,9 +287,8 @@ public:
         if (ov_streams(&m_File) != 1)
             return kErrFileBad;
         const vorbis_info* info = ov_info(&m_File, -1);
-        const ogg_int64_t total = ov_pcm_total(&m_File, -1);
-        if (!info || info->channels < 1 || info->channels > 8 || info->rate < 1000 || info->rate > 192000 ||
-            total < 0)
+        const ogg_int64_t total = m_Seekable ? ov_pcm_total(&m_File, -1) : 0;
+        if (!info || info->channels < 1 || info->channels > 8 || info->rate < 1000 || info->rate > 192000 || total < 0)
             return kErrFileBad;
         channels = info->channels;
         rate = int(info->rate);
@@ -289,7 +308,7 @@ public:
             if (n < 0)
                 return Fail(m_Cursor.failure);
             if (n == 0)
-                return m_Cursor.failure;
+                return m_Cursor.failure != kOK ? m_Cursor.failure : m_Cursor.starved ? kErrNotReady : kOK;
             float* target = out + size_t(*got) * size_t(channels);
             if (channels == 2) {
                 const float* left = planes[0];
@@ -309,6 +328,8 @@ public:
     }
     int Seek(uint64_t frame) override
     {
+        if (!m_Seekable)
+            return kErrNotReady;
         return ov_pcm_seek(&m_File, ogg_int64_t(frame)) != 0 ? Fail(m_Cursor.failure) : kOK;
     }
 
@@ -316,6 +337,7 @@ private:
     Cursor m_Cursor;
     OggVorbis_File m_File{};
     bool m_Open = false;
+    bool m_Seekable = true;
 };
 
 class PCMDecoder final : public Decoder
@@ -335,7 +357,7 @@ public:
             unsigned bytes = 0;
             const int result = m_Source->ReadAt(m_Frame * bytesPerFrame, raw, run * bytesPerFrame, &bytes);
             const unsigned whole = bytes / bytesPerFrame;
-            Convert(raw, out + size_t(*got) * size_t(channels), size_t(whole) * size_t(channels));
+            ConvertToFloat(raw, m_Format, out + size_t(*got) * size_t(channels), size_t(whole) * size_t(channels));
             *got += whole;
             m_Frame += whole;
             if (result != kOK)
@@ -366,30 +388,6 @@ public:
     }
 
 private:
-    void Convert(const uint8_t* raw, float* out, size_t samples) const
-    {
-        switch (m_Format) {
-        case kSoundFormatPCM8:
-            for (size_t i = 0; i < samples; ++i)
-                out[i] = float(int8_t(raw[i])) * (1.0f / 128.0f);
-            break;
-        case kSoundFormatPCM16:
-            for (size_t i = 0; i < samples; ++i)
-                out[i] = float(int16_t(uint16_t(raw[2 * i] | (raw[2 * i + 1] << 8)))) * (1.0f / 32768.0f);
-            break;
-        case kSoundFormatPCM24:
-            for (size_t i = 0; i < samples; ++i) {
-                const int32_t v = int32_t(uint32_t(raw[3 * i]) << 8 | uint32_t(raw[3 * i + 1]) << 16 |
-                                          uint32_t(raw[3 * i + 2]) << 24) >> 8;
-                out[i] = float(v) * (1.0f / 8388608.0f);
-            }
-            break;
-        default:
-            std::memcpy(out, raw, samples * sizeof(float));
-            break;
-        }
-    }
-
     std::shared_ptr<Source> m_Source;
     int m_Format;
     uint64_t m_Frame = 0;
@@ -495,13 +493,38 @@ int OpenWav(std::shared_ptr<Source> source, std::unique_ptr<Decoder>& out)
     return result;
 }
 
-int OpenVorbis(std::shared_ptr<Source> source, std::unique_ptr<Decoder>& out)
+int OpenVorbis(std::shared_ptr<Source> source, std::unique_ptr<Decoder>& out, bool streaming)
 {
     auto decoder = std::make_unique<VorbisDecoder>();
-    const int result = decoder->Open(std::move(source));
+    const int result = decoder->Open(std::move(source), streaming);
     if (result == kOK)
         out = std::move(decoder);
     return result;
+}
+
+void ConvertToFloat(const uint8_t* raw, int format, float* out, size_t samples)
+{
+    switch (format) {
+    case kSoundFormatPCM8:
+        for (size_t i = 0; i < samples; ++i)
+            out[i] = float(int8_t(raw[i])) * (1.0f / 128.0f);
+        break;
+    case kSoundFormatPCM16:
+        for (size_t i = 0; i < samples; ++i)
+            out[i] = float(int16_t(uint16_t(raw[2 * i] | (raw[2 * i + 1] << 8)))) * (1.0f / 32768.0f);
+        break;
+    case kSoundFormatPCM24:
+        for (size_t i = 0; i < samples; ++i) {
+            const int32_t v =
+                int32_t(uint32_t(raw[3 * i]) << 8 | uint32_t(raw[3 * i + 1]) << 16 | uint32_t(raw[3 * i + 2]) << 24) >>
+                8;
+            out[i] = float(v) * (1.0f / 8388608.0f);
+        }
+        break;
+    default:
+        std::memcpy(out, raw, samples * sizeof(float));
+        break;
+    }
 }
 
 int BytesPerSample(int format)

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-// Files the kit opens through its file callbacks, held in memory: tests, fuzz programs and benchmarks hand the kit bytes by
-// name. Reads from a given byte on fail (a file that breaks while it streams).
+// Files the kit opens through its file callbacks, held in memory: tests, fuzz programs and benchmarks hand the kit
+// bytes by name. Reads from a given byte on fail (a file that breaks while it streams).
 namespace MemoryFiles {
 
 // The files by name; cleared by Reset.
@@ -16,6 +16,9 @@ std::map<std::string, std::vector<uint8_t>>& Files();
 void Reset();
 // From this byte on, reads answer kErrFileBad (default: never).
 void FailReadsFrom(uint64_t position);
+// Only this many bytes have arrived (a download): reads stop there with kErrFileEOF, seeks past it answer
+// kErrFileCouldNotSeek; the file still reports its whole size (default: everything has arrived).
+void ArrivedUpTo(uint64_t bytes);
 // Files still open.
 int OpenCount();
 

@@ -402,8 +402,9 @@ TEST_F(AudioKitSoundTest, StopCallsTheEndCallbackAndFreesTheVoiceForTheNextPlayb
 
 TEST_F(AudioKitSoundTest, DelaysStartAndEndOnTheirClockFrame)
 {
-    const float ones[64] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
-                            1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    const float ones[64] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+                            1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+                            1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
     ASSERT_EQ(m_System->setDSPBufferSize(8, 2), kOK);
     Init();
     Sound* sound = nullptr;
@@ -506,6 +507,82 @@ TEST_F(AudioKitSoundTest, AStreamThatBreaksWhilePlayingEndsItsChannel)
     ASSERT_TRUE(MixAudioKitBlocks(100));
     ASSERT_EQ(m_System->update(), kOK);
     ASSERT_EQ(g_Callbacks.size(), 1u);
+    EXPECT_EQ(sound->release(), kOK);
+}
+
+// A stream whose bytes arrive while it plays (a download): it opens from what is there, is silent while it waits
+// and then plays every frame, as libvorbisfile decodes the whole file.
+TEST_F(AudioKitSoundTest, AStreamWaitsForBytesThatHaveNotArrived)
+{
+    const auto tone = MakeTone(3 * 48000, 2, kRate);
+    std::vector<uint8_t> ogg;
+    ASSERT_TRUE(EncodeOggVorbis(tone.data(), 3 * 48000, 2, kRate, 0.4f, ogg));
+    const std::vector<float> expected = DecodeVorbis(ogg);
+    MemoryFiles::Files()["d.ogg"] = ogg;
+    Init();
+    // Before the headers have arrived the stream is not ready to open.
+    MemoryFiles::ArrivedUpTo(100);
+    Sound* sound = nullptr;
+    EXPECT_EQ(Create("d.ogg", kModeCreateStream, &sound), kErrNotReady);
+    MemoryFiles::ArrivedUpTo(ogg.size() / 3);
+    ASSERT_EQ(Create("d.ogg", kModeCreateStream, &sound), kOK);
+    Channel* channel = nullptr;
+    ASSERT_EQ(m_System->playSound(sound, nullptr, false, &channel), kOK);
+    ASSERT_EQ(channel->setCallback(&RecordCallback), kOK);
+    std::vector<float> heard;
+    for (int block = 0; block < 1000 && g_Callbacks.empty(); ++block) {
+        if (block == 300)
+            MemoryFiles::ArrivedUpTo(ogg.size());
+        std::vector<float> out;
+        ASSERT_TRUE(MixAudioKitBlocks(1, &out));
+        heard.insert(heard.end(), out.begin(), out.end());
+        ASSERT_EQ(m_System->update(), kOK);
+    }
+    ASSERT_EQ(g_Callbacks.size(), 1u);
+    // Silence while waiting sits between the frames (the longest silent run): compare without it.
+    size_t firstPart = 0, resume = 0;
+    for (size_t i = 0; i + 1 < heard.size();) {
+        size_t j = i;
+        while (j + 1 < heard.size() && heard[j] == 0 && heard[j + 1] == 0)
+            j += 2;
+        if (j - i > resume - firstPart) {
+            firstPart = i;
+            resume = j;
+        }
+        i = j == i ? i + 2 : j;
+    }
+    ASSERT_GT(resume - firstPart, 2 * size_t(kBlock)) << "the stream waited";
+    ASSERT_LT(firstPart, expected.size());
+    std::vector<float> joined(heard.begin(), heard.begin() + long(firstPart));
+    joined.insert(joined.end(), heard.begin() + long(resume),
+                  heard.begin() + long(resume + expected.size() - firstPart));
+    float worst = 0;
+    size_t worstAt = 0;
+    for (size_t i = 0; i < expected.size(); ++i)
+        if (std::fabs(joined[i] - expected[i]) > worst) {
+            worst = std::fabs(joined[i] - expected[i]);
+            worstAt = i;
+        }
+    EXPECT_LE(worst, 1e-6f) << "at " << worstAt << " of " << expected.size() << ", gap " << firstPart << " to "
+                            << resume;
+    EXPECT_EQ(sound->release(), kOK);
+}
+
+// Data that decode to no frame make an empty sample: a looping playback of it ends at once (it read past its data).
+TEST_F(AudioKitSoundTest, AnEmptySampleEndsAtOnceEvenWhenLooping)
+{
+    std::vector<uint8_t> wav;
+    ASSERT_TRUE(EncodeWav(nullptr, 0, 2, kRate, false, wav));
+    MemoryFiles::Files()["empty.wav"] = wav;
+    Init();
+    Sound* sound = nullptr;
+    ASSERT_EQ(Create("empty.wav", kModeCreateSample | kModeLoopNormal, &sound), kOK);
+    unsigned length = 1;
+    ASSERT_EQ(sound->getLength(&length, kTimeUnitPCM), kOK);
+    EXPECT_EQ(length, 0u);
+    const auto out = PlayToEnd(sound, 3);
+    EXPECT_EQ(g_Callbacks.size(), 1u);
+    EXPECT_EQ(out, std::vector<float>(2 * kBlock, 0.0f));
     EXPECT_EQ(sound->release(), kOK);
 }
 
