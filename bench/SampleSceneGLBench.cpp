@@ -10,15 +10,15 @@
 
 #include "bench/BenchTimings.h"
 
+#include "Runtime/Camera/LightCullingDriver.h"
 #include "Runtime/Foundation/Math/Quaternionf.h"
 #include "Runtime/Foundation/Math/XorShiftRandom.h"
-#include "Runtime/Camera/LightCullingDriver.h"
-#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GLES/Tests/Support/GLCallRecorder.h"
 #include "Runtime/Objects/CloneObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectRegistry.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/Tests/Support/SampleOnGLCore.h"
 
 #include <algorithm>
@@ -265,8 +265,8 @@ bool MakeProgram(const char* vertex, const char* fragment, PlainProgram& out)
 bool MakePlainResources(PlainScene& scene)
 {
     const GLEntryPoints& gl = Device().GetApi().gl;
-    if (!MakeProgram(kCasterVertex, kCasterFragment, scene.caster) || !MakeProgram(kLitVertex, kSunFragment, scene.sun) ||
-        !MakeProgram(kLitVertex, kLampFragment, scene.lamp))
+    if (!MakeProgram(kCasterVertex, kCasterFragment, scene.caster) ||
+        !MakeProgram(kLitVertex, kSunFragment, scene.sun) || !MakeProgram(kLitVertex, kLampFragment, scene.lamp))
         return false;
     // A unit cube: four vertices with their normal per face, two triangles per face.
     std::vector<float> vertices;
@@ -344,7 +344,8 @@ void MakeCascades(PlainScene& scene, int count, double aspect, Mat4 worldToShado
     SunDirection(sun);
     // Light axes: x and y across the sun's direction, z against it (GL's eye looks down -z).
     const double up[3] = {std::fabs(sun[1]) > 0.99 ? 1.0 : 0.0, std::fabs(sun[1]) > 0.99 ? 0.0 : 1.0, 0};
-    double x[3] = {up[1] * -sun[2] - up[2] * -sun[1], up[2] * -sun[0] - up[0] * -sun[2], up[0] * -sun[1] - up[1] * -sun[0]};
+    double x[3] = {up[1] * -sun[2] - up[2] * -sun[1], up[2] * -sun[0] - up[0] * -sun[2],
+                   up[0] * -sun[1] - up[1] * -sun[0]};
     const double length = std::sqrt(Dot3(x, x));
     for (double& v : x)
         v /= length;
@@ -577,9 +578,9 @@ void PrintCensus(const char* title, void (*frame)())
         else if (name == "glUseProgram" && !call.args.empty())
             program = call.args[0];
         else if (name.rfind("glDraw", 0) == 0) {
-            if (runs.empty() || std::tie(runs.back().framebuffer, runs.back().x, runs.back().y, runs.back().width,
-                                         runs.back().height, runs.back().program) !=
-                                    std::tie(framebuffer, x, y, width, height, program))
+            if (runs.empty() ||
+                std::tie(runs.back().framebuffer, runs.back().x, runs.back().y, runs.back().width, runs.back().height,
+                         runs.back().program) != std::tie(framebuffer, x, y, width, height, program))
                 runs.push_back(Run{framebuffer, x, y, width, height, program});
             Run& run = runs.back();
             ++run.draws;
@@ -625,7 +626,8 @@ int main(int argc, char** argv)
         result = 1;
     } else {
         // "--census": what one frame of each side sends to the driver with 1,000 renderers, before the runs.
-        const auto census = std::find_if(argv + 1, argv + argc, [](const char* a) { return std::strcmp(a, "--census") == 0; });
+        const auto census =
+            std::find_if(argv + 1, argv + argc, [](const char* a) { return std::strcmp(a, "--census") == 0; });
         if (census != argv + argc) {
             std::rotate(census, census + 1, argv + argc);
             --argc;
