@@ -4,8 +4,8 @@
 // cleared target with every visible cube lit by the sun through its cascades (four soft taps) and ambient, and
 // the additive pass of the point lamp for the cubes in its range; one program per pass, the matrices worked out
 // ahead. Both end with glFinish. The engine's frame also runs the player loop's other steps and the sample's
-// scripts. The time ratios are printed after the runs; "--census" first prints what one frame of each sends to
-// the driver.
+// scripts. The time ratios are printed after the runs; "--census[=N]" first prints what one frame of each sends
+// to the driver.
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchTimings.h"
@@ -625,17 +625,19 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the sample has no \"Block 1\"\n");
         result = 1;
     } else {
-        // "--census": what one frame of each side sends to the driver with 1,000 renderers, before the runs.
+        // "--census" or "--census=N": what one frame of each side sends to the driver with 1,000 (or N, up to
+        // 10,000) renderers, before the runs.
         const auto census =
-            std::find_if(argv + 1, argv + argc, [](const char* a) { return std::strcmp(a, "--census") == 0; });
+            std::find_if(argv + 1, argv + argc, [](const char* a) { return std::strncmp(a, "--census", 8) == 0; });
         if (census != argv + argc) {
+            const int count = (*census)[8] == '=' ? std::clamp(std::atoi(*census + 9), 4, kMostRenderers) : 1000;
             std::rotate(census, census + 1, argv + argc);
             --argc;
-            GrowTo(1000);
+            GrowTo(count);
             DrawEngineFrame();
-            PrintCensus("engine frame, 1000 renderers", DrawEngineFrame);
-            if (MakePlainScene(1000)) {
-                PrintCensus("plain loop, 1000 renderers", DrawPlainFrame);
+            PrintCensus(("engine frame, " + std::to_string(count) + " renderers").c_str(), DrawEngineFrame);
+            if (MakePlainScene(count)) {
+                PrintCensus(("plain loop, " + std::to_string(count) + " renderers").c_str(), DrawPlainFrame);
                 GetGfxDevice()->InvalidateState();
             }
         }
