@@ -260,48 +260,80 @@ ShaderPass* FindShadowCasterPass(const ResolvedMaterialShader& shader, int& pass
     return passIndex >= 0 && passIndex < subShader.GetPassCount() ? subShader.GetPass(passIndex) : nullptr;
 }
 
-// Draws each caster with its materials' shadow-caster passes; a slot without one draws nothing.
-void DrawShadowCasters(const std::vector<ShadowCaster>& casters, ShaderPassContext& context)
+// The casters' draws, worked out once per map and drawn into each of its cascades or cube faces: each caster's
+// visible-object record (alive until the batch flushes) and each material slot's shadow-caster pass. One list is
+// reused from map to map: built afresh for every cascade, a thousand casters' records went to the system and back
+// four times a frame.
+class ShadowCasterDraws
 {
-    std::vector<VisibleObject> visibles(casters.size());
-    BatchRenderer batcher(context);
-    Material* currentMaterial = nullptr;
-    ShaderPass* currentPass = nullptr;
-    const ShaderChannelMap* channels = nullptr;
-    for (size_t c = 0; c < casters.size(); ++c) {
-        RenderNodeSource* source = casters[c].source;
-        if (!source)
-            continue;
-        VisibleObject& visible = visibles[c];
-        visible.worldMatrix = source->m_WorldMatrix;
-        visible.worldAABB = casters[c].worldBounds;
-        visible.localAABB = source->m_LocalAABB;
-        visible.transformType = source->m_TransformType;
-        visible.source = source;
-        for (int slot = 0; slot < source->GetMaterialCount(); ++slot) {
-            bool hadMaterial = false;
-            Material* material = ResolveSlotMaterial(source->GetMaterialInstanceID(slot), hadMaterial);
-            if (!material)
+public:
+    // A slot without a material, a shader or a shadow-caster pass draws nothing.
+    void Prepare(const std::vector<ShadowCaster>& casters)
+    {
+        m_Visibles.clear();
+        m_Slots.clear();
+        m_Visibles.reserve(casters.size());
+        for (const ShadowCaster& caster : casters) {
+            RenderNodeSource* source = caster.source;
+            if (!source)
                 continue;
-            const ResolvedMaterialShader shader = material->GetShader();
-            if (!shader.parsed)
-                continue;
-            int passIndex = 0;
-            ShaderPass* pass = FindShadowCasterPass(shader, passIndex);
-            if (!pass)
-                continue;
-            if (material != currentMaterial || pass != currentPass) {
-                batcher.Flush();
-                channels = material->ApplyPass(*pass, context, shader.shader, passIndex, true);
-                currentMaterial = material;
-                currentPass = pass;
+            VisibleObject& visible = m_Visibles.emplace_back();
+            visible.worldMatrix = source->m_WorldMatrix;
+            visible.worldAABB = caster.worldBounds;
+            visible.localAABB = source->m_LocalAABB;
+            visible.transformType = source->m_TransformType;
+            visible.source = source;
+            for (int slot = 0; slot < source->GetMaterialCount(); ++slot) {
+                bool hadMaterial = false;
+                Material* material = ResolveSlotMaterial(source->GetMaterialInstanceID(slot), hadMaterial);
+                if (!material)
+                    continue;
+                const ResolvedMaterialShader shader = material->GetShader();
+                if (!shader.parsed)
+                    continue;
+                int passIndex = 0;
+                ShaderPass* pass = FindShadowCasterPass(shader, passIndex);
+                if (pass)
+                    m_Slots.push_back(Slot{m_Visibles.size() - 1, source->GetSubsetIndex(slot), passIndex, material,
+                                           pass, shader.shader});
             }
-            if (channels)
-                batcher.AddSource(*source, visible, source->GetSubsetIndex(slot), channels);
         }
     }
-    batcher.Flush();
-}
+
+    // Equal consecutive material and pass pairs share one pass set-up and batch.
+    void Draw(ShaderPassContext& context) const
+    {
+        BatchRenderer batcher(context);
+        const Material* currentMaterial = nullptr;
+        const ShaderPass* currentPass = nullptr;
+        const ShaderChannelMap* channels = nullptr;
+        for (const Slot& slot : m_Slots) {
+            if (slot.material != currentMaterial || slot.pass != currentPass) {
+                batcher.Flush();
+                channels = slot.material->ApplyPass(*slot.pass, context, slot.shader, slot.passIndex, true);
+                currentMaterial = slot.material;
+                currentPass = slot.pass;
+            }
+            const VisibleObject& visible = m_Visibles[slot.visible];
+            if (channels)
+                batcher.AddSource(*visible.source, visible, slot.subset, channels);
+        }
+        batcher.Flush();
+    }
+
+private:
+    struct Slot
+    {
+        size_t visible;
+        int subset;
+        int passIndex;
+        Material* material;
+        ShaderPass* pass;
+        Shader* shader;
+    };
+    std::vector<VisibleObject> m_Visibles;
+    std::vector<Slot> m_Slots;
+};
 
 void SetViewAndProjection(GfxDevice& device, const Matrix4x4f& view, const Matrix4x4f& projection)
 {
@@ -310,8 +342,9 @@ void SetViewAndProjection(GfxDevice& device, const Matrix4x4f& view, const Matri
 }
 
 // One directional cascade: an orthographic view over the slice's sphere, pulled back to take in the casters.
-Matrix4x4f RenderDirectionalCascade(GfxDevice& device, const ShadowCasterCullingResult& culling, int cascade,
-                                    const RectInt& viewport, ShaderPassContext& context)
+Matrix4x4f RenderDirectionalCascade(GfxDevice& device, const ShadowCasterCullingResult& culling,
+                                    const ShadowCasterDraws& draws, int cascade, const RectInt& viewport,
+                                    ShaderPassContext& context)
 {
     const Vector4f sphere = culling.record->cascadeSplitSpheres[cascade];
     const Vector3f center(sphere.x, sphere.y, sphere.z);
@@ -331,11 +364,12 @@ Matrix4x4f RenderDirectionalCascade(GfxDevice& device, const ShadowCasterCulling
 
     device.SetViewport(viewport);
     SetViewAndProjection(device, view, projection);
-    DrawShadowCasters(culling.casters, context);
+    draws.Draw(context);
     return Multiply(projection, view);
 }
 
-Matrix4x4f RenderSpotShadow(GfxDevice& device, const ShadowCasterCullingResult& culling, ShaderPassContext& context)
+Matrix4x4f RenderSpotShadow(GfxDevice& device, const ShadowCasterCullingResult& culling, const ShadowCasterDraws& draws,
+                            ShaderPassContext& context)
 {
     const ActiveLight& light = *culling.light;
     const LightState* state = light.state;
@@ -345,12 +379,13 @@ Matrix4x4f RenderSpotShadow(GfxDevice& device, const ShadowCasterCullingResult& 
     Matrix4x4f projection;
     projection.SetPerspective(std::clamp(light.spotAngle, 1.0f, 179.0f), 1.0f, nearPlane, range);
     SetViewAndProjection(device, view, projection);
-    DrawShadowCasters(culling.casters, context);
+    draws.Draw(context);
     return Multiply(projection, view);
 }
 
 // False when a face could not be made the target.
-bool RenderPointShadow(RenderTexture& map, const ShadowCasterCullingResult& culling, ShaderPassContext& context)
+bool RenderPointShadow(RenderTexture& map, const ShadowCasterCullingResult& culling, const ShadowCasterDraws& draws,
+                       ShaderPassContext& context)
 {
     static const Vector3f kFaceDirections[6] = {Vector3f(1, 0, 0),  Vector3f(-1, 0, 0), Vector3f(0, 1, 0),
                                                 Vector3f(0, -1, 0), Vector3f(0, 0, 1),  Vector3f(0, 0, -1)};
@@ -367,7 +402,7 @@ bool RenderPointShadow(RenderTexture& map, const ShadowCasterCullingResult& cull
             return false;
         device->Clear(kShadowClearColorAndDepth, white, 1.0f, 0);
         SetViewAndProjection(*device, LookAlong(light.worldPosition, kFaceDirections[face]), projection);
-        DrawShadowCasters(culling.casters, context);
+        draws.Draw(context);
     }
     return true;
 }
@@ -541,8 +576,10 @@ bool RenderShadowMap(const ShadowCasterCullingResult& culling, ShaderPassContext
                                                        state ? state->m_Shadows.m_NormalBias : 0.0f, 0.0f, 0.0f));
     BillboardCameraScope billboards(context);
     billboards.Set(light.worldPosition, Vector3f(0.0f, 1.0f, 0.0f), LightForward(light));
+    static ShadowCasterDraws s_Draws;
+    s_Draws.Prepare(culling.casters);
     if (point) {
-        if (!RenderPointShadow(*map, culling, context)) {
+        if (!RenderPointShadow(*map, culling, s_Draws, context)) {
             pool->Release(map);
             return false;
         }
@@ -565,7 +602,8 @@ bool RenderShadowMap(const ShadowCasterCullingResult& culling, ShaderPassContext
                 const int column = cascade % columns;
                 const int row = cascade / columns;
                 const RectInt viewport{column * width, row * height, width, height};
-                const Matrix4x4f worldToClip = RenderDirectionalCascade(*device, culling, cascade, viewport, context);
+                const Matrix4x4f worldToClip =
+                    RenderDirectionalCascade(*device, culling, s_Draws, cascade, viewport, context);
                 entry.worldToShadow[cascade] =
                     Multiply(ClipToShadowTexture(float(column) / float(columns), float(row) / float(rows),
                                                  1.0f / float(columns), 1.0f / float(rows)),
@@ -573,8 +611,8 @@ bool RenderShadowMap(const ShadowCasterCullingResult& culling, ShaderPassContext
             }
         } else {
             device->SetViewport(RectInt{0, 0, size, size});
-            entry.worldToShadow[0] =
-                Multiply(ClipToShadowTexture(0.0f, 0.0f, 1.0f, 1.0f), RenderSpotShadow(*device, culling, context));
+            entry.worldToShadow[0] = Multiply(ClipToShadowTexture(0.0f, 0.0f, 1.0f, 1.0f),
+                                              RenderSpotShadow(*device, culling, s_Draws, context));
         }
     }
     out = entry;

@@ -474,6 +474,38 @@ TEST_F(ShadowTest, AShadowMapIsRenderedOncePerRenderingAndFoundInTheCache)
     m_Camera->EndRendering();
 }
 
+TEST_F(ShadowTest, EachCascadeDrawsEveryCasterAndTheNextMapOnlyItsOwnCasters)
+{
+    Level().shadowCascades = 4;
+    Light* sun = nullptr;
+    ShadowSceneSource& first = AddSunAndCaster(kShadowsHard, sun);
+    // Another material between them: the pass is set up again for it in every cascade.
+    ShadowSceneSource& second = AddCaster(Vector3f(0.0f, 0.0f, 6.0f), MakeShadowCasterMaterial());
+    CullResults results;
+    const ActiveLight* record = nullptr;
+    ShadowCasterCullingResultRef casters = CullCasters(results, sun, record);
+    ASSERT_NE(casters, nullptr);
+    ASSERT_EQ(casters->casters.size(), 2u);
+
+    ShadowMapCacheEntry entry;
+    bool fromCache = true;
+    ASSERT_TRUE(
+        FindOrRenderShadowMap(m_Camera->GetShadowMapCache(), *record, casters.get(), m_Context, entry, fromCache));
+    EXPECT_EQ(entry.cascadeCount, 4);
+    EXPECT_EQ(first.draws.size(), 4u);
+    EXPECT_EQ(second.draws.size(), 4u);
+    m_Camera->EndRendering();
+
+    // The next map's casters are only the first: nothing of the last map's list is drawn again.
+    casters->casters.pop_back();
+    ASSERT_TRUE(
+        FindOrRenderShadowMap(m_Camera->GetShadowMapCache(), *record, casters.get(), m_Context, entry, fromCache));
+    EXPECT_FALSE(fromCache);
+    EXPECT_EQ(first.draws.size(), 8u);
+    EXPECT_EQ(second.draws.size(), 4u);
+    m_Camera->EndRendering();
+}
+
 TEST_F(ShadowTest, ALightWithShadowType0RendersNoMap)
 {
     Light* sun = nullptr;
