@@ -60,6 +60,24 @@ JobBundle* BundleOfQueueNode(AtomicQueueNode* node)
     return static_cast<JobBundle*>(node->GetData(0));
 }
 
+// A queued bundle travels with its job list word as it was scheduled. While the bundle waits in the queue its
+// word changes only when some thread starts it, so the dequeuing thread tries the start on these copies
+// directly: no consistent read of the word first, which would be a locked write to a line the submitter and
+// waiters use.
+void SetQueuedPayload(JobBundle* bundle, JobNode* chain, JobTicketValue tag)
+{
+    AtomicQueueNode* node = bundle->queueNode;
+    node->SetData(0, bundle);
+    node->SetData(1, chain);
+    node->SetData(2, reinterpret_cast<void*>(static_cast<uintptr_t>(tag)));
+}
+
+JobNode* QueuedChain(const AtomicQueueNode* node, JobTicketValue& tag)
+{
+    tag = static_cast<JobTicketValue>(reinterpret_cast<uintptr_t>(node->GetData(2)));
+    return static_cast<JobNode*>(node->GetData(1));
+}
+
 void CallJob(const JobNode* node)
 {
     if (node->indexWord & kRangeJobBit) {
@@ -366,7 +384,7 @@ JobTicket JobScheduler::ScheduleBundle(JobBundle* bundle, int mode)
             m_ReadyJobs.PushChain(chain, bundle->lastNode);
     } else {
         bundle->remaining.fetch_add(kQueueHold, std::memory_order_relaxed);
-        bundle->queueNode->SetData(0, bundle);
+        SetQueuedPayload(bundle, chain, tag);
         m_QueuedBundles->Enqueue(bundle->queueNode);
     }
     m_WorkerSemaphore.Release(static_cast<int32_t>(std::min(m_WorkerCount, jobs)));
@@ -430,7 +448,7 @@ JobBundle* JobScheduler::CreateBatchBundle(JobFunction job, void* userData, JobB
     node->userData = userData;
     node->indexWord = 0;
     bundle->remaining.fetch_add(kQueueHold, std::memory_order_relaxed);
-    bundle->queueNode->SetData(0, bundle);
+    SetQueuedPayload(bundle, node, bundle->jobList.GetTag());
     bundle->queueNode->SetNext(nullptr);
     return bundle;
 }
@@ -594,12 +612,9 @@ bool JobScheduler::StartNextQueuedBundle()
         return false;
     JobBundle* bundle = BundleOfQueueNode(queueNode);
     bundle->queueNode = queueNode;
-    uint32_t tag = 0;
-    JobNode* head = static_cast<JobNode*>(bundle->jobList.Load(tag));
-    if (head && (tag & 1) == 0)
-        TryStartBundle(bundle, head, tag, kQueueHold + 1, true);
-    else
-        ReleaseQueueHold(bundle);
+    JobTicketValue tag = 0;
+    JobNode* head = QueuedChain(queueNode, tag);
+    TryStartBundle(bundle, head, tag, kQueueHold + 1, true);
     return true;
 }
 
@@ -610,12 +625,9 @@ void JobScheduler::StartQueuedBundleInline()
         return;
     JobBundle* bundle = BundleOfQueueNode(queueNode);
     bundle->queueNode = queueNode;
-    uint32_t tag = 0;
-    JobNode* head = static_cast<JobNode*>(bundle->jobList.Load(tag));
-    if (head && (tag & 1) == 0)
-        TryStartBundle(bundle, head, tag, kQueueHold, false);
-    else
-        ReleaseQueueHold(bundle);
+    JobTicketValue tag = 0;
+    JobNode* head = QueuedChain(queueNode, tag);
+    TryStartBundle(bundle, head, tag, kQueueHold, false);
 }
 
 bool JobScheduler::RunMainThreadJobs(JobBundle* bundle)
