@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -112,6 +113,65 @@ void BM_BareQueueHandOff(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kEmptyJobs);
 }
 BENCHMARK(BM_BareQueueHandOff)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5);
+
+// The floor of any first-in first-out hand-off from one submitting thread: a ring the submitter alone fills,
+// each slot claimed by one consumer with one compare-exchange of the shared read index, a completion word per
+// item (the item's own line, which the submitter filled) written by its consumer and read back by the submitter, as a
+// ticket would be. Nothing else: no bundle, pool, dependency or wake-up.
+struct RingHandOff
+{
+    struct alignas(64) Item
+    {
+        std::atomic<uint32_t> done{0};
+        std::atomic<uint32_t> job{0};
+    };
+    static constexpr uint32_t kSize = 16384;
+    static_assert(kSize >= kEmptyJobs, "every item of one run has a slot");
+    alignas(64) std::atomic<uint32_t> read{0};
+    alignas(64) std::atomic<uint32_t> written{0};
+    alignas(64) std::atomic<bool> stop{false};
+    std::vector<Item> items = std::vector<Item>(kSize);
+    uint32_t generation = 0;
+
+    void Consume()
+    {
+        while (!stop.load(std::memory_order_relaxed)) {
+            uint32_t index = read.load(std::memory_order_relaxed);
+            if (index != written.load(std::memory_order_acquire) &&
+                read.compare_exchange_weak(index, index + 1, std::memory_order_acq_rel, std::memory_order_relaxed)) {
+                Item& item = items[index % kSize];
+                item.done.store(item.job.load(std::memory_order_relaxed), std::memory_order_release);
+            } else
+                CpuPause();
+        }
+    }
+};
+
+void BM_BareRingHandOff(benchmark::State& state)
+{
+    RingHandOff ring;
+    std::vector<std::thread> consumers;
+    for (unsigned int index = 0; index < GetJobWorkerCount(); ++index)
+        consumers.emplace_back([&ring] { ring.Consume(); });
+    uint32_t next = 0;
+    for (auto _ : state) {
+        ++ring.generation;
+        const uint32_t first = next;
+        for (int index = 0; index < kEmptyJobs; ++index) {
+            ring.items[next % RingHandOff::kSize].job.store(ring.generation, std::memory_order_relaxed);
+            ring.written.store(++next, std::memory_order_release);
+        }
+        for (uint32_t index = first; index != next; ++index) {
+            while (ring.items[index % RingHandOff::kSize].done.load(std::memory_order_acquire) != ring.generation)
+                CpuPause();
+        }
+    }
+    ring.stop.store(true);
+    for (std::thread& consumer : consumers)
+        consumer.join();
+    state.SetItemsProcessed(state.iterations() * kEmptyJobs);
+}
+BENCHMARK(BM_BareRingHandOff)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5);
 
 // One range submission of many empty jobs.
 void BM_JobSystemEmptyRangeJobs(benchmark::State& state)
@@ -247,6 +307,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("empty single jobs", "BM_JobSystemEmptySingleJobs", "BM_TbbEmptySingleTasks", kEmptyJobs);
     reporter.PrintRatio("bare queue hand-off", "BM_BareQueueHandOff", "BM_TbbEmptySingleTasks", kEmptyJobs);
+    reporter.PrintRatio("bare ring hand-off", "BM_BareRingHandOff", "BM_TbbEmptySingleTasks", kEmptyJobs);
     reporter.PrintRatio("empty range jobs", "BM_JobSystemEmptyRangeJobs", "BM_TbbEmptyRangeTasks", kEmptyJobs);
     reporter.PrintRatio("parallel loop, 1e6 items", "BM_JobSystemParallelLoop", "BM_TbbParallelLoop", kItems);
     benchmark::Shutdown();

@@ -60,6 +60,24 @@ JobBundle* BundleOfQueueNode(AtomicQueueNode* node)
     return static_cast<JobBundle*>(node->GetData(0));
 }
 
+// A queued bundle travels with its job list word as it was scheduled. While the bundle waits in the queue its
+// word changes only when some thread starts it, so the dequeuing thread tries the start on these copies
+// directly: no consistent read of the word first, which would be a locked write to a line the submitter and
+// waiters use.
+void SetQueuedPayload(JobBundle* bundle, JobNode* chain, JobTicketValue tag)
+{
+    AtomicQueueNode* node = bundle->queueNode;
+    node->SetData(0, bundle);
+    node->SetData(1, chain);
+    node->SetData(2, reinterpret_cast<void*>(static_cast<uintptr_t>(tag)));
+}
+
+JobNode* QueuedChain(const AtomicQueueNode* node, JobTicketValue& tag)
+{
+    tag = static_cast<JobTicketValue>(reinterpret_cast<uintptr_t>(node->GetData(2)));
+    return static_cast<JobNode*>(node->GetData(1));
+}
+
 void CallJob(const JobNode* node)
 {
     if (node->indexWord & kRangeJobBit) {
@@ -259,7 +277,7 @@ bool JobScheduler::SpinForWork()
 {
     // Work that arrives within a short spin is taken without the cost of blocking and being woken.
     for (int spin = 0; spin < kIdleSpins; ++spin) {
-        if (!m_ReadyJobs.IsEmpty() || !m_QueuedBundles->IsEmpty() ||
+        if (!m_ReadyJobs.IsEmpty() || !m_MainThreadQueued.IsEmpty() || !m_QueuedBundles->IsEmpty() ||
             m_QuitMode.load(std::memory_order_relaxed) != kRunning)
             return true;
         PauseOrYield(spin);
@@ -270,9 +288,9 @@ bool JobScheduler::SpinForWork()
 void JobScheduler::DropUnstartedWork()
 {
     // Completed bundles still held by the queue go back to the pool; bundles nobody started lose their jobs.
-    while (AtomicQueueNode* queueNode = m_QueuedBundles ? m_QueuedBundles->Dequeue() : nullptr) {
-        JobBundle* bundle = BundleOfQueueNode(queueNode);
-        bundle->queueNode = queueNode;
+    BundleRing::Entry entry;
+    while (m_QueuedBundles && TakeQueued(entry)) {
+        JobBundle* bundle = entry.bundle;
         uint32_t tag = 0;
         JobNode* head = static_cast<JobNode*>(bundle->jobList.Load(tag));
         if (head && (tag & 1) == 0 && bundle->jobList.TakeIfUnchanged(head, tag) == head) {
@@ -366,8 +384,10 @@ JobTicket JobScheduler::ScheduleBundle(JobBundle* bundle, int mode)
             m_ReadyJobs.PushChain(chain, bundle->lastNode);
     } else {
         bundle->remaining.fetch_add(kQueueHold, std::memory_order_relaxed);
-        bundle->queueNode->SetData(0, bundle);
-        m_QueuedBundles->Enqueue(bundle->queueNode);
+        if (!PushMainThreadQueued(bundle, chain, tag)) {
+            SetQueuedPayload(bundle, chain, tag);
+            m_QueuedBundles->Enqueue(bundle->queueNode);
+        }
     }
     m_WorkerSemaphore.Release(static_cast<int32_t>(std::min(m_WorkerCount, jobs)));
     return ticket;
@@ -430,7 +450,7 @@ JobBundle* JobScheduler::CreateBatchBundle(JobFunction job, void* userData, JobB
     node->userData = userData;
     node->indexWord = 0;
     bundle->remaining.fetch_add(kQueueHold, std::memory_order_relaxed);
-    bundle->queueNode->SetData(0, bundle);
+    SetQueuedPayload(bundle, node, bundle->jobList.GetTag());
     bundle->queueNode->SetNext(nullptr);
     return bundle;
 }
@@ -443,7 +463,21 @@ void JobScheduler::ScheduleBundleChain(JobBundle* first, JobBundle* last)
         if (node == last->queueNode)
             break;
     }
-    m_QueuedBundles->EnqueueChain(first->queueNode, last->queueNode);
+    // The main thread's batch follows its single jobs into its ring as far as there is room, so that none of
+    // them overtakes another; the rest goes to the shared queue in one append.
+    // A bundle in the ring may run and be recycled at once: its link and the chain's end are read before.
+    AtomicQueueNode* const lastNode = last->queueNode;
+    AtomicQueueNode* rest = first->queueNode;
+    while (rest) {
+        AtomicQueueNode* const next = rest == lastNode ? nullptr : rest->GetNext();
+        JobTicketValue tag = 0;
+        JobNode* chain = QueuedChain(rest, tag);
+        if (!PushMainThreadQueued(BundleOfQueueNode(rest), chain, tag))
+            break;
+        rest = next;
+    }
+    if (rest)
+        m_QueuedBundles->EnqueueChain(rest, lastNode);
     m_WorkerSemaphore.Release(static_cast<int32_t>(std::min(m_WorkerCount, jobs)));
 }
 
@@ -587,35 +621,41 @@ void JobScheduler::ReleaseQueueHold(JobBundle* bundle)
     RecycleJobBundle(bundle);
 }
 
-bool JobScheduler::StartNextQueuedBundle()
+bool JobScheduler::PushMainThreadQueued(JobBundle* bundle, JobNode* chain, JobTicketValue tag)
 {
+    // Bundles of the main thread in the shared queue are older than anything it could put in its ring now.
+    if (!IsMainThread() || !m_QueuedBundles->IsEmpty())
+        return false;
+    return m_MainThreadQueued.Push(BundleRing::Entry{bundle, chain, tag});
+}
+
+bool JobScheduler::TakeQueued(BundleRing::Entry& entry)
+{
+    if (m_MainThreadQueued.Take(entry))
+        return true;
     AtomicQueueNode* queueNode = m_QueuedBundles->Dequeue();
     if (!queueNode)
         return false;
-    JobBundle* bundle = BundleOfQueueNode(queueNode);
-    bundle->queueNode = queueNode;
-    uint32_t tag = 0;
-    JobNode* head = static_cast<JobNode*>(bundle->jobList.Load(tag));
-    if (head && (tag & 1) == 0)
-        TryStartBundle(bundle, head, tag, kQueueHold + 1, true);
-    else
-        ReleaseQueueHold(bundle);
+    entry.bundle = BundleOfQueueNode(queueNode);
+    entry.bundle->queueNode = queueNode;
+    entry.chain = QueuedChain(queueNode, entry.tag);
+    return true;
+}
+
+bool JobScheduler::StartNextQueuedBundle()
+{
+    BundleRing::Entry entry;
+    if (!TakeQueued(entry))
+        return false;
+    TryStartBundle(entry.bundle, entry.chain, entry.tag, kQueueHold + 1, true);
     return true;
 }
 
 void JobScheduler::StartQueuedBundleInline()
 {
-    AtomicQueueNode* queueNode = m_QueuedBundles->Dequeue();
-    if (!queueNode)
-        return;
-    JobBundle* bundle = BundleOfQueueNode(queueNode);
-    bundle->queueNode = queueNode;
-    uint32_t tag = 0;
-    JobNode* head = static_cast<JobNode*>(bundle->jobList.Load(tag));
-    if (head && (tag & 1) == 0)
-        TryStartBundle(bundle, head, tag, kQueueHold, false);
-    else
-        ReleaseQueueHold(bundle);
+    BundleRing::Entry entry;
+    if (TakeQueued(entry))
+        TryStartBundle(entry.bundle, entry.chain, entry.tag, kQueueHold, false);
 }
 
 bool JobScheduler::RunMainThreadJobs(JobBundle* bundle)

@@ -1,5 +1,7 @@
 #include "Runtime/Foundation/Tests/Jobs/JobSystemFixture.h"
 
+#include "Runtime/Foundation/Jobs/JobBatch.h"
+
 #include "Runtime/Foundation/Threads/Thread.h"
 
 #include <chrono>
@@ -450,3 +452,76 @@ TEST(JobSchedulerInstance, WorkersCarryTheirThreadNameAndPriorityChangesApply)
     EXPECT_EQ(std::string(scheduler.GetName()), "Named Workers");
 }
 } // namespace
+
+namespace {
+struct StartOrder
+{
+    std::atomic<bool> gateStarted{false};
+    std::atomic<bool> gateOpen{false};
+    std::atomic<int> started{0};
+    std::vector<std::atomic<int>> ids;
+    explicit StartOrder(int count) : ids(count) {}
+};
+
+struct OrderedJob
+{
+    StartOrder* order;
+    int id;
+};
+
+void GateJob(void* userData)
+{
+    StartOrder* order = static_cast<StartOrder*>(userData);
+    order->gateStarted.store(true);
+    while (!order->gateOpen.load())
+        std::this_thread::yield();
+}
+
+void RecordStartJob(void* userData)
+{
+    const OrderedJob* job = static_cast<const OrderedJob*>(userData);
+    job->order->ids[job->order->started.load()].store(job->id);
+    job->order->started.fetch_add(1);
+}
+} // namespace
+
+// With one worker, queued work from the main thread starts in the order it was scheduled: single jobs past
+// what a short queue would hold, then, while the worker runs those, a batch and single jobs again.
+TEST_F(JobSystemTest, QueuedJobsOfTheMainThreadStartInSubmissionOrder)
+{
+    StartJobSystem(1);
+    constexpr int kSingles = 3000;
+    constexpr int kBatched = 64;
+    constexpr int kCount = 2 * kSingles + kBatched;
+    StartOrder order(kCount);
+    JobTicket gate;
+    SubmitJob(gate, &GateJob, &order);
+    PollUntil([&] { return order.gateStarted.load(); });
+
+    std::vector<OrderedJob> jobs(kCount);
+    std::vector<JobTicket> tickets(kCount);
+    for (int id = 0; id < kCount; ++id)
+        jobs[id] = OrderedJob{&order, id};
+    for (int id = 0; id < kSingles; ++id)
+        SubmitJob(tickets[id], &RecordStartJob, &jobs[id]);
+    // The rest is scheduled while the worker works through the first jobs.
+    order.gateOpen.store(true);
+    PollUntil([&] { return order.started.load() > 0; });
+    {
+        JobBatch batch(kJobQueued, -1);
+        for (int id = kSingles; id < kSingles + kBatched; ++id)
+            batch.AddJob(tickets[id], &RecordStartJob, &jobs[id]);
+    }
+    for (int id = kSingles + kBatched; id < kCount; ++id)
+        SubmitJob(tickets[id], &RecordStartJob, &jobs[id]);
+
+    // The worker alone runs them: this thread only polls.
+    PollUntil([&] { return order.started.load() == kCount; });
+    int outOfOrder = 0;
+    for (int position = 0; position < kCount; ++position)
+        outOfOrder += order.ids[position].load() != position;
+    EXPECT_EQ(outOfOrder, 0);
+    WaitForJobTicket(gate);
+    for (JobTicket& ticket : tickets)
+        WaitForJobTicket(ticket);
+}
