@@ -277,7 +277,7 @@ bool JobScheduler::SpinForWork()
 {
     // Work that arrives within a short spin is taken without the cost of blocking and being woken.
     for (int spin = 0; spin < kIdleSpins; ++spin) {
-        if (!m_ReadyJobs.IsEmpty() || !m_MainThreadQueued.IsEmpty() || !m_QueuedBundles->IsEmpty() ||
+        if (!m_ReadyJobs.IsEmpty() || !m_QueuedBundles->IsEmpty() ||
             m_QuitMode.load(std::memory_order_relaxed) != kRunning)
             return true;
         PauseOrYield(spin);
@@ -288,9 +288,9 @@ bool JobScheduler::SpinForWork()
 void JobScheduler::DropUnstartedWork()
 {
     // Completed bundles still held by the queue go back to the pool; bundles nobody started lose their jobs.
-    BundleRing::Entry entry;
-    while (m_QueuedBundles && TakeQueued(entry)) {
-        JobBundle* bundle = entry.bundle;
+    while (AtomicQueueNode* queueNode = m_QueuedBundles ? m_QueuedBundles->Dequeue() : nullptr) {
+        JobBundle* bundle = BundleOfQueueNode(queueNode);
+        bundle->queueNode = queueNode;
         uint32_t tag = 0;
         JobNode* head = static_cast<JobNode*>(bundle->jobList.Load(tag));
         if (head && (tag & 1) == 0 && bundle->jobList.TakeIfUnchanged(head, tag) == head) {
@@ -384,10 +384,8 @@ JobTicket JobScheduler::ScheduleBundle(JobBundle* bundle, int mode)
             m_ReadyJobs.PushChain(chain, bundle->lastNode);
     } else {
         bundle->remaining.fetch_add(kQueueHold, std::memory_order_relaxed);
-        if (!PushMainThreadQueued(bundle, chain, tag)) {
-            SetQueuedPayload(bundle, chain, tag);
-            m_QueuedBundles->Enqueue(bundle->queueNode);
-        }
+        SetQueuedPayload(bundle, chain, tag);
+        m_QueuedBundles->Enqueue(bundle->queueNode);
     }
     m_WorkerSemaphore.Release(static_cast<int32_t>(std::min(m_WorkerCount, jobs)));
     return ticket;
@@ -463,21 +461,7 @@ void JobScheduler::ScheduleBundleChain(JobBundle* first, JobBundle* last)
         if (node == last->queueNode)
             break;
     }
-    // The main thread's batch follows its single jobs into its ring as far as there is room, so that none of
-    // them overtakes another; the rest goes to the shared queue in one append.
-    // A bundle in the ring may run and be recycled at once: its link and the chain's end are read before.
-    AtomicQueueNode* const lastNode = last->queueNode;
-    AtomicQueueNode* rest = first->queueNode;
-    while (rest) {
-        AtomicQueueNode* const next = rest == lastNode ? nullptr : rest->GetNext();
-        JobTicketValue tag = 0;
-        JobNode* chain = QueuedChain(rest, tag);
-        if (!PushMainThreadQueued(BundleOfQueueNode(rest), chain, tag))
-            break;
-        rest = next;
-    }
-    if (rest)
-        m_QueuedBundles->EnqueueChain(rest, lastNode);
+    m_QueuedBundles->EnqueueChain(first->queueNode, last->queueNode);
     m_WorkerSemaphore.Release(static_cast<int32_t>(std::min(m_WorkerCount, jobs)));
 }
 
@@ -621,41 +605,29 @@ void JobScheduler::ReleaseQueueHold(JobBundle* bundle)
     RecycleJobBundle(bundle);
 }
 
-bool JobScheduler::PushMainThreadQueued(JobBundle* bundle, JobNode* chain, JobTicketValue tag)
+bool JobScheduler::StartNextQueuedBundle()
 {
-    // Bundles of the main thread in the shared queue are older than anything it could put in its ring now.
-    if (!IsMainThread() || !m_QueuedBundles->IsEmpty())
-        return false;
-    return m_MainThreadQueued.Push(BundleRing::Entry{bundle, chain, tag});
-}
-
-bool JobScheduler::TakeQueued(BundleRing::Entry& entry)
-{
-    if (m_MainThreadQueued.Take(entry))
-        return true;
     AtomicQueueNode* queueNode = m_QueuedBundles->Dequeue();
     if (!queueNode)
         return false;
-    entry.bundle = BundleOfQueueNode(queueNode);
-    entry.bundle->queueNode = queueNode;
-    entry.chain = QueuedChain(queueNode, entry.tag);
-    return true;
-}
-
-bool JobScheduler::StartNextQueuedBundle()
-{
-    BundleRing::Entry entry;
-    if (!TakeQueued(entry))
-        return false;
-    TryStartBundle(entry.bundle, entry.chain, entry.tag, kQueueHold + 1, true);
+    JobBundle* bundle = BundleOfQueueNode(queueNode);
+    bundle->queueNode = queueNode;
+    JobTicketValue tag = 0;
+    JobNode* head = QueuedChain(queueNode, tag);
+    TryStartBundle(bundle, head, tag, kQueueHold + 1, true);
     return true;
 }
 
 void JobScheduler::StartQueuedBundleInline()
 {
-    BundleRing::Entry entry;
-    if (TakeQueued(entry))
-        TryStartBundle(entry.bundle, entry.chain, entry.tag, kQueueHold, false);
+    AtomicQueueNode* queueNode = m_QueuedBundles->Dequeue();
+    if (!queueNode)
+        return;
+    JobBundle* bundle = BundleOfQueueNode(queueNode);
+    bundle->queueNode = queueNode;
+    JobTicketValue tag = 0;
+    JobNode* head = QueuedChain(queueNode, tag);
+    TryStartBundle(bundle, head, tag, kQueueHold, false);
 }
 
 bool JobScheduler::RunMainThreadJobs(JobBundle* bundle)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Runtime/Foundation/Jobs/BundleRing.h"
 #include "Runtime/Foundation/Jobs/JobTypes.h"
 #include "Runtime/Foundation/Jobs/WorkerSemaphore.h"
 #include "Runtime/Foundation/Threads/AtomicStack.h"
@@ -86,11 +85,6 @@ private:
     bool RunMainThreadJobs(JobBundle* bundle);
     // On the main thread: runs the jobs of an unfinished main-thread bundle that the bundle depends on.
     bool RunBlockingMainThreadDependency(JobBundle* bundle);
-    // The main thread's queued bundles go to its own ring while the shared queue is empty; false when the
-    // bundle must take the shared queue.
-    bool PushMainThreadQueued(JobBundle* bundle, JobNode* chain, JobTicketValue tag);
-    // A queued bundle from the main thread's ring or else the shared queue, its queue hold still set.
-    bool TakeQueued(BundleRing::Entry& entry);
     bool StartNextQueuedBundle();
     void StartQueuedBundleInline();
     void ReleaseQueueHold(JobBundle* bundle);
@@ -113,9 +107,6 @@ private:
     const char* m_Name;
     const char* m_WorkerThreadName;
     alignas(64) WorkerSemaphore m_WorkerSemaphore;
-    // Taken before the shared queue. The main thread uses it only while the shared queue is empty, so its
-    // bundles still start in the order it scheduled them.
-    BundleRing m_MainThreadQueued;
 };
 
 // The global scheduler "Orbel Job System". workerCount -1 takes min(logical processors - 1, 128).
