@@ -922,6 +922,15 @@ void SoundManager::UnregisterModifiedClip(SampleClip* clip)
         m_ModifiedClips.Remove(clip->m_ModifiedNode);
 }
 
+void SoundManager::ForgetClip(SampleClip* clip)
+{
+    UnregisterModifiedClip(clip);
+    for (SoundList<SoundHandleInstance>* list : {&m_Loading, &m_Loaded, &m_Disposed})
+        for (auto* node = list->First(); node; node = node->GetNext())
+            if (node->GetData()->m_OwnerClip == clip)
+                node->GetData()->m_OwnerClip = nullptr;
+}
+
 bool SoundManager::IsModified(const SampleClip* clip) const
 {
     return clip && clip->m_ModifiedNode.GetList() == &m_ModifiedClips;

@@ -440,3 +440,21 @@ TEST_F(SoundTest, OggClipStreamsToItsEndWhileItsDownloadArrivesFromAnotherThread
     EXPECT_FALSE(clip->GetSoundHandle().IsValid());
     download->Release();
 }
+
+TEST_F(SoundTest, SoundOutlivingItsClipNoLongerNamesIt)
+{
+    AudioClip* clip = Produce<AudioClip>();
+    clip->InitForMovieAudio(2, 48000);
+    ASSERT_TRUE(clip->Reload());
+    SoundChannel channel = clip->CreateChannel(false);
+    ASSERT_TRUE(channel.IsValid());
+    SoundHandle::Instance* instance = channel->GetSound().GetInstance();
+    ASSERT_EQ(instance->GetOwnerClip(), clip);
+    DeleteObject(clip);
+    EXPECT_EQ(instance->GetOwnerClip(), nullptr);
+    // The end of the stream reaches no clip; the sound goes at the next update.
+    channel->Stop();
+    EXPECT_FALSE(channel.IsValid());
+    Frame();
+    EXPECT_EQ(GetSoundManager()->GetLoadedCount(), 0u);
+}
