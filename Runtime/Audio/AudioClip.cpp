@@ -483,6 +483,16 @@ void AudioClip::OnStreamEnded(const SoundHandle& handle)
     SampleClip::OnStreamEnded(handle);
 }
 
+bool AudioClip::InitFromSound(SoundHandle::Instance* instance)
+{
+    LegacyData& legacy = GetOrCreateLegacy();
+    m_Sound.Release();
+    if (SoundManager* manager = GetSoundManager())
+        m_Sound = manager->GetHandleFromFMODSound(instance, 0, this);
+    legacy.readiness = 0;
+    return true;
+}
+
 void AudioClip::InitForMovieAudio(int channels, int frequency)
 {
     LegacyData& legacy = GetOrCreateLegacy();

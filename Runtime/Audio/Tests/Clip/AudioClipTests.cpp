@@ -248,7 +248,6 @@ TEST_F(AudioManagerTest, DownloadClipNeedsAPlayableTypeFromItsURLOrTheCaller)
     download->Release();
 }
 
-
 TEST_F(SoundTest, PreloadedClipMakesItsSoundAtEarlyLoadAndStreamingClipsAtFirstPlay)
 {
     AddBank("/game/Data/a.resS", {{2, 22050}});
@@ -457,4 +456,24 @@ TEST_F(SoundTest, SoundOutlivingItsClipNoLongerNamesIt)
     EXPECT_FALSE(channel.IsValid());
     Frame();
     EXPECT_EQ(GetSoundManager()->GetLoadedCount(), 0u);
+}
+
+TEST_F(SoundTest, ClipTakesOverASoundMadeElsewhere)
+{
+    AddBank("/game/Data/a.resS", {{1, 4410}});
+    SoundHandle::Instance* instance = nullptr;
+    ASSERT_EQ(GetSoundManager()->CreateSound(&instance, "/game/Data/a.resS", kModeCreateSample | kModeSoftware, nullptr,
+                                             0, 0, nullptr),
+              kOK);
+    AudioClip* clip = Produce<AudioClip>();
+    ASSERT_TRUE(clip->InitFromSound(instance));
+    ASSERT_TRUE(clip->GetSoundHandle().IsValid());
+    EXPECT_EQ(clip->GetLoadState(), SoundHandleShared::kLoaded);
+    EXPECT_EQ(clip->GetSampleCount(), 4410u);
+    EXPECT_EQ(clip->GetChannelCount(), 1);
+    EXPECT_TRUE(clip->IsReadyToPlay());
+    // Taking the same sound again finds the instance that holds it.
+    AudioClip* other = Produce<AudioClip>();
+    ASSERT_TRUE(other->InitFromSound(instance));
+    EXPECT_EQ(other->GetSoundHandle().GetInstance(), instance);
 }
