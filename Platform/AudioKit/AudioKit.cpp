@@ -253,6 +253,7 @@ struct SoundImpl : Sound
     std::shared_ptr<Decode::Source> encoded;
     // A stream's decoder, read by the channel playing it.
     std::unique_ptr<Decode::Decoder> stream;
+    bool streamPlayed = false;
     // A user sound's callbacks and the format its data come in.
     SoundPCMReadCallback pcmRead = nullptr;
     SoundPCMSetPositionCallback pcmSetPosition = nullptr;
@@ -546,7 +547,13 @@ struct Kit
             if (!decoder)
                 return 0;
             unsigned got = 0;
-            if (decoder->Read(out, run, &got) != kOK)
+            const int read = decoder->Read(out, run, &got);
+            if (read == kErrNotReady && got == 0) {
+                // The data have not arrived (a download): silence until they do.
+                std::fill(out, out + size_t(run) * size_t(channels), 0.0f);
+                return run;
+            }
+            if (read != kOK && read != kErrNotReady)
                 return 0; // damaged or broken data end the playback
             channel.position += got;
             if (got > 0)
@@ -1654,10 +1661,11 @@ int TakeDecoder(SoundImpl& sound, std::unique_ptr<Decode::Decoder> decoder, std:
     return kOK;
 }
 
-int OpenDecoder(int type, std::shared_ptr<Decode::Source> source, std::unique_ptr<Decode::Decoder>& decoder)
+int OpenDecoder(int type, std::shared_ptr<Decode::Source> source, std::unique_ptr<Decode::Decoder>& decoder,
+                bool streaming)
 {
     return type == kSoundTypeWav ? Decode::OpenWav(std::move(source), decoder)
-                                 : Decode::OpenVorbis(std::move(source), decoder);
+                                 : Decode::OpenVorbis(std::move(source), decoder, streaming);
 }
 
 SoundImpl* NewSound(const std::string& name, unsigned mode)
@@ -1789,7 +1797,7 @@ int OpenSound(SoundImpl& sound, const OpenRequest& request)
     if (type == kSoundTypeBank)
         return OpenBank(sound, source);
     std::unique_ptr<Decode::Decoder> decoding;
-    const int decoded = OpenDecoder(type, source, decoding);
+    const int decoded = OpenDecoder(type, source, decoding, Wants(sound.mode, kModeCreateStream));
     // The first bytes named the type: data that then do not decode are damaged.
     if (decoded != kOK)
         return decoded == kErrFormat ? kErrFileBad : decoded;
@@ -1953,7 +1961,8 @@ Result System::playSound(Sound* sound, ChannelGroup* group, bool paused, Channel
         if (opened != kOK)
             return static_cast<Result>(opened);
     }
-    if (played.stream && played.stream->Seek(0) != kOK)
+    // A stream played before starts again from its beginning.
+    if (played.stream && played.streamPlayed && played.stream->Seek(0) != kOK)
         return kErrNotReady;
     if (played.userStream && played.pcmSetPosition)
         played.pcmSetPosition(&played, 0, 0, kTimeUnitPCM);
@@ -1992,6 +2001,7 @@ Result System::playSound(Sound* sound, ChannelGroup* group, bool paused, Channel
     c.mode = played.loop ? kModeLoopNormal : kModeLoopOff;
     c.frequency = float(played.frequency);
     c.decoder = std::move(decoder);
+    played.streamPlayed = played.stream != nullptr;
     GroupImpl* target = group ? &Impl(group) : self.master;
     c.group = target;
     Kit::DisconnectAll(unit, false, true);

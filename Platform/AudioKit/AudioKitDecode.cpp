@@ -111,9 +111,13 @@ struct Cursor
     uint64_t position = 0;
     // The first failure of the source (not the end of the data).
     int failure = kOK;
+    // The last read stopped before the source's size: the bytes have not arrived yet (a download).
+    bool starved = false;
+    bool everStarved = false;
 
     size_t Read(void* buffer, size_t bytes)
     {
+        starved = false;
         size_t done = 0;
         while (done < bytes) {
             const unsigned chunk = unsigned(std::min<size_t>(bytes - done, 1u << 30));
@@ -122,7 +126,9 @@ struct Cursor
             position += got;
             done += got;
             if (result != kOK) {
-                if (result != kErrFileEOF && failure == kOK)
+                if (result == kErrFileEOF)
+                    everStarved |= starved = position < source->Size();
+                else if (failure == kOK)
                     failure = result;
                 break;
             }
@@ -255,11 +261,23 @@ public:
         if (m_Open)
             ov_clear(&m_File);
     }
-    int Open(std::shared_ptr<Source> source)
+    int Open(std::shared_ptr<Source> source, bool streaming)
     {
         m_Cursor.source = std::move(source);
         ov_callbacks callbacks{&OvRead, &OvSeek, nullptr, &OvTell};
-        const int opened = ov_open_callbacks(&m_Cursor, &m_File, nullptr, 0, callbacks);
+        int opened = ov_open_callbacks(&m_Cursor, &m_File, nullptr, 0, callbacks);
+        // A stream whose end has not arrived (a download) cannot be sought to its end: it opens unseekable, of
+        // unknown length.
+        if (opened != 0 && streaming && (m_Cursor.failure != kOK || m_Cursor.everStarved)) {
+            m_Cursor.failure = kOK;
+            m_Cursor.position = 0;
+            callbacks.seek_func = nullptr;
+            callbacks.tell_func = nullptr;
+            opened = ov_open_callbacks(&m_Cursor, &m_File, nullptr, 0, callbacks);
+            m_Seekable = false;
+        }
+        if (opened != 0 && m_Cursor.failure == kOK && m_Cursor.everStarved)
+            return kErrNotReady; // not even the headers have arrived
         if (opened != 0)
             return m_Cursor.failure != kOK ? m_Cursor.failure : opened == OV_ENOTVORBIS ? kErrFormat : kErrFileBad;
         m_Open = true;
@@ -267,7 +285,7 @@ public:
         if (ov_streams(&m_File) != 1)
             return kErrFileBad;
         const vorbis_info* info = ov_info(&m_File, -1);
-        const ogg_int64_t total = ov_pcm_total(&m_File, -1);
+        const ogg_int64_t total = m_Seekable ? ov_pcm_total(&m_File, -1) : 0;
         if (!info || info->channels < 1 || info->channels > 8 || info->rate < 1000 || info->rate > 192000 ||
             total < 0)
             return kErrFileBad;
@@ -289,7 +307,7 @@ public:
             if (n < 0)
                 return Fail(m_Cursor.failure);
             if (n == 0)
-                return m_Cursor.failure;
+                return m_Cursor.failure != kOK ? m_Cursor.failure : m_Cursor.starved ? kErrNotReady : kOK;
             float* target = out + size_t(*got) * size_t(channels);
             if (channels == 2) {
                 const float* left = planes[0];
@@ -309,6 +327,8 @@ public:
     }
     int Seek(uint64_t frame) override
     {
+        if (!m_Seekable)
+            return kErrNotReady;
         return ov_pcm_seek(&m_File, ogg_int64_t(frame)) != 0 ? Fail(m_Cursor.failure) : kOK;
     }
 
@@ -316,6 +336,7 @@ private:
     Cursor m_Cursor;
     OggVorbis_File m_File{};
     bool m_Open = false;
+    bool m_Seekable = true;
 };
 
 class PCMDecoder final : public Decoder
@@ -495,10 +516,10 @@ int OpenWav(std::shared_ptr<Source> source, std::unique_ptr<Decoder>& out)
     return result;
 }
 
-int OpenVorbis(std::shared_ptr<Source> source, std::unique_ptr<Decoder>& out)
+int OpenVorbis(std::shared_ptr<Source> source, std::unique_ptr<Decoder>& out, bool streaming)
 {
     auto decoder = std::make_unique<VorbisDecoder>();
-    const int result = decoder->Open(std::move(source));
+    const int result = decoder->Open(std::move(source), streaming);
     if (result == kOK)
         out = std::move(decoder);
     return result;

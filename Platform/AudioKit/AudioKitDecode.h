@@ -54,7 +54,8 @@ class Decoder
 {
 public:
     virtual ~Decoder() = default;
-    // Up to `frames` interleaved frames; *got below frames only at the end. kOK, or the failure of damaged data.
+    // Up to `frames` interleaved frames; *got below frames only at the end. kOK, kErrNotReady while the data
+    // have not arrived, or the failure of damaged data.
     virtual int Read(float* out, unsigned frames, unsigned* got) = 0;
     virtual int Seek(uint64_t frame) = 0;
     // Reads as 16-bit samples when the data are 16-bit (no rounding); false when not offered.
@@ -68,7 +69,9 @@ public:
 };
 
 int OpenWav(std::shared_ptr<Source> source, std::unique_ptr<Decoder>& out);
-int OpenVorbis(std::shared_ptr<Source> source, std::unique_ptr<Decoder>& out);
+// A stream (streaming) whose source cannot be sought to its end opens unseekable, of unknown length (frames 0);
+// while its bytes have not arrived, Read answers kErrNotReady.
+int OpenVorbis(std::shared_ptr<Source> source, std::unique_ptr<Decoder>& out, bool streaming = false);
 // Interleaved little-endian PCM of format 8-, 16-, 24-bit or float.
 int OpenPCM(std::shared_ptr<Source> source, int format, int channels, int rate, std::unique_ptr<Decoder>& out);
 int BytesPerSample(int format);

@@ -17,6 +17,7 @@ struct Cursor
 std::mutex g_Lock;
 std::atomic<uint64_t> g_FailFrom{std::numeric_limits<uint64_t>::max()};
 std::atomic<int> g_Open{0};
+std::atomic<uint64_t> g_Arrived{std::numeric_limits<uint64_t>::max()};
 } // namespace
 
 std::map<std::string, std::vector<uint8_t>>& Files()
@@ -30,6 +31,12 @@ void Reset()
     std::lock_guard<std::mutex> guard(g_Lock);
     Files().clear();
     g_FailFrom = std::numeric_limits<uint64_t>::max();
+    g_Arrived = std::numeric_limits<uint64_t>::max();
+}
+
+void ArrivedUpTo(uint64_t bytes)
+{
+    g_Arrived = bytes;
 }
 
 void FailReadsFrom(uint64_t position)
@@ -68,7 +75,8 @@ int Read(void* handle, void* buffer, unsigned size, unsigned* bytesRead, void*)
         *bytesRead = 0;
         return AudioKit::kErrFileBad;
     }
-    const uint64_t available = cursor->bytes->size() - std::min<uint64_t>(cursor->position, cursor->bytes->size());
+    const uint64_t end = std::min<uint64_t>(cursor->bytes->size(), g_Arrived.load());
+    const uint64_t available = end - std::min<uint64_t>(cursor->position, end);
     const unsigned n = unsigned(std::min<uint64_t>(size, available));
     if (n)
         std::memcpy(buffer, cursor->bytes->data() + cursor->position, n);
@@ -80,7 +88,7 @@ int Read(void* handle, void* buffer, unsigned size, unsigned* bytesRead, void*)
 int Seek(void* handle, unsigned position, void*)
 {
     auto* cursor = static_cast<Cursor*>(handle);
-    if (position > cursor->bytes->size())
+    if (position > std::min<uint64_t>(cursor->bytes->size(), g_Arrived.load()))
         return AudioKit::kErrFileCouldNotSeek;
     cursor->position = position;
     return AudioKit::kOK;

@@ -16,6 +16,9 @@ std::map<std::string, std::vector<uint8_t>>& Files();
 void Reset();
 // From this byte on, reads answer kErrFileBad (default: never).
 void FailReadsFrom(uint64_t position);
+// Only this many bytes have arrived (a download): reads stop there with kErrFileEOF, seeks past it answer
+// kErrFileCouldNotSeek; the file still reports its whole size (default: everything has arrived).
+void ArrivedUpTo(uint64_t bytes);
 // Files still open.
 int OpenCount();
 

@@ -509,6 +509,62 @@ TEST_F(AudioKitSoundTest, AStreamThatBreaksWhilePlayingEndsItsChannel)
     EXPECT_EQ(sound->release(), kOK);
 }
 
+// A stream whose bytes arrive while it plays (a download): it opens from what is there, is silent while it waits
+// and then plays every frame, as libvorbisfile decodes the whole file.
+TEST_F(AudioKitSoundTest, AStreamWaitsForBytesThatHaveNotArrived)
+{
+    const auto tone = MakeTone(3 * 48000, 2, kRate);
+    std::vector<uint8_t> ogg;
+    ASSERT_TRUE(EncodeOggVorbis(tone.data(), 3 * 48000, 2, kRate, 0.4f, ogg));
+    const std::vector<float> expected = DecodeVorbis(ogg);
+    MemoryFiles::Files()["d.ogg"] = ogg;
+    Init();
+    // Before the headers have arrived the stream is not ready to open.
+    MemoryFiles::ArrivedUpTo(100);
+    Sound* sound = nullptr;
+    EXPECT_EQ(Create("d.ogg", kModeCreateStream, &sound), kErrNotReady);
+    MemoryFiles::ArrivedUpTo(ogg.size() / 3);
+    ASSERT_EQ(Create("d.ogg", kModeCreateStream, &sound), kOK);
+    Channel* channel = nullptr;
+    ASSERT_EQ(m_System->playSound(sound, nullptr, false, &channel), kOK);
+    ASSERT_EQ(channel->setCallback(&RecordCallback), kOK);
+    std::vector<float> heard;
+    for (int block = 0; block < 1000 && g_Callbacks.empty(); ++block) {
+        if (block == 300)
+            MemoryFiles::ArrivedUpTo(ogg.size());
+        std::vector<float> out;
+        ASSERT_TRUE(MixAudioKitBlocks(1, &out));
+        heard.insert(heard.end(), out.begin(), out.end());
+        ASSERT_EQ(m_System->update(), kOK);
+    }
+    ASSERT_EQ(g_Callbacks.size(), 1u);
+    // Silence while waiting sits between the frames (the longest silent run): compare without it.
+    size_t firstPart = 0, resume = 0;
+    for (size_t i = 0; i + 1 < heard.size();) {
+        size_t j = i;
+        while (j + 1 < heard.size() && heard[j] == 0 && heard[j + 1] == 0)
+            j += 2;
+        if (j - i > resume - firstPart) {
+            firstPart = i;
+            resume = j;
+        }
+        i = j == i ? i + 2 : j;
+    }
+    ASSERT_GT(resume - firstPart, 2 * size_t(kBlock)) << "the stream waited";
+    ASSERT_LT(firstPart, expected.size());
+    std::vector<float> joined(heard.begin(), heard.begin() + long(firstPart));
+    joined.insert(joined.end(), heard.begin() + long(resume), heard.begin() + long(resume + expected.size() - firstPart));
+    float worst = 0;
+    size_t worstAt = 0;
+    for (size_t i = 0; i < expected.size(); ++i)
+        if (std::fabs(joined[i] - expected[i]) > worst) {
+            worst = std::fabs(joined[i] - expected[i]);
+            worstAt = i;
+        }
+    EXPECT_LE(worst, 1e-6f) << "at " << worstAt << " of " << expected.size() << ", gap " << firstPart << " to " << resume;
+    EXPECT_EQ(sound->release(), kOK);
+}
+
 namespace {
 int g_UserReads = 0;
 int FillHalf(Sound*, void* data, unsigned length)
