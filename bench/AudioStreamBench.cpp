@@ -117,7 +117,9 @@ size_t CursorRead(void* data, size_t size, size_t count, void* user)
 int CursorSeek(void* user, ogg_int64_t offset, int whence)
 {
     auto* cursor = static_cast<MemoryCursor*>(user);
-    const int64_t base = whence == SEEK_CUR ? int64_t(cursor->position) : whence == SEEK_END ? int64_t(cursor->bytes->size()) : 0;
+    const int64_t base = whence == SEEK_CUR   ? int64_t(cursor->position)
+                         : whence == SEEK_END ? int64_t(cursor->bytes->size())
+                                              : 0;
     cursor->position = size_t(std::clamp<int64_t>(base + offset, 0, int64_t(cursor->bytes->size())));
     return 0;
 }

@@ -49,8 +49,7 @@ inline void FuzzSound(const uint8_t* data, size_t size, int suggestedType)
     AudioKit::System* system = StartSystem();
     MemoryFiles::Files()["fuzz"] = std::vector<uint8_t>(data, data + size);
     const unsigned modes[] = {AudioKit::kModeCreateSample, AudioKit::kModeCreateCompressedSample,
-                              AudioKit::kModeCreateStream,
-                              AudioKit::kModeCreateSample | AudioKit::kModeNonBlocking};
+                              AudioKit::kModeCreateStream, AudioKit::kModeCreateSample | AudioKit::kModeNonBlocking};
     for (unsigned mode : modes) {
         for (int suggested : {suggestedType, 0}) {
             AudioKit::CreateSoundExInfo info;

@@ -173,7 +173,7 @@ int Enter(const char* method, const char* format, ...)
 }
 
 #define KIT_ENTER(method, ...)                                                                                         \
-    std::lock_guard<std::recursive_mutex> guard(State().lock);                                                        \
+    std::lock_guard<std::recursive_mutex> guard(State().lock);                                                         \
     if (const int injected = Enter(method __VA_OPT__(, ) __VA_ARGS__))                                                 \
         return static_cast<Result>(injected);
 
@@ -501,16 +501,20 @@ struct Kit
         constexpr unsigned kChunk = 2048;
         SoundImpl& sound = *channel.sound;
         const int channels = sound.channels;
+        // Only a stream may be of unknown length (0): data held in memory end where they end.
+        const bool endless = sound.frameCount == 0 && !sound.data;
+        if (sound.frameCount == 0 && sound.data)
+            return 0;
         for (int attempts = 0; attempts < 2; ++attempts) {
             const uint64_t end = Looping(channel) ? uint64_t(sound.loopEnd) + 1 : sound.frameCount;
-            if (sound.frameCount > 0 && channel.position >= end) {
+            if (!endless && channel.position >= end) {
                 if (!WrapLoop(channel))
                     return 0;
                 continue;
             }
             unsigned run = unsigned(std::min<uint64_t>({want, kChunk, end - std::min(end, channel.position)}));
-            if (sound.frameCount == 0)
-                run = std::min(want, kChunk); // an endless user stream
+            if (endless)
+                run = std::min(want, kChunk);
             if (sound.data) {
                 const size_t at = size_t(channel.position) * size_t(channels);
                 if (sound.format == kSoundFormatPCMFloat) {
@@ -539,7 +543,8 @@ struct Kit
                 }
                 if (result != kOK)
                     return 0;
-                ConvertToFloat(channel.rawScratch.data(), sound.userFormat, out, size_t(run) * size_t(channels));
+                Decode::ConvertToFloat(channel.rawScratch.data(), sound.userFormat, out,
+                                       size_t(run) * size_t(channels));
                 channel.position += run;
                 return run;
             }
@@ -562,26 +567,6 @@ struct Kit
             channel.position = end;
         }
         return 0;
-    }
-
-    static void ConvertToFloat(const uint8_t* raw, int format, float* out, size_t samples)
-    {
-        switch (format) {
-        case kSoundFormatPCM8:
-            for (size_t i = 0; i < samples; ++i)
-                out[i] = float(int8_t(raw[i])) * (1.0f / 128.0f);
-            break;
-        case kSoundFormatPCM16:
-            for (size_t i = 0; i < samples; ++i) {
-                int16_t v;
-                std::memcpy(&v, raw + 2 * i, 2);
-                out[i] = float(v) * (1.0f / 32768.0f);
-            }
-            break;
-        default:
-            std::memcpy(out, raw, samples * sizeof(float));
-            break;
-        }
     }
 
     static bool IsVirtual(const ChannelImpl& channel)
@@ -632,7 +617,16 @@ struct Kit
             if (!heard) {
             } else if (soundChannels == outChannels) {
                 const size_t count = size_t(run) * outChannels;
-                for (size_t i = 0; i < count; ++i)
+                size_t i = 0;
+                // Eight at a time: vectorised without a run-time overlap check.
+                for (; i + 8 <= count; i += 8) {
+                    float sum[8];
+                    for (size_t k = 0; k < 8; ++k)
+                        sum[k] = target[i + k] + in[i + k] * volume;
+                    for (size_t k = 0; k < 8; ++k)
+                        target[i + k] = sum[k];
+                }
+                for (; i < count; ++i)
                     target[i] += in[i] * volume;
             } else {
                 for (unsigned frame = 0; frame < run; ++frame)
@@ -718,9 +712,17 @@ struct Kit
         system.lastOutput = out;
         if (out) {
             const size_t floats = size_t(length) * channels;
+            // Eight lanes, so that the compiler keeps them in one vector register.
+            float lanes[8] = {};
+            size_t i = 0;
+            for (; i + 8 <= floats; i += 8)
+                for (size_t k = 0; k < 8; ++k)
+                    lanes[k] = std::max(lanes[k], std::fabs(out[i + k]));
             float peak = system.peak;
-            for (size_t i = 0; i < floats; ++i)
+            for (; i < floats; ++i)
                 peak = std::max(peak, std::fabs(out[i]));
+            for (float lane : lanes)
+                peak = std::max(peak, lane);
             system.peak = peak;
         }
         system.clock += length;
@@ -743,8 +745,8 @@ struct Kit
             next += period;
             // Short sleeps, so that close never waits long for the thread.
             while (!system->stopMixing.load() && Clock::now() < next)
-                std::this_thread::sleep_for(std::min<std::chrono::nanoseconds>(next - Clock::now(),
-                                                                                std::chrono::milliseconds(5)));
+                std::this_thread::sleep_for(
+                    std::min<std::chrono::nanoseconds>(next - Clock::now(), std::chrono::milliseconds(5)));
         }
     }
 
@@ -1066,8 +1068,8 @@ Result System::setSoftwareChannels(int count)
 Result System::setSoftwareFormat(int sampleRate, int format, int numOutputChannels, int maxInputChannels,
                                  int resampleMethod)
 {
-    KIT_ENTER("System::setSoftwareFormat", "%d %d %d %d %d", sampleRate, format, numOutputChannels,
-              maxInputChannels, resampleMethod);
+    KIT_ENTER("System::setSoftwareFormat", "%d %d %d %d %d", sampleRate, format, numOutputChannels, maxInputChannels,
+              resampleMethod);
     if (sampleRate < kMinRate || sampleRate > kMaxRate)
         return kErrInvalidParam;
     SystemImpl& self = Impl(this);
@@ -1171,9 +1173,9 @@ Result System::set3DSettings(float dopplerScale, float distanceFactor, float rol
 Result System::set3DListenerAttributes(int listener, const Vector* position, const Vector* velocity,
                                        const Vector* forward, const Vector* up)
 {
-    auto text = [](const Vector* v) { return v ? std::to_string(v->x) + "," + std::to_string(v->y) + "," +
-                                                     std::to_string(v->z)
-                                               : std::string("null"); };
+    auto text = [](const Vector* v) {
+        return v ? std::to_string(v->x) + "," + std::to_string(v->y) + "," + std::to_string(v->z) : std::string("null");
+    };
     KIT_ENTER("System::set3DListenerAttributes", "%d %s %s %s %s", listener, text(position).c_str(),
               text(velocity).c_str(), text(forward).c_str(), text(up).c_str());
     return listener == 0 ? kOK : kErrInvalidParam;
@@ -1330,8 +1332,6 @@ Result System::createDSPByType(int type, DSP** dsp)
     *dsp = unit;
     return kOK;
 }
-
-
 
 Result ChannelGroup::release()
 {
@@ -1562,11 +1562,6 @@ Result DSP::getUserData(void** data)
     return kOK;
 }
 
-
-
-
-
-
 namespace {
 SoundImpl& Impl(Sound* sound)
 {
@@ -1641,8 +1636,7 @@ int TakeDecoder(SoundImpl& sound, std::unique_ptr<Decode::Decoder> decoder, std:
         const unsigned want = unsigned(std::min<uint64_t>(decoder->frames - done, 65536));
         unsigned got = 0;
         uint8_t* at = static_cast<uint8_t*>(data) + done * bytesPerFrame;
-        if (format != kSoundFormatPCM16 ||
-            !decoder->ReadPCM16(reinterpret_cast<int16_t*>(at), want, &got, &result))
+        if (format != kSoundFormatPCM16 || !decoder->ReadPCM16(reinterpret_cast<int16_t*>(at), want, &got, &result))
             result = decoder->Read(reinterpret_cast<float*>(at), want, &got);
         done += got;
         if (result != kOK || got == 0)
@@ -1703,11 +1697,11 @@ int OpenBank(SoundImpl& bank, std::shared_ptr<Decode::Source> source)
         std::unique_ptr<Decode::Decoder> decoder;
         const bool vorbis = entry.encoding == Decode::kBankVorbis;
         sub->type = vorbis ? kSoundTypeOggVorbis : kSoundTypeRaw;
-        const int opened = vorbis ? Decode::OpenVorbis(range, decoder)
-                                  : Decode::OpenPCM(range,
-                                                    entry.encoding == Decode::kBankPCM16 ? kSoundFormatPCM16
-                                                                                         : kSoundFormatPCMFloat,
-                                                    int(entry.channels), int(entry.rate), decoder);
+        const int opened =
+            vorbis ? Decode::OpenVorbis(range, decoder)
+                   : Decode::OpenPCM(range,
+                                     entry.encoding == Decode::kBankPCM16 ? kSoundFormatPCM16 : kSoundFormatPCMFloat,
+                                     int(entry.channels), int(entry.rate), decoder);
         if (opened != kOK)
             return opened == kErrFormat ? kErrFileBad : opened;
         // The table and the stream must agree.
@@ -1749,7 +1743,8 @@ int OpenUserSound(SoundImpl& sound, const CreateSoundExInfo& info)
         return kErrInvalidParam;
     // Samples are held as 16-bit or float; the callback fills them now.
     const int held = info.format == kSoundFormatPCM16 ? kSoundFormatPCM16 : kSoundFormatPCMFloat;
-    const uint64_t heldBytes = uint64_t(sound.frameCount) * uint64_t(Decode::BytesPerSample(held)) * uint64_t(info.numchannels);
+    const uint64_t heldBytes =
+        uint64_t(sound.frameCount) * uint64_t(Decode::BytesPerSample(held)) * uint64_t(info.numchannels);
     void* data = KitAllocate(size_t(heldBytes), kMemorySampleData);
     if (!data)
         return kErrMemory;
@@ -1760,8 +1755,8 @@ int OpenUserSound(SoundImpl& sound, const CreateSoundExInfo& info)
             if (held == info.format)
                 std::memcpy(data, raw.data(), size_t(bytes));
             else
-                Kit::ConvertToFloat(raw.data(), info.format, static_cast<float*>(data),
-                                    size_t(sound.frameCount) * size_t(info.numchannels));
+                Decode::ConvertToFloat(raw.data(), info.format, static_cast<float*>(data),
+                                       size_t(sound.frameCount) * size_t(info.numchannels));
         }
     }
     sound.data = data;
@@ -2139,8 +2134,8 @@ Result Sound::getLength(unsigned* length, unsigned timeUnit)
         return kOK;
     case kTimeUnitPCMBytes: {
         const int format = self.format == kSoundFormatVorbis ? int(kSoundFormatPCMFloat) : self.format;
-        *length = unsigned(std::min<uint64_t>(frames * uint64_t(self.channels) * uint64_t(Decode::BytesPerSample(format)),
-                                              0xFFFFFFFFu));
+        *length = unsigned(std::min<uint64_t>(
+            frames * uint64_t(self.channels) * uint64_t(Decode::BytesPerSample(format)), 0xFFFFFFFFu));
         return kOK;
     }
     default:

@@ -307,16 +307,15 @@ public:
                              int* resampleMethod, int* bits);
     Result setDSPBufferSize(unsigned length, int numBuffers);
     Result getDSPBufferSize(unsigned* length, int* numBuffers);
-    Result setFileSystem(FileOpenCallback open, FileCloseCallback close, FileReadCallback read,
-                         FileSeekCallback seek, FileAsyncCallback asyncRead, FileAsyncCallback asyncCancel,
-                         int blockAlign);
+    Result setFileSystem(FileOpenCallback open, FileCloseCallback close, FileReadCallback read, FileSeekCallback seek,
+                         FileAsyncCallback asyncRead, FileAsyncCallback asyncCancel, int blockAlign);
     Result setSpeakerMode(int speakerMode);
     Result getSpeakerMode(int* speakerMode);
     Result setCallback(SystemCallback callback);
     Result set3DRolloffCallback(RolloffCallback callback);
     Result set3DSettings(float dopplerScale, float distanceFactor, float rolloffScale);
-    Result set3DListenerAttributes(int listener, const Vector* position, const Vector* velocity,
-                                   const Vector* forward, const Vector* up);
+    Result set3DListenerAttributes(int listener, const Vector* position, const Vector* velocity, const Vector* forward,
+                                   const Vector* up);
     Result setStreamBufferSize(unsigned size, unsigned sizeType);
     Result init(int maxChannels, unsigned flags, void* extraDriverData);
     Result close();
@@ -328,8 +327,7 @@ public:
     Result createDSP(const DSPDescription* description, DSP** dsp);
     Result createDSPByType(int type, DSP** dsp);
     // PCM frames held in memory: 32-bit float, interleaved; the kit copies them.
-    Result createSound(const float* frames, unsigned frameCount, int channels, int frequency, bool loop,
-                       Sound** sound);
+    Result createSound(const float* frames, unsigned frameCount, int channels, int frequency, bool loop, Sound** sound);
     // A sound from a file (read through the file callbacks) or a user sound (kModeOpenUser: no file, PCM from
     // the record). Results: 23 file missing, 19 damaged data, 25 a type the kit does not read.
     Result createSound(const char* name, unsigned mode, CreateSoundExInfo* exinfo, Sound** sound);

@@ -126,9 +126,11 @@ struct Cursor
             position += got;
             done += got;
             if (result != kOK) {
-                if (result == kErrFileEOF)
-                    everStarved |= starved = position < source->Size();
-                else if (failure == kOK)
+                // Bytes not arrived yet (a download answers 54, or stops short of its size) are no failure: the
+                // next read may find them.
+                if (result == kErrNotReady || (result == kErrFileEOF && position < source->Size()))
+                    everStarved = starved = true;
+                else if (result != kErrFileEOF && failure == kOK)
                     failure = result;
                 break;
             }
@@ -286,8 +288,7 @@ public:
             return kErrFileBad;
         const vorbis_info* info = ov_info(&m_File, -1);
         const ogg_int64_t total = m_Seekable ? ov_pcm_total(&m_File, -1) : 0;
-        if (!info || info->channels < 1 || info->channels > 8 || info->rate < 1000 || info->rate > 192000 ||
-            total < 0)
+        if (!info || info->channels < 1 || info->channels > 8 || info->rate < 1000 || info->rate > 192000 || total < 0)
             return kErrFileBad;
         channels = info->channels;
         rate = int(info->rate);
@@ -356,7 +357,7 @@ public:
             unsigned bytes = 0;
             const int result = m_Source->ReadAt(m_Frame * bytesPerFrame, raw, run * bytesPerFrame, &bytes);
             const unsigned whole = bytes / bytesPerFrame;
-            Convert(raw, out + size_t(*got) * size_t(channels), size_t(whole) * size_t(channels));
+            ConvertToFloat(raw, m_Format, out + size_t(*got) * size_t(channels), size_t(whole) * size_t(channels));
             *got += whole;
             m_Frame += whole;
             if (result != kOK)
@@ -387,30 +388,6 @@ public:
     }
 
 private:
-    void Convert(const uint8_t* raw, float* out, size_t samples) const
-    {
-        switch (m_Format) {
-        case kSoundFormatPCM8:
-            for (size_t i = 0; i < samples; ++i)
-                out[i] = float(int8_t(raw[i])) * (1.0f / 128.0f);
-            break;
-        case kSoundFormatPCM16:
-            for (size_t i = 0; i < samples; ++i)
-                out[i] = float(int16_t(uint16_t(raw[2 * i] | (raw[2 * i + 1] << 8)))) * (1.0f / 32768.0f);
-            break;
-        case kSoundFormatPCM24:
-            for (size_t i = 0; i < samples; ++i) {
-                const int32_t v = int32_t(uint32_t(raw[3 * i]) << 8 | uint32_t(raw[3 * i + 1]) << 16 |
-                                          uint32_t(raw[3 * i + 2]) << 24) >> 8;
-                out[i] = float(v) * (1.0f / 8388608.0f);
-            }
-            break;
-        default:
-            std::memcpy(out, raw, samples * sizeof(float));
-            break;
-        }
-    }
-
     std::shared_ptr<Source> m_Source;
     int m_Format;
     uint64_t m_Frame = 0;
@@ -523,6 +500,31 @@ int OpenVorbis(std::shared_ptr<Source> source, std::unique_ptr<Decoder>& out, bo
     if (result == kOK)
         out = std::move(decoder);
     return result;
+}
+
+void ConvertToFloat(const uint8_t* raw, int format, float* out, size_t samples)
+{
+    switch (format) {
+    case kSoundFormatPCM8:
+        for (size_t i = 0; i < samples; ++i)
+            out[i] = float(int8_t(raw[i])) * (1.0f / 128.0f);
+        break;
+    case kSoundFormatPCM16:
+        for (size_t i = 0; i < samples; ++i)
+            out[i] = float(int16_t(uint16_t(raw[2 * i] | (raw[2 * i + 1] << 8)))) * (1.0f / 32768.0f);
+        break;
+    case kSoundFormatPCM24:
+        for (size_t i = 0; i < samples; ++i) {
+            const int32_t v =
+                int32_t(uint32_t(raw[3 * i]) << 8 | uint32_t(raw[3 * i + 1]) << 16 | uint32_t(raw[3 * i + 2]) << 24) >>
+                8;
+            out[i] = float(v) * (1.0f / 8388608.0f);
+        }
+        break;
+    default:
+        std::memcpy(out, raw, samples * sizeof(float));
+        break;
+    }
 }
 
 int BytesPerSample(int format)

@@ -2,6 +2,7 @@
 
 #include "Platform/AudioKit/AudioKit.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -75,6 +76,8 @@ int OpenVorbis(std::shared_ptr<Source> source, std::unique_ptr<Decoder>& out, bo
 // Interleaved little-endian PCM of format 8-, 16-, 24-bit or float.
 int OpenPCM(std::shared_ptr<Source> source, int format, int channels, int rate, std::unique_ptr<Decoder>& out);
 int BytesPerSample(int format);
+// Little-endian 8-, 16-, 24-bit or float samples as floats.
+void ConvertToFloat(const uint8_t* raw, int format, float* out, size_t samples);
 
 // The sound type from the first bytes: kSoundTypeBank, kSoundTypeWav, kSoundTypeOggVorbis, or 0.
 int DetectType(Source& source);

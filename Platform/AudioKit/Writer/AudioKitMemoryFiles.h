@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-// Files the kit opens through its file callbacks, held in memory: tests, fuzz programs and benchmarks hand the kit bytes by
-// name. Reads from a given byte on fail (a file that breaks while it streams).
+// Files the kit opens through its file callbacks, held in memory: tests, fuzz programs and benchmarks hand the kit
+// bytes by name. Reads from a given byte on fail (a file that breaks while it streams).
 namespace MemoryFiles {
 
 // The files by name; cleared by Reset.

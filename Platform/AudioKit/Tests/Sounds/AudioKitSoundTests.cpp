@@ -402,8 +402,9 @@ TEST_F(AudioKitSoundTest, StopCallsTheEndCallbackAndFreesTheVoiceForTheNextPlayb
 
 TEST_F(AudioKitSoundTest, DelaysStartAndEndOnTheirClockFrame)
 {
-    const float ones[64] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
-                            1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    const float ones[64] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+                            1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+                            1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
     ASSERT_EQ(m_System->setDSPBufferSize(8, 2), kOK);
     Init();
     Sound* sound = nullptr;
@@ -553,7 +554,8 @@ TEST_F(AudioKitSoundTest, AStreamWaitsForBytesThatHaveNotArrived)
     ASSERT_GT(resume - firstPart, 2 * size_t(kBlock)) << "the stream waited";
     ASSERT_LT(firstPart, expected.size());
     std::vector<float> joined(heard.begin(), heard.begin() + long(firstPart));
-    joined.insert(joined.end(), heard.begin() + long(resume), heard.begin() + long(resume + expected.size() - firstPart));
+    joined.insert(joined.end(), heard.begin() + long(resume),
+                  heard.begin() + long(resume + expected.size() - firstPart));
     float worst = 0;
     size_t worstAt = 0;
     for (size_t i = 0; i < expected.size(); ++i)
@@ -561,7 +563,26 @@ TEST_F(AudioKitSoundTest, AStreamWaitsForBytesThatHaveNotArrived)
             worst = std::fabs(joined[i] - expected[i]);
             worstAt = i;
         }
-    EXPECT_LE(worst, 1e-6f) << "at " << worstAt << " of " << expected.size() << ", gap " << firstPart << " to " << resume;
+    EXPECT_LE(worst, 1e-6f) << "at " << worstAt << " of " << expected.size() << ", gap " << firstPart << " to "
+                            << resume;
+    EXPECT_EQ(sound->release(), kOK);
+}
+
+// Data that decode to no frame make an empty sample: a looping playback of it ends at once (it read past its data).
+TEST_F(AudioKitSoundTest, AnEmptySampleEndsAtOnceEvenWhenLooping)
+{
+    std::vector<uint8_t> wav;
+    ASSERT_TRUE(EncodeWav(nullptr, 0, 2, kRate, false, wav));
+    MemoryFiles::Files()["empty.wav"] = wav;
+    Init();
+    Sound* sound = nullptr;
+    ASSERT_EQ(Create("empty.wav", kModeCreateSample | kModeLoopNormal, &sound), kOK);
+    unsigned length = 1;
+    ASSERT_EQ(sound->getLength(&length, kTimeUnitPCM), kOK);
+    EXPECT_EQ(length, 0u);
+    const auto out = PlayToEnd(sound, 3);
+    EXPECT_EQ(g_Callbacks.size(), 1u);
+    EXPECT_EQ(out, std::vector<float>(2 * kBlock, 0.0f));
     EXPECT_EQ(sound->release(), kOK);
 }
 
