@@ -57,6 +57,9 @@ SampleClip::SampleClip(int label, ObjectCreationMode mode) : NamedObject(label, 
 
 SampleClip::~SampleClip()
 {
+    m_Sound.Release();
+    if (SoundManager* manager = GetSoundManager())
+        manager->ForgetClip(this);
     m_ModifiedNode.RemoveFromList();
 }
 
@@ -138,7 +141,7 @@ void AudioClip::PrepareForDeletion()
         m_Legacy->movie = nullptr;
     }
     if (SoundManager* manager = GetSoundManager())
-        manager->UnregisterModifiedClip(this);
+        manager->ForgetClip(this);
     m_ModifiedNode.RemoveFromList();
 }
 
@@ -277,6 +280,11 @@ bool AudioClip::Reload()
 
 void AudioClip::ReleaseSound()
 {
+    // A sound made ahead and not yet joined goes with the sound system.
+    if (m_PendingInstance) {
+        SoundManager::DestroyUnintegrated(m_PendingInstance);
+        m_PendingInstance = nullptr;
+    }
     if (AudioDisabled())
         return;
     m_Sound.Release();
@@ -473,6 +481,16 @@ int AudioClip::moviepcmread(Sound* sound, void* data, unsigned bytes)
 void AudioClip::OnStreamEnded(const SoundHandle& handle)
 {
     SampleClip::OnStreamEnded(handle);
+}
+
+bool AudioClip::InitFromSound(SoundHandle::Instance* instance)
+{
+    LegacyData& legacy = GetOrCreateLegacy();
+    m_Sound.Release();
+    if (SoundManager* manager = GetSoundManager())
+        m_Sound = manager->GetHandleFromFMODSound(instance, 0, this);
+    legacy.readiness = 0;
+    return true;
 }
 
 void AudioClip::InitForMovieAudio(int channels, int frequency)

@@ -129,6 +129,9 @@ public:
     WWW* GetDownload() const { return m_Legacy ? m_Legacy->download : nullptr; }
     int GetAudioType() const { return m_Legacy ? m_Legacy->audioType : 0; }
 
+    // A run-time clip over a sound made elsewhere (the microphone's recording).
+    bool InitFromSound(SoundHandle::Instance* instance);
+
     // Makes the clip a movie clip in the way a movie's audio feeds it (the movie player is not there yet): the
     // legacy record with its queue and the movie's PCM format.
     void InitForMovieAudio(int channels, int frequency);

@@ -1,5 +1,6 @@
 #include "Runtime/Audio/sound/SoundManager.h"
 
+#include "Platform/AudioKit/AudioKitDecode.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/DownloadFileCallbacks.h"
@@ -127,22 +128,6 @@ bool ReadSamples(float* out, const uint8_t* in, size_t count, int format)
     return true;
 }
 
-int BytesPerSample(int format)
-{
-    switch (format) {
-    case kSoundFormatPCM8:
-        return 1;
-    case kSoundFormatPCM16:
-        return 2;
-    case kSoundFormatPCM24:
-        return 3;
-    case kSoundFormatPCMFloat:
-        return 4;
-    default:
-        return 0;
-    }
-}
-
 const char* ClipName(const SampleClip* clip)
 {
     return clip ? clip->GetName() : "";
@@ -190,7 +175,8 @@ bool AccessSamples(const SoundHandleInstance& instance, float* data, unsigned sa
     }
     int type = 0, format = 0, channels = 0, bits = 0;
     CHECK_SOUND_KIT(sound->getFormat(&type, &format, &channels, &bits));
-    const int bytes = BytesPerSample(format);
+    // The kit's own sample sizes: 0 for formats that are not plain PCM.
+    const int bytes = Decode::BytesPerSample(format);
     if (bytes == 0 || channels <= 0) {
         ReportMessage(access.formatError, 0, "", __LINE__, kReportError, clipID);
         return false;
@@ -920,6 +906,15 @@ void SoundManager::UnregisterModifiedClip(SampleClip* clip)
 {
     if (clip)
         m_ModifiedClips.Remove(clip->m_ModifiedNode);
+}
+
+void SoundManager::ForgetClip(SampleClip* clip)
+{
+    UnregisterModifiedClip(clip);
+    for (SoundList<SoundHandleInstance>* list : {&m_Loading, &m_Loaded, &m_Disposed})
+        for (auto* node = list->First(); node; node = node->GetNext())
+            if (node->GetData()->m_OwnerClip == clip)
+                node->GetData()->m_OwnerClip = nullptr;
 }
 
 bool SoundManager::IsModified(const SampleClip* clip) const

@@ -192,6 +192,8 @@ public:
     void UnloadClip(SampleClip* clip);
     void RegisterModifiedClip(SampleClip* clip);
     void UnregisterModifiedClip(SampleClip* clip);
+    // A clip going away: no instance may name it afterwards (one may outlive it until the next update).
+    void ForgetClip(SampleClip* clip);
     void OnExitPlayMode();
     static void OnExitPlayModeStatic();
 

@@ -6,7 +6,12 @@
 
 #include "Runtime/Network/WWW.h"
 
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 using namespace AudioKit;
 
@@ -243,7 +248,6 @@ TEST_F(AudioManagerTest, DownloadClipNeedsAPlayableTypeFromItsURLOrTheCaller)
     download->Release();
 }
 
-
 TEST_F(SoundTest, PreloadedClipMakesItsSoundAtEarlyLoadAndStreamingClipsAtFirstPlay)
 {
     AddBank("/game/Data/a.resS", {{2, 22050}});
@@ -315,4 +319,161 @@ TEST_F(SoundTest, MovieClipPlaysWhatIsQueuedAndWaitsWhenTheQueueRunsShort)
     EXPECT_EQ(AudioClip::moviepcmread(sound, out.data(), 2), kErrFileNotFound);
     sound->setUserData(saved);
     EXPECT_EQ(AudioClip::moviepcmread(nullptr, out.data(), 2), kErrFileNotFound);
+}
+
+namespace {
+// Ogg Vorbis bytes of a stereo tone and libvorbisfile's own decoding of them.
+struct OggTone
+{
+    std::vector<uint8_t> bytes;
+    std::vector<float> decoded;
+    size_t frames = 0;
+};
+
+struct MemoryReader
+{
+    const std::vector<uint8_t>* bytes;
+    size_t at = 0;
+};
+
+size_t ReadMemory(void* out, size_t size, size_t count, void* source)
+{
+    auto* reader = static_cast<MemoryReader*>(source);
+    const size_t wanted = size * count;
+    const size_t left = reader->bytes->size() - reader->at;
+    const size_t taken = wanted < left ? wanted : left;
+    std::memcpy(out, reader->bytes->data() + reader->at, taken);
+    reader->at += taken;
+    return size ? taken / size : 0;
+}
+
+OggTone MakeOggTone(size_t frames, int rate)
+{
+    OggTone tone;
+    const std::vector<float> samples = AudioKitWriter::MakeTone(frames, 2, rate);
+    EXPECT_TRUE(AudioKitWriter::EncodeOggVorbis(samples.data(), frames, 2, rate, 0.4f, tone.bytes));
+    MemoryReader reader{&tone.bytes};
+    OggVorbis_File file;
+    ov_callbacks callbacks = {&ReadMemory, nullptr, nullptr, nullptr};
+    EXPECT_EQ(ov_open_callbacks(&reader, &file, nullptr, 0, callbacks), 0);
+    int section = 0;
+    for (;;) {
+        float** pcm = nullptr;
+        const long got = ov_read_float(&file, &pcm, 1024, &section);
+        if (got <= 0)
+            break;
+        for (long i = 0; i < got; ++i)
+            for (int channel = 0; channel < 2; ++channel)
+                tone.decoded.push_back(pcm[channel][i]);
+    }
+    ov_clear(&file);
+    tone.frames = tone.decoded.size() / 2;
+    return tone;
+}
+} // namespace
+
+TEST_F(SoundTest, DownloadedOggClipDecodesAsTheReferenceDecoderDoes)
+{
+    const OggTone tone = MakeOggTone(11025, 22050);
+    ASSERT_GT(tone.frames, 0u);
+    WWW* download = new WWW("http://localhost/music/tone.ogg");
+    download->AppendPartialData(tone.bytes.data(), tone.bytes.size());
+    download->SetProgress(1.0f);
+    AudioClip* clip = Produce<AudioClip>();
+    ASSERT_TRUE(clip->InitStream(download, nullptr, false, false, 0));
+    download->Release();
+    EXPECT_EQ(clip->GetAudioType(), kAudioTypeOGGVORBIS);
+    ASSERT_TRUE(clip->IsReadyToPlay());
+    ASSERT_EQ(clip->GetLoadState(), SoundHandleShared::kLoaded);
+    EXPECT_EQ(clip->GetChannelCount(), 2);
+    EXPECT_EQ(clip->GetFrequency(), 22050);
+    ASSERT_EQ(clip->GetSampleCount(), tone.frames);
+    std::vector<float> decoded(tone.decoded.size());
+    ASSERT_TRUE(clip->GetData(decoded.data(), unsigned(tone.frames), 0));
+    for (size_t i = 0; i < decoded.size(); ++i)
+        ASSERT_NEAR(decoded[i], tone.decoded[i], 1.0f / 16384.0f) << i;
+}
+
+TEST_F(SoundTest, OggClipStreamsToItsEndWhileItsDownloadArrivesFromAnotherThread)
+{
+    const OggTone tone = MakeOggTone(22050, 22050);
+    WWW* download = new WWW("http://localhost/music/tone.ogg");
+    AudioClip* clip = Produce<AudioClip>();
+    // Nothing has arrived: the kit cannot open it yet, and the clip is not ready.
+    ASSERT_TRUE(clip->InitStream(download, nullptr, true, false, 0));
+    EXPECT_FALSE(clip->IsReadyToPlay());
+
+    std::thread feeder([&] {
+        const size_t chunk = 1024;
+        for (size_t at = 0; at < tone.bytes.size(); at += chunk) {
+            const size_t size = std::min(chunk, tone.bytes.size() - at);
+            download->AppendPartialData(tone.bytes.data() + at, size);
+            download->SetProgress(float(at + size) / float(tone.bytes.size()));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    bool ready = false;
+    for (int i = 0; i < 2000 && !ready; ++i) {
+        ready = clip->IsReadyToPlay();
+        if (!ready)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(ready);
+    SoundChannel channel = clip->CreateChannel(false);
+    ASSERT_TRUE(channel.IsValid());
+    feeder.join();
+
+    unsigned lastPosition = 0;
+    for (int block = 0; block < 2000 && channel.IsValid(); ++block) {
+        unsigned position = 0;
+        if (channel->GetPositionPCM(&position) == kOK && position > lastPosition)
+            lastPosition = position;
+        MixAudioKitBlocks(1);
+        Frame();
+    }
+    EXPECT_FALSE(channel.IsValid());
+    // It played on to the last blocks of the stream before it ended.
+    unsigned length = 0;
+    m_Manager->GetFMODSystem()->getDSPBufferSize(&length, nullptr);
+    EXPECT_GE(lastPosition + 2 * length, unsigned(tone.frames));
+    EXPECT_FALSE(clip->GetSoundHandle().IsValid());
+    download->Release();
+}
+
+TEST_F(SoundTest, SoundOutlivingItsClipNoLongerNamesIt)
+{
+    AudioClip* clip = Produce<AudioClip>();
+    clip->InitForMovieAudio(2, 48000);
+    ASSERT_TRUE(clip->Reload());
+    SoundChannel channel = clip->CreateChannel(false);
+    ASSERT_TRUE(channel.IsValid());
+    SoundHandle::Instance* instance = channel->GetSound().GetInstance();
+    ASSERT_EQ(instance->GetOwnerClip(), clip);
+    DeleteObject(clip);
+    EXPECT_EQ(instance->GetOwnerClip(), nullptr);
+    // The end of the stream reaches no clip; the sound goes at the next update.
+    channel->Stop();
+    EXPECT_FALSE(channel.IsValid());
+    Frame();
+    EXPECT_EQ(GetSoundManager()->GetLoadedCount(), 0u);
+}
+
+TEST_F(SoundTest, ClipTakesOverASoundMadeElsewhere)
+{
+    AddBank("/game/Data/a.resS", {{1, 4410}});
+    SoundHandle::Instance* instance = nullptr;
+    ASSERT_EQ(GetSoundManager()->CreateSound(&instance, "/game/Data/a.resS", kModeCreateSample | kModeSoftware, nullptr,
+                                             0, 0, nullptr),
+              kOK);
+    AudioClip* clip = Produce<AudioClip>();
+    ASSERT_TRUE(clip->InitFromSound(instance));
+    ASSERT_TRUE(clip->GetSoundHandle().IsValid());
+    EXPECT_EQ(clip->GetLoadState(), SoundHandleShared::kLoaded);
+    EXPECT_EQ(clip->GetSampleCount(), 4410u);
+    EXPECT_EQ(clip->GetChannelCount(), 1);
+    EXPECT_TRUE(clip->IsReadyToPlay());
+    // Taking the same sound again finds the instance that holds it.
+    AudioClip* other = Produce<AudioClip>();
+    ASSERT_TRUE(other->InitFromSound(instance));
+    EXPECT_EQ(other->GetSoundHandle().GetInstance(), instance);
 }

@@ -2,6 +2,7 @@
 // channels that wait for a load or for the kit, clones of streams, disposal, and sample data of loaded sounds.
 #include "Runtime/Audio/Tests/Support/SoundFixture.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
+#include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 
 #include <cmath>
 
@@ -323,4 +324,25 @@ TEST_F(SoundTest, StreamsRefuseSampleAccess)
     const std::string& text = capture.Finish();
     EXPECT_NE(text.find("Cannot set data on streamed samples."), std::string::npos);
     EXPECT_NE(text.find("Cannot get data from streamed samples."), std::string::npos);
+}
+
+TEST_F(SoundTest, LeavingPlayModeUnloadsWhatScriptsLoadedAndForgetsModifiedClips)
+{
+    AddBank("/game/Data/a.resS", {{1, 44100}});
+    AudioClip& scripted = MakeClip("/game/Data/a.resS", AudioClip::kStreaming, 1, 44100, 1.0f, false);
+    ASSERT_TRUE(scripted.LoadAudioData());
+    ASSERT_TRUE(scripted.GetSoundHandle().IsValid());
+    AudioClip& written = MakeClip("/game/Data/a.resS", AudioClip::kDecompressOnLoad, 1, 44100, 1.0f);
+    written.LoadSound();
+    const float data[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+    ASSERT_TRUE(written.SetData(data, 4, 0));
+    ASSERT_TRUE(GetSoundManager()->IsModified(&scripted));
+    ASSERT_TRUE(GetSoundManager()->IsModified(&written));
+
+    // The manager listens on the engine's exit-play-mode registry.
+    EngineEventCallbacks::Get().unfired24.Invoke();
+    EXPECT_FALSE(scripted.IsLoadedByScript());
+    EXPECT_FALSE(scripted.GetSoundHandle().IsValid());
+    EXPECT_FALSE(GetSoundManager()->IsModified(&scripted));
+    EXPECT_FALSE(GetSoundManager()->IsModified(&written));
 }
