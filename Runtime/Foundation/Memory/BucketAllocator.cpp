@@ -48,6 +48,25 @@ uint32_t ChainLength(const AtomicNode* first)
     return count;
 }
 
+// Guards an owner record's spare blocks: its holder takes it in the slow paths, a thread short of blocks only tries it.
+class SpareLock
+{
+public:
+    explicit SpareLock(std::atomic<bool>& flag) : m_Flag(flag)
+    {
+        while (m_Flag.exchange(true, std::memory_order_acquire)) {
+            while (m_Flag.load(std::memory_order_relaxed)) {
+            }
+        }
+    }
+    ~SpareLock() { m_Flag.store(false, std::memory_order_release); }
+    SpareLock(const SpareLock&) = delete;
+    SpareLock& operator=(const SpareLock&) = delete;
+
+private:
+    std::atomic<bool>& m_Flag;
+};
+
 // Puts a chain in front of a private list.
 void Prepend(BucketMagazine& list, AtomicNode* chain)
 {
@@ -289,7 +308,10 @@ void BucketAllocator::SpillBatch(Owner& owner, int index, BucketMagazine& magazi
 {
     BucketMagazine batch{};
     MoveFront(magazine, batch, kBatchSize);
-    Prepend(owner.spare[index], batch.head);
+    {
+        SpareLock guard(owner.spareLock);
+        Prepend(owner.spare[index], batch.head);
+    }
     m_Buckets[index]->usedCount.fetch_sub(kBatchSize, std::memory_order_relaxed);
 }
 
@@ -324,13 +346,25 @@ void* BucketAllocator::RefillAndAllocate(BucketThreadCache& cache, int index)
 }
 
 // Fills an empty magazine with a batch of the owner's own blocks: those other threads gave back, else its spare
-// blocks, else a new page. The used count grows by what the magazine takes.
+// blocks, else a shared batch, else a new page. The used count grows by what the magazine takes.
 bool BucketAllocator::FillFromOwner(Owner& owner, int index, BucketMagazine& magazine)
 {
     Bucket& bucket = *m_Buckets[index];
+    SpareLock guard(owner.spareLock);
     BucketMagazine& spare = owner.spare[index];
-    if (owner.returned[index].load(std::memory_order_relaxed))
+    if (owner.returned[index].load(std::memory_order_relaxed)) {
         Prepend(spare, owner.returned[index].exchange(nullptr, std::memory_order_acquire));
+        // Beyond a page's worth the blocks go to the shared lists, where a thread short of blocks once the
+        // reserve is used up can still reach them.
+        uint32_t limit = static_cast<uint32_t>((kPageSize - kPageHeaderSize) / bucket.stride);
+        while (spare.count > limit + kBatchSize) {
+            BucketMagazine batch{};
+            MoveFront(spare, batch, kBatchSize);
+            bucket.batches.PushChain(batch.head, batch.head);
+        }
+    }
+    if (!spare.head)
+        Prepend(spare, bucket.batches.Pop());
     if (!spare.head) {
         char* page = TakePage(bucket, static_cast<uint32_t>(&owner - m_Owners) + 1);
         if (!page)
@@ -343,36 +377,39 @@ bool BucketAllocator::FillFromOwner(Owner& owner, int index, BucketMagazine& mag
     return true;
 }
 
-// Once the reserve is used up: blocks of the shared pages, else those other records hold outside any running
-// thread's cache. They join the caller's spare blocks, and a batch of them its magazine.
+// Once the reserve is used up: single blocks of the shared pages, else blocks other records hold outside any
+// running thread's cache (given back, spare, or the cache a thread handed back). They join the caller's spare
+// blocks, and a batch of them its magazine. Other records' spare blocks are only tried, never waited for.
 bool BucketAllocator::TakeFromOthers(uint32_t ownerTag, int index, BucketMagazine& magazine)
 {
     Bucket& bucket = *m_Buckets[index];
     Owner& mine = m_Owners[ownerTag - 1];
-    BucketMagazine& spare = mine.spare[index];
-    if (AtomicNode* batch = bucket.batches.Pop())
-        Prepend(spare, batch);
-    else
-        Prepend(spare, bucket.freeList.PopAll());
-    for (int i = 0; i < kOwnerCount && !spare.head; ++i) {
+    BucketMagazine found{};
+    Prepend(found, bucket.freeList.PopAll());
+    for (int i = 0; i < kOwnerCount && !found.head; ++i) {
         Owner& other = m_Owners[i];
         if (&other == &mine)
             continue;
         if (other.returned[index].load(std::memory_order_relaxed))
-            Prepend(spare, other.returned[index].exchange(nullptr, std::memory_order_acquire));
+            Prepend(found, other.returned[index].exchange(nullptr, std::memory_order_acquire));
+        if (!found.head && !other.spareLock.exchange(true, std::memory_order_acquire)) {
+            Prepend(found, other.spare[index].head);
+            other.spare[index] = BucketMagazine{};
+            other.spareLock.store(false, std::memory_order_release);
+        }
         bool expected = false;
-        if (spare.head || other.held.load(std::memory_order_relaxed) ||
+        if (found.head || other.held.load(std::memory_order_relaxed) ||
             !other.held.compare_exchange_strong(expected, true, std::memory_order_acquire))
             continue;
-        Prepend(spare, other.parked[index].head);
+        Prepend(found, other.parked[index].head);
         other.parked[index] = BucketMagazine{};
-        Prepend(spare, other.spare[index].head);
-        other.spare[index] = BucketMagazine{};
         other.held.store(false, std::memory_order_release);
     }
-    if (!spare.head)
+    if (!found.head)
         return false;
-    AddUsed(bucket, MoveFront(spare, magazine, kBatchSize));
+    SpareLock guard(mine.spareLock);
+    Prepend(mine.spare[index], found.head);
+    AddUsed(bucket, MoveFront(mine.spare[index], magazine, kBatchSize));
     return true;
 }
 

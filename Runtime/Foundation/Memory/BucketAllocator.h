@@ -114,8 +114,10 @@ private:
     {
         // Blocks of these pages freed by other threads: pushed by any thread, taken whole by the holder.
         std::atomic<AtomicNode*> returned[kMaxBucketCount]{};
-        // Private to the holder: blocks beyond its cache, and its cache while no thread holds the record.
+        // Blocks beyond the holder's cache, under spareLock (taken by the holder, tried by threads short of
+        // blocks), and the cache while no thread holds the record.
         alignas(64) BucketMagazine spare[kMaxBucketCount]{};
+        std::atomic<bool> spareLock{false};
         BucketMagazine parked[kMaxBucketCount]{};
         std::atomic<bool> held{false};
     };
