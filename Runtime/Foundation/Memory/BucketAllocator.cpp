@@ -346,7 +346,7 @@ void* BucketAllocator::RefillAndAllocate(BucketThreadCache& cache, int index)
 }
 
 // Fills an empty magazine with a batch of the owner's own blocks: those other threads gave back, else its spare
-// blocks, else a shared batch, else a new page. The used count grows by what the magazine takes.
+// blocks, else a shared batch, else the free blocks of a record no thread holds, else a new page. The used count grows by what the magazine takes.
 bool BucketAllocator::FillFromOwner(Owner& owner, int index, BucketMagazine& magazine)
 {
     Bucket& bucket = *m_Buckets[index];
@@ -365,6 +365,8 @@ bool BucketAllocator::FillFromOwner(Owner& owner, int index, BucketMagazine& mag
     }
     if (!spare.head)
         Prepend(spare, bucket.batches.Pop());
+    if (!spare.head)
+        Prepend(spare, GatherFromOthers(owner, index, false));
     if (!spare.head) {
         char* page = TakePage(bucket, static_cast<uint32_t>(&owner - m_Owners) + 1);
         if (!page)
@@ -377,39 +379,45 @@ bool BucketAllocator::FillFromOwner(Owner& owner, int index, BucketMagazine& mag
     return true;
 }
 
-// Once the reserve is used up: single blocks of the shared pages, else blocks other records hold outside any
-// running thread's cache (given back, spare, or the cache a thread handed back). They join the caller's spare
-// blocks, and a batch of them its magazine. Other records' spare blocks are only tried, never waited for.
-bool BucketAllocator::TakeFromOthers(uint32_t ownerTag, int index, BucketMagazine& magazine)
+// Free blocks of the bucket outside the caller's record: the shared single blocks, else those of a record no
+// thread holds (given back, spare, or its handed-back cache); once the reserve is used up (exhausted), also those
+// of held records outside their holders' caches. Other records' spare blocks are only tried, never waited for.
+AtomicNode* BucketAllocator::GatherFromOthers(Owner& mine, int index, bool exhausted)
 {
-    Bucket& bucket = *m_Buckets[index];
-    Owner& mine = m_Owners[ownerTag - 1];
-    BucketMagazine found{};
-    Prepend(found, bucket.freeList.PopAll());
+    BucketMagazine found = {m_Buckets[index]->freeList.PopAll(), 0};
     for (int i = 0; i < kOwnerCount && !found.head; ++i) {
         Owner& other = m_Owners[i];
-        if (&other == &mine)
+        bool idle = !other.held.load(std::memory_order_relaxed);
+        if (&other == &mine || !(idle || exhausted))
             continue;
         if (other.returned[index].load(std::memory_order_relaxed))
-            Prepend(found, other.returned[index].exchange(nullptr, std::memory_order_acquire));
+            found.head = other.returned[index].exchange(nullptr, std::memory_order_acquire);
         if (!found.head && !other.spareLock.exchange(true, std::memory_order_acquire)) {
-            Prepend(found, other.spare[index].head);
+            found = other.spare[index];
             other.spare[index] = BucketMagazine{};
             other.spareLock.store(false, std::memory_order_release);
         }
         bool expected = false;
-        if (found.head || other.held.load(std::memory_order_relaxed) ||
-            !other.held.compare_exchange_strong(expected, true, std::memory_order_acquire))
+        if (found.head || !idle || !other.held.compare_exchange_strong(expected, true, std::memory_order_acquire))
             continue;
-        Prepend(found, other.parked[index].head);
+        found = other.parked[index];
         other.parked[index] = BucketMagazine{};
         other.held.store(false, std::memory_order_release);
     }
-    if (!found.head)
+    return found.head;
+}
+
+// Once the reserve is used up: whatever other records hold outside a cache joins the caller's spare blocks, and
+// a batch of it its magazine.
+bool BucketAllocator::TakeFromOthers(uint32_t ownerTag, int index, BucketMagazine& magazine)
+{
+    Owner& mine = m_Owners[ownerTag - 1];
+    AtomicNode* found = GatherFromOthers(mine, index, true);
+    if (!found)
         return false;
     SpareLock guard(mine.spareLock);
-    Prepend(mine.spare[index], found.head);
-    AddUsed(bucket, MoveFront(mine.spare[index], magazine, kBatchSize));
+    Prepend(mine.spare[index], found);
+    AddUsed(*m_Buckets[index], MoveFront(mine.spare[index], magazine, kBatchSize));
     return true;
 }
 

@@ -139,6 +139,7 @@ private:
     void* RefillAndAllocate(BucketThreadCache& cache, int index);
     bool FillFromOwner(Owner& owner, int index, BucketMagazine& magazine);
     bool TakeFromOthers(uint32_t ownerTag, int index, BucketMagazine& magazine);
+    AtomicNode* GatherFromOthers(Owner& owner, int index, bool exhausted);
     void SpillBatch(Owner& owner, int index, BucketMagazine& magazine);
     void HandBackCache(BucketThreadCache& cache);
     void DeallocateSlow(void* block);
