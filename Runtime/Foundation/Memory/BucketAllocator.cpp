@@ -132,6 +132,9 @@ struct ThreadCacheRelease
     }
 };
 thread_local ThreadCacheRelease t_CacheRelease;
+
+constexpr uint8_t kSkippedSearches = 63;
+thread_local constinit uint8_t t_SkipSearches[BucketAllocator::kMaxBucketCount] = {};
 } // namespace
 
 void BucketAllocator::BatchList::PushChain(AtomicNode* firstBatch, AtomicNode* lastBatch)
@@ -365,7 +368,7 @@ bool BucketAllocator::FillFromOwner(Owner& owner, int index, BucketMagazine& mag
     }
     if (!spare.head)
         Prepend(spare, bucket.batches.Pop());
-    if (!spare.head)
+    if (!spare.head && bucket.canGrow.load(std::memory_order_relaxed))
         Prepend(spare, GatherFromOthers(owner, index, false));
     if (!spare.head) {
         char* page = TakePage(bucket, static_cast<uint32_t>(&owner - m_Owners) + 1);
@@ -411,10 +414,19 @@ AtomicNode* BucketAllocator::GatherFromOthers(Owner& mine, int index, bool exhau
 // a batch of it its magazine.
 bool BucketAllocator::TakeFromOthers(uint32_t ownerTag, int index, BucketMagazine& magazine)
 {
+    // A search that found nothing is not repeated for the next few requests: once the reserve is used up, the
+    // requests it cannot serve go to the heaps, and each would otherwise walk every record.
+    uint8_t& skip = t_SkipSearches[index];
+    if (skip) {
+        --skip;
+        return false;
+    }
     Owner& mine = m_Owners[ownerTag - 1];
     AtomicNode* found = GatherFromOthers(mine, index, true);
-    if (!found)
+    if (!found) {
+        skip = kSkippedSearches;
         return false;
+    }
     SpareLock guard(mine.spareLock);
     Prepend(mine.spare[index], found);
     AddUsed(*m_Buckets[index], MoveFront(mine.spare[index], magazine, kBatchSize));
