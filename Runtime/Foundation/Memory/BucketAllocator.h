@@ -10,7 +10,13 @@
 
 #include <atomic>
 
-struct BucketMagazine;
+// A thread's free blocks of one bucket, private to the thread.
+struct BucketMagazine
+{
+    AtomicNode* head;
+    uint32_t count;
+};
+
 struct BucketThreadCache;
 struct BucketThreadCaches;
 
@@ -18,11 +24,15 @@ struct BucketThreadCaches;
 // of large reserve blocks. A block's size class is in the header word of its page (and, for the free path,
 // in a table of pages), so blocks carry no header of their own.
 //
-// Each thread keeps a small cache of free blocks per bucket in front of the shared free lists, so that the
-// common allocate/free pair takes no locked instruction; caches move blocks to and from the shared lists in
-// batches. A thread's caches go back to the shared lists at ThreadCleanup and when the thread ends.
-// The used and peak counts therefore count blocks outside the shared free lists: blocks held in thread caches
-// count as used until they are handed back.
+// Each thread keeps a small cache of free blocks per bucket, so that the common allocate/free pair takes no
+// locked instruction. A thread with a cache owns the pages it carves (through an owner record it holds while it
+// runs): its cache takes blocks only from its own pages, its frees of blocks of other owners' pages go back to
+// those owners through a lock-free list, so no two running threads write blocks of one cache line. A thread
+// gives its record up at ThreadCleanup and when it ends; the next thread that needs one takes it over with its
+// pages and its handed-back cache whole. Threads without a record, and allocators without a cache slot, serve
+// from the shared lists and pages.
+// The used and peak counts count blocks outside the free lists: blocks held in thread caches count as used until
+// they are handed back.
 class BucketAllocator : public Allocator
 {
 public:
@@ -35,6 +45,8 @@ public:
     static constexpr uint32_t kCacheCapacity = 2 * kBatchSize;
     // Allocators alive at once that get thread caches; any further one serves every thread from its shared lists.
     static constexpr int kCachedAllocatorSlots = 4;
+    // Threads that hold an owner record at once; further threads serve from the shared lists.
+    static constexpr int kOwnerCount = 64;
 
     BucketAllocator(const char* name, size_t granularity, int bucketCount, size_t reserveBlockSize,
                     int maxReserveBlocks);
@@ -88,10 +100,6 @@ private:
     {
         alignas(64) BatchList batches;
         AtomicStack freeList; // single free blocks, those not in a full batch
-        // Whole caches of threads that handed theirs back, each kept as one chain of at most kCacheCapacity
-        // blocks (linked like batches): the next thread that runs short takes one whole, so two running threads
-        // do not end up with blocks of one cache line, which would make each of their writes a miss.
-        BatchList handedOn;
         alignas(64) std::atomic<uint32_t> usedCount{0};
         alignas(64) std::atomic<uint32_t> growthCount{0};
         std::atomic<uint32_t> peakUsedCount{0};
@@ -101,33 +109,50 @@ private:
         Mutex lock;
     };
 
+    // The pages of one thread at a time, and their free blocks outside its cache.
+    struct alignas(64) Owner
+    {
+        // Blocks of these pages freed by other threads: pushed by any thread, taken whole by the holder.
+        std::atomic<AtomicNode*> returned[kMaxBucketCount]{};
+        // Blocks beyond the holder's cache, under spareLock (taken by the holder, tried by threads short of
+        // blocks), and the cache while no thread holds the record.
+        alignas(64) BucketMagazine spare[kMaxBucketCount]{};
+        std::atomic<bool> spareLock{false};
+        BucketMagazine parked[kMaxBucketCount]{};
+        std::atomic<bool> held{false};
+    };
+
     struct ReserveBlock
     {
         char* start;
         char* end;
         char* firstPage;
-        // Address of the page-bucket entry of address 0: adding an address divided by the page size gives the
-        // entry of that address's page.
-        uintptr_t pageBucketsOrigin;
+        // Address of the page entry of address 0: adding an address divided by the page size, times the entry
+        // size, gives the entry of that address's page.
+        uintptr_t pageEntriesOrigin;
     };
 
     BucketThreadCache& CurrentThreadCache() const;
     BucketThreadCache* BindThreadCache();
     void* AllocateSlow(int index);
     void* AllocateFromShared(Bucket& bucket);
-    void* RefillAndAllocate(Bucket& bucket, BucketMagazine& magazine);
-    bool TakeFromShared(Bucket& bucket, BucketMagazine& magazine);
-    void HandBackBatch(Bucket& bucket, BucketMagazine& magazine);
+    void* RefillAndAllocate(BucketThreadCache& cache, int index);
+    bool FillFromOwner(Owner& owner, int index, BucketMagazine& magazine);
+    bool TakeFromOthers(uint32_t ownerTag, int index, BucketMagazine& magazine);
+    AtomicNode* GatherFromOthers(Owner& owner, int index, bool exhausted);
+    void SpillBatch(Owner& owner, int index, BucketMagazine& magazine);
     void HandBackCache(BucketThreadCache& cache);
     void DeallocateSlow(void* block);
+    void ReturnToOwner(uint32_t ownerTag, int index, void* block);
     void AddUsed(Bucket& bucket, uint32_t count);
     bool WaitForGrowth(Bucket& bucket);
     bool Grow(Bucket& bucket);
+    char* TakePage(Bucket& bucket, uint32_t ownerTag);
     bool AddReserveBlock();
     void CarvePage(Bucket& bucket, char* page);
-    int BucketIndexOfBlock(const void* block) const;
+    AtomicNode* LinkPage(Bucket& bucket, char* page, AtomicNode*& last);
     int FindReserveBlock(const void* block) const;
-    int BucketIndexOfPage(int reserveBlock, const void* block) const;
+    uint16_t PageEntry(int reserveBlock, const void* block) const;
     void RegisterCacheSlot();
     void UnregisterCacheSlot();
 
@@ -136,9 +161,11 @@ private:
     size_t m_MaxBlockSize;
     size_t m_ReserveBlockSize;
     ReserveBlock* m_ReserveBlocks = nullptr;
-    // The bucket of every carved page, by reserve block and page: the free path reads it instead of the page
-    // header, whose cache line the page's first blocks share with whichever threads write them.
-    uint8_t* m_PageBuckets = nullptr;
+    // The bucket (low byte) and owner tag (high byte: record index + 1, 0 for a shared page) of every carved
+    // page, by reserve block and page: the free path reads it instead of the page header, whose cache line the
+    // page's first blocks share with whichever threads write them.
+    uint16_t* m_PageEntries = nullptr;
+    Owner* m_Owners = nullptr;
     size_t m_PagesPerReserveBlock;
     std::atomic<uint32_t> m_ReserveBlockCount{0};
     std::atomic<uint32_t> m_PageCursor{0};
@@ -150,17 +177,12 @@ private:
     Mutex m_Lock;
 };
 
-// A thread's free blocks of one bucket, private to the thread.
-struct BucketMagazine
-{
-    AtomicNode* head;
-    uint32_t count;
-};
-
-// A thread's caches for one allocator; the owner id names the allocator the blocks belong to (0: none).
+// A thread's caches for one allocator; the owner id names the allocator the blocks belong to (0: none), the
+// owner tag the record whose pages the thread holds (0: none, every free goes the slow way).
 struct BucketThreadCache
 {
     uint64_t ownerId;
+    uint32_t ownerTag;
     BucketMagazine magazines[BucketAllocator::kMaxBucketCount];
 };
 
@@ -204,7 +226,10 @@ inline bool BucketAllocator::TryDeallocateToCache(void* block)
     int reserveBlock = FindReserveBlock(block);
     if (reserveBlock < 0)
         return false;
-    BucketMagazine& magazine = cache.magazines[BucketIndexOfPage(reserveBlock, block)];
+    uint16_t entry = PageEntry(reserveBlock, block);
+    if (__builtin_expect((entry >> 8) != cache.ownerTag, 0))
+        return false;
+    BucketMagazine& magazine = cache.magazines[entry & 0xFF];
     if (__builtin_expect(magazine.count >= kCacheCapacity, 0))
         return false;
     AtomicNode* node = static_cast<AtomicNode*>(block);
@@ -242,14 +267,9 @@ inline int BucketAllocator::FindReserveBlock(const void* block) const
     return -1;
 }
 
-inline int BucketAllocator::BucketIndexOfPage(int reserveBlock, const void* block) const
+inline uint16_t BucketAllocator::PageEntry(int reserveBlock, const void* block) const
 {
-    uintptr_t entry = m_ReserveBlocks[reserveBlock].pageBucketsOrigin + reinterpret_cast<uintptr_t>(block) / kPageSize;
-    return *reinterpret_cast<const uint8_t*>(entry);
-}
-
-inline int BucketAllocator::BucketIndexOfBlock(const void* block) const
-{
-    uintptr_t page = reinterpret_cast<uintptr_t>(block) & ~(kPageSize - 1);
-    return GetBucketIndex(*reinterpret_cast<const uint32_t*>(page));
+    uintptr_t entry = m_ReserveBlocks[reserveBlock].pageEntriesOrigin +
+                      reinterpret_cast<uintptr_t>(block) / kPageSize * sizeof(uint16_t);
+    return *reinterpret_cast<const uint16_t*>(entry);
 }

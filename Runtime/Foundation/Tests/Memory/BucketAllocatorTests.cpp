@@ -207,6 +207,59 @@ TEST_F(BucketAllocatorTest, AHandedBackCacheGoesWholeToTheNextThreadThatRunsShor
     EXPECT_EQ(m_Buckets.GetAllocatedMemorySize(), 0u);
 }
 
+// Two running threads: the second frees the first's blocks and then allocates. Its blocks must come from pages
+// of its own, and the freed ones must go back to the first thread, which gets them again before any new page.
+TEST_F(BucketAllocatorTest, BlocksFreedByAnotherRunningThreadGoBackToTheThreadWhosePagesTheyAreOn)
+{
+    constexpr size_t kCount = 100;
+    auto pageOf = [](void* block) {
+        return reinterpret_cast<uintptr_t>(block) & ~(BucketAllocator::kPageSize - 1);
+    };
+    std::vector<void*> first;
+    std::vector<void*> second;
+    std::vector<void*> again;
+    std::latch firstAllocated(1);
+    std::latch secondDone(1);
+    std::latch firstDone(1);
+    std::thread owner([&] {
+        for (size_t i = 0; i < kCount; ++i)
+            first.push_back(m_Buckets.Allocate(48, 16));
+        firstAllocated.count_down();
+        secondDone.wait();
+        // The rest of the cache's current batch, then the returned blocks.
+        for (size_t i = 0; i < 2 * kCount; ++i)
+            again.push_back(m_Buckets.Allocate(48, 16));
+        for (void* block : again)
+            m_Buckets.Deallocate(block);
+        firstDone.count_down();
+    });
+    std::thread other([&] {
+        m_Buckets.Deallocate(m_Buckets.Allocate(48, 16)); // a cache of its own before the first thread's blocks
+        firstAllocated.wait();
+        for (void* block : first)
+            m_Buckets.Deallocate(block);
+        for (size_t i = 0; i < kCount; ++i)
+            second.push_back(m_Buckets.Allocate(48, 16));
+        secondDone.count_down();
+        firstDone.wait();
+        for (void* block : second)
+            m_Buckets.Deallocate(block);
+    });
+    owner.join();
+    other.join();
+
+    std::set<uintptr_t> firstPages;
+    for (void* block : first)
+        firstPages.insert(pageOf(block));
+    for (void* block : second)
+        EXPECT_EQ(firstPages.count(pageOf(block)), 0u);
+    std::set<void*> firstBlocks(first.begin(), first.end());
+    size_t regained = static_cast<size_t>(
+        std::count_if(again.begin(), again.end(), [&](void* block) { return firstBlocks.count(block) == 1; }));
+    EXPECT_EQ(regained, kCount);
+    EXPECT_EQ(m_Buckets.GetAllocatedMemorySize(), 0u);
+}
+
 TEST(BucketAllocatorCaches, ThreadCacheOfADestroyedAllocatorIsDroppedNotHandedBack)
 {
     std::mutex lock;
