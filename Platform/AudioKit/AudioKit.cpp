@@ -305,6 +305,7 @@ struct ChannelImpl : Channel
     std::unique_ptr<Decode::Decoder> decoder;
     KitVector<float> scratch;
     KitVector<uint8_t> rawScratch;
+    KitVector<int16_t> pcmScratch;
 };
 
 struct SystemImpl : System
@@ -486,6 +487,21 @@ struct Kit
         return true;
     }
 
+    static void PCM16ToFloat(const int16_t* pcm, float* out, size_t samples)
+    {
+        size_t i = 0;
+        // Eight at a time: vectorised without a run-time overlap check.
+        for (; i + 8 <= samples; i += 8) {
+            float converted[8];
+            for (size_t k = 0; k < 8; ++k)
+                converted[k] = float(pcm[i + k]) * (1.0f / 32768.0f);
+            for (size_t k = 0; k < 8; ++k)
+                out[i + k] = converted[k];
+        }
+        for (; i < samples; ++i)
+            out[i] = float(pcm[i]) * (1.0f / 32768.0f);
+    }
+
     static float* Scratch(ChannelImpl& channel, unsigned frames, int channels)
     {
         const size_t floats = size_t(frames) * size_t(channels);
@@ -521,9 +537,7 @@ struct Kit
                     *in = static_cast<const float*>(sound.data) + at;
                 } else {
                     float* out = Scratch(channel, run, channels);
-                    const int16_t* pcm = static_cast<const int16_t*>(sound.data) + at;
-                    for (size_t i = 0; i < size_t(run) * size_t(channels); ++i)
-                        out[i] = float(pcm[i]) * (1.0f / 32768.0f);
+                    PCM16ToFloat(static_cast<const int16_t*>(sound.data) + at, out, size_t(run) * size_t(channels));
                     *in = out;
                 }
                 channel.position += run;
@@ -552,7 +566,20 @@ struct Kit
             if (!decoder)
                 return 0;
             unsigned got = 0;
-            const int read = decoder->Read(out, run, &got);
+            int read = kOK;
+            // 16-bit data come as they are stored and are converted here, vectorised; the decoder's own
+            // conversion is a slower scalar loop giving the same floats.
+            if (decoder->format == kSoundFormatPCM16) {
+                const size_t samples = size_t(run) * size_t(channels);
+                if (channel.pcmScratch.size() < samples)
+                    channel.pcmScratch.resize(samples);
+                if (decoder->ReadPCM16(channel.pcmScratch.data(), run, &got, &read))
+                    PCM16ToFloat(channel.pcmScratch.data(), out, size_t(got) * size_t(channels));
+                else
+                    read = decoder->Read(out, run, &got);
+            } else {
+                read = decoder->Read(out, run, &got);
+            }
             if (read == kErrNotReady && got == 0) {
                 // The data have not arrived (a download): silence until they do.
                 std::fill(out, out + size_t(run) * size_t(channels), 0.0f);
