@@ -601,13 +601,15 @@ struct Kit
         return s_System && channel.index >= s_System->softwareChannels;
     }
 
-    // Adds the voice's next frames, scaled by its volume, into out. Delays on the DSP clock start, end and pause
-    // it on their frame; a virtual voice moves on without being heard.
-    static void AddVoice(ChannelImpl& channel, float* out, unsigned length, int outChannels)
+    // Adds the voice's next frames, scaled by its volume, into out; with `overwrite` it writes all of out
+    // instead (silence where the voice is not playing), which spares clearing the block first. False when it
+    // wrote nothing. Delays on the DSP clock start, end and pause it on their frame; a virtual voice moves on
+    // without being heard.
+    static bool AddVoice(ChannelImpl& channel, float* out, unsigned length, int outChannels, bool overwrite)
     {
         SoundImpl* sound = channel.sound;
         if (!channel.inUse || channel.paused || !channel.playing || !sound)
-            return;
+            return false;
         const uint64_t clock = s_System ? s_System->clock : 0;
         const uint64_t start = Clock64(channel.delayHigh[kDelayDSPClockStart], channel.delayLow[kDelayDSPClockStart]);
         const uint64_t stop = Clock64(channel.delayHigh[kDelayDSPClockEnd], channel.delayLow[kDelayDSPClockEnd]);
@@ -616,7 +618,7 @@ struct Kit
         unsigned end = length;
         if (start > clock) {
             if (start >= clock + length)
-                return;
+                return false;
             begin = unsigned(start - clock);
         }
         bool endsHere = false;
@@ -632,16 +634,24 @@ struct Kit
         const float volume = channel.mute ? 0.0f : channel.volume;
         const bool heard = !IsVirtual(channel);
         const int soundChannels = sound->channels;
+        if (overwrite)
+            std::fill(out, out + size_t(begin) * outChannels, 0.0f);
         unsigned done = begin;
         while (done < end) {
             const float* in = nullptr;
             const unsigned run = Fetch(channel, end - done, &in);
             if (run == 0) {
                 EndFromMixer(channel);
-                return;
+                if (overwrite)
+                    std::fill(out + size_t(done) * outChannels, out + size_t(length) * outChannels, 0.0f);
+                return true;
             }
             float* target = out + size_t(done) * outChannels;
-            if (!heard) {
+            if (overwrite && !heard) {
+                std::fill(target, target + size_t(run) * outChannels, 0.0f);
+            } else if (overwrite) {
+                WriteVoiceRun(in, target, run, soundChannels, outChannels, volume);
+            } else if (!heard) {
             } else if (soundChannels == outChannels) {
                 const size_t count = size_t(run) * outChannels;
                 size_t i = 0;
@@ -663,12 +673,39 @@ struct Kit
             }
             done += run;
         }
+        if (overwrite)
+            std::fill(out + size_t(done) * outChannels, out + size_t(length) * outChannels, 0.0f);
         if (endsHere)
             EndFromMixer(channel);
         if (pausesHere) {
             channel.paused = true;
             channel.delayHigh[kDelayDSPClockPause] = channel.delayLow[kDelayDSPClockPause] = 0;
         }
+        return true;
+    }
+
+    // The first voice into a block: its frames scaled by volume, written rather than added.
+    static void WriteVoiceRun(const float* in, float* target, unsigned run, int soundChannels, int outChannels,
+                              float volume)
+    {
+        if (soundChannels == outChannels) {
+            const size_t count = size_t(run) * outChannels;
+            size_t i = 0;
+            for (; i + 8 <= count; i += 8) {
+                float scaled[8];
+                for (size_t k = 0; k < 8; ++k)
+                    scaled[k] = in[i + k] * volume;
+                for (size_t k = 0; k < 8; ++k)
+                    target[i + k] = scaled[k];
+            }
+            for (; i < count; ++i)
+                target[i] = in[i] * volume;
+            return;
+        }
+        for (unsigned frame = 0; frame < run; ++frame)
+            for (int c = 0; c < outChannels; ++c)
+                target[size_t(frame) * outChannels + c] =
+                    in[size_t(frame) * soundChannels + std::min(c, soundChannels - 1)] * volume;
     }
 
     // Renders the unit's output: the sum of its inputs, then its own processing. A unit with one input that
@@ -684,9 +721,12 @@ struct Kit
             buffer = Render(unit->inputs[0], length, channels);
         } else {
             buffer = unit->buffer;
-            std::memset(buffer, 0, floats * sizeof(float));
+            // The first input to write anything writes the whole block: no clearing pass before it.
+            bool written = false;
             for (UnitImpl* input : unit->inputs)
-                AddInto(input, buffer, length, channels);
+                written |= AddInto(input, buffer, length, channels, !written);
+            if (!written)
+                std::memset(buffer, 0, floats * sizeof(float));
         }
         if (!buffer || unit->bypass)
             return buffer;
@@ -703,19 +743,22 @@ struct Kit
         return buffer;
     }
 
-    static void AddInto(UnitImpl* unit, float* out, unsigned length, int channels)
+    // Adds the unit's output into out, or with `overwrite` writes it there; false when nothing was written.
+    static bool AddInto(UnitImpl* unit, float* out, unsigned length, int channels, bool overwrite)
     {
-        if (unit->kind == UnitKind::Voice) {
-            if (!unit->bypass)
-                AddVoice(*unit->channel, out, length, channels);
-            return;
-        }
+        if (unit->kind == UnitKind::Voice)
+            return !unit->bypass && AddVoice(*unit->channel, out, length, channels, overwrite);
         const float* rendered = Render(unit, length, channels);
         if (!rendered)
-            return;
+            return false;
         const size_t floats = size_t(length) * channels;
+        if (overwrite) {
+            std::memcpy(out, rendered, floats * sizeof(float));
+            return true;
+        }
         for (size_t i = 0; i < floats; ++i)
             out[i] += rendered[i];
+        return true;
     }
 
     static int EffectiveRate(const SystemImpl& system)
