@@ -650,26 +650,9 @@ struct Kit
             if (overwrite && !heard) {
                 std::fill(target, target + size_t(run) * outChannels, 0.0f);
             } else if (overwrite) {
-                WriteVoiceRun(in, target, run, soundChannels, outChannels, volume);
-            } else if (!heard) {
-            } else if (soundChannels == outChannels) {
-                const size_t count = size_t(run) * outChannels;
-                size_t i = 0;
-                // Eight at a time: vectorised without a run-time overlap check.
-                for (; i + 8 <= count; i += 8) {
-                    float sum[8];
-                    for (size_t k = 0; k < 8; ++k)
-                        sum[k] = target[i + k] + in[i + k] * volume;
-                    for (size_t k = 0; k < 8; ++k)
-                        target[i + k] = sum[k];
-                }
-                for (; i < count; ++i)
-                    target[i] += in[i] * volume;
-            } else {
-                for (unsigned frame = 0; frame < run; ++frame)
-                    for (int c = 0; c < outChannels; ++c)
-                        target[size_t(frame) * outChannels + c] +=
-                            in[size_t(frame) * soundChannels + std::min(c, soundChannels - 1)] * volume;
+                VoiceRun<false>(in, target, run, soundChannels, outChannels, volume);
+            } else if (heard) {
+                VoiceRun<true>(in, target, run, soundChannels, outChannels, volume);
             }
             done += run;
         }
@@ -684,28 +667,37 @@ struct Kit
         return true;
     }
 
-    // The first voice into a block: its frames scaled by volume, written rather than added.
-    static void WriteVoiceRun(const float* in, float* target, unsigned run, int soundChannels, int outChannels,
-                              float volume)
+    // A voice's frames scaled by volume, added into target or (the first voice into a block) written there.
+    template <bool Add>
+    static void VoiceRun(const float* in, float* target, unsigned run, int soundChannels, int outChannels,
+                         float volume)
     {
+        const auto mixed = [&](size_t to, size_t from) {
+            if constexpr (Add)
+                return target[to] + in[from] * volume;
+            else
+                return in[from] * volume;
+        };
         if (soundChannels == outChannels) {
             const size_t count = size_t(run) * outChannels;
             size_t i = 0;
+            // Eight at a time: vectorised without a run-time overlap check.
             for (; i + 8 <= count; i += 8) {
-                float scaled[8];
+                float lanes[8];
                 for (size_t k = 0; k < 8; ++k)
-                    scaled[k] = in[i + k] * volume;
+                    lanes[k] = mixed(i + k, i + k);
                 for (size_t k = 0; k < 8; ++k)
-                    target[i + k] = scaled[k];
+                    target[i + k] = lanes[k];
             }
             for (; i < count; ++i)
-                target[i] = in[i] * volume;
+                target[i] = mixed(i, i);
             return;
         }
         for (unsigned frame = 0; frame < run; ++frame)
-            for (int c = 0; c < outChannels; ++c)
-                target[size_t(frame) * outChannels + c] =
-                    in[size_t(frame) * soundChannels + std::min(c, soundChannels - 1)] * volume;
+            for (int c = 0; c < outChannels; ++c) {
+                const size_t to = size_t(frame) * outChannels + c;
+                target[to] = mixed(to, size_t(frame) * soundChannels + std::min(c, soundChannels - 1));
+            }
     }
 
     // Renders the unit's output: the sum of its inputs, then its own processing. A unit with one input that
