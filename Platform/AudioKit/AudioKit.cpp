@@ -669,7 +669,7 @@ struct Kit
 
     // A voice's frames scaled by volume, added into target or (the first voice into a block) written there.
     template <bool Add>
-    static void VoiceRun(const float* in, float* target, unsigned run, int soundChannels, int outChannels,
+    [[gnu::always_inline]] static void VoiceRun(const float* in, float* target, unsigned run, int soundChannels, int outChannels,
                          float volume)
     {
         const auto mixed = [&](size_t to, size_t from) {
@@ -685,7 +685,10 @@ struct Kit
             for (; i + 8 <= count; i += 8) {
                 float lanes[8];
                 for (size_t k = 0; k < 8; ++k)
-                    lanes[k] = mixed(i + k, i + k);
+                    lanes[k] = in[i + k] * volume;
+                if constexpr (Add)
+                    for (size_t k = 0; k < 8; ++k)
+                        lanes[k] += target[i + k];
                 for (size_t k = 0; k < 8; ++k)
                     target[i + k] = lanes[k];
             }
