@@ -305,6 +305,7 @@ struct ChannelImpl : Channel
     std::unique_ptr<Decode::Decoder> decoder;
     KitVector<float> scratch;
     KitVector<uint8_t> rawScratch;
+    KitVector<int16_t> pcmScratch;
 };
 
 struct SystemImpl : System
@@ -486,6 +487,21 @@ struct Kit
         return true;
     }
 
+    static void PCM16ToFloat(const int16_t* pcm, float* out, size_t samples)
+    {
+        size_t i = 0;
+        // Eight at a time: vectorised without a run-time overlap check.
+        for (; i + 8 <= samples; i += 8) {
+            float converted[8];
+            for (size_t k = 0; k < 8; ++k)
+                converted[k] = float(pcm[i + k]) * (1.0f / 32768.0f);
+            for (size_t k = 0; k < 8; ++k)
+                out[i + k] = converted[k];
+        }
+        for (; i < samples; ++i)
+            out[i] = float(pcm[i]) * (1.0f / 32768.0f);
+    }
+
     static float* Scratch(ChannelImpl& channel, unsigned frames, int channels)
     {
         const size_t floats = size_t(frames) * size_t(channels);
@@ -521,9 +537,7 @@ struct Kit
                     *in = static_cast<const float*>(sound.data) + at;
                 } else {
                     float* out = Scratch(channel, run, channels);
-                    const int16_t* pcm = static_cast<const int16_t*>(sound.data) + at;
-                    for (size_t i = 0; i < size_t(run) * size_t(channels); ++i)
-                        out[i] = float(pcm[i]) * (1.0f / 32768.0f);
+                    PCM16ToFloat(static_cast<const int16_t*>(sound.data) + at, out, size_t(run) * size_t(channels));
                     *in = out;
                 }
                 channel.position += run;
@@ -552,7 +566,20 @@ struct Kit
             if (!decoder)
                 return 0;
             unsigned got = 0;
-            const int read = decoder->Read(out, run, &got);
+            int read = kOK;
+            // 16-bit data come as they are stored and are converted here, vectorised; the decoder's own
+            // conversion is a slower scalar loop giving the same floats.
+            if (decoder->format == kSoundFormatPCM16) {
+                const size_t samples = size_t(run) * size_t(channels);
+                if (channel.pcmScratch.size() < samples)
+                    channel.pcmScratch.resize(samples);
+                if (decoder->ReadPCM16(channel.pcmScratch.data(), run, &got, &read))
+                    PCM16ToFloat(channel.pcmScratch.data(), out, size_t(got) * size_t(channels));
+                else
+                    read = decoder->Read(out, run, &got);
+            } else {
+                read = decoder->Read(out, run, &got);
+            }
             if (read == kErrNotReady && got == 0) {
                 // The data have not arrived (a download): silence until they do.
                 std::fill(out, out + size_t(run) * size_t(channels), 0.0f);
@@ -574,13 +601,15 @@ struct Kit
         return s_System && channel.index >= s_System->softwareChannels;
     }
 
-    // Adds the voice's next frames, scaled by its volume, into out. Delays on the DSP clock start, end and pause
-    // it on their frame; a virtual voice moves on without being heard.
-    static void AddVoice(ChannelImpl& channel, float* out, unsigned length, int outChannels)
+    // Adds the voice's next frames, scaled by its volume, into out; with `overwrite` it writes all of out
+    // instead (silence where the voice is not playing), which spares clearing the block first. False when it
+    // wrote nothing. Delays on the DSP clock start, end and pause it on their frame; a virtual voice moves on
+    // without being heard.
+    static bool AddVoice(ChannelImpl& channel, float* out, unsigned length, int outChannels, bool overwrite)
     {
         SoundImpl* sound = channel.sound;
         if (!channel.inUse || channel.paused || !channel.playing || !sound)
-            return;
+            return false;
         const uint64_t clock = s_System ? s_System->clock : 0;
         const uint64_t start = Clock64(channel.delayHigh[kDelayDSPClockStart], channel.delayLow[kDelayDSPClockStart]);
         const uint64_t stop = Clock64(channel.delayHigh[kDelayDSPClockEnd], channel.delayLow[kDelayDSPClockEnd]);
@@ -589,7 +618,7 @@ struct Kit
         unsigned end = length;
         if (start > clock) {
             if (start >= clock + length)
-                return;
+                return false;
             begin = unsigned(start - clock);
         }
         bool endsHere = false;
@@ -605,43 +634,73 @@ struct Kit
         const float volume = channel.mute ? 0.0f : channel.volume;
         const bool heard = !IsVirtual(channel);
         const int soundChannels = sound->channels;
+        if (overwrite)
+            std::fill(out, out + size_t(begin) * outChannels, 0.0f);
         unsigned done = begin;
         while (done < end) {
             const float* in = nullptr;
             const unsigned run = Fetch(channel, end - done, &in);
             if (run == 0) {
                 EndFromMixer(channel);
-                return;
+                if (overwrite)
+                    std::fill(out + size_t(done) * outChannels, out + size_t(length) * outChannels, 0.0f);
+                return true;
             }
             float* target = out + size_t(done) * outChannels;
-            if (!heard) {
-            } else if (soundChannels == outChannels) {
-                const size_t count = size_t(run) * outChannels;
-                size_t i = 0;
-                // Eight at a time: vectorised without a run-time overlap check.
-                for (; i + 8 <= count; i += 8) {
-                    float sum[8];
-                    for (size_t k = 0; k < 8; ++k)
-                        sum[k] = target[i + k] + in[i + k] * volume;
-                    for (size_t k = 0; k < 8; ++k)
-                        target[i + k] = sum[k];
-                }
-                for (; i < count; ++i)
-                    target[i] += in[i] * volume;
-            } else {
-                for (unsigned frame = 0; frame < run; ++frame)
-                    for (int c = 0; c < outChannels; ++c)
-                        target[size_t(frame) * outChannels + c] +=
-                            in[size_t(frame) * soundChannels + std::min(c, soundChannels - 1)] * volume;
+            if (overwrite && !heard) {
+                std::fill(target, target + size_t(run) * outChannels, 0.0f);
+            } else if (overwrite) {
+                VoiceRun<false>(in, target, run, soundChannels, outChannels, volume);
+            } else if (heard) {
+                VoiceRun<true>(in, target, run, soundChannels, outChannels, volume);
             }
             done += run;
         }
+        if (overwrite)
+            std::fill(out + size_t(done) * outChannels, out + size_t(length) * outChannels, 0.0f);
         if (endsHere)
             EndFromMixer(channel);
         if (pausesHere) {
             channel.paused = true;
             channel.delayHigh[kDelayDSPClockPause] = channel.delayLow[kDelayDSPClockPause] = 0;
         }
+        return true;
+    }
+
+    // A voice's frames scaled by volume, added into target or (the first voice into a block) written there.
+    template <bool Add>
+    [[gnu::always_inline]] static void VoiceRun(const float* in, float* target, unsigned run, int soundChannels, int outChannels,
+                         float volume)
+    {
+        const auto mixed = [&](size_t to, size_t from) {
+            if constexpr (Add)
+                return target[to] + in[from] * volume;
+            else
+                return in[from] * volume;
+        };
+        if (soundChannels == outChannels) {
+            const size_t count = size_t(run) * outChannels;
+            size_t i = 0;
+            // Eight at a time: vectorised without a run-time overlap check.
+            for (; i + 8 <= count; i += 8) {
+                float lanes[8];
+                for (size_t k = 0; k < 8; ++k)
+                    lanes[k] = in[i + k] * volume;
+                if constexpr (Add)
+                    for (size_t k = 0; k < 8; ++k)
+                        lanes[k] += target[i + k];
+                for (size_t k = 0; k < 8; ++k)
+                    target[i + k] = lanes[k];
+            }
+            for (; i < count; ++i)
+                target[i] = mixed(i, i);
+            return;
+        }
+        for (unsigned frame = 0; frame < run; ++frame)
+            for (int c = 0; c < outChannels; ++c) {
+                const size_t to = size_t(frame) * outChannels + c;
+                target[to] = mixed(to, size_t(frame) * soundChannels + std::min(c, soundChannels - 1));
+            }
     }
 
     // Renders the unit's output: the sum of its inputs, then its own processing. A unit with one input that
@@ -657,9 +716,12 @@ struct Kit
             buffer = Render(unit->inputs[0], length, channels);
         } else {
             buffer = unit->buffer;
-            std::memset(buffer, 0, floats * sizeof(float));
+            // The first input to write anything writes the whole block: no clearing pass before it.
+            bool written = false;
             for (UnitImpl* input : unit->inputs)
-                AddInto(input, buffer, length, channels);
+                written |= AddInto(input, buffer, length, channels, !written);
+            if (!written)
+                std::memset(buffer, 0, floats * sizeof(float));
         }
         if (!buffer || unit->bypass)
             return buffer;
@@ -676,19 +738,22 @@ struct Kit
         return buffer;
     }
 
-    static void AddInto(UnitImpl* unit, float* out, unsigned length, int channels)
+    // Adds the unit's output into out, or with `overwrite` writes it there; false when nothing was written.
+    static bool AddInto(UnitImpl* unit, float* out, unsigned length, int channels, bool overwrite)
     {
-        if (unit->kind == UnitKind::Voice) {
-            if (!unit->bypass)
-                AddVoice(*unit->channel, out, length, channels);
-            return;
-        }
+        if (unit->kind == UnitKind::Voice)
+            return !unit->bypass && AddVoice(*unit->channel, out, length, channels, overwrite);
         const float* rendered = Render(unit, length, channels);
         if (!rendered)
-            return;
+            return false;
         const size_t floats = size_t(length) * channels;
+        if (overwrite) {
+            std::memcpy(out, rendered, floats * sizeof(float));
+            return true;
+        }
         for (size_t i = 0; i < floats; ++i)
             out[i] += rendered[i];
+        return true;
     }
 
     static int EffectiveRate(const SystemImpl& system)

@@ -139,6 +139,49 @@ TEST_F(AudioKitMixerTest, GroupsSumTheirVoicesThroughTheirChainsIntoTheOutput)
     EXPECT_EQ(b->release(), kOK);
 }
 
+// The first voice of a block writes it instead of adding into a cleared one: where it starts late or ends
+// early the block must still be silence under the voices after it, never the last block's frames.
+TEST_F(AudioKitMixerTest, AVoiceCoveringPartOfTheBlockLeavesSilenceUnderTheOthers)
+{
+    const float shortClip[4] = {1.0f, 1.0f, 2.0f, 2.0f};
+    const float quarter[2] = {0.25f, 0.25f};
+    Sound* partial = nullptr;
+    Sound* steady = nullptr;
+    ASSERT_EQ(m_System->createSound(shortClip, 2, 2, 48000, false, &partial), kOK);
+    ASSERT_EQ(m_System->createSound(quarter, 2, 1, 48000, true, &steady), kOK);
+    // A block of loud frames first, so that stale data would show.
+    const float loud[8] = {9, 9, 9, 9, 9, 9, 9, 9};
+    Sound* before = nullptr;
+    Channel* beforeChannel = nullptr;
+    ASSERT_EQ(m_System->createSound(loud, 4, 2, 48000, false, &before), kOK);
+    ASSERT_EQ(m_System->playSound(before, nullptr, false, &beforeChannel), kOK);
+    std::vector<float> out;
+    ASSERT_TRUE(MixAudioKitBlocks(1, &out));
+    ASSERT_EQ(out, std::vector<float>(8, 9.0f));
+
+    Channel* first = nullptr;
+    Channel* second = nullptr;
+    ASSERT_EQ(m_System->playSound(partial, nullptr, true, &first), kOK);
+    ASSERT_EQ(first->setDelay(kDelayDSPClockStart, 0, 5), kOK); // one frame into the next block
+    ASSERT_EQ(first->setPaused(false), kOK);
+    ASSERT_EQ(m_System->playSound(steady, nullptr, false, &second), kOK);
+    const std::vector<std::vector<float>> blocks = {
+        {0.25f, 0.25f, 1.25f, 1.25f, 2.25f, 2.25f, 0.25f, 0.25f}, // starts late, ends early
+        std::vector<float>(8, 0.25f),                              // ended: the next voice writes alone
+    };
+    for (const auto& expected : blocks) {
+        ASSERT_TRUE(MixAudioKitBlocks(1, &out));
+        EXPECT_EQ(out, expected);
+    }
+    ASSERT_EQ(second->setPaused(true), kOK);
+    ASSERT_TRUE(MixAudioKitBlocks(1, &out));
+    EXPECT_EQ(out, std::vector<float>(8, 0.0f)) << "no voice plays: silence";
+
+    EXPECT_EQ(before->release(), kOK);
+    EXPECT_EQ(partial->release(), kOK);
+    EXPECT_EQ(steady->release(), kOK);
+}
+
 TEST_F(AudioKitMixerTest, InjectedFailuresAndTheJournal)
 {
     FailAudioKitCall("System::createChannelGroup", kErrMemory, 1);
