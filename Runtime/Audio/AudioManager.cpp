@@ -5,6 +5,7 @@
 #include "Runtime/Audio/AudioKitBridges.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioModule.h"
+#include "Runtime/Audio/AudioTypes.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Foundation/Logging/CommandLine.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
@@ -62,15 +63,6 @@ AudioEffectDefinition MakeMasterDSPDefinition()
     std::strncpy(definition.name, "MasterDSP", sizeof(definition.name) - 1);
     definition.process = &MasterDSPProcess;
     return definition;
-}
-
-template <typename T> void KeepWithin(T& value, T low, T high)
-{
-    // A NaN fails both tests and ends at the low bound.
-    if (!(value >= low))
-        value = low;
-    else if (value > high)
-        value = high;
 }
 
 bool SameGuid(const Guid& a, const Guid& b)
