@@ -897,7 +897,22 @@ struct Kit
     {
         const float ll = gains[0][0], lr = gains[0][1], rl = gains[1][0], rr = gains[1][1];
         if (soundChannels == 1) {
-            for (unsigned frame = 0; frame < run; ++frame) {
+            unsigned frame = 0;
+            // Four frames at a time: vectorised without a run-time overlap check.
+            for (; frame + 4 <= run; frame += 4) {
+                float lanes[8];
+                for (unsigned k = 0; k < 4; ++k) {
+                    lanes[2 * k] = in[frame + k] * ll;
+                    lanes[2 * k + 1] = in[frame + k] * lr;
+                }
+                float* to = target + 2 * size_t(frame);
+                if constexpr (Add)
+                    for (unsigned k = 0; k < 8; ++k)
+                        lanes[k] += to[k];
+                for (unsigned k = 0; k < 8; ++k)
+                    to[k] = lanes[k];
+            }
+            for (; frame < run; ++frame) {
                 const float left = in[frame] * ll;
                 const float right = in[frame] * lr;
                 if constexpr (Add) {
