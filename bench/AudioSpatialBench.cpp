@@ -48,6 +48,12 @@ float Rolloff(AudioKit::Channel* channel, float distance)
     return distance > minDistance ? minDistance / distance : 1.0f;
 }
 
+void CountVoices(benchmark::State& state)
+{
+    state.counters["voices/s"] =
+        benchmark::Counter(double(kVoices) * kBlocks * state.iterations(), benchmark::Counter::kIsRate);
+}
+
 void BM_KitSpatialMix(benchmark::State& state)
 {
     ResetAudioKitStandIn();
@@ -81,8 +87,7 @@ void BM_KitSpatialMix(benchmark::State& state)
         }
         ClearAudioKitJournal();
     }
-    state.counters["voices/s"] =
-        benchmark::Counter(double(kVoices) * kBlocks * state.iterations(), benchmark::Counter::kIsRate);
+    CountVoices(state);
     for (AudioKit::Sound* sound : sounds)
         sound->release();
     system->release();
@@ -121,8 +126,7 @@ void BM_PlainLoop(benchmark::State& state)
             benchmark::DoNotOptimize(out.data());
         }
     }
-    state.counters["voices/s"] =
-        benchmark::Counter(double(kVoices) * kBlocks * state.iterations(), benchmark::Counter::kIsRate);
+    CountVoices(state);
 }
 
 BENCHMARK(BM_KitSpatialMix)->Name("Audio/KitSpatialMix")->Unit(benchmark::kMicrosecond);

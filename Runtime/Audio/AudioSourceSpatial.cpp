@@ -35,10 +35,19 @@ float ListenerDistance(const Vector3f& position)
     return listener ? Magnitude(position - listener->GetLastPosition()) : 0.0f;
 }
 
-// A curve of one key at time 0.
-void SetSingleKey(AnimationCurve<float>& curve, float value)
+// What scripts see of a distance curve they set as one value: its first key's value.
+float FirstKeyValue(const AnimationCurve<float>& curve)
 {
-    const AnimationCurve<float>::Key key(0.0f, value);
+    return curve.GetKeyCount() ? curve.GetKey(0).value : 0.0f;
+}
+
+// Makes the curve one key at time 0 of the value clamped to low..high, then divided by `unit`. Not a number is
+// ignored: the one-key curve would drop that key and be left with none.
+void SetSingleKey(AnimationCurve<float>& curve, float value, float low, float high, float unit = 1.0f)
+{
+    if (std::isnan(value))
+        return;
+    const AnimationCurve<float>::Key key(0.0f, Clamped(value, low, high) / unit);
     curve.AssignKeys(&key, &key + 1);
 }
 
@@ -70,43 +79,32 @@ void AudioSource::SetPan(float pan)
 
 float AudioSource::GetSpatialBlend() const
 {
-    return m_Curves[kAudioSourceCurveSpatialBlend].GetKeyCount() ? m_Curves[kAudioSourceCurveSpatialBlend].GetKey(0).value
-                                                                  : 0.0f;
+    return FirstKeyValue(m_Curves[kAudioSourceCurveSpatialBlend]);
 }
 
 void AudioSource::SetSpatialBlend(float blend)
 {
-    // A one-key curve drops a key that is not a number: the curve would be left with none.
-    if (std::isnan(blend))
-        return;
-    SetSingleKey(m_Curves[kAudioSourceCurveSpatialBlend], Clamped(blend, 0.0f, 1.0f));
+    SetSingleKey(m_Curves[kAudioSourceCurveSpatialBlend], blend, 0.0f, 1.0f);
 }
 
 float AudioSource::GetReverbZoneMix() const
 {
-    return m_Curves[kAudioSourceCurveReverbZoneMix].GetKeyCount()
-               ? m_Curves[kAudioSourceCurveReverbZoneMix].GetKey(0).value
-               : 0.0f;
+    return FirstKeyValue(m_Curves[kAudioSourceCurveReverbZoneMix]);
 }
 
 void AudioSource::SetReverbZoneMix(float mix)
 {
-    if (std::isnan(mix))
-        return;
-    SetSingleKey(m_Curves[kAudioSourceCurveReverbZoneMix], Clamped(mix, 0.0f, 1.1f));
+    SetSingleKey(m_Curves[kAudioSourceCurveReverbZoneMix], mix, 0.0f, 1.1f);
 }
 
 float AudioSource::GetSpread() const
 {
-    return m_Curves[kAudioSourceCurveSpread].GetKeyCount() ? m_Curves[kAudioSourceCurveSpread].GetKey(0).value * 360.0f
-                                                           : 0.0f;
+    return FirstKeyValue(m_Curves[kAudioSourceCurveSpread]) * 360.0f;
 }
 
 void AudioSource::SetSpread(float degrees)
 {
-    if (std::isnan(degrees))
-        return;
-    SetSingleKey(m_Curves[kAudioSourceCurveSpread], Clamped(degrees, 0.0f, 360.0f) / 360.0f);
+    SetSingleKey(m_Curves[kAudioSourceCurveSpread], degrees, 0.0f, 360.0f, 360.0f);
 }
 
 void AudioSource::SetRolloffMode(int mode)
@@ -154,10 +152,8 @@ bool AudioSource::GetSpatializerFloat(int index, float* value)
 float AudioSource::EvaluateDistanceCurve(int type, float distance)
 {
     AnimationCurve<float>& curve = m_Curves[type];
-    if (curve.GetKeyCount() == 0)
-        return 0.0f;
-    if (curve.GetKeyCount() == 1 || !(m_MaxDistance > 0.0f))
-        return curve.GetKey(0).value;
+    if (curve.GetKeyCount() <= 1 || !(m_MaxDistance > 0.0f))
+        return FirstKeyValue(curve);
     return curve.Evaluate(distance / m_MaxDistance);
 }
 
