@@ -4,7 +4,6 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioKitBridges.h"
 #include "Runtime/Audio/AudioListener.h"
-#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/AudioTypes.h"
