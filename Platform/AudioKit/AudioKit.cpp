@@ -897,7 +897,22 @@ struct Kit
     {
         const float ll = gains[0][0], lr = gains[0][1], rl = gains[1][0], rr = gains[1][1];
         if (soundChannels == 1) {
-            for (unsigned frame = 0; frame < run; ++frame) {
+            unsigned frame = 0;
+            // Four frames at a time: vectorised without a run-time overlap check.
+            for (; frame + 4 <= run; frame += 4) {
+                float lanes[8];
+                for (unsigned k = 0; k < 4; ++k) {
+                    lanes[2 * k] = in[frame + k] * ll;
+                    lanes[2 * k + 1] = in[frame + k] * lr;
+                }
+                float* to = target + 2 * size_t(frame);
+                if constexpr (Add)
+                    for (unsigned k = 0; k < 8; ++k)
+                        lanes[k] += to[k];
+                for (unsigned k = 0; k < 8; ++k)
+                    to[k] = lanes[k];
+            }
+            for (; frame < run; ++frame) {
                 const float left = in[frame] * ll;
                 const float right = in[frame] * lr;
                 if constexpr (Add) {
@@ -1822,21 +1837,6 @@ Result DSP::remove()
     return kOK;
 }
 
-Result DSP::setActive(bool active)
-{
-    KIT_ENTER("DSP::setActive", "%s %d", Impl(this).name, active ? 1 : 0);
-    Impl(this).active = active;
-    return kOK;
-}
-
-Result DSP::getActive(bool* active)
-{
-    KIT_ENTER("DSP::getActive", "%s", Impl(this).name);
-    if (!active)
-        return kErrInvalidParam;
-    *active = Impl(this).active;
-    return kOK;
-}
 
 Result DSP::addInput(DSP* input, void*)
 {
@@ -1889,20 +1889,23 @@ Result DSP::getOutput(int index, DSP** output, void*)
     return kOK;
 }
 
-Result DSP::setBypass(bool bypass)
-{
-    KIT_ENTER("DSP::setBypass", "%s %d", Impl(this).name, bypass ? 1 : 0);
-    Impl(this).bypass = bypass;
-    return kOK;
-}
-
-Result DSP::getBypass(bool* bypass)
-{
-    KIT_ENTER("DSP::getBypass", "%s", Impl(this).name);
-    if (bypass)
-        *bypass = Impl(this).bypass;
-    return kOK;
-}
+// A unit's switch: set, and read back (a null out-pointer reads nothing).
+#define DSP_FLAG(setter, getter, field)                                                                                \
+    Result DSP::setter(bool value)                                                                                     \
+    {                                                                                                                  \
+        KIT_ENTER("DSP::" #setter, "%s %d", Impl(this).name, value ? 1 : 0);                                           \
+        Impl(this).field = value;                                                                                      \
+        return kOK;                                                                                                    \
+    }                                                                                                                  \
+    Result DSP::getter(bool* value)                                                                                    \
+    {                                                                                                                  \
+        KIT_ENTER("DSP::" #getter, "%s", Impl(this).name);                                                             \
+        if (value)                                                                                                     \
+            *value = Impl(this).field;                                                                                 \
+        return kOK;                                                                                                    \
+    }
+DSP_FLAG(setBypass, getBypass, bypass)
+DSP_FLAG(setActive, getActive, active)
 
 Result DSP::reset()
 {

@@ -136,8 +136,10 @@ public:
     // The handle that makes the spatializer's DSPs; null when none is named or found.
     AudioEffectDefinitionHandle* GetSpatializerDefinitionHandle();
     bool HasSpatializer() const { return !m_SpatializerPlugin.empty(); }
+    void SetSpatializerPlugin(const char* name) { m_SpatializerPlugin = name; }
     bool IsAudioDisabled() const { return m_DisableAudio; }
     bool GetVirtualizeEffects() const { return m_VirtualizeEffects; }
+    float GetRolloffScale() const { return m_RolloffScale; }
 
     // The settings as stored.
     float GetStoredVolume() const { return m_Volume; }
