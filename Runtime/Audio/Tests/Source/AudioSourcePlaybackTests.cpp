@@ -417,3 +417,20 @@ TEST_F(AudioSourceTest, ARebuiltSoundSystemLeavesSourcesStoppedWithoutKitObjects
     EXPECT_TRUE(source.IsPlaying());
     EXPECT_EQ(ParentName(source.GetWetGroup()), "FX_UseVol");
 }
+
+TEST_F(AudioSourceTest, SpatializeWithoutTheNamedPluginWarnsAndPlaysPlainly)
+{
+    m_Manager->SetSpatializerPlugin("Nowhere");
+    AudioClip& clip = MakeLoadedClip();
+    AudioSource& source = MakeSource(&clip);
+    ReportCapture capture;
+    source.SetSpatialize(true);
+    EXPECT_TRUE(capture.Contains("Audio source failed to initialize audio spatializer. An audio spatializer is "
+                                 "specified in the audio project settings, but the associated plugin was not found or "
+                                 "initialized properly. Please make sure that the selected spatializer is compatible "
+                                 "with the target."));
+    EXPECT_EQ(source.GetSpatializerDSP(), nullptr);
+    source.Play();
+    m_Manager->Update();
+    EXPECT_TRUE(source.IsPlaying());
+}
