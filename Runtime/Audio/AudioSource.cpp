@@ -15,8 +15,10 @@
 #include "Runtime/Objects/TransferSlots.h"
 #include "Runtime/Objects/Transform.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 using namespace AudioKit;
@@ -455,7 +457,7 @@ void AudioSource::Play(double time)
     ConnectFilters();
     ApplyParameters();
     m_Paused = false;
-    // Parameters may have stopped it (a source disabled from a callback).
+    // Checked again: the kit may end a channel while its parameters are applied.
     if (SoundChannelInstance* main = m_Channel.GetInstance()) {
         main->SetPositionPCM(m_StartPosition);
         if (AudioManager* manager = GetAudioManagerPointer())
@@ -516,14 +518,14 @@ void AudioSource::Stop(bool stopOneShots)
         // One channel may back several one-shot records; each channel is stopped once, and its records leave
         // the list through OnChannelStopped, so the list is not walked while it changes.
         std::vector<SoundChannel, stl_allocator<SoundChannel, kMemTempAlloc>> stopList;
-        for (OwnedListNode<OneShot>* node = m_OneShots.next; node != &m_OneShots; node = node->next) {
-            const SoundChannel& channel = node->owner->channel;
-            bool listed = false;
-            for (const SoundChannel& other : stopList)
-                listed = listed || other.GetInstance() == channel.GetInstance();
-            if (!listed)
-                stopList.push_back(channel);
-        }
+        for (OwnedListNode<OneShot>* node = m_OneShots.next; node != &m_OneShots; node = node->next)
+            stopList.push_back(node->owner->channel);
+        auto byInstance = [](const SoundChannel& a, const SoundChannel& b) { return std::less<>()(a.GetInstance(), b.GetInstance()); };
+        auto sameInstance = [](const SoundChannel& a, const SoundChannel& b) {
+            return a.GetInstance() == b.GetInstance();
+        };
+        std::sort(stopList.begin(), stopList.end(), byInstance);
+        stopList.erase(std::unique(stopList.begin(), stopList.end(), sameInstance), stopList.end());
         for (SoundChannel& channel : stopList)
             if (SoundChannelInstance* instance = channel.GetInstance())
                 instance->Stop();
