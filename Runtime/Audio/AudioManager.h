@@ -2,8 +2,8 @@
 
 #include "Platform/AudioKit/AudioKit.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
-#include "Runtime/Objects/OwnedListNode.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/OwnedListNode.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 
 #include <atomic>

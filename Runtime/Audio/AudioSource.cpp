@@ -319,7 +319,8 @@ void AudioSource::SetupGroups()
             if (m_SpatializerDSP) {
                 m_SpatializerData = data;
                 if (m_DryGroup)
-                    CHECK_SOURCE(m_DryGroup->addDSP(m_SpatializerDSP, nullptr), "m_dryGroup->addDSP(m_SpatializerDSP, 0)");
+                    CHECK_SOURCE(m_DryGroup->addDSP(m_SpatializerDSP, nullptr),
+                                 "m_dryGroup->addDSP(m_SpatializerDSP, 0)");
             } else {
                 WarnWithContext("Audio source failed to initialize audio spatializer. Please check that the project "
                                 "audio settings and make sure that the selected spatializer is compatible with the "
@@ -520,7 +521,9 @@ void AudioSource::Stop(bool stopOneShots)
         std::vector<SoundChannel, stl_allocator<SoundChannel, kMemTempAlloc>> stopList;
         for (OwnedListNode<OneShot>* node = m_OneShots.next; node != &m_OneShots; node = node->next)
             stopList.push_back(node->owner->channel);
-        auto byInstance = [](const SoundChannel& a, const SoundChannel& b) { return std::less<>()(a.GetInstance(), b.GetInstance()); };
+        auto byInstance = [](const SoundChannel& a, const SoundChannel& b) {
+            return std::less<>()(a.GetInstance(), b.GetInstance());
+        };
         auto sameInstance = [](const SoundChannel& a, const SoundChannel& b) {
             return a.GetInstance() == b.GetInstance();
         };

@@ -27,7 +27,8 @@ template <> struct SerializeTraits<AudioMixerGroupReference>
 {
     static const char* GetTypeString() { return "PPtr<AudioMixerGroup>"; }
     static constexpr bool kMayHoldReferences = true;
-    template <typename TransferFunction> static void Transfer(AudioMixerGroupReference& data, TransferFunction& transfer)
+    template <typename TransferFunction>
+    static void Transfer(AudioMixerGroupReference& data, TransferFunction& transfer)
     {
         transfer.TransferPPtr(data.instanceID);
     }

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -72,9 +72,9 @@ TEST_F(AudioSourceTest, PlayWaitsPausedForTheNextUpdateThenStartsAtItsTime)
         uint64_t samples;
     };
     const Case cases[] = {
-        {-0.5, true, 24000},  // half a second after the update
-        {0.0, false, 0},      // at the update, without a delay
-        {2.0, false, 96000},  // at DSP time 2 s
+        {-0.5, true, 24000}, // half a second after the update
+        {0.0, false, 0},     // at the update, without a delay
+        {2.0, false, 96000}, // at DSP time 2 s
     };
     AudioClip& clip = MakeLoadedClip();
     for (const Case& test : cases) {
@@ -199,9 +199,10 @@ TEST_F(AudioSourceTest, PitchRefusesNonFiniteValuesAndNegativeOnesForCompressedC
         {std::nanf(""), false, "Attempt to set pitch to NaN value in AudioSource::SetPitch ignored!"},
         {inf, false, "Attempt to set pitch to infinite value in AudioSource::SetPitch ignored!"},
         {-inf, false, "Attempt to set pitch to infinite value in AudioSource::SetPitch ignored!"},
-        {-1.0f, true, "Attempt to set pitch to a negative value in AudioSource::SetPitch ignored! This is only "
-                      "supported for AudioClips which are stored in an uncompressed format or will be decompressed at "
-                      "load time."},
+        {-1.0f, true,
+         "Attempt to set pitch to a negative value in AudioSource::SetPitch ignored! This is only "
+         "supported for AudioClips which are stored in an uncompressed format or will be decompressed at "
+         "load time."},
     };
     AudioClip& clip = MakeLoadedClip();
     AudioSource& source = MakeSource(&clip);

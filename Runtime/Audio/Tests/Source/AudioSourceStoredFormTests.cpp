@@ -119,13 +119,29 @@ TEST_F(AudioSourceStoredFormTest, FieldsAndCurvesSurviveEveryReadMode)
     TypeTree tree;
     GenerateTypeTree(original, tree);
     EXPECT_EQ(tree.Nodes()[0].m_Version, AudioSource::kStoredVersion);
-    EXPECT_EQ(ChildNames(tree, ""),
-              (std::vector<std::string>{"m_GameObject", "m_Enabled", "OutputAudioMixerGroup", "m_audioClip",
-                                        "m_PlayOnAwake", "m_Volume", "m_Pitch", "Loop", "Mute", "Spatialize",
-                                        "Priority", "DopplerLevel", "MinDistance", "MaxDistance", "Pan2D",
-                                        "rolloffMode", "BypassEffects", "BypassListenerEffects", "BypassReverbZones",
-                                        "rolloffCustomCurve", "panLevelCustomCurve", "spreadCustomCurve",
-                                        "reverbZoneMixCustomCurve"}));
+    EXPECT_EQ(ChildNames(tree, ""), (std::vector<std::string>{"m_GameObject",
+                                                              "m_Enabled",
+                                                              "OutputAudioMixerGroup",
+                                                              "m_audioClip",
+                                                              "m_PlayOnAwake",
+                                                              "m_Volume",
+                                                              "m_Pitch",
+                                                              "Loop",
+                                                              "Mute",
+                                                              "Spatialize",
+                                                              "Priority",
+                                                              "DopplerLevel",
+                                                              "MinDistance",
+                                                              "MaxDistance",
+                                                              "Pan2D",
+                                                              "rolloffMode",
+                                                              "BypassEffects",
+                                                              "BypassListenerEffects",
+                                                              "BypassReverbZones",
+                                                              "rolloffCustomCurve",
+                                                              "panLevelCustomCurve",
+                                                              "spreadCustomCurve",
+                                                              "reverbZoneMixCustomCurve"}));
     EXPECT_STREQ(TypeTreeIterator(&tree, 0).FindChildByPath("OutputAudioMixerGroup").Type(), "PPtr<AudioMixerGroup>");
 }
 
@@ -227,8 +243,8 @@ TEST_F(AudioSourceStoredFormTest, ConsistencyKeepsStoredValuesInRange)
         b.Transfer(value, "MinDistance");
         b.Transfer(value, "MaxDistance");
         b.Transfer(value, "Pan2D");
-        for (const char* name : {"rolloffCustomCurve", "panLevelCustomCurve", "spreadCustomCurve",
-                                 "reverbZoneMixCustomCurve"})
+        for (const char* name :
+             {"rolloffCustomCurve", "panLevelCustomCurve", "spreadCustomCurve", "reverbZoneMixCustomCurve"})
             b.Transfer(curve, name);
     });
     ByteBuilder bytes;
