@@ -2412,6 +2412,15 @@ ChannelImpl* TakeChannel(SystemImpl& self, GroupImpl* target, int* result)
     return created;
 }
 
+// What every play call checks first; the out-pointer is cleared.
+Result PlayChecks(const SystemImpl& self, const void* played, Channel** channel)
+{
+    if (!played || !channel)
+        return kErrInvalidParam;
+    *channel = nullptr;
+    return self.initialised ? kOK : kErrUninitialized;
+}
+
 // A starting playback's levels: a 3D one heard at once gets its 3D levels now, not at the next update.
 void StartLevels(SystemImpl& self, ChannelImpl& channel)
 {
@@ -2426,11 +2435,8 @@ Result System::playSound(Sound* sound, ChannelGroup* group, bool paused, Channel
 {
     KIT_ENTER("System::playSound", "%d", paused ? 1 : 0);
     SystemImpl& self = Impl(this);
-    if (!sound || !channel)
-        return kErrInvalidParam;
-    *channel = nullptr;
-    if (!self.initialised)
-        return kErrUninitialized;
+    if (const Result checked = PlayChecks(self, sound, channel))
+        return checked;
     SoundImpl& played = Impl(sound);
     if (const int notOpen = NotOpen(played))
         return static_cast<Result>(notOpen);
@@ -2472,11 +2478,8 @@ Result System::playDSP(DSP* dsp, ChannelGroup* group, bool paused, Channel** cha
 {
     KIT_ENTER("System::playDSP", "%s %d", dsp ? Impl(dsp).name : "", paused ? 1 : 0);
     SystemImpl& self = Impl(this);
-    if (!dsp || !channel)
-        return kErrInvalidParam;
-    *channel = nullptr;
-    if (!self.initialised)
-        return kErrUninitialized;
+    if (const Result checked = PlayChecks(self, dsp, channel))
+        return checked;
     UnitImpl& unit = Impl(dsp);
     if (!Kit::IsEffect(unit) || !unit.inputs.empty() || !unit.outputs.empty())
         return kErrInvalidParam;
