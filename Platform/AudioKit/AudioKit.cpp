@@ -313,6 +313,8 @@ struct ChannelImpl : Channel
     ReverbChannelProperties reverb;
     // A DSP unit played by itself (playDSP) instead of a sound.
     UnitImpl* dsp = nullptr;
+    // The debug line of its start was printed (when it was first heard to start, with its loop mode then).
+    bool announced = false;
     bool is3D = false;
     // Worked out on the main thread for 3D channels: the attenuation and the bearing (radians, 0 ahead,
     // positive to the right) from listener 0.
@@ -425,6 +427,12 @@ struct Kit
                 Unlink(output->inputs, unit);
             unit->outputs.clear();
         }
+    }
+
+    // Units made by createDSP or createDSPByType: the ones callers may move, play and release.
+    static bool IsEffect(const UnitImpl& unit)
+    {
+        return unit.kind == UnitKind::Custom || unit.kind == UnitKind::BuiltIn;
     }
 
     // Takes a unit out of its chain, which closes over the gap, and off any channel playing it.
@@ -742,9 +750,9 @@ struct Kit
         float distance = std::sqrt(Dot(offset, offset));
         if (!std::isfinite(distance))
             distance = 0.0f;
-        float attenuation = system.rolloff ? system.rolloff(&channel, distance)
-                                           : InverseRolloff(distance, channel.minDistance, channel.maxDistance,
-                                                            system.rolloffScale);
+        float attenuation =
+            system.rolloff ? system.rolloff(&channel, distance)
+                           : InverseRolloff(distance, channel.minDistance, channel.maxDistance, system.rolloffScale);
         // Not a number would spoil the whole mix: silence instead.
         channel.attenuation = std::isfinite(attenuation) ? std::clamp(attenuation, 0.0f, 1.0f) : 0.0f;
         const Vector forward = Unit(system.listenerForward);
@@ -856,8 +864,8 @@ struct Kit
 
     // A voice's frames scaled by volume, added into target or (the first voice into a block) written there.
     template <bool Add>
-    [[gnu::always_inline]] static void VoiceRun(const float* in, float* target, unsigned run, int soundChannels, int outChannels,
-                         float volume)
+    [[gnu::always_inline]] static void VoiceRun(const float* in, float* target, unsigned run, int soundChannels,
+                                                int outChannels, float volume)
     {
         const auto mixed = [&](size_t to, size_t from) {
             if constexpr (Add)
@@ -1169,8 +1177,7 @@ struct Kit
         CloseDevice(system);
         for (ChannelImpl* channel : system.channels)
             if (channel->inUse && channel->playing && channel->sound)
-                Print("AudioKit: channel %d \"%s\" looped %d times", channel->index,
-                      channel->sound ? channel->sound->name.c_str() : "", channel->loops);
+                PrintLoops(*channel);
         Print("AudioKit: %llu blocks mixed, peak %.2f", static_cast<unsigned long long>(system.blocksMixed),
               static_cast<double>(system.peak));
         for (ChannelImpl* channel : system.channels)
@@ -1182,6 +1189,20 @@ struct Kit
         FreeUnit(system.soundcard);
         system.soundcard = nullptr;
         system.initialised = false;
+    }
+
+    // The debug lines of a playback: its start, and how often it looped.
+    static void Announce(ChannelImpl& channel)
+    {
+        if (channel.announced || !channel.sound)
+            return;
+        channel.announced = true;
+        Print("AudioKit: channel %d plays \"%s\"%s", channel.index, channel.sound->name.c_str(),
+              Looping(channel) ? " (loop)" : "");
+    }
+    static void PrintLoops(const ChannelImpl& channel)
+    {
+        Print("AudioKit: channel %d \"%s\" looped %d times", channel.index, channel.sound->name.c_str(), channel.loops);
     }
 
     static void Describe(const GroupImpl& group, std::string& out)
@@ -1819,7 +1840,7 @@ Result DSP::release()
 {
     KIT_ENTER("DSP::release", "%s", Impl(this).name);
     UnitImpl& self = Impl(this);
-    if (self.kind != UnitKind::Custom && self.kind != UnitKind::BuiltIn)
+    if (!Kit::IsEffect(self))
         return kErrInvalidParam;
     // A unit inside a chain leaves its inputs to its outputs.
     Kit::Detach(self);
@@ -1830,13 +1851,11 @@ Result DSP::release()
 Result DSP::remove()
 {
     KIT_ENTER("DSP::remove", "%s", Impl(this).name);
-    UnitImpl& self = Impl(this);
-    if (self.kind != UnitKind::Custom && self.kind != UnitKind::BuiltIn)
+    if (!Kit::IsEffect(Impl(this)))
         return kErrInvalidParam;
-    Kit::Detach(self);
+    Kit::Detach(Impl(this));
     return kOK;
 }
-
 
 Result DSP::addInput(DSP* input, void*)
 {
@@ -2212,6 +2231,9 @@ void EndChannel(ChannelImpl& channel)
 {
     if (!channel.inUse)
         return;
+    // A playback that looped tells how often as it ends (the scene may stop it before the kit closes).
+    if (channel.sound && channel.loops > 0)
+        Kit::PrintLoops(channel);
     channel.playing = false;
     channel.endPending = false;
     Kit::DisconnectAll(channel.unit, false, true);
@@ -2390,6 +2412,15 @@ ChannelImpl* TakeChannel(SystemImpl& self, GroupImpl* target, int* result)
     return created;
 }
 
+// What every play call checks first; the out-pointer is cleared.
+Result PlayChecks(const SystemImpl& self, const void* played, Channel** channel)
+{
+    if (!played || !channel)
+        return kErrInvalidParam;
+    *channel = nullptr;
+    return self.initialised ? kOK : kErrUninitialized;
+}
+
 // A starting playback's levels: a 3D one heard at once gets its 3D levels now, not at the next update.
 void StartLevels(SystemImpl& self, ChannelImpl& channel)
 {
@@ -2404,11 +2435,8 @@ Result System::playSound(Sound* sound, ChannelGroup* group, bool paused, Channel
 {
     KIT_ENTER("System::playSound", "%d", paused ? 1 : 0);
     SystemImpl& self = Impl(this);
-    if (!sound || !channel)
-        return kErrInvalidParam;
-    *channel = nullptr;
-    if (!self.initialised)
-        return kErrUninitialized;
+    if (const Result checked = PlayChecks(self, sound, channel))
+        return checked;
     SoundImpl& played = Impl(sound);
     if (const int notOpen = NotOpen(played))
         return static_cast<Result>(notOpen);
@@ -2439,7 +2467,9 @@ Result System::playSound(Sound* sound, ChannelGroup* group, bool paused, Channel
     c.decoder = std::move(decoder);
     played.streamPlayed = played.stream != nullptr;
     StartLevels(self, c);
-    Print("AudioKit: channel %d plays \"%s\"%s", c.index, played.name.c_str(), played.loop ? " (loop)" : "");
+    // A paused start is announced when it is unpaused, with the loop mode it has by then.
+    if (!paused)
+        Kit::Announce(c);
     *channel = created;
     return kOK;
 }
@@ -2448,14 +2478,10 @@ Result System::playDSP(DSP* dsp, ChannelGroup* group, bool paused, Channel** cha
 {
     KIT_ENTER("System::playDSP", "%s %d", dsp ? Impl(dsp).name : "", paused ? 1 : 0);
     SystemImpl& self = Impl(this);
-    if (!dsp || !channel)
-        return kErrInvalidParam;
-    *channel = nullptr;
-    if (!self.initialised)
-        return kErrUninitialized;
+    if (const Result checked = PlayChecks(self, dsp, channel))
+        return checked;
     UnitImpl& unit = Impl(dsp);
-    if ((unit.kind != UnitKind::Custom && unit.kind != UnitKind::BuiltIn) || !unit.inputs.empty() ||
-        !unit.outputs.empty())
+    if (!Kit::IsEffect(unit) || !unit.inputs.empty() || !unit.outputs.empty())
         return kErrInvalidParam;
     // One channel at a time plays a unit: two would share its buffers.
     for (ChannelImpl* playing : self.channels)
@@ -2919,6 +2945,8 @@ Result Channel::setPaused(bool paused)
     CHANNEL_ENTER("Channel::setPaused", "%d", paused ? 1 : 0);
     const bool resumes = self.paused && !paused;
     self.paused = paused;
+    if (resumes)
+        Kit::Announce(self);
     // Heard from now: at its 3D levels, not at those of the start.
     if (resumes && self.is3D && Kit::s_System)
         Kit::Refresh3D(*Kit::s_System, self);
@@ -3037,12 +3065,10 @@ Result Channel::getPosition(unsigned* position, unsigned timeUnit)
         return kErrInvalidParam;
     if (timeUnit == kTimeUnitPCM)
         *position = unsigned(self.position);
-    else if (timeUnit == kTimeUnitMS)
-    {
+    else if (timeUnit == kTimeUnitMS) {
         const int rate = self.sound ? self.sound->frequency : int(self.frequency);
         *position = rate > 0 ? unsigned(self.position * 1000 / uint64_t(rate)) : 0;
-    }
-    else
+    } else
         return kErrInvalidParam;
     return kOK;
 }
