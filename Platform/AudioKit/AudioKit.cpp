@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <complex>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +32,9 @@ constexpr int kNoSoundRate = 48000;
 constexpr int kMinRate = 1000;
 constexpr int kMaxRate = 192000;
 constexpr unsigned kMaxBufferLength = 16384;
+// Output frames a group keeps for getWaveData and getSpectrum.
+constexpr int kWaveFrames = 16384;
+constexpr float kPi = 3.14159265358979f;
 
 struct Failure
 {
@@ -209,6 +213,7 @@ struct UnitImpl : DSP
     KitVector<UnitImpl*> inputs;
     KitVector<UnitImpl*> outputs;
     bool bypass = false;
+    bool active = true;
     void* userData = nullptr;
     GroupImpl* group = nullptr;     // heads
     ChannelImpl* channel = nullptr; // voices
@@ -228,6 +233,11 @@ struct GroupImpl : ChannelGroup
     GroupImpl* parent = nullptr;
     KitVector<GroupImpl*> children;
     SystemImpl* system = nullptr;
+    // The newest output frames (interleaved ring, kWaveFrames long), kept once someone asked for them.
+    bool keepWave = false;
+    KitVector<float> wave;
+    int waveChannels = 0;
+    size_t waveNext = 0;
 };
 
 struct SoundImpl : Sound
@@ -301,6 +311,18 @@ struct ChannelImpl : Channel
     float panLevel = 1.0f;
     float spread = 0.0f;
     ReverbChannelProperties reverb;
+    // A DSP unit played by itself (playDSP) instead of a sound.
+    UnitImpl* dsp = nullptr;
+    bool is3D = false;
+    // Worked out on the main thread for 3D channels: the attenuation and the bearing (radians, 0 ahead,
+    // positive to the right) from listener 0.
+    float attenuation = 1.0f;
+    float bearing = 0.0f;
+    // The snapshot the mixer reads: the gain of sound channel s (0 or 1) into output channel o (left or
+    // right) is levels[s][o]; other layouts use `level` alone. `unity` marks levels that change nothing.
+    float levels[2][2] = {{1, 1}, {0, 1}};
+    float level = 1.0f;
+    bool unity = true;
     // A compressed sample's decoder of this playback.
     std::unique_ptr<Decode::Decoder> decoder;
     KitVector<float> scratch;
@@ -328,6 +350,13 @@ struct SystemImpl : System
     FileSeekCallback fileSeek = nullptr;
     SystemCallback callback = nullptr;
     RolloffCallback rolloff = nullptr;
+    float dopplerScale = 1.0f;
+    float distanceFactor = 1.0f;
+    float rolloffScale = 1.0f;
+    Vector listenerPosition;
+    Vector listenerVelocity;
+    Vector listenerForward{0, 0, 1};
+    Vector listenerUp{0, 1, 0};
     GroupImpl* master = nullptr;
     UnitImpl* soundcard = nullptr;
     KitVector<ChannelImpl*> channels;
@@ -396,6 +425,21 @@ struct Kit
                 Unlink(output->inputs, unit);
             unit->outputs.clear();
         }
+    }
+
+    // Takes a unit out of its chain, which closes over the gap, and off any channel playing it.
+    static void Detach(UnitImpl& unit)
+    {
+        KitVector<UnitImpl*> inputs = unit.inputs;
+        KitVector<UnitImpl*> outputs = unit.outputs;
+        DisconnectAll(&unit, true, true);
+        for (UnitImpl* output : outputs)
+            for (UnitImpl* input : inputs)
+                Connect(output, input);
+        if (s_System)
+            for (ChannelImpl* channel : s_System->channels)
+                if (channel->dsp == &unit)
+                    channel->dsp = nullptr;
     }
 
     static void FreeUnit(UnitImpl* unit)
@@ -601,6 +645,134 @@ struct Kit
         return s_System && channel.index >= s_System->softwareChannels;
     }
 
+    static int OutputChannels() { return s_System ? SpeakerModeChannels(s_System->speakerMode) : 2; }
+
+    // Channels of the frames a playback makes: its sound's, or the output's for a DSP unit played by itself.
+    static int SoundChannels(const ChannelImpl& channel)
+    {
+        if (channel.dsp)
+            return OutputChannels();
+        return channel.sound ? channel.sound->channels : 1;
+    }
+
+    // Pan law: the centre leaves both sides as they are; towards a side the other side fades out.
+    static float PanLeft(float pan) { return std::min(1.0f, 1.0f - pan); }
+    static float PanRight(float pan) { return std::min(1.0f, 1.0f + pan); }
+
+    // The pan of a sound spread over an arc of `width` radians around `bearing`: the mean of the sine over the
+    // arc, so that a wider arc pulls the image towards the centre (all around: centred).
+    static float ArcPan(float bearing, float width)
+    {
+        const float half = width * 0.5f;
+        return std::sin(bearing) * (half > 1e-6f ? std::sin(half) / half : 1.0f);
+    }
+
+    // The levels the mixer applies, from the 2D pan, and for a 3D channel the last attenuation and bearing, its
+    // spread and its 3D pan level (the blend between the 2D and 3D levels). Main thread, under the lock.
+    static void UpdateLevels(ChannelImpl& channel)
+    {
+        const int soundChannels = SoundChannels(channel);
+        const float pan = channel.pan;
+        float flat[2][2] = {{PanLeft(pan), PanRight(pan)}, {0, 0}};
+        if (soundChannels == 2)
+            flat[0][1] = 0, flat[1][1] = PanRight(pan);
+        const float blend = channel.is3D ? channel.panLevel : 0.0f;
+        float placed[2][2] = {};
+        if (blend > 0) {
+            const float spread = channel.spread * (kPi / 180.0f);
+            if (soundChannels == 2) {
+                // Left and right each cover half of the spread, left on the left; a spread of 0 puts both on
+                // the one bearing, where the two together are worth one.
+                const float pans[2] = {ArcPan(channel.bearing - spread * 0.25f, spread * 0.5f),
+                                       ArcPan(channel.bearing + spread * 0.25f, spread * 0.5f)};
+                const float leftSum = PanLeft(pans[0]) + PanLeft(pans[1]);
+                const float rightSum = PanRight(pans[0]) + PanRight(pans[1]);
+                for (int c = 0; c < 2; ++c) {
+                    placed[c][0] = PanLeft(pans[c]) / std::max(1.0f, leftSum);
+                    placed[c][1] = PanRight(pans[c]) / std::max(1.0f, rightSum);
+                }
+            } else {
+                const float placedPan = ArcPan(channel.bearing, spread);
+                placed[0][0] = PanLeft(placedPan);
+                placed[0][1] = PanRight(placedPan);
+            }
+        }
+        const float heard = blend * channel.attenuation;
+        for (int c = 0; c < 2; ++c)
+            for (int o = 0; o < 2; ++o)
+                channel.levels[c][o] = (1.0f - blend) * flat[c][o] + heard * placed[c][o];
+        channel.level = 1.0f - blend + heard;
+        const auto& l = channel.levels;
+        if (soundChannels == 1)
+            channel.unity = l[0][0] == 1.0f && l[0][1] == 1.0f;
+        else if (soundChannels == 2)
+            channel.unity = l[0][0] == 1.0f && l[0][1] == 0.0f && l[1][0] == 0.0f && l[1][1] == 1.0f;
+        else
+            channel.unity = channel.level == 1.0f;
+    }
+
+    // The kit's own rolloff: full level up to the min distance, then min / distance (steepened by the rolloff
+    // scale), held from the max distance on.
+    static float InverseRolloff(float distance, float minDistance, float maxDistance, float scale)
+    {
+        distance = std::min(distance, maxDistance);
+        if (distance <= minDistance)
+            return 1.0f;
+        const float reach = minDistance + scale * (distance - minDistance);
+        return reach > 0 ? minDistance / reach : 1.0f;
+    }
+
+    static Vector Minus(const Vector& a, const Vector& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+    static float Dot(const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+    static Vector Cross(const Vector& a, const Vector& b)
+    {
+        return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+    }
+    static Vector Unit(const Vector& v)
+    {
+        const float length = std::sqrt(Dot(v, v));
+        return length > 1e-12f && std::isfinite(length) ? Vector{v.x / length, v.y / length, v.z / length} : Vector{};
+    }
+
+    // A 3D channel's attenuation and bearing from listener 0, then its levels. The rolloff callback runs here,
+    // on the thread calling System::update (or starting the channel), never on the mixing thread.
+    static void Refresh3D(SystemImpl& system, ChannelImpl& channel)
+    {
+        const Vector offset = Minus(channel.position3D, system.listenerPosition);
+        float distance = std::sqrt(Dot(offset, offset));
+        if (!std::isfinite(distance))
+            distance = 0.0f;
+        float attenuation = system.rolloff ? system.rolloff(&channel, distance)
+                                           : InverseRolloff(distance, channel.minDistance, channel.maxDistance,
+                                                            system.rolloffScale);
+        // Not a number would spoil the whole mix: silence instead.
+        channel.attenuation = std::isfinite(attenuation) ? std::clamp(attenuation, 0.0f, 1.0f) : 0.0f;
+        const Vector forward = Unit(system.listenerForward);
+        const Vector right = Unit(Cross(system.listenerUp, forward));
+        const float across = Dot(offset, right);
+        const float ahead = Dot(offset, forward);
+        channel.bearing = distance > 1e-6f && std::isfinite(across + ahead) ? std::atan2(across, ahead) : 0.0f;
+        UpdateLevels(channel);
+    }
+
+    // The frames of a DSP unit played by itself: its read callback fills them from silence; a unit without
+    // one, inactive or failing gives silence.
+    static unsigned Generate(ChannelImpl& channel, unsigned want, int outChannels, const float** in)
+    {
+        UnitImpl& unit = *channel.dsp;
+        const unsigned run = std::min(want, kMaxBufferLength);
+        const size_t floats = size_t(run) * size_t(outChannels);
+        if (!EnsureBuffers(&unit, floats))
+            return 0;
+        std::fill(unit.buffer, unit.buffer + floats, 0.0f);
+        *in = unit.buffer;
+        if (unit.active && !unit.bypass && unit.description.read &&
+            unit.description.read(&unit.state, unit.buffer, unit.scratch, run, outChannels, outChannels) == kOK)
+            *in = unit.scratch;
+        channel.position += run;
+        return run;
+    }
+
     // Adds the voice's next frames, scaled by its volume, into out; with `overwrite` it writes all of out
     // instead (silence where the voice is not playing), which spares clearing the block first. False when it
     // wrote nothing. Delays on the DSP clock start, end and pause it on their frame; a virtual voice moves on
@@ -608,7 +780,7 @@ struct Kit
     static bool AddVoice(ChannelImpl& channel, float* out, unsigned length, int outChannels, bool overwrite)
     {
         SoundImpl* sound = channel.sound;
-        if (!channel.inUse || channel.paused || !channel.playing || !sound)
+        if (!channel.inUse || channel.paused || !channel.playing || (!sound && !channel.dsp))
             return false;
         const uint64_t clock = s_System ? s_System->clock : 0;
         const uint64_t start = Clock64(channel.delayHigh[kDelayDSPClockStart], channel.delayLow[kDelayDSPClockStart]);
@@ -633,13 +805,22 @@ struct Kit
         }
         const float volume = channel.mute ? 0.0f : channel.volume;
         const bool heard = !IsVirtual(channel);
-        const int soundChannels = sound->channels;
+        const int soundChannels = channel.dsp ? outChannels : sound->channels;
+        // Pan and 3D levels: a gain per sound and output channel on a stereo output, the overall level on
+        // other outputs.
+        const bool panned = !channel.unity && outChannels == 2 && soundChannels <= 2;
+        const float scale = channel.unity || panned ? volume : volume * channel.level;
+        float gains[2][2];
+        for (int c = 0; c < 2; ++c)
+            for (int o = 0; o < 2; ++o)
+                gains[c][o] = channel.levels[c][o] * volume;
         if (overwrite)
             std::fill(out, out + size_t(begin) * outChannels, 0.0f);
         unsigned done = begin;
         while (done < end) {
             const float* in = nullptr;
-            const unsigned run = Fetch(channel, end - done, &in);
+            const unsigned run =
+                channel.dsp ? Generate(channel, end - done, outChannels, &in) : Fetch(channel, end - done, &in);
             if (run == 0) {
                 EndFromMixer(channel);
                 if (overwrite)
@@ -650,9 +831,15 @@ struct Kit
             if (overwrite && !heard) {
                 std::fill(target, target + size_t(run) * outChannels, 0.0f);
             } else if (overwrite) {
-                VoiceRun<false>(in, target, run, soundChannels, outChannels, volume);
+                if (panned)
+                    PannedRun<false>(in, target, run, soundChannels, gains);
+                else
+                    VoiceRun<false>(in, target, run, soundChannels, outChannels, scale);
             } else if (heard) {
-                VoiceRun<true>(in, target, run, soundChannels, outChannels, volume);
+                if (panned)
+                    PannedRun<true>(in, target, run, soundChannels, gains);
+                else
+                    VoiceRun<true>(in, target, run, soundChannels, outChannels, scale);
             }
             done += run;
         }
@@ -703,6 +890,91 @@ struct Kit
             }
     }
 
+    // A mono or stereo voice's frames into a stereo block through its gains (sound channel by output channel).
+    template <bool Add>
+    [[gnu::always_inline]] static void PannedRun(const float* in, float* target, unsigned run, int soundChannels,
+                                                 const float (&gains)[2][2])
+    {
+        const float ll = gains[0][0], lr = gains[0][1], rl = gains[1][0], rr = gains[1][1];
+        if (soundChannels == 1) {
+            unsigned frame = 0;
+            // Four frames at a time: vectorised without a run-time overlap check.
+            for (; frame + 4 <= run; frame += 4) {
+                float lanes[8];
+                for (unsigned k = 0; k < 4; ++k) {
+                    lanes[2 * k] = in[frame + k] * ll;
+                    lanes[2 * k + 1] = in[frame + k] * lr;
+                }
+                float* to = target + 2 * size_t(frame);
+                if constexpr (Add)
+                    for (unsigned k = 0; k < 8; ++k)
+                        lanes[k] += to[k];
+                for (unsigned k = 0; k < 8; ++k)
+                    to[k] = lanes[k];
+            }
+            for (; frame < run; ++frame) {
+                const float left = in[frame] * ll;
+                const float right = in[frame] * lr;
+                if constexpr (Add) {
+                    target[2 * frame] += left;
+                    target[2 * frame + 1] += right;
+                } else {
+                    target[2 * frame] = left;
+                    target[2 * frame + 1] = right;
+                }
+            }
+            return;
+        }
+        for (unsigned frame = 0; frame < run; ++frame) {
+            const float a = in[2 * frame];
+            const float b = in[2 * frame + 1];
+            const float left = a * ll + b * rl;
+            const float right = a * lr + b * rr;
+            if constexpr (Add) {
+                target[2 * frame] += left;
+                target[2 * frame + 1] += right;
+            } else {
+                target[2 * frame] = left;
+                target[2 * frame + 1] = right;
+            }
+        }
+    }
+
+    // Keeps a group's newest output frames for getWaveData and getSpectrum.
+    static void KeepWave(GroupImpl& group, const float* block, unsigned length, int channels)
+    {
+        const size_t ring = size_t(kWaveFrames) * size_t(channels);
+        if (group.waveChannels != channels || group.wave.size() != ring) {
+            group.wave.assign(ring, 0.0f);
+            group.waveChannels = channels;
+            group.waveNext = 0;
+        }
+        size_t floats = size_t(length) * size_t(channels);
+        if (floats > ring) {
+            block += floats - ring;
+            floats = ring;
+        }
+        const size_t first = std::min(floats, ring - group.waveNext);
+        std::memcpy(group.wave.data() + group.waveNext, block, first * sizeof(float));
+        std::memcpy(group.wave.data(), block + first, (floats - first) * sizeof(float));
+        group.waveNext = (group.waveNext + floats) % ring;
+    }
+
+    // The newest `count` kept samples of one output channel, oldest first; zeros for what was not kept.
+    static void ReadWave(GroupImpl& group, float* out, int count, int channel)
+    {
+        std::fill(out, out + count, 0.0f);
+        group.keepWave = true;
+        const int channels = group.waveChannels;
+        if (channels <= 0 || channel >= channels)
+            return;
+        const size_t newest = group.waveNext / size_t(channels);
+        for (int i = 0; i < count; ++i) {
+            const size_t frame = (newest + size_t(kWaveFrames) - size_t(count) + size_t(i)) % size_t(kWaveFrames);
+            out[i] = group.wave[frame * size_t(channels) + size_t(channel)];
+        }
+    }
+
     // Renders the unit's output: the sum of its inputs, then its own processing. A unit with one input that
     // feeds nothing else works on that input's buffer instead of copying it.
     static float* Render(UnitImpl* unit, unsigned length, int channels)
@@ -710,6 +982,10 @@ struct Kit
         const size_t floats = size_t(length) * channels;
         if (!EnsureBuffers(unit, floats))
             return nullptr;
+        if (!unit->active) {
+            std::memset(unit->buffer, 0, floats * sizeof(float));
+            return unit->buffer;
+        }
         float* buffer = nullptr;
         if (unit->inputs.size() == 1 && unit->inputs[0]->kind != UnitKind::Voice &&
             unit->inputs[0]->outputs.size() == 1) {
@@ -730,6 +1006,8 @@ struct Kit
             if (volume != 1.0f)
                 for (size_t i = 0; i < floats; ++i)
                     buffer[i] *= volume;
+            if (unit->group->keepWave)
+                KeepWave(*unit->group, buffer, length, channels);
         } else if (unit->kind == UnitKind::Custom && unit->description.read) {
             // The input stays as it was when the effect fails.
             if (unit->description.read(&unit->state, buffer, unit->scratch, length, channels, channels) == kOK)
@@ -743,6 +1021,8 @@ struct Kit
     {
         if (unit->kind == UnitKind::Voice)
             return !unit->bypass && AddVoice(*unit->channel, out, length, channels, overwrite);
+        if (!unit->active)
+            return false;
         const float* rendered = Render(unit, length, channels);
         if (!rendered)
             return false;
@@ -888,7 +1168,7 @@ struct Kit
         StopThread(system);
         CloseDevice(system);
         for (ChannelImpl* channel : system.channels)
-            if (channel->inUse && channel->playing)
+            if (channel->inUse && channel->playing && channel->sound)
                 Print("AudioKit: channel %d \"%s\" looped %d times", channel->index,
                       channel->sound ? channel->sound->name.c_str() : "", channel->loops);
         Print("AudioKit: %llu blocks mixed, peak %.2f", static_cast<unsigned long long>(system.blocksMixed),
@@ -1232,6 +1512,26 @@ Result System::set3DSettings(float dopplerScale, float distanceFactor, float rol
 {
     KIT_ENTER("System::set3DSettings", "%g %g %g", static_cast<double>(dopplerScale),
               static_cast<double>(distanceFactor), static_cast<double>(rolloffScale));
+    const auto usable = [](float value) { return std::isfinite(value) && value >= 0; };
+    if (!usable(dopplerScale) || !usable(distanceFactor) || distanceFactor == 0 || !usable(rolloffScale))
+        return kErrInvalidParam;
+    SystemImpl& self = Impl(this);
+    self.dopplerScale = dopplerScale;
+    self.distanceFactor = distanceFactor;
+    self.rolloffScale = rolloffScale;
+    return kOK;
+}
+
+Result System::get3DSettings(float* dopplerScale, float* distanceFactor, float* rolloffScale)
+{
+    KIT_ENTER("System::get3DSettings");
+    const SystemImpl& self = Impl(this);
+    if (dopplerScale)
+        *dopplerScale = self.dopplerScale;
+    if (distanceFactor)
+        *distanceFactor = self.distanceFactor;
+    if (rolloffScale)
+        *rolloffScale = self.rolloffScale;
     return kOK;
 }
 
@@ -1243,7 +1543,35 @@ Result System::set3DListenerAttributes(int listener, const Vector* position, con
     };
     KIT_ENTER("System::set3DListenerAttributes", "%d %s %s %s %s", listener, text(position).c_str(),
               text(velocity).c_str(), text(forward).c_str(), text(up).c_str());
-    return listener == 0 ? kOK : kErrInvalidParam;
+    if (listener != 0)
+        return kErrInvalidParam;
+    SystemImpl& self = Impl(this);
+    if (position)
+        self.listenerPosition = *position;
+    if (velocity)
+        self.listenerVelocity = *velocity;
+    if (forward)
+        self.listenerForward = *forward;
+    if (up)
+        self.listenerUp = *up;
+    return kOK;
+}
+
+Result System::get3DListenerAttributes(int listener, Vector* position, Vector* velocity, Vector* forward, Vector* up)
+{
+    KIT_ENTER("System::get3DListenerAttributes", "%d", listener);
+    if (listener != 0)
+        return kErrInvalidParam;
+    const SystemImpl& self = Impl(this);
+    if (position)
+        *position = self.listenerPosition;
+    if (velocity)
+        *velocity = self.listenerVelocity;
+    if (forward)
+        *forward = self.listenerForward;
+    if (up)
+        *up = self.listenerUp;
+    return kOK;
 }
 
 Result System::setStreamBufferSize(unsigned size, unsigned sizeType)
@@ -1312,6 +1640,12 @@ Result System::update()
     for (size_t i = 0; i < self.channels.size(); ++i)
         if (self.channels[i]->inUse && self.channels[i]->endPending)
             EndChannel(*self.channels[i]);
+    // 3D levels for the blocks to come, worked out here so that the rolloff callback runs on this thread.
+    for (size_t i = 0; i < self.channels.size(); ++i) {
+        ChannelImpl& channel = *self.channels[i];
+        if (channel.inUse && channel.playing && channel.is3D)
+            Kit::Refresh3D(self, channel);
+    }
     return kOK;
 }
 
@@ -1488,15 +1822,21 @@ Result DSP::release()
     if (self.kind != UnitKind::Custom && self.kind != UnitKind::BuiltIn)
         return kErrInvalidParam;
     // A unit inside a chain leaves its inputs to its outputs.
-    KitVector<UnitImpl*> inputs = self.inputs;
-    KitVector<UnitImpl*> outputs = self.outputs;
-    Kit::DisconnectAll(&self, true, true);
-    for (UnitImpl* output : outputs)
-        for (UnitImpl* input : inputs)
-            Kit::Connect(output, input);
+    Kit::Detach(self);
     Kit::FreeUnit(&self);
     return kOK;
 }
+
+Result DSP::remove()
+{
+    KIT_ENTER("DSP::remove", "%s", Impl(this).name);
+    UnitImpl& self = Impl(this);
+    if (self.kind != UnitKind::Custom && self.kind != UnitKind::BuiltIn)
+        return kErrInvalidParam;
+    Kit::Detach(self);
+    return kOK;
+}
+
 
 Result DSP::addInput(DSP* input, void*)
 {
@@ -1549,20 +1889,23 @@ Result DSP::getOutput(int index, DSP** output, void*)
     return kOK;
 }
 
-Result DSP::setBypass(bool bypass)
-{
-    KIT_ENTER("DSP::setBypass", "%s %d", Impl(this).name, bypass ? 1 : 0);
-    Impl(this).bypass = bypass;
-    return kOK;
-}
-
-Result DSP::getBypass(bool* bypass)
-{
-    KIT_ENTER("DSP::getBypass", "%s", Impl(this).name);
-    if (bypass)
-        *bypass = Impl(this).bypass;
-    return kOK;
-}
+// A unit's switch: set, and read back (a null out-pointer reads nothing).
+#define DSP_FLAG(setter, getter, field)                                                                                \
+    Result DSP::setter(bool value)                                                                                     \
+    {                                                                                                                  \
+        KIT_ENTER("DSP::" #setter, "%s %d", Impl(this).name, value ? 1 : 0);                                           \
+        Impl(this).field = value;                                                                                      \
+        return kOK;                                                                                                    \
+    }                                                                                                                  \
+    Result DSP::getter(bool* value)                                                                                    \
+    {                                                                                                                  \
+        KIT_ENTER("DSP::" #getter, "%s", Impl(this).name);                                                             \
+        if (value)                                                                                                     \
+            *value = Impl(this).field;                                                                                 \
+        return kOK;                                                                                                    \
+    }
+DSP_FLAG(setBypass, getBypass, bypass)
+DSP_FLAG(setActive, getActive, active)
 
 Result DSP::reset()
 {
@@ -1876,6 +2219,7 @@ void EndChannel(ChannelImpl& channel)
         channel.callback(&channel, kChannelCallbackEnd, nullptr, nullptr);
     channel.inUse = false;
     channel.sound = nullptr;
+    channel.dsp = nullptr;
     channel.decoder.reset();
     channel.callback = nullptr;
     channel.userData = nullptr;
@@ -2000,6 +2344,62 @@ Result System::createSound(const char* name, unsigned mode, CreateSoundExInfo* e
     return kOK;
 }
 
+namespace {
+// A free channel (a new one while under the limit), cleared of its previous playback and playing into the
+// group; null with the result when none is left.
+ChannelImpl* TakeChannel(SystemImpl& self, GroupImpl* target, int* result)
+{
+    ChannelImpl* created = nullptr;
+    for (ChannelImpl* candidate : self.channels)
+        if (!candidate->inUse) {
+            created = candidate;
+            break;
+        }
+    if (!created) {
+        const int limit = self.maxChannels > 0 ? self.maxChannels : 4095;
+        if (int(self.channels.size()) >= limit) {
+            *result = kErrChannelAlloc;
+            return nullptr;
+        }
+        created = KitNew<ChannelImpl>("Channel");
+        if (!created) {
+            *result = kErrMemory;
+            return nullptr;
+        }
+        created->unit = Kit::NewUnit(UnitKind::Voice, "Channel");
+        if (!created->unit) {
+            KitDelete(created);
+            *result = kErrMemory;
+            return nullptr;
+        }
+        created->unit->channel = created;
+        created->index = int(self.channels.size());
+        self.channels.push_back(created);
+    }
+    // Everything of the previous playback goes; the voice unit and index stay.
+    ChannelImpl& c = *created;
+    UnitImpl* unit = c.unit;
+    const int index = c.index;
+    c.~ChannelImpl();
+    new (&c) ChannelImpl();
+    c.unit = unit;
+    c.index = index;
+    c.group = target;
+    Kit::DisconnectAll(unit, false, true);
+    Kit::Connect(target->mixer, unit);
+    return created;
+}
+
+// A starting playback's levels: a 3D one heard at once gets its 3D levels now, not at the next update.
+void StartLevels(SystemImpl& self, ChannelImpl& channel)
+{
+    if (channel.is3D && !channel.paused)
+        Kit::Refresh3D(self, channel);
+    else
+        Kit::UpdateLevels(channel);
+}
+} // namespace
+
 Result System::playSound(Sound* sound, ChannelGroup* group, bool paused, Channel** channel)
 {
     KIT_ENTER("System::playSound", "%d", paused ? 1 : 0);
@@ -2026,47 +2426,49 @@ Result System::playSound(Sound* sound, ChannelGroup* group, bool paused, Channel
         return kErrNotReady;
     if (played.userStream && played.pcmSetPosition)
         played.pcmSetPosition(&played, 0, 0, kTimeUnitPCM);
-    ChannelImpl* created = nullptr;
-    for (ChannelImpl* candidate : self.channels)
-        if (!candidate->inUse) {
-            created = candidate;
-            break;
-        }
-    if (!created) {
-        const int limit = self.maxChannels > 0 ? self.maxChannels : 4095;
-        if (int(self.channels.size()) >= limit)
-            return kErrChannelAlloc;
-        created = KitNew<ChannelImpl>("Channel");
-        if (!created)
-            return kErrMemory;
-        created->unit = Kit::NewUnit(UnitKind::Voice, "Channel");
-        if (!created->unit) {
-            KitDelete(created);
-            return kErrMemory;
-        }
-        created->unit->channel = created;
-        created->index = int(self.channels.size());
-        self.channels.push_back(created);
-    }
-    // Everything of the previous playback goes; the voice unit and index stay.
+    int taken = kOK;
+    ChannelImpl* created = TakeChannel(self, group ? &Impl(group) : self.master, &taken);
+    if (!created)
+        return static_cast<Result>(taken);
     ChannelImpl& c = *created;
-    UnitImpl* unit = c.unit;
-    const int index = c.index;
-    c.~ChannelImpl();
-    new (&c) ChannelImpl();
-    c.unit = unit;
-    c.index = index;
     c.sound = &played;
     c.paused = paused;
     c.mode = played.loop ? kModeLoopNormal : kModeLoopOff;
+    c.is3D = Wants(played.mode, kMode3D);
     c.frequency = float(played.frequency);
     c.decoder = std::move(decoder);
     played.streamPlayed = played.stream != nullptr;
-    GroupImpl* target = group ? &Impl(group) : self.master;
-    c.group = target;
-    Kit::DisconnectAll(unit, false, true);
-    Kit::Connect(target->mixer, unit);
+    StartLevels(self, c);
     Print("AudioKit: channel %d plays \"%s\"%s", c.index, played.name.c_str(), played.loop ? " (loop)" : "");
+    *channel = created;
+    return kOK;
+}
+
+Result System::playDSP(DSP* dsp, ChannelGroup* group, bool paused, Channel** channel)
+{
+    KIT_ENTER("System::playDSP", "%s %d", dsp ? Impl(dsp).name : "", paused ? 1 : 0);
+    SystemImpl& self = Impl(this);
+    if (!dsp || !channel)
+        return kErrInvalidParam;
+    *channel = nullptr;
+    if (!self.initialised)
+        return kErrUninitialized;
+    UnitImpl& unit = Impl(dsp);
+    if ((unit.kind != UnitKind::Custom && unit.kind != UnitKind::BuiltIn) || !unit.inputs.empty() ||
+        !unit.outputs.empty())
+        return kErrInvalidParam;
+    // One channel at a time plays a unit: two would share its buffers.
+    for (ChannelImpl* playing : self.channels)
+        if (playing->inUse && playing->dsp == &unit)
+            return kErrInvalidParam;
+    int taken = kOK;
+    ChannelImpl* created = TakeChannel(self, group ? &Impl(group) : self.master, &taken);
+    if (!created)
+        return static_cast<Result>(taken);
+    created->dsp = &unit;
+    created->paused = paused;
+    created->frequency = float(Kit::EffectiveRate(self));
+    StartLevels(self, *created);
     *channel = created;
     return kOK;
 }
@@ -2162,6 +2564,85 @@ Result ChannelGroup::getPitch(float* pitch)
     if (!pitch)
         return kErrInvalidParam;
     *pitch = Impl(this).pitch;
+    return kOK;
+}
+
+Result ChannelGroup::getWaveData(float* wave, int count, int channelOffset)
+{
+    KIT_ENTER("ChannelGroup::getWaveData", "%s %d %d", Impl(this).name, count, channelOffset);
+    if (!wave || count <= 0 || count > kWaveFrames || channelOffset < 0 || channelOffset >= Kit::OutputChannels())
+        return kErrInvalidParam;
+    Kit::ReadWave(Impl(this), wave, count, channelOffset);
+    return kOK;
+}
+
+namespace {
+float Window(int type, size_t n, size_t size)
+{
+    const double x = size > 1 ? double(n) / double(size - 1) : 0.0;
+    const double angle = 2.0 * double(kPi) * x;
+    switch (type) {
+    case kFFTWindowTriangle:
+        return float(1.0 - std::fabs(2.0 * x - 1.0));
+    case kFFTWindowHamming:
+        return float(0.54 - 0.46 * std::cos(angle));
+    case kFFTWindowHanning:
+        return float(0.5 - 0.5 * std::cos(angle));
+    case kFFTWindowBlackman:
+        return float(0.42 - 0.5 * std::cos(angle) + 0.08 * std::cos(2 * angle));
+    case kFFTWindowBlackmanHarris:
+        return float(0.35875 - 0.48829 * std::cos(angle) + 0.14128 * std::cos(2 * angle) -
+                     0.01168 * std::cos(3 * angle));
+    default:
+        return 1.0f;
+    }
+}
+
+// In-place radix-2 transform; the size is a power of two.
+void Transform(std::vector<std::complex<float>>& values)
+{
+    const size_t size = values.size();
+    for (size_t i = 1, j = 0; i < size; ++i) {
+        size_t bit = size >> 1;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j)
+            std::swap(values[i], values[j]);
+    }
+    for (size_t length = 2; length <= size; length <<= 1) {
+        const double angle = -2.0 * double(kPi) / double(length);
+        const std::complex<float> step(float(std::cos(angle)), float(std::sin(angle)));
+        for (size_t start = 0; start < size; start += length) {
+            std::complex<float> turn(1.0f, 0.0f);
+            for (size_t k = 0; k < length / 2; ++k) {
+                const std::complex<float> even = values[start + k];
+                const std::complex<float> odd = values[start + k + length / 2] * turn;
+                values[start + k] = even + odd;
+                values[start + k + length / 2] = even - odd;
+                turn *= step;
+            }
+        }
+    }
+}
+} // namespace
+
+Result ChannelGroup::getSpectrum(float* spectrum, int count, int channelOffset, int windowType)
+{
+    KIT_ENTER("ChannelGroup::getSpectrum", "%s %d %d %d", Impl(this).name, count, channelOffset, windowType);
+    const bool powerOfTwo = count > 0 && (count & (count - 1)) == 0;
+    if (!spectrum || !powerOfTwo || count < 64 || count > 8192 || channelOffset < 0 ||
+        channelOffset >= Kit::OutputChannels() || windowType < 0 || windowType >= kFFTWindowMax)
+        return kErrInvalidParam;
+    const size_t size = size_t(count) * 2;
+    std::vector<float> samples(size);
+    Kit::ReadWave(Impl(this), samples.data(), int(size), channelOffset);
+    std::vector<std::complex<float>> values(size);
+    for (size_t n = 0; n < size; ++n)
+        values[n] = samples[n] * Window(windowType, n, size);
+    Transform(values);
+    for (int k = 0; k < count; ++k)
+        spectrum[k] = std::abs(values[size_t(k)]) * 2.0f / float(size);
     return kOK;
 }
 
@@ -2382,6 +2863,10 @@ Result Sound::setMode(unsigned mode)
         self.loop = true;
     else if (Wants(mode, kModeLoopOff))
         self.loop = false;
+    if (Wants(mode, kMode3D))
+        self.mode = (self.mode & ~unsigned(kMode2D)) | kMode3D;
+    else if (Wants(mode, kMode2D))
+        self.mode = (self.mode & ~unsigned(kMode3D)) | kMode2D;
     return kOK;
 }
 
@@ -2432,7 +2917,11 @@ CHANNEL_GET(getVolume, float, volume)
 Result Channel::setPaused(bool paused)
 {
     CHANNEL_ENTER("Channel::setPaused", "%d", paused ? 1 : 0);
+    const bool resumes = self.paused && !paused;
     self.paused = paused;
+    // Heard from now: at its 3D levels, not at those of the start.
+    if (resumes && self.is3D && Kit::s_System)
+        Kit::Refresh3D(*Kit::s_System, self);
     return kOK;
 }
 CHANNEL_GET(getPaused, bool, paused)
@@ -2470,6 +2959,7 @@ Result Channel::setPan(float pan)
     if (!std::isfinite(pan))
         return kErrInvalidParam;
     self.pan = std::clamp(pan, -1.0f, 1.0f);
+    Kit::UpdateLevels(self);
     return kOK;
 }
 CHANNEL_GET(getPan, float, pan)
@@ -2499,13 +2989,28 @@ Result Channel::setMode(unsigned mode)
         self.mode = kModeLoopNormal;
     else if (Wants(mode, kModeLoopOff))
         self.mode = kModeLoopOff;
+    if (Wants(mode, kMode3D))
+        self.is3D = true;
+    else if (Wants(mode, kMode2D))
+        self.is3D = false;
+    Kit::UpdateLevels(self);
     return kOK;
 }
-CHANNEL_GET(getMode, unsigned, mode)
+
+Result Channel::getMode(unsigned* mode)
+{
+    CHANNEL_ENTER("Channel::getMode");
+    if (!mode)
+        return kErrInvalidParam;
+    *mode = self.mode | (self.is3D ? kMode3D : kMode2D);
+    return kOK;
+}
 
 Result Channel::setPosition(unsigned position, unsigned timeUnit)
 {
     CHANNEL_ENTER("Channel::setPosition", "%u %u", position, timeUnit);
+    if (!self.sound)
+        return kErrInvalidParam; // a DSP unit has no position
     SoundImpl& sound = *self.sound;
     uint64_t frame = 0;
     if (!ToFrames(sound, position, timeUnit, &frame))
@@ -2533,7 +3038,10 @@ Result Channel::getPosition(unsigned* position, unsigned timeUnit)
     if (timeUnit == kTimeUnitPCM)
         *position = unsigned(self.position);
     else if (timeUnit == kTimeUnitMS)
-        *position = self.sound->frequency > 0 ? unsigned(self.position * 1000 / uint64_t(self.sound->frequency)) : 0;
+    {
+        const int rate = self.sound ? self.sound->frequency : int(self.frequency);
+        *position = rate > 0 ? unsigned(self.position * 1000 / uint64_t(rate)) : 0;
+    }
     else
         return kErrInvalidParam;
     return kOK;
@@ -2665,6 +3173,7 @@ Result Channel::set3DPanLevel(float level)
     if (!std::isfinite(level) || level < 0 || level > 1)
         return kErrInvalidParam;
     self.panLevel = level;
+    Kit::UpdateLevels(self);
     return kOK;
 }
 CHANNEL_GET(get3DPanLevel, float, panLevel)
@@ -2675,6 +3184,7 @@ Result Channel::set3DSpread(float angle)
     if (!std::isfinite(angle) || angle < 0 || angle > 360)
         return kErrInvalidParam;
     self.spread = angle;
+    Kit::UpdateLevels(self);
     return kOK;
 }
 CHANNEL_GET(get3DSpread, float, spread)

@@ -237,6 +237,18 @@ struct DSPDescription
     void* userdata = nullptr;
 };
 
+// Windows applied to the samples before a spectrum is taken (ChannelGroup::getSpectrum).
+enum DSPFFTWindow : int
+{
+    kFFTWindowRect = 0,
+    kFFTWindowTriangle = 1,
+    kFFTWindowHamming = 2,
+    kFFTWindowHanning = 3,
+    kFFTWindowBlackman = 4,
+    kFFTWindowBlackmanHarris = 5,
+    kFFTWindowMax = 6,
+};
+
 // Built-in DSP unit kinds the kit makes by type.
 enum DSPType : int
 {
@@ -313,9 +325,16 @@ public:
     Result getSpeakerMode(int* speakerMode);
     Result setCallback(SystemCallback callback);
     Result set3DRolloffCallback(RolloffCallback callback);
+    // 3D levels: each System::update (and a channel's start or unpause) works out every 3D channel's distance
+    // to listener 0, its attenuation (the rolloff callback when set, else the kit's inverse rolloff between
+    // the channel's min and max distance, steepened by the rolloff scale) and its pan from the listener's
+    // orientation; the mixer applies the levels last worked out. Doppler is stored, not applied.
     Result set3DSettings(float dopplerScale, float distanceFactor, float rolloffScale);
+    Result get3DSettings(float* dopplerScale, float* distanceFactor, float* rolloffScale);
+    // Only listener 0 exists.
     Result set3DListenerAttributes(int listener, const Vector* position, const Vector* velocity, const Vector* forward,
                                    const Vector* up);
+    Result get3DListenerAttributes(int listener, Vector* position, Vector* velocity, Vector* forward, Vector* up);
     Result setStreamBufferSize(unsigned size, unsigned sizeType);
     Result init(int maxChannels, unsigned flags, void* extraDriverData);
     Result close();
@@ -333,6 +352,9 @@ public:
     Result createSound(const char* name, unsigned mode, CreateSoundExInfo* exinfo, Sound** sound);
     // Plays on a free channel (10 when every voice is busy); null group: master.
     Result playSound(Sound* sound, ChannelGroup* group, bool paused, Channel** channel);
+    // Plays a DSP unit by itself on a free channel: its read callback makes the channel's frames from silence,
+    // in the output's channel count. The unit must not be inside a chain (DSP::remove first); null group: master.
+    Result playDSP(DSP* dsp, ChannelGroup* group, bool paused, Channel** channel);
 
 protected:
     System() = default;
@@ -358,6 +380,13 @@ public:
     Result getMute(bool* mute);
     Result setPitch(float pitch);
     Result getPitch(float* pitch);
+    // The group's newest `count` output samples (1..16384) of one output channel, oldest first. The group
+    // keeps its output from the first call on: until blocks have been mixed since, the values are 0.
+    Result getWaveData(float* wave, int count, int channelOffset);
+    // Magnitudes of `count` bands (a power of two, 64..8192) from 0 Hz to half the output rate, taken from the
+    // newest 2 x count samples of the output channel under a window (DSPFFTWindow); a full-scale sine gives
+    // about 1 in its band under the rectangular window. Kept output as getWaveData.
+    Result getSpectrum(float* spectrum, int count, int channelOffset, int windowType);
 
 protected:
     ChannelGroup() = default;
@@ -370,6 +399,12 @@ public:
     Result release();
     Result addInput(DSP* input, void* connection);
     Result disconnectAll(bool inputs, bool outputs);
+    // Takes the unit out of wherever it is: a chain closes over the gap, a channel playing it (playDSP) falls
+    // silent. The unit stays alive.
+    Result remove();
+    // An inactive unit is not run and does not pull its inputs: it passes on silence. Units start active.
+    Result setActive(bool active);
+    Result getActive(bool* active);
     Result getNumInputs(int* count);
     Result getNumOutputs(int* count);
     Result getInput(int index, DSP** input, void* connection);

@@ -12,11 +12,6 @@
 namespace {
 constexpr float kMinimumDirectionLength = 0.00001f;
 
-AudioKit::Vector ToKit(const Vector3f& v)
-{
-    return AudioKit::Vector{v.x, v.y, v.z};
-}
-
 // A unit direction, or zero when the transform squashes it to (almost) nothing.
 Vector3f UnitOrZero(const Vector3f& direction)
 {
@@ -24,12 +19,20 @@ Vector3f UnitOrZero(const Vector3f& direction)
     return length > kMinimumDirectionLength ? direction * (1.0f / length) : Vector3f(0, 0, 0);
 }
 
-float InverseDeltaTime()
+} // namespace
+
+AudioKit::Vector ToKitVector(const Vector3f& v)
+{
+    return AudioKit::Vector{v.x, v.y, v.z};
+}
+
+float AudioInverseDeltaTime()
 {
     const TimeManager* time = GetTimeManagerObject();
     return InverseOrOne(time ? time->GetDeltaTime() : 0.0f);
 }
 
+namespace {
 // The kit DSP of a filter component of the game object, created when missing; null for every other component.
 // No filter component exists yet, so nothing answers.
 AudioKit::DSP* GetOrCreateFilterDSP(Component&)
@@ -69,11 +72,11 @@ void AudioListener::Update3DAttributes()
         return;
     m_WorldToLocal = transform->GetWorldToLocalMatrix();
     const Vector3f position = transform->GetPosition();
-    const Vector3f velocity = (position - m_LastPosition) * InverseDeltaTime();
+    const Vector3f velocity = (position - m_LastPosition) * AudioInverseDeltaTime();
     const Vector3f forward = UnitOrZero(transform->TransformDirection(Vector3f(0, 0, 1)));
     const Vector3f up = UnitOrZero(transform->TransformDirection(Vector3f(0, 1, 0)));
     if (AudioManager* manager = GetAudioManagerPointer())
-        manager->SetListenerAttributes(ToKit(position), ToKit(velocity), ToKit(up), ToKit(forward));
+        manager->SetListenerAttributes(ToKitVector(position), ToKitVector(velocity), ToKitVector(up), ToKitVector(forward));
     m_LastPosition = position;
     // The low-pass filter's own cutoff is set here once filters exist.
 }

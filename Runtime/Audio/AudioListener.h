@@ -1,8 +1,14 @@
 #pragma once
 
+#include "Platform/AudioKit/AudioKit.h"
 #include "Runtime/Audio/AudioBehaviour.h"
 #include "Runtime/Foundation/Math/Matrix4x4f.h"
 #include "Runtime/Foundation/Math/Vector3f.h"
+
+// An engine vector as the kit takes it (the same axes).
+AudioKit::Vector ToKitVector(const Vector3f& v);
+// The time manager's inverse frame time (1 without one or with a zero frame): velocities from position deltas.
+float AudioInverseDeltaTime();
 
 // Velocity update modes of listeners (and sources): automatic resolves to fixed when a body moves the game
 // object, else dynamic.

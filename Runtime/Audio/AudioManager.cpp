@@ -5,6 +5,8 @@
 #include "Runtime/Audio/AudioKitBridges.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioModule.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/AudioTypes.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Foundation/Logging/CommandLine.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
@@ -62,15 +64,6 @@ AudioEffectDefinition MakeMasterDSPDefinition()
     std::strncpy(definition.name, "MasterDSP", sizeof(definition.name) - 1);
     definition.process = &MasterDSPProcess;
     return definition;
-}
-
-template <typename T> void KeepWithin(T& value, T low, T high)
-{
-    // A NaN fails both tests and ends at the low bound.
-    if (!(value >= low))
-        value = low;
-    else if (value > high)
-        value = high;
 }
 
 bool SameGuid(const Guid& a, const Guid& b)
@@ -229,8 +222,8 @@ bool AudioManager::InitFMOD()
     if (!CheckInitResult(m_System->setCallback(&AudioManager::SystemCallback),
                          "FMOD failed to setup system callbacks ... "))
         return false;
-    // The sources' roll-off arrives with the audio source.
-    if (!CheckInitResult(m_System->set3DRolloffCallback(nullptr), "FMOD failed to setup channel callbacks ... "))
+    if (!CheckInitResult(m_System->set3DRolloffCallback(&AudioSource::RolloffCallback),
+                         "FMOD failed to setup channel callbacks ... "))
         return false;
     if (!CheckInitResult(m_System->getMasterChannelGroup(&m_MasterGroup), "FMOD failed to setup channel groups ... "))
         return false;

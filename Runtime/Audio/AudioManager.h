@@ -118,6 +118,7 @@ public:
     bool HasSpatializer() const { return !m_SpatializerPlugin.empty(); }
     bool IsAudioDisabled() const { return m_DisableAudio; }
     bool GetVirtualizeEffects() const { return m_VirtualizeEffects; }
+    float GetRolloffScale() const { return m_RolloffScale; }
 
     // The settings as stored.
     float GetStoredVolume() const { return m_Volume; }

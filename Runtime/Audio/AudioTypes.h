@@ -15,3 +15,18 @@ enum AudioType : int
 
 // The type of a file extension (exact and case-sensitive, without the dot); 0 when unknown.
 int GetAudioTypeFromExtension(const char* extension);
+
+// Keeps value within [low, high]; a NaN fails both tests and ends at the low bound.
+template <typename T> void KeepWithin(T& value, T low, T high)
+{
+    if (!(value >= low))
+        value = low;
+    else if (value > high)
+        value = high;
+}
+
+template <typename T> T Clamped(T value, T low, T high)
+{
+    KeepWithin(value, low, high);
+    return value;
+}

@@ -2,6 +2,7 @@
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioTypes.h"
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 
@@ -12,13 +13,6 @@ using namespace AudioKit;
 namespace {
 const char* const kChannelSourcePath = "Runtime/Audio/sound/SoundChannel";
 #define CHECK_CHANNEL(call, text) CheckAudioKitResult((call), kChannelSourcePath, __LINE__, text)
-
-float Clamped(float value, float low, float high)
-{
-    if (!(value >= low))
-        return low;
-    return value > high ? high : value;
-}
 
 bool ValidDelayType(int type)
 {
