@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/AudioKit/AudioKit.h"
 #include "Runtime/Objects/Behaviour.h"
 
 // The common base of the audio components that live in the audio manager's registries (class ID 180, abstract):
@@ -19,3 +20,7 @@ public:
     DECLARE_OBJECT_TRANSFER_SLOTS
     template <typename TransferFunction> void Transfer(TransferFunction& transfer) { Behaviour::Transfer(transfer); }
 };
+
+// The kit DSP of a filter component of a game object (created when missing and `create` is set); null for every
+// other component. No filter component exists yet, so nothing answers.
+AudioKit::DSP* GetAudioFilterDSP(Component& component, bool create);

@@ -18,7 +18,6 @@ Vector3f UnitOrZero(const Vector3f& direction)
     const float length = Magnitude(direction);
     return length > kMinimumDirectionLength ? direction * (1.0f / length) : Vector3f(0, 0, 0);
 }
-
 } // namespace
 
 AudioKit::Vector ToKitVector(const Vector3f& v)
@@ -33,13 +32,6 @@ float AudioInverseDeltaTime()
 }
 
 namespace {
-// The kit DSP of a filter component of the game object, created when missing; null for every other component.
-// No filter component exists yet, so nothing answers.
-AudioKit::DSP* GetOrCreateFilterDSP(Component&)
-{
-    return nullptr;
-}
-
 void OnListenerDidAddComponent(Component* component, int, MessageData&)
 {
     static_cast<AudioListener*>(component)->ApplyFilters();
@@ -106,7 +98,7 @@ void AudioListener::ApplyFilters()
         return;
     const GameObject& gameObject = GetGameObject();
     for (size_t i = 0; i < gameObject.GetComponentCount(); ++i) {
-        AudioKit::DSP* dsp = GetOrCreateFilterDSP(gameObject.GetComponentAtIndex(i));
+        AudioKit::DSP* dsp = GetAudioFilterDSP(gameObject.GetComponentAtIndex(i), true);
         if (!dsp)
             continue;
         // Detaching the DSP from a previous chain comes with the filters and the kit's DSP removal.
@@ -119,6 +111,11 @@ void AudioListener::ApplyFilters()
 void AudioListener::ReleaseFilterDSPs()
 {
     // Each filter component releases its own DSP once filters exist; none does yet.
+}
+
+AudioKit::DSP* GetAudioFilterDSP(Component&, bool)
+{
+    return nullptr;
 }
 
 IMPLEMENT_OBJECT_TRANSFER_SLOTS(AudioListener)

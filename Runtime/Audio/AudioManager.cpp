@@ -71,12 +71,13 @@ bool SameGuid(const Guid& a, const Guid& b)
     return std::memcmp(&a, &b, sizeof(Guid)) == 0;
 }
 
-template <typename Function> void ForEachAudioClip(Function function)
+// Every loaded object of the class.
+template <typename T, typename Function> void ForEachObjectOf(Function function)
 {
-    ObjectPtrArray clips;
-    FindObjectsOfClass(AudioClip::kClassID, clips, true);
-    for (Object* object : clips)
-        function(static_cast<AudioClip&>(*object));
+    ObjectPtrArray objects;
+    FindObjectsOfClass(T::kClassID, objects, true);
+    for (Object* object : objects)
+        function(static_cast<T&>(*object));
 }
 
 uint64_t ClockOf(System* system)
@@ -84,6 +85,18 @@ uint64_t ClockOf(System* system)
     unsigned high = 0, low = 0;
     CheckAudioKitResult(system->getDSPClock(&high, &low), kSourcePath, __LINE__, "getDSPClock(&hi, &lo)");
     return (uint64_t(high) << 32) | low;
+}
+
+void InitListHead(OwnedListNode<AudioSource>& head)
+{
+    head.previous = &head;
+    head.next = &head;
+}
+
+void UnlinkAll(OwnedListNode<AudioSource>& head)
+{
+    while (head.next != &head)
+        head.next->Unlink();
 }
 
 int OutputRate(System* system)
@@ -119,9 +132,15 @@ AudioManager& GetAudioManager()
 AudioManager::AudioManager(int label, ObjectCreationMode mode)
     : GlobalGameManager(label, mode), m_PluginDescriptions(kMemDynamicArray)
 {
+    InitListHead(m_PlayingSources);
+    InitListHead(m_WaitingSources);
 }
 
-AudioManager::~AudioManager() = default;
+AudioManager::~AudioManager()
+{
+    UnlinkAll(m_PlayingSources);
+    UnlinkAll(m_WaitingSources);
+}
 
 void AudioManager::RegisterClass()
 {
@@ -169,6 +188,8 @@ void AudioManager::AwakeAfterLoad(int mode)
 void AudioManager::PrepareForDeletion()
 {
     m_Listeners.clear();
+    UnlinkAll(m_PlayingSources);
+    UnlinkAll(m_WaitingSources);
     CloseFMOD();
     if (m_System)
         CHECK_KIT(m_System->release());
@@ -411,11 +432,12 @@ void AudioManager::CloseFMOD()
 {
     if (!m_System)
         return;
-    // Script filters, sources, reverb zones and mixers join here as they arrive.
+    // Script filters, reverb zones and mixers join here as they arrive.
+    ForEachObjectOf<AudioSource>([](AudioSource& source) { source.ReleaseResources(); });
     for (AudioListener* listener : m_Listeners)
         listener->ReleaseFilterDSPs();
     ReleaseChannelGroups();
-    ForEachAudioClip([](AudioClip& clip) { clip.ReleaseSound(); });
+    ForEachObjectOf<AudioClip>([](AudioClip& clip) { clip.ReleaseSound(); });
     // The manager stays reachable while it tears down: its instances dispose through it.
     if (m_SoundManager) {
         DeleteWithLabel(m_SoundManager, kMemAudio);
@@ -431,7 +453,7 @@ void AudioManager::ReloadFMOD()
     CloseFMOD();
     InitFMOD();
     // Clips make their sounds again from what they were loaded with.
-    ForEachAudioClip([this](AudioClip& clip) {
+    ForEachObjectOf<AudioClip>([this](AudioClip& clip) {
         if (m_SoundManager)
             m_SoundManager->UnregisterModifiedClip(&clip);
         if (clip.IsPersistent())
@@ -439,6 +461,7 @@ void AudioManager::ReloadFMOD()
         else
             clip.Reload();
     });
+    ForEachObjectOf<AudioSource>([](AudioSource& source) { source.AwakeAfterLoad(kAwakeAfterReset); });
     for (AudioListener* listener : m_Listeners)
         listener->ApplyFilters();
     m_ConfigurationChangedPending.store(true);
@@ -467,7 +490,7 @@ void AudioManager::AwakeFromLoad()
         if (!m_System)
             return;
     } else if (m_VirtualizeEffects != m_Active.virtualizeEffects) {
-        // Playing sources refresh their effect units here once they exist.
+        ForEachPlayingSource([](AudioSource& source) { source.UpdateSpatializerActive(true); });
         m_Active.virtualizeEffects = m_VirtualizeEffects;
     }
     m_CurrentVolume = m_Volume;
@@ -516,9 +539,11 @@ void AudioManager::Update()
 {
     if (!m_System)
         return;
-    // Mixers, scheduled sources, sources and reverb zones join here as they arrive.
+    // Mixers and reverb zones join here as they arrive.
+    ProcessScheduledSources();
     for (size_t i = 0; i < m_Listeners.size(); ++i)
         m_Listeners[i]->Update();
+    ForEachPlayingSource([](AudioSource& source) { source.Update(); });
     AudioPluginHostState& host = GetAudioPluginHostState();
     host.sampleRate.store(static_cast<uint32_t>(OutputRate(m_System)));
     uint32_t flags = host.flags.load();
@@ -534,9 +559,67 @@ void AudioManager::FixedUpdate()
 {
     if (!m_System)
         return;
-    // Playing sources follow the listeners once they exist.
     for (size_t i = 0; i < m_Listeners.size(); ++i)
         m_Listeners[i]->FixedUpdate();
+    ForEachPlayingSource([](AudioSource& source) { source.FixedUpdate(); });
+}
+
+void AudioManager::AddAudioSource(AudioSource& source)
+{
+    source.GetPlayingNode().owner = &source;
+    source.GetPlayingNode().InsertBefore(m_PlayingSources);
+}
+
+void AudioManager::RemoveAudioSource(AudioSource& source)
+{
+    source.GetPlayingNode().Unlink();
+    source.GetWaitingNode().Unlink();
+}
+
+void AudioManager::ScheduleSourceStart(AudioSource& source, double startTime)
+{
+    source.SetWaitingStartTime(startTime);
+    source.GetWaitingNode().owner = &source;
+    source.GetWaitingNode().InsertBefore(m_WaitingSources);
+}
+
+void AudioManager::UnscheduleSourceStart(AudioSource& source)
+{
+    source.GetWaitingNode().Unlink();
+}
+
+uint64_t AudioManager::SamplesFromSeconds(double seconds, int rate)
+{
+    const double samples = std::trunc(seconds * rate);
+    if (!(samples > 0))
+        return 0;
+    return samples < 18446744073709551616.0 ? static_cast<uint64_t>(samples) : UINT64_MAX;
+}
+
+int AudioManager::GetOutputSampleRate()
+{
+    return m_System ? OutputRate(m_System) : 0;
+}
+
+void AudioManager::ProcessScheduledSources()
+{
+    // Taken from the head one at a time: what a source does as it starts cannot leave the walk on a stale link.
+    while (m_WaitingSources.next != &m_WaitingSources) {
+        AudioSource& source = *m_WaitingSources.next->owner;
+        source.GetWaitingNode().Unlink();
+        const double startTime = source.GetScheduledStartTime();
+        SoundChannelInstance* channel = source.GetMainChannel().GetInstance();
+        if (startTime != 0 && channel && m_System) {
+            const int rate = OutputRate(m_System);
+            const uint64_t start = startTime > 0 ? m_PausedTicks + SamplesFromSeconds(startTime, rate)
+                                                 : ClockOf(m_System) + SamplesFromSeconds(-startTime, rate);
+            channel->setDelay(kDelayDSPClockStart, unsigned(start >> 32), unsigned(start));
+            source.SetHasStartDelay(true);
+        }
+        AddAudioSource(source);
+        source.UpdateAllChannels3D();
+        source.UpdatePauseState();
+    }
 }
 
 void AudioManager::AddAudioListener(AudioListener& listener)
@@ -613,7 +696,7 @@ void AudioManager::UpdatePauseState()
         m_PausedTicks += clock - m_PauseStartTicks;
         m_PauseStartTicks = 0;
     }
-    // Playing sources update their own pause state here once they exist.
+    ForEachPlayingSource([](AudioSource& source) { source.UpdatePauseState(); });
 }
 
 void AudioManager::SetListenerPause(bool pause)
@@ -730,7 +813,7 @@ dynamic_array<AudioEffectDefinitionHandle*>& AudioManager::GetPluginDSPDescripti
     return m_PluginDescriptions;
 }
 
-const AudioEffectDefinition* AudioManager::GetSpatializerDefinition()
+AudioEffectDefinitionHandle* AudioManager::GetSpatializerDefinitionHandle()
 {
     if (m_SpatializerPlugin.empty())
         return nullptr;
@@ -743,9 +826,15 @@ const AudioEffectDefinition* AudioManager::GetSpatializerDefinition()
         const char* name = wrapper->GetDefinition().name;
         if (std::strlen(name) == m_SpatializerPlugin.size() &&
             std::memcmp(name, m_SpatializerPlugin.data(), m_SpatializerPlugin.size()) == 0)
-            return &wrapper->GetDefinition();
+            return handles[i];
     }
     return nullptr;
+}
+
+const AudioEffectDefinition* AudioManager::GetSpatializerDefinition()
+{
+    AudioEffectDefinitionHandle* handle = GetSpatializerDefinitionHandle();
+    return handle ? &handle->GetWrapper()->GetDefinition() : nullptr;
 }
 
 void RegisterAudioClassCallbacks()

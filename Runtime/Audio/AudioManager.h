@@ -2,6 +2,7 @@
 
 #include "Platform/AudioKit/AudioKit.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Objects/OwnedListNode.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 
@@ -12,6 +13,7 @@
 class AudioClip;
 class AudioEffectDefinitionHandle;
 class AudioListener;
+class AudioSource;
 class GameObject;
 class SoundHandleInstance;
 class SoundManager;
@@ -91,6 +93,22 @@ public:
     void RemoveAudioListener(AudioListener& listener);
     AudioListener* GetActiveListener() const { return m_Listeners.empty() ? nullptr : m_Listeners.back(); }
     const std::vector<AudioListener*>& GetAudioListeners() const { return m_Listeners; }
+    // Sources whose channels play (in the order they started) and sources waiting for the next update to start,
+    // each with its start time: 0 at once, > 0 a DSP time in seconds, < 0 a delay of -time seconds.
+    void AddAudioSource(AudioSource& source);
+    // Leaves both lists.
+    void RemoveAudioSource(AudioSource& source);
+    void ScheduleSourceStart(AudioSource& source, double startTime);
+    void UnscheduleSourceStart(AudioSource& source);
+    // Turns every waiting start into a start delay on the source's channel and moves it to the playing list.
+    void ProcessScheduledSources();
+    template <typename Function> void ForEachPlayingSource(Function function);
+    // The output rate of the sound system; 0 without one.
+    int GetOutputSampleRate();
+    // The DSP clock ticks spent paused: DSP time is (clock - this) / rate.
+    uint64_t GetDSPClockOffset() const { return m_PausedTicks; }
+    // Whole samples in `seconds` at `rate`, truncated; 0 for a negative or NaN time, the largest clock past it.
+    static uint64_t SamplesFromSeconds(double seconds, int rate);
     // Fixed (1) when a body on the game object or an ancestor moves it, else dynamic (2).
     static int GetAutomaticUpdateMode(const GameObject& gameObject);
 
@@ -115,6 +133,8 @@ public:
     // The plug-in effect handles, reserved to 1,024 on first use.
     dynamic_array<AudioEffectDefinitionHandle*>& GetPluginDSPDescriptions();
     const AudioEffectDefinition* GetSpatializerDefinition();
+    // The handle that makes the spatializer's DSPs; null when none is named or found.
+    AudioEffectDefinitionHandle* GetSpatializerDefinitionHandle();
     bool HasSpatializer() const { return !m_SpatializerPlugin.empty(); }
     bool IsAudioDisabled() const { return m_DisableAudio; }
     bool GetVirtualizeEffects() const { return m_VirtualizeEffects; }
@@ -197,7 +217,20 @@ private:
     AudioKit::Guid m_PreferredRecordDriver;
     AudioKit::Guid m_PreferredOutputDriver;
     std::vector<AudioListener*> m_Listeners;
+    // Heads of the intrusive source lists.
+    OwnedListNode<AudioSource> m_PlayingSources;
+    OwnedListNode<AudioSource> m_WaitingSources;
 };
+
+template <typename Function> void AudioManager::ForEachPlayingSource(Function function)
+{
+    // The next link is taken first: a source may leave the list while it is called.
+    for (OwnedListNode<AudioSource>* node = m_PlayingSources.next; node && node != &m_PlayingSources;) {
+        OwnedListNode<AudioSource>* next = node->next;
+        function(*node->owner);
+        node = next;
+    }
+}
 
 // The loaded audio manager, or null.
 AudioManager* GetAudioManagerPointer();

@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Math/Vector3f.h"
 #include "Runtime/Objects/OwnedListNode.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Serialize/CurveSerializeTraits.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 
 #include <cstdint>
@@ -80,6 +81,8 @@ public:
     // Playback. time 0 starts at the next audio update, > 0 at that DSP time (seconds), < 0 after -time seconds.
     void Play(double time = 0.0);
     void PlayOneShot(AudioClip* clip, float volumeScale);
+    // The one-shot half of PlayOneShot on a channel made paused for it.
+    void StartOneShot(const SoundChannel& channel, float volumeScale);
     void Stop(bool stopOneShots);
     void Pause();
     void UnPause();
@@ -207,9 +210,21 @@ private:
         SoundChannel channel;
     };
 
+    // call(channel, isOneShot) for the main channel, then every one-shot channel.
     template <typename Call> void ForEachChannel(Call&& call);
+    template <typename TransferFunction> void TransferVersion1(TransferFunction& transfer);
     int ResolveVelocityUpdateMode();
+    Vector3f GetWorldPosition() const;
+    bool CanPlay();
+    void PrepareToPlay(AudioClip* clip);
+    void DropMainChannel();
     void FreeOneShot(OneShot* oneShot);
+    void ReleaseSpatializer();
+    AudioKit::ChannelGroup* GetTargetGroup() const;
+    void ApplyDistances();
+    void SetRoutingFlag(bool& flag, bool value);
+    // Up to version 2 the curves were stored over distance: their time axis becomes distance / MaxDistance.
+    void RescaleDistanceCurves();
     void ShiftDelays(uint64_t ticks);
     void SetScheduledTime(int delayType, double time);
     // Converts the version-1 distance settings into a custom rolloff curve.
@@ -261,6 +276,65 @@ private:
     OwnedListNode<AudioSource> m_WaitingNode;
     double m_ScheduledStartTime = 0.0;
 };
+
+// Stored form, version 4; versions 1 to 3 are read by name through a type tree and converted.
+template <typename TransferFunction> void AudioSource::Transfer(TransferFunction& transfer)
+{
+    AudioBehaviour::Transfer(transfer);
+    transfer.SetVersion(kStoredVersion);
+    if constexpr (TransferFunction::kIsReading) {
+        if (!transfer.IsCurrentVersion())
+            m_ConvertedFromOlderData = true;
+        if (transfer.IsStoredVersion(1)) {
+            TransferVersion1(transfer);
+            return;
+        }
+    }
+    transfer.Transfer(m_OutputAudioMixerGroup, "OutputAudioMixerGroup");
+    transfer.Transfer(m_AudioClip, "m_audioClip");
+    transfer.Transfer(m_PlayOnAwake, "m_PlayOnAwake", 0x800);
+    transfer.Align();
+    transfer.Transfer(m_Volume, "m_Volume");
+    transfer.Transfer(m_Pitch, "m_Pitch");
+    transfer.Transfer(m_Loop, "Loop");
+    transfer.Transfer(m_Mute, "Mute");
+    transfer.Transfer(m_Spatialize, "Spatialize");
+    transfer.Align();
+    transfer.Transfer(m_Priority, "Priority");
+    transfer.Transfer(m_DopplerLevel, "DopplerLevel");
+    transfer.Transfer(m_MinDistance, "MinDistance");
+    transfer.Transfer(m_MaxDistance, "MaxDistance");
+    transfer.Transfer(m_Pan, "Pan2D");
+    transfer.Transfer(m_RolloffMode, "rolloffMode");
+    transfer.Transfer(m_BypassEffects, "BypassEffects");
+    transfer.Transfer(m_BypassListenerEffects, "BypassListenerEffects");
+    transfer.Transfer(m_BypassReverbZones, "BypassReverbZones");
+    transfer.Align();
+    transfer.Transfer(m_Curves[kAudioSourceCurveRolloff], "rolloffCustomCurve");
+    transfer.Transfer(m_Curves[kAudioSourceCurveSpatialBlend], "panLevelCustomCurve");
+    transfer.Transfer(m_Curves[kAudioSourceCurveSpread], "spreadCustomCurve");
+    transfer.Transfer(m_Curves[kAudioSourceCurveReverbZoneMix], "reverbZoneMixCustomCurve");
+    // Up to version 2 the curves' time axis was the distance itself.
+    if constexpr (TransferFunction::kIsReading)
+        if (transfer.IsStoredVersionAtMost(2))
+            RescaleDistanceCurves();
+}
+
+template <typename TransferFunction> void AudioSource::TransferVersion1(TransferFunction& transfer)
+{
+    float minVolume = 0.0f, maxVolume = 1.0f, rolloffFactor = 1.0f;
+    transfer.Transfer(m_AudioClip, "m_audioClip");
+    transfer.Transfer(m_PlayOnAwake, "m_PlayOnAwake");
+    transfer.Transfer(m_Volume, "m_Volume");
+    transfer.Transfer(m_Pitch, "m_Pitch");
+    transfer.Transfer(minVolume, "m_MinVolume");
+    transfer.Transfer(maxVolume, "m_MaxVolume");
+    transfer.Transfer(rolloffFactor, "m_RolloffFactor");
+    transfer.Transfer(m_Loop, "Loop");
+    BuildLegacyRolloffCurve(m_Volume, minVolume, maxVolume, rolloffFactor);
+    m_RolloffMode = kRolloffCustom;
+    RescaleDistanceCurves();
+}
 
 // Publishes the source class (the audio module's registration calls it).
 void RegisterAudioSourceClassCallbacks();

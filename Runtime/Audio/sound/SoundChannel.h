@@ -6,8 +6,8 @@
 #include <atomic>
 #include <cstdint>
 
-// The component a channel plays for (the audio source). It arrives with the next audio component; until then no
-// channel has one, and these calls reach nobody.
+// The component a channel plays for (the audio source): told when the channel stops or is destroyed, and when it
+// turns virtual or real.
 class SoundChannelOwner
 {
 public:
@@ -119,6 +119,7 @@ public:
     void SetOneShotVolume(float scale) { m_OneShotVolume = scale; }
     void SetPitch(float pitch) { m_Pitch = pitch; }
     void SetPaused(bool paused) { m_Paused = paused; }
+    bool GetPaused() const { return m_Paused; }
     void SetPlaybackFlags(uint32_t flags) { m_PlaybackFlags = flags; }
     void SetOwner(SoundChannelOwner* owner) { m_Owner = owner; }
     SoundChannelOwner* GetOwner() const { return m_Owner; }

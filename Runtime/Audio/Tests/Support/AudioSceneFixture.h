@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/Tests/Support/AudioManagerFixture.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/Tests/Support/PlacedGameObject.h"
@@ -18,6 +19,7 @@ protected:
         AudioManagerTest::SetUp();
         CreateMessageHandler();
         AudioListener::InitializeClass();
+        AudioSource::InitializeClass();
         FinishMessageRegistration();
         UseStereoDriver();
         LoadManager();

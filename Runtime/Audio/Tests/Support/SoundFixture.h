@@ -13,29 +13,18 @@
 #include <thread>
 #include <vector>
 
-// A running audio manager over the kit stand-in with a data folder in a test file system, where tests put sample
-// banks for their clips.
-class SoundTest : public AudioManagerTest
+// A data folder in a test file system, where tests put sample banks for their clips.
+class SoundBankFolder
 {
-protected:
+public:
     static constexpr const char* kDataFolder = "/game/Data";
 
-    void SetUp() override
+    void Mount()
     {
-        AudioManagerTest::SetUp();
         SetDataFolderPathQuery(&DataFolder);
         m_Files.local->AddDirectory(kDataFolder);
-        UseStereoDriver();
-        LoadManager();
-        ASSERT_NE(GetSoundManager(), nullptr);
     }
-
-    void TearDown() override
-    {
-        AudioManagerTest::TearDown();
-        SetDataFolderPathQuery(nullptr);
-    }
-
+    static void Unmount() { SetDataFolderPathQuery(nullptr); }
     static EngineString DataFolder() { return kDataFolder; }
 
     // A bank of PCM16 subsounds (one per entry: channels, frames) at the path; returns its byte size.
@@ -55,19 +44,52 @@ protected:
         return bytes.size();
     }
 
-    // A clip over the whole file at the path, as stored in a game file.
-    AudioClip& MakeClip(const std::string& path, int loadType, int channels, int frequency, float length,
-                        bool preload = true)
+    // Makes the clip read the whole file at the path, as stored in a game file.
+    AudioClip& PointClipAt(AudioClip& clip, const std::string& path, int loadType, int channels, int frequency,
+                           float length, bool preload)
     {
-        AudioClip* clip = Produce<AudioClip>();
         StreamedResource resource;
         resource.m_Source = path.c_str();
         resource.m_Size = m_Files.local->Content(path).size();
-        clip->SetResource(resource);
-        clip->SetLoadType(loadType);
-        clip->SetFormat(channels, frequency, 16, length);
-        clip->SetPreloadAudioData(preload);
-        return *clip;
+        clip.SetResource(resource);
+        clip.SetLoadType(loadType);
+        clip.SetFormat(channels, frequency, 16, length);
+        clip.SetPreloadAudioData(preload);
+        return clip;
+    }
+
+private:
+    TestFileSystemScope m_Files;
+};
+
+// A running audio manager over the kit stand-in with a bank folder for its clips.
+class SoundTest : public AudioManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        AudioManagerTest::SetUp();
+        m_Banks.Mount();
+        UseStereoDriver();
+        LoadManager();
+        ASSERT_NE(GetSoundManager(), nullptr);
+    }
+
+    void TearDown() override
+    {
+        AudioManagerTest::TearDown();
+        SoundBankFolder::Unmount();
+    }
+
+    size_t AddBank(const std::string& path, const std::vector<std::pair<int, size_t>>& subsounds, int rate = 44100)
+    {
+        return m_Banks.AddBank(path, subsounds, rate);
+    }
+
+    AudioClip& MakeClip(const std::string& path, int loadType, int channels, int frequency, float length,
+                        bool preload = true)
+    {
+        return m_Banks.PointClipAt(*Produce<AudioClip>(), path, loadType, channels, frequency, length, preload);
     }
 
     // One frame of the audio module: the sound manager, then the kit.
@@ -87,5 +109,5 @@ protected:
         return done();
     }
 
-    TestFileSystemScope m_Files;
+    SoundBankFolder m_Banks;
 };
