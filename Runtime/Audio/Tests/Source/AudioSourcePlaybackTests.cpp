@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 using namespace AudioKit;
 
@@ -358,4 +360,55 @@ TEST_F(AudioSourceTest, PlayOnAwakeStartsWhenTheSourceIsEnabledAndTheManagerWalk
     EXPECT_FALSE(source.IsPlaying());
     EXPECT_FALSE(source.GetPlayingNode().IsLinked());
     EXPECT_FALSE(source.GetWaitingNode().IsLinked());
+}
+
+TEST_F(AudioSourceTest, OutputDataComesFromTheSourcesOwnGroup)
+{
+    AudioClip& clip = MakeLoadedClip();
+    AudioSource& source = MakeSource(&clip);
+    AudioSource& silent = MakeSource(&clip, Vector3f(0, 0, 0), "Silent");
+    silent.ReleaseResources();
+    std::vector<float> samples(256, 7.0f);
+    // Without groups the buffer is cleared.
+    silent.GetOutputData(samples.data(), int(samples.size()), 0);
+    EXPECT_EQ(samples, std::vector<float>(256, 0.0f));
+
+    source.Play();
+    m_Manager->Update();
+    // The kit keeps a group's output once it is asked for it.
+    source.GetOutputData(samples.data(), int(samples.size()), 0);
+    MixAudioKitBlocks(4);
+    source.GetOutputData(samples.data(), int(samples.size()), 0);
+    float peak = 0.0f;
+    for (float sample : samples)
+        peak = std::fmax(peak, std::fabs(sample));
+    EXPECT_GT(peak, 0.0f);
+    std::vector<float> spectrum(256, 0.0f);
+    source.GetSpectrumData(spectrum.data(), int(spectrum.size()), 0, 0);
+    EXPECT_GT(*std::max_element(spectrum.begin(), spectrum.end()), 0.0f);
+    EXPECT_EQ(silent.GetDryGroup(), nullptr);
+}
+
+TEST_F(AudioSourceTest, ARebuiltSoundSystemLeavesSourcesStoppedWithoutKitObjects)
+{
+    AudioClip& clip = MakeLoadedClip();
+    AudioSource& source = MakeSource(&clip);
+    source.Play();
+    source.PlayOneShot(&clip, 1.0f);
+    m_Manager->Update();
+    ASSERT_TRUE(source.IsPlaying());
+    ChannelGroup* oldDry = source.GetDryGroup();
+    ASSERT_NE(oldDry, nullptr);
+
+    m_Manager->ReloadFMOD();
+    EXPECT_FALSE(source.IsPlaying());
+    EXPECT_FALSE(source.GetMainChannel().IsValid());
+    EXPECT_EQ(source.GetOneShotCount(), 0);
+    EXPECT_EQ(source.GetDryGroup(), nullptr);
+    EXPECT_FALSE(source.GetPlayingNode().IsLinked());
+    // It plays again on the new system.
+    source.Play();
+    m_Manager->Update();
+    EXPECT_TRUE(source.IsPlaying());
+    EXPECT_EQ(ParentName(source.GetWetGroup()), "FX_UseVol");
 }
