@@ -136,6 +136,7 @@ public:
     // The handle that makes the spatializer's DSPs; null when none is named or found.
     AudioEffectDefinitionHandle* GetSpatializerDefinitionHandle();
     bool HasSpatializer() const { return !m_SpatializerPlugin.empty(); }
+    void SetSpatializerPlugin(const char* name) { m_SpatializerPlugin = name; }
     bool IsAudioDisabled() const { return m_DisableAudio; }
     bool GetVirtualizeEffects() const { return m_VirtualizeEffects; }
     float GetRolloffScale() const { return m_RolloffScale; }

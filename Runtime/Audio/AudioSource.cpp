@@ -765,7 +765,7 @@ void AudioSource::SetPitch(float pitch)
                         *this);
         return;
     }
-    if (clip && clip->GetMoviePlayback())
+    if (clip && clip->HasLegacyData() && clip->GetMoviePlayback())
         KeepWithin(pitch, 0.0f, kMaxPitch);
     m_Pitch = pitch;
     ForEachChannel([pitch](SoundChannelInstance& channel, bool) {

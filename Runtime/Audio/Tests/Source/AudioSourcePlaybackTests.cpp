@@ -80,7 +80,12 @@ TEST_F(AudioSourceTest, PlayWaitsPausedForTheNextUpdateThenStartsAtItsTime)
     for (const Case& test : cases) {
         SCOPED_TRACE(test.time);
         AudioSource& source = MakeSource(&clip);
-        source.Play(test.time);
+        {
+            // A clip of a game file plays without a word.
+            ReportCapture capture;
+            source.Play(test.time);
+            EXPECT_EQ(capture.Finish(), "");
+        }
         const SoundChannel channel = source.GetMainChannel();
         ASSERT_TRUE(channel.IsValid());
         EXPECT_TRUE(KitPaused(channel));
