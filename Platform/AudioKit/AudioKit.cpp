@@ -427,6 +427,12 @@ struct Kit
         }
     }
 
+    // Units made by createDSP or createDSPByType: the ones callers may move, play and release.
+    static bool IsEffect(const UnitImpl& unit)
+    {
+        return unit.kind == UnitKind::Custom || unit.kind == UnitKind::BuiltIn;
+    }
+
     // Takes a unit out of its chain, which closes over the gap, and off any channel playing it.
     static void Detach(UnitImpl& unit)
     {
@@ -742,9 +748,9 @@ struct Kit
         float distance = std::sqrt(Dot(offset, offset));
         if (!std::isfinite(distance))
             distance = 0.0f;
-        float attenuation = system.rolloff ? system.rolloff(&channel, distance)
-                                           : InverseRolloff(distance, channel.minDistance, channel.maxDistance,
-                                                            system.rolloffScale);
+        float attenuation =
+            system.rolloff ? system.rolloff(&channel, distance)
+                           : InverseRolloff(distance, channel.minDistance, channel.maxDistance, system.rolloffScale);
         // Not a number would spoil the whole mix: silence instead.
         channel.attenuation = std::isfinite(attenuation) ? std::clamp(attenuation, 0.0f, 1.0f) : 0.0f;
         const Vector forward = Unit(system.listenerForward);
@@ -856,8 +862,8 @@ struct Kit
 
     // A voice's frames scaled by volume, added into target or (the first voice into a block) written there.
     template <bool Add>
-    [[gnu::always_inline]] static void VoiceRun(const float* in, float* target, unsigned run, int soundChannels, int outChannels,
-                         float volume)
+    [[gnu::always_inline]] static void VoiceRun(const float* in, float* target, unsigned run, int soundChannels,
+                                                int outChannels, float volume)
     {
         const auto mixed = [&](size_t to, size_t from) {
             if constexpr (Add)
@@ -1819,7 +1825,7 @@ Result DSP::release()
 {
     KIT_ENTER("DSP::release", "%s", Impl(this).name);
     UnitImpl& self = Impl(this);
-    if (self.kind != UnitKind::Custom && self.kind != UnitKind::BuiltIn)
+    if (!Kit::IsEffect(self))
         return kErrInvalidParam;
     // A unit inside a chain leaves its inputs to its outputs.
     Kit::Detach(self);
@@ -1830,13 +1836,11 @@ Result DSP::release()
 Result DSP::remove()
 {
     KIT_ENTER("DSP::remove", "%s", Impl(this).name);
-    UnitImpl& self = Impl(this);
-    if (self.kind != UnitKind::Custom && self.kind != UnitKind::BuiltIn)
+    if (!Kit::IsEffect(Impl(this)))
         return kErrInvalidParam;
-    Kit::Detach(self);
+    Kit::Detach(Impl(this));
     return kOK;
 }
-
 
 Result DSP::addInput(DSP* input, void*)
 {
@@ -2454,8 +2458,7 @@ Result System::playDSP(DSP* dsp, ChannelGroup* group, bool paused, Channel** cha
     if (!self.initialised)
         return kErrUninitialized;
     UnitImpl& unit = Impl(dsp);
-    if ((unit.kind != UnitKind::Custom && unit.kind != UnitKind::BuiltIn) || !unit.inputs.empty() ||
-        !unit.outputs.empty())
+    if (!Kit::IsEffect(unit) || !unit.inputs.empty() || !unit.outputs.empty())
         return kErrInvalidParam;
     // One channel at a time plays a unit: two would share its buffers.
     for (ChannelImpl* playing : self.channels)
@@ -3037,12 +3040,10 @@ Result Channel::getPosition(unsigned* position, unsigned timeUnit)
         return kErrInvalidParam;
     if (timeUnit == kTimeUnitPCM)
         *position = unsigned(self.position);
-    else if (timeUnit == kTimeUnitMS)
-    {
+    else if (timeUnit == kTimeUnitMS) {
         const int rate = self.sound ? self.sound->frequency : int(self.frequency);
         *position = rate > 0 ? unsigned(self.position * 1000 / uint64_t(rate)) : 0;
-    }
-    else
+    } else
         return kErrInvalidParam;
     return kOK;
 }

@@ -68,7 +68,8 @@ void AudioListener::Update3DAttributes()
     const Vector3f forward = UnitOrZero(transform->TransformDirection(Vector3f(0, 0, 1)));
     const Vector3f up = UnitOrZero(transform->TransformDirection(Vector3f(0, 1, 0)));
     if (AudioManager* manager = GetAudioManagerPointer())
-        manager->SetListenerAttributes(ToKitVector(position), ToKitVector(velocity), ToKitVector(up), ToKitVector(forward));
+        manager->SetListenerAttributes(ToKitVector(position), ToKitVector(velocity), ToKitVector(up),
+                                       ToKitVector(forward));
     m_LastPosition = position;
     // The low-pass filter's own cutoff is set here once filters exist.
 }

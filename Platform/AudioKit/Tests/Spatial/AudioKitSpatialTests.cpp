@@ -215,9 +215,14 @@ TEST_F(AudioKitSpatialTest, TwoDPanKeepsTheCentreAndFadesTheOtherSide)
         float right;
     };
     const Case cases[] = {
-        {{1.0f}, -1, 1, 0},           {{1.0f}, -0.5f, 1, 0.5f},          {{1.0f}, 0, 1, 1},
-        {{1.0f}, 0.5f, 0.5f, 1},      {{1.0f}, 1, 0, 1},                 {{0.25f, 0.75f}, 0, 0.25f, 0.75f},
-        {{0.25f, 0.75f}, 0.5f, 0.125f, 0.75f}, {{0.25f, 0.75f}, -1, 0.25f, 0},
+        {{1.0f}, -1, 1, 0},
+        {{1.0f}, -0.5f, 1, 0.5f},
+        {{1.0f}, 0, 1, 1},
+        {{1.0f}, 0.5f, 0.5f, 1},
+        {{1.0f}, 1, 0, 1},
+        {{0.25f, 0.75f}, 0, 0.25f, 0.75f},
+        {{0.25f, 0.75f}, 0.5f, 0.125f, 0.75f},
+        {{0.25f, 0.75f}, -1, 0.25f, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.frame.size() << " channel(s), pan " << c.pan);
@@ -435,8 +440,8 @@ TEST_F(AudioKitSpatialTest, GroupsGiveTheirNewestOutputAsWaveDataAndSpectra)
         int channel;
         int window;
     };
-    for (const Bad& bad : {Bad{0, 0, 0}, Bad{100, 0, 0}, Bad{32, 0, 0}, Bad{16384, 0, 0}, Bad{64, 2, 0},
-                           Bad{64, -1, 0}, Bad{64, 0, kFFTWindowMax}, Bad{64, 0, -1}}) {
+    for (const Bad& bad : {Bad{0, 0, 0}, Bad{100, 0, 0}, Bad{32, 0, 0}, Bad{16384, 0, 0}, Bad{64, 2, 0}, Bad{64, -1, 0},
+                           Bad{64, 0, kFFTWindowMax}, Bad{64, 0, -1}}) {
         SCOPED_TRACE(testing::Message() << bad.count << " " << bad.channel << " " << bad.window);
         std::vector<float> out(size_t(std::max(bad.count, 1)));
         EXPECT_EQ(m_Master->getSpectrum(out.data(), bad.count, bad.channel, bad.window), kErrInvalidParam);

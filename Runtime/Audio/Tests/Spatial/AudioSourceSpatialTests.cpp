@@ -154,8 +154,8 @@ TEST_F(AudioSourceSpatialTest, CustomCurvesAreRescaledToEndAtOneOrRefused)
 {
     AudioSource& source = PlayingSource();
     ClearAudioKitJournal();
-    ASSERT_TRUE(source.SetCustomCurve(kAudioSourceCurveRolloff, Curve({Key(0, 0, 0.1f), Key(5, 0.5f, 0.1f),
-                                                                        Key(10, 1, 0.1f)})));
+    ASSERT_TRUE(source.SetCustomCurve(kAudioSourceCurveRolloff,
+                                      Curve({Key(0, 0, 0.1f), Key(5, 0.5f, 0.1f), Key(10, 1, 0.1f)})));
     const AnimationCurve<float>& stored = source.GetCurve(kAudioSourceCurveRolloff);
     ASSERT_EQ(stored.GetKeyCount(), 3);
     const float times[] = {0, 0.5f, 1};
@@ -226,8 +226,8 @@ TEST_F(AudioSourceSpatialTest, EachChannelGetsBlendSpreadPanAndItsReverbSend)
         int room;
     };
     // Millibels: +1000 above unity, 2000 x log10(0.5) = -602.06 truncated, silence at 0 and when bypassed.
-    for (const Case& c : {Case{1.1f, false, 1000}, Case{0.5f, false, -602}, Case{0, false, -10000},
-                          Case{1, true, -10000}}) {
+    for (const Case& c :
+         {Case{1.1f, false, 1000}, Case{0.5f, false, -602}, Case{0, false, -10000}, Case{1, true, -10000}}) {
         SCOPED_TRACE(c.mix);
         source.SetReverbZoneMix(c.mix);
         source.SetBypassReverbZones(c.bypass);
