@@ -313,6 +313,8 @@ struct ChannelImpl : Channel
     ReverbChannelProperties reverb;
     // A DSP unit played by itself (playDSP) instead of a sound.
     UnitImpl* dsp = nullptr;
+    // The debug line of its start was printed (when it was first heard to start, with its loop mode then).
+    bool announced = false;
     bool is3D = false;
     // Worked out on the main thread for 3D channels: the attenuation and the bearing (radians, 0 ahead,
     // positive to the right) from listener 0.
@@ -1175,8 +1177,7 @@ struct Kit
         CloseDevice(system);
         for (ChannelImpl* channel : system.channels)
             if (channel->inUse && channel->playing && channel->sound)
-                Print("AudioKit: channel %d \"%s\" looped %d times", channel->index,
-                      channel->sound ? channel->sound->name.c_str() : "", channel->loops);
+                PrintLoops(*channel);
         Print("AudioKit: %llu blocks mixed, peak %.2f", static_cast<unsigned long long>(system.blocksMixed),
               static_cast<double>(system.peak));
         for (ChannelImpl* channel : system.channels)
@@ -1188,6 +1189,20 @@ struct Kit
         FreeUnit(system.soundcard);
         system.soundcard = nullptr;
         system.initialised = false;
+    }
+
+    // The debug lines of a playback: its start, and how often it looped.
+    static void Announce(ChannelImpl& channel)
+    {
+        if (channel.announced || !channel.sound)
+            return;
+        channel.announced = true;
+        Print("AudioKit: channel %d plays \"%s\"%s", channel.index, channel.sound->name.c_str(),
+              Looping(channel) ? " (loop)" : "");
+    }
+    static void PrintLoops(const ChannelImpl& channel)
+    {
+        Print("AudioKit: channel %d \"%s\" looped %d times", channel.index, channel.sound->name.c_str(), channel.loops);
     }
 
     static void Describe(const GroupImpl& group, std::string& out)
@@ -2216,6 +2231,9 @@ void EndChannel(ChannelImpl& channel)
 {
     if (!channel.inUse)
         return;
+    // A playback that looped tells how often as it ends (the scene may stop it before the kit closes).
+    if (channel.sound && channel.loops > 0)
+        Kit::PrintLoops(channel);
     channel.playing = false;
     channel.endPending = false;
     Kit::DisconnectAll(channel.unit, false, true);
@@ -2394,6 +2412,15 @@ ChannelImpl* TakeChannel(SystemImpl& self, GroupImpl* target, int* result)
     return created;
 }
 
+// What every play call checks first; the out-pointer is cleared.
+Result PlayChecks(const SystemImpl& self, const void* played, Channel** channel)
+{
+    if (!played || !channel)
+        return kErrInvalidParam;
+    *channel = nullptr;
+    return self.initialised ? kOK : kErrUninitialized;
+}
+
 // A starting playback's levels: a 3D one heard at once gets its 3D levels now, not at the next update.
 void StartLevels(SystemImpl& self, ChannelImpl& channel)
 {
@@ -2408,11 +2435,8 @@ Result System::playSound(Sound* sound, ChannelGroup* group, bool paused, Channel
 {
     KIT_ENTER("System::playSound", "%d", paused ? 1 : 0);
     SystemImpl& self = Impl(this);
-    if (!sound || !channel)
-        return kErrInvalidParam;
-    *channel = nullptr;
-    if (!self.initialised)
-        return kErrUninitialized;
+    if (const Result checked = PlayChecks(self, sound, channel))
+        return checked;
     SoundImpl& played = Impl(sound);
     if (const int notOpen = NotOpen(played))
         return static_cast<Result>(notOpen);
@@ -2443,7 +2467,9 @@ Result System::playSound(Sound* sound, ChannelGroup* group, bool paused, Channel
     c.decoder = std::move(decoder);
     played.streamPlayed = played.stream != nullptr;
     StartLevels(self, c);
-    Print("AudioKit: channel %d plays \"%s\"%s", c.index, played.name.c_str(), played.loop ? " (loop)" : "");
+    // A paused start is announced when it is unpaused, with the loop mode it has by then.
+    if (!paused)
+        Kit::Announce(c);
     *channel = created;
     return kOK;
 }
@@ -2452,11 +2478,8 @@ Result System::playDSP(DSP* dsp, ChannelGroup* group, bool paused, Channel** cha
 {
     KIT_ENTER("System::playDSP", "%s %d", dsp ? Impl(dsp).name : "", paused ? 1 : 0);
     SystemImpl& self = Impl(this);
-    if (!dsp || !channel)
-        return kErrInvalidParam;
-    *channel = nullptr;
-    if (!self.initialised)
-        return kErrUninitialized;
+    if (const Result checked = PlayChecks(self, dsp, channel))
+        return checked;
     UnitImpl& unit = Impl(dsp);
     if (!Kit::IsEffect(unit) || !unit.inputs.empty() || !unit.outputs.empty())
         return kErrInvalidParam;
@@ -2922,6 +2945,8 @@ Result Channel::setPaused(bool paused)
     CHANNEL_ENTER("Channel::setPaused", "%d", paused ? 1 : 0);
     const bool resumes = self.paused && !paused;
     self.paused = paused;
+    if (resumes)
+        Kit::Announce(self);
     // Heard from now: at its 3D levels, not at those of the start.
     if (resumes && self.is3D && Kit::s_System)
         Kit::Refresh3D(*Kit::s_System, self);

@@ -744,3 +744,40 @@ TEST_F(AudioKitSoundTest, DebugLinesNameThePlaybacksAndTheirLoops)
     EXPECT_EQ(looping->release(), kOK);
     EXPECT_EQ(once->release(), kOK);
 }
+
+TEST_F(AudioKitSoundTest, APausedStartIsAnnouncedWhenUnpausedAndAStoppedLoopTellsItsCount)
+{
+    const auto tone = MakeTone(300, 2, kRate);
+    std::vector<uint8_t> ogg;
+    ASSERT_TRUE(EncodeOggVorbis(tone.data(), 300, 2, kRate, 0.3f, ogg));
+    MemoryFiles::Files()["Audio/hum.ogg"] = ogg;
+    ASSERT_EQ(Debug_SetLevel(1), kOK);
+    SetAudioKitPrintFunction(&Capture);
+    Init();
+    Sound* sound = nullptr;
+    ASSERT_EQ(Create("Audio/hum.ogg", kModeCreateSample | kModeLoopOff, &sound), kOK);
+    // Started paused from a sound that does not loop; the loop is set on the channel before it is heard.
+    Channel* channel = nullptr;
+    ASSERT_EQ(m_System->playSound(sound, nullptr, true, &channel), kOK);
+    ASSERT_EQ(channel->setMode(kModeLoopNormal), kOK);
+    ASSERT_EQ(channel->setPaused(false), kOK);
+    ASSERT_EQ(channel->setPaused(true), kOK);
+    ASSERT_EQ(channel->setPaused(false), kOK);
+    ASSERT_TRUE(MixAudioKitBlocks(3));
+    // Stopped before the kit closes: it tells its count as it ends.
+    ASSERT_EQ(channel->stop(), kOK);
+    Channel* never = nullptr;
+    ASSERT_EQ(m_System->playSound(sound, nullptr, true, &never), kOK);
+    ASSERT_EQ(m_System->close(), kOK);
+    const std::vector<std::string> expected = {
+        "AudioKit: output null, 48000 Hz, 2 channels",
+        "AudioKit: channel 0 plays \"Audio/hum.ogg\" (loop)",
+        "AudioKit: channel 0 \"Audio/hum.ogg\" looped 2 times",
+    };
+    ASSERT_GE(g_Lines.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(g_Lines.begin(), g_Lines.begin() + long(expected.size())), expected);
+    // The start never heard is not announced; it is still playing (paused) at close, so its count follows.
+    ASSERT_GE(g_Lines.size(), expected.size() + 1);
+    EXPECT_EQ(g_Lines[expected.size()], "AudioKit: channel 0 \"Audio/hum.ogg\" looped 0 times");
+    EXPECT_EQ(sound->release(), kOK);
+}

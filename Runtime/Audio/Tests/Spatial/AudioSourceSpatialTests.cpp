@@ -380,6 +380,16 @@ TEST_F(AudioSourceSpatialTest, WithASpatializerTheKitSeesFixedLevelsAndThePlugin
     EXPECT_FLOAT_EQ(source.GetDistanceAttenuation(), 0.125f);
     EXPECT_FLOAT_EQ(g_PluginAttenuation, 0.25f);
     EXPECT_EQ(AudioSource::RolloffCallback(KitChannel(source), 4), 1.0f);
+
+    // Turning the virtualizing of effects off tells each playing source's spatializer, without a rebuild.
+    ClearAudioKitJournal();
+    m_Manager->SetVirtualizeEffects(false);
+    m_Manager->AwakeFromLoad();
+    EXPECT_EQ(FindAudioKitCalls("DSP::setActive").size(), 1u);
+    EXPECT_TRUE(FindAudioKitCalls("System::init").empty());
+    bool active = false;
+    ASSERT_EQ(source.GetSpatializerDSP()->getActive(&active), kOK);
+    EXPECT_TRUE(active);
     source.Stop(true);
     ResetAudioEffectPluginSource();
 }
