@@ -96,6 +96,20 @@ protected:
     }
 };
 
+TEST_F(PlayerAudioSourceTest, TheFountainLoopsItsChimeAudiblyNearTheListener)
+{
+    CopySampleData();
+    const RunResult result = Run();
+    ExpectCleanRun(result);
+    const KitReport report = ReadKitReport(result.output);
+    EXPECT_TRUE(report.outputStarted) << result.output;
+    EXPECT_FALSE(report.loopingSound.empty()) << result.output;
+    EXPECT_GE(report.looped, 1) << result.output;
+    EXPECT_GT(report.peak, 0.0) << result.output;
+    for (const char* complaint : {"Error", "FMOD failed", "AudioSource", "non-legacy", "may only be called from main thread"})
+        EXPECT_EQ(result.output.find(complaint), std::string::npos) << complaint << "\n" << result.output;
+}
+
 TEST_F(PlayerAudioSourceTest, BadStoredSourcesRunClean)
 {
     struct Case
