@@ -10,7 +10,6 @@
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Serialize/TypeTree.h"
 #include "fuzz/AudioManagerFuzzSupport.h"
 
 #include <cmath>
@@ -130,13 +129,7 @@ void Exercise(AudioSource& source)
 
 void ReadEveryStoredVersion(AudioSource& source, const dynamic_array<uint8_t>& buffer)
 {
-    TypeTree tree;
-    GenerateTypeTree(source, tree);
-    for (int version = 1; version <= AudioSource::kStoredVersion; ++version) {
-        tree.Nodes()[0].m_Version = static_cast<int16_t>(version);
-        ReadObjectWithTypeTree(source, tree, buffer);
-        Exercise(source);
-    }
+    ReadThroughEveryStoredVersion(source, buffer, AudioSource::kStoredVersion, Exercise);
 }
 } // namespace
 
