@@ -4,15 +4,8 @@
 // crash; whatever happened, releasing the clip leaves no kit sound and no channel instance behind.
 #include "fuzz/FuzzSupport.h"
 
-#include "Platform/AudioKit/AudioKitStandIn.h"
-#include "Platform/AudioKit/Writer/AudioKitWriter.h"
 #include "Runtime/Audio/AudioClip.h"
-#include "Runtime/Audio/AudioManager.h"
-#include "Runtime/Files/ApplicationFolders.h"
-#include "Runtime/Files/Tests/Support/TestFileSystemHandler.h"
-#include "Runtime/Foundation/Memory/MemoryLabels.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Objects/ManagerContext.h"
+#include "fuzz/AudioManagerFuzzSupport.h"
 
 #include <chrono>
 #include <string>
@@ -26,36 +19,17 @@ void Check(bool condition)
         __builtin_trap();
 }
 
-EngineString DataFolder()
-{
-    return "/game/Data";
-}
-
 AudioManager* g_Manager = nullptr;
 
 void StartAudioOnce()
 {
     if (g_Manager)
         return;
-    auto* local = NewWithLabel<TestFileSystemHandler>(kMemFile, "Local");
-    auto* memory = NewWithLabel<TestFileSystemHandler>(kMemFile, "Memory", "mem:/");
-    CreateFileSystem(local, memory);
-    SetDataFolderPathQuery(&DataFolder);
-    local->AddDirectory("/game/Data");
-    AudioKitWriter::BankSubsound subsound;
-    subsound.channels = 2;
-    subsound.rate = 22050;
-    subsound.samples = AudioKitWriter::MakeTone(2205, 2, 22050);
-    std::vector<uint8_t> bank;
-    AudioKitWriter::WriteSoundBank({subsound, subsound}, bank);
-    local->AddFile("/game/Data/clip.resS", std::string(bank.begin(), bank.end()));
-    local->AddFile("/game/secret.resS", std::string(bank.begin(), bank.end()));
-
-    SetAudioKitManualMixing(true);
-    g_Manager = static_cast<AudioManager*>(
-        ProduceObject(AudioManager::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
-    ManagerContext::Get().SetManager(ManagerContext::kAudioManager, g_Manager);
-    g_Manager->AwakeAfterLoad(0);
+    TestFileSystemHandler& local = AudioManagerFuzz::StartDataFolder();
+    const std::string bank = AudioManagerFuzz::ToneBank(2, 2);
+    local.AddFile("/game/Data/clip.resS", bank);
+    local.AddFile("/game/secret.resS", bank);
+    g_Manager = AudioManagerFuzz::StartManager();
 }
 
 void Exercise(AudioClip& clip)

@@ -59,6 +59,20 @@ void ReadObjectInBothByteOrders(int classID, const uint8_t* data, size_t size, E
     ReadObjectInBothByteOrders<T>(classID, data, size, exercise, [](T&, const dynamic_array<uint8_t>&) {});
 }
 
+// Reads the data into the object through its own layout stamped with every stored version from 1 to lastVersion,
+// so that the conversions of older versions run too, exercising it after each read.
+template <typename T, typename Exercise>
+void ReadThroughEveryStoredVersion(T& object, const dynamic_array<uint8_t>& buffer, int lastVersion, Exercise&& exercise)
+{
+    TypeTree tree;
+    GenerateTypeTree(object, tree);
+    for (int version = 1; version <= lastVersion; ++version) {
+        tree.Nodes()[0].m_Version = static_cast<int16_t>(version);
+        ReadObjectWithTypeTree(object, tree, buffer);
+        exercise(object);
+    }
+}
+
 // The front of an input as parameters, the rest as the data under test.
 class FuzzInput
 {

@@ -60,13 +60,7 @@ void Exercise(Light& light)
 
 void ReadEveryStoredVersion(Light& light, const dynamic_array<uint8_t>& buffer)
 {
-    TypeTree tree;
-    GenerateTypeTree(light, tree);
-    for (int version = 1; version <= Light::kLayoutVersion; ++version) {
-        tree.Nodes()[0].m_Version = static_cast<int16_t>(version);
-        ReadObjectWithTypeTree(light, tree, buffer);
-        Exercise(light);
-    }
+    ReadThroughEveryStoredVersion(light, buffer, Light::kLayoutVersion, Exercise);
 }
 } // namespace
 

@@ -55,13 +55,7 @@ void Exercise(PhysicsManager& manager)
 
 void ReadEveryStoredVersion(PhysicsManager& manager, const dynamic_array<uint8_t>& buffer)
 {
-    TypeTree tree;
-    GenerateTypeTree(manager, tree);
-    for (int version = 1; version <= PhysicsManager::kLayoutVersion; ++version) {
-        tree.Nodes()[0].m_Version = static_cast<int16_t>(version);
-        ReadObjectWithTypeTree(manager, tree, buffer);
-        Exercise(manager);
-    }
+    ReadThroughEveryStoredVersion(manager, buffer, PhysicsManager::kLayoutVersion, Exercise);
 }
 } // namespace
 

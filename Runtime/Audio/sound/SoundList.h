@@ -2,56 +2,50 @@
 
 #include <cstddef>
 
-// An intrusive doubly linked list: an object sits in a list through one of its nodes, knows which list that is,
-// and leaves it in constant time. Nodes unlink themselves when destroyed.
+#include "Runtime/Objects/OwnedListNode.h"
+
+// The sound manager's intrusive lists: the links are the objects' own OwnedListNode; on top a node knows which
+// list it is in (so it can leave it from anywhere, and callers can ask where an object sits) and a list keeps its
+// count. Nodes unlink themselves when destroyed.
 template <typename T> class SoundList;
 
-template <typename T> class SoundListNode
+template <typename T> class SoundListNode : private OwnedListNode<T>
 {
 public:
-    explicit SoundListNode(T* data) : m_Data(data) {}
+    explicit SoundListNode(T* data) { this->owner = data; }
     ~SoundListNode() { RemoveFromList(); }
     SoundListNode(const SoundListNode&) = delete;
     SoundListNode& operator=(const SoundListNode&) = delete;
 
     bool IsInList() const { return m_List != nullptr; }
     SoundList<T>* GetList() const { return m_List; }
-    T* GetData() const { return m_Data; }
-    SoundListNode* GetNext() const { return m_Next; }
+    T* GetData() const { return this->owner; }
+    SoundListNode* GetNext() const { return m_List ? m_List->NodeAt(this->next) : nullptr; }
     void RemoveFromList();
 
 private:
     friend class SoundList<T>;
-    T* m_Data;
-    SoundListNode* m_Prev = nullptr;
-    SoundListNode* m_Next = nullptr;
     SoundList<T>* m_List = nullptr;
 };
 
 template <typename T> class SoundList
 {
 public:
-    SoundList() = default;
+    SoundList() { m_Head.previous = m_Head.next = &m_Head; }
     ~SoundList() { Clear(); }
     SoundList(const SoundList&) = delete;
     SoundList& operator=(const SoundList&) = delete;
 
-    bool empty() const { return m_First == nullptr; }
+    bool empty() const { return m_Size == 0; }
     size_t size() const { return m_Size; }
-    SoundListNode<T>* First() const { return m_First; }
+    SoundListNode<T>* First() const { return NodeAt(m_Head.next); }
 
     // Appends the node, taking it out of any list it was in first.
     void PushBack(SoundListNode<T>& node)
     {
         node.RemoveFromList();
+        node.InsertBefore(m_Head);
         node.m_List = this;
-        node.m_Prev = m_Last;
-        node.m_Next = nullptr;
-        if (m_Last)
-            m_Last->m_Next = &node;
-        else
-            m_First = &node;
-        m_Last = &node;
         ++m_Size;
     }
 
@@ -59,15 +53,7 @@ public:
     {
         if (node.m_List != this)
             return;
-        if (node.m_Prev)
-            node.m_Prev->m_Next = node.m_Next;
-        else
-            m_First = node.m_Next;
-        if (node.m_Next)
-            node.m_Next->m_Prev = node.m_Prev;
-        else
-            m_Last = node.m_Prev;
-        node.m_Prev = node.m_Next = nullptr;
+        node.Unlink();
         node.m_List = nullptr;
         --m_Size;
     }
@@ -75,13 +61,20 @@ public:
     // Unlinks every node (the objects stay).
     void Clear()
     {
-        while (m_First)
-            Remove(*m_First);
+        while (SoundListNode<T>* node = First())
+            Remove(*node);
     }
 
 private:
-    SoundListNode<T>* m_First = nullptr;
-    SoundListNode<T>* m_Last = nullptr;
+    friend class SoundListNode<T>;
+
+    // Every link but the head belongs to a SoundListNode of this list.
+    SoundListNode<T>* NodeAt(OwnedListNode<T>* link) const
+    {
+        return link == &m_Head ? nullptr : static_cast<SoundListNode<T>*>(link);
+    }
+
+    OwnedListNode<T> m_Head;
     size_t m_Size = 0;
 };
 

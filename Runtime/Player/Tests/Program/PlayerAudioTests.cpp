@@ -42,7 +42,7 @@ TEST_F(PlayerAudioTest, TheSampleStartsTheKitOnTheNullOutputAndClosesItAtQuit)
     const size_t start = output.find("AudioKit: output null, 48000 Hz, 2 channels\n");
     EXPECT_NE(start, std::string::npos) << output;
     std::smatch close;
-    ASSERT_TRUE(std::regex_search(output, close, std::regex("AudioKit: ([0-9]+) blocks mixed, peak 0\\.00\n")))
+    ASSERT_TRUE(std::regex_search(output, close, std::regex("AudioKit: ([0-9]+) blocks mixed, peak [0-9]+\\.[0-9]{2}\n")))
         << output;
     EXPECT_GT(std::stoull(close[1].str()), 0u) << output;
     EXPECT_GT(static_cast<size_t>(close.position(0)), start);

@@ -1,6 +1,7 @@
 #include "Platform/AudioKit/Writer/AudioKitWriter.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Files/Tests/Support/LocalFileSystemScope.h"
 #include "Runtime/SerializedFile/Tests/Support/AssetFileFixture.h"
 #include "Tools/DataWriter/ClipDescription.h"
@@ -58,18 +59,18 @@ protected:
         return WriteSerializedFileFromJson(description, m_Written, error, nullptr, &m_Resources);
     }
 
-    // Reads the clip and the names and types of its stored tree's fields.
-    AudioClip* ReadClip(int64_t pathID, std::vector<std::string>& fields)
+    // Reads the object and the names and types of its stored tree's fields.
+    template <typename T = AudioClip> T* ReadStored(int64_t pathID, std::vector<std::string>& fields)
     {
-        AudioClip* clip = Produce<AudioClip>();
+        T* object = Produce<T>();
         const TypeTree* stored = nullptr;
-        m_File->ReadObject(pathID, 0, true, &stored, nullptr, *clip);
+        m_File->ReadObject(pathID, 0, true, &stored, nullptr, *object);
         fields.clear();
         if (stored)
             for (TypeTreeIterator field = TypeTreeIterator(stored, 0).FirstChild(); !field.IsNull();
                  field = field.NextSibling())
                 fields.push_back(std::string(field.Name()) + ":" + field.Type());
-        return clip;
+        return object;
     }
 
     std::vector<uint8_t> m_Written;
@@ -96,7 +97,7 @@ TEST_F(ClipFileReading, StoredFieldsAndTreeReadBackAndEachRangeHoldsItsSound)
             const std::vector<uint8_t>& resource = m_Resources.bytes;
             std::vector<std::string> fields;
 
-            AudioClip* chord = ReadClip(1, fields);
+            AudioClip* chord = ReadStored(1, fields);
             EXPECT_EQ(fields, typeTrees ? storedFields : std::vector<std::string>());
             EXPECT_STREQ(chord->GetName(), "Chord");
             EXPECT_EQ(chord->GetLoadType(), 1);
@@ -117,7 +118,7 @@ TEST_F(ClipFileReading, StoredFieldsAndTreeReadBackAndEachRangeHoldsItsSound)
             EXPECT_EQ(Word(resource, 24), 22050u);
             EXPECT_EQ(Word(resource, 28), 11025u);
 
-            AudioClip* hum = ReadClip(2, fields);
+            AudioClip* hum = ReadStored(2, fields);
             EXPECT_STREQ(hum->GetName(), "Hum");
             EXPECT_EQ(hum->GetLoadType(), 2);
             EXPECT_EQ(hum->GetChannelsStored(), 1);
@@ -137,7 +138,7 @@ TEST_F(ClipFileReading, StoredFieldsAndTreeReadBackAndEachRangeHoldsItsSound)
             EXPECT_EQ(std::memcmp(resource.data() + bank + block, "OggS", 4), 0);
 
             // A resource given in the fields is stored as given; its sound still takes its place in the file.
-            AudioClip* given = ReadClip(3, fields);
+            AudioClip* given = ReadStored(3, fields);
             EXPECT_EQ(given->GetResource().m_Source, "../elsewhere.resource");
             EXPECT_EQ(given->GetResource().m_Offset, 7u);
             EXPECT_EQ(given->GetResource().m_Size, 9u);
@@ -167,8 +168,8 @@ TEST_F(ClipFileReading, EmbeddedSoundFilesAreStoredAsTheyAre)
     ASSERT_TRUE(written) << error;
     ASSERT_EQ(Open(m_Written), kAssetFileOpened);
     std::vector<std::string> fields;
-    AudioClip* wavClip = ReadClip(1, fields);
-    AudioClip* oggClip = ReadClip(2, fields);
+    AudioClip* wavClip = ReadStored(1, fields);
+    AudioClip* oggClip = ReadStored(2, fields);
     EXPECT_EQ(wavClip->GetCompressionFormat(), 0);
     EXPECT_EQ(oggClip->GetCompressionFormat(), 1);
     ASSERT_EQ(wavClip->GetResource().m_Size, wav.size());
@@ -215,5 +216,63 @@ TEST_F(ClipFileReading, BadSoundDescriptionsAreRefusedWithTheirReason)
     EXPECT_FALSE(WriteSerializedFileFromJson(
         R"({ "objects": [ { "pathID": 1, "class": "AudioClip", "audio": { "tone": {} } } ] })", m_Written, error));
     EXPECT_EQ(error, "objects[0].audio: a clip's sound needs a resource file beside the written file");
+}
+
+// A source as the sample describes one: its clip in another file, and curves given as the stored keys with their
+// slopes and wrap modes, read back field by field in both byte orders.
+TEST_F(ClipFileReading, SourceFieldsAndCurvesReadBackAsStored)
+{
+    const std::vector<std::string> storedFields = {
+        "m_GameObject:PPtr<GameObject>",   "m_Enabled:UInt8",
+        "OutputAudioMixerGroup:PPtr<AudioMixerGroup>", "m_audioClip:PPtr<AudioClip>",
+        "m_PlayOnAwake:bool",              "m_Volume:float",
+        "m_Pitch:float",                   "Loop:bool",
+        "Mute:bool",                       "Spatialize:bool",
+        "Priority:int",                    "DopplerLevel:float",
+        "MinDistance:float",               "MaxDistance:float",
+        "Pan2D:float",                     "rolloffMode:int",
+        "BypassEffects:bool",              "BypassListenerEffects:bool",
+        "BypassReverbZones:bool",          "rolloffCustomCurve:AnimationCurve",
+        "panLevelCustomCurve:AnimationCurve", "spreadCustomCurve:AnimationCurve",
+        "reverbZoneMixCustomCurve:AnimationCurve"};
+    for (bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian ? "big" : "little");
+        AssetFileTest::TearDown();
+        std::string error;
+        const bool written = Write("{ " + Options(bigEndian, true) + R"("externals": [ { "path": "clips.assets" } ],
+            "objects": [ { "pathID": 1, "class": "AudioSource", "fields": {
+                "m_audioClip": { "m_FileID": 1, "m_PathID": 2 }, "Loop": true, "MinDistance": 10, "MaxDistance": 50,
+                "rolloffMode": 2,
+                "rolloffCustomCurve": { "m_Curve": [ { "time": 0, "value": 1, "inSlope": 0, "outSlope": -2 },
+                                                     { "time": 1, "value": 0, "inSlope": -0.5, "outSlope": 0 } ],
+                                        "m_PreInfinity": 0, "m_PostInfinity": 1 },
+                "panLevelCustomCurve": { "m_Curve": [ { "time": 0, "value": 1, "inSlope": 0, "outSlope": 0 } ] }
+            } } ] })",
+                                   error);
+        SetUp();
+        ASSERT_TRUE(written) << error;
+        ASSERT_EQ(Open(m_Written), kAssetFileOpened);
+        std::vector<std::string> fields;
+        AudioSource* source = ReadStored<AudioSource>(1, fields);
+        EXPECT_EQ(fields, storedFields);
+        EXPECT_TRUE(source->GetLoop());
+        EXPECT_TRUE(source->GetPlayOnAwake());
+        EXPECT_FLOAT_EQ(source->GetMinDistance(), 10.0f);
+        EXPECT_FLOAT_EQ(source->GetMaxDistance(), 50.0f);
+        EXPECT_EQ(source->GetRolloffMode(), kRolloffCustom);
+        const AnimationCurve<float>& rolloff = source->GetCurve(kAudioSourceCurveRolloff);
+        ASSERT_EQ(rolloff.GetKeyCount(), 2);
+        EXPECT_FLOAT_EQ(rolloff.GetKey(0).outSlope, -2.0f);
+        EXPECT_FLOAT_EQ(rolloff.GetKey(1).time, 1.0f);
+        EXPECT_FLOAT_EQ(rolloff.GetKey(1).inSlope, -0.5f);
+        EXPECT_EQ(rolloff.GetPreInfinity(), 0);
+        EXPECT_EQ(rolloff.GetPostInfinity(), 1);
+        const AnimationCurve<float>& blend = source->GetCurve(kAudioSourceCurveSpatialBlend);
+        ASSERT_EQ(blend.GetKeyCount(), 1);
+        EXPECT_FLOAT_EQ(blend.GetKey(0).value, 1.0f);
+        // Curves not given keep what a fresh source stores.
+        EXPECT_EQ(source->GetCurve(kAudioSourceCurveReverbZoneMix).GetKeyCount(), 1);
+        CloseFile();
+    }
 }
 } // namespace

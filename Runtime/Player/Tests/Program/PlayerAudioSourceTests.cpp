@@ -1,0 +1,210 @@
+// Audio sources through the real program: the sample's fountain plays the shared assets' chime in a loop, in 3D,
+// within reach of the camera's listener, so the null output mixes it. Sources with bad stored settings, curves or
+// clip references, and a record of the oldest stored version, run clean.
+#include "Runtime/Foundation/Tests/Support/TextOccurrences.h"
+#include "Runtime/Player/Tests/Program/PlayerSceneFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <regex>
+#include <string>
+
+namespace {
+constexpr int64_t kFountainSource = 13;
+constexpr int64_t kSampleShader = 5100;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr const char* kOptions = "-batchmode -nolog -fmoddebuglevel 1";
+constexpr const char* kOutputLine = "AudioKit: output null, 48000 Hz, 2 channels\n";
+
+// What the kit printed about the run's sound.
+struct KitReport
+{
+    bool outputStarted = false;
+    bool played = false;      // channel 0 started
+    std::string loopingSound; // the sound of channel 0 when it started in loop mode
+    int looped = -1;          // its loop count at close (-1: not reported)
+    double peak = -1.0;
+};
+
+KitReport ReadKitReport(const std::string& output)
+{
+    KitReport report;
+    report.outputStarted = output.find(kOutputLine) != std::string::npos;
+    report.played = output.find("AudioKit: channel 0 plays \"") != std::string::npos;
+    std::smatch match;
+    if (std::regex_search(output, match, std::regex("AudioKit: channel 0 plays \"([^\"]+)\" \\(loop\\)\n")))
+        report.loopingSound = match[1].str();
+    if (std::regex_search(output, match, std::regex("AudioKit: channel 0 \"[^\"]*\" looped ([0-9]+) times\n")))
+        report.looped = std::stoi(match[1].str());
+    if (std::regex_search(output, match, std::regex("AudioKit: [0-9]+ blocks mixed, peak ([0-9.]+)\n")))
+        report.peak = std::stod(match[1].str());
+    return report;
+}
+
+// The stored tree of the class whose root type is `rootType` says `version` instead of the one written. The tree
+// is the first with that root type in the file's tree blobs: a node count and a string-buffer size, 24-byte node
+// records, then the strings, which begin with the root's type.
+bool StampStoredVersion(std::string& file, const char* rootType, int16_t version)
+{
+    constexpr size_t kNodeRecord = 24;
+    const std::string strings = std::string(rootType) + '\0';
+    for (size_t at = file.find(strings); at != std::string::npos; at = file.find(strings, at + 1)) {
+        for (size_t count = 1; count * kNodeRecord + 8 <= at && count < 4096; ++count) {
+            const size_t root = at - count * kNodeRecord;
+            int32_t storedCount = 0;
+            uint32_t typeOffset = 1;
+            std::memcpy(&storedCount, file.data() + root - 8, sizeof(storedCount));
+            std::memcpy(&typeOffset, file.data() + root + 4, sizeof(typeOffset));
+            if (storedCount != static_cast<int32_t>(count) || typeOffset != 0 || file[root + 2] != 0)
+                continue;
+            std::memcpy(file.data() + root, &version, sizeof(version));
+            return true;
+        }
+    }
+    return false;
+}
+
+class PlayerAudioSourceTest : public PlayerSceneTest
+{
+protected:
+    fs::path Data() const { return m_Folder / "orbel-player_Data"; }
+
+    RunResult Run() { return RunWithTimeLimit(kOptions, kTimeLimitSeconds); }
+
+    static rapidjson::Value Number(double value) { return rapidjson::Value(value); }
+
+    // A curve of `count` keys spread over 0..1, each with the given value.
+    static rapidjson::Value Curve(rapidjson::Document& scene, int count, double value)
+    {
+        auto& allocator = scene.GetAllocator();
+        rapidjson::Value keys(rapidjson::kArrayType);
+        for (int index = 0; index < count; ++index) {
+            rapidjson::Value key(rapidjson::kObjectType);
+            key.AddMember("time", count > 1 ? double(index) / (count - 1) : 0.0, allocator);
+            key.AddMember("value", value, allocator);
+            key.AddMember("inSlope", 0.0, allocator);
+            key.AddMember("outSlope", 0.0, allocator);
+            keys.PushBack(key, allocator);
+        }
+        rapidjson::Value curve(rapidjson::kObjectType);
+        curve.AddMember("m_Curve", keys, allocator);
+        return curve;
+    }
+};
+
+TEST_F(PlayerAudioSourceTest, TheFountainLoopsItsChimeAudiblyNearTheListener)
+{
+    CopySampleData();
+    const RunResult result = Run();
+    ExpectCleanRun(result);
+    const KitReport report = ReadKitReport(result.output);
+    EXPECT_TRUE(report.outputStarted) << result.output;
+    EXPECT_FALSE(report.loopingSound.empty()) << result.output;
+    EXPECT_GE(report.looped, 1) << result.output;
+    EXPECT_GT(report.peak, 0.0) << result.output;
+    for (const char* complaint : {"Error", "FMOD failed", "AudioSource", "non-legacy", "may only be called from main thread"})
+        EXPECT_EQ(result.output.find(complaint), std::string::npos) << complaint << "\n" << result.output;
+}
+
+TEST_F(PlayerAudioSourceTest, BadStoredSourcesRunClean)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(rapidjson::Document&)> spoil;
+        bool plays;              // the chime still starts
+        const char* message;     // printed by the run, or null
+    };
+    const Case cases[] = {
+        {"max distance below min",
+         [](rapidjson::Document& scene) {
+             SetField(scene, kFountainSource, "MinDistance", Number(20));
+             SetField(scene, kFountainSource, "MaxDistance", Number(2));
+         },
+         true, nullptr},
+        {"NaN volume and pitch",
+         [](rapidjson::Document& scene) {
+             SetField(scene, kFountainSource, "m_Volume", Number(kNaN));
+             SetField(scene, kFountainSource, "m_Pitch", Number(kNaN));
+         },
+         true, nullptr},
+        {"huge volume and pitch",
+         [](rapidjson::Document& scene) {
+             SetField(scene, kFountainSource, "m_Volume", Number(3e38));
+             SetField(scene, kFountainSource, "m_Pitch", Number(-3e38));
+         },
+         true, nullptr},
+        {"infinite distances",
+         [](rapidjson::Document& scene) {
+             SetField(scene, kFountainSource, "MinDistance", Number(std::numeric_limits<double>::infinity()));
+             SetField(scene, kFountainSource, "MaxDistance", Number(kNaN));
+         },
+         true, nullptr},
+        {"unknown rolloff mode",
+         [](rapidjson::Document& scene) { SetField(scene, kFountainSource, "rolloffMode", rapidjson::Value(77)); },
+         true, nullptr},
+        {"curves with NaN keys",
+         [](rapidjson::Document& scene) {
+             for (const char* field : {"rolloffCustomCurve", "panLevelCustomCurve", "spreadCustomCurve",
+                                       "reverbZoneMixCustomCurve"})
+                 SetField(scene, kFountainSource, field, Curve(scene, 3, kNaN));
+             SetField(scene, kFountainSource, "rolloffMode", rapidjson::Value(2));
+         },
+         true, nullptr},
+        {"curves with many keys",
+         [](rapidjson::Document& scene) {
+             SetField(scene, kFountainSource, "rolloffCustomCurve", Curve(scene, 100000, 0.5));
+             SetField(scene, kFountainSource, "panLevelCustomCurve", Curve(scene, 100000, 1.0));
+             SetField(scene, kFountainSource, "rolloffMode", rapidjson::Value(2));
+         },
+         true, nullptr},
+        {"clip reference to a shader",
+         [](rapidjson::Document& scene) {
+             SetField(scene, kFountainSource, "m_audioClip", Reference(scene, kSampleShader));
+         },
+         false, nullptr},
+        {"clip reference to a missing object",
+         [](rapidjson::Document& scene) {
+             SetField(scene, kFountainSource, "m_audioClip", Reference(scene, 4242, 1));
+         },
+         false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(Data());
+        CopySampleData();
+        rapidjson::Document scene = ReadSampleDescription("level0");
+        ASSERT_FALSE(scene.HasParseError());
+        c.spoil(scene);
+        WriteDataFile("level0", scene);
+        if (HasFatalFailure())
+            return;
+        const RunResult result = Run();
+        ExpectCleanRun(result);
+        const KitReport report = ReadKitReport(result.output);
+        EXPECT_TRUE(report.outputStarted) << result.output;
+        EXPECT_EQ(report.played, c.plays) << result.output;
+        EXPECT_GE(report.peak, 0.0) << result.output;
+        if (c.message) {
+            EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
+        }
+    }
+}
+
+TEST_F(PlayerAudioSourceTest, AnOldestVersionRecordConvertsAndPlays)
+{
+    CopySampleData();
+    std::string level = ReadFile(Data() / "level0");
+    ASSERT_TRUE(StampStoredVersion(level, "AudioSource", 1));
+    WriteFile(Data() / "level0", level);
+    const RunResult result = Run();
+    ExpectCleanRun(result);
+    const KitReport report = ReadKitReport(result.output);
+    EXPECT_TRUE(report.played) << result.output;
+    EXPECT_GE(report.peak, 0.0) << result.output;
+}
+} // namespace
