@@ -118,13 +118,50 @@ BENCHMARK(BM_BareQueueHandOff)->Unit(benchmark::kMicrosecond)->UseRealTime()->Re
 // each slot claimed by one consumer with one compare-exchange of the shared read index, a completion word per
 // item (the item's own line, which the submitter filled) written by its consumer and read back by the submitter, as a
 // ticket would be. Nothing else: no bundle, pool, dependency or wake-up.
+struct RingItem
+{
+    alignas(64) std::atomic<uint32_t> done{0};
+    std::atomic<uint32_t> job{0};
+
+    void Fill(uint32_t generation) { job.store(generation, std::memory_order_relaxed); }
+    void Finish() { done.store(job.load(std::memory_order_relaxed), std::memory_order_release); }
+    uint32_t Done() const { return done.load(std::memory_order_acquire); }
+};
+
+// The same hand-off where each item also owns the records a single job is made of, each on a line of its own
+// and written by both sides as the job system writes them: the bundle (filled by the submitter, started and
+// completed by the consumer), its job node (filled by the submitter, given back by the consumer) and its queue
+// node (filled by the submitter, written by the dequeuing consumer). Slots are reused every run, as pooled
+// records are, so the submitter takes back lines the consumers wrote last. Still no pool, ticket, dependency
+// or wake-up: the floor of any hand-off that keeps a pooled bundle, job node and queue node per job.
+struct RecordRingItem
+{
+    struct alignas(64) Line
+    {
+        std::atomic<uintptr_t> word{0};
+    };
+    RingItem ticket;
+    Line node;
+    Line queueNode;
+
+    void Fill(uint32_t generation)
+    {
+        node.word.store(generation, std::memory_order_relaxed);
+        queueNode.word.store(generation, std::memory_order_relaxed);
+        ticket.Fill(generation);
+    }
+    void Finish()
+    {
+        queueNode.word.store(queueNode.word.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        node.word.store(node.word.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        ticket.Finish();
+    }
+    uint32_t Done() const { return ticket.Done(); }
+};
+
+template <typename Item>
 struct RingHandOff
 {
-    struct alignas(64) Item
-    {
-        std::atomic<uint32_t> done{0};
-        std::atomic<uint32_t> job{0};
-    };
     static constexpr uint32_t kSize = 16384;
     static_assert(kSize >= kEmptyJobs, "every item of one run has a slot");
     alignas(64) std::atomic<uint32_t> read{0};
@@ -138,18 +175,18 @@ struct RingHandOff
         while (!stop.load(std::memory_order_relaxed)) {
             uint32_t index = read.load(std::memory_order_relaxed);
             if (index != written.load(std::memory_order_acquire) &&
-                read.compare_exchange_weak(index, index + 1, std::memory_order_acq_rel, std::memory_order_relaxed)) {
-                Item& item = items[index % kSize];
-                item.done.store(item.job.load(std::memory_order_relaxed), std::memory_order_release);
-            } else
+                read.compare_exchange_weak(index, index + 1, std::memory_order_acq_rel, std::memory_order_relaxed))
+                items[index % kSize].Finish();
+            else
                 CpuPause();
         }
     }
 };
 
-void BM_BareRingHandOff(benchmark::State& state)
+template <typename Item>
+void BareRingHandOff(benchmark::State& state)
 {
-    RingHandOff ring;
+    RingHandOff<Item> ring;
     std::vector<std::thread> consumers;
     for (unsigned int index = 0; index < GetJobWorkerCount(); ++index)
         consumers.emplace_back([&ring] { ring.Consume(); });
@@ -158,11 +195,11 @@ void BM_BareRingHandOff(benchmark::State& state)
         ++ring.generation;
         const uint32_t first = next;
         for (int index = 0; index < kEmptyJobs; ++index) {
-            ring.items[next % RingHandOff::kSize].job.store(ring.generation, std::memory_order_relaxed);
+            ring.items[next % ring.kSize].Fill(ring.generation);
             ring.written.store(++next, std::memory_order_release);
         }
         for (uint32_t index = first; index != next; ++index) {
-            while (ring.items[index % RingHandOff::kSize].done.load(std::memory_order_acquire) != ring.generation)
+            while (ring.items[index % ring.kSize].Done() != ring.generation)
                 CpuPause();
         }
     }
@@ -171,7 +208,18 @@ void BM_BareRingHandOff(benchmark::State& state)
         consumer.join();
     state.SetItemsProcessed(state.iterations() * kEmptyJobs);
 }
+
+void BM_BareRingHandOff(benchmark::State& state)
+{
+    BareRingHandOff<RingItem>(state);
+}
 BENCHMARK(BM_BareRingHandOff)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5);
+
+void BM_BareRecordRingHandOff(benchmark::State& state)
+{
+    BareRingHandOff<RecordRingItem>(state);
+}
+BENCHMARK(BM_BareRecordRingHandOff)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5);
 
 // One range submission of many empty jobs.
 void BM_JobSystemEmptyRangeJobs(benchmark::State& state)
@@ -308,6 +356,7 @@ int main(int argc, char** argv)
     reporter.PrintRatio("empty single jobs", "BM_JobSystemEmptySingleJobs", "BM_TbbEmptySingleTasks", kEmptyJobs);
     reporter.PrintRatio("bare queue hand-off", "BM_BareQueueHandOff", "BM_TbbEmptySingleTasks", kEmptyJobs);
     reporter.PrintRatio("bare ring hand-off", "BM_BareRingHandOff", "BM_TbbEmptySingleTasks", kEmptyJobs);
+    reporter.PrintRatio("bare ring, job records", "BM_BareRecordRingHandOff", "BM_TbbEmptySingleTasks", kEmptyJobs);
     reporter.PrintRatio("empty range jobs", "BM_JobSystemEmptyRangeJobs", "BM_TbbEmptyRangeTasks", kEmptyJobs);
     reporter.PrintRatio("parallel loop, 1e6 items", "BM_JobSystemParallelLoop", "BM_TbbParallelLoop", kItems);
     benchmark::Shutdown();

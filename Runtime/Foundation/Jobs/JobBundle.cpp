@@ -2,6 +2,7 @@
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 
+#include <cstddef>
 #include <new>
 
 namespace {
@@ -47,7 +48,17 @@ AtomicNode* PopFrom(AtomicNode*& list)
     return node;
 }
 
-AtomicNode* TakeFromFront(PoolFront& front, AtomicStack& pool)
+// Asks for the lines of a record about to be written, in the exclusive state: a plain prefetch would fetch
+// them shared and the first store would still wait for the other copies to go. Both ends of the record, since
+// pooled records are not aligned to lines.
+void PrefetchForWrite(const void* record, size_t size)
+{
+    const char* first = static_cast<const char*>(record);
+    asm volatile("prefetchw %0" : : "m"(*first));
+    asm volatile("prefetchw %0" : : "m"(first[size - 1]));
+}
+
+AtomicNode* TakeFromFront(PoolFront& front, AtomicStack& pool, size_t recordSize)
 {
     if (AtomicNode* node = PopFrom(front.given)) {
         --front.givenCount;
@@ -59,7 +70,7 @@ AtomicNode* TakeFromFront(PoolFront& front, AtomicStack& pool)
     // The records taken were last written by other threads: fetching the next one now hides most of the miss
     // from the next take.
     if (front.taken)
-        __builtin_prefetch(front.taken, 1);
+        PrefetchForWrite(front.taken, recordSize);
     return node;
 }
 
@@ -143,7 +154,7 @@ JobBundle* AllocateJobBundle()
 
 JobNode* AcquireJobNode()
 {
-    if (AtomicNode* pooled = TakeFromFront(ThreadFronts().nodes, g_JobNodePool))
+    if (AtomicNode* pooled = TakeFromFront(ThreadFronts().nodes, g_JobNodePool, sizeof(JobNode)))
         return static_cast<JobNode*>(pooled);
     void* block = AllocateWithLabel(sizeof(JobNode), kMemThread, 16, "", __LINE__);
     if (!block)
@@ -165,8 +176,12 @@ void ReleaseJobNodeChain(JobNode* first, JobNode* last)
 
 JobBundle* AcquireJobBundle()
 {
-    if (AtomicNode* pooled = TakeFromFront(ThreadFronts().bundles, g_JobBundlePool))
-        return static_cast<JobBundle*>(pooled);
+    if (AtomicNode* pooled = TakeFromFront(ThreadFronts().bundles, g_JobBundlePool, sizeof(JobBundle))) {
+        JobBundle* bundle = static_cast<JobBundle*>(pooled);
+        // Its queue node was last written by the thread that dequeued it: fetched while the bundle is filled.
+        PrefetchForWrite(bundle->queueNode, sizeof(AtomicQueueNode));
+        return bundle;
+    }
     return AllocateJobBundle();
 }
 

@@ -72,6 +72,12 @@ void SetQueuedPayload(JobBundle* bundle, JobNode* chain, JobTicketValue tag)
     node->SetData(2, reinterpret_cast<void*>(static_cast<uintptr_t>(tag)));
 }
 
+// The count of a bundle no other thread can reach yet: a plain update, not a locked one.
+void SetQueueHold(JobBundle* bundle)
+{
+    bundle->remaining.store(bundle->remaining.load(std::memory_order_relaxed) + kQueueHold, std::memory_order_relaxed);
+}
+
 JobNode* QueuedChain(const AtomicQueueNode* node, JobTicketValue& tag)
 {
     tag = static_cast<JobTicketValue>(reinterpret_cast<uintptr_t>(node->GetData(2)));
@@ -129,10 +135,11 @@ JobBundle* CreateJobBundle(uint32_t count, JobBundle* dependency, JobTicketValue
     bundle->dependencyValue.store(dependencyValue, std::memory_order_relaxed);
     bundle->mode.store(kJobQueued, std::memory_order_relaxed);
     bundle->mainThreadJobs.store(nullptr, std::memory_order_relaxed);
-    // The pooled word is {null, generation}: linking the chain in keeps the generation, by compare-exchange
-    // because a waiter holding an old ticket may still be trying its own.
+    // The pooled word is {null, generation}, and the generation is final: a waiter holding an old ticket may
+    // still try a compare-exchange on it, but expects an older generation and fails whatever the head. So a
+    // plain store links the chain in; no locked write waits here for the misses on records other threads freed.
     if (first)
-        bundle->jobList.AddIfTag(first, last, bundle->GetTag());
+        bundle->jobList.Reset(first, bundle->jobList.GetTag());
     return bundle;
 }
 
@@ -383,7 +390,7 @@ JobTicket JobScheduler::ScheduleBundle(JobBundle* bundle, int mode)
         else
             m_ReadyJobs.PushChain(chain, bundle->lastNode);
     } else {
-        bundle->remaining.fetch_add(kQueueHold, std::memory_order_relaxed);
+        SetQueueHold(bundle);
         SetQueuedPayload(bundle, chain, tag);
         m_QueuedBundles->Enqueue(bundle->queueNode);
     }
@@ -447,7 +454,7 @@ JobBundle* JobScheduler::CreateBatchBundle(JobFunction job, void* userData, JobB
     node->function.plain = job;
     node->userData = userData;
     node->indexWord = 0;
-    bundle->remaining.fetch_add(kQueueHold, std::memory_order_relaxed);
+    SetQueueHold(bundle);
     SetQueuedPayload(bundle, node, bundle->jobList.GetTag());
     bundle->queueNode->SetNext(nullptr);
     return bundle;

@@ -50,8 +50,12 @@ AtomicQueueNode* AtomicQueue::Dequeue()
         void* data[AtomicQueueNode::kDataWords];
         for (size_t index = 0; index < AtomicQueueNode::kDataWords; ++index)
             data[index] = next->GetData(index);
-        if (!AtomicCompareExchangeTagged(&m_Head, head, TaggedPointer{next, head.tag + 1}))
+        if (!AtomicCompareExchangeTagged(&m_Head, head, TaggedPointer{next, head.tag + 1})) {
+            // Another consumer took this node: a pause before the next try keeps the losers from taking the
+            // head's line away from the one that just won it.
+            CpuPause();
             continue;
+        }
         for (size_t index = 0; index < AtomicQueueNode::kDataWords; ++index)
             dummy->SetData(index, data[index]);
         return dummy;
