@@ -406,29 +406,62 @@ void* DynamicHeapAllocator::AllocateFromHeapPools(size_t size, size_t rounded, s
     return block;
 }
 
-// The front's three operations run under the heap's lock where it locks.
+// The front's operations run under the heap's lock where it locks.
 void* DynamicHeapAllocator::TakeFromFront(size_t rounded, size_t alignment)
 {
-    if (!m_Front || alignment > 16 || rounded > kFrontBlockSizeMax)
+    if (!m_Front || alignment > 16 || rounded > kFrontLargeSizeMax)
         return nullptr;
-    FrontClass& frontClass = m_Front[FrontClassOf(rounded, true)];
+    int index = FrontClassOf(rounded, true);
+    if (index >= kFrontSmallClassCount) {
+        index = NearestKeptClass(index);
+        if (index < 0)
+            return nullptr;
+    }
+    FrontClass& frontClass = m_Front[index];
     void** block = static_cast<void**>(frontClass.head);
     if (!block)
         return nullptr;
     frontClass.head = block[0];
-    --frontClass.count;
+    if (--frontClass.count == 0)
+        MarkFrontClass(index, false);
     HeapPool* pool = static_cast<HeapPool*>(block[1]);
     --pool->frontCount;
     ++pool->allocationCount;
     size_t size = TlsfBlockSize(block);
-    m_FrontBytes -= size;
+    FrontBytesOf(index) -= size;
     RegisterAllocation(size, 0);
     return block;
 }
 
+// The first class from `index` on, within the window, that holds a block; -1 for none.
+int DynamicHeapAllocator::NearestKeptClass(int index) const
+{
+    const int end = std::min(index + kFrontLargeWindow, kFrontClassCount);
+    for (int word = index / 64; word * 64 < end; ++word) {
+        uint64_t bits = m_FrontKept[word];
+        if (word == index / 64)
+            bits &= ~uint64_t(0) << (index % 64);
+        if (bits) {
+            int found = word * 64 + __builtin_ctzll(bits);
+            return found < end ? found : -1;
+        }
+    }
+    return -1;
+}
+
+void DynamicHeapAllocator::MarkFrontClass(int index, bool kept)
+{
+    uint64_t bit = uint64_t(1) << (index % 64);
+    m_FrontKept[index / 64] = kept ? m_FrontKept[index / 64] | bit : m_FrontKept[index / 64] & ~bit;
+}
+
 bool DynamicHeapAllocator::KeepInFront(HeapPool* pool, void* block, size_t size)
 {
-    if (size > kFrontBlockSizeMax || m_FrontBytes + size > kFrontBytesMax)
+    if (size > kFrontLargeSizeMax)
+        return false;
+    int index = FrontClassOf(size, false);
+    if (index < kFrontSmallClassCount ? size > kFrontBlockSizeMax || m_FrontBytes + size > kFrontBytesMax
+                                      : m_FrontLargeBytes + size > kFrontLargeBytesMax)
         return false;
     if (!m_Front) {
         m_Front = static_cast<FrontClass*>(LowLevelAllocate(sizeof(FrontClass) * kFrontClassCount));
@@ -436,16 +469,19 @@ bool DynamicHeapAllocator::KeepInFront(HeapPool* pool, void* block, size_t size)
             return false;
         std::memset(m_Front, 0, sizeof(FrontClass) * kFrontClassCount);
     }
-    FrontClass& frontClass = m_Front[FrontClassOf(size, false)];
-    if (frontClass.count >= kFrontClassDepth || (frontClass.count + 1) * size > std::max(kFrontClassBytes, size))
+    FrontClass& frontClass = m_Front[index];
+    if (index < kFrontSmallClassCount ? frontClass.count >= kFrontClassDepth ||
+                                            (frontClass.count + 1) * size > std::max(kFrontClassBytes, size)
+                                      : frontClass.count >= kFrontLargeDepth)
         return false;
     void** words = static_cast<void**>(block);
     words[0] = frontClass.head;
     words[1] = pool;
     frontClass.head = block;
-    ++frontClass.count;
+    if (frontClass.count++ == 0)
+        MarkFrontClass(index, true);
     ++pool->frontCount;
-    m_FrontBytes += size;
+    FrontBytesOf(index) += size;
     return true;
 }
 
@@ -459,9 +495,10 @@ void DynamicHeapAllocator::FlushFront(HeapPool* pool)
                 continue;
             }
             *link = block[0];
-            --m_Front[i].count;
+            if (--m_Front[i].count == 0)
+                MarkFrontClass(i, false);
             --pool->frontCount;
-            m_FrontBytes -= TlsfBlockSize(block);
+            FrontBytesOf(i) -= TlsfBlockSize(block);
             TlsfFree(pool->tlsf, block);
         }
     }

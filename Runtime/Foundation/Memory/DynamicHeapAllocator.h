@@ -64,13 +64,22 @@ private:
         void* head;
         uint32_t count;
     };
-    // A class keeps up to kFrontClassDepth blocks within kFrontClassBytes (at least one): large blocks must not
-    // fill the front that many more small requests would use.
-    static constexpr int kFrontClassCount = 160; // every request grid step up to kFrontBlockSizeMax
-    static constexpr size_t kFrontBlockSizeMax = 8192;
+    // A class up to kFrontBlockSizeMax keeps up to kFrontClassDepth blocks within kFrontClassBytes (at least
+    // one) and serves its own requests only.
+    static constexpr int kFrontSmallClassCount = 64; // every request grid step up to kFrontBlockSizeMax
+    static constexpr size_t kFrontBlockSizeMax = 1024;
     static constexpr uint32_t kFrontClassDepth = 8;
     static constexpr size_t kFrontClassBytes = 8192;
     static constexpr size_t kFrontBytesMax = 1048576;
+    // Larger blocks, up to kFrontLargeSizeMax, have a budget of their own and a few blocks per class, and a
+    // request takes the nearest kept block of its class or up to kFrontLargeWindow - 1 classes above (less than
+    // a quarter larger): with 32 classes per power of two an exact match is too rare at these sizes. Kept blocks
+    // stay inside their pools, so the budget bounds how much pool memory waits in the front, not new memory.
+    static constexpr int kFrontClassCount = 256; // every request grid step up to kFrontLargeSizeMax
+    static constexpr size_t kFrontLargeSizeMax = 65536;
+    static constexpr int kFrontLargeWindow = 8;
+    static constexpr uint32_t kFrontLargeDepth = 4;
+    static constexpr size_t kFrontLargeBytesMax = 2 * 1048576;
 
     struct LargeAllocation
     {
@@ -90,6 +99,9 @@ private:
     void* AllocateFromHeapPools(size_t size, size_t rounded, size_t alignment);
     void* TakeFromHeapPools(HeapPool*& list, size_t size, size_t rounded, size_t alignment, HeapPool** pool);
     void* TakeFromFront(size_t rounded, size_t alignment);
+    int NearestKeptClass(int index) const;
+    void MarkFrontClass(int index, bool kept);
+    size_t& FrontBytesOf(int index) { return index < kFrontSmallClassCount ? m_FrontBytes : m_FrontLargeBytes; }
     bool KeepInFront(HeapPool* pool, void* block, size_t size);
     void FlushFront(HeapPool* pool);
     void* AllocateFromRun(size_t blockSize);
@@ -128,4 +140,6 @@ private:
     size_t m_SparePoolLimit = 0;
     FrontClass* m_Front = nullptr; // made on the first block kept
     size_t m_FrontBytes = 0;
+    size_t m_FrontLargeBytes = 0;
+    uint64_t m_FrontKept[kFrontClassCount / 64] = {}; // the classes holding a block
 };
