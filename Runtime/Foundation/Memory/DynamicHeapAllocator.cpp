@@ -418,19 +418,18 @@ void* DynamicHeapAllocator::TakeFromFront(size_t rounded, size_t alignment)
             return nullptr;
     }
     FrontClass& frontClass = m_Front[index];
-    void** block = static_cast<void**>(frontClass.head);
-    if (!block)
+    if (frontClass.count == 0)
         return nullptr;
-    frontClass.head = block[0];
-    if (--frontClass.count == 0)
+    const uint32_t slot = --frontClass.count;
+    if (slot == 0)
         MarkFrontClass(index, false);
-    HeapPool* pool = static_cast<HeapPool*>(block[1]);
+    HeapPool* pool = frontClass.pools[slot];
     --pool->frontCount;
     ++pool->allocationCount;
-    size_t size = TlsfBlockSize(block);
+    size_t size = frontClass.sizes[slot];
     FrontBytesOf(index) -= size;
     RegisterAllocation(size, 0);
-    return block;
+    return frontClass.blocks[slot];
 }
 
 // The first class from `index` on, within the window, that holds a block; -1 for none.
@@ -474,10 +473,9 @@ bool DynamicHeapAllocator::KeepInFront(HeapPool* pool, void* block, size_t size)
                                             (frontClass.count + 1) * size > std::max(kFrontClassBytes, size)
                                       : frontClass.count >= kFrontLargeDepth)
         return false;
-    void** words = static_cast<void**>(block);
-    words[0] = frontClass.head;
-    words[1] = pool;
-    frontClass.head = block;
+    frontClass.sizes[frontClass.count] = static_cast<uint32_t>(size);
+    frontClass.blocks[frontClass.count] = block;
+    frontClass.pools[frontClass.count] = pool;
     if (frontClass.count++ == 0)
         MarkFrontClass(index, true);
     ++pool->frontCount;
@@ -488,19 +486,22 @@ bool DynamicHeapAllocator::KeepInFront(HeapPool* pool, void* block, size_t size)
 void DynamicHeapAllocator::FlushFront(HeapPool* pool)
 {
     for (int i = 0; i < kFrontClassCount && pool->frontCount > 0; ++i) {
-        for (void** link = &m_Front[i].head; *link;) {
-            void** block = static_cast<void**>(*link);
-            if (block[1] != pool) {
-                link = &block[0];
+        FrontClass& frontClass = m_Front[i];
+        uint32_t kept = 0;
+        for (uint32_t j = 0; j < frontClass.count; ++j) {
+            if (frontClass.pools[j] != pool) {
+                frontClass.sizes[kept] = frontClass.sizes[j];
+                frontClass.blocks[kept] = frontClass.blocks[j];
+                frontClass.pools[kept++] = frontClass.pools[j];
                 continue;
             }
-            *link = block[0];
-            if (--m_Front[i].count == 0)
-                MarkFrontClass(i, false);
             --pool->frontCount;
-            FrontBytesOf(i) -= TlsfBlockSize(block);
-            TlsfFree(pool->tlsf, block);
+            FrontBytesOf(i) -= frontClass.sizes[j];
+            TlsfFree(pool->tlsf, frontClass.blocks[j]);
         }
+        frontClass.count = kept;
+        if (kept == 0)
+            MarkFrontClass(i, false);
     }
 }
 
@@ -633,9 +634,7 @@ bool DynamicHeapAllocator::TryDeallocate(void* block)
     if (!block)
         return true;
     ConditionalLock<Mutex> lock(m_Lock, m_UseLocking);
-    HeapPool* pool = m_LastFreePool && InPool(*m_LastFreePool, block) ? m_LastFreePool : FindPool(block);
-    if (pool) {
-        m_LastFreePool = pool;
+    if (HeapPool* pool = FindPoolOfFreedBlock(block)) {
         size_t size = TlsfBlockSize(block);
         RegisterDeallocation(size, 0);
         --pool->allocationCount;
@@ -665,8 +664,10 @@ bool DynamicHeapAllocator::TryDeallocate(void* block)
 
 void DynamicHeapAllocator::ReleaseEmptyPool(HeapPool*& list, HeapPool* pool)
 {
-    if (m_LastFreePool == pool)
-        m_LastFreePool = nullptr;
+    for (HeapPool*& last : m_LastFreePools) {
+        if (last == pool)
+            last = nullptr;
+    }
     {
         MutexLock listLock(m_Lock);
         Unlink(list, pool);
@@ -696,6 +697,19 @@ DynamicHeapAllocator::HeapPool* DynamicHeapAllocator::FindPool(const void* block
         } while (pool != first);
     }
     return nullptr;
+}
+
+DynamicHeapAllocator::HeapPool* DynamicHeapAllocator::FindPoolOfFreedBlock(const void* block)
+{
+    HeapPool* pool = m_LastFreePools[0];
+    if (pool && InPool(*pool, block))
+        return pool;
+    pool = m_LastFreePools[1] && InPool(*m_LastFreePools[1], block) ? m_LastFreePools[1] : FindPool(block);
+    if (pool) {
+        m_LastFreePools[1] = m_LastFreePools[0];
+        m_LastFreePools[0] = pool;
+    }
+    return pool;
 }
 
 DynamicHeapAllocator::LargeAllocation* DynamicHeapAllocator::FindLarge(const void* block) const

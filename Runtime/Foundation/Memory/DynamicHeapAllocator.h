@@ -57,18 +57,21 @@ private:
     // Freed pool blocks kept by size class for the next request of that class, which then costs no split, no
     // merge and no free-list search. A kept block counts as freed, so the byte counts stay exact, and stays a
     // used block of its pool until the pool empties: then its kept blocks go back to it first, so that the
-    // empty pool still goes back to the system. The kept block's first word links the class, its second names
-    // the pool.
-    struct FrontClass
-    {
-        void* head;
-        uint32_t count;
-    };
+    // empty pool still goes back to the system. A class lists its blocks with their pools and sizes, last kept
+    // first out, so that handing one out touches none of the block's memory (on a churning heap it is rarely in
+    // the cache any more).
     // A class up to kFrontBlockSizeMax keeps up to kFrontClassDepth blocks within kFrontClassBytes (at least
     // one) and serves its own requests only.
     static constexpr int kFrontSmallClassCount = 64; // every request grid step up to kFrontBlockSizeMax
     static constexpr size_t kFrontBlockSizeMax = 1024;
     static constexpr uint32_t kFrontClassDepth = 8;
+    struct FrontClass
+    {
+        uint32_t count;
+        uint32_t sizes[kFrontClassDepth];
+        void* blocks[kFrontClassDepth];
+        HeapPool* pools[kFrontClassDepth];
+    };
     static constexpr size_t kFrontClassBytes = 8192;
     static constexpr size_t kFrontBytesMax = 1048576;
     // Larger blocks, up to kFrontLargeSizeMax, have a budget of their own and a few blocks per class, and a
@@ -79,6 +82,7 @@ private:
     static constexpr size_t kFrontLargeSizeMax = 65536;
     static constexpr int kFrontLargeWindow = 8;
     static constexpr uint32_t kFrontLargeDepth = 4;
+    static_assert(kFrontLargeDepth <= kFrontClassDepth && kFrontLargeSizeMax <= UINT32_MAX);
     static constexpr size_t kFrontLargeBytesMax = 2 * 1048576;
 
     struct LargeAllocation
@@ -117,6 +121,7 @@ private:
         return block >= pool.memory && block < pool.memory + pool.size;
     }
     HeapPool* FindPool(const void* block) const;
+    HeapPool* FindPoolOfFreedBlock(const void* block);
     LargeAllocation* FindLarge(const void* block) const;
     void LinkFront(HeapPool*& list, HeapPool* pool);
     void Unlink(HeapPool*& list, HeapPool* pool);
@@ -133,9 +138,10 @@ private:
     HeapPool* m_SparePools = nullptr;
     // Freed large blocks kept for reuse, linked through `next`, counted in the spare bytes.
     LargeAllocation* m_SpareLarge = nullptr;
-    // The pool of the last free: a load's objects are freed in runs from one pool, so this spares the walk
-    // over every pool of the heap for most frees.
-    HeapPool* m_LastFreePool = nullptr;
+    // The pools of the last frees, latest first: a load's objects are freed in runs from one pool, and mixed
+    // sizes alternate between the small and the large pools, so this spares the walk over every pool of the
+    // heap for most frees.
+    HeapPool* m_LastFreePools[2] = {};
     size_t m_SparePoolBytes = 0;
     size_t m_SparePoolLimit = 0;
     FrontClass* m_Front = nullptr; // made on the first block kept
