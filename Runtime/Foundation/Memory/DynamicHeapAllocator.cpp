@@ -406,29 +406,61 @@ void* DynamicHeapAllocator::AllocateFromHeapPools(size_t size, size_t rounded, s
     return block;
 }
 
-// The front's three operations run under the heap's lock where it locks.
+// The front's operations run under the heap's lock where it locks.
 void* DynamicHeapAllocator::TakeFromFront(size_t rounded, size_t alignment)
 {
-    if (!m_Front || alignment > 16 || rounded > kFrontBlockSizeMax)
+    if (!m_Front || alignment > 16 || rounded > kFrontLargeSizeMax)
         return nullptr;
-    FrontClass& frontClass = m_Front[FrontClassOf(rounded, true)];
-    void** block = static_cast<void**>(frontClass.head);
-    if (!block)
+    int index = FrontClassOf(rounded, true);
+    if (index >= kFrontSmallClassCount) {
+        index = NearestKeptClass(index);
+        if (index < 0)
+            return nullptr;
+    }
+    FrontClass& frontClass = m_Front[index];
+    if (frontClass.count == 0)
         return nullptr;
-    frontClass.head = block[0];
-    --frontClass.count;
-    HeapPool* pool = static_cast<HeapPool*>(block[1]);
+    const uint32_t slot = --frontClass.count;
+    if (slot == 0)
+        MarkFrontClass(index, false);
+    HeapPool* pool = frontClass.pools[slot];
     --pool->frontCount;
     ++pool->allocationCount;
-    size_t size = TlsfBlockSize(block);
-    m_FrontBytes -= size;
+    size_t size = frontClass.sizes[slot];
+    FrontBytesOf(index) -= size;
     RegisterAllocation(size, 0);
-    return block;
+    return frontClass.blocks[slot];
+}
+
+// The first class from `index` on, within the window, that holds a block; -1 for none.
+int DynamicHeapAllocator::NearestKeptClass(int index) const
+{
+    const int end = std::min(index + kFrontLargeWindow, kFrontClassCount);
+    for (int word = index / 64; word * 64 < end; ++word) {
+        uint64_t bits = m_FrontKept[word];
+        if (word == index / 64)
+            bits &= ~uint64_t(0) << (index % 64);
+        if (bits) {
+            int found = word * 64 + __builtin_ctzll(bits);
+            return found < end ? found : -1;
+        }
+    }
+    return -1;
+}
+
+void DynamicHeapAllocator::MarkFrontClass(int index, bool kept)
+{
+    uint64_t bit = uint64_t(1) << (index % 64);
+    m_FrontKept[index / 64] = kept ? m_FrontKept[index / 64] | bit : m_FrontKept[index / 64] & ~bit;
 }
 
 bool DynamicHeapAllocator::KeepInFront(HeapPool* pool, void* block, size_t size)
 {
-    if (size > kFrontBlockSizeMax || m_FrontBytes + size > kFrontBytesMax)
+    if (size > kFrontLargeSizeMax)
+        return false;
+    int index = FrontClassOf(size, false);
+    if (index < kFrontSmallClassCount ? size > kFrontBlockSizeMax || m_FrontBytes + size > kFrontBytesMax
+                                      : m_FrontLargeBytes + size > kFrontLargeBytesMax)
         return false;
     if (!m_Front) {
         m_Front = static_cast<FrontClass*>(LowLevelAllocate(sizeof(FrontClass) * kFrontClassCount));
@@ -436,34 +468,40 @@ bool DynamicHeapAllocator::KeepInFront(HeapPool* pool, void* block, size_t size)
             return false;
         std::memset(m_Front, 0, sizeof(FrontClass) * kFrontClassCount);
     }
-    FrontClass& frontClass = m_Front[FrontClassOf(size, false)];
-    if (frontClass.count >= kFrontClassDepth || (frontClass.count + 1) * size > std::max(kFrontClassBytes, size))
+    FrontClass& frontClass = m_Front[index];
+    if (index < kFrontSmallClassCount ? frontClass.count >= kFrontClassDepth ||
+                                            (frontClass.count + 1) * size > std::max(kFrontClassBytes, size)
+                                      : frontClass.count >= kFrontLargeDepth)
         return false;
-    void** words = static_cast<void**>(block);
-    words[0] = frontClass.head;
-    words[1] = pool;
-    frontClass.head = block;
-    ++frontClass.count;
+    frontClass.sizes[frontClass.count] = static_cast<uint32_t>(size);
+    frontClass.blocks[frontClass.count] = block;
+    frontClass.pools[frontClass.count] = pool;
+    if (frontClass.count++ == 0)
+        MarkFrontClass(index, true);
     ++pool->frontCount;
-    m_FrontBytes += size;
+    FrontBytesOf(index) += size;
     return true;
 }
 
 void DynamicHeapAllocator::FlushFront(HeapPool* pool)
 {
     for (int i = 0; i < kFrontClassCount && pool->frontCount > 0; ++i) {
-        for (void** link = &m_Front[i].head; *link;) {
-            void** block = static_cast<void**>(*link);
-            if (block[1] != pool) {
-                link = &block[0];
+        FrontClass& frontClass = m_Front[i];
+        uint32_t kept = 0;
+        for (uint32_t j = 0; j < frontClass.count; ++j) {
+            if (frontClass.pools[j] != pool) {
+                frontClass.sizes[kept] = frontClass.sizes[j];
+                frontClass.blocks[kept] = frontClass.blocks[j];
+                frontClass.pools[kept++] = frontClass.pools[j];
                 continue;
             }
-            *link = block[0];
-            --m_Front[i].count;
             --pool->frontCount;
-            m_FrontBytes -= TlsfBlockSize(block);
-            TlsfFree(pool->tlsf, block);
+            FrontBytesOf(i) -= frontClass.sizes[j];
+            TlsfFree(pool->tlsf, frontClass.blocks[j]);
         }
+        frontClass.count = kept;
+        if (kept == 0)
+            MarkFrontClass(i, false);
     }
 }
 
@@ -596,9 +634,7 @@ bool DynamicHeapAllocator::TryDeallocate(void* block)
     if (!block)
         return true;
     ConditionalLock<Mutex> lock(m_Lock, m_UseLocking);
-    HeapPool* pool = m_LastFreePool && InPool(*m_LastFreePool, block) ? m_LastFreePool : FindPool(block);
-    if (pool) {
-        m_LastFreePool = pool;
+    if (HeapPool* pool = FindPoolOfFreedBlock(block)) {
         size_t size = TlsfBlockSize(block);
         RegisterDeallocation(size, 0);
         --pool->allocationCount;
@@ -628,8 +664,10 @@ bool DynamicHeapAllocator::TryDeallocate(void* block)
 
 void DynamicHeapAllocator::ReleaseEmptyPool(HeapPool*& list, HeapPool* pool)
 {
-    if (m_LastFreePool == pool)
-        m_LastFreePool = nullptr;
+    for (HeapPool*& last : m_LastFreePools) {
+        if (last == pool)
+            last = nullptr;
+    }
     {
         MutexLock listLock(m_Lock);
         Unlink(list, pool);
@@ -659,6 +697,19 @@ DynamicHeapAllocator::HeapPool* DynamicHeapAllocator::FindPool(const void* block
         } while (pool != first);
     }
     return nullptr;
+}
+
+DynamicHeapAllocator::HeapPool* DynamicHeapAllocator::FindPoolOfFreedBlock(const void* block)
+{
+    HeapPool* pool = m_LastFreePools[0];
+    if (pool && InPool(*pool, block))
+        return pool;
+    pool = m_LastFreePools[1] && InPool(*m_LastFreePools[1], block) ? m_LastFreePools[1] : FindPool(block);
+    if (pool) {
+        m_LastFreePools[1] = m_LastFreePools[0];
+        m_LastFreePools[0] = pool;
+    }
+    return pool;
 }
 
 DynamicHeapAllocator::LargeAllocation* DynamicHeapAllocator::FindLarge(const void* block) const

@@ -57,20 +57,33 @@ private:
     // Freed pool blocks kept by size class for the next request of that class, which then costs no split, no
     // merge and no free-list search. A kept block counts as freed, so the byte counts stay exact, and stays a
     // used block of its pool until the pool empties: then its kept blocks go back to it first, so that the
-    // empty pool still goes back to the system. The kept block's first word links the class, its second names
-    // the pool.
+    // empty pool still goes back to the system. A class lists its blocks with their pools and sizes, last kept
+    // first out, so that handing one out touches none of the block's memory (on a churning heap it is rarely in
+    // the cache any more).
+    // A class up to kFrontBlockSizeMax keeps up to kFrontClassDepth blocks within kFrontClassBytes (at least
+    // one) and serves its own requests only.
+    static constexpr int kFrontSmallClassCount = 64; // every request grid step up to kFrontBlockSizeMax
+    static constexpr size_t kFrontBlockSizeMax = 1024;
+    static constexpr uint32_t kFrontClassDepth = 8;
     struct FrontClass
     {
-        void* head;
         uint32_t count;
+        uint32_t sizes[kFrontClassDepth];
+        void* blocks[kFrontClassDepth];
+        HeapPool* pools[kFrontClassDepth];
     };
-    // A class keeps up to kFrontClassDepth blocks within kFrontClassBytes (at least one): large blocks must not
-    // fill the front that many more small requests would use.
-    static constexpr int kFrontClassCount = 160; // every request grid step up to kFrontBlockSizeMax
-    static constexpr size_t kFrontBlockSizeMax = 8192;
-    static constexpr uint32_t kFrontClassDepth = 8;
     static constexpr size_t kFrontClassBytes = 8192;
     static constexpr size_t kFrontBytesMax = 1048576;
+    // Larger blocks, up to kFrontLargeSizeMax, have a budget of their own and a few blocks per class, and a
+    // request takes the nearest kept block of its class or up to kFrontLargeWindow - 1 classes above (less than
+    // a quarter larger): with 32 classes per power of two an exact match is too rare at these sizes. Kept blocks
+    // stay inside their pools, so the budget bounds how much pool memory waits in the front, not new memory.
+    static constexpr int kFrontClassCount = 256; // every request grid step up to kFrontLargeSizeMax
+    static constexpr size_t kFrontLargeSizeMax = 65536;
+    static constexpr int kFrontLargeWindow = 8;
+    static constexpr uint32_t kFrontLargeDepth = 4;
+    static_assert(kFrontLargeDepth <= kFrontClassDepth && kFrontLargeSizeMax <= UINT32_MAX);
+    static constexpr size_t kFrontLargeBytesMax = 2 * 1048576;
 
     struct LargeAllocation
     {
@@ -90,6 +103,9 @@ private:
     void* AllocateFromHeapPools(size_t size, size_t rounded, size_t alignment);
     void* TakeFromHeapPools(HeapPool*& list, size_t size, size_t rounded, size_t alignment, HeapPool** pool);
     void* TakeFromFront(size_t rounded, size_t alignment);
+    int NearestKeptClass(int index) const;
+    void MarkFrontClass(int index, bool kept);
+    size_t& FrontBytesOf(int index) { return index < kFrontSmallClassCount ? m_FrontBytes : m_FrontLargeBytes; }
     bool KeepInFront(HeapPool* pool, void* block, size_t size);
     void FlushFront(HeapPool* pool);
     void* AllocateFromRun(size_t blockSize);
@@ -105,6 +121,7 @@ private:
         return block >= pool.memory && block < pool.memory + pool.size;
     }
     HeapPool* FindPool(const void* block) const;
+    HeapPool* FindPoolOfFreedBlock(const void* block);
     LargeAllocation* FindLarge(const void* block) const;
     void LinkFront(HeapPool*& list, HeapPool* pool);
     void Unlink(HeapPool*& list, HeapPool* pool);
@@ -121,11 +138,14 @@ private:
     HeapPool* m_SparePools = nullptr;
     // Freed large blocks kept for reuse, linked through `next`, counted in the spare bytes.
     LargeAllocation* m_SpareLarge = nullptr;
-    // The pool of the last free: a load's objects are freed in runs from one pool, so this spares the walk
-    // over every pool of the heap for most frees.
-    HeapPool* m_LastFreePool = nullptr;
+    // The pools of the last frees, latest first: a load's objects are freed in runs from one pool, and mixed
+    // sizes alternate between the small and the large pools, so this spares the walk over every pool of the
+    // heap for most frees.
+    HeapPool* m_LastFreePools[2] = {};
     size_t m_SparePoolBytes = 0;
     size_t m_SparePoolLimit = 0;
     FrontClass* m_Front = nullptr; // made on the first block kept
     size_t m_FrontBytes = 0;
+    size_t m_FrontLargeBytes = 0;
+    uint64_t m_FrontKept[kFrontClassCount / 64] = {}; // the classes holding a block
 };

@@ -229,6 +229,43 @@ TEST(DynamicHeapAllocator, FreedBlocksServeTheirOwnSizeClassUntilTheirPoolEmptie
     }
 }
 
+// Above 1 KB a request takes the kept block of the nearest class from its own on, as long as that block is less
+// than a quarter larger, and up to 64 KB only; counts stay exact and the emptied pool still goes back.
+TEST(DynamicHeapAllocator, LargerRequestsTakeTheNearestKeptBlockWithinAQuarter)
+{
+    struct Case
+    {
+        size_t request;
+        int taken; // index into the kept blocks, -1 for none
+    };
+    const size_t keptSizes[] = {20000, 24000, 60000}; // 20480, 24576 and 60416 bytes once rounded
+    const Case cases[] = {{20480, 0}, {19000, 0}, {21000, 1}, {16384, -1}, {25000, -1},
+                          {57000, 2}, {62000, -1}, {70000, -1}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(testing::Message() << "request " << test.request);
+        DynamicHeapAllocator heap(kPoolSize, 0, true, "TEST_HEAP");
+        void* keeper = heap.Allocate(100, 16); // keeps the pool from emptying
+        void* kept[std::size(keptSizes)];
+        for (size_t i = 0; i < std::size(keptSizes); ++i)
+            kept[i] = heap.Allocate(keptSizes[i], 16);
+        for (void* block : kept)
+            heap.Deallocate(block);
+        size_t before = heap.GetAllocatedMemorySize();
+        void* taken = heap.Allocate(test.request, 16);
+        ASSERT_NE(taken, nullptr);
+        const void* expected = test.taken < 0 ? nullptr : kept[test.taken];
+        for (void* block : kept)
+            EXPECT_EQ(taken == block, block == expected);
+        EXPECT_GE(heap.GetPtrSize(taken), test.request);
+        EXPECT_EQ(heap.GetAllocatedMemorySize(), before + heap.GetPtrSize(taken));
+        EXPECT_EQ(heap.GetNumberOfAllocations(), 2u);
+        heap.Deallocate(taken);
+        heap.Deallocate(keeper);
+        EXPECT_EQ(heap.GetReservedMemorySize(), 0u);
+        EXPECT_EQ(heap.GetAllocatedMemorySize(), 0u);
+    }
+}
+
 // Within a bulk scope a thread's alike requests come back to back from runs; once the scope ends (and its
 // unused blocks went back), the heap counts exactly what the same requests count without it, and freeing them
 // one by one in any order gives every pool back.
