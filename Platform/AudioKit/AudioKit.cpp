@@ -904,6 +904,15 @@ struct Kit
                                                  const float (&gains)[2][2])
     {
         const float ll = gains[0][0], lr = gains[0][1], rl = gains[1][0], rr = gains[1][1];
+        const auto put = [target](unsigned frame, float left, float right) [[gnu::always_inline]] {
+            if constexpr (Add) {
+                target[2 * frame] += left;
+                target[2 * frame + 1] += right;
+            } else {
+                target[2 * frame] = left;
+                target[2 * frame + 1] = right;
+            }
+        };
         if (soundChannels == 1) {
             unsigned frame = 0;
             // Four frames at a time: vectorised without a run-time overlap check.
@@ -920,31 +929,14 @@ struct Kit
                 for (unsigned k = 0; k < 8; ++k)
                     to[k] = lanes[k];
             }
-            for (; frame < run; ++frame) {
-                const float left = in[frame] * ll;
-                const float right = in[frame] * lr;
-                if constexpr (Add) {
-                    target[2 * frame] += left;
-                    target[2 * frame + 1] += right;
-                } else {
-                    target[2 * frame] = left;
-                    target[2 * frame + 1] = right;
-                }
-            }
+            for (; frame < run; ++frame)
+                put(frame, in[frame] * ll, in[frame] * lr);
             return;
         }
         for (unsigned frame = 0; frame < run; ++frame) {
             const float a = in[2 * frame];
             const float b = in[2 * frame + 1];
-            const float left = a * ll + b * rl;
-            const float right = a * lr + b * rr;
-            if constexpr (Add) {
-                target[2 * frame] += left;
-                target[2 * frame + 1] += right;
-            } else {
-                target[2 * frame] = left;
-                target[2 * frame + 1] = right;
-            }
+            put(frame, a * ll + b * rl, a * lr + b * rr);
         }
     }
 
