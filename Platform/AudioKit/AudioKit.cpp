@@ -904,7 +904,7 @@ struct Kit
                                                  const float (&gains)[2][2])
     {
         const float ll = gains[0][0], lr = gains[0][1], rl = gains[1][0], rr = gains[1][1];
-        const auto put = [target](unsigned frame, float left, float right) [[gnu::always_inline]] {
+        const auto put = [target](unsigned frame, float left, float right) {
             if constexpr (Add) {
                 target[2 * frame] += left;
                 target[2 * frame + 1] += right;
