@@ -43,12 +43,15 @@ private:
 };
 
 // Runs the benchmarks named on the command line with five repetitions unless it says otherwise (a later flag
-// wins), so that ratios can use the fastest run. False for arguments the library does not know.
-inline bool RunBenchmarksWithRepetitions(int argc, char** argv, TimingReporter& reporter)
+// wins), so that ratios can use the fastest run. The repetitions of all benchmarks run in a shuffled order, so
+// that a spell of other load on the machine falls on both sides of a ratio rather than on one. False for
+// arguments the library does not know.
+inline bool RunBenchmarksWithRepetitions(int argc, char** argv, benchmark::BenchmarkReporter& reporter)
 {
     std::vector<char*> arguments(argv, argv + argc);
     char defaultRepetitions[] = "--benchmark_repetitions=5";
-    arguments.insert(arguments.begin() + 1, defaultRepetitions);
+    char defaultInterleaving[] = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, {defaultRepetitions, defaultInterleaving});
     argc = static_cast<int>(arguments.size());
     benchmark::Initialize(&argc, arguments.data());
     if (benchmark::ReportUnrecognizedArguments(argc, arguments.data()))

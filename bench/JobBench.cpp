@@ -6,6 +6,8 @@
 #include "Runtime/Foundation/Threads/AtomicQueue.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 
+#include "bench/BenchTimings.h"
+
 #include <benchmark/benchmark.h>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -350,9 +352,9 @@ int main(int argc, char** argv)
     const char* workers = std::getenv("JOB_WORKERS");
     CreateJobSystem(workers ? std::atoi(workers) : -1);
     std::printf("job system workers: %u\n", GetJobWorkerCount());
-    benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
+        return 1;
     reporter.PrintRatio("empty single jobs", "BM_JobSystemEmptySingleJobs", "BM_TbbEmptySingleTasks", kEmptyJobs);
     reporter.PrintRatio("bare queue hand-off", "BM_BareQueueHandOff", "BM_TbbEmptySingleTasks", kEmptyJobs);
     reporter.PrintRatio("bare ring hand-off", "BM_BareRingHandOff", "BM_TbbEmptySingleTasks", kEmptyJobs);

@@ -5,6 +5,8 @@
 #include "Runtime/Foundation/Memory/Tlsf.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 
+#include "bench/BenchTimings.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -177,9 +179,9 @@ int main(int argc, char** argv)
         Register("Mimalloc", SmallChurn<Mimalloc>, MixedChurn<Mimalloc>);
     else
         std::printf("libmimalloc.so.2 not found: mimalloc figures left out\n");
-    benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
+        return 1;
     reporter.PrintRatios();
     benchmark::Shutdown();
     return 0;
