@@ -1,5 +1,6 @@
 // Per-job overhead of the job system and a parallel loop over 1,000,000 small items, each against oneTBB on
-// the same work; the closing lines print the ratios of the medians (job system time / oneTBB time).
+// the same work; the closing lines print the ratios of the medians (job system time / oneTBB time). The bare
+// rows are floors measured in the same run: the same work handed over without the job system.
 
 #include "Runtime/Foundation/Jobs/JobRangeSplit.h"
 #include "Runtime/Foundation/Jobs/JobScheduler.h"
@@ -13,7 +14,9 @@
 #include <tbb/parallel_for.h>
 #include <tbb/task_group.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -249,27 +252,34 @@ inline float ItemWork(float value)
     return std::sqrt(value) * 0.5f + 1.0f;
 }
 
+// Slices of the loop when it is cut four times finer than the job system cuts it, for the bare measurement.
+constexpr int kFineSlices = 4 * kMaxJobBatches;
+
 struct LoopData
 {
     std::vector<float> input;
     std::vector<float> output;
-    JobRangeSlice slices[kMaxJobBatches];
+    JobRangeSlice slices[kFineSlices];
 
     LoopData() : input(kItems), output(kItems)
     {
         for (int index = 0; index < kItems; ++index)
             input[index] = static_cast<float>(index);
     }
+
+    void RunSlice(int sliceIndex)
+    {
+        const JobRangeSlice& slice = slices[sliceIndex];
+        const float* from = input.data();
+        float* to = output.data();
+        for (int index = slice.start; index < slice.start + slice.count; ++index)
+            to[index] = ItemWork(from[index]);
+    }
 };
 
 void LoopSliceJob(void* userData, unsigned int sliceIndex)
 {
-    LoopData* data = static_cast<LoopData*>(userData);
-    const JobRangeSlice& slice = data->slices[sliceIndex];
-    const float* input = data->input.data();
-    float* output = data->output.data();
-    for (int index = slice.start; index < slice.start + slice.count; ++index)
-        output[index] = ItemWork(input[index]);
+    static_cast<LoopData*>(userData)->RunSlice(static_cast<int>(sliceIndex));
 }
 
 void BM_JobSystemParallelLoop(benchmark::State& state)
@@ -285,6 +295,92 @@ void BM_JobSystemParallelLoop(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kItems);
 }
 BENCHMARK(BM_JobSystemParallelLoop)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5);
+
+// The floor of the loop for a given cut: the slices handed to threads that already spin for them, as many as
+// the job system has workers, plus this thread. Each slice is claimed with one compare-exchange of a shared
+// claim index and counted done once; no bundle, node, pool, ticket or wake-up. Claims and the published end
+// only grow, so a late claimer of one loop can never take a slice of the next.
+struct SpinningLoop
+{
+    alignas(64) std::atomic<uint64_t> claimed{0};
+    alignas(64) std::atomic<uint64_t> end{0};
+    alignas(64) std::atomic<uint64_t> done{0};
+    alignas(64) std::atomic<bool> stop{false};
+    LoopData data;
+    int sliceCount = 0;
+
+    // Runs slices of the current loop until none is left to claim.
+    void ClaimSlices()
+    {
+        for (;;) {
+            const uint64_t last = end.load(std::memory_order_acquire);
+            uint64_t claim = claimed.load(std::memory_order_relaxed);
+            if (claim >= last)
+                return;
+            if (!claimed.compare_exchange_weak(claim, claim + 1, std::memory_order_acq_rel, std::memory_order_relaxed))
+                continue;
+            data.RunSlice(static_cast<int>(claim - (last - sliceCount)));
+            done.fetch_add(1, std::memory_order_acq_rel);
+        }
+    }
+
+    // Idle threads give way now and then, as the job system's spinning threads do, so that a thread the system
+    // preempted in the middle of a slice gets back to it.
+    static void PauseOrYield(unsigned int& spin)
+    {
+        if ((++spin & 255) == 0)
+            std::this_thread::yield();
+        else
+            CpuPause();
+    }
+
+    void Spin()
+    {
+        unsigned int spin = 0;
+        while (!stop.load(std::memory_order_relaxed)) {
+            if (claimed.load(std::memory_order_relaxed) < end.load(std::memory_order_acquire))
+                ClaimSlices();
+            else
+                PauseOrYield(spin);
+        }
+    }
+};
+
+void BareSpinningLoop(benchmark::State& state, bool fine)
+{
+    SpinningLoop loop;
+    // The job system's own cut, or one four times finer.
+    loop.sliceCount = fine ? SplitRangeIntoBatches(loop.data.slices, kItems, kFineSlices)
+                           : SplitJobRange(loop.data.slices, kItems, kMinimumItemsPerBatch);
+    std::vector<std::thread> threads;
+    for (unsigned int index = 0; index < GetJobWorkerCount(); ++index)
+        threads.emplace_back([&loop] { loop.Spin(); });
+    for (auto _ : state) {
+        const uint64_t last = loop.end.load(std::memory_order_relaxed) + static_cast<uint64_t>(loop.sliceCount);
+        loop.end.store(last, std::memory_order_release);
+        loop.ClaimSlices();
+        unsigned int spin = 0;
+        while (loop.done.load(std::memory_order_acquire) < last)
+            SpinningLoop::PauseOrYield(spin);
+        benchmark::DoNotOptimize(loop.data.output.data());
+    }
+    loop.stop.store(true);
+    for (std::thread& thread : threads)
+        thread.join();
+    state.SetItemsProcessed(state.iterations() * kItems);
+}
+
+void BM_BareSpinningLoop(benchmark::State& state)
+{
+    BareSpinningLoop(state, false);
+}
+BENCHMARK(BM_BareSpinningLoop)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5);
+
+void BM_BareSpinningFineLoop(benchmark::State& state)
+{
+    BareSpinningLoop(state, true);
+}
+BENCHMARK(BM_BareSpinningFineLoop)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5);
 
 void BM_TbbParallelLoop(benchmark::State& state)
 {
@@ -313,6 +409,100 @@ void BM_SerialLoop(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kItems);
 }
 BENCHMARK(BM_SerialLoop)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5);
+
+// Where one loop's time goes, printed instead of the benchmarks when JOB_LOOP_PROBE=n is set: over n loops of
+// the job system, the median time from the submission to each thread's first slice (earliest first; -1 when
+// fewer threads took part), to the end of the last slice and to the wait's return; the spread of slice times;
+// how many loops some thread ran more than two slices in; and the slices each thread ran.
+struct ProbeSlice
+{
+    int64_t start;
+    int64_t end;
+    int thread;
+};
+
+int64_t ProbeNow()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+int ProbeThreadIndex()
+{
+    static std::atomic<int> next{0};
+    thread_local int index = next.fetch_add(1);
+    return index;
+}
+
+struct ProbeData
+{
+    LoopData loop;
+    ProbeSlice slices[kMaxJobBatches];
+};
+
+void ProbeSliceJob(void* userData, unsigned int sliceIndex)
+{
+    ProbeData* data = static_cast<ProbeData*>(userData);
+    const int64_t start = ProbeNow();
+    data->loop.RunSlice(static_cast<int>(sliceIndex));
+    data->slices[sliceIndex] = ProbeSlice{start, ProbeNow(), ProbeThreadIndex()};
+}
+
+double MicrosecondsAt(std::vector<int64_t>& values, double fraction)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[static_cast<size_t>(fraction * (values.size() - 1))] / 1000.0;
+}
+
+void RunLoopProbe(int loops)
+{
+    ProbeData data;
+    const int mainThread = ProbeThreadIndex();
+    const int threads = static_cast<int>(GetJobWorkerCount()) + 1;
+    std::vector<std::vector<int64_t>> firstStarts(threads);
+    std::vector<int64_t> lastEnds, returns, sliceTimes;
+    std::map<int, int> slicesPerThread;
+    int overShare = 0;
+    for (int loop = 0; loop < loops; ++loop) {
+        const int64_t submitted = ProbeNow();
+        const int slices = SplitJobRange(data.loop.slices, kItems, kMinimumItemsPerBatch);
+        JobTicket ticket;
+        SubmitJobRange(ticket, &ProbeSliceJob, &data, static_cast<unsigned int>(slices), nullptr);
+        WaitForJobTicket(ticket);
+        returns.push_back(ProbeNow() - submitted);
+        std::map<int, int64_t> first;
+        std::map<int, int> counts;
+        int64_t lastEnd = 0;
+        for (int index = 0; index < slices; ++index) {
+            const ProbeSlice& slice = data.slices[index];
+            auto [found, inserted] = first.emplace(slice.thread, slice.start);
+            found->second = std::min(found->second, slice.start);
+            ++counts[slice.thread];
+            ++slicesPerThread[slice.thread == mainThread ? -1 : slice.thread];
+            lastEnd = std::max(lastEnd, slice.end);
+            sliceTimes.push_back(slice.end - slice.start);
+        }
+        lastEnds.push_back(lastEnd - submitted);
+        std::vector<int64_t> starts;
+        for (auto& entry : first)
+            starts.push_back(entry.second - submitted);
+        std::sort(starts.begin(), starts.end());
+        for (int rank = 0; rank < threads; ++rank)
+            firstStarts[rank].push_back(rank < static_cast<int>(starts.size()) ? starts[rank] : -1000);
+        overShare += std::any_of(counts.begin(), counts.end(), [](auto& entry) { return entry.second > 2; }) ? 1 : 0;
+    }
+    std::printf("loop probe, %d loops, us from the submission (medians)\n  first slice per thread:", loops);
+    for (int rank = 0; rank < threads; ++rank)
+        std::printf(" %.1f", MicrosecondsAt(firstStarts[rank], 0.5));
+    std::printf("\n  last slice ends %.1f, wait returns %.1f; loops with a thread running 3+ slices: %d\n",
+                MicrosecondsAt(lastEnds, 0.5), MicrosecondsAt(returns, 0.5), overShare);
+    std::printf("  slice time p10 %.1f p50 %.1f p90 %.1f p99 %.1f\n  slices per thread (main thread -1):",
+                MicrosecondsAt(sliceTimes, 0.1), MicrosecondsAt(sliceTimes, 0.5), MicrosecondsAt(sliceTimes, 0.9),
+                MicrosecondsAt(sliceTimes, 0.99));
+    for (auto& entry : slicesPerThread)
+        std::printf(" %d:%d", entry.first, entry.second);
+    std::printf("\n");
+}
 
 // Keeps the real time per iteration of every run so that the pairs can be compared at the end.
 class RatioReporter : public benchmark::ConsoleReporter
@@ -352,6 +542,11 @@ int main(int argc, char** argv)
     const char* workers = std::getenv("JOB_WORKERS");
     CreateJobSystem(workers ? std::atoi(workers) : -1);
     std::printf("job system workers: %u\n", GetJobWorkerCount());
+    if (const char* probeLoops = std::getenv("JOB_LOOP_PROBE")) {
+        RunLoopProbe(std::atoi(probeLoops));
+        DestroyJobSystem();
+        return 0;
+    }
     RatioReporter reporter;
     if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
         return 1;
@@ -361,6 +556,8 @@ int main(int argc, char** argv)
     reporter.PrintRatio("bare ring, job records", "BM_BareRecordRingHandOff", "BM_TbbEmptySingleTasks", kEmptyJobs);
     reporter.PrintRatio("empty range jobs", "BM_JobSystemEmptyRangeJobs", "BM_TbbEmptyRangeTasks", kEmptyJobs);
     reporter.PrintRatio("parallel loop, 1e6 items", "BM_JobSystemParallelLoop", "BM_TbbParallelLoop", kItems);
+    reporter.PrintRatio("bare spinning loop", "BM_BareSpinningLoop", "BM_TbbParallelLoop", kItems);
+    reporter.PrintRatio("bare spinning loop, 4x finer", "BM_BareSpinningFineLoop", "BM_TbbParallelLoop", kItems);
     benchmark::Shutdown();
     DestroyJobSystem();
     return 0;
