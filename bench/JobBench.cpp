@@ -454,7 +454,7 @@ double MicrosecondsAt(std::vector<int64_t>& values, double fraction)
     return values.empty() ? 0.0 : values[static_cast<size_t>(fraction * (values.size() - 1))] / 1000.0;
 }
 
-void RunLoopProbe(int loops)
+void RunLoopProbe(int loops, int gapMicroseconds)
 {
     ProbeData data;
     const int mainThread = ProbeThreadIndex();
@@ -464,6 +464,8 @@ void RunLoopProbe(int loops)
     std::map<int, int> slicesPerThread;
     int overShare = 0;
     for (int loop = 0; loop < loops; ++loop) {
+        if (gapMicroseconds > 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(gapMicroseconds));
         const int64_t submitted = ProbeNow();
         const int slices = SplitJobRange(data.loop.slices, kItems, kMinimumItemsPerBatch);
         JobTicket ticket;
@@ -491,7 +493,8 @@ void RunLoopProbe(int loops)
             firstStarts[rank].push_back(rank < static_cast<int>(starts.size()) ? starts[rank] : -1000);
         overShare += std::any_of(counts.begin(), counts.end(), [](auto& entry) { return entry.second > 2; }) ? 1 : 0;
     }
-    std::printf("loop probe, %d loops, us from the submission (medians)\n  first slice per thread:", loops);
+    std::printf("loop probe, %d loops %d us apart, us from the submission (medians)\n  first slice per thread:", loops,
+                gapMicroseconds);
     for (int rank = 0; rank < threads; ++rank)
         std::printf(" %.1f", MicrosecondsAt(firstStarts[rank], 0.5));
     std::printf("\n  last slice ends %.1f, wait returns %.1f; loops with a thread running 3+ slices: %d\n",
@@ -501,7 +504,21 @@ void RunLoopProbe(int loops)
                 MicrosecondsAt(sliceTimes, 0.99));
     for (auto& entry : slicesPerThread)
         std::printf(" %d:%d", entry.first, entry.second);
-    std::printf("\n");
+    // oneTBB over the same items with the same pauses, for comparison.
+    std::vector<int64_t> tbbLoops;
+    const float* input = data.loop.input.data();
+    float* output = data.loop.output.data();
+    for (int loop = 0; loop < loops; ++loop) {
+        if (gapMicroseconds > 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(gapMicroseconds));
+        const int64_t started = ProbeNow();
+        tbb::parallel_for(tbb::blocked_range<int>(0, kItems), [=](const tbb::blocked_range<int>& range) {
+            for (int index = range.begin(); index < range.end(); ++index)
+                output[index] = ItemWork(input[index]);
+        });
+        tbbLoops.push_back(ProbeNow() - started);
+    }
+    std::printf("\n  oneTBB loop with the same pauses %.1f\n", MicrosecondsAt(tbbLoops, 0.5));
 }
 
 // Keeps the real time per iteration of every run so that the pairs can be compared at the end.
@@ -543,7 +560,9 @@ int main(int argc, char** argv)
     CreateJobSystem(workers ? std::atoi(workers) : -1);
     std::printf("job system workers: %u\n", GetJobWorkerCount());
     if (const char* probeLoops = std::getenv("JOB_LOOP_PROBE")) {
-        RunLoopProbe(std::atoi(probeLoops));
+        // JOB_LOOP_PROBE_GAP=us pauses between the loops, as frames do, so that idle workers have gone to sleep.
+        const char* gap = std::getenv("JOB_LOOP_PROBE_GAP");
+        RunLoopProbe(std::atoi(probeLoops), gap ? std::atoi(gap) : 0);
         DestroyJobSystem();
         return 0;
     }
