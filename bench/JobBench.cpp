@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Jobs/JobScheduler.h"
 #include "Runtime/Foundation/Threads/AtomicQueue.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
+#include "Runtime/Foundation/Threads/Semaphore.h"
 
 #include "bench/BenchTimings.h"
 
@@ -413,7 +414,8 @@ BENCHMARK(BM_SerialLoop)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetiti
 // Where one loop's time goes, printed instead of the benchmarks when JOB_LOOP_PROBE=n is set: over n loops of
 // the job system, the median time from the submission to each thread's first slice (earliest first; -1 when
 // fewer threads took part), to the end of the last slice and to the wait's return; the spread of slice times;
-// how many loops some thread ran more than two slices in; and the slices each thread ran.
+// how many loops some thread ran more than two slices in; the slices each thread ran; oneTBB's loop time with the
+// same pauses and, with pauses, the floor of a loop on threads woken from sleep.
 struct ProbeSlice
 {
     int64_t start;
@@ -519,6 +521,46 @@ void RunLoopProbe(int loops, int gapMicroseconds)
         tbbLoops.push_back(ProbeNow() - started);
     }
     std::printf("\n  oneTBB loop with the same pauses %.1f\n", MicrosecondsAt(tbbLoops, 0.5));
+    if (gapMicroseconds <= 0)
+        return;
+    // The floor after a pause: the same slices handed to threads that sleep on a semaphore and are woken the way
+    // the job system wakes its workers, one signal per sleeping thread from the submitting thread.
+    SpinningLoop woken;
+    woken.sliceCount = SplitJobRange(woken.data.slices, kItems, kMinimumItemsPerBatch);
+    Semaphore wake;
+    std::vector<std::thread> sleepers;
+    for (unsigned int index = 0; index < GetJobWorkerCount(); ++index) {
+        sleepers.emplace_back([&] {
+            for (;;) {
+                wake.WaitForSignal();
+                if (woken.stop.load(std::memory_order_acquire))
+                    return;
+                woken.ClaimSlices();
+            }
+        });
+    }
+    std::vector<int64_t> wokenLoops, signalling;
+    for (int loop = 0; loop < loops; ++loop) {
+        std::this_thread::sleep_for(std::chrono::microseconds(gapMicroseconds));
+        const int64_t started = ProbeNow();
+        const uint64_t last = woken.end.load(std::memory_order_relaxed) + static_cast<uint64_t>(woken.sliceCount);
+        woken.end.store(last, std::memory_order_release);
+        for (size_t index = 0; index < sleepers.size(); ++index)
+            wake.Signal();
+        signalling.push_back(ProbeNow() - started);
+        woken.ClaimSlices();
+        unsigned int spin = 0;
+        while (woken.done.load(std::memory_order_acquire) < last)
+            SpinningLoop::PauseOrYield(spin);
+        wokenLoops.push_back(ProbeNow() - started);
+    }
+    woken.stop.store(true, std::memory_order_release);
+    for (size_t index = 0; index < sleepers.size(); ++index)
+        wake.Signal();
+    for (std::thread& sleeper : sleepers)
+        sleeper.join();
+    std::printf("  bare loop on threads woken from sleep %.1f (signalling them took %.1f)\n",
+                MicrosecondsAt(wokenLoops, 0.5), MicrosecondsAt(signalling, 0.5));
 }
 
 // Keeps the real time per iteration of every run so that the pairs can be compared at the end.
