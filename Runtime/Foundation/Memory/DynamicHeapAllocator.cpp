@@ -127,8 +127,8 @@ DynamicHeapAllocator::~DynamicHeapAllocator()
         }
     }
     SetSparePoolLimit(0);
-    if (m_Front)
-        LowLevelFree(m_Front, sizeof(FrontClass) * kFrontClassCount);
+    if (m_FrontMemory)
+        LowLevelFree(m_FrontMemory, kFrontMemoryBytes);
 }
 
 void DynamicHeapAllocator::SetSparePoolLimit(size_t bytes)
@@ -417,19 +417,19 @@ void* DynamicHeapAllocator::TakeFromFront(size_t rounded, size_t alignment)
         if (index < 0)
             return nullptr;
     }
-    FrontClass& frontClass = m_Front[index];
-    if (frontClass.count == 0)
+    uint8_t& count = m_FrontCounts[index];
+    if (count == 0)
         return nullptr;
-    const uint32_t slot = --frontClass.count;
-    if (slot == 0)
+    const FrontSlot slot = FrontSlotsOf(index)[--count];
+    if (count == 0)
         MarkFrontClass(index, false);
-    HeapPool* pool = frontClass.pools[slot];
+    HeapPool* pool = slot.pool;
     --pool->frontCount;
     ++pool->allocationCount;
-    size_t size = frontClass.sizes[slot];
+    const size_t size = slot.Size();
     FrontBytesOf(index) -= size;
     RegisterAllocation(size, 0);
-    return frontClass.blocks[slot];
+    return slot.Block();
 }
 
 // The first class from `index` on, within the window, that holds a block; -1 for none.
@@ -456,27 +456,26 @@ void DynamicHeapAllocator::MarkFrontClass(int index, bool kept)
 
 bool DynamicHeapAllocator::KeepInFront(HeapPool* pool, void* block, size_t size)
 {
-    if (size > kFrontLargeSizeMax)
+    const uintptr_t address = reinterpret_cast<uintptr_t>(block);
+    if (size > kFrontLargeSizeMax || (address >> kFrontSizeShift) != 0)
         return false;
     int index = FrontClassOf(size, false);
     if (index < kFrontSmallClassCount ? size > kFrontBlockSizeMax || m_FrontBytes + size > kFrontBytesMax
                                       : m_FrontLargeBytes + size > kFrontLargeBytesMax)
         return false;
     if (!m_Front) {
-        m_Front = static_cast<FrontClass*>(LowLevelAllocate(sizeof(FrontClass) * kFrontClassCount));
-        if (!m_Front)
+        m_FrontMemory = LowLevelAllocate(kFrontMemoryBytes);
+        if (!m_FrontMemory)
             return false;
-        std::memset(m_Front, 0, sizeof(FrontClass) * kFrontClassCount);
+        m_Front = reinterpret_cast<FrontSlot*>(AlignPointer(static_cast<char*>(m_FrontMemory), kCacheLine));
     }
-    FrontClass& frontClass = m_Front[index];
-    if (index < kFrontSmallClassCount ? frontClass.count >= kFrontClassDepth ||
-                                            (frontClass.count + 1) * size > std::max(kFrontClassBytes, size)
-                                      : frontClass.count >= kFrontLargeDepth)
+    uint8_t& count = m_FrontCounts[index];
+    if (index < kFrontSmallClassCount
+            ? count >= kFrontClassDepth || (count + 1) * size > std::max(kFrontClassBytes, size)
+            : count >= kFrontLargeDepth)
         return false;
-    frontClass.sizes[frontClass.count] = static_cast<uint32_t>(size);
-    frontClass.blocks[frontClass.count] = block;
-    frontClass.pools[frontClass.count] = pool;
-    if (frontClass.count++ == 0)
+    FrontSlotsOf(index)[count] = FrontSlot{address | (uintptr_t(size >> 4) << kFrontSizeShift), pool};
+    if (count++ == 0)
         MarkFrontClass(index, true);
     ++pool->frontCount;
     FrontBytesOf(index) += size;
@@ -486,20 +485,18 @@ bool DynamicHeapAllocator::KeepInFront(HeapPool* pool, void* block, size_t size)
 void DynamicHeapAllocator::FlushFront(HeapPool* pool)
 {
     for (int i = 0; i < kFrontClassCount && pool->frontCount > 0; ++i) {
-        FrontClass& frontClass = m_Front[i];
+        FrontSlot* slots = FrontSlotsOf(i);
         uint32_t kept = 0;
-        for (uint32_t j = 0; j < frontClass.count; ++j) {
-            if (frontClass.pools[j] != pool) {
-                frontClass.sizes[kept] = frontClass.sizes[j];
-                frontClass.blocks[kept] = frontClass.blocks[j];
-                frontClass.pools[kept++] = frontClass.pools[j];
+        for (uint32_t j = 0; j < m_FrontCounts[i]; ++j) {
+            if (slots[j].pool != pool) {
+                slots[kept++] = slots[j];
                 continue;
             }
             --pool->frontCount;
-            FrontBytesOf(i) -= frontClass.sizes[j];
-            TlsfFree(pool->tlsf, frontClass.blocks[j]);
+            FrontBytesOf(i) -= slots[j].Size();
+            TlsfFree(pool->tlsf, slots[j].Block());
         }
-        frontClass.count = kept;
+        m_FrontCounts[i] = static_cast<uint8_t>(kept);
         if (kept == 0)
             MarkFrontClass(i, false);
     }

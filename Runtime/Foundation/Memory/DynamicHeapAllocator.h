@@ -65,12 +65,16 @@ private:
     static constexpr int kFrontSmallClassCount = 64; // every request grid step up to kFrontBlockSizeMax
     static constexpr size_t kFrontBlockSizeMax = 1024;
     static constexpr uint32_t kFrontClassDepth = 8;
-    struct FrontClass
+    // A kept block: its address, with its size in 16-byte units in the top bits that user addresses leave
+    // clear, and its pool. A class's newest slots share one cache line and its count sits in a small table of
+    // the heap, so keeping or taking a block touches one line of the front besides the heap's own.
+    static constexpr int kFrontSizeShift = 48;
+    struct FrontSlot
     {
-        uint32_t count;
-        uint32_t sizes[kFrontClassDepth];
-        void* blocks[kFrontClassDepth];
-        HeapPool* pools[kFrontClassDepth];
+        uintptr_t blockAndSize;
+        HeapPool* pool;
+        void* Block() const { return reinterpret_cast<void*>(blockAndSize & ((uintptr_t(1) << kFrontSizeShift) - 1)); }
+        size_t Size() const { return (blockAndSize >> kFrontSizeShift) << 4; }
     };
     static constexpr size_t kFrontClassBytes = 8192;
     static constexpr size_t kFrontBytesMax = 1048576;
@@ -81,9 +85,22 @@ private:
     static constexpr int kFrontClassCount = 256; // every request grid step up to kFrontLargeSizeMax
     static constexpr size_t kFrontLargeSizeMax = 65536;
     static constexpr int kFrontLargeWindow = 8;
-    static constexpr uint32_t kFrontLargeDepth = 4;
-    static_assert(kFrontLargeDepth <= kFrontClassDepth && kFrontLargeSizeMax <= UINT32_MAX);
+    static constexpr uint32_t kFrontLargeDepth = 4; // one cache line of slots
+    static_assert(kFrontLargeDepth <= kFrontClassDepth && kFrontLargeDepth * sizeof(FrontSlot) <= 64);
+    static_assert((kFrontLargeSizeMax >> 4) < (size_t(1) << (64 - kFrontSizeShift)));
     static constexpr size_t kFrontLargeBytesMax = 2 * 1048576;
+    // The classes' slots: kFrontClassDepth per small class, then kFrontLargeDepth per larger class, so that
+    // classes lie on lines of their own and spread over the cache evenly.
+    static constexpr size_t kFrontSlotCount =
+        kFrontSmallClassCount * kFrontClassDepth + (kFrontClassCount - kFrontSmallClassCount) * kFrontLargeDepth;
+    static constexpr size_t kCacheLine = 64;
+    static constexpr size_t kFrontMemoryBytes = kFrontSlotCount * sizeof(FrontSlot) + kCacheLine; // room to align
+    FrontSlot* FrontSlotsOf(int index)
+    {
+        return index < kFrontSmallClassCount ? m_Front + index * kFrontClassDepth
+                                             : m_Front + kFrontSmallClassCount * kFrontClassDepth +
+                                                   (index - kFrontSmallClassCount) * kFrontLargeDepth;
+    }
 
     struct LargeAllocation
     {
@@ -144,8 +161,10 @@ private:
     HeapPool* m_LastFreePools[2] = {};
     size_t m_SparePoolBytes = 0;
     size_t m_SparePoolLimit = 0;
-    FrontClass* m_Front = nullptr; // made on the first block kept
+    FrontSlot* m_Front = nullptr; // made on the first block kept, inside m_FrontMemory, on a line boundary
+    void* m_FrontMemory = nullptr;
     size_t m_FrontBytes = 0;
     size_t m_FrontLargeBytes = 0;
     uint64_t m_FrontKept[kFrontClassCount / 64] = {}; // the classes holding a block
+    uint8_t m_FrontCounts[kFrontClassCount] = {};
 };
