@@ -71,7 +71,7 @@ void ReturnRun(BlockRun& run)
 // Front class of the request grid (RoundRequest's: 16-byte steps below 512 bytes, 32 steps per power of two
 // above). A request takes the class of its size rounded up; a block serves the class of its size rounded down,
 // so every block of a request's class is large enough for it.
-int FrontClassOf(size_t size, bool roundUp)
+[[gnu::always_inline]] inline int FrontClassOf(size_t size, bool roundUp)
 {
     if (size < 512)
         return static_cast<int>((roundUp ? size + 15 : size) / 16) - 1;
@@ -392,7 +392,7 @@ void* DynamicHeapAllocator::Allocate(size_t size, size_t alignment)
     return AllocateLarge(size, alignment);
 }
 
-void* DynamicHeapAllocator::AllocateFromHeapPools(size_t size, size_t rounded, size_t alignment)
+[[gnu::always_inline]] inline void* DynamicHeapAllocator::AllocateFromHeapPools(size_t size, size_t rounded, size_t alignment)
 {
     ConditionalLock<Mutex> lock(m_Lock, m_UseLocking);
     if (void* block = TakeFromFront(rounded, alignment))
@@ -407,7 +407,7 @@ void* DynamicHeapAllocator::AllocateFromHeapPools(size_t size, size_t rounded, s
 }
 
 // The front's operations run under the heap's lock where it locks.
-void* DynamicHeapAllocator::TakeFromFront(size_t rounded, size_t alignment)
+[[gnu::always_inline]] inline void* DynamicHeapAllocator::TakeFromFront(size_t rounded, size_t alignment)
 {
     if (!m_Front || alignment > 16 || rounded > kFrontLargeSizeMax)
         return nullptr;
@@ -433,7 +433,7 @@ void* DynamicHeapAllocator::TakeFromFront(size_t rounded, size_t alignment)
 }
 
 // The first class from `index` on, within the window, that holds a block; -1 for none.
-int DynamicHeapAllocator::NearestKeptClass(int index) const
+[[gnu::always_inline]] inline int DynamicHeapAllocator::NearestKeptClass(int index) const
 {
     const int end = std::min(index + kFrontLargeWindow, kFrontClassCount);
     for (int word = index / 64; word * 64 < end; ++word) {
@@ -454,7 +454,7 @@ void DynamicHeapAllocator::MarkFrontClass(int index, bool kept)
     m_FrontKept[index / 64] = kept ? m_FrontKept[index / 64] | bit : m_FrontKept[index / 64] & ~bit;
 }
 
-bool DynamicHeapAllocator::KeepInFront(HeapPool* pool, void* block, size_t size)
+[[gnu::always_inline]] inline bool DynamicHeapAllocator::KeepInFront(HeapPool* pool, void* block, size_t size)
 {
     const uintptr_t address = reinterpret_cast<uintptr_t>(block);
     if (size > kFrontLargeSizeMax || (address >> kFrontSizeShift) != 0)
@@ -696,7 +696,7 @@ DynamicHeapAllocator::HeapPool* DynamicHeapAllocator::FindPool(const void* block
     return nullptr;
 }
 
-DynamicHeapAllocator::HeapPool* DynamicHeapAllocator::FindPoolOfFreedBlock(const void* block)
+[[gnu::always_inline]] inline DynamicHeapAllocator::HeapPool* DynamicHeapAllocator::FindPoolOfFreedBlock(const void* block)
 {
     HeapPool* pool = m_LastFreePools[0];
     if (pool && InPool(*pool, block))

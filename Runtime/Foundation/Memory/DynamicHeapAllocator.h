@@ -7,7 +7,7 @@ struct TlsfControl;
 
 // General heap: blocks come from TLSF pools of system memory; requests of a quarter of the pool size or
 // more go to system memory directly as large blocks.
-class DynamicHeapAllocator : public Allocator
+class DynamicHeapAllocator final : public Allocator
 {
 public:
     DynamicHeapAllocator(size_t poolSize, size_t splitSize, bool useLocking, const char* name);
