@@ -701,11 +701,15 @@ DynamicHeapAllocator::HeapPool* DynamicHeapAllocator::FindPool(const void* block
     HeapPool* pool = m_LastFreePools[0];
     if (pool && InPool(*pool, block))
         return pool;
-    pool = m_LastFreePools[1] && InPool(*m_LastFreePools[1], block) ? m_LastFreePools[1] : FindPool(block);
-    if (pool) {
-        m_LastFreePools[1] = m_LastFreePools[0];
-        m_LastFreePools[0] = pool;
-    }
+    int hit = 1;
+    while (hit < kLastFreePoolCount && !(m_LastFreePools[hit] && InPool(*m_LastFreePools[hit], block)))
+        ++hit;
+    pool = hit < kLastFreePoolCount ? m_LastFreePools[hit] : FindPool(block);
+    if (!pool)
+        return nullptr;
+    for (int i = std::min(hit, kLastFreePoolCount - 1); i > 0; --i)
+        m_LastFreePools[i] = m_LastFreePools[i - 1];
+    m_LastFreePools[0] = pool;
     return pool;
 }
 

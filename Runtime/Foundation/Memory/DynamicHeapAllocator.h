@@ -156,9 +156,10 @@ private:
     // Freed large blocks kept for reuse, linked through `next`, counted in the spare bytes.
     LargeAllocation* m_SpareLarge = nullptr;
     // The pools of the last frees, latest first: a load's objects are freed in runs from one pool, and mixed
-    // sizes alternate between the small and the large pools, so this spares the walk over every pool of the
+    // sizes spread over the small pools and a few large ones, so this spares the walk over every pool of the
     // heap for most frees.
-    HeapPool* m_LastFreePools[2] = {};
+    static constexpr int kLastFreePoolCount = 4;
+    HeapPool* m_LastFreePools[kLastFreePoolCount] = {};
     size_t m_SparePoolBytes = 0;
     size_t m_SparePoolLimit = 0;
     FrontSlot* m_Front = nullptr; // made on the first block kept, inside m_FrontMemory, on a line boundary
