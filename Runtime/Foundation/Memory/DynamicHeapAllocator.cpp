@@ -704,11 +704,16 @@ DynamicHeapAllocator::HeapPool* DynamicHeapAllocator::FindPool(const void* block
     int hit = 1;
     while (hit < kLastFreePoolCount && !(m_LastFreePools[hit] && InPool(*m_LastFreePools[hit], block)))
         ++hit;
-    pool = hit < kLastFreePoolCount ? m_LastFreePools[hit] : FindPool(block);
-    if (!pool)
-        return nullptr;
-    for (int i = std::min(hit, kLastFreePoolCount - 1); i > 0; --i)
-        m_LastFreePools[i] = m_LastFreePools[i - 1];
+    if (hit == kLastFreePoolCount) {
+        pool = FindPool(block);
+        if (!pool)
+            return nullptr;
+        hit = kLastFreePoolCount - 1; // the oldest makes room
+    } else {
+        pool = m_LastFreePools[hit];
+    }
+    // The pool trades places with the latest, which is cheaper than shifting every entry.
+    m_LastFreePools[hit] = m_LastFreePools[0];
     m_LastFreePools[0] = pool;
     return pool;
 }
