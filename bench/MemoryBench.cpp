@@ -71,13 +71,19 @@ struct BarePool
 
 // The main thread's default heap alone, its front of freed blocks before its pools, without a label, the bucket
 // allocator, the dual-thread layer or a lock: the floor of the general path under the mixed churn (the smallest
-// sizes, which the bucket allocator serves above, take the front here).
+// sizes, which the bucket allocator serves above, take the front here). It keeps its emptied pools like the
+// default heap: giving them back would free large system blocks, which raises glibc's trim threshold for the
+// rest of the process and so would change the glibc rows.
 struct BareHeap
 {
     static DynamicHeapAllocator& Heap()
     {
-        static DynamicHeapAllocator heap(4 * 1048576, 1024, false, "BENCH_HEAP");
-        return heap;
+        static DynamicHeapAllocator* heap = [] {
+            static DynamicHeapAllocator made(4 * 1048576, 1024, false, "BENCH_HEAP");
+            made.SetSparePoolLimit(128 * 1048576);
+            return &made;
+        }();
+        return *heap;
     }
     static void* Allocate(size_t size) { return Heap().Allocate(size, 16); }
     static void Free(void* block) { Heap().Deallocate(block); }
