@@ -392,7 +392,8 @@ void* DynamicHeapAllocator::Allocate(size_t size, size_t alignment)
     return AllocateLarge(size, alignment);
 }
 
-[[gnu::always_inline]] inline void* DynamicHeapAllocator::AllocateFromHeapPools(size_t size, size_t rounded, size_t alignment)
+[[gnu::always_inline]] inline void* DynamicHeapAllocator::AllocateFromHeapPools(size_t size, size_t rounded,
+                                                                                size_t alignment)
 {
     ConditionalLock<Mutex> lock(m_Lock, m_UseLocking);
     if (void* block = TakeFromFront(rounded, alignment))
@@ -696,7 +697,8 @@ DynamicHeapAllocator::HeapPool* DynamicHeapAllocator::FindPool(const void* block
     return nullptr;
 }
 
-[[gnu::always_inline]] inline DynamicHeapAllocator::HeapPool* DynamicHeapAllocator::FindPoolOfFreedBlock(const void* block)
+[[gnu::always_inline]] inline DynamicHeapAllocator::HeapPool*
+DynamicHeapAllocator::FindPoolOfFreedBlock(const void* block)
 {
     HeapPool* pool = m_LastFreePools[0];
     if (pool && InPool(*pool, block))
