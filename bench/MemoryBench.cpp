@@ -1,6 +1,7 @@
 // Labelled allocation against glibc malloc and mimalloc on the same workloads.
 // mimalloc is loaded with dlopen and RTLD_LOCAL: linked normally it would replace malloc for the whole
 // process and the glibc figures would measure mimalloc.
+#include "Runtime/Foundation/Memory/DynamicHeapAllocator.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Memory/Tlsf.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
@@ -66,6 +67,26 @@ struct BarePool
     }
     static void* Allocate(size_t size) { return TlsfAllocateAligned(Control(), 16, size); }
     static void Free(void* block) { TlsfFree(Control(), block); }
+};
+
+// The main thread's default heap alone, its front of freed blocks before its pools, without a label, the bucket
+// allocator, the dual-thread layer or a lock: the floor of the general path under the mixed churn (the smallest
+// sizes, which the bucket allocator serves above, take the front here). It keeps its emptied pools like the
+// default heap: giving them back would free large system blocks, which raises glibc's trim threshold for the
+// rest of the process and so would change the glibc rows.
+struct BareHeap
+{
+    static DynamicHeapAllocator& Heap()
+    {
+        static DynamicHeapAllocator* heap = [] {
+            static DynamicHeapAllocator made(4 * 1048576, 1024, false, "BENCH_HEAP");
+            made.SetSparePoolLimit(128 * 1048576);
+            return &made;
+        }();
+        return *heap;
+    }
+    static void* Allocate(size_t size) { return Heap().Allocate(size, 16); }
+    static void Free(void* block) { Heap().Deallocate(block); }
 };
 
 constexpr size_t kLiveBlocks = 256;
@@ -135,7 +156,7 @@ public:
     void PrintRatios() const
     {
         std::printf("\nTime ratios (ours / other; below 1 means ours is faster; medians when repeated):\n");
-        for (const char* ours : {"Orbel/", "BarePool/"}) {
+        for (const char* ours : {"Orbel/", "BareHeap/", "BarePool/"}) {
             for (const auto& [name, time] : m_Times) {
                 if (name.rfind(ours, 0) != 0)
                     continue;
@@ -173,6 +194,7 @@ int main(int argc, char** argv)
 {
     RecordMainThread();
     Register("Orbel", SmallChurn<Orbel>, MixedChurn<Orbel>);
+    benchmark::RegisterBenchmark("BareHeap/MixedChurn", MixedChurn<BareHeap>)->UseRealTime();
     benchmark::RegisterBenchmark("BarePool/MixedChurn", MixedChurn<BarePool>)->UseRealTime();
     Register("Glibc", SmallChurn<Glibc>, MixedChurn<Glibc>);
     if (LoadMimalloc())

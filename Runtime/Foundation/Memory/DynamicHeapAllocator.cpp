@@ -71,7 +71,7 @@ void ReturnRun(BlockRun& run)
 // Front class of the request grid (RoundRequest's: 16-byte steps below 512 bytes, 32 steps per power of two
 // above). A request takes the class of its size rounded up; a block serves the class of its size rounded down,
 // so every block of a request's class is large enough for it.
-int FrontClassOf(size_t size, bool roundUp)
+[[gnu::always_inline]] inline int FrontClassOf(size_t size, bool roundUp)
 {
     if (size < 512)
         return static_cast<int>((roundUp ? size + 15 : size) / 16) - 1;
@@ -127,8 +127,8 @@ DynamicHeapAllocator::~DynamicHeapAllocator()
         }
     }
     SetSparePoolLimit(0);
-    if (m_Front)
-        LowLevelFree(m_Front, sizeof(FrontClass) * kFrontClassCount);
+    if (m_FrontMemory)
+        LowLevelFree(m_FrontMemory, kFrontMemoryBytes);
 }
 
 void DynamicHeapAllocator::SetSparePoolLimit(size_t bytes)
@@ -392,7 +392,8 @@ void* DynamicHeapAllocator::Allocate(size_t size, size_t alignment)
     return AllocateLarge(size, alignment);
 }
 
-void* DynamicHeapAllocator::AllocateFromHeapPools(size_t size, size_t rounded, size_t alignment)
+[[gnu::always_inline]] inline void* DynamicHeapAllocator::AllocateFromHeapPools(size_t size, size_t rounded,
+                                                                                size_t alignment)
 {
     ConditionalLock<Mutex> lock(m_Lock, m_UseLocking);
     if (void* block = TakeFromFront(rounded, alignment))
@@ -407,7 +408,7 @@ void* DynamicHeapAllocator::AllocateFromHeapPools(size_t size, size_t rounded, s
 }
 
 // The front's operations run under the heap's lock where it locks.
-void* DynamicHeapAllocator::TakeFromFront(size_t rounded, size_t alignment)
+[[gnu::always_inline]] inline void* DynamicHeapAllocator::TakeFromFront(size_t rounded, size_t alignment)
 {
     if (!m_Front || alignment > 16 || rounded > kFrontLargeSizeMax)
         return nullptr;
@@ -417,23 +418,23 @@ void* DynamicHeapAllocator::TakeFromFront(size_t rounded, size_t alignment)
         if (index < 0)
             return nullptr;
     }
-    FrontClass& frontClass = m_Front[index];
-    if (frontClass.count == 0)
+    uint8_t& count = m_FrontCounts[index];
+    if (count == 0)
         return nullptr;
-    const uint32_t slot = --frontClass.count;
-    if (slot == 0)
+    const FrontSlot slot = FrontSlotsOf(index)[--count];
+    if (count == 0)
         MarkFrontClass(index, false);
-    HeapPool* pool = frontClass.pools[slot];
+    HeapPool* pool = slot.pool;
     --pool->frontCount;
     ++pool->allocationCount;
-    size_t size = frontClass.sizes[slot];
+    const size_t size = slot.Size();
     FrontBytesOf(index) -= size;
     RegisterAllocation(size, 0);
-    return frontClass.blocks[slot];
+    return slot.Block();
 }
 
 // The first class from `index` on, within the window, that holds a block; -1 for none.
-int DynamicHeapAllocator::NearestKeptClass(int index) const
+[[gnu::always_inline]] inline int DynamicHeapAllocator::NearestKeptClass(int index) const
 {
     const int end = std::min(index + kFrontLargeWindow, kFrontClassCount);
     for (int word = index / 64; word * 64 < end; ++word) {
@@ -454,29 +455,28 @@ void DynamicHeapAllocator::MarkFrontClass(int index, bool kept)
     m_FrontKept[index / 64] = kept ? m_FrontKept[index / 64] | bit : m_FrontKept[index / 64] & ~bit;
 }
 
-bool DynamicHeapAllocator::KeepInFront(HeapPool* pool, void* block, size_t size)
+[[gnu::always_inline]] inline bool DynamicHeapAllocator::KeepInFront(HeapPool* pool, void* block, size_t size)
 {
-    if (size > kFrontLargeSizeMax)
+    const uintptr_t address = reinterpret_cast<uintptr_t>(block);
+    if (size > kFrontLargeSizeMax || (address >> kFrontSizeShift) != 0)
         return false;
     int index = FrontClassOf(size, false);
     if (index < kFrontSmallClassCount ? size > kFrontBlockSizeMax || m_FrontBytes + size > kFrontBytesMax
                                       : m_FrontLargeBytes + size > kFrontLargeBytesMax)
         return false;
     if (!m_Front) {
-        m_Front = static_cast<FrontClass*>(LowLevelAllocate(sizeof(FrontClass) * kFrontClassCount));
-        if (!m_Front)
+        m_FrontMemory = LowLevelAllocate(kFrontMemoryBytes);
+        if (!m_FrontMemory)
             return false;
-        std::memset(m_Front, 0, sizeof(FrontClass) * kFrontClassCount);
+        m_Front = reinterpret_cast<FrontSlot*>(AlignPointer(static_cast<char*>(m_FrontMemory), kCacheLine));
     }
-    FrontClass& frontClass = m_Front[index];
-    if (index < kFrontSmallClassCount ? frontClass.count >= kFrontClassDepth ||
-                                            (frontClass.count + 1) * size > std::max(kFrontClassBytes, size)
-                                      : frontClass.count >= kFrontLargeDepth)
+    uint8_t& count = m_FrontCounts[index];
+    if (index < kFrontSmallClassCount
+            ? count >= kFrontClassDepth || (count + 1) * size > std::max(kFrontClassBytes, size)
+            : count >= kFrontLargeDepth)
         return false;
-    frontClass.sizes[frontClass.count] = static_cast<uint32_t>(size);
-    frontClass.blocks[frontClass.count] = block;
-    frontClass.pools[frontClass.count] = pool;
-    if (frontClass.count++ == 0)
+    FrontSlotsOf(index)[count] = FrontSlot{address | (uintptr_t(size >> 4) << kFrontSizeShift), pool};
+    if (count++ == 0)
         MarkFrontClass(index, true);
     ++pool->frontCount;
     FrontBytesOf(index) += size;
@@ -486,20 +486,18 @@ bool DynamicHeapAllocator::KeepInFront(HeapPool* pool, void* block, size_t size)
 void DynamicHeapAllocator::FlushFront(HeapPool* pool)
 {
     for (int i = 0; i < kFrontClassCount && pool->frontCount > 0; ++i) {
-        FrontClass& frontClass = m_Front[i];
+        FrontSlot* slots = FrontSlotsOf(i);
         uint32_t kept = 0;
-        for (uint32_t j = 0; j < frontClass.count; ++j) {
-            if (frontClass.pools[j] != pool) {
-                frontClass.sizes[kept] = frontClass.sizes[j];
-                frontClass.blocks[kept] = frontClass.blocks[j];
-                frontClass.pools[kept++] = frontClass.pools[j];
+        for (uint32_t j = 0; j < m_FrontCounts[i]; ++j) {
+            if (slots[j].pool != pool) {
+                slots[kept++] = slots[j];
                 continue;
             }
             --pool->frontCount;
-            FrontBytesOf(i) -= frontClass.sizes[j];
-            TlsfFree(pool->tlsf, frontClass.blocks[j]);
+            FrontBytesOf(i) -= slots[j].Size();
+            TlsfFree(pool->tlsf, slots[j].Block());
         }
-        frontClass.count = kept;
+        m_FrontCounts[i] = static_cast<uint8_t>(kept);
         if (kept == 0)
             MarkFrontClass(i, false);
     }
@@ -699,16 +697,26 @@ DynamicHeapAllocator::HeapPool* DynamicHeapAllocator::FindPool(const void* block
     return nullptr;
 }
 
-DynamicHeapAllocator::HeapPool* DynamicHeapAllocator::FindPoolOfFreedBlock(const void* block)
+[[gnu::always_inline]] inline DynamicHeapAllocator::HeapPool*
+DynamicHeapAllocator::FindPoolOfFreedBlock(const void* block)
 {
     HeapPool* pool = m_LastFreePools[0];
     if (pool && InPool(*pool, block))
         return pool;
-    pool = m_LastFreePools[1] && InPool(*m_LastFreePools[1], block) ? m_LastFreePools[1] : FindPool(block);
-    if (pool) {
-        m_LastFreePools[1] = m_LastFreePools[0];
-        m_LastFreePools[0] = pool;
+    int hit = 1;
+    while (hit < kLastFreePoolCount && !(m_LastFreePools[hit] && InPool(*m_LastFreePools[hit], block)))
+        ++hit;
+    if (hit == kLastFreePoolCount) {
+        pool = FindPool(block);
+        if (!pool)
+            return nullptr;
+        hit = kLastFreePoolCount - 1; // the oldest makes room
+    } else {
+        pool = m_LastFreePools[hit];
     }
+    // The pool trades places with the latest, which is cheaper than shifting every entry.
+    m_LastFreePools[hit] = m_LastFreePools[0];
+    m_LastFreePools[0] = pool;
     return pool;
 }
 

@@ -7,7 +7,7 @@ struct TlsfControl;
 
 // General heap: blocks come from TLSF pools of system memory; requests of a quarter of the pool size or
 // more go to system memory directly as large blocks.
-class DynamicHeapAllocator : public Allocator
+class DynamicHeapAllocator final : public Allocator
 {
 public:
     DynamicHeapAllocator(size_t poolSize, size_t splitSize, bool useLocking, const char* name);
@@ -65,12 +65,16 @@ private:
     static constexpr int kFrontSmallClassCount = 64; // every request grid step up to kFrontBlockSizeMax
     static constexpr size_t kFrontBlockSizeMax = 1024;
     static constexpr uint32_t kFrontClassDepth = 8;
-    struct FrontClass
+    // A kept block: its address, with its size in 16-byte units in the top bits that user addresses leave
+    // clear, and its pool. A class's newest slots share one cache line and its count sits in a small table of
+    // the heap, so keeping or taking a block touches one line of the front besides the heap's own.
+    static constexpr int kFrontSizeShift = 48;
+    struct FrontSlot
     {
-        uint32_t count;
-        uint32_t sizes[kFrontClassDepth];
-        void* blocks[kFrontClassDepth];
-        HeapPool* pools[kFrontClassDepth];
+        uintptr_t blockAndSize;
+        HeapPool* pool;
+        void* Block() const { return reinterpret_cast<void*>(blockAndSize & ((uintptr_t(1) << kFrontSizeShift) - 1)); }
+        size_t Size() const { return (blockAndSize >> kFrontSizeShift) << 4; }
     };
     static constexpr size_t kFrontClassBytes = 8192;
     static constexpr size_t kFrontBytesMax = 1048576;
@@ -81,9 +85,22 @@ private:
     static constexpr int kFrontClassCount = 256; // every request grid step up to kFrontLargeSizeMax
     static constexpr size_t kFrontLargeSizeMax = 65536;
     static constexpr int kFrontLargeWindow = 8;
-    static constexpr uint32_t kFrontLargeDepth = 4;
-    static_assert(kFrontLargeDepth <= kFrontClassDepth && kFrontLargeSizeMax <= UINT32_MAX);
+    static constexpr uint32_t kFrontLargeDepth = 4; // one cache line of slots
+    static_assert(kFrontLargeDepth <= kFrontClassDepth && kFrontLargeDepth * sizeof(FrontSlot) <= 64);
+    static_assert((kFrontLargeSizeMax >> 4) < (size_t(1) << (64 - kFrontSizeShift)));
     static constexpr size_t kFrontLargeBytesMax = 2 * 1048576;
+    // The classes' slots: kFrontClassDepth per small class, then kFrontLargeDepth per larger class, so that
+    // classes lie on lines of their own and spread over the cache evenly.
+    static constexpr size_t kFrontSlotCount =
+        kFrontSmallClassCount * kFrontClassDepth + (kFrontClassCount - kFrontSmallClassCount) * kFrontLargeDepth;
+    static constexpr size_t kCacheLine = 64;
+    static constexpr size_t kFrontMemoryBytes = kFrontSlotCount * sizeof(FrontSlot) + kCacheLine; // room to align
+    FrontSlot* FrontSlotsOf(int index)
+    {
+        return index < kFrontSmallClassCount ? m_Front + index * kFrontClassDepth
+                                             : m_Front + kFrontSmallClassCount * kFrontClassDepth +
+                                                   (index - kFrontSmallClassCount) * kFrontLargeDepth;
+    }
 
     struct LargeAllocation
     {
@@ -139,13 +156,16 @@ private:
     // Freed large blocks kept for reuse, linked through `next`, counted in the spare bytes.
     LargeAllocation* m_SpareLarge = nullptr;
     // The pools of the last frees, latest first: a load's objects are freed in runs from one pool, and mixed
-    // sizes alternate between the small and the large pools, so this spares the walk over every pool of the
+    // sizes spread over the small pools and a few large ones, so this spares the walk over every pool of the
     // heap for most frees.
-    HeapPool* m_LastFreePools[2] = {};
+    static constexpr int kLastFreePoolCount = 4;
+    HeapPool* m_LastFreePools[kLastFreePoolCount] = {};
     size_t m_SparePoolBytes = 0;
     size_t m_SparePoolLimit = 0;
-    FrontClass* m_Front = nullptr; // made on the first block kept
+    FrontSlot* m_Front = nullptr; // made on the first block kept, inside m_FrontMemory, on a line boundary
+    void* m_FrontMemory = nullptr;
     size_t m_FrontBytes = 0;
     size_t m_FrontLargeBytes = 0;
     uint64_t m_FrontKept[kFrontClassCount / 64] = {}; // the classes holding a block
+    uint8_t m_FrontCounts[kFrontClassCount] = {};
 };

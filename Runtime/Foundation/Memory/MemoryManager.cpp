@@ -25,12 +25,12 @@ inline void DeallocateQuickly(void* block, int)
 __attribute__((noinline)) void* AllocateGeneral(size_t size, size_t alignment, int label, int options, const char* file,
                                                 int line)
 {
-    return GetMemorySystem()->Allocate(size, alignment, label, options, file, line);
+    return GetMemorySystem()->AllocateGeneral(size, alignment, label, options, file, line);
 }
 
 __attribute__((noinline)) void DeallocateGeneral(void* block, int label)
 {
-    GetMemorySystem()->Deallocate(block, label);
+    GetMemorySystem()->DeallocateGeneral(block, label);
 }
 
 inline void* AllocateQuickly(size_t size, size_t alignment, int label, int options, const char* file, int line)

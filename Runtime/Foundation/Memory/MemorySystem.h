@@ -34,6 +34,9 @@ public:
     // The common case of Allocate and Deallocate alone, without any call: null (false) when it does not apply.
     void* TryAllocateFromBucketCache(size_t size, size_t alignment, int label);
     bool TryDeallocateToBucketCache(void* block, int label);
+    // Allocate and Deallocate past the bucket cache, for callers that tried it already.
+    void* AllocateGeneral(size_t size, size_t alignment, int label, int options, const char* file, int line);
+    void DeallocateGeneral(void* block, int label);
     void* Reallocate(void* block, size_t size, size_t alignment, int label, int options, const char* file, int line);
     void Deallocate(void* block, int label);
     void DeallocateBySearch(void* block);
@@ -89,8 +92,6 @@ private:
     {
         return static_cast<unsigned>(label) < static_cast<unsigned>(kMemLabelCount) && m_LabelUsesBuckets[label];
     }
-    void* AllocateGeneral(size_t size, size_t alignment, int label, int options, const char* file, int line);
-    void DeallocateGeneral(void* block, int label);
     Allocator* FindCustomAllocatorContaining(const void* block);
     void* ReallocateTemporary(void* block, size_t size, size_t alignment, int label, int options, const char* file,
                               int line);

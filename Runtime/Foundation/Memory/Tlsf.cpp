@@ -35,6 +35,9 @@ constexpr size_t kHeaderOverhead = offsetof(BlockHeader, nextFree);
 constexpr size_t kBlockSizeMin = sizeof(BlockHeader) - kHeaderOverhead;
 constexpr size_t kBlockSizeMax = size_t(1) << kFlIndexMax;
 static_assert(kHeaderOverhead % kAlignSize == 0, "headers keep payloads aligned");
+static_assert(offsetof(BlockHeader, size) + sizeof(size_t) == kHeaderOverhead &&
+                  (kBlockFreeBit | kBlockPrevFreeBit) == 3,
+              "TlsfBlockSize reads the size word just before the block");
 
 } // namespace
 
@@ -440,11 +443,6 @@ void* TlsfReallocateAligned(TlsfControl* control, void* pointer, size_t alignmen
     std::memcpy(fresh, pointer, std::min(currentSize, size));
     TlsfFree(control, pointer);
     return fresh;
-}
-
-size_t TlsfBlockSize(const void* pointer)
-{
-    return BlockSize(BlockFromPointer(pointer));
 }
 
 size_t TlsfSplitUsed(TlsfControl* control, void* pointer, size_t size, size_t count)

@@ -24,7 +24,12 @@ void TlsfFree(TlsfControl* control, void* block);
 // Grows or shrinks in place when the block is aligned and its neighbour allows, else moves inside the pool.
 // Null (the block unchanged) when the pool cannot serve the new size.
 void* TlsfReallocateAligned(TlsfControl* control, void* block, size_t alignment, size_t size);
-size_t TlsfBlockSize(const void* block);
+// Inline: a heap's free reads it for every block. The size word is the header's last word; its two low bits
+// are the flags.
+inline size_t TlsfBlockSize(const void* block)
+{
+    return static_cast<const size_t*>(block)[-1] & ~size_t(3);
+}
 // Cuts a used block into up to `count` used blocks of exactly `size` bytes each, back to back, each then freed on
 // its own like any block; the rest goes back to the pool. Returns how many blocks it made: `count`, or one less
 // when the rest would be too small for a free block of its own. `size` is a multiple of 16; 0 (nothing changed)
