@@ -36,6 +36,9 @@ public:
     bool TryDeallocateToBucketCache(void* block, int label);
     void* Reallocate(void* block, size_t size, size_t alignment, int label, int options, const char* file, int line);
     void Deallocate(void* block, int label);
+    // Allocate and Deallocate without the bucket-cache attempt, for callers that made it already.
+    void* AllocateGeneral(size_t size, size_t alignment, int label, int options, const char* file, int line);
+    void DeallocateGeneral(void* block, int label);
     void DeallocateBySearch(void* block);
 
     // The address-sanitizer flavour's entry points: every block is its own system allocation, so that the
@@ -84,13 +87,12 @@ private:
     void CreateAllocators();
     void AssignLabels();
     void MarkBucketLabels();
+    void DescribeQuickPath();
     Allocator* AllocatorForLabel(int label);
     bool IsBucketLabel(int label) const
     {
         return static_cast<unsigned>(label) < static_cast<unsigned>(kMemLabelCount) && m_LabelUsesBuckets[label];
     }
-    void* AllocateGeneral(size_t size, size_t alignment, int label, int options, const char* file, int line);
-    void DeallocateGeneral(void* block, int label);
     Allocator* FindCustomAllocatorContaining(const void* block);
     void* ReallocateTemporary(void* block, size_t size, size_t alignment, int label, int options, const char* file,
                               int line);
@@ -146,6 +148,18 @@ inline void MemorySystem::Deallocate(void* block, int label)
 // The process-wide memory system, created in static memory on first use. The pointer is visible so that the
 // labelled entry points reach the memory system without a call.
 extern MemorySystem* g_MemorySystem;
+
+// What the labelled entry points read for their common case, at a fixed address: while the process memory
+// system's allocators are active, small requests of labels served by a dual-thread heap and frees of blocks in
+// the bucket allocator's first reserve block go to the thread's bucket cache without reaching the memory
+// system. All zero otherwise.
+struct MemoryQuickPath
+{
+    BucketQuickPath buckets;
+    // Per label, the largest size taken from the bucket cache (0: none; size 0 never is).
+    uint32_t bucketSizeLimit[kMemLabelCount];
+};
+extern MemoryQuickPath g_MemoryQuickPath;
 MemorySystem* CreateProcessMemorySystem();
 
 inline MemorySystem* GetMemorySystem()
