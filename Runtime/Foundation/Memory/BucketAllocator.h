@@ -73,11 +73,9 @@ public:
     // Hands back every cache of the calling thread, whichever allocator it belongs to; runs at thread exit.
     static void ReleaseCurrentThreadCaches();
 
-    // The common case alone, without any call: a pop from (push onto) the calling thread's cache. Null (false)
-    // when the request needs more work, which Allocate (Deallocate) then does, or, for a free, when the block
-    // is not one of this allocator. The size must be 1 to the largest block size.
+    // The common case alone, without any call: a pop from the calling thread's cache. Null when the request
+    // needs more work, which Allocate then does. The size must be 1 to the largest block size.
     void* TryAllocateFromCache(size_t size);
-    bool TryDeallocateToCache(void* block);
     // Deallocate for a block that may be another allocator's: false (and nothing done) when it is not one of
     // these. One search of the reserve blocks, however the free ends.
     bool DeallocateIfOwned(void* block);
@@ -292,15 +290,6 @@ inline void* BucketAllocator::TryAllocateFromCache(size_t size)
     if (__builtin_expect(cache.ownerId != m_CacheOwnerId, 0))
         return nullptr;
     return BucketCache::Pop(cache, (size - 1) >> m_GranularityShift);
-}
-
-inline bool BucketAllocator::TryDeallocateToCache(void* block)
-{
-    BucketThreadCache& cache = CurrentThreadCache();
-    if (__builtin_expect(cache.ownerId != m_CacheOwnerId, 0))
-        return false;
-    int reserveBlock = FindReserveBlock(block);
-    return reserveBlock >= 0 && BucketCache::Push(cache, PageEntry(reserveBlock, block), block);
 }
 
 inline void* BucketAllocator::Allocate(size_t size, size_t alignment)

@@ -31,9 +31,8 @@ public:
     static MemorySystem* CreateInArea(void* area, size_t areaSize);
 
     void* Allocate(size_t size, size_t alignment, int label, int options, const char* file, int line);
-    // The common case of Allocate and Deallocate alone, without any call: null (false) when it does not apply.
+    // The common case of Allocate alone, without any call: null when it does not apply.
     void* TryAllocateFromBucketCache(size_t size, size_t alignment, int label);
-    bool TryDeallocateToBucketCache(void* block, int label);
     void* Reallocate(void* block, size_t size, size_t alignment, int label, int options, const char* file, int line);
     void Deallocate(void* block, int label);
     // Allocate and Deallocate without the bucket-cache attempt, for callers that made it already.
@@ -127,11 +126,6 @@ inline void* MemorySystem::TryAllocateFromBucketCache(size_t size, size_t alignm
     return nullptr;
 }
 
-inline bool MemorySystem::TryDeallocateToBucketCache(void* block, int label)
-{
-    return IsBucketLabel(label) && m_BucketAllocator->TryDeallocateToCache(block);
-}
-
 inline void* MemorySystem::Allocate(size_t size, size_t alignment, int label, int options, const char* file, int line)
 {
     if (void* block = TryAllocateFromBucketCache(size, alignment, label))
@@ -139,9 +133,10 @@ inline void* MemorySystem::Allocate(size_t size, size_t alignment, int label, in
     return AllocateGeneral(size, alignment, label, options, file, line);
 }
 
+// A bucket block of a bucket label goes straight to the bucket allocator, with one search of its reserve.
 inline void MemorySystem::Deallocate(void* block, int label)
 {
-    if (!TryDeallocateToBucketCache(block, label))
+    if (!(IsBucketLabel(label) && m_BucketAllocator->DeallocateIfOwned(block)))
         DeallocateGeneral(block, label);
 }
 
