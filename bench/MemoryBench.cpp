@@ -16,6 +16,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <map>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -89,6 +90,50 @@ struct BareHeap
     static void Free(void* block) { Heap().Deallocate(block); }
 };
 
+// A bare thread-local free list per 16-byte size class and nothing around it (no label, no counts, no owner or
+// range checks, pages never given back): the floor under the small-block churn. A free finds the block's class
+// in its page's first word, as any allocator without block headers must look it up from the address.
+struct BareCache
+{
+    static constexpr size_t kPage = 16384;
+    static constexpr size_t kClasses = 8;
+    struct Node
+    {
+        Node* next;
+    };
+    struct Lists
+    {
+        Node* heads[kClasses];
+    };
+    static inline thread_local Lists t_Lists{};
+    static __attribute__((noinline)) Node* Carve(size_t index)
+    {
+        char* page = static_cast<char*>(std::aligned_alloc(kPage, kPage));
+        *reinterpret_cast<size_t*>(page) = index;
+        size_t stride = (index + 1) * 16;
+        Node* head = nullptr;
+        for (char* block = page + kPage - stride; block >= page + 16; block -= stride)
+            head = new (block) Node{head};
+        return head;
+    }
+    static void* Allocate(size_t size)
+    {
+        size_t index = (size - 1) >> 4;
+        Node* node = t_Lists.heads[index];
+        if (__builtin_expect(!node, 0))
+            node = Carve(index);
+        t_Lists.heads[index] = node->next;
+        return node;
+    }
+    static void Free(void* block)
+    {
+        if (!block)
+            return;
+        size_t index = *reinterpret_cast<size_t*>(reinterpret_cast<uintptr_t>(block) & ~(kPage - 1));
+        t_Lists.heads[index] = new (block) Node{t_Lists.heads[index]};
+    }
+};
+
 constexpr size_t kLiveBlocks = 256;
 constexpr size_t kSizeCount = 4096;
 
@@ -156,13 +201,13 @@ public:
     void PrintRatios() const
     {
         std::printf("\nTime ratios (ours / other; below 1 means ours is faster; medians when repeated):\n");
-        for (const char* ours : {"Orbel/", "BareHeap/", "BarePool/"}) {
+        for (const char* ours : {"Orbel/", "BareHeap/", "BarePool/", "BareCache/"}) {
             for (const auto& [name, time] : m_Times) {
                 if (name.rfind(ours, 0) != 0)
                     continue;
                 std::string workload = name.substr(std::strlen(ours));
-                for (const char* other : {"Glibc/", "Mimalloc/"}) {
-                    if (m_Times.count(other + workload))
+                for (const char* other : {"Glibc/", "Mimalloc/", "BareCache/"}) {
+                    if (std::strcmp(ours, other) != 0 && m_Times.count(other + workload))
                         std::printf("  %-9s %-36s vs %-9s %.2f\n", ours, workload.c_str(), other,
                                     TimeOf(name) / TimeOf(other + workload));
                 }
@@ -196,6 +241,8 @@ int main(int argc, char** argv)
     Register("Orbel", SmallChurn<Orbel>, MixedChurn<Orbel>);
     benchmark::RegisterBenchmark("BareHeap/MixedChurn", MixedChurn<BareHeap>)->UseRealTime();
     benchmark::RegisterBenchmark("BarePool/MixedChurn", MixedChurn<BarePool>)->UseRealTime();
+    benchmark::RegisterBenchmark("BareCache/SmallChurn", SmallChurn<BareCache>)->UseRealTime();
+    benchmark::RegisterBenchmark("BareCache/SmallChurn", SmallChurn<BareCache>)->Threads(8)->UseRealTime();
     Register("Glibc", SmallChurn<Glibc>, MixedChurn<Glibc>);
     if (LoadMimalloc())
         Register("Mimalloc", SmallChurn<Mimalloc>, MixedChurn<Mimalloc>);

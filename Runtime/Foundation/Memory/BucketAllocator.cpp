@@ -108,7 +108,7 @@ struct CacheRegistry
         uint64_t id;
     };
     Mutex lock;
-    Owner owners[BucketAllocator::kCachedAllocatorSlots] = {};
+    Owner owners[BucketAllocator::kBoundSlotCount] = {};
     uint64_t nextId = 1;
 };
 
@@ -161,7 +161,7 @@ AtomicNode* BucketAllocator::BatchList::Pop()
 }
 
 BucketAllocator::BucketAllocator(const char* name, size_t granularity, int bucketCount, size_t reserveBlockSize,
-                                 int maxReserveBlocks)
+                                 int maxReserveBlocks, bool wantsFirstSlot)
     : Allocator(name), m_Granularity(granularity), m_GranularityShift(__builtin_ctzll(granularity)),
       m_MaxBlockSize(granularity * static_cast<size_t>(std::min(bucketCount, kMaxBucketCount))),
       m_ReserveBlockSize(reserveBlockSize), m_MaxReserveBlocks(std::min(maxReserveBlocks, kMaxReserveBlocks)),
@@ -186,8 +186,8 @@ BucketAllocator::BucketAllocator(const char* name, size_t granularity, int bucke
         for (int i = 0; i < m_BucketCount; ++i)
             m_Buckets[i]->canGrow.store(0);
     }
-    RegisterCacheSlot();
-    if (m_CacheSlot < kCachedAllocatorSlots) {
+    RegisterCacheSlot(wantsFirstSlot);
+    if (m_CacheSlot < kBoundSlotCount) {
         void* memory = AllocateWithLabel(sizeof(Owner) * kOwnerCount, kMemDefault, alignof(Owner), "", __LINE__);
         if (memory)
             m_Owners = new (memory) Owner[kOwnerCount];
@@ -214,13 +214,13 @@ BucketAllocator::~BucketAllocator()
     }
 }
 
-void BucketAllocator::RegisterCacheSlot()
+void BucketAllocator::RegisterCacheSlot(bool wantsFirstSlot)
 {
     CacheRegistry& registry = Registry();
     MutexLock lock(registry.lock);
     m_CacheOwnerId = registry.nextId++;
-    m_CacheSlot = kCachedAllocatorSlots;
-    for (int slot = 0; slot < kCachedAllocatorSlots; ++slot) {
+    m_CacheSlot = kBoundSlotCount;
+    for (int slot = wantsFirstSlot ? kFirstSlot : kFirstSlot + 1; slot < kBoundSlotCount; ++slot) {
         if (!registry.owners[slot].allocator) {
             registry.owners[slot] = {this, m_CacheOwnerId};
             m_CacheSlot = slot;
@@ -235,7 +235,7 @@ void BucketAllocator::UnregisterCacheSlot()
 {
     CacheRegistry& registry = Registry();
     MutexLock lock(registry.lock);
-    if (m_CacheSlot < kCachedAllocatorSlots)
+    if (m_CacheSlot < kBoundSlotCount)
         registry.owners[m_CacheSlot] = {nullptr, 0};
     BucketThreadCache& cache = t_BucketThreadCaches.slots[m_CacheSlot];
     if (cache.ownerId == m_CacheOwnerId)
@@ -246,7 +246,7 @@ void BucketAllocator::ReleaseCurrentThreadCaches()
 {
     CacheRegistry& registry = Registry();
     MutexLock lock(registry.lock);
-    for (int slot = 0; slot < kCachedAllocatorSlots; ++slot) {
+    for (int slot = 0; slot < kBoundSlotCount; ++slot) {
         BucketThreadCache& cache = t_BucketThreadCaches.slots[slot];
         if (cache.ownerId && cache.ownerId == registry.owners[slot].id)
             registry.owners[slot].allocator->HandBackCache(cache);
@@ -265,7 +265,7 @@ void BucketAllocator::ThreadCleanup()
 // record is held, and the thread then serves from the shared lists.
 BucketThreadCache* BucketAllocator::BindThreadCache()
 {
-    if (m_CacheSlot >= kCachedAllocatorSlots || t_BucketThreadCaches.retired || !m_Owners)
+    if (m_CacheSlot >= kBoundSlotCount || t_BucketThreadCaches.retired || !m_Owners)
         return nullptr;
     int taken = -1;
     for (int i = 0; i < kOwnerCount && taken < 0; ++i) {
@@ -566,13 +566,8 @@ void BucketAllocator::CarvePage(Bucket& bucket, char* page)
 }
 
 // A block of another record's pages goes back to that record; a full cache spills a batch before taking the block.
-void BucketAllocator::DeallocateSlow(void* block)
+void BucketAllocator::DeallocateSlow(void* block, uint16_t entry)
 {
-    int reserveBlock = FindReserveBlock(block);
-    ORBEL_ASSERT(reserveBlock >= 0);
-    if (reserveBlock < 0)
-        return;
-    uint16_t entry = PageEntry(reserveBlock, block);
     int index = entry & 0xFF;
     uint32_t ownerTag = entry >> 8;
     BucketThreadCache* cache = &CurrentThreadCache();
@@ -608,12 +603,29 @@ void BucketAllocator::ReturnToOwner(uint32_t ownerTag, int index, void* block)
     m_Buckets[index]->usedCount.fetch_sub(1, std::memory_order_relaxed);
 }
 
+void BucketAllocator::Deallocate(void* block)
+{
+    bool owned = DeallocateIfOwned(block);
+    ORBEL_ASSERT(owned);
+}
+
 bool BucketAllocator::TryDeallocate(void* block)
 {
-    if (!ContainsBlock(block))
-        return false;
-    Deallocate(block);
-    return true;
+    return DeallocateIfOwned(block);
+}
+
+void BucketAllocator::DescribeQuickPath(BucketQuickPath& quick) const
+{
+    quick = BucketQuickPath{};
+    if (m_CacheSlot != kFirstSlot || m_ReserveBlockCount.load(std::memory_order_acquire) == 0)
+        return;
+    const ReserveBlock& first = m_ReserveBlocks[0];
+    quick.start = reinterpret_cast<uintptr_t>(first.start);
+    quick.size = static_cast<uintptr_t>(first.end - first.start);
+    quick.pageEntriesOrigin = first.pageEntriesOrigin;
+    quick.ownerId = m_CacheOwnerId;
+    quick.allocator = const_cast<BucketAllocator*>(this);
+    quick.granularityShift = static_cast<uint32_t>(m_GranularityShift);
 }
 
 bool BucketAllocator::Contains(const void* block)

@@ -17,6 +17,7 @@ struct BucketMagazine
     uint32_t count;
 };
 
+struct BucketQuickPath;
 struct BucketThreadCache;
 struct BucketThreadCaches;
 
@@ -44,12 +45,16 @@ public:
     static constexpr uint32_t kBatchSize = 32;
     static constexpr uint32_t kCacheCapacity = 2 * kBatchSize;
     // Allocators alive at once that get thread caches; any further one serves every thread from its shared lists.
+    // One more slot, the first, is kept for an allocator that asks for it (the process memory system's), so
+    // that the inline entry paths reach its caches at a fixed thread-local address.
     static constexpr int kCachedAllocatorSlots = 4;
+    static constexpr int kFirstSlot = 0;
+    static constexpr int kBoundSlotCount = kCachedAllocatorSlots + 1;
     // Threads that hold an owner record at once; further threads serve from the shared lists.
     static constexpr int kOwnerCount = 64;
 
     BucketAllocator(const char* name, size_t granularity, int bucketCount, size_t reserveBlockSize,
-                    int maxReserveBlocks);
+                    int maxReserveBlocks, bool wantsFirstSlot = false);
     ~BucketAllocator() override;
 
     void* Allocate(size_t size, size_t alignment) override;
@@ -68,11 +73,14 @@ public:
     // Hands back every cache of the calling thread, whichever allocator it belongs to; runs at thread exit.
     static void ReleaseCurrentThreadCaches();
 
-    // The common case alone, without any call: a pop from (push onto) the calling thread's cache. Null (false)
-    // when the request needs more work, which Allocate (Deallocate) then does, or, for a free, when the block
-    // is not one of this allocator. The size must be 1 to the largest block size.
+    // The common case alone, without any call: a pop from the calling thread's cache. Null when the request
+    // needs more work, which Allocate then does. The size must be 1 to the largest block size.
     void* TryAllocateFromCache(size_t size);
-    bool TryDeallocateToCache(void* block);
+    // Deallocate for a block that may be another allocator's: false (and nothing done) when it is not one of
+    // these. One search of the reserve blocks, however the free ends.
+    bool DeallocateIfOwned(void* block);
+    // Fills the inline paths' record when this allocator holds the first cache slot (zero otherwise).
+    void DescribeQuickPath(BucketQuickPath& quick) const;
 
     size_t GetMaxBlockSize() const { return m_MaxBlockSize; }
     // Contains without the virtual call, for the hot free path.
@@ -142,7 +150,7 @@ private:
     AtomicNode* GatherFromOthers(Owner& owner, int index, bool exhausted);
     void SpillBatch(Owner& owner, int index, BucketMagazine& magazine);
     void HandBackCache(BucketThreadCache& cache);
-    void DeallocateSlow(void* block);
+    void DeallocateSlow(void* block, uint16_t entry);
     void ReturnToOwner(uint32_t ownerTag, int index, void* block);
     void AddUsed(Bucket& bucket, uint32_t count);
     bool WaitForGrowth(Bucket& bucket);
@@ -153,7 +161,7 @@ private:
     AtomicNode* LinkPage(Bucket& bucket, char* page, AtomicNode*& last);
     int FindReserveBlock(const void* block) const;
     uint16_t PageEntry(int reserveBlock, const void* block) const;
-    void RegisterCacheSlot();
+    void RegisterCacheSlot(bool wantsFirstSlot);
     void UnregisterCacheSlot();
 
     size_t m_Granularity;
@@ -191,12 +199,84 @@ struct BucketThreadCache
 // never bound: allocators without a slot of their own point there and always take the shared path.
 struct BucketThreadCaches
 {
-    BucketThreadCache slots[BucketAllocator::kCachedAllocatorSlots + 1];
+    BucketThreadCache slots[BucketAllocator::kBoundSlotCount + 1];
     bool retired;
 };
 // Initial-exec: position-independent code would otherwise reach it through a call, which costs the inline
 // paths below their frameless form. The engine links into executables, where this model always holds.
 extern thread_local constinit BucketThreadCaches t_BucketThreadCaches __attribute__((tls_model("initial-exec")));
+
+// What the inline entry paths need of the allocator in the first cache slot, in one line at a fixed address:
+// the range of its first reserve block (blocks outside it take the general path) with that block's page
+// entries, and the owner id its caches carry. All zero while no allocator is described.
+struct BucketQuickPath
+{
+    uintptr_t start;
+    uintptr_t size;
+    uintptr_t pageEntriesOrigin;
+    uint64_t ownerId;
+    BucketAllocator* allocator;
+    uint32_t granularityShift;
+};
+
+namespace BucketCache {
+// The common case of both paths, on a cache already known to be bound to the allocator.
+inline void* Pop(BucketThreadCache& cache, size_t index)
+{
+    BucketMagazine& magazine = cache.magazines[index];
+    AtomicNode* node = magazine.head;
+    if (__builtin_expect(node == nullptr, 0))
+        return nullptr;
+    magazine.head = LoadNext(node);
+    --magazine.count;
+    return node;
+}
+
+// entry is the block's page entry: the block goes to the cache when its page is the cache's own.
+inline bool Push(BucketThreadCache& cache, uint16_t entry, void* block)
+{
+    if (__builtin_expect((entry >> 8) != cache.ownerTag, 0))
+        return false;
+    BucketMagazine& magazine = cache.magazines[entry & 0xFF];
+    if (__builtin_expect(magazine.count >= BucketAllocator::kCacheCapacity, 0))
+        return false;
+    AtomicNode* node = static_cast<AtomicNode*>(block);
+    StoreNext(node, magazine.head);
+    magazine.head = node;
+    ++magazine.count;
+    return true;
+}
+
+inline uint16_t PageEntryAt(uintptr_t pageEntriesOrigin, const void* block)
+{
+    return *reinterpret_cast<const uint16_t*>(pageEntriesOrigin + reinterpret_cast<uintptr_t>(block) /
+                                                                     BucketAllocator::kPageSize * sizeof(uint16_t));
+}
+
+// The inline paths of the described allocator: one thread-local access, one range check for a free.
+inline void* TryAllocateQuickly(const BucketQuickPath& quick, size_t size)
+{
+    BucketThreadCache& cache = t_BucketThreadCaches.slots[BucketAllocator::kFirstSlot];
+    if (__builtin_expect(cache.ownerId != quick.ownerId, 0))
+        return nullptr;
+    return Pop(cache, (size - 1) >> quick.granularityShift);
+}
+
+inline bool InQuickRange(const BucketQuickPath& quick, const void* block)
+{
+    return reinterpret_cast<uintptr_t>(block) - quick.start < quick.size;
+}
+
+// For a block in the quick range.
+inline bool TryDeallocateQuickly(const BucketQuickPath& quick, void* block)
+{
+    BucketThreadCache& cache = t_BucketThreadCaches.slots[BucketAllocator::kFirstSlot];
+    uint16_t entry = PageEntryAt(quick.pageEntriesOrigin, block);
+    if (__builtin_expect(cache.ownerId != quick.ownerId, 0))
+        return false;
+    return Push(cache, entry, block);
+}
+} // namespace BucketCache
 
 // The allocate/free pair of the common case stays inline: a pop from or push onto the thread's own cache.
 inline BucketThreadCache& BucketAllocator::CurrentThreadCache() const
@@ -209,34 +289,7 @@ inline void* BucketAllocator::TryAllocateFromCache(size_t size)
     BucketThreadCache& cache = CurrentThreadCache();
     if (__builtin_expect(cache.ownerId != m_CacheOwnerId, 0))
         return nullptr;
-    BucketMagazine& magazine = cache.magazines[(size - 1) >> m_GranularityShift];
-    AtomicNode* node = magazine.head;
-    if (__builtin_expect(node == nullptr, 0))
-        return nullptr;
-    magazine.head = LoadNext(node);
-    --magazine.count;
-    return node;
-}
-
-inline bool BucketAllocator::TryDeallocateToCache(void* block)
-{
-    BucketThreadCache& cache = CurrentThreadCache();
-    if (__builtin_expect(cache.ownerId != m_CacheOwnerId, 0))
-        return false;
-    int reserveBlock = FindReserveBlock(block);
-    if (reserveBlock < 0)
-        return false;
-    uint16_t entry = PageEntry(reserveBlock, block);
-    if (__builtin_expect((entry >> 8) != cache.ownerTag, 0))
-        return false;
-    BucketMagazine& magazine = cache.magazines[entry & 0xFF];
-    if (__builtin_expect(magazine.count >= kCacheCapacity, 0))
-        return false;
-    AtomicNode* node = static_cast<AtomicNode*>(block);
-    StoreNext(node, magazine.head);
-    magazine.head = node;
-    ++magazine.count;
-    return true;
+    return BucketCache::Pop(cache, (size - 1) >> m_GranularityShift);
 }
 
 inline void* BucketAllocator::Allocate(size_t size, size_t alignment)
@@ -250,10 +303,16 @@ inline void* BucketAllocator::Allocate(size_t size, size_t alignment)
     return AllocateSlow(GetBucketIndex(size));
 }
 
-inline void BucketAllocator::Deallocate(void* block)
+inline bool BucketAllocator::DeallocateIfOwned(void* block)
 {
-    if (!TryDeallocateToCache(block))
-        DeallocateSlow(block);
+    int reserveBlock = FindReserveBlock(block);
+    if (reserveBlock < 0)
+        return false;
+    uint16_t entry = PageEntry(reserveBlock, block);
+    BucketThreadCache& cache = CurrentThreadCache();
+    if (cache.ownerId != m_CacheOwnerId || !BucketCache::Push(cache, entry, block))
+        DeallocateSlow(block, entry);
+    return true;
 }
 
 inline int BucketAllocator::FindReserveBlock(const void* block) const
@@ -269,7 +328,5 @@ inline int BucketAllocator::FindReserveBlock(const void* block) const
 
 inline uint16_t BucketAllocator::PageEntry(int reserveBlock, const void* block) const
 {
-    uintptr_t entry = m_ReserveBlocks[reserveBlock].pageEntriesOrigin +
-                      reinterpret_cast<uintptr_t>(block) / kPageSize * sizeof(uint16_t);
-    return *reinterpret_cast<const uint16_t*>(entry);
+    return BucketCache::PageEntryAt(m_ReserveBlocks[reserveBlock].pageEntriesOrigin, block);
 }

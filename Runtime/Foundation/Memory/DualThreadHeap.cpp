@@ -61,10 +61,8 @@ void DualThreadHeap::Deallocate(void* block)
 
 bool DualThreadHeap::TryDeallocate(void* block)
 {
-    if (m_BucketAllocator && m_BucketAllocator->ContainsBlock(block)) {
-        m_BucketAllocator->BucketAllocator::Deallocate(block);
+    if (m_BucketAllocator && m_BucketAllocator->DeallocateIfOwned(block))
         return true;
-    }
     if (IsMainThread())
         return m_MainThreadHeap->TryDeallocate(block) || m_OtherThreadHeap->TryDeallocate(block);
     if (m_OtherThreadHeap->TryDeallocate(block))

@@ -33,20 +33,33 @@ __attribute__((noinline)) void DeallocateGeneral(void* block, int label)
     GetMemorySystem()->DeallocateGeneral(block, label);
 }
 
+// A bucket block the thread's cache could not take (full, or not its pages).
+__attribute__((noinline)) void DeallocateBucketBlock(void* block)
+{
+    g_MemoryQuickPath.buckets.allocator->DeallocateIfOwned(block);
+}
+
 inline void* AllocateQuickly(size_t size, size_t alignment, int label, int options, const char* file, int line)
 {
-    if (MemorySystem* memory = g_MemorySystem) {
-        if (void* block = memory->TryAllocateFromBucketCache(size, alignment, label))
+    const MemoryQuickPath& quick = g_MemoryQuickPath;
+    if (static_cast<unsigned>(label) < static_cast<unsigned>(kMemLabelCount) &&
+        size - 1 < quick.bucketSizeLimit[label] && alignment <= 16) {
+        if (void* block = BucketCache::TryAllocateQuickly(quick.buckets, size))
             return block;
     }
     return AllocateGeneral(size, alignment, label, options, file, line);
 }
 
+// A block in the bucket allocator's range is a bucket block whatever its label: it goes straight there.
 inline void DeallocateQuickly(void* block, int label)
 {
-    MemorySystem* memory = g_MemorySystem;
-    if (!memory || !memory->TryDeallocateToBucketCache(block, label))
-        DeallocateGeneral(block, label);
+    const BucketQuickPath& quick = g_MemoryQuickPath.buckets;
+    if (BucketCache::InQuickRange(quick, block)) {
+        if (!BucketCache::TryDeallocateQuickly(quick, block))
+            DeallocateBucketBlock(block);
+        return;
+    }
+    DeallocateGeneral(block, label);
 }
 #endif
 } // namespace

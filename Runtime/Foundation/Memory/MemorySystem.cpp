@@ -45,6 +45,7 @@ size_t RoundAlignment(size_t alignment)
 } // namespace
 
 MemorySystem* g_MemorySystem = nullptr;
+constinit MemoryQuickPath g_MemoryQuickPath{};
 
 MemorySystem* CreateProcessMemorySystem()
 {
@@ -120,7 +121,7 @@ void MemorySystem::CreateDualThreadHeap(const char* name, size_t mainPool, size_
 
 void MemorySystem::CreateAllocators()
 {
-    m_BucketAllocator = NewInArea<BucketAllocator>("ALLOC_BUCKET", size_t(16), 8, 4 * kMB, 1);
+    m_BucketAllocator = NewInArea<BucketAllocator>("ALLOC_BUCKET", size_t(16), 8, 4 * kMB, 1, true);
     CreateDualThreadHeap("ALLOC_DEFAULT", 4 * kMB, 1 * kMB, 1024, 1024);
     m_MainAllocators[0]->SetSparePoolLimit(kDefaultSparePoolLimit);
     m_ThreadAllocators[0]->SetSparePoolLimit(kDefaultSparePoolLimit);
@@ -163,6 +164,21 @@ void MemorySystem::InitializeDefaultAllocators()
     MarkBucketLabels();
     m_AllocatorsInitialized = true;
     m_IsActive = true;
+    DescribeQuickPath();
+}
+
+void MemorySystem::DescribeQuickPath()
+{
+    if (this != g_MemorySystem)
+        return;
+    MemoryQuickPath quick{};
+    if (m_IsActive && m_BucketAllocator) {
+        m_BucketAllocator->DescribeQuickPath(quick.buckets);
+        for (int label = 0; label < kMemLabelCount && quick.buckets.allocator; ++label)
+            quick.bucketSizeLimit[label] =
+                m_LabelUsesBuckets[label] ? static_cast<uint32_t>(m_BucketAllocator->GetMaxBlockSize()) : 0;
+    }
+    g_MemoryQuickPath = quick;
 }
 
 void MemorySystem::MarkBucketLabels()
@@ -430,6 +446,7 @@ void MemorySystem::DestroyAllocators()
 {
     m_TempAllocator = nullptr;
     m_IsActive = false;
+    DescribeQuickPath();
     for (int i = m_NumAllocators - 1; i >= 0; --i) {
         for (Allocator* allocator : {m_Allocators[i], static_cast<Allocator*>(m_MainAllocators[i]),
                                      static_cast<Allocator*>(m_ThreadAllocators[i])}) {

@@ -31,14 +31,13 @@ public:
     static MemorySystem* CreateInArea(void* area, size_t areaSize);
 
     void* Allocate(size_t size, size_t alignment, int label, int options, const char* file, int line);
-    // The common case of Allocate and Deallocate alone, without any call: null (false) when it does not apply.
+    // The common case of Allocate alone, without any call: null when it does not apply.
     void* TryAllocateFromBucketCache(size_t size, size_t alignment, int label);
-    bool TryDeallocateToBucketCache(void* block, int label);
-    // Allocate and Deallocate past the bucket cache, for callers that tried it already.
-    void* AllocateGeneral(size_t size, size_t alignment, int label, int options, const char* file, int line);
-    void DeallocateGeneral(void* block, int label);
     void* Reallocate(void* block, size_t size, size_t alignment, int label, int options, const char* file, int line);
     void Deallocate(void* block, int label);
+    // Allocate and Deallocate without the bucket-cache attempt, for callers that made it already.
+    void* AllocateGeneral(size_t size, size_t alignment, int label, int options, const char* file, int line);
+    void DeallocateGeneral(void* block, int label);
     void DeallocateBySearch(void* block);
 
     // The address-sanitizer flavour's entry points: every block is its own system allocation, so that the
@@ -87,6 +86,7 @@ private:
     void CreateAllocators();
     void AssignLabels();
     void MarkBucketLabels();
+    void DescribeQuickPath();
     Allocator* AllocatorForLabel(int label);
     bool IsBucketLabel(int label) const
     {
@@ -126,11 +126,6 @@ inline void* MemorySystem::TryAllocateFromBucketCache(size_t size, size_t alignm
     return nullptr;
 }
 
-inline bool MemorySystem::TryDeallocateToBucketCache(void* block, int label)
-{
-    return IsBucketLabel(label) && m_BucketAllocator->TryDeallocateToCache(block);
-}
-
 inline void* MemorySystem::Allocate(size_t size, size_t alignment, int label, int options, const char* file, int line)
 {
     if (void* block = TryAllocateFromBucketCache(size, alignment, label))
@@ -138,15 +133,28 @@ inline void* MemorySystem::Allocate(size_t size, size_t alignment, int label, in
     return AllocateGeneral(size, alignment, label, options, file, line);
 }
 
+// A bucket block of a bucket label goes straight to the bucket allocator, with one search of its reserve.
 inline void MemorySystem::Deallocate(void* block, int label)
 {
-    if (!TryDeallocateToBucketCache(block, label))
+    if (!(IsBucketLabel(label) && m_BucketAllocator->DeallocateIfOwned(block)))
         DeallocateGeneral(block, label);
 }
 
 // The process-wide memory system, created in static memory on first use. The pointer is visible so that the
 // labelled entry points reach the memory system without a call.
 extern MemorySystem* g_MemorySystem;
+
+// What the labelled entry points read for their common case, at a fixed address: while the process memory
+// system's allocators are active, small requests of labels served by a dual-thread heap and frees of blocks in
+// the bucket allocator's first reserve block go to the thread's bucket cache without reaching the memory
+// system. All zero otherwise.
+struct MemoryQuickPath
+{
+    BucketQuickPath buckets;
+    // Per label, the largest size taken from the bucket cache (0: none; size 0 never is).
+    uint32_t bucketSizeLimit[kMemLabelCount];
+};
+extern MemoryQuickPath g_MemoryQuickPath;
 MemorySystem* CreateProcessMemorySystem();
 
 inline MemorySystem* GetMemorySystem()

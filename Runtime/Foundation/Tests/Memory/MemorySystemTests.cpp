@@ -139,6 +139,44 @@ TEST(MemorySystem, LabelsReachTheirAllocators)
     FreeWithLabel(custom, kMemLabelCount + 3);
 }
 
+// The entry points serve small requests of labels served by a dual-thread heap from the bucket allocator, each
+// size from its own bucket; a bucket block freed under any label goes back to it, and the counts stay exact.
+TEST(MemorySystem, EntryPointsServeSmallRequestsFromTheirBucketAndTakeBucketBlocksBackUnderAnyLabel)
+{
+    SKIP_WHERE_LABELLED_BLOCKS_BYPASS_THE_POOLS();
+    BucketAllocator& buckets = *Memory().GetBucketAllocator();
+    struct Case
+    {
+        size_t size;
+        size_t alignment;
+        int label;
+        size_t bucketSize; // 0: not a bucket block
+    };
+    const Case cases[] = {
+        {1, 16, kMemDefault, 16},       {16, 8, kMemNewDelete, 16},     {17, 16, kMemTexture, 32},
+        {100, 16, kMemTypeTree, 112},   {128, 16, kMemDefault, 128},    {129, 16, kMemDefault, 0},
+        {24, 32, kMemDefault, 0},       {24, 16, kMemThread, 0},        {24, 16, kMemTempJobAlloc, 0},
+        {24, 16, kMemTempAlloc, 0},     {24, 16, kMemLabelCount + 3, 32},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(testing::Message() << "size " << test.size << " label " << test.label);
+        buckets.ThreadCleanup();
+        size_t usedBefore = buckets.GetAllocatedMemorySize();
+        void* block = AllocateWithLabel(test.size, test.label, test.alignment, "", __LINE__);
+        ASSERT_NE(block, nullptr);
+        std::memset(block, 0x5A, test.size);
+        EXPECT_EQ(buckets.Contains(block), test.bucketSize != 0);
+        if (test.bucketSize == 0) {
+            FreeWithLabel(block, test.label);
+            continue;
+        }
+        EXPECT_EQ(buckets.GetPtrSize(block), test.bucketSize);
+        FreeWithLabel(block, kMemThread);
+        buckets.ThreadCleanup();
+        EXPECT_EQ(buckets.GetAllocatedMemorySize(), usedBefore);
+    }
+}
+
 TEST(MemorySystem, SizeZeroAndAlignment)
 {
     SKIP_WHERE_LABELLED_BLOCKS_BYPASS_THE_POOLS();
