@@ -76,57 +76,61 @@ function(orbel_area name)
     set_property(GLOBAL APPEND PROPERTY ORBEL_AREAS ${name})
 endfunction()
 
-# orbel_area_tests(AREA DIR <Tests dir> DEPS ...): each folder below DIR is one test group and one test
-# program "<AREA><Group>Tests"; the test files directly in DIR make "<AREA>Tests". Every test is labelled
-# with its area and group so that a run can pick groups (the thread-sanitizer run takes label "threads").
+# orbel_area_tests(AREA DIR <Tests dir> DEPS ... [THREAD_GROUPS ...]): each folder below DIR is one test group.
+# An area builds at most two test programs: "<AREA>Tests" from its test files directly in DIR and every group not
+# named in THREAD_GROUPS, and "<AREA>ThreadTests" from the groups named there (labelled "threads": the
+# thread-sanitizer flavour builds and runs only those). One program per area, not per group, keeps the number of
+# units that parse the shared headers small and links each area's tests once.  Every test is labelled with its area.
 function(orbel_area_tests area)
     cmake_parse_arguments(ARG "" "DIR" "DEPS;THREAD_GROUPS" ${ARGN})
+    set_property(GLOBAL PROPERTY ORBEL_THREAD_GROUPS_${area} ${ARG_THREAD_GROUPS})
     file(GLOB entries RELATIVE "${ARG_DIR}" CONFIGURE_DEPENDS "${ARG_DIR}/*")
-    set(groups "")
+    list(SORT entries)
+    file(GLOB main_sources CONFIGURE_DEPENDS "${ARG_DIR}/*.cpp")
+    list(SORT main_sources)
+    set(thread_sources "")
     foreach(entry ${entries})
-        if(IS_DIRECTORY "${ARG_DIR}/${entry}" AND NOT entry STREQUAL "Support")
-            list(APPEND groups ${entry})
-        endif()
-    endforeach()
-    list(APPEND groups "")
-    foreach(group ${groups})
-        if(group STREQUAL "")
-            file(GLOB sources CONFIGURE_DEPENDS "${ARG_DIR}/*.cpp")
-        else()
-            file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${ARG_DIR}/${group}/*.cpp")
-        endif()
-        if(NOT sources)
+        if(NOT IS_DIRECTORY "${ARG_DIR}/${entry}" OR entry STREQUAL "Support")
             continue()
         endif()
-        set(target "${area}${group}Tests")
-        add_executable(${target} ${sources})
-        target_link_libraries(${target} PRIVATE ${ARG_DEPS} OrbelTestMain GTest::gtest GTest::gmock)
-        orbel_warnings(${target})
-        # The code under test keeps the flavour's optimisation; the tests' own code, mostly expanded assertion
-        # macros, compiles about twice as fast at -Og and runs no slower in any way that matters.
-        if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
-            target_compile_options(${target} PRIVATE -Og)
+        file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${ARG_DIR}/${entry}/*.cpp")
+        list(SORT sources)
+        if(entry IN_LIST ARG_THREAD_GROUPS)
+            list(APPEND thread_sources ${sources})
+        else()
+            list(APPEND main_sources ${sources})
         endif()
-        set(labels ${area})
-        if(NOT group STREQUAL "")
-            list(APPEND labels ${group})
-        endif()
-        if(group IN_LIST ARG_THREAD_GROUPS)
-            list(APPEND labels threads)
-            # The thread-sanitizer flavour builds only these programs.
-            if(NOT TARGET OrbelThreadTests)
-                add_custom_target(OrbelThreadTests)
-            endif()
-            add_dependencies(OrbelThreadTests ${target})
-        endif()
-        # OpenGL tests render headless through SDL2's offscreen driver; none needs a display or a GPU.
-        gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-            PROPERTIES TIMEOUT 300 ENVIRONMENT "SDL_VIDEODRIVER=offscreen")
-        # Discovery flattens a list given in PROPERTIES (every label after the first became a property name), so
-        # the labels are set by a script that ctest runs after the discovered tests are added.
-        set(label_script "${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake")
-        file(WRITE "${label_script}"
-            "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${labels}\")\nendif()\n")
-        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${label_script}")
     endforeach()
+    _orbel_add_test_program("${area}Tests" "${area}" "${main_sources}" "${ARG_DEPS}")
+    _orbel_add_test_program("${area}ThreadTests" "${area};threads" "${thread_sources}" "${ARG_DEPS}")
+    if(TARGET ${area}ThreadTests)
+        # The thread-sanitizer flavour builds only these programs.
+        if(NOT TARGET OrbelThreadTests)
+            add_custom_target(OrbelThreadTests)
+        endif()
+        add_dependencies(OrbelThreadTests ${area}ThreadTests)
+    endif()
+endfunction()
+
+function(_orbel_add_test_program target labels sources deps)
+    if(NOT sources)
+        return()
+    endif()
+    add_executable(${target} ${sources})
+    target_link_libraries(${target} PRIVATE ${deps} OrbelTestMain GTest::gtest GTest::gmock)
+    orbel_warnings(${target})
+    # The code under test keeps the flavour's optimisation; the tests' own code, mostly expanded assertion macros,
+    # compiles about twice as fast at -Og and runs no slower in any way that matters.
+    if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+        target_compile_options(${target} PRIVATE -Og)
+    endif()
+    # OpenGL tests render headless through SDL2's offscreen driver; none needs a display or a GPU.
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+        PROPERTIES TIMEOUT 300 ENVIRONMENT "SDL_VIDEODRIVER=offscreen")
+    # Discovery flattens a list given in PROPERTIES (every label after the first became a property name), so the
+    # labels are set by a script that ctest runs after the discovered tests are added.
+    set(label_script "${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake")
+    file(WRITE "${label_script}"
+        "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${labels}\")\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${label_script}")
 endfunction()

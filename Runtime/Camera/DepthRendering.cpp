@@ -33,7 +33,6 @@
 namespace {
 constexpr int kBuiltinMaterialHideFlags = 61;
 constexpr int kTransformOddNegative = 4;
-constexpr int kShadowCastingShadowsOnly = 3;
 constexpr uint32_t kClearColor = 1;
 constexpr uint32_t kClearDepth = 2;
 constexpr uint32_t kClearStencil = 4;
@@ -94,7 +93,7 @@ uint32_t FloatBits(float value)
     return bits;
 }
 
-float ViewDepth(const Matrix4x4f& m, const Vector3f& c)
+float DepthPassViewDepth(const Matrix4x4f& m, const Vector3f& c)
 {
     return m[2] * c.x + m[6] * c.y + m[10] * c.z + m[14];
 }
@@ -378,7 +377,7 @@ void RenderWithReplacementFromVisible(RenderLoop& loop, dynamic_array<VisibleObj
     for (VisibleObject& object : visible) {
         if (!object.source)
             continue;
-        const float depth = ViewDepth(loop.GetWorldToCamera(), object.worldAABB.m_Center);
+        const float depth = DepthPassViewDepth(loop.GetWorldToCamera(), object.worldAABB.m_Center);
         for (int slot = 0; slot < object.source->GetMaterialCount(); ++slot)
             GatherReplacement(*job, nodes, object, slot, depth, shader, tagID);
     }
@@ -408,7 +407,7 @@ void RenderShadowCasterDepthFromVisible(RenderLoop& loop, dynamic_array<VisibleO
     for (VisibleObject& object : visible) {
         if (!object.source || object.source->m_CastShadows == kShadowCastingShadowsOnly)
             continue;
-        const float depth = ViewDepth(loop.GetWorldToCamera(), object.worldAABB.m_Center);
+        const float depth = DepthPassViewDepth(loop.GetWorldToCamera(), object.worldAABB.m_Center);
         for (int slot = 0; slot < object.source->GetMaterialCount(); ++slot)
             GatherShadowCaster(*job, nodes, object, slot, depth, replacement);
     }

@@ -16,7 +16,6 @@
 #include <string>
 
 namespace {
-constexpr int kShadowCastingShadowsOnly = 3;
 constexpr int kTransformOddNegativeScale = 4;
 
 bool IsBuiltinTextureKind(int kind)

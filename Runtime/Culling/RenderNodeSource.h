@@ -34,6 +34,8 @@ enum RendererType : uint8_t
 // Lightmap index meaning "not lightmapped" (65534 marks the same for the light-probe tests).
 constexpr uint16_t kNoLightmapIndex = 0xFFFF;
 constexpr uint16_t kNoLightmapIndexForProbes = 0xFFFE;
+// m_CastShadows: the source casts shadows but is not drawn itself.
+constexpr uint8_t kShadowCastingShadowsOnly = 3;
 
 class RenderNodeSource;
 

@@ -26,7 +26,8 @@ template <int kReferencedClassID> struct ClassReference
 constexpr int kShaderClassID = 48;
 constexpr int kTextureClassID = 28;
 using ShaderReference = ClassReference<kShaderClassID>;
-using TextureReference = ClassReference<kTextureClassID>;
+// Not "TextureReference": the player settings' stored texture reference has that name.
+using MaterialTextureReference = ClassReference<kTextureClassID>;
 
 template <int kReferencedClassID> struct SerializeTraits<ClassReference<kReferencedClassID>>
 {
@@ -47,7 +48,7 @@ struct OrbelTexEnv
 {
     Vector2f m_Scale{1, 1};
     Vector2f m_Offset{0, 0};
-    TextureReference m_Texture;
+    MaterialTextureReference m_Texture;
 
     bool operator==(const OrbelTexEnv& o) const
     {

@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace {
-constexpr const char* kGameKey = "Software\\Maker\\Game";
+constexpr const char* kPrefsGameKey = "Software\\Maker\\Game";
 EngineString g_Company = "Maker";
 EngineString g_Product = "Game";
 
@@ -24,7 +24,7 @@ StoredValue ReadRaw(const char* name)
 {
     StoredValue value;
     HKEY key = nullptr;
-    if (RegOpenKeyEx(HKEY_CURRENT_USER, kGameKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, kPrefsGameKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
         return value;
     DWORD size = 0;
     if (RegQueryValueEx(key, name, &value.type, nullptr, &size) == ERROR_SUCCESS) {
@@ -39,7 +39,7 @@ StoredValue ReadRaw(const char* name)
 void WriteRaw(const char* name, DWORD type, const void* data, DWORD size)
 {
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, kGameKey, 0, KEY_ALL_ACCESS, &key, nullptr), ERROR_SUCCESS);
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, kPrefsGameKey, 0, KEY_ALL_ACCESS, &key, nullptr), ERROR_SUCCESS);
     RegSetValueEx(key, name, type, static_cast<const uint8_t*>(data), size);
     RegCloseKey(key);
 }
@@ -47,7 +47,7 @@ void WriteRaw(const char* name, DWORD type, const void* data, DWORD size)
 bool GameKeyExists()
 {
     HKEY key = nullptr;
-    if (RegOpenKeyEx(HKEY_CURRENT_USER, kGameKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, kPrefsGameKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
         return false;
     RegCloseKey(key);
     return true;

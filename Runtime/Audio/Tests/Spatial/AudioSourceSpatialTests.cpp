@@ -48,7 +48,7 @@ AnimationCurve<float> Curve(std::initializer_list<Keyframe<float>> keys)
     return curve;
 }
 
-Keyframe<float> Key(float time, float value, float slope = 0)
+Keyframe<float> CurveKey(float time, float value, float slope = 0)
 {
     Keyframe<float> key(time, value);
     key.inSlope = key.outSlope = slope;
@@ -58,7 +58,7 @@ Keyframe<float> Key(float time, float value, float slope = 0)
 // A straight line from (0, from) to (1, to).
 AnimationCurve<float> Line(float from, float to)
 {
-    return Curve({Key(0, from, to - from), Key(1, to, to - from)});
+    return Curve({CurveKey(0, from, to - from), CurveKey(1, to, to - from)});
 }
 
 // The spatializer effect offered to the manager.
@@ -155,7 +155,7 @@ TEST_F(AudioSourceSpatialTest, CustomCurvesAreRescaledToEndAtOneOrRefused)
     AudioSource& source = PlayingSource();
     ClearAudioKitJournal();
     ASSERT_TRUE(source.SetCustomCurve(kAudioSourceCurveRolloff,
-                                      Curve({Key(0, 0, 0.1f), Key(5, 0.5f, 0.1f), Key(10, 1, 0.1f)})));
+                                      Curve({CurveKey(0, 0, 0.1f), CurveKey(5, 0.5f, 0.1f), CurveKey(10, 1, 0.1f)})));
     const AnimationCurve<float>& stored = source.GetCurve(kAudioSourceCurveRolloff);
     ASSERT_EQ(stored.GetKeyCount(), 3);
     const float times[] = {0, 0.5f, 1};
@@ -170,8 +170,8 @@ TEST_F(AudioSourceSpatialTest, CustomCurvesAreRescaledToEndAtOneOrRefused)
     EXPECT_EQ(FindAudioKitCalls("Channel::set3DConeOrientation").size(), 1u);
 
     // A last key at or before 0 cannot be rescaled; an unknown type has no curve: refused, the curve kept.
-    EXPECT_FALSE(source.SetCustomCurve(kAudioSourceCurveRolloff, Curve({Key(0, 0.3f)})));
-    EXPECT_FALSE(source.SetCustomCurve(kAudioSourceCurveRolloff, Curve({Key(-2, 0.3f), Key(-1, 0.4f)})));
+    EXPECT_FALSE(source.SetCustomCurve(kAudioSourceCurveRolloff, Curve({CurveKey(0, 0.3f)})));
+    EXPECT_FALSE(source.SetCustomCurve(kAudioSourceCurveRolloff, Curve({CurveKey(-2, 0.3f), CurveKey(-1, 0.4f)})));
     EXPECT_FALSE(source.SetCustomCurve(kAudioSourceCurveRolloff, AnimationCurve<float>()));
     EXPECT_FALSE(source.SetCustomCurve(kAudioSourceCurveCount, Line(0, 1)));
     EXPECT_FALSE(source.SetCustomCurve(-1, Line(0, 1)));

@@ -1,4 +1,5 @@
 #include "Runtime/Camera/Tests/Support/CameraFixture.h"
+#include "Runtime/Foundation/Math/MathConstants.h"
 #include "Runtime/Foundation/Tests/Support/FuzzSeeds.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Objects/TransferUtility.h"
@@ -11,7 +12,6 @@
 
 namespace {
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
-const float kInfinity = std::numeric_limits<float>::infinity();
 
 void ExpectNear(const Vector3f& actual, const Vector3f& expected, float tolerance, const char* what)
 {

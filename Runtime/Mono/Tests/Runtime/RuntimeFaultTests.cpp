@@ -89,8 +89,9 @@ TEST_F(MonoRuntimeFaultTest, FinalizerExceptionIsLoggedAndTheProcessGoesOn)
         ReportCapture capture;
         CallFault(m_Image, "DropThrowingFinalizable");
         Mono().mono_gc_collect(Mono().mono_gc_max_generation());
-        // The finalizer thread ends once the exception is logged.
-        for (int attempt = 0; attempt < 200 && HasThreadNamed("Finalizer"); ++attempt)
+        // The finalizer thread ends once the exception is logged; on a loaded machine that can take many seconds,
+        // so the wait is bounded only by what no run would need (the test's own time limit is 300 s).
+        for (int attempt = 0; attempt < 2400 && HasThreadNamed("Finalizer"); ++attempt)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         EXPECT_EQ(UnboxedInt(CallFault(m_Image, "Answer")), 42);
         CleanupMonoRuntime();

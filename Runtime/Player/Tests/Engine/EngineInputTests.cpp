@@ -5,7 +5,7 @@
 #include "Runtime/Player/Settings/InputManager.h"
 
 namespace {
-constexpr int kKeyW = 119;
+constexpr int kEngineKeyW = 119;
 
 void TakeTextFieldFocus()
 {
@@ -28,7 +28,7 @@ TEST_F(PlayerEngineTest, FramesEvaluateAxesAndEndWithTheirInputCleared)
     PlayerLoopCallbacks& hooks = GetPlayerLoopCallbacks();
 
     // "w" held over a few frames drives "Vertical"; the queue and the went-down set go with each frame.
-    input->SetKeyState(kKeyW, true);
+    input->SetKeyState(kEngineKeyW, true);
     hooks.CanvasUpdate = &QueueClick;
     for (int frame = 0; frame < 3; ++frame) {
         SleepTenMilliseconds();
@@ -36,8 +36,8 @@ TEST_F(PlayerEngineTest, FramesEvaluateAxesAndEndWithTheirInputCleared)
     }
     EXPECT_GT(input->GetAxis("Vertical"), 0.0f);
     EXPECT_EQ(input->GetAxisRaw("Vertical"), 1.0f);
-    EXPECT_TRUE(input->GetKey(kKeyW));
-    EXPECT_FALSE(input->GetKeyDown(kKeyW));
+    EXPECT_TRUE(input->GetKey(kEngineKeyW));
+    EXPECT_FALSE(input->GetKeyDown(kEngineKeyW));
     EXPECT_EQ(GetGUIEventManager().GetEventCount(), 0);
     hooks.CanvasUpdate = nullptr;
 
@@ -54,7 +54,7 @@ TEST_F(PlayerEngineTest, FramesEvaluateAxesAndEndWithTheirInputCleared)
     EXPECT_EQ(input->GetAxis("Vertical"), 0.0f);
 
     // Keeping the focus resets nothing more: a key pressed now counts.
-    input->SetKeyState(kKeyW, true);
+    input->SetKeyState(kEngineKeyW, true);
     SleepTenMilliseconds();
     PlayerLoop(true);
     EXPECT_GT(input->GetAxis("Vertical"), 0.0f);

@@ -58,7 +58,7 @@ std::string ShaderText(const std::string& name, const std::string& body)
     return "Shader \"" + name + "\" { " + body + " }";
 }
 
-std::string SubShader(const std::string& commands, const std::string& passCommands = "")
+std::string SubShaderText(const std::string& commands, const std::string& passCommands = "")
 {
     return "SubShader { " + commands + " Pass { " + passCommands + kPrograms + " } }";
 }
@@ -150,7 +150,7 @@ protected:
         if (std::string(name) != "Internal-ErrorShader.shader")
             return nullptr;
         Shader* shader = s_Fixture->Produce<Shader>();
-        const std::string text = ShaderText("Hidden/InternalErrorShader", SubShader(""));
+        const std::string text = ShaderText("Hidden/InternalErrorShader", SubShaderText(""));
         shader->SetScript(text.data(), text.size());
         return shader;
     }
@@ -223,7 +223,7 @@ TEST_F(ShaderAssets, WrongDecompressedSizeKeepsNoCompiledData)
 TEST_F(ShaderAssets, WrittenShaderCarriesNoCompiledData)
 {
     const std::vector<uint8_t> block = CompiledBlock(kGpuProgramD3D11Vertex40, "code");
-    const std::string text = ShaderText("W", SubShader(""));
+    const std::string text = ShaderText("W", SubShaderText(""));
     Shader* shader = Produce<Shader>();
     ASSERT_TRUE(ReadObjectFromBuffer(*shader, Stored(text, static_cast<uint32_t>(block.size()), Compress(block))));
     shader->AwakeAfterLoad(0);
@@ -249,7 +249,7 @@ TEST_F(ShaderAssets, UnparsableTextDrawsWithTheErrorShader)
 
 TEST_F(ShaderAssets, GlobalMaximumLODRecomputesEveryShader)
 {
-    const std::string body = SubShader("LOD 300") + SubShader("LOD 100");
+    const std::string body = SubShaderText("LOD 300") + SubShaderText("LOD 100");
     Shader* first = Make(ShaderText("A", body));
     Shader* second = Make(ShaderText("B", body));
     ASSERT_TRUE(first->IsSupported() && second->IsSupported());
@@ -263,9 +263,9 @@ TEST_F(ShaderAssets, GlobalMaximumLODRecomputesEveryShader)
 
 TEST_F(ShaderAssets, BakedShaderFindsLegacyFallbackAmongItsDependencies)
 {
-    Shader* diffuse = Make(ShaderText("Legacy Shaders/Diffuse", SubShader("")));
+    Shader* diffuse = Make(ShaderText("Legacy Shaders/Diffuse", SubShaderText("")));
     const std::string text =
-        ShaderText("User", SubShader("", "Tags { \"LightMode\" = \"Deferred\" }") + " Fallback \"Diffuse\"");
+        ShaderText("User", SubShaderText("", "Tags { \"LightMode\" = \"Deferred\" }") + " Fallback \"Diffuse\"");
     Shader* user = Produce<Shader>();
     ShaderTestAccess::Bake(*user, {diffuse});
     ASSERT_TRUE(user->SetScript(text.data(), text.size()));
@@ -278,7 +278,7 @@ TEST_F(ShaderAssets, BakedShaderFindsLegacyFallbackAmongItsDependencies)
 // the stack.
 TEST_F(ShaderAssets, FallbackChainsOfPendingShadersParseUpToTheNestingCap)
 {
-    const std::string deferredOnly = SubShader("", "Tags { \"LightMode\" = \"Deferred\" }");
+    const std::string deferredOnly = SubShaderText("", "Tags { \"LightMode\" = \"Deferred\" }");
     for (const int length : {8, 100}) {
         std::vector<Shader*> chain(static_cast<size_t>(length));
         for (Shader*& shader : chain)
@@ -292,7 +292,7 @@ TEST_F(ShaderAssets, FallbackChainsOfPendingShadersParseUpToTheNestingCap)
                 ShaderTestAccess::SetPendingText(shader, ShaderText(name, deferredOnly + " Fallback \"" + next + "\""));
             } else {
                 ShaderTestAccess::Bake(shader, {});
-                ShaderTestAccess::SetPendingText(shader, ShaderText(name, SubShader("")));
+                ShaderTestAccess::SetPendingText(shader, ShaderText(name, SubShaderText("")));
             }
         }
         ReportCapture capture;
@@ -334,7 +334,7 @@ public:
                                              ShaderText(Name(i), m_DeferredOnly + " Fallback \"" + Name(i + 1) + "\""));
         } else {
             ShaderTestAccess::Bake(*shader, {});
-            ShaderTestAccess::SetPendingText(*shader, ShaderText(Name(i), SubShader("")));
+            ShaderTestAccess::SetPendingText(*shader, ShaderText(Name(i), SubShaderText("")));
         }
         shader->AwakeAfterLoad(0);
         return shader;
@@ -351,7 +351,7 @@ private:
 
 TEST_F(ShaderAssets, FallbackChainsLoadedOnDemandStopAtTheNestingCap)
 {
-    const std::string deferredOnly = SubShader("", "Tags { \"LightMode\" = \"Deferred\" }");
+    const std::string deferredOnly = SubShaderText("", "Tags { \"LightMode\" = \"Deferred\" }");
     FallbackChainFiles files(100, deferredOnly);
     SetObjectPersistence(&files);
     Shader* first = Produce<Shader>();
@@ -368,11 +368,11 @@ TEST_F(ShaderAssets, FallbackChainsLoadedOnDemandStopAtTheNestingCap)
 
 TEST_F(ShaderAssets, NameMapFallbackIsRecordedOnce)
 {
-    Shader* base = Make(ShaderText("Base", SubShader("")));
+    Shader* base = Make(ShaderText("Base", SubShaderText("")));
     m_Mapper->GetShaders().Add(base->GetInstanceID(), "Base");
     m_Mapper->GetShaders().RebuildNameIndex();
     Shader* user =
-        Make(ShaderText("User", SubShader("", "Tags { \"LightMode\" = \"Deferred\" }") + " Fallback \"Base\""));
+        Make(ShaderText("User", SubShaderText("", "Tags { \"LightMode\" = \"Deferred\" }") + " Fallback \"Base\""));
     ASSERT_TRUE(user->IsSupported());
     ASSERT_EQ(user->GetDependencies().size(), 1u);
     EXPECT_EQ(user->GetDependencies()[0].GetInstanceID(), base->GetInstanceID());
@@ -384,7 +384,7 @@ int g_PassCacheClears = 0;
 
 TEST_F(ShaderAssets, RecheckWithoutSupportedSubShadersFallsBack)
 {
-    Shader* shader = Make(ShaderText("R", SubShader("")));
+    Shader* shader = Make(ShaderText("R", SubShaderText("")));
     ASSERT_TRUE(shader->IsSupported());
     g_PassCacheClears = 0;
     SetClearPassCachesHook([] { ++g_PassCacheClears; });
@@ -435,7 +435,7 @@ TEST_F(ShaderAssets, QueriesReadTheParsedShader)
 
 TEST_F(ShaderAssets, ScriptMapperKeepsItsMapThroughItsStoredForm)
 {
-    Shader* specular = Make(ShaderText("Legacy Shaders/Specular", SubShader("")));
+    Shader* specular = Make(ShaderText("Legacy Shaders/Specular", SubShaderText("")));
     m_Mapper->GetShaders().Add(specular->GetInstanceID(), "Legacy Shaders/Specular");
     dynamic_array<uint8_t> stored;
     ASSERT_TRUE(WriteObjectToBuffer(*m_Mapper, stored));
@@ -458,7 +458,7 @@ TEST_F(ShaderAssets, ShaderIsATextAssetWhoseTextParses)
     ASSERT_TRUE(IsDerivedFrom(*shader, TextAsset::kClassID));
     TextAsset& asset = *shader;
     // Bytes above 127 stay: a shader's text is never stripped.
-    const std::string text = ShaderText("T\xC3\xA9", SubShader(""));
+    const std::string text = ShaderText("T\xC3\xA9", SubShaderText(""));
     asset.SetScriptText(EngineString(text.c_str()));
     EXPECT_TRUE(shader->IsSupported());
     EXPECT_EQ(asset.GetScriptText(), text.c_str());
@@ -494,7 +494,7 @@ TEST_F(ShaderAssets, CGProgramIsStoredExactlyAsATextAsset)
 TEST_F(ShaderAssets, MaterialDrawsWithTheShaderItNames)
 {
     Material::InitializeClass();
-    Shader* shader = Make(ShaderText("M", SubShader("")));
+    Shader* shader = Make(ShaderText("M", SubShaderText("")));
     Shader* broken = Make("Shader \"Broken\" { SubShader { Pass { ZTest Nowhere } }");
     struct Case
     {
@@ -530,7 +530,7 @@ TEST_F(ShaderAssets, DefaultStandardMaterialUsesTheStandardShaderElseTheErrorSha
     // A run that has a "Standard" shader draws with it.
     Material::CleanupClass();
     Material::InitializeClass();
-    Shader* standard = Make(ShaderText("Standard", SubShader("")));
+    Shader* standard = Make(ShaderText("Standard", SubShaderText("")));
     m_Mapper->GetShaders().Add(standard->GetInstanceID(), "Standard");
     m_Mapper->GetShaders().RebuildNameIndex();
     EXPECT_EQ(Material::GetDefaultStandardMaterial()->GetShader().shader, standard);
@@ -539,7 +539,7 @@ TEST_F(ShaderAssets, DefaultStandardMaterialUsesTheStandardShaderElseTheErrorSha
 TEST_F(ShaderAssets, MaterialFromShaderTextDrawsWithTheParsedText)
 {
     Material::InitializeClass();
-    const std::string text = ShaderText("FromText", SubShader("Tags { \"Queue\" = \"Overlay\" }"));
+    const std::string text = ShaderText("FromText", SubShaderText("Tags { \"Queue\" = \"Overlay\" }"));
     Material* material = Material::CreateMaterialWithShaderText(text.c_str(), 52);
     const ResolvedMaterialShader resolved = material->GetShader();
     ASSERT_NE(resolved.shader, nullptr);

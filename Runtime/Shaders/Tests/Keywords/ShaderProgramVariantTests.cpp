@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/Tests/Support/RecordingGfxDevice.h"
 #include "Runtime/Shaders/ShaderProgram.h"
+#include "Runtime/Shaders/Tests/Passes/PassTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -25,13 +26,6 @@ class ProgramDevice : public RecordingGfxDevice
 {
 public:
     ProgramDevice() { m_Renderer = kGfxRendererOpenGLCore; }
-};
-
-// A device program that binds nothing.
-class InertGpuProgram : public GpuProgram
-{
-public:
-    void ApplyGpuProgram(const GpuProgramParamLayout&, const uint8_t*, size_t) override {}
 };
 
 // Makes a device program for every variant; those whose keywords are in the fail list get an unusable one.

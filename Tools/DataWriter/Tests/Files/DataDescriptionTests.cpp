@@ -1,7 +1,8 @@
 #include "Runtime/Objects/TransferUtility.h"
 #include "Runtime/Serialize/Tests/Support/SerializeFixture.h"
-#include "Tools/DataWriter/Tests/Support/WrittenFileChecks.h"
 #include "Tools/DataWriter/DataDescription.h"
+#include "Tools/DataWriter/Tests/Support/NumberedReferences.h"
+#include "Tools/DataWriter/Tests/Support/WrittenFileChecks.h"
 
 #include <string>
 #include <vector>
@@ -15,17 +16,6 @@ template <typename T> T LittleEndianAt(const std::vector<uint8_t>& file, size_t 
     return value;
 }
 
-// Stored references read back as file ID x 1000 + path ID.
-int NumberedInstanceID(int fileID, int64_t pathID)
-{
-    return fileID * 1000 + static_cast<int>(pathID);
-}
-void NoFileAndPathID(int, int& fileID, int64_t& pathID)
-{
-    fileID = 0;
-    pathID = 0;
-}
-const FileReferenceMapping kNumberedReferences = {&NumberedInstanceID, &NoFileAndPathID};
 } // namespace
 
 using DataDescription = SerializeTest;

@@ -13,6 +13,7 @@
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Tools/DataWriter/DataDescription.h"
 #include "Tools/DataWriter/ObjectModelScope.h"
+#include "Tools/DataWriter/Tests/Support/NumberedReferences.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -44,8 +45,8 @@ constexpr FileMode kModes[] = {{"binary.assets", false, false},
                                {"trees-swapped.assets", true, true}};
 
 // The written files by name, or the writer's error.
-std::map<std::string, std::vector<uint8_t>> g_WrittenFiles;
-std::string g_WriteError;
+std::map<std::string, std::vector<uint8_t>> g_MaterialFiles;
+std::string g_MaterialWriteError;
 
 // The description with the mode's file options before its own members.
 std::string DescriptionFor(const FileMode& mode)
@@ -133,17 +134,6 @@ void ExpectLeavesSettings(Material& leaves)
     EXPECT_EQ(leaves.GetTag("Blank", false, "default"), "") << "an empty tag value reads back as empty text";
 }
 
-// References read from the material's bytes alone: file ID x 1000 + path ID.
-int NumberedInstanceID(int fileID, int64_t pathID)
-{
-    return fileID * 1000 + static_cast<int>(pathID);
-}
-void NoFileAndPathID(int, int& fileID, int64_t& pathID)
-{
-    fileID = 0;
-    pathID = 0;
-}
-const FileReferenceMapping kNumberedReferences = {&NumberedInstanceID, &NoFileAndPathID, nullptr};
 } // namespace
 
 class MaterialFileReading : public AssetFileManagerTest
@@ -155,9 +145,9 @@ protected:
         ObjectModelScope writerModel;
         for (const FileMode& mode : kModes) {
             std::vector<uint8_t> bytes;
-            if (!WriteSerializedFileFromJson(DescriptionFor(mode), bytes, g_WriteError))
+            if (!WriteSerializedFileFromJson(DescriptionFor(mode), bytes, g_MaterialWriteError))
                 return;
-            g_WrittenFiles[mode.file] = std::move(bytes);
+            g_MaterialFiles[mode.file] = std::move(bytes);
         }
     }
 
@@ -170,7 +160,7 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_EQ(g_WriteError, "");
+        ASSERT_EQ(g_MaterialWriteError, "");
         m_OwnsPropertyNames = !HasPropertyNameTable();
         InitializeFastPropertyNames();
         ShaderTag::Initialize();
@@ -205,7 +195,7 @@ protected:
     bool LoadFile(const FileMode& mode)
     {
         std::string error;
-        if (!WriteBytesToFile(g_WrittenFiles[mode.file], (m_Folder / mode.file).c_str(), error)) {
+        if (!WriteBytesToFile(g_MaterialFiles[mode.file], (m_Folder / mode.file).c_str(), error)) {
             ADD_FAILURE() << error;
             return false;
         }
@@ -217,7 +207,7 @@ protected:
     {
         dynamic_array<uint8_t> stored;
         AssetFile* file = m_Manager->FileForPath(EngineString(mode.file));
-        const std::vector<uint8_t>& bytes = g_WrittenFiles[mode.file];
+        const std::vector<uint8_t>& bytes = g_MaterialFiles[mode.file];
         for (size_t index = 0; file && index < file->GetObjects().size(); ++index) {
             const SerializedObjectEntry& entry = file->GetObjects()[index];
             if (entry.pathID == pathID && size_t(entry.byteStart) + entry.byteSize <= bytes.size())

@@ -42,15 +42,15 @@ constexpr Written kWritten[] = {{"Walker", kWalkerPath, kWalkerScriptPath, &kWal
                                 {"Lantern", kLanternPath, kLanternScriptPath, &kLanternFields}};
 
 // An object's stored bytes and its stored type tree, taken from a written file.
-struct StoredObject
+struct StoredScript
 {
     Bytes data{kMemTempAlloc};
     TypeTree tree;
 };
 
-StoredObject TakeStored(const std::vector<uint8_t>& file, int64_t pathID)
+StoredScript TakeStored(const std::vector<uint8_t>& file, int64_t pathID)
 {
-    StoredObject stored;
+    StoredScript stored;
     dynamic_array<uint8_t> bytes(kMemFile);
     bytes.assign(file.data(), file.data() + file.size());
     AssetFile* opened = AssetFile::Create();
@@ -77,7 +77,7 @@ enum class Expect
 };
 
 using Check = std::function<void(const Bytes& data, const TypeTree& tree, const std::string& what)>;
-using Mutations = std::function<void(ReadMode mode, const StoredObject& stored, const Check& check)>;
+using Mutations = std::function<void(ReadMode mode, const StoredScript& stored, const Check& check)>;
 
 class WrittenScriptMutationTest : public WrittenScriptsTest
 {
@@ -105,7 +105,7 @@ protected:
         ASSERT_EQ(klass, ScriptClass(written.className));
         g_ScriptInstanceID = IDOf("little.assets", written.scriptPathID);
         g_ScriptPathID = written.scriptPathID;
-        const StoredObject stored[2] = {TakeStored(m_Files[0], written.pathID), TakeStored(m_Files[1], written.pathID)};
+        const StoredScript stored[2] = {TakeStored(m_Files[0], written.pathID), TakeStored(m_Files[1], written.pathID)};
         ManagedInstance source(klass, loaded->GetInstance());
         ManagedInstance before(klass);
         FillFields(before, *written.fields, 0x5A, "before");
@@ -150,7 +150,7 @@ TEST_F(WrittenScriptMutationTest, TruncationAtEveryByteReadsOrKeepsEachField)
     Prepare();
     ReportLog log;
     for (const Written& written : kWritten) {
-        Run(written, Expect::kReadOrKept, [](ReadMode, const StoredObject& stored, const Check& check) {
+        Run(written, Expect::kReadOrKept, [](ReadMode, const StoredScript& stored, const Check& check) {
             for (size_t length = 0; length <= stored.data.size(); ++length) {
                 Bytes cut(kMemTempAlloc);
                 cut.assign(stored.data.begin(), stored.data.begin() + length);
@@ -170,7 +170,7 @@ TEST_F(WrittenScriptMutationTest, FullDataReadsEveryField)
     ReportLog log;
     for (const Written& written : kWritten) {
         Run(written, Expect::kAllRead,
-            [](ReadMode, const StoredObject& stored, const Check& check) { check(stored.data, stored.tree, "whole"); });
+            [](ReadMode, const StoredScript& stored, const Check& check) { check(stored.data, stored.tree, "whole"); });
     }
     EXPECT_TRUE(log.Messages().empty()) << log.Messages().front();
     EXPECT_EQ(m_Unbound, 0);
@@ -182,7 +182,7 @@ TEST_F(WrittenScriptMutationTest, CountAndLengthWordsSetToEdgeValuesNeverEscapeT
     Prepare();
     ReportLog log;
     for (const Written& written : kWritten) {
-        Run(written, Expect::kStringsSet, [](ReadMode mode, const StoredObject& stored, const Check& check) {
+        Run(written, Expect::kStringsSet, [](ReadMode mode, const StoredScript& stored, const Check& check) {
             for (size_t position = 0; position + 4 <= stored.data.size(); position += 4)
                 for (uint32_t word : kEdgeWords)
                     check(WithWord(stored.data, position, word, IsSwapped(mode)), stored.tree,
@@ -199,7 +199,7 @@ TEST_F(WrittenScriptMutationTest, FlippedTreeNodesNeverEscapeTheData)
     Prepare();
     ReportLog log;
     for (const Written& written : kWritten) {
-        Run(written, Expect::kStringsSet, [](ReadMode mode, const StoredObject& stored, const Check& check) {
+        Run(written, Expect::kStringsSet, [](ReadMode mode, const StoredScript& stored, const Check& check) {
             if (mode != ReadMode::kTypeTree && mode != ReadMode::kSwappedTypeTree)
                 return;
             const auto& flips = TreeNodeFlips();

@@ -13,12 +13,7 @@ orbel_game_data(PluginGameData FOLDER "${plugin_game_data}"
         "level0=${plugin_game_source}/level0.json"
         "globalgamemanagers.assets=${PROJECT_SOURCE_DIR}/Samples/Courtyard/globalgamemanagers.assets.json"
         "sharedassets0.assets=${PROJECT_SOURCE_DIR}/Samples/Courtyard/sharedassets0.assets.json")
-add_dependencies(PlayerProgramTests PluginGameData PluginRecorderFixture)
-target_compile_definitions(PlayerProgramTests PRIVATE ORBEL_PLUGIN_GAME_DATA="${plugin_game_data}"
+# The glue's own test loads the recorder beside the real device too.
+add_dependencies(PlayerTests PluginGameData PluginRecorderFixture)
+target_compile_definitions(PlayerTests PRIVATE ORBEL_PLUGIN_GAME_DATA="${plugin_game_data}"
     ORBEL_PLUGIN_RECORDER="$<TARGET_FILE:PluginRecorderFixture>")
-
-# The glue's own test loads the fixture beside the real device.
-if(TARGET PlayerGlueTests)
-    add_dependencies(PlayerGlueTests PluginRecorderFixture)
-    target_compile_definitions(PlayerGlueTests PRIVATE ORBEL_PLUGIN_RECORDER="$<TARGET_FILE:PluginRecorderFixture>")
-endif()
