@@ -120,9 +120,10 @@ function(_orbel_add_test_program target labels sources deps)
     target_link_libraries(${target} PRIVATE ${deps} OrbelTestMain GTest::gtest GTest::gmock)
     orbel_warnings(${target})
     # The code under test keeps the flavour's optimisation; the tests' own code, mostly expanded assertion macros,
-    # compiles about twice as fast at -Og and runs no slower in any way that matters.
+    # compiles about twice as fast at -Og and runs no slower in any way that matters. Line tables (-g1) are all a
+    # failing test's backtrace needs; full debug information of the expanded macros costs a fifth of the compile.
     if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
-        target_compile_options(${target} PRIVATE -Og)
+        target_compile_options(${target} PRIVATE -Og -g1)
     endif()
     # OpenGL tests render headless through SDL2's offscreen driver; none needs a display or a GPU.
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
