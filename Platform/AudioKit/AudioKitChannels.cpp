@@ -26,6 +26,11 @@ void Kit::FreeGroup(GroupImpl* group)
         Unlink(group->parent->children, group);
     for (GroupImpl* child : group->children)
         child->parent = nullptr;
+    // Its channels are heard no more; the mixer walks a channel's groups for their pitch.
+    if (s_System)
+        for (ChannelImpl* channel : s_System->channels)
+            if (channel->group == group)
+                channel->group = nullptr;
     // The chain between head and mixer belongs to whoever added it; only the group's own units go.
     FreeUnit(group->head);
     FreeUnit(group->mixer);
@@ -143,7 +148,26 @@ void Kit::Refresh3D(SystemImpl& system, ChannelImpl& channel)
     const float across = Dot(offset, right);
     const float ahead = Dot(offset, forward);
     channel.bearing = distance > 1e-6f && std::isfinite(across + ahead) ? std::atan2(across, ahead) : 0.0f;
+    channel.doppler = DopplerFactor(system, channel, offset, distance);
     UpdateLevels(channel);
+}
+
+// The pitch factor heard from a source moving along the line to listener 0: its speed and the listener's along
+// that line, scaled by the system's Doppler scale and the channel's Doppler level, against sound at 340 m/s in
+// the system's distance units. Each speed is held within half that of sound, so the factor stays within 1/3..3.
+float Kit::DopplerFactor(const SystemImpl& system, const ChannelImpl& channel, const Vector& offset, float distance)
+{
+    if (!(distance > 1e-6f))
+        return 1.0f;
+    const Vector away{offset.x / distance, offset.y / distance, offset.z / distance};
+    const float sound = 340.0f * system.distanceFactor;
+    const float scale = system.dopplerScale * channel.dopplerLevel;
+    const float limit = 0.5f * sound;
+    // Positive: the source moves away, the listener towards the source.
+    const float source = std::clamp(Dot(channel.velocity3D, away) * scale, -limit, limit);
+    const float listener = std::clamp(Dot(system.listenerVelocity, away) * scale, -limit, limit);
+    const float factor = (sound + listener) / (sound + source);
+    return std::isfinite(factor) ? factor : 1.0f;
 }
 
 // The debug lines of a playback: its start, and how often it looped.
@@ -159,6 +183,14 @@ void Kit::Announce(ChannelImpl& channel)
 void Kit::PrintLoops(const ChannelImpl& channel)
 {
     Print("AudioKit: channel %d \"%s\" looped %d times", channel.index, channel.sound->name.c_str(), channel.loops);
+}
+
+// How long a playback sounded at the output rate, as it ends.
+void Kit::PrintPlayed(const ChannelImpl& channel)
+{
+    const int rate = s_System ? EffectiveRate(*s_System) : kNoSoundRate;
+    Print("AudioKit: channel %d \"%s\" played %.2f s", channel.index, channel.sound->name.c_str(),
+          double(channel.playedFrames) / double(rate));
 }
 
 Result ChannelGroup::release()
@@ -249,9 +281,12 @@ void EndChannel(ChannelImpl& channel)
 {
     if (!channel.inUse)
         return;
-    // A playback that looped tells how often as it ends (the scene may stop it before the kit closes).
+    // A playback that looped tells how often as it ends (the scene may stop it before the kit closes); every one
+    // tells how long it played.
     if (channel.sound && channel.loops > 0)
         Kit::PrintLoops(channel);
+    if (channel.sound)
+        Kit::PrintPlayed(channel);
     channel.playing = false;
     channel.endPending = false;
     Kit::DisconnectAll(channel.unit, false, true);
@@ -642,6 +677,7 @@ Result Channel::setPosition(unsigned position, unsigned timeUnit)
             return static_cast<Result>(moved);
     }
     self.position = frame;
+    Kit::RestartResampling(self);
     return kOK;
 }
 
@@ -650,11 +686,13 @@ Result Channel::getPosition(unsigned* position, unsigned timeUnit)
     CHANNEL_ENTER("Channel::getPosition", "%u", timeUnit);
     if (!position)
         return kErrInvalidParam;
+    // A sound's position is the frame under the resampling playhead.
+    const uint64_t frame = self.sound ? Kit::PlayheadFrame(self) : self.position;
     if (timeUnit == kTimeUnitPCM)
-        *position = unsigned(self.position);
+        *position = unsigned(frame);
     else if (timeUnit == kTimeUnitMS) {
         const int rate = self.sound ? self.sound->frequency : int(self.frequency);
-        *position = rate > 0 ? unsigned(self.position * 1000 / uint64_t(rate)) : 0;
+        *position = rate > 0 ? unsigned(frame * 1000 / uint64_t(rate)) : 0;
     } else
         return kErrInvalidParam;
     return kOK;

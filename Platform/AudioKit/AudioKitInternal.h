@@ -26,6 +26,8 @@ inline constexpr unsigned kMaxBufferLength = 16384;
 // Output frames a group keeps for getWaveData and getSpectrum.
 inline constexpr int kWaveFrames = 16384;
 inline constexpr float kPi = 3.14159265358979f;
+// Every reader of sound data accepts at most this many channels.
+inline constexpr int kMaxSoundChannels = 8;
 
 struct Failure
 {

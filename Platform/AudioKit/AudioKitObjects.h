@@ -151,6 +151,20 @@ struct ChannelImpl : Channel
     float levels[2][2] = {{1, 1}, {0, 1}};
     float level = 1.0f;
     bool unity = true;
+    // Resampling to the output rate: the playhead lies phase / phaseUnit of a frame past the first carried frame.
+    // The carried frames are those fetched that the playhead has not left behind (at most two), with their
+    // frames in the sound; `drained` once the sound gave its last frame.
+    uint64_t phase = 0;
+    uint64_t phaseUnit = 0;
+    int carryCount = 0;
+    float carry[2][kMaxSoundChannels] = {};
+    uint64_t carryPositions[2] = {};
+    bool drained = false;
+    // Output frames this playback has made, and the Doppler factor last worked out for a 3D channel.
+    uint64_t playedFrames = 0;
+    float doppler = 1.0f;
+    KitVector<float> window;
+    KitVector<float> resampled;
     // A compressed sample's decoder of this playback.
     std::unique_ptr<Decode::Decoder> decoder;
     KitVector<float> scratch;
@@ -191,6 +205,13 @@ struct SystemImpl : System
     uint64_t clock = 0;
     uint64_t blocksMixed = 0;
     float peak = 0.0f;
+    // From debug level 1, for the dominant frequency of what was mixed: the zero crossings of the mix, the frames
+    // it sounded for, and its last sounding frame on the DSP clock.
+    uint64_t crossings = 0;
+    uint64_t soundingFrames = 0;
+    uint64_t lastSounding = 0;
+    bool sounded = false;
+    bool lastNegative = false;
     std::thread mixingThread;
     std::atomic<bool> stopMixing{false};
     // The last block's output (inside some unit's buffer) until the graph changes.
@@ -243,21 +264,30 @@ struct Kit
     static float InverseRolloff(float distance, float minDistance, float maxDistance, float scale);
     static Vector Cross(const Vector& a, const Vector& b);
     static Vector Unit(const Vector& v);
+    static float DopplerFactor(const SystemImpl& system, const ChannelImpl& channel, const Vector& offset,
+                               float distance);
     static void Refresh3D(SystemImpl& system, ChannelImpl& channel);
     static void Announce(ChannelImpl& channel);
     static void PrintLoops(const ChannelImpl& channel);
+    static void PrintPlayed(const ChannelImpl& channel);
 
     // AudioKitVoices.cpp: the frames of a playback into the mix.
     static void EndFromMixer(ChannelImpl& channel);
     static bool WrapLoop(ChannelImpl& channel);
     static float* Scratch(ChannelImpl& channel, unsigned frames, int channels);
-    static unsigned Fetch(ChannelImpl& channel, unsigned want, const float** in);
+    static unsigned Fetch(ChannelImpl& channel, unsigned want, const float** in, uint64_t* first);
+    static float PlaybackFrequency(const ChannelImpl& channel);
+    static unsigned Resample(ChannelImpl& channel, unsigned want, uint64_t step, uint64_t unit, const float** in);
+    static uint64_t PlayheadFrame(const ChannelImpl& channel);
+    static void RestartResampling(ChannelImpl& channel);
     static unsigned Generate(ChannelImpl& channel, unsigned want, int outChannels, const float** in);
     static bool AddVoice(ChannelImpl& channel, float* out, unsigned length, int outChannels, bool overwrite);
 
     // AudioKitSystem.cpp: the output and the system's life.
     static int EffectiveRate(const SystemImpl& system);
     static bool MixBlock(SystemImpl& system);
+    static void TrackFrequency(SystemImpl& system, const float* out, unsigned length, int channels);
+    static double DominantFrequency(const SystemImpl& system);
     static void MixingThread(SystemImpl* system);
     static void DeviceCallback(void* data, Uint8* stream, int bytes);
     static bool OpenDevice(SystemImpl& system, const char* name);

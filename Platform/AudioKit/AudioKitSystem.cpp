@@ -43,10 +43,44 @@ bool Kit::MixBlock(SystemImpl& system)
         for (float lane : lanes)
             peak = std::max(peak, lane);
         system.peak = peak;
+        if (State().debugLevel >= 1)
+            TrackFrequency(system, out, length, channels);
     }
     system.clock += length;
     ++system.blocksMixed;
     return true;
+}
+
+// Counts the zero crossings of the mix (its channels summed) and how long it sounded: the frames between
+// sounding samples, through quiet stretches shorter than 10 ms (a tone passing zero) but not longer ones.
+void Kit::TrackFrequency(SystemImpl& system, const float* out, unsigned length, int channels)
+{
+    constexpr float kSounding = 1e-4f; // -80 dB
+    const uint64_t gap = uint64_t(EffectiveRate(system)) / 100;
+    for (unsigned frame = 0; frame < length; ++frame) {
+        float sample = 0.0f;
+        for (int c = 0; c < channels; ++c)
+            sample += out[size_t(frame) * size_t(channels) + size_t(c)];
+        if (std::fabs(sample) > kSounding) {
+            const uint64_t at = system.clock + frame;
+            if (system.sounded && at - system.lastSounding <= gap)
+                system.soundingFrames += at - system.lastSounding;
+            system.sounded = true;
+            system.lastSounding = at;
+        }
+        const bool negative = sample < 0.0f;
+        if (system.sounded && negative != system.lastNegative)
+            ++system.crossings;
+        system.lastNegative = negative;
+    }
+}
+
+// The frequency of what was mixed, by its zero crossings over the time it sounded; 0 when it never did.
+double Kit::DominantFrequency(const SystemImpl& system)
+{
+    if (system.soundingFrames == 0)
+        return 0.0;
+    return double(system.crossings) / 2.0 * double(EffectiveRate(system)) / double(system.soundingFrames);
 }
 
 void Kit::MixingThread(SystemImpl* system)
@@ -141,11 +175,16 @@ void Kit::Close(SystemImpl& system)
         return;
     StopThread(system);
     CloseDevice(system);
-    for (ChannelImpl* channel : system.channels)
+    for (ChannelImpl* channel : system.channels) {
         if (channel->inUse && channel->playing && channel->sound)
             PrintLoops(*channel);
+        // Playbacks the mixer ended whose end no update has heard yet.
+        if (channel->inUse && (channel->playing || channel->endPending) && channel->sound)
+            PrintPlayed(*channel);
+    }
     Print("AudioKit: %llu blocks mixed, peak %.2f", static_cast<unsigned long long>(system.blocksMixed),
           static_cast<double>(system.peak));
+    Print("AudioKit: dominant frequency %.0f Hz", DominantFrequency(system));
     for (ChannelImpl* channel : system.channels)
         FreeChannel(channel);
     system.channels.clear();
@@ -477,6 +516,10 @@ Result System::init(int maxChannels, unsigned flags, void*)
     self.clock = 0;
     self.blocksMixed = 0;
     self.peak = 0.0f;
+    self.crossings = 0;
+    self.soundingFrames = 0;
+    self.sounded = false;
+    self.lastNegative = false;
     self.initialised = true;
     if (self.outputIsDevice && drivers[size_t(self.driver)].systemDevice && !State().manualMixing) {
         if (!Kit::OpenDevice(self, drivers[size_t(self.driver)].name.c_str())) {

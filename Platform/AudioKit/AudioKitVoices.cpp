@@ -2,11 +2,26 @@
 // by itself) scaled and panned into its group's block, with the delays on the DSP clock.
 #include "Platform/AudioKit/AudioKitObjects.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace AudioKit {
 
 namespace {
+// Frequencies count in steps of 1/1024 Hz.
+constexpr uint64_t kStepsPerHz = 1024;
+// The fastest a playhead moves: 256 sound frames per output frame.
+constexpr double kMaxSpeed = 256;
+
+// The playhead's advance per output frame for a frequency, in the steps of a sound frame worth `unit`; 0 for a
+// frequency of zero or below.
+uint64_t StepOf(float frequency, uint64_t unit)
+{
+    if (!(frequency > 0.0f))
+        return 0;
+    return uint64_t(std::llround(std::min(double(frequency) * double(kStepsPerHz), double(unit) * kMaxSpeed)));
+}
+
 void PCM16ToFloat(const int16_t* pcm, float* out, size_t samples)
 {
     size_t i = 0;
@@ -99,6 +114,39 @@ template <bool Add>
         put(frame, a * ll + b * rl, a * lr + b * rr);
     }
 }
+// Where the playhead starts within the first window frame, and how far it moves per output frame, in steps of
+// `unit` per frame.
+struct Playhead
+{
+    uint64_t part;
+    uint64_t wholeStep;
+    uint64_t partStep;
+    uint64_t unit;
+};
+
+// Output frames interpolated linearly between the window frames around the playhead. `Channels` fixes the count
+// for mono and stereo so that the compiler unrolls them; 0 takes it from `channels`.
+template <int Channels>
+void Interpolate(const float* window, float* out, unsigned count, int channels, Playhead playhead)
+{
+    const size_t width = Channels ? size_t(Channels) : size_t(channels);
+    const float toFraction = 1.0f / float(playhead.unit);
+    uint64_t index = 0;
+    uint64_t part = playhead.part;
+    for (unsigned frame = 0; frame < count; ++frame) {
+        const float fraction = float(part) * toFraction;
+        const float* a = window + index * width;
+        const float* b = a + width;
+        float* to = out + size_t(frame) * width;
+        for (size_t c = 0; c < width; ++c)
+            to[c] = a[c] + (b[c] - a[c]) * fraction;
+        part += playhead.partStep;
+        // Without a branch: the carry into the whole frames comes about every other frame.
+        const uint64_t whole = part >= playhead.unit ? 1 : 0;
+        part -= whole * playhead.unit;
+        index += playhead.wholeStep + whole;
+    }
+}
 } // namespace
 
 // The mixer's end of a playback: silent from now; the end callback follows at System::update.
@@ -134,9 +182,11 @@ float* Kit::Scratch(ChannelImpl& channel, unsigned frames, int channels)
     return channel.scratch.data();
 }
 
-// The next frames of the playback, at most `want` (and never past the loop end): their count, 0 when it
-// ends. Frames come from memory, the playback's or the stream's decoder, or the user's callback.
-unsigned Kit::Fetch(ChannelImpl& channel, unsigned want, const float** in)
+// The next frames of the playback at the sound's own rate, at most `want` (and never past the loop end): their
+// count, 0 when it ends; `first` is the sound frame of the first one (frames of silence while data are not
+// ready all stand at the waiting position). Frames come from memory, the playback's or the stream's decoder,
+// or the user's callback.
+unsigned Kit::Fetch(ChannelImpl& channel, unsigned want, const float** in, uint64_t* first)
 {
     constexpr unsigned kChunk = 2048;
     SoundImpl& sound = *channel.sound;
@@ -153,6 +203,7 @@ unsigned Kit::Fetch(ChannelImpl& channel, unsigned want, const float** in)
             continue;
         }
         unsigned run = unsigned(std::min<uint64_t>({want, kChunk, end - std::min(end, channel.position)}));
+        *first = channel.position;
         if (endless)
             run = std::min(want, kChunk);
         if (sound.data) {
@@ -219,6 +270,111 @@ unsigned Kit::Fetch(ChannelImpl& channel, unsigned want, const float** in)
     return 0;
 }
 
+// The rate the channel plays its sound at: its frequency (the sound's rate times the caller's pitch), times the
+// pitch of its group and the groups above, times the Doppler factor of a 3D channel.
+float Kit::PlaybackFrequency(const ChannelImpl& channel)
+{
+    float frequency = channel.frequency * (channel.is3D ? channel.doppler : 1.0f);
+    for (const GroupImpl* group = channel.group; group; group = group->parent)
+        frequency *= group->pitch;
+    return frequency;
+}
+
+// The sound frame under the playhead: the first carried frame, or the next one to fetch when none is carried.
+uint64_t Kit::PlayheadFrame(const ChannelImpl& channel)
+{
+    return channel.carryCount > 0 ? channel.carryPositions[0] : channel.position;
+}
+
+// The playhead jumped (a new position): nothing fetched before it is carried over.
+void Kit::RestartResampling(ChannelImpl& channel)
+{
+    channel.phase = 0;
+    channel.carryCount = 0;
+    channel.drained = false;
+}
+
+// The next frames of the playback at the output rate, at most `want`: their count, 0 when it has ended. The
+// playhead advances `step` / `unit` sound frames per output frame, `unit` being one frame: both count 1/1024 Hz,
+// so that a whole number of hertz advances by an exact fraction and a playback never drifts. Each output frame
+// interpolates linearly between the two sound frames around the playhead: the kit's one resampling method, two
+// taps with no history beyond one frame, which keeps a tone well inside the band pure (its images lie some 50 dB
+// down) and costs little more than the copy. Sound frames are gathered in a window: the frames carried over
+// from the last call, then fresh ones; past the sound's last frame lies silence.
+unsigned Kit::Resample(ChannelImpl& channel, unsigned want, uint64_t step, uint64_t unit, const float** in)
+{
+    constexpr uint64_t kWindowFrames = 4096;
+    const int channels = channel.sound->channels;
+    const size_t frameFloats = size_t(channels);
+    if (channel.drained)
+        return 0;
+    if (channel.phaseUnit != unit) {
+        // The output rate changed: the same fraction of a frame in the new unit.
+        channel.phase = channel.phaseUnit ? channel.phase * unit / channel.phaseUnit : 0;
+        channel.phaseUnit = unit;
+    }
+    if (channel.resampled.size() < size_t(want) * frameFloats)
+        channel.resampled.resize(size_t(want) * frameFloats);
+    float* out = channel.resampled.data();
+    *in = out;
+    if (step == 0) {
+        // A frequency of zero (or below) holds the playback: silence, and the playhead stays.
+        std::fill(out, out + size_t(want) * frameFloats, 0.0f);
+        return want;
+    }
+    const unsigned made = unsigned(std::min<uint64_t>(want, (kWindowFrames - 3) * unit / step + 1));
+    const uint64_t last = channel.phase + uint64_t(made - 1) * step;
+    const uint64_t need = last / unit + (last % unit ? 2 : 1);
+    const uint64_t total = channel.phase + uint64_t(made) * step;
+    const uint64_t advance = total / unit;
+    // Frames the playhead passes over are fetched too, so that the sound's position follows it.
+    const uint64_t fill = std::max(need, advance);
+    if (channel.window.size() < size_t(fill + 1) * frameFloats)
+        channel.window.resize(size_t(fill + 1) * frameFloats);
+    float* window = channel.window.data();
+    uint64_t kept[2] = {};
+    uint64_t have = uint64_t(channel.carryCount);
+    for (uint64_t k = 0; k < have; ++k) {
+        std::memcpy(window + k * frameFloats, channel.carry[k], frameFloats * sizeof(float));
+        if (k >= advance)
+            kept[k - advance] = channel.carryPositions[k];
+    }
+    while (have < fill) {
+        const float* run = nullptr;
+        uint64_t first = 0;
+        const unsigned got = Fetch(channel, unsigned(fill - have), &run, &first);
+        if (got == 0) {
+            channel.drained = true;
+            break;
+        }
+        const bool moved = channel.position == first + got;
+        std::memcpy(window + have * frameFloats, run, size_t(got) * frameFloats * sizeof(float));
+        for (uint64_t i = std::max(have, advance); i < std::min(have + got, advance + 2); ++i)
+            kept[i - advance] = moved ? first + (i - have) : first;
+        have += got;
+    }
+    std::fill(window + have * frameFloats, window + (have + 1) * frameFloats, 0.0f);
+    // Output frames whose playhead lies on a fetched frame: all of them until the sound ends.
+    const unsigned done =
+        channel.drained ? unsigned(std::min<uint64_t>(made, (have * unit - channel.phase + step - 1) / step)) : made;
+    const Playhead playhead{channel.phase, step / unit, step % unit, unit};
+    if (channels == 1)
+        Interpolate<1>(window, out, done, 1, playhead);
+    else if (channels == 2)
+        Interpolate<2>(window, out, done, 2, playhead);
+    else
+        Interpolate<0>(window, out, done, channels, playhead);
+    if (!channel.drained) {
+        channel.phase = total % unit;
+        channel.carryCount = int(have - advance);
+        for (int k = 0; k < channel.carryCount; ++k) {
+            std::memcpy(channel.carry[k], window + (advance + uint64_t(k)) * frameFloats, frameFloats * sizeof(float));
+            channel.carryPositions[k] = kept[k];
+        }
+    }
+    return done;
+}
+
 // The frames of a DSP unit played by itself: its read callback fills them from silence; a unit without
 // one, inactive or failing gives silence.
 unsigned Kit::Generate(ChannelImpl& channel, unsigned want, int outChannels, const float** in)
@@ -280,11 +436,19 @@ bool Kit::AddVoice(ChannelImpl& channel, float* out, unsigned length, int outCha
             gains[c][o] = channel.levels[c][o] * volume;
     if (overwrite)
         std::fill(out, out + size_t(begin) * outChannels, 0.0f);
+    // A sound frame is `unit`; a playback at the output rate with nothing carried over takes its frames straight
+    // from the sound, without interpolating.
+    const uint64_t unit = uint64_t(s_System ? EffectiveRate(*s_System) : kNoSoundRate) * kStepsPerHz;
+    const uint64_t step = channel.dsp ? unit : StepOf(PlaybackFrequency(channel), unit);
+    const bool direct = channel.dsp || (step == unit && channel.phase == 0 && channel.carryCount == 0);
     unsigned done = begin;
     while (done < end) {
         const float* in = nullptr;
-        const unsigned run =
-            channel.dsp ? Generate(channel, end - done, outChannels, &in) : Fetch(channel, end - done, &in);
+        uint64_t first = 0;
+        const unsigned run = channel.dsp ? Generate(channel, end - done, outChannels, &in)
+                             : direct    ? Fetch(channel, end - done, &in, &first)
+                                         : Resample(channel, end - done, step, unit, &in);
+        channel.playedFrames += run;
         if (run == 0) {
             EndFromMixer(channel);
             if (overwrite)
