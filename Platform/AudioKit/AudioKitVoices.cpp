@@ -354,9 +354,13 @@ unsigned Kit::Resample(ChannelImpl& channel, unsigned want, uint64_t step, uint6
         have += got;
     }
     std::fill(window + have * frameFloats, window + (have + 1) * frameFloats, 0.0f);
-    // Output frames whose playhead lies on a fetched frame: all of them until the sound ends.
-    const unsigned done =
-        channel.drained ? unsigned(std::min<uint64_t>(made, (have * unit - channel.phase + step - 1) / step)) : made;
+    // Output frames whose playhead lies on a fetched frame: all of them until the sound ends, then those before
+    // frame `have` (none when the playhead has already passed it).
+    const uint64_t reach = have * unit;
+    const unsigned done = !channel.drained ? made
+                          : reach > channel.phase
+                              ? unsigned(std::min<uint64_t>(made, (reach - channel.phase + step - 1) / step))
+                              : 0;
     const Playhead playhead{channel.phase, step / unit, step % unit, unit};
     if (channels == 1)
         Interpolate<1>(window, out, done, 1, playhead);

@@ -135,11 +135,9 @@ TEST_F(AudioKitResampleTest, ATonePlaysForItsDurationAtItsPitch)
         double hertz;
     };
     const Case cases[] = {
-        {"own rate", 1.0f, 1.0f, 48000, 1000},
-        {"channel pitch 2", 2.0f, 1.0f, 24000, 2000},
-        {"channel pitch 0.5", 0.5f, 1.0f, 96000, 500},
-        {"group pitch 2", 1.0f, 2.0f, 24000, 2000},
-        {"both", 0.5f, 3.0f, 32000, 1500},
+        {"own rate", 1.0f, 1.0f, 48000, 1000},         {"channel pitch 2", 2.0f, 1.0f, 24000, 2000},
+        {"channel pitch 0.5", 0.5f, 1.0f, 96000, 500}, {"channel pitch 2.5", 2.5f, 1.0f, 19200, 2500},
+        {"group pitch 2", 1.0f, 2.0f, 24000, 2000},    {"both", 0.5f, 3.0f, 32000, 1500},
     };
     const std::vector<float> tone = Sine(1000, 22050, 22050);
     Sound* sound = Make(tone, 1, 22050, false);
@@ -169,6 +167,30 @@ TEST_F(AudioKitResampleTest, ATonePlaysForItsDurationAtItsPitch)
         ASSERT_EQ(m_System->update(), kOK);
     }
     EXPECT_EQ(group->release(), kOK);
+}
+
+// A playback faster than the output rate that passes its sound's last frame between two blocks makes no frame
+// more: each output frame interpolates the ramp where the playhead stands, and the block after the end is silent.
+TEST_F(AudioKitResampleTest, AFastPlaybackEndsExactlyBetweenBlocks)
+{
+    // Three-frame blocks: the playhead leaves the last one half a frame past the sound's last frame.
+    Reopen(3);
+    std::vector<float> ramp(97);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = float(i + 1) / 128.0f;
+    Sound* sound = Make(ramp, 1, 22050, false);
+    Channel* channel = nullptr;
+    ASSERT_EQ(m_System->playSound(sound, nullptr, false, &channel), kOK);
+    ASSERT_EQ(channel->setFrequency(kOutputRate * 2.5f), kOK);
+    const std::vector<float> left = MixLeft(16);
+    for (size_t frame = 0; frame < left.size(); ++frame) {
+        // The playhead stands on 2.5 x frame; past frame 96 lies silence.
+        const float expected = frame < 39 ? (1.0f + 2.5f * float(frame)) / 128.0f : 0.0f;
+        EXPECT_NEAR(left[frame], expected, 1e-6f) << frame;
+    }
+    bool playing = true;
+    ASSERT_EQ(channel->isPlaying(&playing), kOK);
+    EXPECT_FALSE(playing);
 }
 
 // Positions follow the playhead through loops: after whole seconds a looped clip stands on the exact frame that
