@@ -73,6 +73,16 @@ bool RegionFits(const D3D11Subresource& sub, DXGI_FORMAT format, const Region& r
     return size_t(region.x) + region.columns <= columns && size_t(region.y) + region.rows <= rows &&
            size_t(region.z) + region.slices <= sub.depth;
 }
+
+// A new resource laid out from its description, or null (the object released) when it is too large.
+template <typename Resource, typename Desc> Resource* MakeResource(const Desc& desc)
+{
+    Resource* created = Track(new Resource());
+    if (created->Initialize(desc))
+        return created;
+    created->Release();
+    return nullptr;
+}
 } // namespace
 
 void* ID3D11Resource::Interface(REFIID iid)
@@ -195,11 +205,9 @@ HRESULT ID3D11Device::CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc, const D3
         return Refuse(method, E_INVALIDARG, "cube texture not six square faces");
     if (desc->SampleDesc.Count == 0 || (desc->SampleDesc.Count > 1 && desc->MipLevels != 1))
         return Refuse(method, E_INVALIDARG, "bad sample count");
-    ID3D11Texture2D* created = Track(new ID3D11Texture2D());
-    if (!created->Initialize(*desc)) {
-        created->Release();
+    ID3D11Texture2D* created = MakeResource<ID3D11Texture2D>(*desc);
+    if (!created)
         return Refuse(method, E_OUTOFMEMORY, "too large");
-    }
     *texture = created;
     return S_OK;
 }
@@ -224,11 +232,9 @@ HRESULT ID3D11Device::CreateTexture3D(const D3D11_TEXTURE3D_DESC* desc, const D3
         return Refuse(method, E_INVALIDARG, "unknown format");
     if (desc->MipLevels > FullMipCount(desc->Width, desc->Height, desc->Depth))
         return Refuse(method, E_INVALIDARG, "too many mip levels");
-    ID3D11Texture3D* created = Track(new ID3D11Texture3D());
-    if (!created->Initialize(*desc)) {
-        created->Release();
+    ID3D11Texture3D* created = MakeResource<ID3D11Texture3D>(*desc);
+    if (!created)
         return Refuse(method, E_OUTOFMEMORY, "too large");
-    }
     *texture = created;
     return S_OK;
 }
@@ -249,11 +255,9 @@ HRESULT ID3D11Device::CreateBuffer(const D3D11_BUFFER_DESC* desc, const D3D11_SU
         return Refuse(method, E_INVALIDARG, "missing description, result or size");
     if ((desc->BindFlags & D3D11_BIND_CONSTANT_BUFFER) && desc->ByteWidth % 16)
         return Refuse(method, E_INVALIDARG, "constant buffer size not a multiple of 16");
-    ID3D11Buffer* created = Track(new ID3D11Buffer());
-    if (!created->Initialize(*desc)) {
-        created->Release();
+    ID3D11Buffer* created = MakeResource<ID3D11Buffer>(*desc);
+    if (!created)
         return Refuse(method, E_OUTOFMEMORY, "too large");
-    }
     if (initial && initial->pSysMem)
         std::memcpy(created->GetBytes().data(), initial->pSysMem, desc->ByteWidth);
     *buffer = created;
