@@ -5,7 +5,7 @@ Each mutant is the sample's "level0" or "globalgamemanagers" with bit flips, hug
 words, a truncation or inserted random bytes. The player runs as "-batchmode -nolog" from a copy beside a copy of
 the data folder holding the mutant, under a time limit. A run still going at the time limit is closed with
 SIGTERM, as a user would close it; the player then runs its quit sequence and exits 0. Outcomes:
-  clean     quit by itself with exit 0 before the time limit
+  clean     quit by itself with exit 0, before the script had to close it
   idle      idle until the time limit: still going then, and exit 0 once closed (a mutant that lost the script
             which quits runs until it is closed, as any such game does)
   message   exit 1 with something said
