@@ -1,5 +1,7 @@
 // 32 stereo float voices through the audio manager's channel-group tree and master DSP into 1,024-frame blocks
 // (kit stand-in, mixed on this thread), against a plain float loop adding the same buffers with the same gains.
+// The voices play at the output rate (taken straight from their sounds), and again at 44.1 kHz (each resampled
+// to the 48 kHz output), the second for reference.
 #include "BenchTimings.h"
 #include "ObjectModelBenchScope.h"
 
@@ -31,7 +33,7 @@ std::vector<float> VoiceData(int voice)
     return data;
 }
 
-void BM_ManagerMix(benchmark::State& state)
+void MixVoices(benchmark::State& state, int voiceRate)
 {
     ObjectModelBenchScope scope(&RegisterAudioClassCallbacks);
     ResetAudioKitStandIn();
@@ -50,7 +52,7 @@ void BM_ManagerMix(benchmark::State& state)
         const std::vector<float> data = VoiceData(voice);
         AudioKit::Sound* sound = nullptr;
         AudioKit::Channel* channel = nullptr;
-        system->createSound(data.data(), kVoiceFrames, 2, 48000, true, &sound);
+        system->createSound(data.data(), kVoiceFrames, 2, voiceRate, true, &sound);
         system->playSound(sound, groups[voice % 4], false, &channel);
         channel->setVolume(VoiceGain(voice));
         sounds.push_back(sound);
@@ -66,6 +68,16 @@ void BM_ManagerMix(benchmark::State& state)
     for (AudioKit::Sound* sound : sounds)
         sound->release();
     ResetAudioKitStandIn();
+}
+
+void BM_ManagerMix(benchmark::State& state)
+{
+    MixVoices(state, 48000);
+}
+
+void BM_ManagerMixResampled(benchmark::State& state)
+{
+    MixVoices(state, 44100);
 }
 
 void BM_PlainLoop(benchmark::State& state)
@@ -93,6 +105,7 @@ void BM_PlainLoop(benchmark::State& state)
 }
 
 BENCHMARK(BM_ManagerMix)->Name("Audio/ManagerMix")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ManagerMixResampled)->Name("Audio/ManagerMixResampled")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainLoop)->Name("Audio/PlainLoop")->Unit(benchmark::kMicrosecond);
 } // namespace
 
@@ -104,6 +117,8 @@ int main(int argc, char** argv)
         return 1;
     std::printf("\nratio manager mix / plain loop = %.2f (target at most 1.5)\n",
                 reporter.Ratio("Audio/ManagerMix", "Audio/PlainLoop"));
+    std::printf("ratio resampled manager mix / plain loop = %.2f (for reference)\n",
+                reporter.Ratio("Audio/ManagerMixResampled", "Audio/PlainLoop"));
     benchmark::Shutdown();
     return 0;
 }

@@ -3,13 +3,15 @@
 
 Each mutant is the sample's "level0" or "globalgamemanagers" with bit flips, huge counts written over aligned
 words, a truncation or inserted random bytes. The player runs as "-batchmode -nolog" from a copy beside a copy of
-the data folder holding the mutant, under a time limit. Outcomes:
-  clean     exit 0; also a run still going at the time limit that shuts down cleanly on SIGTERM (a mutant that
-            lost the script which quits runs until it is closed, as any such game does)
+the data folder holding the mutant, under a time limit. A run still going at the time limit is closed with
+SIGTERM, as a user would close it; the player then runs its quit sequence and exits 0. Outcomes:
+  clean     quit by itself with exit 0, before the script had to close it
+  idle      idle until the time limit: still going then, and exit 0 once closed (a mutant that lost the script
+            which quits runs until it is closed, as any such game does)
   message   exit 1 with something said
-  signal    ended by a signal, or a sanitizer report
-  hang      still going at the time limit and not ended cleanly by SIGTERM
-  other     any other exit (another code, or 1 without a word)
+  signal    ended by a signal other than the closing SIGTERM (before or after it), or a sanitizer report
+  hang      still going CLOSE_SECONDS after the closing SIGTERM, so it needed SIGKILL
+  other     any other exit (another code, 1 without a word, or ended by the closing SIGTERM itself)
 The mutants of the signal, hang and other classes are kept in the output folder with a note on how each ran.
 Mutant N depends only on the seed and N, so one can be made again alone (--only N).
 
@@ -33,7 +35,10 @@ SAMPLE = "Courtyard"
 TARGETS = ("level0", "globalgamemanagers")
 HUGE = (0x7FFFFFFF, 0xFFFFFFFF)
 SANITIZER = re.compile(rb"ERROR: AddressSanitizer|runtime error:|LeakSanitizer|ERROR: ThreadSanitizer")
+# Every outcome, in the order of the summary, and the findings among them.
+OUTCOMES = ("clean", "idle", "message", "signal", "hang", "other")
 KEPT = ("signal", "hang", "other")
+SUMMARY_NAMES = {"idle": "idle until the time limit"}
 # How long a run closed at its time limit may take to shut down.
 CLOSE_SECONDS = 10
 
@@ -97,47 +102,69 @@ def stop_on_signal(number, frame):
     sys.exit(128 + number)
 
 
+def signal_name(number):
+    try:
+        return signal.Signals(number).name
+    except ValueError:
+        return f"signal {number}"
+
+
+def classify(code, output, seconds, closed, killed):
+    """(outcome, detail) of a finished run. code: its exit status as subprocess gives it (negative: the signal
+    that ended it); closed: this script sent it SIGTERM at the time limit; killed: it then needed SIGKILL."""
+    if killed:
+        return "hang", f"still running {seconds:g} s after its start and {CLOSE_SECONDS:g} s after SIGTERM"
+    if SANITIZER.search(output):
+        return "signal", f"sanitizer report, exit {code}"
+    if closed and code == 0:
+        return "idle", f"running at {seconds:g} s, then exit 0 on SIGTERM"
+    ended = signal_name(-code) if code < 0 else f"exit {code}"
+    if closed:
+        ended = f"running at {seconds:g} s, then {ended} on SIGTERM"
+    if code < 0 and not (closed and -code == signal.SIGTERM):
+        return "signal", ended
+    if code == 0:
+        return "clean", ended
+    if code == 1 and output.strip():
+        return "message", ended
+    return "other", ended
+
+
+def close(process):
+    """Sends SIGTERM to a run that is still going; False, with nothing sent, when it has ended by itself."""
+    if process.poll() is not None:
+        return False
+    # Not reaped yet, so the number is still this process's (at worst a zombie, which the signal leaves alone).
+    os.kill(process.pid, signal.SIGTERM)
+    return True
+
+
 def run_player(folder, seconds):
-    """(outcome, exit code or signal text, output)."""
+    """(outcome, detail, output)."""
     with RUNNING_LOCK:
         if STOPPING.is_set():
             return "other", "not run: stopped", b""
         process = subprocess.Popen(["./" + SAMPLE, "-batchmode", "-nolog"], cwd=folder, stdin=subprocess.DEVNULL,
                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True)
         RUNNING.add(process)
-    closed = False
+    closed = killed = False
     try:
         try:
             output, _ = process.communicate(timeout=seconds)
         except subprocess.TimeoutExpired:
             # A mutant that lost the script which quits runs until it is closed, as a game does: close it as a
-            # user would. Only a run that does not then shut down cleanly is hung.
-            closed = True
-            process.send_signal(signal.SIGTERM)
+            # user would. Only a run that does not then shut down is hung.
+            closed = close(process)
             try:
                 output, _ = process.communicate(timeout=CLOSE_SECONDS)
             except subprocess.TimeoutExpired:
                 os.killpg(process.pid, signal.SIGKILL)
+                killed = True
                 output, _ = process.communicate()
-                return "hang", f"still running {seconds:g} s after its start and {CLOSE_SECONDS} s after SIGTERM", output
     finally:
         with RUNNING_LOCK:
             RUNNING.discard(process)
-    code = process.returncode
-    if SANITIZER.search(output):
-        return "signal", f"sanitizer report, exit {code}", output
-    if closed:
-        if code == 0:
-            return "clean", "ran until closed", output
-        ended = signal.Signals(-code).name if code < 0 else f"exit {code}"
-        return "hang", f"running at {seconds:g} s, then {ended} on SIGTERM", output
-    if code < 0:
-        return "signal", signal.Signals(-code).name, output
-    if code == 0:
-        return "clean", "exit 0", output
-    if code == 1 and output.strip():
-        return "message", "exit 1", output
-    return "other", f"exit {code}", output
+    return (*classify(process.returncode, output, seconds, closed, killed), output)
 
 
 def run_mutant(index, options, program, data, work):
@@ -199,8 +226,7 @@ def main():
         shutil.rmtree(options.out, ignore_errors=True)
     os.makedirs(options.out, exist_ok=True)
 
-    counts = {name: 0 for name in ("clean", "message") + KEPT}
-    closed = 0
+    counts = {name: 0 for name in OUTCOMES}
     # Stopped from outside: no player of ours may stay behind (each runs in its own session).
     signal.signal(signal.SIGTERM, stop_on_signal)
     with tempfile.TemporaryDirectory(prefix="orbel-mutants-") as work:
@@ -210,7 +236,6 @@ def main():
             for run in concurrent.futures.as_completed(runs):
                 index, target, account, outcome, detail = run.result()
                 counts[outcome] += 1
-                closed += detail == "ran until closed"
                 if outcome in KEPT or options.only is not None:
                     print(f"mutant {index}: {outcome} ({detail}): {target}, {account}", flush=True)
         finally:
@@ -219,8 +244,7 @@ def main():
             pool.shutdown(wait=True, cancel_futures=True)
 
     print(f"{len(indices)} mutants (seed {options.seed}, {options.seconds:g} s each at most): " +
-          ", ".join(f"{name} {count}" for name, count in counts.items()) +
-          f" ({closed} of the clean ones ran until closed at the time limit)")
+          ", ".join(f"{SUMMARY_NAMES.get(name, name)} {count}" for name, count in counts.items()))
     if any(counts[name] for name in KEPT):
         print(f"kept for reproduction in {options.out}")
         return 1

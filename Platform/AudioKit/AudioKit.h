@@ -328,7 +328,9 @@ public:
     // 3D levels: each System::update (and a channel's start or unpause) works out every 3D channel's distance
     // to listener 0, its attenuation (the rolloff callback when set, else the kit's inverse rolloff between
     // the channel's min and max distance, steepened by the rolloff scale) and its pan from the listener's
-    // orientation; the mixer applies the levels last worked out. Doppler is stored, not applied.
+    // orientation, and its Doppler factor from its velocity and the listener's along the line between them (sound
+    // at 340 m/s in distance-factor units, scaled by the Doppler scale and the channel's Doppler level); the mixer
+    // applies the levels and factor last worked out.
     Result set3DSettings(float dopplerScale, float distanceFactor, float rolloffScale);
     Result get3DSettings(float* dopplerScale, float* distanceFactor, float* rolloffScale);
     // Only listener 0 exists.
@@ -378,6 +380,7 @@ public:
     Result getChannel(int index, Channel** channel);
     Result setMute(bool mute);
     Result getMute(bool* mute);
+    // Scales the frequency of every channel in the group and in the groups below it.
     Result setPitch(float pitch);
     Result getPitch(float* pitch);
     // The group's newest `count` output samples (1..16384) of one output channel, oldest first. The group
@@ -466,6 +469,8 @@ public:
     Result getPaused(bool* paused);
     Result isPlaying(bool* playing);
     Result isVirtual(bool* isVirtual);
+    // The rate the channel plays its sound at (the sound's own at the start): the mixer resamples it to the output
+    // rate, times the group pitch and the Doppler factor; zero or below holds the playback silent.
     Result setFrequency(float frequency);
     Result getFrequency(float* frequency);
     Result setPan(float pan);

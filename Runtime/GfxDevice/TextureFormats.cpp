@@ -215,6 +215,35 @@ size_t ComputeMipChainSize(int width, int height, int format, int mipCount)
     return total;
 }
 
+int GetTexelByteOrderUnit(int format)
+{
+    switch (format) {
+    case kTexFormatARGB4444:
+    case kTexFormatRGB565:
+    case kTexFormatR16:
+    case kTexFormatRGBA4444:
+    case kTexFormatRHalf:
+    case kTexFormatRGHalf:
+    case kTexFormatRGBAHalf:
+        return 2;
+    case kTexFormatARGBFloat:
+    case kTexFormatRFloat:
+    case kTexFormatRGFloat:
+    case kTexFormatRGBAFloat:
+    case kTexFormatRGB9e5Float:
+        return 4;
+    default:
+        return 1;
+    }
+}
+
+void SwapTexelByteOrder(uint8_t* texels, size_t size, int format)
+{
+    const size_t unit = size_t(GetTexelByteOrderUnit(format));
+    for (size_t offset = 0; unit > 1 && offset + unit <= size; offset += unit)
+        std::reverse(texels + offset, texels + offset + unit);
+}
+
 bool ConvertToRGBA32(const uint8_t* source, int format, uint8_t* rgba, size_t count)
 {
     for (size_t i = 0; i < count; ++i, rgba += 4) {

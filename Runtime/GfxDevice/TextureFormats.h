@@ -106,6 +106,13 @@ size_t ComputeImageSize(int width, int height, int format);
 size_t AdvanceMipLevel(int format, int& width, int& height);
 // Bytes of all levels of one image from (width, height) down mipCount levels.
 size_t ComputeMipChainSize(int width, int height, int format, int mipCount);
+// Stored in the other byte order, texels are reversed in units of their channels or packed words: 2 bytes for
+// 16-bit channels and packed 16-bit texels (2, 7, 9, 13, 15-17), 4 for float channels and the packed
+// shared-exponent word (6, 18-20, 23); 1 (nothing to reverse) for byte channels, compressed blocks and unknown
+// codes.
+int GetTexelByteOrderUnit(int format);
+// Reverses the bytes of every such unit in `size` bytes of texels of the format; a trailing part unit is left.
+void SwapTexelByteOrder(uint8_t* texels, size_t size, int format);
 // Converts `count` texels of the format into 8-bit RGBA (R, G, B, A bytes); false for formats it cannot read.
 // A 16-bit single channel becomes opaque grey from its high byte; formats without colour channels get white.
 bool ConvertToRGBA32(const uint8_t* source, int format, uint8_t* rgba, size_t count);

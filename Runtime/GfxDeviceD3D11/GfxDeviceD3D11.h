@@ -44,8 +44,9 @@ ID3D11RenderTargetView* FindSurfaceView(const RenderSurfaceD3D11& surface, int k
 int SurfaceViewKey(bool sRGB, int mip, int face);
 
 // Picks the sample count when the quality settings leave it to the memory (-1): (render width, render height,
-// colour, depth and back-buffer bytes per pixel) -> samples. Without one, -1 means one sample.
-using AntiAliasingFitter = int (*)(int width, int height, int colorBytes, int depthBytes, int backBufferBytes);
+// colour, depth and back-buffer bytes per pixel, in the order of GetMaxAntiAliasingForMemory's sampleBytes,
+// pixelBytes and extraSampleBytes) -> samples. Without one, -1 means one sample.
+using AntiAliasingFitter = int (*)(int width, int height, int sampleBytes, int pixelBytes, int extraSampleBytes);
 void SetD3D11AntiAliasingFitter(AntiAliasingFitter fitter);
 
 // The Direct3D 11 back-end (renderer kind 2).

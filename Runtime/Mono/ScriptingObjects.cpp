@@ -21,6 +21,7 @@
 #include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Serialize/ClassIDs.h"
+#include "Runtime/Serialize/FileReferenceMapping.h"
 
 #include <atomic>
 #include <cstring>
@@ -253,7 +254,11 @@ MonoObject* InstanceIDToScriptingObject(int instanceID, int transferFlags)
     UnlockObjectCreation();
     if (object)
         return managed;
-    // An object the loading thread is still reading is not in the map yet; it is never loaded from here.
+    // Not in the map yet: an object of the load in progress. One not read yet (later in its file, or in a file
+    // not read yet) is created unread and read later in the same load, as engine classes' object pointers are;
+    // asking only for objects already read left every forward reference null. Nothing is loaded from here.
+    if (HasFindOrCreateUnread())
+        return ScriptingWrapperFor(FindOrCreateUnreadObject(instanceID));
     return ScriptingWrapperFor(FindThreadLoadedObject(instanceID));
 }
 

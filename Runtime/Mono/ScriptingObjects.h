@@ -3,6 +3,7 @@
 #include "Runtime/Foundation/Memory/StlAllocator.h"
 #include "Runtime/Foundation/Utilities/UTF16String.h"
 #include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Serialize/TransferFlags.h"
 
 class GameObject;
 class Object;
@@ -24,9 +25,10 @@ MonoObject* ScriptingWrapperFor(Object* object);
 // Attaches under the object-creation lock; when another thread attached first, its wrapper is returned.
 MonoObject* AttachScriptingWrapper(MonoObject* managed, Object* object);
 MonoObject* ScriptingWrapperForInstanceID(int instanceID);
-// A stored reference turned into a managed object. With kTransferOnLoadingThread the object is never loaded: only
-// one already in the instance-ID map is wrapped.
-constexpr int kTransferOnLoadingThread = 0x800000;
+// A stored reference turned into a managed object. With kTransferOnLoadingThread (a stored file's object being
+// read) the object is never loaded: one in the instance-ID map is wrapped, else the object of the load in progress,
+// created unread when not read yet (the file reference mapping's hook; without one, only an object already read).
+constexpr int kTransferOnLoadingThread = kLoadModeOne;
 MonoObject* InstanceIDToScriptingObject(int instanceID, int transferFlags);
 // Detaches every live object's wrapper (before a domain load).
 void DetachAllScriptingWrappers();

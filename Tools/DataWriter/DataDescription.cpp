@@ -18,7 +18,9 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <set>
 #include <utility>
+#include <vector>
 
 namespace {
 using JsonValue = rapidjson::Value;
@@ -29,6 +31,11 @@ struct DescribedReferences
 {
     std::map<int64_t, int> instanceIDs;
     std::map<std::pair<int32_t, int64_t>, int> externalObjects;
+    // Path IDs this file lacks that references name on purpose ("missing": true), stored as given.
+    std::set<int64_t> missingObjects;
+    // Live objects (their instance IDs) standing for other files' or missing objects in script fields, deleted
+    // after writing.
+    std::map<std::pair<int32_t, int64_t>, int> standIns;
     int nextExternalInstanceID = 2;
 };
 DescribedReferences* g_DescribedReferences = nullptr;
@@ -40,13 +47,43 @@ int DescribedFileAndPathIDToInstanceID(int fileID, int64_t pathID)
         return 0;
     if (fileID == 0) {
         auto found = references.instanceIDs.find(pathID);
-        return found == references.instanceIDs.end() ? 0 : found->second;
+        if (found != references.instanceIDs.end())
+            return found->second;
+        if (!references.missingObjects.count(pathID))
+            return 0;
     }
-    auto [entry, added] =
-        references.externalObjects.emplace(std::make_pair(fileID, pathID), references.nextExternalInstanceID);
+    const auto key = std::make_pair(fileID, pathID);
+    auto standIn = references.standIns.find(key);
+    if (standIn != references.standIns.end())
+        return standIn->second;
+    auto [entry, added] = references.externalObjects.emplace(key, references.nextExternalInstanceID);
     if (added)
         references.nextExternalInstanceID += 2;
     return entry->second;
+}
+
+// A concrete class for a stand-in of the named class (itself, or the first one derived from it that has a
+// managed counterpart of its own), -1 when there is none.
+int StandInClassID(const std::string& className)
+{
+    const int classID = ClassNameToClassID(className.c_str());
+    if (classID < 0)
+        return -1;
+    ClassIDArray candidates;
+    FindAllDerivedClasses(classID, candidates, true);
+    for (int candidate : candidates) {
+        const ClassRegistration* registration = FindClassInfo(candidate);
+        if (registration && registration->factory && !IsDerivedFromClassID(candidate, MonoBehaviour::kClassID))
+            return candidate;
+    }
+    return -1;
+}
+
+void DeleteStandIns(const DescribedReferences& references)
+{
+    for (const auto& [reference, instanceID] : references.standIns)
+        if (Object* object = FindObjectInInstanceIDMap(instanceID))
+            DeleteObject(object);
 }
 
 void DescribedInstanceIDToFileAndPathID(int, int& fileID, int64_t& pathID)
@@ -146,17 +183,70 @@ private:
         m_DefaultsPosition += count;
     }
 
-    // A script's reference into this file must name one of its objects: the player would read it as null.
-    static bool ScriptReferenceResolves(TypeTreeIterator node, const JsonValue& value)
+    static bool IsReference(TypeTreeIterator node) { return std::strncmp(node.Type(), "PPtr<", 5) == 0; }
+
+    // A script's reference into this file must name one of its objects: the player would read it as null. A
+    // reference of any class marked "missing": true must name none (bad-data fixtures) and is stored as given.
+    bool CheckReference(TypeTreeIterator node, const JsonValue& value, const std::string& path)
     {
-        if (std::strncmp(node.Type(), "PPtr<$", 6) != 0 || !g_DescribedReferences)
+        if (!IsReference(node) || !g_DescribedReferences)
             return true;
         auto fileID = value.FindMember("m_FileID");
         auto pathID = value.FindMember("m_PathID");
+        auto missing = value.FindMember("missing");
+        const bool markedMissing = missing != value.MemberEnd();
+        if (markedMissing && !missing->value.IsTrue())
+            return Fail(path + ".missing", "expected true");
         if (fileID == value.MemberEnd() || pathID == value.MemberEnd() || !fileID->value.IsInt() ||
-            !pathID->value.IsInt64() || fileID->value.GetInt() != 0 || pathID->value.GetInt64() == 0)
-            return true; // null, another file's object, or left to the leaves to report
-        return g_DescribedReferences->instanceIDs.count(pathID->value.GetInt64()) != 0;
+            !pathID->value.IsInt64() || pathID->value.GetInt64() == 0)
+            return !markedMissing || Fail(path, "\"missing\" marks a reference to this file's path ID");
+        if (fileID->value.GetInt() != 0) {
+            if (markedMissing)
+                return Fail(path, "\"missing\" marks a reference to this file's path ID");
+            return MakeStandIn(node, fileID->value.GetInt(), pathID->value.GetInt64(), path);
+        }
+        const int64_t target = pathID->value.GetInt64();
+        const bool held = g_DescribedReferences->instanceIDs.count(target) != 0;
+        if (markedMissing && held)
+            return Fail(path, "m_PathID " + std::to_string(target) + " is marked missing but names an object");
+        if (markedMissing)
+            g_DescribedReferences->missingObjects.insert(target);
+        else if (!held && IsScriptReference(node))
+            return Fail(path, "m_PathID " + std::to_string(target) +
+                                  " names no object of this file (mark it \"missing\": true to store it anyway)");
+        return !markedMissing || MakeStandIn(node, 0, target, path);
+    }
+
+    static bool IsScriptReference(TypeTreeIterator node) { return std::strncmp(node.Type(), "PPtr<$", 6) == 0; }
+
+    // A script field holds a managed object, so its reference to an object the writer has none of (another
+    // file's, or a missing one) needs a live stand-in of the field's class to read into the field and be written
+    // back as given. Engine references keep instance IDs and need none.
+    bool MakeStandIn(TypeTreeIterator node, int32_t fileID, int64_t pathID, const std::string& path)
+    {
+        if (!IsScriptReference(node))
+            return true;
+        const std::string type = node.Type();
+        const std::string className = type.substr(6, type.size() - 7);
+        const int classID = StandInClassID(className);
+        if (classID < 0)
+            return Fail(path, "a script field can name an object this file lacks only by an engine class, not \"" +
+                                  className + "\"");
+        auto& standIns = g_DescribedReferences->standIns;
+        auto found = standIns.find(std::make_pair(fileID, pathID));
+        if (found != standIns.end()) {
+            Object* existing = FindObjectInInstanceIDMap(found->second);
+            if (existing && IsDerivedFromClassID(existing->GetClassID(), ClassNameToClassID(className.c_str())))
+                return true;
+            return Fail(path, "another field names the same object as a \"" +
+                                  std::string(existing ? GetClassName(*existing) : "?") + "\", not a \"" + className +
+                                  "\"");
+        }
+        Object* standIn = ProduceObject(classID, 0, kMemBaseObject, ObjectCreationMode::Default);
+        if (!standIn)
+            return Fail(path, "no stand-in of \"" + className + "\" could be made");
+        standIns.emplace(std::make_pair(fileID, pathID), standIn->GetInstanceID());
+        return true;
     }
 
     // "vector" and the like: a node whose one child is the array; a JSON array gives its elements.
@@ -206,13 +296,13 @@ private:
     {
         if (value && !value->IsObject())
             return Fail(path, std::string("expected an object for the fields of \"") + node.Type() + "\"");
-        if (value && !ScriptReferenceResolves(node, *value))
-            return Fail(path, "m_PathID " + std::to_string((*value)["m_PathID"].GetInt64()) +
-                                  " names no object of this file");
+        if (value && !CheckReference(node, *value, path))
+            return false;
         if (value) {
             for (auto member = value->MemberBegin(); member != value->MemberEnd(); ++member)
-                if (node.FindChildByPath(member->name.GetString()).IsNull() ||
-                    std::strchr(member->name.GetString(), '.'))
+                if ((node.FindChildByPath(member->name.GetString()).IsNull() ||
+                     std::strchr(member->name.GetString(), '.')) &&
+                    !(IsReference(node) && std::strcmp(member->name.GetString(), "missing") == 0))
                     return Fail(path, std::string("\"") + node.Type() + "\" stores no field \"" +
                                           member->name.GetString() + "\"");
         }
@@ -622,7 +712,8 @@ bool FillAllFields(const std::vector<DescribedObject>& created, ScriptHost* scri
 }
 
 bool DescribeObjects(const JsonValue& root, SerializedFileWriter& writer, std::vector<DescribedObject>& created,
-                     ScriptHost* scripts, DescribedResources* resources, std::string& error)
+                     DescribedReferences& references, ScriptHost* scripts, DescribedResources* resources,
+                     std::string& error)
 {
     auto objects = root.FindMember("objects");
     if (objects == root.MemberEnd() || !objects->value.IsArray()) {
@@ -634,7 +725,6 @@ bool DescribeObjects(const JsonValue& root, SerializedFileWriter& writer, std::v
             error = "objects: every entry must be an object";
             return false;
         }
-    DescribedReferences references;
     DescribedMappingScope mapping(references);
     if (!CreateObjects(objects->value, created, references, error) ||
         !FillAllFields(created, scripts, resources, error))
@@ -650,6 +740,8 @@ bool DescribeObjects(const JsonValue& root, SerializedFileWriter& writer, std::v
         writer.AddObject(*described.object, described.pathID, scriptType, stripped);
     }
     for (const auto& [reference, instanceID] : references.externalObjects)
+        writer.MapExternalObject(instanceID, reference.first, reference.second);
+    for (const auto& [reference, instanceID] : references.standIns)
         writer.MapExternalObject(instanceID, reference.first, reference.second);
     return true;
 }
@@ -680,12 +772,15 @@ bool WriteSerializedFileFromJson(const std::string& json, std::vector<uint8_t>& 
         return false;
     SerializedFileWriter writer(options);
     std::vector<DescribedObject> created;
+    DescribedReferences references;
     const bool written = AddExternals(document, writer, error) && AddScriptTypes(document, writer, error) &&
-                         DescribeObjects(document, writer, created, scripts, resources, error) && writer.Write(output, error);
+                         DescribeObjects(document, writer, created, references, scripts, resources, error) &&
+                         writer.Write(output, error);
     // Deleting one object may take others with it (a game object its components).
     for (const DescribedObject& described : created)
         if (Object* object = FindObjectInInstanceIDMap(described.instanceID))
             DeleteObject(object);
+    DeleteStandIns(references);
     if (!written) {
         output.clear();
         if (resources)

@@ -18,6 +18,8 @@
 // Objects are created from their registered class name; "fields" sets stored fields by their stored names:
 // numbers, true/false for "bool", text for "string", arrays for arrays, objects for structures and references
 // as { "m_FileID": 0, "m_PathID": 2 }. Fields not given keep the class's defaults. Only "objects" is required.
+// A script's reference to a path ID this file lacks is refused unless marked { ..., "missing": true }; a marked
+// reference (of any class) must name a path ID this file lacks, and is stored as given (bad-data fixtures).
 // A script component's "fields" also set its script's own serialized fields by name; they are known once the
 // component binds to its compiled class, which needs a script host on the game's data folder.
 // An "AudioClip" object may carry an "audio" member instead of its sound's stored fields (ClipDescription.h); its

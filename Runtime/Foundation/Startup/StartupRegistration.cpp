@@ -42,10 +42,15 @@ void StartupRegistrationTable::RunCreateCallbacks()
 
 void StartupRegistrationTable::RunDestroyCallbacks()
 {
-    // Also for entries never created: every destroy callback copes with an object that does not exist.
+    // Also for entries never created: every destroy callback copes with an object that does not exist. A
+    // destroyed entry counts as not created, so that a later create run makes its object again; one without a
+    // destroy callback keeps what its create did and is not run twice.
     for (int index = m_Count - 1; index >= 0; --index) {
-        if (m_Entries[index].destroy)
-            m_Entries[index].destroy(m_Entries[index].object);
+        StartupRegistration& entry = m_Entries[index];
+        if (!entry.destroy)
+            continue;
+        entry.destroy(entry.object);
+        entry.done = false;
     }
 }
 

@@ -2,7 +2,8 @@
 
 // The start-up registration table: modules enter (create, destroy, order, object) from static initialisers;
 // the player runs every create callback once in ascending order and, at the end, the destroy callbacks
-// backwards. Plain static data, so registering works before anything else exists.
+// backwards. A create run after a destroy run makes the destroyed objects again. Plain static data, so
+// registering works before anything else exists.
 
 using StartupCallback = void (*)(void* object);
 

@@ -153,7 +153,7 @@ int ChooseMultisampleFormat(DeviceContextHandle dc, const int* attributes, int w
     unsigned found = 0;
     if (!ext.choosePixelFormat(dc, attributes, nullptr, static_cast<unsigned>(formatCount), formats.data(), &found))
         return 0;
-    int wanted = ChooseAntiAliasingSampleCount(width, height, 4, 4, 4, antiAliasing);
+    int wanted = GetMaxAntiAliasingForMemory(width, height, 4, 4, 4, antiAliasing);
     if (wanted < 1)
         wanted = 1;
     int chosen = 0;

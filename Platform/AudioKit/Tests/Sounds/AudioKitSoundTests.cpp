@@ -769,15 +769,18 @@ TEST_F(AudioKitSoundTest, APausedStartIsAnnouncedWhenUnpausedAndAStoppedLoopTell
     Channel* never = nullptr;
     ASSERT_EQ(m_System->playSound(sound, nullptr, true, &never), kOK);
     ASSERT_EQ(m_System->close(), kOK);
+    // Three blocks of 256 frames at 48 kHz were played.
     const std::vector<std::string> expected = {
         "AudioKit: output null, 48000 Hz, 2 channels",
         "AudioKit: channel 0 plays \"Audio/hum.ogg\" (loop)",
         "AudioKit: channel 0 \"Audio/hum.ogg\" looped 2 times",
+        "AudioKit: channel 0 \"Audio/hum.ogg\" played 0.02 s",
     };
     ASSERT_GE(g_Lines.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(g_Lines.begin(), g_Lines.begin() + long(expected.size())), expected);
     // The start never heard is not announced; it is still playing (paused) at close, so its count follows.
-    ASSERT_GE(g_Lines.size(), expected.size() + 1);
+    ASSERT_GE(g_Lines.size(), expected.size() + 2);
     EXPECT_EQ(g_Lines[expected.size()], "AudioKit: channel 0 \"Audio/hum.ogg\" looped 0 times");
+    EXPECT_EQ(g_Lines[expected.size() + 1], "AudioKit: channel 0 \"Audio/hum.ogg\" played 0.00 s");
     EXPECT_EQ(sound->release(), kOK);
 }

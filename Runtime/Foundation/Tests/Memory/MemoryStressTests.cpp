@@ -129,6 +129,10 @@ TEST(MemoryStress, ProducersAllocateConsumersFreeAndAllEndWithFullCaches)
     size_t usedBefore = buckets.GetAllocatedMemorySize();
     constexpr int kPairs = kThreadCount / 2;
     constexpr int kBlocksPerProducer = 40000;
+    // A producer waits while its consumer is this far behind. Unbounded, a consumer that gets little processor
+    // time lets the blocks in flight outgrow the bucket allocator's fixed reserve, whose pages also stay with
+    // the buckets that earlier tests or runs carved them for; requests then go to the heaps, as designed.
+    constexpr size_t kMaxQueued = 1000;
 
     // One queue per pair: every block is allocated on one thread and freed on another.
     struct Queue
@@ -161,8 +165,16 @@ TEST(MemoryStress, ProducersAllocateConsumersFreeAndAllEndWithFullCaches)
                 FreeWithLabel(own.block, kMemDefault);
             }
             if (batch.size() >= 50) {
-                std::lock_guard<std::mutex> guard(queues[pair].lock);
-                queues[pair].blocks.insert(queues[pair].blocks.end(), batch.begin(), batch.end());
+                for (bool queued = false; !queued;) {
+                    {
+                        std::lock_guard<std::mutex> guard(queues[pair].lock);
+                        queued = queues[pair].blocks.size() < kMaxQueued;
+                        if (queued)
+                            queues[pair].blocks.insert(queues[pair].blocks.end(), batch.begin(), batch.end());
+                    }
+                    if (!queued)
+                        std::this_thread::yield();
+                }
                 batch.clear();
             }
         }

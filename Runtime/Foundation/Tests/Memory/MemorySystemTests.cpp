@@ -416,7 +416,9 @@ TEST(MemorySystem, WorkerFreeIntoTheMainThreadHeapWaitsForTheMainThreadsNextHeap
 }
 
 // Objects loaded on a worker fill pools of the default heap, and the main thread frees them all at an unload: the
-// emptied pools stay for the next load, which then takes no fresh memory.
+// emptied pools stay for the next load, which then takes no fresh memory. Earlier tests and runs in the process
+// may have left spare pools (and spare large blocks) in the heap: the load takes the spare pools before fresh
+// memory, so the pools it fills are the fresh ones plus the spare ones it took.
 TEST(MemorySystem, PoolsEmptiedByAnUnloadServeTheNextLoad)
 {
     SKIP_WHERE_LABELLED_BLOCKS_BYPASS_THE_POOLS();
@@ -436,12 +438,15 @@ TEST(MemorySystem, PoolsEmptiedByAnUnloadServeTheNextLoad)
             FreeWithLabel(object, kMemBaseObject);
     };
     size_t reservedBefore = threadHeap->GetReservedMemorySize();
+    size_t spareBefore = threadHeap->GetSparePoolBytes();
     load();
     size_t reservedLoaded = threadHeap->GetReservedMemorySize();
-    EXPECT_GE(reservedLoaded, reservedBefore + kObjects * kObjectSize);
+    size_t spareLoaded = threadHeap->GetSparePoolBytes();
+    size_t poolsFilled = (reservedLoaded - reservedBefore) + (spareBefore - spareLoaded);
+    EXPECT_GE(poolsFilled, kObjects * kObjectSize);
     unload();
     EXPECT_EQ(threadHeap->GetReservedMemorySize(), reservedLoaded);
-    EXPECT_GE(threadHeap->GetSparePoolBytes(), kObjects * kObjectSize);
+    EXPECT_EQ(threadHeap->GetSparePoolBytes() - spareLoaded, poolsFilled) << "every pool the load filled is kept";
     load();
     EXPECT_EQ(threadHeap->GetReservedMemorySize(), reservedLoaded) << "the second load took fresh pools";
     EXPECT_TRUE(threadHeap->CheckIntegrity());

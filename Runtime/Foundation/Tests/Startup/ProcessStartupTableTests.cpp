@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-// Runs the process-wide table. No other test of this program touches it, and ctest runs each test in a process
-// of its own.
+// Runs the process-wide table. No other test of this program touches it; the test leaves it destroyed, as it
+// found it, so that it can run again in the same process.
 
 namespace {
 std::vector<std::string> g_Seen;
@@ -46,6 +46,7 @@ TEST(ProcessStartupTable, CreatesTheCommonStringTableAndPoolListAtOrderZeroAndDe
     ASSERT_EQ(GetRegisteredBlockPools(), nullptr);
     ASSERT_EQ(GetGlobalEventQueue(), nullptr);
     ASSERT_FALSE(HasPropertyNameTable());
+    g_Seen.clear();
 
     RunStartupCreateCallbacks();
     ASSERT_NE(GetGlobalEventQueue(), nullptr);

@@ -83,6 +83,26 @@ TEST_F(StartupRegistrationTest, SecondRunCreatesOnlyNewEntriesAndLateEntriesJoin
     EXPECT_EQ(g_Events, (std::vector<std::string>{"create second"}));
 }
 
+// A destroy run takes the objects away, so a create run after it must make them again rather than leave the
+// process without them (as a test program that sets up and tears down the table once per test does). An entry
+// without a destroy callback was never undone and is not created twice.
+TEST_F(StartupRegistrationTest, CreateRunAfterADestroyRunCreatesTheDestroyedEntriesAgain)
+{
+    Module early{"early"}, kept{"kept"}, late{"late"};
+    m_Table->Register(CreateModule, DestroyModule, 1, &late);
+    m_Table->Register(CreateModule, nullptr, 0, &kept);
+    m_Table->Register(CreateModule, DestroyModule, -1, &early);
+    const std::vector<std::string> expected[] = {
+        {"create early", "create kept", "create late", "destroy late", "destroy early"},
+        {"create early", "create late", "destroy late", "destroy early"}};
+    for (const std::vector<std::string>& cycle : expected) {
+        g_Events.clear();
+        m_Table->RunCreateCallbacks();
+        m_Table->RunDestroyCallbacks();
+        EXPECT_EQ(g_Events, cycle);
+    }
+}
+
 TEST_F(StartupRegistrationTest, FullTableEndsTheProcessWithStatusMinusOne)
 {
     for (int index = 0; index < kMaxStartupRegistrations; ++index)

@@ -9,9 +9,17 @@
 #include <vector>
 
 namespace {
-TEST(ConcurrentReports, PrintWholeBlocksAndReportOnceOnlyOnce)
+// The report-once set comes from the process-wide start-up table; the table is destroyed again afterwards so that
+// the objects it makes (the global event queue among them) do not outlive the test for later tests of the program.
+class ConcurrentReports : public testing::Test
 {
-    RunStartupCreateCallbacks();
+protected:
+    void SetUp() override { RunStartupCreateCallbacks(); }
+    void TearDown() override { RunStartupDestroyCallbacks(); }
+};
+
+TEST_F(ConcurrentReports, PrintWholeBlocksAndReportOnceOnlyOnce)
+{
     ClearReportedMessagesOnce();
     constexpr int kThreads = 8;
     constexpr int kReportsPerThread = 50;

@@ -110,6 +110,44 @@ TEST_F(PlayerAudioSourceTest, TheFountainLoopsItsChimeAudiblyNearTheListener)
         EXPECT_EQ(result.output.find(complaint), std::string::npos) << complaint << "\n" << result.output;
 }
 
+// The fountain's clip made a half-second 1 kHz tone at 22,050 Hz that plays once: the 48 kHz null output plays it
+// for half a second at 1 kHz, as the kit's lines tell (the playback's duration as it ends, the mix's dominant
+// frequency at close).
+TEST_F(PlayerAudioSourceTest, AClipAtAnotherRatePlaysForItsLengthAtItsPitch)
+{
+    CopySampleData();
+    rapidjson::Document shared = ReadSampleDescription("sharedassets0.assets");
+    ASSERT_FALSE(shared.HasParseError());
+    rapidjson::Document audio(&shared.GetAllocator());
+    audio.Parse(R"({ "loadType": 0, "channels": 1, "rate": 22050, "length": 0.5, "encoding": "pcm16",
+                     "tone": { "frequency": 1000, "volume": 0.5 } })");
+    ASSERT_FALSE(audio.HasParseError());
+    bool found = false;
+    for (rapidjson::Value& object : shared["objects"].GetArray())
+        if (object["pathID"].GetInt64() == 2) {
+            object["audio"] = rapidjson::Value(audio, shared.GetAllocator());
+            found = true;
+        }
+    ASSERT_TRUE(found) << "the sample has no clip 2";
+    WriteDataFile("sharedassets0.assets", shared);
+    rapidjson::Document scene = ReadSampleDescription("level0");
+    ASSERT_FALSE(scene.HasParseError());
+    SetField(scene, kFountainSource, "Loop", rapidjson::Value(false));
+    WriteDataFile("level0", scene);
+    if (HasFatalFailure())
+        return;
+    const RunResult result = Run();
+    ExpectCleanRun(result);
+    std::smatch match;
+    ASSERT_TRUE(
+        std::regex_search(result.output, match, std::regex("AudioKit: channel 0 \"[^\"]*\" played ([0-9.]+) s\n")))
+        << result.output;
+    EXPECT_NEAR(std::stod(match[1].str()), 0.5, 0.011) << result.output;
+    ASSERT_TRUE(std::regex_search(result.output, match, std::regex("AudioKit: dominant frequency ([0-9]+) Hz\n")))
+        << result.output;
+    EXPECT_NEAR(std::stod(match[1].str()), 1000, 10) << result.output;
+}
+
 TEST_F(PlayerAudioSourceTest, BadStoredSourcesRunClean)
 {
     struct Case

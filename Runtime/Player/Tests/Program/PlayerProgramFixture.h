@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -88,12 +89,15 @@ protected:
 
     // The sample game's data as this program's data folder.
     void CopySampleData() { fs::copy(ORBEL_SAMPLE_DATA, m_Folder / "orbel-player_Data", fs::copy_options::recursive); }
-    // The sample's data with a fixture's "level0" and script assembly in place of the sample's own.
-    void CopySampleDataWithFixtureScene(const fs::path& fixture)
+    // The sample's data with a fixture's "level0", the other files named and its script assembly in place of the
+    // sample's own.
+    void CopySampleDataWithFixtureScene(const fs::path& fixture, std::initializer_list<const char*> moreFiles = {})
     {
         CopySampleData();
         const fs::path data = m_Folder / "orbel-player_Data";
         fs::copy_file(fixture / "level0", data / "level0", fs::copy_options::overwrite_existing);
+        for (const char* file : moreFiles)
+            fs::copy_file(fixture / file, data / file, fs::copy_options::overwrite_existing);
         fs::copy_file(fixture / "Managed" / "SampleScripts.dll", data / "Managed" / "SampleScripts.dll",
                       fs::copy_options::overwrite_existing);
     }

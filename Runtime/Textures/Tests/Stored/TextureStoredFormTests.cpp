@@ -6,9 +6,11 @@
 #include "Runtime/Textures/Tests/Support/TextureFixture.h"
 #include "Runtime/Textures/Texture2D.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <utility>
 
 namespace {
 using TextureStoredFormTest = TextureTest;
@@ -72,6 +74,77 @@ TEST_F(TextureStoredFormTest, WrittenTexturesReadBackInBothByteOrders)
         EXPECT_FLOAT_EQ(copy->GetTexelSizeX(), 0.25f);
         ASSERT_NE(copy->GetImageData(), nullptr);
         EXPECT_EQ(std::memcmp(copy->GetImageData()->GetData(), original->GetImageData()->GetData(), 84), 0);
+    }
+}
+
+// A 4 x 2 texture named "Tex" with its levels, each byte of its pixels unlike its neighbours.
+Texture2D* MakePatterned(Texture2D* texture, int format)
+{
+    texture->SetName("Tex");
+    EXPECT_TRUE(texture->InitTexture(4, 2, format));
+    TextureImageData* pixels = texture->GetImageData();
+    for (size_t i = 0; pixels && i < pixels->GetDataSize(); ++i)
+        pixels->GetData()[i] = uint8_t(i * 37 + 11);
+    return texture;
+}
+
+// The other byte order's stored form of a texture named "Tex", made by hand from the little-endian one: every
+// int32 figure reversed, the readable flag as it is, and the image bytes reversed in units of `unit` bytes.
+dynamic_array<uint8_t> BigEndianTwin(const dynamic_array<uint8_t>& little, size_t unit)
+{
+    dynamic_array<uint8_t> big(little);
+    auto reverse = [&big](size_t offset, size_t count) {
+        std::reverse(big.begin() + offset, big.begin() + offset + count);
+    };
+    constexpr size_t kReadableOffset = kWidthOffset + 20;
+    reverse(0, 4); // the name's length
+    for (size_t offset = kWidthOffset; offset <= kDataSizeOffset; offset += 4)
+        if (offset != kReadableOffset)
+            reverse(offset, 4);
+    for (size_t offset = kDataSizeOffset + 4; offset + unit <= big.size(); offset += unit)
+        reverse(offset, unit);
+    return big;
+}
+
+// Texels whose channels (or packed words) are 16 or 32 bits wide are stored in the file's byte order; byte
+// channels and compressed blocks are stored as they are.
+TEST_F(TextureStoredFormTest, BigEndianTexelsAreStoredInTheirByteOrderAndReadAsTheLittleEndianTwin)
+{
+    struct Case
+    {
+        int format;
+        size_t unit;
+    };
+    const Case cases[] = {
+        {kTexFormatARGB4444, 2}, {kTexFormatRGB565, 2},  {kTexFormatR16, 2},       {kTexFormatRGBA4444, 2},
+        {kTexFormatRHalf, 2},    {kTexFormatRGHalf, 2},  {kTexFormatRGBAHalf, 2},  {kTexFormatARGBFloat, 4},
+        {kTexFormatRFloat, 4},   {kTexFormatRGFloat, 4}, {kTexFormatRGBAFloat, 4}, {kTexFormatRGB9e5Float, 4},
+        {kTexFormatAlpha8, 1},   {kTexFormatRGB24, 1},   {kTexFormatRGBA32, 1},    {kTexFormatARGB32, 1},
+        {kTexFormatBGRA32, 1},   {kTexFormatYUY2, 1},    {kTexFormatDXT1, 1},      {kTexFormatETC_RGB4, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "format " << c.format);
+        Texture2D* original = MakePatterned(Produce<Texture2D>(), c.format);
+        ASSERT_NE(original->GetImageData(), nullptr);
+        const TextureImageData& pixels = *original->GetImageData();
+        const dynamic_array<uint8_t> little = Write(*original);
+        const dynamic_array<uint8_t> big = BigEndianTwin(little, c.unit);
+
+        const dynamic_array<uint8_t> written = Write(*original, kSwapByteOrder);
+        ASSERT_EQ(written.size(), big.size());
+        EXPECT_EQ(std::memcmp(written.data(), big.data(), big.size()), 0);
+
+        TypeTree tree;
+        GenerateTypeTree(*original, tree);
+        for (bool withTree : {false, true}) {
+            Texture2D* copy = Produce<Texture2D>();
+            ASSERT_TRUE(withTree ? ReadObjectWithTypeTree(*copy, tree, big, kSwapByteOrder)
+                                 : ReadSwappedObjectFromBuffer(*copy, big, kSwapByteOrder));
+            ASSERT_NE(copy->GetImageData(), nullptr) << withTree;
+            ASSERT_EQ(copy->GetImageData()->GetDataSize(), pixels.GetDataSize());
+            EXPECT_EQ(std::memcmp(copy->GetImageData()->GetData(), pixels.GetData(), pixels.GetDataSize()), 0)
+                << (withTree ? "type-tree reader" : "swapped reader");
+        }
     }
 }
 
@@ -180,5 +253,10 @@ TEST_F(TextureStoredFormTest, WriteFuzzSeedsWhenAsked)
     dynamic_array<uint8_t> cubeBytes(kMemTempAlloc);
     ASSERT_TRUE(WriteObjectToBuffer(*cube, cubeBytes));
     save("cubemap-half", cubeBytes);
+    // Texels the other byte order reverses, in 2- and 4-byte units.
+    for (auto [format, name] : {std::pair{kTexFormatRGB565, "texture-rgb565-mips-big"},
+                                std::pair{kTexFormatRGBAFloat, "texture-rgbafloat-mips-big"}}) {
+        save(name, Write(*MakePatterned(Produce<Texture2D>(), format), kSwapByteOrder));
+    }
 }
 } // namespace

@@ -59,4 +59,13 @@ namespace Written
         public List<Slot> slots;
         public int after = 5;
     }
+
+    // References to objects the data writer has none of (other files' objects, missing ones).
+    public class Pointers : MonoBehaviour
+    {
+        public OrbelEngine.Object anything;
+        public Walker walker;
+        public GameObject holder;
+        public Transform place;
+    }
 }

@@ -25,7 +25,7 @@ const char* const kPackerFields = R"("counts": [3, -4, 70000], "switches": [true
     "crates": [ { "label": "left", "weight": 7 }, { "label": "right", "weight": -2 } ],
     "slots": [ { "row": 2, "used": true } ])";
 
-std::string DescribePacker(const WrittenFileCase& file, const std::string& fields)
+std::string DescribePacker(const WrittenFileCase& file, const std::string& fields, const std::string& script = "Packer")
 {
     const std::string flags = std::string("\"bigEndian\": ") + (file.bigEndian ? "true" : "false") +
                               ", \"typeTrees\": " + (file.typeTrees ? "true" : "false");
@@ -35,7 +35,8 @@ std::string DescribePacker(const WrittenFileCase& file, const std::string& field
               "m_Component": [ { "first": 4, "second": { "m_FileID": 0, "m_PathID": 2 } },
                                { "first": 114, "second": { "m_FileID": 0, "m_PathID": 4 } } ] } },
             { "pathID": 2, "class": "Transform", "fields": { "m_GameObject": { "m_FileID": 0, "m_PathID": 1 } } },
-            { "pathID": 3, "class": "MonoScript", "fields": { "m_Name": "Packer", "m_ClassName": "Packer",
+            { "pathID": 3, "class": "MonoScript", "fields": { "m_Name": ")" +
+           script + R"(", "m_ClassName": ")" + script + R"(",
               "m_Namespace": "Written", "m_AssemblyName": "WrittenScripts.dll" } },
             { "pathID": 4, "class": "MonoBehaviour", "fields": {
               "m_GameObject": { "m_FileID": 0, "m_PathID": 1 }, "m_Enabled": 1,
@@ -153,6 +154,14 @@ TEST_F(WrittenScriptsTest, ContainerFieldsNameTheMemberTheyRefuse)
          "objects[3].fields.anchor: m_PathID 99 names no object of this file"},
         {R"("marks": [ { "m_FileID": 0, "m_PathID": 2 })", R"("marks": [ { "m_FileID": 0, "m_PathID": 7 })",
          "objects[3].fields.marks[0]: m_PathID 7 names no object of this file"},
+        {R"("anchor": { "m_FileID": 0, "m_PathID": 2 })",
+         R"("anchor": { "m_FileID": 0, "m_PathID": 2, "missing": true })",
+         "objects[3].fields.anchor: m_PathID 2 is marked missing but names an object"},
+        {R"("anchor": { "m_FileID": 0, "m_PathID": 2 })",
+         R"("anchor": { "m_FileID": 1, "m_PathID": 2, "missing": true })",
+         "objects[3].fields.anchor: \"missing\" marks a reference to this file's path ID"},
+        {R"("anchor": { "m_FileID": 0, "m_PathID": 2 })", R"("anchor": { "m_FileID": 0, "m_PathID": 9, "missing": 1 })",
+         "objects[3].fields.anchor.missing: expected true"},
         {R"("label": "box")", R"("label": 4)", "objects[3].fields.crate.label: expected text"},
         {R"("switches": [true, false, true])", R"("switches": [1])", "objects[3].fields.switches[0]: expected true"},
         {R"("slots": [ { "row": 2, "used": true } ])", R"("slots": { "row": 2 })",
@@ -169,6 +178,48 @@ TEST_F(WrittenScriptsTest, ContainerFieldsNameTheMemberTheyRefuse)
             EXPECT_FALSE(WriteSerializedFileFromJson(json, bytes, error, m_Host.get())) << broken.error;
             EXPECT_EQ(error.rfind(broken.error, 0), 0u) << error;
         }
+    }
+}
+
+// A script field naming another file's object, or a missing one, is stored as given through a stand-in of the
+// field's engine class (one derived from it when it is abstract); what no stand-in can stand for is refused.
+TEST_F(WrittenScriptsTest, ReferencesToObjectsTheWriterLacksAreStoredAsGiven)
+{
+    START_HOST();
+    const auto reference = [](int fileID, int64_t pathID, const char* more = "") {
+        return R"({ "m_FileID": )" + std::to_string(fileID) + R"(, "m_PathID": )" + std::to_string(pathID) + more +
+               " }";
+    };
+    const std::string externals = R"({ "externals": [ { "path": "other.assets" } ], )";
+    const auto describe = [&](const std::string& fields) {
+        std::string json = DescribePacker({false, true}, fields, "Pointers");
+        return externals + json.substr(json.find('{') + 1);
+    };
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(
+        WriteSerializedFileFromJson(describe("\"anything\": " + reference(1, 5) + ", \"holder\": " + reference(1, 5) +
+                                             ", \"place\": " + reference(0, 77, R"(, "missing": true)")),
+                                    bytes, error, m_Host.get()))
+        << error;
+    EXPECT_TRUE(StoresReference(bytes, 1, 5));
+    EXPECT_TRUE(StoresReference(bytes, 0, 77));
+
+    struct Case
+    {
+        std::string fields;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"\"walker\": " + reference(1, 5),
+         "objects[3].fields.walker: a script field can name an object this file lacks only by an engine class, not "
+         "\"Walker\""},
+        {"\"holder\": " + reference(1, 5) + ", \"place\": " + reference(1, 5),
+         "objects[3].fields.place: another field names the same object as a \"GameObject\", not a \"Transform\""},
+    };
+    for (const Case& refused : cases) {
+        EXPECT_FALSE(WriteSerializedFileFromJson(describe(refused.fields), bytes, error, m_Host.get()));
+        EXPECT_EQ(error, refused.error);
     }
 }
 

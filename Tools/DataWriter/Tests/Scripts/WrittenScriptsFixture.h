@@ -1,18 +1,9 @@
 #pragma once
 
-#include "Runtime/Mono/MonoBehaviour.h"
-#include "Runtime/Mono/MonoClasses.h"
-#include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/Tests/Support/MonoTestSupport.h"
 #include "Runtime/Mono/Tests/Support/ScriptFieldChecks.h"
-#include "Runtime/Objects/MessageHandler.h"
-#include "Runtime/SerializedFile/Tests/Support/AssetFileManagerFixture.h"
-#include "Tools/DataWriter/DataDescription.h"
-#include "Tools/DataWriter/ScriptHost.h"
+#include "Tools/DataWriter/Tests/Support/ScriptedFilesFixture.h"
 
-#include <memory>
 #include <string>
-#include <vector>
 
 // Path IDs of the described scene: the game object comes first, so its components are reached through its
 // component list before their scripts are read.
@@ -66,67 +57,17 @@ inline std::string DescribeScene(const WrittenFileCase& file)
         ] })";
 }
 
-// The player's file manager and object model with the script classes; the runtime started once by a script host
-// on the temporary folder, which holds the engine assembly and the written scripts' assembly.
-class WrittenScriptsTest : public AssetFileManagerTest
+// The written scripts' assembly beside the engine's.
+class WrittenScriptsTest : public ScriptedFilesTest
 {
 protected:
-    void SetUp() override
-    {
-        AssetFileManagerTest::SetUp();
-        CreateMessageHandler();
-        InitializeAllClasses();
-        FinishMessageRegistration();
-    }
-
-    void TearDown() override
-    {
-        // The host's script manager goes with the host, after every object that holds a managed instance.
-        ObjectPtrArray remaining;
-        FindObjectsOfClass(Object::kClassID, remaining, false);
-        MonoManager* manager = GetMonoManager();
-        for (Object* object : remaining)
-            if (object != manager)
-                DeleteObjectKeepFileRecord(object);
-        m_Host.reset();
-        DestroyMessageHandler();
-        AssetFileManagerTest::TearDown();
-    }
-
-    void RecordMoreClassCallbacks() override { RegisterMonoClassCallbacks(); }
-
-    // The fixture's temporary folder is the game's data folder, as the player's current folder is: the script
-    // manager finds "Managed" through the engine's file system.
-    void StartHost()
-    {
-        fs::create_directories(Managed());
-        fs::copy_file(ORBEL_ENGINE_ASSEMBLY, Managed() / "OrbelEngine.dll");
-        fs::copy_file(ORBEL_WRITTEN_SCRIPTS_ASSEMBLY, Managed() / "WrittenScripts.dll");
-        m_Host = std::make_unique<ScriptHost>(m_Folder.Path().c_str());
-    }
-    fs::path Managed() const { return fs::path(m_Folder.Path().c_str()) / "Managed"; }
-
-    // Writes the description through the host into the temporary folder under the name.
-    void WriteDescribed(const std::string& json, const std::string& name, std::vector<uint8_t>& bytes)
-    {
-        std::string error;
-        ASSERT_TRUE(WriteSerializedFileFromJson(json, bytes, error, m_Host.get())) << error;
-        ASSERT_TRUE(WriteBytesToFile(bytes, (m_Folder / name).c_str(), error)) << error;
-    }
+    void StartHost() { StartHostWith({ORBEL_WRITTEN_SCRIPTS_ASSEMBLY}); }
 
     MonoClass* ScriptClass(const char* name)
     {
         MonoManager* manager = GetMonoManager();
         return manager ? manager->GetScriptClass(name, "Written", "WrittenScripts.dll") : nullptr;
     }
-
-    template <typename T> T* Loaded(const char* path, int64_t pathID)
-    {
-        Object* object = FindObjectInInstanceIDMap(IDOf(path, pathID));
-        return object && IsDerivedFrom(*object, T::kClassID) ? static_cast<T*>(object) : nullptr;
-    }
-
-    std::unique_ptr<ScriptHost> m_Host;
 };
 
 #define START_HOST()                                                                                                   \

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 // The capabilities a case changes, on top of a record with everything off.
@@ -246,6 +247,42 @@ TEST_F(GLFormatTableTest, ETCRowsTakeETC1AtLevel1AndETC2Above)
     EXPECT_EQ(es2.GetTextureFormatDesc(kTexFormatETC_RGB4, true).internalFormat, GLenum(0x8D64));
     EXPECT_EQ(es3.GetTextureFormatDesc(kTexFormatETC_RGB4, false).internalFormat, GLenum(0x9274));
     EXPECT_EQ(es3.GetTextureFormatDesc(kTexFormatETC_RGB4, true).internalFormat, GLenum(0x9275));
+}
+
+// A compressed row's bytes are one block of its format (PVRTC: its smallest image), the unit uploads are counted
+// in: ETC1 and ETC2 RGB blocks are 8 bytes, like DXT1.
+TEST_F(GLFormatTableTest, CompressedRowsHoldTheBytesOfOneBlockOfTheirFormat)
+{
+    struct Case
+    {
+        int code;
+        uint32_t bytes;
+    };
+    const Case cases[] = {
+        {kTexFormatDXT1, 8},         {kTexFormatDXT3, 16},          {kTexFormatDXT5, 16},
+        {kTexFormatPVRTC_RGB2, 32},  {kTexFormatPVRTC_RGBA2, 32},   {kTexFormatPVRTC_RGB4, 32},
+        {kTexFormatPVRTC_RGBA4, 32}, {kTexFormatETC_RGB4, 8},       {kTexFormatATC_RGB4, 8},
+        {kTexFormatATC_RGBA8, 16},   {kTexFormatEAC_R, 8},          {kTexFormatEAC_R_SIGNED, 8},
+        {kTexFormatEAC_RG, 16},      {kTexFormatEAC_RG_SIGNED, 16}, {kTexFormatETC2_RGB, 8},
+        {kTexFormatETC2_RGBA1, 8},   {kTexFormatETC2_RGBA8, 16},
+    };
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    for (int code = kTexFormatASTC_RGB_4x4; code <= kTexFormatASTC_RGBA_12x12; ++code)
+        all.push_back({code, 16});
+    for (int level : {1, 2, 13}) {
+        FormatCaps caps = Level(level, true);
+        caps.sRGB = caps.sRGBS3TC = caps.sRGBPVRTC = true;
+        const GLTranslationTables tables = BuildFormats(caps);
+        for (const Case& c : all) {
+            for (bool sRGB : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "level " << level << " format " << c.code << " sRGB " << sRGB);
+                const GLFormatDesc& row = tables.GetTextureFormatDesc(c.code, sRGB);
+                ASSERT_NE(row.flags & kGLFormatCompressed, 0u);
+                EXPECT_EQ(row.bytes, c.bytes);
+                EXPECT_EQ(row.bytes, ComputeImageSize(1, 1, c.code));
+            }
+        }
+    }
 }
 
 TEST_F(GLFormatTableTest, DepthRowsFollowPackedDepthStencil24BitAndNonLinearDepth)

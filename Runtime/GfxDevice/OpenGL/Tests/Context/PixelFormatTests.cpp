@@ -143,30 +143,4 @@ TEST_F(ScriptedPixelFormat, FailuresReleaseTheDeviceContextAndReportTheStep)
     EXPECT_TRUE(DetailsContain("GLContext: failed to get DC for 0: "));
     EXPECT_EQ(GetGLContexts().size(), 1u);
 }
-
-TEST_F(ScriptedPixelFormat, SampleCountFollowsTheMemoryBudget)
-{
-    struct Case
-    {
-        bool budget;
-        float videoMB;
-        int width;
-        int requested;
-        int expected;
-    };
-    const Case cases[] = {
-        {false, 1024.0f, 64, 8, 0}, // no budget: no anti-aliasing
-        {true, 1024.0f, 64, 8, 8},  // fits
-        {true, 1024.0f, 64, 1, 0},  // one sample is none
-        {true, 64.0f, 1024, 8, 2},  // 32 MB budget: 8 and 4 samples of 1024 x 1024 do not fit
-        {true, 16.0f, 64, 8, 0},    // no memory left over
-        {true, 1024.0f, 64, 0, 0},
-    };
-    for (const Case& c : cases) {
-        GetGpuCaps().hasMultiSampleMemoryBudget = c.budget;
-        GetGpuCaps().videoMemoryMB = c.videoMB;
-        EXPECT_EQ(ChooseAntiAliasingSampleCount(c.width, c.width, 4, 4, 4, c.requested), c.expected)
-            << c.videoMB << " MB, " << c.width << " px, " << c.requested << " samples";
-    }
-}
 } // namespace

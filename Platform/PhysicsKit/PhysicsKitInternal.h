@@ -1,0 +1,159 @@
+#pragma once
+
+// Shared by the kit's sources, not part of the kit: the call log and refusals, the conversions to Bullet, and the
+// Bullet side of actors and scenes.
+
+#include "Platform/PhysicsKit/PhysicsKit.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <atomic>
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace physicskit {
+struct KitState
+{
+    std::vector<std::string> log;
+    std::map<std::string, int> failures;
+    std::vector<PxBase*> live;
+    std::vector<PxMaterial*> materials;
+    PxFoundation* foundation = nullptr;
+    PxPhysics* physics = nullptr;
+};
+
+KitState& State();
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Logs the call; true when an injected failure answers it.
+bool Enter(const char* method, const std::string& arguments = std::string());
+
+// An operation that failed or was refused: the kit's own report, then the caller gives up.
+void Refuse(PxErrorCode::Enum code, const char* method, const char* reason);
+
+// Logs the call; false after reporting an injected failure.
+bool EnterOrRefuse(const char* method, const std::string& arguments = std::string());
+
+inline bool IsFinite(float value)
+{
+    return std::isfinite(value);
+}
+
+inline btVector3 ToBullet(const PxVec3& v)
+{
+    return btVector3(v.x, v.y, v.z);
+}
+inline PxVec3 FromBullet(const btVector3& v)
+{
+    return PxVec3(v.x(), v.y(), v.z());
+}
+inline btTransform ToBullet(const PxTransform& pose)
+{
+    return btTransform(btQuaternion(pose.q.x, pose.q.y, pose.q.z, pose.q.w), ToBullet(pose.p));
+}
+inline PxTransform FromBullet(const btTransform& pose)
+{
+    const btQuaternion q = pose.getRotation();
+    return PxTransform(FromBullet(pose.getOrigin()), PxQuat(q.x(), q.y(), q.z(), q.w()));
+}
+
+// Bullet keeps a body's centre of mass at its origin: the Bullet body sits at actor pose x mass frame, and the
+// shapes sit at inverse mass frame x their local pose.
+struct ActorImpl
+{
+    btRigidBody* body = nullptr;
+    btCompoundShape* compound = nullptr;
+    bool dynamic = false;
+    bool inWorld = false;
+    PxReal mass = 1.0f;
+    PxScene* scene = nullptr;
+    btTransform massFrame = btTransform::getIdentity();
+    PxVec3 inertia = PxVec3(1, 1, 1);
+    PxU32 rigidBodyFlags = 0;
+    PxU32 actorFlags = 0;
+    PxReal linearDamping = 0.0f;
+    PxReal angularDamping = 0.05f;
+    PxReal sleepThreshold = 0.005f;
+    PxU32 positionIterations = 4;
+    PxU32 velocityIterations = 1;
+    bool hasTarget = false;
+    PxTransform target;
+
+    bool Kinematic() const { return (rigidBodyFlags & PxRigidBodyFlag::eKINEMATIC) != 0; }
+    btTransform ActorPose() const { return body->getWorldTransform() * massFrame.inverse(); }
+    void SetActorPose(const btTransform& pose)
+    {
+        body->setWorldTransform(pose * massFrame);
+        body->setInterpolationWorldTransform(pose * massFrame);
+    }
+    // Damping d slows a body by the factor 1 / (1 + d dt) a step, close to exp(-d t); Bullet keeps (1 - b)^t of
+    // the speed, so b = 1 - exp(-d).
+    void ApplyDamping() { body->setDamping(1.0f - std::exp(-linearDamping), 1.0f - std::exp(-angularDamping)); }
+    // Mass and inertia as Bullet takes them: a kinematic body has none; a zero inertia component stays locked.
+    void ApplyMassProps()
+    {
+        if (!dynamic)
+            return;
+        const bool kinematic = Kinematic();
+        body->setMassProps(kinematic ? 0.0f : mass, kinematic ? btVector3(0, 0, 0) : ToBullet(inertia));
+        body->updateInertiaTensor();
+    }
+};
+
+class StepTask : public PxLightCpuTask
+{
+public:
+    SceneImpl* scene = nullptr;
+    float elapsed = 0;
+    void run() override;
+    const char* getName() const override { return "Simulate"; }
+};
+
+// New pairs meet the scene's filter shader once; the pair keeps its flags until it is lost or re-filtered.
+class FilteringPairCache : public btHashedOverlappingPairCache
+{
+public:
+    SceneImpl* scene = nullptr;
+    btBroadphasePair* addOverlappingPair(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) override;
+};
+
+struct SceneImpl
+{
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher{&configuration};
+    FilteringPairCache pairCache;
+    btDbvtBroadphase broadphase{&pairCache};
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+
+    PxSimulationFilterShader shader = nullptr;
+    std::vector<uint8_t> shaderData;
+    PxTaskManager taskManager{nullptr};
+    std::vector<PxRigidActor*> actors;
+    PxVec3 gravity;
+    PxReal bounceThreshold = 2.0f;
+    PxU32 flags = 0;
+    PxSimulationEventCallback* eventCallback = nullptr;
+    StepTask stepTask;
+    std::atomic<bool> stepping{false};
+    bool simulated = false;
+
+    // Filter result of two actors: every pair of their simulation shapes is asked; the pair is suppressed when
+    // every shape pair is, else it takes the flags of the shape pairs kept.
+    int FilterPair(const PxRigidActor& a, const PxRigidActor& b) const;
+    static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);
+    // Per contact, from the two actors' first materials; the higher combine mode of the two wins.
+    static btScalar CombinedFriction(const btCollisionObject* body0, const btCollisionObject* body1);
+    static btScalar CombinedRestitution(const btCollisionObject* body0, const btCollisionObject* body1);
+};
+} // namespace physicskit
+
+// Refuses the call with an invalid-parameter report unless the condition holds.
+#define PX_CHECK_FINITE(method, value)                                                                                 \
+    if (!(value)) {                                                                                                    \
+        physicskit::Refuse(PxErrorCode::eINVALID_PARAMETER, method, "invalid parameter");                              \
+        return;                                                                                                        \
+    }

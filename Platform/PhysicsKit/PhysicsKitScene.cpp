@@ -1,0 +1,330 @@
+// Scenes: actors, gravity, filtering of new pairs, and the step that runs as a task.
+
+#include "Platform/PhysicsKit/PhysicsKitInternal.h"
+
+#include <algorithm>
+#include <thread>
+
+using namespace physicskit;
+
+namespace {
+constexpr int kSuppressedPair = 1 << 16;
+} // namespace
+
+PxFilterFlags PxDefaultSimulationFilterShader(PxFilterObjectAttributes attributes0, PxFilterData,
+                                              PxFilterObjectAttributes attributes1, PxFilterData,
+                                              PxPairFlags& pairFlags, const void*, PxU32)
+{
+    const bool trigger = ((attributes0 | attributes1) & PxFilterObjectFlag::eTRIGGER) != 0;
+    pairFlags = trigger ? PxPairFlag::eTRIGGER_DEFAULT : PxPairFlag::eCONTACT_DEFAULT;
+    return PxFilterFlag::eDEFAULT;
+}
+
+PxScene* PxPhysics::createScene(const PxSceneDesc& desc)
+{
+    if (Enter("PxPhysics::createScene", Format("flags=%u", desc.flags)))
+        return Refuse(PxErrorCode::eINTERNAL_ERROR, "PxPhysics::createScene", "failed"), nullptr;
+    if (!desc.isValid())
+        return Refuse(PxErrorCode::eINVALID_PARAMETER, "PxPhysics::createScene", "invalid scene description"), nullptr;
+    return new PxScene(desc);
+}
+
+PxSceneDesc::PxSceneDesc(const PxTolerancesScale& scale) : gravity(0, 0, 0), bounceThresholdVelocity(0.2f * scale.speed)
+{
+    frictionOffsetThreshold = 0.04f * scale.length;
+    meshContactMargin = 0.01f * scale.length;
+    contactCorrelationDistance = 0.025f * scale.length;
+}
+
+bool PxSceneDesc::isValid() const
+{
+    return cpuDispatcher && filterShader && gravity.isFinite() && IsFinite(bounceThresholdVelocity) &&
+           bounceThresholdVelocity > 0;
+}
+
+PxScene::PxScene(const PxSceneDesc& desc) : m_Impl(new SceneImpl())
+{
+    SceneImpl& scene = *m_Impl;
+    scene.pairCache.scene = m_Impl;
+    scene.shader = desc.filterShader;
+    if (desc.filterShaderData && desc.filterShaderDataSize)
+        scene.shaderData.assign(static_cast<const uint8_t*>(desc.filterShaderData),
+                                static_cast<const uint8_t*>(desc.filterShaderData) + desc.filterShaderDataSize);
+    scene.taskManager = PxTaskManager(desc.cpuDispatcher);
+    scene.gravity = desc.gravity;
+    scene.bounceThreshold = desc.bounceThresholdVelocity;
+    scene.flags = desc.flags;
+    scene.eventCallback = desc.simulationEventCallback;
+    scene.stepTask.scene = m_Impl;
+    scene.world.setGravity(ToBullet(desc.gravity));
+    scene.world.getSolverInfo().m_restitutionVelocityThreshold = desc.bounceThresholdVelocity;
+    scene.dispatcher.setNearCallback(&SceneImpl::NearCallback);
+    // Bodies fall asleep after this long at rest.
+    gDeactivationTime = desc.wakeCounterResetValue;
+    gCalculateCombinedFrictionCallback = &SceneImpl::CombinedFriction;
+    gCalculateCombinedRestitutionCallback = &SceneImpl::CombinedRestitution;
+}
+
+PxScene::~PxScene()
+{
+    while (!m_Impl->actors.empty())
+        m_Impl->actors.back()->release();
+    delete m_Impl;
+}
+
+void PxScene::release()
+{
+    if (m_Impl->stepping.load())
+        fetchResults(true);
+    PxBase::release();
+}
+
+void PxScene::addActor(PxRigidActor& actor)
+{
+    Enter("PxScene::addActor", actor.getConcreteTypeName());
+    if (actor.impl()->scene)
+        return Refuse(PxErrorCode::eINVALID_OPERATION, "PxScene::addActor", "actor already in a scene");
+    actor.impl()->scene = this;
+    m_Impl->actors.push_back(&actor);
+    if (actor.impl()->dynamic && !(actor.impl()->actorFlags & PxActorFlag::eDISABLE_GRAVITY))
+        actor.impl()->body->setGravity(ToBullet(m_Impl->gravity));
+    actor.RebuildCollisionShape();
+}
+
+void PxScene::removeActor(PxRigidActor& actor)
+{
+    Enter("PxScene::removeActor", actor.getConcreteTypeName());
+    if (actor.impl()->scene != this)
+        return Refuse(PxErrorCode::eINVALID_OPERATION, "PxScene::removeActor", "actor not in this scene");
+    if (actor.impl()->inWorld)
+        m_Impl->world.removeRigidBody(actor.impl()->body);
+    actor.impl()->inWorld = false;
+    actor.impl()->hasTarget = false;
+    std::vector<PxRigidActor*>& actors = m_Impl->actors;
+    actors.erase(std::remove(actors.begin(), actors.end(), &actor), actors.end());
+    actor.impl()->scene = nullptr;
+}
+
+namespace {
+bool Selected(const PxRigidActor& actor, PxU32 selection)
+{
+    return (selection & (actor.impl()->dynamic ? PxActorTypeSelectionFlag::eRIGID_DYNAMIC
+                                               : PxActorTypeSelectionFlag::eRIGID_STATIC)) != 0;
+}
+} // namespace
+
+PxU32 PxScene::getNbActors(PxU32 selection) const
+{
+    return static_cast<PxU32>(std::count_if(m_Impl->actors.begin(), m_Impl->actors.end(),
+                                            [&](const PxRigidActor* actor) { return Selected(*actor, selection); }));
+}
+
+PxU32 PxScene::getActors(PxU32 selection, PxRigidActor** buffer, PxU32 bufferSize, PxU32 startIndex) const
+{
+    PxU32 index = 0;
+    PxU32 written = 0;
+    for (PxRigidActor* actor : m_Impl->actors) {
+        if (!Selected(*actor, selection))
+            continue;
+        if (index++ >= startIndex && written < bufferSize)
+            buffer[written++] = actor;
+    }
+    return written;
+}
+
+void PxScene::setGravity(const PxVec3& gravity)
+{
+    Enter("PxScene::setGravity", Format("%g %g %g", gravity.x, gravity.y, gravity.z));
+    PX_CHECK_FINITE("PxScene::setGravity", gravity.isFinite());
+    m_Impl->gravity = gravity;
+    m_Impl->world.setGravity(ToBullet(gravity));
+    // Bodies keep the gravity they were added with: give them the new one.
+    for (PxRigidActor* actor : m_Impl->actors)
+        if (actor->impl()->dynamic && !(actor->impl()->actorFlags & PxActorFlag::eDISABLE_GRAVITY))
+            actor->impl()->body->setGravity(ToBullet(gravity));
+}
+
+PxVec3 PxScene::getGravity() const
+{
+    return m_Impl->gravity;
+}
+
+void PxScene::setBounceThresholdVelocity(PxReal velocity)
+{
+    Enter("PxScene::setBounceThresholdVelocity", Format("%g", velocity));
+    PX_CHECK_FINITE("PxScene::setBounceThresholdVelocity", IsFinite(velocity) && velocity > 0);
+    m_Impl->bounceThreshold = velocity;
+    m_Impl->world.getSolverInfo().m_restitutionVelocityThreshold = velocity;
+}
+
+PxReal PxScene::getBounceThresholdVelocity() const
+{
+    return m_Impl->bounceThreshold;
+}
+
+PxU32 PxScene::getFlags() const
+{
+    return m_Impl->flags;
+}
+
+void PxScene::resetFiltering(PxRigidActor& actor)
+{
+    Enter("PxScene::resetFiltering", actor.getConcreteTypeName());
+    if (actor.impl()->scene != this)
+        return Refuse(PxErrorCode::eINVALID_OPERATION, "PxScene::resetFiltering", "actor not in this scene");
+    // A new broadphase entry drops the actor's pairs and finds them again at once, through the filter; a body
+    // that loses its touches wakes.
+    actor.RebuildCollisionShape();
+    if (actor.impl()->dynamic && !actor.impl()->Kinematic())
+        actor.impl()->body->activate(true);
+}
+
+void PxScene::setSimulationEventCallback(PxSimulationEventCallback* callback, PxU32 client)
+{
+    Enter("PxScene::setSimulationEventCallback", Format("%s %u", callback ? "callback" : "null", client));
+    m_Impl->eventCallback = callback;
+}
+
+PxSimulationEventCallback* PxScene::getSimulationEventCallback(PxU32) const
+{
+    return m_Impl->eventCallback;
+}
+
+PxTaskManager* PxScene::getTaskManager() const
+{
+    return &m_Impl->taskManager;
+}
+
+void PxScene::simulate(PxReal elapsedTime, PxBaseTask* completionTask, void*, PxU32, bool)
+{
+    if (!EnterOrRefuse("PxScene::simulate", Format("%g", elapsedTime)))
+        return;
+    if (!IsFinite(elapsedTime) || elapsedTime <= 0)
+        return Refuse(PxErrorCode::eINVALID_PARAMETER, "PxScene::simulate", "elapsedTime must be positive");
+    if (m_Impl->stepping.load())
+        return Refuse(PxErrorCode::eINVALID_OPERATION, "PxScene::simulate", "still simulating");
+    m_Impl->stepping.store(true);
+    m_Impl->simulated = true;
+    m_Impl->stepTask.elapsed = elapsedTime;
+    m_Impl->stepTask.setContinuation(m_Impl->taskManager, completionTask);
+    m_Impl->stepTask.removeReference();
+}
+
+bool PxScene::fetchResults(bool block, PxU32* errorState)
+{
+    Enter("PxScene::fetchResults", block ? "block" : "poll");
+    if (errorState)
+        *errorState = 0;
+    if (!m_Impl->simulated)
+        return false;
+    if (m_Impl->stepping.load()) {
+        if (!block)
+            return false;
+        while (m_Impl->stepping.load())
+            std::this_thread::yield();
+    }
+    m_Impl->simulated = false;
+    return true;
+}
+
+namespace physicskit {
+void StepTask::run()
+{
+    // Kinematic bodies reach their targets in this step.
+    for (PxRigidActor* actor : scene->actors) {
+        ActorImpl& impl = *actor->impl();
+        if (!impl.hasTarget)
+            continue;
+        impl.hasTarget = false;
+        const btTransform from = impl.body->getWorldTransform();
+        const btTransform to = ToBullet(impl.target) * impl.massFrame;
+        btVector3 linear, angular;
+        btTransformUtil::calculateVelocity(from, to, elapsed, linear, angular);
+        impl.body->setLinearVelocity(linear);
+        impl.body->setAngularVelocity(angular);
+        impl.body->setWorldTransform(to);
+        impl.body->setInterpolationWorldTransform(to);
+    }
+    scene->world.stepSimulation(elapsed, 0, elapsed);
+    scene->stepping.store(false);
+}
+
+btBroadphasePair* FilteringPairCache::addOverlappingPair(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1)
+{
+    if (btBroadphasePair* existing = findPair(proxy0, proxy1))
+        return existing;
+    btBroadphasePair* pair = btHashedOverlappingPairCache::addOverlappingPair(proxy0, proxy1);
+    if (!pair)
+        return nullptr;
+    auto* object0 = static_cast<btCollisionObject*>(proxy0->m_clientObject);
+    auto* object1 = static_cast<btCollisionObject*>(proxy1->m_clientObject);
+    auto* actor0 = static_cast<PxRigidActor*>(object0->getUserPointer());
+    auto* actor1 = static_cast<PxRigidActor*>(object1->getUserPointer());
+    const int flags = actor0 && actor1 ? scene->FilterPair(*actor0, *actor1) : kSuppressedPair;
+    pair->m_internalInfo1 = nullptr;
+    pair->m_internalTmpValue = flags;
+    if ((flags & kSuppressedPair) == 0 && (flags & PxPairFlag::eDETECT_CCD_CONTACT) &&
+        (scene->flags & PxSceneFlag::eENABLE_CCD)) {
+        // Swept detection: the dynamic sides sweep a sphere inside their bounds.
+        for (btCollisionObject* object : {object0, object1}) {
+            if (object->isStaticObject())
+                continue;
+            btVector3 centre;
+            btScalar radius;
+            object->getCollisionShape()->getBoundingSphere(centre, radius);
+            object->setCcdMotionThreshold(radius * 0.5f);
+            object->setCcdSweptSphereRadius(radius * 0.5f);
+        }
+    }
+    return pair;
+}
+
+int SceneImpl::FilterPair(const PxRigidActor& a, const PxRigidActor& b) const
+{
+    PxShape* shapesA[8];
+    PxShape* shapesB[8];
+    int result = kSuppressedPair;
+    for (PxU32 startA = 0; startA < a.getNbShapes(); startA += 8) {
+        const PxU32 countA = a.getShapes(shapesA, 8, startA);
+        for (PxU32 startB = 0; startB < b.getNbShapes(); startB += 8) {
+            const PxU32 countB = b.getShapes(shapesB, 8, startB);
+            for (PxU32 i = 0; i < countA; ++i) {
+                for (PxU32 j = 0; j < countB; ++j) {
+                    const PxShape& shapeA = *shapesA[i];
+                    const PxShape& shapeB = *shapesB[j];
+                    const auto attributes = [](const PxShape& shape, const PxRigidActor& actor) {
+                        PxFilterObjectAttributes value = actor.impl()->dynamic ? PxFilterObjectType::eRIGID_DYNAMIC
+                                                                               : PxFilterObjectType::eRIGID_STATIC;
+                        if (shape.getFlags() & PxShapeFlag::eTRIGGER_SHAPE)
+                            value |= PxFilterObjectFlag::eTRIGGER;
+                        return value;
+                    };
+                    const bool simulated =
+                        (shapeA.getFlags() & (PxShapeFlag::eSIMULATION_SHAPE | PxShapeFlag::eTRIGGER_SHAPE)) &&
+                        (shapeB.getFlags() & (PxShapeFlag::eSIMULATION_SHAPE | PxShapeFlag::eTRIGGER_SHAPE));
+                    if (!simulated)
+                        continue;
+                    PxPairFlags pairFlags = 0;
+                    const PxFilterFlags filter =
+                        shader(attributes(shapeA, a), shapeA.getSimulationFilterData(), attributes(shapeB, b),
+                               shapeB.getSimulationFilterData(), pairFlags,
+                               shaderData.empty() ? nullptr : shaderData.data(), static_cast<PxU32>(shaderData.size()));
+                    if (filter & (PxFilterFlag::eKILL | PxFilterFlag::eSUPPRESS))
+                        continue;
+                    result = (result & ~kSuppressedPair) | pairFlags;
+                }
+            }
+        }
+    }
+    return result;
+}
+
+void SceneImpl::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info)
+{
+    const int flags = pair.m_internalTmpValue;
+    // Suppressed pairs and pairs without contact resolution (triggers) make no contacts.
+    if ((flags & kSuppressedPair) || !(flags & PxPairFlag::eRESOLVE_CONTACTS))
+        return;
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+} // namespace physicskit
