@@ -402,6 +402,11 @@ void CleanupMonoRuntime()
     FreePlatformAssemblyFolders();
 }
 
+bool HasMonoFinalizerThreadEnded()
+{
+    return g_FinalizerThreadEnded;
+}
+
 void UnloadMono()
 {
     ClearMonoEntryPoints();

@@ -15,6 +15,9 @@ bool LoadMono(const EngineString* assemblyFolders, int folderCount, const Engine
 void UnloadMono();
 // The runtime's shutdown, once, from the quit sequence; the table stays filled.
 void CleanupMonoRuntime();
+// True once an unhandled exception has ended the runtime's finalizer thread (no further finalizers run, and the
+// runtime's own shutdown is skipped).
+bool HasMonoFinalizerThreadEnded();
 
 // The start sequence, called by LoadMono only.
 bool InitializeMonoRuntime(const EngineString* assemblyFolders, int folderCount, const EngineString& configFolder,

@@ -90,8 +90,10 @@ TEST_F(MonoRuntimeFaultTest, FinalizerExceptionIsLoggedAndTheProcessGoesOn)
         CallFault(m_Image, "DropThrowingFinalizable");
         Mono().mono_gc_collect(Mono().mono_gc_max_generation());
         // The finalizer thread ends once the exception is logged; on a loaded machine that can take many seconds,
-        // so the wait is bounded only by what no run would need (the test's own time limit is 300 s).
-        for (int attempt = 0; attempt < 2400 && HasThreadNamed("Finalizer"); ++attempt)
+        // so the wait is bounded only by what no run would need (the test's own time limit is 300 s). A finalizer
+        // thread not yet named also shows no thread of that name, so the ended mark is awaited too.
+        for (int attempt = 0; attempt < 2400 && (!HasMonoFinalizerThreadEnded() || HasThreadNamed("Finalizer"));
+             ++attempt)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         EXPECT_EQ(UnboxedInt(CallFault(m_Image, "Answer")), 42);
         CleanupMonoRuntime();
