@@ -96,6 +96,10 @@ TEST(BlockPool, RefusesOversizedRequestsAndGrowthWhenForbidden)
 
 TEST(BlockPoolList, OwnsRegisteredPoolsUntilDestroyed)
 {
+    // Destroying a list that a start-up run made earlier in this process would free the pools in use there, and
+    // later blocks would be handed out twice. ctest runs each test in a process of its own, where it never exists.
+    if (GetRegisteredBlockPools())
+        GTEST_SKIP() << "the process's start-up run already made the pool list";
     BlockPool* early = NewWithLabel<BlockPool>(kMemPoolAlloc, false, "early", 32, 4096);
     {
         ReportCapture capture;
