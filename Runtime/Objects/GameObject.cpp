@@ -471,7 +471,7 @@ void SendMessageToAllActiveGameObjects(const ComponentMessage& message, MessageD
     ObjectPtrArray objects;
     FindObjectsAndIDsOfClass(GameObject::kClassID, objects, instanceIDs);
     // A handler may destroy game objects, so each one is looked up again before it is sent to. The walk is in
-    // bucket order, a cache miss per game object on a large scene, so the ones some steps ahead are fetched
+    // ID order, a cache miss per game object on a large scene, so the ones some steps ahead are fetched
     // early (a prefetch of an object destroyed meanwhile reads nothing).
     constexpr size_t kPrefetchAhead = 8;
     for (size_t index = 0; index < instanceIDs.size(); ++index) {

@@ -1,10 +1,10 @@
 #include "Runtime/Objects/ObjectRegistry.h"
 
-#include "Runtime/Foundation/Containers/IntHashMap.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/InstanceIDTable.h"
 #include "Runtime/Objects/ObjectPersistence.h"
 
 #include <algorithm>
@@ -17,19 +17,6 @@ constexpr int kEmptyInstanceID = -1;
 constexpr int kDeletedInstanceID = -2;
 constexpr int kReservedRunTimeInstanceID = -10000;
 
-// Each entry keeps its object's class ID beside the pointer, so class queries walk the buckets without
-// touching every object (a cache miss each on a large scene). Packed, an entry fills the padding the key
-// leaves before a pointer: a bucket stays 16 bytes.
-struct [[gnu::packed]] InstanceIDEntry
-{
-    Object* object = nullptr;
-    int classID = 0;
-};
-static_assert(sizeof(std::pair<const int, InstanceIDEntry>) == sizeof(std::pair<const int, Object*>));
-
-// The buckets live on the label "STL".
-using InstanceIDHashMap = IntHashMap<InstanceIDEntry, kMemSTL>;
-
 Mutex& ObjectCreationLock()
 {
     static Mutex lock;
@@ -39,35 +26,23 @@ Mutex& ObjectCreationLock()
 // Constructed during static initialisation, like the lock itself.
 [[maybe_unused]] Mutex& g_ObjectCreationLockAtStart = ObjectCreationLock();
 
-InstanceIDHashMap* g_InstanceIDMap = nullptr;
+InstanceIDTable* g_InstanceIDMap = nullptr;
 std::atomic<uint64_t> g_InstanceIDMapChanges{0};
 int g_InstanceIDCounter = Object::kInstanceIDCounterStart;
 bool g_ImmediateDestroyForbidden = false;
 
+// 0 names no object; -1 and -2 were the hash map's marker keys and stay refused.
 bool IsStorableInstanceID(int instanceID)
 {
     return instanceID != 0 && instanceID != kEmptyInstanceID && instanceID != kDeletedInstanceID;
-}
-
-InstanceIDHashMap* CreateInstanceIDMap()
-{
-    // The table picks the smallest power of two that stays at most half full for the expected count.
-    InstanceIDHashMap* map = NewWithLabel<InstanceIDHashMap>(kMemBaseObject, InstanceIDMap::InitialBucketCount / 2 - 1);
-    map->set_empty_key(kEmptyInstanceID);
-    map->set_deleted_key(kDeletedInstanceID);
-    return map;
 }
 
 void EraseFromInstanceIDMap(int instanceID)
 {
     if (!g_InstanceIDMap || !IsStorableInstanceID(instanceID))
         return;
-    InstanceIDHashMap::iterator found = g_InstanceIDMap->find(instanceID);
-    if (found == g_InstanceIDMap->end())
-        return;
-    found->second = InstanceIDEntry();
-    g_InstanceIDMap->erase(found);
-    g_InstanceIDMapChanges.fetch_add(1, std::memory_order_relaxed);
+    if (g_InstanceIDMap->Erase(instanceID))
+        g_InstanceIDMapChanges.fetch_add(1, std::memory_order_relaxed);
 }
 
 void DestroyAndFree(Object* object)
@@ -77,34 +52,34 @@ void DestroyAndFree(Object* object)
     FreeWithLabel(object, label);
 }
 
-template <typename Visit> void ForEachObjectDerivedFrom(int classID, Visit visit)
+// The class ID stored beside each pointer answers the class test, so the walk never touches the objects (a
+// cache miss each on a large scene). Order: even IDs ascending, then odd ones; returns whether an odd ID was
+// visited (only then is the result not already in ascending ID order).
+template <typename Visit> bool ForEachObjectDerivedFrom(int classID, Visit visit)
 {
     if (!g_InstanceIDMap)
-        return;
-    for (const auto& [instanceID, entry] : *g_InstanceIDMap) {
-        Object* object = entry.object;
-        if (object && IsDerivedFromClassID(entry.classID, classID))
-            if (!visit(instanceID, object))
-                return;
-    }
+        return false;
+    return g_InstanceIDMap->ForEach([classID, &visit](int instanceID, Object* object, int objectClassID) {
+        return !IsDerivedFromClassID(objectClassID, classID) || visit(instanceID, object);
+    });
 }
 } // namespace
 
 namespace InstanceIDMap {
 size_t GetBucketCount()
 {
-    return g_InstanceIDMap ? g_InstanceIDMap->bucket_count() : 0;
+    return g_InstanceIDMap ? g_InstanceIDMap->GetSlotBudget() : 0;
 }
 
 size_t GetObjectCount()
 {
-    return g_InstanceIDMap ? g_InstanceIDMap->size() : 0;
+    return g_InstanceIDMap ? g_InstanceIDMap->GetCount() : 0;
 }
 
 void Reserve(size_t additionalObjects)
 {
     if (g_InstanceIDMap)
-        g_InstanceIDMap->resize(g_InstanceIDMap->size() + std::min(additionalObjects, MaxReservedObjects));
+        g_InstanceIDMap->Reserve(std::min(additionalObjects, MaxReservedObjects));
 }
 
 uint64_t GetChangeCount()
@@ -116,8 +91,9 @@ uint64_t GetChangeCount()
 void InitializeObjectRegistry()
 {
     CreateClassRegistry();
+    // Nothing is allocated until the first object enters.
     if (!g_InstanceIDMap)
-        g_InstanceIDMap = CreateInstanceIDMap();
+        g_InstanceIDMap = NewWithLabel<InstanceIDTable>(kMemBaseObject, InstanceIDMap::InitialBucketCount);
 }
 
 void CleanupObjectRegistry()
@@ -176,10 +152,13 @@ bool InsertIntoInstanceIDMapNoLock(Object* object)
         ORBEL_ERROR("Object can not be registered: the object registry does not exist");
         return false;
     }
-    InstanceIDEntry& entry = (*g_InstanceIDMap)[instanceID];
-    if (entry.object && entry.object != object)
+    Object* previous = nullptr;
+    if (!g_InstanceIDMap->Set(instanceID, object, object->GetClassID(), &previous)) {
+        ORBEL_ERROR("Object can not be registered: out of memory for the instance ID table");
+        return false;
+    }
+    if (previous && previous != object)
         g_InstanceIDMapChanges.fetch_add(1, std::memory_order_relaxed);
-    entry = InstanceIDEntry{object, object->GetClassID()};
     return true;
 }
 
@@ -267,8 +246,7 @@ Object* FindObjectInInstanceIDMap(int instanceID)
 {
     if (!g_InstanceIDMap || !IsStorableInstanceID(instanceID))
         return nullptr;
-    InstanceIDHashMap::const_iterator found = g_InstanceIDMap->find(instanceID);
-    return found == g_InstanceIDMap->end() ? nullptr : found->second.object;
+    return g_InstanceIDMap->Find(instanceID);
 }
 
 Object* FindObjectInInstanceIDMapThreadSafe(int instanceID)
@@ -309,11 +287,11 @@ bool IsObjectAvailable(int instanceID)
 void FindObjectsOfClass(int classID, ObjectPtrArray& objects, bool sortByInstanceID)
 {
     const size_t first = objects.size();
-    ForEachObjectDerivedFrom(classID, [&objects](int, Object* object) {
+    const bool sawOdd = ForEachObjectDerivedFrom(classID, [&objects](int, Object* object) {
         objects.push_back(object);
         return true;
     });
-    if (sortByInstanceID)
+    if (sortByInstanceID && sawOdd)
         std::sort(objects.begin() + first, objects.end(),
                   [](const Object* a, const Object* b) { return a->GetInstanceID() < b->GetInstanceID(); });
 }
@@ -321,11 +299,11 @@ void FindObjectsOfClass(int classID, ObjectPtrArray& objects, bool sortByInstanc
 void FindObjectIDsOfClass(int classID, InstanceIDArray& instanceIDs, bool sort)
 {
     const size_t first = instanceIDs.size();
-    ForEachObjectDerivedFrom(classID, [&instanceIDs](int instanceID, Object*) {
+    const bool sawOdd = ForEachObjectDerivedFrom(classID, [&instanceIDs](int instanceID, Object*) {
         instanceIDs.push_back(instanceID);
         return true;
     });
-    if (sort)
+    if (sort && sawOdd)
         std::sort(instanceIDs.begin() + first, instanceIDs.end());
 }
 

@@ -8,20 +8,22 @@
 #include <cstddef>
 #include <cstdint>
 
-// The object registry: the instance-ID map from instance ID to object, guarded by the one object-creation
-// lock, and the operations that bring objects into it and take them out again.
+// The object registry: the instance-ID map from instance ID to object (a paged table indexed by ID,
+// InstanceIDTable), guarded by the one object-creation lock, and the operations that bring objects into it and
+// take them out again.
 
 using ObjectPtrArray = dynamic_array<Object*>;
 
 namespace InstanceIDMap {
-// Sized for 0x20000 objects: the map grows when an insertion would make it more than half full.
+// Slots the map starts with: room for half as many objects. The room doubles when an insertion would make it more
+// than half full; it bounds the emptied pages the map keeps for reuse. Nothing is allocated for it up front.
 constexpr size_t InitialBucketCount = 0x20000;
 // Upper bound of one reservation, in objects: a count from game data must not size a huge table.
 constexpr size_t MaxReservedObjects = size_t(1) << 20;
 size_t GetBucketCount();
 size_t GetObjectCount();
-// Room for that many more objects (at most MaxReservedObjects), so a batch grows the map at most once
-// instead of doubling it while it inserts. Every entry stays. Main thread, or under the object-creation lock.
+// Room for that many more objects (at most MaxReservedObjects), so a batch grows the room at most once instead
+// of doubling it while it inserts. Every entry stays. Main thread, or under the object-creation lock.
 void Reserve(size_t additionalObjects);
 // Counts every entry taken out of the map and every entry given another object. While it stays the same, an
 // object once found under its ID is still the one found there, so a caller holding many such pairs can skip
@@ -77,10 +79,11 @@ Object* ResolveInstanceID(int instanceID, bool threadSafe);
 Object* InstanceIDToObjectThreadSafe(int instanceID, bool threadSafe);
 bool IsObjectAvailable(int instanceID);
 
-// Class queries over every registered object, in bucket order or sorted by ascending instance ID.
+// Class queries over every registered object: even IDs in ascending order, then odd ones (which only tests
+// register), or all sorted by ascending instance ID.
 void FindObjectsOfClass(int classID, ObjectPtrArray& objects, bool sortByInstanceID);
 void FindObjectIDsOfClass(int classID, InstanceIDArray& instanceIDs, bool sort);
-// Both at once, in the same bucket order.
+// Both at once, in the same order.
 void FindObjectsAndIDsOfClass(int classID, ObjectPtrArray& objects, InstanceIDArray& instanceIDs);
 bool HasObjectOfClass(int classID);
 // Sets to 0 every entry whose object is in memory.
