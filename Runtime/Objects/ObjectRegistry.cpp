@@ -1,10 +1,10 @@
 #include "Runtime/Objects/ObjectRegistry.h"
 
+#include "Runtime/Foundation/Containers/PagedIDMap.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Objects/InstanceIDTable.h"
 #include "Runtime/Objects/ObjectPersistence.h"
 
 #include <algorithm>
@@ -16,6 +16,15 @@ namespace {
 constexpr int kEmptyInstanceID = -1;
 constexpr int kDeletedInstanceID = -2;
 constexpr int kReservedRunTimeInstanceID = -10000;
+
+// Each entry keeps its object's class ID beside the pointer, so class queries never touch the objects (a cache
+// miss each on a large scene). The pages live on the label the hash map's buckets used.
+struct InstanceIDEntry
+{
+    Object* object;
+    int classID;
+};
+using InstanceIDTable = PagedIDMap<InstanceIDEntry, kMemSTL>;
 
 Mutex& ObjectCreationLock()
 {
@@ -59,8 +68,8 @@ template <typename Visit> bool ForEachObjectDerivedFrom(int classID, Visit visit
 {
     if (!g_InstanceIDMap)
         return false;
-    return g_InstanceIDMap->ForEach([classID, &visit](int instanceID, Object* object, int objectClassID) {
-        return !IsDerivedFromClassID(objectClassID, classID) || visit(instanceID, object);
+    return g_InstanceIDMap->ForEach([classID, &visit](int instanceID, const InstanceIDEntry& entry) {
+        return !IsDerivedFromClassID(entry.classID, classID) || visit(instanceID, entry.object);
     });
 }
 } // namespace
@@ -152,13 +161,15 @@ bool InsertIntoInstanceIDMapNoLock(Object* object)
         ORBEL_ERROR("Object can not be registered: the object registry does not exist");
         return false;
     }
-    Object* previous = nullptr;
-    if (!g_InstanceIDMap->Set(instanceID, object, object->GetClassID(), &previous)) {
+    bool inserted = false;
+    InstanceIDEntry* entry = g_InstanceIDMap->FindOrInsert(instanceID, inserted);
+    if (!entry) {
         ORBEL_ERROR("Object can not be registered: out of memory for the instance ID table");
         return false;
     }
-    if (previous && previous != object)
+    if (!inserted && entry->object != object)
         g_InstanceIDMapChanges.fetch_add(1, std::memory_order_relaxed);
+    *entry = InstanceIDEntry{object, object->GetClassID()};
     return true;
 }
 
@@ -246,7 +257,8 @@ Object* FindObjectInInstanceIDMap(int instanceID)
 {
     if (!g_InstanceIDMap || !IsStorableInstanceID(instanceID))
         return nullptr;
-    return g_InstanceIDMap->Find(instanceID);
+    const InstanceIDEntry* entry = g_InstanceIDMap->Find(instanceID);
+    return entry ? entry->object : nullptr;
 }
 
 Object* FindObjectInInstanceIDMapThreadSafe(int instanceID)

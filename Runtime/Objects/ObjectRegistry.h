@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
-// The object registry: the instance-ID map from instance ID to object (a paged table indexed by ID,
-// InstanceIDTable), guarded by the one object-creation lock, and the operations that bring objects into it and
+// The object registry: the instance-ID map from instance ID to object (pages indexed by ID, PagedIDMap),
+// guarded by the one object-creation lock, and the operations that bring objects into it and
 // take them out again.
 
 using ObjectPtrArray = dynamic_array<Object*>;

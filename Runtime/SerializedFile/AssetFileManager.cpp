@@ -104,10 +104,12 @@ AssetFileManager::~AssetFileManager()
     }
     // Objects read but never handed to the engine belong to nobody else.
     MutexLock activationLock(m_ActivationLock);
-    for (auto& [instanceID, entry] : m_Activation)
+    m_Activation.ForEach([](int, ActivationEntry& entry) {
         if (entry.object)
             DestroyUnregisteredObject(entry.object);
-    m_Activation.clear();
+        return true;
+    });
+    m_Activation.Clear();
     m_UnrequestedCount = 0;
 }
 
@@ -580,13 +582,12 @@ Object* AssetFileManager::EnterActivation(AssetFile& file, const SerializedObjec
     MutexLock lock(m_ActivationLock);
     const bool fresh = IsFreshID(instanceID);
     if (!fresh) {
-        auto found = m_Activation.find(instanceID);
-        if (found != m_Activation.end()) {
+        if (ActivationEntry* found = m_Activation.Find(instanceID)) {
             if (readRequested)
-                RequestRead(found->second);
+                RequestRead(*found);
             if (alreadyRead)
-                *alreadyRead = found->second.read;
-            return found->second.object;
+                *alreadyRead = found->read;
+            return found->object;
         }
     }
     if (alreadyRead)
@@ -605,11 +606,16 @@ Object* AssetFileManager::AddActivationEntry(AssetFile& file, const SerializedOb
     Object* object = CreateObjectForFile(file, stored, key, instanceID);
     if (!object)
         return nullptr;
-    ActivationEntry entry;
-    entry.instanceID = instanceID;
-    entry.object = object;
-    entry.readRequested = readRequested;
-    m_Activation.emplace(instanceID, entry);
+    bool inserted = false;
+    ActivationEntry* entry = m_Activation.FindOrInsert(instanceID, inserted);
+    if (!entry) {
+        ORBEL_ERROR("Object can not be loaded: out of memory for the activation table");
+        DestroyUnregisteredObject(object);
+        return nullptr;
+    }
+    entry->instanceID = instanceID;
+    entry->object = object;
+    entry->readRequested = readRequested;
     if (!readRequested)
         ++m_UnrequestedCount;
     MarkEntered(instanceID);
@@ -623,11 +629,11 @@ void AssetFileManager::RequestRead(ActivationEntry& entry)
     entry.readRequested = true;
 }
 
-void AssetFileManager::EraseActivationEntry(ActivationTable::iterator entry)
+void AssetFileManager::EraseActivationEntry(const ActivationEntry& entry)
 {
-    if (!entry->second.readRequested)
+    if (!entry.readRequested)
         --m_UnrequestedCount;
-    m_Activation.erase(entry);
+    m_Activation.Erase(entry.instanceID);
 }
 
 void AssetFileManager::TrackFreshIDs(const int* instanceIDs, int count, bool wholeRange, size_t objectCount)
@@ -684,13 +690,13 @@ void AssetFileManager::MarkEntered(int instanceID)
 void AssetFileManager::CompleteEntryRead(int instanceID, const TypeTree* typeTree, bool readThroughTypeTree)
 {
     MutexLock lock(m_ActivationLock);
-    auto found = m_Activation.find(instanceID);
-    if (found == m_Activation.end())
+    ActivationEntry* found = m_Activation.Find(instanceID);
+    if (!found)
         return;
-    found->second.object->AwakeAfterLoadInBackground();
-    found->second.typeTree = typeTree;
-    found->second.readThroughTypeTree = readThroughTypeTree;
-    found->second.read = true;
+    found->object->AwakeAfterLoadInBackground();
+    found->typeTree = typeTree;
+    found->readThroughTypeTree = readThroughTypeTree;
+    found->read = true;
 }
 
 void AssetFileManager::ReadEntry(AssetFile& file, const SerializedObjectEntry& stored, const StoredObjectKey& key,
@@ -716,9 +722,9 @@ Object* AssetFileManager::LoadWithoutIntegrating(int instanceID)
     MutexLock lock(m_ManagerLock);
     {
         MutexLock activationLock(m_ActivationLock);
-        auto found = m_Activation.find(instanceID);
-        if (found != m_Activation.end() && found->second.readRequested)
-            return found->second.object;
+        const ActivationEntry* found = m_Activation.Find(instanceID);
+        if (found && found->readRequested)
+            return found->object;
     }
     StoredObjectKey key;
     if (!m_Remapper.InstanceIDToKey(instanceID, key))
@@ -741,9 +747,8 @@ Object* AssetFileManager::FindOrCreateUnread(int instanceID)
     // Under the activation lock an ID is never in both the table and the registry (objects leave the one before
     // they enter the other), so asking the table first gives the same answer and most often spares the registry.
     if (!IsFreshID(instanceID)) {
-        auto found = m_Activation.find(instanceID);
-        if (found != m_Activation.end())
-            return found->second.object;
+        if (const ActivationEntry* found = m_Activation.Find(instanceID))
+            return found->object;
         if (Object* registered = FindObjectInInstanceIDMapThreadSafe(instanceID))
             return registered;
     }
@@ -758,13 +763,13 @@ Object* AssetFileManager::FindOrCreateUnread(int instanceID)
 
 Object* AssetFileManager::IntegrateReadObject(int instanceID)
 {
-    auto found = m_Activation.find(instanceID);
-    if (found == m_Activation.end() || !found->second.read) {
+    const ActivationEntry* found = m_Activation.Find(instanceID);
+    if (!found || !found->read) {
         m_ActivationLock.Unlock();
         return nullptr;
     }
-    Object* object = found->second.object;
-    EraseActivationEntry(found);
+    Object* object = found->object;
+    EraseActivationEntry(*found);
     InsertIntoInstanceIDMap(object);
     m_ActivationLock.Unlock();
     object->CheckConsistency();
@@ -784,9 +789,11 @@ void AssetFileManager::LoadUnreadEntries()
             if (m_UnrequestedCount == 0)
                 return;
             unread.reserve(std::max<size_t>(100, m_UnrequestedCount));
-            for (const auto& [instanceID, entry] : m_Activation)
+            m_Activation.ForEach([&unread](int instanceID, const ActivationEntry& entry) {
                 if (!entry.readRequested)
                     unread.push_back(instanceID);
+                return true;
+            });
         }
         if (unread.empty())
             return;
@@ -796,9 +803,8 @@ void AssetFileManager::LoadUnreadEntries()
             LoadWithoutIntegrating(instanceID);
             // An entry whose file lost the object is never read; it must not be collected again.
             MutexLock activationLock(m_ActivationLock);
-            auto found = m_Activation.find(instanceID);
-            if (found != m_Activation.end())
-                RequestRead(found->second);
+            if (ActivationEntry* found = m_Activation.Find(instanceID))
+                RequestRead(*found);
         }
     }
 }
@@ -817,7 +823,7 @@ void AssetFileManager::IntegrateAllActivating()
         AwakeFromLoadQueue queue(kMemTempAlloc);
         {
             MutexLock activationLock(m_ActivationLock);
-            if (m_Activation.empty())
+            if (m_Activation.GetCount() == 0)
                 return;
             DrainActivationTable(queue);
         }
@@ -828,29 +834,31 @@ void AssetFileManager::IntegrateAllActivating()
 Object* AssetFileManager::FindReadObject(int instanceID)
 {
     MutexLock lock(m_ActivationLock);
-    auto found = m_Activation.find(instanceID);
-    return found != m_Activation.end() && found->second.read ? found->second.object : nullptr;
+    const ActivationEntry* found = m_Activation.Find(instanceID);
+    return found && found->read ? found->object : nullptr;
 }
 
 Object* AssetFileManager::FindActivatingObject(int instanceID)
 {
     MutexLock lock(m_ActivationLock);
-    auto found = m_Activation.find(instanceID);
-    return found != m_Activation.end() ? found->second.object : nullptr;
+    const ActivationEntry* found = m_Activation.Find(instanceID);
+    return found ? found->object : nullptr;
 }
 
 size_t AssetFileManager::GetActivationCount()
 {
     MutexLock lock(m_ActivationLock);
-    return m_Activation.size();
+    return m_Activation.GetCount();
 }
 
 void AssetFileManager::ListActivatingIDs(dynamic_array<int>& instanceIDs)
 {
     MutexLock lock(m_ActivationLock);
-    instanceIDs.reserve(instanceIDs.size() + m_Activation.size());
-    for (const auto& [instanceID, entry] : m_Activation)
+    instanceIDs.reserve(instanceIDs.size() + m_Activation.GetCount());
+    m_Activation.ForEach([&instanceIDs](int instanceID, const ActivationEntry&) {
         instanceIDs.push_back(instanceID);
+        return true;
+    });
 }
 
 void AssetFileManager::MoveToAwakeQueue(const int* instanceIDs, int count, AwakeFromLoadQueue& queue)
@@ -859,12 +867,12 @@ void AssetFileManager::MoveToAwakeQueue(const int* instanceIDs, int count, Awake
     dynamic_array<Object*> objects(kMemTempAlloc);
     objects.reserve(static_cast<size_t>(std::max(count, 0)));
     for (int index = 0; index < count; ++index) {
-        auto found = m_Activation.find(instanceIDs[index]);
-        if (found == m_Activation.end())
+        const ActivationEntry* found = m_Activation.Find(instanceIDs[index]);
+        if (!found)
             continue;
-        if (found->second.object)
-            objects.push_back(found->second.object);
-        EraseActivationEntry(found);
+        if (found->object)
+            objects.push_back(found->object);
+        EraseActivationEntry(*found);
     }
     queue.AddAll(objects.data(), objects.size());
 }
@@ -873,13 +881,14 @@ void AssetFileManager::DrainActivationTable(AwakeFromLoadQueue& queue)
 {
     MutexLock lock(m_ActivationLock);
     dynamic_array<Object*> objects(kMemTempAlloc);
-    objects.reserve(m_Activation.size());
-    for (const auto& [instanceID, entry] : m_Activation)
+    objects.reserve(m_Activation.GetCount());
+    m_Activation.ForEach([&objects](int, const ActivationEntry& entry) {
         if (entry.object)
             objects.push_back(entry.object);
+        return true;
+    });
     queue.AddAll(objects.data(), objects.size());
-    m_Activation.clear();
-    m_Activation.rehash(0);
+    m_Activation.Clear();
     m_UnrequestedCount = 0;
 }
 
@@ -889,7 +898,7 @@ void AssetFileManager::DropLoadedIDs(int* instanceIDs, int count)
     LockObjectCreation();
     for (int index = 0; index < count; ++index) {
         const int instanceID = instanceIDs[index];
-        if (instanceID != 0 && (m_Activation.count(instanceID) || FindObjectInInstanceIDMap(instanceID)))
+        if (instanceID != 0 && (m_Activation.Find(instanceID) || FindObjectInInstanceIDMap(instanceID)))
             instanceIDs[index] = 0;
     }
     UnlockObjectCreation();
@@ -958,7 +967,7 @@ int AssetFileManager::LoadWholeFile(const EngineString& path, const int64_t* pat
         // Room for the whole batch at once rather than rehashing as it grows; never for more objects than the
         // file holds, whatever count the caller passed.
         MutexLock activationLock(m_ActivationLock);
-        m_Activation.reserve(m_Activation.size() + std::min(static_cast<size_t>(count), file->GetObjects().size()));
+        m_Activation.Reserve(std::min(static_cast<size_t>(count), file->GetObjects().size()));
     }
 
     const OpenFileSlot& slot = m_Slots[static_cast<size_t>(index)];

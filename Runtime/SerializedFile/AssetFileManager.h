@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Files/DataPath.h"
+#include "Runtime/Foundation/Containers/PagedIDMap.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Memory/StlAllocator.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
@@ -14,7 +15,6 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -148,10 +148,11 @@ private:
         bool read = false;
         bool readRequested = false;
     };
-    using ActivationTable = std::unordered_map<int, ActivationEntry>;
+    // Indexed by instance ID: a batch's IDs are a run, so its entries fill pages side by side.
+    using ActivationTable = PagedIDMap<ActivationEntry, kMemSerialization>;
     // Both under the activation lock; they keep the count of entries not asked to be read.
     void RequestRead(ActivationEntry& entry);
-    void EraseActivationEntry(ActivationTable::iterator entry);
+    void EraseActivationEntry(const ActivationEntry& entry);
     // The caller holds the manager lock (once per batch, not again per object).
     OpenFileSlot& OpenFileAt(int index);
     // entry, when given, receives the object's row in the file.
