@@ -17,6 +17,7 @@
 #include <dlfcn.h>
 #include <map>
 #include <new>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -180,6 +181,29 @@ template <typename Heap> void MixedChurn(benchmark::State& state)
     Churn<Heap>(state, 16, 65536);
 }
 
+// A loader's batch of objects of two classes, allocated one after another (in a bulk scope when asked), then all
+// freed in the same order, as an unload does. Per object: one allocation and one free.
+template <typename Heap, bool kBulk> void ObjectBatch(benchmark::State& state)
+{
+    constexpr size_t kObjects = 20000;
+    constexpr size_t kObjectSizes[] = {232, 312};
+    std::vector<void*> objects(kObjects);
+    for (auto _ : state) {
+        {
+            std::optional<BulkAllocationScope> scope;
+            if (kBulk)
+                scope.emplace();
+            for (size_t i = 0; i < kObjects; ++i) {
+                objects[i] = Heap::Allocate(kObjectSizes[i % 2]);
+                *static_cast<volatile char*>(objects[i]) = 1;
+            }
+        }
+        for (void* object : objects)
+            Heap::Free(object);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kObjects));
+}
+
 // Remembers each run's time per operation so that the ratios can be printed at the end; with repetitions the
 // median of the repetitions stands for the run.
 class RatioReporter : public benchmark::ConsoleReporter
@@ -243,7 +267,10 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("BarePool/MixedChurn", MixedChurn<BarePool>)->UseRealTime();
     benchmark::RegisterBenchmark("BareCache/SmallChurn", SmallChurn<BareCache>)->UseRealTime();
     benchmark::RegisterBenchmark("BareCache/SmallChurn", SmallChurn<BareCache>)->Threads(8)->UseRealTime();
+    benchmark::RegisterBenchmark("Orbel/ObjectBatch", ObjectBatch<Orbel, false>)->UseRealTime();
+    benchmark::RegisterBenchmark("Orbel/BulkObjectBatch", ObjectBatch<Orbel, true>)->UseRealTime();
     Register("Glibc", SmallChurn<Glibc>, MixedChurn<Glibc>);
+    benchmark::RegisterBenchmark("Glibc/ObjectBatch", ObjectBatch<Glibc, false>)->UseRealTime();
     if (LoadMimalloc())
         Register("Mimalloc", SmallChurn<Mimalloc>, MixedChurn<Mimalloc>);
     else

@@ -23,16 +23,26 @@ bool Allocator::TryDeallocate(void* block)
 
 void Allocator::RegisterAllocation(size_t size, size_t bookkeeping)
 {
-    m_TotalAllocatedBytes += size;
     m_BookKeepingMemoryUsage += bookkeeping;
-    ++m_NumAllocations;
-    if (m_TotalAllocatedBytes > m_PeakAllocatedBytes)
-        m_PeakAllocatedBytes = m_TotalAllocatedBytes;
+    RegisterAllocations(1, size);
 }
 
 void Allocator::RegisterDeallocation(size_t size, size_t bookkeeping)
 {
-    m_TotalAllocatedBytes -= size;
     m_BookKeepingMemoryUsage -= bookkeeping;
-    --m_NumAllocations;
+    RegisterDeallocations(1, size);
+}
+
+void Allocator::RegisterAllocations(size_t count, size_t bytes)
+{
+    m_TotalAllocatedBytes += bytes;
+    m_NumAllocations += count;
+    if (m_TotalAllocatedBytes > m_PeakAllocatedBytes)
+        m_PeakAllocatedBytes = m_TotalAllocatedBytes;
+}
+
+void Allocator::RegisterDeallocations(size_t count, size_t bytes)
+{
+    m_TotalAllocatedBytes -= bytes;
+    m_NumAllocations -= count;
 }

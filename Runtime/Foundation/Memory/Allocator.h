@@ -38,6 +38,9 @@ public:
 protected:
     void RegisterAllocation(size_t size, size_t bookkeeping);
     void RegisterDeallocation(size_t size, size_t bookkeeping);
+    // The same for many blocks at once, without bookkeeping.
+    void RegisterAllocations(size_t count, size_t bytes);
+    void RegisterDeallocations(size_t count, size_t bytes);
 
     const char* m_Name;
     int m_AllocatorIdentifier;

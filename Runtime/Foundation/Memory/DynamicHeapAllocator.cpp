@@ -40,33 +40,103 @@ void PopulatePool(char* memory, size_t size)
 #endif
 }
 
-// A thread's run of alike blocks carved from one heap at once, handed out front to back.
-struct BlockRun
+} // namespace
+
+// A slab: its record, then its blocks, each behind a header of a pool block's shape: the slab where a pool block
+// names its previous neighbour, then the size word with kSlabBlockBit, and kFreedSlabBlockBit once freed.
+struct DynamicHeapAllocator::Slab
+{
+    Slab* prev;
+    Slab* next;
+    HeapPool* pool;
+    size_t blockSize;
+    uint32_t capacity;
+    uint32_t handedOut; // kSlabOpen while a thread cuts from it
+    // Blocks not freed; while open also the blocks not yet handed out and one for the cutting thread, so that
+    // frees of every block handed out so far never release a slab still in use.
+    uint32_t live;
+    uint32_t check; // SlabCheck of the fields that never change
+};
+
+struct DynamicHeapAllocator::SlabCursor
 {
     DynamicHeapAllocator* heap;
+    Slab* slab;
     size_t blockSize;
     char* next;
     uint32_t remaining;
+    size_t nextSlabBytes;
 };
 
-constexpr int kRunSlots = 8;
+namespace {
+using Slab = DynamicHeapAllocator::Slab;
+using SlabCursor = DynamicHeapAllocator::SlabCursor;
+
+struct SlabBlockHeader
+{
+    Slab* slab;
+    size_t sizeWord;
+};
+static_assert(sizeof(Slab) % 16 == 0 && sizeof(SlabBlockHeader) == 16, "slab blocks stay 16-byte aligned");
+
+constexpr size_t kFreedSlabBlockBit = 1;
+constexpr size_t kSlabBlockBit = 4; // a bit pool blocks leave clear
+constexpr uint32_t kSlabOpen = UINT32_MAX;
+constexpr size_t kSlabStrideOverhead = sizeof(SlabBlockHeader);
+
+SlabBlockHeader& SlabHeaderOf(const void* block)
+{
+    return reinterpret_cast<SlabBlockHeader*>(const_cast<void*>(block))[-1];
+}
+
+bool IsSlabBlock(const void* block)
+{
+    return (SlabHeaderOf(block).sizeWord & kSlabBlockBit) != 0;
+}
+
+uint32_t SlabCheck(const Slab& slab)
+{
+    uint64_t mixed = reinterpret_cast<uintptr_t>(&slab) ^ (reinterpret_cast<uintptr_t>(slab.pool) << 1) ^
+                     (uint64_t(slab.blockSize) << 32) ^ slab.capacity;
+    mixed *= 0x9E3779B97F4A7C15ull;
+    return static_cast<uint32_t>(mixed >> 32) | 1; // never 0, the mark of a released slab
+}
+
+constexpr int kSlabCursorCount = 8;
+
+// The largest size of the request grid (RoundRequest's: 16-byte steps up to 512 bytes, 32 steps per power of two
+// above) not above the given one.
+size_t FloorToRequestGrid(size_t size)
+{
+    if (size <= 512)
+        return size & ~size_t(15);
+    const size_t step = size_t(1) << (63 - __builtin_clzll(size) - 5);
+    return size & ~(step - 1);
+}
+
+// The largest slab: an equal share of a fresh pool on the request grid, so that a pool holds its slabs with little
+// left over and its rest is still found for the last of them (a pool's search rounds sizes off the grid up).
+size_t SlabBytesMaxFor(size_t poolSize)
+{
+    if (poolSize < TlsfPoolSizeMin())
+        return 0;
+    const size_t room = poolSize - TlsfPoolOverhead() + TlsfBlockHeaderSize();
+    for (size_t share = 8;; share *= 2) {
+        const size_t bytes = room / share > TlsfBlockHeaderSize() ? room / share - TlsfBlockHeaderSize() : 0;
+        if (bytes <= DynamicHeapAllocator::kSlabBytesMax)
+            return FloorToRequestGrid(bytes);
+    }
+}
 
 // Constant-initialised and trivially destructible: usable without an initialisation check, also late in a
 // thread's exit.
-struct BulkRuns
+struct BulkSlabs
 {
-    BlockRun runs[kRunSlots];
+    SlabCursor cursors[kSlabCursorCount];
     int depth;
     int victim;
 };
-thread_local constinit BulkRuns t_BulkRuns = {};
-
-void ReturnRun(BlockRun& run)
-{
-    for (uint32_t i = 0; i < run.remaining; ++i)
-        run.heap->Deallocate(run.next + i * (run.blockSize + TlsfBlockHeaderSize()));
-    run = BlockRun{};
-}
+thread_local constinit BulkSlabs t_BulkSlabs = {};
 
 // Front class of the request grid (RoundRequest's: 16-byte steps below 512 bytes, 32 steps per power of two
 // above). A request takes the class of its size rounded up; a block serves the class of its size rounded down,
@@ -105,17 +175,18 @@ char* PlaceLargeBlock(char* system, size_t size, size_t alignment)
 } // namespace
 
 DynamicHeapAllocator::DynamicHeapAllocator(size_t poolSize, size_t splitSize, bool useLocking, const char* name)
-    : Allocator(name), m_SplitSize(splitSize), m_UseLocking(useLocking), m_PoolSize(poolSize)
+    : Allocator(name), m_SplitSize(splitSize), m_UseLocking(useLocking), m_PoolSize(poolSize),
+      m_SlabBytesMax(SlabBytesMaxFor(poolSize))
 {
 }
 
 DynamicHeapAllocator::~DynamicHeapAllocator()
 {
-    // A run of this thread must not outlive its heap: its blocks go with the pools. Runs live only within a
-    // bulk scope, so other threads hold none of a heap that is being destroyed.
-    for (BlockRun& run : t_BulkRuns.runs) {
-        if (run.heap == this)
-            run = BlockRun{};
+    // A slab this thread cuts from must not outlive its heap: it goes with the pools. Slabs are cut from only
+    // within a bulk scope, so other threads cut from none of a heap that is being destroyed.
+    for (SlabCursor& cursor : t_BulkSlabs.cursors) {
+        if (cursor.heap == this)
+            cursor = SlabCursor{};
     }
     MutexLock lock(m_Lock);
     for (HeapPool** list : {&m_SmallPools, &m_LargePools}) {
@@ -381,8 +452,8 @@ void* DynamicHeapAllocator::Allocate(size_t size, size_t alignment)
         ReportMessage("Size overflow in allocator.", 0, "", __LINE__, kReportInternalError);
         return nullptr;
     }
-    if (t_BulkRuns.depth > 0 && alignment <= 16 && rounded <= kRunBlockSizeMax) {
-        if (void* block = AllocateFromRun(AlignSize(rounded, 16)))
+    if (t_BulkSlabs.depth > 0 && alignment <= 16 && rounded <= kRunBlockSizeMax) {
+        if (void* block = AllocateFromSlab(AlignSize(rounded, 16)))
             return block;
     }
     if (void* block = AllocateFromHeapPools(size, rounded, alignment))
@@ -523,75 +594,134 @@ void* DynamicHeapAllocator::TakeFromHeapPools(HeapPool*& list, size_t size, size
 
 void DynamicHeapAllocator::BeginBulkAllocation()
 {
-    ++t_BulkRuns.depth;
+    ++t_BulkSlabs.depth;
 }
 
 void DynamicHeapAllocator::EndBulkAllocation()
 {
-    if (t_BulkRuns.depth == 0 || --t_BulkRuns.depth > 0)
+    if (t_BulkSlabs.depth == 0 || --t_BulkSlabs.depth > 0)
         return;
-    for (BlockRun& run : t_BulkRuns.runs) {
-        if (run.heap)
-            ReturnRun(run);
+    for (SlabCursor& cursor : t_BulkSlabs.cursors) {
+        if (cursor.heap)
+            cursor.heap->CloseSlab(cursor);
+        cursor = SlabCursor{};
     }
 }
 
-// Hands out the next block of the thread's run of this heap and size, carving a new run when it is used up.
+// Hands out the next block of the thread's slab of this heap and size, opening a new slab when it is used up.
 // The blocks are never touched by another thread before they are handed out, so this takes no lock.
-void* DynamicHeapAllocator::AllocateFromRun(size_t blockSize)
+void* DynamicHeapAllocator::AllocateFromSlab(size_t blockSize)
 {
-    BlockRun* slot = nullptr;
-    for (BlockRun& run : t_BulkRuns.runs) {
-        if (run.heap == this && run.blockSize == blockSize) {
-            slot = &run;
+    SlabCursor* cursor = nullptr;
+    for (SlabCursor& each : t_BulkSlabs.cursors) {
+        if (each.heap == this && each.blockSize == blockSize) {
+            cursor = &each;
             break;
         }
-        if (!run.heap && !slot)
-            slot = &run;
+        if (!each.heap && !cursor)
+            cursor = &each;
     }
-    if (!slot) {
-        slot = &t_BulkRuns.runs[t_BulkRuns.victim];
-        t_BulkRuns.victim = (t_BulkRuns.victim + 1) % kRunSlots;
-        ReturnRun(*slot);
+    if (!cursor) {
+        cursor = &t_BulkSlabs.cursors[t_BulkSlabs.victim];
+        t_BulkSlabs.victim = (t_BulkSlabs.victim + 1) % kSlabCursorCount;
+        cursor->heap->CloseSlab(*cursor);
+        *cursor = SlabCursor{};
     }
-    if (slot->remaining == 0) {
-        uint32_t count = 0;
-        char* first = CarveRun(blockSize, &count);
-        if (!first)
-            return nullptr;
-        *slot = BlockRun{this, blockSize, first, count};
-    }
-    void* block = slot->next;
-    slot->next += blockSize + TlsfBlockHeaderSize();
-    --slot->remaining;
+    if (cursor->remaining == 0 && !OpenSlab(*cursor, blockSize))
+        return nullptr;
+    char* block = cursor->next;
+    cursor->next += blockSize + kSlabStrideOverhead;
+    --cursor->remaining;
+    SlabHeaderOf(block) = SlabBlockHeader{cursor->slab, blockSize | kSlabBlockBit};
     return block;
 }
 
-// One heap block cut into a run of blocks of one size, each counted as its own allocation.
-char* DynamicHeapAllocator::CarveRun(size_t blockSize, uint32_t* count)
+// Closes the cursor's used-up slab, if any, and opens the next one of its size in one pool block; every block
+// of it counts as allocated until it is closed.
+bool DynamicHeapAllocator::OpenSlab(SlabCursor& cursor, size_t blockSize)
 {
-    const size_t stride = blockSize + TlsfBlockHeaderSize();
-    const size_t blocks = std::clamp<size_t>(kRunBytes / stride, 2, 64);
-    const size_t runSize = blocks * stride - TlsfBlockHeaderSize();
-    size_t runRounded = 0;
-    if (!RoundRequest(runSize, 16, &runRounded))
-        return nullptr;
+    CloseSlab(cursor);
+    const size_t stride = blockSize + kSlabStrideOverhead;
+    size_t bytes = cursor.heap == this ? cursor.nextSlabBytes : 0;
+    bytes = std::min(bytes != 0 ? bytes : kSlabBytesMin, m_SlabBytesMax);
+    const size_t capacity = bytes > sizeof(Slab) ? (bytes - sizeof(Slab)) / stride : 0;
+    if (capacity < 2)
+        return false; // a pool this small serves the request as ever
     ConditionalLock<Mutex> lock(m_Lock, m_UseLocking);
     HeapPool* pool = nullptr;
-    // The run's blocks live among blocks of their own size, in the pools of that size.
-    char* first = static_cast<char*>(TakeFromHeapPools(ListFor(blockSize), runSize, runRounded, 16, &pool));
-    if (!first)
-        return nullptr;
-    const size_t carved = TlsfSplitUsed(pool->tlsf, first, blockSize, blocks);
-    if (carved == 0) {
-        TlsfFree(pool->tlsf, first); // cannot happen: the block was asked for with room for every block
-        return nullptr;
+    // The slab lives among blocks of its blocks' size, in the pools of that size. It is taken at its exact size,
+    // which is on the request grid when it is a pool's share (see SlabBytesMaxFor).
+    char* memory = static_cast<char*>(TakeFromHeapPools(ListFor(blockSize), bytes, bytes, 16, &pool));
+    if (!memory)
+        return false;
+    ++pool->allocationCount;
+    const uint32_t count = static_cast<uint32_t>(capacity);
+    Slab* slab = new (memory) Slab{nullptr, nullptr, pool, blockSize, count, kSlabOpen, count + 1, 0};
+    slab->check = SlabCheck(*slab);
+    {
+        MutexLock listLock(m_Lock);
+        slab->next = m_Slabs;
+        if (m_Slabs)
+            m_Slabs->prev = slab;
+        m_Slabs = slab;
     }
-    pool->allocationCount += static_cast<uint32_t>(carved);
-    for (size_t i = 0; i < carved; ++i)
-        RegisterAllocation(TlsfBlockSize(first + i * stride), 0);
-    *count = static_cast<uint32_t>(carved);
-    return first;
+    RegisterAllocations(capacity, capacity * blockSize);
+    cursor = SlabCursor{this, slab, blockSize, memory + sizeof(Slab) + kSlabStrideOverhead, count, 2 * bytes};
+    return true;
+}
+
+// The thread stops cutting from the cursor's slab: its blocks not handed out stop counting and their room goes
+// back to the pool; the slab goes with them when no block of it is in use.
+void DynamicHeapAllocator::CloseSlab(SlabCursor& cursor)
+{
+    Slab* slab = cursor.slab;
+    if (!slab)
+        return;
+    cursor.slab = nullptr;
+    cursor.next = nullptr;
+    const uint32_t unused = cursor.remaining;
+    cursor.remaining = 0;
+    ConditionalLock<Mutex> lock(m_Lock, m_UseLocking);
+    slab->handedOut = slab->capacity - unused;
+    RegisterDeallocations(unused, unused * slab->blockSize);
+    slab->live -= unused + 1;
+    if (slab->live == 0) {
+        ReleaseSlab(slab);
+        return;
+    }
+    // Shrinking a used block keeps it in place.
+    if (unused != 0)
+        TlsfReallocateAligned(slab->pool->tlsf, slab, 16,
+                              sizeof(Slab) + slab->handedOut * (slab->blockSize + kSlabStrideOverhead));
+}
+
+// Under the heap's lock where it locks. A second free of a block changes nothing.
+void DynamicHeapAllocator::FreeSlabBlock(void* block)
+{
+    SlabBlockHeader& header = SlabHeaderOf(block);
+    if (header.sizeWord & kFreedSlabBlockBit)
+        return;
+    header.sizeWord |= kFreedSlabBlockBit;
+    Slab* slab = header.slab;
+    RegisterDeallocation(slab->blockSize, 0);
+    if (--slab->live == 0)
+        ReleaseSlab(slab);
+}
+
+void DynamicHeapAllocator::ReleaseSlab(Slab* slab)
+{
+    {
+        MutexLock listLock(m_Lock);
+        if (slab->prev)
+            slab->prev->next = slab->next;
+        else
+            m_Slabs = slab->next;
+        if (slab->next)
+            slab->next->prev = slab->prev;
+    }
+    slab->check = 0;
+    // Not kept in the front: slabs are not taken from there, and its room serves every size once merged.
+    ReturnToPool(slab->pool, slab, TlsfBlockSize(slab), false);
 }
 
 void* DynamicHeapAllocator::Reallocate(void* block, size_t size, size_t alignment)
@@ -606,7 +736,12 @@ void* DynamicHeapAllocator::Reallocate(void* block, size_t size, size_t alignmen
         ConditionalLock<Mutex> lock(m_Lock, m_UseLocking);
         if (HeapPool* pool = FindPool(block)) {
             size_t oldSize = TlsfBlockSize(block);
-            if (void* fresh = TlsfReallocateAligned(pool->tlsf, block, alignment, AlignSize(size, alignment))) {
+            if (IsSlabBlock(block)) {
+                // A slab's block keeps its place and size: it serves any request it still holds.
+                if (size <= oldSize && reinterpret_cast<uintptr_t>(block) % alignment == 0)
+                    return block;
+            } else if (void* fresh =
+                           TlsfReallocateAligned(pool->tlsf, block, alignment, AlignSize(size, alignment))) {
                 RegisterAllocation(TlsfBlockSize(fresh), 0);
                 RegisterDeallocation(oldSize, 0);
                 return fresh;
@@ -633,16 +768,13 @@ bool DynamicHeapAllocator::TryDeallocate(void* block)
         return true;
     ConditionalLock<Mutex> lock(m_Lock, m_UseLocking);
     if (HeapPool* pool = FindPoolOfFreedBlock(block)) {
+        if (IsSlabBlock(block)) {
+            FreeSlabBlock(block);
+            return true;
+        }
         size_t size = TlsfBlockSize(block);
         RegisterDeallocation(size, 0);
-        --pool->allocationCount;
-        if (pool->allocationCount != 0 && KeepInFront(pool, block, size))
-            return true;
-        TlsfFree(pool->tlsf, block);
-        if (pool->allocationCount == 0) {
-            FlushFront(pool);
-            ReleaseEmptyPool(*pool->list, pool);
-        }
+        ReturnToPool(pool, block, size, true);
         return true;
     }
 
@@ -658,6 +790,21 @@ bool DynamicHeapAllocator::TryDeallocate(void* block)
     *link = record->next;
     ReleaseLarge(record);
     return true;
+}
+
+// A pool block goes back: kept in the front while its pool holds other blocks (if it may be), else to the pool,
+// and an emptied pool to the spare pools or the system.
+[[gnu::always_inline]] inline void DynamicHeapAllocator::ReturnToPool(HeapPool* pool, void* block, size_t size,
+                                                                      bool mayKeep)
+{
+    --pool->allocationCount;
+    if (mayKeep && pool->allocationCount != 0 && KeepInFront(pool, block, size))
+        return;
+    TlsfFree(pool->tlsf, block);
+    if (pool->allocationCount == 0) {
+        FlushFront(pool);
+        ReleaseEmptyPool(*pool->list, pool);
+    }
 }
 
 void DynamicHeapAllocator::ReleaseEmptyPool(HeapPool*& list, HeapPool* pool)
@@ -756,5 +903,34 @@ bool DynamicHeapAllocator::CheckIntegrity()
             pool = pool->next;
         } while (pool != first);
     }
+    for (const Slab* slab = m_Slabs; slab; slab = slab->next) {
+        // A damaged link is not followed.
+        if (!FindPool(slab))
+            return false;
+        valid = CheckSlab(*slab) && valid;
+    }
     return valid;
+}
+
+// A slab's record must be intact and lie in one of the heap's pools, inside a pool block that holds every block
+// handed out; once closed, each of those blocks must name the slab with its size, and as many as it counts live
+// must not be freed. An open slab's blocks are its thread's until closed.
+bool DynamicHeapAllocator::CheckSlab(const Slab& slab) const
+{
+    if (slab.check != SlabCheck(slab) || FindPool(&slab) != slab.pool)
+        return false;
+    if (slab.handedOut == kSlabOpen)
+        return slab.live >= 1 && slab.live <= slab.capacity + 1;
+    const size_t stride = slab.blockSize + kSlabStrideOverhead;
+    if (slab.handedOut > slab.capacity || TlsfBlockSize(&slab) < sizeof(Slab) + slab.handedOut * stride)
+        return false;
+    const char* block = reinterpret_cast<const char*>(&slab) + sizeof(Slab) + kSlabStrideOverhead;
+    uint32_t live = 0;
+    for (uint32_t i = 0; i < slab.handedOut; ++i, block += stride) {
+        const SlabBlockHeader& header = SlabHeaderOf(block);
+        if (header.slab != &slab || (header.sizeWord & ~kFreedSlabBlockBit) != (slab.blockSize | kSlabBlockBit))
+            return false;
+        live += (header.sizeWord & kFreedSlabBlockBit) == 0 ? 1 : 0;
+    }
+    return live == slab.live;
 }

@@ -31,15 +31,25 @@ public:
     void SetSparePoolLimit(size_t bytes);
     size_t GetSparePoolBytes() const { return m_SparePoolBytes; }
 
-    // Between Begin and End on a thread (they nest), that thread's requests of up to kRunBlockSizeMax bytes take
-    // their blocks from runs of alike blocks, carved from one heap block at once per heap and size: a file's
-    // batch of alike objects then costs one heap allocation per run instead of one per object. Every block
-    // stays an ordinary block of its pool, freed on its own from any thread. Blocks of a run not yet handed out
-    // count as allocated until End frees them.
+    // Between Begin and End on a thread (they nest), that thread's requests of up to kRunBlockSizeMax bytes are
+    // cut from slabs: one pool block per heap and size, taken at once and handed out front to back by bumping a
+    // pointer, each block behind a 16-byte header that names its slab. A file's batch of alike objects then costs
+    // one pool allocation per slab and no pool work per object. Each block is still freed on its own, from any
+    // thread, and counted as its own allocation; a slab goes back to its pool with its last block. Blocks of a
+    // slab not yet handed out count as allocated until the slab is closed (when it is used up, or at End); then
+    // its unused end goes back to the pool. A scope's first slab of a size holds kSlabBytesMin bytes and each
+    // further one twice its predecessor, up to an equal share of a pool of at most kSlabBytesMax: a small batch
+    // takes little, a large one few slabs.
     static constexpr size_t kRunBlockSizeMax = 1024;
-    static constexpr size_t kRunBytes = 16384;
+    static constexpr size_t kSlabBytesMin = 16384;
+    static constexpr size_t kSlabBytesMax = 131072;
     static void BeginBulkAllocation();
     static void EndBulkAllocation();
+
+    // A slab's record, at the start of its pool block, and a thread's place in the slab it cuts from (both
+    // defined with the heap's code).
+    struct Slab;
+    struct SlabCursor;
 
 private:
     struct HeapPool
@@ -115,6 +125,7 @@ private:
     bool RoundRequest(size_t size, size_t alignment, size_t* rounded);
     void* AllocateFromPools(HeapPool*& list, size_t rounded, size_t alignment, HeapPool** pool);
     HeapPool* TakeSparePool(size_t size, size_t rounded, size_t alignment, void** block);
+    void ReturnToPool(HeapPool* pool, void* block, size_t size, bool mayKeep);
     void ReleaseEmptyPool(HeapPool*& list, HeapPool* pool);
     void* AllocateFromNewPool(HeapPool*& list, size_t size, size_t rounded, size_t alignment, HeapPool** pool);
     void* AllocateFromHeapPools(size_t size, size_t rounded, size_t alignment);
@@ -125,8 +136,12 @@ private:
     size_t& FrontBytesOf(int index) { return index < kFrontSmallClassCount ? m_FrontBytes : m_FrontLargeBytes; }
     bool KeepInFront(HeapPool* pool, void* block, size_t size);
     void FlushFront(HeapPool* pool);
-    void* AllocateFromRun(size_t blockSize);
-    char* CarveRun(size_t blockSize, uint32_t* count);
+    void* AllocateFromSlab(size_t blockSize);
+    bool OpenSlab(SlabCursor& cursor, size_t blockSize);
+    void CloseSlab(SlabCursor& cursor);
+    void FreeSlabBlock(void* block);
+    void ReleaseSlab(Slab* slab);
+    bool CheckSlab(const Slab& slab) const;
     void* AllocateLarge(size_t size, size_t alignment);
     LargeAllocation* AllocateLargeRecord(size_t size, size_t systemSize);
     LargeAllocation* TakeSpareLarge(size_t systemSize);
@@ -150,6 +165,7 @@ private:
     Mutex m_Lock;
     bool m_UseLocking;
     size_t m_PoolSize;
+    size_t m_SlabBytesMax; // 0: the pools are too small for slabs
     LargeAllocation* m_LargeAllocations = nullptr;
     // Empty pools kept for reuse, linked through `next`; their pages are already touched.
     HeapPool* m_SparePools = nullptr;
@@ -168,4 +184,6 @@ private:
     size_t m_FrontLargeBytes = 0;
     uint64_t m_FrontKept[kFrontClassCount / 64] = {}; // the classes holding a block
     uint8_t m_FrontCounts[kFrontClassCount] = {};
+    // Every slab of the heap, for the integrity check; linked through the slabs' records.
+    Slab* m_Slabs = nullptr;
 };

@@ -20,8 +20,8 @@ void* ReallocateWithLabel(void* block, size_t size, size_t alignment, int label,
                           int line);
 void FreeWithLabel(void* block, int label);
 
-// While one lives on a thread, that thread's many alike small requests (a file's batch of objects) are served
-// from runs of blocks taken from the heap in bulk; each block is still freed on its own, from any thread.
+// While one lives on a thread, that thread's many alike small requests (a file's batch of objects) are cut from
+// slabs taken from the heap in bulk; each block is still freed on its own, from any thread.
 class BulkAllocationScope
 {
 public:

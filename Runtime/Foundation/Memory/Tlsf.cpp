@@ -36,8 +36,8 @@ constexpr size_t kBlockSizeMin = sizeof(BlockHeader) - kHeaderOverhead;
 constexpr size_t kBlockSizeMax = size_t(1) << kFlIndexMax;
 static_assert(kHeaderOverhead % kAlignSize == 0, "headers keep payloads aligned");
 static_assert(offsetof(BlockHeader, size) + sizeof(size_t) == kHeaderOverhead &&
-                  (kBlockFreeBit | kBlockPrevFreeBit) == 3,
-              "TlsfBlockSize reads the size word just before the block");
+                  (kBlockFreeBit | kBlockPrevFreeBit) < kAlignSize,
+              "TlsfBlockSize reads the size word just before the block, sizes in steps of kAlignSize");
 
 } // namespace
 

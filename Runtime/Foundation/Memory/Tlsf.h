@@ -25,10 +25,11 @@ void TlsfFree(TlsfControl* control, void* block);
 // Null (the block unchanged) when the pool cannot serve the new size.
 void* TlsfReallocateAligned(TlsfControl* control, void* block, size_t alignment, size_t size);
 // Inline: a heap's free reads it for every block. The size word is the header's last word; its two low bits
-// are the flags.
+// are the flags, and the two above them, always clear in a pool's own blocks, are left to the pool's owner for
+// blocks it cuts from a used block itself (with headers of the same shape).
 inline size_t TlsfBlockSize(const void* block)
 {
-    return static_cast<const size_t*>(block)[-1] & ~size_t(3);
+    return static_cast<const size_t*>(block)[-1] & ~size_t(15);
 }
 // Cuts a used block into up to `count` used blocks of exactly `size` bytes each, back to back, each then freed on
 // its own like any block; the rest goes back to the pool. Returns how many blocks it made: `count`, or one less
