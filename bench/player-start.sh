@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The player's start-up on a scene of 100,000 game objects with transforms against the same player on an empty
-# scene: each run is "orbel-player -batchmode -nolog" from start to its quit on the first frame (a script in both
-# scenes quits there). Prints the median wall time of each and their ratio.
+# scene, and the empty start against the managed runtime's bare start: each player run is "orbel-player -batchmode
+# -nolog" from start to its quit on the first frame (a script in both scenes quits there); the bare run
+# (BareRuntimeStart) starts the same runtime the same way, loads the game's script assemblies and shuts it down.
+# Prints the median wall time of each and the two ratios with their targets.
 # Usage: bench/player-start.sh [build folder (default build)] [runs (default 7)]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,12 +15,12 @@ if ! [[ "$runs" =~ ^[1-9][0-9]*$ ]]; then
 fi
 cmake --build "$build" --target PlayerStartGames -j3 > /dev/null
 
-# Milliseconds of one run; a run that does not end with 0 within a minute fails the whole measurement.
+# Milliseconds of one run of the command; a run that does not end with 0 within a minute fails the whole measurement.
 time_run() {
-    local player="$1" start end
+    local start end
     start=$(date +%s%N)
-    if ! timeout -s KILL 60 "$player" -batchmode -nolog > /dev/null 2>&1; then
-        echo "$player did not quit cleanly" >&2
+    if ! timeout -s KILL 60 "$@" > /dev/null 2>&1; then
+        echo "$1 did not quit cleanly" >&2
         exit 1
     fi
     end=$(date +%s%N)
@@ -29,16 +31,30 @@ median() {
     sort -n | awk '{ value[NR] = $1 } END { print (NR % 2) ? value[(NR + 1) / 2] : (value[NR / 2] + value[NR / 2 + 1]) / 2 }'
 }
 
+# The game's script assemblies, as its MonoManager lists them (the empty entry is the engine's second slot).
+assemblies=$(python3 -c 'import json, sys
+for entry in json.load(open(sys.argv[1]))["objects"]:
+    if entry.get("class") == "MonoManager":
+        print(" ".join(name for name in entry["fields"]["m_AssemblyNames"] if name))' bench/PlayerStart/globalgamemanagers.json)
+games="$build/bench/PlayerStart"
+# One run of a variant, timed.
+time_variant() {
+    case "$1" in
+        BareRuntime) time_run "$games/BareRuntimeStart" "$games/Empty/orbel-player_Data" $assemblies ;;
+        *) time_run "$games/$1/orbel-player" -batchmode -nolog ;;
+    esac
+}
+
 declare -A medians
-for variant in Empty Objects100k; do
-    player="$build/bench/PlayerStart/$variant/orbel-player"
-    time_run "$player" > /dev/null # the first run brings the files into the page cache
+for variant in Empty Objects100k BareRuntime; do
+    time_variant "$variant" > /dev/null # the first run brings the files into the page cache
     times=()
     for ((run = 0; run < runs; ++run)); do
-        times+=("$(time_run "$player")")
+        times+=("$(time_variant "$variant")")
     done
     medians[$variant]=$(printf '%s\n' "${times[@]}" | median)
-    echo "$variant level0: median ${medians[$variant]} ms of $runs runs (${times[*]})"
+    echo "$variant: median ${medians[$variant]} ms of $runs runs (${times[*]})"
 done
-awk -v big="${medians[Objects100k]}" -v empty="${medians[Empty]}" 'BEGIN {
-    printf "start with 100,000 game objects / start with an empty scene = %.2f (target at most 1.5)\n", big / empty }'
+awk -v big="${medians[Objects100k]}" -v empty="${medians[Empty]}" -v bare="${medians[BareRuntime]}" 'BEGIN {
+    printf "start with 100,000 game objects / start with an empty scene = %.2f (target at most 1.5)\n", big / empty
+    printf "start with an empty scene / bare managed-runtime start = %.2f (target at most 1.5)\n", empty / bare }'

@@ -240,7 +240,7 @@ PxRigidActor::~PxRigidActor()
 {
     // The body's shape is the one shape's geometry or the compound over all of them.
     if (m_Impl->inWorld)
-        m_Impl->scene->impl()->world.removeRigidBody(m_Impl->body);
+        m_Impl->scene->impl()->World().removeRigidBody(m_Impl->body);
     delete m_Impl->body;
     delete m_Impl->compound;
     for (PxShape* shape : m_Shapes) {
@@ -319,7 +319,7 @@ void PxRigidActor::RebuildCollisionShape()
     btRigidBody* body = impl.body;
     SceneImpl* scene = impl.scene ? impl.scene->impl() : nullptr;
     if (impl.inWorld)
-        scene->world.removeRigidBody(body);
+        scene->World().removeRigidBody(body);
     impl.inWorld = false;
     btCompoundShape* old = impl.compound;
     impl.compound = nullptr;
@@ -344,7 +344,7 @@ void PxRigidActor::RebuildCollisionShape()
     impl.ApplyMassProps();
     // Bullet cannot hold a body without a shape: it joins the world with its first shape.
     if (scene && !m_Shapes.empty()) {
-        scene->world.addRigidBody(body);
+        scene->World().addRigidBody(body);
         impl.inWorld = true;
     }
 }
@@ -368,7 +368,7 @@ void PxRigidActor::setGlobalPose(const PxTransform& pose, bool autowake)
     PX_CHECK_FINITE("PxRigidActor::setGlobalPose", pose.isValid());
     m_Impl->SetActorPose(ToBullet(pose));
     if (m_Impl->inWorld)
-        m_Impl->scene->impl()->world.updateSingleAabb(m_Impl->body);
+        m_Impl->scene->impl()->World().updateSingleAabb(m_Impl->body);
     if (m_Impl->dynamic && autowake && !m_Impl->Kinematic())
         m_Impl->body->activate(true);
 }

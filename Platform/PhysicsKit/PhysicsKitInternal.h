@@ -120,7 +120,9 @@ public:
     btBroadphasePair* addOverlappingPair(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) override;
 };
 
-struct SceneImpl
+// Bullet's side of a scene. Its collision configuration fills large pools, so a scene makes it only when the first
+// body joins: a game without physics components keeps an empty scene that costs next to nothing.
+struct BulletWorld
 {
     btDefaultCollisionConfiguration configuration;
     btCollisionDispatcher dispatcher{&configuration};
@@ -128,7 +130,20 @@ struct SceneImpl
     btDbvtBroadphase broadphase{&pairCache};
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+};
 
+struct SceneImpl
+{
+    SceneImpl() = default;
+    SceneImpl(const SceneImpl&) = delete;
+    SceneImpl& operator=(const SceneImpl&) = delete;
+    ~SceneImpl() { delete bullet; }
+
+    // The Bullet world, made with the scene's gravity and bounce threshold on first use.
+    btDiscreteDynamicsWorld& World();
+    bool HasWorld() const { return bullet != nullptr; }
+
+    BulletWorld* bullet = nullptr;
     PxSimulationFilterShader shader = nullptr;
     std::vector<uint8_t> shaderData;
     PxTaskManager taskManager{nullptr};

@@ -45,7 +45,6 @@ bool PxSceneDesc::isValid() const
 PxScene::PxScene(const PxSceneDesc& desc) : m_Impl(new SceneImpl())
 {
     SceneImpl& scene = *m_Impl;
-    scene.pairCache.scene = m_Impl;
     scene.shader = desc.filterShader;
     if (desc.filterShaderData && desc.filterShaderDataSize)
         scene.shaderData.assign(static_cast<const uint8_t*>(desc.filterShaderData),
@@ -56,9 +55,6 @@ PxScene::PxScene(const PxSceneDesc& desc) : m_Impl(new SceneImpl())
     scene.flags = desc.flags;
     scene.eventCallback = desc.simulationEventCallback;
     scene.stepTask.scene = m_Impl;
-    scene.world.setGravity(ToBullet(desc.gravity));
-    scene.world.getSolverInfo().m_restitutionVelocityThreshold = desc.bounceThresholdVelocity;
-    scene.dispatcher.setNearCallback(&SceneImpl::NearCallback);
     // Bodies fall asleep after this long at rest.
     gDeactivationTime = desc.wakeCounterResetValue;
     gCalculateCombinedFrictionCallback = &SceneImpl::CombinedFriction;
@@ -97,7 +93,7 @@ void PxScene::removeActor(PxRigidActor& actor)
     if (actor.impl()->scene != this)
         return Refuse(PxErrorCode::eINVALID_OPERATION, "PxScene::removeActor", "actor not in this scene");
     if (actor.impl()->inWorld)
-        m_Impl->world.removeRigidBody(actor.impl()->body);
+        m_Impl->World().removeRigidBody(actor.impl()->body);
     actor.impl()->inWorld = false;
     actor.impl()->hasTarget = false;
     std::vector<PxRigidActor*>& actors = m_Impl->actors;
@@ -137,7 +133,8 @@ void PxScene::setGravity(const PxVec3& gravity)
     Enter("PxScene::setGravity", Format("%g %g %g", gravity.x, gravity.y, gravity.z));
     PX_CHECK_FINITE("PxScene::setGravity", gravity.isFinite());
     m_Impl->gravity = gravity;
-    m_Impl->world.setGravity(ToBullet(gravity));
+    if (m_Impl->HasWorld())
+        m_Impl->World().setGravity(ToBullet(gravity));
     // Bodies keep the gravity they were added with: give them the new one.
     for (PxRigidActor* actor : m_Impl->actors)
         if (actor->impl()->dynamic && !(actor->impl()->actorFlags & PxActorFlag::eDISABLE_GRAVITY))
@@ -154,7 +151,8 @@ void PxScene::setBounceThresholdVelocity(PxReal velocity)
     Enter("PxScene::setBounceThresholdVelocity", Format("%g", velocity));
     PX_CHECK_FINITE("PxScene::setBounceThresholdVelocity", IsFinite(velocity) && velocity > 0);
     m_Impl->bounceThreshold = velocity;
-    m_Impl->world.getSolverInfo().m_restitutionVelocityThreshold = velocity;
+    if (m_Impl->HasWorld())
+        m_Impl->World().getSolverInfo().m_restitutionVelocityThreshold = velocity;
 }
 
 PxReal PxScene::getBounceThresholdVelocity() const
@@ -245,8 +243,22 @@ void StepTask::run()
         impl.body->setWorldTransform(to);
         impl.body->setInterpolationWorldTransform(to);
     }
-    scene->world.stepSimulation(elapsed, 0, elapsed);
+    // Without a world no body has ever joined: there is nothing to step.
+    if (scene->HasWorld())
+        scene->World().stepSimulation(elapsed, 0, elapsed);
     scene->stepping.store(false);
+}
+
+btDiscreteDynamicsWorld& SceneImpl::World()
+{
+    if (!bullet) {
+        bullet = new BulletWorld();
+        bullet->pairCache.scene = this;
+        bullet->dispatcher.setNearCallback(&SceneImpl::NearCallback);
+        bullet->world.setGravity(ToBullet(gravity));
+        bullet->world.getSolverInfo().m_restitutionVelocityThreshold = bounceThreshold;
+    }
+    return bullet->world;
 }
 
 btBroadphasePair* FilteringPairCache::addOverlappingPair(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1)

@@ -47,7 +47,7 @@ EventQueue::EventQueue(uint32_t ringSize, int label)
       m_RemoveHandlerHandler(this, kRemoveHandlerEventType, false), m_OwnerThreadID(GetCurrentThreadID()),
       m_Label(label)
 {
-    std::memset(m_DispatchBuffer, 0, sizeof(m_DispatchBuffer));
+    // The dispatch buffer is not cleared: a dispatch reads only the bytes the ring copied into it.
     AddHandler(&m_AddHandlerHandler);
     AddHandler(&m_RemoveHandlerHandler);
 }
@@ -119,6 +119,12 @@ void EventQueue::SendEvent(EventTypeId type, const void* payload, size_t payload
     const uint32_t recordSize = static_cast<uint32_t>(sizeof(EventTypeId) + payloadSize);
     uint8_t* record = m_Ring.Reserve(recordSize);
     while (!record) {
+        // The ring's buffer, taken by the first event, could not be allocated: no retry can succeed.
+        if (m_Ring.GetLargestRecord() == 0) {
+            ReportMessage("EventQueue::SendEvent: the event ring could not be allocated; the event is dropped.", 0, "",
+                          __LINE__, kReportError);
+            return;
+        }
         if (GetCurrentThreadID() == m_OwnerThreadID)
             DispatchEvents();
         else

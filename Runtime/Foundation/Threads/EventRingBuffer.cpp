@@ -24,20 +24,37 @@ uint32_t RoundUpToPowerOfTwo(uint32_t size)
 
 EventRingBuffer::EventRingBuffer(uint32_t size) : m_Size(RoundUpToPowerOfTwo(size))
 {
-    m_Start = static_cast<uint8_t*>(AllocateWithLabel(m_Size, kMemThread, kRingAlignment, "", __LINE__));
-    m_End = m_Start ? m_Start + m_Size : nullptr;
-    if (m_Start)
-        std::memset(m_Start, 0, m_Size);
 }
 
 EventRingBuffer::~EventRingBuffer()
 {
-    FreeWithLabel(m_Start, kMemThread);
+    FreeWithLabel(m_Start.load(std::memory_order_acquire), kMemThread);
+}
+
+uint8_t* EventRingBuffer::StartOrAllocate()
+{
+    if (uint8_t* start = Start())
+        return start;
+    auto* fresh = static_cast<uint8_t*>(AllocateWithLabel(m_Size, kMemThread, kRingAlignment, "", __LINE__));
+    if (!fresh) {
+        m_AllocationFailed.store(true, std::memory_order_relaxed);
+        return nullptr;
+    }
+    std::memset(fresh, 0, m_Size);
+    uint8_t* current = nullptr;
+    if (m_Start.compare_exchange_strong(current, fresh, std::memory_order_acq_rel, std::memory_order_acquire))
+        return fresh;
+    // Another writer's buffer went in first.
+    FreeWithLabel(fresh, kMemThread);
+    return current;
 }
 
 uint8_t* EventRingBuffer::Reserve(uint32_t n)
 {
     if (n > GetLargestRecord())
+        return nullptr;
+    uint8_t* const start = StartOrAllocate();
+    if (!start)
         return nullptr;
     const uint32_t span = RecordSpan(n);
     uint64_t w = m_Reserve.load(std::memory_order_relaxed);
@@ -53,33 +70,36 @@ uint8_t* EventRingBuffer::Reserve(uint32_t n)
         if (m_Reserve.compare_exchange_weak(w, w + span, std::memory_order_acq_rel, std::memory_order_relaxed))
             break;
     }
-    uint8_t* record = m_Start + OffsetOf(w);
+    uint8_t* record = start + OffsetOf(w);
     __atomic_store_n(reinterpret_cast<uint32_t*>(record), n | kPendingBit, __ATOMIC_RELAXED);
     return record;
 }
 
 void EventRingBuffer::CopyIn(uint32_t position, const void* source, uint32_t count)
 {
+    uint8_t* const start = Start();
     position &= m_Size - 1;
     const uint32_t first = PartBeforeEnd(position, count);
-    std::memcpy(m_Start + position, source, first);
-    std::memcpy(m_Start, static_cast<const uint8_t*>(source) + first, count - first);
+    std::memcpy(start + position, source, first);
+    std::memcpy(start, static_cast<const uint8_t*>(source) + first, count - first);
 }
 
 void EventRingBuffer::CopyOut(void* destination, uint32_t position, uint32_t count) const
 {
+    const uint8_t* const start = Start();
     position &= m_Size - 1;
     const uint32_t first = PartBeforeEnd(position, count);
-    std::memcpy(destination, m_Start + position, first);
-    std::memcpy(static_cast<uint8_t*>(destination) + first, m_Start, count - first);
+    std::memcpy(destination, start + position, first);
+    std::memcpy(static_cast<uint8_t*>(destination) + first, start, count - first);
 }
 
 void EventRingBuffer::Clear(uint32_t position, uint32_t count)
 {
+    uint8_t* const start = Start();
     position &= m_Size - 1;
     const uint32_t first = PartBeforeEnd(position, count);
-    std::memset(m_Start + position, 0, first);
-    std::memset(m_Start, 0, count - first);
+    std::memset(start + position, 0, first);
+    std::memset(start, 0, count - first);
 }
 
 void EventRingBuffer::Write(uint8_t* record, const void* source, uint32_t offset, uint32_t count)
@@ -98,10 +118,13 @@ void EventRingBuffer::Commit(uint8_t* record, const void* source, uint32_t offse
 
 bool EventRingBuffer::Read(void* destination)
 {
+    const uint8_t* const start = Start();
+    if (!start) // nothing was ever reserved
+        return false;
     const uint64_t position = m_Read.load(std::memory_order_relaxed);
     const uint32_t r = OffsetOf(position);
     // 0: nothing reserved here, or its writer has not stored the length yet.
-    const uint32_t word = __atomic_load_n(reinterpret_cast<const uint32_t*>(m_Start + r), __ATOMIC_ACQUIRE);
+    const uint32_t word = __atomic_load_n(reinterpret_cast<const uint32_t*>(start + r), __ATOMIC_ACQUIRE);
     if ((word & kCommittedBit) == 0)
         return false;
     const uint32_t n = word & ~kCommittedBit;

@@ -297,3 +297,20 @@ TEST_F(PhysicsKitStandInTest, ALongRunKeepsTheCallLogBounded)
     EXPECT_GT(log.size(), 30000u);
     EXPECT_EQ(log.back(), "PxMaterial::setRestitution 0.5");
 }
+
+TEST_F(PhysicsKitStandInTest, AnEmptySceneTakesNoBulletMemoryAndItsFirstBodyFallsWithTheGravitySetBefore)
+{
+    ASSERT_NE(m_Scene, nullptr);
+    const int before = m_Allocator.total;
+    m_Scene->setGravity(PxVec3(0, -2.0f, 0));
+    m_Scene->setBounceThresholdVelocity(3.0f);
+    Step(1.0f / 50, 5);
+    EXPECT_EQ(m_Allocator.total, before) << "an empty scene steps without a Bullet world";
+
+    PxRigidDynamic* box = Box(10.0f, 0);
+    EXPECT_GT(m_Allocator.total, before);
+    Step(1.0f / 50, 50);
+    EXPECT_NEAR(box->getLinearVelocity().y, -2.0f, 0.01f);
+    EXPECT_EQ(m_Scene->getBounceThresholdVelocity(), 3.0f);
+    box->release();
+}

@@ -100,6 +100,41 @@ TEST(EventRingBuffer, RefusesRecordsThatWouldReachTheReadPosition)
     EXPECT_EQ(ring.Reserve(ring.GetLargestRecord() + 1), nullptr);
 }
 
+TEST(EventRingBuffer, TakesItsBufferWithTheFirstReservationWhicheverThreadsRaceForIt)
+{
+    EventRingBuffer ring(256);
+    EXPECT_FALSE(ring.HasBuffer()) << "a ring nobody writes to takes no memory";
+    uint8_t record[256];
+    EXPECT_FALSE(ring.Read(record));
+    EXPECT_EQ(ring.GetLargestRecord(), 248u);
+
+    // Writers that all find the ring without a buffer share the one that goes in first.
+    constexpr uint32_t kWriters = 8;
+    std::atomic<bool> go{false};
+    std::vector<std::thread> writers;
+    for (uint32_t value = 1; value <= kWriters; ++value)
+        writers.emplace_back([&, value] {
+            while (!go.load())
+                std::this_thread::yield();
+            uint8_t* reserved = ring.Reserve(sizeof(value));
+            ASSERT_NE(reserved, nullptr);
+            ring.Commit(reserved, &value, 0, sizeof(value));
+        });
+    go.store(true);
+    for (std::thread& writer : writers)
+        writer.join();
+    EXPECT_TRUE(ring.HasBuffer());
+    uint32_t seen = 0;
+    while (ring.Read(record)) {
+        uint32_t value;
+        std::memcpy(&value, record, sizeof(value));
+        ASSERT_GE(value, 1u);
+        ASSERT_LE(value, kWriters);
+        seen |= 1u << value;
+    }
+    EXPECT_EQ(seen, ((1u << kWriters) - 1) << 1) << "every writer's record arrives once";
+}
+
 class EventQueueTest : public testing::Test
 {
 protected:
@@ -304,4 +339,22 @@ TEST(GlobalEventQueue, IsRegisteredUnderItsIdentifierWhileItExists)
     DestroyGlobalEventQueue();
     EXPECT_EQ(GetGlobalEventQueue(), nullptr);
     EXPECT_EQ(registry->GetInterface(kGlobalEventQueueInterfaceGUID), nullptr);
+}
+
+TEST(GlobalEventQueue, TakesItsRingWithTheFirstEventNotAtCreation)
+{
+    ASSERT_EQ(GetGlobalEventQueue(), nullptr);
+    CreateGlobalEventQueue(kMemPermanent);
+    EventQueue* queue = GetGlobalEventQueue();
+    ASSERT_NE(queue, nullptr);
+    EXPECT_FALSE(queue->GetRingBuffer().HasBuffer());
+    Log log;
+    RecordingHandler handler(log, "first");
+    queue->AddHandler(&handler);
+    SendNumber(*queue, 7);
+    EXPECT_TRUE(queue->GetRingBuffer().HasBuffer());
+    queue->DispatchEvents();
+    EXPECT_EQ(log, Log{"first 7"});
+    queue->RemoveHandler(&handler);
+    DestroyGlobalEventQueue();
 }

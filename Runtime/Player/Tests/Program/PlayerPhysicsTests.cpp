@@ -132,3 +132,30 @@ TEST_F(PlayerPhysicsTest, DamagedBodyAndColliderValuesNeverReachTheKit)
     for (double height : LoggedCrateHeights(result.output))
         EXPECT_TRUE(height > -1.0 && height < 4.0) << result.output;
 }
+
+// The kit's Bullet world is made when the scene's first body joins, after the stored settings reached the kit's
+// scene: the crate must fall with the stored gravity, not with a default.
+TEST_F(PlayerPhysicsTest, StoredGravityReachesThePhysicsWorldMadeWithTheFirstBody)
+{
+    rapidjson::Document managers = ReadSampleDescription("globalgamemanagers");
+    ASSERT_FALSE(managers.HasParseError());
+    auto& allocator = managers.GetAllocator();
+    rapidjson::Value gravity(rapidjson::kObjectType);
+    gravity.AddMember("x", 0.0, allocator);
+    gravity.AddMember("y", -2.0, allocator);
+    gravity.AddMember("z", 0.0, allocator);
+    rapidjson::Value fields(rapidjson::kObjectType);
+    fields.AddMember("m_Gravity", gravity, allocator);
+    SetPhysicsFields(managers, fields);
+    const RunResult result = RunWithManagers(managers);
+    ExpectCleanRun(result);
+    const std::vector<double> heights = LoggedCrateHeights(result.output);
+    ASSERT_GE(heights.size(), 1u) << result.output;
+    // From 3 after 10 steps of 0.02 s: about 0.04 down at 2 m/s^2, 0.2 at the default 9.81.
+    EXPECT_GT(heights[0], 2.9) << result.output;
+    EXPECT_LT(heights[0], 3.0) << result.output;
+    const std::string landed = "Crate landed at height ";
+    const size_t at = result.output.find(landed);
+    ASSERT_NE(at, std::string::npos) << result.output;
+    EXPECT_NEAR(std::strtod(result.output.c_str() + at + landed.size(), nullptr), 0.5, 0.05) << result.output;
+}
