@@ -116,10 +116,13 @@ void AwakeFromLoadQueue::Add(Object* object)
 
 void AwakeFromLoadQueue::AddAll(Object* const* objects, size_t count)
 {
+    // Each object is visited once: its item and bucket are noted in order, then dealt out to the buckets.
+    dynamic_array<Item> queued(kMemTempAlloc);
     dynamic_array<uint8_t> buckets(kMemTempAlloc);
+    queued.resize_uninitialized(count);
     buckets.resize_uninitialized(count);
-    if (buckets.size() != count) {
-        // No room for the bucket list: queue one by one, which only costs more growing.
+    if (queued.size() != count || buckets.size() != count) {
+        // No room for the lists: queue one by one, which only costs more growing.
         for (size_t index = 0; index < count; ++index)
             Add(objects[index]);
         return;
@@ -129,7 +132,8 @@ void AwakeFromLoadQueue::AddAll(Object* const* objects, size_t count)
     for (size_t index = 0; index < count; ++index) {
         if (index + kPrefetchDistance < count)
             __builtin_prefetch(objects[index + kPrefetchDistance]);
-        buckets[index] = static_cast<uint8_t>(BucketOfClass(objects[index] ? objects[index]->GetClassID() : 0));
+        queued[index] = QueueItemOf(objects[index]);
+        buckets[index] = static_cast<uint8_t>(BucketOfClass(queued[index].classID));
         ++shares[buckets[index]];
     }
     // Never below doubling, so that many small batches into one queue still grow it geometrically.
@@ -139,7 +143,7 @@ void AwakeFromLoadQueue::AddAll(Object* const* objects, size_t count)
             items.reserve(std::max(items.size() + shares[bucket], 2 * items.capacity()));
     }
     for (size_t index = 0; index < count; ++index)
-        m_Buckets[buckets[index]].push_back(QueueItemOf(objects[index]));
+        m_Buckets[buckets[index]].push_back(queued[index]);
 }
 
 size_t AwakeFromLoadQueue::GetCount() const
