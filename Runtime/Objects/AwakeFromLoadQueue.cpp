@@ -45,7 +45,7 @@ Object* AwakeFromLoadQueue::Obtain(const Item& item) const
 {
     // A load wakes every object it registered in several passes; while nothing has left the map or been replaced
     // in it since, the queued pointer is what a look-up would find, and the look-ups were most of the passes' time.
-    if (m_RegisteredAtChange != kNotRegistered && m_RegisteredAtChange == InstanceIDMap::GetChangeCount())
+    if (IsQueuedPointerRegistered())
         return item.object;
     return ResolveNullable(item.instanceID);
 }
@@ -53,9 +53,18 @@ Object* AwakeFromLoadQueue::Obtain(const Item& item) const
 template <typename Operation>
 void AwakeFromLoadQueue::ForEachObtainedObject(const Bucket& bucket, Operation operation) const
 {
-    for (size_t index = 0; index < bucket.size(); ++index)
+    for (size_t index = 0; index < bucket.size(); ++index) {
+        // A load's objects are spread over the heap: fetch the next ones while this one is handled.
+        if (index + kPrefetchDistance < bucket.size())
+            __builtin_prefetch(bucket[index + kPrefetchDistance].object);
         if (Object* object = Obtain(bucket[index]))
             operation(*object);
+    }
+}
+
+bool AwakeFromLoadQueue::IsQueuedPointerRegistered() const
+{
+    return m_RegisteredAtChange != kNotRegistered && m_RegisteredAtChange == InstanceIDMap::GetChangeCount();
 }
 
 void AwakeFromLoadQueue::CheckAddedAfterRegistering(Object* const* objects, size_t count)
@@ -107,10 +116,13 @@ void AwakeFromLoadQueue::Add(Object* object)
 
 void AwakeFromLoadQueue::AddAll(Object* const* objects, size_t count)
 {
+    // Each object is visited once: its item and bucket are noted in order, then dealt out to the buckets.
+    dynamic_array<Item> queued(kMemTempAlloc);
     dynamic_array<uint8_t> buckets(kMemTempAlloc);
+    queued.resize_uninitialized(count);
     buckets.resize_uninitialized(count);
-    if (buckets.size() != count) {
-        // No room for the bucket list: queue one by one, which only costs more growing.
+    if (queued.size() != count || buckets.size() != count) {
+        // No room for the lists: queue one by one, which only costs more growing.
         for (size_t index = 0; index < count; ++index)
             Add(objects[index]);
         return;
@@ -118,7 +130,10 @@ void AwakeFromLoadQueue::AddAll(Object* const* objects, size_t count)
     CheckAddedAfterRegistering(objects, count);
     size_t shares[kBucketCount] = {};
     for (size_t index = 0; index < count; ++index) {
-        buckets[index] = static_cast<uint8_t>(BucketOfClass(objects[index] ? objects[index]->GetClassID() : 0));
+        if (index + kPrefetchDistance < count)
+            __builtin_prefetch(objects[index + kPrefetchDistance]);
+        queued[index] = QueueItemOf(objects[index]);
+        buckets[index] = static_cast<uint8_t>(BucketOfClass(queued[index].classID));
         ++shares[buckets[index]];
     }
     // Never below doubling, so that many small batches into one queue still grow it geometrically.
@@ -128,7 +143,7 @@ void AwakeFromLoadQueue::AddAll(Object* const* objects, size_t count)
             items.reserve(std::max(items.size() + shares[bucket], 2 * items.capacity()));
     }
     for (size_t index = 0; index < count; ++index)
-        m_Buckets[buckets[index]].push_back(QueueItemOf(objects[index]));
+        m_Buckets[buckets[index]].push_back(queued[index]);
 }
 
 size_t AwakeFromLoadQueue::GetCount() const
@@ -146,11 +161,15 @@ void AwakeFromLoadQueue::RegisterAllObjects()
     const uint64_t changesBefore = InstanceIDMap::GetChangeCount();
     bool allEntered = true;
     for (const Bucket& bucket : m_Buckets)
-        for (const Item& item : bucket)
+        for (size_t index = 0; index < bucket.size(); ++index) {
+            if (index + kPrefetchDistance < bucket.size())
+                __builtin_prefetch(bucket[index + kPrefetchDistance].object);
+            const Item& item = bucket[index];
             if (item.object) {
                 const bool entered = InsertIntoInstanceIDMapNoLock(item.object);
                 allEntered &= entered && item.object->GetInstanceID() == item.instanceID;
             }
+        }
     // Entering an ID that named another object replaces that object: then the queued pointers prove nothing.
     m_RegisteredAtChange =
         allEntered && InstanceIDMap::GetChangeCount() == changesBefore ? changesBefore : kNotRegistered;
@@ -193,10 +212,15 @@ void AwakeFromLoadQueue::CheckConsistencyOfAll()
     // Hierarchy links first, for the whole group: the checks below may wake components, and waking walks the
     // hierarchy, which must neither loop nor meet a missing child.
     for (const Bucket& bucket : m_Buckets)
-        ForEachObtainedObject(bucket, [](Object& object) {
-            if (IsDerivedFromClassID(object.GetClassID(), kTransformClassID))
-                static_cast<Transform&>(object).RepairHierarchyLinks();
-        });
+        for (const Item& item : bucket) {
+            // While the queued pointers are the registered objects, the queued class decides without a visit to
+            // every object of the group.
+            if (IsQueuedPointerRegistered() && !IsDerivedFromClassID(item.classID, kTransformClassID))
+                continue;
+            Object* object = Obtain(item);
+            if (object && IsDerivedFromClassID(object->GetClassID(), kTransformClassID))
+                static_cast<Transform&>(*object).RepairHierarchyLinks();
+        }
     // Components before game objects: a transform missing from its game object's list is put back before the
     // game object looks for one, which would otherwise give it a second, new transform.
     for (const Bucket& bucket : m_Buckets)
@@ -212,9 +236,11 @@ void AwakeFromLoadQueue::CheckConsistencyOfAll()
 
 void AwakeFromLoadQueue::AwakeAfterLoadSortedByID(bool checkConsistency)
 {
+    const auto byID = [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; };
+    // A file's objects mostly arrive in ID order already.
     for (Bucket& bucket : m_Buckets)
-        std::sort(bucket.begin(), bucket.end(),
-                  [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; });
+        if (!std::is_sorted(bucket.begin(), bucket.end(), byID))
+            std::sort(bucket.begin(), bucket.end(), byID);
     if (checkConsistency)
         CheckConsistencyOfAll();
     for (const Bucket& bucket : m_Buckets)

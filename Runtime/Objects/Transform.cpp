@@ -11,8 +11,10 @@
 #include "Runtime/Objects/SceneManager.h"
 #include "Runtime/Objects/TransferSlots.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace {
 constexpr float kScaleKindTolerance = 0.0001f;
@@ -177,8 +179,11 @@ void Transform::SupportedMessagesChanged(uint32_t mask)
 
 void Transform::CheckConsistency()
 {
-    // Links first: the component check below may wake the transform, and waking walks its subtree.
-    RepairHierarchyLinks();
+    // Links first: the component check below may wake the transform, and waking walks its subtree. A load's
+    // group check has repaired them just before, for every transform of the group at once.
+    if (!m_LinksRepaired)
+        RepairHierarchyLinks();
+    m_LinksRepaired = 0;
     float* pose[] = {&m_LocalRotation.x, &m_LocalRotation.y, &m_LocalRotation.z, &m_LocalRotation.w, &m_LocalPosition.x,
                      &m_LocalPosition.y, &m_LocalPosition.z, &m_LocalScale.x,    &m_LocalScale.y,    &m_LocalScale.z};
     for (float* value : pose)
@@ -210,14 +215,35 @@ void Transform::RepairHierarchyLinks()
         m_Father = nullptr;
     }
 
-    if (m_Father) {
-        bool listed = false;
-        for (Transform* sibling : m_Father->m_Children)
-            listed = listed || sibling == this;
-        if (!listed)
-            m_Father->m_Children.push_back(this);
+    if (m_Father &&
+        std::find(m_Father->m_Children.begin(), m_Father->m_Children.end(), this) == m_Father->m_Children.end())
+        m_Father->m_Children.push_back(this);
+    // Loaded lists are nearly always sound: only a list with something to repair takes the reporting walk.
+    if (!HasSoundChildList())
+        ReportChildConsistencyErrors();
+    m_LinksRepaired = 1;
+}
+
+bool Transform::HasSoundChildList() const
+{
+    for (const Transform* child : m_Children)
+        if (!child || child->m_Father != this)
+            return false;
+    // Repeats: a short list compares its pairs, a long one is sorted instead of compared pair by pair.
+    constexpr size_t kShortChildList = 16;
+    if (m_Children.size() <= kShortChildList) {
+        for (size_t index = 1; index < m_Children.size(); ++index)
+            if (std::find(m_Children.begin(), m_Children.begin() + index, m_Children[index]) !=
+                m_Children.begin() + index)
+                return false;
+        return true;
     }
-    ReportChildConsistencyErrors();
+    dynamic_array<Transform*> sorted(kMemTempAlloc);
+    sorted.assign(m_Children.begin(), m_Children.end());
+    if (sorted.size() != m_Children.size())
+        return false; // no room for the copy: the reporting walk decides
+    std::sort(sorted.begin(), sorted.end(), std::less<Transform*>());
+    return std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
 }
 
 void Transform::ReportChildConsistencyErrors()

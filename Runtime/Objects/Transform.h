@@ -221,6 +221,8 @@ private:
     bool IsRefusedByDestruction(const Transform* parent) const;
     bool IsRefusedByActivation(const Transform* parent) const;
     bool IsOwnAncestor() const;
+    // Every child set, naming this transform as its parent, and listed once: nothing to repair or report.
+    bool HasSoundChildList() const;
     void ReportChildConsistencyErrors();
     Transform* FindChildByPathSegment(const char* path, size_t segmentLength, bool activeOnly);
 
@@ -234,6 +236,10 @@ private:
     uint8_t m_HasChanged = 1;
     uint8_t m_PendingChanges = kPoseChanged;
     uint8_t m_ScaleKind = 0;
+    // Set by RepairHierarchyLinks, taken by the next CheckConsistency: a load's group check repairs every
+    // transform's links before any other check, and the transform's own check need not walk them again. A read
+    // clears it.
+    uint8_t m_LinksRepaired = 0;
     dynamic_array<Transform*> m_Children;
     Transform* m_Father = nullptr;
     TransformRootNode m_SceneRootNode;
@@ -254,8 +260,10 @@ template <typename TransferFunction> void Transform::Transfer(TransferFunction& 
     transfer.Transfer(m_LocalRotation, "m_LocalRotation", kPoseMetaFlags);
     transfer.Transfer(m_LocalPosition, "m_LocalPosition", kPoseMetaFlags);
     transfer.Transfer(m_LocalScale, "m_LocalScale", kPoseMetaFlags);
-    if constexpr (TransferFunction::kIsReading)
+    if constexpr (TransferFunction::kIsReading) {
         UpdateScaleKind();
+        m_LinksRepaired = 0;
+    }
     if (transfer.HasFlag(kSkipGameObject))
         return;
     TransferObjectPointerArray(transfer, m_Children, "m_Children", kReferenceMetaFlags);

@@ -296,6 +296,64 @@ TEST_F(TransformTransfer, LoadedChildListsAreRepaired)
     EXPECT_EQ(parent->GetScaleKind(), kNonUniformScaleTransform);
 }
 
+// A long child list is checked for repeats by sorting rather than pair by pair: a sound one is left as it is
+// without a word, a repeat is still removed with its report, and the order of the others is kept.
+TEST_F(TransformTransfer, LongLoadedChildListsAreCheckedForRepeats)
+{
+    Transform* parent = Make("Parent");
+    std::vector<int> sound;
+    for (int index = 0; index < 40; ++index)
+        sound.push_back(Make(("Child" + std::to_string(index)).c_str(), parent)->GetInstanceID());
+    std::vector<int> lateRepeat = sound;
+    lateRepeat.push_back(sound[3]);
+    std::vector<int> twoRepeats = sound;
+    twoRepeats.insert(twoRepeats.begin() + 20, sound[5]);
+    twoRepeats.push_back(sound[0]);
+    const struct
+    {
+        const char* what;
+        const std::vector<int>& stored;
+        int reports;
+    } cases[] = {{"sound", sound, 0}, {"late repeat", lateRepeat, 1}, {"two repeats", twoRepeats, 2}};
+
+    const float pose[10] = {0, 0, 0, 1, 0, 0, 0, 1, 1, 1};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        ASSERT_TRUE(ReadObjectFromBuffer(
+            *parent, StoredTransform(parent->GetGameObject().GetInstanceID(), pose, test.stored, 0).Array()));
+        ReportCapture capture;
+        parent->CheckConsistency();
+        const std::string log = capture.Finish();
+        int reports = 0;
+        for (size_t at = log.find("linked multiple times"); at != std::string::npos;
+             at = log.find("linked multiple times", at + 1))
+            ++reports;
+        EXPECT_EQ(reports, test.reports) << log;
+        EXPECT_EQ(log.find("another parent"), std::string::npos) << log;
+        ASSERT_EQ(parent->GetChildrenCount(), sound.size());
+        for (size_t index = 0; index < sound.size(); ++index)
+            EXPECT_EQ(parent->GetChild(index).GetInstanceID(), sound[index]) << index;
+    }
+}
+
+// Links repaired once are not trusted after the transform is read again: the next check repairs the new ones.
+TEST_F(TransformTransfer, ReadAfterALinkRepairLeavesTheNextCheckToRepairAgain)
+{
+    Transform* parent = Make("Parent");
+    Transform* child = Make("Child", parent);
+    parent->RepairHierarchyLinks();
+
+    const float pose[10] = {0, 0, 0, 1, 0, 0, 0, 1, 1, 1};
+    const ByteBuilder bytes =
+        StoredTransform(parent->GetGameObject().GetInstanceID(), pose, {child->GetInstanceID(), 0}, 0);
+    ASSERT_TRUE(ReadObjectFromBuffer(*parent, bytes.Array()));
+    ReportCapture capture;
+    parent->CheckConsistency();
+    EXPECT_TRUE(capture.Contains("CheckConsistency: Transform child can't be loaded"));
+    ASSERT_EQ(parent->GetChildrenCount(), 1u);
+    EXPECT_EQ(&parent->GetChild(0), child);
+}
+
 // Every walk up the parent links ends, even on links that loop.
 void WalkUpEverywhere(Transform& transform, const Transform& outsider)
 {
