@@ -39,6 +39,21 @@ AwakeFromLoadQueue::Item QueueItemOf(Object* object)
     return AwakeFromLoadQueue::Item{object, object ? object->GetInstanceID() : 0, object ? object->GetClassID() : 0};
 }
 
+// A load's objects are spread over the heap: a walk over many of them asks for the next ones while it handles
+// this one.
+constexpr size_t kPrefetchDistance = 8;
+
+void PrefetchAhead(Object* const* objects, size_t index, size_t count)
+{
+    if (index + kPrefetchDistance < count)
+        __builtin_prefetch(objects[index + kPrefetchDistance]);
+}
+
+void PrefetchAhead(const AwakeFromLoadQueue::Bucket& bucket, size_t index)
+{
+    if (index + kPrefetchDistance < bucket.size())
+        __builtin_prefetch(bucket[index + kPrefetchDistance].object);
+}
 } // namespace
 
 Object* AwakeFromLoadQueue::Obtain(const Item& item) const
@@ -54,9 +69,7 @@ template <typename Operation>
 void AwakeFromLoadQueue::ForEachObtainedObject(const Bucket& bucket, Operation operation) const
 {
     for (size_t index = 0; index < bucket.size(); ++index) {
-        // A load's objects are spread over the heap: fetch the next ones while this one is handled.
-        if (index + kPrefetchDistance < bucket.size())
-            __builtin_prefetch(bucket[index + kPrefetchDistance].object);
+        PrefetchAhead(bucket, index);
         if (Object* object = Obtain(bucket[index]))
             operation(*object);
     }
@@ -116,13 +129,10 @@ void AwakeFromLoadQueue::Add(Object* object)
 
 void AwakeFromLoadQueue::AddAll(Object* const* objects, size_t count)
 {
-    // Each object is visited once: its item and bucket are noted in order, then dealt out to the buckets.
-    dynamic_array<Item> queued(kMemTempAlloc);
     dynamic_array<uint8_t> buckets(kMemTempAlloc);
-    queued.resize_uninitialized(count);
     buckets.resize_uninitialized(count);
-    if (queued.size() != count || buckets.size() != count) {
-        // No room for the lists: queue one by one, which only costs more growing.
+    if (buckets.size() != count) {
+        // No room for the bucket list: queue one by one, which only costs more growing.
         for (size_t index = 0; index < count; ++index)
             Add(objects[index]);
         return;
@@ -130,10 +140,8 @@ void AwakeFromLoadQueue::AddAll(Object* const* objects, size_t count)
     CheckAddedAfterRegistering(objects, count);
     size_t shares[kBucketCount] = {};
     for (size_t index = 0; index < count; ++index) {
-        if (index + kPrefetchDistance < count)
-            __builtin_prefetch(objects[index + kPrefetchDistance]);
-        queued[index] = QueueItemOf(objects[index]);
-        buckets[index] = static_cast<uint8_t>(BucketOfClass(queued[index].classID));
+        PrefetchAhead(objects, index, count);
+        buckets[index] = static_cast<uint8_t>(BucketOfClass(objects[index] ? objects[index]->GetClassID() : 0));
         ++shares[buckets[index]];
     }
     // Never below doubling, so that many small batches into one queue still grow it geometrically.
@@ -142,8 +150,10 @@ void AwakeFromLoadQueue::AddAll(Object* const* objects, size_t count)
         if (items.size() + shares[bucket] > items.capacity())
             items.reserve(std::max(items.size() + shares[bucket], 2 * items.capacity()));
     }
-    for (size_t index = 0; index < count; ++index)
-        m_Buckets[buckets[index]].push_back(queued[index]);
+    for (size_t index = 0; index < count; ++index) {
+        PrefetchAhead(objects, index, count);
+        m_Buckets[buckets[index]].push_back(QueueItemOf(objects[index]));
+    }
 }
 
 size_t AwakeFromLoadQueue::GetCount() const
@@ -161,15 +171,11 @@ void AwakeFromLoadQueue::RegisterAllObjects()
     const uint64_t changesBefore = InstanceIDMap::GetChangeCount();
     bool allEntered = true;
     for (const Bucket& bucket : m_Buckets)
-        for (size_t index = 0; index < bucket.size(); ++index) {
-            if (index + kPrefetchDistance < bucket.size())
-                __builtin_prefetch(bucket[index + kPrefetchDistance].object);
-            const Item& item = bucket[index];
+        for (const Item& item : bucket)
             if (item.object) {
                 const bool entered = InsertIntoInstanceIDMapNoLock(item.object);
                 allEntered &= entered && item.object->GetInstanceID() == item.instanceID;
             }
-        }
     // Entering an ID that named another object replaces that object: then the queued pointers prove nothing.
     m_RegisteredAtChange =
         allEntered && InstanceIDMap::GetChangeCount() == changesBefore ? changesBefore : kNotRegistered;

@@ -53,9 +53,6 @@ public:
 
 private:
     static constexpr uint64_t kNotRegistered = ~uint64_t(0);
-    // How many queued objects ahead a walk over a bucket asks the processor to fetch.
-    static constexpr size_t kPrefetchDistance = 8;
-
     // True while every queued pointer is the object registered under its queued ID.
     bool IsQueuedPointerRegistered() const;
 

@@ -84,6 +84,7 @@ public:
         while (wanted > m_SlotBudget / 2)
             m_SlotBudget *= 2;
     }
+    // Pages in the directory: those holding slots and at most one emptied last.
     size_t GetPageCount() const { return m_PageCount; }
     size_t GetSparePageCount() const { return m_SpareCount; }
     size_t GetNodeCount() const { return m_NodeCount; }
@@ -147,6 +148,8 @@ private:
     Page* NewPage();
     void ReleasePage(Page* page);
     Page* FindOrMakePage(uint32_t key);
+    // Takes the page of the key out of the directory when it is empty, and the nodes it leaves empty.
+    void DetachIfEmpty(uint32_t key);
     void FreeNode(Node* node, int level, bool keepPages);
     void FreeAll(bool keepPages);
 
@@ -155,6 +158,11 @@ private:
     size_t m_SlotBudget;
     size_t m_PageCount = 0;
     size_t m_NodeCount = 0;
+    // The page emptied last stays in place until another one empties: one object made and destroyed again and
+    // again (the run-time counter stepping through a page) would otherwise take and give back a page and its
+    // directory nodes each time.
+    uint32_t m_EmptiedKey = 0;
+    bool m_HasEmptied = false;
     // Emptied pages kept for reuse.
     Page* m_SparePages = nullptr;
     size_t m_SpareCount = 0;
@@ -217,18 +225,7 @@ typename PagedIDMap<Value, Label>::Page* PagedIDMap<Value, Label>::FindOrMakePag
 template <typename Value, int Label> bool PagedIDMap<Value, Label>::Erase(int id)
 {
     const uint32_t key = KeyOf(id);
-    if (!m_Root)
-        return false;
-    // The path down, so that emptied nodes can be taken out again on the way up.
-    Node* path[kLevels];
-    Node* node = m_Root;
-    for (int level = 0; level < kLevels; ++level) {
-        path[level] = node;
-        if (level < kLevels - 1 && !(node = static_cast<Node*>(node->children[ChildIndex(key, level)])))
-            return false;
-    }
-    void*& pageSlot = path[kLevels - 1]->children[ChildIndex(key, kLevels - 1)];
-    Page* page = static_cast<Page*>(pageSlot);
+    Page* page = FindPage(key);
     const size_t slot = key & (kPageSlots - 1);
     if (!page || !page->IsUsed(slot))
         return false;
@@ -236,17 +233,40 @@ template <typename Value, int Label> bool PagedIDMap<Value, Label>::Erase(int id
     --m_Count;
     if (--page->count != 0)
         return true;
+    const uint32_t pageKey = key & ~uint32_t(kPageSlots - 1);
+    if (m_HasEmptied && m_EmptiedKey != pageKey)
+        DetachIfEmpty(m_EmptiedKey);
+    m_EmptiedKey = pageKey;
+    m_HasEmptied = true;
+    return true;
+}
+
+template <typename Value, int Label> void PagedIDMap<Value, Label>::DetachIfEmpty(uint32_t key)
+{
+    // The path down, so that emptied nodes can be taken out again on the way up.
+    Node* path[kLevels];
+    Node* node = m_Root;
+    for (int level = 0; level < kLevels; ++level) {
+        if (!node)
+            return;
+        path[level] = node;
+        if (level < kLevels - 1)
+            node = static_cast<Node*>(node->children[ChildIndex(key, level)]);
+    }
+    void*& pageSlot = path[kLevels - 1]->children[ChildIndex(key, kLevels - 1)];
+    Page* page = static_cast<Page*>(pageSlot);
+    if (!page || page->count != 0)
+        return;
     pageSlot = nullptr;
     ReleasePage(page);
     for (int level = kLevels - 1; level > 0; --level) {
         if (--path[level]->count != 0)
-            return true;
+            return;
         path[level - 1]->children[ChildIndex(key, level - 1)] = nullptr;
         FreeWithLabel(path[level], Label);
         --m_NodeCount;
     }
     --m_Root->count;
-    return true;
 }
 
 template <typename Value, int Label> void PagedIDMap<Value, Label>::FreeNode(Node* node, int level, bool keepPages)
@@ -273,6 +293,7 @@ template <typename Value, int Label> void PagedIDMap<Value, Label>::FreeAll(bool
         FreeNode(m_Root, 0, keepPages);
     m_Root = nullptr;
     m_Count = 0;
+    m_HasEmptied = false;
 }
 
 template <typename Value, int Label> template <typename Visit> bool PagedIDMap<Value, Label>::ForEach(Visit visit)
@@ -289,7 +310,7 @@ template <typename Value, int Label> template <typename Visit> bool PagedIDMap<V
                 if (!page)
                     continue;
                 const uint32_t base = static_cast<uint32_t>(((a * kNodeSlots + b) * kNodeSlots + c) << kPageBits);
-                sawOdd = sawOdd || (base >> 31) != 0;
+                sawOdd = sawOdd || (page->count != 0 && (base >> 31) != 0);
                 for (size_t word = 0; word < kPageSlots / 64; ++word)
                     for (uint64_t bits = page->used[word]; bits != 0; bits &= bits - 1) {
                         const size_t slot = word * 64 + static_cast<size_t>(__builtin_ctzll(bits));

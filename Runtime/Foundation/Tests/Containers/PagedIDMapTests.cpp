@@ -102,7 +102,7 @@ TEST(PagedIDMap, InsertFindEraseAndTheWalkOrder)
 
 // IDs far apart (a counter near the lowest int, a sparse file's range) cost a page and its directory nodes
 // each, never a directory sized by their values; emptied pages and nodes go again.
-TEST(PagedIDMap, SpreadIDsCostAPageEachAndLeaveNothingBehind)
+TEST(PagedIDMap, SpreadIDsCostAPageEachAndTheirPagesGoAgain)
 {
     Map map;
     EXPECT_EQ(map.GetPageCount(), 0u);
@@ -120,9 +120,10 @@ TEST(PagedIDMap, SpreadIDsCostAPageEachAndLeaveNothingBehind)
         EXPECT_EQ(map.Find(id)->value, id);
     for (int id : ids)
         EXPECT_TRUE(map.Erase(id));
+    // What stays: the root, the page emptied last and its two nodes, and spare pages within the room.
     EXPECT_EQ(map.GetCount(), 0u);
-    EXPECT_EQ(map.GetPageCount(), 0u);
-    EXPECT_EQ(map.GetNodeCount(), 1u); // the root
+    EXPECT_EQ(map.GetPageCount(), 1u);
+    EXPECT_EQ(map.GetNodeCount(), 3u);
     EXPECT_LE(map.GetSparePageCount() * Map::kPageSlots, map.GetSlotBudget() / 2);
     EXPECT_TRUE(VisitedIDs(map).empty());
 }
@@ -136,7 +137,7 @@ TEST(PagedIDMap, RunsOfNewIDsReuseEmptiedPages)
         Map map;
         constexpr int kRun = 5000;
         size_t pagesAfterFirst = 0;
-        size_t keptAfterFirst = 0;
+        size_t heldAfterFirst = 0;
         int next = 10000;
         for (int round = 0; round < 4; ++round) {
             std::vector<int> run;
@@ -155,12 +156,13 @@ TEST(PagedIDMap, RunsOfNewIDsReuseEmptiedPages)
                 for (int id : run)
                     ASSERT_TRUE(map.Erase(id));
             EXPECT_EQ(map.GetCount(), 0u);
-            EXPECT_EQ(map.GetPageCount(), 0u);
+            EXPECT_LE(map.GetPageCount(), 1u);
+            const size_t held = map.GetSparePageCount() + map.GetPageCount();
             if (round == 0)
-                keptAfterFirst = map.GetSparePageCount();
-            EXPECT_EQ(map.GetSparePageCount(), keptAfterFirst) << round;
+                heldAfterFirst = held;
+            EXPECT_EQ(held, heldAfterFirst) << round;
         }
-        EXPECT_GE(keptAfterFirst, pagesAfterFirst - 1);
+        EXPECT_EQ(heldAfterFirst, pagesAfterFirst);
         EXPECT_TRUE(VisitedIDs(map).empty());
     }
 }
@@ -178,4 +180,19 @@ TEST(PagedIDMap, RoomDoublesPastHalfAndReserveRaisesItOnce)
     map.Reserve(std::numeric_limits<size_t>::max());
     EXPECT_GT(map.GetSlotBudget(), 256u);
     EXPECT_EQ(map.GetCount(), 9u);
+}
+
+// One object made and destroyed again and again, each under the next ID: the page emptied last stays in place
+// until another empties (the directory is not taken down and built again each time), and nothing piles up.
+TEST(PagedIDMap, MakingAndDestroyingOneObjectAtATimeHoldsAPageOrTwo)
+{
+    Map map;
+    for (int id = -12; id > -12 - 2 * 3000; id -= 2) {
+        ASSERT_TRUE(Insert(map, id, Slot{id, 1}));
+        ASSERT_TRUE(map.Erase(id));
+        ASSERT_LE(map.GetPageCount(), 2u);
+        ASSERT_LE(map.GetNodeCount(), 5u);
+    }
+    EXPECT_EQ(map.GetCount(), 0u);
+    EXPECT_TRUE(VisitedIDs(map).empty());
 }
