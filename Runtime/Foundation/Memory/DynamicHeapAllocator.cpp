@@ -14,6 +14,8 @@
 namespace {
 constexpr int kLargeAllocationAttempts = 5;
 constexpr unsigned char kPadFill = 0xAA;
+// A pool taken while a heap grows in bulk: one large page (see LowLevelAllocate).
+constexpr size_t kBulkPoolSize = size_t(2) << 20;
 
 void SleepSeconds(double seconds)
 {
@@ -332,15 +334,18 @@ void* DynamicHeapAllocator::AllocateFromNewPool(HeapPool*& list, size_t size, si
         *pool = spare;
         return spareBlock;
     }
-    for (size_t candidate = m_PoolSize; candidate > 2 * size; candidate /= 2) {
+    // A heap that keeps spare pools and already fills another pool is growing in bulk (a load): the new pool
+    // will be used whole, so it is taken at least a large page big and its pages are taken at once. A heap's
+    // first pool faults page by page.
+    const bool growingInBulk = m_SparePoolLimit != 0 && list;
+    const size_t firstCandidate = growingInBulk ? std::max(m_PoolSize, kBulkPoolSize) : m_PoolSize;
+    for (size_t candidate = firstCandidate; candidate > 2 * size; candidate /= 2) {
         if (candidate < TlsfPoolSizeMin())
             return nullptr;
         char* memory = static_cast<char*>(LowLevelAllocate(candidate));
         if (!memory)
             continue;
-        // A heap that keeps spare pools and already fills another pool is growing in bulk (a load): the new
-        // pool will be used whole, so its pages are taken at once. A heap's first pool faults page by page.
-        if (m_SparePoolLimit != 0 && list)
+        if (growingInBulk)
             PopulatePool(memory, candidate);
         HeapPool* record = static_cast<HeapPool*>(LowLevelAllocate(sizeof(HeapPool)));
         TlsfControl* tlsf = record ? TlsfCreate(memory, candidate) : nullptr;
