@@ -23,8 +23,9 @@ alignas(64) char g_StaticArea[kStaticAreaSize];
 
 constexpr size_t kMB = 1048576;
 // Empty pools the default heaps keep for reuse: objects loaded from a file fill many pools at once and an unload
-// empties them together, so the next load would otherwise take a page fault on every page again.
-constexpr size_t kDefaultSparePoolLimit = 128 * kMB;
+// empties them together, so the next load would otherwise take a page fault on every page again. Room for a
+// scene of 200,000 game objects.
+constexpr size_t kDefaultSparePoolLimit = 256 * kMB;
 // The same for the file-data heaps: a file's tables (its metadata, its object table) are large blocks of about
 // the same size on every load.
 constexpr size_t kFileDataSpareLimit = 64 * kMB;
