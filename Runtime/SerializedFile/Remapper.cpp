@@ -190,10 +190,23 @@ bool Remapper::ReserveRange(int fileIndex, std::span<const int64_t> pathIDs)
     // Beyond this bound start + 2 x path ID would pass the highest int (and low 32 bits would collide).
     const int64_t bound = (static_cast<int64_t>(kHighestInstanceID) - start) / 2;
     int64_t largest = 0;
+    // The ID tables take memory by pages of neighbouring IDs: a file whose path IDs lie far apart would cost a
+    // page per object, so beyond a page per kObjectsPerPageMin objects (counted as page changes in file order)
+    // its keys are mapped one by one, to consecutive IDs.
+    constexpr size_t kObjectsPerPageMin = 32;
+    constexpr size_t kPagesFree = 64;
+    constexpr int kPageShift = 8;
+    size_t pages = 0;
+    int64_t page = -1;
     for (int64_t pathID : pathIDs) {
         if (pathID < 0 || pathID > bound)
             return false;
         largest = std::max(largest, pathID);
+        if ((pathID >> kPageShift) != page) {
+            page = pathID >> kPageShift;
+            if (++pages > kPagesFree + pathIDs.size() / kObjectsPerPageMin)
+                return false;
+        }
     }
     m_RangeStart = start;
     m_RangeEnd = start + 2 * static_cast<int>(largest);

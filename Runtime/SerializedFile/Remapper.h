@@ -94,8 +94,9 @@ public:
     int GetHighestInstanceID() const { return m_HighestID; }
 
     // Gives a whole file consecutive IDs, start + 2 x path ID, without entering them in the maps. Refused
-    // (false, nothing changes) when a path ID lies outside 0 to (INT32_MAX - start) / 2, or another range is
-    // open: the caller then goes through KeyToInstanceID, which gives every key its own ID all the same.
+    // (false, nothing changes) when a path ID lies outside 0 to (INT32_MAX - start) / 2, the path IDs lie too far
+    // apart, or another range is open: the caller then goes through KeyToInstanceID, which gives every key its own
+    // ID all the same.
     bool ReserveRange(int fileIndex, std::span<const int64_t> pathIDs);
     // From here on the range's IDs map to nothing; new keys continue past its end.
     void CloseRange();

@@ -323,6 +323,34 @@ TEST(RemapperRange, PathIDsOutsideTheBoundGoThroughTheMapsWithTheSameResults)
     EXPECT_FALSE(remapper.ReserveRange(4, small));
 }
 
+TEST(RemapperRange, PathIDsFarApartAreMappedOneByOneToConsecutiveIDs)
+{
+    // Dense files, and a few far-apart path IDs, take a range; many far-apart ones would cost the ID tables a
+    // page each, so their keys get consecutive IDs instead.
+    struct Case
+    {
+        int64_t stride;
+        size_t count;
+        bool ranged;
+    };
+    const Case cases[] = {{1, 20000, true}, {8, 20000, true}, {100003, 60, true}, {100003, 5000, false},
+                          {512, 20000, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.stride << " x " << c.count);
+        std::vector<int64_t> pathIDs(c.count);
+        for (size_t i = 0; i < c.count; ++i)
+            pathIDs[i] = 1 + static_cast<int64_t>(i) * c.stride;
+        Remapper remapper;
+        remapper.RaiseHighestInstanceID(10000);
+        EXPECT_EQ(remapper.ReserveRange(3, pathIDs), c.ranged);
+        if (c.ranged)
+            continue;
+        EXPECT_EQ(remapper.GetHighestInstanceID(), 10000);
+        for (size_t i = 0; i < c.count; ++i)
+            ASSERT_EQ(remapper.KeyToInstanceID({3, pathIDs[i]}), 10002 + 2 * static_cast<int>(i));
+    }
+}
+
 using RemapperLiveObjects = ObjectModelTest;
 
 TEST_F(RemapperLiveObjects, CollectsOnlyThatFilesIDsWhoseObjectsAreLoaded)
