@@ -45,6 +45,8 @@ time_variant() {
     esac
 }
 
+# Timings mean little on a busy machine: the load average goes with them.
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 declare -A medians
 for variant in Empty Objects100k BareRuntime; do
     time_variant "$variant" > /dev/null # the first run brings the files into the page cache
@@ -58,3 +60,4 @@ done
 awk -v big="${medians[Objects100k]}" -v empty="${medians[Empty]}" -v bare="${medians[BareRuntime]}" 'BEGIN {
     printf "start with 100,000 game objects / start with an empty scene = %.2f (target at most 1.5)\n", big / empty
     printf "start with an empty scene / bare managed-runtime start = %.2f (target at most 1.5)\n", empty / bare }'
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
