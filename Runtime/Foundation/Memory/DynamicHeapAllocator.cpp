@@ -342,7 +342,8 @@ void* DynamicHeapAllocator::AllocateFromNewPool(HeapPool*& list, size_t size, si
     for (size_t candidate = firstCandidate; candidate > 2 * size; candidate /= 2) {
         if (candidate < TlsfPoolSizeMin())
             return nullptr;
-        char* memory = static_cast<char*>(LowLevelAllocate(candidate));
+        // A heap's first pool may stay nearly empty: large pages would clear memory nothing uses.
+        char* memory = static_cast<char*>(list ? LowLevelAllocate(candidate) : LowLevelAllocateSmallPages(candidate));
         if (!memory)
             continue;
         if (growingInBulk)

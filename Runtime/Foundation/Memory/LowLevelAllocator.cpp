@@ -7,9 +7,8 @@
 #include <sys/mman.h>
 
 namespace {
-// Blocks of at least this size are mapped on their own, aligned to it and advised for large pages: a pool filled
-// in bulk then costs a fault (and, under a hypervisor that shadows page tables, a mapping) per 2 MiB instead of
-// one per 4 KiB page.
+// Blocks of at least this size are mapped on their own, aligned to it, and unless asked otherwise advised for
+// large pages.
 constexpr size_t kLargePageSize = size_t(2) << 20;
 
 size_t MappedSize(size_t size)
@@ -17,7 +16,7 @@ size_t MappedSize(size_t size)
     return (size + kLargePageSize - 1) & ~(kLargePageSize - 1);
 }
 
-void* MapLargePages(size_t size)
+void* MapAligned(size_t size, bool largePages)
 {
     const size_t mapped = MappedSize(size);
     const size_t reserved = mapped + kLargePageSize;
@@ -32,20 +31,33 @@ void* MapLargePages(size_t size)
     if (end > aligned + mapped)
         munmap(reinterpret_cast<void*>(aligned + mapped), end - (aligned + mapped));
 #if defined(MADV_HUGEPAGE)
-    madvise(reinterpret_cast<void*>(aligned), mapped, MADV_HUGEPAGE); // a refusal only costs the faults
+    if (largePages)
+        madvise(reinterpret_cast<void*>(aligned), mapped, MADV_HUGEPAGE); // a refusal only costs the faults
+#else
+    (void)largePages;
 #endif
     return reinterpret_cast<void*>(aligned);
+}
+
+void* Allocate(size_t size, bool largePages)
+{
+    if (size >= kLargePageSize)
+        return MapAligned(size, largePages);
+    void* block = nullptr;
+    if (posix_memalign(&block, 16, size ? size : 1) != 0)
+        return nullptr;
+    return block;
 }
 } // namespace
 
 void* LowLevelAllocate(size_t size)
 {
-    if (size >= kLargePageSize)
-        return MapLargePages(size);
-    void* block = nullptr;
-    if (posix_memalign(&block, 16, size ? size : 1) != 0)
-        return nullptr;
-    return block;
+    return Allocate(size, true);
+}
+
+void* LowLevelAllocateSmallPages(size_t size)
+{
+    return Allocate(size, false);
 }
 
 void* LowLevelReallocate(void* block, size_t newSize, size_t oldSize)
