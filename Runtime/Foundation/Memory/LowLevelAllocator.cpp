@@ -7,18 +7,15 @@
 #include <sys/mman.h>
 
 namespace {
-// Blocks of at least this size are mapped on their own, aligned to it, and unless asked otherwise advised for
-// large pages.
+// Blocks of at least this size are mapped on their own, aligned to it, and unless asked otherwise their whole large
+// pages are advised as such (a tail past the last whole one keeps small pages, so a block just over a multiple of
+// the size does not clear a large page for a few bytes).
 constexpr size_t kLargePageSize = size_t(2) << 20;
-
-size_t MappedSize(size_t size)
-{
-    return (size + kLargePageSize - 1) & ~(kLargePageSize - 1);
-}
+constexpr size_t kPageSize = 4096;
 
 void* MapAligned(size_t size, bool largePages)
 {
-    const size_t mapped = MappedSize(size);
+    const size_t mapped = (size + kPageSize - 1) & ~(kPageSize - 1);
     const size_t reserved = mapped + kLargePageSize;
     void* region = mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (region == MAP_FAILED)
@@ -31,8 +28,8 @@ void* MapAligned(size_t size, bool largePages)
     if (end > aligned + mapped)
         munmap(reinterpret_cast<void*>(aligned + mapped), end - (aligned + mapped));
 #if defined(MADV_HUGEPAGE)
-    if (largePages)
-        madvise(reinterpret_cast<void*>(aligned), mapped, MADV_HUGEPAGE); // a refusal only costs the faults
+    if (largePages) // a refusal only costs the faults
+        madvise(reinterpret_cast<void*>(aligned), size & ~(kLargePageSize - 1), MADV_HUGEPAGE);
 #else
     (void)largePages;
 #endif
@@ -74,7 +71,7 @@ void* LowLevelReallocate(void* block, size_t newSize, size_t oldSize)
 void LowLevelFree(void* block, size_t size)
 {
     if (block && size >= kLargePageSize) {
-        munmap(block, MappedSize(size));
+        munmap(block, size); // the kernel unmaps whole pages
         return;
     }
     std::free(block);
