@@ -149,6 +149,7 @@ void RemoveDeviceSeams()
     RemoveTextureDeviceExternals();
     SetBuiltinShaderSource(nullptr);
     SetMeshDrawFunctions(MeshDrawFunctions());
+    SetBatchVertexFunctions(BatchVertexFunctions());
     SetColorSpaceSources(ColorSpaceSources());
 }
 
