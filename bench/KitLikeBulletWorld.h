@@ -27,8 +27,7 @@ public:
     KitLikeBulletWorld& operator=(const KitLikeBulletWorld&) = delete;
     ~KitLikeBulletWorld()
     {
-        for (auto& body : m_Bodies)
-            m_World->removeRigidBody(body.get());
+        RemoveAll();
         m_World.reset();
     }
 
@@ -50,6 +49,15 @@ public:
         }
         m_World->addRigidBody(&body);
         return body;
+    }
+
+    // The world stays, as the kit's scene does from one benchmark iteration to the next.
+    void RemoveAll()
+    {
+        for (auto& body : m_Bodies)
+            m_World->removeRigidBody(body.get());
+        m_Bodies.clear();
+        m_Shapes.clear();
     }
 
     void Step(float dt) { m_World->stepSimulation(dt, 0, dt); }

@@ -90,18 +90,18 @@ void BM_ManagerStepOnJobs(benchmark::State& state)
 void BM_BulletDirect(benchmark::State& state)
 {
     int awake = 0;
+    KitLikeBulletWorld world;
     for (auto _ : state) {
         state.PauseTiming();
-        auto world = std::make_unique<KitLikeBulletWorld>();
-        world->AddBox(btVector3(20, 0.5f, 20), 0.0f, btVector3(0, 0, 0));
+        world.AddBox(btVector3(20, 0.5f, 20), 0.0f, btVector3(0, 0, 0));
         for (int i = 0; i < kBoxesPerSide * kBoxesPerSide * kBoxesPerSide; ++i)
-            world->AddBox(btVector3(0.5f, 0.5f, 0.5f), 1.0f, BoxPosition(i));
+            world.AddBox(btVector3(0.5f, 0.5f, 0.5f), 1.0f, BoxPosition(i));
         state.ResumeTiming();
         for (int step = 0; step < kSteps; ++step)
-            world->Step(kStep);
+            world.Step(kStep);
         state.PauseTiming();
-        awake = world->CountAwake();
-        world.reset();
+        awake = world.CountAwake();
+        world.RemoveAll();
         state.ResumeTiming();
     }
     state.counters["awake"] = awake;

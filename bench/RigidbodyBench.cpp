@@ -76,26 +76,26 @@ void BM_CratesThroughTheEngine(benchmark::State& state)
 void BM_BulletDirect(benchmark::State& state)
 {
     int awake = 0;
+    KitLikeBulletWorld world;
     for (auto _ : state) {
         state.PauseTiming();
-        auto world = std::make_unique<KitLikeBulletWorld>();
-        world->AddBox(btVector3(20, 0.5f, 20), 0.0f, btVector3(0, 0, 0));
+        world.AddBox(btVector3(20, 0.5f, 20), 0.0f, btVector3(0, 0, 0));
         for (int i = 0; i < kCrates; ++i)
-            world->AddBox(btVector3(0.5f, 0.5f, 0.5f), 1.0f, CratePosition(i));
-        const auto& bodies = world->Bodies();
+            world.AddBox(btVector3(0.5f, 0.5f, 0.5f), 1.0f, CratePosition(i));
+        const auto& bodies = world.Bodies();
         // The poses read back every step, as a game would.
         std::vector<btTransform> poses(bodies.size());
         state.ResumeTiming();
         for (int step = 0; step < kSteps; ++step) {
-            world->Step(kStep);
+            world.Step(kStep);
             for (size_t i = 0; i < bodies.size(); ++i)
                 if (bodies[i]->isActive())
                     poses[i] = bodies[i]->getWorldTransform();
         }
         benchmark::DoNotOptimize(poses.data());
         state.PauseTiming();
-        awake = world->CountAwake();
-        world.reset();
+        awake = world.CountAwake();
+        world.RemoveAll();
         state.ResumeTiming();
     }
     state.counters["awake"] = awake;
