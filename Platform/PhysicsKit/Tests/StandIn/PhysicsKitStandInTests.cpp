@@ -58,10 +58,13 @@ struct Done : PxLightCpuTask
     const char* getName() const override { return "done"; }
 };
 
+int g_ShaderCalls = 0;
+
 // A pair filter from a table: word3 of side 0 chooses the answer (0 contact, 1 trigger, 2 suppress).
 PxFilterFlags TableShader(PxFilterObjectAttributes a0, PxFilterData d0, PxFilterObjectAttributes a1, PxFilterData d1,
                           PxPairFlags& flags, const void*, PxU32)
 {
+    ++g_ShaderCalls;
     const PxU32 choice = d0.word3 | d1.word3;
     if (choice == 2)
         return PxFilterFlag::eSUPPRESS;
@@ -189,6 +192,20 @@ TEST_F(PhysicsKitStandInTest, ResetFilteringAsksTheShaderAgain)
     m_Scene->resetFiltering(*box);
     Step(1.0f / 50, 50);
     EXPECT_LT(box->getGlobalPose().p.y, 0.0f);
+}
+
+TEST_F(PhysicsKitStandInTest, APairThatStaysMeetsTheShaderOnce)
+{
+    // Two boxes falling side by side: the broadphase offers their pair again at every step, as both move.
+    g_ShaderCalls = 0;
+    Box(1.0f, 0);
+    PxRigidDynamic* second = Box(1.0f, 0);
+    second->setGlobalPose(PxTransform(PxVec3(0.9f, 1.0f, 0)));
+    Step(1.0f / 50, 1);
+    const int calls = g_ShaderCalls;
+    EXPECT_EQ(calls, 1);
+    Step(1.0f / 50, 30);
+    EXPECT_EQ(g_ShaderCalls, calls);
 }
 
 TEST_F(PhysicsKitStandInTest, NonFiniteValuesAreRefusedWithAnInvalidParameterReport)
