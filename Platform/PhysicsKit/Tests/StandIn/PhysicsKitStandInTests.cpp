@@ -208,6 +208,37 @@ TEST_F(PhysicsKitStandInTest, APairThatStaysMeetsTheShaderOnce)
     EXPECT_EQ(g_ShaderCalls, calls);
 }
 
+TEST_F(PhysicsKitStandInTest, AShapesNewMaterialDecidesItsContactsFriction)
+{
+    Floor();
+    PxMaterial* ice = m_Physics->createMaterial(0.0f, 0.0f, 0.0f);
+    ice->setFrictionCombineMode(PxCombineMode::eMIN);
+    struct Case
+    {
+        const char* name;
+        bool onIce;
+        float minimum;
+        float maximum;
+    };
+    // Sliding at 5 m/s for 1 s: friction 0.5 stops the box after about 2.5 m, ice lets it slide on.
+    const Case cases[] = {{"first material", false, 1.5f, 3.5f}, {"ice set later", true, 4.5f, 5.5f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PxRigidDynamic* box = Box(1.0f, 0);
+        PxShape* shape = nullptr;
+        box->getShapes(&shape, 1);
+        if (c.onIce)
+            shape->setMaterials(&ice, 1);
+        box->setLinearVelocity(PxVec3(5, 0, 0));
+        Step(1.0f / 50, 50);
+        const float x = box->getGlobalPose().p.x;
+        EXPECT_GT(x, c.minimum);
+        EXPECT_LT(x, c.maximum);
+        box->release();
+    }
+    ice->release();
+}
+
 TEST_F(PhysicsKitStandInTest, NonFiniteValuesAreRefusedWithAnInvalidParameterReport)
 {
     PxRigidDynamic* box = Box(3.0f, 0);
