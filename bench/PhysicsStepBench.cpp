@@ -1,7 +1,10 @@
 // 1,000 boxes falling onto a static box for 200 steps of 0.02 s: through the physics manager's step (kit
-// stand-in, pair filter, completion task) against Bullet driven directly with the same scene and step.
+// stand-in, pair filter, completion task, job system) against Bullet driven directly, set up as the kit sets it
+// up, with the same scene and step. The awake counter shows that both simulate alike.
 #include "BenchTimings.h"
+#include "KitLikeBulletWorld.h"
 #include "ObjectModelBenchScope.h"
+#include "PlayerJobSystemScope.h"
 
 #include "Platform/PhysicsKit/PhysicsKitStandIn.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
@@ -27,8 +30,11 @@ btVector3 BoxPosition(int i)
     return btVector3(x * 1.5f - 7.0f, 2.0f + y * 1.5f, z * 1.5f - 7.0f);
 }
 
-void BM_ManagerStep(benchmark::State& state)
+// With the job system the step runs as kit tasks on its workers (or on the main thread when it takes the task
+// first) while the main thread waits; without one the tasks run at once on the main thread.
+void ManagerStep(benchmark::State& state, bool withJobSystem)
 {
+    PlayerJobSystemScope jobs(withJobSystem);
     ObjectModelBenchScope scope(&RegisterPhysicsClassCallbacks);
     auto* manager = static_cast<PhysicsManager*>(ProduceObject(PhysicsManager::kClassID, 0, kMemBaseObject,
                                                                ObjectCreationMode::Default));
@@ -36,6 +42,7 @@ void BM_ManagerStep(benchmark::State& state)
     manager->AwakeAfterLoad(0);
     PxPhysics& physics = *GetDynamicsSDK();
     PxMaterial& material = *GetKitDefaultMaterial();
+    int awake = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<PxRigidActor*> actors;
@@ -48,6 +55,7 @@ void BM_ManagerStep(benchmark::State& state)
             PxRigidDynamic* box = physics.createRigidDynamic(PxTransform(PxVec3(p.x(), p.y(), p.z())));
             box->createShape(PxBoxGeometry(0.5f, 0.5f, 0.5f), material)
                 ->setSimulationFilterData(PxFilterData(0, 0, 2, 0));
+            PxRigidBodyExt::setMassAndUpdateInertia(*box, 1.0f);
             GetDynamicsScene()->addActor(*box);
             actors.push_back(box);
         }
@@ -56,52 +64,51 @@ void BM_ManagerStep(benchmark::State& state)
         for (int step = 0; step < kSteps; ++step)
             manager->Step(kStep);
         state.PauseTiming();
+        awake = 0;
+        for (PxRigidActor* actor : actors)
+            if (actor->getConcreteType() == PxConcreteType::eRIGID_DYNAMIC)
+                awake += static_cast<PxRigidDynamic*>(actor)->isSleeping() ? 0 : 1;
         for (PxRigidActor* actor : actors)
             actor->release();
         ClearPhysicsKitCallLog();
         state.ResumeTiming();
     }
     ManagerContext::Get().SetManager(ManagerContext::kPhysicsManager, nullptr);
+    state.counters["awake"] = awake;
+}
+
+void BM_ManagerStep(benchmark::State& state)
+{
+    ManagerStep(state, false);
+}
+
+void BM_ManagerStepOnJobs(benchmark::State& state)
+{
+    ManagerStep(state, true);
 }
 
 void BM_BulletDirect(benchmark::State& state)
 {
+    int awake = 0;
+    KitLikeBulletWorld world;
     for (auto _ : state) {
         state.PauseTiming();
-        auto configuration = std::make_unique<btDefaultCollisionConfiguration>();
-        auto dispatcher = std::make_unique<btCollisionDispatcher>(configuration.get());
-        auto broadphase = std::make_unique<btDbvtBroadphase>();
-        auto solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-        auto world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
-                                                               configuration.get());
-        world->setGravity(btVector3(0, -9.81f, 0));
-        std::vector<std::unique_ptr<btCollisionShape>> shapes;
-        std::vector<std::unique_ptr<btRigidBody>> bodies;
-        shapes.push_back(std::make_unique<btBoxShape>(btVector3(20, 0.5f, 20)));
-        bodies.push_back(std::make_unique<btRigidBody>(0.0f, nullptr, shapes.back().get()));
-        for (int i = 0; i < kBoxesPerSide * kBoxesPerSide * kBoxesPerSide; ++i) {
-            shapes.push_back(std::make_unique<btBoxShape>(btVector3(0.5f, 0.5f, 0.5f)));
-            btVector3 inertia(0, 0, 0);
-            shapes.back()->calculateLocalInertia(1.0f, inertia);
-            bodies.push_back(std::make_unique<btRigidBody>(1.0f, nullptr, shapes.back().get(), inertia));
-            bodies.back()->setWorldTransform(btTransform(btQuaternion::getIdentity(), BoxPosition(i)));
-        }
-        for (auto& body : bodies) {
-            body->setFriction(0.6f);
-            world->addRigidBody(body.get());
-        }
+        world.AddBox(btVector3(20, 0.5f, 20), 0.0f, btVector3(0, 0, 0));
+        for (int i = 0; i < kBoxesPerSide * kBoxesPerSide * kBoxesPerSide; ++i)
+            world.AddBox(btVector3(0.5f, 0.5f, 0.5f), 1.0f, BoxPosition(i));
         state.ResumeTiming();
         for (int step = 0; step < kSteps; ++step)
-            world->stepSimulation(kStep, 0, kStep);
+            world.Step(kStep);
         state.PauseTiming();
-        for (auto& body : bodies)
-            world->removeRigidBody(body.get());
-        world.reset();
+        awake = world.CountAwake();
+        world.RemoveAll();
         state.ResumeTiming();
     }
+    state.counters["awake"] = awake;
 }
 
 BENCHMARK(BM_ManagerStep)->Name("Physics/ManagerStep")->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ManagerStepOnJobs)->Name("Physics/ManagerStepOnJobs")->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_BulletDirect)->Name("Physics/BulletDirect")->Unit(benchmark::kMillisecond)->Iterations(2);
 } // namespace
 
@@ -113,6 +120,8 @@ int main(int argc, char** argv)
         return 1;
     std::printf("\nratio manager step / Bullet direct = %.2f (target at most 1.15)\n",
                 reporter.Ratio("Physics/ManagerStep/iterations:2", "Physics/BulletDirect/iterations:2"));
+    std::printf("ratio manager step on the job system / Bullet direct = %.2f\n",
+                reporter.Ratio("Physics/ManagerStepOnJobs/iterations:2", "Physics/BulletDirect/iterations:2"));
     benchmark::Shutdown();
     return 0;
 }

@@ -1,7 +1,9 @@
 // 1,000 crates (a rigid body and a box collider each) dropped onto a ground box collider, 300 fixed steps of
-// 0.02 s through the physics manager's step with the poses written back to the transforms, against Bullet
-// driven directly with the same scene and step.
+// 0.02 s through the physics manager's step with the poses written back to the transforms,
+// against Bullet driven directly, set up as the kit sets it up, with the same scene and step. The awake counter
+// shows that both simulate alike.
 #include "BenchTimings.h"
+#include "KitLikeBulletWorld.h"
 #include "ObjectModelBenchScope.h"
 
 #include "Runtime/Foundation/Threads/CurrentThread.h"
@@ -12,6 +14,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
+#include "Runtime/Physics/Rigidbody.h"
 
 #include <btBulletDynamicsCommon.h>
 
@@ -41,6 +44,7 @@ void BM_CratesThroughTheEngine(benchmark::State& state)
                                                                ObjectCreationMode::Default));
     ManagerContext::Get().SetManager(ManagerContext::kPhysicsManager, manager);
     manager->AwakeAfterLoad(0);
+    int awake = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<GameObject*> objects;
@@ -57,59 +61,44 @@ void BM_CratesThroughTheEngine(benchmark::State& state)
         for (int step = 0; step < kSteps; ++step)
             manager->Step(kStep);
         state.PauseTiming();
+        awake = 0;
+        for (GameObject* object : objects)
+            if (auto* body = static_cast<Rigidbody*>(object->FindComponentExactClass(Rigidbody::kClassID)))
+                awake += body->IsSleeping() ? 0 : 1;
         for (GameObject* object : objects)
             DestroyGameObjectHierarchy(*object);
         state.ResumeTiming();
     }
     ManagerContext::Get().SetManager(ManagerContext::kPhysicsManager, nullptr);
+    state.counters["awake"] = awake;
 }
 
 void BM_BulletDirect(benchmark::State& state)
 {
+    int awake = 0;
+    KitLikeBulletWorld world;
     for (auto _ : state) {
         state.PauseTiming();
-        auto configuration = std::make_unique<btDefaultCollisionConfiguration>();
-        auto dispatcher = std::make_unique<btCollisionDispatcher>(configuration.get());
-        auto broadphase = std::make_unique<btDbvtBroadphase>();
-        auto solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-        auto world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
-                                                               configuration.get());
-        world->setGravity(btVector3(0, -9.81f, 0));
-        std::vector<std::unique_ptr<btCollisionShape>> shapes;
-        std::vector<std::unique_ptr<btRigidBody>> bodies;
-        shapes.push_back(std::make_unique<btBoxShape>(btVector3(20, 0.5f, 20)));
-        bodies.push_back(std::make_unique<btRigidBody>(0.0f, nullptr, shapes.back().get()));
-        for (int i = 0; i < kCrates; ++i) {
-            shapes.push_back(std::make_unique<btBoxShape>(btVector3(0.5f, 0.5f, 0.5f)));
-            btVector3 inertia(0, 0, 0);
-            shapes.back()->calculateLocalInertia(1.0f, inertia);
-            bodies.push_back(std::make_unique<btRigidBody>(1.0f, nullptr, shapes.back().get(), inertia));
-            bodies.back()->setWorldTransform(btTransform(btQuaternion::getIdentity(), CratePosition(i)));
-        }
-        // The engine's settings for the same scene: friction 0.6 per contact (Bullet multiplies the two sides),
-        // the default angular drag 0.05 and the sleep threshold 0.005 as a speed.
-        for (auto& body : bodies) {
-            body->setFriction(std::sqrt(0.6f));
-            body->setDamping(0.0f, 1.0f - std::exp(-0.05f));
-            body->setSleepingThresholds(0.1f, 0.1f);
-            world->addRigidBody(body.get());
-        }
+        world.AddBox(btVector3(20, 0.5f, 20), 0.0f, btVector3(0, 0, 0));
+        for (int i = 0; i < kCrates; ++i)
+            world.AddBox(btVector3(0.5f, 0.5f, 0.5f), 1.0f, CratePosition(i));
+        const auto& bodies = world.Bodies();
         // The poses read back every step, as a game would.
         std::vector<btTransform> poses(bodies.size());
         state.ResumeTiming();
         for (int step = 0; step < kSteps; ++step) {
-            world->stepSimulation(kStep, 0, kStep);
+            world.Step(kStep);
             for (size_t i = 0; i < bodies.size(); ++i)
                 if (bodies[i]->isActive())
                     poses[i] = bodies[i]->getWorldTransform();
         }
         benchmark::DoNotOptimize(poses.data());
         state.PauseTiming();
-        for (auto& body : bodies)
-            world->removeRigidBody(body.get());
-        world.reset();
+        awake = world.CountAwake();
+        world.RemoveAll();
         state.ResumeTiming();
     }
+    state.counters["awake"] = awake;
 }
 
 BENCHMARK(BM_CratesThroughTheEngine)->Name("Physics/CratesThroughTheEngine")->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -109,6 +109,9 @@ void PxShape::setMaterials(PxMaterial* const* materials, PxU32 count)
     if (!materials || count == 0 || !materials[0])
         return Refuse(PxErrorCode::eINVALID_PARAMETER, "PxShape::setMaterials", "no material");
     m_Material = materials[0];
+    PxShape* first = nullptr;
+    if (m_Actor && m_Actor->getShapes(&first, 1) == 1 && first == this)
+        m_Actor->impl()->firstMaterial = m_Material;
 }
 
 bool PxShape::getBoxGeometry(PxBoxGeometry& geometry) const
@@ -337,6 +340,7 @@ void PxRigidActor::RebuildCollisionShape()
         body->setCollisionShape(nullptr);
     }
     delete old;
+    impl.firstMaterial = m_Shapes.empty() ? nullptr : m_Shapes[0]->m_Material;
     if (!m_Shapes.empty()) {
         body->setFriction(m_Shapes[0]->m_Material->getDynamicFriction());
         body->setRestitution(m_Shapes[0]->m_Material->getRestitution());

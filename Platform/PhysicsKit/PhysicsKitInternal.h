@@ -81,6 +81,9 @@ struct ActorImpl
     PxU32 velocityIterations = 1;
     bool hasTarget = false;
     PxTransform target;
+    // The first shape's material, which every contact of the actor combines: the contact callbacks read it here
+    // rather than through the shape list.
+    const PxMaterial* firstMaterial = nullptr;
 
     bool Kinematic() const { return (rigidBodyFlags & PxRigidBodyFlag::eKINEMATIC) != 0; }
     btTransform ActorPose() const { return body->getWorldTransform() * massFrame.inverse(); }

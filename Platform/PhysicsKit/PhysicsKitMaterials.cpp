@@ -24,8 +24,7 @@ float Combine(PxCombineMode::Enum mode, float a, float b)
 const PxMaterial* FirstMaterial(const btCollisionObject* object)
 {
     const auto* actor = static_cast<const PxRigidActor*>(object->getUserPointer());
-    PxShape* shape = nullptr;
-    return actor && actor->getShapes(&shape, 1) == 1 ? shape->getMaterial() : nullptr;
+    return actor ? actor->impl()->firstMaterial : nullptr;
 }
 } // namespace
 

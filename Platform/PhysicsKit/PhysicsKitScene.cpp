@@ -263,11 +263,12 @@ btDiscreteDynamicsWorld& SceneImpl::World()
 
 btBroadphasePair* FilteringPairCache::addOverlappingPair(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1)
 {
-    if (btBroadphasePair* existing = findPair(proxy0, proxy1))
-        return existing;
+    // The broadphase offers every overlap of a moving proxy again each step: one lookup finds or adds the pair,
+    // and only a pair whose flags word is still 0, a new one, meets the filter (a pair that filtered to no flags
+    // at all meets it again, with the same result).
     btBroadphasePair* pair = btHashedOverlappingPairCache::addOverlappingPair(proxy0, proxy1);
-    if (!pair)
-        return nullptr;
+    if (!pair || pair->m_internalTmpValue != 0)
+        return pair;
     auto* object0 = static_cast<btCollisionObject*>(proxy0->m_clientObject);
     auto* object1 = static_cast<btCollisionObject*>(proxy1->m_clientObject);
     auto* actor0 = static_cast<PxRigidActor*>(object0->getUserPointer());

@@ -20,7 +20,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -44,18 +43,8 @@ PxMaterial* g_DefaultMaterial = nullptr;
 bool g_ExtensionsStarted = false;
 bool g_VehiclesStarted = false;
 
-// Runs when the step's last reference goes; its worker sets the flag the main thread polls.
-class CompletionTask : public PxLightCpuTask
-{
-public:
-    std::atomic<bool> done{false};
-    void run() override { done.store(true, std::memory_order_release); }
-    const char* getName() const override { return "Completion Task"; }
-    // No continuation: nothing to hand on, and the flag may already have let the main thread reuse the task.
-    void release() override {}
-};
-CompletionTask g_MainCompletion;
-CompletionTask g_ClothCompletion;
+PhysicsCompletionTask g_MainCompletion;
+PhysicsCompletionTask g_ClothCompletion;
 
 // The kit's scratch of the wheel batch query: a header, then N ray results and N ray hits.
 struct WheelRayBuffer
@@ -128,15 +117,12 @@ void FreeWheelRays()
     g_Vehicles.rayBuffer = nullptr;
 }
 
-void SimulateAndFetch(PxScene& scene, CompletionTask& completion, float dt)
+void SimulateAndFetch(PxScene& scene, PhysicsCompletionTask& completion, float dt)
 {
-    completion.done.store(false);
-    completion.setContinuation(*scene.getTaskManager(), nullptr);
+    completion.Prepare(*scene.getTaskManager());
     scene.simulate(dt, &completion, nullptr, 0, true);
     completion.removeReference();
-    while (!completion.done.load(std::memory_order_acquire))
-        if (!RunOneReadyJob())
-            std::this_thread::yield();
+    completion.Wait();
     scene.fetchResults(true, nullptr);
 }
 
@@ -247,6 +233,37 @@ void PhysicsCpuDispatcher::submitTask(PxBaseTask& task)
 PxU32 PhysicsCpuDispatcher::getWorkerCount() const
 {
     return GetJobWorkerCount();
+}
+
+void PhysicsCompletionTask::Prepare(PxTaskManager& manager)
+{
+    m_Done.store(false, std::memory_order_relaxed);
+    setContinuation(manager, nullptr);
+}
+
+void PhysicsCompletionTask::Wait()
+{
+    for (;;) {
+        // The count is read before the flag: a completion between the two moves the count, so the wait below
+        // returns at once instead of missing it.
+        const uint64_t seen = m_Finished.Get();
+        if (IsDone())
+            return;
+        if (!RunOneReadyJob())
+            m_Finished.WaitPast(seen);
+    }
+}
+
+void PhysicsCompletionTask::removeReference()
+{
+    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        run();
+}
+
+void PhysicsCompletionTask::run()
+{
+    m_Done.store(true, std::memory_order_release);
+    m_Finished.Signal();
 }
 
 PxFilterFlags PhysicsFilterShader(PxFilterObjectAttributes attributes0, PxFilterData filterData0,

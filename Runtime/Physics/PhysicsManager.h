@@ -4,10 +4,12 @@
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Math/Quaternionf.h"
 #include "Runtime/Foundation/Math/Vector3f.h"
+#include "Runtime/Foundation/Threads/EventCount.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Serialize/MathSerializeTraits.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 
+#include <atomic>
 #include <cstdint>
 
 class Collider;
@@ -240,6 +242,30 @@ class PhysicsCpuDispatcher : public PxCpuDispatcher
 public:
     void submitTask(PxBaseTask& task) override;
     PxU32 getWorkerCount() const override;
+};
+
+// The task a step's last kit task hands on to; the main thread waits for it.
+class PhysicsCompletionTask : public PxLightCpuTask
+{
+public:
+    // Ready for the next step: not done, reference count 1, no continuation.
+    void Prepare(PxTaskManager& manager);
+    bool IsDone() const { return m_Done.load(std::memory_order_acquire); }
+    // Runs ready jobs while there are any and otherwise sleeps until the task has run: the main thread never
+    // spins, and a job that only it would run (a job system without workers) is still run.
+    void Wait();
+
+    void run() override;
+    const char* getName() const override { return "Completion Task"; }
+    // The last reference runs the task at once, on the thread that dropped it: a job of its own would only add
+    // a hand-off, and often a wake-up of the main thread, to every step.
+    void removeReference() override;
+    // No continuation: nothing to hand on, and the flag may already have let the main thread reuse the task.
+    void release() override {}
+
+private:
+    std::atomic<bool> m_Done{false};
+    EventCount m_Finished;
 };
 
 // Publishes the module's interface and class callbacks (the program's module registration calls it).

@@ -58,10 +58,13 @@ struct Done : PxLightCpuTask
     const char* getName() const override { return "done"; }
 };
 
+int g_ShaderCalls = 0;
+
 // A pair filter from a table: word3 of side 0 chooses the answer (0 contact, 1 trigger, 2 suppress).
 PxFilterFlags TableShader(PxFilterObjectAttributes a0, PxFilterData d0, PxFilterObjectAttributes a1, PxFilterData d1,
                           PxPairFlags& flags, const void*, PxU32)
 {
+    ++g_ShaderCalls;
     const PxU32 choice = d0.word3 | d1.word3;
     if (choice == 2)
         return PxFilterFlag::eSUPPRESS;
@@ -189,6 +192,51 @@ TEST_F(PhysicsKitStandInTest, ResetFilteringAsksTheShaderAgain)
     m_Scene->resetFiltering(*box);
     Step(1.0f / 50, 50);
     EXPECT_LT(box->getGlobalPose().p.y, 0.0f);
+}
+
+TEST_F(PhysicsKitStandInTest, APairThatStaysMeetsTheShaderOnce)
+{
+    // Two boxes falling side by side: the broadphase offers their pair again at every step, as both move.
+    g_ShaderCalls = 0;
+    Box(1.0f, 0);
+    PxRigidDynamic* second = Box(1.0f, 0);
+    second->setGlobalPose(PxTransform(PxVec3(0.9f, 1.0f, 0)));
+    Step(1.0f / 50, 1);
+    const int calls = g_ShaderCalls;
+    EXPECT_EQ(calls, 1);
+    Step(1.0f / 50, 30);
+    EXPECT_EQ(g_ShaderCalls, calls);
+}
+
+TEST_F(PhysicsKitStandInTest, AShapesNewMaterialDecidesItsContactsFriction)
+{
+    Floor();
+    PxMaterial* ice = m_Physics->createMaterial(0.0f, 0.0f, 0.0f);
+    ice->setFrictionCombineMode(PxCombineMode::eMIN);
+    struct Case
+    {
+        const char* name;
+        bool onIce;
+        float minimum;
+        float maximum;
+    };
+    // Sliding at 5 m/s for 1 s: friction 0.5 stops the box after about 2.5 m, ice lets it slide on.
+    const Case cases[] = {{"first material", false, 1.5f, 3.5f}, {"ice set later", true, 4.5f, 5.5f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PxRigidDynamic* box = Box(1.0f, 0);
+        PxShape* shape = nullptr;
+        box->getShapes(&shape, 1);
+        if (c.onIce)
+            shape->setMaterials(&ice, 1);
+        box->setLinearVelocity(PxVec3(5, 0, 0));
+        Step(1.0f / 50, 50);
+        const float x = box->getGlobalPose().p.x;
+        EXPECT_GT(x, c.minimum);
+        EXPECT_LT(x, c.maximum);
+        box->release();
+    }
+    ice->release();
 }
 
 TEST_F(PhysicsKitStandInTest, NonFiniteValuesAreRefusedWithAnInvalidParameterReport)
