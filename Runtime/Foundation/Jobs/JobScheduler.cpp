@@ -779,7 +779,7 @@ void JobScheduler::WaitUntilComplete(JobBundle* bundle, JobTicketValue value)
         }
         if (mainThread && RunBlockingMainThreadDependency(bundle))
             continue;
-        // Queued work of others is help too: the bundle waited for is already running elsewhere.
+        // Queued work of others is help too, while the bundle waited for is in other hands.
         if (StartNextQueuedBundle(HomeFront()))
             continue;
         if (mainThread) {
