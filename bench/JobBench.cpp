@@ -1,6 +1,7 @@
 // Per-job overhead of the job system and a parallel loop over 1,000,000 small items, each against oneTBB on
-// the same work; the closing lines print the ratios of the medians (job system time / oneTBB time). The bare
-// rows are floors measured in the same run: the same work handed over without the job system.
+// the same work; the closing lines print the ratios of the medians (job system time / oneTBB time). Single jobs
+// are judged on the paired line, whose two sides are timed back to back in every round. The bare rows are
+// floors measured in the same run: the same work handed over without the job system.
 
 #include "Runtime/Foundation/Jobs/JobRangeSplit.h"
 #include "Runtime/Foundation/Jobs/JobScheduler.h"
@@ -65,6 +66,71 @@ void BM_TbbEmptySingleTasks(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kEmptyJobs);
 }
 BENCHMARK(BM_TbbEmptySingleTasks)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5);
+
+// The figure single jobs are judged on. Other load on the machine comes and goes over seconds, so two
+// benchmarks measured apart can see different machines; here every round times the job system and oneTBB
+// back to back over the same number of batches (alternating which goes first) and keeps the ratio of the
+// pair. The reported ratio is the median over the rounds, the times are the sides' medians per batch.
+constexpr int kPairedRounds = 15;
+constexpr int kBatchesPerRound = 8;
+
+double SecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double TimeJobSystemBatches(std::vector<JobTicket>& tickets)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (int batch = 0; batch < kBatchesPerRound; ++batch) {
+        for (JobTicket& ticket : tickets)
+            SubmitJob(ticket, &EmptyJob, nullptr);
+        for (JobTicket& ticket : tickets)
+            WaitForJobTicket(ticket);
+    }
+    return SecondsSince(start);
+}
+
+double TimeTbbBatches(tbb::task_group& group)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (int batch = 0; batch < kBatchesPerRound; ++batch) {
+        for (int index = 0; index < kEmptyJobs; ++index)
+            group.run([] {});
+        group.wait();
+    }
+    return SecondsSince(start);
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void BM_EmptySingleJobsPaired(benchmark::State& state)
+{
+    std::vector<JobTicket> tickets(kEmptyJobs);
+    tbb::task_group group;
+    std::vector<double> ours, theirs, ratios;
+    for (auto _ : state) {
+        double oursTime, theirsTime;
+        if (state.iterations() % 2 == 0) {
+            oursTime = TimeJobSystemBatches(tickets);
+            theirsTime = TimeTbbBatches(group);
+        } else {
+            theirsTime = TimeTbbBatches(group);
+            oursTime = TimeJobSystemBatches(tickets);
+        }
+        ours.push_back(oursTime / kBatchesPerRound);
+        theirs.push_back(theirsTime / kBatchesPerRound);
+        ratios.push_back(oursTime / theirsTime);
+    }
+    state.counters["ratio"] = Median(ratios);
+    state.counters["job_system_us"] = Median(ours) * 1e6;
+    state.counters["oneTBB_us"] = Median(theirs) * 1e6;
+}
+BENCHMARK(BM_EmptySingleJobsPaired)->Iterations(kPairedRounds)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 // The floor under single jobs: the bare hand-off of the same number of empty items from this thread to as many
 // threads as the job system has workers, through the job system's queue, each item counted once done. No
@@ -571,8 +637,11 @@ public:
     {
         // The median of the repetitions, so that one run disturbed by other load does not decide the ratio.
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
                 m_Times[run.run_name.function_name] = run.GetAdjustedRealTime();
+                for (const auto& [name, counter] : run.counters)
+                    m_Counters[run.run_name.function_name + "." + name] = counter.value;
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -589,8 +658,22 @@ public:
                     oursTime->second / perItems);
     }
 
+    // The paired figure: the median over repetitions of each repetition's median ratio over its rounds.
+    void PrintPairedRatio(const char* what, const std::string& benchmark) const
+    {
+        auto ratio = m_Counters.find(benchmark + ".ratio");
+        if (ratio == m_Counters.end())
+            return;
+        double load[3] = {0, 0, 0};
+        getloadavg(load, 3);
+        std::printf("%-28s job system %10.3f us, oneTBB %10.3f us, paired ratio %.2f (load %.2f %.2f %.2f)\n", what,
+                    m_Counters.at(benchmark + ".job_system_us"), m_Counters.at(benchmark + ".oneTBB_us"), ratio->second,
+                    load[0], load[1], load[2]);
+    }
+
 private:
     std::map<std::string, double> m_Times;
+    std::map<std::string, double> m_Counters;
 };
 } // namespace
 
@@ -611,6 +694,7 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
         return 1;
+    reporter.PrintPairedRatio("empty single jobs, paired", "BM_EmptySingleJobsPaired");
     reporter.PrintRatio("empty single jobs", "BM_JobSystemEmptySingleJobs", "BM_TbbEmptySingleTasks", kEmptyJobs);
     reporter.PrintRatio("bare queue hand-off", "BM_BareQueueHandOff", "BM_TbbEmptySingleTasks", kEmptyJobs);
     reporter.PrintRatio("bare ring hand-off", "BM_BareRingHandOff", "BM_TbbEmptySingleTasks", kEmptyJobs);

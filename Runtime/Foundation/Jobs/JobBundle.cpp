@@ -18,6 +18,9 @@ alignas(64) AtomicStack g_JobBundlePool;
 // shared pools see runs of records, so that one compare-exchange on their contended heads serves dozens of
 // jobs. A thread that needs more than it gives back takes the shared pool's whole content at once.
 constexpr uint32_t kFrontBatch = 32;
+// Bundles and job nodes start a cache line each: two records on one line are mostly in use on two threads at
+// once (one submitting, one running or recycling), and every write to either would take the line from the other.
+constexpr size_t kRecordAlignment = 64;
 constexpr uint32_t kFrontCapacity = 2 * kFrontBatch;
 
 struct PoolFront
@@ -140,7 +143,7 @@ JobBundle* AllocateJobBundle()
     AtomicQueueNode* queueNode = AllocateAtomicQueueNode();
     if (!queueNode)
         return nullptr;
-    void* block = AllocateWithLabel(sizeof(JobBundle), kMemThread, alignof(JobBundle), "", __LINE__);
+    void* block = AllocateWithLabel(sizeof(JobBundle), kMemThread, kRecordAlignment, "", __LINE__);
     if (!block) {
         FreeAtomicQueueNode(queueNode);
         return nullptr;
@@ -156,7 +159,7 @@ JobNode* AcquireJobNode()
 {
     if (AtomicNode* pooled = TakeFromFront(ThreadFronts().nodes, g_JobNodePool, sizeof(JobNode)))
         return static_cast<JobNode*>(pooled);
-    void* block = AllocateWithLabel(sizeof(JobNode), kMemThread, 16, "", __LINE__);
+    void* block = AllocateWithLabel(sizeof(JobNode), kMemThread, kRecordAlignment, "", __LINE__);
     if (!block)
         return nullptr;
     JobNode* node = new (block) JobNode();

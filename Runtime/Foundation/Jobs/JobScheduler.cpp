@@ -22,6 +22,16 @@ constexpr uint64_t kRangeNodesPerThread = 4;
 
 std::atomic<JobScheduler*> g_GlobalJobScheduler{nullptr};
 
+// Which scheduler's worker the calling thread is and the front it owns; threads that are not its workers hand
+// their queued submissions to the fronts in turn, from a cursor of their own.
+struct FrontOfThread
+{
+    const JobScheduler* workerOf;
+    unsigned int front;
+    unsigned int nextFront;
+};
+thread_local constinit FrontOfThread t_FrontOfThread{};
+
 // Spinning mostly pauses, but now and then gives the processor to a thread that the system preempted, which
 // may hold the very job the spinner waits for.
 void PauseOrYield(int spin)
@@ -225,11 +235,15 @@ unsigned int DefaultWorkerCount()
 // Lifetime
 
 JobScheduler::JobScheduler(unsigned int workerCount, int, int, const char* name, const char* workerThreadName)
-    : m_QueuedBundles(CreateAtomicQueue()), m_MainThreadBundles(CreateAtomicQueue()), m_NoDependency(nullptr),
-      m_NoDependencyValue(0), m_WorkerCount(workerCount), m_Workers(nullptr), m_QuitMode(kRunning), m_Name(name),
+    : m_QueuedFronts(nullptr), m_FrontCount(std::max(workerCount, 1u)), m_NextWorkerFront(0),
+      m_MainThreadBundles(CreateAtomicQueue()), m_NoDependency(nullptr), m_NoDependencyValue(0),
+      m_WorkerCount(workerCount), m_Workers(nullptr), m_QuitMode(kRunning), m_Name(name),
       m_WorkerThreadName(workerThreadName), m_WorkerSemaphore(static_cast<int32_t>(workerCount))
 {
     g_LiveSchedulers.fetch_add(1, std::memory_order_acq_rel);
+    m_QueuedFronts = new AtomicQueue*[m_FrontCount];
+    for (unsigned int index = 0; index < m_FrontCount; ++index)
+        m_QueuedFronts[index] = CreateAtomicQueue();
     m_NoDependency = CreateJobBundle(0, nullptr, 0);
     if (m_NoDependency)
         m_NoDependencyValue = m_NoDependency->GetTag() + 2;
@@ -274,18 +288,32 @@ void JobScheduler::Shutdown(int quitMode)
     m_NoDependency = nullptr;
     if (g_LiveSchedulers.fetch_sub(1, std::memory_order_acq_rel) == 1)
         FreeJobPools();
-    DestroyAtomicQueue(m_QueuedBundles);
+    for (unsigned int index = 0; index < m_FrontCount; ++index)
+        DestroyAtomicQueue(m_QueuedFronts[index]);
+    delete[] m_QueuedFronts;
     DestroyAtomicQueue(m_MainThreadBundles);
-    m_QueuedBundles = nullptr;
+    m_QueuedFronts = nullptr;
     m_MainThreadBundles = nullptr;
 }
 
-bool JobScheduler::SpinForWork()
+bool JobScheduler::HasQueuedBundles() const
 {
-    // Work that arrives within a short spin is taken without the cost of blocking and being woken.
+    for (unsigned int index = 0; index < m_FrontCount; ++index) {
+        if (!m_QueuedFronts[index]->IsEmpty())
+            return true;
+    }
+    return false;
+}
+
+bool JobScheduler::SpinForWork(unsigned int home)
+{
+    // Work that arrives within a short spin is taken without the cost of blocking and being woken. The other
+    // fronts are looked at only now and then: their heads are their owners' busiest lines.
     for (int spin = 0; spin < kIdleSpins; ++spin) {
-        if (!m_ReadyJobs.IsEmpty() || !m_QueuedBundles->IsEmpty() ||
+        if (!m_ReadyJobs.IsEmpty() || !m_QueuedFronts[home]->IsEmpty() ||
             m_QuitMode.load(std::memory_order_relaxed) != kRunning)
+            return true;
+        if ((spin & 15) == 15 && HasQueuedBundles())
             return true;
         PauseOrYield(spin);
     }
@@ -294,19 +322,25 @@ bool JobScheduler::SpinForWork()
 
 void JobScheduler::DropUnstartedWork()
 {
-    // Completed bundles still held by the queue go back to the pool; bundles nobody started lose their jobs.
-    while (AtomicQueueNode* queueNode = m_QueuedBundles ? m_QueuedBundles->Dequeue() : nullptr) {
-        JobBundle* bundle = BundleOfQueueNode(queueNode);
-        bundle->queueNode = queueNode;
-        uint32_t tag = 0;
-        JobNode* head = static_cast<JobNode*>(bundle->jobList.Load(tag));
-        if (head && (tag & 1) == 0 && bundle->jobList.TakeIfUnchanged(head, tag) == head) {
-            ReleaseJobNodeChain(head, bundle->lastNode);
-            bundle->jobList.CloseWithTag(tag + 2);
-            RecycleJobBundle(bundle);
-        } else {
-            ReleaseQueueHold(bundle);
-        }
+    // Completed bundles still held by a front go back to the pool; bundles nobody started lose their jobs.
+    for (unsigned int front = 0; front < m_FrontCount; ++front) {
+        while (AtomicQueueNode* queueNode = m_QueuedFronts[front] ? m_QueuedFronts[front]->Dequeue() : nullptr)
+            DropQueuedBundle(queueNode);
+    }
+}
+
+void JobScheduler::DropQueuedBundle(AtomicQueueNode* queueNode)
+{
+    JobBundle* bundle = BundleOfQueueNode(queueNode);
+    bundle->queueNode = queueNode;
+    uint32_t tag = 0;
+    JobNode* head = static_cast<JobNode*>(bundle->jobList.Load(tag));
+    if (head && (tag & 1) == 0 && bundle->jobList.TakeIfUnchanged(head, tag) == head) {
+        ReleaseJobNodeChain(head, bundle->lastNode);
+        bundle->jobList.CloseWithTag(tag + 2);
+        RecycleJobBundle(bundle);
+    } else {
+        ReleaseQueueHold(bundle);
     }
 }
 
@@ -331,18 +365,22 @@ void* JobScheduler::WorkerEntry(void* scheduler)
 // for the main thread give it nothing to do. Everything that makes work ready releases the worker semaphore.
 void JobScheduler::WorkerLoop()
 {
+    const unsigned int home = m_NextWorkerFront.fetch_add(1, std::memory_order_relaxed) % m_FrontCount;
+    t_FrontOfThread.workerOf = this;
+    t_FrontOfThread.front = home;
     while (m_QuitMode.load(std::memory_order_acquire) != kQuitAtOnce) {
         if (JobNode* node = static_cast<JobNode*>(m_ReadyJobs.Pop())) {
             ExecuteReadyJob(node);
             continue;
         }
-        if (StartNextQueuedBundle())
+        if (StartNextQueuedBundle(home))
             continue;
         if (m_QuitMode.load(std::memory_order_acquire) == kQuitWhenIdle)
             break;
-        if (!SpinForWork())
+        if (!SpinForWork(home))
             m_WorkerSemaphore.Wait();
     }
+    t_FrontOfThread.workerOf = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -392,7 +430,7 @@ JobTicket JobScheduler::ScheduleBundle(JobBundle* bundle, int mode)
     } else {
         SetQueueHold(bundle);
         SetQueuedPayload(bundle, chain, tag);
-        m_QueuedBundles->Enqueue(bundle->queueNode);
+        SubmissionFront()->Enqueue(bundle->queueNode);
     }
     m_WorkerSemaphore.Release(static_cast<int32_t>(std::min(m_WorkerCount, jobs)));
     return ticket;
@@ -468,7 +506,7 @@ void JobScheduler::ScheduleBundleChain(JobBundle* first, JobBundle* last)
         if (node == last->queueNode)
             break;
     }
-    m_QueuedBundles->EnqueueChain(first->queueNode, last->queueNode);
+    SubmissionFront()->EnqueueChain(first->queueNode, last->queueNode);
     m_WorkerSemaphore.Release(static_cast<int32_t>(std::min(m_WorkerCount, jobs)));
 }
 
@@ -612,22 +650,45 @@ void JobScheduler::ReleaseQueueHold(JobBundle* bundle)
     RecycleJobBundle(bundle);
 }
 
-bool JobScheduler::StartNextQueuedBundle()
+AtomicQueue* JobScheduler::SubmissionFront()
 {
-    AtomicQueueNode* queueNode = m_QueuedBundles->Dequeue();
-    if (!queueNode)
-        return false;
+    FrontOfThread& thread = t_FrontOfThread;
+    if (thread.workerOf == this)
+        return m_QueuedFronts[thread.front];
+    return m_QueuedFronts[thread.nextFront++ % m_FrontCount];
+}
+
+unsigned int JobScheduler::HomeFront() const
+{
+    const FrontOfThread& thread = t_FrontOfThread;
+    return (thread.workerOf == this ? thread.front : thread.nextFront) % m_FrontCount;
+}
+
+bool JobScheduler::StartNextQueuedBundle(unsigned int firstFront)
+{
+    for (unsigned int step = 0; step < m_FrontCount; ++step) {
+        const unsigned int front = (firstFront + step) % m_FrontCount;
+        if (AtomicQueueNode* queueNode = m_QueuedFronts[front]->Dequeue()) {
+            StartBundleOfQueueNode(queueNode);
+            return true;
+        }
+    }
+    return false;
+}
+
+void JobScheduler::StartBundleOfQueueNode(AtomicQueueNode* queueNode)
+{
     JobBundle* bundle = BundleOfQueueNode(queueNode);
     bundle->queueNode = queueNode;
     JobTicketValue tag = 0;
     JobNode* head = QueuedChain(queueNode, tag);
     TryStartBundle(bundle, head, tag, kQueueHold + 1, true);
-    return true;
 }
 
 void JobScheduler::StartQueuedBundleInline()
 {
-    AtomicQueueNode* queueNode = m_QueuedBundles->Dequeue();
+    // Without workers there is a single front.
+    AtomicQueueNode* queueNode = m_QueuedFronts[0]->Dequeue();
     if (!queueNode)
         return;
     JobBundle* bundle = BundleOfQueueNode(queueNode);
@@ -674,7 +735,7 @@ bool JobScheduler::RunOneReadyJob()
         ExecuteReadyJob(node);
         return true;
     }
-    return StartNextQueuedBundle();
+    return StartNextQueuedBundle(HomeFront());
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -697,7 +758,6 @@ void JobScheduler::WaitForDependency(JobBundle* bundle)
 void JobScheduler::WaitUntilComplete(JobBundle* bundle, JobTicketValue value)
 {
     const bool mainThread = IsMainThread();
-    int idlePolls = 0;
     for (;;) {
         // A plain read first: the consistent read of the word is a locked write to its cache line.
         uint32_t tag = bundle->GetTag();
@@ -717,14 +777,14 @@ void JobScheduler::WaitUntilComplete(JobBundle* bundle, JobTicketValue value)
             ExecuteReadyJob(node);
             continue;
         }
+        if (mainThread && RunBlockingMainThreadDependency(bundle))
+            continue;
+        // Queued work of others is help too, while the bundle waited for is in other hands.
+        if (StartNextQueuedBundle(HomeFront()))
+            continue;
         if (mainThread) {
-            if (RunBlockingMainThreadDependency(bundle))
-                continue;
-            // Short jobs finish within a spin; blocking and being woken costs more than that.
-            if (++idlePolls < kIdleSpins) {
-                PauseOrYield(idlePolls);
-                continue;
-            }
+            // Nothing left to help with: the main thread blocks rather than spin, so that a frame's wait leaves
+            // the processor to the workers running what it waits for.
             Semaphore* semaphore = mainThreadBundle ? nullptr : GetWaitSemaphore();
             if (semaphore && AddWaiter(bundle, value, semaphore)) {
                 semaphore->WaitForSignal();

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class AtomicQueue;
+class AtomicQueueNode;
 class Semaphore;
 class Thread;
 struct JobNode;
@@ -85,19 +86,31 @@ private:
     bool RunMainThreadJobs(JobBundle* bundle);
     // On the main thread: runs the jobs of an unfinished main-thread bundle that the bundle depends on.
     bool RunBlockingMainThreadDependency(JobBundle* bundle);
-    bool StartNextQueuedBundle();
+    // Starts the oldest bundle of the first queue front that holds one, looking from the given front on.
+    bool StartNextQueuedBundle(unsigned int firstFront);
+    void StartBundleOfQueueNode(AtomicQueueNode* queueNode);
     void StartQueuedBundleInline();
+    // The front a submission from the calling thread goes to, and the one its taking starts from.
+    AtomicQueue* SubmissionFront();
+    unsigned int HomeFront() const;
+    bool HasQueuedBundles() const;
     void ReleaseQueueHold(JobBundle* bundle);
     void DropUnstartedWork();
+    void DropQueuedBundle(AtomicQueueNode* queueNode);
     void CancelStartedWork();
-    bool SpinForWork();
+    bool SpinForWork(unsigned int home);
     void PushReady(JobNode* first, JobNode* last, uint32_t count);
     bool HasRealDependency(const JobBundle* bundle) const;
 
     // The ready stack and the worker gate change with every job; the fields after them are read by every
     // thread, so each of the three keeps a cache line of its own.
     alignas(64) AtomicStack m_ReadyJobs;
-    alignas(64) AtomicQueue* m_QueuedBundles;
+    // Queued bundles wait in one front per worker (one when there is none), each first in, first out in its own
+    // block: a worker takes from its own front and steals the oldest bundle of another only when its own is
+    // empty, so handing out single jobs does not make every worker fight over one queue head.
+    alignas(64) AtomicQueue** m_QueuedFronts;
+    unsigned int m_FrontCount;
+    std::atomic<unsigned int> m_NextWorkerFront;
     AtomicQueue* m_MainThreadBundles;
     JobBundle* m_NoDependency;
     JobTicketValue m_NoDependencyValue;
