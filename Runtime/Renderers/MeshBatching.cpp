@@ -92,7 +92,7 @@ bool IndicesStayInSubMesh(const SubMesh& subMesh, const uint16_t* indices)
 // The size test and what the kernels need of the entry's geometry.
 bool CanMergeDynamically(const MeshBatchEntry& entry, uint32_t extendedChannels)
 {
-    if (!entry.drawable || !entry.geometry || !entry.buffers.indexBuffer || entry.staticKey != 0 ||
+    if (!entry.drawable || !entry.geometry || !entry.indexBuffer || entry.staticKey != 0 ||
         entry.hasAdditionalStreams || (entry.transformType & kOddNegativeScaleTransform))
         return false;
     const SubMesh& subMesh = EntrySubMesh(entry);
@@ -106,8 +106,7 @@ bool CanMergeDynamically(const MeshBatchEntry& entry, uint32_t extendedChannels)
 bool JoinsStaticRun(const MeshBatchEntry& head, const MeshBatchEntry& entry, uint32_t passChannels)
 {
     return entry.drawable && entry.geometry && entry.staticKey == head.staticKey &&
-           EntrySubMesh(entry).topology == EntrySubMesh(head).topology &&
-           entry.buffers.indexBuffer == head.buffers.indexBuffer &&
+           EntrySubMesh(entry).topology == EntrySubMesh(head).topology && entry.indexBuffer == head.indexBuffer &&
            (entry.channelMask & passChannels) == (head.channelMask & passChannels);
 }
 
@@ -227,11 +226,11 @@ size_t FindDynamicRun(const MeshBatchEntry* entries, size_t first, size_t count,
     return length;
 }
 
-bool DrawStaticBatch(GfxDevice& device, const MeshBatchEntry* entries, size_t count,
+bool DrawStaticBatch(GfxDevice& device, const MeshBatchEntry* entries, size_t count, const MeshBuffers& headBuffers,
                      const ShaderChannelMap& passChannels, bool countStats)
 {
     const MeshBatchEntry& head = entries[0];
-    if (!head.buffers.indexBuffer)
+    if (!headBuffers.indexBuffer)
         return false;
     device.SetWorldMatrixWithFlags(head.worldMatrix->GetPtr(), head.transformType);
     const bool tessellation = device.IsShaderActive(kHullProgramStage) || device.IsShaderActive(kDomainProgramStage);
@@ -243,8 +242,8 @@ bool DrawStaticBatch(GfxDevice& device, const MeshBatchEntry* entries, size_t co
         primitives += StaticBatchPrimitives(ranges.back());
         vertices += static_cast<int>(ranges.back().vertexCount);
     }
-    device.DrawBufferRanges(head.buffers.indexBuffer, head.buffers.streams, static_cast<int>(head.buffers.streamCount),
-                            ranges.data(), static_cast<int>(ranges.size()), head.buffers.vertexDeclaration,
+    device.DrawBufferRanges(headBuffers.indexBuffer, headBuffers.streams, static_cast<int>(headBuffers.streamCount),
+                            ranges.data(), static_cast<int>(ranges.size()), headBuffers.vertexDeclaration,
                             passChannels);
     if (countStats)
         device.AddStaticBatchStats(primitives, vertices, static_cast<int>(count));
@@ -303,7 +302,9 @@ void BatchRenderMeshEntries(GfxDevice& device, const MeshBatchEntry* entries, si
         size_t length = 1;
         if (head.staticKey != 0 && head.geometry) {
             length = FindStaticRun(entries, index, count, passChannels.sourceMap);
-            if (DrawStaticBatch(device, entries + index, length, passChannels, form.countStaticBatchStats)) {
+            MeshBuffers buffers;
+            if (form.getBuffers(form.context, index, passChannels, buffers) &&
+                DrawStaticBatch(device, entries + index, length, buffers, passChannels, form.countStaticBatchStats)) {
                 index += length;
                 continue;
             }

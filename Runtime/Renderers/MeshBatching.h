@@ -39,25 +39,29 @@ uint32_t GetDefaultedBatchChannels(uint32_t passChannels, uint32_t deviceDefault
 // The kernel flags of those defaults (16 is per entry).
 uint32_t GetBatchKernelFlags(uint32_t defaultedChannels);
 
-// One entry of a run, filled by the form: what the merge rules compare and what the draws need.
+// One entry of a run, filled by the form: what the merge rules compare. Kept small (runs reach thousands of
+// entries); the draw buffers are gathered only for the entries drawn from them.
 struct MeshBatchEntry
 {
     const Matrix4x4f* worldMatrix = nullptr;
-    int32_t transformType = 0;
+    // Null for an entry that only its source can draw.
     const MeshGeometryData* geometry = nullptr;
-    MeshBuffers buffers;
+    const GfxBuffer* indexBuffer = nullptr;
+    int32_t transformType = 0;
     // The mesh's channels (and an additional-streams mesh's).
     uint32_t channelMask = 0;
     int32_t staticKey = 0;
-    int subMesh = -1;
+    int32_t subMesh = -1;
     bool hasAdditionalStreams = false;
-    // A sub-mesh and draw buffers: anything else is skipped without drawing.
+    // A sub-mesh and device buffers: anything else is skipped without drawing.
     bool drawable = false;
 };
 
-// What differs between the forms: drawing one entry alone, and whether static batches count in the statistics.
+// What differs between the forms: the draw buffers of an entry, drawing one entry alone, and whether static
+// batches count in the statistics.
 struct MeshBatchForm
 {
+    bool (*getBuffers)(void* context, size_t entry, const ShaderChannelMap& passChannels, MeshBuffers& buffers);
     void (*drawAlone)(void* context, size_t entry, const ShaderChannelMap& passChannels);
     void* context;
     bool countStaticBatchStats;
@@ -75,7 +79,7 @@ size_t FindStaticRun(const MeshBatchEntry* entries, size_t first, size_t count, 
 size_t FindDynamicRun(const MeshBatchEntry* entries, size_t first, size_t count, uint32_t extendedChannels,
                       uint32_t& vertices, uint32_t& indices);
 // One draw of index ranges over the head's buffers; false when the head has no index buffer.
-bool DrawStaticBatch(GfxDevice& device, const MeshBatchEntry* entries, size_t count,
+bool DrawStaticBatch(GfxDevice& device, const MeshBatchEntry* entries, size_t count, const MeshBuffers& headBuffers,
                      const ShaderChannelMap& passChannels, bool countStats);
 // One draw of the entries transformed into a chunk; false (nothing drawn) for fewer than 2 entries or when the
 // device gives no chunk, so the caller draws them alone.

@@ -48,8 +48,7 @@ void ApplyNodeProperties(GfxDevice& device, const RenderNode& node, bool copy)
 }
 
 // The node form's entries: the values come from each node's record, so a queued node draws what it was given.
-MeshBatchEntry MakeNodeEntry(const RenderNodeQueue& queue, const BatchInstance& instance,
-                             const ShaderChannelMap* channels)
+MeshBatchEntry MakeNodeEntry(const RenderNodeQueue& queue, const BatchInstance& instance)
 {
     MeshBatchEntry entry;
     entry.worldMatrix = &instance.worldMatrix;
@@ -61,11 +60,12 @@ MeshBatchEntry MakeNodeEntry(const RenderNodeQueue& queue, const BatchInstance& 
     if (!data)
         return entry;
     entry.geometry = data->sharedData;
+    entry.indexBuffer = data->deviceBuffers ? data->deviceBuffers->indexBuffer : nullptr;
     entry.channelMask = data->GetChannelMask();
     entry.staticKey = node.batchBreak;
     entry.hasAdditionalStreams = data->additionalSharedData != nullptr;
     entry.subMesh = ResolveSubMesh(node, *data, instance.subsetIndex);
-    entry.drawable = entry.subMesh >= 0 && data->GetDrawBuffers(ChannelsFor(*data, channels), entry.buffers, false);
+    entry.drawable = entry.subMesh >= 0 && data->sharedData && data->deviceBuffers;
     return entry;
 }
 
@@ -78,14 +78,28 @@ struct NodeBatchContext
     bool copyProperties;
 };
 
+const MeshRenderNodeData& NodeDataOf(const NodeBatchContext& run, size_t index)
+{
+    return *GetNodeData(*run.queue, run.queue->GetNode(run.batch->instances[index].renderNodeIndex));
+}
+
+bool GetNodeBuffers(void* context, size_t index, const ShaderChannelMap& passChannels, MeshBuffers& buffers)
+{
+    return NodeDataOf(*static_cast<const NodeBatchContext*>(context), index)
+        .GetDrawBuffers(passChannels, buffers, false);
+}
+
 void DrawNodeAlone(void* context, size_t index, const ShaderChannelMap& passChannels)
 {
     const auto& run = *static_cast<const NodeBatchContext*>(context);
+    MeshBuffers buffers;
+    if (!NodeDataOf(run, index).GetDrawBuffers(passChannels, buffers, false))
+        return;
     const MeshBatchEntry& entry = run.entries[index];
     run.device->SetWorldMatrixWithFlags(entry.worldMatrix->GetPtr(), entry.transformType);
     ApplyNodeProperties(*run.device, run.queue->GetNode(run.batch->instances[index].renderNodeIndex),
                         run.copyProperties);
-    DrawSubMeshRaw(entry.buffers, entry.geometry->subMeshes, passChannels, entry.subMesh);
+    DrawSubMeshRaw(buffers, entry.geometry->subMeshes, passChannels, entry.subMesh);
 }
 } // namespace
 
@@ -124,13 +138,13 @@ void BatchRenderMeshNodes(const RenderNodeQueue& queue, const RenderBatchData& b
     dynamic_array<MeshBatchEntry> entries(kMemTempAlloc);
     entries.reserve(batch.count);
     for (size_t i = 0; i < batch.count; ++i)
-        entries.push_back(MakeNodeEntry(queue, batch.instances[i], channels));
+        entries.push_back(MakeNodeEntry(queue, batch.instances[i]));
     const BatchInstance& first = batch.instances[0];
     if (first.renderNodeIndex >= 0 && queue.IsValidNode(first.renderNodeIndex))
         ApplyNodeProperties(*device, queue.GetNode(first.renderNodeIndex), copyProperties);
     NodeBatchContext context{device, &queue, &batch, entries.data(), copyProperties};
     BatchRenderMeshEntries(*device, entries.data(), entries.size(), channels, batch.dynamicBatching,
-                           MeshBatchForm{&DrawNodeAlone, &context, false});
+                           MeshBatchForm{&GetNodeBuffers, &DrawNodeAlone, &context, false});
 }
 
 void AttachMeshRenderNodeData(RenderNodeQueue& queue, int nodeIndex, Mesh& mesh, Mesh* additional,

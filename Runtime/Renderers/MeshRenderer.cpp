@@ -193,19 +193,26 @@ void MeshRenderer::RenderBatch(const RenderBatchData& batch, ShaderPassContext& 
     BatchRenderMeshObjects(batch, context, true);
 }
 
-bool MeshRenderer::FillBatchEntry(int subsetIndex, const ShaderChannelMap* channels, MeshBatchEntry& entry)
+bool MeshRenderer::FillBatchEntry(int subsetIndex, MeshBatchEntry& entry)
 {
     if (!CheckSubMesh(subsetIndex))
         return false;
+    if (m_CachedMesh->GetChangeFlags() & (kMeshVerticesDirty | kMeshIndicesDirty))
+        m_CachedMesh->UploadDeviceBuffers();
     Mesh* additional = GetAdditionalVertexStreams();
     entry.geometry = &m_CachedMesh->GetSharedData();
+    entry.indexBuffer = m_CachedMesh->GetDeviceBuffers().indexBuffer;
     entry.channelMask = m_CachedMesh->GetVertexData().GetChannelMask() |
                         (additional ? additional->GetVertexData().GetChannelMask() : 0u);
     entry.staticKey = GetStaticBatchIndex();
     entry.hasAdditionalStreams = additional != nullptr;
     entry.subMesh = subsetIndex;
-    const ShaderChannelMap passChannels = PassChannelsOrMask(channels, entry.channelMask);
-    return m_CachedMesh->GetMeshBuffers(entry.buffers, passChannels.sourceMap, additional);
+    return true;
+}
+
+bool MeshRenderer::GetBatchBuffers(const ShaderChannelMap& passChannels, MeshBuffers& buffers)
+{
+    return m_CachedMesh && m_CachedMesh->GetMeshBuffers(buffers, passChannels.sourceMap, GetAdditionalVertexStreams());
 }
 
 int MeshRenderer::AddAsRenderNode(RenderNodeQueue& queue, int32_t callerValueA, int32_t callerValueB, int tagID)
@@ -231,18 +238,29 @@ struct ObjectBatchContext
     ShaderPassContext* passContext;
 };
 
+bool GetObjectBuffers(void* context, size_t index, const ShaderChannelMap& passChannels, MeshBuffers& buffers)
+{
+    const auto& run = *static_cast<const ObjectBatchContext*>(context);
+    return run.entries[index].geometry &&
+           static_cast<MeshRenderer*>(run.batch->instances[index].source)->GetBatchBuffers(passChannels, buffers);
+}
+
 // Entries without geometry of their own (kinds that are not mesh renderers) draw through their source.
 void DrawObjectAlone(void* context, size_t index, const ShaderChannelMap& passChannels)
 {
     const auto& run = *static_cast<const ObjectBatchContext*>(context);
     const MeshBatchEntry& entry = run.entries[index];
     const BatchInstance& instance = run.batch->instances[index];
-    SetDeviceWorldMatrix(instance.worldMatrix, instance.transformType);
     if (!entry.geometry) {
+        SetDeviceWorldMatrix(instance.worldMatrix, instance.transformType);
         instance.source->Render(instance.subsetIndex, run.batch->channels, *run.passContext);
         return;
     }
-    DrawSubMeshRaw(entry.buffers, entry.geometry->subMeshes, passChannels, entry.subMesh);
+    MeshBuffers buffers;
+    if (!GetObjectBuffers(context, index, passChannels, buffers))
+        return;
+    SetDeviceWorldMatrix(instance.worldMatrix, instance.transformType);
+    DrawSubMeshRaw(buffers, entry.geometry->subMeshes, passChannels, entry.subMesh);
 }
 } // namespace
 
@@ -259,8 +277,7 @@ void BatchRenderMeshObjects(const RenderBatchData& batch, ShaderPassContext& con
         entry.worldMatrix = &instance.worldMatrix;
         entry.transformType = instance.transformType;
         if (instance.source && instance.source->m_RendererType == kRendererMesh)
-            entry.drawable = static_cast<MeshRenderer*>(instance.source)
-                                 ->FillBatchEntry(instance.subsetIndex, batch.channels, entry);
+            entry.drawable = static_cast<MeshRenderer*>(instance.source)->FillBatchEntry(instance.subsetIndex, entry);
         else
             entry.drawable = instance.source != nullptr;
         entries.push_back(entry);
@@ -274,7 +291,7 @@ void BatchRenderMeshObjects(const RenderBatchData& batch, ShaderPassContext& con
     }
     ObjectBatchContext run{&batch, entries.data(), &context};
     BatchRenderMeshEntries(*device, entries.data(), entries.size(), batch.channels, batch.dynamicBatching,
-                           MeshBatchForm{&DrawObjectAlone, &run, true});
+                           MeshBatchForm{&GetObjectBuffers, &DrawObjectAlone, &run, true});
 }
 
 IMPLEMENT_OBJECT_TRANSFER_SLOTS(MeshRenderer)

@@ -50,8 +50,10 @@ public:
     // once per renderer).
     int GetValidSubMesh(int materialIndex);
 
-    // The batch entry of one subset: false (nothing filled) when the subset or the mesh's buffers cannot draw.
-    bool FillBatchEntry(int subsetIndex, const ShaderChannelMap* channels, MeshBatchEntry& entry);
+    // The batch entry of one subset (dirty buffers uploaded first): false when the subset cannot draw.
+    bool FillBatchEntry(int subsetIndex, MeshBatchEntry& entry);
+    // The draw buffers of the cached mesh (and additional streams) for the pass's channels.
+    bool GetBatchBuffers(const ShaderChannelMap& passChannels, MeshBuffers& buffers);
 
     // Mesh message handlers.
     void OnMeshChanged();
