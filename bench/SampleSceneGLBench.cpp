@@ -608,7 +608,7 @@ void PrintCensus(const char* title, void (*frame)())
                 runs.push_back(Run{framebuffer, x, y, width, height, program});
             Run& run = runs.back();
             ++run.draws;
-            run.indices += name == "glDrawElements" && call.args.size() > 1 ? call.args[1] : 0;
+            run.indices += name.rfind("glDrawElements", 0) == 0 && call.args.size() > 1 ? call.args[1] : 0;
         }
     }
     int draws = 0;

@@ -141,8 +141,11 @@ uint32_t ExtendBatchChannelMask(uint32_t passChannels)
 
 bool IsDynamicBatchable(uint32_t batchChannels, uint32_t vertexCount, const MeshGeometryData& mesh)
 {
+    // Eight channel bits: a table rather than the library's bit count, which this target calls out of line.
+    static constexpr uint8_t kChannelCounts[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+    const uint32_t channels = kChannelCounts[batchChannels & 15u] + kChannelCounts[(batchChannels >> 4) & 15u];
     return !mesh.indexBuffer.empty() && vertexCount <= kDynamicBatchMaxMeshVertices &&
-           uint64_t(vertexCount) * uint64_t(std::popcount(batchChannels)) <= kDynamicBatchMaxMeshAttributes;
+           uint64_t(vertexCount) * channels <= kDynamicBatchMaxMeshAttributes;
 }
 
 bool SameBlockFormats(uint32_t channels, const VertexChannelFormats& first, const VertexData& mesh)
