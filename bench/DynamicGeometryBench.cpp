@@ -9,6 +9,8 @@
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GpuCaps.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/Meshes/BatchVertices.h"
+#include "Runtime/Meshes/VertexData.h"
 
 #include <cstdio>
 #include <cstring>
@@ -17,7 +19,7 @@
 namespace {
 constexpr int kChunks = 1000;
 constexpr int kQuadVertices = 4;
-constexpr uint32_t kStride = 24; // position and two more floats of data
+constexpr uint32_t kStride = 24; // position and normal
 constexpr size_t kFrameBytes = size_t(kChunks) * kQuadVertices * kStride;
 
 class MemoryBuffer : public GfxBuffer
@@ -109,7 +111,11 @@ BENCHMARK(BM_Chunks)->Name("Frame/Chunks");
 
 void BM_BatchedQuads(benchmark::State& state)
 {
-    const std::vector<uint8_t> quad = QuadVertices();
+    const std::vector<uint8_t> bytes = QuadVertices();
+    VertexData quad;
+    quad.Resize(kQuadVertices, (1u << kShaderChannelVertex) | (1u << kShaderChannelNormal), 0, kDefaultStreamsLayout,
+                kDefaultChannelFormats);
+    std::memcpy(quad.GetDataPtr(), bytes.data(), bytes.size());
     const uint16_t quadIndices[4] = {0, 1, 2, 3};
     MemoryDevice device;
     ShaderChannelMap channels;
@@ -117,11 +123,11 @@ void BM_BatchedQuads(benchmark::State& state)
     transform.SetIdentity();
     for (auto _ : state) {
         device.ResetDynamicGeometryForFrame(static_cast<int>(BeginDynamicGeometryFrame() + 1));
-        if (!device.BeginBatchedDraw(channels, 1, kStride, nullptr, kChunks * kQuadVertices, kChunks * 4,
+        if (!device.BeginBatchedDraw(channels, 3, kStride, nullptr, kChunks * kQuadVertices, kChunks * 4,
                                      kPrimitiveQuads))
             continue;
         for (int mesh = 0; mesh < kChunks; ++mesh)
-            device.AppendBatchedMesh(transform, quad.data(), 0, kQuadVertices, quadIndices, 4, 0);
+            device.AppendBatchedMesh(transform, &quad, 0, kQuadVertices, quadIndices, 4, 0);
         device.EndBatchedDraw(0);
     }
     benchmark::DoNotOptimize(device.drawnRanges);
@@ -133,6 +139,7 @@ int main(int argc, char** argv)
 {
     RecordMainThread();
     GetGpuCaps().hasNativeQuad = false;
+    InstallBatchVertexFunctions();
     // Five repetitions unless the command line says otherwise; the ratios use the fastest.
     TimingReporter reporter;
     if (!RunBenchmarksWithRepetitions(argc, argv, reporter))

@@ -49,24 +49,7 @@ void DescribeSurface(RenderSurface& surface, TextureID texture, int width, int h
     surface.backBuffer = 0;
 }
 
-void CopyAndTransformPositions(void* destination, const void* meshData, int firstVertex, int vertexCount,
-                               uint32_t stride, uint32_t, const Matrix4x4f& transform, uint32_t)
-{
-    auto* out = static_cast<uint8_t*>(destination);
-    const auto* in = static_cast<const uint8_t*>(meshData) + static_cast<size_t>(firstVertex) * stride;
-    std::memcpy(out, in, static_cast<size_t>(vertexCount) * stride);
-    if (stride < 3 * sizeof(float))
-        return;
-    for (int vertex = 0; vertex < vertexCount; ++vertex) {
-        float position[3];
-        std::memcpy(position, out + static_cast<size_t>(vertex) * stride, sizeof(position));
-        Vector3f moved = transform.MultiplyPoint3(Vector3f(position[0], position[1], position[2]));
-        const float result[3] = {moved.x, moved.y, moved.z};
-        std::memcpy(out + static_cast<size_t>(vertex) * stride, result, sizeof(result));
-    }
-}
-
-BatchVertexTransformer g_BatchVertexTransformer = CopyAndTransformPositions;
+BatchVertexFunctions g_BatchVertexFunctions;
 
 uint32_t NextPowerOfTwo(uint32_t value)
 {
@@ -87,9 +70,14 @@ const GfxDeviceExternals& GetGfxDeviceExternals()
     return g_Externals;
 }
 
-void SetBatchVertexTransformer(BatchVertexTransformer transformer)
+void SetBatchVertexFunctions(const BatchVertexFunctions& functions)
 {
-    g_BatchVertexTransformer = transformer ? transformer : CopyAndTransformPositions;
+    g_BatchVertexFunctions = functions;
+}
+
+const BatchVertexFunctions& GetBatchVertexFunctions()
+{
+    return g_BatchVertexFunctions;
 }
 
 bool DrawRangeFitsBuffers(const DrawBufferRange& range, bool indexed, uint64_t indexBytes, uint64_t vertexCapacity)
@@ -471,6 +459,10 @@ bool GfxDevice::BeginBatchedDraw(const ShaderChannelMap& channels, uint32_t chan
                                  VertexDeclaration* declaration, int vertexCapacity, int indexCapacity, int topology)
 {
     m_Batch = BatchedDraw();
+    // Without the mesh layer's vertex functions nothing could be written: no batch opens.
+    const BatchVertexFunctions& functions = g_BatchVertexFunctions;
+    if (!functions.getVertexSize || !functions.appendVertices || !functions.rebaseIndices)
+        return false;
     m_Batch.startTicks = GetPerformanceTicks();
     m_Batch.channels = channels;
     m_Batch.channelMask = channelMask;
@@ -491,57 +483,51 @@ bool GfxDevice::BeginBatchedDraw(const ShaderChannelMap& channels, uint32_t chan
     return m_Batch.open;
 }
 
-void GfxDevice::AppendBatchedMesh(const Matrix4x4f& transform, const void* meshData, int firstVertex, int vertexCount,
-                                  const uint16_t* indices, int indexCount, uint32_t flags)
+const uint16_t* GfxDevice::BatchQuadsAsTriangles(const uint16_t* indices, int& indexCount)
 {
-    if (!m_Batch.open || vertexCount < 0 || indexCount < 0 || firstVertex < 0 || (vertexCount && !meshData) ||
-        (indexCount && !indices))
+    const int quads = indexCount / 4;
+    m_BatchQuadIndices.resize_uninitialized(static_cast<size_t>(quads) * 6);
+    for (int q = 0; q < quads; ++q) {
+        const uint16_t* quad = indices + q * 4;
+        const uint16_t triangles[6] = {quad[0], quad[1], quad[2], quad[0], quad[2], quad[3]};
+        std::copy(triangles, triangles + 6, m_BatchQuadIndices.data() + q * 6);
+    }
+    indexCount = quads * 6;
+    return m_BatchQuadIndices.data();
+}
+
+void GfxDevice::AppendBatchedMesh(const Matrix4x4f& transform, const VertexData* meshData, int firstVertex,
+                                  int vertexCount, const uint16_t* indices, int indexCount, uint32_t flags)
+{
+    // A mesh without vertices or indices draws nothing; leaving it out keeps every appended strip joinable.
+    if (!m_Batch.open || !meshData || vertexCount <= 0 || indexCount <= 0 || firstVertex < 0 || !indices ||
+        !m_Batch.chunk.vertexData || !m_Batch.chunk.indexData)
         return;
     const uint16_t* source = indices;
     int count = indexCount;
-    if (m_Batch.topology == kPrimitiveQuads) {
-        const int quads = indexCount / 4;
-        m_BatchQuadIndices.resize_uninitialized(static_cast<size_t>(quads) * 6);
-        for (int q = 0; q < quads; ++q) {
-            const uint16_t* quad = indices + q * 4;
-            const uint16_t triangles[6] = {quad[0], quad[1], quad[2], quad[0], quad[2], quad[3]};
-            std::copy(triangles, triangles + 6, m_BatchQuadIndices.data() + q * 6);
-        }
-        source = m_BatchQuadIndices.data();
-        count = quads * 6;
-    }
-    // Strips after the first mesh are joined by degenerate triangles: repeat the last index and the next first,
-    // and once more to keep the winding on an odd count.
-    int stitch = 0;
-    if (m_Batch.topology == kPrimitiveTriangleStrip && m_Batch.indicesWritten > 0 && count > 0)
-        stitch = (m_Batch.indicesWritten & 1) ? 3 : 2;
-    // Meshes that do not fit are left out rather than written past the chunk.
-    if (int64_t(m_Batch.verticesWritten) + vertexCount > m_Batch.vertexCapacity ||
-        int64_t(m_Batch.indicesWritten) + count + stitch > m_Batch.indexCapacity)
+    if (m_Batch.topology == kPrimitiveQuads)
+        source = BatchQuadsAsTriangles(indices, count);
+    const bool strip = m_Batch.topology == kPrimitiveTriangleStrip;
+    const int written = GetRebasedBatchIndexCount(count, m_Batch.verticesWritten, strip);
+    // Meshes that do not fit are left out rather than written past the chunk; 16-bit indices reach no further
+    // than vertex 65535.
+    const int64_t vertexEnd = int64_t(m_Batch.verticesWritten) + vertexCount;
+    if (written == 0 || vertexEnd > m_Batch.vertexCapacity || vertexEnd > 0x10000 ||
+        int64_t(m_Batch.indicesWritten) + written > m_Batch.indexCapacity)
         return;
-
-    const int rebase = m_Batch.verticesWritten - firstVertex;
-    uint16_t* out = m_Batch.chunk.indexData + m_Batch.indicesWritten;
-    if (count > 0 && out) {
-        const uint16_t first = static_cast<uint16_t>(source[0] + rebase);
-        if (stitch) {
-            const uint16_t last = out[-1];
-            out[0] = last;
-            out[1] = first;
-            if (stitch == 3)
-                out[2] = first;
-            out += stitch;
-        }
-        for (int index = 0; index < count; ++index)
-            out[index] = static_cast<uint16_t>(source[index] + rebase);
-    }
-    if (vertexCount > 0 && m_Batch.chunk.vertexData) {
-        auto* destination =
-            static_cast<uint8_t*>(m_Batch.chunk.vertexData) + size_t(m_Batch.verticesWritten) * m_Batch.vertexStride;
-        g_BatchVertexTransformer(destination, meshData, firstVertex, vertexCount, m_Batch.vertexStride,
-                                 m_Batch.channelMask, transform, flags);
-    }
-    m_Batch.indicesWritten += count + stitch;
+    // The vertex layout the kernels write for this mesh must be the batch's, or it would overrun its vertices.
+    const BatchVertexFunctions& functions = g_BatchVertexFunctions;
+    if (functions.getVertexSize(meshData, firstVertex, vertexCount, m_Batch.channelMask, flags) != m_Batch.vertexStride)
+        return;
+    auto* destination =
+        static_cast<uint8_t*>(m_Batch.chunk.vertexData) + size_t(m_Batch.verticesWritten) * m_Batch.vertexStride;
+    if (functions.appendVertices(destination, transform, meshData, firstVertex, vertexCount, m_Batch.channelMask,
+                                 flags) != vertexCount)
+        return;
+    functions.rebaseIndices(m_Batch.chunk.indexData + m_Batch.indicesWritten, source, count, firstVertex,
+                            m_Batch.verticesWritten, strip);
+    m_Batch.defaultedChannels |= GetBatchDefaultedChannels(flags) & ~m_Batch.channelMask;
+    m_Batch.indicesWritten += written;
     m_Batch.verticesWritten += vertexCount;
     ++m_Batch.meshesAppended;
 }
@@ -556,7 +542,9 @@ void GfxDevice::EndBatchedDraw(int transformType)
     Matrix4x4f identity;
     identity.SetIdentity();
     SetWorldMatrixWithFlags(identity.GetPtr(), transformType);
-    buffer->DrawChunk(m_Batch.chunk, m_Batch.channels, m_Batch.channelMask, m_Batch.declaration, nullptr, 0);
+    // The vertices carry the defaulted channels too, so no default stream stands in for them.
+    buffer->DrawChunk(m_Batch.chunk, m_Batch.channels, m_Batch.channelMask | m_Batch.defaultedChannels,
+                      m_Batch.declaration, nullptr, 0);
     m_Batch.chunk.Reset();
     if (m_Stats.recording) {
         const int drawnTopology = m_Batch.topology == kPrimitiveQuads ? kPrimitiveTriangles : m_Batch.topology;

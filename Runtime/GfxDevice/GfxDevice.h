@@ -20,6 +20,7 @@ class ImageBuffer;
 class ShaderPropertySheet;
 class ShaderSubProgram;
 class SharedGfxData;
+class VertexData; // the mesh layer's vertex record, opaque here
 class VertexDeclaration;
 class ImmediateModeBatch;
 struct ComputeProgramHandle;
@@ -66,13 +67,22 @@ void SetGfxDeviceExternals(const GfxDeviceExternals& externals);
 TextureID AllocateTextureID();
 const GfxDeviceExternals& GetGfxDeviceExternals();
 
-// Transforms vertexCount mesh vertices (from firstVertex, batch stride) into a batch chunk for the channels of
-// channelMask. The mesh module installs its own; without one, vertices are copied and their position (the first
-// three floats) transformed.
-using BatchVertexTransformer = void (*)(void* destination, const void* meshData, int firstVertex, int vertexCount,
-                                        uint32_t stride, uint32_t channelMask, const Matrix4x4f& transform,
-                                        uint32_t flags);
-void SetBatchVertexTransformer(BatchVertexTransformer transformer);
+// The vertex side of batched draws. The mesh layer, above the device, reads its vertex records and installs these
+// (InstallBatchVertexFunctions); until it does, no batch opens. meshData is the mesh's VertexData.
+struct BatchVertexFunctions
+{
+    // Bytes one batched vertex of the range takes for the batch channels and flags; 0 when it cannot be appended.
+    uint32_t (*getVertexSize)(const VertexData* meshData, int firstVertex, int vertexCount, uint32_t channelMask,
+                              uint32_t flags) = nullptr;
+    // Writes the range's batched vertices; returns how many (0 when it cannot be appended).
+    int (*appendVertices)(void* destination, const Matrix4x4f& transform, const VertexData* meshData, int firstVertex,
+                          int vertexCount, uint32_t channelMask, uint32_t flags) = nullptr;
+    // Copies indices moved by (batchVertexCount - firstVertex), joining strips; returns the indices written.
+    int (*rebaseIndices)(uint16_t* destination, const uint16_t* source, int count, int firstVertex,
+                         int batchVertexCount, bool strip) = nullptr;
+};
+void SetBatchVertexFunctions(const BatchVertexFunctions& functions);
+const BatchVertexFunctions& GetBatchVertexFunctions();
 
 // Kinds of default vertex stream: kind 1 stands in for a missing normal or tangent, kind 0 for the others.
 enum DefaultVertexStreamKind
@@ -183,8 +193,8 @@ public:
     virtual void AddStaticBatchStats(int triangles, int vertices, int batchedCalls);
     virtual bool BeginBatchedDraw(const ShaderChannelMap& channels, uint32_t channelMask, uint32_t vertexStride,
                                   VertexDeclaration* declaration, int vertexCapacity, int indexCapacity, int topology);
-    virtual void AppendBatchedMesh(const Matrix4x4f& transform, const void* meshData, int firstVertex, int vertexCount,
-                                   const uint16_t* indices, int indexCount, uint32_t flags);
+    virtual void AppendBatchedMesh(const Matrix4x4f& transform, const VertexData* meshData, int firstVertex,
+                                   int vertexCount, const uint16_t* indices, int indexCount, uint32_t flags);
     virtual void EndBatchedDraw(int transformType);
     virtual void AddDynamicBatchStats(int triangles, int vertices, int batchedCalls);
     virtual void CountSetPassCall();
@@ -442,6 +452,7 @@ private:
         uint64_t startTicks = 0;
         ShaderChannelMap channels;
         uint32_t channelMask = 0;
+        uint32_t defaultedChannels = 0;
         uint32_t vertexStride = 0;
         VertexDeclaration* declaration = nullptr;
         int vertexCapacity = 0;
@@ -453,6 +464,8 @@ private:
         DynamicGeometryChunkHandle chunk;
     };
     FillJobSlot* FillJobSlotFor(uint32_t handle);
+    // The quads' indices as two triangles each, in m_BatchQuadIndices; indexCount becomes the new count.
+    const uint16_t* BatchQuadsAsTriangles(const uint16_t* indices, int& indexCount);
     void CompleteFillJobSlot(FillJobSlot& slot);
 
     dynamic_array<FillJobSlot> m_FillJobs;

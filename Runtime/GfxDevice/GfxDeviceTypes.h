@@ -229,6 +229,33 @@ struct RenderTargetSetup
     uint8_t depthStoreAction;
 };
 
+// Kernel flags of a mesh appended to a batched draw: channels written with defaults, and normals through the
+// inverse transpose (non-uniform scale).
+enum BatchKernelFlags : uint32_t
+{
+    kBatchDefaultNormal = 1,
+    kBatchDefaultColor = 2,
+    kBatchDefaultTexCoord0 = 4,
+    kBatchDefaultTangent = 8,
+    kBatchInverseTransposeNormals = 16,
+};
+constexpr uint32_t kBatchDefaultFlags =
+    kBatchDefaultNormal | kBatchDefaultColor | kBatchDefaultTexCoord0 | kBatchDefaultTangent;
+
+// The channel bits (position 0 .. tangent 7) that the default flags add to a batched vertex.
+constexpr uint32_t GetBatchDefaultedChannels(uint32_t flags)
+{
+    return ((flags & kBatchDefaultNormal) ? 1u << 1 : 0u) | ((flags & kBatchDefaultColor) ? 1u << 2 : 0u) |
+           ((flags & kBatchDefaultTexCoord0) ? 1u << 3 : 0u) | ((flags & kBatchDefaultTangent) ? 1u << 7 : 0u);
+}
+
+// Indices a mesh of count indices adds to a batch: a strip after the first (the batch has vertices) is joined by
+// two repeated indices, and a strip of odd length repeats its last index to keep the winding.
+constexpr int GetRebasedBatchIndexCount(int count, int batchVertexCount, bool strip)
+{
+    return count <= 0 ? 0 : count + (strip && batchVertexCount > 0 ? 2 : 0) + (strip && (count & 1) ? 1 : 0);
+}
+
 // One drawn range; the threaded command stream copies it byte for byte, so its words stay 32-bit.
 struct DrawBufferRange
 {

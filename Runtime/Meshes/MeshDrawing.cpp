@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
+#include "Runtime/Meshes/BatchVertices.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshDeviceBuffers.h"
 
@@ -102,6 +103,7 @@ void InstallMeshDrawFunctions()
     functions.getSubMeshCount = MeshSubMeshCount;
     functions.drawSubMesh = DrawMeshSubMesh;
     SetMeshDrawFunctions(functions);
+    InstallBatchVertexFunctions();
 }
 
 ShaderChannelMap MakeChannelMapForMask(uint32_t channelMask)

@@ -33,7 +33,7 @@ void DrawMeshWithDynamicBuffer(Mesh& mesh, const ShaderChannelMap& channels, uin
 // OpenGL and Direct3D 12).
 void DrawMeshWithChannels(const ShaderChannelMap& channels, Mesh& mesh, uint32_t channelMask);
 
-// Installs the mesh's draw functions behind DrawMeshNow.
+// Installs the mesh's draw functions behind DrawMeshNow and the vertex side of the device's batched draws.
 void InstallMeshDrawFunctions();
 
 // Every channel of the mask read, none fed to a program input: what a draw without a pass of its own binds.

@@ -175,6 +175,7 @@ void RemoveDeviceSeams()
     RemoveTextureDeviceExternals();
     SetBuiltinShaderSource(nullptr);
     SetMeshDrawFunctions(MeshDrawFunctions());
+    SetBatchVertexFunctions(BatchVertexFunctions());
     SetColorSpaceSources(ColorSpaceSources());
 }
 

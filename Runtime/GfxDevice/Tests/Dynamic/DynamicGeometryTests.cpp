@@ -2,6 +2,8 @@
 #include "Runtime/Foundation/Jobs/JobScheduler.h"
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/Tests/Support/RecordingGfxDevice.h"
+#include "Runtime/Meshes/BatchVertices.h"
+#include "Runtime/Meshes/VertexData.h"
 
 #include <gtest/gtest.h>
 
@@ -257,21 +259,46 @@ TEST_F(DynamicGeometryTest, FinishAllUnmapsEveryMappedSlot)
         m_Device.DeleteBuffer(buffer);
 }
 
-TEST_F(DynamicGeometryTest, BatchedQuadsAreTransformedRebasedAndCounted)
+// A mesh's vertex record holding positions only.
+void FillPositions(VertexData& data, const std::vector<Vector3f>& positions)
+{
+    ASSERT_TRUE(data.Resize(static_cast<uint32_t>(positions.size()), 1u << kShaderChannelVertex, 0,
+                            kDefaultStreamsLayout, kDefaultChannelFormats));
+    uint32_t stride = 0;
+    uint8_t* bytes = data.GetChannelData(kShaderChannelVertex, 0, stride);
+    for (size_t vertex = 0; vertex < positions.size(); ++vertex)
+        std::memcpy(bytes + vertex * stride, &positions[vertex], sizeof(Vector3f));
+}
+
+class BatchedDrawTest : public DynamicGeometryTest
+{
+protected:
+    void SetUp() override
+    {
+        DynamicGeometryTest::SetUp();
+        InstallBatchVertexFunctions();
+        m_Identity.SetIdentity();
+    }
+    void TearDown() override { SetBatchVertexFunctions(BatchVertexFunctions()); }
+
+    Matrix4x4f m_Identity;
+};
+
+TEST_F(BatchedDrawTest, BatchedQuadsAreTransformedRebasedAndCounted)
 {
     constexpr uint32_t kStride = 12;
-    const float quad[4][3] = {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}};
+    VertexData quad;
+    FillPositions(quad, {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}});
     const uint16_t quadIndices[4] = {0, 1, 2, 3};
     m_Device.GetFrameStats().recording = true;
 
     ASSERT_TRUE(m_Device.BeginBatchedDraw(m_Channels, 1, kStride, nullptr, 8, 8, kPrimitiveQuads));
-    Matrix4x4f transform;
-    transform.SetIdentity();
-    m_Device.AppendBatchedMesh(transform, quad, 0, 4, quadIndices, 4, 0);
+    Matrix4x4f transform = m_Identity;
+    m_Device.AppendBatchedMesh(transform, &quad, 0, 4, quadIndices, 4, 0);
     transform.Get(0, 3) = 10.0f;
-    m_Device.AppendBatchedMesh(transform, quad, 0, 4, quadIndices, 4, 0);
+    m_Device.AppendBatchedMesh(transform, &quad, 0, 4, quadIndices, 4, 0);
     // Full: a third mesh is left out.
-    m_Device.AppendBatchedMesh(transform, quad, 0, 4, quadIndices, 4, 0);
+    m_Device.AppendBatchedMesh(transform, &quad, 0, 4, quadIndices, 4, 0);
     m_Device.draws.clear();
     m_Device.EndBatchedDraw(0);
 
@@ -292,28 +319,59 @@ TEST_F(DynamicGeometryTest, BatchedQuadsAreTransformedRebasedAndCounted)
     EXPECT_EQ(stats.vertices, 8);
 
     // Closed: appending and ending again do nothing.
-    m_Device.AppendBatchedMesh(transform, quad, 0, 4, quadIndices, 4, 0);
+    m_Device.AppendBatchedMesh(transform, &quad, 0, 4, quadIndices, 4, 0);
     m_Device.EndBatchedDraw(0);
     EXPECT_EQ(m_Device.draws.size(), 1u);
 }
 
-TEST_F(DynamicGeometryTest, BatchedStripsAreStitched)
+TEST_F(BatchedDrawTest, BatchedStripsAreStitched)
 {
-    const float strip[4][3] = {};
+    VertexData strip;
+    FillPositions(strip, std::vector<Vector3f>(4, Vector3f(0, 0, 0)));
     const uint16_t indices[4] = {0, 1, 2, 3};
     const uint16_t odd[3] = {1, 2, 3};
     ASSERT_TRUE(m_Device.BeginBatchedDraw(m_Channels, 1, 12, nullptr, 12, 32, kPrimitiveTriangleStrip));
-    Matrix4x4f identity;
-    identity.SetIdentity();
-    m_Device.AppendBatchedMesh(identity, strip, 1, 3, odd, 3, 0);
-    m_Device.AppendBatchedMesh(identity, strip, 0, 4, indices, 4, 0);
+    m_Device.AppendBatchedMesh(m_Identity, &strip, 1, 3, odd, 3, 0);
+    m_Device.AppendBatchedMesh(m_Identity, &strip, 0, 4, indices, 4, 0);
     m_Device.draws.clear();
     m_Device.EndBatchedDraw(0);
     ASSERT_EQ(m_Device.draws.size(), 1u);
-    // The first mesh starts at its vertex 1, so its indices move down by one; after an odd count the joint
-    // repeats the next first index twice to keep the winding.
-    EXPECT_EQ(m_Device.DrawnIndices(m_Device.draws[0]),
-              (std::vector<uint16_t>{0, 1, 2, 2, 3, 3, 3, 4, 5, 6}));
+    // The first mesh starts at its vertex 1, so its indices move down by one, and its odd count repeats its last
+    // index; the joint repeats that index and the next first one.
+    EXPECT_EQ(m_Device.DrawnIndices(m_Device.draws[0]), (std::vector<uint16_t>{0, 1, 2, 2, 2, 3, 3, 4, 5, 6}));
+}
+
+TEST_F(BatchedDrawTest, MeshesThatCannotBeWrittenInTheBatchLayoutAreLeftOut)
+{
+    VertexData triangle;
+    FillPositions(triangle, {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}});
+    const uint16_t indices[3] = {0, 1, 2};
+    // The batch asks for normals; the mesh has none, so its 12-byte vertices would not fill 24-byte slots.
+    ASSERT_TRUE(m_Device.BeginBatchedDraw(m_Channels, 3, 24, nullptr, 12, 12, kPrimitiveTriangles));
+    m_Device.AppendBatchedMesh(m_Identity, &triangle, 0, 3, indices, 3, 0);
+    // Vertices beyond the mesh's, or none at all.
+    m_Device.AppendBatchedMesh(m_Identity, &triangle, 1, 3, indices, 3, kBatchDefaultNormal);
+    m_Device.AppendBatchedMesh(m_Identity, nullptr, 0, 3, indices, 3, kBatchDefaultNormal);
+    m_Device.EndBatchedDraw(0);
+    EXPECT_TRUE(m_Device.draws.empty());
+
+    // With the normal defaulted the same mesh fits; the draw then carries a normal of its own.
+    GetGpuCaps().defaultStreamChannelMask = 1u << kShaderChannelNormal;
+    ShaderChannelMap readsNormals;
+    readsNormals.Bind(kShaderChannelVertex, 0);
+    readsNormals.Bind(kShaderChannelNormal, 1);
+    ASSERT_TRUE(m_Device.BeginBatchedDraw(readsNormals, 1, 24, nullptr, 12, 12, kPrimitiveTriangles));
+    m_Device.AppendBatchedMesh(m_Identity, &triangle, 0, 3, indices, 3, kBatchDefaultNormal);
+    m_Device.EndBatchedDraw(0);
+    ASSERT_EQ(m_Device.draws.size(), 1u);
+    EXPECT_EQ(m_Device.draws[0].streams.size(), 1u);
+    EXPECT_EQ(m_Device.draws[0].ranges[0].indexCount, 3u);
+}
+
+TEST_F(BatchedDrawTest, NoBatchOpensWithoutTheVertexFunctions)
+{
+    SetBatchVertexFunctions(BatchVertexFunctions());
+    EXPECT_FALSE(m_Device.BeginBatchedDraw(m_Channels, 1, 12, nullptr, 3, 3, kPrimitiveTriangles));
 }
 
 TEST(DynamicGeometryColors, SwapRedBlueExchangesTheOuterBytes)
