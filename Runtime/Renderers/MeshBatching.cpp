@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GpuCaps.h"
+#include "Runtime/Meshes/BatchVertices.h"
 #include "Runtime/Meshes/MeshDrawing.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
 
@@ -43,39 +44,6 @@ const uint16_t* SubMeshIndices(const MeshGeometryData& geometry, const SubMesh& 
     return reinterpret_cast<const uint16_t*>(geometry.indexBuffer.data() + subMesh.firstByte);
 }
 
-bool IsFloatChannel(const ChannelInfo& channel, uint32_t minimumDimension)
-{
-    return channel.format == kChannelFormatFloat && channel.dimension >= minimumDimension;
-}
-
-// The kernels read the channels of one stream: positions, normals and tangents as floats, and the colour and
-// texture-coordinate channels as one contiguous block of 4-byte words. Game data may lay a mesh out otherwise.
-bool HasBatchableLayout(const VertexData& data, uint32_t batchChannels)
-{
-    if (!data.IsDataReadable() || !(batchChannels & Bit(kShaderChannelVertex)) ||
-        !IsFloatChannel(data.GetChannel(kShaderChannelVertex), 3))
-        return false;
-    if ((batchChannels & Bit(kShaderChannelNormal)) && !IsFloatChannel(data.GetChannel(kShaderChannelNormal), 3))
-        return false;
-    if ((batchChannels & Bit(kShaderChannelTangent)) && !IsFloatChannel(data.GetChannel(kShaderChannelTangent), 4))
-        return false;
-    uint32_t blockEnd = 0, blockSize = 0;
-    for (int channel = 0; channel < kShaderChannelCount; ++channel) {
-        if (!(batchChannels & Bit(channel)))
-            continue;
-        const ChannelInfo& info = data.GetChannel(channel);
-        if (info.stream != 0)
-            return false;
-        if (!(kBlockChannels & Bit(channel)))
-            continue;
-        if (blockSize != 0 && info.offset != blockEnd)
-            return false;
-        blockEnd = info.offset + GetChannelSize(info);
-        blockSize += GetChannelSize(info);
-    }
-    return blockSize % 4 == 0;
-}
-
 // Indices of another mesh's vertices would reach into its neighbours once rebased into the batch: every index
 // of the sub-mesh must address its own vertex range.
 bool IndicesStayInSubMesh(const SubMesh& subMesh, const uint16_t* indices)
@@ -99,7 +67,12 @@ bool CanMergeDynamically(const MeshBatchEntry& entry, uint32_t extendedChannels)
     if (!IsDynamicBatchable(extendedChannels, subMesh.vertexCount, *entry.geometry))
         return false;
     const uint16_t* indices = SubMeshIndices(*entry.geometry, subMesh);
-    return indices && HasBatchableLayout(entry.geometry->vertexData, entry.channelMask & extendedChannels) &&
+    // What the kernels can read: the vertex range, float positions, normals and tangents, a contiguous block.
+    BatchVertexSource source;
+    return indices &&
+           GetBatchVertexSource(entry.geometry->vertexData, static_cast<int>(subMesh.firstVertex),
+                                static_cast<int>(subMesh.vertexCount), entry.channelMask & extendedChannels, 0,
+                                source) != 0 &&
            IndicesStayInSubMesh(subMesh, indices);
 }
 
@@ -162,23 +135,16 @@ bool SameBlockFormats(uint32_t channels, const VertexChannelFormats& first, cons
 
 uint32_t GetDefaultedBatchChannels(uint32_t passChannels, uint32_t deviceDefaults, uint32_t meshChannels)
 {
-    uint32_t defaulted = passChannels & deviceDefaults & ~meshChannels &
-                         (Bit(kShaderChannelNormal) | Bit(kShaderChannelColor) | Bit(kShaderChannelTexCoord0) |
-                          Bit(kShaderChannelTangent));
-    // Default coordinates would be written before a block that starts with the mesh's colour, while the layout
-    // puts the colour first: such meshes leave the coordinates to the device's default stream.
-    if (meshChannels & Bit(kShaderChannelColor))
-        defaulted &= ~Bit(kShaderChannelTexCoord0);
-    return defaulted;
+    return passChannels & deviceDefaults & ~meshChannels & GetBatchDefaultedChannels(kBatchDefaultFlags);
 }
 
 uint32_t GetBatchKernelFlags(uint32_t defaultedChannels)
 {
     uint32_t flags = 0;
-    flags |= (defaultedChannels & Bit(kShaderChannelNormal)) ? kBatchDefaultNormal : 0;
-    flags |= (defaultedChannels & Bit(kShaderChannelColor)) ? kBatchDefaultColor : 0;
-    flags |= (defaultedChannels & Bit(kShaderChannelTexCoord0)) ? kBatchDefaultTexCoord0 : 0;
-    flags |= (defaultedChannels & Bit(kShaderChannelTangent)) ? kBatchDefaultTangent : 0;
+    flags |= (defaultedChannels & Bit(kShaderChannelNormal)) ? uint32_t(kBatchDefaultNormal) : 0u;
+    flags |= (defaultedChannels & Bit(kShaderChannelColor)) ? uint32_t(kBatchDefaultColor) : 0u;
+    flags |= (defaultedChannels & Bit(kShaderChannelTexCoord0)) ? uint32_t(kBatchDefaultTexCoord0) : 0u;
+    flags |= (defaultedChannels & Bit(kShaderChannelTangent)) ? uint32_t(kBatchDefaultTangent) : 0u;
     return flags;
 }
 
@@ -279,9 +245,9 @@ bool DrawDynamicBatch(GfxDevice& device, const MeshBatchEntry* entries, size_t c
     for (size_t i = 0; i < count; ++i) {
         const MeshBatchEntry& entry = entries[i];
         const SubMesh& subMesh = EntrySubMesh(entry);
-        const uint32_t entryFlags =
-            flags |
-            (readsNormals && (entry.transformType & kNonUniformScaleTransform) ? kBatchInverseTransposeNormals : 0u);
+        const uint32_t entryFlags = flags | (readsNormals && (entry.transformType & kNonUniformScaleTransform)
+                                                 ? uint32_t(kBatchInverseTransposeNormals)
+                                                 : 0u);
         // The device draws the chunk before EndBatchedDraw returns, while the entries still hold their geometry.
         device.AppendBatchedMesh(*entry.worldMatrix, &entry.geometry->vertexData, static_cast<int>(subMesh.firstVertex),
                                  static_cast<int>(subMesh.vertexCount), SubMeshIndices(*entry.geometry, subMesh),

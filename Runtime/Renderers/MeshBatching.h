@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshDeviceBuffers.h"
 
@@ -20,13 +21,6 @@ constexpr uint32_t kDynamicBatchMaxMeshAttributes = 900;
 constexpr uint32_t kDynamicBatchMaxVertices = 65535;
 constexpr uint32_t kBatchMaxIndices = 32000;
 
-// What the vertex kernels write besides the mesh's own channels, one word per appended mesh.
-constexpr uint32_t kBatchDefaultNormal = 1;
-constexpr uint32_t kBatchDefaultColor = 2;
-constexpr uint32_t kBatchDefaultTexCoord0 = 4;
-constexpr uint32_t kBatchDefaultTangent = 8;
-constexpr uint32_t kBatchInverseTransposeNormals = 16;
-
 // The pass's channels with every colour or texture-coordinate channel between the lowest and the highest it
 // reads added, so that block is contiguous in every batched vertex.
 uint32_t ExtendBatchChannelMask(uint32_t passChannels);
@@ -36,7 +30,7 @@ bool IsDynamicBatchable(uint32_t batchChannels, uint32_t vertexCount, const Mesh
 bool SameBlockFormats(uint32_t channels, const VertexChannelFormats& first, const VertexData& mesh);
 // Channels the kernels write defaults for: read by the pass, defaulted by the device, absent from the meshes.
 uint32_t GetDefaultedBatchChannels(uint32_t passChannels, uint32_t deviceDefaults, uint32_t meshChannels);
-// The kernel flags of those defaults (16 is per entry).
+// The kernel flags (BatchKernelFlags) of those defaults; the inverse-transpose flag is per entry.
 uint32_t GetBatchKernelFlags(uint32_t defaultedChannels);
 
 // One entry of a run, filled by the form: what the merge rules compare. Kept small (runs reach thousands of

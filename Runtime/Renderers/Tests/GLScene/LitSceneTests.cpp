@@ -15,6 +15,7 @@
 #include "Runtime/Lights/Light.h"
 #include "Runtime/Lights/LightCulling.h"
 #include "Runtime/Lights/RenderSettings.h"
+#include "Runtime/Meshes/BatchVertices.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
@@ -559,6 +560,8 @@ TEST_F(LitSceneTest, TwoBatchedQuadsAreOneDrawWithTheSamePixelsAsTwoDraws)
     sunLight->Precalc();
     BuildSettings* settings = Produce<BuildSettings>();
     ManagerContext::Get().SetManager(ManagerContext::kBuildSettings, settings);
+    const BatchVertexFunctions savedFunctions = GetBatchVertexFunctions();
+    InstallBatchVertexFunctions();
 
     // Inside each quad, off its centre, and the background (the camera's view is known once a frame ran).
     std::vector<std::array<int, 2>> pixels;
@@ -619,4 +622,5 @@ TEST_F(LitSceneTest, TwoBatchedQuadsAreOneDrawWithTheSamePixelsAsTwoDraws)
     EXPECT_EQ(alone.batchedObjects, 0);
     EXPECT_EQ(alone.colours[0], separate.colours[0]);
     ManagerContext::Get().SetManager(ManagerContext::kBuildSettings, nullptr);
+    SetBatchVertexFunctions(savedFunctions);
 }

@@ -98,13 +98,13 @@ TEST(MeshBatching, DefaultsAreWrittenForReadChannelsTheDeviceDefaultsAndTheMeshe
         (1u << kShaderChannelNormal) | (1u << kShaderChannelColor) | (1u << kShaderChannelTangent);
     const uint32_t read = kWithUV | (1u << kShaderChannelColor) | (1u << kShaderChannelTangent);
     const uint32_t defaulted = GetDefaultedBatchChannels(read, glDefaults, 1u | (1u << kShaderChannelTexCoord0));
-    EXPECT_EQ(GetBatchKernelFlags(defaulted), kBatchDefaultNormal | kBatchDefaultColor | kBatchDefaultTangent);
-    // Default coordinates never go before a mesh's own colour.
+    EXPECT_EQ(GetBatchKernelFlags(defaulted),
+              uint32_t(kBatchDefaultNormal | kBatchDefaultColor | kBatchDefaultTangent));
+    // A device that also defaults the first coordinates (Direct3D 11 and 12) gets them too.
     const uint32_t allDefaults = glDefaults | (1u << kShaderChannelTexCoord0);
-    EXPECT_EQ(GetBatchKernelFlags(GetDefaultedBatchChannels(read, allDefaults, 1u)),
-              kBatchDefaultNormal | kBatchDefaultColor | kBatchDefaultTexCoord0 | kBatchDefaultTangent);
+    EXPECT_EQ(GetBatchKernelFlags(GetDefaultedBatchChannels(read, allDefaults, 1u)), kBatchDefaultFlags);
     EXPECT_EQ(GetBatchKernelFlags(GetDefaultedBatchChannels(read, allDefaults, 1u | (1u << kShaderChannelColor))),
-              kBatchDefaultNormal | kBatchDefaultTangent);
+              kBatchDefaultNormal | kBatchDefaultTexCoord0 | kBatchDefaultTangent);
 }
 
 // The second of three equal small meshes changed one way: does it (and so the third) join the head's run?
