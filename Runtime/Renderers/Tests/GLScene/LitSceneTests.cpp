@@ -561,7 +561,7 @@ TEST_F(LitSceneTest, TwoBatchedQuadsAreOneDrawWithTheSamePixelsAsTwoDraws)
     BuildSettings* settings = Produce<BuildSettings>();
     ManagerContext::Get().SetManager(ManagerContext::kBuildSettings, settings);
     const BatchVertexFunctions savedFunctions = GetBatchVertexFunctions();
-    InstallBatchVertexFunctions();
+    SetBatchVertexFunctions(BatchVertexFunctions());
 
     // Inside each quad, off its centre, and the background (the camera's view is known once a frame ran).
     std::vector<std::array<int, 2>> pixels;
@@ -602,6 +602,11 @@ TEST_F(LitSceneTest, TwoBatchedQuadsAreOneDrawWithTheSamePixelsAsTwoDraws)
         return frame;
     };
     const Frame separate = render(false);
+    // A device that opens no batch (no vertex functions here) leaves the quads to their own draws, never loses them.
+    const Frame unopened = render(true);
+    EXPECT_EQ(unopened.drawCalls, 2);
+    EXPECT_EQ(unopened.colours, separate.colours);
+    InstallBatchVertexFunctions();
     const Frame batched = render(true);
     EXPECT_EQ(separate.drawCalls, 2);
     EXPECT_EQ(separate.batchedObjects, 0);
