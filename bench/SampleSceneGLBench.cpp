@@ -1,5 +1,6 @@
 // A frame of the sample scene on the OpenGL core device (SDL's offscreen driver, hidden main window) with 1,000
-// and 10,000 mesh renderers (copies of one of its blocks), against a plain GL loop that does the same passes for
+// and 10,000 mesh renderers (copies of one of its blocks; each size has exactly its count active), with dynamic
+// batching off and on, against a plain GL loop that does the same passes for
 // the same cubes through the same camera: the sun's shadow map with the quality level's cascades and size, the
 // cleared target with every visible cube lit by the sun through its cascades (four soft taps) and ambient, and
 // the additive pass of the point lamp for the cubes in its range; one program per pass, the matrices worked out
@@ -18,6 +19,7 @@
 #include "Runtime/Objects/CloneObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectRegistry.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/Tests/Support/SampleOnGLCore.h"
 
@@ -33,7 +35,7 @@
 
 namespace {
 GameObject* g_Block = nullptr;
-int g_Renderers = 4; // the lawn and three blocks
+constexpr int g_Renderers = 4; // the lawn and three blocks
 
 GfxDeviceGLES& Device()
 {
@@ -55,11 +57,25 @@ const std::vector<Vector3f>& Positions()
     return s_Positions;
 }
 
-// Copies of the block until the scene has the count.
-void GrowTo(int renderers)
+// The copies of the block, made once; a size's scene has the first of them active and the rest inactive, so a
+// run at 1,000 after one at 10,000 draws 1,000.
+std::vector<GameObject*> g_Copies;
+
+void SetSceneSize(int renderers)
 {
-    for (; g_Renderers < renderers; ++g_Renderers)
-        InstantiateObject(g_Block, Positions()[size_t(g_Renderers - 4)], Quaternionf::Identity());
+    const size_t wanted = size_t(std::max(renderers - g_Renderers, 0));
+    while (g_Copies.size() < wanted)
+        g_Copies.push_back(static_cast<GameObject*>(
+            InstantiateObject(g_Block, Positions()[g_Copies.size()], Quaternionf::Identity())));
+    for (size_t i = 0; i < g_Copies.size(); ++i)
+        if (g_Copies[i]->IsSelfActive() != (i < wanted))
+            g_Copies[i]->SetActive(i < wanted);
+}
+
+void SetDynamicBatching(bool enabled)
+{
+    if (BuildSettings* settings = GetBuildSettings())
+        settings->enableDynamicBatching = enabled;
 }
 
 void DrawEngineFrame()
@@ -70,10 +86,18 @@ void DrawEngineFrame()
 
 void EngineFrame(benchmark::State& state)
 {
-    GrowTo(static_cast<int>(state.range(0)));
+    SetSceneSize(static_cast<int>(state.range(0)));
+    SetDynamicBatching(state.range(1) != 0);
     PlayerLoop(false);
     for (auto _ : state)
         DrawEngineFrame();
+    // One more frame with the statistics recorded: the draws it took and the draws merged into batches.
+    Device().BeginFrameStats();
+    DrawEngineFrame();
+    Device().EndFrameStats();
+    const GfxDeviceStats& stats = Device().GetFrameStats();
+    state.counters["draws"] = double(stats.draws.calls);
+    state.counters["batched"] = double(stats.dynamicBatching.batchedCalls);
 }
 
 // Column-major 4 x 4 matrices for the plain loop, GL's clip conventions.
@@ -584,10 +608,14 @@ void PrintCensus(const char* title, void (*frame)())
                 runs.push_back(Run{framebuffer, x, y, width, height, program});
             Run& run = runs.back();
             ++run.draws;
-            run.indices += name == "glDrawElements" && call.args.size() > 1 ? call.args[1] : 0;
+            run.indices += name.rfind("glDrawElements", 0) == 0 && call.args.size() > 1 ? call.args[1] : 0;
         }
     }
-    std::printf("\n%s: %zu GL calls\n", title, recorder.Calls().size());
+    int draws = 0;
+    for (const Run& run : runs)
+        draws += run.draws;
+    std::printf("\n%s: %zu GL calls, %d draws, %.1f calls per draw\n", title, recorder.Calls().size(), draws,
+                draws ? double(recorder.Calls().size()) / draws : 0.0);
     for (const Run& run : runs)
         std::printf("  framebuffer %lld, viewport (%lld, %lld) %lld x %lld, program %lld: %d draws, %lld indices\n",
                     static_cast<long long>(run.framebuffer), static_cast<long long>(run.x),
@@ -603,8 +631,23 @@ void PrintCensus(const char* title, void (*frame)())
         std::printf("  %7d %s\n", count, name.c_str());
 }
 
+void PrintLoadAverage()
+{
+    double load[3] = {};
+    if (FILE* file = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(file, "%lf %lf %lf", &load[0], &load[1], &load[2]) != 3)
+            load[0] = load[1] = load[2] = 0.0;
+        std::fclose(file);
+    }
+    std::printf("load average at the end: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+}
+
 BENCHMARK(PlainFrame)->Name("SampleGL/PlainLoop")->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(EngineFrame)->Name("SampleGL/EngineFrame")->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(EngineFrame)
+    ->Name("SampleGL/EngineFrame")
+    ->ArgNames({"renderers", "batching"})
+    ->ArgsProduct({{1000, 10000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)
@@ -633,9 +676,15 @@ int main(int argc, char** argv)
             const int count = (*census)[8] == '=' ? std::clamp(std::atoi(*census + 9), 4, kMostRenderers) : 1000;
             std::rotate(census, census + 1, argv + argc);
             --argc;
-            GrowTo(count);
-            DrawEngineFrame();
-            PrintCensus(("engine frame, " + std::to_string(count) + " renderers").c_str(), DrawEngineFrame);
+            SetSceneSize(count);
+            for (const bool batching : {false, true}) {
+                SetDynamicBatching(batching);
+                DrawEngineFrame();
+                PrintCensus(("engine frame, " + std::to_string(count) + " renderers, dynamic batching " +
+                             (batching ? "on" : "off"))
+                                .c_str(),
+                            DrawEngineFrame);
+            }
             if (MakePlainScene(count)) {
                 PrintCensus(("plain loop, " + std::to_string(count) + " renderers").c_str(), DrawPlainFrame);
                 GetGfxDevice()->InvalidateState();
@@ -645,10 +694,22 @@ int main(int argc, char** argv)
         if (!RunBenchmarksWithRepetitions(argc, argv, reporter)) {
             result = 1;
         } else {
+            const auto engine = [](const char* count, int batching) {
+                return std::string("SampleGL/EngineFrame/renderers:") + count + "/batching:" + std::to_string(batching);
+            };
             for (const char* count : {"1000", "10000"})
-                std::printf("\nratio engine frame / plain GL loop, %s renderers = %.2f (target at most 2)\n", count,
-                            reporter.Ratio((std::string("SampleGL/EngineFrame/") + count).c_str(),
-                                           (std::string("SampleGL/PlainLoop/") + count).c_str()));
+                for (int batching : {0, 1})
+                    std::printf("\nratio engine frame (dynamic batching %s) / plain GL loop, %s renderers = %.2f%s",
+                                batching ? "on" : "off", count,
+                                reporter.Ratio(engine(count, batching), std::string("SampleGL/PlainLoop/") + count),
+                                batching && std::strcmp(count, "10000") == 0 ? " (target at most 0.5)" : "");
+            for (int batching : {0, 1})
+                std::printf("\nper-renderer cost 10,000 / 1,000, dynamic batching %s = %.2f (target at most 1.3)",
+                            batching ? "on" : "off",
+                            reporter.Ratio(engine("10000", batching), engine("1000", batching)) / 10.0);
+            std::printf("\nper-renderer cost 10,000 / 1,000, plain GL loop = %.2f\n",
+                        reporter.Ratio("SampleGL/PlainLoop/10000", "SampleGL/PlainLoop/1000") / 10.0);
+            PrintLoadAverage();
         }
     }
     sample.Stop();

@@ -6,16 +6,12 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshDeviceBuffers.h"
 #include "Runtime/Meshes/MeshDrawing.h"
+#include "Runtime/Renderers/MeshBatching.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 #include <algorithm>
 
 namespace {
-// Program stages of tessellation: strips are drawn from their triangle lists while one is bound.
-constexpr int kHullProgramStage = 4;
-constexpr int kDomainProgramStage = 5;
-// A static run stops before its indices pass this.
-constexpr uint32_t kMaxStaticBatchIndices = 32000;
 
 const MeshRenderNodeData* GetNodeData(const RenderNodeQueue& queue, const RenderNode& node)
 {
@@ -51,63 +47,59 @@ void ApplyNodeProperties(GfxDevice& device, const RenderNode& node, bool copy)
         device.SetPerDrawProperties(*node.propertySheet);
 }
 
-// One instance of a run with what the static merge compares.
-struct RunEntry
+// The node form's entries: the values come from each node's record, so a queued node draws what it was given.
+MeshBatchEntry MakeNodeEntry(const RenderNodeQueue& queue, const BatchInstance& instance)
 {
-    const RenderNode* node = nullptr;
-    const MeshRenderNodeData* data = nullptr;
-    MeshBuffers buffers;
-    int subMesh = -1;
-    bool drawable = false;
-};
-
-RunEntry MakeRunEntry(const RenderNodeQueue& queue, const BatchInstance& instance, const ShaderChannelMap* channels)
-{
-    RunEntry entry;
+    MeshBatchEntry entry;
+    entry.worldMatrix = &instance.worldMatrix;
+    entry.transformType = instance.transformType;
     if (instance.renderNodeIndex < 0 || !queue.IsValidNode(instance.renderNodeIndex))
         return entry;
-    entry.node = &queue.GetNode(instance.renderNodeIndex);
-    entry.data = GetNodeData(queue, *entry.node);
-    if (!entry.data)
+    const RenderNode& node = queue.GetNode(instance.renderNodeIndex);
+    const MeshRenderNodeData* data = GetNodeData(queue, node);
+    if (!data)
         return entry;
-    entry.subMesh = ResolveSubMesh(*entry.node, *entry.data, instance.subsetIndex);
-    entry.drawable =
-        entry.subMesh >= 0 && entry.data->GetDrawBuffers(ChannelsFor(*entry.data, channels), entry.buffers, false);
+    entry.geometry = data->sharedData;
+    entry.indexBuffer = data->deviceBuffers ? data->deviceBuffers->indexBuffer : nullptr;
+    entry.channelMask = data->GetChannelMask();
+    entry.staticKey = node.batchBreak;
+    entry.hasAdditionalStreams = data->additionalSharedData != nullptr;
+    entry.subMesh = ResolveSubMesh(node, *data, instance.subsetIndex);
+    entry.drawable = entry.subMesh >= 0 && data->sharedData && data->deviceBuffers;
     return entry;
 }
 
-const SubMesh& GetEntrySubMesh(const RunEntry& entry)
+struct NodeBatchContext
 {
-    return entry.data->sharedData->subMeshes[static_cast<size_t>(entry.subMesh)];
+    GfxDevice* device;
+    const RenderNodeQueue* queue;
+    const RenderBatchData* batch;
+    const MeshBatchEntry* entries;
+    bool copyProperties;
+};
+
+const MeshRenderNodeData& NodeDataOf(const NodeBatchContext& run, size_t index)
+{
+    return *GetNodeData(*run.queue, run.queue->GetNode(run.batch->instances[index].renderNodeIndex));
 }
 
-uint32_t CountedIndices(const SubMesh& subMesh)
+bool GetNodeBuffers(void* context, size_t index, const ShaderChannelMap& passChannels, MeshBuffers& buffers)
 {
-    return subMesh.indexCount + (subMesh.topology == kPrimitiveTriangleStrip ? 3u : 0u);
+    return NodeDataOf(*static_cast<const NodeBatchContext*>(context), index)
+        .GetDrawBuffers(passChannels, buffers, false);
 }
 
-bool JoinsStaticRun(const RunEntry& head, const RunEntry& entry, uint32_t passChannels)
+void DrawNodeAlone(void* context, size_t index, const ShaderChannelMap& passChannels)
 {
-    return entry.drawable && entry.node->batchBreak == head.node->batchBreak &&
-           GetEntrySubMesh(entry).topology == GetEntrySubMesh(head).topology &&
-           entry.buffers.indexBuffer == head.buffers.indexBuffer &&
-           (entry.data->GetChannelMask() & passChannels) == (head.data->GetChannelMask() & passChannels);
-}
-
-// One draw call of index ranges over the head's buffers.
-void DrawStaticRun(GfxDevice& device, const RenderBatchData& batch, const RunEntry* entries, size_t first,
-                   size_t count, const ShaderChannelMap& channels)
-{
-    const BatchInstance& headInstance = batch.instances[first];
-    device.SetWorldMatrixWithFlags(headInstance.worldMatrix.GetPtr(), headInstance.transformType);
-    const bool tessellation = device.IsShaderActive(kHullProgramStage) || device.IsShaderActive(kDomainProgramStage);
-    dynamic_array<DrawBufferRange> ranges(kMemTempAlloc);
-    ranges.reserve(count);
-    for (size_t i = first; i < first + count; ++i)
-        ranges.push_back(GetSubMeshDrawRange(GetEntrySubMesh(entries[i]), tessellation));
-    const MeshBuffers& buffers = entries[first].buffers;
-    device.DrawBufferRanges(buffers.indexBuffer, buffers.streams, static_cast<int>(buffers.streamCount),
-                            ranges.data(), static_cast<int>(ranges.size()), buffers.vertexDeclaration, channels);
+    const auto& run = *static_cast<const NodeBatchContext*>(context);
+    MeshBuffers buffers;
+    if (!NodeDataOf(run, index).GetDrawBuffers(passChannels, buffers, false))
+        return;
+    const MeshBatchEntry& entry = run.entries[index];
+    run.device->SetWorldMatrixWithFlags(entry.worldMatrix->GetPtr(), entry.transformType);
+    ApplyNodeProperties(*run.device, run.queue->GetNode(run.batch->instances[index].renderNodeIndex),
+                        run.copyProperties);
+    DrawSubMeshRaw(buffers, entry.geometry->subMeshes, passChannels, entry.subMesh);
 }
 } // namespace
 
@@ -136,52 +128,23 @@ void CleanupMeshRenderNode(RenderNodeQueue& queue, RenderNode& node)
     node.customDataOffset = -1;
 }
 
-void DrawMeshRenderNodeBatch(const RenderNodeQueue& queue, const RenderBatchData& batch,
-                             const ShaderChannelMap* channels, int flags)
+void BatchRenderMeshNodes(const RenderNodeQueue& queue, const RenderBatchData& batch, const ShaderChannelMap* channels,
+                          int flags)
 {
     GfxDevice* device = GetGfxDevice();
     if (!device || batch.count == 0)
         return;
     const bool copyProperties = flags != 0;
-    dynamic_array<RunEntry> entries(kMemTempAlloc);
+    dynamic_array<MeshBatchEntry> entries(kMemTempAlloc);
     entries.reserve(batch.count);
     for (size_t i = 0; i < batch.count; ++i)
-        entries.push_back(MakeRunEntry(queue, batch.instances[i], channels));
-    if (entries[0].node)
-        ApplyNodeProperties(*device, *entries[0].node, copyProperties);
-
-    size_t index = 0;
-    while (index < entries.size()) {
-        const RunEntry& head = entries[index];
-        if (!head.drawable) {
-            ++index;
-            continue;
-        }
-        const ShaderChannelMap passChannels = ChannelsFor(*head.data, channels);
-        size_t runLength = 1;
-        if (head.node->batchBreak != 0 && head.buffers.indexBuffer) {
-            uint32_t indices = CountedIndices(GetEntrySubMesh(head));
-            while (index + runLength < entries.size()) {
-                const RunEntry& next = entries[index + runLength];
-                if (!JoinsStaticRun(head, next, passChannels.sourceMap))
-                    break;
-                const uint32_t more = CountedIndices(GetEntrySubMesh(next));
-                if (indices + more > kMaxStaticBatchIndices)
-                    break;
-                indices += more;
-                ++runLength;
-            }
-            DrawStaticRun(*device, batch, entries.data(), index, runLength, passChannels);
-            index += runLength;
-            continue;
-        }
-        // Merging small meshes on the processor comes with the dynamic batcher: draw on its own.
-        const BatchInstance& instance = batch.instances[index];
-        device->SetWorldMatrixWithFlags(instance.worldMatrix.GetPtr(), instance.transformType);
-        ApplyNodeProperties(*device, *head.node, copyProperties);
-        DrawSubMeshRaw(head.buffers, head.data->sharedData->subMeshes, passChannels, head.subMesh);
-        ++index;
-    }
+        entries.push_back(MakeNodeEntry(queue, batch.instances[i]));
+    const BatchInstance& first = batch.instances[0];
+    if (first.renderNodeIndex >= 0 && queue.IsValidNode(first.renderNodeIndex))
+        ApplyNodeProperties(*device, queue.GetNode(first.renderNodeIndex), copyProperties);
+    NodeBatchContext context{device, &queue, &batch, entries.data(), copyProperties};
+    BatchRenderMeshEntries(*device, entries.data(), entries.size(), channels, batch.dynamicBatching,
+                           MeshBatchForm{&GetNodeBuffers, &DrawNodeAlone, &context, false});
 }
 
 void AttachMeshRenderNodeData(RenderNodeQueue& queue, int nodeIndex, Mesh& mesh, Mesh* additional,
@@ -192,6 +155,6 @@ void AttachMeshRenderNodeData(RenderNodeQueue& queue, int nodeIndex, Mesh& mesh,
     RenderNode& node = queue.GetNode(nodeIndex);
     node.customDataOffset = static_cast<int32_t>(offset);
     node.draw = &DrawMeshRenderNode;
-    node.drawBatch = &DrawMeshRenderNodeBatch;
+    node.drawBatch = &BatchRenderMeshNodes;
     node.cleanup = &CleanupMeshRenderNode;
 }

@@ -12,9 +12,10 @@ void DrawMeshRenderNode(const RenderNodeQueue& queue, int nodeIndex, const Shade
                         int subsetIndex);
 // Releases the node's references to the mesh data.
 void CleanupMeshRenderNode(RenderNodeQueue& queue, RenderNode& node);
-// Draws a run of mesh nodes: neighbours sharing one static-batch mesh as index ranges of one draw, the rest alone.
-void DrawMeshRenderNodeBatch(const RenderNodeQueue& queue, const RenderBatchData& batch,
-                             const ShaderChannelMap* channels, int flags);
+// Draws a run of mesh nodes: neighbours sharing one static-batch mesh as index ranges of one draw, small meshes
+// merged into one dynamic chunk when the run allows it, the rest alone. Flags other than 0 copy property blocks.
+void BatchRenderMeshNodes(const RenderNodeQueue& queue, const RenderBatchData& batch, const ShaderChannelMap* channels,
+                          int flags);
 
 // Appends the record to the queue's data buffer for the node and installs the three callbacks.
 void AttachMeshRenderNodeData(RenderNodeQueue& queue, int nodeIndex, Mesh& mesh, Mesh* additional,

@@ -12,6 +12,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Renderers/MeshBatching.h"
 #include "Runtime/Renderers/MeshFilter.h"
 #include "Runtime/Renderers/MeshRenderNode.h"
 
@@ -189,14 +190,29 @@ void MeshRenderer::Render(int subsetIndex, const ShaderChannelMap* channels, Sha
 
 void MeshRenderer::RenderBatch(const RenderBatchData& batch, ShaderPassContext& context)
 {
-    // No dynamic batcher yet: each instance draws on its own.
-    for (size_t i = 0; i < batch.count; ++i) {
-        const BatchInstance& instance = batch.instances[i];
-        if (!instance.source)
-            continue;
-        SetDeviceWorldMatrix(instance.worldMatrix, instance.transformType);
-        instance.source->Render(instance.subsetIndex, batch.channels, context);
-    }
+    BatchRenderMeshObjects(batch, context, true);
+}
+
+bool MeshRenderer::FillBatchEntry(int subsetIndex, MeshBatchEntry& entry)
+{
+    if (!CheckSubMesh(subsetIndex))
+        return false;
+    if (m_CachedMesh->GetChangeFlags() & (kMeshVerticesDirty | kMeshIndicesDirty))
+        m_CachedMesh->UploadDeviceBuffers();
+    Mesh* additional = GetAdditionalVertexStreams();
+    entry.geometry = &m_CachedMesh->GetSharedData();
+    entry.indexBuffer = m_CachedMesh->GetDeviceBuffers().indexBuffer;
+    entry.channelMask = m_CachedMesh->GetVertexData().GetChannelMask() |
+                        (additional ? additional->GetVertexData().GetChannelMask() : 0u);
+    entry.staticKey = GetStaticBatchIndex();
+    entry.hasAdditionalStreams = additional != nullptr;
+    entry.subMesh = subsetIndex;
+    return true;
+}
+
+bool MeshRenderer::GetBatchBuffers(const ShaderChannelMap& passChannels, MeshBuffers& buffers)
+{
+    return m_CachedMesh && m_CachedMesh->GetMeshBuffers(buffers, passChannels.sourceMap, GetAdditionalVertexStreams());
 }
 
 int MeshRenderer::AddAsRenderNode(RenderNodeQueue& queue, int32_t callerValueA, int32_t callerValueB, int tagID)
@@ -212,6 +228,70 @@ int MeshRenderer::AddAsRenderNode(RenderNodeQueue& queue, int32_t callerValueA, 
     node.batchBreak = GetBatchKeyA();
     AttachMeshRenderNodeData(queue, index, *m_CachedMesh, GetAdditionalVertexStreams(), GetInstanceID());
     return index;
+}
+
+namespace {
+struct ObjectBatchContext
+{
+    const RenderBatchData* batch;
+    const MeshBatchEntry* entries;
+    ShaderPassContext* passContext;
+};
+
+bool GetObjectBuffers(void* context, size_t index, const ShaderChannelMap& passChannels, MeshBuffers& buffers)
+{
+    const auto& run = *static_cast<const ObjectBatchContext*>(context);
+    return run.entries[index].geometry &&
+           static_cast<MeshRenderer*>(run.batch->instances[index].source)->GetBatchBuffers(passChannels, buffers);
+}
+
+// Entries without geometry of their own (kinds that are not mesh renderers) draw through their source.
+void DrawObjectAlone(void* context, size_t index, const ShaderChannelMap& passChannels)
+{
+    const auto& run = *static_cast<const ObjectBatchContext*>(context);
+    const MeshBatchEntry& entry = run.entries[index];
+    const BatchInstance& instance = run.batch->instances[index];
+    if (!entry.geometry) {
+        SetDeviceWorldMatrix(instance.worldMatrix, instance.transformType);
+        instance.source->Render(instance.subsetIndex, run.batch->channels, *run.passContext);
+        return;
+    }
+    MeshBuffers buffers;
+    if (!GetObjectBuffers(context, index, passChannels, buffers))
+        return;
+    SetDeviceWorldMatrix(instance.worldMatrix, instance.transformType);
+    DrawSubMeshRaw(buffers, entry.geometry->subMeshes, passChannels, entry.subMesh);
+}
+} // namespace
+
+void BatchRenderMeshObjects(const RenderBatchData& batch, ShaderPassContext& context, bool copyPropertyBlocks)
+{
+    GfxDevice* device = GetGfxDevice();
+    if (!device || batch.count == 0)
+        return;
+    dynamic_array<MeshBatchEntry> entries(kMemTempAlloc);
+    entries.reserve(batch.count);
+    for (size_t i = 0; i < batch.count; ++i) {
+        const BatchInstance& instance = batch.instances[i];
+        MeshBatchEntry entry;
+        entry.worldMatrix = &instance.worldMatrix;
+        entry.transformType = instance.transformType;
+        if (instance.source && instance.source->m_RendererType == kRendererMesh)
+            entry.drawable = static_cast<MeshRenderer*>(instance.source)->FillBatchEntry(instance.subsetIndex, entry);
+        else
+            entry.drawable = instance.source != nullptr;
+        entries.push_back(entry);
+    }
+    // The loops break runs where property blocks differ, so the first entry's stands for the run.
+    if (const RenderNodeSource* first = batch.instances[0].source; first && first->m_PropertyBlock) {
+        if (copyPropertyBlocks)
+            device->SetPerDrawPropertiesCopied(*first->m_PropertyBlock);
+        else
+            device->SetPerDrawProperties(*first->m_PropertyBlock);
+    }
+    ObjectBatchContext run{&batch, entries.data(), &context};
+    BatchRenderMeshEntries(*device, entries.data(), entries.size(), batch.channels, batch.dynamicBatching,
+                           MeshBatchForm{&GetObjectBuffers, &DrawObjectAlone, &run, true});
 }
 
 IMPLEMENT_OBJECT_TRANSFER_SLOTS(MeshRenderer)

@@ -4,6 +4,8 @@
 #include "Runtime/Objects/OwnedListNode.h"
 #include "Runtime/Renderers/Renderer.h"
 
+struct MeshBatchEntry;
+
 // Draws the mesh its game object's mesh filter names, one sub-mesh per material (class ID 23, renderer type 1).
 // It does not own the mesh: it keeps a resolved pointer and a link in the mesh's user list, through which the
 // mesh tells it about changes and its deletion.
@@ -48,6 +50,11 @@ public:
     // once per renderer).
     int GetValidSubMesh(int materialIndex);
 
+    // The batch entry of one subset (dirty buffers uploaded first): false when the subset cannot draw.
+    bool FillBatchEntry(int subsetIndex, MeshBatchEntry& entry);
+    // The draw buffers of the cached mesh (and additional streams) for the pass's channels.
+    bool GetBatchBuffers(const ShaderChannelMap& passChannels, MeshBuffers& buffers);
+
     // Mesh message handlers.
     void OnMeshChanged();
     void OnMeshDeleted();
@@ -72,6 +79,11 @@ private:
     uint8_t m_BatchingDisabled = 0;
     bool m_ReportedBadSubset = false;
 };
+
+// Draws a run of render objects with one pass: neighbours sharing a static-batch mesh as index ranges of one
+// draw, small meshes merged into one dynamic chunk when the run allows it, the rest alone. The first object's
+// property block stands for the run (copied when asked).
+void BatchRenderMeshObjects(const RenderBatchData& batch, ShaderPassContext& context, bool copyPropertyBlocks);
 
 // Records the mesh filter and mesh renderer classes in the class callback table.
 void RegisterMeshRendererClassCallbacks();

@@ -1,14 +1,19 @@
 #include "Runtime/Player/Program/EngineGlue.h"
 
+#include "Platform/AudioKit/AudioKitStandIn.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Camera/CameraRenderList.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/Culling/RendererNodeScene.h"
+#include "Runtime/Foundation/Logging/CommandLine.h"
+#include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Math/ActiveColorSpace.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GpuCaps.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
@@ -29,9 +34,6 @@
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Physics/PhysicsManager.h"
-#include "Runtime/Audio/AudioManager.h"
-#include "Platform/AudioKit/AudioKitStandIn.h"
-#include "Runtime/Foundation/Logging/CommandLine.h"
 #include "Runtime/Player/EngineServices.h"
 #include "Runtime/Player/MessageLoop.h"
 #include "Runtime/Player/PlayerMain.h"
@@ -54,6 +56,8 @@
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TemporaryRenderTexturePool.h"
 #include "Runtime/Textures/Texture.h"
+
+#include <string>
 
 namespace {
 const dynamic_array<int32_t>* BuildGraphicsApiList()
@@ -113,6 +117,19 @@ void EndRendererSceneFrame()
     }
 }
 
+// "-frameStats": the first rendered frame's draw statistics go to the log, one line.
+bool g_FrameStatsLogged = false;
+
+void LogFrameStatistics(const GfxDeviceStats& stats)
+{
+    const std::string line = "Frame statistics: " + std::to_string(stats.draws.calls) + " draw calls, " +
+                             std::to_string(stats.dynamicBatching.batchedCalls) + " objects in " +
+                             std::to_string(stats.dynamicBatching.batches) + " dynamic batches, " +
+                             std::to_string(stats.staticBatching.batchedCalls) + " objects in " +
+                             std::to_string(stats.staticBatching.batches) + " static batches";
+    ORBEL_LOG(line.c_str());
+}
+
 // No display manager yet: the screen is display 0.
 void RenderCameras(bool batchMode)
 {
@@ -122,7 +139,16 @@ void RenderCameras(bool batchMode)
         return;
     }
     cameras.UpdateImplicitAspects();
+    GfxDevice* device = GetGfxDevice();
+    const bool logStats = device && !g_FrameStatsLogged && HasCommandLineArgument("frameStats");
+    if (logStats)
+        device->BeginFrameStats();
     cameras.RenderDisplay(0);
+    if (logStats) {
+        device->EndFrameStats();
+        LogFrameStatistics(device->GetFrameStats());
+        g_FrameStatsLogged = true;
+    }
 }
 
 // What the areas below read of the modules above them while a device lives: the colour space (the player settings

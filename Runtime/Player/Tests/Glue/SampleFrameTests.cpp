@@ -5,6 +5,7 @@
 // numbers, so a wrong reference cannot pass.
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/Image.h"
 #include "Runtime/GfxDevice/TextureFormats.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -292,9 +293,15 @@ TEST(PlayerSampleFrame, TheSampleCameraRendersItsLitSceneWithoutAWindow)
     ASSERT_TRUE(sample.Start(ORBEL_SAMPLE_DATA)) << sample.failure;
 
     GetPlayerLoopCallbacks().VREndOfFrame = &ReadFrame;
+    GetGfxDevice()->BeginFrameStats();
     PlayerLoop(false);
+    GetGfxDevice()->EndFrameStats();
     GetPlayerLoopCallbacks() = PlayerLoopCallbacks();
     ASSERT_NE(g_Frame, nullptr);
+    // The frame is the player's default, with dynamic batching: the three blocks cast their shadows in batches.
+    const GfxDeviceStats& stats = GetGfxDevice()->GetFrameStats();
+    EXPECT_GE(stats.dynamicBatching.batches, 1);
+    EXPECT_GE(stats.dynamicBatching.batchedCalls, 3 * stats.dynamicBatching.batches);
     std::unique_ptr<Image> frame(g_Frame);
     g_Frame = nullptr;
 

@@ -3,19 +3,22 @@
 
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/Culling/RendererNodeScene.h"
+#include "Runtime/Foundation/Math/VectorRotation.h"
+#include "Runtime/GfxDevice/GLES/ContextStateGLES.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GLES/GpuCapsGLES.h"
 #include "Runtime/GfxDevice/GLES/Tests/Support/GLCallRecorder.h"
 #include "Runtime/GfxDevice/GLES/Tests/Support/TestCommandLine.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/OpenGL/Tests/Support/NothingLeft.h"
-#include "Runtime/Foundation/Math/VectorRotation.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Lights/Light.h"
 #include "Runtime/Lights/LightCulling.h"
 #include "Runtime/Lights/RenderSettings.h"
-#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Meshes/BatchVertices.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Renderers/MeshFilter.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/Renderer.h"
@@ -223,6 +226,7 @@ protected:
         RegisterMeshClassCallbacks();
         RegisterMeshRendererClassCallbacks();
         RegisterRenderSettingsClassCallbacks();
+        RegisterClassCallbacks(BuildSettings::kClassID, &BuildSettings::RegisterClass, nullptr, nullptr, nullptr);
     }
 
     int BuildLitShader() { return BuildShader(LitShaderText()); }
@@ -526,4 +530,102 @@ TEST_F(LitSceneTest, TheSkyShowsTheDirectionItIsSeenWhereNothingWasDrawnAndStays
     m_GL->EndFrame();
     m_Camera->EndRendering();
     ManagerContext::Get().SetManager(ManagerContext::kRenderSettings, nullptr);
+}
+
+// Two small quads of one material lit by the sun alone form one run: with dynamic batching they are transformed on
+// the processor into one chunk and drawn with one call, and the pixels are those of the two separate draws. The
+// right quad is turned, so its normals go through the world matrix too. A lone quad is drawn from its own buffers.
+TEST_F(LitSceneTest, TwoBatchedQuadsAreOneDrawWithTheSamePixelsAsTwoDraws)
+{
+    const int shaderID = BuildLitShader();
+    ASSERT_NE(shaderID, 0);
+    Material* material = MakeMaterial(shaderID);
+    material->SetColor(FastPropertyName("_Color"), Vector4f(0.8f, 0.6f, 0.4f, 1.0f));
+    const Vector3f left(-1.5f, 0.0f, 5.0f), right(1.5f, 0.3f, 5.0f);
+    MeshRenderer* first = AddQuad("left", material, left);
+    MeshRenderer* second = AddQuad("right", material, right, 0.8f);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    Quaternionf turned;
+    ASSERT_TRUE(LookRotationToQuaternion(Normalize(Vector3f(0.4f, 0.2f, 1.0f)), Vector3f(0.0f, 1.0f, 0.0f), &turned));
+    static_cast<Transform*>(second->GetGameObject().FindComponentExactClass(Transform::kClassID))->SetRotation(turned);
+    Light* sunLight = AddColouredLight(kLightDirectional, Vector3f(0.0f, 0.0f, 0.0f), {0.5f, 0.4f, 0.3f}, 10.0f);
+    Quaternionf sunRotation;
+    ASSERT_TRUE(
+        LookRotationToQuaternion(Normalize(Vector3f(0.5f, -0.3f, 0.8f)), Vector3f(0.0f, 1.0f, 0.0f), &sunRotation));
+    auto* sunTransform =
+        static_cast<Transform*>(sunLight->GetGameObject().FindComponentExactClass(Transform::kClassID));
+    sunTransform->SetRotation(sunRotation);
+    sunLight->GetWritableState().UpdateTransform(*sunTransform);
+    sunLight->Precalc();
+    BuildSettings* settings = Produce<BuildSettings>();
+    ManagerContext::Get().SetManager(ManagerContext::kBuildSettings, settings);
+    const BatchVertexFunctions savedFunctions = GetBatchVertexFunctions();
+    SetBatchVertexFunctions(BatchVertexFunctions());
+
+    // Inside each quad, off its centre, and the background (the camera's view is known once a frame ran).
+    std::vector<std::array<int, 2>> pixels;
+    struct Frame
+    {
+        int drawCalls = 0;
+        int batchedObjects = 0;
+        std::vector<std::array<int, 4>> colours;
+    };
+    auto render = [&](bool batching) {
+        settings->enableDynamicBatching = batching;
+        Frame frame;
+        m_GL->BeginFrame();
+        RenderTexture::SetActive(m_Camera->GetTargetTexture());
+        const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        m_GL->Clear(kGLClearColor | kGLClearDepth, black, 1.0f, 0);
+        m_GL->ResetFrameStats();
+        m_GL->BeginFrameStats();
+        {
+            GLCallRecorder recorder(m_GL->GetApi().gl);
+            RenderFrame();
+            for (const std::string& name : recorder.Names())
+                frame.drawCalls += name.rfind("glDraw", 0) == 0;
+        }
+        m_GL->EndFrameStats();
+        frame.batchedObjects = m_GL->GetFrameStats().dynamicBatching.batchedCalls;
+        EXPECT_EQ(m_GL->GetApi().gl.glGetError(), GLenum(GL_NO_ERROR));
+        if (pixels.empty())
+            pixels = {PixelOf(left),
+                      PixelOf(left + Vector3f(0.5f, -0.4f, 0.0f)),
+                      PixelOf(right),
+                      PixelOf(right + Vector3f(-0.3f, 0.3f, 0.0f)),
+                      {2, 2}};
+        for (const std::array<int, 2>& pixel : pixels)
+            frame.colours.push_back(ReadPixel(pixel));
+        m_GL->EndFrame();
+        m_Camera->EndRendering();
+        return frame;
+    };
+    const Frame separate = render(false);
+    // A device that opens no batch (no vertex functions here) leaves the quads to their own draws, never loses them.
+    const Frame unopened = render(true);
+    EXPECT_EQ(unopened.drawCalls, 2);
+    EXPECT_EQ(unopened.colours, separate.colours);
+    InstallBatchVertexFunctions();
+    const Frame batched = render(true);
+    EXPECT_EQ(separate.drawCalls, 2);
+    EXPECT_EQ(separate.batchedObjects, 0);
+    EXPECT_EQ(batched.drawCalls, 1);
+    EXPECT_EQ(batched.batchedObjects, 2);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        for (size_t c = 0; c < 4; ++c)
+            EXPECT_LE(std::abs(batched.colours[i][c] - separate.colours[i][c]), 1)
+                << "pixel " << i << " channel " << c << ": " << batched.colours[i][c] << " vs "
+                << separate.colours[i][c];
+    EXPECT_GT(separate.colours[0][0], 20) << "the left quad is lit";
+    EXPECT_NE(separate.colours[0], separate.colours[2]) << "the turned quad's normals differ";
+
+    // A run of one is drawn alone.
+    second->GetGameObject().SetActive(false);
+    const Frame alone = render(true);
+    EXPECT_EQ(alone.drawCalls, 1);
+    EXPECT_EQ(alone.batchedObjects, 0);
+    EXPECT_EQ(alone.colours[0], separate.colours[0]);
+    ManagerContext::Get().SetManager(ManagerContext::kBuildSettings, nullptr);
+    SetBatchVertexFunctions(savedFunctions);
 }
