@@ -197,7 +197,7 @@ void BM_BatchedCubes(benchmark::State& state)
         DrawCubes(device, scene);
     benchmark::DoNotOptimize(device.drawnRanges);
 }
-BENCHMARK(BM_BatchedCubes)->Name("Frame/BatchedCubes")->Arg(0)->Arg(768)->Arg(1536)->UseRealTime();
+BENCHMARK(BM_BatchedCubes)->Name("Frame/BatchedCubes")->Arg(0)->Arg(512)->Arg(1024)->UseRealTime();
 
 // The same vertex bytes copied, untransformed, into one buffer.
 void BM_CubeCopy(benchmark::State& state)
@@ -230,7 +230,7 @@ int main(int argc, char** argv)
     std::printf("ratio batched quads / memcpy = %.2f (target at most 2)\n",
                 reporter.Ratio("Frame/BatchedQuads", "Frame/PlainMemcpy"));
     const double singleThreaded = reporter.TimeOf("Frame/BatchedCubes/0/real_time");
-    for (const char* jobs : {"768", "1536"}) {
+    for (const char* jobs : {"512", "1024"}) {
         const double time = reporter.TimeOf(std::string("Frame/BatchedCubes/") + jobs + "/real_time");
         std::printf("ratio batched cubes with fill jobs of %s vertices / on one thread = %.2f\n", jobs,
                     singleThreaded > 0.0 ? time / singleThreaded : 0.0);

@@ -112,9 +112,15 @@ void GfxDevice::AppendBatchedMesh(const Matrix4x4f& transform, const VertexData*
         return;
     // The vertex layout the kernels write for this mesh must be the batch's, or it would overrun its vertices;
     // checked here, so that what a worker writes later is known to fit.
+    // A batch mostly repeats one mesh, which cannot change while the batch is open: one check serves the run.
     const BatchVertexFunctions& functions = g_BatchVertexFunctions;
-    if (functions.getVertexSize(meshData, firstVertex, vertexCount, m_Batch.channelMask, flags) != m_Batch.vertexStride)
-        return;
+    BatchedDraw::CheckedMesh checked{meshData, firstVertex, vertexCount, flags};
+    if (!(checked == m_Batch.lastChecked)) {
+        if (functions.getVertexSize(meshData, firstVertex, vertexCount, m_Batch.channelMask, flags) !=
+            m_Batch.vertexStride)
+            return;
+        m_Batch.lastChecked = checked;
+    }
     functions.rebaseIndices(m_Batch.chunk.indexData + m_Batch.indicesWritten, source, count, firstVertex,
                             m_Batch.verticesWritten, strip);
 

@@ -464,6 +464,15 @@ private:
         int indicesWritten = 0;
         int meshesAppended = 0;
         DynamicGeometryChunkHandle chunk;
+        // The last mesh range found to fit the batch's vertex layout.
+        struct CheckedMesh
+        {
+            const VertexData* meshData = nullptr;
+            int firstVertex = 0;
+            int vertexCount = 0;
+            uint32_t flags = 0;
+            bool operator==(const CheckedMesh&) const = default;
+        } lastChecked;
     };
     // Appended meshes whose vertices are still to be written: a group is handed to a worker once it holds
     // enough vertices; the rest are written on the device's thread when the batch ends.

@@ -225,9 +225,20 @@ int AppendBatchVerticesOf(void* destination, const Matrix4x4f& world, const Vert
     return mesh ? AppendBatchVertices(destination, world, *mesh, firstVertex, vertexCount, batchChannels, flags) : 0;
 }
 
+// Adds delta to each 16-bit index modulo 2^16, four at a time in one 64-bit word: the top bit of each lane is
+// added apart, so no carry crosses into the next index.
 inline void AddToIndices(uint16_t* destination, const uint16_t* source, int count, uint16_t delta)
 {
-    for (int index = 0; index < count; ++index)
+    constexpr uint64_t kTopBits = 0x8000800080008000ull;
+    const uint64_t deltas = delta * 0x0001000100010001ull;
+    int index = 0;
+    for (; index + 4 <= count; index += 4) {
+        uint64_t word;
+        std::memcpy(&word, source + index, sizeof(word));
+        word = ((word & ~kTopBits) + (deltas & ~kTopBits)) ^ ((word ^ deltas) & kTopBits);
+        std::memcpy(destination + index, &word, sizeof(word));
+    }
+    for (; index < count; ++index)
         destination[index] = static_cast<uint16_t>(source[index] + delta);
 }
 } // namespace
