@@ -1,10 +1,12 @@
 // Per-frame geometry through dynamic chunks (1,000 small chunks got, written, released and drawn) and a batched
-// draw of 1,000 quads, against a plain memcpy of the same vertex bytes into a preallocated buffer; the time
+// draw of 1,000 quads, against a plain memcpy of the same vertex bytes into a preallocated buffer; and 10,000
+// batched cubes written on the calling thread or by fill jobs, against a copy of their vertex bytes. The time
 // ratios are printed after the runs.
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchTimings.h"
 
+#include "Runtime/Foundation/Jobs/JobScheduler.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GpuCaps.h"
@@ -12,8 +14,10 @@
 #include "Runtime/Meshes/BatchVertices.h"
 #include "Runtime/Meshes/VertexData.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -133,11 +137,88 @@ void BM_BatchedQuads(benchmark::State& state)
     benchmark::DoNotOptimize(device.drawnRanges);
 }
 BENCHMARK(BM_BatchedQuads)->Name("Frame/BatchedQuads");
+
+// 10,000 lit cubes of 24 vertices (position, normal, coordinates: 32 bytes) batched the way the renderers do
+// (at most 32000 indices a batch), each with its own world matrix, through the mesh layer's kernels.
+constexpr int kCubes = 10000;
+constexpr int kCubeVertices = 24;
+constexpr int kCubeIndices = 36;
+constexpr uint32_t kCubeChannels =
+    (1u << kShaderChannelVertex) | (1u << kShaderChannelNormal) | (1u << kShaderChannelTexCoord0);
+constexpr uint32_t kCubeStride = 32;
+constexpr int kCubesPerBatch = 32000 / kCubeIndices;
+
+struct CubeScene
+{
+    VertexData cube;
+    uint16_t indices[kCubeIndices];
+    std::vector<Matrix4x4f> worlds;
+
+    CubeScene()
+    {
+        cube.Resize(kCubeVertices, kCubeChannels, 0, kDefaultStreamsLayout, kDefaultChannelFormats);
+        float* floats = reinterpret_cast<float*>(cube.GetDataPtr());
+        for (int value = 0; value < kCubeVertices * 8; ++value)
+            floats[value] = float(value % 7) * 0.25f;
+        for (int face = 0; face < 6; ++face) {
+            const uint16_t base = static_cast<uint16_t>(face * 4);
+            const uint16_t quad[6] = {base, uint16_t(base + 1), uint16_t(base + 2),
+                                      base, uint16_t(base + 2), uint16_t(base + 3)};
+            std::copy(quad, quad + 6, indices + face * 6);
+        }
+        worlds.resize(kCubes);
+        for (int index = 0; index < kCubes; ++index)
+            worlds[index].SetTranslate(Vector3f(float(index % 100), float(index / 100), 0.0f));
+    }
+};
+
+void DrawCubes(MemoryDevice& device, const CubeScene& scene)
+{
+    ShaderChannelMap channels;
+    device.ResetDynamicGeometryForFrame(static_cast<int>(BeginDynamicGeometryFrame() + 1));
+    for (int first = 0; first < kCubes; first += kCubesPerBatch) {
+        const int count = std::min(kCubesPerBatch, kCubes - first);
+        if (!device.BeginBatchedDraw(channels, kCubeChannels, kCubeStride, nullptr, count * kCubeVertices,
+                                     count * kCubeIndices, kPrimitiveTriangles))
+            continue;
+        for (int cube = first; cube < first + count; ++cube)
+            device.AppendBatchedMesh(scene.worlds[cube], &scene.cube, 0, kCubeVertices, scene.indices, kCubeIndices, 0);
+        device.EndBatchedDraw(0);
+    }
+}
+
+// Fill jobs: vertices per worker job; 0 writes everything on the calling thread.
+void BM_BatchedCubes(benchmark::State& state)
+{
+    const CubeScene scene;
+    MemoryDevice device;
+    device.SetBatchFillJobVertices(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        DrawCubes(device, scene);
+    benchmark::DoNotOptimize(device.drawnRanges);
+}
+BENCHMARK(BM_BatchedCubes)->Name("Frame/BatchedCubes")->Arg(0)->Arg(512)->Arg(1024)->UseRealTime();
+
+// The same vertex bytes copied, untransformed, into one buffer.
+void BM_CubeCopy(benchmark::State& state)
+{
+    const CubeScene scene;
+    const size_t cubeBytes = size_t(kCubeVertices) * kCubeStride;
+    std::vector<uint8_t> target(cubeBytes * kCubes);
+    for (auto _ : state) {
+        for (int cube = 0; cube < kCubes; ++cube)
+            std::memcpy(target.data() + cube * cubeBytes, scene.cube.GetDataPtr(), cubeBytes);
+        benchmark::DoNotOptimize(target.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_CubeCopy)->Name("Frame/CubeCopy");
 } // namespace
 
 int main(int argc, char** argv)
 {
     RecordMainThread();
+    CreateJobSystem();
     GetGpuCaps().hasNativeQuad = false;
     InstallBatchVertexFunctions();
     // Five repetitions unless the command line says otherwise; the ratios use the fastest.
@@ -148,6 +229,15 @@ int main(int argc, char** argv)
                 reporter.Ratio("Frame/Chunks", "Frame/PlainMemcpy"));
     std::printf("ratio batched quads / memcpy = %.2f (target at most 2)\n",
                 reporter.Ratio("Frame/BatchedQuads", "Frame/PlainMemcpy"));
+    const double singleThreaded = reporter.TimeOf("Frame/BatchedCubes/0/real_time");
+    for (const char* jobs : {"512", "1024"}) {
+        const double time = reporter.TimeOf(std::string("Frame/BatchedCubes/") + jobs + "/real_time");
+        std::printf("ratio batched cubes with fill jobs of %s vertices / on one thread = %.2f\n", jobs,
+                    singleThreaded > 0.0 ? time / singleThreaded : 0.0);
+    }
+    std::printf("ratio batched cubes on one thread / plain copy = %.2f\n",
+                reporter.Ratio("Frame/BatchedCubes/0/real_time", "Frame/CubeCopy"));
     benchmark::Shutdown();
+    DestroyJobSystem();
     return 0;
 }

@@ -1,9 +1,11 @@
 // Reads a mesh's stored form from arbitrary bytes in both byte orders, and the same bytes as a compressed
 // mesh alone and as a compressed quaternion curve, then exercises what was read: bounds, reduced skins,
-// triangulation, formatting and a compression round trip. Nothing may read outside the index buffer, the vertex
-// block or the packed bits.
+// triangulation, dynamic batching of each sub-mesh, formatting and a compression round trip. Nothing may read
+// outside the index buffer, the vertex block or the packed bits, nor write past a batch's vertices.
 #include "fuzz/FuzzSupport.h"
 
+#include "Runtime/Foundation/Math/Matrix4x4f.h"
+#include "Runtime/Meshes/BatchVertices.h"
 #include "Runtime/Meshes/CompressedMesh.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshDeviceBuffers.h"
@@ -25,6 +27,38 @@ template <typename T> void ReadValue(T& value, const dynamic_array<uint8_t>& buf
     reader.Transfer(value, "value");
 }
 
+// Each sub-mesh's vertex range batched for the mesh's own channels and for a lit pass with defaults, into a
+// buffer of exactly the size the kernels report; its indices rebased as a joined strip.
+void BatchSubMeshes(const Mesh& mesh, const dynamic_array<uint16_t>& indices)
+{
+    Matrix4x4f world;
+    world.SetScale(Vector3f(1.0f, 2.0f, 3.0f));
+    const VertexData& vertices = mesh.GetVertexData();
+    const uint32_t lit = (1u << kShaderChannelVertex) | (1u << kShaderChannelNormal) | (1u << kShaderChannelTexCoord0);
+    const uint32_t masks[2] = {vertices.GetChannelMask(), lit & vertices.GetChannelMask()};
+    for (const SubMesh& subMesh : mesh.GetSharedData().subMeshes) {
+        const int first = static_cast<int>(std::min<uint32_t>(subMesh.firstVertex, INT32_MAX));
+        const int count = static_cast<int>(std::min<uint32_t>(subMesh.vertexCount, 4096));
+        for (uint32_t mask : masks) {
+            const uint32_t flags = kBatchDefaultFlags | kBatchInverseTransposeNormals;
+            BatchVertexSource source;
+            const uint32_t size = GetBatchVertexSource(vertices, first, count, mask, flags, source);
+            if (size == 0)
+                continue;
+            dynamic_array<uint8_t> out(kMemTempAlloc);
+            out.resize_uninitialized(size_t(size) * count);
+            AppendBatchVertices(out.data(), world, vertices, first, count, mask, flags);
+        }
+        const size_t firstIndex = subMesh.firstByte / 2;
+        if (firstIndex >= indices.size())
+            continue;
+        const int indexCount = static_cast<int>(std::min<size_t>(subMesh.indexCount, indices.size() - firstIndex));
+        dynamic_array<uint16_t> rebased(kMemTempAlloc);
+        rebased.resize_initialized(size_t(GetRebasedBatchIndexCount(indexCount, 1, true)) + 1, 0);
+        RebaseBatchIndices(rebased.data() + 1, indices.data() + firstIndex, indexCount, first, 1, true);
+    }
+}
+
 void Exercise(Mesh& mesh)
 {
     for (int index = 0; index < mesh.GetSubMeshCount(); ++index) {
@@ -38,6 +72,7 @@ void Exercise(Mesh& mesh)
     indices.resize_initialized(mesh.GetIndexCount(), 0);
     if (!indices.empty())
         std::memcpy(indices.data(), mesh.GetSharedData().indexBuffer.data(), indices.size() * 2);
+    BatchSubMeshes(mesh, indices);
     SubMeshArray subMeshes = mesh.GetSharedData().subMeshes;
     TriangulateSubMeshes(subMeshes.data(), subMeshes.size(), indices);
     if (mesh.GetVertexCount() <= 65536) {

@@ -49,8 +49,6 @@ void DescribeSurface(RenderSurface& surface, TextureID texture, int width, int h
     surface.backBuffer = 0;
 }
 
-BatchVertexFunctions g_BatchVertexFunctions;
-
 uint32_t NextPowerOfTwo(uint32_t value)
 {
     uint32_t power = 1;
@@ -68,16 +66,6 @@ void SetGfxDeviceExternals(const GfxDeviceExternals& externals)
 const GfxDeviceExternals& GetGfxDeviceExternals()
 {
     return g_Externals;
-}
-
-void SetBatchVertexFunctions(const BatchVertexFunctions& functions)
-{
-    g_BatchVertexFunctions = functions;
-}
-
-const BatchVertexFunctions& GetBatchVertexFunctions()
-{
-    return g_BatchVertexFunctions;
 }
 
 bool DrawRangeFitsBuffers(const DrawBufferRange& range, bool indexed, uint64_t indexBytes, uint64_t vertexCapacity)
@@ -147,6 +135,7 @@ GfxDevice::GfxDevice() : m_FillJobs(kMemGfxDevice), m_FillJobHandles(kMemDynamic
 GfxDevice::~GfxDevice()
 {
     DeleteWithLabel(m_Immediate, kMemGfxDevice);
+    ReleaseBatchFillGroups();
     FinishAllBufferFillJobs();
     ReleaseDynamicGeometryBuffer();
     m_IndexBuffers.Clear();
@@ -455,106 +444,6 @@ void GfxDevice::AddStaticBatchStats(int triangles, int vertices, int batchedCall
     m_Stats.AddBatch(m_Stats.staticBatching, triangles, vertices, batchedCalls);
 }
 
-bool GfxDevice::BeginBatchedDraw(const ShaderChannelMap& channels, uint32_t channelMask, uint32_t vertexStride,
-                                 VertexDeclaration* declaration, int vertexCapacity, int indexCapacity, int topology)
-{
-    m_Batch = BatchedDraw();
-    // Without the mesh layer's vertex functions nothing could be written: no batch opens.
-    const BatchVertexFunctions& functions = g_BatchVertexFunctions;
-    if (!functions.getVertexSize || !functions.appendVertices || !functions.rebaseIndices)
-        return false;
-    m_Batch.startTicks = GetPerformanceTicks();
-    m_Batch.channels = channels;
-    m_Batch.channelMask = channelMask;
-    m_Batch.vertexStride = vertexStride;
-    m_Batch.declaration = declaration;
-    m_Batch.topology = topology;
-    int chunkTopology = topology;
-    if (topology == kPrimitiveQuads) {
-        indexCapacity = indexCapacity / 4 * 6;
-        chunkTopology = kPrimitiveTriangles;
-    }
-    m_Batch.vertexCapacity = std::max(vertexCapacity, 0);
-    m_Batch.indexCapacity = std::max(indexCapacity, 0);
-    DynamicGeometryBuffer* buffer = GetDynamicGeometryBuffer();
-    m_Batch.open = buffer && buffer->GetChunk(vertexStride, static_cast<uint32_t>(m_Batch.vertexCapacity),
-                                              static_cast<uint32_t>(m_Batch.indexCapacity), chunkTopology,
-                                              m_Batch.chunk);
-    return m_Batch.open;
-}
-
-const uint16_t* GfxDevice::BatchQuadsAsTriangles(const uint16_t* indices, int& indexCount)
-{
-    const int quads = indexCount / 4;
-    m_BatchQuadIndices.resize_uninitialized(static_cast<size_t>(quads) * 6);
-    for (int q = 0; q < quads; ++q) {
-        const uint16_t* quad = indices + q * 4;
-        const uint16_t triangles[6] = {quad[0], quad[1], quad[2], quad[0], quad[2], quad[3]};
-        std::copy(triangles, triangles + 6, m_BatchQuadIndices.data() + q * 6);
-    }
-    indexCount = quads * 6;
-    return m_BatchQuadIndices.data();
-}
-
-void GfxDevice::AppendBatchedMesh(const Matrix4x4f& transform, const VertexData* meshData, int firstVertex,
-                                  int vertexCount, const uint16_t* indices, int indexCount, uint32_t flags)
-{
-    // A mesh without vertices or indices draws nothing; leaving it out keeps every appended strip joinable.
-    if (!m_Batch.open || !meshData || vertexCount <= 0 || indexCount <= 0 || firstVertex < 0 || !indices ||
-        !m_Batch.chunk.vertexData || !m_Batch.chunk.indexData)
-        return;
-    const uint16_t* source = indices;
-    int count = indexCount;
-    if (m_Batch.topology == kPrimitiveQuads)
-        source = BatchQuadsAsTriangles(indices, count);
-    const bool strip = m_Batch.topology == kPrimitiveTriangleStrip;
-    const int written = GetRebasedBatchIndexCount(count, m_Batch.verticesWritten, strip);
-    // Meshes that do not fit are left out rather than written past the chunk; 16-bit indices reach no further
-    // than vertex 65535.
-    const int64_t vertexEnd = int64_t(m_Batch.verticesWritten) + vertexCount;
-    if (written == 0 || vertexEnd > m_Batch.vertexCapacity || vertexEnd > 0x10000 ||
-        int64_t(m_Batch.indicesWritten) + written > m_Batch.indexCapacity)
-        return;
-    // The vertex layout the kernels write for this mesh must be the batch's, or it would overrun its vertices.
-    const BatchVertexFunctions& functions = g_BatchVertexFunctions;
-    if (functions.getVertexSize(meshData, firstVertex, vertexCount, m_Batch.channelMask, flags) != m_Batch.vertexStride)
-        return;
-    auto* destination =
-        static_cast<uint8_t*>(m_Batch.chunk.vertexData) + size_t(m_Batch.verticesWritten) * m_Batch.vertexStride;
-    if (functions.appendVertices(destination, transform, meshData, firstVertex, vertexCount, m_Batch.channelMask,
-                                 flags) != vertexCount)
-        return;
-    functions.rebaseIndices(m_Batch.chunk.indexData + m_Batch.indicesWritten, source, count, firstVertex,
-                            m_Batch.verticesWritten, strip);
-    m_Batch.defaultedChannels |= GetBatchDefaultedChannels(flags) & ~m_Batch.channelMask;
-    m_Batch.indicesWritten += written;
-    m_Batch.verticesWritten += vertexCount;
-    ++m_Batch.meshesAppended;
-}
-
-void GfxDevice::EndBatchedDraw(int transformType)
-{
-    if (!m_Batch.open)
-        return;
-    DynamicGeometryBuffer* buffer = GetDynamicGeometryBuffer();
-    buffer->ReleaseChunk(m_Batch.chunk, static_cast<uint32_t>(m_Batch.verticesWritten),
-                         static_cast<uint32_t>(m_Batch.indicesWritten));
-    Matrix4x4f identity;
-    identity.SetIdentity();
-    SetWorldMatrixWithFlags(identity.GetPtr(), transformType);
-    // The vertices carry the defaulted channels too, so no default stream stands in for them.
-    buffer->DrawChunk(m_Batch.chunk, m_Batch.channels, m_Batch.channelMask | m_Batch.defaultedChannels,
-                      m_Batch.declaration, nullptr, 0);
-    m_Batch.chunk.Reset();
-    if (m_Stats.recording) {
-        const int drawnTopology = m_Batch.topology == kPrimitiveQuads ? kPrimitiveTriangles : m_Batch.topology;
-        m_Stats.AddBatch(m_Stats.dynamicBatching, GetPrimitiveCount(m_Batch.indicesWritten, drawnTopology),
-                         m_Batch.verticesWritten, m_Batch.meshesAppended);
-        m_Stats.dynamicBatchTicks += GetPerformanceTicks() - m_Batch.startTicks;
-    }
-    m_Batch.open = false;
-}
-
 void GfxDevice::AddDynamicBatchStats(int triangles, int vertices, int batchedCalls)
 {
     m_Stats.AddBatch(m_Stats.dynamicBatching, triangles, vertices, batchedCalls);
@@ -569,11 +458,6 @@ void GfxDevice::ReleaseSharedData(SharedGfxData* data, int label)
 {
     if (data && data->Release())
         DeleteWithLabel(data, label);
-}
-
-void GfxDevice::ReleaseVertexData(SharedGfxData* data)
-{
-    ReleaseSharedData(data, kMemVertexData);
 }
 
 void GfxDevice::ReleaseTextureData(SharedGfxData* data)
@@ -1190,6 +1074,7 @@ void GfxDevice::ReleaseCommonResources()
         DeleteWithLabel(m_Immediate, kMemGfxDevice);
         m_Immediate = nullptr;
     }
+    ReleaseBatchFillGroups();
     FinishAllBufferFillJobs();
     ReleaseDynamicGeometryBuffer();
     for (GfxBuffer*& stream : m_DefaultVertexStreams) {

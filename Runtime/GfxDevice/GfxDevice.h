@@ -383,6 +383,8 @@ public:
     ImmediateModeBatch& GetImmediateBatch();
     // Fill-job handles: one per job, put in the job's description and finished by handle.
     VersionedHandlePool& GetBufferFillJobHandles() { return m_FillJobHandles; }
+    // Vertices a batched draw gathers before a worker writes them (0: all on the device's thread).
+    void SetBatchFillJobVertices(int vertices) { m_BatchFillJobVertices = vertices; }
 
     GfxRendererKind GetRenderer() const { return m_Renderer; }
     int GetMaxBufferedFrames() const { return m_MaxBufferedFrames; }
@@ -462,10 +464,45 @@ private:
         int indicesWritten = 0;
         int meshesAppended = 0;
         DynamicGeometryChunkHandle chunk;
+        // The last mesh range found to fit the batch's vertex layout.
+        struct CheckedMesh
+        {
+            const VertexData* meshData = nullptr;
+            int firstVertex = 0;
+            int vertexCount = 0;
+            uint32_t flags = 0;
+            bool operator==(const CheckedMesh&) const = default;
+        } lastChecked;
+    };
+    // Appended meshes whose vertices are still to be written: a group is handed to a worker once it holds
+    // enough vertices; the rest are written on the device's thread when the batch ends.
+    struct BatchAppend
+    {
+        Matrix4x4f transform;
+        const VertexData* meshData;
+        uint8_t* destination;
+        int firstVertex;
+        int vertexCount;
+        uint32_t flags;
+    };
+    static constexpr int kBatchGroupMeshes = 64;
+    static constexpr int kDefaultBatchFillJobVertices = 1024;
+    struct BatchFillGroup
+    {
+        JobTicket ticket;
+        uint32_t channelMask = 0;
+        int count = 0;
+        int vertices = 0;
+        BatchAppend appends[kBatchGroupMeshes];
     };
     FillJobSlot* FillJobSlotFor(uint32_t handle);
     // The quads' indices as two triangles each, in m_BatchQuadIndices; indexCount becomes the new count.
     const uint16_t* BatchQuadsAsTriangles(const uint16_t* indices, int& indexCount);
+    BatchFillGroup& CurrentBatchGroup();
+    static void FillBatchGroup(void* group);
+    // Writes what is pending, waits for the workers, then releases the geometry held for them.
+    void FinishBatchFills();
+    void ReleaseBatchFillGroups();
     void CompleteFillJobSlot(FillJobSlot& slot);
 
     dynamic_array<FillJobSlot> m_FillJobs;
@@ -474,6 +511,13 @@ private:
     BatchedDraw m_Batch;
     ImmediateModeBatch* m_Immediate = nullptr;
     dynamic_array<uint16_t> m_BatchQuadIndices;
+    // Groups are reused from batch to batch; m_BatchGroupsUsed of them belong to the open batch, the last one
+    // still filling unless it was handed out.
+    dynamic_array<BatchFillGroup*> m_BatchGroups;
+    int m_BatchGroupsUsed = 0;
+    int m_BatchFillJobVertices = kDefaultBatchFillJobVertices;
+    bool m_BatchGroupOpen = false;
+    dynamic_array<SharedGfxData*> m_BatchHeldData;
 
     void ReleaseSharedData(SharedGfxData* data, int label);
     void FillDefaultVertexStream(int kind, GfxBuffer* buffer, uint32_t elementCount);

@@ -38,10 +38,14 @@ bool IsFloatChannel(const ChannelInfo& channel, int dimension)
     return channel.format == kChannelFormatFloat && channel.dimension == dimension;
 }
 
-// The channel's bytes at the first vertex of the range; null when absent or unreadable.
+// The channel's bytes at the first vertex of the range, for a present channel of a readable block whose range
+// was checked: one lookup per channel rather than GetChannelData's checks of the whole layout each time.
 const uint8_t* ChannelAt(const VertexData& mesh, int channel, int firstVertex, uint32_t& stride)
 {
-    return mesh.GetChannelData(channel, static_cast<uint32_t>(firstVertex), stride);
+    const ChannelInfo& info = mesh.GetChannel(channel);
+    const StreamInfo& stream = mesh.GetStream(info.stream);
+    stride = stream.stride;
+    return mesh.GetDataPtr() + stream.offset + info.offset + size_t(firstVertex) * stride;
 }
 
 // The batch's colour and texture-coordinate channels must lie side by side in one stream, as the layout rule
@@ -60,8 +64,6 @@ bool ResolveBlock(const VertexData& mesh, int firstVertex, uint32_t blockChannel
             stream = info.stream;
             nextOffset = info.offset;
             source.block = ChannelAt(mesh, channel, firstVertex, source.blockStride);
-            if (!source.block)
-                return false;
         }
         if (info.stream != stream || info.offset != nextOffset)
             return false;
@@ -74,31 +76,60 @@ bool ResolveBlock(const VertexData& mesh, int firstVertex, uint32_t blockChannel
     return true;
 }
 
-template <int kBytes> void CopyFixed(uint8_t* destination, const uint8_t* source)
+// One channel or block for every vertex: a strided copy of a fixed size, so each size gets a tight loop.
+template <uint32_t kBytes>
+void CopyPass(uint8_t* destination, size_t destinationStride, const uint8_t* source, size_t sourceStride,
+              int vertexCount)
 {
-    std::memcpy(destination, source, kBytes);
+    for (int vertex = 0; vertex < vertexCount; ++vertex)
+        std::memcpy(destination + vertex * destinationStride, source + vertex * sourceStride, kBytes);
 }
 
-// Block copies are a few words; fixed sizes keep them out of a memcpy call.
-inline void CopyBlock(uint8_t* destination, const uint8_t* source, uint32_t bytes)
+void CopyBlockPass(uint8_t* destination, size_t destinationStride, const uint8_t* source, size_t sourceStride,
+                   uint32_t bytes, int vertexCount)
 {
     switch (bytes) {
     case 0:
         return;
     case 4:
-        CopyFixed<4>(destination, source);
-        return;
+        return CopyPass<4>(destination, destinationStride, source, sourceStride, vertexCount);
     case 8:
-        CopyFixed<8>(destination, source);
-        return;
+        return CopyPass<8>(destination, destinationStride, source, sourceStride, vertexCount);
     case 12:
-        CopyFixed<12>(destination, source);
-        return;
+        return CopyPass<12>(destination, destinationStride, source, sourceStride, vertexCount);
     case 16:
-        CopyFixed<16>(destination, source);
-        return;
+        return CopyPass<16>(destination, destinationStride, source, sourceStride, vertexCount);
     default:
-        std::memcpy(destination, source, bytes);
+        for (int vertex = 0; vertex < vertexCount; ++vertex)
+            std::memcpy(destination + vertex * destinationStride, source + vertex * sourceStride, bytes);
+    }
+}
+
+// The same value into every vertex.
+template <size_t kBytes>
+void FillPass(uint8_t* destination, size_t destinationStride, const void* value, int vertexCount)
+{
+    for (int vertex = 0; vertex < vertexCount; ++vertex)
+        std::memcpy(destination + vertex * destinationStride, value, kBytes);
+}
+
+// Three components through a 3x3 (column-major) plus an offset; kCopyW carries a fourth component over as it is.
+template <bool kCopyW>
+void TransformPass(uint8_t* destination, size_t destinationStride, const uint8_t* source, size_t sourceStride,
+                   const float* m, const float* offset, int vertexCount)
+{
+    const float m0 = m[0], m1 = m[1], m2 = m[2], m3 = m[3], m4 = m[4], m5 = m[5], m6 = m[6], m7 = m[7], m8 = m[8];
+    const float o0 = offset[0], o1 = offset[1], o2 = offset[2];
+    constexpr size_t kComponents = kCopyW ? 4 : 3;
+    for (int vertex = 0; vertex < vertexCount; ++vertex) {
+        float in[kComponents], out[kComponents];
+        std::memcpy(in, source + vertex * sourceStride, sizeof(in));
+        out[0] = m0 * in[0] + m3 * in[1] + m6 * in[2] + o0;
+        out[1] = m1 * in[0] + m4 * in[1] + m7 * in[2] + o1;
+        out[2] = m2 * in[0] + m5 * in[1] + m8 * in[2] + o2;
+        if constexpr (kCopyW)
+            out[3] = in[3];
+        std::memcpy(destination + vertex * destinationStride, out, sizeof(out));
     }
 }
 
@@ -121,70 +152,53 @@ inline uint8_t* Write(uint8_t* out, const void* data, size_t bytes)
     return out + bytes;
 }
 
-// One member of the family: kDefaults, kNormal and kTangent fixed at compile time so the loop carries no tests
-// beyond the block size.
+// One member of the family: kDefaults, kNormal and kTangent fixed at compile time. The vertex is written one
+// channel at a time over all vertices (a mesh of this size stays in the first-level cache), so each pass is a
+// plain strided loop without tests.
 template <bool kDefaults, bool kNormal, bool kTangent>
 void BatchVertexKernel(uint8_t* destination, const KernelMatrices& matrices, int vertexCount,
                        const BatchVertexSource& source, uint32_t flags)
 {
-    // Locals: the destination is bytes and may alias anything, so the matrices would be reloaded every write.
-    float world3[9], translation[3], normal[9];
-    for (int column = 0; column < 3; ++column)
-        for (int row = 0; row < 3; ++row)
-            world3[column * 3 + row] = matrices.world[column * 3 + row];
-    for (int row = 0; row < 3; ++row)
-        translation[row] = matrices.world[9 + row];
-    for (int index = 0; index < 9; ++index)
-        normal[index] = matrices.normal[index];
-    const float defaultNormal[3] = {normal[6], normal[7], normal[8]};
-    const float defaultTangent[4] = {world3[0], world3[1], world3[2], 1.0f};
-    const float defaultCoordinates[2] = {0.0f, 0.0f};
-    const bool writeNormal = kDefaults && (flags & kBatchDefaultNormal);
+    const float* world3 = matrices.world;
+    const float* translation = matrices.world + 9;
+    const float* normal = matrices.normal;
+    const float noOffset[3] = {0.0f, 0.0f, 0.0f};
+    const bool writeNormal = kNormal || (kDefaults && (flags & kBatchDefaultNormal));
     const bool writeColor = kDefaults && (flags & kBatchDefaultColor);
     const bool writeCoordinates = kDefaults && (flags & kBatchDefaultTexCoord0);
-    const bool writeTangent = kDefaults && (flags & kBatchDefaultTangent);
-    const uint32_t head = kDefaults ? source.blockHead : 0;
-    const uint32_t tail = source.blockSize - head;
+    const bool writeTangent = kTangent || (kDefaults && (flags & kBatchDefaultTangent));
+    const uint32_t head = writeCoordinates ? source.blockHead : 0;
+    const size_t stride = source.vertexSize;
 
-    for (int vertex = 0; vertex < vertexCount; ++vertex) {
-        uint8_t* out = destination;
-        float position[3], moved[3];
-        std::memcpy(position, source.positions + size_t(vertex) * source.positionStride, sizeof(position));
-        Transform3(world3, position, moved);
-        moved[0] += translation[0];
-        moved[1] += translation[1];
-        moved[2] += translation[2];
-        out = Write(out, moved, sizeof(moved));
-        if constexpr (kNormal) {
-            float value[3], turned[3];
-            std::memcpy(value, source.normals + size_t(vertex) * source.normalStride, sizeof(value));
-            Transform3(normal, value, turned);
-            out = Write(out, turned, sizeof(turned));
-        } else if (writeNormal) {
-            out = Write(out, defaultNormal, sizeof(defaultNormal));
-        }
-        if (writeColor)
-            out = Write(out, &kOpaqueWhite, sizeof(kOpaqueWhite));
-        const uint8_t* block = source.block + size_t(vertex) * source.blockStride;
-        if (writeCoordinates) {
-            CopyBlock(out, block, head);
-            out = Write(out + head, defaultCoordinates, sizeof(defaultCoordinates));
-            CopyBlock(out, block + head, tail);
-            out += tail;
-        } else {
-            CopyBlock(out, block, source.blockSize);
-            out += source.blockSize;
-        }
-        if constexpr (kTangent) {
-            float value[4], turned[4];
-            std::memcpy(value, source.tangents + size_t(vertex) * source.tangentStride, sizeof(value));
-            Transform3(world3, value, turned);
-            turned[3] = value[3];
-            out = Write(out, turned, sizeof(turned));
-        } else if (writeTangent) {
-            out = Write(out, defaultTangent, sizeof(defaultTangent));
-        }
-        destination = out;
+    uint8_t* out = destination;
+    TransformPass<false>(out, stride, source.positions, source.positionStride, world3, translation, vertexCount);
+    out += 3 * sizeof(float);
+    if constexpr (kNormal) {
+        TransformPass<false>(out, stride, source.normals, source.normalStride, normal, noOffset, vertexCount);
+        out += 3 * sizeof(float);
+    } else if (writeNormal) {
+        const float defaultNormal[3] = {normal[6], normal[7], normal[8]};
+        FillPass<sizeof(defaultNormal)>(out, stride, defaultNormal, vertexCount);
+        out += sizeof(defaultNormal);
+    }
+    if (writeColor) {
+        FillPass<sizeof(kOpaqueWhite)>(out, stride, &kOpaqueWhite, vertexCount);
+        out += sizeof(kOpaqueWhite);
+    }
+    CopyBlockPass(out, stride, source.block, source.blockStride, head, vertexCount);
+    out += head;
+    if (writeCoordinates) {
+        const float defaultCoordinates[2] = {0.0f, 0.0f};
+        FillPass<sizeof(defaultCoordinates)>(out, stride, defaultCoordinates, vertexCount);
+        out += sizeof(defaultCoordinates);
+    }
+    CopyBlockPass(out, stride, source.block + head, source.blockStride, source.blockSize - head, vertexCount);
+    out += source.blockSize - head;
+    if constexpr (kTangent) {
+        TransformPass<true>(out, stride, source.tangents, source.tangentStride, world3, noOffset, vertexCount);
+    } else if (writeTangent) {
+        const float defaultTangent[4] = {world3[0], world3[1], world3[2], 1.0f};
+        FillPass<sizeof(defaultTangent)>(out, stride, defaultTangent, vertexCount);
     }
 }
 
@@ -211,9 +225,20 @@ int AppendBatchVerticesOf(void* destination, const Matrix4x4f& world, const Vert
     return mesh ? AppendBatchVertices(destination, world, *mesh, firstVertex, vertexCount, batchChannels, flags) : 0;
 }
 
+// Adds delta to each 16-bit index modulo 2^16, four at a time in one 64-bit word: the top bit of each lane is
+// added apart, so no carry crosses into the next index.
 inline void AddToIndices(uint16_t* destination, const uint16_t* source, int count, uint16_t delta)
 {
-    for (int index = 0; index < count; ++index)
+    constexpr uint64_t kTopBits = 0x8000800080008000ull;
+    const uint64_t deltas = delta * 0x0001000100010001ull;
+    int index = 0;
+    for (; index + 4 <= count; index += 4) {
+        uint64_t word;
+        std::memcpy(&word, source + index, sizeof(word));
+        word = ((word & ~kTopBits) + (deltas & ~kTopBits)) ^ ((word ^ deltas) & kTopBits);
+        std::memcpy(destination + index, &word, sizeof(word));
+    }
+    for (; index < count; ++index)
         destination[index] = static_cast<uint16_t>(source[index] + delta);
 }
 } // namespace
@@ -247,9 +272,6 @@ uint32_t GetBatchVertexSource(const VertexData& mesh, int firstVertex, int verte
     }
     if (!ResolveBlock(mesh, firstVertex, batchChannels & kBlockChannels, flags, source))
         return 0;
-    if (!source.positions || (HasBit(batchChannels, kShaderChannelNormal) && !source.normals) ||
-        (HasBit(batchChannels, kShaderChannelTangent) && !source.tangents))
-        return 0;
     if (source.normals || (flags & kBatchDefaultNormal))
         size += 3 * sizeof(float);
     if (flags & kBatchDefaultColor)
@@ -259,6 +281,7 @@ uint32_t GetBatchVertexSource(const VertexData& mesh, int firstVertex, int verte
     size += source.blockSize;
     if (source.tangents || (flags & kBatchDefaultTangent))
         size += 4 * sizeof(float);
+    source.vertexSize = size;
     return size;
 }
 

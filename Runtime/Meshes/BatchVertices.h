@@ -10,7 +10,8 @@ class VertexData;
 // Where a kernel reads one mesh's vertices. Normals and tangents are null when the vertex has none; the block is
 // the mesh's colour and texture-coordinate channels of the batch, contiguous in one stream, copied as they are.
 // blockHead is the part of the block (the colour) that comes before a default first texture-coordinate set. The
-// flags are the kernel flags less the defaults of channels the batch carries itself.
+// flags are the kernel flags less the defaults of channels the batch carries itself; vertexSize is the bytes of one
+// batched vertex.
 struct BatchVertexSource
 {
     const uint8_t* positions = nullptr;
@@ -24,6 +25,7 @@ struct BatchVertexSource
     uint32_t blockSize = 0;
     uint32_t blockHead = 0;
     uint32_t flags = 0;
+    uint32_t vertexSize = 0;
 };
 
 // Resolves the source of vertices [firstVertex, firstVertex + vertexCount) of a mesh for the batch channels and

@@ -1,6 +1,8 @@
 #include "Runtime/Foundation/Containers/VersionedHandlePool.h"
 #include "Runtime/Foundation/Jobs/JobScheduler.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
+#include "Runtime/GfxDevice/SharedGfxData.h"
 #include "Runtime/GfxDevice/Tests/Support/RecordingGfxDevice.h"
 #include "Runtime/Meshes/BatchVertices.h"
 #include "Runtime/Meshes/VertexData.h"
@@ -424,5 +426,91 @@ TEST(DynamicGeometryWorkers, FinishingWaitsForTheWorkers)
         device.DeleteBuffer(buffer);
     }
     DestroyJobSystem();
+}
+
+// A mesh's shared geometry as the renderers hand it to the device: it notes when it is destroyed.
+struct NotedGeometry : SharedGfxData
+{
+    VertexData vertices;
+    bool* destroyed = nullptr;
+    ~NotedGeometry() override { *destroyed = true; }
+};
+
+constexpr uint32_t kLitChannels =
+    (1u << kShaderChannelVertex) | (1u << kShaderChannelNormal) | (1u << kShaderChannelTexCoord0);
+constexpr uint32_t kLitStride = 32;
+constexpr int kBoxVertices = 24;
+constexpr int kBoxes = 40;
+
+struct BatchedBytes
+{
+    std::vector<uint8_t> vertices;
+    std::vector<uint16_t> indices;
+};
+
+// kBoxes meshes of 24 vertices, each moved along x, batched with fill jobs of the given size (0: none).
+BatchedBytes DrawBoxes(int fillJobVertices, bool& geometryDestroyedBeforeEnd, bool& geometryDestroyed)
+{
+    BeginDynamicGeometryFrame();
+    RecordingGfxDevice device;
+    device.SetBatchFillJobVertices(fillJobVertices);
+    geometryDestroyed = false;
+    auto* geometry = NewWithLabel<NotedGeometry>(kMemVertexData);
+    geometry->destroyed = &geometryDestroyed;
+    EXPECT_TRUE(
+        geometry->vertices.Resize(kBoxVertices, kLitChannels, 0, kDefaultStreamsLayout, kDefaultChannelFormats));
+    auto* floats = reinterpret_cast<float*>(geometry->vertices.GetDataPtr());
+    for (int value = 0; value < kBoxVertices * 8; ++value)
+        floats[value] = float(value) * 0.5f;
+    uint16_t indices[36];
+    for (int index = 0; index < 36; ++index)
+        indices[index] = static_cast<uint16_t>(index % kBoxVertices);
+
+    ShaderChannelMap channels;
+    EXPECT_TRUE(device.BeginBatchedDraw(channels, kLitChannels, kLitStride, nullptr, kBoxes * kBoxVertices, kBoxes * 36,
+                                        kPrimitiveTriangles));
+    for (int box = 0; box < kBoxes; ++box) {
+        Matrix4x4f world;
+        world.SetTranslate(Vector3f(float(box), 0.0f, 0.0f));
+        geometry->AddRef();
+        device.AppendBatchedMesh(world, &geometry->vertices, 0, kBoxVertices, indices, 36, 0);
+        // As the renderers do: the reference for the batch goes to the device at once.
+        device.ReleaseVertexData(geometry);
+    }
+    device.ReleaseVertexData(geometry);
+    geometryDestroyedBeforeEnd = geometryDestroyed;
+    device.draws.clear();
+    device.EndBatchedDraw(0);
+    BatchedBytes bytes;
+    EXPECT_EQ(device.draws.size(), 1u);
+    if (!device.draws.empty()) {
+        bytes.vertices = static_cast<RecordingGfxBuffer*>(device.draws[0].streams[0].buffer)->bytes;
+        bytes.vertices.resize(size_t(kBoxes) * kBoxVertices * kLitStride);
+        bytes.indices = device.DrawnIndices(device.draws[0]);
+    }
+    return bytes;
+}
+
+// Workers write the same vertices as the device's own thread, and the meshes they read stay alive until the
+// batch has been written.
+TEST(DynamicGeometryWorkers, BatchedVerticesFromFillJobsMatchThoseWrittenInline)
+{
+    InstallBatchVertexFunctions();
+    CreateJobSystem(2);
+    bool destroyedBeforeEnd = false, destroyed = false;
+    const BatchedBytes inline_ = DrawBoxes(0, destroyedBeforeEnd, destroyed);
+    EXPECT_TRUE(destroyed);
+    for (int jobVertices : {kBoxVertices, 3 * kBoxVertices}) {
+        const BatchedBytes jobs = DrawBoxes(jobVertices, destroyedBeforeEnd, destroyed);
+        EXPECT_FALSE(destroyedBeforeEnd) << jobVertices;
+        EXPECT_TRUE(destroyed) << jobVertices;
+        EXPECT_EQ(jobs.indices, inline_.indices) << jobVertices;
+        EXPECT_TRUE(jobs.vertices == inline_.vertices) << jobVertices;
+    }
+    float lastX;
+    std::memcpy(&lastX, inline_.vertices.data() + size_t(kBoxes - 1) * kBoxVertices * kLitStride, sizeof(float));
+    EXPECT_EQ(lastX, float(kBoxes - 1));
+    DestroyJobSystem();
+    SetBatchVertexFunctions(BatchVertexFunctions());
 }
 } // namespace

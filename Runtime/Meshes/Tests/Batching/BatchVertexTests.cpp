@@ -186,8 +186,10 @@ struct RebaseCase
 
 const RebaseCase kRebaseCases[] = {
     {"TrianglesMoveUp", {0, 1, 2, 2, 1}, 0, 5, false, {5, 6, 7, 7, 6}},
-    {"NegativeDelta", {10, 11, 12}, 10, 2, false, {2, 3, 4}},
-    {"WrapsAtSixteenBits", {0, 1}, 2, 0, false, {0xFFFE, 0xFFFF}},
+    {"NegativeDelta", {10, 11, 12, 13, 14}, 10, 2, false, {2, 3, 4, 5, 6}},
+    // No carry or borrow crosses from one index into the next.
+    {"WrapsAtSixteenBits", {0, 1, 0x8000, 0xFFFF, 5}, 2, 0, false, {0xFFFE, 0xFFFF, 0x7FFE, 0xFFFD, 3}},
+    {"TopBitsCarryWithinEachIndex", {0x7FFF, 0x8000, 0xFFF0, 0x0010}, 0, 0x10, false, {0x800F, 0x8010, 0, 0x20}},
     {"FirstStripOddRepeatsItsLast", {1, 2, 3}, 1, 0, true, {0, 1, 2, 2}},
     {"JoinedStrip", {0, 1, 2, 3}, 0, 4, true, {7, 4, 4, 5, 6, 7}},
     {"JoinedOddStrip", {0, 1, 2}, 0, 4, true, {7, 4, 4, 5, 6, 6}},
