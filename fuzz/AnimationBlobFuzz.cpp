@@ -1,0 +1,87 @@
+// Stored animation blobs come from bundles: read a skeleton and then a pose from the bytes in either byte order and
+// through the type-tree reader, validate the skeleton, then build both into single blocks and walk the copies.
+#include "Runtime/Animation/Evaluation/Blob/BlobBuilder.h"
+#include "Runtime/Animation/Evaluation/Skeleton/Skeleton.h"
+#include "Runtime/Animation/Evaluation/Tests/Support/BlobStreams.h"
+#include "Runtime/Animation/Evaluation/Tests/Support/CountingBlobAllocator.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+using namespace animation;
+
+namespace {
+struct StoredPair
+{
+    static const char* GetTypeString() { return "Pair"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(*skeleton, "m_Skeleton");
+        transfer.Transfer(*pose, "m_Pose");
+    }
+    Skeleton* skeleton;
+    SkeletonPose* pose;
+};
+
+void WalkSkeleton(const Skeleton& skeleton)
+{
+    int64_t sink = 0;
+    for (uint32_t index = 0; index < skeleton.m_Count; ++index) {
+        const Node& node = skeleton.m_Node[index];
+        sink += node.m_ParentId + static_cast<int64_t>(skeleton.m_ID[index]);
+        if (node.m_AxesId >= 0)
+            sink += static_cast<int64_t>(skeleton.m_AxesArray[static_cast<size_t>(node.m_AxesId)].m_Length);
+    }
+    volatile int64_t keep = sink;
+    (void)keep;
+}
+
+void WalkPose(const SkeletonPose& pose)
+{
+    float sink = 0.0f;
+    for (uint32_t index = 0; index < pose.m_Count; ++index)
+        sink += pose.m_X[index].t.x() + pose.m_X[index].q.w() + pose.m_X[index].s.z();
+    volatile float keep = sink;
+    (void)keep;
+}
+
+void ReadValidateAndCopy(const dynamic_array<uint8_t>& bytes, BlobReader kind)
+{
+    CountingBlobAllocator allocator;
+    StoredPair pair{NewBlobElements<Skeleton>(allocator, 1), NewBlobElements<SkeletonPose>(allocator, 1)};
+    if (!pair.skeleton || !pair.pose)
+        return;
+    if (kind == BlobReader::kTypeTree) {
+        Skeleton skeletonLayout;
+        SkeletonPose poseLayout;
+        StoredPair layout{&skeletonLayout, &poseLayout};
+        ReadBlobRecordWithTree(bytes, BlobRecordTree(layout), pair, &allocator);
+    } else {
+        ReadBlobRecord(bytes, kind, pair, &allocator);
+    }
+
+    size_t size = 0;
+    if (ValidateSkeleton(*pair.skeleton)) {
+        WalkSkeleton(*pair.skeleton);
+        if (Skeleton* copy = CopyBlob(*pair.skeleton, allocator, size)) {
+            WalkSkeleton(*copy);
+            dynamic_array<uint8_t> moved(size, 0);
+            std::memcpy(moved.data(), copy, size);
+            WalkSkeleton(*reinterpret_cast<const Skeleton*>(moved.data()));
+        }
+    }
+    WalkPose(*pair.pose);
+    if (SkeletonPose* copy = CopyBlob(*pair.pose, allocator, size))
+        WalkPose(*copy);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    dynamic_array<uint8_t> bytes;
+    bytes.assign(data, data + size);
+    for (BlobReader kind : {BlobReader::kNative, BlobReader::kSwapped, BlobReader::kTypeTree})
+        ReadValidateAndCopy(bytes, kind);
+    return 0;
+}
