@@ -1,0 +1,165 @@
+#pragma once
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <emmintrin.h>
+
+// The four-lane single-precision value every animation computation works on: positions, scales, quaternions and
+// matrix columns. Arithmetic is lane by lane unless a function says otherwise.
+namespace math {
+
+struct alignas(16) float4
+{
+    __m128 v;
+
+    float4() : v(_mm_setzero_ps()) {}
+    explicit float4(__m128 m) : v(m) {}
+    float4(float x, float y, float z, float w) : v(_mm_setr_ps(x, y, z, w)) {}
+    // The same value in every lane.
+    explicit float4(float s) : v(_mm_set1_ps(s)) {}
+
+    float x() const { return _mm_cvtss_f32(v); }
+    float y() const { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1))); }
+    float z() const { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2))); }
+    float w() const { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3))); }
+    float operator[](int lane) const
+    {
+        alignas(16) float lanes[4];
+        _mm_store_ps(lanes, v);
+        return lanes[lane & 3];
+    }
+};
+static_assert(sizeof(float4) == 16 && alignof(float4) == 16, "a float4 is one SSE register");
+
+inline float4 operator+(const float4& a, const float4& b)
+{
+    return float4(_mm_add_ps(a.v, b.v));
+}
+inline float4 operator-(const float4& a, const float4& b)
+{
+    return float4(_mm_sub_ps(a.v, b.v));
+}
+inline float4 operator*(const float4& a, const float4& b)
+{
+    return float4(_mm_mul_ps(a.v, b.v));
+}
+inline float4 operator/(const float4& a, const float4& b)
+{
+    return float4(_mm_div_ps(a.v, b.v));
+}
+inline float4 operator*(const float4& a, float s)
+{
+    return a * float4(s);
+}
+inline float4 operator*(float s, const float4& a)
+{
+    return float4(s) * a;
+}
+// Negation flips the sign bit, so a zero lane becomes negative zero.
+inline float4 operator-(const float4& a)
+{
+    return float4(_mm_xor_ps(a.v, _mm_set1_ps(-0.0f)));
+}
+inline float4& operator+=(float4& a, const float4& b)
+{
+    return a = a + b;
+}
+inline float4& operator-=(float4& a, const float4& b)
+{
+    return a = a - b;
+}
+inline float4& operator*=(float4& a, const float4& b)
+{
+    return a = a * b;
+}
+
+// Lane masks: all bits set where the comparison holds.
+inline float4 cmplt(const float4& a, const float4& b)
+{
+    return float4(_mm_cmplt_ps(a.v, b.v));
+}
+inline float4 cmpge(const float4& a, const float4& b)
+{
+    return float4(_mm_cmpge_ps(a.v, b.v));
+}
+inline float4 cmpgt(const float4& a, const float4& b)
+{
+    return float4(_mm_cmpgt_ps(a.v, b.v));
+}
+// Lanes of b where the mask is set, of a elsewhere.
+inline float4 select(const float4& a, const float4& b, const float4& mask)
+{
+    return float4(_mm_or_ps(_mm_andnot_ps(mask.v, a.v), _mm_and_ps(mask.v, b.v)));
+}
+
+inline float4 abs(const float4& a)
+{
+    return float4(_mm_andnot_ps(_mm_set1_ps(-0.0f), a.v));
+}
+inline float4 signbits(const float4& a)
+{
+    return float4(_mm_and_ps(_mm_set1_ps(-0.0f), a.v));
+}
+// a with the sign bits of s exclusive-or'ed in.
+inline float4 xorsign(const float4& a, const float4& s)
+{
+    return float4(_mm_xor_ps(a.v, signbits(s).v));
+}
+inline float4 min(const float4& a, const float4& b)
+{
+    return float4(_mm_min_ps(a.v, b.v));
+}
+inline float4 max(const float4& a, const float4& b)
+{
+    return float4(_mm_max_ps(a.v, b.v));
+}
+inline float4 clamp(const float4& a, const float4& lo, const float4& hi)
+{
+    return min(max(a, lo), hi);
+}
+inline float4 sqrt(const float4& a)
+{
+    return float4(_mm_sqrt_ps(a.v));
+}
+
+// The four-lane dot product, in every lane.
+inline float4 dot(const float4& a, const float4& b)
+{
+    __m128 p = _mm_mul_ps(a.v, b.v);
+    __m128 s = _mm_add_ps(p, _mm_shuffle_ps(p, p, _MM_SHUFFLE(2, 3, 0, 1)));
+    return float4(_mm_add_ps(s, _mm_shuffle_ps(s, s, _MM_SHUFFLE(1, 0, 3, 2))));
+}
+// The length over all four lanes, in every lane: callers pass vectors with 0 in w.
+inline float4 length(const float4& a)
+{
+    return sqrt(dot(a, a));
+}
+// The cross product of the first three lanes; the fourth lane is 0 when both inputs have a finite w.
+inline float4 cross(const float4& a, const float4& b)
+{
+    __m128 a1 = _mm_shuffle_ps(a.v, a.v, _MM_SHUFFLE(3, 0, 2, 1));
+    __m128 b1 = _mm_shuffle_ps(b.v, b.v, _MM_SHUFFLE(3, 0, 2, 1));
+    __m128 c = _mm_sub_ps(_mm_mul_ps(a.v, b1), _mm_mul_ps(a1, b.v));
+    return float4(_mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 0, 2, 1)));
+}
+
+// Lanes rounded to the nearest integer, halves to even (the default rounding mode).
+inline float4 nearest(const float4& a)
+{
+    return float4(_mm_cvtepi32_ps(_mm_cvtps_epi32(a.v)));
+}
+
+// Quaternion normalisation: the reciprocal square root of q·q, scaled by 0.99999982 and capped at the largest
+// finite float, refined once with 3.0000002. Both factors are behaviour: stored data was built with them, so the
+// result differs from an exact normalisation in the last bits. The estimate is computed exactly (1 / sqrt) rather
+// than with the processor's estimate instruction, whose bits differ between makers.
+inline float4 normalize(const float4& q)
+{
+    float4 d = dot(q, q);
+    float4 r = min(float4(1.0f) / sqrt(d) * float4(0.99999982f), float4(FLT_MAX));
+    float4 refined = r * (float4(3.0000002f) - d * r * r) * float4(0.5f);
+    return q * refined;
+}
+
+} // namespace math
