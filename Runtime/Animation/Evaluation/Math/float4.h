@@ -7,8 +7,7 @@
 
 // The four-lane single-precision value every animation computation works on: positions, scales, quaternions and
 // matrix columns. Arithmetic is lane by lane unless a function says otherwise.
-namespace math
-{
+namespace math {
 
 struct alignas(16) float4
 {
@@ -33,36 +32,96 @@ struct alignas(16) float4
 };
 static_assert(sizeof(float4) == 16 && alignof(float4) == 16, "a float4 is one SSE register");
 
-inline float4 operator+(const float4& a, const float4& b) { return float4(_mm_add_ps(a.v, b.v)); }
-inline float4 operator-(const float4& a, const float4& b) { return float4(_mm_sub_ps(a.v, b.v)); }
-inline float4 operator*(const float4& a, const float4& b) { return float4(_mm_mul_ps(a.v, b.v)); }
-inline float4 operator/(const float4& a, const float4& b) { return float4(_mm_div_ps(a.v, b.v)); }
-inline float4 operator*(const float4& a, float s) { return a * float4(s); }
-inline float4 operator*(float s, const float4& a) { return float4(s) * a; }
+inline float4 operator+(const float4& a, const float4& b)
+{
+    return float4(_mm_add_ps(a.v, b.v));
+}
+inline float4 operator-(const float4& a, const float4& b)
+{
+    return float4(_mm_sub_ps(a.v, b.v));
+}
+inline float4 operator*(const float4& a, const float4& b)
+{
+    return float4(_mm_mul_ps(a.v, b.v));
+}
+inline float4 operator/(const float4& a, const float4& b)
+{
+    return float4(_mm_div_ps(a.v, b.v));
+}
+inline float4 operator*(const float4& a, float s)
+{
+    return a * float4(s);
+}
+inline float4 operator*(float s, const float4& a)
+{
+    return float4(s) * a;
+}
 // Negation flips the sign bit, so a zero lane becomes negative zero.
-inline float4 operator-(const float4& a) { return float4(_mm_xor_ps(a.v, _mm_set1_ps(-0.0f))); }
-inline float4& operator+=(float4& a, const float4& b) { return a = a + b; }
-inline float4& operator-=(float4& a, const float4& b) { return a = a - b; }
-inline float4& operator*=(float4& a, const float4& b) { return a = a * b; }
+inline float4 operator-(const float4& a)
+{
+    return float4(_mm_xor_ps(a.v, _mm_set1_ps(-0.0f)));
+}
+inline float4& operator+=(float4& a, const float4& b)
+{
+    return a = a + b;
+}
+inline float4& operator-=(float4& a, const float4& b)
+{
+    return a = a - b;
+}
+inline float4& operator*=(float4& a, const float4& b)
+{
+    return a = a * b;
+}
 
 // Lane masks: all bits set where the comparison holds.
-inline float4 cmplt(const float4& a, const float4& b) { return float4(_mm_cmplt_ps(a.v, b.v)); }
-inline float4 cmpge(const float4& a, const float4& b) { return float4(_mm_cmpge_ps(a.v, b.v)); }
-inline float4 cmpgt(const float4& a, const float4& b) { return float4(_mm_cmpgt_ps(a.v, b.v)); }
+inline float4 cmplt(const float4& a, const float4& b)
+{
+    return float4(_mm_cmplt_ps(a.v, b.v));
+}
+inline float4 cmpge(const float4& a, const float4& b)
+{
+    return float4(_mm_cmpge_ps(a.v, b.v));
+}
+inline float4 cmpgt(const float4& a, const float4& b)
+{
+    return float4(_mm_cmpgt_ps(a.v, b.v));
+}
 // Lanes of b where the mask is set, of a elsewhere.
 inline float4 select(const float4& a, const float4& b, const float4& mask)
 {
     return float4(_mm_or_ps(_mm_andnot_ps(mask.v, a.v), _mm_and_ps(mask.v, b.v)));
 }
 
-inline float4 abs(const float4& a) { return float4(_mm_andnot_ps(_mm_set1_ps(-0.0f), a.v)); }
-inline float4 signbits(const float4& a) { return float4(_mm_and_ps(_mm_set1_ps(-0.0f), a.v)); }
+inline float4 abs(const float4& a)
+{
+    return float4(_mm_andnot_ps(_mm_set1_ps(-0.0f), a.v));
+}
+inline float4 signbits(const float4& a)
+{
+    return float4(_mm_and_ps(_mm_set1_ps(-0.0f), a.v));
+}
 // a with the sign bits of s exclusive-or'ed in.
-inline float4 xorsign(const float4& a, const float4& s) { return float4(_mm_xor_ps(a.v, signbits(s).v)); }
-inline float4 min(const float4& a, const float4& b) { return float4(_mm_min_ps(a.v, b.v)); }
-inline float4 max(const float4& a, const float4& b) { return float4(_mm_max_ps(a.v, b.v)); }
-inline float4 clamp(const float4& a, const float4& lo, const float4& hi) { return min(max(a, lo), hi); }
-inline float4 sqrt(const float4& a) { return float4(_mm_sqrt_ps(a.v)); }
+inline float4 xorsign(const float4& a, const float4& s)
+{
+    return float4(_mm_xor_ps(a.v, signbits(s).v));
+}
+inline float4 min(const float4& a, const float4& b)
+{
+    return float4(_mm_min_ps(a.v, b.v));
+}
+inline float4 max(const float4& a, const float4& b)
+{
+    return float4(_mm_max_ps(a.v, b.v));
+}
+inline float4 clamp(const float4& a, const float4& lo, const float4& hi)
+{
+    return min(max(a, lo), hi);
+}
+inline float4 sqrt(const float4& a)
+{
+    return float4(_mm_sqrt_ps(a.v));
+}
 
 // The four-lane dot product, in every lane.
 inline float4 dot(const float4& a, const float4& b)
@@ -72,7 +131,10 @@ inline float4 dot(const float4& a, const float4& b)
     return float4(_mm_add_ps(s, _mm_shuffle_ps(s, s, _MM_SHUFFLE(1, 0, 3, 2))));
 }
 // The length over all four lanes, in every lane: callers pass vectors with 0 in w.
-inline float4 length(const float4& a) { return sqrt(dot(a, a)); }
+inline float4 length(const float4& a)
+{
+    return sqrt(dot(a, a));
+}
 // The cross product of the first three lanes; the fourth lane is 0 when both inputs have a finite w.
 inline float4 cross(const float4& a, const float4& b)
 {
@@ -83,7 +145,10 @@ inline float4 cross(const float4& a, const float4& b)
 }
 
 // Lanes rounded to the nearest integer, halves to even (the default rounding mode).
-inline float4 nearest(const float4& a) { return float4(_mm_cvtepi32_ps(_mm_cvtps_epi32(a.v))); }
+inline float4 nearest(const float4& a)
+{
+    return float4(_mm_cvtepi32_ps(_mm_cvtps_epi32(a.v)));
+}
 
 // Quaternion normalisation: the reciprocal square root of q·q, scaled by 0.99999982 and capped at the largest
 // finite float, refined once with 3.0000002. Both factors are behaviour: stored data was built with them, so the

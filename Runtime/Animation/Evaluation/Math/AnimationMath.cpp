@@ -1,0 +1,122 @@
+#include "Runtime/Animation/Evaluation/Math/AnimationMath.h"
+
+namespace math {
+namespace {
+
+// Lane n of every lane.
+template <int N> float4 Splat(const float4& a)
+{
+    return float4(_mm_shuffle_ps(a.v, a.v, _MM_SHUFFLE(N, N, N, N)));
+}
+
+// The sign rows A and B of each rotation order: q = cY · L ⊙ A + sY · B ⊙ L'.
+struct EulerSigns
+{
+    float a[4];
+    float b[4];
+};
+constexpr EulerSigns kEulerSigns[kRotationOrderCount] = {
+    {{1, 1, 1, 1}, {-1, 1, -1, 1}}, {{1, 1, 1, 1}, {1, 1, -1, -1}}, {{1, -1, 1, 1}, {-1, 1, 1, 1}},
+    {{1, 1, 1, 1}, {-1, 1, 1, -1}}, {{1, -1, 1, 1}, {1, 1, -1, 1}}, {{1, -1, 1, 1}, {1, 1, 1, -1}},
+};
+
+// m · v for the 3×3 matrix with the given columns; w comes out 0 when the columns carry 0 in w.
+float4 Mul3(const float4& c0, const float4& c1, const float4& c2, const float4& v)
+{
+    return c0 * Splat<0>(v) + c1 * Splat<1>(v) + c2 * Splat<2>(v);
+}
+
+} // namespace
+
+float4 QuatFromFrame(const float4& X, const float4& Y, const float4& Z)
+{
+    const float m00 = X.x(), m10 = X.y(), m20 = X.z();
+    const float m01 = Y.x(), m11 = Y.y(), m21 = Y.z();
+    const float m02 = Z.x(), m12 = Z.y(), m22 = Z.z();
+    float4 r;
+    if (m00 >= 0.0f) {
+        if (m11 + m22 >= 0.0f)
+            r = float4(m21 - m12, m02 - m20, m10 - m01, 1.0f + m00 + m11 + m22);
+        else
+            r = float4(1.0f + m00 - m11 - m22, m10 + m01, m02 + m20, m21 - m12);
+    } else {
+        if (m11 - m22 >= 0.0f)
+            r = float4(m10 + m01, 1.0f - m00 + m11 - m22, m21 + m12, m02 - m20);
+        else
+            r = float4(m02 + m20, m21 + m12, 1.0f - m00 - m11 + m22, m10 - m01);
+    }
+    return normalize(r);
+}
+
+float4 QuatFromEuler(const float4& e, RotationOrder order)
+{
+    // The order may come from stored curves; one outside the table must not index past it.
+    if (order < 0 || order >= kRotationOrderCount)
+        return float4(0.0f, 0.0f, 0.0f, 1.0f);
+    const EulerSigns& signs = kEulerSigns[order];
+    float4 c = PolyHalfCos(e);
+    float4 s = PolyHalfSin(e);
+    // c = (cX, cY, cZ, ·), s = (sX, sY, sZ, ·).
+    float4 xxxx_sc = float4(_mm_shuffle_ps(s.v, c.v, _MM_SHUFFLE(0, 0, 0, 0)));                   // (sX, sX, cX, cX)
+    float4 zzzz_cs = float4(_mm_shuffle_ps(c.v, s.v, _MM_SHUFFLE(2, 2, 2, 2)));                   // (cZ, cZ, sZ, sZ)
+    float4 l = xxxx_sc * float4(_mm_shuffle_ps(zzzz_cs.v, zzzz_cs.v, _MM_SHUFFLE(0, 2, 2, 0)));   // sXcZ sXsZ cXsZ cXcZ
+    float4 cxsx = float4(_mm_shuffle_ps(c.v, s.v, _MM_SHUFFLE(0, 0, 0, 0)));                      // (cX, cX, sX, sX)
+    float4 lPrime = cxsx * float4(_mm_shuffle_ps(zzzz_cs.v, zzzz_cs.v, _MM_SHUFFLE(2, 0, 0, 2))); // cXsZ cXcZ sXcZ sXsZ
+    float4 a(signs.a[0], signs.a[1], signs.a[2], signs.a[3]);
+    float4 b(signs.b[0], signs.b[1], signs.b[2], signs.b[3]);
+    return Splat<1>(c) * l * a + Splat<1>(s) * b * lPrime;
+}
+
+AffineMatrix AffineProduct(const AffineMatrix& a, const AffineMatrix& b)
+{
+    AffineMatrix r;
+    r.col0 = Mul3(a.col0, a.col1, a.col2, b.col0);
+    r.col1 = Mul3(a.col0, a.col1, a.col2, b.col1);
+    r.col2 = Mul3(a.col0, a.col1, a.col2, b.col2);
+    r.col3 = a.col3 + Mul3(a.col0, a.col1, a.col2, b.col3);
+    return r;
+}
+
+AffineMatrix AffineRelative(const AffineMatrix& a, const AffineMatrix& b)
+{
+    // The rows of the inverse are the cross products of the columns over the determinant.
+    float4 r0 = cross(a.col1, a.col2);
+    float4 r1 = cross(a.col2, a.col0);
+    float4 r2 = cross(a.col0, a.col1);
+    float det = dot(a.col0, r0).x();
+    float4 n0(1.0f, 0.0f, 0.0f, 0.0f), n1(0.0f, 1.0f, 0.0f, 0.0f), n2(0.0f, 0.0f, 1.0f, 0.0f);
+    if (std::fabs(det) >= 0.000001f) {
+        float4 inv(1.0f / det);
+        __m128 c0 = (r0 * inv).v, c1 = (r1 * inv).v, c2 = (r2 * inv).v, c3 = _mm_setzero_ps();
+        _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+        n0 = float4(c0), n1 = float4(c1), n2 = float4(c2);
+    }
+    AffineMatrix r;
+    r.col0 = Mul3(n0, n1, n2, b.col0);
+    r.col1 = Mul3(n0, n1, n2, b.col1);
+    r.col2 = Mul3(n0, n1, n2, b.col2);
+    r.col3 = Mul3(n0, n1, n2, b.col3 - a.col3);
+    return r;
+}
+
+float4 PolyPow(const float4& x, const float4& y)
+{
+    // log2: x = 2^k · (1 + f), f from the mantissa with the exponent of 1.0.
+    __m128i bits = _mm_castps_si128(x.v);
+    __m128i exponent = _mm_and_si128(_mm_srli_epi32(bits, 23), _mm_set1_epi32(0xff));
+    float4 k(_mm_cvtepi32_ps(_mm_sub_epi32(exponent, _mm_set1_epi32(127))));
+    __m128i mantissa = _mm_or_si128(_mm_and_si128(bits, _mm_set1_epi32(0x007fffff)), _mm_set1_epi32(0x3f800000));
+    float4 f = float4(_mm_castsi128_ps(mantissa)) - float4(1.0f);
+    float4 log2 = k + float4(1.4379071f) * f + (float4(0.19438113f) * f - float4(0.6322882f)) * f * f;
+    float4 v = max(y * log2, float4(-127.0f));
+
+    // exp2: i = floor(v) from the nearest integer, g the fraction; 2^i placed in the exponent bits.
+    __m128i rounded = _mm_cvtps_epi32(v.v);
+    __m128i above = _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(rounded), v.v));
+    __m128i i = _mm_add_epi32(rounded, above); // a set mask is −1
+    float4 g = v - float4(_mm_cvtepi32_ps(i));
+    float4 pow2i(_mm_castsi128_ps(_mm_slli_epi32(_mm_add_epi32(i, _mm_set1_epi32(127)), 23)));
+    return (float4(1.0f) + float4(0.6822701f) * g + float4(0.31772992f) * g * g) * pow2i;
+}
+
+} // namespace math
