@@ -2,6 +2,7 @@
 #include "Runtime/Animation/Evaluation/Tests/Support/BlobStreams.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/SkeletonFixtures.h"
 #include "Runtime/Foundation/Tests/Support/FuzzSeeds.h"
+#include "Runtime/Serialize/ReferenceRemapTransfer.h"
 
 #include <gtest/gtest.h>
 
@@ -229,6 +230,35 @@ TEST(SkeletonTransfer, StaticArrayStoredAboveItsCapacityWritesNothingPastTheReco
         const dynamic_array<uint8_t> rewritten = WriteBlobRecord(*slots, nullptr, false);
         EXPECT_EQ(sizeof(int32_t) + 3 * sizeof(uint32_t) + sizeof(uint32_t), rewritten.size());
     }
+}
+
+TEST(SkeletonTransfer, ReferenceVisitingFindsNothingAndChangesNothing)
+{
+    struct CountingRemap : GenerateIDFunctor
+    {
+        int GenerateInstanceID(int instanceID, uint32_t) override
+        {
+            ++visits;
+            return instanceID + 1;
+        }
+        int visits = 0;
+    } remap;
+    CountingBlobAllocator allocator;
+    Skeleton* skeleton = MakeSkeleton(allocator, {-1, 0, 1}, 2);
+    dynamic_array<uint8_t> before;
+    {
+        BlobBuilder builder(before);
+        builder.Transfer(*skeleton, "Base");
+    }
+    ReferenceRemapTransfer transfer(0, true, &remap);
+    transfer.Transfer(*skeleton, "Base");
+    dynamic_array<uint8_t> after;
+    BlobBuilder builder(after);
+    builder.Transfer(*skeleton, "Base");
+    EXPECT_EQ(0, remap.visits);
+    EXPECT_EQ(3u, skeleton->m_Count);
+    ASSERT_EQ(before.size(), after.size());
+    EXPECT_EQ(0, std::memcmp(before.data(), after.data(), before.size()));
 }
 
 TEST(SkeletonTransfer, WriteFuzzSeedsWhenAsked)
