@@ -20,8 +20,8 @@ struct StoredPair
         transfer.Transfer(*skeleton, "m_Skeleton");
         transfer.Transfer(*pose, "m_Pose");
     }
-    Skeleton* skeleton;
-    SkeletonPose* pose;
+    Skeleton* skeleton = nullptr;
+    SkeletonPose* pose = nullptr;
 };
 
 void WalkSkeleton(const Skeleton& skeleton)
