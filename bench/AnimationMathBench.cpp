@@ -40,59 +40,41 @@ Rotations& Data()
     return data;
 }
 
-void BM_QuatToEulerFourLane(benchmark::State& state)
+// Converts every element of in with the order of the benchmark's argument, once per iteration.
+template <typename In, typename Out, typename Convert>
+void ConvertAll(benchmark::State& state, const std::vector<In>& in, Convert convert)
 {
-    Rotations& d = Data();
-    std::vector<math::float4> out(kCount);
+    std::vector<Out> out(in.size());
     RotationOrder order = RotationOrder(state.range(0));
     for (auto _ : state) {
-        for (size_t i = 0; i < kCount; ++i)
-            out[i] = math::quatToEuler(d.quats[i], order);
+        for (size_t i = 0; i < in.size(); ++i)
+            out[i] = convert(in[i], order);
         benchmark::DoNotOptimize(out.data());
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kCount);
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(in.size()));
+}
+
+void BM_QuatToEulerFourLane(benchmark::State& state)
+{
+    ConvertAll<math::float4, math::float4>(state, Data().quats, math::quatToEuler);
 }
 BENCHMARK(BM_QuatToEulerFourLane)->DenseRange(0, 5);
 
 void BM_QuaternionToEulerScalar(benchmark::State& state)
 {
-    Rotations& d = Data();
-    std::vector<Vector3f> out(kCount);
-    RotationOrder order = RotationOrder(state.range(0));
-    for (auto _ : state) {
-        for (size_t i = 0; i < kCount; ++i)
-            out[i] = QuaternionToEuler(d.scalarQuats[i], order);
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kCount);
+    ConvertAll<Quaternionf, Vector3f>(state, Data().scalarQuats, QuaternionToEuler);
 }
 BENCHMARK(BM_QuaternionToEulerScalar)->DenseRange(0, 5);
 
 void BM_QuatFromEulerFourLane(benchmark::State& state)
 {
-    Rotations& d = Data();
-    std::vector<math::float4> out(kCount);
-    RotationOrder order = RotationOrder(state.range(0));
-    for (auto _ : state) {
-        for (size_t i = 0; i < kCount; ++i)
-            out[i] = math::QuatFromEuler(d.angles[i], order);
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kCount);
+    ConvertAll<math::float4, math::float4>(state, Data().angles, math::QuatFromEuler);
 }
 BENCHMARK(BM_QuatFromEulerFourLane)->DenseRange(0, 5);
 
 void BM_EulerToQuaternionScalar(benchmark::State& state)
 {
-    Rotations& d = Data();
-    std::vector<Quaternionf> out(kCount);
-    RotationOrder order = RotationOrder(state.range(0));
-    for (auto _ : state) {
-        for (size_t i = 0; i < kCount; ++i)
-            out[i] = EulerToQuaternion(d.scalarAngles[i], order);
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kCount);
+    ConvertAll<Vector3f, Quaternionf>(state, Data().scalarAngles, EulerToQuaternion);
 }
 BENCHMARK(BM_EulerToQuaternionScalar)->DenseRange(0, 5);
 
