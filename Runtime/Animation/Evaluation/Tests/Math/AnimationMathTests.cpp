@@ -44,6 +44,16 @@ TEST(AnimationQuaternion, NormalizeGivesUnitLengthAndKeepsDirection)
         double len = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
         ExpectLanes(normalize(ToFloat4(q)), {q[0] / len, q[1] / len, q[2] / len, q[3] / len}, 1e-6);
     }
+    // The refinement's factors are behaviour: the result is bit for bit the single-precision formula (q·q = 30 is
+    // exact, so the lane order of the dot product cannot matter).
+    const float d = 30.0f;
+    const float r = std::fmin(1.0f / std::sqrt(d) * 0.99999982f, FLT_MAX);
+    const float refined = r * (3.0000002f - d * r * r) * 0.5f;
+    float4 n = normalize(float4(1.0f, -2.0f, 3.0f, 4.0f));
+    EXPECT_EQ(1.0f * refined, n.x());
+    EXPECT_EQ(-2.0f * refined, n.y());
+    EXPECT_EQ(3.0f * refined, n.z());
+    EXPECT_EQ(4.0f * refined, n.w());
 }
 
 TEST(AnimationQuaternion, BlendShortestTurnsTheSecondIntoTheFirstsHemisphere)
