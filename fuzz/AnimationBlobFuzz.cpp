@@ -5,6 +5,7 @@
 #include "Runtime/Animation/Evaluation/Tests/Support/BlobStreams.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/CountingBlobAllocator.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -31,7 +32,7 @@ void WalkSkeleton(const Skeleton& skeleton)
         const Node& node = skeleton.m_Node[index];
         sink += node.m_ParentId + static_cast<int64_t>(skeleton.m_ID[index]);
         if (node.m_AxesId >= 0)
-            sink += static_cast<int64_t>(skeleton.m_AxesArray[static_cast<size_t>(node.m_AxesId)].m_Length);
+            sink += std::bit_cast<uint32_t>(skeleton.m_AxesArray[static_cast<size_t>(node.m_AxesId)].m_Length);
     }
     volatile int64_t keep = sink;
     (void)keep;

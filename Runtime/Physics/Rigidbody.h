@@ -137,7 +137,8 @@ private:
 
     RigidbodyDepthNode m_DepthNode;
     PxRigidDynamic* m_Actor = nullptr;
-    int m_VehicleIndex = -1;
+    // Set by wheel colliders, which are not built yet.
+    [[maybe_unused]] int m_VehicleIndex = -1;
     float m_Mass = 1.0f;
     float m_Drag = 0.0f;
     float m_AngularDrag = 0.05f;
