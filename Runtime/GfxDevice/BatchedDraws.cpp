@@ -157,9 +157,6 @@ void GfxDevice::FinishBatchFills()
     for (int index = 0; index < m_BatchGroupsUsed; ++index)
         WaitForJobTicket(m_BatchGroups[index]->ticket);
     m_BatchGroupsUsed = 0;
-    for (SharedGfxData* data : m_BatchHeldData)
-        ReleaseSharedData(data, kMemVertexData);
-    m_BatchHeldData.clear();
 }
 
 void GfxDevice::EndBatchedDraw(int transformType)
@@ -188,11 +185,6 @@ void GfxDevice::EndBatchedDraw(int transformType)
 
 void GfxDevice::ReleaseVertexData(SharedGfxData* data)
 {
-    // Workers may still read an open batch's meshes: their geometry goes when the batch has been written.
-    if (m_Batch.open && data) {
-        m_BatchHeldData.push_back(data);
-        return;
-    }
     ReleaseSharedData(data, kMemVertexData);
 }
 

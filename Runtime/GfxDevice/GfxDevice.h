@@ -517,7 +517,6 @@ private:
     int m_BatchGroupsUsed = 0;
     int m_BatchFillJobVertices = kDefaultBatchFillJobVertices;
     bool m_BatchGroupOpen = false;
-    dynamic_array<SharedGfxData*> m_BatchHeldData;
 
     void ReleaseSharedData(SharedGfxData* data, int label);
     void FillDefaultVertexStream(int kind, GfxBuffer* buffer, uint32_t elementCount);
