@@ -29,6 +29,8 @@ TEST(CRC32, StandardCheckValues)
     EXPECT_EQ(CRC32Of("123456789"), 0xCBF43926u);
     EXPECT_EQ(CRC32Of("abc"), 0x352441C2u);
     EXPECT_EQ(CRC32Of(""), 0u);
+    EXPECT_EQ(ComputeStringCRC32("123456789"), 0xCBF43926u);
+    EXPECT_EQ(ComputeStringCRC32(""), 0u);
 }
 
 // Both the short-input path and the path for long buffers must chain with each other.
