@@ -1,0 +1,62 @@
+#pragma once
+
+#include "Runtime/Animation/Evaluation/Blob/OffsetPtr.h"
+#include "Runtime/Animation/Evaluation/Math/float4.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// Every animated value that is not a humanoid muscle: transform positions, rotations and scales, float and integer
+// properties and controller parameters. A ValueArrayConstant lays the values out; a ValueArray holds them, one
+// typed part per kind, each value at the m_Index its constant entry gives.
+namespace animation {
+
+enum ValueType : uint32_t
+{
+    kFloatValue = 1,
+    kIntValue = 3,
+    kBoolValue = 4,
+    kPositionValue = 6,
+    kQuaternionValue = 7,
+    kScaleValue = 8,
+    kTriggerValue = 9, // lives in the bool part
+};
+
+struct ValueConstant
+{
+    uint32_t m_ID = 0;     // CRC-32 of the value's path or attribute
+    uint32_t m_TypeID = 0; // CRC-32 of a built-in value name
+    uint32_t m_Type = 10;  // a ValueType; other codes are ignored by every operation
+    uint32_t m_Index = 0;  // position within the part of its type
+};
+
+struct ValueArrayConstant
+{
+    uint32_t m_Count = 0;
+    OffsetPtr<ValueConstant> m_ValueArray;
+};
+
+struct ValueArray
+{
+    uint32_t m_BoolCount = 0;
+    OffsetPtr<bool> m_BoolValues;
+    uint32_t m_IntCount = 0;
+    OffsetPtr<int32_t> m_IntValues;
+    uint32_t m_FloatCount = 0;
+    OffsetPtr<float> m_FloatValues;
+    uint32_t m_PositionCount = 0;
+    OffsetPtr<math::float4> m_PositionValues;
+    uint32_t m_QuaternionCount = 0;
+    OffsetPtr<math::float4> m_QuaternionValues;
+    uint32_t m_ScaleCount = 0;
+    OffsetPtr<math::float4> m_ScaleValues;
+};
+
+static_assert(sizeof(ValueConstant) == 16 && alignof(ValueConstant) == 4, "stored blobs keep the ValueConstant layout");
+static_assert(sizeof(ValueArrayConstant) == 8 && alignof(ValueArrayConstant) == 4,
+              "stored blobs keep the ValueArrayConstant layout");
+static_assert(sizeof(ValueArray) == 48 && alignof(ValueArray) == 4, "stored blobs keep the ValueArray layout");
+static_assert(offsetof(ValueArray, m_FloatValues) == 20 && offsetof(ValueArray, m_ScaleValues) == 44,
+              "stored blobs keep the ValueArray layout");
+
+} // namespace animation
