@@ -1,0 +1,113 @@
+#pragma once
+
+#include "Runtime/Animation/Evaluation/Values/ValueArray.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// Operations on value arrays: creation from a constant, lookup by ID, masks, copies and the blending steps of the
+// clip playables, the layer mixer and the controller. Only the Create routines allocate; everything else works in
+// place on records the caller owns. Records an operation combines are normally made from one constant; where
+// counts differ, each part is walked as far as every record involved has elements, and a part whose elements are
+// null counts as empty.
+namespace animation {
+
+// One T per element of a value array, in its six parts: flags of a mask, weights of an accumulation.
+template <typename T> struct ValueArrayElements
+{
+    uint32_t m_BoolCount = 0;
+    OffsetPtr<T> m_BoolValues;
+    uint32_t m_IntCount = 0;
+    OffsetPtr<T> m_IntValues;
+    uint32_t m_FloatCount = 0;
+    OffsetPtr<T> m_FloatValues;
+    uint32_t m_PositionCount = 0;
+    OffsetPtr<T> m_PositionValues;
+    uint32_t m_QuaternionCount = 0;
+    OffsetPtr<T> m_QuaternionValues;
+    uint32_t m_ScaleCount = 0;
+    OffsetPtr<T> m_ScaleValues;
+};
+// Which elements an operation touches. A mask made from a constant has no bool part.
+using ValueArrayMask = ValueArrayElements<bool>;
+// Accumulated weights; no bool part (bools are not blended).
+using ValueArrayWeights = ValueArrayElements<float>;
+
+static_assert(sizeof(ValueArrayMask) == sizeof(ValueArray) && sizeof(ValueArrayWeights) == sizeof(ValueArray),
+              "masks and weights have the parts of a value array");
+
+// Whether a constant from stored data can lay out an array: its entry array is present when it has entries, and
+// every entry's m_Index lies inside the part of its type as CreateValueArray sizes it (bools and triggers share
+// one part). Readers run it before any operation here, which then trust m_Index. On refusal, failedField (when
+// given) names the field at fault.
+bool ValidateValueArrayConstant(const ValueArrayConstant& constant, const char** failedField = nullptr);
+
+// Every Create routine returns null, keeping nothing, when the allocator refuses a block. Empty parts stay null.
+// Destroy routines ignore null.
+ValueArray* CreateValueArray(const ValueArrayConstant& constant, BlobAllocator& allocator);
+void DestroyValueArray(ValueArray* array, BlobAllocator& allocator);
+ValueArrayMask* CreateValueArrayMask(const ValueArrayConstant& constant, BlobAllocator& allocator);
+void DestroyValueArrayMask(ValueArrayMask* mask, BlobAllocator& allocator);
+ValueArrayWeights* CreateValueArrayWeights(const ValueArrayConstant& constant, BlobAllocator& allocator);
+void DestroyValueArrayWeights(ValueArrayWeights* weights, BlobAllocator& allocator);
+
+// count entries of one type, entry i at index i, IDs 0.
+ValueArrayConstant* CreateValueArrayConstant(uint32_t type, uint32_t count, BlobAllocator& allocator);
+// The first count entries of constant (all of them when it has fewer).
+ValueArrayConstant* CloneValueArrayConstant(const ValueArrayConstant& constant, uint32_t count,
+                                            BlobAllocator& allocator);
+// For constants made by the two routines above, not for parts of a stored blob.
+void DestroyValueArrayConstant(ValueArrayConstant* constant, BlobAllocator& allocator);
+
+// The position of the first entry with this ID, or -1 (also for a null constant).
+int32_t FindValueIndex(const ValueArrayConstant* constant, uint32_t id);
+
+// Fill and Clear set the five parts a mask made from a constant has; the others work on all six.
+void FillValueArrayMask(ValueArrayMask& mask, bool flag);
+void ClearValueArrayMask(ValueArrayMask& mask);
+void CopyValueArrayMask(ValueArrayMask& destination, const ValueArrayMask& source);
+void AndValueArrayMask(ValueArrayMask& destination, const ValueArrayMask& source);
+void InvertValueArrayMask(ValueArrayMask& mask);
+void FillValueArrayWeights(ValueArrayWeights& weights, float value);
+
+void CopyValueArray(const ValueArray& source, ValueArray& destination);
+// Element i of each part where the mask's flag i is set; bools only as far as the mask has bool flags.
+void CopyValueArrayMasked(const ValueArray& source, ValueArray& destination, const ValueArrayMask& mask);
+
+// Copies between two differently laid out arrays. map has one entry per destination entry (ByDestination) or per
+// source entry (BySource) naming the matching entry of the other constant, or -1. Pairs whose types differ are
+// skipped, as are map entries outside the other constant and indices outside the value arrays.
+void CopyValuesByDestination(const ValueArrayConstant& sourceConstant, const ValueArray& sourceValues,
+                             const ValueArrayConstant& destinationConstant, ValueArray& destinationValues,
+                             const int32_t* map);
+void CopyValuesBySource(const ValueArrayConstant& sourceConstant, const ValueArray& sourceValues,
+                        const ValueArrayConstant& destinationConstant, ValueArray& destinationValues,
+                        const int32_t* map);
+
+// Adds one clip's values at weight to a running weighted sum. An element the touched mask does not yet hold starts
+// from 0 (integers from weight -1). Floats, positions, rotations and scales are summed by weight, each rotation
+// turned to the running sum's side first; an integer takes the value of the heaviest clip, the earlier one on a
+// tie. Bools are not accumulated.
+void AccumulateValueArray(ValueArray& sum, ValueArrayWeights& weights, ValueArrayMask& touched,
+                          const ValueArray& source, const ValueArrayMask& mask, float weight);
+// Tops up every masked element whose weight is below 1 with the rest of its weight in defaults (when given) and
+// normalises the masked rotations.
+void FinishAccumulatedValueArray(ValueArray& sum, const ValueArrayMask& mask, const ValueArrayWeights& weights,
+                                 const ValueArray* defaults);
+
+// Blends one layer of weight x over output, the result of the layers before it. An element whose pending flag is
+// still set has not been written by an earlier layer and blends over its default; every masked element's pending
+// flag is cleared. Override layers interpolate (and replace at x >= 1), additive layers add x times the layer (a
+// rotation by the layer's rotation with its vector part scaled by x); integers take the layer's value above 0.5.
+// Bools are not blended.
+void BlendValueArrayLayer(const ValueArray& defaults, const ValueArray& layerValues, const ValueArrayMask& layerMask,
+                          float weight, bool additive, ValueArray& output, ValueArrayMask& pending);
+
+// Makes an additive clip's values relative to its reference pose: value − reference, rotations reference⁻¹ · value.
+void SubtractReferenceValues(const ValueArray& reference, ValueArray& values, const ValueArrayMask& mask);
+// Spreads the difference between a looping clip's start and stop values over the loop: at normalized time t a
+// value gains (start − stop)·t, a rotation the share t of stop⁻¹ · start.
+void ApplyLoopPoseCorrection(const ValueArray& start, const ValueArray& stop, ValueArray& values, float normalizedTime,
+                             const ValueArrayMask& mask);
+
+} // namespace animation
