@@ -1,7 +1,9 @@
 // Stored animation blobs come from bundles: read a skeleton and then a pose from the bytes in either byte order and
-// through the type-tree reader, validate the skeleton, then build both into single blocks and walk the copies.
+// through the type-tree reader, validate the skeleton, then build both into single blocks and walk the copies. A
+// valid skeleton also takes the stored pose (when it holds enough elements) to global space and back.
 #include "Runtime/Animation/Evaluation/Blob/BlobBuilder.h"
 #include "Runtime/Animation/Evaluation/Skeleton/Skeleton.h"
+#include "Runtime/Animation/Evaluation/Skeleton/SkeletonPoseOps.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/BlobStreams.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/CountingBlobAllocator.h"
 
@@ -47,6 +49,23 @@ void WalkPose(const SkeletonPose& pose)
     (void)keep;
 }
 
+void ConvertPose(const Skeleton& skeleton, const SkeletonPose& stored, BlobAllocator& allocator)
+{
+    SkeletonPose* global = NewSkeletonPose(skeleton, allocator);
+    SkeletonPose* local = NewSkeletonPose(skeleton, allocator);
+    if (global && local && skeleton.m_Count > 0) {
+        const SkeletonPose& start = stored.m_Count >= skeleton.m_Count && !stored.m_X.IsNull() ? stored : *local;
+        PoseToGlobal(skeleton, start, *global);
+        PoseToLocal(skeleton, *global, *local);
+        const int32_t last = static_cast<int32_t>(skeleton.m_Count - 1);
+        ChainToGlobal(skeleton, *local, *global, last, 0);
+        ChainToLocal(skeleton, *global, *local, last, 0);
+        WalkPose(*local);
+    }
+    FreeSkeletonPose(global, allocator);
+    FreeSkeletonPose(local, allocator);
+}
+
 void ReadValidateAndCopy(const dynamic_array<uint8_t>& bytes, BlobReader kind)
 {
     CountingBlobAllocator allocator;
@@ -65,6 +84,7 @@ void ReadValidateAndCopy(const dynamic_array<uint8_t>& bytes, BlobReader kind)
     size_t size = 0;
     if (ValidateSkeleton(*pair.skeleton)) {
         WalkSkeleton(*pair.skeleton);
+        ConvertPose(*pair.skeleton, *pair.pose, allocator);
         if (Skeleton* copy = CopyBlob(*pair.skeleton, allocator, size)) {
             WalkSkeleton(*copy);
             dynamic_array<uint8_t> moved(size, 0);
