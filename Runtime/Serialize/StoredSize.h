@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
-#include <vector>
 
 // Runs a value type's routine only to add up the fewest bytes its stored form can take: every basic value its
 // size, every string, array and typeless block its int32 count with no elements, padding nothing.
@@ -31,11 +30,8 @@ public:
         AddCount();
         return false;
     }
-    template <typename T> void TransferSTLStyleArray(dynamic_array<T>&, uint32_t) { AddCount(); }
-    template <typename T, typename Allocator> void TransferSTLStyleArray(std::vector<T, Allocator>&, uint32_t)
-    {
-        AddCount();
-    }
+    // Any array form a routine hands over (containers, and the views blob records give of their arrays).
+    template <typename Array> void TransferSTLStyleArray(Array&, uint32_t) { AddCount(); }
     void TransferPPtr(int&)
     {
         int32_t fileID = 0;
