@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Runtime/Animation/Evaluation/Blob/OffsetPtr.h"
-#include "Runtime/Animation/Evaluation/Math/float4.h"
+#include "Runtime/Animation/Evaluation/Blob/BlobTransfer.h"
+#include "Runtime/Animation/Evaluation/Math/float4Transfer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -38,6 +38,24 @@ struct ValueArrayConstant
 
 struct ValueArray
 {
+    static const char* GetTypeString() { return "ValueArray"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        TransferBlobCount(transfer, m_BoolCount, "m_BoolCount");
+        TransferBlobArray(transfer, m_BoolValues, m_BoolCount, "m_BoolValues");
+        transfer.Align();
+        TransferBlobCount(transfer, m_IntCount, "m_IntCount");
+        TransferBlobArray(transfer, m_IntValues, m_IntCount, "m_IntValues");
+        TransferBlobCount(transfer, m_FloatCount, "m_FloatCount");
+        TransferBlobArray(transfer, m_FloatValues, m_FloatCount, "m_FloatValues");
+        TransferBlobCount(transfer, m_PositionCount, "m_PositionCount");
+        TransferBlobArray(transfer, m_PositionValues, m_PositionCount, "m_PositionValues");
+        TransferBlobCount(transfer, m_QuaternionCount, "m_QuaternionCount");
+        TransferBlobArray(transfer, m_QuaternionValues, m_QuaternionCount, "m_QuaternionValues");
+        TransferBlobCount(transfer, m_ScaleCount, "m_ScaleCount");
+        TransferBlobArray(transfer, m_ScaleValues, m_ScaleCount, "m_ScaleValues");
+    }
+
     uint32_t m_BoolCount = 0;
     OffsetPtr<bool> m_BoolValues;
     uint32_t m_IntCount = 0;

@@ -11,7 +11,6 @@
 using namespace animation;
 
 namespace {
-constexpr BlobReader kReaders[] = {BlobReader::kNative, BlobReader::kSwapped, BlobReader::kTypeTree};
 
 dynamic_array<uint8_t> StoredFor(BlobReader reader, Skeleton& skeleton, BlobAllocator& allocator)
 {
@@ -83,7 +82,7 @@ struct WithTarget
 
 TEST(SkeletonTransfer, StoredSkeletonReadsInEveryReader)
 {
-    for (BlobReader reader : kReaders) {
+    for (BlobReader reader : kBlobReaders) {
         SCOPED_TRACE(static_cast<int>(reader));
         CountingBlobAllocator allocator;
         Skeleton* written = MakeSkeleton(allocator, {-1, 0, 1}, 2);
@@ -111,7 +110,7 @@ TEST(SkeletonTransfer, PoseRoundTripsAndAnEmptyOneStaysNull)
     pose->m_X.Set(NewBlobElements<xform>(allocator, 2));
     pose->m_X[1].t = math::float4(1, 2, 3, 4);
     pose->m_X[1].s = math::float4(0.5f, 2, 1, 1);
-    for (BlobReader reader : kReaders) {
+    for (BlobReader reader : kBlobReaders) {
         SCOPED_TRACE(static_cast<int>(reader));
         const dynamic_array<uint8_t> bytes = WriteBlobRecord(*pose, &allocator, reader == BlobReader::kSwapped);
         SkeletonPose* read = NewBlobElements<SkeletonPose>(allocator, 1);
@@ -207,7 +206,7 @@ TEST(SkeletonTransfer, WriterGivesANullSingleTargetItsDefaults)
 
 TEST(SkeletonTransfer, StaticArrayStoredAboveItsCapacityWritesNothingPastTheRecord)
 {
-    for (BlobReader reader : kReaders) {
+    for (BlobReader reader : kBlobReaders) {
         SCOPED_TRACE(static_cast<int>(reader));
         // Five stored slots for a capacity of three, then the field after them.
         StoredSlots stored;

@@ -19,6 +19,7 @@ enum class BlobReader
     kSwapped,
     kTypeTree,
 };
+constexpr BlobReader kBlobReaders[] = {BlobReader::kNative, BlobReader::kSwapped, BlobReader::kTypeTree};
 
 template <typename T> dynamic_array<uint8_t> WriteBlobRecord(T& record, BlobAllocator* allocator, bool swapBytes)
 {
