@@ -1,0 +1,208 @@
+#include "Runtime/Animation/Evaluation/Clip/ClipBuilder.h"
+
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace animation {
+namespace {
+// Rows and words a built clip may hold: far more than any fixture or stored clip, far less than the blob region.
+constexpr uint64_t kMaxBuiltClipWords = uint64_t(1) << 26;
+
+struct BuiltKey
+{
+    float time;
+    uint32_t curve;
+    float coeff[4];
+};
+
+void AddConstantKey(dynamic_array<BuiltKey>& keys, float time, uint32_t curve, float value)
+{
+    keys.push_back(BuiltKey{time, curve, {0.0f, 0.0f, 0.0f, value}});
+}
+
+// The keys of one streamed curve: a held first value from the begin time, one key per segment that starts by the
+// end time, and the held last value from the last key on.
+void AddStreamedCurveKeys(const AnimationCurve<float>& curve, uint32_t index, const ClipBuildSettings& settings,
+                          dynamic_array<BuiltKey>& keys)
+{
+    const int count = curve.GetKeyCount();
+    if (count == 0) {
+        AddConstantKey(keys, settings.beginTime, index, 0.0f);
+        return;
+    }
+    const Keyframe<float>& first = curve.GetKey(0);
+    if (count == 1 || first.time > settings.beginTime)
+        AddConstantKey(keys, std::min(settings.beginTime, first.time), index, first.value);
+    if (count == 1)
+        return;
+    AnimationCurve<float>::Cache segment;
+    for (int left = 0; left + 1 < count; ++left) {
+        const float start = curve.GetKey(left).time;
+        if (start > settings.endTime)
+            break;
+        if (!(curve.GetKey(left + 1).time > start))
+            continue;
+        curve.ComputeSegmentCache(segment, left, left + 1, 0.0f);
+        keys.push_back(
+            BuiltKey{segment.time, index, {segment.coeff[0], segment.coeff[1], segment.coeff[2], segment.coeff[3]}});
+    }
+    const Keyframe<float>& last = curve.GetKey(count - 1);
+    if (last.time <= settings.endTime)
+        AddConstantKey(keys, last.time, index, last.value);
+}
+
+// Frames of the keys in time order, each key in curve order within its frame, and the closing frame.
+void WriteStreamedWords(dynamic_array<BuiltKey>& keys, dynamic_array<uint32_t>& words)
+{
+    std::stable_sort(keys.begin(), keys.end(), [](const BuiltKey& a, const BuiltKey& b) { return a.time < b.time; });
+    for (size_t first = 0; first < keys.size();) {
+        size_t end = first;
+        while (end < keys.size() && keys[end].time == keys[first].time)
+            ++end;
+        words.push_back(std::bit_cast<uint32_t>(keys[first].time));
+        words.push_back(static_cast<uint32_t>(end - first));
+        for (size_t index = first; index < end; ++index) {
+            words.push_back(keys[index].curve);
+            for (float coefficient : keys[index].coeff)
+                words.push_back(std::bit_cast<uint32_t>(coefficient));
+        }
+        first = end;
+    }
+    words.push_back(std::bit_cast<uint32_t>(std::numeric_limits<float>::infinity()));
+    words.push_back(0);
+}
+
+// Rows from the begin time until one at or after the end time; 0 when the settings give no finite count.
+uint64_t DenseRowCount(const ClipBuildSettings& settings)
+{
+    const double span = (double(settings.endTime) - settings.beginTime) * settings.sampleRate;
+    if (!(settings.sampleRate > 0.0f) || !std::isfinite(span) || span < 0.0 || span >= double(kMaxBuiltClipWords))
+        return 0;
+    return uint64_t(std::ceil(span)) + 1;
+}
+
+template <typename T> void CopyArray(OffsetPtr<T>& pointer, uint8_t* at, const T* values, size_t count)
+{
+    if (count == 0)
+        return;
+    std::memcpy(at, values, count * sizeof(T));
+    pointer.Set(reinterpret_cast<T*>(at));
+}
+} // namespace
+
+ClipCurveForm ChooseClipCurveForm(const AnimationCurve<float>& curve)
+{
+    for (int right = 1; right < curve.GetKeyCount(); ++right) {
+        const Keyframe<float>& l = curve.GetKey(right - 1);
+        const Keyframe<float>& r = curve.GetKey(right);
+        const bool flat = SteppedComponents(l, r) != 0 || (l.outSlope == 0.0f && r.inSlope == 0.0f);
+        if (r.value != l.value || !flat)
+            return ClipCurveForm::kStreamed;
+    }
+    return ClipCurveForm::kConstant;
+}
+
+Clip* BuildClip(const ClipCurveSource* sources, size_t count, const ClipBuildSettings& settings,
+                BlobAllocator& allocator, int32_t* clipIndexOfSource)
+{
+    if (count > kMaxClipCurveCount)
+        return nullptr;
+    dynamic_array<uint32_t> formIndex(count, 0);
+    uint32_t counts[3] = {0, 0, 0};
+    for (size_t source = 0; source < count; ++source)
+        formIndex[source] = counts[int(sources[source].form)]++;
+    const uint32_t streamedCount = counts[int(ClipCurveForm::kStreamed)];
+    const uint32_t denseCount = counts[int(ClipCurveForm::kDense)];
+    const uint64_t rows = denseCount > 0 ? DenseRowCount(settings) : 0;
+    if (denseCount > 0 && (rows == 0 || rows * denseCount > kMaxBuiltClipWords))
+        return nullptr;
+
+    dynamic_array<BuiltKey> keys;
+    dynamic_array<uint32_t> words;
+    dynamic_array<float> samples(size_t(rows * denseCount), 0.0f);
+    dynamic_array<float> constants;
+    for (size_t source = 0; source < count; ++source) {
+        AnimationCurve<float>& curve = *sources[source].curve;
+        const uint32_t index = formIndex[source];
+        switch (sources[source].form) {
+        case ClipCurveForm::kStreamed:
+            AddStreamedCurveKeys(curve, index, settings, keys);
+            break;
+        case ClipCurveForm::kDense:
+            for (uint64_t row = 0; row < rows; ++row)
+                samples[size_t(row * denseCount + index)] =
+                    curve.Evaluate(settings.beginTime + float(row) / settings.sampleRate);
+            break;
+        case ClipCurveForm::kConstant:
+            constants.push_back(curve.Evaluate(settings.beginTime));
+            break;
+        }
+        if (clipIndexOfSource) {
+            const uint32_t before = sources[source].form == ClipCurveForm::kStreamed ? 0
+                                    : sources[source].form == ClipCurveForm::kDense  ? streamedCount
+                                                                                     : streamedCount + denseCount;
+            clipIndexOfSource[source] = static_cast<int32_t>(before + index);
+        }
+    }
+    if (streamedCount > 0)
+        WriteStreamedWords(keys, words);
+    if (words.size() > kMaxBuiltClipWords)
+        return nullptr;
+
+    ClipParts parts;
+    parts.words = words.data();
+    parts.wordCount = words.size();
+    parts.streamedCurveCount = streamedCount;
+    parts.samples = samples.data();
+    parts.sampleCount = samples.size();
+    parts.frameCount = static_cast<int32_t>(rows);
+    parts.denseCurveCount = denseCount;
+    parts.sampleRate = denseCount > 0 ? settings.sampleRate : 0.0f;
+    parts.beginTime = settings.beginTime;
+    parts.constants = constants.data();
+    parts.constantCount = constants.size();
+    return BuildClipFromParts(parts, allocator);
+}
+
+Clip* BuildClipFromParts(const ClipParts& parts, BlobAllocator& allocator)
+{
+    if (parts.wordCount > UINT32_MAX || parts.sampleCount > UINT32_MAX || parts.constantCount > UINT32_MAX)
+        return nullptr;
+    // One block: the clip, its empty binding, the key words, the dense rows and the constants.
+    const size_t bindingAt = sizeof(Clip);
+    const size_t wordsAt = bindingAt + sizeof(ValueArrayConstant);
+    const size_t samplesAt = wordsAt + parts.wordCount * sizeof(uint32_t);
+    const size_t constantsAt = samplesAt + parts.sampleCount * sizeof(float);
+    const size_t size = constantsAt + parts.constantCount * sizeof(float);
+    uint8_t* block = static_cast<uint8_t*>(allocator.Allocate(size, 16));
+    if (!block)
+        return nullptr;
+    Clip* clip = new (block) Clip();
+    clip->m_Binding.Set(new (block + bindingAt) ValueArrayConstant());
+    clip->m_StreamedClip.dataSize = static_cast<uint32_t>(parts.wordCount);
+    clip->m_StreamedClip.curveCount = parts.streamedCurveCount;
+    CopyArray(clip->m_StreamedClip.data, block + wordsAt, parts.words, parts.wordCount);
+    DenseClip& dense = clip->m_DenseClip;
+    dense.m_FrameCount = parts.frameCount;
+    dense.m_CurveCount = parts.denseCurveCount;
+    dense.m_SampleRate = parts.sampleRate;
+    dense.m_BeginTime = parts.beginTime;
+    dense.m_SampleArraySize = static_cast<uint32_t>(parts.sampleCount);
+    CopyArray(dense.m_SampleArray, block + samplesAt, parts.samples, parts.sampleCount);
+    clip->m_ConstantClip.dataSize = static_cast<uint32_t>(parts.constantCount);
+    CopyArray(clip->m_ConstantClip.data, block + constantsAt, parts.constants, parts.constantCount);
+    return clip;
+}
+
+void DestroyBuiltClip(Clip* clip, BlobAllocator& allocator)
+{
+    allocator.Deallocate(clip);
+}
+
+} // namespace animation
