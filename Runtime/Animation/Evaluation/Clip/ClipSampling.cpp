@@ -78,18 +78,18 @@ __m128 EvaluateBlock(const StreamedCacheBlock& block, __m128 time)
     return _mm_add_ps(_mm_mul_ps(value, d), _mm_load_ps(block.c3));
 }
 
-float EvaluateStreamedCurve(const StreamedClipCache& cache, uint32_t curve)
+float EvaluateStreamedCurve(const StreamedClipCache& cache, uint32_t curve, float time)
 {
     const StreamedCacheBlock& block = cache.m_Blocks[curve >> 2];
     const uint32_t lane = curve & 3;
-    const float d = cache.time - block.time[lane];
+    const float d = time - block.time[lane];
     return ((block.c0[lane] * d + block.c1[lane]) * d + block.c2[lane]) * d + block.c3[lane];
 }
 
-void EvaluateStreamedCurves(const StreamedClipCache& cache, float* out)
+void EvaluateStreamedCurves(const StreamedClipCache& cache, float at, float* out)
 {
     const StreamedCacheBlock* blocks = cache.m_Blocks.Get();
-    const __m128 time = _mm_set1_ps(cache.time);
+    const __m128 time = _mm_set1_ps(at);
     const uint32_t whole = cache.curveCount / 4;
     for (uint32_t index = 0; index < whole; ++index)
         _mm_storeu_ps(out + index * 4, EvaluateBlock(blocks[index], time));
@@ -322,7 +322,7 @@ void SampleClipValues(const Clip& clip, float time, ClipMemory& memory, ClipOutp
     StreamedClipCache& cache = memory.m_StreamedClipCache;
     if (cache.curveCount > 0) {
         AdvanceStreamedCache(clip.m_StreamedClip, cache, time);
-        EvaluateStreamedCurves(cache, out);
+        EvaluateStreamedCurves(cache, time, out);
         out += cache.curveCount;
     }
     const DenseClip& dense = clip.m_DenseClip;
@@ -339,7 +339,7 @@ float SampleClipCurve(const Clip& clip, float time, ClipMemory& memory, uint32_t
     StreamedClipCache& cache = memory.m_StreamedClipCache;
     if (curveIndex < cache.curveCount) {
         AdvanceStreamedCache(clip.m_StreamedClip, cache, time);
-        return EvaluateStreamedCurve(cache, curveIndex);
+        return EvaluateStreamedCurve(cache, curveIndex, time);
     }
     const DenseClip& dense = clip.m_DenseClip;
     const uint32_t denseIndex = curveIndex - cache.curveCount;
