@@ -94,25 +94,56 @@ template <typename T> void CopyArray(OffsetPtr<T>& pointer, uint8_t* at, const T
     std::memcpy(at, values, count * sizeof(T));
     pointer.Set(reinterpret_cast<T*>(at));
 }
-} // namespace
 
-ClipCurveForm ChooseClipCurveForm(const AnimationCurve<float>& curve)
+struct BakedClip
 {
-    for (int right = 1; right < curve.GetKeyCount(); ++right) {
-        const Keyframe<float>& l = curve.GetKey(right - 1);
-        const Keyframe<float>& r = curve.GetKey(right);
-        const bool flat = SteppedComponents(l, r) != 0 || (l.outSlope == 0.0f && r.inSlope == 0.0f);
-        if (r.value != l.value || !flat)
-            return ClipCurveForm::kStreamed;
-    }
-    return ClipCurveForm::kConstant;
+    dynamic_array<uint32_t> words;
+    dynamic_array<float> samples;
+    dynamic_array<float> constants;
+    ClipParts parts; // over the three arrays
+};
+
+bool PartsFitTheirFields(const ClipParts& parts)
+{
+    return parts.wordCount <= UINT32_MAX && parts.sampleCount <= UINT32_MAX && parts.constantCount <= UINT32_MAX;
 }
 
-Clip* BuildClip(const ClipCurveSource* sources, size_t count, const ClipBuildSettings& settings,
-                BlobAllocator& allocator, int32_t* clipIndexOfSource)
+// The clip, its empty binding, the key words, the dense rows and the constants, one after the other.
+size_t ClipBlockSize(const ClipParts& parts)
+{
+    return sizeof(Clip) + sizeof(ValueArrayConstant) +
+           (parts.wordCount + parts.sampleCount + parts.constantCount) * sizeof(uint32_t);
+}
+
+Clip* PlaceClip(const ClipParts& parts, uint8_t* block)
+{
+    const size_t bindingAt = sizeof(Clip);
+    const size_t wordsAt = bindingAt + sizeof(ValueArrayConstant);
+    const size_t samplesAt = wordsAt + parts.wordCount * sizeof(uint32_t);
+    const size_t constantsAt = samplesAt + parts.sampleCount * sizeof(float);
+    Clip* clip = new (block) Clip();
+    clip->m_Binding.Set(new (block + bindingAt) ValueArrayConstant());
+    clip->m_StreamedClip.dataSize = static_cast<uint32_t>(parts.wordCount);
+    clip->m_StreamedClip.curveCount = parts.streamedCurveCount;
+    CopyArray(clip->m_StreamedClip.data, block + wordsAt, parts.words, parts.wordCount);
+    DenseClip& dense = clip->m_DenseClip;
+    dense.m_FrameCount = parts.frameCount;
+    dense.m_CurveCount = parts.denseCurveCount;
+    dense.m_SampleRate = parts.sampleRate;
+    dense.m_BeginTime = parts.beginTime;
+    dense.m_SampleArraySize = static_cast<uint32_t>(parts.sampleCount);
+    CopyArray(dense.m_SampleArray, block + samplesAt, parts.samples, parts.sampleCount);
+    clip->m_ConstantClip.dataSize = static_cast<uint32_t>(parts.constantCount);
+    CopyArray(clip->m_ConstantClip.data, block + constantsAt, parts.constants, parts.constantCount);
+    return clip;
+}
+
+// The curves in their stored forms; false when the settings give no finite rows or the clip grows too large.
+bool BakeClip(const ClipCurveSource* sources, size_t count, const ClipBuildSettings& settings, BakedClip& baked,
+              int32_t* clipIndexOfSource)
 {
     if (count > kMaxClipCurveCount)
-        return nullptr;
+        return false;
     dynamic_array<uint32_t> formIndex(count, 0);
     uint32_t counts[3] = {0, 0, 0};
     for (size_t source = 0; source < count; ++source)
@@ -121,12 +152,13 @@ Clip* BuildClip(const ClipCurveSource* sources, size_t count, const ClipBuildSet
     const uint32_t denseCount = counts[int(ClipCurveForm::kDense)];
     const uint64_t rows = denseCount > 0 ? DenseRowCount(settings) : 0;
     if (denseCount > 0 && (rows == 0 || rows * denseCount > kMaxBuiltClipWords))
-        return nullptr;
+        return false;
 
     dynamic_array<BuiltKey> keys;
-    dynamic_array<uint32_t> words;
-    dynamic_array<float> samples(size_t(rows * denseCount), 0.0f);
-    dynamic_array<float> constants;
+    dynamic_array<uint32_t>& words = baked.words;
+    dynamic_array<float>& samples = baked.samples;
+    dynamic_array<float>& constants = baked.constants;
+    samples.resize_initialized(size_t(rows * denseCount), 0.0f);
     for (size_t source = 0; source < count; ++source) {
         AnimationCurve<float>& curve = *sources[source].curve;
         const uint32_t index = formIndex[source];
@@ -153,9 +185,9 @@ Clip* BuildClip(const ClipCurveSource* sources, size_t count, const ClipBuildSet
     if (streamedCount > 0)
         WriteStreamedWords(keys, words);
     if (words.size() > kMaxBuiltClipWords)
-        return nullptr;
+        return false;
 
-    ClipParts parts;
+    ClipParts& parts = baked.parts;
     parts.words = words.data();
     parts.wordCount = words.size();
     parts.streamedCurveCount = streamedCount;
@@ -167,42 +199,81 @@ Clip* BuildClip(const ClipCurveSource* sources, size_t count, const ClipBuildSet
     parts.beginTime = settings.beginTime;
     parts.constants = constants.data();
     parts.constantCount = constants.size();
-    return BuildClipFromParts(parts, allocator);
+    return true;
+}
+
+} // namespace
+
+ClipCurveForm ChooseClipCurveForm(const AnimationCurve<float>& curve)
+{
+    for (int right = 1; right < curve.GetKeyCount(); ++right) {
+        const Keyframe<float>& l = curve.GetKey(right - 1);
+        const Keyframe<float>& r = curve.GetKey(right);
+        const bool flat = SteppedComponents(l, r) != 0 || (l.outSlope == 0.0f && r.inSlope == 0.0f);
+        if (r.value != l.value || !flat)
+            return ClipCurveForm::kStreamed;
+    }
+    return ClipCurveForm::kConstant;
+}
+
+Clip* BuildClip(const ClipCurveSource* sources, size_t count, const ClipBuildSettings& settings,
+                BlobAllocator& allocator, int32_t* clipIndexOfSource)
+{
+    BakedClip baked;
+    if (!BakeClip(sources, count, settings, baked, clipIndexOfSource))
+        return nullptr;
+    return BuildClipFromParts(baked.parts, allocator);
 }
 
 Clip* BuildClipFromParts(const ClipParts& parts, BlobAllocator& allocator)
 {
-    if (parts.wordCount > UINT32_MAX || parts.sampleCount > UINT32_MAX || parts.constantCount > UINT32_MAX)
+    if (!PartsFitTheirFields(parts))
         return nullptr;
-    // One block: the clip, its empty binding, the key words, the dense rows and the constants.
-    const size_t bindingAt = sizeof(Clip);
-    const size_t wordsAt = bindingAt + sizeof(ValueArrayConstant);
-    const size_t samplesAt = wordsAt + parts.wordCount * sizeof(uint32_t);
-    const size_t constantsAt = samplesAt + parts.sampleCount * sizeof(float);
-    const size_t size = constantsAt + parts.constantCount * sizeof(float);
-    uint8_t* block = static_cast<uint8_t*>(allocator.Allocate(size, 16));
+    void* block = allocator.Allocate(ClipBlockSize(parts), 16);
+    return block ? PlaceClip(parts, static_cast<uint8_t*>(block)) : nullptr;
+}
+
+ClipMuscleConstant* BuildClipMuscleConstant(const ClipCurveSource* sources, size_t count,
+                                            const int32_t* muscleCurveOfSource, const ClipBuildSettings& settings,
+                                            BlobAllocator& allocator)
+{
+    dynamic_array<int32_t> clipIndex(count, -1);
+    BakedClip baked;
+    if (!BakeClip(sources, count, settings, baked, clipIndex.data()) || !PartsFitTheirFields(baked.parts))
+        return nullptr;
+    // One block: the constant, the deltas, then the clip as BuildClip lays it out.
+    const size_t deltasAt = sizeof(ClipMuscleConstant);
+    const size_t clipAt = deltasAt + count * sizeof(ValueDelta);
+    uint8_t* block = static_cast<uint8_t*>(allocator.Allocate(clipAt + ClipBlockSize(baked.parts), 16));
     if (!block)
         return nullptr;
-    Clip* clip = new (block) Clip();
-    clip->m_Binding.Set(new (block + bindingAt) ValueArrayConstant());
-    clip->m_StreamedClip.dataSize = static_cast<uint32_t>(parts.wordCount);
-    clip->m_StreamedClip.curveCount = parts.streamedCurveCount;
-    CopyArray(clip->m_StreamedClip.data, block + wordsAt, parts.words, parts.wordCount);
-    DenseClip& dense = clip->m_DenseClip;
-    dense.m_FrameCount = parts.frameCount;
-    dense.m_CurveCount = parts.denseCurveCount;
-    dense.m_SampleRate = parts.sampleRate;
-    dense.m_BeginTime = parts.beginTime;
-    dense.m_SampleArraySize = static_cast<uint32_t>(parts.sampleCount);
-    CopyArray(dense.m_SampleArray, block + samplesAt, parts.samples, parts.sampleCount);
-    clip->m_ConstantClip.dataSize = static_cast<uint32_t>(parts.constantCount);
-    CopyArray(clip->m_ConstantClip.data, block + constantsAt, parts.constants, parts.constantCount);
-    return clip;
+    ClipMuscleConstant* constant = new (block) ClipMuscleConstant();
+    constant->m_Clip.Set(PlaceClip(baked.parts, block + clipAt));
+    constant->m_StartTime = settings.beginTime;
+    constant->m_StopTime = settings.endTime;
+    ValueDelta* deltas = reinterpret_cast<ValueDelta*>(block + deltasAt);
+    for (size_t source = 0; source < count; ++source) {
+        AnimationCurve<float>& curve = *sources[source].curve;
+        new (deltas + clipIndex[source])
+            ValueDelta{curve.Evaluate(settings.beginTime), curve.Evaluate(settings.endTime)};
+        const int32_t muscle = muscleCurveOfSource[source];
+        if (muscle >= 0 && muscle < human::kMuscleCurveCount && constant->m_IndexArray[size_t(muscle)] < 0)
+            constant->m_IndexArray[size_t(muscle)] = clipIndex[source];
+    }
+    if (count > 0)
+        constant->m_ValueArrayDelta.Set(deltas);
+    constant->m_ValueArrayDeltaCount = static_cast<uint32_t>(count);
+    return constant;
 }
 
 void DestroyBuiltClip(Clip* clip, BlobAllocator& allocator)
 {
     allocator.Deallocate(clip);
+}
+
+void DestroyBuiltClipMuscleConstant(ClipMuscleConstant* constant, BlobAllocator& allocator)
+{
+    allocator.Deallocate(constant);
 }
 
 } // namespace animation

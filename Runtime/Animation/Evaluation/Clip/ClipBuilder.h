@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Animation/Evaluation/Clip/Clip.h"
+#include "Runtime/Animation/Evaluation/Clip/ClipMuscle.h"
 #include "Runtime/Foundation/Math/AnimationCurve.h"
 
 #include <cstddef>
@@ -66,5 +67,14 @@ Clip* BuildClipFromParts(const ClipParts& parts, BlobAllocator& allocator);
 
 // Frees a clip of BuildClip or BuildClipFromParts.
 void DestroyBuiltClip(Clip* clip, BlobAllocator& allocator);
+
+// A muscle constant in one block with the clip of the curves: source i drives muscle curve muscleCurveOfSource[i]
+// (-1 or out of range for none; the first source of a muscle curve wins), each curve's m_ValueArrayDelta entry
+// holds its value at the begin and end times, which are the constant's start and stop times. Everything else keeps
+// the constant's defaults. Null when BuildClip would give none.
+ClipMuscleConstant* BuildClipMuscleConstant(const ClipCurveSource* sources, size_t count,
+                                            const int32_t* muscleCurveOfSource, const ClipBuildSettings& settings,
+                                            BlobAllocator& allocator);
+void DestroyBuiltClipMuscleConstant(ClipMuscleConstant* constant, BlobAllocator& allocator);
 
 } // namespace animation
