@@ -1,9 +1,12 @@
 // Clips come from stored data: build a clip from the input (streamed frames, as packed frames with small key
 // counts or as raw words, dense rows and constants of bounded sizes), validate it, and sample an accepted clip at the
 // input's times forward and then backward. Each sampling must equal a first sampling at that time, and every curve
-// sampled alone must equal its entry of the whole sampling; a refused clip must get no memory to sample with.
+// sampled alone must equal its entry of the whole sampling; a refused clip must get no memory to sample with. A
+// muscle constant around the clip (indices and deltas from the input) is validated, and when accepted its
+// transforms and human poses are read at the same times.
 #include "fuzz/FuzzSupport.h"
 
+#include "Runtime/Animation/Evaluation/Clip/ClipMuscle.h"
 #include "Runtime/Animation/Evaluation/Clip/ClipSampling.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/ClipFixtures.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/CountingBlobAllocator.h"
@@ -87,6 +90,41 @@ void Require(bool condition)
         __builtin_trap();
 }
 
+// Indices from -1 to one past the last curve, and one delta per curve, or one more or one less.
+ClipMuscleConstant* TakeMuscleConstant(FuzzInput& input, Clip& clip, uint32_t curveCount, BlobAllocator& allocator)
+{
+    ClipMuscleConstant* constant = NewBlobElements<ClipMuscleConstant>(allocator, 1);
+    if (!constant)
+        return nullptr;
+    constant->m_Clip.Set(&clip);
+    for (int32_t& index : constant->m_IndexArray.m_Data)
+        index = int32_t(input.TakeSize(curveCount + 2)) - 1;
+    const size_t deltaCount = std::max<size_t>(curveCount + input.TakeSize(2), 1) - 1;
+    if (ValueDelta* deltas = NewBlobElements<ValueDelta>(allocator, deltaCount); deltas && deltaCount > 0) {
+        for (size_t delta = 0; delta < deltaCount; ++delta)
+            deltas[delta] = ValueDelta{TakeFloat(input), TakeFloat(input)};
+        constant->m_ValueArrayDelta.Set(deltas);
+        constant->m_ValueArrayDeltaCount = uint32_t(deltaCount);
+    }
+    return constant;
+}
+
+void ReadMuscleConstant(const ClipMuscleConstant& constant, ClipMemory& memory, const ClipOutput& output, float time)
+{
+    float sink = 0.0f;
+    for (const xform& x :
+         {ReadMotionX(constant, memory, time), ReadRootX(constant, memory, time), ReadGoalX(constant, memory, time, 0),
+          ReadGoalX(constant, memory, time, 3), ReadMotionStartX(constant), ReadMotionStopX(constant),
+          ReadRootStartX(constant), ReadRootStopX(constant)})
+        sink += x.t.x() + x.q.w();
+    human::HumanPose pose;
+    HumanPoseFromClipValues(constant, output.m_Values.Get(), pose);
+    HumanPoseFromClipStartValues(constant, constant.m_ValueArrayDelta.Get(), pose);
+    sink += pose.m_DoFArray[0] + pose.m_TDoFArray[6].z();
+    volatile float keep = sink;
+    (void)keep;
+}
+
 struct ClipUnderTest
 {
     CountingBlobAllocator allocator;
@@ -96,9 +134,13 @@ struct ClipUnderTest
     ClipMemory* single = nullptr;
     ClipOutput* output = nullptr;
     ClipOutput* freshOutput = nullptr;
+    ClipMuscleConstant* muscle = nullptr;
 
     ~ClipUnderTest()
     {
+        if (muscle)
+            allocator.Deallocate(muscle->m_ValueArrayDelta.Get());
+        allocator.Deallocate(muscle);
         DestroyClipOutput(freshOutput, allocator);
         DestroyClipOutput(output, allocator);
         DestroyClipMemory(single, allocator);
@@ -118,6 +160,8 @@ struct ClipUnderTest
             Require(SameValue(output->m_Values[curve], freshOutput->m_Values[curve]));
             Require(SameValue(SampleClipCurve(*clip, time, *single, curve), output->m_Values[curve]));
         }
+        if (muscle)
+            ReadMuscleConstant(*muscle, *single, *output, time);
     }
 };
 } // namespace
@@ -144,6 +188,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     test.single = CreateClipMemory(*test.clip, test.curveCount, test.allocator);
     test.freshOutput = CreateClipOutput(*test.clip, test.allocator);
     Require(test.memory && test.output && test.single && test.freshOutput);
+    test.muscle = TakeMuscleConstant(input, *test.clip, test.curveCount, test.allocator);
+    if (test.muscle && !ValidateClipMuscleConstant(*test.muscle)) {
+        test.allocator.Deallocate(test.muscle->m_ValueArrayDelta.Get());
+        test.allocator.Deallocate(test.muscle);
+        test.muscle = nullptr;
+    }
     // A total order (NaNs at the ends, -0 before +0) keeps the sort defined.
     auto order = [](float value) {
         const int32_t bits = std::bit_cast<int32_t>(value);
