@@ -100,7 +100,8 @@ ClipMuscleConstant* TakeMuscleConstant(FuzzInput& input, Clip& clip, uint32_t cu
     for (int32_t& index : constant->m_IndexArray.m_Data)
         index = int32_t(input.TakeSize(curveCount + 2)) - 1;
     const size_t deltaCount = std::max<size_t>(curveCount + input.TakeSize(2), 1) - 1;
-    if (ValueDelta* deltas = NewBlobElements<ValueDelta>(allocator, deltaCount); deltas && deltaCount > 0) {
+    ValueDelta* deltas = deltaCount > 0 ? NewBlobElements<ValueDelta>(allocator, deltaCount) : nullptr;
+    if (deltas) {
         for (size_t delta = 0; delta < deltaCount; ++delta)
             deltas[delta] = ValueDelta{TakeFloat(input), TakeFloat(input)};
         constant->m_ValueArrayDelta.Set(deltas);
