@@ -108,33 +108,46 @@ bool PartsFitTheirFields(const ClipParts& parts)
     return parts.wordCount <= UINT32_MAX && parts.sampleCount <= UINT32_MAX && parts.constantCount <= UINT32_MAX;
 }
 
-// The clip, its empty binding, the key words, the dense rows and the constants, one after the other.
-size_t ClipBlockSize(const ClipParts& parts)
+// Where the clip's parts go in its block: the clip, its empty binding, the key words, the dense rows (16-aligned,
+// for four-curve loads) and the constants.
+struct ClipLayout
 {
-    return sizeof(Clip) + sizeof(ValueArrayConstant) +
-           (parts.wordCount + parts.sampleCount + parts.constantCount) * sizeof(uint32_t);
+    size_t wordsAt, samplesAt, constantsAt, size;
+};
+
+size_t AlignUp16(size_t offset)
+{
+    return (offset + 15) & ~size_t(15);
 }
 
+ClipLayout LayOutClip(const ClipParts& parts)
+{
+    ClipLayout layout;
+    layout.wordsAt = sizeof(Clip) + sizeof(ValueArrayConstant);
+    layout.samplesAt = AlignUp16(layout.wordsAt + parts.wordCount * sizeof(uint32_t));
+    layout.constantsAt = layout.samplesAt + parts.sampleCount * sizeof(float);
+    layout.size = layout.constantsAt + parts.constantCount * sizeof(float);
+    return layout;
+}
+
+// block is 16-aligned.
 Clip* PlaceClip(const ClipParts& parts, uint8_t* block)
 {
-    const size_t bindingAt = sizeof(Clip);
-    const size_t wordsAt = bindingAt + sizeof(ValueArrayConstant);
-    const size_t samplesAt = wordsAt + parts.wordCount * sizeof(uint32_t);
-    const size_t constantsAt = samplesAt + parts.sampleCount * sizeof(float);
+    const ClipLayout layout = LayOutClip(parts);
     Clip* clip = new (block) Clip();
-    clip->m_Binding.Set(new (block + bindingAt) ValueArrayConstant());
+    clip->m_Binding.Set(new (block + sizeof(Clip)) ValueArrayConstant());
     clip->m_StreamedClip.dataSize = static_cast<uint32_t>(parts.wordCount);
     clip->m_StreamedClip.curveCount = parts.streamedCurveCount;
-    CopyArray(clip->m_StreamedClip.data, block + wordsAt, parts.words, parts.wordCount);
+    CopyArray(clip->m_StreamedClip.data, block + layout.wordsAt, parts.words, parts.wordCount);
     DenseClip& dense = clip->m_DenseClip;
     dense.m_FrameCount = parts.frameCount;
     dense.m_CurveCount = parts.denseCurveCount;
     dense.m_SampleRate = parts.sampleRate;
     dense.m_BeginTime = parts.beginTime;
     dense.m_SampleArraySize = static_cast<uint32_t>(parts.sampleCount);
-    CopyArray(dense.m_SampleArray, block + samplesAt, parts.samples, parts.sampleCount);
+    CopyArray(dense.m_SampleArray, block + layout.samplesAt, parts.samples, parts.sampleCount);
     clip->m_ConstantClip.dataSize = static_cast<uint32_t>(parts.constantCount);
-    CopyArray(clip->m_ConstantClip.data, block + constantsAt, parts.constants, parts.constantCount);
+    CopyArray(clip->m_ConstantClip.data, block + layout.constantsAt, parts.constants, parts.constantCount);
     return clip;
 }
 
@@ -229,7 +242,7 @@ Clip* BuildClipFromParts(const ClipParts& parts, BlobAllocator& allocator)
 {
     if (!PartsFitTheirFields(parts))
         return nullptr;
-    void* block = allocator.Allocate(ClipBlockSize(parts), 16);
+    void* block = allocator.Allocate(LayOutClip(parts).size, 16);
     return block ? PlaceClip(parts, static_cast<uint8_t*>(block)) : nullptr;
 }
 
@@ -243,8 +256,8 @@ ClipMuscleConstant* BuildClipMuscleConstant(const ClipCurveSource* sources, size
         return nullptr;
     // One block: the constant, the deltas, then the clip as BuildClip lays it out.
     const size_t deltasAt = sizeof(ClipMuscleConstant);
-    const size_t clipAt = deltasAt + count * sizeof(ValueDelta);
-    uint8_t* block = static_cast<uint8_t*>(allocator.Allocate(clipAt + ClipBlockSize(baked.parts), 16));
+    const size_t clipAt = AlignUp16(deltasAt + count * sizeof(ValueDelta));
+    uint8_t* block = static_cast<uint8_t*>(allocator.Allocate(clipAt + LayOutClip(baked.parts).size, 16));
     if (!block)
         return nullptr;
     ClipMuscleConstant* constant = new (block) ClipMuscleConstant();

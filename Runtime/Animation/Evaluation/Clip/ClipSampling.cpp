@@ -293,11 +293,13 @@ ClipOutput* CreateClipOutput(const Clip& clip, BlobAllocator& allocator)
         return nullptr;
     const uint32_t count = static_cast<uint32_t>(ClipCurveCountOf(clip));
     if (count > 0) {
-        float* values = NewBlobElements<float>(allocator, count);
+        // 16-aligned for the four-curve stores.
+        float* values = static_cast<float*>(allocator.Allocate(count * sizeof(float), 16));
         if (!values) {
             allocator.Deallocate(output);
             return nullptr;
         }
+        std::memset(values, 0, count * sizeof(float));
         output->m_Values.Set(values);
     }
     output->m_Count = count;

@@ -308,6 +308,8 @@ TEST(CreateClipMemory, ARefusedAllocationGivesEverythingBack)
         DestroyClipMemory(memory, allocator);
         ClipOutput* output = CreateClipOutput(*clip, allocator);
         EXPECT_EQ(output != nullptr, allowance == 3);
+        for (uint32_t c = 0; output && c < 3; ++c)
+            EXPECT_EQ(output->m_Values[c], 0.0f);
         DestroyClipOutput(output, allocator);
         DestroyBuiltClip(clip, allocator);
         EXPECT_EQ(allocator.LiveBlocks(), 0u);
