@@ -158,12 +158,10 @@ int main(int argc, char** argv)
     TimingReporter reporter;
     if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
         return 1;
-    double load[3] = {0, 0, 0};
-    getloadavg(load, 3);
     std::printf("\nstreamed: engine / curves = %.2f (target at most 1.0)\n",
                 reporter.Ratio("Clip/Streamed/Engine", "Clip/Streamed/Curves"));
     std::printf("dense:    engine / lerp   = %.2f\n", reporter.Ratio("Clip/Dense/Engine", "Clip/Dense/Lerp"));
-    std::printf("load average %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+    PrintLoadAverage();
     benchmark::Shutdown();
     return 0;
 }
