@@ -167,13 +167,11 @@ int main(int argc, char** argv)
     TimingReporter reporter;
     if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
         return 1;
-    double load[3] = {0, 0, 0};
-    getloadavg(load, 3);
     std::printf("\nratio engine / plain loop, deep chain    = %.2f (target at most 1.2)\n",
                 reporter.Ratio("BM_EnginePose/deep", "BM_PlainPose/deep"));
     std::printf("ratio engine / plain loop, balanced tree = %.2f (target at most 1.2)\n",
                 reporter.Ratio("BM_EnginePose/balanced", "BM_PlainPose/balanced"));
-    std::printf("load average %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+    PrintLoadAverage();
     benchmark::Shutdown();
     return 0;
 }

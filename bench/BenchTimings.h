@@ -2,6 +2,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -58,4 +60,12 @@ inline bool RunBenchmarksWithRepetitions(int argc, char** argv, benchmark::Bench
         return false;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     return true;
+}
+
+// Ratios are only comparable at a known load: every program prints it under its figures.
+inline void PrintLoadAverage()
+{
+    double load[3] = {0, 0, 0};
+    getloadavg(load, 3);
+    std::printf("load average %.2f %.2f %.2f\n", load[0], load[1], load[2]);
 }

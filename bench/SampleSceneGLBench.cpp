@@ -631,17 +631,6 @@ void PrintCensus(const char* title, void (*frame)())
         std::printf("  %7d %s\n", count, name.c_str());
 }
 
-void PrintLoadAverage()
-{
-    double load[3] = {};
-    if (FILE* file = std::fopen("/proc/loadavg", "r")) {
-        if (std::fscanf(file, "%lf %lf %lf", &load[0], &load[1], &load[2]) != 3)
-            load[0] = load[1] = load[2] = 0.0;
-        std::fclose(file);
-    }
-    std::printf("load average at the end: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
-}
-
 BENCHMARK(PlainFrame)->Name("SampleGL/PlainLoop")->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(EngineFrame)
     ->Name("SampleGL/EngineFrame")

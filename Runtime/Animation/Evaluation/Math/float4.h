@@ -159,7 +159,9 @@ inline float4 normalize(const float4& q)
     float4 d = dot(q, q);
     float4 r = min(float4(1.0f) / sqrt(d) * float4(0.99999982f), float4(FLT_MAX));
     float4 refined = r * (float4(3.0000002f) - d * r * r) * float4(0.5f);
-    return q * refined;
+    // The capped estimate overflows the refinement for q·q = 0, and 0 · inf would be NaN: a zero quaternion (an
+    // empty accumulation, all-zero stored rotation curves) stays zero.
+    return select(float4(0.0f), q * refined, cmpgt(d, float4(0.0f)));
 }
 
 } // namespace math

@@ -54,6 +54,11 @@ TEST(AnimationQuaternion, NormalizeGivesUnitLengthAndKeepsDirection)
     EXPECT_EQ(-2.0f * refined, n.y());
     EXPECT_EQ(3.0f * refined, n.z());
     EXPECT_EQ(4.0f * refined, n.w());
+
+    // A zero quaternion (an accumulation of nothing, clip rotation curves all zero) stays zero, not NaN.
+    float4 zero = normalize(float4(0.0f, 0.0f, 0.0f, 0.0f));
+    for (int lane = 0; lane < 4; ++lane)
+        EXPECT_EQ(0.0f, zero[lane]) << lane;
 }
 
 TEST(AnimationQuaternion, BlendShortestTurnsTheSecondIntoTheFirstsHemisphere)

@@ -1,0 +1,209 @@
+// Clips come from stored data: build a clip from the input (streamed frames, as packed frames with small key
+// counts or as raw words, dense rows and constants of bounded sizes), validate it, and sample an accepted clip at the
+// input's times forward and then backward. Each sampling must equal a first sampling at that time, and every curve
+// sampled alone must equal its entry of the whole sampling; a refused clip must get no memory to sample with. A
+// muscle constant around the clip (indices and deltas from the input) is validated, and when accepted its
+// transforms and human poses are read at the same times.
+#include "fuzz/FuzzSupport.h"
+
+#include "Runtime/Animation/Evaluation/Clip/ClipMuscle.h"
+#include "Runtime/Animation/Evaluation/Clip/ClipSampling.h"
+#include "Runtime/Animation/Evaluation/Tests/Support/ClipFixtures.h"
+#include "Runtime/Animation/Evaluation/Tests/Support/CountingBlobAllocator.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+using namespace animation;
+
+namespace {
+uint32_t TakeWord(FuzzInput& input)
+{
+    const uint32_t high = uint32_t(input.TakeSize(0xFFFF));
+    return high << 16 | uint32_t(input.TakeSize(0xFFFF));
+}
+
+float TakeFloat(FuzzInput& input)
+{
+    return std::bit_cast<float>(TakeWord(input));
+}
+
+// Frames in increasing time (steps of hundredths) with up to six keys each, the curve index one past the last now
+// and then; the end may be cut.
+void TakePackedFrames(FuzzInput& input, RawClip& raw)
+{
+    float time = TakeFloat(input);
+    const size_t frames = input.TakeSize(32);
+    for (size_t frame = 0; frame < frames; ++frame) {
+        raw.words.push_back(std::bit_cast<uint32_t>(time));
+        const size_t keys = input.TakeSize(6);
+        raw.words.push_back(uint32_t(keys));
+        for (size_t key = 0; key < keys; ++key) {
+            raw.words.push_back(uint32_t(input.TakeSize(raw.streamedCurveCount)));
+            for (int coefficient = 0; coefficient < 4; ++coefficient)
+                raw.words.push_back(TakeWord(input));
+        }
+        time += float(input.TakeSize(1000)) / 100.0f;
+    }
+    raw.words.resize(raw.words.size() - std::min(raw.words.size(), input.TakeSize(3)));
+}
+
+RawClip TakeClip(FuzzInput& input)
+{
+    RawClip raw;
+    const bool rawWords = input.TakeFlag();
+    raw.streamedCurveCount = uint32_t(input.TakeSize(64));
+    raw.denseCurveCount = uint32_t(input.TakeSize(16));
+    raw.frameCount = int32_t(input.TakeSize(66)) - 2;
+    raw.sampleRate = TakeFloat(input);
+    raw.beginTime = TakeFloat(input);
+    const bool matchingSamples = input.TakeFlag();
+    const size_t sampleCount =
+        matchingSamples && raw.frameCount > 0 ? size_t(raw.frameCount) * raw.denseCurveCount : input.TakeSize(256);
+    const size_t constantCount = input.TakeSize(16);
+    if (rawWords) {
+        const size_t wordCount = input.TakeSize(512);
+        for (size_t word = 0; word < wordCount; ++word)
+            raw.words.push_back(TakeWord(input));
+    } else {
+        TakePackedFrames(input, raw);
+    }
+    for (size_t sample = 0; sample < sampleCount; ++sample)
+        raw.samples.push_back(TakeFloat(input));
+    for (size_t constant = 0; constant < constantCount; ++constant)
+        raw.constants.push_back(TakeFloat(input));
+    return raw;
+}
+
+bool SameValue(float a, float b)
+{
+    return (std::isnan(a) && std::isnan(b)) || std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+
+void Require(bool condition)
+{
+    if (!condition)
+        __builtin_trap();
+}
+
+// Indices from -1 to one past the last curve, and one delta per curve, or one more or one less.
+ClipMuscleConstant* TakeMuscleConstant(FuzzInput& input, Clip& clip, uint32_t curveCount, BlobAllocator& allocator)
+{
+    ClipMuscleConstant* constant = NewBlobElements<ClipMuscleConstant>(allocator, 1);
+    if (!constant)
+        return nullptr;
+    constant->m_Clip.Set(&clip);
+    for (int32_t& index : constant->m_IndexArray.m_Data)
+        index = int32_t(input.TakeSize(curveCount + 2)) - 1;
+    const size_t deltaCount = std::max<size_t>(curveCount + input.TakeSize(2), 1) - 1;
+    ValueDelta* deltas = deltaCount > 0 ? NewBlobElements<ValueDelta>(allocator, deltaCount) : nullptr;
+    if (deltas) {
+        for (size_t delta = 0; delta < deltaCount; ++delta)
+            deltas[delta] = ValueDelta{TakeFloat(input), TakeFloat(input)};
+        constant->m_ValueArrayDelta.Set(deltas);
+        constant->m_ValueArrayDeltaCount = uint32_t(deltaCount);
+    }
+    return constant;
+}
+
+void ReadMuscleConstant(const ClipMuscleConstant& constant, ClipMemory& memory, const ClipOutput& output, float time)
+{
+    float sink = 0.0f;
+    for (const xform& x :
+         {ReadMotionX(constant, memory, time), ReadRootX(constant, memory, time), ReadGoalX(constant, memory, time, 0),
+          ReadGoalX(constant, memory, time, 3), ReadMotionStartX(constant), ReadMotionStopX(constant),
+          ReadRootStartX(constant), ReadRootStopX(constant)})
+        sink += x.t.x() + x.q.w();
+    human::HumanPose pose;
+    HumanPoseFromClipValues(constant, output.m_Values.Get(), pose);
+    HumanPoseFromClipStartValues(constant, constant.m_ValueArrayDelta.Get(), pose);
+    sink += pose.m_DoFArray[0] + pose.m_TDoFArray[6].z();
+    volatile float keep = sink;
+    (void)keep;
+}
+
+struct ClipUnderTest
+{
+    CountingBlobAllocator allocator;
+    Clip* clip = nullptr;
+    uint32_t curveCount = 0;
+    ClipMemory* memory = nullptr;
+    ClipMemory* single = nullptr;
+    ClipOutput* output = nullptr;
+    ClipOutput* freshOutput = nullptr;
+    ClipMuscleConstant* muscle = nullptr;
+
+    ~ClipUnderTest()
+    {
+        if (muscle)
+            allocator.Deallocate(muscle->m_ValueArrayDelta.Get());
+        allocator.Deallocate(muscle);
+        DestroyClipOutput(freshOutput, allocator);
+        DestroyClipOutput(output, allocator);
+        DestroyClipMemory(single, allocator);
+        DestroyClipMemory(memory, allocator);
+        DestroyBuiltClip(clip, allocator);
+        Require(allocator.LiveBlocks() == 0);
+    }
+
+    void SampleAndCompare(float time)
+    {
+        SampleClipValues(*clip, time, *memory, *output);
+        ClipMemory* fresh = CreateClipMemory(*clip, curveCount, allocator);
+        Require(fresh != nullptr);
+        SampleClipValues(*clip, time, *fresh, *freshOutput);
+        DestroyClipMemory(fresh, allocator);
+        for (uint32_t curve = 0; curve < curveCount; ++curve) {
+            Require(SameValue(output->m_Values[curve], freshOutput->m_Values[curve]));
+            Require(SameValue(SampleClipCurve(*clip, time, *single, curve), output->m_Values[curve]));
+        }
+        if (muscle)
+            ReadMuscleConstant(*muscle, *single, *output, time);
+    }
+};
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzInput input(data, size);
+    const RawClip raw = TakeClip(input);
+    std::vector<float> times(input.TakeSize(16));
+    for (float& time : times)
+        time = TakeFloat(input);
+
+    ClipUnderTest test;
+    test.clip = raw.Build(test.allocator);
+    if (!test.clip)
+        return 0;
+    test.curveCount = uint32_t(ClipCurveCountOf(*test.clip));
+    test.memory = CreateClipMemory(*test.clip, test.curveCount, test.allocator);
+    test.output = CreateClipOutput(*test.clip, test.allocator);
+    if (!ValidateClip(*test.clip)) {
+        Require(test.memory == nullptr && test.output == nullptr);
+        return 0;
+    }
+    test.single = CreateClipMemory(*test.clip, test.curveCount, test.allocator);
+    test.freshOutput = CreateClipOutput(*test.clip, test.allocator);
+    Require(test.memory && test.output && test.single && test.freshOutput);
+    test.muscle = TakeMuscleConstant(input, *test.clip, test.curveCount, test.allocator);
+    if (test.muscle && !ValidateClipMuscleConstant(*test.muscle)) {
+        test.allocator.Deallocate(test.muscle->m_ValueArrayDelta.Get());
+        test.allocator.Deallocate(test.muscle);
+        test.muscle = nullptr;
+    }
+    // A total order (NaNs at the ends, -0 before +0) keeps the sort defined.
+    auto order = [](float value) {
+        const int32_t bits = std::bit_cast<int32_t>(value);
+        return bits < 0 ? bits ^ INT32_MAX : bits;
+    };
+    std::sort(times.begin(), times.end(), [&](float a, float b) { return order(a) < order(b); });
+    for (float time : times)
+        test.SampleAndCompare(time);
+    for (auto time = times.rbegin(); time != times.rend(); ++time)
+        test.SampleAndCompare(*time);
+    return 0;
+}
