@@ -103,11 +103,12 @@ protected:
     }
 
     // Runs the program with the options and sends it the signal once the first scene is in (at most 30 s) and a
-    // few frames have run, as a user closing it would.
+    // few frames have run, as a user closing it would. The last run's output goes first: the redirection truncates
+    // it only once the background child runs, and the wait could otherwise find the old run's line.
     RunResult RunUntilSignal(const char* signal, const std::string& options)
     {
-        return RunCommand("./orbel-player " + options +
-                          " > output.txt 2>&1 & p=$!; for i in $(seq 300); do grep -q 'UnloadTime: ' output.txt && "
+        return RunCommand("rm -f output.txt; ./orbel-player " + options +
+                          " > output.txt 2>&1 & p=$!; for i in $(seq 300); do grep -qs 'UnloadTime: ' output.txt && "
                           "break; sleep 0.1; done; sleep 0.5; kill -" +
                           signal + " $p; wait $p");
     }

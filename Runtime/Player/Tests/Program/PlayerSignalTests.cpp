@@ -46,7 +46,7 @@ std::string SceneWithScript(const std::string& className)
 // Shell text that waits (at most 30 s) until the output holds the line.
 std::string WaitForOutput(const std::string& line)
 {
-    return "for i in $(seq 300); do grep -q " + Quoted(line) + " output.txt && break; sleep 0.1; done; ";
+    return "for i in $(seq 300); do grep -qs " + Quoted(line) + " output.txt && break; sleep 0.1; done; ";
 }
 } // namespace
 
@@ -76,10 +76,11 @@ protected:
     }
 
     // Starts the program, runs the steps (shell text that may use $p, the program's process) and waits for its
-    // end; a run still going after a minute is killed.
+    // end; a run still going after a minute is killed. The last run's output goes first: the program's redirection
+    // truncates it only once the background child runs, and a step waiting for a line could find the old one.
     RunResult RunWithSteps(const std::string& options, const std::string& steps)
     {
-        return RunCommand("./orbel-player " + options + " > output.txt 2>&1 & p=$!; " + steps +
+        return RunCommand("rm -f output.txt; ./orbel-player " + options + " > output.txt 2>&1 & p=$!; " + steps +
                           "for i in $(seq 600); do kill -0 $p 2>/dev/null || break; sleep 0.1; done; "
                           "kill -KILL $p 2>/dev/null; wait $p");
     }
