@@ -1,17 +1,11 @@
 #include "Runtime/Animation/Evaluation/Clip/ClipMuscle.h"
+#include "Runtime/Animation/Evaluation/Blob/RefuseField.h"
 
 #include "Runtime/Animation/Evaluation/Human/MuscleCurveNames.h"
 
 namespace animation {
 namespace {
 constexpr int32_t kXformCurveCount = 7;
-
-bool RefuseMuscleField(const char** field, const char* name)
-{
-    if (field)
-        *field = name;
-    return false;
-}
 
 // The value of muscle curve `curve` through the index array, missing when the clip has no such curve.
 template <typename ValueOf>
@@ -85,19 +79,19 @@ bool ValidateClipMuscleConstant(const ClipMuscleConstant& constant, const char**
 {
     const Clip* clip = constant.m_Clip.Get();
     if (!clip)
-        return RefuseMuscleField(field, "m_Clip");
+        return RefuseField(field, "m_Clip");
     if (!ValidateClip(*clip, field))
         return false;
     const uint64_t curveCount = ClipCurveCountOf(*clip);
     for (int32_t index : constant.m_IndexArray.m_Data)
         if (index < -1 || (index >= 0 && uint64_t(index) >= curveCount))
-            return RefuseMuscleField(field, "m_IndexArray");
+            return RefuseField(field, "m_IndexArray");
     if (constant.m_ValueArrayDeltaCount != curveCount || (curveCount > 0 && constant.m_ValueArrayDelta.IsNull()))
-        return RefuseMuscleField(field, "m_ValueArrayDelta");
+        return RefuseField(field, "m_ValueArrayDelta");
     const uint32_t referenceCount = constant.m_ValueArrayReferencePoseCount;
     if ((referenceCount != 0 && referenceCount != curveCount) ||
         (referenceCount > 0 && constant.m_ValueArrayReferencePose.IsNull()))
-        return RefuseMuscleField(field, "m_ValueArrayReferencePose");
+        return RefuseField(field, "m_ValueArrayReferencePose");
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "Runtime/Animation/Evaluation/Clip/ClipSampling.h"
+#include "Runtime/Animation/Evaluation/Blob/RefuseField.h"
 
 #include "Runtime/Animation/Evaluation/Blob/BlobTransfer.h"
 #include "Runtime/Foundation/Logging/Assert.h"
@@ -160,24 +161,17 @@ uint32_t MeasureStreamedFrame(const StreamedClip& streamed, uint32_t position, b
     return kFrameHeaderWords + keyCount * kKeyWords;
 }
 
-bool Refuse(const char** field, const char* name)
-{
-    if (field)
-        *field = name;
-    return false;
-}
-
 bool ValidateStreamedClip(const StreamedClip& streamed, const char** field)
 {
     if (streamed.dataSize > 0 && streamed.data.IsNull())
-        return Refuse(field, "m_StreamedClip.data");
+        return RefuseField(field, "m_StreamedClip.data");
     for (uint32_t position = 0; position < streamed.dataSize;) {
         bool curveOk = true;
         const uint32_t size = MeasureStreamedFrame(streamed, position, curveOk);
         if (size == 0)
-            return Refuse(field, "m_StreamedClip.data");
+            return RefuseField(field, "m_StreamedClip.data");
         if (!curveOk)
-            return Refuse(field, "m_StreamedClip.curveCount");
+            return RefuseField(field, "m_StreamedClip.curveCount");
         position += size;
     }
     return true;
@@ -186,12 +180,12 @@ bool ValidateStreamedClip(const StreamedClip& streamed, const char** field)
 bool ValidateDenseClip(const DenseClip& dense, const char** field)
 {
     if (dense.m_FrameCount < 0 || (dense.m_FrameCount == 0 && dense.m_CurveCount > 0))
-        return Refuse(field, "m_DenseClip.m_FrameCount");
+        return RefuseField(field, "m_DenseClip.m_FrameCount");
     if (!std::isfinite(dense.m_SampleRate))
-        return Refuse(field, "m_DenseClip.m_SampleRate");
+        return RefuseField(field, "m_DenseClip.m_SampleRate");
     const uint64_t samples = uint64_t(dense.m_FrameCount) * dense.m_CurveCount;
     if (dense.m_SampleArraySize != samples || (samples > 0 && dense.m_SampleArray.IsNull()))
-        return Refuse(field, "m_DenseClip.m_SampleArray");
+        return RefuseField(field, "m_DenseClip.m_SampleArray");
     return true;
 }
 
@@ -199,13 +193,13 @@ bool ValidateCurveCounts(const Clip& clip, const char** field)
 {
     uint64_t total = clip.m_StreamedClip.curveCount;
     if (total > kMaxClipCurveCount)
-        return Refuse(field, "m_StreamedClip.curveCount");
+        return RefuseField(field, "m_StreamedClip.curveCount");
     total += clip.m_DenseClip.m_CurveCount;
     if (total > kMaxClipCurveCount)
-        return Refuse(field, "m_DenseClip.m_CurveCount");
+        return RefuseField(field, "m_DenseClip.m_CurveCount");
     total += clip.m_ConstantClip.dataSize;
     if (total > kMaxClipCurveCount)
-        return Refuse(field, "m_ConstantClip.data");
+        return RefuseField(field, "m_ConstantClip.data");
     return true;
 }
 
@@ -224,7 +218,7 @@ bool ValidateClip(const Clip& clip, const char** field)
         !ValidateDenseClip(clip.m_DenseClip, field))
         return false;
     if (clip.m_ConstantClip.dataSize > 0 && clip.m_ConstantClip.data.IsNull())
-        return Refuse(field, "m_ConstantClip.data");
+        return RefuseField(field, "m_ConstantClip.data");
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "Runtime/Animation/Evaluation/Controller/BlendTree.h"
+#include "Runtime/Animation/Evaluation/Blob/RefuseField.h"
 
 #include "Runtime/Animation/Evaluation/Blob/BlobTransfer.h"
 #include "Runtime/Animation/Evaluation/Clip/ClipMuscle.h"
@@ -298,13 +299,6 @@ void FillSlot(BlendingClip& slot, const BlendTreeNodeConstant& leaf, float weigh
 }
 
 // Refusal reporting: the field at fault, when the caller asked for it.
-bool RefuseField(const char** failedField, const char* field)
-{
-    if (failedField)
-        *failedField = field;
-    return false;
-}
-
 // An array of count elements whose elements are present when there are any.
 template <typename T> bool ArrayPresent(uint32_t count, const OffsetPtr<T>& elements)
 {

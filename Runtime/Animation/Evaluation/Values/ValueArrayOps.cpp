@@ -1,4 +1,5 @@
 #include "Runtime/Animation/Evaluation/Values/ValueArrayOps.h"
+#include "Runtime/Animation/Evaluation/Blob/RefuseField.h"
 
 #include "Runtime/Animation/Evaluation/Blob/BlobTransfer.h"
 #include "Runtime/Animation/Evaluation/Math/AnimationMath.h"
@@ -269,19 +270,14 @@ void ForMappedValueEntries(const ValueArrayConstant& walked, const ValueArrayCon
 
 bool ValidateValueArrayConstant(const ValueArrayConstant& constant, const char** failedField)
 {
-    const auto refuse = [&](const char* field) {
-        if (failedField)
-            *failedField = field;
-        return false;
-    };
     if (constant.m_Count > 0 && constant.m_ValueArray.IsNull())
-        return refuse("m_ValueArray");
+        return RefuseField(failedField, "m_ValueArray");
     const ValuePartCounts counts = CountValuesByPart(constant);
     const ValueConstant* entries = constant.m_ValueArray.Get();
     for (uint32_t index = 0; index < ValueEntryCount(constant); ++index) {
         const ValuePart part = ValuePartOfType(entries[index].m_Type);
         if (part != ValuePart::None && entries[index].m_Index >= counts.count[static_cast<size_t>(part)])
-            return refuse("m_Index");
+            return RefuseField(failedField, "m_Index");
     }
     return true;
 }
