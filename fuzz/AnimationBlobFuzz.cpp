@@ -1,16 +1,18 @@
-// Stored animation blobs come from bundles: read a skeleton and then a pose from the bytes in either byte order and
-// through the type-tree reader, validate the skeleton, then build both into single blocks and walk the copies. A
-// valid skeleton also takes the stored pose (when it holds enough elements) to global space and back.
+// Stored animation blobs come from bundles: read a skeleton, a pose and a value array from the bytes in either byte
+// order and through the type-tree reader, validate the skeleton, then build each into a single block and walk the
+// copies. A valid skeleton also takes the stored pose (when it holds enough elements) to global space and back.
 #include "Runtime/Animation/Evaluation/Blob/BlobBuilder.h"
 #include "Runtime/Animation/Evaluation/Skeleton/Skeleton.h"
 #include "Runtime/Animation/Evaluation/Skeleton/SkeletonPoseOps.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/BlobStreams.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/CountingBlobAllocator.h"
+#include "Runtime/Animation/Evaluation/Values/ValueArray.h"
 
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 using namespace animation;
 
@@ -22,10 +24,32 @@ struct StoredPair
     {
         transfer.Transfer(*skeleton, "m_Skeleton");
         transfer.Transfer(*pose, "m_Pose");
+        transfer.Transfer(*values, "m_Values");
     }
     Skeleton* skeleton = nullptr;
     SkeletonPose* pose = nullptr;
+    ValueArray* values = nullptr;
 };
+
+// Every element of every part, as far as each part's count says.
+void WalkValues(const ValueArray& values)
+{
+    int64_t sink = 0;
+    for (uint32_t index = 0; index < values.m_BoolCount; ++index)
+        sink += values.m_BoolValues[index] ? 1 : 0;
+    for (uint32_t index = 0; index < values.m_IntCount; ++index)
+        sink += values.m_IntValues[index];
+    for (uint32_t index = 0; index < values.m_FloatCount; ++index)
+        sink += std::bit_cast<uint32_t>(values.m_FloatValues[index]);
+    for (const auto& [count, part] : {std::pair{values.m_PositionCount, values.m_PositionValues.Get()},
+                                      std::pair{values.m_QuaternionCount, values.m_QuaternionValues.Get()},
+                                      std::pair{values.m_ScaleCount, values.m_ScaleValues.Get()}}) {
+        for (uint32_t index = 0; index < count; ++index)
+            sink += std::bit_cast<uint32_t>(part[index].w());
+    }
+    volatile int64_t keep = sink;
+    (void)keep;
+}
 
 void WalkSkeleton(const Skeleton& skeleton)
 {
@@ -69,13 +93,15 @@ void ConvertPose(const Skeleton& skeleton, const SkeletonPose& stored, BlobAlloc
 void ReadValidateAndCopy(const dynamic_array<uint8_t>& bytes, BlobReader kind)
 {
     CountingBlobAllocator allocator;
-    StoredPair pair{NewBlobElements<Skeleton>(allocator, 1), NewBlobElements<SkeletonPose>(allocator, 1)};
-    if (!pair.skeleton || !pair.pose)
+    StoredPair pair{NewBlobElements<Skeleton>(allocator, 1), NewBlobElements<SkeletonPose>(allocator, 1),
+                    NewBlobElements<ValueArray>(allocator, 1)};
+    if (!pair.skeleton || !pair.pose || !pair.values)
         return;
     if (kind == BlobReader::kTypeTree) {
         Skeleton skeletonLayout;
         SkeletonPose poseLayout;
-        StoredPair layout{&skeletonLayout, &poseLayout};
+        ValueArray valuesLayout;
+        StoredPair layout{&skeletonLayout, &poseLayout, &valuesLayout};
         ReadBlobRecordWithTree(bytes, BlobRecordTree(layout), pair, &allocator);
     } else {
         ReadBlobRecord(bytes, kind, pair, &allocator);
@@ -95,6 +121,9 @@ void ReadValidateAndCopy(const dynamic_array<uint8_t>& bytes, BlobReader kind)
     WalkPose(*pair.pose);
     if (SkeletonPose* copy = CopyBlob(*pair.pose, allocator, size))
         WalkPose(*copy);
+    WalkValues(*pair.values);
+    if (ValueArray* copy = CopyBlob(*pair.values, allocator, size))
+        WalkValues(*copy);
 }
 } // namespace
 

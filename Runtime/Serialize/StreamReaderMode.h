@@ -66,8 +66,15 @@ public:
         if (!ResizeStoredArray(data, count, GetMemoryLabel()))
             return;
         if constexpr (sizeof(T) == 1 && std::is_arithmetic_v<T>) {
-            if (count > 0)
-                m_Cache.ReadBytes(reinterpret_cast<uint8_t*>(data.data()), count);
+            if (count > 0) {
+                uint8_t* bytes = reinterpret_cast<uint8_t*>(data.data());
+                m_Cache.ReadBytes(bytes, count);
+                // As for a single bool: any non-zero stored byte is true, never another value.
+                if constexpr (std::is_same_v<T, bool>) {
+                    for (size_t index = 0; index < count; ++index)
+                        bytes[index] = bytes[index] != 0 ? 1 : 0;
+                }
+            }
         } else {
             for (T& element : data)
                 SerializeTraits<T>::Transfer(element, Self());

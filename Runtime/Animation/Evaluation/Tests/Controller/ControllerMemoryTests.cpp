@@ -327,3 +327,34 @@ TEST(ControllerMemory, LayerStatesHoldOneZeroRequestPerLayer)
     CountingBlobAllocator refusing(0);
     EXPECT_EQ(nullptr, CreateControllerLayerStates(*fixture.constant, refusing));
 }
+
+// Stored bool parts are read as one block of bytes; a stored byte other than 0 or 1 must still read as a bool
+// (true), never as a bool holding another value.
+TEST(ValueArrayTransfer, AnyNonZeroStoredBoolByteReadsAsTrue)
+{
+    CountingBlobAllocator allocator;
+    ValueArrayConstant* constant = MakeValueConstant(allocator, {kBoolValue, kBoolValue, kTriggerValue});
+    ValueArray* values = CreateValueArray(*constant, allocator);
+    ASSERT_NE(nullptr, values);
+    values->m_BoolValues[0] = true;
+    for (BlobReader reader : {BlobReader::kNative, BlobReader::kSwapped}) {
+        SCOPED_TRACE(static_cast<int>(reader));
+        dynamic_array<uint8_t> bytes = WriteBlobRecord(*values, &allocator, reader == BlobReader::kSwapped);
+        // The bool part is written first: its count, then one byte per value.
+        ASSERT_GE(bytes.size(), 7u);
+        ASSERT_EQ(1, bytes[4]);
+        bytes[4] = 0x80;
+        bytes[6] = 0x02;
+        ValueArray* read = NewBlobElements<ValueArray>(allocator, 1);
+        ReadBlobRecord(bytes, reader, *read, &allocator);
+        ASSERT_EQ(3u, read->m_BoolCount);
+        uint8_t raw[3] = {};
+        std::memcpy(raw, read->m_BoolValues.Get(), 3);
+        EXPECT_EQ(1, raw[0]);
+        EXPECT_EQ(0, raw[1]);
+        EXPECT_EQ(1, raw[2]);
+        DestroyValueArray(read, allocator);
+    }
+    DestroyValueArray(values, allocator);
+    DestroyValueArrayConstant(constant, allocator);
+}
