@@ -239,15 +239,7 @@ void FreeformCartesianWeights(const Blend2dDataConstant& data, uint32_t count, c
 // outside the float values.
 bool ReadParameter(const BlendTreeValues& values, uint32_t id, float& value)
 {
-    const int32_t index = FindValueIndex(values.m_Constant, id);
-    if (index < 0 || !values.m_Values)
-        return false;
-    const uint32_t slot = values.m_Constant->m_ValueArray[size_t(index)].m_Index;
-    const ValueArray& array = *values.m_Values;
-    if (array.m_FloatValues.IsNull() || slot >= array.m_FloatCount)
-        return false;
-    value = array.m_FloatValues[slot];
-    return true;
+    return ReadFloatValue(values.m_Constant, values.m_Values, id, value);
 }
 
 // A direct node's children take their own parameters (negative ones as 0); normalised when they add up above 1.

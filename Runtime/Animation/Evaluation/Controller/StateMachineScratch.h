@@ -23,6 +23,7 @@ struct StateMachineScratch
     // Set by the controller before each evaluation.
     const ValueArrayConstant* m_ValueConstant = nullptr;
     uint8_t* m_TriggerFlags = nullptr;
+    uint32_t m_TriggerFlagCount = 0;
 };
 
 // The node count of the largest blend tree of any state and motion set (0 without any).

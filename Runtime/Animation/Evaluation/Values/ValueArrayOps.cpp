@@ -370,6 +370,31 @@ int32_t FindValueIndex(const ValueArrayConstant* constant, uint32_t id)
     return -1;
 }
 
+namespace {
+template <typename T>
+bool ReadValueByID(const ValueArrayConstant* constant, uint32_t id, uint32_t count, const OffsetPtr<T>& part, T& value)
+{
+    const int32_t entry = FindValueIndex(constant, id);
+    if (entry < 0 || part.IsNull())
+        return false;
+    const uint32_t slot = constant->m_ValueArray[static_cast<uint32_t>(entry)].m_Index;
+    if (slot >= count)
+        return false;
+    value = part[slot];
+    return true;
+}
+} // namespace
+
+bool ReadFloatValue(const ValueArrayConstant* constant, const ValueArray* values, uint32_t id, float& value)
+{
+    return values && ReadValueByID(constant, id, values->m_FloatCount, values->m_FloatValues, value);
+}
+
+bool ReadBoolValue(const ValueArrayConstant* constant, const ValueArray* values, uint32_t id, bool& value)
+{
+    return values && ReadValueByID(constant, id, values->m_BoolCount, values->m_BoolValues, value);
+}
+
 void FillValueArrayMask(ValueArrayMask& mask, bool flag)
 {
     ForEachWeightedValuePart([&](auto part) {

@@ -61,6 +61,10 @@ void DestroyValueArrayConstant(ValueArrayConstant* constant, BlobAllocator& allo
 
 // The position of the first entry with this ID, or -1 (also for a null constant).
 int32_t FindValueIndex(const ValueArrayConstant* constant, uint32_t id);
+// The float (or bool) at the index of the entry id designates, whatever the entry's type; false when no entry has
+// id, values is null or the index lies outside that part.
+bool ReadFloatValue(const ValueArrayConstant* constant, const ValueArray* values, uint32_t id, float& value);
+bool ReadBoolValue(const ValueArrayConstant* constant, const ValueArray* values, uint32_t id, bool& value);
 
 // Fill and Clear set the five parts a mask made from a constant has; the others work on all six.
 void FillValueArrayMask(ValueArrayMask& mask, bool flag);
