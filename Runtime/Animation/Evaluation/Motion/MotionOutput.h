@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Runtime/Animation/Evaluation/Human/HumanPose.h"
+#include "Runtime/Animation/Evaluation/Skeleton/Xform.h"
+
+#include <cstddef>
+
+// The motion one evaluation node yields: where the clip's motion stands now, at its start and stop, and the motion
+// since the previous evaluation as a time, a velocity and an angular velocity; the humanoid path adds its roots,
+// feet, target and foot speeds. A default-constructed record is a new one: every transform the identity, all else 0.
+namespace animation {
+
+struct alignas(16) MotionOutput
+{
+    float DeltaTime = 0.0f;       // real time the motion covers
+    math::float4 Velocity;        // translation per second
+    math::float4 AngularVelocity; // rotation vector per second, w 0
+    xform PrevMotionX;            // humanoid scratch: the motion at the previous time
+    xform MotionX;                // the motion now
+    xform MotionStartX;           // the motion at the clip's start
+    xform MotionStopX;            // the motion at the clip's stop
+    xform PrevRootX;              // humanoid
+    xform LeftFootX;              // humanoid
+    xform RightFootX;             // humanoid
+    xform TargetX;                // humanoid: what target matching aims at
+    float GravityWeight = 0.0f;
+    float RootMotionXZWeight = 0.0f;
+    float LeftFootSpeedT = 0.0f;
+    float LeftFootSpeedQ = 0.0f;
+    float RightFootSpeedT = 0.0f;
+    float RightFootSpeedQ = 0.0f;
+};
+static_assert(alignof(MotionOutput) == 16 && offsetof(MotionOutput, Velocity) == 16 &&
+                  offsetof(MotionOutput, PrevMotionX) == 48 && offsetof(MotionOutput, GravityWeight) == 48 + 8 * 48,
+              "the fields stand in their documented order");
+
+// Velocity = translation / DeltaTime and AngularVelocity = the rotation vector of rotation / DeltaTime; both zero
+// when DeltaTime is 0.
+void SetVelocitiesFromDelta(MotionOutput& motion, const xform& delta);
+void SetVelocityFromTranslation(MotionOutput& motion, const math::float4& translation);
+// The motion since the previous evaluation rebuilt from the velocities: (Velocity·DeltaTime, the rotation of
+// AngularVelocity·DeltaTime, scale 1).
+xform MotionDeltaX(const MotionOutput& motion);
+math::float4 MotionDeltaTranslation(const MotionOutput& motion);
+math::float4 MotionDeltaRotation(const MotionOutput& motion);
+
+} // namespace animation
