@@ -3,6 +3,8 @@
 #include "Runtime/Animation/Evaluation/Tests/Support/SkeletonFixtures.h"
 #include "Runtime/Foundation/Tests/Support/AssertCapture.h"
 
+#include "Runtime/Animation/Evaluation/Tests/Support/Float4Checks.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,12 +44,7 @@ template <typename T> bool SameBits(const T& a, const T& b)
     return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
-float4 AxisAngle(float ax, float ay, float az, float angle)
-{
-    const float length = std::sqrt(ax * ax + ay * ay + az * az);
-    const float s = std::sin(angle / 2) / length;
-    return float4(ax * s, ay * s, az * s, std::cos(angle / 2));
-}
+using float4checks::AxisAngle;
 
 // A distinct transform per node: non-unit, non-uniform scale, a rotation about a tilted axis.
 xform NodeValue(uint32_t node, float salt = 0.0f)
