@@ -3,11 +3,13 @@
 // input's times forward and then backward. Each sampling must equal a first sampling at that time, and every curve
 // sampled alone must equal its entry of the whole sampling; a refused clip must get no memory to sample with. A
 // muscle constant around the clip (indices and deltas from the input) is validated, and when accepted its
-// transforms and human poses are read at the same times.
+// transforms and human poses are read at the same times, and its root motion (root settings, speed and cycle offset
+// from the input) is computed from each time to the next.
 #include "fuzz/FuzzSupport.h"
 
 #include "Runtime/Animation/Evaluation/Clip/ClipMuscle.h"
 #include "Runtime/Animation/Evaluation/Clip/ClipSampling.h"
+#include "Runtime/Animation/Evaluation/Motion/RootMotion.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/ClipFixtures.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/CountingBlobAllocator.h"
 
@@ -150,6 +152,40 @@ struct ClipUnderTest
         Require(allocator.LiveBlocks() == 0);
     }
 
+    // Root settings from the input: the flag bits, the orientation offset, level and cycle offset.
+    void TakeRootSettings(FuzzInput& input)
+    {
+        const size_t flags = input.TakeSize(0x3FF);
+        bool* settings[] = {&muscle->m_LoopTime,
+                            &muscle->m_LoopBlend,
+                            &muscle->m_LoopBlendOrientation,
+                            &muscle->m_LoopBlendPositionY,
+                            &muscle->m_LoopBlendPositionXZ,
+                            &muscle->m_KeepOriginalOrientation,
+                            &muscle->m_KeepOriginalPositionY,
+                            &muscle->m_KeepOriginalPositionXZ,
+                            &muscle->m_Mirror,
+                            &muscle->m_HeightFromFeet};
+        for (size_t bit = 0; bit < std::size(settings); ++bit)
+            *settings[bit] = (flags >> bit) & 1;
+        muscle->m_OrientationOffsetY = TakeFloat(input);
+        muscle->m_Level = TakeFloat(input);
+        muscle->m_CycleOffset = TakeFloat(input);
+    }
+
+    void RootMotion(float previous, float current, float speed)
+    {
+        ClipInput clipInput;
+        clipInput.m_PreviousNormalizedTime = previous;
+        clipInput.m_NormalizedTime = current;
+        clipInput.m_Speed = speed;
+        MotionOutput motion;
+        ComputeClipRootMotion(*muscle, clipInput, motion, *single);
+        const xform delta = MotionDeltaX(motion);
+        volatile float keep = delta.t.x() + delta.q.w() + motion.MotionStopX.t.y();
+        (void)keep;
+    }
+
     void SampleAndCompare(float time)
     {
         SampleClipValues(*clip, time, *memory, *output);
@@ -201,8 +237,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return bits < 0 ? bits ^ INT32_MAX : bits;
     };
     std::sort(times.begin(), times.end(), [&](float a, float b) { return order(a) < order(b); });
+    const float speed = TakeFloat(input);
+    if (test.muscle)
+        test.TakeRootSettings(input);
     for (float time : times)
         test.SampleAndCompare(time);
+    for (size_t i = 1; test.muscle && i < times.size(); ++i)
+        test.RootMotion(times[i - 1], times[i], speed);
     for (auto time = times.rbegin(); time != times.rend(); ++time)
         test.SampleAndCompare(*time);
     return 0;
