@@ -257,9 +257,35 @@ void ReadController(ByteReader& reader, BuiltController& built, BlobAllocator& a
 }
 
 // The queries an accepted controller's machine answers, against what its records say.
-void QueryStateMachine(const StateMachineConstant& machine, StateMachineMemory& memory, const ValueArray& values,
-                       const ValueArrayConstant* valueConstant, ControllerWorkspace& workspace, ByteReader& reader)
+// What an accepted controller's machines are queried with: the parameters of its memory, its workspace and a clip
+// list of the length it was validated for (every clip missing).
+struct QueryContext
 {
+    const ValueArrayConstant* valueConstant = nullptr;
+    const ValueArray* values = nullptr;
+    ControllerWorkspace* workspace = nullptr;
+    ControllerClipList clips;
+};
+
+// A state's tree through the machine's scratch for its motion set, which must be made for trees that large.
+void EvaluateStateBlendTree(const BlendTreeConstant& tree, const BlendTreeScratchSet& scratch, uint32_t motionSet,
+                            const QueryContext& context)
+{
+    if (motionSet >= scratch.m_Count || scratch.m_Workspaces[motionSet]->m_NodeCount < tree.m_NodeCount ||
+        scratch.m_Outputs[motionSet]->m_MaxBlendedClip < tree.m_NodeCount)
+        Fail();
+    BlendTreeValues& values = *scratch.m_Values[motionSet];
+    values.m_Constant = context.valueConstant;
+    values.m_Values = context.values;
+    EvaluateBlendTree(tree, values, *scratch.m_Outputs[motionSet], *scratch.m_Workspaces[motionSet], context.clips);
+}
+
+void QueryStateMachine(const StateMachineConstant& machine, uint32_t machineIndex, StateMachineMemory& memory,
+                       const QueryContext& context, ByteReader& reader)
+{
+    const ValueArrayConstant* valueConstant = context.valueConstant;
+    ControllerWorkspace& workspace = *context.workspace;
+    const BlendTreeScratchSet& scratch = *workspace.m_StateMachineScratch[machineIndex]->m_BlendTrees;
     for (uint32_t id = 0; id < kStateIDs; ++id) {
         const int32_t found = FindStateByID(machine, id);
         if (found < -1 || found >= int32_t(machine.m_StateConstantCount))
@@ -272,7 +298,7 @@ void QueryStateMachine(const StateMachineConstant& machine, StateMachineMemory& 
         for (uint32_t index = 0; index < count; ++index) {
             const TransitionConstant& transition = *list[index];
             TransitionTimes times;
-            times.values = &values;
+            times.values = context.values;
             times.previousNormalizedTime = reader.Float();
             times.normalizedTime = reader.Float();
             TransitionTestResult result;
@@ -289,6 +315,8 @@ void QueryStateMachine(const StateMachineConstant& machine, StateMachineMemory& 
                 treeIndex < 0 ? nullptr : state.m_BlendTreeConstantArray[uint32_t(treeIndex)].Get();
             if (StateBlendTree(state, motionSet) != expected)
                 Fail();
+            if (expected)
+                EvaluateStateBlendTree(*expected, scratch, motionSet, context);
         }
         testList(state.m_TransitionConstantArray, state.m_TransitionConstantCount);
     }
@@ -379,7 +407,7 @@ StoredMemories ReadStoredMemories(const dynamic_array<uint8_t>& bytes, BlobReade
 
 // An accepted controller: its per-animator records, from an allocator that may run out part way (byte 0xFF), the
 // queries on every machine, then everything given back.
-void ExerciseAcceptedController(const ControllerConstant& constant, ByteReader& reader,
+void ExerciseAcceptedController(const ControllerConstant& constant, uint32_t clipCount, ByteReader& reader,
                                 const StateMachineMemory* storedMemory)
 {
     const uint8_t allowance = reader.Byte();
@@ -391,12 +419,15 @@ void ExerciseAcceptedController(const ControllerConstant& constant, ByteReader& 
         if (memory->m_StateMachineCount != constant.m_StateMachineCount || !memory->m_Values.Get() ||
             layerStates->m_LayerCount != constant.m_LayerCount)
             Fail();
+        const std::vector<ControllerClip> clips(clipCount);
+        const QueryContext context{constant.m_Values.Get(), memory->m_Values.Get(), workspace,
+                                   ControllerClipList{clips.data(), clipCount}};
         for (uint32_t index = 0; index < constant.m_StateMachineCount; ++index) {
             const StateMachineConstant& machine = *constant.m_StateMachineArray[index];
             StateMachineMemory& machineMemory = *memory->m_StateMachineMemory[index];
             if (machineMemory.m_CurrentStateIndex != int32_t(machine.m_DefaultState))
                 Fail();
-            QueryStateMachine(machine, machineMemory, *memory->m_Values, constant.m_Values.Get(), *workspace, reader);
+            QueryStateMachine(machine, index, machineMemory, context, reader);
             if (storedMemory)
                 CurrentTransition(machine, *storedMemory);
         }
@@ -428,6 +459,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     BuiltController built;
     ReadController(reader, built, allocator);
     if (built.constant && ValidateControllerConstant(*built.constant, built.clipCount))
-        ExerciseAcceptedController(*built.constant, reader, stored.stateMachine);
+        ExerciseAcceptedController(*built.constant, built.clipCount, reader, stored.stateMachine);
     return 0;
 }
