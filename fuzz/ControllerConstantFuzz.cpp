@@ -256,7 +256,6 @@ void ReadController(ByteReader& reader, BuiltController& built, BlobAllocator& a
         BreakOneField(reader, built);
 }
 
-// The queries an accepted controller's machine answers, against what its records say.
 // What an accepted controller's machines are queried with: the parameters of its memory, its workspace and a clip
 // list of the length it was validated for (every clip missing).
 struct QueryContext
@@ -280,6 +279,7 @@ void EvaluateStateBlendTree(const BlendTreeConstant& tree, const BlendTreeScratc
     EvaluateBlendTree(tree, values, *scratch.m_Outputs[motionSet], *scratch.m_Workspaces[motionSet], context.clips);
 }
 
+// The queries an accepted controller's machine answers, against what its records say.
 void QueryStateMachine(const StateMachineConstant& machine, uint32_t machineIndex, StateMachineMemory& memory,
                        const QueryContext& context, ByteReader& reader)
 {
