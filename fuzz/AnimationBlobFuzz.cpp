@@ -7,14 +7,15 @@
 #include "Runtime/Animation/Evaluation/Tests/Support/BlobStreams.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/CountingBlobAllocator.h"
 #include "Runtime/Animation/Evaluation/Values/ValueArray.h"
+#include "fuzz/AnimationFuzzSupport.h"
 
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <utility>
 
 using namespace animation;
+using animationfuzz::WalkValues;
 
 namespace {
 struct StoredPair
@@ -30,26 +31,6 @@ struct StoredPair
     SkeletonPose* pose = nullptr;
     ValueArray* values = nullptr;
 };
-
-// Every element of every part, as far as each part's count says.
-void WalkValues(const ValueArray& values)
-{
-    int64_t sink = 0;
-    for (uint32_t index = 0; index < values.m_BoolCount; ++index)
-        sink += values.m_BoolValues[index] ? 1 : 0;
-    for (uint32_t index = 0; index < values.m_IntCount; ++index)
-        sink += values.m_IntValues[index];
-    for (uint32_t index = 0; index < values.m_FloatCount; ++index)
-        sink += std::bit_cast<uint32_t>(values.m_FloatValues[index]);
-    for (const auto& [count, part] : {std::pair{values.m_PositionCount, values.m_PositionValues.Get()},
-                                      std::pair{values.m_QuaternionCount, values.m_QuaternionValues.Get()},
-                                      std::pair{values.m_ScaleCount, values.m_ScaleValues.Get()}}) {
-        for (uint32_t index = 0; index < count; ++index)
-            sink += std::bit_cast<uint32_t>(part[index].w());
-    }
-    volatile int64_t keep = sink;
-    (void)keep;
-}
 
 void WalkSkeleton(const Skeleton& skeleton)
 {
