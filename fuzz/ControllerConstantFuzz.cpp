@@ -1,17 +1,22 @@
 // Controllers come from stored data: build one from the bytes (bounded counts of layers, state machines, states,
 // transitions, conditions, selector states, motion sets and blend trees, with indices, destinations, default
 // states, clip IDs and counts that may be wrong, then a few fields broken on purpose), validate it, and give an
-// accepted one its memory, layer states and workspace and run the state machine queries on every machine. The
+// accepted one its memory, layer states and workspace, run the state machine queries on every machine and step every
+// machine for a few frames on a playable graph double (times, speeds, parameters, goto requests and dispatcher stops
+// from the bytes), which must see no misuse and get every playable back at teardown. The
 // bytes after the description are read as a stored state machine memory and controller memory in both byte orders
 // and through the type-tree reader; those are walked, copied into one block, and (for an accepted controller) used
 // as the memory the transition queries see.
 #include "Runtime/Animation/Evaluation/Blob/BlobBuilder.h"
+#include "Runtime/Animation/Evaluation/Clip/ClipMuscle.h"
 #include "Runtime/Animation/Evaluation/Controller/ControllerMemory.h"
 #include "Runtime/Animation/Evaluation/Controller/ControllerValidation.h"
 #include "Runtime/Animation/Evaluation/Controller/ControllerWorkspace.h"
+#include "Runtime/Animation/Evaluation/Controller/StateMachineEvaluation.h"
 #include "Runtime/Animation/Evaluation/Controller/StateMachineTransitions.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/BlobStreams.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/ControllerFixtures.h"
+#include "Runtime/Animation/Evaluation/Tests/Support/StateMachineDoubles.h"
 #include "fuzz/AnimationFuzzSupport.h"
 
 #include <algorithm>
@@ -407,6 +412,61 @@ StoredMemories ReadStoredMemories(const dynamic_array<uint8_t>& bytes, BlobReade
 
 // An accepted controller: its per-animator records, from an allocator that may run out part way (byte 0xFF), the
 // queries on every machine, then everything given back.
+// A few frames of one machine, with the bytes choosing the frame times, parameter flips, goto requests and whether
+// the behaviours stop the evaluation. Every playable the machine made must come back at teardown.
+void StepMachine(const StateMachineConstant& machine, StateMachineMemory& memory, StateMachineScratch& scratch,
+                 GotoStateRequest& request, ValueArray& values, const ControllerClipList& clips, ByteReader& reader)
+{
+    using namespace statemachinedoubles;
+    FakeClips fakeClips;
+    FakePlayableGraph graph(&fakeClips);
+    FakeDispatcher dispatcher;
+    dispatcher.hasBehaviours = reader.Byte() & 1;
+    StateMachineFrameOutput output;
+    output.root = graph.MakeRoot(machine.m_MotionSetCount);
+    float weights[kMaxMotionSets + 1] = {1.0f, 0.5f, 1.0f, 0.0f};
+    // Clips present or missing, with or without a length, by the bytes.
+    ClipMuscleConstant lengthOf;
+    lengthOf.m_StopTime = 1.5f;
+    std::vector<ControllerClip> present(clips.m_Count);
+    for (uint32_t clip = 0; clip < clips.m_Count; ++clip) {
+        const uint8_t kind = reader.Byte();
+        present[clip] = {kind & 1 ? fakeClips.Clip(clip % 8) : nullptr, kind & 2 ? &lengthOf : nullptr};
+    }
+    StateMachineFrameInput input;
+    input.clips = {present.data(), clips.m_Count};
+    input.values = &values;
+    input.motionSetWeights = weights;
+    input.gotoRequest = &request;
+    input.dispatcher = &dispatcher;
+    input.graph = &graph;
+    const uint32_t frames = reader.Below(8);
+    for (uint32_t frame = 0; frame < frames; ++frame) {
+        const uint8_t choice = reader.Byte();
+        input.deltaTime = reader.Float();
+        input.speed = choice & 1 ? reader.Float() : 1.0f;
+        input.firstEval = frame == 0 ? 1 : 0;
+        dispatcher.stopOnSend = choice & 2;
+        if (choice & 4 && values.m_BoolCount > 0 && !values.m_BoolValues.IsNull())
+            values.m_BoolValues[reader.Below(values.m_BoolCount)] ^= true;
+        if (choice & 8 && values.m_FloatCount > 0 && !values.m_FloatValues.IsNull())
+            values.m_FloatValues[reader.Below(values.m_FloatCount)] = reader.Float();
+        if (choice & 16) {
+            memory.m_ActiveGotoState = true;
+            request = {reader.Below(kStateIDs + 1),
+                       reader.Float(),
+                       reader.Float(),
+                       reader.Float(),
+                       reader.Float(),
+                       bool(choice & 32)};
+        }
+        StepStateMachine(machine, input, output, memory, scratch);
+    }
+    TearDownPlayableTree(graph, output.root);
+    if (!graph.faults.empty() || graph.LiveNodes() != 0)
+        Fail();
+}
+
 void ExerciseAcceptedController(const ControllerConstant& constant, uint32_t clipCount, ByteReader& reader,
                                 const StateMachineMemory* storedMemory)
 {
@@ -431,7 +491,19 @@ void ExerciseAcceptedController(const ControllerConstant& constant, uint32_t cli
             if (storedMemory)
                 CurrentTransition(machine, *storedMemory);
         }
-        // The state machine stepping of every machine goes here.
+        for (uint32_t index = 0; index < constant.m_StateMachineCount; ++index) {
+            StateMachineScratch& scratch = *workspace->m_StateMachineScratch[index];
+            scratch.m_ValueConstant = constant.m_Values.Get();
+            scratch.m_TriggerFlags = workspace->m_TriggerFlags;
+            scratch.m_TriggerFlagCount = workspace->m_TriggerFlagCount;
+            GotoStateRequest unlayered;
+            GotoStateRequest& request =
+                layerStates->m_LayerCount > 0
+                    ? layerStates->m_GotoStateRequests[std::min(index, layerStates->m_LayerCount - 1)]
+                    : unlayered;
+            StepMachine(*constant.m_StateMachineArray[index], *memory->m_StateMachineMemory[index], scratch, request,
+                        *memory->m_Values, context.clips, reader);
+        }
     }
     DestroyControllerWorkspace(workspace, allocator);
     DestroyControllerLayerStates(layerStates, allocator);
