@@ -77,7 +77,6 @@ inline animation::Axes FixtureAxes(const human::AxesDefault& row, bool mirrored,
 
 struct FixtureBuilder
 {
-    BlobAllocator& allocator;
     animation::Skeleton& skeleton;
     animation::SkeletonPose& pose;
     uint32_t node = 0;
@@ -128,7 +127,7 @@ inline human::Human* MakeFixtureHuman(BlobAllocator& allocator, bool withHands)
     pose->m_Count = count;
     pose->m_X.Set(NewBlobElements<xform>(allocator, count));
 
-    FixtureBuilder builder{allocator, *skeleton, *pose};
+    FixtureBuilder builder{*skeleton, *pose};
     for (const FixtureNode& body : kBodyNodes) {
         result->m_HumanBoneIndex[size_t(body.bone)] = static_cast<int32_t>(builder.node);
         builder.Add(body.parent, body.x, body.y, body.z,
