@@ -35,8 +35,9 @@ void AccumulateMotionOutput(MotionOutput& sum, const MotionOutput& source, float
         xform& total = sum.*field;
         const xform& input = source.*field;
         total.t += input.t * w;
-        // q and −q are one rotation: summed on opposite sides they would cancel.
-        total.q += math::xorsign(input.q, math::dot(input.q, total.q)) * w;
+        // q and −q are one rotation: summed on opposite sides they would cancel. Only a negative dot product turns
+        // the input (a first input into a zero sum keeps its sign, as the human pose sums do).
+        total.q += math::select(input.q, -input.q, math::cmplt(math::dot(input.q, total.q), math::float4())) * w;
     });
     if (!fields.humanoid)
         return;

@@ -76,6 +76,18 @@ TEST(AccumulateMotionOutput, RotationsOnOppositeSidesSumToOneRotationNotToZero)
         }
 }
 
+// Into a zero sum the dot product is 0 (-0 for an input with no positive component): the input keeps its sign.
+TEST(AccumulateMotionOutput, FirstInputIntoAZeroSumKeepsItsSign)
+{
+    MotionOutput source = DistinctMotionOutput(0.2f);
+    source.MotionX.q = float4(-0.5f, -0.5f, -0.5f, -0.5f);
+    MotionOutput sum = ZeroedSum();
+    AccumulateMotionOutput(sum, source, 0.25f, true, false, FullMask());
+    ExpectNearQuat(sum.MotionX.q, float4(-0.125f, -0.125f, -0.125f, -0.125f), "sum");
+    FinishMotionOutput(sum, true, false, FullMask(), 0.25f);
+    ExpectNearQuat(sum.MotionX.q, Normalized({-0.125f, -0.125f, -0.125f, 0.625f}), "finished");
+}
+
 TEST(AccumulateMotionOutput, FootSpeedsTakeTheFasterInputWhateverItsWeight)
 {
     MotionOutput fast = DistinctMotionOutput(0.0f);
