@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Animation/Evaluation/Blob/BlobTransfer.h"
+#include "Runtime/Animation/Evaluation/Human/HumanPose.h"
 #include "Runtime/Animation/Evaluation/Human/HumanTables.h"
 #include "Runtime/Animation/Evaluation/Skeleton/Skeleton.h"
 #include "Runtime/Animation/Evaluation/Skeleton/Xform.h"
@@ -170,5 +171,11 @@ template <typename TransferFunction> void Human::Transfer(TransferFunction& tran
 // -1 or inside the collider array, the reference pose holds one transform per node, and no array is null under a
 // non-zero count. failedField (when given) names the field at fault.
 bool ValidateHuman(const Human& record, const char** failedField = nullptr);
+
+// The fold of missing neck, chest and shoulder muscles for this human's bones.
+inline void HumanPoseFoldMissingMuscles(const Human& record, HumanPose& pose)
+{
+    HumanPoseFoldMissingMuscles(record.m_HumanBoneIndex.m_Data, pose);
+}
 
 } // namespace human
