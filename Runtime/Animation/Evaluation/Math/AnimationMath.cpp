@@ -26,6 +26,14 @@ float4 Mul3(const float4& c0, const float4& c1, const float4& c2, const float4& 
     return c0 * Splat<0>(v) + c1 * Splat<1>(v) + c2 * Splat<2>(v);
 }
 
+// floor per lane; lanes of 2^23 and more in magnitude are whole already (and beyond the integer conversion).
+float4 FloorLanes(const float4& x)
+{
+    const float4 n = nearest(x);
+    const float4 below = n - select(float4(0.0f), float4(1.0f), cmpgt(n, x));
+    return select(x, below, cmplt(abs(x), float4(8388608.0f)));
+}
+
 } // namespace
 
 float4 QuatFromFrame(const float4& X, const float4& Y, const float4& Z)
@@ -97,6 +105,17 @@ AffineMatrix AffineRelative(const AffineMatrix& a, const AffineMatrix& b)
     r.col2 = Mul3(n0, n1, n2, b.col2);
     r.col3 = Mul3(n0, n1, n2, b.col3 - a.col3);
     return r;
+}
+
+float4 TanHalfAngle(const float4& a)
+{
+    const float4 pi(3.14159265f), turn(6.2831855f);
+    // The magnitude is wrapped, then takes the angle's sign: -3π/2 becomes π/2.
+    float4 wrapped = abs(a) + pi;
+    wrapped = wrapped - FloorLanes(wrapped / turn) * turn - pi;
+    const float4 half = clamp(xorsign(wrapped, a) * float4(0.5f), float4(-1.5707954f), float4(1.5707954f));
+    const float4 turns = half * float4(0.15915494f);
+    return TurnPolynomial(turns) / TurnPolynomial(float4(0.25f) - abs(turns));
 }
 
 float4 PolyPow(const float4& x, const float4& y)

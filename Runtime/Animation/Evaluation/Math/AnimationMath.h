@@ -99,6 +99,11 @@ inline float4 PolyHalfSin(const float4& x)
     return TurnSin(x * float4(0.5f) * float4(0.15915494f));
 }
 
+// tan(a/2) per lane: a wrapped into [−π, π] keeping its sign (|a| + π reduced modulo 2π, minus π), halved, clamped
+// short of a quarter turn (±1.5707954) and taken in turns h, then S(h) / S(0.25 − |h|) with the turn polynomial S.
+// Beyond the clamp the tangent stays finite (about ±1.2e6).
+float4 TanHalfAngle(const float4& a);
+
 // The arc sine approximation on |x| (x in [−1, 1]) with x's sign: 1.57045996 at ±1, not π/2.
 inline float4 PolyAsin(const float4& x)
 {

@@ -87,6 +87,11 @@ inline float4 cmpgt(const float4& a, const float4& b)
 {
     return float4(_mm_cmpgt_ps(a.v, b.v));
 }
+// Negative and positive zero compare equal.
+inline float4 cmpeq(const float4& a, const float4& b)
+{
+    return float4(_mm_cmpeq_ps(a.v, b.v));
+}
 // Lanes of b where the mask is set, of a elsewhere.
 inline float4 select(const float4& a, const float4& b, const float4& mask)
 {

@@ -36,18 +36,6 @@ math::float4 QuatFromRotationVector(const math::float4& v)
     return math::float4(axis.x(), axis.y(), axis.z(), math::PolyHalfCos(angle).x());
 }
 
-float TanHalfAngle(float angle)
-{
-    constexpr float kPi = 3.14159265f;
-    constexpr float kTurn = 6.2831855f;
-    // The magnitude is wrapped, then takes the angle's sign: -3π/2 becomes π/2.
-    float wrapped = std::fabs(angle) + kPi;
-    wrapped = wrapped - std::floor(wrapped / kTurn) * kTurn - kPi;
-    const float half = std::clamp((angle < 0.0f ? -wrapped : wrapped) * 0.5f, -1.5707954f, 1.5707954f);
-    const math::float4 h(half);
-    return math::PolySin(h).x() / math::PolyCos(h).x();
-}
-
 xform XformPower(const xform& m, uint32_t count)
 {
     xform result;

@@ -107,7 +107,10 @@ math::float4 QuatToRotationVector(const math::float4& q);
 math::float4 QuatFromRotationVector(const math::float4& v);
 
 // tan(θ/2) for θ wrapped into [−π, π], the half angle clamped short of a quarter turn.
-float TanHalfAngle(float angle);
+inline float TanHalfAngle(float angle)
+{
+    return math::TanHalfAngle(math::float4(angle)).x();
+}
 // The rotation by angle (radians) about the vertical axis.
 inline math::float4 RotationAboutY(float angle)
 {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace math;
@@ -184,6 +185,44 @@ TEST(AnimationPolynomial, SineCosineAndArcCosineStayNearTheLibrary)
     // Outside [-1, 1] the argument is clamped.
     EXPECT_EQ(PolyAcos(float4(1.0f)).x(), PolyAcos(float4(1.5f)).x());
     EXPECT_EQ(PolyAcos(float4(-1.0f)).x(), PolyAcos(float4(-7.0f)).x());
+}
+
+// Each lane wraps on its own and keeps its sign; the turn polynomial is good to about 4e-4 of the tangent. Near a half
+// turn the half angle is clamped short of a quarter turn, so the tangent stays finite.
+TEST(AnimationPolynomial, TanHalfAngleWrapsClampsAndFollowsTheLibrary)
+{
+    const double pi = 3.14159265358979323846;
+    const struct
+    {
+        double angle;
+        double wrapped;
+    } cases[] = {{0.0, 0.0},
+                 {0.3, 0.3},
+                 {-1.2, -1.2},
+                 {pi / 2, pi / 2},
+                 {-pi / 2, -pi / 2},
+                 {3 * pi / 2, -pi / 2},
+                 {-3 * pi / 2, pi / 2},
+                 {pi / 2 + 4 * pi, pi / 2},
+                 {-2.5 - 6 * pi, -2.5},
+                 {3.0, 3.0},
+                 {-3.0, -3.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.angle);
+        const double expected = std::tan(c.wrapped / 2);
+        const float4 t = TanHalfAngle(float4(float(c.angle), float(-c.angle), 0.0f, float(c.angle)));
+        EXPECT_NEAR(expected, t.x(), 5e-4 * std::max(1.0, std::fabs(expected)));
+        EXPECT_NEAR(-expected, t.y(), 5e-4 * std::max(1.0, std::fabs(expected)));
+        EXPECT_EQ(0.0f, t.z());
+        EXPECT_EQ(t.x(), t.w());
+    }
+    const float4 halfTurn = TanHalfAngle(float4(3.1415920f, -3.1415920f, 0.0f, 0.0f));
+    EXPECT_GT(std::fabs(halfTurn.x()), 1e5f);
+    EXPECT_TRUE(std::isfinite(halfTurn.x()));
+    EXPECT_EQ(-halfTurn.x(), halfTurn.y());
+    // Far angles lose their fraction to rounding but still give a finite tangent.
+    EXPECT_TRUE(std::isfinite(TanHalfAngle(float4(1e9f)).x()));
+    EXPECT_TRUE(std::isfinite(TanHalfAngle(float4(-1e30f)).x()));
 }
 
 TEST(AnimationPolynomial, TriangleAngleClampsImpossibleSides)
