@@ -208,5 +208,290 @@ TEST(HumanIKLookAt, LookAtRotationEndsTheRayOnTheTarget)
     ExpectSameRotation(half, math::normalize(turn * float4(0.5f, 0.5f, 0.5f, 1.0f)), 1e-6f);
 }
 
+
+// The small fixture human with the poses the pass works on: the reference pose with both knees and elbows bent a
+// little, as an animation leaves them, and its globals. Its identity axes frames read a bend about X as the knee's
+// twist and one about Z as the elbow's stretch, both of which the relaxing step keeps.
+struct IKRig
+{
+    CountingBlobAllocator allocator;
+    human::Human* human = human_fixture::MakeFixtureHuman(allocator, false);
+    const animation::Skeleton& skeleton = *human->m_Skeleton;
+    SkeletonPose* local = animation::NewSkeletonPose(skeleton, allocator);
+    SkeletonPose* global = animation::NewSkeletonPose(skeleton, allocator);
+    SkeletonPose* scratch = animation::NewSkeletonPose(skeleton, allocator);
+    human::HumanPose pose;
+
+    IKRig()
+    {
+        std::memcpy(local->m_X.Get(), human->m_SkeletonPose->m_X.Get(), sizeof(xform) * skeleton.m_Count);
+        for (int32_t bone : {human::kLeftLowerLeg, human::kRightLowerLeg})
+            local->m_X[Node(bone)].q = AxisAngle(1.0f, 0.0f, 0.0f, 20.0f * kDegree);
+        for (int32_t bone : {human::kLeftLowerArm, human::kRightLowerArm})
+            local->m_X[Node(bone)].q = AxisAngle(0.0f, 0.0f, 1.0f, 25.0f * kDegree);
+        Refresh();
+    }
+    int32_t Node(int32_t bone) const { return human->m_HumanBoneIndex[size_t(bone)]; }
+    float4 At(int32_t bone) const { return global->m_X[Node(bone)].t; }
+    void Refresh() { animation::PoseToGlobal(skeleton, *local, *global); }
+    // Solves, then brings every global up to date for the checks.
+    void Solve()
+    {
+        human::HumanSolveIK(*human, pose, *local, *global, *scratch);
+        Refresh();
+    }
+    SkeletonPose* Copy(const SkeletonPose& from)
+    {
+        SkeletonPose* copy = animation::NewSkeletonPose(skeleton, allocator);
+        std::memcpy(copy->m_X.Get(), from.m_X.Get(), sizeof(xform) * skeleton.m_Count);
+        return copy;
+    }
+    // The direction a bone's axes frame looks along: -Y for the head, +X for the eyes.
+    float4 LookDirection(int32_t bone, const float4& axis) const
+    {
+        const int32_t node = Node(bone);
+        const float4 postQ = skeleton.m_AxesArray[skeleton.m_Node[node].m_AxesId].m_PostQ;
+        return animation::QuatMulVec(math::normalize(math::QuatProduct(global->m_X[node].q, postQ)), axis);
+    }
+};
+
+float4 Direction(const float4& v)
+{
+    return v / math::length(v);
+}
+
+TEST(HumanSolveIK, WithEveryWeightZeroThePosesKeepEveryBit)
+{
+    IKRig rig;
+    rig.pose.m_LookAtPosition = float4(0.3f, 1.5f, 2.0f, 0.0f);
+    for (human::HumanGoal& goal : rig.pose.m_GoalArray) {
+        goal.m_X.t = float4(0.5f, 0.2f, 0.4f, 0.0f);
+        goal.m_X.q = AxisAngle(1.0f, 2.0f, 3.0f, 1.0f);
+        goal.m_HintT = float4(0.0f, 0.5f, 1.0f, 0.0f);
+    }
+    // Negative weights clamp to 0 as well.
+    rig.pose.m_GoalArray[1].m_WeightT = -1.0f;
+    rig.pose.m_LookAtWeight = float4(1.0f, 0.0f, -0.5f, 0.0f);
+    SkeletonPose* local = rig.Copy(*rig.local);
+    SkeletonPose* global = rig.Copy(*rig.global);
+    const size_t requests = rig.allocator.requests;
+    human::HumanSolveIK(*rig.human, rig.pose, *rig.local, *rig.global, *rig.scratch);
+    EXPECT_TRUE(SamePoseBits(*rig.local, *local));
+    EXPECT_TRUE(SamePoseBits(*rig.global, *global));
+    EXPECT_EQ(requests, rig.allocator.requests);
+}
+
+TEST(HumanSolveIK, GoalsWithinReachPutHandsAndFeetOnThem)
+{
+    struct Case
+    {
+        int32_t goal;
+        float4 offset;
+    };
+    const Case cases[] = {
+        {human::kLeftFootGoal, float4(0.05f, 0.15f, 0.1f, 0.0f)},
+        {human::kRightFootGoal, float4(-0.1f, 0.3f, -0.2f, 0.0f)},
+        {human::kLeftHandGoal, float4(0.1f, -0.2f, 0.15f, 0.0f)},
+        {human::kRightHandGoal, float4(-0.25f, 0.1f, 0.2f, 0.0f)},
+    };
+    for (const Case& c : cases) {
+        IKRig rig;
+        const human::GoalInfo& info = human::kGoalTable[c.goal];
+        const float length = Length3(rig.At(info.middle) - rig.At(info.top)) +
+                             Length3(rig.At(info.end) - rig.At(info.middle));
+        const float4 goal = rig.At(info.end) + c.offset;
+        rig.pose.m_GoalArray[c.goal].m_X.t = goal;
+        rig.pose.m_GoalArray[c.goal].m_WeightT = 1.0f;
+        const size_t requests = rig.allocator.requests;
+        rig.Solve();
+        EXPECT_EQ(requests, rig.allocator.requests);
+        EXPECT_LT(Length3(rig.At(info.end) - goal), 0.001f * length) << "goal " << c.goal;
+    }
+}
+
+TEST(HumanSolveIK, BeyondReachTheLegStretchesToItsLimitAndPointsAtTheGoal)
+{
+    for (const float legStretch : {0.05f, 0.1f}) {
+        IKRig rig;
+        rig.human->m_LegStretch = legStretch;
+        const float upper = Length3(rig.local->m_X[rig.Node(human::kLeftLowerLeg)].t);
+        const float lower = Length3(rig.local->m_X[rig.Node(human::kLeftFoot)].t);
+        const float4 top = rig.At(human::kLeftUpperLeg);
+        const float4 goal = top + float4(0.3f, -1.5f, 0.4f, 0.0f);
+        rig.pose.m_GoalArray[human::kLeftFootGoal].m_X.t = goal;
+        rig.pose.m_GoalArray[human::kLeftFootGoal].m_WeightT = 1.0f;
+        rig.Solve();
+        EXPECT_NEAR(Length3(rig.local->m_X[rig.Node(human::kLeftLowerLeg)].t), upper * (1.0f + legStretch), 1e-5f);
+        EXPECT_NEAR(Length3(rig.local->m_X[rig.Node(human::kLeftFoot)].t), lower * (1.0f + legStretch), 1e-5f);
+        ExpectNear4(Direction(rig.At(human::kLeftFoot) - top), Direction(goal - top), 1e-4f);
+        ExpectFinite(*rig.local);
+    }
+}
+
+TEST(HumanSolveIK, AGoalOnALimbWithAnUnmappedBoneIsSkipped)
+{
+    IKRig rig;
+    rig.human->m_HumanBoneIndex[size_t(human::kLeftLowerArm)] = -1;
+    rig.pose.m_GoalArray[human::kLeftHandGoal].m_X.t = float4(0.0f, 0.5f, 0.5f, 0.0f);
+    rig.pose.m_GoalArray[human::kLeftHandGoal].m_WeightT = 1.0f;
+    rig.pose.m_GoalArray[human::kLeftHandGoal].m_WeightR = 1.0f;
+    rig.pose.m_GoalArray[human::kLeftHandGoal].m_HintWeightT = 1.0f;
+    SkeletonPose* local = rig.Copy(*rig.local);
+    human::HumanSolveIK(*rig.human, rig.pose, *rig.local, *rig.global, *rig.scratch);
+    EXPECT_TRUE(SamePoseBits(*rig.local, *local));
+}
+
+TEST(HumanSolveIK, ARotationGoalSetsTheHandsGlobalRotation)
+{
+    IKRig rig;
+    // An axes frame that differs from the bone's own, so a missing conj(m_PostQ) shows.
+    const int32_t hand = rig.Node(human::kRightHand);
+    const float4 postQ = AxisAngle(0.3f, -1.0f, 0.5f, 0.7f);
+    rig.human->m_Skeleton->m_AxesArray[rig.skeleton.m_Node[hand].m_AxesId].m_PostQ = postQ;
+    const float4 goal = AxisAngle(1.0f, 0.5f, -0.2f, 1.2f);
+    rig.pose.m_GoalArray[human::kRightHandGoal].m_X.q = goal;
+    rig.pose.m_GoalArray[human::kRightHandGoal].m_WeightR = 1.0f;
+    rig.Solve();
+    ExpectSameRotation(rig.global->m_X[hand].q, math::normalize(math::QuatProduct(goal, math::QuatConjugate(postQ))),
+                       1e-4f);
+}
+
+// The pose after looking at target with the given weights (clamp, body, head, eyes).
+struct LookRun
+{
+    IKRig rig;
+    LookRun(const float4& target, const float4& weights, bool withChest = true, bool withEyes = true)
+    {
+        if (!withChest)
+            rig.human->m_HumanBoneIndex[size_t(human::kChest)] = -1;
+        if (!withEyes)
+            for (int32_t eye : {human::kLeftEye, human::kRightEye})
+                rig.human->m_HumanBoneIndex[size_t(eye)] = -1;
+        rig.pose.m_LookAtPosition = target;
+        rig.pose.m_LookAtWeight = weights;
+    }
+};
+
+// The fixture's head looks along its -Y, that is down; targets are placed around that.
+TEST(HumanSolveIK, TheClampKeepsATargetWithinItsConeAndOnlyWhenWeighted)
+{
+    IKRig reference;
+    const float4 head = reference.At(human::kHead);
+    const float4 near = head + float4(0.3f, -1.0f, 0.2f, 0.0f); // about 20 degrees off the look direction
+    const float4 far = head + float4(0.2f, 1.0f, 0.3f, 0.0f);   // nearly behind it
+
+    LookRun free(near, float4(0.0f, 0.0f, 1.0f, 0.0f));
+    LookRun clamped(near, float4(0.5f, 0.0f, 1.0f, 0.0f));
+    free.rig.Solve();
+    clamped.rig.Solve();
+    for (uint32_t node = 0; node < free.rig.skeleton.m_Count; ++node)
+        ExpectSameRotation(clamped.rig.local->m_X[node].q, free.rig.local->m_X[node].q, 1e-5f);
+
+    // Beyond the cone a clamp weight pulls the look short of the target; weight 0 does not.
+    LookRun freeFar(far, float4(0.0f, 0.0f, 1.0f, 0.0f));
+    LookRun clampedFar(far, float4(0.5f, 0.0f, 1.0f, 0.0f));
+    freeFar.rig.Solve();
+    clampedFar.rig.Solve();
+    const float4 down(0.0f, -1.0f, 0.0f, 0.0f);
+    const auto offTarget = [&](const IKRig& rig) {
+        const float4 look = rig.LookDirection(human::kHead, down);
+        return math::dot(look, Direction(far - rig.At(human::kHead))).x();
+    };
+    EXPECT_GT(offTarget(freeFar.rig), 0.99f);
+    EXPECT_LT(offTarget(clampedFar.rig), 0.5f);
+}
+
+TEST(HumanSolveIK, TheBodyTurnIsSharedWithTheChestOnlyWhenThereIsOne)
+{
+    IKRig reference;
+    const float4 target = reference.At(human::kHead) + float4(0.6f, -1.0f, 0.5f, 0.0f);
+    const float bodyWeight = 0.8f;
+    for (const bool withChest : {true, false}) {
+        LookRun run(target, float4(0.0f, bodyWeight, 0.0f, 0.0f), withChest);
+        IKRig& rig = run.rig;
+        const int32_t spine = rig.Node(human::kSpine);
+        const int32_t head = rig.Node(human::kHead);
+        const float4 frame =
+            math::normalize(math::QuatProduct(rig.global->m_X[head].q, rig.skeleton.m_AxesArray[head].m_PostQ));
+        const float4 turn = human::LookAtRotation(rig.global->m_X[spine].t, rig.global->m_X[head].t, frame,
+                                                  float4(0.0f, 1.0f, 0.0f, 0.0f), target,
+                                                  withChest ? bodyWeight * 0.5f : bodyWeight);
+        const float4 expected = math::normalize(math::QuatProduct(turn, rig.global->m_X[spine].q));
+        rig.Solve();
+        ExpectSameRotation(rig.global->m_X[spine].q, expected, 1e-5f);
+        const float4 chest = rig.local->m_X[human_fixture::FixtureNodeOfBone(human::kChest)].q;
+        if (withChest)
+            EXPECT_GT(std::fabs(chest.x()) + std::fabs(chest.y()) + std::fabs(chest.z()), 0.01f);
+        else
+            ExpectSameRotation(chest, float4(0.0f, 0.0f, 0.0f, 1.0f), 0.0f);
+    }
+}
+
+TEST(HumanSolveIK, TheHeadLooksFromBetweenTheEyesOrFromItselfWithoutThem)
+{
+    IKRig reference;
+    const float4 target = reference.At(human::kHead) + float4(0.2f, -0.5f, 0.3f, 0.0f);
+    const float4 down(0.0f, -1.0f, 0.0f, 0.0f);
+    for (const bool withEyes : {true, false}) {
+        LookRun run(target, float4(0.0f, 0.0f, 1.0f, 0.0f), true, withEyes);
+        IKRig& rig = run.rig;
+        rig.Solve();
+        const xform& head = rig.global->m_X[rig.Node(human::kHead)];
+        float4 origin = head.t;
+        if (withEyes) {
+            const SkeletonPose& reference = *rig.human->m_SkeletonPose;
+            const float4 middle = (reference.m_X[rig.Node(human::kLeftEye)].t +
+                                   reference.m_X[rig.Node(human::kRightEye)].t) *
+                                  float4(0.5f);
+            origin = animation::xformMulVec(head, middle);
+        }
+        EXPECT_GT(math::dot(rig.LookDirection(human::kHead, down), Direction(target - origin)).x(), 0.9999f)
+            << withEyes;
+    }
+}
+
+TEST(HumanSolveIK, EyesTurnOntoTheTargetAndAHeadWithoutEyesIgnoresTheirWeight)
+{
+    IKRig reference;
+    const float4 target = reference.At(human::kHead) + float4(0.3f, 0.1f, 1.0f, 0.0f);
+    LookRun eyes(target, float4(0.0f, 0.0f, 0.0f, 1.0f));
+    eyes.rig.Solve();
+    for (int32_t eye : {human::kLeftEye, human::kRightEye})
+        EXPECT_GT(math::dot(eyes.rig.LookDirection(eye, float4(1.0f, 0.0f, 0.0f, 0.0f)),
+                            Direction(target - eyes.rig.At(eye)))
+                      .x(),
+                  0.9999f);
+
+    LookRun none(target, float4(0.0f, 0.0f, 0.0f, 1.0f), true, false);
+    SkeletonPose* local = none.rig.Copy(*none.rig.local);
+    human::HumanSolveIK(*none.rig.human, none.rig.pose, *none.rig.local, *none.rig.global, *none.rig.scratch);
+    EXPECT_TRUE(SamePoseBits(*none.rig.local, *local));
+}
+
+TEST(HumanSolveIK, FootHintSitsInFrontOfTheKneeAndHandHintOnTheElbow)
+{
+    IKRig rig;
+    EXPECT_EQ(std::memcmp(&rig.global->m_X[rig.Node(human::kRightLowerArm)].t,
+                          &(const float4&)human::GoalHintPosition(*rig.human, *rig.global, human::kRightHandGoal),
+                          sizeof(float4)),
+              0);
+    rig.human->m_Scale = 2.0f;
+    const int32_t foot = rig.Node(human::kLeftFoot);
+    const float4 y = animation::QuatMulVec(rig.global->m_X[foot].q, float4(0.0f, 1.0f, 0.0f, 0.0f));
+    ExpectNear4(human::GoalHintPosition(*rig.human, *rig.global, human::kLeftFootGoal),
+                rig.At(human::kLeftLowerLeg) - y * float4(0.5f), 1e-6f);
+}
+
+TEST(HumanSolveIK, ShortPosesAreRefused)
+{
+    IKRig rig;
+    rig.pose.m_GoalArray[0].m_WeightT = 1.0f;
+    rig.pose.m_GoalArray[0].m_X.t = float4(0.0f, 0.5f, 0.3f, 0.0f);
+    SkeletonPose* local = rig.Copy(*rig.local);
+    rig.global->m_Count = rig.skeleton.m_Count - 1;
+    human::HumanSolveIK(*rig.human, rig.pose, *rig.local, *rig.global, *rig.scratch);
+    EXPECT_TRUE(SamePoseBits(*rig.local, *local));
+}
+
 } // namespace
 } // namespace humaniktests
