@@ -35,7 +35,7 @@ float4 PositionOf(const SkeletonPose& pose, int32_t node)
 float4 PostQOf(const Skeleton& skeleton, int32_t node)
 {
     const int32_t axes = skeleton.m_Node[node].m_AxesId;
-    return axes < 0 ? kIdentityQ : skeleton.m_AxesArray[axes].m_PostQ;
+    return axes < 0 || uint32_t(axes) >= skeleton.m_AxesCount ? kIdentityQ : skeleton.m_AxesArray[axes].m_PostQ;
 }
 
 // The bone's axes frame in global space.
@@ -65,12 +65,18 @@ float4 WeightRotation(const float4& q, float weight)
     return math::normalize(q * float4(weight, weight, weight, 1.0f));
 }
 
-// Turns a node's global rotation by turn and recomputes its local rotation.
+// Turns a node's global rotation by turn and recomputes its local rotation (look-at) or whole local transform
+// from the parent's global one (the limb solvers).
 void TurnGlobalRotation(const Skeleton& skeleton, SkeletonPose& local, SkeletonPose& global, int32_t node,
                         const float4& turn)
 {
     global.m_X[node].q = math::normalize(math::QuatProduct(turn, global.m_X[node].q));
     animation::ChainRotationsToLocal(skeleton, global, local, node, node);
+}
+void TurnLimbNode(const Skeleton& skeleton, SkeletonPose& local, SkeletonPose& global, int32_t node, const float4& turn)
+{
+    global.m_X[node].q = math::normalize(math::QuatProduct(turn, global.m_X[node].q));
+    animation::ChainToLocal(skeleton, global, local, node, node);
 }
 
 struct LookAtNodes
@@ -205,7 +211,9 @@ void SolveGoalPositions(const Human& human, const HumanPose& pose, SkeletonPose&
         }
         const float hintWeight = ClampWeight(record.m_HintWeightT);
         if (hintWeight > 0.0f) {
-            animation::ChainToGlobal(skeleton, local, global, limb.end, limb.top);
+            // From the hips, not the top: after a look-at turn the globals above the top may be stale when no
+            // position goal refreshed them.
+            animation::ChainToGlobal(skeleton, local, global, limb.end, hips);
             LimbHint(skeleton, local, global, limb.top, limb.middle, limb.end, record.m_HintT, hintWeight,
                      kHintTolerance);
         }
@@ -311,14 +319,13 @@ void LimbReach(const Skeleton& skeleton, SkeletonPose& local, SkeletonPose& glob
         const float4 angle = current - wanted;
         const float4 axis = bendAxis / math::length(bendAxis) * math::PolyHalfSin(angle);
         const float4 bend(axis.x(), axis.y(), axis.z(), math::PolyHalfCos(angle).x());
-        TurnGlobalRotation(skeleton, local, global, middle, bend);
+        TurnLimbNode(skeleton, local, global, middle, bend);
     }
     local.m_X[middle].q = math::QuatBlendShortest(savedMiddle, local.m_X[middle].q, float4(weight));
     animation::ChainToGlobal(skeleton, local, global, end, middle);
 
     const float4 aim = ShortestArc(goalPosition - topPosition, PositionOf(global, end) - topPosition);
-    global.m_X[top].q = math::normalize(math::QuatProduct(aim, global.m_X[top].q));
-    animation::ChainToLocal(skeleton, global, local, top, top);
+    TurnLimbNode(skeleton, local, global, top, aim);
     const float4 keep = math::PolyPow(float4(1.0f - weight), float4(4.0f));
     local.m_X[top].q = math::QuatBlendShortest(local.m_X[top].q, savedTop, keep);
 }
@@ -345,7 +352,7 @@ void LimbHint(const Skeleton& skeleton, SkeletonPose& local, SkeletonPose& globa
         return;
     const float ramp = bend > 2.0f * straight ? 1.0f : 1.0f - (2.0f * straight - bend) / straight;
     const float4 swing = ShortestArc(hintAcross, middleAcross);
-    TurnGlobalRotation(skeleton, local, global, top, WeightRotation(swing, weight * ramp));
+    TurnLimbNode(skeleton, local, global, top, WeightRotation(swing, weight * ramp));
 }
 
 float4 GoalHintPosition(const Human& human, const SkeletonPose& global, int32_t goal)

@@ -208,7 +208,6 @@ TEST(HumanIKLookAt, LookAtRotationEndsTheRayOnTheTarget)
     ExpectSameRotation(half, math::normalize(turn * float4(0.5f, 0.5f, 0.5f, 1.0f)), 1e-6f);
 }
 
-
 // The small fixture human with the poses the pass works on: the reference pose with both knees and elbows bent a
 // little, as an animation leaves them, and its globals. Its identity axes frames read a bend about X as the knee's
 // twist and one about Z as the elbow's stretch, both of which the relaxing step keeps.
@@ -297,8 +296,8 @@ TEST(HumanSolveIK, GoalsWithinReachPutHandsAndFeetOnThem)
     for (const Case& c : cases) {
         IKRig rig;
         const human::GoalInfo& info = human::kGoalTable[c.goal];
-        const float length = Length3(rig.At(info.middle) - rig.At(info.top)) +
-                             Length3(rig.At(info.end) - rig.At(info.middle));
+        const float length =
+            Length3(rig.At(info.middle) - rig.At(info.top)) + Length3(rig.At(info.end) - rig.At(info.middle));
         const float4 goal = rig.At(info.end) + c.offset;
         rig.pose.m_GoalArray[c.goal].m_X.t = goal;
         rig.pose.m_GoalArray[c.goal].m_WeightT = 1.0f;
@@ -413,9 +412,9 @@ TEST(HumanSolveIK, TheBodyTurnIsSharedWithTheChestOnlyWhenThereIsOne)
         const int32_t head = rig.Node(human::kHead);
         const float4 frame =
             math::normalize(math::QuatProduct(rig.global->m_X[head].q, rig.skeleton.m_AxesArray[head].m_PostQ));
-        const float4 turn = human::LookAtRotation(rig.global->m_X[spine].t, rig.global->m_X[head].t, frame,
-                                                  float4(0.0f, 1.0f, 0.0f, 0.0f), target,
-                                                  withChest ? bodyWeight * 0.5f : bodyWeight);
+        const float4 turn =
+            human::LookAtRotation(rig.global->m_X[spine].t, rig.global->m_X[head].t, frame,
+                                  float4(0.0f, 1.0f, 0.0f, 0.0f), target, withChest ? bodyWeight * 0.5f : bodyWeight);
         const float4 expected = math::normalize(math::QuatProduct(turn, rig.global->m_X[spine].q));
         rig.Solve();
         ExpectSameRotation(rig.global->m_X[spine].q, expected, 1e-5f);
@@ -440,9 +439,9 @@ TEST(HumanSolveIK, TheHeadLooksFromBetweenTheEyesOrFromItselfWithoutThem)
         float4 origin = head.t;
         if (withEyes) {
             const SkeletonPose& reference = *rig.human->m_SkeletonPose;
-            const float4 middle = (reference.m_X[rig.Node(human::kLeftEye)].t +
-                                   reference.m_X[rig.Node(human::kRightEye)].t) *
-                                  float4(0.5f);
+            const float4 middle =
+                (reference.m_X[rig.Node(human::kLeftEye)].t + reference.m_X[rig.Node(human::kRightEye)].t) *
+                float4(0.5f);
             origin = animation::xformMulVec(head, middle);
         }
         EXPECT_GT(math::dot(rig.LookDirection(human::kHead, down), Direction(target - origin)).x(), 0.9999f)
@@ -457,15 +456,42 @@ TEST(HumanSolveIK, EyesTurnOntoTheTargetAndAHeadWithoutEyesIgnoresTheirWeight)
     LookRun eyes(target, float4(0.0f, 0.0f, 0.0f, 1.0f));
     eyes.rig.Solve();
     for (int32_t eye : {human::kLeftEye, human::kRightEye})
-        EXPECT_GT(math::dot(eyes.rig.LookDirection(eye, float4(1.0f, 0.0f, 0.0f, 0.0f)),
-                            Direction(target - eyes.rig.At(eye)))
-                      .x(),
-                  0.9999f);
+        EXPECT_GT(
+            math::dot(eyes.rig.LookDirection(eye, float4(1.0f, 0.0f, 0.0f, 0.0f)), Direction(target - eyes.rig.At(eye)))
+                .x(),
+            0.9999f);
 
     LookRun none(target, float4(0.0f, 0.0f, 0.0f, 1.0f), true, false);
     SkeletonPose* local = none.rig.Copy(*none.rig.local);
     human::HumanSolveIK(*none.rig.human, none.rig.pose, *none.rig.local, *none.rig.global, *none.rig.scratch);
     EXPECT_TRUE(SamePoseBits(*none.rig.local, *local));
+}
+
+// The elbow's offset across the shoulder-hand line and the hint's, as unit vectors.
+void ExpectElbowTowardsHint(const IKRig& rig, const float4& hint)
+{
+    const float4 top = rig.At(human::kLeftUpperArm);
+    const float4 line = Direction(rig.At(human::kLeftHand) - top);
+    const auto across = [&](const float4& point) {
+        const float4 v = point - top;
+        return Direction(v - line * math::dot(v, line));
+    };
+    ExpectNear4(across(rig.At(human::kLeftLowerArm)), across(hint), 1e-4f);
+}
+
+TEST(HumanSolveIK, AHintSwingsTheElbowAlsoAfterTheBodyTurned)
+{
+    for (const float bodyWeight : {0.0f, 1.0f}) {
+        IKRig rig;
+        const float4 hint = rig.At(human::kLeftLowerArm) + float4(0.0f, -0.3f, 0.4f, 0.0f);
+        rig.pose.m_LookAtPosition = rig.At(human::kHead) + float4(1.0f, -1.0f, 1.0f, 0.0f);
+        rig.pose.m_LookAtWeight = float4(0.0f, bodyWeight, 0.0f, 0.0f);
+        rig.pose.m_GoalArray[human::kLeftHandGoal].m_HintT = hint;
+        rig.pose.m_GoalArray[human::kLeftHandGoal].m_HintWeightT = 1.0f;
+        rig.Solve();
+        SCOPED_TRACE(bodyWeight);
+        ExpectElbowTowardsHint(rig, hint);
+    }
 }
 
 TEST(HumanSolveIK, FootHintSitsInFrontOfTheKneeAndHandHintOnTheElbow)
