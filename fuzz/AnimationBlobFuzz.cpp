@@ -1,20 +1,23 @@
 // Stored animation blobs come from bundles: read a skeleton, a pose and a value array from the bytes in either byte
 // order and through the type-tree reader, validate the skeleton, then build each into a single block and walk the
-// copies. A valid skeleton also takes the stored pose (when it holds enough elements) to global space and back.
+// copies. A valid skeleton also takes the stored pose (when it holds enough elements) to global space and back. The
+// same bytes are then read as a human, which is validated, built into one block and walked through its indices.
 #include "Runtime/Animation/Evaluation/Blob/BlobBuilder.h"
+#include "Runtime/Animation/Evaluation/Human/Human.h"
 #include "Runtime/Animation/Evaluation/Skeleton/Skeleton.h"
 #include "Runtime/Animation/Evaluation/Skeleton/SkeletonPoseOps.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/BlobStreams.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/CountingBlobAllocator.h"
 #include "Runtime/Animation/Evaluation/Values/ValueArray.h"
+#include "fuzz/AnimationFuzzSupport.h"
 
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <utility>
 
 using namespace animation;
+using animationfuzz::WalkValues;
 
 namespace {
 struct StoredPair
@@ -30,26 +33,6 @@ struct StoredPair
     SkeletonPose* pose = nullptr;
     ValueArray* values = nullptr;
 };
-
-// Every element of every part, as far as each part's count says.
-void WalkValues(const ValueArray& values)
-{
-    int64_t sink = 0;
-    for (uint32_t index = 0; index < values.m_BoolCount; ++index)
-        sink += values.m_BoolValues[index] ? 1 : 0;
-    for (uint32_t index = 0; index < values.m_IntCount; ++index)
-        sink += values.m_IntValues[index];
-    for (uint32_t index = 0; index < values.m_FloatCount; ++index)
-        sink += std::bit_cast<uint32_t>(values.m_FloatValues[index]);
-    for (const auto& [count, part] : {std::pair{values.m_PositionCount, values.m_PositionValues.Get()},
-                                      std::pair{values.m_QuaternionCount, values.m_QuaternionValues.Get()},
-                                      std::pair{values.m_ScaleCount, values.m_ScaleValues.Get()}}) {
-        for (uint32_t index = 0; index < count; ++index)
-            sink += std::bit_cast<uint32_t>(part[index].w());
-    }
-    volatile int64_t keep = sink;
-    (void)keep;
-}
 
 void WalkSkeleton(const Skeleton& skeleton)
 {
@@ -88,6 +71,59 @@ void ConvertPose(const Skeleton& skeleton, const SkeletonPose& stored, BlobAlloc
     }
     FreeSkeletonPose(global, allocator);
     FreeSkeletonPose(local, allocator);
+}
+
+// Every node, pose transform and axes record a valid human's indices reach.
+void WalkHuman(const human::Human& stored)
+{
+    const Skeleton& skeleton = *stored.m_Skeleton;
+    WalkSkeleton(skeleton);
+    WalkPose(*stored.m_SkeletonPose);
+    float sink = stored.m_Scale;
+    auto visit = [&](int32_t node) {
+        if (node < 0)
+            return;
+        sink += stored.m_SkeletonPose->m_X[size_t(node)].t.y();
+        const int32_t axes = skeleton.m_Node[size_t(node)].m_AxesId;
+        if (axes >= 0)
+            sink += skeleton.m_AxesArray[size_t(axes)].m_Length;
+    };
+    for (int32_t node : stored.m_HumanBoneIndex.m_Data)
+        visit(node);
+    for (const OffsetPtr<human::Hand>* hand : {&stored.m_LeftHand, &stored.m_RightHand})
+        if (!hand->IsNull())
+            for (int32_t node : (*hand)->m_HandBoneIndex.m_Data)
+                visit(node);
+    for (int32_t collider : stored.m_ColliderIndex.m_Data)
+        if (collider >= 0)
+            sink += stored.m_ColliderArray[size_t(collider)].m_X.s.x();
+    for (uint32_t index = 0; index < stored.m_HandlesCount; ++index)
+        sink += stored.m_Handles[index].m_X.q.w();
+    volatile float keep = sink;
+    (void)keep;
+}
+
+void ReadValidateAndCopyHuman(const dynamic_array<uint8_t>& bytes, BlobReader kind)
+{
+    CountingBlobAllocator allocator;
+    human::Human* stored = NewBlobElements<human::Human>(allocator, 1);
+    if (!stored)
+        return;
+    ReadBlobRecord(bytes, kind, *stored, &allocator);
+    if (!human::ValidateHuman(*stored))
+        return;
+    // A valid human read from data always carries its four targets; one that lacks any is not walked.
+    if (stored->m_Skeleton.IsNull() || stored->m_SkeletonPose.IsNull())
+        return;
+    WalkHuman(*stored);
+    size_t size = 0;
+    if (human::Human* copy = CopyBlob(*stored, allocator, size)) {
+        WalkHuman(*copy);
+        dynamic_array<uint8_t> moved(size + 16, 0);
+        uint8_t* aligned = moved.data() + (16 - reinterpret_cast<uintptr_t>(moved.data()) % 16) % 16;
+        std::memcpy(aligned, copy, size);
+        WalkHuman(*reinterpret_cast<const human::Human*>(aligned));
+    }
 }
 
 void ReadValidateAndCopy(const dynamic_array<uint8_t>& bytes, BlobReader kind)
@@ -133,5 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     bytes.assign(data, data + size);
     for (BlobReader kind : {BlobReader::kNative, BlobReader::kSwapped, BlobReader::kTypeTree})
         ReadValidateAndCopy(bytes, kind);
+    for (BlobReader kind : {BlobReader::kNative, BlobReader::kSwapped, BlobReader::kTypeTree})
+        ReadValidateAndCopyHuman(bytes, kind);
     return 0;
 }

@@ -2,110 +2,15 @@
 // child indices, array lengths, neighbour indices, clip IDs and kinds that may be wrong), validate it, and evaluate
 // an accepted tree with parameter values from the bytes, checking what the output may hold.
 #include "Runtime/Animation/Evaluation/Clip/ClipMuscle.h"
-#include "Runtime/Animation/Evaluation/Tests/Support/BlendTreeFixtures.h"
+#include "fuzz/AnimationFuzzSupport.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
-using namespace blendtreefixtures;
+using namespace animationfuzz;
 
 namespace {
-constexpr uint32_t kMaxNodes = 16;
-constexpr uint32_t kMaxChildren = 6;
-constexpr uint32_t kParameterCount = 4;
-constexpr uint32_t kParameterIDs[kParameterCount + 1] = {0x100, 0x200, 0x300, 0x400, kBlendTreeNoID};
-
-// Reads the bytes in order; zeros once they run out.
-class ByteReader
-{
-public:
-    ByteReader(const uint8_t* data, size_t size) : m_Data(data), m_Size(size) {}
-    uint8_t Byte() { return m_Position < m_Size ? m_Data[m_Position++] : 0; }
-    uint32_t Below(uint32_t bound) { return bound == 0 ? 0 : Byte() % bound; }
-    // Mostly small values in steps of 1/16; a byte from 0xF0 up takes the next four bytes as they are (NaN,
-    // infinities, denormals).
-    float Float()
-    {
-        const uint8_t selector = Byte();
-        if (selector < 0xF0)
-            return (float(selector) - 120.0f) / 16.0f;
-        uint32_t bits = 0;
-        for (int i = 0; i < 4; ++i)
-            bits = bits << 8 | Byte();
-        float value;
-        std::memcpy(&value, &bits, sizeof(value));
-        return value;
-    }
-    uint32_t Parameter() { return kParameterIDs[Below(kParameterCount + 1)]; }
-
-private:
-    const uint8_t* m_Data;
-    size_t m_Size;
-    size_t m_Position = 0;
-};
-
-template <typename T, typename Read> std::vector<T> ReadArray(size_t count, Read read)
-{
-    std::vector<T> values(count);
-    for (T& value : values)
-        value = read();
-    return values;
-}
-
-// flags: 1 mirror, 2 normalised, 4 no data record, 8 array lengths from the bytes, 16 raw child indices, 32 pair
-// data computed from the positions.
-NodeDescription ReadNode(ByteReader& reader, uint32_t index, uint32_t nodeCount)
-{
-    NodeDescription node;
-    node.type = reader.Below(6);
-    const uint8_t flags = reader.Byte();
-    const uint8_t clip = reader.Byte();
-    node.clipID = clip == 0xFF ? kBlendTreeNoID : clip % 10;
-    node.eventX = reader.Parameter();
-    node.eventY = reader.Parameter();
-    node.mirror = flags & 1;
-    node.normalized = flags & 2;
-    node.withoutData = flags & 4;
-    const uint32_t children = reader.Below(kMaxChildren + 1);
-    const uint32_t after = nodeCount - index - 1;
-    for (uint32_t k = 0; k < children; ++k)
-        node.children.push_back((flags & 16) || after == 0 ? reader.Below(nodeCount + 1)
-                                                           : index + 1 + reader.Below(after));
-
-    const size_t n = children;
-    auto length = [&](size_t expected) { return (flags & 8) ? reader.Below(uint32_t(n * n + 2)) : expected; };
-    auto readFloat = [&] { return reader.Float(); };
-    auto readVector = [&] {
-        const float x = reader.Float();
-        return Vector2f(x, reader.Float());
-    };
-    node.thresholds = ReadArray<float>(length(n), readFloat);
-    node.positions = ReadArray<Vector2f>(length(n), readVector);
-    if ((flags & 32) && node.type == Blend2DFreeformCartesian) {
-        PrecomputeCartesian(node);
-    } else if (flags & 32) {
-        PrecomputeDirectional(node);
-    } else {
-        node.magnitudes = ReadArray<float>(length(n), readFloat);
-        node.pairVectors = ReadArray<Vector2f>(length(n * n), readVector);
-        node.pairAvgMagInv = ReadArray<float>(length(n * n), readFloat);
-        node.neighbours.resize(length(n));
-        for (std::vector<uint32_t>& list : node.neighbours)
-            list = ReadArray<uint32_t>(reader.Below(4), [&] { return reader.Below(uint32_t(n + 1)); });
-    }
-    node.directIDs = ReadArray<uint32_t>(length(n), [&] { return reader.Parameter(); });
-    node.duration = reader.Float();
-    node.cycleOffset = reader.Float();
-    return node;
-}
-
-[[noreturn]] void Fail()
-{
-    __builtin_trap();
-}
-
 // What any evaluation may report: used slots first, each naming a clip of the list at a positive weight and a
 // later leaf than the slot before; a duration of 1 when no leaf has weight.
 void CheckOutput(const BlendTreeOutput& output, uint32_t clipCount, uint32_t leafCount)

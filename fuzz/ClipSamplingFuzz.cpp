@@ -4,11 +4,13 @@
 // sampled alone must equal its entry of the whole sampling; a refused clip must get no memory to sample with. A
 // muscle constant around the clip (indices and deltas from the input) is validated, and when accepted its
 // transforms and human poses are read at the same times, and its root motion (root settings, speed and cycle offset
-// from the input) is computed from each time to the next.
+// from the input) is computed from each time to the next, generic and humanoid (target index, target time and mirror
+// from the input too).
 #include "fuzz/FuzzSupport.h"
 
 #include "Runtime/Animation/Evaluation/Clip/ClipMuscle.h"
 #include "Runtime/Animation/Evaluation/Clip/ClipSampling.h"
+#include "Runtime/Animation/Evaluation/Motion/HumanoidClip.h"
 #include "Runtime/Animation/Evaluation/Motion/RootMotion.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/ClipFixtures.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/CountingBlobAllocator.h"
@@ -173,18 +175,26 @@ struct ClipUnderTest
         muscle->m_CycleOffset = TakeFloat(input);
     }
 
-    void RootMotion(float previous, float current, float speed)
+    void RootMotion(float previous, float current)
     {
-        ClipInput clipInput;
+        ClipInput clipInput = target;
         clipInput.m_PreviousNormalizedTime = previous;
         clipInput.m_NormalizedTime = current;
-        clipInput.m_Speed = speed;
         MotionOutput motion;
         ComputeClipRootMotion(*muscle, clipInput, motion, *single);
         const xform delta = MotionDeltaX(motion);
-        volatile float keep = delta.t.x() + delta.q.w() + motion.MotionStopX.t.y();
+        // The humanoid path on the values sampled at the current time.
+        MotionOutput humanoid;
+        SampleMotionAndGoals(humanoid, *muscle, clipInput, *single);
+        SampleClipValues(*clip, ClipTimeOf(*muscle, clipInput, current).time, *single, *output);
+        human::HumanPose pose;
+        EvaluateHumanoidClip(*muscle, clipInput, output->m_Values.Get(), humanoid, pose, *single);
+        volatile float keep = delta.t.x() + delta.q.w() + motion.MotionStopX.t.y() + humanoid.TargetX.t.z() +
+                              humanoid.LeftFootSpeedQ + pose.m_RootX.q.w();
         (void)keep;
     }
+
+    ClipInput target; // speed, mirror, target index and time, extra cycle offset
 
     void SampleAndCompare(float time)
     {
@@ -237,13 +247,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return bits < 0 ? bits ^ INT32_MAX : bits;
     };
     std::sort(times.begin(), times.end(), [&](float a, float b) { return order(a) < order(b); });
-    const float speed = TakeFloat(input);
+    test.target.m_Speed = TakeFloat(input);
+    test.target.m_Mirror = input.TakeSize(1) != 0;
+    test.target.m_TargetIndex = int32_t(input.TakeSize(8)) - 1;
+    test.target.m_TargetNormalizedTime = input.TakeSize(1) ? 1.0f : TakeFloat(input);
+    test.target.m_CycleOffset = TakeFloat(input);
     if (test.muscle)
         test.TakeRootSettings(input);
     for (float time : times)
         test.SampleAndCompare(time);
     for (size_t i = 1; test.muscle && i < times.size(); ++i)
-        test.RootMotion(times[i - 1], times[i], speed);
+        test.RootMotion(times[i - 1], times[i]);
     for (auto time = times.rbegin(); time != times.rend(); ++time)
         test.SampleAndCompare(*time);
     return 0;

@@ -36,7 +36,9 @@ void AdvanceStreamedCache(const StreamedClip& streamed, StreamedClipCache& cache
     if (time == cache.time)
         return;
     StreamedCacheBlock* blocks = cache.m_Blocks.Get();
-    if (time < cache.time) {
+    // Anything but a later time walks again from the first frame: after a time that is not a number the cache no
+    // longer says how far it walked.
+    if (!(time >= cache.time)) {
         cache.m_ReadPosition = 0;
         std::memset(static_cast<void*>(blocks), 0, StreamedBlockCount(cache.curveCount) * sizeof(StreamedCacheBlock));
     }

@@ -94,6 +94,13 @@ inline math::float4 QuatFromVectorPart(const math::float4& v)
 // The rotation about the vertical axis left once q's tilt of the up axis is taken out.
 math::float4 QuatYaw(const math::float4& q);
 
+// x with its rotation reduced to the yaw.
+inline xform XformYaw(xform x)
+{
+    x.q = QuatYaw(x.q);
+    return x;
+}
+
 // The rotation vector (axis times angle, w 0) of q, through the polynomial arc sine; zero for no rotation.
 math::float4 QuatToRotationVector(const math::float4& q);
 // The rotation of a rotation vector; the identity for a zero vector.

@@ -1,5 +1,6 @@
 #include "Runtime/Animation/Evaluation/Motion/RootMotion.h"
 
+#include "Runtime/Animation/Evaluation/Human/MuscleCurveNames.h"
 #include "Runtime/Animation/Evaluation/Motion/MotionXform.h"
 
 #include <cmath>
@@ -10,12 +11,10 @@ namespace animation {
 
 namespace {
 
-constexpr int32_t kMotionCurveFirst = 0;
-constexpr int32_t kRootCurveFirst = 7;
 constexpr int32_t kTransformCurveCount = 7;
 constexpr float kDegreesToRadians = 0.017453292f;
 
-bool HasCurveIn(const ClipMuscleConstant& constant, int32_t first)
+bool HasCurvesFrom(const ClipMuscleConstant& constant, int32_t first)
 {
     for (int32_t curve = first; curve < first + kTransformCurveCount; ++curve)
         if (constant.m_IndexArray[curve] != -1)
@@ -23,23 +22,17 @@ bool HasCurveIn(const ClipMuscleConstant& constant, int32_t first)
     return false;
 }
 
-xform WithYaw(xform x)
-{
-    x.q = QuatYaw(x.q);
-    return x;
-}
+} // namespace
 
 // The whole wraps between two cycle counts. A jump beyond what 32 bits count saturates (the power costs one squaring
 // per bit), and a count that is not a number gives none.
-uint32_t WrapCount(float cycles)
+uint32_t LoopWrapCount(float cycles)
 {
     const float wraps = std::trunc(std::fabs(cycles));
     if (!(wraps >= 0.0f))
         return 0;
     return wraps < 4294967296.0f ? static_cast<uint32_t>(wraps) : UINT32_MAX;
 }
-
-} // namespace
 
 void ApplyClipRootSettings(const ClipMuscleConstant& constant, xform& start, xform& stop, xform* const* others,
                            uint32_t otherCount)
@@ -93,23 +86,18 @@ xform ComputeLoopDelta(const xform& current, const xform& previous, const xform&
 void ComputeClipRootMotion(const ClipMuscleConstant& constant, const ClipInput& input, MotionOutput& output,
                            ClipMemory& memory)
 {
-    const bool hasMotion = HasCurveIn(constant, kMotionCurveFirst);
-    const bool hasRoot = HasCurveIn(constant, kRootCurveFirst);
+    const bool hasMotion = HasCurvesFrom(constant, human::kMotionCurveFirst);
+    const bool hasRoot = HasCurvesFrom(constant, human::kRootCurveFirst);
     output.Velocity = math::float4();
     output.AngularVelocity = math::float4();
     output.MotionX = xform();
     if (!hasMotion && !hasRoot)
         return;
 
-    const float cycleOffset = constant.m_CycleOffset + input.m_CycleOffset;
-    const bool negative = input.m_NormalizedTime < 0.0f;
-    float previousNormalized = 0.0f, previousCycles = 0.0f, currentNormalized = 0.0f, currentCycles = 0.0f;
-    const float previousTime =
-        ComputeClipTime(input.m_PreviousNormalizedTime, constant.m_StartTime, constant.m_StopTime, cycleOffset,
-                        constant.m_LoopTime, input.m_Speed, previousNormalized, previousCycles, negative);
-    const float currentTime =
-        ComputeClipTime(input.m_NormalizedTime, constant.m_StartTime, constant.m_StopTime, cycleOffset,
-                        constant.m_LoopTime, input.m_Speed, currentNormalized, currentCycles, negative);
+    const ClipTimeAt previousAt = ClipTimeOf(constant, input, input.m_PreviousNormalizedTime);
+    const ClipTimeAt currentAt = ClipTimeOf(constant, input, input.m_NormalizedTime);
+    const float previousTime = previousAt.time;
+    const float currentTime = currentAt.time;
 
     xform start, stop, previous, current;
     if (hasMotion) {
@@ -118,10 +106,10 @@ void ComputeClipRootMotion(const ClipMuscleConstant& constant, const ClipInput& 
         previous = ReadMotionX(constant, memory, previousTime);
         current = ReadMotionX(constant, memory, currentTime);
     } else {
-        start = WithYaw(ReadRootStartX(constant));
-        stop = WithYaw(ReadRootStopX(constant));
-        previous = WithYaw(ReadRootX(constant, memory, previousTime));
-        current = WithYaw(ReadRootX(constant, memory, currentTime));
+        start = XformYaw(ReadRootStartX(constant));
+        stop = XformYaw(ReadRootStopX(constant));
+        previous = XformYaw(ReadRootX(constant, memory, previousTime));
+        current = XformYaw(ReadRootX(constant, memory, currentTime));
         xform* others[] = {&previous, &current};
         ApplyClipRootSettings(constant, start, stop, others, 2);
     }
@@ -129,20 +117,51 @@ void ComputeClipRootMotion(const ClipMuscleConstant& constant, const ClipInput& 
     output.MotionStartX = start;
     output.MotionStopX = stop;
 
-    xform delta;
+    const xform delta = ReduceMotionDelta(
+        constant,
+        MotionDeltaBetween(constant, input, current, previous, start, stop, currentAt.cycles - previousAt.cycles),
+        hasRoot);
+    output.DeltaTime = input.m_Speed == 0.0f
+                           ? 0.0f
+                           : (input.m_NormalizedTime - input.m_PreviousNormalizedTime) *
+                                 (constant.m_StopTime - constant.m_StartTime) / std::fabs(input.m_Speed);
+    SetVelocitiesFromDelta(output, delta);
+}
+
+ClipTimeAt ClipTimeOf(const ClipMuscleConstant& constant, const ClipInput& input, float normalizedTime)
+{
+    ClipTimeAt at;
+    at.time = ComputeClipTime(normalizedTime, constant.m_StartTime, constant.m_StopTime,
+                              constant.m_CycleOffset + input.m_CycleOffset, constant.m_LoopTime, input.m_Speed,
+                              at.normalized, at.cycles, input.m_NormalizedTime < 0.0f);
+    return at;
+}
+
+bool HasMotionCurves(const ClipMuscleConstant& constant)
+{
+    return HasCurvesFrom(constant, human::kMotionCurveFirst);
+}
+
+xform MotionDeltaBetween(const ClipMuscleConstant& constant, const ClipInput& input, const xform& current,
+                         const xform& previous, xform start, xform stop, float wraps)
+{
     if (constant.m_LoopTime) {
-        const float wraps = currentCycles - previousCycles;
+        // Played backwards, a wrap runs from the start back into the stop.
         if ((input.m_Speed < 0.0f) != (wraps < 0.0f))
             std::swap(start, stop);
-        delta = ComputeLoopDelta(current, previous, start, stop, WrapCount(wraps));
-    } else if (input.m_PreviousNormalizedTime != input.m_NormalizedTime) {
-        delta = XformRelative(current, previous);
+        return ComputeLoopDelta(current, previous, start, stop, LoopWrapCount(wraps));
     }
+    if (input.m_PreviousNormalizedTime != input.m_NormalizedTime)
+        return XformRelative(current, previous);
+    return xform();
+}
 
-    // Only the rotation's vector part over its scalar part is kept; the root's turn is about the vertical alone.
+xform ReduceMotionDelta(const ClipMuscleConstant& constant, xform delta, bool aboutVerticalOnly)
+{
+    // Only the rotation's vector part over its scalar part is kept.
     const float w = delta.q.w() == 0.0f ? 0.000001f : delta.q.w();
     math::float4 turn(delta.q.x() / w, delta.q.y() / w, delta.q.z() / w, 0.0f);
-    if (hasRoot)
+    if (aboutVerticalOnly)
         turn = math::float4(0.0f, turn.y(), 0.0f, 0.0f);
     if (constant.m_LoopBlendPositionY)
         delta.t = math::float4(delta.t.x(), 0.0f, delta.t.z(), delta.t.w());
@@ -151,12 +170,15 @@ void ComputeClipRootMotion(const ClipMuscleConstant& constant, const ClipInput& 
     if (constant.m_LoopBlendOrientation)
         turn = math::float4();
     delta.q = QuatFromVectorPart(turn);
+    return delta;
+}
 
-    output.DeltaTime = input.m_Speed == 0.0f
-                           ? 0.0f
-                           : (input.m_NormalizedTime - input.m_PreviousNormalizedTime) *
-                                 (constant.m_StopTime - constant.m_StartTime) / std::fabs(input.m_Speed);
-    SetVelocitiesFromDelta(output, delta);
+float ClipDeltaTime(const ClipMuscleConstant& constant, const ClipInput& input)
+{
+    if (input.m_Speed == 0.0f)
+        return 0.0f;
+    return (input.m_NormalizedTime - input.m_PreviousNormalizedTime) * (constant.m_StopTime - constant.m_StartTime) /
+           std::fabs(input.m_Speed);
 }
 
 } // namespace animation

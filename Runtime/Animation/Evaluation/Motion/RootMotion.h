@@ -28,4 +28,28 @@ void ApplyClipRootSettings(const ClipMuscleConstant& constant, xform& start, xfo
 xform ComputeLoopDelta(const xform& current, const xform& previous, const xform& start, const xform& stop,
                        uint32_t count);
 
+// Shared with the humanoid clips.
+
+// A normalized time of the playable in clip time: seconds, normalized within the cycle, and whole cycles.
+struct ClipTimeAt
+{
+    float time = 0.0f;
+    float normalized = 0.0f;
+    float cycles = 0.0f;
+};
+// With the clip's cycle offset plus the input's; the input's current time decides backwards lifting.
+ClipTimeAt ClipTimeOf(const ClipMuscleConstant& constant, const ClipInput& input, float normalizedTime);
+bool HasMotionCurves(const ClipMuscleConstant& constant);
+// The whole wraps of a cycle-count difference, saturated to 32 bits; none for a difference that is not a number.
+uint32_t LoopWrapCount(float cycles);
+// The motion from previous to current: across the wraps of a looping clip (start and stop exchanged when played
+// backwards), else the plain relative motion, or none when the input's times are equal.
+xform MotionDeltaBetween(const ClipMuscleConstant& constant, const ClipInput& input, const xform& current,
+                         const xform& previous, xform start, xform stop, float wraps);
+// Keeps the delta rotation's vector part over its scalar part (a zero scalar counts as 0.000001), only its turn about
+// the vertical when asked, and lets the loop-blend flags zero the height, the ground motion or the turn.
+xform ReduceMotionDelta(const ClipMuscleConstant& constant, xform delta, bool aboutVerticalOnly);
+// The real time between the input's previous and current normalized times at its speed; 0 at speed 0.
+float ClipDeltaTime(const ClipMuscleConstant& constant, const ClipInput& input);
+
 } // namespace animation

@@ -162,6 +162,11 @@ TEST(SampleClipValues, GoingBackGivesWhatAFirstWalkGives)
     EXPECT_EQ(late.Sample(1.0f), (std::vector<float>{1.0f, 5.0f}));
     EXPECT_EQ(late.Sample(0.5f), (std::vector<float>{0.5f, 0.0f}));
     EXPECT_EQ(late.SampleFresh(0.5f), (std::vector<float>{0.5f, 0.0f}));
+
+    // A time that is not a number in between leaves nothing of the later walk behind.
+    late.Sample(1.0f);
+    late.Sample(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(late.Sample(0.5f), (std::vector<float>{0.5f, 0.0f}));
 }
 
 TEST(SampleClipValues, AFrameKeysOnlyTheCurvesThatChange)

@@ -1,3 +1,4 @@
+#include "Runtime/Animation/Evaluation/Human/Human.h"
 #include "Runtime/Animation/Evaluation/Human/HumanPose.h"
 #include "Runtime/Animation/Evaluation/Tests/Math/MathReference.h"
 
@@ -558,6 +559,14 @@ TEST(HumanPose, FoldMovesMissingBonesMusclesOntoTheNextBone)
             EXPECT_EQ(shoulder.m_DoFArray[muscle], pose.m_DoFArray[muscle]) << "muscle " << muscle;
         }
     }
+
+    // A human without its left shoulder folds the same way.
+    Human human;
+    for (int32_t bone = 0; bone < kBoneCount; ++bone)
+        human.m_HumanBoneIndex[bone] = boneIndex[bone];
+    HumanPose fromHuman = shoulder;
+    HumanPoseFoldMissingMuscles(human, fromHuman);
+    ExpectPose(pose, fromHuman, 0.0f);
 
     // Neck into head and chest into spine, axis by axis; the right shoulder's share matches the left's.
     boneIndex[kLeftShoulder] = 3;

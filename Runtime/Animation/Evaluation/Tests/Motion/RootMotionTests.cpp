@@ -1,7 +1,6 @@
 #include "Runtime/Animation/Evaluation/Motion/MotionXform.h"
 #include "Runtime/Animation/Evaluation/Motion/RootMotion.h"
-#include "Runtime/Animation/Evaluation/Tests/Support/ClipFixtures.h"
-#include "Runtime/Animation/Evaluation/Tests/Support/CountingBlobAllocator.h"
+#include "Runtime/Animation/Evaluation/Tests/Support/MotionClipFixture.h"
 
 #include "Runtime/Animation/Evaluation/Tests/Support/Float4Checks.h"
 
@@ -12,6 +11,8 @@
 
 using namespace animation;
 using namespace float4checks;
+using motionclipfixture::LinearCurve;
+using motionclipfixture::MotionClip;
 
 namespace {
 
@@ -31,57 +32,6 @@ xform Xform(math::float4 t, math::float4 q)
     x.q = math::normalize(q);
     return x;
 }
-
-// A one-second clip whose curves run linearly between two values; muscle curves 0-6 are the motion (tx, ty, tz,
-// qx, qy, qz, qw), 7-13 the body root in the same order.
-struct LinearCurve
-{
-    int32_t muscle;
-    float from;
-    float to;
-};
-
-struct MotionClip
-{
-    CountingBlobAllocator allocator;
-    std::vector<AnimationCurve<float>> curves;
-    ClipMuscleConstant* constant = nullptr;
-    ClipMemory* memory = nullptr;
-
-    explicit MotionClip(const std::vector<LinearCurve>& linear)
-    {
-        std::vector<ClipCurveSource> sources;
-        std::vector<int32_t> muscles;
-        curves.reserve(linear.size());
-        for (const LinearCurve& curve : linear) {
-            const float slope = curve.to - curve.from;
-            curves.push_back(
-                CurveFromKeys({SlopedKey(0.0f, curve.from, slope, slope), SlopedKey(1.0f, curve.to, slope, slope)}));
-            sources.push_back({&curves.back(), ClipCurveForm::kStreamed});
-            muscles.push_back(curve.muscle);
-        }
-        constant = BuildClipMuscleConstant(sources.data(), sources.size(), muscles.data(),
-                                           ClipBuildSettings{0.0f, 1.0f, 30.0f}, allocator);
-        if (constant)
-            memory = CreateClipMemory(*constant->m_Clip, uint32_t(linear.size()), allocator);
-    }
-    ~MotionClip()
-    {
-        DestroyClipMemory(memory, allocator);
-        DestroyBuiltClipMuscleConstant(constant, allocator);
-    }
-
-    MotionOutput Evaluate(float previous, float current, float speed = 1.0f)
-    {
-        ClipInput input;
-        input.m_PreviousNormalizedTime = previous;
-        input.m_NormalizedTime = current;
-        input.m_Speed = speed;
-        MotionOutput output;
-        ComputeClipRootMotion(*constant, input, output, *memory);
-        return output;
-    }
-};
 
 // The motion moves along x and z while turning about y: enough to tell every ordering of the products apart.
 std::vector<LinearCurve> TurningMotion(int32_t first)
