@@ -1,4 +1,5 @@
 #include "Runtime/Animation/Evaluation/Human/HumanSetup.h"
+#include "Runtime/Animation/Evaluation/Human/MuscleSpace.h"
 #include "Runtime/Animation/Evaluation/Skeleton/SkeletonPoseOps.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/CountingBlobAllocator.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/Float4Checks.h"
@@ -319,6 +320,95 @@ TEST(HumanSetupAxes, ReferenceOnTheNodeCountsAsNone)
     human::HumanSetupAxes(*fixture.record, *fixture.setupPose);
     for (uint32_t axesId = 0; axesId < fixture.skeleton->m_AxesCount; ++axesId)
         EXPECT_TRUE(AxesFinite(fixture.skeleton->m_AxesArray[axesId])) << axesId;
+}
+
+// The muscles of bone b after turning its set-up global rotation by turn (in the avatar frame), everything else at
+// the set-up pose.
+float4 MusclesAfterTurn(TPoseHuman& fixture, int32_t bone, const float4& turn)
+{
+    animation::SkeletonPose& global = *fixture.setupPose;
+    const int32_t node = fixture.Node(bone);
+    const float4 saved = global.m_X[size_t(node)].q;
+    global.m_X[size_t(node)].q = math::normalize(math::QuatProduct(turn, saved));
+    animation::PoseToLocal(*fixture.skeleton, global, *fixture.defaultPose);
+    const float4 muscles = human::NodeMuscles(*fixture.skeleton, *fixture.defaultPose, node);
+    global.m_X[size_t(node)].q = saved;
+    animation::PoseToLocal(*fixture.skeleton, global, *fixture.defaultPose);
+    return muscles;
+}
+
+// The axes make muscles a property of the movement, not of the rig: the same turn gives the same muscles whatever
+// frames the nodes carry, and a turn mirrored across the body's middle gives the same muscles on the other side.
+TEST(HumanSetupAxes, MusclesDoNotDependOnTheRigOrTheSide)
+{
+    CountingBlobAllocator allocator;
+    TPoseHuman plain(allocator);
+    TPoseHuman turned(allocator, TPoseOptions{true, true, true, true, true, true});
+    ASSERT_TRUE(plain.Built() && turned.Built());
+    const float4 turn = AxisAngle(0.3f, -0.5f, 0.8f, 0.6f);
+    const float4 mirrored(turn.x(), -turn.y(), -turn.z(), turn.w()); // x -> -x reflected
+    const int32_t pairs[][2] = {{human::kLeftUpperArm, human::kRightUpperArm},
+                                {human::kLeftLowerLeg, human::kRightLowerLeg},
+                                {human::kLeftShoulder, human::kRightShoulder},
+                                {human::kLeftFoot, human::kRightFoot}};
+    for (const auto& pair : pairs) {
+        const float4 left = MusclesAfterTurn(plain, pair[0], turn);
+        EXPECT_GT(std::fabs(left.x()) + std::fabs(left.y()) + std::fabs(left.z()), 0.05f) << pair[0];
+        ExpectNear4(MusclesAfterTurn(turned, pair[0], turn), left, 1e-4f);
+        ExpectNear4(MusclesAfterTurn(plain, pair[1], mirrored), left, 1e-4f);
+    }
+}
+
+// The centre of mass of a human whose only weight is one bone is that bone's segment centre.
+float4 SegmentCenterOf(const TPoseHuman& fixture, int32_t bone)
+{
+    human::Human record; // only the indices and masses are read
+    record.m_HumanBoneIndex = fixture.record->m_HumanBoneIndex;
+    for (float& mass : record.m_HumanBoneMass.m_Data)
+        mass = 0.0f;
+    record.m_HumanBoneMass[size_t(bone)] = 2.0f;
+    return human::HumanCenterOfMass(record, *fixture.setupPose);
+}
+
+TEST(HumanSetupMasses, SegmentCentresFollowTheMappedBones)
+{
+    CountingBlobAllocator allocator;
+    TPoseHuman full(allocator);
+    TPoseHuman reduced(allocator, TPoseOptions{false, false, false, true, true, false});
+    TPoseHuman noNeck(allocator, TPoseOptions{false, true, true, true, true, false});
+    ASSERT_TRUE(full.Built() && reduced.Built() && noNeck.Built());
+    auto at = [](const TPoseHuman& fixture, int32_t bone) { return fixture.Position(fixture.Node(bone)); };
+    struct Case
+    {
+        const TPoseHuman& fixture;
+        int32_t bone;
+        float4 expected;
+    };
+    const Case cases[] = {
+        {full, human::kHips,
+         (at(full, human::kLeftUpperLeg) + at(full, human::kRightUpperLeg) + at(full, human::kSpine)) *
+             float4(1.0f / 3.0f)},
+        {full, human::kLeftLowerArm, (at(full, human::kLeftLowerArm) + at(full, human::kLeftHand)) * float4(0.5f)},
+        {full, human::kRightUpperLeg,
+         (at(full, human::kRightUpperLeg) + at(full, human::kRightLowerLeg)) * float4(0.5f)},
+        {full, human::kSpine, (at(full, human::kSpine) + at(full, human::kChest)) * float4(0.5f)},
+        {reduced, human::kSpine,
+         (at(reduced, human::kLeftUpperArm) + at(reduced, human::kRightUpperArm)) * float4(0.45f) +
+             at(reduced, human::kSpine) * float4(0.1f)},
+        {full, human::kChest,
+         (at(full, human::kChest) + at(full, human::kNeck) + at(full, human::kLeftShoulder) +
+          at(full, human::kRightShoulder)) *
+             float4(0.25f)},
+        {noNeck, human::kChest,
+         (at(noNeck, human::kLeftUpperArm) + at(noNeck, human::kChest) + at(noNeck, human::kRightUpperArm)) *
+             float4(1.0f / 3.0f)},
+        {full, human::kNeck, (at(full, human::kNeck) + at(full, human::kHead)) * float4(0.5f)},
+        {full, human::kLeftToes, at(full, human::kLeftToes)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bone);
+        ExpectNear4(SegmentCenterOf(c.fixture, c.bone), c.expected, 1e-5f);
+    }
 }
 
 TEST(HumanSetupMasses, MissingBonesPassTheirMassesOn)
