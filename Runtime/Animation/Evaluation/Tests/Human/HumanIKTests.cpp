@@ -4,6 +4,7 @@
 #include "Runtime/Animation/Evaluation/Tests/Support/Float4Checks.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/HumanFixtures.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/SkeletonFixtures.h"
+#include "Runtime/Animation/Evaluation/Tests/Support/TPoseHuman.h"
 
 #include <gtest/gtest.h>
 
@@ -208,49 +209,80 @@ TEST(HumanIKLookAt, LookAtRotationEndsTheRayOnTheTarget)
     ExpectSameRotation(half, math::normalize(turn * float4(0.5f, 0.5f, 0.5f, 1.0f)), 1e-6f);
 }
 
-// The small fixture human with the poses the pass works on: the reference pose with both knees and elbows bent a
-// little, as an animation leaves them, and its globals. Its identity axes frames read a bend about X as the knee's
-// twist and one about Z as the elbow's stretch, both of which the relaxing step keeps.
-struct IKRig
+// A human with the poses the pass works on: a local pose starting from the reference pose, its globals, and a
+// scratch pose, all from the rig's allocator.
+struct SolveRig
 {
     CountingBlobAllocator allocator;
-    human::Human* human = human_fixture::MakeFixtureHuman(allocator, false);
-    const animation::Skeleton& skeleton = *human->m_Skeleton;
-    SkeletonPose* local = animation::NewSkeletonPose(skeleton, allocator);
-    SkeletonPose* global = animation::NewSkeletonPose(skeleton, allocator);
-    SkeletonPose* scratch = animation::NewSkeletonPose(skeleton, allocator);
+    human::Human* human = nullptr;
+    SkeletonPose* local = nullptr;
+    SkeletonPose* global = nullptr;
+    SkeletonPose* scratch = nullptr;
     human::HumanPose pose;
 
-    IKRig()
+    void Init(human::Human* record)
     {
-        std::memcpy(local->m_X.Get(), human->m_SkeletonPose->m_X.Get(), sizeof(xform) * skeleton.m_Count);
-        for (int32_t bone : {human::kLeftLowerLeg, human::kRightLowerLeg})
-            local->m_X[Node(bone)].q = AxisAngle(1.0f, 0.0f, 0.0f, 20.0f * kDegree);
-        for (int32_t bone : {human::kLeftLowerArm, human::kRightLowerArm})
-            local->m_X[Node(bone)].q = AxisAngle(0.0f, 0.0f, 1.0f, 25.0f * kDegree);
+        human = record;
+        local = Copy(*human->m_SkeletonPose);
+        global = animation::NewSkeletonPose(Skeleton(), allocator);
+        scratch = animation::NewSkeletonPose(Skeleton(), allocator);
         Refresh();
     }
+    const animation::Skeleton& Skeleton() const { return *human->m_Skeleton; }
     int32_t Node(int32_t bone) const { return human->m_HumanBoneIndex[size_t(bone)]; }
     float4 At(int32_t bone) const { return global->m_X[Node(bone)].t; }
-    void Refresh() { animation::PoseToGlobal(skeleton, *local, *global); }
+    void Refresh() { animation::PoseToGlobal(Skeleton(), *local, *global); }
     // Solves, then brings every global up to date for the checks.
     void Solve()
     {
         human::HumanSolveIK(*human, pose, *local, *global, *scratch);
         Refresh();
     }
+    // Solves and expects both poses to keep every bit and nothing to be allocated.
+    void SolveExpectingNoChange()
+    {
+        SkeletonPose* localBefore = Copy(*local);
+        SkeletonPose* globalBefore = Copy(*global);
+        const size_t requests = allocator.requests;
+        human::HumanSolveIK(*human, pose, *local, *global, *scratch);
+        EXPECT_TRUE(SamePoseBits(*local, *localBefore));
+        EXPECT_TRUE(SamePoseBits(*global, *globalBefore));
+        EXPECT_EQ(requests, allocator.requests);
+    }
     SkeletonPose* Copy(const SkeletonPose& from)
     {
-        SkeletonPose* copy = animation::NewSkeletonPose(skeleton, allocator);
-        std::memcpy(copy->m_X.Get(), from.m_X.Get(), sizeof(xform) * skeleton.m_Count);
+        SkeletonPose* copy = animation::NewSkeletonPose(Skeleton(), allocator);
+        std::memcpy(copy->m_X.Get(), from.m_X.Get(), sizeof(xform) * Skeleton().m_Count);
         return copy;
     }
-    // The direction a bone's axes frame looks along: -Y for the head, +X for the eyes.
-    float4 LookDirection(int32_t bone, const float4& axis) const
+    // A bone's axes frame in global space; the head looks along its -Y, the eyes along their +X.
+    float4 Frame(int32_t bone) const
     {
         const int32_t node = Node(bone);
-        const float4 postQ = skeleton.m_AxesArray[skeleton.m_Node[node].m_AxesId].m_PostQ;
-        return animation::QuatMulVec(math::normalize(math::QuatProduct(global->m_X[node].q, postQ)), axis);
+        const float4 postQ = Skeleton().m_AxesArray[Skeleton().m_Node[node].m_AxesId].m_PostQ;
+        return math::normalize(math::QuatProduct(global->m_X[node].q, postQ));
+    }
+    float4 LookDirection(int32_t bone, const float4& axis) const { return animation::QuatMulVec(Frame(bone), axis); }
+    float LimbLength(int32_t goal) const
+    {
+        const human::GoalInfo& info = human::kGoalTable[goal];
+        return Length3(At(info.middle) - At(info.top)) + Length3(At(info.end) - At(info.middle));
+    }
+};
+
+// The small fixture human with both knees and elbows bent a little, as an animation leaves them. Its identity axes
+// frames read a bend about X as the knee's twist and one about Z as the elbow's stretch, both of which the relaxing
+// step keeps.
+struct IKRig : SolveRig
+{
+    IKRig()
+    {
+        Init(human_fixture::MakeFixtureHuman(allocator, false));
+        for (int32_t bone : {human::kLeftLowerLeg, human::kRightLowerLeg})
+            local->m_X[Node(bone)].q = AxisAngle(1.0f, 0.0f, 0.0f, 20.0f * kDegree);
+        for (int32_t bone : {human::kLeftLowerArm, human::kRightLowerArm})
+            local->m_X[Node(bone)].q = AxisAngle(0.0f, 0.0f, 1.0f, 25.0f * kDegree);
+        Refresh();
     }
 };
 
@@ -271,40 +303,42 @@ TEST(HumanSolveIK, WithEveryWeightZeroThePosesKeepEveryBit)
     // Negative weights clamp to 0 as well.
     rig.pose.m_GoalArray[1].m_WeightT = -1.0f;
     rig.pose.m_LookAtWeight = float4(1.0f, 0.0f, -0.5f, 0.0f);
-    SkeletonPose* local = rig.Copy(*rig.local);
-    SkeletonPose* global = rig.Copy(*rig.global);
+    rig.SolveExpectingNoChange();
+}
+
+// A position goal of weight 1 at an offset from where the limb's end is; within reach of every limb of both figures.
+struct GoalCase
+{
+    int32_t goal;
+    float4 offset;
+};
+const GoalCase kReachableGoals[] = {
+    {human::kLeftFootGoal, float4(0.05f, 0.15f, 0.1f, 0.0f)},
+    {human::kRightFootGoal, float4(-0.1f, 0.3f, -0.2f, 0.0f)},
+    {human::kLeftHandGoal, float4(0.1f, -0.2f, 0.15f, 0.0f)},
+    {human::kRightHandGoal, float4(-0.25f, 0.1f, 0.2f, 0.0f)},
+};
+
+// The end lands within 0.1 percent of the limb's length (the polynomial arc cosine), allocating nothing.
+void ExpectGoalReached(SolveRig& rig, const GoalCase& c)
+{
+    const int32_t end = human::kGoalTable[c.goal].end;
+    const float4 goal = rig.At(end) + c.offset;
+    const float length = rig.LimbLength(c.goal);
+    rig.pose.m_GoalArray[c.goal].m_X.t = goal;
+    rig.pose.m_GoalArray[c.goal].m_WeightT = 1.0f;
     const size_t requests = rig.allocator.requests;
-    human::HumanSolveIK(*rig.human, rig.pose, *rig.local, *rig.global, *rig.scratch);
-    EXPECT_TRUE(SamePoseBits(*rig.local, *local));
-    EXPECT_TRUE(SamePoseBits(*rig.global, *global));
+    rig.Solve();
     EXPECT_EQ(requests, rig.allocator.requests);
+    EXPECT_LT(Length3(rig.At(end) - goal), 0.001f * length) << "goal " << c.goal;
+    ExpectFinite(*rig.local);
 }
 
 TEST(HumanSolveIK, GoalsWithinReachPutHandsAndFeetOnThem)
 {
-    struct Case
-    {
-        int32_t goal;
-        float4 offset;
-    };
-    const Case cases[] = {
-        {human::kLeftFootGoal, float4(0.05f, 0.15f, 0.1f, 0.0f)},
-        {human::kRightFootGoal, float4(-0.1f, 0.3f, -0.2f, 0.0f)},
-        {human::kLeftHandGoal, float4(0.1f, -0.2f, 0.15f, 0.0f)},
-        {human::kRightHandGoal, float4(-0.25f, 0.1f, 0.2f, 0.0f)},
-    };
-    for (const Case& c : cases) {
+    for (const GoalCase& c : kReachableGoals) {
         IKRig rig;
-        const human::GoalInfo& info = human::kGoalTable[c.goal];
-        const float length =
-            Length3(rig.At(info.middle) - rig.At(info.top)) + Length3(rig.At(info.end) - rig.At(info.middle));
-        const float4 goal = rig.At(info.end) + c.offset;
-        rig.pose.m_GoalArray[c.goal].m_X.t = goal;
-        rig.pose.m_GoalArray[c.goal].m_WeightT = 1.0f;
-        const size_t requests = rig.allocator.requests;
-        rig.Solve();
-        EXPECT_EQ(requests, rig.allocator.requests);
-        EXPECT_LT(Length3(rig.At(info.end) - goal), 0.001f * length) << "goal " << c.goal;
+        ExpectGoalReached(rig, c);
     }
 }
 
@@ -335,9 +369,7 @@ TEST(HumanSolveIK, AGoalOnALimbWithAnUnmappedBoneIsSkipped)
     rig.pose.m_GoalArray[human::kLeftHandGoal].m_WeightT = 1.0f;
     rig.pose.m_GoalArray[human::kLeftHandGoal].m_WeightR = 1.0f;
     rig.pose.m_GoalArray[human::kLeftHandGoal].m_HintWeightT = 1.0f;
-    SkeletonPose* local = rig.Copy(*rig.local);
-    human::HumanSolveIK(*rig.human, rig.pose, *rig.local, *rig.global, *rig.scratch);
-    EXPECT_TRUE(SamePoseBits(*rig.local, *local));
+    rig.SolveExpectingNoChange();
 }
 
 TEST(HumanSolveIK, ARotationGoalSetsTheHandsGlobalRotation)
@@ -346,7 +378,7 @@ TEST(HumanSolveIK, ARotationGoalSetsTheHandsGlobalRotation)
     // An axes frame that differs from the bone's own, so a missing conj(m_PostQ) shows.
     const int32_t hand = rig.Node(human::kRightHand);
     const float4 postQ = AxisAngle(0.3f, -1.0f, 0.5f, 0.7f);
-    rig.human->m_Skeleton->m_AxesArray[rig.skeleton.m_Node[hand].m_AxesId].m_PostQ = postQ;
+    rig.human->m_Skeleton->m_AxesArray[rig.Skeleton().m_Node[hand].m_AxesId].m_PostQ = postQ;
     const float4 goal = AxisAngle(1.0f, 0.5f, -0.2f, 1.2f);
     rig.pose.m_GoalArray[human::kRightHandGoal].m_X.q = goal;
     rig.pose.m_GoalArray[human::kRightHandGoal].m_WeightR = 1.0f;
@@ -383,7 +415,7 @@ TEST(HumanSolveIK, TheClampKeepsATargetWithinItsConeAndOnlyWhenWeighted)
     LookRun clamped(near, float4(0.5f, 0.0f, 1.0f, 0.0f));
     free.rig.Solve();
     clamped.rig.Solve();
-    for (uint32_t node = 0; node < free.rig.skeleton.m_Count; ++node)
+    for (uint32_t node = 0; node < free.rig.Skeleton().m_Count; ++node)
         ExpectSameRotation(clamped.rig.local->m_X[node].q, free.rig.local->m_X[node].q, 1e-5f);
 
     // Beyond the cone a clamp weight pulls the look short of the target; weight 0 does not.
@@ -411,7 +443,7 @@ TEST(HumanSolveIK, TheBodyTurnIsSharedWithTheChestOnlyWhenThereIsOne)
         const int32_t spine = rig.Node(human::kSpine);
         const int32_t head = rig.Node(human::kHead);
         const float4 frame =
-            math::normalize(math::QuatProduct(rig.global->m_X[head].q, rig.skeleton.m_AxesArray[head].m_PostQ));
+            math::normalize(math::QuatProduct(rig.global->m_X[head].q, rig.Skeleton().m_AxesArray[head].m_PostQ));
         const float4 turn =
             human::LookAtRotation(rig.global->m_X[spine].t, rig.global->m_X[head].t, frame,
                                   float4(0.0f, 1.0f, 0.0f, 0.0f), target, withChest ? bodyWeight * 0.5f : bodyWeight);
@@ -462,9 +494,7 @@ TEST(HumanSolveIK, EyesTurnOntoTheTargetAndAHeadWithoutEyesIgnoresTheirWeight)
             0.9999f);
 
     LookRun none(target, float4(0.0f, 0.0f, 0.0f, 1.0f), true, false);
-    SkeletonPose* local = none.rig.Copy(*none.rig.local);
-    human::HumanSolveIK(*none.rig.human, none.rig.pose, *none.rig.local, *none.rig.global, *none.rig.scratch);
-    EXPECT_TRUE(SamePoseBits(*none.rig.local, *local));
+    none.rig.SolveExpectingNoChange();
 }
 
 // The elbow's offset across the shoulder-hand line and the hint's, as unit vectors.
@@ -514,9 +544,136 @@ TEST(HumanSolveIK, ShortPosesAreRefused)
     rig.pose.m_GoalArray[0].m_WeightT = 1.0f;
     rig.pose.m_GoalArray[0].m_X.t = float4(0.0f, 0.5f, 0.3f, 0.0f);
     SkeletonPose* local = rig.Copy(*rig.local);
-    rig.global->m_Count = rig.skeleton.m_Count - 1;
+    rig.global->m_Count = rig.Skeleton().m_Count - 1;
     human::HumanSolveIK(*rig.human, rig.pose, *rig.local, *rig.global, *rig.scratch);
     EXPECT_TRUE(SamePoseBits(*rig.local, *local));
+}
+
+// The shared T-pose figure with its set-up axes, in its reference pose.
+struct TPoseIK : SolveRig
+{
+    tpose_fixture::TPoseHuman figure;
+
+    explicit TPoseIK(const tpose_fixture::TPoseOptions& options = {}) : figure(allocator, options)
+    {
+        Init(figure.record);
+    }
+};
+
+tpose_fixture::TPoseOptions Turned()
+{
+    tpose_fixture::TPoseOptions options;
+    options.turnedNodes = true;
+    return options;
+}
+
+TEST(HumanSolveIKTPose, WithEveryWeightZeroThePosesKeepEveryBit)
+{
+    for (const tpose_fixture::TPoseOptions& options : {tpose_fixture::TPoseOptions{}, Turned()}) {
+        TPoseIK rig(options);
+        ASSERT_TRUE(rig.figure.Built());
+        rig.pose.m_LookAtPosition = float4(0.3f, 1.5f, 2.0f, 0.0f);
+        for (human::HumanGoal& goal : rig.pose.m_GoalArray) {
+            goal.m_X.t = float4(0.5f, 0.2f, 0.4f, 0.0f);
+            goal.m_HintT = float4(0.0f, 0.5f, 1.0f, 0.0f);
+        }
+        rig.SolveExpectingNoChange();
+    }
+}
+
+TEST(HumanSolveIKTPose, GoalsWithinReachPutHandsAndFeetOnThem)
+{
+    for (const tpose_fixture::TPoseOptions& options : {tpose_fixture::TPoseOptions{}, Turned()}) {
+        for (const GoalCase& c : kReachableGoals) {
+            TPoseIK rig(options);
+            SCOPED_TRACE(options.turnedNodes);
+            ExpectGoalReached(rig, c);
+        }
+    }
+}
+
+TEST(HumanSolveIKTPose, BeyondReachTheLegStretchesAtMostItsStretchAndPointsAtTheGoal)
+{
+    struct Case
+    {
+        float ratio; // distance to the goal over the leg's length
+        float scale;
+    };
+    // The default stretch 0.05: nothing up to 0.95 of the length, the whole stretch from 1.05 on.
+    const Case cases[] = {{1.02f, 1.0f + 0.05f * 0.7f * 0.7f}, {1.05f, 1.05f}, {1.5f, 1.05f}};
+    for (const Case& c : cases) {
+        TPoseIK rig;
+        const float length = rig.LimbLength(human::kRightFootGoal);
+        const float4 top = rig.At(human::kRightUpperLeg);
+        const float4 goal = top + Direction(float4(0.2f, -1.0f, 0.3f, 0.0f)) * float4(c.ratio * length);
+        rig.pose.m_GoalArray[human::kRightFootGoal].m_X.t = goal;
+        rig.pose.m_GoalArray[human::kRightFootGoal].m_WeightT = 1.0f;
+        rig.Solve();
+        EXPECT_NEAR(rig.LimbLength(human::kRightFootGoal), length * c.scale, 1e-4f) << c.ratio;
+        ExpectNear4(Direction(rig.At(human::kRightFoot) - top), Direction(goal - top), 1e-3f);
+    }
+}
+
+TEST(HumanSolveIKTPose, TheStraightArmsOfTheTPoseIgnoreTheirHints)
+{
+    TPoseIK rig;
+    for (int32_t goal : {human::kLeftHandGoal, human::kRightHandGoal}) {
+        rig.pose.m_GoalArray[goal].m_HintT = rig.At(human::kGoalTable[goal].middle) + float4(0.0f, -0.3f, -0.4f, 0);
+        rig.pose.m_GoalArray[goal].m_HintWeightT = 1.0f;
+    }
+    rig.SolveExpectingNoChange();
+}
+
+TEST(HumanSolveIKTPose, TheHeadLooksForwardAndTheClampKeepsATargetWithinItsCone)
+{
+    TPoseIK reference;
+    ExpectNear4(animation::QuatMulVec(reference.Frame(human::kHead), float4(0.0f, -1.0f, 0.0f, 0.0f)),
+                float4(0.0f, 0.0f, 1.0f, 0.0f), 0.05f);
+    const float4 head = reference.At(human::kHead);
+    const float4 within = head + float4(0.5f, 0.3f, 2.0f, 0.0f);
+    TPoseIK free, clamped;
+    for (TPoseIK* rig : {&free, &clamped}) {
+        rig->pose.m_LookAtPosition = within;
+        rig->pose.m_LookAtWeight = float4(rig == &free ? 0.0f : 0.4f, 0.5f, 1.0f, 1.0f);
+        rig->Solve();
+    }
+    for (uint32_t node = 0; node < free.Skeleton().m_Count; ++node)
+        ExpectSameRotation(clamped.local->m_X[node].q, free.local->m_X[node].q, 1e-5f);
+}
+
+TEST(HumanSolveIKTPose, WithoutChestTheSpineTurnsWithTheWholeBodyWeight)
+{
+    tpose_fixture::TPoseOptions options;
+    options.chest = false;
+    TPoseIK rig(options);
+    ASSERT_EQ(rig.Node(human::kChest), -1);
+    const float4 target = rig.At(human::kHead) + float4(1.0f, 0.5f, 1.5f, 0.0f);
+    rig.pose.m_LookAtPosition = target;
+    rig.pose.m_LookAtWeight = float4(0.0f, 0.7f, 0.0f, 0.0f);
+    const int32_t spine = rig.Node(human::kSpine);
+    const float4 turn = human::LookAtRotation(rig.global->m_X[spine].t, rig.At(human::kHead), rig.Frame(human::kHead),
+                                              float4(0.0f, 1.0f, 0.0f, 0.0f), target, 0.7f);
+    const float4 expected = math::normalize(math::QuatProduct(turn, rig.global->m_X[spine].q));
+    rig.Solve();
+    ExpectSameRotation(rig.global->m_X[spine].q, expected, 1e-5f);
+}
+
+TEST(HumanSolveIKTPose, WithoutEyesTheHeadIsTheOriginAndTheEyeStepDoesNothing)
+{
+    tpose_fixture::TPoseOptions options;
+    options.eyes = false;
+    TPoseIK eyesOnly(options);
+    eyesOnly.pose.m_LookAtPosition = eyesOnly.At(human::kHead) + float4(0.4f, 0.2f, 1.0f, 0.0f);
+    eyesOnly.pose.m_LookAtWeight = float4(0.0f, 0.0f, 0.0f, 1.0f);
+    eyesOnly.SolveExpectingNoChange();
+
+    TPoseIK head(options);
+    const float4 target = head.At(human::kHead) + float4(0.4f, -0.3f, 0.6f, 0.0f);
+    head.pose.m_LookAtPosition = target;
+    head.pose.m_LookAtWeight = float4(0.0f, 0.0f, 1.0f, 0.0f);
+    head.Solve();
+    const float4 look = animation::QuatMulVec(head.Frame(human::kHead), float4(0.0f, -1.0f, 0.0f, 0.0f));
+    EXPECT_GT(math::dot(look, Direction(target - head.At(human::kHead))).x(), 0.9999f);
 }
 
 } // namespace
