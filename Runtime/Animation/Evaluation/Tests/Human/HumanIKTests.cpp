@@ -232,10 +232,12 @@ struct SolveRig
     int32_t Node(int32_t bone) const { return human->m_HumanBoneIndex[size_t(bone)]; }
     float4 At(int32_t bone) const { return global->m_X[Node(bone)].t; }
     void Refresh() { animation::PoseToGlobal(Skeleton(), *local, *global); }
-    // Solves, then brings every global up to date for the checks.
+    // Solves, expecting no allocation, then brings every global up to date for the checks.
     void Solve()
     {
+        const size_t requests = allocator.requests;
         human::HumanSolveIK(*human, pose, *local, *global, *scratch);
+        EXPECT_EQ(requests, allocator.requests);
         Refresh();
     }
     // Solves and expects both poses to keep every bit and nothing to be allocated.
@@ -319,7 +321,7 @@ const GoalCase kReachableGoals[] = {
     {human::kRightHandGoal, float4(-0.25f, 0.1f, 0.2f, 0.0f)},
 };
 
-// The end lands within 0.1 percent of the limb's length (the polynomial arc cosine), allocating nothing.
+// The end lands within 0.1 percent of the limb's length (the polynomial arc cosine).
 void ExpectGoalReached(SolveRig& rig, const GoalCase& c)
 {
     const int32_t end = human::kGoalTable[c.goal].end;
@@ -327,9 +329,7 @@ void ExpectGoalReached(SolveRig& rig, const GoalCase& c)
     const float length = rig.LimbLength(c.goal);
     rig.pose.m_GoalArray[c.goal].m_X.t = goal;
     rig.pose.m_GoalArray[c.goal].m_WeightT = 1.0f;
-    const size_t requests = rig.allocator.requests;
     rig.Solve();
-    EXPECT_EQ(requests, rig.allocator.requests);
     EXPECT_LT(Length3(rig.At(end) - goal), 0.001f * length) << "goal " << c.goal;
     ExpectFinite(*rig.local);
 }
