@@ -110,6 +110,59 @@ const Axes* NodeAxes(const Skeleton& skeleton, int32_t node)
     return &skeleton.m_AxesArray[axesId];
 }
 
+// The muscle of each axis (X, Y, Z) of a body bone or a phalange, -1 where none.
+struct AxisMuscles
+{
+    int32_t muscle[3];
+};
+
+AxisMuscles BoneAxisMuscles(int32_t bone)
+{
+    return AxisMuscles{{MuscleFromBone(bone, 0), MuscleFromBone(bone, 1), MuscleFromBone(bone, 2)}};
+}
+
+AxisMuscles PhalangeAxisMuscles(int32_t phalange)
+{
+    return AxisMuscles{
+        {MuscleFromPhalange(phalange, 0), MuscleFromPhalange(phalange, 1), MuscleFromPhalange(phalange, 2)}};
+}
+
+// Node indices come from stored human and hand records: a node outside the skeleton or the pose is skipped.
+void WriteNodeMuscles(const Skeleton& skeleton, const SkeletonPose& pose, int32_t node, const AxisMuscles& axis,
+                      float* muscles, float offset)
+{
+    if (!PoseHoldsNode(skeleton, pose, node))
+        return;
+    const float4 values = NodeMuscles(skeleton, pose, node);
+    for (int32_t lane = 0; lane < 3; ++lane)
+        if (axis.muscle[lane] >= 0)
+            muscles[axis.muscle[lane]] = values[lane] + offset;
+}
+
+void ReadNodeMuscles(const Skeleton& skeleton, SkeletonPose& pose, int32_t node, const AxisMuscles& axis,
+                     const float* muscles)
+{
+    float lanes[3];
+    for (int32_t lane = 0; lane < 3; ++lane)
+        lanes[lane] = axis.muscle[lane] >= 0 ? muscles[axis.muscle[lane]] : 0.0f;
+    SetNodeRotationFromMuscles(skeleton, pose, node, float4(lanes[0], lanes[1], lanes[2], 0.0f));
+}
+
+bool IsBodyBone(int32_t bone)
+{
+    return bone >= 0 && bone < kBoneCount;
+}
+
+// The hands the human has, each with its muscles in the pose.
+template <typename HumanPoseRef, typename Visit>
+void ForEachHand(const Human& human, HumanPoseRef& humanPose, Visit visit)
+{
+    if (human.m_HasLeftHand && !human.m_LeftHand.IsNull())
+        visit(*human.m_LeftHand, humanPose.m_LeftHandPose.m_DoFArray);
+    if (human.m_HasRightHand && !human.m_RightHand.IsNull())
+        visit(*human.m_RightHand, humanPose.m_RightHandPose.m_DoFArray);
+}
+
 } // namespace
 
 float4 MusclesFromRotation(const float4& q, const Axes& axes)
@@ -160,6 +213,60 @@ void SetNodeRotationFromMuscles(const Skeleton& skeleton, SkeletonPose& pose, in
         return;
     const Axes* axes = NodeAxes(skeleton, node);
     pose.m_X[node].q = axes ? RotationFromMuscles(m, *axes) : math::normalize(WithW(m, 1.0f));
+}
+
+void BoneToMuscles(const Human& human, const SkeletonPose& pose, HumanPose& humanPose, int32_t bone)
+{
+    if (!IsBodyBone(bone) || human.m_Skeleton.IsNull())
+        return;
+    WriteNodeMuscles(*human.m_Skeleton, pose, human.m_HumanBoneIndex[size_t(bone)], BoneAxisMuscles(bone),
+                     humanPose.m_DoFArray, 0.0f);
+}
+
+void BodyToMuscles(const Human& human, const SkeletonPose& pose, HumanPose& humanPose)
+{
+    if (human.m_Skeleton.IsNull())
+        return;
+    for (int32_t bone = kHips + 1; bone < kBoneCount; ++bone)
+        BoneToMuscles(human, pose, humanPose, bone);
+    ForEachHand(human, humanPose, [&](const Hand& hand, float(&handMuscles)[kHandMuscleCount]) {
+        HandToMuscles(hand, *human.m_Skeleton, pose, handMuscles, 0.0f);
+    });
+}
+
+void BoneFromMuscles(const Human& human, const HumanPose& humanPose, SkeletonPose& pose, int32_t bone)
+{
+    if (bone == kHips || !IsBodyBone(bone) || human.m_Skeleton.IsNull())
+        return;
+    ReadNodeMuscles(*human.m_Skeleton, pose, human.m_HumanBoneIndex[size_t(bone)], BoneAxisMuscles(bone),
+                    humanPose.m_DoFArray);
+}
+
+void BodyFromMuscles(const Human& human, const HumanPose& humanPose, SkeletonPose& pose)
+{
+    if (human.m_Skeleton.IsNull())
+        return;
+    for (int32_t bone = kHips + 1; bone < kBoneCount; ++bone)
+        BoneFromMuscles(human, humanPose, pose, bone);
+    ForEachHand(human, humanPose, [&](const Hand& hand, const float(&handMuscles)[kHandMuscleCount]) {
+        HandFromMuscles(hand, *human.m_Skeleton, handMuscles, pose);
+    });
+}
+
+void HandToMuscles(const Hand& hand, const Skeleton& skeleton, const SkeletonPose& pose,
+                   float (&handMuscles)[kHandMuscleCount], float offset)
+{
+    for (int32_t phalange = 0; phalange < kHandPhalangeCount; ++phalange)
+        WriteNodeMuscles(skeleton, pose, hand.m_HandBoneIndex[size_t(phalange)], PhalangeAxisMuscles(phalange),
+                         handMuscles, offset);
+}
+
+void HandFromMuscles(const Hand& hand, const Skeleton& skeleton, const float (&handMuscles)[kHandMuscleCount],
+                     SkeletonPose& pose)
+{
+    for (int32_t phalange = 0; phalange < kHandPhalangeCount; ++phalange)
+        ReadNodeMuscles(skeleton, pose, hand.m_HandBoneIndex[size_t(phalange)], PhalangeAxisMuscles(phalange),
+                        handMuscles);
 }
 
 } // namespace human

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/Animation/Evaluation/Human/Human.h"
+#include "Runtime/Animation/Evaluation/Human/HumanPose.h"
 #include "Runtime/Animation/Evaluation/Math/float4.h"
 #include "Runtime/Animation/Evaluation/Skeleton/Skeleton.h"
 
@@ -29,5 +31,23 @@ math::float4 NodeMuscles(const animation::Skeleton& skeleton, const animation::S
 // or normalise(m.x, m.y, m.z, 1) without. A node outside the skeleton or the pose is left alone.
 void SetNodeRotationFromMuscles(const animation::Skeleton& skeleton, animation::SkeletonPose& pose, int32_t node,
                                 const math::float4& m);
+
+// The whole-body and whole-hand passes between a local pose of the human's skeleton and the muscles of a human pose.
+// Each axis of a bone that has a muscle (MuscleFromBone, MuscleFromPhalange) reads or writes it; axes without one
+// read 0. Unmapped bones (index -1), indices outside the skeleton or the pose, a null skeleton and absent hands are
+// skipped, leaving their muscles and rotations as they were. Hips has no muscles and is never set.
+
+// The muscles of one body bone (0-23), or of every body bone and then each hand the human has.
+void BoneToMuscles(const Human& human, const animation::SkeletonPose& pose, HumanPose& humanPose, int32_t bone);
+void BodyToMuscles(const Human& human, const animation::SkeletonPose& pose, HumanPose& humanPose);
+// The local rotation of one body bone (1-23) from the muscles, or of bones 1-23 and then each hand the human has.
+void BoneFromMuscles(const Human& human, const HumanPose& humanPose, animation::SkeletonPose& pose, int32_t bone);
+void BodyFromMuscles(const Human& human, const HumanPose& humanPose, animation::SkeletonPose& pose);
+
+// The 20 muscles of one hand from its 15 phalanges, offset added to each value written, and back.
+void HandToMuscles(const Hand& hand, const animation::Skeleton& skeleton, const animation::SkeletonPose& pose,
+                   float (&handMuscles)[kHandMuscleCount], float offset);
+void HandFromMuscles(const Hand& hand, const animation::Skeleton& skeleton,
+                     const float (&handMuscles)[kHandMuscleCount], animation::SkeletonPose& pose);
 
 } // namespace human

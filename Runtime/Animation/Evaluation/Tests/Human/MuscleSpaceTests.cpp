@@ -2,6 +2,7 @@
 #include "Runtime/Animation/Evaluation/Skeleton/SkeletonPoseOps.h"
 #include "Runtime/Animation/Evaluation/Tests/Math/MathReference.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/Float4Checks.h"
+#include "Runtime/Animation/Evaluation/Tests/Support/HumanFixtures.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/SkeletonFixtures.h"
 
 #include <gtest/gtest.h>
@@ -314,6 +315,193 @@ TEST_F(MuscleSpaceNodes, NodesOutsideTheSkeletonOrPoseAreLeftAlone)
     skeleton->m_Node[0].m_AxesId = 5;
     human::SetNodeRotationFromMuscles(*skeleton, *pose, 0, float4(0.5f, 0.0f, 0.0f, 0.0f));
     ExpectNear4(pose->m_X[0].q, float4checks::AxisAngle(1, 0, 0, float(2.0 * std::atan(0.5))), 1e-6f);
+}
+
+// The passes over the fixture human (24 body bones, both hands) and a copy of its reference pose.
+class MuscleSpacePasses : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        record = human_fixture::MakeFixtureHuman(allocator, true);
+        skeleton = record->m_Skeleton.Get();
+        pose = animation::NewSkeletonPose(*skeleton, allocator);
+        for (uint32_t node = 0; node < pose->m_Count; ++node)
+            pose->m_X[node] = record->m_SkeletonPose->m_X[node];
+        MarkPose();
+        for (int32_t muscle = 0; muscle < human::kMuscleCount; ++muscle)
+            muscles.m_DoFArray[muscle] = 0.9f * std::sin(1.7f * float(muscle + 1));
+        for (int32_t muscle = 0; muscle < human::kHandMuscleCount; ++muscle) {
+            muscles.m_LeftHandPose.m_DoFArray[muscle] = 0.8f * std::cos(1.3f * float(muscle));
+            muscles.m_RightHandPose.m_DoFArray[muscle] = -0.7f * std::sin(0.9f * float(muscle + 2));
+        }
+        FillMuscles(marked, kMarkedMuscle);
+    }
+
+    // Every node's rotation set to one that no muscles give, so a node left alone shows.
+    void MarkPose()
+    {
+        for (uint32_t node = 0; node < pose->m_Count; ++node)
+            pose->m_X[node].q = kMarked;
+    }
+
+    static void FillMuscles(human::HumanPose& humanPose, float value)
+    {
+        for (float& muscle : humanPose.m_DoFArray)
+            muscle = value;
+        for (float& muscle : humanPose.m_LeftHandPose.m_DoFArray)
+            muscle = value;
+        for (float& muscle : humanPose.m_RightHandPose.m_DoFArray)
+            muscle = value;
+    }
+
+    // The rotation the node's axes give the muscles of the bone or phalange (0 on an axis without a muscle).
+    float4 ExpectedRotation(int32_t node, const int32_t (&axisMuscles)[3], const float* values) const
+    {
+        float lanes[3];
+        for (int axis = 0; axis < 3; ++axis)
+            lanes[axis] = axisMuscles[axis] >= 0 ? values[axisMuscles[axis]] : 0.0f;
+        return human::RotationFromMuscles(float4(lanes[0], lanes[1], lanes[2], 0.0f),
+                                          skeleton->m_AxesArray[skeleton->m_Node[node].m_AxesId]);
+    }
+
+    static int32_t NodeOfBone(int32_t bone) { return human_fixture::FixtureNodeOfBone(bone); }
+
+    const float4 kMarked = float4checks::AxisAngle(1, -1, 2, 0.7f);
+    static constexpr float kMarkedMuscle = 7.0f;
+    CountingBlobAllocator allocator;
+    human::Human* record = nullptr;
+    animation::Skeleton* skeleton = nullptr;
+    animation::SkeletonPose* pose = nullptr;
+    human::HumanPose muscles;
+    human::HumanPose marked;
+};
+
+TEST_F(MuscleSpacePasses, BodyFromMusclesSetsEachMappedBoneThroughItsAxesAndBodyToMusclesReadsThemBack)
+{
+    human::BodyFromMuscles(*record, muscles, *pose);
+    EXPECT_EQ(kMarked.x(), pose->m_X[NodeOfBone(human::kHips)].q.x()) << "Hips has no muscles and is not set";
+    for (int32_t bone = 1; bone < human::kBoneCount; ++bone) {
+        SCOPED_TRACE(testing::Message() << "bone " << bone);
+        const int32_t axisMuscles[3] = {human::MuscleFromBone(bone, 0), human::MuscleFromBone(bone, 1),
+                                        human::MuscleFromBone(bone, 2)};
+        const int32_t node = NodeOfBone(bone);
+        ExpectNear4(pose->m_X[node].q, ExpectedRotation(node, axisMuscles, muscles.m_DoFArray), 0.0f);
+        ExpectNear4(pose->m_X[node].t, record->m_SkeletonPose->m_X[node].t, 0.0f);
+    }
+    for (int32_t hand = 0; hand < 2; ++hand) {
+        const human::Hand& phalanges = hand == 0 ? *record->m_LeftHand : *record->m_RightHand;
+        const float* values = hand == 0 ? muscles.m_LeftHandPose.m_DoFArray : muscles.m_RightHandPose.m_DoFArray;
+        for (int32_t phalange = 0; phalange < human::kHandPhalangeCount; ++phalange) {
+            SCOPED_TRACE(testing::Message() << "hand " << hand << " phalange " << phalange);
+            const int32_t axisMuscles[3] = {human::MuscleFromPhalange(phalange, 0),
+                                            human::MuscleFromPhalange(phalange, 1),
+                                            human::MuscleFromPhalange(phalange, 2)};
+            const int32_t node = phalanges.m_HandBoneIndex[size_t(phalange)];
+            ExpectNear4(pose->m_X[node].q, ExpectedRotation(node, axisMuscles, values), 0.0f);
+        }
+    }
+
+    // Every body and hand muscle comes back, up to the turn polynomial.
+    human::BodyToMuscles(*record, *pose, marked);
+    for (int32_t muscle = 0; muscle < human::kMuscleCount; ++muscle)
+        EXPECT_NEAR(muscles.m_DoFArray[muscle], marked.m_DoFArray[muscle], 1e-3) << "muscle " << muscle;
+    for (int32_t muscle = 0; muscle < human::kHandMuscleCount; ++muscle) {
+        EXPECT_NEAR(muscles.m_LeftHandPose.m_DoFArray[muscle], marked.m_LeftHandPose.m_DoFArray[muscle], 1e-3)
+            << "left hand muscle " << muscle;
+        EXPECT_NEAR(muscles.m_RightHandPose.m_DoFArray[muscle], marked.m_RightHandPose.m_DoFArray[muscle], 1e-3)
+            << "right hand muscle " << muscle;
+    }
+}
+
+TEST_F(MuscleSpacePasses, OneBoneTouchesOnlyItsOwnMuscles)
+{
+    human::BodyFromMuscles(*record, muscles, *pose);
+    // The lower leg has muscles on X (22) and Z (21) only.
+    human::BoneToMuscles(*record, *pose, marked, human::kLeftLowerLeg);
+    for (int32_t muscle = 0; muscle < human::kMuscleCount; ++muscle) {
+        const bool own = muscle == 21 || muscle == 22;
+        EXPECT_NEAR(own ? muscles.m_DoFArray[muscle] : kMarkedMuscle, marked.m_DoFArray[muscle], 1e-3)
+            << "muscle " << muscle;
+    }
+    for (int32_t bone : {-1, int32_t(human::kHips), human::kBoneCount}) {
+        human::BoneToMuscles(*record, *pose, marked, bone);
+        human::BoneFromMuscles(*record, muscles, *pose, bone);
+    }
+    EXPECT_EQ(kMarked.x(), pose->m_X[NodeOfBone(human::kHips)].q.x());
+    for (int32_t muscle = 0; muscle < human::kMuscleCount; ++muscle) {
+        if (muscle != 21 && muscle != 22) {
+            EXPECT_EQ(kMarkedMuscle, marked.m_DoFArray[muscle]) << "muscle " << muscle;
+        }
+    }
+
+    // Offsets are added to every hand muscle written.
+    human::HandToMuscles(*record->m_LeftHand, *skeleton, *pose, marked.m_LeftHandPose.m_DoFArray, 0.25f);
+    for (int32_t muscle = 0; muscle < human::kHandMuscleCount; ++muscle)
+        EXPECT_NEAR(muscles.m_LeftHandPose.m_DoFArray[muscle] + 0.25f, marked.m_LeftHandPose.m_DoFArray[muscle], 1e-3)
+            << "hand muscle " << muscle;
+}
+
+TEST_F(MuscleSpacePasses, UnmappedBonesAndHandsWithoutTheirFlagAreSkipped)
+{
+    record->m_HumanBoneIndex[human::kChest] = -1;
+    record->m_HasLeftHand = false;
+    human::BodyFromMuscles(*record, muscles, *pose);
+    ExpectNear4(pose->m_X[NodeOfBone(human::kChest)].q, kMarked, 0.0f);
+    for (int32_t phalange = 0; phalange < human::kHandPhalangeCount; ++phalange) {
+        ExpectNear4(pose->m_X[record->m_LeftHand->m_HandBoneIndex[size_t(phalange)]].q, kMarked, 0.0f);
+        EXPECT_NE(kMarked.x(), pose->m_X[record->m_RightHand->m_HandBoneIndex[size_t(phalange)]].q.x());
+    }
+    EXPECT_NE(kMarked.x(), pose->m_X[NodeOfBone(human::kSpine)].q.x());
+
+    human::BodyToMuscles(*record, *pose, marked);
+    for (int32_t muscle = 0; muscle < human::kMuscleCount; ++muscle) {
+        const bool chest = muscle >= 3 && muscle <= 5;
+        EXPECT_EQ(chest, marked.m_DoFArray[muscle] == kMarkedMuscle) << "muscle " << muscle;
+    }
+    for (int32_t muscle = 0; muscle < human::kHandMuscleCount; ++muscle) {
+        EXPECT_EQ(kMarkedMuscle, marked.m_LeftHandPose.m_DoFArray[muscle]);
+        EXPECT_NE(kMarkedMuscle, marked.m_RightHandPose.m_DoFArray[muscle]);
+    }
+}
+
+// Indices of stored records are checked against the skeleton and the pose, and absent targets are skipped.
+TEST_F(MuscleSpacePasses, IndicesOutsideTheSkeletonOrPoseAndAbsentTargetsAreSkipped)
+{
+    const int32_t last = int32_t(pose->m_Count) - 1;
+    record->m_HumanBoneIndex[human::kHead] = 1000;
+    record->m_HumanBoneIndex[human::kNeck] = -5;
+    record->m_LeftHand->m_HandBoneIndex[0] = int32_t(skeleton->m_Count);
+    ASSERT_EQ(last, record->m_RightHand->m_HandBoneIndex[human::kHandPhalangeCount - 1]);
+    pose->m_Count = uint32_t(last); // the last phalange's node lies past a shorter pose
+    human::BodyFromMuscles(*record, muscles, *pose);
+    human::BodyToMuscles(*record, *pose, marked);
+    pose->m_Count = uint32_t(last + 1);
+    ExpectNear4(pose->m_X[last].q, kMarked, 0.0f);
+    for (int32_t muscle : {6, 7, 8, 9, 10, 11})
+        EXPECT_EQ(kMarkedMuscle, marked.m_DoFArray[muscle]) << "muscle " << muscle;
+    EXPECT_EQ(kMarkedMuscle, marked.m_LeftHandPose.m_DoFArray[human::MuscleFromPhalange(0, 2)]);
+    EXPECT_EQ(kMarkedMuscle,
+              marked.m_RightHandPose.m_DoFArray[human::MuscleFromPhalange(human::kHandPhalangeCount - 1, 2)]);
+
+    // A hand flagged but absent, and a human without a skeleton, touch nothing.
+    FillMuscles(marked, kMarkedMuscle);
+    MarkPose();
+    record->m_LeftHand.Reset();
+    human::BodyFromMuscles(*record, muscles, *pose);
+    human::BodyToMuscles(*record, *pose, marked);
+    for (int32_t muscle = 0; muscle < human::kHandMuscleCount; ++muscle)
+        EXPECT_EQ(kMarkedMuscle, marked.m_LeftHandPose.m_DoFArray[muscle]);
+    FillMuscles(marked, kMarkedMuscle);
+    MarkPose();
+    record->m_Skeleton.Reset();
+    human::BodyFromMuscles(*record, muscles, *pose);
+    human::BodyToMuscles(*record, *pose, marked);
+    human::BoneFromMuscles(*record, muscles, *pose, human::kSpine);
+    human::BoneToMuscles(*record, *pose, marked, human::kSpine);
+    for (int32_t muscle = 0; muscle < human::kMuscleCount; ++muscle)
+        EXPECT_EQ(kMarkedMuscle, marked.m_DoFArray[muscle]);
+    ExpectNear4(pose->m_X[NodeOfBone(human::kSpine)].q, kMarked, 0.0f);
 }
 
 } // namespace
