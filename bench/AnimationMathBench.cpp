@@ -2,6 +2,8 @@
 // conversions of the core math, over arrays of rotations in every order.
 #include <benchmark/benchmark.h>
 
+#include "bench/ConvertEachBench.h"
+
 #include "Runtime/Animation/Evaluation/Math/AnimationMath.h"
 #include "Runtime/Animation/Evaluation/Math/QuatToEuler.h"
 #include "Runtime/Foundation/Math/EulerRotation.h"
@@ -44,14 +46,8 @@ Rotations& Data()
 template <typename In, typename Out, typename Convert>
 void ConvertAll(benchmark::State& state, const std::vector<In>& in, Convert convert)
 {
-    std::vector<Out> out(in.size());
-    RotationOrder order = RotationOrder(state.range(0));
-    for (auto _ : state) {
-        for (size_t i = 0; i < in.size(); ++i)
-            out[i] = convert(in[i], order);
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(in.size()));
+    const RotationOrder order = RotationOrder(state.range(0));
+    ConvertEach<Out>(state, in, [&](const In& value) { return convert(value, order); });
 }
 
 void BM_QuatToEulerFourLane(benchmark::State& state)

@@ -1,9 +1,11 @@
 // Stored animation blobs come from bundles: read a skeleton, a pose and a value array from the bytes in either byte
 // order and through the type-tree reader, validate the skeleton, then build each into a single block and walk the
 // copies. A valid skeleton also takes the stored pose (when it holds enough elements) to global space and back. The
-// same bytes are then read as a human, which is validated, built into one block and walked through its indices.
+// same bytes are then read as a human, which is validated, built into one block and walked through its indices, and
+// its reference pose goes through the muscle passes and back.
 #include "Runtime/Animation/Evaluation/Blob/BlobBuilder.h"
 #include "Runtime/Animation/Evaluation/Human/Human.h"
+#include "Runtime/Animation/Evaluation/Human/MuscleSpace.h"
 #include "Runtime/Animation/Evaluation/Skeleton/Skeleton.h"
 #include "Runtime/Animation/Evaluation/Skeleton/SkeletonPoseOps.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/BlobStreams.h"
@@ -103,6 +105,17 @@ void WalkHuman(const human::Human& stored)
     (void)keep;
 }
 
+// The reference pose to muscles through every mapped bone's axes, and the muscles back into a fresh pose.
+void RunMusclePasses(const human::Human& stored, BlobAllocator& allocator)
+{
+    human::HumanPose muscles;
+    human::BodyToMuscles(stored, *stored.m_SkeletonPose, muscles);
+    if (SkeletonPose* pose = NewSkeletonPose(*stored.m_Skeleton, allocator)) {
+        human::BodyFromMuscles(stored, muscles, *pose);
+        FreeSkeletonPose(pose, allocator);
+    }
+}
+
 void ReadValidateAndCopyHuman(const dynamic_array<uint8_t>& bytes, BlobReader kind)
 {
     CountingBlobAllocator allocator;
@@ -116,6 +129,7 @@ void ReadValidateAndCopyHuman(const dynamic_array<uint8_t>& bytes, BlobReader ki
     if (stored->m_Skeleton.IsNull() || stored->m_SkeletonPose.IsNull())
         return;
     WalkHuman(*stored);
+    RunMusclePasses(*stored, allocator);
     size_t size = 0;
     if (human::Human* copy = CopyBlob(*stored, allocator, size)) {
         WalkHuman(*copy);
