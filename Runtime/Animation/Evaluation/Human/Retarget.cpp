@@ -1,5 +1,6 @@
 #include "Runtime/Animation/Evaluation/Human/Retarget.h"
 
+#include "Runtime/Animation/Evaluation/Human/HumanSetup.h"
 #include "Runtime/Animation/Evaluation/Human/MuscleSpace.h"
 #include "Runtime/Animation/Evaluation/Math/AnimationMath.h"
 #include "Runtime/Animation/Evaluation/Skeleton/SkeletonPoseOps.h"
@@ -7,10 +8,6 @@
 #include <cmath>
 
 namespace human {
-
-// TEMPORARY until the set-up helpers land: their declared names, defined there.
-math::float4 HumanCenterOfMass(const Human& human, const animation::SkeletonPose& globalPose);
-math::float4 HumanOrientation(const Human& human, const animation::SkeletonPose& globalPose);
 
 namespace {
 
@@ -62,12 +59,6 @@ float4 NodePostQ(const Skeleton& skeleton, int32_t node)
 int32_t ParentOf(const Skeleton& skeleton, int32_t node)
 {
     return skeleton.m_Node[node].m_ParentId;
-}
-
-void CopyPose(const Skeleton& skeleton, const SkeletonPose& from, SkeletonPose& to)
-{
-    for (uint32_t node = 0; node < skeleton.m_Count; ++node)
-        to.m_X[node] = from.m_X[node];
 }
 
 float4 Vector3(const float4& v)
@@ -263,7 +254,7 @@ void RetargetTo(const Human& human, const HumanPose& humanPose, const HumanPose*
         work.m_GoalArray[goal].m_X = x;
     }
 
-    CopyPose(skeleton, *human.m_SkeletonPose, localOut);
+    CopyPose(*human.m_SkeletonPose, localOut);
     FoldAndApplyMuscles(human, work, localOut);
     animation::PoseToGlobal(skeleton, localOut, globalWork);
 
@@ -294,8 +285,8 @@ void RetargetFrom(const Human& human, const SkeletonPose& localIn, HumanPose& po
     const SkeletonPose& reference = *human.m_SkeletonPose;
 
     animation::PoseToGlobal(skeleton, localIn, globalA);
-    CopyPose(skeleton, globalA, globalB);
-    CopyPose(skeleton, localIn, localB);
+    CopyPose(globalA, globalB);
+    CopyPose(localIn, localB);
 
     // Nodes that are not human bones fall back to their reference rotation.
     for (uint32_t node = 1; node < skeleton.m_Count; ++node) {
@@ -337,7 +328,7 @@ void RetargetFrom(const Human& human, const SkeletonPose& localIn, HumanPose& po
         MoveEndTwist(human, localB, localC, limb.first, limb.second, 0.1f, 5);
     BodyToMuscles(human, localB, poseOut);
 
-    CopyPose(skeleton, reference, localB);
+    CopyPose(reference, localB);
     BodyFromMuscles(human, poseOut, localB);
     animation::PoseToGlobal(skeleton, localB, globalB);
     PlaceRootAndGoals(human, globalA, globalB, poseOut);

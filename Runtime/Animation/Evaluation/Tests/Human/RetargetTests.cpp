@@ -1,18 +1,15 @@
+#include "Runtime/Animation/Evaluation/Human/HumanSetup.h"
 #include "Runtime/Animation/Evaluation/Human/MuscleSpace.h"
 #include "Runtime/Animation/Evaluation/Human/Retarget.h"
 #include "Runtime/Animation/Evaluation/Skeleton/SkeletonPoseOps.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/Float4Checks.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/HumanFixtures.h"
+#include "Runtime/Animation/Evaluation/Tests/Support/TPoseHuman.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
-
-namespace human {
-// TEMPORARY until the set-up helpers land.
-math::float4 HumanCenterOfMass(const Human& human, const animation::SkeletonPose& globalPose);
-} // namespace human
 
 namespace retargettests {
 namespace {
@@ -54,18 +51,37 @@ human::Human* MakeRootedHuman(BlobAllocator& allocator)
     return result;
 }
 
-struct RetargetRig : ::testing::Test
+// The poses a retarget works with, all of one skeleton.
+struct RetargetPoses
+{
+    RetargetPoses(const animation::Skeleton& skeleton, BlobAllocator& allocator)
+        : skeleton(skeleton), globalA(animation::NewSkeletonPose(skeleton, allocator)),
+          globalB(animation::NewSkeletonPose(skeleton, allocator)),
+          localB(animation::NewSkeletonPose(skeleton, allocator)),
+          localC(animation::NewSkeletonPose(skeleton, allocator))
+    {
+    }
+
+    const animation::Skeleton& skeleton;
+    SkeletonPose* globalA;
+    SkeletonPose* globalB;
+    SkeletonPose* localB;
+    SkeletonPose* localC;
+    human::HumanPose pose;
+    human::HumanPose work;
+};
+
+struct RootedHuman
 {
     CountingBlobAllocator allocator;
     human::Human* human = MakeRootedHuman(allocator);
-    const animation::Skeleton& skeleton = *human->m_Skeleton;
+};
+
+struct RetargetRig : ::testing::Test, RootedHuman, RetargetPoses
+{
+    RetargetRig() : RetargetPoses(*human->m_Skeleton, allocator) {}
+
     SkeletonPose* local = animation::NewSkeletonPose(skeleton, allocator);
-    SkeletonPose* globalA = animation::NewSkeletonPose(skeleton, allocator);
-    SkeletonPose* globalB = animation::NewSkeletonPose(skeleton, allocator);
-    SkeletonPose* localB = animation::NewSkeletonPose(skeleton, allocator);
-    SkeletonPose* localC = animation::NewSkeletonPose(skeleton, allocator);
-    human::HumanPose pose;
-    human::HumanPose work;
 
     void SetUp() override { CopyInto(*human->m_SkeletonPose, *local); }
 
@@ -344,6 +360,144 @@ TEST_F(RetargetRig, RetargetingAllocatesNothing)
     human::RetargetTo(*human, pose, &pose, xform(), work, *localB, *globalB);
     human::TwistSolve(*human, *localB, *globalB);
     EXPECT_EQ(allocator.requests, requests);
+}
+
+// The shared T-pose human, set up as the avatar builder does it.
+struct TPoseFigure
+{
+    explicit TPoseFigure(const tpose_fixture::TPoseOptions& options) : figure(allocator, options) {}
+
+    CountingBlobAllocator allocator;
+    tpose_fixture::TPoseHuman figure;
+};
+
+struct TPoseRig : TPoseFigure, RetargetPoses
+{
+    explicit TPoseRig(const tpose_fixture::TPoseOptions& options = {})
+        : TPoseFigure(options), RetargetPoses(*figure.skeleton, allocator)
+    {
+    }
+    const human::Human& Human() const { return *figure.record; }
+    void RetargetFromSetUpPose()
+    {
+        human::RetargetFrom(Human(), *figure.defaultPose, pose, *globalA, *globalB, *localB, *localC, nullptr);
+    }
+};
+
+TEST(RetargetTPose, TheSetUpPoseGivesNeutralMusclesAndComesBack)
+{
+    for (const bool turnedNodes : {false, true}) {
+        SCOPED_TRACE(turnedNodes);
+        tpose_fixture::TPoseOptions options;
+        options.turnedNodes = turnedNodes;
+        TPoseRig rig(options);
+        ASSERT_TRUE(rig.figure.Built());
+        rig.RetargetFromSetUpPose();
+        // Muscles measure from each bone's neutral frame; the set-up pose sits there but for the default rows'
+        // pre-rotation offsets, which are what the reference pose's own rotations read as.
+        human::HumanPose offsets;
+        human::BodyToMuscles(rig.Human(), *rig.figure.defaultPose, offsets);
+        for (int32_t muscle = 0; muscle < human::kMuscleCount; ++muscle)
+            EXPECT_NEAR(rig.pose.m_DoFArray[muscle], offsets.m_DoFArray[muscle], 1e-3f) << human::MuscleName(muscle);
+        for (int32_t muscle = 0; muscle < human::kHandMuscleCount; ++muscle)
+            EXPECT_NEAR(rig.pose.m_LeftHandPose.m_DoFArray[muscle], offsets.m_LeftHandPose.m_DoFArray[muscle], 1e-3f);
+
+        animation::PoseToGlobal(rig.skeleton, *rig.figure.defaultPose, *rig.globalA);
+        const float scale = rig.Human().m_Scale;
+        ExpectNear4(rig.pose.m_RootX.t * float4(scale), human::HumanCenterOfMass(rig.Human(), *rig.globalA), 1e-4f);
+        ExpectSameRotation(rig.pose.m_RootX.q, float4(0.0f, 0.0f, 0.0f, 1.0f), 1e-5f);
+
+        human::RetargetTo(rig.Human(), rig.pose, nullptr, xform(), rig.work, *rig.localB, *rig.globalB);
+        const int32_t hips = rig.figure.Node(human::kHips);
+        animation::PoseToGlobal(rig.skeleton, *rig.localB, *rig.globalB);
+        ExpectNear4(rig.globalB->m_X[hips].t, rig.globalA->m_X[hips].t, 1e-4f);
+        ExpectSameRotation(rig.globalB->m_X[hips].q, rig.globalA->m_X[hips].q, 1e-4f);
+        // Below Hips the T-pose comes back as far as muscle space expresses it: a phalange's rotation about an
+        // axis without a muscle does not survive its round trip, and each pass through muscles (two in
+        // RetargetFrom, one back) adds about 1e-4 from the tangent polynomial to a bone with non-zero muscles.
+        SkeletonPose& expressed = *rig.localC;
+        human::CopyPose(*rig.figure.defaultPose, expressed);
+        human::BodyFromMuscles(rig.Human(), offsets, expressed);
+        for (uint32_t node = 1; node < rig.skeleton.m_Count; ++node) {
+            if (static_cast<int32_t>(node) == hips)
+                continue;
+            SCOPED_TRACE(node);
+            ExpectNear4(rig.localB->m_X[node].t, rig.figure.defaultPose->m_X[node].t, 1e-4f);
+            ExpectSameRotation(rig.localB->m_X[node].q, expressed.m_X[node].q, 2.5e-4f);
+        }
+    }
+}
+
+TEST(RetargetTPose, WithoutChestTheSpineSegmentCentreComesFromTheUpperArmsAndSpine)
+{
+    tpose_fixture::TPoseOptions options;
+    options.chest = false;
+    TPoseRig rig(options);
+    ASSERT_TRUE(rig.figure.Built());
+    human::Human& record = *rig.figure.record;
+    for (float& mass : record.m_HumanBoneMass.m_Data)
+        mass = 0.0f;
+    record.m_HumanBoneMass[human::kSpine] = 1.0f;
+    rig.RetargetFromSetUpPose();
+    const auto at = [&](int32_t bone) { return rig.figure.Position(rig.figure.Node(bone)); };
+    const float4 expected =
+        (at(human::kLeftUpperArm) + at(human::kRightUpperArm)) * float4(0.45f) + at(human::kSpine) * float4(0.1f);
+    ExpectNear4(rig.pose.m_RootX.t * float4(record.m_Scale), expected, 1e-5f);
+}
+
+TEST(RetargetTPose, FootGoalsLieTheirLengthBelowTheAnkleAndWriteBackToIt)
+{
+    TPoseRig rig;
+    ASSERT_TRUE(rig.figure.Built());
+    rig.RetargetFromSetUpPose();
+    const float scale = rig.Human().m_Scale;
+    xform root = rig.pose.m_RootX;
+    root.t = root.t * float4(scale);
+    human::HumanPose goals = rig.pose;
+    for (int32_t goal : {human::kLeftFootGoal, human::kRightFootGoal}) {
+        SCOPED_TRACE(goal);
+        const int32_t bone = human::kGoalTable[goal].bone;
+        xform placed = rig.pose.m_GoalArray[goal].m_X;
+        placed.t = placed.t * float4(scale);
+        placed = animation::xformMul(root, placed);
+        // In the T-pose the foot's down axis is the avatar's -Y.
+        const float4 ankle = rig.figure.Position(rig.figure.Node(bone));
+        ExpectNear4(placed.t, ankle - float4(0.0f, rig.figure.BoneAxes(bone).m_Length, 0.0f, 0.0f), 1e-5f);
+        placed.t = placed.t / float4(scale);
+        goals.m_GoalArray[goal].m_X = placed;
+    }
+    human::RetargetTo(rig.Human(), rig.pose, &goals, xform(), rig.work, *rig.localB, *rig.globalB);
+    for (int32_t goal : {human::kLeftFootGoal, human::kRightFootGoal})
+        ExpectNear4(rig.work.m_GoalArray[goal].m_X.t,
+                    rig.figure.Position(rig.figure.Node(human::kGoalTable[goal].bone)), 1e-5f);
+}
+
+TEST(RetargetTPose, RemoveMiddleBendStopsAtOnceOnTheStraightLimbs)
+{
+    TPoseRig rig;
+    ASSERT_TRUE(rig.figure.Built());
+    animation::SkeletonPose& local = *rig.localB;
+    for (uint32_t node = 0; node < rig.skeleton.m_Count; ++node)
+        local.m_X[node] = rig.figure.defaultPose->m_X[node];
+    const int32_t limbs[][2] = {{human::kLeftUpperArm, human::kLeftLowerArm},
+                                {human::kRightUpperLeg, human::kRightLowerLeg}};
+    for (const auto& limb : limbs) {
+        EXPECT_EQ(human::RemoveMiddleBend(rig.Human(), local, *rig.localC, limb[0], limb[1], 0.1f, 10), 0);
+        for (uint32_t node = 0; node < rig.skeleton.m_Count; ++node)
+            ExpectNear4(local.m_X[node].q, rig.figure.defaultPose->m_X[node].q, 0.0f);
+    }
+}
+
+TEST(RetargetTPose, RetargetingAllocatesNothing)
+{
+    TPoseRig rig;
+    ASSERT_TRUE(rig.figure.Built());
+    rig.figure.record->m_HasTDoF = true;
+    const size_t requests = rig.allocator.requests;
+    rig.RetargetFromSetUpPose();
+    human::RetargetTo(rig.Human(), rig.pose, &rig.pose, xform(), rig.work, *rig.localB, *rig.globalB);
+    human::TwistSolve(rig.Human(), *rig.localB, *rig.globalB);
+    EXPECT_EQ(rig.allocator.requests, requests);
 }
 
 } // namespace
