@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace retargettests {
 namespace {
@@ -331,6 +332,28 @@ TEST_F(RetargetRig, AChainWithAnUnmappedBoneIsSkipped)
         ASSERT_TRUE(std::isfinite(muscle));
     human::RetargetTo(*human, pose, nullptr, xform(), work, *localB, *globalB);
     ExpectFinite(*localB);
+}
+
+TEST_F(RetargetRig, AHumanWithoutHipsOrAPoseShorterThanTheSkeletonIsRefused)
+{
+    Local(human::kLeftLowerArm).q = AxisAngle(0.0f, 0.0f, 1.0f, 40.0f * kDegree);
+    pose.m_DoFArray[5] = 0.5f;
+    for (const bool shortPose : {false, true}) {
+        SCOPED_TRACE(shortPose);
+        const int32_t hips = human->m_HumanBoneIndex[human::kHips];
+        if (shortPose)
+            localB->m_Count = skeleton.m_Count - 1;
+        else
+            human->m_HumanBoneIndex[human::kHips] = -1;
+        const human::HumanPose before = pose;
+        RetargetFrom(*local);
+        EXPECT_EQ(std::memcmp(&pose, &before, sizeof(pose)), 0);
+        human::RetargetTo(*human, pose, nullptr, xform(), work, *globalA, *localB);
+        for (uint32_t node = 0; node < skeleton.m_Count; ++node)
+            ExpectNear4(globalA->m_X[node].t, float4(0.0f), 0.0f);
+        human->m_HumanBoneIndex[human::kHips] = hips;
+        localB->m_Count = skeleton.m_Count;
+    }
 }
 
 TEST_F(RetargetRig, AlignLimbLeavesALimbWithTwoJointsAtOnePointAlone)
