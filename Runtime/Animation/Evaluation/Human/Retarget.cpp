@@ -66,6 +66,18 @@ float4 Vector3(const float4& v)
     return float4(v.x(), v.y(), v.z(), 0.0f);
 }
 
+// Whether node hangs below top. Stored humans can map a limb's bones onto unrelated nodes; such a limb has no chain
+// to keep its end's rotation along and is skipped.
+bool HangsBelow(const Skeleton& skeleton, int32_t node, int32_t top)
+{
+    for (uint32_t step = 0; step < skeleton.m_Count && node >= 0; ++step) {
+        node = skeleton.m_Node[node].m_ParentId;
+        if (node == top)
+            return true;
+    }
+    return false;
+}
+
 // The rotation of node relative to top's parent (identity when top is a root), through scratch's rotations.
 float4 RotationBelow(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& scratch, int32_t node,
                      int32_t top)
@@ -355,7 +367,7 @@ void TwistSolve(const Human& human, SkeletonPose& localPose, SkeletonPose& globa
     for (const TwistStep& step : steps) {
         const int32_t node = BoneNode(human, step.bone);
         const int32_t child = BoneNode(human, step.child);
-        if (node < 0 || child < 0 || !NodeAxesOf(skeleton, node))
+        if (node < 0 || child < 0 || !NodeAxesOf(skeleton, node) || !HangsBelow(skeleton, child, node))
             continue;
         const float4 kept = RotationBelow(skeleton, localPose, globalWork, child, node);
         const float4 before = localPose.m_X[node].q;
@@ -425,7 +437,7 @@ int32_t RemoveMiddleBend(const Human& human, SkeletonPose& localPose, SkeletonPo
     const int32_t upper = BoneNode(human, upperBone);
     const int32_t lower = BoneNode(human, lowerBone);
     const Axes* axes = lower >= 0 ? NodeAxesOf(skeleton, lower) : nullptr;
-    if (upper < 0 || !axes)
+    if (upper < 0 || !axes || !HangsBelow(skeleton, lower, upper))
         return 0;
     const float4 kept = RotationBelow(skeleton, localPose, scratch, lower, upper);
     const float4 upperAim = localPose.m_X[upper].q;
@@ -455,7 +467,7 @@ int32_t MoveEndTwist(const Human& human, SkeletonPose& localPose, SkeletonPose& 
     const int32_t end = BoneNode(human, endBone);
     const Axes* middleAxes = middle >= 0 ? NodeAxesOf(skeleton, middle) : nullptr;
     const Axes* endAxes = end >= 0 ? NodeAxesOf(skeleton, end) : nullptr;
-    if (!middleAxes || !endAxes)
+    if (!middleAxes || !endAxes || !HangsBelow(skeleton, end, middle))
         return 0;
     const float4 middleAim = localPose.m_X[middle].q;
     const float4 kept = RotationBelow(skeleton, localPose, scratch, end, middle);

@@ -334,6 +334,23 @@ TEST_F(RetargetRig, AChainWithAnUnmappedBoneIsSkipped)
     ExpectFinite(*localB);
 }
 
+// Stored humans may map a limb's end onto a node that does not hang below the limb (the skeleton's root, or the
+// other side); there is no chain to keep the end's rotation along, so the limb is left as it is.
+TEST_F(RetargetRig, ALimbWhoseEndIsNotBelowItIsLeftAlone)
+{
+    Local(human::kLeftLowerArm).q =
+        math::QuatProduct(AxisAngle(0.0f, 0.0f, 1.0f, 40.0f * kDegree), AxisAngle(1.0f, 0.0f, 0.0f, 30.0f * kDegree));
+    for (const int32_t endNode : {0, Node(human::kRightHand)}) {
+        SCOPED_TRACE(endNode);
+        human->m_HumanBoneIndex[human::kLeftHand] = endNode;
+        CopyInto(*local, *localB);
+        human::TwistSolve(*human, *local, *globalB);
+        EXPECT_EQ(human::MoveEndTwist(*human, *local, *localC, human::kLeftLowerArm, human::kLeftHand, 0.1f, 5), 0);
+        for (const int32_t node : {0, Node(human::kLeftLowerArm), Node(human::kRightHand)})
+            ExpectNear4(local->m_X[node].q, localB->m_X[node].q, 1e-6f);
+    }
+}
+
 TEST_F(RetargetRig, AHumanWithoutHipsOrAPoseShorterThanTheSkeletonIsRefused)
 {
     Local(human::kLeftLowerArm).q = AxisAngle(0.0f, 0.0f, 1.0f, 40.0f * kDegree);
