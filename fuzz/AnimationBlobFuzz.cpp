@@ -6,6 +6,7 @@
 #include "Runtime/Animation/Evaluation/Blob/BlobBuilder.h"
 #include "Runtime/Animation/Evaluation/Human/Human.h"
 #include "Runtime/Animation/Evaluation/Human/MuscleSpace.h"
+#include "Runtime/Animation/Evaluation/Human/Retarget.h"
 #include "Runtime/Animation/Evaluation/Skeleton/Skeleton.h"
 #include "Runtime/Animation/Evaluation/Skeleton/SkeletonPoseOps.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/BlobStreams.h"
@@ -116,6 +117,27 @@ void RunMusclePasses(const human::Human& stored, BlobAllocator& allocator)
     }
 }
 
+// The reference pose measured as a human pose and retargeted back, with translation DoF and twist solving, as
+// the avatar evaluation will run them on humans from bundles.
+void RunRetargeting(human::Human& stored, BlobAllocator& allocator)
+{
+    SkeletonPose* poses[5] = {};
+    for (SkeletonPose*& pose : poses)
+        pose = NewSkeletonPose(*stored.m_Skeleton, allocator);
+    if (poses[0] && poses[1] && poses[2] && poses[3] && poses[4]) {
+        stored.m_HasTDoF = !stored.m_HasTDoF;
+        human::HumanPose measured;
+        human::HumanPose work;
+        human::RetargetFrom(stored, *stored.m_SkeletonPose, measured, *poses[0], *poses[1], *poses[2], *poses[3],
+                            nullptr);
+        human::RetargetTo(stored, measured, &measured, animation::xform(), work, *poses[4], *poses[0]);
+        human::TwistSolve(stored, *poses[4], *poses[0]);
+        stored.m_HasTDoF = !stored.m_HasTDoF;
+    }
+    for (SkeletonPose* pose : poses)
+        FreeSkeletonPose(pose, allocator);
+}
+
 void ReadValidateAndCopyHuman(const dynamic_array<uint8_t>& bytes, BlobReader kind)
 {
     CountingBlobAllocator allocator;
@@ -130,6 +152,7 @@ void ReadValidateAndCopyHuman(const dynamic_array<uint8_t>& bytes, BlobReader ki
         return;
     WalkHuman(*stored);
     RunMusclePasses(*stored, allocator);
+    RunRetargeting(*stored, allocator);
     size_t size = 0;
     if (human::Human* copy = CopyBlob(*stored, allocator, size)) {
         WalkHuman(*copy);
