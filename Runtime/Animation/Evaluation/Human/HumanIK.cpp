@@ -1,6 +1,7 @@
 #include "Runtime/Animation/Evaluation/Human/HumanIK.h"
 
 #include "Runtime/Animation/Evaluation/Human/MuscleSpace.h"
+#include "Runtime/Animation/Evaluation/Human/Retarget.h"
 #include "Runtime/Animation/Evaluation/Math/AnimationMath.h"
 #include "Runtime/Animation/Evaluation/Skeleton/SkeletonPoseOps.h"
 #include "Runtime/Animation/Evaluation/Skeleton/Xform.h"
@@ -17,6 +18,7 @@ namespace {
 
 constexpr float kIKPi = 3.14159265f;
 constexpr float kHintTolerance = 0.05f;
+constexpr float kEndTwistTolerance = 0.05f; // degrees
 
 const float4 kIdentityQ(0.0f, 0.0f, 0.0f, 1.0f);
 const float4 kHeadLookAxis(0.0f, 1.0f, 0.0f, 0.0f);
@@ -228,7 +230,8 @@ void SetGlobalRotation(const Skeleton& skeleton, SkeletonPose& local, SkeletonPo
     animation::ChainRotationsToLocal(skeleton, global, local, node, node);
 }
 
-void SolveGoalRotations(const Human& human, const HumanPose& pose, SkeletonPose& local, SkeletonPose& global)
+void SolveGoalRotations(const Human& human, const HumanPose& pose, SkeletonPose& local, SkeletonPose& global,
+                        SkeletonPose& scratch)
 {
     const Skeleton& skeleton = *human.m_Skeleton;
     const int32_t hips = human.m_HumanBoneIndex[size_t(kHips)];
@@ -241,8 +244,8 @@ void SolveGoalRotations(const Human& human, const HumanPose& pose, SkeletonPose&
         animation::ChainToGlobal(skeleton, local, global, node, hips);
         const float4 postQ = PostQOf(skeleton, node);
         const float4 frame = math::QuatBlendShortest(AxesFrame(skeleton, global, node), record.m_X.q, float4(weight));
-        SetGlobalRotation(skeleton, local, global, node,
-                          math::normalize(math::QuatProduct(frame, math::QuatConjugate(postQ))));
+        EndRotation(human, local, global, scratch, goal,
+                    math::normalize(math::QuatProduct(frame, math::QuatConjugate(postQ))));
     }
 }
 
@@ -369,18 +372,29 @@ float4 GoalHintPosition(const Human& human, const SkeletonPose& global, int32_t 
     return knee - forward * float4(0.25f * human.m_Scale);
 }
 
+void EndRotation(const Human& human, SkeletonPose& local, SkeletonPose& global, SkeletonPose& scratch, int32_t goal,
+                 const float4& rotation)
+{
+    const GoalInfo& info = kGoalTable[goal];
+    const int32_t end = human.m_HumanBoneIndex[size_t(info.end)];
+    if (end < 0)
+        return;
+    SetGlobalRotation(*human.m_Skeleton, local, global, end, rotation);
+    MoveEndTwist(human, local, scratch, info.middle, info.end, kEndTwistTolerance, 1);
+}
+
 void HumanSolveIK(const Human& human, const HumanPose& pose, SkeletonPose& local, SkeletonPose& global,
                   SkeletonPose& scratch)
 {
-    (void)scratch;
     if (human.m_Skeleton.IsNull() || human.m_SkeletonPose.IsNull())
         return;
     const Skeleton& skeleton = *human.m_Skeleton;
-    if (!PosesFit(skeleton, local) || !PosesFit(skeleton, global) || !PosesFit(skeleton, *human.m_SkeletonPose))
+    if (!PosesFit(skeleton, local) || !PosesFit(skeleton, global) || !PosesFit(skeleton, scratch) ||
+        !PosesFit(skeleton, *human.m_SkeletonPose))
         return;
     SolveLookAt(human, pose, local, global);
     SolveGoalPositions(human, pose, local, global);
-    SolveGoalRotations(human, pose, local, global);
+    SolveGoalRotations(human, pose, local, global, scratch);
 }
 
 } // namespace human

@@ -55,4 +55,10 @@ void LimbHint(const animation::Skeleton& skeleton, animation::SkeletonPose& loca
               int32_t top, int32_t middle, int32_t end, const math::float4& hintPosition, float weight,
               float tolerance);
 
+// Gives a goal's end bone the global rotation (its local rotation follows from the parent's current global one) and
+// moves its twist into the middle bone, one pass to 0.05 degrees. The parent's global must be current; scratch is a
+// pose of the skeleton.
+void EndRotation(const Human& human, animation::SkeletonPose& local, animation::SkeletonPose& global,
+                 animation::SkeletonPose& scratch, int32_t goal, const math::float4& rotation);
+
 } // namespace human

@@ -676,5 +676,39 @@ TEST(HumanSolveIKTPose, WithoutEyesTheHeadIsTheOriginAndTheEyeStepDoesNothing)
     EXPECT_GT(math::dot(look, Direction(target - head.At(human::kHead))).x(), 0.9999f);
 }
 
+// The twist about X of a local rotation in a bone's axes frame, in degrees.
+float TwistDegrees(const animation::Axes& axes, const float4& localQ)
+{
+    const float4 r =
+        math::normalize(math::QuatProduct(math::QuatProduct(math::QuatConjugate(axes.m_PreQ), localQ), axes.m_PostQ));
+    return std::fabs(2.0f * std::atan(r.x() / r.w())) / kDegree;
+}
+
+TEST(HumanSolveIKTPose, ARotationGoalSetsTheHandAndTheForearmTakesUpItsTwist)
+{
+    for (const tpose_fixture::TPoseOptions& options : {tpose_fixture::TPoseOptions{}, Turned()}) {
+        TPoseIK rig(options);
+        SCOPED_TRACE(options.turnedNodes);
+        const int32_t hand = rig.Node(human::kLeftHand);
+        const int32_t forearm = rig.Node(human::kLeftLowerArm);
+        const animation::Axes& axes = rig.figure.BoneAxes(human::kLeftHand);
+        // The hand's frame twisted 60 degrees about its own X and tipped a little: most of it is twist.
+        const float4 goal = math::normalize(math::QuatProduct(
+            rig.Frame(human::kLeftHand),
+            math::QuatProduct(AxisAngle(1.0f, 0.0f, 0.0f, 60.0f * kDegree), AxisAngle(0.0f, 0.0f, 1.0f, 0.2f))));
+        const float4 handQ = math::normalize(math::QuatProduct(goal, math::QuatConjugate(axes.m_PostQ)));
+        const float twistOnTheHand = TwistDegrees(
+            axes, math::normalize(math::QuatProduct(math::QuatConjugate(rig.global->m_X[forearm].q), handQ)));
+        const float4 forearmBefore = rig.local->m_X[forearm].q;
+        rig.pose.m_GoalArray[human::kLeftHandGoal].m_X.q = goal;
+        rig.pose.m_GoalArray[human::kLeftHandGoal].m_WeightR = 1.0f;
+        rig.Solve();
+        ExpectSameRotation(rig.global->m_X[hand].q, handQ, 1e-4f);
+        EXPECT_GT(twistOnTheHand, 50.0f);
+        EXPECT_LT(TwistDegrees(axes, rig.local->m_X[hand].q), 0.1f * twistOnTheHand);
+        EXPECT_LT(math::dot(rig.local->m_X[forearm].q, forearmBefore).x(), 0.95f);
+    }
+}
+
 } // namespace
 } // namespace humaniktests
