@@ -18,7 +18,7 @@ TEST(StateMachineSearch, SkippedSelfTransitionsAndUntakenTransitionsConsumeNoTri
     for (const bool toSelf : {false, true}) {
         SCOPED_TRACE(toSelf ? "may go to itself" : "may not go to itself");
         StateMachineRig rig;
-        TransitionSpec self{0, {If(1, kTriggerA)}};
+        TransitionDescription self{0, {If(1, kTriggerA)}};
         self.toSelf = toSelf;
         TransitionConstant* toItself = rig.Transition(self);
         TransitionConstant* toOther = rig.Transition({1, {If(1, kTriggerB)}});
@@ -45,13 +45,13 @@ TEST(StateMachineSearch, SkippedSelfTransitionsAndUntakenTransitionsConsumeNoTri
 TEST(StateMachineSearch, TakenTransitionCarriesTheNextStatesStart)
 {
     StateMachineRig rig;
-    TransitionSpec spec{1};
-    spec.hasExitTime = true;
-    spec.exitTime = 0.75f;
-    spec.duration = 0.25f;
-    spec.offset = 0.125f;
-    spec.fixed = true;
-    rig.Build({rig.State({1, {rig.Transition(spec)}}), rig.State({2})});
+    TransitionDescription description{1};
+    description.hasExitTime = true;
+    description.exitTime = 0.75f;
+    description.duration = 0.25f;
+    description.offset = 0.125f;
+    description.fixed = true;
+    rig.Build({rig.State({1, {rig.Transition(description)}}), rig.State({2})});
     rig.memory->m_CurrentStateDuration = 2.0f;
 
     StateTimes times{0.7f, 0.8f};
@@ -71,7 +71,7 @@ TEST(StateMachineSearch, TakenTransitionCarriesTheNextStatesStart)
 
     // A current state that does not advance carries no seconds.
     StateMachineRig still;
-    still.Build({still.State({1, {still.Transition(spec)}}), still.State({2})});
+    still.Build({still.State({1, {still.Transition(description)}}), still.State({2})});
     still.memory->m_CurrentStateDuration = std::numeric_limits<float>::infinity();
     ASSERT_TRUE(SearchStateMachineTransitions(*still.machine, still.input, still.output, *still.memory, *still.scratch,
                                               times, 0.1f, result));
@@ -162,10 +162,10 @@ TEST(StateMachineSearch, RunningTransitionIsInterruptedOnlyAsItsSourceAndOrderAl
         SCOPED_TRACE(c.name);
         StateMachineRig rig;
         TransitionConstant* first = rig.Transition({2, {If(1, kTriggerA)}, false, 0, 10.0f, true});
-        TransitionSpec runningSpec{1, {If(1, kBoolParam)}, false, 0, 10.0f, true};
-        runningSpec.interruptionSource = c.source;
-        runningSpec.ordered = c.ordered;
-        TransitionConstant* running = rig.Transition(runningSpec);
+        TransitionDescription runningDescription{1, {If(1, kBoolParam)}, false, 0, 10.0f, true};
+        runningDescription.interruptionSource = c.source;
+        runningDescription.ordered = c.ordered;
+        TransitionConstant* running = rig.Transition(runningDescription);
         TransitionConstant* fromZero = rig.Transition({3, {If(1, kBoolParam)}});
         TransitionConstant* fromOne = rig.Transition({3, {If(1, kBoolParam)}});
         rig.Build({rig.State({1, {fromZero}}), rig.State({2, {fromOne}}), rig.State({3}), rig.State({4})},

@@ -9,9 +9,10 @@ using namespace statemachinerig;
 namespace {
 
 // State 0 (clip 0) goes to state 1 (clip 1) when the bool parameter is set.
-void BuildTwoStates(StateMachineRig& rig, const TransitionSpec& spec, StateSpec first = {1}, StateSpec second = {2})
+void BuildTwoStates(StateMachineRig& rig, const TransitionDescription& description, StateWanted first = {1},
+                    StateWanted second = {2})
 {
-    first.transitions = {rig.Transition(spec)};
+    first.transitions = {rig.Transition(description)};
     second.clips = {1};
     rig.Build({rig.State(first), rig.State(second)});
 }
@@ -96,12 +97,12 @@ TEST(StateMachineStep, TransitionOfDurationZeroCompletesInTheFrameItStarts)
 TEST(StateMachineStep, StateOfSpeedZeroNeverReachesItsExitTime)
 {
     StateMachineRig rig;
-    TransitionSpec spec{1};
-    spec.hasExitTime = true;
-    spec.exitTime = 0.5f;
-    StateSpec still{1};
+    TransitionDescription description{1};
+    description.hasExitTime = true;
+    description.exitTime = 0.5f;
+    StateWanted still{1};
     still.speed = 0.0f;
-    BuildTwoStates(rig, spec, still);
+    BuildTwoStates(rig, description, still);
     for (int frame = 0; frame < 20; ++frame)
         rig.Step();
     EXPECT_TRUE(std::isinf(rig.memory->m_CurrentStateDuration));
@@ -141,13 +142,13 @@ TEST(StateMachineStep, OverflowPastTheExitTimeStartsTheTransitionAndTheNextState
 {
     StateMachineRig rig;
     rig.SetClipLength(0, 2.0f);
-    TransitionSpec spec{1};
-    spec.hasExitTime = true;
-    spec.exitTime = 0.02f;
-    spec.duration = 0.5f;
-    spec.fixed = true;
-    spec.offset = 0.25f;
-    BuildTwoStates(rig, spec);
+    TransitionDescription description{1};
+    description.hasExitTime = true;
+    description.exitTime = 0.02f;
+    description.duration = 0.5f;
+    description.fixed = true;
+    description.offset = 0.25f;
+    BuildTwoStates(rig, description);
     rig.Step(); // 0 -> 0.05 passes 0.02 by 0.03, which is 0.06 s of the 2 s state
     ASSERT_TRUE(rig.memory->m_InTransition);
     EXPECT_NEAR(0.06f / 0.5f, rig.memory->m_TransitionTime, 1e-6f);
@@ -164,7 +165,7 @@ TEST(StateMachineStep, OverflowPastTheExitTimeStartsTheTransitionAndTheNextState
 TEST(StateMachineStep, EmptyCurrentStateLetsTheNextPlayFullyWhileTheAutoWeightRises)
 {
     StateMachineRig rig;
-    StateSpec empty{1};
+    StateWanted empty{1};
     empty.clips = {kBlendTreeNoID};
     BuildTwoStates(rig, {1, {If(1, kBoolParam)}, false, 0.0f, 1.0f, true}, empty);
     rig.Step();
@@ -184,7 +185,7 @@ TEST(StateMachineStep, ClipPlayablesTakeTheStateAndLeafValues)
 {
     StateMachineRig rig;
     rig.SetClipLength(0, 4.0f);
-    StateSpec mirrored{1};
+    StateWanted mirrored{1};
     mirrored.mirror = true;
     mirrored.cycleOffset = 0.25f;
     mirrored.speed = 2.0f;
@@ -229,7 +230,7 @@ TEST(StateMachineStep, MissingAndOverriddenClipsKeepTheirPlayables)
 TEST(StateMachineStep, InterruptedTransitionBlendsFromAPlaceholder)
 {
     StateMachineRig rig;
-    TransitionSpec running{1, {If(1, kBoolParam)}, false, 0.0f, 10.0f, true};
+    TransitionDescription running{1, {If(1, kBoolParam)}, false, 0.0f, 10.0f, true};
     running.interruptionSource = 1;
     TransitionConstant* toOne = rig.Transition(running);
     TransitionConstant* toTwo = rig.Transition({2, {If(1, kTriggerA)}, false, 0.0f, 10.0f, true});

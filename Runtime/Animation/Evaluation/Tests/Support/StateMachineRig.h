@@ -27,7 +27,7 @@ constexpr uint32_t kTriggerA = 13;
 constexpr uint32_t kTriggerB = 14;
 constexpr uint32_t kClipCount = 4;
 
-struct TransitionSpec
+struct TransitionDescription
 {
     uint32_t destination = 0;
     std::vector<ConditionConstant> conditions;
@@ -41,7 +41,7 @@ struct TransitionSpec
     bool toSelf = false;
 };
 
-struct StateSpec
+struct StateWanted
 {
     uint32_t nameID = 0;
     std::vector<TransitionConstant*> transitions;
@@ -94,19 +94,19 @@ public:
         NewOffsetArray(field, count, uint32_t(records.size()), records.data(), allocator);
     }
 
-    TransitionConstant* Transition(const TransitionSpec& spec)
+    TransitionConstant* Transition(const TransitionDescription& description)
     {
         TransitionConstant* transition = NewBlobElements<TransitionConstant>(allocator, 1);
-        Conditions(transition->m_ConditionConstantArray, transition->m_ConditionConstantCount, spec.conditions);
-        transition->m_DestinationState = spec.destination;
-        transition->m_HasExitTime = spec.hasExitTime;
-        transition->m_ExitTime = spec.exitTime;
-        transition->m_TransitionDuration = spec.duration;
-        transition->m_HasFixedDuration = spec.fixed;
-        transition->m_TransitionOffset = spec.offset;
-        transition->m_InterruptionSource = spec.interruptionSource;
-        transition->m_OrderedInterruption = spec.ordered;
-        transition->m_CanTransitionToSelf = spec.toSelf;
+        Conditions(transition->m_ConditionConstantArray, transition->m_ConditionConstantCount, description.conditions);
+        transition->m_DestinationState = description.destination;
+        transition->m_HasExitTime = description.hasExitTime;
+        transition->m_ExitTime = description.exitTime;
+        transition->m_TransitionDuration = description.duration;
+        transition->m_HasFixedDuration = description.fixed;
+        transition->m_TransitionOffset = description.offset;
+        transition->m_InterruptionSource = description.interruptionSource;
+        transition->m_OrderedInterruption = description.ordered;
+        transition->m_CanTransitionToSelf = description.toSelf;
         return transition;
     }
 
@@ -128,25 +128,25 @@ public:
         return selector;
     }
 
-    StateConstant* State(const StateSpec& spec)
+    StateConstant* State(const StateWanted& wanted)
     {
         std::vector<BlendTreeConstant*> trees;
-        for (uint32_t clip : spec.clips)
+        for (uint32_t clip : wanted.clips)
             trees.push_back(clip == kBlendTreeNoID ? nullptr : CreateSingleClipBlendTree(clip, allocator));
         StateDescription description;
-        description.transitions = spec.transitions.data();
-        description.transitionCount = uint32_t(spec.transitions.size());
+        description.transitions = wanted.transitions.data();
+        description.transitionCount = uint32_t(wanted.transitions.size());
         description.blendTrees = trees.data();
         description.motionSetCount = uint32_t(trees.size());
-        description.m_Speed = spec.speed;
-        description.m_SpeedParamID = spec.speedParamID;
-        description.m_Mirror = spec.mirror;
-        description.m_WriteDefaultValues = spec.writeDefaults;
-        description.m_IKOnFeet = spec.ikOnFeet;
-        description.m_CycleOffset = spec.cycleOffset;
-        description.m_NameID = spec.nameID;
-        description.m_PathID = spec.nameID + 1000;
-        description.m_FullPathID = spec.nameID + 2000;
+        description.m_Speed = wanted.speed;
+        description.m_SpeedParamID = wanted.speedParamID;
+        description.m_Mirror = wanted.mirror;
+        description.m_WriteDefaultValues = wanted.writeDefaults;
+        description.m_IKOnFeet = wanted.ikOnFeet;
+        description.m_CycleOffset = wanted.cycleOffset;
+        description.m_NameID = wanted.nameID;
+        description.m_PathID = wanted.nameID + 1000;
+        description.m_FullPathID = wanted.nameID + 2000;
         return NewStateConstant(description, allocator);
     }
 
