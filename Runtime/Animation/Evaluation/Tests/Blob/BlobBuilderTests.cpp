@@ -23,22 +23,6 @@ dynamic_array<uint8_t> Build(Skeleton& skeleton)
     return bytes;
 }
 
-// Everything a reader of the skeleton sees, through its offsets.
-void ExpectSameSkeleton(const Skeleton& expected, const Skeleton& actual)
-{
-    ASSERT_EQ(expected.m_Count, actual.m_Count);
-    ASSERT_EQ(expected.m_AxesCount, actual.m_AxesCount);
-    for (uint32_t index = 0; index < expected.m_Count; ++index) {
-        EXPECT_EQ(expected.m_Node[index].m_ParentId, actual.m_Node[index].m_ParentId);
-        EXPECT_EQ(expected.m_Node[index].m_AxesId, actual.m_Node[index].m_AxesId);
-        EXPECT_EQ(expected.m_ID[index], actual.m_ID[index]);
-    }
-    for (uint32_t index = 0; index < expected.m_AxesCount; ++index) {
-        EXPECT_EQ(0, std::memcmp(&expected.m_AxesArray[index], &actual.m_AxesArray[index], sizeof(Axes)));
-    }
-    EXPECT_TRUE(ValidateSkeleton(actual));
-}
-
 // A record with a single target, an inline array and a trailing byte, for the layout rules arrays do not show.
 struct Holder
 {

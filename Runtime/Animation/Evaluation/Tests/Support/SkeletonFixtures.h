@@ -3,7 +3,10 @@
 #include "Runtime/Animation/Evaluation/Skeleton/Skeleton.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/CountingBlobAllocator.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 
 // A skeleton spread over separate region blocks (as a reader leaves it): one node per parent index, identifiers
@@ -33,4 +36,20 @@ inline animation::Skeleton* MakeSkeleton(BlobAllocator& allocator, std::initiali
         skeleton->m_AxesArray[axes].m_Limit.m_Min = math::float4(-0.5f, -0.25f, -0.125f, 0.0f);
     }
     return skeleton;
+}
+
+// Everything a reader of the skeleton sees, through its offsets.
+inline void ExpectSameSkeleton(const animation::Skeleton& expected, const animation::Skeleton& actual)
+{
+    ASSERT_EQ(expected.m_Count, actual.m_Count);
+    ASSERT_EQ(expected.m_AxesCount, actual.m_AxesCount);
+    for (uint32_t index = 0; index < expected.m_Count; ++index) {
+        EXPECT_EQ(expected.m_Node[index].m_ParentId, actual.m_Node[index].m_ParentId);
+        EXPECT_EQ(expected.m_Node[index].m_AxesId, actual.m_Node[index].m_AxesId);
+        EXPECT_EQ(expected.m_ID[index], actual.m_ID[index]);
+    }
+    for (uint32_t index = 0; index < expected.m_AxesCount; ++index) {
+        EXPECT_EQ(0, std::memcmp(&expected.m_AxesArray[index], &actual.m_AxesArray[index], sizeof(animation::Axes)));
+    }
+    EXPECT_TRUE(animation::ValidateSkeleton(actual));
 }
