@@ -424,6 +424,11 @@ TEST(AvatarTransfer, WriteFuzzSeedsWhenAsked)
     AddRootMotion(fixture, allocator);
     for (bool swapped : {false, true})
         WriteFuzzSeed(folder, swapped ? "avatar-big" : "avatar", WriteBlobRecord(*fixture.avatar, &allocator, swapped));
+    // The fuzz program also reads every input through version 1 and 2 trees: a generic avatar with a root-motion
+    // bone and no root-motion skeleton is what a version 1 conversion starts from.
+    AvatarConstant* generic = CreateAvatarConstant(fixture.skeleton, fixture.pose, fixture.defaultPose, nullptr,
+                                                   nullptr, 3, xform(), allocator);
+    WriteFuzzSeed(folder, "avatar-generic-old", WriteBlobRecord(*generic, &allocator, false));
     AvatarConstant* empty = CreateAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1, xform(), allocator);
     WriteFuzzSeed(folder, "avatar-empty", WriteBlobRecord(*empty, &allocator, false));
 }
