@@ -2,7 +2,10 @@
 // order and through the type-tree reader, validate the skeleton, then build each into a single block and walk the
 // copies. A valid skeleton also takes the stored pose (when it holds enough elements) to global space and back. The
 // same bytes are then read as a human, which is validated, built into one block and walked through its indices, and
-// its reference pose goes through the muscle passes and back.
+// its reference pose goes through the muscle passes and back. Last the bytes are read as an avatar constant (also
+// through type trees of the older layouts, so their conversions run), validated, walked through its index maps, built
+// into one block and walked again.
+#include "Runtime/Animation/Evaluation/Avatar/AvatarConstant.h"
 #include "Runtime/Animation/Evaluation/Blob/BlobBuilder.h"
 #include "Runtime/Animation/Evaluation/Human/Human.h"
 #include "Runtime/Animation/Evaluation/Human/MuscleSpace.h"
@@ -163,6 +166,76 @@ void ReadValidateAndCopyHuman(const dynamic_array<uint8_t>& bytes, BlobReader ki
     }
 }
 
+// Each index read through the arrays of a valid avatar: -1 or a node of the skeleton it points into.
+void WalkAvatarMap(const OffsetPtr<int32_t>& indices, uint32_t count, const SkeletonPose* targetPose)
+{
+    float sink = 0.0f;
+    for (uint32_t entry = 0; entry < count; ++entry)
+        if (indices[entry] >= 0 && targetPose)
+            sink += targetPose->m_X[size_t(indices[entry])].t.x();
+    volatile float keep = sink;
+    (void)keep;
+}
+
+void WalkAvatar(const AvatarConstant& avatar)
+{
+    const SkeletonPose* pose = avatar.m_AvatarSkeletonPose.Get();
+    if (!avatar.m_AvatarSkeleton.IsNull())
+        WalkSkeleton(*avatar.m_AvatarSkeleton);
+    if (pose)
+        WalkPose(*pose);
+    if (!avatar.m_DefaultPose.IsNull())
+        WalkPose(*avatar.m_DefaultPose);
+    int64_t sink = 0;
+    for (uint32_t node = 0; node < avatar.m_SkeletonNameIDCount; ++node)
+        sink += avatar.m_SkeletonNameIDArray[node];
+    volatile int64_t keep = sink;
+    (void)keep;
+    WalkAvatarMap(avatar.m_HumanSkeletonIndexArray, avatar.m_HumanSkeletonIndexCount, pose);
+    WalkAvatarMap(avatar.m_RootMotionSkeletonIndexArray, avatar.m_RootMotionSkeletonIndexCount, pose);
+    if (AvatarHasHuman(avatar)) {
+        WalkHuman(*avatar.m_Human);
+        WalkAvatarMap(avatar.m_HumanSkeletonReverseIndexArray, avatar.m_HumanSkeletonReverseIndexCount,
+                      avatar.m_Human->m_SkeletonPose.Get());
+    }
+    if (avatar.m_RootMotionBoneIndex >= 0 && pose) {
+        volatile float bone = pose->m_X[size_t(avatar.m_RootMotionBoneIndex)].t.y();
+        (void)bone;
+    }
+    if (!avatar.m_RootMotionSkeleton.IsNull())
+        WalkSkeleton(*avatar.m_RootMotionSkeleton);
+    if (!avatar.m_RootMotionSkeletonPose.IsNull())
+        WalkPose(*avatar.m_RootMotionSkeletonPose);
+}
+
+// olderVersion 0 reads the current layout.
+void ReadValidateAndCopyAvatar(const dynamic_array<uint8_t>& bytes, BlobReader kind, int16_t olderVersion)
+{
+    CountingBlobAllocator allocator;
+    AvatarConstant* stored = NewBlobElements<AvatarConstant>(allocator, 1);
+    if (!stored)
+        return;
+    if (olderVersion > 0) {
+        AvatarConstant layout;
+        TypeTree tree = BlobRecordTree(layout);
+        tree.Nodes()[0].m_Version = olderVersion;
+        ReadBlobRecordWithTree(bytes, tree, *stored, &allocator);
+    } else {
+        ReadBlobRecord(bytes, kind, *stored, &allocator);
+    }
+    if (!ValidateAvatarConstant(*stored))
+        return;
+    WalkAvatar(*stored);
+    size_t size = 0;
+    if (AvatarConstant* copy = CopyBlob(*stored, allocator, size)) {
+        WalkAvatar(*copy);
+        dynamic_array<uint8_t> moved(size + 16, 0);
+        uint8_t* aligned = moved.data() + (16 - reinterpret_cast<uintptr_t>(moved.data()) % 16) % 16;
+        std::memcpy(aligned, copy, size);
+        WalkAvatar(*reinterpret_cast<const AvatarConstant*>(aligned));
+    }
+}
+
 void ReadValidateAndCopy(const dynamic_array<uint8_t>& bytes, BlobReader kind)
 {
     CountingBlobAllocator allocator;
@@ -208,5 +281,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ReadValidateAndCopy(bytes, kind);
     for (BlobReader kind : {BlobReader::kNative, BlobReader::kSwapped, BlobReader::kTypeTree})
         ReadValidateAndCopyHuman(bytes, kind);
+    for (BlobReader kind : {BlobReader::kNative, BlobReader::kSwapped, BlobReader::kTypeTree})
+        ReadValidateAndCopyAvatar(bytes, kind, 0);
+    for (int16_t olderVersion : {int16_t(1), int16_t(2)})
+        ReadValidateAndCopyAvatar(bytes, BlobReader::kTypeTree, olderVersion);
     return 0;
 }
