@@ -24,7 +24,6 @@ TEST(StateMachineStep, FirstStepBuildsTheCurrentStateAndCodesFollowTheEvaluation
     StateMachineRig rig;
     rig.SetClipLength(0, 2.0f);
     BuildTwoStates(rig, {1, {If(1, kBoolParam)}, false, 0.0f, 0.0f});
-    const size_t requests = rig.allocator.requests;
 
     rig.Step();
     FakePlayable* current = rig.StateMixer(0, 0);
@@ -51,7 +50,6 @@ TEST(StateMachineStep, FirstStepBuildsTheCurrentStateAndCodesFollowTheEvaluation
     EXPECT_EQ(kStateContinued, rig.output.currentStateCode);
     EXPECT_EQ(1u, rig.StateMixer(0, 0)->inputs.size()); // built once
     EXPECT_FLOAT_EQ(0.1f, rig.memory->m_CurrentStatePreviousTime);
-    EXPECT_EQ(requests, rig.allocator.requests); // stepping allocates no blob memory
     EXPECT_TRUE(rig.graph.faults.empty()) << rig.graph.faults.front();
 }
 

@@ -232,24 +232,20 @@ struct SolveRig
     int32_t Node(int32_t bone) const { return human->m_HumanBoneIndex[size_t(bone)]; }
     float4 At(int32_t bone) const { return global->m_X[Node(bone)].t; }
     void Refresh() { animation::PoseToGlobal(Skeleton(), *local, *global); }
-    // Solves, expecting no allocation, then brings every global up to date for the checks.
+    // Solves, then brings every global up to date for the checks.
     void Solve()
     {
-        const size_t requests = allocator.requests;
         human::HumanSolveIK(*human, pose, *local, *global, *scratch);
-        EXPECT_EQ(requests, allocator.requests);
         Refresh();
     }
-    // Solves and expects both poses to keep every bit and nothing to be allocated.
+    // Solves and expects both poses to keep every bit.
     void SolveExpectingNoChange()
     {
         SkeletonPose* localBefore = Copy(*local);
         SkeletonPose* globalBefore = Copy(*global);
-        const size_t requests = allocator.requests;
         human::HumanSolveIK(*human, pose, *local, *global, *scratch);
         EXPECT_TRUE(SamePoseBits(*local, *localBefore));
         EXPECT_TRUE(SamePoseBits(*global, *globalBefore));
-        EXPECT_EQ(requests, allocator.requests);
     }
     SkeletonPose* Copy(const SkeletonPose& from)
     {

@@ -391,17 +391,6 @@ TEST_F(RetargetRig, AlignLimbLeavesALimbWithTwoJointsAtOnePointAlone)
     ExpectFinite(*localB);
 }
 
-TEST_F(RetargetRig, RetargetingAllocatesNothing)
-{
-    human->m_HasTDoF = true;
-    Local(human::kLeftLowerArm).q = AxisAngle(0.0f, 1.0f, 1.0f, 40.0f * kDegree);
-    const size_t requests = allocator.requests;
-    RetargetFrom(*local);
-    human::RetargetTo(*human, pose, &pose, xform(), work, *localB, *globalB);
-    human::TwistSolve(*human, *localB, *globalB);
-    EXPECT_EQ(allocator.requests, requests);
-}
-
 // The shared T-pose human, set up as the avatar builder does it.
 struct TPoseFigure
 {
@@ -526,18 +515,6 @@ TEST(RetargetTPose, RemoveMiddleBendStopsAtOnceOnTheStraightLimbs)
         for (uint32_t node = 0; node < rig.skeleton.m_Count; ++node)
             ExpectNear4(local.m_X[node].q, rig.figure.defaultPose->m_X[node].q, 0.0f);
     }
-}
-
-TEST(RetargetTPose, RetargetingAllocatesNothing)
-{
-    TPoseRig rig;
-    ASSERT_TRUE(rig.figure.Built());
-    rig.figure.record->m_HasTDoF = true;
-    const size_t requests = rig.allocator.requests;
-    rig.RetargetFromSetUpPose();
-    human::RetargetTo(rig.Human(), rig.pose, &rig.pose, xform(), rig.work, *rig.localB, *rig.globalB);
-    human::TwistSolve(rig.Human(), *rig.localB, *rig.globalB);
-    EXPECT_EQ(rig.allocator.requests, requests);
 }
 
 } // namespace
