@@ -1,5 +1,6 @@
 #include "Runtime/Mono/TransferScriptFields.h"
 
+#include "Runtime/Mono/MonoEntryPoints.h"
 #include "Runtime/Mono/ScriptFieldSelection.h"
 #include "Runtime/Serialize/BinaryStreamReader.h"
 #include "Runtime/Serialize/BinaryStreamWriter.h"
@@ -46,6 +47,9 @@ void TransferScriptFields(TransferFunction& transfer, MonoObject* instance, Mono
         BuildTransferCommandListForKey(klass, key, temporary);
         commands = &temporary.commands;
     }
+    // Fields of the instance are recorded with their offsets in it (the animation bindings write through them).
+    if constexpr (std::is_same_v<TransferFunction, TypeTreeBuilder>)
+        transfer.SetSecondaryRange(instance, Mono().mono_object_get_size(instance));
     const ScriptInstanceView view{true, instance, klass};
     TransferCommandCursor cursor{commands->begin(), commands->begin(), commands->end(), 0};
     RunTransferCommands(cursor, &transfer, view);

@@ -48,6 +48,7 @@ struct BoundProperty
     int32_t kind = kUnboundProperty;
     CustomBindingHandler* handler = nullptr; // for handler kinds
     Object* targetObject = nullptr;          // the component, game object or behaviour bound
+    int32_t referencedClassID = -1;          // kind 9: the class an object written into the field must derive from
 };
 
 // A module's access to properties that are not plain serialized fields. The slot order is part of the contract.
