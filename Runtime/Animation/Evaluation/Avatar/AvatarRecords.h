@@ -61,7 +61,7 @@ struct AvatarWorkspace
     ValueArray* m_Values = nullptr; // made by the animator with its defaults, given back here
     ValueArrayMask* m_ValuesMask = nullptr;
     SkeletonPose* m_AvatarPose = nullptr;   // local pose of the avatar skeleton for the transform write-back
-    AffinePose* m_AvatarMatrices = nullptr; // global matrices instead, without a transform hierarchy
+    AffinePose* m_AvatarMatrices = nullptr; // matrices instead, without a transform hierarchy (local after the write)
     MotionOutput* m_MotionOutput = nullptr;
     human::HumanPose* m_HumanPoseBase = nullptr; // places the body during retargeting
     human::HumanPose* m_HumanPose = nullptr;     // all layers evaluated; IK works on it

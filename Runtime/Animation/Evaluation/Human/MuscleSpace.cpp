@@ -3,8 +3,6 @@
 #include "Runtime/Animation/Evaluation/Math/AnimationMath.h"
 #include "Runtime/Animation/Evaluation/Math/QuatToEuler.h"
 
-#include <cmath>
-
 namespace human {
 namespace {
 
@@ -23,13 +21,6 @@ const float4 kXYZ = float4(_mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0)));
 float4 WithW(const float4& v, float w)
 {
     return math::select(float4(w), v, kXYZ);
-}
-
-// (x, y, z) / w, with a w of exactly 0 (a half turn) taken as 0.000001 so the tangents stay finite.
-float4 HalfAngleTangents(const float4& q)
-{
-    const float4 w(_mm_shuffle_ps(q.v, q.v, _MM_SHUFFLE(3, 3, 3, 3)));
-    return q / math::select(w, float4(0.000001f), math::cmpeq(w, float4(0.0f)));
 }
 
 // t + (0, t.z, t.y, 0) · t.x ⊙ row: with row (0, 1, -1, 0) the swing (0, t.y, t.z, 1) applied after the twist
@@ -82,17 +73,6 @@ float4 UnscaleByLimits(const float4& muscles, const Limit& limit)
 {
     const LimitScale scale = LimitScaleOf(muscles, limit);
     return math::select(muscles * scale.factor, float4(0.0f), scale.isZero);
-}
-
-// 2·atan per axis in double precision; the fourth lane is 0.
-float4 TwiceArcTangent(const float4& t)
-{
-    alignas(16) float lanes[4];
-    _mm_store_ps(lanes, t.v);
-    for (int lane = 0; lane < 3; ++lane)
-        lanes[lane] = static_cast<float>(2.0 * std::atan(static_cast<double>(lanes[lane])));
-    lanes[3] = 0.0f;
-    return float4(_mm_load_ps(lanes));
 }
 
 bool PoseHoldsNode(const Skeleton& skeleton, const SkeletonPose& pose, int32_t node)
@@ -172,12 +152,12 @@ float4 MusclesFromRotation(const float4& q, const Axes& axes)
     if (axes.m_Type == kEuler)
         return WithW(ScaleByLimits(math::quatToEuler(r, kOrderXYZ), axes.m_Limit), 0.0f);
 
-    float4 t = HalfAngleTangents(r);
+    float4 t = math::HalfAngleTangents(r);
     if (axes.m_Type == kTwistSwing)
         t = SplitTwistSwing(t, kSwingAfterTwist);
     else if (axes.m_Type == kSwingTwist)
         t = SplitTwistSwing(t, kTwistAfterSwing);
-    const float4 angles = TwiceArcTangent(math::xorsign(t, axes.m_Sgn));
+    const float4 angles = math::TwiceArcTangent(math::xorsign(t, axes.m_Sgn));
     return ScaleByLimits(angles, axes.m_Limit);
 }
 
@@ -204,7 +184,7 @@ float4 NodeMuscles(const Skeleton& skeleton, const SkeletonPose& pose, int32_t n
     const float4& q = pose.m_X[node].q;
     if (const Axes* axes = NodeAxes(skeleton, node))
         return MusclesFromRotation(q, *axes);
-    return WithW(HalfAngleTangents(q), 0.0f);
+    return WithW(math::HalfAngleTangents(q), 0.0f);
 }
 
 void SetNodeRotationFromMuscles(const Skeleton& skeleton, SkeletonPose& pose, int32_t node, const float4& m)

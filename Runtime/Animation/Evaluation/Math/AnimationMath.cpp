@@ -1,5 +1,7 @@
 #include "Runtime/Animation/Evaluation/Math/AnimationMath.h"
 
+#include <cmath>
+
 namespace math {
 namespace {
 
@@ -116,6 +118,16 @@ float4 TanHalfAngle(const float4& a)
     const float4 half = clamp(xorsign(wrapped, a) * float4(0.5f), float4(-1.5707954f), float4(1.5707954f));
     const float4 turns = half * float4(0.15915494f);
     return TurnPolynomial(turns) / TurnPolynomial(float4(0.25f) - abs(turns));
+}
+
+float4 TwiceArcTangent(const float4& t)
+{
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, t.v);
+    for (int lane = 0; lane < 3; ++lane)
+        lanes[lane] = static_cast<float>(2.0 * std::atan(static_cast<double>(lanes[lane])));
+    lanes[3] = 0.0f;
+    return float4(_mm_load_ps(lanes));
 }
 
 float4 PolyPow(const float4& x, const float4& y)

@@ -127,6 +127,21 @@ inline float4 TriangleAngle(const float4& a, const float4& b, const float4& c)
     return PolyAcos(clamp(cosine, float4(-1.0f), float4(1.0f)));
 }
 
+// (x, y, z) / w of a rotation, with a w of exactly 0 (a half turn) taken as 0.000001 so the tangents stay finite.
+inline float4 HalfAngleTangents(const float4& q)
+{
+    const float4 w(_mm_shuffle_ps(q.v, q.v, _MM_SHUFFLE(3, 3, 3, 3)));
+    return q / select(w, float4(0.000001f), cmpeq(w, float4(0.0f)));
+}
+
+// 2·atan of x, y and z in double precision, the one library call of the angle conversions; the fourth lane is 0.
+float4 TwiceArcTangent(const float4& t);
+// A rotation's angles about the three axes, 2·atan(xyz / w); for a turn about one axis their length is its angle.
+inline float4 QuatAxisAngles(const float4& q)
+{
+    return TwiceArcTangent(HalfAngleTangents(q));
+}
+
 // x to the power y per lane through fast base-2 logarithm and exponential; for x > 0.
 float4 PolyPow(const float4& x, const float4& y);
 

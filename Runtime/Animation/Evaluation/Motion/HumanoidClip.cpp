@@ -38,11 +38,7 @@ void FootSpeeds(const xform& delta, const xform& goal, const xform& before, floa
     const xform moved = XformRelativeScaled(xformMul(delta, goal), before);
     const math::float4 t(moved.t.x(), moved.t.y(), moved.t.z(), 0.0f);
     speedT = math::length(t).x() / deltaTime;
-    const float w = moved.q.w() == 0.0f ? 0.000001f : moved.q.w();
-    const float ax = 2.0f * std::atan(moved.q.x() / w);
-    const float ay = 2.0f * std::atan(moved.q.y() / w);
-    const float az = 2.0f * std::atan(moved.q.z() / w);
-    speedQ = std::sqrt(ax * ax + ay * ay + az * az) / deltaTime;
+    speedQ = math::length(math::QuatAxisAngles(moved.q)).x() / deltaTime;
 }
 
 } // namespace

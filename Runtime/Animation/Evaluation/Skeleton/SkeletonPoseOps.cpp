@@ -192,12 +192,6 @@ template <typename Pose> void FreePose(Pose* pose, BlobAllocator& allocator)
     allocator.Deallocate(pose);
 }
 
-AffineMatrix AffineOf(const xform& x)
-{
-    const Matrix3Columns rotation = quatToMatrix3(x.q);
-    return AffineMatrix{rotation.col0 * x.s.x(), rotation.col1 * x.s.y(), rotation.col2 * x.s.z(), x.t};
-}
-
 // The x axis of q, with 0 in w: the bone's main axis.
 float4 MainAxis(const float4& q)
 {
@@ -319,11 +313,17 @@ void AffineChainToLocal(const Skeleton& skeleton, const AffinePose& global, Affi
     ConvertChainUp<AffineToLocal>(skeleton, global, local, index, stop);
 }
 
+AffineMatrix XformToAffine(const xform& x)
+{
+    const Matrix3Columns rotation = quatToMatrix3(x.q);
+    return AffineMatrix{rotation.col0 * x.s.x(), rotation.col1 * x.s.y(), rotation.col2 * x.s.z(), x.t};
+}
+
 void PoseToAffine(const SkeletonPose& pose, AffinePose& affinePose)
 {
     const uint32_t count = std::min(pose.m_Count, affinePose.m_Count);
     for (uint32_t index = 0; index < count; ++index)
-        affinePose.m_X[index] = AffineOf(pose.m_X[index]);
+        affinePose.m_X[index] = XformToAffine(pose.m_X[index]);
 }
 
 void PoseToAffineRemapped(const SkeletonPose& pose, AffinePose& affinePose, uint32_t count, const int32_t* indices)
@@ -332,7 +332,7 @@ void PoseToAffineRemapped(const SkeletonPose& pose, AffinePose& affinePose, uint
     for (uint32_t index = 0; index < count; ++index) {
         const int32_t target = indices[index];
         if (target >= 0 && static_cast<uint32_t>(target) < affinePose.m_Count)
-            affinePose.m_X[static_cast<size_t>(target)] = AffineOf(pose.m_X[index]);
+            affinePose.m_X[static_cast<size_t>(target)] = XformToAffine(pose.m_X[index]);
     }
 }
 

@@ -61,8 +61,9 @@ void AffineChainToGlobal(const Skeleton& skeleton, const AffinePose& local, Affi
 void AffineChainToLocal(const Skeleton& skeleton, const AffinePose& global, AffinePose& local, int32_t index,
                         int32_t stop);
 
-// The matrix of each transform: rotation columns scaled by s.x, s.y, s.z, translation t (all four lanes), for the
-// elements both poses have.
+// The matrix of a transform: rotation columns scaled by s.x, s.y, s.z, translation t (all four lanes).
+math::AffineMatrix XformToAffine(const xform& x);
+// XformToAffine of each transform, for the elements both poses have.
 void PoseToAffine(const SkeletonPose& pose, AffinePose& affinePose);
 // affinePose[indices[i]] = the matrix of pose[i] for i below count and pose's count; an index outside affinePose
 // (-1 for an unmapped node, or damaged data) is skipped.
