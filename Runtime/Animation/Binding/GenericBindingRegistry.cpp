@@ -54,12 +54,6 @@ GenericBinding HashedBinding(const char* path, int32_t classID, int32_t scriptIn
     binding.isPPtrCurve = isPPtrCurve ? 1 : 0;
     return binding;
 }
-
-// Bool properties count as set outside this band around 0.
-bool IsBoolValueSet(float value)
-{
-    return value > 0.001f || value < -0.001f;
-}
 } // namespace
 
 GenericBindingRegistry::GenericBindingRegistry()
@@ -320,13 +314,13 @@ bool WriteBoundFloat(const BoundProperty& bound, float value)
     }
     case kBoundBoolField: {
         uint8_t& stored = *static_cast<uint8_t*>(bound.targetPtr);
-        const uint8_t set = IsBoolValueSet(value) ? 1 : 0;
+        const uint8_t set = IsAnimatedBoolSet(value) ? 1 : 0;
         const bool changed = stored != set;
         stored = set;
         return changed;
     }
     case kBoundGameObjectActive:
-        static_cast<GameObject*>(bound.targetObject)->SetActive(IsBoolValueSet(value));
+        static_cast<GameObject*>(bound.targetObject)->SetActive(IsAnimatedBoolSet(value));
         return false;
     default:
         if (bound.handler)

@@ -41,6 +41,12 @@ constexpr int32_t kBoundBoolValue = 100001;
 constexpr int32_t kBoundFloatValue = 100002;
 constexpr int32_t kBindingFailed = -1;
 
+// Animated bool properties count as set outside this band around 0 (curves pass through it when they cross).
+inline bool IsAnimatedBoolSet(float value)
+{
+    return value > 0.001f || value < -0.001f;
+}
+
 // Direct access to one bound property.
 struct BoundProperty
 {
@@ -49,6 +55,7 @@ struct BoundProperty
     CustomBindingHandler* handler = nullptr; // for handler kinds
     Object* targetObject = nullptr;          // the component, game object or behaviour bound
     int32_t referencedClassID = -1;          // kind 9: the class an object written into the field must derive from
+    int32_t handlerData = 0;                 // handler kinds: the handler's own note of what it bound
 };
 
 // A module's access to properties that are not plain serialized fields. The slot order is part of the contract.
