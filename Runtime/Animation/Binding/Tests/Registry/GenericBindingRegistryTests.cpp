@@ -2,8 +2,6 @@
 
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 
-#include <cstring>
-
 namespace {
 using RegistryBinding = BindingRegistryTest;
 
@@ -11,44 +9,6 @@ constexpr int32_t kTransformClassID = 4;
 constexpr int32_t kAnimatorClassID = 95;
 constexpr int32_t kLightClassID = 108; // no light in these tests: a class without a component
 
-// A handler that accepts one attribute text and binds what it is told to, remembering what reached it.
-class ScriptedHandler final : public CustomBindingHandler
-{
-public:
-    explicit ScriptedHandler(const char* accepted, int32_t bindResult = kBoundFloatValue)
-        : m_Accepted(accepted), m_BindResult(bindResult)
-    {
-    }
-
-    float GetFloatValue(const BoundProperty&) override { return stored; }
-    void SetFloatValue(const BoundProperty&, float value) override { stored = value; }
-    void SetObjectValue(const BoundProperty&, int32_t instanceID) override { object = instanceID; }
-    int32_t GetObjectValue(const BoundProperty&) override { return object; }
-    bool GenerateBinding(const char* attribute, bool, GenericBinding& binding) override
-    {
-        if (std::strcmp(attribute, m_Accepted) != 0)
-            return false;
-        binding.attribute = 1000;
-        return true;
-    }
-    int32_t BindValue(Object& target, const GenericBinding&, BoundProperty& bound) override
-    {
-        boundTarget = &target;
-        if (m_BindResult != kBindingFailed)
-            bound.handlerData = 9;
-        else
-            bound.kind = 0; // a refusal that scribbles on the record must not reach the caller
-        return m_BindResult;
-    }
-
-    float stored = 0.0f;
-    int32_t object = 0;
-    Object* boundTarget = nullptr;
-
-private:
-    const char* m_Accepted;
-    int32_t m_BindResult;
-};
 } // namespace
 
 TEST_F(RegistryBinding, TheActiveStateBindsBelowTheRootOnly)
@@ -149,9 +109,9 @@ TEST_F(RegistryBinding, AnimatorCurvesAreMuscleCurvesOrLeftToTheController)
 
 TEST_F(RegistryBinding, HandlersAreChosenByClassAndTextInRegistrationOrder)
 {
-    ScriptedHandler first("m_Glow");
-    ScriptedHandler second("m_Glow");
-    ScriptedHandler other("m_Spin");
+    ScriptedBindingHandler first("m_Glow");
+    ScriptedBindingHandler second("m_Glow");
+    ScriptedBindingHandler other("m_Spin");
     EXPECT_FALSE(RegisterCustomBinding(kTransformClassID, kCustomBindingHandlerCount, &first));
     EXPECT_FALSE(RegisterCustomBinding(kTransformClassID, -1, &first));
     EXPECT_FALSE(RegisterCustomBinding(kTransformClassID, 3, nullptr));
@@ -176,8 +136,8 @@ TEST_F(RegistryBinding, HandlersAreChosenByClassAndTextInRegistrationOrder)
 
 TEST_F(RegistryBinding, CustomBindingsGoThroughTheirHandler)
 {
-    ScriptedHandler accepting("m_Glow");
-    ScriptedHandler refusing("m_Dim", kBindingFailed);
+    ScriptedBindingHandler accepting("m_Glow");
+    ScriptedBindingHandler refusing("m_Dim", kBindingFailed);
     ASSERT_TRUE(RegisterCustomBinding(kTransformClassID, 15, &accepting));
     ASSERT_TRUE(RegisterCustomBinding(kTransformClassID, 16, &refusing));
     GameObject& gameObject = *MakeGameObject("Glowing");
@@ -218,7 +178,7 @@ TEST_F(RegistryBinding, CustomBindingsGoThroughTheirHandler)
 TEST_F(RegistryBinding, WithoutTheRegistryNothingBinds)
 {
     GameObject& gameObject = *MakeGameObject("Lonely");
-    ScriptedHandler handler("m_Glow");
+    ScriptedBindingHandler handler("m_Glow");
     const CallbackArray<EngineEventCallback>& reloaded = EngineEventCallbacks::Get().didReloadScripts;
     const int callbacksWithRegistry = reloaded.GetCount();
     DestroyGenericBindingRegistry();

@@ -7,6 +7,47 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+// A handler that accepts one attribute text and binds what it is told to, remembering what reached it.
+class ScriptedBindingHandler final : public CustomBindingHandler
+{
+public:
+    explicit ScriptedBindingHandler(const char* accepted, int32_t bindResult = kBoundFloatValue)
+        : m_Accepted(accepted), m_BindResult(bindResult)
+    {
+    }
+
+    float GetFloatValue(const BoundProperty&) override { return stored; }
+    void SetFloatValue(const BoundProperty&, float value) override { stored = value; }
+    void SetObjectValue(const BoundProperty&, int32_t instanceID) override { object = instanceID; }
+    int32_t GetObjectValue(const BoundProperty&) override { return object; }
+    bool GenerateBinding(const char* attribute, bool, GenericBinding& binding) override
+    {
+        if (std::strcmp(attribute, m_Accepted) != 0)
+            return false;
+        binding.attribute = 1000;
+        return true;
+    }
+    int32_t BindValue(Object& target, const GenericBinding&, BoundProperty& bound) override
+    {
+        boundTarget = &target;
+        if (m_BindResult != kBindingFailed)
+            bound.handlerData = 9;
+        else
+            bound.kind = 0; // a refusal that scribbles on the record must not reach the caller
+        return m_BindResult;
+    }
+
+    float stored = 0.0f;
+    int32_t object = 0;
+    Object* boundTarget = nullptr;
+
+private:
+    const char* m_Accepted;
+    int32_t m_BindResult;
+};
+
 // The object model with the script classes and a fresh binding registry; the runtime starts only in the tests
 // that bind script fields (StartScripts).
 class BindingRegistryTest : public ScriptBehaviourTest
