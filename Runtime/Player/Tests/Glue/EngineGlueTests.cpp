@@ -3,18 +3,24 @@
 #include "Platform/Win32/WGL.h"
 #include "Platform/Win32/Window.h"
 #include "Platform/Win32/WindowClass.h"
+#include "Runtime/Animation/Binding/GenericBindingRegistry.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/GfxDevice/GLES/Tests/Support/TestCommandLine.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Player/EngineServices.h"
+#include "Runtime/Lights/LightAnimationBinding.h"
+#include "Runtime/Mono/BehaviourEnabledBinding.h"
 #include "Runtime/Player/MessageLoop.h"
+#include "Runtime/Player/PlayerSetup.h"
 #include "Runtime/Player/Program/EngineGlue.h"
 #include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Textures/RenderTexture.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace {
 constexpr char16_t kWindowClass[] = u"EngineGlueTestWindow";
@@ -190,4 +196,29 @@ TEST_F(PlayerEngineGlue, AfterTheScreenWindowIsResizedItsDrawableAndTheBackBuffe
     SetScreenManagerWindow(nullptr);
     DestroyWindow(screen);
     log.Finish();
+}
+
+namespace {
+// Runs in a child process: the start-up entries make process-wide objects. Exit status 0 when the script and light
+// handlers sit in their registry slots, else which check failed.
+[[noreturn]] void StartUpThenCheckCustomBindings()
+{
+    if (GetGenericBindingRegistry() != nullptr)
+        std::_Exit(1);
+    PlayerFirstSetup();
+    const GenericBindingRegistry* registry = GetGenericBindingRegistry();
+    if (registry == nullptr)
+        std::_Exit(2);
+    if (registry->GetHandler(kBehaviourEnabledBindingIndex) != &GetBehaviourEnabledBindingHandler())
+        std::_Exit(3);
+    if (registry->GetHandler(kLightBindingIndex) != &GetLightBindingHandler())
+        std::_Exit(4);
+    std::_Exit(0);
+}
+} // namespace
+
+TEST(PlayerEngineGlueDeathTest, StartUpRegistersTheScriptAndLightBindingHandlers)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(StartUpThenCheckCustomBindings(), testing::ExitedWithCode(0), "");
 }
