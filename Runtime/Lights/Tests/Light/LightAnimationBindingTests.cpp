@@ -133,7 +133,7 @@ TEST_F(LightAnimationBinding, OnlyKnownFloatTextsOfLightsBind)
     GameObject* empty = CreateGameObjectWithComponents("Empty", "Transform", nullptr);
     ASSERT_NE(empty, nullptr);
     BoundProperty unbound;
-    EXPECT_EQ(BindFloat(CreateGenericBinding("", Light::kClassID, 0, "m_Range", false), *empty->QueryTransform(),
-                        unbound),
-              kBindingFailed);
+    EXPECT_EQ(
+        BindFloat(CreateGenericBinding("", Light::kClassID, 0, "m_Range", false), *empty->QueryTransform(), unbound),
+        kBindingFailed);
 }

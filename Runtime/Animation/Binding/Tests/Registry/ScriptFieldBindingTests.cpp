@@ -115,17 +115,17 @@ TEST_F(ScriptFieldBinding, WritesFollowTheBoolRuleAndReportChanges)
     MonoObject* instance = mover.behaviour->GetInstance();
 
     BoundProperty running;
-    ASSERT_EQ(BindFloat(CreateGenericBinding("", MonoBehaviour::kClassID, scriptID, "running", false), transform,
-                        running),
-              kBoundBoolValue);
+    ASSERT_EQ(
+        BindFloat(CreateGenericBinding("", MonoBehaviour::kClassID, scriptID, "running", false), transform, running),
+        kBoundBoolValue);
     struct Case
     {
         float value;
         bool stored;
     };
     // From false each time: set only outside [-0.001, 0.001].
-    const Case cases[] = {{0.0f, false},     {0.0005f, false}, {-0.0005f, false}, {0.001f, false}, {-0.001f, false},
-                          {0.0011f, true},   {-0.002f, true},  {0.002f, true},    {1.0f, true},    {-1.0f, true}};
+    const Case cases[] = {{0.0f, false},   {0.0005f, false}, {-0.0005f, false}, {0.001f, false}, {-0.001f, false},
+                          {0.0011f, true}, {-0.002f, true},  {0.002f, true},    {1.0f, true},    {-1.0f, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         WriteBoundFloat(running, 0.0f);
@@ -154,9 +154,9 @@ TEST_F(ScriptFieldBinding, ObjectWritesStoreTheWrapperAndReportChanges)
     MonoObject* instance = mover.behaviour->GetInstance();
 
     BoundProperty target;
-    ASSERT_EQ(BindObjectReference(CreateGenericBinding("", MonoBehaviour::kClassID, mover.script->GetInstanceID(),
-                                                       "target", true),
-                                  transform, target),
+    ASSERT_EQ(BindObjectReference(
+                  CreateGenericBinding("", MonoBehaviour::kClassID, mover.script->GetInstanceID(), "target", true),
+                  transform, target),
               Transform::kClassID);
     EXPECT_EQ(ReadBoundObject(target), 0);
 
