@@ -7,9 +7,9 @@
 #include "Runtime/Animation/Binding/GenericBindingRegistry.h"
 #include "Runtime/Animation/Binding/LegacyCurveBinding.h"
 #include "Runtime/Animation/Binding/LegacyTypeTreeCache.h"
+#include "Runtime/Animation/Binding/Tests/Support/LegacyCurveStandIns.h"
 #include "Runtime/Foundation/Strings/FastPropertyName.h"
 #include "Runtime/Meshes/Mesh.h"
-#include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Objects/Transform.h"
@@ -22,35 +22,6 @@ void Check(bool condition)
 {
     if (!condition)
         __builtin_trap();
-}
-
-// Stand-ins for the components the binding finds by class ID.
-template <int ID> class FuzzCurveComponent : public Behaviour
-{
-public:
-    static constexpr int kClassID = ID;
-    FuzzCurveComponent(int label, ObjectCreationMode mode) : Behaviour(label, mode) {}
-    int GetClassIDVirtual() const override { return ID; }
-    void AddToManager() override {}
-    void RemoveFromManager() override {}
-};
-using FuzzRenderer = FuzzCurveComponent<25>;
-using FuzzLight = FuzzCurveComponent<108>;
-using FuzzSkinnedRenderer = FuzzCurveComponent<137>;
-
-void RegisterFuzzCurveClasses()
-{
-    RegisterMeshClassCallbacks();
-}
-
-void RegisterFuzzCurveComponents()
-{
-    RegisterObjectClass(FuzzRenderer::kClassID, Behaviour::kClassID, "Renderer", sizeof(FuzzRenderer),
-                        &ProduceInstance<FuzzRenderer>, false, false);
-    RegisterObjectClass(FuzzSkinnedRenderer::kClassID, FuzzRenderer::kClassID, "SkinnedMeshRenderer",
-                        sizeof(FuzzSkinnedRenderer), &ProduceInstance<FuzzSkinnedRenderer>, false, false);
-    RegisterObjectClass(FuzzLight::kClassID, Behaviour::kClassID, "Light", sizeof(FuzzLight),
-                        &ProduceInstance<FuzzLight>, false, false);
 }
 
 Mesh* g_FaceMesh = nullptr;
@@ -69,8 +40,8 @@ template <typename T> T* AddFuzzComponent(GameObject& gameObject)
 
 GameObject* MakeFuzzGameObject(const char* name, GameObject* parent, bool rect = false)
 {
-    GameObject* gameObject = static_cast<GameObject*>(
-        ProduceObject(GameObject::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+    GameObject* gameObject =
+        static_cast<GameObject*>(ProduceObject(GameObject::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
     gameObject->Reset();
     gameObject->SetName(name);
     if (rect)
@@ -96,8 +67,7 @@ Fixture& GetFixture()
     static Fixture fixture;
     if (fixture.root)
         return fixture;
-    StartObjectModelOnce(RegisterFuzzCurveClasses);
-    RegisterFuzzCurveComponents();
+    StartObjectModelOnce(RegisterMeshClassCallbacks, RegisterLegacyCurveStandIns);
     InitializeFastPropertyNames();
     CreateLegacyTypeTreeCache();
     CreateGenericBindingRegistry();
@@ -110,10 +80,10 @@ Fixture& GetFixture()
     GameObject* root = MakeFuzzGameObject("Root", nullptr);
     GameObject* body = MakeFuzzGameObject("Body", root);
     GameObject* face = MakeFuzzGameObject("Face", body);
-    AddFuzzComponent<FuzzSkinnedRenderer>(*face);
+    AddFuzzComponent<StandInSkinnedMeshRenderer>(*face);
     GameObject* lamp = MakeFuzzGameObject("Lamp", body);
-    AddFuzzComponent<FuzzLight>(*lamp);
-    AddFuzzComponent<FuzzRenderer>(*lamp);
+    AddFuzzComponent<StandInLight>(*lamp);
+    AddFuzzComponent<StandInRenderer>(*lamp);
     GameObject* panel = MakeFuzzGameObject("Panel", root, true);
     fixture.objects = {root, body, face, lamp, panel};
     fixture.root = root->QueryTransform();

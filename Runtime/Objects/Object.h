@@ -123,7 +123,10 @@ public:
     bool IsPersistent() const { return (m_Flags & kPersistentBit) != 0; }
     void SetPersistent(bool persistent);
     bool HasTemporaryMark() const { return (m_Flags & kTemporaryMarkBit) != 0; }
-    void SetTemporaryMark(bool marked) { m_Flags = marked ? m_Flags | kTemporaryMarkBit : m_Flags & ~kTemporaryMarkBit; }
+    void SetTemporaryMark(bool marked)
+    {
+        m_Flags = marked ? m_Flags | kTemporaryMarkBit : m_Flags & ~kTemporaryMarkBit;
+    }
     // The class ID from the flags word, as every class-tree test reads it.
     int GetClassID() const { return static_cast<int>(m_Flags >> kClassIDShift); }
     void SetClassIDFromVirtual();

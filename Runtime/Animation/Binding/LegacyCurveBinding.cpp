@@ -165,7 +165,8 @@ bool ResolveMaterialAttribute(const char* attribute, LegacyCurveTarget& target, 
     if (propertyID < 0 || static_cast<uint32_t>(propertyID) >= kLegacyCurvePropertyIDLimit)
         return false;
     target.materialIndex = materialIndex;
-    type = code | (static_cast<uint32_t>(propertyID) | component << kLegacyCurveComponentShift) << kLegacyCurveTypeShift;
+    type = code | (static_cast<uint32_t>(propertyID) | component << kLegacyCurveComponentShift)
+                      << kLegacyCurveTypeShift;
     return true;
 }
 
@@ -273,9 +274,8 @@ Object* FindCurveTargetObject(GameObject& gameObject, const AnimatedCurveKey& ke
 
 bool BindThroughRegistry(const AnimatedCurveKey& key, Transform& transform, LegacyBoundCurve& bound)
 {
-    const GenericBinding binding = CreateGenericBinding(key.path.c_str(), key.classID,
-                                                        key.script ? key.script->GetInstanceID() : 0,
-                                                        key.attribute.c_str(), false);
+    const GenericBinding binding = CreateGenericBinding(
+        key.path.c_str(), key.classID, key.script ? key.script->GetInstanceID() : 0, key.attribute.c_str(), false);
     BoundProperty property;
     if (BindFloat(binding, transform, property) == kBindingFailed)
         return false;

@@ -14,18 +14,18 @@ class Transform;
 enum LegacyCurveType : uint32_t
 {
     kLegacyCurveUnbound = 0,
-    kLegacyCurveLocalPosition = 1,  // target: the transform's local position (3 floats)
-    kLegacyCurveLocalRotation = 2,  // target: the local rotation (quaternion)
-    kLegacyCurveLocalScale = 3,     // target: the local scale (3 floats)
-    kLegacyCurveLocalEuler = 4,     // target: the local rotation, driven by Euler curves
-    kLegacyCurveFloat = 5,          // target: the float
-    kLegacyCurveBool = 6,           // target: the byte
-    kLegacyCurveBlendShape = 7,     // target: the renderer; channel index from bit 4 up
-    kLegacyCurveActive = 8,         // target: the game object
-    kLegacyCurveGeneric = 9,        // through the generic binding registry; no target
-    kLegacyCurveMaterialRef = 10,   // target: the PPtr<Material> field
-    kLegacyCurveSpriteRef = 11,     // target: the PPtr<Sprite> field
-    kLegacyCurveMaterialFloat = 12, // target: material index; property ID in bits 4-27
+    kLegacyCurveLocalPosition = 1,   // target: the transform's local position (3 floats)
+    kLegacyCurveLocalRotation = 2,   // target: the local rotation (quaternion)
+    kLegacyCurveLocalScale = 3,      // target: the local scale (3 floats)
+    kLegacyCurveLocalEuler = 4,      // target: the local rotation, driven by Euler curves
+    kLegacyCurveFloat = 5,           // target: the float
+    kLegacyCurveBool = 6,            // target: the byte
+    kLegacyCurveBlendShape = 7,      // target: the renderer; channel index from bit 4 up
+    kLegacyCurveActive = 8,          // target: the game object
+    kLegacyCurveGeneric = 9,         // through the generic binding registry; no target
+    kLegacyCurveMaterialRef = 10,    // target: the PPtr<Material> field
+    kLegacyCurveSpriteRef = 11,      // target: the PPtr<Sprite> field
+    kLegacyCurveMaterialFloat = 12,  // target: material index; property ID in bits 4-27
     kLegacyCurveMaterialVector = 13, // material index; property ID in bits 4-27, component in bits 28-31
     kLegacyCurveMaterialTexEnv = 14, // material index; property ID, component 0/1 scale x/y, 2/3 offset x/y
 };
@@ -36,8 +36,7 @@ constexpr uint32_t kLegacyCurvePropertyIDLimit = 1u << 24;
 constexpr int kLegacyCurveComponentShift = 24;
 
 // What a bound curve writes to: an address, an object, or a material index, by type.
-union LegacyCurveTarget
-{
+union LegacyCurveTarget {
     void* address = nullptr;
     Object* object;
     intptr_t materialIndex;

@@ -1,6 +1,7 @@
 #include "Runtime/Animation/Binding/GenericBindingRegistry.h"
 #include "Runtime/Animation/Binding/LegacyCurveBinding.h"
 #include "Runtime/Animation/Binding/LegacyTypeTreeCache.h"
+#include "Runtime/Animation/Binding/Tests/Support/LegacyCurveStandIns.h"
 #include "Runtime/Foundation/Hash/CRC32.h"
 #include "Runtime/Foundation/Strings/FastPropertyName.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -14,38 +15,6 @@
 #include <vector>
 
 namespace {
-// Stand-ins under the engine's class IDs for the components the binding finds by class: it cannot see the real
-// ones, and a curve only needs one to exist.
-template <int ID> class LegacyStandIn : public Behaviour
-{
-public:
-    static constexpr int kClassID = ID;
-    LegacyStandIn(int label, ObjectCreationMode mode) : Behaviour(label, mode) {}
-    int GetClassIDVirtual() const override { return ID; }
-    void AddToManager() override {}
-    void RemoveFromManager() override {}
-};
-using StandInRenderer = LegacyStandIn<25>;
-using StandInLight = LegacyStandIn<108>;
-
-class StandInSkinnedMeshRenderer : public StandInRenderer
-{
-public:
-    static constexpr int kClassID = 137;
-    StandInSkinnedMeshRenderer(int label, ObjectCreationMode mode) : StandInRenderer(label, mode) {}
-    int GetClassIDVirtual() const override { return kClassID; }
-};
-
-void RegisterStandIns()
-{
-    RegisterObjectClass(StandInRenderer::kClassID, Behaviour::kClassID, "Renderer", sizeof(StandInRenderer),
-                        &ProduceInstance<StandInRenderer>, false, false);
-    RegisterObjectClass(StandInSkinnedMeshRenderer::kClassID, StandInRenderer::kClassID, "SkinnedMeshRenderer",
-                        sizeof(StandInSkinnedMeshRenderer), &ProduceInstance<StandInSkinnedMeshRenderer>, false, false);
-    RegisterObjectClass(StandInLight::kClassID, Behaviour::kClassID, "Light", sizeof(StandInLight),
-                        &ProduceInstance<StandInLight>, false, false);
-}
-
 // The mesh every skinned renderer of a test shows, as the renderer module's lookup would find it.
 Mesh* g_RendererMesh = nullptr;
 
@@ -111,7 +80,7 @@ protected:
     void RegisterExtraClasses() override
     {
         RegisterMeshClassCallbacks();
-        RegisterStandIns();
+        RegisterLegacyCurveStandIns();
     }
 
     void SetUp() override
@@ -308,8 +277,8 @@ TEST_F(LegacyCurveBindingTest, MaterialAttributesFollowTheGrammar)
     // Refused: an r with more after it, unknown letters, no letter, junk or overflow in the material prefix, a
     // prefix without a dot, and no property name.
     for (const char* refused : {"_Color.rx", "_Color.q", "_Color.", "[99999999999]._Color.r", "[2147483648]._Color.a",
-                                "[-1]._Color.a", "[]._Color.a", "[2]x._Color.a", "[2 ]._Color.a", "[2]_Color",
-                                "[2", "[2]._Color.", ".a", "", "[0].", "[0]..a"}) {
+                                "[-1]._Color.a", "[]._Color.a", "[2]x._Color.a", "[2 ]._Color.a", "[2]_Color", "[2",
+                                "[2]._Color.", ".a", "", "[0].", "[0]..a"}) {
         LegacyCurveTarget target;
         target.materialIndex = 7;
         EXPECT_EQ(Resolve(21, renderer, refused, target), kLegacyCurveUnbound) << refused;
