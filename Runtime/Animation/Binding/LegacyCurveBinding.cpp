@@ -82,7 +82,7 @@ bool IsDecimalDigit(char c)
 }
 
 // The material index of a "[n]." prefix, stepping the text past it; 0 without one. Only plain decimal digits
-// up to the largest int are taken: anything else in the brackets refuses the text.
+// up to the largest int are taken: anything else in the brackets, or a "[" without "].", refuses the text.
 bool ParseMaterialPrefix(const char*& text, intptr_t& materialIndex)
 {
     materialIndex = 0;
@@ -146,8 +146,6 @@ bool MaterialComponent(const char* selector, char lastCharacter, uint32_t& code,
 bool ResolveMaterialAttribute(const char* attribute, LegacyCurveTarget& target, uint32_t& type)
 {
     const size_t length = std::strlen(attribute);
-    if (attribute[0] == '[' && !std::strchr(attribute, '.'))
-        return false;
     const char* rest = attribute;
     intptr_t materialIndex = 0;
     if (!ParseMaterialPrefix(rest, materialIndex))
