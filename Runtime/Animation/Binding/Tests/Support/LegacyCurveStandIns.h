@@ -13,20 +13,24 @@ public:
     int GetClassIDVirtual() const override { return ID; }
     void AddToManager() override {}
     void RemoveFromManager() override {}
+    static void RegisterClass()
+    {
+        RegisterDerivedClass<LegacyCurveStandIn, Base>(ID == 25    ? "Renderer"
+                                                       : ID == 108 ? "Light"
+                                                                   : "SkinnedMeshRenderer",
+                                                       false);
+    }
 };
 using StandInRenderer = LegacyCurveStandIn<25>;
 using StandInLight = LegacyCurveStandIn<108>;
 using StandInSkinnedMeshRenderer = LegacyCurveStandIn<137, StandInRenderer>;
 
-template <typename T> void RegisterLegacyCurveStandIn(int baseClassID, const char* name)
-{
-    RegisterObjectClass(T::kClassID, baseClassID, name, sizeof(T), &ProduceInstance<T>, false, false);
-}
-
-// Registers the three under their engine names; call while classes are being registered.
+// Records the three for registration under their engine names, with the engine's own classes; call before the
+// classes are registered.
 inline void RegisterLegacyCurveStandIns()
 {
-    RegisterLegacyCurveStandIn<StandInRenderer>(Behaviour::kClassID, "Renderer");
-    RegisterLegacyCurveStandIn<StandInSkinnedMeshRenderer>(StandInRenderer::kClassID, "SkinnedMeshRenderer");
-    RegisterLegacyCurveStandIn<StandInLight>(Behaviour::kClassID, "Light");
+    RegisterClassCallbacks(StandInRenderer::kClassID, &StandInRenderer::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(StandInSkinnedMeshRenderer::kClassID, &StandInSkinnedMeshRenderer::RegisterClass, nullptr,
+                           nullptr, nullptr);
+    RegisterClassCallbacks(StandInLight::kClassID, &StandInLight::RegisterClass, nullptr, nullptr, nullptr);
 }
