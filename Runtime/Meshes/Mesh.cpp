@@ -12,6 +12,7 @@
 #include "Runtime/Objects/GameObject.h"
 
 #include <atomic>
+#include <cstring>
 #include <new>
 
 void SharedMeshBlock::Release()
@@ -246,6 +247,15 @@ void Mesh::ClearSkinCaches()
     m_SharedData->skin2.clear_dealloc();
     m_SharedData->skin1.clear_dealloc();
     m_MaxBoneIndex = -1;
+}
+
+int Mesh::GetBlendShapeChannelIndex(const char* name) const
+{
+    const auto& channels = m_Shapes.channels;
+    for (size_t index = 0; index < channels.size(); ++index)
+        if (std::strcmp(channels[index].name.c_str(), name) == 0)
+            return static_cast<int>(index);
+    return -1;
 }
 
 void Mesh::AddObjectUser(OwnedListNode<Object>& node)

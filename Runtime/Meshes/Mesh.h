@@ -297,6 +297,8 @@ public:
     void SetMeshUsageFlags(int32_t flags) { m_MeshUsageFlags = flags; }
     BlendShapeData& GetBlendShapeData() { return m_Shapes; }
     const BlendShapeData& GetBlendShapeData() const { return m_Shapes; }
+    // The index of the first blend-shape channel named exactly so, or -1.
+    int GetBlendShapeChannelIndex(const char* name) const;
 
     // Channel access.
     StrideIterator<Vector3f> GetVertexBegin() const

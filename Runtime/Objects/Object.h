@@ -62,6 +62,9 @@ public:
 
     // Flags word layout.
     static constexpr uint32_t kMemoryLabelMask = 0xFFFu;
+    // A mark one pass may set on objects it visits (legacy animation marks animated transforms); whoever uses it
+    // clears it first, so no other meaning survives between passes.
+    static constexpr uint32_t kTemporaryMarkBit = 1u << 13;
     static constexpr int kHideFlagsShift = 14;
     static constexpr uint32_t kHideFlagsMask = 0x3Fu << kHideFlagsShift;
     static constexpr uint32_t kPersistentBit = 1u << 20;
@@ -119,6 +122,11 @@ public:
     int GetHideFlags() const { return static_cast<int>((m_Flags & kHideFlagsMask) >> kHideFlagsShift); }
     bool IsPersistent() const { return (m_Flags & kPersistentBit) != 0; }
     void SetPersistent(bool persistent);
+    bool HasTemporaryMark() const { return (m_Flags & kTemporaryMarkBit) != 0; }
+    void SetTemporaryMark(bool marked)
+    {
+        m_Flags = marked ? m_Flags | kTemporaryMarkBit : m_Flags & ~kTemporaryMarkBit;
+    }
     // The class ID from the flags word, as every class-tree test reads it.
     int GetClassID() const { return static_cast<int>(m_Flags >> kClassIDShift); }
     void SetClassIDFromVirtual();

@@ -77,6 +77,10 @@ public:
     const Quaternionf& GetLocalRotation() const { return m_LocalRotation; }
     const Vector3f& GetLocalScale() const { return m_LocalScale; }
     int GetScaleKind() const { return m_ScaleKind; }
+    // The local pose's storage, for writers that announce their changes themselves (legacy animation curves).
+    Vector3f* GetLocalPositionAddress() { return &m_LocalPosition; }
+    Quaternionf* GetLocalRotationAddress() { return &m_LocalRotation; }
+    Vector3f* GetLocalScaleAddress() { return &m_LocalScale; }
     void SetLocalPosition(const Vector3f& position);
     void SetLocalRotation(const Quaternionf& rotation);
     void SetLocalRotationUnnormalized(const Quaternionf& rotation);

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "Runtime/Foundation/Containers/IntHashMap.h"
 #include "Runtime/Foundation/Memory/StlAllocator.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <sparsehash/dense_hash_set>
 
 class Object;
 
@@ -24,3 +27,28 @@ uint32_t HashAnimatedCurveKey(const AnimatedCurveKey& key);
 
 // Whether the class animates through the transform channels: Transform and RectTransform.
 bool IsTransformClass(int32_t classID);
+
+// Keys hash by their stored hash, which the set's insertion computes when it is missing.
+struct AnimatedCurveKeyHasher
+{
+    size_t operator()(const AnimatedCurveKey& key) const { return key.hash; }
+};
+
+// Equal hash, class, path, attribute and script; the index is the slot, not part of the key.
+struct AnimatedCurveKeyEqual
+{
+    bool operator()(const AnimatedCurveKey& a, const AnimatedCurveKey& b) const;
+};
+
+// Every distinct curve of a legacy animation component, each with its slot. Made by CreateAnimatedCurveKeySet:
+// the marker keys (hash 0 empty, hash 1 deleted) must be in place before the first insertion.
+using AnimatedCurveKeySet =
+    google::dense_hash_set<AnimatedCurveKey, AnimatedCurveKeyHasher, AnimatedCurveKeyEqual,
+                           IntHashMapAllocator<AnimatedCurveKey, kMemAnimation>>;
+
+// Installs the marker keys and makes room for 1024 keys (4096 buckets).
+void CreateAnimatedCurveKeySet(AnimatedCurveKeySet& set);
+// The key's slot: the one it already has in the set, else the set's element count before it joined.
+int32_t InsertAnimatedCurveKey(AnimatedCurveKeySet& set, const AnimatedCurveKey& key);
+// The slot of an equal key, or -1.
+int32_t FindAnimatedCurveKey(const AnimatedCurveKeySet& set, const AnimatedCurveKey& key);

@@ -15,8 +15,6 @@
 namespace {
 constexpr uint32_t kNotAnimatableMetaFlag = 1u << 23;
 constexpr uint32_t kIntegerAsBoolMetaFlag = 1u << 8;
-// The type tree marks fields of the script's managed instance with the top bit of their offset.
-constexpr uint32_t kScriptInstanceOffsetBit = 0x80000000u;
 constexpr int32_t kNoByteOffset = -1;
 constexpr int kManagedClassTypeKind = 18; // a field whose type is a class (not a string, array or value)
 constexpr int32_t kMonoBehaviourClassID = 114;
@@ -28,12 +26,7 @@ int32_t ValueKindOf(const TypeTreeIterator& node)
     const uint32_t metaFlags = node.Node().m_MetaFlag;
     if (metaFlags & kNotAnimatableMetaFlag)
         return kUnboundProperty;
-    const char* type = node.Type();
-    if (std::strcmp(type, "float") == 0)
-        return kBoundFloatField;
-    if (std::strcmp(type, "bool") == 0 || (std::strcmp(type, "UInt8") == 0 && (metaFlags & kIntegerAsBoolMetaFlag)))
-        return kBoundBoolField;
-    return kUnboundProperty;
+    return CurveValueKindOfField(node);
 }
 
 size_t ValueSizeOf(int32_t kind)
@@ -128,6 +121,17 @@ void CollectEntries(const TypeTree& tree, MonoObject* instance, size_t extent, d
     }
 }
 } // namespace
+
+int32_t CurveValueKindOfField(const TypeTreeIterator& node)
+{
+    const char* type = node.Type();
+    if (std::strcmp(type, "float") == 0)
+        return kBoundFloatField;
+    if (std::strcmp(type, "bool") == 0 ||
+        (std::strcmp(type, "UInt8") == 0 && (node.Node().m_MetaFlag & kIntegerAsBoolMetaFlag)))
+        return kBoundBoolField;
+    return kUnboundProperty;
+}
 
 FieldBindingTable* FieldBindingTable::Build(int32_t classID, MonoObject* instance, MonoClass* cacheKey, Object& object)
 {

@@ -8,6 +8,14 @@
 class Object;
 typedef struct _MonoClass MonoClass;
 typedef struct _MonoObject MonoObject;
+class TypeTreeIterator;
+
+// Generated type trees mark fields of a script's managed instance with the top bit of their byte offset.
+constexpr uint32_t kScriptInstanceOffsetBit = 0x80000000u;
+
+// What a curve can write into a field by its type: kBoundFloatField for "float", kBoundBoolField for "bool" and
+// for "UInt8" marked as a boolean, kUnboundProperty otherwise.
+int32_t CurveValueKindOfField(const TypeTreeIterator& node);
 
 // One bindable field: the CRC-32 of its dotted path, where it lies, what it holds.
 struct FieldBindingEntry

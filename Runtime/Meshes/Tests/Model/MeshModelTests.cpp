@@ -166,3 +166,19 @@ TEST_F(MeshModelTests, PrimitiveTypeNames)
     EXPECT_STREQ(GetPrimitiveTypeName(6), "Unknown type");
     EXPECT_STREQ(GetPrimitiveTypeName(-1), "Unknown type");
 }
+
+TEST_F(MeshModelTests, BlendShapeChannelLookupFindsTheFirstExactName)
+{
+    Mesh* mesh = NewMesh();
+    auto& channels = mesh->GetBlendShapeData().channels;
+    for (const char* name : {"Smile", "Blink", "Smile", "smile"}) {
+        channels.emplace_back();
+        channels.back().name.Set(name, kMemDynamicArray);
+    }
+    EXPECT_EQ(mesh->GetBlendShapeChannelIndex("Smile"), 0);
+    EXPECT_EQ(mesh->GetBlendShapeChannelIndex("Blink"), 1);
+    EXPECT_EQ(mesh->GetBlendShapeChannelIndex("smile"), 3);
+    EXPECT_EQ(mesh->GetBlendShapeChannelIndex("Smil"), -1);
+    EXPECT_EQ(mesh->GetBlendShapeChannelIndex("Smiles"), -1);
+    EXPECT_EQ(mesh->GetBlendShapeChannelIndex(""), -1);
+}
