@@ -1,4 +1,6 @@
 #include "Runtime/Animation/Binding/GenericBindingRegistry.h"
+#include "Runtime/Animation/Binding/LegacyCurveBinding.h"
+#include "Runtime/Animation/Binding/LegacyTypeTreeCache.h"
 #include "Runtime/Foundation/Hash/CRC32.h"
 #include "Runtime/Lights/LightAnimationBinding.h"
 #include "Runtime/Lights/Tests/Support/LightFixture.h"
@@ -136,4 +138,25 @@ TEST_F(LightAnimationBinding, OnlyKnownFloatTextsOfLightsBind)
     EXPECT_EQ(
         BindFloat(CreateGenericBinding("", Light::kClassID, 0, "m_Range", false), *empty->QueryTransform(), unbound),
         kBindingFailed);
+}
+
+// A legacy animation component's light curve reaches the real light through this handler.
+TEST_F(LightAnimationBinding, LegacyLightCurvesWriteThroughTheHandler)
+{
+    Light* light = MakeLight();
+    ASSERT_NE(light, nullptr);
+    LegacyTypeTreeCache cache;
+    AnimatedCurveKey key;
+    key.classID = Light::kClassID;
+    key.attribute = "m_Range";
+    LegacyBoundCurve bound;
+    ASSERT_TRUE(BindAnimatedCurve(cache, key, *light->GetGameObject().QueryTransform(), bound));
+    EXPECT_EQ(bound.type, kLegacyCurveGeneric);
+    EXPECT_EQ(bound.targetObject, light);
+    WriteBoundFloat(bound.boundProperty, 4.5f);
+    EXPECT_EQ(light->GetRange(), 4.5f);
+
+    key.attribute = "m_Type";
+    EXPECT_FALSE(BindAnimatedCurve(cache, key, *light->GetGameObject().QueryTransform(), bound));
+    EXPECT_EQ(bound.type, kLegacyCurveUnbound);
 }
