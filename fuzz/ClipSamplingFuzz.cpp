@@ -130,6 +130,34 @@ void ReadMuscleConstant(const ClipMuscleConstant& constant, ClipMemory& memory, 
     (void)keep;
 }
 
+// The muscle constant is the input's when accepted, else one that maps no muscle curves.
+void BindClipSet(FuzzInput& input, Clip& clip, const ClipMuscleConstant* muscle)
+{
+    CountingBlobAllocator plainAllocator;
+    if (!muscle) {
+        ClipMuscleConstant* plain = NewBlobElements<ClipMuscleConstant>(plainAllocator, 1);
+        Require(plain != nullptr);
+        plain->m_Clip.Set(&clip);
+        muscle = plain;
+    }
+    const size_t viewCount = 1 + input.TakeSize(2);
+    std::vector<std::vector<GenericBinding>> lists(viewCount);
+    std::vector<animation::AnimationClipView> views(viewCount);
+    for (size_t view = 0; view < viewCount; ++view) {
+        for (size_t count = input.TakeSize(24); count > 0; --count)
+            lists[view].push_back(
+                animationfuzz::TakeClipBinding([&](size_t bound) { return input.TakeSize(bound - 1); }));
+        views[view].muscleClip = view == 2 ? nullptr : muscle;
+        views[view].genericBindings = lists[view].data();
+        views[view].genericBindingCount = uint32_t(lists[view].size());
+    }
+    CountingBlobAllocator allocator(input.TakeFlag() ? input.TakeSize(40) : ~size_t(0));
+    AnimationSetBindings* bindings = CreateAnimationSetBindingsForClips(views.data(), uint32_t(viewCount), allocator);
+    Require(!bindings || animationfuzz::SetBindingsHold(*bindings));
+    DestroyAnimationSetBindings(bindings, allocator);
+    Require(allocator.LiveBlocks() == 0);
+}
+
 struct ClipUnderTest
 {
     CountingBlobAllocator allocator;
@@ -260,5 +288,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         test.RootMotion(times[i - 1], times[i]);
     for (auto time = times.rbegin(); time != times.rend(); ++time)
         test.SampleAndCompare(*time);
+    BindClipSet(input, *test.clip, test.muscle);
     return 0;
 }

@@ -6,7 +6,9 @@
 // from the bytes), which must see no misuse and get every playable back at teardown. The
 // bytes after the description are read as a stored state machine memory and controller memory in both byte orders
 // and through the type-tree reader; those are walked, copied into one block, and (for an accepted controller) used
-// as the memory the transition queries see.
+// as the memory the transition queries see. An accepted controller's clips (missing, or constants and bindings from
+// the bytes) are then bound into set bindings, with skeleton masks from the bytes on some layers; the set must hold
+// together and give every block back.
 #include "Runtime/Animation/Evaluation/Blob/BlobBuilder.h"
 #include "Runtime/Animation/Evaluation/Clip/ClipMuscle.h"
 #include "Runtime/Animation/Evaluation/Controller/ControllerMemory.h"
@@ -15,6 +17,7 @@
 #include "Runtime/Animation/Evaluation/Controller/StateMachineEvaluation.h"
 #include "Runtime/Animation/Evaluation/Controller/StateMachineTransitions.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/BlobStreams.h"
+#include "Runtime/Animation/Evaluation/Tests/Support/ClipFixtures.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/ControllerFixtures.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/StateMachineDoubles.h"
 #include "fuzz/AnimationFuzzSupport.h"
@@ -530,7 +533,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     BuiltController built;
     ReadController(reader, built, allocator);
-    if (built.constant && ValidateControllerConstant(*built.constant, built.clipCount))
+    if (built.constant && ValidateControllerConstant(*built.constant, built.clipCount)) {
         ExerciseAcceptedController(*built.constant, built.clipCount, reader, stored.stateMachine);
+        BindControllerClips(built, reader);
+    }
     return 0;
 }
