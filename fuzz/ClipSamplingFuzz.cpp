@@ -5,7 +5,10 @@
 // muscle constant around the clip (indices and deltas from the input) is validated, and when accepted its
 // transforms and human poses are read at the same times, and its root motion (root settings, speed and cycle offset
 // from the input) is computed from each time to the next, generic and humanoid (target index, target time and mirror
-// from the input too).
+// from the input too). Last, the clip is bound into set bindings through up to three views with bindings from the
+// input (the clip twice and a missing clip), from an allocator that may run out; the set must hold together and give
+// every block back.
+#include "fuzz/AnimationFuzzSupport.h"
 #include "fuzz/FuzzSupport.h"
 
 #include "Runtime/Animation/Evaluation/Clip/ClipMuscle.h"
