@@ -46,7 +46,7 @@ struct ValueSlotCounts
 struct AnimationClipSetEntry
 {
     AnimationClipView m_Clip;
-    int32_t m_CurveCount = 0; // how many leading curves must be sampled
+    int32_t m_CurveCount = 0;      // how many leading curves must be sampled
     int16_t* m_MapBlock = nullptr; // owns the seven maps
     int16_t* m_PositionMap = nullptr;
     int16_t* m_RotationMap = nullptr;

@@ -106,9 +106,9 @@ struct MergeEqual
     bool operator()(const GenericBinding& a, const GenericBinding& b) const { return GenericBindingsEqual(a, b); }
 };
 
-using MergeSet = google::dense_hash_map<GenericBinding, MergedBinding, MergeHash, MergeEqual,
-                                        IntHashMapAllocator<std::pair<const GenericBinding, MergedBinding>,
-                                                            kMemTempAlloc>>;
+using MergeSet =
+    google::dense_hash_map<GenericBinding, MergedBinding, MergeHash, MergeEqual,
+                           IntHashMapAllocator<std::pair<const GenericBinding, MergedBinding>, kMemTempAlloc>>;
 using MergeEntry = std::pair<GenericBinding, MergedBinding*>;
 using MergeList = std::vector<MergeEntry, stl_allocator<MergeEntry, kMemTempAlloc>>;
 
@@ -346,8 +346,8 @@ bool AnimatesRoot(const ClipMuscleConstant& muscleClip)
 ValueArrayConstant* BuildBindingValueArrayConstant(const AnimationSetBindings& bindings, const MergeList& list,
                                                    BlobAllocator& allocator)
 {
-    const uint32_t total = bindings.m_FloatBindingCount + bindings.m_ObjectBindingCount +
-                           bindings.m_TransformBindingCount;
+    const uint32_t total =
+        bindings.m_FloatBindingCount + bindings.m_ObjectBindingCount + bindings.m_TransformBindingCount;
     ValueArrayConstant* constant = CreateValueArrayConstant(kFloatValue, total, allocator);
     if (!constant)
         return nullptr;
@@ -378,9 +378,8 @@ void MapParameterCurves(const AnimationSetBindings& bindings, const ValueArrayCo
     }
 }
 
-bool BuildAnimationSetBindings(const AnimationClipView* clips, uint32_t clipCount,
-                               const ValueArrayConstant* parameters, AnimationSetBindings& bindings,
-                               BlobAllocator& allocator)
+bool BuildAnimationSetBindings(const AnimationClipView* clips, uint32_t clipCount, const ValueArrayConstant* parameters,
+                               AnimationSetBindings& bindings, BlobAllocator& allocator)
 {
     AnimationClipSet& set = *bindings.m_AnimationSet;
     set.m_ValueCount = int32_t(kSetValueCount);
@@ -475,8 +474,7 @@ AnimationSetBindings* CreateAnimationSetBindings(const AnimationClipView* clips,
         return nullptr;
     const uint32_t parameterCount = parameters ? parameters->m_Count : 0;
     bindings->m_AnimationSet = CreateAnimationClipSet(clipCount, layerCount, kSetValueCount, parameterCount, allocator);
-    if (bindings->m_AnimationSet &&
-        BuildAnimationSetBindings(clips, clipCount, parameters, *bindings, allocator))
+    if (bindings->m_AnimationSet && BuildAnimationSetBindings(clips, clipCount, parameters, *bindings, allocator))
         return bindings;
     DestroyAnimationSetBindings(bindings, allocator);
     return nullptr;
@@ -504,9 +502,8 @@ AnimationSetBindings* CreateControllerBindings(const ControllerConstant* control
             DestroyAnimationSetBindings(bindings, allocator);
             return nullptr;
         }
-        const LayerConstant* constant = controller->m_LayerArray.IsNull()
-                                            ? nullptr
-                                            : controller->m_LayerArray[uint32_t(layer)].Get();
+        const LayerConstant* constant =
+            controller->m_LayerArray.IsNull() ? nullptr : controller->m_LayerArray[uint32_t(layer)].Get();
         BuildLayerValueMask(*set.m_ValueConstant, constant ? constant->m_SkeletonMask.Get() : nullptr, *mask);
         set.m_LayerMasks[layer] = mask;
     }

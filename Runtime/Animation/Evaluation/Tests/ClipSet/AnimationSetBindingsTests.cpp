@@ -199,7 +199,7 @@ TEST_F(SetBindingsTest, ValueDescriptionListsFloatsThenObjectsThenTransformsCoun
 
     const ValueArrayConstant& constant = *bindings->m_AnimationSet->m_ValueConstant;
     ASSERT_EQ(constant.m_Count, 6u);
-    const uint32_t expected[6][3] = {{50, kFloatValue, 0},    {60, kIntValue, 0},         {10, kPositionValue, 0},
+    const uint32_t expected[6][3] = {{50, kFloatValue, 0},    {60, kIntValue, 0},        {10, kPositionValue, 0},
                                      {20, kPositionValue, 1}, {10, kQuaternionValue, 0}, {10, kScaleValue, 0}};
     for (uint32_t index = 0; index < 6; ++index) {
         SCOPED_TRACE(index);
@@ -224,9 +224,8 @@ TEST_F(SetBindingsTest, ParameterCurvesMapToTheirParameterAndGravityWeightIsFoun
     AddClip(4, 0, {},
             {FloatCurve(0, 2000, kAnimatorClass), FloatCurve(0, 1000), FloatCurve(0, gravityID, kAnimatorClass),
              FloatCurve(0, 3000, kAnimatorClass)});
-    const controllerfixtures::ParameterLayout parameters =
-        controllerfixtures::NewParameterLayout({{1000, kFloatValue}, {2000, kFloatValue}, {4000, kFloatValue}},
-                                               clipAllocator);
+    const controllerfixtures::ParameterLayout parameters = controllerfixtures::NewParameterLayout(
+        {{1000, kFloatValue}, {2000, kFloatValue}, {4000, kFloatValue}}, clipAllocator);
     const std::vector<AnimationClipView> views = Views();
     bindings = CreateAnimationSetBindings(views.data(), 1, 1, parameters.constant, allocator);
     ASSERT_NE(bindings, nullptr);
@@ -285,8 +284,7 @@ TEST_F(SetBindingsTest, LayerMasksPassFloatsAndTheListedTransforms)
     skeletonMask->m_Count = 2;
     masked->m_SkeletonMask.Set(skeletonMask);
     LayerConstant* layers[] = {open, masked};
-    ControllerConstant* controller =
-        CreateControllerConstant(2, layers, 0, nullptr, nullptr, nullptr, clipAllocator);
+    ControllerConstant* controller = CreateControllerConstant(2, layers, 0, nullptr, nullptr, nullptr, clipAllocator);
     const std::vector<AnimationClipView> views = Views();
     bindings = CreateControllerBindings(controller, views.data(), 1, allocator);
     ASSERT_NE(bindings, nullptr);
@@ -297,8 +295,8 @@ TEST_F(SetBindingsTest, LayerMasksPassFloatsAndTheListedTransforms)
     const ValueArrayMask& all = *set.m_LayerMasks[0];
     const ValueArrayMask& some = *set.m_LayerMasks[1];
     EXPECT_TRUE(all.m_FloatValues[0] && all.m_PositionValues[0] && all.m_PositionValues[1] && all.m_ScaleValues[0]);
-    EXPECT_TRUE(some.m_FloatValues[0]);    // path 10 listed, but floats pass anyway
-    EXPECT_TRUE(some.m_PositionValues[0]); // path 10, weight 1
+    EXPECT_TRUE(some.m_FloatValues[0]);     // path 10 listed, but floats pass anyway
+    EXPECT_TRUE(some.m_PositionValues[0]);  // path 10, weight 1
     EXPECT_FALSE(some.m_PositionValues[1]); // path 20, weight 0
     EXPECT_TRUE(some.m_ScaleValues[0]);     // the root matches any element of positive weight
 
