@@ -256,8 +256,7 @@ PoseClipData& PoseData()
 }
 
 // The local pose from the sampled values through the clip's maps: slots the clip does not animate keep the pose's.
-void AssemblePose(const AnimationClipSetEntry& entry, const PoseClipData& data, const float* values,
-                  SkeletonPose& pose)
+void AssemblePose(const AnimationClipSetEntry& entry, const PoseClipData& data, const float* values, SkeletonPose& pose)
 {
     xform* x = pose.m_X.Get();
     for (size_t slot = 0; slot < data.positionNode.size(); ++slot)
@@ -265,8 +264,8 @@ void AssemblePose(const AnimationClipSetEntry& entry, const PoseClipData& data, 
             x[data.positionNode[slot]].t = math::float4(values[curve], values[curve + 1], values[curve + 2], 0.0f);
     for (size_t slot = 0; slot < data.rotationNode.size(); ++slot)
         if (const int32_t curve = entry.m_RotationMap[slot]; curve >= 0)
-            x[data.rotationNode[slot]].q = math::float4(values[curve], values[curve + 1], values[curve + 2],
-                                                        values[curve + 3]);
+            x[data.rotationNode[slot]].q =
+                math::float4(values[curve], values[curve + 1], values[curve + 2], values[curve + 3]);
     for (size_t slot = 0; slot < data.scaleNode.size(); ++slot)
         if (const int32_t curve = entry.m_ScaleMap[slot]; curve >= 0)
             x[data.scaleNode[slot]].s = math::float4(values[curve], values[curve + 1], values[curve + 2], 1.0f);
@@ -314,10 +313,10 @@ void EvaluatePlainPose(std::vector<AnimationCurve<float>>& curves, float time, s
 {
     for (uint32_t bone = 0; bone < kBones; ++bone) {
         AnimationCurve<float>* c = &curves[size_t(bone) * kCurvesPerBone];
-        local[bone] = PlainXform{
-            Vector3f(c[0].Evaluate(time), c[1].Evaluate(time), c[2].Evaluate(time)),
-            Quaternionf(c[3].Evaluate(time), c[4].Evaluate(time), c[5].Evaluate(time), c[6].Evaluate(time)),
-            Vector3f(c[7].Evaluate(time), c[8].Evaluate(time), c[9].Evaluate(time))};
+        local[bone] =
+            PlainXform{Vector3f(c[0].Evaluate(time), c[1].Evaluate(time), c[2].Evaluate(time)),
+                       Quaternionf(c[3].Evaluate(time), c[4].Evaluate(time), c[5].Evaluate(time), c[6].Evaluate(time)),
+                       Vector3f(c[7].Evaluate(time), c[8].Evaluate(time), c[9].Evaluate(time))};
     }
     for (uint32_t bone = 0; bone < kBones; ++bone) {
         const int32_t parent = ParentOfBone(bone);

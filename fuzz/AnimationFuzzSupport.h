@@ -4,8 +4,8 @@
 // bindings, walks over stored records that touch every element their counts promise, and the checks of set bindings.
 #include "Runtime/Animation/Evaluation/ClipSet/AnimationSetBindings.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/BlendTreeFixtures.h"
-#include "Runtime/Animation/Evaluation/Values/ValueArrayOps.h"
 #include "Runtime/Animation/Evaluation/Values/ValueArray.h"
+#include "Runtime/Animation/Evaluation/Values/ValueArrayOps.h"
 
 #include <bit>
 #include <cstddef>
@@ -171,7 +171,8 @@ inline bool SetBindingsHold(const animation::AnimationSetBindings& bindings)
         set.m_GravityWeightIndex < -1 || set.m_GravityWeightIndex >= int32_t(values.m_Count))
         return false;
     uint32_t constants = 0;
-    for (uint32_t index = uint32_t(bindings.m_AnimatedTransformCount); index < bindings.m_TransformBindingCount; ++index)
+    for (uint32_t index = uint32_t(bindings.m_AnimatedTransformCount); index < bindings.m_TransformBindingCount;
+         ++index)
         constants += bindings.m_TransformBindings[index].m_Channel == kQuaternionChannel ? 4 : 3;
     if (constants != bindings.m_ConstantValueCount)
         return false;

@@ -537,9 +537,8 @@ FuzzClip ReadFuzzClip(ByteReader& reader, BlobAllocator& allocator)
     for (uint32_t muscles = reader.Below(3); muscles > 0; --muscles)
         made.muscle->m_IndexArray.m_Data[reader.Below(human::kMuscleCurveCount)] =
             int32_t(reader.Below(curveCount + 1)) - 1;
-    made.bindings = ReadArray<GenericBinding>(reader.Below(12), [&] {
-        return TakeClipBinding([&](size_t bound) { return reader.Below(uint32_t(bound)); });
-    });
+    made.bindings = ReadArray<GenericBinding>(
+        reader.Below(12), [&] { return TakeClipBinding([&](size_t bound) { return reader.Below(uint32_t(bound)); }); });
     return made;
 }
 
