@@ -1,12 +1,19 @@
 // One frame of clip sampling: 1,000 curves keyed 30 times per second over 2 s, played looping at 60 frames per
 // second. Streamed: ComputeClipTime and SampleClipValues on the curves as a streamed clip, against the same curves
 // as AnimationCurves evaluated one by one through their caches. Dense: the curves as dense rows, against a plain
-// lerp loop over the same rows. Prints both ratios (engine time / peer time) with the load average.
+// lerp loop over the same rows. Skeleton pose: a 100-bone skeleton driven by a clip of 100 x (position 3 + rotation
+// 4 + scale 3) streamed curves bound through the clip set's maps, 1,000 evaluations at advancing times (clip time,
+// sampling, the local pose from the maps, PoseToGlobal), against the same curves as AnimationCurves composed with the
+// scalar quaternion and vector math. Prints the ratios (engine time / peer time) with the load average.
 #include "bench/BenchTimings.h"
 
 #include "Runtime/Animation/Evaluation/Blob/BlobRegion.h"
 #include "Runtime/Animation/Evaluation/Clip/ClipBuilder.h"
 #include "Runtime/Animation/Evaluation/Clip/ClipSampling.h"
+#include "Runtime/Animation/Evaluation/ClipSet/AnimationSetBindings.h"
+#include "Runtime/Animation/Evaluation/Skeleton/SkeletonPoseOps.h"
+#include "Runtime/Foundation/Math/Quaternionf.h"
+#include "Runtime/Foundation/Math/Vector3f.h"
 #include "Runtime/Foundation/Math/XorShiftRandom.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 
@@ -146,21 +153,253 @@ void BM_DenseLerp(benchmark::State& state)
     FinishFrames(state, values.data());
 }
 
+// The skeleton-pose path.
+const uint32_t kBones = 100;
+const int kCurvesPerBone = 10; // position 3, rotation 4, scale 3
+const int kEvaluations = 1000;
+
+int32_t ParentOfBone(uint32_t bone)
+{
+    return bone == 0 ? -1 : int32_t((bone - 1) / 2);
+}
+
+uint32_t PathOfBone(uint32_t bone)
+{
+    return 0x1000u + bone * 7919u;
+}
+
+// Bone b's curves: keys around a small offset, a rotation near a tilted quarter turn and a scale near 1, so a hundred
+// levels neither vanish nor overflow.
+struct PoseClipData
+{
+    std::vector<AnimationCurve<float>> curves;
+    BlobRegionAllocator allocator;
+    Clip* clip = nullptr;
+    ClipMuscleConstant* muscle = nullptr;
+    std::vector<GenericBinding> bindings;
+    AnimationSetBindings* setBindings = nullptr;
+    Skeleton* skeleton = nullptr;
+    // Skeleton node of each position, rotation and scale slot.
+    std::vector<uint32_t> positionNode, rotationNode, scaleNode;
+
+    PoseClipData() : curves(kBones * kCurvesPerBone)
+    {
+        XorShiftRandom random(17);
+        const int keyCount = int(kLength * kKeyRate) + 1;
+        const float centre[kCurvesPerBone] = {0.1f, 1.0f, -0.05f, 0.05f, 0.1f, 0.02f, 0.99f, 1.0f, 1.0f, 1.0f};
+        const float spread[kCurvesPerBone] = {0.05f, 0.05f, 0.05f, 0.03f, 0.03f, 0.03f, 0.01f, 0.002f, 0.002f, 0.002f};
+        std::vector<ClipCurveSource> sources;
+        for (size_t index = 0; index < curves.size(); ++index) {
+            const size_t channel = index % kCurvesPerBone;
+            std::vector<Keyframe<float>> keys;
+            for (int k = 0; k < keyCount; ++k) {
+                Keyframe<float> key(float(k) / kKeyRate,
+                                    centre[channel] + random.RangeFloat(-spread[channel], spread[channel]));
+                key.inSlope = key.outSlope = random.RangeFloat(-spread[channel], spread[channel]);
+                keys.push_back(key);
+            }
+            curves[index].AssignKeys(keys.data(), keys.data() + keys.size());
+            sources.push_back(ClipCurveSource{&curves[index], ClipCurveForm::kStreamed});
+        }
+        const std::vector<int32_t> noMuscleCurves(sources.size(), -1);
+        muscle = BuildClipMuscleConstant(sources.data(), sources.size(), noMuscleCurves.data(),
+                                         ClipBuildSettings{0.0f, kLength, kKeyRate}, allocator);
+        clip = muscle ? muscle->m_Clip.Get() : nullptr;
+        for (uint32_t bone = 0; bone < kBones; ++bone)
+            for (uint32_t channel : {1u, 2u, 3u}) {
+                GenericBinding binding;
+                binding.path = PathOfBone(bone);
+                binding.attribute = channel;
+                binding.classID = 4;
+                bindings.push_back(binding);
+            }
+        AnimationClipView view;
+        view.muscleClip = muscle;
+        view.genericBindings = bindings.data();
+        view.genericBindingCount = uint32_t(bindings.size());
+        setBindings = muscle ? CreateAnimationSetBindingsForClips(&view, 1, allocator) : nullptr;
+        skeleton = NewSkeleton(kBones, 0, allocator);
+        if (!setBindings || !skeleton || !setBindings->m_AnimationSet->m_Entries[0].HasMaps()) {
+            std::fprintf(stderr, "the skeleton clip could not be bound\n");
+            std::exit(1);
+        }
+        for (uint32_t bone = 0; bone < kBones; ++bone) {
+            skeleton->m_Node[bone].m_ParentId = ParentOfBone(bone);
+            skeleton->m_ID[bone] = PathOfBone(bone);
+        }
+        MapSlotsToNodes();
+    }
+
+    void MapSlotsToNodes()
+    {
+        const ValueArrayConstant& values = *setBindings->m_AnimationSet->m_ValueConstant;
+        for (uint32_t index = 0; index < values.m_Count; ++index) {
+            const ValueConstant& value = values.m_ValueArray[index];
+            std::vector<uint32_t>* nodes = value.m_Type == kPositionValue     ? &positionNode
+                                           : value.m_Type == kQuaternionValue ? &rotationNode
+                                           : value.m_Type == kScaleValue      ? &scaleNode
+                                                                              : nullptr;
+            if (!nodes)
+                continue;
+            nodes->resize(std::max<size_t>(nodes->size(), value.m_Index + 1));
+            for (uint32_t bone = 0; bone < kBones; ++bone)
+                if (PathOfBone(bone) == value.m_ID)
+                    (*nodes)[value.m_Index] = bone;
+        }
+    }
+};
+
+PoseClipData& PoseData()
+{
+    static PoseClipData data;
+    return data;
+}
+
+// The local pose from the sampled values through the clip's maps: slots the clip does not animate keep the pose's.
+void AssemblePose(const AnimationClipSetEntry& entry, const PoseClipData& data, const float* values, SkeletonPose& pose)
+{
+    xform* x = pose.m_X.Get();
+    for (size_t slot = 0; slot < data.positionNode.size(); ++slot)
+        if (const int32_t curve = entry.m_PositionMap[slot]; curve >= 0)
+            x[data.positionNode[slot]].t = math::float4(values[curve], values[curve + 1], values[curve + 2], 0.0f);
+    for (size_t slot = 0; slot < data.rotationNode.size(); ++slot)
+        if (const int32_t curve = entry.m_RotationMap[slot]; curve >= 0)
+            x[data.rotationNode[slot]].q =
+                math::float4(values[curve], values[curve + 1], values[curve + 2], values[curve + 3]);
+    for (size_t slot = 0; slot < data.scaleNode.size(); ++slot)
+        if (const int32_t curve = entry.m_ScaleMap[slot]; curve >= 0)
+            x[data.scaleNode[slot]].s = math::float4(values[curve], values[curve + 1], values[curve + 2], 1.0f);
+}
+
+void BM_SkeletonPoseEngine(benchmark::State& state)
+{
+    PoseClipData& data = PoseData();
+    const AnimationClipSetEntry& entry = data.setBindings->m_AnimationSet->m_Entries[0];
+    ClipMemory* memory = CreateClipMemory(*data.clip, uint32_t(entry.m_CurveCount), data.allocator);
+    ClipOutput* output = CreateClipOutput(*data.clip, data.allocator);
+    SkeletonPose* local = NewSkeletonPose(*data.skeleton, data.allocator);
+    SkeletonPose* global = NewSkeletonPose(*data.skeleton, data.allocator);
+    int frame = 0;
+    for (auto _ : state) {
+        for (int evaluation = 0; evaluation < kEvaluations; ++evaluation) {
+            float normalized = 0.0f;
+            float cycles = 0.0f;
+            const float time = ComputeClipTime(NormalizedTimeOfFrame(frame++), 0.0f, kLength, 0.0f, true, 1.0f,
+                                               normalized, cycles, false);
+            SampleClipValues(*data.clip, time, *memory, *output);
+            AssemblePose(entry, data, output->m_Values.Get(), *local);
+            PoseToGlobal(*data.skeleton, *local, *global);
+            benchmark::ClobberMemory();
+        }
+    }
+    benchmark::DoNotOptimize(global->m_X.Get());
+    state.SetItemsProcessed(int64_t(state.iterations()) * kEvaluations);
+    FreeSkeletonPose(global, data.allocator);
+    FreeSkeletonPose(local, data.allocator);
+    DestroyClipOutput(output, data.allocator);
+    DestroyClipMemory(memory, data.allocator);
+}
+
+struct PlainXform
+{
+    Vector3f t;
+    Quaternionf q;
+    Vector3f s;
+};
+
+// The peer's evaluation at time: the curves evaluated one by one, then composed parents first.
+void EvaluatePlainPose(std::vector<AnimationCurve<float>>& curves, float time, std::vector<PlainXform>& local,
+                       std::vector<PlainXform>& global)
+{
+    for (uint32_t bone = 0; bone < kBones; ++bone) {
+        AnimationCurve<float>* c = &curves[size_t(bone) * kCurvesPerBone];
+        local[bone] =
+            PlainXform{Vector3f(c[0].Evaluate(time), c[1].Evaluate(time), c[2].Evaluate(time)),
+                       Quaternionf(c[3].Evaluate(time), c[4].Evaluate(time), c[5].Evaluate(time), c[6].Evaluate(time)),
+                       Vector3f(c[7].Evaluate(time), c[8].Evaluate(time), c[9].Evaluate(time))};
+    }
+    for (uint32_t bone = 0; bone < kBones; ++bone) {
+        const int32_t parent = ParentOfBone(bone);
+        if (parent < 0) {
+            global[bone] = local[bone];
+            continue;
+        }
+        const PlainXform& p = global[size_t(parent)];
+        const PlainXform& l = local[bone];
+        global[bone] =
+            PlainXform{p.t + RotateByQuaternion(p.q, Scale(p.s, l.t)), Normalize(p.q * l.q), Scale(p.s, l.s)};
+    }
+}
+
+void BM_SkeletonPoseCurves(benchmark::State& state)
+{
+    std::vector<AnimationCurve<float>>& curves = PoseData().curves;
+    std::vector<PlainXform> local(kBones), global(kBones);
+    int frame = 0;
+    for (auto _ : state) {
+        for (int evaluation = 0; evaluation < kEvaluations; ++evaluation) {
+            const float time = kLength * (float(frame % kFramesPerLoop) / float(kFramesPerLoop));
+            ++frame;
+            EvaluatePlainPose(curves, time, local, global);
+            benchmark::ClobberMemory();
+        }
+    }
+    benchmark::DoNotOptimize(global.data());
+    state.SetItemsProcessed(int64_t(state.iterations()) * kEvaluations);
+}
+
+// Both sides must build the same pose, or the ratio compares different work.
+bool SkeletonPosesAgree()
+{
+    PoseClipData& data = PoseData();
+    const AnimationClipSetEntry& entry = data.setBindings->m_AnimationSet->m_Entries[0];
+    ClipMemory* memory = CreateClipMemory(*data.clip, uint32_t(entry.m_CurveCount), data.allocator);
+    ClipOutput* output = CreateClipOutput(*data.clip, data.allocator);
+    SkeletonPose* local = NewSkeletonPose(*data.skeleton, data.allocator);
+    SkeletonPose* global = NewSkeletonPose(*data.skeleton, data.allocator);
+    std::vector<PlainXform> plainLocal(kBones), plainGlobal(kBones);
+    const float time = 0.7f * kLength;
+    SampleClipValues(*data.clip, time, *memory, *output);
+    AssemblePose(entry, data, output->m_Values.Get(), *local);
+    PoseToGlobal(*data.skeleton, *local, *global);
+    EvaluatePlainPose(data.curves, time, plainLocal, plainGlobal);
+    float largest = 0.0f;
+    for (uint32_t bone = 0; bone < kBones; ++bone) {
+        const xform& x = global->m_X[bone];
+        const PlainXform& p = plainGlobal[bone];
+        for (float difference : {x.t.x() - p.t.x, x.t.y() - p.t.y, x.t.z() - p.t.z, x.q.w() - p.q.w, x.s.x() - p.s.x})
+            largest = std::max(largest, std::fabs(difference));
+    }
+    FreeSkeletonPose(global, data.allocator);
+    FreeSkeletonPose(local, data.allocator);
+    DestroyClipOutput(output, data.allocator);
+    DestroyClipMemory(memory, data.allocator);
+    return largest < 1e-3f;
+}
+
 BENCHMARK(BM_StreamedEngine)->Name("Clip/Streamed/Engine")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StreamedCurves)->Name("Clip/Streamed/Curves")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DenseEngine)->Name("Clip/Dense/Engine")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DenseLerp)->Name("Clip/Dense/Lerp")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SkeletonPoseEngine)->Name("Clip/SkeletonPose/Engine")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SkeletonPoseCurves)->Name("Clip/SkeletonPose/Curves")->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)
 {
     RecordMainThread();
+    if (!SkeletonPosesAgree()) {
+        std::fprintf(stderr, "the skeleton poses of the two sides differ\n");
+        return 1;
+    }
     TimingReporter reporter;
     if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
         return 1;
     std::printf("\nstreamed: engine / curves = %.2f (target at most 1.0)\n",
                 reporter.Ratio("Clip/Streamed/Engine", "Clip/Streamed/Curves"));
     std::printf("dense:    engine / lerp   = %.2f\n", reporter.Ratio("Clip/Dense/Engine", "Clip/Dense/Lerp"));
+    std::printf("skeleton pose: engine / curves = %.2f (target at most 1.0)\n",
+                reporter.Ratio("Clip/SkeletonPose/Engine", "Clip/SkeletonPose/Curves"));
     PrintLoadAverage();
     benchmark::Shutdown();
     return 0;

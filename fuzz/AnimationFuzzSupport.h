@@ -1,14 +1,18 @@
 #pragma once
 
-// Shared by the animation fuzz programs: reading parameters off the bytes, blend-tree nodes described by them, and
-// walks over stored records that touch every element their counts promise.
+// Shared by the animation fuzz programs: reading parameters off the bytes, blend-tree nodes described by them, clip
+// bindings, walks over stored records that touch every element their counts promise, and the checks of set bindings.
+#include "Runtime/Animation/Evaluation/ClipSet/AnimationSetBindings.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/BlendTreeFixtures.h"
 #include "Runtime/Animation/Evaluation/Values/ValueArray.h"
+#include "Runtime/Animation/Evaluation/Values/ValueArrayOps.h"
 
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -128,6 +132,75 @@ inline void WalkValues(const ValueArray& values)
     }
     volatile int64_t keep = sink;
     (void)keep;
+}
+
+// One clip binding from take(bound), which answers a number below bound: few paths and attributes so that clips
+// share bindings, every transform channel and a few others, parameter and muscle curves of class 95, object
+// references, Euler orders inside and outside 0-5, and now and then the merge set's marker.
+template <typename Take> GenericBinding TakeClipBinding(Take take)
+{
+    GenericBinding binding;
+    if (take(32) == 0) {
+        binding.path = ~0u;
+        binding.attribute = ~0u;
+        return binding;
+    }
+    constexpr uint16_t kClasses[] = {4, 4, 4, 95, 23, 114, 0};
+    binding.classID = kClasses[take(std::size(kClasses))];
+    binding.path = take(4) * 0x01010101u;
+    binding.attribute = binding.classID == 95 && take(2) ? kParameterIDs[take(kParameterCount)] : take(6);
+    binding.customType = uint8_t(take(4) == 0 ? take(18) : binding.attribute == 4 ? 10 + take(6) : 0);
+    binding.script = int32_t(take(3)) - 1;
+    binding.isPPtrCurve = uint8_t(take(5) == 0);
+    return binding;
+}
+
+// Whether every map of the set names only curves its clip has, the counts agree with each other and the value
+// description is one a value array can be laid out from.
+inline bool SetBindingsHold(const animation::AnimationSetBindings& bindings)
+{
+    using namespace animation;
+    const AnimationClipSet& set = *bindings.m_AnimationSet;
+    const ValueSlotCounts& slots = set.m_SlotCounts;
+    const ValueArrayConstant& values = *set.m_ValueConstant;
+    if (!ValidateValueArrayConstant(values) || slots.floats != bindings.m_FloatBindingCount ||
+        slots.objects != bindings.m_ObjectBindingCount ||
+        values.m_Count != slots.floats + slots.objects + bindings.m_TransformBindingCount ||
+        bindings.m_AnimatedTransformCount < 0 ||
+        uint32_t(bindings.m_AnimatedTransformCount) > bindings.m_TransformBindingCount ||
+        set.m_GravityWeightIndex < -1 || set.m_GravityWeightIndex >= int32_t(values.m_Count))
+        return false;
+    uint32_t constants = 0;
+    for (uint32_t index = uint32_t(bindings.m_AnimatedTransformCount); index < bindings.m_TransformBindingCount;
+         ++index)
+        constants += bindings.m_TransformBindings[index].m_Channel == kQuaternionChannel ? 4 : 3;
+    if (constants != bindings.m_ConstantValueCount)
+        return false;
+    for (int32_t index = 0; index < set.m_IntegerMapCount; ++index)
+        if (set.m_IntegerMap[index] < -1 || set.m_IntegerMap[index] >= int32_t(slots.floats))
+            return false;
+    for (int32_t clip = 0; clip < set.m_ClipCount; ++clip) {
+        const AnimationClipSetEntry& entry = set.m_Entries[clip];
+        const Clip* curves = entry.m_Clip.muscleClip ? entry.m_Clip.muscleClip->m_Clip.Get() : nullptr;
+        const int64_t curveCount = curves ? int64_t(ClipCurveCountOf(*curves)) : 0;
+        if (entry.m_CurveCount < 0 || entry.m_CurveCount > curveCount)
+            return false;
+        if (!entry.HasMaps())
+            continue;
+        for (const auto& [map, count, width] :
+             {std::tuple{entry.m_PositionMap, slots.positions, 3}, std::tuple{entry.m_RotationMap, slots.rotations, 4},
+              std::tuple{entry.m_EulerMap, slots.rotations, 3}, std::tuple{entry.m_ScaleMap, slots.scales, 3},
+              std::tuple{entry.m_FloatMap, slots.floats, 1}, std::tuple{entry.m_ObjectMap, slots.objects, 1}})
+            for (uint32_t slot = 0; slot < count; ++slot)
+                if (map[slot] < -1 || (map[slot] >= 0 && map[slot] + width > curveCount))
+                    return false;
+    }
+    for (int32_t layer = 0; layer < set.m_LayerCount; ++layer)
+        if (const ValueArrayMask* mask = set.m_LayerMasks[layer];
+            mask && (mask->m_FloatCount != slots.floats || mask->m_PositionCount != slots.positions ||
+                     mask->m_QuaternionCount != slots.rotations || mask->m_ScaleCount != slots.scales))
+            return false;
+    return true;
 }
 
 } // namespace animationfuzz

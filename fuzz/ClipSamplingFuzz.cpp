@@ -5,7 +5,10 @@
 // muscle constant around the clip (indices and deltas from the input) is validated, and when accepted its
 // transforms and human poses are read at the same times, and its root motion (root settings, speed and cycle offset
 // from the input) is computed from each time to the next, generic and humanoid (target index, target time and mirror
-// from the input too).
+// from the input too). Last, the clip is bound into set bindings through up to three views with bindings from the
+// input (the clip twice and a missing clip), from an allocator that may run out; the set must hold together and give
+// every block back.
+#include "fuzz/AnimationFuzzSupport.h"
 #include "fuzz/FuzzSupport.h"
 
 #include "Runtime/Animation/Evaluation/Clip/ClipMuscle.h"
@@ -128,6 +131,34 @@ void ReadMuscleConstant(const ClipMuscleConstant& constant, ClipMemory& memory, 
     sink += pose.m_DoFArray[0] + pose.m_TDoFArray[6].z();
     volatile float keep = sink;
     (void)keep;
+}
+
+// The muscle constant is the input's when accepted, else one that maps no muscle curves.
+void BindClipSet(FuzzInput& input, Clip& clip, const ClipMuscleConstant* muscle)
+{
+    CountingBlobAllocator plainAllocator;
+    if (!muscle) {
+        ClipMuscleConstant* plain = NewBlobElements<ClipMuscleConstant>(plainAllocator, 1);
+        Require(plain != nullptr);
+        plain->m_Clip.Set(&clip);
+        muscle = plain;
+    }
+    const size_t viewCount = 1 + input.TakeSize(2);
+    std::vector<std::vector<GenericBinding>> lists(viewCount);
+    std::vector<animation::AnimationClipView> views(viewCount);
+    for (size_t view = 0; view < viewCount; ++view) {
+        for (size_t count = input.TakeSize(24); count > 0; --count)
+            lists[view].push_back(
+                animationfuzz::TakeClipBinding([&](size_t bound) { return input.TakeSize(bound - 1); }));
+        views[view].muscleClip = view == 2 ? nullptr : muscle;
+        views[view].genericBindings = lists[view].data();
+        views[view].genericBindingCount = uint32_t(lists[view].size());
+    }
+    CountingBlobAllocator allocator(input.TakeFlag() ? input.TakeSize(40) : ~size_t(0));
+    AnimationSetBindings* bindings = CreateAnimationSetBindingsForClips(views.data(), uint32_t(viewCount), allocator);
+    Require(!bindings || animationfuzz::SetBindingsHold(*bindings));
+    DestroyAnimationSetBindings(bindings, allocator);
+    Require(allocator.LiveBlocks() == 0);
 }
 
 struct ClipUnderTest
@@ -260,5 +291,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         test.RootMotion(times[i - 1], times[i]);
     for (auto time = times.rbegin(); time != times.rend(); ++time)
         test.SampleAndCompare(*time);
+    BindClipSet(input, *test.clip, test.muscle);
     return 0;
 }

@@ -6,7 +6,9 @@
 // from the bytes), which must see no misuse and get every playable back at teardown. The
 // bytes after the description are read as a stored state machine memory and controller memory in both byte orders
 // and through the type-tree reader; those are walked, copied into one block, and (for an accepted controller) used
-// as the memory the transition queries see.
+// as the memory the transition queries see. An accepted controller's clips (missing, or constants and bindings from
+// the bytes) are then bound into set bindings, with skeleton masks from the bytes on some layers; the set must hold
+// together and give every block back.
 #include "Runtime/Animation/Evaluation/Blob/BlobBuilder.h"
 #include "Runtime/Animation/Evaluation/Clip/ClipMuscle.h"
 #include "Runtime/Animation/Evaluation/Controller/ControllerMemory.h"
@@ -15,6 +17,7 @@
 #include "Runtime/Animation/Evaluation/Controller/StateMachineEvaluation.h"
 #include "Runtime/Animation/Evaluation/Controller/StateMachineTransitions.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/BlobStreams.h"
+#include "Runtime/Animation/Evaluation/Tests/Support/ClipFixtures.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/ControllerFixtures.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/StateMachineDoubles.h"
 #include "fuzz/AnimationFuzzSupport.h"
@@ -511,6 +514,74 @@ void ExerciseAcceptedController(const ControllerConstant& constant, uint32_t cli
     if (allocator.LiveBlocks() != 0)
         Fail();
 }
+
+// Constants and bindings from the bytes in a muscle clip whose muscle curves may name its curves.
+struct FuzzClip
+{
+    std::vector<GenericBinding> bindings;
+    ClipMuscleConstant* muscle = nullptr;
+};
+
+FuzzClip ReadFuzzClip(ByteReader& reader, BlobAllocator& allocator)
+{
+    FuzzClip made;
+    RawClip raw;
+    raw.streamedCurveCount = reader.Below(4);
+    raw.constants = ReadArray<float>(reader.Below(12), [&] { return reader.Float(); });
+    Clip* clip = raw.Build(allocator);
+    made.muscle = clip ? NewBlobElements<ClipMuscleConstant>(allocator, 1) : nullptr;
+    if (!made.muscle)
+        return made;
+    made.muscle->m_Clip.Set(clip);
+    const uint32_t curveCount = uint32_t(ClipCurveCountOf(*clip));
+    for (uint32_t muscles = reader.Below(3); muscles > 0; --muscles)
+        made.muscle->m_IndexArray.m_Data[reader.Below(human::kMuscleCurveCount)] =
+            int32_t(reader.Below(curveCount + 1)) - 1;
+    made.bindings = ReadArray<GenericBinding>(
+        reader.Below(12), [&] { return TakeClipBinding([&](size_t bound) { return reader.Below(uint32_t(bound)); }); });
+    return made;
+}
+
+// The controller's clips (missing, or read from the bytes) bound into a set, with skeleton masks from the bytes
+// on some layers; the set must hold together and give every block back.
+void BindControllerClips(BuiltController& built, ByteReader& reader)
+{
+    CountingBlobAllocator clipAllocator;
+    for (LayerConstant* layer : built.layers) {
+        if (!layer || reader.Below(2) == 0)
+            continue;
+        SkeletonMask* mask = NewBlobElements<SkeletonMask>(clipAllocator, 1);
+        const uint32_t count = reader.Below(4);
+        SkeletonMaskElement* elements =
+            count > 0 ? NewBlobElements<SkeletonMaskElement>(clipAllocator, count) : nullptr;
+        for (uint32_t index = 0; elements && index < count; ++index)
+            elements[index] = SkeletonMaskElement{reader.Below(4) * 0x01010101u, reader.Float()};
+        mask->m_Data.Set(elements);
+        mask->m_Count = elements ? count : 0;
+        layer->m_SkeletonMask.Set(mask);
+    }
+    std::vector<FuzzClip> clips(built.clipCount);
+    std::vector<AnimationClipView> views(built.clipCount);
+    for (uint32_t index = 0; index < built.clipCount; ++index) {
+        if (reader.Below(3) == 0)
+            continue;
+        clips[index] = ReadFuzzClip(reader, clipAllocator);
+        views[index].muscleClip = clips[index].muscle;
+        views[index].genericBindings = clips[index].bindings.data();
+        views[index].genericBindingCount = uint32_t(clips[index].bindings.size());
+    }
+    const uint8_t allowance = reader.Byte();
+    CountingBlobAllocator allocator(allowance == 0xFF ? reader.Below(64) : ~size_t(0));
+    AnimationSetBindings* bindings = CreateControllerBindings(built.constant, views.data(), built.clipCount, allocator);
+    if (bindings && !SetBindingsHold(*bindings))
+        Fail();
+    DestroyAnimationSetBindings(bindings, allocator);
+    if (allocator.LiveBlocks() != 0)
+        Fail();
+    for (LayerConstant* layer : built.layers)
+        if (layer)
+            layer->m_SkeletonMask.Reset();
+}
 } // namespace
 
 // The first two bytes give the length of the controller's description; the rest is the stored memories.
@@ -530,7 +601,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     BuiltController built;
     ReadController(reader, built, allocator);
-    if (built.constant && ValidateControllerConstant(*built.constant, built.clipCount))
+    if (built.constant && ValidateControllerConstant(*built.constant, built.clipCount)) {
         ExerciseAcceptedController(*built.constant, built.clipCount, reader, stored.stateMachine);
+        BindControllerClips(built, reader);
+    }
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "Runtime/Animation/Evaluation/Controller/ControllerConstant.h"
 #include "Runtime/Animation/Evaluation/Controller/OffsetArray.h"
+#include "Runtime/Animation/Evaluation/Controller/StateMachineMemory.h"
 #include "Runtime/Animation/Evaluation/Values/ValueArrayOps.h"
 
 #include <cstdint>
