@@ -19,17 +19,22 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                auto [found, inserted] = m_Times.emplace(run.benchmark_name(), run.GetAdjustedRealTime());
+                auto [found, inserted] = m_Times.emplace(run.run_name.str(), run.GetAdjustedRealTime());
                 if (!inserted && run.GetAdjustedRealTime() < found->second)
                     found->second = run.GetAdjustedRealTime();
+            } else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                // With aggregates only, the single runs never reach the reporter: the median stands in.
+                m_Medians[run.run_name.str()] = run.GetAdjustedRealTime();
             }
     }
 
     // 0 when the benchmark did not run (filtered out).
     double TimeOf(const std::string& name) const
     {
-        auto found = m_Times.find(name);
-        return found == m_Times.end() ? 0.0 : found->second;
+        if (auto found = m_Times.find(name); found != m_Times.end())
+            return found->second;
+        auto median = m_Medians.find(name);
+        return median == m_Medians.end() ? 0.0 : median->second;
     }
 
     // numerator time / denominator time, or 0 when either did not run.
@@ -42,6 +47,7 @@ public:
 
 private:
     std::map<std::string, double> m_Times;
+    std::map<std::string, double> m_Medians;
 };
 
 // Runs the benchmarks named on the command line with five repetitions unless it says otherwise (a later flag
