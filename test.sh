@@ -15,9 +15,14 @@ build_flavour=$flavour
 [ "$flavour" = mutate ] && build_flavour=${2:-plain}
 dir=$("$top/scripts/build.sh" "$build_flavour")
 jobs=$(nproc)
+# The leak checker's record of dynamic TLS blocks guesses a block's bounds from a header that the C library no
+# longer writes: a shared library's block that happens to start 16 bytes into a page gets a made-up range, and
+# the exit-time scan faults on it now and then (seen at the player's exit on the OpenGL core device, about one
+# run in four). Our own code links statically, so its TLS is static and still scanned.
+tls_option="intercept_tls_get_addr=0"
 # Sanitizer settings shared by the two fuzz modes and the mutation mode.
 export_fuzz_sanitizer_options() {
-    export ASAN_OPTIONS="detect_leaks=1"
+    export ASAN_OPTIONS="detect_leaks=1:$tls_option"
     export LSAN_OPTIONS="suppressions=$top/scripts/leak-suppressions.txt:print_suppressions=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 }
@@ -26,7 +31,7 @@ case "$flavour" in
         export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
         ctest --test-dir "$dir" --output-on-failure -j "$jobs" -L threads ;;
     address)
-        export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+        export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:$tls_option"
         export LSAN_OPTIONS="suppressions=$top/scripts/leak-suppressions.txt:print_suppressions=0"
         export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
         ctest --test-dir "$dir" --output-on-failure -j "$jobs" ;;
