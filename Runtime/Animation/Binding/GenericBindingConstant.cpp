@@ -225,7 +225,7 @@ GenericBindingConstant* NewGenericBindingConstant(const AnimationSetBindings& bi
         const uint32_t boneID = RootMotionBoneID(avatar);
         for (uint32_t index = 0; index < layerCount; ++index)
             layer.m_LayerRootMotionFlags[index] =
-                controller && !controller->m_LayerArray[index].IsNull()
+                controller && !controller->m_LayerArray.IsNull() && !controller->m_LayerArray[index].IsNull()
                     ? LayerMovesRootMotionBone(*controller->m_LayerArray[index], boneID)
                     : 1;
     }
