@@ -205,8 +205,10 @@ protected:
 
     Transform* LoadRig(bool rectRoot = false)
     {
-        WriteRig("rig.assets", rectRoot);
-        GameObject* rig = Load<GameObject>("rig.assets", 1);
+        // A file per kind of root: the manager keeps a file it has loaded.
+        const char* file = rectRoot ? "rectrig.assets" : "rig.assets";
+        WriteRig(file, rectRoot);
+        GameObject* rig = Load<GameObject>(file, 1);
         return rig ? rig->QueryTransform() : nullptr;
     }
 
