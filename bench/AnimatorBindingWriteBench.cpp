@@ -1,8 +1,10 @@
 // An animator's per-frame transform write: 1,000 generic binding constants, each over a hierarchy of a root and 20
 // bound transforms with a position and a rotation binding apiece, written from value arrays
 // (WriteTransformValues) and announced (SendTransformChanges). Beside it a plain loop of the same silent setters
-// over flat arrays of the same values, followed by SendPendingChanges on each root. Frames alternate between two
-// poses, so every write changes its transform.
+// over flat arrays of the same values, followed by SendPendingChanges on each root. Each animator evaluates values
+// of its own, so the plain loop too reads per hierarchy arrays (positions and rotations, ready normalised) rather
+// than one shared set that would stay in the first-level cache. Frames alternate between two poses, so every write
+// changes its transform.
 #include "BenchTimings.h"
 #include "ObjectModelBenchScope.h"
 
@@ -185,18 +187,21 @@ void BM_PlainSilentSetters(benchmark::State& state)
     std::vector<Vector3f> positions[2];
     std::vector<Quaternionf> rotations[2];
     for (uint32_t pose = 0; pose < 2; ++pose)
-        for (uint32_t bone = 0; bone < kBoundTransforms; ++bone) {
-            positions[pose].push_back(PositionOf(pose, bone));
-            rotations[pose].push_back(RotationOf(pose, bone));
-        }
+        for (size_t index = 0; index < kConstants; ++index)
+            for (uint32_t bone = 0; bone < kBoundTransforms; ++bone) {
+                positions[pose].push_back(PositionOf(pose, bone));
+                rotations[pose].push_back(RotationOf(pose, bone));
+            }
     uint32_t pose = 0;
     for (auto _ : state) {
         pose ^= 1;
         for (size_t index = 0; index < kConstants; ++index) {
             Transform* const* bones = &scene.bones[index * kBoundTransforms];
+            const Vector3f* hierarchyPositions = &positions[pose][index * kBoundTransforms];
+            const Quaternionf* hierarchyRotations = &rotations[pose][index * kBoundTransforms];
             for (uint32_t bone = 0; bone < kBoundTransforms; ++bone) {
-                bones[bone]->SetLocalPositionWithoutNotification(positions[pose][bone]);
-                bones[bone]->SetLocalRotationWithoutNotification(rotations[pose][bone]);
+                bones[bone]->SetLocalPositionWithoutNotification(hierarchyPositions[bone]);
+                bones[bone]->SetLocalRotationWithoutNotification(hierarchyRotations[bone]);
             }
             scene.roots[index]->SendPendingChanges();
         }

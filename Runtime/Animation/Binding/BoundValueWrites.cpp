@@ -6,12 +6,12 @@
 // The per-frame traffic between a generic binding constant's slots and the scene.
 namespace animation {
 namespace {
-Vector3f ToVector3(const math::float4& value)
+inline Vector3f ToVector3(const math::float4& value)
 {
     return Vector3f(value.x(), value.y(), value.z());
 }
 
-Quaternionf ToNormalizedQuaternion(const math::float4& value)
+inline Quaternionf ToNormalizedQuaternion(const math::float4& value)
 {
     const math::float4 q = math::normalize(value);
     return Quaternionf(q.x(), q.y(), q.z(), q.w());
@@ -22,53 +22,95 @@ bool SlotInside(int32_t slot, uint32_t count)
     return slot >= 0 && uint32_t(slot) < count;
 }
 
-// One bound transform entry written from its slot. Setters announce each change; the silent form only collects
-// pending bits (scale also updates the scale kind).
-template <bool kUseSetters> void WriteTransformEntry(Transform& transform, int32_t channel, int32_t slot,
-                                                     const ValueArray& values)
+// The typed parts of a value array, resolved once per write rather than once per slot.
+struct ValueParts
 {
-    switch (channel) {
-    case kPositionChannel:
-        if (SlotInside(slot, values.m_PositionCount)) {
-            const Vector3f position = ToVector3(values.m_PositionValues[size_t(slot)]);
-            if constexpr (kUseSetters)
-                transform.SetLocalPosition(position);
-            else
-                transform.SetLocalPositionWithoutNotification(position);
-        }
-        break;
-    case kQuaternionChannel:
-    case kEulerChannel:
-        if (SlotInside(slot, values.m_QuaternionCount)) {
-            const Quaternionf rotation = ToNormalizedQuaternion(values.m_QuaternionValues[size_t(slot)]);
-            if constexpr (kUseSetters)
-                transform.SetLocalRotation(rotation);
-            else
-                transform.SetLocalRotationWithoutNotification(rotation);
-        }
-        break;
-    case kScaleChannel:
-        if (SlotInside(slot, values.m_ScaleCount)) {
-            const Vector3f scale = ToVector3(values.m_ScaleValues[size_t(slot)]);
-            if constexpr (kUseSetters)
-                transform.SetLocalScale(scale);
-            else
-                transform.SetLocalScaleWithoutNotification(scale);
-        }
-        break;
-    default:
-        break;
+    explicit ValueParts(const ValueArray& values)
+        : positions(values.m_PositionValues.Get()), rotations(values.m_QuaternionValues.Get()),
+          scales(values.m_ScaleValues.Get()), positionCount(values.m_PositionCount),
+          rotationCount(values.m_QuaternionCount), scaleCount(values.m_ScaleCount)
+    {
+    }
+
+    const math::float4* positions;
+    const math::float4* rotations;
+    const math::float4* scales;
+    uint32_t positionCount;
+    uint32_t rotationCount;
+    uint32_t scaleCount;
+};
+
+// One slot of a transform written. Setters announce each change; the silent form only collects pending bits
+// (scale also updates the scale kind).
+template <bool kUseSetters> inline void WritePosition(Transform& transform, int32_t slot, const ValueParts& values)
+{
+    if (!SlotInside(slot, values.positionCount))
+        return;
+    const Vector3f position = ToVector3(values.positions[size_t(slot)]);
+    if constexpr (kUseSetters)
+        transform.SetLocalPosition(position);
+    else
+        transform.SetLocalPositionWithoutNotification(position);
+}
+
+template <bool kUseSetters> inline void WriteRotation(Transform& transform, int32_t slot, const ValueParts& values)
+{
+    if (!SlotInside(slot, values.rotationCount))
+        return;
+    const Quaternionf rotation = ToNormalizedQuaternion(values.rotations[size_t(slot)]);
+    if constexpr (kUseSetters)
+        transform.SetLocalRotation(rotation);
+    else
+        transform.SetLocalRotationWithoutNotification(rotation);
+}
+
+template <bool kUseSetters> inline void WriteScale(Transform& transform, int32_t slot, const ValueParts& values)
+{
+    if (!SlotInside(slot, values.scaleCount))
+        return;
+    const Vector3f scale = ToVector3(values.scales[size_t(slot)]);
+    if constexpr (kUseSetters)
+        transform.SetLocalScale(scale);
+    else
+        transform.SetLocalScaleWithoutNotification(scale);
+}
+
+// Transforms lie apart in memory and each write misses the cache; the transforms ahead are fetched while this one
+// is written.
+constexpr int32_t kTransformPrefetchDistance = 2;
+
+template <bool kUseSetters> void WriteTransformRecords(const GenericBindingConstant& constant, const ValueArray& array,
+                                                       const Transform& root)
+{
+    const ValueParts values(array);
+    const TransformWrite* writes = constant.m_TransformWrites;
+    const int32_t count = constant.m_TransformWriteCount;
+    for (int32_t index = 0; index < count; ++index) {
+        if (index + kTransformPrefetchDistance < count)
+            if (Transform* ahead = writes[index + kTransformPrefetchDistance].transform)
+                __builtin_prefetch(ahead->GetLocalPositionAddress(), 1);
+        const TransformWrite& write = writes[index];
+        Transform* transform = write.transform;
+        if (!transform || transform == &root)
+            continue;
+        if (write.positionSlot >= 0)
+            WritePosition<kUseSetters>(*transform, write.positionSlot, values);
+        if (write.rotationSlot >= 0)
+            WriteRotation<kUseSetters>(*transform, write.rotationSlot, values);
+        if (write.scaleSlot >= 0)
+            WriteScale<kUseSetters>(*transform, write.scaleSlot, values);
     }
 }
 
-template <bool kUseSetters> void WriteTransformEntries(const GenericBindingConstant& constant, const ValueArray& values,
-                                                       const Transform& root)
+template <bool kUseSetters> void WriteRootSlots(const GenericBindingConstant& constant, const ValueArray& array,
+                                                Transform& root, bool skipPositionRotation)
 {
-    for (int32_t index = 0; index < constant.m_TransformCount; ++index) {
-        const BoundTransform& entry = constant.m_Transforms[index];
-        if (entry.transform && entry.transform != &root)
-            WriteTransformEntry<kUseSetters>(*entry.transform, entry.channel, entry.slot, values);
+    const ValueParts values(array);
+    if (!skipPositionRotation) {
+        WritePosition<kUseSetters>(root, constant.m_RootPositionSlot, values);
+        WriteRotation<kUseSetters>(root, constant.m_RootRotationSlot, values);
     }
+    WriteScale<kUseSetters>(root, constant.m_RootScaleSlot, values);
 }
 
 // Wakes a target whose run of changed properties ended. Writes and awakes may run scripts that destroy objects,
@@ -137,26 +179,19 @@ bool RootHasBoundValues(const GenericBindingConstant& constant, bool skipPositio
 void WriteRootTransformValues(const GenericBindingConstant& constant, const ValueArray& values, Transform& root,
                               bool skipPositionRotation)
 {
-    const auto write = [&](int32_t channel, int32_t slot) {
-        if (constant.m_UsesSetters)
-            WriteTransformEntry<true>(root, channel, slot, values);
-        else
-            WriteTransformEntry<false>(root, channel, slot, values);
-    };
-    if (!skipPositionRotation) {
-        write(kPositionChannel, constant.m_RootPositionSlot);
-        write(kQuaternionChannel, constant.m_RootRotationSlot);
-    }
-    write(kScaleChannel, constant.m_RootScaleSlot);
+    if (constant.m_UsesSetters)
+        WriteRootSlots<true>(constant, values, root, skipPositionRotation);
+    else
+        WriteRootSlots<false>(constant, values, root, skipPositionRotation);
     SendTransformChanges(root);
 }
 
 void WriteTransformValues(const GenericBindingConstant& constant, const ValueArray& values, Transform& root)
 {
     if (constant.m_UsesSetters)
-        WriteTransformEntries<true>(constant, values, root);
+        WriteTransformRecords<true>(constant, values, root);
     else
-        WriteTransformEntries<false>(constant, values, root);
+        WriteTransformRecords<false>(constant, values, root);
 }
 
 void WriteFloatValues(const GenericBindingConstant& constant, const ValueArray& values)

@@ -25,6 +25,9 @@ void ForgetGenericBindingTarget(void* userData, Object* object, ObjectEventKind 
     for (int32_t index = 0; index < constant.m_TransformCount; ++index)
         if (constant.m_Transforms[index].transform == object)
             constant.m_Transforms[index].transform = nullptr;
+    for (int32_t index = 0; index < constant.m_TransformWriteCount; ++index)
+        if (constant.m_TransformWrites[index].transform == object)
+            constant.m_TransformWrites[index].transform = nullptr;
     for (int32_t index = 0; index < constant.m_FloatCount; ++index)
         if (constant.m_Floats[index].targetObject == object)
             constant.m_Floats[index] = BoundProperty();
@@ -312,6 +315,42 @@ void AddGenericBindingEvents(GenericBindingConstant& constant)
                                 [&](Object* object) { AddBindingEvent(object, &ForgetGenericBindingTarget, &constant); });
 }
 
+// One write record per bound transform other than the root, in the order the transforms first appear; false
+// when the allocator refuses. Bindings of one transform sort apart (by channel first); walkIndex gives each
+// written binding's place in the hierarchy walk (or -1), which finds its transform's record in one step.
+bool GatherTransformWrites(GenericBindingConstant& constant, const Transform& root, const int32_t* walkIndex,
+                           size_t walkCount, BlobAllocator& allocator)
+{
+    dynamic_array<TransformWrite> writes(kMemTempAlloc);
+    dynamic_array<int32_t> recordOfWalkEntry(walkCount, -1, kMemTempAlloc);
+    for (int32_t index = 0; index < constant.m_TransformCount; ++index) {
+        const BoundTransform& entry = constant.m_Transforms[index];
+        const int32_t walk = walkIndex[index];
+        if (!entry.transform || entry.transform == &root || walk < 0 || size_t(walk) >= walkCount)
+            continue;
+        int32_t& record = recordOfWalkEntry[size_t(walk)];
+        if (record < 0) {
+            record = int32_t(writes.size());
+            writes.push_back(TransformWrite{entry.transform, -1, -1, -1});
+        }
+        TransformWrite& write = writes[size_t(record)];
+        if (entry.channel == int32_t(kPositionChannel))
+            write.positionSlot = entry.slot;
+        else if (entry.channel == int32_t(kScaleChannel))
+            write.scaleSlot = entry.slot;
+        else
+            write.rotationSlot = entry.slot;
+    }
+    if (writes.empty())
+        return true;
+    constant.m_TransformWrites = NewBlobElements<TransformWrite>(allocator, writes.size());
+    if (!constant.m_TransformWrites)
+        return false;
+    std::copy(writes.begin(), writes.end(), constant.m_TransformWrites);
+    constant.m_TransformWriteCount = int32_t(writes.size());
+    return true;
+}
+
 bool IsRectTransform(const Transform& transform)
 {
     return IsDerivedFrom(transform, RectTransform::kClassID);
@@ -376,6 +415,15 @@ GenericBindingConstant* CreateGenericBindingConstant(const AnimationSetBindings&
             constant->m_RootScaleSlot = entry.slot;
         else
             constant->m_RootRotationSlot = entry.slot;
+    }
+
+    dynamic_array<int32_t> walkIndex(size_t(writtenCount), -1, kMemTempAlloc);
+    for (int32_t index = 0; index < writtenCount; ++index)
+        if (found[size_t(index)])
+            walkIndex[size_t(index)] = int32_t(found[size_t(index)] - entries.data());
+    if (!GatherTransformWrites(*constant, root, walkIndex.data(), entries.size(), allocator)) {
+        DestroyGenericBindingConstant(constant, allocator);
+        return nullptr;
     }
 
     BindProperties(*constant, bindings, [&](const GenericBinding& binding) -> Transform* {
@@ -469,6 +517,7 @@ void DestroyGenericBindingConstant(GenericBindingConstant* constant, BlobAllocat
     allocator.Deallocate(layer.m_NodeSlots);
     allocator.Deallocate(layer.m_LayerRootMotionFlags);
     allocator.Deallocate(constant->m_Transforms);
+    allocator.Deallocate(constant->m_TransformWrites);
     allocator.Deallocate(constant->m_Floats);
     allocator.Deallocate(constant->m_Objects);
     allocator.Deallocate(constant->m_ExposedScaleFlags);

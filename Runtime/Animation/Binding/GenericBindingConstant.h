@@ -26,6 +26,16 @@ struct BoundTransform
     Transform* transform = nullptr;
 };
 
+// What one transform takes each frame: the slots of all its written bindings, gathered at bind time so that the
+// frame's write visits each transform once (as a hand-written loop would) whatever order the bindings sort in.
+struct TransformWrite
+{
+    Transform* transform = nullptr; // none once destroyed
+    int32_t positionSlot = -1;
+    int32_t rotationSlot = -1;
+    int32_t scaleSlot = -1;
+};
+
 struct AnimatorLayerBindingData
 {
     ValueArrayConstant* m_ValueConstant = nullptr; // the set's constant without the unwritten constant transforms
@@ -41,6 +51,10 @@ struct AnimatorLayerBindingData
 
 struct GenericBindingConstant
 {
+    // What every frame's transform write reads comes first, in the record's first cache line.
+    int32_t m_TransformWriteCount = 0; // the bound entries by transform, the animator's own transform left out
+    bool m_UsesSetters = false;        // a rect transform is involved: every write goes through the notifying setters
+    TransformWrite* m_TransformWrites = nullptr;
     int32_t m_TransformCount = 0; // the written prefix of the set's transform bindings
     BoundTransform* m_Transforms = nullptr;
     int32_t m_FloatCount = 0;
@@ -51,7 +65,6 @@ struct GenericBindingConstant
     int32_t m_RootRotationSlot = -1;
     int32_t m_RootScaleSlot = -1;
     int32_t m_TransformChangeBits = 0; // position and rotation bits when a transform is bound, with scale's too
-    bool m_UsesSetters = false;        // a rect transform is involved: every write goes through the notifying setters
     AnimatorLayerBindingData m_Layer;
     bool m_ConstantsMatch = false; // every constant transform binding already holds its value in the scene
     int32_t m_ExposedCount = 0;
