@@ -114,8 +114,8 @@ struct Scene
                 bones.push_back(MakeTransform(("Bone" + std::to_string(bone)).c_str(),
                                               parent < 0 ? root : bones[first + size_t(parent)]));
             }
-            GenericBindingConstant* constant = CreateGenericBindingConstant(bindings.bindings, *root, *avatar,
-                                                                            nullptr, false, bindings.allocator);
+            GenericBindingConstant* constant =
+                CreateGenericBindingConstant(bindings.bindings, *root, *avatar, nullptr, false, bindings.allocator);
             constants.push_back(constant);
             for (uint32_t pose = 0; pose < 2; ++pose) {
                 ValueArray* array = CreateValueArray(*constant->m_Layer.m_ValueConstant, bindings.allocator);

@@ -79,8 +79,8 @@ template <bool kUseSetters> inline void WriteScale(Transform& transform, int32_t
 // is written.
 constexpr int32_t kTransformPrefetchDistance = 2;
 
-template <bool kUseSetters> void WriteTransformRecords(const GenericBindingConstant& constant, const ValueArray& array,
-                                                       const Transform& root)
+template <bool kUseSetters>
+void WriteTransformRecords(const GenericBindingConstant& constant, const ValueArray& array, const Transform& root)
 {
     const ValueParts values(array);
     const TransformWrite* writes = constant.m_TransformWrites;
@@ -102,8 +102,9 @@ template <bool kUseSetters> void WriteTransformRecords(const GenericBindingConst
     }
 }
 
-template <bool kUseSetters> void WriteRootSlots(const GenericBindingConstant& constant, const ValueArray& array,
-                                                Transform& root, bool skipPositionRotation)
+template <bool kUseSetters>
+void WriteRootSlots(const GenericBindingConstant& constant, const ValueArray& array, Transform& root,
+                    bool skipPositionRotation)
 {
     const ValueParts values(array);
     if (!skipPositionRotation) {

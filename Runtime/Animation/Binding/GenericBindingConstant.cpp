@@ -311,8 +311,8 @@ void ReadPropertyDefaults(GenericBindingConstant& constant)
 
 void AddGenericBindingEvents(GenericBindingConstant& constant)
 {
-    ForEachGenericBindingTarget(constant,
-                                [&](Object* object) { AddBindingEvent(object, &ForgetGenericBindingTarget, &constant); });
+    ForEachGenericBindingTarget(
+        constant, [&](Object* object) { AddBindingEvent(object, &ForgetGenericBindingTarget, &constant); });
 }
 
 // One write record per bound transform other than the root, in the order the transforms first appear; false
@@ -358,9 +358,8 @@ bool IsRectTransform(const Transform& transform)
 } // namespace
 
 GenericBindingConstant* CreateGenericBindingConstant(const AnimationSetBindings& bindings, Transform& root,
-                                                     const AvatarConstant& avatar,
-                                                     const ControllerConstant* controller, bool optimizeConstants,
-                                                     BlobAllocator& allocator)
+                                                     const AvatarConstant& avatar, const ControllerConstant* controller,
+                                                     bool optimizeConstants, BlobAllocator& allocator)
 {
     dynamic_array<HierarchyBindingEntry> entries(kMemTempAlloc);
     WalkHierarchy(root, true, &avatar, entries);
@@ -405,7 +404,8 @@ GenericBindingConstant* CreateGenericBindingConstant(const AnimationSetBindings&
         entry.transform = entry.slot >= 0 ? targets[index] : nullptr;
         if (!entry.transform)
             continue;
-        constant->m_TransformChangeBits |= channel == kScaleChannel ? kPoseChanged : kPositionChanged | kRotationChanged;
+        constant->m_TransformChangeBits |=
+            channel == kScaleChannel ? kPoseChanged : kPositionChanged | kRotationChanged;
         constant->m_UsesSetters = constant->m_UsesSetters || IsRectTransform(*entry.transform);
         if (entry.transform != &root)
             continue;
@@ -488,8 +488,8 @@ GenericBindingConstant* CreateOptimizedGenericBindingConstant(const AnimationSet
         for (uint32_t node = 0; node < layer.m_NodeCount; ++node) {
             const int32_t parent = node > 0 ? skeleton->m_Node[node].m_ParentId : -1;
             const bool inherited = parent >= 0 && uint32_t(parent) < node && scaled[size_t(parent)];
-            scaled[node] = (layer.m_NodeSlots[node].m_ScaleSlot >= 0 || inherited) &&
-                           !IsHumanBoneNode(avatar, int32_t(node));
+            scaled[node] =
+                (layer.m_NodeSlots[node].m_ScaleSlot >= 0 || inherited) && !IsHumanBoneNode(avatar, int32_t(node));
         }
         for (int32_t index = 0; index < exposed.m_ExposedCount; ++index) {
             const int32_t node = exposed.m_Exposed[index].nodeIndex;

@@ -75,9 +75,8 @@ struct GenericBindingConstant
 // optimizeConstants, constant transform bindings whose value the scene already holds are not written. Null when
 // the allocator refuses (keeping nothing).
 GenericBindingConstant* CreateGenericBindingConstant(const AnimationSetBindings& bindings, Transform& root,
-                                                     const AvatarConstant& avatar,
-                                                     const ControllerConstant* controller, bool optimizeConstants,
-                                                     BlobAllocator& allocator);
+                                                     const AvatarConstant& avatar, const ControllerConstant* controller,
+                                                     bool optimizeConstants, BlobAllocator& allocator);
 // Optimised-hierarchy mode: transforms are the avatar's nodes (evaluated into the skeleton pose), only properties
 // are bound, and the defaults come from the avatar's reference pose.
 GenericBindingConstant* CreateOptimizedGenericBindingConstant(const AnimationSetBindings& bindings, Transform& root,

@@ -101,8 +101,7 @@ SkeletonBinding* CreateSkeletonBinding(Transform& root, const AvatarConstant& av
     return binding;
 }
 
-SkeletonBinding* CreateExposedTransformBinding(Transform& root, const AvatarConstant& avatar,
-                                               BlobAllocator& allocator)
+SkeletonBinding* CreateExposedTransformBinding(Transform& root, const AvatarConstant& avatar, BlobAllocator& allocator)
 {
     SkeletonBinding* binding = NewSkeletonBindingRecord(root, allocator);
     if (!binding)
@@ -117,7 +116,8 @@ SkeletonBinding* CreateExposedTransformBinding(Transform& root, const AvatarCons
         ExposedTransform exposed{entry.transform, entry.nodeIndex, entry.nodeIndex};
         uint32_t rootBoneHash = 0;
         GameObject* gameObject = entry.transform->GetGameObjectPtr();
-        if (g_SkinnedRootBoneHashQuery && gameObject && skeleton && g_SkinnedRootBoneHashQuery(*gameObject, rootBoneHash))
+        if (g_SkinnedRootBoneHashQuery && gameObject && skeleton &&
+            g_SkinnedRootBoneHashQuery(*gameObject, rootBoneHash))
             exposed.skinnedRootNodeIndex = human::FindNodeByID(*skeleton, rootBoneHash);
         if (exposed.skinnedRootNodeIndex != -1)
             kept.push_back(exposed);

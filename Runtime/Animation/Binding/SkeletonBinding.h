@@ -15,17 +15,17 @@ namespace animation {
 
 struct ExposedTransform
 {
-    Transform* transform = nullptr;     // none once destroyed
-    int32_t nodeIndex = -1;             // the avatar node of its name
-    int32_t skinnedRootNodeIndex = -1;  // the node its skinned mesh is rooted at, else nodeIndex
+    Transform* transform = nullptr;    // none once destroyed
+    int32_t nodeIndex = -1;            // the avatar node of its name
+    int32_t skinnedRootNodeIndex = -1; // the node its skinned mesh is rooted at, else nodeIndex
 };
 
 struct SkeletonBinding
 {
-    int32_t m_NodeCount = 0;             // avatar skeleton nodes; 0 in the optimised mode
+    int32_t m_NodeCount = 0;                // avatar skeleton nodes; 0 in the optimised mode
     Transform** m_NodeTransforms = nullptr; // per node, the transform it drives or none
-    int32_t m_ChangeBits = 0;            // position and rotation change bits when any node is bound
-    int32_t m_RootObject = 0;            // instance ID of the animator's game object
+    int32_t m_ChangeBits = 0;               // position and rotation change bits when any node is bound
+    int32_t m_RootObject = 0;               // instance ID of the animator's game object
     int32_t m_ExposedCount = 0;
     ExposedTransform* m_Exposed = nullptr;
     SkeletonPose* m_DefaultPose = nullptr; // the bound transforms' local poses at bind time
@@ -38,8 +38,7 @@ void SetSkinnedRootBoneHashQuery(SkinnedRootBoneHashQuery query);
 
 // Null when the allocator refuses (keeping nothing).
 SkeletonBinding* CreateSkeletonBinding(Transform& root, const AvatarConstant& avatar, BlobAllocator& allocator);
-SkeletonBinding* CreateExposedTransformBinding(Transform& root, const AvatarConstant& avatar,
-                                               BlobAllocator& allocator);
+SkeletonBinding* CreateExposedTransformBinding(Transform& root, const AvatarConstant& avatar, BlobAllocator& allocator);
 // Removes the object events and gives back the arrays, the pose and the record; null is ignored.
 void DestroySkeletonBinding(SkeletonBinding* binding, BlobAllocator& allocator);
 

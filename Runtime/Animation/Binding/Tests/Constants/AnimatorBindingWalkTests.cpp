@@ -1,5 +1,5 @@
-#include "Runtime/Animation/Binding/TransformPathHash.h"
 #include "Runtime/Animation/Binding/Tests/Support/AnimatorBindingFixture.h"
+#include "Runtime/Animation/Binding/TransformPathHash.h"
 
 using namespace bindingfixture;
 

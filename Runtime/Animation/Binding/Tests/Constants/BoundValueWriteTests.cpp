@@ -15,7 +15,8 @@ GenericBinding PositionAt(const char* path)
 AnimatedDimmer* DimmerOf(Transform& rig)
 {
     Transform* dimmer = rig.FindByPath("Dimmer");
-    return dimmer ? static_cast<AnimatedDimmer*>(dimmer->GetGameObject().FindComponentDerivedFrom(AnimatedDimmer::kClassID))
+    return dimmer ? static_cast<AnimatedDimmer*>(
+                        dimmer->GetGameObject().FindComponentDerivedFrom(AnimatedDimmer::kClassID))
                   : nullptr;
 }
 
