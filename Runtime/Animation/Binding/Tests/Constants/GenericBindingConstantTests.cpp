@@ -276,3 +276,37 @@ TEST_F(BindingConstant, AConstantTheSceneLeftIsWrittenEveryFrame)
     }
     DestroyGenericBindingConstant(constant, allocator);
 }
+
+TEST_F(BindingConstant, AnOptimisedHierarchyTakesItsDefaultsFromTheAvatar)
+{
+    Transform* rig = LoadRig();
+    ASSERT_NE(rig, nullptr);
+    // The reference pose moves node i by (i, 0, 0); only the rig's direct children are exposed.
+    PathAvatar avatar(allocator, {"", "Hips", "Dimmer"}, {-1, 0, 0});
+    FakeClipSet clips(allocator, 7, {},
+                      {PositionOf("Hips"), TransformCurve(PathHash("Hips"), kScaleChannel),
+                       FloatField("Dimmer", "m_Intensity", AnimatedDimmer::kClassID)});
+    SkeletonBinding* exposed = CreateExposedTransformBinding(*rig, *avatar.avatar, allocator);
+    ASSERT_NE(exposed, nullptr);
+    ASSERT_EQ(exposed->m_ExposedCount, 2);
+    GenericBindingConstant* constant =
+        CreateOptimizedGenericBindingConstant(*clips.set, *rig, *avatar.avatar, nullptr, *exposed, false, allocator);
+    ASSERT_NE(constant, nullptr);
+    EXPECT_EQ(constant->m_TransformCount, 0);
+    EXPECT_EQ(constant->m_RootPositionSlot, -1);
+    ASSERT_EQ(constant->m_Layer.m_NodeCount, 3u);
+    EXPECT_EQ(constant->m_Layer.m_NodeSlots[1].m_PositionSlot, 0);
+    EXPECT_EQ(constant->m_Layer.m_NodeSlots[1].m_ScaleSlot, 0);
+    const ValueArray& defaults = *constant->m_Layer.m_DefaultValues;
+    EXPECT_EQ(defaults.m_PositionValues[0].x(), 1.0f);
+    // The float binds through the node its path names, to the dimmer's component.
+    ASSERT_EQ(constant->m_Floats[0].kind, kBoundFloatField);
+    EXPECT_EQ(defaults.m_FloatValues[0], 1.0f);
+    // Hips is scaled, the dimmer is not.
+    ASSERT_EQ(constant->m_ExposedCount, 2);
+    for (int32_t index = 0; index < 2; ++index)
+        EXPECT_EQ(constant->m_ExposedScaleFlags[index], exposed->m_Exposed[index].nodeIndex == 1 ? 1 : 0);
+    DestroyGenericBindingConstant(constant, allocator);
+    DestroySkeletonBinding(exposed, allocator);
+    EXPECT_FALSE(Find(*rig, "Hips")->HasEventList());
+}
