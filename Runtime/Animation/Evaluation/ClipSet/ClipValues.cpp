@@ -182,8 +182,8 @@ void StoreStartStopSlot(const StartStopReaders& readers, ReadSlot readSlot, floa
 } // namespace
 
 void ValuesFromClip(const ValueArray& defaults, const float* samples, uint32_t sampleCount,
-                    const AnimationClipSetEntry& indexTable, uint32_t entryStride, uint32_t entryCount,
-                    ValueArray& out, ValueArrayMask& outMask, bool defaultMaskValue)
+                    const AnimationClipSetEntry& indexTable, uint32_t entryStride, uint32_t entryCount, ValueArray& out,
+                    ValueArrayMask& outMask, bool defaultMaskValue)
 {
     if (!indexTable.HasMaps())
         sampleCount = 0;
@@ -231,9 +231,9 @@ void ValuesFromClip(const ValueArray& defaults, const float* samples, uint32_t s
                 defaults.m_FloatValues.Get(), defaultMaskValue);
     }
 
-    const uint32_t integers = std::min({ElementsOf(out.m_IntCount, out.m_IntValues),
-                                        ElementsOf(defaults.m_IntCount, defaults.m_IntValues),
-                                        ElementsOf(outMask.m_IntCount, outMask.m_IntValues)});
+    const uint32_t integers =
+        std::min({ElementsOf(out.m_IntCount, out.m_IntValues), ElementsOf(defaults.m_IntCount, defaults.m_IntValues),
+                  ElementsOf(outMask.m_IntCount, outMask.m_IntValues)});
     for (uint32_t slot = 0; slot < integers; ++slot) {
         const int32_t curve = sampleCount ? indexTable.m_ObjectMap[slot] : -1;
         int32_t value = 0;
@@ -283,11 +283,11 @@ void ClipStartStopValues(const ClipMuscleConstant& muscleConstant, const Animati
     triples(indexTable.m_ScaleMap, 1.0f, &ValueArray::m_ScaleCount, &ValueArray::m_ScaleValues,
             &ValueArrayMask::m_ScaleCount, &ValueArrayMask::m_ScaleValues);
 
-    const uint32_t rotations = std::min({ElementsOf(startValues.m_QuaternionCount, startValues.m_QuaternionValues),
-                                         ElementsOf(stopValues.m_QuaternionCount, stopValues.m_QuaternionValues),
-                                         ElementsOf(referenceValues.m_QuaternionCount,
-                                                    referenceValues.m_QuaternionValues),
-                                         ElementsOf(mask.m_QuaternionCount, mask.m_QuaternionValues)});
+    const uint32_t rotations =
+        std::min({ElementsOf(startValues.m_QuaternionCount, startValues.m_QuaternionValues),
+                  ElementsOf(stopValues.m_QuaternionCount, stopValues.m_QuaternionValues),
+                  ElementsOf(referenceValues.m_QuaternionCount, referenceValues.m_QuaternionValues),
+                  ElementsOf(mask.m_QuaternionCount, mask.m_QuaternionValues)});
     for (uint32_t slot = 0; slot < rotations; ++slot) {
         if (!mask.m_QuaternionValues[slot])
             continue;
@@ -353,7 +353,8 @@ void ValuesFromPoseAlongChain(const Skeleton& skeleton, const SkeletonPose& pose
         return;
     ForChainRootFirst(skeleton, ElementsOf(pose.m_Count, pose.m_X), node, stopNode, [&](int32_t chainNode) {
         int32_t avatarNode = -1;
-        if (const ValueNodeSlots* slots = MappedNodeSlots(nodeIndexMap, chainNode, nodeSlots, nodeSlotCount, avatarNode))
+        if (const ValueNodeSlots* slots =
+                MappedNodeSlots(nodeIndexMap, chainNode, nodeSlots, nodeSlotCount, avatarNode))
             StoreNodeValues(pose.m_X[chainNode], *slots, values);
     });
 }

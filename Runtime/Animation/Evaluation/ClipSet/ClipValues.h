@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Runtime/Animation/Evaluation/ClipSet/AnimationClipSet.h"
 #include "Runtime/Animation/Evaluation/Clip/ClipMuscle.h"
+#include "Runtime/Animation/Evaluation/ClipSet/AnimationClipSet.h"
 #include "Runtime/Animation/Evaluation/Skeleton/Skeleton.h"
 #include "Runtime/Animation/Evaluation/Values/ValueArrayOps.h"
 
@@ -34,8 +34,8 @@ struct ValueNodeSlots
 // clip's pptrCurveMapping, entryCount entries of entryStride bytes) and takes the entry's first 32-bit word; a
 // sample that names no entry takes the default. Bools are left alone.
 void ValuesFromClip(const ValueArray& defaults, const float* samples, uint32_t sampleCount,
-                    const AnimationClipSetEntry& indexTable, uint32_t entryStride, uint32_t entryCount,
-                    ValueArray& out, ValueArrayMask& outMask, bool defaultMaskValue);
+                    const AnimationClipSetEntry& indexTable, uint32_t entryStride, uint32_t entryCount, ValueArray& out,
+                    ValueArrayMask& outMask, bool defaultMaskValue);
 
 // For each masked position, rotation, scale and float slot that the clip animates, the clip's stored values at its
 // start and stop (m_ValueArrayDelta) and its reference value (m_ValueArrayReferencePose, or the start value for a
