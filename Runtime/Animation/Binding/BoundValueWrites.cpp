@@ -97,8 +97,13 @@ void WriteTransformRecords(const GenericBindingConstant& constant, const ValueAr
             WritePosition<kUseSetters>(*transform, write.positionSlot, values);
         if (write.rotationSlot >= 0)
             WriteRotation<kUseSetters>(*transform, write.rotationSlot, values);
-        if (write.scaleSlot >= 0)
-            WriteScale<kUseSetters>(*transform, write.scaleSlot, values);
+    }
+    for (int32_t index = 0; index < constant.m_TransformScaleWriteCount; ++index) {
+        const TransformScaleWrite& scale = constant.m_TransformScaleWrites[index];
+        if (scale.write < 0 || scale.write >= count)
+            continue;
+        if (Transform* transform = writes[scale.write].transform; transform && transform != &root)
+            WriteScale<kUseSetters>(*transform, scale.slot, values);
     }
 }
 

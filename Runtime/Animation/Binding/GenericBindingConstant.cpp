@@ -322,6 +322,7 @@ bool GatherTransformWrites(GenericBindingConstant& constant, const Transform& ro
                            size_t walkCount, BlobAllocator& allocator)
 {
     dynamic_array<TransformWrite> writes(kMemTempAlloc);
+    dynamic_array<TransformScaleWrite> scales(kMemTempAlloc);
     dynamic_array<int32_t> recordOfWalkEntry(walkCount, -1, kMemTempAlloc);
     for (int32_t index = 0; index < constant.m_TransformCount; ++index) {
         const BoundTransform& entry = constant.m_Transforms[index];
@@ -331,13 +332,13 @@ bool GatherTransformWrites(GenericBindingConstant& constant, const Transform& ro
         int32_t& record = recordOfWalkEntry[size_t(walk)];
         if (record < 0) {
             record = int32_t(writes.size());
-            writes.push_back(TransformWrite{entry.transform, -1, -1, -1});
+            writes.push_back(TransformWrite{entry.transform, -1, -1});
         }
         TransformWrite& write = writes[size_t(record)];
         if (entry.channel == int32_t(kPositionChannel))
             write.positionSlot = entry.slot;
         else if (entry.channel == int32_t(kScaleChannel))
-            write.scaleSlot = entry.slot;
+            scales.push_back(TransformScaleWrite{record, entry.slot});
         else
             write.rotationSlot = entry.slot;
     }
@@ -347,6 +348,13 @@ bool GatherTransformWrites(GenericBindingConstant& constant, const Transform& ro
     if (!constant.m_TransformWrites)
         return false;
     std::copy(writes.begin(), writes.end(), constant.m_TransformWrites);
+    if (!scales.empty()) {
+        constant.m_TransformScaleWrites = NewBlobElements<TransformScaleWrite>(allocator, scales.size());
+        if (!constant.m_TransformScaleWrites)
+            return false;
+        std::copy(scales.begin(), scales.end(), constant.m_TransformScaleWrites);
+        constant.m_TransformScaleWriteCount = int32_t(scales.size());
+    }
     constant.m_TransformWriteCount = int32_t(writes.size());
     return true;
 }
@@ -518,6 +526,7 @@ void DestroyGenericBindingConstant(GenericBindingConstant* constant, BlobAllocat
     allocator.Deallocate(layer.m_LayerRootMotionFlags);
     allocator.Deallocate(constant->m_Transforms);
     allocator.Deallocate(constant->m_TransformWrites);
+    allocator.Deallocate(constant->m_TransformScaleWrites);
     allocator.Deallocate(constant->m_Floats);
     allocator.Deallocate(constant->m_Objects);
     allocator.Deallocate(constant->m_ExposedScaleFlags);

@@ -28,12 +28,20 @@ struct BoundTransform
 
 // What one transform takes each frame: the slots of all its written bindings, gathered at bind time so that the
 // frame's write visits each transform once (as a hand-written loop would) whatever order the bindings sort in.
+// Sixteen bytes, so a frame streams no more of them than it must; scales are rare and listed apart.
 struct TransformWrite
 {
     Transform* transform = nullptr; // none once destroyed
     int32_t positionSlot = -1;
     int32_t rotationSlot = -1;
-    int32_t scaleSlot = -1;
+};
+static_assert(sizeof(TransformWrite) <= 16, "a frame reads one record per transform");
+
+// A scale binding of a transform that has a write record.
+struct TransformScaleWrite
+{
+    int32_t write = -1; // the transform's record among the writes
+    int32_t slot = -1;
 };
 
 struct AnimatorLayerBindingData
@@ -55,6 +63,8 @@ struct GenericBindingConstant
     int32_t m_TransformWriteCount = 0; // the bound entries by transform, the animator's own transform left out
     bool m_UsesSetters = false;        // a rect transform is involved: every write goes through the notifying setters
     TransformWrite* m_TransformWrites = nullptr;
+    int32_t m_TransformScaleWriteCount = 0;
+    TransformScaleWrite* m_TransformScaleWrites = nullptr;
     int32_t m_TransformCount = 0; // the written prefix of the set's transform bindings
     BoundTransform* m_Transforms = nullptr;
     int32_t m_FloatCount = 0;

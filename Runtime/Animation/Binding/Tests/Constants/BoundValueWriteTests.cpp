@@ -209,3 +209,42 @@ TEST_F(BoundValueWrites, DestroyingAConstantRemovesItsEvents)
     DestroyGenericBindingConstant(second, allocator);
     EXPECT_FALSE(hips.HasEventList());
 }
+
+// Every channel reaches its transform, also on a transform animated by its scale alone.
+TEST_F(BoundValueWrites, EveryChannelReachesItsTransform)
+{
+    Transform* rig = LoadRig();
+    ASSERT_NE(rig, nullptr);
+    PathAvatar avatar(allocator, {""}, {-1});
+    const std::vector<GenericBinding> bindings = {
+        PositionAt("Hips"), TransformCurve(PathHash("Hips"), kQuaternionChannel),
+        TransformCurve(PathHash("Hips"), kScaleChannel), TransformCurve(PathHash("Dimmer"), kScaleChannel)};
+    FakeClipSet clips(allocator, 13, {}, bindings);
+    GenericBindingConstant* constant =
+        CreateGenericBindingConstant(*clips.set, *rig, *avatar.avatar, nullptr, false, allocator);
+    ASSERT_NE(constant, nullptr);
+    ASSERT_EQ(constant->m_TransformCount, 4);
+
+    ValueArray& values = *constant->m_Layer.m_DefaultValues;
+    const math::float4 position(1.0f, 2.0f, 3.0f, 0.0f);
+    const math::float4 rotation(0.0f, 0.0f, 2.0f, 0.0f); // written normalised
+    const math::float4 scale(2.0f, 3.0f, 4.0f, 1.0f);
+    for (int32_t index = 0; index < constant->m_TransformCount; ++index) {
+        const BoundTransform& entry = constant->m_Transforms[index];
+        ASSERT_NE(entry.transform, nullptr);
+        if (entry.channel == int32_t(kPositionChannel))
+            values.m_PositionValues[size_t(entry.slot)] = position;
+        else if (entry.channel == int32_t(kScaleChannel))
+            values.m_ScaleValues[size_t(entry.slot)] = entry.transform == Find(*rig, "Hips") ? scale : scale * 2.0f;
+        else
+            values.m_QuaternionValues[size_t(entry.slot)] = rotation;
+    }
+    WriteTransformValues(*constant, values, *rig);
+    Transform& hips = *Find(*rig, "Hips");
+    Transform& dimmer = *Find(*rig, "Dimmer");
+    EXPECT_EQ(hips.GetLocalPosition(), Vector3f(1.0f, 2.0f, 3.0f));
+    EXPECT_NEAR(hips.GetLocalRotation().z, 1.0f, 1e-6f);
+    EXPECT_EQ(hips.GetLocalScale(), Vector3f(2.0f, 3.0f, 4.0f));
+    EXPECT_EQ(dimmer.GetLocalScale(), Vector3f(4.0f, 6.0f, 8.0f));
+    DestroyGenericBindingConstant(constant, allocator);
+}
