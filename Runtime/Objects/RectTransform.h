@@ -55,6 +55,10 @@ public:
     int UpdateRect();
     void UpdateRectAndNotify();
     void SendReapplyDrivenProperties();
+    // An animated layout property changed: the next position change re-derives the local position from the layout
+    // before it moves the anchored position.
+    void MarkLayoutAnimated() { m_RederivePosition = 1; }
+    bool IsLayoutAnimated() const { return m_RederivePosition != 0; }
     void KeepWorldRectAfterReparent(const Vector3f& worldPosition, const Rectf& rect);
 
     // Handler of "OnTransformChanged" for this class.

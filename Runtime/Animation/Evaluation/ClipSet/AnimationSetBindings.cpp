@@ -1,4 +1,5 @@
 #include "Runtime/Animation/Evaluation/ClipSet/AnimationSetBindings.h"
+#include "Runtime/Animation/Evaluation/ClipSet/ClipValues.h"
 
 #include "Runtime/Animation/Evaluation/Human/MuscleCurveNames.h"
 #include "Runtime/Foundation/Containers/IntHashMap.h"
@@ -15,7 +16,6 @@ constexpr uint16_t kAnimatorClassID = 95;
 constexpr uint8_t kMuscleCurveCustomType = 8;
 constexpr uint8_t kEulerCustomTypeBase = 10;
 constexpr int32_t kGravityWeightPlug = 43;
-constexpr int32_t kMotionCurveCount = 7; // MotionT and MotionQ lead the muscle curves
 constexpr uint32_t kSetValueCount = 4;
 
 enum SlotKind : int32_t
@@ -336,12 +336,6 @@ bool MapClipCurves(AnimationClipSetEntry& entry, const MergeSet& set, const Valu
     return true;
 }
 
-bool AnimatesRoot(const ClipMuscleConstant& muscleClip)
-{
-    const int32_t* indices = muscleClip.m_IndexArray.m_Data;
-    return std::any_of(indices, indices + kMotionCurveCount, [](int32_t index) { return index != -1; });
-}
-
 // Floats, then object references, then transforms in list order.
 ValueArrayConstant* BuildBindingValueArrayConstant(const AnimationSetBindings& bindings, const MergeList& list,
                                                    BlobAllocator& allocator)
@@ -385,7 +379,7 @@ bool BuildAnimationSetBindings(const AnimationClipView* clips, uint32_t clipCoun
     set.m_ValueCount = int32_t(kSetValueCount);
     for (uint32_t index = 0; index < clipCount; ++index) {
         set.m_Entries[index].m_Clip = clips[index];
-        if (ClipOf(clips[index]) && AnimatesRoot(*clips[index].muscleClip))
+        if (ClipOf(clips[index]) && ClipHasMotionCurves(*clips[index].muscleClip))
             set.m_AnimatesRoot = true;
     }
 
