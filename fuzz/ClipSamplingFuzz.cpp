@@ -7,12 +7,15 @@
 // from the input) is computed from each time to the next, generic and humanoid (target index, target time and mirror
 // from the input too). Last, the clip is bound into set bindings through up to three views with bindings from the
 // input (the clip twice and a missing clip), from an allocator that may run out; the set must hold together and give
-// every block back.
+// every block back. Over each clip of the set, the sampled values (all of them or fewer) and an object table from
+// the input are turned into value arrays through the clip's maps, and the clip's start, stop and reference values
+// into three more: with a default mask value of false, every slot left unmasked keeps its default.
 #include "fuzz/AnimationFuzzSupport.h"
 #include "fuzz/FuzzSupport.h"
 
 #include "Runtime/Animation/Evaluation/Clip/ClipMuscle.h"
 #include "Runtime/Animation/Evaluation/Clip/ClipSampling.h"
+#include "Runtime/Animation/Evaluation/ClipSet/ClipValues.h"
 #include "Runtime/Animation/Evaluation/Motion/HumanoidClip.h"
 #include "Runtime/Animation/Evaluation/Motion/RootMotion.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/ClipFixtures.h"
@@ -133,8 +136,51 @@ void ReadMuscleConstant(const ClipMuscleConstant& constant, ClipMemory& memory, 
     (void)keep;
 }
 
+// The clip's values through each set entry's maps, from samples (sampleCount of them) and an object table of
+// entries of entryStride bytes, and its start, stop and reference values through the mask that gives.
+struct ClipValueInputs
+{
+    const float* samples = nullptr;
+    uint32_t sampleCount = 0;
+    uint32_t entryStride = sizeof(int32_t);
+    uint32_t entryCount = 0;
+    bool defaultMaskValue = false;
+};
+
+void FillClipValues(const AnimationClipSet& set, const ClipValueInputs& inputs)
+{
+    CountingBlobAllocator allocator;
+    const ValueArrayConstant& constant = *set.m_ValueConstant;
+    ValueArray* arrays[] = {CreateValueArray(constant, allocator), CreateValueArray(constant, allocator),
+                            CreateValueArray(constant, allocator), CreateValueArray(constant, allocator),
+                            CreateValueArray(constant, allocator)};
+    ValueArrayMask* mask = CreateValueArrayMask(constant, allocator);
+    Require(mask && std::all_of(std::begin(arrays), std::end(arrays), [](ValueArray* a) { return a != nullptr; }));
+    ValueArray& defaults = *arrays[0];
+    ValueArray& out = *arrays[1];
+    for (uint32_t slot = 0; slot < defaults.m_FloatCount; ++slot)
+        defaults.m_FloatValues[slot] = float(slot) + 0.5f;
+    for (int32_t clip = 0; clip < set.m_ClipCount; ++clip) {
+        const AnimationClipSetEntry& entry = set.m_Entries[clip];
+        ValuesFromClip(defaults, inputs.samples, inputs.sampleCount, entry, inputs.entryStride, inputs.entryCount, out,
+                       *mask, inputs.defaultMaskValue);
+        for (uint32_t slot = 0; slot < out.m_FloatCount; ++slot)
+            Require(inputs.defaultMaskValue || mask->m_FloatValues[slot] ||
+                    SameValue(out.m_FloatValues[slot], defaults.m_FloatValues[slot]));
+        if (entry.m_Clip.muscleClip)
+            ClipStartStopValues(*entry.m_Clip.muscleClip, entry, *mask, *arrays[2], *arrays[3], *arrays[4]);
+    }
+    volatile float keep = out.m_FloatCount ? out.m_FloatValues[0] : 0.0f;
+    (void)keep;
+    DestroyValueArrayMask(mask, allocator);
+    for (ValueArray* array : arrays)
+        DestroyValueArray(array, allocator);
+    Require(allocator.LiveBlocks() == 0);
+}
+
 // The muscle constant is the input's when accepted, else one that maps no muscle curves.
-void BindClipSet(FuzzInput& input, Clip& clip, const ClipMuscleConstant* muscle)
+void BindClipSet(FuzzInput& input, Clip& clip, const ClipMuscleConstant* muscle, const float* samples,
+                 uint32_t sampleCount)
 {
     CountingBlobAllocator plainAllocator;
     if (!muscle) {
@@ -155,8 +201,24 @@ void BindClipSet(FuzzInput& input, Clip& clip, const ClipMuscleConstant* muscle)
         views[view].genericBindingCount = uint32_t(lists[view].size());
     }
     CountingBlobAllocator allocator(input.TakeFlag() ? input.TakeSize(40) : ~size_t(0));
+    std::vector<int32_t> objects(input.TakeSize(6));
+    for (int32_t& object : objects)
+        object = int32_t(TakeWord(input));
+    for (animation::AnimationClipView& view : views) {
+        view.pptrCurveMapping = objects.data();
+        view.pptrCurveMappingCount = uint32_t(objects.size());
+    }
     AnimationSetBindings* bindings = CreateAnimationSetBindingsForClips(views.data(), uint32_t(viewCount), allocator);
     Require(!bindings || animationfuzz::SetBindingsHold(*bindings));
+    if (bindings) {
+        ClipValueInputs inputs;
+        inputs.samples = samples;
+        inputs.sampleCount = uint32_t(input.TakeFlag() ? input.TakeSize(sampleCount) : sampleCount);
+        inputs.entryStride = uint32_t(input.TakeSize(2) + 1) * sizeof(int32_t) / (input.TakeFlag() ? 2 : 1);
+        inputs.entryCount = uint32_t(input.TakeSize(8));
+        inputs.defaultMaskValue = input.TakeFlag();
+        FillClipValues(*bindings->m_AnimationSet, inputs);
+    }
     DestroyAnimationSetBindings(bindings, allocator);
     Require(allocator.LiveBlocks() == 0);
 }
@@ -291,6 +353,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         test.RootMotion(times[i - 1], times[i]);
     for (auto time = times.rbegin(); time != times.rend(); ++time)
         test.SampleAndCompare(*time);
-    BindClipSet(input, *test.clip, test.muscle);
+    BindClipSet(input, *test.clip, test.muscle, test.output->m_Values.Get(), test.curveCount);
     return 0;
 }
