@@ -315,32 +315,37 @@ void AddGenericBindingEvents(GenericBindingConstant& constant)
         constant, [&](Object* object) { AddBindingEvent(object, &ForgetGenericBindingTarget, &constant); });
 }
 
-// One write record per bound transform other than the root, in the order the transforms first appear; false
-// when the allocator refuses. Bindings of one transform sort apart (by channel first); walkIndex gives each
-// written binding's place in the hierarchy walk (or -1), which finds its transform's record in one step.
+// One write record per bound transform other than the root, in hierarchy order: transforms are usually laid out
+// in the order they were made, parents first, so the frame's writes walk memory forwards rather than in the order
+// the bindings sort in (by channel, then path hash). False when the allocator refuses. walkIndex gives each
+// written binding's place in the hierarchy walk (or -1).
 bool GatherTransformWrites(GenericBindingConstant& constant, const Transform& root, const int32_t* walkIndex,
                            size_t walkCount, BlobAllocator& allocator)
 {
-    dynamic_array<TransformWrite> writes(kMemTempAlloc);
-    dynamic_array<TransformScaleWrite> scales(kMemTempAlloc);
-    dynamic_array<int32_t> recordOfWalkEntry(walkCount, -1, kMemTempAlloc);
+    dynamic_array<TransformWrite> byWalk(walkCount, TransformWrite{}, kMemTempAlloc);
+    dynamic_array<int32_t> scaleSlotByWalk(walkCount, -1, kMemTempAlloc);
     for (int32_t index = 0; index < constant.m_TransformCount; ++index) {
         const BoundTransform& entry = constant.m_Transforms[index];
         const int32_t walk = walkIndex[index];
         if (!entry.transform || entry.transform == &root || walk < 0 || size_t(walk) >= walkCount)
             continue;
-        int32_t& record = recordOfWalkEntry[size_t(walk)];
-        if (record < 0) {
-            record = int32_t(writes.size());
-            writes.push_back(TransformWrite{entry.transform, -1, -1});
-        }
-        TransformWrite& write = writes[size_t(record)];
+        TransformWrite& write = byWalk[size_t(walk)];
+        write.transform = entry.transform;
         if (entry.channel == int32_t(kPositionChannel))
             write.positionSlot = entry.slot;
         else if (entry.channel == int32_t(kScaleChannel))
-            scales.push_back(TransformScaleWrite{record, entry.slot});
+            scaleSlotByWalk[size_t(walk)] = entry.slot;
         else
             write.rotationSlot = entry.slot;
+    }
+    dynamic_array<TransformWrite> writes(kMemTempAlloc);
+    dynamic_array<TransformScaleWrite> scales(kMemTempAlloc);
+    for (size_t walk = 0; walk < walkCount; ++walk) {
+        if (!byWalk[walk].transform)
+            continue;
+        if (scaleSlotByWalk[walk] >= 0)
+            scales.push_back(TransformScaleWrite{int32_t(writes.size()), scaleSlotByWalk[walk]});
+        writes.push_back(byWalk[walk]);
     }
     if (writes.empty())
         return true;
