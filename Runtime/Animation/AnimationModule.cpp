@@ -12,7 +12,6 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Objects/Object.h"
 
 #include <cmath>
 #include <cstdio>
@@ -33,13 +32,18 @@ int32_t FindSkeletonNodeById(const animation::Skeleton& skeleton, uint32_t id)
     return -1;
 }
 
-void ReportBonesDoNotMatch(const Object* avatar)
+void ReportBonesDoNotMatch(const Animator& animator)
 {
-    const char* name = avatar ? avatar->GetName() : "NULL";
-    const std::string message = std::string("The input bones do not match the skeleton of the Avatar(") + name +
+    const char* name = "NULL";
+    int32_t instanceID = 0;
+    if (!g_AnimatorAccess.getAvatarIdentity || !g_AnimatorAccess.getAvatarIdentity(animator, name, instanceID)) {
+        name = "NULL";
+        instanceID = 0;
+    }
+    const std::string message = std::string("The input bones do not match the skeleton of the Avatar(") + (name ? name : "NULL") +
                                 ").\nPlease check if the Avatar is generated in optimized mode, or if the Avatar is "
                                 "valid for the attached SkinnedMeshRenderer.";
-    ReportMessage(message.c_str(), 0, "", __LINE__, kReportError, avatar ? avatar->GetInstanceID() : 0);
+    ReportMessage(message.c_str(), 0, "", __LINE__, kReportError, instanceID);
 }
 
 class AnimationModule : public AnimationModuleInterface
@@ -59,7 +63,7 @@ public:
             const int32_t node = FindSkeletonNodeById(*skeleton, nameHashes[i]);
             outIndices[i] = static_cast<uint16_t>(node);
             if (node < 0) {
-                ReportBonesDoNotMatch(g_AnimatorAccess.getAvatar ? g_AnimatorAccess.getAvatar(animator) : nullptr);
+                ReportBonesDoNotMatch(animator);
                 return false;
             }
         }

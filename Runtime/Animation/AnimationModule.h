@@ -4,7 +4,6 @@
 #include "Runtime/Foundation/Math/Matrix4x4f.h"
 
 class Animator;
-class Object;
 struct JobTicket;
 namespace animation {
 struct AvatarConstant;
@@ -25,8 +24,8 @@ struct AnimatorSkinningAccess
     bool (*hasTransformHierarchy)(const Animator& animator) = nullptr;
     // The avatar constant, binding the animator first when it is not bound; null when none.
     const animation::AvatarConstant* (*getAvatarConstant)(Animator& animator) = nullptr;
-    // The Avatar object, for the name and context of messages; null when none.
-    const Object* (*getAvatar)(const Animator& animator) = nullptr;
+    // The name and instance ID of the animator's Avatar object, for messages; false when it has none.
+    bool (*getAvatarIdentity)(const Animator& animator, const char*& name, int32_t& instanceID) = nullptr;
     JobTicket* (*getSkinningJobTicket)(Animator& animator) = nullptr;
     // The skeleton pose in skeleton space, one matrix per node; false when the animator has none. Runs on a job
     // worker while the skinning ticket keeps the animator from writing its pose.
