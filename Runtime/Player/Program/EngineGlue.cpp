@@ -1,7 +1,7 @@
 #include "Runtime/Player/Program/EngineGlue.h"
 
 #include "Platform/AudioKit/AudioKitStandIn.h"
-#include "Runtime/Animation/Binding/GenericBindingRegistry.h"
+#include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Camera/CameraRenderList.h"
 #include "Runtime/Camera/Skybox.h"
@@ -9,7 +9,6 @@
 #include "Runtime/Foundation/Logging/CommandLine.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Math/ActiveColorSpace.h"
-#include "Runtime/Foundation/Startup/StartupRegistration.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
@@ -24,13 +23,11 @@
 #include "Runtime/GfxDeviceD3D11/GfxDeviceD3D11.h"
 #include "Runtime/JSONSerialize/JsonUtility.h"
 #include "Runtime/Lights/Light.h"
-#include "Runtime/Lights/LightAnimationBinding.h"
 #include "Runtime/Lights/RenderSettings.h"
 #include "Runtime/Loading/LoadingServices.h"
 #include "Runtime/Loading/ResourceManager.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshDrawing.h"
-#include "Runtime/Mono/BehaviourEnabledBinding.h"
 #include "Runtime/Mono/CoreScriptBindings.h"
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -362,20 +359,12 @@ void RegisterModuleClassCallbacks()
     RegisterMeshRendererClassCallbacks();
     RegisterPhysicsClassCallbacks();
     RegisterAudioClassCallbacks();
+    RegisterAnimationClasses();
     // Outside batch mode the audio kit plays on the system's playback devices.
     if (!IsBatchMode())
         ListAudioKitSystemDevices();
 }
 
-// The custom bindings of script and light properties go into the binding registry, which the start-up entries
-// of order 0 make; until an animation module interface forwards them, the modules' handlers are registered here.
-void RegisterModuleCustomBindings(void*)
-{
-    RegisterCustomBinding(MonoBehaviour::kClassID, kBehaviourEnabledBindingIndex, &GetBehaviourEnabledBindingHandler());
-    RegisterCustomBinding(Light::kClassID, kLightBindingIndex, &GetLightBindingHandler());
-}
-
-StartupRegistrar g_ModuleCustomBindingsRegistrar(&RegisterModuleCustomBindings, nullptr, 1);
 } // namespace
 
 void InstallPlayerEngineServices()
