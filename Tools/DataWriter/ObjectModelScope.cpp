@@ -1,5 +1,6 @@
 #include "Tools/DataWriter/ObjectModelScope.h"
 
+#include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Camera/CameraRenderList.h"
 #include "Runtime/Foundation/Strings/CommonStringTable.h"
 #include "Runtime/Foundation/Strings/FastPropertyName.h"
@@ -46,6 +47,7 @@ ObjectModelScope::ObjectModelScope()
     RegisterMeshRendererClassCallbacks();
     RegisterPhysicsClassCallbacks();
     RegisterAudioClassCallbacks();
+    RegisterAnimationClasses();
     RegisterAllClasses();
     ManagerContext::InitializeClassIDsEntry();
 }

@@ -1,6 +1,7 @@
 #include "Runtime/Player/Program/EngineGlue.h"
 
 #include "Platform/AudioKit/AudioKitStandIn.h"
+#include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Binding/GenericBindingRegistry.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Camera/CameraRenderList.h"
@@ -362,6 +363,7 @@ void RegisterModuleClassCallbacks()
     RegisterMeshRendererClassCallbacks();
     RegisterPhysicsClassCallbacks();
     RegisterAudioClassCallbacks();
+    RegisterAnimationClasses();
     // Outside batch mode the audio kit plays on the system's playback devices.
     if (!IsBatchMode())
         ListAudioKitSystemDevices();
