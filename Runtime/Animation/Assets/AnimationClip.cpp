@@ -75,19 +75,19 @@ void AnimationClip::SetName(const char* name)
 
 float AnimationClip::GetAverageDuration()
 {
-    const ClipMuscleConstant* muscle = GetMuscleClip();
+    const animation::ClipMuscleConstant* muscle = GetMuscleClip();
     return muscle ? muscle->m_StopTime - muscle->m_StartTime : 0.0f;
 }
 
 float AnimationClip::GetAverageAngularSpeed()
 {
-    const ClipMuscleConstant* muscle = GetMuscleClip();
+    const animation::ClipMuscleConstant* muscle = GetMuscleClip();
     return muscle ? muscle->m_AverageAngularSpeed : 0.0f;
 }
 
 Vector3f AnimationClip::GetAverageSpeed()
 {
-    const ClipMuscleConstant* muscle = GetMuscleClip();
+    const animation::ClipMuscleConstant* muscle = GetMuscleClip();
     if (!muscle)
         return Vector3f();
     return Vector3f(muscle->m_AverageSpeed.x(), muscle->m_AverageSpeed.y(), muscle->m_AverageSpeed.z());
@@ -112,7 +112,7 @@ bool AnimationClip::IsHumanMotion()
 
 bool AnimationClip::IsLooping()
 {
-    const ClipMuscleConstant* muscle = GetMuscleClip();
+    const animation::ClipMuscleConstant* muscle = GetMuscleClip();
     return muscle ? muscle->m_LoopTime : false;
 }
 
@@ -123,7 +123,7 @@ dynamic_array<int> AnimationClip::GetClipInstanceIDs() const
     return clips;
 }
 
-const ClipMuscleConstant* AnimationClip::GetMuscleClip() const
+const animation::ClipMuscleConstant* AnimationClip::GetMuscleClip() const
 {
     return m_MuscleClipSize != 0 ? m_MuscleClip : nullptr;
 }
@@ -153,7 +153,7 @@ std::pair<float, float> AnimationClip::GetRange()
 
 float AnimationClip::GetLength()
 {
-    const ClipMuscleConstant* muscle = GetMuscleClip();
+    const animation::ClipMuscleConstant* muscle = GetMuscleClip();
     if (!m_Legacy && muscle)
         return muscle->m_StopTime - muscle->m_StartTime;
     const auto [start, stop] = GetRange();

@@ -6,7 +6,9 @@
 
 #include <utility>
 
+namespace animation {
 struct ClipMuscleConstant;
+}
 
 // A clip of animation curves (class 74). Here: its six plain curve sets, sample rate, time range and the
 // notifications that tell its users about changes; the stored layout and the muscle clip build on these.
@@ -42,7 +44,7 @@ public:
     virtual dynamic_array<int> GetClipInstanceIDs() const;
 
     // Null without a muscle clip (or with a stored size of 0).
-    const ClipMuscleConstant* GetMuscleClip() const;
+    const animation::ClipMuscleConstant* GetMuscleClip() const;
 
     // (start, stop) covered by the curves; (0, 1) for a clip without keys. Cached until the next change.
     std::pair<float, float> GetRange();
@@ -92,7 +94,7 @@ private:
     float m_SampleRate = 60.0f;
     bool m_Legacy = false;
     std::pair<float, float> m_CachedRange;
-    ClipMuscleConstant* m_MuscleClip = nullptr;
+    animation::ClipMuscleConstant* m_MuscleClip = nullptr;
     uint32_t m_MuscleClipSize = 0;
     LegacyClipUserList m_LegacyUsers;
 };

@@ -284,23 +284,28 @@ TEST_F(CurveRecords, FieldsMissingFromTheStoredLayoutKeepTheirValues)
     }
 }
 
+namespace {
+// One record of each kind, as a clip holds them.
+struct OneOfEachRecord
+{
+    QuaternionCurve rotation = MakeRotation();
+    Vector3Curve position = MakePosition();
+    FloatCurve floats = MakeFloat();
+    PPtrCurve references = MakeReferences();
+    static const char* GetTypeString() { return "OneOfEachRecord"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(rotation, "rotation");
+        transfer.Transfer(position, "position");
+        transfer.Transfer(floats, "floats");
+        transfer.Transfer(references, "references");
+    }
+};
+} // namespace
+
 TEST_F(CurveRecords, ReferenceVisitsReachScriptsAndReferenceKeysOnly)
 {
-    struct Sets
-    {
-        QuaternionCurve rotation = MakeRotation();
-        Vector3Curve position = MakePosition();
-        FloatCurve floats = MakeFloat();
-        PPtrCurve references = MakeReferences();
-        static const char* GetTypeString() { return "Sets"; }
-        template <typename TransferFunction> void Transfer(TransferFunction& transfer)
-        {
-            transfer.Transfer(rotation, "rotation");
-            transfer.Transfer(position, "position");
-            transfer.Transfer(floats, "floats");
-            transfer.Transfer(references, "references");
-        }
-    } sets;
+    OneOfEachRecord sets;
     RecordingRemap remap;
     ReferenceRemapTransfer transfer(0, true, &remap);
     transfer.Transfer(sets, "Base");
