@@ -2,6 +2,8 @@
 
 #include "Runtime/Foundation/Math/ActiveColorSpace.h"
 #include "Runtime/Foundation/Math/GammaConversion.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Lights/LightAnimationBinding.h"
 #include "Runtime/Lights/LightClamp.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ComponentMessage.h"
@@ -388,7 +390,9 @@ void Light::InitializeClass()
     if (GetMessageHandler())
         RegisterMessageCallback(kClassID, kOnTransformChanged, &OnLightTransformChanged, 0);
     RegisterRenamedField("Light", "m_BounceIntensity", "m_IndirectIntensity");
-    // The animation module is absent: no property binding to create or register.
+    // Curves animate the light's properties through its handler; without the animation module nothing animates.
+    if (AnimationModuleInterface* animation = GetAnimationModuleInterface())
+        animation->RegisterCustomBinding(kClassID, kLightBindingIndex, &GetLightBindingHandler());
 }
 
 void Light::CleanupClass()

@@ -3,6 +3,7 @@
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
+#include "Runtime/Mono/BehaviourEnabledBinding.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ManagedCall.h"
 #include "Runtime/Mono/MonoEntryPoints.h"
@@ -468,7 +469,9 @@ void MonoBehaviour::InitializeClass()
     RegisterRenamedField("GUISkin", "m_CustomStyles", "customStyles");
     RegisterRenamedField("MonoBehaviour", "m_ScriptingClassIdentifier", "m_EditorClassIdentifier");
     RegisterAllMessagesHandler(kClassID, &HandleNotifyMessage, &CanHandleNotifyMessage);
-    // The animated "m_Enabled" binding belongs to a module that does not exist yet.
+    // Curves animate a script's "m_Enabled" through its handler; without the animation module nothing animates.
+    if (AnimationModuleInterface* animation = GetAnimationModuleInterface())
+        animation->RegisterCustomBinding(kClassID, kBehaviourEnabledBindingIndex, &GetBehaviourEnabledBindingHandler());
 }
 
 IMPLEMENT_OBJECT_TRANSFER_SLOTS(MonoBehaviour)

@@ -216,9 +216,10 @@ void AnimationClip::RenameRootMotionCurves(FloatCurves& curves)
 
 void AnimationClip::ReleaseMuscleClip()
 {
-    // The muscle clip lives in the clip's blob blocks, which come with the stored layout.
+    // The binding constant joins with the stored layout.
     m_MuscleClip = nullptr;
     m_MuscleClipSize = 0;
+    m_BlobAllocator.Release();
 }
 
 void AnimationClip::InvalidateRange()

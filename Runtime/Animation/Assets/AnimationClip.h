@@ -3,6 +3,7 @@
 #include "Runtime/Animation/Assets/AnimationCurveRecords.h"
 #include "Runtime/Animation/Assets/LegacyClipUsers.h"
 #include "Runtime/Animation/Assets/Motion.h"
+#include "Runtime/Animation/Evaluation/Blob/BlobBlockAllocator.h"
 
 #include <utility>
 
@@ -71,6 +72,8 @@ public:
     FloatCurves& GetFloatCurves() { return m_FloatCurves; }
     PPtrCurves& GetPPtrCurves() { return m_PPtrCurves; }
     LegacyClipUserList& GetLegacyUsers() { return m_LegacyUsers; }
+    // Holds the muscle clip's blob.
+    BlobBlockAllocator& GetBlobAllocator() { return m_BlobAllocator; }
     // Whether GetRange would answer from its cache.
     bool HasCachedRange() const { return !(m_CachedRange.first > m_CachedRange.second); }
 
@@ -96,5 +99,6 @@ private:
     std::pair<float, float> m_CachedRange;
     animation::ClipMuscleConstant* m_MuscleClip = nullptr;
     uint32_t m_MuscleClipSize = 0;
+    BlobBlockAllocator m_BlobAllocator{4096};
     LegacyClipUserList m_LegacyUsers;
 };

@@ -19,6 +19,20 @@
 ORBEL_MODULE_INTERFACE_SLOTS(ORBEL_DEFINE_MODULE_INTERFACE_SLOT)
 #undef ORBEL_DEFINE_MODULE_INTERFACE_SLOT
 
+namespace {
+std::atomic<SkeletonSkinningHook> g_SkeletonSkinningHook{nullptr};
+} // namespace
+
+SkeletonSkinningHook GetSkeletonSkinningHook()
+{
+    return g_SkeletonSkinningHook.load(std::memory_order_acquire);
+}
+
+void SetSkeletonSkinningHook(SkeletonSkinningHook hook)
+{
+    g_SkeletonSkinningHook.store(hook, std::memory_order_release);
+}
+
 bool HasAudioOutputDrivers()
 {
     AudioModuleInterface* audio = GetAudioModuleInterface();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 // Optional modules publish one interface object each here when they initialise and clear it when they shut down;
 // everything else reaches them through the getters and skips the work when a getter answers null. The operations
 // inside each interface belong to the module that implements it. Slots are written on the main thread during
@@ -20,8 +22,13 @@ class ClusterRendererInterface;
 class ParticlesModuleInterface;
 class VRDevice;
 
+class Animator;
 class AudioClip;
+class MeshGeometryData;
+class Matrix4x4f;
 class WWW;
+class CustomBindingHandler;
+struct JobTicket;
 namespace AudioKit {
 struct Guid;
 }
@@ -61,6 +68,43 @@ public:
     virtual void SetPreferredRecordDriverGUID(const AudioKit::Guid* /*guid*/) {}
     virtual int GetOutputDriverCount() = 0;
 };
+
+// The animation module's table for the skinned mesh renderer and for the modules whose properties curves animate.
+// The destructor comes last in the table.
+class AnimationModuleInterface
+{
+public:
+    // For each bone-name hash (CRC-32 of the bone's path) of an animator without a transform hierarchy, its
+    // skeleton node index. Stops at the first hash the skeleton lacks (-1 written there, nothing after it) and
+    // reports it; false then, and when there is no skeleton to search.
+    virtual bool FindSkeletonIndices(Animator& animator, const uint32_t* nameHashes, int32_t count,
+                                     uint16_t* outIndices) = 0;
+    // Stores a module's handler of animated properties of one class at its custom binding index.
+    virtual void RegisterCustomBinding(int32_t classID, int32_t customType, CustomBindingHandler* binding) = 0;
+    // Where the skinned renderer stores the ticket of its job reading the animator's skeleton pose; the animator
+    // waits for it before writing the pose again. Null when the animator cannot be reached.
+    virtual JobTicket* GetSkinningJobTicket(Animator& animator) = 0;
+    virtual ~AnimationModuleInterface() = default;
+};
+
+// One skinning request of the skinned mesh renderer against an animator's skeleton pose. The renderer allocates it
+// under "TempJobAlloc" and hands it to the skinning hook, which frees it and drops the reference on sharedMesh.
+struct SkinMatricesJobData
+{
+    Animator* animator;
+    const uint16_t* skeletonIndices; // per bone, its skeleton node (from FindSkeletonIndices)
+    int32_t rootIndex;               // skeleton node of the renderer's root bone
+    int32_t boneCount;               // bones, indices and output matrices
+    MeshGeometryData* sharedMesh;    // bind poses; one reference owned by the request, or null
+    bool rawPose;                    // the skeleton-space pose itself, without root inverse or bind poses
+    Matrix4x4f* output;              // boneCount matrices
+};
+
+// Run as a job (or directly for one synchronous request) with a SkinMatricesJobData. The renderer owns the hook; the
+// animation module fills it while it is initialised. Null means no skinning from a skeleton.
+using SkeletonSkinningHook = void (*)(void* skinMatricesJobData);
+SkeletonSkinningHook GetSkeletonSkinningHook();
+void SetSkeletonSkinningHook(SkeletonSkinningHook hook);
 
 // Every slot as (interface type, accessor name): the getter is Get<name>, the setter Set<name>.
 #define ORBEL_MODULE_INTERFACE_SLOTS(SLOT)                                                                             \

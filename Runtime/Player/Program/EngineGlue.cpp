@@ -2,7 +2,6 @@
 
 #include "Platform/AudioKit/AudioKitStandIn.h"
 #include "Runtime/Animation/AnimationModule.h"
-#include "Runtime/Animation/Binding/GenericBindingRegistry.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Camera/CameraRenderList.h"
 #include "Runtime/Camera/Skybox.h"
@@ -10,7 +9,6 @@
 #include "Runtime/Foundation/Logging/CommandLine.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Math/ActiveColorSpace.h"
-#include "Runtime/Foundation/Startup/StartupRegistration.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
@@ -25,13 +23,11 @@
 #include "Runtime/GfxDeviceD3D11/GfxDeviceD3D11.h"
 #include "Runtime/JSONSerialize/JsonUtility.h"
 #include "Runtime/Lights/Light.h"
-#include "Runtime/Lights/LightAnimationBinding.h"
 #include "Runtime/Lights/RenderSettings.h"
 #include "Runtime/Loading/LoadingServices.h"
 #include "Runtime/Loading/ResourceManager.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshDrawing.h"
-#include "Runtime/Mono/BehaviourEnabledBinding.h"
 #include "Runtime/Mono/CoreScriptBindings.h"
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -369,15 +365,6 @@ void RegisterModuleClassCallbacks()
         ListAudioKitSystemDevices();
 }
 
-// The custom bindings of script and light properties go into the binding registry, which the start-up entries
-// of order 0 make; until an animation module interface forwards them, the modules' handlers are registered here.
-void RegisterModuleCustomBindings(void*)
-{
-    RegisterCustomBinding(MonoBehaviour::kClassID, kBehaviourEnabledBindingIndex, &GetBehaviourEnabledBindingHandler());
-    RegisterCustomBinding(Light::kClassID, kLightBindingIndex, &GetLightBindingHandler());
-}
-
-StartupRegistrar g_ModuleCustomBindingsRegistrar(&RegisterModuleCustomBindings, nullptr, 1);
 } // namespace
 
 void InstallPlayerEngineServices()

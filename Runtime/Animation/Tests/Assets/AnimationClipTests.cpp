@@ -175,7 +175,10 @@ TEST_F(AnimationClipTest, ChangesTellTheUsersThenEmptyTheRangeThenTellTheLegacyU
     clip->GetRotationCurves().push_back(QuaternionCurve());
     clip->GetPPtrCurves().push_back(ReferenceCurve({0.0f, 4.0f}));
     clip->GetRange();
+    ASSERT_NE(nullptr, clip->GetBlobAllocator().Allocate(64, 16));
     clip->ClearCurves();
+    // The muscle clip's blocks go with the curves.
+    EXPECT_EQ(0u, clip->GetBlobAllocator().GetBlockCount());
     EXPECT_EQ((std::vector<std::string>{"OnDidModifyMotion cached", "legacy clip 1 uncached"}), g_ClipLog);
     EXPECT_TRUE(clip->GetRotationCurves().empty());
     EXPECT_TRUE(clip->GetPPtrCurves().empty());

@@ -3,13 +3,16 @@
 #include "Platform/Win32/WGL.h"
 #include "Platform/Win32/Window.h"
 #include "Platform/Win32/WindowClass.h"
+#include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Binding/GenericBindingRegistry.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GLES/Tests/Support/TestCommandLine.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Lights/LightAnimationBinding.h"
 #include "Runtime/Mono/BehaviourEnabledBinding.h"
+#include "Runtime/Player/EngineInitialization.h"
 #include "Runtime/Player/EngineServices.h"
 #include "Runtime/Player/MessageLoop.h"
 #include "Runtime/Player/PlayerSetup.h"
@@ -199,20 +202,30 @@ TEST_F(PlayerEngineGlue, AfterTheScreenWindowIsResizedItsDrawableAndTheBackBuffe
 }
 
 namespace {
-// Runs in a child process: the start-up entries make process-wide objects. Exit status 0 when the script and light
-// handlers sit in their registry slots, else which check failed.
+// Runs in a child process: the start-up entries and the engine's initialisation make process-wide objects. Exit
+// status 0 when the animation module is up and the script and light handlers, registered through its interface by
+// their classes' initialisation, sit in their registry slots; else which check failed.
 [[noreturn]] void StartUpThenCheckCustomBindings()
 {
     if (GetGenericBindingRegistry() != nullptr)
         std::_Exit(1);
+    InstallPlayerEngineServices();
     PlayerFirstSetup();
     const GenericBindingRegistry* registry = GetGenericBindingRegistry();
     if (registry == nullptr)
         std::_Exit(2);
-    if (registry->GetHandler(kBehaviourEnabledBindingIndex) != &GetBehaviourEnabledBindingHandler())
+    // Nothing registers the handlers before the module interface exists.
+    if (registry->GetHandler(kBehaviourEnabledBindingIndex) != nullptr ||
+        registry->GetHandler(kLightBindingIndex) != nullptr)
         std::_Exit(3);
-    if (registry->GetHandler(kLightBindingIndex) != &GetLightBindingHandler())
+    if (!InitializeEngineNoGraphics())
         std::_Exit(4);
+    if (GetAnimationModuleInterface() == nullptr || GetSkeletonSkinningHook() != &ComputeSkinMatricesFromSkeleton)
+        std::_Exit(5);
+    if (registry->GetHandler(kBehaviourEnabledBindingIndex) != &GetBehaviourEnabledBindingHandler())
+        std::_Exit(6);
+    if (registry->GetHandler(kLightBindingIndex) != &GetLightBindingHandler())
+        std::_Exit(7);
     std::_Exit(0);
 }
 } // namespace

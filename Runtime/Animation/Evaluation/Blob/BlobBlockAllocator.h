@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Runtime/Animation/Evaluation/Blob/OffsetPtr.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// The bump allocator a clip, avatar or controller embeds for its blob: it hands out memory from a chain of
+// blocks taken from the blob region, never frees one allocation, and releases all blocks at once. Readers
+// reserve the stored blob size first so that a whole blob lands in one contiguous block.
+class BlobBlockAllocator : public BlobAllocator
+{
+public:
+    explicit BlobBlockAllocator(uint32_t blockSize = 4096) : m_BlockSize(blockSize) {}
+    ~BlobBlockAllocator() override { Release(); }
+    BlobBlockAllocator(const BlobBlockAllocator&) = delete;
+    BlobBlockAllocator& operator=(const BlobBlockAllocator&) = delete;
+
+    // Size bytes at a multiple of alignment (a power of two), from the current block or a new one of
+    // max(block size, size) bytes. Null, with nothing changed, when no block can hold the request.
+    void* Allocate(size_t size, size_t alignment) override;
+    // Single allocations are never freed; Release frees everything.
+    void Deallocate(void*) override {}
+    // Starts a block of exactly size bytes and makes it current. Size 0 does nothing; false, with nothing
+    // changed, when the block can not be had.
+    bool Reserve(size_t size);
+    // Frees every block; the allocator is empty again.
+    void Release();
+
+    uint32_t GetBlockSize() const { return m_BlockSize; }
+    size_t GetBlockCount() const;
+    // Data bytes of the current block (0 without blocks).
+    uint32_t GetCurrentBlockCapacity() const;
+
+    struct BlockHeader
+    {
+        BlockHeader* next;
+        char* dataStart;
+        uint32_t capacity;
+    };
+    // Blocks are 16-byte aligned and their data starts at the first 16-byte boundary after the header.
+    static constexpr size_t kBlockAlignment = 16;
+    static constexpr size_t kDataOffset = (sizeof(BlockHeader) + kBlockAlignment - 1) & ~(kBlockAlignment - 1);
+
+private:
+    BlockHeader* NewBlock(size_t capacity);
+    void Append(BlockHeader* block);
+
+    BlockHeader* m_Head = nullptr;
+    BlockHeader* m_Current = nullptr;
+    char* m_Cursor = nullptr;
+    uint32_t m_BlockSize;
+};
