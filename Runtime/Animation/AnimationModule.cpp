@@ -1,5 +1,7 @@
 #include "Runtime/Animation/AnimationModule.h"
 
+#include "Runtime/Animation/Assets/AnimationClip.h"
+#include "Runtime/Animation/Assets/Motion.h"
 #include "Runtime/Animation/Binding/GenericBindingRegistry.h"
 #include "Runtime/Animation/Evaluation/Avatar/AvatarConstant.h"
 #include "Runtime/Animation/Evaluation/Skeleton/Skeleton.h"
@@ -215,7 +217,12 @@ void ComputeSkinMatricesFromSkeleton(void* skinMatricesJobData)
 }
 
 // The module's classes join in a fixed order as they are built.
-void RegisterAnimationClasses() {}
+void RegisterAnimationClasses()
+{
+    RegisterClassCallbacks(Motion::kClassID, &Motion::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(AnimationClip::kClassID, &AnimationClip::RegisterClass, &AnimationClip::InitializeClass,
+                           nullptr, nullptr);
+}
 
 // The script binding groups join as their classes are built.
 void RegisterAnimationInternalCalls() {}

@@ -217,7 +217,7 @@ void SetCurveComponent(const AnimationCurve<float>& curve, int component, Animat
     target.InvalidateCache();
 }
 
-void MakeQuaternionKeysContinuous(AnimationCurve<Quaternionf>& curve)
+void AlignQuaternionKeySigns(AnimationCurve<Quaternionf>& curve)
 {
     const int count = curve.GetKeyCount();
     if (count == 0)
@@ -231,6 +231,12 @@ void MakeQuaternionKeysContinuous(AnimationCurve<Quaternionf>& curve)
         }
         previous = key.value;
     }
+}
+
+void MakeQuaternionKeysContinuous(AnimationCurve<Quaternionf>& curve)
+{
+    AlignQuaternionKeySigns(curve);
+    const int count = curve.GetKeyCount();
     for (int index = 0; index < count; ++index)
         curve.SmoothTangents(index, 0.0f);
 }

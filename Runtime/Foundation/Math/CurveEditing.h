@@ -29,7 +29,10 @@ template <typename T>
 void SetCurveComponent(const AnimationCurve<float>& curve, int component, AnimationCurve<T>& target,
                        const T& defaultValue);
 
-// Flips key signs so that neighbouring quaternions lie in one hemisphere, then smooths every key.
+// Flips key values (not slopes) so that each quaternion lies in the hemisphere of the one before it, the first
+// key following the last.
+void AlignQuaternionKeySigns(AnimationCurve<Quaternionf>& curve);
+// AlignQuaternionKeySigns, then smooths every key.
 void MakeQuaternionKeysContinuous(AnimationCurve<Quaternionf>& curve);
 // Flips the last key into the hemisphere of the one before it and smooths it as a loop key.
 void AlignLastQuaternionKey(AnimationCurve<Quaternionf>& curve);

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "Runtime/Animation/Assets/AnimationCurveRecords.h"
+#include "Runtime/Animation/Assets/LegacyClipUsers.h"
+#include "Runtime/Animation/Assets/Motion.h"
+#include "Runtime/Animation/Evaluation/Blob/BlobBlockAllocator.h"
+
+#include <utility>
+
+namespace animation {
+struct ClipMuscleConstant;
+}
+
+// A clip of animation curves (class 74). Here: its six plain curve sets, sample rate, time range and the
+// notifications that tell its users about changes; the stored layout and the muscle clip build on these.
+class AnimationClip : public Motion
+{
+public:
+    static constexpr int kClassID = 74;
+
+    // Told after a clip changed (clip, its legacy users) and before it is deleted (null, its legacy users).
+    using LegacyClipChanged = void (*)(AnimationClip* clip, LegacyClipUserList& users);
+    // One function for the process; null (nothing called) until the legacy animation installs it.
+    static void SetLegacyClipChanged(LegacyClipChanged callback);
+    static LegacyClipChanged GetLegacyClipChanged();
+
+    AnimationClip(int label, ObjectCreationMode mode);
+    ~AnimationClip() override;
+
+    int GetClassIDVirtual() const override { return kClassID; }
+    void PrepareForDeletion() override;
+    void AwakeAfterLoad(int mode) override;
+    // A different name tells the users.
+    void SetName(const char* name) override;
+
+    float GetAverageDuration() override;
+    float GetAverageAngularSpeed() override;
+    Vector3f GetAverageSpeed() override;
+    float GetApparentSpeed() override;
+    bool IsHumanMotion() override;
+    bool IsLooping() override;
+    bool IsLegacy() override { return m_Legacy; }
+
+    // The clips this motion consists of: the clip itself.
+    virtual dynamic_array<int> GetClipInstanceIDs() const;
+
+    // Null without a muscle clip (or with a stored size of 0).
+    const animation::ClipMuscleConstant* GetMuscleClip() const;
+
+    // (start, stop) covered by the curves; (0, 1) for a clip without keys. Cached until the next change.
+    std::pair<float, float> GetRange();
+    float GetLength();
+
+    float GetSampleRate() const { return m_SampleRate; }
+    // Rates below 0.00001 are refused with a log line.
+    void SetSampleRate(float rate);
+    void SetLegacy(bool legacy) { m_Legacy = legacy; }
+
+    // Empties the six curve sets (keeping their storage) and tells the users.
+    void ClearCurves();
+    // Keeps each rotation curve's keys in one hemisphere; the range is unchanged, so only legacy users hear.
+    void EnsureQuaternionContinuity();
+    // After an edit of the curves: drops the muscle clip, tells the users and recomputes the range.
+    void ClipWasModified();
+    // Old files stored the root curves of generic clips under the motion names: renamed on load.
+    static void RenameRootMotionCurves(FloatCurves& curves);
+
+    QuaternionCurves& GetRotationCurves() { return m_RotationCurves; }
+    Vector3Curves& GetEulerCurves() { return m_EulerCurves; }
+    Vector3Curves& GetPositionCurves() { return m_PositionCurves; }
+    Vector3Curves& GetScaleCurves() { return m_ScaleCurves; }
+    FloatCurves& GetFloatCurves() { return m_FloatCurves; }
+    PPtrCurves& GetPPtrCurves() { return m_PPtrCurves; }
+    LegacyClipUserList& GetLegacyUsers() { return m_LegacyUsers; }
+    // Holds the muscle clip's blob.
+    BlobBlockAllocator& GetBlobAllocator() { return m_BlobAllocator; }
+    // Whether GetRange would answer from its cache.
+    bool HasCachedRange() const { return !(m_CachedRange.first > m_CachedRange.second); }
+
+    static void RegisterClass();
+    // Names of older stored fields, read as the current ones.
+    static void InitializeClass();
+
+private:
+    void ReleaseMuscleClip();
+    void InvalidateRange();
+    void CallLegacyClipChanged(AnimationClip* clip);
+    // Message, then range invalidation, then the legacy users: the order of every change.
+    void NotifyChanged();
+
+    QuaternionCurves m_RotationCurves;
+    Vector3Curves m_EulerCurves;
+    Vector3Curves m_PositionCurves;
+    Vector3Curves m_ScaleCurves;
+    FloatCurves m_FloatCurves;
+    PPtrCurves m_PPtrCurves;
+    float m_SampleRate = 60.0f;
+    bool m_Legacy = false;
+    std::pair<float, float> m_CachedRange;
+    animation::ClipMuscleConstant* m_MuscleClip = nullptr;
+    uint32_t m_MuscleClipSize = 0;
+    BlobBlockAllocator m_BlobAllocator{4096};
+    LegacyClipUserList m_LegacyUsers;
+};

@@ -1,0 +1,109 @@
+// A clip's curve sets come from game data: read the six sets of curve records from the bytes in both byte orders
+// and through their stored layout, then hand them to a clip and evaluate, measure and fix them up as the engine
+// does with a loaded clip.
+#include "FuzzSupport.h"
+
+#include "Runtime/Animation/AnimationModule.h"
+#include "Runtime/Animation/Assets/AnimationClip.h"
+#include "Runtime/Animation/Evaluation/Human/MuscleCurveNames.h"
+#include "Runtime/Animation/Evaluation/Tests/Support/BlobStreams.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+namespace {
+// The curve part of a stored clip, in the clip's field order.
+struct StoredCurveSets
+{
+    QuaternionCurves rotations;
+    Vector3Curves eulers;
+    Vector3Curves positions;
+    Vector3Curves scales;
+    FloatCurves floats;
+    PPtrCurves references;
+    float sampleRate = 60.0f;
+
+    static const char* GetTypeString() { return "AnimationClip"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(rotations, "m_RotationCurves");
+        transfer.Transfer(eulers, "m_EulerCurves");
+        transfer.Transfer(positions, "m_PositionCurves");
+        transfer.Transfer(scales, "m_ScaleCurves");
+        transfer.Transfer(floats, "m_FloatCurves");
+        transfer.Transfer(references, "m_PPtrCurves");
+        transfer.Transfer(sampleRate, "m_SampleRate");
+    }
+};
+
+template <typename Set> float EvaluateSet(Set& set, float start, float stop)
+{
+    float sink = 0.0f;
+    const float inf = std::numeric_limits<float>::infinity();
+    for (auto& record : set) {
+        for (float t : {start, stop, 0.5f * (start + stop), start - 1.0f, stop + 1.0f, -inf, inf}) {
+            const auto value = record.curve.EvaluateClamped(t);
+            if constexpr (std::is_same_v<decltype(value), const float>)
+                sink += value + record.curve.Evaluate(t);
+            else
+                sink += value[0];
+        }
+    }
+    return sink;
+}
+
+void Exercise(AnimationClip& clip, StoredCurveSets& sets)
+{
+    clip.GetRotationCurves().swap(sets.rotations);
+    clip.GetEulerCurves().swap(sets.eulers);
+    clip.GetPositionCurves().swap(sets.positions);
+    clip.GetScaleCurves().swap(sets.scales);
+    clip.GetFloatCurves().swap(sets.floats);
+    clip.GetPPtrCurves().swap(sets.references);
+    // Refused rates log a line; only those that may be taken are tried, to keep runs quiet.
+    if (sets.sampleRate > 0.0f)
+        clip.SetSampleRate(sets.sampleRate);
+    if (!clip.IsHumanMotion())
+        AnimationClip::RenameRootMotionCurves(clip.GetFloatCurves());
+    clip.ClipWasModified();
+    const auto [start, stop] = clip.GetRange();
+    float sink = clip.GetLength() + clip.GetApparentSpeed();
+    sink += EvaluateSet(clip.GetRotationCurves(), start, stop);
+    sink += EvaluateSet(clip.GetEulerCurves(), start, stop);
+    sink += EvaluateSet(clip.GetPositionCurves(), start, stop);
+    sink += EvaluateSet(clip.GetScaleCurves(), start, stop);
+    sink += EvaluateSet(clip.GetFloatCurves(), start, stop);
+    clip.EnsureQuaternionContinuity();
+    sink += EvaluateSet(clip.GetRotationCurves(), start, stop);
+    if (!clip.GetFloatCurves().empty())
+        sink += static_cast<float>(FindCurveByPath(clip.GetFloatCurves(), clip.GetFloatCurves().back().path)->classID);
+    volatile float keep = sink;
+    (void)keep;
+    clip.ClearCurves();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    StartObjectModelOnce(&RegisterAnimationClasses);
+    static const bool tablesBuilt = [] {
+        human::InitializeMuscleCurveTables();
+        return true;
+    }();
+    (void)tablesBuilt;
+
+    AnimationClip* clip =
+        static_cast<AnimationClip*>(ProduceObject(AnimationClip::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+    if (!clip)
+        return 0;
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    bytes.assign(data, data + size);
+    for (BlobReader kind : kBlobReaders) {
+        StoredCurveSets sets;
+        ReadBlobRecord(bytes, kind, sets, nullptr);
+        Exercise(*clip, sets);
+    }
+    DeleteObject(clip);
+    return 0;
+}
