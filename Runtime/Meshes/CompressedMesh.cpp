@@ -664,35 +664,56 @@ void CompressedAnimationCurve::CompressQuaternionCurve(const AnimationCurve<Quat
     m_PostInfinity = curve.GetPostInfinity();
 }
 
+const char* CompressedAnimationCurve::FindFault() const
+{
+    const uint64_t count = m_Times.m_NumItems;
+    if (count > kMaxCompressedItemCount)
+        return "too many keys";
+    if (m_Values.m_NumItems != count)
+        return "key times and values differ in count";
+    if (m_Slopes.m_NumItems != count * 4 && m_Slopes.m_NumItems != count * 8)
+        return "slopes are neither 4 nor 8 per key";
+    if (m_Times.m_BitSize > kMaxPackedBitSize || m_Slopes.m_BitSize > kMaxPackedBitSize)
+        return "bit size above 32";
+    if (!m_Times.IsValid())
+        return "key time data shorter than its items";
+    if (!m_Values.IsValid())
+        return "value data shorter than its items";
+    if (!m_Slopes.IsValid())
+        return "slope data shorter than its items";
+    return nullptr;
+}
+
 bool CompressedAnimationCurve::DecompressQuaternionCurve(AnimationCurve<Quaternionf>& curve) const
 {
-    const uint64_t count = m_Values.m_NumItems;
-    const bool slopesFit = m_Slopes.m_NumItems == count * 4 || m_Slopes.m_NumItems == count * 8;
-    if (count > kMaxCompressedItemCount || m_Times.m_NumItems != count || !slopesFit || !m_Times.IsValid() ||
-        !m_Values.IsValid() || !m_Slopes.IsValid())
+    if (FindFault() != nullptr)
         return false;
+    const uint64_t count = m_Times.m_NumItems;
     dynamic_array<uint32_t> times(kMemTempAlloc);
     dynamic_array<Quaternionf> values(kMemTempAlloc);
-    dynamic_array<float> slopes(kMemTempAlloc);
     times.resize_uninitialized(count);
     values.resize_uninitialized(count);
-    slopes.resize_uninitialized(m_Slopes.m_NumItems);
     m_Times.UnpackInts(times.data());
     m_Values.UnpackQuats(values.data());
-    m_Slopes.UnpackFloats(slopes.data(), 1, sizeof(float), 0);
-    const size_t outOffset = m_Slopes.m_NumItems == count * 8 ? count * 4 : 0;
     dynamic_array<Keyframe<Quaternionf>> keys(kMemTempAlloc);
     keys.resize_initialized(count);
+    // Slopes go straight into the keys: four floats per key, in-slopes first, then any out-slopes.
+    const size_t stride = sizeof(Keyframe<Quaternionf>);
+    static_assert(sizeof(Quaternionf) == 4 * sizeof(float), "slopes are unpacked as four floats");
+    if (count > 0) {
+        m_Slopes.UnpackFloats(&keys[0].inSlope.x, 4, stride, 0, int64_t(count));
+        if (m_Slopes.m_NumItems == count * 8)
+            m_Slopes.UnpackFloats(&keys[0].outSlope.x, 4, stride, count * 4, int64_t(count));
+    }
+    const bool sharedSlopes = m_Slopes.m_NumItems == count * 4;
     uint64_t sum = 0;
     for (size_t index = 0; index < count; ++index) {
         sum += times[index];
         Keyframe<Quaternionf>& key = keys[index];
-        key.time = static_cast<float>(sum) * 0.01f;
+        key.time = static_cast<float>(0.01 * static_cast<double>(sum));
         key.value = values[index];
-        for (int component = 0; component < 4; ++component) {
-            key.inSlope[component] = slopes[index * 4 + component];
-            key.outSlope[component] = slopes[outOffset + index * 4 + component];
-        }
+        if (sharedSlopes)
+            key.outSlope = key.inSlope;
     }
     curve.AssignKeys(keys.data(), keys.data() + keys.size());
     curve.SetPreInfinity(m_PreInfinity);

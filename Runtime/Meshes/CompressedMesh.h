@@ -138,8 +138,11 @@ public:
     static const char* GetTypeString() { return "CompressedAnimationCurve"; }
 
     void CompressQuaternionCurve(const AnimationCurve<Quaternionf>& curve);
-    // False, leaving the curve as it was, when the counts do not agree.
+    // False, leaving the curve as it was, when FindFault names a reason.
     bool DecompressQuaternionCurve(AnimationCurve<Quaternionf>& curve) const;
+    // Why the packed data cannot be decoded (counts that disagree, a vector whose bytes are shorter than its
+    // items, a bit size above 32), or null when it can.
+    const char* FindFault() const;
 
     template <typename TransferFunction> void Transfer(TransferFunction& transfer);
 

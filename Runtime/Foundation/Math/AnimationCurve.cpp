@@ -322,7 +322,10 @@ template <typename T> void AnimationCurve<T>::AssignKeys(const Key* first, const
     m_Curve.assign(first, last);
     // Invalid keys go first: a NaN time would break the ordering the sort relies on.
     RemoveInvalidKeys();
-    std::stable_sort(m_Curve.begin(), m_Curve.end(), [](const Key& a, const Key& b) { return a.time < b.time; });
+    const auto earlier = [](const Key& a, const Key& b) { return a.time < b.time; };
+    // Keys from files and decoders come sorted; the sort would still take a buffer and merge.
+    if (!std::is_sorted(m_Curve.begin(), m_Curve.end(), earlier))
+        std::stable_sort(m_Curve.begin(), m_Curve.end(), earlier);
     Key* end = std::unique(m_Curve.begin(), m_Curve.end(), [](const Key& a, const Key& b) { return a.time == b.time; });
     m_Curve.resize_uninitialized(static_cast<size_t>(end - m_Curve.begin()));
     InvalidateCache();
