@@ -1,16 +1,19 @@
 // A clip's curve sets come from game data: read the six sets of curve records from the bytes in both byte orders
 // and through their stored layout, then hand them to a clip and evaluate, measure and fix them up as the engine
-// does with a loaded clip.
+// does with a loaded clip. The same bytes are also read as compressed rotation curves, which are validated and
+// decompressed into the clip's rotation curves.
 #include "FuzzSupport.h"
 
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Assets/AnimationClip.h"
+#include "Runtime/Animation/Assets/CompressedRotationCurves.h"
 #include "Runtime/Animation/Evaluation/Human/MuscleCurveNames.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/BlobStreams.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 namespace {
 // The curve part of a stored clip, in the clip's field order.
@@ -82,6 +85,18 @@ void Exercise(AnimationClip& clip, StoredCurveSets& sets)
     (void)keep;
     clip.ClearCurves();
 }
+
+// Only curves that pass validation are decompressed: refusals log a line, which would flood the runs.
+void DecompressInto(const CompressedRotationCurves& compressed, QuaternionCurves& rotations)
+{
+    for (const CompressedAnimationCurve& curve : compressed) {
+        if (curve.FindFault() != nullptr)
+            continue;
+        QuaternionCurve decoded;
+        if (DecompressRotationCurve(curve, decoded))
+            rotations.push_back(std::move(decoded));
+    }
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -103,6 +118,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         StoredCurveSets sets;
         ReadBlobRecord(bytes, kind, sets, nullptr);
         Exercise(*clip, sets);
+
+        CompressedRotationCurves compressed;
+        ReadBlobRecord(bytes, kind, compressed, nullptr);
+        StoredCurveSets decoded;
+        DecompressInto(compressed, decoded.rotations);
+        Exercise(*clip, decoded);
     }
     DeleteObject(clip);
     return 0;

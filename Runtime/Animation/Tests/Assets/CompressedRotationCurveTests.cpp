@@ -1,5 +1,6 @@
 #include "Runtime/Animation/Assets/CompressedRotationCurves.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/BlobStreams.h"
+#include "Runtime/Foundation/Tests/Support/FuzzSeeds.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 
 #include <gtest/gtest.h>
@@ -274,4 +275,21 @@ TEST(CompressedRotationCurves, StoredFormReadsBackInBothByteOrders)
         EXPECT_EQ(decoded.curve.GetKey(2).time, 3.5f);
         EXPECT_EQ(decoded.curve.GetPostInfinity(), kInfinityRepeat);
     }
+}
+
+// Seeds of the clip fuzz program: compressed curves (one with separate out-slopes, one empty) in both byte orders.
+TEST(CompressedRotationCurves, WriteFuzzSeedsWhenAsked)
+{
+    const char* folder = FuzzSeedFolder();
+    if (!folder)
+        GTEST_SKIP() << "set ORBEL_WRITE_FUZZ_SEEDS to a folder to write the seeds";
+    QuaternionCurve record = MakeRotationCurve({-0.25f, 0.0f, 0.5f, 2.0f}, "Root/Hips");
+    std::vector<Keyframe<Quaternionf>> keys(record.curve.GetKeys().begin(), record.curve.GetKeys().end());
+    keys[2].outSlope = Quaternionf(3, -3, 0, 1);
+    record.curve.AssignKeys(keys.data(), keys.data() + keys.size());
+    CompressedRotationCurves curves(2);
+    CompressRotationCurve(record, curves[0]);
+    CompressRotationCurve(MakeRotationCurve({}, "Empty"), curves[1]);
+    WriteFuzzSeed(folder, "compressed-curves-native", WriteBlobRecord(curves, nullptr, false));
+    WriteFuzzSeed(folder, "compressed-curves-swapped", WriteBlobRecord(curves, nullptr, true));
 }
