@@ -6,6 +6,7 @@
 #include "Runtime/Animation/Evaluation/Tests/Support/ClipSetFixtures.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/CountingBlobAllocator.h"
 #include "Runtime/Foundation/Hash/CRC32.h"
+#include "Runtime/Foundation/Tests/Support/FuzzSeeds.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Objects/Tests/Support/ObjectModelFixture.h"
 #include "Runtime/Serialize/ReferenceRemapTransfer.h"
@@ -380,4 +381,21 @@ TEST_F(ClipBindingsOnClip, ClipWithoutMuscleClipReportsOnlyItsSizeAndIsNoHumanMo
     clip->ClipWasModified();
     EXPECT_TRUE(clip->GetBindingConstant().genericBindings.empty());
     EXPECT_EQ(0u, clip->GetBindingConstant().genericBindings.capacity());
+}
+
+TEST(ClipBindingRebuild, WriteFuzzSeedsWhenAsked)
+{
+    const char* folder = FuzzSeedFolder();
+    if (!folder)
+        GTEST_SKIP() << "set ORBEL_WRITE_FUZZ_SEEDS to a folder to write the seeds";
+    // The clip fuzz program makes a value table of the bindings it reads: attribute 0 a position entry, 1 a
+    // rotation entry, 2 a scale entry, 3 a float. A position group, a rotation group and two floats.
+    AnimationClipBindingConstant constant;
+    for (uint32_t attribute : {0u, 0u, 0u, 1u, 1u, 1u, 1u, 3u, 3u})
+        constant.genericBindings.push_back(MakeBinding(kHipsPath, attribute, 0, 4, 0, 0));
+    constant.genericBindings.push_back(MakeBinding(0, 50, 0, 95, 8, 1));
+    constant.pptrCurveMapping.push_back(PPtr<Object>(0));
+    for (bool swapped : {false, true})
+        WriteFuzzSeed(folder, swapped ? "binding-constant-swapped" : "binding-constant-native",
+                      WriteBlobRecord(constant, nullptr, swapped));
 }
