@@ -1,17 +1,23 @@
 // A clip's curve sets come from game data: read the six sets of curve records from the bytes in both byte orders
 // and through their stored layout, then hand them to a clip and evaluate, measure and fix them up as the engine
 // does with a loaded clip. The same bytes are also read as compressed rotation curves, which are validated and
-// decompressed into the clip's rotation curves.
+// decompressed into the clip's rotation curves, and as a binding constant, counted and turned into a value table
+// from which the bindings are rebuilt.
 #include "FuzzSupport.h"
 
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Assets/AnimationClip.h"
 #include "Runtime/Animation/Assets/CompressedRotationCurves.h"
 #include "Runtime/Animation/Evaluation/Human/MuscleCurveNames.h"
+#include "Runtime/Animation/Evaluation/Clip/ClipMuscle.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/BlobStreams.h"
+#include "Runtime/Animation/Evaluation/Tests/Support/ClipSetFixtures.h"
+#include "Runtime/Animation/Evaluation/Tests/Support/CountingBlobAllocator.h"
+#include "Runtime/Foundation/Hash/CRC32.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -97,6 +103,44 @@ void DecompressInto(const CompressedRotationCurves& compressed, QuaternionCurves
             rotations.push_back(std::move(decoded));
     }
 }
+
+// The read bindings as a value table: path as the entry's ID, attribute picking a value type (transform groups
+// among them), so the rebuild meets groups of any length at any place.
+void ExerciseBindings(AnimationClip& clip, AnimationClipBindingConstant& constant)
+{
+    static const uint32_t kTypes[] = {ComputeStringCRC32("PositionX"), ComputeStringCRC32("QuaternionX"),
+                                      ComputeStringCRC32("ScaleX"), ComputeStringCRC32("Float")};
+    const dynamic_array<GenericBinding>& read = constant.genericBindings;
+    CountingBlobAllocator allocator;
+    clipsetfixtures::SetClip muscle(allocator, 0, 0, {1.0f}, {});
+    animation::ValueArrayConstant* table = NewBlobElements<animation::ValueArrayConstant>(allocator, 1);
+    if (muscle.clip && muscle.muscle && table) {
+        animation::ValueConstant* entries =
+            read.empty() ? nullptr : NewBlobElements<animation::ValueConstant>(allocator, read.size());
+        if (entries || read.empty()) {
+            for (size_t index = 0; index < read.size(); ++index) {
+                entries[index].m_ID = read[index].path;
+                entries[index].m_TypeID = kTypes[read[index].attribute % std::size(kTypes)];
+            }
+            table->m_Count = static_cast<uint32_t>(read.size());
+            if (entries)
+                table->m_ValueArray.Set(entries);
+            muscle.clip->m_Binding.Set(table);
+            dynamic_array<GenericBinding> rebuilt;
+            if (AppendBindingsFromMuscleClip(muscle.muscle, rebuilt)) {
+                AnimationClipStats stats = ComputeClipCurveStats(muscle.muscle, 1, rebuilt);
+                stats.Add(ComputeClipCurveStats(muscle.muscle, 1, read));
+                volatile int32_t keep = stats.totalCurves;
+                (void)keep;
+            }
+        }
+    }
+    clip.GetBindingConstant().genericBindings.swap(constant.genericBindings);
+    clip.GetBindingConstant().pptrCurveMapping.swap(constant.pptrCurveMapping);
+    volatile int32_t keep = clip.GetCurveStatistics().size + (clip.IsHumanMotion() ? 1 : 0);
+    (void)keep;
+    clip.ClipWasModified();
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -124,6 +168,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         StoredCurveSets decoded;
         DecompressInto(compressed, decoded.rotations);
         Exercise(*clip, decoded);
+
+        AnimationClipBindingConstant bindings;
+        ReadBlobRecord(bytes, kind, bindings, nullptr);
+        ExerciseBindings(*clip, bindings);
     }
     DeleteObject(clip);
     return 0;

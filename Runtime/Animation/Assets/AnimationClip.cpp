@@ -106,7 +106,11 @@ bool AnimationClip::IsHumanMotion()
         if (record.classID == kAnimatorClassID &&
             human::FindMuscleCurveIndex(ComputeStringCRC32(record.attribute.c_str())) >= human::kGoalCurveFirst)
             return true;
-    // The muscle clip's generic bindings join with the clip's stored layout.
+    if (!GetMuscleClip())
+        return false;
+    for (const GenericBinding& binding : m_ClipBindingConstant.genericBindings)
+        if (binding.classID == kAnimatorClassID)
+            return true;
     return false;
 }
 
@@ -126,6 +130,11 @@ dynamic_array<int> AnimationClip::GetClipInstanceIDs() const
 const animation::ClipMuscleConstant* AnimationClip::GetMuscleClip() const
 {
     return m_MuscleClipSize != 0 ? m_MuscleClip : nullptr;
+}
+
+AnimationClipStats AnimationClip::GetCurveStatistics() const
+{
+    return ComputeClipCurveStats(m_MuscleClip, m_MuscleClipSize, m_ClipBindingConstant.genericBindings);
 }
 
 std::pair<float, float> AnimationClip::GetRange()
@@ -216,10 +225,10 @@ void AnimationClip::RenameRootMotionCurves(FloatCurves& curves)
 
 void AnimationClip::ReleaseMuscleClip()
 {
-    // The binding constant joins with the stored layout.
     m_MuscleClip = nullptr;
     m_MuscleClipSize = 0;
     m_BlobAllocator.Release();
+    m_ClipBindingConstant.Release();
 }
 
 void AnimationClip::InvalidateRange()

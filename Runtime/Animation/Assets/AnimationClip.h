@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Animation/Assets/AnimationClipBindings.h"
 #include "Runtime/Animation/Assets/AnimationCurveRecords.h"
 #include "Runtime/Animation/Assets/LegacyClipUsers.h"
 #include "Runtime/Animation/Assets/Motion.h"
@@ -46,6 +47,9 @@ public:
 
     // Null without a muscle clip (or with a stored size of 0).
     const animation::ClipMuscleConstant* GetMuscleClip() const;
+    AnimationClipBindingConstant& GetBindingConstant() { return m_ClipBindingConstant; }
+    // Counts of the muscle clip's curves by kind; only the size without a muscle clip.
+    AnimationClipStats GetCurveStatistics() const;
 
     // (start, stop) covered by the curves; (0, 1) for a clip without keys. Cached until the next change.
     std::pair<float, float> GetRange();
@@ -99,6 +103,7 @@ private:
     std::pair<float, float> m_CachedRange;
     animation::ClipMuscleConstant* m_MuscleClip = nullptr;
     uint32_t m_MuscleClipSize = 0;
+    AnimationClipBindingConstant m_ClipBindingConstant;
     BlobBlockAllocator m_BlobAllocator{4096};
     LegacyClipUserList m_LegacyUsers;
 };
