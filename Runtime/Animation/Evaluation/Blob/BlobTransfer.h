@@ -221,6 +221,18 @@ template <typename T> struct SerializeTraits<OffsetPtr<T>>
     }
 };
 
+// After reading: a target the stored data did not hold (a type tree without the field) is created with its
+// defaults, as the OffsetPtr transfer does for the fields it meets.
+template <typename TransferFunction, typename T> void EnsureBlobTarget(TransferFunction& transfer, OffsetPtr<T>& pointer)
+{
+    if constexpr (TransferFunction::kIsReading && !IsBlobBuilder<TransferFunction>) {
+        BlobAllocator* allocator = BlobAllocatorOf(transfer);
+        if (pointer.IsNull() && allocator)
+            if (T* target = NewBlobElements<T>(*allocator, 1))
+                pointer.Set(target);
+    }
+}
+
 // The count field of blob arrays: laid out by the builder only; the other modes take counts from stored lengths.
 template <typename TransferFunction>
 void TransferBlobCount(TransferFunction& transfer, uint32_t& count, const char* name)

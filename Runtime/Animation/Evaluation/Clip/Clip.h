@@ -74,6 +74,7 @@ struct Clip
         transfer.Transfer(m_DenseClip, "m_DenseClip");
         transfer.Transfer(m_ConstantClip, "m_ConstantClip");
         transfer.Transfer(m_Binding, "m_Binding");
+        EnsureBlobTarget(transfer, m_Binding);
     }
 
     StreamedClip m_StreamedClip;

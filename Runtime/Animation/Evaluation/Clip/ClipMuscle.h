@@ -27,6 +27,9 @@ struct ClipMuscleConstant
         transfer.Transfer(m_RightFootStartX, "m_RightFootStartX");
         transfer.Transfer(m_AverageSpeed, "m_AverageSpeed");
         transfer.Transfer(m_Clip, "m_Clip");
+        EnsureBlobTarget(transfer, m_Clip);
+        if (Clip* clip = m_Clip.Get())
+            EnsureBlobTarget(transfer, clip->m_Binding);
         transfer.Transfer(m_StartTime, "m_StartTime");
         transfer.Transfer(m_StopTime, "m_StopTime");
         transfer.Transfer(m_OrientationOffsetY, "m_OrientationOffsetY");

@@ -6,6 +6,7 @@
 #include "Runtime/Animation/Evaluation/Tests/Support/ClipFixtures.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/CountingBlobAllocator.h"
 #include "Runtime/Foundation/Hash/CRC32.h"
+#include "Runtime/Foundation/Tests/Support/FuzzSeeds.h"
 #include "Runtime/Serialize/ByteSwap.h"
 
 #include <gtest/gtest.h>
@@ -270,6 +271,50 @@ TEST(ClipStore, MissingClipAndBindingAreCreatedOnWriteAndRead)
     }
 }
 
+// Older layouts as a type tree meets them: a clip without its binding, a constant without its clip.
+struct ClipWithoutBinding
+{
+    StreamedClip streamed;
+    DenseClip dense;
+    ConstantClip constant;
+    static const char* GetTypeString() { return "Clip"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(streamed, "m_StreamedClip");
+        transfer.Transfer(dense, "m_DenseClip");
+        transfer.Transfer(constant, "m_ConstantClip");
+    }
+};
+
+struct ConstantWithoutClip
+{
+    float stopTime = 2.5f;
+    static const char* GetTypeString() { return "ClipMuscleConstant"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(stopTime, "m_StopTime");
+    }
+};
+
+TEST(ClipStore, TypeTreeWithoutClipOrBindingStillGivesBoth)
+{
+    CountingBlobAllocator allocator;
+    ClipWithoutBinding oldClip;
+    Clip* clip = NewBlobElements<Clip>(allocator, 1);
+    ReadBlobRecordWithTree(WriteBlobRecord(oldClip, &allocator, false), BlobRecordTree(oldClip), *clip, &allocator);
+    ASSERT_FALSE(clip->m_Binding.IsNull());
+    EXPECT_EQ(clip->m_Binding->m_Count, 0u);
+
+    ConstantWithoutClip oldConstant;
+    ClipMuscleConstant* constant = NewRoot(allocator);
+    ReadBlobRecordWithTree(WriteBlobRecord(oldConstant, &allocator, false), BlobRecordTree(oldConstant), *constant,
+                           &allocator);
+    EXPECT_EQ(constant->m_StopTime, 2.5f);
+    ASSERT_FALSE(constant->m_Clip.IsNull());
+    ASSERT_FALSE(constant->m_Clip->m_Binding.IsNull());
+    EXPECT_TRUE(ValidateStoredClipMuscleConstant(*constant));
+}
+
 uint32_t StoredWord(uint32_t value, bool swapped)
 {
     if (swapped)
@@ -392,6 +437,19 @@ TEST(ClipStore, DamagedStoresAreRefusedWithTheirReason)
             EXPECT_STREQ(field, c.field);
         }
     }
+}
+
+TEST(ClipStore, WriteFuzzSeedsWhenAsked)
+{
+    const char* folder = FuzzSeedFolder();
+    if (!folder)
+        GTEST_SKIP() << "set ORBEL_WRITE_FUZZ_SEEDS to a folder to write the seeds";
+    CountingBlobAllocator allocator;
+    ClipMuscleConstant* constant = MakeBuiltConstant(allocator);
+    ASSERT_NE(constant, nullptr);
+    for (bool swapped : {false, true})
+        WriteFuzzSeed(folder, swapped ? "muscle-clip-swapped" : "muscle-clip-native",
+                      WriteBlobRecord(*constant, &allocator, swapped));
 }
 
 } // namespace
