@@ -1,13 +1,16 @@
 // A clip's curve sets come from game data: read the six sets of curve records from the bytes in both byte orders
 // and through their stored layout, then hand them to a clip and evaluate, measure and fix them up as the engine
 // does with a loaded clip. The same bytes are also read as compressed rotation curves, which are validated and
-// decompressed into the clip's rotation curves, and as a binding constant, counted and turned into a value table
-// from which the bindings are rebuilt.
+// decompressed into the clip's rotation curves; as a binding constant, counted and turned into a value table from
+// which the bindings are rebuilt; and as a muscle clip, validated as a clip reader does and, when accepted, sampled
+// over its range.
 #include "FuzzSupport.h"
 
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Assets/AnimationClip.h"
 #include "Runtime/Animation/Assets/CompressedRotationCurves.h"
+#include "Runtime/Animation/Evaluation/Clip/ClipMuscle.h"
+#include "Runtime/Animation/Evaluation/Clip/ClipSampling.h"
 #include "Runtime/Animation/Evaluation/Human/MuscleCurveNames.h"
 #include "Runtime/Animation/Evaluation/Clip/ClipMuscle.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/BlobStreams.h"
@@ -141,6 +144,38 @@ void ExerciseBindings(AnimationClip& clip, AnimationClipBindingConstant& constan
     (void)keep;
     clip.ClipWasModified();
 }
+
+// A stored muscle clip read into the allocator's blocks; sampled forward, backward and outside its range when the
+// validation keeps it.
+void ExerciseMuscleClip(const dynamic_array<uint8_t>& bytes, BlobReader kind)
+{
+    CountingBlobAllocator allocator;
+    animation::ClipMuscleConstant* constant = NewBlobElements<animation::ClipMuscleConstant>(allocator, 1);
+    if (!constant)
+        return;
+    ReadBlobRecord(bytes, kind, *constant, &allocator);
+    if (!animation::ValidateStoredClipMuscleConstant(*constant))
+        return;
+    const animation::Clip& clip = *constant->m_Clip;
+    animation::ClipMemory* memory =
+        animation::CreateClipMemory(clip, uint32_t(animation::ClipCurveCountOf(clip)), allocator);
+    animation::ClipOutput* output = animation::CreateClipOutput(clip, allocator);
+    if (!memory || !output)
+        return;
+    const float start = constant->m_StartTime;
+    const float stop = constant->m_StopTime;
+    const float inf = std::numeric_limits<float>::infinity();
+    float sink = 0.0f;
+    for (float t : {start, 0.25f * (3.0f * start + stop), 0.5f * (start + stop), stop, start, stop + 1.0f,
+                    start - 1.0f, inf, -inf}) {
+        animation::SampleClipValues(clip, t, *memory, *output);
+        if (output->m_Count > 0)
+            sink += output->m_Values[0] + output->m_Values[output->m_Count - 1];
+        sink += animation::SampleClipCurve(clip, t, *memory, output->m_Count / 2);
+    }
+    volatile float keep = sink;
+    (void)keep;
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -173,6 +208,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ReadBlobRecord(bytes, kind, bindings, nullptr);
         ExerciseBindings(*clip, bindings);
     }
+    ExerciseMuscleClip(bytes, BlobReader::kNative);
+    ExerciseMuscleClip(bytes, BlobReader::kSwapped);
     DeleteObject(clip);
     return 0;
 }

@@ -103,7 +103,7 @@ template <typename T, size_t N> struct StaticArray
 
 // A static array seen as a resizable array by the stored-data modes. A stored count above the capacity is damaged
 // data: the elements past the capacity are read into one spare element and dropped, so a binary stream stays in
-// step and nothing is written past the record.
+// step (in either byte order) and nothing is written past the record.
 template <typename T, size_t N> class StaticArrayRef
 {
 public:
@@ -126,23 +126,24 @@ public:
         size_t m_Index;
     };
 
-    explicit StaticArrayRef(StaticArray<T, N>& array) : m_Array(array) {}
+    explicit StaticArrayRef(StaticArray<T, N>& array) : m_Data(array.m_Data) {}
+    explicit StaticArrayRef(T (&array)[N]) : m_Data(array) {}
 
     size_t size() const { return m_Size; }
-    T* data() { return m_Array.m_Data; }
+    T* data() { return m_Data; }
     Iterator begin() { return Iterator(*this, 0); }
     Iterator end() { return Iterator(*this, m_Size); }
     T& operator[](size_t index)
     {
         if (index < N)
-            return m_Array.m_Data[index];
+            return m_Data[index];
         m_Spare = T();
         return m_Spare;
     }
     void Resize(size_t count) { m_Size = count; }
 
 private:
-    StaticArray<T, N>& m_Array;
+    T* m_Data;
     size_t m_Size = N;
     T m_Spare{};
 };
@@ -168,6 +169,36 @@ template <typename T, size_t N> struct SerializeTraits<StaticArray<T, N>>
     }
 };
 
+// A plain fixed array of a record, stored as a "staticvector" like StaticArray.
+template <typename T, size_t N> struct StaticArrayField
+{
+    T (&m_Data)[N];
+};
+
+template <typename T, size_t N> struct SerializeTraits<StaticArrayField<T, N>>
+{
+    static const char* GetTypeString() { return "staticvector"; }
+    static constexpr bool kMayHoldReferences = false;
+    template <typename TransferFunction> static void Transfer(StaticArrayField<T, N>& data, TransferFunction& transfer)
+    {
+        StaticArrayRef<T, N> elements(data.m_Data);
+        transfer.TransferSTLStyleArray(elements, kNoTransferMetaFlags);
+    }
+};
+
+// The builder lays the elements out in place; the other modes see a "staticvector" node.
+template <typename TransferFunction, typename T, size_t N>
+void TransferStaticArray(TransferFunction& transfer, T (&array)[N], const char* name)
+{
+    if constexpr (IsBlobBuilder<TransferFunction>) {
+        for (T& element : array)
+            transfer.Transfer(element, "data");
+    } else {
+        StaticArrayField<T, N> field{array};
+        transfer.Transfer(field, name);
+    }
+}
+
 // A single target: allocated with its defaults before it is read or written when the field is null, so stored
 // data always carries the target's fields. Without an allocator a default stands in and nothing is kept.
 template <typename T> struct SerializeTraits<OffsetPtr<T>>
@@ -189,6 +220,18 @@ template <typename T> struct SerializeTraits<OffsetPtr<T>>
         transfer.Transfer(*data, "data");
     }
 };
+
+// After reading: a target the stored data did not hold (a type tree without the field) is created with its
+// defaults, as the OffsetPtr transfer does for the fields it meets.
+template <typename TransferFunction, typename T> void EnsureBlobTarget(TransferFunction& transfer, OffsetPtr<T>& pointer)
+{
+    if constexpr (TransferFunction::kIsReading && !IsBlobBuilder<TransferFunction>) {
+        BlobAllocator* allocator = BlobAllocatorOf(transfer);
+        if (pointer.IsNull() && allocator)
+            if (T* target = NewBlobElements<T>(*allocator, 1))
+                pointer.Set(target);
+    }
+}
 
 // The count field of blob arrays: laid out by the builder only; the other modes take counts from stored lengths.
 template <typename TransferFunction>

@@ -15,6 +15,14 @@ namespace animation {
 // curve until the curve's next key, so a frame carries only the curves whose segment changes.
 struct StreamedClip
 {
+    static const char* GetTypeString() { return "StreamedClip"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        TransferBlobCount(transfer, dataSize, "dataSize");
+        TransferBlobArray(transfer, data, dataSize, "data");
+        transfer.Transfer(curveCount, "curveCount");
+    }
+
     uint32_t dataSize = 0; // in words
     OffsetPtr<uint32_t> data;
     uint32_t curveCount = 0;
@@ -23,6 +31,17 @@ struct StreamedClip
 // m_FrameCount rows of m_CurveCount floats; row k is every dense curve at m_BeginTime + k / m_SampleRate.
 struct DenseClip
 {
+    static const char* GetTypeString() { return "DenseClip"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_FrameCount, "m_FrameCount");
+        transfer.Transfer(m_CurveCount, "m_CurveCount");
+        transfer.Transfer(m_SampleRate, "m_SampleRate");
+        transfer.Transfer(m_BeginTime, "m_BeginTime");
+        TransferBlobCount(transfer, m_SampleArraySize, "m_SampleArraySize");
+        TransferBlobArray(transfer, m_SampleArray, m_SampleArraySize, "m_SampleArray");
+    }
+
     int32_t m_FrameCount = 0;
     uint32_t m_CurveCount = 0;
     float m_SampleRate = 0.0f;
@@ -34,12 +53,30 @@ struct DenseClip
 // One value per constant curve.
 struct ConstantClip
 {
+    static const char* GetTypeString() { return "ConstantClip"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        TransferBlobCount(transfer, dataSize, "dataSize");
+        TransferBlobArray(transfer, data, dataSize, "data");
+    }
+
     uint32_t dataSize = 0;
     OffsetPtr<float> data;
 };
 
+// Stored data always carries a binding: a missing one is created empty on reading and writing.
 struct Clip
 {
+    static const char* GetTypeString() { return "Clip"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_StreamedClip, "m_StreamedClip");
+        transfer.Transfer(m_DenseClip, "m_DenseClip");
+        transfer.Transfer(m_ConstantClip, "m_ConstantClip");
+        transfer.Transfer(m_Binding, "m_Binding");
+        EnsureBlobTarget(transfer, m_Binding);
+    }
+
     StreamedClip m_StreamedClip;
     DenseClip m_DenseClip;
     ConstantClip m_ConstantClip;
@@ -49,6 +86,13 @@ struct Clip
 // A curve's value at the clip's start and stop.
 struct ValueDelta
 {
+    static const char* GetTypeString() { return "ValueDelta"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Start, "m_Start");
+        transfer.Transfer(m_Stop, "m_Stop");
+    }
+
     float m_Start = 0.0f;
     float m_Stop = 0.0f;
 };

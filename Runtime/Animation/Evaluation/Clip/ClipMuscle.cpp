@@ -2,6 +2,11 @@
 #include "Runtime/Animation/Evaluation/Blob/RefuseField.h"
 
 #include "Runtime/Animation/Evaluation/Human/MuscleCurveNames.h"
+#include "Runtime/Animation/Evaluation/Values/ValueArrayOps.h"
+#include "Runtime/Foundation/Hash/CRC32.h"
+
+#include <cstring>
+#include <limits>
 
 namespace animation {
 namespace {
@@ -67,6 +72,45 @@ xform StopXform(const ClipMuscleConstant& constant, int32_t first)
     const ValueDelta* deltas = constant.m_ValueArrayDelta.Get();
     return XformFromCurves(constant, first, [&](uint32_t index) { return deltas[index].m_Stop; });
 }
+// Entries a binding group spans from its first entry: a position, rotation or scale takes its three or four
+// components, anything else one.
+uint32_t BindingGroupSpan(uint32_t typeID)
+{
+    static const uint32_t position = ComputeStringCRC32("PositionX");
+    static const uint32_t rotation = ComputeStringCRC32("QuaternionX");
+    static const uint32_t scale = ComputeStringCRC32("ScaleX");
+    if (typeID == position || typeID == scale)
+        return 3;
+    return typeID == rotation ? 4 : 1;
+}
+
+bool BindingGroupsInside(const ValueArrayConstant& binding)
+{
+    const ValueConstant* entries = binding.m_ValueArray.Get();
+    for (uint32_t index = 0; index < binding.m_Count;) {
+        const uint32_t span = BindingGroupSpan(entries[index].m_TypeID);
+        if (span > binding.m_Count - index)
+            return false;
+        index += span;
+    }
+    return true;
+}
+
+// Runs on a store ValidateClip accepted, so every frame (time, key count, five words per key) lies inside the words.
+bool StreamedTimesInOrder(const StreamedClip& streamed)
+{
+    const uint32_t* words = streamed.data.Get();
+    float previous = -std::numeric_limits<float>::infinity();
+    for (uint32_t position = 0; position < streamed.dataSize;) {
+        float time = 0.0f;
+        std::memcpy(&time, words + position, sizeof(time));
+        if (!(time >= previous))
+            return false;
+        previous = time;
+        position += 2 + 5 * words[position + 1];
+    }
+    return true;
+}
 } // namespace
 
 ClipMuscleConstant::ClipMuscleConstant()
@@ -92,6 +136,23 @@ bool ValidateClipMuscleConstant(const ClipMuscleConstant& constant, const char**
     if ((referenceCount != 0 && referenceCount != curveCount) ||
         (referenceCount > 0 && constant.m_ValueArrayReferencePose.IsNull()))
         return RefuseField(field, "m_ValueArrayReferencePose");
+    return true;
+}
+
+bool ValidateStoredClipMuscleConstant(const ClipMuscleConstant& constant, const char** field)
+{
+    if (!ValidateClipMuscleConstant(constant, field))
+        return false;
+    const Clip& clip = *constant.m_Clip;
+    if (!StreamedTimesInOrder(clip.m_StreamedClip))
+        return RefuseField(field, "m_StreamedClip.data");
+    const ValueArrayConstant* binding = clip.m_Binding.Get();
+    if (!binding)
+        return RefuseField(field, "m_Binding");
+    if (!ValidateValueArrayConstant(*binding, field))
+        return false;
+    if (!BindingGroupsInside(*binding))
+        return RefuseField(field, "m_Binding");
     return true;
 }
 

@@ -17,6 +17,44 @@ struct ClipMuscleConstant
 {
     ClipMuscleConstant();
 
+    // Stored data always carries a clip: a missing one is created empty on reading and writing.
+    static const char* GetTypeString() { return "ClipMuscleConstant"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_DeltaPose, "m_DeltaPose");
+        transfer.Transfer(m_StartX, "m_StartX");
+        transfer.Transfer(m_LeftFootStartX, "m_LeftFootStartX");
+        transfer.Transfer(m_RightFootStartX, "m_RightFootStartX");
+        transfer.Transfer(m_AverageSpeed, "m_AverageSpeed");
+        transfer.Transfer(m_Clip, "m_Clip");
+        EnsureBlobTarget(transfer, m_Clip);
+        if (Clip* clip = m_Clip.Get())
+            EnsureBlobTarget(transfer, clip->m_Binding);
+        transfer.Transfer(m_StartTime, "m_StartTime");
+        transfer.Transfer(m_StopTime, "m_StopTime");
+        transfer.Transfer(m_OrientationOffsetY, "m_OrientationOffsetY");
+        transfer.Transfer(m_Level, "m_Level");
+        transfer.Transfer(m_CycleOffset, "m_CycleOffset");
+        transfer.Transfer(m_AverageAngularSpeed, "m_AverageAngularSpeed");
+        transfer.Transfer(m_IndexArray, "m_IndexArray");
+        TransferBlobCount(transfer, m_ValueArrayDeltaCount, "m_ValueArrayDeltaCount");
+        TransferBlobArray(transfer, m_ValueArrayDelta, m_ValueArrayDeltaCount, "m_ValueArrayDelta");
+        TransferBlobCount(transfer, m_ValueArrayReferencePoseCount, "m_ValueArrayReferencePoseCount");
+        TransferBlobArray(transfer, m_ValueArrayReferencePose, m_ValueArrayReferencePoseCount,
+                          "m_ValueArrayReferencePose");
+        transfer.Transfer(m_Mirror, "m_Mirror");
+        transfer.Transfer(m_LoopTime, "m_LoopTime");
+        transfer.Transfer(m_LoopBlend, "m_LoopBlend");
+        transfer.Transfer(m_LoopBlendOrientation, "m_LoopBlendOrientation");
+        transfer.Transfer(m_LoopBlendPositionY, "m_LoopBlendPositionY");
+        transfer.Transfer(m_LoopBlendPositionXZ, "m_LoopBlendPositionXZ");
+        transfer.Transfer(m_KeepOriginalOrientation, "m_KeepOriginalOrientation");
+        transfer.Transfer(m_KeepOriginalPositionY, "m_KeepOriginalPositionY");
+        transfer.Transfer(m_KeepOriginalPositionXZ, "m_KeepOriginalPositionXZ");
+        transfer.Transfer(m_HeightFromFeet, "m_HeightFromFeet");
+        transfer.Align();
+    }
+
     human::HumanPose m_DeltaPose;
     xform m_StartX;
     xform m_LeftFootStartX;
@@ -64,6 +102,11 @@ static_assert(sizeof(ClipMuscleConstant) == (offsetof(ClipMuscleConstant, m_Heig
 // m_ValueArrayDelta has one entry per clip curve and m_ValueArrayReferencePose one or none. Readers of stored
 // muscle clips run it before anything samples them; field (when given) names the field at fault.
 bool ValidateClipMuscleConstant(const ClipMuscleConstant& constant, const char** field = nullptr);
+
+// What a reader of a stored muscle clip checks before it keeps it: ValidateClipMuscleConstant, a binding that
+// passes ValidateValueArrayConstant and whose position, rotation and scale groups lie inside it, and streamed
+// frames in non-decreasing time. A refused clip is unusable as a whole; field (when given) names the reason.
+bool ValidateStoredClipMuscleConstant(const ClipMuscleConstant& constant, const char** field = nullptr);
 
 // The transforms of muscle curves 0-6 (motion), 7-13 (body root) and 14 + 7·goal onward (goal 0-3), sampled one
 // curve at a time: translation (x, y, z, 0), rotation normalized, scale 1. A missing curve reads 0, a missing

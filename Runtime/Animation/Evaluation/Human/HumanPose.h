@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Animation/Evaluation/Blob/BlobTransfer.h"
 #include "Runtime/Animation/Evaluation/Human/HumanTables.h"
 #include "Runtime/Animation/Evaluation/Math/float4.h"
 #include "Runtime/Animation/Evaluation/Skeleton/Xform.h"
@@ -13,6 +14,16 @@ namespace human {
 
 struct alignas(16) HumanGoal
 {
+    static const char* GetTypeString() { return "HumanGoal"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_X, "m_X");
+        transfer.Transfer(m_WeightT, "m_WeightT");
+        transfer.Transfer(m_WeightR, "m_WeightR");
+        transfer.Transfer(m_HintT, "m_HintT");
+        transfer.Transfer(m_HintWeightT, "m_HintWeightT");
+    }
+
     animation::xform m_X;
     float m_WeightT = 0.0f;
     float m_WeightR = 0.0f;
@@ -22,6 +33,17 @@ struct alignas(16) HumanGoal
 
 struct alignas(16) HandPose
 {
+    static const char* GetTypeString() { return "HandPose"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_GrabX, "m_GrabX");
+        TransferStaticArray(transfer, m_DoFArray, "m_DoFArray");
+        transfer.Transfer(m_Override, "m_Override");
+        transfer.Transfer(m_CloseOpen, "m_CloseOpen");
+        transfer.Transfer(m_InOut, "m_InOut");
+        transfer.Transfer(m_Grab, "m_Grab");
+    }
+
     animation::xform m_GrabX;
     float m_DoFArray[kHandMuscleCount] = {};
     float m_Override = 0.0f;
@@ -30,8 +52,22 @@ struct alignas(16) HandPose
     float m_Grab = 0.0f;
 };
 
+// Stored in memory order; the fixed arrays as "staticvector"s written at full capacity.
 struct alignas(16) HumanPose
 {
+    static const char* GetTypeString() { return "HumanPose"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_RootX, "m_RootX");
+        transfer.Transfer(m_LookAtPosition, "m_LookAtPosition");
+        transfer.Transfer(m_LookAtWeight, "m_LookAtWeight");
+        TransferStaticArray(transfer, m_GoalArray, "m_GoalArray");
+        transfer.Transfer(m_LeftHandPose, "m_LeftHandPose");
+        transfer.Transfer(m_RightHandPose, "m_RightHandPose");
+        TransferStaticArray(transfer, m_DoFArray, "m_DoFArray");
+        TransferStaticArray(transfer, m_TDoFArray, "m_TDoFArray");
+    }
+
     animation::xform m_RootX;
     math::float4 m_LookAtPosition;
     math::float4 m_LookAtWeight;

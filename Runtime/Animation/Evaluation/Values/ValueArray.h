@@ -24,6 +24,15 @@ enum ValueType : uint32_t
 
 struct ValueConstant
 {
+    static const char* GetTypeString() { return "ValueConstant"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_ID, "m_ID");
+        transfer.Transfer(m_TypeID, "m_TypeID");
+        transfer.Transfer(m_Type, "m_Type");
+        transfer.Transfer(m_Index, "m_Index");
+    }
+
     uint32_t m_ID = 0;     // CRC-32 of the value's path or attribute
     uint32_t m_TypeID = 0; // CRC-32 of a built-in value name
     uint32_t m_Type = 10;  // a ValueType; other codes are ignored by every operation
@@ -32,6 +41,13 @@ struct ValueConstant
 
 struct ValueArrayConstant
 {
+    static const char* GetTypeString() { return "ValueArrayConstant"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        TransferBlobCount(transfer, m_Count, "m_Count");
+        TransferBlobArray(transfer, m_ValueArray, m_Count, "m_ValueArray");
+    }
+
     uint32_t m_Count = 0;
     OffsetPtr<ValueConstant> m_ValueArray;
 };
