@@ -13,14 +13,15 @@
 // names, empty for the object itself); "attribute" the animated property. The stored layouts put the curve
 // first; `cache` is never stored, only copied with the record (a hash of the path for the curve users).
 
-// Local rotation of the transform at path, as quaternion keys.
-struct QuaternionCurve
+// A channel of the transform at path: local rotation as quaternion keys, or Euler rotation, position or scale as
+// vectors. Both layouts are the curve then the path; only their type names differ.
+template <typename Value> struct TransformCurveRecord
 {
     EngineString path;
-    AnimationCurve<Quaternionf> curve;
+    AnimationCurve<Value> curve;
     uint32_t cache = 0;
 
-    static const char* GetTypeString() { return "QuaternionCurve"; }
+    static const char* GetTypeString();
     template <typename TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(curve, "curve");
@@ -28,22 +29,16 @@ struct QuaternionCurve
         transfer.Align();
     }
 };
-
-// Euler rotation, position or scale of the transform at path.
-struct Vector3Curve
+template <> inline const char* TransformCurveRecord<Quaternionf>::GetTypeString()
 {
-    EngineString path;
-    AnimationCurve<Vector3f> curve;
-    uint32_t cache = 0;
-
-    static const char* GetTypeString() { return "Vector3Curve"; }
-    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(curve, "curve");
-        transfer.Transfer(path, "path");
-        transfer.Align();
-    }
-};
+    return "QuaternionCurve";
+}
+template <> inline const char* TransformCurveRecord<Vector3f>::GetTypeString()
+{
+    return "Vector3Curve";
+}
+using QuaternionCurve = TransformCurveRecord<Quaternionf>;
+using Vector3Curve = TransformCurveRecord<Vector3f>;
 
 // A float property of the component of class classID (and script, for script fields) at path.
 struct FloatCurve

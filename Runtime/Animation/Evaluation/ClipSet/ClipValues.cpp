@@ -191,15 +191,24 @@ void ValuesFromClip(const ValueArray& defaults, const float* samples, uint32_t s
         sampleCount = 0;
     const auto sample = [samples](int32_t curve) { return samples[curve]; };
 
-    const uint32_t positions = std::min({ElementsOf(out.m_PositionCount, out.m_PositionValues),
-                                         ElementsOf(defaults.m_PositionCount, defaults.m_PositionValues),
-                                         ElementsOf(outMask.m_PositionCount, outMask.m_PositionValues)});
-    for (uint32_t slot = 0; slot < positions; ++slot) {
-        const int32_t first = sampleCount ? indexTable.m_PositionMap[slot] : -1;
-        const bool found = CurvesFit(first, 3, sampleCount);
-        SetSlot(out.m_PositionValues.Get(), outMask.m_PositionValues.Get(), slot, found,
-                found ? ReadTriple(first, 0.0f, sample) : float4(), defaults.m_PositionValues.Get(), defaultMaskValue);
-    }
+    // Positions and scales: three curves each, with the fourth lane of their kind.
+    const auto triples = [&](uint32_t count, const auto* map, auto& outValues, auto& maskValues,
+                             const auto& defaultValues, float w) {
+        for (uint32_t slot = 0; slot < count; ++slot) {
+            const int32_t first = sampleCount ? map[slot] : -1;
+            const bool found = CurvesFit(first, 3, sampleCount);
+            SetSlot(outValues.Get(), maskValues.Get(), slot, found, found ? ReadTriple(first, w, sample) : float4(),
+                    defaultValues.Get(), defaultMaskValue);
+        }
+    };
+    triples(std::min({ElementsOf(out.m_PositionCount, out.m_PositionValues),
+                      ElementsOf(defaults.m_PositionCount, defaults.m_PositionValues),
+                      ElementsOf(outMask.m_PositionCount, outMask.m_PositionValues)}),
+            indexTable.m_PositionMap, out.m_PositionValues, outMask.m_PositionValues, defaults.m_PositionValues, 0.0f);
+    triples(std::min({ElementsOf(out.m_ScaleCount, out.m_ScaleValues),
+                      ElementsOf(defaults.m_ScaleCount, defaults.m_ScaleValues),
+                      ElementsOf(outMask.m_ScaleCount, outMask.m_ScaleValues)}),
+            indexTable.m_ScaleMap, out.m_ScaleValues, outMask.m_ScaleValues, defaults.m_ScaleValues, 1.0f);
 
     const uint32_t rotations = std::min({ElementsOf(out.m_QuaternionCount, out.m_QuaternionValues),
                                          ElementsOf(defaults.m_QuaternionCount, defaults.m_QuaternionValues),
@@ -209,16 +218,6 @@ void ValuesFromClip(const ValueArray& defaults, const float* samples, uint32_t s
         const bool found = sampleCount && ReadRotation(indexTable, slot, sampleCount, sample, value);
         SetSlot(out.m_QuaternionValues.Get(), outMask.m_QuaternionValues.Get(), slot, found, value,
                 defaults.m_QuaternionValues.Get(), defaultMaskValue);
-    }
-
-    const uint32_t scales = std::min({ElementsOf(out.m_ScaleCount, out.m_ScaleValues),
-                                      ElementsOf(defaults.m_ScaleCount, defaults.m_ScaleValues),
-                                      ElementsOf(outMask.m_ScaleCount, outMask.m_ScaleValues)});
-    for (uint32_t slot = 0; slot < scales; ++slot) {
-        const int32_t first = sampleCount ? indexTable.m_ScaleMap[slot] : -1;
-        const bool found = CurvesFit(first, 3, sampleCount);
-        SetSlot(out.m_ScaleValues.Get(), outMask.m_ScaleValues.Get(), slot, found,
-                found ? ReadTriple(first, 1.0f, sample) : float4(), defaults.m_ScaleValues.Get(), defaultMaskValue);
     }
 
     const uint32_t floats = std::min({ElementsOf(out.m_FloatCount, out.m_FloatValues),

@@ -5,6 +5,7 @@
 #include "Runtime/Animation/Evaluation/Tests/Support/BlobStreams.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/ClipSetFixtures.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/CountingBlobAllocator.h"
+#include "Runtime/Animation/Tests/Support/StoredLayouts.h"
 #include "Runtime/Foundation/Hash/CRC32.h"
 #include "Runtime/Foundation/Tests/Support/FuzzSeeds.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
@@ -60,27 +61,6 @@ void ExpectSameBindings(const dynamic_array<GenericBinding>& expected, const dyn
     }
 }
 
-std::vector<std::string> BindingChildFields(const TypeTree& tree, const char* path)
-{
-    std::vector<std::string> fields;
-    TypeTreeIterator node(&tree, 0);
-    if (*path)
-        node = node.FindChildByPath(path);
-    for (TypeTreeIterator child = node.FirstChild(); !child.IsNull(); child = child.NextSibling())
-        fields.push_back(std::string(child.Name()) + " " + child.Type());
-    return fields;
-}
-
-class BindingRemapRecorder : public GenerateIDFunctor
-{
-public:
-    int GenerateInstanceID(int instanceID, uint32_t) override
-    {
-        visited.push_back(instanceID);
-        return instanceID - 100;
-    }
-    std::vector<int> visited;
-};
 } // namespace
 
 TEST_F(ClipBindings, BindingStreamsAsTwentyFourBytesFieldByFieldInEitherOrder)
@@ -127,12 +107,12 @@ TEST_F(ClipBindings, StoredLayoutNamesTheFieldsInOrder)
     AnimationClipBindingConstant constant = MakeConstant();
     const TypeTree tree = BlobRecordTree(constant);
     EXPECT_STREQ("AnimationClipBindingConstant", TypeTreeIterator(&tree, 0).Type());
-    EXPECT_EQ((std::vector<std::string>{"genericBindings vector", "pptrCurveMapping vector"}), BindingChildFields(tree, ""));
+    EXPECT_EQ((std::vector<std::string>{"genericBindings vector", "pptrCurveMapping vector"}),
+              storedlayouts::ChildFields(tree, ""));
     EXPECT_EQ((std::vector<std::string>{"path unsigned int", "attribute unsigned int", "script PPtr<Object>",
                                         "classID UInt16", "customType UInt8", "isPPtrCurve UInt8"}),
-              BindingChildFields(tree, "genericBindings.Array.data"));
-    EXPECT_STREQ("GenericBinding",
-                 TypeTreeIterator(&tree, 0).FindChildByPath("genericBindings.Array.data").Type());
+              storedlayouts::ChildFields(tree, "genericBindings.Array.data"));
+    EXPECT_STREQ("GenericBinding", TypeTreeIterator(&tree, 0).FindChildByPath("genericBindings.Array.data").Type());
 }
 
 TEST_F(ClipBindings, HostileCountsAreRefusedWithoutGrowingTheLists)
@@ -154,7 +134,7 @@ TEST_F(ClipBindings, HostileCountsAreRefusedWithoutGrowingTheLists)
 TEST_F(ClipBindings, RemappingVisitsEveryBindingScriptThenEveryMappedObject)
 {
     AnimationClipBindingConstant constant = MakeConstant();
-    BindingRemapRecorder remap;
+    storedlayouts::RecordingRemap remap;
     ReferenceRemapTransfer transfer(0, true, &remap);
     transfer.Transfer(constant, "Base");
     EXPECT_EQ((std::vector<int>{-6, 0, -10, 0, -12}), remap.visited);
@@ -317,7 +297,7 @@ TEST(ClipCurveStats, EachBindingKindAddsToItsCounter)
         {"Animator value of another type", MakeBinding(0, 50, 0, 95, 0, 0), &AnimationClipStats::genericCurves, 1},
         {"other float", MakeBinding(2, 77, 0, 108, 0, 0), &AnimationClipStats::genericCurves, 1},
     };
-    int32_t AnimationClipStats::* const kindCounters[] = {
+    int32_t AnimationClipStats::*const kindCounters[] = {
         &AnimationClipStats::positionCurves, &AnimationClipStats::quaternionCurves, &AnimationClipStats::eulerCurves,
         &AnimationClipStats::scaleCurves,    &AnimationClipStats::muscleCurves,     &AnimationClipStats::genericCurves,
         &AnimationClipStats::pptrCurves};

@@ -1,5 +1,6 @@
 #include "Runtime/Animation/Assets/AnimationCurveRecords.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/BlobStreams.h"
+#include "Runtime/Animation/Tests/Support/StoredLayouts.h"
 #include "Runtime/Objects/Tests/Support/ObjectModelFixture.h"
 #include "Runtime/Serialize/ReferenceRemapTransfer.h"
 
@@ -131,27 +132,6 @@ template <typename Record> size_t StoredSize(Record record)
     return WriteBlobRecord(record, nullptr, false).size();
 }
 
-std::vector<std::string> ChildFields(const TypeTree& tree, const char* path)
-{
-    std::vector<std::string> fields;
-    TypeTreeIterator node(&tree, 0);
-    if (*path)
-        node = node.FindChildByPath(path);
-    for (TypeTreeIterator child = node.FirstChild(); !child.IsNull(); child = child.NextSibling())
-        fields.push_back(std::string(child.Name()) + " " + child.Type());
-    return fields;
-}
-
-class RecordingRemap : public GenerateIDFunctor
-{
-public:
-    int GenerateInstanceID(int instanceID, uint32_t) override
-    {
-        visited.push_back(instanceID);
-        return instanceID - 100;
-    }
-    std::vector<int> visited;
-};
 } // namespace
 
 TEST_F(CurveRecords, VectorAndQuaternionKeysStreamAsFortyAndFiftyTwoBytes)
@@ -201,29 +181,31 @@ TEST_F(CurveRecords, StoredLayoutsNameTheirFieldsInOrder)
     EXPECT_STREQ("FloatCurve", TypeTreeIterator(&floatTree, 0).Type());
     EXPECT_EQ((std::vector<std::string>{"curve AnimationCurve", "attribute string", "path string", "classID int",
                                         "script PPtr<MonoScript>"}),
-              ChildFields(floatTree, ""));
+              storedlayouts::ChildFields(floatTree, ""));
 
     PPtrCurve references;
     const TypeTree referenceTree = BlobRecordTree(references);
     EXPECT_EQ((std::vector<std::string>{"curve vector", "attribute string", "path string", "classID int",
                                         "script PPtr<MonoScript>"}),
-              ChildFields(referenceTree, ""));
+              storedlayouts::ChildFields(referenceTree, ""));
     EXPECT_EQ((std::vector<std::string>{"time float", "value PPtr<Object>"}),
-              ChildFields(referenceTree, "curve.Array.data"));
+              storedlayouts::ChildFields(referenceTree, "curve.Array.data"));
 
     QuaternionCurve rotations;
     const TypeTree rotationTree = BlobRecordTree(rotations);
-    EXPECT_EQ((std::vector<std::string>{"curve AnimationCurve", "path string"}), ChildFields(rotationTree, ""));
+    EXPECT_EQ((std::vector<std::string>{"curve AnimationCurve", "path string"}),
+              storedlayouts::ChildFields(rotationTree, ""));
     const TypeTreeIterator curve = TypeTreeIterator(&rotationTree, 0).FindChildByPath("curve");
     EXPECT_EQ(2, curve.Node().m_Version);
-    EXPECT_EQ((std::vector<std::string>{"time float", "value Quaternionf", "inSlope Quaternionf",
-                                        "outSlope Quaternionf"}),
-              ChildFields(rotationTree, "curve.m_Curve.Array.data"));
+    EXPECT_EQ(
+        (std::vector<std::string>{"time float", "value Quaternionf", "inSlope Quaternionf", "outSlope Quaternionf"}),
+        storedlayouts::ChildFields(rotationTree, "curve.m_Curve.Array.data"));
     EXPECT_EQ(52, TypeTreeIterator(&rotationTree, 0).FindChildByPath("curve.m_Curve.Array.data").Node().m_ByteSize);
 
     Vector3Curve positions;
     const TypeTree positionTree = BlobRecordTree(positions);
-    EXPECT_EQ((std::vector<std::string>{"curve AnimationCurve", "path string"}), ChildFields(positionTree, ""));
+    EXPECT_EQ((std::vector<std::string>{"curve AnimationCurve", "path string"}),
+              storedlayouts::ChildFields(positionTree, ""));
     EXPECT_EQ(40, TypeTreeIterator(&positionTree, 0).FindChildByPath("curve.m_Curve.Array.data").Node().m_ByteSize);
 }
 
@@ -306,7 +288,7 @@ struct OneOfEachRecord
 TEST_F(CurveRecords, ReferenceVisitsReachScriptsAndReferenceKeysOnly)
 {
     OneOfEachRecord sets;
-    RecordingRemap remap;
+    storedlayouts::RecordingRemap remap;
     ReferenceRemapTransfer transfer(0, true, &remap);
     transfer.Transfer(sets, "Base");
     EXPECT_EQ((std::vector<int>{-6, -10, -12, -8}), remap.visited);
