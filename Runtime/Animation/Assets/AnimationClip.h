@@ -5,6 +5,7 @@
 #include "Runtime/Animation/Assets/LegacyClipUsers.h"
 #include "Runtime/Animation/Assets/Motion.h"
 #include "Runtime/Animation/Evaluation/Blob/BlobBlockAllocator.h"
+#include "Runtime/Foundation/Math/AABB.h"
 
 #include <utility>
 
@@ -59,6 +60,13 @@ public:
     // Rates below 0.00001 are refused with a log line.
     void SetSampleRate(float rate);
     void SetLegacy(bool legacy) { m_Legacy = legacy; }
+    // Read and written by scripts as they are: nothing is told.
+    int GetWrapMode() const { return m_WrapMode; }
+    void SetWrapMode(int wrapMode) { m_WrapMode = wrapMode; }
+    const AABB& GetBounds() const { return m_Bounds; }
+    void SetBounds(const AABB& bounds) { m_Bounds = bounds; }
+    bool IsCompressed() const { return m_Compressed; }
+    void SetCompressed(bool compressed) { m_Compressed = compressed; }
 
     // Empties the six curve sets (keeping their storage) and tells the users.
     void ClearCurves();
@@ -99,11 +107,15 @@ private:
     FloatCurves m_FloatCurves;
     PPtrCurves m_PPtrCurves;
     float m_SampleRate = 60.0f;
+    bool m_Compressed = false;
+    bool m_UseHighQualityCurve = true; // only carried through loading and writing
+    int32_t m_WrapMode = 0;
     bool m_Legacy = false;
     std::pair<float, float> m_CachedRange;
     animation::ClipMuscleConstant* m_MuscleClip = nullptr;
     uint32_t m_MuscleClipSize = 0;
     AnimationClipBindingConstant m_ClipBindingConstant;
+    AABB m_Bounds; // centre and extent zero
     BlobBlockAllocator m_BlobAllocator{4096};
     LegacyClipUserList m_LegacyUsers;
 };
