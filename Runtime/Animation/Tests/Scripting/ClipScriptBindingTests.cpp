@@ -96,15 +96,19 @@ protected:
         return clip;
     }
 
-    // A static method of ClipTests.ClipCalls with the object first and the further arguments the adder gives.
-    template <typename Adder> std::string Call(const char* method, Object* target, Adder add)
+    // A static method of ClipTests.ClipCalls with the wrapper first and the further arguments the adder gives.
+    template <typename Adder> std::string Call(const char* method, MonoObject* wrapper, Adder add)
     {
         ManagedCall call(GetScriptingMethod("ClipScripts.dll", "ClipTests", "ClipCalls", method));
         EXPECT_TRUE(call.HasMethod()) << method;
-        call.AddObject(ScriptingWrapperFor(target));
+        call.AddObject(wrapper);
         add(call);
         MonoObject* result = call.Invoke(nullptr);
         return result ? ScriptingStringToStdString(reinterpret_cast<MonoString*>(result)).c_str() : "<null>";
+    }
+    template <typename Adder> std::string Call(const char* method, Object* target, Adder add)
+    {
+        return Call(method, ScriptingWrapperFor(target), add);
     }
     std::string Call(const char* method, Object* target)
     {
@@ -229,10 +233,7 @@ TEST_F(ClipScriptBindingTest, DestroyedClipRaisesNullReferenceButTheConstantQuer
     ASSERT_EQ(ScriptingObjectGetCachedPtr(wrapper), nullptr);
 
     const auto touch = [this, wrapper](const char* member) {
-        ManagedCall call(GetScriptingMethod("ClipScripts.dll", "ClipTests", "ClipCalls", "Touch"));
-        call.AddObject(wrapper);
-        call.AddString(member);
-        return std::string(ScriptingStringToStdString(reinterpret_cast<MonoString*>(call.Invoke(nullptr))).c_str());
+        return Call("Touch", wrapper, [member](ManagedCall& call) { call.AddString(member); });
     };
     for (const char* member :
          {"length", "startTime", "stopTime", "frameRate", "frameRate=", "wrapMode", "wrapMode=", "localBounds",
