@@ -9,8 +9,9 @@
 
 namespace {
 // The children of every skeleton node, in node order, so that a match costs the node's children rather than a
-// scan of the skeleton. Only nodes after their parent count: stored skeletons list parents first, and a parent
-// link that points at its own node or later (bad data) would otherwise let a walk down come round again.
+// scan of the skeleton. As in a scan onwards from the parent, only nodes after their parent count: stored
+// skeletons list parents first, and a node naming itself or a later node as its parent (bad data) is never
+// reached, so a walk down always ends.
 class SkeletonChildLists
 {
 public:
