@@ -18,9 +18,10 @@ constexpr uint32_t kClipCompressionMetaFlags = 0x10;
 // Compressed curves hold no keys before 0: earlier keys are reported once per write.
 constexpr float kEarliestCompressedKeyTime = -1e-5f;
 
-template <typename TransferFunction> constexpr bool kIsRemapping =
-    std::is_same_v<TransferFunction, ReferenceRemapTransfer>;
-template <typename TransferFunction> constexpr bool kIsBuildingLayout = std::is_same_v<TransferFunction, TypeTreeBuilder>;
+template <typename TransferFunction>
+constexpr bool kIsRemapping = std::is_same_v<TransferFunction, ReferenceRemapTransfer>;
+template <typename TransferFunction>
+constexpr bool kIsBuildingLayout = std::is_same_v<TransferFunction, TypeTreeBuilder>;
 template <typename TransferFunction> constexpr bool kIsReadingTree = std::is_same_v<TransferFunction, TypeTreeReader>;
 
 // Whether the field just transferred was in the stored data; always true outside the type-tree reader.
@@ -206,8 +207,9 @@ void AnimationClip::SetEvents(std::span<const AnimationEvent> events)
 
 void AnimationClip::AddEvent(const AnimationEvent& event)
 {
-    const auto before = std::lower_bound(m_Events.begin(), m_Events.end(), event.time,
-                                         [](const AnimationEvent& existing, float time) { return existing.time < time; });
+    const auto before =
+        std::lower_bound(m_Events.begin(), m_Events.end(), event.time,
+                         [](const AnimationEvent& existing, float time) { return existing.time < time; });
     m_Events.insert(before, event);
     NotifyChanged();
 }

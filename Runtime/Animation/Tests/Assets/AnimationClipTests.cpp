@@ -154,12 +154,9 @@ TEST_F(AnimationClipTest, SampleRateRefusesRatesBelowTheMinimum)
         float rate;
         bool taken;
     };
-    const Case cases[] = {{0.0f, false},
-                          {-1.0f, false},
-                          {0.000009f, false},
-                          {std::numeric_limits<float>::quiet_NaN(), false},
-                          {0.00001f, true},
-                          {24.0f, true}};
+    const Case cases[] = {{0.0f, false},      {-1.0f, false},
+                          {0.000009f, false}, {std::numeric_limits<float>::quiet_NaN(), false},
+                          {0.00001f, true},   {24.0f, true}};
     for (const Case& c : cases) {
         clip->SetSampleRate(60.0f);
         ReportCapture capture;
@@ -348,8 +345,8 @@ TEST_F(AnimationClipTest, EventsAreSortedByTimeAndEveryEditTellsTheUsers)
     EXPECT_EQ(sent.stateSender, clip->GetEvents()[1].stateSender);
 
     // A NaN time from a script sorts last instead of upsetting the sort.
-    const AnimationEvent withNaN[] = {TimedEvent(std::numeric_limits<float>::quiet_NaN(), "nan"),
-                                      TimedEvent(0.5f, "b"), TimedEvent(0.25f, "a")};
+    const AnimationEvent withNaN[] = {TimedEvent(std::numeric_limits<float>::quiet_NaN(), "nan"), TimedEvent(0.5f, "b"),
+                                      TimedEvent(0.25f, "a")};
     clip->SetEvents(withNaN);
     EXPECT_EQ("a", std::string(clip->GetEvents()[0].functionName.c_str()));
     EXPECT_EQ("nan", std::string(clip->GetEvents()[2].functionName.c_str()));

@@ -329,15 +329,14 @@ TEST_F(ClipStoredForm, LayoutNamesTheFieldsInOrderWithTheirFlagsAndVersions)
     const TypeTree tree = CurrentLayout();
     EXPECT_STREQ("AnimationClip", TypeTreeIterator(&tree, 0).Type());
     EXPECT_EQ(AnimationClip::kLayoutVersion, tree.Nodes()[0].m_Version);
-    EXPECT_EQ((std::vector<std::string>{"m_Name string", "m_Legacy bool", "m_Compressed bool",
-                                        "m_UseHighQualityCurve bool", "m_RotationCurves vector",
-                                        "m_CompressedRotationCurves vector", "m_EulerCurves vector",
-                                        "m_PositionCurves vector", "m_ScaleCurves vector", "m_FloatCurves vector",
-                                        "m_PPtrCurves vector", "m_SampleRate float", "m_WrapMode int",
-                                        "m_Bounds AABB", "m_MuscleClipSize unsigned int",
-                                        "m_MuscleClip ClipMuscleConstant",
-                                        "m_ClipBindingConstant AnimationClipBindingConstant", "m_Events vector"}),
-              storedlayouts::ChildFields(tree, ""));
+    EXPECT_EQ(
+        (std::vector<std::string>{"m_Name string", "m_Legacy bool", "m_Compressed bool", "m_UseHighQualityCurve bool",
+                                  "m_RotationCurves vector", "m_CompressedRotationCurves vector",
+                                  "m_EulerCurves vector", "m_PositionCurves vector", "m_ScaleCurves vector",
+                                  "m_FloatCurves vector", "m_PPtrCurves vector", "m_SampleRate float", "m_WrapMode int",
+                                  "m_Bounds AABB", "m_MuscleClipSize unsigned int", "m_MuscleClip ClipMuscleConstant",
+                                  "m_ClipBindingConstant AnimationClipBindingConstant", "m_Events vector"}),
+        storedlayouts::ChildFields(tree, ""));
     EXPECT_EQ(0x10u, MetaFlagsOf(tree, "m_Compressed") & 0x10u);
     EXPECT_EQ(0x1u, MetaFlagsOf(tree, "m_Events") & 0x1u);
     EXPECT_EQ(0u, MetaFlagsOf(tree, "m_SampleRate"));
@@ -537,7 +536,8 @@ TEST_F(ClipStoredForm, HugeStoredMuscleClipSizeSetsAsideNoMoreThanTheDataHolds)
     for (ClipForm form : kClipForms) {
         SCOPED_TRACE(FormName(form));
         const uint32_t huge = 512u << 20;
-        const dynamic_array<uint8_t> bytes = WithMuscleClip(Write(*clip, form), *muscle, huge, form == ClipForm::kSwapped);
+        const dynamic_array<uint8_t> bytes =
+            WithMuscleClip(Write(*clip, form), *muscle, huge, form == ClipForm::kSwapped);
         AnimationClip* read = Produce<AnimationClip>();
         ASSERT_TRUE(Read(*read, bytes, form));
         ASSERT_NE(nullptr, read->GetMuscleClip());
@@ -557,7 +557,8 @@ TEST_F(ClipStoredForm, TruncatedClipFailsAndKeepsNoMuscleClip)
     ASSERT_NE(nullptr, muscle);
     for (ClipForm form : kClipForms) {
         SCOPED_TRACE(FormName(form));
-        const dynamic_array<uint8_t> bytes = WithMuscleClip(Write(*clip, form), *muscle, 700, form == ClipForm::kSwapped);
+        const dynamic_array<uint8_t> bytes =
+            WithMuscleClip(Write(*clip, form), *muscle, 700, form == ClipForm::kSwapped);
         // Cut inside the curves, inside the muscle clip, inside the bindings and inside the events.
         for (size_t keep : {size_t(60), bytes.size() / 2, bytes.size() - 80, bytes.size() - 4}) {
             SCOPED_TRACE(keep);
@@ -584,7 +585,8 @@ TEST_F(ClipStoredForm, ReadKeepsTheStoredEventOrder)
     const uint32_t from = std::bit_cast<uint32_t>(0.25f);
     const uint32_t to = std::bit_cast<uint32_t>(0.9f);
     dynamic_array<uint8_t> fromBytes;
-    fromBytes.insert(fromBytes.end(), reinterpret_cast<const uint8_t*>(&from), reinterpret_cast<const uint8_t*>(&from) + 4);
+    fromBytes.insert(fromBytes.end(), reinterpret_cast<const uint8_t*>(&from),
+                     reinterpret_cast<const uint8_t*>(&from) + 4);
     const size_t at = FindBytes(bytes, fromBytes);
     std::memcpy(bytes.data() + at, &to, sizeof(to));
     AnimationClip* read = Produce<AnimationClip>();
@@ -635,8 +637,8 @@ TEST_F(ClipStoredForm, VersionFourRenamesRootMotionCurvesOfGenericClips)
         const dynamic_array<uint8_t>* bytes;
         const char* attribute;
     };
-    const Case cases[] = {{4, &generic, "RootT.x"}, {3, &generic, "RootT.x"}, {5, &generic, "MotionT.x"},
-                          {4, &human, "MotionT.x"}};
+    const Case cases[] = {
+        {4, &generic, "RootT.x"}, {3, &generic, "RootT.x"}, {5, &generic, "MotionT.x"}, {4, &human, "MotionT.x"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "version " << c.version << " curves " << c.bytes->size());
         TypeTree tree = CurrentLayout();
