@@ -86,6 +86,11 @@ protected:
         EXPECT_TRUE(Read(*read, Write(clip, form), form));
         return read;
     }
+
+    // The clip's bytes in the form's byte order, carrying the given muscle clip and stored size.
+    static dynamic_array<uint8_t> WriteWithMuscleClip(AnimationClip& clip, ClipMuscleConstant& muscle, uint32_t size,
+                                                      ClipForm form);
+    AnimationClip* FilledClip();
 };
 
 Quaternionf Normalized(float x, float y, float z, float w)
@@ -313,10 +318,22 @@ void AppendIntField(TypeTree& tree, const char* name)
 
 } // namespace
 
-TEST_F(ClipStoredForm, EveryFieldRoundTripsInBothByteOrdersAndThroughTheLayout)
+dynamic_array<uint8_t> ClipStoredForm::WriteWithMuscleClip(AnimationClip& clip, ClipMuscleConstant& muscle,
+                                                           uint32_t size, ClipForm form)
+{
+    return WithMuscleClip(Write(clip, form), muscle, size, form == ClipForm::kSwapped);
+}
+
+AnimationClip* ClipStoredForm::FilledClip()
 {
     AnimationClip* clip = Produce<AnimationClip>();
     Fill(*clip);
+    return clip;
+}
+
+TEST_F(ClipStoredForm, EveryFieldRoundTripsInBothByteOrdersAndThroughTheLayout)
+{
+    AnimationClip* clip = FilledClip();
     for (ClipForm form : kClipForms) {
         SCOPED_TRACE(FormName(form));
         AnimationClip* read = RoundTrip(*clip, form);
@@ -350,8 +367,7 @@ TEST_F(ClipStoredForm, LayoutNamesTheFieldsInOrderWithTheirFlagsAndVersions)
 
 TEST_F(ClipStoredForm, ReferenceRemapVisitsScriptsKeysBindingsMappingThenEvents)
 {
-    AnimationClip* clip = Produce<AnimationClip>();
-    Fill(*clip);
+    AnimationClip* clip = FilledClip();
     GenericBinding binding{};
     binding.script = -20;
     clip->GetBindingConstant().genericBindings.push_back(binding);
@@ -479,8 +495,7 @@ TEST_F(ClipStoredForm, StoredMuscleClipAnswersTheQueriesAndWritesBackWithItsSize
     muscle->m_LoopTime = true;
     for (ClipForm form : kClipForms) {
         SCOPED_TRACE(FormName(form));
-        const bool swapped = form == ClipForm::kSwapped;
-        const dynamic_array<uint8_t> bytes = WithMuscleClip(Write(*clip, form), *muscle, 900, swapped);
+        const dynamic_array<uint8_t> bytes = WriteWithMuscleClip(*clip, *muscle, 900, form);
         AnimationClip* read = Produce<AnimationClip>();
         ASSERT_TRUE(Read(*read, bytes, form));
         ASSERT_NE(nullptr, read->GetMuscleClip());
@@ -498,8 +513,7 @@ TEST_F(ClipStoredForm, StoredMuscleClipAnswersTheQueriesAndWritesBackWithItsSize
 
 TEST_F(ClipStoredForm, DamagedMuscleClipIsReportedAndReleasedAndTheCurvesStay)
 {
-    AnimationClip* clip = Produce<AnimationClip>();
-    Fill(*clip);
+    AnimationClip* clip = FilledClip();
     GenericBinding binding{};
     binding.classID = 95;
     clip->GetBindingConstant().genericBindings.push_back(binding);
@@ -511,8 +525,7 @@ TEST_F(ClipStoredForm, DamagedMuscleClipIsReportedAndReleasedAndTheCurvesStay)
     ASSERT_NE(nullptr, muscle);
     for (ClipForm form : kClipForms) {
         SCOPED_TRACE(FormName(form));
-        const dynamic_array<uint8_t> bytes =
-            WithMuscleClip(Write(*clip, form), *muscle, 600, form == ClipForm::kSwapped);
+        const dynamic_array<uint8_t> bytes = WriteWithMuscleClip(*clip, *muscle, 600, form);
         AnimationClip* read = Produce<AnimationClip>();
         ReportCapture capture;
         EXPECT_TRUE(Read(*read, bytes, form));
@@ -528,16 +541,14 @@ TEST_F(ClipStoredForm, DamagedMuscleClipIsReportedAndReleasedAndTheCurvesStay)
 
 TEST_F(ClipStoredForm, HugeStoredMuscleClipSizeSetsAsideNoMoreThanTheDataHolds)
 {
-    AnimationClip* clip = Produce<AnimationClip>();
-    Fill(*clip);
+    AnimationClip* clip = FilledClip();
     CountingBlobAllocator allocator;
     ClipMuscleConstant* muscle = SoundMuscleClip(allocator);
     ASSERT_NE(nullptr, muscle);
     for (ClipForm form : kClipForms) {
         SCOPED_TRACE(FormName(form));
         const uint32_t huge = 512u << 20;
-        const dynamic_array<uint8_t> bytes =
-            WithMuscleClip(Write(*clip, form), *muscle, huge, form == ClipForm::kSwapped);
+        const dynamic_array<uint8_t> bytes = WriteWithMuscleClip(*clip, *muscle, huge, form);
         AnimationClip* read = Produce<AnimationClip>();
         ASSERT_TRUE(Read(*read, bytes, form));
         ASSERT_NE(nullptr, read->GetMuscleClip());
@@ -550,15 +561,13 @@ TEST_F(ClipStoredForm, HugeStoredMuscleClipSizeSetsAsideNoMoreThanTheDataHolds)
 
 TEST_F(ClipStoredForm, TruncatedClipFailsAndKeepsNoMuscleClip)
 {
-    AnimationClip* clip = Produce<AnimationClip>();
-    Fill(*clip);
+    AnimationClip* clip = FilledClip();
     CountingBlobAllocator allocator;
     ClipMuscleConstant* muscle = SoundMuscleClip(allocator);
     ASSERT_NE(nullptr, muscle);
     for (ClipForm form : kClipForms) {
         SCOPED_TRACE(FormName(form));
-        const dynamic_array<uint8_t> bytes =
-            WithMuscleClip(Write(*clip, form), *muscle, 700, form == ClipForm::kSwapped);
+        const dynamic_array<uint8_t> bytes = WriteWithMuscleClip(*clip, *muscle, 700, form);
         // Cut inside the curves, inside the muscle clip, inside the bindings and inside the events.
         for (size_t keep : {size_t(60), bytes.size() / 2, bytes.size() - 80, bytes.size() - 4}) {
             SCOPED_TRACE(keep);
@@ -656,7 +665,7 @@ TEST_F(ClipStoredForm, VersionOneMuscleClipLoopsTheTimeWithItsBlend)
     ClipMuscleConstant* muscle = SoundMuscleClip(allocator);
     ASSERT_NE(nullptr, muscle);
     muscle->m_LoopBlend = true;
-    const dynamic_array<uint8_t> bytes = WithMuscleClip(Write(*clip, ClipForm::kNative), *muscle, 800, false);
+    const dynamic_array<uint8_t> bytes = WriteWithMuscleClip(*clip, *muscle, 800, ClipForm::kNative);
     for (int16_t version : {int16_t(1), int16_t(2)}) {
         SCOPED_TRACE(version);
         TypeTree tree = CurrentLayout();
@@ -678,7 +687,7 @@ TEST_F(ClipStoredForm, LayoutReadRebuildsBindingsFromTheMuscleClipsValueTable)
     table.m_ValueArray.Set(NewBlobElements<animation::ValueConstant>(allocator, 3));
     for (uint32_t entry = 0; entry < 3; ++entry)
         table.m_ValueArray[entry] = {100 + entry, 0, animation::kFloatValue, entry};
-    const dynamic_array<uint8_t> bytes = WithMuscleClip(Write(*clip, ClipForm::kNative), *muscle, 800, false);
+    const dynamic_array<uint8_t> bytes = WriteWithMuscleClip(*clip, *muscle, 800, ClipForm::kNative);
     AnimationClip* fromTree = Produce<AnimationClip>();
     ASSERT_TRUE(ReadObjectWithTypeTree(*fromTree, CurrentLayout(), bytes));
     ASSERT_EQ(3u, fromTree->GetBindingConstant().genericBindings.size());
@@ -695,15 +704,13 @@ TEST_F(ClipStoredForm, WriteFuzzSeedsWhenAsked)
     const char* folder = FuzzSeedFolder();
     if (!folder)
         GTEST_SKIP() << "set ORBEL_WRITE_FUZZ_SEEDS to a folder to write the seeds";
-    AnimationClip* clip = Produce<AnimationClip>();
-    Fill(*clip);
+    AnimationClip* clip = FilledClip();
     CountingBlobAllocator allocator;
     ClipMuscleConstant* muscle = SoundMuscleClip(allocator);
     ASSERT_NE(nullptr, muscle);
     for (bool swapped : {false, true}) {
         const ClipForm form = swapped ? ClipForm::kSwapped : ClipForm::kNative;
-        WriteFuzzSeed(folder, swapped ? "clip-swapped" : "clip-native",
-                      WithMuscleClip(Write(*clip, form), *muscle, 800, swapped));
+        WriteFuzzSeed(folder, swapped ? "clip-swapped" : "clip-native", WriteWithMuscleClip(*clip, *muscle, 800, form));
     }
     clip->SetCompressed(true);
     WriteFuzzSeed(folder, "clip-compressed-native", Write(*clip, ClipForm::kNative));
