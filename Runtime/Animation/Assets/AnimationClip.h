@@ -121,7 +121,6 @@ private:
     template <typename TransferFunction> void FinishReading(TransferFunction& transfer);
     void CompressRotationCurves(CompressedRotationCurves& compressed);
     void DecompressRotationCurves(const CompressedRotationCurves& compressed);
-    void DropDamagedMuscleClip(bool readFailed);
     animation::ClipMuscleConstant* NewDefaultMuscleClip();
 
     QuaternionCurves m_RotationCurves;
