@@ -3,7 +3,8 @@
 // does with a loaded clip. The same bytes are also read as compressed rotation curves, which are validated and
 // decompressed into the clip's rotation curves; as a binding constant, counted and turned into a value table from
 // which the bindings are rebuilt; and as a muscle clip, validated as a clip reader does and, when accepted, sampled
-// over its range.
+// over its range. Last, the bytes are read as a whole clip object in both byte orders, through its current layout
+// and through older ones, and each loaded clip is measured and written back.
 #include "FuzzSupport.h"
 
 #include "Runtime/Animation/AnimationModule.h"
@@ -165,8 +166,8 @@ void ExerciseMuscleClip(const dynamic_array<uint8_t>& bytes, BlobReader kind)
     const float stop = constant->m_StopTime;
     const float inf = std::numeric_limits<float>::infinity();
     float sink = 0.0f;
-    for (float t : {start, 0.25f * (3.0f * start + stop), 0.5f * (start + stop), stop, start, stop + 1.0f,
-                    start - 1.0f, inf, -inf}) {
+    for (float t : {start, 0.25f * (3.0f * start + stop), 0.5f * (start + stop), stop, start, stop + 1.0f, start - 1.0f,
+                    inf, -inf}) {
         animation::SampleClipValues(clip, t, *memory, *output);
         if (output->m_Count > 0)
             sink += output->m_Values[0] + output->m_Values[output->m_Count - 1];
@@ -174,6 +175,66 @@ void ExerciseMuscleClip(const dynamic_array<uint8_t>& bytes, BlobReader kind)
     }
     volatile float keep = sink;
     (void)keep;
+}
+// What a loaded clip offers: its range and length, the muscle clip the Animator would play, and its stored form,
+// which must read back.
+void ExerciseLoadedClip(AnimationClip& clip)
+{
+    const auto [start, stop] = clip.GetRange();
+    float sink = start + stop + clip.GetLength() + clip.GetApparentSpeed() + clip.GetAverageDuration();
+    if (const animation::ClipMuscleConstant* muscle = clip.GetMuscleClip())
+        sink += muscle->m_StopTime + (animation::ValidateStoredClipMuscleConstant(*muscle) ? 0.0f : 1.0f);
+    sink += clip.IsHumanMotion() ? 1.0f : 0.0f;
+    sink += float(clip.GetCurveStatistics().totalCurves);
+    for (const AnimationEvent& event : clip.GetEvents())
+        sink += event.time;
+    volatile float keep = sink;
+    (void)keep;
+    dynamic_array<uint8_t> written(kMemTempAlloc);
+    if (!WriteObjectToBuffer(clip, written))
+        __builtin_trap();
+    AnimationClip* copy = static_cast<AnimationClip*>(
+        ProduceObject(AnimationClip::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+    if (!copy)
+        return;
+    // What this player wrote it reads back in full.
+    if (!ReadObjectFromBuffer(*copy, written) || copy->GetRotationCurves().size() != clip.GetRotationCurves().size() ||
+        copy->GetEvents().size() != clip.GetEvents().size())
+        __builtin_trap();
+    DeleteObject(copy);
+}
+
+// The clip's current layout, with the root and the muscle clip set to the versions given.
+TypeTree ClipLayout(int16_t clipVersion, int16_t muscleVersion)
+{
+    TypeTree tree;
+    AnimationClip* layout = static_cast<AnimationClip*>(
+        ProduceObject(AnimationClip::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+    if (!layout)
+        return tree;
+    GenerateTypeTree(*layout, tree);
+    DeleteObject(layout);
+    tree.Nodes()[0].m_Version = clipVersion;
+    const TypeTreeIterator muscle = TypeTreeIterator(&tree, 0).FindChildByPath("m_MuscleClip");
+    if (!muscle.IsNull())
+        tree.Nodes()[muscle.Index()].m_Version = muscleVersion;
+    return tree;
+}
+
+void ReadWholeClips(const uint8_t* data, size_t size)
+{
+    ReadObjectInBothByteOrders<AnimationClip>(
+        AnimationClip::kClassID, data, size, &ExerciseLoadedClip,
+        [](AnimationClip& clip, const dynamic_array<uint8_t>& buffer) {
+            static const TypeTree kLayouts[] = {ClipLayout(AnimationClip::kLayoutVersion, 2), ClipLayout(5, 2),
+                                                ClipLayout(4, 1)};
+            for (const TypeTree& layout : kLayouts) {
+                ReadObjectWithTypeTree(clip, layout, buffer);
+                ExerciseLoadedClip(clip);
+            }
+            ReadObjectFromBuffer(clip, buffer, AnimationClip::kLeaveOutCompressedCurves);
+            ExerciseLoadedClip(clip);
+        });
 }
 } // namespace
 
@@ -186,8 +247,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }();
     (void)tablesBuilt;
 
-    AnimationClip* clip =
-        static_cast<AnimationClip*>(ProduceObject(AnimationClip::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+    AnimationClip* clip = static_cast<AnimationClip*>(
+        ProduceObject(AnimationClip::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
     if (!clip)
         return 0;
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
@@ -210,5 +271,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ExerciseMuscleClip(bytes, BlobReader::kNative);
     ExerciseMuscleClip(bytes, BlobReader::kSwapped);
     DeleteObject(clip);
+    ReadWholeClips(data, size);
     return 0;
 }

@@ -6,6 +6,8 @@
 #include "Runtime/Serialize/MathSerializeTraits.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 
+#include <type_traits>
+
 // The stored forms of curves and gradients. The value types live in Foundation, below the transfer protocol,
 // like the other math values; their traits are here.
 
@@ -24,6 +26,9 @@ template <typename T> struct SerializeTraits<Keyframe<T>>
     }
 };
 
+static_assert(sizeof(Keyframe<Vector3f>) == 40 && sizeof(Keyframe<Quaternionf>) == 52,
+              "vector and quaternion keys lie in memory as they are stored");
+
 // "AnimationCurve" (version 2): the keys and the three modes; the caches are never stored, and a read
 // invalidates them. Stored keys are taken as they are: evaluation stays in bounds for any order.
 template <typename T> struct SerializeTraits<AnimationCurve<T>>
@@ -34,7 +39,13 @@ template <typename T> struct SerializeTraits<AnimationCurve<T>>
     template <typename TransferFunction> static void Transfer(AnimationCurve<T>& curve, TransferFunction& transfer)
     {
         transfer.SetVersion(2);
-        transfer.Transfer(curve.m_Curve, "m_Curve");
+        // Vector and quaternion keys are stored as they lie in memory (40 and 52 bytes): the native reader takes
+        // a curve's keys as one block.
+        constexpr bool kKeysAreOneBlock = std::is_same_v<T, Vector3f> || std::is_same_v<T, Quaternionf>;
+        if constexpr (kKeysAreOneBlock && requires { transfer.TransferArrayAsOneBlock(curve.m_Curve); })
+            transfer.TransferArrayAsOneBlock(curve.m_Curve);
+        else
+            transfer.Transfer(curve.m_Curve, "m_Curve");
         transfer.Transfer(curve.m_PreInfinity, "m_PreInfinity");
         transfer.Transfer(curve.m_PostInfinity, "m_PostInfinity");
         transfer.Transfer(curve.m_RotationOrder, "m_RotationOrder");

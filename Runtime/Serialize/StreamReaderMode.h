@@ -81,6 +81,24 @@ public:
         }
     }
 
+    // An array whose elements are stored exactly as they lie in memory (plain values, no padding): the native
+    // reader takes all of them as one block, the swapped one element by element.
+    template <typename T> void TransferArrayAsOneBlock(dynamic_array<T>& data)
+    {
+        static_assert(std::is_trivially_copyable_v<T>, "only plain elements are read as one block");
+        if constexpr (kSwap) {
+            TransferSTLStyleArray(data, kNoTransferMetaFlags);
+        } else {
+            size_t count = 0;
+            if (!ReadCount(sizeof(T), count))
+                return;
+            if (!ResizeStoredArray(data, count, GetMemoryLabel()))
+                return;
+            if (count > 0)
+                m_Cache.ReadBytes(reinterpret_cast<uint8_t*>(data.data()), count * sizeof(T));
+        }
+    }
+
     void TransferPPtr(int& instanceID)
     {
         int32_t fileID = 0;

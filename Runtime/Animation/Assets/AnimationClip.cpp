@@ -154,6 +154,10 @@ std::pair<float, float> AnimationClip::GetRange()
         range.first = std::min(range.first, record.curve.front().time);
         range.second = std::max(range.second, record.curve.back().time + 1.0f / m_SampleRate);
     }
+    if (!m_Events.empty()) {
+        range.first = std::min(range.first, m_Events.front().time);
+        range.second = std::max(range.second, m_Events.back().time);
+    }
     if (range == kEmptyRange)
         range = {0.0f, 1.0f};
     m_CachedRange = range;

@@ -2,11 +2,14 @@
 
 #include "Runtime/Animation/Assets/AnimationClipBindings.h"
 #include "Runtime/Animation/Assets/AnimationCurveRecords.h"
+#include "Runtime/Animation/Assets/AnimationEvent.h"
+#include "Runtime/Animation/Assets/CompressedRotationCurves.h"
 #include "Runtime/Animation/Assets/LegacyClipUsers.h"
 #include "Runtime/Animation/Assets/Motion.h"
 #include "Runtime/Animation/Evaluation/Blob/BlobBlockAllocator.h"
 #include "Runtime/Foundation/Math/AABB.h"
 
+#include <span>
 #include <utility>
 
 namespace animation {
@@ -19,6 +22,9 @@ class AnimationClip : public Motion
 {
 public:
     static constexpr int kClassID = 74;
+    static constexpr int kLayoutVersion = 6;
+    // Transfer flag under which a compressed clip's packed rotation curves are left out of the stored data.
+    static constexpr uint32_t kLeaveOutCompressedCurves = 0x2000000;
 
     // Told after a clip changed (clip, its legacy users) and before it is deleted (null, its legacy users).
     using LegacyClipChanged = void (*)(AnimationClip* clip, LegacyClipUserList& users);
@@ -42,6 +48,9 @@ public:
     bool IsHumanMotion() override;
     bool IsLooping() override;
     bool IsLegacy() override { return m_Legacy; }
+
+    DECLARE_OBJECT_TRANSFER_SLOTS
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer);
 
     // The clips this motion consists of: the clip itself.
     virtual dynamic_array<int> GetClipInstanceIDs() const;
@@ -87,6 +96,13 @@ public:
     // Old files stored the root curves of generic clips under the motion names: renamed on load.
     static void RenameRootMotionCurves(FloatCurves& curves);
 
+    // Events in ascending time order (loading keeps the stored order).
+    const AnimationEvents& GetEvents() const { return m_Events; }
+    // Replaces the events by a copy sorted by time (events of one time may change places), then tells the users.
+    void SetEvents(std::span<const AnimationEvent> events);
+    // Inserts the event before those of the same or a later time, then tells the users.
+    void AddEvent(const AnimationEvent& event);
+
     QuaternionCurves& GetRotationCurves() { return m_RotationCurves; }
     Vector3Curves& GetEulerCurves() { return m_EulerCurves; }
     Vector3Curves& GetPositionCurves() { return m_PositionCurves; }
@@ -109,6 +125,13 @@ private:
     void CallLegacyClipChanged(AnimationClip* clip);
     // Message, then range invalidation, then the legacy users: the order of every change.
     void NotifyChanged();
+    template <typename TransferFunction> void TransferRotationCurves(TransferFunction& transfer);
+    template <typename TransferFunction> void TransferMuscleClip(TransferFunction& transfer);
+    // After a read: a muscle clip that is half read or refused by the load check is dropped.
+    template <typename TransferFunction> void FinishReading(TransferFunction& transfer);
+    void CompressRotationCurves(CompressedRotationCurves& compressed);
+    void DecompressRotationCurves(const CompressedRotationCurves& compressed);
+    animation::ClipMuscleConstant* NewDefaultMuscleClip();
 
     QuaternionCurves m_RotationCurves;
     Vector3Curves m_EulerCurves;
@@ -116,6 +139,7 @@ private:
     Vector3Curves m_ScaleCurves;
     FloatCurves m_FloatCurves;
     PPtrCurves m_PPtrCurves;
+    AnimationEvents m_Events;
     float m_SampleRate = 60.0f;
     bool m_Compressed = false;
     bool m_UseHighQualityCurve = true; // only carried through loading and writing

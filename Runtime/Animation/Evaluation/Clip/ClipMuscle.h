@@ -17,10 +17,12 @@ struct ClipMuscleConstant
 {
     ClipMuscleConstant();
 
+    static constexpr int kLayoutVersion = 2;
     // Stored data always carries a clip: a missing one is created empty on reading and writing.
     static const char* GetTypeString() { return "ClipMuscleConstant"; }
     template <typename TransferFunction> void Transfer(TransferFunction& transfer)
     {
+        transfer.SetVersion(kLayoutVersion);
         transfer.Transfer(m_DeltaPose, "m_DeltaPose");
         transfer.Transfer(m_StartX, "m_StartX");
         transfer.Transfer(m_LeftFootStartX, "m_LeftFootStartX");
@@ -45,6 +47,9 @@ struct ClipMuscleConstant
         transfer.Transfer(m_Mirror, "m_Mirror");
         transfer.Transfer(m_LoopTime, "m_LoopTime");
         transfer.Transfer(m_LoopBlend, "m_LoopBlend");
+        // Version 1 looped the time with its blend.
+        if (transfer.IsStoredVersionAtMost(1))
+            m_LoopTime = m_LoopBlend;
         transfer.Transfer(m_LoopBlendOrientation, "m_LoopBlendOrientation");
         transfer.Transfer(m_LoopBlendPositionY, "m_LoopBlendPositionY");
         transfer.Transfer(m_LoopBlendPositionXZ, "m_LoopBlendPositionXZ");

@@ -154,12 +154,9 @@ TEST_F(AnimationClipTest, SampleRateRefusesRatesBelowTheMinimum)
         float rate;
         bool taken;
     };
-    const Case cases[] = {{0.0f, false},
-                          {-1.0f, false},
-                          {0.000009f, false},
-                          {std::numeric_limits<float>::quiet_NaN(), false},
-                          {0.00001f, true},
-                          {24.0f, true}};
+    const Case cases[] = {{0.0f, false},      {-1.0f, false},
+                          {0.000009f, false}, {std::numeric_limits<float>::quiet_NaN(), false},
+                          {0.00001f, true},   {24.0f, true}};
     for (const Case& c : cases) {
         clip->SetSampleRate(60.0f);
         ReportCapture capture;
@@ -302,4 +299,66 @@ TEST_F(AnimationClipTest, RegistrationMakesMotionAbstractAndKeepsOldFieldNames)
     const auto* settings = GetRenamedFieldRegistry().FindOldNames("AnimationClip", "m_AnimationClipSettings");
     ASSERT_NE(nullptr, settings);
     EXPECT_EQ(1u, settings->count(EngineString("m_MuscleClipInfo")));
+}
+
+namespace {
+AnimationEvent TimedEvent(float time, const char* function)
+{
+    AnimationEvent event;
+    event.time = time;
+    event.functionName = function;
+    return event;
+}
+
+std::vector<std::string> EventOrder(const AnimationClip& clip)
+{
+    std::vector<std::string> order;
+    for (const AnimationEvent& event : clip.GetEvents())
+        order.push_back(std::to_string(event.time).substr(0, 4) + " " + event.functionName.c_str());
+    return order;
+}
+} // namespace
+
+TEST_F(AnimationClipTest, EventsAreSortedByTimeAndEveryEditTellsTheUsers)
+{
+    const std::vector<std::string> told = {"OnDidModifyMotion cached", "legacy clip 1 uncached"};
+    const AnimationEvent unsorted[] = {TimedEvent(0.5f, "b"), TimedEvent(0.25f, "a"), TimedEvent(0.75f, "c")};
+    clip->GetRange();
+    clip->SetEvents(unsorted);
+    EXPECT_EQ((std::vector<std::string>{"0.25 a", "0.50 b", "0.75 c"}), EventOrder(*clip));
+    EXPECT_EQ(told, g_ClipLog);
+
+    // An added event goes before those of its time and after the earlier ones.
+    g_ClipLog.clear();
+    clip->GetRange();
+    clip->AddEvent(TimedEvent(0.5f, "new"));
+    clip->AddEvent(TimedEvent(1.0f, "last"));
+    clip->AddEvent(TimedEvent(0.0f, "first"));
+    EXPECT_EQ((std::vector<std::string>{"0.00 first", "0.25 a", "0.50 new", "0.50 b", "0.75 c", "1.00 last"}),
+              EventOrder(*clip));
+    EXPECT_EQ("OnDidModifyMotion cached", g_ClipLog.front());
+
+    // The transient delivery pointers travel with a copy.
+    AnimationEvent sent = TimedEvent(0.1f, "sent");
+    sent.stateSender = reinterpret_cast<AnimationState*>(&sent);
+    clip->AddEvent(sent);
+    EXPECT_EQ(sent.stateSender, clip->GetEvents()[1].stateSender);
+
+    // A NaN time from a script sorts last instead of upsetting the sort.
+    const AnimationEvent withNaN[] = {TimedEvent(std::numeric_limits<float>::quiet_NaN(), "nan"), TimedEvent(0.5f, "b"),
+                                      TimedEvent(0.25f, "a")};
+    clip->SetEvents(withNaN);
+    EXPECT_EQ("a", std::string(clip->GetEvents()[0].functionName.c_str()));
+    EXPECT_EQ("nan", std::string(clip->GetEvents()[2].functionName.c_str()));
+}
+
+TEST_F(AnimationClipTest, EventsWidenTheRange)
+{
+    clip->GetPositionCurves().push_back(PositionCurve({0.5f, 1.0f}));
+    const AnimationEvent events[] = {TimedEvent(0.25f, "early"), TimedEvent(1.5f, "late")};
+    clip->SetEvents(events);
+    EXPECT_EQ(std::make_pair(0.25f, 1.5f), clip->GetRange());
+    // Events alone give their own span instead of (0, 1).
+    clip->ClearCurves();
+    EXPECT_EQ(std::make_pair(0.25f, 1.5f), clip->GetRange());
 }

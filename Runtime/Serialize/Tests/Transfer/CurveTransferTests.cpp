@@ -341,3 +341,49 @@ TEST_F(CurveTransfer, ReferenceVisitsSkipCurvesAndGradients)
     EXPECT_EQ(-12, remap.visits[0].first);
     EXPECT_EQ(-40, asset->m_Target.GetInstanceID());
 }
+
+// The native reader takes vector and quaternion keys as one block: under the same count rule as every array, and
+// with the same keys as the key-by-key readers.
+TEST_F(CurveTransfer, KeyBlocksHoldTheirCountToTheDataLeft)
+{
+    struct Case
+    {
+        int32_t count;
+        bool read;
+    };
+    const Case cases[] = {{1, true}, {2, false}, {-1, false}, {0x7FFFFFFF, false}};
+    for (bool swapped : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << (swapped ? "swapped " : "native ") << c.count);
+            ByteBuilder stored{swapped};
+            stored.Put(c.count).Put(0.5f);
+            for (float component : {1.0f, 2.0f, 3.0f, 0.0f, 0.0f, 0.0f, 4.0f, 5.0f, 6.0f})
+                stored.Put(component);
+            stored.Put(int32_t(kInfinityRepeat)).Put(int32_t(kInfinityPingPong)).Put(int32_t(4));
+            const dynamic_array<uint8_t> bytes = stored.Array();
+            MemoryCacheReader cache(bytes);
+            AnimationCurve<Vector3f> curve;
+            Keyframe<Vector3f> kept(9.0f, Vector3f(9, 9, 9));
+            kept.outSlope = Vector3f(9, 9, 9);
+            curve.AssignKeys(&kept, &kept + 1);
+            ReportCapture capture;
+            auto read = [&](auto& transfer) {
+                transfer.GetCache().InitRead(cache, 0, bytes.size());
+                transfer.Transfer(curve, "m_Curve");
+                transfer.GetCache().End();
+            };
+            if (swapped) {
+                SwappedBinaryStreamReader transfer(kSwapByteOrder);
+                read(transfer);
+            } else {
+                BinaryStreamReader transfer(0);
+                read(transfer);
+            }
+            const bool reported = capture.Contains("[Position out of bounds!]");
+            EXPECT_EQ(!c.read, reported);
+            ASSERT_EQ(1, curve.GetKeyCount());
+            EXPECT_EQ(c.read ? 0.5f : 9.0f, curve.GetKey(0).time);
+            EXPECT_EQ(c.read ? 6.0f : 9.0f, curve.GetKey(0).outSlope.z);
+        }
+    }
+}
