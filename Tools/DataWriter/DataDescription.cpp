@@ -1,7 +1,9 @@
 #include "Tools/DataWriter/DataDescription.h"
 
+#include "Tools/DataWriter/AnimationDescription.h"
 #include "Tools/DataWriter/ClipDescription.h"
 
+#include "Runtime/Animation/Assets/AnimationClip.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -560,7 +562,7 @@ bool CreateObjects(const JsonValue& objects, std::vector<DescribedObject>& creat
         const std::string path = "objects[" + std::to_string(index) + "].";
         std::string className;
         int64_t pathID = 0;
-        if (!CheckMembers(entry, {"pathID", "class", "scriptType", "stripped", "fields", "audio"}, path, error) ||
+        if (!CheckMembers(entry, {"pathID", "class", "scriptType", "stripped", "fields", "audio", "animation"}, path, error) ||
             !OptionalText(entry, "class", className, path, error) ||
             !OptionalInteger(entry, "pathID", pathID, path, error))
             return false;
@@ -619,9 +621,25 @@ bool DescribedFields(const DescribedObject& described, DescribedResources* resou
     return true;
 }
 
+// A clip's "animation" member gives its curves and muscle clip; its "fields" are laid over them afterwards.
+bool DescribeAnimation(const DescribedObject& described, const std::string& path, std::string& error)
+{
+    auto animation = described.description->FindMember("animation");
+    if (animation == described.description->MemberEnd())
+        return true;
+    if (described.object->GetClassID() != AnimationClip::kClassID) {
+        error = path + "animation: only an \"AnimationClip\" has curves";
+        return false;
+    }
+    return DescribeClipAnimation(animation->value, static_cast<AnimationClip&>(*described.object),
+                                 path + "animation.", error);
+}
+
 bool FillFields(const DescribedObject& described, DescribedResources* resources, const std::string& path,
                 std::string& error)
 {
+    if (!DescribeAnimation(described, path, error))
+        return false;
     rapidjson::Document merged;
     const JsonValue* fields = nullptr;
     if (!DescribedFields(described, resources, merged, fields, path, error))
