@@ -5,6 +5,7 @@
 #include "Runtime/Animation/Binding/GenericBindingRegistry.h"
 #include "Runtime/Animation/Evaluation/Avatar/AvatarConstant.h"
 #include "Runtime/Animation/Evaluation/Skeleton/Skeleton.h"
+#include "Runtime/Animation/Scripting/ClipScriptBindings.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -224,8 +225,12 @@ void RegisterAnimationClasses()
                            nullptr, nullptr);
 }
 
-// The script binding groups join as their classes are built.
-void RegisterAnimationInternalCalls() {}
+// The script binding groups in their fixed order; groups whose classes are not built yet are absent.
+void RegisterAnimationInternalCalls()
+{
+    // Group 4: the clip's calls (the legacy Animation and AnimationState calls join it later).
+    RegisterClipScriptBindings();
+}
 
 void InitializeAnimationModule()
 {

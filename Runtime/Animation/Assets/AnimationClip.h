@@ -80,6 +80,16 @@ public:
     void EnsureQuaternionContinuity();
     // After an edit of the curves: drops the muscle clip, tells the users and recomputes the range.
     void ClipWasModified();
+
+    // Run-time curve edits of legacy clips. Adds, replaces or (curve null) removes the curve of one property; a
+    // component of a transform property ("m_LocalPosition.x") is merged into that transform curve. Errors are
+    // logged; markModified tells the users afterwards.
+    void SetCurve(const EngineString& path, int classID, int scriptInstanceID, const EngineString& attribute,
+                  const AnimationCurve<float>* curve, bool markModified);
+    // Appends to destination this clip's rotation, Euler, position, scale and float curves cut to [start, stop]
+    // and moved to start at 0; curves without keys there are left out. With addLoopFrame each copy ends one
+    // frame after stop on its first key. The caller tells destination's users.
+    void CopyCurveRange(AnimationClip& destination, float start, float stop, bool addLoopFrame) const;
     // Old files stored the root curves of generic clips under the motion names: renamed on load.
     static void RenameRootMotionCurves(FloatCurves& curves);
 

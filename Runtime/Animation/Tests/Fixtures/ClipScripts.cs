@@ -1,0 +1,117 @@
+using System;
+using OrbelEngine;
+using Object = OrbelEngine.Object;
+
+namespace ClipTests
+{
+    // Each call reads or writes clip and motion properties and answers what the script saw as text; an exception
+    // comes back as "Type:message".
+    public static class ClipCalls
+    {
+        // Thousandths by integer arithmetic: the runtime's float formatting needs a native helper library.
+        static string F(float value)
+        {
+            long thousandths = (long)Math.Round(value * 1000.0);
+            string sign = thousandths < 0 ? "-" : "";
+            long magnitude = Math.Abs(thousandths);
+            string fraction = (magnitude % 1000 + 1000).ToString().Substring(1);
+            return sign + (magnitude / 1000) + "." + fraction;
+        }
+
+        static string V(Vector3 value) { return "(" + F(value.x) + " " + F(value.y) + " " + F(value.z) + ")"; }
+
+        static string Describe(Exception e) { return e.GetType().Name + ":" + e.Message; }
+
+        public static string WrapperClass(Object target) { return target.GetType().FullName; }
+
+        public static string DescribeClip(AnimationClip clip)
+        {
+            return clip.name + " length=" + F(clip.length) + " start=" + F(clip.startTime) + " stop=" +
+                   F(clip.stopTime) + " rate=" + F(clip.frameRate) + " legacy=" + clip.legacy + " human=" +
+                   clip.humanMotion;
+        }
+
+        // The line a game script prints about a clip field.
+        public static string Summary(AnimationClip clip)
+        {
+            return "Gate clip " + clip.name + " lasts " + F(clip.length) + " s at " + F(clip.frameRate) + " fps";
+        }
+
+        public static string SetFrameRate(AnimationClip clip, float rate)
+        {
+            clip.frameRate = rate;
+            return F(clip.frameRate);
+        }
+
+        public static string RoundTripWrapModes(AnimationClip clip)
+        {
+            string seen = "";
+            foreach (WrapMode mode in new[] { WrapMode.Once, WrapMode.Loop, WrapMode.PingPong, WrapMode.ClampForever, WrapMode.Default })
+            {
+                clip.wrapMode = mode;
+                seen += clip.wrapMode + ";";
+            }
+            return seen;
+        }
+
+        public static string RoundTripBounds(AnimationClip clip)
+        {
+            Bounds bounds;
+            bounds.center = new Vector3(1.5f, -2f, 3.25f);
+            bounds.extents = new Vector3(0.5f, 4f, 6.125f);
+            clip.localBounds = bounds;
+            Bounds read = clip.localBounds;
+            return V(read.center) + " " + V(read.extents);
+        }
+
+        public static string SetLegacy(AnimationClip clip, bool legacy)
+        {
+            clip.legacy = legacy;
+            Motion motion = clip;
+            return clip.legacy + "/" + motion.legacy;
+        }
+
+        public static string DescribeMotion(Motion motion)
+        {
+            return "duration=" + F(motion.averageDuration) + " angular=" + F(motion.averageAngularSpeed) + " speed=" +
+                   V(motion.averageSpeed) + " apparent=" + F(motion.apparentSpeed) + " looping=" + motion.isLooping +
+                   " legacy=" + motion.legacy + " human=" + motion.isHumanMotion + " animator=" +
+                   motion.isAnimatorMotion + " retargetable=" + motion.ValidateIfRetargetable(true);
+        }
+
+        // One member by name, read (or written with a valid value); what it answered or raised.
+        public static string Touch(AnimationClip clip, string member)
+        {
+            try
+            {
+                Motion motion = clip;
+                switch (member)
+                {
+                    case "length": return F(clip.length);
+                    case "startTime": return F(clip.startTime);
+                    case "stopTime": return F(clip.stopTime);
+                    case "frameRate": return F(clip.frameRate);
+                    case "frameRate=": clip.frameRate = 30f; return "set";
+                    case "wrapMode": return clip.wrapMode.ToString();
+                    case "wrapMode=": clip.wrapMode = WrapMode.Loop; return "set";
+                    case "localBounds": return V(clip.localBounds.center);
+                    case "localBounds=": clip.localBounds = new Bounds(); return "set";
+                    case "legacy": return clip.legacy.ToString();
+                    case "legacy=": clip.legacy = true; return "set";
+                    case "humanMotion": return clip.humanMotion.ToString();
+                    case "averageDuration": return F(motion.averageDuration);
+                    case "averageAngularSpeed": return F(motion.averageAngularSpeed);
+                    case "averageSpeed": return V(motion.averageSpeed);
+                    case "apparentSpeed": return F(motion.apparentSpeed);
+                    case "isLooping": return motion.isLooping.ToString();
+                    case "Motion.legacy": return motion.legacy.ToString();
+                    case "isHumanMotion": return motion.isHumanMotion.ToString();
+                    case "isAnimatorMotion": return motion.isAnimatorMotion.ToString();
+                    case "ValidateIfRetargetable": return motion.ValidateIfRetargetable(false).ToString();
+                }
+                return "unknown member " + member;
+            }
+            catch (Exception e) { return Describe(e); }
+        }
+    }
+}
