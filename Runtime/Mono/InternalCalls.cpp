@@ -1,6 +1,7 @@
 #include "Runtime/Mono/InternalCalls.h"
 
 #include "Runtime/Foundation/Utilities/CallbackArray.h"
+#include "Runtime/Foundation/Utilities/ModuleCallbacks.h"
 #include "Runtime/Mono/ScriptingBindings.h"
 
 namespace {
@@ -20,5 +21,8 @@ void RegisterAllInternalCalls()
         if (families[index].registration)
             families[index].registration();
     // The module initialisation callbacks run here once their registry exists; then the modules' own families.
+    // The program loads the runtime before the engine starts, so the modules' registrations (which add their
+    // families) run here first; they run once per process.
+    ModuleCallbacks::RunInitialize();
     g_InternalCallRegistrations.Invoke();
 }

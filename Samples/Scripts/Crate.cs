@@ -49,8 +49,9 @@ namespace Sample
                 Application.CancelQuit();
         }
 
-        // Two decimals by integer arithmetic (the runtime's float formatting needs a native helper library).
-        static string Hundredths(float value)
+        // Two decimals by integer arithmetic (the runtime's float formatting needs a native helper library); the
+        // other sample scripts format with it too.
+        internal static string Hundredths(float value)
         {
             long hundredths = (long)Math.Round(value * 100.0);
             string sign = hundredths < 0 ? "-" : "";

@@ -1,6 +1,7 @@
 #include "Tools/DataWriter/ClipDescription.h"
 
 #include "Platform/AudioKit/Writer/AudioKitWriter.h"
+#include "Tools/DataWriter/DescriptionMembers.h"
 
 #include <cmath>
 #include <cstdio>
@@ -37,12 +38,6 @@ struct ClipSound
     std::string file;
 };
 
-bool Fail(std::string& error, const std::string& path, const std::string& what)
-{
-    error = path + what;
-    return false;
-}
-
 bool ReadInteger(const JsonValue& parent, const char* name, int low, int high, int& out, const std::string& path,
                  std::string& error)
 {
@@ -50,9 +45,9 @@ bool ReadInteger(const JsonValue& parent, const char* name, int low, int high, i
     if (member == parent.MemberEnd())
         return true;
     if (!member->value.IsInt() || member->value.GetInt() < low || member->value.GetInt() > high)
-        return Fail(error, path,
-                    std::string(name) + ": expected an integer from " + std::to_string(low) + " to " +
-                        std::to_string(high));
+        return DescriptionError(error, path,
+                                std::string(name) + ": expected an integer from " + std::to_string(low) + " to " +
+                                    std::to_string(high));
     out = member->value.GetInt();
     return true;
 }
@@ -70,30 +65,16 @@ bool ReadNumber(const JsonValue& parent, const char* name, double low, bool lowI
     if (!fits) {
         char range[64];
         std::snprintf(range, sizeof(range), "%s%g to %g", lowIncluded ? "from " : "above ", low, high);
-        return Fail(error, path, std::string(name) + ": expected a number " + range);
+        return DescriptionError(error, path, std::string(name) + ": expected a number " + range);
     }
     out = member->value.GetDouble();
     return true;
 }
 
-bool CheckAudioMembers(const JsonValue& object, std::initializer_list<const char*> known, const std::string& path,
-                  std::string& error)
-{
-    if (!object.IsObject())
-        return Fail(error, path, "expected an object");
-    for (auto member = object.MemberBegin(); member != object.MemberEnd(); ++member) {
-        bool found = false;
-        for (const char* name : known)
-            found = found || std::strcmp(name, member->name.GetString()) == 0;
-        if (!found)
-            return Fail(error, path, std::string("unknown member \"") + member->name.GetString() + "\"");
-    }
-    return true;
-}
-
 bool ReadClipSound(const JsonValue& audio, ClipSound& sound, const std::string& path, std::string& error)
 {
-    if (!CheckAudioMembers(audio, {"loadType", "channels", "rate", "length", "encoding", "tone", "file"}, path, error) ||
+    if (!CheckDescriptionMembers(audio, {"loadType", "channels", "rate", "length", "encoding", "tone", "file"}, path,
+                                 error) ||
         !ReadInteger(audio, "loadType", 0, 2, sound.loadType, path, error) ||
         !ReadInteger(audio, "channels", 1, 8, sound.channels, path, error) ||
         !ReadInteger(audio, "rate", 8000, 192000, sound.rate, path, error) ||
@@ -109,26 +90,26 @@ bool ReadClipSound(const JsonValue& audio, ClipSound& sound, const std::string& 
         else if (name == "vorbis")
             sound.encoding = Encoding::Vorbis;
         else
-            return Fail(error, path, "encoding: expected \"pcm16\", \"float\" or \"vorbis\"");
+            return DescriptionError(error, path, "encoding: expected \"pcm16\", \"float\" or \"vorbis\"");
     }
     auto tone = audio.FindMember("tone");
     auto file = audio.FindMember("file");
     if ((tone == audio.MemberEnd()) == (file == audio.MemberEnd()))
-        return Fail(error, path, "give either \"tone\" or \"file\"");
+        return DescriptionError(error, path, "give either \"tone\" or \"file\"");
     if (tone != audio.MemberEnd()) {
         const std::string tonePath = path + "tone.";
-        return CheckAudioMembers(tone->value, {"frequency", "volume"}, tonePath, error) &&
+        return CheckDescriptionMembers(tone->value, {"frequency", "volume"}, tonePath, error) &&
                ReadNumber(tone->value, "frequency", 0, false, 20000, sound.toneFrequency, tonePath, error) &&
                ReadNumber(tone->value, "volume", 0, true, 1, sound.toneVolume, tonePath, error);
     }
     if (!file->value.IsString() || file->value.GetStringLength() == 0)
-        return Fail(error, path, "file: expected a file name");
+        return DescriptionError(error, path, "file: expected a file name");
     sound.file = file->value.GetString();
     for (const char* needed : {"channels", "rate", "length"})
         if (!audio.HasMember(needed))
-            return Fail(error, path, std::string("file: give the file's \"") + needed + "\" too");
+            return DescriptionError(error, path, std::string("file: give the file's \"") + needed + "\" too");
     if (encoding != audio.MemberEnd())
-        return Fail(error, path, "encoding: an embedded file keeps its own");
+        return DescriptionError(error, path, "encoding: an embedded file keeps its own");
     return true;
 }
 
@@ -140,8 +121,8 @@ std::vector<float> MakeTone(const ClipSound& sound, uint32_t frames)
     for (uint32_t frame = 0; frame < frames; ++frame) {
         const double edge = std::min<double>(frame, frames - 1 - frame);
         const double envelope = edge < fade ? edge / fade : 1.0;
-        const float value =
-            static_cast<float>(sound.toneVolume * envelope * std::sin(2 * kPi * sound.toneFrequency * frame / sound.rate));
+        const float value = static_cast<float>(sound.toneVolume * envelope *
+                                               std::sin(2 * kPi * sound.toneFrequency * frame / sound.rate));
         for (int channel = 0; channel < sound.channels; ++channel)
             samples[static_cast<size_t>(frame) * static_cast<size_t>(sound.channels) + static_cast<size_t>(channel)] =
                 value;
@@ -155,15 +136,15 @@ bool ReadEmbeddedFile(const std::string& folder, const std::string& name, std::v
     const std::filesystem::path file = std::filesystem::path(folder) / name;
     std::ifstream stream(file, std::ios::binary);
     if (!stream)
-        return Fail(error, path, "file: cannot read \"" + file.string() + "\"");
+        return DescriptionError(error, path, "file: cannot read \"" + file.string() + "\"");
     stream.seekg(0, std::ios::end);
     const std::streamoff size = stream.tellg();
     if (size < 12 || size > kMaxEmbeddedBytes)
-        return Fail(error, path, "file: \"" + file.string() + "\" is not a sound file of at most 256 MB");
+        return DescriptionError(error, path, "file: \"" + file.string() + "\" is not a sound file of at most 256 MB");
     stream.seekg(0);
     bytes.resize(static_cast<size_t>(size));
     if (!stream.read(reinterpret_cast<char*>(bytes.data()), size))
-        return Fail(error, path, "file: cannot read \"" + file.string() + "\"");
+        return DescriptionError(error, path, "file: cannot read \"" + file.string() + "\"");
     return true;
 }
 
@@ -187,7 +168,7 @@ bool DescribeClipSound(const JsonValue& audio, JsonValue& fields, rapidjson::Doc
         return false;
     const double frameCount = std::round(sound.length * sound.rate);
     if (frameCount < 1 || frameCount * sound.channels > static_cast<double>(kMaxSamples))
-        return Fail(error, path, "length: from one frame to " + std::to_string(kMaxSamples) + " samples");
+        return DescriptionError(error, path, "length: from one frame to " + std::to_string(kMaxSamples) + " samples");
     const auto frames = static_cast<uint32_t>(frameCount);
 
     std::vector<uint8_t> data;
@@ -199,7 +180,7 @@ bool DescribeClipSound(const JsonValue& audio, JsonValue& fields, rapidjson::Doc
         if (std::memcmp(data.data(), "OggS", 4) == 0)
             compressionFormat = 1;
         else if (std::memcmp(data.data(), "RIFF", 4) != 0 || std::memcmp(data.data() + 8, "WAVE", 4) != 0)
-            return Fail(error, path, "file: \"" + sound.file + "\" is neither a WAV nor an Ogg file");
+            return DescriptionError(error, path, "file: \"" + sound.file + "\" is neither a WAV nor an Ogg file");
     } else {
         compressionFormat = sound.encoding == Encoding::Vorbis ? 1 : 0;
         bitsPerSample = sound.encoding == Encoding::Float ? 32 : 16;
@@ -212,10 +193,10 @@ bool DescribeClipSound(const JsonValue& audio, JsonValue& fields, rapidjson::Doc
         subsound.samples = MakeTone(sound, frames);
         std::string reason;
         if (!AudioKitWriter::WriteSoundBank({subsound}, data, &reason))
-            return Fail(error, path, "the sound bank could not be written: " + reason);
+            return DescriptionError(error, path, "the sound bank could not be written: " + reason);
     }
     if (resources.bytes.size() + data.size() > UINT32_MAX)
-        return Fail(error, path, "the resource file would pass 4 GB");
+        return DescriptionError(error, path, "the resource file would pass 4 GB");
     const uint64_t offset = resources.bytes.size();
     resources.bytes.insert(resources.bytes.end(), data.begin(), data.end());
 

@@ -1,7 +1,9 @@
 #include "Tools/DataWriter/DataDescription.h"
 
+#include "Tools/DataWriter/AnimationDescription.h"
 #include "Tools/DataWriter/ClipDescription.h"
 
+#include "Runtime/Animation/Assets/AnimationClip.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -549,6 +551,10 @@ struct DescribedObject
     int instanceID;
     const JsonValue* description;
     int64_t pathID;
+    // A clip's reader drops a muscle clip it refuses, so a clip whose fields are given is stored as encoded: a
+    // bad-data fixture keeps the damage it describes.
+    bool storesEncoded = false;
+    std::vector<uint8_t> encoded;
 };
 
 // Creates every described object first, so that references between them resolve while fields are filled.
@@ -560,7 +566,8 @@ bool CreateObjects(const JsonValue& objects, std::vector<DescribedObject>& creat
         const std::string path = "objects[" + std::to_string(index) + "].";
         std::string className;
         int64_t pathID = 0;
-        if (!CheckMembers(entry, {"pathID", "class", "scriptType", "stripped", "fields", "audio"}, path, error) ||
+        if (!CheckMembers(entry, {"pathID", "class", "scriptType", "stripped", "fields", "audio", "animation"}, path,
+                          error) ||
             !OptionalText(entry, "class", className, path, error) ||
             !OptionalInteger(entry, "pathID", pathID, path, error))
             return false;
@@ -619,9 +626,24 @@ bool DescribedFields(const DescribedObject& described, DescribedResources* resou
     return true;
 }
 
-bool FillFields(const DescribedObject& described, DescribedResources* resources, const std::string& path,
-                std::string& error)
+// A clip's "animation" member gives its curves and muscle clip; its "fields" are laid over them afterwards.
+bool DescribeAnimation(const DescribedObject& described, const std::string& path, std::string& error)
 {
+    auto animation = described.description->FindMember("animation");
+    if (animation == described.description->MemberEnd())
+        return true;
+    if (described.object->GetClassID() != AnimationClip::kClassID) {
+        error = path + "animation: only an \"AnimationClip\" has curves";
+        return false;
+    }
+    return DescribeClipAnimation(animation->value, static_cast<AnimationClip&>(*described.object), path + "animation.",
+                                 error);
+}
+
+bool FillFields(DescribedObject& described, DescribedResources* resources, const std::string& path, std::string& error)
+{
+    if (!DescribeAnimation(described, path, error))
+        return false;
     rapidjson::Document merged;
     const JsonValue* fields = nullptr;
     if (!DescribedFields(described, resources, merged, fields, path, error))
@@ -644,6 +666,10 @@ bool FillFields(const DescribedObject& described, DescribedResources* resources,
     if (!ReadObjectFromBuffer(object, filled, kSerializedFileRefs)) {
         error = path + "fields: the object did not read back its data";
         return false;
+    }
+    if (object.GetClassID() == AnimationClip::kClassID) {
+        described.storesEncoded = true;
+        described.encoded = encoder.Output();
     }
     return true;
 }
@@ -678,7 +704,7 @@ void BindDescribedScript(MonoBehaviour& component, const JsonValue& description)
 }
 
 // Scripts first, so that their assemblies are loaded before script components bind to them.
-bool FillAllFields(const std::vector<DescribedObject>& created, ScriptHost* scripts, DescribedResources* resources,
+bool FillAllFields(std::vector<DescribedObject>& created, ScriptHost* scripts, DescribedResources* resources,
                    std::string& error)
 {
     const auto pathOf = [](size_t index) { return "objects[" + std::to_string(index) + "]."; };
@@ -711,9 +737,10 @@ bool FillAllFields(const std::vector<DescribedObject>& created, ScriptHost* scri
     return true;
 }
 
-bool DescribeObjects(const JsonValue& root, SerializedFileWriter& writer, std::vector<DescribedObject>& created,
-                     DescribedReferences& references, ScriptHost* scripts, DescribedResources* resources,
-                     std::string& error)
+// Big-endian files take every object's data from its class's routine (the encoded bytes are little-endian).
+bool DescribeObjects(const JsonValue& root, bool bigEndian, SerializedFileWriter& writer,
+                     std::vector<DescribedObject>& created, DescribedReferences& references, ScriptHost* scripts,
+                     DescribedResources* resources, std::string& error)
 {
     auto objects = root.FindMember("objects");
     if (objects == root.MemberEnd() || !objects->value.IsArray()) {
@@ -737,7 +764,10 @@ bool DescribeObjects(const JsonValue& root, SerializedFileWriter& writer, std::v
         if (!OptionalInteger(*described.description, "scriptType", scriptType, path, error) ||
             !OptionalBool(*described.description, "stripped", stripped, path, error))
             return false;
-        writer.AddObject(*described.object, described.pathID, scriptType, stripped);
+        if (described.storesEncoded && !bigEndian && scriptType == -1 && !stripped)
+            writer.AddObjectWithData(*described.object, described.pathID, described.encoded);
+        else
+            writer.AddObject(*described.object, described.pathID, scriptType, stripped);
     }
     for (const auto& [reference, instanceID] : references.externalObjects)
         writer.MapExternalObject(instanceID, reference.first, reference.second);
@@ -773,9 +803,10 @@ bool WriteSerializedFileFromJson(const std::string& json, std::vector<uint8_t>& 
     SerializedFileWriter writer(options);
     std::vector<DescribedObject> created;
     DescribedReferences references;
-    const bool written = AddExternals(document, writer, error) && AddScriptTypes(document, writer, error) &&
-                         DescribeObjects(document, writer, created, references, scripts, resources, error) &&
-                         writer.Write(output, error);
+    const bool written =
+        AddExternals(document, writer, error) && AddScriptTypes(document, writer, error) &&
+        DescribeObjects(document, options.bigEndian, writer, created, references, scripts, resources, error) &&
+        writer.Write(output, error);
     // Deleting one object may take others with it (a game object its components).
     for (const DescribedObject& described : created)
         if (Object* object = FindObjectInInstanceIDMap(described.instanceID))

@@ -23,7 +23,10 @@
 // A script component's "fields" also set its script's own serialized fields by name; they are known once the
 // component binds to its compiled class, which needs a script host on the game's data folder.
 // An "AudioClip" object may carry an "audio" member instead of its sound's stored fields (ClipDescription.h); its
-// sound goes into the resource file that resources collects.
+// sound goes into the resource file that resources collects. An "AnimationClip" object may carry an "animation"
+// member (AnimationDescription.h): its curves, baked into the muscle clip the player reads, under its "fields".
+// A clip with "fields" is stored exactly as they are encoded (its reader would drop a muscle clip they damage),
+// except in big-endian files, which store what the clip reads back.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -135,6 +135,11 @@ void SerializedFileWriter::AddObject(Object& object, int64_t pathID, int16_t scr
     m_Objects.push_back(ObjectEntry{&object, pathID, scriptTypeIndex, stripped});
 }
 
+void SerializedFileWriter::AddObjectWithData(Object& object, int64_t pathID, std::vector<uint8_t> data)
+{
+    m_Objects.push_back(ObjectEntry{&object, pathID, -1, false, true, std::move(data)});
+}
+
 int16_t SerializedFileWriter::AddScriptType(int32_t localFileIndex, int64_t localID)
 {
     m_ScriptTypes.push_back(ScriptType{localFileIndex, localID});
@@ -245,13 +250,22 @@ bool SerializedFileWriter::Write(std::vector<uint8_t>& output, std::string& erro
                                   entry->stripped,
                                   0,
                                   dynamic_array<uint8_t>(kMemSerialization)};
-            MemoryCacheWriter cache(written.bytes);
-            BinaryStreamWriter writer(flags, entry->object->GetMemoryLabel());
-            writer.SetCacheWriter(cache);
-            entry->object->VirtualTransferWrite(writer);
-            if (!writer.CompleteWriting()) {
-                error = "the data of path ID " + std::to_string(entry->pathID) + " could not be written";
-                return false;
+            if (entry->hasData) {
+                if (swap) {
+                    error = "the data of path ID " + std::to_string(entry->pathID) +
+                            " is given as stored bytes, which a big-endian file cannot take";
+                    return false;
+                }
+                written.bytes.assign(entry->data.data(), entry->data.data() + entry->data.size());
+            } else {
+                MemoryCacheWriter cache(written.bytes);
+                BinaryStreamWriter writer(flags, entry->object->GetMemoryLabel());
+                writer.SetCacheWriter(cache);
+                entry->object->VirtualTransferWrite(writer);
+                if (!writer.CompleteWriting()) {
+                    error = "the data of path ID " + std::to_string(entry->pathID) + " could not be written";
+                    return false;
+                }
             }
             position = AlignUp(position, kSerializedObjectAlignment);
             written.byteStart = position;

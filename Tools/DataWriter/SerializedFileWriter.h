@@ -46,6 +46,10 @@ public:
     // until Write. Script components with a script type are listed under a type of their own (numbered below
     // zero), since each script stores its own layout.
     void AddObject(Object& object, int64_t pathID, int16_t scriptTypeIndex = -1, bool stripped = false);
+    // The object's data given as it is to be stored (little-endian, references as they are stored), for data its
+    // class's reader would not keep, such as a damaged part a bad-data fixture needs; the layout still comes from
+    // the object. Big-endian files refuse it.
+    void AddObjectWithData(Object& object, int64_t pathID, std::vector<uint8_t> data);
     // Returns the index objects name the script type by. Local file index 0 is this file, otherwise an
     // external's number (from 1).
     int16_t AddScriptType(int32_t localFileIndex, int64_t localID);
@@ -65,6 +69,8 @@ private:
         int64_t pathID;
         int16_t scriptTypeIndex;
         bool stripped;
+        bool hasData = false;
+        std::vector<uint8_t> data; // stored as it is when hasData
     };
     struct ScriptType
     {

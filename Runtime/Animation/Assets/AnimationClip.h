@@ -57,6 +57,12 @@ public:
 
     // Null without a muscle clip (or with a stored size of 0).
     const animation::ClipMuscleConstant* GetMuscleClip() const;
+    // Drops the muscle clip and its bindings, then keeps the one build makes from the given allocator (the clip's
+    // own blob allocator) for clips made outside loading, such as the data writer's; the stored size becomes the
+    // bytes build took, which readers reserve. The caller fills GetBindingConstant() afterwards. False, with no
+    // muscle clip, when build gives none.
+    bool BuildMuscleClip(animation::ClipMuscleConstant* (*build)(BlobAllocator& allocator, void* context),
+                         void* context);
     AnimationClipBindingConstant& GetBindingConstant() { return m_ClipBindingConstant; }
     // Counts of the muscle clip's curves by kind; only the size without a muscle clip.
     AnimationClipStats GetCurveStatistics() const;

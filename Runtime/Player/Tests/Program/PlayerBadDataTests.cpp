@@ -32,6 +32,7 @@ constexpr int kMissingPathID = 99;
 constexpr int kTimeManager = 8;
 constexpr int kQualitySettings = 12;
 constexpr int kPreloadData = 1;
+constexpr int kGateRaiseClip = 4;
 
 void SetFather(rapidjson::Document& scene, int64_t transform, int64_t father)
 {
@@ -58,6 +59,16 @@ void PreloadFromExternalFile(rapidjson::Document& sharedAssets, const char* path
     rapidjson::Value assets(rapidjson::kArrayType);
     assets.PushBack(Reference(sharedAssets, 1, 1), sharedAssets.GetAllocator());
     SetField(sharedAssets, kPreloadData, "m_Assets", std::move(assets));
+}
+
+// The gate's raising clip with its muscle clip's streamed words replaced: one frame at time 0 whose key names
+// curve 5 of the clip's 3 streamed curves, then the closing frame at +infinity.
+void NameAMissingStreamedCurve(rapidjson::Document& sharedAssets)
+{
+    rapidjson::Document muscleClip(&sharedAssets.GetAllocator());
+    muscleClip.Parse(R"({ "m_Clip": { "data": { "m_StreamedClip": {
+                            "data": [0, 1, 5, 0, 0, 0, 0, 2139095040, 0] } } } })");
+    SetField(sharedAssets, kGateRaiseClip, "m_MuscleClip", rapidjson::Value(muscleClip, sharedAssets.GetAllocator()));
 }
 
 // A serialized file of the sample's own, copied outside the data folder.
@@ -205,6 +216,20 @@ const BadDataCase kBadDataCases[] = {
          SetField(managers, kQualitySettings, "m_CurrentQuality", rapidjson::Value(0));
      },
      "globalgamemanagers",
+     "-batchmode -nolog",
+     {kRanThrough}},
+    // The clip keeps its curves but not its muscle clip; the gate's script still reads the clip.
+    {"ClipStreamedKeyNamesAMissingCurve",
+     [](const fs::path&, rapidjson::Document& sharedAssets) { NameAMissingStreamedCurve(sharedAssets); },
+     "sharedassets0.assets",
+     "-batchmode -nolog",
+     {"GateRaise", "muscle clip"}},
+    // Only what the clip's data holds is set aside for its muscle clip.
+    {"HugeMuscleClipSize",
+     [](const fs::path&, rapidjson::Document& sharedAssets) {
+         SetField(sharedAssets, kGateRaiseClip, "m_MuscleClipSize", rapidjson::Value(UINT32_MAX));
+     },
+     "sharedassets0.assets",
      "-batchmode -nolog",
      {kRanThrough}},
     {"ExternalFileLinkedFromOutside",

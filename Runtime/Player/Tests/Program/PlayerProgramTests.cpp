@@ -355,6 +355,17 @@ TEST_F(PlayerProgramTest, TheSampleKeeperFindsMovesInvokesAndWatchesTheClock)
     }
 }
 
+// The gate's keeper reads the clip its field names in the shared assets: the length and rate the data writer
+// baked into it.
+TEST_F(PlayerProgramTest, TheSampleGateKeeperReadsItsClip)
+{
+    CopySampleData();
+    const RunResult result = RunToItsEnd("-batchmode -nolog");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("Gate clip GateRaise lasts 1.00 s at 60 fps\n"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("muscle clip"), std::string::npos) << result.output;
+}
+
 TEST_F(PlayerProgramTest, ForcingOpenGLFallsThroughWhileTheLegacyDeviceIsNotSelectable)
 {
     CopySampleData();

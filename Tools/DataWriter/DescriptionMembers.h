@@ -1,0 +1,16 @@
+#pragma once
+
+#include <rapidjson/document.h>
+
+#include <initializer_list>
+#include <string>
+
+// Shared by the readers of a description's members. An error is the path of the member at fault (ending in "."
+// or empty) followed by what is wrong with it.
+
+// Sets error to path + what; always false.
+bool DescriptionError(std::string& error, const std::string& path, const std::string& what);
+
+// False, with the reason, when object is not a JSON object or has a member not in known.
+bool CheckDescriptionMembers(const rapidjson::Value& object, std::initializer_list<const char*> known,
+                             const std::string& path, std::string& error);
