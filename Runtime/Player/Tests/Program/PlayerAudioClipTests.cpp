@@ -25,11 +25,14 @@ protected:
         ASSERT_FALSE(shared.HasParseError());
         auto& allocator = shared.GetAllocator();
         rapidjson::Document clip(&allocator);
-        clip.Parse((std::string(R"({ "pathID": 3, "class": "AudioClip", "fields": )") + fields +
+        // Past the sample's own assets (its sound and the gate's clips).
+        constexpr int kAddedClip = 9;
+        clip.Parse((std::string(R"({ "pathID": )") + std::to_string(kAddedClip) + R"(, "class": "AudioClip", "fields": )" +
+                    fields +
                     R"(, "audio": { "length": 0.25, "encoding": "pcm16", "tone": { "frequency": 660 } } })")
                        .c_str());
         ASSERT_FALSE(clip.HasParseError());
-        FieldsOf(shared, 1)["m_Assets"].PushBack(Reference(shared, 3), allocator);
+        FieldsOf(shared, 1)["m_Assets"].PushBack(Reference(shared, kAddedClip), allocator);
         shared["objects"].PushBack(rapidjson::Value(clip, allocator), allocator);
         WriteDataFile("sharedassets0.assets", shared);
     }

@@ -102,7 +102,7 @@ TEST_F(PlayerBatchingTest, SmallCubesAreDrawnInDynamicBatchesUnlessTheBuildTurns
     if (HasFatalFailure())
         return;
     const BatchFigures on = RunOnGLCore();
-    // The sample's three blocks and the row share one material: at least the shadow casters of the row merge.
+    // The sample's three blocks, the gate's bar and the row share one material: at least the shadow casters of the row merge.
     EXPECT_GE(on.batchedObjects, kExtraCubes);
     EXPECT_GE(on.batches, 1);
     EXPECT_GT(on.batchedObjects, on.batches);
@@ -137,8 +137,10 @@ TEST_F(PlayerBatchingTest, MeshesWhoseIndicesLeaveTheirSubMeshAreNeverMerged)
     if (HasFatalFailure())
         return;
     const BatchFigures figures = RunOnGLCore();
-    // Only the sample's own three blocks still merge, in each pass that merged them with the row.
+    // Only the sample's own cubes (three blocks and the gate's bar) still merge, in each pass that merged them
+    // with the row.
+    constexpr int kSampleCubes = 4;
     EXPECT_GE(figures.batches, 1);
-    EXPECT_EQ(figures.batchedObjects, 3 * figures.batches);
+    EXPECT_EQ(figures.batchedObjects, kSampleCubes * figures.batches);
 }
 } // namespace
