@@ -2,6 +2,8 @@
 #include "Runtime/Animation/Assets/AnimationClip.h"
 #include "Runtime/Animation/Evaluation/Clip/ClipMuscle.h"
 #include "Runtime/Foundation/Hash/CRC32.h"
+#include "Runtime/Foundation/Tests/Support/FuzzSeeds.h"
+#include "Runtime/Objects/TransferUtility.h"
 #include "Runtime/SerializedFile/Tests/Support/AssetFileFixture.h"
 #include "Tools/DataWriter/AnimationDescription.h"
 #include "Tools/DataWriter/DataDescription.h"
@@ -115,6 +117,24 @@ TEST_F(AnimationClipFileReading, BakedClipsReadBackAsWrittenAndGivenDamageStaysI
             EXPECT_EQ(damaged->GetPositionCurves().size(), 1u);
             CloseFile();
         }
+    }
+}
+// The clip fuzz program starts from what the writer bakes: the gate's raising clip in both byte orders.
+TEST_F(AnimationClipFileReading, WriteFuzzSeedsWhenAsked)
+{
+    const char* folder = FuzzSeedFolder();
+    if (!folder)
+        GTEST_SKIP() << "set ORBEL_WRITE_FUZZ_SEEDS to a folder to write the seeds";
+    AnimationClip* clip = Produce<AnimationClip>();
+    clip->SetName("GateRaise");
+    rapidjson::Document animation;
+    std::string error;
+    ASSERT_TRUE(ParseDescriptionJson(kRaise, animation, error));
+    ASSERT_TRUE(DescribeClipAnimation(animation, *clip, "", error)) << error;
+    for (bool swapped : {false, true}) {
+        dynamic_array<uint8_t> bytes(kMemSerialization);
+        ASSERT_TRUE(WriteObjectToBuffer(*clip, bytes, swapped ? uint32_t(kSwapByteOrder) : 0u));
+        WriteFuzzSeed(folder, swapped ? "datawriter-gate-raise-swapped" : "datawriter-gate-raise-native", bytes);
     }
 }
 } // namespace
