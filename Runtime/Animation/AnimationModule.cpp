@@ -1,11 +1,13 @@
 #include "Runtime/Animation/AnimationModule.h"
 
 #include "Runtime/Animation/Assets/AnimationClip.h"
+#include "Runtime/Animation/Assets/AnimatorController.h"
 #include "Runtime/Animation/Assets/Motion.h"
 #include "Runtime/Animation/Binding/GenericBindingRegistry.h"
 #include "Runtime/Animation/Evaluation/Avatar/AvatarConstant.h"
 #include "Runtime/Animation/Evaluation/Skeleton/Skeleton.h"
 #include "Runtime/Animation/Scripting/ClipScriptBindings.h"
+#include "Runtime/Animation/Scripting/ControllerScriptBindings.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -223,11 +225,17 @@ void RegisterAnimationClasses()
     RegisterClassCallbacks(Motion::kClassID, &Motion::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(AnimationClip::kClassID, &AnimationClip::RegisterClass, &AnimationClip::InitializeClass,
                            nullptr, nullptr);
+    RegisterClassCallbacks(RuntimeAnimatorController::kClassID, &RuntimeAnimatorController::RegisterClass, nullptr,
+                           nullptr, nullptr);
+    RegisterClassCallbacks(AnimatorController::kClassID, &AnimatorController::RegisterClass,
+                           &AnimatorController::InitializeClass, nullptr, nullptr);
 }
 
 // The script binding groups in their fixed order; groups whose classes are not built yet are absent.
 void RegisterAnimationInternalCalls()
 {
+    // Group 1: the controller's clip list.
+    RegisterControllerScriptBindings();
     // Group 4: the clip's calls (the legacy Animation and AnimationState calls join it later).
     RegisterClipScriptBindings();
 }

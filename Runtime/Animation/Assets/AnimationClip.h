@@ -64,6 +64,7 @@ public:
     bool BuildMuscleClip(animation::ClipMuscleConstant* (*build)(BlobAllocator& allocator, void* context),
                          void* context);
     AnimationClipBindingConstant& GetBindingConstant() { return m_ClipBindingConstant; }
+    const AnimationClipBindingConstant& GetBindingConstant() const { return m_ClipBindingConstant; }
     // Counts of the muscle clip's curves by kind; only the size without a muscle clip.
     AnimationClipStats GetCurveStatistics() const;
 

@@ -1,0 +1,191 @@
+#include "Runtime/Animation/AnimationModule.h"
+#include "Runtime/Animation/Assets/AnimationClip.h"
+#include "Runtime/Animation/Assets/AnimatorController.h"
+#include "Runtime/Animation/Assets/ControllerClipBindings.h"
+#include "Runtime/Animation/Evaluation/Tests/Support/ClipSetFixtures.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/TransferUtility.h"
+#include "Runtime/Serialize/Tests/Support/SerializeFixture.h"
+
+#include <string>
+#include <vector>
+
+using animation::AnimationSetBindings;
+using animation::ControllerConstant;
+
+namespace {
+// Stands for an Animator: its list links to the controller's users list.
+class ControllerUser : public NamedObject
+{
+public:
+    static constexpr int kClassID = 326; // unused by the engine
+    ControllerUser(int label, ObjectCreationMode mode) : NamedObject(label, mode), m_Users(this) {}
+    int GetClassIDVirtual() const override { return kClassID; }
+    static void RegisterClass() { RegisterDerivedClass<ControllerUser, NamedObject>("ControllerUser", false); }
+
+    UserList m_Users;
+};
+
+std::vector<std::string> g_ControllerLog;
+
+void RecordControllerMessage(Component* receiver, int messageID, MessageData&)
+{
+    g_ControllerLog.push_back(std::string(reinterpret_cast<Object*>(receiver)->GetName()) + " " +
+                              GetMessageHandler()->GetMessageName(messageID));
+}
+
+ControllerConstant* BuildEmptyController(BlobAllocator& allocator, void*)
+{
+    return NewBlobElements<ControllerConstant>(allocator, 1);
+}
+
+// A muscle clip of one constant float curve, so the set gives the clip maps.
+animation::ClipMuscleConstant* BuildOneCurveClip(BlobAllocator& allocator, void*)
+{
+    clipsetfixtures::SetClip clip(allocator, 0, 0, {0.5f}, {clipsetfixtures::FloatCurve(7, 9)});
+    return clip.muscle;
+}
+
+class AnimatorControllerTest : public SerializeTest
+{
+protected:
+    void SetUp() override
+    {
+        RegisterAnimationClasses();
+        RegisterClassCallbacks(ControllerUser::kClassID, &ControllerUser::RegisterClass, nullptr, nullptr, nullptr);
+        SerializeTest::SetUp();
+        CreateMessageHandler();
+        InitializeAllClasses();
+        RegisterMessageCallback(ControllerUser::kClassID, kOnDidModifyAnimatorController, &RecordControllerMessage, 0);
+        FinishMessageRegistration();
+        g_ControllerLog.clear();
+    }
+
+    ControllerUser* NewUser(const char* name, RuntimeAnimatorController& controller)
+    {
+        ControllerUser* user = Produce<ControllerUser>();
+        user->SetName(name);
+        EXPECT_TRUE(controller.GetUserList().LinkList(user->m_Users));
+        return user;
+    }
+
+    AnimationClip* NewPlayableClip()
+    {
+        AnimationClip* clip = Produce<AnimationClip>();
+        EXPECT_TRUE(clip->BuildMuscleClip(&BuildOneCurveClip, nullptr));
+        clip->GetBindingConstant().genericBindings.push_back(clipsetfixtures::FloatCurve(7, 9));
+        return clip;
+    }
+
+    static AnimationClipReferences References(std::initializer_list<int> instanceIDs)
+    {
+        AnimationClipReferences references(kMemDynamicArray);
+        for (int id : instanceIDs)
+            references.push_back(PPtr<AnimationClip>(id));
+        return references;
+    }
+};
+
+TEST_F(AnimatorControllerTest, NeverLoadedControllerHasNoBlobNoSetAndIsWrittenWithAnEmptyConstant)
+{
+    AnimatorController* controller = Produce<AnimatorController>();
+    EXPECT_EQ(nullptr, controller->GetAsset());
+    controller->AwakeAfterLoad(0);
+    EXPECT_EQ(nullptr, controller->GetAnimationSetBindings());
+    EXPECT_EQ(0u, controller->GetBlobAllocator().GetBlockCount());
+
+    dynamic_array<uint8_t> bytes;
+    ASSERT_TRUE(WriteObjectToBuffer(*controller, bytes, 0));
+    const ControllerConstant* written = controller->GetAsset();
+    ASSERT_NE(nullptr, written);
+    EXPECT_EQ(0u, written->m_LayerCount);
+    EXPECT_TRUE(written->m_LayerArray.IsNull());
+}
+
+TEST_F(AnimatorControllerTest, StringFromIDAnswersTheTableAndEmptyForAnAbsentHash)
+{
+    AnimatorController* controller = Produce<AnimatorController>();
+    controller->SetString(0x1234u, "Base Layer");
+    controller->SetString(0xFFFFFFFFu, "Speed");
+    EXPECT_EQ(EngineString("Base Layer"), controller->StringFromID(0x1234u));
+    EXPECT_EQ(EngineString("Speed"), controller->StringFromID(0xFFFFFFFFu));
+    EXPECT_EQ(EngineString(), controller->StringFromID(0x1235u));
+    EXPECT_EQ(EngineString(), controller->StringFromID(0u));
+}
+
+TEST_F(AnimatorControllerTest, ClipChangesAndDeletionsReachTheUsersAsControllerChanges)
+{
+    AnimatorController* controller = Produce<AnimatorController>();
+    AnimationClip* clip = NewPlayableClip();
+    controller->SetAnimationClips(References({clip->GetInstanceID()}));
+    controller->UpdateClipRegistrations();
+    NewUser("animator", *controller);
+
+    clip->ClipWasModified();
+    EXPECT_EQ((std::vector<std::string>{"animator OnDidModifyAnimatorController"}), g_ControllerLog);
+
+    g_ControllerLog.clear();
+    DeleteObject(clip);
+    EXPECT_EQ((std::vector<std::string>{"animator OnDidModifyAnimatorController"}), g_ControllerLog);
+    EXPECT_EQ(0u, controller->GetClipRegistrations().GetLinkCount());
+}
+
+TEST_F(AnimatorControllerTest, DeletingTheControllerTellsEachUserOnceAfterTheBlobIsGoneAndLeavesNoClipLinks)
+{
+    AnimatorController* controller = Produce<AnimatorController>();
+    AnimationClip* clip = NewPlayableClip();
+    AnimationClip* other = NewPlayableClip();
+    // A clip listed twice links twice; a zero entry links nothing.
+    controller->SetAnimationClips(References({clip->GetInstanceID(), 0, other->GetInstanceID(), clip->GetInstanceID()}));
+    ASSERT_TRUE(controller->BuildController(&BuildEmptyController, nullptr));
+    controller->AwakeAfterLoad(0);
+    ASSERT_NE(nullptr, controller->GetAnimationSetBindings());
+    EXPECT_EQ(2u, clip->GetUserList().GetLinkCount());
+    EXPECT_EQ(1u, other->GetUserList().GetLinkCount());
+    ControllerUser* first = NewUser("first", *controller);
+    ControllerUser* second = NewUser("second", *controller);
+
+    DeleteObject(controller);
+
+    EXPECT_EQ((std::vector<std::string>{"second OnDidModifyAnimatorController", "first OnDidModifyAnimatorController"}),
+              g_ControllerLog);
+    EXPECT_EQ(0u, clip->GetUserList().GetLinkCount());
+    EXPECT_EQ(0u, other->GetUserList().GetLinkCount());
+    EXPECT_EQ(0u, first->m_Users.GetLinkCount());
+    EXPECT_EQ(0u, second->m_Users.GetLinkCount());
+}
+
+TEST_F(AnimatorControllerTest, AwakeBuildsTheSetOnceKeepingMissingClipsAsEntriesWithoutMaps)
+{
+    AnimatorController* controller = Produce<AnimatorController>();
+    AnimationClip* clip = NewPlayableClip();
+    const int missing = clip->GetInstanceID() + 1000;
+    controller->SetAnimationClips(References({missing, clip->GetInstanceID(), 0}));
+    ASSERT_TRUE(controller->BuildController(&BuildEmptyController, nullptr));
+    controller->AwakeAfterLoad(0);
+    const AnimationSetBindings* set = controller->GetAnimationSetBindings();
+    ASSERT_NE(nullptr, set);
+    ASSERT_EQ(3, set->m_AnimationSet->m_ClipCount);
+    const animation::AnimationClipSetEntry* entries = set->m_AnimationSet->m_Entries;
+    EXPECT_EQ(nullptr, entries[0].m_Clip.clip);
+    EXPECT_FALSE(entries[0].HasMaps());
+    EXPECT_EQ(clip, entries[1].m_Clip.clip);
+    EXPECT_TRUE(entries[1].HasMaps());
+    EXPECT_EQ(nullptr, entries[2].m_Clip.clip);
+    EXPECT_FALSE(entries[2].HasMaps());
+    EXPECT_EQ(1u, set->m_FloatBindingCount);
+
+    // An existing set is never rebuilt.
+    controller->AwakeAfterLoad(0);
+    EXPECT_EQ(set, controller->GetAnimationSetBindings());
+}
+
+TEST_F(AnimatorControllerTest, BindingsFromClipReferencesNeedAController)
+{
+    AnimationClip* clip = NewPlayableClip();
+    BlobBlockAllocator allocator;
+    EXPECT_EQ(nullptr, CreateControllerBindingsFromClipReferences(nullptr, References({clip->GetInstanceID()}),
+                                                                  allocator));
+    EXPECT_EQ(0u, allocator.GetBlockCount());
+}
+} // namespace
