@@ -27,11 +27,16 @@ public:
 };
 
 std::vector<std::string> g_ControllerLog;
+// Whether the watched controller still had its blob when a user heard from it.
+std::vector<bool> g_HadBlob;
+AnimatorController* g_WatchedController = nullptr;
 
 void RecordControllerMessage(Component* receiver, int messageID, MessageData&)
 {
     g_ControllerLog.push_back(std::string(reinterpret_cast<Object*>(receiver)->GetName()) + " " +
                               GetMessageHandler()->GetMessageName(messageID));
+    if (g_WatchedController)
+        g_HadBlob.push_back(g_WatchedController->GetAsset() != nullptr);
 }
 
 ControllerConstant* BuildEmptyController(BlobAllocator& allocator, void*)
@@ -59,6 +64,8 @@ protected:
         RegisterMessageCallback(ControllerUser::kClassID, kOnDidModifyAnimatorController, &RecordControllerMessage, 0);
         FinishMessageRegistration();
         g_ControllerLog.clear();
+        g_HadBlob.clear();
+        g_WatchedController = nullptr;
     }
 
     ControllerUser* NewUser(const char* name, RuntimeAnimatorController& controller)
@@ -145,10 +152,13 @@ TEST_F(AnimatorControllerTest, DeletingTheControllerTellsEachUserOnceAfterTheBlo
     ControllerUser* first = NewUser("first", *controller);
     ControllerUser* second = NewUser("second", *controller);
 
+    g_WatchedController = controller;
     DeleteObject(controller);
+    g_WatchedController = nullptr;
 
     EXPECT_EQ((std::vector<std::string>{"second OnDidModifyAnimatorController", "first OnDidModifyAnimatorController"}),
               g_ControllerLog);
+    EXPECT_EQ((std::vector<bool>{false, false}), g_HadBlob);
     EXPECT_EQ(0u, clip->GetUserList().GetLinkCount());
     EXPECT_EQ(0u, other->GetUserList().GetLinkCount());
     EXPECT_EQ(0u, first->m_Users.GetLinkCount());

@@ -113,5 +113,19 @@ namespace ClipTests
             }
             catch (Exception e) { return Describe(e); }
         }
+
+        // "count: name,null,..." of a controller's clip list, or the exception it raised.
+        public static string ControllerClips(RuntimeAnimatorController controller)
+        {
+            try
+            {
+                AnimationClip[] clips = controller.animationClips;
+                string[] names = new string[clips.Length];
+                for (int i = 0; i < clips.Length; ++i)
+                    names[i] = clips[i] == null ? "null" : clips[i].name;
+                return clips.Length + ": " + string.Join(",", names);
+            }
+            catch (Exception e) { return Describe(e); }
+        }
     }
 }

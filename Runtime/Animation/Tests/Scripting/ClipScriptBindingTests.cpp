@@ -1,5 +1,6 @@
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Assets/AnimationClip.h"
+#include "Runtime/Animation/Assets/AnimatorController.h"
 #include "Runtime/Animation/Evaluation/Human/MuscleCurveNames.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Foundation/Utilities/ModuleCallbacks.h"
@@ -242,4 +243,24 @@ TEST_F(ClipScriptBindingTest, DestroyedClipRaisesNullReferenceButTheConstantQuer
         EXPECT_EQ(touch(member), "NullReferenceException:") << member;
     EXPECT_EQ(touch("isAnimatorMotion"), "False");
     EXPECT_EQ(touch("ValidateIfRetargetable"), "False");
+}
+
+TEST_F(ClipScriptBindingTest, ControllerClipListIsFullLengthWithNullForMissingClipsAndRaisesOnceDestroyed)
+{
+    START_CLIP_SCRIPTS();
+    AnimationClip* raise = MakeClip("GateRaise", 0.0f, 1.0f);
+    AnimationClip* swing = MakeClip("LateSwing", 0.5f, 2.0f);
+    AnimatorController* controller = Produce<AnimatorController>();
+    AnimationClipReferences clips(kMemDynamicArray);
+    for (int id : {raise->GetInstanceID(), swing->GetInstanceID() + 1000, 0, swing->GetInstanceID()})
+        clips.push_back(PPtr<AnimationClip>(id));
+    controller->SetAnimationClips(clips);
+
+    EXPECT_EQ(Call("WrapperClass", controller), "OrbelEngine.AnimatorController");
+    EXPECT_EQ(Call("ControllerClips", controller), "4: GateRaise,null,null,LateSwing");
+
+    MonoObject* wrapper = ScriptingWrapperFor(controller);
+    ASSERT_NE(wrapper, nullptr);
+    DestroyObjectWithChecks(controller);
+    EXPECT_EQ(Call("ControllerClips", wrapper, [](ManagedCall&) {}), "NullReferenceException:");
 }
