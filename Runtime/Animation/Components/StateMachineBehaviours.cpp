@@ -77,14 +77,16 @@ MonoClass* AnimatorClass()
 
 template <int Slot> ScriptingMethod FindStateCallback(ScriptingMethod, MonoClass* klass, Object* context)
 {
-    const ScriptingMethod method = FindBehaviourMethod(klass, kBehaviourMessages[Slot - kSlotFirstStateMessage].methodName);
+    const ScriptingMethod method =
+        FindBehaviourMethod(klass, kBehaviourMessages[Slot - kSlotFirstStateMessage].methodName);
     return CheckBehaviourSignature(method, klass, context,
                                    {AnimatorClass(), EngineClass("OrbelEngine", "AnimatorStateInfo"), Int32Class()});
 }
 
 template <int Slot> ScriptingMethod FindStateMachineCallback(ScriptingMethod, MonoClass* klass, Object* context)
 {
-    const ScriptingMethod method = FindBehaviourMethod(klass, kBehaviourMessages[Slot - kSlotFirstStateMessage].methodName);
+    const ScriptingMethod method =
+        FindBehaviourMethod(klass, kBehaviourMessages[Slot - kSlotFirstStateMessage].methodName);
     return CheckBehaviourSignature(method, klass, context, {AnimatorClass(), Int32Class()});
 }
 
@@ -108,9 +110,9 @@ MonoBehaviour* CloneBehaviour(MonoBehaviour& source)
     try {
         clone = CloneObject(&source);
     } catch (const std::bad_alloc&) {
-        ReportMessage(FormatString("Out of memory while cloning the state machine behaviour '%s'", source.GetName())
-                          .c_str(),
-                      0, "", __LINE__, kReportError, source.GetInstanceID());
+        ReportMessage(
+            FormatString("Out of memory while cloning the state machine behaviour '%s'", source.GetName()).c_str(), 0,
+            "", __LINE__, kReportError, source.GetInstanceID());
         return nullptr;
     }
     return clone && IsDerivedFrom(*clone, MonoBehaviour::kClassID) ? static_cast<MonoBehaviour*>(clone) : nullptr;
@@ -185,13 +187,13 @@ struct AnimatorBehaviourDispatcher::PreparedArguments
 };
 
 AnimatorBehaviourDispatcher::AnimatorBehaviourDispatcher(Object* animator, MonoObject* controllerPlayableObject,
-                                                                 const StateMachineBehaviourOwner& owner)
+                                                         const StateMachineBehaviourOwner& owner)
     : m_Animator(animator), m_ControllerPlayableObject(controllerPlayableObject), m_Owner(owner)
 {
 }
 
 bool AnimatorBehaviourDispatcher::SendStateMessage(const AnimatorStateInfo& stateInfo, int32_t layerIndex,
-                                                       uint32_t messageID)
+                                                   uint32_t messageID)
 {
     PreparedArguments arguments;
     arguments.animator = ScriptingWrapperFor(m_Animator);
@@ -201,8 +203,7 @@ bool AnimatorBehaviourDispatcher::SendStateMessage(const AnimatorStateInfo& stat
     return DispatchBehaviourMessage(key, arguments, messageID, true);
 }
 
-bool AnimatorBehaviourDispatcher::SendStateMachineMessage(uint32_t fullPathHash, int32_t layerIndex,
-                                                              uint32_t messageID)
+bool AnimatorBehaviourDispatcher::SendStateMachineMessage(uint32_t fullPathHash, int32_t layerIndex, uint32_t messageID)
 {
     PreparedArguments arguments;
     arguments.animator = ScriptingWrapperFor(m_Animator);
@@ -226,7 +227,7 @@ void AnimatorBehaviourDispatcher::Send(uint32_t fullPathID, int32_t layerIndex, 
 }
 
 bool AnimatorBehaviourDispatcher::DispatchBehaviourMessage(const StateKey& key, const PreparedArguments& arguments,
-                                                               uint32_t messageID, bool isStateMessage)
+                                                           uint32_t messageID, bool isStateMessage)
 {
     const StateMachineBehaviourVectorDescription* description = m_Owner.GetStateMachineBehaviourVectorDescription();
     if (!description)

@@ -96,7 +96,7 @@ public:
     // The animator is the receiver's first argument and the context of reports; the playable object (kept alive
     // by the playable) is passed to methods that declare one more parameter, null when it has none.
     AnimatorBehaviourDispatcher(Object* animator, MonoObject* controllerPlayableObject,
-                                    const StateMachineBehaviourOwner& owner);
+                                const StateMachineBehaviourOwner& owner);
 
     bool SendStateMessage(const AnimatorStateInfo& stateInfo, int32_t layerIndex, uint32_t messageID);
     bool SendStateMachineMessage(uint32_t fullPathHash, int32_t layerIndex, uint32_t messageID);

@@ -78,8 +78,8 @@ class StateMachineBehaviourTest : public ScriptBehaviourTest
 protected:
     void RegisterExtraClasses() override
     {
-        RegisterClassCallbacks(BehaviourTestAnimator::kClassID, &BehaviourTestAnimator::RegisterClass, nullptr,
-                               nullptr, nullptr);
+        RegisterClassCallbacks(BehaviourTestAnimator::kClassID, &BehaviourTestAnimator::RegisterClass, nullptr, nullptr,
+                               nullptr);
     }
 
     void TearDown() override
@@ -100,8 +100,8 @@ protected:
         Mono().mono_add_internal_call("BehaviourTests.Hooks::InvalidateOwner",
                                       reinterpret_cast<const void*>(&InvalidateOwnerBinding));
         m_Animator = Produce<BehaviourTestAnimator>();
-        MonoClass* playableClass = GetScriptingClass("OrbelEngine.dll", "OrbelEngine.Experimental.Director",
-                                                     "AnimatorControllerPlayable");
+        MonoClass* playableClass =
+            GetScriptingClass("OrbelEngine.dll", "OrbelEngine.Experimental.Director", "AnimatorControllerPlayable");
         ASSERT_NE(playableClass, nullptr);
         m_Playable = Mono().mono_object_new(Mono().mono_domain_get(), playableClass);
         m_PlayableHandle = Mono().mono_gchandle_new(m_Playable, 1);
@@ -173,8 +173,8 @@ TEST_F(StateMachineBehaviourTest, KeysWithoutBehavioursAndStoredIndicesOutsideTh
     START_BEHAVIOURS();
     TestBehaviourOwner owner;
     Fill(owner, {"Counting"});
-    owner.Attach(kGateState + 1, 0, {});   // present, count 0
-    owner.Attach(kGateState + 2, 0, {7});  // an index past the instances
+    owner.Attach(kGateState + 1, 0, {});  // present, count 0
+    owner.Attach(kGateState + 2, 0, {7}); // an index past the instances
     // A stored range that runs past the index list.
     owner.description.m_StateMachineBehaviourRanges.entries.push_back(
         StateBehaviourRangeEntry{StateKey{kGateState + 3, 0}, StateRange{2, 40}});
@@ -184,8 +184,8 @@ TEST_F(StateMachineBehaviourTest, KeysWithoutBehavioursAndStoredIndicesOutsideTh
         uint32_t stateID;
         int32_t layer;
     };
-    const Case cases[] = {{kGateState + 1, 0}, {kGateState + 2, 0}, {kGateState + 3, 0}, {kGateState, 1},
-                          {kGateState + 4, 0}};
+    const Case cases[] = {
+        {kGateState + 1, 0}, {kGateState + 2, 0}, {kGateState + 3, 0}, {kGateState, 1}, {kGateState + 4, 0}};
     for (const Case& c : cases) {
         AnimatorStateInfo info;
         info.fullPathHash = static_cast<int32_t>(c.stateID);
@@ -352,7 +352,8 @@ TEST_F(StateMachineBehaviourTest, EachOwnerPlaysItsOwnClonesWhileSharedClassesAr
     EXPECT_TRUE(SendGate(firstDispatcher, kOnStateEnterMessage));
     EXPECT_TRUE(SendGate(firstDispatcher, kOnStateEnterMessage));
     EXPECT_TRUE(SendGate(secondDispatcher, kOnStateEnterMessage));
-    EXPECT_EQ(Calls(), "counting enter 1;shared enter 1;counting enter 2;shared enter 2;counting enter 1;shared enter 3;");
+    EXPECT_EQ(Calls(),
+              "counting enter 1;shared enter 1;counting enter 2;shared enter 2;counting enter 1;shared enter 3;");
 
     first.instances.DestroyClones();
     EXPECT_TRUE(first.instances.IsEmpty());
