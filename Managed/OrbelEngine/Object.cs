@@ -56,7 +56,7 @@ namespace OrbelEngine
     }
     public sealed partial class GameObject : Object {}
     public class ScriptableObject : Object {}
-    public abstract class StateMachineBehaviour : ScriptableObject {}
+    public abstract partial class StateMachineBehaviour : ScriptableObject {}
     public class Camera : Behaviour
     {
         public delegate void CameraCallback(Camera camera);

@@ -1,0 +1,126 @@
+using System;
+using System.Runtime.CompilerServices;
+using OrbelEngine;
+using OrbelEngine.Experimental.Director;
+using ScriptTests;
+
+namespace BehaviourTests
+{
+    // Test-only native calls: a behaviour switches itself on or off, or makes its owner stop the dispatch.
+    public static class Hooks
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void SetEnabled(OrbelEngine.Object behaviour, bool enabled);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void InvalidateOwner();
+
+        public static string Describe(Animator animator, AnimatorStateInfo info, int layer)
+        {
+            // Thousandths by integer arithmetic: the runtime's float formatting needs a native helper library.
+            return (animator == null ? "no animator" : "animator") + " " + info.fullPathHash + "/" + layer + " t=" +
+                   (int)Math.Round(info.normalizedTime * 1000.0) + " loop=" + info.loop;
+        }
+    }
+
+    public class ThreeParameters : StateMachineBehaviour
+    {
+        public override void OnStateEnter(Animator animator, AnimatorStateInfo info, int layer)
+        {
+            Record.Add("three enter " + Hooks.Describe(animator, info, layer));
+        }
+    }
+
+    public class FourParameters : StateMachineBehaviour
+    {
+        public override void OnStateEnter(Animator animator, AnimatorStateInfo info, int layer,
+                                          AnimatorControllerPlayable controller)
+        {
+            Record.Add("four enter " + Hooks.Describe(animator, info, layer) + " " +
+                       (controller == null ? "no playable" : controller.GetType().Name));
+        }
+    }
+
+    public class SelfDisabling : StateMachineBehaviour
+    {
+        public override void OnStateEnter(Animator animator, AnimatorStateInfo info, int layer)
+        {
+            Record.Add("disabling enter");
+            Hooks.SetEnabled(this, false);
+        }
+
+        public override void OnStateUpdate(Animator animator, AnimatorStateInfo info, int layer)
+        {
+            Record.Add("disabling update");
+        }
+    }
+
+    public class Throwing : StateMachineBehaviour
+    {
+        public override void OnStateEnter(Animator animator, AnimatorStateInfo info, int layer)
+        {
+            Record.Add("throwing enter");
+            throw new InvalidOperationException("gate jammed");
+        }
+    }
+
+    public class Invalidating : StateMachineBehaviour
+    {
+        public override void OnStateEnter(Animator animator, AnimatorStateInfo info, int layer)
+        {
+            Record.Add("invalidating enter");
+            Hooks.InvalidateOwner();
+        }
+    }
+
+    // Counts its own calls, so that a test sees whether two Animators reach one object or two.
+    [SharedBetweenAnimators]
+    public class Shared : StateMachineBehaviour
+    {
+        int m_Calls;
+        public override void OnStateEnter(Animator animator, AnimatorStateInfo info, int layer)
+        {
+            ++m_Calls;
+            Record.Add("shared enter " + m_Calls);
+        }
+    }
+
+    public class Counting : StateMachineBehaviour
+    {
+        int m_Calls;
+        public override void OnStateEnter(Animator animator, AnimatorStateInfo info, int layer)
+        {
+            ++m_Calls;
+            Record.Add("counting enter " + m_Calls);
+        }
+    }
+
+    public class StateMachineListener : StateMachineBehaviour
+    {
+        public override void OnStateMachineEnter(Animator animator, int hash)
+        {
+            Record.Add("machine enter " + (uint)hash);
+        }
+
+        public override void OnStateMachineExit(Animator animator, int hash, AnimatorControllerPlayable controller)
+        {
+            Record.Add("machine exit " + (uint)hash + " " + (controller == null ? "no playable" : "playable"));
+        }
+    }
+
+    // Methods of the right names whose parameters are not the messages' own: never called.
+    public class WrongSignatures : StateMachineBehaviour
+    {
+        public void OnStateEnter(Animator animator, string info, int layer) { Record.Add("wrong enter"); }
+        public void OnStateExit(Animator animator, int layer) { Record.Add("wrong exit"); }
+        public void OnStateUpdate(Animator animator, AnimatorStateInfo info, int layer, int extra, int more)
+        {
+            Record.Add("wrong update");
+        }
+    }
+
+    // A parameterless method is called without arguments.
+    public class Parameterless : StateMachineBehaviour
+    {
+        public void OnStateExit() { Record.Add("bare exit"); }
+    }
+}
