@@ -3,10 +3,15 @@
 #include "Runtime/Animation/Assets/AnimatorController.h"
 #include "Runtime/Animation/Assets/ControllerClipBindings.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/ClipSetFixtures.h"
+#include "Runtime/Animation/Evaluation/Tests/Support/ControllerFixtures.h"
+#include "Runtime/Foundation/Hash/CRC32.h"
+#include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/TransferUtility.h"
 #include "Runtime/Serialize/Tests/Support/SerializeFixture.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -49,6 +54,52 @@ animation::ClipMuscleConstant* BuildOneCurveClip(BlobAllocator& allocator, void*
 {
     clipsetfixtures::SetClip clip(allocator, 0, 0, {0.5f}, {clipsetfixtures::FloatCurve(7, 9)});
     return clip.muscle;
+}
+
+// Two states of one layer, "Down" going to the given state when "Raise" is set: 1 is "Up", 5 lies past the states.
+ControllerConstant* BuildGateController(BlobAllocator& allocator, void* context)
+{
+    using namespace controllerfixtures;
+    const uint32_t destination = *static_cast<const uint32_t*>(context);
+    const uint32_t raise = ComputeStringCRC32("Raise");
+    const ParameterLayout parameters = NewParameterLayout({{raise, animation::kBoolValue}}, allocator);
+    animation::ConditionConstant condition;
+    condition.m_ConditionMode = 1;
+    condition.m_EventID = raise;
+    animation::StateConstant* states[] = {
+        NewState({NewTransition(destination, {condition}, allocator)}, {nullptr}, allocator),
+        NewState({}, {nullptr}, allocator)};
+    states[0]->m_NameID = ComputeStringCRC32("Down");
+    states[1]->m_NameID = ComputeStringCRC32("Up");
+    animation::StateMachineConstant* machine =
+        animation::NewStateMachineConstant(states, 2, 0, nullptr, 0, nullptr, 0, 1, allocator);
+    animation::LayerConstant* layer = animation::CreateLayerConstant(0, 0, allocator);
+    return animation::CreateControllerConstant(1, &layer, 1, &machine, parameters.constant, parameters.defaults,
+                                               allocator);
+}
+
+enum class StoredForm
+{
+    kNative,
+    kSwapped,
+    kTypeTree,
+};
+constexpr StoredForm kStoredForms[] = {StoredForm::kNative, StoredForm::kSwapped, StoredForm::kTypeTree};
+
+bool ReadStored(AnimatorController& controller, const dynamic_array<uint8_t>& bytes, StoredForm form)
+{
+    switch (form) {
+    case StoredForm::kNative:
+        return ReadObjectFromBuffer(controller, bytes);
+    case StoredForm::kSwapped:
+        return ReadSwappedObjectFromBuffer(controller, bytes);
+    case StoredForm::kTypeTree: {
+        TypeTree layout;
+        GenerateTypeTree(controller, layout);
+        return ReadObjectWithTypeTree(controller, layout, bytes);
+    }
+    }
+    return false;
 }
 
 class AnimatorControllerTest : public SerializeTest
@@ -197,5 +248,95 @@ TEST_F(AnimatorControllerTest, BindingsFromClipReferencesNeedAController)
     EXPECT_EQ(nullptr, CreateControllerBindingsFromClipReferences(nullptr, References({clip->GetInstanceID()}),
                                                                   allocator));
     EXPECT_EQ(0u, allocator.GetBlockCount());
+}
+
+class AnimatorControllerTestWithGate : public AnimatorControllerTest
+{
+protected:
+    AnimatorController* NewGateController(uint32_t destination)
+    {
+        AnimatorController* controller = Produce<AnimatorController>();
+        controller->SetName("GateController");
+        controller->SetString(ComputeStringCRC32("Raise"), "Raise");
+        EXPECT_TRUE(controller->BuildController(&BuildGateController, &destination));
+        return controller;
+    }
+};
+
+TEST_F(AnimatorControllerTestWithGate, StoredControllerRoundTripsInBothByteOrdersAndThroughItsLayout)
+{
+    AnimatorController* controller = NewGateController(1);
+    for (StoredForm form : kStoredForms) {
+        SCOPED_TRACE(int(form));
+        dynamic_array<uint8_t> bytes;
+        ASSERT_TRUE(WriteObjectToBuffer(*controller, bytes, form == StoredForm::kSwapped ? uint32_t(kSwapByteOrder) : 0u));
+        AnimatorController* read = Produce<AnimatorController>();
+        ASSERT_TRUE(ReadStored(*read, bytes, form));
+        const ControllerConstant* constant = read->GetAsset();
+        ASSERT_NE(nullptr, constant);
+        EXPECT_EQ(controller->GetControllerSize(), read->GetControllerSize());
+        ASSERT_EQ(1u, constant->m_LayerCount);
+        ASSERT_EQ(1u, constant->m_StateMachineCount);
+        const animation::StateMachineConstant& machine = *constant->m_StateMachineArray[0];
+        ASSERT_EQ(2u, machine.m_StateConstantCount);
+        EXPECT_EQ(ComputeStringCRC32("Up"), machine.m_StateConstantArray[1]->m_NameID);
+        const animation::StateConstant& down = *machine.m_StateConstantArray[0];
+        EXPECT_EQ(ComputeStringCRC32("Down"), down.m_NameID);
+        ASSERT_EQ(1u, down.m_TransitionConstantCount);
+        const animation::TransitionConstant& transition = *down.m_TransitionConstantArray[0];
+        EXPECT_EQ(1u, transition.m_DestinationState);
+        ASSERT_EQ(1u, transition.m_ConditionConstantCount);
+        EXPECT_EQ(ComputeStringCRC32("Raise"), transition.m_ConditionConstantArray[0]->m_EventID);
+        ASSERT_NE(nullptr, constant->m_Values.Get());
+        EXPECT_EQ(1u, constant->m_Values->m_Count);
+        EXPECT_EQ(EngineString("Raise"), read->StringFromID(ComputeStringCRC32("Raise")));
+
+        // What was read writes the same bytes again.
+        dynamic_array<uint8_t> again;
+        ASSERT_TRUE(WriteObjectToBuffer(*read, again, form == StoredForm::kSwapped ? uint32_t(kSwapByteOrder) : 0u));
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), again.begin(), again.end()));
+    }
+}
+
+TEST_F(AnimatorControllerTestWithGate, DamagedControllerIsReportedAndKeepsNoBlob)
+{
+    AnimatorController* controller = NewGateController(5);
+    for (StoredForm form : kStoredForms) {
+        SCOPED_TRACE(int(form));
+        dynamic_array<uint8_t> bytes;
+        ASSERT_TRUE(WriteObjectToBuffer(*controller, bytes, form == StoredForm::kSwapped ? uint32_t(kSwapByteOrder) : 0u));
+        AnimatorController* read = Produce<AnimatorController>();
+        ReportCapture capture;
+        ReadStored(*read, bytes, form);
+        EXPECT_TRUE(capture.Contains("AnimatorController 'GateController' is damaged ("));
+        EXPECT_TRUE(capture.Contains("); Animators using it stay unbound."));
+        EXPECT_EQ(nullptr, read->GetAsset());
+        read->AwakeAfterLoad(0);
+        EXPECT_EQ(nullptr, read->GetAnimationSetBindings());
+    }
+}
+
+TEST_F(AnimatorControllerTestWithGate, HugeStoredSizeSetsAsideNoMoreThanTheDataHolds)
+{
+    AnimatorController* controller = NewGateController(1);
+    for (bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped);
+        dynamic_array<uint8_t> bytes;
+        ASSERT_TRUE(WriteObjectToBuffer(*controller, bytes, swapped ? uint32_t(kSwapByteOrder) : 0u));
+        // The stored size follows the name: its length, "GateController" (14 bytes) and two bytes of alignment.
+        const size_t sizeOffset = 4 + 16;
+        ASSERT_LT(sizeOffset + 4, bytes.size());
+        uint32_t stored = 0;
+        std::memcpy(&stored, bytes.data() + sizeOffset, 4);
+        ASSERT_EQ(swapped ? __builtin_bswap32(controller->GetControllerSize()) : controller->GetControllerSize(), stored);
+        const uint32_t huge = 0xFFFFFFF0u;
+        std::memcpy(bytes.data() + sizeOffset, &huge, 4);
+        AnimatorController* read = Produce<AnimatorController>();
+        ASSERT_TRUE(swapped ? ReadSwappedObjectFromBuffer(*read, bytes) : ReadObjectFromBuffer(*read, bytes));
+        ASSERT_NE(nullptr, read->GetAsset());
+        EXPECT_EQ(2u, read->GetAsset()->m_StateMachineArray[0]->m_StateConstantCount);
+        EXPECT_LE(read->GetBlobAllocator().GetCurrentBlockCapacity(),
+                  std::max<size_t>(bytes.size(), read->GetBlobAllocator().GetBlockSize()));
+    }
 }
 } // namespace
