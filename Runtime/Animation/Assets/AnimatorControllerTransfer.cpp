@@ -44,7 +44,7 @@ template <typename TransferFunction> void AnimatorController::TransferController
     if constexpr (kControllerLayoutBuilding<TransferFunction>) {
         transfer.Transfer(m_ControllerSize, "m_ControllerSize");
         animation::ControllerConstant layout; // describes the fields only, never linked
-        //PENDING transfer.Transfer(layout, "m_Controller");
+        transfer.Transfer(layout, "m_Controller");
     } else {
         void* const userData = transfer.GetUserData();
         if constexpr (TransferFunction::kIsReading) {
@@ -65,12 +65,12 @@ template <typename TransferFunction> void AnimatorController::TransferController
         }
         if (m_Controller) {
             transfer.SetUserData(&m_BlobAllocator);
-            //PENDING transfer.Transfer(*m_Controller, "m_Controller");
+            transfer.Transfer(*m_Controller, "m_Controller");
         } else {
             // No block could be had: a default stands in, so the stored data keeps its shape.
             animation::ControllerConstant standIn;
             transfer.SetUserData(nullptr);
-            //PENDING transfer.Transfer(standIn, "m_Controller");
+            transfer.Transfer(standIn, "m_Controller");
         }
         transfer.SetUserData(userData);
     }

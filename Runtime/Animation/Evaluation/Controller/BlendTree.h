@@ -1,8 +1,10 @@
 #pragma once
 
+#include "Runtime/Animation/Evaluation/Blob/BlobTransfer.h"
 #include "Runtime/Animation/Evaluation/Blob/OffsetPtr.h"
 #include "Runtime/Animation/Evaluation/Values/ValueArray.h"
 #include "Runtime/Foundation/Math/Vector2f.h"
+#include "Runtime/Serialize/MathSerializeTraits.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,12 +30,26 @@ enum BlendTreeType : uint32_t
 
 struct Blend1dDataConstant
 {
+    static const char* GetTypeString() { return "Blend1dDataConstant"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        TransferBlobCount(transfer, m_ChildThresholdCount, "m_ChildThresholdCount");
+        TransferBlobArray(transfer, m_ChildThresholdArray, m_ChildThresholdCount, "m_ChildThresholdArray");
+    }
+
     uint32_t m_ChildThresholdCount = 0;
     OffsetPtr<float> m_ChildThresholdArray; // one per child, ascending
 };
 
 struct MotionNeighborList
 {
+    static const char* GetTypeString() { return "MotionNeighborList"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        TransferBlobCount(transfer, m_NeighborCount, "m_NeighborCount");
+        TransferBlobArray(transfer, m_NeighborArray, m_NeighborCount, "m_NeighborArray");
+    }
+
     uint32_t m_NeighborCount = 0;
     OffsetPtr<uint32_t> m_NeighborArray; // child indices
 };
@@ -41,6 +57,21 @@ struct MotionNeighborList
 // Pair arrays hold n × n entries for n children, the pair (i, j) at i + j·n.
 struct Blend2dDataConstant
 {
+    static const char* GetTypeString() { return "Blend2dDataConstant"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        TransferBlobCount(transfer, m_ChildPositionCount, "m_ChildPositionCount");
+        TransferBlobArray(transfer, m_ChildPositionArray, m_ChildPositionCount, "m_ChildPositionArray");
+        TransferBlobCount(transfer, m_ChildMagnitudeCount, "m_ChildMagnitudeCount");
+        TransferBlobArray(transfer, m_ChildMagnitudeArray, m_ChildMagnitudeCount, "m_ChildMagnitudeArray");
+        TransferBlobCount(transfer, m_ChildPairVectorCount, "m_ChildPairVectorCount");
+        TransferBlobArray(transfer, m_ChildPairVectorArray, m_ChildPairVectorCount, "m_ChildPairVectorArray");
+        TransferBlobCount(transfer, m_ChildPairAvgMagInvCount, "m_ChildPairAvgMagInvCount");
+        TransferBlobArray(transfer, m_ChildPairAvgMagInvArray, m_ChildPairAvgMagInvCount, "m_ChildPairAvgMagInvArray");
+        TransferBlobCount(transfer, m_ChildNeighborListCount, "m_ChildNeighborListCount");
+        TransferBlobArray(transfer, m_ChildNeighborListArray, m_ChildNeighborListCount, "m_ChildNeighborListArray");
+    }
+
     uint32_t m_ChildPositionCount = 0;
     OffsetPtr<Vector2f> m_ChildPositionArray;
     uint32_t m_ChildMagnitudeCount = 0;
@@ -55,6 +86,15 @@ struct Blend2dDataConstant
 
 struct BlendDirectDataConstant
 {
+    static const char* GetTypeString() { return "BlendDirectDataConstant"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        TransferBlobCount(transfer, m_ChildBlendEventIDCount, "m_ChildBlendEventIDCount");
+        TransferBlobArray(transfer, m_ChildBlendEventIDArray, m_ChildBlendEventIDCount, "m_ChildBlendEventIDArray");
+        transfer.Transfer(m_NormalizedBlendValues, "m_NormalizedBlendValues");
+        transfer.Align();
+    }
+
     uint32_t m_ChildBlendEventIDCount = 0;
     OffsetPtr<uint32_t> m_ChildBlendEventIDArray; // a parameter ID per child, kBlendTreeNoID for none
     bool m_NormalizedBlendValues = false;
@@ -62,6 +102,10 @@ struct BlendDirectDataConstant
 
 struct BlendTreeNodeConstant
 {
+    static const char* GetTypeString() { return "BlendTreeNodeConstant"; }
+    static constexpr int kLayoutVersion = 2;
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer);
+
     uint32_t m_BlendType = Blend1D;
     uint32_t m_BlendEventID = kBlendTreeNoID;  // the X parameter
     uint32_t m_BlendEventYID = kBlendTreeNoID; // the Y parameter of the 2D kinds
@@ -78,6 +122,13 @@ struct BlendTreeNodeConstant
 
 struct BlendTreeConstant
 {
+    static const char* GetTypeString() { return "BlendTreeConstant"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        TransferBlobCount(transfer, m_NodeCount, "m_NodeCount");
+        TransferBlobArray(transfer, m_NodeArray, m_NodeCount, "m_NodeArray");
+    }
+
     uint32_t m_NodeCount = 0;
     OffsetPtr<OffsetPtr<BlendTreeNodeConstant>> m_NodeArray;
 };
@@ -100,6 +151,34 @@ static_assert(sizeof(BlendTreeNodeConstant) == 48 && alignof(BlendTreeNodeConsta
               "stored blobs keep the BlendTreeNodeConstant layout");
 static_assert(sizeof(BlendTreeConstant) == 8 && alignof(BlendTreeConstant) == 4,
               "stored blobs keep the BlendTreeConstant layout");
+
+// Version 1 kept a node's 1D thresholds in the node itself; readers of that layout move them into m_Blend1dData.
+// A null data pointer is written as an empty record of its kind.
+template <typename TransferFunction> void BlendTreeNodeConstant::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(kLayoutVersion);
+    transfer.Transfer(m_BlendType, "m_BlendType");
+    transfer.Transfer(m_BlendEventID, "m_BlendEventID");
+    transfer.Transfer(m_BlendEventYID, "m_BlendEventYID");
+    TransferBlobCount(transfer, m_ChildCount, "m_ChildCount");
+    TransferBlobArray(transfer, m_ChildIndices, m_ChildCount, "m_ChildIndices");
+    transfer.Transfer(m_Blend1dData, "m_Blend1dData");
+    transfer.Transfer(m_Blend2dData, "m_Blend2dData");
+    transfer.Transfer(m_BlendDirectData, "m_BlendDirectData");
+    transfer.Transfer(m_ClipID, "m_ClipID");
+    transfer.Transfer(m_Duration, "m_Duration");
+    transfer.Transfer(m_CycleOffset, "m_CycleOffset");
+    transfer.Transfer(m_Mirror, "m_Mirror");
+    transfer.Align();
+    if constexpr (TransferFunction::kIsReading) {
+        if (transfer.IsStoredVersion(1)) {
+            EnsureBlobTarget(transfer, m_Blend1dData);
+            if (Blend1dDataConstant* data = m_Blend1dData.Get())
+                TransferBlobArray(transfer, data->m_ChildThresholdArray, data->m_ChildThresholdCount,
+                                  "m_ChildThresholdArray");
+        }
+    }
+}
 
 // Whether a tree from stored data can be evaluated with a clip list of clipCount entries: every node is present and
 // of a known kind; child indices lie after their node and inside the tree, with no more children than the nodes

@@ -83,6 +83,14 @@ struct alignas(16) HumanPose
 // hints are never masked.
 struct HumanPoseMask
 {
+    static const char* GetTypeString() { return "HumanPoseMask"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(word0, "word0");
+        transfer.Transfer(word1, "word1");
+        transfer.Transfer(word2, "word2");
+    }
+
     uint32_t word0 = 0;
     uint32_t word1 = 0;
     uint32_t word2 = 0;
