@@ -22,11 +22,6 @@
 namespace {
 using namespace animation;
 
-template <typename T> const T& At(const OffsetPtr<OffsetPtr<T>>& array, uint32_t index)
-{
-    return *array.Get()[index].Get();
-}
-
 class ControllerDescription : public testing::Test
 {
 protected:
@@ -102,17 +97,17 @@ TEST_F(ControllerDescription, CompilesParametersLayersStatesTransitionsClipsAndT
     // One state machine per layer, named through the table of strings.
     ASSERT_EQ(constant->m_LayerCount, 2u);
     ASSERT_EQ(constant->m_StateMachineCount, 2u);
-    const LayerConstant& knocksLayer = At(constant->m_LayerArray, 1);
+    const LayerConstant& knocksLayer = BlobRecordAt(constant->m_LayerArray, 1);
     EXPECT_EQ(knocksLayer.m_StateMachineIndex, 1u);
-    EXPECT_EQ(m_Controller->StringFromID(At(constant->m_LayerArray, 0).m_Binding), "Base Layer");
+    EXPECT_EQ(m_Controller->StringFromID(BlobRecordAt(constant->m_LayerArray, 0).m_Binding), "Base Layer");
     EXPECT_EQ(m_Controller->StringFromID(knocksLayer.m_Binding), "Knocks");
 
-    const StateMachineConstant& base = At(constant->m_StateMachineArray, 0);
+    const StateMachineConstant& base = BlobRecordAt(constant->m_StateMachineArray, 0);
     ASSERT_EQ(base.m_StateConstantCount, 2u);
     EXPECT_EQ(base.m_DefaultState, 0u);
     EXPECT_EQ(base.m_MotionSetCount, 1u);
-    const StateConstant& down = At(base.m_StateConstantArray, 0);
-    const StateConstant& up = At(base.m_StateConstantArray, 1);
+    const StateConstant& down = BlobRecordAt(base.m_StateConstantArray, 0);
+    const StateConstant& up = BlobRecordAt(base.m_StateConstantArray, 1);
     EXPECT_EQ(m_Controller->StringFromID(down.m_NameID), "Down");
     EXPECT_EQ(down.m_FullPathID, ComputeStringCRC32("Base Layer.Down"));
     EXPECT_EQ(m_Controller->StringFromID(up.m_FullPathID), "Base Layer.Up");
@@ -120,38 +115,38 @@ TEST_F(ControllerDescription, CompilesParametersLayersStatesTransitionsClipsAndT
     EXPECT_FALSE(up.m_Loop);
     EXPECT_EQ(up.m_Speed, 2.0f);
     ASSERT_EQ(up.m_BlendTreeConstantCount, 1u);
-    EXPECT_EQ(At(At(up.m_BlendTreeConstantArray, 0).m_NodeArray, 0).m_ClipID, 1u);
+    EXPECT_EQ(BlobRecordAt(BlobRecordAt(up.m_BlendTreeConstantArray, 0).m_NodeArray, 0).m_ClipID, 1u);
     ASSERT_EQ(down.m_TransitionConstantCount, 1u);
     EXPECT_EQ(up.m_TransitionConstantCount, 0u);
-    const TransitionConstant& raise = At(down.m_TransitionConstantArray, 0);
+    const TransitionConstant& raise = BlobRecordAt(down.m_TransitionConstantArray, 0);
     EXPECT_EQ(raise.m_DestinationState, 1u);
     EXPECT_EQ(raise.m_TransitionDuration, 0.0f);
     EXPECT_FALSE(raise.m_HasExitTime);
     EXPECT_EQ(m_Controller->StringFromID(raise.m_FullPathID), "Base Layer.Down -> Base Layer.Up");
     ASSERT_EQ(raise.m_ConditionConstantCount, 1u);
-    EXPECT_EQ(At(raise.m_ConditionConstantArray, 0).m_ConditionMode, 1u);
-    EXPECT_EQ(At(raise.m_ConditionConstantArray, 0).m_EventID, ids[0]);
+    EXPECT_EQ(BlobRecordAt(raise.m_ConditionConstantArray, 0).m_ConditionMode, 1u);
+    EXPECT_EQ(BlobRecordAt(raise.m_ConditionConstantArray, 0).m_EventID, ids[0]);
 
     // The second layer: default state by name, a state without motion, exit time and conditions as given.
-    const StateMachineConstant& knocks = At(constant->m_StateMachineArray, 1);
+    const StateMachineConstant& knocks = BlobRecordAt(constant->m_StateMachineArray, 1);
     EXPECT_EQ(knocks.m_DefaultState, 1u);
-    const StateConstant& idle = At(knocks.m_StateConstantArray, 0);
+    const StateConstant& idle = BlobRecordAt(knocks.m_StateConstantArray, 0);
     EXPECT_EQ(idle.m_BlendTreeConstantCount, 0u);
     ASSERT_EQ(idle.m_BlendTreeConstantIndexCount, 1u);
     EXPECT_EQ(idle.m_BlendTreeConstantIndexArray.Get()[0], -1);
-    const StateConstant& shake = At(knocks.m_StateConstantArray, 1);
-    EXPECT_EQ(At(At(shake.m_BlendTreeConstantArray, 0).m_NodeArray, 0).m_ClipID, 1u);
-    const TransitionConstant& settle = At(shake.m_TransitionConstantArray, 0);
+    const StateConstant& shake = BlobRecordAt(knocks.m_StateConstantArray, 1);
+    EXPECT_EQ(BlobRecordAt(BlobRecordAt(shake.m_BlendTreeConstantArray, 0).m_NodeArray, 0).m_ClipID, 1u);
+    const TransitionConstant& settle = BlobRecordAt(shake.m_TransitionConstantArray, 0);
     EXPECT_EQ(settle.m_DestinationState, 0u);
     EXPECT_EQ(settle.m_TransitionDuration, 0.25f);
     EXPECT_TRUE(settle.m_HasExitTime);
     EXPECT_EQ(settle.m_ExitTime, 0.75f);
     ASSERT_EQ(settle.m_ConditionConstantCount, 3u);
-    const ConditionConstant& count = At(settle.m_ConditionConstantArray, 1);
+    const ConditionConstant& count = BlobRecordAt(settle.m_ConditionConstantArray, 1);
     EXPECT_EQ(count.m_ConditionMode, 7u);
     EXPECT_EQ(count.m_EventID, ids[2]);
     EXPECT_EQ(count.m_EventThreshold, 4.0f);
-    EXPECT_EQ(At(settle.m_ConditionConstantArray, 2).m_EventID, 0u);
+    EXPECT_EQ(BlobRecordAt(settle.m_ConditionConstantArray, 2).m_EventID, 0u);
 }
 
 TEST_F(ControllerDescription, UncheckedDestinationIsStoredAsGivenForBadDataFixtures)
@@ -164,8 +159,8 @@ TEST_F(ControllerDescription, UncheckedDestinationIsStoredAsGivenForBadDataFixtu
                          error))
         << error;
     const ControllerConstant& constant = *m_Controller->GetAsset();
-    const StateConstant& down = At(At(constant.m_StateMachineArray, 0).m_StateConstantArray, 0);
-    EXPECT_EQ(At(down.m_TransitionConstantArray, 0).m_DestinationState, 5u);
+    const StateConstant& down = BlobRecordAt(BlobRecordAt(constant.m_StateMachineArray, 0).m_StateConstantArray, 0);
+    EXPECT_EQ(BlobRecordAt(down.m_TransitionConstantArray, 0).m_DestinationState, 5u);
     const char* failed = nullptr;
     EXPECT_FALSE(ValidateControllerConstant(constant, 2, &failed));
 }

@@ -1,5 +1,15 @@
 #pragma once
 
+#include "Runtime/Animation/Evaluation/Blob/OffsetPtr.h"
+
+#include <cstdint>
+
+// Record index of a controller blob's array of records.
+template <typename T> const T& BlobRecordAt(const OffsetPtr<OffsetPtr<T>>& array, uint32_t index)
+{
+    return *array.Get()[index].Get();
+}
+
 // The sample's gate controller as a description's "controller" member, with a parameter of every type and a
 // second layer whose transitions test the others: clips at path IDs 3 (GateDown) and 4 (GateRaise).
 inline constexpr const char* kGateControllerMember = R"({
