@@ -26,6 +26,7 @@ constexpr rapidjson::SizeType kMaxLayers = 64;
 constexpr rapidjson::SizeType kMaxStates = 1024;      // per layer
 constexpr rapidjson::SizeType kMaxTransitions = 4096; // per layer
 constexpr rapidjson::SizeType kMaxConditions = 64;    // per transition
+constexpr size_t kMaxConditionsInAll = 65536;
 constexpr size_t kMaxNameBytes = 1024;
 // The player hashes layer names over this many bytes; a longer name would not be found by its text.
 constexpr size_t kMaxLayerNameBytes = 127;
@@ -74,6 +75,7 @@ struct DescribedController
     std::vector<DescribedLayer> layers;
     std::vector<int> clips; // instance IDs, in order of first use
     std::map<uint32_t, std::string> texts;
+    size_t conditionsInAll = 0;
     bool unchecked = false;
 };
 
@@ -359,6 +361,10 @@ bool ReadTransitions(const JsonValue& entry, DescribedController& controller, De
         const JsonValue* conditions = nullptr;
         if (!ReadList(transitionEntry, "conditions", kMaxConditions, conditions, transitionPath, error))
             return false;
+        controller.conditionsInAll += conditions->Size();
+        if (controller.conditionsInAll > kMaxConditionsInAll)
+            return DescriptionError(error, transitionPath,
+                                    "conditions: more than " + std::to_string(kMaxConditionsInAll) + " in all");
         transition.conditions.resize(conditions->Size());
         for (rapidjson::SizeType condition = 0; condition < conditions->Size(); ++condition)
             if (!ReadCondition((*conditions)[condition], controller, transition.conditions[condition],

@@ -23,7 +23,8 @@ class AnimatorController;
 //
 // Condition modes: 1 set, 2 not set (bool or trigger); 3 greater, 4 less (float or int); 5 no parameter test (no
 // "parameter"); 6 equal, 7 not equal (int). A transition without "exitTime" has none; "duration" defaults to 0.
-// Names are unique per kind (states per layer).
+// Names are unique per kind (states per layer). At most 1024 parameters, 64 layers, 1024 states and 4096
+// transitions per layer, 64 conditions per transition and 65536 in all.
 //
 // Every layer gets a state machine of its own with one motion set; every state a one-leaf blend tree of its clip,
 // whose clip ID is the clip's place in the controller's clip list (clips in order of first use). Hashes are CRC-32

@@ -261,6 +261,31 @@ TEST(ControllerDescriptionErrors, BadDescriptionsNameTheMemberAtFault)
     EXPECT_EQ(error, "objects[0].controller: only an \"AnimatorController\" has a controller");
 }
 
+TEST_F(ControllerDescription, CountsAreCapped)
+{
+    std::string conditions;
+    for (int index = 0; index < 64; ++index)
+        conditions += (index ? ", " : "") + std::string(R"({ "parameter": "Raise", "mode": 1 })");
+    std::string transitions;
+    for (int index = 0; index < 1025; ++index)
+        transitions +=
+            (index ? ", " : "") + std::string(R"({ "from": "A", "to": "A", "conditions": [ )") + conditions + " ] }";
+    std::string error;
+    EXPECT_FALSE(Describe(R"({ "parameters": [ { "name": "Raise", "type": "bool" } ],
+        "layers": [ { "name": "L", "states": [ { "name": "A" } ], "transitions": [ )" +
+                              transitions + " ] } ] }",
+                          error));
+    EXPECT_EQ(error, "controller.layers[0].transitions[1024].conditions: more than 65536 in all");
+    EXPECT_EQ(m_Controller->GetAsset(), nullptr);
+
+    std::string layers;
+    for (int index = 0; index < 65; ++index)
+        layers += (index ? ", " : "") + std::string(R"({ "name": "L)") + std::to_string(index) +
+                  R"(", "states": [ { "name": "A" } ] })";
+    EXPECT_FALSE(Describe(R"({ "layers": [ )" + layers + " ] }", error));
+    EXPECT_EQ(error, "controller.layers: expected an array of at most 64 entries");
+}
+
 // Two texts of one CRC-32 cannot both be in the table of strings.
 TEST_F(ControllerDescription, TextsOfOneHashAreRefused)
 {
