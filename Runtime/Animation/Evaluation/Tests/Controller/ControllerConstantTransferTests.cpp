@@ -8,6 +8,7 @@
 #include "Runtime/Animation/Evaluation/Tests/Support/ControllerFixtures.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/CountingBlobAllocator.h"
 #include "Runtime/Foundation/Hash/CRC32.h"
+#include "Runtime/Foundation/Tests/Support/FuzzSeeds.h"
 
 #include <gtest/gtest.h>
 
@@ -714,4 +715,19 @@ TEST(ControllerConstantTransfer, LoadedControllersWithIndicesOutOfRangeAreRefuse
             EXPECT_STREQ(broken.refusedField, field) << broken.name << ", " << ReaderName(kind);
         }
     }
+}
+
+TEST(ControllerConstantTransfer, WriteFuzzSeedsWhenAsked)
+{
+    const char* folder = FuzzSeedFolder();
+    if (!folder)
+        GTEST_SKIP() << "ORBEL_WRITE_FUZZ_SEEDS names no folder";
+    StoredController stored;
+    WriteFuzzSeed(folder, "controller", WriteBlobRecord(*stored.constant, &stored.allocator, false));
+    WriteFuzzSeed(folder, "controller-big", WriteBlobRecord(*stored.constant, &stored.allocator, true));
+    LeafInfoArray* leafInfos = NewBlobElements<LeafInfoArray>(stored.allocator, 1);
+    blendtreefixtures::NewArray(leafInfos->m_Array, leafInfos->m_Count, 1, stored.allocator);
+    FillLeafInfo(leafInfos->m_Array[0], {4, 3, 2, 1, 0}, 1, stored.allocator);
+    OldStoredState oldState{*stored.mixState, 2, leafInfos};
+    WriteFuzzSeed(folder, "state-version-2", WriteBlobRecord(oldState, &stored.allocator, false));
 }
