@@ -74,27 +74,6 @@ struct DescribedAnimation
     std::vector<DescribedCurve> curves;
 };
 
-// A number that a float holds finitely.
-bool ToFiniteFloat(const JsonValue& value, float& out)
-{
-    if (!value.IsNumber() || !std::isfinite(value.GetDouble()) || std::fabs(value.GetDouble()) > double(FLT_MAX))
-        return false;
-    out = static_cast<float>(value.GetDouble());
-    return true;
-}
-
-// Text without a zero byte inside (paths and attributes are hashed and compared up to their end).
-bool ReadText(const JsonValue& parent, const char* name, std::string& out, const std::string& path, std::string& error)
-{
-    auto member = parent.FindMember(name);
-    if (member == parent.MemberEnd())
-        return true;
-    if (!member->value.IsString() || std::strlen(member->value.GetString()) != member->value.GetStringLength())
-        return DescriptionError(error, path, std::string(name) + ": expected text without zero characters");
-    out.assign(member->value.GetString(), member->value.GetStringLength());
-    return true;
-}
-
 // components numbers: one number for a float property, else an array of them. Absent leaves out at zeros.
 bool ReadComponents(const JsonValue& key, const char* name, int components, bool required, float* out,
                     const std::string& path, std::string& error)
@@ -104,12 +83,12 @@ bool ReadComponents(const JsonValue& key, const char* name, int components, bool
         return !required || DescriptionError(error, path, std::string(name) + ": required");
     const std::string expected = components == 1 ? "a finite number" : std::to_string(components) + " finite numbers";
     if (components == 1)
-        return ToFiniteFloat(member->value, out[0]) ||
+        return ReadFiniteFloat(member->value, out[0]) ||
                DescriptionError(error, path, std::string(name) + ": expected " + expected);
     if (!member->value.IsArray() || member->value.Size() != rapidjson::SizeType(components))
         return DescriptionError(error, path, std::string(name) + ": expected " + expected);
     for (int component = 0; component < components; ++component)
-        if (!ToFiniteFloat(member->value[rapidjson::SizeType(component)], out[component]))
+        if (!ReadFiniteFloat(member->value[rapidjson::SizeType(component)], out[component]))
             return DescriptionError(error, path, std::string(name) + ": expected " + expected);
     return true;
 }
@@ -134,7 +113,7 @@ bool ReadKeys(const JsonValue& keys, DescribedCurve& curve, size_t& keysInAll, c
         if (!CheckDescriptionMembers(key, {"time", "value", "inSlope", "outSlope"}, keyPath, error))
             return false;
         auto time = key.FindMember("time");
-        if (time == key.MemberEnd() || !ToFiniteFloat(time->value, curve.times[index]))
+        if (time == key.MemberEnd() || !ReadFiniteFloat(time->value, curve.times[index]))
             return DescriptionError(error, keyPath, "time: expected a finite number");
         if (index > 0 && !(curve.times[index] > curve.times[index - 1]))
             return DescriptionError(error, keyPath, "time: keys must be given in increasing time");
@@ -151,7 +130,7 @@ bool ReadKeys(const JsonValue& keys, DescribedCurve& curve, size_t& keysInAll, c
 bool ReadPropertyClass(const JsonValue& entry, DescribedCurve& curve, const std::string& path, std::string& error)
 {
     std::string className;
-    if (!ReadText(entry, "class", className, path, error))
+    if (!ReadDescriptionText(entry, "class", className, path, error))
         return false;
     if (!entry.HasMember("class") || !entry.HasMember("attribute"))
         return DescriptionError(error, path, "give either \"property\" or both \"class\" and \"attribute\"");
@@ -163,7 +142,7 @@ bool ReadPropertyClass(const JsonValue& entry, DescribedCurve& curve, const std:
     if (IsDerivedFromClassID(curve.classID, MonoBehaviour::kClassID))
         return DescriptionError(error, path,
                                 "class: a script's fields need their script, which a description does not give");
-    if (!ReadText(entry, "attribute", curve.attribute, path, error))
+    if (!ReadDescriptionText(entry, "attribute", curve.attribute, path, error))
         return false;
     if (curve.attribute.empty())
         return DescriptionError(error, path, "attribute: expected the name of a property");
@@ -174,7 +153,7 @@ bool ReadCurve(const JsonValue& entry, DescribedCurve& curve, size_t& keysInAll,
                std::string& error)
 {
     if (!CheckDescriptionMembers(entry, {"path", "property", "class", "attribute", "keys"}, path, error) ||
-        !ReadText(entry, "path", curve.path, path, error))
+        !ReadDescriptionText(entry, "path", curve.path, path, error))
         return false;
     auto property = entry.FindMember("property");
     if (property != entry.MemberEnd()) {

@@ -2,8 +2,10 @@
 
 #include "Tools/DataWriter/AnimationDescription.h"
 #include "Tools/DataWriter/ClipDescription.h"
+#include "Tools/DataWriter/ControllerDescription.h"
 
 #include "Runtime/Animation/Assets/AnimationClip.h"
+#include "Runtime/Animation/Assets/AnimatorController.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -566,8 +568,9 @@ bool CreateObjects(const JsonValue& objects, std::vector<DescribedObject>& creat
         const std::string path = "objects[" + std::to_string(index) + "].";
         std::string className;
         int64_t pathID = 0;
-        if (!CheckMembers(entry, {"pathID", "class", "scriptType", "stripped", "fields", "audio", "animation"}, path,
-                          error) ||
+        if (!CheckMembers(entry,
+                          {"pathID", "class", "scriptType", "stripped", "fields", "audio", "animation", "controller"},
+                          path, error) ||
             !OptionalText(entry, "class", className, path, error) ||
             !OptionalInteger(entry, "pathID", pathID, path, error))
             return false;
@@ -640,6 +643,31 @@ bool DescribeAnimation(const DescribedObject& described, const std::string& path
                                  error);
 }
 
+// A controller's "controller" member gives its blob, table of strings and clips, compiled after its "fields" are
+// read: the reader's load check would drop a blob that a bad-data fixture damages on purpose.
+bool DescribeControllerMember(const DescribedObject& described, const JsonValue* fields, const std::string& path,
+                              std::string& error)
+{
+    auto controller = described.description->FindMember("controller");
+    if (controller == described.description->MemberEnd())
+        return true;
+    if (described.object->GetClassID() != AnimatorController::kClassID) {
+        error = path + "controller: only an \"AnimatorController\" has a controller";
+        return false;
+    }
+    for (const char* compiled : {"m_ControllerSize", "m_Controller", "m_TOS", "m_AnimationClips"})
+        if (fields && fields->HasMember(compiled)) {
+            error = path + "fields: " + compiled + " is compiled from \"controller\"";
+            return false;
+        }
+    const auto clipInstanceID = [](int64_t pathID) {
+        auto found = g_DescribedReferences->instanceIDs.find(pathID);
+        return found != g_DescribedReferences->instanceIDs.end() ? found->second : 0;
+    };
+    return DescribeController(controller->value, static_cast<AnimatorController&>(*described.object), clipInstanceID,
+                              path + "controller.", error);
+}
+
 bool FillFields(DescribedObject& described, DescribedResources* resources, const std::string& path, std::string& error)
 {
     if (!DescribeAnimation(described, path, error))
@@ -649,7 +677,7 @@ bool FillFields(DescribedObject& described, DescribedResources* resources, const
     if (!DescribedFields(described, resources, merged, fields, path, error))
         return false;
     if (!fields)
-        return true;
+        return DescribeControllerMember(described, fields, path, error);
     Object& object = *described.object;
     TypeTree tree;
     GenerateTypeTree(object, tree, kSerializedFileRefs);
@@ -671,7 +699,7 @@ bool FillFields(DescribedObject& described, DescribedResources* resources, const
         described.storesEncoded = true;
         described.encoded = encoder.Output();
     }
-    return true;
+    return DescribeControllerMember(described, fields, path, error);
 }
 
 bool IsScriptAsset(const Object& object)

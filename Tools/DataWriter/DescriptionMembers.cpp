@@ -1,5 +1,7 @@
 #include "Tools/DataWriter/DescriptionMembers.h"
 
+#include <cfloat>
+#include <cmath>
 #include <cstring>
 
 bool DescriptionError(std::string& error, const std::string& path, const std::string& what)
@@ -20,5 +22,25 @@ bool CheckDescriptionMembers(const rapidjson::Value& object, std::initializer_li
         if (!found)
             return DescriptionError(error, path, std::string("unknown member \"") + member->name.GetString() + "\"");
     }
+    return true;
+}
+
+bool ReadFiniteFloat(const rapidjson::Value& value, float& out)
+{
+    if (!value.IsNumber() || !std::isfinite(value.GetDouble()) || std::fabs(value.GetDouble()) > double(FLT_MAX))
+        return false;
+    out = static_cast<float>(value.GetDouble());
+    return true;
+}
+
+bool ReadDescriptionText(const rapidjson::Value& parent, const char* name, std::string& out, const std::string& path,
+                         std::string& error)
+{
+    auto member = parent.FindMember(name);
+    if (member == parent.MemberEnd())
+        return true;
+    if (!member->value.IsString() || std::strlen(member->value.GetString()) != member->value.GetStringLength())
+        return DescriptionError(error, path, std::string(name) + ": expected text without zero characters");
+    out.assign(member->value.GetString(), member->value.GetStringLength());
     return true;
 }

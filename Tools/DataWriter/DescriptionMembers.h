@@ -14,3 +14,11 @@ bool DescriptionError(std::string& error, const std::string& path, const std::st
 // False, with the reason, when object is not a JSON object or has a member not in known.
 bool CheckDescriptionMembers(const rapidjson::Value& object, std::initializer_list<const char*> known,
                              const std::string& path, std::string& error);
+
+// A number that a float holds finitely, into out; false otherwise.
+bool ReadFiniteFloat(const rapidjson::Value& value, float& out);
+
+// The text member name of parent, if given, into out: text without a zero byte inside (names are hashed and
+// compared up to their end). False, with the reason, for anything else.
+bool ReadDescriptionText(const rapidjson::Value& parent, const char* name, std::string& out, const std::string& path,
+                         std::string& error);

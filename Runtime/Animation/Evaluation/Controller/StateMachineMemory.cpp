@@ -83,6 +83,47 @@ StateMachineConstant* NewStateMachineConstant(StateConstant* const* states, uint
     return stateMachine;
 }
 
+bool NewConditionArray(OffsetPtr<OffsetPtr<ConditionConstant>>& field, uint32_t& countField,
+                       const ConditionConstant* conditions, uint32_t conditionCount, BlobAllocator& allocator)
+{
+    field.Reset();
+    countField = 0;
+    if (conditionCount == 0)
+        return true;
+    OffsetPtr<ConditionConstant>* entries = NewBlobElements<OffsetPtr<ConditionConstant>>(allocator, conditionCount);
+    if (!entries)
+        return false;
+    for (uint32_t index = 0; index < conditionCount; ++index) {
+        ConditionConstant* condition = NewBlobElements<ConditionConstant>(allocator, 1);
+        if (!condition) {
+            for (uint32_t made = 0; made < index; ++made)
+                allocator.Deallocate(entries[made].Get());
+            allocator.Deallocate(entries);
+            return false;
+        }
+        *condition = conditions[index];
+        entries[index].Set(condition);
+    }
+    field.Set(entries);
+    countField = conditionCount;
+    return true;
+}
+
+TransitionConstant* NewTransitionConstant(uint32_t destination, const ConditionConstant* conditions,
+                                          uint32_t conditionCount, BlobAllocator& allocator)
+{
+    TransitionConstant* transition = NewBlobElements<TransitionConstant>(allocator, 1);
+    if (!transition)
+        return nullptr;
+    transition->m_DestinationState = destination;
+    if (!NewConditionArray(transition->m_ConditionConstantArray, transition->m_ConditionConstantCount, conditions,
+                           conditionCount, allocator)) {
+        allocator.Deallocate(transition);
+        return nullptr;
+    }
+    return transition;
+}
+
 void FreeStateOrMachineConstant(StateConstant* state, BlobAllocator& allocator)
 {
     FreeBlobRecord(state, allocator, &StateConstant::m_TransitionConstantArray,

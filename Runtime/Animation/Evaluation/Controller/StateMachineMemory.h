@@ -137,6 +137,14 @@ StateMachineConstant* NewStateMachineConstant(StateConstant* const* states, uint
 void FreeStateOrMachineConstant(StateConstant* state, BlobAllocator& allocator);
 void FreeStateOrMachineConstant(StateMachineConstant* stateMachine, BlobAllocator& allocator);
 
+// One record per condition, copied, and an offset array to them in field (none for none); false, keeping
+// nothing, when the allocator refuses a block.
+bool NewConditionArray(OffsetPtr<OffsetPtr<ConditionConstant>>& field, uint32_t& countField,
+                       const ConditionConstant* conditions, uint32_t conditionCount, BlobAllocator& allocator);
+// A transition with the stored defaults besides its destination and its conditions (see NewConditionArray).
+TransitionConstant* NewTransitionConstant(uint32_t destination, const ConditionConstant* conditions,
+                                          uint32_t conditionCount, BlobAllocator& allocator);
+
 // In the default state, out of any transition, with one zero auto weight per motion set (none for none).
 StateMachineMemory* NewStateMachineMemory(const StateMachineConstant& stateMachine, BlobAllocator& allocator);
 // Its auto-weight array, then the record.

@@ -11,9 +11,6 @@ namespace {
 using animation::xform;
 using math::float4;
 
-// Bits 64 and up sit in word2.
-constexpr HumanPoseMask kFullMask{0xFFFFFFFFu, 0xFFFFFFFFu, (1u << (kMaskBitCount - 64)) - 1u};
-
 template <typename... Ops> struct Overloaded : Ops...
 {
     using Ops::operator()...;
@@ -147,7 +144,7 @@ void HumanPoseClear(HumanPose& pose)
 
 void HumanPoseZero(HumanPose& pose)
 {
-    ForEachPart(kFullMask,
+    ForEachPart(kFullHumanPoseMask,
                 Overloaded{[](bool, xform& x) {
                                x.t = float4();
                                x.q = float4();
@@ -159,7 +156,7 @@ void HumanPoseZero(HumanPose& pose)
 
 void HumanPoseCopy(HumanPose& out, const HumanPose& in, bool musclesOnly)
 {
-    HumanPoseMask mask = kFullMask;
+    HumanPoseMask mask = kFullHumanPoseMask;
     if (musclesOnly) {
         MaskSetBit(mask, kMaskRootBit, false);
         for (int32_t goal = 0; goal < kGoalCount; ++goal)
@@ -170,7 +167,7 @@ void HumanPoseCopy(HumanPose& out, const HumanPose& in, bool musclesOnly)
 
 void HumanPoseFullMask(HumanPoseMask& mask)
 {
-    mask = kFullMask;
+    mask = kFullHumanPoseMask;
 }
 
 void HumanPoseMaskedCopy(HumanPose& out, const HumanPose& in, const HumanPoseMask& mask)
@@ -199,7 +196,7 @@ void HumanPoseApplyMask(HumanPose& pose, const HumanPoseMask& mask)
 
 void HumanPoseAdd(HumanPose& out, const HumanPose& a, const HumanPose& b)
 {
-    ForEachPart(kFullMask,
+    ForEachPart(kFullHumanPoseMask,
                 Overloaded{[](bool, xform& o, const xform& x, const xform& y) { o = animation::xformMul(x, y); },
                            [](bool, auto& o, const auto& x, const auto& y) { o = x + y; }},
                 out, a, b);
@@ -207,7 +204,7 @@ void HumanPoseAdd(HumanPose& out, const HumanPose& a, const HumanPose& b)
 
 void HumanPoseSub(HumanPose& out, const HumanPose& a, const HumanPose& b)
 {
-    ForEachPart(kFullMask,
+    ForEachPart(kFullHumanPoseMask,
                 Overloaded{[](bool, xform& o, const xform& x, const xform& y) { o = animation::xformInvMulNS(y, x); },
                            [](bool, auto& o, const auto& x, const auto& y) { o = x - y; }},
                 out, a, b);
@@ -215,7 +212,7 @@ void HumanPoseSub(HumanPose& out, const HumanPose& a, const HumanPose& b)
 
 void HumanPoseWeight(HumanPose& out, const HumanPose& in, float w)
 {
-    ForEachPart(kFullMask,
+    ForEachPart(kFullHumanPoseMask,
                 Overloaded{[w](bool, xform& o, const xform& i) { o = WeightedXform(i, w); },
                            [w](bool, auto& o, const auto& i) { o = i * w; }},
                 out, in);
@@ -223,7 +220,7 @@ void HumanPoseWeight(HumanPose& out, const HumanPose& in, float w)
 
 void HumanPoseAccumulate(HumanPose& acc, const HumanPose& in, float w)
 {
-    ForEachPart(kFullMask,
+    ForEachPart(kFullHumanPoseMask,
                 Overloaded{[w](bool, xform& o, const xform& i) {
                                o.t += i.t * w;
                                o.q += OnHemisphereOf(i.q, o.q) * w;

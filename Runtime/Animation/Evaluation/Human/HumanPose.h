@@ -106,6 +106,9 @@ constexpr int32_t kMaskFirstTDoFBit = kMaskRightHandBit + 1;
 constexpr int32_t kMaskBitCount = kMaskFirstTDoFBit + kTDoFCount;
 static_assert(kMaskFirstGoalBit == 53 && kMaskFirstTDoFBit == 59 && kMaskBitCount == 66, "stored masks fix the bits");
 
+// Every body part: bits 64 and up sit in word2.
+inline constexpr HumanPoseMask kFullHumanPoseMask{0xFFFFFFFFu, 0xFFFFFFFFu, (1u << (kMaskBitCount - 64)) - 1u};
+
 constexpr int32_t MaskMuscleBit(int32_t muscle)
 {
     return kMaskFirstMuscleBit + muscle;

@@ -341,6 +341,22 @@ ValueArrayConstant* CreateValueArrayConstant(uint32_t type, uint32_t count, Blob
     return constant;
 }
 
+ValueArrayConstant* CreateParameterValueConstant(const ValueConstant* parameters, uint32_t count,
+                                                 BlobAllocator& allocator)
+{
+    ValueArrayConstant* constant = NewValueArrayConstant(count, allocator);
+    uint32_t next[kTriggerValue + 1] = {};
+    for (uint32_t index = 0; constant && index < count; ++index) {
+        const uint32_t type = parameters[index].m_Type;
+        const uint32_t part = type == kTriggerValue ? uint32_t(kBoolValue) : type;
+        ValueConstant& entry = constant->m_ValueArray[index];
+        entry.m_ID = parameters[index].m_ID;
+        entry.m_Type = type;
+        entry.m_Index = part <= kTriggerValue ? next[part]++ : 0;
+    }
+    return constant;
+}
+
 ValueArrayConstant* CloneValueArrayConstant(const ValueArrayConstant& constant, uint32_t count,
                                             BlobAllocator& allocator)
 {

@@ -53,6 +53,10 @@ void DestroyValueArrayWeights(ValueArrayWeights* weights, BlobAllocator& allocat
 
 // count entries of one type, entry i at index i, IDs 0.
 ValueArrayConstant* CreateValueArrayConstant(uint32_t type, uint32_t count, BlobAllocator& allocator);
+// Controller parameters: the given entries' m_ID and m_Type, each at the next index of its type's part (triggers
+// in the bool part); the given m_Index is not read.
+ValueArrayConstant* CreateParameterValueConstant(const ValueConstant* parameters, uint32_t count,
+                                                 BlobAllocator& allocator);
 // The first count entries of constant (all of them when it has fewer).
 ValueArrayConstant* CloneValueArrayConstant(const ValueArrayConstant& constant, uint32_t count,
                                             BlobAllocator& allocator);

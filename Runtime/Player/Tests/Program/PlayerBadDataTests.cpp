@@ -33,6 +33,7 @@ constexpr int kTimeManager = 8;
 constexpr int kQualitySettings = 12;
 constexpr int kPreloadData = 1;
 constexpr int kGateRaiseClip = 4;
+constexpr int kGateController = 5;
 
 void SetFather(rapidjson::Document& scene, int64_t transform, int64_t father)
 {
@@ -69,6 +70,20 @@ void NameAMissingStreamedCurve(rapidjson::Document& sharedAssets)
     muscleClip.Parse(R"({ "m_Clip": { "data": { "m_StreamedClip": {
                             "data": [0, 1, 5, 0, 0, 0, 0, 2139095040, 0] } } } })");
     SetField(sharedAssets, kGateRaiseClip, "m_MuscleClip", rapidjson::Value(muscleClip, sharedAssets.GetAllocator()));
+}
+
+// The gate controller's one transition leads to state 5 of its layer's 2, stored unchecked by the writer.
+void LeadTheGateTransitionNowhere(rapidjson::Document& sharedAssets)
+{
+    for (rapidjson::Value& object : sharedAssets["objects"].GetArray()) {
+        if (object["pathID"].GetInt64() != kGateController)
+            continue;
+        rapidjson::Value& transition = object["controller"]["layers"][0]["transitions"][0];
+        transition.RemoveMember("to");
+        transition.AddMember("uncheckedTo", 5, sharedAssets.GetAllocator());
+        return;
+    }
+    ADD_FAILURE() << "no gate controller in the sample's shared assets";
 }
 
 // A serialized file of the sample's own, copied outside the data folder.
@@ -224,6 +239,12 @@ const BadDataCase kBadDataCases[] = {
      "sharedassets0.assets",
      "-batchmode -nolog",
      {"GateRaise", "muscle clip"}},
+    // The controller keeps no blob; the gate's script still lists its clips.
+    {"ControllerTransitionLeadsPastItsStates",
+     [](const fs::path&, rapidjson::Document& sharedAssets) { LeadTheGateTransitionNowhere(sharedAssets); },
+     "sharedassets0.assets",
+     "-batchmode -nolog",
+     {"GateController", "damaged"}},
     // Only what the clip's data holds is set aside for its muscle clip.
     {"HugeMuscleClipSize",
      [](const fs::path&, rapidjson::Document& sharedAssets) {

@@ -356,14 +356,16 @@ TEST_F(PlayerProgramTest, TheSampleKeeperFindsMovesInvokesAndWatchesTheClock)
 }
 
 // The gate's keeper reads the clip its field names in the shared assets: the length and rate the data writer
-// baked into it.
-TEST_F(PlayerProgramTest, TheSampleGateKeeperReadsItsClip)
+// baked into it; and the clips of the controller the writer compiled, in the order its states use them.
+TEST_F(PlayerProgramTest, TheSampleGateKeeperReadsItsClipAndController)
 {
     CopySampleData();
     const RunResult result = RunToItsEnd("-batchmode -nolog");
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_NE(result.output.find("Gate clip GateRaise lasts 1.00 s at 60 fps\n"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("Gate controller plays GateDown, GateRaise\n"), std::string::npos) << result.output;
     EXPECT_EQ(result.output.find("muscle clip"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("damaged"), std::string::npos) << result.output;
 }
 
 TEST_F(PlayerProgramTest, ForcingOpenGLFallsThroughWhileTheLegacyDeviceIsNotSelectable)

@@ -20,22 +20,14 @@ using namespace animation;
 inline void NewConditions(OffsetPtr<OffsetPtr<ConditionConstant>>& field, uint32_t& count,
                           const std::vector<ConditionConstant>& conditions, BlobAllocator& allocator)
 {
-    std::vector<ConditionConstant*> records;
-    for (const ConditionConstant& condition : conditions) {
-        records.push_back(NewBlobElements<ConditionConstant>(allocator, 1));
-        *records.back() = condition;
-    }
-    NewOffsetArray(field, count, static_cast<uint32_t>(records.size()), records.data(), allocator);
+    NewConditionArray(field, count, conditions.data(), static_cast<uint32_t>(conditions.size()), allocator);
 }
 
 // Stored defaults besides the destination and conditions.
 inline TransitionConstant* NewTransition(uint32_t destination, const std::vector<ConditionConstant>& conditions,
                                          BlobAllocator& allocator)
 {
-    TransitionConstant* transition = NewBlobElements<TransitionConstant>(allocator, 1);
-    transition->m_DestinationState = destination;
-    NewConditions(transition->m_ConditionConstantArray, transition->m_ConditionConstantCount, conditions, allocator);
-    return transition;
+    return NewTransitionConstant(destination, conditions.data(), static_cast<uint32_t>(conditions.size()), allocator);
 }
 
 inline SelectorTransitionConstant*
@@ -79,17 +71,13 @@ struct ParameterLayout
 inline ParameterLayout NewParameterLayout(const std::vector<std::pair<uint32_t, uint32_t>>& parameters,
                                           BlobAllocator& allocator)
 {
-    ParameterLayout layout;
-    layout.constant = CreateValueArrayConstant(kFloatValue, static_cast<uint32_t>(parameters.size()), allocator);
-    uint32_t next[kTriggerValue + 1] = {};
+    std::vector<ValueConstant> entries(parameters.size());
     for (size_t index = 0; index < parameters.size(); ++index) {
-        const auto [id, type] = parameters[index];
-        const uint32_t part = type == kTriggerValue ? uint32_t(kBoolValue) : type;
-        ValueConstant& entry = layout.constant->m_ValueArray[index];
-        entry.m_ID = id;
-        entry.m_Type = type;
-        entry.m_Index = part <= kTriggerValue ? next[part]++ : 0;
+        entries[index].m_ID = parameters[index].first;
+        entries[index].m_Type = parameters[index].second;
     }
+    ParameterLayout layout;
+    layout.constant = CreateParameterValueConstant(entries.data(), static_cast<uint32_t>(entries.size()), allocator);
     layout.defaults = CreateValueArray(*layout.constant, allocator);
     return layout;
 }
