@@ -32,19 +32,6 @@ struct StoredOldState
     LeafInfoArray* leafInfos = nullptr;
 };
 
-template <typename T> dynamic_array<uint8_t> Image(T& root)
-{
-    dynamic_array<uint8_t> bytes;
-    BlobBuilder builder(bytes);
-    builder.Transfer(root, "Base");
-    return bytes;
-}
-
-bool SameImage(const dynamic_array<uint8_t>& a, const dynamic_array<uint8_t>& b)
-{
-    return a.size() == b.size() && (a.size() == 0 || std::memcmp(a.data(), b.data(), a.size()) == 0);
-}
-
 // Every index the load check vouches for, followed once.
 void WalkController(const ControllerConstant& constant)
 {
@@ -91,12 +78,12 @@ void CheckAccepted(ControllerConstant& read, CountingBlobAllocator& allocator)
     }
     // Writing gives null targets their default records first; what was written reads back record for record.
     const dynamic_array<uint8_t> written = WriteBlobRecord(read, &allocator, false);
-    const dynamic_array<uint8_t> expected = Image(read);
+    const dynamic_array<uint8_t> expected = BlobImage(read);
     ControllerConstant* again = NewBlobElements<ControllerConstant>(allocator, 1);
     if (!again)
         return;
     ReadBlobRecord(written, BlobReader::kNative, *again, &allocator);
-    if (!SameImage(expected, Image(*again)) || !ValidateControllerConstant(*again, kClipCount))
+    if (!SameBlobBytes(expected, BlobImage(*again)) || !ValidateControllerConstant(*again, kClipCount))
         __builtin_trap();
 }
 

@@ -149,21 +149,6 @@ struct StoredController
     ControllerConstant* constant = nullptr;
 };
 
-// The record tree laid out as one block: two trees give the same bytes exactly when every record, array and
-// field of one equals its counterpart in the other.
-template <typename T> dynamic_array<uint8_t> BlobImage(T& root)
-{
-    dynamic_array<uint8_t> bytes;
-    BlobBuilder builder(bytes);
-    builder.Transfer(root, "Base");
-    return bytes;
-}
-
-bool SameBytes(const dynamic_array<uint8_t>& a, const dynamic_array<uint8_t>& b)
-{
-    return a.size() == b.size() && (a.size() == 0 || std::memcmp(a.data(), b.data(), a.size()) == 0);
-}
-
 uint32_t WordAt(const dynamic_array<uint8_t>& bytes, size_t offset)
 {
     uint32_t word = 0;
@@ -204,8 +189,8 @@ TEST(ControllerConstantTransfer, EveryModeGivesBackTheSameRecords)
 
     for (BlobReader kind : kBlobReaders) {
         ControllerConstant* read = ReadBack(stored, kind);
-        EXPECT_TRUE(SameBytes(original, BlobImage(*read))) << ReaderName(kind);
-        EXPECT_TRUE(SameBytes(originalStream, WriteBlobRecord(*read, &stored.allocator, false))) << ReaderName(kind);
+        EXPECT_TRUE(SameBlobBytes(original, BlobImage(*read))) << ReaderName(kind);
+        EXPECT_TRUE(SameBlobBytes(originalStream, WriteBlobRecord(*read, &stored.allocator, false))) << ReaderName(kind);
         EXPECT_TRUE(ValidateControllerConstant(*read, kTransferClipCount)) << ReaderName(kind);
         ASSERT_EQ(2u, read->m_LayerCount) << ReaderName(kind);
         EXPECT_EQ(1, read->m_LayerArray[0]->m_LayerBlendingMode) << ReaderName(kind);
@@ -219,7 +204,7 @@ TEST(ControllerConstantTransfer, EveryModeGivesBackTheSameRecords)
     ControllerConstant* copy = CopyBlob(*stored.constant, stored.allocator, size);
     ASSERT_NE(nullptr, copy);
     EXPECT_EQ(original.size(), size);
-    EXPECT_TRUE(SameBytes(original, BlobImage(*copy)));
+    EXPECT_TRUE(SameBlobBytes(original, BlobImage(*copy)));
     EXPECT_TRUE(ValidateControllerConstant(*copy, kTransferClipCount));
 }
 

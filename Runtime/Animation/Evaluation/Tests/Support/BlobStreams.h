@@ -2,6 +2,7 @@
 
 // Blob records through the stored-data modes, for the blob tests and the blob fuzz program: the binary writer in
 // either byte order, the binary readers, and the type-tree reader over a tree the builder generates.
+#include "Runtime/Animation/Evaluation/Blob/BlobBuilder.h"
 #include "Runtime/Animation/Evaluation/Blob/BlobTransfer.h"
 #include "Runtime/Serialize/BinaryStreamReader.h"
 #include "Runtime/Serialize/BinaryStreamWriter.h"
@@ -12,6 +13,7 @@
 #include "Runtime/Serialize/TypeTreeReader.h"
 
 #include <cstdint>
+#include <cstring>
 
 enum class BlobReader
 {
@@ -84,4 +86,19 @@ void ReadBlobRecord(const dynamic_array<uint8_t>& bytes, BlobReader kind, T& rec
         break;
     }
     }
+}
+
+// The record tree laid out as one block: two trees give the same bytes exactly when every record, array and
+// field of one equals its counterpart in the other.
+template <typename T> dynamic_array<uint8_t> BlobImage(T& root)
+{
+    dynamic_array<uint8_t> bytes;
+    BlobBuilder builder(bytes);
+    builder.Transfer(root, "Base");
+    return bytes;
+}
+
+inline bool SameBlobBytes(const dynamic_array<uint8_t>& a, const dynamic_array<uint8_t>& b)
+{
+    return a.size() == b.size() && (a.size() == 0 || std::memcmp(a.data(), b.data(), a.size()) == 0);
 }
