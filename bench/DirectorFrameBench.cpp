@@ -32,7 +32,10 @@ public:
     BenchDirectorPlayer(int label, ObjectCreationMode mode) : DirectorPlayer(label, mode) {}
     int GetClassIDVirtual() const override { return kClassID; }
     void GetProcessFrameJobs(dynamic_array<DirectorJobRequest>&) override {}
-    static void RegisterClass() { RegisterDerivedClass<BenchDirectorPlayer, DirectorPlayer>("BenchDirectorPlayer", false); }
+    static void RegisterClass()
+    {
+        RegisterDerivedClass<BenchDirectorPlayer, DirectorPlayer>("BenchDirectorPlayer", false);
+    }
 };
 
 void RegisterBenchClasses()

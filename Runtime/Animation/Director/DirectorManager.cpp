@@ -51,9 +51,12 @@ float DirectorDeltaForMode(int32_t mode, const TimeManager* time)
         return 0.0f;
     switch (mode) {
     case kDirectorTimeScaled:
-    case kDirectorTimeScaledAlt: return time->GetDeltaTime();
-    case kDirectorTimeUnscaled: return static_cast<float>(time->GetUnscaledDeltaTime());
-    default: return 0.0f;
+    case kDirectorTimeScaledAlt:
+        return time->GetDeltaTime();
+    case kDirectorTimeUnscaled:
+        return static_cast<float>(time->GetUnscaledDeltaTime());
+    default:
+        return 0.0f;
     }
 }
 
@@ -252,7 +255,8 @@ void DirectorManager::AddPlaybackState(PlaybackState* state)
                 jobs.push_back(DirectorJobEntry{request.function, dynamic_array<PlayableBindingRecord>()});
                 entry = jobs.end() - 1;
             }
-            entry->records.push_back(PlayableBindingRecord{record.state, record.player, record.outputPort, record.root});
+            entry->records.push_back(
+                PlayableBindingRecord{record.state, record.player, record.outputPort, record.root});
         }
     }
 }
@@ -328,7 +332,8 @@ void DirectorManager::UpdateFrameTime()
 {
     PrewarmConnections();
     const TimeManager* time = GetTimeManagerObject();
-    const float deltas[4] = {DirectorDeltaForMode(0, time), DirectorDeltaForMode(1, time), DirectorDeltaForMode(2, time), 0.0f};
+    const float deltas[4] = {DirectorDeltaForMode(0, time), DirectorDeltaForMode(1, time),
+                             DirectorDeltaForMode(2, time), 0.0f};
     AdvanceStates(m_FrameTimeStates, deltas);
 }
 

@@ -18,8 +18,8 @@ double DirectorTestClock()
 
 size_t CountRecordsOf(const dynamic_array<PlayableBindingRecord>& records, const PlaybackState* state)
 {
-    return static_cast<size_t>(std::count_if(records.begin(), records.end(),
-                                             [&](const PlayableBindingRecord& record) { return record.state == state; }));
+    return static_cast<size_t>(std::count_if(
+        records.begin(), records.end(), [&](const PlayableBindingRecord& record) { return record.state == state; }));
 }
 
 bool Contains(const dynamic_array<PlaybackState*>& states, const PlaybackState* state)

@@ -94,7 +94,10 @@ public:
             m_PlaybackState->SetUpdatePhase(phase);
     }
 
-    static void RegisterClass() { RegisterDerivedClass<TestDirectorPlayer, DirectorPlayer>("TestDirectorPlayer", false); }
+    static void RegisterClass()
+    {
+        RegisterDerivedClass<TestDirectorPlayer, DirectorPlayer>("TestDirectorPlayer", false);
+    }
 
     int32_t timeMode = 1;
     int32_t phase = 2;
@@ -104,6 +107,5 @@ public:
 inline void RegisterDirectorTestClasses()
 {
     RegisterClassCallbacks(DirectorPlayer::kClassID, &DirectorPlayer::RegisterClass, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(TestDirectorPlayer::kClassID, &TestDirectorPlayer::RegisterClass, nullptr, nullptr,
-                           nullptr);
+    RegisterClassCallbacks(TestDirectorPlayer::kClassID, &TestDirectorPlayer::RegisterClass, nullptr, nullptr, nullptr);
 }
