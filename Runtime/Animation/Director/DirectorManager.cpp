@@ -33,16 +33,22 @@ template <typename T> bool RemoveSwappingLast(dynamic_array<T>& array, const T& 
     return true;
 }
 
-void RemoveStateRecords(dynamic_array<PlayableBindingRecord>& records, const PlaybackState* state)
+// Swaps the last record into each removed place.
+template <typename Match> void RemoveRecordsWhere(dynamic_array<PlayableBindingRecord>& records, Match match)
 {
     for (size_t i = 0; i < records.size();) {
-        if (records[i].state == state) {
+        if (match(records[i])) {
             records[i] = records.back();
             records.pop_back();
         } else {
             ++i;
         }
     }
+}
+
+void RemoveStateRecords(dynamic_array<PlayableBindingRecord>& records, const PlaybackState* state)
+{
+    RemoveRecordsWhere(records, [state](const PlayableBindingRecord& record) { return record.state == state; });
 }
 
 float DirectorDeltaForMode(int32_t mode, const TimeManager* time)
@@ -444,7 +450,22 @@ void DirectorManager::FlushPlayables()
     while (void* pointer = PopPointer(m_DestroyedPlayables)) {
         auto* node = static_cast<Playable*>(pointer);
         RemoveSwappingLast(m_LivePlayables, node);
+        if (node->GetOutput(0) == PlayerOutputSentinel)
+            ForgetRoot(node);
         DestroyReleasedPlayable(node);
+    }
+}
+
+void DirectorManager::ForgetRoot(const Playable* root)
+{
+    auto removeRoot = [root](dynamic_array<PlayableBindingRecord>& records) {
+        RemoveRecordsWhere(records, [root](const PlayableBindingRecord& record) { return record.root == root; });
+    };
+    for (PhaseLists& phase : m_Phases) {
+        removeRoot(phase.parallelPrepare);
+        removeRoot(phase.mainThreadPrepare);
+        for (DirectorJobEntry& entry : phase.jobs)
+            removeRoot(entry.records);
     }
 }
 

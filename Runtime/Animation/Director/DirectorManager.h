@@ -105,6 +105,8 @@ private:
     void AdvanceStates(dynamic_array<PlaybackState*>& states, const float (&deltas)[4]);
     void RunPreparePasses(PhaseLists& lists);
     void MoveToMainThreadList(PhaseLists& lists, size_t parallelIndex);
+    // A released node that is still bound as a root leaves every list before it is freed.
+    void ForgetRoot(const Playable* root);
 
     static void AdvanceStateJob(void* userData, unsigned int index);
     static void PrepareParallelJob(void* userData, unsigned int index);

@@ -290,6 +290,18 @@ TEST_F(DirectorTest, AReleasedNodeUnderABoundRootLeavesAnEmptyPortAndTheWalkRuns
     EXPECT_EQ(root->processed.load(), 1);
 }
 
+TEST_F(DirectorTest, AReleasedBoundRootLeavesEveryListBeforeItIsFreed)
+{
+    TestDirectorPlayer* player = Player();
+    auto* root = RecordingPlayable::Make("root"); // released below: the manager frees it
+    player->Play(root, nullptr);
+    m_Manager->QueuePlayableDestroy(root);
+    m_Manager->UpdatePhase(2);
+    EXPECT_TRUE(m_Manager->GetParallelPrepareList(2).empty());
+    EXPECT_TRUE(m_Manager->GetJobs(2)[0].records.empty());
+    Frame(0.02); // walks nothing
+}
+
 TEST_F(DirectorTest, ANodeThatMustRunOnTheMainThreadMovesItsBindingOffTheWorkers)
 {
     TestDirectorPlayer* player = Player();
