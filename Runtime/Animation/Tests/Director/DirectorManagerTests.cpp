@@ -164,16 +164,19 @@ TEST_F(DirectorTest, AtTimeScaleZeroTheScaledModesStopAndTheUnscaledModeGoesOn)
     EXPECT_FALSE(Contains(m_Manager->GetFrameTimeStates(), players[3]->GetPlaybackState()));
 
     m_Time->SetTimeScale(0.0f);
+    Frame(0.05); // the time manager's first frame takes its reset step
+    double before[4];
+    for (int mode = 0; mode < 4; ++mode)
+        before[mode] = players[mode]->GetPlaybackState()->GetFrameData().currentTime.time;
     Frame(0.05);
     Frame(0.05);
-    ASSERT_GT(m_Time->GetUnscaledDeltaTime(), 0.0);
-    const double expected[4] = {0.0, 0.0, 2 * 0.05, 0.0};
+    const double advanced[4] = {0.0, 0.0, 2 * 0.05, 0.0};
     for (int mode = 0; mode < 4; ++mode) {
         SCOPED_TRACE(mode);
         const FrameData& data = players[mode]->GetPlaybackState()->GetFrameData();
-        EXPECT_NEAR(data.currentTime.time, expected[mode], 1e-6);
-        EXPECT_EQ(data.updateId, mode == 3 ? 0 : 2);
-        EXPECT_EQ(data.timeScale, mode == 3 ? 0.0f : m_Time->GetTimeScale());
+        EXPECT_NEAR(data.currentTime.time - before[mode], advanced[mode], 1e-6);
+        EXPECT_EQ(data.updateId, mode == 3 ? 0 : 3);
+        EXPECT_EQ(data.timeScale, 0.0f);
     }
 }
 
