@@ -32,8 +32,10 @@ void Visit(PlayableTraversal& traversal, void* context, Playable* node, Playable
     }
     if (traversal.allNative && !node->CanPrepareOffMainThread())
         traversal.allNative = 0;
-    if (weight > 0.0f)
+    if (weight > 0.0f) {
+        traversal.visitWeight = weight;
         traversal.visitor(context, node, parent, a, b, c);
+    }
     // Read by index on every step: a visitor may change the inputs, which can move them to another block.
     for (uint32_t port = 0; port < node->GetInputCount(); ++port) {
         const PlayableInput entry = node->GetConnections().inputs[port];

@@ -19,6 +19,8 @@ struct PlayableTraversal
     uint64_t topologyHash = 0;
     // Walk playing inputs even at weight 0 (they count in the hash but are not visited).
     uint8_t visitPlaying = 0;
+    // The accumulated weight of the node being visited, for visitors that weigh what they do.
+    float visitWeight = 0.0f;
 };
 
 // Pre-order walk from the root at weight 1.0: a node of positive accumulated weight is visited before its inputs,
