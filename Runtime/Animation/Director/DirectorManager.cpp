@@ -16,6 +16,10 @@
 namespace {
 DirectorManager* g_DirectorManager = nullptr;
 
+// How many states or records ahead the frame loops touch their data first.
+constexpr size_t kAdvancePrefetchDistance = 32;
+constexpr size_t kPreparePrefetchDistance = 2;
+
 // A queue entry: one pointer on its way to the main thread.
 struct DirectorQueueNode
 {
@@ -201,7 +205,7 @@ DirectorManager* DirectorManager::Get()
 }
 
 DirectorManager::DirectorManager()
-    : m_FrameTimeStates(kMemDynamicArray), m_FixedTimeStates(kMemDynamicArray), m_ParallelResults(kMemDynamicArray),
+    : m_FrameTimeStates(kMemDynamicArray), m_FixedTimeStates(kMemDynamicArray), m_StoppedRecords(kMemDynamicArray),
       m_LivePlayables(kMemDirector)
 {
 }
@@ -317,17 +321,37 @@ void DirectorManager::DrainRemovals()
 void DirectorManager::AdvanceStateJob(void* userData, unsigned int index)
 {
     auto& manager = *static_cast<DirectorManager*>(userData);
-    PlaybackState* state = (*manager.m_AdvancingStates)[index];
-    const int32_t mode = state->GetTimeUpdateMode();
-    state->Advance(mode >= 0 && mode < 4 ? manager.m_AdvanceDeltas[mode] : 0.0f);
+    AdvanceOne(*(*manager.m_AdvancingStates)[index], manager.m_AdvanceDeltas, manager.m_AdvanceTimeScale);
+}
+
+void DirectorManager::AdvanceOne(PlaybackState& state, const float (&deltas)[4], float timeScale)
+{
+    const int32_t mode = state.GetTimeUpdateMode();
+    state.Advance(mode >= 0 && mode < 4 ? deltas[mode] : 0.0f, timeScale);
 }
 
 void DirectorManager::AdvanceStates(dynamic_array<PlaybackState*>& states, const float (&deltas)[4])
 {
     if (states.empty())
         return;
+    const TimeManager* time = GetTimeManagerObject();
+    const float timeScale = time ? time->GetTimeScale() : 1.0f;
+    if (states.size() <= kInlineAdvanceLimit) {
+        // The workers read these states in the last prepare pass: claiming them ahead overlaps the transfers.
+        const size_t count = states.size();
+        for (size_t i = 0; i < count; ++i) {
+            if (i + kAdvancePrefetchDistance < count) {
+                const FrameData& ahead = states[i + kAdvancePrefetchDistance]->GetFrameData();
+                __builtin_prefetch(&ahead.updateId, 1);
+                __builtin_prefetch(&ahead.flags, 1);
+            }
+            AdvanceOne(*states[i], deltas, timeScale);
+        }
+        return;
+    }
     m_AdvancingStates = &states;
     std::copy(std::begin(deltas), std::end(deltas), m_AdvanceDeltas);
+    m_AdvanceTimeScale = timeScale;
     JobTicket ticket;
     SubmitJobRange(ticket, &AdvanceStateJob, this, static_cast<unsigned int>(states.size()), nullptr);
     WaitForJobTicket(ticket);
@@ -377,9 +401,20 @@ void DirectorManager::PrepareRecord(PlayableBindingRecord& record, bool onWorker
 void DirectorManager::PrepareParallelJob(void* userData, unsigned int index)
 {
     auto& manager = *static_cast<DirectorManager*>(userData);
-    ParallelPrepareResult& result = manager.m_ParallelResults[index];
-    result = ParallelPrepareResult();
-    PrepareRecord(manager.m_PreparingLists->parallelPrepare[index], true, 0, &result);
+    dynamic_array<PlayableBindingRecord>& records = manager.m_PreparingLists->parallelPrepare;
+    // A range job walks its indices in order; the frame data of the records ahead was just written by the advance
+    // on the main thread.
+    if (index + kPreparePrefetchDistance < records.size()) {
+        const PlayableBindingRecord& ahead = records[index + kPreparePrefetchDistance];
+        __builtin_prefetch(&ahead.state->GetFrameData().currentTime);
+        __builtin_prefetch(ahead.root);
+    }
+    ParallelPrepareResult result;
+    PrepareRecord(records[index], true, 0, &result);
+    if (result.needsMainThread) {
+        const uint32_t slot = manager.m_StoppedCount.fetch_add(1, std::memory_order_relaxed);
+        manager.m_StoppedRecords[slot] = StoppedRecord{index, result.preparedCount};
+    }
 }
 
 void DirectorManager::MoveToMainThreadList(PhaseLists& lists, size_t parallelIndex)
@@ -396,7 +431,8 @@ void DirectorManager::RunPreparePasses(PhaseLists& lists)
     const size_t parallelCount = lists.parallelPrepare.size();
     JobTicket ticket;
     if (parallelCount > 0) {
-        m_ParallelResults.resize_uninitialized(parallelCount);
+        m_StoppedRecords.resize_uninitialized(parallelCount);
+        m_StoppedCount.store(0, std::memory_order_relaxed);
         m_PreparingLists = &lists;
         SubmitJobRange(ticket, &PrepareParallelJob, this, static_cast<unsigned int>(parallelCount), nullptr);
     }
@@ -406,14 +442,18 @@ void DirectorManager::RunPreparePasses(PhaseLists& lists)
         PrepareRecord(lists.mainThreadPrepare[i], false, 0, nullptr);
     WaitForJobTicket(ticket);
     m_PreparingLists = nullptr;
+    if (parallelCount == 0)
+        return;
 
     // Records whose graph gained a node with script callbacks finish here and stay on the main thread from now on.
-    for (size_t i = parallelCount; i-- > 0;) {
-        const ParallelPrepareResult result = m_ParallelResults[i];
-        if (!result.needsMainThread)
-            continue;
-        PrepareRecord(lists.parallelPrepare[i], false, result.preparedCount, nullptr);
-        MoveToMainThreadList(lists, i);
+    // Highest index first, so that the record each move swaps in has been dealt with already.
+    StoppedRecord* stopped = m_StoppedRecords.begin();
+    StoppedRecord* stoppedEnd = stopped + m_StoppedCount.load(std::memory_order_relaxed);
+    std::sort(stopped, stoppedEnd,
+              [](const StoppedRecord& a, const StoppedRecord& b) { return a.index > b.index; });
+    for (const StoppedRecord* record = stopped; record != stoppedEnd; ++record) {
+        PrepareRecord(lists.parallelPrepare[record->index], false, record->preparedCount, nullptr);
+        MoveToMainThreadList(lists, record->index);
     }
 }
 

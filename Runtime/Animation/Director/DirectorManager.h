@@ -97,11 +97,20 @@ private:
         uint32_t preparedCount = 0;
         bool needsMainThread = false;
     };
+    // A parallel record whose walk stopped, listed by the worker that met the node; the rest are never looked at.
+    struct StoppedRecord
+    {
+        uint32_t index = 0;
+        uint32_t preparedCount = 0;
+    };
 
     void PushPointer(AtomicStack& stack, void* pointer);
     void* PopPointer(AtomicStack& stack);
     void DrainAdditions();
     void DrainRemovals();
+    // An advance is a few stores into one state, while a range job costs tens of microseconds to start and
+    // finish: up to this many states the main thread advances them itself.
+    static constexpr size_t kInlineAdvanceLimit = 4096;
     void AdvanceStates(dynamic_array<PlaybackState*>& states, const float (&deltas)[4]);
     void RunPreparePasses(PhaseLists& lists);
     void MoveToMainThreadList(PhaseLists& lists, size_t parallelIndex);
@@ -109,6 +118,7 @@ private:
     void ForgetRoot(const Playable* root);
 
     static void AdvanceStateJob(void* userData, unsigned int index);
+    static void AdvanceOne(PlaybackState& state, const float (&deltas)[4], float timeScale);
     static void PrepareParallelJob(void* userData, unsigned int index);
     static void PrepareRecord(PlayableBindingRecord& record, bool onWorker, uint32_t skipCount,
                               ParallelPrepareResult* result);
@@ -116,7 +126,8 @@ private:
     PhaseLists m_Phases[kDirectorPhaseCount];
     dynamic_array<PlaybackState*> m_FrameTimeStates;
     dynamic_array<PlaybackState*> m_FixedTimeStates;
-    dynamic_array<ParallelPrepareResult> m_ParallelResults;
+    dynamic_array<StoppedRecord> m_StoppedRecords;
+    std::atomic<uint32_t> m_StoppedCount{0};
     bool m_InUpdate = false;
     dynamic_array<Playable*> m_LivePlayables;
     AtomicStack m_CreatedPlayables;
@@ -129,6 +140,7 @@ private:
     PhaseLists* m_PreparingLists = nullptr;
     dynamic_array<PlaybackState*>* m_AdvancingStates = nullptr;
     float m_AdvanceDeltas[4] = {};
+    float m_AdvanceTimeScale = 1.0f;
 };
 
 // The start-up entry's two halves: the manager with its player-loop slots, engine events and node hooks, and their

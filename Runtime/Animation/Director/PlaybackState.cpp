@@ -96,9 +96,14 @@ void PlaybackState::SetUpdatePhase(int32_t phase)
 
 void PlaybackState::Advance(float delta)
 {
-    m_FrameData.flags = 0;
     const TimeManager* time = GetTimeManagerObject();
-    m_FrameData.timeScale = time ? time->GetTimeScale() : 1.0f;
+    Advance(delta, time ? time->GetTimeScale() : 1.0f);
+}
+
+void PlaybackState::Advance(float delta, float timeScale)
+{
+    m_FrameData.flags = 0;
+    m_FrameData.timeScale = timeScale;
     m_FrameData.updateId += 1;
     m_FrameData.previousTime = m_FrameData.currentTime;
     m_FrameData.currentTime.time += delta;

@@ -40,6 +40,8 @@ public:
     // Only before Start: a scheduled state keeps its phase.
     void SetUpdatePhase(int32_t phase);
     void Advance(float delta);
+    // The same with the time scale read once by the caller for every state of the frame.
+    void Advance(float delta, float timeScale);
     void SetTime(double time);
 
     int32_t GetTimeUpdateMode() const { return m_TimeUpdateMode; }
