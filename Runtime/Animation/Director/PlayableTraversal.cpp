@@ -36,6 +36,9 @@ void Visit(PlayableTraversal& traversal, void* context, Playable* node, Playable
         traversal.visitWeight = weight;
         traversal.visitor(context, node, parent, a, b, c);
     }
+    // The inputs' nodes are fetched together rather than one miss after another; only their addresses are used.
+    for (const PlayableInput& entry : node->GetConnections().inputs)
+        __builtin_prefetch(entry.input);
     // Read by index on every step: a visitor may change the inputs, which can move them to another block.
     for (uint32_t port = 0; port < node->GetInputCount(); ++port) {
         const PlayableInput entry = node->GetConnections().inputs[port];
