@@ -42,6 +42,10 @@ using DirectorJobList = std::vector<DirectorJobEntry, stl_allocator<DirectorJobE
 class DirectorManager
 {
 public:
+    // An advance is a few stores into one state, while a range job costs tens of microseconds to start and
+    // finish: up to this many states the main thread advances them itself.
+    static constexpr size_t kInlineAdvanceLimit = 4096;
+
     DirectorManager();
     ~DirectorManager();
     DirectorManager(const DirectorManager&) = delete;
@@ -108,9 +112,6 @@ private:
     void* PopPointer(AtomicStack& stack);
     void DrainAdditions();
     void DrainRemovals();
-    // An advance is a few stores into one state, while a range job costs tens of microseconds to start and
-    // finish: up to this many states the main thread advances them itself.
-    static constexpr size_t kInlineAdvanceLimit = 4096;
     void AdvanceStates(dynamic_array<PlaybackState*>& states, const float (&deltas)[4]);
     void RunPreparePasses(PhaseLists& lists);
     void MoveToMainThreadList(PhaseLists& lists, size_t parallelIndex);

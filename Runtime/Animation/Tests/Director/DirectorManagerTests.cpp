@@ -340,6 +340,60 @@ TEST_F(DirectorTest, ANodeThatMustRunOnTheMainThreadMovesItsBindingOffTheWorkers
     EXPECT_EQ(player->topologyChanges.load(), 1);
 }
 
+TEST_F(DirectorTest, SeveralRecordsStoppedInOnePassAreFinishedOnceAndAllMoveToTheMainThread)
+{
+    std::vector<RecordingPlayable*> roots;
+    std::vector<PlaybackState*> states;
+    for (int i = 0; i < 40; ++i) {
+        roots.push_back(Node("root"));
+        TestDirectorPlayer* player = Player();
+        player->Play(roots.back(), nullptr);
+        states.push_back(player->GetPlaybackState());
+    }
+    // Script nodes under every third root, so the moves swap records that stopped and records that did not.
+    std::vector<RecordingPlayable*> scripts;
+    for (size_t i = 0; i < roots.size(); i += 3) {
+        scripts.push_back(Node("script", false));
+        ASSERT_TRUE(ConnectPlayables(scripts.back(), roots[i], -1, -1));
+    }
+    m_Manager->UpdatePhase(2);
+    for (RecordingPlayable* root : roots)
+        EXPECT_EQ(root->prepared.load(), 2);
+    for (RecordingPlayable* script : scripts) {
+        EXPECT_EQ(script->prepared.load(), 1);
+        EXPECT_TRUE(script->preparedOnMainThread.load());
+    }
+    for (size_t i = 0; i < states.size(); ++i) {
+        const bool stopped = i % 3 == 0;
+        EXPECT_EQ(CountRecordsOf(m_Manager->GetParallelPrepareList(2), states[i]), stopped ? 0u : 1u) << i;
+        EXPECT_EQ(CountRecordsOf(m_Manager->GetMainThreadPrepareList(2), states[i]), stopped ? 1u : 0u) << i;
+    }
+}
+
+TEST_F(DirectorTest, MoreStatesThanOneThreadAdvancesAreAllAdvancedByTheirMode)
+{
+    const size_t count = DirectorManager::kInlineAdvanceLimit + 3;
+    std::vector<PlaybackState*> states;
+    for (size_t i = 0; i < count; ++i) {
+        TestDirectorPlayer* player = Player(2, i % 2 == 0 ? 1 : 2);
+        player->Play(Node("root"), nullptr);
+        states.push_back(player->GetPlaybackState());
+    }
+    m_Time->SetTimeScale(0.0f);
+    Frame(0.05); // the time manager's first frame takes its reset step
+    std::vector<double> before;
+    for (PlaybackState* state : states)
+        before.push_back(state->GetFrameData().currentTime.time);
+    Frame(0.25);
+    for (size_t i = 0; i < count; ++i) {
+        const FrameData& frame = states[i]->GetFrameData();
+        ASSERT_EQ(frame.updateId, 2) << i;
+        ASSERT_NEAR(frame.currentTime.time - before[i], i % 2 == 0 ? 0.0 : 0.25, 1e-6) << i;
+        ASSERT_EQ(frame.previousTime.time, before[i]) << i;
+        ASSERT_EQ(frame.timeScale, 0.0f) << i;
+    }
+}
+
 TEST_F(DirectorTest, ManyBindingsArePreparedAndProcessedOnceInTheirPhaseOnly)
 {
     std::vector<RecordingPlayable*> roots;
