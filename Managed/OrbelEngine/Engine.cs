@@ -166,8 +166,3 @@ namespace OrbelEngine
         }
     }
 }
-
-namespace OrbelEngine.Experimental.Director
-{
-    public struct Playable { internal IntPtr m_Handle; internal int m_Version; }
-}

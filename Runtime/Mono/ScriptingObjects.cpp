@@ -602,6 +602,21 @@ ScriptingMethod FindMethodInClass(MonoClass* klass, const char* name, int parame
     return ScriptingMethod();
 }
 
+ScriptingMethod FindMethodInHierarchy(const char* name, MonoClass* klass, MonoClass* stop)
+{
+    for (MonoClass* current = klass; current && current != stop; current = Mono().mono_class_get_parent(current))
+        if (ScriptingMethod method = FindMethodInClass(current, name, -1, kFindInstanceOnly | kFindNoBaseClasses))
+            return method;
+    return ScriptingMethod();
+}
+
+MonoClass* SkipParameterizedClasses(MonoClass* klass, MonoClass* stop)
+{
+    while (klass && klass != stop && (Mono().mono_class_is_generic(klass) || Mono().mono_class_is_inflated(klass)))
+        klass = Mono().mono_class_get_parent(klass);
+    return klass;
+}
+
 // ---- Script objects for scripts ----
 
 namespace {

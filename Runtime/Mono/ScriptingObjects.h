@@ -115,4 +115,9 @@ enum FindMethodFlags : int
 };
 ScriptingMethod MakeScriptingMethod(MonoMethod* method);
 ScriptingMethod FindMethodInClass(MonoClass* klass, const char* name, int parameterCount, int flags);
+// The first instance method of that name (any parameters) in the class or its bases, stopping before the stop class:
+// an engine base whose empty virtual methods must not count as the script's own.
+ScriptingMethod FindMethodInHierarchy(const char* name, MonoClass* klass, MonoClass* stop);
+// Steps from a generic class or a constructed generic class to its base until a plain class or the stop class.
+MonoClass* SkipParameterizedClasses(MonoClass* klass, MonoClass* stop);
 int GetMethodParameterCount(MonoMethod* method);

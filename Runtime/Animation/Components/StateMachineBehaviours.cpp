@@ -45,10 +45,7 @@ MonoClass* Int32Class()
 ScriptingMethod FindBehaviourMethod(MonoClass* klass, const char* name)
 {
     MonoClass* stop = HasCommonScriptingClasses() ? GetCommonScriptingClasses().stateMachineBehaviour : nullptr;
-    for (MonoClass* current = klass; current && current != stop; current = Mono().mono_class_get_parent(current))
-        if (ScriptingMethod method = FindMethodInClass(current, name, -1, kFindInstanceOnly | kFindNoBaseClasses))
-            return method;
-    return ScriptingMethod();
+    return FindMethodInHierarchy(name, klass, stop);
 }
 
 // Accepts the method with or without the trailing controller playable; a parameterless method is called without
