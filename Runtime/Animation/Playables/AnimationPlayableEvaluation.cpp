@@ -1,0 +1,497 @@
+#include "Runtime/Animation/Playables/AnimationPlayableEvaluation.h"
+
+#include "Runtime/Animation/Evaluation/Motion/HumanoidClip.h"
+#include "Runtime/Animation/Evaluation/Motion/MotionBlending.h"
+#include "Runtime/Animation/Evaluation/Motion/RootMotion.h"
+#include "Runtime/Animation/Evaluation/Skeleton/SkeletonPoseOps.h"
+#include "Runtime/Animation/Playables/TempBlobAllocator.h"
+
+#include <algorithm>
+
+namespace animation {
+
+namespace {
+const AvatarInput& AvatarInputOf(const AnimationEvaluationInput& input)
+{
+    static const AvatarInput kNewInput;
+    return input.m_AvatarInput ? *input.m_AvatarInput : kNewInput;
+}
+
+bool WantsMotion(const AnimatorEvaluationContext& context)
+{
+    return context.m_GenericRootMotion || context.m_IsHuman;
+}
+
+bool CanEvaluate(const AnimatorEvaluationContext& context, const EvaluationOutput& output)
+{
+    return context.m_ValueConstant && context.m_DefaultValues && output.m_Values && output.m_ValuesMask;
+}
+
+void ForEachHumanPose(EvaluationOutput& output, void (*fn)(human::HumanPose&))
+{
+    if (output.m_HumanPose)
+        fn(*output.m_HumanPose);
+    if (output.m_HumanPoseBase)
+        fn(*output.m_HumanPoseBase);
+}
+
+void ResetMotionAndPoses(const AnimatorEvaluationContext& context, EvaluationOutput& output)
+{
+    if (WantsMotion(context) && output.m_MotionOutput)
+        MotionOutputClear(*output.m_MotionOutput);
+    if (context.m_IsHuman)
+        ForEachHumanPose(output, human::HumanPoseClear);
+}
+
+// Nothing written: an empty mask and a neutral motion and pose.
+void WriteNothing(const AnimatorEvaluationContext& context, EvaluationOutput& output)
+{
+    ClearValueArrayMask(*output.m_ValuesMask);
+    ResetMotionAndPoses(context, output);
+}
+
+bool HasRootMotionBone(const AvatarConstant* avatar)
+{
+    return avatar && avatar->m_RootMotionBoneIndex != -1;
+}
+
+void EvaluateUnboundClip(const ClipNodeEvaluationState& clip, const AnimatorEvaluationContext& context,
+                         const AnimationEvaluationInput& input, EvaluationOutput& output)
+{
+    if (clip.m_KeepUnanimatedValues) {
+        WriteNothing(context, output);
+        return;
+    }
+    FillValueArrayMask(*output.m_ValuesMask, true);
+    const ValueArray* defaults =
+        input.m_DefaultValuesOverride ? input.m_DefaultValuesOverride : context.m_DefaultValues;
+    CopyValueArrayMasked(*defaults, *output.m_Values, *output.m_ValuesMask);
+    ResetMotionAndPoses(context, output);
+}
+
+ClipInput MakeClipInput(const ClipNodeEvaluationState& clip, const AnimationEvaluationInput& input)
+{
+    ClipInput clipInput;
+    if (clip.m_ClipLength != 0.0f) {
+        clipInput.m_NormalizedTime = clip.m_Time / clip.m_ClipLength;
+        clipInput.m_PreviousNormalizedTime = clip.m_PreviousTime / clip.m_ClipLength;
+    }
+    const AvatarInput& avatarInput = AvatarInputOf(input);
+    clipInput.m_TargetIndex = std::clamp(avatarInput.m_TargetIndex, 0, 5);
+    clipInput.m_TargetNormalizedTime = avatarInput.m_TargetTime;
+    clipInput.m_Speed = clip.m_DirectionFactor;
+    clipInput.m_Mirror = clip.m_Mirror;
+    clipInput.m_CycleOffset = clip.m_CycleOffset;
+    return clipInput;
+}
+
+// The start, stop and reference values of the clip's animated slots; all null when one cannot be made.
+struct ClipDeltaValues
+{
+    ValueArray* start = nullptr;
+    ValueArray* stop = nullptr;
+    ValueArray* reference = nullptr;
+
+    bool Make(const AnimatorEvaluationContext& context, BlobAllocator& allocator)
+    {
+        start = CreateValueArray(*context.m_ValueConstant, allocator);
+        stop = CreateValueArray(*context.m_ValueConstant, allocator);
+        reference = CreateValueArray(*context.m_ValueConstant, allocator);
+        if (start && stop && reference)
+            return true;
+        Destroy(allocator);
+        return false;
+    }
+    void Destroy(BlobAllocator& allocator)
+    {
+        DestroyValueArray(reference, allocator);
+        DestroyValueArray(stop, allocator);
+        DestroyValueArray(start, allocator);
+        start = stop = reference = nullptr;
+    }
+};
+
+// The additive humanoid clip as a pose relative to the clip's reference pose, with neutral goals and no motion.
+void MakeHumanPoseAdditive(const ClipMuscleConstant& muscle, MotionOutput& motion, human::HumanPose& pose)
+{
+    human::HumanPose reference;
+    human::HumanPoseInit(reference);
+    if (muscle.m_ValueArrayReferencePoseCount > 0)
+        HumanPoseFromClipValues(muscle, muscle.m_ValueArrayReferencePose.Get(), reference);
+    else
+        HumanPoseFromClipStartValues(muscle, muscle.m_ValueArrayDelta.Get(), reference);
+    if (muscle.m_Mirror)
+        human::HumanPoseMirror(reference);
+    pose.m_RootX = xformMul(motion.MotionX, reference.m_RootX);
+    human::HumanPoseSub(pose, pose, reference);
+    for (human::HumanGoal& goal : pose.m_GoalArray)
+        goal.m_X = xform();
+    MotionOutputClear(motion);
+}
+
+void EvaluateGenericClipRoot(const AnimatorEvaluationContext& context, const AnimationEvaluationInput& input,
+                             const ClipDeltaValues& deltas, bool loopBlend, EvaluationOutput& output,
+                             BlobAllocator& allocator)
+{
+    MotionOutput& motion = *output.m_MotionOutput;
+    if (input.m_Additive) {
+        MotionOutputClear(motion);
+        return;
+    }
+    if (!context.m_SkeletonBindings)
+        return;
+    SkeletonPose* pose = NewRootMotionSkeletonPose(*context.m_AvatarConstant, allocator);
+    SkeletonPose* globalPose = pose ? NewRootMotionSkeletonPose(*context.m_AvatarConstant, allocator) : nullptr;
+    if (globalPose) {
+        const ValueArray& values = *output.m_Values;
+        ComputeGenericRootMotion(*context.m_AvatarConstant, *context.m_SkeletonBindings, motion, values,
+                                 deltas.start ? *deltas.start : values, deltas.stop ? *deltas.stop : values, *pose,
+                                 *globalPose, loopBlend && deltas.start);
+    }
+    FreeSkeletonPose(globalPose, allocator);
+    FreeSkeletonPose(pose, allocator);
+}
+
+float GravityWeight(const ClipNodeEvaluationState& clip, const AnimatorEvaluationContext& context,
+                    const EvaluationOutput& output)
+{
+    const int32_t index = context.m_GravityWeightIndex;
+    const ValueArray& values = *output.m_Values;
+    const ValueArrayMask& mask = *output.m_ValuesMask;
+    if (index >= 0 && uint32_t(index) < values.m_FloatCount && uint32_t(index) < mask.m_FloatCount &&
+        mask.m_FloatValues[index])
+        return values.m_FloatValues[index];
+    if (!context.m_IsHuman && !HasRootMotionBone(context.m_AvatarConstant))
+        return 1.0f;
+    return clip.m_MuscleClip->m_LoopBlendPositionY ? 1.0f : 0.0f;
+}
+
+void EvaluateBoundClip(const ClipNodeEvaluationState& clip, const AnimatorEvaluationContext& context,
+                       const AnimationEvaluationInput& input, EvaluationOutput& output)
+{
+    const ClipMuscleConstant& muscle = *clip.m_MuscleClip;
+    const bool human = context.m_IsHuman && output.m_HumanPose;
+    const bool rootMotion = context.m_GenericRootMotion;
+    MotionOutput* motion = WantsMotion(context) ? output.m_MotionOutput : nullptr;
+    const ClipInput clipInput = MakeClipInput(clip, input);
+    const ClipTimeAt at = ClipTimeOf(muscle, clipInput, clipInput.m_NormalizedTime);
+
+    if (motion && human)
+        SampleMotionAndGoals(*motion, muscle, clipInput, *clip.m_ClipMemory);
+    else if (motion && rootMotion)
+        ComputeClipRootMotion(muscle, clipInput, *motion, *clip.m_ClipMemory);
+
+    TempBlobAllocator allocator;
+    ClipOutput* samples = CreateClipOutput(*muscle.m_Clip, allocator);
+    if (!samples) {
+        WriteNothing(context, output);
+        return;
+    }
+    SampleClipValues(*muscle.m_Clip, at.time, *clip.m_ClipMemory, *samples);
+
+    const ValueArray* defaults = clip.m_KeepUnanimatedValues || !input.m_DefaultValuesOverride
+                                     ? context.m_DefaultValues
+                                     : input.m_DefaultValuesOverride;
+    const AnimationClipSetEntry& entry = *clip.m_BindingEntry;
+    ValuesFromClip(*defaults, samples->m_Values.Get(), samples->m_Count, entry, sizeof(int32_t),
+                   entry.m_Clip.pptrCurveMappingCount, *output.m_Values, *output.m_ValuesMask,
+                   !clip.m_KeepUnanimatedValues);
+
+    const bool loopBlend = muscle.m_LoopTime && muscle.m_LoopBlend;
+    ClipDeltaValues deltas;
+    if ((input.m_Additive || loopBlend) && deltas.Make(context, allocator))
+        ClipStartStopValues(muscle, entry, *output.m_ValuesMask, *deltas.start, *deltas.stop, *deltas.reference);
+
+    if (motion && human) {
+        EvaluateHumanoidClip(muscle, clipInput, samples->m_Values.Get(), *motion, *output.m_HumanPose,
+                             *clip.m_ClipMemory);
+        if (input.m_Additive)
+            MakeHumanPoseAdditive(muscle, *motion, *output.m_HumanPose);
+        if (output.m_HumanPoseBase)
+            human::HumanPoseCopy(*output.m_HumanPoseBase, *output.m_HumanPose, false);
+    } else if (motion && rootMotion && HasRootMotionBone(context.m_AvatarConstant)) {
+        EvaluateGenericClipRoot(context, input, deltas, loopBlend, output, allocator);
+    }
+
+    if (motion) {
+        motion->GravityWeight = GravityWeight(clip, context, output);
+        if (!input.m_LinearVelocityBlending) {
+            // Velocities are blended as displacements; the finishing step turns them back by the frame's delta.
+            const math::float4 deltaTime(motion->DeltaTime);
+            motion->Velocity = motion->Velocity * deltaTime;
+            motion->AngularVelocity = motion->AngularVelocity * deltaTime;
+        }
+    }
+
+    if (input.m_Additive && deltas.reference)
+        SubtractReferenceValues(*deltas.reference, *output.m_Values, *output.m_ValuesMask);
+    if (loopBlend && deltas.start)
+        ApplyLoopPoseCorrection(*deltas.start, *deltas.stop, *output.m_Values, at.normalized, *output.m_ValuesMask);
+
+    deltas.Destroy(allocator);
+    DestroyClipOutput(samples, allocator);
+}
+
+void ClearForBlend(const AnimatorEvaluationContext& context, EvaluationOutput& output)
+{
+    ClearValueArrayMask(*output.m_ValuesMask);
+    if (WantsMotion(context) && output.m_MotionOutput)
+        MotionOutputZero(*output.m_MotionOutput);
+    if (context.m_IsHuman)
+        ForEachHumanPose(output, human::HumanPoseZero);
+}
+
+void AccumulateInput(const AnimatorEvaluationContext& context, const AnimationEvaluationInput& input,
+                     const EvaluationOutput& source, float weight, ValueArrayWeights& weights, EvaluationOutput& output)
+{
+    AccumulateValueArray(*output.m_Values, weights, *output.m_ValuesMask, *source.m_Values, *source.m_ValuesMask,
+                         weight);
+    if (WantsMotion(context) && output.m_MotionOutput && source.m_MotionOutput)
+        AccumulateMotionOutput(*output.m_MotionOutput, *source.m_MotionOutput, weight, context.m_GenericRootMotion,
+                               context.m_IsHuman, *input.m_HumanMask);
+    if (!context.m_IsHuman)
+        return;
+    if (output.m_HumanPose && source.m_HumanPose)
+        human::HumanPoseAccumulate(*output.m_HumanPose, *source.m_HumanPose, weight);
+    if (output.m_HumanPoseBase && source.m_HumanPoseBase)
+        human::HumanPoseAccumulate(*output.m_HumanPoseBase, *source.m_HumanPoseBase, weight);
+}
+
+void FinishBlend(const AnimatorEvaluationContext& context, const AnimationEvaluationInput& input,
+                 const ValueArrayWeights& weights, float weightSum, EvaluationOutput& output)
+{
+    FinishAccumulatedValueArray(*output.m_Values, *output.m_ValuesMask, weights, context.m_DefaultValues);
+    if (WantsMotion(context) && output.m_MotionOutput)
+        FinishMotionOutput(*output.m_MotionOutput, context.m_GenericRootMotion, context.m_IsHuman, *input.m_HumanMask,
+                           weightSum);
+    if (!context.m_IsHuman)
+        return;
+    if (output.m_HumanPose)
+        human::HumanPoseFinishAccumulation(*output.m_HumanPose, weightSum);
+    if (output.m_HumanPoseBase)
+        human::HumanPoseFinishAccumulation(*output.m_HumanPoseBase, weightSum);
+}
+
+AnimationEvaluationInput LayerInput(const AnimationEvaluationInput& input, const LayerEvaluationRecord& record,
+                                    EvaluationOutput* const* keptOutputs)
+{
+    AnimationEvaluationInput layer = input;
+    layer.m_Additive = record.m_Additive;
+    layer.m_HumanMask = record.m_HumanMask ? record.m_HumanMask : input.m_HumanMask;
+    layer.m_DefaultValuesOverride = keptOutputs && keptOutputs[0] ? keptOutputs[0]->m_Values : nullptr;
+    return layer;
+}
+
+// The layer's mask without the hands the avatar's human lacks.
+human::HumanPoseMask HandFilteredMask(const human::HumanPoseMask& mask, const AvatarConstant* avatar)
+{
+    const human::Human* humanDescription = avatar ? avatar->m_Human.Get() : nullptr;
+    human::HumanPoseMask filtered = mask;
+    const bool leftHand = humanDescription && humanDescription->m_HasLeftHand;
+    const bool rightHand = humanDescription && humanDescription->m_HasRightHand;
+    human::MaskSetBit(filtered, human::kMaskLeftHandBit, leftHand && human::MaskTestBit(mask, human::kMaskLeftHandBit));
+    human::MaskSetBit(filtered, human::kMaskRightHandBit,
+                      rightHand && human::MaskTestBit(mask, human::kMaskRightHandBit));
+    return filtered;
+}
+
+void BlendLayer(const AnimatorEvaluationContext& context, const AnimationEvaluationInput& layerInput, float weight,
+                const EvaluationOutput& layer, EvaluationOutput& output)
+{
+    const bool additive = layerInput.m_Additive;
+    BlendValueArrayLayer(*context.m_DefaultValues, *layer.m_Values, *layer.m_ValuesMask, weight, additive,
+                         *output.m_Values, *output.m_ValuesMask);
+    if (!additive && WantsMotion(context) && output.m_MotionOutput && layer.m_MotionOutput)
+        LerpMotionOutput(*output.m_MotionOutput, *layer.m_MotionOutput, weight, false, context.m_IsHuman,
+                         *layerInput.m_HumanMask);
+    if (!context.m_IsHuman || !output.m_HumanPose || !layer.m_HumanPose)
+        return;
+    const human::HumanPoseMask mask = HandFilteredMask(*layerInput.m_HumanMask, context.m_AvatarConstant);
+    auto blend = additive ? human::HumanPoseAddMasked : human::HumanPoseBlend;
+    blend(*output.m_HumanPose, *layer.m_HumanPose, weight, mask);
+    if (output.m_HumanPoseBase && layer.m_HumanPoseBase && human::MaskHasRoot(mask))
+        blend(*output.m_HumanPoseBase, *layer.m_HumanPoseBase, weight, mask);
+}
+
+void EvaluateSingleLayer(const AnimationEvaluationInputs& inputs, const LayerEvaluationRecord& record,
+                         EvaluationOutput* const* keptOutputs, const AnimatorEvaluationContext& context,
+                         const AnimationEvaluationInput& input, EvaluationOutput& output)
+{
+    const AnimationEvaluationInput layerInput = LayerInput(input, record, keptOutputs);
+    if (!inputs.IsEmpty(0))
+        inputs.Evaluate(0, context, layerInput, output);
+    if (context.m_IsHuman && output.m_HumanPose)
+        human::HumanPoseApplyMask(*output.m_HumanPose, *layerInput.m_HumanMask);
+    if (keptOutputs && keptOutputs[0])
+        CopyEvaluationOutput(output, *keptOutputs[0], context.m_GenericRootMotion, context.m_IsHuman,
+                             *layerInput.m_HumanMask);
+}
+} // namespace
+
+void EvaluateClipNode(const ClipNodeEvaluationState& clip, const AnimatorEvaluationContext& context,
+                      const AnimationEvaluationInput& input, EvaluationOutput& output)
+{
+    if (!CanEvaluate(context, output))
+        return;
+    if (!clip.m_MuscleClip || !clip.m_BindingEntry || !clip.m_ClipMemory || clip.m_MuscleClip->m_Clip.IsNull())
+        EvaluateUnboundClip(clip, context, input, output);
+    else
+        EvaluateBoundClip(clip, context, input, output);
+}
+
+void EvaluateMixerInputs(const AnimationEvaluationInputs& inputs, const AnimatorEvaluationContext& context,
+                         const AnimationEvaluationInput& input, EvaluationOutput& output)
+{
+    if (!CanEvaluate(context, output))
+        return;
+    int32_t activeCount = 0;
+    int32_t lastActive = -1;
+    for (int32_t port = 0; port < inputs.Count(); ++port) {
+        if (!inputs.IsEmpty(port) && inputs.Weight(port) > 0.0f) {
+            ++activeCount;
+            lastActive = port;
+        }
+    }
+    if (activeCount == 0) {
+        WriteNothing(context, output);
+        return;
+    }
+    if (activeCount == 1 && inputs.Weight(lastActive) == 1.0f) {
+        inputs.Evaluate(lastActive, context, input, output);
+        return;
+    }
+
+    ClearForBlend(context, output);
+    TempBlobAllocator allocator;
+    ValueArrayWeights* weights = CreateValueArrayWeights(*context.m_ValueConstant, allocator);
+    EvaluationOutput* source = weights ? CreateContextEvaluationOutput(context, allocator) : nullptr;
+    if (!source) {
+        DestroyValueArrayWeights(weights, allocator);
+        WriteNothing(context, output);
+        return;
+    }
+    float weightSum = 0.0f;
+    for (int32_t port = 0; port < inputs.Count(); ++port) {
+        const float weight = inputs.Weight(port);
+        if (inputs.IsEmpty(port) || !(weight > 0.0f))
+            continue;
+        weightSum += weight;
+        inputs.Evaluate(port, context, input, *source);
+        AccumulateInput(context, input, *source, weight, *weights, output);
+    }
+    FinishBlend(context, input, *weights, weightSum, output);
+    DestroyEvaluationOutput(source, allocator);
+    DestroyValueArrayWeights(weights, allocator);
+}
+
+void EvaluateLayerInputs(const AnimationEvaluationInputs& inputs, const LayerEvaluationRecord* records,
+                         EvaluationOutput* const* keptOutputs, const AnimatorEvaluationContext& context,
+                         const AnimationEvaluationInput& input, EvaluationOutput& output)
+{
+    if (!CanEvaluate(context, output))
+        return;
+    const int32_t count = inputs.Count();
+    if (count == 1) {
+        EvaluateSingleLayer(inputs, records[0], keptOutputs, context, input, output);
+        return;
+    }
+    // A set flag means "not written yet" until the final inversion.
+    FillValueArrayMask(*output.m_ValuesMask, true);
+    ResetMotionAndPoses(context, output);
+    TempBlobAllocator allocator;
+    EvaluationOutput* shared = keptOutputs ? nullptr : CreateContextEvaluationOutput(context, allocator);
+    for (int32_t layer = 0; layer < count; ++layer) {
+        const float weight = inputs.Weight(layer);
+        EvaluationOutput* layerOutput = keptOutputs ? keptOutputs[layer] : shared;
+        if (!(weight > 0.0f) || inputs.IsEmpty(layer) || !layerOutput)
+            continue;
+        const AnimationEvaluationInput layerInput = LayerInput(input, records[layer], keptOutputs);
+        inputs.Evaluate(layer, context, layerInput, *layerOutput);
+        BlendLayer(context, layerInput, weight, *layerOutput, output);
+    }
+    DestroyEvaluationOutput(shared, allocator);
+    InvertValueArrayMask(*output.m_ValuesMask);
+}
+
+void EvaluateCapturedOutput(const EvaluationOutput* captured, const AnimatorEvaluationContext& context,
+                            const AnimationEvaluationInput& input, EvaluationOutput& output)
+{
+    if (captured)
+        CopyEvaluationOutput(*captured, output, context.m_GenericRootMotion, context.m_IsHuman, *input.m_HumanMask);
+}
+
+void FinishAnimationEvaluation(const AnimatorEvaluationContext& context, const AnimationEvaluationInput& input,
+                               EvaluationOutput& output)
+{
+    if (!CanEvaluate(context, output))
+        return;
+    InvertValueArrayMask(*output.m_ValuesMask);
+    CopyValueArrayMasked(*context.m_DefaultValues, *output.m_Values, *output.m_ValuesMask);
+    if (!WantsMotion(context) || !output.m_MotionOutput)
+        return;
+    MotionOutput& motion = *output.m_MotionOutput;
+    motion.DeltaTime = AvatarInputOf(input).m_DeltaTime;
+    if (input.m_LinearVelocityBlending)
+        return;
+    if (motion.DeltaTime != 0.0f) {
+        const math::float4 deltaTime(motion.DeltaTime);
+        motion.Velocity = motion.Velocity / deltaTime;
+        motion.AngularVelocity = motion.AngularVelocity / deltaTime;
+    } else {
+        motion.Velocity = math::float4(0.0f);
+        motion.AngularVelocity = math::float4(0.0f);
+    }
+}
+
+SkeletonPose* NewRootMotionSkeletonPose(const AvatarConstant& avatar, BlobAllocator& allocator)
+{
+    const Skeleton* skeleton = avatar.m_RootMotionSkeleton.Get();
+    if (!skeleton)
+        return nullptr;
+    SkeletonPose* pose = NewSkeletonPose(*skeleton, allocator);
+    const SkeletonPose* defaults = avatar.m_RootMotionSkeletonPose.Get();
+    if (pose && defaults && defaults->m_X.Get()) {
+        const uint32_t count = std::min(pose->m_Count, defaults->m_Count);
+        std::copy(defaults->m_X.Get(), defaults->m_X.Get() + count, pose->m_X.Get());
+    }
+    return pose;
+}
+
+void RootTransformFromValues(const AvatarConstant& avatar, const SkeletonValueBindings& bindings, xform& root,
+                             const ValueArray& values, SkeletonPose& pose, SkeletonPose& globalPose)
+{
+    const Skeleton* skeleton = avatar.m_RootMotionSkeleton.Get();
+    const SkeletonPose* reference =
+        avatar.m_DefaultPose.IsNull() ? avatar.m_AvatarSkeletonPose.Get() : avatar.m_DefaultPose.Get();
+    const int32_t* avatarNodeOf = avatar.m_RootMotionSkeletonIndexArray.Get();
+    if (!skeleton || !reference || !avatarNodeOf || pose.m_Count == 0 || globalPose.m_Count == 0)
+        return;
+    // The root-motion skeleton's node for the avatar's root-motion bone.
+    const uint32_t nodeCount = std::min({avatar.m_RootMotionSkeletonIndexCount, pose.m_Count, globalPose.m_Count});
+    const int32_t* found = std::find(avatarNodeOf, avatarNodeOf + nodeCount, avatar.m_RootMotionBoneIndex);
+    if (found == avatarNodeOf + nodeCount)
+        return;
+    const int32_t bone = int32_t(found - avatarNodeOf);
+    PoseFromValuesAlongChain(*skeleton, *reference, values, bindings.m_NodeSlots, bindings.m_NodeSlotCount,
+                             avatarNodeOf, pose, bone, -1);
+    if (bone > 0) {
+        pose.m_X[0] = root;
+        ChainToGlobal(*skeleton, pose, globalPose, bone, -1);
+        root = globalPose.m_X[bone];
+    }
+    pose.m_X[0] = xform();
+    globalPose.m_X[0] = xform();
+}
+
+void ComputeGenericRootMotion(const AvatarConstant& avatar, const SkeletonValueBindings& bindings, MotionOutput& motion,
+                              const ValueArray& values, const ValueArray& startValues, const ValueArray& stopValues,
+                              SkeletonPose& pose, SkeletonPose& globalPose, bool loopBlend)
+{
+    if (loopBlend) {
+        RootTransformFromValues(avatar, bindings, motion.MotionStartX, startValues, pose, globalPose);
+        RootTransformFromValues(avatar, bindings, motion.MotionStopX, stopValues, pose, globalPose);
+    }
+    RootTransformFromValues(avatar, bindings, motion.MotionX, values, pose, globalPose);
+}
+
+} // namespace animation
