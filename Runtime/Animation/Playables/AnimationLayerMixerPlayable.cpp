@@ -1,0 +1,66 @@
+#include "Runtime/Animation/Playables/AnimationLayerMixerPlayable.h"
+
+#include "Runtime/Animation/Evaluation/Motion/EvaluationOutput.h"
+
+AnimationLayerMixerPlayable::AnimationLayerMixerPlayable(BlobAllocator& allocator) : AnimationPlayable(allocator) {}
+
+AnimationLayerMixerPlayable::~AnimationLayerMixerPlayable()
+{
+    DestroyLayerOutputs();
+}
+
+bool AnimationLayerMixerPlayable::SetInputConnection(Playable* input, int32_t port)
+{
+    const bool connected = AnimationPlayable::SetInputConnection(input, port);
+    if (connected && m_LayerRecords.size() < GetInputCount())
+        m_LayerRecords.resize_initialized(GetInputCount(), AnimationLayerRecord{});
+    return connected;
+}
+
+void AnimationLayerMixerPlayable::SetEvaluationContext(const AnimatorEvaluationContext& context)
+{
+    if (m_PerLayerOutputs && !IsBound() && context.valueConstant) {
+        if (m_LayerOutputs.size() != GetInputCount()) {
+            DestroyLayerOutputs();
+            for (uint32_t index = 0; index < GetInputCount(); ++index) {
+                animation::EvaluationOutput* output = animation::CreateEvaluationOutput(
+                    *context.valueConstant, context.hasGenericRootMotion, context.isHuman,
+                    context.layersAffectMassCenter, GetAllocator());
+                // All layers or none: the evaluation reads one kept output per input.
+                if (!output) {
+                    DestroyLayerOutputs();
+                    break;
+                }
+                m_LayerOutputs.push_back(output);
+            }
+        }
+        if (context.defaultValues)
+            for (animation::EvaluationOutput* output : m_LayerOutputs)
+                animation::CopyValueArray(*context.defaultValues, *output->m_Values);
+    }
+    AnimationPlayable::SetEvaluationContext(context);
+}
+
+void AnimationLayerMixerPlayable::ReleaseResources()
+{
+    if (IsBound())
+        DestroyLayerOutputs();
+    AnimationPlayable::ReleaseResources();
+}
+
+void AnimationLayerMixerPlayable::DestroyLayerOutputs()
+{
+    for (animation::EvaluationOutput* output : m_LayerOutputs)
+        animation::DestroyEvaluationOutput(output, GetAllocator());
+    m_LayerOutputs.clear_dealloc();
+}
+
+AnimationLayerRecord* AnimationLayerMixerPlayable::GetLayerRecord(uint32_t index)
+{
+    return index < m_LayerRecords.size() ? &m_LayerRecords[index] : nullptr;
+}
+
+const AnimationLayerRecord* AnimationLayerMixerPlayable::GetLayerRecord(uint32_t index) const
+{
+    return index < m_LayerRecords.size() ? &m_LayerRecords[index] : nullptr;
+}

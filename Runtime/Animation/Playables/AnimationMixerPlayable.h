@@ -1,0 +1,10 @@
+#pragma once
+
+#include "Runtime/Animation/Playables/AnimationPlayable.h"
+
+// Blends its inputs by weight; it keeps no data of its own.
+class AnimationMixerPlayable : public AnimationPlayable
+{
+public:
+    explicit AnimationMixerPlayable(BlobAllocator& allocator) : AnimationPlayable(allocator) {}
+};
