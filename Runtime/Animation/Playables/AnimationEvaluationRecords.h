@@ -18,8 +18,9 @@ struct SkeletonValueBindings
     uint32_t m_NodeSlotCount = 0;
 };
 
-// Owned by the Animator and handed to every node of its tree; read-only during an evaluation.
-struct AnimatorEvaluationContext
+// What the evaluation steps read of the Animator's bindings; read-only during an evaluation. Filled from the
+// Animator's AnimatorEvaluationContext, which lacks the skeleton's value slots.
+struct EvaluationContext
 {
     const ValueArrayConstant* m_ValueConstant = nullptr; // the bound clip set's slots
     const ValueArray* m_DefaultValues = nullptr;         // what the bound properties held when bound
@@ -34,8 +35,9 @@ struct AnimatorEvaluationContext
     bool m_LayersAffectMassCenter = false;
 };
 
-// Made by the caller of each evaluation; a layer mixer makes one per layer.
-struct AnimationEvaluationInput
+// Made by the caller of each evaluation; a layer mixer makes one per layer. Carries the frame's avatar input and
+// velocity blending, which AnimationEvaluationInput does not.
+struct EvaluationInput
 {
     const AvatarInput* m_AvatarInput = nullptr; // delta time and target; null reads as a new AvatarInput
     bool m_LinearVelocityBlending = false;
@@ -45,8 +47,7 @@ struct AnimationEvaluationInput
 };
 
 // An output shaped for the context (its flags pick the motion and poses), from the given allocator.
-inline EvaluationOutput* CreateContextEvaluationOutput(const AnimatorEvaluationContext& context,
-                                                       BlobAllocator& allocator)
+inline EvaluationOutput* CreateContextEvaluationOutput(const EvaluationContext& context, BlobAllocator& allocator)
 {
     if (!context.m_ValueConstant)
         return nullptr;

@@ -11,18 +11,18 @@
 namespace animation {
 
 namespace {
-const AvatarInput& AvatarInputOf(const AnimationEvaluationInput& input)
+const AvatarInput& AvatarInputOf(const EvaluationInput& input)
 {
     static const AvatarInput kNewInput;
     return input.m_AvatarInput ? *input.m_AvatarInput : kNewInput;
 }
 
-bool WantsMotion(const AnimatorEvaluationContext& context)
+bool WantsMotion(const EvaluationContext& context)
 {
     return context.m_GenericRootMotion || context.m_IsHuman;
 }
 
-bool CanEvaluate(const AnimatorEvaluationContext& context, const EvaluationOutput& output)
+bool CanEvaluate(const EvaluationContext& context, const EvaluationOutput& output)
 {
     return context.m_ValueConstant && context.m_DefaultValues && output.m_Values && output.m_ValuesMask;
 }
@@ -35,7 +35,7 @@ void ForEachHumanPose(EvaluationOutput& output, void (*fn)(human::HumanPose&))
         fn(*output.m_HumanPoseBase);
 }
 
-void ResetMotionAndPoses(const AnimatorEvaluationContext& context, EvaluationOutput& output)
+void ResetMotionAndPoses(const EvaluationContext& context, EvaluationOutput& output)
 {
     if (WantsMotion(context) && output.m_MotionOutput)
         MotionOutputClear(*output.m_MotionOutput);
@@ -44,7 +44,7 @@ void ResetMotionAndPoses(const AnimatorEvaluationContext& context, EvaluationOut
 }
 
 // Nothing written: an empty mask and a neutral motion and pose.
-void WriteNothing(const AnimatorEvaluationContext& context, EvaluationOutput& output)
+void WriteNothing(const EvaluationContext& context, EvaluationOutput& output)
 {
     ClearValueArrayMask(*output.m_ValuesMask);
     ResetMotionAndPoses(context, output);
@@ -55,8 +55,8 @@ bool HasRootMotionBone(const AvatarConstant* avatar)
     return avatar && avatar->m_RootMotionBoneIndex != -1;
 }
 
-void EvaluateUnboundClip(const ClipNodeEvaluationState& clip, const AnimatorEvaluationContext& context,
-                         const AnimationEvaluationInput& input, EvaluationOutput& output)
+void EvaluateUnboundClip(const ClipNodeEvaluationState& clip, const EvaluationContext& context,
+                         const EvaluationInput& input, EvaluationOutput& output)
 {
     if (clip.m_KeepUnanimatedValues) {
         WriteNothing(context, output);
@@ -69,7 +69,7 @@ void EvaluateUnboundClip(const ClipNodeEvaluationState& clip, const AnimatorEval
     ResetMotionAndPoses(context, output);
 }
 
-ClipInput MakeClipInput(const ClipNodeEvaluationState& clip, const AnimationEvaluationInput& input)
+ClipInput MakeClipInput(const ClipNodeEvaluationState& clip, const EvaluationInput& input)
 {
     ClipInput clipInput;
     if (clip.m_ClipLength != 0.0f) {
@@ -92,7 +92,7 @@ struct ClipDeltaValues
     ValueArray* stop = nullptr;
     ValueArray* reference = nullptr;
 
-    bool Make(const AnimatorEvaluationContext& context, BlobAllocator& allocator)
+    bool Make(const EvaluationContext& context, BlobAllocator& allocator)
     {
         start = CreateValueArray(*context.m_ValueConstant, allocator);
         stop = CreateValueArray(*context.m_ValueConstant, allocator);
@@ -129,7 +129,7 @@ void MakeHumanPoseAdditive(const ClipMuscleConstant& muscle, MotionOutput& motio
     MotionOutputClear(motion);
 }
 
-void EvaluateGenericClipRoot(const AnimatorEvaluationContext& context, const AnimationEvaluationInput& input,
+void EvaluateGenericClipRoot(const EvaluationContext& context, const EvaluationInput& input,
                              const ClipDeltaValues& deltas, bool loopBlend, EvaluationOutput& output,
                              BlobAllocator& allocator)
 {
@@ -152,7 +152,7 @@ void EvaluateGenericClipRoot(const AnimatorEvaluationContext& context, const Ani
     FreeSkeletonPose(pose, allocator);
 }
 
-float GravityWeight(const ClipNodeEvaluationState& clip, const AnimatorEvaluationContext& context,
+float GravityWeight(const ClipNodeEvaluationState& clip, const EvaluationContext& context,
                     const EvaluationOutput& output)
 {
     const int32_t index = context.m_GravityWeightIndex;
@@ -166,8 +166,8 @@ float GravityWeight(const ClipNodeEvaluationState& clip, const AnimatorEvaluatio
     return clip.m_MuscleClip->m_LoopBlendPositionY ? 1.0f : 0.0f;
 }
 
-void EvaluateBoundClip(const ClipNodeEvaluationState& clip, const AnimatorEvaluationContext& context,
-                       const AnimationEvaluationInput& input, EvaluationOutput& output)
+void EvaluateBoundClip(const ClipNodeEvaluationState& clip, const EvaluationContext& context,
+                       const EvaluationInput& input, EvaluationOutput& output)
 {
     const ClipMuscleConstant& muscle = *clip.m_MuscleClip;
     const bool human = context.m_IsHuman && output.m_HumanPose;
@@ -232,7 +232,7 @@ void EvaluateBoundClip(const ClipNodeEvaluationState& clip, const AnimatorEvalua
     DestroyClipOutput(samples, allocator);
 }
 
-void ClearForBlend(const AnimatorEvaluationContext& context, EvaluationOutput& output)
+void ClearForBlend(const EvaluationContext& context, EvaluationOutput& output)
 {
     ClearValueArrayMask(*output.m_ValuesMask);
     if (WantsMotion(context) && output.m_MotionOutput)
@@ -241,8 +241,8 @@ void ClearForBlend(const AnimatorEvaluationContext& context, EvaluationOutput& o
         ForEachHumanPose(output, human::HumanPoseZero);
 }
 
-void AccumulateInput(const AnimatorEvaluationContext& context, const AnimationEvaluationInput& input,
-                     const EvaluationOutput& source, float weight, ValueArrayWeights& weights, EvaluationOutput& output)
+void AccumulateInput(const EvaluationContext& context, const EvaluationInput& input, const EvaluationOutput& source,
+                     float weight, ValueArrayWeights& weights, EvaluationOutput& output)
 {
     AccumulateValueArray(*output.m_Values, weights, *output.m_ValuesMask, *source.m_Values, *source.m_ValuesMask,
                          weight);
@@ -257,8 +257,8 @@ void AccumulateInput(const AnimatorEvaluationContext& context, const AnimationEv
         human::HumanPoseAccumulate(*output.m_HumanPoseBase, *source.m_HumanPoseBase, weight);
 }
 
-void FinishBlend(const AnimatorEvaluationContext& context, const AnimationEvaluationInput& input,
-                 const ValueArrayWeights& weights, float weightSum, EvaluationOutput& output)
+void FinishBlend(const EvaluationContext& context, const EvaluationInput& input, const ValueArrayWeights& weights,
+                 float weightSum, EvaluationOutput& output)
 {
     FinishAccumulatedValueArray(*output.m_Values, *output.m_ValuesMask, weights, context.m_DefaultValues);
     if (WantsMotion(context) && output.m_MotionOutput)
@@ -272,10 +272,10 @@ void FinishBlend(const AnimatorEvaluationContext& context, const AnimationEvalua
         human::HumanPoseFinishAccumulation(*output.m_HumanPoseBase, weightSum);
 }
 
-AnimationEvaluationInput LayerInput(const AnimationEvaluationInput& input, const LayerEvaluationRecord& record,
-                                    EvaluationOutput* const* keptOutputs)
+EvaluationInput LayerInput(const EvaluationInput& input, const LayerEvaluationRecord& record,
+                           EvaluationOutput* const* keptOutputs)
 {
-    AnimationEvaluationInput layer = input;
+    EvaluationInput layer = input;
     layer.m_Additive = record.m_Additive;
     layer.m_HumanMask = record.m_HumanMask ? record.m_HumanMask : input.m_HumanMask;
     layer.m_DefaultValuesOverride = keptOutputs && keptOutputs[0] ? keptOutputs[0]->m_Values : nullptr;
@@ -295,7 +295,7 @@ human::HumanPoseMask HandFilteredMask(const human::HumanPoseMask& mask, const Av
     return filtered;
 }
 
-void BlendLayer(const AnimatorEvaluationContext& context, const AnimationEvaluationInput& layerInput, float weight,
+void BlendLayer(const EvaluationContext& context, const EvaluationInput& layerInput, float weight,
                 const EvaluationOutput& layer, EvaluationOutput& output)
 {
     const bool additive = layerInput.m_Additive;
@@ -314,10 +314,10 @@ void BlendLayer(const AnimatorEvaluationContext& context, const AnimationEvaluat
 }
 
 void EvaluateSingleLayer(const AnimationEvaluationInputs& inputs, const LayerEvaluationRecord& record,
-                         EvaluationOutput* const* keptOutputs, const AnimatorEvaluationContext& context,
-                         const AnimationEvaluationInput& input, EvaluationOutput& output)
+                         EvaluationOutput* const* keptOutputs, const EvaluationContext& context,
+                         const EvaluationInput& input, EvaluationOutput& output)
 {
-    const AnimationEvaluationInput layerInput = LayerInput(input, record, keptOutputs);
+    const EvaluationInput layerInput = LayerInput(input, record, keptOutputs);
     if (!inputs.IsEmpty(0))
         inputs.Evaluate(0, context, layerInput, output);
     if (context.m_IsHuman && output.m_HumanPose)
@@ -328,8 +328,8 @@ void EvaluateSingleLayer(const AnimationEvaluationInputs& inputs, const LayerEva
 }
 } // namespace
 
-void EvaluateClipNode(const ClipNodeEvaluationState& clip, const AnimatorEvaluationContext& context,
-                      const AnimationEvaluationInput& input, EvaluationOutput& output)
+void EvaluateClipNode(const ClipNodeEvaluationState& clip, const EvaluationContext& context,
+                      const EvaluationInput& input, EvaluationOutput& output)
 {
     if (!CanEvaluate(context, output))
         return;
@@ -339,8 +339,8 @@ void EvaluateClipNode(const ClipNodeEvaluationState& clip, const AnimatorEvaluat
         EvaluateBoundClip(clip, context, input, output);
 }
 
-void EvaluateMixerInputs(const AnimationEvaluationInputs& inputs, const AnimatorEvaluationContext& context,
-                         const AnimationEvaluationInput& input, EvaluationOutput& output)
+void EvaluateMixerInputs(const AnimationEvaluationInputs& inputs, const EvaluationContext& context,
+                         const EvaluationInput& input, EvaluationOutput& output)
 {
     if (!CanEvaluate(context, output))
         return;
@@ -385,8 +385,8 @@ void EvaluateMixerInputs(const AnimationEvaluationInputs& inputs, const Animator
 }
 
 void EvaluateLayerInputs(const AnimationEvaluationInputs& inputs, const LayerEvaluationRecord* records,
-                         EvaluationOutput* const* keptOutputs, const AnimatorEvaluationContext& context,
-                         const AnimationEvaluationInput& input, EvaluationOutput& output)
+                         EvaluationOutput* const* keptOutputs, const EvaluationContext& context,
+                         const EvaluationInput& input, EvaluationOutput& output)
 {
     if (!CanEvaluate(context, output))
         return;
@@ -405,7 +405,7 @@ void EvaluateLayerInputs(const AnimationEvaluationInputs& inputs, const LayerEva
         EvaluationOutput* layerOutput = keptOutputs ? keptOutputs[layer] : shared;
         if (!(weight > 0.0f) || inputs.IsEmpty(layer) || !layerOutput)
             continue;
-        const AnimationEvaluationInput layerInput = LayerInput(input, records[layer], keptOutputs);
+        const EvaluationInput layerInput = LayerInput(input, records[layer], keptOutputs);
         inputs.Evaluate(layer, context, layerInput, *layerOutput);
         BlendLayer(context, layerInput, weight, *layerOutput, output);
     }
@@ -413,15 +413,14 @@ void EvaluateLayerInputs(const AnimationEvaluationInputs& inputs, const LayerEva
     InvertValueArrayMask(*output.m_ValuesMask);
 }
 
-void EvaluateCapturedOutput(const EvaluationOutput* captured, const AnimatorEvaluationContext& context,
-                            const AnimationEvaluationInput& input, EvaluationOutput& output)
+void EvaluateCapturedOutput(const EvaluationOutput* captured, const EvaluationContext& context,
+                            const EvaluationInput& input, EvaluationOutput& output)
 {
     if (captured)
         CopyEvaluationOutput(*captured, output, context.m_GenericRootMotion, context.m_IsHuman, *input.m_HumanMask);
 }
 
-void FinishAnimationEvaluation(const AnimatorEvaluationContext& context, const AnimationEvaluationInput& input,
-                               EvaluationOutput& output)
+void FinishAnimationEvaluation(const EvaluationContext& context, const EvaluationInput& input, EvaluationOutput& output)
 {
     if (!CanEvaluate(context, output))
         return;

@@ -34,7 +34,7 @@ public:
     virtual int32_t Count() const = 0;
     virtual float Weight(int32_t port) const = 0;
     virtual bool IsEmpty(int32_t port) const = 0;
-    virtual void Evaluate(int32_t port, const AnimatorEvaluationContext& context, const AnimationEvaluationInput& input,
+    virtual void Evaluate(int32_t port, const EvaluationContext& context, const EvaluationInput& input,
                           EvaluationOutput& output) const = 0;
 };
 
@@ -45,25 +45,25 @@ struct LayerEvaluationRecord
     const human::HumanPoseMask* m_HumanMask = nullptr; // null: the caller's mask
 };
 
-void EvaluateClipNode(const ClipNodeEvaluationState& clip, const AnimatorEvaluationContext& context,
-                      const AnimationEvaluationInput& input, EvaluationOutput& output);
+void EvaluateClipNode(const ClipNodeEvaluationState& clip, const EvaluationContext& context,
+                      const EvaluationInput& input, EvaluationOutput& output);
 
 // Weighted blend of the ports of positive weight; a single port of weight 1 writes straight into the output.
-void EvaluateMixerInputs(const AnimationEvaluationInputs& inputs, const AnimatorEvaluationContext& context,
-                         const AnimationEvaluationInput& input, EvaluationOutput& output);
+void EvaluateMixerInputs(const AnimationEvaluationInputs& inputs, const EvaluationContext& context,
+                         const EvaluationInput& input, EvaluationOutput& output);
 
 // Layers stacked in port order. records has one entry per port; keptOutputs (null when the node keeps none) one
 // output per port, which each layer then evaluates into and keeps.
 void EvaluateLayerInputs(const AnimationEvaluationInputs& inputs, const LayerEvaluationRecord* records,
-                         EvaluationOutput* const* keptOutputs, const AnimatorEvaluationContext& context,
-                         const AnimationEvaluationInput& input, EvaluationOutput& output);
+                         EvaluationOutput* const* keptOutputs, const EvaluationContext& context,
+                         const EvaluationInput& input, EvaluationOutput& output);
 
 // A capture node replays what it captured; nothing when it has not captured.
-void EvaluateCapturedOutput(const EvaluationOutput* captured, const AnimatorEvaluationContext& context,
-                            const AnimationEvaluationInput& input, EvaluationOutput& output);
+void EvaluateCapturedOutput(const EvaluationOutput* captured, const EvaluationContext& context,
+                            const EvaluationInput& input, EvaluationOutput& output);
 
 // After the root's evaluation: unwritten values take their defaults, and the motion covers the frame's delta time.
-void FinishAnimationEvaluation(const AnimatorEvaluationContext& context, const AnimationEvaluationInput& input,
+void FinishAnimationEvaluation(const EvaluationContext& context, const EvaluationInput& input,
                                EvaluationOutput& output);
 
 // The generic root motion of a clip from the avatar's root-motion bone: the motion's current root transform (and
