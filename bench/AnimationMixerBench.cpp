@@ -37,8 +37,8 @@ struct MixerData
     AnimationSetBindings* set = nullptr;
     ValueArray* defaults = nullptr;
     EvaluationOutput* output = nullptr;
-    EvaluationContext context;
-    EvaluationInput input;
+    AnimatorEvaluationContext context;
+    AnimationEvaluationInput input;
     ClipOutput* samples[2] = {};
     float blended[kCurves] = {};
 
@@ -62,8 +62,8 @@ struct MixerData
         }
         set = CreateAnimationSetBindingsForClips(views, 2, allocator);
         defaults = CreateValueArray(*set->m_AnimationSet->m_ValueConstant, allocator);
-        context.m_ValueConstant = set->m_AnimationSet->m_ValueConstant;
-        context.m_DefaultValues = defaults;
+        context.valueConstant = set->m_AnimationSet->m_ValueConstant;
+        context.defaultValues = defaults;
         output = CreateContextEvaluationOutput(context, allocator);
         for (int index = 0; index < 2; ++index)
             samples[index] = CreateClipOutput(*clips[index].clip, allocator);
@@ -115,7 +115,7 @@ public:
     int32_t Count() const override { return 2; }
     float Weight(int32_t) const override { return 0.5f; }
     bool IsEmpty(int32_t) const override { return false; }
-    void Evaluate(int32_t port, const EvaluationContext& context, const EvaluationInput& input,
+    void Evaluate(int32_t port, const AnimatorEvaluationContext& context, const AnimationEvaluationInput& input,
                   EvaluationOutput& output) const override
     {
         EvaluateClipNode(Data().Node(port, m_Time), context, input, output);

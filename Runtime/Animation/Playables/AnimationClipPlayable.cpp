@@ -5,6 +5,7 @@
 #include "Runtime/Animation/Evaluation/Clip/ClipSampling.h"
 #include "Runtime/Animation/Evaluation/ClipSet/AnimationClipSet.h"
 #include "Runtime/Animation/Evaluation/Controller/StateMachineMemory.h"
+#include "Runtime/Animation/Playables/AnimationPlayableEvaluation.h"
 
 #include <bit>
 
@@ -116,6 +117,24 @@ void AnimationClipPlayable::SetEvaluationContext(const AnimatorEvaluationContext
         }
     }
     AnimationPlayable::SetEvaluationContext(context);
+}
+
+void AnimationClipPlayable::EvaluateAnimation(const AnimatorEvaluationContext& context,
+                                              const AnimationEvaluationInput& input,
+                                              animation::EvaluationOutput& output)
+{
+    animation::ClipNodeEvaluationState state;
+    state.m_MuscleClip = m_MuscleClip;
+    state.m_BindingEntry = m_BindingEntry;
+    state.m_ClipMemory = m_ClipMemory;
+    state.m_ClipLength = m_Clip ? m_Clip->GetLength() : 0.0f;
+    state.m_Time = m_Time;
+    state.m_PreviousTime = m_PreviousTime;
+    state.m_DirectionFactor = m_DirectionFactor;
+    state.m_CycleOffset = m_CycleOffset;
+    state.m_Mirror = m_Mirror != 0;
+    state.m_KeepUnanimatedValues = m_KeepUnanimatedValues != 0;
+    animation::EvaluateClipNode(state, context, input, output);
 }
 
 void AnimationClipPlayable::CollectClipList(AnimationClipList& clips)

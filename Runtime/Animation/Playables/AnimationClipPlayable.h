@@ -37,6 +37,9 @@ public:
     void ReleaseResources() override;
 
     void SetEvaluationContext(const AnimatorEvaluationContext& context) override;
+    // Samples the clip at the node's time; without a muscle clip it writes nothing, or the defaults.
+    void EvaluateAnimation(const AnimatorEvaluationContext& context, const AnimationEvaluationInput& input,
+                           animation::EvaluationOutput& output) override;
     void CollectClipList(AnimationClipList& clips) override;
     void CollectAnimationEvents(float weight, AnimationEventList& events) override;
     // Drops the clip memory; the inputs are not told.

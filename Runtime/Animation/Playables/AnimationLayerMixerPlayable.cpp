@@ -1,6 +1,7 @@
 #include "Runtime/Animation/Playables/AnimationLayerMixerPlayable.h"
 
 #include "Runtime/Animation/Evaluation/Motion/EvaluationOutput.h"
+#include "Runtime/Animation/Playables/AnimationPlayableInputs.h"
 
 AnimationLayerMixerPlayable::AnimationLayerMixerPlayable(BlobAllocator& allocator) : AnimationPlayable(allocator) {}
 
@@ -23,9 +24,7 @@ void AnimationLayerMixerPlayable::SetEvaluationContext(const AnimatorEvaluationC
         if (m_LayerOutputs.size() != GetInputCount()) {
             DestroyLayerOutputs();
             for (uint32_t index = 0; index < GetInputCount(); ++index) {
-                animation::EvaluationOutput* output = animation::CreateEvaluationOutput(
-                    *context.valueConstant, context.hasGenericRootMotion, context.isHuman,
-                    context.layersAffectMassCenter, GetAllocator());
+                animation::EvaluationOutput* output = animation::CreateContextEvaluationOutput(context, GetAllocator());
                 // All layers or none: the evaluation reads one kept output per input.
                 if (!output) {
                     DestroyLayerOutputs();
@@ -46,6 +45,17 @@ void AnimationLayerMixerPlayable::ReleaseResources()
     if (IsBound())
         DestroyLayerOutputs();
     AnimationPlayable::ReleaseResources();
+}
+
+void AnimationLayerMixerPlayable::EvaluateAnimation(const AnimatorEvaluationContext& context,
+                                                    const AnimationEvaluationInput& input,
+                                                    animation::EvaluationOutput& output)
+{
+    // Inputs connected since the binding have no kept output until the Animator rebinds.
+    const bool kept = m_PerLayerOutputs && !m_LayerOutputs.empty() && m_LayerOutputs.size() == GetInputCount();
+    animation::EvaluateLayerInputs(AnimationPlayableInputs(*this), m_LayerRecords.data(),
+                                   uint32_t(m_LayerRecords.size()), kept ? m_LayerOutputs.data() : nullptr, context,
+                                   input, output);
 }
 
 void AnimationLayerMixerPlayable::DestroyLayerOutputs()

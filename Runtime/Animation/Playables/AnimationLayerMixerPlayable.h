@@ -2,15 +2,6 @@
 
 #include "Runtime/Animation/Playables/AnimationPlayable.h"
 
-// One per input of a layer mixer; the controller playable fills them.
-struct AnimationLayerRecord
-{
-    // Blend the layer additively; also handed to the layer's input as its additive flag.
-    uint8_t additive = 0;
-    // The layer's body mask, null for none.
-    const human::HumanPoseMask* humanMask = nullptr;
-};
-
 // Stacks its inputs as layers, each with its mask, override or additive.
 class AnimationLayerMixerPlayable : public AnimationPlayable
 {
@@ -22,6 +13,9 @@ public:
     bool SetInputConnection(Playable* input, int32_t port) override;
     void SetEvaluationContext(const AnimatorEvaluationContext& context) override;
     void ReleaseResources() override;
+    // Kept outputs are used only while there is one per input; otherwise the layers share a temporary one.
+    void EvaluateAnimation(const AnimatorEvaluationContext& context, const AnimationEvaluationInput& input,
+                           animation::EvaluationOutput& output) override;
 
     // Null for an index past the records.
     AnimationLayerRecord* GetLayerRecord(uint32_t index);

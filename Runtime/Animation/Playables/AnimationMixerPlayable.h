@@ -7,4 +7,7 @@ class AnimationMixerPlayable : public AnimationPlayable
 {
 public:
     explicit AnimationMixerPlayable(BlobAllocator& allocator) : AnimationPlayable(allocator) {}
+
+    void EvaluateAnimation(const AnimatorEvaluationContext& context, const AnimationEvaluationInput& input,
+                           animation::EvaluationOutput& output) override;
 };

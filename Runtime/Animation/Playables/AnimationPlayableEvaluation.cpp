@@ -11,20 +11,25 @@
 namespace animation {
 
 namespace {
-const AvatarInput& AvatarInputOf(const EvaluationInput& input)
+const AvatarInput& AvatarInputOf(const AnimationEvaluationInput& input)
 {
     static const AvatarInput kNewInput;
-    return input.m_AvatarInput ? *input.m_AvatarInput : kNewInput;
+    return input.avatarInput ? *input.avatarInput : kNewInput;
 }
 
-bool WantsMotion(const EvaluationContext& context)
+bool LinearVelocityBlending(const AnimationEvaluationInput& input)
 {
-    return context.m_GenericRootMotion || context.m_IsHuman;
+    return AvatarInputOf(input).m_LinearVelocityBlending;
 }
 
-bool CanEvaluate(const EvaluationContext& context, const EvaluationOutput& output)
+bool WantsMotion(const AnimatorEvaluationContext& context)
 {
-    return context.m_ValueConstant && context.m_DefaultValues && output.m_Values && output.m_ValuesMask;
+    return context.hasGenericRootMotion || context.isHuman;
+}
+
+bool CanEvaluate(const AnimatorEvaluationContext& context, const EvaluationOutput& output)
+{
+    return context.valueConstant && context.defaultValues && output.m_Values && output.m_ValuesMask;
 }
 
 void ForEachHumanPose(EvaluationOutput& output, void (*fn)(human::HumanPose&))
@@ -35,16 +40,16 @@ void ForEachHumanPose(EvaluationOutput& output, void (*fn)(human::HumanPose&))
         fn(*output.m_HumanPoseBase);
 }
 
-void ResetMotionAndPoses(const EvaluationContext& context, EvaluationOutput& output)
+void ResetMotionAndPoses(const AnimatorEvaluationContext& context, EvaluationOutput& output)
 {
     if (WantsMotion(context) && output.m_MotionOutput)
         MotionOutputClear(*output.m_MotionOutput);
-    if (context.m_IsHuman)
+    if (context.isHuman)
         ForEachHumanPose(output, human::HumanPoseClear);
 }
 
 // Nothing written: an empty mask and a neutral motion and pose.
-void WriteNothing(const EvaluationContext& context, EvaluationOutput& output)
+void WriteNothing(const AnimatorEvaluationContext& context, EvaluationOutput& output)
 {
     ClearValueArrayMask(*output.m_ValuesMask);
     ResetMotionAndPoses(context, output);
@@ -55,21 +60,20 @@ bool HasRootMotionBone(const AvatarConstant* avatar)
     return avatar && avatar->m_RootMotionBoneIndex != -1;
 }
 
-void EvaluateUnboundClip(const ClipNodeEvaluationState& clip, const EvaluationContext& context,
-                         const EvaluationInput& input, EvaluationOutput& output)
+void EvaluateUnboundClip(const ClipNodeEvaluationState& clip, const AnimatorEvaluationContext& context,
+                         const AnimationEvaluationInput& input, EvaluationOutput& output)
 {
     if (clip.m_KeepUnanimatedValues) {
         WriteNothing(context, output);
         return;
     }
     FillValueArrayMask(*output.m_ValuesMask, true);
-    const ValueArray* defaults =
-        input.m_DefaultValuesOverride ? input.m_DefaultValuesOverride : context.m_DefaultValues;
+    const ValueArray* defaults = input.defaultValuesOverride ? input.defaultValuesOverride : context.defaultValues;
     CopyValueArrayMasked(*defaults, *output.m_Values, *output.m_ValuesMask);
     ResetMotionAndPoses(context, output);
 }
 
-ClipInput MakeClipInput(const ClipNodeEvaluationState& clip, const EvaluationInput& input)
+ClipInput MakeClipInput(const ClipNodeEvaluationState& clip, const AnimationEvaluationInput& input)
 {
     ClipInput clipInput;
     if (clip.m_ClipLength != 0.0f) {
@@ -92,11 +96,11 @@ struct ClipDeltaValues
     ValueArray* stop = nullptr;
     ValueArray* reference = nullptr;
 
-    bool Make(const EvaluationContext& context, BlobAllocator& allocator)
+    bool Make(const AnimatorEvaluationContext& context, BlobAllocator& allocator)
     {
-        start = CreateValueArray(*context.m_ValueConstant, allocator);
-        stop = CreateValueArray(*context.m_ValueConstant, allocator);
-        reference = CreateValueArray(*context.m_ValueConstant, allocator);
+        start = CreateValueArray(*context.valueConstant, allocator);
+        stop = CreateValueArray(*context.valueConstant, allocator);
+        reference = CreateValueArray(*context.valueConstant, allocator);
         if (start && stop && reference)
             return true;
         Destroy(allocator);
@@ -129,22 +133,22 @@ void MakeHumanPoseAdditive(const ClipMuscleConstant& muscle, MotionOutput& motio
     MotionOutputClear(motion);
 }
 
-void EvaluateGenericClipRoot(const EvaluationContext& context, const EvaluationInput& input,
+void EvaluateGenericClipRoot(const AnimatorEvaluationContext& context, const AnimationEvaluationInput& input,
                              const ClipDeltaValues& deltas, bool loopBlend, EvaluationOutput& output,
                              BlobAllocator& allocator)
 {
     MotionOutput& motion = *output.m_MotionOutput;
-    if (input.m_Additive) {
+    if (input.additive) {
         MotionOutputClear(motion);
         return;
     }
-    if (!context.m_SkeletonBindings)
+    if (!context.skeletonBindings.m_NodeSlots)
         return;
-    SkeletonPose* pose = NewRootMotionSkeletonPose(*context.m_AvatarConstant, allocator);
-    SkeletonPose* globalPose = pose ? NewRootMotionSkeletonPose(*context.m_AvatarConstant, allocator) : nullptr;
+    SkeletonPose* pose = NewRootMotionSkeletonPose(*context.avatarConstant, allocator);
+    SkeletonPose* globalPose = pose ? NewRootMotionSkeletonPose(*context.avatarConstant, allocator) : nullptr;
     if (globalPose) {
         const ValueArray& values = *output.m_Values;
-        ComputeGenericRootMotion(*context.m_AvatarConstant, *context.m_SkeletonBindings, motion, values,
+        ComputeGenericRootMotion(*context.avatarConstant, context.skeletonBindings, motion, values,
                                  deltas.start ? *deltas.start : values, deltas.stop ? *deltas.stop : values, *pose,
                                  *globalPose, loopBlend && deltas.start);
     }
@@ -152,26 +156,26 @@ void EvaluateGenericClipRoot(const EvaluationContext& context, const EvaluationI
     FreeSkeletonPose(pose, allocator);
 }
 
-float GravityWeight(const ClipNodeEvaluationState& clip, const EvaluationContext& context,
+float GravityWeight(const ClipNodeEvaluationState& clip, const AnimatorEvaluationContext& context,
                     const EvaluationOutput& output)
 {
-    const int32_t index = context.m_GravityWeightIndex;
+    const int32_t index = context.gravityWeightIndex;
     const ValueArray& values = *output.m_Values;
     const ValueArrayMask& mask = *output.m_ValuesMask;
     if (index >= 0 && uint32_t(index) < values.m_FloatCount && uint32_t(index) < mask.m_FloatCount &&
         mask.m_FloatValues[index])
         return values.m_FloatValues[index];
-    if (!context.m_IsHuman && !HasRootMotionBone(context.m_AvatarConstant))
+    if (!context.isHuman && !HasRootMotionBone(context.avatarConstant))
         return 1.0f;
     return clip.m_MuscleClip->m_LoopBlendPositionY ? 1.0f : 0.0f;
 }
 
-void EvaluateBoundClip(const ClipNodeEvaluationState& clip, const EvaluationContext& context,
-                       const EvaluationInput& input, EvaluationOutput& output)
+void EvaluateBoundClip(const ClipNodeEvaluationState& clip, const AnimatorEvaluationContext& context,
+                       const AnimationEvaluationInput& input, EvaluationOutput& output)
 {
     const ClipMuscleConstant& muscle = *clip.m_MuscleClip;
-    const bool human = context.m_IsHuman && output.m_HumanPose;
-    const bool rootMotion = context.m_GenericRootMotion;
+    const bool human = context.isHuman && output.m_HumanPose;
+    const bool rootMotion = context.hasGenericRootMotion;
     MotionOutput* motion = WantsMotion(context) ? output.m_MotionOutput : nullptr;
     const ClipInput clipInput = MakeClipInput(clip, input);
     const ClipTimeAt at = ClipTimeOf(muscle, clipInput, clipInput.m_NormalizedTime);
@@ -189,9 +193,9 @@ void EvaluateBoundClip(const ClipNodeEvaluationState& clip, const EvaluationCont
     }
     SampleClipValues(*muscle.m_Clip, at.time, *clip.m_ClipMemory, *samples);
 
-    const ValueArray* defaults = clip.m_KeepUnanimatedValues || !input.m_DefaultValuesOverride
-                                     ? context.m_DefaultValues
-                                     : input.m_DefaultValuesOverride;
+    const ValueArray* defaults = clip.m_KeepUnanimatedValues || !input.defaultValuesOverride
+                                     ? context.defaultValues
+                                     : input.defaultValuesOverride;
     const AnimationClipSetEntry& entry = *clip.m_BindingEntry;
     ValuesFromClip(*defaults, samples->m_Values.Get(), samples->m_Count, entry, sizeof(int32_t),
                    entry.m_Clip.pptrCurveMappingCount, *output.m_Values, *output.m_ValuesMask,
@@ -199,23 +203,23 @@ void EvaluateBoundClip(const ClipNodeEvaluationState& clip, const EvaluationCont
 
     const bool loopBlend = muscle.m_LoopTime && muscle.m_LoopBlend;
     ClipDeltaValues deltas;
-    if ((input.m_Additive || loopBlend) && deltas.Make(context, allocator))
+    if ((input.additive || loopBlend) && deltas.Make(context, allocator))
         ClipStartStopValues(muscle, entry, *output.m_ValuesMask, *deltas.start, *deltas.stop, *deltas.reference);
 
     if (motion && human) {
         EvaluateHumanoidClip(muscle, clipInput, samples->m_Values.Get(), *motion, *output.m_HumanPose,
                              *clip.m_ClipMemory);
-        if (input.m_Additive)
+        if (input.additive)
             MakeHumanPoseAdditive(muscle, *motion, *output.m_HumanPose);
         if (output.m_HumanPoseBase)
             human::HumanPoseCopy(*output.m_HumanPoseBase, *output.m_HumanPose, false);
-    } else if (motion && rootMotion && HasRootMotionBone(context.m_AvatarConstant)) {
+    } else if (motion && rootMotion && HasRootMotionBone(context.avatarConstant)) {
         EvaluateGenericClipRoot(context, input, deltas, loopBlend, output, allocator);
     }
 
     if (motion) {
         motion->GravityWeight = GravityWeight(clip, context, output);
-        if (!input.m_LinearVelocityBlending) {
+        if (!LinearVelocityBlending(input)) {
             // Velocities are blended as displacements; the finishing step turns them back by the frame's delta.
             const math::float4 deltaTime(motion->DeltaTime);
             motion->Velocity = motion->Velocity * deltaTime;
@@ -223,7 +227,7 @@ void EvaluateBoundClip(const ClipNodeEvaluationState& clip, const EvaluationCont
         }
     }
 
-    if (input.m_Additive && deltas.reference)
+    if (input.additive && deltas.reference)
         SubtractReferenceValues(*deltas.reference, *output.m_Values, *output.m_ValuesMask);
     if (loopBlend && deltas.start)
         ApplyLoopPoseCorrection(*deltas.start, *deltas.stop, *output.m_Values, at.normalized, *output.m_ValuesMask);
@@ -232,24 +236,24 @@ void EvaluateBoundClip(const ClipNodeEvaluationState& clip, const EvaluationCont
     DestroyClipOutput(samples, allocator);
 }
 
-void ClearForBlend(const EvaluationContext& context, EvaluationOutput& output)
+void ClearForBlend(const AnimatorEvaluationContext& context, EvaluationOutput& output)
 {
     ClearValueArrayMask(*output.m_ValuesMask);
     if (WantsMotion(context) && output.m_MotionOutput)
         MotionOutputZero(*output.m_MotionOutput);
-    if (context.m_IsHuman)
+    if (context.isHuman)
         ForEachHumanPose(output, human::HumanPoseZero);
 }
 
-void AccumulateInput(const EvaluationContext& context, const EvaluationInput& input, const EvaluationOutput& source,
-                     float weight, ValueArrayWeights& weights, EvaluationOutput& output)
+void AccumulateInput(const AnimatorEvaluationContext& context, const AnimationEvaluationInput& input,
+                     const EvaluationOutput& source, float weight, ValueArrayWeights& weights, EvaluationOutput& output)
 {
     AccumulateValueArray(*output.m_Values, weights, *output.m_ValuesMask, *source.m_Values, *source.m_ValuesMask,
                          weight);
     if (WantsMotion(context) && output.m_MotionOutput && source.m_MotionOutput)
-        AccumulateMotionOutput(*output.m_MotionOutput, *source.m_MotionOutput, weight, context.m_GenericRootMotion,
-                               context.m_IsHuman, *input.m_HumanMask);
-    if (!context.m_IsHuman)
+        AccumulateMotionOutput(*output.m_MotionOutput, *source.m_MotionOutput, weight, context.hasGenericRootMotion,
+                               context.isHuman, *input.humanMask);
+    if (!context.isHuman)
         return;
     if (output.m_HumanPose && source.m_HumanPose)
         human::HumanPoseAccumulate(*output.m_HumanPose, *source.m_HumanPose, weight);
@@ -257,14 +261,14 @@ void AccumulateInput(const EvaluationContext& context, const EvaluationInput& in
         human::HumanPoseAccumulate(*output.m_HumanPoseBase, *source.m_HumanPoseBase, weight);
 }
 
-void FinishBlend(const EvaluationContext& context, const EvaluationInput& input, const ValueArrayWeights& weights,
-                 float weightSum, EvaluationOutput& output)
+void FinishBlend(const AnimatorEvaluationContext& context, const AnimationEvaluationInput& input,
+                 const ValueArrayWeights& weights, float weightSum, EvaluationOutput& output)
 {
-    FinishAccumulatedValueArray(*output.m_Values, *output.m_ValuesMask, weights, context.m_DefaultValues);
+    FinishAccumulatedValueArray(*output.m_Values, *output.m_ValuesMask, weights, context.defaultValues);
     if (WantsMotion(context) && output.m_MotionOutput)
-        FinishMotionOutput(*output.m_MotionOutput, context.m_GenericRootMotion, context.m_IsHuman, *input.m_HumanMask,
+        FinishMotionOutput(*output.m_MotionOutput, context.hasGenericRootMotion, context.isHuman, *input.humanMask,
                            weightSum);
-    if (!context.m_IsHuman)
+    if (!context.isHuman)
         return;
     if (output.m_HumanPose)
         human::HumanPoseFinishAccumulation(*output.m_HumanPose, weightSum);
@@ -272,13 +276,18 @@ void FinishBlend(const EvaluationContext& context, const EvaluationInput& input,
         human::HumanPoseFinishAccumulation(*output.m_HumanPoseBase, weightSum);
 }
 
-EvaluationInput LayerInput(const EvaluationInput& input, const LayerEvaluationRecord& record,
-                           EvaluationOutput* const* keptOutputs)
+AnimationLayerRecord RecordOf(const AnimationLayerRecord* records, uint32_t recordCount, int32_t layer)
 {
-    EvaluationInput layer = input;
-    layer.m_Additive = record.m_Additive;
-    layer.m_HumanMask = record.m_HumanMask ? record.m_HumanMask : input.m_HumanMask;
-    layer.m_DefaultValuesOverride = keptOutputs && keptOutputs[0] ? keptOutputs[0]->m_Values : nullptr;
+    return uint32_t(layer) < recordCount ? records[layer] : AnimationLayerRecord{};
+}
+
+AnimationEvaluationInput LayerInput(const AnimationEvaluationInput& input, const AnimationLayerRecord& record,
+                                    EvaluationOutput* const* keptOutputs)
+{
+    AnimationEvaluationInput layer = input;
+    layer.additive = record.additive;
+    layer.humanMask = record.humanMask ? record.humanMask : input.humanMask;
+    layer.defaultValuesOverride = keptOutputs && keptOutputs[0] ? keptOutputs[0]->m_Values : nullptr;
     return layer;
 }
 
@@ -295,41 +304,41 @@ human::HumanPoseMask HandFilteredMask(const human::HumanPoseMask& mask, const Av
     return filtered;
 }
 
-void BlendLayer(const EvaluationContext& context, const EvaluationInput& layerInput, float weight,
+void BlendLayer(const AnimatorEvaluationContext& context, const AnimationEvaluationInput& layerInput, float weight,
                 const EvaluationOutput& layer, EvaluationOutput& output)
 {
-    const bool additive = layerInput.m_Additive;
-    BlendValueArrayLayer(*context.m_DefaultValues, *layer.m_Values, *layer.m_ValuesMask, weight, additive,
+    const bool additive = layerInput.additive;
+    BlendValueArrayLayer(*context.defaultValues, *layer.m_Values, *layer.m_ValuesMask, weight, additive,
                          *output.m_Values, *output.m_ValuesMask);
     if (!additive && WantsMotion(context) && output.m_MotionOutput && layer.m_MotionOutput)
-        LerpMotionOutput(*output.m_MotionOutput, *layer.m_MotionOutput, weight, false, context.m_IsHuman,
-                         *layerInput.m_HumanMask);
-    if (!context.m_IsHuman || !output.m_HumanPose || !layer.m_HumanPose)
+        LerpMotionOutput(*output.m_MotionOutput, *layer.m_MotionOutput, weight, false, context.isHuman,
+                         *layerInput.humanMask);
+    if (!context.isHuman || !output.m_HumanPose || !layer.m_HumanPose)
         return;
-    const human::HumanPoseMask mask = HandFilteredMask(*layerInput.m_HumanMask, context.m_AvatarConstant);
+    const human::HumanPoseMask mask = HandFilteredMask(*layerInput.humanMask, context.avatarConstant);
     auto blend = additive ? human::HumanPoseAddMasked : human::HumanPoseBlend;
     blend(*output.m_HumanPose, *layer.m_HumanPose, weight, mask);
     if (output.m_HumanPoseBase && layer.m_HumanPoseBase && human::MaskHasRoot(mask))
         blend(*output.m_HumanPoseBase, *layer.m_HumanPoseBase, weight, mask);
 }
 
-void EvaluateSingleLayer(const AnimationEvaluationInputs& inputs, const LayerEvaluationRecord& record,
-                         EvaluationOutput* const* keptOutputs, const EvaluationContext& context,
-                         const EvaluationInput& input, EvaluationOutput& output)
+void EvaluateSingleLayer(const AnimationEvaluationInputs& inputs, const AnimationLayerRecord& record,
+                         EvaluationOutput* const* keptOutputs, const AnimatorEvaluationContext& context,
+                         const AnimationEvaluationInput& input, EvaluationOutput& output)
 {
-    const EvaluationInput layerInput = LayerInput(input, record, keptOutputs);
+    const AnimationEvaluationInput layerInput = LayerInput(input, record, keptOutputs);
     if (!inputs.IsEmpty(0))
         inputs.Evaluate(0, context, layerInput, output);
-    if (context.m_IsHuman && output.m_HumanPose)
-        human::HumanPoseApplyMask(*output.m_HumanPose, *layerInput.m_HumanMask);
+    if (context.isHuman && output.m_HumanPose)
+        human::HumanPoseApplyMask(*output.m_HumanPose, *layerInput.humanMask);
     if (keptOutputs && keptOutputs[0])
-        CopyEvaluationOutput(output, *keptOutputs[0], context.m_GenericRootMotion, context.m_IsHuman,
-                             *layerInput.m_HumanMask);
+        CopyEvaluationOutput(output, *keptOutputs[0], context.hasGenericRootMotion, context.isHuman,
+                             *layerInput.humanMask);
 }
 } // namespace
 
-void EvaluateClipNode(const ClipNodeEvaluationState& clip, const EvaluationContext& context,
-                      const EvaluationInput& input, EvaluationOutput& output)
+void EvaluateClipNode(const ClipNodeEvaluationState& clip, const AnimatorEvaluationContext& context,
+                      const AnimationEvaluationInput& input, EvaluationOutput& output)
 {
     if (!CanEvaluate(context, output))
         return;
@@ -339,8 +348,8 @@ void EvaluateClipNode(const ClipNodeEvaluationState& clip, const EvaluationConte
         EvaluateBoundClip(clip, context, input, output);
 }
 
-void EvaluateMixerInputs(const AnimationEvaluationInputs& inputs, const EvaluationContext& context,
-                         const EvaluationInput& input, EvaluationOutput& output)
+void EvaluateMixerInputs(const AnimationEvaluationInputs& inputs, const AnimatorEvaluationContext& context,
+                         const AnimationEvaluationInput& input, EvaluationOutput& output)
 {
     if (!CanEvaluate(context, output))
         return;
@@ -363,7 +372,7 @@ void EvaluateMixerInputs(const AnimationEvaluationInputs& inputs, const Evaluati
 
     ClearForBlend(context, output);
     TempBlobAllocator allocator;
-    ValueArrayWeights* weights = CreateValueArrayWeights(*context.m_ValueConstant, allocator);
+    ValueArrayWeights* weights = CreateValueArrayWeights(*context.valueConstant, allocator);
     EvaluationOutput* source = weights ? CreateContextEvaluationOutput(context, allocator) : nullptr;
     if (!source) {
         DestroyValueArrayWeights(weights, allocator);
@@ -384,15 +393,16 @@ void EvaluateMixerInputs(const AnimationEvaluationInputs& inputs, const Evaluati
     DestroyValueArrayWeights(weights, allocator);
 }
 
-void EvaluateLayerInputs(const AnimationEvaluationInputs& inputs, const LayerEvaluationRecord* records,
-                         EvaluationOutput* const* keptOutputs, const EvaluationContext& context,
-                         const EvaluationInput& input, EvaluationOutput& output)
+void EvaluateLayerInputs(const AnimationEvaluationInputs& inputs, const AnimationLayerRecord* records,
+                         uint32_t recordCount, EvaluationOutput* const* keptOutputs,
+                         const AnimatorEvaluationContext& context, const AnimationEvaluationInput& input,
+                         EvaluationOutput& output)
 {
     if (!CanEvaluate(context, output))
         return;
     const int32_t count = inputs.Count();
     if (count == 1) {
-        EvaluateSingleLayer(inputs, records[0], keptOutputs, context, input, output);
+        EvaluateSingleLayer(inputs, RecordOf(records, recordCount, 0), keptOutputs, context, input, output);
         return;
     }
     // A set flag means "not written yet" until the final inversion.
@@ -405,7 +415,8 @@ void EvaluateLayerInputs(const AnimationEvaluationInputs& inputs, const LayerEva
         EvaluationOutput* layerOutput = keptOutputs ? keptOutputs[layer] : shared;
         if (!(weight > 0.0f) || inputs.IsEmpty(layer) || !layerOutput)
             continue;
-        const EvaluationInput layerInput = LayerInput(input, records[layer], keptOutputs);
+        const AnimationEvaluationInput layerInput =
+            LayerInput(input, RecordOf(records, recordCount, layer), keptOutputs);
         inputs.Evaluate(layer, context, layerInput, *layerOutput);
         BlendLayer(context, layerInput, weight, *layerOutput, output);
     }
@@ -413,24 +424,25 @@ void EvaluateLayerInputs(const AnimationEvaluationInputs& inputs, const LayerEva
     InvertValueArrayMask(*output.m_ValuesMask);
 }
 
-void EvaluateCapturedOutput(const EvaluationOutput* captured, const EvaluationContext& context,
-                            const EvaluationInput& input, EvaluationOutput& output)
+void EvaluateCapturedOutput(const EvaluationOutput* captured, const AnimatorEvaluationContext& context,
+                            const AnimationEvaluationInput& input, EvaluationOutput& output)
 {
     if (captured)
-        CopyEvaluationOutput(*captured, output, context.m_GenericRootMotion, context.m_IsHuman, *input.m_HumanMask);
+        CopyEvaluationOutput(*captured, output, context.hasGenericRootMotion, context.isHuman, *input.humanMask);
 }
 
-void FinishAnimationEvaluation(const EvaluationContext& context, const EvaluationInput& input, EvaluationOutput& output)
+void FinishAnimationEvaluation(const AnimatorEvaluationContext& context, const AnimationEvaluationInput& input,
+                               EvaluationOutput& output)
 {
     if (!CanEvaluate(context, output))
         return;
     InvertValueArrayMask(*output.m_ValuesMask);
-    CopyValueArrayMasked(*context.m_DefaultValues, *output.m_Values, *output.m_ValuesMask);
+    CopyValueArrayMasked(*context.defaultValues, *output.m_Values, *output.m_ValuesMask);
     if (!WantsMotion(context) || !output.m_MotionOutput)
         return;
     MotionOutput& motion = *output.m_MotionOutput;
     motion.DeltaTime = AvatarInputOf(input).m_DeltaTime;
-    if (input.m_LinearVelocityBlending)
+    if (LinearVelocityBlending(input))
         return;
     if (motion.DeltaTime != 0.0f) {
         const math::float4 deltaTime(motion.DeltaTime);
@@ -440,6 +452,14 @@ void FinishAnimationEvaluation(const EvaluationContext& context, const Evaluatio
         motion.Velocity = math::float4(0.0f);
         motion.AngularVelocity = math::float4(0.0f);
     }
+}
+
+EvaluationOutput* CreateContextEvaluationOutput(const AnimatorEvaluationContext& context, BlobAllocator& allocator)
+{
+    if (!context.valueConstant)
+        return nullptr;
+    return CreateEvaluationOutput(*context.valueConstant, context.hasGenericRootMotion, context.isHuman,
+                                  context.layersAffectMassCenter, allocator);
 }
 
 SkeletonPose* NewRootMotionSkeletonPose(const AvatarConstant& avatar, BlobAllocator& allocator)

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "Runtime/Animation/Evaluation/Avatar/AvatarRecords.h"
 #include "Runtime/Animation/Evaluation/Clip/ClipMuscle.h"
 #include "Runtime/Animation/Evaluation/Clip/ClipSampling.h"
-#include "Runtime/Animation/Playables/AnimationEvaluationRecords.h"
+#include "Runtime/Animation/Evaluation/ClipSet/AnimationClipSet.h"
+#include "Runtime/Animation/Evaluation/ClipSet/ClipValues.h"
+#include "Runtime/Animation/Evaluation/Motion/EvaluationOutput.h"
+#include "Runtime/Animation/Playables/AnimatorEvaluationContext.h"
 
 #include <cstdint>
 
@@ -34,36 +38,34 @@ public:
     virtual int32_t Count() const = 0;
     virtual float Weight(int32_t port) const = 0;
     virtual bool IsEmpty(int32_t port) const = 0;
-    virtual void Evaluate(int32_t port, const EvaluationContext& context, const EvaluationInput& input,
+    virtual void Evaluate(int32_t port, const AnimatorEvaluationContext& context, const AnimationEvaluationInput& input,
                           EvaluationOutput& output) const = 0;
 };
 
-// One layer of a layer mixer.
-struct LayerEvaluationRecord
-{
-    bool m_Additive = false;
-    const human::HumanPoseMask* m_HumanMask = nullptr; // null: the caller's mask
-};
+// An output shaped for the context (its flags pick the motion and poses), from the given allocator; null without a
+// value constant or when refused.
+EvaluationOutput* CreateContextEvaluationOutput(const AnimatorEvaluationContext& context, BlobAllocator& allocator);
 
-void EvaluateClipNode(const ClipNodeEvaluationState& clip, const EvaluationContext& context,
-                      const EvaluationInput& input, EvaluationOutput& output);
+void EvaluateClipNode(const ClipNodeEvaluationState& clip, const AnimatorEvaluationContext& context,
+                      const AnimationEvaluationInput& input, EvaluationOutput& output);
 
 // Weighted blend of the ports of positive weight; a single port of weight 1 writes straight into the output.
-void EvaluateMixerInputs(const AnimationEvaluationInputs& inputs, const EvaluationContext& context,
-                         const EvaluationInput& input, EvaluationOutput& output);
+void EvaluateMixerInputs(const AnimationEvaluationInputs& inputs, const AnimatorEvaluationContext& context,
+                         const AnimationEvaluationInput& input, EvaluationOutput& output);
 
-// Layers stacked in port order. records has one entry per port; keptOutputs (null when the node keeps none) one
-// output per port, which each layer then evaluates into and keeps.
-void EvaluateLayerInputs(const AnimationEvaluationInputs& inputs, const LayerEvaluationRecord* records,
-                         EvaluationOutput* const* keptOutputs, const EvaluationContext& context,
-                         const EvaluationInput& input, EvaluationOutput& output);
+// Layers stacked in port order. A port past the recordCount records reads as a zero record; keptOutputs (null when
+// the node keeps none) holds one output per port, which each layer then evaluates into and keeps.
+void EvaluateLayerInputs(const AnimationEvaluationInputs& inputs, const AnimationLayerRecord* records,
+                         uint32_t recordCount, EvaluationOutput* const* keptOutputs,
+                         const AnimatorEvaluationContext& context, const AnimationEvaluationInput& input,
+                         EvaluationOutput& output);
 
 // A capture node replays what it captured; nothing when it has not captured.
-void EvaluateCapturedOutput(const EvaluationOutput* captured, const EvaluationContext& context,
-                            const EvaluationInput& input, EvaluationOutput& output);
+void EvaluateCapturedOutput(const EvaluationOutput* captured, const AnimatorEvaluationContext& context,
+                            const AnimationEvaluationInput& input, EvaluationOutput& output);
 
 // After the root's evaluation: unwritten values take their defaults, and the motion covers the frame's delta time.
-void FinishAnimationEvaluation(const EvaluationContext& context, const EvaluationInput& input,
+void FinishAnimationEvaluation(const AnimatorEvaluationContext& context, const AnimationEvaluationInput& input,
                                EvaluationOutput& output);
 
 // The generic root motion of a clip from the avatar's root-motion bone: the motion's current root transform (and

@@ -2,6 +2,7 @@
 
 #include "Runtime/Animation/Evaluation/Human/HumanPose.h"
 #include "Runtime/Animation/Evaluation/Motion/EvaluationOutput.h"
+#include "Runtime/Animation/Playables/AnimationPlayableEvaluation.h"
 
 AnimationPoseCapturePlayable::~AnimationPoseCapturePlayable()
 {
@@ -10,10 +11,8 @@ AnimationPoseCapturePlayable::~AnimationPoseCapturePlayable()
 
 void AnimationPoseCapturePlayable::SetEvaluationContext(const AnimatorEvaluationContext& context)
 {
-    if (!IsBound() && !m_CapturedOutput && context.valueConstant)
-        m_CapturedOutput =
-            animation::CreateEvaluationOutput(*context.valueConstant, context.hasGenericRootMotion, context.isHuman,
-                                              context.layersAffectMassCenter, GetAllocator());
+    if (!IsBound() && !m_CapturedOutput)
+        m_CapturedOutput = animation::CreateContextEvaluationOutput(context, GetAllocator());
     AnimationPlayable::SetEvaluationContext(context);
 }
 
@@ -41,4 +40,11 @@ void AnimationPoseCapturePlayable::PrepareAnimation(const AnimatorEvaluationCont
         m_CaptureRequest = 0;
     }
     AnimationPlayable::PrepareAnimation(context, previousOutput);
+}
+
+void AnimationPoseCapturePlayable::EvaluateAnimation(const AnimatorEvaluationContext& context,
+                                                     const AnimationEvaluationInput& input,
+                                                     animation::EvaluationOutput& output)
+{
+    animation::EvaluateCapturedOutput(m_CapturedOutput, context, input, output);
 }

@@ -13,6 +13,9 @@ public:
     void ReleaseResources() override;
     void PrepareAnimation(const AnimatorEvaluationContext& context,
                           const animation::EvaluationOutput* previousOutput) override;
+    // Replays the captured output; nothing before the node is bound.
+    void EvaluateAnimation(const AnimatorEvaluationContext& context, const AnimationEvaluationInput& input,
+                           animation::EvaluationOutput& output) override;
 
     uint8_t m_CaptureRequest = 0;
     animation::EvaluationOutput* m_CapturedOutput = nullptr;

@@ -22,7 +22,7 @@ struct AvatarInput
     float m_FeetPivotActive = 1.0f;
     bool m_StabilizeFeet = false;
     bool m_LayersAffectMassCenter = false;
-    bool m_Reserved = false;
+    bool m_LinearVelocityBlending = false; // read by the playables' evaluation only, not by the avatar steps
     bool m_FootGoalPass = false; // copied every frame from the controller before the steps run
 };
 

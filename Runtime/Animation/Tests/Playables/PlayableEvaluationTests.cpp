@@ -69,7 +69,8 @@ struct DenseClip
 class TestInputs : public AnimationEvaluationInputs
 {
 public:
-    using Evaluator = std::function<void(const EvaluationContext&, const EvaluationInput&, EvaluationOutput&)>;
+    using Evaluator =
+        std::function<void(const AnimatorEvaluationContext&, const AnimationEvaluationInput&, EvaluationOutput&)>;
     struct Port
     {
         Evaluator evaluate;
@@ -81,7 +82,7 @@ public:
     int32_t Count() const override { return int32_t(ports.size()); }
     float Weight(int32_t port) const override { return ports[size_t(port)].weight; }
     bool IsEmpty(int32_t port) const override { return !ports[size_t(port)].evaluate; }
-    void Evaluate(int32_t port, const EvaluationContext& context, const EvaluationInput& input,
+    void Evaluate(int32_t port, const AnimatorEvaluationContext& context, const AnimationEvaluationInput& input,
                   EvaluationOutput& output) const override
     {
         calls.emplace_back(port, &output);
@@ -97,8 +98,8 @@ protected:
     DenseClip clipB{allocator, {{4.0f, 4.0f}, {0.0f, 10.0f}}, {kSharedAttribute, kOnlyBAttribute}};
     AnimationSetBindings* bindings = nullptr;
     ValueArray* defaults = nullptr;
-    EvaluationContext context;
-    EvaluationInput input;
+    AnimatorEvaluationContext context;
+    AnimationEvaluationInput input;
     AvatarInput avatarInput;
     EvaluationOutput* output = nullptr;
     std::vector<ClipMemory*> memories;
@@ -113,11 +114,11 @@ protected:
         ASSERT_EQ(defaults->m_FloatCount, 2u);
         defaults->m_FloatValues[Slot(kSharedAttribute)] = 100.0f;
         defaults->m_FloatValues[Slot(kOnlyBAttribute)] = 200.0f;
-        context.m_ValueConstant = set.m_ValueConstant;
-        context.m_DefaultValues = defaults;
-        context.m_ClipBindings = set.m_Entries;
-        context.m_ClipBindingCount = set.m_ClipCount;
-        input.m_AvatarInput = &avatarInput;
+        context.valueConstant = set.m_ValueConstant;
+        context.defaultValues = defaults;
+        context.clipEntries = set.m_Entries;
+        context.clipCount = set.m_ClipCount;
+        input.avatarInput = &avatarInput;
         output = MakeOutput();
     }
 
@@ -159,7 +160,7 @@ protected:
 
     static TestInputs::Port ClipPort(ClipNodeEvaluationState state, float weight)
     {
-        return {[state](const EvaluationContext& c, const EvaluationInput& i, EvaluationOutput& o) {
+        return {[state](const AnimatorEvaluationContext& c, const AnimationEvaluationInput& i, EvaluationOutput& o) {
                     EvaluateClipNode(state, c, i, o);
                 },
                 weight};
@@ -249,7 +250,7 @@ TEST_F(PlayableEvaluationTest, MixerWithoutPositiveWeightLeavesFinishToWriteDefa
 
 TEST_F(PlayableEvaluationTest, FinishTurnsBlendedDisplacementsIntoVelocities)
 {
-    context.m_GenericRootMotion = true;
+    context.hasGenericRootMotion = true;
     EvaluationOutput* motionOutput = MakeOutput();
     ASSERT_NE(motionOutput->m_MotionOutput, nullptr);
     struct Case
@@ -263,7 +264,7 @@ TEST_F(PlayableEvaluationTest, FinishTurnsBlendedDisplacementsIntoVelocities)
         motion.Velocity = math::float4(2.0f, 0.0f, 0.0f, 0.0f);
         motion.AngularVelocity = math::float4(0.0f, 2.0f, 0.0f, 0.0f);
         avatarInput.m_DeltaTime = c.deltaTime;
-        input.m_LinearVelocityBlending = c.linearBlending;
+        avatarInput.m_LinearVelocityBlending = c.linearBlending;
         FinishAnimationEvaluation(context, input, *motionOutput);
         EXPECT_EQ(motion.DeltaTime, c.deltaTime);
         EXPECT_FLOAT_EQ(motion.Velocity.x(), c.expectedX) << "delta " << c.deltaTime;
@@ -276,8 +277,8 @@ TEST_F(PlayableEvaluationTest, SingleLayerIsEvaluatedAtWeightZero)
 {
     TestInputs inputs;
     inputs.ports = {ClipPort(ClipNode(0), 0.0f)};
-    LayerEvaluationRecord record;
-    EvaluateLayerInputs(inputs, &record, nullptr, context, input, *output);
+    AnimationLayerRecord record;
+    EvaluateLayerInputs(inputs, &record, 1, nullptr, context, input, *output);
     ASSERT_EQ(inputs.calls.size(), 1u);
     EXPECT_EQ(inputs.calls[0].second, output);
     EXPECT_EQ(Value(kSharedAttribute), 2.0f);
@@ -297,9 +298,9 @@ TEST_F(PlayableEvaluationTest, OverrideAndAdditiveLayers)
     for (const Case& c : cases) {
         TestInputs inputs;
         inputs.ports = {ClipPort(ClipNode(0), 1.0f), ClipPort(ClipNode(1), c.weightB)};
-        LayerEvaluationRecord records[2];
-        records[1].m_Additive = c.additive;
-        EvaluateLayerInputs(inputs, records, nullptr, context, input, *output);
+        AnimationLayerRecord records[2];
+        records[1].additive = c.additive;
+        EvaluateLayerInputs(inputs, records, 2, nullptr, context, input, *output);
         SCOPED_TRACE(testing::Message() << "weight " << c.weightB << (c.additive ? " additive" : " override"));
         EXPECT_FLOAT_EQ(Value(kSharedAttribute), c.shared);
         EXPECT_TRUE(Written(kSharedAttribute));
@@ -311,26 +312,27 @@ TEST_F(PlayableEvaluationTest, LayerBlendDropsTheHandTheAvatarLacks)
     human::Human* humanDescription = NewBlobElements<human::Human>(allocator, 1);
     AvatarConstant* avatar = NewBlobElements<AvatarConstant>(allocator, 1);
     avatar->m_Human.Set(humanDescription);
-    context.m_AvatarConstant = avatar;
-    context.m_IsHuman = true;
+    context.avatarConstant = avatar;
+    context.isHuman = true;
     EvaluationOutput* humanOutput = MakeOutput();
     ASSERT_NE(humanOutput->m_HumanPose, nullptr);
 
     auto writeHand = [](float value) {
-        return TestInputs::Port{[value](const EvaluationContext&, const EvaluationInput&, EvaluationOutput& o) {
-                                    ClearValueArrayMask(*o.m_ValuesMask);
-                                    human::HumanPoseInit(*o.m_HumanPose);
-                                    o.m_HumanPose->m_LeftHandPose.m_DoFArray[0] = value;
-                                    o.m_HumanPose->m_DoFArray[0] = value;
-                                },
-                                1.0f};
+        return TestInputs::Port{
+            [value](const AnimatorEvaluationContext&, const AnimationEvaluationInput&, EvaluationOutput& o) {
+                ClearValueArrayMask(*o.m_ValuesMask);
+                human::HumanPoseInit(*o.m_HumanPose);
+                o.m_HumanPose->m_LeftHandPose.m_DoFArray[0] = value;
+                o.m_HumanPose->m_DoFArray[0] = value;
+            },
+            1.0f};
     };
     for (bool hasLeftHand : {false, true}) {
         humanDescription->m_HasLeftHand = hasLeftHand;
         TestInputs inputs;
         inputs.ports = {writeHand(0.0f), writeHand(1.0f)};
-        LayerEvaluationRecord records[2];
-        EvaluateLayerInputs(inputs, records, nullptr, context, input, *humanOutput);
+        AnimationLayerRecord records[2];
+        EvaluateLayerInputs(inputs, records, 2, nullptr, context, input, *humanOutput);
         EXPECT_EQ(humanOutput->m_HumanPose->m_LeftHandPose.m_DoFArray[0], hasLeftHand ? 1.0f : 0.0f);
         EXPECT_EQ(humanOutput->m_HumanPose->m_DoFArray[0], 1.0f) << "body muscles are blended either way";
     }
