@@ -5,7 +5,11 @@
 #include "Runtime/Animation/Evaluation/Human/Human.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/ClipFixtures.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/ClipSetFixtures.h"
+#include "Runtime/Animation/Playables/AnimationClipPlayable.h"
+#include "Runtime/Animation/Playables/AnimationLayerMixerPlayable.h"
+#include "Runtime/Animation/Playables/AnimationMixerPlayable.h"
 #include "Runtime/Animation/Playables/AnimationPlayableEvaluation.h"
+#include "Runtime/Animation/Playables/AnimationPoseCapturePlayable.h"
 
 #include <gtest/gtest.h>
 
@@ -339,5 +343,116 @@ TEST_F(PlayableEvaluationTest, LayerBlendDropsTheHandTheAvatarLacks)
     DestroyEvaluationOutput(humanOutput, allocator);
     allocator.Deallocate(avatar);
     allocator.Deallocate(humanDescription);
+}
+
+// Nodes built from the fixture's allocator, evaluated through the root's EvaluateAnimation. The clip nodes have no
+// AnimationClip (so length 0: they sample at time 0) and are bound by hand to the set's entries.
+class PlayableTreeEvaluationTest : public PlayableEvaluationTest
+{
+protected:
+    AnimationClipPlayable* BoundClipNode(int entry)
+    {
+        AnimationClipPlayable* node = NewAnimationPlayable<AnimationClipPlayable>(allocator, nullptr);
+        const AnimationClipSetEntry& setEntry = bindings->m_AnimationSet->m_Entries[entry];
+        node->m_MuscleClip = setEntry.m_Clip.muscleClip;
+        node->m_BindingEntry = &setEntry;
+        node->m_ClipMemory = CreateClipMemory(*node->m_MuscleClip->m_Clip, ClipCurveCount(*node->m_MuscleClip),
+                                              node->GetAllocator());
+        return node;
+    }
+
+    void Connect(AnimationPlayable* child, AnimationPlayable* parent, float weight)
+    {
+        ASSERT_TRUE(ConnectAnimationPlayables(child, parent, 0, -1));
+        SetInputWeight(parent, parent->GetInputCount() - 1, weight);
+    }
+
+    // What the Animator does around one evaluation, then the tree goes the way engine-built trees go.
+    void EvaluateAndDrop(AnimationPlayable* root, const EvaluationOutput* previous = nullptr)
+    {
+        SetEvaluationContextOnTree(root, context);
+        root->PrepareAnimation(context, previous);
+        ClearValueArrayMask(*output->m_ValuesMask);
+        root->EvaluateAnimation(context, input, *output);
+        FinishAnimationEvaluation(context, input, *output);
+        ReleaseResourcesOnTree(root);
+        root->DestroyWithAllocator(allocator);
+    }
+};
+
+TEST_F(PlayableTreeEvaluationTest, MixerOverTwoClipNodes)
+{
+    struct Case
+    {
+        float weightA, weightB;
+        float shared, onlyB;
+    } cases[] = {
+        {0.5f, 0.5f, 3.0f, 100.0f}, // B's half of its own curve, the other half from the default
+        {0.0f, 1.0f, 4.0f, 0.0f},
+        {1.0f, 0.0f, 2.0f, 200.0f}, // B unheard: the finishing step writes the default
+    };
+    for (const Case& c : cases) {
+        AnimationMixerPlayable* root = NewAnimationPlayable<AnimationMixerPlayable>(allocator);
+        Connect(BoundClipNode(0), root, c.weightA);
+        Connect(BoundClipNode(1), root, c.weightB);
+        EvaluateAndDrop(root);
+        SCOPED_TRACE(testing::Message() << "weights " << c.weightA << ", " << c.weightB);
+        EXPECT_FLOAT_EQ(Value(kSharedAttribute), c.shared);
+        EXPECT_FLOAT_EQ(Value(kOnlyBAttribute), c.onlyB);
+    }
+}
+
+TEST_F(PlayableTreeEvaluationTest, LayerMixerOverClipNodesAndAMixer)
+{
+    // One layer: evaluated whatever its weight, and kept in the layer's own output.
+    AnimationLayerMixerPlayable* single = NewAnimationPlayable<AnimationLayerMixerPlayable>(allocator);
+    Connect(BoundClipNode(1), single, 0.0f);
+    SetEvaluationContextOnTree(single, context);
+    ClearValueArrayMask(*output->m_ValuesMask);
+    single->EvaluateAnimation(context, input, *output);
+    EXPECT_FLOAT_EQ(Value(kSharedAttribute), 4.0f);
+    EXPECT_TRUE(Written(kOnlyBAttribute));
+    ASSERT_EQ(single->m_LayerOutputs.size(), 1u);
+    EXPECT_FLOAT_EQ(single->m_LayerOutputs[0]->m_Values->m_FloatValues[Slot(kSharedAttribute)], 4.0f);
+    ReleaseResourcesOnTree(single);
+    single->DestroyWithAllocator(allocator);
+
+    // Clip A as the base layer, a mixer holding clip B over it at half weight, override then additive (B's shared
+    // curve is 3 above its reference of 1).
+    clipB.deltas[0].m_Start = 1.0f;
+    struct Case
+    {
+        bool additive;
+        float shared, onlyB;
+    } cases[] = {{false, 3.0f, 100.0f}, {true, 2.0f + 0.5f * 3.0f, 200.0f + 0.5f * 0.0f}};
+    for (const Case& c : cases) {
+        AnimationLayerMixerPlayable* root = NewAnimationPlayable<AnimationLayerMixerPlayable>(allocator);
+        AnimationMixerPlayable* upper = NewAnimationPlayable<AnimationMixerPlayable>(allocator);
+        Connect(BoundClipNode(0), root, 1.0f);
+        Connect(upper, root, 0.5f);
+        Connect(BoundClipNode(1), upper, 1.0f);
+        root->GetLayerRecord(1)->additive = c.additive;
+        EvaluateAndDrop(root);
+        SCOPED_TRACE(c.additive ? "additive" : "override");
+        EXPECT_FLOAT_EQ(Value(kSharedAttribute), c.shared);
+        EXPECT_FLOAT_EQ(Value(kOnlyBAttribute), c.onlyB);
+    }
+}
+
+TEST_F(PlayableTreeEvaluationTest, CaptureNodeReplaysThePreviousOutput)
+{
+    EvaluationOutput* previous = MakeOutput();
+    FillValueArrayMask(*previous->m_ValuesMask, true);
+    previous->m_Values->m_FloatValues[Slot(kSharedAttribute)] = 7.0f;
+    previous->m_Values->m_FloatValues[Slot(kOnlyBAttribute)] = 8.0f;
+
+    AnimationMixerPlayable* root = NewAnimationPlayable<AnimationMixerPlayable>(allocator);
+    AnimationPoseCapturePlayable* capture = NewAnimationPlayable<AnimationPoseCapturePlayable>(allocator);
+    Connect(capture, root, 1.0f);
+    capture->m_CaptureRequest = 1;
+    EvaluateAndDrop(root, previous);
+    EXPECT_EQ(Value(kSharedAttribute), 7.0f);
+    EXPECT_EQ(Value(kOnlyBAttribute), 8.0f);
+    DestroyEvaluationOutput(previous, allocator);
 }
 } // namespace
