@@ -42,8 +42,10 @@ void Visit(PlayableTraversal& traversal, void* context, Playable* node, Playable
     // Read by index on every step: a visitor may change the inputs, which can move them to another block.
     for (uint32_t port = 0; port < node->GetInputCount(); ++port) {
         const PlayableInput entry = node->GetConnections().inputs[port];
-        const bool playing = entry.input && entry.input->GetPlayState() == kPlayablePlaying && traversal.visitPlaying;
-        if (!playing && !HasPositiveWeightBits(entry.weight))
+        // The play state matters only for inputs of no positive weight; asking it of every input would touch each
+        // input node once more.
+        if (!HasPositiveWeightBits(entry.weight) &&
+            !(traversal.visitPlaying && entry.input && entry.input->GetPlayState() == kPlayablePlaying))
             continue;
         const float inputWeight = static_cast<float>(static_cast<double>(entry.weight) * static_cast<double>(weight));
         Visit(traversal, context, entry.input, node, inputWeight, a, b, c);
