@@ -90,9 +90,8 @@ struct DirectorPrepareWalk
     bool stopped;
 };
 
-void DirectorPrepareVisitor(void* context, Playable* node, Playable* parent, void*, void*, void*)
+inline void PrepareVisitedNode(DirectorPrepareWalk& walk, Playable* node, Playable* parent)
 {
-    auto& walk = *static_cast<DirectorPrepareWalk*>(context);
     if (walk.stopped)
         return;
     if (walk.onWorker && !walk.traversal->allNative) {
@@ -380,10 +379,10 @@ void DirectorManager::PrepareRecord(PlayableBindingRecord& record, bool onWorker
 {
     FrameData& frameData = record.state->GetFrameData();
     PlayableTraversal traversal;
-    traversal.visitor = &DirectorPrepareVisitor;
     traversal.visitPlaying = 1;
     DirectorPrepareWalk walk{&frameData, &traversal, onWorker, skipCount, 0, false};
-    TraversePlayables(traversal, &walk, record.root, nullptr, nullptr, nullptr);
+    auto visit = [&walk](Playable* node, Playable* parent) { PrepareVisitedNode(walk, node, parent); };
+    TraversePlayablesWith(traversal, visit, record.root);
     if (walk.stopped) {
         // The rest, and the topology news, wait for the main thread.
         result->preparedCount = walk.prepared;

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "Runtime/Animation/Director/FrameData.h"
+#include "Runtime/Animation/Director/Playable.h"
 
 #include <cstdint>
+#include <cstring>
 
 class DirectorPlayer;
-class Playable;
 
 using PlayableVisitor = void (*)(void* context, Playable* node, Playable* parent, void* a, void* b, void* c);
 
@@ -22,6 +23,58 @@ struct PlayableTraversal
     // The accumulated weight of the node being visited, for visitors that weigh what they do.
     float visitWeight = 0.0f;
 };
+
+namespace playabletraversal {
+// Only the bit pattern counts: 0.0, -0.0 and every value with the sign bit set are not positive.
+inline bool HasPositiveWeightBits(float weight)
+{
+    int32_t bits = 0;
+    std::memcpy(&bits, &weight, sizeof(bits));
+    return bits > 0;
+}
+
+inline uint64_t HashVersion(uint32_t version)
+{
+    const uint64_t product = static_cast<uint64_t>(version) * 0x106689D45497FDB5ull;
+    return (product << 1) | (product >> 63);
+}
+
+template <typename Visit>
+void Walk(PlayableTraversal& traversal, Visit& visit, Playable* node, Playable* parent, float weight)
+{
+    if (!node)
+        return;
+    if (traversal.allNative && !node->CanPrepareOffMainThread())
+        traversal.allNative = 0;
+    if (weight > 0.0f) {
+        traversal.visitWeight = weight;
+        visit(node, parent);
+    }
+    // The inputs' nodes are fetched together rather than one miss after another; only their addresses are used.
+    for (const PlayableInput& entry : node->GetConnections().inputs)
+        __builtin_prefetch(entry.input);
+    // Read by index on every step: a visitor may change the inputs, which can move them to another block.
+    for (uint32_t port = 0; port < node->GetInputCount(); ++port) {
+        const PlayableInput entry = node->GetConnections().inputs[port];
+        // The play state matters only for inputs of no positive weight; asking it of every input would touch each
+        // input node once more.
+        if (!HasPositiveWeightBits(entry.weight) &&
+            !(traversal.visitPlaying && entry.input && entry.input->GetPlayState() == kPlayablePlaying))
+            continue;
+        const float inputWeight = static_cast<float>(static_cast<double>(entry.weight) * static_cast<double>(weight));
+        Walk(traversal, visit, entry.input, node, inputWeight);
+    }
+    traversal.topologyHash ^= HashVersion(node->GetVersion());
+}
+} // namespace playabletraversal
+
+// The walk below with a visitor called as visit(node, parent), inlined where the walk runs every frame.
+template <typename Visit> void TraversePlayablesWith(PlayableTraversal& traversal, Visit& visit, Playable* root)
+{
+    traversal.topologyHash = 0;
+    traversal.allNative = 1;
+    playabletraversal::Walk(traversal, visit, root, nullptr, 1.0f);
+}
 
 // Pre-order walk from the root at weight 1.0: a node of positive accumulated weight is visited before its inputs,
 // inputs in port order; weights multiply along the path.
