@@ -5,6 +5,7 @@
 #include "Runtime/Animation/Evaluation/Math/AnimationMath.h"
 
 #include <algorithm>
+#include <array>
 #include <type_traits>
 
 namespace animation {
@@ -26,7 +27,7 @@ constexpr size_t kValuePartCount = static_cast<size_t>(ValuePart::None);
 
 template <ValuePart P> using ValuePartTag = std::integral_constant<ValuePart, P>;
 
-ValuePart ValuePartOfType(uint32_t type)
+constexpr ValuePart ValuePartOfType(uint32_t type)
 {
     switch (type) {
     case kBoolValue:
@@ -137,14 +138,23 @@ struct ValuePartCounts
 
 ValuePartCounts CountValuesByPart(const ValueArrayConstant& constant)
 {
-    ValuePartCounts counts;
+    // A table lookup with a spare counter for ignored types: types alternate along a rig's entries, which a
+    // switch would mispredict on every entry.
+    constexpr uint32_t kTypeCodes = kTriggerValue + 1;
+    static constexpr auto kPartOfType = [] {
+        std::array<uint8_t, kTypeCodes + 1> table{};
+        for (uint32_t type = 0; type <= kTypeCodes; ++type)
+            table[type] = static_cast<uint8_t>(ValuePartOfType(type));
+        return table;
+    }();
+    uint32_t counts[kValuePartCount + 1] = {};
     const ValueConstant* entries = constant.m_ValueArray.Get();
-    for (uint32_t index = 0; index < ValueEntryCount(constant); ++index) {
-        const ValuePart part = ValuePartOfType(entries[index].m_Type);
-        if (part != ValuePart::None)
-            ++counts.count[static_cast<size_t>(part)];
-    }
-    return counts;
+    const uint32_t entryCount = ValueEntryCount(constant);
+    for (uint32_t index = 0; index < entryCount; ++index)
+        ++counts[kPartOfType[std::min(entries[index].m_Type, kTypeCodes)]];
+    ValuePartCounts result;
+    std::copy_n(counts, kValuePartCount, result.count);
+    return result;
 }
 
 template <ValuePart P, typename Record>
