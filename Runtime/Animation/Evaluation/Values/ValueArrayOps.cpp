@@ -181,15 +181,27 @@ template <typename Record> void FreeValueRecord(Record* record, BlobAllocator& a
     allocator.Deallocate(record);
 }
 
-// The record with each part sized by the constant and filled with its initial value; bools only when withBools.
+ValuePartCounts CountsOfLayout(const ValueArrayLayout& layout)
+{
+    ValuePartCounts counts;
+    counts.count[static_cast<size_t>(ValuePart::Bool)] = layout.m_BoolCount;
+    counts.count[static_cast<size_t>(ValuePart::Int)] = layout.m_IntCount;
+    counts.count[static_cast<size_t>(ValuePart::Float)] = layout.m_FloatCount;
+    counts.count[static_cast<size_t>(ValuePart::Position)] = layout.m_PositionCount;
+    counts.count[static_cast<size_t>(ValuePart::Quaternion)] = layout.m_QuaternionCount;
+    counts.count[static_cast<size_t>(ValuePart::Scale)] = layout.m_ScaleCount;
+    return counts;
+}
+
+// The record with each part sized by the layout and filled with its initial value; bools only when withBools.
 template <typename Record, typename Initial>
-Record* NewValueRecord(const ValueArrayConstant& constant, bool withBools, const Initial& initial,
+Record* NewValueRecord(const ValueArrayLayout& layout, bool withBools, const Initial& initial,
                        BlobAllocator& allocator)
 {
     Record* record = NewBlobElements<Record>(allocator, 1);
     if (!record)
         return nullptr;
-    const ValuePartCounts counts = CountValuesByPart(constant);
+    const ValuePartCounts counts = CountsOfLayout(layout);
     bool made = true;
     ForEachValuePart([&](auto part) {
         constexpr ValuePart P = decltype(part)::value;
@@ -292,10 +304,28 @@ bool ValidateValueArrayConstant(const ValueArrayConstant& constant, const char**
     return true;
 }
 
+ValueArrayLayout LayoutOfValueArrayConstant(const ValueArrayConstant& constant)
+{
+    const ValuePartCounts counts = CountValuesByPart(constant);
+    ValueArrayLayout layout;
+    layout.m_BoolCount = counts.count[static_cast<size_t>(ValuePart::Bool)];
+    layout.m_IntCount = counts.count[static_cast<size_t>(ValuePart::Int)];
+    layout.m_FloatCount = counts.count[static_cast<size_t>(ValuePart::Float)];
+    layout.m_PositionCount = counts.count[static_cast<size_t>(ValuePart::Position)];
+    layout.m_QuaternionCount = counts.count[static_cast<size_t>(ValuePart::Quaternion)];
+    layout.m_ScaleCount = counts.count[static_cast<size_t>(ValuePart::Scale)];
+    return layout;
+}
+
 ValueArray* CreateValueArray(const ValueArrayConstant& constant, BlobAllocator& allocator)
 {
+    return CreateValueArray(LayoutOfValueArrayConstant(constant), allocator);
+}
+
+ValueArray* CreateValueArray(const ValueArrayLayout& layout, BlobAllocator& allocator)
+{
     return NewValueRecord<ValueArray>(
-        constant, true,
+        layout, true,
         [](auto part) {
             constexpr ValuePart P = decltype(part)::value;
             if constexpr (P == ValuePart::Bool)
@@ -321,8 +351,13 @@ void DestroyValueArray(ValueArray* array, BlobAllocator& allocator)
 
 ValueArrayMask* CreateValueArrayMask(const ValueArrayConstant& constant, BlobAllocator& allocator)
 {
+    return CreateValueArrayMask(LayoutOfValueArrayConstant(constant), allocator);
+}
+
+ValueArrayMask* CreateValueArrayMask(const ValueArrayLayout& layout, BlobAllocator& allocator)
+{
     return NewValueRecord<ValueArrayMask>(
-        constant, false, [](auto) { return false; }, allocator);
+        layout, false, [](auto) { return false; }, allocator);
 }
 
 void DestroyValueArrayMask(ValueArrayMask* mask, BlobAllocator& allocator)
@@ -332,8 +367,13 @@ void DestroyValueArrayMask(ValueArrayMask* mask, BlobAllocator& allocator)
 
 ValueArrayWeights* CreateValueArrayWeights(const ValueArrayConstant& constant, BlobAllocator& allocator)
 {
+    return CreateValueArrayWeights(LayoutOfValueArrayConstant(constant), allocator);
+}
+
+ValueArrayWeights* CreateValueArrayWeights(const ValueArrayLayout& layout, BlobAllocator& allocator)
+{
     return NewValueRecord<ValueArrayWeights>(
-        constant, false, [](auto) { return 0.0f; }, allocator);
+        layout, false, [](auto) { return 0.0f; }, allocator);
 }
 
 void DestroyValueArrayWeights(ValueArrayWeights* weights, BlobAllocator& allocator)
