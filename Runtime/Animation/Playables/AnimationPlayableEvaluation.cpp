@@ -372,8 +372,11 @@ void EvaluateMixerInputs(const AnimationEvaluationInputs& inputs, const Animator
 
     ClearForBlend(context, output);
     TempBlobAllocator allocator;
-    ValueArrayWeights* weights = CreateValueArrayWeights(*context.valueConstant, allocator);
-    EvaluationOutput* source = weights ? CreateContextEvaluationOutput(context, allocator) : nullptr;
+    const ValueArrayLayout layout = LayoutOfValueArrayConstant(*context.valueConstant);
+    ValueArrayWeights* weights = CreateValueArrayWeights(layout, allocator);
+    EvaluationOutput* source = weights ? CreateEvaluationOutput(layout, context.hasGenericRootMotion, context.isHuman,
+                                                                context.layersAffectMassCenter, allocator)
+                                       : nullptr;
     if (!source) {
         DestroyValueArrayWeights(weights, allocator);
         WriteNothing(context, output);

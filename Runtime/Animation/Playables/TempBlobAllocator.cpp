@@ -3,7 +3,25 @@
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 
-void* TempBlobAllocator::Allocate(size_t size, size_t alignment)
+namespace {
+uintptr_t AlignUp(uintptr_t address, size_t alignment)
+{
+    const uintptr_t step = alignment > 1 ? uintptr_t(alignment) : 1;
+    return (address + step - 1) & ~(step - 1);
+}
+} // namespace
+
+TempBlobAllocator::~TempBlobAllocator()
+{
+    // Newest first, as the stack takes them back.
+    while (m_Chunk) {
+        Chunk* previous = m_Chunk->previous;
+        FreeWithLabel(m_Chunk, kMemTempAlloc);
+        m_Chunk = previous;
+    }
+}
+
+void* TempBlobAllocator::AllocateFromStack(size_t size, size_t alignment)
 {
     if (size >= kReach)
         return nullptr;
@@ -23,8 +41,55 @@ void* TempBlobAllocator::Allocate(size_t size, size_t alignment)
     return nullptr;
 }
 
+void* TempBlobAllocator::Carve(size_t size, size_t alignment)
+{
+    const uintptr_t start = AlignUp(m_Next, alignment);
+    if (!m_Chunk || start < m_Next || start > m_End || m_End - start < size)
+        return nullptr;
+    m_Next = start + size;
+    m_Latest = start;
+    return reinterpret_cast<void*>(start);
+}
+
+void* TempBlobAllocator::Allocate(size_t size, size_t alignment)
+{
+    if (void* block = Carve(size, alignment))
+        return block;
+    // A block that would take much of a chunk gets its own.
+    if (size >= kChunkSize / 4 || alignment >= kChunkSize / 4)
+        return AllocateFromStack(size, alignment);
+    void* memory = AllocateFromStack(kChunkSize, alignof(std::max_align_t));
+    if (!memory)
+        return nullptr;
+    Chunk* chunk = static_cast<Chunk*>(memory);
+    chunk->previous = m_Chunk;
+    m_Chunk = chunk;
+    m_Next = reinterpret_cast<uintptr_t>(chunk) + sizeof(Chunk);
+    m_End = reinterpret_cast<uintptr_t>(chunk) + kChunkSize;
+    m_Latest = 0;
+    return Carve(size, alignment);
+}
+
+bool TempBlobAllocator::IsCarved(uintptr_t address) const
+{
+    for (const Chunk* chunk = m_Chunk; chunk; chunk = chunk->previous) {
+        const uintptr_t begin = reinterpret_cast<uintptr_t>(chunk);
+        if (address >= begin && address - begin < kChunkSize)
+            return true;
+    }
+    return false;
+}
+
 void TempBlobAllocator::Deallocate(void* block)
 {
-    if (block)
+    if (!block)
+        return;
+    const uintptr_t address = reinterpret_cast<uintptr_t>(block);
+    if (address == m_Latest) {
+        m_Next = m_Latest;
+        m_Latest = 0;
+        return;
+    }
+    if (!IsCarved(address))
         FreeWithLabel(block, kMemTempAlloc);
 }

@@ -13,13 +13,13 @@ human::HumanPose* NewOutputHumanPose(BlobAllocator& allocator)
     return pose;
 }
 
-bool NewOutputParts(const ValueArrayConstant& constant, bool hasRootMotion, bool isHuman, bool noBasePose,
+bool NewOutputParts(const ValueArrayLayout& layout, bool hasRootMotion, bool isHuman, bool noBasePose,
                     EvaluationOutput& output, BlobAllocator& allocator)
 {
-    output.m_Values = CreateValueArray(constant, allocator);
+    output.m_Values = CreateValueArray(layout, allocator);
     if (!output.m_Values)
         return false;
-    output.m_ValuesMask = CreateValueArrayMask(constant, allocator);
+    output.m_ValuesMask = CreateValueArrayMask(layout, allocator);
     if (!output.m_ValuesMask)
         return false;
     if (hasRootMotion || isHuman) {
@@ -42,10 +42,16 @@ bool NewOutputParts(const ValueArrayConstant& constant, bool hasRootMotion, bool
 EvaluationOutput* CreateEvaluationOutput(const ValueArrayConstant& constant, bool hasRootMotion, bool isHuman,
                                          bool noBasePose, BlobAllocator& allocator)
 {
+    return CreateEvaluationOutput(LayoutOfValueArrayConstant(constant), hasRootMotion, isHuman, noBasePose, allocator);
+}
+
+EvaluationOutput* CreateEvaluationOutput(const ValueArrayLayout& layout, bool hasRootMotion, bool isHuman,
+                                         bool noBasePose, BlobAllocator& allocator)
+{
     EvaluationOutput* output = NewBlobElements<EvaluationOutput>(allocator, 1);
     if (!output)
         return nullptr;
-    if (!NewOutputParts(constant, hasRootMotion, isHuman, noBasePose, *output, allocator)) {
+    if (!NewOutputParts(layout, hasRootMotion, isHuman, noBasePose, *output, allocator)) {
         DestroyEvaluationOutput(output, allocator);
         return nullptr;
     }

@@ -22,6 +22,9 @@ struct EvaluationOutput
 // for a human. Null, keeping nothing, when the allocator refuses a block.
 EvaluationOutput* CreateEvaluationOutput(const ValueArrayConstant& constant, bool hasRootMotion, bool isHuman,
                                          bool noBasePose, BlobAllocator& allocator);
+// The same from the constant's layout, read once for several outputs.
+EvaluationOutput* CreateEvaluationOutput(const ValueArrayLayout& layout, bool hasRootMotion, bool isHuman,
+                                         bool noBasePose, BlobAllocator& allocator);
 // Null is ignored.
 void DestroyEvaluationOutput(EvaluationOutput* output, BlobAllocator& allocator);
 // Values and mask, then the motion fields the flags and mask pick (MotionOutputCopy), then for a human the masked

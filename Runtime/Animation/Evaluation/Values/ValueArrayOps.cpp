@@ -5,6 +5,7 @@
 #include "Runtime/Animation/Evaluation/Math/AnimationMath.h"
 
 #include <algorithm>
+#include <array>
 #include <type_traits>
 
 namespace animation {
@@ -26,7 +27,7 @@ constexpr size_t kValuePartCount = static_cast<size_t>(ValuePart::None);
 
 template <ValuePart P> using ValuePartTag = std::integral_constant<ValuePart, P>;
 
-ValuePart ValuePartOfType(uint32_t type)
+constexpr ValuePart ValuePartOfType(uint32_t type)
 {
     switch (type) {
     case kBoolValue:
@@ -137,14 +138,23 @@ struct ValuePartCounts
 
 ValuePartCounts CountValuesByPart(const ValueArrayConstant& constant)
 {
-    ValuePartCounts counts;
+    // A table lookup with a spare counter for ignored types: types alternate along a rig's entries, which a
+    // switch would mispredict on every entry.
+    constexpr uint32_t kTypeCodes = kTriggerValue + 1;
+    static constexpr auto kPartOfType = [] {
+        std::array<uint8_t, kTypeCodes + 1> table{};
+        for (uint32_t type = 0; type <= kTypeCodes; ++type)
+            table[type] = static_cast<uint8_t>(ValuePartOfType(type));
+        return table;
+    }();
+    uint32_t counts[kValuePartCount + 1] = {};
     const ValueConstant* entries = constant.m_ValueArray.Get();
-    for (uint32_t index = 0; index < ValueEntryCount(constant); ++index) {
-        const ValuePart part = ValuePartOfType(entries[index].m_Type);
-        if (part != ValuePart::None)
-            ++counts.count[static_cast<size_t>(part)];
-    }
-    return counts;
+    const uint32_t entryCount = ValueEntryCount(constant);
+    for (uint32_t index = 0; index < entryCount; ++index)
+        ++counts[kPartOfType[std::min(entries[index].m_Type, kTypeCodes)]];
+    ValuePartCounts result;
+    std::copy_n(counts, kValuePartCount, result.count);
+    return result;
 }
 
 template <ValuePart P, typename Record>
@@ -171,15 +181,27 @@ template <typename Record> void FreeValueRecord(Record* record, BlobAllocator& a
     allocator.Deallocate(record);
 }
 
-// The record with each part sized by the constant and filled with its initial value; bools only when withBools.
+ValuePartCounts CountsOfLayout(const ValueArrayLayout& layout)
+{
+    ValuePartCounts counts;
+    counts.count[static_cast<size_t>(ValuePart::Bool)] = layout.m_BoolCount;
+    counts.count[static_cast<size_t>(ValuePart::Int)] = layout.m_IntCount;
+    counts.count[static_cast<size_t>(ValuePart::Float)] = layout.m_FloatCount;
+    counts.count[static_cast<size_t>(ValuePart::Position)] = layout.m_PositionCount;
+    counts.count[static_cast<size_t>(ValuePart::Quaternion)] = layout.m_QuaternionCount;
+    counts.count[static_cast<size_t>(ValuePart::Scale)] = layout.m_ScaleCount;
+    return counts;
+}
+
+// The record with each part sized by the layout and filled with its initial value; bools only when withBools.
 template <typename Record, typename Initial>
-Record* NewValueRecord(const ValueArrayConstant& constant, bool withBools, const Initial& initial,
+Record* NewValueRecord(const ValueArrayLayout& layout, bool withBools, const Initial& initial,
                        BlobAllocator& allocator)
 {
     Record* record = NewBlobElements<Record>(allocator, 1);
     if (!record)
         return nullptr;
-    const ValuePartCounts counts = CountValuesByPart(constant);
+    const ValuePartCounts counts = CountsOfLayout(layout);
     bool made = true;
     ForEachValuePart([&](auto part) {
         constexpr ValuePart P = decltype(part)::value;
@@ -282,10 +304,28 @@ bool ValidateValueArrayConstant(const ValueArrayConstant& constant, const char**
     return true;
 }
 
+ValueArrayLayout LayoutOfValueArrayConstant(const ValueArrayConstant& constant)
+{
+    const ValuePartCounts counts = CountValuesByPart(constant);
+    ValueArrayLayout layout;
+    layout.m_BoolCount = counts.count[static_cast<size_t>(ValuePart::Bool)];
+    layout.m_IntCount = counts.count[static_cast<size_t>(ValuePart::Int)];
+    layout.m_FloatCount = counts.count[static_cast<size_t>(ValuePart::Float)];
+    layout.m_PositionCount = counts.count[static_cast<size_t>(ValuePart::Position)];
+    layout.m_QuaternionCount = counts.count[static_cast<size_t>(ValuePart::Quaternion)];
+    layout.m_ScaleCount = counts.count[static_cast<size_t>(ValuePart::Scale)];
+    return layout;
+}
+
 ValueArray* CreateValueArray(const ValueArrayConstant& constant, BlobAllocator& allocator)
 {
+    return CreateValueArray(LayoutOfValueArrayConstant(constant), allocator);
+}
+
+ValueArray* CreateValueArray(const ValueArrayLayout& layout, BlobAllocator& allocator)
+{
     return NewValueRecord<ValueArray>(
-        constant, true,
+        layout, true,
         [](auto part) {
             constexpr ValuePart P = decltype(part)::value;
             if constexpr (P == ValuePart::Bool)
@@ -311,8 +351,13 @@ void DestroyValueArray(ValueArray* array, BlobAllocator& allocator)
 
 ValueArrayMask* CreateValueArrayMask(const ValueArrayConstant& constant, BlobAllocator& allocator)
 {
+    return CreateValueArrayMask(LayoutOfValueArrayConstant(constant), allocator);
+}
+
+ValueArrayMask* CreateValueArrayMask(const ValueArrayLayout& layout, BlobAllocator& allocator)
+{
     return NewValueRecord<ValueArrayMask>(
-        constant, false, [](auto) { return false; }, allocator);
+        layout, false, [](auto) { return false; }, allocator);
 }
 
 void DestroyValueArrayMask(ValueArrayMask* mask, BlobAllocator& allocator)
@@ -322,8 +367,13 @@ void DestroyValueArrayMask(ValueArrayMask* mask, BlobAllocator& allocator)
 
 ValueArrayWeights* CreateValueArrayWeights(const ValueArrayConstant& constant, BlobAllocator& allocator)
 {
+    return CreateValueArrayWeights(LayoutOfValueArrayConstant(constant), allocator);
+}
+
+ValueArrayWeights* CreateValueArrayWeights(const ValueArrayLayout& layout, BlobAllocator& allocator)
+{
     return NewValueRecord<ValueArrayWeights>(
-        constant, false, [](auto) { return 0.0f; }, allocator);
+        layout, false, [](auto) { return 0.0f; }, allocator);
 }
 
 void DestroyValueArrayWeights(ValueArrayWeights* weights, BlobAllocator& allocator)

@@ -42,13 +42,29 @@ static_assert(sizeof(ValueArrayMask) == sizeof(ValueArray) && sizeof(ValueArrayW
 // given) names the field at fault.
 bool ValidateValueArrayConstant(const ValueArrayConstant& constant, const char** failedField = nullptr);
 
+// How many elements each part of an array laid out by a constant has (bools and triggers share one part). Reading
+// it once serves every record an evaluation step makes from the same constant.
+struct ValueArrayLayout
+{
+    uint32_t m_BoolCount = 0;
+    uint32_t m_IntCount = 0;
+    uint32_t m_FloatCount = 0;
+    uint32_t m_PositionCount = 0;
+    uint32_t m_QuaternionCount = 0;
+    uint32_t m_ScaleCount = 0;
+};
+ValueArrayLayout LayoutOfValueArrayConstant(const ValueArrayConstant& constant);
+
 // Every Create routine returns null, keeping nothing, when the allocator refuses a block. Empty parts stay null.
-// Destroy routines ignore null.
+// A record made from a layout is the one made from its constant. Destroy routines ignore null.
 ValueArray* CreateValueArray(const ValueArrayConstant& constant, BlobAllocator& allocator);
+ValueArray* CreateValueArray(const ValueArrayLayout& layout, BlobAllocator& allocator);
 void DestroyValueArray(ValueArray* array, BlobAllocator& allocator);
 ValueArrayMask* CreateValueArrayMask(const ValueArrayConstant& constant, BlobAllocator& allocator);
+ValueArrayMask* CreateValueArrayMask(const ValueArrayLayout& layout, BlobAllocator& allocator);
 void DestroyValueArrayMask(ValueArrayMask* mask, BlobAllocator& allocator);
 ValueArrayWeights* CreateValueArrayWeights(const ValueArrayConstant& constant, BlobAllocator& allocator);
+ValueArrayWeights* CreateValueArrayWeights(const ValueArrayLayout& layout, BlobAllocator& allocator);
 void DestroyValueArrayWeights(ValueArrayWeights* weights, BlobAllocator& allocator);
 
 // count entries of one type, entry i at index i, IDs 0.

@@ -199,6 +199,42 @@ TEST(ValueArrayCreate, PartsAreCountedByTypeAndStartNeutral)
     DestroyValueArrayConstant(nullptr, allocator);
 }
 
+TEST(ValueArrayCreate, LayoutCountsEachPartAndMakesTheConstantsRecords)
+{
+    CountingBlobAllocator allocator;
+    // Every known type, twice a trigger beside a bool, and codes no operation knows, the largest among them.
+    ValueArrayConstant* constant = MakeValueLayout(allocator, {7, 6, 1, 9, 4, 3, 8, 7, 2, 10, 0, 5, 1, 7});
+    constant->m_ValueArray[10].m_Type = 0xffffffffu;
+    const ValueArrayLayout layout = LayoutOfValueArrayConstant(*constant);
+    EXPECT_EQ(2u, layout.m_BoolCount);
+    EXPECT_EQ(1u, layout.m_IntCount);
+    EXPECT_EQ(2u, layout.m_FloatCount);
+    EXPECT_EQ(1u, layout.m_PositionCount);
+    EXPECT_EQ(3u, layout.m_QuaternionCount);
+    EXPECT_EQ(1u, layout.m_ScaleCount);
+
+    ValueArray* fromLayout = CreateValueArray(layout, allocator);
+    ValueArray* fromConstant = CreateValueArray(*constant, allocator);
+    ValueArrayMask* mask = CreateValueArrayMask(layout, allocator);
+    ValueArrayWeights* weights = CreateValueArrayWeights(layout, allocator);
+    ASSERT_TRUE(fromLayout && fromConstant && mask && weights);
+    EXPECT_EQ(fromConstant->m_BoolCount, fromLayout->m_BoolCount);
+    EXPECT_EQ(fromConstant->m_QuaternionCount, fromLayout->m_QuaternionCount);
+    ExpectValueLanes(float4(0, 0, 0, 1), fromLayout->m_QuaternionValues[2], 2);
+    ExpectValueLanes(float4(1, 1, 1, 1), fromLayout->m_ScaleValues[0], 0);
+    EXPECT_EQ(0u, mask->m_BoolCount);
+    EXPECT_EQ(3u, mask->m_QuaternionCount);
+    EXPECT_FALSE(mask->m_QuaternionValues[2]);
+    EXPECT_EQ(1u, weights->m_IntCount);
+    EXPECT_EQ(0.0f, weights->m_QuaternionValues[2]);
+    DestroyValueArray(fromLayout, allocator);
+    DestroyValueArray(fromConstant, allocator);
+    DestroyValueArrayMask(mask, allocator);
+    DestroyValueArrayWeights(weights, allocator);
+    DestroyValueArrayConstant(constant, allocator);
+    EXPECT_EQ(0u, allocator.LiveBlocks());
+}
+
 TEST(ValueArrayCreate, RefusedBlockGivesNullAndKeepsNothing)
 {
     CountingBlobAllocator source;
