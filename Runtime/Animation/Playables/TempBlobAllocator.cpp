@@ -55,8 +55,9 @@ void* TempBlobAllocator::Allocate(size_t size, size_t alignment)
 {
     if (void* block = Carve(size, alignment))
         return block;
-    // A block that would take much of a chunk gets its own.
-    if (size >= kChunkSize / 4 || alignment >= kChunkSize / 4)
+    // A block that would take much of a chunk gets its own. Chunks are all one size, so where temporaries come
+    // from a heap that keeps each size apart (threads without a stack of their own) they still lie together.
+    if (size >= kChunkSize / 2 || alignment >= kChunkSize / 4)
         return AllocateFromStack(size, alignment);
     void* memory = AllocateFromStack(kChunkSize, alignof(std::max_align_t));
     if (!memory)

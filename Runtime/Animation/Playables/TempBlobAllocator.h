@@ -17,7 +17,7 @@ class TempBlobAllocator final : public BlobAllocator
 {
 public:
     static constexpr uintptr_t kReach = uintptr_t(1) << 30;
-    static constexpr size_t kChunkSize = 2048;
+    static constexpr size_t kChunkSize = 4096;
 
     TempBlobAllocator() = default;
     TempBlobAllocator(const TempBlobAllocator&) = delete;
