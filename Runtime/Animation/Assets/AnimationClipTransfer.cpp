@@ -143,7 +143,6 @@ template <typename TransferFunction> void AnimationClip::TransferMuscleClip(Tran
         animation::ClipMuscleConstant layout; // describes the fields only, never linked
         transfer.Transfer(layout, "m_MuscleClip");
     } else {
-        void* const userData = transfer.GetUserData();
         if constexpr (TransferFunction::kIsReading) {
             uint32_t storedSize = m_MuscleClipSize;
             transfer.Transfer(storedSize, "m_MuscleClipSize");
@@ -158,22 +157,15 @@ template <typename TransferFunction> void AnimationClip::TransferMuscleClip(Tran
             if (!m_MuscleClip)
                 m_MuscleClip = NewDefaultMuscleClip();
         }
-        if (m_MuscleClip) {
-            transfer.SetUserData(&m_BlobAllocator);
-            transfer.Transfer(*m_MuscleClip, "m_MuscleClip");
-            // Data that stored no muscle clip gets the empty one a writer would have stored.
-            if (!WasStored(transfer)) {
-                EnsureBlobTarget(transfer, m_MuscleClip->m_Clip);
-                if (animation::Clip* clip = m_MuscleClip->m_Clip.Get())
-                    EnsureBlobTarget(transfer, clip->m_Binding);
-            }
-        } else {
-            // The blob region is full: a default stands in, so the stored data keeps its shape.
-            animation::ClipMuscleConstant standIn;
-            transfer.SetUserData(nullptr);
-            transfer.Transfer(standIn, "m_MuscleClip");
-        }
-        transfer.SetUserData(userData);
+        TransferBlobRoot(transfer, m_BlobAllocator, m_MuscleClip, "m_MuscleClip",
+                         [&](animation::ClipMuscleConstant& muscle) {
+                             // Data that stored no muscle clip gets the empty one a writer would have stored.
+                             if (WasStored(transfer))
+                                 return;
+                             EnsureBlobTarget(transfer, muscle.m_Clip);
+                             if (animation::Clip* clip = muscle.m_Clip.Get())
+                                 EnsureBlobTarget(transfer, clip->m_Binding);
+                         });
     }
 }
 

@@ -46,7 +46,6 @@ template <typename TransferFunction> void AnimatorController::TransferController
         animation::ControllerConstant layout; // describes the fields only, never linked
         transfer.Transfer(layout, "m_Controller");
     } else {
-        void* const userData = transfer.GetUserData();
         if constexpr (TransferFunction::kIsReading) {
             uint32_t storedSize = m_ControllerSize;
             transfer.Transfer(storedSize, "m_ControllerSize");
@@ -63,16 +62,7 @@ template <typename TransferFunction> void AnimatorController::TransferController
                 m_Controller = NewEmptyController();
             }
         }
-        if (m_Controller) {
-            transfer.SetUserData(&m_BlobAllocator);
-            transfer.Transfer(*m_Controller, "m_Controller");
-        } else {
-            // No block could be had: a default stands in, so the stored data keeps its shape.
-            animation::ControllerConstant standIn;
-            transfer.SetUserData(nullptr);
-            transfer.Transfer(standIn, "m_Controller");
-        }
-        transfer.SetUserData(userData);
+        TransferBlobRoot(transfer, m_BlobAllocator, m_Controller, "m_Controller", [](animation::ControllerConstant&) {});
     }
 }
 

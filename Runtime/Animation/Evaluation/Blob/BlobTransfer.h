@@ -223,6 +223,24 @@ template <typename T> struct SerializeTraits<OffsetPtr<T>>
 
 // After reading: a target the stored data did not hold (a type tree without the field) is created with its
 // defaults, as the OffsetPtr transfer does for the fields it meets.
+// A blob's root kept in its owner's blocks: transferred in place with allocator as the transfer's, then then(root)
+// while it still is; without a root (no block could be had) a default stands in, so the stored data keeps its shape.
+template <typename T, typename TransferFunction, typename Then>
+void TransferBlobRoot(TransferFunction& transfer, BlobAllocator& allocator, T* root, const char* name, Then then)
+{
+    void* const userData = transfer.GetUserData();
+    if (root) {
+        transfer.SetUserData(&allocator);
+        transfer.Transfer(*root, name);
+        then(*root);
+    } else {
+        T standIn;
+        transfer.SetUserData(nullptr);
+        transfer.Transfer(standIn, name);
+    }
+    transfer.SetUserData(userData);
+}
+
 template <typename TransferFunction, typename T> void EnsureBlobTarget(TransferFunction& transfer, OffsetPtr<T>& pointer)
 {
     if constexpr (TransferFunction::kIsReading && !IsBlobBuilder<TransferFunction>) {
