@@ -160,6 +160,7 @@ void AnimatorControllerPlayable::BuildClipList()
 
 void AnimatorControllerPlayable::DestroyInputTrees()
 {
+    m_LayerMixer = nullptr;
     for (uint32_t port = GetInputCount(); port-- > 0;) {
         AnimationPlayable* child = GetAnimationInput(port);
         if (!child)
@@ -180,6 +181,7 @@ void AnimatorControllerPlayable::BuildPlayableGraph()
     if (!layerMixer)
         return;
     ConnectAnimationPlayables(layerMixer, this, 0, GetInputCount() > 0 ? 0 : -1);
+    m_LayerMixer = layerMixer;
 
     const uint32_t stateMachineCount = constant->m_StateMachineArray.IsNull() ? 0 : constant->m_StateMachineCount;
     if (!m_Graph.HasTable() && !m_Graph.CreateTable(stateMachineCount))
@@ -213,6 +215,11 @@ void AnimatorControllerPlayable::ApplyPendingRebind()
         Rebind();
     else if (pending == kPendingGraph)
         BuildPlayableGraph();
+}
+
+AnimationLayerMixerPlayable* AnimatorControllerPlayable::CurrentLayerMixer() const
+{
+    return m_LayerMixer && GetInputCount() > 0 && GetInput(0) == m_LayerMixer ? m_LayerMixer : nullptr;
 }
 
 AnimationPlayable* AnimatorControllerPlayable::GetStateMachinePlayable(uint32_t stateMachine, uint32_t motionSet) const
@@ -295,7 +302,7 @@ void AnimatorControllerPlayable::UpdateController(float dt)
                 values->m_BoolValues[j] = false;
     }
 
-    auto* layerMixer = dynamic_cast<AnimationLayerMixerPlayable*>(GetLayerMixer());
+    AnimationLayerMixerPlayable* layerMixer = CurrentLayerMixer();
     if (!layerMixer)
         return;
     for (uint32_t i = 0; i < layerCount && i < layerMixer->GetInputCount(); ++i) {
@@ -377,7 +384,7 @@ void AnimatorControllerPlayable::PrepareAnimation(const AnimatorEvaluationContex
     if (!m_Controller || GetInputCount() == 0)
         return;
     ClearRebind();
-    auto* layerMixer = dynamic_cast<AnimationLayerMixerPlayable*>(GetLayerMixer());
+    AnimationLayerMixerPlayable* layerMixer = CurrentLayerMixer();
     if (!layerMixer)
         return;
     layerMixer->ClearRebind();

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+class AnimationLayerMixerPlayable;
 class Object;
 class RuntimeAnimatorController;
 
@@ -168,6 +169,7 @@ public:
 
 private:
     void ReleaseControllerMemory();
+    AnimationLayerMixerPlayable* CurrentLayerMixer() const;
     void BuildPlayableGraph();
     void DestroyInputTrees();
     bool ValidateGotoState(int32_t& layer, uint32_t stateHash) const;
@@ -199,6 +201,8 @@ private:
     StateMachineBehaviourInstances m_BehaviourInstances;
     std::optional<AnimatorBehaviourDispatcher> m_Dispatcher;
     ControllerPlayableGraph m_Graph;
+    // The tree's layer mixer while it is input 0 (checked by address before use).
+    AnimationLayerMixerPlayable* m_LayerMixer = nullptr;
     // The controller's clips with their muscle clips, as the state machines read them.
     animation::ControllerClip* m_Clips = nullptr;
     uint32_t m_ClipCount = 0;
