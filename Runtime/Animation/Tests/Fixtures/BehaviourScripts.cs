@@ -13,6 +13,8 @@ namespace BehaviourTests
         public static extern void SetEnabled(OrbelEngine.Object behaviour, bool enabled);
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void InvalidateOwner();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void ClearController();
 
         public static string Describe(Animator animator, AnimatorStateInfo info, int layer)
         {
@@ -122,5 +124,15 @@ namespace BehaviourTests
     public class Parameterless : StateMachineBehaviour
     {
         public void OnStateExit() { Record.Add("bare exit"); }
+    }
+
+    // Takes the controller away from the playable that runs it, in the middle of its update.
+    public class ControllerClearing : StateMachineBehaviour
+    {
+        public override void OnStateMachineEnter(Animator animator, int hash)
+        {
+            Record.Add("clearing enter " + (uint)hash);
+            Hooks.ClearController();
+        }
     }
 }
