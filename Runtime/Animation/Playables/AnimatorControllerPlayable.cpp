@@ -125,10 +125,7 @@ void AnimatorControllerPlayable::ReleaseControllerMemory()
     BlobAllocator& allocator = GetAllocator();
     DestroyControllerLayerStates(m_Input, allocator);
     DestroyControllerWorkspace(m_Workspace, allocator);
-    if (m_MemoryBlockSize != 0 && m_MemoryBlockAllocator)
-        m_MemoryBlockAllocator->Deallocate(m_Memory);
-    else
-        DestroyControllerMemory(m_Memory, allocator);
+    FreeMemory();
     allocator.Deallocate(m_Clips);
     m_Constant = nullptr;
     m_Input = nullptr;
@@ -139,6 +136,15 @@ void AnimatorControllerPlayable::ReleaseControllerMemory()
     m_Clips = nullptr;
     m_ClipCount = 0;
     m_Graph.FreeTable();
+}
+
+void AnimatorControllerPlayable::FreeMemory()
+{
+    // A packed memory is one block of the allocator that packed it; the built form is the playable's own.
+    if (m_MemoryBlockSize != 0 && m_MemoryBlockAllocator)
+        m_MemoryBlockAllocator->Deallocate(m_Memory);
+    else
+        DestroyControllerMemory(m_Memory, GetAllocator());
 }
 
 void AnimatorControllerPlayable::BuildClipList()
@@ -231,7 +237,10 @@ AnimationPlayable* AnimatorControllerPlayable::GetStateMachinePlayable(uint32_t 
 
 void AnimatorControllerPlayable::UpdateController(float dt)
 {
-    if (!m_Controller || !m_Controller->GetAsset() || !IsInitialized() || !m_Workspace || !m_Input || !m_Constant)
+    // The blocks were made for the constant of the last rebind: a controller that has replaced it since plays nothing
+    // until it is rebound.
+    if (!m_Controller || !m_Controller->GetAsset() || m_Controller->GetAsset() != m_Constant || !IsInitialized() ||
+        !m_Workspace || !m_Input)
         return;
     const ControllerConstant& constant = *m_Constant;
     ControllerWorkspace& workspace = *m_Workspace;
@@ -463,8 +472,7 @@ void AnimatorControllerPlayable::PackControllerMemory(BlobAllocator& allocator)
         allocator.Deallocate(block);
         return;
     }
-    // The built form came from the playable's allocator, so it goes back there.
-    DestroyControllerMemory(m_Memory, GetAllocator());
+    FreeMemory();
     m_Memory = block;
     m_MemoryBlockSize = static_cast<uint32_t>(size);
     m_MemoryBlockAllocator = &allocator;
@@ -498,10 +506,7 @@ void AnimatorControllerPlayable::RestoreControllerMemory(const void* block, uint
         void* target = allocator.Allocate(size, 16);
         if (!target)
             return;
-        if (m_MemoryBlockSize != 0 && m_MemoryBlockAllocator)
-            m_MemoryBlockAllocator->Deallocate(m_Memory);
-        else
-            DestroyControllerMemory(m_Memory, GetAllocator());
+        FreeMemory();
         std::memcpy(target, block, size);
         m_Memory = static_cast<ControllerMemory*>(target);
         m_MemoryBlockSize = size;

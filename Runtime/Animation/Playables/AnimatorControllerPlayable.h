@@ -169,6 +169,8 @@ public:
 
 private:
     void ReleaseControllerMemory();
+    // Gives back the memory in either form; the fields are the caller's to reset.
+    void FreeMemory();
     AnimationLayerMixerPlayable* CurrentLayerMixer() const;
     void BuildPlayableGraph();
     void DestroyInputTrees();
