@@ -374,13 +374,25 @@ TEST_F(ControllerPlayableTest, ClearingOrReplacingTheControllerRebuildsFromTheNe
     EXPECT_FALSE(playable->IsInitialized());
     EXPECT_EQ(0u, playable->GetInputCount() > 0 && playable->GetInput(0) ? 1u : 0u);
 
-    playable->SetController(NewCourtyardController());
+    AnimatorController* replacement = NewCourtyardController();
+    playable->SetController(replacement);
     ASSERT_TRUE(playable->IsInitialized());
     EXPECT_EQ(kParameterDone, playable->GetFloat(Hash("Speed"), speed));
     EXPECT_EQ(1.5f, speed);
     EXPECT_EQ(1u, playable->GetInputCount());
-    Update(0.1f);
+    playable->SetFloat(Hash("Speed"), 9.0f);
+    Update(0.3f);
     EXPECT_EQ(int32_t(Hash("Idle")), Current().nameHash);
+
+    // The controller builds a new constant: a direct update leaves the old blocks alone, the next prepare pass
+    // starts again from the new constant's defaults.
+    ASSERT_TRUE(replacement->BuildController(&BuildCourtyardController, nullptr));
+    replacement->AwakeAfterLoad(0);
+    playable->UpdateController(0.1f);
+    Update(0.1f);
+    EXPECT_EQ(kParameterDone, playable->GetFloat(Hash("Speed"), speed));
+    EXPECT_EQ(1.5f, speed);
+    EXPECT_NEAR(0.1f, Current().normalizedTime, 1e-5f);
 }
 
 TEST_F(ControllerPlayableTest, DroppingThePlayableGivesBackEveryBlock)
