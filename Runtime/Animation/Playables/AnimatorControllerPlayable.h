@@ -106,6 +106,9 @@ public:
     void LinkClipUsers(UserList& users) override;
     void DestroyNodeWithAllocator(BlobAllocator& allocator) override;
 
+    // Copies the values that Animator curves drive from an evaluation output into the parameters.
+    void CopyCurveDrivenParameters(const animation::EvaluationOutput& output);
+
     // Builds the behaviour instances for the Animator's engine object (null: none known); false when there is
     // nothing to build (no controller or constant, or instances already built).
     bool BindBehaviours(Object* animator);
@@ -175,7 +178,6 @@ private:
     void BuildPlayableGraph();
     void DestroyInputTrees();
     bool ValidateGotoState(int32_t& layer, uint32_t stateHash) const;
-    void CopyCurveDrivenParameters(const animation::EvaluationOutput& output);
     // The layer's state machine and its memory; false when the layer names none.
     bool LayerStateMachine(int32_t layer, const animation::StateMachineConstant*& stateMachine,
                            animation::StateMachineMemory*& memory) const;

@@ -1,4 +1,6 @@
+#include "Runtime/Animation/Evaluation/ClipSet/AnimationSetBindings.h"
 #include "Runtime/Animation/Evaluation/Controller/StateMachineMemory.h"
+#include "Runtime/Animation/Evaluation/Motion/EvaluationOutput.h"
 #include "Runtime/Animation/Playables/AnimationLayerMixerPlayable.h"
 #include "Runtime/Animation/Tests/Playables/ControllerPlayableTestSupport.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
@@ -184,6 +186,49 @@ TEST_F(ControllerPlayableTest, ParametersListNamesTypesAndDefaultsOfFloatIntAndB
     }
 }
 
+TEST_F(ControllerPlayableTest, CurveDrivenParametersTakeTheEvaluatedValueOfTheirKindOnly)
+{
+    AnimatorController* controller = NewCourtyardController();
+    NewPlayable(controller);
+    const animation::AnimationClipSet& set = *controller->GetAnimationSetBindings()->m_AnimationSet;
+    ASSERT_EQ(5, set.m_IntegerMapCount);
+    const int32_t slot = set.m_IntegerMap[4]; // "Lift"
+    ASSERT_GE(slot, 0);
+    animation::EvaluationOutput* output =
+        animation::CreateEvaluationOutput(*set.m_ValueConstant, false, false, false, nodes);
+    ASSERT_NE(nullptr, output);
+    output->m_Values->m_FloatValues[slot] = 0.75f;
+    playable->CopyCurveDrivenParameters(*output);
+    float lift = 0.0f, speed = 0.0f;
+    EXPECT_EQ(kParameterDone, playable->GetFloat(Hash("Lift"), lift));
+    EXPECT_EQ(0.75f, lift);
+    // Parameters no curve drives keep their values.
+    EXPECT_EQ(kParameterDone, playable->GetFloat(Hash("Speed"), speed));
+    EXPECT_EQ(1.5f, speed);
+    animation::DestroyEvaluationOutput(output, nodes);
+}
+
+TEST_F(ControllerPlayableTest, CollectsItselfBeforeItsInputsAndTheControllersClipsWithoutVisitingInputs)
+{
+    AnimatorController* controller = NewCourtyardController();
+    NewPlayable(controller);
+    Update(0.1f);
+    ControllerPlayableList playables(kMemDynamicArray);
+    playable->CollectControllerPlayables(playables);
+    ASSERT_EQ(1u, playables.size());
+    EXPECT_EQ(playable, playables[0]);
+
+    AnimationClipReferences references(kMemDynamicArray);
+    references.push_back(PPtr<AnimationClip>(clips[1]));
+    references.push_back(PPtr<AnimationClip>(clips[1]->GetInstanceID() + 5000)); // missing
+    controller->SetAnimationClips(references);
+    AnimationClipList collected(kMemDynamicArray);
+    playable->CollectClipList(collected);
+    ASSERT_EQ(2u, collected.size());
+    EXPECT_EQ(clips[1], collected[0]);
+    EXPECT_EQ(nullptr, collected[1]);
+}
+
 // ---- Layers ----
 
 TEST_F(ControllerPlayableTest, LayerQueriesValidateTheIndexAndMatchNamesOnTheirFirst127Bytes)
@@ -230,6 +275,13 @@ TEST_F(ControllerPlayableTest, UpdateWeighsTheLayerMixerInputsAndMarksAdditiveLa
     EXPECT_EQ(mixer->GetInput(0), playable->GetStateMachinePlayable(0, 0));
     EXPECT_EQ(mixer->GetInput(1), playable->GetStateMachinePlayable(1, 0));
     EXPECT_EQ(mixer->GetInput(2), playable->GetStateMachinePlayable(0, 1));
+
+    // The prepare pass hands every layer record its layer's body mask.
+    playable->PrepareAnimation(Context(), nullptr);
+    for (uint32_t layer = 0; layer < 3; ++layer) {
+        ASSERT_NE(nullptr, mixer->GetLayerRecord(layer)->humanMask) << layer;
+    }
+    EXPECT_NE(mixer->GetLayerRecord(0)->humanMask, mixer->GetLayerRecord(1)->humanMask);
 }
 
 // ---- States ----

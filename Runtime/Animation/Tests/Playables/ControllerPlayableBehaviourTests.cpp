@@ -105,22 +105,40 @@ TEST_F(ControllerPlayableBehaviourTest, BehaviourThatClearsTheControllerEndsTheU
                                   reinterpret_cast<const void*>(&ClearControllerBinding));
     const std::string wing = std::to_string(HallHash("Hall.Wing"));
     const std::string tower = std::to_string(HallHash("Hall.Tower"));
+    MonoClass* listener = GetScriptingClass("BehaviourScripts.dll", "BehaviourTests", "StateMachineListener");
+    ASSERT_NE(nullptr, listener);
     struct Case
     {
         const char* wingClass;
+        const char* towerClass;
         std::string calls;
         bool keepsController;
+        size_t listeners;
     };
     const Case cases[] = {
-        {"StateMachineListener", "machine enter " + wing + ";machine enter " + tower + ";", true},
-        {"ControllerClearing", "clearing enter " + wing + ";", false},
+        {"StateMachineListener", "StateMachineListener", "machine enter " + wing + ";machine enter " + tower + ";",
+         true, 2},
+        {"ControllerClearing", "StateMachineListener", "clearing enter " + wing + ";", false, 1},
+        {"StateMachineListener", "Shared", "machine enter " + wing + ";", true, 1},
     };
     for (const Case& c : cases) {
         CountingBlobAllocator nodes;
         AnimatorControllerPlayable* playable = NewAnimationPlayable<AnimatorControllerPlayable>(nodes);
         g_HookedPlayable = playable;
-        playable->SetController(NewHall(c.wingClass, "StateMachineListener"));
+        AnimatorController* controller = NewHall(c.wingClass, c.towerClass);
+        playable->SetController(controller);
         ASSERT_TRUE(playable->BindBehaviours(nullptr));
+        EXPECT_FALSE(playable->BindBehaviours(nullptr)) << "built once";
+        // Instances are clones of the controller's behaviours, except for a class shared between Animators.
+        const StateMachineBehaviourList& instances = playable->GetStateMachineBehaviours();
+        ASSERT_EQ(2u, instances.size());
+        const auto& originals = controller->GetStateMachineBehaviours();
+        EXPECT_NE(originals[0].GetInstanceID(), instances[0].GetInstanceID());
+        EXPECT_EQ(std::string(c.towerClass) == "Shared", originals[1].GetInstanceID() == instances[1].GetInstanceID());
+        const dynamic_array<int32_t> found = playable->GetBehaviours(listener);
+        EXPECT_EQ(c.listeners, found.size()) << c.wingClass;
+        EXPECT_EQ(found.empty() ? nullptr : PPtr<MonoBehaviour>(found[0]).Resolve(), playable->GetBehaviour(listener));
+        const StateMachineBehaviourList kept = instances;
         ASSERT_EQ(kParameterDone, playable->SetBool(HallHash("Open"), true));
         playable->UpdateController(0.1f);
         EXPECT_EQ(c.calls, Calls()) << c.wingClass;
@@ -133,6 +151,12 @@ TEST_F(ControllerPlayableBehaviourTest, BehaviourThatClearsTheControllerEndsTheU
         }
         g_HookedPlayable = nullptr;
         playable->UnbindAnimator();
+        // The clones are gone; the controller's own behaviours, shared ones included, stay.
+        EXPECT_EQ(nullptr, kept[0].Resolve());
+        EXPECT_EQ(std::string(c.towerClass) == "Shared", kept[1].Resolve() != nullptr);
+        EXPECT_NE(nullptr, originals[0].Resolve());
+        EXPECT_NE(nullptr, originals[1].Resolve());
+        EXPECT_TRUE(playable->GetStateMachineBehaviours().empty());
         ReleaseResourcesOnTree(playable);
         playable->DestroyWithAllocator(nodes);
         EXPECT_EQ(0u, nodes.LiveBlocks()) << c.wingClass;

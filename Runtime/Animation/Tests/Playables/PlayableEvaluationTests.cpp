@@ -356,8 +356,8 @@ protected:
         const AnimationClipSetEntry& setEntry = bindings->m_AnimationSet->m_Entries[entry];
         node->m_MuscleClip = setEntry.m_Clip.muscleClip;
         node->m_BindingEntry = &setEntry;
-        node->m_ClipMemory = CreateClipMemory(*node->m_MuscleClip->m_Clip, ClipCurveCount(*node->m_MuscleClip),
-                                              node->GetAllocator());
+        node->m_ClipMemory =
+            CreateClipMemory(*node->m_MuscleClip->m_Clip, ClipCurveCount(*node->m_MuscleClip), node->GetAllocator());
         return node;
     }
 
