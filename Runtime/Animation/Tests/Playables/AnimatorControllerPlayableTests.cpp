@@ -334,7 +334,7 @@ TEST_F(ControllerPlayableTest, GotoStateProblemsWarnAndRequestNothing)
 
     // The search skips synchronized layers and finds the state on the layer that owns its machine.
     playable->GotoStateFixedTime(-1, Hash("Rest"), kUnset, 0.0f, 0.0f);
-    const GotoStateRequest& request = playable->GetControllerInput()->m_GotoStateRequests[1];
+    const animation::GotoStateRequest& request = playable->GetControllerInput()->m_GotoStateRequests[1];
     EXPECT_EQ(Hash("Rest"), request.stateID);
     EXPECT_EQ(0.0f, request.fixedTimeOffset);
     EXPECT_TRUE(request.fixedDuration);
