@@ -571,7 +571,8 @@ bool CreateObjects(const JsonValue& objects, std::vector<DescribedObject>& creat
         std::string className;
         int64_t pathID = 0;
         if (!CheckMembers(entry,
-                          {"pathID", "class", "scriptType", "stripped", "fields", "audio", "animation", "controller", "avatar"},
+                          {"pathID", "class", "scriptType", "stripped", "fields", "audio", "animation", "controller",
+                           "avatar"},
                           path, error) ||
             !OptionalText(entry, "class", className, path, error) ||
             !OptionalInteger(entry, "pathID", pathID, path, error))
@@ -716,8 +717,9 @@ bool DescribeAvatarMember(const DescribedObject& described, const std::string& p
         return false;
     }
     auto fields = described.description->FindMember("fields");
+    const bool hasFields = fields != described.description->MemberEnd() && fields->value.IsObject();
     for (const char* built : {"m_AvatarSize", "m_Avatar", "m_TOS"})
-        if (fields != described.description->MemberEnd() && fields->value.IsObject() && fields->value.HasMember(built)) {
+        if (hasFields && fields->value.HasMember(built)) {
             error = path + "fields: " + built + " is built from \"avatar\"";
             return false;
         }
