@@ -9,6 +9,7 @@
 #include "Tools/DataWriter/DescriptionMembers.h"
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,14 +27,19 @@ struct HierarchyNode
     std::string path;
 };
 
-// The root and everything below it, parents before children, children in order; false past the node limit (which
-// also ends a walk round a hierarchy that loops).
+// The root and everything below it, parents before children, children in order. False, with the reason, past the
+// node limit, for a child that did not resolve, and for a transform met twice (a hierarchy that loops).
 bool CollectNodes(Transform& root, std::vector<HierarchyNode>& nodes, std::string& error)
 {
     std::vector<HierarchyNode> pending{HierarchyNode{&root, -1, kEmptyPathHashState, ""}};
+    std::set<const Transform*> met;
     while (!pending.empty()) {
         if (nodes.size() == kMaxAvatarNodes) {
             error = "root: the hierarchy has more than " + std::to_string(kMaxAvatarNodes) + " transforms";
+            return false;
+        }
+        if (!met.insert(pending.back().transform).second) {
+            error = "root: the hierarchy meets a transform twice";
             return false;
         }
         nodes.push_back(std::move(pending.back()));
@@ -41,9 +47,13 @@ bool CollectNodes(Transform& root, std::vector<HierarchyNode>& nodes, std::strin
         const HierarchyNode& node = nodes.back();
         const int32_t index = int32_t(nodes.size() - 1);
         for (size_t child = node.transform->GetChildrenCount(); child-- > 0;) {
-            Transform& transform = node.transform->GetChild(child);
-            const char* name = transform.GetName();
-            pending.push_back(HierarchyNode{&transform, index, AppendPathHash(node.pathState, name),
+            Transform* transform = node.transform->FindChild(child);
+            if (!transform) {
+                error = "root: a child of \"" + node.path + "\" is not a transform of this file";
+                return false;
+            }
+            const char* name = transform->GetName();
+            pending.push_back(HierarchyNode{transform, index, AppendPathHash(node.pathState, name),
                                             node.path.empty() ? std::string(name) : node.path + "/" + name});
         }
     }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Avatars built from their "avatar" member and read back by the avatar's own reader, in both byte orders, with and
@@ -137,6 +138,21 @@ TEST_F(AvatarFileReading, BadAvatarMembersAreRefusedWithTheirPath)
         std::string error;
         EXPECT_FALSE(Write(test.description, error));
         EXPECT_NE(error.find(test.error), std::string::npos) << error;
+    }
+    // Hierarchies the walk cannot take: a child that does not resolve, and a bar that lists the gate as its child.
+    const std::pair<const char*, const char*> hierarchies[] = {
+        {R"("m_Children": [ { "m_PathID": 4 }, { "m_PathID": 9 } ])",
+         "objects[4].avatar.root: a child of \"\" is not a transform of this file"},
+        {R"("m_Children": [ { "m_PathID": 4 }, { "m_PathID": 2 } ])",
+         "objects[4].avatar.root: the hierarchy meets a transform twice"},
+    };
+    for (const auto& [children, expected] : hierarchies) {
+        std::string description = GateDescription(false, true);
+        const std::string listed = R"("m_Children": [ { "m_PathID": 4 } ])";
+        description.replace(description.find(listed), listed.size(), children);
+        std::string error;
+        EXPECT_FALSE(Write(description, error));
+        EXPECT_NE(error.find(expected), std::string::npos) << error;
     }
     std::string error;
     std::string wrongCount = GateDescription(false, true);
