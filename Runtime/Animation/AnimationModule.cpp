@@ -2,6 +2,7 @@
 
 #include "Runtime/Animation/Assets/AnimationClip.h"
 #include "Runtime/Animation/Assets/AnimatorController.h"
+#include "Runtime/Animation/Assets/Avatar.h"
 #include "Runtime/Animation/Assets/Motion.h"
 #include "Runtime/Animation/Binding/GenericBindingRegistry.h"
 #include "Runtime/Animation/Evaluation/Avatar/AvatarConstant.h"
@@ -222,13 +223,14 @@ void ComputeSkinMatricesFromSkeleton(void* skinMatricesJobData)
 // The module's classes join in a fixed order as they are built.
 void RegisterAnimationClasses()
 {
-    RegisterClassCallbacks(Motion::kClassID, &Motion::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(AnimationClip::kClassID, &AnimationClip::RegisterClass, &AnimationClip::InitializeClass,
                            nullptr, nullptr);
     RegisterClassCallbacks(RuntimeAnimatorController::kClassID, &RuntimeAnimatorController::RegisterClass, nullptr,
                            nullptr, nullptr);
     RegisterClassCallbacks(AnimatorController::kClassID, &AnimatorController::RegisterClass,
                            &AnimatorController::InitializeClass, nullptr, nullptr);
+    RegisterClassCallbacks(Avatar::kClassID, &Avatar::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(Motion::kClassID, &Motion::RegisterClass, nullptr, nullptr, nullptr);
 }
 
 // The script binding groups in their fixed order; groups whose classes are not built yet are absent.

@@ -140,6 +140,8 @@ public:
     Transform* GetParent() const { return m_Father; }
     size_t GetChildrenCount() const { return m_Children.size(); }
     Transform& GetChild(size_t index) const { return *m_Children[index]; }
+    // Null where a stored child reference did not resolve, until the consistency check drops it.
+    Transform* FindChild(size_t index) const { return m_Children[index]; }
     // True when the transform now has the requested parent; see SetParentOption.
     bool SetParent(Transform* parent, int options = kParentKeepWorldPose);
     // Re-parents every child to the root with the world pose kept; stops at the first refusal.

@@ -205,20 +205,14 @@ bool ReadStateClip(const JsonValue& entry, DescribedController& controller, Desc
     auto clip = entry.FindMember("clip");
     if (clip == entry.MemberEnd())
         return true;
-    const JsonValue& reference = clip->value;
-    if (!CheckDescriptionMembers(reference, {"m_FileID", "m_PathID"}, path + "clip.", error))
-        return false;
-    auto fileID = reference.FindMember("m_FileID");
-    auto pathID = reference.FindMember("m_PathID");
-    if ((fileID != reference.MemberEnd() && !(fileID->value.IsInt() && fileID->value.GetInt() == 0)) ||
-        pathID == reference.MemberEnd() || !pathID->value.IsInt64())
+    int64_t pathID = 0;
+    if (!ReadLocalReference(clip->value, pathID))
         return DescriptionError(error, path, "clip: expected a reference to an AnimationClip of this file");
-    const int instanceID = clipInstanceID(pathID->value.GetInt64());
+    const int instanceID = clipInstanceID(pathID);
     Object* object = instanceID != 0 ? FindObjectInInstanceIDMap(instanceID) : nullptr;
     if (!object || object->GetClassID() != AnimationClip::kClassID)
         return DescriptionError(error, path,
-                                "clip: m_PathID " + std::to_string(pathID->value.GetInt64()) +
-                                    " names no AnimationClip of this file");
+                                "clip: m_PathID " + std::to_string(pathID) + " names no AnimationClip of this file");
     for (size_t index = 0; index < controller.clips.size(); ++index)
         if (controller.clips[index] == instanceID)
             state.clipIndex = static_cast<int32_t>(index);

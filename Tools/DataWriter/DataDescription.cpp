@@ -1,11 +1,13 @@
 #include "Tools/DataWriter/DataDescription.h"
 
 #include "Tools/DataWriter/AnimationDescription.h"
+#include "Tools/DataWriter/AvatarDescription.h"
 #include "Tools/DataWriter/ClipDescription.h"
 #include "Tools/DataWriter/ControllerDescription.h"
 
 #include "Runtime/Animation/Assets/AnimationClip.h"
 #include "Runtime/Animation/Assets/AnimatorController.h"
+#include "Runtime/Animation/Assets/Avatar.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -569,7 +571,8 @@ bool CreateObjects(const JsonValue& objects, std::vector<DescribedObject>& creat
         std::string className;
         int64_t pathID = 0;
         if (!CheckMembers(entry,
-                          {"pathID", "class", "scriptType", "stripped", "fields", "audio", "animation", "controller"},
+                          {"pathID", "class", "scriptType", "stripped", "fields", "audio", "animation", "controller",
+                           "avatar"},
                           path, error) ||
             !OptionalText(entry, "class", className, path, error) ||
             !OptionalInteger(entry, "pathID", pathID, path, error))
@@ -702,6 +705,31 @@ bool FillFields(DescribedObject& described, DescribedResources* resources, const
     return DescribeControllerMember(described, fields, path, error);
 }
 
+// An avatar's "avatar" member builds its blob and paths from a hierarchy of this file, once every object's fields
+// are filled: the transforms' children and names are known only then.
+bool DescribeAvatarMember(const DescribedObject& described, const std::string& path, std::string& error)
+{
+    auto avatar = described.description->FindMember("avatar");
+    if (avatar == described.description->MemberEnd())
+        return true;
+    if (described.object->GetClassID() != Avatar::kClassID) {
+        error = path + "avatar: only an \"Avatar\" has an avatar";
+        return false;
+    }
+    auto fields = described.description->FindMember("fields");
+    const bool hasFields = fields != described.description->MemberEnd() && fields->value.IsObject();
+    for (const char* built : {"m_AvatarSize", "m_Avatar", "m_TOS"})
+        if (hasFields && fields->value.HasMember(built)) {
+            error = path + "fields: " + built + " is built from \"avatar\"";
+            return false;
+        }
+    const auto objectAt = [](int64_t pathID) -> Object* {
+        auto found = g_DescribedReferences->instanceIDs.find(pathID);
+        return found != g_DescribedReferences->instanceIDs.end() ? FindObjectInInstanceIDMap(found->second) : nullptr;
+    };
+    return DescribeAvatar(avatar->value, static_cast<Avatar&>(*described.object), objectAt, path + "avatar.", error);
+}
+
 bool IsScriptAsset(const Object& object)
 {
     return IsDerivedFrom(object, MonoScript::kClassID);
@@ -762,6 +790,9 @@ bool FillAllFields(std::vector<DescribedObject>& created, ScriptHost* scripts, D
             return false;
         }
     }
+    for (size_t index = 0; index < created.size(); ++index)
+        if (!DescribeAvatarMember(created[index], pathOf(index), error))
+            return false;
     return true;
 }
 

@@ -44,3 +44,19 @@ bool ReadDescriptionText(const rapidjson::Value& parent, const char* name, std::
     out.assign(member->value.GetString(), member->value.GetStringLength());
     return true;
 }
+
+bool ReadLocalReference(const rapidjson::Value& reference, int64_t& pathID)
+{
+    if (!reference.IsObject())
+        return false;
+    for (auto member = reference.MemberBegin(); member != reference.MemberEnd(); ++member)
+        if (std::string(member->name.GetString()) != "m_FileID" && std::string(member->name.GetString()) != "m_PathID")
+            return false;
+    auto fileID = reference.FindMember("m_FileID");
+    auto path = reference.FindMember("m_PathID");
+    if ((fileID != reference.MemberEnd() && !(fileID->value.IsInt() && fileID->value.GetInt() == 0)) ||
+        path == reference.MemberEnd() || !path->value.IsInt64())
+        return false;
+    pathID = path->value.GetInt64();
+    return true;
+}

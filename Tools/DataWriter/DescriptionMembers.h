@@ -2,6 +2,7 @@
 
 #include <rapidjson/document.h>
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 
@@ -22,3 +23,7 @@ bool ReadFiniteFloat(const rapidjson::Value& value, float& out);
 // compared up to their end). False, with the reason, for anything else.
 bool ReadDescriptionText(const rapidjson::Value& parent, const char* name, std::string& out, const std::string& path,
                          std::string& error);
+
+// A reference to an object of the file being written: only "m_FileID" 0 (or none) and an integer "m_PathID", whose
+// value goes to pathID. False otherwise (the caller names what was expected).
+bool ReadLocalReference(const rapidjson::Value& reference, int64_t& pathID);

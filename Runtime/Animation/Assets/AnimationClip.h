@@ -138,7 +138,6 @@ private:
     template <typename TransferFunction> void FinishReading(TransferFunction& transfer);
     void CompressRotationCurves(CompressedRotationCurves& compressed);
     void DecompressRotationCurves(const CompressedRotationCurves& compressed);
-    animation::ClipMuscleConstant* NewDefaultMuscleClip();
 
     QuaternionCurves m_RotationCurves;
     Vector3Curves m_EulerCurves;

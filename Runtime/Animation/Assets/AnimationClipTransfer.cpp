@@ -1,6 +1,8 @@
 // The stored form of a clip: its curve sets, the muscle clip blob with its bindings, and its events.
 #include "Runtime/Animation/Assets/AnimationClip.h"
 
+#include "Runtime/Animation/Assets/OwnedBlobTransfer.h"
+
 #include "Runtime/Animation/Evaluation/Clip/ClipMuscle.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Meshes/MeshSerializeTraits.h"
@@ -128,44 +130,22 @@ void AnimationClip::DecompressRotationCurves(const CompressedRotationCurves& com
         DecompressRotationCurve(compressed[index], m_RotationCurves[index]);
 }
 
-animation::ClipMuscleConstant* AnimationClip::NewDefaultMuscleClip()
-{
-    return NewBlobElements<animation::ClipMuscleConstant>(m_BlobAllocator, 1);
-}
-
 // The muscle clip lives in the clip's own blocks: readers reserve its stored size first, so that it lands in one.
 template <typename TransferFunction> void AnimationClip::TransferMuscleClip(TransferFunction& transfer)
 {
     if constexpr (kIsRemapping<TransferFunction>) {
         return; // the blob holds no references
-    } else if constexpr (kIsBuildingLayout<TransferFunction>) {
-        transfer.Transfer(m_MuscleClipSize, "m_MuscleClipSize");
-        animation::ClipMuscleConstant layout; // describes the fields only, never linked
-        transfer.Transfer(layout, "m_MuscleClip");
     } else {
-        if constexpr (TransferFunction::kIsReading) {
-            uint32_t storedSize = m_MuscleClipSize;
-            transfer.Transfer(storedSize, "m_MuscleClipSize");
-            ReleaseMuscleClip();
-            m_MuscleClipSize = storedSize;
-            // The size comes from the data: no more than the object still holds is set aside for it.
-            const size_t bytesLeft = transfer.GetCache().GetBytesLeft();
-            m_BlobAllocator.Reserve(std::min<size_t>(storedSize, bytesLeft));
-            m_MuscleClip = NewDefaultMuscleClip();
-        } else {
-            transfer.Transfer(m_MuscleClipSize, "m_MuscleClipSize");
-            if (!m_MuscleClip)
-                m_MuscleClip = NewDefaultMuscleClip();
-        }
-        TransferBlobRoot(transfer, m_BlobAllocator, m_MuscleClip, "m_MuscleClip",
-                         [&](animation::ClipMuscleConstant& muscle) {
-                             // Data that stored no muscle clip gets the empty one a writer would have stored.
-                             if (WasStored(transfer))
-                                 return;
-                             EnsureBlobTarget(transfer, muscle.m_Clip);
-                             if (animation::Clip* clip = muscle.m_Clip.Get())
-                                 EnsureBlobTarget(transfer, clip->m_Binding);
-                         });
+        TransferOwnedBlob(transfer, m_BlobAllocator, m_MuscleClip, m_MuscleClipSize, "m_MuscleClipSize",
+                          "m_MuscleClip", [this] { ReleaseMuscleClip(); },
+                          [&](animation::ClipMuscleConstant& muscle) {
+                              // Data that stored no muscle clip gets the empty one a writer would have stored.
+                              if (WasStored(transfer))
+                                  return;
+                              EnsureBlobTarget(transfer, muscle.m_Clip);
+                              if (animation::Clip* clip = muscle.m_Clip.Get())
+                                  EnsureBlobTarget(transfer, clip->m_Binding);
+                          });
     }
 }
 

@@ -94,11 +94,6 @@ void AnimatorController::ReleaseBlob()
     m_BlobAllocator.Release();
 }
 
-animation::ControllerConstant* AnimatorController::NewEmptyController()
-{
-    return NewBlobElements<animation::ControllerConstant>(m_BlobAllocator, 1);
-}
-
 const char* AnimatorController::FindDamage() const
 {
     const char* reason = nullptr;

@@ -1,56 +1,14 @@
 #pragma once
 
+#include "Runtime/Animation/Assets/HashStringTable.h"
 #include "Runtime/Animation/Assets/RuntimeAnimatorController.h"
 #include "Runtime/Animation/Evaluation/Blob/BlobBlockAllocator.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
-#include "Runtime/Serialize/SerializeTraits.h"
 
 #include <cstdint>
-#include <map>
-#include <vector>
 
-// The table of strings of a controller: name hash -> text, kept in ascending hash order.
-struct ControllerStringTable
-{
-    std::map<uint32_t, EngineString> entries;
-};
-
-// Stored as a "map": the pairs in ascending key order; a reader empties the table, then inserts every pair (the
-// first of two pairs with one key wins).
-template <> struct SerializeTraits<ControllerStringTable>
-{
-    static const char* GetTypeString() { return "map"; }
-    static constexpr bool kMayHoldReferences = false;
-
-    struct Entry
-    {
-        uint32_t first = 0;
-        EngineString second;
-
-        static const char* GetTypeString() { return "pair"; }
-        template <typename TransferFunction> void Transfer(TransferFunction& transfer)
-        {
-            transfer.Transfer(first, "first");
-            transfer.Transfer(second, "second");
-        }
-    };
-
-    template <typename TransferFunction> static void Transfer(ControllerStringTable& data, TransferFunction& transfer)
-    {
-        std::vector<Entry> pairs;
-        if constexpr (!TransferFunction::kIsReading) {
-            pairs.reserve(data.entries.size());
-            for (const auto& [key, text] : data.entries)
-                pairs.push_back(Entry{key, text});
-        }
-        transfer.TransferSTLStyleArray(pairs, kNoTransferMetaFlags);
-        if constexpr (TransferFunction::kIsReading) {
-            data.entries.clear();
-            for (Entry& entry : pairs)
-                data.entries.emplace(entry.first, std::move(entry.second));
-        }
-    }
-};
+// The table of strings of a controller: name hash -> text.
+using ControllerStringTable = HashStringTable;
 
 // A compiled controller (class 91): one ControllerConstant blob with its clip list, table of strings and
 // state-machine behaviours. The blob and the animation set built from it at awake share the controller's blob
@@ -106,7 +64,6 @@ public:
 private:
     // Forgets the blob and the set (their memory is the allocator's) and releases every block.
     void ReleaseBlob();
-    animation::ControllerConstant* NewEmptyController();
     template <typename TransferFunction> void TransferController(TransferFunction& transfer);
     // After a read: a half-read or refused controller keeps no blob.
     template <typename TransferFunction> void FinishReading(TransferFunction& transfer);

@@ -166,6 +166,19 @@ bool ValidateAvatarConstant(const AvatarConstant& avatar, const char** failedFie
     return true;
 }
 
+bool RepairAvatarHumanSkeletonIndex(AvatarConstant& avatar, BlobAllocator& allocator)
+{
+    if (!AvatarHasHuman(avatar) || !ValidateSkeleton(*avatar.m_Human->m_Skeleton) ||
+        !SkeletonMayBeWalked(avatar.m_AvatarSkeleton))
+        return true;
+    const Skeleton& humanSkeleton = *avatar.m_Human->m_Skeleton;
+    const uint32_t stored = avatar.m_HumanSkeletonIndexArray.IsNull() ? 0 : avatar.m_HumanSkeletonIndexCount;
+    if (stored == humanSkeleton.m_Count)
+        return true;
+    return BuildAvatarIndexMap(avatar.m_HumanSkeletonIndexArray, avatar.m_HumanSkeletonIndexCount, humanSkeleton,
+                               avatar.m_AvatarSkeleton.Get(), allocator);
+}
+
 void UpgradeAvatarConstantFromVersion1(AvatarConstant& avatar, BlobAllocator& allocator)
 {
     // Copy only a skeleton that can be walked; a broken one stays for ValidateAvatarConstant to refuse.

@@ -73,6 +73,12 @@ void DestroyAvatarConstant(AvatarConstant* avatar, BlobAllocator& allocator);
 // -1 or a node. failedField (when given) names the field at fault.
 bool ValidateAvatarConstant(const AvatarConstant& avatar, const char** failedField = nullptr);
 
+// Refills m_HumanSkeletonIndexArray from the allocator when its count is not the human skeleton's node count (a
+// blob stored without it): per human node, the avatar node with the same ID, -1 when none. Nothing happens without
+// a human, or when either skeleton cannot be walked (ValidateAvatarConstant refuses those). False only when the
+// allocator refuses; the array is then empty (and the check refuses the avatar).
+bool RepairAvatarHumanSkeletonIndex(AvatarConstant& avatar, BlobAllocator& allocator);
+
 // Older stored layouts, applied by readers after every field is read; the new records come from the allocator.
 // Version 1 kept no root-motion skeleton: the whole avatar skeleton serves. Version 2 kept no reverse human map.
 void UpgradeAvatarConstantFromVersion1(AvatarConstant& avatar, BlobAllocator& allocator);

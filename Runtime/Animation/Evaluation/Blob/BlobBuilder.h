@@ -137,18 +137,33 @@ private:
     bool m_OpenBlock = true;
 };
 
+// The one-block image of a record tree, replacing bytes (its offsets are position-independent).
+template <typename T> void BuildBlobImage(T& root, dynamic_array<uint8_t>& bytes)
+{
+    bytes.clear();
+    BlobBuilder builder(bytes);
+    builder.Transfer(root, "Base");
+}
+
+// A block from the allocator (alignment 16) holding a copy of an image, with its size; null and size 0 when the
+// allocator refuses.
+template <typename T> T* CopyBlobImage(const dynamic_array<uint8_t>& image, BlobAllocator& allocator, size_t& size)
+{
+    size = 0;
+    void* block = allocator.Allocate(image.size(), 16);
+    if (!block)
+        return nullptr;
+    std::memcpy(block, image.data(), image.size());
+    size = image.size();
+    return static_cast<T*>(block);
+}
+
 // A record tree copied into one block from the allocator (alignment 16), with its size; null and size 0 when the
 // allocator refuses. The source may be contiguous or spread over several allocations.
 template <typename T> T* CopyBlob(T& root, BlobAllocator& allocator, size_t& size)
 {
     size = 0;
     dynamic_array<uint8_t> scratch(kMemDynamicArray);
-    BlobBuilder builder(scratch);
-    builder.Transfer(root, "Base");
-    void* block = allocator.Allocate(scratch.size(), 16);
-    if (!block)
-        return nullptr;
-    std::memcpy(block, scratch.data(), scratch.size());
-    size = scratch.size();
-    return static_cast<T*>(block);
+    BuildBlobImage(root, scratch);
+    return CopyBlobImage<T>(scratch, allocator, size);
 }

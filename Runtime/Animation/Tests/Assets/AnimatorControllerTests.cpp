@@ -4,6 +4,7 @@
 #include "Runtime/Animation/Assets/ControllerClipBindings.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/ClipSetFixtures.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/ControllerFixtures.h"
+#include "Runtime/Animation/Tests/Support/StoredLayouts.h"
 #include "Runtime/Foundation/Hash/CRC32.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Objects/MessageHandler.h"
@@ -17,6 +18,9 @@
 
 using animation::AnimationSetBindings;
 using animation::ControllerConstant;
+using storedlayouts::kStoredForms;
+using storedlayouts::ReadStored;
+using storedlayouts::StoredForm;
 
 namespace {
 // Stands for an Animator: its list links to the controller's users list.
@@ -76,30 +80,6 @@ ControllerConstant* BuildGateController(BlobAllocator& allocator, void* context)
     animation::LayerConstant* layer = animation::CreateLayerConstant(0, 0, allocator);
     return animation::CreateControllerConstant(1, &layer, 1, &machine, parameters.constant, parameters.defaults,
                                                allocator);
-}
-
-enum class StoredForm
-{
-    kNative,
-    kSwapped,
-    kTypeTree,
-};
-constexpr StoredForm kStoredForms[] = {StoredForm::kNative, StoredForm::kSwapped, StoredForm::kTypeTree};
-
-bool ReadStored(AnimatorController& controller, const dynamic_array<uint8_t>& bytes, StoredForm form)
-{
-    switch (form) {
-    case StoredForm::kNative:
-        return ReadObjectFromBuffer(controller, bytes);
-    case StoredForm::kSwapped:
-        return ReadSwappedObjectFromBuffer(controller, bytes);
-    case StoredForm::kTypeTree: {
-        TypeTree layout;
-        GenerateTypeTree(controller, layout);
-        return ReadObjectWithTypeTree(controller, layout, bytes);
-    }
-    }
-    return false;
 }
 
 class AnimatorControllerTest : public SerializeTest

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Objects/TransferUtility.h"
 #include "Runtime/Serialize/ReferenceRemapTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 
@@ -30,4 +31,36 @@ public:
     }
     std::vector<int> visited;
 };
+
+// The three ways an asset's stored data reaches it: this byte order, the other, and through its own layout.
+enum class StoredForm
+{
+    kNative,
+    kSwapped,
+    kTypeTree,
+};
+constexpr StoredForm kStoredForms[] = {StoredForm::kNative, StoredForm::kSwapped, StoredForm::kTypeTree};
+
+// The flags that write an object's data for a form.
+inline uint32_t WriteFlagsFor(StoredForm form)
+{
+    return form == StoredForm::kSwapped ? uint32_t(kSwapByteOrder) : 0u;
+}
+
+// Reads what WriteObjectToBuffer wrote with WriteFlagsFor(form).
+inline bool ReadStored(Object& object, const dynamic_array<uint8_t>& bytes, StoredForm form)
+{
+    switch (form) {
+    case StoredForm::kNative:
+        return ReadObjectFromBuffer(object, bytes);
+    case StoredForm::kSwapped:
+        return ReadSwappedObjectFromBuffer(object, bytes);
+    case StoredForm::kTypeTree: {
+        TypeTree layout;
+        GenerateTypeTree(object, layout);
+        return ReadObjectWithTypeTree(object, layout, bytes);
+    }
+    }
+    return false;
+}
 } // namespace storedlayouts

@@ -34,6 +34,8 @@ constexpr int kQualitySettings = 12;
 constexpr int kPreloadData = 1;
 constexpr int kGateRaiseClip = 4;
 constexpr int kGateController = 5;
+// The gate's avatar lies in the scene, beside the hierarchy it is built from.
+constexpr int kGateAvatar = 7809;
 
 void SetFather(rapidjson::Document& scene, int64_t transform, int64_t father)
 {
@@ -84,6 +86,21 @@ void LeadTheGateTransitionNowhere(rapidjson::Document& sharedAssets)
         return;
     }
     ADD_FAILURE() << "no gate controller in the sample's shared assets";
+}
+
+// The gate's avatar stores the bar's parent as node 5 of its 2 nodes.
+void HangTheGateBarPastItsNodes(rapidjson::Document& scene)
+{
+    for (rapidjson::Value& object : scene["objects"].GetArray()) {
+        if (object["pathID"].GetInt64() != kGateAvatar)
+            continue;
+        rapidjson::Value parents(rapidjson::kArrayType);
+        parents.PushBack(-1, scene.GetAllocator());
+        parents.PushBack(5, scene.GetAllocator());
+        object["avatar"].AddMember("uncheckedParents", parents, scene.GetAllocator());
+        return;
+    }
+    ADD_FAILURE() << "no gate avatar in the sample's scene";
 }
 
 // A serialized file of the sample's own, copied outside the data folder.
@@ -245,6 +262,12 @@ const BadDataCase kBadDataCases[] = {
      "sharedassets0.assets",
      "-batchmode -nolog",
      {"GateController", "damaged"}},
+    // The avatar is used as empty; nothing else of the scene depends on it yet.
+    {"AvatarNodeHangsPastItsNodes",
+     [](const fs::path&, rapidjson::Document& scene) { HangTheGateBarPastItsNodes(scene); },
+     "level0",
+     "-batchmode -nolog",
+     {"GateAvatar", "damaged"}},
     // Only what the clip's data holds is set aside for its muscle clip.
     {"HugeMuscleClipSize",
      [](const fs::path&, rapidjson::Document& sharedAssets) {
