@@ -2,9 +2,9 @@
 // evaluating each node into an output of its own and blending that, bit for bit.
 #include "Runtime/Animation/Evaluation/Blob/BlobRegion.h"
 #include "Runtime/Animation/Evaluation/ClipSet/AnimationSetBindings.h"
-#include "Runtime/Animation/Evaluation/Tests/Support/ClipFixtures.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/ClipSetFixtures.h"
 #include "Runtime/Animation/Playables/AnimationPlayableEvaluation.h"
+#include "Runtime/Animation/Tests/Playables/DenseClipFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -22,60 +22,8 @@ using clipsetfixtures::TransformCurve;
 constexpr uint32_t kRoot = 1, kArm = 2, kHand = 3;
 constexpr uint32_t kPath = 11;
 
-// One binding and its curves (three for a position, scale or Euler rotation, four for a quaternion), each as its
-// values at 0 s and at 1 s.
-struct BoundCurves
-{
-    GenericBinding binding;
-    std::vector<std::pair<float, float>> curves;
-};
-
-// Dense curves keyed at 0 s and 1 s, in the order the bindings give them, and the object table for the
-// object-reference curves.
-struct MixClip
-{
-    std::vector<GenericBinding> bindings;
-    std::vector<int32_t> objects;
-    Clip* clip = nullptr;
-    ClipMuscleConstant* muscle = nullptr;
-
-    MixClip(BlobAllocator& allocator, const std::vector<BoundCurves>& bound, std::vector<int32_t> objectTable)
-        : objects(std::move(objectTable))
-    {
-        std::vector<std::pair<float, float>> curves;
-        for (const BoundCurves& entry : bound) {
-            bindings.push_back(entry.binding);
-            curves.insert(curves.end(), entry.curves.begin(), entry.curves.end());
-        }
-        RawClip raw;
-        raw.denseCurveCount = uint32_t(curves.size());
-        raw.frameCount = 2;
-        raw.sampleRate = 1.0f;
-        for (int frame = 0; frame < 2; ++frame)
-            for (const auto& curve : curves)
-                raw.samples.push_back(frame ? curve.second : curve.first);
-        clip = raw.Build(allocator);
-        muscle = NewBlobElements<ClipMuscleConstant>(allocator, 1);
-        muscle->m_Clip.Set(clip);
-    }
-
-    AnimationClipView View() const
-    {
-        AnimationClipView view;
-        view.muscleClip = muscle;
-        view.genericBindings = bindings.data();
-        view.genericBindingCount = uint32_t(bindings.size());
-        view.pptrCurveMapping = objects.data();
-        view.pptrCurveMappingCount = uint32_t(objects.size());
-        return view;
-    }
-
-    void Release(BlobAllocator& allocator)
-    {
-        allocator.Deallocate(muscle);
-        DestroyBuiltClip(clip, allocator);
-    }
-};
+using denseclipfixture::BoundCurves;
+using MixClip = denseclipfixture::DenseClip;
 
 // Clip A: a root position, a root rotation, an arm rotation from Euler curves, a float and an object reference.
 std::vector<BoundCurves> ClipACurves()
