@@ -197,8 +197,8 @@ const ValueArray& ClipDefaults(const ClipNodeEvaluationState& clip, const Animat
 // samples straight into a blend's sum through its slot maps, with the result its own evaluation and the blend of
 // that would give. False, having done nothing, for any other node.
 bool AccumulatePlainClip(const ClipNodeEvaluationState& clip, const AnimatorEvaluationContext& context,
-                         const AnimationEvaluationInput& input, float weight, ValueAccumulation& accumulation,
-                         BlobAllocator& allocator)
+                         const AnimationEvaluationInput& input, float weight, bool first,
+                         ValueAccumulation& accumulation, BlobAllocator& allocator)
 {
     if (!IsBoundClip(clip) || WantsMotion(context) || input.additive)
         return false;
@@ -212,7 +212,7 @@ bool AccumulatePlainClip(const ClipNodeEvaluationState& clip, const AnimatorEval
         const AnimationClipSetEntry& entry = *clip.m_BindingEntry;
         AccumulateClipValues(ClipDefaults(clip, context, input), samples->m_Values.Get(), samples->m_Count, entry,
                              sizeof(int32_t), entry.m_Clip.pptrCurveMappingCount, accumulation,
-                             !clip.m_KeepUnanimatedValues, weight);
+                             !clip.m_KeepUnanimatedValues, weight, first);
         DestroyClipOutput(samples, allocator);
     }
     return true;
@@ -430,9 +430,12 @@ void EvaluateMixerInputs(const AnimationEvaluationInputs& inputs, const Animator
         const float weight = inputs.Weight(port);
         if (inputs.IsEmpty(port) || !(weight > 0.0f))
             continue;
+        // Nothing has been added yet while the sum is still zero.
+        const bool first = weightSum == 0.0f;
         weightSum += weight;
         ClipNodeEvaluationState clip;
-        if (inputs.ClipState(port, clip) && AccumulatePlainClip(clip, context, input, weight, accumulation, allocator))
+        if (inputs.ClipState(port, clip) &&
+            AccumulatePlainClip(clip, context, input, weight, first, accumulation, allocator))
             continue;
         if (!source)
             source = CreateEvaluationOutput(layout, context.hasGenericRootMotion, context.isHuman,

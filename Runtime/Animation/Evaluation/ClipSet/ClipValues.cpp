@@ -285,39 +285,54 @@ struct SlotWriter
 };
 
 // Each slot the writer would flag goes into the weighted sum: its value, or its default when the clip lacks it and
-// defaults are written.
-struct SlotAccumulator
+// defaults are written. kFirst: nothing has been added since the sum's touched mask was cleared.
+// Holds its own copy of the accumulation and the defaults' elements: stores through vector types may alias
+// whatever the loop would otherwise read again from the records.
+template <bool kFirst> struct SlotAccumulator
 {
-    const ValueArray& defaults;
-    ValueAccumulation& accumulation;
-    bool defaultMaskValue;
-    float weight;
+    SlotAccumulator(const ValueArray& defaults, const ValueAccumulation& accumulation, bool defaultMaskValue,
+                    float weight)
+        : accumulation(accumulation), positions(defaults.m_PositionValues.Get()),
+          rotations(defaults.m_QuaternionValues.Get()), scales(defaults.m_ScaleValues.Get()),
+          floats(defaults.m_FloatValues.Get()), integers(defaults.m_IntValues.Get()),
+          defaultMaskValue(defaultMaskValue), weight(weight)
+    {
+    }
 
     void Position(uint32_t slot, bool found, const float4& value)
     {
         if (found || defaultMaskValue)
-            accumulation.AddPosition(slot, found ? value : defaults.m_PositionValues.Get()[slot], weight);
+            accumulation.AddPosition<kFirst>(slot, found ? value : positions[slot], weight);
     }
     void Scale(uint32_t slot, bool found, const float4& value)
     {
         if (found || defaultMaskValue)
-            accumulation.AddScale(slot, found ? value : defaults.m_ScaleValues.Get()[slot], weight);
+            accumulation.AddScale<kFirst>(slot, found ? value : scales[slot], weight);
     }
     void Rotation(uint32_t slot, bool found, const float4& value)
     {
         if (found || defaultMaskValue)
-            accumulation.AddRotation(slot, found ? value : defaults.m_QuaternionValues.Get()[slot], weight);
+            accumulation.AddRotation<kFirst>(slot, found ? value : rotations[slot], weight);
     }
     void Float(uint32_t slot, bool found, float value)
     {
         if (found || defaultMaskValue)
-            accumulation.AddFloat(slot, found ? value : defaults.m_FloatValues.Get()[slot], weight);
+            accumulation.AddFloat<kFirst>(slot, found ? value : floats[slot], weight);
     }
     void Integer(uint32_t slot, bool found, int32_t value)
     {
         if (found || defaultMaskValue)
-            accumulation.AddInteger(slot, found ? value : defaults.m_IntValues.Get()[slot], weight);
+            accumulation.AddInteger(slot, found ? value : integers[slot], weight);
     }
+
+    ValueAccumulation accumulation;
+    const float4* positions;
+    const float4* rotations;
+    const float4* scales;
+    const float* floats;
+    const int32_t* integers;
+    bool defaultMaskValue;
+    float weight;
 };
 } // namespace
 
@@ -332,12 +347,17 @@ void ValuesFromClip(const ValueArray& defaults, const float* samples, uint32_t s
 
 void AccumulateClipValues(const ValueArray& defaults, const float* samples, uint32_t sampleCount,
                           const AnimationClipSetEntry& indexTable, uint32_t entryStride, uint32_t entryCount,
-                          ValueAccumulation& accumulation, bool defaultMaskValue, float weight)
+                          ValueAccumulation& accumulation, bool defaultMaskValue, float weight, bool first)
 {
-    SlotAccumulator accumulator{defaults, accumulation, defaultMaskValue, weight};
-    ReadClipSlots(samples, sampleCount, indexTable, entryStride, entryCount,
-                  CommonSlotCounts(defaults, accumulation.sum, accumulation.weights, accumulation.touched),
-                  accumulator);
+    const ClipSlotCounts counts =
+        CommonSlotCounts(defaults, accumulation.sum, accumulation.weights, accumulation.touched);
+    if (first) {
+        SlotAccumulator<true> accumulator(defaults, accumulation, defaultMaskValue, weight);
+        ReadClipSlots(samples, sampleCount, indexTable, entryStride, entryCount, counts, accumulator);
+    } else {
+        SlotAccumulator<false> accumulator(defaults, accumulation, defaultMaskValue, weight);
+        ReadClipSlots(samples, sampleCount, indexTable, entryStride, entryCount, counts, accumulator);
+    }
 }
 
 void ClipStartStopValues(const ClipMuscleConstant& muscleConstant, const AnimationClipSetEntry& indexTable,

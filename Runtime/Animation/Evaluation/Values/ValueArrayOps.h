@@ -135,19 +135,23 @@ public:
     {
     }
 
-    // Summed by weight; a rotation is turned to the running sum's side first.
-    void AddFloat(uint32_t slot, float value, float weight) { Add(m_Floats, slot, value * weight, weight, false); }
-    void AddPosition(uint32_t slot, const math::float4& value, float weight)
+    // Summed by weight; a rotation is turned to the running sum's side first. kUntouched tells that the slot's
+    // touched flag is known to be clear (the first addition since the mask was cleared), which spares reading it.
+    template <bool kUntouched = false> void AddFloat(uint32_t slot, float value, float weight)
     {
-        Add(m_Positions, slot, value * weight, weight, false);
+        Add<kUntouched>(m_Floats, slot, value * weight, weight, false);
     }
-    void AddRotation(uint32_t slot, const math::float4& value, float weight)
+    template <bool kUntouched = false> void AddPosition(uint32_t slot, const math::float4& value, float weight)
     {
-        Add(m_Rotations, slot, value * weight, weight, true);
+        Add<kUntouched>(m_Positions, slot, value * weight, weight, false);
     }
-    void AddScale(uint32_t slot, const math::float4& value, float weight)
+    template <bool kUntouched = false> void AddRotation(uint32_t slot, const math::float4& value, float weight)
     {
-        Add(m_Scales, slot, value * weight, weight, false);
+        Add<kUntouched>(m_Rotations, slot, value * weight, weight, true);
+    }
+    template <bool kUntouched = false> void AddScale(uint32_t slot, const math::float4& value, float weight)
+    {
+        Add<kUntouched>(m_Scales, slot, value * weight, weight, false);
     }
     // An integer takes the value of the heaviest clip, the earlier one on a tie: it starts below every weight.
     void AddInteger(uint32_t slot, int32_t value, float weight)
@@ -176,14 +180,16 @@ private:
         bool* seen;
     };
 
-    template <typename T>
+    template <bool kUntouched, typename T>
     static void Add(const Part<T>& part, uint32_t slot, const T& weighted, float weight, bool rotation)
     {
         T& total = part.totals[slot];
-        if (!part.seen[slot]) {
-            part.weights[slot] = 0.0f;
-            total = T{};
+        if (kUntouched || !part.seen[slot]) {
+            // The sum starts from zero, which no rotation points away from.
+            total = T{} + weighted;
+            part.weights[slot] = 0.0f + weight;
             part.seen[slot] = true;
+            return;
         }
         part.weights[slot] += weight;
         if constexpr (std::is_same_v<T, math::float4>)
