@@ -120,6 +120,12 @@ public:
     {
         EvaluateClipNode(Data().Node(port, m_Time), context, input, output);
     }
+    // As the tree's own inputs answer for a clip node.
+    bool ClipState(int32_t port, ClipNodeEvaluationState& state) const override
+    {
+        state = Data().Node(port, m_Time);
+        return true;
+    }
 
 private:
     float m_Time;

@@ -147,6 +147,64 @@ struct ClipValueInputs
     bool defaultMaskValue = false;
 };
 
+// A weighted sum with its weights and touched mask.
+struct Accumulation
+{
+    ValueArray* sum;
+    ValueArrayWeights* weights;
+    ValueArrayMask* touched;
+
+    Accumulation(const ValueArrayConstant& constant, BlobAllocator& allocator)
+        : sum(CreateValueArray(constant, allocator)), weights(CreateValueArrayWeights(constant, allocator)),
+          touched(CreateValueArrayMask(constant, allocator))
+    {
+        Require(sum && weights && touched);
+    }
+    void Destroy(BlobAllocator& allocator)
+    {
+        DestroyValueArrayMask(touched, allocator);
+        DestroyValueArrayWeights(weights, allocator);
+        DestroyValueArray(sum, allocator);
+    }
+};
+
+// Every entry's samples added at weight 0.5 into one sum straight through the maps, and into another through
+// ValuesFromClip and AccumulateValueArray: the two sums agree bit for bit.
+void AccumulateClipsBothWays(const AnimationClipSet& set, const ClipValueInputs& inputs, const ValueArray& defaults,
+                             BlobAllocator& allocator)
+{
+    const ValueArrayConstant& constant = *set.m_ValueConstant;
+    Accumulation direct(constant, allocator), general(constant, allocator);
+    ValueArray* written = CreateValueArray(constant, allocator);
+    ValueArrayMask* writtenMask = CreateValueArrayMask(constant, allocator);
+    Require(written && writtenMask);
+    ValueAccumulation accumulation(*direct.sum, *direct.weights, *direct.touched);
+    for (int32_t clip = 0; clip < set.m_ClipCount; ++clip) {
+        const AnimationClipSetEntry& entry = set.m_Entries[clip];
+        AccumulateClipValues(defaults, inputs.samples, inputs.sampleCount, entry, inputs.entryStride,
+                             inputs.entryCount, accumulation, inputs.defaultMaskValue, 0.5f, clip == 0);
+        ValuesFromClip(defaults, inputs.samples, inputs.sampleCount, entry, inputs.entryStride, inputs.entryCount,
+                       *written, *writtenMask, inputs.defaultMaskValue);
+        AccumulateValueArray(*general.sum, *general.weights, *general.touched, *written, *writtenMask, 0.5f);
+    }
+    for (uint32_t slot = 0; slot < direct.sum->m_FloatCount; ++slot) {
+        Require(direct.touched->m_FloatValues[slot] == general.touched->m_FloatValues[slot]);
+        Require(!direct.touched->m_FloatValues[slot] ||
+                SameValue(direct.sum->m_FloatValues[slot], general.sum->m_FloatValues[slot]));
+    }
+    for (uint32_t slot = 0; slot < direct.sum->m_QuaternionCount; ++slot) {
+        Require(direct.touched->m_QuaternionValues[slot] == general.touched->m_QuaternionValues[slot]);
+        for (int lane = 0; direct.touched->m_QuaternionValues[slot] && lane < 4; ++lane)
+            Require(SameValue(direct.sum->m_QuaternionValues[slot][lane], general.sum->m_QuaternionValues[slot][lane]));
+    }
+    for (uint32_t slot = 0; slot < direct.sum->m_IntCount; ++slot)
+        Require(!direct.touched->m_IntValues[slot] || direct.sum->m_IntValues[slot] == general.sum->m_IntValues[slot]);
+    DestroyValueArrayMask(writtenMask, allocator);
+    DestroyValueArray(written, allocator);
+    general.Destroy(allocator);
+    direct.Destroy(allocator);
+}
+
 void FillClipValues(const AnimationClipSet& set, const ClipValueInputs& inputs)
 {
     CountingBlobAllocator allocator;
@@ -172,6 +230,7 @@ void FillClipValues(const AnimationClipSet& set, const ClipValueInputs& inputs)
     }
     volatile float keep = out.m_FloatCount ? out.m_FloatValues[0] : 0.0f;
     (void)keep;
+    AccumulateClipsBothWays(set, inputs, defaults, allocator);
     DestroyValueArrayMask(mask, allocator);
     for (ValueArray* array : arrays)
         DestroyValueArray(array, allocator);

@@ -119,11 +119,8 @@ void AnimationClipPlayable::SetEvaluationContext(const AnimatorEvaluationContext
     AnimationPlayable::SetEvaluationContext(context);
 }
 
-void AnimationClipPlayable::EvaluateAnimation(const AnimatorEvaluationContext& context,
-                                              const AnimationEvaluationInput& input,
-                                              animation::EvaluationOutput& output)
+bool AnimationClipPlayable::GetClipEvaluationState(animation::ClipNodeEvaluationState& state) const
 {
-    animation::ClipNodeEvaluationState state;
     state.m_MuscleClip = m_MuscleClip;
     state.m_BindingEntry = m_BindingEntry;
     state.m_ClipMemory = m_ClipMemory;
@@ -134,6 +131,15 @@ void AnimationClipPlayable::EvaluateAnimation(const AnimatorEvaluationContext& c
     state.m_CycleOffset = m_CycleOffset;
     state.m_Mirror = m_Mirror != 0;
     state.m_KeepUnanimatedValues = m_KeepUnanimatedValues != 0;
+    return true;
+}
+
+void AnimationClipPlayable::EvaluateAnimation(const AnimatorEvaluationContext& context,
+                                              const AnimationEvaluationInput& input,
+                                              animation::EvaluationOutput& output)
+{
+    animation::ClipNodeEvaluationState state;
+    GetClipEvaluationState(state);
     animation::EvaluateClipNode(state, context, input, output);
 }
 

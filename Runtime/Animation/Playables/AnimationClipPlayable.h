@@ -41,6 +41,7 @@ public:
     void EvaluateAnimation(const AnimatorEvaluationContext& context, const AnimationEvaluationInput& input,
                            animation::EvaluationOutput& output) override;
     void CollectClipList(AnimationClipList& clips) override;
+    bool GetClipEvaluationState(animation::ClipNodeEvaluationState& state) const override;
     void CollectAnimationEvents(float weight, AnimationEventList& events) override;
     // Drops the clip memory; the inputs are not told.
     void ReleaseAnimator() override;

@@ -32,6 +32,11 @@ void AnimationPlayable::SetEvaluationContext(const AnimatorEvaluationContext&)
     m_Bound = 1;
 }
 
+bool AnimationPlayable::GetClipEvaluationState(animation::ClipNodeEvaluationState&) const
+{
+    return false;
+}
+
 void AnimationPlayable::EvaluateAnimation(const AnimatorEvaluationContext& context,
                                           const AnimationEvaluationInput& input, animation::EvaluationOutput& output)
 {

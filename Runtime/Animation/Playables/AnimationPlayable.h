@@ -15,8 +15,9 @@ class AnimatorControllerPlayable;
 class UserList;
 
 namespace animation {
+struct ClipNodeEvaluationState;
 struct EvaluationOutput;
-}
+} // namespace animation
 
 using AnimationClipList = dynamic_array<AnimationClip*>;
 using AnimationEventList = dynamic_array<AnimationEventFiring>;
@@ -42,6 +43,9 @@ public:
     virtual void EvaluateAnimation(const AnimatorEvaluationContext& context, const AnimationEvaluationInput& input,
                                    animation::EvaluationOutput& output);
     virtual void CollectClipList(AnimationClipList& clips);
+    // A clip node fills what its evaluation reads of it, so that a mixer can add its samples into a blend without
+    // an output of its own; every other node answers false.
+    virtual bool GetClipEvaluationState(animation::ClipNodeEvaluationState& state) const;
     // previousOutput is null on the first evaluation.
     virtual void PrepareAnimation(const AnimatorEvaluationContext& context,
                                   const animation::EvaluationOutput* previousOutput);

@@ -170,6 +170,54 @@ float GravityWeight(const ClipNodeEvaluationState& clip, const AnimatorEvaluatio
     return clip.m_MuscleClip->m_LoopBlendPositionY ? 1.0f : 0.0f;
 }
 
+bool IsBoundClip(const ClipNodeEvaluationState& clip)
+{
+    return clip.m_MuscleClip && clip.m_BindingEntry && clip.m_ClipMemory && !clip.m_MuscleClip->m_Clip.IsNull();
+}
+
+// The clip's curves at time, in a temporary clip output; null when refused.
+ClipOutput* SampleClip(const ClipNodeEvaluationState& clip, float time, BlobAllocator& allocator)
+{
+    const Clip& sampled = *clip.m_MuscleClip->m_Clip;
+    ClipOutput* samples = CreateClipOutput(sampled, allocator);
+    if (samples)
+        SampleClipValues(sampled, time, *clip.m_ClipMemory, *samples);
+    return samples;
+}
+
+// What a clip node writes where its clip has no curve, when it writes defaults.
+const ValueArray& ClipDefaults(const ClipNodeEvaluationState& clip, const AnimatorEvaluationContext& context,
+                               const AnimationEvaluationInput& input)
+{
+    return clip.m_KeepUnanimatedValues || !input.defaultValuesOverride ? *context.defaultValues
+                                                                       : *input.defaultValuesOverride;
+}
+
+// A bound clip node that writes values only (no motion or pose wanted, not additive, no loop blend) adds its
+// samples straight into a blend's sum through its slot maps, with the result its own evaluation and the blend of
+// that would give. False, having done nothing, for any other node.
+bool AccumulatePlainClip(const ClipNodeEvaluationState& clip, const AnimatorEvaluationContext& context,
+                         const AnimationEvaluationInput& input, float weight, bool first,
+                         ValueAccumulation& accumulation, BlobAllocator& allocator)
+{
+    if (!IsBoundClip(clip) || WantsMotion(context) || input.additive)
+        return false;
+    const ClipMuscleConstant& muscle = *clip.m_MuscleClip;
+    if (muscle.m_LoopTime && muscle.m_LoopBlend)
+        return false;
+    const ClipInput clipInput = MakeClipInput(clip, input);
+    // A refused clip output writes nothing, as the node's own evaluation does.
+    if (ClipOutput* samples =
+            SampleClip(clip, ClipTimeOf(muscle, clipInput, clipInput.m_NormalizedTime).time, allocator)) {
+        const AnimationClipSetEntry& entry = *clip.m_BindingEntry;
+        AccumulateClipValues(ClipDefaults(clip, context, input), samples->m_Values.Get(), samples->m_Count, entry,
+                             sizeof(int32_t), entry.m_Clip.pptrCurveMappingCount, accumulation,
+                             !clip.m_KeepUnanimatedValues, weight, first);
+        DestroyClipOutput(samples, allocator);
+    }
+    return true;
+}
+
 void EvaluateBoundClip(const ClipNodeEvaluationState& clip, const AnimatorEvaluationContext& context,
                        const AnimationEvaluationInput& input, EvaluationOutput& output)
 {
@@ -186,19 +234,14 @@ void EvaluateBoundClip(const ClipNodeEvaluationState& clip, const AnimatorEvalua
         ComputeClipRootMotion(muscle, clipInput, *motion, *clip.m_ClipMemory);
 
     TempBlobAllocator allocator;
-    ClipOutput* samples = CreateClipOutput(*muscle.m_Clip, allocator);
+    ClipOutput* samples = SampleClip(clip, at.time, allocator);
     if (!samples) {
         WriteNothing(context, output);
         return;
     }
-    SampleClipValues(*muscle.m_Clip, at.time, *clip.m_ClipMemory, *samples);
-
-    const ValueArray* defaults = clip.m_KeepUnanimatedValues || !input.defaultValuesOverride
-                                     ? context.defaultValues
-                                     : input.defaultValuesOverride;
     const AnimationClipSetEntry& entry = *clip.m_BindingEntry;
-    ValuesFromClip(*defaults, samples->m_Values.Get(), samples->m_Count, entry, sizeof(int32_t),
-                   entry.m_Clip.pptrCurveMappingCount, *output.m_Values, *output.m_ValuesMask,
+    ValuesFromClip(ClipDefaults(clip, context, input), samples->m_Values.Get(), samples->m_Count, entry,
+                   sizeof(int32_t), entry.m_Clip.pptrCurveMappingCount, *output.m_Values, *output.m_ValuesMask,
                    !clip.m_KeepUnanimatedValues);
 
     const bool loopBlend = muscle.m_LoopTime && muscle.m_LoopBlend;
@@ -342,10 +385,10 @@ void EvaluateClipNode(const ClipNodeEvaluationState& clip, const AnimatorEvaluat
 {
     if (!CanEvaluate(context, output))
         return;
-    if (!clip.m_MuscleClip || !clip.m_BindingEntry || !clip.m_ClipMemory || clip.m_MuscleClip->m_Clip.IsNull())
-        EvaluateUnboundClip(clip, context, input, output);
-    else
+    if (IsBoundClip(clip))
         EvaluateBoundClip(clip, context, input, output);
+    else
+        EvaluateUnboundClip(clip, context, input, output);
 }
 
 void EvaluateMixerInputs(const AnimationEvaluationInputs& inputs, const AnimatorEvaluationContext& context,
@@ -372,22 +415,36 @@ void EvaluateMixerInputs(const AnimationEvaluationInputs& inputs, const Animator
 
     ClearForBlend(context, output);
     TempBlobAllocator allocator;
-    const ValueArrayLayout layout = LayoutOfValueArrayConstant(*context.valueConstant);
+    // Temporaries take the output's layout: it was made from the value constant, which need not be walked again.
+    const ValueArrayLayout layout = LayoutOfValueArray(*output.m_Values);
     ValueArrayWeights* weights = CreateValueArrayWeights(layout, allocator);
-    EvaluationOutput* source = weights ? CreateEvaluationOutput(layout, context.hasGenericRootMotion, context.isHuman,
-                                                                context.layersAffectMassCenter, allocator)
-                                       : nullptr;
-    if (!source) {
-        DestroyValueArrayWeights(weights, allocator);
+    if (!weights) {
         WriteNothing(context, output);
         return;
     }
+    ValueAccumulation accumulation(*output.m_Values, *weights, *output.m_ValuesMask);
+    // An output for the inputs that need one of their own, made for the first of them.
+    EvaluationOutput* source = nullptr;
     float weightSum = 0.0f;
     for (int32_t port = 0; port < inputs.Count(); ++port) {
         const float weight = inputs.Weight(port);
         if (inputs.IsEmpty(port) || !(weight > 0.0f))
             continue;
+        // Nothing has been added yet while the sum is still zero.
+        const bool first = weightSum == 0.0f;
         weightSum += weight;
+        ClipNodeEvaluationState clip;
+        if (inputs.ClipState(port, clip) &&
+            AccumulatePlainClip(clip, context, input, weight, first, accumulation, allocator))
+            continue;
+        if (!source)
+            source = CreateEvaluationOutput(layout, context.hasGenericRootMotion, context.isHuman,
+                                            context.layersAffectMassCenter, allocator);
+        if (!source) {
+            DestroyValueArrayWeights(weights, allocator);
+            WriteNothing(context, output);
+            return;
+        }
         inputs.Evaluate(port, context, input, *source);
         AccumulateInput(context, input, *source, weight, *weights, output);
     }

@@ -40,6 +40,14 @@ public:
     virtual bool IsEmpty(int32_t port) const = 0;
     virtual void Evaluate(int32_t port, const AnimatorEvaluationContext& context, const AnimationEvaluationInput& input,
                           EvaluationOutput& output) const = 0;
+    // Fills state when the port holds a clip node, whose samples a blend may then add straight into its sum (the
+    // result is the one Evaluate gives); false for every other kind of input.
+    virtual bool ClipState(int32_t port, ClipNodeEvaluationState& state) const
+    {
+        (void)port;
+        (void)state;
+        return false;
+    }
 };
 
 // An output shaped for the context (its flags pick the motion and poses), from the given allocator; null without a

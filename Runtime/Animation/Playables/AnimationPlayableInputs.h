@@ -13,6 +13,7 @@ public:
     int32_t Count() const override;
     float Weight(int32_t port) const override;
     bool IsEmpty(int32_t port) const override;
+    bool ClipState(int32_t port, animation::ClipNodeEvaluationState& state) const override;
     void Evaluate(int32_t port, const AnimatorEvaluationContext& context, const AnimationEvaluationInput& input,
                   animation::EvaluationOutput& output) const override;
 

@@ -181,65 +181,182 @@ void StoreStartStopSlot(const StartStopReaders& readers, ReadSlot readSlot, floa
 
 } // namespace
 
-void ValuesFromClip(const ValueArray& defaults, const float* samples, uint32_t sampleCount,
-                    const AnimationClipSetEntry& indexTable, uint32_t entryStride, uint32_t entryCount, ValueArray& out,
-                    ValueArrayMask& outMask, bool defaultMaskValue)
+namespace {
+// How far a fill walks each kind of slot.
+struct ClipSlotCounts
 {
-    if (!indexTable.HasMaps())
-        sampleCount = 0;
-    if (!samples)
+    uint32_t positions = 0;
+    uint32_t scales = 0;
+    uint32_t rotations = 0;
+    uint32_t floats = 0;
+    uint32_t integers = 0;
+};
+
+// The slot counts every record of a fill has elements for; each record names its parts alike.
+template <typename... Records> ClipSlotCounts CommonSlotCounts(const Records&... records)
+{
+    ClipSlotCounts counts;
+    counts.positions = std::min({ElementsOf(records.m_PositionCount, records.m_PositionValues)...});
+    counts.scales = std::min({ElementsOf(records.m_ScaleCount, records.m_ScaleValues)...});
+    counts.rotations = std::min({ElementsOf(records.m_QuaternionCount, records.m_QuaternionValues)...});
+    counts.floats = std::min({ElementsOf(records.m_FloatCount, records.m_FloatValues)...});
+    counts.integers = std::min({ElementsOf(records.m_IntCount, records.m_IntValues)...});
+    return counts;
+}
+
+// Reads each slot of the counts from the clip's samples through the entry's maps and hands it on:
+// sink.Position/Scale/Rotation(slot, found, float4), sink.Float(slot, found, float), sink.Integer(slot, found,
+// int32_t). A slot whose curves the clip lacks comes with found false.
+template <typename Sink>
+void ReadClipSlots(const float* samples, uint32_t sampleCount, const AnimationClipSetEntry& indexTable,
+                   uint32_t entryStride, uint32_t entryCount, const ClipSlotCounts& counts, Sink& sink)
+{
+    if (!indexTable.HasMaps() || !samples)
         sampleCount = 0;
     const auto sample = [samples](int32_t curve) { return samples[curve]; };
 
     // Positions and scales: three curves each, with the fourth lane of their kind.
-    const auto triples = [&](uint32_t count, const auto* map, auto& outValues, auto& maskValues,
-                             const auto& defaultValues, float w) {
+    const auto triples = [&](uint32_t count, const int16_t* map, float w, auto deliver) {
         for (uint32_t slot = 0; slot < count; ++slot) {
             const int32_t first = sampleCount ? map[slot] : -1;
             const bool found = CurvesFit(first, 3, sampleCount);
-            SetSlot(outValues.Get(), maskValues.Get(), slot, found, found ? ReadTriple(first, w, sample) : float4(),
-                    defaultValues.Get(), defaultMaskValue);
+            deliver(slot, found, found ? ReadTriple(first, w, sample) : float4());
         }
     };
-    triples(std::min({ElementsOf(out.m_PositionCount, out.m_PositionValues),
-                      ElementsOf(defaults.m_PositionCount, defaults.m_PositionValues),
-                      ElementsOf(outMask.m_PositionCount, outMask.m_PositionValues)}),
-            indexTable.m_PositionMap, out.m_PositionValues, outMask.m_PositionValues, defaults.m_PositionValues, 0.0f);
-    triples(std::min({ElementsOf(out.m_ScaleCount, out.m_ScaleValues),
-                      ElementsOf(defaults.m_ScaleCount, defaults.m_ScaleValues),
-                      ElementsOf(outMask.m_ScaleCount, outMask.m_ScaleValues)}),
-            indexTable.m_ScaleMap, out.m_ScaleValues, outMask.m_ScaleValues, defaults.m_ScaleValues, 1.0f);
+    triples(counts.positions, indexTable.m_PositionMap, 0.0f,
+            [&](uint32_t slot, bool found, const float4& value) { sink.Position(slot, found, value); });
+    triples(counts.scales, indexTable.m_ScaleMap, 1.0f,
+            [&](uint32_t slot, bool found, const float4& value) { sink.Scale(slot, found, value); });
 
-    const uint32_t rotations = std::min({ElementsOf(out.m_QuaternionCount, out.m_QuaternionValues),
-                                         ElementsOf(defaults.m_QuaternionCount, defaults.m_QuaternionValues),
-                                         ElementsOf(outMask.m_QuaternionCount, outMask.m_QuaternionValues)});
-    for (uint32_t slot = 0; slot < rotations; ++slot) {
+    for (uint32_t slot = 0; slot < counts.rotations; ++slot) {
         float4 value;
         const bool found = sampleCount && ReadRotation(indexTable, slot, sampleCount, sample, value);
-        SetSlot(out.m_QuaternionValues.Get(), outMask.m_QuaternionValues.Get(), slot, found, value,
-                defaults.m_QuaternionValues.Get(), defaultMaskValue);
+        sink.Rotation(slot, found, value);
     }
 
-    const uint32_t floats = std::min({ElementsOf(out.m_FloatCount, out.m_FloatValues),
-                                      ElementsOf(defaults.m_FloatCount, defaults.m_FloatValues),
-                                      ElementsOf(outMask.m_FloatCount, outMask.m_FloatValues)});
-    for (uint32_t slot = 0; slot < floats; ++slot) {
+    for (uint32_t slot = 0; slot < counts.floats; ++slot) {
         const int32_t curve = sampleCount ? indexTable.m_FloatMap[slot] : -1;
         const bool found = CurvesFit(curve, 1, sampleCount);
-        SetSlot(out.m_FloatValues.Get(), outMask.m_FloatValues.Get(), slot, found, found ? samples[curve] : 0.0f,
-                defaults.m_FloatValues.Get(), defaultMaskValue);
+        sink.Float(slot, found, found ? samples[curve] : 0.0f);
     }
 
-    const uint32_t integers =
-        std::min({ElementsOf(out.m_IntCount, out.m_IntValues), ElementsOf(defaults.m_IntCount, defaults.m_IntValues),
-                  ElementsOf(outMask.m_IntCount, outMask.m_IntValues)});
-    for (uint32_t slot = 0; slot < integers; ++slot) {
+    for (uint32_t slot = 0; slot < counts.integers; ++slot) {
         const int32_t curve = sampleCount ? indexTable.m_ObjectMap[slot] : -1;
         int32_t value = 0;
         const bool found = CurvesFit(curve, 1, sampleCount) &&
                            ReadObjectEntry(indexTable.m_Clip, samples[curve], entryStride, entryCount, value);
+        sink.Integer(slot, found, value);
+    }
+}
+
+// Each slot takes its value or its default, and its mask flag.
+struct SlotWriter
+{
+    const ValueArray& defaults;
+    ValueArray& out;
+    ValueArrayMask& outMask;
+    bool defaultMaskValue;
+
+    void Position(uint32_t slot, bool found, const float4& value)
+    {
+        SetSlot(out.m_PositionValues.Get(), outMask.m_PositionValues.Get(), slot, found, value,
+                defaults.m_PositionValues.Get(), defaultMaskValue);
+    }
+    void Scale(uint32_t slot, bool found, const float4& value)
+    {
+        SetSlot(out.m_ScaleValues.Get(), outMask.m_ScaleValues.Get(), slot, found, value, defaults.m_ScaleValues.Get(),
+                defaultMaskValue);
+    }
+    void Rotation(uint32_t slot, bool found, const float4& value)
+    {
+        SetSlot(out.m_QuaternionValues.Get(), outMask.m_QuaternionValues.Get(), slot, found, value,
+                defaults.m_QuaternionValues.Get(), defaultMaskValue);
+    }
+    void Float(uint32_t slot, bool found, float value)
+    {
+        SetSlot(out.m_FloatValues.Get(), outMask.m_FloatValues.Get(), slot, found, value, defaults.m_FloatValues.Get(),
+                defaultMaskValue);
+    }
+    void Integer(uint32_t slot, bool found, int32_t value)
+    {
         SetSlot(out.m_IntValues.Get(), outMask.m_IntValues.Get(), slot, found, value, defaults.m_IntValues.Get(),
                 defaultMaskValue);
+    }
+};
+
+// Each slot the writer would flag goes into the weighted sum: its value, or its default when the clip lacks it and
+// defaults are written. kFirst: nothing has been added since the sum's touched mask was cleared.
+// Holds its own copy of the accumulation and the defaults' elements: stores through vector types may alias
+// whatever the loop would otherwise read again from the records.
+template <bool kFirst> struct SlotAccumulator
+{
+    SlotAccumulator(const ValueArray& defaults, const ValueAccumulation& accumulation, bool defaultMaskValue,
+                    float weight)
+        : accumulation(accumulation), positions(defaults.m_PositionValues.Get()),
+          rotations(defaults.m_QuaternionValues.Get()), scales(defaults.m_ScaleValues.Get()),
+          floats(defaults.m_FloatValues.Get()), integers(defaults.m_IntValues.Get()),
+          defaultMaskValue(defaultMaskValue), weight(weight)
+    {
+    }
+
+    void Position(uint32_t slot, bool found, const float4& value)
+    {
+        if (found || defaultMaskValue)
+            accumulation.AddPosition<kFirst>(slot, found ? value : positions[slot], weight);
+    }
+    void Scale(uint32_t slot, bool found, const float4& value)
+    {
+        if (found || defaultMaskValue)
+            accumulation.AddScale<kFirst>(slot, found ? value : scales[slot], weight);
+    }
+    void Rotation(uint32_t slot, bool found, const float4& value)
+    {
+        if (found || defaultMaskValue)
+            accumulation.AddRotation<kFirst>(slot, found ? value : rotations[slot], weight);
+    }
+    void Float(uint32_t slot, bool found, float value)
+    {
+        if (found || defaultMaskValue)
+            accumulation.AddFloat<kFirst>(slot, found ? value : floats[slot], weight);
+    }
+    void Integer(uint32_t slot, bool found, int32_t value)
+    {
+        if (found || defaultMaskValue)
+            accumulation.AddInteger(slot, found ? value : integers[slot], weight);
+    }
+
+    ValueAccumulation accumulation;
+    const float4* positions;
+    const float4* rotations;
+    const float4* scales;
+    const float* floats;
+    const int32_t* integers;
+    bool defaultMaskValue;
+    float weight;
+};
+} // namespace
+
+void ValuesFromClip(const ValueArray& defaults, const float* samples, uint32_t sampleCount,
+                    const AnimationClipSetEntry& indexTable, uint32_t entryStride, uint32_t entryCount, ValueArray& out,
+                    ValueArrayMask& outMask, bool defaultMaskValue)
+{
+    SlotWriter writer{defaults, out, outMask, defaultMaskValue};
+    ReadClipSlots(samples, sampleCount, indexTable, entryStride, entryCount, CommonSlotCounts(out, defaults, outMask),
+                  writer);
+}
+
+void AccumulateClipValues(const ValueArray& defaults, const float* samples, uint32_t sampleCount,
+                          const AnimationClipSetEntry& indexTable, uint32_t entryStride, uint32_t entryCount,
+                          ValueAccumulation& accumulation, bool defaultMaskValue, float weight, bool first)
+{
+    const ClipSlotCounts counts =
+        CommonSlotCounts(defaults, accumulation.sum, accumulation.weights, accumulation.touched);
+    if (first) {
+        SlotAccumulator<true> accumulator(defaults, accumulation, defaultMaskValue, weight);
+        ReadClipSlots(samples, sampleCount, indexTable, entryStride, entryCount, counts, accumulator);
+    } else {
+        SlotAccumulator<false> accumulator(defaults, accumulation, defaultMaskValue, weight);
+        ReadClipSlots(samples, sampleCount, indexTable, entryStride, entryCount, counts, accumulator);
     }
 }
 

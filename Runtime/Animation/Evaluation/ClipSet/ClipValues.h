@@ -37,6 +37,14 @@ void ValuesFromClip(const ValueArray& defaults, const float* samples, uint32_t s
                     const AnimationClipSetEntry& indexTable, uint32_t entryStride, uint32_t entryCount, ValueArray& out,
                     ValueArrayMask& outMask, bool defaultMaskValue);
 
+// ValuesFromClip followed by AccumulateValueArray of what it wrote, without the array in between: every slot
+// ValuesFromClip would flag is added at weight to accumulation (its value, or its default when the clip lacks it).
+// Slots run as far as defaults and the accumulation's records have elements. first tells that nothing has been
+// added since the accumulation's touched mask was cleared.
+void AccumulateClipValues(const ValueArray& defaults, const float* samples, uint32_t sampleCount,
+                          const AnimationClipSetEntry& indexTable, uint32_t entryStride, uint32_t entryCount,
+                          ValueAccumulation& accumulation, bool defaultMaskValue, float weight, bool first);
+
 // For each masked position, rotation, scale and float slot that the clip animates, the clip's stored values at its
 // start and stop (m_ValueArrayDelta) and its reference value (m_ValueArrayReferencePose, or the start value for a
 // clip without one). Rotations from Euler curves are converted as ValuesFromClip converts them. Slots the clip does

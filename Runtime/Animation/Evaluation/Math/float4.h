@@ -159,14 +159,43 @@ inline float4 nearest(const float4& a)
 // finite float, refined once with 3.0000002. Both factors are behaviour: stored data was built with them, so the
 // result differs from an exact normalisation in the last bits. The estimate is computed exactly (1 / sqrt) rather
 // than with the processor's estimate instruction, whose bits differ between makers.
+// The factor that normalises a quaternion of squared length d, lane by lane.
+inline float4 NormalizingFactor(const float4& d)
+{
+    float4 r = min(float4(1.0f) / sqrt(d) * float4(0.99999982f), float4(FLT_MAX));
+    return r * (float4(3.0000002f) - d * r * r) * float4(0.5f);
+}
+
 inline float4 normalize(const float4& q)
 {
     float4 d = dot(q, q);
-    float4 r = min(float4(1.0f) / sqrt(d) * float4(0.99999982f), float4(FLT_MAX));
-    float4 refined = r * (float4(3.0000002f) - d * r * r) * float4(0.5f);
     // The capped estimate overflows the refinement for q·q = 0, and 0 · inf would be NaN: a zero quaternion (an
     // empty accumulation, all-zero stored rotation curves) stays zero.
-    return select(float4(0.0f), q * refined, cmpgt(d, float4(0.0f)));
+    return select(float4(0.0f), q * NormalizingFactor(d), cmpgt(d, float4(0.0f)));
+}
+
+// normalize on up to four quaternions at once (count of them): their squared lengths share the lanes of one
+// square root and one division, so each comes out bit for bit as normalize gives it.
+inline void normalize4(float4* const* q, uint32_t count)
+{
+    if (count == 0)
+        return;
+    float4 spare(1.0f); // stands in for the missing ones
+    float4* p[4];
+    for (uint32_t k = 0; k < 4; ++k)
+        p[k] = k < count ? q[k] : &spare;
+    const __m128 d = _mm_movelh_ps(_mm_unpacklo_ps(dot(*p[0], *p[0]).v, dot(*p[1], *p[1]).v),
+                                   _mm_unpacklo_ps(dot(*p[2], *p[2]).v, dot(*p[3], *p[3]).v));
+    const __m128 factor = NormalizingFactor(float4(d)).v;
+    const __m128 positive = _mm_cmpgt_ps(d, _mm_setzero_ps());
+    *p[0] = select(float4(0.0f), *p[0] * float4(_mm_shuffle_ps(factor, factor, 0x00)),
+                   float4(_mm_shuffle_ps(positive, positive, 0x00)));
+    *p[1] = select(float4(0.0f), *p[1] * float4(_mm_shuffle_ps(factor, factor, 0x55)),
+                   float4(_mm_shuffle_ps(positive, positive, 0x55)));
+    *p[2] = select(float4(0.0f), *p[2] * float4(_mm_shuffle_ps(factor, factor, 0xAA)),
+                   float4(_mm_shuffle_ps(positive, positive, 0xAA)));
+    *p[3] = select(float4(0.0f), *p[3] * float4(_mm_shuffle_ps(factor, factor, 0xFF)),
+                   float4(_mm_shuffle_ps(positive, positive, 0xFF)));
 }
 
 } // namespace math

@@ -233,7 +233,7 @@ ValueArrayConstant* NewValueArrayConstant(uint32_t count, BlobAllocator& allocat
 template <ValuePart P, typename T> T RotationTurnedToward(const T& value, const T& ref)
 {
     if constexpr (P == ValuePart::Quaternion)
-        return math::select(value, -value, math::cmplt(math::dot(value, ref), float4(0.0f)));
+        return RotationOnSideOf(value, ref);
     else
         return value;
 }
@@ -314,6 +314,18 @@ ValueArrayLayout LayoutOfValueArrayConstant(const ValueArrayConstant& constant)
     layout.m_PositionCount = counts.count[static_cast<size_t>(ValuePart::Position)];
     layout.m_QuaternionCount = counts.count[static_cast<size_t>(ValuePart::Quaternion)];
     layout.m_ScaleCount = counts.count[static_cast<size_t>(ValuePart::Scale)];
+    return layout;
+}
+
+ValueArrayLayout LayoutOfValueArray(const ValueArray& values)
+{
+    ValueArrayLayout layout;
+    layout.m_BoolCount = ValuePartAccess<ValuePart::Bool>::Count(values);
+    layout.m_IntCount = ValuePartAccess<ValuePart::Int>::Count(values);
+    layout.m_FloatCount = ValuePartAccess<ValuePart::Float>::Count(values);
+    layout.m_PositionCount = ValuePartAccess<ValuePart::Position>::Count(values);
+    layout.m_QuaternionCount = ValuePartAccess<ValuePart::Quaternion>::Count(values);
+    layout.m_ScaleCount = ValuePartAccess<ValuePart::Scale>::Count(values);
     return layout;
 }
 
@@ -553,29 +565,22 @@ void CopyValuesBySource(const ValueArrayConstant& sourceConstant, const ValueArr
 void AccumulateValueArray(ValueArray& sum, ValueArrayWeights& weights, ValueArrayMask& touched,
                           const ValueArray& source, const ValueArrayMask& mask, float weight)
 {
+    ValueAccumulation accumulation(sum, weights, touched);
     ForEachWeightedValuePart([&](auto part) {
         constexpr ValuePart P = decltype(part)::value;
-        auto* sums = PartData<P>(sum);
-        float* weightSums = PartData<P>(weights);
-        bool* seen = PartData<P>(touched);
         const auto* values = PartData<P>(source);
         const uint32_t count = CommonPartCount<P>(sum, weights, touched, source, mask);
         ForMaskedValues<P>(mask, count, [&](uint32_t index) {
-            if (!seen[index]) {
-                // An integer starts below every weight, so the first clip's value is taken.
-                weightSums[index] = P == ValuePart::Int ? -1.0f : 0.0f;
-                sums[index] = {};
-                seen[index] = true;
-            }
-            if constexpr (P == ValuePart::Int) {
-                if (weight > weightSums[index]) {
-                    weightSums[index] = weight;
-                    sums[index] = values[index];
-                }
-            } else {
-                weightSums[index] += weight;
-                sums[index] += RotationTurnedToward<P>(values[index] * weight, sums[index]);
-            }
+            if constexpr (P == ValuePart::Int)
+                accumulation.AddInteger(index, values[index], weight);
+            else if constexpr (P == ValuePart::Float)
+                accumulation.AddFloat(index, values[index], weight);
+            else if constexpr (P == ValuePart::Position)
+                accumulation.AddPosition(index, values[index], weight);
+            else if constexpr (P == ValuePart::Quaternion)
+                accumulation.AddRotation(index, values[index], weight);
+            else
+                accumulation.AddScale(index, values[index], weight);
         });
     });
 }
@@ -594,9 +599,19 @@ void FinishAccumulatedValueArray(ValueArray& sum, const ValueArrayMask& mask, co
                     sums[index] += RotationTurnedToward<P>(fill[index] * (1.0f - weightSums[index]), sums[index]);
             });
         }
-        if constexpr (P == ValuePart::Quaternion)
-            ForMaskedValues<P>(mask, CommonPartCount<P>(sum, mask),
-                               [&](uint32_t index) { sums[index] = math::normalize(sums[index]); });
+        if constexpr (P == ValuePart::Quaternion) {
+            // Four at a time: one square root and one division serve four rotations.
+            float4* batch[4];
+            uint32_t batched = 0;
+            ForMaskedValues<P>(mask, CommonPartCount<P>(sum, mask), [&](uint32_t index) {
+                batch[batched++] = sums + index;
+                if (batched == 4) {
+                    math::normalize4(batch, batched);
+                    batched = 0;
+                }
+            });
+            math::normalize4(batch, batched);
+        }
     });
 }
 

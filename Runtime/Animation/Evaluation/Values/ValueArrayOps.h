@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 // Operations on value arrays: creation from a constant, lookup by ID, masks, copies and the blending steps of the
 // clip playables, the layer mixer and the controller. Only the Create routines allocate; everything else works in
@@ -107,6 +108,102 @@ void CopyValuesByDestination(const ValueArrayConstant& sourceConstant, const Val
 void CopyValuesBySource(const ValueArrayConstant& sourceConstant, const ValueArray& sourceValues,
                         const ValueArrayConstant& destinationConstant, ValueArray& destinationValues,
                         const int32_t* map);
+
+// The layout of an array made from a constant (masks and weights made from it have the same counts): what its
+// part counts say, without walking the constant again. A part with null elements counts as empty.
+ValueArrayLayout LayoutOfValueArray(const ValueArray& values);
+
+// q, or -q when it points away from ref: the same rotation on ref's side.
+inline math::float4 RotationOnSideOf(const math::float4& q, const math::float4& ref)
+{
+    return math::select(q, -q, math::cmplt(math::dot(q, ref), math::float4(0.0f)));
+}
+
+// The running weighted sum of a blend, one element at a time: AccumulateValueArray adds a whole array through it,
+// a mixer adds a clip's samples straight from the clip through it. The caller keeps slot inside every part it
+// touches; the records must not be given other elements while the accumulation lasts.
+class ValueAccumulation
+{
+public:
+    ValueAccumulation(ValueArray& sum, ValueArrayWeights& weights, ValueArrayMask& touched)
+        : sum(sum), weights(weights),
+          touched(touched), m_Ints{sum.m_IntValues.Get(), weights.m_IntValues.Get(), touched.m_IntValues.Get()},
+          m_Floats{sum.m_FloatValues.Get(), weights.m_FloatValues.Get(), touched.m_FloatValues.Get()},
+          m_Positions{sum.m_PositionValues.Get(), weights.m_PositionValues.Get(), touched.m_PositionValues.Get()},
+          m_Rotations{sum.m_QuaternionValues.Get(), weights.m_QuaternionValues.Get(), touched.m_QuaternionValues.Get()},
+          m_Scales{sum.m_ScaleValues.Get(), weights.m_ScaleValues.Get(), touched.m_ScaleValues.Get()}
+    {
+    }
+
+    // Summed by weight; a rotation is turned to the running sum's side first. kUntouched tells that the slot's
+    // touched flag is known to be clear (the first addition since the mask was cleared), which spares reading it.
+    template <bool kUntouched = false> void AddFloat(uint32_t slot, float value, float weight)
+    {
+        Add<kUntouched>(m_Floats, slot, value * weight, weight, false);
+    }
+    template <bool kUntouched = false> void AddPosition(uint32_t slot, const math::float4& value, float weight)
+    {
+        Add<kUntouched>(m_Positions, slot, value * weight, weight, false);
+    }
+    template <bool kUntouched = false> void AddRotation(uint32_t slot, const math::float4& value, float weight)
+    {
+        Add<kUntouched>(m_Rotations, slot, value * weight, weight, true);
+    }
+    template <bool kUntouched = false> void AddScale(uint32_t slot, const math::float4& value, float weight)
+    {
+        Add<kUntouched>(m_Scales, slot, value * weight, weight, false);
+    }
+    // An integer takes the value of the heaviest clip, the earlier one on a tie: it starts below every weight.
+    void AddInteger(uint32_t slot, int32_t value, float weight)
+    {
+        if (!m_Ints.seen[slot]) {
+            m_Ints.weights[slot] = -1.0f;
+            m_Ints.totals[slot] = 0;
+            m_Ints.seen[slot] = true;
+        }
+        if (weight > m_Ints.weights[slot]) {
+            m_Ints.weights[slot] = weight;
+            m_Ints.totals[slot] = value;
+        }
+    }
+
+    ValueArray& sum;
+    ValueArrayWeights& weights;
+    ValueArrayMask& touched;
+
+private:
+    // One part's elements, read once: stores through vector types may alias the records' offsets.
+    template <typename T> struct Part
+    {
+        T* totals;
+        float* weights;
+        bool* seen;
+    };
+
+    template <bool kUntouched, typename T>
+    static void Add(const Part<T>& part, uint32_t slot, const T& weighted, float weight, bool rotation)
+    {
+        T& total = part.totals[slot];
+        if (kUntouched || !part.seen[slot]) {
+            // The sum starts from zero, which no rotation points away from.
+            total = T{} + weighted;
+            part.weights[slot] = 0.0f + weight;
+            part.seen[slot] = true;
+            return;
+        }
+        part.weights[slot] += weight;
+        if constexpr (std::is_same_v<T, math::float4>)
+            total += rotation ? RotationOnSideOf(weighted, total) : weighted;
+        else
+            total += weighted;
+    }
+
+    Part<int32_t> m_Ints;
+    Part<float> m_Floats;
+    Part<math::float4> m_Positions;
+    Part<math::float4> m_Rotations;
+    Part<math::float4> m_Scales;
+};
 
 // Adds one clip's values at weight to a running weighted sum. An element the touched mask does not yet hold starts
 // from 0 (integers from weight -1). Floats, positions, rotations and scales are summed by weight, each rotation

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <iterator>
 
 using namespace math;
 using namespace mathref;
@@ -60,6 +62,31 @@ TEST(AnimationQuaternion, NormalizeGivesUnitLengthAndKeepsDirection)
     float4 zero = normalize(float4(0.0f, 0.0f, 0.0f, 0.0f));
     for (int lane = 0; lane < 4; ++lane)
         EXPECT_EQ(0.0f, zero[lane]) << lane;
+}
+
+TEST(AnimationQuaternion, NormalizeFourAtOnceGivesTheBitsOfOneAtATime)
+{
+    // Lengths that round differently, a zero, a tiny and a huge one; every count of a batch.
+    const float4 inputs[] = {float4(1.0f, -2.0f, 3.0f, 4.0f),    float4(0.0f, 0.0f, 0.0f, 0.0f),
+                             float4(0.1f, 0.2f, 0.3f, 0.4f),     float4(1e-20f, 0.0f, -3e-20f, 1e-21f),
+                             float4(3e18f, -1e18f, 0.0f, 2e18f), float4(0.0f, 0.7071f, 0.0f, -0.7071f)};
+    for (uint32_t count = 1; count <= 4; ++count) {
+        for (uint32_t first = 0; first + count <= std::size(inputs); ++first) {
+            float4 batch[4];
+            float4* pointers[4];
+            for (uint32_t k = 0; k < count; ++k) {
+                batch[k] = inputs[first + k];
+                pointers[k] = batch + k;
+            }
+            normalize4(pointers, count);
+            for (uint32_t k = 0; k < count; ++k) {
+                const float4 one = normalize(inputs[first + k]);
+                for (int lane = 0; lane < 4; ++lane)
+                    EXPECT_EQ(std::bit_cast<uint32_t>(one[lane]), std::bit_cast<uint32_t>(batch[k][lane]))
+                        << "count " << count << " input " << first + k << " lane " << lane;
+            }
+        }
+    }
 }
 
 TEST(AnimationQuaternion, BlendShortestTurnsTheSecondIntoTheFirstsHemisphere)
