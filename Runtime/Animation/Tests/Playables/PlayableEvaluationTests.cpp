@@ -3,13 +3,13 @@
 #include "Runtime/Animation/Evaluation/Blob/BlobRegion.h"
 #include "Runtime/Animation/Evaluation/ClipSet/AnimationSetBindings.h"
 #include "Runtime/Animation/Evaluation/Human/Human.h"
-#include "Runtime/Animation/Evaluation/Tests/Support/ClipFixtures.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/ClipSetFixtures.h"
 #include "Runtime/Animation/Playables/AnimationClipPlayable.h"
 #include "Runtime/Animation/Playables/AnimationLayerMixerPlayable.h"
 #include "Runtime/Animation/Playables/AnimationMixerPlayable.h"
 #include "Runtime/Animation/Playables/AnimationPlayableEvaluation.h"
 #include "Runtime/Animation/Playables/AnimationPoseCapturePlayable.h"
+#include "Runtime/Animation/Tests/Playables/DenseClipFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -23,49 +23,22 @@ constexpr uint32_t kPath = 11;
 constexpr uint32_t kSharedAttribute = 7; // both clips animate it
 constexpr uint32_t kOnlyBAttribute = 8;  // only clip B does
 
-// Dense curves keyed at 0 s and 1 s, one per binding; the muscle clip runs from 0 to 1.
-struct DenseClip
+// Dense float curves keyed at 0 s and 1 s, one per attribute of kPath.
+struct DenseClip : denseclipfixture::DenseClip
 {
-    std::vector<GenericBinding> bindings;
-    Clip* clip = nullptr;
-    ClipMuscleConstant* muscle = nullptr;
-    ValueDelta* deltas = nullptr;
-
-    DenseClip(BlobAllocator& allocator, std::vector<std::pair<float, float>> curves, std::vector<uint32_t> attributes)
+    DenseClip(BlobAllocator& allocator, const std::vector<std::pair<float, float>>& curves,
+              const std::vector<uint32_t>& attributes)
+        : denseclipfixture::DenseClip(allocator, FloatCurves(curves, attributes))
     {
-        RawClip raw;
-        raw.denseCurveCount = uint32_t(curves.size());
-        raw.frameCount = 2;
-        raw.sampleRate = 1.0f;
-        for (int frame = 0; frame < 2; ++frame)
-            for (const auto& curve : curves)
-                raw.samples.push_back(frame ? curve.second : curve.first);
-        for (uint32_t attribute : attributes)
-            bindings.push_back(clipsetfixtures::FloatCurve(kPath, attribute));
-        clip = raw.Build(allocator);
-        muscle = NewBlobElements<ClipMuscleConstant>(allocator, 1);
-        muscle->m_Clip.Set(clip);
-        deltas = NewBlobElements<ValueDelta>(allocator, curves.size());
-        for (size_t curve = 0; curve < curves.size(); ++curve)
-            deltas[curve] = ValueDelta{curves[curve].first, curves[curve].second};
-        muscle->m_ValueArrayDelta.Set(deltas);
-        muscle->m_ValueArrayDeltaCount = uint32_t(curves.size());
     }
 
-    AnimationClipView View() const
+    static std::vector<denseclipfixture::BoundCurves> FloatCurves(const std::vector<std::pair<float, float>>& curves,
+                                                                 const std::vector<uint32_t>& attributes)
     {
-        AnimationClipView view;
-        view.muscleClip = muscle;
-        view.genericBindings = bindings.data();
-        view.genericBindingCount = uint32_t(bindings.size());
-        return view;
-    }
-
-    void Release(BlobAllocator& allocator)
-    {
-        allocator.Deallocate(deltas);
-        allocator.Deallocate(muscle);
-        DestroyBuiltClip(clip, allocator);
+        std::vector<denseclipfixture::BoundCurves> bound;
+        for (size_t index = 0; index < curves.size() && index < attributes.size(); ++index)
+            bound.push_back({clipsetfixtures::FloatCurve(kPath, attributes[index]), {curves[index]}});
+        return bound;
     }
 };
 
