@@ -28,7 +28,7 @@ namespace OrbelEngine
     }
 
     public partial class Component : Object {}
-    public class Behaviour : Component {}
+    public partial class Behaviour : Component {}
     public partial class MonoBehaviour : Behaviour {}
     public partial class Transform : Component
     {
@@ -57,7 +57,7 @@ namespace OrbelEngine
     public sealed partial class GameObject : Object {}
     public class ScriptableObject : Object {}
     public abstract partial class StateMachineBehaviour : ScriptableObject {}
-    public class Camera : Behaviour
+    public partial class Camera : Behaviour
     {
         public delegate void CameraCallback(Camera camera);
         public static CameraCallback onPreCull;

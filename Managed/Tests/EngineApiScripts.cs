@@ -33,6 +33,47 @@ namespace ApiTests
         void OnDisable() { transform.parent.DetachChildren(); Record.Add("OnDisable:" + name); }
     }
 
+    // Logs each Update with its game object's name.
+    public class Counter : MonoBehaviour
+    {
+        void Update() { Record.Add("Update:" + name); }
+    }
+
+    public static class BehaviourStateApi
+    {
+        static string State(Behaviour target) { return target.enabled + "," + target.isActiveAndEnabled; }
+
+        public static string Set(Behaviour target, bool value) { target.enabled = value; return State(target); }
+
+        public static string Read(Behaviour target) { return State(target); }
+
+        // The three members on a behaviour whose engine object is gone.
+        public static string OnDestroyed(Behaviour target)
+        {
+            string outcomes = "";
+            Action[] members = {
+                () => { bool unused = target.enabled; },
+                () => target.enabled = true,
+                () => { bool unused = target.isActiveAndEnabled; },
+            };
+            foreach (Action member in members) {
+                try { member(); outcomes += "returned|"; } catch (Exception e) { outcomes += Record.Describe(e) + "|"; }
+            }
+            return outcomes;
+        }
+
+        // The main camera's class and game object name, or "null".
+        public static string MainCamera()
+        {
+            Camera found = Camera.main;
+            return ReferenceEquals(found, null) ? "null" : found.GetType().Name + ":" + found.name;
+        }
+
+        public static Camera Main() { return Camera.main; }
+
+        public static int PreviewCullingLayer() { return Camera.PreviewCullingLayer; }
+    }
+
     public static class GameObjectApi
     {
         static string Name(GameObject found) { return found == null ? "null" : found.name; }

@@ -77,6 +77,9 @@ void RegisterMonoBehaviourBindings();
 void RegisterCoroutineBindings();
 void RegisterTimeBindings();
 void RegisterPlayerPrefsBindings();
+void RegisterBehaviourBindings();
+// The camera family's two members served here; the camera bindings add the rest to it.
+void RegisterCameraBindings();
 
 // The core families in their fixed order; a family not built yet has no routine. RegisterAllInternalCalls
 // walks it, then runs the module registrations (InternalCalls.h).

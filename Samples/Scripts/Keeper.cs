@@ -4,11 +4,16 @@ using OrbelEngine;
 namespace Sample
 {
     // The lamp post's keeper: finds the bench by name and itself by tag, hangs a lantern on the post, turns it
-    // towards the bench, rings a bell later and watches the clock from a coroutine.
+    // towards the bench, rings a bell later and watches the clock from a coroutine. Once the watch is over it rests
+    // a few frames, disabled, and then goes back on its rounds.
     public class Keeper : MonoBehaviour
     {
+        const int FramesAtRest = 3;
         GameObject m_Lantern;
         int m_StartFrame;
+        bool m_Watched;
+        int m_RestFrame = -1;
+        bool m_Back;
 
         void Start()
         {
@@ -33,6 +38,10 @@ namespace Sample
             m_Lantern.SetActive(false);
             Debug.Log("Keeper put out the lantern: " + m_Lantern.activeInHierarchy, this);
 
+            Camera view = Camera.main;
+            Debug.Log("Keeper's view comes from " +
+                      (view ? "the main camera at " + view.transform.position : "no main camera"), this);
+
             Invoke("Ring", 0f);
             m_StartFrame = Time.frameCount;
             StartCoroutine(Watch());
@@ -53,6 +62,31 @@ namespace Sample
             Debug.Log("Keeper watched " + (Time.frameCount - m_StartFrame) + " frames; time moved " +
                       (Time.time > started) + ", scale " + (int)Time.timeScale + ", fixed step " +
                       (int)System.Math.Round(Time.fixedDeltaTime * 1000f) + " ms", this);
+            m_Watched = true;
+        }
+
+        // A disabled keeper leaves the update list: no round runs while it rests.
+        void Update()
+        {
+            if (!m_Watched || m_Back)
+                return;
+            if (m_RestFrame < 0) {
+                m_RestFrame = Time.frameCount;
+                enabled = false;
+                Debug.Log("Keeper rests: enabled " + enabled + ", active and enabled " + isActiveAndEnabled, this);
+                StartCoroutine(Rest());
+                return;
+            }
+            m_Back = true;
+            Debug.Log("Keeper back on its rounds " + (Time.frameCount - m_RestFrame) + " frames after it rested: enabled " +
+                      enabled + ", active and enabled " + isActiveAndEnabled, this);
+        }
+
+        IEnumerator Rest()
+        {
+            for (int frame = 0; frame < FramesAtRest; frame++)
+                yield return null;
+            enabled = true;
         }
     }
 }

@@ -1,3 +1,5 @@
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraRenderList.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviourInvoke.h"
 #include "Runtime/Mono/ScriptTimeSource.h"
@@ -12,6 +14,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 double g_Now = 0.0;
@@ -30,6 +33,7 @@ protected:
     void RegisterExtraClasses() override
     {
         RegisterClassCallbacks(TimeManager::kClassID, &TimeManager::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterCameraClassCallbacks();
     }
 
     void TearDown() override
@@ -106,6 +110,27 @@ protected:
         return LoadBehaviour(gameObject, Script("ApiTests", className));
     }
     int Tag(const char* name) { return m_Tags->StringToTag(EngineString(name)); }
+
+    // A camera as a load makes it, on a new game object with the tag.
+    Camera* TaggedCamera(const char* name, const char* tag, bool enabled)
+    {
+        GameObject* gameObject = MakeGameObject(name);
+        gameObject->SetTag(static_cast<uint16_t>(Tag(tag)));
+        Camera* camera = Produce<Camera>();
+        camera->Reset();
+        camera->SetEnabled(enabled);
+        gameObject->AddComponentInternal(camera);
+        camera->AwakeAfterLoad(kAwakeActivation);
+        return camera;
+    }
+    std::string BehaviourState(const char* method, Object* target, std::optional<bool> value = std::nullopt)
+    {
+        return Text(Call("BehaviourStateApi", method, [&](ManagedCall& call) {
+            call.AddObject(ScriptingWrapperFor(target));
+            if (value)
+                call.AddBoolean(*value);
+        }));
+    }
 
     float ReadTime(const char* name)
     {
@@ -562,4 +587,74 @@ TEST_F(EngineApiBindingTest, TimeReadsAndWritesTheTimeManager)
     EXPECT_NEAR(ReadTime("time") - start, 0.04f, 1e-4f);
     NextFrame(3.0);
     EXPECT_NEAR(ReadTime("time") - start, 0.08f, 1e-4f);
+}
+
+// enabled takes a behaviour out of its update lists and puts it back; isActiveAndEnabled is being in them.
+TEST_F(EngineApiBindingTest, BehaviourEnabledLeavesAndRejoinsTheUpdateLists)
+{
+    REQUIRE_FRESH_RUNTIME();
+    StartApi();
+    GameObject* hero = MakeGameObject("Hero");
+    MonoBehaviour* counter = Attach(*hero, "Counter");
+    RunFrame();
+    EXPECT_EQ(Log(), "Update:Hero;");
+
+    EXPECT_EQ(BehaviourState("Set", counter, false), "False,False");
+    EXPECT_FALSE(counter->GetEnabled());
+    EXPECT_FALSE(counter->IsAddedToManager());
+    RunFrame();
+    RunFrame();
+    EXPECT_EQ(Log(), "");
+    EXPECT_EQ(BehaviourState("Set", counter, true), "True,True");
+    EXPECT_TRUE(counter->IsAddedToManager());
+    RunFrame();
+    EXPECT_EQ(Log(), "Update:Hero;");
+
+    // Under an inactive parent the behaviour stays enabled but is out of its lists until the parent wakes.
+    GameObject* kid = Child("Kid", hero);
+    MonoBehaviour* kidCounter = Attach(*kid, "Counter");
+    EXPECT_EQ(BehaviourState("Read", kidCounter), "True,True");
+    hero->SetActive(false);
+    EXPECT_EQ(BehaviourState("Read", kidCounter), "True,False");
+    // Disabling and enabling it there does not put it in its lists.
+    EXPECT_EQ(BehaviourState("Set", kidCounter, false), "False,False");
+    EXPECT_EQ(BehaviourState("Set", kidCounter, true), "True,False");
+    RunFrame();
+    EXPECT_EQ(Log(), "");
+    hero->SetActive(true);
+    EXPECT_EQ(BehaviourState("Read", kidCounter), "True,True");
+
+    // Each member on a destroyed behaviour raises NullReferenceException without a message and changes nothing.
+    MonoObject* wrapper = counter->GetInstance();
+    DestroyObjectWithChecks(counter);
+    EXPECT_EQ(Text(Call("BehaviourStateApi", "OnDestroyed", [&](ManagedCall& call) { call.AddObject(wrapper); })),
+              "NullReferenceException:|NullReferenceException:|NullReferenceException:|");
+    RunFrame();
+    EXPECT_EQ(Log(), "Update:Kid;");
+}
+
+TEST_F(EngineApiBindingTest, MainCameraIsTheFirstEnabledTaggedCamera)
+{
+    REQUIRE_FRESH_RUNTIME();
+    StartApi();
+    auto mainCamera = [&] { return CallStaticString("ApiTests", "BehaviourStateApi", "MainCamera"); };
+    EXPECT_EQ(mainCamera(), "null");
+    // Only a disabled one, and an enabled one without the tag.
+    Camera* off = TaggedCamera("Off", "MainCamera", false);
+    TaggedCamera("Untagged", "Untagged", true);
+    EXPECT_EQ(mainCamera(), "null");
+
+    Camera* first = TaggedCamera("First", "MainCamera", true);
+    TaggedCamera("Second", "MainCamera", true);
+    EXPECT_EQ(mainCamera(), "Camera:First");
+    // The script gets the camera's one wrapper.
+    EXPECT_EQ(Call("BehaviourStateApi", "Main", [](ManagedCall&) {}), ScriptingWrapperFor(first));
+
+    // Disabling the first from a script hands the role to the second; enabling the disabled one, in tag order.
+    EXPECT_EQ(BehaviourState("Set", first, false), "False,False");
+    EXPECT_EQ(mainCamera(), "Camera:Second");
+    EXPECT_EQ(BehaviourState("Set", off, true), "True,True");
+    EXPECT_EQ(mainCamera(), "Camera:Off");
+
+    EXPECT_EQ(Int(Call("BehaviourStateApi", "PreviewCullingLayer", [](ManagedCall&) {})), 31);
 }

@@ -27,6 +27,9 @@ constexpr int kLampTransform = 6;
 constexpr int kFountainObject = 7;
 constexpr int kFountainTransform = 8;
 constexpr int kBenchTransform = 10;
+// The camera tagged "MainCamera", which the lamp post's keeper looks for.
+constexpr int kMainCameraObject = 5110;
+constexpr int kMainCamera = 5112;
 constexpr int kMissingPathID = 99;
 // In the global managers and the scene's shared assets.
 constexpr int kTimeManager = 8;
@@ -300,6 +303,21 @@ const BadDataCase kBadDataCases[] = {
      "sharedassets0.assets",
      "-batchmode -nolog",
      {"stream.assets", "regular|fifo|pipe|special|open|refused|load|read"}},
+    // Without an enabled camera on a game object tagged "MainCamera" scripts find none.
+    {"MainCameraDisabled",
+     [](const fs::path&, rapidjson::Document& scene) {
+         SetField(scene, kMainCamera, "m_Enabled", rapidjson::Value(0));
+     },
+     "level0",
+     "-batchmode -nolog",
+     {"Keeper's view comes from no main camera"}},
+    {"MainCameraTagUndefined",
+     [](const fs::path&, rapidjson::Document& scene) {
+         SetField(scene, kMainCameraObject, "m_Tag", rapidjson::Value(60000));
+     },
+     "level0",
+     "-batchmode -nolog",
+     {"Keeper's view comes from no main camera"}},
     {"LogFileOptionNamesAFifo",
      [](const fs::path& folder, rapidjson::Document&) { MakeFifo(folder / "player-log.fifo"); },
      nullptr,

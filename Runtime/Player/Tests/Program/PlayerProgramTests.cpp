@@ -330,8 +330,8 @@ TEST_F(PlayerProgramTest, TheSampleScriptReadsItsListReferenceAndNestedFields)
     EXPECT_NE(result.output.find(expected), std::string::npos) << expected << "\n" << result.output;
 }
 
-// The lamp post's keeper script uses the game object, transform, behaviour and time members; a layer out of range
-// from the script is reported and changes nothing.
+// The lamp post's keeper script uses the game object, transform, behaviour, camera and time members; a layer out of
+// range from the script is reported and changes nothing.
 TEST_F(PlayerProgramTest, TheSampleKeeperFindsMovesInvokesAndWatchesTheClock)
 {
     CopySampleData();
@@ -345,8 +345,12 @@ TEST_F(PlayerProgramTest, TheSampleKeeperFindsMovesInvokesAndWatchesTheClock)
              "Keeper layer 3\n",
              "Keeper hung Lantern at (2.0, 2.0, 1.0) facing (0.3, -0.7, -0.7), found again: True\n",
              "Keeper put out the lantern: False\n",
+             "Keeper's view comes from the main camera at (0.0, 4.0, -10.0)\n",
              "Keeper rang 0 frame later and lit the lantern: True\n",
              "Keeper watched 2 frames; time moved True, scale 1, fixed step 20 ms\n",
+             // Disabled for three frames: no Update runs until the frame after it is enabled again.
+             "Keeper rests: enabled False, active and enabled False\n",
+             "Keeper back on its rounds 4 frames after it rested: enabled True, active and enabled True\n",
          }) {
         const size_t at = output.find(line, previous);
         EXPECT_NE(at, std::string::npos) << line << "\n" << output;
