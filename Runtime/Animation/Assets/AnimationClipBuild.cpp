@@ -1,5 +1,6 @@
 #include "Runtime/Animation/Assets/AnimationClip.h"
-#include "Runtime/Animation/Assets/MeasuringBlobAllocator.h"
+#include "Runtime/Animation/Assets/OwnedBlobTransfer.h"
+#include "Runtime/Animation/Evaluation/Clip/ClipMuscle.h"
 
 #include <cstdint>
 
@@ -7,13 +8,14 @@ bool AnimationClip::BuildMuscleClip(animation::ClipMuscleConstant* (*build)(Blob
                                     void* context)
 {
     ReleaseMuscleClip();
-    MeasuringBlobAllocator measuring(m_BlobAllocator);
-    animation::ClipMuscleConstant* built = build(measuring, context);
-    if (!built || measuring.Bytes() > UINT32_MAX) {
+    animation::ClipMuscleConstant* built = build(m_BlobAllocator, context);
+    // The stored size is what a reader sets aside, not what building took.
+    const size_t size = built ? BlobReadSize(*built) : 0;
+    if (size == 0 || size > UINT32_MAX) {
         ReleaseMuscleClip();
         return false;
     }
     m_MuscleClip = built;
-    m_MuscleClipSize = static_cast<uint32_t>(measuring.Bytes());
+    m_MuscleClipSize = static_cast<uint32_t>(size);
     return true;
 }

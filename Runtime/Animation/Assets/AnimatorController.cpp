@@ -1,7 +1,7 @@
 #include "Runtime/Animation/Assets/AnimatorController.h"
 
 #include "Runtime/Animation/Assets/ControllerClipBindings.h"
-#include "Runtime/Animation/Assets/MeasuringBlobAllocator.h"
+#include "Runtime/Animation/Assets/OwnedBlobTransfer.h"
 #include "Runtime/Animation/Evaluation/Controller/ControllerValidation.h"
 #include "Runtime/Animation/Evaluation/Values/ValueArrayOps.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -66,14 +66,15 @@ bool AnimatorController::BuildController(animation::ControllerConstant* (*build)
 {
     ReleaseBlob();
     m_ControllerSize = 0;
-    MeasuringBlobAllocator measuring(m_BlobAllocator);
-    animation::ControllerConstant* built = build(measuring, context);
-    if (!built || measuring.Bytes() > UINT32_MAX) {
+    animation::ControllerConstant* built = build(m_BlobAllocator, context);
+    // The stored size is what a reader sets aside, not what building took.
+    const size_t size = built ? BlobReadSize(*built) : 0;
+    if (size == 0 || size > UINT32_MAX) {
         ReleaseBlob();
         return false;
     }
     m_Controller = built;
-    m_ControllerSize = static_cast<uint32_t>(measuring.Bytes());
+    m_ControllerSize = static_cast<uint32_t>(size);
     return true;
 }
 

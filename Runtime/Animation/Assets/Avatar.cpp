@@ -1,5 +1,6 @@
 #include "Runtime/Animation/Assets/Avatar.h"
 
+#include "Runtime/Animation/Assets/OwnedBlobTransfer.h"
 #include "Runtime/Animation/Evaluation/Avatar/AvatarConstant.h"
 #include "Runtime/Animation/Evaluation/Blob/BlobBuilder.h"
 #include "Runtime/Animation/Evaluation/Human/HumanSetup.h"
@@ -78,14 +79,20 @@ void Avatar::AwakeAfterLoad(int mode)
 
 bool Avatar::AssignConstant(const animation::AvatarConstant& constant, const AvatarPathTable& paths)
 {
-    // The image is taken before the old blocks go: the constant may be this avatar's own.
+    // The image is taken before the old blocks go: the constant may be this avatar's own. It is the image of the
+    // constant as a reader lays it out (with default records for null targets), so that m_AvatarSize is what a
+    // reader sets aside and the read blob fills that one block.
     dynamic_array<uint8_t> image(kMemDynamicArray);
-    BuildBlobImage(const_cast<animation::AvatarConstant&>(constant), image);
+    {
+        BlobBlockAllocator scratch;
+        if (animation::AvatarConstant* read = ReadBackBlob(const_cast<animation::AvatarConstant&>(constant), scratch))
+            BuildBlobImage(*read, image);
+    }
     ReleaseBlob();
     if (&paths != &m_TOS)
         m_TOS.entries = paths.entries;
     size_t size = 0;
-    if (image.size() <= UINT32_MAX)
+    if (!image.empty() && image.size() <= UINT32_MAX)
         m_Avatar = CopyBlobImage<animation::AvatarConstant>(image, m_BlobAllocator, size);
     m_AvatarSize = static_cast<uint32_t>(size);
     NotifyUsers();

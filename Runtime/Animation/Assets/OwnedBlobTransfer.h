@@ -1,13 +1,23 @@
 #pragma once
 
+#include "Runtime/Animation/Assets/MeasuringBlobAllocator.h"
 #include "Runtime/Animation/Evaluation/Blob/BlobBlockAllocator.h"
 #include "Runtime/Animation/Evaluation/Blob/BlobTransfer.h"
+#include "Runtime/Serialize/BinaryStreamReader.h"
+#include "Runtime/Serialize/BinaryStreamWriter.h"
+#include "Runtime/Serialize/MemoryCacheReader.h"
+#include "Runtime/Serialize/MemoryCacheWriter.h"
 #include "Runtime/Serialize/TypeTreeBuilder.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
+
+// A blob takes more room in memory than in its stored form (offset and count fields, alignment, records a reader
+// gives null targets), so a stored size is capped at this many times what is left of the object's data: enough
+// for the blobs of these assets, and still bounded by the data's own length.
+constexpr size_t kMaxBlobBytesPerStoredByte = 4;
 
 // The stored size and root of a blob that an asset keeps in its own blocks (clips, controllers, avatars). A
 // reader drops what the asset held (release), sets the stored size aside as one block, capped at what is left of
@@ -28,7 +38,8 @@ void TransferOwnedBlob(TransferFunction& transfer, BlobBlockAllocator& allocator
             transfer.Transfer(storedSize, sizeName);
             release();
             size = storedSize;
-            allocator.Reserve(std::min<size_t>(storedSize, transfer.GetCache().GetBytesLeft()));
+            const size_t left = transfer.GetCache().GetBytesLeft();
+            allocator.Reserve(std::min<size_t>(storedSize, left * kMaxBlobBytesPerStoredByte));
             root = NewBlobElements<T>(allocator, 1);
         } else {
             transfer.Transfer(size, sizeName);
@@ -46,4 +57,38 @@ void TransferOwnedBlob(TransferFunction& transfer, BlobBlockAllocator& allocator
                        const char* sizeName, const char* rootName, Release release)
 {
     TransferOwnedBlob(transfer, allocator, root, size, sizeName, rootName, release, [](T&) {});
+}
+
+// Root as a reader of its stored form lays it out: written, then read back in place from allocator, which the
+// copy then lives in. A reader fills targets the root leaves null with default records and lays out records in
+// its own order, so only this copy tells the size a reader sets aside (MeasuringBlobAllocator) and gives the image
+// a reader's block holds. Null when the allocator refuses the root.
+template <typename T> T* ReadBackBlob(T& root, BlobAllocator& allocator)
+{
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    {
+        MemoryCacheWriter cache(bytes);
+        BinaryStreamWriter writer(0);
+        writer.SetCacheWriter(cache);
+        writer.Transfer(root, "Base");
+        writer.CompleteWriting();
+    }
+    T* copy = NewBlobElements<T>(allocator, 1);
+    if (!copy)
+        return nullptr;
+    MemoryCacheReader cache(bytes);
+    BinaryStreamReader reader(0);
+    reader.SetUserData(&allocator);
+    reader.GetCache().InitRead(cache, 0, bytes.size());
+    reader.Transfer(*copy, "Base");
+    reader.GetCache().End();
+    return copy;
+}
+
+// The bytes a reader of root's stored form sets aside for it in one block.
+template <typename T> size_t BlobReadSize(T& root)
+{
+    BlobBlockAllocator scratch;
+    MeasuringBlobAllocator measuring(scratch);
+    return ReadBackBlob(root, measuring) ? measuring.Bytes() : 0;
 }

@@ -106,3 +106,8 @@ uint32_t BlobBlockAllocator::GetCurrentBlockCapacity() const
 {
     return m_Current ? m_Current->capacity : 0;
 }
+
+size_t BlobBlockAllocator::GetCurrentBlockUsed() const
+{
+    return m_Current ? size_t(m_Cursor - m_Current->dataStart) : 0;
+}

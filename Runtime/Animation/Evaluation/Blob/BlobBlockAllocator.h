@@ -31,6 +31,8 @@ public:
     size_t GetBlockCount() const;
     // Data bytes of the current block (0 without blocks).
     uint32_t GetCurrentBlockCapacity() const;
+    // Bytes handed out from the current block, alignment gaps included (0 without blocks).
+    size_t GetCurrentBlockUsed() const;
 
     struct BlockHeader
     {

@@ -2,6 +2,7 @@
 #include "Runtime/Animation/Assets/AnimationClip.h"
 #include "Runtime/Animation/Assets/AnimatorController.h"
 #include "Runtime/Animation/Assets/ControllerClipBindings.h"
+#include "Runtime/Animation/Assets/OwnedBlobTransfer.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/ClipSetFixtures.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/ControllerFixtures.h"
 #include "Runtime/Animation/Tests/Support/StoredLayouts.h"
@@ -316,7 +317,7 @@ TEST_F(AnimatorControllerTestWithGate, HugeStoredSizeSetsAsideNoMoreThanTheDataH
         ASSERT_NE(nullptr, read->GetAsset());
         EXPECT_EQ(2u, read->GetAsset()->m_StateMachineArray[0]->m_StateConstantCount);
         EXPECT_LE(read->GetBlobAllocator().GetCurrentBlockCapacity(),
-                  std::max<size_t>(bytes.size(), read->GetBlobAllocator().GetBlockSize()));
+                  std::max<size_t>(bytes.size() * kMaxBlobBytesPerStoredByte, read->GetBlobAllocator().GetBlockSize()));
     }
 }
 } // namespace

@@ -1,5 +1,6 @@
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Assets/Avatar.h"
+#include "Runtime/Animation/Assets/OwnedBlobTransfer.h"
 #include "Runtime/Animation/Evaluation/Avatar/AvatarConstant.h"
 #include "Runtime/Animation/Evaluation/Blob/BlobBuilder.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/AvatarFixtures.h"
@@ -177,8 +178,11 @@ TEST_F(AvatarTest, GenericAvatarIsValidButNotHuman)
     EXPECT_FALSE(avatar->HasCollider(0));
     EXPECT_EQ(-1, avatar->GetHumanBoneSkeletonIndex(0));
     EXPECT_EQ(1.0f, avatar->GetHumanScale());
-    // The copy is one block of its own, independent of the built constant.
-    EXPECT_EQ(ImageSize(*generic.constant), avatar->GetAvatarSize());
+    // The copy is one block of its own, independent of the built constant, with the default records a reader
+    // gives its null targets (no human, no root-motion skeleton).
+    EXPECT_EQ(ImageSize(*avatar->GetConstant()), avatar->GetAvatarSize());
+    EXPECT_GT(avatar->GetAvatarSize(), ImageSize(*generic.constant));
+    EXPECT_EQ(avatar->GetAvatarSize(), avatar->GetBlobAllocator().GetCurrentBlockUsed());
     EXPECT_NE(generic.constant, avatar->GetConstant());
     EXPECT_EQ(1u, avatar->GetBlobAllocator().GetBlockCount());
     EXPECT_EQ(2u, avatar->GetConstant()->m_AvatarSkeleton->m_Count);
@@ -290,12 +294,11 @@ TEST_F(AvatarTest, StoredAvatarRoundTripsItsBlobAndPathsInEveryForm)
     AvatarPathTable paths = GatePaths();
     paths.entries[0xFFFFFFFFu] = "Deep/Down";
     paths.entries[7] = "Seven";
-    // A built constant leaves records out (no root-motion skeleton) that stored data always holds: one pass
-    // through stored data and a copy make the blob whose size a reader sets aside.
-    Avatar* built = NewAvatar("Figure", fixture.avatar, paths);
-    dynamic_array<uint8_t> first;
-    Avatar* avatar = RoundTrip(*built, StoredForm::kNative, first);
-    ASSERT_TRUE(avatar->AssignConstant(*avatar->GetConstant(), avatar->GetPathTable()));
+    // The built constant leaves records out (no root-motion skeleton) that stored data always holds: the copy
+    // holds them too, so its size is what a reader sets aside and the read blob fills one block of it.
+    ASSERT_TRUE(fixture.avatar->m_RootMotionSkeleton.IsNull());
+    Avatar* avatar = NewAvatar("Figure", fixture.avatar, paths);
+    EXPECT_GT(avatar->GetAvatarSize(), ImageSize(*fixture.avatar));
     for (StoredForm form : kStoredForms) {
         SCOPED_TRACE(int(form));
         dynamic_array<uint8_t> bytes;
@@ -304,6 +307,8 @@ TEST_F(AvatarTest, StoredAvatarRoundTripsItsBlobAndPathsInEveryForm)
         EXPECT_STREQ("Figure", read->GetName());
         EXPECT_EQ(avatar->GetAvatarSize(), read->GetAvatarSize());
         EXPECT_EQ(read->GetAvatarSize(), ImageSize(*read->GetConstant()));
+        EXPECT_EQ(1u, read->GetBlobAllocator().GetBlockCount());
+        EXPECT_EQ(read->GetAvatarSize(), read->GetBlobAllocator().GetCurrentBlockUsed());
         EXPECT_EQ(HumanIndex(*avatar->GetConstant()), HumanIndex(*read->GetConstant()));
         EXPECT_EQ(avatar->GetHumanBoneSkeletonIndex(53), read->GetHumanBoneSkeletonIndex(53));
 
@@ -440,7 +445,7 @@ TEST_F(AvatarTest, HugeStoredSizeSetsAsideNoMoreThanTheDataHolds)
         ASSERT_TRUE(read->IsValid());
         EXPECT_EQ(2u, read->GetConstant()->m_AvatarSkeleton->m_Count);
         EXPECT_LE(read->GetBlobAllocator().GetCurrentBlockCapacity(),
-                  std::max<size_t>(bytes.size(), read->GetBlobAllocator().GetBlockSize()));
+                  std::max<size_t>(bytes.size() * kMaxBlobBytesPerStoredByte, read->GetBlobAllocator().GetBlockSize()));
     }
 }
 } // namespace avatarassettests

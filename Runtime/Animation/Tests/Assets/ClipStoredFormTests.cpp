@@ -1,5 +1,6 @@
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Assets/AnimationClip.h"
+#include "Runtime/Animation/Assets/OwnedBlobTransfer.h"
 #include "Runtime/Animation/Evaluation/Clip/ClipMuscle.h"
 #include "Runtime/Animation/Evaluation/Human/MuscleCurveNames.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/BlobStreams.h"
@@ -554,7 +555,7 @@ TEST_F(ClipStoredForm, HugeStoredMuscleClipSizeSetsAsideNoMoreThanTheDataHolds)
         ASSERT_NE(nullptr, read->GetMuscleClip());
         EXPECT_EQ(int32_t(huge), read->GetCurveStatistics().size);
         EXPECT_LE(read->GetBlobAllocator().GetCurrentBlockCapacity(),
-                  std::max<size_t>(bytes.size(), read->GetBlobAllocator().GetBlockSize()));
+                  std::max<size_t>(bytes.size() * kMaxBlobBytesPerStoredByte, read->GetBlobAllocator().GetBlockSize()));
         ExpectSameClip(*clip, *read);
     }
 }
