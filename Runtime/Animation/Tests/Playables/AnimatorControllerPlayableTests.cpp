@@ -523,6 +523,9 @@ TEST_F(ControllerPlayableTest, PackedMemoryKeepsItsValuesAndARecordedBlockRestor
         EXPECT_EQ(nullptr, machine->GetInput(port));
     Update(0.2f);
     EXPECT_EQ(before.normalizedTime, Current().normalizedTime);
+    // The Animator drives the restored memory itself during playback.
+    playable->UpdateController(0.2f);
+    EXPECT_NE(before.normalizedTime, Current().normalizedTime);
 
     // A block of another shape is refused.
     std::vector<uint8_t> damaged = recorded;
