@@ -12,40 +12,28 @@
 #include "Runtime/Animation/Evaluation/Values/ValueArrayOps.h"
 #include "Runtime/Animation/Playables/AnimationLayerMixerPlayable.h"
 #include "Runtime/Animation/Playables/AnimationMixerPlayable.h"
+#include "Runtime/Animation/Playables/ControllerBlockAccess.h"
+#include "Runtime/Animation/Playables/ControllerUpdatePlan.h"
 
 #include <algorithm>
 #include <cstring>
 
 using namespace animation;
+using namespace controllerblocks;
 
 namespace {
 AnimatorObjectAccess g_AnimatorObjectAccess = nullptr;
-
-const LayerConstant* LayerAt(const ControllerConstant& constant, uint32_t index)
-{
-    if (constant.m_LayerArray.IsNull() || index >= constant.m_LayerCount)
-        return nullptr;
-    return constant.m_LayerArray[index].Get();
-}
-
-const StateMachineConstant* StateMachineAt(const ControllerConstant& constant, uint32_t index)
-{
-    if (constant.m_StateMachineArray.IsNull() || index >= constant.m_StateMachineCount)
-        return nullptr;
-    return constant.m_StateMachineArray[index].Get();
-}
-
-StateMachineMemory* StateMachineMemoryAt(const ControllerMemory& memory, uint32_t index)
-{
-    if (memory.m_StateMachineMemory.IsNull() || index >= memory.m_StateMachineCount)
-        return nullptr;
-    return memory.m_StateMachineMemory[index].Get();
-}
 
 // Timing weight of motion set m before any layer gives one: the machine's own set counts fully.
 float DefaultTimingWeight(uint32_t motionSet)
 {
     return motionSet == 0 ? 1.0f : 0.0f;
+}
+
+void StoreFootIK(ControllerWorkspace& workspace, uint32_t ikOnFeet)
+{
+    if (workspace.m_IKOnFeet != ikOnFeet)
+        workspace.m_IKOnFeet = ikOnFeet;
 }
 
 void DestroyTree(AnimationPlayable& root, BlobAllocator& allocator)
@@ -106,9 +94,11 @@ void AnimatorControllerPlayable::Rebind()
         m_Input = CreateControllerLayerStates(*m_Constant, allocator);
         m_Memory = CreateControllerMemory(*m_Constant, allocator);
         m_Workspace = CreateControllerWorkspace(*m_Constant, allocator);
+        if (m_Input && m_Memory && m_Workspace)
+            m_Plan = CreateControllerUpdatePlan(*m_Constant, *m_Input, *m_Memory, *m_Workspace, allocator);
         BuildClipList();
         // Half a set of blocks plays nothing: the playable stays uninitialised.
-        if (!m_Input || !m_Memory || !m_Workspace)
+        if (!m_Plan)
             ReleaseControllerMemory();
     }
     BuildPlayableGraph();
@@ -123,11 +113,13 @@ void AnimatorControllerPlayable::RebindIfConstantChanged()
 void AnimatorControllerPlayable::ReleaseControllerMemory()
 {
     BlobAllocator& allocator = GetAllocator();
+    DestroyControllerUpdatePlan(m_Plan, allocator);
     DestroyControllerLayerStates(m_Input, allocator);
     DestroyControllerWorkspace(m_Workspace, allocator);
     FreeMemory();
     allocator.Deallocate(m_Clips);
     m_Constant = nullptr;
+    m_Plan = nullptr;
     m_Input = nullptr;
     m_Memory = nullptr;
     m_Workspace = nullptr;
@@ -136,6 +128,12 @@ void AnimatorControllerPlayable::ReleaseControllerMemory()
     m_Clips = nullptr;
     m_ClipCount = 0;
     m_Graph.FreeTable();
+}
+
+void AnimatorControllerPlayable::RefreshPlan()
+{
+    if (m_Plan && m_Constant && m_Memory)
+        RefreshControllerUpdatePlan(*m_Plan, *m_Constant, *m_Memory);
 }
 
 void AnimatorControllerPlayable::FreeMemory()
@@ -225,7 +223,8 @@ void AnimatorControllerPlayable::ApplyPendingRebind()
 
 AnimationLayerMixerPlayable* AnimatorControllerPlayable::CurrentLayerMixer() const
 {
-    return m_LayerMixer && GetInputCount() > 0 && GetInput(0) == m_LayerMixer ? m_LayerMixer : nullptr;
+    const PlayableConnections& ports = GetConnections();
+    return m_LayerMixer && !ports.inputs.empty() && ports.inputs[0].input == m_LayerMixer ? m_LayerMixer : nullptr;
 }
 
 AnimationPlayable* AnimatorControllerPlayable::GetStateMachinePlayable(uint32_t stateMachine, uint32_t motionSet) const
@@ -237,100 +236,78 @@ AnimationPlayable* AnimatorControllerPlayable::GetStateMachinePlayable(uint32_t 
 
 void AnimatorControllerPlayable::UpdateController(float dt)
 {
-    // The blocks were made for the constant of the last rebind: a controller that has replaced it since plays nothing
-    // until it is rebound.
-    if (!m_Controller || !m_Controller->GetAsset() || m_Controller->GetAsset() != m_Constant || !IsInitialized() ||
-        !m_Workspace || !m_Input)
+    // The plan exists with the blocks, which were made for the constant of the last rebind: a controller that has
+    // replaced that constant since plays nothing until it is rebound.
+    if (!m_Plan || m_Pending != kNothingPending || !m_Controller || m_Controller->GetAsset() != m_Constant)
         return;
-    const ControllerConstant& constant = *m_Constant;
+    const ControllerUpdatePlan& plan = *m_Plan;
     ControllerWorkspace& workspace = *m_Workspace;
-    ControllerMemory& memory = *m_Memory;
-    ValueArray* values = memory.m_Values.Get();
     if (workspace.m_TriggerFlags)
         std::memset(workspace.m_TriggerFlags, 0, workspace.m_TriggerFlagCount);
-    workspace.m_IKOnFeet = 0;
+    // Gathered here and stored once, when it changed: nothing reads it before the update ends.
+    uint32_t ikOnFeet = 0;
 
-    const uint32_t layerCount = std::min(constant.m_LayerArray.IsNull() ? 0 : constant.m_LayerCount,
-                                         std::min(memory.m_LayerCount, m_Input->m_LayerCount));
-    const uint32_t stateMachineCount =
-        std::min({constant.m_StateMachineArray.IsNull() ? 0 : constant.m_StateMachineCount, memory.m_StateMachineCount,
-                  workspace.m_StateMachineCount, m_Graph.StateMachineCount()});
+    StateMachineFrameInput input;
+    input.deltaTime = dt;
+    input.clips = {m_Clips, m_ClipCount};
+    input.values = plan.values;
+    input.motionSetWeights = workspace.m_MotionSetTimingWeights;
+    input.dispatcher = &*m_Dispatcher;
+    input.graph = &m_Graph;
+    const uint32_t graphMachines = m_Graph.StateMachineCount();
     m_Updating = true;
-    for (uint32_t s = 0; s < stateMachineCount; ++s) {
-        const StateMachineConstant* stateMachine = StateMachineAt(constant, s);
-        StateMachineMemory* machineMemory = StateMachineMemoryAt(memory, s);
-        StateMachineFrameOutput* output = workspace.m_StateMachineOutput[s];
-        StateMachineScratch* scratch = workspace.m_StateMachineScratch[s];
-        if (!stateMachine || !machineMemory || !output || !scratch)
+    for (const ControllerMachineStep* step = plan.machines; step != plan.machines + plan.machineCount; ++step) {
+        if (step->stateMachine >= graphMachines)
+            break;
+        if (!step->memory)
             continue;
-        StateMachineFrameInput input;
-        input.deltaTime = dt;
+        // A behaviour of an earlier machine may have changed the speed.
         input.speed = m_Input->m_Speed;
-        input.clips = {m_Clips, m_ClipCount};
-        input.values = values;
-        input.motionSetWeights = workspace.m_MotionSetTimingWeights;
-        input.firstEval = memory.m_FirstEval;
-        input.dispatcher = &*m_Dispatcher;
-        input.graph = &m_Graph;
-        input.gotoRequest = nullptr;
+        input.firstEval = m_Memory->m_FirstEval;
+        input.gotoRequest = step->gotoRequest;
+        input.layerIndex = step->layerIndex;
         for (uint32_t m = 0; m < workspace.m_MotionSetCount; ++m)
             workspace.m_MotionSetTimingWeights[m] = DefaultTimingWeight(m);
-        for (uint32_t c = 0; c < layerCount; ++c) {
-            const LayerConstant* layer = LayerAt(constant, c);
-            if (!layer || layer->m_StateMachineIndex != s)
-                continue;
-            const uint32_t m = layer->m_StateMachineMotionSetIndex;
-            if (m < workspace.m_MotionSetCount)
-                workspace.m_MotionSetTimingWeights[m] = layer->m_SyncedLayerAffectsTiming
-                                                            ? (m != 0 ? memory.m_LayerWeights[c] : 1.0f)
-                                                            : DefaultTimingWeight(m);
-            if (m == 0) {
-                input.gotoRequest = &m_Input->m_GotoStateRequests[c];
-                input.layerIndex = static_cast<int32_t>(c);
-            }
-        }
-        scratch->m_ValueConstant = constant.m_Values.Get();
-        scratch->m_TriggerFlags = workspace.m_TriggerFlags;
-        scratch->m_TriggerFlagCount = workspace.m_TriggerFlagCount;
-        output->root = m_Graph.Root(s);
-        StepStateMachine(*stateMachine, input, *output, *machineMemory, *scratch);
-        if (!IsValid()) {
+        for (uint32_t t = step->firstTiming; t < step->firstTiming + step->timingCount; ++t)
+            workspace.m_MotionSetTimingWeights[plan.timings[t].motionSet] = plan.layerWeights[plan.timings[t].layer];
+        step->output->root = m_Graph.Root(step->stateMachine);
+        StepStateMachine(*step->constant, input, *step->output, *step->memory, *step->scratch);
+        if (!IsInitialized()) {
+            StoreFootIK(workspace, ikOnFeet);
             m_Updating = false;
             ApplyPendingRebind();
             return;
         }
-        workspace.m_IKOnFeet |= output->ikOnFeet ? 1u : 0u;
+        ikOnFeet |= step->output->ikOnFeet ? 1u : 0u;
     }
     m_Updating = false;
+    StoreFootIK(workspace, ikOnFeet);
 
     // Triggers used by this update's transitions are cleared only now, so every machine saw them set.
-    if (values && !values->m_BoolValues.IsNull()) {
-        const uint32_t count = std::min(workspace.m_TriggerFlagCount, values->m_BoolCount);
-        for (uint32_t j = 0; j < count; ++j)
-            if (workspace.m_TriggerFlags[j] == 1)
-                values->m_BoolValues[j] = false;
-    }
+    for (uint32_t j = 0; j < plan.triggerValueCount; ++j)
+        if (workspace.m_TriggerFlags[j] == 1)
+            plan.triggerValues[j] = false;
 
-    AnimationLayerMixerPlayable* layerMixer = CurrentLayerMixer();
-    if (!layerMixer)
-        return;
-    for (uint32_t i = 0; i < layerCount && i < layerMixer->GetInputCount(); ++i) {
-        const LayerConstant* layer = LayerAt(constant, i);
-        if (!layer)
+    if (AnimationLayerMixerPlayable* layerMixer = CurrentLayerMixer())
+        WeighLayers(*layerMixer);
+}
+
+void AnimatorControllerPlayable::WeighLayers(AnimationLayerMixerPlayable& layerMixer)
+{
+    const ControllerUpdatePlan& plan = *m_Plan;
+    const PlayableConnections& ports = layerMixer.GetConnections();
+    const uint32_t count = std::min(plan.layerCount, uint32_t(ports.inputs.size()));
+    const uint32_t recordCount = uint32_t(layerMixer.m_LayerRecords.size());
+    for (uint32_t i = 0; i < count; ++i) {
+        const ControllerLayerStep& layer = plan.layers[i];
+        if (!layer.present)
             continue;
-        float weight = 1.0f;
-        if (i != 0) {
-            const StateMachineMemory* machineMemory = StateMachineMemoryAt(memory, layer->m_StateMachineIndex);
-            const uint32_t m = layer->m_StateMachineMotionSetIndex;
-            const float autoWeight = machineMemory && m < machineMemory->m_MotionSetCount &&
-                                             !machineMemory->m_MotionSetAutoWeightArray.IsNull()
-                                         ? machineMemory->m_MotionSetAutoWeightArray[m]
-                                         : 0.0f;
-            weight = memory.m_LayerWeights[i] * autoWeight;
-        }
-        ::SetInputWeight(layerMixer, i, weight);
-        if (AnimationLayerRecord* record = layerMixer->GetLayerRecord(i))
-            record->additive = layer->m_LayerBlendingMode == 1 ? 1 : 0;
+        const float weight = i == 0 ? 1.0f : plan.layerWeights[i] * (layer.autoWeight ? *layer.autoWeight : 0.0f);
+        // Most frames change nothing here: leave the lines clean.
+        if (ports.inputs[i].weight != weight)
+            ::SetInputWeight(&layerMixer, i, weight);
+        if (i < recordCount && layerMixer.m_LayerRecords[i].additive != layer.additive)
+            layerMixer.m_LayerRecords[i].additive = layer.additive;
     }
 }
 
@@ -476,6 +453,7 @@ void AnimatorControllerPlayable::PackControllerMemory(BlobAllocator& allocator)
     m_Memory = block;
     m_MemoryBlockSize = static_cast<uint32_t>(size);
     m_MemoryBlockAllocator = &allocator;
+    RefreshPlan();
 }
 
 namespace {
@@ -513,6 +491,7 @@ void AnimatorControllerPlayable::RestoreControllerMemory(const void* block, uint
         m_MemoryBlockAllocator = &allocator;
     }
     m_Memory->m_InPlayback = true;
+    RefreshPlan();
     // The recorded states drive nothing live: the state playables go until playback ends.
     for (uint32_t s = 0; s < m_Graph.StateMachineCount(); ++s) {
         for (uint32_t m = 0; m < m_Graph.MotionSetCount(s); ++m) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 class AnimationLayerMixerPlayable;
+struct ControllerUpdatePlan;
 class Object;
 class RuntimeAnimatorController;
 
@@ -65,7 +66,9 @@ void SetAnimatorObjectAccess(AnimatorObjectAccess access);
 // Runs one controller: its per-instance parameter values, layer weights, state machine memories and goto
 // requests, the tree below it (a layer mixer whose input i is layer i's state machine mixer), and the
 // behaviour instances of its Animator. Every run-time block comes from the playable's own allocator.
-class AnimatorControllerPlayable : public AnimationPlayable, public StateMachineBehaviourOwner
+// Aligned to a cache line so that the fields an update reads (after the bases: the controller, the blocks, the
+// graph and the dispatcher) take as few lines as they can; thousands of playables update one after the other.
+class alignas(64) AnimatorControllerPlayable : public AnimationPlayable, public StateMachineBehaviourOwner
 {
 public:
     // The Animator's construction: no managed object, no controller.
@@ -174,7 +177,11 @@ private:
     void ReleaseControllerMemory();
     // Gives back the memory in either form; the fields are the caller's to reset.
     void FreeMemory();
+    // Points the update plan at the memory after it moved or was overwritten.
+    void RefreshPlan();
     AnimationLayerMixerPlayable* CurrentLayerMixer() const;
+    // The last step of an update: every layer's input weight and additive flag on the layer mixer.
+    void WeighLayers(AnimationLayerMixerPlayable& layerMixer);
     void BuildPlayableGraph();
     void DestroyInputTrees();
     bool ValidateGotoState(int32_t& layer, uint32_t stateHash) const;
@@ -194,17 +201,15 @@ private:
         kPendingRebind,
     };
 
+    // What every update reads comes first, next to the bases, so that an update touches few cache lines of the
+    // playable.
     RuntimeAnimatorController* m_Controller = nullptr;
     const animation::ControllerConstant* m_Constant = nullptr;
+    // Made with the blocks below: exists exactly when they all do.
+    ControllerUpdatePlan* m_Plan = nullptr;
     animation::ControllerInput* m_Input = nullptr;
     animation::ControllerMemory* m_Memory = nullptr;
     animation::ControllerWorkspace* m_Workspace = nullptr;
-    uint32_t m_MemoryBlockSize = 0;
-    // The allocator that made the packed block, which frees it.
-    BlobAllocator* m_MemoryBlockAllocator = nullptr;
-    StateMachineBehaviourInstances m_BehaviourInstances;
-    std::optional<AnimatorBehaviourDispatcher> m_Dispatcher;
-    ControllerPlayableGraph m_Graph;
     // The tree's layer mixer while it is input 0 (checked by address before use).
     AnimationLayerMixerPlayable* m_LayerMixer = nullptr;
     // The controller's clips with their muscle clips, as the state machines read them.
@@ -212,4 +217,11 @@ private:
     uint32_t m_ClipCount = 0;
     bool m_Updating = false;
     PendingRebind m_Pending = kNothingPending;
+    ControllerPlayableGraph m_Graph;
+    std::optional<AnimatorBehaviourDispatcher> m_Dispatcher;
+
+    uint32_t m_MemoryBlockSize = 0;
+    // The allocator that made the packed block, which frees it.
+    BlobAllocator* m_MemoryBlockAllocator = nullptr;
+    StateMachineBehaviourInstances m_BehaviourInstances;
 };

@@ -284,6 +284,32 @@ TEST_F(ControllerPlayableTest, UpdateWeighsTheLayerMixerInputsAndMarksAdditiveLa
     EXPECT_NE(mixer->GetLayerRecord(0)->humanMask, mixer->GetLayerRecord(1)->humanMask);
 }
 
+// A synced layer that affects timing mixes its motion set's length into its machine's states by its weight; one that
+// does not leaves the machine's own length. Either way its mixer input follows its weight.
+TEST_F(ControllerPlayableTest, SyncedLayerWeighsItsMachinesTimingOnlyWhenItAffectsTiming)
+{
+    struct Case
+    {
+        bool affectsTiming;
+        float weight;
+        float length;
+    };
+    for (const Case& c :
+         {Case{true, 0.5f, 1.5f}, Case{true, 1.0f, 2.0f}, Case{true, 0.0f, 1.0f}, Case{false, 0.5f, 1.0f}}) {
+        if (playable)
+            DropTree(playable);
+        NewPlayable(NewCourtyardController(c.affectsTiming, 2.0f));
+        playable->SetLayerWeight(2, c.weight);
+        Update(0.1f);
+        EXPECT_FLOAT_EQ(c.length, Current().length) << c.affectsTiming << " " << c.weight;
+        EXPECT_EQ(c.weight, GetInputWeight(playable->GetLayerMixer(), 2)) << c.affectsTiming << " " << c.weight;
+        // The weight is read at every update, not only at the first.
+        playable->SetLayerWeight(2, 1.0f);
+        Update(0.1f);
+        EXPECT_FLOAT_EQ(c.affectsTiming ? 2.0f : 1.0f, Current().length) << c.affectsTiming;
+    }
+}
+
 // ---- States ----
 
 TEST_F(ControllerPlayableTest, PlayWithoutATimeLeavesTheCurrentStateAndStartsAnotherAtZero)
@@ -497,6 +523,9 @@ TEST_F(ControllerPlayableTest, PackedMemoryKeepsItsValuesAndARecordedBlockRestor
         EXPECT_EQ(nullptr, machine->GetInput(port));
     Update(0.2f);
     EXPECT_EQ(before.normalizedTime, Current().normalizedTime);
+    // The Animator drives the restored memory itself during playback.
+    playable->UpdateController(0.2f);
+    EXPECT_NE(before.normalizedTime, Current().normalizedTime);
 
     // A block of another shape is refused.
     std::vector<uint8_t> damaged = recorded;

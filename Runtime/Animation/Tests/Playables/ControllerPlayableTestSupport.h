@@ -14,7 +14,8 @@
 //   driven by an Animator curve of clip 0.
 //   Layer 0 "Base" runs machine 0: "Idle" (clip 0) goes to "Walk" (clip 1) on "Jump" after exit time 0.5, "Walk"
 //   goes back to "Idle" when "Open" is set. Layer 1 (a name of 130 bytes) runs machine 1: one state "Rest".
-//   Layer 2 "Synced" plays machine 0 with its second motion set.
+//   Layer 2 "Synced" plays machine 0 with its second motion set; it affects the machine's timing when the builder's
+//   argument points at true.
 namespace controllerplayabletests {
 
 inline uint32_t Hash(const char* text)
@@ -38,7 +39,7 @@ inline animation::StateDescription StateNamed(const char* name, const char* path
     return description;
 }
 
-inline animation::ControllerConstant* BuildCourtyardController(BlobAllocator& allocator, void*)
+inline animation::ControllerConstant* BuildCourtyardController(BlobAllocator& allocator, void* syncedTiming)
 {
     using namespace controllerfixtures;
     const ParameterLayout parameters = NewParameterLayout({{Hash("Speed"), kFloatValue},
@@ -81,6 +82,7 @@ inline animation::ControllerConstant* BuildCourtyardController(BlobAllocator& al
     layers[1]->m_Binding = CRC32End(CRC32Update(CRC32Begin(), LongLayerName().data(), 127));
     layers[1]->m_LayerBlendingMode = 1;
     layers[2]->m_Binding = Hash("Synced");
+    layers[2]->m_SyncedLayerAffectsTiming = syncedTiming && *static_cast<bool*>(syncedTiming);
     return CreateControllerConstant(3, layers, 2, machines, parameters.constant, parameters.defaults, allocator);
 }
 
@@ -96,27 +98,28 @@ protected:
     }
 
     // Clip 0 also drives "Lift" through an Animator curve.
-    AnimationClip* NewCourtyardClip(bool drivesLift)
+    AnimationClip* NewCourtyardClip(bool drivesLift, float length = 1.0f)
     {
-        AnimationClip* clip = NewClip({0.0f, 1.0f, true}, false);
+        AnimationClip* clip = NewClip({0.0f, length, true}, false);
         clip->GetBindingConstant().genericBindings.push_back(
             drivesLift ? clipsetfixtures::FloatCurve(0, Hash("Lift"), 95) : clipsetfixtures::FloatCurve(7, 9));
         return clip;
     }
 
-    AnimatorController* NewCourtyardController()
+    // Clip 1 lasts clip1Length seconds; syncedTiming lets layer 2 weigh machine 0's timing.
+    AnimatorController* NewCourtyardController(bool syncedTiming = false, float clip1Length = 1.0f)
     {
         AnimatorController* controller = Produce<AnimatorController>();
         controller->SetName("Courtyard");
         for (const char* name : {"Speed", "Count", "Open", "Jump", "Lift", "Base", "Synced"})
             controller->SetString(Hash(name), name);
         clips[0] = NewCourtyardClip(true);
-        clips[1] = NewCourtyardClip(false);
+        clips[1] = NewCourtyardClip(false, clip1Length);
         AnimationClipReferences references(kMemDynamicArray);
         references.push_back(PPtr<AnimationClip>(clips[0]));
         references.push_back(PPtr<AnimationClip>(clips[1]));
         controller->SetAnimationClips(references);
-        EXPECT_TRUE(controller->BuildController(&BuildCourtyardController, nullptr));
+        EXPECT_TRUE(controller->BuildController(&BuildCourtyardController, &syncedTiming));
         controller->AwakeAfterLoad(0);
         return controller;
     }
