@@ -5,6 +5,7 @@
 #include "Runtime/Animation/Assets/Avatar.h"
 #include "Runtime/Animation/Assets/Motion.h"
 #include "Runtime/Animation/Binding/GenericBindingRegistry.h"
+#include "Runtime/Animation/Components/Animator.h"
 #include "Runtime/Animation/Evaluation/Avatar/AvatarConstant.h"
 #include "Runtime/Animation/Evaluation/Skeleton/Skeleton.h"
 #include "Runtime/Animation/Scripting/ClipScriptBindings.h"
@@ -229,6 +230,7 @@ void RegisterAnimationClasses()
                            nullptr, nullptr);
     RegisterClassCallbacks(AnimatorController::kClassID, &AnimatorController::RegisterClass,
                            &AnimatorController::InitializeClass, nullptr, nullptr);
+    RegisterClassCallbacks(Animator::kClassID, &Animator::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(Avatar::kClassID, &Avatar::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(Motion::kClassID, &Motion::RegisterClass, nullptr, nullptr, nullptr);
 }

@@ -1,6 +1,7 @@
 #include "Tools/DataWriter/DataDescription.h"
 
 #include "Tools/DataWriter/AnimationDescription.h"
+#include "Tools/DataWriter/AnimatorDescription.h"
 #include "Tools/DataWriter/AvatarDescription.h"
 #include "Tools/DataWriter/ClipDescription.h"
 #include "Tools/DataWriter/ControllerDescription.h"
@@ -8,6 +9,7 @@
 #include "Runtime/Animation/Assets/AnimationClip.h"
 #include "Runtime/Animation/Assets/AnimatorController.h"
 #include "Runtime/Animation/Assets/Avatar.h"
+#include "Runtime/Animation/Components/Animator.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -17,6 +19,7 @@
 #include "Runtime/Serialize/FileReferenceMapping.h"
 #include "Runtime/Serialize/TransferFlags.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Tools/DataWriter/DescriptionMembers.h"
 #include "Tools/DataWriter/JsonDocument.h"
 #include "Tools/DataWriter/ScriptHost.h"
 #include "Tools/DataWriter/SerializedFileWriter.h"
@@ -24,6 +27,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
@@ -559,6 +563,8 @@ struct DescribedObject
     // bad-data fixture keeps the damage it describes.
     bool storesEncoded = false;
     std::vector<uint8_t> encoded;
+    // An Animator described with "animatePhysics" is stored in its older layout.
+    DescribedAnimatorForm animatorForm;
 };
 
 // Creates every described object first, so that references between them resolve while fields are filled.
@@ -572,7 +578,7 @@ bool CreateObjects(const JsonValue& objects, std::vector<DescribedObject>& creat
         int64_t pathID = 0;
         if (!CheckMembers(entry,
                           {"pathID", "class", "scriptType", "stripped", "fields", "audio", "animation", "controller",
-                           "avatar"},
+                           "avatar", "animator"},
                           path, error) ||
             !OptionalText(entry, "class", className, path, error) ||
             !OptionalInteger(entry, "pathID", pathID, path, error))
@@ -602,8 +608,51 @@ bool CreateObjects(const JsonValue& objects, std::vector<DescribedObject>& creat
     return true;
 }
 
-// The "fields" to store: as described, with what a clip's "audio" member adds (kept in merged).
-bool DescribedFields(const DescribedObject& described, DescribedResources* resources, rapidjson::Document& merged,
+// The Animator's references name objects of this file, or null; one marked "missing" is checked as a field.
+bool CheckAnimatorReference(const JsonValue& animator, const char* name, const std::string& path, std::string& error)
+{
+    auto member = animator.FindMember(name);
+    if (member == animator.MemberEnd() || member->value.HasMember("missing"))
+        return true;
+    int64_t pathID = 0;
+    if (!ReadLocalReference(member->value, pathID)) {
+        error = path + name + ": expected a reference to an object of this file";
+        return false;
+    }
+    if (pathID != 0 && g_DescribedReferences->instanceIDs.count(pathID) == 0) {
+        error = path + name + ": m_PathID " + std::to_string(pathID) +
+                " names no object of this file (mark it \"missing\": true to store it anyway)";
+        return false;
+    }
+    return true;
+}
+
+// An Animator's "animator" member adds its stored fields to the described ones (kept in merged).
+bool DescribedAnimatorFields(DescribedObject& described, rapidjson::Document& merged, const JsonValue*& fields,
+                             const std::string& path, std::string& error)
+{
+    auto animator = described.description->FindMember("animator");
+    if (animator == described.description->MemberEnd())
+        return true;
+    if (described.object->GetClassID() != Animator::kClassID) {
+        error = path + "animator: only an \"Animator\" has an animator";
+        return false;
+    }
+    merged.SetObject();
+    if (fields)
+        merged.CopyFrom(*fields, merged.GetAllocator());
+    if (!DescribeAnimatorFields(animator->value, fields, merged, merged.GetAllocator(), described.animatorForm,
+                                path + "animator.", error) ||
+        !CheckAnimatorReference(animator->value, "controller", path + "animator.", error) ||
+        !CheckAnimatorReference(animator->value, "avatar", path + "animator.", error))
+        return false;
+    fields = &merged;
+    return true;
+}
+
+// The "fields" to store: as described, with what a clip's "audio" or an Animator's "animator" member adds (kept
+// in merged).
+bool DescribedFields(DescribedObject& described, DescribedResources* resources, rapidjson::Document& merged,
                      const JsonValue*& fields, const std::string& path, std::string& error)
 {
     auto given = described.description->FindMember("fields");
@@ -612,6 +661,8 @@ bool DescribedFields(const DescribedObject& described, DescribedResources* resou
         error = path + "fields: expected an object";
         return false;
     }
+    if (!DescribedAnimatorFields(described, merged, fields, path, error))
+        return false;
     auto audio = described.description->FindMember("audio");
     if (audio == described.description->MemberEnd())
         return true;
@@ -796,6 +847,19 @@ bool FillAllFields(std::vector<DescribedObject>& created, ScriptHost* scripts, D
     return true;
 }
 
+bool AddAnimatorInOlderLayout(const DescribedObject& described, SerializedFileWriter& writer, const std::string& path,
+                              std::string& error)
+{
+    StoredLayout layout;
+    if (!AnimatorOlderLayout(static_cast<Animator&>(*described.object), described.animatorForm.animatePhysics, layout,
+                             error)) {
+        error = path + "animator: " + error;
+        return false;
+    }
+    writer.AddObjectInLayout(*described.object, described.pathID, std::move(layout));
+    return true;
+}
+
 // Big-endian files take every object's data from its class's routine (the encoded bytes are little-endian).
 bool DescribeObjects(const JsonValue& root, bool bigEndian, SerializedFileWriter& writer,
                      std::vector<DescribedObject>& created, DescribedReferences& references, ScriptHost* scripts,
@@ -823,7 +887,10 @@ bool DescribeObjects(const JsonValue& root, bool bigEndian, SerializedFileWriter
         if (!OptionalInteger(*described.description, "scriptType", scriptType, path, error) ||
             !OptionalBool(*described.description, "stripped", stripped, path, error))
             return false;
-        if (described.storesEncoded && !bigEndian && scriptType == -1 && !stripped)
+        if (described.animatorForm.olderLayout) {
+            if (!AddAnimatorInOlderLayout(described, writer, path, error))
+                return false;
+        } else if (described.storesEncoded && !bigEndian && scriptType == -1 && !stripped)
             writer.AddObjectWithData(*described.object, described.pathID, described.encoded);
         else
             writer.AddObject(*described.object, described.pathID, scriptType, stripped);

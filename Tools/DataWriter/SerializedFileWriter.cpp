@@ -15,6 +15,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <set>
 
 namespace {
 // The data offset is a multiple of this, so objects start at multiples of 4 in the container too.
@@ -140,6 +141,11 @@ void SerializedFileWriter::AddObjectWithData(Object& object, int64_t pathID, std
     m_Objects.push_back(ObjectEntry{&object, pathID, -1, false, true, std::move(data)});
 }
 
+void SerializedFileWriter::AddObjectInLayout(Object& object, int64_t pathID, StoredLayout layout)
+{
+    m_Objects.push_back(ObjectEntry{&object, pathID, -1, false, false, {}, std::move(layout)});
+}
+
 int16_t SerializedFileWriter::AddScriptType(int32_t localFileIndex, int64_t localID)
 {
     m_ScriptTypes.push_back(ScriptType{localFileIndex, localID});
@@ -239,6 +245,8 @@ bool SerializedFileWriter::Write(std::vector<uint8_t>& output, std::string& erro
     size_t position = metadataAfterHeader ? 0 : kSerializedFileHeaderSize;
     std::vector<WrittenObject> objects;
     std::map<int32_t, std::unique_ptr<TypeTree>> trees;
+    // Types whose listed tree is an older layout given with an object.
+    std::set<int32_t> olderLayouts;
     {
         WritingMappingScope mapping(references);
         for (const ObjectEntry* entry : ordered) {
@@ -250,6 +258,12 @@ bool SerializedFileWriter::Write(std::vector<uint8_t>& output, std::string& erro
                                   entry->stripped,
                                   0,
                                   dynamic_array<uint8_t>(kMemSerialization)};
+            const bool olderLayout = entry->layout.tree != nullptr;
+            if (olderLayout && !m_Options.typeTrees) {
+                error = "path ID " + std::to_string(entry->pathID) +
+                        " is stored in an older layout of its class, which needs type trees";
+                return false;
+            }
             if (entry->hasData) {
                 if (swap) {
                     error = "the data of path ID " + std::to_string(entry->pathID) +
@@ -262,7 +276,7 @@ bool SerializedFileWriter::Write(std::vector<uint8_t>& output, std::string& erro
                 BinaryStreamWriter writer(flags, entry->object->GetMemoryLabel());
                 writer.SetCacheWriter(cache);
                 entry->object->VirtualTransferWrite(writer);
-                if (!writer.CompleteWriting()) {
+                if (!writer.CompleteWriting() || (olderLayout && !entry->layout.fromCurrent(written.bytes))) {
                     error = "the data of path ID " + std::to_string(entry->pathID) + " could not be written";
                     return false;
                 }
@@ -273,10 +287,20 @@ bool SerializedFileWriter::Write(std::vector<uint8_t>& output, std::string& erro
             // Objects of one type share its stored tree, which must then fit each; a script's layout is known
             // only from the bound object, so script components are checked against the tree listed first.
             const auto listed = trees.find(written.typeID);
-            if (m_Options.typeTrees && (listed == trees.end() || entry->object->IsScriptBehaviour())) {
+            const bool ownLayout = olderLayout || olderLayouts.count(written.typeID) != 0;
+            if (m_Options.typeTrees && (listed == trees.end() || entry->object->IsScriptBehaviour() || ownLayout)) {
                 auto tree = std::make_unique<TypeTree>();
-                GenerateTypeTree(*entry->object, *tree, flags & ~kSwapByteOrder);
-                if (listed != trees.end()) {
+                if (olderLayout)
+                    *tree = *entry->layout.tree;
+                else
+                    GenerateTypeTree(*entry->object, *tree, flags & ~kSwapByteOrder);
+                if (listed != trees.end() && ownLayout) {
+                    if (!TypeTreesEqual(TypeTreeIterator(tree.get(), 0), TypeTreeIterator(listed->second.get(), 0))) {
+                        error = "path ID " + std::to_string(entry->pathID) +
+                                " stores another layout than the objects before it of its class";
+                        return false;
+                    }
+                } else if (listed != trees.end()) {
                     if (!TypeTreesEqual(TypeTreeIterator(tree.get(), 0), TypeTreeIterator(listed->second.get(), 0))) {
                         error = "path ID " + std::to_string(entry->pathID) +
                                 " stores another layout than the script components before it of its type; give "
@@ -288,6 +312,8 @@ bool SerializedFileWriter::Write(std::vector<uint8_t>& output, std::string& erro
                             " pads its data, which format version 3 trees cannot store";
                     return false;
                 } else {
+                    if (olderLayout)
+                        olderLayouts.insert(written.typeID);
                     trees.emplace(written.typeID, std::move(tree));
                 }
             }

@@ -3,15 +3,19 @@
 // Writes live engine objects into a serialized file of a chosen format version and byte order, with or
 // without type trees. Object data comes from each class's own transfer routine (the binary writer), trees
 // from the tree builder, so the file holds exactly what the player's readers expect.
+#include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Serialize/SerializedFileFormat.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 class Object;
+class TypeTree;
 
 // The oldest format version written: the first with a stored tree form.
 constexpr uint32_t kOldestWrittenSerializedFileVersion = 2;
@@ -27,6 +31,14 @@ struct SerializedFileOptions
     int32_t buildTarget = kDefaultWrittenBuildTarget;
     // Passed to every class routine besides the stored-reference flag (and the byte swap for big-endian files).
     uint32_t transferFlags = 0;
+};
+
+// An older layout of an object's class, and how to turn the data its class writes (in the file's byte order, with
+// references as stored) into that layout's; false when it cannot.
+struct StoredLayout
+{
+    std::shared_ptr<const TypeTree> tree;
+    std::function<bool(dynamic_array<uint8_t>& data)> fromCurrent;
 };
 
 // A reference to another serialized file.
@@ -50,6 +62,9 @@ public:
     // class's reader would not keep, such as a damaged part a bad-data fixture needs; the layout still comes from
     // the object. Big-endian files refuse it.
     void AddObjectWithData(Object& object, int64_t pathID, std::vector<uint8_t> data);
+    // The object stored in an older layout of its class: its data is written by its class's routine and then
+    // turned into that layout's. Needs type trees; every object of the class must then store this layout.
+    void AddObjectInLayout(Object& object, int64_t pathID, StoredLayout layout);
     // Returns the index objects name the script type by. Local file index 0 is this file, otherwise an
     // external's number (from 1).
     int16_t AddScriptType(int32_t localFileIndex, int64_t localID);
@@ -71,6 +86,7 @@ private:
         bool stripped;
         bool hasData = false;
         std::vector<uint8_t> data; // stored as it is when hasData
+        StoredLayout layout;       // an older layout when its tree is set
     };
     struct ScriptType
     {
