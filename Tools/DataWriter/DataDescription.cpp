@@ -627,6 +627,14 @@ bool CheckAnimatorReference(const JsonValue& animator, const char* name, const s
     return true;
 }
 
+// The described fields, copied for a member to add its own to.
+void CopyGivenFields(rapidjson::Document& merged, const JsonValue* fields)
+{
+    merged.SetObject();
+    if (fields)
+        merged.CopyFrom(*fields, merged.GetAllocator());
+}
+
 // An Animator's "animator" member adds its stored fields to the described ones (kept in merged).
 bool DescribedAnimatorFields(DescribedObject& described, rapidjson::Document& merged, const JsonValue*& fields,
                              const std::string& path, std::string& error)
@@ -638,9 +646,7 @@ bool DescribedAnimatorFields(DescribedObject& described, rapidjson::Document& me
         error = path + "animator: only an \"Animator\" has an animator";
         return false;
     }
-    merged.SetObject();
-    if (fields)
-        merged.CopyFrom(*fields, merged.GetAllocator());
+    CopyGivenFields(merged, fields);
     if (!DescribeAnimatorFields(animator->value, fields, merged, merged.GetAllocator(), described.animatorForm,
                                 path + "animator.", error) ||
         !CheckAnimatorReference(animator->value, "controller", path + "animator.", error) ||
@@ -674,9 +680,7 @@ bool DescribedFields(DescribedObject& described, DescribedResources* resources, 
         error = path + "audio: a clip's sound needs a resource file beside the written file";
         return false;
     }
-    merged.SetObject();
-    if (fields)
-        merged.CopyFrom(*fields, merged.GetAllocator());
+    CopyGivenFields(merged, fields);
     if (!DescribeClipSound(audio->value, merged, merged.GetAllocator(), *resources, path + "audio.", error))
         return false;
     fields = &merged;

@@ -25,6 +25,8 @@
 // An "AudioClip" object may carry an "audio" member instead of its sound's stored fields (ClipDescription.h); its
 // sound goes into the resource file that resources collects. An "AnimationClip" object may carry an "animation"
 // member (AnimationDescription.h): its curves, baked into the muscle clip the player reads, under its "fields".
+// An "Animator" object may carry an "animator" member (AnimatorDescription.h): its stored fields by plain names, or
+// its older layout.
 // A clip with "fields" is stored exactly as they are encoded (its reader would drop a muscle clip they damage),
 // except in big-endian files, which store what the clip reads back.
 #include <cstdint>

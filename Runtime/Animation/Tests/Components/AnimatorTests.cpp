@@ -2,6 +2,8 @@
 #include "Runtime/Animation/Assets/AnimatorController.h"
 #include "Runtime/Animation/Assets/Avatar.h"
 #include "Runtime/Animation/Components/Animator.h"
+#include "Runtime/Animation/Director/Playable.h"
+#include "Runtime/Animation/Director/PlaybackState.h"
 #include "Runtime/Animation/Tests/Support/StoredLayouts.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Objects/Tests/Support/ObjectModelFixture.h"
@@ -263,21 +265,29 @@ TEST_F(AnimatorStoredForm, ModuleRecordsItsClassesInOrder)
     EXPECT_FALSE(registration->isAbstract);
 }
 
-TEST_F(AnimatorStoredForm, TimeModeFollowsTheUpdateMode)
+TEST_F(AnimatorStoredForm, UpdateModePicksTheTimeModeAndThePhaseOfPlayback)
 {
     struct Case
     {
         int32_t updateMode;
         int32_t timeMode;
+        int32_t phase;
     };
-    const Case cases[] = {{kUpdateNormal, kDirectorTimeScaledAlt},
-                          {kUpdateAnimatePhysics, kDirectorTimeScaledAlt},
-                          {kUpdateUnscaledTime, kDirectorTimeUnscaled}};
+    const Case cases[] = {{kUpdateNormal, kDirectorTimeScaledAlt, 3},
+                          {kUpdateAnimatePhysics, kDirectorTimeScaledAlt, 0},
+                          {kUpdateUnscaledTime, kDirectorTimeUnscaled, 3}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.updateMode);
         StoredAnimator stored;
         stored.updateMode = c.updateMode;
         Animator* animator = Read(StoredForm(stored, false), false, false);
-        EXPECT_EQ(animator->GetTimeUpdateMode(), c.timeMode) << c.updateMode;
+        EXPECT_EQ(animator->GetTimeUpdateMode(), c.timeMode);
+        Playable root;
+        animator->Play(&root, nullptr);
+        ASSERT_NE(animator->GetPlaybackState(), nullptr);
+        EXPECT_EQ(animator->GetPlaybackState()->GetUpdatePhase(), c.phase);
+        EXPECT_EQ(animator->GetPlaybackState()->GetTimeUpdateMode(), c.timeMode);
+        animator->Stop();
     }
 }
 } // namespace

@@ -4,6 +4,7 @@
 #include "Runtime/Objects/TransferUtility.h"
 #include "Runtime/Serialize/TransferFlags.h"
 #include "Runtime/SerializedFile/Tests/Support/AssetFileManagerFixture.h"
+#include "Tools/DataWriter/AnimatorDescription.h"
 #include "Tools/DataWriter/DataDescription.h"
 #include "Tools/DataWriter/ObjectModelScope.h"
 
@@ -172,8 +173,8 @@ TEST_F(AnimatorFileReading, BadAnimatorMembersAreRefusedWithTheirPath)
     }
 }
 
-// The Animator fuzz program starts from what the writer stores: the current layout in both byte orders and the
-// older one's data (read there through the older layout).
+// The Animator fuzz program starts from what the writer stores: the current layout's data and the older one's, in
+// both byte orders.
 TEST_F(AnimatorFileReading, WriteFuzzSeedsWhenAsked)
 {
     const char* folder = FuzzSeedFolder();
@@ -186,6 +187,12 @@ TEST_F(AnimatorFileReading, WriteFuzzSeedsWhenAsked)
         dynamic_array<uint8_t> bytes(kMemSerialization);
         ASSERT_TRUE(WriteObjectToBuffer(*animator, bytes, bigEndian ? uint32_t(kSwapByteOrder) : 0u));
         WriteFuzzSeed(folder, bigEndian ? "datawriter-animator-swapped" : "datawriter-animator-native", bytes);
+        StoredLayout older;
+        std::string error;
+        ASSERT_TRUE(AnimatorOlderLayout(*animator, true, older, error)) << error;
+        ASSERT_TRUE(older.fromCurrent(bytes));
+        WriteFuzzSeed(folder, bigEndian ? "datawriter-animator-older-swapped" : "datawriter-animator-older-native",
+                      bytes);
     }
 }
 } // namespace
