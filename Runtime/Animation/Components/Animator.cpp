@@ -1,7 +1,5 @@
 #include "Runtime/Animation/Components/Animator.h"
 
-#include "Runtime/Animation/Assets/Avatar.h"
-#include "Runtime/Animation/Assets/RuntimeAnimatorController.h"
 #include "Runtime/Animation/Director/PlaybackState.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"

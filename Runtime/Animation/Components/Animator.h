@@ -1,12 +1,11 @@
 #pragma once
 
+#include "Runtime/Animation/Assets/Avatar.h"
+#include "Runtime/Animation/Assets/RuntimeAnimatorController.h"
 #include "Runtime/Animation/Director/DirectorPlayer.h"
 #include "Runtime/Objects/PPtr.h"
 
 #include <cstdint>
-
-class Avatar;
-class RuntimeAnimatorController;
 
 enum AnimatorCullingMode : int32_t
 {
@@ -75,7 +74,6 @@ private:
     bool m_Visible = false;
     int32_t m_CullingMode = kCullNothing;
     int32_t m_UpdateMode = kUpdateNormal;
-    int32_t m_AnimatorFlags = 0;
     PPtr<Avatar> m_Avatar;
     PPtr<RuntimeAnimatorController> m_Controller;
     bool m_ApplyRootMotion = false;
@@ -84,8 +82,6 @@ private:
     bool m_LogWarnings = true;
     bool m_FireEvents = true;
     int32_t m_RecorderMode = kRecorderOff;
-    float m_PlaybackDeltaTime = 0.0f;
-    float m_PlaybackTime = 0.0f;
     bool m_AllowConstantClipSamplingOptimization = true;
     bool m_HasTransformHierarchy = true;
 };
