@@ -17,7 +17,13 @@ class TempBlobAllocator final : public BlobAllocator
 {
 public:
     static constexpr uintptr_t kReach = uintptr_t(1) << 30;
+#if defined(ORBEL_ADDRESS_SANITIZER)
+    // There every block is a heap allocation of its own, and the heap keeps each size in a region far from the
+    // others: chunks large enough for every temporary of a step keep them all of one size, within reach.
+    static constexpr size_t kChunkSize = size_t(64) << 10;
+#else
     static constexpr size_t kChunkSize = 4096;
+#endif
 
     TempBlobAllocator() = default;
     TempBlobAllocator(const TempBlobAllocator&) = delete;
