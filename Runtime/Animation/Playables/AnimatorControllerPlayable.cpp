@@ -2,6 +2,7 @@
 
 #include "Runtime/Animation/Assets/AnimationClip.h"
 #include "Runtime/Animation/Assets/RuntimeAnimatorController.h"
+#include "Runtime/Animation/Components/Animator.h"
 #include "Runtime/Animation/Evaluation/Blob/BlobBuilder.h"
 #include "Runtime/Animation/Evaluation/ClipSet/AnimationSetBindings.h"
 #include "Runtime/Animation/Evaluation/Controller/ControllerMemory.h"
@@ -22,7 +23,6 @@ using namespace animation;
 using namespace controllerblocks;
 
 namespace {
-AnimatorObjectAccess g_AnimatorObjectAccess = nullptr;
 
 // Timing weight of motion set m before any layer gives one: the machine's own set counts fully.
 float DefaultTimingWeight(uint32_t motionSet)
@@ -42,11 +42,6 @@ void DestroyTree(AnimationPlayable& root, BlobAllocator& allocator)
     root.DestroyWithAllocator(allocator);
 }
 } // namespace
-
-void SetAnimatorObjectAccess(AnimatorObjectAccess access)
-{
-    g_AnimatorObjectAccess = access;
-}
 
 AnimatorControllerPlayable::AnimatorControllerPlayable(BlobAllocator& allocator)
     : AnimationPlayable(allocator), m_Graph(allocator)
@@ -394,7 +389,7 @@ void AnimatorControllerPlayable::CollectControllerPlayables(ControllerPlayableLi
 
 void AnimatorControllerPlayable::BindAnimator(Animator& animator)
 {
-    if (BindBehaviours(g_AnimatorObjectAccess ? g_AnimatorObjectAccess(animator) : nullptr))
+    if (BindBehaviours(&animator))
         AnimationPlayable::BindAnimator(animator);
 }
 

@@ -57,12 +57,6 @@ struct AnimatorControllerParameter
 using AnimatorClipInfoList = dynamic_array<AnimatorClipInfo>;
 using AnimatorControllerParameterList = std::vector<AnimatorControllerParameter>;
 
-// How a controller playable reaches the engine object of the Animator it is bound to: the behaviours' first
-// argument and the context of their reports. The Animator component installs it; without it behaviours receive
-// no Animator.
-using AnimatorObjectAccess = Object* (*)(Animator& animator);
-void SetAnimatorObjectAccess(AnimatorObjectAccess access);
-
 // Runs one controller: its per-instance parameter values, layer weights, state machine memories and goto
 // requests, the tree below it (a layer mixer whose input i is layer i's state machine mixer), and the
 // behaviour instances of its Animator. Every run-time block comes from the playable's own allocator.
