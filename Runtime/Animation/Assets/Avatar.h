@@ -28,7 +28,7 @@ public:
     ~Avatar() override;
 
     int GetClassIDVirtual() const override { return kClassID; }
-    // Tells the users, then drops the blob, the paths and every link.
+    // Drops the blob and the paths, then tells the users (so none rebinds to them), then drops every link.
     void PrepareForDeletion() override;
     void AwakeAfterLoad(int mode) override;
     void CheckConsistency() override { RepairHumanSkeletonIndex(); }

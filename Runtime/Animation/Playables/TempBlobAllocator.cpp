@@ -43,6 +43,9 @@ void* TempBlobAllocator::AllocateFromStack(size_t size, size_t alignment)
 
 void* TempBlobAllocator::Carve(size_t size, size_t alignment)
 {
+    // An empty block still takes a byte: two blocks at one address would let giving back the first rewind under
+    // the second.
+    size = size ? size : 1;
     const uintptr_t start = AlignUp(m_Next, alignment);
     if (!m_Chunk || start < m_Next || start > m_End || m_End - start < size)
         return nullptr;

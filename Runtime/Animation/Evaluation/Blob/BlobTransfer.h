@@ -221,8 +221,6 @@ template <typename T> struct SerializeTraits<OffsetPtr<T>>
     }
 };
 
-// After reading: a target the stored data did not hold (a type tree without the field) is created with its
-// defaults, as the OffsetPtr transfer does for the fields it meets.
 // A blob's root kept in its owner's blocks: transferred in place with allocator as the transfer's, then then(root)
 // while it still is; without a root (no block could be had) a default stands in, so the stored data keeps its shape.
 template <typename T, typename TransferFunction, typename Then>
@@ -241,6 +239,8 @@ void TransferBlobRoot(TransferFunction& transfer, BlobAllocator& allocator, T* r
     transfer.SetUserData(userData);
 }
 
+// After reading: a target the stored data did not hold (a type tree without the field) is created with its
+// defaults, as the OffsetPtr transfer does for the fields it meets.
 template <typename TransferFunction, typename T> void EnsureBlobTarget(TransferFunction& transfer, OffsetPtr<T>& pointer)
 {
     if constexpr (TransferFunction::kIsReading && !IsBlobBuilder<TransferFunction>) {

@@ -263,9 +263,7 @@ TEST_F(AvatarTest, FingerNamesAndNameLists)
     for (const Case& test : cases)
         EXPECT_EQ(EngineString(test.expected), test.name);
 
-    EXPECT_TRUE(GetMuscleNameList().empty());
-    EXPECT_TRUE(GetBoneNameList().empty());
-    BuildHumanNameLists();
+    // The Animator class's initialise callback, run with every class's, built the lists.
     const EngineStringList& muscles = GetMuscleNameList();
     const EngineStringList& bones = GetBoneNameList();
     ASSERT_EQ(92u, muscles.size());
