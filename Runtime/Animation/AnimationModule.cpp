@@ -230,10 +230,8 @@ void RegisterAnimationClasses()
                            nullptr, nullptr);
     RegisterClassCallbacks(AnimatorController::kClassID, &AnimatorController::RegisterClass,
                            &AnimatorController::InitializeClass, nullptr, nullptr);
-    // The Animator's class holds the human name lists while the engine runs (its message handlers and method slots
-    // come with its bindings).
-    RegisterClassCallbacks(Animator::kClassID, &Animator::RegisterClass, &BuildHumanNameLists, nullptr,
-                           &FreeHumanNameLists);
+    RegisterClassCallbacks(Animator::kClassID, &Animator::RegisterClass, &Animator::InitializeClass, nullptr,
+                           &Animator::CleanupClass);
     RegisterClassCallbacks(Avatar::kClassID, &Avatar::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(Motion::kClassID, &Motion::RegisterClass, nullptr, nullptr, nullptr);
 }

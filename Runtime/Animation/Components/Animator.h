@@ -3,9 +3,30 @@
 #include "Runtime/Animation/Assets/Avatar.h"
 #include "Runtime/Animation/Assets/RuntimeAnimatorController.h"
 #include "Runtime/Animation/Director/DirectorPlayer.h"
+#include "Runtime/Animation/Evaluation/Blob/BlobRegion.h"
+#include "Runtime/Animation/Playables/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/Playables/AnimatorEvaluationContext.h"
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Jobs/JobTypes.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/UserList.h"
 
 #include <cstdint>
+
+class MonoBehaviour;
+class Transform;
+struct Quaternionf;
+
+namespace animation {
+struct AnimationSetBindings;
+struct AvatarConstant;
+struct AvatarInput;
+struct AvatarMemory;
+struct AvatarOutput;
+struct AvatarWorkspace;
+struct GenericBindingConstant;
+struct SkeletonBinding;
+} // namespace animation
 
 enum AnimatorCullingMode : int32_t
 {
@@ -31,6 +52,32 @@ enum AnimatorRecorderMode : int32_t
     kRecorderRecording = 2,
 };
 
+// What a parameter operation of the Animator answers when it has no tree to ask (shared with ParameterResult).
+constexpr int32_t kParameterNothingToActOn = 64;
+
+// The avatar half of an Animator's bindings; every block comes from the Animator's allocator.
+struct AvatarBindingSet
+{
+    const animation::AvatarConstant* constant = nullptr;
+    animation::AvatarInput* input = nullptr;
+    animation::AvatarMemory* memory = nullptr;
+    animation::AvatarWorkspace* workspace = nullptr;
+    animation::AvatarOutput* output = nullptr;
+    animation::SkeletonBinding* skeleton = nullptr;
+    // The set built the constant itself because there was no avatar.
+    bool ownsConstant = false;
+    bool initialized = false;
+};
+
+// The curve half: the bound clip set, the bindings of its curves to the hierarchy, and whether the set is the
+// Animator's own (made from the played tree's clips) or the controller's.
+struct ControllerBindingSet
+{
+    const animation::AnimationSetBindings* clipSet = nullptr;
+    animation::AnimationSetBindings* ownedClipSet = nullptr;
+    animation::GenericBindingConstant* bindings = nullptr;
+};
+
 // Animates a game object hierarchy from a controller through an avatar (class ID 95). It plays its controller as
 // a playable graph, which is why it is a DirectorPlayer.
 class Animator : public DirectorPlayer
@@ -40,13 +87,126 @@ public:
     // Layout 2 stored a boolean "m_AnimatePhysics" where layout 3 stores the update mode.
     static constexpr int kLayoutVersion = 3;
 
-    Animator(int label, ObjectCreationMode mode) : DirectorPlayer(label, mode) {}
+    Animator(int label, ObjectCreationMode mode);
+    ~Animator() override;
 
     int GetClassIDVirtual() const override { return kClassID; }
     // The binding choices a user makes once stay: velocity blending and constant-clip sampling.
     void Reset() override;
+    void PrepareForDeletion() override;
+    void AwakeAfterLoad(int mode) override;
+    void Deactivate(DeactivateOperation operation) override;
+    void AddToManager() override;
+    void RemoveFromManager() override;
+    void OnGraphTopologyChanged(FrameData& frameData, Playable* root, int32_t outputPort) override;
     int32_t GetTimeUpdateMode() const override;
+    void Play(Playable* root, MonoObject* userData) override;
+    void OnDirectorCleanup() override;
     void SelectUpdatePhase() override;
+    // The behaviours of the played controller, null without a controller.
+    const StateMachineBehaviourList* GetBehaviourList() const;
+
+    // Binding lifecycle.
+    void Initialize();
+    // Binds anew and sets up the renderer watching; what the awake step and the script call run.
+    void Rebind();
+    void ClearBindings();
+    // After a script reload: only the clip bindings go, the next binding check rebuilds them.
+    void ClearBindingsAfterReload();
+    bool EnsureInitialized();
+    bool IsInitialized() const;
+    const animation::AvatarConstant* GetAvatarConstant();
+    void WriteCurrentValues();
+
+    // Controller, avatar and modes.
+    void SetRuntimeAnimatorController(RuntimeAnimatorController* controller);
+    RuntimeAnimatorController* GetRuntimeAnimatorController() const;
+    Avatar* GetAvatar() const;
+    void SetAvatar(Avatar* avatar);
+    void SetCullingMode(int32_t mode);
+    void SetUpdateMode(int32_t mode);
+    void SetApplyRootMotion(bool value) { m_ApplyRootMotion = value; }
+    void SetLinearVelocityBlending(bool value) { m_LinearVelocityBlending = value; }
+    void SetAllowConstantClipSamplingOptimization(bool value) { m_AllowConstantClipSamplingOptimization = value; }
+    void SetHasTransformHierarchy(bool value);
+    void SetSpeed(float speed);
+    void SetLogWarnings(bool value) { m_LogWarnings = value; }
+    void SetFireEvents(bool value) { m_FireEvents = value; }
+
+    // Parameters by name hash (StringToHash); results are ParameterResult bits, kParameterNothingToActOn without a
+    // tree to ask.
+    int32_t SetFloat(uint32_t id, float value);
+    int32_t SetBool(uint32_t id, bool value);
+    int32_t SetInteger(uint32_t id, int32_t value);
+    int32_t SetFloatDamp(uint32_t id, float value, float dampTime, float deltaTime);
+    int32_t GetFloat(uint32_t id, float& value);
+    int32_t GetBool(uint32_t id, bool& value);
+    int32_t GetInteger(uint32_t id, int32_t& value);
+    int32_t SetTrigger(uint32_t id);
+    int32_t ResetTrigger(uint32_t id);
+    int32_t IsParameterControlledByCurve(uint32_t id);
+    // The text of a failed access ("" for a code without one); reported as a warning with the Animator as
+    // context while logWarnings is on.
+    static EngineString DescribeParameterResult(int32_t result, const char* name);
+    void ReportParameterResult(int32_t result, const char* name) const;
+    void GetParameters(AnimatorControllerParameterList& parameters);
+    EngineString ResolveHash(uint32_t id) const;
+    // 0 for null; otherwise the CRC-32 of the text's UTF-8 bytes.
+    static int32_t StringToHash(const char* utf8);
+
+    // Layers and states, from the first controller playable; neutral answers without one.
+    int32_t GetLayerCount();
+    EngineString GetLayerName(int32_t layer);
+    int32_t GetLayerIndex(const char* name);
+    float GetLayerWeight(int32_t layer);
+    void SetLayerWeight(int32_t layer, float weight);
+    bool GetAnimatorStateInfo(int32_t layer, int32_t which, AnimatorStateInfo& info);
+    bool GetAnimatorTransitionInfo(int32_t layer, AnimatorTransitionInfo& info);
+    bool GetAnimatorClipInfo(int32_t layer, bool current, AnimatorClipInfoList& clips);
+    bool IsInTransition(int32_t layer);
+    bool HasState(int32_t layer, uint32_t stateHash);
+    void GotoStateNormalizedTime(int32_t layer, uint32_t stateHash, float normalizedTime, float transitionDuration,
+                                 float transitionTime);
+    void GotoStateFixedTime(int32_t layer, uint32_t stateHash, float fixedTime, float transitionDuration,
+                            float transitionTime);
+    MonoBehaviour* GetBehaviour(MonoClass* klass);
+    dynamic_array<int32_t> GetBehaviours(MonoClass* klass);
+
+    // Avatar queries.
+    bool IsOptimizable() const;
+    bool IsHuman() const;
+    bool HasRootMotion() const;
+    float GetHumanScale() const;
+    float GetLeftFeetBottomHeight() const;
+    float GetRightFeetBottomHeight() const;
+    Transform& GetAvatarRoot();
+    bool IsBoneTransform(Transform* transform) const;
+    Transform* GetBoneTransform(int32_t humanBoneId) const;
+
+    // "Not initialized", or the clip count and curve statistics of the bound clips.
+    EngineString GetStats();
+    void CollectClips();
+
+    // The members the frame update and the tests read.
+    const AnimatorEvaluationContext& GetEvaluationContext() const { return m_EvaluationContext; }
+    const AvatarBindingSet& GetAvatarSet() const { return m_AvatarSet; }
+    const ControllerBindingSet& GetControllerSet() const { return m_ControllerSet; }
+    AnimatorControllerPlayable* GetControllerPlayable() const { return m_ControllerPlayable; }
+    Playable* GetRootPlayable() const { return m_RootPlayable; }
+    const ControllerPlayableList& GetControllerPlayables();
+    const AnimationClipList& GetBoundClips() const { return m_BoundClips; }
+    const dynamic_array<int32_t>& GetWatchedRenderers() const { return m_WatchedRenderers; }
+    JobTicket& GetSkinningJobTicket() { return m_SkinningJobTicket; }
+
+    // The renderer watching behind the culling modes.
+    void WatchRenderers(Transform& transform);
+    void StopWatchingRenderers();
+    bool AnyWatchedRendererVisible() const;
+    void OnVisibilityChanged(bool visible);
+
+    // Message handlers: the root's world values into the avatar memory, and a new renderer to watch.
+    void HandleTransformChanged(int32_t mask);
+    void HandleComponentAdded(Component* component);
 
     PPtr<Avatar> GetAvatarReference() const { return m_Avatar; }
     PPtr<RuntimeAnimatorController> GetControllerReference() const { return m_Controller; }
@@ -63,6 +223,9 @@ public:
     int32_t GetRecorderMode() const { return m_RecorderMode; }
 
     static void RegisterClass();
+    // Message handlers, the behaviour method slots, the skinning access and the script-reload callback.
+    static void InitializeClass();
+    static void CleanupClass();
 
     DECLARE_OBJECT_TRANSFER_SLOTS
     template <typename TransferFunction> void Transfer(TransferFunction& transfer);
@@ -71,19 +234,50 @@ private:
     // The meta flag every stored boolean of the Animator carries.
     static constexpr uint32_t kToggleMetaFlags = 0x800000;
 
+    void BuildAvatarSet(const animation::AvatarConstant* constant);
+    void DestroyAvatarSet();
+    void DestroyControllerSet();
+    void BindController();
+    void ConnectControllerPlayable();
+    void FillEvaluationContext();
+    void CollectPropertyBlockRenderers();
+    void ReleasePlayables();
+    void SetUpVisibility();
+    void DropControllerPlayable();
+    void HandleTransformChanged(int32_t mask, Transform& transform);
+    // The first controller playable of the tree, collecting them when the list is empty; null when none.
+    AnimatorControllerPlayable* FirstControllerPlayable();
+    bool IsActiveAndEnabledBehaviour() const;
+    static void OnRendererEvent(void* userData, Object* renderer, ObjectEventKind kind);
+
+    AnimatorEvaluationContext m_EvaluationContext;
     bool m_Visible = false;
     int32_t m_CullingMode = kCullNothing;
     int32_t m_UpdateMode = kUpdateNormal;
     PPtr<Avatar> m_Avatar;
     PPtr<RuntimeAnimatorController> m_Controller;
+    // Every block of the bindings and the Animator's own playables; blob records hold 32-bit offsets, so they
+    // all come from the blob region.
+    BlobRegionAllocator m_Allocator;
+    AvatarBindingSet m_AvatarSet;
+    ControllerBindingSet m_ControllerSet;
+    JobTicket m_SkinningJobTicket;
     bool m_ApplyRootMotion = false;
     bool m_LinearVelocityBlending = false;
     float m_Speed = 1.0f;
     bool m_LogWarnings = true;
     bool m_FireEvents = true;
+    dynamic_array<int32_t> m_WatchedRenderers;
+    dynamic_array<int32_t> m_PropertyBlockRenderers;
+    UserListNode m_AvatarUser;
+    UserList m_AssetUsers;
     int32_t m_RecorderMode = kRecorderOff;
     bool m_AllowConstantClipSamplingOptimization = true;
     bool m_HasTransformHierarchy = true;
+    ControllerPlayableList m_ControllerPlayables;
+    AnimationClipList m_BoundClips;
+    AnimatorControllerPlayable* m_ControllerPlayable = nullptr;
+    Playable* m_RootPlayable = nullptr;
 };
 
 template <typename TransferFunction> void Animator::Transfer(TransferFunction& transfer)

@@ -265,29 +265,18 @@ TEST_F(AnimatorStoredForm, ModuleRecordsItsClassesInOrder)
     EXPECT_FALSE(registration->isAbstract);
 }
 
-TEST_F(AnimatorStoredForm, UpdateModePicksTheTimeModeAndThePhaseOfPlayback)
+// The playback phases each mode schedules in are shown on the sample's gate (AnimatorLifecycleTests).
+TEST_F(AnimatorStoredForm, UpdateModePicksTheTimeMode)
 {
-    struct Case
-    {
-        int32_t updateMode;
-        int32_t timeMode;
-        int32_t phase;
-    };
-    const Case cases[] = {{kUpdateNormal, kDirectorTimeScaledAlt, 3},
-                          {kUpdateAnimatePhysics, kDirectorTimeScaledAlt, 0},
-                          {kUpdateUnscaledTime, kDirectorTimeUnscaled, 3}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.updateMode);
+    const std::pair<int32_t, int32_t> cases[] = {{kUpdateNormal, kDirectorTimeScaledAlt},
+                                                 {kUpdateAnimatePhysics, kDirectorTimeScaledAlt},
+                                                 {kUpdateUnscaledTime, kDirectorTimeUnscaled}};
+    for (const auto& [updateMode, timeMode] : cases) {
+        SCOPED_TRACE(updateMode);
         StoredAnimator stored;
-        stored.updateMode = c.updateMode;
+        stored.updateMode = updateMode;
         Animator* animator = Read(StoredForm(stored, false), false, false);
-        EXPECT_EQ(animator->GetTimeUpdateMode(), c.timeMode);
-        Playable root;
-        animator->Play(&root, nullptr);
-        ASSERT_NE(animator->GetPlaybackState(), nullptr);
-        EXPECT_EQ(animator->GetPlaybackState()->GetUpdatePhase(), c.phase);
-        EXPECT_EQ(animator->GetPlaybackState()->GetTimeUpdateMode(), c.timeMode);
-        animator->Stop();
+        EXPECT_EQ(animator->GetTimeUpdateMode(), timeMode);
     }
 }
 } // namespace

@@ -106,32 +106,22 @@ void HangTheGateBarPastItsNodes(rapidjson::Document& scene)
     ADD_FAILURE() << "no gate avatar in the sample's scene";
 }
 
-// The gate game object, and the Animator a row puts on it.
-constexpr int kGateObject = 7801;
-constexpr int kGateAnimator = 7890;
+// The gate's Animator in the sample's scene.
+constexpr int kGateAnimator = 7810;
 
-// Gives the gate an Animator described by its "animator" member (JSON text), with the gate's controller from the
-// shared assets unless the member names one.
-void AddGateAnimator(rapidjson::Document& scene, const char* animatorMember)
+// Describes the gate's Animator anew by its "animator" member (JSON text); it keeps the gate's controller from
+// the shared assets unless the member names one.
+void SetGateAnimator(rapidjson::Document& scene, const char* animatorMember)
 {
     auto& allocator = scene.GetAllocator();
     rapidjson::Document member(&allocator);
     member.Parse(animatorMember);
     ASSERT_FALSE(member.HasParseError()) << animatorMember;
-    rapidjson::Value fields(rapidjson::kObjectType);
-    fields.AddMember("m_GameObject", Reference(scene, kGateObject), allocator);
-    if (!member.HasMember("controller"))
-        fields.AddMember("m_Controller", Reference(scene, kGateController, 1), allocator);
-    rapidjson::Value object(rapidjson::kObjectType);
-    object.AddMember("pathID", kGateAnimator, allocator);
-    object.AddMember("class", "Animator", allocator);
-    object.AddMember("fields", fields, allocator);
-    object.AddMember("animator", rapidjson::Value(member, allocator), allocator);
-    scene["objects"].PushBack(object, allocator);
-    rapidjson::Value component(rapidjson::kObjectType);
-    component.AddMember("first", 95, allocator);
-    component.AddMember("second", Reference(scene, kGateAnimator), allocator);
-    FieldsOf(scene, kGateObject)["m_Component"].PushBack(component, allocator);
+    if (member.HasMember("controller"))
+        FieldsOf(scene, kGateAnimator).RemoveMember("m_Controller");
+    for (rapidjson::Value& object : scene["objects"].GetArray())
+        if (object["pathID"].GetInt64() == kGateAnimator)
+            object["animator"] = rapidjson::Value(member, allocator);
 }
 
 // A serialized file of the sample's own, copied outside the data folder.
@@ -299,10 +289,10 @@ const BadDataCase kBadDataCases[] = {
      "level0",
      "-batchmode -nolog",
      {"GateAvatar", "damaged"}},
-    // Stored Animators load whatever their references and modes say; binding them comes later.
+    // Stored Animators load whatever their references and modes say and run as far as those allow.
     {"AnimatorControllerMissing",
      [](const fs::path&, rapidjson::Document& scene) {
-         AddGateAnimator(scene, R"({ "controller": { "m_FileID": 0, "m_PathID": 99, "missing": true },
+         SetGateAnimator(scene, R"({ "controller": { "m_FileID": 0, "m_PathID": 99, "missing": true },
                                      "avatar": { "m_PathID": 7809 } })");
      },
      "level0",
@@ -310,14 +300,14 @@ const BadDataCase kBadDataCases[] = {
      {kRanThrough}},
     {"AnimatorUpdateModeOutOfRange",
      [](const fs::path&, rapidjson::Document& scene) {
-         AddGateAnimator(scene, R"({ "avatar": { "m_PathID": 7809 }, "updateMode": 7, "cullingMode": -3 })");
+         SetGateAnimator(scene, R"({ "avatar": { "m_PathID": 7809 }, "updateMode": 7, "cullingMode": -3 })");
      },
      "level0",
      "-batchmode -nolog",
      {kRanThrough}},
     {"AnimatorInTheOlderLayout",
      [](const fs::path&, rapidjson::Document& scene) {
-         AddGateAnimator(scene, R"({ "avatar": { "m_PathID": 7809 }, "animatePhysics": true })");
+         SetGateAnimator(scene, R"({ "avatar": { "m_PathID": 7809 }, "animatePhysics": true })");
      },
      "level0",
      "-batchmode -nolog",
