@@ -1,3 +1,4 @@
+#include "Runtime/Animation/Components/Animator.h"
 #include "Runtime/Animation/Components/StateMachineBehaviours.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Mono/MonoEntryPoints.h"
@@ -8,18 +9,6 @@
 #include <vector>
 
 namespace {
-// Stands in for the Animator: scripts see it through the managed Animator class, which the registry maps by name.
-class BehaviourTestAnimator : public Behaviour
-{
-public:
-    static constexpr int kClassID = 95;
-    BehaviourTestAnimator(int label, ObjectCreationMode mode) : Behaviour(label, mode) {}
-    int GetClassIDVirtual() const override { return kClassID; }
-    void AddToManager() override {}
-    void RemoveFromManager() override {}
-    static void RegisterClass() { RegisterDerivedClass<BehaviourTestAnimator, Behaviour>("Animator", false); }
-};
-
 // The controller playable's side: its instances of a controller's behaviours and the controller's description.
 class TestBehaviourOwner : public StateMachineBehaviourOwner
 {
@@ -78,8 +67,8 @@ class StateMachineBehaviourTest : public ScriptBehaviourTest
 protected:
     void RegisterExtraClasses() override
     {
-        RegisterClassCallbacks(BehaviourTestAnimator::kClassID, &BehaviourTestAnimator::RegisterClass, nullptr, nullptr,
-                               nullptr);
+        // Scripts see it through the managed Animator class, which the registry maps by name.
+        RegisterClassCallbacks(Animator::kClassID, &Animator::RegisterClass, nullptr, nullptr, nullptr);
     }
 
     void TearDown() override
@@ -99,7 +88,7 @@ protected:
                                       reinterpret_cast<const void*>(&SetBehaviourEnabledBinding));
         Mono().mono_add_internal_call("BehaviourTests.Hooks::InvalidateOwner",
                                       reinterpret_cast<const void*>(&InvalidateOwnerBinding));
-        m_Animator = Produce<BehaviourTestAnimator>();
+        m_Animator = Produce<Animator>();
         MonoClass* playableClass =
             GetScriptingClass("OrbelEngine.dll", "OrbelEngine.Experimental.Director", "AnimatorControllerPlayable");
         ASSERT_NE(playableClass, nullptr);
@@ -140,7 +129,7 @@ protected:
 
     std::string Calls() { return CallStaticString("ScriptTests", "Record", "Take"); }
 
-    BehaviourTestAnimator* m_Animator = nullptr;
+    Animator* m_Animator = nullptr;
     MonoObject* m_Playable = nullptr;
     uint32_t m_PlayableHandle = 0;
 };
