@@ -1,11 +1,14 @@
 // An Animator comes from game data: read the bytes as a whole Animator in both byte orders, through its own layout
 // stamped with every stored version, and through the older layout (with its physics flag) in both byte orders. Its
 // stored fields then keep their meaning: the data it writes reads back to the same fields, and Reset keeps the
-// two binding choices.
+// two binding choices. A copy of it then binds over a small hierarchy, whatever its references and modes say.
 #include "FuzzSupport.h"
 
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Components/Animator.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
 #include "Tools/DataWriter/AnimatorDescription.h"
 
 #include <cstddef>
@@ -34,6 +37,45 @@ StoredFields FieldsOf(const Animator& animator)
                         animator.GetAllowConstantClipSamplingOptimization()};
 }
 
+GameObject* MakeGameObject(Transform* parent)
+{
+    GameObject* gameObject =
+        static_cast<GameObject*>(ProduceObject(GameObject::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+    Transform* transform =
+        static_cast<Transform*>(ProduceObject(Transform::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+    gameObject->Reset();
+    transform->Reset();
+    gameObject->AddComponentInternal(transform);
+    if (parent)
+        transform->SetParent(parent, kParentNoNotification);
+    return gameObject;
+}
+
+// A root with one child, the Animator on the root: it binds, rebinds through its mode changes and goes with the
+// hierarchy.
+void BindOverHierarchy(const dynamic_array<uint8_t>& written)
+{
+    Animator* animator =
+        static_cast<Animator*>(ProduceObject(Animator::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+    if (!animator || !ReadObjectFromBuffer(*animator, written))
+        __builtin_trap();
+    GameObject* root = MakeGameObject(nullptr);
+    MakeGameObject(root->QueryTransform())->SetActive(true);
+    root->AddComponentInternal(animator);
+    root->SetActive(true);
+    animator->AwakeAfterLoad(0);
+    animator->EnsureInitialized();
+    const int32_t culling = animator->GetCullingMode();
+    animator->SetCullingMode(culling == kCullNothing ? kCullEverything : kCullNothing);
+    animator->SetCullingMode(culling);
+    animator->SetUpdateMode(animator->GetUpdateMode() == kUpdateNormal ? kUpdateAnimatePhysics : kUpdateNormal);
+    animator->SetHasTransformHierarchy(!animator->GetHasTransformHierarchy());
+    animator->Rebind();
+    root->SetActive(false);
+    root->SetActive(true);
+    DestroyObjectWithChecks(root);
+}
+
 void ExerciseLoadedAnimator(Animator& animator)
 {
     const StoredFields read = FieldsOf(animator);
@@ -51,6 +93,8 @@ void ExerciseLoadedAnimator(Animator& animator)
             flags ? ReadSwappedObjectFromBuffer(*copy, written) : ReadObjectFromBuffer(*copy, written);
         if (!readBack || !(FieldsOf(*copy) == read))
             __builtin_trap();
+        if (!flags)
+            BindOverHierarchy(written);
     }
     copy->Reset();
     const StoredFields reset = FieldsOf(*copy);

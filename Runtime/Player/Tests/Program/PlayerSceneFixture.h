@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -60,6 +61,9 @@ inline void SetField(rapidjson::Document& description, int64_t pathID, const cha
     fields.RemoveMember(field);
     fields.AddMember(rapidjson::Value(field, description.GetAllocator()), value, description.GetAllocator());
 }
+
+// What the sample's gate keeper logs of the camera that sees the gate.
+constexpr const char* kGateKeeperCameraLine = "watched by Main Camera";
 
 class PlayerSceneTest : public PlayerProgramTest
 {
@@ -147,7 +151,11 @@ protected:
     {
         EXPECT_EQ(result.exitCode, 0) << result.output;
         EXPECT_EQ(result.output.find("Could not produce class"), std::string::npos) << result.output;
-        EXPECT_EQ(result.output.find("Camera"), std::string::npos) << "no camera complaint\n" << result.output;
+        // The gate's keeper names the main camera; anything else saying "Camera" is a complaint.
+        std::string output = result.output;
+        for (size_t at; (at = output.find(kGateKeeperCameraLine)) != std::string::npos;)
+            output.erase(at, std::strlen(kGateKeeperCameraLine));
+        EXPECT_EQ(output.find("Camera"), std::string::npos) << "no camera complaint\n" << result.output;
         for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "LeakSanitizer", "Invalid SceneHandle"})
             EXPECT_EQ(result.output.find(report), std::string::npos) << result.output;
         EXPECT_NE(result.output.find(kRanThrough), std::string::npos) << result.output;
