@@ -13,7 +13,6 @@
 
 #include <cstdint>
 
-class MonoBehaviour;
 class Transform;
 struct Quaternionf;
 
