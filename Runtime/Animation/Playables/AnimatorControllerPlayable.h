@@ -164,6 +164,11 @@ public:
 
     const animation::ControllerMemory* GetControllerMemory() const { return m_Memory; }
     const animation::ControllerInput* GetControllerInput() const { return m_Input; }
+    // The Animator's playback speed, the factor every update scales its state machines' time by; nothing
+    // before the blocks exist.
+    void SetSpeed(float speed);
+    // Recording backwards plays the recorded frames, which the memory has to know.
+    void SetInPlayback(bool inPlayback);
     // Input 0, the layer mixer; null before the tree is built.
     AnimationPlayable* GetLayerMixer() const { return GetAnimationInput(0); }
     // State machine s's mixer for motion set m; null when there is none.

@@ -226,6 +226,18 @@ int32_t AnimatorControllerPlayable::IsParameterControlledByCurve(uint32_t id) co
                : kParameterDone;
 }
 
+void AnimatorControllerPlayable::SetSpeed(float speed)
+{
+    if (m_Input)
+        m_Input->m_Speed = speed;
+}
+
+void AnimatorControllerPlayable::SetInPlayback(bool inPlayback)
+{
+    if (m_Memory)
+        m_Memory->m_InPlayback = inPlayback;
+}
+
 void AnimatorControllerPlayable::ReportParameterResult(int32_t result, const char* name) const
 {
     const int32_t context = ControllerInstanceID();
