@@ -68,7 +68,6 @@ namespace OrbelEngine
         static void FireOnPreRender(Camera camera) { if (onPreRender != null) onPreRender(camera); }
         static void FireOnPostRender(Camera camera) { if (onPostRender != null) onPostRender(camera); }
     }
-    public class Animator : Behaviour {}
     public class Texture : Object {}
     public class RenderTexture : Texture {}
 

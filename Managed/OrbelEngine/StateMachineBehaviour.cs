@@ -5,7 +5,7 @@ namespace OrbelEngine
 {
     // What a state machine behaviour is told about a state. The engine hands it over by value: the fields and
     // their order are the engine's record.
-    public struct AnimatorStateInfo
+    public partial struct AnimatorStateInfo
     {
         public int nameHash;
         public int pathHash;

@@ -8,6 +8,7 @@
 #include "Runtime/Animation/Components/Animator.h"
 #include "Runtime/Animation/Evaluation/Avatar/AvatarConstant.h"
 #include "Runtime/Animation/Evaluation/Skeleton/Skeleton.h"
+#include "Runtime/Animation/Scripting/AnimatorScriptBindings.h"
 #include "Runtime/Animation/Scripting/ClipScriptBindings.h"
 #include "Runtime/Animation/Scripting/ControllerScriptBindings.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
@@ -241,6 +242,8 @@ void RegisterAnimationInternalCalls()
 {
     // Group 1: the controller's clip list.
     RegisterControllerScriptBindings();
+    // Group 2: the Animator's parameter, state and set-up calls.
+    RegisterAnimatorScriptBindings();
     // Group 4: the clip's calls (the legacy Animation and AnimationState calls join it later).
     RegisterClipScriptBindings();
 }

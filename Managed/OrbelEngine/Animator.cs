@@ -1,0 +1,299 @@
+using System;
+using System.Runtime.CompilerServices;
+
+namespace OrbelEngine
+{
+    public enum AnimatorControllerParameterType { Float = 1, Int = 3, Bool = 4, Trigger = 9 }
+
+    // While no watched renderer is visible: AlwaysAnimate updates fully, CullUpdateTransforms skips IK and the
+    // write-back, CullCompletely skips everything.
+    public enum AnimatorCullingMode { AlwaysAnimate = 0, CullUpdateTransforms = 1, CullCompletely = 2 }
+
+    public enum AnimatorUpdateMode { Normal = 0, AnimatePhysics = 1, UnscaledTime = 2 }
+
+    public enum AnimatorRecorderMode { Offline = 0, Playback = 1, Record = 2 }
+
+    public enum HumanBodyBones
+    {
+        Hips = 0, LeftUpperLeg = 1, RightUpperLeg = 2, LeftLowerLeg = 3, RightLowerLeg = 4, LeftFoot = 5,
+        RightFoot = 6, Spine = 7, Chest = 8, Neck = 9, Head = 10, LeftShoulder = 11, RightShoulder = 12,
+        LeftUpperArm = 13, RightUpperArm = 14, LeftLowerArm = 15, RightLowerArm = 16, LeftHand = 17, RightHand = 18,
+        LeftToes = 19, RightToes = 20, LeftEye = 21, RightEye = 22, Jaw = 23,
+        LeftThumbProximal = 24, LeftThumbIntermediate = 25, LeftThumbDistal = 26,
+        LeftIndexProximal = 27, LeftIndexIntermediate = 28, LeftIndexDistal = 29,
+        LeftMiddleProximal = 30, LeftMiddleIntermediate = 31, LeftMiddleDistal = 32,
+        LeftRingProximal = 33, LeftRingIntermediate = 34, LeftRingDistal = 35,
+        LeftLittleProximal = 36, LeftLittleIntermediate = 37, LeftLittleDistal = 38,
+        RightThumbProximal = 39, RightThumbIntermediate = 40, RightThumbDistal = 41,
+        RightIndexProximal = 42, RightIndexIntermediate = 43, RightIndexDistal = 44,
+        RightMiddleProximal = 45, RightMiddleIntermediate = 46, RightMiddleDistal = 47,
+        RightRingProximal = 48, RightRingIntermediate = 49, RightRingDistal = 50,
+        RightLittleProximal = 51, RightLittleIntermediate = 52, RightLittleDistal = 53,
+        LastBone = 54
+    }
+
+    public partial struct AnimatorStateInfo
+    {
+        public int shortNameHash { get { return nameHash; } }
+        public bool IsName(string name)
+        {
+            int hash = Animator.StringToHash(name);
+            return hash == fullPathHash || hash == nameHash || hash == pathHash;
+        }
+        public bool IsTag(string tag) { return Animator.StringToHash(tag) == tagHash; }
+    }
+
+    // The transition a layer is in. The engine hands it over by value: the fields and their order are its record.
+    public struct AnimatorTransitionInfo
+    {
+        int m_FullPath;
+        int m_UserName;
+        int m_Name;
+        float m_NormalizedTime;
+        bool m_AnyState;
+        int m_TransitionType;
+
+        public int fullPathHash { get { return m_FullPath; } }
+        public int userNameHash { get { return m_UserName; } }
+        public int nameHash { get { return m_Name; } }
+        public float normalizedTime { get { return m_NormalizedTime; } }
+        public bool anyState { get { return m_AnyState; } }
+        public bool IsName(string name) { return Animator.StringToHash(name) == m_Name || Animator.StringToHash(name) == m_FullPath; }
+        public bool IsUserName(string name) { return Animator.StringToHash(name) == m_UserName; }
+    }
+
+    // One clip a state plays and its weight: the clip's instance ID and the weight, as the engine stores them.
+    public struct AnimatorClipInfo
+    {
+        int m_ClipInstanceID;
+        float m_Weight;
+
+        public AnimationClip clip
+        {
+            get { return m_ClipInstanceID != 0 ? ClipInstanceToScriptingObject(m_ClipInstanceID) : null; }
+        }
+        public float weight { get { return m_Weight; } }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern AnimationClip ClipInstanceToScriptingObject(int instanceID);
+    }
+
+    // A parameter of an Animator's controller as the controller defines it.
+    public class AnimatorControllerParameter
+    {
+        internal string m_Name = "";
+        internal AnimatorControllerParameterType m_Type = AnimatorControllerParameterType.Float;
+        internal float m_DefaultFloat;
+        internal int m_DefaultInt;
+        internal bool m_DefaultBool;
+
+        public string name { get { return m_Name; } }
+        public int nameHash { get { return Animator.StringToHash(m_Name); } }
+        public AnimatorControllerParameterType type { get { return m_Type; } set { m_Type = value; } }
+        public float defaultFloat { get { return m_DefaultFloat; } set { m_DefaultFloat = value; } }
+        public int defaultInt { get { return m_DefaultInt; } set { m_DefaultInt = value; } }
+        public bool defaultBool { get { return m_DefaultBool; } set { m_DefaultBool = value; } }
+    }
+
+    // Animates its game object's hierarchy from a controller through an avatar.
+    public partial class Animator : Behaviour
+    {
+        // Parameters. A failed access changes nothing and warns while logWarnings is on.
+        public float GetFloat(string name) { return GetFloatString(name); }
+        public float GetFloat(int id) { return GetFloatID(id); }
+        public void SetFloat(string name, float value) { SetFloatString(name, value); }
+        public void SetFloat(string name, float value, float dampTime, float deltaTime) { SetFloatStringDamp(name, value, dampTime, deltaTime); }
+        public void SetFloat(int id, float value) { SetFloatID(id, value); }
+        public void SetFloat(int id, float value, float dampTime, float deltaTime) { SetFloatIDDamp(id, value, dampTime, deltaTime); }
+        public bool GetBool(string name) { return GetBoolString(name); }
+        public bool GetBool(int id) { return GetBoolID(id); }
+        public void SetBool(string name, bool value) { SetBoolString(name, value); }
+        public void SetBool(int id, bool value) { SetBoolID(id, value); }
+        public int GetInteger(string name) { return GetIntegerString(name); }
+        public int GetInteger(int id) { return GetIntegerID(id); }
+        public void SetInteger(string name, int value) { SetIntegerString(name, value); }
+        public void SetInteger(int id, int value) { SetIntegerID(id, value); }
+        public void SetTrigger(string name) { SetTriggerString(name); }
+        public void SetTrigger(int id) { SetTriggerID(id); }
+        public void ResetTrigger(string name) { ResetTriggerString(name); }
+        public void ResetTrigger(int id) { ResetTriggerID(id); }
+        public bool IsParameterControlledByCurve(string name) { return IsParameterControlledByCurveString(name); }
+        public bool IsParameterControlledByCurve(int id) { return IsParameterControlledByCurveID(id); }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int StringToHash(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetFloatString(string name, float value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetFloatID(int id, float value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetFloatString(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern float GetFloatID(int id);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetBoolString(string name, bool value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetBoolID(int id, bool value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool GetBoolString(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool GetBoolID(int id);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetIntegerString(string name, int value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetIntegerID(int id, int value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern int GetIntegerString(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern int GetIntegerID(int id);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetTriggerString(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetTriggerID(int id);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void ResetTriggerString(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void ResetTriggerID(int id);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetFloatStringDamp(string name, float value, float dampTime, float deltaTime);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetFloatIDDamp(int id, float value, float dampTime, float deltaTime);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool IsParameterControlledByCurveString(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern bool IsParameterControlledByCurveID(int id);
+
+        public extern AnimatorControllerParameter[] parameters { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern int parameterCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public AnimatorControllerParameter GetParameter(int index)
+        {
+            AnimatorControllerParameter[] all = parameters;
+            if (index < 0 || index >= all.Length)
+                throw new IndexOutOfRangeException("index");
+            return all[index];
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] internal extern string ResolveHash(int hash);
+
+        // Layers and states.
+        public extern int layerCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern string GetLayerName(int layerIndex);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern int GetLayerIndex(string layerName);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern float GetLayerWeight(int layerIndex);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetLayerWeight(int layerIndex, float weight);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern AnimatorStateInfo GetCurrentAnimatorStateInfo(int layerIndex);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern AnimatorStateInfo GetNextAnimatorStateInfo(int layerIndex);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern AnimatorTransitionInfo GetAnimatorTransitionInfo(int layerIndex);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern AnimatorClipInfo[] GetCurrentAnimatorClipInfo(int layerIndex);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern AnimatorClipInfo[] GetNextAnimatorClipInfo(int layerIndex);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool IsInTransition(int layerIndex);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool HasState(int layerIndex, int stateID);
+
+        public void CrossFadeInFixedTime(string stateName, float transitionDuration, int layer = -1, float fixedTime = 0.0f)
+        {
+            CrossFadeInFixedTime(StringToHash(stateName), transitionDuration, layer, fixedTime);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void CrossFadeInFixedTime(int stateNameHash, float transitionDuration, int layer = -1, float fixedTime = 0.0f);
+        public void CrossFade(string stateName, float transitionDuration, int layer = -1, float normalizedTime = float.NegativeInfinity)
+        {
+            CrossFade(StringToHash(stateName), transitionDuration, layer, normalizedTime);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void CrossFade(int stateNameHash, float transitionDuration, int layer = -1, float normalizedTime = float.NegativeInfinity);
+        public void PlayInFixedTime(string stateName, int layer = -1, float fixedTime = float.NegativeInfinity)
+        {
+            PlayInFixedTime(StringToHash(stateName), layer, fixedTime);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void PlayInFixedTime(int stateNameHash, int layer = -1, float fixedTime = float.NegativeInfinity);
+        public void Play(string stateName, int layer = -1, float normalizedTime = float.NegativeInfinity)
+        {
+            Play(StringToHash(stateName), layer, normalizedTime);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void Play(int stateNameHash, int layer = -1, float normalizedTime = float.NegativeInfinity);
+
+        // State machine behaviours of the played controllers.
+        public T GetBehaviour<T>() where T : StateMachineBehaviour { return GetBehaviour(typeof(T)) as T; }
+        public T[] GetBehaviours<T>() where T : StateMachineBehaviour { return GetBehaviours(typeof(T)) as T[]; }
+        [MethodImpl(MethodImplOptions.InternalCall)] internal extern ScriptableObject GetBehaviour(Type type);
+        [MethodImpl(MethodImplOptions.InternalCall)] internal extern ScriptableObject[] GetBehaviours(Type type);
+
+        // Avatar, controller and set-up.
+        public extern float leftFeetBottomHeight { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern float rightFeetBottomHeight { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern bool isOptimizable { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern bool isHuman { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern bool hasRootMotion { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern float humanScale { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern bool isInitialized { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Transform avatarRoot { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        [MethodImpl(MethodImplOptions.InternalCall)] internal extern bool IsBoneTransform(Transform transform);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern Transform GetBoneTransform(HumanBodyBones humanBoneId);
+        public extern RuntimeAnimatorController runtimeAnimatorController
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern Avatar avatar
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern bool applyRootMotion
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern bool linearVelocityBlending
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern AnimatorUpdateMode updateMode
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern AnimatorCullingMode cullingMode
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern float speed
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern bool hasTransformHierarchy { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        internal extern bool allowConstantClipSamplingOptimization
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern bool logWarnings
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern bool fireEvents
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void Rebind();
+        [MethodImpl(MethodImplOptions.InternalCall)] internal extern string GetStats();
+        [MethodImpl(MethodImplOptions.InternalCall)] internal extern bool IsControlled(Transform transform);
+    }
+
+    // The engine side of these comes with the avatar and the clip events; the animation class cache needs them.
+    public class Avatar : Object
+    {
+        protected Avatar() {}
+    }
+
+    public struct HumanBone
+    {
+        string m_BoneName;
+        string m_HumanName;
+        public string boneName { get { return m_BoneName; } set { m_BoneName = value; } }
+        public string humanName { get { return m_HumanName; } set { m_HumanName = value; } }
+    }
+
+    public struct SkeletonBone
+    {
+        public string name;
+        public Vector3 position;
+        public Quaternion rotation;
+        public Vector3 scale;
+    }
+
+    public sealed class AnimationEvent
+    {
+        public float time;
+        public string functionName = "";
+        public string stringParameter = "";
+        public Object objectReferenceParameter;
+        public float floatParameter;
+        public int intParameter;
+    }
+}
