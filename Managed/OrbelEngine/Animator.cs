@@ -207,7 +207,7 @@ namespace OrbelEngine
         public extern float humanScale { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern bool isInitialized { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern Transform avatarRoot { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        [MethodImpl(MethodImplOptions.InternalCall)] internal extern bool IsBoneTransform(Transform transform);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool IsBoneTransform(Transform transform);
         [MethodImpl(MethodImplOptions.InternalCall)] public extern Transform GetBoneTransform(HumanBodyBones humanBoneId);
         public extern RuntimeAnimatorController runtimeAnimatorController
         {
@@ -245,7 +245,7 @@ namespace OrbelEngine
             [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         public extern bool hasTransformHierarchy { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        internal extern bool allowConstantClipSamplingOptimization
+        public extern bool allowConstantClipSamplingOptimization
         {
             [MethodImpl(MethodImplOptions.InternalCall)] get;
             [MethodImpl(MethodImplOptions.InternalCall)] set;
@@ -261,7 +261,7 @@ namespace OrbelEngine
             [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
         [MethodImpl(MethodImplOptions.InternalCall)] public extern void Rebind();
-        [MethodImpl(MethodImplOptions.InternalCall)] internal extern string GetStats();
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern string GetStats();
         [MethodImpl(MethodImplOptions.InternalCall)] internal extern bool IsControlled(Transform transform);
     }
 

@@ -1,5 +1,6 @@
 #include "Runtime/Animation/Scripting/AnimatorScriptBindings.h"
 
+#include "Runtime/Animation/Assets/AnimationClip.h"
 #include "Runtime/Animation/Components/Animator.h"
 #include "Runtime/Animation/Scripting/AnimationScriptingClasses.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
@@ -342,9 +343,10 @@ MonoArray* Animator_GetNextAnimatorClipInfo(MonoObject* self, int32_t layer)
     return ClipInfoArray(self, layer, false);
 }
 
+// Scripts type the answer as a clip: an object of another class under that ID answers null.
 MonoObject* AnimatorClipInfo_ClipInstanceToScriptingObject(int32_t instanceID)
 {
-    return InstanceIDToScriptingObject(instanceID, 0);
+    return ScriptingWrapperFor(PPtr<AnimationClip>(instanceID).Resolve());
 }
 
 int32_t Animator_IsInTransition(MonoObject* self, int32_t layer)

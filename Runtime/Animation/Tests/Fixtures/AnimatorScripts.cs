@@ -1,0 +1,178 @@
+using System;
+using System.Reflection;
+using OrbelEngine;
+using Object = OrbelEngine.Object;
+
+namespace AnimatorTests
+{
+    // Each call drives an Animator through its managed members and answers what the script saw as text; an
+    // exception comes back as "Type:message".
+    public static class AnimatorCalls
+    {
+        static string Describe(Exception e)
+        {
+            if (e is TargetInvocationException && e.InnerException != null)
+                e = e.InnerException;
+            return e.GetType().Name + ":" + e.Message;
+        }
+
+        // Hundredths by integer arithmetic: the runtime's float formatting needs a native helper library.
+        static string F(float value)
+        {
+            long hundredths = (long)Math.Round(value * 100.0);
+            string sign = hundredths < 0 ? "-" : "";
+            long magnitude = Math.Abs(hundredths);
+            return sign + (magnitude / 100) + "." + (magnitude % 100 + 100).ToString().Substring(1);
+        }
+
+        static object Behaviours(Animator animator, Type type)
+        {
+            MethodInfo method = typeof(Animator).GetMethod("GetBehaviours", BindingFlags.Instance | BindingFlags.NonPublic,
+                                                           null, new[] { typeof(Type) }, null);
+            return method.Invoke(animator, new object[] { type });
+        }
+
+        public static Animator Unbound() { return new Animator(); }
+
+        public static int Hash(string text) { return Animator.StringToHash(text); }
+
+        public static string Touch(Animator animator, string member)
+        {
+            try
+            {
+                switch (member)
+                {
+                    case "SetFloat": animator.SetFloat("Speed", 1f); return "set";
+                    case "GetFloatID": return F(animator.GetFloat(7));
+                    case "SetFloatDamp": animator.SetFloat("Speed", 1f, 0.5f, 0.1f); return "set";
+                    case "SetBool": animator.SetBool("Open", true); return "set";
+                    case "GetInteger": return animator.GetInteger("Count").ToString();
+                    case "SetTriggerID": animator.SetTrigger(3); return "set";
+                    case "IsParameterControlledByCurve": return animator.IsParameterControlledByCurve("Lift").ToString();
+                    case "parameters": return animator.parameters.Length.ToString();
+                    case "parameterCount": return animator.parameterCount.ToString();
+                    case "layerCount": return animator.layerCount.ToString();
+                    case "GetLayerName": return animator.GetLayerName(0);
+                    case "SetLayerWeight": animator.SetLayerWeight(0, 1f); return "set";
+                    case "GetCurrentAnimatorStateInfo": return animator.GetCurrentAnimatorStateInfo(0).nameHash.ToString();
+                    case "GetAnimatorTransitionInfo": return animator.GetAnimatorTransitionInfo(0).nameHash.ToString();
+                    case "GetCurrentAnimatorClipInfo": return animator.GetCurrentAnimatorClipInfo(0).Length.ToString();
+                    case "IsInTransition": return animator.IsInTransition(0).ToString();
+                    case "HasState": return animator.HasState(0, 5).ToString();
+                    case "Play": animator.Play("Idle"); return "set";
+                    case "CrossFadeInFixedTime": animator.CrossFadeInFixedTime(5, 0.25f); return "set";
+                    case "GetBehaviours": return Behaviours(animator, typeof(StateMachineBehaviour)) == null ? "null" : "array";
+                    case "leftFeetBottomHeight": return F(animator.leftFeetBottomHeight);
+                    case "isHuman": return animator.isHuman.ToString();
+                    case "avatarRoot": return animator.avatarRoot == null ? "null" : "root";
+                    case "GetBoneTransform": return animator.GetBoneTransform(HumanBodyBones.Head) == null ? "null" : "bone";
+                    case "runtimeAnimatorController=": animator.runtimeAnimatorController = null; return "set";
+                    case "speed=": animator.speed = 2f; return "set";
+                    case "cullingMode": return animator.cullingMode.ToString();
+                    case "logWarnings=": animator.logWarnings = false; return "set";
+                    case "Rebind": animator.Rebind(); return "set";
+                    case "isInitialized": return animator.isInitialized.ToString();
+                }
+                return "unknown member " + member;
+            }
+            catch (Exception e)
+            {
+                return Describe(e);
+            }
+        }
+
+        public static string BehavioursOfNullType(Animator animator)
+        {
+            try
+            {
+                return Behaviours(animator, null) == null ? "null" : "array";
+            }
+            catch (Exception e)
+            {
+                return Describe(e);
+            }
+        }
+
+        // Everything an Animator without controller or avatar tells a script.
+        public static string DescribeUnbound(Animator animator)
+        {
+            AnimatorStateInfo state = animator.GetCurrentAnimatorStateInfo(0);
+            AnimatorStateInfo next = animator.GetNextAnimatorStateInfo(0);
+            AnimatorTransitionInfo transition = animator.GetAnimatorTransitionInfo(0);
+            AnimatorClipInfo[] clips = animator.GetCurrentAnimatorClipInfo(0);
+            AnimatorClipInfo[] nextClips = animator.GetNextAnimatorClipInfo(0);
+            return "float=" + F(animator.GetFloat("Speed")) + " bool=" + animator.GetBool("Open") + " int=" +
+                   animator.GetInteger(4) + " curve=" + animator.IsParameterControlledByCurve("Missing") +
+                   " parameters=" + animator.parameters.Length + "/" + animator.parameterCount +
+                   " layers=" + animator.layerCount + " name='" + animator.GetLayerName(0) + "' index=" +
+                   animator.GetLayerIndex("Base") + " weight=" + F(animator.GetLayerWeight(0)) +
+                   " state=" + state.nameHash + "," + state.fullPathHash + "," + F(state.normalizedTime) + "," + state.loop +
+                   " next=" + next.nameHash + " transition=" + transition.nameHash + "," + transition.anyState +
+                   " clips=" + (clips == null ? "null" : clips.Length.ToString()) + "/" +
+                   (nextClips == null ? "null" : nextClips.Length.ToString()) +
+                   " inTransition=" + animator.IsInTransition(0) + " hasState=" + animator.HasState(0, 5) +
+                   " behaviours=" + animator.GetBehaviours<StateMachineBehaviour>().Length +
+                   " behaviour=" + (animator.GetBehaviour<StateMachineBehaviour>() == null ? "null" : "found");
+        }
+
+        public static string DescribeSetUp(Animator animator)
+        {
+            return "optimizable=" + animator.isOptimizable + " human=" + animator.isHuman + " rootMotion=" +
+                   animator.hasRootMotion + " scale=" + F(animator.humanScale) + " feet=" +
+                   F(animator.leftFeetBottomHeight) + "/" + F(animator.rightFeetBottomHeight) + " initialized=" +
+                   animator.isInitialized + " root=" + (animator.avatarRoot == animator.transform) + " bone=" +
+                   (animator.GetBoneTransform(HumanBodyBones.Hips) == null ? "null" : "found") + " isBone=" +
+                   animator.IsBoneTransform(animator.transform) + " hierarchy=" + animator.hasTransformHierarchy +
+                   " stats='" + animator.GetStats() + "'";
+        }
+
+        // Writes every set-up property and reads it back.
+        public static string RoundTripSetUp(Animator animator, RuntimeAnimatorController controller)
+        {
+            string seen = "";
+            animator.speed = -1f;
+            seen += "speed=" + F(animator.speed);
+            animator.speed = 1.5f;
+            seen += "," + F(animator.speed);
+            animator.cullingMode = AnimatorCullingMode.CullCompletely;
+            animator.updateMode = AnimatorUpdateMode.UnscaledTime;
+            seen += " modes=" + animator.cullingMode + "/" + animator.updateMode;
+            animator.applyRootMotion = true;
+            animator.linearVelocityBlending = true;
+            animator.allowConstantClipSamplingOptimization = false;
+            seen += " flags=" + animator.applyRootMotion + "/" + animator.linearVelocityBlending + "/" +
+                    animator.allowConstantClipSamplingOptimization;
+            animator.logWarnings = false;
+            animator.fireEvents = false;
+            seen += " logs=" + animator.logWarnings + "/" + animator.fireEvents;
+            animator.runtimeAnimatorController = controller;
+            seen += " controller=" + (animator.runtimeAnimatorController == null ? "null" : animator.runtimeAnimatorController.name);
+            animator.runtimeAnimatorController = null;
+            seen += "," + (animator.runtimeAnimatorController == null ? "null" : "kept");
+            return seen;
+        }
+
+        // A missing parameter warns while logWarnings is on; answers whether the Animator is bound.
+        public static string MissingParameter(Animator animator, bool logWarnings)
+        {
+            animator.logWarnings = logWarnings;
+            animator.SetBool("Nope", true);
+            return animator.isInitialized.ToString();
+        }
+
+        public static string ClipOf(int instanceID)
+        {
+            AnimatorClipInfo[] none = new AnimatorClipInfo[1];
+            AnimationClip clip = ClipField(instanceID).clip;
+            return (none[0].clip == null ? "null" : "clip") + "/" + (clip == null ? "null" : clip.name);
+        }
+
+        // An AnimatorClipInfo as the engine fills it.
+        static AnimatorClipInfo ClipField(int instanceID)
+        {
+            object boxed = new AnimatorClipInfo();
+            typeof(AnimatorClipInfo).GetField("m_ClipInstanceID", BindingFlags.Instance | BindingFlags.NonPublic).SetValue(boxed, instanceID);
+            return (AnimatorClipInfo)boxed;
+        }
+    }
+}

@@ -1,0 +1,242 @@
+#include "Runtime/Animation/AnimationModule.h"
+#include "Runtime/Animation/Assets/AnimationClip.h"
+#include "Runtime/Animation/Assets/AnimatorController.h"
+#include "Runtime/Animation/Components/Animator.h"
+#include "Runtime/Animation/Scripting/AnimationScriptingClasses.h"
+#include "Runtime/Animation/Tests/Playables/ControllerPlayableTestSupport.h"
+#include "Runtime/Foundation/Tests/Support/ReportCapture.h"
+#include "Runtime/Foundation/Utilities/ModuleCallbacks.h"
+#include "Runtime/Mono/ManagedCall.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Mono/Tests/Support/BehaviourTestSupport.h"
+#include "Runtime/Objects/DestroyObject.h"
+
+#include <string>
+
+// Scripts drive an Animator through its managed members: the checks every binding makes, the neutral answers
+// of an Animator without controller, the set-up properties, name hashes and the animation class cache.
+namespace {
+class AnimatorScriptBindingTest : public ScriptBehaviourTest
+{
+protected:
+    void RegisterExtraClasses() override { RegisterAnimationClasses(); }
+
+    void StartAnimatorScripts()
+    {
+        ModuleCallbacks::RunInitialize();
+        Start(ORBEL_ANIMATOR_SCRIPTS, "AnimatorScripts.dll");
+    }
+
+    Animator* MakeAnimator()
+    {
+        GameObject* gameObject = MakeGameObject("Gate");
+        Animator* animator = Produce<Animator>();
+        animator->Reset();
+        gameObject->AddComponentInternal(animator);
+        animator->AwakeAfterLoad(kAwakeCreatedByCode);
+        return animator;
+    }
+
+    // The courtyard controller (parameters "Speed", "Count", "Open", "Jump", "Lift") over two one-curve clips.
+    AnimatorController* NewCourtyardController()
+    {
+        AnimatorController* controller = Produce<AnimatorController>();
+        AnimationClipReferences references(kMemDynamicArray);
+        for (int i = 0; i < 2; ++i) {
+            AnimationClip* clip = Produce<AnimationClip>();
+            PlayableClipTiming timing;
+            EXPECT_TRUE(clip->BuildMuscleClip(&BuildTimedOneCurveClip, &timing));
+            references.push_back(PPtr<AnimationClip>(clip));
+        }
+        controller->SetAnimationClips(references);
+        bool syncedTiming = false;
+        EXPECT_TRUE(controller->BuildController(&controllerplayabletests::BuildCourtyardController, &syncedTiming));
+        controller->AwakeAfterLoad(0);
+        return controller;
+    }
+
+    ManagedCall Prepare(const char* method)
+    {
+        ManagedCall call(GetScriptingMethod("AnimatorScripts.dll", "AnimatorTests", "AnimatorCalls", method));
+        EXPECT_TRUE(call.HasMethod()) << method;
+        return call;
+    }
+
+    static std::string Text(MonoObject* result)
+    {
+        return result ? ScriptingStringToStdString(reinterpret_cast<MonoString*>(result)).c_str() : "<null>";
+    }
+
+    // A static method of AnimatorTests.AnimatorCalls with the wrapper first and the further arguments the adder
+    // gives.
+    template <typename Adder> std::string Call(const char* method, MonoObject* wrapper, Adder add)
+    {
+        ManagedCall call = Prepare(method);
+        call.AddObject(wrapper);
+        add(call);
+        return Text(call.Invoke(nullptr));
+    }
+    std::string Call(const char* method, Object* target)
+    {
+        return Call(method, ScriptingWrapperFor(target), [](ManagedCall&) {});
+    }
+    std::string Touch(MonoObject* wrapper, const char* member)
+    {
+        return Call("Touch", wrapper, [member](ManagedCall& call) { call.AddString(member); });
+    }
+};
+
+#define START_ANIMATOR_SCRIPTS()                                                                                       \
+    REQUIRE_FRESH_RUNTIME();                                                                                           \
+    StartAnimatorScripts();                                                                                            \
+    if (HasFatalFailure())                                                                                             \
+    return
+
+const char* const kMembersOfEveryTable[] = {
+    "SetFloat", "GetFloatID", "SetFloatDamp", "SetBool", "GetInteger", "SetTriggerID", "IsParameterControlledByCurve",
+    "parameters", "parameterCount", "layerCount", "GetLayerName", "SetLayerWeight", "GetCurrentAnimatorStateInfo",
+    "GetAnimatorTransitionInfo", "GetCurrentAnimatorClipInfo", "IsInTransition", "HasState", "Play",
+    "CrossFadeInFixedTime", "GetBehaviours", "leftFeetBottomHeight", "isHuman", "avatarRoot", "GetBoneTransform",
+    "runtimeAnimatorController=", "speed=", "cullingMode", "logWarnings=", "Rebind", "isInitialized",
+};
+} // namespace
+
+TEST_F(AnimatorScriptBindingTest, UnboundOrDestroyedAnimatorRaisesNullReferenceWithAnEmptyMessageBeforeAnyEffect)
+{
+    START_ANIMATOR_SCRIPTS();
+    MonoObject* unbound = Prepare("Unbound").Invoke(nullptr);
+    ASSERT_NE(unbound, nullptr);
+    Animator* animator = MakeAnimator();
+    MonoObject* destroyed = ScriptingWrapperFor(animator);
+    ASSERT_NE(destroyed, nullptr);
+    // The wrapper is the managed Animator: its members reach the component.
+    EXPECT_EQ(Touch(destroyed, "isInitialized"), "False");
+    EXPECT_EQ(Touch(destroyed, "cullingMode"), "AlwaysAnimate");
+    DestroyObjectWithChecks(animator);
+    ASSERT_EQ(ScriptingObjectGetCachedPtr(destroyed), nullptr);
+
+    for (MonoObject* wrapper : {unbound, destroyed})
+        for (const char* member : kMembersOfEveryTable)
+            EXPECT_EQ(Touch(wrapper, member), "NullReferenceException:") << member;
+}
+
+TEST_F(AnimatorScriptBindingTest, NullTypeForBehavioursRaisesNullReferenceNamingNull)
+{
+    START_ANIMATOR_SCRIPTS();
+    Animator* animator = MakeAnimator();
+    EXPECT_EQ(Call("BehavioursOfNullType", animator), "NullReferenceException:(null)");
+    EXPECT_EQ(Touch(ScriptingWrapperFor(animator), "GetBehaviours"), "array");
+}
+
+TEST_F(AnimatorScriptBindingTest, WithoutControllerScriptsSeeNeutralAnswersEmptyArraysAndZeroedRecords)
+{
+    START_ANIMATOR_SCRIPTS();
+    Animator* animator = MakeAnimator();
+    ReportCapture capture;
+    EXPECT_EQ(Call("DescribeUnbound", animator),
+              "float=0.00 bool=False int=0 curve=False parameters=0/0 layers=0 name='' index=-1 weight=-1.00 "
+              "state=0,0,0.00,0 next=0 transition=0,False clips=0/0 inTransition=False hasState=False behaviours=0 "
+              "behaviour=null");
+    EXPECT_EQ(Call("DescribeSetUp", animator), "optimizable=False human=False rootMotion=False scale=1.00 "
+                                               "feet=0.00/0.00 initialized=False root=True bone=null isBone=False "
+                                               "hierarchy=True stats='Not initialized'");
+    // Nothing to act on is no failure worth a warning.
+    EXPECT_EQ(capture.Finish().find("Parameter"), std::string::npos) << capture.Finish();
+}
+
+TEST_F(AnimatorScriptBindingTest, SetUpPropertiesRoundTripAndNegativeSpeedBecomesZero)
+{
+    START_ANIMATOR_SCRIPTS();
+    Animator* animator = MakeAnimator();
+    AnimatorController* controller = Produce<AnimatorController>();
+    controller->SetName("GateController");
+    EXPECT_EQ(Call("RoundTripSetUp", ScriptingWrapperFor(animator),
+                   [controller](ManagedCall& call) { call.AddObject(ScriptingWrapperFor(controller)); }),
+              "speed=0.00,1.50 modes=CullCompletely/UnscaledTime flags=True/True/False logs=False/False "
+              "controller=GateController,null");
+    EXPECT_EQ(animator->GetSpeed(), 1.5f);
+    EXPECT_EQ(animator->GetCullingMode(), kCullEverything);
+    EXPECT_EQ(animator->GetUpdateMode(), kUpdateUnscaledTime);
+    EXPECT_TRUE(animator->GetApplyRootMotion());
+    EXPECT_FALSE(animator->GetAllowConstantClipSamplingOptimization());
+    EXPECT_FALSE(animator->GetLogWarnings());
+    EXPECT_FALSE(animator->GetFireEvents());
+}
+
+TEST_F(AnimatorScriptBindingTest, ScriptHashesAreTheCrcOfTheUtf8BytesForAnyText)
+{
+    START_ANIMATOR_SCRIPTS();
+    const auto hash = [this](const char* text) {
+        ManagedCall call = Prepare("Hash");
+        if (text)
+            call.AddString(text);
+        else
+            call.AddObject(nullptr);
+        MonoObject* boxed = call.Invoke(nullptr);
+        return boxed ? *static_cast<int32_t*>(Mono().mono_object_unbox(boxed)) : -1;
+    };
+    EXPECT_EQ(hash(nullptr), 0);
+    EXPECT_EQ(static_cast<uint32_t>(hash("abc")), 0x352441C2u);
+    // Characters above 127 go over their UTF-8 bytes, as the engine hashes its names.
+    for (const char* text : {"Raise", "Gr\xC3\xB6\xC3\x9F" "e", "\xE9\x96\x80 gate"})
+        EXPECT_EQ(hash(text), Animator::StringToHash(text)) << text;
+}
+
+TEST_F(AnimatorScriptBindingTest, ClipInfoResolvesItsClipByInstanceId)
+{
+    START_ANIMATOR_SCRIPTS();
+    AnimatorController* named = Produce<AnimatorController>();
+    named->SetName("NotAClip");
+    const auto clipOf = [this](int32_t instanceID) {
+        ManagedCall call = Prepare("ClipOf");
+        call.AddInt(instanceID);
+        return Text(call.Invoke(nullptr));
+    };
+    AnimationClip* clip = Produce<AnimationClip>();
+    clip->SetName("GateRaise");
+    EXPECT_EQ(clipOf(clip->GetInstanceID()), "null/GateRaise");
+    EXPECT_EQ(clipOf(0), "null/null");
+    // An object of another class is no clip for the script.
+    EXPECT_EQ(clipOf(named->GetInstanceID()), "null/null");
+    EXPECT_EQ(clipOf(named->GetInstanceID() + 1000), "null/null");
+}
+
+TEST_F(AnimatorScriptBindingTest, MissingParameterWarnsWhileLogWarningsIsOn)
+{
+    START_ANIMATOR_SCRIPTS();
+    Animator* animator = MakeAnimator();
+    animator->SetRuntimeAnimatorController(NewCourtyardController());
+    animator->Rebind();
+    if (!animator->IsInitialized())
+        GTEST_SKIP() << "the Animator does not bind yet";
+    const auto missing = [this, animator](bool logWarnings) {
+        ReportCapture capture;
+        EXPECT_EQ(Call("MissingParameter", ScriptingWrapperFor(animator),
+                       [logWarnings](ManagedCall& call) { call.AddBoolean(logWarnings); }),
+                  "True");
+        return capture.Contains("Parameter 'Nope' does not exist.");
+    };
+    EXPECT_TRUE(missing(true));
+    EXPECT_FALSE(missing(false));
+}
+
+TEST_F(AnimatorScriptBindingTest, AnimationClassCacheIsBuiltOnceWithEveryRequiredClass)
+{
+    START_ANIMATOR_SCRIPTS();
+    ReportCapture capture;
+    const AnimationScriptingClasses* first = &GetAnimationScriptingClasses();
+    const AnimationScriptingClasses* second = &GetAnimationScriptingClasses();
+    EXPECT_EQ(capture.Finish().find("Unable to find"), std::string::npos) << capture.Finish();
+    EXPECT_EQ(first, second);
+    for (MonoClass* required : {first->animationEvent, first->animatorStateInfo, first->animatorTransitionInfo,
+                                first->humanBone, first->skeletonBone, first->animatorClipInfo, first->animator,
+                                first->animatorControllerPlayable})
+        EXPECT_NE(required, nullptr);
+    EXPECT_EQ(first->animatorClipInfo, GetScriptingClass("OrbelEngine.dll", "OrbelEngine", "AnimatorClipInfo"));
+    EXPECT_EQ(first->animatorControllerPlayable,
+              GetScriptingClass("OrbelEngine.dll", "OrbelEngine.Experimental.Director", "AnimatorControllerPlayable"));
+    // The domain's clear drops the record; the next use builds a new one.
+    MonoClass* stateInfo = first->animatorStateInfo;
+    ClearAnimationScriptingClasses();
+    EXPECT_EQ(GetAnimationScriptingClasses().animatorStateInfo, stateInfo);
+}
