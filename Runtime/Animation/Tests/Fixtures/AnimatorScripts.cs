@@ -68,6 +68,7 @@ namespace AnimatorTests
                     case "GetBoneTransform": return animator.GetBoneTransform(HumanBodyBones.Head) == null ? "null" : "bone";
                     case "runtimeAnimatorController=": animator.runtimeAnimatorController = null; return "set";
                     case "speed=": animator.speed = 2f; return "set";
+                    case "avatar=": animator.avatar = null; return "set";
                     case "cullingMode": return animator.cullingMode.ToString();
                     case "logWarnings=": animator.logWarnings = false; return "set";
                     case "Rebind": animator.Rebind(); return "set";
@@ -127,7 +128,7 @@ namespace AnimatorTests
         }
 
         // Writes every set-up property and reads it back.
-        public static string RoundTripSetUp(Animator animator, RuntimeAnimatorController controller)
+        public static string RoundTripSetUp(Animator animator, RuntimeAnimatorController controller, Avatar avatar)
         {
             string seen = "";
             animator.speed = -1f;
@@ -149,6 +150,8 @@ namespace AnimatorTests
             seen += " controller=" + (animator.runtimeAnimatorController == null ? "null" : animator.runtimeAnimatorController.name);
             animator.runtimeAnimatorController = null;
             seen += "," + (animator.runtimeAnimatorController == null ? "null" : "kept");
+            animator.avatar = avatar;
+            seen += " avatar=" + (animator.avatar == null ? "null" : animator.avatar.name);
             return seen;
         }
 
@@ -158,6 +161,18 @@ namespace AnimatorTests
             animator.logWarnings = logWarnings;
             animator.SetBool("Nope", true);
             return animator.isInitialized.ToString();
+        }
+
+        // A bound controller's parameters and layers as a script reads them.
+        public static string DescribeBound(Animator animator)
+        {
+            animator.SetFloat("Speed", 2f);
+            string names = "";
+            foreach (AnimatorControllerParameter parameter in animator.parameters)
+                if (parameter.name == "Speed" || parameter.name == "Jump")
+                    names += parameter.name + ":" + parameter.type + " ";
+            return animator.parameterCount + " " + names + F(animator.GetFloat("Speed")) + " " + animator.layerCount +
+                   " " + animator.GetLayerName(0);
         }
 
         public static string ClipOf(int instanceID)

@@ -41,6 +41,8 @@ protected:
     AnimatorController* NewCourtyardController()
     {
         AnimatorController* controller = Produce<AnimatorController>();
+        for (const char* name : {"Speed", "Count", "Open", "Jump", "Lift", "Base", "Synced"})
+            controller->SetString(controllerplayabletests::Hash(name), name);
         AnimationClipReferences references(kMemDynamicArray);
         for (int i = 0; i < 2; ++i) {
             AnimationClip* clip = Produce<AnimationClip>();
@@ -97,7 +99,7 @@ const char* const kMembersOfEveryTable[] = {
     "parameters", "parameterCount", "layerCount", "GetLayerName", "SetLayerWeight", "GetCurrentAnimatorStateInfo",
     "GetAnimatorTransitionInfo", "GetCurrentAnimatorClipInfo", "IsInTransition", "HasState", "Play",
     "CrossFadeInFixedTime", "GetBehaviours", "leftFeetBottomHeight", "isHuman", "avatarRoot", "GetBoneTransform",
-    "runtimeAnimatorController=", "speed=", "cullingMode", "logWarnings=", "Rebind", "isInitialized",
+    "runtimeAnimatorController=", "speed=", "avatar=", "cullingMode", "logWarnings=", "Rebind", "isInitialized",
 };
 } // namespace
 
@@ -150,10 +152,16 @@ TEST_F(AnimatorScriptBindingTest, SetUpPropertiesRoundTripAndNegativeSpeedBecome
     Animator* animator = MakeAnimator();
     AnimatorController* controller = Produce<AnimatorController>();
     controller->SetName("GateController");
+    Avatar* avatar = Produce<Avatar>();
+    avatar->SetName("GateAvatar");
     EXPECT_EQ(Call("RoundTripSetUp", ScriptingWrapperFor(animator),
-                   [controller](ManagedCall& call) { call.AddObject(ScriptingWrapperFor(controller)); }),
+                   [controller, avatar](ManagedCall& call) {
+                       call.AddObject(ScriptingWrapperFor(controller));
+                       call.AddObject(ScriptingWrapperFor(avatar));
+                   }),
               "speed=0.00,1.50 modes=CullCompletely/UnscaledTime flags=True/True/False logs=False/False "
-              "controller=GateController,null");
+              "controller=GateController,null avatar=GateAvatar");
+    EXPECT_EQ(animator->GetAvatar(), avatar);
     EXPECT_EQ(animator->GetSpeed(), 1.5f);
     EXPECT_EQ(animator->GetCullingMode(), kCullEverything);
     EXPECT_EQ(animator->GetUpdateMode(), kUpdateUnscaledTime);
@@ -201,7 +209,7 @@ TEST_F(AnimatorScriptBindingTest, ClipInfoResolvesItsClipByInstanceId)
     EXPECT_EQ(clipOf(named->GetInstanceID() + 1000), "null/null");
 }
 
-TEST_F(AnimatorScriptBindingTest, MissingParameterWarnsWhileLogWarningsIsOn)
+TEST_F(AnimatorScriptBindingTest, BoundControllerReachesScriptsAndAMissingParameterWarnsWhileLogWarningsIsOn)
 {
     START_ANIMATOR_SCRIPTS();
     Animator* animator = MakeAnimator();
@@ -218,6 +226,7 @@ TEST_F(AnimatorScriptBindingTest, MissingParameterWarnsWhileLogWarningsIsOn)
     };
     EXPECT_TRUE(missing(true));
     EXPECT_FALSE(missing(false));
+    EXPECT_EQ(Call("DescribeBound", animator), "5 Speed:Float Jump:Trigger 2.00 3 Base");
 }
 
 TEST_F(AnimatorScriptBindingTest, AnimationClassCacheIsBuiltOnceWithEveryRequiredClass)
