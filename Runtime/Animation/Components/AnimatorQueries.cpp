@@ -328,12 +328,12 @@ bool Animator::IsBoneTransform(Transform* transform) const
     if (!transform || !IsInitialized() || !skeleton)
         return false;
     if (m_HasTransformHierarchy) {
-        for (int32_t node = 0; node < skeleton->m_NodeCount; ++node)
+        for (int32_t node = 0; skeleton->m_NodeTransforms && node < skeleton->m_NodeCount; ++node)
             if (skeleton->m_NodeTransforms[node] == transform)
                 return true;
         return false;
     }
-    for (int32_t i = 0; i < skeleton->m_ExposedCount; ++i)
+    for (int32_t i = 0; skeleton->m_Exposed && i < skeleton->m_ExposedCount; ++i)
         if (skeleton->m_Exposed[i].transform == transform)
             return skeleton->m_Exposed[i].nodeIndex != -1;
     return false;
@@ -350,7 +350,7 @@ Transform* Animator::GetBoneTransform(int32_t humanBoneId) const
         return nullptr;
     if (m_HasTransformHierarchy)
         return node < skeleton->m_NodeCount && skeleton->m_NodeTransforms ? skeleton->m_NodeTransforms[node] : nullptr;
-    for (int32_t i = 0; i < skeleton->m_ExposedCount; ++i)
+    for (int32_t i = 0; skeleton->m_Exposed && i < skeleton->m_ExposedCount; ++i)
         if (skeleton->m_Exposed[i].nodeIndex == node)
             return skeleton->m_Exposed[i].transform;
     return nullptr;
