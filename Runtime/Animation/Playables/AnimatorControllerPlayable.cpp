@@ -229,12 +229,6 @@ AnimationPlayable* AnimatorControllerPlayable::GetStateMachinePlayable(uint32_t 
 
 // ---- The update ----
 
-void AnimatorControllerPlayable::SetSpeed(float speed)
-{
-    if (m_Input)
-        m_Input->m_Speed = speed;
-}
-
 void AnimatorControllerPlayable::UpdateController(float dt)
 {
     // The plan exists with the blocks, which were made for the constant of the last rebind: a controller that has

@@ -79,8 +79,6 @@ public:
     // The memory exists and no rebind waits for the running update to end.
     bool IsInitialized() const { return m_Memory != nullptr && m_Pending == kNothingPending; }
 
-    // The playback speed factor of the controller's input; nothing before the input exists.
-    void SetSpeed(float speed);
     // Advances every state machine by dt and updates the layer weights of the tree.
     void UpdateController(float dt);
 

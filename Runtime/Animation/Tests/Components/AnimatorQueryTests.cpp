@@ -145,15 +145,13 @@ TEST_F(AnimatorQueryTest, NegativeSpeedIsStoredAsZeroWithTheRecorderOff)
     }
 }
 
-// Needs the binding lifecycle: skipped while Rebind leaves the Animator unbound.
 TEST_F(AnimatorQueryTest, BoundControllerAnswersThroughItsPlayable)
 {
     Animator* animator = NewAnimatorOnGameObject();
     ASSERT_NE(animator, nullptr);
     animator->SetRuntimeAnimatorController(NewCourtyardController());
     animator->Rebind();
-    if (!animator->IsInitialized())
-        GTEST_SKIP() << "the Animator does not bind yet";
+    ASSERT_TRUE(animator->IsInitialized());
 
     EXPECT_EQ(animator->GetStats().rfind("Clip Count: 2\n", 0), 0u) << animator->GetStats();
     float value = 0.0f;

@@ -215,8 +215,7 @@ TEST_F(AnimatorScriptBindingTest, BoundControllerReachesScriptsAndAMissingParame
     Animator* animator = MakeAnimator();
     animator->SetRuntimeAnimatorController(NewCourtyardController());
     animator->Rebind();
-    if (!animator->IsInitialized())
-        GTEST_SKIP() << "the Animator does not bind yet";
+    ASSERT_TRUE(animator->IsInitialized());
     const auto missing = [this, animator](bool logWarnings) {
         ReportCapture capture;
         EXPECT_EQ(Call("MissingParameter", ScriptingWrapperFor(animator),

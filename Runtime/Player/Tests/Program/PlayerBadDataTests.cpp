@@ -148,6 +148,8 @@ struct BadDataCase
     const char* file; // the data file written from the changed description, or null when none is
     const char* options;
     std::vector<const char*> expected;
+    // The expected line is one the clean sample prints too: the run shows the bad data changed nothing.
+    bool cleanRunPrintsIt = false;
 };
 
 void PrintTo(const BadDataCase& test, std::ostream* out)
@@ -297,21 +299,26 @@ const BadDataCase kBadDataCases[] = {
      },
      "level0",
      "-batchmode -nolog",
-     {kRanThrough}},
+     // Nothing to bind: the keeper finds the Animator unbound, and its parameter finds nothing to set.
+     {"Gate", "animator", "initialized", "False"}},
     {"AnimatorUpdateModeOutOfRange",
      [](const fs::path&, rapidjson::Document& scene) {
          SetGateAnimator(scene, R"({ "avatar": { "m_PathID": 7809 }, "updateMode": 7, "cullingMode": -3 })");
      },
      "level0",
      "-batchmode -nolog",
-     {kRanThrough}},
+     // Unknown modes play as the normal ones: the controller still moves.
+     {"Gate", "state", "Up"},
+     true},
     {"AnimatorInTheOlderLayout",
      [](const fs::path&, rapidjson::Document& scene) {
          SetGateAnimator(scene, R"({ "avatar": { "m_PathID": 7809 }, "animatePhysics": true })");
      },
      "level0",
      "-batchmode -nolog",
-     {kRanThrough}},
+     // Read as animating with physics: the controller moves in the fixed steps.
+     {"Gate", "state", "Up"},
+     true},
     // Only what the clip's data holds is set aside for its muscle clip.
     {"HugeMuscleClipSize",
      [](const fs::path&, rapidjson::Document& sharedAssets) {
@@ -409,7 +416,7 @@ TEST_F(PlayerProgramTest, TheCleanSampleRunPrintsNoneOfTheBadDataMessages)
     const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
     ASSERT_EQ(result.exitCode, 0) << result.output;
     for (const BadDataCase& test : kBadDataCases) {
-        if (test.expected.front() != kRanThrough)
+        if (test.expected.front() != kRanThrough && !test.cleanRunPrintsIt)
             EXPECT_FALSE(HasLineWithAll(result.output, test.expected)) << test.name << "\n" << result.output;
         else
             EXPECT_TRUE(HasLineWithAll(result.output, test.expected)) << test.name << "\n" << result.output;

@@ -360,14 +360,24 @@ TEST_F(PlayerProgramTest, TheSampleKeeperFindsMovesInvokesAndWatchesTheClock)
 }
 
 // The gate's keeper reads the clip its field names in the shared assets: the length and rate the data writer
-// baked into it; and the clips of the controller the writer compiled, in the order its states use them.
-TEST_F(PlayerProgramTest, TheSampleGateKeeperReadsItsClipAndController)
+// baked into it; and the clips of the controller the writer compiled, in the order its states use them. The
+// gate's Animator has bound that controller by the keeper's Start, and the parameter the keeper sets in its tenth
+// frame takes the controller's state machine to "Up".
+TEST_F(PlayerProgramTest, TheSampleGateKeeperReadsItsClipAndControllerAndRaisesTheGate)
 {
     CopySampleData();
     const RunResult result = RunToItsEnd("-batchmode -nolog");
     EXPECT_EQ(result.exitCode, 0) << result.output;
-    EXPECT_NE(result.output.find("Gate clip GateRaise lasts 1.00 s at 60 fps\n"), std::string::npos) << result.output;
-    EXPECT_NE(result.output.find("Gate controller plays GateDown, GateRaise\n"), std::string::npos) << result.output;
+    size_t previous = 0;
+    for (const char* line : {"Gate clip GateRaise lasts 1.00 s at 60 fps\n", "Gate controller plays GateDown, GateRaise\n",
+                             "Gate animator enabled True, initialized True, watched by Main Camera\n",
+                             "Gate state Up\n"}) {
+        const size_t at = result.output.find(line, previous);
+        EXPECT_NE(at, std::string::npos) << line << "\n" << result.output;
+        if (at != std::string::npos)
+            previous = at;
+    }
+    EXPECT_EQ(result.output.find("does not exist"), std::string::npos) << result.output;
     EXPECT_EQ(result.output.find("muscle clip"), std::string::npos) << result.output;
     EXPECT_EQ(result.output.find("damaged"), std::string::npos) << result.output;
 }
