@@ -108,7 +108,9 @@ void Animator::PrepareForDeletion()
 {
     m_AvatarUser.Unlink();
     m_AssetUsers.Clear();
-    ClearBindings();
+    // The game object may already be gone (a loader deleting a file's objects in any order): nothing here asks
+    // for it, and the director step stops the playback anyway.
+    ReleaseBindings();
     StopWatchingRenderers();
     DropControllerPlayable();
     DirectorPlayer::PrepareForDeletion();
@@ -472,6 +474,15 @@ void Animator::ReleasePlayables()
 
 void Animator::ClearBindings()
 {
+    ReleaseBindings();
+    if (!IsActiveAndEnabledBehaviour())
+        Stop();
+    m_AssetUsers.Clear();
+    m_AvatarUser.Unlink();
+}
+
+void Animator::ReleaseBindings()
+{
     InvokeEvent(kObjectAnimatorEvent);
     if (!m_SkinningJobTicket.IsEmpty())
         WaitForJobTicket(m_SkinningJobTicket);
@@ -482,10 +493,6 @@ void Animator::ClearBindings()
     ReleasePlayables();
     if (AnimationPlayable* root = AsAnimationPlayable(m_RootPlayable))
         root->UnbindAnimator();
-    if (!IsActiveAndEnabledBehaviour())
-        Stop();
-    m_AssetUsers.Clear();
-    m_AvatarUser.Unlink();
 }
 
 void Animator::ClearBindingsAfterReload()

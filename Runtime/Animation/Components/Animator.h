@@ -234,6 +234,8 @@ private:
     static constexpr uint32_t kToggleMetaFlags = 0x800000;
 
     void BuildAvatarSet(const animation::AvatarConstant* constant);
+    // ClearBindings without the steps that ask for the game object.
+    void ReleaseBindings();
     void DestroyAvatarSet();
     void DestroyControllerSet();
     void BindController();

@@ -12,6 +12,7 @@
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Loading/Tests/Support/SceneLoadFixture.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -205,3 +207,18 @@ TEST_F(AnimatorLifecycleTest, AScriptReloadDropsOnlyTheCurveBindings)
 }
 
 } // namespace
+
+// A loader that drops a file's objects deletes them in its own order: a bound Animator may go after its game
+// object and must not reach for it (the address-sanitizer build shows a touch).
+TEST_F(AnimatorLifecycleTest, ABoundAnimatorDeletedAfterItsGameObjectLetsGoOfItsBindings)
+{
+    Animator* animator = LoadGateAnimator();
+    ASSERT_NE(animator, nullptr);
+    ASSERT_TRUE(animator->IsInitialized());
+    GameObject& gate = animator->GetGameObject();
+    std::vector<Object*> order{&gate};
+    for (size_t index = 0; index < gate.GetComponentCount(); ++index)
+        order.push_back(&gate.GetComponentAtIndex(index));
+    for (Object* object : order)
+        DeleteObject(object);
+}
