@@ -92,6 +92,11 @@ TEST_F(AnimatorLifecycleTest, TheGateBindsItsControllerAndAvatarAndPlaysThroughT
     EXPECT_FLOAT_EQ(root.s.w(), 1.0f);
     animator->GetGameObject().QueryTransform()->SetPosition(Vector3f(2.0f, 0.0f, 0.0f));
     EXPECT_FLOAT_EQ(animator->GetAvatarSet().memory->m_AvatarX.t.x(), 2.0f);
+    // The gate's avatar is generic: bound, yet no human bone to answer for.
+    EXPECT_EQ(animator->GetStats().rfind("Clip Count: 2\n", 0), 0u) << animator->GetStats();
+    EXPECT_EQ(animator->GetBoneTransform(0), nullptr);
+    animator->GetGameObject().SetActive(false);
+    EXPECT_EQ(animator->GetStats(), "Not initialized");
 }
 
 TEST_F(AnimatorLifecycleTest, AssetChangesClearTheBindingsAndRebindBindsAgain)
