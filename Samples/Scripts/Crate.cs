@@ -8,12 +8,11 @@ namespace Sample
     public class Crate : MonoBehaviour
     {
         const int StepsAtRest = 10;
-        const long LongestWaitMilliseconds = 10000;
         int m_Steps;
         int m_StillSteps;
         float m_LastHeight = float.NaN;
         bool m_Landed;
-        System.Diagnostics.Stopwatch m_QuitWaiting;
+        readonly QuitHold m_QuitHold = new QuitHold();
 
         void FixedUpdate()
         {
@@ -29,24 +28,17 @@ namespace Sample
                 return;
             m_Landed = true;
             Debug.Log("Crate landed at height " + Hundredths(height), this);
-            if (m_QuitWaiting != null)
-                Application.Quit();
+            m_QuitHold.Release();
         }
 
         void Update()
         {
-            if (m_QuitWaiting != null && m_QuitWaiting.ElapsedMilliseconds > LongestWaitMilliseconds)
-                Application.Quit();
+            m_QuitHold.Tick();
         }
 
         void OnApplicationQuit()
         {
-            if (m_Landed)
-                return;
-            if (m_QuitWaiting == null)
-                m_QuitWaiting = System.Diagnostics.Stopwatch.StartNew();
-            if (m_QuitWaiting.ElapsedMilliseconds <= LongestWaitMilliseconds)
-                Application.CancelQuit();
+            m_QuitHold.OnQuitAsked(m_Landed);
         }
 
         // Two decimals by integer arithmetic (the runtime's float formatting needs a native helper library); the

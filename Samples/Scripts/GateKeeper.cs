@@ -4,17 +4,25 @@ using OrbelEngine;
 namespace Sample
 {
     // The gate's keeper: says how long the clip that raises the gate lasts, from the clip its field refers to, and
-    // which clips the gate's controller plays; then raises the gate through its Animator's parameter and tells
-    // when the controller has gone up.
+    // which clips the gate's controller plays; then raises the gate through its Animator's parameter, tells when
+    // the controller has gone up and follows the bar to the top. The game does not end before the bar is up: a
+    // quit asked earlier waits for it, at most 10 seconds.
     public class GateKeeper : MonoBehaviour
     {
+        const float TopHeight = 2.0f;
+
         public AnimationClip raise;
         public RuntimeAnimatorController controller;
 
         Animator animator;
+        Transform bar;
         int upHash;
         int lastState;
         int updates;
+        int movingFrames;
+        float lastHeight;
+        bool raised;
+        readonly QuitHold quitHold = new QuitHold();
 
         void Start()
         {
@@ -27,9 +35,14 @@ namespace Sample
             Debug.Log("Gate controller plays " + string.Join(", ", names), this);
 
             animator = GetComponent<Animator>();
+            bar = transform.Find("Bar");
             upHash = Animator.StringToHash("Up");
-            if (animator == null)
+            if (animator == null || bar == null)
+            {
+                raised = true;
                 return;
+            }
+            lastHeight = bar.localPosition.y;
             Camera main = Camera.main;
             Debug.Log("Gate animator enabled " + animator.enabled + ", initialized " + animator.isInitialized +
                       ", watched by " + (main != null ? main.name : "no camera"), this);
@@ -38,6 +51,7 @@ namespace Sample
 
         void Update()
         {
+            quitHold.Tick();
             if (animator == null)
                 return;
             if (++updates == 10)
@@ -46,6 +60,27 @@ namespace Sample
             if (state != lastState && state == upHash)
                 Debug.Log("Gate state Up", this);
             lastState = state;
+        }
+
+        // After the Animator has written the frame's pose.
+        void LateUpdate()
+        {
+            if (raised || bar == null)
+                return;
+            float height = bar.localPosition.y;
+            if (height != lastHeight && ++movingFrames % 10 == 0)
+                Debug.Log("Gate bar at height " + Crate.Hundredths(height), this);
+            lastHeight = height;
+            if (height < TopHeight - 0.005f)
+                return;
+            raised = true;
+            Debug.Log("Gate bar reached " + Crate.Hundredths(height), this);
+            quitHold.Release();
+        }
+
+        void OnApplicationQuit()
+        {
+            quitHold.OnQuitAsked(raised);
         }
     }
 }

@@ -83,8 +83,9 @@ JobTicket* AnimatorSkinningTicket(Animator& animator)
 } // namespace
 
 Animator::Animator(int label, ObjectCreationMode mode)
-    : DirectorPlayer(label, mode), m_WatchedRenderers(kMemDynamicArray), m_PropertyBlockRenderers(kMemDynamicArray),
-      m_AvatarUser(this), m_AssetUsers(this), m_ControllerPlayables(kMemAnimation), m_BoundClips(kMemDynamicArray)
+    : DirectorPlayer(label, mode), m_AnimationEvents(kMemTempJobAlloc), m_WatchedRenderers(kMemDynamicArray),
+      m_PropertyBlockRenderers(kMemDynamicArray), m_AvatarUser(this), m_AssetUsers(this),
+      m_ControllerPlayables(kMemAnimation), m_BoundClips(kMemDynamicArray)
 {
 }
 
@@ -728,12 +729,6 @@ void Animator::OnRendererEvent(void* userData, Object* renderer, ObjectEventKind
     default:
         break;
     }
-}
-
-void Animator::OnVisibilityChanged(bool visible)
-{
-    // Catching up on becoming visible comes with the frame update; until then only the flag follows.
-    m_Visible = visible;
 }
 
 // ---- Class ----

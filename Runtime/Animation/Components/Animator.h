@@ -8,13 +8,14 @@
 #include "Runtime/Animation/Playables/AnimatorEvaluationContext.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Jobs/JobTypes.h"
+#include "Runtime/Foundation/Math/Quaternionf.h"
+#include "Runtime/Foundation/Math/Vector3f.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/UserList.h"
 
 #include <cstdint>
 
 class Transform;
-struct Quaternionf;
 
 namespace animation {
 struct AnimationSetBindings;
@@ -44,6 +45,21 @@ enum AnimatorUpdateMode : int32_t
     kUpdateUnscaledTime = 2,
 };
 
+// Bits of the Animator's flags.
+enum AnimatorFlags : int32_t
+{
+    kAnimatorApplyingRootMotion = 2, // within ApplyRootMotion
+    kAnimatorInIKPass = 4,           // within an IK pass
+    kAnimatorFiringEvents = 8,       // while collected animation events are fired
+};
+
+// Position weights per axis and the rotation weight of a target match.
+struct MatchTargetWeightMask
+{
+    Vector3f positionXYZWeight = Vector3f(1.0f, 1.0f, 1.0f);
+    float rotationWeight = 0.0f;
+};
+
 enum AnimatorRecorderMode : int32_t
 {
     kRecorderOff = 0,
@@ -66,6 +82,14 @@ struct AvatarBindingSet
     // The set built the constant itself because there was no avatar.
     bool ownsConstant = false;
     bool initialized = false;
+    // Output flags: evaluate although culled (set on creation and on becoming visible), this frame's write-back
+    // done (optimised hierarchies: the global pose is fresh).
+    bool evaluateAlthoughCulled = true;
+    bool writeBackDone = false;
+    // Human pass flags of the process half.
+    bool resetIKGoals = false;
+    bool solveIK = false;
+    bool writeBackPending = false;
 };
 
 // The curve half: the bound clip set, the bindings of its curves to the hierarchy, and whether the set is the
@@ -182,6 +206,52 @@ public:
     bool IsBoneTransform(Transform* transform) const;
     Transform* GetBoneTransform(int32_t humanBoneId) const;
 
+    // Frame update. The two director frame functions, and the driver they, a script's Update and the catch-up on
+    // becoming visible share.
+    void GetProcessFrameJobs(dynamic_array<DirectorJobRequest>& jobs) override;
+    static void AnimatorPreparePhase(dynamic_array<PlayableBindingRecord>& records);
+    static void AnimatorProcessPhase(dynamic_array<PlayableBindingRecord>& records);
+    static void UpdateAnimators(dynamic_array<PlayableBindingRecord>& records, bool prepare, bool process, bool force);
+    // Binds when needed and runs one whole update by deltaTime, enabled or not.
+    void Update(float deltaTime);
+    // Worker side of one evaluation: the tree into the workspace, then the avatar and the root motion results.
+    void Evaluate();
+    // State machine behaviour messages of the given message bits; true when any behaviour took one.
+    bool SendStateMachineBehaviourMessages(uint32_t mask);
+    int32_t GetAnimatorFlags() const { return m_AnimatorFlags; }
+
+    // Root motion and targets. Job steps: the results at the end of an evaluation, and the write-back of the pose.
+    void ComputeRootMotionResults();
+    void WriteBackPose();
+    // Main thread, once per prepare half: "OnAnimatorMove", the behaviours' move, or the built-in motion.
+    void ApplyRootMotion();
+    void ApplyBuiltinRootMotion();
+    Vector3f GetDeltaPosition() const { return m_DeltaPosition; }
+    Quaternionf GetDeltaRotation() const { return m_DeltaRotation; }
+    Vector3f GetVelocity() const { return m_Velocity; }
+    Vector3f GetAngularVelocity() const { return m_AngularVelocity; }
+    Vector3f GetRootPosition() const;
+    void SetRootPosition(const Vector3f& position);
+    Quaternionf GetRootRotation() const;
+    void SetRootRotation(const Quaternionf& rotation);
+    Vector3f GetPivotPosition() const { return m_PivotPosition; }
+    float GetPivotWeight() const;
+    float GetFeetPivotActive() const;
+    void SetFeetPivotActive(float value);
+    bool GetStabilizeFeet() const;
+    void SetStabilizeFeet(bool value);
+    bool GetLayersAffectMassCenter() const;
+    void SetLayersAffectMassCenter(bool value);
+    float GetGravityWeight() const;
+    bool IsRootPositionOrRotationControlledByCurves() const;
+    void SetTarget(int32_t target, float normalizedTime);
+    Vector3f GetTargetPosition() const { return m_TargetPosition; }
+    Quaternionf GetTargetRotation() const;
+    void MatchTarget(const Vector3f& matchPosition, const Quaternionf& matchRotation, int32_t target,
+                     const MatchTargetWeightMask& weightMask, float startNormalizedTime, float targetNormalizedTime);
+    void InterruptMatchTarget(bool completeMatch);
+    bool IsMatchingTarget() const { return m_MatchStartTime >= 0.0f; }
+
     // "Not initialized", or the clip count and curve statistics of the bound clips.
     EngineString GetStats();
     void CollectClips();
@@ -251,8 +321,27 @@ private:
     bool IsActiveAndEnabledBehaviour() const;
     static void OnRendererEvent(void* userData, Object* renderer, ObjectEventKind kind);
 
+    // The job steps of the driver, one Animator each.
+    static void EvaluateAnimatorJob(void* animator);
+    static void PrepareHumanPoseJob(void* animator);
+    static void SolveIKJob(void* animator);
+    static void WriteBackJob(void* animator);
+    // The time step of this Animator in a driver call.
+    float StepOf(float frameDelta, float unscaledDelta) const;
+    // The prepare and process halves of one driver call over its Animators.
+    static void PrepareHalf(dynamic_array<PlayableBindingRecord>& records, bool force, float frameDelta,
+                            float unscaledDelta);
+    static void ProcessHalf(dynamic_array<PlayableBindingRecord>& records, bool force, float frameDelta);
+
+    // Collected animation events: fired on the main thread after the evaluation jobs (emptied until clips fire
+    // events to scripts).
+    void FireAnimationEvents();
+    // The target matching correction of the root motion (human avatars, job step).
+    void ApplyTargetMatching();
+
     AnimatorEvaluationContext m_EvaluationContext;
     bool m_Visible = false;
+    int32_t m_AnimatorFlags = 0;
     int32_t m_CullingMode = kCullNothing;
     int32_t m_UpdateMode = kUpdateNormal;
     PPtr<Avatar> m_Avatar;
@@ -263,11 +352,28 @@ private:
     AvatarBindingSet m_AvatarSet;
     ControllerBindingSet m_ControllerSet;
     JobTicket m_SkinningJobTicket;
+    // Root motion of the last evaluation, world space; humanoid outputs.
+    Vector3f m_DeltaPosition = Vector3f(0.0f, 0.0f, 0.0f);
+    Quaternionf m_DeltaRotation = Quaternionf::Identity();
+    Vector3f m_Velocity = Vector3f(0.0f, 0.0f, 0.0f);
+    Vector3f m_AngularVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+    Vector3f m_PivotPosition = Vector3f(0.0f, 0.0f, 0.0f);
+    Vector3f m_TargetPosition = Vector3f(0.0f, 0.0f, 0.0f);
+    Quaternionf m_TargetRotation = Quaternionf::Identity();
+    // Target matching; a start time below 0 means none is active.
+    float m_MatchStartTime = -1.0f;
+    int32_t m_MatchStateId = -1;
+    Vector3f m_MatchPosition = Vector3f(0.0f, 0.0f, 0.0f);
+    Quaternionf m_MatchRotation = Quaternionf::Identity();
+    Vector3f m_MatchPositionWeight = Vector3f(1.0f, 1.0f, 1.0f);
+    float m_MatchRotationWeight = 0.0f;
+    bool m_MatchComplete = false;
     bool m_ApplyRootMotion = false;
     bool m_LinearVelocityBlending = false;
     float m_Speed = 1.0f;
     bool m_LogWarnings = true;
     bool m_FireEvents = true;
+    AnimationEventList m_AnimationEvents;
     dynamic_array<int32_t> m_WatchedRenderers;
     dynamic_array<int32_t> m_PropertyBlockRenderers;
     UserListNode m_AvatarUser;

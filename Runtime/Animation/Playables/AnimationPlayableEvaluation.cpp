@@ -491,6 +491,14 @@ void EvaluateCapturedOutput(const EvaluationOutput* captured, const AnimatorEval
         CopyEvaluationOutput(*captured, output, context.hasGenericRootMotion, context.isHuman, *input.humanMask);
 }
 
+void BeginAnimationEvaluation(const AnimatorEvaluationContext& context, EvaluationOutput& output)
+{
+    if (output.m_ValuesMask)
+        WriteNothing(context, output);
+    else
+        ResetMotionAndPoses(context, output);
+}
+
 void FinishAnimationEvaluation(const AnimatorEvaluationContext& context, const AnimationEvaluationInput& input,
                                EvaluationOutput& output)
 {

@@ -72,6 +72,8 @@ void EvaluateLayerInputs(const AnimationEvaluationInputs& inputs, const Animatio
 void EvaluateCapturedOutput(const EvaluationOutput* captured, const AnimatorEvaluationContext& context,
                             const AnimationEvaluationInput& input, EvaluationOutput& output);
 
+// Before the root's evaluation: nothing written yet, a neutral motion and neutral poses as the context wants them.
+void BeginAnimationEvaluation(const AnimatorEvaluationContext& context, EvaluationOutput& output);
 // After the root's evaluation: unwritten values take their defaults, and the motion covers the frame's delta time.
 void FinishAnimationEvaluation(const AnimatorEvaluationContext& context, const AnimationEvaluationInput& input,
                                EvaluationOutput& output);

@@ -229,6 +229,39 @@ AnimationPlayable* AnimatorControllerPlayable::GetStateMachinePlayable(uint32_t 
 
 // ---- The update ----
 
+void AnimatorControllerPlayable::AdvanceFromAnimator(float dt, bool animatorEnabled)
+{
+    if (!m_Memory)
+        return;
+    if (m_Memory->m_FirstEval == 0 && (dt != 0.0f || !animatorEnabled))
+        m_Memory->m_FirstEval = 1;
+    UpdateController(dt);
+}
+
+void AnimatorControllerPlayable::MarkFirstEvaluationApplied()
+{
+    if (m_Memory && m_Memory->m_FirstEval == 1)
+        m_Memory->m_FirstEval = 2;
+}
+
+bool AnimatorControllerPlayable::WantsFootIK() const
+{
+    if (!m_Constant || !m_Workspace || !m_Workspace->m_StateMachineOutput)
+        return false;
+    for (uint32_t s = 0; s < m_Constant->m_StateMachineCount; ++s)
+        if (const StateMachineFrameOutput* output = m_Workspace->m_StateMachineOutput[s]; output && output->ikOnFeet)
+            return true;
+    return false;
+}
+
+const StateMachineFrameOutput* AnimatorControllerPlayable::GetStateMachineOutput(uint32_t stateMachine) const
+{
+    if (!m_Constant || !m_Workspace || !m_Workspace->m_StateMachineOutput ||
+        stateMachine >= m_Constant->m_StateMachineCount)
+        return nullptr;
+    return m_Workspace->m_StateMachineOutput[stateMachine];
+}
+
 void AnimatorControllerPlayable::UpdateController(float dt)
 {
     // The plan exists with the blocks, which were made for the constant of the last rebind: a controller that has

@@ -22,6 +22,7 @@ struct ControllerConstant;
 struct ControllerInput;
 struct ControllerMemory;
 struct ControllerWorkspace;
+struct StateMachineFrameOutput;
 struct StateMachineMemory;
 } // namespace animation
 
@@ -81,6 +82,17 @@ public:
 
     // Advances every state machine by dt and updates the layer weights of the tree.
     void UpdateController(float dt);
+    // An Animator's own advance (manual updates, playback): the first evaluation counts from a step with time
+    // passing, or from any step of a disabled Animator.
+    void AdvanceFromAnimator(float dt, bool animatorEnabled);
+    // After the Animator's first root motion of an evaluation with time passing.
+    void MarkFirstEvaluationApplied();
+    // Whether a playing state asks for foot IK (any state machine's output).
+    bool WantsFootIK() const;
+    const animation::ControllerConstant* GetControllerConstant() const { return m_Constant; }
+    // State machine i's output of the last update; null when there is none.
+    const animation::StateMachineFrameOutput* GetStateMachineOutput(uint32_t stateMachine) const;
+    AnimatorBehaviourDispatcher* GetBehaviourDispatcher() { return m_Dispatcher ? &*m_Dispatcher : nullptr; }
 
     // StateMachineBehaviourOwner
     bool IsValid() const override { return IsInitialized(); }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -362,7 +363,8 @@ TEST_F(PlayerProgramTest, TheSampleKeeperFindsMovesInvokesAndWatchesTheClock)
 // The gate's keeper reads the clip its field names in the shared assets: the length and rate the data writer
 // baked into it; and the clips of the controller the writer compiled, in the order its states use them. The
 // gate's Animator has bound that controller by the keeper's Start, and the parameter the keeper sets in its tenth
-// frame takes the controller's state machine to "Up".
+// frame takes the controller's state machine to "Up"; the Animator then plays the rising clip onto the bar, which
+// climbs to the top (the run waits for it).
 TEST_F(PlayerProgramTest, TheSampleGateKeeperReadsItsClipAndControllerAndRaisesTheGate)
 {
     CopySampleData();
@@ -371,12 +373,22 @@ TEST_F(PlayerProgramTest, TheSampleGateKeeperReadsItsClipAndControllerAndRaisesT
     size_t previous = 0;
     for (const char* line : {"Gate clip GateRaise lasts 1.00 s at 60 fps\n", "Gate controller plays GateDown, GateRaise\n",
                              "Gate animator enabled True, initialized True, watched by Main Camera\n",
-                             "Gate state Up\n"}) {
+                             "Gate state Up\n", "Gate bar at height ", "Gate bar reached 2.00\n"}) {
         const size_t at = result.output.find(line, previous);
         EXPECT_NE(at, std::string::npos) << line << "\n" << result.output;
         if (at != std::string::npos)
             previous = at;
     }
+    // Every height logged on the way lies above the one before.
+    float last = 0.0f;
+    int heights = 0;
+    for (size_t at = 0; (at = result.output.find("Gate bar at height ", at)) != std::string::npos; ++heights) {
+        at += std::strlen("Gate bar at height ");
+        const float height = std::stof(result.output.substr(at, 8));
+        EXPECT_GT(height, last) << result.output;
+        last = height;
+    }
+    EXPECT_GE(heights, 2) << result.output;
     EXPECT_EQ(result.output.find("does not exist"), std::string::npos) << result.output;
     EXPECT_EQ(result.output.find("muscle clip"), std::string::npos) << result.output;
     EXPECT_EQ(result.output.find("damaged"), std::string::npos) << result.output;

@@ -1,0 +1,469 @@
+// The Animator's frame update: the director calls the prepare half at one phase and the process half at the
+// next, with every Animator of that phase; a script's Update and the catch-up on becoming visible run both halves
+// for one Animator. Evaluation, IK and the write-back run as one job batch per step over all Animators; script
+// callbacks, messages and the final write-out run on the main thread between the batches.
+#include "Runtime/Animation/Components/Animator.h"
+
+#include "Runtime/Animation/Assets/Avatar.h"
+#include "Runtime/Animation/Binding/GenericBindingConstant.h"
+#include "Runtime/Animation/Director/PlaybackState.h"
+#include "Runtime/Animation/Evaluation/Avatar/AvatarSteps.h"
+#include "Runtime/Animation/Evaluation/Controller/ControllerConstant.h"
+#include "Runtime/Animation/Evaluation/Controller/StateMachineFrame.h"
+#include "Runtime/Animation/Evaluation/Controller/StateMachineMemory.h"
+#include "Runtime/Animation/Evaluation/Motion/EvaluationOutput.h"
+#include "Runtime/Animation/Playables/AnimationPlayableEvaluation.h"
+#include "Runtime/Animation/Playables/ControllerBlockAccess.h"
+#include "Runtime/Foundation/Jobs/JobScheduler.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Objects/ComponentMessage.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ObjectRegistry.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Player/TimeManager.h"
+
+#include <algorithm>
+
+namespace {
+// Update phases of the two halves: the frame's, or the fixed step's for Animators that move with physics.
+constexpr int32_t kPreparePhase = 3;
+constexpr int32_t kProcessPhase = 4;
+constexpr int32_t kPhysicsPreparePhase = 0;
+constexpr int32_t kPhysicsProcessPhase = 1;
+// State machine behaviour message bits the halves deliver.
+constexpr uint32_t kStateChangeMessages = 7; // enter, exit, update
+constexpr uint32_t kStateIKMessage = 16;
+// Job pairs below this size stay on the caller's stack.
+constexpr size_t kStackJobBytes = 2000;
+
+using AnimatorList = dynamic_array<Animator*>;
+
+// Forbids immediate destruction for the scope and restores the previous setting.
+class ImmediateDestroyForbidden
+{
+public:
+    ImmediateDestroyForbidden() : m_Previous(IsImmediateDestroyForbidden()) { SetImmediateDestroyForbidden(true); }
+    ~ImmediateDestroyForbidden() { SetImmediateDestroyForbidden(m_Previous); }
+    ImmediateDestroyForbidden(const ImmediateDestroyForbidden&) = delete;
+    ImmediateDestroyForbidden& operator=(const ImmediateDestroyForbidden&) = delete;
+
+private:
+    bool m_Previous;
+};
+
+// One job list over the Animators that pass the filter, submitted and waited for (the waiting thread runs jobs
+// too).
+template <typename Filter> void RunBatch(const AnimatorList& animators, JobFunction job, Filter filter)
+{
+    const size_t bytes = animators.size() * sizeof(JobListEntry) + 15;
+    void* heap = nullptr;
+    alignas(16) uint8_t stack[kStackJobBytes];
+    void* storage = stack;
+    if (bytes > sizeof(stack)) {
+        heap = ORBEL_MALLOC(kMemTempAlloc, bytes);
+        storage = heap;
+    }
+    JobListEntry* entries = static_cast<JobListEntry*>(storage);
+    unsigned int count = 0;
+    for (Animator* animator : animators)
+        if (filter(*animator))
+            entries[count++] = JobListEntry{job, animator};
+    if (count > 0) {
+        JobTicket ticket;
+        SubmitJobList(ticket, entries, count);
+        WaitForJobTicket(ticket);
+    }
+    if (heap)
+        FreeWithLabel(heap, kMemTempAlloc);
+}
+
+void RunBatch(const AnimatorList& animators, JobFunction job)
+{
+    RunBatch(animators, job, [](const Animator& animator) { return animator.IsInitialized(); });
+}
+
+double FrameDeltaOf(const dynamic_array<PlayableBindingRecord>& records)
+{
+    if (records.empty() || !records[0].state)
+        return 0.0;
+    const FrameData& frame = records[0].state->GetFrameData();
+    return frame.currentTime.time - frame.previousTime.time;
+}
+
+float UnscaledDelta()
+{
+    const TimeManager* time = GetTimeManagerObject();
+    return time ? static_cast<float>(time->GetUnscaledDeltaTime()) : 0.0f;
+}
+
+bool IsHumanAvatar(const Animator& animator)
+{
+    const Avatar* avatar = animator.GetAvatar();
+    return avatar && avatar->IsHuman();
+}
+} // namespace
+
+// ---- Director frame functions ----
+
+void Animator::GetProcessFrameJobs(dynamic_array<DirectorJobRequest>& jobs)
+{
+    // A stored mode outside the three plays as the normal one.
+    const bool physics = m_UpdateMode == kUpdateAnimatePhysics;
+    jobs.push_back(DirectorJobRequest{&Animator::AnimatorPreparePhase, physics ? kPhysicsPreparePhase : kPreparePhase});
+    jobs.push_back(DirectorJobRequest{&Animator::AnimatorProcessPhase, physics ? kPhysicsProcessPhase : kProcessPhase});
+}
+
+void Animator::AnimatorPreparePhase(dynamic_array<PlayableBindingRecord>& records)
+{
+    UpdateAnimators(records, true, false, false);
+}
+
+void Animator::AnimatorProcessPhase(dynamic_array<PlayableBindingRecord>& records)
+{
+    UpdateAnimators(records, false, true, false);
+}
+
+void Animator::UpdateAnimators(dynamic_array<PlayableBindingRecord>& records, bool prepare, bool process, bool force)
+{
+    const float frameDelta = static_cast<float>(FrameDeltaOf(records));
+    if (prepare)
+        PrepareHalf(records, force, frameDelta, UnscaledDelta());
+    if (process)
+        ProcessHalf(records, force, frameDelta);
+}
+
+float Animator::StepOf(float frameDelta, float unscaledDelta) const
+{
+    return m_UpdateMode == kUpdateUnscaledTime ? unscaledDelta : frameDelta;
+}
+
+// ---- Prepare half ----
+
+void Animator::PrepareHalf(dynamic_array<PlayableBindingRecord>& records, bool force, float frameDelta,
+                           float unscaledDelta)
+{
+    AnimatorList prepared(kMemTempAlloc);
+    prepared.reserve(records.size());
+    for (PlayableBindingRecord& record : records) {
+        Animator* animator = static_cast<Animator*>(record.player);
+        if (!record.root || !animator)
+            continue;
+        if (record.root != animator->m_RootPlayable) {
+            animator->ClearBindings();
+            if (animator->m_ControllerPlayable && animator->m_ControllerPlayable == animator->m_RootPlayable) {
+                animator->m_Controller = nullptr;
+                animator->DropControllerPlayable();
+            }
+            animator->m_RootPlayable = record.root;
+        }
+        if (!animator->GetEnabled() && !force)
+            continue;
+        if (!animator->EnsureInitialized())
+            continue;
+        if (animator->m_CullingMode != kCullEverything || animator->m_AvatarSet.evaluateAlthoughCulled ||
+            animator->m_Visible)
+            prepared.push_back(animator);
+    }
+
+    for (Animator* animator : prepared) {
+        animation::AvatarInput& input = *animator->m_AvatarSet.input;
+        input.m_DeltaTime = animator->StepOf(frameDelta, unscaledDelta);
+        input.m_LinearVelocityBlending = animator->m_LinearVelocityBlending;
+        // Skinning jobs may still read the previous pose.
+        if (!animator->m_SkinningJobTicket.IsEmpty())
+            WaitForJobTicket(animator->m_SkinningJobTicket);
+        animator->m_AvatarSet.writeBackDone = false;
+        // The director advanced the controller already, unless this is an update by hand.
+        if (force && animator->m_ControllerPlayable) {
+            animator->m_ControllerPlayable->AdvanceFromAnimator(input.m_DeltaTime, animator->GetEnabled());
+            SetEvaluationContextOnTree(animator->m_ControllerPlayable, animator->m_EvaluationContext);
+        }
+    }
+
+    RunBatch(prepared, &Animator::EvaluateAnimatorJob);
+
+    {
+        ImmediateDestroyForbidden forbidden;
+        for (Animator* animator : prepared) {
+            if (!animator->IsInitialized())
+                continue;
+            animator->FireAnimationEvents();
+            if (animator->IsInitialized())
+                animator->SendStateMachineBehaviourMessages(kStateChangeMessages);
+        }
+    }
+    for (Animator* animator : prepared) {
+        if (!animator->IsInitialized())
+            continue;
+        animator->ApplyRootMotion();
+        for (AnimatorControllerPlayable* playable : animator->GetControllerPlayables())
+            if (playable->GetController())
+                playable->MarkFirstEvaluationApplied();
+    }
+}
+
+void Animator::EvaluateAnimatorJob(void* data)
+{
+    Animator& animator = *static_cast<Animator*>(data);
+    animator.Evaluate();
+    AnimationPlayable* root = AsAnimationPlayable(animator.m_RootPlayable);
+    if (root && !(animator.m_AnimatorFlags & kAnimatorFiringEvents))
+        root->CollectAnimationEvents(1.0f, animator.m_AnimationEvents);
+}
+
+void Animator::Evaluate()
+{
+    m_DeltaPosition = Vector3f(0.0f, 0.0f, 0.0f);
+    m_Velocity = Vector3f(0.0f, 0.0f, 0.0f);
+    m_AngularVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+    m_DeltaRotation = Quaternionf::Identity();
+    AvatarBindingSet& set = m_AvatarSet;
+    if (!set.initialized || !set.workspace || !set.input || !set.memory || !set.output)
+        return;
+    animation::AvatarInput& input = *set.input;
+    animation::AvatarWorkspace& workspace = *set.workspace;
+    input.m_FootGoalPass = GetRuntimeAnimatorController() && m_ControllerPlayable && m_ControllerPlayable->WantsFootIK();
+
+    AnimationPlayable* node =
+        m_ControllerPlayable ? m_ControllerPlayable : AsAnimationPlayable(m_RootPlayable);
+    if (node && workspace.m_Values && workspace.m_ValuesMask) {
+        animation::EvaluationOutput output;
+        output.m_Values = workspace.m_Values;
+        output.m_ValuesMask = workspace.m_ValuesMask;
+        output.m_MotionOutput = workspace.m_MotionOutput;
+        output.m_HumanPose = workspace.m_HumanPose;
+        output.m_HumanPoseBase = input.m_LayersAffectMassCenter ? nullptr : workspace.m_HumanPoseBase;
+        AnimationEvaluationInput evaluationInput;
+        evaluationInput.avatarInput = &input;
+        SetEvaluationContextOnTree(node, m_EvaluationContext);
+        node->PrepareAnimation(m_EvaluationContext, nullptr);
+        animation::BeginAnimationEvaluation(m_EvaluationContext, output);
+        node->EvaluateAnimation(m_EvaluationContext, evaluationInput, output);
+        animation::FinishAnimationEvaluation(m_EvaluationContext, evaluationInput, output);
+    }
+
+    // The avatar from the evaluated values: the root's motion about the feet for a human.
+    if (m_EvaluationContext.isHuman)
+        animation::AvatarRootMotionWithPivot(*set.constant, input, workspace, *set.memory, *set.output);
+    ComputeRootMotionResults();
+}
+
+void Animator::FireAnimationEvents()
+{
+    if (!m_RootPlayable || (m_AnimatorFlags & kAnimatorFiringEvents))
+        return;
+    // Clips do not fire their events to scripts yet: the collected ranges are dropped, as with firing off, so
+    // nothing piles up from frame to frame.
+    m_AnimationEvents.clear();
+    m_AnimationEvents.shrink_to_fit();
+}
+
+bool Animator::SendStateMachineBehaviourMessages(uint32_t mask)
+{
+    if (!m_RootPlayable)
+        return false;
+    // Callbacks may change the member list.
+    const ControllerPlayableList playables = GetControllerPlayables();
+    bool handled = false;
+    for (AnimatorControllerPlayable* playable : playables) {
+        const animation::ControllerConstant* constant = playable->GetControllerConstant();
+        const animation::ControllerMemory* memory = playable->GetControllerMemory();
+        AnimatorBehaviourDispatcher* dispatcher = playable->GetBehaviourDispatcher();
+        if (!constant || !memory || !dispatcher || !playable->HasStateMachineBehaviours() || memory->m_FirstEval == 0)
+            continue;
+        for (uint32_t machine = 0; machine < constant->m_StateMachineCount && IsInitialized(); ++machine) {
+            const animation::StateMachineFrameOutput* output = playable->GetStateMachineOutput(machine);
+            const animation::StateMachineMemory* stateMachine = controllerblocks::StateMachineMemoryAt(*memory, machine);
+            if (!output || !stateMachine)
+                continue;
+            const uint32_t currentBits = static_cast<uint32_t>(output->currentStateCode);
+            const uint32_t nextBits = static_cast<uint32_t>(output->nextStateCode);
+            // A state left by a finished transition speaks for the exit state; the current one then is new.
+            const bool left = (currentBits & kOnStateExitMessage) != 0;
+            const int32_t currentState = left ? stateMachine->m_ExitStateIndex : stateMachine->m_CurrentStateIndex;
+            const int32_t nextState = left ? stateMachine->m_CurrentStateIndex : stateMachine->m_NextStateIndex;
+            for (uint32_t layer = 0; layer < constant->m_LayerCount && IsInitialized(); ++layer) {
+                const animation::LayerConstant* layerConstant = controllerblocks::LayerAt(*constant, layer);
+                if (!layerConstant || layerConstant->m_StateMachineIndex != machine)
+                    continue;
+                AnimatorStateInfo info;
+                if ((mask & currentBits) && playable->GetStateInfoForIndex(int32_t(layer), currentState, info))
+                    handled |= dispatcher->SendStateMessage(info, int32_t(layer), mask & currentBits);
+                if (IsInitialized() && (mask & nextBits) &&
+                    playable->GetStateInfoForIndex(int32_t(layer), nextState, info))
+                    handled |= dispatcher->SendStateMessage(info, int32_t(layer), mask & nextBits);
+            }
+        }
+    }
+    return handled;
+}
+
+// ---- Process half ----
+
+void Animator::ProcessHalf(dynamic_array<PlayableBindingRecord>& records, bool force, float frameDelta)
+{
+    AnimatorList visible(kMemTempAlloc);
+    AnimatorList humanoids(kMemTempAlloc);
+    visible.reserve(records.size());
+    humanoids.reserve(records.size());
+    uint32_t layerCount = 0;
+    for (PlayableBindingRecord& record : records) {
+        Animator* animator = static_cast<Animator*>(record.player);
+        if (!animator || (!animator->GetEnabled() && !force))
+            continue;
+        if (!animator->EnsureInitialized() || !animator->m_Visible)
+            continue;
+        visible.push_back(animator);
+        for (AnimatorControllerPlayable* playable : animator->GetControllerPlayables())
+            if (const animation::ControllerConstant* constant = playable->GetControllerConstant();
+                constant && playable->GetControllerMemory())
+                layerCount = std::max(layerCount, constant->m_LayerCount);
+        if (IsHumanAvatar(*animator)) {
+            humanoids.push_back(animator);
+            animator->m_AvatarSet.resetIKGoals = true;
+            animator->m_AvatarSet.solveIK = true;
+        }
+        animator->m_AvatarSet.writeBackPending = true;
+    }
+
+    if (!humanoids.empty()) {
+        RunBatch(humanoids, &Animator::PrepareHumanPoseJob);
+        RunBatch(humanoids, &Animator::SolveIKJob);
+        RunBatch(humanoids, &Animator::WriteBackJob);
+    }
+
+    // IK passes, layer by layer: scripts and behaviours set goals, the solve and write-back follow.
+    for (uint32_t layer = 0; layer < layerCount; ++layer) {
+        for (Animator* animator : humanoids) {
+            bool ik = false;
+            for (AnimatorControllerPlayable* playable : animator->GetControllerPlayables()) {
+                if (!animator->IsInitialized())
+                    break;
+                const animation::ControllerConstant* constant = playable->GetControllerConstant();
+                const animation::LayerConstant* layerConstant =
+                    constant && playable->GetControllerMemory() ? controllerblocks::LayerAt(*constant, layer) : nullptr;
+                ik = ik || (layerConstant && layerConstant->m_IKPass);
+            }
+            if (ik) {
+                animator->m_AnimatorFlags |= kAnimatorInIKPass;
+                GameObject* gameObject = animator->GetGameObjectPtr();
+                if (gameObject && gameObject->WillHandleMessage(kOnAnimatorIK)) {
+                    MessageData data(kMessageParameterInt, static_cast<intptr_t>(layer));
+                    gameObject->SendMessage(kOnAnimatorIK, data);
+                }
+                {
+                    ImmediateDestroyForbidden forbidden;
+                    animator->SendStateMachineBehaviourMessages(kStateIKMessage);
+                }
+                animator->m_AnimatorFlags &= ~kAnimatorInIKPass;
+            }
+            animator->m_AvatarSet.resetIKGoals = false;
+            animator->m_AvatarSet.solveIK = ik;
+            animator->m_AvatarSet.writeBackPending = ik;
+        }
+        if (!humanoids.empty()) {
+            RunBatch(humanoids, &Animator::SolveIKJob);
+            RunBatch(humanoids, &Animator::WriteBackJob);
+        }
+    }
+
+    // Bindings that go through the notifying setters (a rect transform among them) are written here, on the
+    // main thread; the rest in jobs.
+    const auto writesInJob = [](const Animator& animator) {
+        return animator.IsInitialized() &&
+               !(animator.m_ControllerSet.bindings && animator.m_ControllerSet.bindings->m_UsesSetters);
+    };
+    RunBatch(visible, &Animator::WriteBackJob, writesInJob);
+    for (Animator* animator : visible)
+        if (animator->IsInitialized() && !writesInJob(*animator))
+            WriteBackJob(animator);
+
+    ImmediateDestroyForbidden forbidden;
+    for (Animator* animator : visible) {
+        GameObject* gameObject = animator->GetGameObjectPtr();
+        if (!gameObject || !gameObject->IsActive())
+            continue;
+        const animation::GenericBindingConstant* bindings = animator->m_ControllerSet.bindings;
+        const animation::AvatarWorkspace* workspace = animator->m_AvatarSet.workspace;
+        if (bindings && workspace && workspace->m_Values) {
+            animation::WriteFloatValues(*bindings, *workspace->m_Values);
+            if (animator->IsInitialized() && animator->m_ControllerSet.bindings)
+                animation::WriteObjectValues(*animator->m_ControllerSet.bindings, *workspace->m_Values);
+        }
+        if (Transform* root = gameObject->QueryTransform();
+            root && (animator->m_HasTransformHierarchy ? animator->m_ControllerSet.bindings != nullptr
+                                                       : animator->m_AvatarSet.constant != nullptr))
+            animation::SendTransformChanges(*root);
+        if (frameDelta != 0.0f)
+            animator->m_AvatarSet.evaluateAlthoughCulled = false;
+    }
+}
+
+void Animator::PrepareHumanPoseJob(void* data)
+{
+    Animator& animator = *static_cast<Animator*>(data);
+    AvatarBindingSet& set = animator.m_AvatarSet;
+    if (!set.initialized || !set.workspace || !set.input || !set.memory || !set.output)
+        return;
+    const AnimatorControllerPlayable* playable = animator.m_ControllerPlayable;
+    const animation::ControllerConstant* constant = playable ? playable->GetControllerConstant() : nullptr;
+    const bool blendedBody = set.input->m_LayersAffectMassCenter || !animator.GetRuntimeAnimatorController() ||
+                             !playable || !constant || constant->m_LayerCount == 1;
+    animation::AvatarRetarget(*set.constant, *set.input, *set.workspace, *set.memory, *set.output, blendedBody);
+    if (set.input->m_FootGoalPass)
+        for (bool left : {true, false})
+            animation::AvatarFootGoal(*set.constant, *set.input, *set.workspace, *set.memory, *set.output, left);
+}
+
+void Animator::SolveIKJob(void* data)
+{
+    Animator& animator = *static_cast<Animator*>(data);
+    AvatarBindingSet& set = animator.m_AvatarSet;
+    if (!set.solveIK || !set.initialized || !set.workspace || !set.input || !set.memory || !set.output)
+        return;
+    animation::AvatarIKPass(*set.constant, *set.input, *set.workspace, *set.memory, *set.output, set.resetIKGoals);
+    animation::AvatarWriteSkeleton(*set.constant, *set.input, *set.workspace, *set.memory, *set.output);
+}
+
+void Animator::WriteBackJob(void* data)
+{
+    Animator& animator = *static_cast<Animator*>(data);
+    if (!animator.m_AvatarSet.writeBackPending)
+        return;
+    animator.m_AvatarSet.writeBackPending = false;
+    animator.WriteBackPose();
+}
+
+// ---- Updates by hand ----
+
+void Animator::Update(float deltaTime)
+{
+    if (!EnsureInitialized())
+        return;
+    PlaybackState state;
+    state.Advance(deltaTime);
+    dynamic_array<PlayableBindingRecord> records(kMemTempAlloc);
+    records.push_back(PlayableBindingRecord{&state, this, 0, m_RootPlayable, 0});
+    UpdateAnimators(records, true, true, true);
+}
+
+void Animator::OnVisibilityChanged(bool visible)
+{
+    const bool becameVisible = visible && !m_Visible;
+    m_Visible = visible;
+    if (!becameVisible)
+        return;
+    const TimeManager* time = GetTimeManagerObject();
+    const float delta = time ? time->GetDeltaTime() : 0.0f;
+    if (!m_PlaybackState || delta == 0.0f || !EnsureInitialized())
+        return;
+    const bool prepare = m_CullingMode == kCullEverything || m_AvatarSet.evaluateAlthoughCulled;
+    m_AvatarSet.evaluateAlthoughCulled = true;
+    m_AvatarSet.writeBackDone = false;
+    if (!m_ControllerPlayable)
+        return;
+    m_PlaybackState->Advance(delta);
+    dynamic_array<PlayableBindingRecord> records(kMemTempAlloc);
+    records.push_back(PlayableBindingRecord{m_PlaybackState, this, 0, m_ControllerPlayable, 0});
+    UpdateAnimators(records, prepare, true, true);
+}
