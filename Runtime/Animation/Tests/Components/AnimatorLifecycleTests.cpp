@@ -1,12 +1,10 @@
 // The Animator's binding lifecycle on the sample's gate as the data writer wrote it: the built sample's first
 // scene loaded as the player loads it, the gate with its Animator (the gate's controller and avatar) found in it.
-#include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Assets/AnimatorController.h"
 #include "Runtime/Animation/Binding/GenericBindingConstant.h"
-#include "Runtime/Animation/Components/Animator.h"
-#include "Runtime/Animation/Director/DirectorManager.h"
 #include "Runtime/Animation/Director/PlaybackState.h"
 #include "Runtime/Animation/Evaluation/Avatar/AvatarRecords.h"
+#include "Runtime/Animation/Tests/Support/GateAnimatorFixture.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/Objects/AddRemoveComponent.h"
 #include "Runtime/Objects/DestroyObject.h"
@@ -15,7 +13,6 @@
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Renderers/MeshRenderer.h"
-#include "Runtime/Loading/Tests/Support/SceneLoadFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -24,49 +21,7 @@
 
 namespace {
 
-class AnimatorLifecycleTest : public SceneLoadTest
-{
-protected:
-    void SetUp() override
-    {
-        SceneLoadTest::SetUp();
-        CreateDirectorManager();
-        for (const char* file : {"level0", "sharedassets0.assets", "sharedassets0.resource"})
-            std::filesystem::copy_file(std::filesystem::path(ORBEL_SAMPLE_DATA) / file,
-                                       std::filesystem::path(m_Folder.Path()) / file);
-    }
-
-    void TearDown() override
-    {
-        DestroyDirectorManager();
-        SceneLoadTest::TearDown();
-    }
-
-    void RecordMoreClassCallbacks() override
-    {
-        SceneLoadTest::RecordMoreClassCallbacks();
-        RegisterMeshRendererClassCallbacks();
-        RegisterAnimationClasses();
-    }
-
-    // The gate's Animator, awake.
-    Animator* LoadGateAnimator()
-    {
-        Scene* scene = LoadNow("level0", "sharedassets0.assets", 0, kLoadScenePlayerStart);
-        if (!scene)
-            return nullptr;
-        GameObject* gate = nullptr;
-        scene->ForEachRoot([&gate](Transform& root) {
-            if (root.GetGameObject().GetName() == std::string("Gate"))
-                gate = &root.GetGameObject();
-        });
-        if (!gate)
-            return nullptr;
-        return static_cast<Animator*>(gate->FindComponentExactClass(Animator::kClassID));
-    }
-};
-
-TEST_F(AnimatorLifecycleTest, TheGateBindsItsControllerAndAvatarAndPlaysThroughTheDirector)
+TEST_F(GateAnimatorTest, TheGateBindsItsControllerAndAvatarAndPlaysThroughTheDirector)
 {
     Animator* animator = LoadGateAnimator();
     ASSERT_NE(animator, nullptr);
@@ -99,7 +54,7 @@ TEST_F(AnimatorLifecycleTest, TheGateBindsItsControllerAndAvatarAndPlaysThroughT
     EXPECT_EQ(animator->GetStats(), "Not initialized");
 }
 
-TEST_F(AnimatorLifecycleTest, AssetChangesClearTheBindingsAndRebindBindsAgain)
+TEST_F(GateAnimatorTest, AssetChangesClearTheBindingsAndRebindBindsAgain)
 {
     Animator* animator = LoadGateAnimator();
     ASSERT_NE(animator, nullptr);
@@ -136,7 +91,7 @@ TEST_F(AnimatorLifecycleTest, AssetChangesClearTheBindingsAndRebindBindsAgain)
     EXPECT_TRUE(animator->IsInitialized());
 }
 
-TEST_F(AnimatorLifecycleTest, EnablingAndUpdateModesMoveThePlaybackState)
+TEST_F(GateAnimatorTest, EnablingAndUpdateModesMoveThePlaybackState)
 {
     Animator* animator = LoadGateAnimator();
     ASSERT_NE(animator, nullptr);
@@ -173,7 +128,7 @@ TEST_F(AnimatorLifecycleTest, EnablingAndUpdateModesMoveThePlaybackState)
     EXPECT_TRUE(animator->EnsureInitialized());
 }
 
-TEST_F(AnimatorLifecycleTest, CullingAnimatorsWatchTheRenderersBelowThemEvenOnesAddedLater)
+TEST_F(GateAnimatorTest, CullingAnimatorsWatchTheRenderersBelowThemEvenOnesAddedLater)
 {
     Animator* animator = LoadGateAnimator();
     ASSERT_NE(animator, nullptr);
@@ -199,7 +154,7 @@ TEST_F(AnimatorLifecycleTest, CullingAnimatorsWatchTheRenderersBelowThemEvenOnes
     EXPECT_TRUE(animator->IsVisible());
 }
 
-TEST_F(AnimatorLifecycleTest, AScriptReloadDropsOnlyTheCurveBindings)
+TEST_F(GateAnimatorTest, AScriptReloadDropsOnlyTheCurveBindings)
 {
     Animator* animator = LoadGateAnimator();
     ASSERT_NE(animator, nullptr);
@@ -215,7 +170,7 @@ TEST_F(AnimatorLifecycleTest, AScriptReloadDropsOnlyTheCurveBindings)
 
 // A loader that drops a file's objects deletes them in its own order: a bound Animator may go after its game
 // object and must not reach for it (the address-sanitizer build shows a touch).
-TEST_F(AnimatorLifecycleTest, ABoundAnimatorDeletedAfterItsGameObjectLetsGoOfItsBindings)
+TEST_F(GateAnimatorTest, ABoundAnimatorDeletedAfterItsGameObjectLetsGoOfItsBindings)
 {
     Animator* animator = LoadGateAnimator();
     ASSERT_NE(animator, nullptr);

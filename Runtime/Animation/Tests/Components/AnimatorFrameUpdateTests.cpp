@@ -1,0 +1,120 @@
+// The Animator's frame update on the sample's gate: the director's phases advance its controller, evaluate the
+// gate's clips and write the bar's position back; time modes, culling and updates by hand decide when.
+#include "Runtime/Animation/Tests/Support/GateAnimatorFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+namespace {
+
+constexpr float kFrame = 1.0f / 30.0f;
+
+uint32_t RaiseHash()
+{
+    return static_cast<uint32_t>(Animator::StringToHash("Raise"));
+}
+
+class AnimatorFrameUpdateTest : public GateAnimatorTest
+{
+protected:
+    // Raises the gate and runs frames of the given length.
+    float RaiseAndRun(Animator& animator, int frames, float seconds = kFrame)
+    {
+        EXPECT_EQ(animator.SetBool(RaiseHash(), true), kParameterDone);
+        for (int frame = 0; frame < frames; ++frame)
+            Frame(seconds);
+        return BarHeight(animator);
+    }
+};
+
+TEST_F(AnimatorFrameUpdateTest, EachModeAsksForItsTwoPhases)
+{
+    Animator* animator = LoadGateAnimator();
+    ASSERT_NE(animator, nullptr);
+    const std::pair<int32_t, std::pair<int32_t, int32_t>> cases[] = {
+        {kUpdateNormal, {3, 4}}, {kUpdateAnimatePhysics, {0, 1}}, {kUpdateUnscaledTime, {3, 4}}, {7, {3, 4}}};
+    for (const auto& [mode, phases] : cases) {
+        SCOPED_TRACE(mode);
+        animator->SetUpdateMode(mode);
+        dynamic_array<DirectorJobRequest> jobs(kMemTempAlloc);
+        animator->GetProcessFrameJobs(jobs);
+        ASSERT_EQ(jobs.size(), 2u);
+        EXPECT_EQ(jobs[0].function, &Animator::AnimatorPreparePhase);
+        EXPECT_EQ(jobs[0].phase, phases.first);
+        EXPECT_EQ(jobs[1].function, &Animator::AnimatorProcessPhase);
+        EXPECT_EQ(jobs[1].phase, phases.second);
+    }
+}
+
+TEST_F(AnimatorFrameUpdateTest, TheRaisedGateClimbsFrameByFrameToTheTop)
+{
+    Animator* animator = LoadGateAnimator();
+    ASSERT_NE(animator, nullptr);
+    for (int frame = 0; frame < 5; ++frame)
+        Frame(kFrame);
+    EXPECT_FLOAT_EQ(BarHeight(*animator), 0.0f); // "Down" holds it
+    EXPECT_EQ(animator->SetBool(RaiseHash(), true), kParameterDone);
+    Frame(kFrame); // the transition enters "Up" at its start
+    float last = BarHeight(*animator);
+    for (int frame = 0; frame < 10; ++frame) {
+        Frame(kFrame);
+        const float height = BarHeight(*animator);
+        EXPECT_GT(height, last) << frame;
+        last = height;
+    }
+    for (int frame = 0; frame < 30; ++frame)
+        Frame(kFrame);
+    EXPECT_NEAR(BarHeight(*animator), 2.0f, 1e-4f);
+}
+
+TEST_F(AnimatorFrameUpdateTest, PhysicsModeMovesInFixedStepsAndUnscaledModeIgnoresTheTimeScale)
+{
+    Animator* animator = LoadGateAnimator();
+    ASSERT_NE(animator, nullptr);
+    // Stopped time: the normal mode holds the bar, the unscaled one goes on.
+    m_Time->SetTimeScale(0.0f);
+    EXPECT_FLOAT_EQ(RaiseAndRun(*animator, 5), 0.0f);
+    animator->SetUpdateMode(kUpdateUnscaledTime);
+    EXPECT_GT(RaiseAndRun(*animator, 5), 0.0f);
+
+    // With physics the bar moves only in frames that hold a fixed step.
+    m_Time->SetTimeScale(1.0f);
+    animator->SetUpdateMode(kUpdateAnimatePhysics);
+    const float before = BarHeight(*animator);
+    const float step = m_Time->GetFixedDeltaTime();
+    Frame(step * 0.25f);
+    EXPECT_FLOAT_EQ(BarHeight(*animator), before);
+    Frame(step);
+    EXPECT_GT(BarHeight(*animator), before);
+}
+
+TEST_F(AnimatorFrameUpdateTest, CulledAndDisabledAnimatorsAreLeftOutUntilVisibleOrUpdatedByHand)
+{
+    Animator* animator = LoadGateAnimator();
+    ASSERT_NE(animator, nullptr);
+    // Its renderers are never drawn here: culling everything, the controller moves but nothing is evaluated.
+    animator->SetCullingMode(kCullEverything);
+    ASSERT_FALSE(animator->IsVisible());
+    Frame(kFrame); // the first frame after binding is evaluated anyway
+    const float culled = RaiseAndRun(*animator, 10);
+    EXPECT_FLOAT_EQ(culled, 0.0f);
+    AnimatorStateInfo state;
+    ASSERT_TRUE(animator->GetAnimatorStateInfo(0, 0, state));
+    EXPECT_EQ(state.nameHash, Animator::StringToHash("Up"));
+    // Becoming visible catches up in that very frame.
+    animator->OnVisibilityChanged(true);
+    EXPECT_GT(BarHeight(*animator), culled);
+
+    // Disabled: the phases pass it by, a script's Update moves it.
+    animator->SetCullingMode(kCullNothing);
+    animator->SetEnabled(false);
+    const float disabled = BarHeight(*animator);
+    for (int frame = 0; frame < 5; ++frame)
+        Frame(kFrame);
+    EXPECT_FLOAT_EQ(BarHeight(*animator), disabled);
+    animator->Update(0.1f);
+    EXPECT_GT(BarHeight(*animator), disabled);
+}
+
+} // namespace
