@@ -2,6 +2,7 @@
 #include "Runtime/Animation/Assets/AnimationClip.h"
 #include "Runtime/Animation/Assets/RuntimeAnimatorController.h"
 #include "Runtime/Animation/Evaluation/ClipSet/AnimationSetBindings.h"
+#include "Runtime/Animation/Evaluation/Controller/ControllerBlockAccess.h"
 #include "Runtime/Animation/Evaluation/Controller/ControllerMemory.h"
 #include "Runtime/Animation/Evaluation/Controller/StateMachineTransitions.h"
 #include "Runtime/Animation/Evaluation/Values/ValueArrayOps.h"
@@ -23,11 +24,10 @@ namespace {
 // Layer names hash over this many bytes at most.
 constexpr size_t kLayerNameHashBytes = 127;
 
+// Script layer indices are signed: a negative one is as missing as one past the end.
 const LayerConstant* LayerOf(const ControllerConstant& constant, int32_t layer)
 {
-    if (layer < 0 || constant.m_LayerArray.IsNull() || uint32_t(layer) >= constant.m_LayerCount)
-        return nullptr;
-    return constant.m_LayerArray[layer].Get();
+    return layer < 0 ? nullptr : controllerblocks::LayerAt(constant, uint32_t(layer));
 }
 
 enum class ParameterKind
@@ -300,8 +300,7 @@ bool AnimatorControllerPlayable::ValidateLayerIndex(int32_t layer) const
     if (!IsInitialized())
         return false;
     // The weights are the memory's: a layer past them counts as missing too.
-    if (layer >= 0 && uint32_t(layer) < m_Constant->m_LayerCount && uint32_t(layer) < m_Memory->m_LayerCount &&
-        LayerOf(*m_Constant, layer))
+    if (LayerOf(*m_Constant, layer) && uint32_t(layer) < m_Memory->m_LayerCount)
         return true;
     Warn(FormatString("Invalid Layer Index '%d'", layer), ControllerInstanceID());
     return false;
@@ -349,12 +348,8 @@ bool AnimatorControllerPlayable::LayerStateMachine(int32_t layer, const StateMac
     const LayerConstant* layerConstant = IsInitialized() ? LayerOf(*m_Constant, layer) : nullptr;
     if (!layerConstant)
         return false;
-    const uint32_t s = layerConstant->m_StateMachineIndex;
-    if (m_Constant->m_StateMachineArray.IsNull() || s >= m_Constant->m_StateMachineCount ||
-        m_Memory->m_StateMachineMemory.IsNull() || s >= m_Memory->m_StateMachineCount)
-        return false;
-    stateMachine = m_Constant->m_StateMachineArray[s].Get();
-    memory = m_Memory->m_StateMachineMemory[s].Get();
+    stateMachine = controllerblocks::StateMachineAt(*m_Constant, layerConstant->m_StateMachineIndex);
+    memory = controllerblocks::StateMachineMemoryAt(*m_Memory, layerConstant->m_StateMachineIndex);
     return stateMachine && memory;
 }
 
