@@ -533,46 +533,46 @@ bool AnimatorControllerPlayable::ValidateGotoState(int32_t& layer, uint32_t stat
     return false;
 }
 
-void AnimatorControllerPlayable::GotoStateFixedTime(int32_t layer, uint32_t stateHash, float fixedTime,
-                                                    float transitionDuration, float transitionTime)
-{
-    StateMachineMemory* memory = nullptr;
-    if (!ValidateGotoState(layer, stateHash) ||
-        !(memory = const_cast<StateMachineMemory*>(LayerStateMachineMemory(layer))) ||
-        uint32_t(layer) >= m_Input->m_LayerCount)
-        return;
-    memory->m_ActiveGotoState = true;
-    GotoStateRequest& request = m_Input->m_GotoStateRequests[layer];
-    request.stateID = stateHash;
-    request.normalizedTime = 0.0f;
-    request.transitionDuration = transitionDuration;
-    request.transitionTime = transitionTime;
-    request.fixedTimeOffset = fixedTime == -std::numeric_limits<float>::infinity() ? 0.0f : fixedTime;
-    request.fixedDuration = true;
-}
-
-void AnimatorControllerPlayable::GotoStateNormalizedTime(int32_t layer, uint32_t stateHash, float normalizedTime,
-                                                         float transitionDuration, float transitionTime)
+void AnimatorControllerPlayable::RequestGotoState(int32_t layer, uint32_t stateHash, float time, bool fixedTime,
+                                                  float transitionDuration, float transitionTime)
 {
     const StateMachineConstant* stateMachine;
     StateMachineMemory* memory;
     if (!ValidateGotoState(layer, stateHash) || !LayerStateMachine(layer, stateMachine, memory) ||
         uint32_t(layer) >= m_Input->m_LayerCount)
         return;
-    if (normalizedTime == -std::numeric_limits<float>::infinity()) {
+    const bool noTime = time == -std::numeric_limits<float>::infinity();
+    // Without a normalized time, a layer already in the state stays where it is.
+    if (noTime && !fixedTime) {
         const StateConstant* current = StateAtIndex(*stateMachine, memory->m_CurrentStateIndex);
         if (current && MatchesState(*current, stateHash))
             return;
-        normalizedTime = 0.0f;
     }
     memory->m_ActiveGotoState = true;
     GotoStateRequest& request = m_Input->m_GotoStateRequests[layer];
     request.stateID = stateHash;
-    request.normalizedTime = normalizedTime;
     request.transitionDuration = transitionDuration;
     request.transitionTime = transitionTime;
     // A normalized request counts its duration in normalized time, whatever an earlier fixed one left.
-    request.fixedDuration = false;
+    request.fixedDuration = fixedTime;
+    if (fixedTime) {
+        request.normalizedTime = 0.0f;
+        request.fixedTimeOffset = noTime ? 0.0f : time;
+    } else {
+        request.normalizedTime = noTime ? 0.0f : time;
+    }
+}
+
+void AnimatorControllerPlayable::GotoStateFixedTime(int32_t layer, uint32_t stateHash, float fixedTime,
+                                                    float transitionDuration, float transitionTime)
+{
+    RequestGotoState(layer, stateHash, fixedTime, true, transitionDuration, transitionTime);
+}
+
+void AnimatorControllerPlayable::GotoStateNormalizedTime(int32_t layer, uint32_t stateHash, float normalizedTime,
+                                                         float transitionDuration, float transitionTime)
+{
+    RequestGotoState(layer, stateHash, normalizedTime, false, transitionDuration, transitionTime);
 }
 
 // ---- Behaviours ----
