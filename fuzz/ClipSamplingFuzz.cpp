@@ -100,6 +100,23 @@ void Require(bool condition)
         __builtin_trap();
 }
 
+// Floats and vector lanes as SameValue has them, integers equal.
+bool SameElement(float a, float b)
+{
+    return SameValue(a, b);
+}
+bool SameElement(const math::float4& a, const math::float4& b)
+{
+    bool same = true;
+    for (int lane = 0; lane < 4; ++lane)
+        same = same && SameValue(a[lane], b[lane]);
+    return same;
+}
+bool SameElement(int32_t a, int32_t b)
+{
+    return a == b;
+}
+
 // Indices from -1 to one past the last curve, and one delta per curve, or one more or one less.
 ClipMuscleConstant* TakeMuscleConstant(FuzzInput& input, Clip& clip, uint32_t curveCount, BlobAllocator& allocator)
 {
@@ -160,6 +177,33 @@ struct Accumulation
     {
         Require(sum && weights && touched);
     }
+    // Each part touched in the same slots, and every touched slot with the same sum and weight bit for bit.
+    void RequireSameAs(const Accumulation& other) const
+    {
+        RequireSamePart(sum->m_IntCount, &ValueArray::m_IntValues, &ValueArrayWeights::m_IntValues,
+                        &ValueArrayMask::m_IntValues, other);
+        RequireSamePart(sum->m_FloatCount, &ValueArray::m_FloatValues, &ValueArrayWeights::m_FloatValues,
+                        &ValueArrayMask::m_FloatValues, other);
+        RequireSamePart(sum->m_PositionCount, &ValueArray::m_PositionValues, &ValueArrayWeights::m_PositionValues,
+                        &ValueArrayMask::m_PositionValues, other);
+        RequireSamePart(sum->m_QuaternionCount, &ValueArray::m_QuaternionValues, &ValueArrayWeights::m_QuaternionValues,
+                        &ValueArrayMask::m_QuaternionValues, other);
+        RequireSamePart(sum->m_ScaleCount, &ValueArray::m_ScaleValues, &ValueArrayWeights::m_ScaleValues,
+                        &ValueArrayMask::m_ScaleValues, other);
+    }
+    template <typename T>
+    void RequireSamePart(uint32_t count, OffsetPtr<T> ValueArray::*values, OffsetPtr<float> ValueArrayWeights::*weight,
+                         OffsetPtr<bool> ValueArrayMask::*mask, const Accumulation& other) const
+    {
+        for (uint32_t slot = 0; slot < count; ++slot) {
+            const bool flag = (touched->*mask)[slot];
+            Require(flag == (other.touched->*mask)[slot]);
+            if (!flag)
+                continue;
+            Require(SameValue((weights->*weight)[slot], (other.weights->*weight)[slot]));
+            Require(SameElement((sum->*values)[slot], (other.sum->*values)[slot]));
+        }
+    }
     void Destroy(BlobAllocator& allocator)
     {
         DestroyValueArrayMask(touched, allocator);
@@ -169,7 +213,7 @@ struct Accumulation
 };
 
 // Every entry's samples added at weight 0.5 into one sum straight through the maps, and into another through
-// ValuesFromClip and AccumulateValueArray: the two sums agree bit for bit.
+// ValuesFromClip and AccumulateValueArray: the two agree bit for bit, sums and weights, in every blended part.
 void AccumulateClipsBothWays(const AnimationClipSet& set, const ClipValueInputs& inputs, const ValueArray& defaults,
                              BlobAllocator& allocator)
 {
@@ -187,18 +231,7 @@ void AccumulateClipsBothWays(const AnimationClipSet& set, const ClipValueInputs&
                        *written, *writtenMask, inputs.defaultMaskValue);
         AccumulateValueArray(*general.sum, *general.weights, *general.touched, *written, *writtenMask, 0.5f);
     }
-    for (uint32_t slot = 0; slot < direct.sum->m_FloatCount; ++slot) {
-        Require(direct.touched->m_FloatValues[slot] == general.touched->m_FloatValues[slot]);
-        Require(!direct.touched->m_FloatValues[slot] ||
-                SameValue(direct.sum->m_FloatValues[slot], general.sum->m_FloatValues[slot]));
-    }
-    for (uint32_t slot = 0; slot < direct.sum->m_QuaternionCount; ++slot) {
-        Require(direct.touched->m_QuaternionValues[slot] == general.touched->m_QuaternionValues[slot]);
-        for (int lane = 0; direct.touched->m_QuaternionValues[slot] && lane < 4; ++lane)
-            Require(SameValue(direct.sum->m_QuaternionValues[slot][lane], general.sum->m_QuaternionValues[slot][lane]));
-    }
-    for (uint32_t slot = 0; slot < direct.sum->m_IntCount; ++slot)
-        Require(!direct.touched->m_IntValues[slot] || direct.sum->m_IntValues[slot] == general.sum->m_IntValues[slot]);
+    direct.RequireSameAs(general);
     DestroyValueArrayMask(writtenMask, allocator);
     DestroyValueArray(written, allocator);
     general.Destroy(allocator);

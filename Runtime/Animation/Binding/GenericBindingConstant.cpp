@@ -2,6 +2,7 @@
 
 #include "Runtime/Animation/Binding/GenericBindingRegistry.h"
 #include "Runtime/Animation/Evaluation/Blob/BlobTransfer.h"
+#include "Runtime/Animation/Evaluation/Controller/ControllerBlockAccess.h"
 #include "Runtime/Animation/Evaluation/Human/HumanSetup.h"
 #include "Runtime/Animation/Evaluation/Math/QuatToEuler.h"
 #include "Runtime/Foundation/Math/EulerRotation.h"
@@ -226,11 +227,10 @@ GenericBindingConstant* NewGenericBindingConstant(const AnimationSetBindings& bi
     if (layer.m_LayerRootMotionFlags) {
         layer.m_LayerCount = layerCount;
         const uint32_t boneID = RootMotionBoneID(avatar);
-        for (uint32_t index = 0; index < layerCount; ++index)
-            layer.m_LayerRootMotionFlags[index] =
-                controller && !controller->m_LayerArray.IsNull() && !controller->m_LayerArray[index].IsNull()
-                    ? LayerMovesRootMotionBone(*controller->m_LayerArray[index], boneID)
-                    : 1;
+        for (uint32_t index = 0; index < layerCount; ++index) {
+            const LayerConstant* layerConstant = controller ? controllerblocks::LayerAt(*controller, index) : nullptr;
+            layer.m_LayerRootMotionFlags[index] = layerConstant ? LayerMovesRootMotionBone(*layerConstant, boneID) : 1;
+        }
     }
     if (refused) {
         DestroyGenericBindingConstant(constant, allocator);

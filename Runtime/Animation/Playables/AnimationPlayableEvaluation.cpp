@@ -193,18 +193,23 @@ const ValueArray& ClipDefaults(const ClipNodeEvaluationState& clip, const Animat
                                                                        : *input.defaultValuesOverride;
 }
 
-// A bound clip node that writes values only (no motion or pose wanted, not additive, no loop blend) adds its
-// samples straight into a blend's sum through its slot maps, with the result its own evaluation and the blend of
-// that would give. False, having done nothing, for any other node.
+// A bound clip node that writes values only: no motion or pose wanted, not additive, no loop blend. Its
+// evaluation is its samples through the slot maps and nothing more.
+bool IsPlainClip(const ClipNodeEvaluationState& clip, const AnimatorEvaluationContext& context,
+                 const AnimationEvaluationInput& input)
+{
+    return IsBoundClip(clip) && !WantsMotion(context) && !input.additive && !LoopBlends(*clip.m_MuscleClip);
+}
+
+// A plain clip node adds its samples straight into a blend's sum through its slot maps, with the result its own
+// evaluation and the blend of that would give. False, having done nothing, for any other node.
 bool AccumulatePlainClip(const ClipNodeEvaluationState& clip, const AnimatorEvaluationContext& context,
                          const AnimationEvaluationInput& input, float weight, bool first,
                          ValueAccumulation& accumulation, BlobAllocator& allocator)
 {
-    if (!IsBoundClip(clip) || WantsMotion(context) || input.additive)
+    if (!IsPlainClip(clip, context, input))
         return false;
     const ClipMuscleConstant& muscle = *clip.m_MuscleClip;
-    if (muscle.m_LoopTime && muscle.m_LoopBlend)
-        return false;
     const ClipInput clipInput = MakeClipInput(clip, input);
     // A refused clip output writes nothing, as the node's own evaluation does.
     if (ClipOutput* samples =
@@ -244,7 +249,7 @@ void EvaluateBoundClip(const ClipNodeEvaluationState& clip, const AnimatorEvalua
                    sizeof(int32_t), entry.m_Clip.pptrCurveMappingCount, *output.m_Values, *output.m_ValuesMask,
                    !clip.m_KeepUnanimatedValues);
 
-    const bool loopBlend = muscle.m_LoopTime && muscle.m_LoopBlend;
+    const bool loopBlend = LoopBlends(muscle);
     ClipDeltaValues deltas;
     if ((input.additive || loopBlend) && deltas.Make(context, allocator))
         ClipStartStopValues(muscle, entry, *output.m_ValuesMask, *deltas.start, *deltas.stop, *deltas.reference);

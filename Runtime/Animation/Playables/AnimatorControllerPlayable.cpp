@@ -5,6 +5,7 @@
 #include "Runtime/Animation/Components/Animator.h"
 #include "Runtime/Animation/Evaluation/Blob/BlobBuilder.h"
 #include "Runtime/Animation/Evaluation/ClipSet/AnimationSetBindings.h"
+#include "Runtime/Animation/Evaluation/Controller/ControllerBlockAccess.h"
 #include "Runtime/Animation/Evaluation/Controller/ControllerMemory.h"
 #include "Runtime/Animation/Evaluation/Controller/ControllerWorkspace.h"
 #include "Runtime/Animation/Evaluation/Controller/StateMachineEvaluation.h"
@@ -13,7 +14,6 @@
 #include "Runtime/Animation/Evaluation/Values/ValueArrayOps.h"
 #include "Runtime/Animation/Playables/AnimationLayerMixerPlayable.h"
 #include "Runtime/Animation/Playables/AnimationMixerPlayable.h"
-#include "Runtime/Animation/Playables/ControllerBlockAccess.h"
 #include "Runtime/Animation/Playables/ControllerUpdatePlan.h"
 
 #include <algorithm>

@@ -196,6 +196,9 @@ private:
     void BuildPlayableGraph();
     void DestroyInputTrees();
     bool ValidateGotoState(int32_t& layer, uint32_t stateHash) const;
+    // The goto request both time forms share; time is fixed seconds or normalized, -infinity for none.
+    void RequestGotoState(int32_t layer, uint32_t stateHash, float time, bool fixedTime, float transitionDuration,
+                          float transitionTime);
     // The layer's state machine and its memory; false when the layer names none.
     bool LayerStateMachine(int32_t layer, const animation::StateMachineConstant*& stateMachine,
                            animation::StateMachineMemory*& memory) const;

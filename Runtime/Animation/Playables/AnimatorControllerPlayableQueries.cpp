@@ -2,6 +2,7 @@
 #include "Runtime/Animation/Assets/AnimationClip.h"
 #include "Runtime/Animation/Assets/RuntimeAnimatorController.h"
 #include "Runtime/Animation/Evaluation/ClipSet/AnimationSetBindings.h"
+#include "Runtime/Animation/Evaluation/Controller/ControllerBlockAccess.h"
 #include "Runtime/Animation/Evaluation/Controller/ControllerMemory.h"
 #include "Runtime/Animation/Evaluation/Controller/StateMachineTransitions.h"
 #include "Runtime/Animation/Evaluation/Values/ValueArrayOps.h"
@@ -23,11 +24,10 @@ namespace {
 // Layer names hash over this many bytes at most.
 constexpr size_t kLayerNameHashBytes = 127;
 
+// Script layer indices are signed: a negative one is as missing as one past the end.
 const LayerConstant* LayerOf(const ControllerConstant& constant, int32_t layer)
 {
-    if (layer < 0 || constant.m_LayerArray.IsNull() || uint32_t(layer) >= constant.m_LayerCount)
-        return nullptr;
-    return constant.m_LayerArray[layer].Get();
+    return layer < 0 ? nullptr : controllerblocks::LayerAt(constant, uint32_t(layer));
 }
 
 enum class ParameterKind
@@ -300,8 +300,7 @@ bool AnimatorControllerPlayable::ValidateLayerIndex(int32_t layer) const
     if (!IsInitialized())
         return false;
     // The weights are the memory's: a layer past them counts as missing too.
-    if (layer >= 0 && uint32_t(layer) < m_Constant->m_LayerCount && uint32_t(layer) < m_Memory->m_LayerCount &&
-        LayerOf(*m_Constant, layer))
+    if (LayerOf(*m_Constant, layer) && uint32_t(layer) < m_Memory->m_LayerCount)
         return true;
     Warn(FormatString("Invalid Layer Index '%d'", layer), ControllerInstanceID());
     return false;
@@ -349,12 +348,8 @@ bool AnimatorControllerPlayable::LayerStateMachine(int32_t layer, const StateMac
     const LayerConstant* layerConstant = IsInitialized() ? LayerOf(*m_Constant, layer) : nullptr;
     if (!layerConstant)
         return false;
-    const uint32_t s = layerConstant->m_StateMachineIndex;
-    if (m_Constant->m_StateMachineArray.IsNull() || s >= m_Constant->m_StateMachineCount ||
-        m_Memory->m_StateMachineMemory.IsNull() || s >= m_Memory->m_StateMachineCount)
-        return false;
-    stateMachine = m_Constant->m_StateMachineArray[s].Get();
-    memory = m_Memory->m_StateMachineMemory[s].Get();
+    stateMachine = controllerblocks::StateMachineAt(*m_Constant, layerConstant->m_StateMachineIndex);
+    memory = controllerblocks::StateMachineMemoryAt(*m_Memory, layerConstant->m_StateMachineIndex);
     return stateMachine && memory;
 }
 
@@ -538,46 +533,46 @@ bool AnimatorControllerPlayable::ValidateGotoState(int32_t& layer, uint32_t stat
     return false;
 }
 
-void AnimatorControllerPlayable::GotoStateFixedTime(int32_t layer, uint32_t stateHash, float fixedTime,
-                                                    float transitionDuration, float transitionTime)
-{
-    StateMachineMemory* memory = nullptr;
-    if (!ValidateGotoState(layer, stateHash) ||
-        !(memory = const_cast<StateMachineMemory*>(LayerStateMachineMemory(layer))) ||
-        uint32_t(layer) >= m_Input->m_LayerCount)
-        return;
-    memory->m_ActiveGotoState = true;
-    GotoStateRequest& request = m_Input->m_GotoStateRequests[layer];
-    request.stateID = stateHash;
-    request.normalizedTime = 0.0f;
-    request.transitionDuration = transitionDuration;
-    request.transitionTime = transitionTime;
-    request.fixedTimeOffset = fixedTime == -std::numeric_limits<float>::infinity() ? 0.0f : fixedTime;
-    request.fixedDuration = true;
-}
-
-void AnimatorControllerPlayable::GotoStateNormalizedTime(int32_t layer, uint32_t stateHash, float normalizedTime,
-                                                         float transitionDuration, float transitionTime)
+void AnimatorControllerPlayable::RequestGotoState(int32_t layer, uint32_t stateHash, float time, bool fixedTime,
+                                                  float transitionDuration, float transitionTime)
 {
     const StateMachineConstant* stateMachine;
     StateMachineMemory* memory;
     if (!ValidateGotoState(layer, stateHash) || !LayerStateMachine(layer, stateMachine, memory) ||
         uint32_t(layer) >= m_Input->m_LayerCount)
         return;
-    if (normalizedTime == -std::numeric_limits<float>::infinity()) {
+    const bool noTime = time == -std::numeric_limits<float>::infinity();
+    // Without a normalized time, a layer already in the state stays where it is.
+    if (noTime && !fixedTime) {
         const StateConstant* current = StateAtIndex(*stateMachine, memory->m_CurrentStateIndex);
         if (current && MatchesState(*current, stateHash))
             return;
-        normalizedTime = 0.0f;
     }
     memory->m_ActiveGotoState = true;
     GotoStateRequest& request = m_Input->m_GotoStateRequests[layer];
     request.stateID = stateHash;
-    request.normalizedTime = normalizedTime;
     request.transitionDuration = transitionDuration;
     request.transitionTime = transitionTime;
     // A normalized request counts its duration in normalized time, whatever an earlier fixed one left.
-    request.fixedDuration = false;
+    request.fixedDuration = fixedTime;
+    if (fixedTime) {
+        request.normalizedTime = 0.0f;
+        request.fixedTimeOffset = noTime ? 0.0f : time;
+    } else {
+        request.normalizedTime = noTime ? 0.0f : time;
+    }
+}
+
+void AnimatorControllerPlayable::GotoStateFixedTime(int32_t layer, uint32_t stateHash, float fixedTime,
+                                                    float transitionDuration, float transitionTime)
+{
+    RequestGotoState(layer, stateHash, fixedTime, true, transitionDuration, transitionTime);
+}
+
+void AnimatorControllerPlayable::GotoStateNormalizedTime(int32_t layer, uint32_t stateHash, float normalizedTime,
+                                                         float transitionDuration, float transitionTime)
+{
+    RequestGotoState(layer, stateHash, normalizedTime, false, transitionDuration, transitionTime);
 }
 
 // ---- Behaviours ----

@@ -1,7 +1,7 @@
 #include "Runtime/Animation/Playables/ControllerUpdatePlan.h"
 
+#include "Runtime/Animation/Evaluation/Controller/ControllerBlockAccess.h"
 #include "Runtime/Animation/Evaluation/Controller/ControllerWorkspace.h"
-#include "Runtime/Animation/Playables/ControllerBlockAccess.h"
 
 #include <algorithm>
 #include <new>

@@ -103,6 +103,12 @@ static_assert(offsetof(ClipMuscleConstant, m_StartX) == sizeof(human::HumanPose)
 static_assert(sizeof(ClipMuscleConstant) == (offsetof(ClipMuscleConstant, m_HeightFromFeet) + 1 + 15) / 16 * 16,
               "stored blobs keep the ClipMuscleConstant layout");
 
+// Whether the clip's loop pose is corrected: a looping clip that blends its stop pose back into its start.
+inline bool LoopBlends(const ClipMuscleConstant& constant)
+{
+    return constant.m_LoopTime && constant.m_LoopBlend;
+}
+
 // ValidateClip on m_Clip (which must be present), and: every m_IndexArray entry is -1 or a curve of the clip,
 // m_ValueArrayDelta has one entry per clip curve and m_ValueArrayReferencePose one or none. Readers of stored
 // muscle clips run it before anything samples them; field (when given) names the field at fault.

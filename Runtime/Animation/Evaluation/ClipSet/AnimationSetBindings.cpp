@@ -1,5 +1,6 @@
 #include "Runtime/Animation/Evaluation/ClipSet/AnimationSetBindings.h"
 #include "Runtime/Animation/Evaluation/ClipSet/ClipValues.h"
+#include "Runtime/Animation/Evaluation/Controller/ControllerBlockAccess.h"
 
 #include "Runtime/Animation/Evaluation/Human/MuscleCurveNames.h"
 #include "Runtime/Foundation/Containers/IntHashMap.h"
@@ -496,8 +497,7 @@ AnimationSetBindings* CreateControllerBindings(const ControllerConstant* control
             DestroyAnimationSetBindings(bindings, allocator);
             return nullptr;
         }
-        const LayerConstant* constant =
-            controller->m_LayerArray.IsNull() ? nullptr : controller->m_LayerArray[uint32_t(layer)].Get();
+        const LayerConstant* constant = controllerblocks::LayerAt(*controller, uint32_t(layer));
         BuildLayerValueMask(*set.m_ValueConstant, constant ? constant->m_SkeletonMask.Get() : nullptr, *mask);
         set.m_LayerMasks[layer] = mask;
     }

@@ -1,5 +1,6 @@
 #include "Runtime/Animation/Evaluation/Controller/ControllerMemory.h"
 
+#include "Runtime/Animation/Evaluation/Controller/ControllerBlockAccess.h"
 #include "Runtime/Animation/Evaluation/Controller/OffsetArray.h"
 #include "Runtime/Animation/Evaluation/Values/ValueArrayOps.h"
 
@@ -21,7 +22,7 @@ bool NewStateMachineMemories(const ControllerConstant& constant, ControllerMemor
     memory.m_StateMachineMemory.Set(memories);
     memory.m_StateMachineCount = count;
     for (uint32_t index = 0; index < count; ++index) {
-        const StateMachineConstant* stateMachine = constant.m_StateMachineArray[index].Get();
+        const StateMachineConstant* stateMachine = controllerblocks::StateMachineAt(constant, index);
         if (!stateMachine)
             continue;
         StateMachineMemory* machineMemory = NewStateMachineMemory(*stateMachine, allocator);
@@ -43,7 +44,7 @@ bool NewLayerWeights(const ControllerConstant& constant, ControllerMemory& memor
     memory.m_LayerWeights.Set(weights);
     memory.m_LayerCount = count;
     for (uint32_t index = 0; index < count; ++index) {
-        if (const LayerConstant* layer = constant.m_LayerArray[index].Get())
+        if (const LayerConstant* layer = controllerblocks::LayerAt(constant, index))
             weights[index] = layer->m_DefaultWeight;
     }
     return true;

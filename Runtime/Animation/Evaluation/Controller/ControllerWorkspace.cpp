@@ -1,6 +1,7 @@
 #include "Runtime/Animation/Evaluation/Controller/ControllerWorkspace.h"
 
 #include "Runtime/Animation/Evaluation/Blob/BlobTransfer.h"
+#include "Runtime/Animation/Evaluation/Controller/ControllerBlockAccess.h"
 
 #include <algorithm>
 
@@ -19,11 +20,6 @@ uint32_t BoolKindValueCount(const ValueArrayConstant* values)
     return count;
 }
 
-const StateMachineConstant* StateMachineAt(const ControllerConstant& constant, uint32_t index)
-{
-    return constant.m_StateMachineArray[index].Get();
-}
-
 bool FillStateMachines(const ControllerConstant& constant, ControllerWorkspace& workspace, BlobAllocator& allocator)
 {
     const uint32_t count = constant.m_StateMachineArray.IsNull() ? 0 : constant.m_StateMachineCount;
@@ -35,7 +31,7 @@ bool FillStateMachines(const ControllerConstant& constant, ControllerWorkspace& 
         return false;
     workspace.m_StateMachineCount = count;
     for (uint32_t index = 0; index < count; ++index) {
-        const StateMachineConstant* stateMachine = StateMachineAt(constant, index);
+        const StateMachineConstant* stateMachine = controllerblocks::StateMachineAt(constant, index);
         if (!stateMachine)
             continue;
         workspace.m_StateMachineOutput[index] = NewStateMachineFrameOutput(allocator);

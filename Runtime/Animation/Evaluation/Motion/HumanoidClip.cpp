@@ -131,7 +131,7 @@ void EvaluateHumanoidClip(const ClipMuscleConstant& constant, const ClipInput& i
     xform currentRootRelative = XformRelative(currentRoot, current);
     xform targetRootRelative = XformRelative(targetRoot, targetMotion);
 
-    if (constant.m_LoopTime && constant.m_LoopBlend) {
+    if (LoopBlends(constant)) {
         // Loop-pose correction: the pose drifts from the start's to the stop's over the cycle.
         human::HumanPose correction;
         human::HumanPoseWeight(correction, deltaPose, currentAt.normalized);

@@ -131,30 +131,18 @@ uint32_t ValueEntryCount(const ValueArrayConstant& constant)
     return constant.m_ValueArray.IsNull() ? 0 : constant.m_Count;
 }
 
-struct ValuePartCounts
-{
-    uint32_t count[kValuePartCount] = {};
-};
+// A layout's count of each part, in part order.
+constexpr uint32_t ValueArrayLayout::*kLayoutCountOfPart[kValuePartCount] = {
+    &ValueArrayLayout::m_BoolCount,     &ValueArrayLayout::m_IntCount,        &ValueArrayLayout::m_FloatCount,
+    &ValueArrayLayout::m_PositionCount, &ValueArrayLayout::m_QuaternionCount, &ValueArrayLayout::m_ScaleCount};
 
-ValuePartCounts CountValuesByPart(const ValueArrayConstant& constant)
+uint32_t& PartCount(ValueArrayLayout& layout, ValuePart part)
 {
-    // A table lookup with a spare counter for ignored types: types alternate along a rig's entries, which a
-    // switch would mispredict on every entry.
-    constexpr uint32_t kTypeCodes = kTriggerValue + 1;
-    static constexpr auto kPartOfType = [] {
-        std::array<uint8_t, kTypeCodes + 1> table{};
-        for (uint32_t type = 0; type <= kTypeCodes; ++type)
-            table[type] = static_cast<uint8_t>(ValuePartOfType(type));
-        return table;
-    }();
-    uint32_t counts[kValuePartCount + 1] = {};
-    const ValueConstant* entries = constant.m_ValueArray.Get();
-    const uint32_t entryCount = ValueEntryCount(constant);
-    for (uint32_t index = 0; index < entryCount; ++index)
-        ++counts[kPartOfType[std::min(entries[index].m_Type, kTypeCodes)]];
-    ValuePartCounts result;
-    std::copy_n(counts, kValuePartCount, result.count);
-    return result;
+    return layout.*kLayoutCountOfPart[static_cast<size_t>(part)];
+}
+uint32_t PartCount(const ValueArrayLayout& layout, ValuePart part)
+{
+    return layout.*kLayoutCountOfPart[static_cast<size_t>(part)];
 }
 
 template <ValuePart P, typename Record>
@@ -181,18 +169,6 @@ template <typename Record> void FreeValueRecord(Record* record, BlobAllocator& a
     allocator.Deallocate(record);
 }
 
-ValuePartCounts CountsOfLayout(const ValueArrayLayout& layout)
-{
-    ValuePartCounts counts;
-    counts.count[static_cast<size_t>(ValuePart::Bool)] = layout.m_BoolCount;
-    counts.count[static_cast<size_t>(ValuePart::Int)] = layout.m_IntCount;
-    counts.count[static_cast<size_t>(ValuePart::Float)] = layout.m_FloatCount;
-    counts.count[static_cast<size_t>(ValuePart::Position)] = layout.m_PositionCount;
-    counts.count[static_cast<size_t>(ValuePart::Quaternion)] = layout.m_QuaternionCount;
-    counts.count[static_cast<size_t>(ValuePart::Scale)] = layout.m_ScaleCount;
-    return counts;
-}
-
 // The record with each part sized by the layout and filled with its initial value; bools only when withBools.
 template <typename Record, typename Initial>
 Record* NewValueRecord(const ValueArrayLayout& layout, bool withBools, const Initial& initial,
@@ -201,11 +177,10 @@ Record* NewValueRecord(const ValueArrayLayout& layout, bool withBools, const Ini
     Record* record = NewBlobElements<Record>(allocator, 1);
     if (!record)
         return nullptr;
-    const ValuePartCounts counts = CountsOfLayout(layout);
     bool made = true;
     ForEachValuePart([&](auto part) {
         constexpr ValuePart P = decltype(part)::value;
-        const uint32_t count = P == ValuePart::Bool && !withBools ? 0 : counts.count[static_cast<size_t>(P)];
+        const uint32_t count = P == ValuePart::Bool && !withBools ? 0 : PartCount(layout, P);
         made = made && NewValuePart<P>(*record, count, initial(part), allocator);
     });
     if (made)
@@ -294,11 +269,11 @@ bool ValidateValueArrayConstant(const ValueArrayConstant& constant, const char**
 {
     if (constant.m_Count > 0 && constant.m_ValueArray.IsNull())
         return RefuseField(failedField, "m_ValueArray");
-    const ValuePartCounts counts = CountValuesByPart(constant);
+    const ValueArrayLayout layout = LayoutOfValueArrayConstant(constant);
     const ValueConstant* entries = constant.m_ValueArray.Get();
     for (uint32_t index = 0; index < ValueEntryCount(constant); ++index) {
         const ValuePart part = ValuePartOfType(entries[index].m_Type);
-        if (part != ValuePart::None && entries[index].m_Index >= counts.count[static_cast<size_t>(part)])
+        if (part != ValuePart::None && entries[index].m_Index >= PartCount(layout, part))
             return RefuseField(failedField, "m_Index");
     }
     return true;
@@ -306,26 +281,33 @@ bool ValidateValueArrayConstant(const ValueArrayConstant& constant, const char**
 
 ValueArrayLayout LayoutOfValueArrayConstant(const ValueArrayConstant& constant)
 {
-    const ValuePartCounts counts = CountValuesByPart(constant);
+    // A table lookup with a spare counter for ignored types: types alternate along a rig's entries, which a
+    // switch would mispredict on every entry.
+    constexpr uint32_t kTypeCodes = kTriggerValue + 1;
+    static constexpr auto kPartOfType = [] {
+        std::array<uint8_t, kTypeCodes + 1> table{};
+        for (uint32_t type = 0; type <= kTypeCodes; ++type)
+            table[type] = static_cast<uint8_t>(ValuePartOfType(type));
+        return table;
+    }();
+    uint32_t counts[kValuePartCount + 1] = {};
+    const ValueConstant* entries = constant.m_ValueArray.Get();
+    const uint32_t entryCount = ValueEntryCount(constant);
+    for (uint32_t index = 0; index < entryCount; ++index)
+        ++counts[kPartOfType[std::min(entries[index].m_Type, kTypeCodes)]];
     ValueArrayLayout layout;
-    layout.m_BoolCount = counts.count[static_cast<size_t>(ValuePart::Bool)];
-    layout.m_IntCount = counts.count[static_cast<size_t>(ValuePart::Int)];
-    layout.m_FloatCount = counts.count[static_cast<size_t>(ValuePart::Float)];
-    layout.m_PositionCount = counts.count[static_cast<size_t>(ValuePart::Position)];
-    layout.m_QuaternionCount = counts.count[static_cast<size_t>(ValuePart::Quaternion)];
-    layout.m_ScaleCount = counts.count[static_cast<size_t>(ValuePart::Scale)];
+    for (size_t part = 0; part < kValuePartCount; ++part)
+        PartCount(layout, static_cast<ValuePart>(part)) = counts[part];
     return layout;
 }
 
 ValueArrayLayout LayoutOfValueArray(const ValueArray& values)
 {
     ValueArrayLayout layout;
-    layout.m_BoolCount = ValuePartAccess<ValuePart::Bool>::Count(values);
-    layout.m_IntCount = ValuePartAccess<ValuePart::Int>::Count(values);
-    layout.m_FloatCount = ValuePartAccess<ValuePart::Float>::Count(values);
-    layout.m_PositionCount = ValuePartAccess<ValuePart::Position>::Count(values);
-    layout.m_QuaternionCount = ValuePartAccess<ValuePart::Quaternion>::Count(values);
-    layout.m_ScaleCount = ValuePartAccess<ValuePart::Scale>::Count(values);
+    ForEachValuePart([&](auto part) {
+        constexpr ValuePart P = decltype(part)::value;
+        PartCount(layout, P) = ValuePartAccess<P>::Count(values);
+    });
     return layout;
 }
 

@@ -334,6 +334,19 @@ TEST_F(ControllerPlayableTest, PlayWithoutATimeLeavesTheCurrentStateAndStartsAno
     Update(0.1f);
     EXPECT_EQ(int32_t(Hash("Walk")), Current().nameHash);
     EXPECT_LT(Current().normalizedTime, 0.2f);
+    ASSERT_FALSE(playable->LayerStateMachineMemory(0)->m_ActiveGotoState);
+
+    // Only the normalized form leaves the current state: a fixed-time goto without a time restarts it at 0, and a
+    // normalized one after it counts its duration in normalized time again.
+    const animation::GotoStateRequest& request = playable->GetControllerInput()->m_GotoStateRequests[0];
+    playable->GotoStateFixedTime(0, Hash("Walk"), kUnset, 0.0f, 0.0f);
+    EXPECT_TRUE(playable->LayerStateMachineMemory(0)->m_ActiveGotoState);
+    EXPECT_EQ(0.0f, request.fixedTimeOffset);
+    EXPECT_TRUE(request.fixedDuration);
+    playable->GotoStateNormalizedTime(0, Hash("Idle"), 0.5f, 0.0f, 0.0f);
+    EXPECT_EQ(Hash("Idle"), request.stateID);
+    EXPECT_EQ(0.5f, request.normalizedTime);
+    EXPECT_FALSE(request.fixedDuration);
 }
 
 TEST_F(ControllerPlayableTest, GotoStateProblemsWarnAndRequestNothing)
