@@ -5,6 +5,7 @@
 // of its own, so the plain loop too reads per hierarchy arrays (positions and rotations, ready normalised) rather
 // than one shared set that would stay in the first-level cache. Frames alternate between two poses, so every write
 // changes its transform.
+#include "BenchHierarchy.h"
 #include "BenchTimings.h"
 #include "ObjectModelBenchScope.h"
 
@@ -26,27 +27,7 @@ using namespace animation;
 constexpr size_t kConstants = 1000;
 constexpr uint32_t kBoundTransforms = 20;
 
-Transform* MakeTransform(const char* name, Transform* parent)
-{
-    GameObject* gameObject =
-        static_cast<GameObject*>(ProduceObject(GameObject::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
-    gameObject->Reset();
-    gameObject->SetName(name);
-    Transform* transform =
-        static_cast<Transform*>(ProduceObject(Transform::kClassID, 0, kMemTransform, ObjectCreationMode::Default));
-    transform->Reset();
-    gameObject->AddComponentInternal(transform);
-    if (parent)
-        transform->SetParent(parent, kParentNoNotification);
-    gameObject->Activate();
-    return transform;
-}
 
-// Bone i hangs below bone (i - 1) / 2, bone 0 below the root: a balanced tree of path names.
-int32_t ParentBone(uint32_t bone)
-{
-    return bone == 0 ? -1 : int32_t((bone - 1) / 2);
-}
 
 // Pose p of bone i: a small offset and a turn about y.
 Vector3f PositionOf(uint32_t pose, uint32_t bone)
@@ -106,12 +87,12 @@ struct Scene
     {
         avatar = CreateAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1, xform(), bindings.allocator);
         for (size_t index = 0; index < kConstants; ++index) {
-            Transform* root = MakeTransform("Root", nullptr);
+            Transform* root = MakeBenchTransform("Root", nullptr);
             roots.push_back(root);
             const size_t first = bones.size();
             for (uint32_t bone = 0; bone < kBoundTransforms; ++bone) {
                 const int32_t parent = ParentBone(bone);
-                bones.push_back(MakeTransform(("Bone" + std::to_string(bone)).c_str(),
+                bones.push_back(MakeBenchTransform(("Bone" + std::to_string(bone)).c_str(),
                                               parent < 0 ? root : bones[first + size_t(parent)]));
             }
             GenericBindingConstant* constant =

@@ -2,15 +2,15 @@
 
 #include "Runtime/Foundation/Jobs/JobScheduler.h"
 
-// The global job system as the player starts it (one worker fewer than the logical processors) for one
-// benchmark run, or none when not asked for.
+// The global job system as the player starts it (one worker fewer than the logical processors, unless a count
+// is given) for one benchmark run, or none when not asked for.
 class PlayerJobSystemScope
 {
 public:
-    explicit PlayerJobSystemScope(bool start) : m_Started(start)
+    explicit PlayerJobSystemScope(bool start, int workerCount = -1) : m_Started(start)
     {
         if (m_Started)
-            CreateJobSystem();
+            CreateJobSystem(workerCount);
     }
     ~PlayerJobSystemScope()
     {
