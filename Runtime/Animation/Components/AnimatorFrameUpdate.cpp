@@ -262,8 +262,12 @@ bool Animator::SendStateMachineBehaviourMessages(uint32_t mask)
 {
     if (!m_RootPlayable)
         return false;
+    const ControllerPlayableList& current = GetControllerPlayables();
+    if (std::none_of(current.begin(), current.end(),
+                     [](const AnimatorControllerPlayable* playable) { return playable->HasStateMachineBehaviours(); }))
+        return false;
     // Callbacks may change the member list.
-    const ControllerPlayableList playables = GetControllerPlayables();
+    const ControllerPlayableList playables = current;
     bool handled = false;
     for (AnimatorControllerPlayable* playable : playables) {
         const animation::ControllerConstant* constant = playable->GetControllerConstant();
