@@ -441,6 +441,16 @@ void ClipStartStopValues(const ClipMuscleConstant& muscleConstant, const Animati
     }
 }
 
+xform NodeFromValues(const ValueArray& values, const ValueNodeSlots& slots, const xform& reference)
+{
+    xform x;
+    for (const PoseComponentAccess& component : kPoseComponents) {
+        const float4* value = BoundValue(values, slots, component);
+        x.*component.field = value ? *value : reference.*component.field;
+    }
+    return x;
+}
+
 void PoseFromValuesAlongChain(const Skeleton& skeleton, const SkeletonPose& referencePose, const ValueArray& values,
                               const ValueNodeSlots* nodeSlots, uint32_t nodeSlotCount, const int32_t* nodeIndexMap,
                               SkeletonPose& outPose, int32_t node, int32_t stopNode)
@@ -453,11 +463,7 @@ void PoseFromValuesAlongChain(const Skeleton& skeleton, const SkeletonPose& refe
         const ValueNodeSlots* slots = MappedNodeSlots(nodeIndexMap, chainNode, nodeSlots, avatarNodes, avatarNode);
         if (!slots)
             return;
-        xform& x = outPose.m_X[chainNode];
-        for (const PoseComponentAccess& component : kPoseComponents) {
-            const float4* value = BoundValue(values, *slots, component);
-            x.*component.field = value ? *value : referencePose.m_X[avatarNode].*component.field;
-        }
+        outPose.m_X[chainNode] = NodeFromValues(values, *slots, referencePose.m_X[avatarNode]);
     });
 }
 

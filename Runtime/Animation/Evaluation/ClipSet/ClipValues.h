@@ -53,6 +53,8 @@ void ClipStartStopValues(const ClipMuscleConstant& muscleConstant, const Animati
                          const ValueArrayMask& mask, ValueArray& startValues, ValueArray& stopValues,
                          ValueArray& referenceValues);
 
+// One node's transform: each component's bound value, or reference's component where unbound or outside values.
+xform NodeFromValues(const ValueArray& values, const ValueNodeSlots& slots, const xform& reference);
 // Sets outPose along the chain from node up to (not including) stopNode or the root: each node's transform takes,
 // component by component, the bound value of avatar node nodeIndexMap[node] or else that avatar node's component in
 // referencePose. nodeIndexMap has one entry per skeleton node; nodeSlots has nodeSlotCount entries, one per avatar
