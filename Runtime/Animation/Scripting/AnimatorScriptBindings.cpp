@@ -22,6 +22,9 @@ static_assert(sizeof(AnimatorTransitionInfo) == 6 * sizeof(int32_t), "a padded b
 static_assert(offsetof(AnimatorTransitionInfo, anyState) == 4 * sizeof(int32_t) &&
                   offsetof(AnimatorTransitionInfo, transitionType) == 5 * sizeof(int32_t),
               "transition record layout");
+static_assert(sizeof(MatchTargetWeightMask) == 4 * sizeof(float) &&
+                  offsetof(MatchTargetWeightMask, rotationWeight) == 3 * sizeof(float),
+              "the managed weight mask: three position weights and the rotation weight");
 static_assert(sizeof(AnimatorClipInfo) == 2 * sizeof(int32_t) && offsetof(AnimatorClipInfo, weight) == 4,
               "clip record: instance ID, weight");
 
@@ -418,6 +421,137 @@ MonoArray* Animator_GetBehaviours(MonoObject* self, MonoObject* type)
     return array;
 }
 
+// Root motion and targets; vectors and rotations pass through pointers.
+
+void Animator_INTERNAL_get_deltaPosition(MonoObject* self, Vector3f* value)
+{
+    *value = ScriptingThis<Animator>(self).GetDeltaPosition();
+}
+
+void Animator_INTERNAL_get_deltaRotation(MonoObject* self, Quaternionf* value)
+{
+    *value = ScriptingThis<Animator>(self).GetDeltaRotation();
+}
+
+void Animator_INTERNAL_get_velocity(MonoObject* self, Vector3f* value)
+{
+    *value = ScriptingThis<Animator>(self).GetVelocity();
+}
+
+void Animator_INTERNAL_get_angularVelocity(MonoObject* self, Vector3f* value)
+{
+    *value = ScriptingThis<Animator>(self).GetAngularVelocity();
+}
+
+void Animator_INTERNAL_get_rootPosition(MonoObject* self, Vector3f* value)
+{
+    *value = ScriptingThis<Animator>(self).GetRootPosition();
+}
+
+void Animator_INTERNAL_set_rootPosition(MonoObject* self, const Vector3f* value)
+{
+    ScriptingThis<Animator>(self).SetRootPosition(*value);
+}
+
+void Animator_INTERNAL_get_rootRotation(MonoObject* self, Quaternionf* value)
+{
+    *value = ScriptingThis<Animator>(self).GetRootRotation();
+}
+
+void Animator_INTERNAL_set_rootRotation(MonoObject* self, const Quaternionf* value)
+{
+    ScriptingThis<Animator>(self).SetRootRotation(*value);
+}
+
+int32_t Animator_get_isRootPositionOrRotationControlledByCurves(MonoObject* self)
+{
+    return ScriptingBool(ScriptingThis<Animator>(self).IsRootPositionOrRotationControlledByCurves());
+}
+
+float Animator_get_gravityWeight(MonoObject* self)
+{
+    return ScriptingThis<Animator>(self).GetGravityWeight();
+}
+
+void Animator_ApplyBuiltinRootMotion(MonoObject* self)
+{
+    ScriptingThis<Animator>(self).ApplyBuiltinRootMotion();
+}
+
+void Animator_INTERNAL_CALL_MatchTarget(MonoObject* self, const Vector3f* matchPosition,
+                                        const Quaternionf* matchRotation, int32_t target,
+                                        const MatchTargetWeightMask* weightMask, float startNormalizedTime,
+                                        float targetNormalizedTime)
+{
+    ScriptingThis<Animator>(self).MatchTarget(*matchPosition, *matchRotation, target, *weightMask,
+                                              startNormalizedTime, targetNormalizedTime);
+}
+
+void Animator_InterruptMatchTarget(MonoObject* self, int32_t completeMatch)
+{
+    ScriptingThis<Animator>(self).InterruptMatchTarget(ScriptingBoolArg(completeMatch));
+}
+
+int32_t Animator_get_isMatchingTarget(MonoObject* self)
+{
+    return ScriptingBool(ScriptingThis<Animator>(self).IsMatchingTarget());
+}
+
+void Animator_SetTarget(MonoObject* self, int32_t target, float normalizedTime)
+{
+    ScriptingThis<Animator>(self).SetTarget(target, normalizedTime);
+}
+
+void Animator_INTERNAL_get_targetPosition(MonoObject* self, Vector3f* value)
+{
+    *value = ScriptingThis<Animator>(self).GetTargetPosition();
+}
+
+void Animator_INTERNAL_get_targetRotation(MonoObject* self, Quaternionf* value)
+{
+    *value = ScriptingThis<Animator>(self).GetTargetRotation();
+}
+
+float Animator_get_pivotWeight(MonoObject* self)
+{
+    return ScriptingThis<Animator>(self).GetPivotWeight();
+}
+
+void Animator_INTERNAL_get_pivotPosition(MonoObject* self, Vector3f* value)
+{
+    *value = ScriptingThis<Animator>(self).GetPivotPosition();
+}
+
+float Animator_get_feetPivotActive(MonoObject* self)
+{
+    return ScriptingThis<Animator>(self).GetFeetPivotActive();
+}
+
+void Animator_set_feetPivotActive(MonoObject* self, float value)
+{
+    ScriptingThis<Animator>(self).SetFeetPivotActive(value);
+}
+
+int32_t Animator_get_stabilizeFeet(MonoObject* self)
+{
+    return ScriptingBool(ScriptingThis<Animator>(self).GetStabilizeFeet());
+}
+
+void Animator_set_stabilizeFeet(MonoObject* self, int32_t value)
+{
+    ScriptingThis<Animator>(self).SetStabilizeFeet(ScriptingBoolArg(value));
+}
+
+int32_t Animator_get_layersAffectMassCenter(MonoObject* self)
+{
+    return ScriptingBool(ScriptingThis<Animator>(self).GetLayersAffectMassCenter());
+}
+
+void Animator_set_layersAffectMassCenter(MonoObject* self, int32_t value)
+{
+    ScriptingThis<Animator>(self).SetLayersAffectMassCenter(ScriptingBoolArg(value));
+}
+
 float Animator_get_leftFeetBottomHeight(MonoObject* self)
 {
     return ScriptingThis<Animator>(self).GetLeftFeetBottomHeight();
@@ -585,6 +719,11 @@ void Animator_Rebind(MonoObject* self)
     ScriptingThis<Animator>(self).Rebind();
 }
 
+void Animator_Update(MonoObject* self, float deltaTime)
+{
+    ScriptingThis<Animator>(self).Update(deltaTime);
+}
+
 MonoString* Animator_GetStats(MonoObject* self)
 {
     return ScriptingString(ScriptingThis<Animator>(self).GetStats());
@@ -641,6 +780,31 @@ const char* const kAnimatorScriptNames[] = {
     "OrbelEngine.Animator::Play",
     "OrbelEngine.Animator::GetBehaviour",
     "OrbelEngine.Animator::GetBehaviours",
+    "OrbelEngine.Animator::INTERNAL_get_deltaPosition",
+    "OrbelEngine.Animator::INTERNAL_get_deltaRotation",
+    "OrbelEngine.Animator::INTERNAL_get_velocity",
+    "OrbelEngine.Animator::INTERNAL_get_angularVelocity",
+    "OrbelEngine.Animator::INTERNAL_get_rootPosition",
+    "OrbelEngine.Animator::INTERNAL_set_rootPosition",
+    "OrbelEngine.Animator::INTERNAL_get_rootRotation",
+    "OrbelEngine.Animator::INTERNAL_set_rootRotation",
+    "OrbelEngine.Animator::get_isRootPositionOrRotationControlledByCurves",
+    "OrbelEngine.Animator::get_gravityWeight",
+    "OrbelEngine.Animator::ApplyBuiltinRootMotion",
+    "OrbelEngine.Animator::INTERNAL_CALL_MatchTarget",
+    "OrbelEngine.Animator::InterruptMatchTarget",
+    "OrbelEngine.Animator::get_isMatchingTarget",
+    "OrbelEngine.Animator::SetTarget",
+    "OrbelEngine.Animator::INTERNAL_get_targetPosition",
+    "OrbelEngine.Animator::INTERNAL_get_targetRotation",
+    "OrbelEngine.Animator::get_pivotWeight",
+    "OrbelEngine.Animator::INTERNAL_get_pivotPosition",
+    "OrbelEngine.Animator::get_feetPivotActive",
+    "OrbelEngine.Animator::set_feetPivotActive",
+    "OrbelEngine.Animator::get_stabilizeFeet",
+    "OrbelEngine.Animator::set_stabilizeFeet",
+    "OrbelEngine.Animator::get_layersAffectMassCenter",
+    "OrbelEngine.Animator::set_layersAffectMassCenter",
     "OrbelEngine.Animator::get_leftFeetBottomHeight",
     "OrbelEngine.Animator::get_rightFeetBottomHeight",
     "OrbelEngine.Animator::get_isOptimizable",
@@ -673,6 +837,7 @@ const char* const kAnimatorScriptNames[] = {
     "OrbelEngine.Animator::get_fireEvents",
     "OrbelEngine.Animator::set_fireEvents",
     "OrbelEngine.Animator::Rebind",
+    "OrbelEngine.Animator::Update",
     "OrbelEngine.Animator::GetStats",
     "OrbelEngine.Animator::IsControlled",
     nullptr,
@@ -722,6 +887,31 @@ const void* const kAnimatorScriptFunctions[] = {
     InternalCallEntry(&Animator_Play),
     InternalCallEntry(&Animator_GetBehaviour),
     InternalCallEntry(&Animator_GetBehaviours),
+    InternalCallEntry(&Animator_INTERNAL_get_deltaPosition),
+    InternalCallEntry(&Animator_INTERNAL_get_deltaRotation),
+    InternalCallEntry(&Animator_INTERNAL_get_velocity),
+    InternalCallEntry(&Animator_INTERNAL_get_angularVelocity),
+    InternalCallEntry(&Animator_INTERNAL_get_rootPosition),
+    InternalCallEntry(&Animator_INTERNAL_set_rootPosition),
+    InternalCallEntry(&Animator_INTERNAL_get_rootRotation),
+    InternalCallEntry(&Animator_INTERNAL_set_rootRotation),
+    InternalCallEntry(&Animator_get_isRootPositionOrRotationControlledByCurves),
+    InternalCallEntry(&Animator_get_gravityWeight),
+    InternalCallEntry(&Animator_ApplyBuiltinRootMotion),
+    InternalCallEntry(&Animator_INTERNAL_CALL_MatchTarget),
+    InternalCallEntry(&Animator_InterruptMatchTarget),
+    InternalCallEntry(&Animator_get_isMatchingTarget),
+    InternalCallEntry(&Animator_SetTarget),
+    InternalCallEntry(&Animator_INTERNAL_get_targetPosition),
+    InternalCallEntry(&Animator_INTERNAL_get_targetRotation),
+    InternalCallEntry(&Animator_get_pivotWeight),
+    InternalCallEntry(&Animator_INTERNAL_get_pivotPosition),
+    InternalCallEntry(&Animator_get_feetPivotActive),
+    InternalCallEntry(&Animator_set_feetPivotActive),
+    InternalCallEntry(&Animator_get_stabilizeFeet),
+    InternalCallEntry(&Animator_set_stabilizeFeet),
+    InternalCallEntry(&Animator_get_layersAffectMassCenter),
+    InternalCallEntry(&Animator_set_layersAffectMassCenter),
     InternalCallEntry(&Animator_get_leftFeetBottomHeight),
     InternalCallEntry(&Animator_get_rightFeetBottomHeight),
     InternalCallEntry(&Animator_get_isOptimizable),
@@ -754,6 +944,7 @@ const void* const kAnimatorScriptFunctions[] = {
     InternalCallEntry(&Animator_get_fireEvents),
     InternalCallEntry(&Animator_set_fireEvents),
     InternalCallEntry(&Animator_Rebind),
+    InternalCallEntry(&Animator_Update),
     InternalCallEntry(&Animator_GetStats),
     InternalCallEntry(&Animator_IsControlled),
 };

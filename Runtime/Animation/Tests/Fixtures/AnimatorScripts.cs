@@ -73,6 +73,15 @@ namespace AnimatorTests
                     case "logWarnings=": animator.logWarnings = false; return "set";
                     case "Rebind": animator.Rebind(); return "set";
                     case "isInitialized": return animator.isInitialized.ToString();
+                    case "deltaPosition": return F(animator.deltaPosition.x);
+                    case "rootRotation=": animator.rootRotation = new Quaternion(); return "set";
+                    case "isRootPositionOrRotationControlledByCurves": return animator.isRootPositionOrRotationControlledByCurves.ToString();
+                    case "ApplyBuiltinRootMotion": animator.ApplyBuiltinRootMotion(); return "set";
+                    case "MatchTarget": animator.MatchTarget(new Vector3(), new Quaternion(), AvatarTarget.Root, new MatchTargetWeightMask(new Vector3(1f, 1f, 1f), 0f), 0f); return "set";
+                    case "SetTarget": animator.SetTarget(AvatarTarget.Body, 0.5f); return "set";
+                    case "targetRotation": return F(animator.targetRotation.w);
+                    case "stabilizeFeet=": animator.stabilizeFeet = true; return "set";
+                    case "Update": animator.Update(0.1f); return "set";
                 }
                 return "unknown member " + member;
             }
@@ -173,6 +182,34 @@ namespace AnimatorTests
                     names += parameter.name + ":" + parameter.type + " ";
             return animator.parameterCount + " " + names + F(animator.GetFloat("Speed")) + " " + animator.layerCount +
                    " " + animator.GetLayerName(0);
+        }
+
+        // Root motion and target members of a bound Animator, written and read back.
+        public static string RootMotionRoundTrip(Animator animator)
+        {
+            animator.rootPosition = new Vector3(1f, 2f, 3f);
+            Quaternion turn = new Quaternion();
+            turn.y = 2f;
+            turn.w = 0f;
+            animator.rootRotation = turn;
+            animator.feetPivotActive = 0.25f;
+            animator.stabilizeFeet = true;
+            animator.layersAffectMassCenter = true;
+            string before = F(animator.rootPosition.y) + " " + F(animator.rootRotation.y) + " " +
+                            F(animator.feetPivotActive) + " " + animator.stabilizeFeet + " " + animator.layersAffectMassCenter;
+            animator.SetTarget(AvatarTarget.Body, 0.5f);
+            string target = F(animator.targetRotation.w) + " " + F(animator.targetPosition.x);
+            animator.MatchTarget(new Vector3(), new Quaternion(), (AvatarTarget)6, new MatchTargetWeightMask(new Vector3(1f, 1f, 1f), 1f), 0f, 0.5f);
+            string ignored = animator.isMatchingTarget.ToString();
+            animator.MatchTarget(new Vector3(), new Quaternion(), AvatarTarget.Root, new MatchTargetWeightMask(new Vector3(1f, 1f, 1f), 1f), 0.5f, 0.75f);
+            string matching = animator.isMatchingTarget.ToString();
+            animator.InterruptMatchTarget(false);
+            animator.ApplyBuiltinRootMotion();
+            animator.Update(0f);
+            return before + " | " + target + " | " + ignored + " " + matching + " " + animator.isMatchingTarget + " | " +
+                   F(animator.deltaPosition.x) + " " + F(animator.deltaRotation.w) + " " + F(animator.velocity.x) + " " +
+                   F(animator.angularVelocity.x) + " " + F(animator.gravityWeight) + " " + F(animator.pivotWeight) + " " +
+                   F(animator.pivotPosition.x) + " " + animator.isRootPositionOrRotationControlledByCurves;
         }
 
         public static string ClipOf(int instanceID)

@@ -57,6 +57,12 @@ protected:
         return controller;
     }
 
+    void BindCourtyardController(Animator& animator)
+    {
+        animator.SetRuntimeAnimatorController(NewCourtyardController());
+        animator.Rebind();
+    }
+
     ManagedCall Prepare(const char* method)
     {
         ManagedCall call(GetScriptingMethod("AnimatorScripts.dll", "AnimatorTests", "AnimatorCalls", method));
@@ -100,6 +106,8 @@ const char* const kMembersOfEveryTable[] = {
     "GetAnimatorTransitionInfo", "GetCurrentAnimatorClipInfo", "IsInTransition", "HasState", "Play",
     "CrossFadeInFixedTime", "GetBehaviours", "leftFeetBottomHeight", "isHuman", "avatarRoot", "GetBoneTransform",
     "runtimeAnimatorController=", "speed=", "avatar=", "cullingMode", "logWarnings=", "Rebind", "isInitialized",
+    "deltaPosition", "rootRotation=", "isRootPositionOrRotationControlledByCurves", "ApplyBuiltinRootMotion",
+    "MatchTarget", "SetTarget", "targetRotation", "stabilizeFeet=", "Update",
 };
 } // namespace
 
@@ -213,8 +221,7 @@ TEST_F(AnimatorScriptBindingTest, BoundControllerReachesScriptsAndAMissingParame
 {
     START_ANIMATOR_SCRIPTS();
     Animator* animator = MakeAnimator();
-    animator->SetRuntimeAnimatorController(NewCourtyardController());
-    animator->Rebind();
+    BindCourtyardController(*animator);
     ASSERT_TRUE(animator->IsInitialized());
     const auto missing = [this, animator](bool logWarnings) {
         ReportCapture capture;
@@ -226,6 +233,20 @@ TEST_F(AnimatorScriptBindingTest, BoundControllerReachesScriptsAndAMissingParame
     EXPECT_TRUE(missing(true));
     EXPECT_FALSE(missing(false));
     EXPECT_EQ(Call("DescribeBound", animator), "5 Speed:Float Jump:Trigger 2.00 3 Base");
+}
+
+TEST_F(AnimatorScriptBindingTest, RootMotionAndTargetMembersReachTheBoundAnimator)
+{
+    START_ANIMATOR_SCRIPTS();
+    Animator* animator = MakeAnimator();
+    BindCourtyardController(*animator);
+    ASSERT_TRUE(animator->IsInitialized());
+    // The rotation comes back normalized; the body target's rotation is the stored one; a target above 5 is
+    // ignored while the root target starts matching; the built-in motion does nothing outside the frame's move.
+    EXPECT_EQ(Call("RootMotionRoundTrip", animator),
+              "2.00 1.00 0.25 True True | 1.00 0.00 | False True False | 0.00 1.00 0.00 0.00 0.00 0.50 0.00 False");
+    EXPECT_EQ(animator->GetAvatarSet().input->m_TargetIndex, 0);
+    EXPECT_FLOAT_EQ(animator->GetAvatarSet().input->m_TargetTime, 0.75f);
 }
 
 TEST_F(AnimatorScriptBindingTest, AnimationClassCacheIsBuiltOnceWithEveryRequiredClass)
