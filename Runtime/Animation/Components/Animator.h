@@ -212,7 +212,8 @@ public:
     static void AnimatorPreparePhase(dynamic_array<PlayableBindingRecord>& records);
     static void AnimatorProcessPhase(dynamic_array<PlayableBindingRecord>& records);
     static void UpdateAnimators(dynamic_array<PlayableBindingRecord>& records, bool prepare, bool process, bool force);
-    // Binds when needed and runs one whole update by deltaTime, enabled or not.
+    // Binds when needed and runs one whole update by deltaTime, enabled or not; the behaviour's own Update stays.
+    using DirectorPlayer::Update;
     void Update(float deltaTime);
     // Worker side of one evaluation: the tree into the workspace, then the avatar and the root motion results.
     void Evaluate();
