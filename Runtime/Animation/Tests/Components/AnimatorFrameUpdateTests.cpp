@@ -1,10 +1,37 @@
 // The Animator's frame update on the sample's gate: the director's phases advance its controller, evaluate the
 // gate's clips and write the bar's position back; time modes, culling and updates by hand decide when.
 #include "Runtime/Animation/Tests/Support/GateAnimatorFixture.h"
+#include "Runtime/Objects/AddRemoveComponent.h"
+#include "Runtime/Objects/CloneObject.h"
+#include "Runtime/Objects/MessageHandler.h"
 
 #include <gtest/gtest.h>
 
 #include <utility>
+
+// Takes its Animator's move and rebinds the Animator while doing so, as a script may.
+class RebindingMover : public Behaviour
+{
+public:
+    static constexpr int kClassID = 325; // unused by the engine
+    RebindingMover(int label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+    int GetClassIDVirtual() const override { return kClassID; }
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
+    DECLARE_OBJECT_TRANSFER_SLOTS
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer) { Behaviour::Transfer(transfer); }
+    static void RegisterClass() { RegisterDerivedClass<RebindingMover, Behaviour>("RebindingMover", false); }
+    static void InitializeClass() { RegisterMessageCallback(kClassID, kOnAnimatorMove, &OnAnimatorMove, 0); }
+    static void OnAnimatorMove(Component* component, int, MessageData&)
+    {
+        ++moves;
+        if (auto* animator = static_cast<Animator*>(
+                component->GetGameObject().FindComponentExactClass(Animator::kClassID)))
+            animator->Rebind();
+    }
+    static inline int moves = 0;
+};
+IMPLEMENT_OBJECT_TRANSFER_SLOTS_WITH(inline, RebindingMover)
 
 namespace {
 
@@ -18,6 +45,13 @@ uint32_t RaiseHash()
 class AnimatorFrameUpdateTest : public GateAnimatorTest
 {
 protected:
+    void RecordMoreClassCallbacks() override
+    {
+        GateAnimatorTest::RecordMoreClassCallbacks();
+        RegisterClassCallbacks(RebindingMover::kClassID, &RebindingMover::RegisterClass,
+                               &RebindingMover::InitializeClass, nullptr, nullptr);
+    }
+
     // Raises the gate and runs frames of the given length.
     float RaiseAndRun(Animator& animator, int frames, float seconds = kFrame)
     {
@@ -115,6 +149,26 @@ TEST_F(AnimatorFrameUpdateTest, CulledAndDisabledAnimatorsAreLeftOutUntilVisible
     EXPECT_FLOAT_EQ(BarHeight(*animator), disabled);
     animator->Update(0.1f);
     EXPECT_GT(BarHeight(*animator), disabled);
+}
+
+TEST_F(AnimatorFrameUpdateTest, AMoveHandlerThatRebindsItsAnimatorLeavesTheOtherAnimatorsOfTheBatchPlaying)
+{
+    Animator* gate = LoadGateAnimator();
+    ASSERT_NE(gate, nullptr);
+    auto* copy = static_cast<GameObject*>(CloneObject(&gate->GetGameObject()));
+    ASSERT_NE(copy, nullptr);
+    auto* other = static_cast<Animator*>(copy->FindComponentExactClass(Animator::kClassID));
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(other->EnsureInitialized());
+    ASSERT_NE(AddComponent(gate->GetGameObject(), RebindingMover::kClassID, nullptr, nullptr), nullptr);
+    RebindingMover::moves = 0;
+
+    EXPECT_EQ(other->SetBool(RaiseHash(), true), kParameterDone);
+    // The gate rebinds every frame: its controller starts over in "Down" with "Raise" cleared.
+    EXPECT_FLOAT_EQ(RaiseAndRun(*gate, 12), 0.0f);
+    EXPECT_GE(RebindingMover::moves, 12);
+    EXPECT_TRUE(gate->EnsureInitialized());
+    EXPECT_GT(BarHeight(*other), 0.0f);
 }
 
 } // namespace

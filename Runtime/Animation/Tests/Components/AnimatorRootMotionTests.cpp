@@ -5,7 +5,7 @@
 #include "Runtime/Animation/Components/Animator.h"
 #include "Runtime/Animation/Evaluation/Avatar/AvatarRecords.h"
 #include "Runtime/Animation/Evaluation/Human/HumanPose.h"
-#include "Runtime/Animation/Tests/Support/GateSceneFixture.h"
+#include "Runtime/Animation/Tests/Support/GateAnimatorFixture.h"
 #include "Runtime/Objects/AddRemoveComponent.h"
 #include "Runtime/Objects/AnimatorMoveRecord.h"
 #include "Runtime/Objects/GameObject.h"
@@ -55,18 +55,18 @@ void ExpectSameRotation(const Quaternionf& actual, const Quaternionf& expected)
     EXPECT_NEAR(std::fabs(dot), 1.0f, 1e-5f);
 }
 
-class AnimatorRootMotionTest : public GateSceneTest
+class AnimatorRootMotionTest : public GateAnimatorTest
 {
 protected:
     void SetUp() override
     {
         MoveTaker::s_Taken = 0;
-        GateSceneTest::SetUp();
+        GateAnimatorTest::SetUp();
     }
 
     void RecordMoreClassCallbacks() override
     {
-        GateSceneTest::RecordMoreClassCallbacks();
+        GateAnimatorTest::RecordMoreClassCallbacks();
         RegisterClassCallbacks(MoveTaker::kClassID, &MoveTaker::RegisterClass, &MoveTaker::InitializeClass, nullptr,
                                nullptr);
     }
