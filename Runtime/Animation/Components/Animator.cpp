@@ -91,9 +91,10 @@ Animator::Animator(int label, ObjectCreationMode mode)
 
 Animator::~Animator()
 {
-    // An Animator deleted without its deletion step still gives its blocks back.
+    // An Animator deleted without its deletion step still gives its blocks back and leaves no renderer calling it.
     if (m_AvatarSet.initialized || m_ControllerSet.bindings || m_ControllerPlayable)
         Animator::PrepareForDeletion();
+    StopWatchingRenderers();
 }
 
 void Animator::Reset()
@@ -162,9 +163,14 @@ int32_t Animator::GetTimeUpdateMode() const
 void Animator::Play(Playable* root, MonoObject* userData)
 {
     DirectorPlayer::Play(root, userData);
-    if (!root || root == m_RootPlayable)
-        return;
+    if (root && root != m_RootPlayable)
+        AdoptRoot(root);
+}
+
+void Animator::AdoptRoot(Playable* root)
+{
     ClearBindings();
+    // A tree played in place of the Animator's own controller replaces it.
     if (m_ControllerPlayable && m_ControllerPlayable == m_RootPlayable) {
         m_Controller = nullptr;
         DropControllerPlayable();
@@ -322,6 +328,8 @@ void Animator::DestroyControllerSet()
 
 void Animator::BindController()
 {
+    // Links are made anew below: a rebind after a rewired tree must not add them twice.
+    m_AssetUsers.Clear();
     CollectClips();
     RuntimeAnimatorController* controller = GetRuntimeAnimatorController();
     const animation::ControllerConstant* controllerConstant = nullptr;

@@ -51,6 +51,7 @@ enum AnimatorFlags : int32_t
     kAnimatorApplyingRootMotion = 2, // within ApplyRootMotion
     kAnimatorInIKPass = 4,           // within an IK pass
     kAnimatorFiringEvents = 8,       // while collected animation events are fired
+    kAnimatorUpdatingByHand = 16,    // within a script's Update
 };
 
 // Position weights per axis and the rotation weight of a target match.
@@ -316,6 +317,9 @@ private:
     void ReleasePlayables();
     void SetUpVisibility();
     void DropControllerPlayable();
+    // Plays a tree other than the current root: the bindings go, and the Animator's own controller with them when
+    // it was the root.
+    void AdoptRoot(Playable* root);
     void HandleTransformChanged(int32_t mask, Transform& transform);
     // The first controller playable of the tree, collecting them when the list is empty; null when none.
     AnimatorControllerPlayable* FirstControllerPlayable();
@@ -327,6 +331,8 @@ private:
     static void PrepareHumanPoseJob(void* animator);
     static void SolveIKJob(void* animator);
     static void WriteBackJob(void* animator);
+    // The write-back batch over the Animators, those whose bindings notify as they write on the main thread.
+    static void WriteBack(const dynamic_array<Animator*>& animators);
     // The time step of this Animator in a driver call.
     float StepOf(float frameDelta, float unscaledDelta) const;
     // The prepare and process halves of one driver call over its Animators.

@@ -15,6 +15,7 @@
 #include "Runtime/Animation/Evaluation/Motion/EvaluationOutput.h"
 #include "Runtime/Animation/Playables/AnimationPlayableEvaluation.h"
 #include "Runtime/Foundation/Jobs/JobScheduler.h"
+#include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Objects/ComponentMessage.h"
 #include "Runtime/Objects/GameObject.h"
@@ -126,8 +127,9 @@ void Animator::AnimatorProcessPhase(dynamic_array<PlayableBindingRecord>& record
 void Animator::UpdateAnimators(dynamic_array<PlayableBindingRecord>& records, bool prepare, bool process, bool force)
 {
     const float frameDelta = static_cast<float>(FrameDeltaOf(records));
+    // A forced update brings its own step, whatever the time mode.
     if (prepare)
-        PrepareHalf(records, force, frameDelta, UnscaledDelta());
+        PrepareHalf(records, force, frameDelta, force ? frameDelta : UnscaledDelta());
     if (process)
         ProcessHalf(records, force, frameDelta);
 }
@@ -148,14 +150,8 @@ void Animator::PrepareHalf(dynamic_array<PlayableBindingRecord>& records, bool f
         Animator* animator = static_cast<Animator*>(record.player);
         if (!record.root || !animator)
             continue;
-        if (record.root != animator->m_RootPlayable) {
-            animator->ClearBindings();
-            if (animator->m_ControllerPlayable && animator->m_ControllerPlayable == animator->m_RootPlayable) {
-                animator->m_Controller = nullptr;
-                animator->DropControllerPlayable();
-            }
-            animator->m_RootPlayable = record.root;
-        }
+        if (record.root != animator->m_RootPlayable)
+            animator->AdoptRoot(record.root);
         if (!animator->GetEnabled() && !force)
             continue;
         if (!animator->EnsureInitialized())
@@ -222,7 +218,9 @@ void Animator::Evaluate()
         return;
     animation::AvatarInput& input = *set.input;
     animation::AvatarWorkspace& workspace = *set.workspace;
-    input.m_FootGoalPass = GetRuntimeAnimatorController() && m_ControllerPlayable && m_ControllerPlayable->WantsFootIK();
+    // No object look-ups here: this runs on a worker.
+    input.m_FootGoalPass = m_ControllerPlayable && m_ControllerPlayable->GetController() &&
+                           m_ControllerPlayable->WantsFootIK();
 
     AnimationPlayable* node =
         m_ControllerPlayable ? m_ControllerPlayable : AsAnimationPlayable(m_RootPlayable);
@@ -304,6 +302,20 @@ bool Animator::SendStateMachineBehaviourMessages(uint32_t mask)
 
 // ---- Process half ----
 
+void Animator::WriteBack(const dynamic_array<Animator*>& animators)
+{
+    // Bindings that go through the notifying setters (a rect transform among them) are written on the main
+    // thread; the rest in jobs.
+    const auto writesInJob = [](const Animator& animator) {
+        return animator.IsInitialized() &&
+               !(animator.m_ControllerSet.bindings && animator.m_ControllerSet.bindings->m_UsesSetters);
+    };
+    RunBatch(animators, &Animator::WriteBackJob, writesInJob);
+    for (Animator* animator : animators)
+        if (animator->IsInitialized() && !writesInJob(*animator))
+            WriteBackJob(animator);
+}
+
 void Animator::ProcessHalf(dynamic_array<PlayableBindingRecord>& records, bool force, float frameDelta)
 {
     AnimatorList visible(kMemTempAlloc);
@@ -333,7 +345,7 @@ void Animator::ProcessHalf(dynamic_array<PlayableBindingRecord>& records, bool f
     if (!humanoids.empty()) {
         RunBatch(humanoids, &Animator::PrepareHumanPoseJob);
         RunBatch(humanoids, &Animator::SolveIKJob);
-        RunBatch(humanoids, &Animator::WriteBackJob);
+        WriteBack(humanoids);
     }
 
     // IK passes, layer by layer: scripts and behaviours set goals, the solve and write-back follow.
@@ -350,15 +362,14 @@ void Animator::ProcessHalf(dynamic_array<PlayableBindingRecord>& records, bool f
             }
             if (ik) {
                 animator->m_AnimatorFlags |= kAnimatorInIKPass;
+                // The humanoid list still holds this Animator: a handler's destruction waits.
+                ImmediateDestroyForbidden forbidden;
                 GameObject* gameObject = animator->GetGameObjectPtr();
                 if (gameObject && gameObject->WillHandleMessage(kOnAnimatorIK)) {
                     MessageData data(kMessageParameterInt, static_cast<intptr_t>(layer));
                     gameObject->SendMessage(kOnAnimatorIK, data);
                 }
-                {
-                    ImmediateDestroyForbidden forbidden;
-                    animator->SendStateMachineBehaviourMessages(kStateIKMessage);
-                }
+                animator->SendStateMachineBehaviourMessages(kStateIKMessage);
                 animator->m_AnimatorFlags &= ~kAnimatorInIKPass;
             }
             animator->m_AvatarSet.resetIKGoals = false;
@@ -367,20 +378,11 @@ void Animator::ProcessHalf(dynamic_array<PlayableBindingRecord>& records, bool f
         }
         if (!humanoids.empty()) {
             RunBatch(humanoids, &Animator::SolveIKJob);
-            RunBatch(humanoids, &Animator::WriteBackJob);
+            WriteBack(humanoids);
         }
     }
 
-    // Bindings that go through the notifying setters (a rect transform among them) are written here, on the
-    // main thread; the rest in jobs.
-    const auto writesInJob = [](const Animator& animator) {
-        return animator.IsInitialized() &&
-               !(animator.m_ControllerSet.bindings && animator.m_ControllerSet.bindings->m_UsesSetters);
-    };
-    RunBatch(visible, &Animator::WriteBackJob, writesInJob);
-    for (Animator* animator : visible)
-        if (animator->IsInitialized() && !writesInJob(*animator))
-            WriteBackJob(animator);
+    WriteBack(visible);
 
     ImmediateDestroyForbidden forbidden;
     for (Animator* animator : visible) {
@@ -411,8 +413,9 @@ void Animator::PrepareHumanPoseJob(void* data)
         return;
     const AnimatorControllerPlayable* playable = animator.m_ControllerPlayable;
     const animation::ControllerConstant* constant = playable ? playable->GetControllerConstant() : nullptr;
-    const bool blendedBody = set.input->m_LayersAffectMassCenter || !animator.GetRuntimeAnimatorController() ||
-                             !playable || !constant || constant->m_LayerCount == 1;
+    // No object look-ups here: this runs on a worker.
+    const bool blendedBody = set.input->m_LayersAffectMassCenter || !playable || !playable->GetController() ||
+                             !constant || constant->m_LayerCount == 1;
     animation::AvatarRetarget(*set.constant, *set.input, *set.workspace, *set.memory, *set.output, blendedBody);
     if (set.input->m_FootGoalPass)
         for (bool left : {true, false})
@@ -442,13 +445,22 @@ void Animator::WriteBackJob(void* data)
 
 void Animator::Update(float deltaTime)
 {
+    // A callback of this Animator's own update asking for another would start it over without end.
+    if (m_AnimatorFlags & (kAnimatorApplyingRootMotion | kAnimatorInIKPass | kAnimatorFiringEvents |
+                           kAnimatorUpdatingByHand)) {
+        ReportMessage("Animator.Update cannot run while the Animator is being updated.", 0, "", __LINE__,
+                      kReportWarning, GetInstanceID());
+        return;
+    }
     if (!EnsureInitialized())
         return;
+    m_AnimatorFlags |= kAnimatorUpdatingByHand;
     PlaybackState state;
     state.Advance(deltaTime);
     dynamic_array<PlayableBindingRecord> records(kMemTempAlloc);
     records.push_back(PlayableBindingRecord{&state, this, 0, m_RootPlayable, 0});
     UpdateAnimators(records, true, true, true);
+    m_AnimatorFlags &= ~kAnimatorUpdatingByHand;
 }
 
 void Animator::OnVisibilityChanged(bool visible)

@@ -163,7 +163,7 @@ bool Animator::IsRootPositionOrRotationControlledByCurves() const
 
 void Animator::SetTarget(int32_t target, float normalizedTime)
 {
-    if (target > kMaxAvatarTarget || !IsInitialized())
+    if (target < 0 || target > kMaxAvatarTarget || !IsInitialized())
         return;
     m_AvatarSet.input->m_TargetIndex = target;
     m_AvatarSet.input->m_TargetTime = normalizedTime;
@@ -182,7 +182,7 @@ void Animator::MatchTarget(const Vector3f& matchPosition, const Quaternionf& mat
                            const MatchTargetWeightMask& weightMask, float startNormalizedTime,
                            float targetNormalizedTime)
 {
-    if (target > kMaxAvatarTarget || IsMatchingTarget() || !IsInitialized() || IsInTransition(0))
+    if (target < 0 || target > kMaxAvatarTarget || IsMatchingTarget() || !IsInitialized() || IsInTransition(0))
         return;
     AnimatorStateInfo info;
     if (!GetAnimatorStateInfo(0, 0, info))
@@ -365,14 +365,15 @@ void Animator::ApplyRootMotion()
 
     bool handled = false;
     GameObject& gameObject = GetGameObject();
+    // A handler destroying this Animator at once would leave the driver holding it: destruction waits.
+    const bool destroyForbidden = IsImmediateDestroyForbidden();
+    SetImmediateDestroyForbidden(true);
     if (gameObject.WillHandleMessage(kOnAnimatorMove)) {
         handled = true;
         MessageData none;
         gameObject.SendMessage(kOnAnimatorMove, none);
     }
-    const bool destroyForbidden = IsImmediateDestroyForbidden();
-    SetImmediateDestroyForbidden(true);
-    handled = SendStateMachineBehaviourMessages(8) || handled;
+    handled = SendStateMachineBehaviourMessages(kOnStateMoveMessage) || handled;
     SetImmediateDestroyForbidden(destroyForbidden);
 
     if (!handled) {
@@ -432,7 +433,9 @@ void Animator::WriteBackPose()
 
     const animation::Skeleton* skeleton = avatar->m_AvatarSkeleton.Get();
     animation::AffinePose* matrices = workspace->m_AvatarMatrices;
-    if (!skeleton || !matrices || matrices->m_X.IsNull() || matrices->m_Count < skeleton->m_Count)
+    // An empty skeleton (possible in game data) has no root node to write.
+    if (!skeleton || skeleton->m_Count == 0 || !matrices || matrices->m_X.IsNull() ||
+        matrices->m_Count < skeleton->m_Count)
         return;
     const uint32_t count = skeleton->m_Count;
     const animation::SkeletonPose* reference =

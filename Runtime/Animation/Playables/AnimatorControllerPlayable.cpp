@@ -246,12 +246,7 @@ void AnimatorControllerPlayable::MarkFirstEvaluationApplied()
 
 bool AnimatorControllerPlayable::WantsFootIK() const
 {
-    if (!m_Constant || !m_Workspace || !m_Workspace->m_StateMachineOutput)
-        return false;
-    for (uint32_t s = 0; s < m_Constant->m_StateMachineCount; ++s)
-        if (const StateMachineFrameOutput* output = m_Workspace->m_StateMachineOutput[s]; output && output->ikOnFeet)
-            return true;
-    return false;
+    return m_Workspace && m_Workspace->m_IKOnFeet;
 }
 
 const StateMachineFrameOutput* AnimatorControllerPlayable::GetStateMachineOutput(uint32_t stateMachine) const

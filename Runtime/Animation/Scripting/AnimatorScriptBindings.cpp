@@ -7,6 +7,7 @@
 #include "Runtime/Mono/MonoEntryPoints.h"
 #include "Runtime/Mono/ScriptArrayTransfer.h"
 #include "Runtime/Mono/ScriptingBindings.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
@@ -415,8 +416,11 @@ MonoArray* Animator_GetBehaviours(MonoObject* self, MonoObject* type)
 {
     Animator& animator = ScriptingThis<Animator>(self);
     RaiseNullExceptionIfNull(type);
+    MonoClass* klass = ScriptingClassFromSystemType(type);
+    if (!klass)
+        RaiseArgumentException("GetBehaviours needs a class type.");
     MonoArray* array = nullptr;
-    if (!FillBehaviourArray(animator, ScriptingClassFromSystemType(type), array))
+    if (!FillBehaviourArray(animator, klass, array))
         RaiseNullExceptionIfNull(nullptr);
     return array;
 }
@@ -460,7 +464,12 @@ void Animator_INTERNAL_get_rootRotation(MonoObject* self, Quaternionf* value)
 
 void Animator_INTERNAL_set_rootRotation(MonoObject* self, const Quaternionf* value)
 {
-    ScriptingThis<Animator>(self).SetRootRotation(*value);
+    Animator& animator = ScriptingThis<Animator>(self);
+    // A rotation that cannot be normalised would put no numbers into the transform.
+    const float lengthSquared = value->x * value->x + value->y * value->y + value->z * value->z + value->w * value->w;
+    if (!(lengthSquared > 0.0f) || !std::isfinite(lengthSquared))
+        RaiseArgumentException("Animator.rootRotation needs a rotation of finite, non-zero length.");
+    animator.SetRootRotation(*value);
 }
 
 int32_t Animator_get_isRootPositionOrRotationControlledByCurves(MonoObject* self)
@@ -721,7 +730,11 @@ void Animator_Rebind(MonoObject* self)
 
 void Animator_Update(MonoObject* self, float deltaTime)
 {
-    ScriptingThis<Animator>(self).Update(deltaTime);
+    Animator& animator = ScriptingThis<Animator>(self);
+    // A step that is no number would stay in the state machines' times for good.
+    if (!std::isfinite(deltaTime))
+        RaiseArgumentException("Animator.Update needs a finite time step, not %f.", double(deltaTime));
+    animator.Update(deltaTime);
 }
 
 MonoString* Animator_GetStats(MonoObject* self)

@@ -1,6 +1,7 @@
 // The Animator's frame update on the sample's gate: the director's phases advance its controller, evaluate the
 // gate's clips and write the bar's position back; time modes, culling and updates by hand decide when.
 #include "Runtime/Animation/Tests/Support/GateAnimatorFixture.h"
+#include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Objects/AddRemoveComponent.h"
 #include "Runtime/Objects/CloneObject.h"
 #include "Runtime/Objects/MessageHandler.h"
@@ -25,11 +26,18 @@ public:
     static void OnAnimatorMove(Component* component, int, MessageData&)
     {
         ++moves;
-        if (auto* animator = static_cast<Animator*>(
-                component->GetGameObject().FindComponentExactClass(Animator::kClassID)))
+        auto* animator =
+            static_cast<Animator*>(component->GetGameObject().FindComponentExactClass(Animator::kClassID));
+        if (!animator)
+            return;
+        if (updateInstead)
+            animator->Update(0.1f);
+        else
             animator->Rebind();
     }
     static inline int moves = 0;
+    // Asks for another update of the Animator from within its own instead of rebinding it.
+    static inline bool updateInstead = false;
 };
 IMPLEMENT_OBJECT_TRANSFER_SLOTS_WITH(inline, RebindingMover)
 
@@ -162,6 +170,7 @@ TEST_F(AnimatorFrameUpdateTest, AMoveHandlerThatRebindsItsAnimatorLeavesTheOther
     ASSERT_TRUE(other->EnsureInitialized());
     ASSERT_NE(AddComponent(gate->GetGameObject(), RebindingMover::kClassID, nullptr, nullptr), nullptr);
     RebindingMover::moves = 0;
+    RebindingMover::updateInstead = false;
 
     EXPECT_EQ(other->SetBool(RaiseHash(), true), kParameterDone);
     // The gate rebinds every frame: its controller starts over in "Down" with "Raise" cleared.
@@ -169,6 +178,14 @@ TEST_F(AnimatorFrameUpdateTest, AMoveHandlerThatRebindsItsAnimatorLeavesTheOther
     EXPECT_GE(RebindingMover::moves, 12);
     EXPECT_TRUE(gate->EnsureInitialized());
     EXPECT_GT(BarHeight(*other), 0.0f);
+
+    // An update asked for from within the Animator's own (here, by hand) is refused instead of starting over.
+    RebindingMover::updateInstead = true;
+    ReportCapture capture;
+    gate->Update(0.1f);
+    RebindingMover::updateInstead = false;
+    EXPECT_TRUE(capture.Contains("Animator.Update cannot run while the Animator is being updated."))
+        << capture.Finish();
 }
 
 } // namespace

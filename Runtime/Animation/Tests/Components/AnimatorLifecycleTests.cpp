@@ -16,7 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <vector>
 
 namespace {
@@ -82,11 +81,14 @@ TEST_F(GateAnimatorTest, AssetChangesClearTheBindingsAndRebindBindsAgain)
     EXPECT_FALSE(animator->IsInitialized());
     EXPECT_TRUE(animator->EnsureInitialized());
 
-    // Without a controller nothing binds but the avatar; every query is neutral.
+    // Without a controller nothing binds but the avatar; the queries answer neutrally.
     animator->SetRuntimeAnimatorController(nullptr);
     EXPECT_FALSE(animator->IsInitialized());
     EXPECT_TRUE(animator->GetAvatarSet().initialized);
     EXPECT_EQ(animator->GetRootPlayable(), nullptr);
+    EXPECT_EQ(animator->GetLayerCount(), 0);
+    EXPECT_EQ(animator->SetBool(static_cast<uint32_t>(Animator::StringToHash("Raise")), true),
+              kParameterNothingToActOn);
     animator->SetRuntimeAnimatorController(controller);
     EXPECT_TRUE(animator->IsInitialized());
 }
