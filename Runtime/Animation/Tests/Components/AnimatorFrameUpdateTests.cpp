@@ -1,6 +1,14 @@
 // The Animator's frame update on the sample's gate: the director's phases advance its controller, evaluate the
-// gate's clips and write the bar's position back; time modes, culling and updates by hand decide when.
+// gate's clips and write the bar's position back; time modes, culling and updates by hand decide when. A humanoid
+// made in memory shows the IK passes.
+#include "Runtime/Animation/Assets/AnimatorController.h"
+#include "Runtime/Animation/Assets/Avatar.h"
+#include "Runtime/Animation/Binding/TransformPathHash.h"
+#include "Runtime/Animation/Evaluation/Blob/BlobBlockAllocator.h"
+#include "Runtime/Animation/Evaluation/Tests/Support/AvatarFixtures.h"
+#include "Runtime/Animation/Evaluation/Tests/Support/ControllerFixtures.h"
 #include "Runtime/Animation/Tests/Support/GateAnimatorFixture.h"
+#include "Runtime/Foundation/Hash/CRC32.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Objects/AddRemoveComponent.h"
 #include "Runtime/Objects/CloneObject.h"
@@ -8,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
+#include <vector>
 
 // Takes its Animator's move and rebinds the Animator while doing so, as a script may.
 class RebindingMover : public Behaviour
@@ -41,6 +51,30 @@ public:
 };
 IMPLEMENT_OBJECT_TRANSFER_SLOTS_WITH(inline, RebindingMover)
 
+// Notes the Animator messages its object gets: the layer of each "OnAnimatorIK", the number of "OnAnimatorMove".
+class AnimatorMessageLog : public Behaviour
+{
+public:
+    static constexpr int kClassID = 326; // unused by the engine
+    AnimatorMessageLog(int label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+    int GetClassIDVirtual() const override { return kClassID; }
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
+    DECLARE_OBJECT_TRANSFER_SLOTS
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer) { Behaviour::Transfer(transfer); }
+    static void RegisterClass() { RegisterDerivedClass<AnimatorMessageLog, Behaviour>("AnimatorMessageLog", false); }
+    static void InitializeClass()
+    {
+        RegisterMessageCallback(kClassID, kOnAnimatorIK, &OnAnimatorIK, kMessageParameterInt);
+        RegisterMessageCallback(kClassID, kOnAnimatorMove, &OnAnimatorMove, 0);
+    }
+    static void OnAnimatorIK(Component*, int, MessageData& data) { ikLayers.push_back(data.value); }
+    static void OnAnimatorMove(Component*, int, MessageData&) { ++moves; }
+    static inline std::vector<intptr_t> ikLayers;
+    static inline int moves = 0;
+};
+IMPLEMENT_OBJECT_TRANSFER_SLOTS_WITH(inline, AnimatorMessageLog)
+
 namespace {
 
 constexpr float kFrame = 1.0f / 30.0f;
@@ -48,6 +82,26 @@ constexpr float kFrame = 1.0f / 30.0f;
 uint32_t RaiseHash()
 {
     return static_cast<uint32_t>(Animator::StringToHash("Raise"));
+}
+
+// Two layers of one motionless state each; only the second asks for the IK pass.
+animation::ControllerConstant* BuildTwoLayerController(BlobAllocator& allocator, void*)
+{
+    const controllerfixtures::ParameterLayout parameters = controllerfixtures::NewParameterLayout({}, allocator);
+    animation::StateMachineConstant* machines[2] = {};
+    animation::LayerConstant* layers[2] = {};
+    for (uint32_t index = 0; index < 2; ++index) {
+        animation::StateConstant* state = controllerfixtures::NewState({}, {nullptr}, allocator);
+        if (!state)
+            return nullptr;
+        machines[index] = animation::NewStateMachineConstant(&state, 1, 0, nullptr, 0, nullptr, 0, 1, allocator);
+        layers[index] = animation::CreateLayerConstant(index, 0, allocator);
+        if (!machines[index] || !layers[index])
+            return nullptr;
+        layers[index]->m_IKPass = index == 1;
+    }
+    return animation::CreateControllerConstant(2, layers, 2, machines, parameters.constant, parameters.defaults,
+                                               allocator);
 }
 
 class AnimatorFrameUpdateTest : public GateAnimatorTest
@@ -58,6 +112,60 @@ protected:
         GateAnimatorTest::RecordMoreClassCallbacks();
         RegisterClassCallbacks(RebindingMover::kClassID, &RebindingMover::RegisterClass,
                                &RebindingMover::InitializeClass, nullptr, nullptr);
+        RegisterClassCallbacks(AnimatorMessageLog::kClassID, &AnimatorMessageLog::RegisterClass,
+                               &AnimatorMessageLog::InitializeClass, nullptr, nullptr);
+    }
+
+    // A humanoid on the T-pose avatar, bound and drawn: one transform per avatar node below the Animator's object
+    // ("Node<n>" at the node's default place), the avatar's node IDs made the hashes of those paths so that every
+    // human node binds, and the two-layer controller. Null when something could not be made.
+    Animator* MakeHumanoid()
+    {
+        BlobBlockAllocator allocator;
+        avatar_fixture::TPoseAvatar figure(allocator);
+        if (!figure.avatar)
+            return nullptr;
+        animation::Skeleton& skeleton = *figure.skeleton;
+        animation::Skeleton& humanSkeleton = *figure.human.skeleton;
+        GameObject* root = MakeGameObject("Humanoid");
+        std::vector<Transform*> transforms{root->QueryTransform()};
+        std::vector<uint32_t> states{kEmptyPathHashState};
+        std::vector<uint32_t> oldIDs(skeleton.m_ID.Get(), skeleton.m_ID.Get() + skeleton.m_Count);
+        skeleton.m_ID[0] = PathHashOfState(kEmptyPathHashState);
+        for (uint32_t node = 1; node < skeleton.m_Count; ++node) {
+            const int32_t parent = skeleton.m_Node[node].m_ParentId;
+            if (parent < 0 || uint32_t(parent) >= node)
+                return nullptr;
+            const std::string name = "Node" + std::to_string(node);
+            Transform* transform = MakeGameObject(name, transforms[size_t(parent)])->QueryTransform();
+            const animation::xform& place = figure.defaultPose->m_X[node];
+            transform->SetLocalPosition(Vector3f(place.t[0], place.t[1], place.t[2]));
+            transform->SetLocalRotation(Quaternionf(place.q[0], place.q[1], place.q[2], place.q[3]));
+            transforms.push_back(transform);
+            states.push_back(AppendPathHash(states[size_t(parent)], name.c_str()));
+            skeleton.m_ID[node] = PathHashOfState(states.back());
+            figure.avatar->m_SkeletonNameIDArray[node] = ComputeStringCRC32(name.c_str());
+        }
+        // The human's skeleton names its nodes with the same IDs.
+        for (uint32_t node = 0; node < humanSkeleton.m_Count; ++node)
+            for (uint32_t avatarNode = 0; avatarNode < skeleton.m_Count; ++avatarNode)
+                if (oldIDs[avatarNode] == humanSkeleton.m_ID[node])
+                    humanSkeleton.m_ID[node] = skeleton.m_ID[avatarNode];
+
+        Avatar* avatar = Make<Avatar>();
+        avatar->SetName("Figure");
+        AnimatorController* controller = Make<AnimatorController>();
+        controller->SetName("TwoLayers");
+        if (!avatar->AssignConstant(*figure.avatar, AvatarPathTable()) ||
+            !controller->BuildController(&BuildTwoLayerController, nullptr))
+            return nullptr;
+        controller->AwakeAfterLoad(0);
+        auto* animator = static_cast<Animator*>(AddComponent(*root, Animator::kClassID, nullptr, nullptr));
+        if (!animator || !AddComponent(*root, AnimatorMessageLog::kClassID, nullptr, nullptr))
+            return nullptr;
+        animator->SetAvatar(avatar);
+        animator->SetRuntimeAnimatorController(controller);
+        return animator->EnsureInitialized() && animator->IsVisible() ? animator : nullptr;
     }
 
     // Raises the gate and runs frames of the given length.
@@ -186,6 +294,46 @@ TEST_F(AnimatorFrameUpdateTest, AMoveHandlerThatRebindsItsAnimatorLeavesTheOther
     RebindingMover::updateInstead = false;
     EXPECT_TRUE(capture.Contains("Animator.Update cannot run while the Animator is being updated."))
         << capture.Finish();
+}
+
+TEST_F(AnimatorFrameUpdateTest, AHumanoidWhoseSecondLayerAloneHasTheIKPassHearsOnAnimatorIKOncePerFrameWithOne)
+{
+    Animator* humanoid = MakeHumanoid();
+    ASSERT_NE(humanoid, nullptr);
+    const Avatar* avatar = humanoid->GetAvatar();
+    ASSERT_TRUE(avatar && avatar->IsHuman());
+    for (int frame = 0; frame < 5; ++frame) {
+        AnimatorMessageLog::ikLayers.clear();
+        Frame(kFrame);
+        EXPECT_EQ(AnimatorMessageLog::ikLayers, std::vector<intptr_t>{1}) << frame;
+    }
+}
+
+TEST_F(AnimatorFrameUpdateTest, CullWriteBackWhileInvisibleStillMovesButLeavesTheTransforms)
+{
+    Animator* animator = LoadGateAnimator();
+    ASSERT_NE(animator, nullptr);
+    ASSERT_NE(AddComponent(animator->GetGameObject(), AnimatorMessageLog::kClassID, nullptr, nullptr), nullptr);
+    // Its renderers are never drawn here.
+    animator->SetCullingMode(kCullWriteBack);
+    ASSERT_FALSE(animator->IsVisible());
+    Transform* bar = animator->GetGameObject().QueryTransform()->FindByPath("Bar");
+    ASSERT_NE(bar, nullptr);
+    const Vector3f before = bar->GetLocalPosition();
+    AnimatorMessageLog::moves = 0;
+    EXPECT_EQ(animator->SetBool(RaiseHash(), true), kParameterDone);
+    for (int frame = 1; frame <= 15; ++frame) {
+        Frame(kFrame);
+        EXPECT_EQ(AnimatorMessageLog::moves, frame);
+    }
+    const Vector3f after = bar->GetLocalPosition();
+    EXPECT_EQ(after.x, before.x);
+    EXPECT_EQ(after.y, before.y);
+    EXPECT_EQ(after.z, before.z);
+    // The gate did rise meanwhile: drawn again, the next frame writes the bar up.
+    animator->SetCullingMode(kCullNothing);
+    Frame(kFrame);
+    EXPECT_GT(BarHeight(*animator), before.y);
 }
 
 } // namespace
