@@ -177,6 +177,11 @@ void Animator::PrepareHalf(dynamic_array<PlayableBindingRecord>& records, bool f
     }
 
     RunBatch(prepared, &Animator::EvaluateAnimatorJob);
+    // The evaluation owed to a new or newly visible Animator is done once time has passed; an Animator culled
+    // entirely is left out from then on even while none of its renderers is ever seen.
+    for (Animator* animator : prepared)
+        if (animator->m_AvatarSet.input && animator->m_AvatarSet.input->m_DeltaTime != 0.0f)
+            animator->m_AvatarSet.evaluateAlthoughCulled = false;
 
     {
         ImmediateDestroyForbidden forbidden;

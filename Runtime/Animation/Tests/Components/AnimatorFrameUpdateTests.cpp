@@ -244,11 +244,14 @@ TEST_F(AnimatorFrameUpdateTest, CulledAndDisabledAnimatorsAreLeftOutUntilVisible
     Animator* animator = LoadGateAnimator();
     ASSERT_NE(animator, nullptr);
     // Its renderers are never drawn here: culling everything, the controller moves but nothing is evaluated.
+    ASSERT_NE(AddComponent(animator->GetGameObject(), AnimatorMessageLog::kClassID, nullptr, nullptr), nullptr);
     animator->SetCullingMode(kCullEverything);
     ASSERT_FALSE(animator->IsVisible());
     Frame(kFrame); // the first frame after binding is evaluated anyway
+    AnimatorMessageLog::moves = 0;
     const float culled = RaiseAndRun(*animator, 10);
     EXPECT_FLOAT_EQ(culled, 0.0f);
+    EXPECT_EQ(AnimatorMessageLog::moves, 0); // not evaluated, so no root motion step either
     AnimatorStateInfo state;
     ASSERT_TRUE(animator->GetAnimatorStateInfo(0, 0, state));
     EXPECT_EQ(state.nameHash, Animator::StringToHash("Up"));
