@@ -42,6 +42,30 @@ public:
 };
 IMPLEMENT_OBJECT_TRANSFER_SLOTS_WITH(inline, MoveTaker)
 
+// Takes the Animator's move as a script would: the built-in motion applies only when it asks for it.
+class MoveHandler : public Component
+{
+public:
+    static constexpr int kClassID = 325; // unused by the engine
+    static inline int s_Moves = 0;
+    static inline bool s_ApplyBuiltin = false;
+    MoveHandler(int label, ObjectCreationMode mode) : Component(label, mode) {}
+    int GetClassIDVirtual() const override { return kClassID; }
+    DECLARE_OBJECT_TRANSFER_SLOTS
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer) { Component::Transfer(transfer); }
+
+    static void RegisterClass() { RegisterDerivedClass<MoveHandler, Component>("MoveHandler", false); }
+    static void InitializeClass() { RegisterMessageCallback(kClassID, kOnAnimatorMove, &Move, 0); }
+    static void Move(Component* component, int, MessageData&)
+    {
+        ++s_Moves;
+        if (s_ApplyBuiltin)
+            static_cast<Animator*>(component->GetGameObject().FindComponentExactClass(Animator::kClassID))
+                ->ApplyBuiltinRootMotion();
+    }
+};
+IMPLEMENT_OBJECT_TRANSFER_SLOTS_WITH(inline, MoveHandler)
+
 void ExpectNear(const Vector3f& actual, const Vector3f& expected)
 {
     EXPECT_NEAR(actual.x, expected.x, 1e-5f);
@@ -69,6 +93,8 @@ protected:
         GateAnimatorTest::RecordMoreClassCallbacks();
         RegisterClassCallbacks(MoveTaker::kClassID, &MoveTaker::RegisterClass, &MoveTaker::InitializeClass, nullptr,
                                nullptr);
+        RegisterClassCallbacks(MoveHandler::kClassID, &MoveHandler::RegisterClass, &MoveHandler::InitializeClass,
+                               nullptr, nullptr);
     }
 
     // The gate's Animator, bound.
@@ -186,6 +212,33 @@ TEST_F(AnimatorRootMotionTest, RootMotionMovesTheObjectOnlyWhenAskedAndNotTakenA
     EXPECT_EQ(MoveTaker::s_Taken, 1);
     ExpectNear(transform.GetPosition(), elsewhere);
     ExpectNear(animator->GetRootPosition(), elsewhere);
+}
+
+TEST_F(AnimatorRootMotionTest, AMoveHandlerGetsTheBuiltInMotionOnlyByAskingForIt)
+{
+    Animator* animator = LoadBoundGateAnimator();
+    ASSERT_NE(animator, nullptr);
+    Transform& transform = *animator->GetGameObject().QueryTransform();
+    const Vector3f start = transform.GetPosition();
+    const Vector3f elsewhere(-6.0f, 1.0f, 4.0f);
+    ASSERT_NE(AddComponent(animator->GetGameObject(), MoveHandler::kClassID, nullptr), nullptr);
+    MoveHandler::s_Moves = 0;
+    MoveHandler::s_ApplyBuiltin = false;
+
+    // The handler takes the move even with applyRootMotion on: the object stays.
+    animator->SetApplyRootMotion(true);
+    animator->SetRootPosition(elsewhere);
+    animator->ApplyRootMotion();
+    EXPECT_EQ(MoveHandler::s_Moves, 1);
+    ExpectNear(transform.GetPosition(), start);
+
+    // Asking for the built-in motion from the handler applies it.
+    MoveHandler::s_ApplyBuiltin = true;
+    animator->SetRootPosition(elsewhere);
+    animator->ApplyRootMotion();
+    MoveHandler::s_ApplyBuiltin = false;
+    EXPECT_EQ(MoveHandler::s_Moves, 2);
+    ExpectNear(transform.GetPosition(), elsewhere);
 }
 
 TEST_F(AnimatorRootMotionTest, AnUnboundAnimatorAnswersNeutrallyAndIgnoresSetters)
