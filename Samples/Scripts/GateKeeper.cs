@@ -58,7 +58,11 @@ namespace Sample
                 animator.SetBool("Raise", true);
             int state = animator.GetCurrentAnimatorStateInfo(0).nameHash;
             if (state != lastState && state == upHash)
-                Debug.Log("Gate state Up", this);
+            {
+                AnimatorClipInfo[] playing = animator.GetCurrentAnimatorClipInfo(0);
+                Debug.Log("Gate state Up plays " + (playing.Length > 0 && playing[0].clip != null
+                                                        ? playing[0].clip.name : "nothing"), this);
+            }
             lastState = state;
         }
 

@@ -559,6 +559,8 @@ const ControllerPlayableList& Animator::GetControllerPlayables()
 
 AnimatorControllerPlayable* Animator::FirstControllerPlayable()
 {
+    if (!m_RootPlayable)
+        return nullptr;
     const ControllerPlayableList& playables = GetControllerPlayables();
     return playables.empty() ? nullptr : playables[0];
 }

@@ -321,7 +321,7 @@ private:
     // it was the root.
     void AdoptRoot(Playable* root);
     void HandleTransformChanged(int32_t mask, Transform& transform);
-    // The first controller playable of the tree, collecting them when the list is empty; null when none.
+    // The first controller playable of the tree, collecting them when the list is empty; null without a root.
     AnimatorControllerPlayable* FirstControllerPlayable();
     bool IsActiveAndEnabledBehaviour() const;
     static void OnRendererEvent(void* userData, Object* renderer, ObjectEventKind kind);

@@ -56,7 +56,7 @@ private:
 // too).
 template <typename Filter> void RunBatch(const AnimatorList& animators, JobFunction job, Filter filter)
 {
-    const size_t bytes = animators.size() * sizeof(JobListEntry) + 15;
+    const size_t bytes = animators.size() * sizeof(JobListEntry);
     void* heap = nullptr;
     alignas(16) uint8_t stack[kStackJobBytes];
     void* storage = stack;

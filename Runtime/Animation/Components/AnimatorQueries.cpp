@@ -100,39 +100,39 @@ int32_t Animator::SetFloatDamp(uint32_t id, float value, float dampTime, float d
 int32_t Animator::GetFloat(uint32_t id, float& value)
 {
     value = 0.0f;
-    AnimatorControllerPlayable* playable = m_RootPlayable ? FirstControllerPlayable() : nullptr;
+    AnimatorControllerPlayable* playable = FirstControllerPlayable();
     return playable ? playable->GetFloat(id, value) : kParameterNothingToActOn;
 }
 
 int32_t Animator::GetBool(uint32_t id, bool& value)
 {
     value = false;
-    AnimatorControllerPlayable* playable = m_RootPlayable ? FirstControllerPlayable() : nullptr;
+    AnimatorControllerPlayable* playable = FirstControllerPlayable();
     return playable ? playable->GetBool(id, value) : kParameterNothingToActOn;
 }
 
 int32_t Animator::GetInteger(uint32_t id, int32_t& value)
 {
     value = 0;
-    AnimatorControllerPlayable* playable = m_RootPlayable ? FirstControllerPlayable() : nullptr;
+    AnimatorControllerPlayable* playable = FirstControllerPlayable();
     return playable ? playable->GetInteger(id, value) : kParameterNothingToActOn;
 }
 
 int32_t Animator::SetTrigger(uint32_t id)
 {
-    AnimatorControllerPlayable* playable = m_RootPlayable ? FirstControllerPlayable() : nullptr;
+    AnimatorControllerPlayable* playable = FirstControllerPlayable();
     return playable ? playable->SetTrigger(id) : kParameterNothingToActOn;
 }
 
 int32_t Animator::ResetTrigger(uint32_t id)
 {
-    AnimatorControllerPlayable* playable = m_RootPlayable ? FirstControllerPlayable() : nullptr;
+    AnimatorControllerPlayable* playable = FirstControllerPlayable();
     return playable ? playable->ResetTrigger(id) : kParameterNothingToActOn;
 }
 
 int32_t Animator::IsParameterControlledByCurve(uint32_t id)
 {
-    AnimatorControllerPlayable* playable = m_RootPlayable ? FirstControllerPlayable() : nullptr;
+    AnimatorControllerPlayable* playable = FirstControllerPlayable();
     return playable ? playable->IsParameterControlledByCurve(id) : kParameterNothingToActOn;
 }
 
@@ -162,7 +162,7 @@ void Animator::ReportParameterResult(int32_t result, const char* name) const
 void Animator::GetParameters(AnimatorControllerParameterList& parameters)
 {
     parameters.clear();
-    if (AnimatorControllerPlayable* playable = m_RootPlayable ? FirstControllerPlayable() : nullptr)
+    if (AnimatorControllerPlayable* playable = FirstControllerPlayable())
         playable->GetParameters(parameters);
 }
 
@@ -182,25 +182,25 @@ int32_t Animator::StringToHash(const char* utf8)
 
 int32_t Animator::GetLayerCount()
 {
-    AnimatorControllerPlayable* playable = m_RootPlayable ? FirstControllerPlayable() : nullptr;
+    AnimatorControllerPlayable* playable = FirstControllerPlayable();
     return playable ? playable->GetLayerCount() : 0;
 }
 
 EngineString Animator::GetLayerName(int32_t layer)
 {
-    AnimatorControllerPlayable* playable = m_RootPlayable ? FirstControllerPlayable() : nullptr;
+    AnimatorControllerPlayable* playable = FirstControllerPlayable();
     return playable ? playable->GetLayerName(layer) : EngineString();
 }
 
 int32_t Animator::GetLayerIndex(const char* name)
 {
-    AnimatorControllerPlayable* playable = m_RootPlayable ? FirstControllerPlayable() : nullptr;
+    AnimatorControllerPlayable* playable = FirstControllerPlayable();
     return playable && name ? playable->GetLayerIndex(name) : -1;
 }
 
 float Animator::GetLayerWeight(int32_t layer)
 {
-    AnimatorControllerPlayable* playable = m_RootPlayable ? FirstControllerPlayable() : nullptr;
+    AnimatorControllerPlayable* playable = FirstControllerPlayable();
     return playable ? playable->GetLayerWeight(layer) : -1.0f;
 }
 
@@ -214,31 +214,31 @@ void Animator::SetLayerWeight(int32_t layer, float weight)
 
 bool Animator::GetAnimatorStateInfo(int32_t layer, int32_t which, AnimatorStateInfo& info)
 {
-    AnimatorControllerPlayable* playable = m_RootPlayable ? FirstControllerPlayable() : nullptr;
+    AnimatorControllerPlayable* playable = FirstControllerPlayable();
     return playable && playable->GetAnimatorStateInfo(layer, which, info);
 }
 
 bool Animator::GetAnimatorTransitionInfo(int32_t layer, AnimatorTransitionInfo& info)
 {
-    AnimatorControllerPlayable* playable = m_RootPlayable ? FirstControllerPlayable() : nullptr;
+    AnimatorControllerPlayable* playable = FirstControllerPlayable();
     return playable && playable->GetAnimatorTransitionInfo(layer, info);
 }
 
 bool Animator::GetAnimatorClipInfo(int32_t layer, bool current, AnimatorClipInfoList& clips)
 {
-    AnimatorControllerPlayable* playable = m_RootPlayable ? FirstControllerPlayable() : nullptr;
+    AnimatorControllerPlayable* playable = FirstControllerPlayable();
     return playable && playable->GetAnimatorClipInfo(layer, current, clips);
 }
 
 bool Animator::IsInTransition(int32_t layer)
 {
-    AnimatorControllerPlayable* playable = m_RootPlayable ? FirstControllerPlayable() : nullptr;
+    AnimatorControllerPlayable* playable = FirstControllerPlayable();
     return playable && playable->IsInTransition(layer);
 }
 
 bool Animator::HasState(int32_t layer, uint32_t stateHash)
 {
-    AnimatorControllerPlayable* playable = m_RootPlayable ? FirstControllerPlayable() : nullptr;
+    AnimatorControllerPlayable* playable = FirstControllerPlayable();
     return playable && playable->HasState(layer, stateHash);
 }
 

@@ -373,7 +373,7 @@ TEST_F(PlayerProgramTest, TheSampleGateKeeperReadsItsClipAndControllerAndRaisesT
     size_t previous = 0;
     for (const char* line : {"Gate clip GateRaise lasts 1.00 s at 60 fps\n", "Gate controller plays GateDown, GateRaise\n",
                              "Gate animator enabled True, initialized True, watched by Main Camera\n",
-                             "Gate state Up\n", "Gate bar at height ", "Gate bar reached 2.00\n"}) {
+                             "Gate state Up plays GateRaise\n", "Gate bar at height ", "Gate bar reached 2.00\n"}) {
         const size_t at = result.output.find(line, previous);
         EXPECT_NE(at, std::string::npos) << line << "\n" << result.output;
         if (at != std::string::npos)
