@@ -16,6 +16,7 @@
 #include "Runtime/Animation/Components/Animator.h"
 #include "Runtime/Animation/Director/DirectorManager.h"
 #include "Runtime/Foundation/Math/AnimationCurve.h"
+#include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Transform.h"
@@ -345,6 +346,8 @@ BENCHMARK(BM_PlainCurveLoop)->Name("Animators/PlainLoop")->Arg(kPlayerWorkers)->
 
 int main(int argc, char** argv)
 {
+    // As the player does: the main thread's and the workers' temporary stacks exist only after this.
+    RecordMainThread();
     TimingReporter reporter;
     if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
         return 1;
