@@ -1097,36 +1097,76 @@ void Transform::SendTransformChanged(int bits)
 
 int Transform::AnnounceOwnChange(int bits)
 {
-    int changed = bits | m_PendingChanges;
+    int changed = 0;
+    const int childBits = RecordOwnChange(bits, changed);
+    if (HearsOfChange(changed))
+        SendChangeMessages(changed);
+    return childBits;
+}
+
+int Transform::RecordOwnChange(int bits, int& changed)
+{
+    changed = bits | m_PendingChanges;
     const int childBits = changed | kInheritedChange | kPositionChanged;
     if (m_PendingChanges != 0)
         changed &= ~kInheritedChange;
     m_PendingChanges = 0;
     MarkChanged();
-
-    GameObject* gameObject = GetGameObjectPtr();
-    if (gameObject && (m_HasTransformChangedListener || (changed & kParentChanged))) {
-        if (m_HasTransformChangedListener) {
-            MessageData data(kMessageParameterInt, changed);
-            gameObject->SendMessage(kOnTransformChanged, data);
-        }
-        if (changed & (kParentChanged | kSiblingOrderChanged)) {
-            gameObject->RefreshActiveState();
-            SendEmptyMessage(gameObject, kOnTransformParentChanged);
-        }
-    }
     return childBits;
 }
 
-void Transform::SendPendingChanges()
+void Transform::SendChangeMessages(int changed)
 {
-    // A transform with pending bits announces them to its whole subtree, so its children are not entered.
-    WalkSubtree(*this, 0, [](Transform& transform, int, int&) {
-        if (transform.m_PendingChanges == 0)
+    GameObject* gameObject = GetGameObjectPtr();
+    if (!gameObject)
+        return;
+    if (m_HasTransformChangedListener) {
+        MessageData data(kMessageParameterInt, changed);
+        gameObject->SendMessage(kOnTransformChanged, data);
+    }
+    if (changed & (kParentChanged | kSiblingOrderChanged)) {
+        gameObject->RefreshActiveState();
+        SendEmptyMessage(gameObject, kOnTransformParentChanged);
+    }
+}
+
+namespace {
+// The walk of SendPendingChanges: a transform with pending bits announces them to its whole subtree, so its
+// children are not entered.
+template <typename Announce> void AnnouncePendingChanges(Transform& root, Announce announce)
+{
+    WalkSubtree(root, 0, [&](Transform& transform, int, int&) {
+        if (transform.GetPendingChanges() == 0)
             return true;
-        transform.SendTransformChanged(transform.m_PendingChanges);
+        WalkSubtree(transform, transform.GetPendingChanges(), [&](Transform& reached, int inherited, int& childBits) {
+            childBits = announce(reached, inherited);
+            return true;
+        });
         return false;
     });
+}
+} // namespace
+
+void Transform::SendPendingChanges()
+{
+    AnnouncePendingChanges(*this, [](Transform& transform, int bits) { return transform.AnnounceOwnChange(bits); });
+}
+
+void Transform::CollectPendingChanges(dynamic_array<TransformChangeNotice>& notices)
+{
+    AnnouncePendingChanges(*this, [&notices](Transform& transform, int bits) {
+        int changed = 0;
+        const int childBits = transform.RecordOwnChange(bits, changed);
+        if (transform.HearsOfChange(changed))
+            notices.push_back(TransformChangeNotice{&transform, changed});
+        return childBits;
+    });
+}
+
+void Transform::SendCollectedChanges(const dynamic_array<TransformChangeNotice>& notices)
+{
+    for (const TransformChangeNotice& notice : notices)
+        notice.transform->SendChangeMessages(notice.bits);
 }
 
 void Transform::InvalidateCachesRecursively()

@@ -34,6 +34,13 @@ enum TransformChangeBits : int
     kPoseChanged = kPositionChanged | kRotationChanged | kScaleChanged,
 };
 
+// A change one transform's game object is still to hear of, with the bits "OnTransformChanged" carries.
+struct TransformChangeNotice
+{
+    Transform* transform;
+    int bits;
+};
+
 // Options of Transform::SetParent. Option 2 (the scripting API's "local values stay") has no bit of its own.
 enum SetParentOption : int
 {
@@ -185,6 +192,11 @@ public:
     // Announcements.
     void SendTransformChanged(int bits);
     void SendPendingChanges();
+    // SendPendingChanges in two halves. The first touches only the transforms below this one (pending bits
+    // cleared, caches marked), so a job that owns the subtree may run it; it appends the changes whose game
+    // objects must hear of them. The second sends those on the main thread, in the order collected.
+    void CollectPendingChanges(dynamic_array<TransformChangeNotice>& notices);
+    static void SendCollectedChanges(const dynamic_array<TransformChangeNotice>& notices);
     void InvalidateCachesRecursively();
     void SendBeforeParentChanged();
     int GetPendingChanges() const { return m_PendingChanges; }
@@ -218,6 +230,11 @@ private:
     void MarkChanged();
     // Steps of one announcement on this transform alone; returns the bits for its children.
     int AnnounceOwnChange(int bits);
+    // Its bookkeeping: the pending bits taken, the caches marked; sets the bits it announces.
+    int RecordOwnChange(int bits, int& changed);
+    bool HearsOfChange(int changed) const { return m_HasTransformChangedListener || (changed & kParentChanged); }
+    // Its messages to the game object.
+    void SendChangeMessages(int changed);
     Vector3f InverseTransformFromRoot(const Vector3f& value, bool withPosition) const;
     void ComputeLocalMatrix(Matrix4x4f& out) const;
     int CalculateLocalToWorldMatrixUpward(Matrix4x4f& out);

@@ -11,6 +11,7 @@
 #include "Runtime/Foundation/Math/Quaternionf.h"
 #include "Runtime/Foundation/Math/Vector3f.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/UserList.h"
 
 #include <cstdint>
@@ -52,6 +53,10 @@ enum AnimatorFlags : int32_t
     kAnimatorInIKPass = 4,           // within an IK pass
     kAnimatorFiringEvents = 8,       // while collected animation events are fired
     kAnimatorUpdatingByHand = 16,    // within a script's Update
+    // Process half: in its list; its transform changes announced on the main thread; announced from its job.
+    kAnimatorInWriteOut = 32,
+    kAnimatorAnnouncesOnMainThread = 64,
+    kAnimatorChangesCollected = 128,
 };
 
 // Position weights per axis and the rotation weight of a target match.
@@ -332,7 +337,13 @@ private:
     static void SolveIKJob(void* animator);
     static void WriteBackJob(void* animator);
     // The write-back batch over the Animators, those whose bindings notify as they write on the main thread.
-    static void WriteBack(const dynamic_array<Animator*>& animators);
+    // With collectChanges, the jobs also take the pending transform changes of their hierarchies.
+    static void WriteBack(const dynamic_array<Animator*>& animators, bool collectChanges = false);
+    static void WriteBackAndCollectJob(void* animator);
+    // Which Animators of the final write-back may announce their transform changes from their jobs.
+    static void ChooseChangeCollectors(const dynamic_array<Animator*>& animators);
+    // The final write-out's transform-changed notifications.
+    void SendTransformChangeNotices();
     // The time step of this Animator in a driver call.
     float StepOf(float frameDelta, float unscaledDelta) const;
     // The prepare and process halves of one driver call over its Animators.
@@ -381,6 +392,8 @@ private:
     bool m_LogWarnings = true;
     bool m_FireEvents = true;
     AnimationEventList m_AnimationEvents;
+    // Transform changes the last write-back job took, for their game objects to hear on the main thread.
+    dynamic_array<TransformChangeNotice> m_ChangeNotices;
     dynamic_array<int32_t> m_WatchedRenderers;
     dynamic_array<int32_t> m_PropertyBlockRenderers;
     UserListNode m_AvatarUser;

@@ -19,6 +19,7 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Objects/ComponentMessage.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/HierarchyWalk.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/TimeManager.h"
@@ -307,7 +308,7 @@ bool Animator::SendStateMachineBehaviourMessages(uint32_t mask)
 
 // ---- Process half ----
 
-void Animator::WriteBack(const dynamic_array<Animator*>& animators)
+void Animator::WriteBack(const dynamic_array<Animator*>& animators, bool collectChanges)
 {
     // Bindings that go through the notifying setters (a rect transform among them) are written on the main
     // thread; the rest in jobs.
@@ -315,10 +316,71 @@ void Animator::WriteBack(const dynamic_array<Animator*>& animators)
         return animator.IsInitialized() &&
                !(animator.m_ControllerSet.bindings && animator.m_ControllerSet.bindings->m_UsesSetters);
     };
-    RunBatch(animators, &Animator::WriteBackJob, writesInJob);
+    RunBatch(animators, collectChanges ? &Animator::WriteBackAndCollectJob : &Animator::WriteBackJob, writesInJob);
     for (Animator* animator : animators)
         if (animator->IsInitialized() && !writesInJob(*animator))
             WriteBackJob(animator);
+}
+
+void Animator::ChooseChangeCollectors(const dynamic_array<Animator*>& animators)
+{
+    for (Animator* animator : animators)
+        animator->m_AnimatorFlags =
+            (animator->m_AnimatorFlags & ~(kAnimatorAnnouncesOnMainThread | kAnimatorChangesCollected)) |
+            kAnimatorInWriteOut;
+    for (Animator* animator : animators) {
+        GameObject* gameObject = animator->GetGameObjectPtr();
+        const animation::GenericBindingConstant* bindings = animator->m_ControllerSet.bindings;
+        // Property writes wake components that may move transforms silently, after the jobs; an inactive
+        // object's changes are not announced at all; both keep the announcement after the write-out.
+        if (!gameObject || !gameObject->IsActive() || (bindings && (bindings->m_FloatCount || bindings->m_ObjectCount)))
+            animator->m_AnimatorFlags |= kAnimatorAnnouncesOnMainThread;
+        // Two Animators of the list in one hierarchy would take each other's changes in parallel: both
+        // announce on the main thread.
+        UpwardWalkGuard<Transform> guard;
+        for (Transform* walk = gameObject ? gameObject->QueryTransform() : nullptr; guard.Admits(walk);
+             walk = walk->GetParent()) {
+            const GameObject* holder = walk->GetGameObjectPtr();
+            for (size_t index = 0; holder && index < holder->GetComponentCount(); ++index) {
+                if (holder->GetComponentClassIDAtIndex(index) != Animator::kClassID)
+                    continue;
+                auto& other = static_cast<Animator&>(holder->GetComponentAtIndex(index));
+                if (&other != animator && (other.m_AnimatorFlags & kAnimatorInWriteOut)) {
+                    other.m_AnimatorFlags |= kAnimatorAnnouncesOnMainThread;
+                    animator->m_AnimatorFlags |= kAnimatorAnnouncesOnMainThread;
+                }
+            }
+        }
+    }
+}
+
+void Animator::WriteBackAndCollectJob(void* data)
+{
+    WriteBackJob(data);
+    Animator& animator = *static_cast<Animator*>(data);
+    animator.m_ChangeNotices.clear();
+    if (animator.m_AnimatorFlags & kAnimatorAnnouncesOnMainThread)
+        return;
+    // No object look-ups here: the game object was seen active on the main thread just before.
+    Transform* root = animator.GetGameObject().QueryTransform();
+    if (root && (animator.m_HasTransformHierarchy ? animator.m_ControllerSet.bindings != nullptr
+                                                  : animator.m_AvatarSet.constant != nullptr)) {
+        root->CollectPendingChanges(animator.m_ChangeNotices);
+        animator.m_AnimatorFlags |= kAnimatorChangesCollected;
+    }
+}
+
+void Animator::SendTransformChangeNotices()
+{
+    if (m_AnimatorFlags & kAnimatorChangesCollected) {
+        m_AnimatorFlags &= ~kAnimatorChangesCollected;
+        Transform::SendCollectedChanges(m_ChangeNotices);
+        m_ChangeNotices.clear();
+        return;
+    }
+    Transform* root = GetGameObject().QueryTransform();
+    if (root && (m_HasTransformHierarchy ? m_ControllerSet.bindings != nullptr : m_AvatarSet.constant != nullptr))
+        animation::SendTransformChanges(*root);
 }
 
 void Animator::ProcessHalf(dynamic_array<PlayableBindingRecord>& records, bool force, float frameDelta)
@@ -387,7 +449,8 @@ void Animator::ProcessHalf(dynamic_array<PlayableBindingRecord>& records, bool f
         }
     }
 
-    WriteBack(visible);
+    ChooseChangeCollectors(visible);
+    WriteBack(visible, true);
 
     ImmediateDestroyForbidden forbidden;
     for (Animator* animator : visible) {
@@ -401,13 +464,12 @@ void Animator::ProcessHalf(dynamic_array<PlayableBindingRecord>& records, bool f
             if (animator->IsInitialized() && animator->m_ControllerSet.bindings)
                 animation::WriteObjectValues(*animator->m_ControllerSet.bindings, *workspace->m_Values);
         }
-        if (Transform* root = gameObject->QueryTransform();
-            root && (animator->m_HasTransformHierarchy ? animator->m_ControllerSet.bindings != nullptr
-                                                       : animator->m_AvatarSet.constant != nullptr))
-            animation::SendTransformChanges(*root);
+        animator->SendTransformChangeNotices();
         if (frameDelta != 0.0f)
             animator->m_AvatarSet.evaluateAlthoughCulled = false;
     }
+    for (Animator* animator : visible)
+        animator->m_AnimatorFlags &= ~(kAnimatorInWriteOut | kAnimatorChangesCollected);
 }
 
 void Animator::PrepareHumanPoseJob(void* data)

@@ -20,6 +20,16 @@ DirectorManager* g_DirectorManager = nullptr;
 constexpr size_t kAdvancePrefetchDistance = 32;
 constexpr size_t kPreparePrefetchDistance = 2;
 
+// The record's frame data and root, touched before its turn comes; nothing past the end.
+void PrefetchRecord(const dynamic_array<PlayableBindingRecord>& records, size_t index)
+{
+    if (index >= records.size())
+        return;
+    const PlayableBindingRecord& ahead = records[index];
+    __builtin_prefetch(&ahead.state->GetFrameData().currentTime);
+    __builtin_prefetch(ahead.root);
+}
+
 // A queue entry: one pointer on its way to the main thread.
 struct DirectorQueueNode
 {
@@ -403,11 +413,7 @@ void DirectorManager::PrepareParallelJob(void* userData, unsigned int index)
     dynamic_array<PlayableBindingRecord>& records = manager.m_PreparingLists->parallelPrepare;
     // A range job walks its indices in order; the frame data of the records ahead was just written by the advance
     // on the main thread.
-    if (index + kPreparePrefetchDistance < records.size()) {
-        const PlayableBindingRecord& ahead = records[index + kPreparePrefetchDistance];
-        __builtin_prefetch(&ahead.state->GetFrameData().currentTime);
-        __builtin_prefetch(ahead.root);
-    }
+    PrefetchRecord(records, index + kPreparePrefetchDistance);
     ParallelPrepareResult result;
     PrepareRecord(records[index], true, 0, &result);
     if (result.needsMainThread) {
@@ -437,8 +443,10 @@ void DirectorManager::RunPreparePasses(PhaseLists& lists)
     }
     // Script callbacks may add to the lists (through a deferred Play) only after the drain; the count is fixed.
     const size_t mainCount = lists.mainThreadPrepare.size();
-    for (size_t i = 0; i < mainCount; ++i)
+    for (size_t i = 0; i < mainCount; ++i) {
+        PrefetchRecord(lists.mainThreadPrepare, i + kPreparePrefetchDistance);
         PrepareRecord(lists.mainThreadPrepare[i], false, 0, nullptr);
+    }
     WaitForJobTicket(ticket);
     m_PreparingLists = nullptr;
     if (parallelCount == 0)

@@ -67,11 +67,18 @@ public:
     {
         RegisterMessageCallback(kClassID, kOnAnimatorIK, &OnAnimatorIK, kMessageParameterInt);
         RegisterMessageCallback(kClassID, kOnAnimatorMove, &OnAnimatorMove, 0);
+        RegisterMessageCallback(kClassID, kOnTransformChanged, &OnTransformChanged, kMessageParameterInt);
     }
     static void OnAnimatorIK(Component*, int, MessageData& data) { ikLayers.push_back(data.value); }
     static void OnAnimatorMove(Component*, int, MessageData&) { ++moves; }
+    static void OnTransformChanged(Component* component, int, MessageData& data)
+    {
+        transformChanges.emplace_back(component->GetGameObject().GetName(), int(data.value));
+    }
     static inline std::vector<intptr_t> ikLayers;
     static inline int moves = 0;
+    // The object's name and the bits of each "OnTransformChanged".
+    static inline std::vector<std::pair<std::string, int>> transformChanges;
 };
 IMPLEMENT_OBJECT_TRANSFER_SLOTS_WITH(inline, AnimatorMessageLog)
 
@@ -166,6 +173,14 @@ protected:
         animator->SetAvatar(avatar);
         animator->SetRuntimeAnimatorController(controller);
         return animator->EnsureInitialized() && animator->IsVisible() ? animator : nullptr;
+    }
+
+    // A copy of the Animator's object, its Animator bound; null when something failed.
+    static Animator* CloneAnimator(Animator& animator)
+    {
+        auto* copy = static_cast<GameObject*>(CloneObject(&animator.GetGameObject()));
+        auto* other = copy ? static_cast<Animator*>(copy->FindComponentExactClass(Animator::kClassID)) : nullptr;
+        return other && other->EnsureInitialized() ? other : nullptr;
     }
 
     // Raises the gate and runs frames of the given length.
@@ -274,11 +289,8 @@ TEST_F(AnimatorFrameUpdateTest, AMoveHandlerThatRebindsItsAnimatorLeavesTheOther
 {
     Animator* gate = LoadGateAnimator();
     ASSERT_NE(gate, nullptr);
-    auto* copy = static_cast<GameObject*>(CloneObject(&gate->GetGameObject()));
-    ASSERT_NE(copy, nullptr);
-    auto* other = static_cast<Animator*>(copy->FindComponentExactClass(Animator::kClassID));
+    Animator* other = CloneAnimator(*gate);
     ASSERT_NE(other, nullptr);
-    ASSERT_TRUE(other->EnsureInitialized());
     ASSERT_NE(AddComponent(gate->GetGameObject(), RebindingMover::kClassID, nullptr, nullptr), nullptr);
     RebindingMover::moves = 0;
     RebindingMover::updateInstead = false;
@@ -337,6 +349,44 @@ TEST_F(AnimatorFrameUpdateTest, CullWriteBackWhileInvisibleStillMovesButLeavesTh
     animator->SetCullingMode(kCullNothing);
     Frame(kFrame);
     EXPECT_GT(BarHeight(*animator), before.y);
+}
+
+// The write-back's notifications: listeners below the animated bar hear of it in the frame, once each, the bar
+// for itself and its child as inherited, beside another gate and with another gate hung below.
+TEST_F(AnimatorFrameUpdateTest, ListenersBelowAnAnimatedHierarchyHearOfTheWriteBackInTheFrame)
+{
+    Animator* gate = LoadGateAnimator();
+    ASSERT_NE(gate, nullptr);
+    Animator* other = CloneAnimator(*gate);
+    ASSERT_NE(other, nullptr);
+    Transform* bar = gate->GetGameObject().QueryTransform()->FindByPath("Bar");
+    ASSERT_NE(bar, nullptr);
+    GameObject* tip = MakeGameObject("Tip", bar);
+    ASSERT_NE(AddComponent(bar->GetGameObject(), AnimatorMessageLog::kClassID, nullptr, nullptr), nullptr);
+    ASSERT_NE(AddComponent(*tip, AnimatorMessageLog::kClassID, nullptr, nullptr), nullptr);
+    EXPECT_EQ(gate->SetBool(RaiseHash(), true), kParameterDone);
+    EXPECT_EQ(other->SetBool(RaiseHash(), true), kParameterDone);
+    const auto runFramesHearingEach = [&](const char* context) {
+        Frame(kFrame);
+        for (int frame = 0; frame < 3; ++frame) {
+            AnimatorMessageLog::transformChanges.clear();
+            const float height = BarHeight(*gate);
+            const float otherHeight = BarHeight(*other);
+            Frame(kFrame);
+            EXPECT_GT(BarHeight(*other), otherHeight) << context;
+            ASSERT_GT(BarHeight(*gate), height) << context;
+            ASSERT_EQ(AnimatorMessageLog::transformChanges.size(), 2u) << context;
+            EXPECT_EQ(AnimatorMessageLog::transformChanges[0].first, "Bar") << context;
+            EXPECT_TRUE(AnimatorMessageLog::transformChanges[0].second & kPositionChanged) << context;
+            EXPECT_FALSE(AnimatorMessageLog::transformChanges[0].second & kInheritedChange) << context;
+            EXPECT_EQ(AnimatorMessageLog::transformChanges[1].first, "Tip") << context;
+            EXPECT_TRUE(AnimatorMessageLog::transformChanges[1].second & kInheritedChange) << context;
+        }
+    };
+    runFramesHearingEach("two gates side by side");
+    // Hung below the tip, the other gate's hierarchy is part of the first one's.
+    ASSERT_TRUE(other->GetGameObject().QueryTransform()->SetParent(tip->QueryTransform()));
+    runFramesHearingEach("one gate below the other");
 }
 
 } // namespace
