@@ -175,11 +175,12 @@ bool IsBoundClip(const ClipNodeEvaluationState& clip)
     return clip.m_MuscleClip && clip.m_BindingEntry && clip.m_ClipMemory && !clip.m_MuscleClip->m_Clip.IsNull();
 }
 
-// The clip's curves at time, in a temporary clip output; null when refused.
+// The clip's curves at time, in a temporary clip output; null when refused. The node is bound: its clip memory
+// was made from this clip, which checked it.
 ClipOutput* SampleClip(const ClipNodeEvaluationState& clip, float time, BlobAllocator& allocator)
 {
     const Clip& sampled = *clip.m_MuscleClip->m_Clip;
-    ClipOutput* samples = CreateClipOutput(sampled, allocator);
+    ClipOutput* samples = CreateClipOutputOfCheckedClip(sampled, allocator);
     if (samples)
         SampleClipValues(sampled, time, *clip.m_ClipMemory, *samples);
     return samples;

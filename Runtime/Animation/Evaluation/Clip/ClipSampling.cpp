@@ -282,7 +282,13 @@ void DestroyClipMemory(ClipMemory* memory, BlobAllocator& allocator)
 
 ClipOutput* CreateClipOutput(const Clip& clip, BlobAllocator& allocator)
 {
-    if (!ValidateClip(clip))
+    return ValidateClip(clip) ? CreateClipOutputOfCheckedClip(clip, allocator) : nullptr;
+}
+
+ClipOutput* CreateClipOutputOfCheckedClip(const Clip& clip, BlobAllocator& allocator)
+{
+    // The counts size the block: checked again, at no cost.
+    if (!ValidateCurveCounts(clip, nullptr))
         return nullptr;
     ClipOutput* output = NewBlobElements<ClipOutput>(allocator, 1);
     if (!output)

@@ -75,6 +75,10 @@ ClipMemory* CreateClipMemory(const Clip& clip, uint32_t totalCurveCount, BlobAll
 void DestroyClipMemory(ClipMemory* memory, BlobAllocator& allocator);
 // A zero-filled value per clip curve; null when the allocator refuses or ValidateClip refuses the clip.
 ClipOutput* CreateClipOutput(const Clip& clip, BlobAllocator& allocator);
+// The same for a clip ValidateClip accepted before, as CreateClipMemory did for a memory made from it (a clip's
+// blob does not change while it lives): leaves out the walk over its streamed data, which every frame's sampling
+// would otherwise pay in proportion to the clip's length.
+ClipOutput* CreateClipOutputOfCheckedClip(const Clip& clip, BlobAllocator& allocator);
 void DestroyClipOutput(ClipOutput* output, BlobAllocator& allocator);
 
 // Every curve's value at time into output, streamed, then dense, then constant. memory and output come from the
