@@ -23,6 +23,8 @@ enum PlayablePlayState : int32_t
 // A node of a playable graph: ordered weighted inputs (its children) and output ports (port 0 holds its parent,
 // or the player that drives the tree). Script-created nodes call their script's frame methods; the animation
 // playables derive from it. Not an engine Object.
+class AnimationPlayable;
+
 class Playable
 {
 public:
@@ -36,6 +38,8 @@ public:
 
     // True exactly when the node calls no script code.
     virtual bool CanPrepareOffMainThread() const;
+    // The node as an animation node, or null: the walks ask every node, every frame, cheaper than a cast.
+    virtual AnimationPlayable* AsAnimation() { return nullptr; }
     virtual void PrepareFrame(const FrameData& data, Playable* parent);
     // The script's OnSetTime, then every non-empty input in order.
     virtual void SetTime(double time);

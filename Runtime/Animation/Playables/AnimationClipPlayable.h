@@ -31,6 +31,7 @@ public:
     ~AnimationClipPlayable() override;
 
     void PrepareFrame(const FrameData& data, Playable* parent) override;
+    AnimationClipPlayable* AsClip() override { return this; }
     // Moves the time without advancing it: the old time becomes the previous time; inputs are not told.
     void SetTime(double time) override;
     double GetTime() const override;

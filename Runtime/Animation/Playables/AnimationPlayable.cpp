@@ -139,7 +139,7 @@ void AnimationPlayable::DestroyNodeWithAllocator(BlobAllocator& allocator)
 
 AnimationPlayable* AsAnimationPlayable(Playable* node)
 {
-    return dynamic_cast<AnimationPlayable*>(node);
+    return node ? node->AsAnimation() : nullptr;
 }
 
 void SetEvaluationContextOnTree(Playable* root, const AnimatorEvaluationContext& context)

@@ -10,6 +10,7 @@
 #include <utility>
 
 class AnimationClip;
+class AnimationClipPlayable;
 class Animator;
 class AnimatorControllerPlayable;
 class UserList;
@@ -35,6 +36,9 @@ public:
 
     // Animation nodes read the Animator's bindings, which only the main thread may touch.
     bool CanPrepareOffMainThread() const override;
+    AnimationPlayable* AsAnimation() override { return this; }
+    // The node as a clip node, or null.
+    virtual AnimationClipPlayable* AsClip() { return nullptr; }
     // Any connection made through the node itself asks the Animator for a rebind, refused or not.
     bool SetInputConnection(Playable* input, int32_t port) override;
     void ReleaseResources() override;

@@ -10,12 +10,13 @@
 namespace {
 AnimationClipPlayable* AsClipNode(Playable* playable)
 {
-    return dynamic_cast<AnimationClipPlayable*>(playable);
+    AnimationPlayable* node = AsAnimationPlayable(playable);
+    return node ? node->AsClip() : nullptr;
 }
 
 const AnimationClipPlayable* AsClipNode(const Playable* playable)
 {
-    return dynamic_cast<const AnimationClipPlayable*>(playable);
+    return AsClipNode(const_cast<Playable*>(playable));
 }
 } // namespace
 
