@@ -271,6 +271,7 @@ public:
     Playable* GetRootPlayable() const { return m_RootPlayable; }
     const ControllerPlayableList& GetControllerPlayables();
     const AnimationClipList& GetBoundClips() const { return m_BoundClips; }
+    const AnimationEventList& GetCollectedAnimationEvents() const { return m_AnimationEvents; }
     const dynamic_array<int32_t>& GetWatchedRenderers() const { return m_WatchedRenderers; }
     JobTicket& GetSkinningJobTicket() { return m_SkinningJobTicket; }
 

@@ -1,15 +1,21 @@
 // The Animator's frame update on the sample's gate: the director's phases advance its controller, evaluate the
 // gate's clips and write the bar's position back; time modes, culling and updates by hand decide when. A humanoid
-// made in memory shows the IK passes.
+// made in memory shows the IK passes, and an Animator made in memory with the scripting runtime running shows what
+// scripts hear.
+#include "Runtime/Animation/Assets/AnimationClip.h"
 #include "Runtime/Animation/Assets/AnimatorController.h"
 #include "Runtime/Animation/Assets/Avatar.h"
 #include "Runtime/Animation/Binding/TransformPathHash.h"
 #include "Runtime/Animation/Evaluation/Blob/BlobBlockAllocator.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/AvatarFixtures.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/ControllerFixtures.h"
+#include "Runtime/Animation/Components/StateMachineBehaviours.h"
+#include "Runtime/Animation/Playables/AnimationPlayable.h"
+#include "Runtime/Animation/Tests/Playables/PlayableTestSupport.h"
 #include "Runtime/Animation/Tests/Support/GateAnimatorFixture.h"
 #include "Runtime/Foundation/Hash/CRC32.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
+#include "Runtime/Mono/Tests/Support/BehaviourTestSupport.h"
 #include "Runtime/Objects/AddRemoveComponent.h"
 #include "Runtime/Objects/CloneObject.h"
 #include "Runtime/Objects/MessageHandler.h"
@@ -109,6 +115,31 @@ animation::ControllerConstant* BuildTwoLayerController(BlobAllocator& allocator,
     }
     return animation::CreateControllerConstant(2, layers, 2, machines, parameters.constant, parameters.defaults,
                                                allocator);
+}
+
+uint32_t ChimeStateHash()
+{
+    return ComputeStringCRC32("Base.Chime");
+}
+
+// One layer whose looping state "Base.Chime" plays clip 0.
+animation::ControllerConstant* BuildChimeController(BlobAllocator& allocator, void*)
+{
+    using namespace controllerfixtures;
+    const ParameterLayout parameters = NewParameterLayout({}, allocator);
+    StateDescription description;
+    description.m_NameID = ComputeStringCRC32("Chime");
+    description.m_PathID = ChimeStateHash();
+    description.m_FullPathID = ChimeStateHash();
+    description.m_Loop = true;
+    StateConstant* state = NewState({}, {CreateSingleClipBlendTree(0, allocator)}, allocator, description);
+    if (!state)
+        return nullptr;
+    StateMachineConstant* machine = NewStateMachineConstant(&state, 1, 0, nullptr, 0, nullptr, 0, 1, allocator);
+    LayerConstant* layer = CreateLayerConstant(0, 0, allocator);
+    if (!machine || !layer)
+        return nullptr;
+    return CreateControllerConstant(1, &layer, 1, &machine, parameters.constant, parameters.defaults, allocator);
 }
 
 class AnimatorFrameUpdateTest : public GateAnimatorTest
@@ -387,6 +418,141 @@ TEST_F(AnimatorFrameUpdateTest, ListenersBelowAnAnimatedHierarchyHearOfTheWriteB
     // Hung below the tip, the other gate's hierarchy is part of the first one's.
     ASSERT_TRUE(other->GetGameObject().QueryTransform()->SetParent(tip->QueryTransform()));
     runFramesHearingEach("one gate below the other");
+}
+
+// The scripting runtime with the behaviour scripts, the player's time manager on the test clock, a job system and
+// the director's manager, for an Animator made in memory: its controller's one state "Base.Chime" loops a clip of
+// one second whose event calls "Chime" half-way, and a "ChimeListener" script beside it has that method.
+class ScriptedAnimatorFrameTest : public ScriptBehaviourTest
+{
+protected:
+    void RegisterExtraClasses() override
+    {
+        RegisterAnimationClasses();
+        RegisterClassCallbacks(TimeManager::kClassID, &TimeManager::RegisterClass, nullptr, nullptr, nullptr);
+    }
+
+    void StartScripts()
+    {
+        RegisterStateMachineBehaviourMethodSlots();
+        Start(ORBEL_BEHAVIOUR_SCRIPTS, "BehaviourScripts.dll");
+        g_GateAnimatorNow = 0.0;
+        TimeManager::SetClock(&GateAnimatorClock);
+        m_Time = Produce<TimeManager>();
+        ManagerContext::Get().SetManager(ManagerContext::kTimeManager, m_Time);
+        CreateJobSystem(3);
+        CreateDirectorManager();
+        m_DirectorCreated = true;
+    }
+
+    void TearDown() override
+    {
+        // The Animators first: their playback states go to the manager's removal queue, which it then frees.
+        ScriptBehaviourTest::TearDown();
+        if (m_DirectorCreated) {
+            DestroyDirectorManager();
+            DestroyJobSystem();
+        }
+        TimeManager::SetClock(nullptr);
+    }
+
+    // The Animator, bound; its state carries a behaviour of the class when one is named.
+    Animator* MakeChimeAnimator(const char* stateBehaviourClass)
+    {
+        m_Clip = Produce<AnimationClip>();
+        PlayableClipTiming timing;
+        timing.loop = true;
+        if (!m_Clip->BuildMuscleClip(&BuildTimedOneCurveClip, &timing))
+            return nullptr;
+        AnimationEvent chime;
+        chime.time = 0.5f;
+        chime.functionName = "Chime";
+        m_Clip->AddEvent(chime);
+        AnimationClipReferences clips(kMemDynamicArray);
+        clips.push_back(PPtr<AnimationClip>(m_Clip));
+        AnimatorController* controller = Produce<AnimatorController>();
+        controller->SetAnimationClips(clips);
+        if (!controller->BuildController(&BuildChimeController, nullptr))
+            return nullptr;
+        controller->AwakeAfterLoad(0);
+        if (stateBehaviourClass) {
+            StateMachineBehaviourVectorDescription description;
+            description.m_StateMachineBehaviourRanges.entries.push_back(
+                StateBehaviourRangeEntry{StateKey{ChimeStateHash(), 0}, StateRange{0, 1}});
+            description.m_StateMachineBehaviourIndices.push_back(0);
+            StateMachineBehaviourReferences behaviours(kMemDynamicArray);
+            behaviours.push_back(
+                PPtr<MonoBehaviour>(MakeDetachedBehaviour("BehaviourTests", stateBehaviourClass, stateBehaviourClass)));
+            controller->SetStateMachineBehaviours(description, behaviours);
+        }
+
+        GameObject* gameObject = MakeGameObject("Chimes");
+        m_Listener = LoadBehaviour(*gameObject, Script("BehaviourTests", "ChimeListener"));
+        auto* animator = Produce<Animator>();
+        animator->Reset();
+        gameObject->AddComponentInternal(animator);
+        animator->AwakeAfterLoad(kAwakeCreatedByCode);
+        animator->SetRuntimeAnimatorController(controller);
+        return animator->EnsureInitialized() ? animator : nullptr;
+    }
+
+    void Frame() { RunDirectorFrame(*m_Time, kFrame); }
+
+    std::string Calls() { return CallStaticString("ScriptTests", "Record", "Take"); }
+
+    TimeManager* m_Time = nullptr;
+    bool m_DirectorCreated = false;
+    AnimationClip* m_Clip = nullptr;
+    MonoBehaviour* m_Listener = nullptr;
+};
+
+#define START_SCRIPTS()                                                                                                \
+    REQUIRE_FRESH_RUNTIME();                                                                                           \
+    StartScripts();                                                                                                    \
+    if (HasFatalFailure())                                                                                             \
+    return
+
+TEST_F(ScriptedAnimatorFrameTest, CullWriteBackWhileInvisibleStillRunsTheStateBehavioursEveryFrame)
+{
+    START_SCRIPTS();
+    Animator* animator = MakeChimeAnimator("StateTracking");
+    ASSERT_NE(animator, nullptr);
+    animator->SetCullingMode(kCullWriteBack);
+    ASSERT_FALSE(animator->IsVisible()); // it has no renderer to be seen by
+    const std::string state = std::to_string(static_cast<int32_t>(ChimeStateHash())) + "/0;";
+    Frame();
+    EXPECT_EQ(Calls(), "enter " + state);
+    for (int frame = 2; frame <= 12; ++frame) {
+        Frame();
+        EXPECT_EQ(Calls(), "update " + state) << frame;
+    }
+}
+
+TEST_F(ScriptedAnimatorFrameTest, WithFireEventsOffNoEventReachesScriptsAndNoneIsKeptFromFrameToFrame)
+{
+    START_SCRIPTS();
+    Animator* animator = MakeChimeAnimator(nullptr);
+    ASSERT_NE(animator, nullptr);
+    animator->SetFireEvents(false);
+    // Two seconds: the looping clip passes its event twice.
+    for (int frame = 1; frame <= 60; ++frame) {
+        Frame();
+        EXPECT_TRUE(animator->GetCollectedAnimationEvents().empty()) << frame;
+    }
+    EXPECT_EQ(Calls(), "");
+    AnimatorStateInfo info;
+    ASSERT_TRUE(animator->GetAnimatorStateInfo(0, 0, info));
+    EXPECT_GT(info.normalizedTime, 1.5f);
+
+    // There was something to drop: the playing clip yields its firing, and the listener's method answers a call.
+    AnimationPlayable* root = AsAnimationPlayable(animator->GetRootPlayable());
+    ASSERT_NE(root, nullptr);
+    AnimationEventList collected(kMemTempAlloc);
+    root->CollectAnimationEvents(1.0f, collected);
+    ASSERT_EQ(collected.size(), 1u);
+    EXPECT_EQ(collected[0].clip, m_Clip);
+    ASSERT_TRUE(m_Listener->CallMethodByName("Chime"));
+    EXPECT_EQ(Calls(), "chime;");
 }
 
 } // namespace

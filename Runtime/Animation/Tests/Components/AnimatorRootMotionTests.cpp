@@ -1,5 +1,7 @@
 // Root motion, target matching and the pose write-back on the sample's gate as the player loads it: the gate's
-// Animator plays "GateController", whose states move the "Bar" child by a position curve.
+// Animator plays "GateController", whose states move the "Bar" child by a position curve. A rigid body on the gate
+// shows who moves the object when a body takes the built-in move.
+#include "Platform/PhysicsKit/PhysicsKitStandIn.h"
 #include "Runtime/Animation/Binding/GenericBindingConstant.h"
 #include "Runtime/Animation/Binding/SkeletonBinding.h"
 #include "Runtime/Animation/Components/Animator.h"
@@ -11,6 +13,8 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/Rigidbody.h"
 
 #include <gtest/gtest.h>
 
@@ -309,6 +313,79 @@ TEST_F(AnimatorRootMotionTest, AnOptimisedHierarchyWritesItsExposedTransformsWit
     root.s = math::float4(1e-8f, 1e-8f, 1e-8f, 1.0f);
     animator->WriteBackPose();
     ExpectSameRotation(exposed.transform->GetLocalRotation(), Quaternionf::Identity());
+}
+
+// The gate with the physics classes, the kit running and a physics manager loaded.
+class AnimatorRigidbodyTest : public AnimatorRootMotionTest
+{
+protected:
+    void SetUp() override
+    {
+        ResetPhysicsKitStandIn();
+        AnimatorRootMotionTest::SetUp();
+        m_Physics = Make<PhysicsManager>();
+        ManagerContext::Get().SetManager(ManagerContext::kPhysicsManager, m_Physics);
+        m_Physics->AwakeAfterLoad(0);
+    }
+
+    void TearDown() override
+    {
+        // Bodies give their kit actors back while the kit still runs.
+        ObjectPtrArray bodies;
+        FindObjectsOfClass(Rigidbody::kClassID, bodies, false);
+        for (Object* body : bodies)
+            body->PrepareForDeletion();
+        ManagerContext::Get().SetManager(ManagerContext::kPhysicsManager, nullptr);
+        AnimatorRootMotionTest::TearDown();
+        ResetPhysicsKitStandIn();
+    }
+
+    void RecordMoreClassCallbacks() override
+    {
+        AnimatorRootMotionTest::RecordMoreClassCallbacks();
+        RegisterPhysicsClassCallbacks();
+    }
+
+    PhysicsManager* m_Physics = nullptr;
+};
+
+TEST_F(AnimatorRigidbodyTest, ARigidbodyTakesTheFramesBuiltInMoveAndLeavesTheTransformAlone)
+{
+    Animator* animator = LoadBoundGateAnimator();
+    ASSERT_NE(animator, nullptr);
+    Transform& transform = TransformOf(*animator);
+    const Vector3f start = transform.GetPosition();
+    const Quaternionf startRotation = transform.GetRotation();
+    const Vector3f elsewhere = start + Vector3f(4.0f, 0.0f, -2.0f);
+    const Quaternionf turned(0.0f, std::sqrt(0.5f), 0.0f, std::sqrt(0.5f));
+    const float dot = startRotation.x * turned.x + startRotation.y * turned.y + startRotation.z * turned.z +
+                      startRotation.w * turned.w;
+    ASSERT_LT(std::fabs(dot), 0.99f) << "the gate already faces the turned rotation";
+    animator->SetApplyRootMotion(true);
+
+    // Alone, the Animator's built-in motion puts the object where its root went.
+    animator->SetRootPosition(elsewhere);
+    animator->SetRootRotation(turned);
+    Frame(1.0 / 30.0);
+    ExpectNear(transform.GetPosition(), elsewhere);
+    ExpectSameRotation(transform.GetRotation(), turned);
+    transform.SetPositionAndRotation(start, startRotation);
+
+    // With a body on the object the body takes the move: its velocity becomes the root motion's (none on the gate)
+    // and it turns to the root's rotation, while the transform stays for the physics step to move.
+    auto* body = static_cast<Rigidbody*>(AddComponent(animator->GetGameObject(), Rigidbody::kClassID, nullptr));
+    ASSERT_NE(body, nullptr);
+    ASSERT_NE(body->GetActor(), nullptr);
+    body->SetVelocity(Vector3f(3.0f, 0.0f, 0.0f));
+    animator->SetRootPosition(elsewhere);
+    animator->SetRootRotation(turned);
+    Frame(1.0 / 30.0);
+    ExpectNear(transform.GetPosition(), start);
+    ExpectSameRotation(transform.GetRotation(), startRotation);
+    ExpectNear(body->GetVelocity(), Vector3f(0.0f, 0.0f, 0.0f));
+    ExpectSameRotation(body->GetRotation(), turned);
+    // The root comes back to the object for the next evaluation.
+    ExpectNear(animator->GetRootPosition(), start);
 }
 
 } // namespace

@@ -99,14 +99,7 @@ protected:
     // A behaviour asset of a controller, as a load makes it.
     MonoBehaviour* MakeBehaviour(const char* className, const char* name)
     {
-        MonoBehaviour* behaviour = Produce<MonoBehaviour>();
-        behaviour->Reset();
-        behaviour->SetEnabled(true);
-        behaviour->SetName(name);
-        if (className)
-            behaviour->SetScript(PPtr<MonoScript>(Script("BehaviourTests", className)));
-        behaviour->AwakeAfterLoad(kAwakeCreatedByCode);
-        return behaviour;
+        return MakeDetachedBehaviour("BehaviourTests", className, name);
     }
 
     // An owner whose instances of the behaviours all belong to the gate state on layer 0.

@@ -126,6 +126,26 @@ namespace BehaviourTests
         public void OnStateExit() { Record.Add("bare exit"); }
     }
 
+    // Notes each enter and update of its state with the state's full path hash and the layer.
+    public class StateTracking : StateMachineBehaviour
+    {
+        public override void OnStateEnter(Animator animator, AnimatorStateInfo info, int layer)
+        {
+            Record.Add("enter " + info.fullPathHash + "/" + layer);
+        }
+
+        public override void OnStateUpdate(Animator animator, AnimatorStateInfo info, int layer)
+        {
+            Record.Add("update " + info.fullPathHash + "/" + layer);
+        }
+    }
+
+    // A script on an animated object with the method an animation event names.
+    public class ChimeListener : MonoBehaviour
+    {
+        public void Chime() { Record.Add("chime"); }
+    }
+
     // Takes the controller away from the playable that runs it, in the middle of its update.
     public class ControllerClearing : StateMachineBehaviour
     {

@@ -60,13 +60,7 @@ protected:
 
     MonoBehaviour* MakeBehaviour(const char* className)
     {
-        MonoBehaviour* behaviour = Produce<MonoBehaviour>();
-        behaviour->Reset();
-        behaviour->SetEnabled(true);
-        behaviour->SetName(className);
-        behaviour->SetScript(PPtr<MonoScript>(Script("BehaviourTests", className)));
-        behaviour->AwakeAfterLoad(kAwakeCreatedByCode);
-        return behaviour;
+        return MakeDetachedBehaviour("BehaviourTests", className, className);
     }
 
     // Behaviour 0 sits on machine 0's entry node on layer 0, behaviour 1 on machine 1's on layer 1.

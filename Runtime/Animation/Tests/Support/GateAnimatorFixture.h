@@ -23,6 +23,23 @@ inline double GateAnimatorClock()
     return g_GateAnimatorNow;
 }
 
+// One frame as the player loop runs the director, on the test clock: the clock moves, the frame-time update, the
+// fixed steps with phases 0 and 1, then phases 2 to 6.
+inline void RunDirectorFrame(TimeManager& time, double seconds)
+{
+    g_GateAnimatorNow += seconds;
+    time.Update();
+    DirectorManager* director = DirectorManager::Get();
+    director->UpdateFrameTime();
+    while (time.StepFixed()) {
+        director->UpdateFixedTime();
+        director->UpdatePhase(0);
+        director->UpdatePhase(1);
+    }
+    for (int phase = 2; phase < kDirectorPhaseCount; ++phase)
+        director->UpdatePhase(phase);
+}
+
 class GateAnimatorTest : public SceneLoadTest
 {
 protected:
@@ -74,22 +91,7 @@ protected:
         return static_cast<Animator*>(gate->FindComponentExactClass(Animator::kClassID));
     }
 
-    // One frame as the player loop runs the director: the clock moves, the frame-time update, the fixed steps with
-    // phases 0 and 1, then phases 2 to 6.
-    void Frame(double seconds)
-    {
-        g_GateAnimatorNow += seconds;
-        m_Time->Update();
-        DirectorManager* director = DirectorManager::Get();
-        director->UpdateFrameTime();
-        while (m_Time->StepFixed()) {
-            director->UpdateFixedTime();
-            director->UpdatePhase(0);
-            director->UpdatePhase(1);
-        }
-        for (int phase = 2; phase < kDirectorPhaseCount; ++phase)
-            director->UpdatePhase(phase);
-    }
+    void Frame(double seconds) { RunDirectorFrame(*m_Time, seconds); }
 
     static float BarHeight(Animator& animator)
     {

@@ -109,6 +109,20 @@ protected:
         return gameObject;
     }
 
+    // A behaviour no game object holds, as a load makes a controller's: enabled, named, bound to the game
+    // assembly's class when one is given, then awoken.
+    MonoBehaviour* MakeDetachedBehaviour(const char* nameSpace, const char* className, const char* name)
+    {
+        MonoBehaviour* behaviour = Produce<MonoBehaviour>();
+        behaviour->Reset();
+        behaviour->SetEnabled(true);
+        behaviour->SetName(name);
+        if (className)
+            behaviour->SetScript(PPtr<MonoScript>(Script(nameSpace, className)));
+        behaviour->AwakeAfterLoad(kAwakeCreatedByCode);
+        return behaviour;
+    }
+
     // A behaviour as a load makes it: enabled or not, attached, bound to its script, then awoken.
     MonoBehaviour* LoadBehaviour(GameObject& gameObject, MonoScript* script, bool enabled = true)
     {
