@@ -243,6 +243,49 @@ TEST_F(TransformPose, SilentWritesWaitForTheirAnnouncement)
     ExpectNear(Vector3f(3, 0, 0), matrix.GetPosition());
 }
 
+// The two halves of the announcement: collecting clears the bits and the caches below and says nothing; sending
+// the collected changes then gives exactly what SendPendingChanges would, leaving out objects without a listener.
+TEST_F(TransformPose, CollectedChangesAreHeardOnlyWhenSentAndAsOneAnnouncementWouldSay)
+{
+    Transform* parent = Make("Parent");
+    Transform* quiet = Make("Quiet", parent, false);
+    Transform* child = Make("Child", quiet);
+    Transform* other = Make("Other", parent);
+    Matrix4x4f matrix;
+    child->CalculateLocalToWorldMatrix(matrix);
+    other->CalculateLocalToWorldMatrix(matrix);
+    parent->SendPendingChanges();
+    g_TransformLog.clear();
+
+    quiet->SetLocalPositionWithoutNotification(Vector3f(0, 2, 0));
+    other->SetLocalRotationWithoutNotification(AxisAngle(Vector3f(0, 1, 0), 0.5f));
+    dynamic_array<TransformChangeNotice> notices(kMemTempAlloc);
+    parent->CollectPendingChanges(notices);
+    EXPECT_TRUE(g_TransformLog.empty());
+    EXPECT_EQ(quiet->GetPendingChanges(), 0);
+    EXPECT_EQ(other->GetPendingChanges(), 0);
+    EXPECT_FALSE(child->IsMatrixCacheValid());
+    EXPECT_FALSE(other->IsMatrixCacheValid());
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_EQ(notices[0].transform, child);
+    EXPECT_EQ(notices[1].transform, other);
+
+    Transform::SendCollectedChanges(notices);
+    const std::vector<std::string> heard = g_TransformLog;
+    EXPECT_EQ(heard, (std::vector<std::string>{"Child:OnTransformChanged 0x101", "Other:OnTransformChanged 0x2"}));
+    // Nothing is left pending: a second collection finds nothing.
+    notices.clear();
+    parent->CollectPendingChanges(notices);
+    EXPECT_TRUE(notices.empty());
+
+    // The same writes announced in one go are heard alike.
+    g_TransformLog.clear();
+    quiet->SetLocalPositionWithoutNotification(Vector3f(0, 4, 0));
+    other->SetLocalRotationWithoutNotification(AxisAngle(Vector3f(0, 1, 0), 1.0f));
+    parent->SendPendingChanges();
+    EXPECT_EQ(g_TransformLog, heard);
+}
+
 TEST_F(TransformPose, SettingTheWorldRotationAndScaleDropsStaleMatricesAndRecordsTheScale)
 {
     Transform* parent = Make("Parent");
