@@ -39,8 +39,7 @@ template <> struct SerializeTraits<PackedColor32>
     template <typename TransferFunction> static void Transfer(PackedColor32& color, TransferFunction& transfer)
     {
         transfer.SetVersion(2);
-        uint32_t rgba =
-            uint32_t(color.r) | (uint32_t(color.g) << 8) | (uint32_t(color.b) << 16) | (uint32_t(color.a) << 24);
+        uint32_t rgba = color.ToWord();
         if constexpr (!TransferFunction::kIsReading) {
             if (WrittenWordIsSwapped(transfer))
                 SwapEndianBytes(rgba);
@@ -49,7 +48,7 @@ template <> struct SerializeTraits<PackedColor32>
         if constexpr (TransferFunction::kIsReading) {
             if (ReadWordWasSwapped(transfer))
                 SwapEndianBytes(rgba);
-            color = PackedColor32(uint8_t(rgba), uint8_t(rgba >> 8), uint8_t(rgba >> 16), uint8_t(rgba >> 24));
+            color = PackedColor32::FromWord(rgba);
         }
     }
 };

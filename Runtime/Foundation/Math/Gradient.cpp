@@ -7,17 +7,6 @@
 namespace {
 constexpr uint16_t kEndTime = 65535;
 
-// The key as one 32-bit word with r in the lowest byte, the layout the integer blend works on.
-uint32_t ToWord(PackedColor32 color)
-{
-    return uint32_t(color.r) | (uint32_t(color.g) << 8) | (uint32_t(color.b) << 16) | (uint32_t(color.a) << 24);
-}
-
-PackedColor32 FromWord(uint32_t word)
-{
-    return PackedColor32(uint8_t(word), uint8_t(word >> 8), uint8_t(word >> 16), uint8_t(word >> 24));
-}
-
 // A [0, 1] channel as a byte, rounded half up; NaN counts as 0.
 uint8_t ChannelToByte(float channel)
 {
@@ -83,12 +72,7 @@ PackedColor32 Gradient::Evaluate(float time) const
     int index = 0;
     uint32_t f = 0;
     if (m_NumColorKeys > 1 && FindBlend(m_ColorTimes, m_NumColorKeys, word, index, f)) {
-        const uint32_t l = ToWord(m_Keys[index - 1]);
-        const uint32_t m = ToWord(m_Keys[index]);
-        const uint32_t rb = ((l & 0x00FF00FFu) + ((((m & 0x00FF00FFu) - (l & 0x00FF00FFu)) * f) >> 8)) & 0x00FF00FFu;
-        const uint32_t ga =
-            ((l & 0xFF00FF00u) + (((m >> 8) & 0x00FF00FFu) - ((l >> 8) & 0x00FF00FFu)) * f) & 0xFF00FF00u;
-        result = rb | ga;
+        result = LerpPackedWords(m_Keys[index - 1].ToWord(), m_Keys[index].ToWord(), f);
     }
     if (m_NumAlphaKeys > 1 && FindBlend(m_AlphaTimes, m_NumAlphaKeys, word, index, f)) {
         const int64_t from = m_Keys[index - 1].a;
@@ -97,7 +81,7 @@ PackedColor32 Gradient::Evaluate(float time) const
         const uint32_t alpha = static_cast<uint8_t>(from + ((delta * int64_t(f)) >> 8));
         result = (result & 0x00FFFFFFu) | (alpha << 24);
     }
-    return FromWord(result);
+    return PackedColor32::FromWord(result);
 }
 
 void Gradient::SetColorKeys(const GradientColorKey* keys, int count)
@@ -198,4 +182,23 @@ GradientSampleTable Gradient::BuildSampleTable() const
     }
     table.count = count;
     return table;
+}
+
+PackedColor32 GradientSampleTable::ColorAt(float time) const
+{
+    // Fewer than two samples leave nothing to interpolate (and no sample to clamp to).
+    if (count < 2)
+        return PackedColor32(255, 255, 255, 255);
+    uint32_t q = NormalizedToWord(time);
+    if (q < times[0])
+        q = times[0];
+    if (q > times[count - 1])
+        q = times[count - 1];
+    for (int index = 1; index < count; ++index) {
+        if (times[index] >= q) {
+            const uint32_t factor = ((q - times[index - 1]) * inverseSpans[index]) >> 16;
+            return LerpPacked(colors[index - 1], colors[index], factor);
+        }
+    }
+    return PackedColor32(255, 255, 255, 255);
 }

@@ -14,6 +14,10 @@ struct GradientSampleTable
     uint32_t times[16];
     uint32_t inverseSpans[16];
     int32_t count;
+
+    // Interpolates the two samples around the time (clamped to the first and last sample); the last sample is
+    // reached exactly. Opaque white with fewer than two samples.
+    PackedColor32 ColorAt(float time) const;
 };
 
 // Colour key as the setters take it: channels and time in [0, 1]; a is not used.
