@@ -46,7 +46,10 @@ struct TwoSegmentCubic
 
     float ValueAt(float time) const
     {
-        return time > splitTime ? segments[1].At(time - splitTime) : segments[0].At(time);
+        // Segment and start chosen by index, not by branch: particle ages come in no order.
+        const int second = time > splitTime ? 1 : 0;
+        const float start[2] = {0.0f, splitTime};
+        return segments[second].At(time - start[second]);
     }
 
     void Integrate();
