@@ -145,8 +145,8 @@ public:
 
     // Smallest and largest value of the curves (minCurve in the random states only), times scalar.
     FloatRange ValueRange() const;
-    // Smallest and largest first and second integral over normalized time [0, 1]; without a cubic form the curves
-    // must fit the segmented form.
+    // Smallest and largest first and second integral over normalized time [0, 1]; without a cubic form from the
+    // segmented forms, exact for curves that fit them (FitsSegmentedForm).
     FloatRange IntegralRange() const;
     FloatRange DoubleIntegralRange() const;
 
