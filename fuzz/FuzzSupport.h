@@ -88,6 +88,13 @@ public:
         return limit == 0 ? 0 : value % (limit + 1);
     }
     bool TakeFlag() { return TakeSize(1) != 0; }
+    // Passes over bytes the caller read through Rest().
+    void Skip(size_t count)
+    {
+        count = count < m_Size ? count : m_Size;
+        m_Data += count;
+        m_Size -= count;
+    }
 
     const uint8_t* Rest() const { return m_Data; }
     size_t RestSize() const { return m_Size; }

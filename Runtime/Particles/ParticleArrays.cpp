@@ -138,6 +138,8 @@ bool ParticleArrays::AppendFrom(const ParticleArrays& other, uint32_t at, bool w
         return true;
     if (at > GetParticleCount() || n > GetParticleCount() - at)
         return false;
+    if (&other == this)
+        return true; // at is 0: every particle already stands where it would go
 
     CopyElements(position, at, other.position, n);
     CopyElements(velocity, at, other.velocity, n);

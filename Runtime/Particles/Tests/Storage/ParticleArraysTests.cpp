@@ -308,6 +308,10 @@ TEST(ParticleArraysTest, AppendFromFollowsTheTargetsChannelsAndOptions)
     EXPECT_FALSE(target.AppendFrom(source, std::numeric_limits<uint32_t>::max(), true, true));
     ParticleArrays empty;
     EXPECT_TRUE(target.AppendFrom(empty, 2, true, true));
+    // Onto itself: only at 0 fits, and nothing moves.
+    EXPECT_TRUE(target.AppendFrom(target, 0, true, true));
+    EXPECT_FLOAT_EQ(target.emitAccumulator[0][1], 111.0f);
+    EXPECT_FALSE(target.AppendFrom(target, 1, true, true));
 }
 
 TEST(ParticleArraysTest, WriteRecordsTurnsLifetimesIntoPercentAndInverse)
