@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -103,10 +104,14 @@ TEST_F(ParticleArraysReferenceTest, ALastReferenceDroppedOnAWorkerFreesEverythin
 
     JobTicket ticket;
     SubmitJob(ticket, &ReleaseJob, &hold);
+    // Not waiting on the ticket, which would let this thread run the job itself.
+    while (!IsJobTicketDone(ticket))
+        std::this_thread::yield();
     WaitForJobTicket(ticket);
 
     EXPECT_EQ(hold.destroyedHere.load(), 1);
     EXPECT_EQ(log.destroyed.load(), ParticleRenderModules::kSlotCount);
+    EXPECT_EQ(log.onMainThread.load(), 0);
     for (int k = 0; k < ParticleRenderModules::kSlotCount; ++k)
         EXPECT_EQ(log.order[k], k);
 }
