@@ -16,19 +16,7 @@ constexpr size_t kRecordSize = sizeof(ParticleSystemParticle);
 
 void CheckChannels(const ParticleArrays& a)
 {
-    const size_t n = a.GetParticleCount();
-    bool fine = a.velocity.size() == n && a.animatedVelocity.size() == n && a.rotation.size() == n &&
-                a.size.size() == n && a.color.size() == n && a.randomSeed.size() == n &&
-                a.lifetimePercent.size() == n && a.invStartLifetime.size() == n;
-    fine = fine && (!a.HasEmitterVelocity() || a.emitterVelocity.size() == n);
-    fine = fine && (!a.HasAxisOfRotation() || a.axisOfRotation.size() == n);
-    fine = fine && (!a.Has3DRotation() || (a.rotationX.size() == n && a.rotationY.size() == n));
-    fine = fine && (!a.HasAngularVelocity() || a.angularVelocity.size() == n);
-    fine = fine && (!a.HasAngularVelocity() || !a.Has3DRotation() ||
-                    (a.angularVelocityX.size() == n && a.angularVelocityY.size() == n));
-    for (int k = 0; k < a.GetEmitAccumulatorCount(); ++k)
-        fine = fine && a.emitAccumulator[k].size() == n;
-    if (!fine || n > ParticleArrays::kMaxParticleCount)
+    if (!a.HasConsistentChannels() || a.GetParticleCount() > ParticleArrays::kMaxParticleCount)
         __builtin_trap();
 }
 

@@ -56,34 +56,43 @@ float ElapsedPercent(float remaining, float start)
 }
 } // namespace
 
-template <typename Visitor> void ParticleArrays::ForEachPresentChannel(Visitor&& visit)
+template <typename Self, typename Visitor> void ParticleArrays::ForEachPresentChannel(Self& self, Visitor&& visit)
 {
-    visit(position);
-    visit(velocity);
-    visit(animatedVelocity);
-    if (m_HasEmitterVelocity)
-        visit(emitterVelocity);
-    if (m_HasAxisOfRotation)
-        visit(axisOfRotation);
-    if (m_Has3DRotation) {
-        visit(rotationX);
-        visit(rotationY);
+    visit(self.position);
+    visit(self.velocity);
+    visit(self.animatedVelocity);
+    if (self.m_HasEmitterVelocity)
+        visit(self.emitterVelocity);
+    if (self.m_HasAxisOfRotation)
+        visit(self.axisOfRotation);
+    if (self.m_Has3DRotation) {
+        visit(self.rotationX);
+        visit(self.rotationY);
     }
-    visit(rotation);
-    if (m_HasAngularVelocity) {
-        if (m_Has3DRotation) {
-            visit(angularVelocityX);
-            visit(angularVelocityY);
+    visit(self.rotation);
+    if (self.m_HasAngularVelocity) {
+        if (self.m_Has3DRotation) {
+            visit(self.angularVelocityX);
+            visit(self.angularVelocityY);
         }
-        visit(angularVelocity);
+        visit(self.angularVelocity);
     }
-    visit(size);
-    visit(color);
-    visit(randomSeed);
-    visit(lifetimePercent);
-    visit(invStartLifetime);
-    for (int i = 0; i < m_EmitAccumulatorCount; ++i)
-        visit(emitAccumulator[i]);
+    visit(self.size);
+    visit(self.color);
+    visit(self.randomSeed);
+    visit(self.lifetimePercent);
+    visit(self.invStartLifetime);
+    for (int i = 0; i < self.m_EmitAccumulatorCount; ++i)
+        visit(self.emitAccumulator[i]);
+}
+
+bool ParticleArrays::HasConsistentChannels() const
+{
+    const size_t count = position.size();
+    bool consistent = true;
+    ForEachPresentChannel(
+        *this, [count, &consistent](const auto& channel) { consistent = consistent && channel.size() == count; });
+    return consistent;
 }
 
 ParticleArrays* ParticleArrays::Create()
@@ -94,7 +103,7 @@ ParticleArrays* ParticleArrays::Create()
 void ParticleArrays::Reserve(uint32_t capacity)
 {
     capacity = std::min(capacity, kMaxParticleCount);
-    ForEachPresentChannel([capacity](auto& channel) { channel.reserve(capacity); });
+    ForEachPresentChannel(*this, [capacity](auto& channel) { channel.reserve(capacity); });
 }
 
 bool ParticleArrays::Resize(uint32_t count)
@@ -103,21 +112,21 @@ bool ParticleArrays::Resize(uint32_t count)
         return false;
     // Every channel first gets the room, so a failure leaves all of them at the old count.
     bool fits = true;
-    ForEachPresentChannel([count, &fits](auto& channel) { fits = fits && EnsureCapacity(channel, count); });
+    ForEachPresentChannel(*this, [count, &fits](auto& channel) { fits = fits && EnsureCapacity(channel, count); });
     if (!fits)
         return false;
-    ForEachPresentChannel([count](auto& channel) { channel.resize_uninitialized(count); });
+    ForEachPresentChannel(*this, [count](auto& channel) { channel.resize_uninitialized(count); });
     return true;
 }
 
 void ParticleArrays::CopyParticle(uint32_t destination, uint32_t source)
 {
-    ForEachPresentChannel([destination, source](auto& channel) { channel[destination] = channel[source]; });
+    ForEachPresentChannel(*this, [destination, source](auto& channel) { channel[destination] = channel[source]; });
 }
 
 void ParticleArrays::SwapParticles(uint32_t a, uint32_t b)
 {
-    ForEachPresentChannel([a, b](auto& channel) { std::swap(channel[a], channel[b]); });
+    ForEachPresentChannel(*this, [a, b](auto& channel) { std::swap(channel[a], channel[b]); });
 }
 
 bool ParticleArrays::RemoveParticle(uint32_t index)

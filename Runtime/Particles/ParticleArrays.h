@@ -57,6 +57,8 @@ public:
     ParticleArrays& operator=(const ParticleArrays&) = delete;
 
     uint32_t GetParticleCount() const { return static_cast<uint32_t>(position.size()); }
+    // Whether every present channel holds exactly the particle count of elements.
+    bool HasConsistentChannels() const;
 
     // Capacity in every present channel, at most kMaxParticleCount; the count stays.
     void Reserve(uint32_t capacity);
@@ -138,7 +140,8 @@ public:
     ParticleRenderModules renderModules;
 
 private:
-    template <typename Visitor> void ForEachPresentChannel(Visitor&& visit);
+    // Every present channel of the block (const or not), in channel order.
+    template <typename Self, typename Visitor> static void ForEachPresentChannel(Self& self, Visitor&& visit);
     void StoreRecordChannels(uint32_t i, const ParticleSystemParticle& record);
 
     dynamic_array<ParticleCollisionEvent> m_CollisionEvents[2];

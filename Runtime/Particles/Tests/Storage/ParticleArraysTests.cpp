@@ -51,36 +51,9 @@ void EnableEverything(ParticleArrays& arrays)
     ASSERT_TRUE(arrays.SetEmitAccumulatorCount(2));
 }
 
-// Every present channel has exactly the particle count of elements.
 void ExpectConsistent(const ParticleArrays& a)
 {
-    const size_t n = a.GetParticleCount();
-    auto expectCount = [n](size_t channelSize, const char* name) { EXPECT_EQ(channelSize, n) << name; };
-    expectCount(a.velocity.size(), "velocity");
-    expectCount(a.animatedVelocity.size(), "animatedVelocity");
-    expectCount(a.rotation.size(), "rotation");
-    expectCount(a.size.size(), "size");
-    expectCount(a.color.size(), "color");
-    expectCount(a.randomSeed.size(), "randomSeed");
-    expectCount(a.lifetimePercent.size(), "lifetimePercent");
-    expectCount(a.invStartLifetime.size(), "invStartLifetime");
-    if (a.HasEmitterVelocity())
-        expectCount(a.emitterVelocity.size(), "emitterVelocity");
-    if (a.HasAxisOfRotation())
-        expectCount(a.axisOfRotation.size(), "axisOfRotation");
-    if (a.Has3DRotation()) {
-        expectCount(a.rotationX.size(), "rotationX");
-        expectCount(a.rotationY.size(), "rotationY");
-    }
-    if (a.HasAngularVelocity()) {
-        expectCount(a.angularVelocity.size(), "angularVelocity");
-        if (a.Has3DRotation()) {
-            expectCount(a.angularVelocityX.size(), "angularVelocityX");
-            expectCount(a.angularVelocityY.size(), "angularVelocityY");
-        }
-    }
-    for (int k = 0; k < a.GetEmitAccumulatorCount(); ++k)
-        expectCount(a.emitAccumulator[k].size(), "emitAccumulator");
+    EXPECT_TRUE(a.HasConsistentChannels()) << "count " << a.GetParticleCount();
 }
 
 void ExpectVector(const Vector3f& actual, const Vector3f& expected)
@@ -253,6 +226,9 @@ TEST(ParticleArraysTest, ResizeAboveTheCapIsRefusedAndChangesNothing)
     EXPECT_FALSE(arrays.Resize(std::numeric_limits<uint32_t>::max()));
     EXPECT_EQ(arrays.GetParticleCount(), 10u);
     ExpectConsistent(arrays);
+    // The check itself notices a channel out of step.
+    arrays.angularVelocityY.resize_uninitialized(9);
+    EXPECT_FALSE(arrays.HasConsistentChannels());
 }
 
 TEST(ParticleArraysTest, AppendFromCopiesTheAxisOfRotationOnlyWithTheOption)
