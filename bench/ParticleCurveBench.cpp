@@ -8,6 +8,7 @@
 #include "Runtime/Particles/MinMaxCurve.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace {

@@ -404,6 +404,9 @@ FloatRange MinMaxCurve::ValueRange() const
     AnimationCurveValueRange(maxCurve, range);
     if (UsesMinCurve())
         AnimationCurveValueRange(minCurve, range);
+    // Curves without keys (stored data may have them) evaluate to 0.
+    if (range.min > range.max)
+        range = FloatRange{0.0f, 0.0f};
     range.min *= scalar;
     range.max *= scalar;
     // A negative scalar turns the range over.

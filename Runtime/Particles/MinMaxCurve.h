@@ -81,7 +81,7 @@ struct SegmentedCubic
     void Build(const AnimationCurve<float>& curve, float scale);
     void Integrate();
     void DoubleIntegrate();
-    // 1 past the last segment end.
+    // Times past the last segment end give 1.
     float IntegralAt(float time) const;
     float DoubleIntegralAt(float time) const;
     FloatRange IntegralRange() const;

@@ -151,15 +151,15 @@ TEST(MinMaxCurve, SegmentedFormAddsConstantEndsAndStopsAtEightSegments)
     EXPECT_FLOAT_EQ(1.01f, form.segmentEnd[0]);
 
     // Eight keys inside (0, 1): seven segments between them plus both constant ends.
-    AnimationCurve<float> nine;
+    AnimationCurve<float> needsNineSegments;
     for (int key = 1; key <= 8; ++key)
-        nine.AddKey(Keyframe<float>(static_cast<float>(key) / 10.0f, static_cast<float>(key)));
-    EXPECT_FALSE(SegmentedCubic::Fits(nine));
-    form.Build(nine, 1.0f);
+        needsNineSegments.AddKey(Keyframe<float>(static_cast<float>(key) / 10.0f, static_cast<float>(key)));
+    EXPECT_FALSE(SegmentedCubic::Fits(needsNineSegments));
+    form.Build(needsNineSegments, 1.0f);
     EXPECT_EQ(SegmentedCubic::kMaxSegments, form.segmentCount);
     EXPECT_FLOAT_EQ(1.01f, form.segmentEnd[SegmentedCubic::kMaxSegments - 1]);
-    nine.EraseKeys(0, 1);
-    EXPECT_TRUE(SegmentedCubic::Fits(nine));
+    needsNineSegments.EraseKeys(0, 1);
+    EXPECT_TRUE(SegmentedCubic::Fits(needsNineSegments));
 }
 
 TEST(MinMaxCurve, SolveCubicRootsFindsEveryRealRoot)
@@ -259,4 +259,9 @@ TEST(MinMaxCurve, RangesFindInnerExtremaAndKeepZeroForIntegrals)
     values = bump.ValueRange();
     EXPECT_NEAR(-2.0f, values.min, 1e-5f);
     EXPECT_FLOAT_EQ(0.0f, values.max);
+    // Curves without keys, as stored data may have them, range over 0 alone.
+    MinMaxCurve empty = CurveOf(MinMaxCurveState::RandomBetweenCurves, 3.0f, {}, {});
+    values = empty.ValueRange();
+    EXPECT_EQ(0.0f, values.min);
+    EXPECT_EQ(0.0f, values.max);
 }

@@ -32,9 +32,11 @@ TEST(ParticleRandom, SeededValuesAreTheFirstDrawsOfTheSeededGenerator)
 TEST(ParticleRandom, AutomaticSeedsCountUpFrom4920InEachProcess)
 {
     // The counter is process-wide: a fresh process shows the first value whatever ran here before.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::exit(NextAutomaticRandomSeed() == 4920u && NextAutomaticRandomSeed() == 4921u ? 0 : 1),
                 testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
     const uint32_t first = NextAutomaticRandomSeed();
     EXPECT_EQ(first + 1, NextAutomaticRandomSeed());
 }
