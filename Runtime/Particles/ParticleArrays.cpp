@@ -195,42 +195,39 @@ bool ParticleArrays::EnableAxisOfRotation()
     return true;
 }
 
+// Zero-filled channels made in one step: room for all first, so a refusal leaves none of them made.
+bool ParticleArrays::AddZeroChannels(std::initializer_list<dynamic_array<float>*> channels)
+{
+    const uint32_t count = GetParticleCount();
+    for (dynamic_array<float>* channel : channels)
+        if (!EnsureCapacity(*channel, count))
+            return false;
+    for (dynamic_array<float>* channel : channels)
+        SizeAndFill(*channel, count, 0.0f);
+    return true;
+}
+
 bool ParticleArrays::EnableAngularVelocity()
 {
     if (m_HasAngularVelocity)
         return true;
-    uint32_t count = GetParticleCount();
-    bool withXY = m_Has3DRotation;
-    if (!EnsureCapacity(angularVelocity, count) ||
-        (withXY && (!EnsureCapacity(angularVelocityX, count) || !EnsureCapacity(angularVelocityY, count))))
-        return false;
-    SizeAndFill(angularVelocity, count, 0.0f);
-    if (withXY) {
-        SizeAndFill(angularVelocityX, count, 0.0f);
-        SizeAndFill(angularVelocityY, count, 0.0f);
-    }
-    m_HasAngularVelocity = true;
-    return true;
+    // With 3D rotation already there, the x and y channels come too.
+    const bool made = m_Has3DRotation ? AddZeroChannels({&angularVelocity, &angularVelocityX, &angularVelocityY})
+                                      : AddZeroChannels({&angularVelocity});
+    m_HasAngularVelocity = made;
+    return made;
 }
 
 bool ParticleArrays::Enable3DRotation()
 {
     if (m_Has3DRotation)
         return true;
-    uint32_t count = GetParticleCount();
     // With angular velocity already there, its x and y channels appear now.
-    bool withXY = m_HasAngularVelocity;
-    if (!EnsureCapacity(rotationX, count) || !EnsureCapacity(rotationY, count) ||
-        (withXY && (!EnsureCapacity(angularVelocityX, count) || !EnsureCapacity(angularVelocityY, count))))
-        return false;
-    SizeAndFill(rotationX, count, 0.0f);
-    SizeAndFill(rotationY, count, 0.0f);
-    if (withXY) {
-        SizeAndFill(angularVelocityX, count, 0.0f);
-        SizeAndFill(angularVelocityY, count, 0.0f);
-    }
-    m_Has3DRotation = true;
-    return true;
+    const bool made = m_HasAngularVelocity
+                          ? AddZeroChannels({&rotationX, &rotationY, &angularVelocityX, &angularVelocityY})
+                          : AddZeroChannels({&rotationX, &rotationY});
+    m_Has3DRotation = made;
+    return made;
 }
 
 bool ParticleArrays::EnableEmitterVelocity()

@@ -7,6 +7,7 @@
 #include "Runtime/Particles/ParticleRenderModules.h"
 
 #include <atomic>
+#include <initializer_list>
 #include <cstdint>
 
 // The particle record scripts exchange (ParticleSystem.Particle): 28 four-byte fields.
@@ -38,8 +39,9 @@ static_assert(sizeof(ParticleSystemParticle) == 112, "the script particle record
 // them and never go away. Particles are removed by moving the last one into the gap, so their order is not the
 // order of emission.
 //
-// Only the reference count is shared between threads; everything else belongs to whichever thread owns the
-// system at the moment (the main thread with no job running, or the system's own update job).
+// Only the reference count is shared between threads without waiting: geometry jobs holding a reference only
+// read, and the owner (the main thread with no job running, or the system's own update job) waits for them
+// before it writes.
 class ParticleArrays
 {
 public:
@@ -110,7 +112,8 @@ public:
     uint32_t WriteRecords(const ParticleSystemParticle* records, uint32_t count);
     uint32_t AppendRecords(const ParticleSystemParticle* records, uint32_t count, const Vector3f& emitterVelocity);
 
-    // Shared ownership of a block made by Create: a geometry job retains it; whoever releases the last
+    // Shared ownership of a block made by Create (never one held inside another object, which Release would
+    // free): a geometry job retains it; whoever releases the last
     // reference destroys the render modules (in slot order) and the block, on whatever thread it runs.
     // Release answers true when it destroyed the block.
     void Retain();
@@ -143,6 +146,7 @@ private:
     // Every present channel of the block (const or not), in channel order.
     template <typename Self, typename Visitor> static void ForEachPresentChannel(Self& self, Visitor&& visit);
     void StoreRecordChannels(uint32_t i, const ParticleSystemParticle& record);
+    bool AddZeroChannels(std::initializer_list<dynamic_array<float>*> channels);
 
     dynamic_array<ParticleCollisionEvent> m_CollisionEvents[2];
     int32_t m_CollisionEventList = 0;

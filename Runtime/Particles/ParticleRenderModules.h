@@ -26,7 +26,8 @@ public:
     ParticleRenderModules(const ParticleRenderModules&) = delete;
     ParticleRenderModules& operator=(const ParticleRenderModules&) = delete;
 
-    // Takes ownership of a module made with NewWithLabel(label); a module already in the slot is destroyed.
+    // Takes ownership of a module made with NewWithLabel(label); a module already in the slot is destroyed, so
+    // only while no geometry job holds the block.
     template <typename T> void Adopt(Slot slot, T* module, int label)
     {
         Set(slot, module, module ? &DestroyWithLabel<T> : nullptr, label);

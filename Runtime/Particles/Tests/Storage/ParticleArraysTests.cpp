@@ -139,6 +139,12 @@ TEST(ParticleArraysTest, ThreeDRotationAndAngularVelocityInEitherOrderAddZeroFil
         SCOPED_TRACE(angularFirst ? "angular velocity first" : "3D rotation first");
         ParticleArrays arrays;
         FillParticles(arrays, 7);
+        // Room the new channels may reuse holds markers, so only a real fill gives zeros.
+        for (dynamic_array<float>* channel :
+             {&arrays.angularVelocityX, &arrays.angularVelocityY, &arrays.rotationX, &arrays.rotationY}) {
+            channel->resize_initialized(7, -1.0f);
+            channel->clear();
+        }
         if (angularFirst) {
             ASSERT_TRUE(arrays.EnableAngularVelocity());
             EXPECT_EQ(arrays.angularVelocityX.size(), 0u);
@@ -267,6 +273,10 @@ TEST(ParticleArraysTest, AppendFromFollowsTheTargetsChannelsAndOptions)
     EnableEverything(target);
     ASSERT_TRUE(target.Resize(2));
     target.emitAccumulator[0][0] = -5.0f;
+    // Markers where the source has no channel: the merge writes their starting values over them.
+    target.angularVelocityX[1] = -1.0f;
+    target.rotationY[1] = -1.0f;
+    target.emitterVelocity[0] = Vector3f(-1.0f, -1.0f, -1.0f);
 
     ASSERT_TRUE(target.AppendFrom(source, 0, false, false));
     EXPECT_EQ(target.emitAccumulator[0][0], -5.0f); // accumulators only with their option
