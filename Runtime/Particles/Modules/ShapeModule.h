@@ -1,0 +1,97 @@
+#pragma once
+
+#include "Runtime/Foundation/Math/XorShiftRandom.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Particles/ParticleModule.h"
+#include "Runtime/Renderers/MeshRenderer.h"
+#include "Runtime/Renderers/Renderer.h"
+
+#include <cstdint>
+
+// The player has no skinned mesh renderer class yet: the reference resolves through the Renderer base and keeps
+// the stored type name of the skinned one, so stored layouts match.
+class SkinnedMeshRendererReference
+{
+public:
+    static const char* GetTypeString() { return "PPtr<SkinnedMeshRenderer>"; }
+
+    int GetInstanceID() const { return renderer.GetInstanceID(); }
+    void SetInstanceID(int instanceID) { renderer.SetInstanceID(instanceID); }
+    Renderer* Resolve() const { return renderer.Resolve(); }
+
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        int instanceID = renderer.GetInstanceID();
+        transfer.TransferPPtr(instanceID);
+        renderer.SetInstanceID(instanceID);
+    }
+
+private:
+    PPtr<Renderer> renderer;
+};
+
+// Where new particles start and which way they head: twelve analytic shapes and three mesh sources.
+class ShapeModule : public ParticleModule
+{
+public:
+    static constexpr int kLayoutVersion = 2;
+    static constexpr int32_t kConeBaseDisc = 4;
+    static constexpr int32_t kLastShapeType = 14;
+    static constexpr int32_t kLastPlacementMode = 2;
+    static const char* GetTypeString() { return "ShapeModule"; }
+
+    ShapeModule();
+
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer);
+    // Brings stored values into range; run after every transfer. Shape type and placement mode select code
+    // paths, so they never leave their ranges.
+    void CheckConsistency();
+
+    int32_t type;
+    float radius;
+    float angle;
+    float length;
+    float boxX;
+    float boxY;
+    float boxZ;
+    float arc;
+    int32_t placementMode;
+    PPtr<Mesh> m_Mesh;
+    PPtr<MeshRenderer> m_MeshRenderer;
+    SkinnedMeshRendererReference m_SkinnedMeshRenderer;
+    int32_t m_MeshMaterialIndex;
+    float m_MeshNormalOffset;
+    bool m_UseMeshMaterialIndex;
+    bool m_UseMeshColors;
+    bool randomDirection;
+    // Placement randoms; not stored.
+    XorShiftRandom random;
+};
+
+template <typename TransferFunction> void ShapeModule::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(kLayoutVersion);
+    TransferEnabled(transfer);
+    transfer.Transfer(type, "type");
+    transfer.Transfer(radius, "radius");
+    transfer.Transfer(angle, "angle");
+    transfer.Transfer(length, "length");
+    transfer.Transfer(boxX, "boxX");
+    transfer.Transfer(boxY, "boxY");
+    transfer.Transfer(boxZ, "boxZ");
+    transfer.Transfer(arc, "arc");
+    transfer.Transfer(placementMode, "placementMode");
+    transfer.Transfer(m_Mesh, "m_Mesh");
+    transfer.Transfer(m_MeshRenderer, "m_MeshRenderer");
+    transfer.Transfer(m_SkinnedMeshRenderer, "m_SkinnedMeshRenderer");
+    transfer.Transfer(m_MeshMaterialIndex, "m_MeshMaterialIndex");
+    transfer.Transfer(m_MeshNormalOffset, "m_MeshNormalOffset");
+    transfer.Transfer(m_UseMeshMaterialIndex, "m_UseMeshMaterialIndex");
+    transfer.Transfer(m_UseMeshColors, "m_UseMeshColors");
+    transfer.Transfer(randomDirection, "randomDirection");
+    transfer.Align();
+    // The older cone base disc always spread its directions inside the cone.
+    if (transfer.IsStoredVersionAtMost(1) && type == kConeBaseDisc)
+        randomDirection = true;
+}
