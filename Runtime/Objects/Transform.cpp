@@ -1165,8 +1165,11 @@ void Transform::CollectPendingChanges(dynamic_array<TransformChangeNotice>& noti
 
 void Transform::SendCollectedChanges(const dynamic_array<TransformChangeNotice>& notices)
 {
-    for (const TransformChangeNotice& notice : notices)
+    // By index: a listener's handler may reach code that empties or refills the list.
+    for (size_t index = 0; index < notices.size(); ++index) {
+        const TransformChangeNotice notice = notices[index];
         notice.transform->SendChangeMessages(notice.bits);
+    }
 }
 
 void Transform::InvalidateCachesRecursively()

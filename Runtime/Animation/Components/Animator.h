@@ -343,8 +343,10 @@ private:
     static void WriteBackAndCollectJob(void* animator);
     // Which Animators of the final write-back may announce their transform changes from their jobs.
     static void ChooseChangeCollectors(const dynamic_array<Animator*>& animators);
-    // The final write-out's transform-changed notifications.
-    void SendTransformChangeNotices();
+    // The changes the write-back job took, sent; and the root the write-out announces from (null while nothing
+    // is bound).
+    void SendCollectedTransformChanges();
+    Transform* AnnouncedRoot() const;
     // The time step of this Animator in a driver call.
     float StepOf(float frameDelta, float unscaledDelta) const;
     // The prepare and process halves of one driver call over its Animators.

@@ -362,24 +362,28 @@ void Animator::WriteBackAndCollectJob(void* data)
     if (animator.m_AnimatorFlags & kAnimatorAnnouncesOnMainThread)
         return;
     // No object look-ups here: the game object was seen active on the main thread just before.
-    Transform* root = animator.GetGameObject().QueryTransform();
-    if (root && (animator.m_HasTransformHierarchy ? animator.m_ControllerSet.bindings != nullptr
-                                                  : animator.m_AvatarSet.constant != nullptr)) {
+    if (Transform* root = animator.AnnouncedRoot()) {
         root->CollectPendingChanges(animator.m_ChangeNotices);
         animator.m_AnimatorFlags |= kAnimatorChangesCollected;
     }
 }
 
-void Animator::SendTransformChangeNotices()
+Transform* Animator::AnnouncedRoot() const
 {
-    if (m_AnimatorFlags & kAnimatorChangesCollected) {
-        m_AnimatorFlags &= ~kAnimatorChangesCollected;
-        Transform::SendCollectedChanges(m_ChangeNotices);
-        m_ChangeNotices.clear();
+    const GameObject* gameObject = GetGameObjectPtr();
+    Transform* root = gameObject ? gameObject->QueryTransform() : nullptr;
+    const bool bound = m_HasTransformHierarchy ? m_ControllerSet.bindings != nullptr : m_AvatarSet.constant != nullptr;
+    return bound ? root : nullptr;
+}
+
+void Animator::SendCollectedTransformChanges()
+{
+    if (m_ChangeNotices.empty())
         return;
-    }
-    Transform* root = GetGameObject().QueryTransform();
-    if (root && (m_HasTransformHierarchy ? m_ControllerSet.bindings != nullptr : m_AvatarSet.constant != nullptr))
+    Transform::SendCollectedChanges(m_ChangeNotices);
+    m_ChangeNotices.clear();
+    // What a listener left pending is announced in the same pass, as one walk would have.
+    if (Transform* root = AnnouncedRoot())
         animation::SendTransformChanges(*root);
 }
 
@@ -453,6 +457,11 @@ void Animator::ProcessHalf(dynamic_array<PlayableBindingRecord>& records, bool f
     WriteBack(visible, true);
 
     ImmediateDestroyForbidden forbidden;
+    // Changes the jobs took go out before any property write can run script code that could change the
+    // hierarchies they name; those Animators write no properties.
+    for (Animator* animator : visible)
+        if (animator->m_AnimatorFlags & kAnimatorChangesCollected)
+            animator->SendCollectedTransformChanges();
     for (Animator* animator : visible) {
         GameObject* gameObject = animator->GetGameObjectPtr();
         if (!gameObject || !gameObject->IsActive())
@@ -464,7 +473,9 @@ void Animator::ProcessHalf(dynamic_array<PlayableBindingRecord>& records, bool f
             if (animator->IsInitialized() && animator->m_ControllerSet.bindings)
                 animation::WriteObjectValues(*animator->m_ControllerSet.bindings, *workspace->m_Values);
         }
-        animator->SendTransformChangeNotices();
+        if (!(animator->m_AnimatorFlags & kAnimatorChangesCollected))
+            if (Transform* root = animator->AnnouncedRoot())
+                animation::SendTransformChanges(*root);
         if (frameDelta != 0.0f)
             animator->m_AvatarSet.evaluateAlthoughCulled = false;
     }

@@ -20,11 +20,11 @@ enum PlayablePlayState : int32_t
     kPlayablePlaying = 1,
 };
 
+class AnimationPlayable;
+
 // A node of a playable graph: ordered weighted inputs (its children) and output ports (port 0 holds its parent,
 // or the player that drives the tree). Script-created nodes call their script's frame methods; the animation
 // playables derive from it. Not an engine Object.
-class AnimationPlayable;
-
 class Playable
 {
 public:

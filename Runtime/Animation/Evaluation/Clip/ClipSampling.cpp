@@ -287,9 +287,6 @@ ClipOutput* CreateClipOutput(const Clip& clip, BlobAllocator& allocator)
 
 ClipOutput* CreateClipOutputOfCheckedClip(const Clip& clip, BlobAllocator& allocator)
 {
-    // The counts size the block: checked again, at no cost.
-    if (!ValidateCurveCounts(clip, nullptr))
-        return nullptr;
     ClipOutput* output = NewBlobElements<ClipOutput>(allocator, 1);
     if (!output)
         return nullptr;

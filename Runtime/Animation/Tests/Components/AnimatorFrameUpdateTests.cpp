@@ -397,6 +397,8 @@ TEST_F(AnimatorFrameUpdateTest, ListenersBelowAnAnimatedHierarchyHearOfTheWriteB
     ASSERT_NE(AddComponent(*tip, AnimatorMessageLog::kClassID, nullptr, nullptr), nullptr);
     EXPECT_EQ(gate->SetBool(RaiseHash(), true), kParameterDone);
     EXPECT_EQ(other->SetBool(RaiseHash(), true), kParameterDone);
+    // The lower gate's bar, once hung below the tip, hears its own move and the upper one's in one message.
+    size_t heardPerFrame = 2;
     const auto runFramesHearingEach = [&](const char* context) {
         Frame(kFrame);
         for (int frame = 0; frame < 3; ++frame) {
@@ -406,7 +408,7 @@ TEST_F(AnimatorFrameUpdateTest, ListenersBelowAnAnimatedHierarchyHearOfTheWriteB
             Frame(kFrame);
             EXPECT_GT(BarHeight(*other), otherHeight) << context;
             ASSERT_GT(BarHeight(*gate), height) << context;
-            ASSERT_EQ(AnimatorMessageLog::transformChanges.size(), 2u) << context;
+            ASSERT_EQ(AnimatorMessageLog::transformChanges.size(), heardPerFrame) << context;
             EXPECT_EQ(AnimatorMessageLog::transformChanges[0].first, "Bar") << context;
             EXPECT_TRUE(AnimatorMessageLog::transformChanges[0].second & kPositionChanged) << context;
             EXPECT_FALSE(AnimatorMessageLog::transformChanges[0].second & kInheritedChange) << context;
@@ -417,7 +419,13 @@ TEST_F(AnimatorFrameUpdateTest, ListenersBelowAnAnimatedHierarchyHearOfTheWriteB
     runFramesHearingEach("two gates side by side");
     // Hung below the tip, the other gate's hierarchy is part of the first one's.
     ASSERT_TRUE(other->GetGameObject().QueryTransform()->SetParent(tip->QueryTransform()));
+    Transform* otherBar = other->GetGameObject().QueryTransform()->FindByPath("Bar");
+    ASSERT_NE(otherBar, nullptr);
+    ASSERT_NE(AddComponent(otherBar->GetGameObject(), AnimatorMessageLog::kClassID, nullptr, nullptr), nullptr);
+    heardPerFrame = 3;
     runFramesHearingEach("one gate below the other");
+    EXPECT_EQ(AnimatorMessageLog::transformChanges[2].first, "Bar");
+    EXPECT_TRUE(AnimatorMessageLog::transformChanges[2].second & kPositionChanged);
 }
 
 // The scripting runtime with the behaviour scripts, the player's time manager on the test clock, a job system and
