@@ -1,0 +1,27 @@
+#pragma once
+
+#include "Runtime/Foundation/Math/Vector2f.h"
+#include "Runtime/Particles/Modules/ModuleRanges.h"
+#include "Runtime/Particles/Modules/RotationModule.h"
+#include "Runtime/Serialize/MathSerializeTraits.h"
+
+// Angular velocity over a particle's speed, mapped from range (low, high) onto [0, 1].
+class RotationBySpeedModule : public RotationAxesModule
+{
+public:
+    static const char* GetTypeString() { return "RotationBySpeedModule"; }
+
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        TransferAxes(transfer);
+        transfer.Transfer(range, "range");
+    }
+
+    void CheckConsistency()
+    {
+        RaiseSpeedRangeHigh(range);
+        RebuildAxisCubicForms();
+    }
+
+    Vector2f range{0.0f, 1.0f};
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "Runtime/Particles/MinMaxCurve.h"
+#include "Runtime/Particles/ParticleModule.h"
+
+// Angular velocity curves about x, y and z ("curve", the 2D spin); with separateAxes off, "curve" drives every
+// axis the particles have. Shared by the lifetime and the by-speed rotation modules.
+class RotationAxesModule : public ParticleModule
+{
+public:
+    RotationAxesModule() : ParticleModule(false) {}
+
+    // enabled, "x", "y", "curve", "separateAxes", aligned to 4.
+    template <typename TransferFunction> void TransferAxes(TransferFunction& transfer)
+    {
+        TransferEnabled(transfer);
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+        transfer.Transfer(curve, "curve");
+        transfer.Transfer(separateAxes, "separateAxes");
+        transfer.Align();
+    }
+
+    void RebuildAxisCubicForms()
+    {
+        x.RebuildCubicForm();
+        y.RebuildCubicForm();
+        curve.RebuildCubicForm();
+    }
+
+    MinMaxCurve x;
+    MinMaxCurve y;
+    MinMaxCurve curve;
+    bool separateAxes = false;
+};
+
+// Angular velocity over a particle's normalized age.
+class RotationModule : public RotationAxesModule
+{
+public:
+    static const char* GetTypeString() { return "RotationModule"; }
+
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer) { TransferAxes(transfer); }
+
+    void CheckConsistency() { RebuildAxisCubicForms(); }
+};
