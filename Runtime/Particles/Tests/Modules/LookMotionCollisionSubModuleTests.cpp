@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+// Named, so that in a unity build these helpers hide, rather than clash with, those of other test files.
+namespace look_motion_collision_module_tests {
 
 // A collision module of the older layout: version 1, the curves' values as plain floats.
 struct OlderCollisionModule
@@ -227,7 +228,7 @@ enum class ReadMode
     TypeTree,
 };
 
-class ParticleModuleStoredForms : public SerializeTest
+class LookMotionCollisionModuleForms : public SerializeTest
 {
 protected:
     void SetUp() override
@@ -270,9 +271,8 @@ protected:
         return read;
     }
 };
-} // namespace
 
-TEST_F(ParticleModuleStoredForms, DefaultsAreThoseOfAFreshModule)
+TEST_F(LookMotionCollisionModuleForms, DefaultsAreThoseOfAFreshModule)
 {
     const LookCollisionModules m;
     for (const ParticleModule* module :
@@ -330,7 +330,7 @@ TEST_F(ParticleModuleStoredForms, DefaultsAreThoseOfAFreshModule)
         EXPECT_EQ(0, reference->GetInstanceID());
 }
 
-TEST_F(ParticleModuleStoredForms, StoredLayoutNamesTypesVersionsAndAlignment)
+TEST_F(LookMotionCollisionModuleForms, StoredLayoutNamesTypesVersionsAndAlignment)
 {
     LookCollisionModulesAsset* asset = MakeAsset();
     TypeTree tree;
@@ -393,7 +393,7 @@ TEST_F(ParticleModuleStoredForms, StoredLayoutNamesTypesVersionsAndAlignment)
     EXPECT_EQ(2, TypeTreeIterator(&tree, 0).FindChildByPath("CollisionModule.collidesWith").Node().m_Version);
 }
 
-TEST_F(ParticleModuleStoredForms, WriteReadWriteIsByteIdenticalInEveryModeAndByteOrder)
+TEST_F(LookMotionCollisionModuleForms, WriteReadWriteIsByteIdenticalInEveryModeAndByteOrder)
 {
     LookCollisionModulesAsset* original = MakeAsset();
     FillModules(original->modules);
@@ -420,7 +420,7 @@ TEST_F(ParticleModuleStoredForms, WriteReadWriteIsByteIdenticalInEveryModeAndByt
     }
 }
 
-TEST_F(ParticleModuleStoredForms, ReferenceVisitingSeesPlanesThenSubEmitters)
+TEST_F(LookMotionCollisionModuleForms, ReferenceVisitingSeesPlanesThenSubEmitters)
 {
     LookCollisionModulesAsset* asset = MakeAsset();
     FillModules(asset->modules);
@@ -439,7 +439,7 @@ TEST_F(ParticleModuleStoredForms, ReferenceVisitingSeesPlanesThenSubEmitters)
     EXPECT_EQ(205, asset->modules.sub.subEmitterDeath1.GetInstanceID());
 }
 
-TEST_F(ParticleModuleStoredForms, OutOfRangeStoredValuesAreBroughtIntoRangeInEveryReadingMode)
+TEST_F(LookMotionCollisionModuleForms, OutOfRangeStoredValuesAreBroughtIntoRangeInEveryReadingMode)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float infinity = std::numeric_limits<float>::infinity();
@@ -546,7 +546,7 @@ TEST_F(ParticleModuleStoredForms, OutOfRangeStoredValuesAreBroughtIntoRangeInEve
     }
 }
 
-TEST_F(ParticleModuleStoredForms, OlderCollisionLayoutGivesItsFloatsToTheCurves)
+TEST_F(LookMotionCollisionModuleForms, OlderCollisionLayoutGivesItsFloatsToTheCurves)
 {
     OlderCollisionAsset* older = Produce<OlderCollisionAsset>();
     older->SetName("modules");
@@ -568,3 +568,4 @@ TEST_F(ParticleModuleStoredForms, OlderCollisionLayoutGivesItsFloatsToTheCurves)
     // Not stored: the module's own value stays.
     EXPECT_EQ(0.75f, c.m_EnergyLossOnCollision.scalar);
 }
+} // namespace look_motion_collision_module_tests
