@@ -1,7 +1,7 @@
 // Reads the rotation, colour, size, texture-sheet, collision and sub-emitter modules from arbitrary bytes in both
-// byte orders, and through their own layout with the collision module stamped as its older version too. Whatever
-// the values, the consistency checks leave everything that later divides, indexes or selects a path in range, and
-// the modules write back without fault.
+// byte orders, and through their own layout and the collision module's older one (plain floats for the curves).
+// Whatever the values, the consistency checks leave everything that later divides, indexes or selects a path in range,
+// and the modules write back without fault.
 #include "fuzz/FuzzSupport.h"
 
 #include "Runtime/Particles/Tests/Support/LookMotionCollisionSubModules.h"
@@ -15,10 +15,48 @@ void Check(bool condition)
         __builtin_trap();
 }
 
-void RegisterModulesAsset()
+// The collision module as older data stores it beside the current fields: the curves' values as plain floats.
+struct OlderCollisionModule : CollisionModule
+{
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        CollisionModule::Transfer(transfer);
+        transfer.Transfer(dampen, "dampen");
+        transfer.Transfer(bounce, "bounce");
+        transfer.Transfer(energyLossOnCollision, "energyLossOnCollision");
+    }
+    float dampen = 0.0f;
+    float bounce = 0.0f;
+    float energyLossOnCollision = 0.0f;
+};
+
+// Describes the older layout only; its tree reads the input into the modules.
+class OlderCollisionAsset : public NamedObject
+{
+public:
+    static constexpr int kClassID = 326; // unused by the engine
+    OlderCollisionAsset(int label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+    int GetClassIDVirtual() const override { return kClassID; }
+    DECLARE_OBJECT_TRANSFER_SLOTS
+    static void RegisterClass()
+    {
+        RegisterDerivedClass<OlderCollisionAsset, NamedObject>("OlderCollisionAsset", false);
+    }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        NamedObject::Transfer(transfer);
+        transfer.Transfer(module, "CollisionModule");
+    }
+    OlderCollisionModule module;
+};
+IMPLEMENT_INLINE_OBJECT_TRANSFER_SLOTS(OlderCollisionAsset)
+
+void RegisterModulesAssets()
 {
     RegisterClassCallbacks(LookCollisionModulesAsset::kClassID, &LookCollisionModulesAsset::RegisterClass, nullptr,
                            nullptr, nullptr);
+    RegisterClassCallbacks(OlderCollisionAsset::kClassID, &OlderCollisionAsset::RegisterClass, nullptr, nullptr,
+                           nullptr);
 }
 
 bool InRange(float value, float low, float high)
@@ -51,23 +89,32 @@ void Exercise(LookCollisionModulesAsset& asset)
     WriteObjectToBuffer(asset, written);
 }
 
-void ReadThroughOlderCollisionLayout(LookCollisionModulesAsset& asset, const dynamic_array<uint8_t>& buffer)
+// Through the current layout, then through the older one, whose floats feed the curves.
+void ReadThroughBothCollisionLayouts(LookCollisionModulesAsset& asset, const dynamic_array<uint8_t>& buffer)
 {
     TypeTree tree;
     GenerateTypeTree(asset, tree);
-    const TypeTreeIterator collision = TypeTreeIterator(&tree, 0).FindChildByPath("CollisionModule");
-    for (int16_t version : {int16_t(1), int16_t(CollisionModule::kLayoutVersion)}) {
-        tree.Nodes()[collision.Index()].m_Version = version;
-        ReadObjectWithTypeTree(asset, tree, buffer);
-        Exercise(asset);
+    ReadObjectWithTypeTree(asset, tree, buffer);
+    Exercise(asset);
+
+    static TypeTree olderTree;
+    if (olderTree.Nodes().empty()) {
+        OlderCollisionAsset* older = static_cast<OlderCollisionAsset*>(
+            ProduceObject(OlderCollisionAsset::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+        GenerateTypeTree(*older, olderTree);
+        DeleteObject(older);
+        const TypeTreeIterator collision = TypeTreeIterator(&olderTree, 0).FindChildByPath("CollisionModule");
+        olderTree.Nodes()[collision.Index()].m_Version = 1;
     }
+    ReadObjectWithTypeTree(asset, olderTree, buffer);
+    Exercise(asset);
 }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    StartObjectModelOnce(RegisterModulesAsset);
+    StartObjectModelOnce(RegisterModulesAssets);
     ReadObjectInBothByteOrders<LookCollisionModulesAsset>(LookCollisionModulesAsset::kClassID, data, size, Exercise,
-                                                          ReadThroughOlderCollisionLayout);
+                                                          ReadThroughBothCollisionLayouts);
     return 0;
 }
