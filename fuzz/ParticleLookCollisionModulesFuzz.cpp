@@ -15,48 +15,12 @@ void Check(bool condition)
         __builtin_trap();
 }
 
-// The collision module as older data stores it beside the current fields: the curves' values as plain floats.
-struct OlderCollisionModule : CollisionModule
-{
-    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        CollisionModule::Transfer(transfer);
-        transfer.Transfer(dampen, "dampen");
-        transfer.Transfer(bounce, "bounce");
-        transfer.Transfer(energyLossOnCollision, "energyLossOnCollision");
-    }
-    float dampen = 0.0f;
-    float bounce = 0.0f;
-    float energyLossOnCollision = 0.0f;
-};
-
-// Describes the older layout only; its tree reads the input into the modules.
-class OlderCollisionAsset : public NamedObject
-{
-public:
-    static constexpr int kClassID = 326; // unused by the engine
-    OlderCollisionAsset(int label, ObjectCreationMode mode) : NamedObject(label, mode) {}
-    int GetClassIDVirtual() const override { return kClassID; }
-    DECLARE_OBJECT_TRANSFER_SLOTS
-    static void RegisterClass()
-    {
-        RegisterDerivedClass<OlderCollisionAsset, NamedObject>("OlderCollisionAsset", false);
-    }
-    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        NamedObject::Transfer(transfer);
-        transfer.Transfer(module, "CollisionModule");
-    }
-    OlderCollisionModule module;
-};
-IMPLEMENT_INLINE_OBJECT_TRANSFER_SLOTS(OlderCollisionAsset)
-
 void RegisterModulesAssets()
 {
     RegisterClassCallbacks(LookCollisionModulesAsset::kClassID, &LookCollisionModulesAsset::RegisterClass, nullptr,
                            nullptr, nullptr);
-    RegisterClassCallbacks(OlderCollisionAsset::kClassID, &OlderCollisionAsset::RegisterClass, nullptr, nullptr,
-                           nullptr);
+    RegisterClassCallbacks(OlderLayoutCollisionAsset::kClassID, &OlderLayoutCollisionAsset::RegisterClass, nullptr,
+                           nullptr, nullptr);
 }
 
 bool InRange(float value, float low, float high)
@@ -99,12 +63,10 @@ void ReadThroughBothCollisionLayouts(LookCollisionModulesAsset& asset, const dyn
 
     static TypeTree olderTree;
     if (olderTree.Nodes().empty()) {
-        OlderCollisionAsset* older = static_cast<OlderCollisionAsset*>(
-            ProduceObject(OlderCollisionAsset::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+        OlderLayoutCollisionAsset* older = static_cast<OlderLayoutCollisionAsset*>(
+            ProduceObject(OlderLayoutCollisionAsset::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
         GenerateTypeTree(*older, olderTree);
         DeleteObject(older);
-        const TypeTreeIterator collision = TypeTreeIterator(&olderTree, 0).FindChildByPath("CollisionModule");
-        olderTree.Nodes()[collision.Index()].m_Version = 1;
     }
     ReadObjectWithTypeTree(asset, olderTree, buffer);
     Exercise(asset);

@@ -11,47 +11,6 @@
 // Named, so that in a unity build these helpers hide, rather than clash with, those of other test files.
 namespace look_motion_collision_module_tests {
 
-// A collision module of the older layout: version 1, the curves' values as plain floats.
-struct OlderCollisionModule
-{
-    static const char* GetTypeString() { return "CollisionModule"; }
-    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(1);
-        transfer.Transfer(enabled, "enabled");
-        transfer.Align();
-        transfer.Transfer(type, "type");
-        transfer.Transfer(dampen, "dampen");
-        transfer.Transfer(bounce, "bounce");
-    }
-    bool enabled = true;
-    int32_t type = 1;
-    float dampen = 0.25f;
-    float bounce = 1.5f;
-};
-
-class OlderCollisionAsset : public NamedObject
-{
-public:
-    static constexpr int kClassID = 326; // unused by the engine
-    OlderCollisionAsset(int label, ObjectCreationMode mode) : NamedObject(label, mode) {}
-    int GetClassIDVirtual() const override { return kClassID; }
-    DECLARE_OBJECT_TRANSFER_SLOTS
-    static void RegisterClass()
-    {
-        RegisterDerivedClass<OlderCollisionAsset, NamedObject>("OlderCollisionAsset", false);
-    }
-
-    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        NamedObject::Transfer(transfer);
-        transfer.Transfer(module, "CollisionModule");
-    }
-
-    OlderCollisionModule module;
-};
-IMPLEMENT_INLINE_OBJECT_TRANSFER_SLOTS(OlderCollisionAsset)
-
 void AssignCurveKeys(AnimationCurve<float>& curve, std::vector<Keyframe<float>> keys)
 {
     curve.AssignKeys(keys.data(), keys.data() + keys.size());
@@ -235,8 +194,8 @@ protected:
     {
         RegisterClassCallbacks(LookCollisionModulesAsset::kClassID, &LookCollisionModulesAsset::RegisterClass, nullptr,
                                nullptr, nullptr);
-        RegisterClassCallbacks(OlderCollisionAsset::kClassID, &OlderCollisionAsset::RegisterClass, nullptr, nullptr,
-                               nullptr);
+        RegisterClassCallbacks(OlderLayoutCollisionAsset::kClassID, &OlderLayoutCollisionAsset::RegisterClass, nullptr,
+                               nullptr, nullptr);
         SerializeTest::SetUp();
     }
 
@@ -548,24 +507,35 @@ TEST_F(LookMotionCollisionModuleForms, OutOfRangeStoredValuesAreBroughtIntoRange
 
 TEST_F(LookMotionCollisionModuleForms, OlderCollisionLayoutGivesItsFloatsToTheCurves)
 {
-    OlderCollisionAsset* older = Produce<OlderCollisionAsset>();
+    OlderLayoutCollisionAsset* older = Produce<OlderLayoutCollisionAsset>();
     older->SetName("modules");
+    older->module.type = CollisionModule::kWorld;
+    older->module.m_EnergyLossOnCollision.scalar = 0.4f;
+    older->module.dampen = 0.25f;
+    older->module.bounce = 1.5f;
     TypeTree tree;
     GenerateTypeTree(*older, tree);
+    ASSERT_EQ(1, TypeTreeIterator(&tree, 0).FindChildByPath("CollisionModule").Node().m_Version);
     dynamic_array<uint8_t> written;
     ASSERT_TRUE(WriteObjectToBuffer(*older, written));
 
     LookCollisionModulesAsset* read = MakeAsset();
-    read->modules.collision.m_EnergyLossOnCollision.scalar = 0.75f;
     ASSERT_TRUE(ReadObjectWithTypeTree(*read, tree, written));
     CollisionModule& c = read->modules.collision;
-    EXPECT_TRUE(c.enabled);
     EXPECT_EQ(CollisionModule::kWorld, c.type);
     EXPECT_EQ(0.25f, c.m_Dampen.scalar);
     EXPECT_EQ(1.5f, c.m_Bounce.scalar);
     EXPECT_TRUE(c.m_Bounce.hasCubicForm);
     EXPECT_EQ(1.5f, c.m_Bounce.ValueAt(0.5f, 0.0f));
-    // Not stored: the module's own value stays.
-    EXPECT_EQ(0.75f, c.m_EnergyLossOnCollision.scalar);
+    // Without its float the curve keeps what its own field gave.
+    EXPECT_EQ(0.4f, c.m_EnergyLossOnCollision.scalar);
+
+    // Data of the current layout never takes such floats.
+    LookCollisionModulesAsset* current = MakeAsset();
+    GenerateTypeTree(*older, tree);
+    tree.Nodes()[TypeTreeIterator(&tree, 0).FindChildByPath("CollisionModule").Index()].m_Version = 2;
+    ASSERT_TRUE(ReadObjectWithTypeTree(*current, tree, written));
+    EXPECT_EQ(0.0f, current->modules.collision.m_Dampen.scalar);
+    EXPECT_EQ(1.0f, current->modules.collision.m_Bounce.scalar);
 }
 } // namespace look_motion_collision_module_tests

@@ -69,3 +69,41 @@ public:
     LookCollisionModules modules;
 };
 IMPLEMENT_INLINE_OBJECT_TRANSFER_SLOTS(LookCollisionModulesAsset)
+
+// The collision module as data of its older layout stores it: version 1, and after the current fields the plain
+// floats that older data gave the dampen and bounce curves.
+struct OlderLayoutCollisionModule : CollisionModule
+{
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        CollisionModule::Transfer(transfer);
+        transfer.SetVersion(1);
+        transfer.Transfer(dampen, "dampen");
+        transfer.Transfer(bounce, "bounce");
+    }
+    float dampen = 0.0f;
+    float bounce = 0.0f;
+};
+
+// An asset of that collision module alone, whose stored layout reads into LookCollisionModulesAsset.
+class OlderLayoutCollisionAsset : public NamedObject
+{
+public:
+    static constexpr int kClassID = 326; // unused by the engine
+    OlderLayoutCollisionAsset(int label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+    int GetClassIDVirtual() const override { return kClassID; }
+    DECLARE_OBJECT_TRANSFER_SLOTS
+    static void RegisterClass()
+    {
+        RegisterDerivedClass<OlderLayoutCollisionAsset, NamedObject>("OlderLayoutCollisionAsset", false);
+    }
+
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        NamedObject::Transfer(transfer);
+        transfer.Transfer(module, "CollisionModule");
+    }
+
+    OlderLayoutCollisionModule module;
+};
+IMPLEMENT_INLINE_OBJECT_TRANSFER_SLOTS(OlderLayoutCollisionAsset)
