@@ -1,6 +1,6 @@
 #include "Runtime/Particles/Modules/CollisionModule.h"
 
-#include "Runtime/Particles/Modules/ModuleRanges.h"
+#include "Runtime/Particles/Modules/StoredValueClamps.h"
 
 #include <algorithm>
 
@@ -21,5 +21,5 @@ void CollisionModule::CheckConsistency()
     type = std::clamp<int32_t>(type, kPlanes, kWorld);
     collisionMode = std::clamp<int32_t>(collisionMode, kCollide3D, kCollide2D);
     quality = std::clamp<int32_t>(quality, 0, kMaxQuality);
-    voxelSize = ClampStoredFloat(voxelSize, kMinVoxelSize, kMaxVoxelSize);
+    ClampStoredValue(voxelSize, kMinVoxelSize, kMaxVoxelSize);
 }

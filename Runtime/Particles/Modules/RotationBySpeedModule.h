@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Runtime/Foundation/Math/Vector2f.h"
-#include "Runtime/Particles/Modules/ModuleRanges.h"
+#include "Runtime/Particles/Modules/StoredValueClamps.h"
 #include "Runtime/Particles/Modules/RotationModule.h"
 #include "Runtime/Serialize/MathSerializeTraits.h"
 

@@ -2,7 +2,7 @@
 
 #include "Runtime/Foundation/Math/Vector2f.h"
 #include "Runtime/Particles/MinMaxCurve.h"
-#include "Runtime/Particles/Modules/ModuleRanges.h"
+#include "Runtime/Particles/Modules/StoredValueClamps.h"
 #include "Runtime/Particles/ParticleModule.h"
 #include "Runtime/Serialize/MathSerializeTraits.h"
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "Runtime/Foundation/Math/Vector2f.h"
 #include "Runtime/Particles/MinMaxCurve.h"
 
+#include <algorithm>
 #include <cstdint>
 
 // Clamps that module consistency checks apply to stored values. Stored data is outside input, so a NaN goes to
@@ -35,4 +37,25 @@ inline void RaiseScalarToZeroAndRebuild(MinMaxCurve& curve)
 {
     RaiseToAtLeast(curve.scalar, 0.0f);
     curve.RebuildCubicForm();
+}
+
+// The curve's scalar in [low, high], then its cubic form rebuilt for the new scalar.
+inline void ClampCurveScalar(MinMaxCurve& curve, float low, float high)
+{
+    ClampStoredValue(curve.scalar, low, high);
+    curve.RebuildCubicForm();
+}
+
+// The by-speed modules map a speed range onto [0, 1] through 1 / (high - low): stored ranges are kept from being
+// empty so that the scale stays finite. The colour and size modules lower the low end, the rotation module
+// raises the high end.
+inline void LowerSpeedRangeLow(Vector2f& range)
+{
+    range.x = std::min(range.x, range.y - 0.001f);
+}
+
+inline void RaiseSpeedRangeHigh(Vector2f& range)
+{
+    if (!(range.y > range.x + 0.001f))
+        range.y = range.x + 0.001f;
 }
