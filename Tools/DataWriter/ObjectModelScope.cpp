@@ -12,6 +12,7 @@
 #include "Runtime/Objects/EventManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectRegistry.h"
+#include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Player/PlayerClasses.h"
@@ -47,6 +48,7 @@ ObjectModelScope::ObjectModelScope()
     RegisterMeshRendererClassCallbacks();
     RegisterPhysicsClassCallbacks();
     RegisterAudioClassCallbacks();
+    RegisterParticlesClassCallbacks();
     RegisterAnimationClasses();
     RegisterAllClasses();
     ManagerContext::InitializeClassIDsEntry();

@@ -1,0 +1,460 @@
+#include "Runtime/Particles/ParticleSystem.h"
+
+#include "Runtime/Foundation/Memory/MemoryLabels.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/ModuleCallbacks.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaceLifetime.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/Utilities/ParticlesModuleInterface.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/TimeManagerView.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Particles/ParticleModule.h"
+#include "Runtime/Particles/ParticleRenderModules.h"
+#include "Runtime/Particles/ParticleSystemManager.h"
+
+#include <algorithm>
+#include <cmath>
+
+// ---- Settings and state ----
+
+ParticleSystemSettings::ParticleSystemSettings()
+{
+    startDelay.minMaxState = MinMaxCurveState::ScalarValue;
+    startDelay.scalar = 0.0f;
+    startDelay.RebuildCubicForm();
+}
+
+void ParticleSystemSettings::CheckConsistency()
+{
+    // NaN fails both comparisons and lands on the lower bound.
+    lengthInSec = lengthInSec <= kMaxLength ? std::max(lengthInSec, kMinLength) : kMaxLength;
+    if (std::isnan(lengthInSec))
+        lengthInSec = kMinLength;
+    if (startDelay.scalar < 0.0f) {
+        startDelay.scalar = 0.0f;
+        startDelay.RebuildCubicForm();
+    }
+    if (speed < 0.0f)
+        speed = 0.0f;
+}
+
+ParticleRuntimeState::ParticleRuntimeState() : proceduralEmissions(kMemDynamicArray)
+{
+    localToWorld.SetIdentity();
+    worldToLocal.SetIdentity();
+}
+
+// ---- Construction and destruction ----
+
+namespace {
+template <typename Module> Module* AdoptRenderModule(ParticleArrays& particles, ParticleRenderModules::Slot slot)
+{
+    Module* module = NewWithLabel<Module>(kMemParticles);
+    particles.renderModules.Adopt(slot, module, kMemParticles);
+    return module;
+}
+
+template <typename Module> void DeleteModule(Module*& module)
+{
+    DeleteWithLabel(module, kMemParticles);
+    module = nullptr;
+}
+
+double CurrentGameTime()
+{
+    return GetTimeManager().GetCurTime();
+}
+} // namespace
+
+ParticleSystem::ParticleSystem(int label, ObjectCreationMode mode) : Component(label, mode)
+{
+    // Labelled allocations end the process when memory runs out, so the block is always there.
+    m_Particles = ParticleArrays::Create();
+    m_Settings = NewWithLabel<ParticleSystemSettings>(kMemParticles);
+    m_State = NewWithLabel<ParticleRuntimeState>(kMemParticles);
+    using Slot = ParticleRenderModules::Slot;
+    m_InitialModule = AdoptRenderModule<InitialModule>(*m_Particles, Slot::kInitialModule);
+    m_SizeModule = AdoptRenderModule<SizeModule>(*m_Particles, Slot::kSizeModule);
+    m_RotationModule = AdoptRenderModule<RotationModule>(*m_Particles, Slot::kRotationModule);
+    m_ColorModule = AdoptRenderModule<ColorModule>(*m_Particles, Slot::kColorModule);
+    m_UVModule = AdoptRenderModule<UVModule>(*m_Particles, Slot::kUVModule);
+    m_VelocityModule = NewWithLabel<VelocityModule>(kMemParticles);
+    m_InheritVelocityModule = NewWithLabel<InheritVelocityModule>(kMemParticles);
+    m_ForceModule = NewWithLabel<ForceModule>(kMemParticles);
+    m_ExternalForcesModule = NewWithLabel<ExternalForcesModule>(kMemParticles);
+    m_ClampVelocityModule = NewWithLabel<ClampVelocityModule>(kMemParticles);
+    m_SizeBySpeedModule = AdoptRenderModule<SizeBySpeedModule>(*m_Particles, Slot::kSizeBySpeedModule);
+    m_RotationBySpeedModule = AdoptRenderModule<RotationBySpeedModule>(*m_Particles, Slot::kRotationBySpeedModule);
+    m_ColorBySpeedModule = AdoptRenderModule<ColorBySpeedModule>(*m_Particles, Slot::kColorBySpeedModule);
+    m_CollisionModule = NewWithLabel<CollisionModule>(kMemParticles);
+    m_SubModule = NewWithLabel<SubModule>(kMemParticles);
+}
+
+ParticleSystem::~ParticleSystem()
+{
+    RemoveFromManager();
+    DeleteWithLabel(m_State, kMemParticles);
+    DeleteWithLabel(m_Settings, kMemParticles);
+    DeleteModule(m_VelocityModule);
+    DeleteModule(m_InheritVelocityModule);
+    DeleteModule(m_ForceModule);
+    DeleteModule(m_ExternalForcesModule);
+    DeleteModule(m_ClampVelocityModule);
+    DeleteModule(m_CollisionModule);
+    DeleteModule(m_SubModule);
+    // The render modules go with the block, now or when the last geometry job lets go of it.
+    m_Particles->Release();
+}
+
+IMPLEMENT_OBJECT_TRANSFER_SLOTS(ParticleSystem)
+
+// ---- State and control ----
+
+void ParticleSystem::Play(bool autoPrewarm)
+{
+    if (!IsActive())
+        return;
+    ParticleRuntimeState& state = *m_State;
+    if (state.isSubEmitter) {
+        if (!state.playing) {
+            state.playing = true;
+            state.stopped = true;
+            AddToManager();
+        }
+        return;
+    }
+    state.stopping = false;
+    state.playing = true;
+    state.firstUpdate = true;
+    if (state.stopped) {
+        ParticleSystemSettings& settings = *m_Settings;
+        if (!settings.prewarm)
+            state.delayRemaining = settings.startDelay.ValueAt(0.0f, SeededRandom01(settings.randomSeed));
+        // A looping prewarmed system would first run one whole loop here; until that simulation exists it starts
+        // plainly.
+        (void)autoPrewarm;
+        state.time = 0.0f;
+        state.loopCount = 0;
+        state.modifiedSincePlay = false;
+        state.proceduralCapable = ComputeProceduralCapable();
+        state.accumulatedTime = 0.0f;
+        state.emitSpacing = 0.0f;
+        state.emitRemainder = 0.0f;
+    }
+    AddToManager();
+}
+
+void ParticleSystem::Stop()
+{
+    m_State->stopped = true;
+    m_State->stopping = true;
+    m_State->stopTime = CurrentGameTime();
+}
+
+void ParticleSystem::Pause()
+{
+    m_State->playing = false;
+    m_State->stopped = false;
+    RemoveFromManager();
+}
+
+void ParticleSystem::ClearParticles(bool keepPlaying)
+{
+    // Shrinking never fails.
+    [[maybe_unused]] const bool emptied = m_Particles->Resize(0) && m_IncomingParticles.Resize(0);
+    ParticleRuntimeState& state = *m_State;
+    state.proceduralEmissions.clear_dealloc();
+    state.invisibleSince = 0.0;
+    state.stopTime = 0.0;
+    if (state.stopping) {
+        if (!keepPlaying)
+            state.playing = false;
+        RemoveFromManager();
+    }
+}
+
+void ParticleSystem::Clear(bool finish, bool keepPlaying)
+{
+    ClearParticles(keepPlaying);
+    // With no particles left the bounds are empty; the end-of-update work arrives with the update.
+    if (finish) {
+        m_State->boundsMin = Vector3f(0.0f, 0.0f, 0.0f);
+        m_State->boundsMax = Vector3f(0.0f, 0.0f, 0.0f);
+    }
+}
+
+bool ParticleSystem::IsAlive() const
+{
+    return m_State->playing || !m_State->stopped || GetParticleCount() > 0;
+}
+
+// ---- Object operations ----
+
+void ParticleSystem::ReseedModules()
+{
+    const uint32_t seed = m_Settings->randomSeed;
+    auto reseed = [seed](XorShiftRandom& random) { random.SetSeed(seed != 0 ? seed : NextAutomaticRandomSeed()); };
+    // In the order the generators are always seeded: initial, emission, shape, then collision (which has no
+    // generator yet).
+    reseed(m_InitialModule->random);
+    reseed(m_EmissionModule.random);
+    reseed(m_ShapeModule.random);
+}
+
+void ParticleSystem::AwakeAfterLoad(int mode)
+{
+    Component::AwakeAfterLoad(mode);
+    ReseedModules();
+    if (!IsActive() || mode == kAwakeAfterReset)
+        return;
+    m_State->scriptMaxSize = 0.0f;
+    m_State->modifiedSincePlay = false;
+    if (m_Settings->playOnAwake && mode != kAwakeWithoutPlay)
+        Play(true);
+    if (GetParticleCount() > 0 || m_State->playing)
+        AddToManager();
+}
+
+void ParticleSystem::Deactivate(DeactivateOperation operation)
+{
+    if (ParticleSystemManager* manager = GetParticleSystemManager())
+        manager->SyncJobs(true);
+    Stop();
+    ClearParticles(false);
+    Component::Deactivate(operation);
+}
+
+// ---- The active list ----
+
+void ParticleSystem::AddToManager()
+{
+    ParticleSystemManager* manager = GetParticleSystemManager();
+    if (!manager || managerIndex >= 0)
+        return;
+    manager->Add(*this);
+    const uint32_t limit = static_cast<uint32_t>(std::max<int32_t>(m_InitialModule->maxNumParticles, 0));
+    m_Particles->Reserve(std::min({EstimateMaxParticles(), kMaxReservedParticles, limit}));
+}
+
+void ParticleSystem::RemoveFromManager()
+{
+    if (ParticleSystemManager* manager = GetParticleSystemManager())
+        manager->Remove(*this);
+}
+
+uint32_t ParticleSystem::EstimateMaxParticles() const
+{
+    const float lifetime = std::max(m_InitialModule->startLifetime.ValueRange().max, 0.0f);
+    const float rate = std::max(m_EmissionModule.rate.ValueRange().max, 0.0f);
+    // Stored values may be huge or NaN: the estimate only sizes a reservation, so it saturates.
+    const double fromRate = std::ceil(static_cast<double>(lifetime) * static_cast<double>(rate));
+    uint64_t estimate = fromRate > 0.0 && fromRate < double(kMaxReservedParticles) ? uint64_t(fromRate)
+                                                                                   : (fromRate > 0.0 ? kMaxReservedParticles : 0);
+    const int bursts = std::min<int>(m_EmissionModule.m_BurstCount, EmissionModule::kMaxBursts);
+    uint64_t largestRun = 0;
+    for (int first = 0; first < bursts; ++first) {
+        uint64_t run = 0;
+        for (int next = first; next < bursts; ++next) {
+            if (next > first && m_EmissionModule.time[next] > m_EmissionModule.time[first] + lifetime)
+                break;
+            run += m_EmissionModule.cntmax[next];
+        }
+        largestRun = std::max(largestRun, run);
+    }
+    estimate += largestRun;
+    return static_cast<uint32_t>(std::min<uint64_t>(estimate, ParticleArrays::kMaxParticleCount));
+}
+
+// ---- Properties ----
+
+namespace {
+void SetScalar(MinMaxCurve& curve, float value)
+{
+    curve.scalar = value;
+    curve.RebuildCubicForm();
+}
+
+ParticleSystem* SystemOf(Transform* transform)
+{
+    if (!transform || !transform->GetGameObjectPtr())
+        return nullptr;
+    return static_cast<ParticleSystem*>(
+        transform->GetGameObjectPtr()->FindComponentExactClass(ParticleSystem::kClassID));
+}
+
+Transform* TransformOf(const Component& component)
+{
+    return component.GetGameObjectPtr() ? component.GetGameObjectPtr()->QueryTransform() : nullptr;
+}
+
+void SetPlayOnAwakeDown(ParticleSystem& system, bool playOnAwake)
+{
+    system.GetSettings().playOnAwake = playOnAwake;
+    Transform* transform = TransformOf(system);
+    if (!transform)
+        return;
+    for (size_t index = 0; index < transform->GetChildrenCount(); ++index)
+        if (ParticleSystem* child = SystemOf(transform->FindChild(index)))
+            SetPlayOnAwakeDown(*child, playOnAwake);
+}
+} // namespace
+
+void ParticleSystem::SetPlayOnAwake(bool playOnAwake)
+{
+    ParticleSystem* top = this;
+    for (Transform* transform = TransformOf(*top); transform;) {
+        ParticleSystem* parent = SystemOf(transform->GetParent());
+        if (!parent || parent == top)
+            break;
+        top = parent;
+        transform = TransformOf(*top);
+    }
+    SetPlayOnAwakeDown(*top, playOnAwake);
+}
+
+void ParticleSystem::SetStartDelay(float delay)
+{
+    SetScalar(m_Settings->startDelay, delay);
+}
+
+void ParticleSystem::SetEnableEmission(bool enable)
+{
+    m_EmissionModule.enabled = enable;
+    m_State->modifiedSincePlay = true;
+}
+
+void ParticleSystem::SetEmissionRate(float rate)
+{
+    SetScalar(m_EmissionModule.rate, rate);
+    m_State->modifiedSincePlay = true;
+}
+
+void ParticleSystem::SetStartSpeed(float speed)
+{
+    SetScalar(m_InitialModule->startSpeed, speed);
+    m_State->modifiedSincePlay = true;
+}
+
+void ParticleSystem::SetStartLifetime(float lifetime)
+{
+    SetScalar(m_InitialModule->startLifetime, lifetime);
+    m_State->modifiedSincePlay = true;
+}
+
+void ParticleSystem::SetStartSize(float size)
+{
+    SetScalar(m_InitialModule->startSize, size);
+}
+
+void ParticleSystem::SetStartRotation(float rotation)
+{
+    SetScalar(m_InitialModule->startRotation, rotation);
+}
+
+Vector3f ParticleSystem::GetStartRotation3D() const
+{
+    return Vector3f(m_InitialModule->startRotationX.scalar, m_InitialModule->startRotationY.scalar,
+                    m_InitialModule->startRotation.scalar);
+}
+
+void ParticleSystem::SetStartRotation3D(const Vector3f& rotation)
+{
+    SetScalar(m_InitialModule->startRotationX, rotation.x);
+    SetScalar(m_InitialModule->startRotationY, rotation.y);
+    SetScalar(m_InitialModule->startRotation, rotation.z);
+}
+
+void ParticleSystem::SetGravityModifier(float modifier)
+{
+    m_InitialModule->gravityModifier = modifier;
+    m_State->modifiedSincePlay = true;
+}
+
+bool ParticleSystem::ComputeProceduralCapable() const
+{
+    if (!m_Settings->moveWithTransform || m_EmissionModule.m_Type == 1)
+        return false;
+    if (m_ExternalForcesModule->enabled || m_ClampVelocityModule->enabled || m_RotationBySpeedModule->enabled ||
+        m_CollisionModule->enabled || m_SubModule->enabled)
+        return false;
+    const RotationModule& rotation = *m_RotationModule;
+    if (rotation.enabled) {
+        if (!rotation.curve.FitsSegmentedForm())
+            return false;
+        if (rotation.separateAxes && (!rotation.x.FitsSegmentedForm() || !rotation.y.FitsSegmentedForm()))
+            return false;
+    }
+    auto fits = [](const MinMaxCurve& x, const MinMaxCurve& y, const MinMaxCurve& z) {
+        return x.FitsSegmentedForm() && y.FitsSegmentedForm() && z.FitsSegmentedForm();
+    };
+    const VelocityModule& velocity = *m_VelocityModule;
+    if (velocity.enabled && !fits(velocity.x, velocity.y, velocity.z))
+        return false;
+    const ForceModule& force = *m_ForceModule;
+    if (force.enabled && (force.randomizePerFrame || !fits(force.x, force.y, force.z)))
+        return false;
+    return true;
+}
+
+// ---- Class and module registration ----
+
+namespace {
+void OnParticleSystemTransformChanged(Component*, int, MessageData&)
+{
+    // Emitter matrices and renderer bounds follow the Transform once the update and the renderer exist.
+}
+
+class ParticlesModule : public ParticlesModuleInterface
+{
+public:
+    void SyncJobs() override
+    {
+        if (ParticleSystemManager* manager = GetParticleSystemManager())
+            manager->SyncJobs(true);
+    }
+};
+
+void CreateParticlesModuleInterface()
+{
+    PublishModuleInterface<ParticlesModule>(&SetParticlesModuleInterface, kMemParticles);
+}
+
+void DestroyParticlesModuleInterface()
+{
+    WithdrawModuleInterface(&GetParticlesModuleInterface, &SetParticlesModuleInterface, kMemParticles);
+}
+
+void RegisterParticlesModule()
+{
+    ModuleCallbacks::Get().initialize.Register(&CreateParticlesModuleInterface);
+    ModuleCallbacks::Get().cleanup.Register(&DestroyParticlesModuleInterface);
+}
+
+ModuleCallbackRegistrar g_ParticlesModule(&RegisterParticlesModule);
+} // namespace
+
+void ParticleSystem::RegisterClass()
+{
+    RegisterDerivedClass<ParticleSystem, Component>("ParticleSystem", false);
+}
+
+void ParticleSystem::InitializeClass()
+{
+    ParticleSystemManager::Initialize();
+    if (GetMessageHandler())
+        RegisterMessageCallback(kClassID, kOnTransformChanged, &OnParticleSystemTransformChanged, 0);
+}
+
+void ParticleSystem::CleanupClass()
+{
+    ParticleSystemManager::Cleanup();
+}
+
+void RegisterParticlesClassCallbacks()
+{
+    RegisterClassCallbacks(ParticleSystem::kClassID, &ParticleSystem::RegisterClass, &ParticleSystem::InitializeClass,
+                           nullptr, &ParticleSystem::CleanupClass);
+}
