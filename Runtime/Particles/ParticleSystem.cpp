@@ -11,6 +11,7 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/TimeManagerView.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Particles/Modules/StoredValueClamps.h"
 #include "Runtime/Particles/ParticleModule.h"
 #include "Runtime/Particles/ParticleRenderModules.h"
 #include "Runtime/Particles/ParticleSystemManager.h"
@@ -29,16 +30,10 @@ ParticleSystemSettings::ParticleSystemSettings()
 
 void ParticleSystemSettings::CheckConsistency()
 {
-    // NaN fails both comparisons and lands on the lower bound.
-    lengthInSec = lengthInSec <= kMaxLength ? std::max(lengthInSec, kMinLength) : kMaxLength;
-    if (std::isnan(lengthInSec))
-        lengthInSec = kMinLength;
-    if (startDelay.scalar < 0.0f) {
-        startDelay.scalar = 0.0f;
-        startDelay.RebuildCubicForm();
-    }
-    if (speed < 0.0f)
-        speed = 0.0f;
+    ClampStoredValue(lengthInSec, kMinLength, kMaxLength);
+    RaiseScalarToZeroAndRebuild(startDelay);
+    // A NaN speed too, which would survive every later max() with 0.
+    RaiseToAtLeast(speed, 0.0f);
 }
 
 ParticleRuntimeState::ParticleRuntimeState() : proceduralEmissions(kMemDynamicArray)
