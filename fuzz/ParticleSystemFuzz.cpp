@@ -1,0 +1,62 @@
+// Reads a particle system's stored form from arbitrary bytes in both byte orders, and through its own layout
+// stamped with every stored version (the older one reads the float start delay and the inherited velocity).
+// Whatever the values, the settings and the checked module values stay in their ranges, the reservation estimate
+// stays bounded, and play, pause, clear and stop keep the flags in one of the four states.
+#include "fuzz/FuzzSupport.h"
+
+#include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemManager.h"
+
+#include <cmath>
+
+namespace {
+void Check(bool condition)
+{
+    if (!condition)
+        __builtin_trap();
+}
+
+void CheckStates(const ParticleSystem& system)
+{
+    const int states = int(system.IsPlaying()) + int(system.IsStopped()) + int(system.IsPaused());
+    Check(states == 1);
+}
+
+void Exercise(ParticleSystem& system)
+{
+    const ParticleSystemSettings& settings = system.GetSettings();
+    Check(settings.lengthInSec >= ParticleSystemSettings::kMinLength &&
+          settings.lengthInSec <= ParticleSystemSettings::kMaxLength);
+    Check(settings.speed >= 0.0f);
+    Check(settings.startDelay.scalar >= 0.0f);
+    Check(system.GetEmissionModule().m_BurstCount <= EmissionModule::kMaxBursts);
+    Check(system.GetInitialModule().enabled);
+    Check(system.EstimateMaxParticles() <= ParticleArrays::kMaxParticleCount);
+    system.ComputeProceduralCapable();
+
+    system.Play();
+    CheckStates(system);
+    system.Pause();
+    CheckStates(system);
+    system.Clear();
+    CheckStates(system);
+    system.Stop();
+    CheckStates(system);
+    Check(system.GetParticleCount() == 0);
+    dynamic_array<uint8_t> written(kMemTempAlloc);
+    WriteObjectToBuffer(system, written);
+}
+
+void ReadEveryStoredVersion(ParticleSystem& system, const dynamic_array<uint8_t>& buffer)
+{
+    ReadThroughEveryStoredVersion(system, buffer, ParticleSystem::kLayoutVersion, Exercise);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    StartObjectModelOnce(RegisterParticlesClassCallbacks);
+    ParticleSystemManager::Initialize();
+    ReadObjectInBothByteOrders<ParticleSystem>(ParticleSystem::kClassID, data, size, Exercise, ReadEveryStoredVersion);
+    return 0;
+}
