@@ -213,6 +213,13 @@ void ParticleSystem::AwakeAfterLoad(int mode)
         AddToManager();
 }
 
+void ParticleSystem::ResetWithScript()
+{
+    // Adding the missing renderer belongs here once the renderer class exists.
+    *m_Settings = ParticleSystemSettings();
+    ForEachModule([](auto& module, const char*) { module = std::decay_t<decltype(module)>(); });
+}
+
 void ParticleSystem::Deactivate(DeactivateOperation operation)
 {
     if (ParticleSystemManager* manager = GetParticleSystemManager())

@@ -167,6 +167,8 @@ public:
 
     int GetClassIDVirtual() const override { return kClassID; }
     void AwakeAfterLoad(int mode) override;
+    // Settings and modules back to their defaults; the module objects stay (render modules may be shared).
+    void ResetWithScript() override;
     void Deactivate(DeactivateOperation operation) override;
 
     static void RegisterClass();

@@ -538,6 +538,20 @@ TEST_F(ParticleSystemTest, PlayOnAwakeSetterReachesTheWholeChainOfSystems)
     EXPECT_TRUE(belowPlain.GetPlayOnAwake());
 }
 
+TEST_F(ParticleSystemTest, ResetBringsSettingsAndModulesBackToDefaultsInPlace)
+{
+    ParticleSystem* system = MakeSystem();
+    const std::vector<uint8_t> defaults = Written(*system);
+    InitialModule* initial = &system->GetInitialModule();
+    FillEverything(*system);
+    ASSERT_NE(defaults, Written(*system));
+    system->ResetWithScript();
+    EXPECT_EQ(defaults, Written(*system));
+    // The render modules stay the objects the particle block owns.
+    EXPECT_EQ(initial, &system->GetInitialModule());
+    EXPECT_EQ(initial, system->GetParticleArrays()->renderModules.Get<InitialModule>(ParticleRenderModules::kInitialModule));
+}
+
 // ---- Destruction ----
 
 TEST_F(ParticleSystemTest, RenderModulesOutliveTheSystemWhileTheParticlesAreHeld)
