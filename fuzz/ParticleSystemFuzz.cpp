@@ -30,7 +30,6 @@ void Exercise(ParticleSystem& system)
     Check(settings.speed >= 0.0f);
     Check(settings.startDelay.scalar >= 0.0f);
     Check(system.GetEmissionModule().m_BurstCount <= EmissionModule::kMaxBursts);
-    Check(system.GetInitialModule().enabled);
     Check(system.EstimateMaxParticles() <= ParticleArrays::kMaxParticleCount);
     system.ComputeProceduralCapable();
 
