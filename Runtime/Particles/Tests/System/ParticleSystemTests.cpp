@@ -465,6 +465,25 @@ TEST_F(ParticleSystemTest, PlayOnAwakeOffLeavesALoadedSystemStopped)
     EXPECT_FALSE(system->IsInManager());
 }
 
+TEST_F(ParticleSystemTest, AwakeSeedsTheInitialEmissionAndShapeGenerators)
+{
+    auto firstOutput = [](uint32_t seed) { return XorShiftRandom(seed).Next(); };
+    ParticleSystem* seeded = MakeSystem();
+    seeded->GetSettings().randomSeed = 1234;
+    seeded->AwakeAfterLoad(kAwakeAfterReset);
+    EXPECT_EQ(firstOutput(1234), seeded->GetInitialModule().random.Next());
+    EXPECT_EQ(firstOutput(1234), seeded->GetEmissionModule().random.Next());
+    EXPECT_EQ(firstOutput(1234), seeded->GetShapeModule().random.Next());
+
+    // Seed 0 takes three successive automatic seeds, in module order.
+    ParticleSystem* automatic = MakeSystem();
+    automatic->AwakeAfterLoad(kAwakeAfterReset);
+    const uint32_t next = NextAutomaticRandomSeed();
+    EXPECT_EQ(firstOutput(next - 3), automatic->GetInitialModule().random.Next());
+    EXPECT_EQ(firstOutput(next - 2), automatic->GetEmissionModule().random.Next());
+    EXPECT_EQ(firstOutput(next - 1), automatic->GetShapeModule().random.Next());
+}
+
 TEST_F(ParticleSystemTest, ActiveListKeepsPositionsWhenSystemsLeave)
 {
     ParticleSystem& a = MakePlacedSystem("A");
