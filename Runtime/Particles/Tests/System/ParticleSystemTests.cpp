@@ -1,3 +1,4 @@
+#include "Runtime/Foundation/Tests/Support/FuzzSeeds.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/Tests/Support/PlacedGameObject.h"
 #include "Runtime/Particles/ParticleSystem.h"
@@ -586,6 +587,31 @@ TEST_F(ParticleSystemTest, RenderModulesOutliveTheSystemWhileTheParticlesAreHeld
     EXPECT_EQ(77, initial->maxNumParticles);
     EXPECT_NE(particles->renderModules.Find(ParticleRenderModules::kUVModule), nullptr);
     EXPECT_TRUE(particles->Release());
+}
+
+// The seeds of fuzz/corpus/ParticleSystemFuzz: defaults, every setting changed, and values outside their ranges.
+TEST_F(ParticleSystemTest, WriteFuzzSeedsWhenAsked)
+{
+    const char* folder = FuzzSeedFolder();
+    if (!folder)
+        GTEST_SKIP() << "ORBEL_WRITE_FUZZ_SEEDS is not set";
+    ParticleSystem* every = MakeSystem();
+    FillEverything(*every);
+    ParticleSystem* outOfRange = MakeSystem();
+    outOfRange->GetSettings().lengthInSec = 0.0f;
+    outOfRange->GetSettings().startDelay.scalar = -3.0f;
+    outOfRange->GetSettings().speed = -1.0f;
+    outOfRange->GetEmissionModule().m_BurstCount = 200;
+    outOfRange->GetEmissionModule().rate.scalar = 3.0e38f;
+    outOfRange->GetInitialModule().startLifetime.scalar = 3.0e38f;
+    outOfRange->GetInitialModule().maxNumParticles = 0x7FFFFFFF;
+    outOfRange->GetUVModule().tilesX = 0;
+    for (auto [name, system] : {std::pair{"defaults", MakeSystem()}, std::pair{"every_setting", every},
+                                std::pair{"out_of_range", outOfRange}}) {
+        dynamic_array<uint8_t> buffer(kMemTempAlloc);
+        ASSERT_TRUE(WriteObjectToBuffer(*system, buffer));
+        WriteFuzzSeed(folder, name, buffer);
+    }
 }
 
 } // namespace particlesystemtests
