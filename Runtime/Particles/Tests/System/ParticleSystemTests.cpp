@@ -373,6 +373,24 @@ TEST_F(ParticleSystemTest, PlayWhilePlayingSinceAStartFromStoppedRestarts)
     EXPECT_FALSE(system.GetState().modifiedSincePlay);
 }
 
+TEST_F(ParticleSystemTest, SubEmitterPlayOnlyStartsAStoppedSystem)
+{
+    ParticleSystem& system = MakePlacedSystem();
+    system.Stop();
+    system.Clear();
+    system.GetState().isSubEmitter = true;
+    system.SetTime(0.4f);
+    system.Play();
+    EXPECT_TRUE(system.GetState().playing);
+    EXPECT_TRUE(system.GetState().stopped);
+    EXPECT_TRUE(system.IsInManager());
+    // No fresh start: time and the stop flags stay as they were.
+    EXPECT_EQ(0.4f, system.GetTime());
+    system.Stop();
+    system.Play();
+    EXPECT_TRUE(system.GetState().stopping);
+}
+
 TEST_F(ParticleSystemTest, StopKeepsPlayingUntilTheParticlesAreGone)
 {
     ParticleSystem& system = MakePlacedSystem();
