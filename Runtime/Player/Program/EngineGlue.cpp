@@ -36,6 +36,7 @@
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/Scripting/ParticleSystemScriptBindings.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Player/EngineServices.h"
 #include "Runtime/Player/MessageLoop.h"
@@ -389,6 +390,7 @@ void InstallPlayerEngineServices()
     AddInternalCallRegistration(&RegisterQualitySettingsColorSpaceBindings);
     RegisterJsonModule();
     AddInternalCallRegistration(&RegisterInputBindings);
+    AddInternalCallRegistration(&RegisterParticleSystemScriptBindings);
     AddInternalCallRegistration(&RegisterPlayerApplicationBindings);
     EngineEventCallbacks::Get().graphicsInitialized.Unregister(&CreateGraphicsTextures);
     EngineEventCallbacks::Get().graphicsInitialized.Register(&CreateGraphicsTextures);

@@ -1,0 +1,55 @@
+using System;
+using OrbelEngine;
+
+namespace ParticleTests
+{
+    // Each call drives a ParticleSystem through its managed members and answers what the script saw as text; an
+    // exception comes back as "Type:message".
+    public static class ParticleCalls
+    {
+        public static ParticleSystem Unbound() { return new ParticleSystem(); }
+
+        // Hundredths by integer arithmetic: the runtime's float formatting needs a native helper library.
+        static string F(float value)
+        {
+            long hundredths = (long)Math.Round(value * 100.0);
+            string sign = hundredths < 0 ? "-" : "";
+            long magnitude = Math.Abs(hundredths);
+            return sign + (magnitude / 100) + "." + (magnitude % 100 + 100).ToString().Substring(1);
+        }
+
+        static string State(ParticleSystem system)
+        {
+            return (system.isPlaying ? "playing" : "") + (system.isPaused ? "paused" : "") +
+                   (system.isStopped ? "stopped" : "") + (system.IsAlive() ? " alive" : "");
+        }
+
+        public static string Touch(ParticleSystem system, string member)
+        {
+            try
+            {
+                switch (member)
+                {
+                    case "isPlaying": return system.isPlaying.ToString();
+                    case "isStopped": return system.isStopped.ToString();
+                    case "isPaused": return system.isPaused.ToString();
+                    case "particleCount": return system.particleCount.ToString();
+                    case "time": return F(system.time);
+                    case "duration": return F(system.duration);
+                    case "loop": return system.loop.ToString();
+                    case "loop=": system.loop = false; return system.loop.ToString();
+                    case "Play": system.Play(false); return State(system);
+                    case "Pause": system.Pause(false); return State(system);
+                    case "Stop": system.Stop(false); return State(system);
+                    case "Clear": system.Clear(false); return State(system);
+                    case "IsAlive": return system.IsAlive(false).ToString();
+                }
+                return "unknown member " + member;
+            }
+            catch (Exception e)
+            {
+                return e.GetType().Name + ":" + e.Message;
+            }
+        }
+    }
+}

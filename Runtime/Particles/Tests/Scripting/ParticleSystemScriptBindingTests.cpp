@@ -1,0 +1,99 @@
+#include "Runtime/Mono/InternalCalls.h"
+#include "Runtime/Mono/ManagedCall.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Mono/Tests/Support/BehaviourTestSupport.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/Scripting/ParticleSystemScriptBindings.h"
+
+#include <string>
+
+// Scripts start, stop and query an effect through the managed ParticleSystem; a system that is gone (or was never
+// bound) raises NullReferenceException before anything happens.
+namespace {
+class ParticleSystemScriptBindingTest : public ScriptBehaviourTest
+{
+protected:
+    void RegisterExtraClasses() override { RegisterParticlesClassCallbacks(); }
+
+    void StartParticleScripts()
+    {
+        static const bool registered = (AddInternalCallRegistration(&RegisterParticleSystemScriptBindings), true);
+        (void)registered;
+        Start(ORBEL_PARTICLE_SCRIPTS, "ParticleScripts.dll");
+    }
+
+    ParticleSystem* MakeSystem()
+    {
+        GameObject* gameObject = MakeGameObject("Spray");
+        ParticleSystem* system = Produce<ParticleSystem>();
+        gameObject->AddComponentInternal(system);
+        return system;
+    }
+
+    ManagedCall Prepare(const char* method)
+    {
+        ManagedCall call(GetScriptingMethod("ParticleScripts.dll", "ParticleTests", "ParticleCalls", method));
+        EXPECT_TRUE(call.HasMethod()) << method;
+        return call;
+    }
+
+    std::string Touch(MonoObject* wrapper, const char* member)
+    {
+        ManagedCall call = Prepare("Touch");
+        call.AddObject(wrapper);
+        call.AddString(member);
+        MonoObject* result = call.Invoke(nullptr);
+        return result ? ScriptingStringToStdString(reinterpret_cast<MonoString*>(result)).c_str() : "<null>";
+    }
+};
+
+#define START_PARTICLE_SCRIPTS()                                                                                       \
+    REQUIRE_FRESH_RUNTIME();                                                                                           \
+    StartParticleScripts();                                                                                            \
+    if (HasFatalFailure())                                                                                             \
+    return
+
+const char* const kEveryMember[] = {"isPlaying", "isStopped", "isPaused", "particleCount", "time", "duration",
+                                    "loop",      "loop=",     "Play",     "Pause",         "Stop", "Clear",
+                                    "IsAlive"};
+} // namespace
+
+TEST_F(ParticleSystemScriptBindingTest, UnboundOrDestroyedSystemRaisesNullReferenceBeforeAnyEffect)
+{
+    START_PARTICLE_SCRIPTS();
+    MonoObject* unbound = Prepare("Unbound").Invoke(nullptr);
+    ASSERT_NE(unbound, nullptr);
+    ParticleSystem* system = MakeSystem();
+    MonoObject* destroyed = ScriptingWrapperFor(system);
+    ASSERT_NE(destroyed, nullptr);
+    EXPECT_EQ(Touch(destroyed, "particleCount"), "0");
+    DestroyObjectWithChecks(system);
+    ASSERT_EQ(ScriptingObjectGetCachedPtr(destroyed), nullptr);
+
+    for (MonoObject* wrapper : {unbound, destroyed})
+        for (const char* member : kEveryMember)
+            EXPECT_EQ(Touch(wrapper, member), "NullReferenceException:") << member;
+}
+
+// The calls reach the component: its defaults, then play, pause, stop and the loop flag as scripts see them.
+TEST_F(ParticleSystemScriptBindingTest, ScriptsSeeTheSystemsStateAndSettings)
+{
+    START_PARTICLE_SCRIPTS();
+    ParticleSystem* system = MakeSystem();
+    MonoObject* wrapper = ScriptingWrapperFor(system);
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_EQ(Touch(wrapper, "duration"), "5.00");
+    EXPECT_EQ(Touch(wrapper, "loop"), "True");
+    // Added to an active game object, the system played on awake.
+    EXPECT_EQ(Touch(wrapper, "isPlaying"), "True");
+    EXPECT_EQ(Touch(wrapper, "isStopped"), "False");
+    // A paused system is alive even without particles.
+    EXPECT_EQ(Touch(wrapper, "Pause"), "paused alive");
+    EXPECT_EQ(Touch(wrapper, "Clear"), "paused alive");
+    EXPECT_EQ(Touch(wrapper, "Play"), "playing alive");
+    EXPECT_EQ(Touch(wrapper, "time"), "0.00");
+    EXPECT_EQ(Touch(wrapper, "particleCount"), "0");
+    EXPECT_EQ(Touch(wrapper, "loop="), "False");
+    EXPECT_FALSE(system->GetLooping());
+}
