@@ -2,6 +2,7 @@
 
 #include "Tools/DataWriter/AnimationDescription.h"
 #include "Tools/DataWriter/AnimatorDescription.h"
+#include "Tools/DataWriter/ParticleSystemDescription.h"
 #include "Tools/DataWriter/AvatarDescription.h"
 #include "Tools/DataWriter/ClipDescription.h"
 #include "Tools/DataWriter/ControllerDescription.h"
@@ -16,6 +17,7 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/TransferUtility.h"
+#include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Serialize/FileReferenceMapping.h"
 #include "Runtime/Serialize/TransferFlags.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -128,9 +130,16 @@ public:
 
     const std::vector<uint8_t>& Output() const { return m_Output; }
 
+    // Notes where the data of the field at path (as the encoder names it in errors) starts.
+    void MarkField(const std::string& path) { m_MarkedPath = path; }
+    bool HasMark() const { return m_Mark != kNoMark; }
+    size_t Mark() const { return m_Mark; }
+
     // value: the JSON for the node or null; fromDefaults: the node's data is next in the default bytes.
     bool Encode(TypeTreeIterator node, const JsonValue* value, bool fromDefaults, const std::string& path)
     {
+        if (m_Mark == kNoMark && m_Discarding == 0 && !m_MarkedPath.empty() && path == m_MarkedPath)
+            m_Mark = m_Output.size();
         const TypeTreeNode& record = node.Node();
         bool ok = true;
         const bool text = std::strcmp(node.Type(), "string") == 0;
@@ -405,6 +414,9 @@ private:
     std::vector<uint8_t> m_Output;
     int m_Discarding = 0;
     std::string& m_Error;
+    static constexpr size_t kNoMark = ~size_t(0);
+    std::string m_MarkedPath;
+    size_t m_Mark = kNoMark;
 };
 
 // Optional members with their defaults; a member of the wrong kind is an error.
@@ -578,7 +590,7 @@ bool CreateObjects(const JsonValue& objects, std::vector<DescribedObject>& creat
         int64_t pathID = 0;
         if (!CheckMembers(entry,
                           {"pathID", "class", "scriptType", "stripped", "fields", "audio", "animation", "controller",
-                           "avatar", "animator"},
+                           "avatar", "animator", "particleSystem", "cutAt"},
                           path, error) ||
             !OptionalText(entry, "class", className, path, error) ||
             !OptionalInteger(entry, "pathID", pathID, path, error))
@@ -656,8 +668,27 @@ bool DescribedAnimatorFields(DescribedObject& described, rapidjson::Document& me
     return true;
 }
 
-// The "fields" to store: as described, with what a clip's "audio" or an Animator's "animator" member adds (kept
-// in merged).
+// A ParticleSystem's "particleSystem" member adds its stored fields to the described ones (kept in merged).
+bool DescribedParticleSystemFields(const DescribedObject& described, rapidjson::Document& merged,
+                                   const JsonValue*& fields, const std::string& path, std::string& error)
+{
+    auto system = described.description->FindMember("particleSystem");
+    if (system == described.description->MemberEnd())
+        return true;
+    if (described.object->GetClassID() != ParticleSystem::kClassID) {
+        error = path + "particleSystem: only a \"ParticleSystem\" has one";
+        return false;
+    }
+    CopyGivenFields(merged, fields);
+    if (!DescribeParticleSystemFields(system->value, fields, merged, merged.GetAllocator(), path + "particleSystem.",
+                                      error))
+        return false;
+    fields = &merged;
+    return true;
+}
+
+// The "fields" to store: as described, with what a clip's "audio", an Animator's "animator" or a ParticleSystem's
+// "particleSystem" member adds (kept in merged).
 bool DescribedFields(DescribedObject& described, DescribedResources* resources, rapidjson::Document& merged,
                      const JsonValue*& fields, const std::string& path, std::string& error)
 {
@@ -667,7 +698,8 @@ bool DescribedFields(DescribedObject& described, DescribedResources* resources, 
         error = path + "fields: expected an object";
         return false;
     }
-    if (!DescribedAnimatorFields(described, merged, fields, path, error))
+    if (!DescribedAnimatorFields(described, merged, fields, path, error) ||
+        !DescribedParticleSystemFields(described, merged, fields, path, error))
         return false;
     auto audio = described.description->FindMember("audio");
     if (audio == described.description->MemberEnd())
@@ -745,17 +777,31 @@ bool FillFields(DescribedObject& described, DescribedResources* resources, const
         return false;
     }
     FieldEncoder encoder(defaults, error);
+    std::string cutAt;
+    if (!OptionalText(*described.description, "cutAt", cutAt, path, error))
+        return false;
+    if (!cutAt.empty())
+        encoder.MarkField(path + "fields." + cutAt);
     if (!encoder.Encode(TypeTreeIterator(&tree, 0), fields, true, path + "fields"))
         return false;
+    if (!cutAt.empty() && !encoder.HasMark()) {
+        error = path + "cutAt: \"" + cutAt + "\" names no stored field";
+        return false;
+    }
     dynamic_array<uint8_t> filled(kMemSerialization);
     filled.assign(encoder.Output().data(), encoder.Output().data() + encoder.Output().size());
     if (!ReadObjectFromBuffer(object, filled, kSerializedFileRefs)) {
         error = path + "fields: the object did not read back its data";
         return false;
     }
-    if (object.GetClassID() == AnimationClip::kClassID) {
+    // A clip's or a particle system's reader clamps or drops what it refuses, and a cut object cannot be read back
+    // at all: those keep the bytes as encoded, so a bad-data fixture keeps the damage it describes.
+    if (object.GetClassID() == AnimationClip::kClassID || object.GetClassID() == ParticleSystem::kClassID ||
+        !cutAt.empty()) {
         described.storesEncoded = true;
         described.encoded = encoder.Output();
+        if (!cutAt.empty())
+            described.encoded.resize(encoder.Mark());
     }
     return DescribeControllerMember(described, fields, path, error);
 }
@@ -891,6 +937,11 @@ bool DescribeObjects(const JsonValue& root, bool bigEndian, SerializedFileWriter
         if (!OptionalInteger(*described.description, "scriptType", scriptType, path, error) ||
             !OptionalBool(*described.description, "stripped", stripped, path, error))
             return false;
+        // A cut is made in the encoded bytes, which only little-endian files of the class's own layout store.
+        if (described.description->HasMember("cutAt") && (bigEndian || scriptType != -1 || stripped)) {
+            error = path + "cutAt: only the data of a little-endian file's non-script object can be cut";
+            return false;
+        }
         if (described.animatorForm.olderLayout) {
             if (!AddAnimatorInOlderLayout(described, writer, path, error))
                 return false;

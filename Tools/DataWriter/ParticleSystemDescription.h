@@ -1,0 +1,28 @@
+#pragma once
+
+// A ParticleSystem component in a data description, the "particleSystem" member of a "ParticleSystem" object:
+//
+// "particleSystem": {
+//   "lengthInSec": 2.0,          seconds of one loop
+//   "looping": true,
+//   "prewarm": false,
+//   "playOnAwake": true,
+//   "randomSeed": 7,             0 takes a new seed from the automatic counter each time the system is seeded
+//   "initial": { "startLifetime": 1.2, "startSpeed": 3, "startSize": 0.15, "gravityModifier": 1,
+//                "maxParticles": 1000 },
+//   "emission": { "enabled": true, "rate": 40, "burstCount": 0 },
+//   "shape": { "enabled": false }
+// }
+//
+// The curve values set the constant (the curve's scalar). Members not given keep the component's defaults; the
+// stored fields they set may not be given in "fields" too. Values are stored as given: the reader brings them
+// into range, so a bad-data fixture can hold any.
+#include <rapidjson/document.h>
+
+#include <string>
+
+// Reads the "particleSystem" member (path names it in errors) and adds its stored fields to fields (a JSON
+// object); given is the object's own "fields", or null.
+bool DescribeParticleSystemFields(const rapidjson::Value& system, const rapidjson::Value* given,
+                                  rapidjson::Value& fields, rapidjson::Document::AllocatorType& allocator,
+                                  const std::string& path, std::string& error);

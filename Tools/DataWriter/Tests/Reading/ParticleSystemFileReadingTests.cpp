@@ -1,0 +1,123 @@
+#include "Runtime/Foundation/Tests/Support/ReportCapture.h"
+#include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/SerializedFile/Tests/Support/AssetFileManagerFixture.h"
+#include "Tools/DataWriter/DataDescription.h"
+#include "Tools/DataWriter/ObjectModelScope.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Particle systems described by their "particleSystem" member and loaded by the player from the written file, and
+// a system whose stored data a fixture cuts short.
+namespace {
+constexpr int64_t kSystemPath = 2;
+
+std::string Description(bool bigEndian, bool typeTrees, const std::string& system, const std::string& more = "")
+{
+    return std::string("{ \"bigEndian\": ") + (bigEndian ? "true" : "false") +
+           ", \"typeTrees\": " + (typeTrees ? "true" : "false") + R"(, "objects": [
+        { "pathID": 2, "class": "ParticleSystem", "particleSystem": )" +
+           system + more + " } ] }";
+}
+
+const char* const kSpray = R"({ "lengthInSec": 2, "looping": false, "randomSeed": 7,
+    "initial": { "startLifetime": 1.2, "startSpeed": 3, "startSize": 0.15, "gravityModifier": 1 },
+    "emission": { "enabled": true, "rate": 40 }, "shape": { "enabled": false } })";
+
+class ParticleSystemFileReading : public AssetFileManagerTest
+{
+protected:
+    void RecordMoreClassCallbacks() override { RegisterParticlesClassCallbacks(); }
+
+    // Writes the description with the writer's own object model, then comes back to this test's.
+    bool Write(const std::string& description, std::vector<uint8_t>& bytes, std::string& error)
+    {
+        AssetFileManagerTest::TearDown();
+        bool written = false;
+        {
+            ObjectModelScope writerModel;
+            written = WriteSerializedFileFromJson(description, bytes, error);
+        }
+        AssetFileManagerTest::SetUp();
+        return written;
+    }
+
+    ParticleSystem* WriteAndLoad(const std::string& description, const char* file)
+    {
+        std::vector<uint8_t> bytes;
+        std::string error;
+        EXPECT_TRUE(Write(description, bytes, error)) << error;
+        EXPECT_TRUE(WriteBytesToFile(bytes, (m_Folder / file).c_str(), error)) << error;
+        EXPECT_EQ(m_Manager->LoadWholeFileAndIntegrate(EngineString(file)), 0);
+        return Load<ParticleSystem>(file, kSystemPath);
+    }
+};
+
+TEST_F(ParticleSystemFileReading, SettingsReadBackInEveryFileMode)
+{
+    for (bool bigEndian : {false, true}) {
+        for (bool typeTrees : {false, true}) {
+            const std::string file =
+                std::string(bigEndian ? "big" : "little") + (typeTrees ? "-trees" : "") + ".assets";
+            SCOPED_TRACE(file);
+            ParticleSystem* system = WriteAndLoad(Description(bigEndian, typeTrees, kSpray), file.c_str());
+            ASSERT_NE(system, nullptr);
+            EXPECT_FLOAT_EQ(system->GetLengthInSec(), 2.0f);
+            EXPECT_FALSE(system->GetLooping());
+        }
+    }
+}
+
+// The data ends where the emission rate would start: the reader refuses the file for reading past the object.
+TEST_F(ParticleSystemFileReading, CutDataEndsInsideTheNamedModule)
+{
+    ReportCapture capture;
+    WriteAndLoad(Description(false, true, kSpray, R"(, "cutAt": "EmissionModule.rate")"), "cut.assets");
+    const std::string reported = capture.Finish();
+    EXPECT_NE(reported.find("cut.assets' is corrupted"), std::string::npos) << reported;
+    EXPECT_NE(reported.find("Position out of bounds"), std::string::npos) << reported;
+}
+
+TEST_F(ParticleSystemFileReading, BadMembersAreRefusedWithTheirPath)
+{
+    struct Case
+    {
+        std::string description;
+        const char* error;
+    };
+    const Case cases[] = {
+        {Description(false, true, R"({ "duration": 1 })"), "objects[0].particleSystem.unknown member \"duration\""},
+        {Description(false, true, R"({ "initial": { "startColor": 1 } })"),
+         "objects[0].particleSystem.initial.unknown member \"startColor\""},
+        {Description(false, true, R"({ "shape": true })"), "objects[0].particleSystem.shape: expected an object"},
+        {Description(false, true, R"({ "lengthInSec": "2" })"),
+         "objects[0].particleSystem.lengthInSec: expected a finite number"},
+        {Description(false, true, R"({ "emission": { "rate": 1e300 } })"),
+         "objects[0].particleSystem.emission.rate: expected a finite number"},
+        {Description(false, true, R"({ "looping": 1 })"), "objects[0].particleSystem.looping: expected true or false"},
+        {Description(false, true, R"({ "randomSeed": -1 })"),
+         "objects[0].particleSystem.randomSeed: expected an integer from 0 to 4294967295"},
+        // Both the member and the stored field, or a structure on its way given as something else.
+        {R"({ "objects": [ { "pathID": 1, "class": "ParticleSystem",
+                             "fields": { "InitialModule": { "startSize": { "scalar": 2 } } },
+                             "particleSystem": { "initial": { "startSize": 1 } } } ] })",
+         "objects[0].particleSystem.initial.startSize: InitialModule.startSize.scalar is also given in fields"},
+        {R"({ "objects": [ { "pathID": 1, "class": "ParticleSystem", "fields": { "ShapeModule": 3 },
+                             "particleSystem": { "shape": { "enabled": false } } } ] })",
+         "objects[0].particleSystem.shape.enabled: ShapeModule.enabled is also given in fields"},
+        {R"({ "objects": [ { "pathID": 1, "class": "Avatar", "particleSystem": {} } ] })",
+         "objects[0].particleSystem: only a \"ParticleSystem\" has one"},
+        {Description(false, true, kSpray, R"(, "cutAt": "EmissionModule.nothing")"),
+         "objects[0].cutAt: \"EmissionModule.nothing\" names no stored field"},
+        {Description(true, true, kSpray, R"(, "cutAt": "EmissionModule.rate")"),
+         "objects[0].cutAt: only the data of a little-endian file's non-script object can be cut"},
+    };
+    for (const Case& test : cases) {
+        std::vector<uint8_t> bytes;
+        std::string error;
+        EXPECT_FALSE(Write(test.description, bytes, error)) << test.error;
+        EXPECT_NE(error.find(test.error), std::string::npos) << error;
+    }
+}
+} // namespace
