@@ -124,6 +124,18 @@ void SetGateAnimator(rapidjson::Document& scene, const char* animatorMember)
             object["animator"] = rapidjson::Value(member, allocator);
 }
 
+// The fountain's spray: its ParticleSystem, described by its "particleSystem" member.
+constexpr int kSprayParticleSystem = 7822;
+
+rapidjson::Value& SprayObject(rapidjson::Document& scene)
+{
+    for (rapidjson::Value& object : scene["objects"].GetArray())
+        if (object["pathID"].GetInt64() == kSprayParticleSystem)
+            return object;
+    ADD_FAILURE() << "no spray in the sample's scene";
+    return scene;
+}
+
 // A serialized file of the sample's own, copied outside the data folder.
 fs::path MakeOutsideFile(const fs::path& folder)
 {
@@ -318,6 +330,27 @@ const BadDataCase kBadDataCases[] = {
      "-batchmode -nolog",
      // Read as animating with physics: the controller moves in the fixed steps.
      {"Gate", "state", "Up"},
+     true},
+    // The stored spray ends where its emission rate would start: the reader refuses the scene's file.
+    {"SprayCutInsideItsEmissionModule",
+     [](const fs::path&, rapidjson::Document& scene) {
+         rapidjson::Value& spray = SprayObject(scene);
+         if (spray.IsObject() && !spray.HasMember("cutAt"))
+             spray.AddMember("cutAt", "EmissionModule.rate", scene.GetAllocator());
+     },
+     "level0",
+     "-batchmode -nolog",
+     {"level0", "corrupted"}},
+    // Only four bursts exist: the stored count loads as four and the spray plays as before.
+    {"SprayBurstCountPastTheFourBursts",
+     [](const fs::path&, rapidjson::Document& scene) {
+         rapidjson::Value& spray = SprayObject(scene);
+         if (spray.IsObject() && spray.HasMember("particleSystem"))
+             spray["particleSystem"]["emission"].AddMember("burstCount", 200, scene.GetAllocator());
+     },
+     "level0",
+     "-batchmode -nolog",
+     {"Spray playing True, duration 2.00 s"},
      true},
     // Only what the clip's data holds is set aside for its muscle clip.
     {"HugeMuscleClipSize",
