@@ -2,14 +2,18 @@
 
 #include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemManager.h"
 
 #include <cstdint>
 #include <limits>
 
 namespace {
-// Update and geometry jobs may read a system while a script runs; every call here waits for them first. No
-// particle job is scheduled yet, so there is nothing to wait for.
-void SyncParticleJobs() {}
+// Update and geometry jobs may read a system while a script runs; every call here waits for both first.
+void SyncParticleJobs()
+{
+    if (ParticleSystemManager* manager = GetParticleSystemManager())
+        manager->SyncJobs(true);
+}
 
 // `this` of the call, checked before the wait so that a destroyed system raises without side effects.
 ParticleSystem& System(MonoObject* self)
@@ -41,10 +45,10 @@ int32_t get_isPaused(MonoObject* self)
 
 int32_t get_particleCount(MonoObject* self)
 {
-    const size_t count = System(self).GetParticleCount();
-    // The managed count is 32-bit; storage never holds more, but the conversion must not wrap.
-    return count > static_cast<size_t>(std::numeric_limits<int32_t>::max()) ? std::numeric_limits<int32_t>::max()
-                                                                              : static_cast<int32_t>(count);
+    const uint32_t count = System(self).GetParticleCount();
+    // The managed count is signed; storage never holds that many, but the conversion must not wrap.
+    return count > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()) ? std::numeric_limits<int32_t>::max()
+                                                                                : static_cast<int32_t>(count);
 }
 
 float get_time(MonoObject* self)
@@ -54,17 +58,17 @@ float get_time(MonoObject* self)
 
 float get_duration(MonoObject* self)
 {
-    return System(self).GetLengthInSec();
+    return System(self).GetDuration();
 }
 
 int32_t get_loop(MonoObject* self)
 {
-    return ScriptingBool(System(self).GetLooping());
+    return ScriptingBool(System(self).GetLoop());
 }
 
 void set_loop(MonoObject* self, int32_t value)
 {
-    System(self).SetLooping(ScriptingBoolArg(value));
+    System(self).SetLoop(ScriptingBoolArg(value));
 }
 
 // The playback calls answer false: the managed side combines the answers of a system and its children.

@@ -95,5 +95,5 @@ TEST_F(ParticleSystemScriptBindingTest, ScriptsSeeTheSystemsStateAndSettings)
     EXPECT_EQ(Touch(wrapper, "time"), "0.00");
     EXPECT_EQ(Touch(wrapper, "particleCount"), "0");
     EXPECT_EQ(Touch(wrapper, "loop="), "False");
-    EXPECT_FALSE(system->GetLooping());
+    EXPECT_FALSE(system->GetLoop());
 }

@@ -63,8 +63,8 @@ TEST_F(ParticleSystemFileReading, SettingsReadBackInEveryFileMode)
             SCOPED_TRACE(file);
             ParticleSystem* system = WriteAndLoad(Description(bigEndian, typeTrees, kSpray), file.c_str());
             ASSERT_NE(system, nullptr);
-            EXPECT_FLOAT_EQ(system->GetLengthInSec(), 2.0f);
-            EXPECT_FALSE(system->GetLooping());
+            EXPECT_FLOAT_EQ(system->GetDuration(), 2.0f);
+            EXPECT_FALSE(system->GetLoop());
         }
     }
 }
