@@ -386,13 +386,13 @@ uint32_t ParticleArrays::AppendRecords(const ParticleSystemParticle* records, ui
 
 void ParticleArrays::Retain()
 {
-    m_ReferenceCount.fetch_add(1, std::memory_order_relaxed);
+    referenceCount.fetch_add(1, std::memory_order_relaxed);
 }
 
 bool ParticleArrays::Release()
 {
     // acq_rel: the holder that destroys sees every write the other holders made before they let go.
-    if (m_ReferenceCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
+    if (referenceCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return false;
     renderModules.DestroyAll();
     DeleteWithLabel(this, kMemNewDelete);

@@ -118,7 +118,7 @@ public:
     // Release answers true when it destroyed the block.
     void Retain();
     bool Release();
-    int GetReferenceCount() const { return m_ReferenceCount.load(std::memory_order_acquire); }
+    int GetReferenceCount() const { return referenceCount.load(std::memory_order_acquire); }
 
     // Channels, in channel order. Optional ones are meaningful only while their flag is set.
     dynamic_array<Vector3f> position;
@@ -156,5 +156,5 @@ private:
     bool m_HasEmitterVelocity = false;
     bool m_RecordCollisionEvents = false;
     int32_t m_EmitAccumulatorCount = 0;
-    std::atomic<int32_t> m_ReferenceCount{1};
+    std::atomic<int32_t> referenceCount{1};
 };
