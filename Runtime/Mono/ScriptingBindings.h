@@ -29,6 +29,12 @@ private:
 // A UTF-8 result of a given length; text the runtime rejects becomes "" (never null).
 MonoString* ScriptingStringFromUTF8WithLength(const char* utf8, size_t length);
 
+// A bool as the managed side takes it back.
+inline int32_t ScriptingBool(bool value)
+{
+    return value ? 1 : 0;
+}
+
 // A managed boolean arrives as 32 bits of which only the lowest byte counts.
 inline bool ScriptingBoolArg(int32_t value)
 {

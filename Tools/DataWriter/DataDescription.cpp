@@ -766,6 +766,15 @@ bool FillFields(DescribedObject& described, DescribedResources* resources, const
     const JsonValue* fields = nullptr;
     if (!DescribedFields(described, resources, merged, fields, path, error))
         return false;
+    std::string cutAt;
+    if (!OptionalText(*described.description, "cutAt", cutAt, path, error))
+        return false;
+    // A cut the writer would quietly leave out would make a bad-data fixture test nothing.
+    if (described.description->HasMember("cutAt") && (cutAt.empty() || !fields)) {
+        error = path + (cutAt.empty() ? "cutAt: expected the name of a stored field"
+                                      : "cutAt: only an object whose fields are described can be cut");
+        return false;
+    }
     if (!fields)
         return DescribeControllerMember(described, fields, path, error);
     Object& object = *described.object;
@@ -777,9 +786,6 @@ bool FillFields(DescribedObject& described, DescribedResources* resources, const
         return false;
     }
     FieldEncoder encoder(defaults, error);
-    std::string cutAt;
-    if (!OptionalText(*described.description, "cutAt", cutAt, path, error))
-        return false;
     if (!cutAt.empty())
         encoder.MarkField(path + "fields." + cutAt);
     if (!encoder.Encode(TypeTreeIterator(&tree, 0), fields, true, path + "fields"))
@@ -938,8 +944,10 @@ bool DescribeObjects(const JsonValue& root, bool bigEndian, SerializedFileWriter
             !OptionalBool(*described.description, "stripped", stripped, path, error))
             return false;
         // A cut is made in the encoded bytes, which only little-endian files of the class's own layout store.
-        if (described.description->HasMember("cutAt") && (bigEndian || scriptType != -1 || stripped)) {
-            error = path + "cutAt: only the data of a little-endian file's non-script object can be cut";
+        if (described.description->HasMember("cutAt") &&
+            (bigEndian || scriptType != -1 || stripped || described.animatorForm.olderLayout)) {
+            error = path + "cutAt: only the data of a little-endian file's non-script object in its own layout can "
+                           "be cut";
             return false;
         }
         if (described.animatorForm.olderLayout) {

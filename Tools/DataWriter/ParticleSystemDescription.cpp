@@ -14,6 +14,7 @@ enum class MemberKind
     kFloat,
     kBoolean,
     kUnsigned,
+    kByte,
     kInteger,
 };
 
@@ -45,7 +46,7 @@ const SystemMember kEmission[] = {
     {"enabled", "EmissionModule.enabled", MemberKind::kBoolean},
     {"rate", "EmissionModule.rate.scalar", MemberKind::kFloat},
     // One byte in the stored form.
-    {"burstCount", "EmissionModule.m_BurstCount", MemberKind::kUnsigned},
+    {"burstCount", "EmissionModule.m_BurstCount", MemberKind::kByte},
 };
 
 const SystemMember kShape[] = {
@@ -78,6 +79,9 @@ bool CheckKind(const SystemMember& member, const JsonValue& value, const std::st
     case MemberKind::kUnsigned:
         return value.IsUint() ||
                DescriptionError(error, path, std::string(member.name) + ": expected an integer from 0 to 4294967295");
+    case MemberKind::kByte:
+        return (value.IsUint() && value.GetUint() <= 255) ||
+               DescriptionError(error, path, std::string(member.name) + ": expected an integer from 0 to 255");
     case MemberKind::kInteger:
         return value.IsInt() || DescriptionError(error, path, std::string(member.name) + ": expected a 32-bit integer");
     }

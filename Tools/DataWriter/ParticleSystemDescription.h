@@ -15,8 +15,8 @@
 // }
 //
 // The curve values set the constant (the curve's scalar). Members not given keep the component's defaults; the
-// stored fields they set may not be given in "fields" too. Values are stored as given: the reader brings them
-// into range, so a bad-data fixture can hold any.
+// stored fields they set may not be given in "fields" too. Little-endian files store the values as given: the
+// reader brings them into range, so a bad-data fixture can hold any.
 #include <rapidjson/document.h>
 
 #include <string>

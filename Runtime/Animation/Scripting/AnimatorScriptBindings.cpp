@@ -37,11 +37,6 @@ template <typename T> T* NativeArgument(MonoObject* object)
     return native && IsDerivedFrom(*native, T::kClassID) ? static_cast<T*>(native) : nullptr;
 }
 
-int32_t ScriptingBool(bool value)
-{
-    return value ? 1 : 0;
-}
-
 MonoString* ScriptingString(const EngineString& text)
 {
     return ScriptingStringFromUTF8WithLength(text.c_str(), text.size());

@@ -23,11 +23,6 @@ ParticleSystem& System(MonoObject* self)
     return system;
 }
 
-int32_t ScriptingBool(bool value)
-{
-    return value ? 1 : 0;
-}
-
 int32_t get_isPlaying(MonoObject* self)
 {
     return ScriptingBool(System(self).IsPlaying());
@@ -45,10 +40,9 @@ int32_t get_isPaused(MonoObject* self)
 
 int32_t get_particleCount(MonoObject* self)
 {
-    const uint32_t count = System(self).GetParticleCount();
-    // The managed count is signed; storage never holds that many, but the conversion must not wrap.
-    return count > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()) ? std::numeric_limits<int32_t>::max()
-                                                                                : static_cast<int32_t>(count);
+    // The managed count is signed; the storage's cap keeps every count below its limit.
+    static_assert(ParticleArrays::kMaxParticleCount <= uint32_t(std::numeric_limits<int32_t>::max()));
+    return static_cast<int32_t>(System(self).GetParticleCount());
 }
 
 float get_time(MonoObject* self)

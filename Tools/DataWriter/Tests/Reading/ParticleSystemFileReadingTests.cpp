@@ -111,7 +111,13 @@ TEST_F(ParticleSystemFileReading, BadMembersAreRefusedWithTheirPath)
         {Description(false, true, kSpray, R"(, "cutAt": "EmissionModule.nothing")"),
          "objects[0].cutAt: \"EmissionModule.nothing\" names no stored field"},
         {Description(true, true, kSpray, R"(, "cutAt": "EmissionModule.rate")"),
-         "objects[0].cutAt: only the data of a little-endian file's non-script object can be cut"},
+         "objects[0].cutAt: only the data of a little-endian file's non-script object in its own layout can be cut"},
+        // A cut that would be left out quietly is refused.
+        {Description(false, true, kSpray, R"(, "cutAt": "")"), "objects[0].cutAt: expected the name of a stored field"},
+        {R"({ "objects": [ { "pathID": 1, "class": "ParticleSystem", "cutAt": "EmissionModule.rate" } ] })",
+         "objects[0].cutAt: only an object whose fields are described can be cut"},
+        {Description(false, true, R"({ "emission": { "burstCount": 300 } })"),
+         "objects[0].particleSystem.emission.burstCount: expected an integer from 0 to 255"},
     };
     for (const Case& test : cases) {
         std::vector<uint8_t> bytes;
