@@ -1,7 +1,8 @@
 // Reads a particle system's stored form from arbitrary bytes in both byte orders, and through its own layout
 // stamped with every stored version (the older one reads the float start delay and the inherited velocity).
 // Whatever the values, the settings and the checked module values stay in their ranges, the reservation estimate
-// stays bounded, and play, pause, clear and stop keep the flags in one of the four states.
+// stays bounded (joining the active list reserves by it), and play, pause, clear and stop keep the flags in one of
+// the three states.
 #include "fuzz/FuzzSupport.h"
 
 #include "Runtime/Particles/ParticleSystem.h"
@@ -32,6 +33,9 @@ void Exercise(ParticleSystem& system)
     Check(system.GetEmissionModule().m_BurstCount <= EmissionModule::kMaxBursts);
     Check(system.EstimateMaxParticles() <= ParticleArrays::kMaxParticleCount);
     system.ComputeProceduralCapable();
+    // The object has no game object, so Play returns at once: the list's reservation is reached directly.
+    system.AddToManager();
+    system.RemoveFromManager();
 
     system.Play();
     CheckStates(system);

@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Utilities/ParticlesModuleInterface.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/HierarchyWalk.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/TimeManagerView.h"
 #include "Runtime/Objects/Transform.h"
@@ -159,7 +160,8 @@ void ParticleSystem::Pause()
 void ParticleSystem::ClearParticles(bool keepPlaying)
 {
     // Shrinking never fails.
-    [[maybe_unused]] const bool emptied = m_Particles->Resize(0) && m_IncomingParticles.Resize(0);
+    static_cast<void>(m_Particles->Resize(0));
+    static_cast<void>(m_IncomingParticles.Resize(0));
     ParticleRuntimeState& state = *m_State;
     state.proceduralEmissions.clear_dealloc();
     state.invisibleSince = 0.0;
@@ -174,7 +176,8 @@ void ParticleSystem::ClearParticles(bool keepPlaying)
 void ParticleSystem::Clear(bool finish, bool keepPlaying)
 {
     ClearParticles(keepPlaying);
-    // With no particles left the bounds are empty; the end-of-update work arrives with the update.
+    // With no particles left the bounds are empty; the end-of-update step (sub-emissions, merge, renderer bounds)
+    // is not built yet.
     if (finish) {
         m_State->boundsMin = Vector3f(0.0f, 0.0f, 0.0f);
         m_State->boundsMax = Vector3f(0.0f, 0.0f, 0.0f);
@@ -292,29 +295,51 @@ Transform* TransformOf(const Component& component)
     return component.GetGameObjectPtr() ? component.GetGameObjectPtr()->QueryTransform() : nullptr;
 }
 
-void SetPlayOnAwakeDown(ParticleSystem& system, bool playOnAwake)
+// Down through children that have systems; a list, not recursion, since scene data sets the depth.
+void SetPlayOnAwakeDown(ParticleSystem& top, bool playOnAwake)
 {
-    system.GetSettings().playOnAwake = playOnAwake;
-    Transform* transform = TransformOf(system);
-    if (!transform)
-        return;
-    for (size_t index = 0; index < transform->GetChildrenCount(); ++index)
-        if (ParticleSystem* child = SystemOf(transform->FindChild(index)))
-            SetPlayOnAwakeDown(*child, playOnAwake);
+    dynamic_array<ParticleSystem*> pending(kMemTempAlloc);
+    pending.push_back(&top);
+    while (!pending.empty()) {
+        ParticleSystem& system = *pending.back();
+        pending.pop_back();
+        system.GetSettings().playOnAwake = playOnAwake;
+        if (Transform* transform = TransformOf(system))
+            for (size_t index = transform->GetChildrenCount(); index > 0; --index)
+                if (ParticleSystem* child = SystemOf(transform->FindChild(index - 1)))
+                    pending.push_back(child);
+    }
 }
 } // namespace
 
-void ParticleSystem::SetPlayOnAwake(bool playOnAwake)
+ParticleSystem& ParticleSystem::TopmostSystem()
 {
     ParticleSystem* top = this;
-    for (Transform* transform = TransformOf(*top); transform;) {
+    UpwardWalkGuard<Transform> guard;
+    for (Transform* transform = TransformOf(*top); guard.Admits(transform); transform = TransformOf(*top)) {
         ParticleSystem* parent = SystemOf(transform->GetParent());
-        if (!parent || parent == top)
+        if (!parent)
             break;
         top = parent;
-        transform = TransformOf(*top);
     }
-    SetPlayOnAwakeDown(*top, playOnAwake);
+    return *top;
+}
+
+void ParticleSystem::SetPlayOnAwake(bool playOnAwake)
+{
+    SetPlayOnAwakeDown(TopmostSystem(), playOnAwake);
+}
+
+void ParticleSystem::OnTransformChanged(int changes)
+{
+    if (ParticleSystemManager* manager = GetParticleSystemManager())
+        manager->SyncJobs(false);
+    // Moved under another chain of systems: the chain's top decides whether it plays on awake. Emitter matrices
+    // and renderer bounds follow the Transform once the update and the renderer exist.
+    if ((changes & kParentChanged) && !(changes & kInheritedChange)) {
+        ParticleSystem& top = TopmostSystem();
+        SetPlayOnAwakeDown(top, top.GetSettings().playOnAwake);
+    }
 }
 
 void ParticleSystem::SetStartDelay(float delay)
@@ -404,9 +429,9 @@ bool ParticleSystem::ComputeProceduralCapable() const
 // ---- Class and module registration ----
 
 namespace {
-void OnParticleSystemTransformChanged(Component*, int, MessageData&)
+void OnParticleSystemTransformChanged(Component* component, int, MessageData& data)
 {
-    // Emitter matrices and renderer bounds follow the Transform once the update and the renderer exist.
+    static_cast<ParticleSystem*>(component)->OnTransformChanged(static_cast<int>(data.GetInt()));
 }
 
 class ParticlesModule : public ParticlesModuleInterface
@@ -447,7 +472,8 @@ void ParticleSystem::InitializeClass()
 {
     ParticleSystemManager::Initialize();
     if (GetMessageHandler())
-        RegisterMessageCallback(kClassID, kOnTransformChanged, &OnParticleSystemTransformChanged, 0);
+        RegisterMessageCallback(kClassID, kOnTransformChanged, &OnParticleSystemTransformChanged,
+                                kMessageParameterInt);
 }
 
 void ParticleSystem::CleanupClass()

@@ -202,6 +202,10 @@ public:
     bool GetPlayOnAwake() const { return m_Settings->playOnAwake; }
     // Applied to the topmost system of the chain of parents with systems and every system below it.
     void SetPlayOnAwake(bool playOnAwake);
+    // "OnTransformChanged": a system moved under another chain of systems takes the chain's playOnAwake.
+    void OnTransformChanged(int changes);
+    // The system at the top of the chain of parents that have systems.
+    ParticleSystem& TopmostSystem();
     float GetTime() const { return m_State->time; }
     void SetTime(float time) { m_State->time = time; }
     float GetDuration() const { return m_Settings->lengthInSec; }

@@ -41,16 +41,17 @@ void ParticleSystemManager::Add(ParticleSystem& system)
 {
     if (system.managerIndex >= 0)
         return;
-    if (activeSystems.size() == activeSystems.capacity())
-        activeSystems.reserve(std::max<size_t>(activeSystems.capacity() * 2, 1));
-    system.managerIndex = static_cast<int32_t>(activeSystems.size());
+    const size_t index = activeSystems.size();
     activeSystems.push_back(&system);
+    // A refused growth leaves the system out of the list, and saying so.
+    if (activeSystems.size() > index)
+        system.managerIndex = static_cast<int32_t>(index);
 }
 
 void ParticleSystemManager::Remove(ParticleSystem& system)
 {
     const int32_t index = system.managerIndex;
-    if (index < 0 || static_cast<size_t>(index) >= activeSystems.size() || activeSystems[index] != &system)
+    if (index < 0 || static_cast<size_t>(index) >= activeSystems.size())
         return;
     ParticleSystem* last = activeSystems.back();
     activeSystems[index] = last;

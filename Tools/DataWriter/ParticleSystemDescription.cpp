@@ -122,12 +122,9 @@ void SetAtPath(JsonValue& fields, const std::vector<std::string>& names, const J
 {
     JsonValue* at = &fields;
     for (size_t index = 0; index + 1 < names.size(); ++index) {
-        auto member = at->FindMember(names[index].c_str());
-        if (member == at->MemberEnd()) {
+        if (!at->HasMember(names[index].c_str()))
             at->AddMember(JsonValue(names[index].c_str(), allocator), JsonValue(rapidjson::kObjectType), allocator);
-            member = at->FindMember(names[index].c_str());
-        }
-        at = &member->value;
+        at = &(*at)[names[index].c_str()];
     }
     at->AddMember(JsonValue(names.back().c_str(), allocator), JsonValue(value, allocator), allocator);
 }

@@ -549,7 +549,8 @@ TEST_F(ParticleSystemTest, ReservationOnJoiningTheListIsBoundedByTheMaximumCount
     // Huge stored values saturate instead of overflowing.
     system.GetEmissionModule().rate.scalar = 3.0e38f;
     system.GetEmissionModule().rate.RebuildCubicForm();
-    EXPECT_LE(system.EstimateMaxParticles(), ParticleArrays::kMaxParticleCount);
+    // The rate part stops at the reservation cap; the bursts within one lifetime (5 and 7) still add.
+    EXPECT_EQ(system.EstimateMaxParticles(), ParticleSystem::kMaxReservedParticles + 12u);
     system.GetInitialModule().maxNumParticles = 64;
     system.Play();
     EXPECT_GE(system.GetParticleArrays()->position.capacity(), 64u);
@@ -574,6 +575,20 @@ TEST_F(ParticleSystemTest, PlayOnAwakeSetterReachesTheWholeChainOfSystems)
     EXPECT_FALSE(sibling.GetPlayOnAwake());
     // The walk does not pass through a child without a system.
     EXPECT_TRUE(belowPlain.GetPlayOnAwake());
+
+    // A system moved into the chain takes the chain's setting, and passes it to the systems below it; a change
+    // passed down from an ancestor does not count as its own move. (This fixture has no message handler: the
+    // transform's message is handed over directly.)
+    ParticleSystem& newcomer = MakePlacedSystem("Newcomer");
+    ParticleSystem& newcomerChild = MakePlacedSystem("NewcomerChild");
+    ASSERT_TRUE(newcomerChild.GetGameObject().QueryTransform()->SetParent(newcomer.GetGameObject().QueryTransform()));
+    ASSERT_TRUE(newcomer.GetGameObject().QueryTransform()->SetParent(sibling.GetGameObject().QueryTransform()));
+    ASSERT_TRUE(newcomer.GetPlayOnAwake());
+    newcomer.OnTransformChanged(kParentChanged | kInheritedChange);
+    EXPECT_TRUE(newcomer.GetPlayOnAwake());
+    newcomer.OnTransformChanged(kParentChanged);
+    EXPECT_FALSE(newcomer.GetPlayOnAwake());
+    EXPECT_FALSE(newcomerChild.GetPlayOnAwake());
 }
 
 TEST_F(ParticleSystemTest, ResetBringsSettingsAndModulesBackToDefaultsInPlace)
