@@ -127,13 +127,14 @@ void SetGateAnimator(rapidjson::Document& scene, const char* animatorMember)
 // The fountain's spray: its ParticleSystem, described by its "particleSystem" member.
 constexpr int kSprayParticleSystem = 7822;
 
-rapidjson::Value& SprayObject(rapidjson::Document& scene)
+// Null, with the test failed, when the sample's scene has no spray described by its "particleSystem" member.
+rapidjson::Value* SprayObject(rapidjson::Document& scene)
 {
     for (rapidjson::Value& object : scene["objects"].GetArray())
-        if (object["pathID"].GetInt64() == kSprayParticleSystem)
-            return object;
-    ADD_FAILURE() << "no spray in the sample's scene";
-    return scene;
+        if (object["pathID"].GetInt64() == kSprayParticleSystem && object.HasMember("particleSystem"))
+            return &object;
+    ADD_FAILURE() << "no spray described by its particleSystem member in the sample's scene";
+    return nullptr;
 }
 
 // A serialized file of the sample's own, copied outside the data folder.
@@ -334,19 +335,24 @@ const BadDataCase kBadDataCases[] = {
     // The stored spray ends where its emission rate would start: the reader refuses the scene's file.
     {"SprayCutInsideItsEmissionModule",
      [](const fs::path&, rapidjson::Document& scene) {
-         rapidjson::Value& spray = SprayObject(scene);
-         if (spray.IsObject() && !spray.HasMember("cutAt"))
-             spray.AddMember("cutAt", "EmissionModule.rate", scene.GetAllocator());
+         rapidjson::Value* spray = SprayObject(scene);
+         ASSERT_NE(spray, nullptr);
+         ASSERT_FALSE(spray->HasMember("cutAt"));
+         spray->AddMember("cutAt", "EmissionModule.rate", scene.GetAllocator());
      },
      "level0",
      "-batchmode -nolog",
      {"level0", "corrupted"}},
-    // Only four bursts exist: the stored count loads as four and the spray plays as before.
+    // Only four bursts exist: a stored count of 200 does not stop the run, and the spray still plays (the clamp
+    // itself is the emission module tests' concern).
     {"SprayBurstCountPastTheFourBursts",
      [](const fs::path&, rapidjson::Document& scene) {
-         rapidjson::Value& spray = SprayObject(scene);
-         if (spray.IsObject() && spray.HasMember("particleSystem"))
-             spray["particleSystem"]["emission"].AddMember("burstCount", 200, scene.GetAllocator());
+         rapidjson::Value* spray = SprayObject(scene);
+         ASSERT_NE(spray, nullptr);
+         rapidjson::Value& system = (*spray)["particleSystem"];
+         ASSERT_TRUE(system.IsObject() && system.HasMember("emission") && system["emission"].IsObject());
+         ASSERT_FALSE(system["emission"].HasMember("burstCount"));
+         system["emission"].AddMember("burstCount", 200, scene.GetAllocator());
      },
      "level0",
      "-batchmode -nolog",
