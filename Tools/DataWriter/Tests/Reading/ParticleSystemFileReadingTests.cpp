@@ -4,6 +4,7 @@
 #include "Tools/DataWriter/DataDescription.h"
 #include "Tools/DataWriter/ObjectModelScope.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,9 +22,12 @@ std::string Description(bool bigEndian, bool typeTrees, const std::string& syste
            system + more + " } ] }";
 }
 
-const char* const kSpray = R"({ "lengthInSec": 2, "looping": false, "randomSeed": 7,
-    "initial": { "startLifetime": 1.2, "startSpeed": 3, "startSize": 0.15, "gravityModifier": 1 },
-    "emission": { "enabled": true, "rate": 40 }, "shape": { "enabled": false } })";
+// Every value differs from the one a new system starts with, so a value the reader drops shows.
+const char* const kSpray = R"({ "lengthInSec": 2, "looping": false, "randomSeed": 7, "prewarm": true,
+    "playOnAwake": false,
+    "initial": { "startLifetime": 1.2, "startSpeed": 3, "startSize": 0.15, "gravityModifier": 1,
+                 "maxParticles": 250 },
+    "emission": { "enabled": false, "rate": 40 }, "shape": { "enabled": false } })";
 
 class ParticleSystemFileReading : public AssetFileManagerTest
 {
@@ -43,14 +47,32 @@ protected:
         return written;
     }
 
-    ParticleSystem* WriteAndLoad(const std::string& description, const char* file)
+    // The written file's bytes are left in `bytes`.
+    ParticleSystem* WriteAndLoad(const std::string& description, const char* file, std::vector<uint8_t>& bytes)
     {
-        std::vector<uint8_t> bytes;
         std::string error;
         EXPECT_TRUE(Write(description, bytes, error)) << error;
         EXPECT_TRUE(WriteBytesToFile(bytes, (m_Folder / file).c_str(), error)) << error;
         EXPECT_EQ(m_Manager->LoadWholeFileAndIntegrate(EngineString(file)), 0);
         return Load<ParticleSystem>(file, kSystemPath);
+    }
+
+    ParticleSystem* WriteAndLoad(const std::string& description, const char* file)
+    {
+        std::vector<uint8_t> bytes;
+        return WriteAndLoad(description, file, bytes);
+    }
+
+    // The system's stored data as its row in the opened file places it.
+    std::vector<uint8_t> StoredSystem(const char* file, const std::vector<uint8_t>& bytes)
+    {
+        AssetFile* opened = m_Manager->FileForPath(EngineString(file));
+        const SerializedObjectEntry* row = opened ? opened->FindObject(kSystemPath) : nullptr;
+        if (!row || uint64_t(row->byteStart) + row->byteSize > bytes.size()) {
+            ADD_FAILURE() << file << " holds no row for the system within its bytes";
+            return {};
+        }
+        return {bytes.begin() + row->byteStart, bytes.begin() + row->byteStart + row->byteSize};
     }
 };
 
@@ -65,18 +87,51 @@ TEST_F(ParticleSystemFileReading, SettingsReadBackInEveryFileMode)
             ASSERT_NE(system, nullptr);
             EXPECT_FLOAT_EQ(system->GetDuration(), 2.0f);
             EXPECT_FALSE(system->GetLoop());
+            EXPECT_EQ(system->GetRandomSeed(), 7u);
+            EXPECT_TRUE(system->GetSettings().prewarm);
+            EXPECT_FALSE(system->GetPlayOnAwake());
+            EXPECT_FLOAT_EQ(system->GetStartLifetime(), 1.2f);
+            EXPECT_FLOAT_EQ(system->GetStartSpeed(), 3.0f);
+            EXPECT_FLOAT_EQ(system->GetStartSize(), 0.15f);
+            EXPECT_FLOAT_EQ(system->GetGravityModifier(), 1.0f);
+            EXPECT_EQ(system->GetMaxParticles(), 250);
+            EXPECT_FALSE(system->GetEnableEmission());
+            EXPECT_FLOAT_EQ(system->GetEmissionRate(), 40.0f);
+            EXPECT_FALSE(system->GetShapeModule().enabled);
         }
     }
 }
 
 // The data ends where the emission rate would start: the reader refuses the file for reading past the object.
+// The cut keeps the uncut data up to the named field, and a cut at a later field keeps more of it.
 TEST_F(ParticleSystemFileReading, CutDataEndsInsideTheNamedModule)
 {
+    std::vector<uint8_t> wholeFile;
+    ASSERT_NE(WriteAndLoad(Description(false, true, kSpray), "whole.assets", wholeFile), nullptr);
+    const std::vector<uint8_t> whole = StoredSystem("whole.assets", wholeFile);
+
     ReportCapture capture;
-    WriteAndLoad(Description(false, true, kSpray, R"(, "cutAt": "EmissionModule.rate")"), "cut.assets");
+    std::vector<uint8_t> cutFile;
+    WriteAndLoad(Description(false, true, kSpray, R"(, "cutAt": "EmissionModule.rate")"), "cut.assets", cutFile);
     const std::string reported = capture.Finish();
     EXPECT_NE(reported.find("cut.assets' is corrupted"), std::string::npos) << reported;
     EXPECT_NE(reported.find("Position out of bounds"), std::string::npos) << reported;
+
+    const std::vector<uint8_t> cut = StoredSystem("cut.assets", cutFile);
+
+    ReportCapture laterCapture;
+    std::vector<uint8_t> laterCutFile;
+    WriteAndLoad(Description(false, true, kSpray, R"(, "cutAt": "EmissionModule.m_BurstCount")"), "later-cut.assets",
+                 laterCutFile);
+    const std::string laterReported = laterCapture.Finish();
+    EXPECT_NE(laterReported.find("later-cut.assets' is corrupted"), std::string::npos) << laterReported;
+    const std::vector<uint8_t> laterCut = StoredSystem("later-cut.assets", laterCutFile);
+
+    ASSERT_FALSE(cut.empty());
+    ASSERT_LT(cut.size(), laterCut.size());
+    ASSERT_LT(laterCut.size(), whole.size());
+    for (const std::vector<uint8_t>* kept : {&cut, &laterCut})
+        EXPECT_TRUE(std::equal(kept->begin(), kept->end(), whole.begin())) << "the kept data differs from the uncut";
 }
 
 TEST_F(ParticleSystemFileReading, BadMembersAreRefusedWithTheirPath)
