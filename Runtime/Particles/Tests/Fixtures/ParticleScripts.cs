@@ -43,6 +43,9 @@ namespace ParticleTests
                     case "Stop": system.Stop(false); return State(system);
                     case "Clear": system.Clear(false); return State(system);
                     case "IsAlive": return system.IsAlive(false).ToString();
+                    case "Play(true)": system.Play(true); return State(system);
+                    case "Stop(true)": system.Stop(true); return State(system);
+                    case "IsAlive(true)": return system.IsAlive(true).ToString();
                 }
                 return "unknown member " + member;
             }

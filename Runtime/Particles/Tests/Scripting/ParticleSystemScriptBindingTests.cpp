@@ -3,6 +3,8 @@
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/Tests/Support/BehaviourTestSupport.h"
 #include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/Scripting/ParticleSystemScriptBindings.h"
 
@@ -23,9 +25,9 @@ protected:
         Start(ORBEL_PARTICLE_SCRIPTS, "ParticleScripts.dll");
     }
 
-    ParticleSystem* MakeSystem()
+    ParticleSystem* MakeSystem(const char* name = "Spray")
     {
-        GameObject* gameObject = MakeGameObject("Spray");
+        GameObject* gameObject = MakeGameObject(name);
         ParticleSystem* system = Produce<ParticleSystem>();
         gameObject->AddComponentInternal(system);
         return system;
@@ -96,4 +98,41 @@ TEST_F(ParticleSystemScriptBindingTest, ScriptsSeeTheSystemsStateAndSettings)
     EXPECT_EQ(Touch(wrapper, "particleCount"), "0");
     EXPECT_EQ(Touch(wrapper, "loop="), "False");
     EXPECT_FALSE(system->GetLoop());
+}
+
+// With children the calls walk the whole hierarchy below the system, through a game object without a system.
+TEST_F(ParticleSystemScriptBindingTest, WithChildrenReachesASystemBelowAnObjectWithoutOne)
+{
+    START_PARTICLE_SCRIPTS();
+    ParticleSystem* parent = MakeSystem("Fountain");
+    GameObject* child = MakeGameObject("Basin");
+    ParticleSystem* grandchild = MakeSystem("Drops");
+    child->QueryTransform()->SetParent(parent->GetGameObject().QueryTransform(), kParentKeepLocalPose);
+    grandchild->GetGameObject().QueryTransform()->SetParent(child->QueryTransform(), kParentKeepLocalPose);
+    // Both played on awake; a stopped system without particles is dead.
+    for (ParticleSystem* system : {parent, grandchild}) {
+        system->Stop();
+        system->Clear();
+        ASSERT_FALSE(system->IsAlive());
+    }
+    MonoObject* wrapper = ScriptingWrapperFor(parent);
+    ASSERT_NE(wrapper, nullptr);
+
+    EXPECT_EQ(Touch(wrapper, "Play"), "playing alive");
+    EXPECT_FALSE(grandchild->IsPlaying()) << "played without children";
+    EXPECT_EQ(Touch(wrapper, "Play(true)"), "playing alive");
+    EXPECT_TRUE(grandchild->IsPlaying());
+
+    // The parent dead, the grandchild alone alive.
+    parent->Stop();
+    parent->Clear();
+    EXPECT_EQ(Touch(wrapper, "IsAlive"), "False");
+    EXPECT_EQ(Touch(wrapper, "IsAlive(true)"), "True");
+
+    EXPECT_EQ(Touch(wrapper, "Stop(true)"), "stopped alive");
+    EXPECT_TRUE(grandchild->GetState().stopping);
+    // Cleared once stopping, a system ends; cleared while playing it would play on.
+    grandchild->Clear();
+    EXPECT_TRUE(grandchild->IsStopped());
+    EXPECT_EQ(Touch(wrapper, "IsAlive(true)"), "False");
 }
