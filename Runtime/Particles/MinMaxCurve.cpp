@@ -360,6 +360,8 @@ float MinMaxCurve::CurveValueAt(float time, float random)
 bool MinMaxCurve::RebuildCubicForm()
 {
     hasCubicForm = maxCubic.Build(maxCurve, scalar) && minCubic.Build(UsesMinCurve() ? minCurve : maxCurve, scalar);
+    blendsCubicForms = hasCubicForm && minMaxState != MinMaxCurveState::ScalarValue &&
+                       minMaxState != MinMaxCurveState::RandomBetweenScalars;
     return hasCubicForm;
 }
 

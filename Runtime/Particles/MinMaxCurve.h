@@ -118,6 +118,12 @@ public:
     // The value at a normalized time for a random factor in [0, 1]; no key search when hasCubicForm holds.
     float ValueAt(float time, float random)
     {
+        // The common per-particle case first, decided once by RebuildCubicForm.
+        if (blendsCubicForms) {
+            const float low = minCubic.ValueAt(time);
+            const float high = maxCubic.ValueAt(time);
+            return (1.0f - random) * low + random * high;
+        }
         if (minMaxState == MinMaxCurveState::ScalarValue)
             return scalar;
         if (minMaxState == MinMaxCurveState::RandomBetweenScalars)
@@ -169,6 +175,8 @@ public:
     float scalar;
     MinMaxCurveState minMaxState;
     bool hasCubicForm;
+    // hasCubicForm in a state that evaluates its curves; set with it.
+    bool blendsCubicForms = false;
     AnimationCurve<float> maxCurve;
     AnimationCurve<float> minCurve;
 
