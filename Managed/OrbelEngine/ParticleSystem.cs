@@ -1,3 +1,4 @@
+using System.Collections.Generic;
 using System.Runtime.CompilerServices;
 
 namespace OrbelEngine
@@ -32,27 +33,30 @@ namespace OrbelEngine
 
         delegate bool Operation(ParticleSystem system);
 
-        // Answers whether any system's operation answered true.
+        // Answers whether any system's operation answered true. Parents before children, through a list rather than
+        // recursion: the scene sets the depth.
         bool ForEach(bool withChildren, Operation operation)
         {
             bool any = operation(this);
             if (!withChildren)
                 return any;
-            Transform root = transform;
-            for (int index = 0; index < root.childCount; ++index)
-                any |= ChildrenOf(root.GetChild(index), operation);
+            var pending = new Stack<Transform>();
+            PushChildren(pending, transform);
+            while (pending.Count > 0) {
+                Transform below = pending.Pop();
+                ParticleSystem system = below.GetComponent<ParticleSystem>();
+                if (system != null)
+                    any |= operation(system);
+                PushChildren(pending, below);
+            }
             return any;
         }
 
-        static bool ChildrenOf(Transform transform, Operation operation)
+        // Last child first, so the first comes off the stack first.
+        static void PushChildren(Stack<Transform> pending, Transform parent)
         {
-            bool any = false;
-            ParticleSystem system = transform.GetComponent<ParticleSystem>();
-            if (system != null)
-                any = operation(system);
-            for (int index = 0; index < transform.childCount; ++index)
-                any |= ChildrenOf(transform.GetChild(index), operation);
-            return any;
+            for (int index = parent.childCount - 1; index >= 0; --index)
+                pending.Push(parent.GetChild(index));
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)] static extern bool Internal_Play(ParticleSystem self);

@@ -3,10 +3,10 @@
 #include "Runtime/Foundation/Tests/Support/FuzzSeeds.h"
 #include "Runtime/Objects/TransferUtility.h"
 #include "Runtime/Serialize/TransferFlags.h"
-#include "Runtime/SerializedFile/Tests/Support/AssetFileManagerFixture.h"
 #include "Tools/DataWriter/AnimatorDescription.h"
 #include "Tools/DataWriter/DataDescription.h"
 #include "Tools/DataWriter/ObjectModelScope.h"
+#include "Tools/DataWriter/Tests/Support/WriterFileFixture.h"
 
 #include <cstdint>
 #include <string>
@@ -35,23 +35,10 @@ const char* const kEveryMember = R"({ "controller": { "m_PathID": 6 }, "avatar":
     "cullingMode": 2, "updateMode": 2, "applyRootMotion": true, "linearVelocityBlending": true,
     "hasTransformHierarchy": false, "allowConstantClipSamplingOptimization": false })";
 
-class AnimatorFileReading : public AssetFileManagerTest
+class AnimatorFileReading : public WriterFileTest
 {
 protected:
     void RecordMoreClassCallbacks() override { RegisterAnimationClasses(); }
-
-    // Writes the description with the writer's own object model, then comes back to this test's.
-    bool Write(const std::string& description, std::vector<uint8_t>& bytes, std::string& error)
-    {
-        AssetFileManagerTest::TearDown();
-        bool written = false;
-        {
-            ObjectModelScope writerModel;
-            written = WriteSerializedFileFromJson(description, bytes, error);
-        }
-        AssetFileManagerTest::SetUp();
-        return written;
-    }
 
     Animator* WriteAndLoad(const std::string& description, const char* file)
     {

@@ -1,8 +1,8 @@
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Particles/ParticleSystem.h"
-#include "Runtime/SerializedFile/Tests/Support/AssetFileManagerFixture.h"
 #include "Tools/DataWriter/DataDescription.h"
 #include "Tools/DataWriter/ObjectModelScope.h"
+#include "Tools/DataWriter/Tests/Support/WriterFileFixture.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -29,23 +29,10 @@ const char* const kSpray = R"({ "lengthInSec": 2, "looping": false, "randomSeed"
                  "maxParticles": 250 },
     "emission": { "enabled": false, "rate": 40 }, "shape": { "enabled": false } })";
 
-class ParticleSystemFileReading : public AssetFileManagerTest
+class ParticleSystemFileReading : public WriterFileTest
 {
 protected:
     void RecordMoreClassCallbacks() override { RegisterParticlesClassCallbacks(); }
-
-    // Writes the description with the writer's own object model, then comes back to this test's.
-    bool Write(const std::string& description, std::vector<uint8_t>& bytes, std::string& error)
-    {
-        AssetFileManagerTest::TearDown();
-        bool written = false;
-        {
-            ObjectModelScope writerModel;
-            written = WriteSerializedFileFromJson(description, bytes, error);
-        }
-        AssetFileManagerTest::SetUp();
-        return written;
-    }
 
     // The written file's bytes are left in `bytes`.
     ParticleSystem* WriteAndLoad(const std::string& description, const char* file, std::vector<uint8_t>& bytes)
