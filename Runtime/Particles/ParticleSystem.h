@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Math/AABB.h"
 #include "Runtime/Foundation/Math/Matrix4x4f.h"
 #include "Runtime/Foundation/Math/Vector3f.h"
 #include "Runtime/Objects/Component.h"
@@ -195,6 +196,34 @@ public:
     bool IsInManager() const { return managerIndex >= 0; }
     // Particles alive at once at most: longest life times largest rate, plus the largest run of bursts.
     uint32_t EstimateMaxParticles() const;
+
+    // The frame update. BeginUpdate and EndUpdate run on the main thread; Update runs in the system's job (or on
+    // the main thread) and touches only this system.
+    void BeginUpdate(float deltaTime, bool fixedSteps);
+    void Update(ParticleArrays& particles, float deltaTime, bool fixedSteps, bool procedural, int32_t rayBudget);
+    void EndUpdate();
+    // The job function of the manager's lists: Update by jobDeltaTime with frameRayBudget.
+    static void UpdateJob(void* system);
+    // The module steps over [first, end).
+    void UpdateModules(ParticleArrays& particles, uint32_t first, uint32_t end, float step);
+    // Ages, kills and moves the particles from first on.
+    void Integrate(ParticleArrays& particles, uint32_t first, float step);
+    // Appends count particles born over [t0, t1]; the first spacedCount are spread over the step.
+    void EmitParticles(ParticleArrays& particles, float t0, float t1, float step, uint32_t spacedCount,
+                       uint32_t count, float remainingSteps);
+    // Moves the particle at end - 1 over index and shortens the range.
+    void KillParticle(ParticleArrays& particles, uint32_t index, uint32_t& end);
+    void UpdateBounds();
+    // The particle bounds in world space.
+    AABB GetWorldBounds() const;
+    // The emitter matrices and scales from the Transform, by scaling mode.
+    void UpdateEmitterMatrices();
+    // Adds the optional particle channels the enabled modules need, to both blocks.
+    void ApplyChannelRequirements();
+    // Upper estimate of the particles this update emits; sizes the sub-emission queue.
+    uint32_t EstimateEmission(float deltaTime, bool fixedSteps);
+    // Script emission of count particles at the emitter; nothing for a count of 0 or less.
+    void Emit(int count);
 
     // Properties. Setters of values the closed-form playback depends on mark the system modified.
     bool GetLoop() const { return m_Settings->looping; }

@@ -30,6 +30,11 @@ public:
         auto* body = dynamic_cast<Rigidbody*>(&rigidbody);
         return body ? body->GetVelocity() : Vector3f(0, 0, 0);
     }
+    Vector3f GetGravity() override
+    {
+        const PhysicsManager* manager = GetPhysicsManager();
+        return manager ? manager->GetGravity() : Vector3f(0.0f, -9.81f, 0.0f);
+    }
 };
 
 void CreatePhysicsModuleInterface()

@@ -27,4 +27,6 @@ public:
     virtual void SetCapsuleColliderHeight(Component& capsuleCollider, float height) = 0;
     // A rigid body's linear velocity.
     virtual Vector3f GetRigidbodyVelocity(Component& rigidbody) = 0;
+    // The scene gravity of the physics settings.
+    virtual Vector3f GetGravity() = 0;
 };

@@ -1,10 +1,20 @@
 #pragma once
 
+#include "Runtime/Foundation/Math/Vector3f.h"
 #include "Runtime/Foundation/Math/XorShiftRandom.h"
 #include "Runtime/Particles/MinMaxCurve.h"
 #include "Runtime/Particles/ParticleModule.h"
 
 #include <cstdint>
+
+struct ParticleSystemSettings;
+
+// What one step owes: every particle, and the rate's part alone (which is spread over the step).
+struct EmissionCounts
+{
+    uint32_t total = 0;
+    uint32_t rateCount = 0;
+};
 
 // How many particles a system births: a rate over loop time or over emitter distance, plus up to four bursts.
 class EmissionModule : public ParticleModule
@@ -24,6 +34,18 @@ public:
     template <typename TransferFunction> void Transfer(TransferFunction& transfer);
     // Brings stored values into range; run after every transfer. A stored burst count above four reads as four.
     void CheckConsistency();
+
+    // The particles of one step over the loop-time window [fromTime, toTime] (toTime already wrapped into the
+    // loop) of length deltaTime. spacing and remainder are the carry between steps (the system's, or a
+    // sub-emitter's); random is normally the module's own generator. One draw per call, plus one per burst with
+    // unequal counts.
+    EmissionCounts CountParticlesToEmit(float& spacing, float& remainder, XorShiftRandom& generator,
+                                        const Vector3f& emitterVelocity, float fromTime, float toTime, float deltaTime,
+                                        float duration) const;
+    // The burst counts whose time lies in [from, to).
+    uint32_t CountBursts(XorShiftRandom& generator, float from, float to) const;
+    // From the system's seed, or the next automatic seed when it is 0.
+    void ReseedRandom(const ParticleSystemSettings& settings);
 
     // 0 rate over time; any other value rate over distance.
     int32_t m_Type;

@@ -1,11 +1,33 @@
 #pragma once
 
+#include "Runtime/Foundation/Math/Matrix4x4f.h"
+#include "Runtime/Foundation/Math/Vector3f.h"
 #include "Runtime/Foundation/Math/XorShiftRandom.h"
 #include "Runtime/Particles/MinMaxCurve.h"
 #include "Runtime/Particles/MinMaxGradient.h"
 #include "Runtime/Particles/ParticleModule.h"
 
 #include <cstdint>
+
+class ParticleArrays;
+struct ParticleRuntimeState;
+struct ParticleSystemParticle;
+struct ParticleSystemSettings;
+struct ProceduralEmission;
+
+// Which values of a script emission's record the script set itself; the module fills the others.
+struct EmitOverrides
+{
+    bool position = false;
+    bool velocity = false;
+    bool axisOfRotation = false;
+    bool rotation = false;
+    bool angularVelocity = false;
+    bool startSize = false;
+    bool startColor = false;
+    bool randomSeed = false;
+    bool startLifetime = false;
+};
 
 // The start values of new particles and the settings every particle keeps for life; always in use.
 class InitialModule : public ParticleModule
@@ -19,6 +41,27 @@ public:
     template <typename TransferFunction> void Transfer(TransferFunction& transfer);
     // Brings stored values into range; run after every transfer.
     void CheckConsistency();
+
+    // From the system's seed, or the next automatic seed when it is 0.
+    void ResetSeed(const ParticleSystemSettings& settings);
+    // Scene gravity times gravityModifier, in simulation space. Without the physics module a default gravity is
+    // used and a warning given once per process.
+    Vector3f GetGravity(const ParticleSystemSettings& settings, const ParticleRuntimeState& state) const;
+    // One step over [from, to): gravity into the velocities, animated velocities cleared, and the angular
+    // velocities too when clearAngularVelocity (a rotation module adds them afresh every step).
+    void Update(const ParticleSystemSettings& settings, const ParticleRuntimeState& state, ParticleArrays& particles,
+                uint32_t from, uint32_t to, float dt, bool clearAngularVelocity) const;
+    // Start values of the particles [first, count) the caller appended, born at time (loop seconds) at the
+    // emission matrix heading along its z axis.
+    void StartAtMatrix(const ParticleSystemSettings& settings, const ParticleRuntimeState& state,
+                       ParticleArrays& particles, const Matrix4x4f& emissionMatrix, uint32_t first, float time);
+    // Appends and starts the particles of one closed-form batch; particles already dead at their birth age are
+    // not created.
+    void StartBatch(const ParticleSystemSettings& settings, const ParticleRuntimeState& state,
+                    ParticleArrays& particles, const ProceduralEmission& batch);
+    // Fills the values of count script records that overrides leaves to the module, one value after another.
+    void FillEmitRecords(const Matrix4x4f& emissionMatrix, const EmitOverrides& overrides,
+                         ParticleSystemParticle* records, uint32_t count, const ParticleArrays& particles);
 
     MinMaxCurve startLifetime;
     MinMaxCurve startSpeed;

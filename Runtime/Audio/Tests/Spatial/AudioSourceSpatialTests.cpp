@@ -38,6 +38,7 @@ public:
         asked = &body;
         return Vector3f(1, 2, 3);
     }
+    Vector3f GetGravity() override { return Vector3f(); }
     Component* asked = nullptr;
 };
 

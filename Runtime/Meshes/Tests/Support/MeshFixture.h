@@ -37,6 +37,7 @@ public:
     PhysicsMeshHandle CreateMeshFromCookedData(bool, const void*, int) override { return 0; }
     void SetCapsuleColliderHeight(Component&, float) override {}
     Vector3f GetRigidbodyVelocity(Component&) override { return Vector3f(); }
+    Vector3f GetGravity() override { return Vector3f(); }
 
     std::vector<std::string> log;
 

@@ -34,6 +34,7 @@ public:
         heights.emplace_back(&collider, height);
     }
     Vector3f GetRigidbodyVelocity(Component&) override { return Vector3f(); }
+    Vector3f GetGravity() override { return Vector3f(); }
     std::vector<std::pair<Component*, float>> heights;
 };
 
