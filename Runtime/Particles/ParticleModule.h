@@ -70,3 +70,9 @@ ScaleOffset RangeToScaleOffset(float min, float max);
 // The seed of a system or module whose configured seed is 0: a process-wide counter, 4920 on the first call.
 // Main thread only.
 uint32_t NextAutomaticRandomSeed();
+
+// The configured seed, or the next automatic one when it is 0.
+inline uint32_t ConfiguredOrAutomaticSeed(uint32_t seed)
+{
+    return seed != 0 ? seed : NextAutomaticRandomSeed();
+}

@@ -193,13 +193,11 @@ bool ParticleSystem::IsAlive() const
 
 void ParticleSystem::ReseedModules()
 {
-    const uint32_t seed = m_Settings->randomSeed;
-    auto reseed = [seed](XorShiftRandom& random) { random.SetSeed(seed != 0 ? seed : NextAutomaticRandomSeed()); };
     // In the order the generators are always seeded: initial, emission, shape, then collision (which has no
     // generator yet).
-    reseed(m_InitialModule->random);
-    reseed(m_EmissionModule.random);
-    reseed(m_ShapeModule.random);
+    m_InitialModule->ResetSeed(*m_Settings);
+    m_EmissionModule.ReseedRandom(*m_Settings);
+    m_ShapeModule.random.SetSeed(ConfiguredOrAutomaticSeed(m_Settings->randomSeed));
 }
 
 void ParticleSystem::AwakeAfterLoad(int mode)

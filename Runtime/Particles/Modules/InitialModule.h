@@ -29,6 +29,17 @@ struct EmitOverrides
     bool startLifetime = false;
 };
 
+// Per-particle seed offsets: the direction of rotation (shared with the rotation modules, so a particle keeps one
+// direction for its start rotation and its spin) and the start speed, which the emission driver applies.
+constexpr uint32_t kRotationDirectionSeedOffset = static_cast<uint32_t>(-13913692);
+constexpr uint32_t kStartSpeedSeedOffset = static_cast<uint32_t>(-1767223837);
+
+// -1 when the particle's direction value is at most randomizeRotationDirection, else +1.
+inline float RotationDirectionSign(uint32_t particleSeed, float randomizeRotationDirection)
+{
+    return SeededRandom01(particleSeed + kRotationDirectionSeedOffset) <= randomizeRotationDirection ? -1.0f : 1.0f;
+}
+
 // The start values of new particles and the settings every particle keeps for life; always in use.
 class InitialModule : public ParticleModule
 {
