@@ -1,16 +1,20 @@
 // Reads a particle system's stored form from arbitrary bytes in both byte orders, and through its own layout
 // stamped with every stored version (the older one reads the float start delay and the inherited velocity).
 // Whatever the values, the settings and the checked module values stay in their ranges, the reservation estimate
-// stays bounded (joining the active list reserves by it), and play, pause, clear and stop keep the flags in one of
-// the three states.
+// stays bounded (joining the active list reserves by it), play, pause, clear and stop keep the flags in one of
+// the three states, and ten frame updates of 0.02 s (jobs inline) keep every particle within the limit and the
+// channels consistent.
 #include "fuzz/FuzzSupport.h"
 
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemManager.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
+constexpr int32_t kMaxFuzzParticles = 5000;
+
 void Check(bool condition)
 {
     if (!condition)
@@ -21,6 +25,29 @@ void CheckStates(const ParticleSystem& system)
 {
     const int states = int(system.IsPlaying()) + int(system.IsStopped()) + int(system.IsPaused());
     Check(states == 1);
+}
+
+// Whatever the stored rates, bursts, lifetimes and speeds.
+void StepTenFrames(ParticleSystem& system)
+{
+    // Each input stays quick: the storage's own cap is reached by the driver's tests.
+    InitialModule& initial = system.GetInitialModule();
+    initial.maxNumParticles = std::min(initial.maxNumParticles, kMaxFuzzParticles);
+    system.GetState().playing = true;
+    for (int frame = 0; frame < 10; ++frame) {
+        system.GetState().frameUpdate = true;
+        system.BeginUpdate(0.02f, false);
+        system.Update(*system.GetParticleArrays(), 0.02f, false, false, 0);
+        system.EndUpdate();
+        const ParticleArrays& particles = *system.GetParticleArrays();
+        Check(particles.HasConsistentChannels());
+        Check(particles.GetParticleCount() <= static_cast<uint32_t>(std::max(initial.maxNumParticles, 0)));
+    }
+    system.Emit(3);
+    Check(system.GetParticleArrays()->GetParticleCount() <= static_cast<uint32_t>(std::max(initial.maxNumParticles, 0)));
+    system.GetWorldBounds();
+    system.Stop();
+    system.Clear();
 }
 
 void Exercise(ParticleSystem& system)
@@ -46,6 +73,7 @@ void Exercise(ParticleSystem& system)
     system.Stop();
     CheckStates(system);
     Check(system.GetParticleCount() == 0);
+    StepTenFrames(system);
     dynamic_array<uint8_t> written(kMemTempAlloc);
     WriteObjectToBuffer(system, written);
 }

@@ -106,6 +106,12 @@ void ParticleArrays::Reserve(uint32_t capacity)
     ForEachPresentChannel(*this, [capacity](auto& channel) { channel.reserve(capacity); });
 }
 
+void ParticleArrays::ReserveRounded(uint32_t count)
+{
+    Reserve(static_cast<uint32_t>(
+        std::min<uint64_t>((uint64_t(count) + kReserveGranule - 1) / kReserveGranule * kReserveGranule, kMaxParticleCount)));
+}
+
 bool ParticleArrays::Resize(uint32_t count)
 {
     if (count > kMaxParticleCount)
@@ -365,8 +371,7 @@ uint32_t ParticleArrays::AppendRecords(const ParticleSystemParticle* records, ui
     if (count == 0)
         return 0;
     uint32_t total = first + count;
-    uint32_t rounded = total + (kReserveGranule - total % kReserveGranule) % kReserveGranule;
-    Reserve(rounded);
+    ReserveRounded(total);
     if (!Resize(total))
         return 0;
     for (uint32_t n = 0; n < count; ++n) {

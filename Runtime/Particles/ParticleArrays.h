@@ -64,6 +64,8 @@ public:
 
     // Capacity in every present channel, at most kMaxParticleCount; the count stays.
     void Reserve(uint32_t capacity);
+    // Reserve for count rounded up to a multiple of 64, so that emission grows the storage in steps.
+    void ReserveRounded(uint32_t count);
     // Every present channel to count elements; new ones are not initialised. False, with nothing changed, when
     // count is above kMaxParticleCount or memory ran out.
     [[nodiscard]] bool Resize(uint32_t count);

@@ -307,6 +307,8 @@ public:
     int32_t managerIndex = -1;
 
 private:
+    // The step loop of a frame update: catch-up steps, loop time, module steps, integration and emission.
+    void RunSteps(ParticleArrays& particles, float firstStep);
     // Empties both particle blocks and the closed-form batches; the system leaves the list when it was stopping.
     void ClearParticles(bool keepPlaying);
     void ReseedModules();

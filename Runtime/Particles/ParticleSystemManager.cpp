@@ -1,13 +1,109 @@
 #include "Runtime/Particles/ParticleSystemManager.h"
 
+#include "Runtime/Foundation/Jobs/JobScheduler.h"
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Particles/ParticleFrameTime.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Player/PlayerLoopCallbacks.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 ParticleSystemManager* g_Manager = nullptr;
+
+// Job lists below this size stay on the caller's stack.
+constexpr size_t kStackJobBytes = 2000;
+constexpr int32_t kCollisionQualityLow = 2;
+constexpr int32_t kLowQualityFrameInterval = 4;
+
+float FrameDeltaTime()
+{
+    return ParticleFrameTime::Current().deltaTime;
+}
+
+int32_t CurrentParticleRaycastBudget()
+{
+    const QualitySettings* quality = GetQualitySettings();
+    if (!quality)
+        return 0;
+    const auto& levels = quality->GetLevels();
+    const int index = quality->GetCurrentIndex();
+    if (index < 0 || static_cast<size_t>(index) >= levels.size())
+        return 0;
+    return levels[index].particleRaycastBudget;
+}
+
+bool IsActiveInHierarchy(const ParticleSystem& system)
+{
+    const GameObject* gameObject = system.GetGameObjectPtr();
+    return gameObject && gameObject->IsActive();
+}
+
+// A job list on the stack when small, else in temporary memory.
+class JobList
+{
+public:
+    explicit JobList(size_t capacity)
+    {
+        if (capacity * sizeof(JobListEntry) + 15 < kStackJobBytes)
+            m_Entries = m_Stack;
+        else
+            m_Entries = static_cast<JobListEntry*>(ORBEL_MALLOC(kMemTempAlloc, capacity * sizeof(JobListEntry)));
+    }
+    ~JobList()
+    {
+        if (m_Entries != m_Stack)
+            FreeWithLabel(m_Entries, kMemTempAlloc);
+    }
+    JobList(const JobList&) = delete;
+    JobList& operator=(const JobList&) = delete;
+
+    void Add(ParticleSystem& system) { m_Entries[m_Count++] = JobListEntry{&ParticleSystem::UpdateJob, &system}; }
+
+    // Heaviest first so long jobs start early; long lists keep list order.
+    void SortByParticleCount()
+    {
+        if (m_Count > ParticleSystemManager::kMaxSortedJobs)
+            return;
+        std::sort(m_Entries, m_Entries + m_Count, [](const JobListEntry& a, const JobListEntry& b) {
+            return static_cast<ParticleSystem*>(a.userData)->GetParticleCount() >
+                   static_cast<ParticleSystem*>(b.userData)->GetParticleCount();
+        });
+    }
+
+    void Submit(JobTicket& ticket, int flags) { SubmitJobList(ticket, m_Entries, static_cast<unsigned>(m_Count), flags); }
+
+private:
+    JobListEntry m_Stack[kStackJobBytes / sizeof(JobListEntry)];
+    JobListEntry* m_Entries = nullptr;
+    size_t m_Count = 0;
+};
+
+void UpdateAllHook()
+{
+    if (g_Manager)
+        g_Manager->UpdateAll();
+}
+
+void FinishFrameHook()
+{
+    if (g_Manager)
+        g_Manager->FinishFrame();
+}
+
+// Scene integration runs the frame's two halves back to back.
+void LevelObjectsIntegrated()
+{
+    UpdateAllHook();
+    FinishFrameHook();
+}
 } // namespace
 
 ParticleSystemManager* GetParticleSystemManager()
@@ -22,14 +118,26 @@ ParticleSystemManager::ParticleSystemManager() : activeSystems(kMemDynamicArray)
 
 void ParticleSystemManager::Initialize()
 {
-    if (!g_Manager)
-        g_Manager = NewWithLabel<ParticleSystemManager>(kMemParticles);
+    if (g_Manager)
+        return;
+    g_Manager = NewWithLabel<ParticleSystemManager>(kMemParticles);
+    PlayerLoopCallbacks& hooks = GetPlayerLoopCallbacks();
+    hooks.ParticlesPreLateUpdate = &UpdateAllHook;
+    hooks.ParticlesPreRender = &FinishFrameHook;
+    EngineEventCallbacks::Get().levelObjectsIntegrated.Register(&LevelObjectsIntegrated);
 }
 
 void ParticleSystemManager::Cleanup()
 {
     if (!g_Manager)
         return;
+    EngineEventCallbacks::Get().levelObjectsIntegrated.Unregister(&LevelObjectsIntegrated);
+    PlayerLoopCallbacks& hooks = GetPlayerLoopCallbacks();
+    hooks.ParticlesPreLateUpdate = nullptr;
+    hooks.ParticlesPreRender = nullptr;
+    // No job may outlive the list it walks.
+    WaitForJobTicket(g_Manager->collidingJobs);
+    WaitForJobTicket(g_Manager->updateJobs);
     // Systems outliving the list must not keep positions in it.
     for (ParticleSystem* system : g_Manager->activeSystems)
         system->managerIndex = -1;
@@ -60,6 +168,124 @@ void ParticleSystemManager::Remove(ParticleSystem& system)
     system.managerIndex = -1;
 }
 
-void ParticleSystemManager::SyncJobs(bool /*waitForGeometry*/)
+void ParticleSystemManager::UpdateAll()
 {
+    const float dt = FrameDeltaTime();
+    if (dt == 0.0f)
+        return;
+    if (geometryFence != 0) {
+        if (GfxDevice* device = GetGfxDevice())
+            device->WaitOnCPUFence(geometryFence);
+        geometryFence = 0;
+    }
+    for (size_t index = 0; index < activeSystems.size();) {
+        ParticleSystem& system = *activeSystems[index];
+        if (!IsActiveInHierarchy(system)) {
+            Remove(system);
+            continue;
+        }
+        system.GetState().frameUpdate = true;
+        system.BeginUpdate(dt, false);
+        ++index;
+    }
+    jobsPending = true;
+    DistributeRayBudget();
+
+    const size_t count = activeSystems.size();
+    JobList colliding(count);
+    JobList others(count);
+    for (ParticleSystem* system : activeSystems) {
+        system->jobDeltaTime = dt;
+        if (system->GetCollisionModule().enabled)
+            colliding.Add(*system);
+        else
+            others.Add(*system);
+    }
+    colliding.SortByParticleCount();
+    others.SortByParticleCount();
+    colliding.Submit(collidingJobs, kJobImmediate);
+    others.Submit(updateJobs, kJobQueued);
+    // These query the physics scene, which the late behaviours may change.
+    WaitForJobTicket(collidingJobs);
+}
+
+void ParticleSystemManager::DistributeRayBudget()
+{
+    dynamic_array<ParticleSystem*> sharing(kMemTempAlloc);
+    for (ParticleSystem* system : activeSystems) {
+        const CollisionModule& collision = system->GetCollisionModule();
+        if (collision.quality != system->lastCollisionQuality) {
+            system->collisionFrameInterval = collision.quality == kCollisionQualityLow ? kLowQualityFrameInterval : 0;
+            system->collisionFrameCountdown = system->collisionFrameInterval;
+            system->lastCollisionQuality = collision.quality;
+        }
+        system->frameRayBudget = 0;
+        if (collision.enabled && collision.type == CollisionModule::kWorld && system->collisionFrameCountdown == 0 &&
+            IsActiveInHierarchy(*system)) {
+            if (collision.quality == 0)
+                system->frameRayBudget = static_cast<int32_t>(std::min<uint32_t>(system->GetParticleCount(), INT32_MAX));
+            else
+                sharing.push_back(system);
+        }
+        if (system->collisionFrameCountdown > 0)
+            --system->collisionFrameCountdown;
+        else
+            system->collisionFrameCountdown = system->collisionFrameInterval;
+    }
+    if (sharing.empty())
+        return;
+    int64_t total = std::max<int64_t>(CurrentParticleRaycastBudget(), 0);
+    const int64_t share = total / static_cast<int64_t>(sharing.size());
+    for (ParticleSystem* system : sharing) {
+        const int64_t given = std::min<int64_t>(share, system->GetParticleCount());
+        system->frameRayBudget = static_cast<int32_t>(given);
+        total = std::max<int64_t>(total - given, 0);
+    }
+    for (ParticleSystem* system : sharing) {
+        const int64_t more =
+            std::min<int64_t>(int64_t(system->GetParticleCount()) - system->frameRayBudget, total);
+        system->frameRayBudget += static_cast<int32_t>(more);
+        total -= more;
+    }
+}
+
+void ParticleSystemManager::SyncJobs(bool waitForGeometry)
+{
+    if (jobsPending) {
+        WaitForJobTicket(updateJobs);
+        if (FrameDeltaTime() == 0.0f)
+            return;
+        // Finishing a system notifies its Transform's listeners, which come back here.
+        jobsPending = false;
+        for (size_t index = 0; index < activeSystems.size(); ++index)
+            activeSystems[index]->EndUpdate();
+    }
+    if (waitForGeometry && geometryFence != 0) {
+        if (GfxDevice* device = GetGfxDevice())
+            device->WaitOnCPUFence(geometryFence);
+        geometryFence = 0;
+    }
+}
+
+void ParticleSystemManager::FinishFrame()
+{
+    SyncJobs(true);
+    // Message handlers may clear or deactivate systems, which changes the list under the walk.
+    dynamic_array<ParticleSystem*> systems(kMemTempAlloc);
+    systems.assign(activeSystems.begin(), activeSystems.end());
+    for (ParticleSystem* system : systems) {
+        const CollisionModule& collision = system->GetCollisionModule();
+        if (collision.enabled && collision.collisionMessages && IsActiveInHierarchy(*system))
+            system->GetParticleArrays()->SwapCollisionEventLists();
+    }
+    for (size_t index = 0; index < activeSystems.size();) {
+        ParticleSystem& system = *activeSystems[index];
+        ParticleRuntimeState& state = system.GetState();
+        if (system.GetParticleCount() == 0 && state.playing && state.stopping) {
+            state.playing = false;
+            Remove(system);
+            continue;
+        }
+        ++index;
+    }
 }

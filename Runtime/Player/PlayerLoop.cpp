@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/Utilities/ParticlesModuleInterface.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/Loading/LoadOperationQueue.h"
 #include "Runtime/Loading/LoadingServices.h"
@@ -220,6 +221,9 @@ void RunFrame(PlayerLoopCallbacks& hooks, bool batchMode, int threadingMode)
     if (DeviceIsValid())
         Call(hooks.PhysicsPreRender);
     Call(hooks.ParticlesPreRender);
+    // Rendering reads particles: no update or geometry job may still be writing them.
+    if (ParticlesModuleInterface* particles = GetParticlesModuleInterface())
+        particles->SyncJobs();
     Call(engine.updateRendererScene);
     Call(hooks.GlobalIlluminationUpdate);
     RunBehaviourList(GetExtraUpdateBehaviourManager());

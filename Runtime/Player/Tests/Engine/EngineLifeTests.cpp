@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/Utilities/ParticlesModuleInterface.h"
 #include "Runtime/Loading/LoadingServices.h"
 #include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/GameObjectCreation.h"
@@ -56,6 +57,22 @@ public:
 
 private:
     AudioModuleInterface* m_Started;
+};
+
+// Stands in for the particles module while it lives and logs its one call.
+class RecordingParticlesModule : public ParticlesModuleInterface
+{
+public:
+    RecordingParticlesModule() : m_Started(GetParticlesModuleInterface()) { SetParticlesModuleInterface(this); }
+    ~RecordingParticlesModule() override
+    {
+        if (GetParticlesModuleInterface() == this)
+            SetParticlesModuleInterface(m_Started);
+    }
+    void SyncJobs() override { LogEvent("particles sync"); }
+
+private:
+    ParticlesModuleInterface* m_Started;
 };
 } // namespace
 
@@ -243,6 +260,7 @@ TEST_F(PlayerEngineTest, RendererSceneAndCameraHooksRunInTheirSlotsOfTheFrame)
     hooks.GlobalIlluminationUpdate = [] { LogEvent("GlobalIlluminationUpdate"); };
     hooks.VREndOfFrame = [] { LogEvent("VREndOfFrame"); };
     ASSERT_TRUE(StartEngine());
+    RecordingParticlesModule particles;
     const auto frameEvents = [] {
         std::vector<std::string> events;
         for (const std::string& entry : g_EngineLog)
@@ -255,7 +273,7 @@ TEST_F(PlayerEngineTest, RendererSceneAndCameraHooksRunInTheirSlotsOfTheFrame)
     PlayerLoop(true);
     EXPECT_EQ(frameEvents(),
               (std::vector<std::string>{"apply renderer changes", "release temporary textures", "ParticlesPreRender",
-                                        "update renderer scene", "GlobalIlluminationUpdate", "render off-screen",
+                                        "particles sync", "update renderer scene", "GlobalIlluminationUpdate", "render off-screen",
                                         "VREndOfFrame", "end renderer scene frame", "device reset dynamic geometry"}));
 
     // With a screen the cameras render inside the device's frame, and the scene's frame ends after the present.

@@ -1,0 +1,485 @@
+// The frame update of one particle system: emitter matrices, the step loop, emission, integration and bounds.
+
+#include "Runtime/Foundation/Math/Matrix4x4f.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/TimeManagerView.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Particles/ParticleFrameTime.h"
+#include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+// Longest step of a frame update, in seconds of scaled time.
+constexpr float kMaxStep = 0.03f;
+// Below this a step lets no time pass.
+constexpr float kMinStep = 0.00001f;
+// Emitter speeds and emission estimates ignore frames shorter than this.
+constexpr float kMinDeltaTime = 0.0001f;
+// Per-particle stream offsets.
+constexpr uint32_t kStartSpeedOffset = 0u - 1767223837u;
+constexpr uint32_t kInheritVelocityOffset = 3401255u;
+// Queued sub-emissions per frame at most.
+constexpr uint32_t kMaxSubEmitterRequests = 1024;
+// The bounds margin per unit of start size: a quad's half diagonal.
+constexpr float kSizeMarginFactor = 0.71f;
+
+// The step length of a frame update of ds seconds: the fixed step, or ds cut into equal steps of at most 0.03 s.
+float StepLength(float ds, bool fixedSteps)
+{
+    if (fixedSteps)
+        return ParticleFrameTime::Current().fixedDeltaTime;
+    return ds <= kMaxStep ? ds : ds / std::ceil(ds / kMaxStep);
+}
+
+Vector3f ColumnLengths(const Matrix4x4f& matrix)
+{
+    return Vector3f(Magnitude(matrix.GetAxisX()), Magnitude(matrix.GetAxisY()), Magnitude(matrix.GetAxisZ()));
+}
+
+void AdvanceRotations(ParticleArrays& particles, uint32_t first, uint32_t end, float step)
+{
+    if (!particles.HasAngularVelocity())
+        return;
+    for (uint32_t i = first; i < end; ++i)
+        particles.rotation[i] += particles.angularVelocity[i] * step;
+    if (!particles.Has3DRotation())
+        return;
+    for (uint32_t i = first; i < end; ++i) {
+        particles.rotationX[i] += particles.angularVelocityX[i] * step;
+        particles.rotationY[i] += particles.angularVelocityY[i] * step;
+    }
+}
+} // namespace
+
+// ---- Emitter matrices and channels ----
+
+void ParticleSystem::UpdateEmitterMatrices()
+{
+    ParticleRuntimeState& state = *m_State;
+    Transform* transform = GetGameObjectPtr() ? GetGameObjectPtr()->QueryTransform() : nullptr;
+    if (!transform) {
+        state.localToWorld.SetIdentity();
+        state.worldToLocal.SetIdentity();
+        state.shapeScale = Vector3f(1.0f, 1.0f, 1.0f);
+        state.renderScale = Vector3f(1.0f, 1.0f, 1.0f);
+        return;
+    }
+    switch (m_Settings->scalingMode) {
+    case ParticleSystemSettings::kScalingHierarchy:
+        state.localToWorld = transform->GetLocalToWorldMatrix();
+        state.shapeScale = Vector3f(1.0f, 1.0f, 1.0f);
+        state.renderScale = ColumnLengths(state.localToWorld);
+        break;
+    case ParticleSystemSettings::kScalingShape:
+        state.localToWorld = transform->GetLocalToWorldMatrixNoScale();
+        state.shapeScale = transform->GetLossyScale();
+        state.renderScale = Vector3f(1.0f, 1.0f, 1.0f);
+        break;
+    default:
+        state.localToWorld = transform->GetLocalToWorldMatrixNoScale();
+        state.localToWorld.Scale(transform->GetLocalScale());
+        state.shapeScale = Vector3f(1.0f, 1.0f, 1.0f);
+        state.renderScale = transform->GetLocalScale();
+        break;
+    }
+    // A degenerate scale has no inverse: particles then stay in the emitter's space as they are.
+    if (!InvertAffineMatrix(state.localToWorld, state.worldToLocal))
+        state.worldToLocal.SetIdentity();
+}
+
+void ParticleSystem::ApplyChannelRequirements()
+{
+    // Channels are only ever added, to both blocks alike; a refused one leaves its flag clear and the modules
+    // skip it.
+    auto both = [this](bool (ParticleArrays::*enable)(), bool (ParticleArrays::*has)() const) {
+        if (!(m_Particles->*has)())
+            static_cast<void>((m_Particles->*enable)());
+        if (!(m_IncomingParticles.*has)())
+            static_cast<void>((m_IncomingParticles.*enable)());
+    };
+    const RotationModule& rotation = *m_RotationModule;
+    const RotationBySpeedModule& rotationBySpeed = *m_RotationBySpeedModule;
+    if ((m_InitialModule->enabled && m_InitialModule->rotation3D) || (rotation.enabled && rotation.separateAxes) ||
+        (rotationBySpeed.enabled && rotationBySpeed.separateAxes))
+        both(&ParticleArrays::Enable3DRotation, &ParticleArrays::Has3DRotation);
+    if (rotation.enabled || rotationBySpeed.enabled)
+        both(&ParticleArrays::EnableAngularVelocity, &ParticleArrays::HasAngularVelocity);
+    const InheritVelocityModule& inherit = *m_InheritVelocityModule;
+    if (inherit.enabled && inherit.m_Mode == 0 &&
+        (inherit.m_Curve.minMaxState == MinMaxCurveState::ScaledCurve ||
+         inherit.m_Curve.minMaxState == MinMaxCurveState::RandomBetweenCurves))
+        both(&ParticleArrays::EnableEmitterVelocity, &ParticleArrays::HasEmitterVelocity);
+}
+
+// ---- The update pipeline ----
+
+namespace {
+void MergeIncoming(ParticleArrays& particles, ParticleArrays& incoming)
+{
+    const uint32_t incomingCount = incoming.GetParticleCount();
+    if (incomingCount == 0)
+        return;
+    const uint32_t count = particles.GetParticleCount();
+    // Past the block's cap the incoming particles are dropped rather than half-merged.
+    if (particles.Resize(count + std::min(incomingCount, ParticleArrays::kMaxParticleCount - count)) &&
+        !particles.AppendFrom(incoming, count, particles.HasAxisOfRotation(), particles.GetEmitAccumulatorCount() > 0))
+        static_cast<void>(particles.Resize(count));
+    static_cast<void>(incoming.Resize(0));
+}
+} // namespace
+
+void ParticleSystem::BeginUpdate(float /*deltaTime*/, bool /*fixedSteps*/)
+{
+    ParticleRuntimeState& state = *m_State;
+    state.previousPosition = state.localToWorld.GetPosition();
+    UpdateEmitterMatrices();
+    MergeIncoming(*m_Particles, m_IncomingParticles);
+    // The sub-emitter snapshots and their request queue, and the modules' main-thread preparation, arrive with
+    // those modules; until then nothing is queued.
+    if (state.frameUpdate)
+        state.subEmitterRequestCount = 0;
+}
+
+void ParticleSystem::UpdateJob(void* system)
+{
+    ParticleSystem& self = *static_cast<ParticleSystem*>(system);
+    self.Update(*self.m_Particles, self.jobDeltaTime, false, false, self.frameRayBudget);
+}
+
+void ParticleSystem::Update(ParticleArrays& particles, float deltaTime, bool fixedSteps, bool /*procedural*/,
+                            int32_t rayBudget)
+{
+    ParticleSystemSettings& settings = *m_Settings;
+    ParticleRuntimeState& state = *m_State;
+    state.rayBudget = rayBudget;
+    const Vector3f emitterPosition = state.localToWorld.GetPosition();
+    if (state.firstUpdate) {
+        state.previousPosition = emitterPosition;
+        if (state.invisibleSince == 0.0)
+            state.delayRemaining = settings.startDelay.ValueAt(0.0f, SeededRandom01(settings.randomSeed));
+        state.firstUpdate = false;
+    }
+    if (state.playing && deltaTime > kMinDeltaTime)
+        state.emitterVelocity = settings.moveWithTransform ? Vector3f(0.0f, 0.0f, 0.0f)
+                                                           : (emitterPosition - state.previousPosition) / deltaTime;
+    ApplyChannelRequirements();
+
+    const float ds = deltaTime * std::max(settings.speed, 0.0f);
+    const float step = StepLength(ds, fixedSteps);
+    // NaN fails this too: no time passes and the bounds stay.
+    if (!(step >= kMinStep))
+        return;
+    if (state.playing) {
+        const float accumulatedBefore = state.accumulatedTime;
+        state.accumulatedTime += ds;
+        if (m_EmissionModule.m_Type != 0 && !state.stopping) {
+            const float t0 = state.time;
+            float t1 = state.time + ds + accumulatedBefore;
+            t1 = settings.looping ? std::fmod(t1, settings.lengthInSec) : std::min(t1, settings.lengthInSec);
+            EmissionCounts counts;
+            if (m_EmissionModule.enabled)
+                counts = m_EmissionModule.CountParticlesToEmit(state.emitSpacing, state.emitRemainder,
+                                                               m_EmissionModule.random, state.emitterVelocity, t0, t1,
+                                                               ds, settings.lengthInSec);
+            EmitParticles(particles, t0, t1, ds, counts.rateCount, counts.total, 0.0f);
+        }
+        RunSteps(particles, step);
+    }
+    UpdateBounds();
+}
+
+void ParticleSystem::RunSteps(ParticleArrays& particles, float firstStep)
+{
+    ParticleSystemSettings& settings = *m_Settings;
+    ParticleRuntimeState& state = *m_State;
+    if (state.time == 0.0f && state.delayRemaining > 0.0f) {
+        state.delayRemaining -= state.accumulatedTime;
+        state.accumulatedTime = std::max(-state.delayRemaining, 0.0f);
+        state.delayRemaining = std::max(state.delayRemaining, 0.0f);
+    }
+    float h = firstStep;
+    while (state.accumulatedTime >= h) {
+        // Long pending times catch up in coarser steps; a coarser step carries over while it still fits.
+        if (state.accumulatedTime > 10.0f && h <= 1.0f)
+            h = std::min(1.0f, settings.lengthInSec);
+        else if (state.accumulatedTime > 5.0f && state.accumulatedTime <= 10.0f && h <= 0.2f)
+            h = std::min(0.2f, settings.lengthInSec);
+        else if (state.accumulatedTime <= 5.0f)
+            h = firstStep;
+
+        const float t0 = state.time;
+        state.time += h;
+        for (int32_t request = 0; request < state.subEmitterRequestCount; ++request)
+            state.subEmitterRequests[request].age += h;
+        if (settings.looping && state.time > settings.lengthInSec) {
+            ++state.loopCount;
+            state.time -= settings.lengthInSec;
+        } else if (!settings.looping) {
+            state.time = std::min(state.time, settings.lengthInSec);
+        }
+        const float t1 = state.time;
+        const float remainingSteps = std::max(state.accumulatedTime / h - 1.0f, 0.0f);
+        if (!settings.looping && state.time >= settings.lengthInSec) {
+            state.stopped = true;
+            state.stopping = true;
+            state.stopTime = GetTimeManager().GetCurTime();
+        }
+
+        UpdateModules(particles, 0, particles.GetParticleCount(), h);
+        Integrate(particles, 0, h);
+
+        if (m_EmissionModule.m_Type == 0 && !state.stopping) {
+            EmissionCounts counts;
+            if (m_EmissionModule.enabled)
+                counts = m_EmissionModule.CountParticlesToEmit(state.emitSpacing, state.emitRemainder,
+                                                               m_EmissionModule.random, state.emitterVelocity, t0, t1,
+                                                               h, settings.lengthInSec);
+            EmitParticles(particles, t0, t1, h, counts.rateCount, counts.total, remainingSteps);
+        }
+        state.accumulatedTime -= h;
+        MergeIncoming(particles, m_IncomingParticles);
+        // Wind zones are looked up by the bounds.
+        if (state.accumulatedTime >= h && m_ExternalForcesModule->enabled)
+            UpdateBounds();
+    }
+}
+
+void ParticleSystem::EndUpdate()
+{
+    ParticleRuntimeState& state = *m_State;
+    // Queued sub-emissions, the snapshots and the modules' frame data arrive with the sub-emitter, collision,
+    // external forces and shape modules.
+    state.subEmitterRequestCount = 0;
+    MergeIncoming(*m_Particles, m_IncomingParticles);
+    // The renderer takes the world bounds once it exists.
+    if (state.scalingModeChanged) {
+        state.scalingModeChanged = false;
+        if (Transform* transform = GetGameObjectPtr() ? GetGameObjectPtr()->QueryTransform() : nullptr)
+            transform->SendTransformChanged(kScaleChanged);
+    }
+}
+
+// ---- Modules, integration and emission ----
+
+void ParticleSystem::UpdateModules(ParticleArrays& particles, uint32_t first, uint32_t end, float step)
+{
+    if (first >= end)
+        return;
+    // The other simulation modules join here, in their order, as they are built.
+    const bool clearAngularVelocity = m_RotationModule->enabled || m_RotationBySpeedModule->enabled;
+    m_InitialModule->Update(*m_Settings, *m_State, particles, first, end, step, clearAngularVelocity);
+}
+
+void ParticleSystem::Integrate(ParticleArrays& particles, uint32_t first, float step)
+{
+    uint32_t end = particles.GetParticleCount();
+    const float ageing = step * 100.0f;
+    for (uint32_t i = first; i < end;) {
+        particles.lifetimePercent[i] += particles.invStartLifetime[i] * ageing;
+        if (particles.lifetimePercent[i] > 100.0f)
+            KillParticle(particles, i, end);
+        else
+            ++i;
+    }
+    // Shrinking needs no memory.
+    static_cast<void>(particles.Resize(end));
+    for (uint32_t i = first; i < end; ++i)
+        particles.position[i] += (particles.velocity[i] + particles.animatedVelocity[i]) * step;
+    AdvanceRotations(particles, first, end, step);
+}
+
+void ParticleSystem::KillParticle(ParticleArrays& particles, uint32_t index, uint32_t& end)
+{
+    // Death sub-emitters fire here once the sub-emitter module is built.
+    particles.CopyParticle(index, end - 1);
+    --end;
+}
+
+void ParticleSystem::EmitParticles(ParticleArrays& particles, float t0, float t1, float step, uint32_t spacedCount,
+                                   uint32_t count, float remainingSteps)
+{
+    (void)t0;
+    if (count == 0)
+        return;
+    ParticleSystemSettings& settings = *m_Settings;
+    ParticleRuntimeState& state = *m_State;
+    const uint32_t old = particles.GetParticleCount();
+    // Formed in 64 bits: a script may ask for any count and any limit.
+    const uint64_t limit = std::min<uint64_t>(uint64_t(std::max<int32_t>(m_InitialModule->maxNumParticles, 0)),
+                                              ParticleArrays::kMaxParticleCount);
+    const uint32_t target = static_cast<uint32_t>(std::min<uint64_t>(uint64_t(old) + count, limit));
+    particles.ReserveRounded(target);
+    if (!particles.Resize(target))
+        return;
+    const uint32_t first = std::min(old, target);
+    if (first == target)
+        return;
+
+    Matrix4x4f emission;
+    if (settings.moveWithTransform)
+        emission.SetIdentity();
+    else
+        emission = state.localToWorld;
+    m_InitialModule->StartAtMatrix(settings, state, particles, emission, first, t1);
+    // Shape placement joins here with the emission shapes.
+
+    const float normalizedTime = t1 / settings.lengthInSec;
+    MinMaxCurve& startSpeed = m_InitialModule->startSpeed;
+    for (uint32_t i = first; i < target; ++i)
+        particles.velocity[i] *=
+            startSpeed.ValueAt(normalizedTime, SeededRandom01(particles.randomSeed[i] + kStartSpeedOffset));
+    InheritVelocityModule& inherit = *m_InheritVelocityModule;
+    if (!settings.moveWithTransform && inherit.enabled && inherit.m_Mode == 0 &&
+        (inherit.m_Curve.minMaxState == MinMaxCurveState::ScalarValue ||
+         inherit.m_Curve.minMaxState == MinMaxCurveState::RandomBetweenScalars))
+        for (uint32_t i = first; i < target; ++i)
+            particles.velocity[i] +=
+                state.emitterVelocity *
+                inherit.m_Curve.ValueAt(normalizedTime, SeededRandom01(particles.randomSeed[i] + kInheritVelocityOffset));
+
+    // Particles of the rate part are spread over the step: each is as old as its place in the step, and sits
+    // back where the emitter was when it was born.
+    uint32_t end = target;
+    uint32_t k = 0;
+    for (uint32_t i = first; i < end; ++k) {
+        const float f = k < spacedCount
+                            ? std::clamp((state.emitRemainder + static_cast<float>(k)) * state.emitSpacing, 0.0f, 1.0f)
+                            : 0.0f;
+        const float age = f * step;
+        UpdateModules(particles, i, i + 1, age);
+        particles.position[i] -= state.emitterVelocity * ((f + remainingSteps) * step);
+        particles.lifetimePercent[i] += particles.invStartLifetime[i] * age * 100.0f;
+        if (particles.lifetimePercent[i] <= 100.0f) {
+            particles.position[i] += (particles.velocity[i] + particles.animatedVelocity[i]) * age;
+            AdvanceRotations(particles, i, i + 1, age);
+            ++i;
+        } else {
+            KillParticle(particles, i, end);
+        }
+    }
+    static_cast<void>(particles.Resize(end));
+}
+
+// ---- Bounds ----
+
+void ParticleSystem::UpdateBounds()
+{
+    ParticleRuntimeState& state = *m_State;
+    const float infinity = std::numeric_limits<float>::infinity();
+    Vector3f lo(infinity, infinity, infinity);
+    Vector3f hi(-infinity, -infinity, -infinity);
+    auto take = [&lo, &hi](const Vector3f& point) {
+        lo = Vector3f(std::min(lo.x, point.x), std::min(lo.y, point.y), std::min(lo.z, point.z));
+        hi = Vector3f(std::max(hi.x, point.x), std::max(hi.y, point.y), std::max(hi.z, point.z));
+    };
+    const InitialModule& initial = *m_InitialModule;
+    if (state.proceduralCapable && !state.modifiedSincePlay) {
+        // Predicted from the settings: as far as the fastest particle gets in the longest life, plus gravity. The
+        // shape's extent and the velocity and force modules' shares join with those modules.
+        const float lifetime = initial.startLifetime.ValueRange().max;
+        const FloatRange speed = initial.startSpeed.ValueRange();
+        take(Vector3f(0.0f, 0.0f, speed.min * lifetime));
+        take(Vector3f(0.0f, 0.0f, speed.max * lifetime));
+        const Vector3f fall = initial.GetGravity(*m_Settings, state) * (lifetime * lifetime * 0.5f);
+        for (int axis = 0; axis < 3; ++axis) {
+            if (fall[axis] > 0.0f)
+                hi[axis] += fall[axis];
+            else
+                lo[axis] += fall[axis];
+        }
+    } else {
+        const ParticleArrays& particles = *m_Particles;
+        for (uint32_t i = 0, count = particles.GetParticleCount(); i < count; ++i)
+            take(particles.position[i]);
+    }
+    float margin = initial.startSize.ValueRange().max * kSizeMarginFactor;
+    if (m_SizeModule->enabled)
+        margin *= m_SizeModule->curve.ValueRange().max;
+    if (m_SizeBySpeedModule->enabled)
+        margin *= m_SizeBySpeedModule->curve.ValueRange().max;
+    margin = std::max(state.scriptMaxSize, margin);
+    const Vector3f grow(margin, margin, margin);
+    state.boundsMin = lo - grow;
+    state.boundsMax = hi + grow;
+}
+
+AABB ParticleSystem::GetWorldBounds() const
+{
+    const ParticleRuntimeState& state = *m_State;
+    // No particle and no prediction: an empty box at the emitter.
+    if (!(state.boundsMin.x <= state.boundsMax.x && state.boundsMin.y <= state.boundsMax.y &&
+          state.boundsMin.z <= state.boundsMax.z))
+        return AABB(state.localToWorld.GetPosition(), Vector3f(0.0f, 0.0f, 0.0f));
+    AABB local((state.boundsMin + state.boundsMax) * 0.5f, (state.boundsMax - state.boundsMin) * 0.5f);
+    if (!m_Settings->moveWithTransform)
+        return local;
+    return TransformAABB(local, state.localToWorld);
+}
+
+// ---- Emission estimate and script emission ----
+
+uint32_t ParticleSystem::EstimateEmission(float deltaTime, bool fixedSteps)
+{
+    (void)deltaTime;
+    ParticleSystemSettings& settings = *m_Settings;
+    ParticleRuntimeState& state = *m_State;
+    const float dt = ParticleFrameTime::Current().unscaledDeltaTime;
+    const float q = StepLength(dt, fixedSteps) * settings.speed;
+    if (!(q >= kMinDeltaTime))
+        return 0;
+    float t0 = state.time;
+    uint64_t running = m_Particles->GetParticleCount();
+    uint64_t sum = 0;
+    float spacing = 0.0f;
+    float remainder = 0.0f;
+    float remaining = dt;
+    for (uint32_t k = 1; remaining >= q; ++k) {
+        remaining -= q;
+        float t1 = t0 + static_cast<float>(k) * q;
+        float window = q;
+        if (settings.looping) {
+            t1 = std::fmod(t1, settings.lengthInSec);
+        } else {
+            t1 = std::min(t1, settings.lengthInSec);
+            window = t1 - t0;
+        }
+        if (m_EmissionModule.enabled) {
+            const EmissionCounts counts = m_EmissionModule.CountParticlesToEmit(
+                spacing, remainder, m_EmissionModule.random, state.emitterVelocity, t0, t1, window,
+                settings.lengthInSec);
+            running += counts.total;
+        }
+        sum += running;
+        t0 = t1;
+    }
+    return static_cast<uint32_t>(std::min<uint64_t>(sum + running + 5, kMaxSubEmitterRequests));
+}
+
+void ParticleSystem::Emit(int count)
+{
+    if (count <= 0)
+        return;
+    ParticleRuntimeState& state = *m_State;
+    if (IsActive()) {
+        state.playing = true;
+        state.stopping = true;
+        state.stopTime = GetTimeManager().GetCurTime();
+        AddToManager();
+    }
+    if (m_Particles->GetParticleCount() == 0)
+        ApplyChannelRequirements();
+    const Matrix4x4f savedLocalToWorld = state.localToWorld;
+    const Matrix4x4f savedWorldToLocal = state.worldToLocal;
+    const Vector3f savedShapeScale = state.shapeScale;
+    const Vector3f savedRenderScale = state.renderScale;
+    UpdateEmitterMatrices();
+    EmitParticles(*m_Particles, 0.0f, state.time, 0.0f, 0, static_cast<uint32_t>(count), 0.0f);
+    state.localToWorld = savedLocalToWorld;
+    state.worldToLocal = savedWorldToLocal;
+    state.shapeScale = savedShapeScale;
+    state.renderScale = savedRenderScale;
+}

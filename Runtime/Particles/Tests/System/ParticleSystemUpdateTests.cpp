@@ -1,0 +1,272 @@
+#include "Runtime/Particles/Tests/Support/ParticleUpdateFixture.h"
+
+#include <cmath>
+#include <limits>
+
+namespace particleupdatetests {
+
+// The number of draws that took the generator from before to after; -1 when none of the first limit does.
+int DrawsBetween(XorShiftRandom before, const XorShiftRandom& after, int limit = 10000)
+{
+    for (int draws = 0; draws <= limit; ++draws) {
+        const XorShiftRandom::State a = before.GetState();
+        const XorShiftRandom::State b = after.GetState();
+        if (a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w)
+            return draws;
+        before.Next();
+    }
+    return -1;
+}
+
+// ---- Steps ----
+
+// The emission generator draws once per step, so its draws count the steps.
+TEST_F(ParticleUpdateTest, FrameTimeIsCutIntoStepsOfAtMostThreeHundredths)
+{
+    struct Case
+    {
+        float deltaTime;
+        int steps;
+        float tolerance;
+    };
+    // 0.1 s: four steps of 0.025. 6 s: catch-up steps of 0.2 while more than 5 s is pending (six, as the sums land
+    // just above 5), then 159 steps of 6 / 200 (3 s each would have been 200 steps). 11 s: one step of 1 to 10 s
+    // pending, the step of 1 carries on down to 5 s, then 166 steps of 11 / 367.
+    const Case cases[] = {{0.1f, 4, 0}, {0.02f, 1, 0}, {6.0f, 6 + 159, 1}, {11.0f, 6 + 166, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.deltaTime);
+        ParticleSystem& system = MakeSystem(10.0f, 100.0f);
+        system.GetSettings().lengthInSec = 1000.0f;
+        const XorShiftRandom before = system.GetEmissionModule().random;
+        system.BeginUpdate(c.deltaTime, false);
+        system.Update(*system.GetParticleArrays(), c.deltaTime, false, false, 0);
+        EXPECT_NEAR(DrawsBetween(before, system.GetEmissionModule().random), c.steps, c.tolerance);
+        // At most a step's worth stays pending for the next frame.
+        EXPECT_NEAR(system.GetTime(), c.deltaTime, 0.031f);
+    }
+}
+
+TEST_F(ParticleUpdateTest, WithoutPlaybackSpeedNoTimePassesAndTheBoundsStay)
+{
+    for (const float speed : {0.0f, -1.0f}) {
+        SCOPED_TRACE(speed);
+        ParticleSystem& system = MakeSystem();
+        system.Emit(5);
+        system.UpdateBounds();
+        const Vector3f lo = system.GetState().boundsMin;
+        const Vector3f hi = system.GetState().boundsMax;
+        const Vector3f position = system.GetParticleArrays()->position[0];
+        const float age = system.GetParticleArrays()->lifetimePercent[0];
+        system.SetPlaybackSpeed(speed);
+        system.Update(*system.GetParticleArrays(), 0.1f, false, false, 0);
+        EXPECT_EQ(system.GetTime(), 0.0f);
+        EXPECT_EQ(system.GetParticleCount(), 5u);
+        EXPECT_EQ(system.GetParticleArrays()->position[0], position);
+        EXPECT_EQ(system.GetParticleArrays()->lifetimePercent[0], age);
+        EXPECT_EQ(system.GetState().boundsMin, lo);
+        EXPECT_EQ(system.GetState().boundsMax, hi);
+    }
+}
+
+TEST_F(ParticleUpdateTest, AFrameWithoutTimePreparesAndRunsNothing)
+{
+    ParticleSystem& system = MakeSystem();
+    const XorShiftRandom before = system.GetEmissionModule().random;
+    m_Time->SetTimeScale(0.0f);
+    m_Time->Update();
+    ASSERT_EQ(FrameDeltaTime(), 0.0f);
+    Manager().UpdateAll();
+    EXPECT_FALSE(Manager().jobsPending);
+    EXPECT_TRUE(Manager().updateJobs.IsEmpty());
+    EXPECT_FALSE(system.GetState().frameUpdate);
+    Manager().FinishFrame();
+    EXPECT_EQ(DrawsBetween(before, system.GetEmissionModule().random), 0);
+    EXPECT_EQ(system.GetTime(), 0.0f);
+    EXPECT_TRUE(system.IsInManager());
+}
+
+// ---- Emission through the frame ----
+
+TEST_F(ParticleUpdateTest, TheRateEmitsOverFramesWithTheFractionCarriedOver)
+{
+    ParticleSystem& system = MakeSystem(10.0f, 5.0f);
+    for (int frame = 0; frame < 51; ++frame)
+        RunFrame();
+    // 1.02 s at 10 per second; the carried fraction never loses or gains a particle.
+    EXPECT_EQ(system.GetParticleCount(), 10u);
+    EXPECT_NEAR(system.GetTime(), 1.02f, 1e-4f);
+    // Born at the emitter heading along z at speed 1, each has travelled its age.
+    const ParticleArrays& particles = *system.GetParticleArrays();
+    for (uint32_t i = 0; i < particles.GetParticleCount(); ++i) {
+        const float age = particles.lifetimePercent[i] * 0.01f * 5.0f;
+        EXPECT_NEAR(particles.position[i].z, age, 1e-3f);
+        EXPECT_NEAR(particles.position[i].x, 0.0f, 1e-6f);
+    }
+}
+
+TEST_F(ParticleUpdateTest, BurstsFireOncePerLoop)
+{
+    ParticleSystem& system = MakeSystem(0.0f, 10.0f);
+    EmissionModule& emission = system.GetEmissionModule();
+    emission.m_BurstCount = 1;
+    emission.time[0] = 0.5f;
+    emission.cnt[0] = emission.cntmax[0] = 30;
+    system.GetSettings().lengthInSec = 1.0f;
+    for (int frame = 0; frame < 130; ++frame)
+        RunFrame();
+    EXPECT_EQ(system.GetParticleCount(), 90u); // at 0.5, 1.5 and 2.5 s
+}
+
+TEST_F(ParticleUpdateTest, ParticlesBornAlreadyDeadAreRemovedInTheirBirthStep)
+{
+    ParticleSystem& system = MakeSystem(0.0f, 0.045f);
+    ParticleRuntimeState& state = system.GetState();
+    // Ten particles spread over a step of 0.1 s: ages 0, 0.01, ..., 0.09.
+    state.emitRemainder = 0.0f;
+    state.emitSpacing = 0.1f;
+    system.EmitParticles(*system.GetParticleArrays(), 0.0f, 0.1f, 0.1f, 10, 10, 0.0f);
+    EXPECT_EQ(system.GetParticleCount(), 5u);
+    for (uint32_t i = 0; i < system.GetParticleCount(); ++i)
+        EXPECT_LE(system.GetParticleArrays()->lifetimePercent[i], 100.0f);
+}
+
+TEST_F(ParticleUpdateTest, ALoweredLimitTruncatesAtTheNextEmission)
+{
+    ParticleSystem& system = MakeSystem(100.0f, 5.0f);
+    for (int frame = 0; frame < 11; ++frame)
+        RunFrame();
+    ASSERT_GE(system.GetParticleCount(), 20u);
+    system.SetMaxParticles(5);
+    RunFrame();
+    EXPECT_EQ(system.GetParticleCount(), 5u);
+}
+
+TEST_F(ParticleUpdateTest, ScriptEmissionStaysWithinTheLimitWhateverTheCounts)
+{
+    ParticleSystem& system = MakeSystem(0.0f, 5.0f);
+    for (const int count : {0, -3})
+        system.Emit(count);
+    EXPECT_EQ(system.GetParticleCount(), 0u);
+    system.SetMaxParticles(std::numeric_limits<int32_t>::max());
+    system.Emit(100);
+    EXPECT_EQ(system.GetParticleCount(), 100u);
+    system.Clear();
+    system.SetMaxParticles(-7);
+    system.Emit(10);
+    EXPECT_EQ(system.GetParticleCount(), 0u);
+}
+
+// ---- Life of a system ----
+
+TEST_F(ParticleUpdateTest, ANonLoopingSystemStopsAtItsEndAndLeavesTheListAfterItsLastParticle)
+{
+    ParticleSystem& system = MakeSystem(50.0f, 0.5f);
+    system.GetSettings().lengthInSec = 1.0f;
+    system.SetLoop(false);
+    int frame = 0;
+    for (; frame < 60 && !system.GetState().stopping; ++frame)
+        RunFrame();
+    // Fifty frames of 0.02 s, give or take the rounding of their sum.
+    EXPECT_NEAR(frame, 50, 1);
+    EXPECT_TRUE(system.GetState().stopped);
+    EXPECT_EQ(system.GetTime(), 1.0f);
+    const uint32_t last = system.GetParticleCount();
+    EXPECT_GT(last, 0u);
+    EXPECT_TRUE(system.IsInManager());
+    // Nothing more is born; the last particles were born within the last frame and live half a second.
+    for (frame = 0; frame < 30 && system.IsInManager(); ++frame) {
+        EXPECT_LE(system.GetParticleCount(), last);
+        RunFrame();
+    }
+    EXPECT_NEAR(frame, 25, 1);
+    EXPECT_EQ(system.GetParticleCount(), 0u);
+    EXPECT_EQ(system.managerIndex, -1);
+    EXPECT_FALSE(system.IsPlaying());
+}
+
+TEST_F(ParticleUpdateTest, TheStartDelayUsesTheFrameTimeBeforeAnyEmission)
+{
+    ParticleSystem& system = MakeSystem(100.0f, 5.0f);
+    system.Stop();
+    system.Clear();
+    system.SetStartDelay(0.1f);
+    system.Play();
+    for (int frame = 0; frame < 5; ++frame)
+        RunFrame();
+    EXPECT_EQ(system.GetParticleCount(), 0u);
+    EXPECT_EQ(system.GetTime(), 0.0f);
+    RunFrame();
+    EXPECT_EQ(system.GetParticleCount(), 2u);
+}
+
+TEST_F(ParticleUpdateTest, SystemsOnInactiveObjectsLeaveTheListAndTheOthersAreStillPrepared)
+{
+    ParticleSystem& first = MakeSystem();
+    ParticleSystem& second = MakeSystem();
+    ParticleSystem& third = MakeSystem();
+    // Listed while inactive (deactivation itself takes a system out): each removal moves the last system into
+    // the freed place, which the walk must examine again.
+    first.GetGameObjectPtr()->SetActive(false);
+    second.GetGameObjectPtr()->SetActive(false);
+    first.AddToManager();
+    second.AddToManager();
+    ParticleSystem& fourth = MakeSystem();
+    ASSERT_EQ(Manager().GetActiveSystems().size(), 4u);
+    RunFrame();
+    EXPECT_EQ(first.managerIndex, -1);
+    EXPECT_EQ(second.managerIndex, -1);
+    EXPECT_EQ(Manager().GetActiveSystems().size(), 2u);
+    EXPECT_GT(third.GetTime(), 0.0f);
+    EXPECT_GT(fourth.GetTime(), 0.0f);
+    EXPECT_EQ(first.GetTime(), 0.0f);
+}
+
+// ---- Gravity and space ----
+
+TEST_F(ParticleUpdateTest, GravityFallsInTheSimulationSpace)
+{
+    ParticleSystem& system = MakeSystem(0.0f, 5.0f);
+    system.SetGravityModifier(1.0f);
+    Transform& transform = *system.GetGameObjectPtr()->QueryTransform();
+    transform.SetRotation(Quaternionf(std::sqrt(0.5f), 0.0f, 0.0f, std::sqrt(0.5f))); // 90 degrees about x
+    system.Emit(1);
+    system.GetParticleArrays()->velocity[0] = Vector3f(0, 0, 0);
+    system.BeginUpdate(0.02f, false);
+    system.Update(*system.GetParticleArrays(), 0.02f, false, false, 0);
+    // World down is the emitter's local +z after the turn.
+    const Vector3f velocity = system.GetParticleArrays()->velocity[0];
+    EXPECT_NEAR(velocity.z, 9.81f * 0.02f, 1e-4f);
+    EXPECT_NEAR(velocity.y, 0.0f, 1e-4f);
+}
+
+TEST_F(ParticleUpdateTest, WorldSpaceParticlesStayWhereTheyWereBornWhenTheEmitterMoves)
+{
+    ParticleSystem& system = MakeSystem(0.0f, 5.0f);
+    system.SetSimulationSpace(1);
+    system.SetStartSpeed(0.0f);
+    Transform& transform = *system.GetGameObjectPtr()->QueryTransform();
+    transform.SetPosition(Vector3f(1, 2, 3));
+    system.Emit(1);
+    EXPECT_EQ(system.GetParticleArrays()->position[0], Vector3f(1, 2, 3));
+    transform.SetPosition(Vector3f(10, 0, 0));
+    RunFrame();
+    EXPECT_EQ(system.GetParticleArrays()->position[0], Vector3f(1, 2, 3));
+    const AABB bounds = system.GetWorldBounds();
+    EXPECT_NEAR(bounds.m_Center.x, 1.0f, 1e-5f);
+}
+
+TEST_F(ParticleUpdateTest, LocalSpaceBoundsFollowTheEmitter)
+{
+    ParticleSystem& system = MakeSystem(0.0f, 5.0f);
+    system.SetStartSpeed(0.0f);
+    system.Emit(3);
+    // A script change leaves the closed-form prediction (start speed above): the bounds cover the particles,
+    // grown by the size margin.
+    system.GetGameObjectPtr()->QueryTransform()->SetPosition(Vector3f(0, 5, 0));
+    RunFrame();
+    const AABB bounds = system.GetWorldBounds();
+    EXPECT_NEAR(bounds.m_Center.y, 5.0f, 1e-5f);
+    EXPECT_NEAR(bounds.m_Extent.x, 0.71f, 1e-5f);
+}
+
+} // namespace particleupdatetests

@@ -1,0 +1,58 @@
+#include "Runtime/Particles/Tests/Support/ParticleUpdateFixture.h"
+
+#include <cstring>
+#include <vector>
+
+namespace particleupdatethreadtests {
+
+// Every particle's position and velocity of the systems, in order.
+std::vector<Vector3f> Snapshot(const std::vector<ParticleSystem*>& systems)
+{
+    std::vector<Vector3f> values;
+    for (const ParticleSystem* system : systems) {
+        const ParticleArrays& particles = *system->GetParticleArrays();
+        for (uint32_t i = 0; i < particles.GetParticleCount(); ++i) {
+            values.push_back(particles.position[i]);
+            values.push_back(particles.velocity[i]);
+        }
+    }
+    return values;
+}
+
+class ParticleUpdateThreadTest : public ParticleUpdateTest
+{
+protected:
+    // Eight systems of different seeds and rates, with gravity, stepped for twenty frames on a job system of the
+    // given number of workers; then stopped and cleared.
+    std::vector<Vector3f> RunEightSystems(int workers)
+    {
+        CreateJobSystem(workers);
+        std::vector<ParticleSystem*> systems;
+        for (uint32_t n = 0; n < 8; ++n) {
+            ParticleSystem& system = MakeSystem(20.0f + 15.0f * static_cast<float>(n), 0.3f + 0.1f * float(n), 11 + n);
+            system.SetGravityModifier(0.5f * static_cast<float>(n));
+            systems.push_back(&system);
+        }
+        for (int frame = 0; frame < 20; ++frame)
+            RunFrame();
+        std::vector<Vector3f> values = Snapshot(systems);
+        for (ParticleSystem* system : systems) {
+            system->Stop();
+            system->Clear();
+        }
+        DestroyJobSystem();
+        return values;
+    }
+};
+
+TEST_F(ParticleUpdateThreadTest, SystemsSteppedOnWorkersEqualTheInlineRunBitForBit)
+{
+    const std::vector<Vector3f> inlineRun = RunEightSystems(0);
+    const std::vector<Vector3f> workerRun = RunEightSystems(4);
+    ASSERT_GT(inlineRun.size(), 100u);
+    ASSERT_EQ(inlineRun.size(), workerRun.size());
+    for (size_t i = 0; i < inlineRun.size(); ++i)
+        ASSERT_EQ(std::memcmp(&inlineRun[i], &workerRun[i], sizeof(Vector3f)), 0) << i;
+}
+
+} // namespace particleupdatethreadtests

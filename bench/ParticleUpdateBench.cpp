@@ -1,0 +1,153 @@
+// One particle system of 10,000 live particles (rate 10,000 per second, lifetime 1 s, gravity) stepped per frame
+// of 0.02 s through the manager's two halves, against a plain loop doing the same arithmetic over the same
+// arrays: gravity, integration, ageing with removal, and the replacement emission's start values.
+#include "bench/BenchTimings.h"
+#include "bench/ObjectModelBenchScope.h"
+
+#include "Runtime/Foundation/Math/XorShiftRandom.h"
+#include "Runtime/Foundation/Threads/CurrentThread.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectCreation.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemManager.h"
+#include "Runtime/Player/TimeManager.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+constexpr float kRate = 10000.0f;
+constexpr float kLifetime = 1.0f;
+constexpr int kFrameRate = 50;
+constexpr float kFrameTime = 1.0f / kFrameRate;
+// Enough frames for the births and deaths to balance.
+constexpr int kWarmUpFrames = 60;
+
+void RegisterBenchClasses()
+{
+    RegisterParticlesClassCallbacks();
+    RegisterClassCallbacks(TimeManager::kClassID, &TimeManager::RegisterClass, nullptr, nullptr, nullptr);
+}
+
+template <typename T> T* Produce()
+{
+    return static_cast<T*>(ProduceObject(T::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+}
+
+// The object model, the time manager stepping fixed frames and one playing system at its steady count.
+class ParticleScene
+{
+public:
+    ParticleScene() : m_Objects(&RegisterBenchClasses)
+    {
+        m_Time = Produce<TimeManager>();
+        m_Time->Reset();
+        m_Time->SetCaptureFramerate(kFrameRate);
+        ManagerContext::Get().SetManager(ManagerContext::kTimeManager, m_Time);
+        GameObject* gameObject = CreateGameObjectWithComponents("Spray", "Transform", "ParticleSystem", nullptr);
+        system = static_cast<ParticleSystem*>(gameObject->FindComponentExactClass(ParticleSystem::kClassID));
+        system->SetRandomSeed(7);
+        system->SetEmissionRate(kRate);
+        system->SetStartLifetime(kLifetime);
+        system->SetMaxParticles(20000);
+        system->SetGravityModifier(1.0f);
+        system->Stop();
+        system->Clear();
+        system->Play();
+        for (int frame = 0; frame < kWarmUpFrames; ++frame)
+            RunFrame();
+    }
+    ~ParticleScene()
+    {
+        ObjectModelBenchScope::DeleteAll();
+        ManagerContext::Get().SetManager(ManagerContext::kTimeManager, nullptr);
+    }
+
+    void RunFrame()
+    {
+        m_Time->Update();
+        ParticleSystemManager& manager = *GetParticleSystemManager();
+        manager.UpdateAll();
+        manager.FinishFrame();
+    }
+
+    ParticleSystem* system = nullptr;
+
+private:
+    ObjectModelBenchScope m_Objects;
+    TimeManager* m_Time = nullptr;
+};
+
+void BM_ManagerFrame(benchmark::State& state)
+{
+    ParticleScene scene;
+    for (auto _ : state)
+        scene.RunFrame();
+    state.counters["particles"] = static_cast<double>(scene.system->GetParticleCount());
+}
+
+// The same frame written plainly over the system's own arrays: one fused pass for gravity, ageing with
+// removal and movement, then the replacement particles with their five draws and start values.
+void BM_PlainLoop(benchmark::State& state)
+{
+    ParticleScene scene;
+    ParticleArrays& p = *scene.system->GetParticleArrays();
+    XorShiftRandom random(7);
+    const Vector3f gravityStep = Vector3f(0.0f, -9.81f, 0.0f) * kFrameTime;
+    float remainder = 0.0f;
+    for (auto _ : state) {
+        uint32_t end = p.GetParticleCount();
+        for (uint32_t i = 0; i < end;) {
+            p.velocity[i] += gravityStep;
+            p.animatedVelocity[i] = Vector3f(0.0f, 0.0f, 0.0f);
+            p.lifetimePercent[i] += p.invStartLifetime[i] * (kFrameTime * 100.0f);
+            if (p.lifetimePercent[i] > 100.0f) {
+                p.CopyParticle(i, end - 1);
+                --end;
+                continue;
+            }
+            p.position[i] += (p.velocity[i] + p.animatedVelocity[i]) * kFrameTime;
+            ++i;
+        }
+        remainder += kRate * kFrameTime;
+        const uint32_t born = static_cast<uint32_t>(remainder);
+        remainder -= static_cast<float>(born);
+        if (!p.Resize(end + born))
+            std::abort();
+        for (uint32_t i = end; i < end + born; ++i) {
+            // Colour, size, lifetime and rotation draw one value each; the start values are constants, so the
+            // values drawn change nothing.
+            for (int draw = 0; draw < 4; ++draw)
+                random.Next();
+            p.randomSeed[i] = random.Next();
+            p.position[i] = Vector3f(0.0f, 0.0f, 0.0f);
+            p.velocity[i] = Vector3f(0.0f, 0.0f, 1.0f);
+            p.animatedVelocity[i] = Vector3f(0.0f, 0.0f, 0.0f);
+            p.lifetimePercent[i] = 0.0f;
+            p.invStartLifetime[i] = 1.0f / kLifetime;
+            p.size[i] = 1.0f;
+            p.rotation[i] = 0.0f;
+            p.color[i] = PackedColor32(255, 255, 255, 255);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.counters["particles"] = static_cast<double>(p.GetParticleCount());
+}
+
+BENCHMARK(BM_ManagerFrame)->Name("ParticleFrame/Manager")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainLoop)->Name("ParticleFrame/PlainLoop")->Unit(benchmark::kMicrosecond);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    RecordMainThread();
+    TimingReporter reporter;
+    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
+        return 1;
+    std::printf("\nratio manager frame / plain loop, 10,000 live particles = %.2f (target at most 1.5)\n",
+                reporter.Ratio("ParticleFrame/Manager", "ParticleFrame/PlainLoop"));
+    PrintLoadAverage();
+    benchmark::Shutdown();
+    return 0;
+}
