@@ -1,5 +1,8 @@
 #include "Runtime/Particles/Tests/Support/ParticleUpdateFixture.h"
 
+#include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
+#include "Runtime/Player/PlayerLoopCallbacks.h"
+
 #include <cmath>
 #include <limits>
 
@@ -83,6 +86,30 @@ TEST_F(ParticleUpdateTest, AFrameWithoutTimePreparesAndRunsNothing)
     EXPECT_EQ(DrawsBetween(before, system.GetEmissionModule().random), 0);
     EXPECT_EQ(system.GetTime(), 0.0f);
     EXPECT_TRUE(system.IsInManager());
+}
+
+TEST_F(ParticleUpdateTest, TheFrameHooksAndSceneIntegrationRunBothHalves)
+{
+    ParticleSystem& system = MakeSystem(100.0f, 5.0f);
+    m_Time->Update();
+    const PlayerLoopCallbacks& hooks = GetPlayerLoopCallbacks();
+    ASSERT_NE(hooks.ParticlesPreLateUpdate, nullptr);
+    ASSERT_NE(hooks.ParticlesPreRender, nullptr);
+    hooks.ParticlesPreLateUpdate();
+    EXPECT_TRUE(Manager().jobsPending);
+    hooks.ParticlesPreRender();
+    EXPECT_FALSE(Manager().jobsPending);
+    EXPECT_EQ(system.GetParticleCount(), 2u);
+    // A loaded scene's integration runs both back to back.
+    EngineEventCallbacks::Get().levelObjectsIntegrated.Invoke();
+    EXPECT_FALSE(Manager().jobsPending);
+    EXPECT_EQ(system.GetParticleCount(), 4u);
+
+    ParticleSystemManager::Cleanup();
+    EXPECT_EQ(hooks.ParticlesPreLateUpdate, nullptr);
+    EXPECT_EQ(hooks.ParticlesPreRender, nullptr);
+    EngineEventCallbacks::Get().levelObjectsIntegrated.Invoke();
+    EXPECT_EQ(system.GetParticleCount(), 4u);
 }
 
 // ---- Emission through the frame ----

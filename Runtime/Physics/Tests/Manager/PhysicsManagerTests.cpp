@@ -3,6 +3,9 @@
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
+#include "Runtime/Foundation/Utilities/ModuleCallbacks.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/Utilities/PhysicsModuleInterface.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Physics/PhysicsManager.h"
@@ -113,6 +116,21 @@ TEST_F(PhysicsManagerTest, StartUpFailures)
     EXPECT_NE(GetDynamicsScene(), nullptr);
     StopPhysics();
     EXPECT_EQ(CountPhysicsKitCalls("PxCloseExtensions"), 0u);
+}
+
+// Other modules (particles) read the scene gravity through the module's table.
+TEST_F(PhysicsManagerTest, TheModuleInterfaceAnswersTheManagersGravity)
+{
+    StartPhysics();
+    PhysicsManager& manager = LoadManager();
+    manager.SetGravity(Vector3f(1, -2, 3));
+    ModuleCallbacks::RunInitialize();
+    ModuleCallbacks::Get().initialize.Invoke();
+    PhysicsModuleInterface* physics = GetPhysicsModuleInterface();
+    ASSERT_NE(physics, nullptr);
+    EXPECT_EQ(physics->GetGravity(), Vector3f(1, -2, 3));
+    ModuleCallbacks::Get().cleanup.Invoke();
+    EXPECT_EQ(GetPhysicsModuleInterface(), nullptr);
 }
 
 TEST_F(PhysicsManagerTest, SettingsRoundTripInEveryReadMode)
