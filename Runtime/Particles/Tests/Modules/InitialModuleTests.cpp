@@ -212,7 +212,7 @@ ExpectedDraws NextDraws(XorShiftRandom& random)
 
 float ExpectedSign(uint32_t seed, float randomize)
 {
-    return SeededRandom01(seed - 13913692u) <= randomize ? -1.0f : 1.0f;
+    return XorShiftRandom(seed - 13913692u).GetFloat() <= randomize ? -1.0f : 1.0f;
 }
 } // namespace
 
@@ -390,7 +390,9 @@ TEST_F(InitialModuleStart, StartAtMatrixDrawsFourValuesAndASeedPerParticle)
         bool rotation3D;
     };
     const std::vector<Case> cases = {{"every particle turns backwards", 1.0f, true},
-                                     {"forwards, flat rotation", 0.0f, false}};
+                                     {"forwards, flat rotation", 0.0f, false},
+                                     {"about half turn backwards", 0.5f, true}};
+    constexpr uint32_t kAppended = 16;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RandomizeStartValues();
@@ -402,26 +404,26 @@ TEST_F(InitialModuleStart, StartAtMatrixDrawsFourValuesAndASeedPerParticle)
         EnableEveryChannel(particles);
         AddMovingParticles(particles, 1);
         particles.rotation[0] = 99.0f;
-        // Two particles appended by the caller, holding leftovers.
-        AddMovingParticles(particles, 2);
+        // Particles appended by the caller, holding leftovers.
+        AddMovingParticles(particles, kAppended);
         for (int k = 0; k < 2; ++k)
-            particles.emitAccumulator[k][1] = particles.emitAccumulator[k][2] = 5.0f;
+            for (uint32_t n = 1; n <= kAppended; ++n)
+                particles.emitAccumulator[k][n] = 5.0f;
         Matrix4x4f emission;
         emission.SetTRS(Vector3f(1, 2, 3), QuarterTurnAboutX(), Vector3f(2, 2, 2));
         XorShiftRandom expected = module.random;
 
         module.StartAtMatrix(settings, state, particles, emission, 1, 1.25f);
 
-        ASSERT_EQ(3u, particles.GetParticleCount());
+        ASSERT_EQ(kAppended + 1, particles.GetParticleCount());
         EXPECT_EQ(99.0f, particles.rotation[0]);
         const float t = 0.25f;
-        for (uint32_t n = 1; n < 3; ++n) {
+        int backwards = 0;
+        for (uint32_t n = 1; n <= kAppended; ++n) {
             const ExpectedDraws draws = NextDraws(expected);
             const uint32_t seed = expected.Next();
             const float sign = ExpectedSign(seed, c.randomize);
-            if (c.randomize == 1.0f) {
-                EXPECT_EQ(-1.0f, sign);
-            }
+            backwards += sign < 0.0f;
             EXPECT_EQ(seed, particles.randomSeed[n]);
             ExpectNear(Vector3f(1, 2, 3), particles.position[n]);
             // The emitter's z axis, normalized whatever its scale.
@@ -435,6 +437,12 @@ TEST_F(InitialModuleStart, StartAtMatrixDrawsFourValuesAndASeedPerParticle)
             EXPECT_FLOAT_EQ(c.rotation3D ? sign * (30.0f + 10.0f * draws.rotation) : 0.0f, particles.rotationY[n]);
             ExpectFreshOptionalChannels(particles, n);
         }
+        if (c.randomize == 1.0f)
+            EXPECT_EQ(int(kAppended), backwards);
+        else if (c.randomize == 0.0f)
+            EXPECT_EQ(0, backwards);
+        else
+            EXPECT_TRUE(backwards > 0 && backwards < int(kAppended)) << backwards;
         EXPECT_EQ(expected.Next(), module.random.Next());
     }
 }
