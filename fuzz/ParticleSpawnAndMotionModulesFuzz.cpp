@@ -1,6 +1,7 @@
 // Particle modules come from game data: read the stored forms of the spawn and motion modules from the bytes, in
 // the order a particle system stores them, in either byte order (first byte), run each module's consistency
-// check as the system does, and hold the clamped values to the ranges the simulation relies on.
+// check as the system does, hold the clamped values to the ranges the simulation relies on, then count and start
+// particles from them as the update does.
 #include "Runtime/Particles/Modules/ClampVelocityModule.h"
 #include "Runtime/Particles/Modules/EmissionModule.h"
 #include "Runtime/Particles/Modules/ExternalForcesModule.h"
@@ -9,6 +10,8 @@
 #include "Runtime/Particles/Modules/InitialModule.h"
 #include "Runtime/Particles/Modules/ShapeModule.h"
 #include "Runtime/Particles/Modules/VelocityModule.h"
+#include "Runtime/Particles/ParticleArrays.h"
+#include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Serialize/BinaryStreamReader.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/SwappedBinaryStreamReader.h"
@@ -85,6 +88,41 @@ void CheckRanges(SpawnAndMotionModules& modules)
     volatile float keep = sink;
     (void)keep;
 }
+
+// Counts stay within what a block can hold plus the bursts of two windows, and the start paths write only the
+// particles of the block, whatever the stored values.
+void CountAndStart(SpawnAndMotionModules& modules, bool localSimulation)
+{
+    ParticleSystemSettings settings;
+    settings.moveWithTransform = localSimulation;
+    ParticleRuntimeState state;
+    state.emitterVelocity = Vector3f(1.0f, 2.0f, 2.0f);
+    EmissionModule& emission = modules.emission;
+    constexpr uint32_t kMostBurstParticles = 2u * EmissionModule::kMaxBursts * 65535u;
+    const float windows[][2] = {{0.0f, 0.1f}, {4.9f, 0.1f}, {1.0f, 1.0f}, {-1.0f, 5.0f}};
+    float spacing = 0.0f;
+    float remainder = 0.0f;
+    for (const auto& window : windows) {
+        const EmissionCounts counts = emission.CountParticlesToEmit(
+            spacing, remainder, emission.random, state.emitterVelocity, window[0], window[1], 0.1f, settings.lengthInSec);
+        Require(counts.rateCount <= ParticleArrays::kMaxParticleCount);
+        Require(counts.total >= counts.rateCount && counts.total - counts.rateCount <= kMostBurstParticles);
+    }
+
+    ParticleArrays particles;
+    Require(particles.EnableAngularVelocity() && particles.Enable3DRotation() && particles.EnableEmitterVelocity() &&
+            particles.EnableAxisOfRotation() && particles.SetEmitAccumulatorCount(2));
+    Require(particles.Resize(8));
+    Matrix4x4f emissionMatrix;
+    emissionMatrix.SetIdentity();
+    modules.initial.StartAtMatrix(settings, state, particles, emissionMatrix, 2, 0.5f);
+    const ProceduralEmission batch{0.5f, 0.1f, 0.5f, 0.05f, 16, 8};
+    modules.initial.StartBatch(settings, state, particles, batch);
+    Require(particles.GetParticleCount() <= 8 + batch.count && particles.HasConsistentChannels());
+    modules.initial.Update(settings, state, particles, 0, particles.GetParticleCount(), 0.02f, true);
+    ParticleSystemParticle records[4];
+    modules.initial.FillEmitRecords(emissionMatrix, EmitOverrides(), records, 4, particles);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -108,5 +146,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         reader.GetCache().End();
     }
     CheckRanges(modules);
+    CountAndStart(modules, (data[0] & 2) != 0);
     return 0;
 }
