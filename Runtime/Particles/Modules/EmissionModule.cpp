@@ -61,12 +61,14 @@ EmissionCounts EmissionModule::CountParticlesToEmit(float& spacing, float& remai
         return counts;
     }
 
-    const float from = std::max(fromTime, 0.0f);
-    const float to = std::max(toTime, 0.0f);
+    // Times not above 0 (NaN included) count from the loop's start.
+    const float from = fromTime > 0.0f ? fromTime : 0.0f;
+    const float to = toTime > 0.0f ? toTime : 0.0f;
     float end = to;
     float extra = 0.0f;
     if (from > to) {
-        // The step crossed the loop's end: the start of the new loop at its own rate, the rest up to duration.
+        // The step crossed the loop's end: the new loop's part at the rate of the step's end, the old loop's part
+        // (up to duration) below at the rate of normalized time 1.
         extra = NonNegativeRate(rateCurve, to / duration, random01) * to;
         end = duration;
     }
