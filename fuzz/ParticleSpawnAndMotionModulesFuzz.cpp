@@ -67,7 +67,7 @@ void CheckRanges(SpawnAndMotionModules& modules)
     Require(shape.radius >= 0.01f && shape.angle >= 0.0f && shape.angle <= 90.0f);
     Require(shape.arc >= 0.0f && shape.arc <= 360.0f);
     Require(shape.length >= 0.0f && shape.boxX >= 0.0f && shape.boxY >= 0.0f && shape.boxZ >= 0.0f);
-    const EmissionModule& emission = modules.emission;
+    EmissionModule& emission = modules.emission;
     Require(emission.m_BurstCount <= EmissionModule::kMaxBursts);
     for (int index = 0; index < emission.m_BurstCount; ++index)
         Require(emission.time[index] >= 0.0f && emission.cntmax[index] >= emission.cnt[index]);

@@ -48,10 +48,9 @@ void EmissionModule::CheckConsistency()
 
 EmissionCounts EmissionModule::CountParticlesToEmit(float& spacing, float& remainder, XorShiftRandom& generator,
                                                     const Vector3f& emitterVelocity, float fromTime, float toTime,
-                                                    float deltaTime, float duration) const
+                                                    float deltaTime, float duration)
 {
-    // Evaluating a curve only fills its lookup cache; the module's values stay as they are.
-    MinMaxCurve& rateCurve = const_cast<MinMaxCurve&>(rate);
+    MinMaxCurve& rateCurve = rate;
     const float random01 = generator.GetFloat();
     EmissionCounts counts;
     if (m_Type != 0) {

@@ -38,10 +38,10 @@ public:
     // The particles of one step over the loop-time window [fromTime, toTime] (toTime already wrapped into the
     // loop) of length deltaTime. spacing and remainder are the carry between steps (the system's, or a
     // sub-emitter's); random is normally the module's own generator. One draw per call, plus one per burst with
-    // unequal counts.
+    // unequal counts. Not const: evaluating the rate curve fills its lookup cache.
     EmissionCounts CountParticlesToEmit(float& spacing, float& remainder, XorShiftRandom& generator,
                                         const Vector3f& emitterVelocity, float fromTime, float toTime, float deltaTime,
-                                        float duration) const;
+                                        float duration);
     // The burst counts whose time lies in [from, to).
     uint32_t CountBursts(XorShiftRandom& generator, float from, float to) const;
     // From the system's seed, or the next automatic seed when it is 0.

@@ -172,7 +172,7 @@ TEST(EmissionModuleCounting, RateOverTimeCarriesTheFractionBetweenSteps)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const EmissionModule module = RateModule(c.rate);
+        EmissionModule module = RateModule(c.rate);
         XorShiftRandom generator(7);
         float spacing = 0.0f;
         float remainder = 0.0f;
@@ -208,7 +208,7 @@ TEST(EmissionModuleCounting, AStepFrom4Point9To0Point1OfA5SecondLoopOwesTwoParti
 {
     // 0.1 s of the new loop and 0.1 s of the old one at rate 10. In float, 5 - 4.9 is a little under 0.1, so the
     // step owes just under 2: one particle now and the other carried to the next step.
-    const EmissionModule module = RateModule(10.0f);
+    EmissionModule module = RateModule(10.0f);
     XorShiftRandom generator(1);
     float spacing = 0.0f;
     float remainder = 0.0f;
@@ -241,7 +241,7 @@ TEST(EmissionModuleCounting, ANegativeRateFromTheCurveEmitsNothing)
 
 TEST(EmissionModuleCounting, AnAbsurdRateIsCappedAtTheLargestParticleBlock)
 {
-    const EmissionModule module = RateModule(1e30f);
+    EmissionModule module = RateModule(1e30f);
     XorShiftRandom generator(1);
     float spacing = 0.0f;
     float remainder = 0.0f;
