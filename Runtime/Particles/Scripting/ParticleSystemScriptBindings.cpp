@@ -95,6 +95,34 @@ int32_t Internal_IsAlive(MonoObject* self)
     return ScriptingBool(System(self).IsAlive());
 }
 
+// Settings scripts tune at run time, passed as the native accessors take them; the setters themselves mark the
+// system modified where closed-form playback depends on the value. maxParticles is stored as given, a negative
+// limit too: emission and storage sizing treat a limit below 0 as 0.
+template <auto Getter> auto GetSetting(MonoObject* self)
+{
+    return (System(self).*Getter)();
+}
+
+template <auto Setter, typename Value> void SetSetting(MonoObject* self, Value value)
+{
+    (System(self).*Setter)(value);
+}
+
+int32_t get_enableEmission(MonoObject* self)
+{
+    return ScriptingBool(System(self).GetEnableEmission());
+}
+
+void set_enableEmission(MonoObject* self, int32_t value)
+{
+    System(self).SetEnableEmission(ScriptingBoolArg(value));
+}
+
+void INTERNAL_CALL_Emit(MonoObject* self, int32_t count)
+{
+    System(self).Emit(count);
+}
+
 const char* const kParticleSystemScriptNames[] = {
     "OrbelEngine.ParticleSystem::get_isPlaying",
     "OrbelEngine.ParticleSystem::get_isStopped",
@@ -109,6 +137,23 @@ const char* const kParticleSystemScriptNames[] = {
     "OrbelEngine.ParticleSystem::Internal_Pause",
     "OrbelEngine.ParticleSystem::Internal_Clear",
     "OrbelEngine.ParticleSystem::Internal_IsAlive",
+    "OrbelEngine.ParticleSystem::get_playbackSpeed",
+    "OrbelEngine.ParticleSystem::set_playbackSpeed",
+    "OrbelEngine.ParticleSystem::get_enableEmission",
+    "OrbelEngine.ParticleSystem::set_enableEmission",
+    "OrbelEngine.ParticleSystem::get_emissionRate",
+    "OrbelEngine.ParticleSystem::set_emissionRate",
+    "OrbelEngine.ParticleSystem::get_startSpeed",
+    "OrbelEngine.ParticleSystem::set_startSpeed",
+    "OrbelEngine.ParticleSystem::get_startLifetime",
+    "OrbelEngine.ParticleSystem::set_startLifetime",
+    "OrbelEngine.ParticleSystem::get_startSize",
+    "OrbelEngine.ParticleSystem::set_startSize",
+    "OrbelEngine.ParticleSystem::get_gravityModifier",
+    "OrbelEngine.ParticleSystem::set_gravityModifier",
+    "OrbelEngine.ParticleSystem::get_maxParticles",
+    "OrbelEngine.ParticleSystem::set_maxParticles",
+    "OrbelEngine.ParticleSystem::INTERNAL_CALL_Emit",
     nullptr,
 };
 
@@ -126,6 +171,23 @@ const void* const kParticleSystemScriptFunctions[] = {
     InternalCallEntry(&Internal_Pause),
     InternalCallEntry(&Internal_Clear),
     InternalCallEntry(&Internal_IsAlive),
+    InternalCallEntry(&GetSetting<&ParticleSystem::GetPlaybackSpeed>),
+    InternalCallEntry(&SetSetting<&ParticleSystem::SetPlaybackSpeed, float>),
+    InternalCallEntry(&get_enableEmission),
+    InternalCallEntry(&set_enableEmission),
+    InternalCallEntry(&GetSetting<&ParticleSystem::GetEmissionRate>),
+    InternalCallEntry(&SetSetting<&ParticleSystem::SetEmissionRate, float>),
+    InternalCallEntry(&GetSetting<&ParticleSystem::GetStartSpeed>),
+    InternalCallEntry(&SetSetting<&ParticleSystem::SetStartSpeed, float>),
+    InternalCallEntry(&GetSetting<&ParticleSystem::GetStartLifetime>),
+    InternalCallEntry(&SetSetting<&ParticleSystem::SetStartLifetime, float>),
+    InternalCallEntry(&GetSetting<&ParticleSystem::GetStartSize>),
+    InternalCallEntry(&SetSetting<&ParticleSystem::SetStartSize, float>),
+    InternalCallEntry(&GetSetting<&ParticleSystem::GetGravityModifier>),
+    InternalCallEntry(&SetSetting<&ParticleSystem::SetGravityModifier, float>),
+    InternalCallEntry(&GetSetting<&ParticleSystem::GetMaxParticles>),
+    InternalCallEntry(&SetSetting<&ParticleSystem::SetMaxParticles, int32_t>),
+    InternalCallEntry(&INTERNAL_CALL_Emit),
 };
 static_assert(sizeof(kParticleSystemScriptNames) / sizeof(kParticleSystemScriptNames[0]) ==
                   sizeof(kParticleSystemScriptFunctions) / sizeof(kParticleSystemScriptFunctions[0]) + 1,

@@ -1,4 +1,5 @@
 #pragma once
 
-// The internal calls of the managed ParticleSystem that games need to start, stop and query an effect.
+// The internal calls of the managed ParticleSystem that games need to start, stop, query and tune an effect and
+// to emit particles from it.
 void RegisterParticleSystemScriptBindings();

@@ -46,6 +46,22 @@ namespace ParticleTests
                     case "Play(true)": system.Play(true); return State(system);
                     case "Stop(true)": system.Stop(true); return State(system);
                     case "IsAlive(true)": return system.IsAlive(true).ToString();
+                    case "playbackSpeed=": system.playbackSpeed = 1.5f; return F(system.playbackSpeed);
+                    case "enableEmission=": system.enableEmission = false; return system.enableEmission.ToString();
+                    case "emissionRate=": system.emissionRate = 12.5f; return F(system.emissionRate);
+                    case "startSpeed=": system.startSpeed = 3.25f; return F(system.startSpeed);
+                    case "startLifetime=": system.startLifetime = 2.75f; return F(system.startLifetime);
+                    case "startSize=": system.startSize = 0.4f; return F(system.startSize);
+                    case "gravityModifier=": system.gravityModifier = -0.5f; return F(system.gravityModifier);
+                    case "maxParticles=": system.maxParticles = -5; return system.maxParticles.ToString();
+                    case "Settings":
+                        return F(system.playbackSpeed) + " " + system.enableEmission + " " + F(system.emissionRate) +
+                               " " + F(system.startSpeed) + " " + F(system.startLifetime) + " " + F(system.startSize) +
+                               " " + F(system.gravityModifier) + " " + system.maxParticles;
+                    case "Emit(0)": system.Emit(0); return system.particleCount.ToString();
+                    case "Emit(-3)": system.Emit(-3); return system.particleCount.ToString();
+                    case "Emit(10)": system.Emit(10); return system.particleCount.ToString();
+                    case "Emit(100)": system.Emit(100); return system.particleCount.ToString();
                 }
                 return "unknown member " + member;
             }

@@ -9,6 +9,7 @@
 #include "Runtime/Particles/Scripting/ParticleSystemScriptBindings.h"
 
 #include <string>
+#include <tuple>
 
 // Scripts start, stop and query an effect through the managed ParticleSystem; a system that is gone (or was never
 // bound) raises NullReferenceException before anything happens.
@@ -56,9 +57,11 @@ protected:
     if (HasFatalFailure())                                                                                             \
     return
 
-const char* const kEveryMember[] = {"isPlaying", "isStopped", "isPaused", "particleCount", "time", "duration",
-                                    "loop",      "loop=",     "Play",     "Pause",         "Stop", "Clear",
-                                    "IsAlive"};
+const char* const kEveryMember[] = {
+    "isPlaying",      "isStopped",     "isPaused",       "particleCount", "time",       "duration",
+    "loop",           "loop=",         "Play",           "Pause",         "Stop",       "Clear",
+    "IsAlive",        "playbackSpeed=", "enableEmission=", "emissionRate=", "startSpeed=", "startLifetime=",
+    "startSize=",     "gravityModifier=", "maxParticles=", "Settings",    "Emit(0)",    "Emit(10)"};
 } // namespace
 
 TEST_F(ParticleSystemScriptBindingTest, UnboundOrDestroyedSystemRaisesNullReferenceBeforeAnyEffect)
@@ -135,4 +138,74 @@ TEST_F(ParticleSystemScriptBindingTest, WithChildrenReachesASystemBelowAnObjectW
     grandchild->Clear();
     EXPECT_TRUE(grandchild->IsStopped());
     EXPECT_EQ(Touch(wrapper, "IsAlive(true)"), "False");
+}
+
+// Each setter's value reads back through its getter and reaches the native system; a negative particle limit is
+// stored as given.
+TEST_F(ParticleSystemScriptBindingTest, SettingsReadBackWhatScriptsWrote)
+{
+    START_PARTICLE_SCRIPTS();
+    ParticleSystem* system = MakeSystem();
+    MonoObject* wrapper = ScriptingWrapperFor(system);
+    ASSERT_NE(wrapper, nullptr);
+    const std::string defaults = Touch(wrapper, "Settings");
+    for (const char* setter : {"playbackSpeed=", "enableEmission=", "emissionRate=", "startSpeed=", "startLifetime=",
+                               "startSize=", "gravityModifier=", "maxParticles="})
+        Touch(wrapper, setter);
+    const std::string tuned = Touch(wrapper, "Settings");
+    EXPECT_NE(tuned, defaults);
+    EXPECT_EQ(tuned, "1.50 False 12.50 3.25 2.75 0.40 -0.50 -5");
+    EXPECT_FLOAT_EQ(system->GetPlaybackSpeed(), 1.5f);
+    EXPECT_FALSE(system->GetEnableEmission());
+    EXPECT_FLOAT_EQ(system->GetEmissionRate(), 12.5f);
+    EXPECT_FLOAT_EQ(system->GetStartSpeed(), 3.25f);
+    EXPECT_FLOAT_EQ(system->GetStartLifetime(), 2.75f);
+    EXPECT_FLOAT_EQ(system->GetStartSize(), 0.4f);
+    EXPECT_FLOAT_EQ(system->GetGravityModifier(), -0.5f);
+    EXPECT_EQ(system->GetMaxParticles(), -5);
+}
+
+// Values closed-form playback depends on mark the system modified; size, playback speed and the limit do not.
+TEST_F(ParticleSystemScriptBindingTest, OnlySettingsThatChangeTheSimulationMarkTheSystemModified)
+{
+    START_PARTICLE_SCRIPTS();
+    ParticleSystem* system = MakeSystem();
+    MonoObject* wrapper = ScriptingWrapperFor(system);
+    ASSERT_NE(wrapper, nullptr);
+    const struct
+    {
+        const char* setter;
+        bool marks;
+    } cases[] = {{"emissionRate=", true},   {"enableEmission=", true},  {"startSpeed=", true},
+                 {"startLifetime=", true},  {"gravityModifier=", true}, {"startSize=", false},
+                 {"playbackSpeed=", false}, {"maxParticles=", false}};
+    for (const auto& row : cases) {
+        system->GetState().modifiedSincePlay = false;
+        Touch(wrapper, row.setter);
+        EXPECT_EQ(system->GetState().modifiedSincePlay, row.marks) << row.setter;
+    }
+}
+
+// A count of 0 or less emits nothing and leaves a stopped system stopped, out of the active list.
+TEST_F(ParticleSystemScriptBindingTest, EmitOfNoParticlesChangesNothing)
+{
+    START_PARTICLE_SCRIPTS();
+    ParticleSystem* system = MakeSystem();
+    system->Stop();
+    system->Clear();
+    ASSERT_TRUE(system->IsStopped());
+    ASSERT_FALSE(system->IsInManager());
+    MonoObject* wrapper = ScriptingWrapperFor(system);
+    ASSERT_NE(wrapper, nullptr);
+    const ParticleRuntimeState& state = system->GetState();
+    const auto flags = [&] {
+        return std::make_tuple(state.playing, state.stopped, state.stopping, state.stopTime, state.modifiedSincePlay,
+                               system->IsInManager());
+    };
+    const auto before = flags();
+    for (const char* emit : {"Emit(0)", "Emit(-3)"}) {
+        EXPECT_EQ(Touch(wrapper, emit), "0") << emit;
+        EXPECT_EQ(system->GetParticleCount(), 0u) << emit;
+        EXPECT_TRUE(flags() == before) << emit;
+    }
 }
