@@ -8,6 +8,8 @@
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/Scripting/ParticleSystemScriptBindings.h"
 
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <tuple>
 
@@ -208,4 +210,22 @@ TEST_F(ParticleSystemScriptBindingTest, EmitOfNoParticlesChangesNothing)
         EXPECT_EQ(system->GetParticleCount(), 0u) << emit;
         EXPECT_TRUE(flags() == before) << emit;
     }
+}
+
+// Emit appends exactly the count: under the largest limit nothing overflows, and a limit below 0 lets none in.
+TEST_F(ParticleSystemScriptBindingTest, EmitAppendsTheCountWithinTheLimit)
+{
+    START_PARTICLE_SCRIPTS();
+    ParticleSystem* system = MakeSystem();
+    MonoObject* wrapper = ScriptingWrapperFor(system);
+    ASSERT_NE(wrapper, nullptr);
+    ASSERT_EQ(system->GetParticleCount(), 0u);
+    EXPECT_EQ(Touch(wrapper, "Emit(10)"), "10");
+    system->SetMaxParticles(std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(Touch(wrapper, "Emit(100)"), "110");
+    EXPECT_EQ(system->GetParticleCount(), 110u);
+
+    system->Clear();
+    EXPECT_EQ(Touch(wrapper, "maxParticles="), "-5");
+    EXPECT_EQ(Touch(wrapper, "Emit(10)"), "0");
 }
