@@ -465,9 +465,13 @@ void ParticleSystem::Emit(int count)
         return;
     ParticleRuntimeState& state = *m_State;
     if (IsActive()) {
+        // A playing system goes on emitting by its own rate; one that was not playing (or was already stopping)
+        // plays the new particles out and stops.
+        if (!state.playing || state.stopping) {
+            state.stopping = true;
+            state.stopTime = GetTimeManager().GetCurTime();
+        }
         state.playing = true;
-        state.stopping = true;
-        state.stopTime = GetTimeManager().GetCurTime();
         AddToManager();
     }
     if (m_Particles->GetParticleCount() == 0)

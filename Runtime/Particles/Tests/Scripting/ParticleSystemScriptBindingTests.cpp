@@ -229,3 +229,33 @@ TEST_F(ParticleSystemScriptBindingTest, EmitAppendsTheCountWithinTheLimit)
     EXPECT_EQ(Touch(wrapper, "maxParticles="), "-5");
     EXPECT_EQ(Touch(wrapper, "Emit(10)"), "0");
 }
+
+// Emitting into a playing system leaves it playing, its own emission running; a paused or stopped system plays the
+// new particles out as a stopping one.
+TEST_F(ParticleSystemScriptBindingTest, EmitKeepsAPlayingSystemEmittingAndPlaysOutAnother)
+{
+    START_PARTICLE_SCRIPTS();
+    ParticleSystem* playing = MakeSystem("Playing");
+    ParticleSystem* paused = MakeSystem("Paused");
+    paused->Pause();
+    ParticleSystem* stopped = MakeSystem("Stopped");
+    stopped->Stop();
+    stopped->Clear();
+    ASSERT_TRUE(playing->IsPlaying());
+    ASSERT_TRUE(paused->IsPaused());
+    ASSERT_TRUE(stopped->IsStopped());
+    const struct
+    {
+        ParticleSystem* system;
+        bool stopping;
+    } cases[] = {{playing, false}, {paused, true}, {stopped, true}};
+    for (const auto& row : cases) {
+        const std::string name = row.system->GetGameObject().GetName();
+        MonoObject* wrapper = ScriptingWrapperFor(row.system);
+        ASSERT_NE(wrapper, nullptr) << name;
+        EXPECT_EQ(Touch(wrapper, "Emit(10)"), "10") << name;
+        EXPECT_TRUE(row.system->IsPlaying()) << name;
+        EXPECT_EQ(row.system->GetState().stopping, row.stopping) << name;
+        EXPECT_TRUE(row.system->IsInManager()) << name;
+    }
+}
