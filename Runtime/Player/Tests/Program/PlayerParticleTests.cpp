@@ -1,0 +1,48 @@
+// The sample's spray through the real program: its script emits a splash at once, and a second of game time later
+// the system holds the splash and what its emission rate produced.
+#include "Runtime/Player/Tests/Program/PlayerSceneFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace {
+// The spray as the sample's scene stores it, and what its script does.
+constexpr double kSprayRate = 40.0;       // particles a second
+constexpr double kSprayLifetime = 1.2;    // seconds
+constexpr int kSplash = 10;               // emitted at once from Start
+constexpr double kCountAfterSeconds = 1.0;
+} // namespace
+
+class PlayerParticleTest : public PlayerSceneTest
+{
+};
+
+TEST_F(PlayerParticleTest, TheSamplesSprayEmitsASplashAndKeepsItsParticlesForTheirLifetime)
+{
+    CopySampleData();
+    const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
+    ExpectCleanRun(result);
+    EXPECT_NE(result.output.find("Spray emitted 10: count up by 10\n"), std::string::npos) << result.output;
+
+    const std::string line = "Spray has ";
+    const size_t at = result.output.find(line);
+    ASSERT_NE(at, std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find(line, at + 1), std::string::npos) << "counted once\n" << result.output;
+    char* end = nullptr;
+    const long count = std::strtol(result.output.c_str() + at + line.size(), &end, 10);
+    ASSERT_EQ(result.output.compare(end - result.output.c_str(), 11, " particles\n"), 0) << result.output;
+
+    // The script counts in the first frame at least 1 s after Start; the frame's particle update runs after the
+    // script, so the system has run about 1 s, give or take a frame. Frames are allowed up to the 0.2 s that the
+    // 1.2 s lifetime leaves past that second: within it no particle has died, neither the splash nor any of the
+    // rate's, so the count is the splash plus 40 a second over 0.8 to 1.2 s, and one more either way for the
+    // emission's carry of a fraction of a particle.
+    const double frame = kSprayLifetime - kCountAfterSeconds;
+    const long fewest = kSplash + static_cast<long>(std::floor(kSprayRate * (kCountAfterSeconds - frame))) - 1;
+    const long most = kSplash + static_cast<long>(std::ceil(kSprayRate * (kCountAfterSeconds + frame))) + 1;
+    EXPECT_GE(count, fewest) << result.output;
+    EXPECT_LE(count, most) << result.output;
+}
