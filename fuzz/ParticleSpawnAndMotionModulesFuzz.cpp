@@ -106,7 +106,8 @@ void CountAndStart(SpawnAndMotionModules& modules, bool localSimulation)
         const EmissionCounts counts = emission.CountParticlesToEmit(
             spacing, remainder, emission.random, state.emitterVelocity, window[0], window[1], 0.1f, settings.lengthInSec);
         Require(counts.rateCount <= ParticleArrays::kMaxParticleCount);
-        Require(counts.total >= counts.rateCount && counts.total - counts.rateCount <= kMostBurstParticles);
+        Require(counts.total - counts.rateCount <= kMostBurstParticles);
+        Require(remainder >= 0.0f && remainder < 1.0f);
     }
 
     ParticleArrays particles;
@@ -115,6 +116,11 @@ void CountAndStart(SpawnAndMotionModules& modules, bool localSimulation)
     Require(particles.Resize(8));
     Matrix4x4f emissionMatrix;
     emissionMatrix.SetIdentity();
+    // The first two zeroed, the other six started.
+    for (uint32_t n = 0; n < 2; ++n) {
+        particles.position[n] = particles.velocity[n] = particles.animatedVelocity[n] = Vector3f(0.0f, 0.0f, 0.0f);
+        particles.angularVelocity[n] = particles.angularVelocityX[n] = particles.angularVelocityY[n] = 0.0f;
+    }
     modules.initial.StartAtMatrix(settings, state, particles, emissionMatrix, 2, 0.5f);
     const ProceduralEmission batch{0.5f, 0.1f, 0.5f, 0.05f, 16, 8};
     modules.initial.StartBatch(settings, state, particles, batch);

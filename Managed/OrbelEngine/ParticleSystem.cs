@@ -20,8 +20,9 @@ namespace OrbelEngine
             [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
 
-        // Run-time settings. Changing the speed, lifetime, rate, emission switch or gravity of a playing system makes
-        // it simulate every frame until the next Play, even where it is not seen.
+        // Run-time settings; numbers that are not finite are refused with an ArgumentException. Changing the start
+        // speed, lifetime, rate, emission switch or gravity of a playing system makes it simulate every frame until
+        // the next Play, even where it is not seen.
         public extern float playbackSpeed
         {
             [MethodImpl(MethodImplOptions.InternalCall)] get;
@@ -59,7 +60,8 @@ namespace OrbelEngine
             [MethodImpl(MethodImplOptions.InternalCall)] get;
             [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
-        // Particles alive at once at most; a value below 0 lets none be born.
+        // Particles alive at once at most; a value below 0 lets none be born. The next emission cuts a system down to
+        // a lowered limit.
         public extern int maxParticles
         {
             [MethodImpl(MethodImplOptions.InternalCall)] get;

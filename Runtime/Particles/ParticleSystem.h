@@ -124,6 +124,8 @@ struct ParticleRuntimeState
     Matrix4x4f worldToLocal;
     Vector3f previousPosition{0.0f, 0.0f, 0.0f};
     Vector3f emitterVelocity{0.0f, 0.0f, 0.0f};
+    // Read on the main thread before each update (InitialModule::ReadSceneGravity).
+    Vector3f sceneGravity{0.0f, -9.81f, 0.0f};
     Vector3f shapeScale{1.0f, 1.0f, 1.0f};
     Vector3f renderScale{1.0f, 1.0f, 1.0f};
     Vector3f boundsMin{0.0f, 0.0f, 0.0f};
@@ -214,14 +216,16 @@ public:
     // Moves the particle at end - 1 over index and shortens the range.
     void KillParticle(ParticleArrays& particles, uint32_t index, uint32_t& end);
     void UpdateBounds();
+    // EndUpdate without the Transform notice of a scaling-mode change; answers whether that notice is due.
+    bool FinishUpdate();
+    // The notice a scaling-mode change owes the Transform's listeners.
+    void SendScalingModeNotice();
     // The particle bounds in world space.
     AABB GetWorldBounds() const;
     // The emitter matrices and scales from the Transform, by scaling mode.
     void UpdateEmitterMatrices();
     // Adds the optional particle channels the enabled modules need, to both blocks.
     void ApplyChannelRequirements();
-    // Upper estimate of the particles this update emits; sizes the sub-emission queue.
-    uint32_t EstimateEmission(float deltaTime, bool fixedSteps);
     // Script emission of count particles at the emitter; nothing for a count of 0 or less.
     void Emit(int count);
 

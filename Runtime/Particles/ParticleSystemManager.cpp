@@ -6,7 +6,9 @@
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Particles/ParticleFrameTime.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
@@ -220,10 +222,10 @@ void ParticleSystemManager::DistributeRayBudget()
             system->lastCollisionQuality = collision.quality;
         }
         system->frameRayBudget = 0;
-        if (collision.enabled && collision.type == CollisionModule::kWorld && system->collisionFrameCountdown == 0 &&
-            IsActiveInHierarchy(*system)) {
+        // Systems on inactive objects have left the list already.
+        if (collision.enabled && collision.type == CollisionModule::kWorld && system->collisionFrameCountdown == 0) {
             if (collision.quality == 0)
-                system->frameRayBudget = static_cast<int32_t>(std::min<uint32_t>(system->GetParticleCount(), INT32_MAX));
+                system->frameRayBudget = static_cast<int32_t>(system->GetParticleCount());
             else
                 sharing.push_back(system);
         }
@@ -255,10 +257,17 @@ void ParticleSystemManager::SyncJobs(bool waitForGeometry)
         WaitForJobTicket(updateJobs);
         if (FrameDeltaTime() == 0.0f)
             return;
-        // Finishing a system notifies its Transform's listeners, which come back here.
+        // Listeners of a system's Transform come back here and may remove systems: the notices go out once every
+        // system is finished, to systems that still exist.
         jobsPending = false;
-        for (size_t index = 0; index < activeSystems.size(); ++index)
-            activeSystems[index]->EndUpdate();
+        dynamic_array<int> notices(kMemTempAlloc);
+        for (ParticleSystem* system : activeSystems)
+            if (system->FinishUpdate())
+                notices.push_back(system->GetInstanceID());
+        for (int instanceID : notices)
+            if (Object* object = FindObjectInInstanceIDMap(instanceID))
+                if (IsDerivedFrom(*object, ParticleSystem::kClassID))
+                    static_cast<ParticleSystem*>(object)->SendScalingModeNotice();
     }
     if (waitForGeometry && geometryFence != 0) {
         if (GfxDevice* device = GetGfxDevice())
@@ -270,13 +279,19 @@ void ParticleSystemManager::SyncJobs(bool waitForGeometry)
 void ParticleSystemManager::FinishFrame()
 {
     SyncJobs(true);
-    // Message handlers may clear or deactivate systems, which changes the list under the walk.
-    dynamic_array<ParticleSystem*> systems(kMemTempAlloc);
-    systems.assign(activeSystems.begin(), activeSystems.end());
-    for (ParticleSystem* system : systems) {
-        const CollisionModule& collision = system->GetCollisionModule();
-        if (collision.enabled && collision.collisionMessages && IsActiveInHierarchy(*system))
-            system->GetParticleArrays()->SwapCollisionEventLists();
+    // Collision message handlers may clear, deactivate or destroy systems: the walk goes over the instance IDs of
+    // the list as it was and skips what no longer exists. The messages themselves come with the collision step.
+    dynamic_array<int> systems(kMemTempAlloc);
+    for (ParticleSystem* system : activeSystems)
+        systems.push_back(system->GetInstanceID());
+    for (int instanceID : systems) {
+        Object* object = FindObjectInInstanceIDMap(instanceID);
+        if (!object || !IsDerivedFrom(*object, ParticleSystem::kClassID))
+            continue;
+        ParticleSystem& system = *static_cast<ParticleSystem*>(object);
+        const CollisionModule& collision = system.GetCollisionModule();
+        if (collision.enabled && collision.collisionMessages && IsActiveInHierarchy(system))
+            system.GetParticleArrays()->SwapCollisionEventLists();
     }
     for (size_t index = 0; index < activeSystems.size();) {
         ParticleSystem& system = *activeSystems[index];

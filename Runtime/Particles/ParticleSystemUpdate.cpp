@@ -20,10 +20,7 @@ constexpr float kMinStep = 0.00001f;
 // Emitter speeds and emission estimates ignore frames shorter than this.
 constexpr float kMinDeltaTime = 0.0001f;
 // Per-particle stream offsets.
-constexpr uint32_t kStartSpeedOffset = 0u - 1767223837u;
 constexpr uint32_t kInheritVelocityOffset = 3401255u;
-// Queued sub-emissions per frame at most.
-constexpr uint32_t kMaxSubEmitterRequests = 1024;
 // The bounds margin per unit of start size: a quad's half diagonal.
 constexpr float kSizeMarginFactor = 0.71f;
 
@@ -95,24 +92,26 @@ void ParticleSystem::ApplyChannelRequirements()
 {
     // Channels are only ever added, to both blocks alike; a refused one leaves its flag clear and the modules
     // skip it.
-    auto both = [this](bool (ParticleArrays::*enable)(), bool (ParticleArrays::*has)() const) {
-        if (!(m_Particles->*has)())
-            static_cast<void>((m_Particles->*enable)());
-        if (!(m_IncomingParticles.*has)())
-            static_cast<void>((m_IncomingParticles.*enable)());
-    };
+    ParticleArrays* blocks[2] = {m_Particles, &m_IncomingParticles};
     const RotationModule& rotation = *m_RotationModule;
     const RotationBySpeedModule& rotationBySpeed = *m_RotationBySpeedModule;
-    if ((m_InitialModule->enabled && m_InitialModule->rotation3D) || (rotation.enabled && rotation.separateAxes) ||
-        (rotationBySpeed.enabled && rotationBySpeed.separateAxes))
-        both(&ParticleArrays::Enable3DRotation, &ParticleArrays::Has3DRotation);
-    if (rotation.enabled || rotationBySpeed.enabled)
-        both(&ParticleArrays::EnableAngularVelocity, &ParticleArrays::HasAngularVelocity);
+    const bool rotates3D = (m_InitialModule->enabled && m_InitialModule->rotation3D) ||
+                           (rotation.enabled && rotation.separateAxes) ||
+                           (rotationBySpeed.enabled && rotationBySpeed.separateAxes);
+    const bool spins = rotation.enabled || rotationBySpeed.enabled;
     const InheritVelocityModule& inherit = *m_InheritVelocityModule;
-    if (inherit.enabled && inherit.m_Mode == 0 &&
+    const bool inheritsAtBirthByCurve =
+        inherit.enabled && inherit.m_Mode == 0 &&
         (inherit.m_Curve.minMaxState == MinMaxCurveState::ScaledCurve ||
-         inherit.m_Curve.minMaxState == MinMaxCurveState::RandomBetweenCurves))
-        both(&ParticleArrays::EnableEmitterVelocity, &ParticleArrays::HasEmitterVelocity);
+         inherit.m_Curve.minMaxState == MinMaxCurveState::RandomBetweenCurves);
+    for (ParticleArrays* block : blocks) {
+        if (rotates3D && !block->Has3DRotation())
+            static_cast<void>(block->Enable3DRotation());
+        if (spins && !block->HasAngularVelocity())
+            static_cast<void>(block->EnableAngularVelocity());
+        if (inheritsAtBirthByCurve && !block->HasEmitterVelocity())
+            static_cast<void>(block->EnableEmitterVelocity());
+    }
 }
 
 // ---- The update pipeline ----
@@ -137,6 +136,7 @@ void ParticleSystem::BeginUpdate(float /*deltaTime*/, bool /*fixedSteps*/)
     ParticleRuntimeState& state = *m_State;
     state.previousPosition = state.localToWorld.GetPosition();
     UpdateEmitterMatrices();
+    m_InitialModule->ReadSceneGravity(state);
     MergeIncoming(*m_Particles, m_IncomingParticles);
     // The sub-emitter snapshots and their request queue, and the modules' main-thread preparation, arrive with
     // those modules; until then nothing is queued.
@@ -210,6 +210,12 @@ void ParticleSystem::RunSteps(ParticleArrays& particles, float firstStep)
             h = std::min(0.2f, settings.lengthInSec);
         else if (state.accumulatedTime <= 5.0f)
             h = firstStep;
+        // A pending time so large that a step no longer changes it (a huge playback speed) would never run out:
+        // it is dropped.
+        if (state.accumulatedTime - h == state.accumulatedTime) {
+            state.accumulatedTime = 0.0f;
+            break;
+        }
 
         const float t0 = state.time;
         state.time += h;
@@ -250,17 +256,26 @@ void ParticleSystem::RunSteps(ParticleArrays& particles, float firstStep)
 
 void ParticleSystem::EndUpdate()
 {
+    if (FinishUpdate())
+        SendScalingModeNotice();
+}
+
+bool ParticleSystem::FinishUpdate()
+{
     ParticleRuntimeState& state = *m_State;
     // Queued sub-emissions, the snapshots and the modules' frame data arrive with the sub-emitter, collision,
     // external forces and shape modules.
     state.subEmitterRequestCount = 0;
     MergeIncoming(*m_Particles, m_IncomingParticles);
     // The renderer takes the world bounds once it exists.
-    if (state.scalingModeChanged) {
-        state.scalingModeChanged = false;
-        if (Transform* transform = GetGameObjectPtr() ? GetGameObjectPtr()->QueryTransform() : nullptr)
-            transform->SendTransformChanged(kScaleChanged);
-    }
+    return state.scalingModeChanged;
+}
+
+void ParticleSystem::SendScalingModeNotice()
+{
+    m_State->scalingModeChanged = false;
+    if (Transform* transform = GetGameObjectPtr() ? GetGameObjectPtr()->QueryTransform() : nullptr)
+        transform->SendTransformChanged(kScaleChanged);
 }
 
 // ---- Modules, integration and emission ----
@@ -331,7 +346,7 @@ void ParticleSystem::EmitParticles(ParticleArrays& particles, float t0, float t1
     MinMaxCurve& startSpeed = m_InitialModule->startSpeed;
     for (uint32_t i = first; i < target; ++i)
         particles.velocity[i] *=
-            startSpeed.ValueAt(normalizedTime, SeededRandom01(particles.randomSeed[i] + kStartSpeedOffset));
+            startSpeed.ValueAt(normalizedTime, SeededRandom01(particles.randomSeed[i] + kStartSpeedSeedOffset));
     InheritVelocityModule& inherit = *m_InheritVelocityModule;
     if (!settings.moveWithTransform && inherit.enabled && inherit.m_Mode == 0 &&
         (inherit.m_Curve.minMaxState == MinMaxCurveState::ScalarValue ||
@@ -344,8 +359,9 @@ void ParticleSystem::EmitParticles(ParticleArrays& particles, float t0, float t1
     // Particles of the rate part are spread over the step: each is as old as its place in the step, and sits
     // back where the emitter was when it was born.
     uint32_t end = target;
-    uint32_t k = 0;
-    for (uint32_t i = first; i < end; ++k) {
+    for (uint32_t i = first; i < end;) {
+        // A particle moved into a place freed by one that died at birth takes that place's share of the step.
+        const uint32_t k = i - first;
         const float f = k < spacedCount
                             ? std::clamp((state.emitRemainder + static_cast<float>(k)) * state.emitSpacing, 0.0f, 1.0f)
                             : 0.0f;
@@ -420,44 +436,7 @@ AABB ParticleSystem::GetWorldBounds() const
     return TransformAABB(local, state.localToWorld);
 }
 
-// ---- Emission estimate and script emission ----
-
-uint32_t ParticleSystem::EstimateEmission(float deltaTime, bool fixedSteps)
-{
-    (void)deltaTime;
-    ParticleSystemSettings& settings = *m_Settings;
-    ParticleRuntimeState& state = *m_State;
-    const float dt = ParticleFrameTime::Current().unscaledDeltaTime;
-    const float q = StepLength(dt, fixedSteps) * settings.speed;
-    if (!(q >= kMinDeltaTime))
-        return 0;
-    float t0 = state.time;
-    uint64_t running = m_Particles->GetParticleCount();
-    uint64_t sum = 0;
-    float spacing = 0.0f;
-    float remainder = 0.0f;
-    float remaining = dt;
-    for (uint32_t k = 1; remaining >= q; ++k) {
-        remaining -= q;
-        float t1 = t0 + static_cast<float>(k) * q;
-        float window = q;
-        if (settings.looping) {
-            t1 = std::fmod(t1, settings.lengthInSec);
-        } else {
-            t1 = std::min(t1, settings.lengthInSec);
-            window = t1 - t0;
-        }
-        if (m_EmissionModule.enabled) {
-            const EmissionCounts counts = m_EmissionModule.CountParticlesToEmit(
-                spacing, remainder, m_EmissionModule.random, state.emitterVelocity, t0, t1, window,
-                settings.lengthInSec);
-            running += counts.total;
-        }
-        sum += running;
-        t0 = t1;
-    }
-    return static_cast<uint32_t>(std::min<uint64_t>(sum + running + 5, kMaxSubEmitterRequests));
-}
+// ---- Script emission ----
 
 void ParticleSystem::Emit(int count)
 {
@@ -481,6 +460,7 @@ void ParticleSystem::Emit(int count)
     const Vector3f savedShapeScale = state.shapeScale;
     const Vector3f savedRenderScale = state.renderScale;
     UpdateEmitterMatrices();
+    m_InitialModule->ReadSceneGravity(state);
     EmitParticles(*m_Particles, 0.0f, state.time, 0.0f, 0, static_cast<uint32_t>(count), 0.0f);
     state.localToWorld = savedLocalToWorld;
     state.worldToLocal = savedWorldToLocal;

@@ -4,6 +4,7 @@
 #include "Runtime/Particles/ParticleSystem.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 // A rate the curve gives as negative (or NaN, from stored keys) emits nothing.
@@ -18,12 +19,18 @@ float NonNegativeRate(MinMaxCurve& rate, float normalizedTime, float random)
 uint32_t TakeWholeParticles(float amount, float& spacing, float& remainder)
 {
     constexpr float kMaxCount = static_cast<float>(ParticleArrays::kMaxParticleCount);
+    // An infinite rate times a zero window is not a number: nothing is owed.
+    if (!std::isfinite(amount))
+        amount = std::isnan(amount) ? 0.0f : kMaxCount;
     spacing = amount >= 0.0001f ? 1.0f / amount : 1.0f;
     remainder += amount;
     uint32_t count = 0;
     if (remainder >= 1.0f)
         count = remainder < kMaxCount ? static_cast<uint32_t>(remainder) : ParticleArrays::kMaxParticleCount;
     remainder -= static_cast<float>(count);
+    // What the cap left over is not carried: a rate set back to a sane value emits by it at once.
+    if (!(remainder < 1.0f))
+        remainder = 0.0f;
     return count;
 }
 } // namespace

@@ -112,17 +112,25 @@ void InitialModule::ResetSeed(const ParticleSystemSettings& settings)
     random.SetSeed(ConfiguredOrAutomaticSeed(settings.randomSeed));
 }
 
+void InitialModule::ReadSceneGravity(ParticleRuntimeState& state) const
+{
+    if (gravityModifier == 0.0f)
+        return;
+    if (PhysicsModuleInterface* physics = GetPhysicsModuleInterface()) {
+        state.sceneGravity = physics->GetGravity();
+        return;
+    }
+    state.sceneGravity = Vector3f(0.0f, -9.81f, 0.0f);
+    if (!g_DefaultGravityWarned.exchange(true))
+        ORBEL_WARNING("The ParticleSystem uses a gravityModifier, but the Physics Module is stripped, so using a "
+                      "default value for gravity. Disable stripping in Player Settings to fix this.");
+}
+
 Vector3f InitialModule::GetGravity(const ParticleSystemSettings& settings, const ParticleRuntimeState& state) const
 {
     if (gravityModifier == 0.0f)
         return kZero;
-    Vector3f gravity(0.0f, -9.81f, 0.0f);
-    if (PhysicsModuleInterface* physics = GetPhysicsModuleInterface())
-        gravity = physics->GetGravity();
-    else if (!g_DefaultGravityWarned.exchange(true))
-        ORBEL_WARNING("The ParticleSystem uses a gravityModifier, but the Physics Module is stripped, so using a "
-                      "default value for gravity. Disable stripping in Player Settings to fix this.");
-    gravity *= gravityModifier;
+    Vector3f gravity = state.sceneGravity * gravityModifier;
     if (settings.moveWithTransform)
         gravity = state.worldToLocal.MultiplyVector3(gravity);
     return gravity;
@@ -248,6 +256,8 @@ void InitialModule::FillEmitRecords(const Matrix4x4f& emissionMatrix, const Emit
             r.rotationX = 0.0f;
             r.rotationY = 0.0f;
             r.rotation = z;
+            // With 3D rotation the first draw's z is replaced by a fourth draw; the first still advances the
+            // sequence, which later values depend on.
             if (particles.Has3DRotation()) {
                 r.rotationX = startRotationX.ValueAt(0.0f, random.GetFloat());
                 r.rotationY = startRotationY.ValueAt(0.0f, random.GetFloat());

@@ -55,8 +55,11 @@ public:
 
     // From the system's seed, or the next automatic seed when it is 0.
     void ResetSeed(const ParticleSystemSettings& settings);
-    // Scene gravity times gravityModifier, in simulation space. Without the physics module a default gravity is
-    // used and a warning given once per process.
+    // Main thread, before an update or an emission: copies the scene gravity into the state (physics may change
+    // it while update jobs run). Without the physics module a default gravity is used and a warning given once
+    // per process. Nothing is asked while gravityModifier is 0.
+    void ReadSceneGravity(ParticleRuntimeState& state) const;
+    // The state's scene gravity times gravityModifier, in simulation space.
     Vector3f GetGravity(const ParticleSystemSettings& settings, const ParticleRuntimeState& state) const;
     // One step over [from, to): gravity into the velocities, animated velocities cleared, and the angular
     // velocities too when clearAngularVelocity (a rotation module adds them afresh every step).

@@ -1,11 +1,14 @@
 #include "Runtime/Particles/Scripting/ParticleSystemScriptBindings.h"
 
 #include "Runtime/Mono/ScriptingBindings.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemManager.h"
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 
 namespace {
 // Update and geometry jobs may read a system while a script runs; every call here waits for both first.
@@ -105,6 +108,10 @@ template <auto Getter> auto GetSetting(MonoObject* self)
 
 template <auto Setter, typename Value> void SetSetting(MonoObject* self, Value value)
 {
+    // A speed, rate, size or lifetime that is not a finite number would stall or poison the simulation.
+    if constexpr (std::is_floating_point_v<Value>)
+        if (!std::isfinite(value))
+            RaiseArgumentException("Particle system settings take finite numbers");
     (System(self).*Setter)(value);
 }
 

@@ -58,6 +58,13 @@ namespace ParticleTests
                         return F(system.playbackSpeed) + " " + system.enableEmission + " " + F(system.emissionRate) +
                                " " + F(system.startSpeed) + " " + F(system.startLifetime) + " " + F(system.startSize) +
                                " " + F(system.gravityModifier) + " " + system.maxParticles;
+                    case "playbackSpeed=NaN": system.playbackSpeed = float.NaN; return F(system.playbackSpeed);
+                    case "emissionRate=Infinity":
+                        system.emissionRate = float.PositiveInfinity;
+                        return F(system.emissionRate);
+                    case "startLifetime=-Infinity":
+                        system.startLifetime = float.NegativeInfinity;
+                        return F(system.startLifetime);
                     case "Emit(0)": system.Emit(0); return system.particleCount.ToString();
                     case "Emit(-3)": system.Emit(-3); return system.particleCount.ToString();
                     case "Emit(10)": system.Emit(10); return system.particleCount.ToString();

@@ -249,6 +249,24 @@ TEST(EmissionModuleCounting, AnAbsurdRateIsCappedAtTheLargestParticleBlock)
         module.CountParticlesToEmit(spacing, remainder, generator, Vector3f(0, 0, 0), 0.0f, 1.0f, 1.0f, 5.0f);
     EXPECT_EQ(ParticleArrays::kMaxParticleCount, counts.total);
     EXPECT_EQ(ParticleArrays::kMaxParticleCount, counts.rateCount);
+    // Nothing past the cap is carried: set back to 10 a second, the next step owes 10 x 0.1.
+    EXPECT_LT(remainder, 1.0f);
+    module = RateModule(10.0f);
+    remainder = 0.0f;
+    EXPECT_EQ(1u, module.CountParticlesToEmit(spacing, remainder, generator, Vector3f(0, 0, 0), 1.0f, 1.1f, 0.1f,
+                                              5.0f).total);
+}
+
+TEST(EmissionModuleCounting, AnInfiniteRateOverAStillEmitterOwesNothingAndCarriesNothing)
+{
+    EmissionModule module = RateModule(std::numeric_limits<float>::infinity());
+    module.m_Type = 1;
+    XorShiftRandom generator(1);
+    float spacing = 0.0f;
+    float remainder = 0.0f;
+    EXPECT_EQ(0u, module.CountParticlesToEmit(spacing, remainder, generator, Vector3f(0, 0, 0), 0.0f, 0.1f, 0.1f,
+                                              5.0f).total);
+    EXPECT_EQ(0.0f, remainder);
 }
 
 TEST(EmissionModuleCounting, EveryCountDrawsOnceForTheRateAndBurstsWithEqualCountsDrawNothing)
@@ -277,8 +295,6 @@ TEST(EmissionModuleCounting, UnequalBurstCountsStayBelowTheLargerBound)
         const uint32_t rising = 10 + copy.Next() % 10;
         const uint32_t falling = 20 - copy.Next() % 10;
         ASSERT_EQ(rising + falling, module.CountBursts(generator, 0.0f, 2.0f)) << seed;
-        EXPECT_GE(rising, 10u);
-        EXPECT_LE(rising, 19u);
         EXPECT_TRUE(SameState(copy, generator));
     }
 }

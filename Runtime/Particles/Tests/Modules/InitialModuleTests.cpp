@@ -323,6 +323,7 @@ TEST_F(InitialModuleStart, GravityStepsAddTheScaledSceneGravityInSimulationSpace
         state.worldToLocal.SetTRInverse(Vector3f(5, 6, 7), turn);
         ParticleArrays particles;
         AddMovingParticles(particles, 3);
+        module.ReadSceneGravity(state);
         module.Update(settings, state, particles, 0, 3, c.dt, false);
         EXPECT_EQ(c.queries, physics.gravityQueries);
         for (uint32_t n = 0; n < 3; ++n) {
@@ -341,6 +342,7 @@ TEST_F(InitialModuleStart, WithoutPhysicsTheDefaultGravityWarnsOncePerProcess)
     ResetDefaultGravityWarningForTests();
     {
         ReportCapture capture;
+        module.ReadSceneGravity(state);
         EXPECT_EQ(Vector3f(0, 0, 0), module.GetGravity(settings, state));
         EXPECT_EQ(0u, CountOccurrences(capture.Finish(), kDefaultGravityWarning));
     }
@@ -351,8 +353,11 @@ TEST_F(InitialModuleStart, WithoutPhysicsTheDefaultGravityWarnsOncePerProcess)
     otherSettings.moveWithTransform = false;
     ReportCapture capture;
     for (int round = 0; round < 2; ++round) {
+        module.ReadSceneGravity(state);
         EXPECT_EQ(Vector3f(0, -9.81f, 0), module.GetGravity(settings, state));
-        EXPECT_EQ(Vector3f(0, -19.62f, 0), other.GetGravity(otherSettings, state));
+        ParticleRuntimeState otherState;
+        other.ReadSceneGravity(otherState);
+        EXPECT_EQ(Vector3f(0, -19.62f, 0), other.GetGravity(otherSettings, otherState));
     }
     EXPECT_EQ(1u, CountOccurrences(capture.Finish(), kDefaultGravityWarning));
     ResetDefaultGravityWarningForTests();

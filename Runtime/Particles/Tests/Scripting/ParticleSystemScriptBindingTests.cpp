@@ -167,6 +167,19 @@ TEST_F(ParticleSystemScriptBindingTest, SettingsReadBackWhatScriptsWrote)
     EXPECT_EQ(system->GetMaxParticles(), -5);
 }
 
+// A number that is not finite would stall or poison the simulation: refused, the setting stays.
+TEST_F(ParticleSystemScriptBindingTest, SettingsRefuseNumbersThatAreNotFinite)
+{
+    START_PARTICLE_SCRIPTS();
+    ParticleSystem* system = MakeSystem();
+    MonoObject* wrapper = ScriptingWrapperFor(system);
+    ASSERT_NE(wrapper, nullptr);
+    const std::string before = Touch(wrapper, "Settings");
+    for (const char* setter : {"playbackSpeed=NaN", "emissionRate=Infinity", "startLifetime=-Infinity"})
+        EXPECT_EQ(Touch(wrapper, setter), "ArgumentException:Particle system settings take finite numbers") << setter;
+    EXPECT_EQ(Touch(wrapper, "Settings"), before);
+}
+
 // Values closed-form playback depends on mark the system modified; size, playback speed and the limit do not.
 TEST_F(ParticleSystemScriptBindingTest, OnlySettingsThatChangeTheSimulationMarkTheSystemModified)
 {

@@ -71,6 +71,19 @@ TEST_F(ParticleUpdateTest, WithoutPlaybackSpeedNoTimePassesAndTheBoundsStay)
     }
 }
 
+// Scripts may set any finite speed: a pending time no step can reduce is dropped instead of stepped forever.
+TEST_F(ParticleUpdateTest, AHugePlaybackSpeedStillEndsTheFrame)
+{
+    ParticleSystem& system = MakeSystem(10.0f, 1.0f);
+    system.SetPlaybackSpeed(1e30f);
+    system.Update(*system.GetParticleArrays(), 0.02f, false, false, 0);
+    EXPECT_EQ(system.GetState().accumulatedTime, 0.0f);
+    EXPECT_LE(system.GetTime(), system.GetDuration());
+    system.SetPlaybackSpeed(1.0f);
+    system.Update(*system.GetParticleArrays(), 0.1f, false, false, 0);
+    EXPECT_GT(system.GetParticleCount(), 0u);
+}
+
 TEST_F(ParticleUpdateTest, AFrameWithoutTimePreparesAndRunsNothing)
 {
     ParticleSystem& system = MakeSystem();
