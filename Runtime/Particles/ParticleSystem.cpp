@@ -1,11 +1,14 @@
 #include "Runtime/Particles/ParticleSystem.h"
 
+#include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/ModuleCallbacks.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaceLifetime.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Foundation/Utilities/ParticlesModuleInterface.h"
+#include "Runtime/Foundation/Utilities/StringUtility.h"
+#include "Runtime/Objects/AddRemoveComponent.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/HierarchyWalk.h"
@@ -16,6 +19,7 @@
 #include "Runtime/Particles/ParticleModule.h"
 #include "Runtime/Particles/ParticleRenderModules.h"
 #include "Runtime/Particles/ParticleSystemManager.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -216,7 +220,16 @@ void ParticleSystem::AwakeAfterLoad(int mode)
 
 void ParticleSystem::ResetWithScript()
 {
-    // Adding the missing renderer belongs here once the renderer class exists.
+    if (GameObject* gameObject = GetGameObjectPtr();
+        gameObject && !gameObject->FindComponentExactClass(ParticleSystemRenderer::kClassID)) {
+        EngineString error;
+        auto* renderer =
+            static_cast<Renderer*>(AddComponent(*gameObject, ParticleSystemRenderer::kClassID, nullptr, &error));
+        if (!renderer)
+            ReportMessage(FormatString("%s", error.c_str()).c_str(), 0, "", __LINE__, kReportLog, GetInstanceID());
+        else if (renderer->GetMaterialCount() > 0)
+            renderer->SetMaterial(PPtr<Material>(), 0);
+    }
     *m_Settings = ParticleSystemSettings();
     ForEachModule([](auto& module, const char*) { module = std::decay_t<decltype(module)>(); });
 }
@@ -483,4 +496,6 @@ void RegisterParticlesClassCallbacks()
 {
     RegisterClassCallbacks(ParticleSystem::kClassID, &ParticleSystem::RegisterClass, &ParticleSystem::InitializeClass,
                            nullptr, &ParticleSystem::CleanupClass);
+    RegisterClassCallbacks(ParticleSystemRenderer::kClassID, &ParticleSystemRenderer::RegisterClass,
+                           &ParticleSystemRenderer::InitializeClass, nullptr, nullptr);
 }

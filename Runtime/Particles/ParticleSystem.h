@@ -173,6 +173,8 @@ public:
     // Settings and modules back to their defaults; the module objects stay (render modules may be shared).
     void ResetWithScript() override;
     void Deactivate(DeactivateOperation operation) override;
+    // The renderer's visibility over all cameras; closed-form playback of unseen systems will hang on it.
+    void OnRendererVisibilityChanged(bool /*visible*/) {}
 
     static void RegisterClass();
     static void InitializeClass();

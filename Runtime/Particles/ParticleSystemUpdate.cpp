@@ -7,6 +7,7 @@
 #include "Runtime/Particles/ParticleFrameTime.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemManager.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +24,20 @@ constexpr float kMinDeltaTime = 0.0001f;
 constexpr uint32_t kInheritVelocityOffset = 3401255u;
 // The bounds margin per unit of start size: a quad's half diagonal.
 constexpr float kSizeMarginFactor = 0.71f;
+
+// Stretched quads reach back along the velocity; slower particles are drawn unstretched.
+constexpr float kMinStretchSqrSpeed = 0.00001f;
+// Makes up for the error of an approximate reciprocal square root, so the stretched end is never short.
+constexpr float kStretchLengthCorrection = 1.0002443f;
+
+// The renderer on the system's game object, if any.
+ParticleSystemRenderer* FindRenderer(const ParticleSystem& system)
+{
+    const GameObject* gameObject = system.GetGameObjectPtr();
+    return gameObject ? static_cast<ParticleSystemRenderer*>(
+                            gameObject->FindComponentExactClass(ParticleSystemRenderer::kClassID))
+                      : nullptr;
+}
 
 // The step length of a frame update of ds seconds: the fixed step, or ds cut into equal steps of at most 0.03 s.
 float StepLength(float ds, bool fixedSteps)
@@ -267,7 +282,8 @@ bool ParticleSystem::FinishUpdate()
     // external forces and shape modules.
     state.subEmitterRequestCount = 0;
     MergeIncoming(*m_Particles, m_IncomingParticles);
-    // The renderer takes the world bounds once it exists.
+    if (ParticleSystemRenderer* renderer = FindRenderer(*this))
+        renderer->SetWorldAABB(GetWorldBounds());
     return state.scalingModeChanged;
 }
 
@@ -393,7 +409,10 @@ void ParticleSystem::UpdateBounds()
         hi = Vector3f(std::max(hi.x, point.x), std::max(hi.y, point.y), std::max(hi.z, point.z));
     };
     const InitialModule& initial = *m_InitialModule;
-    if (state.proceduralCapable && !state.modifiedSincePlay) {
+    const ParticleSystemRenderer* renderer = FindRenderer(*this);
+    const ParticleRendererSettings* drawing = renderer ? &renderer->GetSettings() : nullptr;
+    const bool stretched = drawing && drawing->renderMode == ParticleRendererSettings::kStretched;
+    if (state.proceduralCapable && !state.modifiedSincePlay && !stretched) {
         // Predicted from the settings: as far as the fastest particle gets in the longest life, plus gravity. The
         // shape's extent and the velocity and force modules' shares join with those modules.
         const float lifetime = initial.startLifetime.ValueRange().max;
@@ -409,8 +428,18 @@ void ParticleSystem::UpdateBounds()
         }
     } else {
         const ParticleArrays& particles = *m_Particles;
-        for (uint32_t i = 0, count = particles.GetParticleCount(); i < count; ++i)
+        const uint32_t count = particles.GetParticleCount();
+        for (uint32_t i = 0; i < count; ++i)
             take(particles.position[i]);
+        for (uint32_t i = 0; stretched && i < count; ++i) {
+            const Vector3f velocity = particles.velocity[i] + particles.animatedVelocity[i];
+            const float sqrSpeed = SqrMagnitude(velocity);
+            if (!(sqrSpeed > kMinStretchSqrSpeed))
+                continue;
+            const float inverseSpeed = kStretchLengthCorrection / std::sqrt(sqrSpeed);
+            take(particles.position[i] -
+                 velocity * (drawing->lengthScale * particles.size[i] * inverseSpeed + drawing->velocityScale));
+        }
     }
     float margin = initial.startSize.ValueRange().max * kSizeMarginFactor;
     if (m_SizeModule->enabled)
@@ -418,6 +447,12 @@ void ParticleSystem::UpdateBounds()
     if (m_SizeBySpeedModule->enabled)
         margin *= m_SizeBySpeedModule->curve.ValueRange().max;
     margin = std::max(state.scriptMaxSize, margin);
+    if (drawing && drawing->renderMode == ParticleRendererSettings::kMesh && renderer->GetLargestMeshExtent() != 0.0f)
+        margin *= renderer->GetLargestMeshExtent();
+    if (drawing) {
+        const Vector3f& pivot = drawing->pivot;
+        margin += std::max({std::fabs(pivot.x), std::fabs(pivot.y), std::fabs(pivot.z)});
+    }
     const Vector3f grow(margin, margin, margin);
     state.boundsMin = lo - grow;
     state.boundsMax = hi + grow;

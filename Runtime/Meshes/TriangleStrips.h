@@ -1,0 +1,11 @@
+#pragma once
+
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// Windows of three consecutive strip indices with three different values: the strip's real triangles.
+size_t CountStripTriangles(const uint16_t* strip, size_t count);
+// Appends those triangles to out as a list; odd windows swap their first two indices to keep the winding.
+void StripToTriangleList(const uint16_t* strip, size_t count, dynamic_array<uint16_t>& out);
