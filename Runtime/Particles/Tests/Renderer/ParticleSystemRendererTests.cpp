@@ -397,13 +397,27 @@ TEST_F(ParticleSystemRendererTest, OnlyOneSubMeshListsAndStripsAreCached)
     DestroyObjectWithChecks(strip);
 }
 
-// The seeds of fuzz/corpus/ParticleSystemRendererFuzz: defaults, every setting changed, values outside their
-// ranges.
+// The seeds of fuzz/corpus/ParticleSystemRendererFuzz: the fuzz mesh's description (chosen slots, topology,
+// first byte, index count, second sub-mesh, index bytes; two bytes each, high first), then the renderer: defaults
+// without a mesh, every setting with a strip in two slots, values outside their ranges with a cut triangle list.
 TEST_F(ParticleSystemRendererTest, WriteFuzzSeedsWhenAsked)
 {
     const char* folder = FuzzSeedFolder();
     if (!folder)
         GTEST_SKIP() << "ORBEL_WRITE_FUZZ_SEEDS is not set";
+    auto meshPrefix = [](std::vector<uint16_t> numbers, std::vector<uint16_t> indices) {
+        numbers.push_back(static_cast<uint16_t>(indices.size() * sizeof(uint16_t)));
+        std::vector<uint8_t> bytes;
+        for (uint16_t number : numbers) {
+            bytes.push_back(static_cast<uint8_t>(number >> 8));
+            bytes.push_back(static_cast<uint8_t>(number));
+        }
+        for (uint16_t index : indices) {
+            bytes.push_back(static_cast<uint8_t>(index));
+            bytes.push_back(static_cast<uint8_t>(index >> 8));
+        }
+        return bytes;
+    };
     ParticleSystemRenderer* every = MakeRenderer();
     FillEverything(*every, 5);
     ParticleSystemRenderer* outOfRange = MakeRenderer();
@@ -411,11 +425,23 @@ TEST_F(ParticleSystemRendererTest, WriteFuzzSeedsWhenAsked)
     outOfRange->GetSettings().minParticleSize = -1.0f;
     outOfRange->GetSettings().maxParticleSize = std::numeric_limits<float>::quiet_NaN();
     outOfRange->GetSettings().normalDirection = 3.0f;
-    for (auto [name, renderer] : {std::pair{"defaults", MakeRenderer()}, std::pair{"every_setting", every},
-                                  std::pair{"out_of_range", outOfRange}}) {
+    struct Seed
+    {
+        const char* name;
+        ParticleSystemRenderer* renderer;
+        std::vector<uint8_t> prefix;
+    };
+    const Seed seeds[] = {
+        {"defaults", MakeRenderer(), meshPrefix({0, 0, 0, 0, 0}, {})},
+        {"every_setting", every, meshPrefix({5, kPrimitiveTriangleStrip, 0, 6, 0}, {0, 1, 2, 3, 3, 4})},
+        {"out_of_range", outOfRange, meshPrefix({15, kPrimitiveTriangles, 2, 900, 0}, {0, 1, 2, 2, 1, 3})},
+    };
+    for (const Seed& seed : seeds) {
         dynamic_array<uint8_t> buffer(kMemTempAlloc);
-        ASSERT_TRUE(WriteObjectToBuffer(*renderer, buffer));
-        WriteFuzzSeed(folder, name, buffer);
+        ASSERT_TRUE(WriteObjectToBuffer(*seed.renderer, buffer));
+        std::vector<uint8_t> bytes = seed.prefix;
+        bytes.insert(bytes.end(), buffer.begin(), buffer.end());
+        WriteFuzzSeed(folder, seed.name, bytes);
     }
 }
 

@@ -1,0 +1,107 @@
+// Reads a particle renderer's stored form from arbitrary bytes in both byte orders and through its own layout.
+// After the loader's check the sizes and the normal direction are in range whatever was stored. The input's
+// first bytes also build a mesh (topology, index range and index bytes) that the chosen mesh slots name: the
+// cache takes only indices inside the mesh's buffer, links the mesh once, and its deletion empties every slot.
+#include "fuzz/FuzzSupport.h"
+
+#include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
+
+#include <cmath>
+
+namespace {
+constexpr size_t kMaxIndexBytes = 512;
+
+void Check(bool condition)
+{
+    if (!condition)
+        __builtin_trap();
+}
+
+void RegisterRendererClasses()
+{
+    RegisterMeshClassCallbacks();
+    RegisterParticlesClassCallbacks();
+}
+
+struct FuzzMesh
+{
+    Mesh* mesh = nullptr;
+    unsigned slots = 0;
+};
+
+// A mesh of one or two sub-meshes whose range and indices come from the input.
+FuzzMesh MakeMesh(FuzzInput& input)
+{
+    FuzzMesh made;
+    made.slots = static_cast<unsigned>(input.TakeSize(15));
+    made.mesh = static_cast<Mesh*>(ProduceObject(Mesh::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+    MeshGeometryData& data = made.mesh->GetSharedData();
+    SubMesh& subMesh = data.subMeshes[0];
+    subMesh.topology = static_cast<int32_t>(input.TakeSize(3));
+    // Even, as the mesh loader keeps every stored range; the count may still run past the buffer.
+    subMesh.firstByte = static_cast<uint32_t>(input.TakeSize(kMaxIndexBytes)) & ~1u;
+    subMesh.indexCount = static_cast<uint32_t>(input.TakeSize(0xFFFF));
+    if (input.TakeFlag())
+        data.subMeshes.emplace_back();
+    const size_t wanted = input.TakeSize(kMaxIndexBytes);
+    const size_t bytes = wanted < input.RestSize() ? wanted : input.RestSize();
+    data.indexBuffer.assign(input.Rest(), input.Rest() + bytes);
+    input.Skip(bytes);
+    made.mesh->SetBounds(AABB(Vector3f(0, 0, 0), Vector3f(1, 2, 2)));
+    return made;
+}
+
+void Exercise(ParticleSystemRenderer& renderer, const FuzzMesh& fuzzMesh)
+{
+    renderer.CheckConsistency();
+    const ParticleRendererSettings& settings = renderer.GetSettings();
+    Check(settings.minParticleSize >= 0.0f);
+    Check(settings.maxParticleSize >= settings.minParticleSize);
+    Check(settings.normalDirection >= 0.0f && settings.normalDirection <= 1.0f);
+
+    Mesh& mesh = *fuzzMesh.mesh;
+    for (int slot = 0; slot < ParticleSystemRenderer::kMeshSlots; ++slot)
+        if (fuzzMesh.slots & (1u << slot))
+            renderer.SetMeshReference(slot, PPtr<Mesh>(mesh.GetInstanceID()));
+    renderer.UpdateMeshCache();
+    const size_t available = mesh.GetSubMeshIndexCount(0);
+    int linked = 0;
+    for (int slot = 0; slot < ParticleSystemRenderer::kMeshSlots; ++slot) {
+        const ParticleSystemRenderer::CachedMesh& cached = renderer.GetCachedMesh(slot);
+        Check(cached.mesh == nullptr || cached.mesh == &mesh);
+        Check(cached.indices.size() <= 3 * available);
+        linked += cached.userNode.IsLinked() ? 1 : 0;
+    }
+    Check(linked <= 1);
+    Check(renderer.GetLargestMeshExtent() == 0.0f || renderer.GetLargestMeshExtent() == 3.0f);
+
+    renderer.SetWorldAABB(AABB(settings.pivot, Vector3f(settings.lengthScale, 1.0f, 1.0f)));
+    renderer.ComputeLocalAABB();
+    renderer.UpdateTransformInfo();
+    renderer.GetSortingFudge();
+    dynamic_array<uint8_t> written(kMemTempAlloc);
+    WriteObjectToBuffer(renderer, written);
+
+    renderer.OnMeshDeleted(mesh);
+    for (int slot = 0; slot < ParticleSystemRenderer::kMeshSlots; ++slot) {
+        Check(renderer.GetCachedMesh(slot).mesh == nullptr);
+        Check(!renderer.GetCachedMesh(slot).userNode.IsLinked());
+    }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    StartObjectModelOnce(RegisterRendererClasses);
+    FuzzInput input(data, size);
+    const FuzzMesh mesh = MakeMesh(input);
+    auto exercise = [&mesh](ParticleSystemRenderer& renderer) { Exercise(renderer, mesh); };
+    ReadObjectInBothByteOrders<ParticleSystemRenderer>(
+        ParticleSystemRenderer::kClassID, input.Rest(), input.RestSize(), exercise,
+        [&exercise](ParticleSystemRenderer& renderer, const dynamic_array<uint8_t>& buffer) {
+            ReadThroughEveryStoredVersion(renderer, buffer, 1, exercise);
+        });
+    DeleteObject(mesh.mesh);
+    return 0;
+}
