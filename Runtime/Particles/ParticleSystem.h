@@ -25,6 +25,7 @@
 #include "Runtime/Particles/Modules/UVModule.h"
 #include "Runtime/Particles/Modules/VelocityModule.h"
 #include "Runtime/Particles/ParticleArrays.h"
+#include "Runtime/Particles/ParticleRendererSettings.h"
 
 #include <cstdint>
 #include <type_traits>
@@ -132,6 +133,11 @@ struct ParticleRuntimeState
     Vector3f boundsMax{0.0f, 0.0f, 0.0f};
     float scriptMaxSize = 0.0f;
     float time = 0.0f;
+    // The renderer's drawing settings and largest mesh extent as the bounds read them, copied on the main thread
+    // before each update: scripts change the renderer without waiting for the jobs, and may destroy it.
+    bool hasRenderer = false;
+    ParticleRendererSettings rendererSettings;
+    float rendererMeshExtent = 0.0f;
     // The frame's sub-emitter snapshots by kind, wind zones, collision planes and queued sub-emissions; filled and
     // owned by the frame update.
     SubEmitterSnapshot* birthSubEmitters = nullptr;

@@ -153,6 +153,12 @@ void ParticleSystem::BeginUpdate(float /*deltaTime*/, bool /*fixedSteps*/)
     UpdateEmitterMatrices();
     m_InitialModule->ReadSceneGravity(state);
     MergeIncoming(*m_Particles, m_IncomingParticles);
+    const ParticleSystemRenderer* renderer = FindRenderer(*this);
+    state.hasRenderer = renderer != nullptr;
+    if (renderer) {
+        state.rendererSettings = renderer->GetSettings();
+        state.rendererMeshExtent = renderer->GetLargestMeshExtent();
+    }
     // The sub-emitter snapshots and their request queue, and the modules' main-thread preparation, arrive with
     // those modules; until then nothing is queued.
     if (state.frameUpdate)
@@ -409,8 +415,7 @@ void ParticleSystem::UpdateBounds()
         hi = Vector3f(std::max(hi.x, point.x), std::max(hi.y, point.y), std::max(hi.z, point.z));
     };
     const InitialModule& initial = *m_InitialModule;
-    const ParticleSystemRenderer* renderer = FindRenderer(*this);
-    const ParticleRendererSettings* drawing = renderer ? &renderer->GetSettings() : nullptr;
+    const ParticleRendererSettings* drawing = state.hasRenderer ? &state.rendererSettings : nullptr;
     const bool stretched = drawing && drawing->renderMode == ParticleRendererSettings::kStretched;
     if (state.proceduralCapable && !state.modifiedSincePlay && !stretched) {
         // Predicted from the settings: as far as the fastest particle gets in the longest life, plus gravity. The
@@ -447,8 +452,8 @@ void ParticleSystem::UpdateBounds()
     if (m_SizeBySpeedModule->enabled)
         margin *= m_SizeBySpeedModule->curve.ValueRange().max;
     margin = std::max(state.scriptMaxSize, margin);
-    if (drawing && drawing->renderMode == ParticleRendererSettings::kMesh && renderer->GetLargestMeshExtent() != 0.0f)
-        margin *= renderer->GetLargestMeshExtent();
+    if (drawing && drawing->renderMode == ParticleRendererSettings::kMesh && state.rendererMeshExtent != 0.0f)
+        margin *= state.rendererMeshExtent;
     if (drawing) {
         const Vector3f& pivot = drawing->pivot;
         margin += std::max({std::fabs(pivot.x), std::fabs(pivot.y), std::fabs(pivot.z)});

@@ -314,13 +314,16 @@ TEST_F(ParticleSystemRendererTest, RendererSettingsShapeTheParticleBounds)
     system->GetState().modifiedSincePlay = false;
     const float margin = 0.71f;
 
+    // The update takes the renderer's values on the main thread; a job never reads the component.
     renderer->GetSettings().renderMode = ParticleRendererSettings::kBillboard;
+    system->BeginUpdate(0.02f, false);
     system->UpdateBounds();
     const float predictedMinZ = system->GetState().boundsMin.z;
 
     renderer->GetSettings().renderMode = ParticleRendererSettings::kStretched;
     renderer->GetSettings().lengthScale = 2.0f;
     renderer->GetSettings().velocityScale = 0.25f;
+    system->BeginUpdate(0.02f, false);
     system->UpdateBounds();
     // The tail: position - (2 * 0.5 / |v| * correction + 0.25) * v with v = (0, 0, 4).
     EXPECT_NEAR(-(1.0002443f + 1.0f) - margin, system->GetState().boundsMin.z, 1e-4f);
@@ -334,6 +337,9 @@ TEST_F(ParticleSystemRendererTest, RendererSettingsShapeTheParticleBounds)
     renderer->UpdateMeshCache();
     ASSERT_EQ(5.0f, renderer->GetLargestMeshExtent());
     renderer->GetSettings().pivot = Vector3f(0.5f, -2.0f, 1.0f);
+    system->UpdateBounds();
+    EXPECT_NEAR(0.71f, system->GetState().boundsMax.x, 1e-5f) << "values changed after the update began wait";
+    system->BeginUpdate(0.02f, false);
     system->UpdateBounds();
     EXPECT_NEAR(margin * 5.0f + 2.0f, system->GetState().boundsMax.x, 1e-5f);
 }
