@@ -236,6 +236,10 @@ public:
     void ApplyChannelRequirements();
     // Script emission of count particles at the emitter; nothing for a count of 0 or less.
     void Emit(int count);
+    // Render-time colour, size and frame of the particles in [first, end), indexed like the particles; on the
+    // geometry job's worker, from the render modules the particle block carries. frames may be null.
+    static void EvaluateRenderValues(const ParticleRenderModules& modules, const ParticleArrays& particles,
+                                     PackedColor32* colors, float* sizes, float* frames, uint32_t first, uint32_t end);
 
     // Properties. Setters of values the closed-form playback depends on mark the system modified.
     bool GetLoop() const { return m_Settings->looping; }
