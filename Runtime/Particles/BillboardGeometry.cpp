@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 namespace {
 // Squared pivot length below which the pivot counts as zero.
@@ -38,19 +40,23 @@ Basis ScaleRows(const Basis& b, const Vector3f& s)
     return Basis{scale(b.c0), scale(b.c1), scale(b.c2)};
 }
 
-// What every builder works out once per call.
+// What every builder works out once per call. The parameters and value pointers are copied so the loops need
+// not reload them after each vertex store.
 struct QuadSetup
 {
-    const ParticleRenderParams& params;
+    ParticleRenderParams params;
+    ParticleRenderValues values;
+    const Vector3f* positions;
     Basis scaled; // B'
     uint32_t tilesX;
     Vector3f pivot;
 };
 
-QuadSetup MakeSetup(const ParticleRenderParams& params, const ParticleRendererSettings& settings, const Basis& basis)
+QuadSetup MakeSetup(const ParticleRenderParams& params, const ParticleRendererSettings& settings,
+                    const ParticleArrays& particles, const ParticleRenderValues& values, const Basis& basis)
 {
-    return QuadSetup{params, ScaleRows(basis, params.renderScale), std::max<uint32_t>(params.tilesX, 1),
-                     settings.pivot};
+    return QuadSetup{params, values, particles.position.data(), ScaleRows(basis, params.renderScale),
+                     std::max<uint32_t>(params.tilesX, 1), settings.pivot};
 }
 
 // Depth-limited half extent of a particle of full size s at camera-space depth z.
@@ -70,49 +76,65 @@ inline Vector3f CornerNormalTerm(const Vector3f& offset, float scale)
     return length == 0.0f ? Vector3f() : offset * (scale / length);
 }
 
-// Colour, texture coordinates and normals of one particle's four vertices; positions are the builder's.
-inline void FinishQuad(ParticleQuadVertex* q, const QuadSetup& setup, const ParticleRenderValues& values, uint32_t i,
-                       const Vector3f& offsetA, const Vector3f& offsetB)
+// The texture part of a vertex: uv, next tile's uv, blend, 0.
+struct CornerUV
 {
+    float uv[4];
+    float blend;
+    float unused;
+};
+static_assert(sizeof(CornerUV) == sizeof(ParticleQuadVertex) - offsetof(ParticleQuadVertex, u), "vertex tail");
+
+constexpr CornerUV kDefaultCornerUVs[4] = {
+    {{0.0f, 1.0f, 0.0f, 1.0f}, 0.0f, 0.0f},
+    {{1.0f, 1.0f, 1.0f, 1.0f}, 0.0f, 0.0f},
+    {{1.0f, 0.0f, 1.0f, 0.0f}, 0.0f, 0.0f},
+    {{0.0f, 0.0f, 0.0f, 0.0f}, 0.0f, 0.0f},
+};
+
+// Colour, texture coordinates and normals of one particle's four vertices; positions are the builder's.
+// na and nb are the corner terms of the normals (CornerNormalTerm of the two named offsets).
+[[gnu::always_inline]] inline void FinishQuad(ParticleQuadVertex* q, const QuadSetup& setup, uint32_t i,
+                                              const Vector3f& na, const Vector3f& nb)
+{
+    const ParticleRenderValues& values = setup.values;
     const PackedColor32 color = values.colors[i];
     const ParticleRenderParams& params = setup.params;
-    const Vector3f na = CornerNormalTerm(offsetA, params.cornerNormalScale);
-    const Vector3f nb = CornerNormalTerm(offsetB, params.cornerNormalScale);
     q[0].normal = params.baseNormal + na;
     q[1].normal = params.baseNormal + nb;
     q[2].normal = params.baseNormal - na;
     q[3].normal = params.baseNormal - nb;
 
-    float u[4] = {0.0f, 1.0f, 1.0f, 0.0f};
-    float v[4] = {1.0f, 1.0f, 0.0f, 0.0f};
-    float nextU[4] = {0.0f, 1.0f, 1.0f, 0.0f};
-    float nextV[4] = {1.0f, 1.0f, 0.0f, 0.0f};
-    float blend = 0.0f;
-    if (params.hasFrames) {
-        // Kept within 0..frameCount so the tile index is always representable; in-range frames are unaffected.
-        float f = values.frames[i] * params.frameCount;
-        f = f >= 0.0f ? std::min(f, params.frameCount) : 0.0f;
-        const uint32_t tile = static_cast<uint32_t>(f);
-        blend = f - static_cast<float>(tile);
-        auto tileCorners = [&setup, &params](uint32_t t, float* cu, float* cv) {
-            const float left = static_cast<float>(t % setup.tilesX) * params.tileWidth;
-            const float bottom = (1.0f - params.tileHeight) - static_cast<float>(t / setup.tilesX) * params.tileHeight;
-            cu[0] = cu[3] = left;
-            cu[1] = cu[2] = left + params.tileWidth;
-            cv[0] = cv[1] = bottom + params.tileHeight;
-            cv[2] = cv[3] = bottom;
-        };
-        tileCorners(tile, u, v);
-        tileCorners(tile + 1, nextU, nextV);
+    if (!params.hasFrames) {
+        for (int k = 0; k < 4; ++k) {
+            q[k].color = color;
+            std::memcpy(&q[k].u, &kDefaultCornerUVs[k], sizeof(CornerUV));
+        }
+        return;
     }
+    // Kept within 0..frameCount so the tile index is always representable; in-range frames are unaffected.
+    float f = values.frames[i] * params.frameCount;
+    f = f >= 0.0f ? std::min(f, params.frameCount) : 0.0f;
+    const uint32_t tile = static_cast<uint32_t>(f);
+    const float blend = f - static_cast<float>(tile);
+    CornerUV corners[4];
+    auto tileCorners = [&setup, &params, &corners](uint32_t t, int slot) {
+        const float left = static_cast<float>(t % setup.tilesX) * params.tileWidth;
+        const float bottom = (1.0f - params.tileHeight) - static_cast<float>(t / setup.tilesX) * params.tileHeight;
+        const float u[4] = {left, left + params.tileWidth, left + params.tileWidth, left};
+        const float v[4] = {bottom + params.tileHeight, bottom + params.tileHeight, bottom, bottom};
+        for (int k = 0; k < 4; ++k) {
+            corners[k].uv[slot] = u[k];
+            corners[k].uv[slot + 1] = v[k];
+        }
+    };
+    tileCorners(tile, 0);
+    tileCorners(tile + 1, 2);
     for (int k = 0; k < 4; ++k) {
+        corners[k].blend = blend;
+        corners[k].unused = 0.0f;
         q[k].color = color;
-        q[k].u = u[k];
-        q[k].v = v[k];
-        q[k].nextU = nextU[k];
-        q[k].nextV = nextV[k];
-        q[k].blend = blend;
-        q[k].unused = 0.0f;
+        std::memcpy(&q[k].u, &corners[k], sizeof(CornerUV));
     }
 }
 
@@ -130,6 +152,13 @@ template <bool k3DRotation> Basis ParticleRotation(const ParticleArrays& particl
     }
 }
 
+// Matrix4x4f::MultiplyPoint3 inlined for the per-particle loops.
+inline Vector3f TransformPoint(const Matrix4x4f& m, const Vector3f& v)
+{
+    return Vector3f(m[0] * v.x + m[4] * v.y + m[8] * v.z + m[12], m[1] * v.x + m[5] * v.y + m[9] * v.z + m[13],
+                    m[2] * v.x + m[6] * v.y + m[10] * v.z + m[14]);
+}
+
 // A particle's world position, full size and depth-limited half extent.
 struct QuadCenter
 {
@@ -138,13 +167,15 @@ struct QuadCenter
     float halfExtent;
 };
 
-inline QuadCenter LocateQuad(const ParticleRenderParams& params, const ParticleArrays& particles,
-                             const ParticleRenderValues& values, uint32_t i)
+[[gnu::always_inline]] inline QuadCenter LocateQuad(const QuadSetup& setup, uint32_t i)
 {
-    const Vector3f position = particles.position[i];
-    const float z = params.simulationToCamera.MultiplyPoint3(position).z;
-    const float s = values.sizes[i];
-    return QuadCenter{params.simulationToWorld.MultiplyPoint3(position), s, HalfExtent(params, z, s)};
+    const ParticleRenderParams& params = setup.params;
+    const Vector3f position = setup.positions[i];
+    // Only the depth row of the camera transform is needed here.
+    const Matrix4x4f& m = params.simulationToCamera;
+    const float z = m.Get(2, 0) * position.x + m.Get(2, 1) * position.y + m.Get(2, 2) * position.z + m.Get(2, 3);
+    const float s = setup.values.sizes[i];
+    return QuadCenter{TransformPoint(params.simulationToWorld, position), s, HalfExtent(params, z, s)};
 }
 
 inline Basis Multiply(const Basis& a, const Basis& b)
@@ -154,9 +185,9 @@ inline Basis Multiply(const Basis& a, const Basis& b)
 } // namespace
 
 template <bool kPivot, bool k3DRotation, bool kSharedRotation>
-void BuildBillboardQuads(ParticleQuadVertex* out, const ParticleRenderParams& params,
+void BuildBillboardQuads(ParticleQuadVertex* out, const ParticleRenderParams& inParams,
                          const ParticleRendererSettings& settings, const ParticleArrays& particles,
-                         const ParticleRenderValues& values, uint32_t first, uint32_t end)
+                         const ParticleRenderValues& inValues, uint32_t first, uint32_t end)
 {
     if (first >= end)
         return;
@@ -164,17 +195,22 @@ void BuildBillboardQuads(ParticleQuadVertex* out, const ParticleRenderParams& pa
     if (settings.renderAlignment == ParticleRendererSettings::kAlignWorld)
         basis = Basis{Vector3f(1.0f, 0.0f, 0.0f), Vector3f(0.0f, 1.0f, 0.0f), Vector3f(0.0f, 0.0f, 1.0f)};
     else if (settings.renderAlignment == ParticleRendererSettings::kAlignSystem)
-        basis = BasisOf(params.systemRotation);
+        basis = BasisOf(inParams.systemRotation);
     else
-        basis = BasisOf(params.cameraToWorld);
-    const QuadSetup setup = MakeSetup(params, settings, basis);
+        basis = BasisOf(inParams.cameraToWorld);
+    const QuadSetup setup = MakeSetup(inParams, settings, particles, inValues, basis);
+    const ParticleRenderParams& params = setup.params;
 
     Basis rotated;
-    if constexpr (kSharedRotation)
+    Vector3f sharedNormalA, sharedNormalB;
+    if constexpr (kSharedRotation) {
         rotated = Multiply(setup.scaled, ParticleRotation<k3DRotation>(particles, first));
+        sharedNormalA = CornerNormalTerm(rotated.c1 - rotated.c0, params.cornerNormalScale);
+        sharedNormalB = CornerNormalTerm(rotated.c1 + rotated.c0, params.cornerNormalScale);
+    }
 
     for (uint32_t i = first; i < end; ++i, out += 4) {
-        const auto [world, s, h] = LocateQuad(params, particles, values, i);
+        const auto [world, s, h] = LocateQuad(setup, i);
         if constexpr (!kSharedRotation)
             rotated = Multiply(setup.scaled, ParticleRotation<k3DRotation>(particles, i));
 
@@ -188,21 +224,29 @@ void BuildBillboardQuads(ParticleQuadVertex* out, const ParticleRenderParams& pa
                 offsets[k] += rotated.c2 * pivot.z;
             out[k].position = world + offsets[k];
         }
-        FinishQuad(out, setup, values, i, offsets[0], offsets[1]);
+        if constexpr (kSharedRotation && !kPivot) {
+            // The corner directions are the same for every quad; only a collapsed one has none.
+            FinishQuad(out, setup, i, h > 0.0f ? sharedNormalA : Vector3f(),
+                       h > 0.0f ? sharedNormalB : Vector3f());
+        } else {
+            FinishQuad(out, setup, i, CornerNormalTerm(offsets[0], params.cornerNormalScale),
+                       CornerNormalTerm(offsets[1], params.cornerNormalScale));
+        }
     }
 }
 
 template <bool kPivot>
-void BuildStretchedQuads(ParticleQuadVertex* out, const ParticleRenderParams& params,
+void BuildStretchedQuads(ParticleQuadVertex* out, const ParticleRenderParams& inParams,
                          const ParticleRendererSettings& settings, const ParticleArrays& particles,
-                         const ParticleRenderValues& values, uint32_t first, uint32_t end)
+                         const ParticleRenderValues& inValues, uint32_t first, uint32_t end)
 {
-    const QuadSetup setup = MakeSetup(params, settings, BasisOf(params.cameraToWorld));
+    const QuadSetup setup = MakeSetup(inParams, settings, particles, inValues, BasisOf(inParams.cameraToWorld));
+    const ParticleRenderParams& params = setup.params;
     const Vector3f cameraMotion = params.cameraVelocity * settings.cameraVelocityScale;
     for (uint32_t i = first; i < end; ++i, out += 4) {
-        const auto [world, s, h] = LocateQuad(params, particles, values, i);
+        const auto [world, s, h] = LocateQuad(setup, i);
 
-        const Vector3f q = params.worldToCamera.MultiplyPoint3(world);
+        const Vector3f q = TransformPoint(params.worldToCamera, world);
         const Vector3f w =
             params.simulationToCamera.MultiplyVector3(particles.velocity[i] + particles.animatedVelocity[i]) -
             cameraMotion;
@@ -223,28 +267,30 @@ void BuildStretchedQuads(ParticleQuadVertex* out, const ParticleRenderParams& pa
             const Vector3f shift = side * (setup.pivot.x * s);
             head += shift;
             tail += shift;
-            headWorld = params.cameraToWorld.MultiplyPoint3(head);
+            headWorld = TransformPoint(params.cameraToWorld, head);
         }
-        const Vector3f tailWorld = params.cameraToWorld.MultiplyPoint3(tail);
+        const Vector3f tailWorld = TransformPoint(params.cameraToWorld, tail);
         const Vector3f o = setup.scaled * side;
         out[0].position = headWorld + o;
         out[1].position = tailWorld + o;
         out[2].position = tailWorld - o;
         out[3].position = headWorld - o;
-        FinishQuad(out, setup, values, i, o, o);
+        const Vector3f n = CornerNormalTerm(o, params.cornerNormalScale);
+        FinishQuad(out, setup, i, n, n);
     }
 }
 
 template <bool kPivot>
-void BuildFlatQuads(ParticleQuadVertex* out, const ParticleRenderParams& params,
+void BuildFlatQuads(ParticleQuadVertex* out, const ParticleRenderParams& inParams,
                     const ParticleRendererSettings& settings, const ParticleArrays& particles,
-                    const ParticleRenderValues& values, uint32_t first, uint32_t end)
+                    const ParticleRenderValues& inValues, uint32_t first, uint32_t end)
 {
-    const QuadSetup setup = MakeSetup(params, settings, BasisOf(params.cameraToWorld));
+    const QuadSetup setup = MakeSetup(inParams, settings, particles, inValues, BasisOf(inParams.cameraToWorld));
+    const ParticleRenderParams& params = setup.params;
     const Vector3f right = params.flatRight;
     const Vector3f up = params.flatUp;
     for (uint32_t i = first; i < end; ++i, out += 4) {
-        const auto [world, s, h] = LocateQuad(params, particles, values, i);
+        const auto [world, s, h] = LocateQuad(setup, i);
 
         const float turned = particles.rotation[i] + kQuarterTurn;
         const float c = std::cos(turned);
@@ -268,7 +314,8 @@ void BuildFlatQuads(ParticleQuadVertex* out, const ParticleRenderParams& params,
         out[1].position = middle + ob;
         out[2].position = middle - oa;
         out[3].position = middle - ob;
-        FinishQuad(out, setup, values, i, oa, ob);
+        FinishQuad(out, setup, i, CornerNormalTerm(oa, params.cornerNormalScale),
+                   CornerNormalTerm(ob, params.cornerNormalScale));
     }
 }
 

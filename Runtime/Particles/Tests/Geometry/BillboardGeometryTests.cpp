@@ -230,8 +230,13 @@ TEST_F(BillboardTest, AllBillboardSpecialisationsAgreeOnEqualRotations)
     Matrix3x3f turn;
     turn.SetAxisAngle(Normalize(Vector3f(1, 2, 3)), 0.9f);
     params.cameraToWorld = Matrix4x4f(turn);
+    params.cornerNormalScale = 0.7f;
+    params.baseNormal = Vector3f(0.1f, 0.2f, 0.3f);
     Add(Vector3f(1, 0, 0), 1.0f, 0.4f);
     Add(Vector3f(0, 2, 0), 2.0f, 0.4f);
+    // A collapsed quad has no corner directions.
+    Add(Vector3f(0, 0, 3), 1.0f, 0.4f);
+    params.minSizeFactor = -0.1f;
     std::vector<std::vector<ParticleQuadVertex>> results;
     for (bool threeD : {false, true}) {
         if (threeD)
@@ -252,7 +257,17 @@ TEST_F(BillboardTest, AllBillboardSpecialisationsAgreeOnEqualRotations)
             EXPECT_NEAR(results[r][k].position.x, results[0][k].position.x, 1e-5f) << r << " " << k;
             EXPECT_NEAR(results[r][k].position.y, results[0][k].position.y, 1e-5f) << r << " " << k;
             EXPECT_NEAR(results[r][k].position.z, results[0][k].position.z, 1e-5f) << r << " " << k;
+            EXPECT_NEAR(results[r][k].normal.x, results[0][k].normal.x, 1e-5f) << r << " " << k;
+            EXPECT_NEAR(results[r][k].normal.y, results[0][k].normal.y, 1e-5f) << r << " " << k;
+            EXPECT_NEAR(results[r][k].normal.z, results[0][k].normal.z, 1e-5f) << r << " " << k;
         }
+    // Corner 0's normal leans along its own corner direction; the collapsed quad keeps the shared normal.
+    const Vector3f lean = results[0][0].normal - params.baseNormal;
+    const Vector3f corner = Normalize(results[0][0].position - results[0][2].position) * 0.7f;
+    EXPECT_NEAR(lean.x, corner.x, 1e-5f);
+    EXPECT_NEAR(lean.y, corner.y, 1e-5f);
+    EXPECT_NEAR(lean.z, corner.z, 1e-5f);
+    EXPECT_EQ(results[3][8].normal, params.baseNormal);
 }
 
 // Facing normals (normal direction 0): only the corner directions, scaled by 0.70710677 in billboard mode.
