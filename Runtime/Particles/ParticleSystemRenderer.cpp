@@ -1,5 +1,6 @@
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Meshes/TriangleStrips.h"
 #include "Runtime/Objects/ComponentMessage.h"
 #include "Runtime/Objects/GameObject.h"
