@@ -67,11 +67,9 @@ class ParticleGeometryJobRelease : public ::testing::Test
 protected:
     void SetUp() override
     {
-#if defined(ORBEL_ADDRESS_SANITIZER)
-        // Every block is its own system allocation there; the leak checker watches the job memory instead.
-        GTEST_SKIP() << "job memory is not pooled in this build";
-#endif
-        ASSERT_EQ(LiveJobMemory(), 0u) << "job memory left live before the test";
+        if (kCountsJobMemory) {
+            ASSERT_EQ(LiveJobMemory(), 0u) << "job memory left live before the test";
+        }
         arrays = ParticleArrays::Create();
         ASSERT_NE(arrays, nullptr);
         AdoptTrackedModules(*arrays, log);
@@ -95,7 +93,9 @@ TEST_F(ParticleGeometryJobRelease, AJobDroppingTheLastReferenceDestroysStorageAn
     std::vector<ParticleQuadVertex> vertices;
     ParticleGeometryJob* job = MakeBillboardJob(*arrays, vertices);
     ASSERT_NE(job, nullptr);
-    EXPECT_GT(LiveJobMemory(), 0u);
+    if (kCountsJobMemory) {
+        EXPECT_GT(LiveJobMemory(), 0u);
+    }
     log.output = &vertices;
     EXPECT_FALSE(arrays->Release());
     destroyed = true;
@@ -104,7 +104,7 @@ TEST_F(ParticleGeometryJobRelease, AJobDroppingTheLastReferenceDestroysStorageAn
     EXPECT_EQ(log.destroyed.load(), ParticleRenderModules::kSlotCount);
     EXPECT_TRUE(log.afterWriting.load());
     EXPECT_EQ(vertices[2 * 4 + 1].position, Vector3f(2.5f, 0.5f, -5.0f));
-    EXPECT_EQ(LiveJobMemory(), 0u);
+    ExpectJobMemoryFreed();
 }
 
 TEST_F(ParticleGeometryJobRelease, AJobThatIsNotTheLastHolderLeavesStorageAndModules)
@@ -120,7 +120,7 @@ TEST_F(ParticleGeometryJobRelease, AJobThatIsNotTheLastHolderLeavesStorageAndMod
     EXPECT_EQ(arrays->GetReferenceCount(), 1);
     EXPECT_EQ(arrays->GetParticleCount(), 3u);
     EXPECT_EQ(vertices[0].color, PackedColor32(0, 2, 3, 77));
-    EXPECT_EQ(LiveJobMemory(), 0u);
+    ExpectJobMemoryFreed();
 }
 
 // Jobs that must write nothing still let go of the particles and free their record.
@@ -158,7 +158,7 @@ TEST_F(ParticleGeometryJobRelease, JobsWithNothingToWriteWriteNothingAndStillFre
         EXPECT_EQ(bytesOf(vertices), before);
         EXPECT_EQ(arrays->GetReferenceCount(), 1);
         EXPECT_EQ(log.destroyed.load(), 0);
-        EXPECT_EQ(LiveJobMemory(), 0u);
+        ExpectJobMemoryFreed();
     }
 }
 
@@ -172,7 +172,7 @@ TEST_F(ParticleGeometryJobRelease, AnEmptyJobHoldingTheLastReferenceStillDestroy
     destroyed = true;
     RunParticleGeometryJob(job);
     EXPECT_EQ(log.destroyed.load(), ParticleRenderModules::kSlotCount);
-    EXPECT_EQ(LiveJobMemory(), 0u);
+    ExpectJobMemoryFreed();
 }
 
 // The job runs its preparation first: sorted particles, camera-space terms, then quads in the sorted order.

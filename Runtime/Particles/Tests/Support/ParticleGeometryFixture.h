@@ -6,6 +6,8 @@
 #include "Runtime/Particles/ParticleGeometryJob.h"
 #include "Runtime/Particles/ParticleSystem.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <vector>
 
@@ -87,6 +89,21 @@ inline ParticleGeometryJob* MakeBillboardJob(ParticleArrays& arrays, std::vector
 inline size_t LiveJobMemory()
 {
     return GetMemorySystem()->GetAllocator(kMemTempJobAlloc)->GetAllocatedMemorySize();
+}
+
+// The address-sanitizer flavour gives every block its own system allocation, which the job allocator does not
+// see; its leak checker reports a job that does not free instead.
+#if defined(ORBEL_ADDRESS_SANITIZER)
+constexpr bool kCountsJobMemory = false;
+#else
+constexpr bool kCountsJobMemory = true;
+#endif
+
+inline void ExpectJobMemoryFreed()
+{
+    if (kCountsJobMemory) {
+        EXPECT_EQ(LiveJobMemory(), 0u);
+    }
 }
 
 } // namespace particle_geometry_support
