@@ -5,6 +5,7 @@
 #include "Runtime/Particles/ParticleArrays.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 
+#include <algorithm>
 #include <new>
 
 ParticleGeometryJob::ParticleGeometryJob(uint32_t count, bool withFrames) : valueCount(count)
@@ -13,8 +14,9 @@ ParticleGeometryJob::ParticleGeometryJob(uint32_t count, bool withFrames) : valu
         return;
     // The count is a particle count, so the block stays far below what a size_t holds.
     const size_t arrays = withFrames ? 3 : 2;
-    void* block = AllocateWithOptions(arrays * size_t(count) * 4, 16, kMemTempJobAlloc, kMemoryOptionsNone, "",
-                                      __LINE__);
+    // Per-frame job memory can run out: the job then skips its renderer for the frame.
+    void* block = AllocateWithOptions(arrays * size_t(count) * 4, 16, kMemTempJobAlloc,
+                                      kMemoryOptionsReturnNullOnFailure, "", __LINE__);
     if (!block)
         return;
     values.colors = static_cast<PackedColor32*>(block);
@@ -30,8 +32,8 @@ ParticleGeometryJob::~ParticleGeometryJob()
 
 ParticleGeometryJob* ParticleGeometryJob::Create(uint32_t count, bool withFrames)
 {
-    void* block = AllocateWithOptions(sizeof(ParticleGeometryJob), 16, kMemTempJobAlloc, kMemoryOptionsNone, "",
-                                      __LINE__);
+    void* block = AllocateWithOptions(sizeof(ParticleGeometryJob), 16, kMemTempJobAlloc,
+                                      kMemoryOptionsReturnNullOnFailure, "", __LINE__);
     return block ? new (block) ParticleGeometryJob(count, withFrames) : nullptr;
 }
 
@@ -54,7 +56,8 @@ void ParticleGeometryJob::Destroy(ParticleGeometryJob* job)
 
 void WriteQuadIndices(uint16_t* indices, uint32_t indexCount)
 {
-    const uint32_t quads = indexCount / 6;
+    // 16-bit indices reach four vertices of at most this many quads; drawing splits larger systems into pieces.
+    const uint32_t quads = std::min<uint32_t>(indexCount / 6, kMaxQuadsPerIndexList);
     for (uint32_t k = 0; k < quads; ++k, indices += 6) {
         const uint16_t base = static_cast<uint16_t>(4 * k);
         indices[0] = base;

@@ -105,7 +105,11 @@ struct ParticleGeometryJob
 
 static_assert(offsetof(ParticleGeometryJob, output) == 0, "the device writes the output words at the record's start");
 
-// Writes the six indices of each of indexCount / 6 quads (corners 0, 1, 2 and 0, 2, 3).
+// The quads one 16-bit index list can address.
+constexpr uint32_t kMaxQuadsPerIndexList = 0x4000;
+
+// Writes the six indices of each of indexCount / 6 quads (corners 0, 1, 2 and 0, 2, 3), at most
+// kMaxQuadsPerIndexList of them.
 void WriteQuadIndices(uint16_t* indices, uint32_t indexCount);
 
 // The job function: its argument is the ParticleGeometryJob, which it frees.

@@ -121,12 +121,14 @@ void ParticleSystemRenderer::SortParticles(const Matrix4x4f& simulationToCamera,
             const float depth = Dot(depthAxis, particles.position[i]);
             pairs[i] = SortPair{i, FloatBits(std::min(depth - cameraDepth, nearest))};
         }
-    } else if (sortMode == ParticleRendererSettings::kSortYoungestFirst) {
-        for (uint32_t i = 0; i < count; ++i)
-            pairs[i] = SortPair{i, FloatBits(100.0f - lifetime[i])};
     } else {
-        for (uint32_t i = 0; i < count; ++i)
-            pairs[i] = SortPair{i, FloatBits(lifetime[i])};
+        // Script records can hold ages outside 0 to 100 (or not a number): a negative key's bit pattern would rank
+        // above every other.
+        const bool youngestFirst = sortMode == ParticleRendererSettings::kSortYoungestFirst;
+        for (uint32_t i = 0; i < count; ++i) {
+            const float percent = lifetime[i] >= 0.0f ? std::min(lifetime[i], 100.0f) : 0.0f;
+            pairs[i] = SortPair{i, FloatBits(youngestFirst ? 100.0f - percent : percent)};
+        }
     }
 
     // Bit patterns compared unsigned: descending for non-negative keys, farthest first for negative ones.

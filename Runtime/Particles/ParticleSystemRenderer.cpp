@@ -8,6 +8,7 @@
 #include "Runtime/Particles/ParticleSystem.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 void OnMeshDelete(Component* component, int, MessageData& data)
@@ -86,6 +87,9 @@ void ParticleSystemRenderer::CheckConsistency()
         settings.maxParticleSize > settings.minParticleSize ? settings.maxParticleSize : settings.minParticleSize;
     const float normal = settings.normalDirection;
     settings.normalDirection = normal > 0.0f ? std::min(normal, 1.0f) : 0.0f;
+    // A pivot that is not a finite number would make the bounds, and so the culling, meaningless.
+    if (!std::isfinite(settings.pivot.x) || !std::isfinite(settings.pivot.y) || !std::isfinite(settings.pivot.z))
+        settings.pivot = Vector3f(0.0f, 0.0f, 0.0f);
 }
 
 // ---- Mesh cache ----
@@ -98,8 +102,10 @@ void ParticleSystemRenderer::UpdateMeshCache()
         slot.mesh = nullptr;
         slot.userNode.Unlink();
         Mesh* mesh = m_Meshes[i];
-        if (!mesh)
+        if (!mesh) {
+            slot.indices.clear();
             continue;
+        }
         if (mesh->GetSubMeshCount() != 1) {
             slot.indices.clear();
             continue;

@@ -43,6 +43,10 @@ TEST(ParticleGeometryJob, AnIndexRequestWritesTwoTrianglesPerWholeQuadAndNothing
     // The last quad of the largest shared list still fits 16 bits.
     std::vector<uint16_t> full = RunIndexRequest(6 * 16384);
     EXPECT_EQ(full[6 * 16383 + 5], 65535);
+    // One quad more would wrap round to vertex 0: it is left alone.
+    std::vector<uint16_t> over = RunIndexRequest(6 * 16385);
+    EXPECT_TRUE(std::equal(full.begin(), full.begin() + 6 * 16384, over.begin()));
+    EXPECT_EQ(over[6 * 16384], 0xBEEF);
 }
 
 TEST(ParticleGeometryJob, TheValueBlockHoldsColoursSizesAndFramesBackToBack)

@@ -219,6 +219,15 @@ TEST_F(ParticleSystemRendererTest, SizesAndNormalDirectionComeIntoRangeAfterLoad
             EXPECT_EQ(stored.expectNormal, read.normalDirection);
         }
     }
+    // A pivot that is not a finite number becomes no pivot; a finite one stays.
+    for (const Vector3f& pivot : {Vector3f(nan, 0, 0), Vector3f(0, std::numeric_limits<float>::infinity(), 0)}) {
+        ParticleSystemRenderer* source = MakeRenderer();
+        source->GetSettings().pivot = pivot;
+        EXPECT_EQ(Vector3f(0, 0, 0), WrittenAndLoaded(*source, ReadMode::Binary)->GetSettings().pivot);
+    }
+    ParticleSystemRenderer* source = MakeRenderer();
+    source->GetSettings().pivot = Vector3f(0.5f, -1, 2);
+    EXPECT_EQ(Vector3f(0.5f, -1, 2), WrittenAndLoaded(*source, ReadMode::Binary)->GetSettings().pivot);
 }
 
 TEST_F(ParticleSystemRendererTest, NewRendererHasDefaultsNoContentAndNoReflectionProbes)
