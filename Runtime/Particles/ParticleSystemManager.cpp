@@ -3,6 +3,7 @@
 #include "Runtime/Foundation/Jobs/JobScheduler.h"
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Culling/RenderNodeSource.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -127,6 +128,7 @@ void ParticleSystemManager::Initialize()
     hooks.ParticlesPreLateUpdate = &UpdateAllHook;
     hooks.ParticlesPreRender = &FinishFrameHook;
     EngineEventCallbacks::Get().levelObjectsIntegrated.Register(&LevelObjectsIntegrated);
+    EngineEventCallbacks::Get().renderNodes[kRendererParticleSystem].Register(&PrepareRenderingCallback);
 }
 
 void ParticleSystemManager::Cleanup()
@@ -134,6 +136,7 @@ void ParticleSystemManager::Cleanup()
     if (!g_Manager)
         return;
     EngineEventCallbacks::Get().levelObjectsIntegrated.Unregister(&LevelObjectsIntegrated);
+    EngineEventCallbacks::Get().renderNodes[kRendererParticleSystem].Unregister(&PrepareRenderingCallback);
     PlayerLoopCallbacks& hooks = GetPlayerLoopCallbacks();
     hooks.ParticlesPreLateUpdate = nullptr;
     hooks.ParticlesPreRender = nullptr;

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 
+class Camera;
 class ParticleSystem;
+class RenderNodeSource;
 
 // The systems that need updating, and the frame's update jobs. Each listed system keeps its position in
 // `managerIndex`; removal moves the last entry into the freed place. Main thread only.
@@ -35,6 +37,11 @@ public:
     // Waits for the update jobs and finishes the systems; with waitForGeometry also for the geometry jobs.
     // Every main-thread change of a system passes here first.
     void SyncJobs(bool waitForGeometry);
+    // Per camera, before its particle renderers are drawn: one geometry job per renderer that needs this view's
+    // quads, queued to the device's dynamic geometry buffer, and each renderer's draw record.
+    void PrepareRendering(RenderNodeSource* const* nodes, int count, const Camera& camera);
+    // The render loop's form of it (nodes, count, camera).
+    static void PrepareRenderingCallback(void* nodes, int count, void* camera);
     // The collision ray budget of each listed system for this frame.
     void DistributeRayBudget();
 

@@ -3,6 +3,7 @@
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Math/AABB.h"
 #include "Runtime/Foundation/Math/Matrix4x4f.h"
+#include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/OwnedListNode.h"
 #include "Runtime/Objects/PPtr.h"
@@ -11,10 +12,34 @@
 
 #include <cstdint>
 
+class Camera;
 class ParticleArrays;
 class ParticleRenderModules;
+class ParticleSystem;
 struct ParticleRenderParams;
 struct ParticleRenderValues;
+
+// What one renderer draws this frame: filled by the render preparation, read by the draw. The camera's culling
+// mask and world-to-clip matrix are kept so that a second preparation for the same view reuses the geometry.
+struct ParticleDrawRecord
+{
+    DynamicGeometryChunkHandle chunk;
+    // Byte offset of the first vertex in the chunk.
+    uint32_t firstVertex = 0;
+    uint32_t firstIndex = 0;
+    uint32_t particleCount = 0;
+    Matrix4x4f nodeMatrix;
+    uint32_t cullingMask = 0;
+    Matrix4x4f worldToClip;
+    // Mesh mode: meshes drawn (0 draws nothing).
+    uint16_t meshCount = 0;
+
+    ParticleDrawRecord()
+    {
+        nodeMatrix.SetIdentity();
+        worldToClip.SetIdentity();
+    }
+};
 
 // Draws the particles of the ParticleSystem on its game object (class ID 199, renderer type 8). Without a
 // ParticleSystem beside it it never enters the renderer scene.
@@ -52,6 +77,10 @@ public:
     void BecameVisible() override;
     void BecameInvisible() override;
     float GetSortingFudge() const override { return m_Settings.sortingFudge; }
+    // Prepares this renderer for the current camera, then draws it.
+    void Render(int subsetIndex, const ShaderChannelMap* channels, ShaderPassContext& context) override;
+    bool SupportsBatchedRender() const override { return true; }
+    void RenderBatch(const RenderBatchData& batch, ShaderPassContext& context) override;
     void UpdateTransformInfo() override;
     // The bounds the particle system last gave (transform data refreshed first when dirty).
     AABB GetWorldAABB() override;
@@ -74,6 +103,20 @@ public:
     float GetLargestMeshExtent() const { return m_LargestMeshExtent; }
     void UpdateMeshCache();
     void OnMeshDeleted(const Mesh& mesh);
+
+    ParticleDrawRecord& GetDrawRecord() { return m_DrawRecord; }
+    const ParticleDrawRecord& GetDrawRecord() const { return m_DrawRecord; }
+    // The ParticleSystem on the same game object, if any.
+    ParticleSystem* GetParticleSystem() const;
+
+    // Main thread, once per geometry job: the camera-dependent terms of the job's parameters. viewWidth is the
+    // world width of the camera's viewport at its far plane.
+    void PrepareRenderParams(ParticleSystem& system, const Camera& camera, float viewWidth,
+                             ParticleRenderParams& params) const;
+    // Draws the prepared quads of the renderers: one draw per geometry chunk, pieces that fit 16-bit indices.
+    // channels null: the vertex format's own channels.
+    static void DrawBillboards(ParticleSystemRenderer* const* renderers, size_t count,
+                               const ShaderChannelMap* channels);
 
     // Job-time preparation, on the geometry job's worker: finishes the camera terms, sorts the particles when the
     // settings ask, evaluates their colour, size and frame, and fills the axis and normal terms.
@@ -100,6 +143,7 @@ private:
     CachedMesh m_MeshCache[kMeshSlots];
     AABB m_StoredWorldAABB;
     float m_LargestMeshExtent = 0.0f;
+    ParticleDrawRecord m_DrawRecord;
 };
 
 template <typename TransferFunction> void ParticleSystemRenderer::Transfer(TransferFunction& transfer)

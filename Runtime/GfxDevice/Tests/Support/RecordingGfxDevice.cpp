@@ -509,3 +509,15 @@ DynamicGeometryBuffer* RecordingGfxDevice::CreateDynamicGeometryBuffer()
     return NewWithLabel<RecordingDynamicGeometryBuffer>(kMemGfxDevice, *this, dynamicBufferMode,
                                                         dynamicMinVertexBytes, dynamicMinIndexBytes);
 }
+
+uint32_t RecordingGfxDevice::InsertCPUFence()
+{
+    ++m_LastFence;
+    Log("InsertCPUFence " + std::to_string(m_LastFence));
+    return m_LastFence;
+}
+
+void RecordingGfxDevice::WaitOnCPUFence(uint32_t fence)
+{
+    Log("WaitOnCPUFence " + std::to_string(fence));
+}

@@ -180,6 +180,9 @@ public:
                                int height) override;
     void ApplyStateBeforeDraw() override;
     DynamicGeometryBuffer* CreateDynamicGeometryBuffer() override;
+    // Fences count up from 1; both calls are logged with the fence number.
+    uint32_t InsertCPUFence() override;
+    void WaitOnCPUFence(uint32_t fence) override;
     void SetStencilRef(int stencilRef) override;
     bool IsThreadedClient() const override { return threadedClient; }
     void SetShadersPrepared(const ShaderPassPrograms& programs, const GpuProgramParameters& parameters) override;
@@ -191,6 +194,7 @@ public:
     std::vector<uint8_t> boundParameters[kShaderStageCount];
 
 private:
+    uint32_t m_LastFence = 0;
     template <typename Device, typename Desc>
     const Device* Intern(std::vector<std::unique_ptr<Device>>& objects, const Desc& desc, const char* name);
     void Log(std::string call);
