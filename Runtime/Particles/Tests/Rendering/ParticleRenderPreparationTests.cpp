@@ -7,6 +7,7 @@
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Particles/Tests/Support/ParticleGeometryFixture.h"
 #include "Runtime/Particles/Tests/Support/ParticleUpdateFixture.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture.h"
 
@@ -232,6 +233,55 @@ TEST_F(ParticleRenderPreparationTest, MeshModeAndEmptySystemsMakeNoJobAndDrawNot
     m_Device.draws.clear();
     ParticleSystemRenderer::DrawBillboards(list, 2, nullptr);
     EXPECT_TRUE(m_Device.draws.empty());
+}
+
+TEST_F(ParticleRenderPreparationTest, ASingleRendererPreparesForTheCurrentCameraOnceAndDrawsWithThePassChannels)
+{
+    ParticleSystemRenderer& renderer = MakeRenderer(3);
+    GetCameraRenderList().SetCurrentCamera(m_Camera);
+    ShaderChannelMap pass;
+    pass.Bind(kShaderChannelVertex, 0);
+    ShaderPassContext context;
+    renderer.Render(0, &pass, context);
+    renderer.Render(0, &pass, context);
+    GetCameraRenderList().SetCurrentCamera(nullptr);
+
+    EXPECT_EQ(QueuedPreparations(), 1);
+    ASSERT_EQ(m_Device.draws.size(), 2u);
+    EXPECT_EQ(m_Device.draws[1].channels.targetMap, pass.targetMap);
+    EXPECT_EQ(m_Device.draws[1].ranges.at(0).vertexCount, 12u);
+}
+
+TEST_F(ParticleRenderPreparationTest, ABatchAppliesEveryPropertyBlockInNodeOrderBeforeItsOneDraw)
+{
+    ParticleSystemRenderer& first = MakeRenderer(3);
+    ParticleSystemRenderer& second = MakeRenderer(5);
+    first.GetOrCreatePropertyBlock();
+    second.GetOrCreatePropertyBlock();
+    Prepare({&first, &second});
+
+    BatchInstance instances[2];
+    instances[0].source = &first;
+    instances[1].source = &second;
+    RenderBatchData batch;
+    batch.instances = instances;
+    batch.count = 2;
+    ShaderPassContext context;
+    m_Device.ClearCalls();
+    m_Device.draws.clear();
+    first.RenderBatch(batch, context);
+
+    ASSERT_EQ(m_Device.draws.size(), 1u);
+    ASSERT_EQ(m_Device.draws[0].ranges.size(), 2u);
+    EXPECT_EQ(m_Device.draws[0].ranges[1].baseVertex - m_Device.draws[0].ranges[0].baseVertex, 12u);
+    std::vector<std::string> order;
+    for (const std::string& call : m_Device.GetCalls())
+        if (call.rfind("SetWorldMatrix", 0) == 0 || call.rfind("SetPerDrawProperties", 0) == 0 ||
+            call.rfind("DrawBufferRanges", 0) == 0)
+            order.push_back(call.substr(0, call.find(' ')));
+    EXPECT_EQ(order, (std::vector<std::string>{"SetWorldMatrix", "SetPerDrawProperties", "SetPerDrawProperties",
+                                               "DrawBufferRanges"}));
+    EXPECT_TRUE(m_Device.GetWorldMatrix().IsIdentity(0.0f));
 }
 
 } // namespace particle_render_preparation_tests
