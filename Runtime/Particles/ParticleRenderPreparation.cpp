@@ -268,9 +268,9 @@ void ParticleSystemRenderer::DrawBillboards(ParticleSystemRenderer* const* rende
         for (uint32_t done = 0; done < record.particleCount;) {
             const uint32_t quads = std::min(record.particleCount - done, kMaxQuadsPerRange);
             // The device takes the first vertex as a vertex number in the chunk's stride.
-            Piece piece{&record.chunk,
-                        {kQuadVertexStride, static_cast<uint32_t>(firstByte / kQuadVertexStride), 4 * quads, 0,
-                         6 * quads}};
+            Piece piece{
+                &record.chunk,
+                {kQuadVertexStride, static_cast<uint32_t>(firstByte / kQuadVertexStride), 4 * quads, 0, 6 * quads}};
             pieces.push_back(piece);
             firstByte += uint64_t(quads) * kQuadBytes;
             done += quads;

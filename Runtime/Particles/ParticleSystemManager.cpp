@@ -1,9 +1,9 @@
 #include "Runtime/Particles/ParticleSystemManager.h"
 
+#include "Runtime/Culling/RenderNodeSource.h"
 #include "Runtime/Foundation/Jobs/JobScheduler.h"
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Culling/RenderNodeSource.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"

@@ -61,8 +61,7 @@ protected:
     // A system of count particles in a row in front of the camera, with its renderer.
     ParticleSystemRenderer& MakeRenderer(uint32_t count)
     {
-        GameObject* gameObject =
-            CreateGameObjectWithComponents("Spray", "Transform", "ParticleSystem", nullptr);
+        GameObject* gameObject = CreateGameObjectWithComponents("Spray", "Transform", "ParticleSystem", nullptr);
         EXPECT_NE(gameObject, nullptr);
         ParticleSystem& system = *FindComponentOf<ParticleSystem>(*gameObject);
         system.Stop();
