@@ -24,8 +24,8 @@ namespace {
 constexpr uint32_t kQuadVertexStride = sizeof(ParticleQuadVertex);
 static_assert(kQuadVertexStride == 52, "the quad vertex layout is position, normal, colour, uv0 and tangent");
 constexpr uint32_t kQuadBytes = 4 * kQuadVertexStride;
-// Quads per drawn range, so that every range stays within 16-bit indices.
-constexpr uint32_t kMaxQuadsPerRange = 0x4000;
+// Quads per drawn range, so that every range stays within the shared 16-bit index list.
+constexpr uint32_t kMaxQuadsPerRange = kMaxQuadsPerIndexList;
 // Position, normal, colour, uv0 and tangent (the tangent carries the next tile).
 constexpr uint32_t kQuadChannelMask = 143;
 
@@ -83,10 +83,13 @@ void ParticleSystemRenderer::PrepareRenderParams(ParticleSystem& system, const C
         params.minSizeOffset = m_Settings.minParticleSize * viewWidth;
         params.maxSizeOffset = m_Settings.maxParticleSize * viewWidth;
     } else {
-        // Camera-space depth is negative in front of the camera.
+        // Camera-space depth is negative in front of the camera. A script may set any far distance: without a
+        // positive one there are no size limits.
         const float far = camera.GetFar();
-        params.minSizeFactor = m_Settings.minParticleSize * -viewWidth / far;
-        params.maxSizeFactor = m_Settings.maxParticleSize * -viewWidth / far;
+        if (far > 0.0f) {
+            params.minSizeFactor = m_Settings.minParticleSize * -viewWidth / far;
+            params.maxSizeFactor = m_Settings.maxParticleSize * -viewWidth / far;
+        }
     }
 
     params.cameraVelocity = camera.GetVelocity();
@@ -96,12 +99,12 @@ void ParticleSystemRenderer::PrepareRenderParams(ParticleSystem& system, const C
     const int32_t tilesX = uv.enabled ? std::clamp<int32_t>(uv.tilesX, 1, UVModule::kMaxTilesX) : 1;
     const int32_t tilesY = uv.enabled ? std::clamp<int32_t>(uv.tilesY, 1, UVModule::kMaxTilesY) : 1;
     params.tilesX = static_cast<uint16_t>(tilesX);
-    params.tilesY = static_cast<uint16_t>(tilesY) & 0x7FFF;
+    params.tilesY = static_cast<uint16_t>(tilesY);
 }
 
 void ParticleSystemManager::PrepareRendering(RenderNodeSource* const* nodes, int count, const Camera& camera)
 {
-    // Another camera's jobs may still sort the same particles.
+    // No update job may still move the particles, nor an earlier geometry job sort them.
     SyncJobs(true);
     GfxDevice* device = GetGfxDevice();
     if (!device || !nodes || count <= 0)
@@ -119,6 +122,10 @@ void ParticleSystemManager::PrepareRendering(RenderNodeSource* const* nodes, int
     records.reserve(size_t(count));
     uint64_t quadBytes = 0;
     uint32_t largestCount = 0;
+    // Two jobs must not sort one system's particles at once: a renderer listed twice, or a second renderer of the
+    // same particles, draws nothing from this preparation.
+    dynamic_array<const ParticleArrays*> queuedParticles(kMemTempAlloc);
+    dynamic_array<ParticleGeometryJob*> jobs(kMemTempAlloc);
 
     for (int index = 0; index < count; ++index) {
         ParticleSystemRenderer* renderer = AsParticleRenderer(nodes[index]);
@@ -145,6 +152,10 @@ void ParticleSystemManager::PrepareRendering(RenderNodeSource* const* nodes, int
         }
         if (particleCount == 0)
             continue;
+        if (std::find(queuedParticles.begin(), queuedParticles.end(), particles) != queuedParticles.end()) {
+            record.particleCount = 0;
+            continue;
+        }
         // Byte offsets of the quads must stay within the 32-bit range words.
         if (quadBytes + uint64_t(particleCount) * kQuadBytes > std::numeric_limits<uint32_t>::max()) {
             record.particleCount = 0;
@@ -162,6 +173,7 @@ void ParticleSystemManager::PrepareRendering(RenderNodeSource* const* nodes, int
             continue;
         }
         job->HoldParticles(*particles);
+        queuedParticles.push_back(particles);
         renderer->PrepareRenderParams(*system, camera, viewWidth, job->params);
         job->settings = settings;
         job->meshBatches.meshCount = 0;
@@ -174,6 +186,7 @@ void ParticleSystemManager::PrepareRendering(RenderNodeSource* const* nodes, int
         request.indexCount = 0;
         requests.push_back(request);
         records.push_back(&record);
+        jobs.push_back(job);
 
         record.firstVertex = static_cast<uint32_t>(quadBytes);
         record.firstIndex = 0;
@@ -189,12 +202,18 @@ void ParticleSystemManager::PrepareRendering(RenderNodeSource* const* nodes, int
     const bool nativeQuads = GetGpuCaps().hasNativeQuad;
     if (!nativeQuads) {
         ParticleGeometryJob* indexJob = ParticleGeometryJob::Create(0, false);
-        if (indexJob) {
-            BufferFillJob request;
-            request.output = &indexJob->output;
-            request.indexCount = 6 * std::min(largestCount, kMaxQuadsPerRange);
-            requests.push_back(request);
+        if (!indexJob) {
+            // Quads without their index list would draw as loose triangles: nothing is drawn this time.
+            for (ParticleGeometryJob* job : jobs)
+                ParticleGeometryJob::Destroy(job);
+            for (ParticleDrawRecord* record : records)
+                record->particleCount = 0;
+            return;
         }
+        BufferFillJob request;
+        request.output = &indexJob->output;
+        request.indexCount = 6 * std::min(largestCount, kMaxQuadsPerRange);
+        requests.push_back(request);
     }
 
     const uint32_t handle = device->GetBufferFillJobHandles().Allocate();
@@ -203,8 +222,9 @@ void ParticleSystemManager::PrepareRendering(RenderNodeSource* const* nodes, int
     DynamicGeometryChunkHandle chunk;
     device->QueueDynamicBufferFillJobs(&RunParticleGeometryJob, requests.data(), static_cast<int>(requests.size()),
                                        nativeQuads ? kPrimitiveQuads : kPrimitiveTriangles, chunk);
+    // A refused chunk leaves the records without one, so a later preparation of the view tries again.
     for (ParticleDrawRecord* record : records)
-        record->chunk = chunk;
+        record->chunk = chunk.vertexData ? chunk : DynamicGeometryChunkHandle();
     device->FinishBufferFillJob(handle);
     geometryFence = device->InsertCPUFence();
 }
@@ -219,11 +239,13 @@ void ParticleSystemManager::PrepareRenderingCallback(void* nodes, int count, voi
 
 void ParticleSystemRenderer::Render(int, const ShaderChannelMap* channels, ShaderPassContext&)
 {
-    if (Camera* camera = GetCameraRenderList().GetCurrentCamera()) {
-        RenderNodeSource* self = this;
-        EngineEventCallbacks::Get().renderNodes[kRendererType].Invoke(static_cast<void*>(&self), 1,
-                                                                      static_cast<void*>(camera));
-    }
+    // Without a camera a record prepared for another view would face the wrong way.
+    Camera* camera = GetCameraRenderList().GetCurrentCamera();
+    if (!camera)
+        return;
+    RenderNodeSource* source = this;
+    EngineEventCallbacks::Get().renderNodes[kRendererType].Invoke(static_cast<void*>(&source), 1,
+                                                                  static_cast<void*>(camera));
     ParticleSystemRenderer* self = this;
     DrawBillboards(&self, 1, channels);
 }

@@ -101,16 +101,33 @@ TEST_F(ParticleRenderPreparationTest, ASecondPreparationOfTheSameViewInOneFrameQ
     EXPECT_EQ(QueuedPreparations(), 1);
     EXPECT_EQ(renderer.GetDrawRecord().chunk.chunkID, first.chunkID);
 
-    // Another culling mask is another view; so is the same view in the next frame.
+    // Another culling mask is another view; so is a moved camera, and the same view in the next frame.
     m_Camera->SetCullingMask(1);
     Prepare({&renderer});
     EXPECT_EQ(QueuedPreparations(), 2);
-    NextFrame();
+    m_Camera->GetGameObjectPtr()->QueryTransform()->SetPosition(Vector3f(0, 0, 1));
     Prepare({&renderer});
     EXPECT_EQ(QueuedPreparations(), 3);
+    NextFrame();
+    Prepare({&renderer});
+    EXPECT_EQ(QueuedPreparations(), 4);
 }
 
-TEST_F(ParticleRenderPreparationTest, TheQuadCapabilityDecidesBetweenTheSharedIndexJobAndIndexMode2)
+// Every job lets go of the particles by the end of the preparation; one system's particles get one job, so no two
+// workers sort them at once.
+TEST_F(ParticleRenderPreparationTest, JobsReleaseTheParticlesAndARendererListedTwiceIsPreparedOnce)
+{
+    ParticleSystemRenderer& renderer = MakeRenderer(5);
+    const ParticleArrays& particles = *renderer.GetParticleSystem()->GetParticleArrays();
+    Prepare({&renderer, &renderer});
+    EXPECT_EQ(QueuedPreparations(), 1);
+    EXPECT_EQ(particles.GetReferenceCount(), 1);
+    const DynamicGeometryChunk* chunk = ChunkOf(renderer);
+    ASSERT_NE(chunk, nullptr);
+    EXPECT_EQ(chunk->vertexCount, 4u * 5u);
+}
+
+TEST_F(ParticleRenderPreparationTest, TheQuadCapabilityDecidesBetweenTheSharedIndexListAndNativeQuads)
 {
     ParticleSystemRenderer& small = MakeRenderer(3);
     ParticleSystemRenderer& large = MakeRenderer(20000);
