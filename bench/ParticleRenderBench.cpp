@@ -1,0 +1,270 @@
+// One particle system of 10,000 live particles (rate 10,000 per second, lifetime 1 s, gravity) with a billboard
+// renderer, per frame of 0.02 s: the manager's two update halves, then the render preparation for one camera
+// with its geometry job writing camera-facing quads into the recording device's CPU-side dynamic buffer. Against
+// a plain loop doing the same integration over the same arrays and writing the same 52-byte vertices (and the
+// same shared quad index list, which a device without quads gets each frame) into buffers of the same size.
+#include "bench/BenchTimings.h"
+#include "bench/ObjectModelBenchScope.h"
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraRenderList.h"
+#include "Runtime/Foundation/Math/XorShiftRandom.h"
+#include "Runtime/Foundation/Threads/CurrentThread.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GpuCaps.h"
+#include "Runtime/GfxDevice/Tests/Support/RecordingGfxDevice.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectCreation.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Particles/BillboardGeometry.h"
+#include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemManager.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
+#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/Texture.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+constexpr float kRate = 10000.0f;
+constexpr float kLifetime = 1.0f;
+constexpr int kFrameRate = 50;
+constexpr float kFrameTime = 1.0f / kFrameRate;
+// Enough frames for the births and deaths to balance.
+constexpr int kWarmUpFrames = 60;
+// Room for the steady count and its frame-to-frame wobble.
+constexpr uint32_t kMaxParticles = 20000;
+// Quads per shared index list, as the preparation caps it.
+constexpr uint32_t kIndexedQuads = 16384;
+
+void RegisterBenchClasses()
+{
+    RegisterParticlesClassCallbacks();
+    RegisterTextureClassCallbacks();
+    RegisterCameraClassCallbacks();
+    RegisterClassCallbacks(TimeManager::kClassID, &TimeManager::RegisterClass, nullptr, nullptr, nullptr);
+}
+
+template <typename T> T* Produce()
+{
+    return static_cast<T*>(ProduceObject(T::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+}
+
+template <typename T> T* ComponentOf(GameObject& gameObject)
+{
+    return static_cast<T*>(gameObject.FindComponentExactClass(T::kClassID));
+}
+
+// The object model, the recording device, the time manager stepping fixed frames, a camera ten units behind the
+// emitter and one playing system with its renderer (billboards, unsorted) at its steady count.
+class ParticleRenderScene
+{
+public:
+    ParticleRenderScene() : m_Objects(&RegisterBenchClasses)
+    {
+        ParticleSystemManager::Initialize();
+        m_Device.logCalls = false;
+        SetGfxDevice(&m_Device);
+        m_Time = Produce<TimeManager>();
+        m_Time->Reset();
+        m_Time->SetCaptureFramerate(kFrameRate);
+        ManagerContext::Get().SetManager(ManagerContext::kTimeManager, m_Time);
+
+        GameObject* cameraObject = CreateGameObjectWithComponents("Camera", "Transform", "Camera", nullptr);
+        cameraObject->QueryTransform()->SetPosition(Vector3f(0.0f, -2.0f, -10.0f));
+        camera = ComponentOf<Camera>(*cameraObject);
+        // A target of its own gives the camera a view width without a window.
+        RenderTexture* target = Produce<RenderTexture>();
+        target->SetWidth(640);
+        target->SetHeight(360);
+        camera->SetTargetTexture(target);
+
+        GameObject* gameObject = CreateGameObjectWithComponents("Spray", "Transform", "ParticleSystem", nullptr);
+        system = ComponentOf<ParticleSystem>(*gameObject);
+        renderer = ComponentOf<ParticleSystemRenderer>(*gameObject);
+        if (!camera || !system || !renderer)
+            std::abort();
+        renderer->GetSettings().renderMode = ParticleRendererSettings::kBillboard;
+        renderer->GetSettings().sortMode = 0;
+        system->SetRandomSeed(7);
+        system->SetEmissionRate(kRate);
+        system->SetStartLifetime(kLifetime);
+        system->SetMaxParticles(kMaxParticles);
+        system->SetGravityModifier(1.0f);
+        system->Stop();
+        system->Clear();
+        system->Play();
+        for (int frame = 0; frame < kWarmUpFrames; ++frame)
+            RunFrame();
+    }
+    ~ParticleRenderScene()
+    {
+        ParticleSystemManager::Cleanup();
+        ObjectModelBenchScope::DeleteAll();
+        ManagerContext::Get().SetManager(ManagerContext::kTimeManager, nullptr);
+        SetGfxDevice(nullptr);
+    }
+
+    void RunFrame()
+    {
+        m_Device.ResetDynamicGeometryForFrame(static_cast<int>(BeginDynamicGeometryFrame() + 1));
+        m_Time->Update();
+        ParticleSystemManager& manager = *GetParticleSystemManager();
+        manager.UpdateAll();
+        manager.FinishFrame();
+        RenderNodeSource* nodes[] = {renderer};
+        manager.PrepareRendering(nodes, 1, *camera);
+    }
+
+    Camera* camera = nullptr;
+    ParticleSystem* system = nullptr;
+    ParticleSystemRenderer* renderer = nullptr;
+
+private:
+    ObjectModelBenchScope m_Objects;
+    RecordingGfxDevice m_Device;
+    TimeManager* m_Time = nullptr;
+};
+
+void BM_ParticleFrameWithQuads(benchmark::State& state)
+{
+    ParticleRenderScene scene;
+    for (auto _ : state) {
+        scene.RunFrame();
+        benchmark::ClobberMemory();
+    }
+    // The last quad written must surround the last particle: the job ran and wrote every particle.
+    const ParticleDrawRecord& record = scene.renderer->GetDrawRecord();
+    const ParticleArrays& particles = *scene.system->GetParticleArrays();
+    const uint32_t count = particles.GetParticleCount();
+    if (record.particleCount != count || count == 0 || !record.chunk.vertexData) {
+        state.SkipWithError("the frame drew no quads");
+        return;
+    }
+    const auto* quads = reinterpret_cast<const ParticleQuadVertex*>(
+        static_cast<const uint8_t*>(record.chunk.vertexData) + record.firstVertex);
+    const ParticleQuadVertex& corner = quads[4 * (count - 1)];
+    if (Magnitude(corner.position - particles.position[count - 1]) > particles.size[count - 1])
+        state.SkipWithError("the last quad is not at its particle");
+    state.counters["particles"] = static_cast<double>(scene.system->GetParticleCount());
+}
+
+// The same frame written plainly over the system's own arrays: one fused pass for gravity, ageing with removal
+// and movement, the replacement particles with their five draws and start values, then one camera-facing quad
+// per particle with everything the renderer's settings make constant folded in.
+void BM_PlainLoop(benchmark::State& state)
+{
+    ParticleRenderScene scene;
+    ParticleArrays& p = *scene.system->GetParticleArrays();
+    std::vector<ParticleQuadVertex> vertices(4 * kMaxParticles);
+    std::vector<uint16_t> indices(6 * kIndexedQuads);
+
+    const Matrix4x4f& worldToCamera = scene.camera->GetWorldToCameraMatrix();
+    Matrix4x4f cameraToWorld;
+    InvertAffineMatrix(worldToCamera, cameraToWorld);
+    const Vector3f right = cameraToWorld.GetAxisX();
+    const Vector3f up = cameraToWorld.GetAxisY();
+    const Vector3f normal = cameraToWorld.GetAxisZ();
+    // The renderer's depth limit on the size: a share of the view width at the far plane.
+    const float far = scene.camera->GetFar();
+    const float viewWidth = Magnitude(scene.camera->ViewportToWorldPoint(Vector3f(1.0f, 0.0f, far)) -
+                                      scene.camera->ViewportToWorldPoint(Vector3f(0.0f, 0.0f, far)));
+    const float maxSizeFactor = scene.renderer->GetSettings().maxParticleSize * -viewWidth / far;
+    const float cornerX[4] = {-1, 1, 1, -1};
+    const float cornerY[4] = {1, 1, -1, -1};
+    const float u[4] = {0, 1, 1, 0};
+    const float v[4] = {1, 1, 0, 0};
+
+    XorShiftRandom random(7);
+    const Vector3f gravityStep = Vector3f(0.0f, -9.81f, 0.0f) * kFrameTime;
+    float remainder = 0.0f;
+    for (auto _ : state) {
+        uint32_t end = p.GetParticleCount();
+        for (uint32_t i = 0; i < end;) {
+            p.velocity[i] += gravityStep;
+            p.animatedVelocity[i] = Vector3f(0.0f, 0.0f, 0.0f);
+            p.lifetimePercent[i] += p.invStartLifetime[i] * (kFrameTime * 100.0f);
+            if (p.lifetimePercent[i] > 100.0f) {
+                p.CopyParticle(i, end - 1);
+                --end;
+                continue;
+            }
+            p.position[i] += (p.velocity[i] + p.animatedVelocity[i]) * kFrameTime;
+            ++i;
+        }
+        remainder += kRate * kFrameTime;
+        const uint32_t born = static_cast<uint32_t>(remainder);
+        remainder -= static_cast<float>(born);
+        if (!p.Resize(end + born) || end + born > kMaxParticles)
+            std::abort();
+        for (uint32_t i = end; i < end + born; ++i) {
+            // Colour, size, lifetime and rotation draw one value each; the start values are constants, so the
+            // values drawn change nothing.
+            for (int draw = 0; draw < 4; ++draw)
+                random.Next();
+            p.randomSeed[i] = random.Next();
+            p.position[i] = Vector3f(0.0f, 0.0f, 0.0f);
+            p.velocity[i] = Vector3f(0.0f, 0.0f, 1.0f);
+            p.animatedVelocity[i] = Vector3f(0.0f, 0.0f, 0.0f);
+            p.lifetimePercent[i] = 0.0f;
+            p.invStartLifetime[i] = 1.0f / kLifetime;
+            p.size[i] = 1.0f;
+            p.rotation[i] = 0.0f;
+            p.color[i] = PackedColor32(255, 255, 255, 255);
+        }
+
+        const uint32_t count = p.GetParticleCount();
+        ParticleQuadVertex* out = vertices.data();
+        for (uint32_t i = 0; i < count; ++i, out += 4) {
+            const Vector3f center = p.position[i];
+            const float z = worldToCamera.MultiplyPoint3(center).z;
+            const float h = std::min(std::max(0.0f, p.size[i]) * 0.5f, z * maxSizeFactor * 0.5f);
+            for (int k = 0; k < 4; ++k) {
+                out[k].position = center + right * (cornerX[k] * h) + up * (cornerY[k] * h);
+                out[k].normal = normal;
+                out[k].color = p.color[i];
+                out[k].u = out[k].nextU = u[k];
+                out[k].v = out[k].nextV = v[k];
+                out[k].blend = 0.0f;
+                out[k].unused = 0.0f;
+            }
+        }
+        const uint32_t indexed = std::min(count, kIndexedQuads);
+        for (uint32_t q = 0; q < indexed; ++q) {
+            const uint16_t first = static_cast<uint16_t>(4 * q);
+            uint16_t* index = &indices[6 * q];
+            index[0] = first;
+            index[1] = static_cast<uint16_t>(first + 1);
+            index[2] = static_cast<uint16_t>(first + 2);
+            index[3] = first;
+            index[4] = static_cast<uint16_t>(first + 2);
+            index[5] = static_cast<uint16_t>(first + 3);
+        }
+        benchmark::DoNotOptimize(vertices.data());
+        benchmark::DoNotOptimize(indices.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["particles"] = static_cast<double>(p.GetParticleCount());
+}
+
+BENCHMARK(BM_ParticleFrameWithQuads)->Name("ParticleRenderFrame/ManagerWithQuads")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainLoop)->Name("ParticleRenderFrame/PlainLoop")->Unit(benchmark::kMicrosecond);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    RecordMainThread();
+    TimingReporter reporter;
+    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
+        return 1;
+    std::printf("\nratio particle frame with quads / plain loop, 10,000 particles = %.2f (target at most 1.5)\n",
+                reporter.Ratio("ParticleRenderFrame/ManagerWithQuads", "ParticleRenderFrame/PlainLoop"));
+    PrintLoadAverage();
+    benchmark::Shutdown();
+    return 0;
+}
