@@ -2,15 +2,28 @@
 // After the loader's check the sizes and the normal direction are in range whatever was stored. The input's
 // first bytes also build a mesh (topology, index range and index bytes) that the chosen mesh slots name: the
 // cache takes only indices inside the mesh's buffer, links the mesh once, and its deletion empties every slot.
+// Then the renderer sits beside a playing system with a few particles and is prepared once for a camera on the
+// recording device (jobs inline): its draw record counts the system's particles.
 #include "fuzz/FuzzSupport.h"
 
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraRenderList.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Tests/Support/RecordingGfxDevice.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemManager.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/Texture.h"
 
 #include <cmath>
 
 namespace {
 constexpr size_t kMaxIndexBytes = 512;
+// Enough for a quad index list and a few quads, small enough to keep each input fast.
+constexpr int kEmittedParticles = 5;
 
 void Check(bool condition)
 {
@@ -22,6 +35,71 @@ void RegisterRendererClasses()
 {
     RegisterMeshClassCallbacks();
     RegisterParticlesClassCallbacks();
+    RegisterTextureClassCallbacks();
+    RegisterCameraClassCallbacks();
+}
+
+template <typename T> T* Make()
+{
+    return static_cast<T*>(ProduceObject(T::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+}
+
+// The recording device and a camera ten units behind the origin, looking at it, made once.
+struct RenderStage
+{
+    RecordingGfxDevice device;
+    Camera* camera = nullptr;
+};
+
+RenderStage& StartRenderingOnce()
+{
+    static RenderStage* stage = [] {
+        auto* made = new RenderStage;
+        made->device.logCalls = false;
+        SetGfxDevice(&made->device);
+        ParticleSystemManager::Initialize();
+        GameObject* gameObject = Make<GameObject>();
+        Transform* transform = Make<Transform>();
+        made->camera = Make<Camera>();
+        gameObject->AddComponentInternal(transform);
+        gameObject->AddComponentInternal(made->camera);
+        gameObject->Activate();
+        transform->SetPosition(Vector3f(0.0f, 0.0f, -10.0f));
+        // A target of its own gives the camera a view width without a window.
+        RenderTexture* target = Make<RenderTexture>();
+        target->SetWidth(200);
+        target->SetHeight(100);
+        made->camera->SetTargetTexture(target);
+        return made;
+    }();
+    return *stage;
+}
+
+// The renderer on an active game object beside a playing system, prepared for the camera in a fresh frame.
+void PrepareBesideSystem(ParticleSystemRenderer& renderer)
+{
+    RenderStage& stage = StartRenderingOnce();
+    GameObject* gameObject = Make<GameObject>();
+    Transform* transform = Make<Transform>();
+    ParticleSystem* system = Make<ParticleSystem>();
+    gameObject->AddComponentInternal(transform);
+    gameObject->AddComponentInternal(system);
+    gameObject->AddComponentInternal(&renderer);
+    gameObject->Activate();
+    system->Play();
+    system->Emit(kEmittedParticles);
+    Check(system->GetParticleCount() > 0);
+
+    stage.device.ResetDynamicGeometryForFrame(static_cast<int>(BeginDynamicGeometryFrame() + 1));
+    RenderNodeSource* nodes[] = {&renderer};
+    GetParticleSystemManager()->PrepareRendering(nodes, 1, *stage.camera);
+    Check(renderer.GetDrawRecord().particleCount == system->GetParticleCount());
+
+    gameObject->Deactivate(kDeactivateNormal);
+    DeleteObject(system);
+    DeleteObject(transform);
+    DeleteObject(gameObject);
+    renderer.SetGameObjectInternal(nullptr);
 }
 
 struct FuzzMesh
@@ -88,6 +166,7 @@ void Exercise(ParticleSystemRenderer& renderer, const FuzzMesh& fuzzMesh)
         Check(renderer.GetCachedMesh(slot).mesh == nullptr);
         Check(!renderer.GetCachedMesh(slot).userNode.IsLinked());
     }
+    PrepareBesideSystem(renderer);
 }
 } // namespace
 
