@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuCaps.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/TriangleStrips.h"
 
 #include <algorithm>
 #include <new>
@@ -90,14 +91,9 @@ void TriangulateSubMeshes(SubMesh* subMeshes, size_t subMeshCount, dynamic_array
         } else {
             if (count < 3)
                 continue;
-            for (size_t k = 0; k + 3 <= count; ++k) {
-                const uint16_t a = indices[first + k], b = indices[first + k + 1], c = indices[first + k + 2];
-                if (a == b || b == c || a == c)
-                    continue;
-                const uint16_t triangle[3] = {k % 2 == 0 ? a : b, k % 2 == 0 ? b : a, c};
-                for (uint16_t value : triangle)
-                    indices.push_back(value);
-            }
+            // The strip is read from the array it is appended to: room first, so no growth moves it.
+            indices.reserve(before + CountStripTriangles(indices.data() + first, count) * 3);
+            StripToTriangleList(indices.data() + first, count, indices);
         }
         subMesh.triangulatedFirstByte = static_cast<uint32_t>(before * 2);
         subMesh.triangulatedIndexCount = static_cast<uint32_t>(indices.size() - before);

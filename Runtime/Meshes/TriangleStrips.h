@@ -7,5 +7,6 @@
 
 // Windows of three consecutive strip indices with three different values: the strip's real triangles.
 size_t CountStripTriangles(const uint16_t* strip, size_t count);
-// Appends those triangles to out as a list; odd windows swap their first two indices to keep the winding.
+// Appends those triangles to out as a list; odd windows swap their first two indices to keep the winding. The strip
+// may lie in out when out already has room for the triangles (growth would move it).
 void StripToTriangleList(const uint16_t* strip, size_t count, dynamic_array<uint16_t>& out);
