@@ -5,6 +5,7 @@
 // same shared quad index list, which a device without quads gets each frame) into buffers of the same size.
 #include "bench/BenchTimings.h"
 #include "bench/ObjectModelBenchScope.h"
+#include "bench/ParticleBenchSpray.h"
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRenderList.h"
@@ -31,14 +32,7 @@
 #include <vector>
 
 namespace {
-constexpr float kRate = 10000.0f;
-constexpr float kLifetime = 1.0f;
-constexpr int kFrameRate = 50;
-constexpr float kFrameTime = 1.0f / kFrameRate;
-// Enough frames for the births and deaths to balance.
-constexpr int kWarmUpFrames = 60;
-// Room for the steady count and its frame-to-frame wobble.
-constexpr uint32_t kMaxParticles = 20000;
+using namespace particlebench;
 // Quads per shared index list, as the preparation caps it.
 constexpr uint32_t kIndexedQuads = 16384;
 
@@ -91,14 +85,7 @@ public:
             std::abort();
         renderer->GetSettings().renderMode = ParticleRendererSettings::kBillboard;
         renderer->GetSettings().sortMode = 0;
-        system->SetRandomSeed(7);
-        system->SetEmissionRate(kRate);
-        system->SetStartLifetime(kLifetime);
-        system->SetMaxParticles(kMaxParticles);
-        system->SetGravityModifier(1.0f);
-        system->Stop();
-        system->Clear();
-        system->Play();
+        StartSpray(*system);
         for (int frame = 0; frame < kWarmUpFrames; ++frame)
             RunFrame();
     }
@@ -180,43 +167,9 @@ void BM_PlainLoop(benchmark::State& state)
     const float u[4] = {0, 1, 1, 0};
     const float v[4] = {1, 1, 0, 0};
 
-    XorShiftRandom random(7);
-    const Vector3f gravityStep = Vector3f(0.0f, -9.81f, 0.0f) * kFrameTime;
-    float remainder = 0.0f;
+    PlainSprayFrame spray;
     for (auto _ : state) {
-        uint32_t end = p.GetParticleCount();
-        for (uint32_t i = 0; i < end;) {
-            p.velocity[i] += gravityStep;
-            p.animatedVelocity[i] = Vector3f(0.0f, 0.0f, 0.0f);
-            p.lifetimePercent[i] += p.invStartLifetime[i] * (kFrameTime * 100.0f);
-            if (p.lifetimePercent[i] > 100.0f) {
-                p.CopyParticle(i, end - 1);
-                --end;
-                continue;
-            }
-            p.position[i] += (p.velocity[i] + p.animatedVelocity[i]) * kFrameTime;
-            ++i;
-        }
-        remainder += kRate * kFrameTime;
-        const uint32_t born = static_cast<uint32_t>(remainder);
-        remainder -= static_cast<float>(born);
-        if (!p.Resize(end + born) || end + born > kMaxParticles)
-            std::abort();
-        for (uint32_t i = end; i < end + born; ++i) {
-            // Colour, size, lifetime and rotation draw one value each; the start values are constants, so the
-            // values drawn change nothing.
-            for (int draw = 0; draw < 4; ++draw)
-                random.Next();
-            p.randomSeed[i] = random.Next();
-            p.position[i] = Vector3f(0.0f, 0.0f, 0.0f);
-            p.velocity[i] = Vector3f(0.0f, 0.0f, 1.0f);
-            p.animatedVelocity[i] = Vector3f(0.0f, 0.0f, 0.0f);
-            p.lifetimePercent[i] = 0.0f;
-            p.invStartLifetime[i] = 1.0f / kLifetime;
-            p.size[i] = 1.0f;
-            p.rotation[i] = 0.0f;
-            p.color[i] = PackedColor32(255, 255, 255, 255);
-        }
+        spray.Run(p);
 
         const uint32_t count = p.GetParticleCount();
         ParticleQuadVertex* out = vertices.data();
