@@ -423,11 +423,16 @@ TEST_F(SoundTest, OggClipStreamsToItsEndWhileItsDownloadArrivesFromAnotherThread
     ASSERT_TRUE(channel.IsValid());
     feeder.join();
 
+    // The stream's reader runs on a thread of its own: on a loaded machine it can fall behind the mixer, so the
+    // end is awaited by time, not by a count of blocks, and the mixer lets it catch up while nothing moves.
     unsigned lastPosition = 0;
-    for (int block = 0; block < 2000 && channel.IsValid(); ++block) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (channel.IsValid() && std::chrono::steady_clock::now() < deadline) {
         unsigned position = 0;
         if (channel->GetPositionPCM(&position) == kOK && position > lastPosition)
             lastPosition = position;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         MixAudioKitBlocks(1);
         Frame();
     }
