@@ -150,8 +150,11 @@ void ParticleSystemManager::PrepareRendering(RenderNodeSource* const* nodes, int
             record.meshCount = 0;
             continue;
         }
-        if (particleCount == 0)
+        // Only the known quad shapes have writers: reserved quads of another mode would draw stale memory.
+        if (particleCount == 0 || settings.renderMode > ParticleRendererSettings::kVerticalBillboard) {
+            record.particleCount = 0;
             continue;
+        }
         if (std::find(queuedParticles.begin(), queuedParticles.end(), particles) != queuedParticles.end()) {
             record.particleCount = 0;
             continue;

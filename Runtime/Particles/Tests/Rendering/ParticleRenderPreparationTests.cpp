@@ -237,17 +237,21 @@ TEST_F(ParticleRenderPreparationTest, TheQueuedJobWritesTheQuadsOfTheBillboardWr
     EXPECT_GT(Magnitude(vertices[4 * 2 + 2].position - vertices[4 * 2].position), 0.0f);
 }
 
-TEST_F(ParticleRenderPreparationTest, MeshModeAndEmptySystemsMakeNoJobAndDrawNothing)
+// A stored render mode no writer knows would reserve quads nothing fills: the buffer's leftovers would be drawn.
+TEST_F(ParticleRenderPreparationTest, MeshModeUnknownModesAndEmptySystemsMakeNoJobAndDrawNothing)
 {
     ParticleSystemRenderer& mesh = MakeRenderer(3);
     mesh.GetSettings().renderMode = ParticleRendererSettings::kMesh;
+    ParticleSystemRenderer& unknown = MakeRenderer(3);
+    unknown.GetSettings().renderMode = 9;
     ParticleSystemRenderer& empty = MakeRenderer(0);
-    Prepare({&mesh, &empty});
+    Prepare({&mesh, &unknown, &empty});
     EXPECT_EQ(QueuedPreparations(), 0);
     EXPECT_EQ(mesh.GetDrawRecord().meshCount, 0);
-    ParticleSystemRenderer* list[] = {&mesh, &empty};
+    EXPECT_EQ(unknown.GetDrawRecord().particleCount, 0u);
+    ParticleSystemRenderer* list[] = {&mesh, &unknown, &empty};
     m_Device.draws.clear();
-    ParticleSystemRenderer::DrawBillboards(list, 2, nullptr);
+    ParticleSystemRenderer::DrawBillboards(list, 3, nullptr);
     EXPECT_TRUE(m_Device.draws.empty());
 }
 

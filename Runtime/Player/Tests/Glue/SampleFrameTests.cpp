@@ -1,7 +1,8 @@
-// The sample's first frame without a window on screen: the engine on the sample's data with the OpenGL core device
-// (SDL's offscreen driver), the main window hidden, one pass of the player loop; the frame is read back before it is
-// presented, written as a PNG and compared with the reference beside this file. The frame's and the reference's key
-// pixels (background, the lit top and front of a block, the lawn, the lawn in a block's shadow) are checked against colours worked out from the scene's own
+// A frame of the sample without a window on screen: the engine on the sample's data with the OpenGL core device
+// (SDL's offscreen driver), the main window hidden, a fixed number of player loop passes on a test clock; the last
+// frame is read back before it is presented, written as a PNG and compared with the reference beside this file.
+// The frame's and the reference's key pixels (background, the lit top and front of a block, the lawn, the lawn in a
+// block's shadow, the fountain's spray over the lawn) are checked against colours worked out from the scene's own
 // numbers, so a wrong reference cannot pass.
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -10,6 +11,7 @@
 #include "Runtime/GfxDevice/TextureFormats.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
+#include "Runtime/Player/TimeManager.h"
 #include "Runtime/Player/Tests/Support/SampleOnGLCore.h"
 #include "Runtime/Textures/ImageCodecs.h"
 
@@ -21,6 +23,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,6 +86,13 @@ constexpr double kCameraRotationX = 0.1890954429898913; // quaternion x about th
 constexpr Quaternion kSunRotation = {0.36599815077066, 0.45315389351832497, -0.21130913087034972, 0.7848855672213958};
 constexpr double kSunShadowStrength = 0.8;
 constexpr double kFieldOfView = 60.0;
+// The unit blocks' centres.
+constexpr Vec3 kBlocks[] = {{-2, 0.5, 0}, {1.5, 0.5, 1.5}, {0, 0.5, -3}};
+// The fountain's spray rises from (-1, 1, -2) at 3 units a second, 40 particles of size 0.15 a second, so the
+// column just above the emitter is unbroken; every particle adds the spray material's tint (its vertex colour is
+// white).
+constexpr Vec3 kAboveTheSpray = {-1, 1.2, -2};
+constexpr Rgb kSprayTint = {0.06f, 0.03f, 0.09f};
 
 // A rotation about X by the angle of the quaternion (x, 0, 0, w) turns +Z forward to (0, -sin, cos).
 Vec3 ForwardOf(double quaternionX)
@@ -269,7 +279,40 @@ void ExpectKeyPixels(const Picture& picture, const char* what)
     }
 }
 
+// Particles going up and coming down overlap the pixel above the emitter: it is the lawn behind it plus the tint
+// once for each, the same whole number of times in every channel.
+void ExpectSprayOverTheLawn(const Picture& picture, const char* what)
+{
+    const View view{picture.width, picture.height};
+    int column = 0, row = 0;
+    view.Project(kAboveTheSpray, column, row);
+    ASSERT_TRUE(column >= 0 && column < picture.width && row >= 0 && row < picture.height);
+    const Vec3 lawn = view.Unproject(column, row, {0, 1, 0}, {0, 0, 0});
+    for (const Vec3& block : kBlocks)
+        ASSERT_FALSE(ShadowedBy(lawn, block, 0.5)) << "the lawn behind the spray is in a block's shadow";
+    const Rgb behind = LitColour(kGrass, lawn, {0, 1, 0});
+    const uint8_t* pixel = picture.At(column, row);
+    // The blue channel has the largest tint, so it tells the count best.
+    const long count = std::lround((pixel[2] / 255.0 - behind[2]) / kSprayTint[2]);
+    EXPECT_GE(count, 1) << what << ": the spray's pixel is " << Describe(pixel);
+    EXPECT_LE(count, 8) << what << ": the spray's pixel is " << Describe(pixel);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(pixel[c], std::lround(std::min(1.0f, behind[c] + count * kSprayTint[c]) * 255.0f),
+                    kKeyTolerance + count / 2)
+            << what << ": the spray at (" << column << ", " << row << ") is " << Describe(pixel) << ", "
+            << count << " particles over the lawn";
+}
+
 Image* g_Frame = nullptr;
+
+constexpr int kFrames = 75;
+constexpr double kFrameSeconds = 1.0 / 50.0;
+double g_Now = 0.0;
+double TestClock()
+{
+    return g_Now;
+}
+void NoSleep(double) {}
 
 // Before the frame is presented the back buffer still holds it.
 void ReadFrame()
@@ -292,11 +335,22 @@ TEST(PlayerSampleFrame, TheSampleCameraRendersItsLitSceneWithoutAWindow)
     SampleOnGLCore sample;
     ASSERT_TRUE(sample.Start(ORBEL_SAMPLE_DATA)) << sample.failure;
 
+    // Frames of 1/50 s on the test clock: past the spray's first second and a half, when the splash its script
+    // emits has died and the emission rate alone feeds the column.
+    TimeManager::SetClock(&TestClock);
+    TimeManager::SetSleeper(&NoSleep);
+    for (int frame = 1; frame < kFrames; ++frame) {
+        g_Now += kFrameSeconds;
+        PlayerLoop(false);
+    }
+    g_Now += kFrameSeconds;
     GetPlayerLoopCallbacks().VREndOfFrame = &ReadFrame;
     GetGfxDevice()->BeginFrameStats();
     PlayerLoop(false);
     GetGfxDevice()->EndFrameStats();
     GetPlayerLoopCallbacks() = PlayerLoopCallbacks();
+    TimeManager::SetClock(nullptr);
+    TimeManager::SetSleeper(nullptr);
     ASSERT_NE(g_Frame, nullptr);
     // The frame is the player's default, with dynamic batching: the three blocks cast their shadows in batches.
     const GfxDeviceStats& stats = GetGfxDevice()->GetFrameStats();
@@ -316,11 +370,13 @@ TEST(PlayerSampleFrame, TheSampleCameraRendersItsLitSceneWithoutAWindow)
         std::filesystem::remove(written);
     EXPECT_EQ(saved.rgb, FromImage(*frame).rgb);
     ExpectKeyPixels(saved, "frame");
+    ExpectSprayOverTheLawn(saved, "frame");
 
     const std::filesystem::path reference = ORBEL_SAMPLE_FRAME_REFERENCE;
     Picture expected;
     ASSERT_TRUE(ReadPng(reference, expected)) << reference;
     ExpectKeyPixels(expected, "reference");
+    ExpectSprayOverTheLawn(expected, "reference");
 
     ASSERT_EQ(saved.width, expected.width);
     ASSERT_EQ(saved.height, expected.height);
@@ -334,5 +390,8 @@ TEST(PlayerSampleFrame, TheSampleCameraRendersItsLitSceneWithoutAWindow)
     EXPECT_LE(worst, kFrameTolerance) << "pixel " << worstAt / 3 % saved.width << ", " << worstAt / 3 / saved.width;
 
     sample.Stop();
-    log.Finish();
+    // Failures above print while the log is captured: show them.
+    const std::string& printed = log.Finish();
+    if (testing::Test::HasFailure())
+        std::cout << printed;
 }

@@ -124,8 +124,9 @@ void SetGateAnimator(rapidjson::Document& scene, const char* animatorMember)
             object["animator"] = rapidjson::Value(member, allocator);
 }
 
-// The fountain's spray: its ParticleSystem, described by its "particleSystem" member.
+// The fountain's spray: its ParticleSystem, described by its "particleSystem" member, and its renderer.
 constexpr int kSprayParticleSystem = 7822;
+constexpr int kSprayRenderer = 7825;
 
 // Null, with the test failed, when the sample's scene has no spray described by its "particleSystem" member.
 rapidjson::Value* SprayObject(rapidjson::Document& scene)
@@ -357,6 +358,18 @@ const BadDataCase kBadDataCases[] = {
      "level0",
      "-batchmode -nolog",
      {"Spray playing True, duration 2.00 s"},
+     true},
+    // The spray's renderer with a render mode no quad writer knows and a largest size that is not a number, drawn
+    // on a real device: nothing of it is drawn and the spray still plays and counts.
+    {"SprayRendererWithAnUnknownModeAndNoLargestSize",
+     [](const fs::path&, rapidjson::Document& scene) {
+         SetField(scene, kSprayRenderer, "m_RenderMode", rapidjson::Value(9));
+         SetField(scene, kSprayRenderer, "m_MaxParticleSize",
+                  rapidjson::Value(std::numeric_limits<double>::quiet_NaN()));
+     },
+     "level0",
+     "-nolog -force-glcore",
+     {"Spray has", "particles"},
      true},
     // Only what the clip's data holds is set aside for its muscle clip.
     {"HugeMuscleClipSize",
