@@ -1,7 +1,9 @@
 #include "Runtime/Particles/ParticleGeometryJob.h"
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Particles/BillboardGeometry.h"
+#include "Runtime/Particles/MeshParticleGeometry.h"
 #include "Runtime/Particles/ParticleArrays.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 
@@ -43,11 +45,23 @@ void ParticleGeometryJob::HoldParticles(ParticleArrays& arrays)
     particles = &arrays;
 }
 
+void ParticleGeometryJob::ReleaseMeshes()
+{
+    for (int mesh = 0; mesh < meshBatches.meshCount; ++mesh) {
+        if (MeshGeometryData* geometry = meshBatches.meshes[mesh].geometry)
+            geometry->Release();
+        meshBatches.meshes[mesh] = MeshParticleMesh();
+    }
+    meshBatches.meshCount = 0;
+    FreeWithLabel(meshIndices, kMemTempJobAlloc);
+    meshIndices = nullptr;
+}
+
 void ParticleGeometryJob::Destroy(ParticleGeometryJob* job)
 {
     if (!job)
         return;
-    // Mesh geometry references join here once mesh mode builds its table.
+    job->ReleaseMeshes();
     if (job->particles)
         job->particles->Release();
     job->particles = nullptr;
@@ -75,7 +89,13 @@ bool FitsJob(const ParticleGeometryJob& job, uint32_t count)
 {
     if (!job.HasValues() || count > job.valueCount)
         return false;
-    return job.meshBatches.meshCount != 0 || uint64_t(count) * 4 <= job.output.vertexSize;
+    const MeshParticleBatchTable& table = job.meshBatches;
+    if (table.meshCount == 0)
+        return uint64_t(count) * 4 <= job.output.vertexSize;
+    if (table.batchCount == 0 || table.batchCount > MeshParticleBatchTable::kMaxBatches || !job.output.indexData)
+        return false;
+    const MeshParticleBatch& last = table.batches[table.batchCount - 1];
+    return last.vertexEnd <= job.output.vertexSize && last.indexEnd <= job.output.indexSize;
 }
 } // namespace
 
@@ -94,9 +114,14 @@ void RunParticleGeometryJob(void* jobData)
         if (count > 0 && FitsJob(*job, count)) {
             ParticleSystemRenderer::PrepareGeometry(particles.renderModules, job->values, particles, job->params,
                                                     job->settings);
-            // Mesh mode's vertex writer comes with its own table; until then a mesh job writes nothing.
-            if (job->meshBatches.meshCount == 0)
+            if (job->meshBatches.meshCount == 0) {
                 GenerateBillboardGeometry(job->settings, particles, job->params, 0, job->values, output.vertexData);
+            } else {
+                const Vector3f pivot = job->settings.pivot;
+                GenerateMeshParticleGeometry(job->meshBatches, job->params, particles, job->values,
+                                             Vector3f(pivot.x, -pivot.z, pivot.y), output.vertexData,
+                                             static_cast<uint16_t*>(output.indexData), job->localSpace);
+            }
         }
     }
     ParticleGeometryJob::Destroy(job);

@@ -63,10 +63,52 @@ struct ParticleRenderValues
     float* frames = nullptr;
 };
 
-// Mesh-mode draw table; no meshes in the quad modes.
+class MeshGeometryData;
+class MeshVertexFormat;
+
+// The end of one mesh-particle draw batch: the particle after its last one, and the vertex and index totals up to
+// and including it. The batch's own ranges start where the previous entry ends.
+struct MeshParticleBatch
+{
+    uint32_t firstParticle = 0;
+    uint32_t vertexEnd = 0;
+    uint32_t indexEnd = 0;
+};
+
+// One mesh of a mesh-mode job: its geometry (a reference the job drops at its end), its whole triangles as the
+// job's own copy of the index list, and the component count of each texture-coordinate channel (0: absent).
+struct MeshParticleMesh
+{
+    MeshGeometryData* geometry = nullptr;
+    const uint16_t* indices = nullptr;
+    uint32_t indexCount = 0;
+    uint32_t vertexCount = 0;
+    uint8_t texCoordDimensions[4] = {};
+};
+
+// Mesh-mode draw table: the meshes, the generated vertex layout and the draw batches. No meshes in the quad
+// modes. The draw record keeps a copy without the mesh entries, which belong to the job.
 struct MeshParticleBatchTable
 {
+    static constexpr int kMaxMeshes = 4;
+    static constexpr int kMaxBatches = 8;
+    // A batch holds fewer vertices than this, so its 16-bit indices restart from 0.
+    static constexpr uint32_t kBatchVertexLimit = 0x8000;
+
     uint16_t meshCount = 0;
+    uint16_t vertexStride = 0;
+    uint16_t texCoordCount = 0;
+    uint16_t batchCount = 0;
+    uint32_t maxVertexCount = 0;
+    // 130: normals and tangents, 2: normals, 0: neither.
+    uint32_t normalTangentMask = 0;
+    uint32_t channelMask = 0;
+    // Interned by the mesh vertex format manager, so it outlives every table.
+    MeshVertexFormat* vertexFormat = nullptr;
+    // The generated layout's component count per texture-coordinate channel.
+    uint8_t texCoordDimensions[4] = {};
+    MeshParticleBatch batches[kMaxBatches];
+    MeshParticleMesh meshes[kMaxMeshes];
 };
 
 // One renderer's geometry for one camera render. The device writes the output words before it runs the job; the
@@ -84,6 +126,8 @@ struct ParticleGeometryJob
     ParticleRendererSettings settings;
     // The particles to draw, with one reference held by the job; their render modules are the ones evaluated.
     ParticleArrays* particles = nullptr;
+    // Mesh mode: the block behind the meshes' index copies (TempJobAlloc).
+    uint16_t* meshIndices = nullptr;
 
     // Allocates the value block for valueCount particles (with a frame array when withFrames). On failure the
     // arrays stay null and the job will draw nothing.
@@ -99,6 +143,8 @@ struct ParticleGeometryJob
 
     // Takes the job's reference on the particle storage.
     void HoldParticles(ParticleArrays& arrays);
+    // Drops the meshes' geometry references and frees their index copies; the table is left without meshes.
+    void ReleaseMeshes();
     // Whether the value block a drawing job needs is there.
     bool HasValues() const { return valueCount == 0 || values.colors != nullptr; }
 };

@@ -10,6 +10,11 @@
 #include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Particles/BillboardGeometry.h"
+#include "Runtime/Particles/MeshParticleGeometry.h"
+#include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/VertexData.h"
 #include "Runtime/Particles/ParticleArrays.h"
 #include "Runtime/Particles/ParticleGeometryJob.h"
 #include "Runtime/Particles/ParticleSystem.h"
@@ -54,7 +59,174 @@ bool SameChunk(const DynamicGeometryChunkHandle& a, const DynamicGeometryChunkHa
 {
     return a.chunkID == b.chunkID && a.frameTag == b.frameTag && a.vertexData == b.vertexData;
 }
+
+// Whether the mesh channel exists in the form the mesh writer reads: floats of at least the given count, or
+// colour bytes. A channel in another form would be read wrongly or past its element.
+bool ReadableChannel(const VertexData& vertices, int channel, uint32_t format, uint32_t fewestComponents)
+{
+    if (!vertices.HasChannel(channel))
+        return true;
+    const ChannelInfo& info = vertices.GetChannel(channel);
+    return info.format == format && info.dimension >= fewestComponents;
+}
+
+// A mesh the writer can copy: readable vertices in the expected forms and triangles that name only its own
+// vertices. Mesh data comes from outside, so this is checked for every preparation.
+bool UsableParticleMesh(const MeshGeometryData& geometry, const dynamic_array<uint16_t>& indices)
+{
+    const VertexData& vertices = geometry.vertexData;
+    const uint32_t vertexCount = vertices.GetVertexCount();
+    if (vertexCount == 0 || !vertices.IsDataReadable() || !vertices.HasChannel(kShaderChannelVertex))
+        return false;
+    if (!ReadableChannel(vertices, kShaderChannelVertex, kChannelFormatFloat, 3) ||
+        !ReadableChannel(vertices, kShaderChannelNormal, kChannelFormatFloat, 3) ||
+        !ReadableChannel(vertices, kShaderChannelColor, kChannelFormatColor, 4) ||
+        !ReadableChannel(vertices, kShaderChannelTangent, kChannelFormatFloat, 4))
+        return false;
+    for (int k = 0; k < 4; ++k)
+        if (!ReadableChannel(vertices, kShaderChannelTexCoord0 + k, kChannelFormatFloat, 1))
+            return false;
+    return std::all_of(indices.begin(), indices.end(), [vertexCount](uint16_t index) { return index < vertexCount; });
+}
+
+// One geometry job waiting to be queued, with the draw record it fills.
+struct PendingJob
+{
+    BufferFillJob request;
+    ParticleDrawRecord* record;
+    ParticleGeometryJob* job;
+};
+
+// Queues the jobs as one chunk under one fill handle, hands the chunk to their records and finishes the handle.
+// A refused chunk leaves the records without one, so a later preparation of the view tries again.
+void QueueJobs(GfxDevice& device, PendingJob* pending, size_t count, int topology)
+{
+    dynamic_array<BufferFillJob> requests(kMemTempAlloc);
+    requests.reserve(count);
+    const uint32_t handle = device.GetBufferFillJobHandles().Allocate();
+    for (size_t index = 0; index < count; ++index) {
+        pending[index].request.handle = handle;
+        requests.push_back(pending[index].request);
+    }
+    DynamicGeometryChunkHandle chunk;
+    device.QueueDynamicBufferFillJobs(&RunParticleGeometryJob, requests.data(), static_cast<int>(requests.size()),
+                                      topology, chunk);
+    for (size_t index = 0; index < count; ++index)
+        if (ParticleDrawRecord* record = pending[index].record)
+            record->chunk = chunk.vertexData ? chunk : DynamicGeometryChunkHandle();
+    device.FinishBufferFillJob(handle);
+}
 } // namespace
+
+bool ParticleSystemRenderer::PrepareMeshBatches(ParticleGeometryJob& job, const ParticleArrays& particles) const
+{
+    MeshParticleBatchTable& table = job.meshBatches;
+    table = MeshParticleBatchTable();
+    // The leading usable meshes: a missing or unusable one ends the list, as an empty slot does.
+    int meshCount = 0;
+    uint64_t indexTotal = 0;
+    MeshGeometryData* held[MeshParticleBatchTable::kMaxMeshes] = {};
+    for (; meshCount < kMeshSlots; ++meshCount) {
+        const CachedMesh& slot = m_MeshCache[meshCount];
+        if (!slot.mesh)
+            break;
+        MeshGeometryData* geometry = slot.mesh->AcquireSharedData();
+        if (!UsableParticleMesh(*geometry, slot.indices)) {
+            geometry->Release();
+            break;
+        }
+        held[meshCount] = geometry;
+        indexTotal += slot.indices.size() / 3 * 3;
+    }
+    auto dropMeshes = [&held, &meshCount, &table]() {
+        for (int mesh = 0; mesh < meshCount; ++mesh)
+            held[mesh]->Release();
+        table = MeshParticleBatchTable();
+        return false;
+    };
+    if (meshCount == 0)
+        return false;
+
+    // The triangles are copied: the cached lists change with the renderer's meshes, which do not wait for jobs.
+    uint16_t* indexBlock = nullptr;
+    if (indexTotal > 0) {
+        indexBlock = static_cast<uint16_t*>(AllocateWithOptions(size_t(indexTotal) * sizeof(uint16_t), 16,
+                                                                kMemTempJobAlloc, kMemoryOptionsReturnNullOnFailure,
+                                                                "", __LINE__));
+        if (!indexBlock)
+            return dropMeshes();
+    }
+    uint16_t* nextIndices = indexBlock;
+    uint32_t texCoordDimensions[4] = {2, 2, 2, 2};
+    int highestTexCoord = -1;
+    for (int mesh = 0; mesh < meshCount; ++mesh) {
+        const dynamic_array<uint16_t>& indices = m_MeshCache[mesh].indices;
+        MeshParticleMesh& entry = table.meshes[mesh];
+        const VertexData& vertices = held[mesh]->vertexData;
+        entry.geometry = held[mesh];
+        entry.indexCount = static_cast<uint32_t>(indices.size() / 3 * 3);
+        entry.vertexCount = vertices.GetVertexCount();
+        std::copy_n(indices.begin(), entry.indexCount, nextIndices);
+        entry.indices = nextIndices;
+        nextIndices += entry.indexCount;
+        for (int k = 0; k < 4; ++k) {
+            const int channel = kShaderChannelTexCoord0 + k;
+            entry.texCoordDimensions[k] = vertices.HasChannel(channel) ? vertices.GetChannel(channel).dimension : 0;
+            if (entry.texCoordDimensions[k] != 0) {
+                texCoordDimensions[k] = std::max<uint32_t>(texCoordDimensions[k], entry.texCoordDimensions[k]);
+                highestTexCoord = std::max(highestTexCoord, k);
+            }
+        }
+        table.maxVertexCount = std::max(table.maxVertexCount, entry.vertexCount);
+    }
+    table.meshCount = static_cast<uint16_t>(meshCount);
+    table.texCoordCount = static_cast<uint16_t>(highestTexCoord + 1);
+    for (int k = 0; k < 4; ++k)
+        table.texCoordDimensions[k] = static_cast<uint8_t>(texCoordDimensions[k]);
+    job.meshIndices = indexBlock;
+
+    // Batches: a particle whose mesh would take its batch to 0x8000 vertices starts the next one, and belongs to
+    // it; the eighth break ends the walk.
+    const uint32_t count = particles.GetParticleCount();
+    uint64_t vertices = 0, indices = 0, batchStart = 0;
+    uint32_t batches = 0;
+    for (uint32_t particle = 0; particle < count; ++particle) {
+        const MeshParticleMesh& mesh = table.meshes[ChooseParticleMesh(particles.randomSeed[particle], meshCount)];
+        if (vertices + mesh.vertexCount >= batchStart + MeshParticleBatchTable::kBatchVertexLimit) {
+            table.batches[batches++] = {particle, uint32_t(vertices), uint32_t(indices)};
+            batchStart = vertices;
+            if (batches == MeshParticleBatchTable::kMaxBatches)
+                break;
+        }
+        vertices += mesh.vertexCount;
+        indices += mesh.indexCount;
+        // The device's counts are 32-bit.
+        if (vertices > std::numeric_limits<uint32_t>::max() || indices > std::numeric_limits<uint32_t>::max())
+            return dropMeshes();
+    }
+    if (batches == MeshParticleBatchTable::kMaxBatches)
+        ReportMessage("Mesh particle system has too many vertices - some particles will be ignored", 0, "", __LINE__,
+                      kReportWarning, GetInstanceID());
+    else
+        table.batches[batches++] = {count, uint32_t(vertices), uint32_t(indices)};
+    table.batchCount = static_cast<uint16_t>(batches);
+
+    // The first mesh decides the normals and tangents.
+    const VertexData& first = held[0]->vertexData;
+    table.normalTangentMask = first.HasChannel(kShaderChannelTangent)  ? 130u
+                              : first.HasChannel(kShaderChannelNormal) ? 2u
+                                                                       : 0u;
+    table.channelMask = 1u | 4u | table.normalTangentMask;
+    for (int k = 0; k < table.texCoordCount; ++k)
+        table.channelMask |= 1u << (kShaderChannelTexCoord0 + k);
+    VertexChannelFormats formats = kDefaultChannelFormats;
+    for (int k = 0; k < 4; ++k)
+        formats.channels[kShaderChannelTexCoord0 + k].dimension = table.texCoordDimensions[k];
+    VertexChannelsLayout layout = {};
+    table.vertexStride = static_cast<uint16_t>(BuildVertexChannelsFromMask(table.channelMask, formats, layout.channels));
+    table.vertexFormat = GetMeshVertexFormatManager().GetVertexFormat(layout);
+    return true;
+}
 
 ParticleSystem* ParticleSystemRenderer::GetParticleSystem() const
 {
@@ -115,17 +287,15 @@ void ParticleSystemManager::PrepareRendering(RenderNodeSource* const* nodes, int
     const float viewWidth = ViewWidthAtFarPlane(camera);
     const uint32_t cullingMask = camera.GetCullingMask();
 
+    dynamic_array<PendingJob> quads(kMemTempAlloc);
+    dynamic_array<PendingJob> meshes(kMemTempAlloc);
     // One spare entry for the shared index job.
-    dynamic_array<BufferFillJob> requests(kMemTempAlloc);
-    dynamic_array<ParticleDrawRecord*> records(kMemTempAlloc);
-    requests.reserve(size_t(count) + 1);
-    records.reserve(size_t(count));
+    quads.reserve(size_t(count) + 1);
     uint64_t quadBytes = 0;
     uint32_t largestCount = 0;
     // Two jobs must not sort one system's particles at once: a renderer listed twice, or a second renderer of the
     // same particles, draws nothing from this preparation.
     dynamic_array<const ParticleArrays*> queuedParticles(kMemTempAlloc);
-    dynamic_array<ParticleGeometryJob*> jobs(kMemTempAlloc);
 
     for (int index = 0; index < count; ++index) {
         ParticleSystemRenderer* renderer = AsParticleRenderer(nodes[index]);
@@ -143,15 +313,17 @@ void ParticleSystemManager::PrepareRendering(RenderNodeSource* const* nodes, int
         record.worldToClip = worldToClip;
         record.cullingMask = cullingMask;
         record.chunk.Reset();
+        record.meshBatches = MeshParticleBatchTable();
 
         const ParticleRendererSettings& settings = renderer->GetSettings();
-        if (settings.renderMode == ParticleRendererSettings::kMesh) {
-            // Mesh particles are not drawn yet.
-            record.meshCount = 0;
+        const bool meshMode = settings.renderMode == ParticleRendererSettings::kMesh;
+        // Only the known shapes have writers: reserved room of another mode would draw stale memory.
+        if (particleCount == 0 || settings.renderMode > ParticleRendererSettings::kMesh) {
+            record.particleCount = 0;
             continue;
         }
-        // Only the known quad shapes have writers: reserved quads of another mode would draw stale memory.
-        if (particleCount == 0 || settings.renderMode > ParticleRendererSettings::kVerticalBillboard) {
+        // Without a first mesh there is nothing to copy.
+        if (meshMode && !renderer->GetCachedMesh(0).mesh) {
             record.particleCount = 0;
             continue;
         }
@@ -160,7 +332,7 @@ void ParticleSystemManager::PrepareRendering(RenderNodeSource* const* nodes, int
             continue;
         }
         // Byte offsets of the quads must stay within the 32-bit range words.
-        if (quadBytes + uint64_t(particleCount) * kQuadBytes > std::numeric_limits<uint32_t>::max()) {
+        if (!meshMode && quadBytes + uint64_t(particleCount) * kQuadBytes > std::numeric_limits<uint32_t>::max()) {
             record.particleCount = 0;
             continue;
         }
@@ -171,6 +343,13 @@ void ParticleSystemManager::PrepareRendering(RenderNodeSource* const* nodes, int
             ParticleGeometryJob::Destroy(job);
             job = nullptr;
         }
+        if (job && meshMode) {
+            system->EnsureAxisOfRotation();
+            if (!renderer->PrepareMeshBatches(*job, *particles)) {
+                ParticleGeometryJob::Destroy(job);
+                job = nullptr;
+            }
+        }
         if (!job) {
             record.particleCount = 0;
             continue;
@@ -179,56 +358,89 @@ void ParticleSystemManager::PrepareRendering(RenderNodeSource* const* nodes, int
         queuedParticles.push_back(particles);
         renderer->PrepareRenderParams(*system, camera, viewWidth, job->params);
         job->settings = settings;
-        job->meshBatches.meshCount = 0;
         job->localSpace = system->GetSettings().moveWithTransform;
-
-        BufferFillJob request;
-        request.output = &job->output;
-        request.vertexStride = kQuadVertexStride;
-        request.vertexCount = 4 * particleCount;
-        request.indexCount = 0;
-        requests.push_back(request);
-        records.push_back(&record);
-        jobs.push_back(job);
-
-        record.firstVertex = static_cast<uint32_t>(quadBytes);
-        record.firstIndex = 0;
         record.nodeMatrix = job->params.simulationToWorld;
-        record.meshCount = 0;
-        quadBytes += uint64_t(particleCount) * kQuadBytes;
-        largestCount = std::max(largestCount, particleCount);
+
+        PendingJob pending{BufferFillJob(), &record, job};
+        pending.request.output = &job->output;
+        if (meshMode) {
+            const MeshParticleBatchTable& table = job->meshBatches;
+            const MeshParticleBatch& last = table.batches[table.batchCount - 1];
+            pending.request.vertexStride = table.vertexStride;
+            pending.request.vertexCount = last.vertexEnd;
+            pending.request.indexCount = last.indexEnd;
+            record.meshBatches = table;
+            // The meshes stay the job's.
+            for (MeshParticleMesh& mesh : record.meshBatches.meshes)
+                mesh = MeshParticleMesh();
+            meshes.push_back(pending);
+        } else {
+            pending.request.vertexStride = kQuadVertexStride;
+            pending.request.vertexCount = 4 * particleCount;
+            record.firstVertex = static_cast<uint32_t>(quadBytes);
+            record.firstIndex = 0;
+            quadBytes += uint64_t(particleCount) * kQuadBytes;
+            largestCount = std::max(largestCount, particleCount);
+            quads.push_back(pending);
+        }
     }
 
-    if (requests.empty())
+    if (quads.empty() && meshes.empty())
         return;
 
-    const bool nativeQuads = GetGpuCaps().hasNativeQuad;
-    if (!nativeQuads) {
-        ParticleGeometryJob* indexJob = ParticleGeometryJob::Create(0, false);
-        if (!indexJob) {
-            // Quads without their index list would draw as loose triangles: nothing is drawn this time.
-            for (ParticleGeometryJob* job : jobs)
-                ParticleGeometryJob::Destroy(job);
-            for (ParticleDrawRecord* record : records)
-                record->particleCount = 0;
-            return;
+    // Mesh jobs, one chunk per vertex stride: a chunk binds its vertices with one stride. Offsets follow the
+    // device's placement: each job starts at a multiple of its stride.
+    std::stable_sort(meshes.begin(), meshes.end(), [](const PendingJob& a, const PendingJob& b) {
+        return a.request.vertexStride < b.request.vertexStride;
+    });
+    for (size_t first = 0; first < meshes.size();) {
+        size_t end = first;
+        uint64_t vertexBytes = 0, indexBytes = 0;
+        const uint32_t stride = meshes[first].request.vertexStride;
+        bool fits = true;
+        for (; end < meshes.size() && meshes[end].request.vertexStride == stride; ++end) {
+            PendingJob& pending = meshes[end];
+            vertexBytes = (vertexBytes + stride - 1) / stride * stride;
+            pending.record->firstVertex = static_cast<uint32_t>(vertexBytes);
+            pending.record->firstIndex = static_cast<uint32_t>(indexBytes);
+            vertexBytes += uint64_t(pending.request.vertexCount) * stride;
+            indexBytes += uint64_t(pending.request.indexCount) * sizeof(uint16_t);
+            fits = fits && vertexBytes <= std::numeric_limits<uint32_t>::max() &&
+                   indexBytes <= std::numeric_limits<uint32_t>::max();
         }
-        BufferFillJob request;
-        request.output = &indexJob->output;
-        request.indexCount = 6 * std::min(largestCount, kMaxQuadsPerRange);
-        requests.push_back(request);
+        if (fits) {
+            QueueJobs(*device, meshes.data() + first, end - first, kPrimitiveTriangles);
+        } else {
+            for (size_t index = first; index < end; ++index) {
+                ParticleGeometryJob::Destroy(meshes[index].job);
+                meshes[index].record->particleCount = 0;
+            }
+        }
+        first = end;
     }
 
-    const uint32_t handle = device->GetBufferFillJobHandles().Allocate();
-    for (BufferFillJob& request : requests)
-        request.handle = handle;
-    DynamicGeometryChunkHandle chunk;
-    device->QueueDynamicBufferFillJobs(&RunParticleGeometryJob, requests.data(), static_cast<int>(requests.size()),
-                                       nativeQuads ? kPrimitiveQuads : kPrimitiveTriangles, chunk);
-    // A refused chunk leaves the records without one, so a later preparation of the view tries again.
-    for (ParticleDrawRecord* record : records)
-        record->chunk = chunk.vertexData ? chunk : DynamicGeometryChunkHandle();
-    device->FinishBufferFillJob(handle);
+    if (!quads.empty()) {
+        const bool nativeQuads = GetGpuCaps().hasNativeQuad;
+        bool queue = true;
+        if (!nativeQuads) {
+            ParticleGeometryJob* indexJob = ParticleGeometryJob::Create(0, false);
+            if (indexJob) {
+                PendingJob pending{BufferFillJob(), nullptr, indexJob};
+                pending.request.output = &indexJob->output;
+                pending.request.indexCount = 6 * std::min(largestCount, kMaxQuadsPerRange);
+                quads.push_back(pending);
+            } else {
+                // Quads without their index list would draw as loose triangles: nothing is drawn this time.
+                for (PendingJob& pending : quads) {
+                    ParticleGeometryJob::Destroy(pending.job);
+                    pending.record->particleCount = 0;
+                }
+                queue = false;
+            }
+        }
+        if (queue)
+            QueueJobs(*device, quads.data(), quads.size(), nativeQuads ? kPrimitiveQuads : kPrimitiveTriangles);
+    }
     geometryFence = device->InsertCPUFence();
 }
 
@@ -250,6 +462,7 @@ void ParticleSystemRenderer::Render(int, const ShaderChannelMap* channels, Shade
     EngineEventCallbacks::Get().renderNodes[kRendererType].Invoke(static_cast<void*>(&source), 1,
                                                                   static_cast<void*>(camera));
     ParticleSystemRenderer* self = this;
+    DrawMeshes(&self, 1, channels);
     DrawBillboards(&self, 1, channels);
 }
 
@@ -260,7 +473,50 @@ void ParticleSystemRenderer::RenderBatch(const RenderBatchData& batch, ShaderPas
     for (size_t index = 0; index < batch.count; ++index)
         if (ParticleSystemRenderer* renderer = AsParticleRenderer(batch.instances[index].source))
             renderers.push_back(renderer);
+    DrawMeshes(renderers.data(), renderers.size(), batch.channels);
     DrawBillboards(renderers.data(), renderers.size(), batch.channels);
+}
+
+void ParticleSystemRenderer::DrawMeshes(ParticleSystemRenderer* const* renderers, size_t count,
+                                        const ShaderChannelMap* channels)
+{
+    GfxDevice* device = GetGfxDevice();
+    DynamicGeometryBuffer* buffer = device ? device->GetDynamicGeometryBuffer() : nullptr;
+    if (!buffer)
+        return;
+    dynamic_array<DynamicGeometryChunkRange> ranges(kMemTempAlloc);
+    for (size_t index = 0; index < count; ++index) {
+        ParticleSystemRenderer& renderer = *renderers[index];
+        const ParticleDrawRecord& record = renderer.m_DrawRecord;
+        const MeshParticleBatchTable& table = record.meshBatches;
+        if (renderer.m_Settings.renderMode != ParticleRendererSettings::kMesh || record.particleCount == 0 ||
+            table.meshCount == 0 || !table.vertexFormat || table.vertexStride == 0 ||
+            !buffer->IsHandleValid(record.chunk))
+            continue;
+        ranges.clear();
+        const uint32_t firstVertex = record.firstVertex / table.vertexStride;
+        uint32_t vertexStart = 0, indexStart = 0;
+        for (uint32_t batch = 0; batch < std::min<uint32_t>(table.batchCount, MeshParticleBatchTable::kMaxBatches);
+             ++batch) {
+            const MeshParticleBatch& entry = table.batches[batch];
+            // A batch left empty by a mesh larger than a batch draws nothing.
+            if (entry.indexEnd > indexStart && entry.vertexEnd > vertexStart)
+                ranges.push_back({table.vertexStride, firstVertex + vertexStart, entry.vertexEnd - vertexStart,
+                                  record.firstIndex + 2 * indexStart, entry.indexEnd - indexStart});
+            vertexStart = std::max(vertexStart, entry.vertexEnd);
+            indexStart = std::max(indexStart, entry.indexEnd);
+        }
+        if (ranges.empty())
+            continue;
+        device->SetWorldMatrixWithFlags(record.nodeMatrix.GetPtr(), 0);
+        if (ShaderPropertySheet* block = renderer.GetPropertyBlock())
+            device->SetPerDrawPropertiesCopied(*block);
+        const ShaderChannelMap passChannels = channels ? *channels : MakeChannelMapForMask(table.channelMask);
+        VertexDeclaration* declaration = table.vertexFormat->GetVertexDeclaration(*device, passChannels.sourceMap,
+                                                                                   nullptr);
+        buffer->DrawChunk(record.chunk, passChannels, table.channelMask, declaration, ranges.data(),
+                          static_cast<int>(ranges.size()));
+    }
 }
 
 void ParticleSystemRenderer::DrawBillboards(ParticleSystemRenderer* const* renderers, size_t count,

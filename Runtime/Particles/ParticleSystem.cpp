@@ -323,6 +323,13 @@ void SetPlayOnAwakeDown(ParticleSystem& top, bool playOnAwake)
 }
 } // namespace
 
+void ParticleSystem::EnsureAxisOfRotation()
+{
+    // Out of memory leaves the flag clear: the mesh writer then turns every particle about y.
+    m_Particles->EnableAxisOfRotation();
+    m_IncomingParticles.EnableAxisOfRotation();
+}
+
 ParticleSystem& ParticleSystem::TopmostSystem()
 {
     ParticleSystem* top = this;

@@ -293,6 +293,8 @@ public:
     const ParticleRuntimeState& GetState() const { return *m_State; }
     ParticleArrays* GetParticleArrays() const { return m_Particles; }
     ParticleArrays& GetIncomingParticles() { return m_IncomingParticles; }
+    // Mesh particles turn about their own axis: both blocks get the channel when they lack it.
+    void EnsureAxisOfRotation();
 
     InitialModule& GetInitialModule() { return *m_InitialModule; }
     ShapeModule& GetShapeModule() { return m_ShapeModule; }

@@ -7,6 +7,7 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/OwnedListNode.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Particles/ParticleGeometryJob.h"
 #include "Runtime/Particles/ParticleRendererSettings.h"
 #include "Runtime/Renderers/Renderer.h"
 
@@ -31,8 +32,9 @@ struct ParticleDrawRecord
     Matrix4x4f nodeMatrix;
     uint32_t cullingMask = 0;
     Matrix4x4f worldToClip;
-    // Mesh mode: meshes drawn (0 draws nothing).
-    uint16_t meshCount = 0;
+    // Mesh mode: the layout and batches drawn (a mesh count of 0 draws nothing); its mesh entries stay empty,
+    // since the meshes belong to the job.
+    MeshParticleBatchTable meshBatches;
 
     ParticleDrawRecord()
     {
@@ -113,10 +115,17 @@ public:
     // world width of the camera's viewport at its far plane.
     void PrepareRenderParams(ParticleSystem& system, const Camera& camera, float viewWidth,
                              ParticleRenderParams& params) const;
+    // Main thread, mesh mode: fills the job's mesh table from the leading usable cached meshes (each one's
+    // geometry held, its triangles copied into job memory), the generated vertex layout and the draw batches over
+    // the particles. False, with no meshes in the table, when nothing can be drawn.
+    bool PrepareMeshBatches(ParticleGeometryJob& job, const ParticleArrays& particles) const;
     // Draws the prepared quads of the renderers: one draw per geometry chunk, pieces that fit 16-bit indices.
     // channels null: the vertex format's own channels.
     static void DrawBillboards(ParticleSystemRenderer* const* renderers, size_t count,
                                const ShaderChannelMap* channels);
+    // Draws the prepared mesh particles of each renderer in mesh mode: its node matrix, its property block, one
+    // draw of its batches.
+    static void DrawMeshes(ParticleSystemRenderer* const* renderers, size_t count, const ShaderChannelMap* channels);
 
     // Job-time preparation, on the geometry job's worker: finishes the camera terms, sorts the particles when the
     // settings ask, evaluates their colour, size and frame, and fills the axis and normal terms.

@@ -247,7 +247,7 @@ TEST_F(ParticleRenderPreparationTest, MeshModeUnknownModesAndEmptySystemsMakeNoJ
     ParticleSystemRenderer& empty = MakeRenderer(0);
     Prepare({&mesh, &unknown, &empty});
     EXPECT_EQ(QueuedPreparations(), 0);
-    EXPECT_EQ(mesh.GetDrawRecord().meshCount, 0);
+    EXPECT_EQ(mesh.GetDrawRecord().meshBatches.meshCount, 0);
     EXPECT_EQ(unknown.GetDrawRecord().particleCount, 0u);
     ParticleSystemRenderer* list[] = {&mesh, &unknown, &empty};
     m_Device.draws.clear();

@@ -1,0 +1,256 @@
+#include "Runtime/Particles/MeshParticleGeometry.h"
+
+#include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/Foundation/Math/EulerRotation.h"
+#include "Runtime/Foundation/Math/Quaternionf.h"
+#include "Runtime/Foundation/Math/XorShiftRandom.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Particles/ParticleArrays.h"
+#include "Runtime/Particles/ParticleGeometryJob.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+constexpr uint32_t kSeedOffset = 1135456673u;
+constexpr uint32_t kNormalsAndTangents = 130;
+constexpr uint32_t kNormalsOnly = 2;
+constexpr uint32_t kNoNormals = 0;
+
+// Stand-ins for missing channels, read with stride 0.
+constexpr float kZeros[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+constexpr uint8_t kWhite[4] = {255, 255, 255, 255};
+
+// Where one source channel's first vertex lies and how far each next one is.
+struct SourceChannel
+{
+    const uint8_t* data;
+    uint32_t stride;
+};
+
+SourceChannel ReadChannel(const VertexData& vertices, int channel, const void* missing)
+{
+    uint32_t stride = 0;
+    if (vertices.HasChannel(channel))
+        if (const uint8_t* data = vertices.GetChannelData(channel, 0, stride))
+            return {data, stride};
+    return {static_cast<const uint8_t*>(missing), 0};
+}
+
+Vector3f ReadVector3(const uint8_t* at)
+{
+    Vector3f value;
+    std::memcpy(&value, at, sizeof(value));
+    return value;
+}
+
+void WriteFloats(uint8_t*& out, const float* values, uint32_t count)
+{
+    std::memcpy(out, values, count * sizeof(float));
+    out += count * sizeof(float);
+}
+
+void WriteVector3(uint8_t*& out, const Vector3f& value)
+{
+    const float values[3] = {value.x, value.y, value.z};
+    WriteFloats(out, values, 3);
+}
+
+// The rotation of a mesh particle: its Euler angles applied z, then x, then y, or a turn about its own axis.
+Quaternionf ParticleMeshRotation(const ParticleArrays& particles, uint32_t i)
+{
+    if (particles.Has3DRotation())
+        return EulerToQuaternion(Vector3f(particles.rotationX[i], particles.rotationY[i], particles.rotation[i]),
+                                 kOrderZXY);
+    Vector3f axis(0.0f, 1.0f, 0.0f);
+    if (particles.HasAxisOfRotation()) {
+        const Vector3f stored = particles.axisOfRotation[i];
+        const float length = Magnitude(stored);
+        if (length > 1e-5f)
+            axis = stored / length;
+    }
+    const float half = particles.rotation[i] * 0.5f;
+    const float s = std::sin(half);
+    return Quaternionf(axis.x * s, axis.y * s, axis.z * s, std::cos(half));
+}
+
+using InstanceWriter = uint8_t* (*)(const MeshParticleBatchTable&, const MeshParticleMesh&, PackedColor32, float,
+                                    const Matrix4x4f&, const Matrix4x4f&, const Vector3f&, uint8_t*,
+                                    const ParticleRenderParams&);
+
+template <bool kFrames> InstanceWriter ChooseWriter(uint32_t normalTangentMask)
+{
+    switch (normalTangentMask) {
+    case kNormalsAndTangents:
+        return &WriteMeshInstanceVertices<kNormalsAndTangents, kFrames>;
+    case kNormalsOnly:
+        return &WriteMeshInstanceVertices<kNormalsOnly, kFrames>;
+    case kNoNormals:
+        return &WriteMeshInstanceVertices<kNoNormals, kFrames>;
+    default:
+        return nullptr;
+    }
+}
+} // namespace
+
+int ChooseParticleMesh(uint32_t randomSeed, int meshCount)
+{
+    if (meshCount <= 1)
+        return 0;
+    XorShiftRandom random(randomSeed - kSeedOffset);
+    const float value = random.GetFloat();
+    const float share = 1.0f / static_cast<float>(meshCount);
+    for (int mesh = 0; mesh < meshCount; ++mesh) {
+        const float low = static_cast<float>(mesh) * share;
+        const float high = static_cast<float>(mesh + 1) * share;
+        if (low <= value && value <= high)
+            return mesh;
+    }
+    return 0;
+}
+
+template <uint32_t kNormalTangentMask, bool kFrames>
+uint8_t* WriteMeshInstanceVertices(const MeshParticleBatchTable& table, const MeshParticleMesh& mesh,
+                                   PackedColor32 color, float frame, const Matrix4x4f& instance,
+                                   const Matrix4x4f& rotation, const Vector3f& offset, uint8_t* out,
+                                   const ParticleRenderParams& params)
+{
+    const VertexData& vertices = mesh.geometry->vertexData;
+    SourceChannel position = ReadChannel(vertices, kShaderChannelVertex, kZeros);
+    SourceChannel normal = ReadChannel(vertices, kShaderChannelNormal, kZeros);
+    SourceChannel colors = ReadChannel(vertices, kShaderChannelColor, kWhite);
+    SourceChannel tangent = ReadChannel(vertices, kShaderChannelTangent, kZeros);
+    SourceChannel texCoords[4];
+    const uint32_t texCoordCount = std::min<uint32_t>(table.texCoordCount, 4);
+    for (uint32_t k = 0; k < texCoordCount; ++k)
+        texCoords[k] = ReadChannel(vertices, kShaderChannelTexCoord0 + int(k), kZeros);
+
+    float tileU = 0.0f, tileV = 0.0f, blend = 0.0f;
+    if constexpr (kFrames) {
+        // Kept within the sheet, as the quads do, so the tile index is always representable.
+        float f = frame * params.frameCount;
+        f = f >= 0.0f ? std::min(f, params.frameCount) : 0.0f;
+        const uint32_t tile = static_cast<uint32_t>(f);
+        blend = f - static_cast<float>(tile);
+        const uint32_t tilesX = std::max<uint32_t>(params.tilesX, 1);
+        tileU = static_cast<float>(tile % tilesX) * params.tileWidth;
+        tileV = (1.0f - params.tileHeight) - static_cast<float>(tile / tilesX) * params.tileHeight;
+    }
+
+    for (uint32_t v = 0; v < mesh.vertexCount; ++v) {
+        const Vector3f p = instance.MultiplyPoint3(ReadVector3(position.data) + offset);
+        WriteVector3(out, p);
+        position.data += position.stride;
+        if constexpr (kNormalTangentMask != kNoNormals) {
+            const Vector3f n = rotation.MultiplyVector3(ReadVector3(normal.data));
+            WriteVector3(out, n);
+            normal.data += normal.stride;
+        }
+        uint8_t particleBytes[4];
+        std::memcpy(particleBytes, &color, 4);
+        for (int b = 0; b < 4; ++b)
+            *out++ = static_cast<uint8_t>(((uint32_t(colors.data[b]) + 1) * particleBytes[b]) >> 8);
+        colors.data += colors.stride;
+        for (uint32_t k = 0; k < texCoordCount; ++k) {
+            const uint32_t own = mesh.texCoordDimensions[k];
+            const uint32_t written = std::max<uint32_t>(2, table.texCoordDimensions[k]);
+            float uv[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+            if (own != 0)
+                std::memcpy(uv, texCoords[k].data, std::min<uint32_t>(own, 4) * sizeof(float));
+            if constexpr (kFrames) {
+                uv[0] = params.tileWidth * uv[0] + tileU;
+                uv[1] = params.tileHeight * uv[1] + tileV;
+                uv[2] = own > 2 ? blend : 0.0f;
+                uv[3] = 0.0f;
+            }
+            WriteFloats(out, uv, std::min<uint32_t>(written, 4));
+            texCoords[k].data += texCoords[k].stride;
+        }
+        if constexpr (kNormalTangentMask == kNormalsAndTangents) {
+            float t[4];
+            std::memcpy(t, tangent.data, sizeof(t));
+            const Vector3f turned = rotation.MultiplyVector3(Vector3f(t[0], t[1], t[2]));
+            const float written[4] = {turned.x, turned.y, turned.z, t[3]};
+            WriteFloats(out, written, 4);
+            tangent.data += tangent.stride;
+        }
+    }
+    return out;
+}
+
+template uint8_t* WriteMeshInstanceVertices<130, true>(const MeshParticleBatchTable&, const MeshParticleMesh&,
+                                                       PackedColor32, float, const Matrix4x4f&, const Matrix4x4f&,
+                                                       const Vector3f&, uint8_t*, const ParticleRenderParams&);
+template uint8_t* WriteMeshInstanceVertices<130, false>(const MeshParticleBatchTable&, const MeshParticleMesh&,
+                                                        PackedColor32, float, const Matrix4x4f&, const Matrix4x4f&,
+                                                        const Vector3f&, uint8_t*, const ParticleRenderParams&);
+template uint8_t* WriteMeshInstanceVertices<2, true>(const MeshParticleBatchTable&, const MeshParticleMesh&,
+                                                     PackedColor32, float, const Matrix4x4f&, const Matrix4x4f&,
+                                                     const Vector3f&, uint8_t*, const ParticleRenderParams&);
+template uint8_t* WriteMeshInstanceVertices<2, false>(const MeshParticleBatchTable&, const MeshParticleMesh&,
+                                                      PackedColor32, float, const Matrix4x4f&, const Matrix4x4f&,
+                                                      const Vector3f&, uint8_t*, const ParticleRenderParams&);
+template uint8_t* WriteMeshInstanceVertices<0, true>(const MeshParticleBatchTable&, const MeshParticleMesh&,
+                                                     PackedColor32, float, const Matrix4x4f&, const Matrix4x4f&,
+                                                     const Vector3f&, uint8_t*, const ParticleRenderParams&);
+template uint8_t* WriteMeshInstanceVertices<0, false>(const MeshParticleBatchTable&, const MeshParticleMesh&,
+                                                      PackedColor32, float, const Matrix4x4f&, const Matrix4x4f&,
+                                                      const Vector3f&, uint8_t*, const ParticleRenderParams&);
+
+void GenerateMeshParticleGeometry(const MeshParticleBatchTable& table, const ParticleRenderParams& params,
+                                  const ParticleArrays& particles, const ParticleRenderValues& values,
+                                  const Vector3f& meshPivot, void* vertices, uint16_t* indices, bool localSpace)
+{
+    const int meshCount = std::min<int>(table.meshCount, MeshParticleBatchTable::kMaxMeshes);
+    const uint32_t batchCount = std::min<uint32_t>(table.batchCount, MeshParticleBatchTable::kMaxBatches);
+    if (!vertices || !indices || meshCount <= 0 || batchCount == 0)
+        return;
+    const bool frames = params.hasFrames && values.frames;
+    const InstanceWriter write =
+        frames ? ChooseWriter<true>(table.normalTangentMask) : ChooseWriter<false>(table.normalTangentMask);
+    if (!write) {
+        ReportMessage("Invalid normalTangentMask", 0, "", __LINE__, kReportError);
+        return;
+    }
+
+    uint8_t* const vertexBase = static_cast<uint8_t*>(vertices);
+    const uint32_t count = particles.GetParticleCount();
+    uint32_t particle = 0;
+    uint32_t previousVertexEnd = 0, previousIndexEnd = 0;
+    for (uint32_t batch = 0; batch < batchCount; ++batch) {
+        const MeshParticleBatch& entry = table.batches[batch];
+        const uint32_t vertexRoom = entry.vertexEnd - std::min(previousVertexEnd, entry.vertexEnd);
+        const uint32_t indexRoom = entry.indexEnd - std::min(previousIndexEnd, entry.indexEnd);
+        uint8_t* out = vertexBase + size_t(previousVertexEnd) * table.vertexStride;
+        uint16_t* outIndex = indices + previousIndexEnd;
+        uint32_t base = 0, written = 0;
+        // The particles the table gave this batch, or fewer when sorting put larger meshes first.
+        for (; particle < count; ++particle) {
+            const MeshParticleMesh& mesh = table.meshes[ChooseParticleMesh(particles.randomSeed[particle], meshCount)];
+            if (base + mesh.vertexCount > vertexRoom || written + mesh.indexCount > indexRoom)
+                break;
+            const float size = values.sizes[particle];
+            const Vector3f offset = meshPivot * size;
+            const Quaternionf q = ParticleMeshRotation(particles, particle);
+            Matrix4x4f rotation;
+            rotation.SetTR(particles.position[particle], q);
+            Matrix4x4f instance = rotation;
+            instance.Scale(params.renderScale * size);
+            if (!localSpace)
+                instance.Scale(params.renderScale);
+            out = write(table, mesh, values.colors[particle], frames ? values.frames[particle] : 0.0f, instance,
+                        rotation, offset, out, params);
+            const uint32_t triangles = mesh.indexCount / 3 * 3;
+            for (uint32_t k = 0; k < triangles; ++k)
+                outIndex[k] = static_cast<uint16_t>(mesh.indices[k] + base);
+            outIndex += mesh.indexCount;
+            written += mesh.indexCount;
+            base += mesh.vertexCount;
+        }
+        // Unused slots draw nothing: degenerate triangles on the batch's first vertex.
+        std::fill(outIndex, outIndex + (indexRoom - written), uint16_t(0));
+        previousVertexEnd = std::max(previousVertexEnd, entry.vertexEnd);
+        previousIndexEnd = std::max(previousIndexEnd, entry.indexEnd);
+    }
+}
