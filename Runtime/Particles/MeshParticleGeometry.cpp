@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 constexpr uint32_t kSeedOffset = 1135456673u;
@@ -22,14 +23,7 @@ constexpr uint32_t kNoNormals = 0;
 constexpr float kZeros[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 constexpr uint8_t kWhite[4] = {255, 255, 255, 255};
 
-// Where one source channel's first vertex lies and how far each next one is.
-struct SourceChannel
-{
-    const uint8_t* data;
-    uint32_t stride;
-};
-
-SourceChannel ReadChannel(const VertexData& vertices, int channel, const void* missing)
+MeshParticleSource::Channel ReadChannel(const VertexData& vertices, int channel, const void* missing)
 {
     uint32_t stride = 0;
     if (vertices.HasChannel(channel))
@@ -75,7 +69,7 @@ Quaternionf ParticleMeshRotation(const ParticleArrays& particles, uint32_t i)
     return Quaternionf(axis.x * s, axis.y * s, axis.z * s, std::cos(half));
 }
 
-using InstanceWriter = uint8_t* (*)(const MeshParticleBatchTable&, const MeshParticleMesh&, PackedColor32, float,
+using InstanceWriter = uint8_t* (*)(const MeshParticleBatchTable&, const MeshParticleSource&, PackedColor32, float,
                                     const Matrix4x4f&, const Matrix4x4f&, const Vector3f&, uint8_t*,
                                     const ParticleRenderParams&);
 
@@ -110,21 +104,91 @@ int ChooseParticleMesh(uint32_t randomSeed, int meshCount)
     return 0;
 }
 
+bool LayOutMeshParticleBatches(MeshParticleBatchTable& table, const ParticleArrays& particles)
+{
+    const int meshCount = std::min<int>(table.meshCount, MeshParticleBatchTable::kMaxMeshes);
+    const uint32_t count = particles.GetParticleCount();
+    uint64_t vertices = 0, indices = 0, batchStart = 0;
+    uint32_t batches = 0;
+    table.batchCount = 0;
+    for (uint32_t particle = 0; particle < count; ++particle) {
+        const MeshParticleMesh& mesh = table.meshes[ChooseParticleMesh(particles.randomSeed[particle], meshCount)];
+        // The particle that closes a batch belongs to the next one.
+        if (vertices + mesh.vertexCount >= batchStart + MeshParticleBatchTable::kBatchVertexLimit) {
+            table.batches[batches++] = {particle, uint32_t(vertices), uint32_t(indices)};
+            batchStart = vertices;
+            if (batches == MeshParticleBatchTable::kMaxBatches)
+                break;
+        }
+        vertices += mesh.vertexCount;
+        indices += mesh.indexCount;
+        if (vertices > std::numeric_limits<uint32_t>::max() || indices > std::numeric_limits<uint32_t>::max())
+            return false;
+    }
+    if (batches < MeshParticleBatchTable::kMaxBatches)
+        table.batches[batches++] = {count, uint32_t(vertices), uint32_t(indices)};
+    table.batchCount = static_cast<uint16_t>(batches);
+    return true;
+}
+
+MeshParticleSource MakeMeshParticleSource(const MeshParticleMesh& mesh)
+{
+    MeshParticleSource source;
+    source.mesh = &mesh;
+    const VertexData& vertices = mesh.geometry->vertexData;
+    source.position = ReadChannel(vertices, kShaderChannelVertex, kZeros);
+    source.normal = ReadChannel(vertices, kShaderChannelNormal, kZeros);
+    source.color = ReadChannel(vertices, kShaderChannelColor, kWhite);
+    source.tangent = ReadChannel(vertices, kShaderChannelTangent, kZeros);
+    for (int k = 0; k < 4; ++k)
+        source.texCoords[k] = ReadChannel(vertices, kShaderChannelTexCoord0 + k, kZeros);
+    source.hasColors = source.color.stride != 0;
+    return source;
+}
+
+namespace {
+// The 3 x 4 part of a matrix, multiplied inline per vertex.
+struct Affine
+{
+    float m[12];
+    explicit Affine(const Matrix4x4f& matrix)
+    {
+        for (int column = 0; column < 4; ++column)
+            for (int row = 0; row < 3; ++row)
+                m[column * 3 + row] = matrix.Get(row, column);
+    }
+    Vector3f Point(const Vector3f& v) const
+    {
+        return Vector3f(m[0] * v.x + m[3] * v.y + m[6] * v.z + m[9], m[1] * v.x + m[4] * v.y + m[7] * v.z + m[10],
+                        m[2] * v.x + m[5] * v.y + m[8] * v.z + m[11]);
+    }
+    Vector3f Direction(const Vector3f& v) const
+    {
+        return Vector3f(m[0] * v.x + m[3] * v.y + m[6] * v.z, m[1] * v.x + m[4] * v.y + m[7] * v.z,
+                        m[2] * v.x + m[5] * v.y + m[8] * v.z);
+    }
+};
+} // namespace
+
 template <uint32_t kNormalTangentMask, bool kFrames>
-uint8_t* WriteMeshInstanceVertices(const MeshParticleBatchTable& table, const MeshParticleMesh& mesh,
-                                   PackedColor32 color, float frame, const Matrix4x4f& instance,
-                                   const Matrix4x4f& rotation, const Vector3f& offset, uint8_t* out,
+uint8_t* WriteMeshInstanceVertices(const MeshParticleBatchTable& table, const MeshParticleSource& source,
+                                   PackedColor32 color, float frame, const Matrix4x4f& instanceMatrix,
+                                   const Matrix4x4f& rotationMatrix, const Vector3f& offset, uint8_t* out,
                                    const ParticleRenderParams& params)
 {
-    const VertexData& vertices = mesh.geometry->vertexData;
-    SourceChannel position = ReadChannel(vertices, kShaderChannelVertex, kZeros);
-    SourceChannel normal = ReadChannel(vertices, kShaderChannelNormal, kZeros);
-    SourceChannel colors = ReadChannel(vertices, kShaderChannelColor, kWhite);
-    SourceChannel tangent = ReadChannel(vertices, kShaderChannelTangent, kZeros);
-    SourceChannel texCoords[4];
+    const MeshParticleMesh& mesh = *source.mesh;
+    const Affine instance(instanceMatrix);
+    const Affine rotation(rotationMatrix);
+    MeshParticleSource::Channel position = source.position;
+    MeshParticleSource::Channel normal = source.normal;
+    MeshParticleSource::Channel colors = source.color;
+    MeshParticleSource::Channel tangent = source.tangent;
+    MeshParticleSource::Channel texCoords[4];
     const uint32_t texCoordCount = std::min<uint32_t>(table.texCoordCount, 4);
     for (uint32_t k = 0; k < texCoordCount; ++k)
-        texCoords[k] = ReadChannel(vertices, kShaderChannelTexCoord0 + int(k), kZeros);
+        texCoords[k] = source.texCoords[k];
+    uint8_t particleBytes[4];
+    std::memcpy(particleBytes, &color, 4);
 
     float tileU = 0.0f, tileV = 0.0f, blend = 0.0f;
     if constexpr (kFrames) {
@@ -139,19 +203,21 @@ uint8_t* WriteMeshInstanceVertices(const MeshParticleBatchTable& table, const Me
     }
 
     for (uint32_t v = 0; v < mesh.vertexCount; ++v) {
-        const Vector3f p = instance.MultiplyPoint3(ReadVector3(position.data) + offset);
-        WriteVector3(out, p);
+        WriteVector3(out, instance.Point(ReadVector3(position.data) + offset));
         position.data += position.stride;
         if constexpr (kNormalTangentMask != kNoNormals) {
-            const Vector3f n = rotation.MultiplyVector3(ReadVector3(normal.data));
-            WriteVector3(out, n);
+            WriteVector3(out, rotation.Direction(ReadVector3(normal.data)));
             normal.data += normal.stride;
         }
-        uint8_t particleBytes[4];
-        std::memcpy(particleBytes, &color, 4);
-        for (int b = 0; b < 4; ++b)
-            *out++ = static_cast<uint8_t>(((uint32_t(colors.data[b]) + 1) * particleBytes[b]) >> 8);
-        colors.data += colors.stride;
+        // A white mesh, or none, leaves the particle colour as it is.
+        if (source.hasColors) {
+            for (int b = 0; b < 4; ++b)
+                out[b] = static_cast<uint8_t>(((uint32_t(colors.data[b]) + 1) * particleBytes[b]) >> 8);
+            colors.data += colors.stride;
+        } else {
+            std::memcpy(out, particleBytes, 4);
+        }
+        out += 4;
         for (uint32_t k = 0; k < texCoordCount; ++k) {
             const uint32_t own = mesh.texCoordDimensions[k];
             const uint32_t written = std::max<uint32_t>(2, table.texCoordDimensions[k]);
@@ -170,7 +236,7 @@ uint8_t* WriteMeshInstanceVertices(const MeshParticleBatchTable& table, const Me
         if constexpr (kNormalTangentMask == kNormalsAndTangents) {
             float t[4];
             std::memcpy(t, tangent.data, sizeof(t));
-            const Vector3f turned = rotation.MultiplyVector3(Vector3f(t[0], t[1], t[2]));
+            const Vector3f turned = rotation.Direction(Vector3f(t[0], t[1], t[2]));
             const float written[4] = {turned.x, turned.y, turned.z, t[3]};
             WriteFloats(out, written, 4);
             tangent.data += tangent.stride;
@@ -179,22 +245,22 @@ uint8_t* WriteMeshInstanceVertices(const MeshParticleBatchTable& table, const Me
     return out;
 }
 
-template uint8_t* WriteMeshInstanceVertices<130, true>(const MeshParticleBatchTable&, const MeshParticleMesh&,
+template uint8_t* WriteMeshInstanceVertices<130, true>(const MeshParticleBatchTable&, const MeshParticleSource&,
                                                        PackedColor32, float, const Matrix4x4f&, const Matrix4x4f&,
                                                        const Vector3f&, uint8_t*, const ParticleRenderParams&);
-template uint8_t* WriteMeshInstanceVertices<130, false>(const MeshParticleBatchTable&, const MeshParticleMesh&,
+template uint8_t* WriteMeshInstanceVertices<130, false>(const MeshParticleBatchTable&, const MeshParticleSource&,
                                                         PackedColor32, float, const Matrix4x4f&, const Matrix4x4f&,
                                                         const Vector3f&, uint8_t*, const ParticleRenderParams&);
-template uint8_t* WriteMeshInstanceVertices<2, true>(const MeshParticleBatchTable&, const MeshParticleMesh&,
+template uint8_t* WriteMeshInstanceVertices<2, true>(const MeshParticleBatchTable&, const MeshParticleSource&,
                                                      PackedColor32, float, const Matrix4x4f&, const Matrix4x4f&,
                                                      const Vector3f&, uint8_t*, const ParticleRenderParams&);
-template uint8_t* WriteMeshInstanceVertices<2, false>(const MeshParticleBatchTable&, const MeshParticleMesh&,
+template uint8_t* WriteMeshInstanceVertices<2, false>(const MeshParticleBatchTable&, const MeshParticleSource&,
                                                       PackedColor32, float, const Matrix4x4f&, const Matrix4x4f&,
                                                       const Vector3f&, uint8_t*, const ParticleRenderParams&);
-template uint8_t* WriteMeshInstanceVertices<0, true>(const MeshParticleBatchTable&, const MeshParticleMesh&,
+template uint8_t* WriteMeshInstanceVertices<0, true>(const MeshParticleBatchTable&, const MeshParticleSource&,
                                                      PackedColor32, float, const Matrix4x4f&, const Matrix4x4f&,
                                                      const Vector3f&, uint8_t*, const ParticleRenderParams&);
-template uint8_t* WriteMeshInstanceVertices<0, false>(const MeshParticleBatchTable&, const MeshParticleMesh&,
+template uint8_t* WriteMeshInstanceVertices<0, false>(const MeshParticleBatchTable&, const MeshParticleSource&,
                                                       PackedColor32, float, const Matrix4x4f&, const Matrix4x4f&,
                                                       const Vector3f&, uint8_t*, const ParticleRenderParams&);
 
@@ -214,6 +280,10 @@ void GenerateMeshParticleGeometry(const MeshParticleBatchTable& table, const Par
         return;
     }
 
+    MeshParticleSource sources[MeshParticleBatchTable::kMaxMeshes];
+    for (int mesh = 0; mesh < meshCount; ++mesh)
+        sources[mesh] = MakeMeshParticleSource(table.meshes[mesh]);
+
     uint8_t* const vertexBase = static_cast<uint8_t*>(vertices);
     const uint32_t count = particles.GetParticleCount();
     uint32_t particle = 0;
@@ -227,7 +297,8 @@ void GenerateMeshParticleGeometry(const MeshParticleBatchTable& table, const Par
         uint32_t base = 0, written = 0;
         // The particles the table gave this batch, or fewer when sorting put larger meshes first.
         for (; particle < count; ++particle) {
-            const MeshParticleMesh& mesh = table.meshes[ChooseParticleMesh(particles.randomSeed[particle], meshCount)];
+            const MeshParticleSource& source = sources[ChooseParticleMesh(particles.randomSeed[particle], meshCount)];
+            const MeshParticleMesh& mesh = *source.mesh;
             if (base + mesh.vertexCount > vertexRoom || written + mesh.indexCount > indexRoom)
                 break;
             const float size = values.sizes[particle];
@@ -239,7 +310,7 @@ void GenerateMeshParticleGeometry(const MeshParticleBatchTable& table, const Par
             instance.Scale(params.renderScale * size);
             if (!localSpace)
                 instance.Scale(params.renderScale);
-            out = write(table, mesh, values.colors[particle], frames ? values.frames[particle] : 0.0f, instance,
+            out = write(table, source, values.colors[particle], frames ? values.frames[particle] : 0.0f, instance,
                         rotation, offset, out, params);
             const uint32_t triangles = mesh.indexCount / 3 * 3;
             for (uint32_t k = 0; k < triangles; ++k)

@@ -185,31 +185,12 @@ bool ParticleSystemRenderer::PrepareMeshBatches(ParticleGeometryJob& job, const 
         table.texCoordDimensions[k] = static_cast<uint8_t>(texCoordDimensions[k]);
     job.meshIndices = indexBlock;
 
-    // Batches: a particle whose mesh would take its batch to 0x8000 vertices starts the next one, and belongs to
-    // it; the eighth break ends the walk.
-    const uint32_t count = particles.GetParticleCount();
-    uint64_t vertices = 0, indices = 0, batchStart = 0;
-    uint32_t batches = 0;
-    for (uint32_t particle = 0; particle < count; ++particle) {
-        const MeshParticleMesh& mesh = table.meshes[ChooseParticleMesh(particles.randomSeed[particle], meshCount)];
-        if (vertices + mesh.vertexCount >= batchStart + MeshParticleBatchTable::kBatchVertexLimit) {
-            table.batches[batches++] = {particle, uint32_t(vertices), uint32_t(indices)};
-            batchStart = vertices;
-            if (batches == MeshParticleBatchTable::kMaxBatches)
-                break;
-        }
-        vertices += mesh.vertexCount;
-        indices += mesh.indexCount;
-        // The device's counts are 32-bit.
-        if (vertices > std::numeric_limits<uint32_t>::max() || indices > std::numeric_limits<uint32_t>::max())
-            return dropMeshes();
-    }
-    if (batches == MeshParticleBatchTable::kMaxBatches)
+    if (!LayOutMeshParticleBatches(table, particles))
+        return dropMeshes();
+    if (table.batchCount == MeshParticleBatchTable::kMaxBatches &&
+        table.batches[MeshParticleBatchTable::kMaxBatches - 1].firstParticle < particles.GetParticleCount())
         ReportMessage("Mesh particle system has too many vertices - some particles will be ignored", 0, "", __LINE__,
                       kReportWarning, GetInstanceID());
-    else
-        table.batches[batches++] = {count, uint32_t(vertices), uint32_t(indices)};
-    table.batchCount = static_cast<uint16_t>(batches);
 
     // The first mesh decides the normals and tangents.
     const VertexData& first = held[0]->vertexData;
