@@ -1,15 +1,18 @@
 // Reads a particle renderer's stored form from arbitrary bytes in both byte orders and through its own layout.
 // After the loader's check the sizes and the normal direction are in range whatever was stored. The input's
-// first bytes also build a mesh (topology, index range and index bytes) that the chosen mesh slots name: the
-// cache takes only indices inside the mesh's buffer, links the mesh once, and its deletion empties every slot.
-// Then the renderer sits beside a playing system with a few particles and is prepared once for a camera on the
-// recording device (jobs inline): its draw record counts the system's particles.
+// first bytes also build a mesh (topology, index range, vertex count, channels and their forms, index bytes)
+// that the chosen mesh slots name: the cache takes only indices inside the mesh's buffer, links the mesh once,
+// and its deletion empties every slot. Then the renderer sits beside a playing system with a few particles and is
+// prepared for a camera on the recording device (jobs inline), once as stored and once in mesh mode with the mesh
+// cached again: its draw record counts the system's particles, and every index a mesh job wrote names a vertex
+// of its own batch.
 #include "fuzz/FuzzSupport.h"
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRenderList.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/Support/RecordingGfxDevice.h"
+#include "Runtime/Meshes/VertexData.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Particles/ParticleSystem.h"
@@ -19,9 +22,12 @@
 #include "Runtime/Textures/Texture.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 constexpr size_t kMaxIndexBytes = 512;
+// Enough for batches to break with the emitted particles, small enough to keep each input fast.
+constexpr size_t kMaxVertices = 12000;
 // Enough for a quad index list and a few quads, small enough to keep each input fast.
 constexpr int kEmittedParticles = 5;
 
@@ -93,7 +99,27 @@ void PrepareBesideSystem(ParticleSystemRenderer& renderer)
     stage.device.ResetDynamicGeometryForFrame(static_cast<int>(BeginDynamicGeometryFrame() + 1));
     RenderNodeSource* nodes[] = {&renderer};
     GetParticleSystemManager()->PrepareRendering(nodes, 1, *stage.camera);
-    Check(renderer.GetDrawRecord().particleCount == system->GetParticleCount());
+    const ParticleDrawRecord& record = renderer.GetDrawRecord();
+    const MeshParticleBatchTable& table = record.meshBatches;
+    // Quads count every particle; a mesh renderer does while it has a usable mesh; a mode without a writer draws
+    // nothing.
+    const uint16_t mode = renderer.GetSettings().renderMode;
+    const bool draws = mode < ParticleRendererSettings::kMesh || (mode == ParticleRendererSettings::kMesh && table.meshCount > 0);
+    Check(record.particleCount == (draws ? system->GetParticleCount() : 0u));
+    if (table.meshCount > 0 && record.chunk.indexData) {
+        Check(table.batchCount >= 1 && table.batchCount <= MeshParticleBatchTable::kMaxBatches);
+        const uint16_t* indices = record.chunk.indexData + record.firstIndex / 2;
+        uint32_t vertexStart = 0, indexStart = 0;
+        for (uint32_t batch = 0; batch < table.batchCount; ++batch) {
+            const MeshParticleBatch& entry = table.batches[batch];
+            Check(entry.vertexEnd >= vertexStart && entry.indexEnd >= indexStart);
+            Check(entry.vertexEnd - vertexStart <= 0xFFFF + 1u);
+            for (uint32_t k = indexStart; k < entry.indexEnd; ++k)
+                Check(indices[k] < entry.vertexEnd - vertexStart || indices[k] == 0);
+            vertexStart = entry.vertexEnd;
+            indexStart = entry.indexEnd;
+        }
+    }
 
     gameObject->Deactivate(kDeactivateNormal);
     DeleteObject(system);
@@ -122,6 +148,27 @@ FuzzMesh MakeMesh(FuzzInput& input)
     subMesh.indexCount = static_cast<uint32_t>(input.TakeSize(0xFFFF));
     if (input.TakeFlag())
         data.subMeshes.emplace_back();
+    // Vertices in the chosen channels; texture coordinates of 1 to 4 components; positions as halves or floats.
+    const uint32_t vertexCount = static_cast<uint32_t>(input.TakeSize(kMaxVertices));
+    const uint32_t channels = static_cast<uint32_t>(input.TakeSize(kAllVertexChannelsMask));
+    VertexChannelFormats formats = kDefaultChannelFormats;
+    const uint8_t texCoordDimension = static_cast<uint8_t>(1 + input.TakeSize(3));
+    for (int k = 0; k < 4; ++k)
+        formats.channels[kShaderChannelTexCoord0 + k].dimension = texCoordDimension;
+    if (input.TakeFlag())
+        formats.channels[kShaderChannelVertex].format = kChannelFormatHalf;
+    VertexData& vertices = data.vertexData;
+    if (vertices.Resize(vertexCount, channels, 0, kDefaultStreamsLayout, formats)) {
+        vertices.FillChannelDefaults(0, vertexCount, channels);
+        for (uint32_t v = 0; v < vertexCount && formats.channels[kShaderChannelVertex].format == kChannelFormatFloat;
+             ++v) {
+            uint32_t stride = 0;
+            if (uint8_t* at = vertices.GetChannelData(kShaderChannelVertex, v, stride)) {
+                const float position[3] = {static_cast<float>(v % 7), static_cast<float>(v % 5), 0.0f};
+                std::memcpy(at, position, sizeof(position));
+            }
+        }
+    }
     const size_t wanted = input.TakeSize(kMaxIndexBytes);
     const size_t bytes = wanted < input.RestSize() ? wanted : input.RestSize();
     data.indexBuffer.assign(input.Rest(), input.Rest() + bytes);
@@ -167,6 +214,11 @@ void Exercise(ParticleSystemRenderer& renderer, const FuzzMesh& fuzzMesh)
         Check(!renderer.GetCachedMesh(slot).userNode.IsLinked());
     }
     PrepareBesideSystem(renderer);
+
+    renderer.UpdateMeshCache();
+    renderer.GetSettings().renderMode = ParticleRendererSettings::kMesh;
+    PrepareBesideSystem(renderer);
+    renderer.OnMeshDeleted(mesh);
 }
 } // namespace
 

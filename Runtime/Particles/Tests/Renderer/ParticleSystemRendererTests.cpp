@@ -413,8 +413,10 @@ TEST_F(ParticleSystemRendererTest, OnlyOneSubMeshListsAndStripsAreCached)
 }
 
 // The seeds of fuzz/corpus/ParticleSystemRendererFuzz: the fuzz mesh's description (chosen slots, topology,
-// first byte, index count, second sub-mesh, index bytes; two bytes each, high first), then the renderer: defaults
-// without a mesh, every setting with a strip in two slots, values outside their ranges with a cut triangle list.
+// first byte, index count, second sub-mesh, vertex count, channel mask, texture-coordinate dimension - 1, half
+// positions, index bytes; two bytes each, high first), then the renderer: defaults without a mesh, every setting
+// with a strip in two slots, values outside their ranges with a cut triangle list, and mesh mode over the sample's
+// cube, the cube naming a vertex past its 24, two sub-meshes, a strip, and a mesh large enough to break batches.
 TEST_F(ParticleSystemRendererTest, WriteFuzzSeedsWhenAsked)
 {
     const char* folder = FuzzSeedFolder();
@@ -446,10 +448,27 @@ TEST_F(ParticleSystemRendererTest, WriteFuzzSeedsWhenAsked)
         ParticleSystemRenderer* renderer;
         std::vector<uint8_t> prefix;
     };
+    ParticleSystemRenderer* meshMode = MakeRenderer();
+    meshMode->GetSettings().renderMode = ParticleRendererSettings::kMesh;
+    std::vector<uint16_t> cube;
+    for (uint16_t face = 0; face < 6; ++face)
+        cube.insert(cube.end(), {uint16_t(4 * face), uint16_t(4 * face + 1), uint16_t(4 * face + 2),
+                                 uint16_t(4 * face), uint16_t(4 * face + 2), uint16_t(4 * face + 3)});
+    std::vector<uint16_t> pastVertices = cube;
+    pastVertices[7] = 40;
     const Seed seeds[] = {
-        {"defaults", MakeRenderer(), meshPrefix({0, 0, 0, 0, 0}, {})},
-        {"every_setting", every, meshPrefix({5, kPrimitiveTriangleStrip, 0, 6, 0}, {0, 1, 2, 3, 3, 4})},
-        {"out_of_range", outOfRange, meshPrefix({15, kPrimitiveTriangles, 2, 900, 0}, {0, 1, 2, 2, 1, 3})},
+        {"defaults", MakeRenderer(), meshPrefix({0, 0, 0, 0, 0, 0, 0, 1, 0}, {})},
+        {"every_setting", every,
+         meshPrefix({5, kPrimitiveTriangleStrip, 0, 6, 0, 5, 0x03, 1, 0}, {0, 1, 2, 3, 3, 4})},
+        {"out_of_range", outOfRange,
+         meshPrefix({15, kPrimitiveTriangles, 2, 900, 0, 4, 0x01, 1, 0}, {0, 1, 2, 2, 1, 3})},
+        {"cube_mesh_mode", meshMode, meshPrefix({1, kPrimitiveTriangles, 0, 36, 0, 24, 0x03, 1, 0}, cube)},
+        {"cube_index_past_vertices", meshMode,
+         meshPrefix({1, kPrimitiveTriangles, 0, 36, 0, 24, 0x03, 1, 0}, pastVertices)},
+        {"two_submeshes", meshMode, meshPrefix({3, kPrimitiveTriangles, 0, 36, 1, 24, 0x03, 1, 0}, cube)},
+        {"strip_mesh", meshMode,
+         meshPrefix({1, kPrimitiveTriangleStrip, 0, 8, 0, 8, 0x05, 1, 0}, {0, 1, 2, 3, 4, 5, 6, 7})},
+        {"large_mesh_texture_sheet", meshMode, meshPrefix({1, kPrimitiveTriangles, 0, 36, 0, 12000, 0x8F, 3, 0}, cube)},
     };
     for (const Seed& seed : seeds) {
         dynamic_array<uint8_t> buffer(kMemTempAlloc);

@@ -2,7 +2,7 @@
 // (SDL's offscreen driver), the main window hidden, a fixed number of player loop passes on a test clock; the last
 // frame is read back before it is presented, written as a PNG and compared with the reference beside this file.
 // The frame's and the reference's key pixels (background, the lit top and front of a block, the lawn, the lawn in a
-// block's shadow, the fountain's spray over the lawn) are checked against colours worked out from the scene's own
+// block's shadow, the fountain's spray and pebble over the lawn) are checked against colours worked out from the scene's own
 // numbers, so a wrong reference cannot pass.
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -93,6 +93,9 @@ constexpr Vec3 kBlocks[] = {{-2, 0.5, 0}, {1.5, 0.5, 1.5}, {0, 0.5, -3}};
 // white).
 constexpr Vec3 kAboveTheSpray = {-1, 1.2, -2};
 constexpr Rgb kSprayTint = {0.06f, 0.03f, 0.09f};
+// The fountain's pebble: one cube particle of size 0.2 resting at (-1.6, 0.3, -2) in the spray's additive
+// material, drawn from both sides, so the ray through its centre crosses two faces.
+constexpr Vec3 kPebble = {-1.6, 0.3, -2};
 
 // A rotation about X by the angle of the quaternion (x, 0, 0, w) turns +Z forward to (0, -sin, cos).
 Vec3 ForwardOf(double quaternionX)
@@ -279,28 +282,36 @@ void ExpectKeyPixels(const Picture& picture, const char* what)
     }
 }
 
-// Particles going up and coming down overlap the pixel above the emitter: it is the lawn behind it plus the tint
-// once for each, the same whole number of times in every channel.
-void ExpectSprayOverTheLawn(const Picture& picture, const char* what)
+// An additive particle over the lawn: the pixel of the point is the lawn behind it plus the tint once for each
+// layer drawn there, the same whole number of times in every channel.
+void ExpectTintsOverTheLawn(const Picture& picture, const char* what, const char* name, Vec3 point, long fewest,
+                            long most)
 {
     const View view{picture.width, picture.height};
     int column = 0, row = 0;
-    view.Project(kAboveTheSpray, column, row);
-    ASSERT_TRUE(column >= 0 && column < picture.width && row >= 0 && row < picture.height);
+    view.Project(point, column, row);
+    ASSERT_TRUE(column >= 0 && column < picture.width && row >= 0 && row < picture.height) << name;
     const Vec3 lawn = view.Unproject(column, row, {0, 1, 0}, {0, 0, 0});
     for (const Vec3& block : kBlocks)
-        ASSERT_FALSE(ShadowedBy(lawn, block, 0.5)) << "the lawn behind the spray is in a block's shadow";
+        ASSERT_FALSE(ShadowedBy(lawn, block, 0.5)) << "the lawn behind the " << name << " is in a block's shadow";
     const Rgb behind = LitColour(kGrass, lawn, {0, 1, 0});
     const uint8_t* pixel = picture.At(column, row);
     // The blue channel has the largest tint, so it tells the count best.
     const long count = std::lround((pixel[2] / 255.0 - behind[2]) / kSprayTint[2]);
-    EXPECT_GE(count, 1) << what << ": the spray's pixel is " << Describe(pixel);
-    EXPECT_LE(count, 8) << what << ": the spray's pixel is " << Describe(pixel);
+    EXPECT_GE(count, fewest) << what << ": the " << name << "'s pixel is " << Describe(pixel);
+    EXPECT_LE(count, most) << what << ": the " << name << "'s pixel is " << Describe(pixel);
     for (int c = 0; c < 3; ++c)
         EXPECT_NEAR(pixel[c], std::lround(std::min(1.0f, behind[c] + count * kSprayTint[c]) * 255.0f),
                     kKeyTolerance + count / 2)
-            << what << ": the spray at (" << column << ", " << row << ") is " << Describe(pixel) << ", "
-            << count << " particles over the lawn";
+            << what << ": the " << name << " at (" << column << ", " << row << ") is " << Describe(pixel) << ", "
+            << count << " layers over the lawn";
+}
+
+// Particles going up and coming down overlap the pixel above the emitter; the pebble shows two faces.
+void ExpectParticlesOverTheLawn(const Picture& picture, const char* what)
+{
+    ExpectTintsOverTheLawn(picture, what, "spray", kAboveTheSpray, 1, 8);
+    ExpectTintsOverTheLawn(picture, what, "pebble", kPebble, 2, 2);
 }
 
 Image* g_Frame = nullptr;
@@ -370,13 +381,13 @@ TEST(PlayerSampleFrame, TheSampleCameraRendersItsLitSceneWithoutAWindow)
         std::filesystem::remove(written);
     EXPECT_EQ(saved.rgb, FromImage(*frame).rgb);
     ExpectKeyPixels(saved, "frame");
-    ExpectSprayOverTheLawn(saved, "frame");
+    ExpectParticlesOverTheLawn(saved, "frame");
 
     const std::filesystem::path reference = ORBEL_SAMPLE_FRAME_REFERENCE;
     Picture expected;
     ASSERT_TRUE(ReadPng(reference, expected)) << reference;
     ExpectKeyPixels(expected, "reference");
-    ExpectSprayOverTheLawn(expected, "reference");
+    ExpectParticlesOverTheLawn(expected, "reference");
 
     ASSERT_EQ(saved.width, expected.width);
     ASSERT_EQ(saved.height, expected.height);

@@ -127,6 +127,9 @@ void SetGateAnimator(rapidjson::Document& scene, const char* animatorMember)
 // The fountain's spray: its ParticleSystem, described by its "particleSystem" member, and its renderer.
 constexpr int kSprayParticleSystem = 7822;
 constexpr int kSprayRenderer = 7825;
+// The pebbles beside it, drawn from the scene's cube mesh, and a path ID free for a broken copy of that mesh.
+constexpr int kPebblesRenderer = 7833;
+constexpr int kBrokenCubeMesh = 7899;
 
 // Null, with the test failed, when the sample's scene has no spray described by its "particleSystem" member.
 rapidjson::Value* SprayObject(rapidjson::Document& scene)
@@ -366,6 +369,28 @@ const BadDataCase kBadDataCases[] = {
          SetField(scene, kSprayRenderer, "m_RenderMode", rapidjson::Value(9));
          SetField(scene, kSprayRenderer, "m_MaxParticleSize",
                   rapidjson::Value(std::numeric_limits<double>::quiet_NaN()));
+     },
+     "level0",
+     "-nolog -force-glcore",
+     {"Spray has", "particles"},
+     true},
+    // The pebbles drawn from a copy of the cube whose second triangle names vertex 40 of its 24: the mesh is left
+    // out of the pebbles' draw and the run goes on.
+    {"PebblesMeshNamingAVertexPastItsEnd",
+     [](const fs::path&, rapidjson::Document& scene) {
+         auto& allocator = scene.GetAllocator();
+         rapidjson::Value copy;
+         for (rapidjson::Value& object : scene["objects"].GetArray())
+             if (object["pathID"].GetInt64() == kCubeMesh)
+                 copy.CopyFrom(object, allocator);
+         ASSERT_TRUE(copy.IsObject());
+         copy["pathID"].SetInt64(kBrokenCubeMesh);
+         rapidjson::Value& indexBytes = copy["fields"]["m_IndexBuffer"];
+         ASSERT_GT(indexBytes.Size(), 8u);
+         indexBytes[6].SetInt(40);
+         indexBytes[7].SetInt(0);
+         scene["objects"].PushBack(copy, allocator);
+         SetField(scene, kPebblesRenderer, "m_Mesh", Reference(scene, kBrokenCubeMesh));
      },
      "level0",
      "-nolog -force-glcore",

@@ -10,7 +10,6 @@
 #include <string>
 
 namespace {
-constexpr int64_t kCubeMesh = 5102;
 constexpr int64_t kStoneMaterial = 5101;
 constexpr int64_t kBuildSettings = 11;
 constexpr int kExtraCubes = 6;

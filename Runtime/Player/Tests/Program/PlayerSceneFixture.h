@@ -62,6 +62,9 @@ inline void SetField(rapidjson::Document& description, int64_t pathID, const cha
     fields.AddMember(rapidjson::Value(field, description.GetAllocator()), value, description.GetAllocator());
 }
 
+// The sample scene's unit cube mesh.
+constexpr int64_t kCubeMesh = 5102;
+
 // What the sample's gate keeper logs of the camera that sees the gate.
 constexpr const char* kGateKeeperCameraLine = "watched by Main Camera";
 
