@@ -166,9 +166,11 @@ bool ParticleSystemRenderer::PrepareMeshBatches(ParticleGeometryJob& job, const 
         entry.geometry = held[mesh];
         entry.indexCount = static_cast<uint32_t>(indices.size() / 3 * 3);
         entry.vertexCount = vertices.GetVertexCount();
-        std::copy_n(indices.begin(), entry.indexCount, nextIndices);
-        entry.indices = nextIndices;
-        nextIndices += entry.indexCount;
+        if (entry.indexCount > 0) {
+            std::copy_n(indices.begin(), entry.indexCount, nextIndices);
+            entry.indices = nextIndices;
+            nextIndices += entry.indexCount;
+        }
         for (int k = 0; k < 4; ++k) {
             const int channel = kShaderChannelTexCoord0 + k;
             entry.texCoordDimensions[k] = vertices.HasChannel(channel) ? vertices.GetChannel(channel).dimension : 0;

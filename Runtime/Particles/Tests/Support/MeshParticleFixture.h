@@ -47,7 +47,8 @@ protected:
         }
         MeshGeometryData& data = mesh->GetSharedData();
         data.indexBuffer.resize_initialized(indices.size() * sizeof(uint16_t), 0);
-        std::memcpy(data.indexBuffer.data(), indices.data(), indices.size() * sizeof(uint16_t));
+        if (!indices.empty())
+            std::memcpy(data.indexBuffer.data(), indices.data(), indices.size() * sizeof(uint16_t));
         data.subMeshes[0].topology = kPrimitiveTriangles;
         data.subMeshes[0].indexCount = static_cast<uint32_t>(indices.size());
         data.subMeshes[0].vertexCount = vertexCount;
