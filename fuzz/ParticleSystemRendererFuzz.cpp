@@ -115,7 +115,7 @@ void PrepareBesideSystem(ParticleSystemRenderer& renderer)
             Check(entry.vertexEnd >= vertexStart && entry.indexEnd >= indexStart);
             Check(entry.vertexEnd - vertexStart <= 0xFFFF + 1u);
             for (uint32_t k = indexStart; k < entry.indexEnd; ++k)
-                Check(indices[k] < entry.vertexEnd - vertexStart || indices[k] == 0);
+                Check(indices[k] < entry.vertexEnd - vertexStart);
             vertexStart = entry.vertexEnd;
             indexStart = entry.indexEnd;
         }

@@ -290,8 +290,8 @@ void GenerateMeshParticleGeometry(const MeshParticleBatchTable& table, const Par
     uint32_t previousVertexEnd = 0, previousIndexEnd = 0;
     for (uint32_t batch = 0; batch < batchCount; ++batch) {
         const MeshParticleBatch& entry = table.batches[batch];
-        const uint32_t vertexRoom = entry.vertexEnd - std::min(previousVertexEnd, entry.vertexEnd);
-        const uint32_t indexRoom = entry.indexEnd - std::min(previousIndexEnd, entry.indexEnd);
+        const uint32_t vertexRoom = entry.vertexEnd - previousVertexEnd;
+        const uint32_t indexRoom = entry.indexEnd - previousIndexEnd;
         uint8_t* out = vertexBase + size_t(previousVertexEnd) * table.vertexStride;
         uint16_t* outIndex = indices + previousIndexEnd;
         uint32_t base = 0, written = 0;
@@ -299,7 +299,10 @@ void GenerateMeshParticleGeometry(const MeshParticleBatchTable& table, const Par
         for (; particle < count; ++particle) {
             const MeshParticleSource& source = sources[ChooseParticleMesh(particles.randomSeed[particle], meshCount)];
             const MeshParticleMesh& mesh = *source.mesh;
-            if (base + mesh.vertexCount > vertexRoom || written + mesh.indexCount > indexRoom)
+            // Beyond 0x10000 vertices a 16-bit index could not reach the copy: a batch made for one mesh of more
+            // vertices than that (a larger mesh has unreachable vertices) takes no further copy.
+            if (base + mesh.vertexCount > vertexRoom || written + mesh.indexCount > indexRoom ||
+                (base > 0 && base + mesh.vertexCount > 0x10000))
                 break;
             const float size = values.sizes[particle];
             const Vector3f offset = meshPivot * size;
@@ -312,8 +315,8 @@ void GenerateMeshParticleGeometry(const MeshParticleBatchTable& table, const Par
                 instance.Scale(params.renderScale);
             out = write(table, source, values.colors[particle], frames ? values.frames[particle] : 0.0f, instance,
                         rotation, offset, out, params);
-            const uint32_t triangles = mesh.indexCount / 3 * 3;
-            for (uint32_t k = 0; k < triangles; ++k)
+            // The table holds whole triangles only.
+            for (uint32_t k = 0; k < mesh.indexCount; ++k)
                 outIndex[k] = static_cast<uint16_t>(mesh.indices[k] + base);
             outIndex += mesh.indexCount;
             written += mesh.indexCount;
@@ -321,7 +324,7 @@ void GenerateMeshParticleGeometry(const MeshParticleBatchTable& table, const Par
         }
         // Unused slots draw nothing: degenerate triangles on the batch's first vertex.
         std::fill(outIndex, outIndex + (indexRoom - written), uint16_t(0));
-        previousVertexEnd = std::max(previousVertexEnd, entry.vertexEnd);
-        previousIndexEnd = std::max(previousIndexEnd, entry.indexEnd);
+        previousVertexEnd = entry.vertexEnd;
+        previousIndexEnd = entry.indexEnd;
     }
 }

@@ -117,6 +117,7 @@ void RunParticleGeometryJob(void* jobData)
             if (job->meshBatches.meshCount == 0) {
                 GenerateBillboardGeometry(job->settings, particles, job->params, 0, job->values, output.vertexData);
             } else {
+                // The stored pivot is in the quads' axes; meshes take it with y and z exchanged, z negated.
                 const Vector3f pivot = job->settings.pivot;
                 GenerateMeshParticleGeometry(job->meshBatches, job->params, particles, job->values,
                                              Vector3f(pivot.x, -pivot.z, pivot.y), output.vertexData,

@@ -92,7 +92,8 @@ struct MeshParticleBatchTable
 {
     static constexpr int kMaxMeshes = 4;
     static constexpr int kMaxBatches = 8;
-    // A batch holds fewer vertices than this, so its 16-bit indices restart from 0.
+    // A copy that would take its batch to this many vertices starts the next batch, so indices restart from 0
+    // per batch; only a single mesh of at least this many vertices fills a batch beyond it.
     static constexpr uint32_t kBatchVertexLimit = 0x8000;
 
     uint16_t meshCount = 0;

@@ -86,6 +86,9 @@ bool UsableParticleMesh(const MeshGeometryData& geometry, const dynamic_array<ui
     for (int k = 0; k < 4; ++k)
         if (!ReadableChannel(vertices, kShaderChannelTexCoord0 + k, kChannelFormatFloat, 1))
             return false;
+    // A mesh without whole triangles would reserve room and draw nothing.
+    if (indices.size() < 3)
+        return false;
     return std::all_of(indices.begin(), indices.end(), [vertexCount](uint16_t index) { return index < vertexCount; });
 }
 
@@ -117,6 +120,9 @@ void QueueJobs(GfxDevice& device, PendingJob* pending, size_t count, int topolog
     device.FinishBufferFillJob(handle);
 }
 } // namespace
+
+static_assert(ParticleSystemRenderer::kMeshSlots <= MeshParticleBatchTable::kMaxMeshes,
+              "every mesh slot has a table entry");
 
 bool ParticleSystemRenderer::PrepareMeshBatches(ParticleGeometryJob& job, const ParticleArrays& particles) const
 {
@@ -286,7 +292,7 @@ void ParticleSystemManager::PrepareRendering(RenderNodeSource* const* nodes, int
             continue;
         ParticleDrawRecord& record = renderer->GetDrawRecord();
         if (buffer && buffer->IsHandleValid(record.chunk) && record.cullingMask == cullingMask &&
-            SameMatrixBits(record.worldToClip, worldToClip))
+            record.renderMode == renderer->GetSettings().renderMode && SameMatrixBits(record.worldToClip, worldToClip))
             continue;
 
         ParticleSystem* system = renderer->GetParticleSystem();
@@ -297,16 +303,12 @@ void ParticleSystemManager::PrepareRendering(RenderNodeSource* const* nodes, int
         record.cullingMask = cullingMask;
         record.chunk.Reset();
         record.meshBatches = MeshParticleBatchTable();
+        record.renderMode = renderer->GetSettings().renderMode;
 
         const ParticleRendererSettings& settings = renderer->GetSettings();
         const bool meshMode = settings.renderMode == ParticleRendererSettings::kMesh;
         // Only the known shapes have writers: reserved room of another mode would draw stale memory.
         if (particleCount == 0 || settings.renderMode > ParticleRendererSettings::kMesh) {
-            record.particleCount = 0;
-            continue;
-        }
-        // Without a first mesh there is nothing to copy.
-        if (meshMode && !renderer->GetCachedMesh(0).mesh) {
             record.particleCount = 0;
             continue;
         }
@@ -376,29 +378,31 @@ void ParticleSystemManager::PrepareRendering(RenderNodeSource* const* nodes, int
     std::stable_sort(meshes.begin(), meshes.end(), [](const PendingJob& a, const PendingJob& b) {
         return a.request.vertexStride < b.request.vertexStride;
     });
+    dynamic_array<PendingJob> group(kMemTempAlloc);
     for (size_t first = 0; first < meshes.size();) {
-        size_t end = first;
-        uint64_t vertexBytes = 0, indexBytes = 0;
         const uint32_t stride = meshes[first].request.vertexStride;
-        bool fits = true;
+        uint64_t vertexBytes = 0, indexBytes = 0;
+        group.clear();
+        size_t end = first;
         for (; end < meshes.size() && meshes[end].request.vertexStride == stride; ++end) {
             PendingJob& pending = meshes[end];
-            vertexBytes = (vertexBytes + stride - 1) / stride * stride;
-            pending.record->firstVertex = static_cast<uint32_t>(vertexBytes);
-            pending.record->firstIndex = static_cast<uint32_t>(indexBytes);
-            vertexBytes += uint64_t(pending.request.vertexCount) * stride;
-            indexBytes += uint64_t(pending.request.indexCount) * sizeof(uint16_t);
-            fits = fits && vertexBytes <= std::numeric_limits<uint32_t>::max() &&
-                   indexBytes <= std::numeric_limits<uint32_t>::max();
-        }
-        if (fits) {
-            QueueJobs(*device, meshes.data() + first, end - first, kPrimitiveTriangles);
-        } else {
-            for (size_t index = first; index < end; ++index) {
-                ParticleGeometryJob::Destroy(meshes[index].job);
-                meshes[index].record->particleCount = 0;
+            const uint64_t start = (vertexBytes + stride - 1) / stride * stride;
+            const uint64_t vertexEnd = start + uint64_t(pending.request.vertexCount) * stride;
+            const uint64_t indexEnd = indexBytes + uint64_t(pending.request.indexCount) * sizeof(uint16_t);
+            // Offsets are 32-bit: a renderer that would pass them draws nothing this time.
+            if (vertexEnd > std::numeric_limits<uint32_t>::max() || indexEnd > std::numeric_limits<uint32_t>::max()) {
+                ParticleGeometryJob::Destroy(pending.job);
+                pending.record->particleCount = 0;
+                continue;
             }
+            pending.record->firstVertex = static_cast<uint32_t>(start);
+            pending.record->firstIndex = static_cast<uint32_t>(indexBytes);
+            vertexBytes = vertexEnd;
+            indexBytes = indexEnd;
+            group.push_back(pending);
         }
+        if (!group.empty())
+            QueueJobs(*device, group.data(), group.size(), kPrimitiveTriangles);
         first = end;
     }
 
@@ -472,7 +476,7 @@ void ParticleSystemRenderer::DrawMeshes(ParticleSystemRenderer* const* renderers
         ParticleSystemRenderer& renderer = *renderers[index];
         const ParticleDrawRecord& record = renderer.m_DrawRecord;
         const MeshParticleBatchTable& table = record.meshBatches;
-        if (renderer.m_Settings.renderMode != ParticleRendererSettings::kMesh || record.particleCount == 0 ||
+        if (record.renderMode != ParticleRendererSettings::kMesh || record.particleCount == 0 ||
             table.meshCount == 0 || !table.vertexFormat || table.vertexStride == 0 ||
             !buffer->IsHandleValid(record.chunk))
             continue;
@@ -522,7 +526,7 @@ void ParticleSystemRenderer::DrawBillboards(ParticleSystemRenderer* const* rende
     for (size_t index = 0; index < count; ++index) {
         ParticleSystemRenderer& renderer = *renderers[index];
         const ParticleDrawRecord& record = renderer.m_DrawRecord;
-        if (renderer.m_Settings.renderMode == ParticleRendererSettings::kMesh || record.particleCount == 0 ||
+        if (record.renderMode > ParticleRendererSettings::kVerticalBillboard || record.particleCount == 0 ||
             !buffer->IsHandleValid(record.chunk))
             continue;
         // Applied in node order: the last block is the one the draw sees.

@@ -32,6 +32,8 @@ struct ParticleDrawRecord
     Matrix4x4f nodeMatrix;
     uint32_t cullingMask = 0;
     Matrix4x4f worldToClip;
+    // The render mode the geometry was made for: a script may change the renderer's mode before the draw.
+    uint16_t renderMode = 0;
     // Mesh mode: the layout and batches drawn (a mesh count of 0 draws nothing); its mesh entries stay empty,
     // since the meshes belong to the job.
     MeshParticleBatchTable meshBatches;

@@ -176,6 +176,7 @@ TEST_F(MeshParticles, WithoutAUsableFirstMeshNothingIsQueuedOrDrawnAndAGapHidesL
         {"index 40 of 24 vertices", {MakeVertexMesh(24, 0x01, {0, 1, 40})}},
         {"no vertices", {MakeVertexMesh(0, 0x01, {})}},
         {"no positions", {MakeVertexMesh(24, 0x02, Fan(1))}},
+        {"no whole triangle", {MakeVertexMesh(24, 0x01, {0, 1})}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -252,6 +253,46 @@ TEST_F(MeshParticles, TheRenderScaleActsTwiceInWorldSpaceAndOnceInLocalSpace)
     Write(*job, particles, true, Vector3f(0, 0, 1));
     EXPECT_EQ(FloatsAt(job->meshBatches, 0, 0)[2], -5.0f + 4.0f);
     ParticleGeometryJob::Destroy(job);
+
+    // Through the job, the stored pivot (0, 1, 0) is the mesh pivot (0, 0, 1).
+    job = MakeJob(renderer);
+    ASSERT_NE(job, nullptr);
+    job->settings.pivot = Vector3f(0, 1, 0);
+    job->HoldParticles(particles);
+    std::vector<uint8_t> written(size_t(2) * job->meshBatches.vertexStride);
+    std::vector<uint16_t> writtenIndices(3);
+    job->output.vertexData = written.data();
+    job->output.indexData = writtenIndices.data();
+    job->output.vertexSize = 2;
+    job->output.indexSize = 3;
+    RunParticleGeometryJob(job);
+    Vector3f position;
+    std::memcpy(&position, written.data(), sizeof(position));
+    EXPECT_EQ(position, Vector3f(0, 0, -4));
+}
+
+// A script may switch the mode between the preparation and the draw: the geometry is drawn only as what it was
+// made for, and the next preparation of the view makes it anew.
+TEST_F(MeshParticles, GeometryIsDrawnOnlyInTheModeItWasMadeFor)
+{
+    ParticleSystemRenderer& renderer = MakeMeshRenderer(3, {MakeVertexMesh(24, 0x03, Fan(12))});
+    Prepare({&renderer});
+    ASSERT_EQ(QueuedPreparations(), 1);
+    renderer.GetSettings().renderMode = ParticleRendererSettings::kBillboard;
+    m_Device.draws.clear();
+    ParticleSystemRenderer* list[] = {&renderer};
+    ParticleSystemRenderer::DrawBillboards(list, 1, nullptr);
+    EXPECT_TRUE(m_Device.draws.empty());
+    ParticleSystemRenderer::DrawMeshes(list, 1, nullptr);
+    EXPECT_EQ(m_Device.draws.size(), 1u);
+
+    Prepare({&renderer});
+    EXPECT_EQ(QueuedPreparations(), 2);
+    m_Device.draws.clear();
+    ParticleSystemRenderer::DrawMeshes(list, 1, nullptr);
+    EXPECT_TRUE(m_Device.draws.empty());
+    ParticleSystemRenderer::DrawBillboards(list, 1, nullptr);
+    EXPECT_EQ(m_Device.draws.size(), 1u);
 }
 
 TEST_F(MeshParticles, AParticleWithoutAnAxisTurnsAboutYAndThreeDRotationsTurnZThenXThenY)
