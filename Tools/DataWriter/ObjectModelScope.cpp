@@ -14,6 +14,7 @@
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Player/PlayerClasses.h"
 #include "Runtime/Renderers/MeshRenderer.h"
@@ -49,6 +50,7 @@ ObjectModelScope::ObjectModelScope()
     RegisterPhysicsClassCallbacks();
     RegisterAudioClassCallbacks();
     RegisterParticlesClassCallbacks();
+    RegisterPhysics2DClassCallbacks();
     RegisterAnimationClasses();
     RegisterAllClasses();
     ManagerContext::InitializeClassIDsEntry();

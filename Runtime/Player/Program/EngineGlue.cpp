@@ -38,6 +38,7 @@
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/Scripting/ParticleSystemScriptBindings.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Player/EngineServices.h"
 #include "Runtime/Player/MessageLoop.h"
 #include "Runtime/Player/PlayerMain.h"
@@ -362,6 +363,7 @@ void RegisterModuleClassCallbacks()
     RegisterPhysicsClassCallbacks();
     RegisterAudioClassCallbacks();
     RegisterParticlesClassCallbacks();
+    RegisterPhysics2DClassCallbacks();
     RegisterAnimationClasses();
     // Outside batch mode the audio kit plays on the system's playback devices.
     if (!IsBatchMode())

@@ -34,6 +34,7 @@ constexpr int kMissingPathID = 99;
 // In the global managers and the scene's shared assets.
 constexpr int kTimeManager = 8;
 constexpr int kQualitySettings = 12;
+constexpr int kPhysics2DSettings = 17;
 constexpr int kPreloadData = 1;
 constexpr int kGateRaiseClip = 4;
 constexpr int kGateController = 5;
@@ -276,6 +277,24 @@ const BadDataCase kBadDataCases[] = {
      "globalgamemanagers",
      "-batchmode -nolog",
      {kRanThrough}},
+    // Gravity that is no number loads as the default and a matrix of 20 words reads its missing rows as all ones:
+    // the puck still reports the default gravity.
+    {"Physics2DGravityNaNAndShortLayerMatrix",
+     [](const fs::path&, rapidjson::Document& managers) {
+         auto& allocator = managers.GetAllocator();
+         rapidjson::Value gravity(rapidjson::kObjectType);
+         gravity.AddMember("x", std::numeric_limits<double>::quiet_NaN(), allocator);
+         gravity.AddMember("y", std::numeric_limits<double>::quiet_NaN(), allocator);
+         SetField(managers, kPhysics2DSettings, "m_Gravity", std::move(gravity));
+         rapidjson::Value matrix(rapidjson::kArrayType);
+         for (int row = 0; row < 20; ++row)
+             matrix.PushBack(rapidjson::Value(0xFFFFFFF0u), allocator);
+         SetField(managers, kPhysics2DSettings, "m_LayerCollisionMatrix", std::move(matrix));
+     },
+     "globalgamemanagers",
+     "-batchmode -nolog",
+     {"2D gravity (0.00, -9.81)"},
+     true},
     // One quality level, in force, whose frame wait would last for years.
     {"HugeVSyncCount",
      [](const fs::path&, rapidjson::Document& managers) {

@@ -1,0 +1,14 @@
+#pragma once
+
+// What the player loop asks of the 2D physics module through GetPhysics2DModuleInterface. The module's manager
+// derives from this; the destructor comes first in the table, then the per-step operations. The collision,
+// ray and particle operations join the table with the contacts and queries that answer them.
+class Physics2DModuleInterface
+{
+public:
+    virtual ~Physics2DModuleInterface() = default;
+    // One fixed step of the 2D world (player-loop slot of the fixed steps).
+    virtual void FixedStep() = 0;
+    // Once per frame after the fixed steps: pose interpolation of the bodies that ask for it.
+    virtual void Interpolate() = 0;
+};

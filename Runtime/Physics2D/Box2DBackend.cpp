@@ -1,0 +1,375 @@
+#include "Runtime/Physics2D/Box2DBackend.h"
+
+#include "Runtime/Foundation/Logging/ReportMessage.h"
+
+#include <box2d/box2d.h>
+
+#include <cmath>
+#include <cstdio>
+#include <initializer_list>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace {
+Physics2DRuntimeSettings g_RuntimeSettings;
+
+// Side tables of what the engine's library build kept inside its own objects.
+std::unordered_map<const b2Fixture*, Physics2DMassData> g_FixtureMass;
+std::unordered_map<const b2Body*, b2MassData> g_MassOverrides;
+std::unordered_set<const b2Contact*> g_FlaggedContacts;
+
+// Clears a contact's engine flag when the library ends the contact, so that a later contact reusing the
+// address does not inherit it.
+class FlagClearingListener : public b2ContactListener
+{
+public:
+    void EndContact(b2Contact* contact) override { g_FlaggedContacts.erase(contact); }
+};
+FlagClearingListener g_ContactListener;
+
+bool AllFinite(std::initializer_list<float> values, const char* what)
+{
+    for (float value : values) {
+        if (!std::isfinite(value)) {
+            char message[128];
+            std::snprintf(message, sizeof(message), "Invalid argument: 2D physics refused a %s that is not finite",
+                          what);
+            ReportMessage(message, 0, "", 0, kReportError);
+            return false;
+        }
+    }
+    return true;
+}
+
+b2Vec2 ToLibrary(const Vector2f& v)
+{
+    return b2Vec2(v.x, v.y);
+}
+
+Vector2f FromLibrary(const b2Vec2& v)
+{
+    return Vector2f(v.x, v.y);
+}
+
+void ForgetFixture(const b2Fixture* fixture)
+{
+    g_FixtureMass.erase(fixture);
+}
+
+void ForgetBody(b2Body& body)
+{
+    for (const b2Fixture* fixture = body.GetFixtureList(); fixture; fixture = fixture->GetNext())
+        ForgetFixture(fixture);
+    for (const b2ContactEdge* edge = body.GetContactList(); edge; edge = edge->next)
+        g_FlaggedContacts.erase(edge->contact);
+    g_MassOverrides.erase(&body);
+}
+
+void RecordFixtureMass(const b2Fixture& fixture)
+{
+    b2MassData unit;
+    fixture.GetShape()->ComputeMass(&unit, 1.0f);
+    b2MassData mass;
+    fixture.GetShape()->ComputeMass(&mass, fixture.GetDensity());
+    Physics2DMassData& record = g_FixtureMass[&fixture];
+    record.mass = mass.mass;
+    record.center = FromLibrary(mass.center);
+    record.inertia = mass.I;
+    record.area = unit.mass;
+}
+
+// The engine's mass reset: the owner's override, else the sum over the non-sensor fixtures (the library's own
+// reset counts sensors too).
+void ResetMass(b2Body& body)
+{
+    if (body.GetType() != b2_dynamicBody)
+        return;
+    const auto found = g_MassOverrides.find(&body);
+    if (found != g_MassOverrides.end()) {
+        body.SetMassData(&found->second);
+        return;
+    }
+    b2MassData total;
+    total.mass = 0.0f;
+    total.center.SetZero();
+    total.I = 0.0f;
+    for (const b2Fixture* fixture = body.GetFixtureList(); fixture; fixture = fixture->GetNext()) {
+        const auto record = g_FixtureMass.find(fixture);
+        if (fixture->IsSensor() || record == g_FixtureMass.end())
+            continue;
+        total.mass += record->second.mass;
+        total.center += record->second.mass * ToLibrary(record->second.center);
+        total.I += record->second.inertia;
+    }
+    if (total.mass > 0.0f)
+        total.center *= 1.0f / total.mass;
+    // The library makes a massless dynamic body weigh 1 and keeps its centre at the origin.
+    body.SetMassData(&total);
+}
+
+b2Fixture* AddFixture(b2Body& body, const b2Shape& shape, const Physics2DShapeDesc& desc)
+{
+    if (!AllFinite({desc.density, desc.friction, desc.bounciness}, "fixture value"))
+        return nullptr;
+    b2FixtureDef def;
+    def.shape = &shape;
+    def.density = desc.density;
+    def.friction = desc.friction;
+    def.restitution = desc.bounciness;
+    def.isSensor = desc.sensor;
+    b2Fixture* fixture = body.CreateFixture(&def);
+    RecordFixtureMass(*fixture);
+    ResetMass(body);
+    return fixture;
+}
+} // namespace
+
+Physics2DRuntimeSettings& GetPhysics2DRuntimeSettings()
+{
+    return g_RuntimeSettings;
+}
+
+namespace Box2DBackend {
+b2World* CreateWorld(const Vector2f& gravity)
+{
+    if (!AllFinite({gravity.x, gravity.y}, "gravity"))
+        return nullptr;
+    auto* world = new b2World(ToLibrary(gravity));
+    world->SetContactListener(&g_ContactListener);
+    return world;
+}
+
+void DestroyWorld(b2World* world)
+{
+    if (!world)
+        return;
+    for (b2Body* body = world->GetBodyList(); body; body = body->GetNext())
+        ForgetBody(*body);
+    for (const b2Contact* contact = world->GetContactList(); contact; contact = contact->GetNext())
+        g_FlaggedContacts.erase(contact);
+    delete world;
+}
+
+bool SetGravity(b2World& world, const Vector2f& gravity)
+{
+    if (!AllFinite({gravity.x, gravity.y}, "gravity"))
+        return false;
+    world.SetGravity(ToLibrary(gravity));
+    return true;
+}
+
+Vector2f GetGravity(const b2World& world)
+{
+    return FromLibrary(world.GetGravity());
+}
+
+void WakeBodiesUnderGravity(b2World& world)
+{
+    for (b2Body* body = world.GetBodyList(); body; body = body->GetNext())
+        if (body->GetType() == b2_dynamicBody && body->GetGravityScale() != 0.0f)
+            body->SetAwake(true);
+}
+
+void Step(b2World& world, float dt, int velocityIterations, int positionIterations)
+{
+    world.Step(dt, velocityIterations, positionIterations);
+}
+
+int GetBodyCount(const b2World& world)
+{
+    return world.GetBodyCount();
+}
+
+int GetJointCount(const b2World& world)
+{
+    return world.GetJointCount();
+}
+
+b2Body* CreateBody(b2World& world, const Physics2DBodyDesc& desc)
+{
+    if (!AllFinite({desc.position.x, desc.position.y, desc.angle, desc.linearVelocity.x, desc.linearVelocity.y,
+                    desc.angularVelocity, desc.gravityScale},
+                   "body value"))
+        return nullptr;
+    b2BodyDef def;
+    def.type = static_cast<b2BodyType>(desc.type);
+    def.position = ToLibrary(desc.position);
+    def.angle = desc.angle;
+    def.linearVelocity = ToLibrary(desc.linearVelocity);
+    def.angularVelocity = desc.angularVelocity;
+    def.gravityScale = desc.gravityScale;
+    def.allowSleep = desc.allowSleep;
+    def.awake = desc.awake;
+    def.userData.pointer = reinterpret_cast<uintptr_t>(desc.userData);
+    return world.CreateBody(&def);
+}
+
+void DestroyBody(b2World& world, b2Body* body)
+{
+    if (!body)
+        return;
+    ForgetBody(*body);
+    world.DestroyBody(body);
+}
+
+bool HasFixtures(const b2Body& body)
+{
+    return body.GetFixtureList() != nullptr;
+}
+
+bool HasJoints(const b2Body& body)
+{
+    return body.GetJointList() != nullptr;
+}
+
+bool IsAwake(const b2Body& body)
+{
+    return body.IsAwake();
+}
+
+void SetAwake(b2Body& body, bool awake)
+{
+    body.SetAwake(awake);
+}
+
+Vector2f GetPosition(const b2Body& body)
+{
+    return FromLibrary(body.GetPosition());
+}
+
+float GetAngle(const b2Body& body)
+{
+    return body.GetAngle();
+}
+
+bool SetTransform(b2Body& body, const Vector2f& position, float angle)
+{
+    if (!AllFinite({position.x, position.y, angle}, "position or angle"))
+        return false;
+    body.SetTransform(ToLibrary(position), angle);
+    return true;
+}
+
+bool SetLinearVelocity(b2Body& body, const Vector2f& velocity)
+{
+    if (!AllFinite({velocity.x, velocity.y}, "velocity"))
+        return false;
+    body.SetLinearVelocity(ToLibrary(velocity));
+    return true;
+}
+
+Vector2f GetLinearVelocity(const b2Body& body)
+{
+    return FromLibrary(body.GetLinearVelocity());
+}
+
+Physics2DBodyType GetBodyType(const b2Body& body)
+{
+    return static_cast<Physics2DBodyType>(body.GetType());
+}
+
+void SetBodyType(b2Body& body, Physics2DBodyType type)
+{
+    body.SetType(static_cast<b2BodyType>(type));
+    ResetMass(body);
+}
+
+bool SetMassOverride(b2Body& body, float mass, const Vector2f& center, float inertia)
+{
+    if (!AllFinite({mass, center.x, center.y, inertia}, "mass"))
+        return false;
+    b2MassData data;
+    data.mass = mass;
+    data.center = ToLibrary(center);
+    // The library takes the inertia about the body origin.
+    data.I = inertia + mass * b2Dot(data.center, data.center);
+    g_MassOverrides[&body] = data;
+    ResetMass(body);
+    return true;
+}
+
+void ClearMassOverride(b2Body& body)
+{
+    g_MassOverrides.erase(&body);
+    ResetMass(body);
+}
+
+Physics2DMassData GetBodyMassData(const b2Body& body)
+{
+    b2MassData data;
+    body.GetMassData(&data);
+    Physics2DMassData result;
+    result.mass = data.mass;
+    result.center = FromLibrary(data.center);
+    result.inertia = data.I;
+    return result;
+}
+
+b2Fixture* CreateBoxFixture(b2Body& body, const Vector2f& size, const Vector2f& offset, const Physics2DShapeDesc& desc)
+{
+    if (!AllFinite({size.x, size.y, offset.x, offset.y}, "box size or offset"))
+        return nullptr;
+    b2PolygonShape box;
+    box.SetAsBox(0.5f * size.x, 0.5f * size.y, ToLibrary(offset), 0.0f);
+    box.m_radius = g_RuntimeSettings.polygonRadius;
+    return AddFixture(body, box, desc);
+}
+
+b2Fixture* CreateCircleFixture(b2Body& body, float radius, const Vector2f& offset, const Physics2DShapeDesc& desc)
+{
+    if (!AllFinite({radius, offset.x, offset.y}, "circle radius or offset"))
+        return nullptr;
+    b2CircleShape circle;
+    circle.m_radius = radius;
+    circle.m_p = ToLibrary(offset);
+    return AddFixture(body, circle, desc);
+}
+
+void DestroyFixture(b2Body& body, b2Fixture* fixture)
+{
+    if (!fixture)
+        return;
+    ForgetFixture(fixture);
+    body.DestroyFixture(fixture);
+    ResetMass(body);
+}
+
+float GetShapeRadius(const b2Fixture& fixture)
+{
+    return fixture.GetShape()->m_radius;
+}
+
+const Physics2DMassData* GetFixtureMassData(const b2Fixture& fixture)
+{
+    const auto found = g_FixtureMass.find(&fixture);
+    return found == g_FixtureMass.end() ? nullptr : &found->second;
+}
+
+void SetContactFlag(b2Contact& contact, bool set)
+{
+    if (set)
+        g_FlaggedContacts.insert(&contact);
+    else
+        g_FlaggedContacts.erase(&contact);
+}
+
+bool HasContactFlag(const b2Contact& contact)
+{
+    return g_FlaggedContacts.count(&contact) != 0;
+}
+
+b2Contact* FirstContact(b2World& world)
+{
+    return world.GetContactList();
+}
+
+b2Contact* NextContact(b2Contact& contact)
+{
+    return contact.GetNext();
+}
+
+bool IsTouching(const b2Contact& contact)
+{
+    return contact.IsTouching();
+}
+} // namespace Box2DBackend

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "Runtime/Foundation/Math/Vector2f.h"
+
+// The one place that talks to the rigid-body library (Debian's Box2D 2.4). The engine's 2D physics was written for
+// a library build that reads its solver tuning at run time, asks the engine for body masses, keeps per-fixture mass
+// data and carries one extra contact flag; the stock library does none of that, so this adapter keeps those as
+// side tables and mends the rest:
+// - Memory: the library allocates through its compiled-in default allocator; only the engine's own wrapper
+//   objects (the 2D manager "Physics2D", the world wrapper "Physics") carry memory labels.
+// - Tuning: Physics2DRuntimeSettings holds every tuning value the settings write, but 2.4 fixes all of them at
+//   compile time except the polygon skin radius, which the adapter gives every polygon shape it makes. The others
+//   are stored and not honoured.
+// - Mass: a dynamic body's mass is reset by the adapter after each fixture or body-type change, from the mass
+//   data of its non-sensor fixtures, or from an override the owner set (b2Body::SetMassData).
+// - Contacts: the flag 0x40 lives in a contact set that the adapter's contact listener clears in EndContact.
+// - Numbers: the library never sees a NaN or infinity; such positions, angles, sizes, velocities and gravity are
+//   refused with an invalid-argument report and change nothing.
+// Library objects stay opaque to the rest of the engine.
+
+class b2Body;
+class b2Contact;
+class b2Fixture;
+class b2World;
+
+// The run-time solver tuning, in the library's units (radians). Written by Physics2DSettings::WriteSolverTuning.
+struct Physics2DRuntimeSettings
+{
+    float polygonRadius = 0.01f;
+    float velocityThreshold = 1.0f;
+    float maxLinearCorrection = 0.2f;
+    float maxAngularCorrection = 8.0f * 0.0174532924f;
+    float maxTranslation = 100.0f;
+    float maxTranslationSquared = 100.0f * 100.0f;
+    float maxRotation = 360.0f * 0.0174532924f;
+    float maxRotationSquared = (360.0f * 0.0174532924f) * (360.0f * 0.0174532924f);
+    float baumgarte = 0.2f;
+    float toiBaumgarte = 0.75f;
+    float timeToSleep = 0.5f;
+    float linearSleepTolerance = 0.01f;
+    float angularSleepTolerance = 2.0f * 0.0174532924f;
+};
+
+Physics2DRuntimeSettings& GetPhysics2DRuntimeSettings();
+
+// The library's body types by value.
+enum class Physics2DBodyType
+{
+    Static = 0,
+    Kinematic = 1,
+    Dynamic = 2,
+};
+
+struct Physics2DBodyDesc
+{
+    Physics2DBodyType type = Physics2DBodyType::Static;
+    Vector2f position;
+    float angle = 0.0f; // radians
+    Vector2f linearVelocity;
+    float angularVelocity = 0.0f;
+    float gravityScale = 1.0f;
+    bool allowSleep = true;
+    bool awake = true;
+    void* userData = nullptr;
+};
+
+struct Physics2DShapeDesc
+{
+    float density = 1.0f;
+    float friction = 0.4f;
+    float bounciness = 0.0f;
+    bool sensor = false;
+};
+
+// Mass, centre and rotational inertia about the body origin, and the shape's area.
+struct Physics2DMassData
+{
+    float mass = 0.0f;
+    Vector2f center;
+    float inertia = 0.0f;
+    float area = 0.0f;
+};
+
+namespace Box2DBackend {
+// Null (with a report) when the gravity is not finite.
+b2World* CreateWorld(const Vector2f& gravity);
+void DestroyWorld(b2World* world);
+// False, with the world unchanged, for a gravity that is not finite.
+bool SetGravity(b2World& world, const Vector2f& gravity);
+Vector2f GetGravity(const b2World& world);
+// Sets the awake flag (sleep time 0) of every dynamic body whose gravity scale is not 0.
+void WakeBodiesUnderGravity(b2World& world);
+void Step(b2World& world, float dt, int velocityIterations, int positionIterations);
+int GetBodyCount(const b2World& world);
+int GetJointCount(const b2World& world);
+
+// Null (with a report) when a number of the description is not finite.
+b2Body* CreateBody(b2World& world, const Physics2DBodyDesc& desc);
+void DestroyBody(b2World& world, b2Body* body);
+bool HasFixtures(const b2Body& body);
+bool HasJoints(const b2Body& body);
+bool IsAwake(const b2Body& body);
+void SetAwake(b2Body& body, bool awake);
+Vector2f GetPosition(const b2Body& body);
+float GetAngle(const b2Body& body);
+bool SetTransform(b2Body& body, const Vector2f& position, float angle);
+bool SetLinearVelocity(b2Body& body, const Vector2f& velocity);
+Vector2f GetLinearVelocity(const b2Body& body);
+Physics2DBodyType GetBodyType(const b2Body& body);
+void SetBodyType(b2Body& body, Physics2DBodyType type);
+// The owner's mass (mass, centre, inertia about the centre) used instead of the fixtures' from now on.
+bool SetMassOverride(b2Body& body, float mass, const Vector2f& center, float inertia);
+void ClearMassOverride(b2Body& body);
+// The body's mass, centre and inertia about its origin as the library uses them.
+Physics2DMassData GetBodyMassData(const b2Body& body);
+
+// An axis-aligned box of the given full size around offset, a polygon with the current skin radius.
+b2Fixture* CreateBoxFixture(b2Body& body, const Vector2f& size, const Vector2f& offset, const Physics2DShapeDesc& desc);
+b2Fixture* CreateCircleFixture(b2Body& body, float radius, const Vector2f& offset, const Physics2DShapeDesc& desc);
+void DestroyFixture(b2Body& body, b2Fixture* fixture);
+// The shape's skin radius (the circle's radius for circles).
+float GetShapeRadius(const b2Fixture& fixture);
+// The fixture's mass data as last computed, area included; null for a fixture the adapter did not make.
+const Physics2DMassData* GetFixtureMassData(const b2Fixture& fixture);
+
+// The engine's contact flag 0x40 (a contact disabled by an effector).
+void SetContactFlag(b2Contact& contact, bool set);
+bool HasContactFlag(const b2Contact& contact);
+// The world's first contact and the next one, for walks over every contact.
+b2Contact* FirstContact(b2World& world);
+b2Contact* NextContact(b2Contact& contact);
+bool IsTouching(const b2Contact& contact);
+} // namespace Box2DBackend

@@ -1,0 +1,156 @@
+#include "Runtime/Physics2D/Physics2DManager.h"
+
+#include "Runtime/Foundation/Memory/MemoryLabels.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Physics2D/Box2DBackend.h"
+#include "Runtime/Physics2D/Physics2DSettings.h"
+#include "Runtime/Player/PlayerLoopCallbacks.h"
+#include "Runtime/Player/TimeManager.h"
+
+#include <new>
+
+namespace {
+constexpr int kCollider2DClassID = 53;
+const Vector2f kDefaultGravity(0.0f, -9.81f);
+
+Physics2DWorld* g_World = nullptr;
+
+void CallFixedStep()
+{
+    if (Physics2DModuleInterface* module = GetPhysics2DModuleInterface())
+        module->FixedStep();
+}
+
+void CallInterpolate()
+{
+    if (Physics2DModuleInterface* module = GetPhysics2DModuleInterface())
+        module->Interpolate();
+}
+
+float FixedDeltaTime()
+{
+    const TimeManager* time = GetTimeManagerObject();
+    return time ? time->GetFixedDeltaTime() : TimeManager::kDefaultFixedDeltaTime;
+}
+} // namespace
+
+// ---- the manager ----
+
+Physics2DManager::Physics2DManager() : m_ColliderClasses(kMemPhysics)
+{
+    FindAllDerivedClasses(kCollider2DClassID, m_ColliderClasses, true);
+}
+
+void Physics2DManager::FixedStep()
+{
+    b2World* world = GetPhysics2DWorld();
+    if (!world)
+        return;
+    const Physics2DSettings* settings = GetPhysics2DSettings();
+    Box2DBackend::Step(*world, FixedDeltaTime(), settings ? settings->GetVelocityIterations() : 8,
+                       settings ? settings->GetPositionIterations() : 3);
+    // Poses are written back here once bodies exist; colliders ignore those writes.
+    SetTransformMessagesEnabled(false);
+    m_InterpolationListDirty = false;
+    SetTransformMessagesEnabled(true);
+}
+
+void Physics2DManager::IgnoreLayerCollision(int layer1, int layer2, bool ignore)
+{
+    if (Physics2DSettings* settings = GetPhysics2DSettings())
+        settings->IgnoreLayerCollision(layer1, layer2, ignore);
+}
+
+bool Physics2DManager::GetIgnoreLayerCollision(int layer1, int layer2) const
+{
+    const Physics2DSettings* settings = GetPhysics2DSettings();
+    return settings && settings->GetIgnoreLayerCollision(layer1, layer2);
+}
+
+// ---- the world ----
+
+bool Physics2DWorld::CreateWorld(const Vector2f& gravity)
+{
+    world = Box2DBackend::CreateWorld(gravity);
+    if (!world)
+        return false;
+    Physics2DBodyDesc ground;
+    ground.type = Physics2DBodyType::Static;
+    groundBody = Box2DBackend::CreateBody(*world, ground);
+    return true;
+}
+
+void Physics2DWorld::DestroyWorld()
+{
+    if (world && groundBody)
+        Box2DBackend::DestroyBody(*world, groundBody);
+    groundBody = nullptr;
+    Box2DBackend::DestroyWorld(world);
+    world = nullptr;
+}
+
+void CreatePhysics2DWorld()
+{
+    if (g_World)
+        return;
+    void* block = AllocateWithLabel(sizeof(Physics2DWorld), kMemPhysics, 16, "", __LINE__);
+    if (!block)
+        return;
+    g_World = new (block) Physics2DWorld();
+    // A test double behind the interface is no manager.
+    g_World->manager = dynamic_cast<Physics2DManager*>(GetPhysics2DModuleInterface());
+    g_World->CreateWorld(kDefaultGravity);
+    PlayerLoopCallbacks& hooks = GetPlayerLoopCallbacks();
+    hooks.Physics2DFixedUpdate = &CallFixedStep;
+    hooks.Physics2DPostFixedUpdate = &CallInterpolate;
+}
+
+void DestroyPhysics2DWorld()
+{
+    PlayerLoopCallbacks& hooks = GetPlayerLoopCallbacks();
+    hooks.Physics2DFixedUpdate = nullptr;
+    hooks.Physics2DPostFixedUpdate = nullptr;
+    if (!g_World)
+        return;
+    g_World->DestroyWorld();
+    g_World->manager = nullptr;
+    g_World->~Physics2DWorld();
+    FreeWithLabel(g_World, kMemPhysics);
+    g_World = nullptr;
+}
+
+void ResetPhysics2DWorldIfEmpty()
+{
+    if (!g_World || !g_World->world)
+        return;
+    b2World& world = *g_World->world;
+    const bool groundIsBare = !g_World->groundBody || (!Box2DBackend::HasFixtures(*g_World->groundBody) &&
+                                                       !Box2DBackend::HasJoints(*g_World->groundBody));
+    if (Box2DBackend::GetBodyCount(world) > 1 || Box2DBackend::GetJointCount(world) != 0 || !groundIsBare)
+        return;
+    const Physics2DSettings* settings = GetPhysics2DSettings();
+    g_World->DestroyWorld();
+    g_World->CreateWorld(settings ? settings->GetGravity() : kDefaultGravity);
+}
+
+Physics2DWorld* GetPhysics2DWorldWrapper()
+{
+    return g_World;
+}
+
+Physics2DManager* GetPhysics2DManager()
+{
+    return g_World ? g_World->manager : nullptr;
+}
+
+b2World* GetPhysics2DWorld()
+{
+    return g_World ? g_World->world : nullptr;
+}
+
+b2Body* GetPhysics2DGroundBody()
+{
+    return g_World ? g_World->groundBody : nullptr;
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Math/Vector2f.h"
+#include "Runtime/Foundation/Utilities/Physics2DModuleInterface.h"
+
+class b2Body;
+class b2World;
+
+// The 2D physics module's single manager (label "Physics2D"), published as the module interface. It steps the
+// one library world in the fixed step. The bookkeeping around bodies, effectors, joints and interpolation joins
+// it with those components.
+class Physics2DManager : public Physics2DModuleInterface
+{
+public:
+    Physics2DManager();
+
+    void FixedStep() override;
+    // Nothing to interpolate until bodies exist.
+    void Interpolate() override {}
+
+    bool GetTransformMessagesEnabled() const { return m_TransformMessagesEnabled; }
+    void SetTransformMessagesEnabled(bool enabled) { m_TransformMessagesEnabled = enabled; }
+    bool IsInterpolationListDirty() const { return m_InterpolationListDirty; }
+    // The non-abstract classes derived from Collider2D, collected at construction.
+    const dynamic_array<int>& GetColliderClasses() const { return m_ColliderClasses; }
+
+    // The layer filter of the settings; refiltering the affected fixtures comes with the fixtures.
+    void IgnoreLayerCollision(int layer1, int layer2, bool ignore);
+    bool GetIgnoreLayerCollision(int layer1, int layer2) const;
+
+private:
+    dynamic_array<int> m_ColliderClasses;
+    bool m_TransformMessagesEnabled = true;
+    bool m_InterpolationListDirty = true;
+};
+
+// The wrapper of the library world (label "Physics"): from the settings' class initialisation to their class
+// clean-up. The world holds a static ground body at the origin without fixtures.
+struct Physics2DWorld
+{
+    Physics2DManager* manager = nullptr;
+    b2World* world = nullptr;
+    b2Body* groundBody = nullptr;
+
+    // A library world with the gravity and its ground body; false (and no world) for a gravity the library
+    // refuses.
+    bool CreateWorld(const Vector2f& gravity);
+    void DestroyWorld();
+};
+
+// Makes the wrapper with gravity (0, -9.81) and fills the player-loop hooks of the 2D fixed step and of the
+// interpolation; the manager is the published module interface.
+void CreatePhysics2DWorld();
+// Destroys world and wrapper and empties the two hooks.
+void DestroyPhysics2DWorld();
+// After a scene unload: a world left with the ground body alone (no fixtures, no joints) is made anew with the
+// gravity of the settings; any other world stays.
+void ResetPhysics2DWorldIfEmpty();
+
+// Null outside the wrapper's lifetime.
+Physics2DWorld* GetPhysics2DWorldWrapper();
+Physics2DManager* GetPhysics2DManager();
+b2World* GetPhysics2DWorld();
+b2Body* GetPhysics2DGroundBody();
+
+// The module's initialise and clean-up (the module callbacks run them): publish the manager as the module
+// interface, and withdraw and free it.
+void InitializePhysics2DModule();
+void CleanupPhysics2DModule();
+
+// The module's classes, in the module's order (the program's module registration and the data writer call it).
+void RegisterPhysics2DClassCallbacks();

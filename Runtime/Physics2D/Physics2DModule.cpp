@@ -1,0 +1,38 @@
+#include "Runtime/Foundation/Memory/MemoryLabels.h"
+#include "Runtime/Foundation/Utilities/ModuleCallbacks.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaceLifetime.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Mono/InternalCalls.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Physics2D/Physics2DManager.h"
+#include "Runtime/Physics2D/Physics2DSettings.h"
+#include "Runtime/Physics2D/PhysicsMaterial2D.h"
+#include "Runtime/Physics2D/Scripting/Physics2DScriptBindings.h"
+
+namespace {
+void RegisterPhysics2DModuleCallbacks()
+{
+    AddInternalCallRegistration(&RegisterPhysics2DScriptBindings);
+    ModuleCallbacks::Get().initialize.Register(&InitializePhysics2DModule);
+    ModuleCallbacks::Get().cleanup.Register(&CleanupPhysics2DModule);
+}
+
+ModuleCallbackRegistrar g_Physics2DModule(&RegisterPhysics2DModuleCallbacks);
+} // namespace
+
+void InitializePhysics2DModule()
+{
+    PublishModuleInterface<Physics2DManager>(&SetPhysics2DModuleInterface, kMemPhysics2D);
+}
+
+void CleanupPhysics2DModule()
+{
+    WithdrawModuleInterface(&GetPhysics2DModuleInterface, &SetPhysics2DModuleInterface, kMemPhysics2D);
+}
+
+void RegisterPhysics2DClassCallbacks()
+{
+    RegisterClassCallbacks(Physics2DSettings::kClassID, &Physics2DSettings::RegisterClass,
+                           &Physics2DSettings::InitializeClass, nullptr, &Physics2DSettings::CleanupClass);
+    RegisterClassCallbacks(PhysicsMaterial2D::kClassID, &PhysicsMaterial2D::RegisterClass, nullptr, nullptr, nullptr);
+}

@@ -1,0 +1,142 @@
+#include "Runtime/Physics2D/Tests/Support/Physics2DFixture.h"
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+namespace {
+using Box2DBackendTest = Physics2DTest;
+
+TEST_F(Box2DBackendTest, NumbersThatAreNotFiniteAreRefusedAndChangeNothing)
+{
+    b2Body* body = AddDynamicBox(Vector2f(1, 2));
+    struct Case
+    {
+        const char* name;
+        std::function<bool()> call;
+    };
+    const Case cases[] = {
+        {"gravity", [] { return Box2DBackend::SetGravity(World(), Vector2f(kNaN, -1)); }},
+        {"infinite gravity", [] { return Box2DBackend::SetGravity(World(), Vector2f(0, -kInfinity)); }},
+        {"world",
+         [] {
+             b2World* world = Box2DBackend::CreateWorld(Vector2f(0, kNaN));
+             Box2DBackend::DestroyWorld(world);
+             return world != nullptr;
+         }},
+        {"body position",
+         [] {
+             Physics2DBodyDesc desc;
+             desc.position = Vector2f(kInfinity, 0);
+             return Box2DBackend::CreateBody(World(), desc) != nullptr;
+         }},
+        {"body angle", [body] { return Box2DBackend::SetTransform(*body, Vector2f(0, 0), kNaN); }},
+        {"velocity", [body] { return Box2DBackend::SetLinearVelocity(*body, Vector2f(kNaN, 0)); }},
+        {"box size",
+         [body] {
+             return Box2DBackend::CreateBoxFixture(*body, Vector2f(kInfinity, 1), Vector2f(), Physics2DShapeDesc()) !=
+                    nullptr;
+         }},
+        {"circle radius",
+         [body] {
+             return Box2DBackend::CreateCircleFixture(*body, kNaN, Vector2f(), Physics2DShapeDesc()) != nullptr;
+         }},
+        {"mass", [body] { return Box2DBackend::SetMassOverride(*body, kNaN, Vector2f(), 1.0f); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReportCapture capture;
+        EXPECT_FALSE(c.call());
+        EXPECT_TRUE(capture.Contains("Invalid argument: 2D physics refused"));
+    }
+    EXPECT_EQ(Box2DBackend::GetGravity(World()).y, -9.81f);
+    EXPECT_EQ(Box2DBackend::GetBodyCount(World()), 2);
+    EXPECT_EQ(Box2DBackend::GetPosition(*body).x, 1.0f);
+    EXPECT_EQ(Box2DBackend::GetAngle(*body), 0.0f);
+    EXPECT_EQ(Box2DBackend::GetLinearVelocity(*body).x, 0.0f);
+    EXPECT_EQ(Box2DBackend::GetBodyMassData(*body).mass, 1.0f);
+}
+
+TEST_F(Box2DBackendTest, PolygonsTakeTheSkinRadiusInForceWhenTheyAreMade)
+{
+    b2Body* body = AddDynamicBox(Vector2f(0, 0));
+    GetPhysics2DRuntimeSettings().polygonRadius = 0.05f;
+    b2Fixture* before = Box2DBackend::CreateBoxFixture(*body, Vector2f(1, 1), Vector2f(2, 0), Physics2DShapeDesc());
+    GetPhysics2DRuntimeSettings().polygonRadius = 0.2f;
+    b2Fixture* after = Box2DBackend::CreateBoxFixture(*body, Vector2f(1, 1), Vector2f(4, 0), Physics2DShapeDesc());
+    b2Fixture* circle = Box2DBackend::CreateCircleFixture(*body, 0.75f, Vector2f(), Physics2DShapeDesc());
+    EXPECT_EQ(Box2DBackend::GetShapeRadius(*before), 0.05f);
+    EXPECT_EQ(Box2DBackend::GetShapeRadius(*after), 0.2f);
+    EXPECT_EQ(Box2DBackend::GetShapeRadius(*circle), 0.75f);
+}
+
+TEST_F(Box2DBackendTest, MassResetsSkipSensorsAndKeepTheOwnersMass)
+{
+    Physics2DBodyDesc desc;
+    desc.type = Physics2DBodyType::Dynamic;
+    b2Body* body = Box2DBackend::CreateBody(World(), desc);
+    b2Fixture* solid = Box2DBackend::CreateBoxFixture(*body, Vector2f(2, 1), Vector2f(1, 0), Physics2DShapeDesc());
+    Physics2DShapeDesc sensorDesc;
+    sensorDesc.sensor = true;
+    b2Fixture* sensor = Box2DBackend::CreateBoxFixture(*body, Vector2f(10, 10), Vector2f(), sensorDesc);
+
+    // The library's own reset would weigh the sensor in (102).
+    EXPECT_FLOAT_EQ(Box2DBackend::GetBodyMassData(*body).mass, 2.0f);
+    EXPECT_FLOAT_EQ(Box2DBackend::GetBodyMassData(*body).center.x, 1.0f);
+    ASSERT_NE(Box2DBackend::GetFixtureMassData(*solid), nullptr);
+    ASSERT_NE(Box2DBackend::GetFixtureMassData(*sensor), nullptr);
+    EXPECT_FLOAT_EQ(Box2DBackend::GetFixtureMassData(*solid)->area, 2.0f);
+    EXPECT_FLOAT_EQ(Box2DBackend::GetFixtureMassData(*sensor)->area, 100.0f);
+    EXPECT_FLOAT_EQ(Box2DBackend::GetFixtureMassData(*sensor)->mass, 100.0f);
+
+    ASSERT_TRUE(Box2DBackend::SetMassOverride(*body, 5.0f, Vector2f(0.5f, 0), 1.0f));
+    Box2DBackend::CreateCircleFixture(*body, 1.0f, Vector2f(), Physics2DShapeDesc());
+    EXPECT_FLOAT_EQ(Box2DBackend::GetBodyMassData(*body).mass, 5.0f);
+    Box2DBackend::SetBodyType(*body, Physics2DBodyType::Kinematic);
+    Box2DBackend::SetBodyType(*body, Physics2DBodyType::Dynamic);
+    const Physics2DMassData kept = Box2DBackend::GetBodyMassData(*body);
+    EXPECT_FLOAT_EQ(kept.mass, 5.0f);
+    EXPECT_FLOAT_EQ(kept.center.x, 0.5f);
+    EXPECT_FLOAT_EQ(kept.inertia, 1.0f + 5.0f * 0.25f);
+
+    Box2DBackend::ClearMassOverride(*body);
+    EXPECT_FLOAT_EQ(Box2DBackend::GetBodyMassData(*body).mass, 2.0f + static_cast<float>(M_PI));
+    Box2DBackend::DestroyFixture(*body, solid);
+    EXPECT_FLOAT_EQ(Box2DBackend::GetBodyMassData(*body).mass, static_cast<float>(M_PI));
+}
+
+// Two overlapping boxes: the ground's and a dynamic one.
+b2Contact* TouchingContact()
+{
+    for (b2Contact* contact = Box2DBackend::FirstContact(*GetPhysics2DWorld()); contact;
+         contact = Box2DBackend::NextContact(*contact))
+        if (Box2DBackend::IsTouching(*contact))
+            return contact;
+    return nullptr;
+}
+
+TEST_F(Box2DBackendTest, TheContactFlagEndsWithItsContact)
+{
+    Box2DBackend::CreateBoxFixture(*GetPhysics2DGroundBody(), Vector2f(10, 1), Vector2f(), Physics2DShapeDesc());
+    b2Body* box = AddDynamicBox(Vector2f(0, 0.9f));
+    Box2DBackend::Step(World(), 0.02f, 8, 3);
+    b2Contact* contact = TouchingContact();
+    ASSERT_NE(contact, nullptr);
+    EXPECT_FALSE(Box2DBackend::HasContactFlag(*contact));
+    Box2DBackend::SetContactFlag(*contact, true);
+    EXPECT_TRUE(Box2DBackend::HasContactFlag(*contact));
+    Box2DBackend::SetContactFlag(*contact, false);
+    EXPECT_FALSE(Box2DBackend::HasContactFlag(*contact));
+    Box2DBackend::SetContactFlag(*contact, true);
+
+    // Apart, then together again: the new contact (often at the old one's address) starts without the flag.
+    ASSERT_TRUE(Box2DBackend::SetTransform(*box, Vector2f(100, 100), 0));
+    Box2DBackend::Step(World(), 0.02f, 8, 3);
+    EXPECT_EQ(TouchingContact(), nullptr);
+    ASSERT_TRUE(Box2DBackend::SetTransform(*box, Vector2f(0, 0.9f), 0));
+    Box2DBackend::Step(World(), 0.02f, 8, 3);
+    b2Contact* again = TouchingContact();
+    ASSERT_NE(again, nullptr);
+    EXPECT_FALSE(Box2DBackend::HasContactFlag(*again));
+}
+} // namespace

@@ -1,0 +1,104 @@
+#include "Runtime/Foundation/Tests/Support/ReportCapture.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Mono/InternalCalls.h"
+#include "Runtime/Mono/ManagedCall.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Mono/Tests/Support/BehaviourTestSupport.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Physics2D/Box2DBackend.h"
+#include "Runtime/Physics2D/Physics2DManager.h"
+#include "Runtime/Physics2D/Physics2DSettings.h"
+#include "Runtime/Physics2D/PhysicsMaterial2D.h"
+#include "Runtime/Physics2D/Scripting/Physics2DScriptBindings.h"
+#include "Runtime/Serialize/RenamedFieldRegistry.h"
+
+#include <string>
+
+// Scripts read and change gravity and the layer filter through Physics2D and make and tune PhysicsMaterial2D;
+// a material that is gone raises NullReferenceException.
+namespace {
+class Physics2DScriptBindingTest : public ScriptBehaviourTest
+{
+protected:
+    // The module initialises before the classes, as at engine start: the world's manager is the published one.
+    void RegisterExtraClasses() override
+    {
+        RegisterPhysics2DClassCallbacks();
+        InitializePhysics2DModule();
+    }
+
+    void TearDown() override
+    {
+        ManagerContext::Get().SetManager(ManagerContext::kPhysics2DSettings, nullptr);
+        ScriptBehaviourTest::TearDown();
+        CleanupPhysics2DModule();
+        GetRenamedFieldRegistry().Clear();
+    }
+
+    ManagedCall Prepare(const char* method)
+    {
+        ManagedCall call(GetScriptingMethod("Physics2DScripts.dll", "Physics2DTests", "Physics2DCalls", method));
+        EXPECT_TRUE(call.HasMethod()) << method;
+        return call;
+    }
+
+    static std::string Text(MonoObject* result)
+    {
+        return result ? ScriptingStringToStdString(reinterpret_cast<MonoString*>(result)).c_str() : "<null>";
+    }
+
+    std::string Touch(MonoObject* material, const char* member)
+    {
+        ManagedCall call = Prepare("Touch");
+        call.AddObject(material);
+        call.AddString(member);
+        return Text(call.Invoke(nullptr));
+    }
+};
+
+TEST_F(Physics2DScriptBindingTest, ScriptsReadAndChangeGravityLayersAndMaterials)
+{
+    REQUIRE_FRESH_RUNTIME();
+    AddInternalCallRegistration(&RegisterPhysics2DScriptBindings);
+    Start(ORBEL_PHYSICS2D_SCRIPTS, "Physics2DScripts.dll");
+    if (HasFatalFailure())
+        return;
+    auto* settings = Produce<Physics2DSettings>();
+    settings->Reset();
+    ManagerContext::Get().SetManager(ManagerContext::kPhysics2DSettings, settings);
+    settings->AwakeAfterLoad(0);
+    ASSERT_NE(GetPhysics2DManager(), nullptr);
+
+    {
+        ReportCapture capture;
+        EXPECT_EQ(Text(Prepare("Gravity").Invoke(nullptr)), "(0.00, -9.81) (1.50, -4.00) (1.50, -4.00)");
+        EXPECT_TRUE(capture.Contains("Invalid argument: 2D physics refused a gravity"));
+    }
+    EXPECT_EQ(Box2DBackend::GetGravity(*GetPhysics2DWorld()).y, -4.0f);
+    {
+        ReportCapture capture;
+        EXPECT_EQ(Text(Prepare("Layers").Invoke(nullptr)), "True False False");
+        EXPECT_TRUE(capture.Contains("Failed IgnoreLayerCollision : layer numbers must be between 0 and 31"));
+    }
+
+    ManagedCall make = Prepare("Material");
+    make.AddString("Ice");
+    MonoObject* managed = make.Invoke(nullptr);
+    ASSERT_NE(managed, nullptr);
+    auto* material = static_cast<PhysicsMaterial2D*>(ScriptingObjectGetCachedPtr(managed));
+    ASSERT_NE(material, nullptr);
+    EXPECT_STREQ(material->GetName(), "Ice");
+    EXPECT_EQ(Touch(managed, "friction"), "0.40");
+    EXPECT_EQ(Touch(managed, "bounciness"), "0.00");
+    EXPECT_EQ(Touch(managed, "friction=-1"), "0.00");
+    EXPECT_EQ(Touch(managed, "bounciness=250000"), "100000.00");
+    EXPECT_EQ(Touch(managed, "friction=2.5"), "2.50");
+    EXPECT_EQ(material->GetFriction(), 2.5f);
+
+    DestroyObjectWithChecks(material);
+    ASSERT_EQ(ScriptingObjectGetCachedPtr(managed), nullptr);
+    EXPECT_EQ(Touch(managed, "friction"), "NullReferenceException");
+    EXPECT_EQ(Touch(managed, "bounciness=250000"), "NullReferenceException");
+}
+} // namespace
