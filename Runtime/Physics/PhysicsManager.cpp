@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
+#include "Runtime/Foundation/Utilities/LayerCollisionMatrix.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/PPtr.h"
@@ -520,13 +521,7 @@ void PhysicsManager::IgnoreLayerCollision(int layer1, int layer2, bool ignore)
     const size_t needed = static_cast<size_t>(std::max(layer1, layer2)) + 1;
     if (m_LayerCollisionMatrix.size() < needed)
         m_LayerCollisionMatrix.resize_initialized(needed, 0xFFFFFFFFu);
-    if (ignore) {
-        m_LayerCollisionMatrix[layer1] &= ~(1u << layer2);
-        m_LayerCollisionMatrix[layer2] &= ~(1u << layer1);
-    } else {
-        m_LayerCollisionMatrix[layer1] |= 1u << layer2;
-        m_LayerCollisionMatrix[layer2] |= 1u << layer1;
-    }
+    SetLayerPairCollides(m_LayerCollisionMatrix.data(), layer1, layer2, !ignore);
 
     if (!g_Scene)
         return;
