@@ -62,9 +62,9 @@ void ExerciseSettings(Physics2DSettings& settings)
     settings.IgnoreLayerCollision(layer1, layer2, true);
     if (layer1 >= 0 && layer1 < 32 && layer2 >= 0 && layer2 < 32)
         Check(settings.GetIgnoreLayerCollision(layer2, layer1));
-    // Iterations are stored unbounded above; a step with a stored huge count would only be slow.
-    if (settings.GetVelocityIterations() <= 100 && settings.GetPositionIterations() <= 100)
-        GetPhysics2DModuleInterface()->FixedStep();
+    Check(settings.GetVelocityIterations() >= 1 && settings.GetVelocityIterations() <= Physics2DSettings::kMaxIterations);
+    Check(settings.GetPositionIterations() >= 1 && settings.GetPositionIterations() <= Physics2DSettings::kMaxIterations);
+    GetPhysics2DModuleInterface()->FixedStep();
     ManagerContext::Get().SetManager(ManagerContext::kPhysics2DSettings, nullptr);
     // Back to rest for the next input.
     Box2DBackend::SetTransform(*g_Body, Vector2f(), 0.0f);

@@ -27,19 +27,32 @@ public:
 };
 FlagClearingListener g_ContactListener;
 
+bool Refuse(const char* what, const char* condition)
+{
+    char message[128];
+    std::snprintf(message, sizeof(message), "Invalid argument: 2D physics refused a %s that is %s", what, condition);
+    ReportMessage(message, 0, "", 0, kReportError);
+    return false;
+}
+
 bool AllFinite(std::initializer_list<float> values, const char* what)
 {
-    for (float value : values) {
-        if (!std::isfinite(value)) {
-            char message[128];
-            std::snprintf(message, sizeof(message), "Invalid argument: 2D physics refused a %s that is not finite",
-                          what);
-            ReportMessage(message, 0, "", 0, kReportError);
-            return false;
-        }
-    }
+    for (float value : values)
+        if (!std::isfinite(value))
+            return Refuse(what, "not finite");
     return true;
 }
+
+bool Positive(float value, const char* what)
+{
+    return value > 0.0f || Refuse(what, "not positive");
+}
+
+bool NotNegative(float value, const char* what)
+{
+    return value >= 0.0f || Refuse(what, "negative");
+}
+
 
 b2Vec2 ToLibrary(const Vector2f& v)
 {
@@ -111,6 +124,8 @@ b2Fixture* AddFixture(b2Body& body, const b2Shape& shape, const Physics2DShapeDe
 {
     if (!AllFinite({desc.density, desc.friction, desc.bounciness}, "fixture value"))
         return nullptr;
+    if (!NotNegative(desc.density, "density"))
+        return nullptr;
     b2FixtureDef def;
     def.shape = &shape;
     def.density = desc.density;
@@ -173,6 +188,15 @@ void WakeBodiesUnderGravity(b2World& world)
 void Step(b2World& world, float dt, int velocityIterations, int positionIterations)
 {
     world.Step(dt, velocityIterations, positionIterations);
+    // The library frees contacts that stop overlapping without ending them when they were not touching: their
+    // flags go, so that a contact made later at the same address starts without one.
+    if (g_FlaggedContacts.empty())
+        return;
+    std::unordered_set<const b2Contact*> live;
+    for (const b2Contact* contact = world.GetContactList(); contact; contact = contact->GetNext())
+        live.insert(contact);
+    for (auto flagged = g_FlaggedContacts.begin(); flagged != g_FlaggedContacts.end();)
+        flagged = live.count(*flagged) ? std::next(flagged) : g_FlaggedContacts.erase(flagged);
 }
 
 int GetBodyCount(const b2World& world)
@@ -278,6 +302,9 @@ bool SetMassOverride(b2Body& body, float mass, const Vector2f& center, float ine
 {
     if (!AllFinite({mass, center.x, center.y, inertia}, "mass"))
         return false;
+    // The library would take a mass of 0 or less as 1 and a negative inertia as it is.
+    if (!Positive(mass, "mass") || !NotNegative(inertia, "inertia"))
+        return false;
     b2MassData data;
     data.mass = mass;
     data.center = ToLibrary(center);
@@ -309,6 +336,9 @@ b2Fixture* CreateBoxFixture(b2Body& body, const Vector2f& size, const Vector2f& 
 {
     if (!AllFinite({size.x, size.y, offset.x, offset.y}, "box size or offset"))
         return nullptr;
+    // A box without area has no centre of mass: the library would compute one of NaN.
+    if (!Positive(size.x, "box size") || !Positive(size.y, "box size"))
+        return nullptr;
     b2PolygonShape box;
     box.SetAsBox(0.5f * size.x, 0.5f * size.y, ToLibrary(offset), 0.0f);
     box.m_radius = g_RuntimeSettings.polygonRadius;
@@ -318,6 +348,8 @@ b2Fixture* CreateBoxFixture(b2Body& body, const Vector2f& size, const Vector2f& 
 b2Fixture* CreateCircleFixture(b2Body& body, float radius, const Vector2f& offset, const Physics2DShapeDesc& desc)
 {
     if (!AllFinite({radius, offset.x, offset.y}, "circle radius or offset"))
+        return nullptr;
+    if (!Positive(radius, "circle radius"))
         return nullptr;
     b2CircleShape circle;
     circle.m_radius = radius;
@@ -330,6 +362,10 @@ void DestroyFixture(b2Body& body, b2Fixture* fixture)
     if (!fixture)
         return;
     ForgetFixture(fixture);
+    // The library destroys the fixture's contacts without ending those that were not touching.
+    for (const b2ContactEdge* edge = body.GetContactList(); edge; edge = edge->next)
+        if (edge->contact->GetFixtureA() == fixture || edge->contact->GetFixtureB() == fixture)
+            g_FlaggedContacts.erase(edge->contact);
     body.DestroyFixture(fixture);
     ResetMass(body);
 }

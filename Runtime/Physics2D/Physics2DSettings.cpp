@@ -33,7 +33,8 @@ float ClampTuningValue(float value)
 
 int ClampIterations(int value)
 {
-    return value < 1 ? 1 : value;
+    // Stored data is outside input: a count in the billions would stall every fixed step.
+    return std::clamp(value, 1, Physics2DSettings::kMaxIterations);
 }
 
 bool LayersInRange(int layer1, int layer2, const char* operation)
@@ -181,12 +182,12 @@ void Physics2DSettings::WriteSolverTuning() const
 
 void Physics2DSettings::SetVelocityIterations(int iterations)
 {
-    m_VelocityIterations = iterations < 2 ? 1 : iterations;
+    m_VelocityIterations = ClampIterations(iterations);
 }
 
 void Physics2DSettings::SetPositionIterations(int iterations)
 {
-    m_PositionIterations = iterations < 2 ? 1 : iterations;
+    m_PositionIterations = ClampIterations(iterations);
 }
 
 #define ORBEL_PHYSICS2D_TUNING_SETTER(Name, Field, High)                                                               \

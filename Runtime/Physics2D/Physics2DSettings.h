@@ -20,6 +20,8 @@ public:
     static constexpr int kClassID = 19;
     static constexpr int kLayoutVersion = 2;
     static constexpr int kLayerCount = 32;
+    // Solver iterations per step are kept within [1, kMaxIterations].
+    static constexpr int kMaxIterations = 1000;
     static constexpr float kDegreesToRadians = 0.0174532924f;
 
     Physics2DSettings(int label, ObjectCreationMode mode);

@@ -42,6 +42,26 @@ TEST_F(Box2DBackendTest, NumbersThatAreNotFiniteAreRefusedAndChangeNothing)
              return Box2DBackend::CreateCircleFixture(*body, kNaN, Vector2f(), Physics2DShapeDesc()) != nullptr;
          }},
         {"mass", [body] { return Box2DBackend::SetMassOverride(*body, kNaN, Vector2f(), 1.0f); }},
+        // Values the library would turn into NaN or take silently as something else.
+        {"box without area",
+         [body] {
+             return Box2DBackend::CreateBoxFixture(*body, Vector2f(0, 1), Vector2f(), Physics2DShapeDesc()) != nullptr;
+         }},
+        {"negative box",
+         [body] {
+             return Box2DBackend::CreateBoxFixture(*body, Vector2f(1, -2), Vector2f(), Physics2DShapeDesc()) !=
+                    nullptr;
+         }},
+        {"circle of radius 0",
+         [body] { return Box2DBackend::CreateCircleFixture(*body, 0.0f, Vector2f(), Physics2DShapeDesc()) != nullptr; }},
+        {"negative density",
+         [body] {
+             Physics2DShapeDesc desc;
+             desc.density = -1.0f;
+             return Box2DBackend::CreateCircleFixture(*body, 1.0f, Vector2f(), desc) != nullptr;
+         }},
+        {"mass of 0", [body] { return Box2DBackend::SetMassOverride(*body, 0.0f, Vector2f(), 1.0f); }},
+        {"negative inertia", [body] { return Box2DBackend::SetMassOverride(*body, 1.0f, Vector2f(), -1.0f); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -55,6 +75,8 @@ TEST_F(Box2DBackendTest, NumbersThatAreNotFiniteAreRefusedAndChangeNothing)
     EXPECT_EQ(Box2DBackend::GetAngle(*body), 0.0f);
     EXPECT_EQ(Box2DBackend::GetLinearVelocity(*body).x, 0.0f);
     EXPECT_EQ(Box2DBackend::GetBodyMassData(*body).mass, 1.0f);
+    EXPECT_EQ(Box2DBackend::GetBodyMassData(*body).center.x, 0.0f);
+    EXPECT_NEAR(Box2DBackend::GetBodyMassData(*body).inertia, 1.0f / 6.0f, 1e-3f);
 }
 
 TEST_F(Box2DBackendTest, PolygonsTakeTheSkinRadiusInForceWhenTheyAreMade)
@@ -138,5 +160,34 @@ TEST_F(Box2DBackendTest, TheContactFlagEndsWithItsContact)
     b2Contact* again = TouchingContact();
     ASSERT_NE(again, nullptr);
     EXPECT_FALSE(Box2DBackend::HasContactFlag(*again));
+}
+
+// A contact whose boxes' bounds overlap while the boxes do not touch: the library frees it without ending it, when
+// the bounds part or its fixture goes. Its flag must go with it.
+TEST_F(Box2DBackendTest, AFlagOnAContactThatNeverTouchedGoesWithTheContact)
+{
+    b2Fixture* ground =
+        Box2DBackend::CreateBoxFixture(*GetPhysics2DGroundBody(), Vector2f(10, 1), Vector2f(), Physics2DShapeDesc());
+    for (const bool destroyFixture : {false, true}) {
+        SCOPED_TRACE(destroyFixture ? "fixture destroyed" : "bounds parted");
+        // Just above the ground's top at 0.5, within the bounds' margin; no gravity, so it stays.
+        b2Body* box = AddDynamicBox(Vector2f(0, 1.05f), 0.0f);
+        Box2DBackend::Step(World(), 0.02f, 8, 3);
+        b2Contact* near = Box2DBackend::FirstContact(World());
+        ASSERT_NE(near, nullptr);
+        ASSERT_FALSE(Box2DBackend::IsTouching(*near));
+        Box2DBackend::SetContactFlag(*near, true);
+        const b2Contact* address = near;
+        if (destroyFixture) {
+            Box2DBackend::DestroyFixture(*GetPhysics2DGroundBody(), ground);
+            ground = nullptr;
+        } else {
+            ASSERT_TRUE(Box2DBackend::SetTransform(*box, Vector2f(100, 100), 0));
+            Box2DBackend::Step(World(), 0.02f, 8, 3);
+        }
+        EXPECT_EQ(Box2DBackend::FirstContact(World()), nullptr);
+        EXPECT_FALSE(Box2DBackend::HasContactFlag(*address));
+        Box2DBackend::DestroyBody(World(), box);
+    }
 }
 } // namespace

@@ -3,6 +3,7 @@
 #include "Runtime/Serialize/Tests/Support/StoredTree.h"
 
 #include <cstring>
+#include <utility>
 #include <limits>
 
 namespace {
@@ -75,17 +76,17 @@ TEST_F(Physics2DSettingsTest, TuningSettersClampAndWriteTheLibrarySettings)
     EXPECT_EQ(tuning.polygonRadius, 0.0001f);
 }
 
-TEST_F(Physics2DSettingsTest, IterationsBelowOneStoreOneFromSettersAndStoredData)
+// Below one is one; a count in the billions, which would stall every step, is the largest kept.
+TEST_F(Physics2DSettingsTest, IterationsStayWithinOneAndTheLargestFromSettersAndStoredData)
 {
     Physics2DSettings& settings = LoadSettings();
-    for (int value : {0, 1, -5}) {
+    for (const auto& [value, kept] : {std::pair{0, 1}, std::pair{1, 1}, std::pair{-5, 1}, std::pair{12, 12},
+                                      std::pair{2000000000, Physics2DSettings::kMaxIterations}}) {
         settings.SetVelocityIterations(value);
         settings.SetPositionIterations(value);
-        EXPECT_EQ(settings.GetVelocityIterations(), 1) << value;
-        EXPECT_EQ(settings.GetPositionIterations(), 1) << value;
+        EXPECT_EQ(settings.GetVelocityIterations(), kept) << value;
+        EXPECT_EQ(settings.GetPositionIterations(), kept) << value;
     }
-    settings.SetVelocityIterations(12);
-    EXPECT_EQ(settings.GetVelocityIterations(), 12);
 
     // Stored velocity iterations of 0: the field follows gravity (2 floats) and the material reference (file ID
     // and path ID).
@@ -102,6 +103,12 @@ TEST_F(Physics2DSettingsTest, IterationsBelowOneStoreOneFromSettersAndStoredData
     ASSERT_TRUE(ReadObjectFromBuffer(*loaded, bytes));
     loaded->CheckConsistency();
     EXPECT_EQ(loaded->GetVelocityIterations(), 1);
+
+    stored = 2000000000;
+    std::memcpy(bytes.data() + offset, &stored, sizeof(stored));
+    ASSERT_TRUE(ReadObjectFromBuffer(*loaded, bytes));
+    loaded->CheckConsistency();
+    EXPECT_EQ(loaded->GetVelocityIterations(), Physics2DSettings::kMaxIterations);
 }
 
 TEST_F(Physics2DSettingsTest, LayerCollisionIsSymmetricAndOutOfRangeLayersChangeNothing)
