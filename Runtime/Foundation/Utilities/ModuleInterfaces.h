@@ -69,6 +69,22 @@ public:
     virtual int GetOutputDriverCount() = 0;
 };
 
+// The text module's table: other modules lay out and measure text through it without linking to fonts. The
+// cached-text operations answer nothing until the text module caches laid-out text.
+class Font;
+class TextRenderingInterface
+{
+public:
+    virtual ~TextRenderingInterface() = default;
+    virtual void* GetGenerator() { return nullptr; }
+    virtual void GetCursorPosition() {}
+    virtual void GetCursorIndex() {}
+    virtual void FlushCachedTexts() {}
+    // Leading characters whose advances fit in the width; -1 when one has no advance.
+    virtual int GetCharacterCountThatFits(Font& font, const uint16_t* text, int length, float width, int fontSize,
+                                          int style) = 0;
+};
+
 // The animation module's table for the skinned mesh renderer and for the modules whose properties curves animate.
 // The destructor comes last in the table.
 class AnimationModuleInterface

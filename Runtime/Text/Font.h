@@ -1,0 +1,195 @@
+#pragma once
+
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Memory/StlAllocator.h"
+#include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Text/CharacterInfo.h"
+
+#include <cstdint>
+#include <vector>
+
+class Material;
+class Texture;
+struct TextFormatTag;
+
+// The font asset (class 128). A static font carries its glyphs as records over a texture; a dynamic one
+// (m_ConvertCase -2) rasterises glyphs from faces on request. Glyph queries go through two tables built from the
+// records: a direct one for the first 256 glyphs at the default size and style, and a sorted one for the rest.
+class Font : public NamedObject
+{
+public:
+    static constexpr int kClassID = 128;
+    static constexpr int kLayoutVersion = 4;
+    static constexpr int kDynamicConvertCase = -2;
+    static constexpr int kMaxGlyphSize = 500;
+    static constexpr int kDirectGlyphCount = 256;
+
+    Font(int label, ObjectCreationMode mode);
+    ~Font() override;
+
+    int GetClassIDVirtual() const override { return kClassID; }
+    DECLARE_OBJECT_TRANSFER_SLOTS
+    void Reset() override;
+    void AwakeAfterLoad(int mode) override;
+
+    static void RegisterClass();
+    static void InitializeClass();
+    static void CleanupClass();
+
+    // Rebuilds both glyph tables from the records.
+    void CacheRects();
+    void GetCharacterRenderInfo(unsigned character, int size, int style, Rectf& vert, Rectf& uv, bool& flipped);
+    bool HasCharacterInTexture(unsigned character, int size, int style);
+    bool HasCharacter(unsigned character, int size, int style);
+    float GetCharacterAdvance(unsigned character, int size, int style);
+    int GetCharacterCountThatFits(const uint16_t* text, int length, float width, int size, int style);
+    // Static fonts hold every glyph they have; dynamic fonts find no faces yet, so nothing is added.
+    bool RequestCharactersInTexture(const uint16_t* text, int length, int size, float scale, int style,
+                                    const TextFormatTag* tags = nullptr, int tagCount = 0);
+    // The texture, else the default material's "_MainTex", else null.
+    Texture* GetTexture() const;
+    // 0 when there is no pair.
+    float GetKerning(uint16_t first, uint16_t second) const;
+
+    bool IsDynamic() const { return m_ConvertCase == kDynamicConvertCase; }
+    float GetAscent() const { return m_Ascent; }
+    float GetLineSpacing() const { return m_LineSpacing; }
+    int GetFontSize() const { return m_FontSize; }
+    float GetPixelScale() const { return m_PixelScale; }
+    const dynamic_array<KerningValue>& GetKerningValues() const { return m_KerningValues; }
+    const dynamic_array<CharacterInfo>& GetCharacterRects() const { return m_CharacterRects; }
+    const PPtr<Material>& GetDefaultMaterial() const { return m_DefaultMaterial; }
+
+    // Writers and tests set the stored fields directly.
+    dynamic_array<CharacterInfo>& CharacterRects() { return m_CharacterRects; }
+    dynamic_array<KerningValue>& KerningValues() { return m_KerningValues; }
+    void SetTexture(const Texture* texture);
+    void SetMetrics(int fontSize, float ascent, float lineSpacing)
+    {
+        m_FontSize = fontSize;
+        m_Ascent = ascent;
+        m_LineSpacing = lineSpacing;
+    }
+    void SetConvertCase(int convertCase) { m_ConvertCase = convertCase; }
+    void SetAsciiStartOffset(int offset) { m_AsciiStartOffset = offset; }
+    void SetPixelScale(float scale) { m_PixelScale = scale; }
+    void SetTracking(float tracking) { m_Tracking = tracking; }
+
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer);
+
+private:
+    using NameList = std::vector<EngineString, stl_allocator<EngineString, kMemFont>>;
+    using FontList = std::vector<PPtr<Font>, stl_allocator<PPtr<Font>, kMemFont>>;
+
+    // The record answering a normalised key, or null.
+    CharacterInfo* FindGlyph(unsigned character, int size, int style);
+    void NormalizeKey(unsigned& character, int& size, int& style) const;
+    void SortKerningValues();
+    void ConvertGridFont();
+    template <typename TransferFunction> void ReadGridFont(TransferFunction& transfer);
+
+    int m_AsciiStartOffset = 0;
+    float m_Tracking = 1.0f;
+    float m_LineSpacing = 0.1f;
+    float m_CharacterSpacing = 0.0f;
+    float m_CharacterPadding = 0.0f;
+    int m_ConvertCase = 0;
+    PPtr<Material> m_DefaultMaterial;
+    dynamic_array<CharacterInfo> m_CharacterRects{kMemFont};
+    PPtr<Texture> m_Texture;
+    dynamic_array<KerningValue> m_KerningValues{kMemFont};
+    float m_PixelScale = 0.1f;
+    dynamic_array<char> m_FontData;
+    int m_FontSize = 0;
+    float m_Ascent = 0.0f;
+    uint32_t m_DefaultStyle = 0;
+    NameList m_FontNames;
+    FontList m_FallbackFonts;
+    int m_FontRenderingMode = 0;
+
+    dynamic_array<CharacterInfo> m_DirectGlyphs{kMemFont};
+    dynamic_array<CharacterInfo> m_SortedGlyphs{kMemFont};
+};
+
+template <typename TransferFunction> void Font::ReadGridFont(TransferFunction& transfer)
+{
+    bool gridFont = false;
+    transfer.Transfer(gridFont, "m_GridFont");
+    transfer.Align();
+    if (!gridFont)
+        return;
+    int32_t columns = 0;
+    int32_t rows = 0;
+    dynamic_array<GridCharacterWidth> widths(kMemTempAlloc);
+    transfer.Transfer(columns, "m_FontCountX");
+    transfer.Transfer(rows, "m_FontCountY");
+    transfer.Transfer(widths, "m_PerCharacterKerning");
+    // The cell count sizes the records: both counts come from the data, so a grid is held to what a glyph
+    // index can name.
+    if (columns <= 0 || rows <= 0 || int64_t(columns) * rows > 65536)
+        return;
+    m_PixelScale = -float(columns);
+    m_CharacterRects.clear();
+    const int cells = columns * rows;
+    const float c = float(columns);
+    const float r = float(rows);
+    for (int i = 0; i < cells; ++i) {
+        CharacterInfo info;
+        info.index = uint32_t(i);
+        const float left = float(i % columns) / c;
+        info.uv.x = left;
+        info.uv.width = (left + 1.0f / c) - left;
+        const float t = 1.0f - float(i / columns) / r;
+        info.uv.y = t - 1.0f / r;
+        info.uv.height = t - (t - 1.0f / r);
+        info.vert = Rectf(0.0f, 0.0f, 1.0f, -1.0f);
+        info.advance = 1.0f;
+        for (const GridCharacterWidth& width : widths)
+            if (width.first - m_AsciiStartOffset == i)
+                info.advance = width.second;
+        m_CharacterRects.push_back(info);
+    }
+}
+
+template <typename TransferFunction> void Font::Transfer(TransferFunction& transfer)
+{
+    NamedObject::Transfer(transfer);
+    transfer.SetVersion(kLayoutVersion);
+    transfer.Transfer(m_AsciiStartOffset, "m_AsciiStartOffset");
+    transfer.Transfer(m_Tracking, "m_Tracking");
+    transfer.Transfer(m_LineSpacing, "m_LineSpacing");
+    transfer.Transfer(m_CharacterSpacing, "m_CharacterSpacing");
+    transfer.Transfer(m_CharacterPadding, "m_CharacterPadding");
+    transfer.Transfer(m_ConvertCase, "m_ConvertCase");
+    transfer.Transfer(m_DefaultMaterial, "m_DefaultMaterial");
+    // A dynamic font keeps its glyphs to itself: it stores none and drops the ones it reads.
+    if (IsDynamic()) {
+        dynamic_array<CharacterInfo> none(kMemTempAlloc);
+        transfer.Transfer(none, "m_CharacterRects");
+    } else {
+        transfer.Transfer(m_CharacterRects, "m_CharacterRects");
+    }
+    transfer.Transfer(m_Texture, "m_Texture");
+    transfer.Transfer(m_KerningValues, "m_KerningValues");
+    if (transfer.IsStoredVersionAtMost(1))
+        m_LineSpacing += 1.0f;
+    transfer.Transfer(m_PixelScale, "m_PixelScale");
+    if (transfer.IsStoredVersionAtMost(3))
+        ReadGridFont(transfer);
+    transfer.Align();
+    transfer.Transfer(m_FontData, "m_FontData");
+    transfer.Align();
+    float fontSize = float(m_FontSize);
+    transfer.Transfer(fontSize, "m_FontSize");
+    if constexpr (TransferFunction::kIsReading)
+        m_FontSize = int(fontSize);
+    transfer.Transfer(m_Ascent, "m_Ascent");
+    transfer.Transfer(m_DefaultStyle, "m_DefaultStyle");
+    transfer.Transfer(m_FontNames, "m_FontNames");
+    transfer.Transfer(m_FallbackFonts, "m_FallbackFonts");
+    transfer.Align();
+    transfer.Transfer(m_FontRenderingMode, "m_FontRenderingMode");
+    if constexpr (TransferFunction::kIsReading)
+        SortKerningValues();
+}

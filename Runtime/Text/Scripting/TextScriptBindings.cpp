@@ -1,0 +1,5 @@
+#include "Runtime/Text/Scripting/TextScriptBindings.h"
+
+void RegisterTextGeneratorScriptBindings()
+{
+}

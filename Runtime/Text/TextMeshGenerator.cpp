@@ -1,0 +1,649 @@
+#include "Runtime/Text/TextMeshGenerator.h"
+
+#include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/Foundation/Math/ColorNames.h"
+#include "Runtime/Foundation/Utilities/StringUtility.h"
+#include "Runtime/GfxDevice/GpuCaps.h"
+#include "Runtime/Text/Font.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+namespace {
+constexpr const char* kTagNames[] = {"b", "i", "color", "size", "material", "quad", "x", "y", "width", "height"};
+constexpr uint32_t kTagFlags[] = {1, 2, 4, 8, 16, 32, 0, 0, 0, 0};
+enum TagName
+{
+    kTagB,
+    kTagI,
+    kTagColor,
+    kTagSize,
+    kTagMaterial,
+    kTagQuad,
+    kTagX,
+    kTagY,
+    kTagWidth,
+    kTagHeight,
+    kTagNameCount
+};
+
+uint8_t LowerLowByte(uint16_t character)
+{
+    const uint8_t low = uint8_t(character & 0xFF);
+    return low >= 'A' && low <= 'Z' ? uint8_t(low + ('a' - 'A')) : low;
+}
+
+// Whole numbers past the int range are held at its ends.
+int ClampToInt(double value)
+{
+    if (!(value == value))
+        return 0;
+    if (value >= double(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (value <= double(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return int(value);
+}
+
+int ReadInteger(const EngineString& value)
+{
+    return StringToInt(value.c_str());
+}
+} // namespace
+
+TextMeshGenerator::TextMeshGenerator(const TextGenerationSettings& settings, dynamic_array<UIVertex>& vertices)
+    : m_Settings(settings), m_Text(kMemFont), m_Vertices(vertices)
+{
+    m_Text.assign(settings.text, settings.text + (settings.text ? settings.length : 0));
+    m_Settings.text = m_Text.data();
+    m_Settings.length = int(m_Text.size());
+    const int size = settings.fontSize != 0 || !settings.font ? settings.fontSize : settings.font->GetFontSize();
+    m_GeneratorSize = ClampToInt(std::floor(double(size) * settings.sizeRatio + 0.5));
+    FormatState base;
+    base.style = settings.fontStyle;
+    base.color = settings.color;
+    base.size = m_GeneratorSize;
+    m_States.push_back(base);
+}
+
+float TextMeshGenerator::Round(float value) const
+{
+    if (!m_Settings.pixelCorrect)
+        return value;
+    return std::floor(value * m_Settings.pixelGridScale + 0.5f) / m_Settings.pixelGridScale;
+}
+
+float TextMeshGenerator::LineHeightFor(int size) const
+{
+    const Font& font = *m_Settings.font;
+    if (size == 0 || font.GetFontSize() == 0)
+        return font.GetLineSpacing();
+    return font.GetLineSpacing() * float(std::min(size, Font::kMaxGlyphSize)) / float(font.GetFontSize());
+}
+
+// The value of a tag or attribute from position up to ">" (or, for attributes, a space), with matching quotes
+// around a longer value removed.
+static EngineString ReadTagValue(const dynamic_array<uint16_t>& text, int& position, bool stopAtSpace)
+{
+    EngineString value;
+    const int length = int(text.size());
+    while (position < length && text[position] != '>' && !(stopAtSpace && text[position] == ' '))
+        value.push_back(char(text[position++] & 0xFF));
+    if (value.size() > 2 && value.front() == value.back() && (value.front() == '\'' || value.front() == '"'))
+        value = value.substr(1, value.size() - 2);
+    return value;
+}
+
+static bool NameAt(const dynamic_array<uint16_t>& text, int position, const char* name)
+{
+    for (int k = 0; name[k]; ++k)
+        if (position + k >= int(text.size()) || LowerLowByte(text[position + k]) != uint8_t(name[k]))
+            return false;
+    return true;
+}
+
+static void ApplyTagValue(int name, const EngineString& value, TextFormatTag& tag)
+{
+    switch (name) {
+    case kTagColor:
+        if (!ParseHtmlColor(value, tag.color))
+            tag.color = PackedColor32(255, 255, 255, 255);
+        break;
+    case kTagSize:
+        tag.size = ReadInteger(value);
+        break;
+    case kTagMaterial:
+        tag.material = ReadInteger(value);
+        break;
+    default:
+        break;
+    }
+}
+
+static void ApplyQuadNumber(int name, const EngineString& value, TextFormatTag& tag)
+{
+    char* end = nullptr;
+    const float number = std::strtof(value.c_str(), &end);
+    if (end == value.c_str() || !std::isfinite(number))
+        return;
+    float* target = name == kTagX ? &tag.quadX : name == kTagY ? &tag.quadY : name == kTagWidth ? &tag.quadWidth
+                                                                                                 : &tag.quadHeight;
+    *target = number;
+}
+
+void TextMeshGenerator::ReadQuadAttributes(int position, TextFormatTag& tag, int& end)
+{
+    const int length = int(m_Text.size());
+    while (position < length && m_Text[position] != '>') {
+        int matched = -1;
+        for (int name = 0; name < kTagNameCount && matched < 0; ++name) {
+            const int nameLength = int(std::strlen(kTagNames[name]));
+            if (NameAt(m_Text, position, kTagNames[name]) && position + nameLength < length &&
+                m_Text[position + nameLength] == '=')
+                matched = name;
+        }
+        if (matched < 0 || matched == kTagB || matched == kTagI || matched == kTagQuad) {
+            position += matched < 0 ? 1 : int(std::strlen(kTagNames[matched]));
+            continue;
+        }
+        position += int(std::strlen(kTagNames[matched])) + 1;
+        const EngineString value = ReadTagValue(m_Text, position, true);
+        if (matched <= kTagMaterial) {
+            ApplyTagValue(matched, value, tag);
+            tag.flags |= kTagFlags[matched];
+        } else {
+            ApplyQuadNumber(matched, value, tag);
+        }
+    }
+    end = std::min(position, length - 1);
+}
+
+bool TextMeshGenerator::ReadTag(int start, int& end)
+{
+    const int length = int(m_Text.size());
+    int position = start + 1;
+    const bool closing = m_Text[position] == '/';
+    if (closing)
+        ++position;
+    for (int name = 0; name < kTagNameCount; ++name) {
+        if (!NameAt(m_Text, position, kTagNames[name]))
+            continue;
+        const int after = position + int(std::strlen(kTagNames[name]));
+        if (after >= length)
+            continue;
+        const uint16_t next = m_Text[after];
+        TextFormatTag tag;
+        tag.start = start;
+        tag.flags = kTagFlags[name] | (closing ? uint32_t(TextFormatTag::kClosing) : 0u);
+        if (!closing && next == '=') {
+            if (name == kTagB || name == kTagI) {
+                end = after;
+            } else {
+                int valueEnd = after + 1;
+                ApplyTagValue(name, ReadTagValue(m_Text, valueEnd, false), tag);
+                end = std::min(valueEnd, length - 1);
+            }
+        } else if (name == kTagQuad && next == ' ') {
+            ReadQuadAttributes(after + 1, tag, end);
+        } else if (next == '>') {
+            end = after;
+        } else {
+            continue;
+        }
+        tag.length = end - start + 1;
+        m_Tags.push_back(tag);
+        if (name == kTagQuad && !closing) {
+            TextFormatTag close = tag;
+            close.length = 0;
+            close.flags |= TextFormatTag::kClosing;
+            m_Tags.push_back(close);
+        }
+        return true;
+    }
+    return false;
+}
+
+bool TextMeshGenerator::TagsBalance() const
+{
+    dynamic_array<uint32_t> open(kMemTempAlloc);
+    for (const TextFormatTag& tag : m_Tags) {
+        const uint32_t kind = tag.flags & ~uint32_t(TextFormatTag::kClosing);
+        // Tags of no kind ("x", "y", "width", "height" outside a quad) make the whole text plain.
+        if (kind == 0)
+            return false;
+        if (!(tag.flags & TextFormatTag::kClosing)) {
+            open.push_back(kind);
+        } else {
+            if (open.empty() || open.back() != kind)
+                return false;
+            open.pop_back();
+        }
+    }
+    return open.empty();
+}
+
+void TextMeshGenerator::ParseTags()
+{
+    const int length = int(m_Text.size());
+    for (int position = 0; position < length; ++position) {
+        int end = position;
+        if (m_Text[position] == '<' && position + 1 < length && ReadTag(position, end))
+            position = end;
+    }
+    if (!TagsBalance())
+        m_Tags.clear();
+}
+
+void TextMeshGenerator::ScaleTagValues()
+{
+    for (TextFormatTag& tag : m_Tags) {
+        if (tag.flags & TextFormatTag::kSize)
+            tag.size = tag.size == 0 ? ClampToInt(double(m_GeneratorSize) * m_Settings.scaleFactor)
+                                     : ClampToInt(double(m_Settings.scaleFactor) * tag.size * m_Settings.sizeRatio);
+        if (tag.flags & (TextFormatTag::kMaterial | TextFormatTag::kQuad)) {
+            // A quad's closing record repeats its attributes: only the opening one is reported.
+            if ((tag.material < 0 || tag.material >= kMaxMaterials) && (tag.flags & TextFormatTag::kClosing)) {
+                tag.material = 0;
+            } else if (tag.material < 0 || tag.material >= kMaxMaterials) {
+                char message[64];
+                std::snprintf(message, sizeof(message), "Only %d materials are allowed per TextMesh.", kMaxMaterials);
+                ORBEL_WARNING(message);
+                tag.material = 0;
+            }
+            m_SubMeshCount = std::max(m_SubMeshCount, tag.material + 1);
+        }
+    }
+}
+
+bool TextMeshGenerator::Prepare()
+{
+    Font& font = *m_Settings.font;
+    if (m_Settings.richText)
+        ParseTags();
+    ScaleTagValues();
+    const uint16_t space = ' ';
+    font.RequestCharactersInTexture(&space, 1, m_GeneratorSize, m_Settings.pixelGridScale, m_Settings.fontStyle);
+    font.RequestCharactersInTexture(m_Text.data(), int(m_Text.size()), m_GeneratorSize, m_Settings.pixelGridScale,
+                                    m_Settings.fontStyle, m_Tags.data(), int(m_Tags.size()));
+    float spaceAdvance = font.GetCharacterAdvance(' ', m_GeneratorSize, m_Settings.fontStyle);
+    if (spaceAdvance == 0.0f)
+        spaceAdvance = 4.0f;
+    m_TabWidth = float(ClampToInt(double(m_Settings.tabSize) * spaceAdvance));
+    m_BaseLineHeight = LineHeightFor(m_GeneratorSize);
+    m_ExtraSpacing = (m_Settings.lineSpacing - 1.0f) * m_BaseLineHeight;
+    m_LineHeight = m_BaseLineHeight;
+
+    const int room = m_Vertices.size() >= 4 ? int(std::min<size_t>((m_Vertices.size() - 4) / 4, INT32_MAX)) : 0;
+    m_Count = std::min(room, int(m_Text.size()));
+    if (int64_t(m_Count) * 4 + 4 > 65535) {
+        ORBEL_ERROR("String too long for TextMeshGenerator. Cutting off characters.");
+        m_Count = kMaxCharacters;
+    }
+    m_Cursors.resize_initialized(size_t(m_Count) + 1, Vector2f());
+    m_Advances.resize_initialized(size_t(m_Count) + 1, 0.0f);
+    m_Heights.clear();
+    m_WritePosition = 0;
+    m_Fits = m_Settings.extents.y >= Round(m_BaseLineHeight);
+    return m_Fits;
+}
+
+PackedColor32 TextMeshGenerator::DeviceColor(PackedColor32 color, bool swapAllowed) const
+{
+    if (swapAllowed && GetGpuCaps().needsBGRAVertexColors)
+        std::swap(color.r, color.b);
+    return color;
+}
+
+void TextMeshGenerator::WriteQuad(int index, const Vector2f corners[4], const Vector2f uvs[4], PackedColor32 color)
+{
+    UIVertex* quad = &m_Vertices[size_t(index) * 4];
+    for (int corner = 0; corner < 4; ++corner) {
+        quad[corner].position = Vector3f(corners[corner].x, corners[corner].y, 0.0f);
+        quad[corner].color = color;
+        quad[corner].uv0 = uvs[corner];
+    }
+    m_WritePosition = std::max(m_WritePosition, index * 4 + 4);
+}
+
+void TextMeshGenerator::WriteEmptyQuad(int index, float x, float y)
+{
+    const Vector2f corners[4] = {Vector2f(x, y), Vector2f(x, y), Vector2f(x, y), Vector2f(x, y)};
+    const Vector2f uvs[4] = {};
+    WriteQuad(index, corners, uvs, Top().color);
+}
+
+void TextMeshGenerator::AddTriangles(int index, int material)
+{
+    const uint16_t base = uint16_t(index * 4);
+    const uint16_t triangles[6] = {uint16_t(base + 1), uint16_t(base + 2), base, uint16_t(base + 2),
+                                   uint16_t(base + 3), base};
+    dynamic_array<uint16_t>& list = m_Indices[material];
+    list.insert(list.end(), triangles, triangles + 6);
+}
+
+void TextMeshGenerator::MoveCharacters(int first, int end, float dx, float dy, bool moveCursors)
+{
+    for (int index = std::max(first, 0); index <= end && index <= m_Count; ++index) {
+        for (int corner = 0; corner < 4; ++corner) {
+            m_Vertices[size_t(index) * 4 + corner].position.x += dx;
+            m_Vertices[size_t(index) * 4 + corner].position.y += dy;
+        }
+        if (moveCursors && size_t(index) < m_Cursors.size()) {
+            m_Cursors[index].x += dx;
+            m_Cursors[index].y += dy;
+        }
+    }
+}
+
+void TextMeshGenerator::Align(int first, int last, int end)
+{
+    if (first > m_Count)
+        return;
+    float left = m_Cursors[first].x;
+    float right = left;
+    if (last >= first) {
+        if (m_Settings.alignByGlyphBounds) {
+            left = m_Vertices[size_t(first) * 4].position.x;
+            right = m_Vertices[size_t(last) * 4 + 1].position.x;
+        } else {
+            right = m_Cursors[last].x + m_Advances[last];
+        }
+    }
+    const float shift = m_Settings.alignment == 1 ? (left + right) / 2.0f
+                        : m_Settings.alignment == 2 ? right
+                                                    : left;
+    const float dx = -Round(shift);
+    for (int index = first; index <= end && index <= m_Count; ++index) {
+        for (int corner = 0; corner < 4; ++corner)
+            m_Vertices[size_t(index) * 4 + corner].position.x += dx;
+        m_Cursors[index].x += dx;
+    }
+}
+
+void TextMeshGenerator::CutAt(int index)
+{
+    m_WritePosition = index * 4;
+    m_Cursors.resize_uninitialized(size_t(index));
+    m_Advances.resize_uninitialized(size_t(index));
+    m_Heights.resize_uninitialized(std::min(m_Heights.size(), size_t(index)));
+}
+
+static float BaselineOffset(float height, const Font& font)
+{
+    // A font without line spacing has no baseline ratio: its lines stay where they are.
+    return font.GetLineSpacing() != 0.0f ? height / font.GetLineSpacing() * font.GetAscent() : 0.0f;
+}
+
+bool TextMeshGenerator::Wrap(int index)
+{
+    if (m_WordStart == m_LineStart) {
+        m_WordStart = index;
+        m_WordStartX = m_X;
+        m_WordWidth = 0.0f;
+        m_LastCounted = index - 1;
+        m_Fits = false;
+    }
+    float finished = 0.0f;
+    for (int i = m_LineStart; i < m_WordStart && size_t(i) < m_Heights.size(); ++i)
+        finished = std::max(finished, m_Heights[i]);
+    float next = m_BaseLineHeight;
+    for (int i = m_WordStart; i <= index && size_t(i) < m_Heights.size(); ++i)
+        next = std::max(next, m_Heights[i]);
+    MoveCharacters(m_LineStart, m_WordStart - 1, 0.0f, Round(BaselineOffset(finished, *m_Settings.font)), false);
+    m_Lines.push_back(UILineInfo{m_LineStart, int32_t(ClampToInt(finished)), m_Y});
+    Align(m_LineStart, m_LastCounted, m_WordStart - 1);
+    m_Widest = std::max(m_Widest, m_WordStartX);
+    const float step = Round(finished) + Round(m_ExtraSpacing);
+    m_Y += step;
+    if (m_Y + Round(next) > m_Settings.extents.y) {
+        m_Fits = false;
+        if (!m_Settings.generateOutsideExtents) {
+            CutAt(m_WordStart);
+            return false;
+        }
+    }
+    MoveCharacters(m_WordStart, index, -m_WordStartX, step, true);
+    m_LineWidth = m_WordWidth;
+    m_X -= m_WordStartX;
+    m_LineStart = m_LastCounted = m_WordStart;
+    m_WordStartX = 0.0f;
+    m_LineHeight = next;
+    return true;
+}
+
+bool TextMeshGenerator::PlaceQuad(int& index, const TextFormatTag& tag)
+{
+    const Font& font = *m_Settings.font;
+    const FormatState& state = Top();
+    float q = Round(float(state.size));
+    if (q == 0.0f)
+        q = Round(font.GetFontSize() != 0 ? float(font.GetFontSize()) : font.GetAscent());
+    const float offset = Round(float(font.GetFontSize()) - font.GetAscent());
+    const float w = tag.quadHeight != 0.0f ? Round(tag.quadWidth / tag.quadHeight * q) : 0.0f;
+    const float x = m_X;
+    const float y = m_Y;
+    const Vector2f corners[4] = {Vector2f(x, y - q + offset), Vector2f(x + w, y - q + offset), Vector2f(x + w, y + offset),
+                                 Vector2f(x, y + offset)};
+    const Vector2f uvs[4] = {Vector2f(tag.quadX, tag.quadY + tag.quadHeight),
+                             Vector2f(tag.quadX + tag.quadWidth, tag.quadY + tag.quadHeight),
+                             Vector2f(tag.quadX + tag.quadWidth, tag.quadY), Vector2f(tag.quadX, tag.quadY)};
+    m_Cursors[index] = Vector2f(x, y);
+    WriteQuad(index, corners, uvs, DeviceColor(state.color, true));
+    AddTriangles(index, state.material);
+    const float height = LineHeightFor(ClampToInt(q));
+    m_Heights.push_back(height);
+    if (height > m_LineHeight)
+        m_LineHeight = q;
+    m_Advances[index] = w;
+    if (m_Whitespace > 0) {
+        m_Whitespace = 0;
+        m_WordStartX = m_X;
+        m_WordStart = index;
+    }
+    if (m_Settings.extents.x > 0.0f && m_X + w > m_Settings.extents.x && !Wrap(index))
+        return false;
+    m_X += w;
+    m_LineWidth += w;
+    m_WordWidth += w;
+    m_KerningCharacter = 0;
+    ++index;
+    return true;
+}
+
+bool TextMeshGenerator::ApplyTags(int& index)
+{
+    while (m_NextTag < m_Tags.size() && m_Tags[m_NextTag].start <= index) {
+        const TextFormatTag& tag = m_Tags[m_NextTag++];
+        if (tag.flags & TextFormatTag::kClosing) {
+            if (m_States.size() > 1)
+                m_States.pop_back();
+        } else {
+            FormatState state = Top();
+            state.style |= int(tag.flags & (TextFormatTag::kBold | TextFormatTag::kItalic));
+            if (tag.flags & TextFormatTag::kColor)
+                state.color = tag.color;
+            if (tag.flags & TextFormatTag::kSize)
+                state.size = tag.size;
+            if (tag.flags & TextFormatTag::kMaterial)
+                state.material = tag.material;
+            if (tag.flags & TextFormatTag::kQuad) {
+                state.quadX = tag.quadX;
+                state.quadY = tag.quadY;
+                state.quadWidth = tag.quadWidth;
+                state.quadHeight = tag.quadHeight;
+            }
+            m_States.push_back(state);
+            if ((tag.flags & TextFormatTag::kQuad) && index < m_Count && !PlaceQuad(index, tag))
+                return false;
+        }
+        for (; index < tag.start + tag.length && index < m_Count; ++index) {
+            m_Cursors[index] = Vector2f(m_X, m_Y);
+            m_Advances[index] = 0.0f;
+            m_Heights.push_back(0.0f);
+            WriteEmptyQuad(index, m_X, m_Y);
+        }
+    }
+    m_Heights.push_back(LineHeightFor(Top().size));
+    return true;
+}
+
+bool TextMeshGenerator::PlaceGlyph(int index, uint16_t character)
+{
+    Font& font = *m_Settings.font;
+    const FormatState& state = Top();
+    Rectf vert;
+    Rectf uv;
+    bool flipped = false;
+    font.GetCharacterRenderInfo(character, state.size, state.style, vert, uv, flipped);
+    const float advance = Round(font.GetCharacterAdvance(character, state.size, state.style));
+    m_Advances[index] = advance;
+    if (vert.width == 0.0f) {
+        vert.width = advance;
+        vert.height = 0.0f;
+    }
+    if (!font.GetKerningValues().empty() && m_KerningCharacter >= 0) {
+        float kerning = font.GetKerning(uint16_t(m_KerningCharacter), character);
+        // A font without its own size has no scale for its kerning: the stored value is used as it is.
+        if (m_GeneratorSize != 0 && font.GetFontSize() != 0)
+            kerning *= float(state.size / font.GetFontSize());
+        kerning = Round(kerning);
+        m_X += kerning;
+        m_LineWidth += kerning;
+        m_WordWidth += kerning;
+    }
+    const float l = Round(vert.x), r = Round(vert.x + vert.width);
+    const float t = Round(-vert.y), b = Round(-(vert.y + vert.height));
+    const Vector2f corners[4] = {Vector2f(m_X + l, m_Y + t), Vector2f(m_X + r, m_Y + t), Vector2f(m_X + r, m_Y + b),
+                                 Vector2f(m_X + l, m_Y + b)};
+    Vector2f uvs[4];
+    if (!flipped) {
+        uvs[0] = Vector2f(uv.x, uv.y + uv.height);
+        uvs[1] = Vector2f(uv.x + uv.width, uv.y + uv.height);
+        uvs[2] = Vector2f(uv.x + uv.width, uv.y);
+        uvs[3] = Vector2f(uv.x, uv.y);
+    } else {
+        uvs[0] = Vector2f(uv.x + uv.width, uv.y);
+        uvs[1] = Vector2f(uv.x + uv.width, uv.y + uv.height);
+        uvs[2] = Vector2f(uv.x, uv.y + uv.height);
+        uvs[3] = Vector2f(uv.x, uv.y);
+    }
+    WriteQuad(index, corners, uvs, DeviceColor(state.color, m_Settings.deviceColorOrder));
+    AddTriangles(index, state.material);
+    if (m_Heights[index] > m_LineHeight)
+        m_LineHeight = m_Heights[index];
+    if (m_Whitespace > 0) {
+        m_Whitespace = 0;
+        m_WordStartX = m_X;
+        m_WordStart = index;
+    }
+    if (m_Settings.extents.x > 0.0f && m_X + advance > m_Settings.extents.x && !Wrap(index))
+        return false;
+    m_WordWidth += advance;
+    m_X += advance;
+    m_LineWidth += advance;
+    m_KerningCharacter = character;
+    return true;
+}
+
+void TextMeshGenerator::PlaceSpace(int index)
+{
+    const FormatState& state = Top();
+    const float advance = Round(m_Settings.font->GetCharacterAdvance(' ', state.size, state.style));
+    m_Advances[index] = advance;
+    const Vector2f corners[4] = {Vector2f(m_X, m_Y), Vector2f(m_X + advance, m_Y), Vector2f(m_X + advance, m_Y),
+                                 Vector2f(m_X, m_Y)};
+    const Vector2f uvs[4] = {};
+    WriteQuad(index, corners, uvs, state.color);
+    if (m_Whitespace++ == 0)
+        m_LastCounted = index - 1;
+    m_LineWidth += advance;
+    m_WordWidth = 0.0f;
+    m_X += advance;
+}
+
+bool TextMeshGenerator::PlaceTab(int index)
+{
+    if (m_Whitespace++ == 0)
+        m_LastCounted = index;
+    // A tab width of 0 (tab size 0) has no next stop: the cursor stays.
+    if (m_TabWidth > 0.0f)
+        m_X = Round(m_TabWidth * (std::floor(m_X / m_TabWidth) + 1.0f));
+    m_LineWidth = m_X;
+    m_Advances[index] = 0.0f;
+    WriteEmptyQuad(index, m_X, m_Y);
+    m_WordWidth = 0.0f;
+    if (m_Settings.extents.x > 0.0f && m_X > m_Settings.extents.x)
+        return Wrap(index);
+    return true;
+}
+
+bool TextMeshGenerator::LineFeed(int index)
+{
+    WriteEmptyQuad(index, m_X, m_Y);
+    m_Advances[index] = 0.0f;
+    Align(m_LineStart, index - 1, index);
+    MoveCharacters(m_LineStart, index, 0.0f, Round(BaselineOffset(m_LineHeight, *m_Settings.font)), false);
+    m_Lines.push_back(UILineInfo{m_LineStart, int32_t(ClampToInt(m_LineHeight)), m_Y});
+    m_Widest = std::max(m_Widest, m_LineWidth);
+    if (m_Y + Round(m_LineHeight) > m_Settings.extents.y && !m_Settings.generateOutsideExtents) {
+        CutAt(m_LineStart);
+        return false;
+    }
+    m_Y += Round(m_LineHeight) + Round(m_ExtraSpacing);
+    m_X = 0.0f;
+    m_LineWidth = 0.0f;
+    m_WordWidth = 0.0f;
+    m_Whitespace = 0;
+    m_LineHeight = m_BaseLineHeight;
+    m_LineStart = m_WordStart = m_LastCounted = index + 1;
+    m_WordStartX = 0.0f;
+    return true;
+}
+
+bool TextMeshGenerator::Generate()
+{
+    for (int index = 0; index <= m_Count; ++index) {
+        if (!ApplyTags(index))
+            return false;
+        if (index > m_Count)
+            break;
+        m_Cursors[index] = Vector2f(m_X, m_Y);
+        const uint16_t character = index == m_Count ? uint16_t('\n') : m_Text[index];
+        switch (character) {
+        case '\t':
+            if (!PlaceTab(index))
+                return false;
+            break;
+        case '\n':
+            if (!LineFeed(index))
+                return index == m_Count ? m_Fits : false;
+            break;
+        case ' ':
+            PlaceSpace(index);
+            break;
+        default:
+            if (!PlaceGlyph(index, character))
+                return false;
+            break;
+        }
+    }
+    return m_Fits;
+}
+
+Rectf TextMeshGenerator::GetTextRect() const
+{
+    const float height = m_Y - Round(m_ExtraSpacing);
+    const float widest = Round(m_Widest);
+    switch (m_Settings.alignment) {
+    case 1:
+        return Rectf(-Round(m_Widest / 2.0f), 0.0f, widest, height);
+    case 2:
+        return Rectf(-widest, 0.0f, std::fabs(widest), height);
+    default:
+        return Rectf(0.0f, 0.0f, widest, height);
+    }
+}

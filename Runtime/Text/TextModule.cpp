@@ -1,0 +1,78 @@
+#include "Runtime/Text/TextModule.h"
+
+#include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/Foundation/Utilities/ModuleCallbacks.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaceLifetime.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Mono/InternalCalls.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Text/Font.h"
+#include "Runtime/Text/FreeTypeMemory.h"
+#include "Runtime/Text/Scripting/TextScriptBindings.h"
+
+namespace {
+FT_Library g_FontLibrary = nullptr;
+bool g_FontLibraryCreated = false;
+
+class TextRenderingModule final : public TextRenderingInterface
+{
+public:
+    int GetCharacterCountThatFits(Font& font, const uint16_t* text, int length, float width, int fontSize,
+                                  int style) override
+    {
+        return font.GetCharacterCountThatFits(text, length, width, fontSize, style);
+    }
+};
+
+void RegisterTextModuleCallbacks()
+{
+    AddInternalCallRegistration(&RegisterTextInternalCalls);
+    ModuleCallbacks::Get().initialize.Register(&InitializeTextRenderingModule);
+    ModuleCallbacks::Get().cleanup.Register(&CleanupTextRenderingModule);
+}
+
+ModuleCallbackRegistrar g_TextModule(&RegisterTextModuleCallbacks);
+} // namespace
+
+void RegisterTextClasses()
+{
+    RegisterClassCallbacks(Font::kClassID, &Font::RegisterClass, &Font::InitializeClass, nullptr, &Font::CleanupClass);
+}
+
+void RegisterTextInternalCalls()
+{
+    RegisterTextGeneratorScriptBindings();
+}
+
+void InitializeTextRenderingModule()
+{
+    PublishModuleInterface<TextRenderingModule>(&SetTextRenderingInterface, kMemFont);
+}
+
+void CleanupTextRenderingModule()
+{
+    WithdrawModuleInterface(&GetTextRenderingInterface, &SetTextRenderingInterface, kMemFont);
+}
+
+void InitializeFontLibrary()
+{
+    if (CreateFreeTypeLibrary(&g_FontLibrary, MakeFreeTypeMemoryRecord()) != 0) {
+        ORBEL_ERROR("Could not initialize FreeType");
+        g_FontLibrary = nullptr;
+    }
+    g_FontLibraryCreated = true;
+}
+
+void CleanupFontLibrary()
+{
+    if (!g_FontLibraryCreated)
+        return;
+    ReleaseFreeTypeLibrary(g_FontLibrary);
+    g_FontLibrary = nullptr;
+    g_FontLibraryCreated = false;
+}
+
+FT_Library GetFontLibrary()
+{
+    return g_FontLibrary;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+// The text module: registers Font, its script bindings and the text rendering interface.
+
+// Records the module's classes in the class callback table (engine start and the data writer).
+void RegisterTextClasses();
+void RegisterTextInternalCalls();
+// Publishes the text rendering interface; clean-up withdraws it.
+void InitializeTextRenderingModule();
+void CleanupTextRenderingModule();
+
+// The FreeType library shared by every font: made when Font's class initialises ("Could not initialize FreeType"
+// and a null library when FreeType refuses) and destroyed when it cleans up.
+void InitializeFontLibrary();
+void CleanupFontLibrary();
+FT_Library GetFontLibrary();
