@@ -72,7 +72,7 @@ void CleanupFontLibrary()
     g_FontLibraryCreated = false;
 }
 
-FT_Library GetFontLibrary()
+FT_LibraryRec_* GetFontLibrary()
 {
     return g_FontLibrary;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
+// FreeType's library handle, without its headers.
+struct FT_LibraryRec_;
 
 // The text module: registers Font, its script bindings and the text rendering interface.
 
@@ -16,4 +16,4 @@ void CleanupTextRenderingModule();
 // and a null library when FreeType refuses) and destroyed when it cleans up.
 void InitializeFontLibrary();
 void CleanupFontLibrary();
-FT_Library GetFontLibrary();
+FT_LibraryRec_* GetFontLibrary();

@@ -6,6 +6,7 @@
 #include "Tools/DataWriter/AvatarDescription.h"
 #include "Tools/DataWriter/ClipDescription.h"
 #include "Tools/DataWriter/ControllerDescription.h"
+#include "Tools/DataWriter/FontDescription.h"
 
 #include "Runtime/Animation/Assets/AnimationClip.h"
 #include "Runtime/Animation/Assets/AnimatorController.h"
@@ -21,6 +22,7 @@
 #include "Runtime/Serialize/FileReferenceMapping.h"
 #include "Runtime/Serialize/TransferFlags.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Text/Font.h"
 #include "Tools/DataWriter/DescriptionMembers.h"
 #include "Tools/DataWriter/JsonDocument.h"
 #include "Tools/DataWriter/ScriptHost.h"
@@ -590,7 +592,7 @@ bool CreateObjects(const JsonValue& objects, std::vector<DescribedObject>& creat
         int64_t pathID = 0;
         if (!CheckMembers(entry,
                           {"pathID", "class", "scriptType", "stripped", "fields", "audio", "animation", "controller",
-                           "avatar", "animator", "particleSystem", "cutAt"},
+                           "avatar", "animator", "particleSystem", "font", "cutAt"},
                           path, error) ||
             !OptionalText(entry, "class", className, path, error) ||
             !OptionalInteger(entry, "pathID", pathID, path, error))
@@ -758,9 +760,27 @@ bool DescribeControllerMember(const DescribedObject& described, const JsonValue*
                               path + "controller.", error);
 }
 
+// A font's "font" member bakes its glyphs and their texture before its "fields" are laid over them, so that a cut
+// named in the fields falls inside the baked records.
+bool DescribeFontMember(const DescribedObject& described, const std::string& path, std::string& error)
+{
+    auto font = described.description->FindMember("font");
+    if (font == described.description->MemberEnd())
+        return true;
+    if (described.object->GetClassID() != Font::kClassID) {
+        error = path + "font: only a \"Font\" has one";
+        return false;
+    }
+    const auto objectAt = [](int64_t pathID) -> Object* {
+        auto found = g_DescribedReferences->instanceIDs.find(pathID);
+        return found != g_DescribedReferences->instanceIDs.end() ? FindObjectInInstanceIDMap(found->second) : nullptr;
+    };
+    return DescribeFont(font->value, static_cast<Font&>(*described.object), objectAt, path + "font.", error);
+}
+
 bool FillFields(DescribedObject& described, DescribedResources* resources, const std::string& path, std::string& error)
 {
-    if (!DescribeAnimation(described, path, error))
+    if (!DescribeAnimation(described, path, error) || !DescribeFontMember(described, path, error))
         return false;
     rapidjson::Document merged;
     const JsonValue* fields = nullptr;

@@ -27,6 +27,8 @@
 // member (AnimationDescription.h): its curves, baked into the muscle clip the player reads, under its "fields".
 // An "Animator" object may carry an "animator" member (AnimatorDescription.h): its stored fields by plain names, or
 // its older layout.
+// A "Font" object may carry a "font" member (FontDescription.h): a static font baked from a TrueType file into a
+// "Texture2D" of the same file.
 // A clip with "fields" is stored exactly as they are encoded (its reader would drop a muscle clip they damage),
 // except in big-endian files, which store what the clip reads back.
 #include <cstdint>

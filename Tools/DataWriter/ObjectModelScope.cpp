@@ -21,6 +21,7 @@
 #include "Runtime/SerializedFile/PreloadData.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Text/TextModule.h"
 #include "Runtime/Textures/Texture.h"
 
 ObjectModelScope::ObjectModelScope()
@@ -51,6 +52,7 @@ ObjectModelScope::ObjectModelScope()
     RegisterAudioClassCallbacks();
     RegisterParticlesClassCallbacks();
     RegisterPhysics2DClassCallbacks();
+    RegisterTextClasses();
     RegisterAnimationClasses();
     RegisterAllClasses();
     ManagerContext::InitializeClassIDsEntry();
