@@ -142,6 +142,21 @@ rapidjson::Value* SprayObject(rapidjson::Document& scene)
     return nullptr;
 }
 
+// The courtyard's font, baked from its "font" member, in the shared assets.
+constexpr int kCourtyardFont = 20;
+
+// The stored font ends where its character list would start.
+void CutTheFontBeforeItsCharacters(rapidjson::Document& sharedAssets)
+{
+    for (rapidjson::Value& object : sharedAssets["objects"].GetArray())
+        if (object["pathID"].GetInt64() == kCourtyardFont && object.HasMember("font")) {
+            ASSERT_FALSE(object.HasMember("cutAt"));
+            object.AddMember("cutAt", "m_CharacterRects", sharedAssets.GetAllocator());
+            return;
+        }
+    ADD_FAILURE() << "no font described by its font member in the sample's shared assets";
+}
+
 // A serialized file of the sample's own, copied outside the data folder.
 fs::path MakeOutsideFile(const fs::path& folder)
 {
@@ -415,6 +430,13 @@ const BadDataCase kBadDataCases[] = {
      "-nolog -force-glcore",
      {"Spray has", "particles"},
      true},
+    // The reader reports the file; the font keeps no glyphs, the label still lays out its (invisible) quads and the
+    // run ends by itself.
+    {"FontCutBeforeItsCharacterList",
+     [](const fs::path&, rapidjson::Document& sharedAssets) { CutTheFontBeforeItsCharacters(sharedAssets); },
+     "sharedassets0.assets",
+     "-batchmode -nolog",
+     {"sharedassets0", "corrupted"}},
     // Only what the clip's data holds is set aside for its muscle clip.
     {"HugeMuscleClipSize",
      [](const fs::path&, rapidjson::Document& sharedAssets) {

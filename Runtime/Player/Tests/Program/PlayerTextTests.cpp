@@ -1,0 +1,20 @@
+// The sample's label through the real program: its script lays the title out with the courtyard's baked font.
+#include "Runtime/Player/Tests/Program/PlayerSceneFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+class PlayerTextTest : public PlayerSceneTest
+{
+};
+
+TEST_F(PlayerTextTest, TheSamplesLabelLaysOutItsTitleWithTheBakedFont)
+{
+    CopySampleData();
+    const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
+    ExpectCleanRun(result);
+    // "COURTYARD" and one for the end of the text: a quad and a character record each, on one line.
+    EXPECT_NE(result.output.find("Label laid out 40 vertices, 10 characters, 1 line\n"), std::string::npos)
+        << result.output;
+}
