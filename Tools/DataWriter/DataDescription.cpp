@@ -100,10 +100,19 @@ void DeleteStandIns(const DescribedReferences& references)
             DeleteObject(object);
 }
 
-void DescribedInstanceIDToFileAndPathID(int, int& fileID, int64_t& pathID)
+// Fresh objects reference nothing; a member that builds an object (a baked font naming its texture) may already
+// reference another object of this file.
+void DescribedInstanceIDToFileAndPathID(int instanceID, int& fileID, int64_t& pathID)
 {
     fileID = 0;
-    pathID = 0; // fresh objects reference nothing
+    pathID = 0;
+    if (instanceID == 0 || !g_DescribedReferences)
+        return;
+    for (const auto& [describedPathID, describedInstanceID] : g_DescribedReferences->instanceIDs)
+        if (describedInstanceID == instanceID) {
+            pathID = describedPathID;
+            return;
+        }
 }
 
 const FileReferenceMapping kDescribedMapping = {&DescribedFileAndPathIDToInstanceID,

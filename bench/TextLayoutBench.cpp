@@ -1,0 +1,131 @@
+// Laying out a 2,000-character rich-text paragraph with word wrap (tags parsed, glyphs looked up, kerning, lines
+// broken and aligned) against a plain loop that sums the same characters' advances and writes 4 vertices each.
+#include "bench/BenchTimings.h"
+#include "bench/ObjectModelBenchScope.h"
+#include "Runtime/Foundation/Threads/CurrentThread.h"
+#include "Runtime/Text/Font.h"
+#include "Runtime/Text/TextMeshGenerator.h"
+#include "Runtime/Text/TextModule.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+constexpr size_t kParagraphLength = 2000;
+
+// Printable ASCII with advances from 4 to 13, a quad 0.6 of the advance wide, and a few kerning pairs.
+Font* MakeFont()
+{
+    Font* font = static_cast<Font*>(ProduceObject(Font::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+    font->Reset();
+    font->SetMetrics(16, 12.0f, 19.0f);
+    for (unsigned code = 32; code < 127; ++code) {
+        CharacterInfo glyph;
+        glyph.index = code;
+        glyph.advance = float(4 + code % 10);
+        glyph.vert = Rectf(0.5f, 12.0f, glyph.advance * 0.6f, -14.0f);
+        glyph.uv = Rectf(float(code % 16) / 16.0f, float(code / 16) / 8.0f, 1.0f / 16.0f, 1.0f / 8.0f);
+        font->CharacterRects().push_back(glyph);
+    }
+    for (uint16_t first : {'A', 'T', 'V', 'W', 'Y'})
+        for (uint16_t second : {'a', 'e', 'o'})
+            font->KerningValues().push_back(KerningValue{{first, second}, -1.0f});
+    font->AwakeAfterLoad(0);
+    return font;
+}
+
+// Words of prose with every sixth word bold and every ninth coloured, cut to the length; tags count as characters.
+std::vector<uint16_t> Paragraph()
+{
+    const char* const words[] = {"The", "courtyard", "gate", "opens", "onto", "a", "lawn", "where", "the",
+                                 "fountain", "throws", "Water", "over", "Your", "path", "and", "Tall", "trees"};
+    std::string text;
+    for (size_t word = 0; text.size() < kParagraphLength; ++word) {
+        const char* w = words[word % (sizeof(words) / sizeof(words[0]))];
+        if (word % 6 == 5)
+            text += std::string("<b>") + w + "</b> ";
+        else if (word % 9 == 8)
+            text += std::string("<color=#80c0ffff>") + w + "</color> ";
+        else
+            text += std::string(w) + " ";
+    }
+    text.resize(kParagraphLength);
+    // Cut tags would leave the text unbalanced (shown plain): close at a word.
+    text.replace(text.size() - 12, 12, "end of text.");
+    return std::vector<uint16_t>(text.begin(), text.end());
+}
+
+struct Fixture
+{
+    Fixture() : font(MakeFont()), text(Paragraph()), vertices(text.size() * 4 + 4, UIVertex()) {}
+    Font* font;
+    std::vector<uint16_t> text;
+    dynamic_array<UIVertex> vertices;
+};
+
+void BM_LayOut(benchmark::State& state)
+{
+    ObjectModelBenchScope objectModel(&RegisterTextClasses);
+    Fixture fixture;
+    TextGenerationSettings settings;
+    settings.text = fixture.text.data();
+    settings.length = int(fixture.text.size());
+    settings.font = fixture.font;
+    settings.richText = true;
+    settings.extents = Vector2f(400.0f, 1.0e6f);
+    settings.pixelCorrect = true;
+    int lines = 0;
+    for (auto _ : state) {
+        TextMeshGenerator generator(settings, fixture.vertices);
+        generator.Prepare();
+        generator.Generate();
+        lines = int(generator.GetLines().size());
+        benchmark::DoNotOptimize(fixture.vertices.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["lines"] = lines;
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kParagraphLength));
+}
+
+void BM_PlainAdvances(benchmark::State& state)
+{
+    ObjectModelBenchScope objectModel(&RegisterTextClasses);
+    Fixture fixture;
+    float advances[128] = {};
+    for (unsigned code = 32; code < 127; ++code)
+        advances[code] = fixture.font->GetCharacterAdvance(code, 0, 0);
+    for (auto _ : state) {
+        float x = 0.0f;
+        UIVertex* out = fixture.vertices.data();
+        for (uint16_t character : fixture.text) {
+            const float advance = advances[character & 127];
+            out[0].position = Vector3f(x, 0.0f, 0.0f);
+            out[1].position = Vector3f(x + advance, 0.0f, 0.0f);
+            out[2].position = Vector3f(x + advance, 14.0f, 0.0f);
+            out[3].position = Vector3f(x, 14.0f, 0.0f);
+            out += 4;
+            x += advance;
+        }
+        benchmark::DoNotOptimize(x);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kParagraphLength));
+}
+
+BENCHMARK(BM_LayOut)->Name("TextLayout/RichParagraph")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainAdvances)->Name("TextLayout/PlainAdvances")->Unit(benchmark::kMicrosecond);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    RecordMainThread();
+    TimingReporter reporter;
+    if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
+        return 1;
+    std::printf("\nratio layout / plain advances, 2,000-character rich paragraph wrapped at 400 = %.2f (target at most "
+                "3)\n",
+                reporter.Ratio("TextLayout/RichParagraph", "TextLayout/PlainAdvances"));
+    PrintLoadAverage();
+    benchmark::Shutdown();
+    return 0;
+}
