@@ -145,11 +145,26 @@ template <typename TransferFunction> void Font::ReadGridFont(TransferFunction& t
         info.uv.height = t - (t - 1.0f / r);
         info.vert = Rectf(0.0f, 0.0f, 1.0f, -1.0f);
         info.advance = 1.0f;
-        for (const GridCharacterWidth& width : widths)
-            if (width.first - m_AsciiStartOffset == i)
-                info.advance = width.second;
         m_CharacterRects.push_back(info);
     }
+    // The last width given for a cell wins; codes are widened so that no offset overflows.
+    for (const GridCharacterWidth& width : widths) {
+        const int64_t cell = int64_t(width.first) - m_AsciiStartOffset;
+        if (cell >= 0 && cell < cells)
+            m_CharacterRects[size_t(cell)].advance = width.second;
+    }
+}
+
+// A stored size as the integer it stands for: truncated, NaN as 0, held to the int range.
+inline int StoredFontSizeToInt(float size)
+{
+    if (!(size == size))
+        return 0;
+    if (size >= 2147483520.0f)
+        return 2147483520;
+    if (size <= -2147483648.0f)
+        return -2147483647 - 1;
+    return int(size);
 }
 
 template <typename TransferFunction> void Font::Transfer(TransferFunction& transfer)
@@ -183,7 +198,7 @@ template <typename TransferFunction> void Font::Transfer(TransferFunction& trans
     float fontSize = float(m_FontSize);
     transfer.Transfer(fontSize, "m_FontSize");
     if constexpr (TransferFunction::kIsReading)
-        m_FontSize = int(fontSize);
+        m_FontSize = StoredFontSizeToInt(fontSize);
     transfer.Transfer(m_Ascent, "m_Ascent");
     transfer.Transfer(m_DefaultStyle, "m_DefaultStyle");
     transfer.Transfer(m_FontNames, "m_FontNames");

@@ -509,7 +509,7 @@ bool TextMeshGenerator::PlaceGlyph(int index, uint16_t character)
         float kerning = font.GetKerning(uint16_t(m_KerningCharacter), character);
         // A font without its own size has no scale for its kerning: the stored value is used as it is.
         if (m_GeneratorSize != 0 && font.GetFontSize() != 0)
-            kerning *= float(state.size / font.GetFontSize());
+            kerning *= float(std::trunc(double(state.size) / double(font.GetFontSize())));
         kerning = Round(kerning);
         m_X += kerning;
         m_LineWidth += kerning;

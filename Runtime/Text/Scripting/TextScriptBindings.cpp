@@ -40,7 +40,9 @@ void Init(MonoObject* self)
 {
     if (!self)
         RaiseNullException();
-    StoreData(self, NewWithLabel<TextGeneratorData>(kMemFont));
+    // Without the managed pointer field there is nowhere to keep a record: every later call raises "GetRef".
+    if (GetTextScriptingClasses().textGeneratorPointer)
+        StoreData(self, NewWithLabel<TextGeneratorData>(kMemFont));
 }
 
 void Dispose_cpp(MonoObject* self)
