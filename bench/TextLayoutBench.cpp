@@ -34,7 +34,8 @@ Font* MakeFont()
     return font;
 }
 
-// Words of prose with every sixth word bold and every ninth coloured, cut to the length; tags count as characters.
+// Words of prose with every sixth word in a second material and every ninth coloured, cut to the length; tags count
+// as characters. (Bold or sized words would take the static font's override report for every glyph.)
 std::vector<uint16_t> Paragraph()
 {
     const char* const words[] = {"The", "courtyard", "gate", "opens", "onto", "a", "lawn", "where", "the",
@@ -43,7 +44,7 @@ std::vector<uint16_t> Paragraph()
     for (size_t word = 0; text.size() < kParagraphLength; ++word) {
         const char* w = words[word % (sizeof(words) / sizeof(words[0]))];
         if (word % 6 == 5)
-            text += std::string("<b>") + w + "</b> ";
+            text += std::string("<material=1>") + w + "</material> ";
         else if (word % 9 == 8)
             text += std::string("<color=#80c0ffff>") + w + "</color> ";
         else

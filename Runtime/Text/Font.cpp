@@ -123,10 +123,17 @@ CharacterInfo* Font::FindGlyph(unsigned character, int size, int style)
 
 void Font::GetCharacterRenderInfo(unsigned character, int size, int style, Rectf& vert, Rectf& uv, bool& flipped)
 {
+    GetCharacterRenderInfoAndAdvance(character, size, style, vert, uv, flipped);
+}
+
+float Font::GetCharacterRenderInfoAndAdvance(unsigned character, int size, int style, Rectf& vert, Rectf& uv,
+                                             bool& flipped)
+{
     const CharacterInfo* glyph = FindGlyph(character, size, style);
     vert = glyph ? glyph->vert : Rectf();
     uv = glyph ? glyph->uv : Rectf();
     flipped = glyph ? glyph->flipped : false;
+    return glyph ? glyph->advance * m_Tracking : 0.0f;
 }
 
 bool Font::HasCharacterInTexture(unsigned character, int size, int style)

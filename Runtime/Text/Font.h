@@ -40,6 +40,9 @@ public:
     // Rebuilds both glyph tables from the records.
     void CacheRects();
     void GetCharacterRenderInfo(unsigned character, int size, int style, Rectf& vert, Rectf& uv, bool& flipped);
+    // Both of the above in one lookup: the render info, and the advance as the result.
+    float GetCharacterRenderInfoAndAdvance(unsigned character, int size, int style, Rectf& vert, Rectf& uv,
+                                           bool& flipped);
     bool HasCharacterInTexture(unsigned character, int size, int style);
     bool HasCharacter(unsigned character, int size, int style);
     float GetCharacterAdvance(unsigned character, int size, int style);

@@ -67,6 +67,7 @@ TextMeshGenerator::TextMeshGenerator(const TextGenerationSettings& settings, dyn
     base.style = settings.fontStyle;
     base.color = settings.color;
     base.size = m_GeneratorSize;
+    base.lineHeight = settings.font ? LineHeightFor(m_GeneratorSize) : 0.0f;
     m_States.push_back(base);
 }
 
@@ -74,6 +75,9 @@ float TextMeshGenerator::Round(float value) const
 {
     if (!m_Settings.pixelCorrect)
         return value;
+    // The UI lays out on the unit grid: no division there.
+    if (m_Settings.pixelGridScale == 1.0f)
+        return std::floor(value + 0.5f);
     return std::floor(value * m_Settings.pixelGridScale + 0.5f) / m_Settings.pixelGridScale;
 }
 
@@ -322,7 +326,11 @@ void TextMeshGenerator::AddTriangles(int index, int material)
     const uint16_t triangles[6] = {uint16_t(base + 1), uint16_t(base + 2), base, uint16_t(base + 2),
                                    uint16_t(base + 3), base};
     dynamic_array<uint16_t>& list = m_Indices[material];
-    list.insert(list.end(), triangles, triangles + 6);
+    const size_t at = list.size();
+    if (list.capacity() < at + 6)
+        list.reserve(std::max<size_t>(64, list.capacity() * 2));
+    list.resize_uninitialized(at + 6);
+    std::memcpy(list.data() + at, triangles, sizeof(triangles));
 }
 
 void TextMeshGenerator::MoveCharacters(int first, int end, float dx, float dy, bool moveCursors)
@@ -476,6 +484,7 @@ bool TextMeshGenerator::ApplyTags(int& index)
                 state.quadWidth = tag.quadWidth;
                 state.quadHeight = tag.quadHeight;
             }
+            state.lineHeight = LineHeightFor(state.size);
             m_States.push_back(state);
             if ((tag.flags & TextFormatTag::kQuad) && index < m_Count && !PlaceQuad(index, tag))
                 return false;
@@ -487,7 +496,7 @@ bool TextMeshGenerator::ApplyTags(int& index)
             WriteEmptyQuad(index, m_X, m_Y);
         }
     }
-    m_Heights.push_back(LineHeightFor(Top().size));
+    m_Heights.push_back(Top().lineHeight);
     return true;
 }
 
@@ -498,8 +507,8 @@ bool TextMeshGenerator::PlaceGlyph(int index, uint16_t character)
     Rectf vert;
     Rectf uv;
     bool flipped = false;
-    font.GetCharacterRenderInfo(character, state.size, state.style, vert, uv, flipped);
-    const float advance = Round(font.GetCharacterAdvance(character, state.size, state.style));
+    const float advance = Round(font.GetCharacterRenderInfoAndAdvance(character, state.size, state.style, vert, uv,
+                                                                      flipped));
     m_Advances[index] = advance;
     if (vert.width == 0.0f) {
         vert.width = advance;

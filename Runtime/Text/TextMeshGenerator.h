@@ -65,6 +65,8 @@ private:
         int size = 0;
         int material = 0;
         float quadX = 0.0f, quadY = 0.0f, quadWidth = 1.0f, quadHeight = 1.0f;
+        // The line height for size, kept with the state: every character asks for it.
+        float lineHeight = 0.0f;
     };
 
     float Round(float value) const;
