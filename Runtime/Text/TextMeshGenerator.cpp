@@ -375,6 +375,14 @@ void TextMeshGenerator::Align(int first, int last, int end)
 void TextMeshGenerator::CutAt(int index)
 {
     m_WritePosition = index * 4;
+    // The cut characters' triangles go with them: a mesh made of the lists must name written vertices only. Each
+    // list grows in character order, so they sit at its end.
+    for (dynamic_array<uint16_t>& list : m_Indices) {
+        size_t kept = list.size();
+        while (kept >= 6 && list[kept - 6] >= m_WritePosition)
+            kept -= 6;
+        list.resize_uninitialized(kept);
+    }
     m_Cursors.resize_uninitialized(size_t(index));
     m_Advances.resize_uninitialized(size_t(index));
     m_Heights.resize_uninitialized(std::min(m_Heights.size(), size_t(index)));

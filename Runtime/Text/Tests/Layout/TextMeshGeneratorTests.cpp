@@ -118,6 +118,13 @@ TEST_F(TextLayoutTest, TextBelowTheHeight)
     Layout cut(*font, "ab cd", settings);
     EXPECT_FALSE(cut.generated);
     EXPECT_EQ(12, cut.generator->GetVertexCount()) << "cut at the word";
+    // The cut word's triangles go too: "ab" keeps its two glyphs' triangles.
+    EXPECT_EQ(12u, cut.generator->GetIndices(0).size());
+    Layout feedCut(*font, "ab\ncd\nef", settings);
+    EXPECT_FALSE(feedCut.generated);
+    EXPECT_EQ(12, feedCut.generator->GetVertexCount()) << "cut at the second line";
+    for (uint16_t index : feedCut.generator->GetIndices(0))
+        EXPECT_LT(index, feedCut.generator->GetVertexCount());
 
     settings.generateOutsideExtents = true;
     Layout outsideFeed(*font, "ab\ncd", settings);
