@@ -71,16 +71,6 @@ TextMeshGenerator::TextMeshGenerator(const TextGenerationSettings& settings, dyn
     m_States.push_back(base);
 }
 
-float TextMeshGenerator::Round(float value) const
-{
-    if (!m_Settings.pixelCorrect)
-        return value;
-    // The UI lays out on the unit grid: no division there.
-    if (m_Settings.pixelGridScale == 1.0f)
-        return std::floor(value + 0.5f);
-    return std::floor(value * m_Settings.pixelGridScale + 0.5f) / m_Settings.pixelGridScale;
-}
-
 float TextMeshGenerator::LineHeightFor(int size) const
 {
     const Font& font = *m_Settings.font;

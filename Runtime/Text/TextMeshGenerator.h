@@ -69,7 +69,24 @@ private:
         float lineHeight = 0.0f;
     };
 
-    float Round(float value) const;
+    // Snaps to the pixel grid when pixel-correct: floor(v x grid + 0.5) / grid. Every corner and advance is
+    // rounded, so the unit grid takes no division and no library call.
+    float Round(float value) const
+    {
+        if (!m_Settings.pixelCorrect)
+            return value;
+        if (m_Settings.pixelGridScale == 1.0f)
+            return Floor(value + 0.5f);
+        return Floor(value * m_Settings.pixelGridScale + 0.5f) / m_Settings.pixelGridScale;
+    }
+    // Floats from 2^23 up (and infinities and NaN) are whole already.
+    static float Floor(float value)
+    {
+        if (!(value < 8388608.0f && value > -8388608.0f))
+            return value;
+        const float truncated = float(int(value));
+        return truncated > value ? truncated - 1.0f : truncated;
+    }
     float LineHeightFor(int size) const;
     void ParseTags();
     bool ReadTag(int start, int& end);

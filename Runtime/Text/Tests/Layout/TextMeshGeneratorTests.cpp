@@ -142,15 +142,19 @@ TEST_F(TextLayoutTest, AlignmentPlacesLinesAroundZero)
     Font* font = MakeFont();
     struct Case
     {
+        const char* text;
         int alignment;
+        bool pixelCorrect;
         float firstX;
-    } cases[] = {{0, 0.0f}, {1, -10.0f}, {2, -20.0f}};
+    } cases[] = {{"ab", 0, false, 0.0f},   {"ab", 1, false, -10.0f}, {"ab", 2, false, -20.0f},
+                 {"a b", 1, false, -12.5f}, {"a b", 1, true, -13.0f}, {"a b", 2, true, -25.0f}};
     for (const Case& c : cases) {
         TextGenerationSettings settings;
         settings.alignment = c.alignment;
-        Layout layout(*font, "ab", settings);
-        EXPECT_EQ(c.firstX, layout.Corner(0, 0).position.x) << c.alignment;
-        EXPECT_EQ(c.firstX, layout.generator->GetCursorPositions()[0].x) << c.alignment;
+        settings.pixelCorrect = c.pixelCorrect;
+        Layout layout(*font, c.text, settings);
+        EXPECT_EQ(c.firstX, layout.Corner(0, 0).position.x) << c.text << " " << c.alignment;
+        EXPECT_EQ(c.firstX, layout.generator->GetCursorPositions()[0].x) << c.text << " " << c.alignment;
     }
 }
 
