@@ -45,12 +45,20 @@ void Init(MonoObject* self)
         StoreData(self, NewWithLabel<TextGeneratorData>(kMemFont));
 }
 
+// Also the finalizer's call, on the runtime's finalizer thread and while a domain unloads: the field is found
+// from the object itself, never through the class cache, which belongs to the main thread.
 void Dispose_cpp(MonoObject* self)
 {
-    TextGeneratorData* data = PeekData(self);
+    MonoClass* klass = self ? Mono().mono_object_get_class(self) : nullptr;
+    MonoClassField* field = klass ? Mono().mono_class_get_field_from_name(klass, "m_Ptr") : nullptr;
+    if (!field)
+        return;
+    TextGeneratorData* data = nullptr;
+    Mono().mono_field_get_value(self, field, &data);
     if (!data)
         return;
-    StoreData(self, nullptr);
+    TextGeneratorData* none = nullptr;
+    Mono().mono_field_set_value(self, field, &none);
     DeleteWithLabel(data, kMemFont);
 }
 
