@@ -77,14 +77,15 @@ void Font::CacheRects()
         CharacterInfo& record = m_CharacterRects[position];
         if (record.index == 0xFFFFFFFFu)
             record.index = uint32_t(position);
-        if (record.index >= uint32_t(kDirectGlyphCount) || record.size != 0 || record.style != 0) {
-            auto place = std::lower_bound(m_SortedGlyphs.begin(), m_SortedGlyphs.end(), record, &GlyphKeyLess);
-            if (place == m_SortedGlyphs.end() || !SameGlyphKey(*place, record))
-                m_SortedGlyphs.insert(place, record);
-        } else {
+        if (record.index >= uint32_t(kDirectGlyphCount) || record.size != 0 || record.style != 0)
+            m_SortedGlyphs.push_back(record);
+        else
             m_DirectGlyphs[record.index] = record;
-        }
     }
+    // Sorted once, the first record of each key kept: inserting one by one would move the table for every record,
+    // which a font file of many records in reverse order would make take minutes.
+    std::stable_sort(m_SortedGlyphs.begin(), m_SortedGlyphs.end(), &GlyphKeyLess);
+    m_SortedGlyphs.erase(std::unique(m_SortedGlyphs.begin(), m_SortedGlyphs.end(), &SameGlyphKey), m_SortedGlyphs.end());
 }
 
 void Font::NormalizeKey(unsigned& character, int& size, int& style) const
