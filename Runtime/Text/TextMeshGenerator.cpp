@@ -598,6 +598,8 @@ bool TextMeshGenerator::LineFeed(int index)
     m_Widest = std::max(m_Widest, m_LineWidth);
     if (m_Y + Round(m_LineHeight) > m_Settings.extents.y && !m_Settings.generateOutsideExtents) {
         CutAt(m_LineStart);
+        // A cut text does not fit, also when the cut line is the last one.
+        m_Fits = false;
         return false;
     }
     m_Y += Round(m_LineHeight) + Round(m_ExtraSpacing);

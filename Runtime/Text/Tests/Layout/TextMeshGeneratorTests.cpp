@@ -125,6 +125,9 @@ TEST_F(TextLayoutTest, TextBelowTheHeight)
     EXPECT_EQ(12, feedCut.generator->GetVertexCount()) << "cut at the second line";
     for (uint16_t index : feedCut.generator->GetIndices(0))
         EXPECT_LT(index, feedCut.generator->GetVertexCount());
+    Layout lastLineCut(*font, "ab\ncd", settings);
+    EXPECT_FALSE(lastLineCut.generated) << "the cut last line does not fit either";
+    EXPECT_EQ(12, lastLineCut.generator->GetVertexCount());
 
     settings.generateOutsideExtents = true;
     Layout outsideFeed(*font, "ab\ncd", settings);
