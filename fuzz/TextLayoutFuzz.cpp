@@ -1,5 +1,5 @@
 // Lays arbitrary 16-bit text with rich-text tags out with a font baked from DejaVu Sans, under settings taken from
-// the front of the input, and populates a script's generator with the same text as UTF-8 (best fit included).
+// the front of the input, and populates a script's generator with the same bytes as UTF-8 (best fit included).
 // The layout never writes past its buffer, its indices name written vertices, cursor records stay one per
 // character plus the end, lines start inside the text, and the script's counts agree with its arrays.
 #include "fuzz/FuzzSupport.h"
@@ -14,6 +14,7 @@
 
 #include <rapidjson/document.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -92,9 +93,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         generator.GetTextRect();
     }
 
-    std::string utf8;
-    for (uint16_t unit : text)
-        utf8.push_back(char(unit & 0x7F ? unit & 0x7F : ' '));
+    // The same bytes as the script's UTF-8 text, invalid sequences included (a NUL would end the string early).
+    std::string utf8(reinterpret_cast<const char*>(rest), input.RestSize());
+    for (char& byte : utf8)
+        if (byte == '\0')
+            byte = ' ';
     TextGeneratorData script;
     TextPopulateSettings populate;
     populate.fontSize = settings.fontSize;
@@ -110,5 +113,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     populate.fitExtentsToText = true;
     PopulateTextGenerator(script, utf8.c_str(), &font, populate);
     Check(size_t(script.vertexCount) == script.vertices.size());
+    // A character record per character laid out and the end (a layout that never started keeps its sized, zeroed
+    // records); never more than the cut allows. Lines start inside the records.
+    Check(script.characters.size() <= std::min<size_t>(utf8.size(), 16382) + 1);
+    for (const UILineInfo& line : script.lines)
+        Check(line.startCharIdx >= 0 && size_t(line.startCharIdx) <= script.characters.size());
     return 0;
 }
