@@ -158,8 +158,8 @@ void ReportLayerRange()
 
 bool LayersInRange(int layer1, int layer2)
 {
-    const bool inRange = layer1 >= 0 && layer1 < PhysicsManager::kLayerCount && layer2 >= 0 &&
-                         layer2 < PhysicsManager::kLayerCount;
+    const bool inRange =
+        layer1 >= 0 && layer1 < PhysicsManager::kLayerCount && layer2 >= 0 && layer2 < PhysicsManager::kLayerCount;
     if (!inRange)
         ReportLayerRange();
     return inRange;
@@ -298,37 +298,13 @@ PxFilterFlags PhysicsFilterShader(PxFilterObjectAttributes attributes0, PxFilter
 
 // ---- lists ----
 
-void PhysicsListNode::Unlink()
-{
-    if (!next)
-        return;
-    previous->next = next;
-    next->previous = previous;
-    previous = next = nullptr;
-}
-
-void PhysicsList::Append(PhysicsListNode& node)
-{
-    node.Unlink();
-    node.previous = m_Root.previous;
-    node.next = &m_Root;
-    m_Root.previous->next = &node;
-    m_Root.previous = &node;
-}
-
-void PhysicsList::Clear()
-{
-    while (!IsEmpty())
-        m_Root.next->Unlink();
-}
-
 // ---- accessors ----
 
 PhysicsManager* GetPhysicsManager()
 {
     Object* manager = ManagerContext::Get().GetManager(ManagerContext::kPhysicsManager);
     return manager && IsDerivedFrom(*manager, PhysicsManager::kClassID) ? static_cast<PhysicsManager*>(manager)
-                                                                          : nullptr;
+                                                                        : nullptr;
 }
 
 PxPhysics* GetDynamicsSDK()
@@ -799,8 +775,8 @@ void PhysicsManager::IgnoreCollision(Collider& a, Collider& b, bool ignore)
 void PhysicsManager::AddRigidbodyAtDepth(int depth, RigidbodyDepthNode& node)
 {
     if (depth >= kDepthListCount - 1)
-        ReportMessage("Too deep hierarchy to perform rigidbody ordering. Nested rigidbodies might look strange", 0,
-                      "", 0, kReportError);
+        ReportMessage("Too deep hierarchy to perform rigidbody ordering. Nested rigidbodies might look strange", 0, "",
+                      0, kReportError);
     const int list = depth < 0 ? 0 : depth < kDepthListCount ? depth : kDepthListCount - 1;
     m_DepthLists[list].Append(node);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/PhysicsKit/PhysicsKit.h"
+#include "Runtime/Foundation/Containers/IntrusiveList.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Math/Quaternionf.h"
 #include "Runtime/Foundation/Math/Vector3f.h"
@@ -49,39 +50,9 @@ public:
     virtual void SendVelocityChange(const Vector3f& velocity) = 0;
 };
 
-// Links of the manager's intrusive lists; the nodes belong to the bodies.
-struct PhysicsListNode
-{
-    PhysicsListNode* previous = nullptr;
-    PhysicsListNode* next = nullptr;
-    bool IsLinked() const { return next != nullptr; }
-    void Unlink();
-};
-
-class PhysicsList
-{
-public:
-    PhysicsList() { m_Root.previous = m_Root.next = &m_Root; }
-    PhysicsList(const PhysicsList&) = delete;
-    PhysicsList& operator=(const PhysicsList&) = delete;
-    ~PhysicsList() { Clear(); }
-    void Append(PhysicsListNode& node);
-    // Unlinks every node without freeing it.
-    void Clear();
-    bool IsEmpty() const { return m_Root.next == &m_Root; }
-    // Calls visit(node) in list order; a node may unlink itself meanwhile.
-    template <typename Node, typename Visit> void ForEach(Visit&& visit)
-    {
-        for (PhysicsListNode* node = m_Root.next; node != &m_Root;) {
-            PhysicsListNode* next = node->next;
-            visit(static_cast<Node&>(*node));
-            node = next;
-        }
-    }
-
-private:
-    PhysicsListNode m_Root;
-};
+// The manager's intrusive lists; the nodes belong to the bodies.
+using PhysicsListNode = IntrusiveListNode;
+using PhysicsList = IntrusiveList;
 
 struct RigidbodyDepthNode : PhysicsListNode
 {

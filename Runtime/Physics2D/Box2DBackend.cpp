@@ -17,6 +17,8 @@ Physics2DRuntimeSettings g_RuntimeSettings;
 std::unordered_map<const b2Fixture*, Physics2DMassData> g_FixtureMass;
 std::unordered_map<const b2Body*, b2MassData> g_MassOverrides;
 std::unordered_set<const b2Contact*> g_FlaggedContacts;
+Physics2DMassRule g_MassRule = nullptr;
+Physics2DMassResetDone g_MassResetDone = nullptr;
 
 // Clears a contact's engine flag when the library ends the contact, so that a later contact reusing the
 // address does not inherit it.
@@ -116,6 +118,24 @@ void ResetMass(b2Body& body)
     }
     if (total.mass > 0.0f)
         total.center *= 1.0f / total.mass;
+    void* owner = reinterpret_cast<void*>(body.GetUserData().pointer);
+    if (owner && g_MassRule) {
+        Physics2DMassData accumulated;
+        accumulated.mass = total.mass;
+        accumulated.center = FromLibrary(total.center);
+        accumulated.inertia = total.I;
+        const Physics2DMassData result = g_MassRule(owner, accumulated, body.IsFixedRotation());
+        if (!AllFinite({result.mass, result.center.x, result.center.y, result.inertia}, "mass"))
+            return;
+        total.mass = result.mass;
+        total.center = ToLibrary(result.center);
+        // The library takes the inertia about the body origin.
+        total.I = result.inertia > 0.0f ? result.inertia + result.mass * b2Dot(total.center, total.center) : 0.0f;
+        body.SetMassData(&total);
+        if (g_MassResetDone)
+            g_MassResetDone(owner);
+        return;
+    }
     // The library makes a massless dynamic body weigh 1 and keeps its centre at the origin.
     body.SetMassData(&total);
 }
@@ -132,6 +152,7 @@ b2Fixture* AddFixture(b2Body& body, const b2Shape& shape, const Physics2DShapeDe
     def.friction = desc.friction;
     def.restitution = desc.bounciness;
     def.isSensor = desc.sensor;
+    def.userData.pointer = reinterpret_cast<uintptr_t>(desc.userData);
     b2Fixture* fixture = body.CreateFixture(&def);
     RecordFixtureMass(*fixture);
     ResetMass(body);
@@ -145,6 +166,17 @@ Physics2DRuntimeSettings& GetPhysics2DRuntimeSettings()
 }
 
 namespace Box2DBackend {
+void SetMassRule(Physics2DMassRule rule, Physics2DMassResetDone afterReset)
+{
+    g_MassRule = rule;
+    g_MassResetDone = afterReset;
+}
+
+void ResetMassData(b2Body& body)
+{
+    ResetMass(body);
+}
+
 b2World* CreateWorld(const Vector2f& gravity)
 {
     if (!AllFinite({gravity.x, gravity.y}, "gravity"))
@@ -287,6 +319,94 @@ Vector2f GetLinearVelocity(const b2Body& body)
     return FromLibrary(body.GetLinearVelocity());
 }
 
+bool SetAngularVelocity(b2Body& body, float velocity)
+{
+    if (!AllFinite({velocity}, "angular velocity"))
+        return false;
+    body.SetAngularVelocity(velocity);
+    return true;
+}
+
+float GetAngularVelocity(const b2Body& body)
+{
+    return body.GetAngularVelocity();
+}
+
+bool SetDamping(b2Body& body, float linear, float angular)
+{
+    if (!AllFinite({linear, angular}, "damping"))
+        return false;
+    body.SetLinearDamping(linear);
+    body.SetAngularDamping(angular);
+    return true;
+}
+
+bool SetGravityScale(b2Body& body, float scale)
+{
+    if (!AllFinite({scale}, "gravity scale"))
+        return false;
+    body.SetGravityScale(scale);
+    return true;
+}
+
+float GetGravityScale(const b2Body& body)
+{
+    return body.GetGravityScale();
+}
+
+void SetFixedRotation(b2Body& body, bool fixed)
+{
+    if (body.IsFixedRotation() == fixed)
+        return;
+    body.SetFixedRotation(fixed);
+    ResetMass(body);
+}
+
+bool IsFixedRotation(const b2Body& body)
+{
+    return body.IsFixedRotation();
+}
+
+void SetBullet(b2Body& body, bool bullet)
+{
+    body.SetBullet(bullet);
+}
+
+void SetSleepingAllowed(b2Body& body, bool allowed)
+{
+    body.SetSleepingAllowed(allowed);
+}
+
+bool IsSleepingAllowed(const b2Body& body)
+{
+    return body.IsSleepingAllowed();
+}
+
+void SetEnabled(b2Body& body, bool enabled)
+{
+    body.SetEnabled(enabled);
+}
+
+bool IsEnabled(const b2Body& body)
+{
+    return body.IsEnabled();
+}
+
+Vector2f GetLocalCenter(const b2Body& body)
+{
+    return FromLibrary(body.GetLocalCenter());
+}
+
+Vector2f GetWorldCenter(const b2Body& body)
+{
+    return FromLibrary(body.GetWorldCenter());
+}
+
+void* GetUserData(const b2Body& body)
+{
+    return reinterpret_cast<void*>(const_cast<b2Body&>(body).GetUserData().pointer);
+}
+
 Physics2DBodyType GetBodyType(const b2Body& body)
 {
     return static_cast<Physics2DBodyType>(body.GetType());
@@ -357,6 +477,103 @@ b2Fixture* CreateCircleFixture(b2Body& body, float radius, const Vector2f& offse
     return AddFixture(body, circle, desc);
 }
 
+b2Fixture* CreatePolygonFixture(b2Body& body, const Vector2f* points, int count, const Physics2DShapeDesc& desc)
+{
+    if (count < 3 || count > b2_maxPolygonVertices)
+        return nullptr;
+    b2Vec2 vertices[b2_maxPolygonVertices];
+    for (int i = 0; i < count; ++i) {
+        if (!AllFinite({points[i].x, points[i].y}, "polygon point"))
+            return nullptr;
+        vertices[i] = ToLibrary(points[i]);
+    }
+    b2PolygonShape polygon;
+    polygon.Set(vertices, count);
+    polygon.m_radius = g_RuntimeSettings.polygonRadius;
+    return AddFixture(body, polygon, desc);
+}
+
+b2Body* GetFixtureBody(const b2Fixture& fixture)
+{
+    return const_cast<b2Fixture&>(fixture).GetBody();
+}
+
+void* GetFixtureUserData(const b2Fixture& fixture)
+{
+    return reinterpret_cast<void*>(const_cast<b2Fixture&>(fixture).GetUserData().pointer);
+}
+
+b2Fixture* FirstFixture(b2Body& body)
+{
+    return body.GetFixtureList();
+}
+
+b2Fixture* NextFixture(b2Fixture& fixture)
+{
+    return fixture.GetNext();
+}
+
+bool IsSensor(const b2Fixture& fixture)
+{
+    return fixture.IsSensor();
+}
+
+float GetFixtureDensity(const b2Fixture& fixture)
+{
+    return fixture.GetDensity();
+}
+
+bool SetFixtureDensity(b2Fixture& fixture, float density)
+{
+    if (!AllFinite({density}, "density"))
+        return false;
+    fixture.SetDensity(density);
+    RecordFixtureMass(fixture);
+    return true;
+}
+
+bool SetFixtureMaterial(b2Fixture& fixture, float friction, float bounciness)
+{
+    if (!AllFinite({friction, bounciness}, "fixture value"))
+        return false;
+    fixture.SetFriction(friction);
+    fixture.SetRestitution(bounciness);
+    return true;
+}
+
+void Refilter(b2Fixture& fixture)
+{
+    fixture.Refilter();
+}
+
+int GetPolygonVertexCount(const b2Fixture& fixture)
+{
+    const b2Shape* shape = fixture.GetShape();
+    return shape->GetType() == b2Shape::e_polygon ? static_cast<const b2PolygonShape*>(shape)->m_count : 0;
+}
+
+Vector2f GetPolygonVertex(const b2Fixture& fixture, int index)
+{
+    return FromLibrary(static_cast<const b2PolygonShape*>(fixture.GetShape())->m_vertices[index]);
+}
+
+Vector2f GetCircleCenter(const b2Fixture& fixture)
+{
+    const b2Shape* shape = fixture.GetShape();
+    return shape->GetType() == b2Shape::e_circle ? FromLibrary(static_cast<const b2CircleShape*>(shape)->m_p)
+                                                 : Vector2f();
+}
+
+void WakeContactBodies(b2Body& body)
+{
+    for (b2ContactEdge* edge = body.GetContactList(); edge; edge = edge->next) {
+        if (g_FlaggedContacts.count(edge->contact) != 0)
+            continue;
+        edge->contact->GetFixtureA()->GetBody()->SetAwake(true);
+        edge->contact->GetFixtureB()->GetBody()->SetAwake(true);
+    }
+}
+
 void DestroyFixture(b2Body& body, b2Fixture* fixture)
 {
     if (!fixture)
@@ -379,6 +596,27 @@ const Physics2DMassData* GetFixtureMassData(const b2Fixture& fixture)
 {
     const auto found = g_FixtureMass.find(&fixture);
     return found == g_FixtureMass.end() ? nullptr : &found->second;
+}
+
+b2Joint* CreateFreezeJoint(b2World& world, b2Body& ground, b2Body& body, const Vector2f& anchor, const Vector2f& axis)
+{
+    if (!AllFinite({anchor.x, anchor.y, axis.x, axis.y}, "joint anchor or axis"))
+        return nullptr;
+    b2WheelJointDef def;
+    def.Initialize(&ground, &body, ToLibrary(anchor), ToLibrary(axis));
+    def.collideConnected = true;
+    def.enableMotor = false;
+    def.maxMotorTorque = 0.0f;
+    def.motorSpeed = 0.0f;
+    def.stiffness = 0.0f;
+    def.damping = 0.7f;
+    return world.CreateJoint(&def);
+}
+
+void DestroyJoint(b2World& world, b2Joint* joint)
+{
+    if (joint)
+        world.DestroyJoint(joint);
 }
 
 void SetContactFlag(b2Contact& contact, bool set)

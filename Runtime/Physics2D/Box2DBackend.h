@@ -21,6 +21,7 @@
 class b2Body;
 class b2Contact;
 class b2Fixture;
+class b2Joint;
 class b2World;
 
 // The run-time solver tuning, in the library's units (radians). Written by Physics2DSettings::WriteSolverTuning.
@@ -70,6 +71,7 @@ struct Physics2DShapeDesc
     float friction = 0.4f;
     float bounciness = 0.0f;
     bool sensor = false;
+    void* userData = nullptr;
 };
 
 // Mass, centre and rotational inertia about the body origin, and the shape's area.
@@ -81,7 +83,17 @@ struct Physics2DMassData
     float area = 0.0f;
 };
 
+// The owner's part of a dynamic body's mass reset: from the fixtures' accumulated mass data (non-sensor fixtures
+// only; the centre already divided by a positive mass; inertia about the body origin) it gives mass, centre and
+// inertia about that centre. afterReset runs once the body took the result.
+using Physics2DMassRule = Physics2DMassData (*)(void* owner, const Physics2DMassData& accumulated, bool fixedRotation);
+using Physics2DMassResetDone = void (*)(void* owner);
+
 namespace Box2DBackend {
+// Installs the rule for bodies with user data (null: the fixtures' own sums).
+void SetMassRule(Physics2DMassRule rule, Physics2DMassResetDone afterReset);
+void ResetMassData(b2Body& body);
+
 // Null (with a report) when the gravity is not finite.
 b2World* CreateWorld(const Vector2f& gravity);
 void DestroyWorld(b2World* world);
@@ -106,6 +118,22 @@ float GetAngle(const b2Body& body);
 bool SetTransform(b2Body& body, const Vector2f& position, float angle);
 bool SetLinearVelocity(b2Body& body, const Vector2f& velocity);
 Vector2f GetLinearVelocity(const b2Body& body);
+bool SetAngularVelocity(b2Body& body, float velocity);
+float GetAngularVelocity(const b2Body& body);
+bool SetDamping(b2Body& body, float linear, float angular);
+bool SetGravityScale(b2Body& body, float scale);
+float GetGravityScale(const b2Body& body);
+// The library zeroes the angular velocity when the flag changes; the mass is reset.
+void SetFixedRotation(b2Body& body, bool fixed);
+bool IsFixedRotation(const b2Body& body);
+void SetBullet(b2Body& body, bool bullet);
+void SetSleepingAllowed(b2Body& body, bool allowed);
+bool IsSleepingAllowed(const b2Body& body);
+void SetEnabled(b2Body& body, bool enabled);
+bool IsEnabled(const b2Body& body);
+Vector2f GetLocalCenter(const b2Body& body);
+Vector2f GetWorldCenter(const b2Body& body);
+void* GetUserData(const b2Body& body);
 Physics2DBodyType GetBodyType(const b2Body& body);
 void SetBodyType(b2Body& body, Physics2DBodyType type);
 // The owner's mass (mass, centre, inertia about the centre) used instead of the fixtures' from now on.
@@ -117,11 +145,35 @@ Physics2DMassData GetBodyMassData(const b2Body& body);
 // An axis-aligned box of the given full size around offset, a polygon with the current skin radius.
 b2Fixture* CreateBoxFixture(b2Body& body, const Vector2f& size, const Vector2f& offset, const Physics2DShapeDesc& desc);
 b2Fixture* CreateCircleFixture(b2Body& body, float radius, const Vector2f& offset, const Physics2DShapeDesc& desc);
+// A convex polygon of 3 to 8 points the caller has checked, with the current skin radius.
+b2Fixture* CreatePolygonFixture(b2Body& body, const Vector2f* points, int count, const Physics2DShapeDesc& desc);
 void DestroyFixture(b2Body& body, b2Fixture* fixture);
+b2Body* GetFixtureBody(const b2Fixture& fixture);
+void* GetFixtureUserData(const b2Fixture& fixture);
+b2Fixture* FirstFixture(b2Body& body);
+b2Fixture* NextFixture(b2Fixture& fixture);
+bool IsSensor(const b2Fixture& fixture);
+float GetFixtureDensity(const b2Fixture& fixture);
+// Density changes do not reset the body's mass; the caller does.
+bool SetFixtureDensity(b2Fixture& fixture, float density);
+bool SetFixtureMaterial(b2Fixture& fixture, float friction, float bounciness);
+// The fixture's contacts are filtered again at the next step.
+void Refilter(b2Fixture& fixture);
+// The number of polygon vertices, 0 for other shapes.
+int GetPolygonVertexCount(const b2Fixture& fixture);
+Vector2f GetPolygonVertex(const b2Fixture& fixture, int index);
+Vector2f GetCircleCenter(const b2Fixture& fixture);
+// Wakes both bodies of each of the body's contacts, except contacts carrying the engine flag.
+void WakeContactBodies(b2Body& body);
 // The shape's skin radius (the circle's radius for circles).
 float GetShapeRadius(const b2Fixture& fixture);
 // The fixture's mass data as last computed, area included; null for a fixture the adapter did not make.
 const Physics2DMassData* GetFixtureMassData(const b2Fixture& fixture);
+
+// A wheel joint from the ground body to the body at the anchor, free along the axis: no motor, no spring
+// stiffness, damping 0.7 and the two bodies colliding. Null for numbers that are not finite.
+b2Joint* CreateFreezeJoint(b2World& world, b2Body& ground, b2Body& body, const Vector2f& anchor, const Vector2f& axis);
+void DestroyJoint(b2World& world, b2Joint* joint);
 
 // The engine's contact flag 0x40 (a contact disabled by an effector).
 void SetContactFlag(b2Contact& contact, bool set);

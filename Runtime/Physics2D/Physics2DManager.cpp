@@ -4,8 +4,11 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics2D/Box2DBackend.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
+#include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Player/TimeManager.h"
 
@@ -48,13 +51,67 @@ void Physics2DManager::FixedStep()
     b2World* world = GetPhysics2DWorld();
     if (!world)
         return;
+    m_InterpolationList.ForEach<RigidbodyInterpolation2D>([](RigidbodyInterpolation2D& record) {
+        if (!record.owner->GetSimulated())
+            return;
+        if (record.owner->GetInterpolation() != Rigidbody2D::kInterpolateNone)
+            record.MakeValid();
+        else
+            record.Invalidate();
+    });
     const Physics2DSettings* settings = GetPhysics2DSettings();
     Box2DBackend::Step(*world, FixedDeltaTime(), settings ? settings->GetVelocityIterations() : 8,
                        settings ? settings->GetPositionIterations() : 3);
-    // Poses are written back here once bodies exist; colliders ignore those writes.
+    // Colliders ignore the poses written here.
     SetTransformMessagesEnabled(false);
+    if (m_InterpolationListDirty)
+        m_InterpolationList.Clear();
+    for (IntrusiveList& bucket : m_DepthBuckets) {
+        bucket.ForEach<Rigidbody2DDepthNode>([this](Rigidbody2DDepthNode& node) {
+            Rigidbody2D& body = *node.body;
+            if (!body.GetSimulated())
+                return;
+            if (m_InterpolationListDirty && body.GetInterpolation() != Rigidbody2D::kInterpolateNone)
+                m_InterpolationList.Append(body.GetInterpolationRecord());
+            if (body.IsAwake())
+                body.WritePoseToTransform();
+        });
+    }
     m_InterpolationListDirty = false;
     SetTransformMessagesEnabled(true);
+}
+
+void Physics2DManager::AddRigidbody(Rigidbody2D& body)
+{
+    int depth = 0;
+    if (GameObject* gameObject = body.GetGameObjectPtr())
+        if (Transform* transform = gameObject->QueryTransform())
+            depth = transform->CountAncestors();
+    m_DepthBuckets[depth < kDepthBucketCount ? depth : kDepthBucketCount - 1].Append(body.GetDepthNode());
+    m_InterpolationListDirty = true;
+}
+
+void Physics2DManager::RemoveRigidbody(Rigidbody2D& body)
+{
+    body.GetDepthNode().Unlink();
+    body.GetInterpolationRecord().Unlink();
+    m_InterpolationListDirty = true;
+}
+
+dynamic_array<Rigidbody2D*> Physics2DManager::GetBucket(int depth)
+{
+    dynamic_array<Rigidbody2D*> bodies;
+    m_DepthBuckets[depth].ForEach<Rigidbody2DDepthNode>(
+        [&](Rigidbody2DDepthNode& node) { bodies.push_back(node.body); });
+    return bodies;
+}
+
+dynamic_array<Rigidbody2D*> Physics2DManager::GetInterpolatedBodies()
+{
+    dynamic_array<Rigidbody2D*> bodies;
+    m_InterpolationList.ForEach<RigidbodyInterpolation2D>(
+        [&](RigidbodyInterpolation2D& record) { bodies.push_back(record.owner); });
+    return bodies;
 }
 
 void Physics2DManager::IgnoreLayerCollision(int layer1, int layer2, bool ignore)

@@ -1,15 +1,16 @@
 #pragma once
 
+#include "Runtime/Foundation/Containers/IntrusiveList.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Math/Vector2f.h"
 #include "Runtime/Foundation/Utilities/Physics2DModuleInterface.h"
 
 class b2Body;
+class Rigidbody2D;
 class b2World;
 
 // The 2D physics module's single manager (label "Physics2D"), published as the module interface. It steps the
-// one library world in the fixed step. The bookkeeping around bodies, effectors, joints and interpolation joins
-// it with those components.
+// one library world in the fixed step and writes the bodies' poses back, parents before children.
 class Physics2DManager : public Physics2DModuleInterface
 {
 public:
@@ -22,6 +23,14 @@ public:
     bool GetTransformMessagesEnabled() const { return m_TransformMessagesEnabled; }
     void SetTransformMessagesEnabled(bool enabled) { m_TransformMessagesEnabled = enabled; }
     bool IsInterpolationListDirty() const { return m_InterpolationListDirty; }
+
+    static constexpr int kDepthBucketCount = 64;
+    // Links the body into the bucket of its hierarchy depth (the last bucket takes every deeper one).
+    void AddRigidbody(Rigidbody2D& body);
+    void RemoveRigidbody(Rigidbody2D& body);
+    // The bucket's bodies, oldest first (tests).
+    dynamic_array<Rigidbody2D*> GetBucket(int depth);
+    dynamic_array<Rigidbody2D*> GetInterpolatedBodies();
     // The non-abstract classes derived from Collider2D, collected at construction.
     const dynamic_array<int>& GetColliderClasses() const { return m_ColliderClasses; }
 
@@ -30,6 +39,8 @@ public:
     bool GetIgnoreLayerCollision(int layer1, int layer2) const;
 
 private:
+    IntrusiveList m_DepthBuckets[kDepthBucketCount];
+    IntrusiveList m_InterpolationList;
     dynamic_array<int> m_ColliderClasses;
     bool m_TransformMessagesEnabled = true;
     bool m_InterpolationListDirty = true;

@@ -1,12 +1,19 @@
 #pragma once
 
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/ObjectRegistry.h"
+#include "Runtime/Objects/Tests/Support/PlacedGameObject.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics2D/Box2DBackend.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
+#include "Runtime/Physics2D/PrimitiveColliders2D.h"
+#include "Runtime/Physics2D/Rigidbody2D.h"
+#include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Player/Tests/Support/PlayerObjectFixture.h"
 #include "Runtime/Serialize/RenamedFieldRegistry.h"
 
@@ -62,5 +69,41 @@ protected:
         b2Body* body = Box2DBackend::CreateBody(World(), desc);
         Box2DBackend::CreateBoxFixture(*body, Vector2f(1, 1), Vector2f(), Physics2DShapeDesc());
         return body;
+    }
+};
+
+// Game objects with 2D components in a running world: the components' message handlers are registered and the
+// fixed step is the player loop's hook.
+class Physics2DSceneTest : public Physics2DTest
+{
+protected:
+    void SetUp() override
+    {
+        Physics2DTest::SetUp();
+        CreateMessageHandler();
+        Rigidbody2D::InitializeClass();
+        Collider2D::InitializeClass();
+        FinishMessageRegistration();
+        LoadSettings();
+    }
+
+    void TearDown() override
+    {
+        DeleteAllObjects();
+        Rigidbody2D::CleanupClass();
+        DestroyMessageHandler();
+        Physics2DTest::TearDown();
+    }
+
+    template <typename... Names> GameObject& MakeObject(const char* name, const Vector3f& position, Names... components)
+    {
+        return MakePlacedGameObject(name, position, components...);
+    }
+    template <typename T> static T* Find(GameObject& gameObject) { return FindComponentOf<T>(gameObject); }
+    static Transform& TransformOf(GameObject& gameObject) { return *gameObject.QueryTransform(); }
+    static void Steps(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            GetPlayerLoopCallbacks().Physics2DFixedUpdate();
     }
 };

@@ -5,6 +5,8 @@
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Player/TimeManager.h"
 
+#include <set>
+
 namespace {
 bool IsRegistered(const CallbackArray<ModuleCallbacks::Callback>& callbacks, ModuleCallbacks::Callback callback)
 {
@@ -36,7 +38,10 @@ TEST_F(Physics2DWorldTest, TheModulePublishesTheManagerAndTheWorldFillsTheHooksU
     EXPECT_EQ(Box2DBackend::GetBodyType(*ground), Physics2DBodyType::Static);
     EXPECT_EQ(Box2DBackend::GetPosition(*ground).x, 0.0f);
     EXPECT_FALSE(Box2DBackend::HasFixtures(*ground));
-    EXPECT_TRUE(GetPhysics2DManager()->GetColliderClasses().empty());
+    // The concrete colliders, not their abstract base.
+    const dynamic_array<int>& colliders = GetPhysics2DManager()->GetColliderClasses();
+    EXPECT_EQ(std::set<int>(colliders.begin(), colliders.end()),
+              (std::set<int>{CircleCollider2D::kClassID, BoxCollider2D::kClassID}));
 
     Physics2DSettings::CleanupClass();
     CleanupPhysics2DModule();

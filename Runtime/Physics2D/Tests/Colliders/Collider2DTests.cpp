@@ -1,0 +1,164 @@
+#include "Runtime/Objects/AddRemoveComponent.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Physics2D/Tests/Support/Physics2DFixture.h"
+
+#include <cmath>
+
+namespace {
+class Collider2DTest : public Physics2DSceneTest
+{
+protected:
+    static BoxCollider2D& BoxOf(GameObject& gameObject) { return *Find<BoxCollider2D>(gameObject); }
+    static CircleCollider2D& CircleOf(GameObject& gameObject) { return *Find<CircleCollider2D>(gameObject); }
+    // World-space x extent of a polygon fixture on the body of its collider.
+    static float PolygonWidth(const Collider2D& collider)
+    {
+        const b2Fixture& fixture = *collider.GetFixtures()[0];
+        float low = 1e30f, high = -1e30f;
+        for (int i = 0; i < Box2DBackend::GetPolygonVertexCount(fixture); ++i) {
+            low = std::min(low, Box2DBackend::GetPolygonVertex(fixture, i).x);
+            high = std::max(high, Box2DBackend::GetPolygonVertex(fixture, i).x);
+        }
+        return high - low;
+    }
+};
+
+TEST_F(Collider2DTest, AColliderSitsOnTheGroundUntilABodyAboveItAppears)
+{
+    GameObject& parent = MakeObject("Parent", Vector3f(1, 1, 0));
+    GameObject& child = MakeObject("Child", Vector3f(3, 1, 0), "BoxCollider2D");
+    TransformOf(child).SetParent(&TransformOf(parent));
+    BoxCollider2D& box = BoxOf(child);
+    ASSERT_EQ(box.GetShapeCount(), 1);
+    EXPECT_EQ(box.GetBody(), GetPhysics2DGroundBody());
+    EXPECT_EQ(box.GetAttachedRigidbody(true), nullptr);
+    EXPECT_EQ(Box2DBackend::GetFixtureUserData(*box.GetFixtures()[0]), &box);
+    // On the ground body the shape is in world space: the box spans x 2.5 to 3.5.
+    EXPECT_NEAR(Box2DBackend::GetPolygonVertex(*box.GetFixtures()[0], 0).x, 3.5f, 1e-5f);
+
+    auto* body = static_cast<Rigidbody2D*>(AddComponentByName(parent, "Rigidbody2D"));
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(box.GetBody(), body->GetBody());
+    EXPECT_EQ(box.GetAttachedRigidbody(false), body);
+    EXPECT_EQ(body->GetAttachedColliders().size(), 1u);
+    EXPECT_FALSE(Box2DBackend::HasFixtures(*GetPhysics2DGroundBody()));
+    // In body space the box sits 2 to the right of the body.
+    EXPECT_NEAR(Box2DBackend::GetPolygonVertex(*box.GetFixtures()[0], 0).x, 2.5f, 1e-5f);
+
+    // Destroying the body while the object stays active sends the fixtures back to the ground.
+    DestroyObjectWithChecks(body);
+    ASSERT_EQ(box.GetShapeCount(), 1);
+    EXPECT_EQ(box.GetBody(), GetPhysics2DGroundBody());
+}
+
+TEST_F(Collider2DTest, AutoMassTakesTheDensitiesAndDensityNeedsSuchABody)
+{
+    GameObject& crate = MakeObject("Crate", Vector3f(), "Rigidbody2D", "BoxCollider2D");
+    Rigidbody2D& body = *Find<Rigidbody2D>(crate);
+    BoxCollider2D& box = BoxOf(crate);
+    box.SetSize(Vector2f(2, 1));
+    {
+        ReportCapture capture;
+        box.SetDensity(3);
+        EXPECT_TRUE(capture.Contains(
+            "Density cannot be set on the collider unless it is attached to a rigid-body that is using auto-mass."));
+    }
+    EXPECT_EQ(box.GetDensity(), 1.0f);
+    body.SetUseAutoMass(true);
+    EXPECT_NEAR(body.GetMass(), 2.0f, 1e-3f);
+
+    // A trigger beside it weighs nothing.
+    auto* trigger = static_cast<CircleCollider2D*>(AddComponentByName(crate, "CircleCollider2D"));
+    ASSERT_NE(trigger, nullptr);
+    trigger->SetIsTrigger(true);
+    trigger->SetRadius(3);
+    EXPECT_NEAR(body.GetMass(), 2.0f, 1e-3f);
+
+    box.SetDensity(2);
+    EXPECT_NEAR(body.GetMass(), 4.0f, 1e-3f);
+    box.SetDensity(-5);
+    EXPECT_EQ(box.GetDensity(), 0.0f);
+    // Nothing weighs: the sum counts as 1.
+    EXPECT_EQ(body.GetMass(), 1.0f);
+}
+
+TEST_F(Collider2DTest, ShapesFollowSizeRadiusAndScale)
+{
+    GameObject& flat = MakeObject("Flat", Vector3f(), "BoxCollider2D");
+    BoxCollider2D& box = BoxOf(flat);
+    box.SetSize(Vector2f(0, 1));
+    EXPECT_EQ(box.GetSize(), Vector2f(0.0001f, 1));
+    EXPECT_EQ(box.GetShapeCount(), 0);
+    EXPECT_EQ(box.GetErrorState(), Collider2D::kErrorNoShape);
+    box.SetSize(Vector2f(2, 1));
+    EXPECT_EQ(box.GetShapeCount(), 1);
+    EXPECT_EQ(box.GetErrorState(), Collider2D::kErrorNone);
+    // A transform scaled to nothing on one axis gives no box either.
+    TransformOf(flat).SetLocalScale(Vector3f(1, 0, 1));
+    EXPECT_EQ(box.GetShapeCount(), 0);
+    EXPECT_EQ(box.GetErrorState(), Collider2D::kErrorNoShape);
+    TransformOf(flat).SetLocalScale(Vector3f(3, 1, 1));
+    ASSERT_EQ(box.GetShapeCount(), 1);
+    EXPECT_NEAR(PolygonWidth(box), 6.0f, 1e-4f);
+
+    struct Case
+    {
+        Vector3f scale;
+        float radius;
+    };
+    for (const Case& c : {Case{Vector3f(2, 0.5f, 1), 1.0f}, Case{Vector3f(-3, 1, 1), 1.5f}}) {
+        GameObject& ball = MakeObject("Ball", Vector3f(), "CircleCollider2D");
+        TransformOf(ball).SetLocalScale(c.scale);
+        ASSERT_EQ(CircleOf(ball).GetShapeCount(), 1);
+        EXPECT_FLOAT_EQ(Box2DBackend::GetShapeRadius(*CircleOf(ball).GetFixtures()[0]), c.radius) << c.scale.x;
+    }
+
+    // A radius set while disabled is only stored; enabling builds it.
+    GameObject& ball = MakeObject("Ball", Vector3f(), "CircleCollider2D");
+    CircleCollider2D& circle = CircleOf(ball);
+    circle.SetEnabled(false);
+    EXPECT_EQ(circle.GetShapeCount(), 0);
+    circle.SetRadius(2);
+    EXPECT_EQ(circle.GetShapeCount(), 0);
+    circle.SetEnabled(true);
+    ASSERT_EQ(circle.GetShapeCount(), 1);
+    EXPECT_FLOAT_EQ(Box2DBackend::GetShapeRadius(*circle.GetFixtures()[0]), 2.0f);
+}
+
+TEST_F(Collider2DTest, MovingAChildRebuildsItsFixturesButMovingTheBodyOnlyTeleports)
+{
+    GameObject& root = MakeObject("Root", Vector3f(0, 5, 0), "Rigidbody2D", "CircleCollider2D");
+    GameObject& arm = MakeObject("Arm", Vector3f(1, 5, 0), "CircleCollider2D");
+    TransformOf(arm).SetParent(&TransformOf(root));
+    CircleCollider2D& own = CircleOf(root);
+    CircleCollider2D& armCircle = CircleOf(arm);
+    ASSERT_EQ(armCircle.GetBody(), Find<Rigidbody2D>(root)->GetBody());
+    const b2Fixture* ownFixture = own.GetFixtures()[0];
+    EXPECT_NEAR(Box2DBackend::GetCircleCenter(*armCircle.GetFixtures()[0]).x, 1.0f, 1e-5f);
+
+    TransformOf(root).SetPosition(Vector3f(4, 5, 0));
+    EXPECT_EQ(own.GetFixtures()[0], ownFixture) << "the body's own collider is not rebuilt";
+    EXPECT_NEAR(Box2DBackend::GetPosition(*own.GetBody()).x, 4.0f, 1e-5f);
+    TransformOf(arm).SetLocalPosition(Vector3f(2, 0, 0));
+    EXPECT_NEAR(Box2DBackend::GetCircleCenter(*armCircle.GetFixtures()[0]).x, 2.0f, 1e-5f);
+}
+
+bool IsValid(std::initializer_list<Vector2f> points)
+{
+    return IsValidConvexPolygon2D(points.begin(), static_cast<int>(points.size()));
+}
+
+TEST(ConvexPolygon2D, AcceptsWhatTheLibraryTakesAndRejectsTheRest)
+{
+    EXPECT_TRUE(IsValid({{0, 0}, {1, 0}, {0, 1}}));
+    EXPECT_TRUE(IsValid({{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0.5f, 0.5f}})) << "an inner point leaves the hull";
+    EXPECT_FALSE(IsValid({{0, 0}, {1, 0}, {2, 0}})) << "collinear";
+    EXPECT_FALSE(IsValid({{0, 0}, {0.001f, 0}, {0, 0.001f}})) << "welded";
+    EXPECT_FALSE(IsValid({{0, 0}, {1, 0}})) << "too few";
+    Vector2f nine[9];
+    for (int i = 0; i < 9; ++i)
+        nine[i] = Vector2f(std::cos(i * 0.69813f), std::sin(i * 0.69813f));
+    EXPECT_FALSE(IsValidConvexPolygon2D(nine, 9));
+    EXPECT_TRUE(IsValidConvexPolygon2D(nine, 8));
+}
+} // namespace
