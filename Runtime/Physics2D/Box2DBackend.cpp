@@ -20,14 +20,36 @@ std::unordered_set<const b2Contact*> g_FlaggedContacts;
 Physics2DMassRule g_MassRule = nullptr;
 Physics2DMassResetDone g_MassResetDone = nullptr;
 
-// Clears a contact's engine flag when the library ends the contact, so that a later contact reusing the
-// address does not inherit it.
-class FlagClearingListener : public b2ContactListener
+Physics2DContactHandler* g_ContactHandler = nullptr;
+
+// Forwards the library's contact events to the engine. The engine flag of a contact is cleared when the library
+// ends the contact, so that a later contact reusing the address does not inherit it.
+class ContactForwarder : public b2ContactListener, public b2ContactFilter
 {
 public:
-    void EndContact(b2Contact* contact) override { g_FlaggedContacts.erase(contact); }
+    bool ShouldCollide(b2Fixture* a, b2Fixture* b) override
+    {
+        return g_ContactHandler ? g_ContactHandler->ShouldCollide(*a, *b) : b2ContactFilter::ShouldCollide(a, b);
+    }
+    void BeginContact(b2Contact* contact) override
+    {
+        if (g_ContactHandler)
+            g_ContactHandler->BeginContact(*contact);
+    }
+    void EndContact(b2Contact* contact) override
+    {
+        if (g_ContactHandler)
+            g_ContactHandler->EndContact(*contact);
+        g_FlaggedContacts.erase(contact);
+        contact->SetEnabled(true);
+    }
+    void PreSolve(b2Contact* contact, const b2Manifold*) override
+    {
+        if (g_ContactHandler)
+            g_ContactHandler->PreSolve(*contact);
+    }
 };
-FlagClearingListener g_ContactListener;
+ContactForwarder g_ContactListener;
 
 bool Refuse(const char* what, const char* condition)
 {
@@ -166,6 +188,50 @@ Physics2DRuntimeSettings& GetPhysics2DRuntimeSettings()
 }
 
 namespace Box2DBackend {
+void SetContactHandler(Physics2DContactHandler* handler)
+{
+    g_ContactHandler = handler;
+}
+
+b2Fixture* GetFixtureA(b2Contact& contact)
+{
+    return contact.GetFixtureA();
+}
+
+b2Fixture* GetFixtureB(b2Contact& contact)
+{
+    return contact.GetFixtureB();
+}
+
+bool IsContactEnabled(const b2Contact& contact)
+{
+    return contact.IsEnabled();
+}
+
+void SetContactEnabled(b2Contact& contact, bool enabled)
+{
+    contact.SetEnabled(enabled);
+}
+
+Physics2DWorldManifold GetWorldManifold(b2Contact& contact)
+{
+    b2WorldManifold world;
+    contact.GetWorldManifold(&world);
+    Physics2DWorldManifold result;
+    result.pointCount = contact.GetManifold()->pointCount;
+    result.normal = FromLibrary(world.normal);
+    for (int i = 0; i < 2; ++i) {
+        result.points[i] = FromLibrary(world.points[i]);
+        result.separations[i] = world.separations[i];
+    }
+    return result;
+}
+
+Vector2f GetVelocityAtPoint(const b2Body& body, const Vector2f& point)
+{
+    return FromLibrary(body.GetLinearVelocityFromWorldPoint(ToLibrary(point)));
+}
+
 void SetMassRule(Physics2DMassRule rule, Physics2DMassResetDone afterReset)
 {
     g_MassRule = rule;
@@ -183,6 +249,7 @@ b2World* CreateWorld(const Vector2f& gravity)
         return nullptr;
     auto* world = new b2World(ToLibrary(gravity));
     world->SetContactListener(&g_ContactListener);
+    world->SetContactFilter(&g_ContactListener);
     return world;
 }
 

@@ -89,7 +89,37 @@ struct Physics2DMassData
 using Physics2DMassRule = Physics2DMassData (*)(void* owner, const Physics2DMassData& accumulated, bool fixedRotation);
 using Physics2DMassResetDone = void (*)(void* owner);
 
+// The world manifold of a contact's latest manifold; the normal points from fixture A to fixture B.
+struct Physics2DWorldManifold
+{
+    int pointCount = 0;
+    Vector2f normal;
+    Vector2f points[2];
+    float separations[2] = {0.0f, 0.0f};
+};
+
+// The engine's side of the library's contact filter and listener.
+class Physics2DContactHandler
+{
+public:
+    virtual ~Physics2DContactHandler() = default;
+    virtual bool ShouldCollide(b2Fixture& a, b2Fixture& b) = 0;
+    virtual void BeginContact(b2Contact& contact) = 0;
+    virtual void EndContact(b2Contact& contact) = 0;
+    virtual void PreSolve(b2Contact& contact) = 0;
+};
+
 namespace Box2DBackend {
+// The handler every world's contacts go to (null: the library's own filtering and no records).
+void SetContactHandler(Physics2DContactHandler* handler);
+b2Fixture* GetFixtureA(b2Contact& contact);
+b2Fixture* GetFixtureB(b2Contact& contact);
+bool IsContactEnabled(const b2Contact& contact);
+void SetContactEnabled(b2Contact& contact, bool enabled);
+Physics2DWorldManifold GetWorldManifold(b2Contact& contact);
+// The velocity of the body's material point at the world point.
+Vector2f GetVelocityAtPoint(const b2Body& body, const Vector2f& point);
+
 // Installs the rule for bodies with user data (null: the fixtures' own sums).
 void SetMassRule(Physics2DMassRule rule, Physics2DMassResetDone afterReset);
 void ResetMassData(b2Body& body);

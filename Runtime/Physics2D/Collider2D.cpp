@@ -125,6 +125,11 @@ Collider2D::Collider2D(int label, ObjectCreationMode mode) : Behaviour(label, mo
 Collider2D::~Collider2D()
 {
     DestroyFixtures(false);
+    // No record or ignored pair may outlive the collider it names.
+    if (Physics2DManager* manager = GetPhysics2DManager()) {
+        manager->RemoveColliderContacts(*this);
+        manager->ForgetCollider(*this);
+    }
 }
 
 IMPLEMENT_OBJECT_TRANSFER_SLOTS(Collider2D)
@@ -189,6 +194,10 @@ void Collider2D::Deactivate(DeactivateOperation operation)
 {
     Behaviour::Deactivate(operation);
     DestroyFixtures(false);
+    if (Physics2DManager* manager = GetPhysics2DManager()) {
+        manager->RemoveColliderContacts(*this);
+        manager->ForgetCollider(*this);
+    }
 }
 
 void Collider2D::AddToManager()
@@ -274,9 +283,11 @@ void Collider2D::AdoptFixture(b2Fixture* fixture, b2Body& body, const Matrix4x4f
     m_BodyScale = BodyScaleOf(body);
 }
 
-void Collider2D::DestroyFixtures(bool)
+void Collider2D::DestroyFixtures(bool recreating)
 {
     if (!m_Fixtures.empty()) {
+        if (Physics2DManager* manager = GetPhysics2DManager())
+            manager->SetColliderContactsState(*this, recreating ? kContactRecreating : kContactRemoved);
         b2Body* body = Box2DBackend::GetFixtureBody(*m_Fixtures[0]);
         for (b2Fixture* fixture : m_Fixtures)
             Box2DBackend::DestroyFixture(*body, fixture);

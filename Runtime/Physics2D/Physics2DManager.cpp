@@ -5,8 +5,10 @@
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics2D/Box2DBackend.h"
+#include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
@@ -79,6 +81,69 @@ void Physics2DManager::FixedStep()
     }
     m_InterpolationListDirty = false;
     SetTransformMessagesEnabled(true);
+
+    const bool forbidden = IsImmediateDestroyForbidden();
+    SetImmediateDestroyForbidden(true);
+    if (g_World)
+        g_World->contacts.Dispatch();
+    SetImmediateDestroyForbidden(forbidden);
+}
+
+void Physics2DManager::IgnoreCollision(Collider2D* a, Collider2D* b, bool ignore)
+{
+    if (!a || !b || a == b)
+        return;
+    const uint64_t key = ColliderPairKey(*a, *b);
+    if (ignore)
+        m_IgnoredPairs.insert(key);
+    else if (m_IgnoredPairs.erase(key) == 0)
+        return;
+    a->Refilter();
+    b->Refilter();
+}
+
+bool Physics2DManager::GetIgnoreCollision(const Collider2D* a, const Collider2D* b) const
+{
+    return a && b && a != b && m_IgnoredPairs.count(ColliderPairKey(*a, *b)) != 0;
+}
+
+void Physics2DManager::ForgetCollider(const Collider2D& collider)
+{
+    const uint32_t id = static_cast<uint32_t>(collider.GetInstanceID());
+    for (auto it = m_IgnoredPairs.begin(); it != m_IgnoredPairs.end();) {
+        if (static_cast<uint32_t>(*it >> 32) == id || static_cast<uint32_t>(*it) == id)
+            it = m_IgnoredPairs.erase(it);
+        else
+            ++it;
+    }
+}
+
+bool Physics2DManager::IsTouching(const Collider2D* a, const Collider2D* b) const
+{
+    return g_World && g_World->contacts.IsTouching(a, b);
+}
+
+bool Physics2DManager::IsTouchingLayers(const Collider2D* collider, uint32_t layerMask) const
+{
+    return g_World && g_World->contacts.IsTouchingLayers(collider, layerMask);
+}
+
+void Physics2DManager::SetColliderContactsState(const Collider2D& collider, ContactState2D state)
+{
+    if (g_World)
+        g_World->contacts.SetColliderContactsState(collider, state);
+}
+
+void Physics2DManager::RemoveColliderContacts(const Collider2D& collider)
+{
+    if (g_World)
+        g_World->contacts.RemoveColliderContacts(collider);
+}
+
+void Physics2DManager::RemoveRigidbodyContacts(const Rigidbody2D& body)
+{
+    if (g_World)
+        g_World->contacts.RemoveRigidbodyContacts(body);
 }
 
 void Physics2DManager::AddRigidbody(Rigidbody2D& body)
@@ -159,6 +224,7 @@ void CreatePhysics2DWorld()
     // A test double behind the interface is no manager.
     g_World->manager = dynamic_cast<Physics2DManager*>(GetPhysics2DModuleInterface());
     g_World->CreateWorld(kDefaultGravity);
+    Box2DBackend::SetContactHandler(&g_World->contacts);
     PlayerLoopCallbacks& hooks = GetPlayerLoopCallbacks();
     hooks.Physics2DFixedUpdate = &CallFixedStep;
     hooks.Physics2DPostFixedUpdate = &CallInterpolate;
@@ -171,6 +237,7 @@ void DestroyPhysics2DWorld()
     hooks.Physics2DPostFixedUpdate = nullptr;
     if (!g_World)
         return;
+    Box2DBackend::SetContactHandler(nullptr);
     g_World->DestroyWorld();
     g_World->manager = nullptr;
     g_World->~Physics2DWorld();

@@ -4,8 +4,12 @@
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Math/Vector2f.h"
 #include "Runtime/Foundation/Utilities/Physics2DModuleInterface.h"
+#include "Runtime/Physics2D/Physics2DContacts.h"
+
+#include <unordered_set>
 
 class b2Body;
+class Collider2D;
 class Rigidbody2D;
 class b2World;
 
@@ -34,11 +38,23 @@ public:
     // The non-abstract classes derived from Collider2D, collected at construction.
     const dynamic_array<int>& GetColliderClasses() const { return m_ColliderClasses; }
 
+    // Pairs of colliders that never collide; each change refilters both.
+    void IgnoreCollision(Collider2D* a, Collider2D* b, bool ignore);
+    bool GetIgnoreCollision(const Collider2D* a, const Collider2D* b) const;
+    void ForgetCollider(const Collider2D& collider);
+    // The contact records of the world's listener.
+    bool IsTouching(const Collider2D* a, const Collider2D* b) const;
+    bool IsTouchingLayers(const Collider2D* collider, uint32_t layerMask) const;
+    void SetColliderContactsState(const Collider2D& collider, ContactState2D state);
+    void RemoveColliderContacts(const Collider2D& collider);
+    void RemoveRigidbodyContacts(const Rigidbody2D& body);
+
     // The layer filter of the settings; refiltering the affected fixtures comes with the fixtures.
     void IgnoreLayerCollision(int layer1, int layer2, bool ignore);
     bool GetIgnoreLayerCollision(int layer1, int layer2) const;
 
 private:
+    std::unordered_set<uint64_t> m_IgnoredPairs;
     IntrusiveList m_DepthBuckets[kDepthBucketCount];
     IntrusiveList m_InterpolationList;
     dynamic_array<int> m_ColliderClasses;
@@ -53,6 +69,7 @@ struct Physics2DWorld
     Physics2DManager* manager = nullptr;
     b2World* world = nullptr;
     b2Body* groundBody = nullptr;
+    Physics2DContactListener contacts;
 
     // A library world with the gravity and its ground body; false (and no world) for a gravity the library
     // refuses.

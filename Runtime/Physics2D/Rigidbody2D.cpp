@@ -265,6 +265,8 @@ void Rigidbody2D::DestroyBody(DeactivateOperation)
         else
             collider->DestroyFixtures(false);
     }
+    if (Physics2DManager* manager = GetPhysics2DManager())
+        manager->RemoveRigidbodyContacts(*this);
     b2World* world = GetPhysics2DWorld();
     DestroyFreezeJoints();
     if (world)

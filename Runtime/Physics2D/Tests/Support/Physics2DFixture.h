@@ -83,6 +83,7 @@ protected:
         CreateMessageHandler();
         Rigidbody2D::InitializeClass();
         Collider2D::InitializeClass();
+        RegisterMoreMessages();
         FinishMessageRegistration();
         LoadSettings();
     }
@@ -94,6 +95,9 @@ protected:
         DestroyMessageHandler();
         Physics2DTest::TearDown();
     }
+
+    // Tests that listen to messages register their handlers here.
+    virtual void RegisterMoreMessages() {}
 
     template <typename... Names> GameObject& MakeObject(const char* name, const Vector3f& position, Names... components)
     {
