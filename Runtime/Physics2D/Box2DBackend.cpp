@@ -474,6 +474,22 @@ void* GetUserData(const b2Body& body)
     return reinterpret_cast<void*>(const_cast<b2Body&>(body).GetUserData().pointer);
 }
 
+bool ApplyForce(b2Body& body, const Vector2f& force)
+{
+    if (!AllFinite({force.x, force.y}, "force"))
+        return false;
+    body.ApplyForceToCenter(ToLibrary(force), true);
+    return true;
+}
+
+bool ApplyImpulse(b2Body& body, const Vector2f& impulse)
+{
+    if (!AllFinite({impulse.x, impulse.y}, "impulse"))
+        return false;
+    body.ApplyLinearImpulseToCenter(ToLibrary(impulse), true);
+    return true;
+}
+
 Physics2DBodyType GetBodyType(const b2Body& body)
 {
     return static_cast<Physics2DBodyType>(body.GetType());

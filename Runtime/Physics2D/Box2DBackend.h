@@ -164,6 +164,9 @@ bool IsEnabled(const b2Body& body);
 Vector2f GetLocalCenter(const b2Body& body);
 Vector2f GetWorldCenter(const b2Body& body);
 void* GetUserData(const b2Body& body);
+// Accumulated until the next step / applied to the velocity at once; both wake the body.
+bool ApplyForce(b2Body& body, const Vector2f& force);
+bool ApplyImpulse(b2Body& body, const Vector2f& impulse);
 Physics2DBodyType GetBodyType(const b2Body& body);
 void SetBodyType(b2Body& body, Physics2DBodyType type);
 // The owner's mass (mass, centre, inertia about the centre) used instead of the fixtures' from now on.

@@ -521,15 +521,34 @@ void Rigidbody2D::SetSimulated(bool simulated)
         Box2DBackend::SetEnabled(*m_Body, simulated);
 }
 
+void Rigidbody2D::AddForce(const Vector2f& force, int mode)
+{
+    if (!m_Body || Box2DBackend::GetBodyType(*m_Body) != Physics2DBodyType::Dynamic)
+        return;
+    if (mode == kForce)
+        Box2DBackend::ApplyForce(*m_Body, force);
+    else
+        Box2DBackend::ApplyImpulse(*m_Body, force);
+}
+
 Vector2f Rigidbody2D::GetVelocity() const
 {
+    if (m_InterpolationRecord.movePositionPending)
+        return m_InterpolationRecord.savedLinearVelocity;
     return m_Body ? Box2DBackend::GetLinearVelocity(*m_Body) : Vector2f();
 }
 
 void Rigidbody2D::SetVelocity(const Vector2f& velocity)
 {
-    if (m_Body)
-        Box2DBackend::SetLinearVelocity(*m_Body, velocity);
+    if (m_InterpolationRecord.movePositionPending) {
+        m_InterpolationRecord.savedLinearVelocity = velocity;
+        return;
+    }
+    if (!m_Body || Box2DBackend::GetBodyType(*m_Body) == Physics2DBodyType::Static)
+        return;
+    if (Dot(velocity, velocity) > 0.0f)
+        Box2DBackend::SetAwake(*m_Body, true);
+    Box2DBackend::SetLinearVelocity(*m_Body, velocity);
 }
 
 float Rigidbody2D::GetAngularVelocity() const

@@ -132,6 +132,13 @@ public:
     bool GetSimulated() const;
     void SetSimulated(bool simulated);
 
+    enum ForceMode2D
+    {
+        kForce = 0,
+        kImpulse = 1,
+    };
+    // Only on a dynamic body, which wakes; any mode but 0 acts as an impulse.
+    void AddForce(const Vector2f& force, int mode);
     Vector2f GetVelocity() const;
     void SetVelocity(const Vector2f& velocity);
     float GetAngularVelocity() const;

@@ -1,5 +1,6 @@
 #include "Runtime/Objects/AddRemoveComponent.h"
 #include "Runtime/Physics2D/Tests/Support/Physics2DFixture.h"
+#include "Runtime/Player/TimeManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -346,5 +347,25 @@ TEST_F(Rigidbody2DTest, AnOutsideMoveReachesTheBodyAndResetsTheInterpolationReco
     MakeBody("Other", Vector3f(9, 9, 0));
     Steps(1);
     EXPECT_TRUE(manager.GetInterpolatedBodies().empty());
+}
+TEST_F(Rigidbody2DTest, AnImpulseActsAtOnceAndAForceOverTheNextStep)
+{
+    Rigidbody2D& body = BodyOf(MakeBody("Puck", Vector3f()));
+    body.SetGravityScale(0);
+    body.SetAngularDrag(0);
+    body.AddForce(Vector2f(0, 2), Rigidbody2D::kImpulse);
+    EXPECT_EQ(body.GetVelocity(), Vector2f(0, 2));
+    body.SetMass(2);
+    body.AddForce(Vector2f(4, 0), Rigidbody2D::kForce);
+    EXPECT_EQ(body.GetVelocity(), Vector2f(0, 2)) << "a force waits for the step";
+    Steps(1);
+    EXPECT_FLOAT_EQ(body.GetVelocity().x, 4.0f / 2.0f * TimeManager::kDefaultFixedDeltaTime);
+    EXPECT_FLOAT_EQ(body.GetVelocity().y, 2.0f);
+    // Any other mode is an impulse; kinematic bodies take none.
+    body.AddForce(Vector2f(0, 2), 7);
+    EXPECT_FLOAT_EQ(body.GetVelocity().y, 3.0f);
+    body.SetIsKinematic(true);
+    body.AddForce(Vector2f(0, 2), Rigidbody2D::kImpulse);
+    EXPECT_EQ(body.GetVelocity(), Vector2f());
 }
 } // namespace
