@@ -45,3 +45,64 @@ namespace OrbelEngine
         static extern void Internal_Create(PhysicsMaterial2D material, string name);
     }
 }
+
+namespace OrbelEngine
+{
+    // How AddForce acts: over the next step, or on the velocity at once.
+    public enum ForceMode2D
+    {
+        Force = 0,
+        Impulse = 1,
+    }
+
+    // A simulated 2D body.
+    public sealed class Rigidbody2D : Component
+    {
+        public Vector2 velocity
+        {
+            get { Vector2 value; INTERNAL_get_velocity(out value); return value; }
+            set { INTERNAL_set_velocity(ref value); }
+        }
+        // Kilograms, kept within 0.0001 to 1000000; refused while the mass comes from the colliders.
+        public extern float mass
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern bool isKinematic
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+
+        public void AddForce(Vector2 force) { INTERNAL_CALL_AddForce(this, ref force, ForceMode2D.Force); }
+        public void AddForce(Vector2 force, ForceMode2D mode) { INTERNAL_CALL_AddForce(this, ref force, mode); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern bool IsSleeping();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern bool IsAwake();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void INTERNAL_get_velocity(out Vector2 value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void INTERNAL_set_velocity(ref Vector2 value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_AddForce(Rigidbody2D self, ref Vector2 force, ForceMode2D mode);
+    }
+
+    // The base of the 2D colliders.
+    public class Collider2D : Behaviour
+    {
+        public extern bool isTrigger
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        // The body the collider's shapes hang on, or the nearest above it.
+        public extern Rigidbody2D attachedRigidbody { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+    }
+
+    public sealed class BoxCollider2D : Collider2D {}
+
+    public sealed class CircleCollider2D : Collider2D {}
+}

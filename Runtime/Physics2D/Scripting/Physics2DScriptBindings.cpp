@@ -1,9 +1,12 @@
 #include "Runtime/Physics2D/Scripting/Physics2DScriptBindings.h"
 
 #include "Runtime/Mono/ScriptingBindings.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
+#include "Runtime/Physics2D/Rigidbody2D.h"
 
 #include <cstdint>
 
@@ -59,20 +62,113 @@ void PhysicsMaterial2D_set_bounciness(MonoObject* self, float value)
     ScriptingThis<PhysicsMaterial2D>(self).SetBounciness(value);
 }
 
+void Rigidbody2D_INTERNAL_get_velocity(MonoObject* self, Vector2f* velocity)
+{
+    *velocity = ScriptingThis<Rigidbody2D>(self).GetVelocity();
+}
+
+void Rigidbody2D_INTERNAL_set_velocity(MonoObject* self, const Vector2f* velocity)
+{
+    ScriptingThis<Rigidbody2D>(self).SetVelocity(*velocity);
+}
+
+float Rigidbody2D_get_mass(MonoObject* self)
+{
+    return ScriptingThis<Rigidbody2D>(self).GetMass();
+}
+
+void Rigidbody2D_set_mass(MonoObject* self, float mass)
+{
+    ScriptingThis<Rigidbody2D>(self).SetMass(mass);
+}
+
+int32_t Rigidbody2D_get_isKinematic(MonoObject* self)
+{
+    return ScriptingBool(ScriptingThis<Rigidbody2D>(self).GetIsKinematic());
+}
+
+void Rigidbody2D_set_isKinematic(MonoObject* self, int32_t kinematic)
+{
+    ScriptingThis<Rigidbody2D>(self).SetIsKinematic(ScriptingBoolArg(kinematic));
+}
+
+void Rigidbody2D_INTERNAL_CALL_AddForce(MonoObject* self, const Vector2f* force, int32_t mode)
+{
+    ScriptingThis<Rigidbody2D>(self).AddForce(*force, mode);
+}
+
+int32_t Rigidbody2D_IsSleeping(MonoObject* self)
+{
+    return ScriptingBool(ScriptingThis<Rigidbody2D>(self).IsSleeping());
+}
+
+int32_t Rigidbody2D_IsAwake(MonoObject* self)
+{
+    return ScriptingBool(ScriptingThis<Rigidbody2D>(self).IsAwake());
+}
+
+int32_t Collider2D_get_isTrigger(MonoObject* self)
+{
+    return ScriptingBool(ScriptingThis<Collider2D>(self).GetIsTrigger());
+}
+
+void Collider2D_set_isTrigger(MonoObject* self, int32_t trigger)
+{
+    ScriptingThis<Collider2D>(self).SetIsTrigger(ScriptingBoolArg(trigger));
+}
+
+MonoObject* Collider2D_get_attachedRigidbody(MonoObject* self)
+{
+    return ScriptingWrapperFor(ScriptingThis<Collider2D>(self).GetAttachedRigidbody(true));
+}
+
 const char* const kPhysics2DScriptNames[] = {
-    "OrbelEngine.Physics2D::INTERNAL_get_gravity",    "OrbelEngine.Physics2D::INTERNAL_set_gravity",
-    "OrbelEngine.Physics2D::IgnoreLayerCollision",    "OrbelEngine.Physics2D::GetIgnoreLayerCollision",
-    "OrbelEngine.PhysicsMaterial2D::Internal_Create", "OrbelEngine.PhysicsMaterial2D::get_friction",
-    "OrbelEngine.PhysicsMaterial2D::set_friction",    "OrbelEngine.PhysicsMaterial2D::get_bounciness",
-    "OrbelEngine.PhysicsMaterial2D::set_bounciness",  nullptr,
+    "OrbelEngine.Physics2D::INTERNAL_get_gravity",
+    "OrbelEngine.Physics2D::INTERNAL_set_gravity",
+    "OrbelEngine.Physics2D::IgnoreLayerCollision",
+    "OrbelEngine.Physics2D::GetIgnoreLayerCollision",
+    "OrbelEngine.PhysicsMaterial2D::Internal_Create",
+    "OrbelEngine.PhysicsMaterial2D::get_friction",
+    "OrbelEngine.PhysicsMaterial2D::set_friction",
+    "OrbelEngine.PhysicsMaterial2D::get_bounciness",
+    "OrbelEngine.PhysicsMaterial2D::set_bounciness",
+    "OrbelEngine.Rigidbody2D::INTERNAL_get_velocity",
+    "OrbelEngine.Rigidbody2D::INTERNAL_set_velocity",
+    "OrbelEngine.Rigidbody2D::get_mass",
+    "OrbelEngine.Rigidbody2D::set_mass",
+    "OrbelEngine.Rigidbody2D::get_isKinematic",
+    "OrbelEngine.Rigidbody2D::set_isKinematic",
+    "OrbelEngine.Rigidbody2D::INTERNAL_CALL_AddForce",
+    "OrbelEngine.Rigidbody2D::IsSleeping",
+    "OrbelEngine.Rigidbody2D::IsAwake",
+    "OrbelEngine.Collider2D::get_isTrigger",
+    "OrbelEngine.Collider2D::set_isTrigger",
+    "OrbelEngine.Collider2D::get_attachedRigidbody",
+    nullptr,
 };
 
 const void* const kPhysics2DScriptFunctions[] = {
-    InternalCallEntry(&Physics2D_INTERNAL_get_gravity),    InternalCallEntry(&Physics2D_INTERNAL_set_gravity),
-    InternalCallEntry(&Physics2D_IgnoreLayerCollision),    InternalCallEntry(&Physics2D_GetIgnoreLayerCollision),
-    InternalCallEntry(&PhysicsMaterial2D_Internal_Create), InternalCallEntry(&PhysicsMaterial2D_get_friction),
-    InternalCallEntry(&PhysicsMaterial2D_set_friction),    InternalCallEntry(&PhysicsMaterial2D_get_bounciness),
+    InternalCallEntry(&Physics2D_INTERNAL_get_gravity),
+    InternalCallEntry(&Physics2D_INTERNAL_set_gravity),
+    InternalCallEntry(&Physics2D_IgnoreLayerCollision),
+    InternalCallEntry(&Physics2D_GetIgnoreLayerCollision),
+    InternalCallEntry(&PhysicsMaterial2D_Internal_Create),
+    InternalCallEntry(&PhysicsMaterial2D_get_friction),
+    InternalCallEntry(&PhysicsMaterial2D_set_friction),
+    InternalCallEntry(&PhysicsMaterial2D_get_bounciness),
     InternalCallEntry(&PhysicsMaterial2D_set_bounciness),
+    InternalCallEntry(&Rigidbody2D_INTERNAL_get_velocity),
+    InternalCallEntry(&Rigidbody2D_INTERNAL_set_velocity),
+    InternalCallEntry(&Rigidbody2D_get_mass),
+    InternalCallEntry(&Rigidbody2D_set_mass),
+    InternalCallEntry(&Rigidbody2D_get_isKinematic),
+    InternalCallEntry(&Rigidbody2D_set_isKinematic),
+    InternalCallEntry(&Rigidbody2D_INTERNAL_CALL_AddForce),
+    InternalCallEntry(&Rigidbody2D_IsSleeping),
+    InternalCallEntry(&Rigidbody2D_IsAwake),
+    InternalCallEntry(&Collider2D_get_isTrigger),
+    InternalCallEntry(&Collider2D_set_isTrigger),
+    InternalCallEntry(&Collider2D_get_attachedRigidbody),
 };
 static_assert(sizeof(kPhysics2DScriptNames) / sizeof(kPhysics2DScriptNames[0]) ==
                   sizeof(kPhysics2DScriptFunctions) / sizeof(kPhysics2DScriptFunctions[0]) + 1,

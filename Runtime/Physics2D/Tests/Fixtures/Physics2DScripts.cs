@@ -32,6 +32,25 @@ namespace Physics2DTests
             return seen + " " + V(Physics2D.gravity);
         }
 
+        // A body pushed, weighed and switched to kinematic, and its collider made a trigger.
+        public static string Bodies(Rigidbody2D body, Collider2D collider)
+        {
+            Vector2 push; push.x = 0f; push.y = 2f;
+            body.AddForce(push, ForceMode2D.Impulse);
+            string seen = V(body.velocity) + " " + F(body.mass) + " " + body.IsAwake() + " " + body.IsSleeping();
+            body.mass = 4f;
+            body.AddForce(push, ForceMode2D.Impulse);
+            seen += " " + V(body.velocity);
+            Vector2 set; set.x = 3f; set.y = 0f;
+            body.velocity = set;
+            seen += " " + V(body.velocity);
+            body.isKinematic = true;
+            seen += " " + body.isKinematic + " " + V(body.velocity);
+            collider.isTrigger = true;
+            seen += " " + collider.isTrigger + " " + (collider.attachedRigidbody == body);
+            return seen;
+        }
+
         public static string Layers()
         {
             Physics2D.IgnoreLayerCollision(3, 8, true);

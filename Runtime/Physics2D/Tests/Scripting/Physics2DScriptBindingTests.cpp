@@ -5,11 +5,15 @@
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/Tests/Support/BehaviourTestSupport.h"
 #include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Physics2D/Box2DBackend.h"
+#include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
+#include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Physics2D/Scripting/Physics2DScriptBindings.h"
 #include "Runtime/Serialize/RenamedFieldRegistry.h"
 
@@ -95,6 +99,21 @@ TEST_F(Physics2DScriptBindingTest, ScriptsReadAndChangeGravityLayersAndMaterials
     EXPECT_EQ(Touch(managed, "bounciness=250000"), "100000.00");
     EXPECT_EQ(Touch(managed, "friction=2.5"), "2.50");
     EXPECT_EQ(material->GetFriction(), 2.5f);
+
+    // A body and its collider driven through their managed members.
+    GameObject* crate = CreateGameObjectWithComponents("Crate", "Transform", "Rigidbody2D", "BoxCollider2D", nullptr);
+    ASSERT_NE(crate, nullptr);
+    auto* body = static_cast<Rigidbody2D*>(crate->FindComponentExactClass(Rigidbody2D::kClassID));
+    auto* box = static_cast<Collider2D*>(crate->FindComponentDerivedFrom(Collider2D::kClassID));
+    ASSERT_NE(body->GetBody(), nullptr);
+    ASSERT_EQ(box->GetBody(), body->GetBody());
+    ManagedCall bodies = Prepare("Bodies");
+    bodies.AddObject(ScriptingWrapperFor(body));
+    bodies.AddObject(ScriptingWrapperFor(box));
+    EXPECT_EQ(Text(bodies.Invoke(nullptr)),
+              "(0.00, 2.00) 1.00 True False (0.00, 2.50) (3.00, 0.00) True (0.00, 0.00) True True");
+    EXPECT_EQ(body->GetMass(), 4.0f);
+    EXPECT_TRUE(box->GetIsTrigger());
 
     DestroyObjectWithChecks(material);
     ASSERT_EQ(ScriptingObjectGetCachedPtr(managed), nullptr);
