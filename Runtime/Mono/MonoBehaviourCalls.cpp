@@ -119,6 +119,11 @@ void SetScriptCollisionConverters(ScriptCollisionConverter collision3D, ScriptCo
     g_Collision2D = collision2D;
 }
 
+ScriptCollisionConverter GetScriptCollisionConverter3D()
+{
+    return g_Collision3D;
+}
+
 MonoObject* ConvertBoxedPrimitive(MonoObject* boxed, int wantedTypeCode)
 {
     if (!boxed)

@@ -9,6 +9,7 @@
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
 #include "Runtime/Physics2D/PrimitiveColliders2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
+#include "Runtime/Physics2D/Scripting/Collision2DScripting.h"
 #include "Runtime/Physics2D/Scripting/Physics2DScriptBindings.h"
 
 namespace {
@@ -25,10 +26,12 @@ ModuleCallbackRegistrar g_Physics2DModule(&RegisterPhysics2DModuleCallbacks);
 void InitializePhysics2DModule()
 {
     PublishModuleInterface<Physics2DManager>(&SetPhysics2DModuleInterface, kMemPhysics2D);
+    InstallCollision2DScripting();
 }
 
 void CleanupPhysics2DModule()
 {
+    RemoveCollision2DScripting();
     WithdrawModuleInterface(&GetPhysics2DModuleInterface, &SetPhysics2DModuleInterface, kMemPhysics2D);
 }
 

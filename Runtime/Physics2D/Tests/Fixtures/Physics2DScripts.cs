@@ -51,6 +51,17 @@ namespace Physics2DTests
             return seen;
         }
 
+        // What a collision message hands its receiver.
+        public static string Describe(Collision2D collision, Rigidbody2D body, Collider2D collider, Collider2D other)
+        {
+            ContactPoint2D[] contacts = collision.contacts;
+            string seen = (collision.rigidbody == body) + " " + (collision.collider == collider) + " " + contacts.Length;
+            seen += " " + V(collision.relativeVelocity) + " " + collision.enabled;
+            foreach (ContactPoint2D contact in contacts)
+                seen += " " + V(contact.point) + V(contact.normal) + (contact.collider == collider) + (contact.otherCollider == other);
+            return seen;
+        }
+
         public static string Layers()
         {
             Physics2D.IgnoreLayerCollision(3, 8, true);

@@ -14,6 +14,7 @@
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
+#include "Runtime/Physics2D/Scripting/Collision2DScripting.h"
 #include "Runtime/Physics2D/Scripting/Physics2DScriptBindings.h"
 #include "Runtime/Serialize/RenamedFieldRegistry.h"
 
@@ -114,6 +115,33 @@ TEST_F(Physics2DScriptBindingTest, ScriptsReadAndChangeGravityLayersAndMaterials
               "(0.00, 2.00) 1.00 True False (0.00, 2.50) (3.00, 0.00) True (0.00, 0.00) True True");
     EXPECT_EQ(body->GetMass(), 4.0f);
     EXPECT_TRUE(box->GetIsTrigger());
+
+    // A collision for the A side describes B, with the normal and relative velocity turned round.
+    GameObject* ledge = CreateGameObjectWithComponents("Ledge", "Transform", "BoxCollider2D", nullptr);
+    ASSERT_NE(ledge, nullptr);
+    auto* ledgeBox = static_cast<Collider2D*>(ledge->FindComponentDerivedFrom(Collider2D::kClassID));
+    ContactRecord2D record;
+    record.rigidbodyA = body;
+    record.colliderA = box;
+    record.colliderB = ledgeBox;
+    record.pointCount = 1;
+    record.manifold.normal = Vector2f(0, -1);
+    record.manifold.points[0] = Vector2f(1.5f, 0.25f);
+    record.relativeVelocity = Vector2f(0, 3);
+    record.receiverIsA = true;
+    for (bool fromA : {true, false}) {
+        record.receiverIsA = fromA;
+        MonoObject* collision = CreateCollision2D(record);
+        ASSERT_NE(collision, nullptr);
+        ManagedCall describe = Prepare("Describe");
+        describe.AddObject(collision);
+        describe.AddObject(fromA ? nullptr : ScriptingWrapperFor(body));
+        describe.AddObject(ScriptingWrapperFor(fromA ? ledgeBox : box));
+        describe.AddObject(ScriptingWrapperFor(fromA ? box : ledgeBox));
+        EXPECT_EQ(Text(describe.Invoke(nullptr)),
+                  fromA ? "True True 1 (0.00, -3.00) True (1.50, 0.25)(0.00, 1.00)TrueTrue"
+                        : "True True 1 (0.00, 3.00) True (1.50, 0.25)(0.00, -1.00)TrueTrue");
+    }
 
     DestroyObjectWithChecks(material);
     ASSERT_EQ(ScriptingObjectGetCachedPtr(managed), nullptr);

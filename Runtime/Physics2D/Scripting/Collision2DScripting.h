@@ -1,0 +1,16 @@
+#pragma once
+
+#include "Runtime/Mono/MonoTypes.h"
+
+#include <cstdint>
+
+struct ContactRecord2D;
+
+// The managed Collision2D of a contact record for the receiving side (the record's receiver-is-A flag): B seen
+// from A with the normal and relative velocity negated, or A seen from B. Null without the managed classes.
+MonoObject* CreateCollision2D(const ContactRecord2D& record);
+
+// The class cache of the 2D classes in the engine assembly, filled and cleared with the script domain, and the
+// message dispatch's converter; installed by the module's initialisation.
+void InstallCollision2DScripting();
+void RemoveCollision2DScripting();
