@@ -2,13 +2,45 @@ using OrbelEngine;
 
 namespace Sample
 {
-    // The sample's puck: reports the 2D world's gravity once it starts.
+    // The sample's puck: reports the 2D world's gravity, is pushed sideways as it starts and reports the speed at
+    // which it lands on the ledge. The game does not end before it has landed, at most 10 seconds.
     public class Puck : MonoBehaviour
     {
+        bool m_Landed;
+        readonly QuitHold m_QuitHold = new QuitHold();
+
         void Start()
         {
             Vector2 gravity = Physics2D.gravity;
             Debug.Log("2D gravity (" + Crate.Hundredths(gravity.x) + ", " + Crate.Hundredths(gravity.y) + ")", this);
+            Rigidbody2D body = GetComponent<Rigidbody2D>();
+            if (body == null)
+                return;
+            Vector2 push; push.x = 0.5f; push.y = 0f;
+            body.AddForce(push, ForceMode2D.Impulse);
+            Vector2 velocity = body.velocity;
+            Debug.Log("Puck pushed, velocity (" + Crate.Hundredths(velocity.x) + ", " + Crate.Hundredths(velocity.y) + ")", this);
+        }
+
+        void OnCollisionEnter2D(Collision2D collision)
+        {
+            if (m_Landed)
+                return;
+            m_Landed = true;
+            Vector2 v = collision.relativeVelocity;
+            float speed = (float)System.Math.Sqrt(v.x * v.x + v.y * v.y);
+            Debug.Log("Puck landed on " + collision.collider.gameObject.name + " at " + Crate.Hundredths(speed) + " m/s", this);
+            m_QuitHold.Release();
+        }
+
+        void Update()
+        {
+            m_QuitHold.Tick();
+        }
+
+        void OnApplicationQuit()
+        {
+            m_QuitHold.OnQuitAsked(m_Landed);
         }
     }
 }

@@ -130,6 +130,7 @@ constexpr int kSprayParticleSystem = 7822;
 constexpr int kSprayRenderer = 7825;
 // The pebbles beside it, drawn from the scene's cube mesh, and a path ID free for a broken copy of that mesh.
 constexpr int kPebblesRenderer = 7833;
+constexpr int kPuckBody = 7904;
 constexpr int kBrokenCubeMesh = 7899;
 
 // Null, with the test failed, when the sample's scene has no spray described by its "particleSystem" member.
@@ -369,6 +370,26 @@ const BadDataCase kBadDataCases[] = {
      "-batchmode -nolog",
      // Read as animating with physics: the controller moves in the fixed steps.
      {"Gate", "state", "Up"},
+     true},
+    // The stored puck body ends where its gravity scale would start: the reader refuses the scene's file.
+    {"PuckBodyCutShort",
+     [](const fs::path&, rapidjson::Document& scene) {
+         for (rapidjson::Value& object : scene["objects"].GetArray())
+             if (object["pathID"].GetInt64() == kPuckBody)
+                 object.AddMember("cutAt", "m_GravityScale", scene.GetAllocator());
+     },
+     "level0",
+     "-batchmode -nolog",
+     {"level0", "corrupted"}},
+    // A mass that is no number and a gravity scale of 1e30 are clamped on load: the puck still lands.
+    {"PuckBodyNaNMassAndHugeGravityScale",
+     [](const fs::path&, rapidjson::Document& scene) {
+         SetField(scene, kPuckBody, "m_Mass", rapidjson::Value(std::numeric_limits<double>::quiet_NaN()));
+         SetField(scene, kPuckBody, "m_GravityScale", rapidjson::Value(1e30));
+     },
+     "level0",
+     "-batchmode -nolog",
+     {"Puck landed on Ledge at"},
      true},
     // The stored spray ends where its emission rate would start: the reader refuses the scene's file.
     {"SprayCutInsideItsEmissionModule",

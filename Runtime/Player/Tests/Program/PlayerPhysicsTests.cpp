@@ -102,6 +102,20 @@ TEST_F(PlayerPhysicsTest, TheSamplesCrateFallsAndLandsOnTheGround)
     EXPECT_NEAR(std::strtod(result.output.c_str() + at + landed.size(), nullptr), 0.5, 0.05) << result.output;
 }
 
+TEST_F(PlayerPhysicsTest, TheSamplesPuckIsPushedAndLandsOnTheLedgeOnce)
+{
+    CopySampleData();
+    const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
+    ExpectCleanRun(result);
+    EXPECT_NE(result.output.find("Puck pushed, velocity (0.50, 0.00)"), std::string::npos) << result.output;
+    const std::string landed = "Puck landed on Ledge at ";
+    const size_t at = result.output.find(landed);
+    ASSERT_NE(at, std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find(landed, at + 1), std::string::npos) << "one landing only";
+    // Bottom 2.75 above the ledge's top at 0.25: sqrt(2 g 2.5) down and 0.5 across, about 7.0 m/s.
+    EXPECT_NEAR(std::strtod(result.output.c_str() + at + landed.size(), nullptr), 7.0, 0.3) << result.output;
+}
+
 TEST_F(PlayerPhysicsTest, DamagedBodyAndColliderValuesNeverReachTheKit)
 {
     rapidjson::Document scene = ReadSampleDescription("level0");
