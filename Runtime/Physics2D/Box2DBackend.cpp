@@ -15,6 +15,9 @@ Physics2DRuntimeSettings g_RuntimeSettings;
 
 // Side tables of what the engine's library build kept inside its own objects.
 std::unordered_map<const b2Fixture*, Physics2DMassData> g_FixtureMass;
+// The densities the engine gave; the library's fixtures all carry 0, so that its own mass reset (which asserts
+// when rounding leaves a small shape far from the origin without inertia) never weighs them.
+std::unordered_map<const b2Fixture*, float> g_FixtureDensity;
 std::unordered_map<const b2Body*, b2MassData> g_MassOverrides;
 std::unordered_set<const b2Contact*> g_FlaggedContacts;
 Physics2DMassRule g_MassRule = nullptr;
@@ -91,6 +94,7 @@ Vector2f FromLibrary(const b2Vec2& v)
 void ForgetFixture(const b2Fixture* fixture)
 {
     g_FixtureMass.erase(fixture);
+    g_FixtureDensity.erase(fixture);
 }
 
 void ForgetBody(b2Body& body)
@@ -102,12 +106,22 @@ void ForgetBody(b2Body& body)
     g_MassOverrides.erase(&body);
 }
 
+// The library moves the inertia to the centre and asserts that some is left: when rounding leaves none (a tiny
+// shape far from the body origin) the body gets none, as a body without rotational inertia.
+void SetMassData(b2Body& body, b2MassData data)
+{
+    if (data.I > 0.0f && !(data.I - data.mass * b2Dot(data.center, data.center) > 0.0f))
+        data.I = 0.0f;
+    body.SetMassData(&data);
+}
+
 void RecordFixtureMass(const b2Fixture& fixture)
 {
     b2MassData unit;
     fixture.GetShape()->ComputeMass(&unit, 1.0f);
     b2MassData mass;
-    fixture.GetShape()->ComputeMass(&mass, fixture.GetDensity());
+    const auto density = g_FixtureDensity.find(&fixture);
+    fixture.GetShape()->ComputeMass(&mass, density == g_FixtureDensity.end() ? 0.0f : density->second);
     Physics2DMassData& record = g_FixtureMass[&fixture];
     record.mass = mass.mass;
     record.center = FromLibrary(mass.center);
@@ -123,7 +137,7 @@ void ResetMass(b2Body& body)
         return;
     const auto found = g_MassOverrides.find(&body);
     if (found != g_MassOverrides.end()) {
-        body.SetMassData(&found->second);
+        SetMassData(body, found->second);
         return;
     }
     b2MassData total;
@@ -153,13 +167,13 @@ void ResetMass(b2Body& body)
         total.center = ToLibrary(result.center);
         // The library takes the inertia about the body origin.
         total.I = result.inertia > 0.0f ? result.inertia + result.mass * b2Dot(total.center, total.center) : 0.0f;
-        body.SetMassData(&total);
+        SetMassData(body, total);
         if (g_MassResetDone)
             g_MassResetDone(owner);
         return;
     }
     // The library makes a massless dynamic body weigh 1 and keeps its centre at the origin.
-    body.SetMassData(&total);
+    SetMassData(body, total);
 }
 
 b2Fixture* AddFixture(b2Body& body, const b2Shape& shape, const Physics2DShapeDesc& desc)
@@ -170,12 +184,13 @@ b2Fixture* AddFixture(b2Body& body, const b2Shape& shape, const Physics2DShapeDe
         return nullptr;
     b2FixtureDef def;
     def.shape = &shape;
-    def.density = desc.density;
     def.friction = desc.friction;
     def.restitution = desc.bounciness;
+    def.density = 0.0f;
     def.isSensor = desc.sensor;
     def.userData.pointer = reinterpret_cast<uintptr_t>(desc.userData);
     b2Fixture* fixture = body.CreateFixture(&def);
+    g_FixtureDensity[fixture] = desc.density;
     RecordFixtureMass(*fixture);
     ResetMass(body);
     return fixture;
@@ -603,14 +618,15 @@ bool IsSensor(const b2Fixture& fixture)
 
 float GetFixtureDensity(const b2Fixture& fixture)
 {
-    return fixture.GetDensity();
+    const auto found = g_FixtureDensity.find(&fixture);
+    return found == g_FixtureDensity.end() ? 0.0f : found->second;
 }
 
 bool SetFixtureDensity(b2Fixture& fixture, float density)
 {
     if (!AllFinite({density}, "density"))
         return false;
-    fixture.SetDensity(density);
+    g_FixtureDensity[&fixture] = density;
     RecordFixtureMass(fixture);
     return true;
 }

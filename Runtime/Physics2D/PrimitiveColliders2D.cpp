@@ -21,6 +21,15 @@ float ClampSizeComponent(float size)
     return size > BoxCollider2D::kMinSize ? size : BoxCollider2D::kMinSize;
 }
 
+// The library's collision code is meant for shapes of metres; far beyond a million it fails its own checks and
+// aborts, so stored data never takes it there.
+constexpr float kMaxCoordinate = 1000000.0f;
+
+bool IsWithinReach(const Vector2f& p)
+{
+    return std::fabs(p.x) <= kMaxCoordinate && std::fabs(p.y) <= kMaxCoordinate;
+}
+
 Vector2f MapPoint(const Matrix4x4f& m, const Vector2f& p)
 {
     const Vector3f mapped = m.MultiplyPoint3(Vector3f(p.x, p.y, 0.0f));
@@ -74,7 +83,8 @@ void BoxCollider2D::CreateShapes(const Rigidbody2D* excluded)
     const Vector2f corners[4] = {
         MapPoint(matrix, Vector2f(o.x - h.x, o.y - h.y)), MapPoint(matrix, Vector2f(o.x + h.x, o.y - h.y)),
         MapPoint(matrix, Vector2f(o.x + h.x, o.y + h.y)), MapPoint(matrix, Vector2f(o.x - h.x, o.y + h.y))};
-    if (!IsValidConvexPolygon2D(corners, 4)) {
+    const bool reachable = std::all_of(corners, corners + 4, IsWithinReach);
+    if (!reachable || !IsValidConvexPolygon2D(corners, 4)) {
         SetErrorState(kErrorNoShape);
         return;
     }
@@ -120,6 +130,8 @@ void CircleCollider2D::CreateShapes(const Rigidbody2D* excluded)
         return;
     const Vector3f scale = transform->GetLossyScale();
     const float radius = ClampRadius(m_Radius * std::max(std::fabs(scale.x), std::fabs(scale.y)));
-    AdoptFixture(Box2DBackend::CreateCircleFixture(*body, radius, MapPoint(matrix, m_Offset), MakeShapeDesc(*body)),
-                 *body, matrix);
+    const Vector2f centre = MapPoint(matrix, m_Offset);
+    if (!IsWithinReach(centre))
+        return;
+    AdoptFixture(Box2DBackend::CreateCircleFixture(*body, radius, centre, MakeShapeDesc(*body)), *body, matrix);
 }

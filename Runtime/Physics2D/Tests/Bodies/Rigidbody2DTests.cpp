@@ -1,3 +1,4 @@
+#include "Runtime/Foundation/Tests/Support/FuzzSeeds.h"
 #include "Runtime/Objects/AddRemoveComponent.h"
 #include "Runtime/Physics2D/Tests/Support/Physics2DFixture.h"
 #include "Runtime/Player/TimeManager.h"
@@ -367,5 +368,40 @@ TEST_F(Rigidbody2DTest, AnImpulseActsAtOnceAndAForceOverTheNextStep)
     body.SetIsKinematic(true);
     body.AddForce(Vector2f(0, 2), Rigidbody2D::kImpulse);
     EXPECT_EQ(body.GetVelocity(), Vector2f());
+}
+// Seeds of the 2D components fuzz program: set ORBEL_WRITE_FUZZ_SEEDS to a folder to write them. Each seed
+// starts with the program's class choice (0 body, 1 box, 2 circle).
+TEST_F(Rigidbody2DTest, WriteFuzzSeedsWhenAsked)
+{
+    const char* folder = FuzzSeedFolder();
+    if (!folder)
+        GTEST_SKIP() << "set ORBEL_WRITE_FUZZ_SEEDS to a folder to write the seeds";
+    auto save = [folder](const char* name, uint8_t choice, const dynamic_array<uint8_t>& bytes) {
+        std::vector<uint8_t> seed = {choice};
+        seed.insert(seed.end(), bytes.begin(), bytes.end());
+        WriteFuzzSeed(folder, name, seed);
+    };
+    auto write = [](Object& object) {
+        dynamic_array<uint8_t> bytes;
+        EXPECT_TRUE(WriteObjectToBuffer(object, bytes));
+        return bytes;
+    };
+    GameObject& puck = MakeObject("Puck", Vector3f(), "Rigidbody2D", "BoxCollider2D", "CircleCollider2D");
+    Rigidbody2D& body = BodyOf(puck);
+    body.SetConstraints(3);
+    body.SetUseAutoMass(true);
+    body.SetGravityScale(-2);
+    save("body", 0, write(body));
+    save("body-big", 0, WriteSwapped(body));
+    BoxCollider2D& box = *Find<BoxCollider2D>(puck);
+    box.SetSize(Vector2f(4, 0.5f));
+    box.SetOffset(Vector2f(1, 0));
+    save("box", 1, write(box));
+    save("box-big", 1, WriteSwapped(box));
+    CircleCollider2D& circle = *Find<CircleCollider2D>(puck);
+    circle.SetRadius(0.25f);
+    circle.SetIsTrigger(true);
+    save("circle", 2, write(circle));
+    save("circle-big", 2, WriteSwapped(circle));
 }
 } // namespace

@@ -100,6 +100,13 @@ TEST_F(Collider2DTest, ShapesFollowSizeRadiusAndScale)
     TransformOf(flat).SetLocalScale(Vector3f(3, 1, 1));
     ASSERT_EQ(box.GetShapeCount(), 1);
     EXPECT_NEAR(PolygonWidth(box), 6.0f, 1e-4f);
+    // Beyond a million the library's collision code aborts: such boxes and circles get no fixture.
+    box.SetSize(Vector2f(1e7f, 1));
+    EXPECT_EQ(box.GetShapeCount(), 0);
+    EXPECT_EQ(box.GetErrorState(), Collider2D::kErrorNoShape);
+    GameObject& far = MakeObject("Far", Vector3f(), "CircleCollider2D");
+    CircleOf(far).SetOffset(Vector2f(0, 2e6f));
+    EXPECT_EQ(CircleOf(far).GetShapeCount(), 0);
 
     struct Case
     {
@@ -141,6 +148,23 @@ TEST_F(Collider2DTest, MovingAChildRebuildsItsFixturesButMovingTheBodyOnlyTelepo
     EXPECT_NEAR(Box2DBackend::GetPosition(*own.GetBody()).x, 4.0f, 1e-5f);
     TransformOf(arm).SetLocalPosition(Vector3f(2, 0, 0));
     EXPECT_NEAR(Box2DBackend::GetCircleCenter(*armCircle.GetFixtures()[0]).x, 2.0f, 1e-5f);
+}
+
+// The library's own mass reset would abort: a tiny circle far from the body origin rounds its inertia to nothing.
+TEST_F(Collider2DTest, ATinyCircleFarFromItsBodyGivesABodyWithoutInertiaInsteadOfAnAbort)
+{
+    GameObject& pin = MakeObject("Pin", Vector3f(), "Rigidbody2D", "CircleCollider2D");
+    CircleCollider2D& circle = CircleOf(pin);
+    circle.SetRadius(0);
+    circle.SetOffset(Vector2f(100, 0));
+    ASSERT_EQ(circle.GetShapeCount(), 1);
+    Rigidbody2D& body = *Find<Rigidbody2D>(pin);
+    body.SetUseAutoMass(true);
+    EXPECT_GT(body.GetMass(), 0.0f);
+    EXPECT_FLOAT_EQ(Box2DBackend::GetFixtureDensity(*circle.GetFixtures()[0]), 1.0f);
+    Steps(3);
+    EXPECT_TRUE(std::isfinite(TransformOf(pin).GetPosition().y));
+    EXPECT_LT(TransformOf(pin).GetPosition().y, 0.0f);
 }
 
 bool IsValid(std::initializer_list<Vector2f> points)
