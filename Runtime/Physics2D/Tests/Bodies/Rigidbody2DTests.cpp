@@ -369,6 +369,19 @@ TEST_F(Rigidbody2DTest, AnImpulseActsAtOnceAndAForceOverTheNextStep)
     body.AddForce(Vector2f(0, 2), Rigidbody2D::kImpulse);
     EXPECT_EQ(body.GetVelocity(), Vector2f());
 }
+TEST_F(Rigidbody2DTest, ABodyWhosePoseWentNonFiniteIsWrittenBackAtTheOrigin)
+{
+    GameObject& gameObject = MakeBody("Runaway", Vector3f(3, 4, 0));
+    Rigidbody2D& body = BodyOf(gameObject);
+    // Gravity times scale overflows the velocity; the library's step limit then turns the position into NaN.
+    GetPhysics2DSettings()->SetGravity(Vector2f(0, -3e38f));
+    body.SetGravityScale(1000000);
+    Steps(1);
+    EXPECT_EQ(TransformOf(gameObject).GetPosition(), Vector3f(0, 0, 0));
+    EXPECT_EQ(Box2DBackend::GetPosition(*body.GetBody()), Vector2f());
+    EXPECT_EQ(body.GetVelocity(), Vector2f());
+}
+
 // Seeds of the 2D components fuzz program: set ORBEL_WRITE_FUZZ_SEEDS to a folder to write them. Each seed
 // starts with the program's class choice (0 body, 1 box, 2 circle).
 TEST_F(Rigidbody2DTest, WriteFuzzSeedsWhenAsked)
