@@ -4,6 +4,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/TransferSlots.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Renderers/Renderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,6 +71,24 @@ void BoxCollider2D::SetSize(const Vector2f& size)
     Recreate(true, nullptr);
 }
 
+namespace {
+// The bounds of the renderer on the collider's game object in its transform's space; false without one.
+bool RendererBoundsOf(const Collider2D& collider, AABB& bounds)
+{
+    const GameObject* gameObject = collider.GetGameObjectPtr();
+    return gameObject && GetRendererBoundsInLocalSpace(*gameObject, bounds) && IsFinite(bounds);
+}
+} // namespace
+
+void BoxCollider2D::ResetWithScript()
+{
+    AABB bounds;
+    if (!RendererBoundsOf(*this, bounds))
+        return;
+    SetSize(Vector2f(2.0f * bounds.m_Extent.x, 2.0f * bounds.m_Extent.y));
+    SetOffset(Vector2f(bounds.m_Center.x, bounds.m_Center.y));
+}
+
 void BoxCollider2D::CreateShapes(const Rigidbody2D* excluded)
 {
     if (!GetGameObjectPtr() || !IsActive())
@@ -117,6 +136,15 @@ void CircleCollider2D::SetRadius(float radius)
     m_Radius = ClampRadius(radius);
     if (GetShapeCount() > 0)
         Recreate(true, nullptr);
+}
+
+void CircleCollider2D::ResetWithScript()
+{
+    AABB bounds;
+    if (!RendererBoundsOf(*this, bounds))
+        return;
+    SetRadius(std::max(bounds.m_Extent.x, bounds.m_Extent.y));
+    SetOffset(Vector2f(bounds.m_Center.x, bounds.m_Center.y));
 }
 
 void CircleCollider2D::CreateShapes(const Rigidbody2D* excluded)

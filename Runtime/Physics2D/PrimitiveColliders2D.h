@@ -15,6 +15,8 @@ public:
     int GetClassIDVirtual() const override { return kClassID; }
     void CheckConsistency() override;
     void Reset() override;
+    // Added beside a renderer, the box takes the renderer's local bounds.
+    void ResetWithScript() override;
     void CreateShapes(const Rigidbody2D* excluded) override;
     static void RegisterClass();
     DECLARE_OBJECT_TRANSFER_SLOTS
@@ -41,6 +43,8 @@ public:
     int GetClassIDVirtual() const override { return kClassID; }
     void CheckConsistency() override;
     void Reset() override;
+    // Added beside a renderer, the circle takes the larger half extent of its local bounds.
+    void ResetWithScript() override;
     void CreateShapes(const Rigidbody2D* excluded) override;
     static void RegisterClass();
     DECLARE_OBJECT_TRANSFER_SLOTS

@@ -1,5 +1,7 @@
 #include "Runtime/Objects/AddRemoveComponent.h"
 #include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Renderers/MeshFilter.h"
+#include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Physics2D/Tests/Support/Physics2DFixture.h"
 
 #include <cmath>
@@ -8,6 +10,14 @@ namespace {
 class Collider2DTest : public Physics2DSceneTest
 {
 protected:
+    void RegisterMoreClassCallbacks() override
+    {
+        Physics2DSceneTest::RegisterMoreClassCallbacks();
+        RegisterMeshClassCallbacks();
+        RegisterRendererClassCallbacks();
+        RegisterMeshRendererClassCallbacks();
+    }
+
     static BoxCollider2D& BoxOf(GameObject& gameObject) { return *Find<BoxCollider2D>(gameObject); }
     static CircleCollider2D& CircleOf(GameObject& gameObject) { return *Find<CircleCollider2D>(gameObject); }
     // World-space x extent of a polygon fixture on the body of its collider.
@@ -130,6 +140,26 @@ TEST_F(Collider2DTest, ShapesFollowSizeRadiusAndScale)
     circle.SetEnabled(true);
     ASSERT_EQ(circle.GetShapeCount(), 1);
     EXPECT_FLOAT_EQ(Box2DBackend::GetShapeRadius(*circle.GetFixtures()[0]), 2.0f);
+}
+
+// Added to a game object that draws a mesh, a box takes the mesh's bounds and a circle their larger half extent;
+// without a renderer both keep their defaults.
+TEST_F(Collider2DTest, CollidersAddedBesideARendererFitItsBounds)
+{
+    auto* mesh = Produce<Mesh>();
+    mesh->SetBounds(AABB(Vector3f(0.5f, 0.25f, 3.0f), Vector3f(2.0f, 1.0f, 0.5f)));
+    GameObject& drawn = MakeObject("Drawn", Vector3f(4, 0, 0), "MeshFilter", "MeshRenderer");
+    Find<MeshFilter>(drawn)->SetSharedMesh(PPtr<Mesh>(mesh->GetInstanceID()));
+    ASSERT_NE(AddComponentByName(drawn, "BoxCollider2D"), nullptr);
+    ASSERT_NE(AddComponentByName(drawn, "CircleCollider2D"), nullptr);
+    EXPECT_EQ(BoxOf(drawn).GetSize(), Vector2f(4, 2));
+    EXPECT_EQ(BoxOf(drawn).GetOffset(), Vector2f(0.5f, 0.25f));
+    EXPECT_EQ(CircleOf(drawn).GetRadius(), 2.0f);
+    EXPECT_EQ(CircleOf(drawn).GetOffset(), Vector2f(0.5f, 0.25f));
+
+    GameObject& bare = MakeObject("Bare", Vector3f(), "BoxCollider2D", "CircleCollider2D");
+    EXPECT_EQ(BoxOf(bare).GetSize(), Vector2f(1, 1));
+    EXPECT_EQ(CircleOf(bare).GetRadius(), 0.5f);
 }
 
 TEST_F(Collider2DTest, MovingAChildRebuildsItsFixturesButMovingTheBodyOnlyTeleports)
