@@ -4,6 +4,7 @@
 
 #include <box2d/box2d.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
@@ -68,6 +69,27 @@ bool AllFinite(std::initializer_list<float> values, const char* what)
         if (!std::isfinite(value))
             return Refuse(what, "not finite");
     return true;
+}
+
+// The library aborts on positions it cannot collide and turns sums past the float range into NaN: positions
+// stay within a million units (as the components' setters keep them), forces, impulses and velocities within
+// a range whose sums and squares over a step stay finite.
+constexpr float kMaxPosition = 1000000.0f;
+constexpr float kMaxMotion = 1.0e10f;
+
+float Limit(float value, float limit)
+{
+    return std::clamp(value, -limit, limit);
+}
+
+b2Vec2 LimitedPosition(const Vector2f& position)
+{
+    return b2Vec2(Limit(position.x, kMaxPosition), Limit(position.y, kMaxPosition));
+}
+
+b2Vec2 LimitedMotion(const Vector2f& motion)
+{
+    return b2Vec2(Limit(motion.x, kMaxMotion), Limit(motion.y, kMaxMotion));
 }
 
 bool Positive(float value, const char* what)
@@ -331,10 +353,10 @@ b2Body* CreateBody(b2World& world, const Physics2DBodyDesc& desc)
         return nullptr;
     b2BodyDef def;
     def.type = static_cast<b2BodyType>(desc.type);
-    def.position = ToLibrary(desc.position);
+    def.position = LimitedPosition(desc.position);
     def.angle = desc.angle;
-    def.linearVelocity = ToLibrary(desc.linearVelocity);
-    def.angularVelocity = desc.angularVelocity;
+    def.linearVelocity = LimitedMotion(desc.linearVelocity);
+    def.angularVelocity = Limit(desc.angularVelocity, kMaxMotion);
     def.gravityScale = desc.gravityScale;
     def.allowSleep = desc.allowSleep;
     def.awake = desc.awake;
@@ -384,7 +406,7 @@ bool SetTransform(b2Body& body, const Vector2f& position, float angle)
 {
     if (!AllFinite({position.x, position.y, angle}, "position or angle"))
         return false;
-    body.SetTransform(ToLibrary(position), angle);
+    body.SetTransform(LimitedPosition(position), angle);
     return true;
 }
 
@@ -392,7 +414,7 @@ bool SetLinearVelocity(b2Body& body, const Vector2f& velocity)
 {
     if (!AllFinite({velocity.x, velocity.y}, "velocity"))
         return false;
-    body.SetLinearVelocity(ToLibrary(velocity));
+    body.SetLinearVelocity(LimitedMotion(velocity));
     return true;
 }
 
@@ -405,7 +427,7 @@ bool SetAngularVelocity(b2Body& body, float velocity)
 {
     if (!AllFinite({velocity}, "angular velocity"))
         return false;
-    body.SetAngularVelocity(velocity);
+    body.SetAngularVelocity(Limit(velocity, kMaxMotion));
     return true;
 }
 
@@ -493,7 +515,7 @@ bool ApplyForce(b2Body& body, const Vector2f& force)
 {
     if (!AllFinite({force.x, force.y}, "force"))
         return false;
-    body.ApplyForceToCenter(ToLibrary(force), true);
+    body.ApplyForceToCenter(LimitedMotion(force), true);
     return true;
 }
 
@@ -501,7 +523,7 @@ bool ApplyImpulse(b2Body& body, const Vector2f& impulse)
 {
     if (!AllFinite({impulse.x, impulse.y}, "impulse"))
         return false;
-    body.ApplyLinearImpulseToCenter(ToLibrary(impulse), true);
+    body.ApplyLinearImpulseToCenter(LimitedMotion(impulse), true);
     return true;
 }
 

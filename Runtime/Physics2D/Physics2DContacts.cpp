@@ -179,10 +179,19 @@ void Physics2DContactListener::Dispatch()
 
     const Physics2DSettings* settings = GetPhysics2DSettings();
     const bool changeStops = settings && settings->GetChangeStopsCallbacks();
-    // Sends may add or cancel copies: index, never iterate.
+    // Sends may add or cancel copies: index, never iterate. A send that cancels later copies overwrites their
+    // state, so each copy's message comes from the state it was queued with.
     const size_t count = m_Dispatch.size();
+    dynamic_array<int32_t> queuedStates(kMemTempAlloc);
+    queuedStates.resize_uninitialized(count);
+    for (size_t i = 0; i < count; ++i)
+        queuedStates[i] = m_Dispatch[i].state;
     for (size_t i = 0; i < count; ++i) {
-        const int state = m_Dispatch[i].state;
+        const int state = queuedStates[i];
+        const int now = m_Dispatch[i].state;
+        // A copy whose pair a script changed during an earlier send is not sent when changes stop callbacks.
+        if (changeStops && now != state && (now == kContactRemoved || now == kContactRecreating))
+            continue;
         const bool trigger = m_Dispatch[i].trigger;
         ComponentMessage& message = trigger ? (state == kContactEntered  ? kOnTriggerEnter2D
                                                : state == kContactExited ? kOnTriggerExit2D

@@ -79,6 +79,31 @@ TEST_F(Box2DBackendTest, NumbersThatAreNotFiniteAreRefusedAndChangeNothing)
     EXPECT_NEAR(Box2DBackend::GetBodyMassData(*body).inertia, 1.0f / 6.0f, 1e-3f);
 }
 
+// Finite but huge values: positions are kept within a million units, motion within a range that cannot sum to
+// infinity in the library's accumulators.
+TEST_F(Box2DBackendTest, HugePositionsAndMotionsAreHeldWhereTheLibraryStaysFinite)
+{
+    Physics2DBodyDesc desc;
+    desc.type = Physics2DBodyType::Dynamic;
+    desc.position = Vector2f(1e20f, -1e30f);
+    b2Body* body = Box2DBackend::CreateBody(World(), desc);
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(Box2DBackend::GetPosition(*body), Vector2f(1000000.0f, -1000000.0f));
+    ASSERT_TRUE(Box2DBackend::SetTransform(*body, Vector2f(0, 3e38f), 0));
+    EXPECT_EQ(Box2DBackend::GetPosition(*body).y, 1000000.0f);
+    ASSERT_TRUE(Box2DBackend::SetTransform(*body, Vector2f(0, 0), 0));
+    Box2DBackend::CreateCircleFixture(*body, 0.5f, Vector2f(), Physics2DShapeDesc());
+    for (int push = 0; push < 4; ++push) {
+        ASSERT_TRUE(Box2DBackend::ApplyForce(*body, Vector2f(3e38f, 0)));
+        ASSERT_TRUE(Box2DBackend::ApplyImpulse(*body, Vector2f(0, -3e38f)));
+    }
+    ASSERT_TRUE(Box2DBackend::SetAngularVelocity(*body, 3e38f));
+    Box2DBackend::Step(World(), 0.02f, 8, 3);
+    const Vector2f velocity = Box2DBackend::GetLinearVelocity(*body);
+    EXPECT_TRUE(std::isfinite(velocity.x) && std::isfinite(velocity.y));
+    EXPECT_TRUE(std::isfinite(Box2DBackend::GetPosition(*body).x) && std::isfinite(Box2DBackend::GetAngle(*body)));
+}
+
 TEST_F(Box2DBackendTest, PolygonsTakeTheSkinRadiusInForceWhenTheyAreMade)
 {
     b2Body* body = AddDynamicBox(Vector2f(0, 0));

@@ -191,4 +191,30 @@ TEST_F(Physics2DContactTest, AChangeInsideAMessageStopsTheContactsOtherSendsOnly
         Steps(1);
     }
 }
+
+// Two crates land on the ground in one step and the first message disables the ground's collider: the other
+// crate's copy, already queued, is skipped when changes stop callbacks, and otherwise still says Enter.
+TEST_F(Physics2DContactTest, ACopyChangedByAnEarlierSendIsSkippedOrKeepsItsMessage)
+{
+    for (bool changeStops : {true, false}) {
+        SCOPED_TRACE(changeStops);
+        g_Received.clear();
+        GetPhysics2DSettings()->SetChangeStopsCallbacks(changeStops);
+        GameObject& ground = MakeGround();
+        GameObject& left = MakeObject("Left", Vector3f(-2, 2, 0), "Rigidbody2D", "BoxCollider2D");
+        GameObject& right = MakeObject("Right", Vector3f(2, 2, 0), "Rigidbody2D", "BoxCollider2D");
+        g_OnReceived = [&](const Received& received) {
+            if (received.message == "OnCollisionEnter2D" && Count("OnCollisionEnter2D") == 1)
+                Find<Collider2D>(ground)->SetEnabled(false);
+        };
+        for (int steps = 0; Count("OnCollisionEnter2D") == 0 && steps < 100; ++steps)
+            Steps(1);
+        g_OnReceived = nullptr;
+        EXPECT_EQ(Count("OnCollisionEnter2D"), changeStops ? 1 : 4);
+        EXPECT_EQ(Count("OnCollisionStay2D"), 0);
+        for (GameObject* object : {&ground, &left, &right})
+            DestroyObjectWithChecks(object);
+        Steps(1);
+    }
+}
 } // namespace
