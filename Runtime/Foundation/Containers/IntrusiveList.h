@@ -49,6 +49,11 @@ public:
             node = next;
         }
     }
+    template <typename Node, typename Visit> void ForEach(Visit&& visit) const
+    {
+        for (const IntrusiveListNode* node = m_Root.next; node != &m_Root; node = node->next)
+            visit(static_cast<const Node&>(*node));
+    }
 
 private:
     IntrusiveListNode m_Root;
