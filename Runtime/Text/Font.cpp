@@ -58,9 +58,14 @@ void Font::SortKerningValues()
     auto last = std::unique(m_KerningValues.begin(), m_KerningValues.end(),
                             [](const KerningValue& a, const KerningValue& b) { return a.pair == b.pair; });
     m_KerningValues.resize_uninitialized(size_t(last - m_KerningValues.begin()));
+    m_KerningFirsts.reset();
+    for (const KerningValue& entry : m_KerningValues)
+        if (entry.pair.first < m_KerningFirsts.size())
+            m_KerningFirsts.set(entry.pair.first);
+    m_KerningFirstsKnown = true;
 }
 
-float Font::GetKerning(uint16_t first, uint16_t second) const
+float Font::SearchKerning(uint16_t first, uint16_t second) const
 {
     const KerningPair key{first, second};
     auto found = std::lower_bound(m_KerningValues.begin(), m_KerningValues.end(), key,
@@ -90,15 +95,15 @@ void Font::CacheRects()
 
 void Font::NormalizeKey(unsigned& character, int& size, int& style) const
 {
-    if (size == m_FontSize)
-        size = 0;
-    if (size > kMaxGlyphSize)
-        size = kMaxGlyphSize;
-    if (!IsDynamic() && (size != 0 || style != 0)) {
+    if (IsRefusedOverride(size, style)) {
         ORBEL_ERROR("Font size and style overrides are only supported for dynamic fonts.");
         size = 0;
         style = 0;
     }
+    if (size == m_FontSize)
+        size = 0;
+    if (size > kMaxGlyphSize)
+        size = kMaxGlyphSize;
     if (m_ConvertCase == 1 && character >= 'a' && character <= 'z')
         character -= 'a' - 'A';
     else if (m_ConvertCase == 2 && character >= 'A' && character <= 'Z')
@@ -208,6 +213,7 @@ void Font::AwakeAfterLoad(int mode)
     if (m_PixelScale < 0.0f)
         ConvertGridFont();
     CacheRects();
+    SortKerningValues();
     if (IsDynamic() && m_FontNames.empty()) {
         ORBEL_ERROR("Font does not contain font names!");
         m_FontNames.emplace_back("Arial");

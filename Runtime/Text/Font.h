@@ -6,6 +6,7 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Text/CharacterInfo.h"
 
+#include <bitset>
 #include <cstdint>
 #include <vector>
 
@@ -52,10 +53,20 @@ public:
                                     const TextFormatTag* tags = nullptr, int tagCount = 0);
     // The texture, else the default material's "_MainTex", else null.
     Texture* GetTexture() const;
-    // 0 when there is no pair.
-    float GetKerning(uint16_t first, uint16_t second) const;
+    // 0 when there is no pair. Most characters start none: a bit per low character spares them the search.
+    float GetKerning(uint16_t first, uint16_t second) const
+    {
+        if (m_KerningFirstsKnown && first < m_KerningFirsts.size() && !m_KerningFirsts.test(first))
+            return 0.0f;
+        return SearchKerning(first, second);
+    }
 
     bool IsDynamic() const { return m_ConvertCase == kDynamicConvertCase; }
+    // True when a glyph query at this size and style is an override a static font refuses (and reports).
+    bool IsRefusedOverride(int size, int style) const
+    {
+        return !IsDynamic() && ((size != m_FontSize && size != 0) || style != 0);
+    }
     float GetAscent() const { return m_Ascent; }
     float GetLineSpacing() const { return m_LineSpacing; }
     int GetFontSize() const { return m_FontSize; }
@@ -66,7 +77,12 @@ public:
 
     // Writers and tests set the stored fields directly.
     dynamic_array<CharacterInfo>& CharacterRects() { return m_CharacterRects; }
-    dynamic_array<KerningValue>& KerningValues() { return m_KerningValues; }
+    // Changing the table directly leaves the lookups searching until it is sorted again.
+    dynamic_array<KerningValue>& KerningValues()
+    {
+        m_KerningFirstsKnown = false;
+        return m_KerningValues;
+    }
     void SetTexture(const Texture* texture);
     void SetMetrics(int fontSize, float ascent, float lineSpacing)
     {
@@ -89,6 +105,7 @@ private:
     CharacterInfo* FindGlyph(unsigned character, int size, int style);
     void NormalizeKey(unsigned& character, int& size, int& style) const;
     void SortKerningValues();
+    float SearchKerning(uint16_t first, uint16_t second) const;
     void ConvertGridFont();
     template <typename TransferFunction> void ReadGridFont(TransferFunction& transfer);
 
@@ -113,6 +130,8 @@ private:
 
     dynamic_array<CharacterInfo> m_DirectGlyphs{kMemFont};
     dynamic_array<CharacterInfo> m_SortedGlyphs{kMemFont};
+    std::bitset<256> m_KerningFirsts;
+    bool m_KerningFirstsKnown = false;
 };
 
 template <typename TransferFunction> void Font::ReadGridFont(TransferFunction& transfer)
@@ -209,5 +228,5 @@ template <typename TransferFunction> void Font::Transfer(TransferFunction& trans
     transfer.Align();
     transfer.Transfer(m_FontRenderingMode, "m_FontRenderingMode");
     if constexpr (TransferFunction::kIsReading)
-        SortKerningValues();
+        m_KerningFirstsKnown = false;
 }

@@ -49,6 +49,8 @@ int ClampToInt(double value)
     return int(value);
 }
 
+constexpr float kNoTexture[8] = {};
+
 int ReadInteger(const EngineString& value)
 {
     return StringToInt(value.c_str());
@@ -292,22 +294,23 @@ PackedColor32 TextMeshGenerator::DeviceColor(PackedColor32 color, bool swapAllow
     return color;
 }
 
-void TextMeshGenerator::WriteQuad(int index, const Vector2f corners[4], const Vector2f uvs[4], PackedColor32 color)
+inline void TextMeshGenerator::WriteQuad(int index, float left, float right, float top, float bottom,
+                                         const float uvs[8], PackedColor32 color)
 {
     UIVertex* quad = &m_Vertices[size_t(index) * 4];
+    const float xs[4] = {left, right, right, left};
+    const float ys[4] = {top, top, bottom, bottom};
     for (int corner = 0; corner < 4; ++corner) {
-        quad[corner].position = Vector3f(corners[corner].x, corners[corner].y, 0.0f);
+        quad[corner].position = Vector3f(xs[corner], ys[corner], 0.0f);
         quad[corner].color = color;
-        quad[corner].uv0 = uvs[corner];
+        quad[corner].uv0 = Vector2f(uvs[corner * 2], uvs[corner * 2 + 1]);
     }
     m_WritePosition = std::max(m_WritePosition, index * 4 + 4);
 }
 
 void TextMeshGenerator::WriteEmptyQuad(int index, float x, float y)
 {
-    const Vector2f corners[4] = {Vector2f(x, y), Vector2f(x, y), Vector2f(x, y), Vector2f(x, y)};
-    const Vector2f uvs[4] = {};
-    WriteQuad(index, corners, uvs, Top().color);
+    WriteQuad(index, x, x, y, y, kNoTexture, Top().color);
 }
 
 void TextMeshGenerator::AddTriangles(int index, int material)
@@ -317,23 +320,31 @@ void TextMeshGenerator::AddTriangles(int index, int material)
                                    uint16_t(base + 3), base};
     dynamic_array<uint16_t>& list = m_Indices[material];
     const size_t at = list.size();
+    // A list holds at most a triangle pair per character: one reservation serves the whole layout.
     if (list.capacity() < at + 6)
-        list.reserve(std::max<size_t>(64, list.capacity() * 2));
+        list.reserve(std::max(at + 6, (size_t(m_Count) + 1) * 6));
     list.resize_uninitialized(at + 6);
     std::memcpy(list.data() + at, triangles, sizeof(triangles));
 }
 
 void TextMeshGenerator::MoveCharacters(int first, int end, float dx, float dy, bool moveCursors)
 {
-    for (int index = std::max(first, 0); index <= end && index <= m_Count; ++index) {
-        for (int corner = 0; corner < 4; ++corner) {
-            m_Vertices[size_t(index) * 4 + corner].position.x += dx;
-            m_Vertices[size_t(index) * 4 + corner].position.y += dy;
-        }
-        if (moveCursors && size_t(index) < m_Cursors.size()) {
-            m_Cursors[index].x += dx;
-            m_Cursors[index].y += dy;
-        }
+    if (dx == 0.0f && dy == 0.0f)
+        return;
+    first = std::max(first, 0);
+    end = std::min(end, m_Count);
+    if (end < first)
+        return;
+    for (UIVertex *vertex = &m_Vertices[size_t(first) * 4], *stop = vertex + size_t(end - first + 1) * 4;
+         vertex != stop; ++vertex) {
+        vertex->position.x += dx;
+        vertex->position.y += dy;
+    }
+    if (!moveCursors)
+        return;
+    for (int index = first; index <= end && size_t(index) < m_Cursors.size(); ++index) {
+        m_Cursors[index].x += dx;
+        m_Cursors[index].y += dy;
     }
 }
 
@@ -355,11 +366,7 @@ void TextMeshGenerator::Align(int first, int last, int end)
                         : m_Settings.alignment == 2 ? right
                                                     : left;
     const float dx = -Round(shift);
-    for (int index = first; index <= end && index <= m_Count; ++index) {
-        for (int corner = 0; corner < 4; ++corner)
-            m_Vertices[size_t(index) * 4 + corner].position.x += dx;
-        m_Cursors[index].x += dx;
-    }
+    MoveCharacters(first, end, dx, 0.0f, true);
 }
 
 void TextMeshGenerator::CutAt(int index)
@@ -432,13 +439,10 @@ bool TextMeshGenerator::PlaceQuad(int& index, const TextFormatTag& tag)
     const float w = tag.quadHeight != 0.0f ? Round(tag.quadWidth / tag.quadHeight * q) : 0.0f;
     const float x = m_X;
     const float y = m_Y;
-    const Vector2f corners[4] = {Vector2f(x, y - q + offset), Vector2f(x + w, y - q + offset), Vector2f(x + w, y + offset),
-                                 Vector2f(x, y + offset)};
-    const Vector2f uvs[4] = {Vector2f(tag.quadX, tag.quadY + tag.quadHeight),
-                             Vector2f(tag.quadX + tag.quadWidth, tag.quadY + tag.quadHeight),
-                             Vector2f(tag.quadX + tag.quadWidth, tag.quadY), Vector2f(tag.quadX, tag.quadY)};
+    const float u0 = tag.quadX, u1 = tag.quadX + tag.quadWidth, v0 = tag.quadY, v1 = tag.quadY + tag.quadHeight;
+    const float uvs[8] = {u0, v1, u1, v1, u1, v0, u0, v0};
     m_Cursors[index] = Vector2f(x, y);
-    WriteQuad(index, corners, uvs, DeviceColor(state.color, true));
+    WriteQuad(index, x, x + w, y - q + offset, y + offset, uvs, DeviceColor(state.color, true));
     AddTriangles(index, state.material);
     const float height = LineHeightFor(ClampToInt(q));
     m_Heights.push_back(height);
@@ -498,47 +502,67 @@ bool TextMeshGenerator::ApplyTags(int& index)
     return true;
 }
 
+void TextMeshGenerator::LookUpGlyph(uint16_t character, const FormatState& state, GlyphQuad& quad)
+{
+    Rectf vert;
+    Rectf uv;
+    bool flipped = false;
+    quad.advance = Round(m_Settings.font->GetCharacterRenderInfoAndAdvance(character, state.size, state.style, vert,
+                                                                           uv, flipped));
+    if (vert.width == 0.0f) {
+        vert.width = quad.advance;
+        vert.height = 0.0f;
+    }
+    quad.left = Round(vert.x);
+    quad.right = Round(vert.x + vert.width);
+    quad.top = Round(-vert.y);
+    quad.bottom = Round(-(vert.y + vert.height));
+    const float u0 = uv.x, u1 = uv.x + uv.width, v0 = uv.y, v1 = uv.y + uv.height;
+    const float straight[8] = {u0, v1, u1, v1, u1, v0, u0, v0};
+    const float turned[8] = {u1, v0, u1, v1, u0, v1, u0, v0};
+    std::memcpy(quad.uvs, flipped ? turned : straight, sizeof(quad.uvs));
+}
+
+const TextMeshGenerator::GlyphQuad& TextMeshGenerator::GlyphFor(uint16_t character, const FormatState& state)
+{
+    if (character >= kCachedGlyphs || m_Settings.font->IsRefusedOverride(state.size, state.style)) {
+        LookUpGlyph(character, state, m_Uncached);
+        return m_Uncached;
+    }
+    if (state.size != m_CacheSize || state.style != m_CacheStyle) {
+        std::memset(m_GlyphCached, 0, sizeof(m_GlyphCached));
+        m_CacheSize = state.size;
+        m_CacheStyle = state.style;
+    }
+    if (!m_GlyphCached[character]) {
+        LookUpGlyph(character, state, m_GlyphCache[character]);
+        m_GlyphCached[character] = true;
+    }
+    return m_GlyphCache[character];
+}
+
 bool TextMeshGenerator::PlaceGlyph(int index, uint16_t character)
 {
     Font& font = *m_Settings.font;
     const FormatState& state = Top();
-    Rectf vert;
-    Rectf uv;
-    bool flipped = false;
-    const float advance = Round(font.GetCharacterRenderInfoAndAdvance(character, state.size, state.style, vert, uv,
-                                                                      flipped));
+    const GlyphQuad& glyph = GlyphFor(character, state);
+    const float advance = glyph.advance;
     m_Advances[index] = advance;
-    if (vert.width == 0.0f) {
-        vert.width = advance;
-        vert.height = 0.0f;
-    }
-    if (!font.GetKerningValues().empty() && m_KerningCharacter >= 0) {
+    if (m_KerningCharacter >= 0 && !font.GetKerningValues().empty()) {
         float kerning = font.GetKerning(uint16_t(m_KerningCharacter), character);
         // A font without its own size has no scale for its kerning: the stored value is used as it is.
-        if (m_GeneratorSize != 0 && font.GetFontSize() != 0)
+        if (kerning != 0.0f && m_GeneratorSize != 0 && font.GetFontSize() != 0)
             kerning *= float(std::trunc(double(state.size) / double(font.GetFontSize())));
-        kerning = Round(kerning);
-        m_X += kerning;
-        m_LineWidth += kerning;
-        m_WordWidth += kerning;
+        if (kerning != 0.0f) {
+            kerning = Round(kerning);
+            m_X += kerning;
+            m_LineWidth += kerning;
+            m_WordWidth += kerning;
+        }
     }
-    const float l = Round(vert.x), r = Round(vert.x + vert.width);
-    const float t = Round(-vert.y), b = Round(-(vert.y + vert.height));
-    const Vector2f corners[4] = {Vector2f(m_X + l, m_Y + t), Vector2f(m_X + r, m_Y + t), Vector2f(m_X + r, m_Y + b),
-                                 Vector2f(m_X + l, m_Y + b)};
-    Vector2f uvs[4];
-    if (!flipped) {
-        uvs[0] = Vector2f(uv.x, uv.y + uv.height);
-        uvs[1] = Vector2f(uv.x + uv.width, uv.y + uv.height);
-        uvs[2] = Vector2f(uv.x + uv.width, uv.y);
-        uvs[3] = Vector2f(uv.x, uv.y);
-    } else {
-        uvs[0] = Vector2f(uv.x + uv.width, uv.y);
-        uvs[1] = Vector2f(uv.x + uv.width, uv.y + uv.height);
-        uvs[2] = Vector2f(uv.x, uv.y + uv.height);
-        uvs[3] = Vector2f(uv.x, uv.y);
-    }
-    WriteQuad(index, corners, uvs, DeviceColor(state.color, m_Settings.deviceColorOrder));
+    const float l = m_X + glyph.left, r = m_X + glyph.right;
+    const float t = m_Y + glyph.top, b = m_Y + glyph.bottom;
+    WriteQuad(index, l, r, t, b, glyph.uvs, DeviceColor(state.color, m_Settings.deviceColorOrder));
     AddTriangles(index, state.material);
     if (m_Heights[index] > m_LineHeight)
         m_LineHeight = m_Heights[index];
@@ -559,12 +583,9 @@ bool TextMeshGenerator::PlaceGlyph(int index, uint16_t character)
 void TextMeshGenerator::PlaceSpace(int index)
 {
     const FormatState& state = Top();
-    const float advance = Round(m_Settings.font->GetCharacterAdvance(' ', state.size, state.style));
+    const float advance = GlyphFor(' ', state).advance;
     m_Advances[index] = advance;
-    const Vector2f corners[4] = {Vector2f(m_X, m_Y), Vector2f(m_X + advance, m_Y), Vector2f(m_X + advance, m_Y),
-                                 Vector2f(m_X, m_Y)};
-    const Vector2f uvs[4] = {};
-    WriteQuad(index, corners, uvs, state.color);
+    WriteQuad(index, m_X, m_X + advance, m_Y, m_Y, kNoTexture, state.color);
     if (m_Whitespace++ == 0)
         m_LastCounted = index - 1;
     m_LineWidth += advance;

@@ -87,6 +87,20 @@ private:
         const float truncated = float(int(value));
         return truncated > value ? truncated - 1.0f : truncated;
     }
+    // A glyph's quad at one size and style: the rounded advance, the rounded corner offsets from the cursor and the
+    // texture corners in vertex order. Plain floats, so the cache costs nothing to construct.
+    struct GlyphQuad
+    {
+        float advance;
+        float left, right, top, bottom;
+        float uvs[8];
+    };
+    static constexpr unsigned kCachedGlyphs = 128;
+
+    void LookUpGlyph(uint16_t character, const FormatState& state, GlyphQuad& quad);
+    // The quads of the first 128 characters are kept for the size and style last asked, as long as asking does not
+    // report a refused override (every such glyph reports).
+    const GlyphQuad& GlyphFor(uint16_t character, const FormatState& state);
     float LineHeightFor(int size) const;
     void ParseTags();
     bool ReadTag(int start, int& end);
@@ -102,7 +116,9 @@ private:
     bool Wrap(int index);
     bool LineFeed(int index);
     void Align(int first, int last, int end);
-    void WriteQuad(int index, const Vector2f corners[4], const Vector2f uvs[4], PackedColor32 color);
+    // An axis-aligned quad: corners top left, top right, bottom right, bottom left; uvs in the same order.
+    void WriteQuad(int index, float left, float right, float top, float bottom, const float uvs[8],
+                   PackedColor32 color);
     void WriteEmptyQuad(int index, float x, float y);
     void AddTriangles(int index, int material);
     void MoveCharacters(int first, int end, float dx, float dy, bool moveCursors);
@@ -142,4 +158,10 @@ private:
     float m_Widest = 0.0f;
     float m_LineHeight = 0.0f;
     bool m_Fits = true;
+
+    GlyphQuad m_GlyphCache[kCachedGlyphs];
+    bool m_GlyphCached[kCachedGlyphs] = {};
+    int m_CacheSize = 0;
+    int m_CacheStyle = 0;
+    GlyphQuad m_Uncached;
 };

@@ -183,6 +183,21 @@ TEST_F(FontTest, CharacterCountThatFits)
     }
 }
 
+TEST_F(FontTest, KerningLookupsFollowTheTable)
+{
+    Font* font = MakeFont();
+    font->KerningValues().push_back(KerningValue{{0x410, 'V'}, -1.0f});
+    font->KerningValues().push_back(KerningValue{{'A', 'V'}, -3.0f});
+    font->AwakeAfterLoad(0);
+    EXPECT_EQ(-3.0f, font->GetKerning('A', 'V'));
+    EXPECT_EQ(-1.0f, font->GetKerning(0x410, 'V'));
+    EXPECT_EQ(0.0f, font->GetKerning('B', 'V'));
+    // A table changed after the load is searched before the next one.
+    font->KerningValues().clear();
+    font->KerningValues().push_back(KerningValue{{'B', 'V'}, -2.0f});
+    EXPECT_EQ(-2.0f, font->GetKerning('B', 'V'));
+}
+
 TEST_F(FontTest, KerningIsSortedAtLoadAndRoundTripsInBothByteOrders)
 {
     Font* font = MakeFont();
