@@ -49,8 +49,6 @@ int ClampToInt(double value)
     return int(value);
 }
 
-constexpr float kNoTexture[8] = {};
-
 int ReadInteger(const EngineString& value)
 {
     return StringToInt(value.c_str());
@@ -61,6 +59,8 @@ TextMeshGenerator::TextMeshGenerator(const TextGenerationSettings& settings, dyn
     : m_Settings(settings), m_Text(kMemFont), m_Vertices(vertices)
 {
     m_Text.assign(settings.text, settings.text + (settings.text ? settings.length : 0));
+    // Quads without texture (spaces, tags, line ends) all name this one.
+    m_GlyphQuads.push_back(GlyphQuad());
     m_Settings.text = m_Text.data();
     m_Settings.length = int(m_Text.size());
     const int size = settings.fontSize != 0 || !settings.font ? settings.fontSize : settings.font->GetFontSize();
@@ -281,7 +281,9 @@ bool TextMeshGenerator::Prepare()
     }
     m_Cursors.resize_initialized(size_t(m_Count) + 1, Vector2f());
     m_Advances.resize_initialized(size_t(m_Count) + 1, 0.0f);
+    m_Placed.resize_initialized(size_t(m_Count) + 1, PlacedQuad());
     m_Heights.clear();
+    m_Heights.reserve(size_t(m_Count) + 1);
     m_WritePosition = 0;
     m_Fits = m_Settings.extents.y >= Round(m_BaseLineHeight);
     return m_Fits;
@@ -295,17 +297,37 @@ PackedColor32 TextMeshGenerator::DeviceColor(PackedColor32 color, bool swapAllow
 }
 
 inline void TextMeshGenerator::WriteQuad(int index, float left, float right, float top, float bottom,
-                                         const float uvs[8], PackedColor32 color)
+                                         uint32_t texture, PackedColor32 color)
 {
-    UIVertex* quad = &m_Vertices[size_t(index) * 4];
-    const float xs[4] = {left, right, right, left};
-    const float ys[4] = {top, top, bottom, bottom};
-    for (int corner = 0; corner < 4; ++corner) {
-        quad[corner].position = Vector3f(xs[corner], ys[corner], 0.0f);
-        quad[corner].color = color;
-        quad[corner].uv0 = Vector2f(uvs[corner * 2], uvs[corner * 2 + 1]);
-    }
+    PlacedQuad& quad = m_Placed[size_t(index)];
+    quad.left = left;
+    quad.right = right;
+    quad.top = top;
+    quad.bottom = bottom;
+    quad.texture = texture;
+    quad.color = color;
     m_WritePosition = std::max(m_WritePosition, index * 4 + 4);
+}
+
+void TextMeshGenerator::Emit(int end)
+{
+    end = std::min(end, int(m_Placed.size()));
+    const GlyphQuad* glyphs = m_GlyphQuads.data();
+    UIVertex* vertex = m_Vertices.data() + size_t(std::max(m_Emitted, 0)) * 4;
+    for (int index = m_Emitted; index < end; ++index, vertex += 4) {
+        const PlacedQuad& quad = m_Placed[size_t(index)];
+        const float* uvs = glyphs[quad.texture].uvs;
+        // Corner by corner, without arrays of corners: the loop stays in registers.
+        vertex[0].position = Vector3f(quad.left, quad.top, 0.0f);
+        vertex[1].position = Vector3f(quad.right, quad.top, 0.0f);
+        vertex[2].position = Vector3f(quad.right, quad.bottom, 0.0f);
+        vertex[3].position = Vector3f(quad.left, quad.bottom, 0.0f);
+        for (int corner = 0; corner < 4; ++corner) {
+            vertex[corner].color = quad.color;
+            vertex[corner].uv0 = Vector2f(uvs[corner * 2], uvs[corner * 2 + 1]);
+        }
+    }
+    m_Emitted = std::max(m_Emitted, end);
 }
 
 void TextMeshGenerator::WriteEmptyQuad(int index, float x, float y)
@@ -313,18 +335,23 @@ void TextMeshGenerator::WriteEmptyQuad(int index, float x, float y)
     WriteQuad(index, x, x, y, y, kNoTexture, Top().color);
 }
 
-void TextMeshGenerator::AddTriangles(int index, int material)
+inline void TextMeshGenerator::AddTriangles(int index, int material)
 {
     const uint16_t base = uint16_t(index * 4);
-    const uint16_t triangles[6] = {uint16_t(base + 1), uint16_t(base + 2), base, uint16_t(base + 2),
-                                   uint16_t(base + 3), base};
     dynamic_array<uint16_t>& list = m_Indices[material];
     const size_t at = list.size();
     // A list holds at most a triangle pair per character: one reservation serves the whole layout.
     if (list.capacity() < at + 6)
         list.reserve(std::max(at + 6, (size_t(m_Count) + 1) * 6));
     list.resize_uninitialized(at + 6);
-    std::memcpy(list.data() + at, triangles, sizeof(triangles));
+    // Written one by one: a copy from a small array of halves stalls on reading back what was just stored.
+    uint16_t* triangles = list.data() + at;
+    triangles[0] = uint16_t(base + 1);
+    triangles[1] = uint16_t(base + 2);
+    triangles[2] = base;
+    triangles[3] = uint16_t(base + 2);
+    triangles[4] = uint16_t(base + 3);
+    triangles[5] = base;
 }
 
 void TextMeshGenerator::MoveCharacters(int first, int end, float dx, float dy, bool moveCursors)
@@ -335,10 +362,11 @@ void TextMeshGenerator::MoveCharacters(int first, int end, float dx, float dy, b
     end = std::min(end, m_Count);
     if (end < first)
         return;
-    for (UIVertex *vertex = &m_Vertices[size_t(first) * 4], *stop = vertex + size_t(end - first + 1) * 4;
-         vertex != stop; ++vertex) {
-        vertex->position.x += dx;
-        vertex->position.y += dy;
+    for (PlacedQuad *quad = &m_Placed[size_t(first)], *stop = quad + (end - first + 1); quad != stop; ++quad) {
+        quad->left += dx;
+        quad->right += dx;
+        quad->top += dy;
+        quad->bottom += dy;
     }
     if (!moveCursors)
         return;
@@ -356,8 +384,8 @@ void TextMeshGenerator::Align(int first, int last, int end)
     float right = left;
     if (last >= first) {
         if (m_Settings.alignByGlyphBounds) {
-            left = m_Vertices[size_t(first) * 4].position.x;
-            right = m_Vertices[size_t(last) * 4 + 1].position.x;
+            left = m_Placed[size_t(first)].left;
+            right = m_Placed[size_t(last)].right;
         } else {
             right = m_Cursors[last].x + m_Advances[last];
         }
@@ -409,6 +437,8 @@ bool TextMeshGenerator::Wrap(int index)
     MoveCharacters(m_LineStart, m_WordStart - 1, 0.0f, Round(BaselineOffset(finished, *m_Settings.font)), false);
     m_Lines.push_back(UILineInfo{m_LineStart, int32_t(ClampToInt(finished)), m_Y});
     Align(m_LineStart, m_LastCounted, m_WordStart - 1);
+    // The finished line moves no more: its vertices are written while its quads are at hand.
+    Emit(m_WordStart);
     m_Widest = std::max(m_Widest, m_WordStartX);
     const float step = Round(finished) + Round(m_ExtraSpacing);
     m_Y += step;
@@ -440,9 +470,13 @@ bool TextMeshGenerator::PlaceQuad(int& index, const TextFormatTag& tag)
     const float x = m_X;
     const float y = m_Y;
     const float u0 = tag.quadX, u1 = tag.quadX + tag.quadWidth, v0 = tag.quadY, v1 = tag.quadY + tag.quadHeight;
+    GlyphQuad image;
     const float uvs[8] = {u0, v1, u1, v1, u1, v0, u0, v0};
+    std::memcpy(image.uvs, uvs, sizeof(uvs));
+    m_GlyphQuads.push_back(image);
     m_Cursors[index] = Vector2f(x, y);
-    WriteQuad(index, x, x + w, y - q + offset, y + offset, uvs, DeviceColor(state.color, true));
+    WriteQuad(index, x, x + w, y - q + offset, y + offset, uint32_t(m_GlyphQuads.size() - 1),
+              DeviceColor(state.color, true));
     AddTriangles(index, state.material);
     const float height = LineHeightFor(ClampToInt(q));
     m_Heights.push_back(height);
@@ -523,29 +557,30 @@ void TextMeshGenerator::LookUpGlyph(uint16_t character, const FormatState& state
     std::memcpy(quad.uvs, flipped ? turned : straight, sizeof(quad.uvs));
 }
 
-const TextMeshGenerator::GlyphQuad& TextMeshGenerator::GlyphFor(uint16_t character, const FormatState& state)
+uint32_t TextMeshGenerator::GlyphFor(uint16_t character, const FormatState& state)
 {
-    if (character >= kCachedGlyphs || m_Settings.font->IsRefusedOverride(state.size, state.style)) {
-        LookUpGlyph(character, state, m_Uncached);
-        return m_Uncached;
-    }
-    if (state.size != m_CacheSize || state.style != m_CacheStyle) {
-        std::memset(m_GlyphCached, 0, sizeof(m_GlyphCached));
+    const bool cached = character < kCachedGlyphs && !m_Settings.font->IsRefusedOverride(state.size, state.style);
+    if (cached && (state.size != m_CacheSize || state.style != m_CacheStyle)) {
+        std::memset(m_GlyphIndex, 0, sizeof(m_GlyphIndex));
         m_CacheSize = state.size;
         m_CacheStyle = state.style;
     }
-    if (!m_GlyphCached[character]) {
-        LookUpGlyph(character, state, m_GlyphCache[character]);
-        m_GlyphCached[character] = true;
-    }
-    return m_GlyphCache[character];
+    if (cached && m_GlyphIndex[character] != kNoTexture)
+        return m_GlyphIndex[character];
+    m_GlyphQuads.push_back(GlyphQuad());
+    LookUpGlyph(character, state, m_GlyphQuads.back());
+    const uint32_t index = uint32_t(m_GlyphQuads.size() - 1);
+    if (cached)
+        m_GlyphIndex[character] = index;
+    return index;
 }
 
 bool TextMeshGenerator::PlaceGlyph(int index, uint16_t character)
 {
     Font& font = *m_Settings.font;
     const FormatState& state = Top();
-    const GlyphQuad& glyph = GlyphFor(character, state);
+    const uint32_t texture = GlyphFor(character, state);
+    const GlyphQuad& glyph = m_GlyphQuads[texture];
     const float advance = glyph.advance;
     m_Advances[index] = advance;
     if (m_KerningCharacter >= 0 && !font.GetKerningValues().empty()) {
@@ -562,7 +597,7 @@ bool TextMeshGenerator::PlaceGlyph(int index, uint16_t character)
     }
     const float l = m_X + glyph.left, r = m_X + glyph.right;
     const float t = m_Y + glyph.top, b = m_Y + glyph.bottom;
-    WriteQuad(index, l, r, t, b, glyph.uvs, DeviceColor(state.color, m_Settings.deviceColorOrder));
+    WriteQuad(index, l, r, t, b, texture, DeviceColor(state.color, m_Settings.deviceColorOrder));
     AddTriangles(index, state.material);
     if (m_Heights[index] > m_LineHeight)
         m_LineHeight = m_Heights[index];
@@ -583,7 +618,7 @@ bool TextMeshGenerator::PlaceGlyph(int index, uint16_t character)
 void TextMeshGenerator::PlaceSpace(int index)
 {
     const FormatState& state = Top();
-    const float advance = GlyphFor(' ', state).advance;
+    const float advance = m_GlyphQuads[GlyphFor(' ', state)].advance;
     m_Advances[index] = advance;
     WriteQuad(index, m_X, m_X + advance, m_Y, m_Y, kNoTexture, state.color);
     if (m_Whitespace++ == 0)
@@ -623,6 +658,7 @@ bool TextMeshGenerator::LineFeed(int index)
         m_Fits = false;
         return false;
     }
+    Emit(index + 1);
     m_Y += Round(m_LineHeight) + Round(m_ExtraSpacing);
     m_X = 0.0f;
     m_LineWidth = 0.0f;
@@ -636,9 +672,21 @@ bool TextMeshGenerator::LineFeed(int index)
 
 bool TextMeshGenerator::Generate()
 {
+    const bool fits = Walk();
+    Emit(m_WritePosition / 4);
+    return fits;
+}
+
+bool TextMeshGenerator::Walk()
+{
     for (int index = 0; index <= m_Count; ++index) {
-        if (!ApplyTags(index))
-            return false;
+        // Most characters start no tag: only their line height is recorded.
+        if (m_NextTag < m_Tags.size() && m_Tags[m_NextTag].start <= index) {
+            if (!ApplyTags(index))
+                return false;
+        } else {
+            m_Heights.push_back(Top().lineHeight);
+        }
         if (index > m_Count)
             break;
         m_Cursors[index] = Vector2f(m_X, m_Y);

@@ -88,19 +88,31 @@ private:
         return truncated > value ? truncated - 1.0f : truncated;
     }
     // A glyph's quad at one size and style: the rounded advance, the rounded corner offsets from the cursor and the
-    // texture corners in vertex order. Plain floats, so the cache costs nothing to construct.
+    // texture corners in vertex order.
     struct GlyphQuad
     {
-        float advance;
-        float left, right, top, bottom;
-        float uvs[8];
+        float advance = 0.0f;
+        float left = 0.0f, right = 0.0f, top = 0.0f, bottom = 0.0f;
+        float uvs[8] = {};
+    };
+    // A character's quad until its line is final: its corners and the glyph quad giving its texture corners.
+    // Wrapping and alignment move these, then each finished line is written out as vertices once.
+    struct PlacedQuad
+    {
+        float left = 0.0f, right = 0.0f, top = 0.0f, bottom = 0.0f;
+        uint32_t texture = kNoTexture;
+        PackedColor32 color;
     };
     static constexpr unsigned kCachedGlyphs = 128;
+    static constexpr uint32_t kNoTexture = 0;
 
     void LookUpGlyph(uint16_t character, const FormatState& state, GlyphQuad& quad);
-    // The quads of the first 128 characters are kept for the size and style last asked, as long as asking does not
-    // report a refused override (every such glyph reports).
-    const GlyphQuad& GlyphFor(uint16_t character, const FormatState& state);
+    // The index of the glyph's quad in m_GlyphQuads. The first 128 characters are looked up once for the size and
+    // style last asked, as long as asking does not report a refused override (every such glyph reports).
+    uint32_t GlyphFor(uint16_t character, const FormatState& state);
+    // Writes the vertices of the placed quads up to end.
+    void Emit(int end);
+    bool Walk();
     float LineHeightFor(int size) const;
     void ParseTags();
     bool ReadTag(int start, int& end);
@@ -117,7 +129,7 @@ private:
     bool LineFeed(int index);
     void Align(int first, int last, int end);
     // An axis-aligned quad: corners top left, top right, bottom right, bottom left; uvs in the same order.
-    void WriteQuad(int index, float left, float right, float top, float bottom, const float uvs[8],
+    void WriteQuad(int index, float left, float right, float top, float bottom, uint32_t texture,
                    PackedColor32 color);
     void WriteEmptyQuad(int index, float x, float y);
     void AddTriangles(int index, int material);
@@ -159,9 +171,10 @@ private:
     float m_LineHeight = 0.0f;
     bool m_Fits = true;
 
-    GlyphQuad m_GlyphCache[kCachedGlyphs];
-    bool m_GlyphCached[kCachedGlyphs] = {};
+    dynamic_array<GlyphQuad> m_GlyphQuads;
+    uint32_t m_GlyphIndex[kCachedGlyphs] = {};
     int m_CacheSize = 0;
     int m_CacheStyle = 0;
-    GlyphQuad m_Uncached;
+    dynamic_array<PlacedQuad> m_Placed;
+    int m_Emitted = 0;
 };
