@@ -77,7 +77,8 @@ public:
 
     // Writers and tests set the stored fields directly.
     dynamic_array<CharacterInfo>& CharacterRects() { return m_CharacterRects; }
-    // Changing the table directly leaves the lookups searching until it is sorted again.
+    // Lookups need the table sorted, as the awake leaves it; a table changed here is searched without the
+    // shortcut until then.
     dynamic_array<KerningValue>& KerningValues()
     {
         m_KerningFirstsKnown = false;
@@ -228,5 +229,5 @@ template <typename TransferFunction> void Font::Transfer(TransferFunction& trans
     transfer.Align();
     transfer.Transfer(m_FontRenderingMode, "m_FontRenderingMode");
     if constexpr (TransferFunction::kIsReading)
-        m_KerningFirstsKnown = false;
+        SortKerningValues();
 }

@@ -56,7 +56,7 @@ int ReadInteger(const EngineString& value)
 } // namespace
 
 TextMeshGenerator::TextMeshGenerator(const TextGenerationSettings& settings, dynamic_array<UIVertex>& vertices)
-    : m_Settings(settings), m_Text(kMemFont), m_Vertices(vertices)
+    : m_Settings(settings), m_Text(kMemFont), m_Vertices(vertices), m_GlyphQuads(kMemFont), m_Placed(kMemFont)
 {
     m_Text.assign(settings.text, settings.text + (settings.text ? settings.length : 0));
     // Quads without texture (spaces, tags, line ends) all name this one.
@@ -311,9 +311,8 @@ inline void TextMeshGenerator::WriteQuad(int index, float left, float right, flo
 
 void TextMeshGenerator::Emit(int end)
 {
-    end = std::min(end, int(m_Placed.size()));
     const GlyphQuad* glyphs = m_GlyphQuads.data();
-    UIVertex* vertex = m_Vertices.data() + size_t(std::max(m_Emitted, 0)) * 4;
+    UIVertex* vertex = m_Vertices.data() + size_t(m_Emitted) * 4;
     for (int index = m_Emitted; index < end; ++index, vertex += 4) {
         const PlacedQuad& quad = m_Placed[size_t(index)];
         const float* uvs = glyphs[quad.texture].uvs;

@@ -192,7 +192,7 @@ TEST_F(FontTest, KerningLookupsFollowTheTable)
     EXPECT_EQ(-3.0f, font->GetKerning('A', 'V'));
     EXPECT_EQ(-1.0f, font->GetKerning(0x410, 'V'));
     EXPECT_EQ(0.0f, font->GetKerning('B', 'V'));
-    // A table changed after the load is searched before the next one.
+    // A table changed after the load is searched before the next awake.
     font->KerningValues().clear();
     font->KerningValues().push_back(KerningValue{{'B', 'V'}, -2.0f});
     EXPECT_EQ(-2.0f, font->GetKerning('B', 'V'));

@@ -149,12 +149,16 @@ TEST_F(TextLayoutTest, AlignmentPlacesLinesAroundZero)
         int alignment;
         bool pixelCorrect;
         float firstX;
-    } cases[] = {{"ab", 0, false, 0.0f},   {"ab", 1, false, -10.0f}, {"ab", 2, false, -20.0f},
-                 {"a b", 1, false, -12.5f}, {"a b", 1, true, -13.0f}, {"a b", 2, true, -25.0f}};
+        bool glyphBounds;
+    } cases[] = {{"ab", 0, false, 0.0f, false},   {"ab", 1, false, -10.0f, false}, {"ab", 2, false, -20.0f, false},
+                 {"a b", 1, false, -12.5f, false}, {"a b", 1, true, -13.0f, false}, {"a b", 2, true, -25.0f, false},
+                 // Aligned by the glyphs' own edges: "ab" ends at 18, where the second quad ends.
+                 {"ab", 2, false, -18.0f, true},    {"ab", 1, false, -9.0f, true}};
     for (const Case& c : cases) {
         TextGenerationSettings settings;
         settings.alignment = c.alignment;
         settings.pixelCorrect = c.pixelCorrect;
+        settings.alignByGlyphBounds = c.glyphBounds;
         Layout layout(*font, c.text, settings);
         EXPECT_EQ(c.firstX, layout.Corner(0, 0).position.x) << c.text << " " << c.alignment;
         EXPECT_EQ(c.firstX, layout.generator->GetCursorPositions()[0].x) << c.text << " " << c.alignment;
@@ -169,6 +173,64 @@ TEST_F(TextLayoutTest, GlyphQuadsSitOnTheBaseline)
     EXPECT_EQ(0.0f, layout.Corner(0, 0).position.y);
     EXPECT_EQ(14.0f, layout.Corner(0, 3).position.y);
     EXPECT_EQ(8.0f, layout.Corner(0, 1).position.x);
+}
+
+// Glyph quads are looked up once per size and style: each character shows the record of the size and style it is
+// set in, past the low characters too, flipped records turn their texture corners, and a static font's refused
+// override still reports for every glyph.
+TEST_F(TextLayoutTest, GlyphsFollowTheirSizeAndStyle)
+{
+    Font* font = MakeFont();
+    auto addRecord = [font](unsigned code, int size, int style, float u, float width, bool flipped) {
+        CharacterInfo glyph;
+        glyph.index = code;
+        glyph.size = size;
+        glyph.style = style;
+        glyph.uv = Rectf(u, 0.0f, 0.0625f, 1.0f);
+        glyph.vert = Rectf(0.0f, 12.0f, width, -14.0f);
+        glyph.advance = width + 2.0f;
+        glyph.flipped = flipped;
+        font->CharacterRects().push_back(glyph);
+    };
+    addRecord('a', 20, 0, 0.5f, 16.0f, false);
+    addRecord('a', 0, 1, 0.75f, 8.0f, false);
+    addRecord(0xC4, 0, 0, 0.25f, 6.0f, false);
+    addRecord(0x1000, 0, 0, 0.125f, 4.0f, false);
+    addRecord('f', 0, 0, 0.875f, 8.0f, true);
+    {
+        ReportCapture noNames;
+        font->SetConvertCase(Font::kDynamicConvertCase);
+        font->AwakeAfterLoad(0);
+    }
+    std::vector<uint16_t> characters = Utf16("a<size=20>a</size>a<b>a</b>");
+    characters.insert(characters.end(), {0xC4, 'f', 0x1000});
+    Layout layout(*font, characters, RichText());
+    ASSERT_TRUE(layout.generated);
+    struct Case
+    {
+        int character;
+        float u;
+        float width;
+    } cases[] = {{0, 'a' / 128.0f, 8.0f},   {10, 0.5f, 16.0f},  {18, 'a' / 128.0f, 8.0f}, {22, 0.75f, 8.0f},
+                 {27, 0.25f, 6.0f},         {29, 0.125f, 4.0f}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.u, layout.Corner(c.character, 0).uv0.x) << c.character;
+        EXPECT_EQ(c.width, layout.Corner(c.character, 1).position.x - layout.Corner(c.character, 0).position.x)
+            << c.character;
+    }
+    // The flipped record's first corner takes the texture's right bottom.
+    EXPECT_EQ(0.875f + 0.0625f, layout.Corner(28, 0).uv0.x);
+    EXPECT_EQ(0.0f, layout.Corner(28, 0).uv0.y);
+
+    Font* fixed = MakeFont();
+    ReportCapture capture;
+    Layout bold(*fixed, "<b>aa</b>", RichText());
+    const std::string& printed = capture.Finish();
+    const std::string refused = "Font size and style overrides are only supported for dynamic fonts.";
+    size_t reports = 0;
+    for (size_t at = printed.find(refused); at != std::string::npos; at = printed.find(refused, at + 1))
+        ++reports;
+    EXPECT_EQ(2u, reports);
 }
 
 TEST_F(TextLayoutTest, KerningAppliesAcrossSpaces)

@@ -53,7 +53,11 @@ inline std::vector<uint16_t> Utf16(const std::string& text)
 struct Layout
 {
     Layout(Font& font, const std::string& text, TextGenerationSettings settings = {})
-        : characters(Utf16(text)), vertices(characters.size() * 4 + 4, UIVertex())
+        : Layout(font, Utf16(text), settings)
+    {
+    }
+    Layout(Font& font, std::vector<uint16_t> text, TextGenerationSettings settings)
+        : characters(std::move(text)), vertices(characters.size() * 4 + 4, UIVertex())
     {
         settings.text = characters.data();
         settings.length = int(characters.size());
