@@ -23,6 +23,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Text/TextModule.h"
 #include "Runtime/Textures/Texture.h"
+#include "Runtime/UI/UIModule.h"
 
 ObjectModelScope::ObjectModelScope()
 {
@@ -53,6 +54,7 @@ ObjectModelScope::ObjectModelScope()
     RegisterParticlesClassCallbacks();
     RegisterPhysics2DClassCallbacks();
     RegisterTextClasses();
+    RegisterUIClasses();
     RegisterAnimationClasses();
     RegisterAllClasses();
     ManagerContext::InitializeClassIDsEntry();

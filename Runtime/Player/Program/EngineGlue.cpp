@@ -57,6 +57,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Text/TextModule.h"
+#include "Runtime/UI/UIModule.h"
 #include "Runtime/Shaders/ShaderPropertyResolve.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -366,6 +367,7 @@ void RegisterModuleClassCallbacks()
     RegisterParticlesClassCallbacks();
     RegisterPhysics2DClassCallbacks();
     RegisterTextClasses();
+    RegisterUIClasses();
     RegisterAnimationClasses();
     // Outside batch mode the audio kit plays on the system's playback devices.
     if (!IsBatchMode())

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+
+class Canvas;
+class CanvasRenderer;
+
+// The process-wide record of the canvases: the root list (canvases without a parent canvas or overriding sorting,
+// in drawing order) and, kept inside each canvas, its renderers with pending changes.
+class CanvasManager
+{
+public:
+    // Overlays go before the first root of a greater sorting order; every other canvas goes last.
+    void AddRootCanvas(Canvas& canvas);
+    void RemoveRootCanvas(Canvas& canvas);
+    void SortRootCanvases();
+    // The canvas's index in the root list, the list's length when absent.
+    int GetRenderOrder(const Canvas& canvas) const;
+    bool IsRootListed(const Canvas& canvas) const;
+    // Element-list rebuild on every root canvas and every canvas nested in one.
+    void MarkAllForRebuild();
+    const dynamic_array<Canvas*>& GetRootCanvases() const { return m_RootCanvases; }
+
+    // Nothing for a null canvas or one whose game object is missing or inactive.
+    static void AddDirtyRenderer(Canvas* canvas, CanvasRenderer& renderer);
+    static void RemoveDirtyRenderer(Canvas* canvas, CanvasRenderer& renderer);
+    // Every queued renderer copies its pending state into its elements; the queue empties.
+    static void SyncDirtyRenderers(Canvas& canvas);
+    static void ForgetCanvas(Canvas& canvas);
+
+private:
+    dynamic_array<Canvas*> m_RootCanvases;
+};
+
+// Made by Canvas's class initialisation, null before and after.
+CanvasManager* GetCanvasManager();
+void CreateCanvasManager();
+void DestroyCanvasManager();
