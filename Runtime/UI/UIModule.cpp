@@ -1,9 +1,21 @@
 #include "Runtime/UI/UIModule.h"
 
+#include "Runtime/Foundation/Utilities/ModuleCallbacks.h"
+#include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasGroup.h"
 #include "Runtime/UI/CanvasRenderer.h"
+#include "Runtime/UI/Scripting/UIScriptBindings.h"
+
+namespace {
+void RegisterUIModuleCallbacks()
+{
+    AddInternalCallRegistration(&RegisterUIInternalCalls);
+}
+
+ModuleCallbackRegistrar g_UIModule(&RegisterUIModuleCallbacks);
+} // namespace
 
 void RegisterUIClasses()
 {
@@ -13,4 +25,9 @@ void RegisterUIClasses()
                            &Canvas::CleanupClass);
     RegisterClassCallbacks(CanvasGroup::kClassID, &CanvasGroup::RegisterClass, &CanvasGroup::InitializeClass, nullptr,
                            nullptr);
+}
+
+void RegisterUIInternalCalls()
+{
+    RegisterUIScriptBindings();
 }

@@ -1,0 +1,117 @@
+using System.Runtime.CompilerServices;
+
+namespace OrbelEngine
+{
+    public class Material : Object {}
+    public sealed class Mesh : Object {}
+
+    public enum RenderMode
+    {
+        ScreenSpaceOverlay = 0,
+        ScreenSpaceCamera = 1,
+        WorldSpace = 2,
+    }
+
+    // The root of a user-interface hierarchy: how its content reaches the screen and in which order.
+    public sealed class Canvas : Behaviour
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern Material GetDefaultCanvasMaterial();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern Material GetDefaultCanvasTextMaterial();
+
+        public extern RenderMode renderMode
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern bool isRootCanvas { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern Canvas rootCanvas { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern float scaleFactor
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern int sortingOrder
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern int renderOrder { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+    }
+
+    // One alpha for a whole user-interface sub-hierarchy.
+    public sealed class CanvasGroup : Behaviour
+    {
+        public extern float alpha
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+    }
+
+    // What one user-interface element draws.
+    public sealed class CanvasRenderer : Component
+    {
+        public void SetColor(Color color) { INTERNAL_CALL_SetColor(this, ref color); }
+        public Color GetColor() { Color color; INTERNAL_CALL_GetColor(this, out color); return color; }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_SetColor(CanvasRenderer self, ref Color color);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_GetColor(CanvasRenderer self, out Color color);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern float GetAlpha();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetAlpha(float alpha);
+
+        public void EnableRectClipping(Rect rect) { INTERNAL_CALL_EnableRectClipping(this, ref rect); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_EnableRectClipping(CanvasRenderer self, ref Rect rect);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void DisableRectClipping();
+        public extern bool hasRectClipping { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+
+        public extern bool hasPopInstruction
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern int materialCount
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetMaterial(Material material, int index);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern Material GetMaterial(int index);
+        public extern int popMaterialCount
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetPopMaterial(Material material, int index);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern Material GetPopMaterial(int index);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetTexture(Texture texture);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetMesh(Mesh mesh);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void Clear();
+        public extern bool cull
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern int relativeDepth { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern int absoluteDepth { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern bool hasMoved { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern bool isMask
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+    }
+}

@@ -1,0 +1,330 @@
+#include "Runtime/UI/Scripting/UIScriptBindings.h"
+
+#include "Runtime/Foundation/Math/ColorRGBAf.h"
+#include "Runtime/Foundation/Math/Rectf.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Mono/ScriptingBindings.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Textures/Texture.h"
+#include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/CanvasGroup.h"
+#include "Runtime/UI/CanvasManager.h"
+#include "Runtime/UI/CanvasRenderer.h"
+
+#include <cstdint>
+
+namespace {
+// Object arguments arrive typed by the managed signature; a null or dead one is null here.
+template <typename T> T* NativeArg(MonoObject* object)
+{
+    return static_cast<T*>(ScriptingObjectGetCachedPtr(object));
+}
+
+// ---- Canvas ----
+
+MonoObject* Canvas_GetDefaultCanvasMaterial()
+{
+    return ScriptingWrapperFor(Canvas::GetDefaultCanvasMaterial());
+}
+
+int32_t Canvas_get_renderMode(MonoObject* self)
+{
+    return ScriptingThis<Canvas>(self).GetRenderMode();
+}
+
+void Canvas_set_renderMode(MonoObject* self, int32_t mode)
+{
+    ScriptingThis<Canvas>(self).SetRenderMode(mode);
+}
+
+int32_t Canvas_get_isRootCanvas(MonoObject* self)
+{
+    return ScriptingBool(ScriptingThis<Canvas>(self).IsRootCanvas());
+}
+
+MonoObject* Canvas_get_rootCanvas(MonoObject* self)
+{
+    return ScriptingWrapperFor(ScriptingThis<Canvas>(self).GetRootCanvas());
+}
+
+float Canvas_get_scaleFactor(MonoObject* self)
+{
+    return ScriptingThis<Canvas>(self).GetScaleFactor();
+}
+
+void Canvas_set_scaleFactor(MonoObject* self, float scale)
+{
+    ScriptingThis<Canvas>(self).SetScaleFactor(scale);
+}
+
+int32_t Canvas_get_sortingOrder(MonoObject* self)
+{
+    return ScriptingThis<Canvas>(self).GetSortingOrder();
+}
+
+void Canvas_set_sortingOrder(MonoObject* self, int32_t order)
+{
+    ScriptingThis<Canvas>(self).SetSortingOrder(order);
+}
+
+int32_t Canvas_get_renderOrder(MonoObject* self)
+{
+    Canvas& canvas = ScriptingThis<Canvas>(self);
+    const CanvasManager* manager = GetCanvasManager();
+    return manager ? manager->GetRenderOrder(canvas) : 0;
+}
+
+// ---- CanvasGroup ----
+
+float CanvasGroup_get_alpha(MonoObject* self)
+{
+    return ScriptingThis<CanvasGroup>(self).GetAlpha();
+}
+
+void CanvasGroup_set_alpha(MonoObject* self, float alpha)
+{
+    ScriptingThis<CanvasGroup>(self).SetAlpha(alpha);
+}
+
+// ---- CanvasRenderer ----
+
+CanvasRenderer& Renderer(MonoObject* self)
+{
+    return ScriptingThis<CanvasRenderer>(self);
+}
+
+void CanvasRenderer_INTERNAL_CALL_SetColor(MonoObject* self, const ColorRGBAf* color)
+{
+    Renderer(self).SetColor(*color);
+}
+
+void CanvasRenderer_INTERNAL_CALL_GetColor(MonoObject* self, ColorRGBAf* color)
+{
+    *color = Renderer(self).GetColor();
+}
+
+float CanvasRenderer_GetAlpha(MonoObject* self)
+{
+    return Renderer(self).GetColor().a;
+}
+
+void CanvasRenderer_SetAlpha(MonoObject* self, float alpha)
+{
+    CanvasRenderer& renderer = Renderer(self);
+    ColorRGBAf color = renderer.GetColor();
+    color.a = alpha;
+    renderer.SetColor(color);
+}
+
+void CanvasRenderer_INTERNAL_CALL_EnableRectClipping(MonoObject* self, const Rectf* rect)
+{
+    Renderer(self).EnableRectClipping(*rect);
+}
+
+void CanvasRenderer_DisableRectClipping(MonoObject* self)
+{
+    Renderer(self).DisableRectClipping();
+}
+
+int32_t CanvasRenderer_get_hasRectClipping(MonoObject* self)
+{
+    return ScriptingBool(Renderer(self).GetHasRectClipping());
+}
+
+int32_t CanvasRenderer_get_hasPopInstruction(MonoObject* self)
+{
+    return ScriptingBool(Renderer(self).GetHasPopInstruction());
+}
+
+void CanvasRenderer_set_hasPopInstruction(MonoObject* self, int32_t value)
+{
+    Renderer(self).SetHasPopInstruction(ScriptingBoolArg(value));
+}
+
+int32_t CanvasRenderer_get_materialCount(MonoObject* self)
+{
+    return Renderer(self).GetMaterialCount();
+}
+
+void CanvasRenderer_set_materialCount(MonoObject* self, int32_t count)
+{
+    Renderer(self).SetMaterialCount(count);
+}
+
+void CanvasRenderer_SetMaterial(MonoObject* self, MonoObject* material, int32_t index)
+{
+    Renderer(self).SetMaterial(NativeArg<Material>(material), index);
+}
+
+MonoObject* CanvasRenderer_GetMaterial(MonoObject* self, int32_t index)
+{
+    return ScriptingWrapperFor(Renderer(self).GetMaterial(index));
+}
+
+int32_t CanvasRenderer_get_popMaterialCount(MonoObject* self)
+{
+    return Renderer(self).GetPopMaterialCount();
+}
+
+void CanvasRenderer_set_popMaterialCount(MonoObject* self, int32_t count)
+{
+    Renderer(self).SetPopMaterialCount(count);
+}
+
+void CanvasRenderer_SetPopMaterial(MonoObject* self, MonoObject* material, int32_t index)
+{
+    Renderer(self).SetPopMaterial(NativeArg<Material>(material), index);
+}
+
+MonoObject* CanvasRenderer_GetPopMaterial(MonoObject* self, int32_t index)
+{
+    return ScriptingWrapperFor(Renderer(self).GetPopMaterial(index));
+}
+
+void CanvasRenderer_SetTexture(MonoObject* self, MonoObject* texture)
+{
+    Renderer(self).SetTexture(NativeArg<Texture>(texture));
+}
+
+void CanvasRenderer_SetMesh(MonoObject* self, MonoObject* mesh)
+{
+    Renderer(self).SetMesh(NativeArg<Mesh>(mesh));
+}
+
+void CanvasRenderer_Clear(MonoObject* self)
+{
+    Renderer(self).Clear();
+}
+
+int32_t CanvasRenderer_get_cull(MonoObject* self)
+{
+    return ScriptingBool(Renderer(self).GetCull());
+}
+
+void CanvasRenderer_set_cull(MonoObject* self, int32_t cull)
+{
+    Renderer(self).SetCull(ScriptingBoolArg(cull));
+}
+
+int32_t CanvasRenderer_get_relativeDepth(MonoObject* self)
+{
+    return Renderer(self).GetRelativeDepth();
+}
+
+int32_t CanvasRenderer_get_absoluteDepth(MonoObject* self)
+{
+    return Renderer(self).GetAbsoluteDepth();
+}
+
+int32_t CanvasRenderer_get_hasMoved(MonoObject* self)
+{
+    return ScriptingBool(Renderer(self).HasMoved());
+}
+
+int32_t CanvasRenderer_get_isMask(MonoObject* self)
+{
+    Renderer(self);
+    return 0;
+}
+
+void CanvasRenderer_set_isMask(MonoObject* self, int32_t)
+{
+    Renderer(self);
+}
+
+const char* const kUIScriptNames[] = {
+    "OrbelEngine.Canvas::GetDefaultCanvasMaterial",
+    "OrbelEngine.Canvas::GetDefaultCanvasTextMaterial",
+    "OrbelEngine.Canvas::get_renderMode",
+    "OrbelEngine.Canvas::set_renderMode",
+    "OrbelEngine.Canvas::get_isRootCanvas",
+    "OrbelEngine.Canvas::get_rootCanvas",
+    "OrbelEngine.Canvas::get_scaleFactor",
+    "OrbelEngine.Canvas::set_scaleFactor",
+    "OrbelEngine.Canvas::get_sortingOrder",
+    "OrbelEngine.Canvas::set_sortingOrder",
+    "OrbelEngine.Canvas::get_renderOrder",
+    "OrbelEngine.CanvasGroup::get_alpha",
+    "OrbelEngine.CanvasGroup::set_alpha",
+    "OrbelEngine.CanvasRenderer::INTERNAL_CALL_SetColor",
+    "OrbelEngine.CanvasRenderer::INTERNAL_CALL_GetColor",
+    "OrbelEngine.CanvasRenderer::GetAlpha",
+    "OrbelEngine.CanvasRenderer::SetAlpha",
+    "OrbelEngine.CanvasRenderer::INTERNAL_CALL_EnableRectClipping",
+    "OrbelEngine.CanvasRenderer::DisableRectClipping",
+    "OrbelEngine.CanvasRenderer::get_hasRectClipping",
+    "OrbelEngine.CanvasRenderer::get_hasPopInstruction",
+    "OrbelEngine.CanvasRenderer::set_hasPopInstruction",
+    "OrbelEngine.CanvasRenderer::get_materialCount",
+    "OrbelEngine.CanvasRenderer::set_materialCount",
+    "OrbelEngine.CanvasRenderer::SetMaterial",
+    "OrbelEngine.CanvasRenderer::GetMaterial",
+    "OrbelEngine.CanvasRenderer::get_popMaterialCount",
+    "OrbelEngine.CanvasRenderer::set_popMaterialCount",
+    "OrbelEngine.CanvasRenderer::SetPopMaterial",
+    "OrbelEngine.CanvasRenderer::GetPopMaterial",
+    "OrbelEngine.CanvasRenderer::SetTexture",
+    "OrbelEngine.CanvasRenderer::SetMesh",
+    "OrbelEngine.CanvasRenderer::Clear",
+    "OrbelEngine.CanvasRenderer::get_cull",
+    "OrbelEngine.CanvasRenderer::set_cull",
+    "OrbelEngine.CanvasRenderer::get_relativeDepth",
+    "OrbelEngine.CanvasRenderer::get_absoluteDepth",
+    "OrbelEngine.CanvasRenderer::get_hasMoved",
+    "OrbelEngine.CanvasRenderer::get_isMask",
+    "OrbelEngine.CanvasRenderer::set_isMask",
+    nullptr,
+};
+
+const void* const kUIScriptFunctions[] = {
+    InternalCallEntry(&Canvas_GetDefaultCanvasMaterial),
+    InternalCallEntry(&Canvas_GetDefaultCanvasMaterial),
+    InternalCallEntry(&Canvas_get_renderMode),
+    InternalCallEntry(&Canvas_set_renderMode),
+    InternalCallEntry(&Canvas_get_isRootCanvas),
+    InternalCallEntry(&Canvas_get_rootCanvas),
+    InternalCallEntry(&Canvas_get_scaleFactor),
+    InternalCallEntry(&Canvas_set_scaleFactor),
+    InternalCallEntry(&Canvas_get_sortingOrder),
+    InternalCallEntry(&Canvas_set_sortingOrder),
+    InternalCallEntry(&Canvas_get_renderOrder),
+    InternalCallEntry(&CanvasGroup_get_alpha),
+    InternalCallEntry(&CanvasGroup_set_alpha),
+    InternalCallEntry(&CanvasRenderer_INTERNAL_CALL_SetColor),
+    InternalCallEntry(&CanvasRenderer_INTERNAL_CALL_GetColor),
+    InternalCallEntry(&CanvasRenderer_GetAlpha),
+    InternalCallEntry(&CanvasRenderer_SetAlpha),
+    InternalCallEntry(&CanvasRenderer_INTERNAL_CALL_EnableRectClipping),
+    InternalCallEntry(&CanvasRenderer_DisableRectClipping),
+    InternalCallEntry(&CanvasRenderer_get_hasRectClipping),
+    InternalCallEntry(&CanvasRenderer_get_hasPopInstruction),
+    InternalCallEntry(&CanvasRenderer_set_hasPopInstruction),
+    InternalCallEntry(&CanvasRenderer_get_materialCount),
+    InternalCallEntry(&CanvasRenderer_set_materialCount),
+    InternalCallEntry(&CanvasRenderer_SetMaterial),
+    InternalCallEntry(&CanvasRenderer_GetMaterial),
+    InternalCallEntry(&CanvasRenderer_get_popMaterialCount),
+    InternalCallEntry(&CanvasRenderer_set_popMaterialCount),
+    InternalCallEntry(&CanvasRenderer_SetPopMaterial),
+    InternalCallEntry(&CanvasRenderer_GetPopMaterial),
+    InternalCallEntry(&CanvasRenderer_SetTexture),
+    InternalCallEntry(&CanvasRenderer_SetMesh),
+    InternalCallEntry(&CanvasRenderer_Clear),
+    InternalCallEntry(&CanvasRenderer_get_cull),
+    InternalCallEntry(&CanvasRenderer_set_cull),
+    InternalCallEntry(&CanvasRenderer_get_relativeDepth),
+    InternalCallEntry(&CanvasRenderer_get_absoluteDepth),
+    InternalCallEntry(&CanvasRenderer_get_hasMoved),
+    InternalCallEntry(&CanvasRenderer_get_isMask),
+    InternalCallEntry(&CanvasRenderer_set_isMask),
+};
+static_assert(sizeof(kUIScriptNames) / sizeof(kUIScriptNames[0]) ==
+                  sizeof(kUIScriptFunctions) / sizeof(kUIScriptFunctions[0]) + 1,
+              "one function per name");
+} // namespace
+
+void RegisterUIScriptBindings()
+{
+    RegisterInternalCallFamily(kUIScriptNames, kUIScriptFunctions);
+}

@@ -1,0 +1,115 @@
+#include "Runtime/Foundation/Tests/Support/ReportCapture.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Mono/InternalCalls.h"
+#include "Runtime/Mono/ManagedCall.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Mono/Tests/Support/BehaviourTestSupport.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectCreation.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/CanvasGroup.h"
+#include "Runtime/UI/CanvasRenderer.h"
+#include "Runtime/UI/Scripting/UIScriptBindings.h"
+#include "Runtime/UI/UIModule.h"
+
+#include <string>
+
+// Scripts drive canvases, groups and renderers through their managed members; a renderer that is gone raises
+// NullReferenceException.
+namespace {
+Shader* g_UIShader = nullptr;
+
+class UIScriptBindingTest : public ScriptBehaviourTest
+{
+protected:
+    void RegisterExtraClasses() override
+    {
+        RegisterMeshClassCallbacks();
+        RegisterShaderClassCallbacks();
+        RegisterMaterialClassCallbacks();
+        RegisterUIClasses();
+    }
+
+    void TearDown() override
+    {
+        SetBuiltinShaderSource(nullptr);
+        g_UIShader = nullptr;
+        ScriptBehaviourTest::TearDown();
+    }
+
+    ManagedCall Prepare(const char* method)
+    {
+        ManagedCall call(GetScriptingMethod("UIScripts.dll", "UITests", "UICalls", method));
+        EXPECT_TRUE(call.HasMethod()) << method;
+        return call;
+    }
+
+    static std::string Text(MonoObject* result)
+    {
+        return result ? ScriptingStringToStdString(reinterpret_cast<MonoString*>(result)).c_str() : "<null>";
+    }
+
+    template <typename T> static T* Find(GameObject& gameObject)
+    {
+        return static_cast<T*>(gameObject.FindComponentExactClass(T::kClassID));
+    }
+};
+
+TEST_F(UIScriptBindingTest, ScriptsDriveCanvasesGroupsAndRenderers)
+{
+    REQUIRE_FRESH_RUNTIME();
+    AddInternalCallRegistration(&RegisterUIScriptBindings);
+    Start(ORBEL_UI_SCRIPTS, "UIScripts.dll");
+    if (HasFatalFailure())
+        return;
+
+    // Without "UI/Default" or the error shader there is no default material.
+    EXPECT_EQ(Text(Prepare("Materials").Invoke(nullptr)), "False True");
+    g_UIShader = Produce<Shader>();
+    SetBuiltinShaderSource([](const char* name) -> Shader* {
+        return std::string(name) == "UI/Default.shader" ? g_UIShader : nullptr;
+    });
+    EXPECT_EQ(Text(Prepare("Materials").Invoke(nullptr)), "True True");
+    Material* material = Canvas::GetDefaultCanvasMaterial();
+    ASSERT_NE(material, nullptr);
+    EXPECT_STREQ(material->GetName(), "Default UI Material");
+    EXPECT_EQ(material->GetHideFlags(), 61);
+    EXPECT_EQ(Canvas::GetDefaultCanvasMaterial(), material) << "made once";
+
+    GameObject* top = CreateGameObjectWithComponents("Top", "RectTransform", "Canvas", "CanvasGroup", nullptr);
+    GameObject* image = CreateGameObjectWithComponents("Image", "RectTransform", "Canvas", "CanvasRenderer", nullptr);
+    ASSERT_TRUE(top && image);
+    image->QueryTransform()->SetParent(top->QueryTransform());
+    Canvas* nested = Find<Canvas>(*image);
+    CanvasRenderer* renderer = Find<CanvasRenderer>(*image);
+
+    ManagedCall canvases = Prepare("Canvases");
+    canvases.AddObject(ScriptingWrapperFor(Find<Canvas>(*top)));
+    canvases.AddObject(ScriptingWrapperFor(nested));
+    EXPECT_EQ(Text(canvases.Invoke(nullptr)), "ScreenSpaceOverlay 4 True 0 False True 4 ScreenSpaceOverlay");
+
+    ManagedCall group = Prepare("Group");
+    group.AddObject(ScriptingWrapperFor(Find<CanvasGroup>(*top)));
+    EXPECT_EQ(Text(group.Invoke(nullptr)), "0.00 0.75");
+
+    {
+        ReportCapture capture;
+        ManagedCall call = Prepare("Renderer");
+        call.AddObject(ScriptingWrapperFor(renderer));
+        EXPECT_EQ(Text(call.Invoke(nullptr)),
+                  "(1.00, 0.00, 0.00, 0.50) 0.50 False 2 True True True True -1 -1 0 (1.00, 1.00, 1.00, 1.00)");
+        EXPECT_TRUE(capture.Contains("Failed setting material. Index is out of bounds."));
+    }
+    EXPECT_EQ(renderer->GetDirtyFlags() & kRendererColorChange, kRendererColorChange);
+
+    MonoObject* wrapper = ScriptingWrapperFor(renderer);
+    DestroyObjectWithChecks(renderer);
+    ManagedCall touch = Prepare("Touch");
+    touch.AddObject(wrapper);
+    EXPECT_EQ(Text(touch.Invoke(nullptr)), "NullReferenceException");
+}
+} // namespace
