@@ -2,11 +2,13 @@ using OrbelEngine;
 
 namespace Sample
 {
-    // The courtyard's title: lays its text out with the courtyard's font once it starts and says what it got.
+    // The courtyard's title: lays its text out with the courtyard's font once it starts and says what it got, then
+    // dresses its canvas renderer with the default canvas material, the font's texture and a warm colour.
     public class Label : MonoBehaviour
     {
         public Font font;
         public string text;
+        public Texture texture;
 
         void Start()
         {
@@ -29,6 +31,27 @@ namespace Sample
                 Debug.Log("Label laid out " + generator.vertexCount + " vertices, " + generator.characterCount +
                           " characters, " + lines + (lines == 1 ? " line" : " lines"), this);
             }
+            ShowOnCanvas();
+        }
+
+        void ShowOnCanvas()
+        {
+            CanvasRenderer canvasRenderer = GetComponent<CanvasRenderer>();
+            Transform parent = transform.parent;
+            Canvas canvas = parent == null ? null : parent.GetComponent<Canvas>();
+            if (canvasRenderer == null || canvas == null)
+            {
+                Debug.Log("Label is on no canvas", this);
+                return;
+            }
+            canvasRenderer.materialCount = 1;
+            canvasRenderer.SetMaterial(Canvas.GetDefaultCanvasMaterial(), 0);
+            canvasRenderer.SetTexture(texture);
+            canvasRenderer.SetColor(new Color { r = 1, g = 0.9f, b = 0.6f, a = 1 });
+            bool overlay = canvas.renderMode == RenderMode.ScreenSpaceOverlay;
+            int materials = canvasRenderer.materialCount;
+            Debug.Log("Label on " + canvas.name + ": overlay " + overlay + ", root " + canvas.isRootCanvas + ", " +
+                      materials + (materials == 1 ? " material" : " materials"), this);
         }
     }
 }

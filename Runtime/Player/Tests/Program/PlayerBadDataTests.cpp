@@ -131,6 +131,7 @@ constexpr int kSprayRenderer = 7825;
 // The pebbles beside it, drawn from the scene's cube mesh, and a path ID free for a broken copy of that mesh.
 constexpr int kPebblesRenderer = 7833;
 constexpr int kPuckBody = 7904;
+constexpr int kHUDCanvas = 7922;
 constexpr int kBrokenCubeMesh = 7899;
 
 // Null, with the test failed, when the sample's scene has no spray described by its "particleSystem" member.
@@ -458,6 +459,16 @@ const BadDataCase kBadDataCases[] = {
      "sharedassets0.assets",
      "-batchmode -nolog",
      {"sharedassets0", "corrupted"}},
+    // A stored canvas in a render mode past the three and on a display no one has draws nowhere; the run goes on
+    // and the label still reports its canvas.
+    {"HUDCanvasWithAnUnknownModeAndDisplay",
+     [](const fs::path&, rapidjson::Document& scene) {
+         SetField(scene, kHUDCanvas, "m_RenderMode", rapidjson::Value(7));
+         SetField(scene, kHUDCanvas, "m_TargetDisplay", rapidjson::Value(40));
+     },
+     "level0",
+     "-batchmode -nolog",
+     {"Label on HUD: overlay False, root True, 1 material"}},
     // Only what the clip's data holds is set aside for its muscle clip.
     {"HugeMuscleClipSize",
      [](const fs::path&, rapidjson::Document& sharedAssets) {
