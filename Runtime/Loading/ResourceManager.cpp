@@ -67,7 +67,7 @@ constexpr BuiltinRow kBuiltinRows[] = {
     {"OrbelSplashBack.png", 28, 10406},
     {"Sprites-Default.shader", 48, 10753},
     {"Sprites-Default.mat", 21, 10754},
-    {"UI/Default.shader", 48, 10770},
+    {"UI/UI-Default.shader", 48, 10770},
     {"GameSkin/GameSkin.guiskin", 114, 11000},
     {"GameSkin/box.png", 28, 11001},
     {"GameSkin/button active.png", 28, 11002},

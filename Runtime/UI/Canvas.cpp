@@ -113,6 +113,7 @@ bool RemoveFrom(dynamic_array<Canvas*>& list, const Canvas* canvas)
 Canvas::Canvas(int label, ObjectCreationMode mode)
     : Behaviour(label, mode), m_ChildCanvases(kMemDynamicArray), m_PendingRenderers(kMemDynamicArray)
 {
+    m_RenderData.owner = this;
 }
 
 Canvas::~Canvas()
@@ -369,7 +370,7 @@ Material* Canvas::GetDefaultCanvasMaterial()
             return static_cast<Material*>(existing);
     Shader* shader = FindShaderByName("UI/Default");
     if (!shader)
-        shader = Shader::FindBuiltin("UI/Default.shader");
+        shader = Shader::FindBuiltin("UI/UI-Default.shader");
     if (!shader)
         shader = Shader::GetErrorShader();
     if (!shader)

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+class Canvas;
 class CanvasRenderData;
 
 // At most this many sub-meshes and materials of one renderer are drawn.
@@ -106,4 +107,6 @@ public:
     int32_t vertexTotal = 0;
     int32_t indexTotal = 0;
     uint16_t dirty = 0;
+    // The canvas holding this render data; set by the canvas.
+    Canvas* owner = nullptr;
 };

@@ -104,6 +104,10 @@ void CanvasRenderer::InitializeClass()
 
 Canvas* CanvasRenderer::GetCanvas() const
 {
+    // A registered element's render data lives in its canvas and outlives neither side of the link.
+    if (m_MainHandle.renderData && m_MainHandle.renderData->owner &&
+        m_MainHandle.renderData->owner->GetInstanceID() == m_CanvasID)
+        return m_MainHandle.renderData->owner;
     Object* object = m_CanvasID ? FindObjectInInstanceIDMap(m_CanvasID) : nullptr;
     return object && object->GetClassID() == Canvas::kClassID ? static_cast<Canvas*>(object) : nullptr;
 }
@@ -115,6 +119,9 @@ void CanvasRenderer::SetCanvas(Canvas* canvas)
 
 void CanvasRenderer::Queue()
 {
+    // Listed once: a renderer leaves the list before it changes canvas.
+    if (m_QueuedIn)
+        return;
     CanvasManager::AddDirtyRenderer(GetCanvas(), *this);
 }
 
@@ -314,6 +321,8 @@ void CanvasRenderer::AwakeAfterLoad(int mode)
     if (!gameObject || !gameObject->IsActive() || m_MainHandle.renderData || (mode & 1))
         return;
     Canvas* canvas = FirstCanvasAbove(gameObject->QueryTransform());
+    if (canvas != GetCanvas())
+        LeaveCanvas();
     SetCanvas(canvas);
     if (!canvas)
         return;

@@ -71,7 +71,7 @@ TEST_F(UIScriptBindingTest, ScriptsDriveCanvasesGroupsAndRenderers)
     EXPECT_EQ(Text(Prepare("Materials").Invoke(nullptr)), "False True");
     g_UIShader = Produce<Shader>();
     SetBuiltinShaderSource([](const char* name) -> Shader* {
-        return std::string(name) == "UI/Default.shader" ? g_UIShader : nullptr;
+        return std::string(name) == "UI/UI-Default.shader" ? g_UIShader : nullptr;
     });
     EXPECT_EQ(Text(Prepare("Materials").Invoke(nullptr)), "True True");
     Material* material = Canvas::GetDefaultCanvasMaterial();
