@@ -1,5 +1,7 @@
 #include "Platform/Win32/Window.h"
 #include "Platform/Win32/WindowClass.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraRenderList.h"
 #include "Runtime/Player/MessageLoop.h"
 #include "Runtime/UI/Tests/Support/UIFixture.h"
 
@@ -165,6 +167,55 @@ TEST_F(CanvasTest, AnOverlayLaysItsRectTransformOutOverTheScreen)
     EXPECT_EQ(rect->GetPivot(), Vector2f(0.5f, 0.5f));
     EXPECT_EQ(rect->GetRotation(), Quaternionf::Identity());
     EXPECT_EQ(canvas.GetPixelRect(), Rectf(0, 0, 640, 480));
+
+    SetScreenManagerWindow(nullptr);
+    DestroyWindow(window);
+    UnregisterWindowClass(u"CanvasTestWindow");
+}
+
+class CameraCanvasTest : public UITest
+{
+protected:
+    void RegisterMoreClassCallbacks() override
+    {
+        UITest::RegisterMoreClassCallbacks();
+        RegisterCameraClassCallbacks();
+    }
+};
+
+TEST_F(CameraCanvasTest, ACameraCanvasStandsInFrontOfItsCameraUnlessItHoldsTheCamera)
+{
+    RegisterWindowClass(u"CanvasTestWindow", &QuietWindowProcedure, 0);
+    WindowHandle window = CreateWindowExW(0, u"CanvasTestWindow", u"", 0, 0, 0, 640, 480, nullptr, nullptr);
+    ASSERT_TRUE(window);
+    SetScreenManagerWindow(window);
+
+    GameObject& cameraObject = MakePlacedGameObject("Camera", Vector3f(1, 2, -10), "Camera");
+    Camera& camera = *FindComponentOf<Camera>(cameraObject);
+    camera.SetOrthographic(true);
+    camera.SetOrthographicSize(6);
+    GameObject& canvasObject = MakeUI("HUD", nullptr, "Canvas");
+    Canvas& canvas = CanvasOf(canvasObject);
+    canvas.SetWorldCamera(&camera);
+    canvas.SetPlaneDistance(20);
+    canvas.SetRenderMode(kCanvasScreenSpaceCamera);
+    EXPECT_EQ(canvas.GetRenderMode(), kCanvasScreenSpaceCamera);
+    EXPECT_EQ(canvas.GetPixelRect(), Rectf(0, 0, 640, 480));
+    Transform& rect = *canvasObject.QueryTransform();
+    EXPECT_EQ(rect.GetPosition(), Vector3f(1, 2, 10));
+    const float unitsPerPixel = 2 * 6.0f / 480;
+    EXPECT_FLOAT_EQ(rect.GetLocalScale().x, unitsPerPixel);
+    EXPECT_FLOAT_EQ(rect.GetLocalScale().z, unitsPerPixel);
+
+    // A canvas that holds its own camera is not moved.
+    cameraObject.QueryTransform()->SetParent(&rect, kParentKeepWorldPose);
+    rect.SetPosition(Vector3f(50, 0, 0));
+    canvas.UpdateCanvasRectTransform(true);
+    EXPECT_EQ(rect.GetPosition(), Vector3f(50, 0, 0));
+
+    // Without the camera the canvas is an overlay again.
+    DestroyObjectWithChecks(&cameraObject);
+    EXPECT_EQ(canvas.GetRenderMode(), kCanvasScreenSpaceOverlay);
 
     SetScreenManagerWindow(nullptr);
     DestroyWindow(window);
