@@ -1,7 +1,5 @@
 // 1,000 canvas renderers each given a new colour and synced into their elements by the canvas manager, against a
 // plain loop copying the same colours into the same element records.
-#include "bench/BenchTimings.h"
-#include "bench/ObjectModelBenchScope.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
@@ -10,6 +8,8 @@
 #include "Runtime/UI/CanvasManager.h"
 #include "Runtime/UI/CanvasRenderer.h"
 #include "Runtime/UI/UIModule.h"
+#include "bench/BenchTimings.h"
+#include "bench/ObjectModelBenchScope.h"
 
 #include <cstdio>
 #include <vector>

@@ -33,8 +33,8 @@ void StartHierarchyOnce()
         return;
     Canvas::InitializeClass();
     g_Top = CreateGameObjectWithComponents("Top", "RectTransform", "Canvas", "CanvasGroup", nullptr);
-    g_Nested = CreateGameObjectWithComponents("Nested", "RectTransform", "Canvas", "CanvasGroup", "CanvasRenderer",
-                                              nullptr);
+    g_Nested =
+        CreateGameObjectWithComponents("Nested", "RectTransform", "Canvas", "CanvasGroup", "CanvasRenderer", nullptr);
     g_Leaf = CreateGameObjectWithComponents("Leaf", "RectTransform", "CanvasRenderer", nullptr);
     g_Nested->QueryTransform()->SetParent(g_Top->QueryTransform());
     g_Leaf->QueryTransform()->SetParent(g_Nested->QueryTransform());

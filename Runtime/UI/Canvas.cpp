@@ -58,7 +58,7 @@ RectTransform* RectTransformOf(const Component& component)
     GameObject* gameObject = component.GetGameObjectPtr();
     Transform* transform = gameObject ? gameObject->QueryTransform() : nullptr;
     return transform && transform->GetClassID() == RectTransform::kClassID ? static_cast<RectTransform*>(transform)
-                                                                            : nullptr;
+                                                                           : nullptr;
 }
 
 Matrix4x4f Multiply(const Matrix4x4f& a, const Matrix4x4f& b)
@@ -312,8 +312,8 @@ int Canvas::GetSortingLayerValue() const
 void Canvas::RefreshSortingLayerValue()
 {
     TagManager* tags = GetTagManager();
-    m_CachedSortingLayerValue =
-        static_cast<int16_t>(tags ? tags->GetSortingLayerIndexFromUniqueID(static_cast<uint32_t>(m_SortingLayerID)) : 0);
+    m_CachedSortingLayerValue = static_cast<int16_t>(
+        tags ? tags->GetSortingLayerIndexFromUniqueID(static_cast<uint32_t>(m_SortingLayerID)) : 0);
 }
 
 int Canvas::GetTargetDisplay() const
@@ -470,7 +470,8 @@ void Canvas::UpdateCanvasRectTransform(bool force)
             Vector3f cameraPosition;
             Quaternionf cameraRotation;
             cameraTransform->GetPositionAndRotation(cameraPosition, cameraRotation);
-            const Vector3f position = cameraPosition + RotateByQuaternion(cameraRotation, Vector3f(0, 0, m_PlaneDistance));
+            const Vector3f position =
+                cameraPosition + RotateByQuaternion(cameraRotation, Vector3f(0, 0, m_PlaneDistance));
             if (!(position == rect->GetPosition())) {
                 rect->SetPositionWithoutNotification(position);
                 mask |= kPositionChanged;
@@ -734,7 +735,8 @@ void Canvas::AppendMarker(Canvas& nested)
     Rectf rect;
     if (transform->GetClassID() == RectTransform::kClassID)
         rect = static_cast<RectTransform*>(transform)->GetRect();
-    element.localBounds = MinMaxBounds(Vector3f(rect.x, rect.y, 0), Vector3f(rect.x + rect.width, rect.y + rect.height, 0));
+    element.localBounds =
+        MinMaxBounds(Vector3f(rect.x, rect.y, 0), Vector3f(rect.x + rect.width, rect.y + rect.height, 0));
     element.UpdateCanvasBounds();
 }
 

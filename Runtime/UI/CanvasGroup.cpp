@@ -21,7 +21,9 @@ float ClampAlpha(float alpha)
 }
 } // namespace
 
-CanvasGroup::CanvasGroup(int label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+CanvasGroup::CanvasGroup(int label, ObjectCreationMode mode) : Behaviour(label, mode)
+{
+}
 
 IMPLEMENT_OBJECT_TRANSFER_SLOTS(CanvasGroup)
 

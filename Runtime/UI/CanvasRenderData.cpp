@@ -27,7 +27,9 @@ void CanvasRenderElement::UpdateCanvasBounds()
     isFlat = std::fabs(lo.z) <= 0.001f && std::fabs(hi.z) <= 0.001f;
 }
 
-CanvasRenderData::CanvasRenderData() : elementPointers(kMemDynamicArray), elements(kMemDynamicArray) {}
+CanvasRenderData::CanvasRenderData() : elementPointers(kMemDynamicArray), elements(kMemDynamicArray)
+{
+}
 
 CanvasRenderData::~CanvasRenderData()
 {

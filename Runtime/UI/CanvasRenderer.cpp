@@ -169,8 +169,9 @@ void CanvasRenderer::SetColor(const ColorRGBAf& color)
 
 void CanvasRenderer::SetListSize(dynamic_array<int32_t>& list, int count)
 {
-    if (count < 0)
-        count = 0;
+    // Scripts give the count: only the first 8 entries are ever drawn, so a list past the cap would be memory
+    // spent for nothing.
+    count = std::clamp(count, 0, kMaxCanvasMaterialListSize);
     if (static_cast<size_t>(count) == list.size())
         return;
     list.resize_initialized(static_cast<size_t>(count), 0);
@@ -415,7 +416,8 @@ void CanvasRenderer::UpdateTotals()
     // Script meshes may claim any count; the totals stay within their type.
     vertices = std::min<int64_t>(vertices, INT_MAX / 4);
     indices = std::min<int64_t>(indices, INT_MAX / 4);
-    const int64_t vertexTotal = std::clamp<int64_t>(int64_t(data->vertexTotal) + vertices - m_AddedVertices, 0, INT_MAX);
+    const int64_t vertexTotal =
+        std::clamp<int64_t>(int64_t(data->vertexTotal) + vertices - m_AddedVertices, 0, INT_MAX);
     const int64_t indexTotal = std::clamp<int64_t>(int64_t(data->indexTotal) + indices - m_AddedIndices, 0, INT_MAX);
     data->vertexTotal = static_cast<int32_t>(vertexTotal);
     data->indexTotal = static_cast<int32_t>(indexTotal);

@@ -10,6 +10,9 @@
 
 class Canvas;
 class Material;
+
+// The longest material list a renderer keeps; scripts asking for more get this many.
+inline constexpr int kMaxCanvasMaterialListSize = 1024;
 class Texture;
 
 // Pending-change bits of a canvas renderer: the state the next sync copies into its elements.

@@ -60,6 +60,19 @@ TEST_F(CanvasRendererTest, TheMaterialCountIsTheSmallestOfMaterialsSubMeshesAndE
     }
 }
 
+TEST_F(CanvasRendererTest, MaterialListSizesFromScriptsStayWithinTheCap)
+{
+    for (const auto& [asked, kept] : {std::pair{-5, 0},
+                                      {3, 3},
+                                      {kMaxCanvasMaterialListSize + 1, kMaxCanvasMaterialListSize},
+                                      {2147483647, kMaxCanvasMaterialListSize}}) {
+        Renderer().SetMaterialCount(asked);
+        Renderer().SetPopMaterialCount(asked);
+        EXPECT_EQ(Renderer().GetMaterialCount(), kept) << asked;
+        EXPECT_EQ(Renderer().GetPopMaterialCount(), kept) << asked;
+    }
+}
+
 TEST_F(CanvasRendererTest, AMaterialIndexOutOfBoundsIsReportedAndChangesNothing)
 {
     Renderer().SetMaterialCount(2);

@@ -70,9 +70,8 @@ TEST_F(UIScriptBindingTest, ScriptsDriveCanvasesGroupsAndRenderers)
     // Without "UI/Default" or the error shader there is no default material.
     EXPECT_EQ(Text(Prepare("Materials").Invoke(nullptr)), "False True");
     g_UIShader = Produce<Shader>();
-    SetBuiltinShaderSource([](const char* name) -> Shader* {
-        return std::string(name) == "UI/UI-Default.shader" ? g_UIShader : nullptr;
-    });
+    SetBuiltinShaderSource(
+        [](const char* name) -> Shader* { return std::string(name) == "UI/UI-Default.shader" ? g_UIShader : nullptr; });
     EXPECT_EQ(Text(Prepare("Materials").Invoke(nullptr)), "True True");
     Material* material = Canvas::GetDefaultCanvasMaterial();
     ASSERT_NE(material, nullptr);

@@ -78,9 +78,13 @@ TEST_F(CanvasStoredFormTest, TypeTreeNodesHaveTheStoredSizes)
         const char* name;
         int size;
     };
-    for (const Expected& field : {Expected{"m_RenderMode", 4}, {"m_PlaneDistance", 4}, {"m_PixelPerfect", 1},
-                                  {"m_SortingBucketNormalizedSize", 4}, {"m_SortingLayerID", 4},
-                                  {"m_SortingOrder", 2}, {"m_TargetDisplay", 1}}) {
+    for (const Expected& field : {Expected{"m_RenderMode", 4},
+                                  {"m_PlaneDistance", 4},
+                                  {"m_PixelPerfect", 1},
+                                  {"m_SortingBucketNormalizedSize", 4},
+                                  {"m_SortingLayerID", 4},
+                                  {"m_SortingOrder", 2},
+                                  {"m_TargetDisplay", 1}}) {
         const TypeTreeIterator node = TypeTreeIterator(&tree, 0).FindChildByPath(field.name);
         ASSERT_FALSE(node.IsNull()) << field.name;
         EXPECT_EQ(node.Node().m_ByteSize, field.size) << field.name;
