@@ -306,6 +306,8 @@ void CanvasRenderer::ReleaseElements()
 void CanvasRenderer::PrepareForDeletion()
 {
     ReleaseElements();
+    // Wholesale deletion may have freed the canvas's game object: the clear must not queue anywhere.
+    SetCanvas(nullptr);
     Clear();
     LeaveCanvas();
 }

@@ -116,3 +116,34 @@ TEST_F(CanvasElementTest, ADestroyedCanvasTakesItsElementsMeshReferencesWithIt)
     EXPECT_EQ(RendererOf(image).m_QueuedIn, nullptr);
 }
 } // namespace
+
+namespace {
+// Wholesale deletion frees objects in any order, game objects before their components included: canvases and
+// renderers undo their links without touching a game object (the address build sees any touch).
+TEST_F(CanvasElementTest, WholesaleDeletionTouchesNoFreedGameObject)
+{
+    for (const bool rendererFirst : {true, false}) {
+        SCOPED_TRACE(rendererFirst ? "renderer first" : "canvas first");
+        GameObject& top = MakeUI("Top", nullptr, "Canvas");
+        GameObject& image = MakeUI("Image", &top, "CanvasRenderer");
+        Mesh& mesh = MakeMesh({4});
+        RendererOf(image).SetMesh(&mesh);
+        CanvasOf(top).RebuildRenderData();
+        RendererOf(image).SetColor(ColorRGBAf(1, 0, 0, 1));
+        ASSERT_EQ(RendererOf(image).m_QueuedIn, &CanvasOf(top));
+        Object* canvas = &CanvasOf(top);
+        Object* renderer = &RendererOf(image);
+        Object* topTransform = top.QueryTransform();
+        Object* imageTransform = image.QueryTransform();
+        DeleteObjectKeepFileRecord(&top);
+        DeleteObjectKeepFileRecord(&image);
+        for (Object* object :
+             rendererFirst ? std::vector<Object*>{renderer, canvas} : std::vector<Object*>{canvas, renderer})
+            DeleteObjectKeepFileRecord(object);
+        DeleteObjectKeepFileRecord(topTransform);
+        DeleteObjectKeepFileRecord(imageTransform);
+        EXPECT_TRUE(Manager().GetRootCanvases().empty());
+        DestroyObjectWithChecks(&mesh);
+    }
+}
+} // namespace
