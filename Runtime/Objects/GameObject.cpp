@@ -12,7 +12,6 @@
 #include "Runtime/Serialize/ClassIDs.h"
 
 namespace {
-constexpr uint8_t kActiveCacheUnknown = 255;
 // What the activation walk remembers of a game object between its children and its own components.
 constexpr int kActiveStateChanged = 1;
 constexpr int kNowActive = 2;
@@ -216,10 +215,8 @@ void GameObject::RemoveComponentAtIndex(size_t index)
     ComputeSupportedMessages();
 }
 
-bool GameObject::IsActive() const
+bool GameObject::ComputeActive() const
 {
-    if (m_IsActiveCached != kActiveCacheUnknown)
-        return m_IsActiveCached != 0;
     const bool selfActive = m_IsActive && !IsPersistent();
     m_IsActiveCached = selfActive ? 1 : 0;
     const GameObject* parent = selfActive ? GetParentGameObject(*this) : nullptr;

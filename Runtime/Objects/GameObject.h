@@ -102,7 +102,11 @@ public:
     // Activity.
     bool IsSelfActive() const { return m_IsActive; }
     // Active in the hierarchy: its own switch and every ancestor's; never for a persistent game object.
-    bool IsActive() const;
+    // Known states answer inline: renderers and canvases ask for every change they queue.
+    bool IsActive() const
+    {
+        return m_IsActiveCached != kActiveCacheUnknown ? m_IsActiveCached != 0 : ComputeActive();
+    }
     bool IsActiveIgnoringCache() const;
     bool IsActivating() const { return m_IsActivating != 0; }
     void Activate();
@@ -151,7 +155,10 @@ private:
     uint32_t m_Layer = 0;
     uint16_t m_Tag = 0;
     bool m_IsActive = false;
-    mutable uint8_t m_IsActiveCached = 255;
+    static constexpr uint8_t kActiveCacheUnknown = 255;
+    // Works the state out and caches it, up the parents as far as needed.
+    bool ComputeActive() const;
+    mutable uint8_t m_IsActiveCached = kActiveCacheUnknown;
     uint8_t m_IsDestroying = 0;
     uint8_t m_IsActivating = 0;
     uint32_t m_SupportedMessages = 0;
