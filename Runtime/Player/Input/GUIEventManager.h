@@ -19,6 +19,7 @@ struct InputEvent
         kKeyUp = 5,
         kScrollWheel = 6,
         kRepaint = 7,
+        kLayout = 8,
         kIgnore = 11,
         kUsed = 12,
         kNeverQueued = 16,

@@ -1,0 +1,161 @@
+#include "Runtime/IMGUI/IMGUIScriptingClasses.h"
+
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/ManagedCall.h"
+#include "Runtime/Mono/MonoEntryPoints.h"
+#include "Runtime/Mono/MonoShim.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptingManager.h"
+
+namespace {
+IMGUIScriptingClasses* g_IMGUIClasses = nullptr;
+bool g_IMGUICacheRegistered = false;
+
+ScriptingMethod EngineMethod(const char* className, const char* methodName)
+{
+    return GetScriptingMethodOrError(kEngineAssemblyName, "OrbelEngine", className, methodName);
+}
+
+void* ThunkOf(const ScriptingMethod& method)
+{
+    return method ? GetMonoMethodUnmanagedThunk(method.method) : nullptr;
+}
+
+const IMGUIScriptingClasses* Classes()
+{
+    if (!GetScriptingManager())
+        return nullptr;
+    if (!g_IMGUIClasses) {
+        FillIMGUIScriptingClasses();
+        if (!g_IMGUICacheRegistered)
+            RegisterScriptingCache(&FillIMGUIScriptingClasses, &ClearIMGUIScriptingClasses);
+        g_IMGUICacheRegistered = true;
+    }
+    return g_IMGUIClasses;
+}
+
+void LogException(MonoObject* exception)
+{
+    if (exception)
+        LogScriptingException(exception, 0, "");
+}
+
+// A static call with int arguments through the direct entry point, or the checked call when there is none.
+template <typename... Ints> void CallStaticInts(const ScriptingMethod& method, void* thunk, Ints... values)
+{
+    if (!method)
+        return;
+    MonoObject* exception = nullptr;
+    if (thunk) {
+        reinterpret_cast<void (*)(Ints..., MonoObject**)>(thunk)(values..., &exception);
+        LogException(exception);
+        return;
+    }
+    ManagedCall call(method);
+    (call.AddInt(values), ...);
+    call.Invoke(nullptr);
+}
+} // namespace
+
+void FillIMGUIScriptingClasses()
+{
+    ClearIMGUIScriptingClasses();
+    IMGUIScriptingClasses* classes = NewWithLabel<IMGUIScriptingClasses>(kMemScriptManager);
+    classes->makeMasterEventCurrent = EngineMethod("Event", "Internal_MakeMasterEventCurrent");
+    // Windows are not built yet: their delegate call is looked up without an error.
+    classes->callWindowDelegate = GetScriptingMethod(kEngineAssemblyName, "OrbelEngine", "GUI", "CallWindowDelegate");
+    // Without the attribute's method every behaviour draws on display 0.
+    classes->getGUITargetAttrValue =
+        GetScriptingMethod(kEngineAssemblyName, "OrbelEngine", "GUITargetAttribute", "GetGUITargetAttrValue");
+    classes->beginGUI = EngineMethod("GUIUtility", "BeginGUI");
+    classes->endGUI = EngineMethod("GUIUtility", "EndGUI");
+    classes->endGUIFromException = EngineMethod("GUIUtility", "EndGUIFromException");
+    // Skins, styles and sliders come with the style issue.
+    classes->guiSkin = GetScriptingClass(kEngineAssemblyName, "OrbelEngine", "GUISkin");
+    classes->guiStyle = GetScriptingClass(kEngineAssemblyName, "OrbelEngine", "GUIStyle");
+    classes->sliderState = GetScriptingClass(kEngineAssemblyName, "OrbelEngine", "SliderState");
+    classes->event = GetScriptingClassOrError(kEngineAssemblyName, "OrbelEngine", "Event");
+    if (classes->event)
+        classes->eventPointer = Mono().mono_class_get_field_from_name(classes->event, "m_Ptr");
+    classes->makeMasterEventCurrentThunk = ThunkOf(classes->makeMasterEventCurrent);
+    classes->beginGUIThunk = ThunkOf(classes->beginGUI);
+    classes->endGUIThunk = ThunkOf(classes->endGUI);
+    classes->endGUIFromExceptionThunk = ThunkOf(classes->endGUIFromException);
+    g_IMGUIClasses = classes;
+}
+
+void ClearIMGUIScriptingClasses()
+{
+    if (!g_IMGUIClasses)
+        return;
+    DeleteWithLabel(g_IMGUIClasses, kMemScriptManager);
+    g_IMGUIClasses = nullptr;
+}
+
+const IMGUIScriptingClasses* GetIMGUIScriptingClasses()
+{
+    return Classes();
+}
+
+void MakeManagedMasterEventCurrent(int display)
+{
+    if (const IMGUIScriptingClasses* classes = Classes())
+        CallStaticInts(classes->makeMasterEventCurrent, classes->makeMasterEventCurrentThunk, display);
+}
+
+void CallBeginGUI(int skinMode, int instanceID, int layoutFlag)
+{
+    if (const IMGUIScriptingClasses* classes = Classes())
+        CallStaticInts(classes->beginGUI, classes->beginGUIThunk, skinMode, instanceID, layoutFlag);
+}
+
+void CallEndGUI(int layoutFlag)
+{
+    if (const IMGUIScriptingClasses* classes = Classes())
+        CallStaticInts(classes->endGUI, classes->endGUIThunk, layoutFlag);
+}
+
+bool CallEndGUIFromException(MonoObject* thrown)
+{
+    const IMGUIScriptingClasses* classes = Classes();
+    if (!classes || !classes->endGUIFromException)
+        return false;
+    MonoObject* exception = nullptr;
+    if (auto thunk = reinterpret_cast<uint8_t (*)(MonoObject*, MonoObject**)>(classes->endGUIFromExceptionThunk)) {
+        const bool handled = thunk(thrown, &exception) != 0;
+        LogException(exception);
+        return handled && !exception;
+    }
+    ManagedCall call(classes->endGUIFromException);
+    call.AddObject(thrown);
+    return call.InvokeBool(nullptr);
+}
+
+int CallGetGUITargetAttrValue(MonoClass* type, bool* failed)
+{
+    *failed = true;
+    const IMGUIScriptingClasses* classes = Classes();
+    if (!classes || !classes->getGUITargetAttrValue || !type)
+        return 1;
+    ManagedCall call(classes->getGUITargetAttrValue);
+    call.AddObject(reinterpret_cast<MonoObject*>(Mono().mono_type_get_object(
+        Mono().mono_domain_get(), Mono().mono_class_get_type(type))));
+    call.AddString("OnGUI");
+    call.SetLogExceptions(false);
+    MonoObject* exception = nullptr;
+    const int value = call.InvokeInt(&exception);
+    if (exception)
+        return 1;
+    *failed = false;
+    return value;
+}
+
+void CallSetMouseMoved()
+{
+    if (!GetScriptingManager())
+        return;
+    const ScriptingMethod& method = GetCommonScriptingClasses().setMouseMoved;
+    if (method)
+        ManagedCall(method).Invoke(nullptr);
+}
