@@ -38,6 +38,7 @@ enum BuiltinShaderMatrix
     kShaderMatProj = 1,
     kShaderMatViewProj = 2,
     kShaderMatWorldToShadow = 5,
+    kShaderMatGUIClipTexture = 13,
     kShaderMatCount = 17,
 };
 

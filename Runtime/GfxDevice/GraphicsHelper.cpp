@@ -48,6 +48,15 @@ void LoadOrthoMatrix(float zNear, float zFar, int flags, GfxDevice& device)
     device.SetViewMatrix(identity.GetPtr());
 }
 
+void ApplyHalfTexelOffset(bool a, Matrix4x4f& projection, bool b)
+{
+    if (!GetGpuCaps().usesHalfTexelOffset)
+        return;
+    const float c = a == b ? 0.5f : -0.5f;
+    projection.Get(0, 3) -= 0.5f * projection.Get(0, 0);
+    projection.Get(1, 3) -= projection.Get(1, 1) * c;
+}
+
 MatrixStack::MatrixStack()
 {
     Reset();

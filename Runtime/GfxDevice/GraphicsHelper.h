@@ -35,6 +35,11 @@ enum LoadOrthoFlags
 // identity view.
 void LoadOrthoMatrix(float zNear, float zFar, int flags, GfxDevice& device);
 
+// Only on devices that sample at texel corners: moves the projection by half a pixel, x to the left and y by
+// half a pixel whose sign is + when both flags agree and - when they differ (the GUI passes true and whether the
+// active colour surface is the back buffer).
+void ApplyHalfTexelOffset(bool a, Matrix4x4f& projection, bool b);
+
 // A stack of matrices behind the scripting API's push and pop: 16 entries, depth 1 with the identity at first.
 class MatrixStack
 {

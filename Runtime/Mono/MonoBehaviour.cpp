@@ -46,12 +46,37 @@ void ResetAndAwakeScriptObject(Object& object, bool awake)
 
 MonoBehaviour::MonoBehaviour(int label, ObjectCreationMode mode) : Behaviour(label, mode), m_UpdateNodes(*this)
 {
+    m_GUINode.behaviour = this;
 }
 
 MonoBehaviour::~MonoBehaviour()
 {
+    m_GUINode.Unlink();
+    if (m_GUIControlIDs)
+        DeleteWithLabel(m_GUIControlIDs, kMemEditorGui);
     StopAllCoroutines();
     ReleaseCache();
+}
+
+ControlIDList& MonoBehaviour::GetGUIControlIDList()
+{
+    if (!m_GUIControlIDs)
+        m_GUIControlIDs = NewWithLabel<ControlIDList>(kMemEditorGui);
+    return *m_GUIControlIDs;
+}
+
+bool MonoBehaviour::DoGUI(int layoutMode, int eventData, int skin)
+{
+    MonoObject* instance = GetInstance();
+    IMGUIModuleInterface* gui = GetIMGUIModuleInterface();
+    if (!instance || !HasMethod(kSlotGUI) || !gui)
+        return false;
+    CallStartIfNeeded();
+    // Start may have destroyed the behaviour or dropped its script.
+    if (!IsScriptingObjectAlive(instance) || !HasMethod(kSlotGUI))
+        return false;
+    return gui->CallOnGUI(eventData, GetGUIControlIDList(), layoutMode, skin, m_Methods[kSlotGUI].method, GetClass(),
+                          *this);
 }
 
 void MonoBehaviour::ReleaseCache()
@@ -362,8 +387,14 @@ void MonoBehaviour::AddToManager()
     }
     m_UpdateNodes.AddToManager();
     // Nothing calls OnGUI without the GUI module.
-    if (HasMethod(kSlotGUI) && !GetIMGUIModuleInterface())
-        PrintToLog("OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped.\n");
+    if (HasMethod(kSlotGUI)) {
+        if (IMGUIModuleInterface* gui = GetIMGUIModuleInterface()) {
+            m_GUIOptions = gui->GetGUITargetDisplayMask(GetClass());
+            gui->AddGUIBehaviour(m_GUINode);
+        } else {
+            PrintToLog("OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped.\n");
+        }
+    }
     if (!m_AwakeCalled) {
         m_AwakeCalled = true;
         if (!CallMethodChecked(kSlotAwake))
@@ -382,6 +413,7 @@ void MonoBehaviour::AddToManager()
 void MonoBehaviour::RemoveFromManager()
 {
     m_UpdateNodes.RemoveFromManager();
+    m_GUINode.Unlink();
     RemoveFromCameraHooks();
     StopAllCoroutines();
     MonoObject* instance = GetInstance();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Foundation/Memory/StlAllocator.h"
+#include "Runtime/Foundation/Utilities/IMGUIModuleInterface.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
@@ -67,6 +68,12 @@ public:
     // What the GUI module reported for OnGUI (1 until the behaviour enters its lists) and the audio filter handle
     // (0 for none); kept for the GUI and audio hooks.
     uint32_t GetGUIOptions() const { return m_GUIOptions; }
+    // The GUI module's call of OnGUI (Start first when due) with the layout flag, the display index and the skin
+    // mode; whether the event was used. False without an instance, an OnGUI method or the module.
+    bool DoGUI(int layoutMode, int eventData, int skin);
+    // The IDs of this behaviour's controls, made on first use.
+    ControlIDList& GetGUIControlIDList();
+    bool IsInGUIList() const { return m_GUINode.IsLinked(); }
     int32_t GetAudioFilter() const { return m_AudioFilter; }
     bool WasAwakeCalled() const { return m_AwakeCalled; }
     bool WasStartCalled() const { return m_StartCalled; }
@@ -144,6 +151,8 @@ private:
     const ScriptingMethod* m_Methods = nullptr;
     ScriptUpdateNodes m_UpdateNodes;
     uint32_t m_GUIOptions = 1;
+    GUIBehaviourNode m_GUINode;
+    ControlIDList* m_GUIControlIDs = nullptr;
     bool m_AwakeCalled = false;
     bool m_StartCalled = false;
     bool m_UseGUILayout = true;

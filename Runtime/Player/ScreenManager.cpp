@@ -6,6 +6,8 @@
 #include <algorithm>
 
 namespace {
+int g_CursorLockMode = ScreenManager::kCursorLockNone;
+
 ClientRect ScreenClientRect()
 {
     ClientRect rect;
@@ -27,5 +29,16 @@ int GetHeight()
 {
     const ClientRect rect = ScreenClientRect();
     return std::max(rect.bottom - rect.top, 0);
+}
+
+int GetCursorLockMode()
+{
+    return g_CursorLockMode;
+}
+
+void SetCursorLockMode(int mode)
+{
+    if (mode >= kCursorLockNone && mode <= kCursorConfined)
+        g_CursorLockMode = mode;
 }
 } // namespace ScreenManager

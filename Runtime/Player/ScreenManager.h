@@ -5,4 +5,15 @@
 namespace ScreenManager {
 int GetWidth();
 int GetHeight();
+
+// The cursor lock: 0 none, 1 locked, 2 confined. The GUI moves the mouse of its events out of reach while locked.
+enum CursorLockMode
+{
+    kCursorLockNone = 0,
+    kCursorLocked = 1,
+    kCursorConfined = 2,
+};
+int GetCursorLockMode();
+// Values other than the three modes are ignored.
+void SetCursorLockMode(int mode);
 } // namespace ScreenManager

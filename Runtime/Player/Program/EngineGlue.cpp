@@ -21,6 +21,7 @@
 #include "Runtime/GfxDevice/OpenGL/GLContext.h"
 #include "Runtime/GfxDevice/PluginGraphicsInterfaces.h"
 #include "Runtime/GfxDeviceD3D11/GfxDeviceD3D11.h"
+#include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/JSONSerialize/JsonUtility.h"
 #include "Runtime/Lights/Light.h"
 #include "Runtime/Lights/RenderSettings.h"
@@ -41,6 +42,7 @@
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Player/EngineServices.h"
 #include "Runtime/Player/MessageLoop.h"
+#include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Player/PlayerMain.h"
 #include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Player/ScriptBindings/PlayerScriptBindings.h"
@@ -151,6 +153,16 @@ void RenderCameras(bool batchMode)
     if (logStats)
         device->BeginFrameStats();
     cameras.RenderDisplay(0);
+    // After the display's cameras: its overlay canvases, then its GUI, which writes no sRGB.
+    PlayerLoopCallbacks& hooks = GetPlayerLoopCallbacks();
+    if (hooks.CanvasRenderDisplay)
+        hooks.CanvasRenderDisplay(0);
+    if (hooks.IMGUIRenderDisplay && device) {
+        const bool sRGBWrite = device->GetSRGBWrite();
+        device->SetSRGBWrite(false);
+        hooks.IMGUIRenderDisplay(0);
+        device->SetSRGBWrite(sRGBWrite);
+    }
     if (logStats) {
         device->EndFrameStats();
         LogFrameStatistics(device->GetFrameStats());
@@ -368,6 +380,7 @@ void RegisterModuleClassCallbacks()
     RegisterPhysics2DClassCallbacks();
     RegisterTextClasses();
     RegisterUIClasses();
+    RegisterIMGUIClasses();
     RegisterAnimationClasses();
     // Outside batch mode the audio kit plays on the system's playback devices.
     if (!IsBatchMode())

@@ -1,0 +1,225 @@
+using System;
+using System.Reflection;
+using System.Runtime.CompilerServices;
+
+namespace OrbelEngine
+{
+    public enum EventType
+    {
+        MouseDown = 0, MouseUp = 1, MouseMove = 2, MouseDrag = 3, KeyDown = 4, KeyUp = 5, ScrollWheel = 6,
+        Repaint = 7, Layout = 8, DragUpdated = 9, DragPerform = 10, Ignore = 11, Used = 12, ValidateCommand = 13,
+        ExecuteCommand = 14, DragExited = 15, ContextClick = 16
+    }
+
+    public enum FocusType { Native = 0, Keyboard = 1, Passive = 2 }
+
+    // One GUI event. The native record behind it is made by Init (or InitCopy) and freed by Cleanup; the GUI's
+    // current event of each display is such a record, made the first time the display handles an event.
+    public sealed class Event
+    {
+        internal IntPtr m_Ptr;
+
+        static Event s_Current;
+        static readonly Event[] s_MasterEvents = new Event[8];
+
+        public Event() { Init(0); }
+        public Event(int displayIndex) { Init(displayIndex); }
+        public Event(Event other)
+        {
+            if (other == null)
+                throw new ArgumentException("Event to copy from is null.");
+            InitCopy(other);
+        }
+
+        ~Event() { Cleanup(); }
+
+        public static Event current
+        {
+            get { return s_Current; }
+            set { s_Current = value ?? s_MasterEvents[0]; if (s_Current != null) Internal_SetNativeEvent(s_Current.m_Ptr); }
+        }
+
+        // The native side makes the display's event current before every GUI event.
+        static void Internal_MakeMasterEventCurrent(int displayIndex)
+        {
+            if (displayIndex < 0 || displayIndex >= s_MasterEvents.Length)
+                return;
+            Event master = s_MasterEvents[displayIndex];
+            if (master == null)
+            {
+                master = new Event(displayIndex);
+                s_MasterEvents[displayIndex] = master;
+                Internal_SetNativeEvent(master.m_Ptr);
+            }
+            s_Current = master;
+        }
+
+        // A record made by the native side; anything else is refused.
+        internal static Event FromNativePointer(IntPtr pointer)
+        {
+            Event wrapper = (Event)System.Runtime.Serialization.FormatterServices.GetUninitializedObject(typeof(Event));
+            wrapper.InitPtr(pointer);
+            return wrapper;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Init(int displayIndex);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void InitCopy(Event other);
+        [MethodImpl(MethodImplOptions.InternalCall)] internal extern void InitPtr(IntPtr pointer);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Cleanup();
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void Internal_SetNativeEvent(IntPtr pointer);
+
+        public extern EventType rawType { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern EventType type
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern int displayIndex
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void Use();
+    }
+
+    // The immediate-mode GUI's state of the current display.
+    public class GUI
+    {
+        // Behaviours with a lower depth take input first and are drawn last.
+        public static extern int depth
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+    }
+
+    // Thrown by ExitGUI to leave OnGUI at once; the GUI swallows it.
+    public sealed class ExitGUIException : Exception
+    {
+    }
+
+    public class GUIUtility
+    {
+        internal static int s_SkinMode;
+        internal static int s_OriginalID;
+        internal static int s_GUIDepth;
+
+        public static int GetControlID(FocusType focus) { return GetControlID(0, focus); }
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetControlID(int hint, FocusType focus);
+
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetPermanentControlID();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_GetHotControl();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_SetHotControl(int value);
+
+        public static int hotControl
+        {
+            get { return Internal_GetHotControl(); }
+            set { Internal_SetHotControl(value); }
+        }
+
+        public static extern int keyboardControl
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+
+        public static void ExitGUI() { throw new ExitGUIException(); }
+
+        // Called by the native side around every OnGUI.
+        static void BeginGUI(int skinMode, int instanceID, int useGUILayout)
+        {
+            s_SkinMode = skinMode;
+            s_OriginalID = instanceID;
+            ++s_GUIDepth;
+        }
+
+        static void EndGUI(int layoutType)
+        {
+            --s_GUIDepth;
+        }
+
+        // Whether the exception is the GUI's own way out of OnGUI (then it is not logged).
+        static bool EndGUIFromException(Exception exception)
+        {
+            --s_GUIDepth;
+            while (exception is TargetInvocationException && exception.InnerException != null)
+                exception = exception.InnerException;
+            return exception is ExitGUIException;
+        }
+    }
+
+    // The nested groups of the current display: local coordinates, clipping and the GUI matrix.
+    public sealed class GUIClip
+    {
+        public static void Push(Rect screenRect, Vector2 scrollOffset, Vector2 renderOffset, bool resetOffset)
+        {
+            INTERNAL_CALL_Push(ref screenRect, ref scrollOffset, ref renderOffset, resetOffset);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_Push(ref Rect screenRect, ref Vector2 scrollOffset, ref Vector2 renderOffset, bool resetOffset);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void Pop();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void Reapply();
+        public static extern bool enabled { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+
+        public static Rect GetTopRect() { Rect value; INTERNAL_CALL_GetTopRect(out value); return value; }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_GetTopRect(out Rect value);
+
+        public static Rect topmostRect { get { Rect value; INTERNAL_get_topmostRect(out value); return value; } }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_get_topmostRect(out Rect value);
+
+        public static Rect visibleRect { get { Rect value; INTERNAL_get_visibleRect(out value); return value; } }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_get_visibleRect(out Rect value);
+
+        public static Matrix4x4 GetMatrix() { Matrix4x4 value; INTERNAL_CALL_GetMatrix(out value); return value; }
+        public static void SetMatrix(Matrix4x4 m) { INTERNAL_CALL_SetMatrix(ref m); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_GetMatrix(out Matrix4x4 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_SetMatrix(ref Matrix4x4 m);
+
+        public static Vector2 Unclip(Vector2 pos) { INTERNAL_CALL_Unclip_Vector2(ref pos); return pos; }
+        public static Rect Unclip(Rect rect) { INTERNAL_CALL_Unclip_Rect(ref rect); return rect; }
+        public static Vector2 Clip(Vector2 absolutePos) { INTERNAL_CALL_Clip_Vector2(ref absolutePos); return absolutePos; }
+        public static Rect Clip(Rect absoluteRect) { INTERNAL_CALL_Internal_Clip_Rect(ref absoluteRect); return absoluteRect; }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Unclip_Vector2(ref Vector2 pos);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Unclip_Rect(ref Rect rect);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Clip_Vector2(ref Vector2 pos);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_Clip_Rect(ref Rect rect);
+
+        public static Vector2 absoluteMousePosition { get { Vector2 value; Internal_GetAbsoluteMousePosition(out value); return value; } }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_GetAbsoluteMousePosition(out Vector2 value);
+    }
+
+    // On an OnGUI method: the displays (bit d for display d) that the behaviour draws on.
+    [AttributeUsage(AttributeTargets.Method)]
+    public class GUITargetAttribute : Attribute
+    {
+        internal int displayMask;
+
+        public GUITargetAttribute() { displayMask = -1; }
+        public GUITargetAttribute(int displayIndex) { displayMask = 1 << displayIndex; }
+        public GUITargetAttribute(int displayIndex, int displayIndex1) { displayMask = (1 << displayIndex) | (1 << displayIndex1); }
+        public GUITargetAttribute(int displayIndex, int displayIndex1, params int[] displayIndexList)
+        {
+            displayMask = (1 << displayIndex) | (1 << displayIndex1);
+            foreach (int index in displayIndexList)
+                displayMask |= 1 << index;
+        }
+
+        // -1 when the method has no attribute.
+        static int GetGUITargetAttrValue(Type klass, string methodName)
+        {
+            MethodInfo method = klass.GetMethod(methodName, BindingFlags.Public | BindingFlags.NonPublic | BindingFlags.Instance);
+            if (method == null)
+                return -1;
+            object[] attributes = method.GetCustomAttributes(true);
+            foreach (object attribute in attributes)
+            {
+                GUITargetAttribute target = attribute as GUITargetAttribute;
+                if (target != null)
+                    return target.displayMask;
+            }
+            return -1;
+        }
+    }
+}

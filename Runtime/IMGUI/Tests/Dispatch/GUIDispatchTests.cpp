@@ -1,0 +1,229 @@
+#include "Runtime/Foundation/Startup/StartupRegistration.h"
+#include "Runtime/Foundation/Tests/Support/ReportCapture.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/IMGUI/GUIManager.h"
+#include "Runtime/IMGUI/IMGUIModule.h"
+#include "Runtime/IMGUI/IMGUIScriptingClasses.h"
+#include "Runtime/Mono/InternalCalls.h"
+#include "Runtime/Mono/Tests/Support/BehaviourTestSupport.h"
+#include "Runtime/Player/Input/GUIEventManager.h"
+
+#include <string>
+
+// Behaviours with OnGUI run through the module: layout and dispatch order, display masks, used events leaving
+// the queue, control IDs, Tab focus, events and the clip stack as scripts see them.
+namespace {
+class GUIDispatchTest : public ScriptBehaviourTest
+{
+protected:
+    void StartGUI()
+    {
+        static const bool registered = (AddInternalCallRegistration(&RegisterIMGUIBindings), true);
+        (void)registered;
+        // The input event queue comes from the start-up table, as in the player.
+        RunStartupCreateCallbacks();
+        InitializeIMGUIModule();
+        Start(ORBEL_GUI_SCRIPTS, "GUIScripts.dll");
+        ASSERT_NE(GetGUIEventManagerPtr(), nullptr);
+        GetGUIEventManager().Clear();
+    }
+
+    void TearDown() override
+    {
+        CleanupIMGUIModule();
+        ScriptBehaviourTest::TearDown();
+    }
+
+    MonoBehaviour* Add(const char* className)
+    {
+        return LoadBehaviour(*MakeGameObject(className), Script("GUITests", className));
+    }
+
+    std::string TakeLog() { return CallStaticString("GUITests", "Log", "Take"); }
+
+    void Set(const char* name, int value)
+    {
+        ManagedCall call(GetScriptingMethod("GUIScripts.dll", "GUITests", "Log", "Set"));
+        call.AddString(name);
+        call.AddInt(value);
+        call.Invoke(nullptr);
+    }
+
+    void Queue(int type, int display = 0, Vector2f mouse = Vector2f(), uint16_t character = 0, int modifiers = 0)
+    {
+        InputEvent event(display);
+        event.type = type;
+        event.mousePosition = mouse;
+        event.character = character;
+        event.modifiers = modifiers;
+        GetGUIEventManager().QueueEvent(event);
+    }
+
+    // One frame's input slot with the queued events.
+    void RunInput() { ProcessGUIInputEvents(); }
+
+    int KeyboardControl() { return GetGUIManagerPtr()->GetPersistentState(0).keyboardControl; }
+};
+} // namespace
+
+TEST_F(GUIDispatchTest, LayoutRunsFirstThenDepthOrderAndUsedEventsStopAndLeaveTheQueue)
+{
+    REQUIRE_FRESH_RUNTIME();
+    StartGUI();
+    if (HasFatalFailure())
+        return;
+    Add("Back");
+    Add("Front");
+    // Repaint: layout in list order, then the back (depth 5) first.
+    RepaintGUI(0);
+    EXPECT_EQ(TakeLog(), "Back:8;Front:8;Back:7;Front:7;");
+
+    // A press goes to the front (depth -1) first; nobody uses it, so both see it and it stays queued.
+    Queue(InputEvent::kMouseDown);
+    RunInput();
+    EXPECT_EQ(TakeLog(), "Back:8;Front:8;Front:0;Back:0;");
+    ASSERT_EQ(GetGUIEventManager().GetEventCount(), 1);
+    GetGUIEventManager().Clear();
+
+    // Used by the front: the walk stops and the event leaves the queue; a mouse move is neither sent nor removed.
+    Set("useMouseDown", 1);
+    Queue(InputEvent::kMouseMove);
+    Queue(InputEvent::kMouseDown);
+    Queue(InputEvent::kMouseMove);
+    RunInput();
+    EXPECT_EQ(TakeLog(), "Back:8;Front:8;Front:0;");
+    ASSERT_EQ(GetGUIEventManager().GetEventCount(), 2);
+    EXPECT_EQ(GetGUIEventManager().GetEvent(0).type, InputEvent::kMouseMove);
+    EXPECT_EQ(GetGUIEventManager().GetEvent(1).type, InputEvent::kMouseMove);
+    EXPECT_TRUE(GetGUIManagerPtr()->GetMouseUsed());
+}
+
+TEST_F(GUIDispatchTest, TargetMasksChooseTheDisplaysAndMissingLookupsGiveDisplayZero)
+{
+    REQUIRE_FRESH_RUNTIME();
+    StartGUI();
+    if (HasFatalFailure())
+        return;
+    MonoBehaviour* second = Add("SecondDisplay");
+    MonoBehaviour* front = Add("Front");
+    EXPECT_EQ(second->GetGUIOptions(), 2u);
+    EXPECT_EQ(front->GetGUIOptions(), 1u);
+    Queue(InputEvent::kKeyDown, 0);
+    Queue(InputEvent::kKeyDown, 1);
+    RunInput();
+    EXPECT_EQ(TakeLog(), "Front:8;Front:4;SecondDisplay:1:8;SecondDisplay:1:4;");
+    // An event of a display the GUI does not serve is refused and left alone.
+    InputEvent foreign(9);
+    foreign.type = InputEvent::kKeyDown;
+    GetGUIManagerPtr()->DoGUIEvent(foreign, true);
+    EXPECT_EQ(foreign.type, InputEvent::kKeyDown);
+    EXPECT_EQ(TakeLog(), "");
+
+    // Without the attribute's method in the engine assembly every class draws on display 0.
+    auto* classes = const_cast<IMGUIScriptingClasses*>(GetIMGUIScriptingClasses());
+    ASSERT_NE(classes, nullptr);
+    classes->getGUITargetAttrValue = ScriptingMethod();
+    EXPECT_EQ(GetIMGUIModuleInterface()->GetGUITargetDisplayMask(second->GetClass()), 1u);
+    ClearIMGUIScriptingClasses();
+    EXPECT_EQ(GetIMGUIModuleInterface()->GetGUITargetDisplayMask(second->GetClass()), 2u);
+}
+
+TEST_F(GUIDispatchTest, TheGUIsOwnExitIsSilentAndOtherExceptionsAreLogged)
+{
+    REQUIRE_FRESH_RUNTIME();
+    StartGUI();
+    if (HasFatalFailure())
+        return;
+    Add("Thrower");
+    Add("Front");
+    Set("throwMode", 1);
+    {
+        ReportCapture capture;
+        RepaintGUI(0);
+        EXPECT_EQ(capture.Finish().find("Exception"), std::string::npos) << capture.Finish();
+    }
+    EXPECT_EQ(TakeLog(), "Front:8;Front:7;");
+    Set("throwMode", 2);
+    {
+        ReportCapture capture;
+        RepaintGUI(0);
+        EXPECT_TRUE(capture.Contains("OnGUI failed on purpose")) << capture.Finish();
+    }
+    // The dispatch goes on after the exception.
+    EXPECT_EQ(TakeLog(), "Front:8;Front:7;");
+    Set("throwMode", 0);
+    RepaintGUI(0);
+    EXPECT_EQ(TakeLog(), "Thrower survived;Front:8;Thrower survived;Front:7;");
+}
+
+TEST_F(GUIDispatchTest, AGroupLeftOpenIsReportedWhenOnGUIEnds)
+{
+    REQUIRE_FRESH_RUNTIME();
+    StartGUI();
+    if (HasFatalFailure())
+        return;
+    Add("Unbalanced");
+    ReportCapture capture;
+    RepaintGUI(0);
+    EXPECT_TRUE(capture.Contains(
+        "GUI Error: You are pushing more GUIClips than you are popping. Make sure they are balanced)"));
+}
+
+TEST_F(GUIDispatchTest, ControlIDsSurviveFramesAndTabCyclesInDispatchOrder)
+{
+    REQUIRE_FRESH_RUNTIME();
+    StartGUI();
+    if (HasFatalFailure())
+        return;
+    Add("Ids");
+    Add("MoreIds");
+    RepaintGUI(0);
+    const std::string first = TakeLog();
+    // Layout in list order, then the repaint back to front: of equal depths the one linked first is drawn last.
+    int a = 0, b = 0, c = 0, a2 = 0, b2 = 0, c2 = 0;
+    ASSERT_EQ(std::sscanf(first.c_str(), "Ids %d %d %d focus 0;MoreIds %d %d %d", &a, &b, &c, &a2, &b2, &c2), 6)
+        << first;
+    const std::string ids = "Ids " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c);
+    const std::string more = "MoreIds " + std::to_string(a2) + " " + std::to_string(b2) + " " + std::to_string(c2);
+    EXPECT_EQ(first, ids + " focus 0;" + more + " focus 0;" + more + " focus 0;" + ids + " focus 0;");
+    RepaintGUI(0);
+    EXPECT_EQ(TakeLog(), first);
+    // Dropping the second control keeps the others.
+    Set("skipSecond", 1);
+    RepaintGUI(0);
+    EXPECT_NE(TakeLog().find("Ids " + std::to_string(a) + " 0 " + std::to_string(c) + " focus 0;"), std::string::npos);
+    Set("skipSecond", 0);
+
+    Queue(InputEvent::kKeyDown, 0, Vector2f(), 9);
+    RunInput();
+    EXPECT_EQ(KeyboardControl(), a);
+    // An unused press clears the focus; Shift+Tab then goes to the very last control.
+    Queue(InputEvent::kMouseDown);
+    RunInput();
+    EXPECT_EQ(KeyboardControl(), 0);
+    Queue(InputEvent::kKeyDown, 0, Vector2f(), 9, InputEvent::kShift);
+    RunInput();
+    EXPECT_EQ(KeyboardControl(), c2);
+    // From the last control of the last behaviour Tab wraps to the first of the first.
+    Queue(InputEvent::kKeyDown, 0, Vector2f(), 25);
+    RunInput();
+    EXPECT_EQ(KeyboardControl(), a);
+    TakeLog();
+}
+
+TEST_F(GUIDispatchTest, EventsAsScriptsSeeThem)
+{
+    REQUIRE_FRESH_RUNTIME();
+    StartGUI();
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(CallStaticString("GUITests", "EventCalls", "UseThenType"), "12");
+    EXPECT_EQ(CallStaticString("GUITests", "EventCalls", "MadeUpPointer"), "ArgumentException 4 4");
+    EXPECT_EQ(CallStaticString("GUITests", "EventCalls", "ForeignDisplay"), "ArgumentException 9 True");
+    EXPECT_EQ(CallStaticString("GUITests", "EventCalls", "PermanentIDs"), "1");
+    // A press outside the current group reads as "ignore" while its raw type stays a press.
+    Add("ClipProbe");
+    Queue(InputEvent::kMouseDown, 0, Vector2f(50.0f, 50.0f));
+    RunInput();
+    EXPECT_EQ(TakeLog(), "probe 11 0 False;root 0;");
+}

@@ -1,0 +1,157 @@
+using System;
+using System.Reflection;
+using OrbelEngine;
+
+namespace GUITests
+{
+    // What the behaviours saw, read and cleared by the tests.
+    public static class Log
+    {
+        public static string text = "";
+        public static bool useMouseDown;
+        public static bool skipSecond;
+        public static int throwMode;
+
+        public static void Add(string entry) { text += entry + ";"; }
+
+        public static void Set(string name, int value)
+        {
+            if (name == "useMouseDown") useMouseDown = value != 0;
+            if (name == "skipSecond") skipSecond = value != 0;
+            if (name == "throwMode") throwMode = value;
+        }
+
+        public static string Take()
+        {
+            string result = text;
+            text = "";
+            return result;
+        }
+    }
+
+    public abstract class Layered : MonoBehaviour
+    {
+        protected abstract int Depth { get; }
+
+        void OnGUI()
+        {
+            GUI.depth = Depth;
+            Event e = Event.current;
+            Log.Add(GetType().Name + ":" + (int)e.rawType);
+            if (e.rawType == EventType.MouseDown && Log.useMouseDown)
+                e.Use();
+        }
+    }
+
+    public class Front : Layered { protected override int Depth { get { return -1; } } }
+    public class Back : Layered { protected override int Depth { get { return 5; } } }
+
+    public class SecondDisplay : MonoBehaviour
+    {
+        [GUITarget(1)]
+        void OnGUI() { Log.Add("SecondDisplay:" + Event.current.displayIndex + ":" + (int)Event.current.rawType); }
+    }
+
+    public class Ids : MonoBehaviour
+    {
+        void OnGUI()
+        {
+            int a = GUIUtility.GetControlID(1, FocusType.Keyboard);
+            int b = Log.skipSecond ? 0 : GUIUtility.GetControlID(2, FocusType.Keyboard);
+            int c = GUIUtility.GetControlID(1, FocusType.Keyboard);
+            Log.Add(GetType().Name + " " + a + " " + b + " " + c + " focus " + GUIUtility.keyboardControl);
+        }
+    }
+
+    public class MoreIds : Ids
+    {
+    }
+
+    public class Thrower : MonoBehaviour
+    {
+        void OnGUI()
+        {
+            if (Log.throwMode == 1)
+                GUIUtility.ExitGUI();
+            if (Log.throwMode == 2)
+                throw new InvalidOperationException("OnGUI failed on purpose");
+            Log.Add("Thrower survived");
+        }
+    }
+
+    public class Unbalanced : MonoBehaviour
+    {
+        void OnGUI()
+        {
+            GUIClip.Push(new Rect { x = 0, y = 0, width = 10, height = 10 }, new Vector2(), new Vector2(), false);
+        }
+    }
+
+    public class ClipProbe : MonoBehaviour
+    {
+        void OnGUI()
+        {
+            if (Event.current.rawType != EventType.MouseDown)
+                return;
+            GUIClip.Push(new Rect { x = 0, y = 0, width = 10, height = 10 }, new Vector2(), new Vector2(), false);
+            Log.Add("probe " + (int)Event.current.type + " " + (int)Event.current.rawType + " " + GUIClip.enabled);
+            GUIClip.Pop();
+            Log.Add("root " + (int)Event.current.type);
+        }
+    }
+
+    public static class EventCalls
+    {
+        public static string UseThenType()
+        {
+            Event e = new Event(0);
+            e.type = EventType.MouseDown;
+            e.Use();
+            return ((int)e.type).ToString();
+        }
+
+        // A made-up pointer is refused and the event keeps its record.
+        public static string MadeUpPointer()
+        {
+            Event e = new Event(0);
+            e.type = EventType.KeyDown;
+            MethodInfo initPtr = typeof(Event).GetMethod("InitPtr", BindingFlags.NonPublic | BindingFlags.Instance);
+            string outcome = "accepted";
+            try
+            {
+                initPtr.Invoke(e, new object[] { new IntPtr(0x12345678) });
+            }
+            catch (TargetInvocationException exception)
+            {
+                outcome = exception.InnerException.GetType().Name;
+            }
+            string result = outcome + " " + (int)e.type;
+            // A pointer to a record the engine made is taken.
+            Event other = new Event(0);
+            FieldInfo pointer = typeof(Event).GetField("m_Ptr", BindingFlags.NonPublic | BindingFlags.Instance);
+            initPtr.Invoke(other, new object[] { pointer.GetValue(e) });
+            return result + " " + (int)other.type;
+        }
+
+        public static string ForeignDisplay()
+        {
+            Event e = new Event(0);
+            e.displayIndex = 9;
+            try
+            {
+                return ((int)e.type).ToString();
+            }
+            catch (ArgumentException exception)
+            {
+                return "ArgumentException " + e.displayIndex + " " + (exception.Message.Length > 0);
+            }
+        }
+
+        public static string PermanentIDs()
+        {
+            int a = GUIUtility.GetPermanentControlID();
+            int b = GUIUtility.GetPermanentControlID();
+            return (b - a).ToString();
+        }
+    }
+}
