@@ -334,11 +334,14 @@ MonoScriptCache::MonoScriptCache() : methods(kMemDynamicArray)
 
 void* MonoScriptCache::GetPerFrameThunk(int slot)
 {
-    if (!perFrameThunksResolved[slot]) {
-        perFrameThunksResolved[slot] = true;
-        perFrameThunks[slot] = HasMethod(slot) ? GetMonoMethodUnmanagedThunk(methods[slot].method) : nullptr;
+    const int index = slot == kSlotGUI ? 3 : slot;
+    if (index < 0 || index > 3)
+        return nullptr;
+    if (!perFrameThunksResolved[index]) {
+        perFrameThunksResolved[index] = true;
+        perFrameThunks[index] = HasMethod(slot) ? GetMonoMethodUnmanagedThunk(methods[slot].method) : nullptr;
     }
-    return perFrameThunks[slot];
+    return perFrameThunks[index];
 }
 
 void MonoScriptCache::Retain()

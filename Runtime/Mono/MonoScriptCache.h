@@ -71,9 +71,10 @@ struct MonoScriptCache
     bool isRegistered = false;
     // The compiled field-transfer lists of the class, freed with the cache.
     TransferCommandCacheSlot transferCommandCache{nullptr};
-    // Direct entry points of Update, LateUpdate and FixedUpdate, made on the main thread at their first call.
-    void* perFrameThunks[3] = {};
-    bool perFrameThunksResolved[3] = {};
+    // Direct entry points of Update, LateUpdate, FixedUpdate and OnGUI, made on the main thread at their first
+    // call; other slots have none.
+    void* perFrameThunks[4] = {};
+    bool perFrameThunksResolved[4] = {};
 
     MonoScriptCache();
 
