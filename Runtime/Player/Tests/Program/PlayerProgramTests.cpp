@@ -329,6 +329,8 @@ TEST_F(PlayerProgramTest, TheSampleScriptReadsItsListReferenceAndNestedFields)
     const RunResult result = RunToItsEnd("-batchmode -nolog");
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_NE(result.output.find(expected), std::string::npos) << expected << "\n" << result.output;
+    // Batch mode renders no display, so the HUD's GUI overlay never repaints.
+    EXPECT_EQ(result.output.find("Overlay GUI"), std::string::npos) << result.output;
 }
 
 // The lamp post's keeper script uses the game object, transform, behaviour, camera and time members; a layer out of
@@ -418,6 +420,12 @@ TEST_F(PlayerProgramTest, TheSampleRunsOnTheOpenGLCoreDeviceUntilItsScriptQuits)
     const size_t created = result.output.find("OPENGL LOG: Creating OpenGL 4.5 graphics device\n");
     EXPECT_NE(created, std::string::npos) << result.output;
     EXPECT_NE(result.output.find("Mover quits after", created), std::string::npos) << result.output;
+    // The HUD's OnGUI gets its layout and repaint after the cameras, with the same control ID in both, said once.
+    const std::string overlay = "Overlay GUI Layout then Repaint, control ID stable: True";
+    const size_t said = result.output.find(overlay);
+    EXPECT_NE(said, std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find(overlay, said + 1), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("control ID stable: False"), std::string::npos) << result.output;
 }
 
 TEST_F(PlayerProgramTest, TheSampleRunsUntilClosed)
