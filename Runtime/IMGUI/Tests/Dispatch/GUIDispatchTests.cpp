@@ -7,6 +7,7 @@
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Mono/Tests/Support/BehaviourTestSupport.h"
 #include "Runtime/Player/Input/GUIEventManager.h"
+#include "Runtime/Player/ScreenManager.h"
 
 #include <string>
 
@@ -226,4 +227,32 @@ TEST_F(GUIDispatchTest, EventsAsScriptsSeeThem)
     Queue(InputEvent::kMouseDown, 0, Vector2f(50.0f, 50.0f));
     RunInput();
     EXPECT_EQ(TakeLog(), "probe 11 0 False;root 0;");
+    GetGUIEventManager().Clear();
+    Queue(InputEvent::kMouseDown, 0, Vector2f(5.0f, 5.0f));
+    RunInput();
+    EXPECT_EQ(TakeLog(), "probe 0 0 True;root 0;");
+    GetGUIEventManager().Clear();
+    // While the cursor is locked the same press lands outside every control.
+    ScreenManager::SetCursorLockMode(ScreenManager::kCursorLocked);
+    Queue(InputEvent::kMouseDown, 0, Vector2f(5.0f, 5.0f));
+    RunInput();
+    ScreenManager::SetCursorLockMode(ScreenManager::kCursorLockNone);
+    EXPECT_EQ(TakeLog(), "probe 11 0 False;root 0;");
+}
+
+TEST_F(GUIDispatchTest, TheRepaintClearsTheTextFieldFlagAndAnEmptyListLeavesEventsAlone)
+{
+    REQUIRE_FRESH_RUNTIME();
+    StartGUI();
+    if (HasFatalFailure())
+        return;
+    m_Input->SetTextFieldInput(true);
+    RepaintGUI(0);
+    EXPECT_FALSE(m_Input->GetTextFieldInput());
+    // No behaviour with OnGUI: the press comes back as it went in and stays queued.
+    Queue(InputEvent::kMouseDown);
+    RunInput();
+    ASSERT_EQ(GetGUIEventManager().GetEventCount(), 1);
+    EXPECT_EQ(GetGUIEventManager().GetEvent(0).type, InputEvent::kMouseDown);
+    EXPECT_FALSE(GetGUIManagerPtr()->GetMouseUsed());
 }
