@@ -49,8 +49,9 @@ namespace OrbelEngine
             {
                 master = new Event(displayIndex);
                 s_MasterEvents[displayIndex] = master;
-                Internal_SetNativeEvent(master.m_Ptr);
             }
+            // A script may have made another event current meanwhile; the display takes its master back.
+            Internal_SetNativeEvent(master.m_Ptr);
             s_Current = master;
         }
 

@@ -240,7 +240,7 @@ TEST_F(GUIDispatchTest, EventsAsScriptsSeeThem)
     EXPECT_EQ(TakeLog(), "probe 11 0 False;root 0;");
 }
 
-TEST_F(GUIDispatchTest, TheRepaintClearsTheTextFieldFlagAndAnEmptyListLeavesEventsAlone)
+TEST_F(GUIDispatchTest, WithoutBehavioursEventsStayAndEachEventClearsTheTextFieldFlagAndTakesTheDisplaysEventBack)
 {
     REQUIRE_FRESH_RUNTIME();
     StartGUI();
@@ -249,6 +249,12 @@ TEST_F(GUIDispatchTest, TheRepaintClearsTheTextFieldFlagAndAnEmptyListLeavesEven
     m_Input->SetTextFieldInput(true);
     RepaintGUI(0);
     EXPECT_FALSE(m_Input->GetTextFieldInput());
+    // A script's own current event does not outlive the GUI event: the next one is the display's again.
+    Add("Swapper");
+    RepaintGUI(0);
+    EXPECT_EQ(TakeLog(), "swapper 8;swapper 7;");
+    RepaintGUI(0);
+    EXPECT_EQ(TakeLog(), "swapper 8;swapper 7;");
     // No behaviour with OnGUI: the press comes back as it went in and stays queued.
     Queue(InputEvent::kMouseDown);
     RunInput();

@@ -87,6 +87,22 @@ namespace GUITests
         }
     }
 
+    // Makes an event of its own current after its first repaint; the next GUI event must see the display's again.
+    public class Swapper : MonoBehaviour
+    {
+        bool m_Swapped;
+
+        void OnGUI()
+        {
+            Log.Add("swapper " + (int)Event.current.rawType);
+            if (!m_Swapped && Event.current.rawType == EventType.Repaint)
+            {
+                m_Swapped = true;
+                Event.current = new Event(0);
+            }
+        }
+    }
+
     public class ClipProbe : MonoBehaviour
     {
         void OnGUI()
