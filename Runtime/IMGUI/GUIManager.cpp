@@ -207,7 +207,8 @@ void GUIManager::DoGUIEvent(InputEvent& event, bool frontToBack)
         }
         // Windows are laid out here once displays have window lists.
         SortDispatchList();
-        state.GetEvent().type = incomingType;
+        // An event a behaviour without layout used stays used: restoring its type would hand it back to the queue.
+        state.GetEvent().type = used ? static_cast<int>(InputEvent::kUsed) : incomingType;
     }
 
     if (frontToBack) {

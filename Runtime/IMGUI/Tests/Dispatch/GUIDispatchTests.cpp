@@ -97,6 +97,17 @@ TEST_F(GUIDispatchTest, LayoutRunsFirstThenDepthOrderAndUsedEventsStopAndLeaveTh
     EXPECT_EQ(GetGUIEventManager().GetEvent(0).type, InputEvent::kMouseMove);
     EXPECT_EQ(GetGUIEventManager().GetEvent(1).type, InputEvent::kMouseMove);
     EXPECT_TRUE(GetGUIManagerPtr()->GetMouseUsed());
+    GetGUIEventManager().Clear();
+
+    // A behaviour without layout is called once, at once, before every receiver; when it uses a press the others
+    // still lay out but get no press, and the press leaves the queue.
+    Add("NoLayout");
+    RepaintGUI(0);
+    EXPECT_EQ(TakeLog(), "NoLayout:7;Back:8;Front:8;Back:7;Front:7;");
+    Queue(InputEvent::kMouseDown);
+    RunInput();
+    EXPECT_EQ(TakeLog(), "NoLayout:0;Back:8;Front:8;");
+    EXPECT_EQ(GetGUIEventManager().GetEventCount(), 0);
 }
 
 TEST_F(GUIDispatchTest, TargetMasksChooseTheDisplaysAndMissingLookupsGiveDisplayZero)

@@ -46,6 +46,13 @@ namespace GUITests
     public class Front : Layered { protected override int Depth { get { return -1; } } }
     public class Back : Layered { protected override int Depth { get { return 5; } } }
 
+    // Without layout: called once per event, before the behaviours that lay out.
+    public class NoLayout : Layered
+    {
+        protected override int Depth { get { return 0; } }
+        void Awake() { useGUILayout = false; }
+    }
+
     public class SecondDisplay : MonoBehaviour
     {
         [GUITarget(1)]
