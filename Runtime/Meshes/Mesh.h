@@ -117,6 +117,14 @@ struct BlendShapeData
     std::vector<MeshBlendShapeChannel, stl_allocator<MeshBlendShapeChannel, kMemDynamicArray>> channels;
     dynamic_array<float> fullWeights{kMemDynamicArray};
 
+    void Clear()
+    {
+        vertices.clear_dealloc();
+        shapes.clear_dealloc();
+        channels.clear();
+        fullWeights.clear_dealloc();
+    }
+
     static const char* GetTypeString() { return "BlendShapeData"; }
     template <typename TransferFunction> void Transfer(TransferFunction& transfer);
 };
@@ -192,6 +200,20 @@ enum MeshChangeFlags : uint32_t
     kMeshStreamUpdate = 8,
     kMeshColorsSwizzled = 16,
 };
+
+// Bits of the flags of Mesh::SetIndicesComplex.
+enum MeshIndexFlags : uint32_t
+{
+    kMeshIndices16Bit = 1,
+    // No source: the sub-mesh's range is only resized (new entries 0), unchecked.
+    kMeshIndicesResizeOnly = 8,
+    // Sub-mesh 0 spans every vertex and takes the mesh's bounds.
+    kMeshIndicesSpanAllVertices = 16,
+    kMeshIndicesKeepBounds = 32,
+};
+
+// The most vertices a mesh takes from SetVertices (16-bit indices).
+constexpr uint32_t kMaxMeshVertexCount = 65535;
 
 // Bits of m_MeshUsageFlags.
 enum MeshUsageFlags : int32_t
@@ -342,7 +364,30 @@ public:
     uint32_t GetSubMeshIndexCount(int index) const;
     int GetPrimitiveCount() const;
 
+    // Editing. Every setter unshares the geometry first. The per-vertex setters take exactly one element per
+    // vertex (a null array or a count of 0 removes the channel); a refused call reports and changes nothing.
+    void SetVertices(const Vector3f* positions, size_t count);
+    // Colours as RGBA bytes; held in the device's byte order (change bit 4).
+    void SetColors32(const PackedColor32* colors, size_t count);
+    // Texture coordinates of set 0-3, dimension (1-4) floats per vertex, packed.
+    void SetUVs(int set, const float* coordinates, int dimension, size_t count);
+    // Vertex count and channel set: channels of the mask the data lacks (and the forced ones) are added in the
+    // given formats, channels outside the mask removed.
+    void ResizeVertices(uint32_t vertexCount, uint32_t channelMask, uint32_t forcedChannels,
+                        const VertexChannelFormats& formats, const VertexStreamsLayout& layout);
+    // Empties indices, sub-meshes (one empty one stays), blend shapes and skin; the vertices go too, their
+    // channel set stays when asked. Bounds and bind poses stay.
+    void Clear(bool keepVertexLayout);
+    // 32-bit indices (low 16 bits stored) into one sub-mesh; false, with a report, when refused.
+    bool SetIndices(const int32_t* indices, size_t count, int subMesh, int topology);
+    bool SetIndicesComplex(const void* indices, size_t count, int subMesh, int topology, uint32_t flags);
+    // firstVertex and vertexCount of a sub-mesh from its indices.
+    void UpdateSubMeshVertexRange(int index);
+
     // Bounds.
+    // Bounds of the positions (and blend-shape deltas), then of every sub-mesh; no notification.
+    void RecalculateBoundsInternal();
+    void RecalculateBounds();
     void RecalculateSubMeshBounds(int index);
     void UpdateSubMeshBounds(int index);
     void SetBounds(const AABB& bounds);
@@ -354,6 +399,12 @@ private:
     StrideIterator<T> MakeAccessor(int channel, uint32_t format, uint32_t dimension, bool end) const;
     void NotifyBoundsChanged();
     void SwapColorBytes();
+    // Removes a per-vertex channel (null or empty source) or checks the count against the vertices; false when
+    // the caller has nothing more to do.
+    bool PrepareChannelSet(int channel, const void* source, size_t count, const char* name);
+    // Adds or keeps the channel in that format and copies count packed elements into it.
+    void WriteChannel(int channel, const void* source, uint32_t format, uint32_t dimension);
+    void ReplaceSubMeshIndices(int subMesh, size_t count, const void* indices, int topology, uint32_t flags);
     template <typename TransferFunction> void TransferGeometry(TransferFunction& transfer, bool compressed);
     template <typename TransferFunction> void TransferPlainGeometry(TransferFunction& transfer);
     template <typename TransferFunction> void ReadLegacyVertexArrays(TransferFunction& transfer);
@@ -402,6 +453,10 @@ StrideIterator<T> Mesh::MakeAccessor(int channel, uint32_t format, uint32_t dime
     void* pointer = data.GetChannelData(channel, end ? data.GetVertexCount() : 0, stride);
     return StrideIterator<T>(pointer, pointer ? stride : 1);
 }
+
+// A new mesh as scripts and generated geometry make it: allocated under the label, given an instance ID, reset
+// and awoken with the mode. Null when no instance ID can be issued.
+Mesh* CreateMeshObject(int label, int awakeMode);
 
 // Records the classes of this area (Mesh) in the class callback table; engine initialisation calls it before
 // RegisterAllClasses, beside the other areas' registrations.

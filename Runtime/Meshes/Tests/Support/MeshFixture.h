@@ -16,6 +16,16 @@
 #include <string>
 #include <vector>
 
+// The mesh's index buffer as 16-bit values.
+inline std::vector<uint16_t> IndexBufferValues(const Mesh& mesh)
+{
+    const dynamic_array<uint8_t>& buffer = mesh.GetSharedData().indexBuffer;
+    std::vector<uint16_t> indices(buffer.size() / sizeof(uint16_t));
+    if (!indices.empty())
+        std::memcpy(indices.data(), buffer.data(), indices.size() * sizeof(uint16_t));
+    return indices;
+}
+
 // Physics stand-in: hands out handles 1, 2, ... and logs every create and release.
 class TestPhysicsModule : public PhysicsModuleInterface
 {

@@ -1,0 +1,363 @@
+#include "Runtime/Foundation/Tests/Support/ReportCapture.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/GpuCaps.h"
+#include "Runtime/Meshes/Tests/Support/MeshFixture.h"
+
+#include <cstring>
+
+namespace {
+const std::vector<Vector3f> kQuad = {{0, 0, 0}, {2, 0, 0}, {2, 4, 0}, {0, 4, -2}};
+
+// The messages of the reports in captured output (each printed with its file and line after it).
+std::vector<std::string> Reported(const std::string& text)
+{
+    std::vector<std::string> messages;
+    size_t at = 0;
+    for (size_t end = text.find("\n \n(Filename:", at); end != std::string::npos;
+         end = text.find("\n \n(Filename:", at)) {
+        messages.push_back(text.substr(at, end - at));
+        const size_t next = text.find(")\n\n", end);
+        at = next == std::string::npos ? text.size() : next + 3;
+    }
+    if (at < text.size())
+        messages.push_back(text.substr(at));
+    return messages;
+}
+
+class MeshEditingTests : public MeshTest
+{
+protected:
+    // A mesh with the quad's positions set through the setter, watched by a user and a bounds listener.
+    Mesh* QuadMesh()
+    {
+        Mesh* mesh = NewMesh();
+        mesh->SetVertices(kQuad.data(), kQuad.size());
+        m_User = Produce<TestMeshUser>();
+        mesh->AddObjectUser(m_User->meshNode);
+        if (m_Listener.boundsNode.IsLinked())
+            m_Listener.boundsNode.Unlink();
+        m_Listener.log.clear();
+        mesh->AddBoundsListener(m_Listener);
+        return mesh;
+    }
+
+    static std::vector<float> UVs(const Mesh& mesh, int set, int dimension)
+    {
+        std::vector<float> values(mesh.GetVertexCount() * size_t(dimension));
+        mesh.GetUVs(set, values.data(), dimension);
+        return values;
+    }
+
+    TestMeshUser* m_User = nullptr;
+    TestBoundsListener m_Listener;
+};
+
+const std::vector<Vector2f> kQuadUVs = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+} // namespace
+
+TEST_F(MeshEditingTests, SettingVerticesResizesKeepsOtherChannelsAndBoundsFollowOnlyACountChange)
+{
+    Mesh* mesh = NewMesh();
+    const std::vector<Vector3f> triangle = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    SetPositions(*mesh, triangle, kDefaultChannelFormats, 1u << kShaderChannelNormal);
+    StrideIterator<Vector3f> normal = mesh->GetNormalBegin();
+    for (int i = 0; i < 3; ++i, ++normal)
+        normal.Set(Vector3f(0, 0, float(i + 1)));
+    mesh->AddBoundsListener(m_Listener);
+
+    const std::vector<Vector3f> grown = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {4, 2, 0}, {-2, 0, 6}};
+    mesh->SetVertices(grown.data(), grown.size());
+    ASSERT_EQ(mesh->GetVertexCount(), 5u);
+    std::vector<Vector3f> positions(5);
+    mesh->GetVertices(positions.data());
+    EXPECT_EQ(positions, grown);
+    const StrideIterator<Vector3f> normals = mesh->GetNormalBegin();
+    EXPECT_EQ(normals[2], Vector3f(0, 0, 3));
+    EXPECT_EQ(normals[3], Vector3f(0, 0, 0)); // new vertices get the channel defaults
+    EXPECT_EQ(normals[4], Vector3f(0, 0, 0));
+    EXPECT_EQ(mesh->GetBounds().GetMin(), Vector3f(-2, 0, 0));
+    EXPECT_EQ(mesh->GetBounds().GetMax(), Vector3f(4, 2, 6));
+    EXPECT_EQ(m_Listener.log, std::vector<std::string>{"bounds"});
+    EXPECT_TRUE(mesh->GetChangeFlags() & kMeshVerticesDirty);
+
+    // The same count moves the positions but leaves the bounds and their listeners alone.
+    const std::vector<Vector3f> moved(5, Vector3f(9, 9, 9));
+    mesh->SetVertices(moved.data(), moved.size());
+    mesh->GetVertices(positions.data());
+    EXPECT_EQ(positions, moved);
+    EXPECT_EQ(mesh->GetBounds().GetMax(), Vector3f(4, 2, 6));
+    EXPECT_EQ(m_Listener.log.size(), 1u);
+}
+
+TEST_F(MeshEditingTests, VertexCountsBeyondSixteenBitIndicesOrBelowUsedIndicesAreRefused)
+{
+    Mesh* mesh = QuadMesh();
+    std::vector<Vector3f> many(kMaxMeshVertexCount + 1, Vector3f(1, 2, 3));
+    {
+        ReportCapture capture;
+        mesh->SetVertices(many.data(), many.size());
+        EXPECT_TRUE(capture.Contains("Mesh.vertices is too large. A mesh may not have more than 65000 vertices."));
+    }
+    EXPECT_EQ(mesh->GetVertexCount(), 4u);
+    mesh->SetVertices(many.data(), kMaxMeshVertexCount);
+    EXPECT_EQ(mesh->GetVertexCount(), kMaxMeshVertexCount);
+
+    mesh->SetVertices(kQuad.data(), kQuad.size());
+    const int32_t triangle[] = {0, 1, 3};
+    ASSERT_TRUE(mesh->SetIndices(triangle, 3, 0, kPrimitiveTriangles));
+    {
+        ReportCapture capture;
+        mesh->SetVertices(kQuad.data(), 3);
+        EXPECT_TRUE(capture.Contains("Mesh.vertices is too small. The supplied vertex array has less vertices than "
+                                     "are referenced by the triangles array."));
+    }
+    EXPECT_EQ(mesh->GetVertexCount(), 4u);
+    mesh->SetIndices(nullptr, 0, 0, kPrimitiveTriangles);
+    mesh->SetVertices(kQuad.data(), 3);
+    EXPECT_EQ(mesh->GetVertexCount(), 3u);
+}
+
+TEST_F(MeshEditingTests, PerVertexArraysOfAnotherLengthAreRefusedByNameAndChangeNothing)
+{
+    struct Case
+    {
+        const char* name;
+        void (*set)(Mesh&, size_t count);
+    };
+    static const PackedColor32 kColors[5] = {};
+    static const float kFloats[5 * 4] = {};
+    const Case cases[] = {
+        {"uv", [](Mesh& mesh, size_t count) { mesh.SetUVs(0, kFloats, 2, count); }},
+        {"uv2", [](Mesh& mesh, size_t count) { mesh.SetUVs(1, kFloats, 3, count); }},
+        {"uv4", [](Mesh& mesh, size_t count) { mesh.SetUVs(3, kFloats, 4, count); }},
+        {"colors", [](Mesh& mesh, size_t count) { mesh.SetColors32(kColors, count); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mesh* mesh = QuadMesh();
+        mesh->SetUVs(0, &kQuadUVs[0].x, 2, kQuadUVs.size());
+        const uint32_t channels = mesh->GetVertexData().GetChannelMask();
+        for (size_t count : {size_t(3), size_t(5)}) {
+            ReportCapture capture;
+            c.set(*mesh, count);
+            EXPECT_EQ(Reported(capture.Finish()),
+                      std::vector<std::string>{std::string("Mesh.") + c.name +
+                                               " is out of bounds. The supplied array needs to be the same size "
+                                               "as the Mesh.vertices array."});
+        }
+        EXPECT_EQ(mesh->GetVertexData().GetChannelMask(), channels);
+        EXPECT_EQ(UVs(*mesh, 0, 2), (std::vector<float>{0, 0, 1, 0, 1, 1, 0, 1}));
+        EXPECT_EQ(m_User->received.size(), 1u); // only the first set of coordinates
+    }
+}
+
+TEST_F(MeshEditingTests, TextureCoordinatesTakeTheirDimensionAndAnEmptyArrayRemovesTheSet)
+{
+    Mesh* mesh = QuadMesh();
+    const std::vector<float> three = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    mesh->SetUVs(2, three.data(), 3, 4);
+    const ChannelInfo& channel = mesh->GetVertexData().GetChannel(kShaderChannelTexCoord2);
+    EXPECT_EQ(channel.format, kChannelFormatFloat);
+    EXPECT_EQ(channel.dimension, 3);
+    EXPECT_EQ(UVs(*mesh, 2, 3), three);
+    EXPECT_EQ(m_User->received, std::vector<std::string>{"OnDidModifyMesh linked"});
+
+    // Sets outside 0-3 and dimensions outside 1-4 are ignored without a word.
+    {
+        ReportCapture capture;
+        mesh->SetUVs(4, three.data(), 2, 4);
+        mesh->SetUVs(0, three.data(), 0, 4);
+        mesh->SetUVs(0, three.data(), 5, 4);
+        mesh->SetUVs(-1, three.data(), 2, 4);
+        EXPECT_EQ(capture.Finish(), "");
+    }
+    EXPECT_FALSE(mesh->GetVertexData().HasChannel(kShaderChannelTexCoord0));
+    EXPECT_EQ(m_User->received.size(), 1u);
+
+    mesh->SetUVs(2, nullptr, 3, 4);
+    EXPECT_FALSE(mesh->GetVertexData().HasChannel(kShaderChannelTexCoord2));
+    EXPECT_TRUE(mesh->GetVertexData().HasChannel(kShaderChannelVertex));
+    EXPECT_EQ(m_User->received.size(), 2u);
+}
+
+TEST_F(MeshEditingTests, Colors32AreHeldInTheDeviceByteOrderAndReadBackAsRGBA)
+{
+    const std::vector<PackedColor32> colors = {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}, {13, 14, 15, 16}};
+    for (bool bgra : {false, true}) {
+        SCOPED_TRACE(bgra ? "BGRA device" : "RGBA device");
+        GetGpuCaps().needsBGRAVertexColors = bgra;
+        Mesh* mesh = QuadMesh();
+        mesh->SetColors32(colors.data(), colors.size());
+        const uint32_t held = *mesh->GetColorBegin();
+        uint8_t first[4];
+        std::memcpy(first, &held, sizeof(first));
+        EXPECT_EQ(first[0], bgra ? 3 : 1);
+        EXPECT_EQ(first[2], bgra ? 1 : 3);
+        EXPECT_EQ((mesh->GetChangeFlags() & kMeshColorsSwizzled) != 0, bgra);
+        std::vector<PackedColor32> back(4);
+        mesh->GetColors32(back.data());
+        EXPECT_EQ(std::memcmp(back.data(), colors.data(), sizeof(PackedColor32) * 4), 0);
+
+        mesh->SetColors32(nullptr, 0);
+        EXPECT_FALSE(mesh->GetVertexData().HasChannel(kShaderChannelColor));
+        EXPECT_EQ(mesh->GetChangeFlags() & kMeshColorsSwizzled, 0u);
+    }
+    GetGpuCaps().needsBGRAVertexColors = false;
+}
+
+TEST_F(MeshEditingTests, RefusedIndicesReportAndLeaveTheIndicesAsTheyWere)
+{
+    struct Case
+    {
+        std::vector<int32_t> indices;
+        int subMesh;
+        int topology;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{0, 1, 2, 0, 2, 3, 1},
+         0,
+         kPrimitiveTriangles,
+         "Failed setting triangles. The number of supplied triangle indices must be a multiple of 3."},
+        {{0, 1, 9},
+         0,
+         kPrimitiveTriangles,
+         "Failed setting triangles. Some indices are referencing out of bounds vertices. IndexCount: 3, "
+         "VertexCount: 4"},
+        {{0, 1, 4, 2, 3, 0},
+         0,
+         kPrimitiveTriangles,
+         "Failed setting triangles. Some indices are referencing out of bounds vertices. IndexCount: 6, "
+         "VertexCount: 4"},
+        // Compared unsigned, a negative index is far out of range (and never truncated into range).
+        {{0, 1, -65536},
+         0,
+         kPrimitiveTriangles,
+         "Failed setting triangles. Some indices are referencing out of bounds vertices. IndexCount: 3, "
+         "VertexCount: 4"},
+        {{0, 1, 2}, 1, kPrimitiveTriangles, "Failed setting triangles. Submesh index is out of bounds."},
+        {{0, 1, 2}, -1, kPrimitiveTriangles, "Failed setting triangles. Submesh index is out of bounds."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        Mesh* mesh = QuadMesh();
+        const int32_t kept[] = {2, 1, 0};
+        ASSERT_TRUE(mesh->SetIndices(kept, 3, 0, kPrimitiveTriangles));
+        const size_t messages = m_User->received.size();
+        const uint32_t flags = mesh->GetChangeFlags();
+        ReportCapture capture;
+        EXPECT_FALSE(mesh->SetIndices(c.indices.data(), c.indices.size(), c.subMesh, c.topology));
+        EXPECT_EQ(Reported(capture.Finish()), std::vector<std::string>{c.message});
+        EXPECT_EQ(IndexBufferValues(*mesh), (std::vector<uint16_t>{2, 1, 0}));
+        EXPECT_EQ(mesh->GetSubMesh(0).indexCount, 3u);
+        EXPECT_EQ(m_User->received.size(), messages);
+        EXPECT_EQ(mesh->GetChangeFlags(), flags);
+    }
+    ReportCapture capture;
+    EXPECT_FALSE(NewMesh()->SetIndices(nullptr, 3, 0, kPrimitiveTriangles));
+    EXPECT_EQ(Reported(capture.Finish()), std::vector<std::string>{"failed setting triangles. triangles is NULL"});
+}
+
+TEST_F(MeshEditingTests, SubMeshRangesFollowEachOtherWhenOneChangesSize)
+{
+    Mesh* mesh = QuadMesh();
+    SubMesh second;
+    mesh->GetSharedData().subMeshes.push_back(second);
+    const int32_t first[] = {0, 1, 2};
+    const int32_t six[] = {3, 2, 1, 1, 2, 3};
+    ASSERT_TRUE(mesh->SetIndices(first, 3, 0, kPrimitiveTriangles));
+    ASSERT_TRUE(mesh->SetIndices(six, 6, 1, kPrimitiveTriangles));
+    EXPECT_EQ(mesh->GetSubMesh(1).firstByte, 6u);
+    EXPECT_EQ(mesh->GetSubMesh(1).firstVertex, 1u);
+    EXPECT_EQ(mesh->GetSubMesh(1).vertexCount, 3u);
+    // Sub-mesh bounds cover its own vertices only.
+    EXPECT_EQ(mesh->GetSubMesh(1).localAABB.GetMin(), Vector3f(0, 0, -2));
+    EXPECT_EQ(mesh->GetSubMesh(1).localAABB.GetMax(), Vector3f(2, 4, 0));
+
+    const int32_t nine[] = {0, 1, 2, 0, 2, 3, 3, 2, 0};
+    ASSERT_TRUE(mesh->SetIndices(nine, 9, 0, kPrimitiveTriangles));
+    EXPECT_EQ(mesh->GetSubMesh(1).firstByte, 18u);
+    EXPECT_EQ(IndexBufferValues(*mesh), (std::vector<uint16_t>{0, 1, 2, 0, 2, 3, 3, 2, 0, 3, 2, 1, 1, 2, 3}));
+
+    // Shrinking takes the bytes out of this sub-mesh's range; quads have no multiple-of-3 rule.
+    const int32_t quad[] = {0, 1, 2, 3};
+    ASSERT_TRUE(mesh->SetIndices(quad, 4, 0, kPrimitiveQuads));
+    EXPECT_EQ(mesh->GetSubMesh(0).topology, kPrimitiveQuads);
+    EXPECT_EQ(mesh->GetSubMesh(1).firstByte, 8u);
+    EXPECT_EQ(IndexBufferValues(*mesh), (std::vector<uint16_t>{0, 1, 2, 3, 3, 2, 1, 1, 2, 3}));
+    EXPECT_TRUE(mesh->GetChangeFlags() & kMeshIndicesDirty);
+}
+
+TEST_F(MeshEditingTests, ClearEmptiesTheMeshAndKeepsTheChannelSetOnlyWhenAsked)
+{
+    for (bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "keep layout" : "drop layout");
+        GetGpuCaps().needsBGRAVertexColors = true;
+        Mesh* mesh = QuadMesh();
+        const std::vector<PackedColor32> colors(4, PackedColor32(1, 2, 3, 4));
+        mesh->SetColors32(colors.data(), colors.size());
+        const int32_t triangles[] = {0, 1, 2, 0, 2, 3};
+        ASSERT_TRUE(mesh->SetIndices(triangles, 6, 0, kPrimitiveTriangles));
+        mesh->GetSharedData().subMeshes.push_back(SubMesh());
+        const AABB bounds = mesh->GetBounds();
+        const uint32_t channels = mesh->GetVertexData().GetChannelMask();
+
+        mesh->Clear(keep);
+        EXPECT_EQ(mesh->GetVertexCount(), 0u);
+        EXPECT_EQ(mesh->GetIndexCount(), 0u);
+        ASSERT_EQ(mesh->GetSubMeshCount(), 1);
+        EXPECT_EQ(mesh->GetSubMesh(0).indexCount, 0u);
+        EXPECT_EQ(mesh->GetVertexData().GetChannelMask(), keep ? channels : 0u);
+        EXPECT_EQ(mesh->GetBounds().m_Center, bounds.m_Center);
+        EXPECT_EQ(mesh->GetBounds().m_Extent, bounds.m_Extent);
+        EXPECT_EQ(mesh->GetChangeFlags() & kMeshColorsSwizzled, 0u);
+        EXPECT_EQ(m_User->received.back(), "OnDidModifyMesh linked");
+
+        // The cleared mesh takes new geometry.
+        mesh->SetVertices(kQuad.data(), 3);
+        const int32_t one[] = {0, 1, 2};
+        EXPECT_TRUE(mesh->SetIndices(one, 3, 0, kPrimitiveTriangles));
+    }
+    GetGpuCaps().needsBGRAVertexColors = false;
+}
+
+TEST_F(MeshEditingTests, RecalculatedBoundsTakeBlendShapeDeltasAndIgnoreShapesOfMissingVertices)
+{
+    Mesh* mesh = QuadMesh();
+    BlendShapeVertex moved;
+    moved.vertex = Vector3f(0, 0, 10);
+    moved.index = 1;
+    BlendShapeVertex stray = moved;
+    stray.vertex = Vector3f(100, 100, 100);
+    stray.index = 4; // names no vertex
+    mesh->GetBlendShapeData().vertices.push_back(moved);
+    mesh->GetBlendShapeData().vertices.push_back(stray);
+    mesh->RecalculateBounds();
+    EXPECT_EQ(mesh->GetBounds().GetMin(), Vector3f(0, 0, -2));
+    EXPECT_EQ(mesh->GetBounds().GetMax(), Vector3f(2, 4, 10));
+    EXPECT_EQ(m_Listener.log, std::vector<std::string>{"bounds"});
+
+    mesh->Clear(false);
+    mesh->RecalculateBounds();
+    EXPECT_EQ(mesh->GetBounds().m_Center, Vector3f(0, 0, 0));
+    EXPECT_EQ(mesh->GetBounds().m_Extent, Vector3f(0, 0, 0));
+}
+
+TEST_F(MeshEditingTests, SettersNeverWriteGeometryAnotherHolderStillReads)
+{
+    Mesh* mesh = QuadMesh();
+    MeshGeometryData* held = mesh->AcquireSharedData();
+    const std::vector<Vector3f> moved(4, Vector3f(7, 7, 7));
+    mesh->SetVertices(moved.data(), moved.size());
+    mesh->SetUVs(0, &kQuadUVs[0].x, 2, kQuadUVs.size());
+    const int32_t triangle[] = {0, 1, 2};
+    mesh->SetIndices(triangle, 3, 0, kPrimitiveTriangles);
+    EXPECT_NE(&mesh->GetSharedData(), held);
+    EXPECT_EQ(held->vertexData.GetChannelMask(), 1u << kShaderChannelVertex);
+    EXPECT_TRUE(held->indexBuffer.empty());
+    uint32_t stride = 0;
+    Vector3f first;
+    std::memcpy(&first, held->vertexData.GetChannelData(kShaderChannelVertex, 0, stride), sizeof(first));
+    EXPECT_EQ(first, Vector3f(0, 0, 0));
+    held->Release();
+}
