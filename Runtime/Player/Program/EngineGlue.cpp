@@ -29,6 +29,7 @@
 #include "Runtime/Loading/ResourceManager.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshDrawing.h"
+#include "Runtime/Meshes/Scripting/MeshScriptBindings.h"
 #include "Runtime/Mono/CoreScriptBindings.h"
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -410,6 +411,7 @@ void InstallPlayerEngineServices()
     RegisterJsonModule();
     AddInternalCallRegistration(&RegisterInputBindings);
     AddInternalCallRegistration(&RegisterParticleSystemScriptBindings);
+    AddInternalCallRegistration(&RegisterMeshScriptBindings);
     AddInternalCallRegistration(&RegisterPlayerApplicationBindings);
     EngineEventCallbacks::Get().graphicsInitialized.Unregister(&CreateGraphicsTextures);
     EngineEventCallbacks::Get().graphicsInitialized.Register(&CreateGraphicsTextures);

@@ -1,0 +1,57 @@
+using System;
+using System.Collections.Generic;
+using System.Reflection;
+using OrbelEngine;
+
+namespace MeshTests
+{
+    // Scripts that build meshes through the managed Mesh; an exception comes back as "Type:message".
+    public static class MeshCalls
+    {
+        static Vector3 V(float x, float y, float z) { Vector3 v = new Vector3(); v.x = x; v.y = y; v.z = z; return v; }
+        static Vector2 UV(float x, float y) { Vector2 v = new Vector2(); v.x = x; v.y = y; return v; }
+        static Color32 C(byte r, byte g, byte b, byte a) { Color32 c = new Color32(); c.r = r; c.g = g; c.b = b; c.a = a; return c; }
+
+        // A quad: four vertices with colours and coordinates, two triangles.
+        public static Mesh Quad()
+        {
+            Mesh mesh = new Mesh();
+            mesh.SetVertices(new List<Vector3> { V(0, 0, 0), V(2, 0, 0), V(2, 1, 0), V(0, 1, 0) });
+            mesh.SetColors(new List<Color32> { C(255, 0, 0, 255), C(0, 255, 0, 255), C(0, 0, 255, 255), C(1, 2, 3, 4) });
+            mesh.SetUVs(0, new List<Vector2> { UV(0, 0), UV(1, 0), UV(1, 1), UV(0, 1) });
+            List<Vector4> wide = new List<Vector4>();
+            for (int i = 0; i < 4; ++i) { Vector4 w = new Vector4(); w.x = i; w.w = -i; wide.Add(w); }
+            mesh.SetUVs(1, wide);
+            mesh.SetTriangles(new List<int> { 0, 1, 2, 0, 2, 3 }, 0);
+            return mesh;
+        }
+
+        // The refusals of the issue, on the quad: each logs and leaves the mesh as it was.
+        public static void Refusals(Mesh mesh)
+        {
+            mesh.SetUVs(0, new List<Vector2> { UV(5, 5), UV(5, 5), UV(5, 5) });
+            mesh.SetTriangles(new List<int> { 0, 1, 9 }, 0);
+            mesh.SetTriangles(new List<int> { 0, 1, 2, 0, 2, 3, 1 }, 0);
+        }
+
+        public static void SetVertices(Mesh mesh) { mesh.SetVertices(new List<Vector3> { V(1, 1, 1) }); }
+
+        // A list whose count claims more than its storage holds is refused before anything is read.
+        public static string DamagedList(Mesh mesh)
+        {
+            List<int> triangles = new List<int> { 0, 1, 2 };
+            FieldInfo size = typeof(List<int>).GetField("_size", BindingFlags.NonPublic | BindingFlags.Instance);
+            size.SetValue(triangles, 1 << 20);
+            try { mesh.SetTriangles(triangles, 0); return "accepted"; }
+            catch (Exception e) { return e.GetType().Name + ":" + e.Message; }
+        }
+
+        // Null and empty lists remove a channel; Clear leaves an empty mesh.
+        public static void RemoveColorsThenClear(Mesh mesh)
+        {
+            mesh.SetColors(null);
+            mesh.SetUVs(1, new List<Vector4>());
+            mesh.Clear();
+        }
+    }
+}

@@ -1,0 +1,108 @@
+#include "Runtime/Foundation/Tests/Support/ReportCapture.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Scripting/MeshScriptBindings.h"
+#include "Runtime/Meshes/Tests/Support/MeshFixture.h"
+#include "Runtime/Mono/InternalCalls.h"
+#include "Runtime/Mono/ManagedCall.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Mono/Tests/Support/BehaviourTestSupport.h"
+
+#include <cstring>
+#include <string>
+
+// Scripts build meshes through the managed Mesh; the native mesh shows what they set and what was refused.
+namespace {
+class MeshScriptTest : public ScriptBehaviourTest
+{
+protected:
+    void RegisterExtraClasses() override { RegisterMeshClassCallbacks(); }
+
+    void StartMeshScripts()
+    {
+        static const bool registered = (AddInternalCallRegistration(&RegisterMeshScriptBindings), true);
+        (void)registered;
+        Start(ORBEL_MESH_SCRIPTS, "MeshScripts.dll");
+    }
+
+    MonoObject* Call(const char* method, Mesh* argument = nullptr)
+    {
+        ManagedCall call(GetScriptingMethod("MeshScripts.dll", "MeshTests", "MeshCalls", method));
+        EXPECT_TRUE(call.HasMethod()) << method;
+        if (argument)
+            call.AddObject(ScriptingWrapperFor(argument));
+        return call.Invoke(nullptr);
+    }
+};
+} // namespace
+
+TEST_F(MeshScriptTest, ScriptsBuildMeshesAndRefusalsChangeNothing)
+{
+    REQUIRE_FRESH_RUNTIME();
+    StartMeshScripts();
+    if (HasFatalFailure())
+        return;
+    Mesh* mesh = dynamic_cast<Mesh*>(ScriptingObjectGetCachedPtr(Call("Quad")));
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_NE(mesh->GetInstanceID(), 0);
+    ASSERT_EQ(mesh->GetVertexCount(), 4u);
+    std::vector<Vector3f> positions(4);
+    mesh->GetVertices(positions.data());
+    EXPECT_EQ(positions[2], Vector3f(2, 1, 0));
+    EXPECT_EQ(mesh->GetBounds().GetMax(), Vector3f(2, 1, 0));
+    std::vector<PackedColor32> colors(4);
+    mesh->GetColors32(colors.data());
+    EXPECT_EQ(colors[3].r, 1);
+    EXPECT_EQ(colors[3].a, 4);
+    std::vector<float> uv(8), wide(16);
+    mesh->GetUVs(0, uv.data(), 2);
+    EXPECT_EQ(uv, (std::vector<float>{0, 0, 1, 0, 1, 1, 0, 1}));
+    EXPECT_EQ(mesh->GetVertexData().GetChannel(kShaderChannelTexCoord1).dimension, 4);
+    mesh->GetUVs(1, wide.data(), 4);
+    EXPECT_EQ(wide[12], 3.0f);
+    EXPECT_EQ(wide[15], -3.0f);
+    EXPECT_EQ(IndexBufferValues(*mesh), (std::vector<uint16_t>{0, 1, 2, 0, 2, 3}));
+
+    {
+        ReportCapture capture;
+        Call("Refusals", mesh);
+        const std::string& text = capture.Finish();
+        EXPECT_NE(text.find("Mesh.uv is out of bounds. The supplied array needs to be the same size as the "
+                            "Mesh.vertices array."),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("Failed setting triangles. Some indices are referencing out of bounds vertices. "
+                            "IndexCount: 3, VertexCount: 4"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("Failed setting triangles. The number of supplied triangle indices must be a multiple "
+                            "of 3."),
+                  std::string::npos)
+            << text;
+    }
+    mesh->GetUVs(0, uv.data(), 2);
+    EXPECT_EQ(uv, (std::vector<float>{0, 0, 1, 0, 1, 1, 0, 1}));
+    EXPECT_EQ(IndexBufferValues(*mesh), (std::vector<uint16_t>{0, 1, 2, 0, 2, 3}));
+
+    // A damaged list is refused before its storage is read.
+    EXPECT_STREQ(ScriptingStringToStdString(reinterpret_cast<MonoString*>(Call("DamagedList", mesh))).c_str(),
+                 "ArgumentException:The list's count (1048576) does not fit its storage");
+    EXPECT_EQ(IndexBufferValues(*mesh), (std::vector<uint16_t>{0, 1, 2, 0, 2, 3}));
+
+    Call("RemoveColorsThenClear", mesh);
+    EXPECT_FALSE(mesh->GetVertexData().HasChannel(kShaderChannelColor));
+    EXPECT_FALSE(mesh->GetVertexData().HasChannel(kShaderChannelTexCoord1));
+    EXPECT_TRUE(mesh->GetVertexData().HasChannel(kShaderChannelTexCoord0)); // Clear keeps the layout
+    EXPECT_EQ(mesh->GetVertexCount(), 0u);
+    EXPECT_TRUE(IndexBufferValues(*mesh).empty());
+
+    // A mesh that is not readable refuses by name.
+    Mesh* locked = Produce<Mesh>();
+    locked->SetName("Locked");
+    locked->SetIsReadable(false);
+    ReportCapture capture;
+    Call("SetVertices", locked);
+    EXPECT_NE(capture.Finish().find("Not allowed to access vertices on mesh 'Locked'"), std::string::npos)
+        << capture.Finish();
+    EXPECT_EQ(locked->GetVertexCount(), 0u);
+}
