@@ -1,0 +1,37 @@
+using System;
+using System.Collections.Generic;
+using System.Reflection;
+using OrbelEngine;
+
+namespace PlayerMeshTests
+{
+    // Builds a quad mesh in Start, then asks for what a mesh refuses, and logs how far it got.
+    public class MeshBuilder : MonoBehaviour
+    {
+        static Vector2 UV(float x, float y) { Vector2 v = new Vector2(); v.x = x; v.y = y; return v; }
+
+        void Start()
+        {
+            Mesh mesh = new Mesh();
+            mesh.SetVertices(new List<Vector3> { new Vector3(0, 0, 0), new Vector3(1, 0, 0), new Vector3(1, 1, 0), new Vector3(0, 1, 0) });
+            List<Color32> colors = new List<Color32>();
+            for (int i = 0; i < 4; ++i) { Color32 c = new Color32(); c.r = 255; c.a = 255; colors.Add(c); }
+            mesh.SetColors(colors);
+            mesh.SetUVs(0, new List<Vector2> { UV(0, 0), UV(1, 0), UV(1, 1), UV(0, 1) });
+            mesh.SetTriangles(new List<int> { 0, 1, 2, 0, 2, 3 }, 0);
+            Debug.Log("Mesh built from a script");
+
+            mesh.SetUVs(0, new List<Vector2> { UV(0, 0), UV(1, 0), UV(1, 1) });
+            mesh.SetTriangles(new List<int> { 0, 1, 9 }, 0);
+            mesh.SetTriangles(new List<int> { 0, 1, 2, 0, 2, 3, 1 }, 0);
+
+            List<int> damaged = new List<int> { 0, 1, 2 };
+            typeof(List<int>).GetField("_size", BindingFlags.NonPublic | BindingFlags.Instance).SetValue(damaged, 1 << 24);
+            try { mesh.SetTriangles(damaged, 0); Debug.Log("Damaged list accepted"); }
+            catch (ArgumentException e) { Debug.Log("Damaged list refused: " + e.Message); }
+
+            mesh.Clear();
+            Debug.Log("Mesh script done");
+        }
+    }
+}

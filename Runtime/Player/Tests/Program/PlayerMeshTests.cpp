@@ -1,0 +1,82 @@
+// Meshes built by a script through the real program: the sample game with one more behaviour, from an assembly
+// the global managers add, that builds a quad in its Start and then asks for what a mesh refuses (3 coordinates
+// for 4 vertices, an index past the vertices, 7 triangle indices, a list whose count overstates its storage).
+// Each refusal is logged and the run goes on to the sample's own end.
+#include "Runtime/Player/Tests/Program/PlayerSceneFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+constexpr int64_t kBuilderObject = 9001;
+constexpr int64_t kBuilderTransform = 9002;
+constexpr int64_t kBuilderScript = 9003;
+constexpr int64_t kBuilder = 9004;
+} // namespace
+
+class PlayerMeshTest : public PlayerSceneTest
+{
+protected:
+    void MakeGameWithMeshBuilder()
+    {
+        CopySampleData();
+        fs::copy_file(ORBEL_PLAYER_MESH_SCRIPTS, m_Folder / "orbel-player_Data" / "Managed" / "PlayerMeshScripts.dll");
+
+        rapidjson::Document managers = ReadSampleDescription("globalgamemanagers");
+        ASSERT_FALSE(managers.HasParseError());
+        for (rapidjson::Value& object : managers["objects"].GetArray())
+            if (std::string(object["class"].GetString()) == "MonoManager")
+                object["fields"]["m_AssemblyNames"].PushBack("PlayerMeshScripts.dll", managers.GetAllocator());
+        WriteDataFile("globalgamemanagers", managers);
+
+        rapidjson::Document scene = ReadSampleDescription("level0");
+        ASSERT_FALSE(scene.HasParseError());
+        auto& allocator = scene.GetAllocator();
+        AddGameObject(scene, kBuilderObject, "Mesh Builder", {{4, kBuilderTransform}, {114, kBuilder}});
+        rapidjson::Value transform(rapidjson::kObjectType);
+        transform.AddMember("m_GameObject", Reference(scene, kBuilderObject), allocator);
+        AddEntry(scene, kBuilderTransform, "Transform", std::move(transform));
+        rapidjson::Value script(rapidjson::kObjectType);
+        script.AddMember("m_Name", "MeshBuilder", allocator);
+        script.AddMember("m_ClassName", "MeshBuilder", allocator);
+        script.AddMember("m_Namespace", "PlayerMeshTests", allocator);
+        script.AddMember("m_AssemblyName", "PlayerMeshScripts.dll", allocator);
+        AddEntry(scene, kBuilderScript, "MonoScript", std::move(script));
+        rapidjson::Value scriptType(rapidjson::kObjectType);
+        scriptType.AddMember("file", 0, allocator);
+        scriptType.AddMember("localID", kBuilderScript, allocator);
+        const int typeIndex = static_cast<int>(scene["scriptTypes"].Size());
+        scene["scriptTypes"].PushBack(scriptType, allocator);
+        rapidjson::Value behaviour(rapidjson::kObjectType);
+        behaviour.AddMember("m_GameObject", Reference(scene, kBuilderObject), allocator);
+        behaviour.AddMember("m_Enabled", 1, allocator);
+        behaviour.AddMember("m_Script", Reference(scene, kBuilderScript), allocator);
+        behaviour.AddMember("m_Name", "", allocator);
+        AddEntry(scene, kBuilder, "MonoBehaviour", std::move(behaviour));
+        scene["objects"][scene["objects"].Size() - 1].AddMember("scriptType", typeIndex, allocator);
+        WriteDataFile("level0", scene);
+    }
+};
+
+TEST_F(PlayerMeshTest, ScriptsBuildMeshesAndEveryRefusalIsLoggedWhileTheGameRunsOn)
+{
+    MakeGameWithMeshBuilder();
+    if (HasFatalFailure())
+        return;
+    const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
+    ExpectCleanRun(result);
+    const std::string& output = result.output;
+    const size_t built = output.find("Mesh built from a script");
+    ASSERT_NE(built, std::string::npos) << output;
+    for (const char* line :
+         {"Mesh.uv is out of bounds. The supplied array needs to be the same size as the Mesh.vertices array.",
+          "Failed setting triangles. Some indices are referencing out of bounds vertices. IndexCount: 3, "
+          "VertexCount: 4",
+          "Failed setting triangles. The number of supplied triangle indices must be a multiple of 3.",
+          "Damaged list refused: The list's count (16777216) does not fit its storage", "Mesh script done"})
+        EXPECT_NE(output.find(line, built), std::string::npos) << line << "\n" << output;
+    // Nothing before the refusals was refused.
+    EXPECT_EQ(output.substr(0, built).find("Mesh."), std::string::npos) << output;
+    EXPECT_EQ(output.substr(0, built).find("Failed setting"), std::string::npos) << output;
+}
