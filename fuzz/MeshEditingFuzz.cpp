@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             } else {
                 const auto indices = Elements<uint16_t>(pool, poolSize, count);
                 mesh->SetIndicesComplex(p[3] % 7 == 0 ? nullptr : indices.data(), count, subMesh, topology,
-                                        uint32_t(p[2] >> 2) & 0x39u);
+                                        (uint32_t(p[2] >> 2) & 0x38u) | kMeshIndices16Bit);
             }
             break;
         }
