@@ -3,7 +3,6 @@ using System.Runtime.CompilerServices;
 namespace OrbelEngine
 {
     public class Material : Object {}
-    public sealed class Mesh : Object {}
 
     public enum RenderMode
     {
