@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Foundation/Math/Quaternionf.h"
+#include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/HierarchyWalk.h"
@@ -118,8 +119,11 @@ Canvas::Canvas(int label, ObjectCreationMode mode)
 
 Canvas::~Canvas()
 {
-    // Wholesale deletion may have freed the game object already: only the links between canvases are undone.
-    Detach();
+    // PrepareForDeletion unlinked on the deleting thread; here only an object that never left the registry does.
+    CheckNotLinkedOnBatchDeleteThread(IsLinked(), "A canvas was still linked to other canvases or renderers when the "
+                                                  "deletion thread destroyed it");
+    if (!IsBatchDeleteThread())
+        Detach();
 }
 
 IMPLEMENT_OBJECT_TRANSFER_SLOTS(Canvas)
@@ -280,6 +284,7 @@ void Canvas::SetSortingOrder(int order)
 {
     if (m_ParentCanvas && !m_OverrideSorting)
         return;
+    // Stored in 16 bits: orders outside -32768..32767 wrap.
     m_SortingOrder = static_cast<int16_t>(order);
     if (GetRenderMode() == kCanvasScreenSpaceOverlay)
         if (CanvasManager* manager = GetCanvasManager())
@@ -325,6 +330,7 @@ void Canvas::SetTargetDisplay(int display)
 {
     if (!IsRootCanvas() || GetRenderMode() != kCanvasScreenSpaceOverlay)
         return;
+    // Stored in 8 bits: displays outside -128..127 wrap.
     m_TargetDisplay = static_cast<int8_t>(display);
 }
 
@@ -680,10 +686,17 @@ void Canvas::Detach()
     m_RenderData.Release();
 }
 
+bool Canvas::IsLinked() const
+{
+    return m_InManager || m_ParentCanvas || !m_ChildCanvases.empty() || !m_PendingRenderers.empty() ||
+           !m_RenderData.elementPointers.empty();
+}
+
 void Canvas::PrepareForDeletion()
 {
-    CanvasManager::ForgetCanvas(*this);
-    m_RenderData.Clear();
+    // Runs on the deleting thread while every object of the batch is still allocated; the destructor may run later
+    // on the deletion thread, after other batches were prepared, so every shared link goes here.
+    Detach();
 }
 
 void Canvas::OnTransformChanged(int mask)

@@ -40,6 +40,8 @@ public:
     void AddToManager() override;
     void RemoveFromManager() override;
     void PrepareForDeletion() override;
+    // Still listed by the manager, another canvas or a renderer, or holding elements or pending renderers.
+    bool IsLinked() const;
 
     static void RegisterClass();
     // Message handlers and the CanvasManager ("Renderer").

@@ -72,6 +72,8 @@ void CanvasManager::RemoveRootCanvas(Canvas& canvas)
             break;
         }
     }
+    // Drops the pending set even when the canvas only changes place (reparent, override off, consistency check):
+    // those paths mark the elements dirty, and the rebuild registers every renderer again, which re-queues it.
     ForgetCanvas(canvas);
 }
 

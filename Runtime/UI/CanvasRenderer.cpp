@@ -2,6 +2,7 @@
 
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
+#include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/HierarchyWalk.h"
@@ -80,7 +81,12 @@ CanvasRenderer::CanvasRenderer(int label, ObjectCreationMode mode)
 
 CanvasRenderer::~CanvasRenderer()
 {
-    ReleaseElements();
+    // PrepareForDeletion unlinked on the deleting thread; here only an object that never left the registry does.
+    CheckNotLinkedOnBatchDeleteThread(IsLinked(),
+                                      "A canvas renderer still had an element or a pending change in a canvas when "
+                                      "the deletion thread destroyed it");
+    if (!IsBatchDeleteThread())
+        ReleaseElements();
     if (m_MeshData)
         m_MeshData->Release();
     m_MeshData = nullptr;

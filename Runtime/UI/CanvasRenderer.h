@@ -56,6 +56,8 @@ public:
 
     int GetClassIDVirtual() const override { return kClassID; }
     void PrepareForDeletion() override;
+    // Holding an element in a canvas or listed in a canvas's pending list.
+    bool IsLinked() const { return m_MainHandle.renderData || m_PopHandle.renderData || m_QueuedIn; }
     void AwakeAfterLoad(int mode) override;
     void CheckConsistency() override;
     void WillDestroyComponent() override;

@@ -1,4 +1,7 @@
+#include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/UI/Tests/Support/UIFixture.h"
+
+#include <atomic>
 
 // The element walk: renderer elements in depth-first order, pop elements after the subtree, one marker per nested
 // canvas, depth numbering across nested canvases, and the null entries renderers leave behind.
@@ -145,5 +148,91 @@ TEST_F(CanvasElementTest, WholesaleDeletionTouchesNoFreedGameObject)
         EXPECT_TRUE(Manager().GetRootCanvases().empty());
         DestroyObjectWithChecks(&mesh);
     }
+}
+} // namespace
+
+namespace {
+// Canvases and renderers the deletion thread destroyed, and how many of them were still linked to anything.
+struct DestroyedOnWorker
+{
+    std::atomic<int> canvases{0};
+    std::atomic<int> renderers{0};
+    std::atomic<int> linked{0};
+
+    static void Observe(void* userData, Object* const* slots, int count)
+    {
+        auto* seen = static_cast<DestroyedOnWorker*>(userData);
+        for (int index = 0; index < count; ++index) {
+            Object* object = slots[index];
+            if (object && object->GetClassID() == Canvas::kClassID) {
+                ++seen->canvases;
+                seen->linked += static_cast<Canvas*>(object)->IsLinked();
+            } else if (object && object->GetClassID() == CanvasRenderer::kClassID) {
+                ++seen->renderers;
+                seen->linked += static_cast<CanvasRenderer*>(object)->IsLinked();
+            }
+        }
+    }
+};
+
+// Batches are destroyed on the deletion thread while the main thread prepares the next one and keeps using the
+// canvases that stay: every link to the deleted ones must be undone on the main thread (the address build sees
+// any late touch).
+TEST_F(CanvasElementTest, BatchDeletionUnlinksOnTheMainThreadWhileTheWorkerDestroys)
+{
+    GameObject& stay = MakeUI("Stay", nullptr, "Canvas");
+    GameObject& kept = MakeUI("Kept", &stay, "CanvasRenderer");
+    GameObject& top = MakeUI("Top", nullptr, "Canvas");
+    GameObject& inner = MakeUI("Inner", &top, "Canvas");
+    GameObject& image = MakeUI("Image", &inner, "CanvasRenderer");
+    GameObject& direct = MakeUI("Direct", &top, "CanvasRenderer");
+    CanvasOf(stay).SetRenderMode(kCanvasScreenSpaceOverlay);
+    CanvasOf(stay).SetSortingOrder(5);
+    CanvasOf(top).SetRenderMode(kCanvasScreenSpaceOverlay);
+    CanvasOf(top).SetSortingOrder(1);
+    ASSERT_EQ(CanvasOf(inner).GetParentCanvas(), &CanvasOf(top));
+    for (GameObject* canvas : {&inner, &top, &stay})
+        CanvasOf(*canvas).RebuildRenderData();
+    RendererOf(image).SetColor(ColorRGBAf(1, 0, 0, 1));
+    RendererOf(direct).SetColor(ColorRGBAf(0, 1, 0, 1));
+    ASSERT_EQ(RendererOf(direct).m_QueuedIn, &CanvasOf(top));
+    ASSERT_EQ(Manager().GetRootCanvases().size(), 2u);
+    const std::vector<int> firstBatch = {RendererOf(image).GetInstanceID(), CanvasOf(top).GetInstanceID()};
+    const std::vector<int> secondBatch = {CanvasOf(inner).GetInstanceID(), RendererOf(direct).GetInstanceID()};
+    // Wholesale unloading may free game objects before their components: those go first, here at once.
+    std::vector<Object*> transforms;
+    for (GameObject* gameObject : {&image, &direct, &inner, &top}) {
+        transforms.push_back(gameObject->QueryTransform());
+        DeleteObjectKeepFileRecord(gameObject);
+    }
+    for (Object* transform : transforms)
+        DeleteObjectKeepFileRecord(transform);
+
+    const auto useTheSurvivors = [&] {
+        RendererOf(kept).SetColor(ColorRGBAf(0, 0, 1, 1));
+        CanvasOf(stay).RebuildRenderData();
+        Manager().SortRootCanvases();
+        CanvasManager::SyncDirtyRenderers(CanvasOf(stay));
+    };
+    DestroyedOnWorker seen;
+    SetDeleteBatchObserver(&DestroyedOnWorker::Observe, &seen);
+    StartBatchDeleteWorker();
+    DeleteObjectsInBatches(firstBatch.data(), static_cast<int>(firstBatch.size()));
+    useTheSurvivors();
+    DeleteObjectsInBatches(secondBatch.data(), static_cast<int>(secondBatch.size()));
+    useTheSurvivors();
+    GameObject& late = MakeUI("Late", nullptr, "Canvas");
+    StopBatchDeleteWorker();
+    SetDeleteBatchObserver(nullptr, nullptr);
+
+    EXPECT_EQ(seen.canvases.load(), 2);
+    EXPECT_EQ(seen.renderers.load(), 2);
+    EXPECT_EQ(seen.linked.load(), 0);
+    const dynamic_array<Canvas*>& roots = Manager().GetRootCanvases();
+    EXPECT_EQ(std::vector<Canvas*>(roots.begin(), roots.end()),
+              (std::vector<Canvas*>{&CanvasOf(stay), &CanvasOf(late)}));
+    EXPECT_TRUE(CanvasOf(stay).GetChildCanvases().empty());
+    EXPECT_EQ(Layout(CanvasOf(stay), {&RendererOf(kept)}), "Kept");
+    EXPECT_TRUE(CanvasOf(stay).GetPendingRenderers().empty());
 }
 } // namespace
