@@ -43,9 +43,11 @@ public:
         GUIDisplayState* state = FindGUIDisplayState(display);
         if (!state)
             return false;
+        // OnGUI may destroy its own behaviour: only the ID is used after the call.
+        const int32_t instanceID = behaviour.GetInstanceID();
         state->clipStack.Begin(state->GetEvent());
         state->BeginOnGUI(ids);
-        CallBeginGUI(skinMode, behaviour.GetInstanceID(), layoutFlag);
+        CallBeginGUI(skinMode, instanceID, layoutFlag);
         MonoObject* exception = InvokeOnGUI(method, behaviour);
         if (!exception) {
             CallEndGUI(layoutFlag);
@@ -57,11 +59,20 @@ public:
             state->clipStack.Clear();
             state->EndOnGUI();
             if (!handled) {
-                LogScriptingException(exception, behaviour.GetInstanceID(), "");
+                LogScriptingException(exception, instanceID, "");
                 return false;
             }
         }
         return state->GetEvent().type == InputEvent::kUsed;
+    }
+
+    void ForgetControlIDList(const ControlIDList& ids) override
+    {
+        for (int display = 0; display < kGUIDisplayCount; ++display) {
+            GUIDisplayState* state = FindGUIDisplayState(display);
+            if (state && state->currentIDList == &ids)
+                state->currentIDList = nullptr;
+        }
     }
 
     void AddGUIBehaviour(GUIBehaviourNode& node) override

@@ -52,8 +52,11 @@ MonoBehaviour::MonoBehaviour(int label, ObjectCreationMode mode) : Behaviour(lab
 MonoBehaviour::~MonoBehaviour()
 {
     m_GUINode.Unlink();
-    if (m_GUIControlIDs)
+    if (m_GUIControlIDs) {
+        if (IMGUIModuleInterface* gui = GetIMGUIModuleInterface())
+            gui->ForgetControlIDList(*m_GUIControlIDs);
         DeleteWithLabel(m_GUIControlIDs, kMemEditorGui);
+    }
     StopAllCoroutines();
     ReleaseCache();
 }

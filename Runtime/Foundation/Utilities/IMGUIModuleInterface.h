@@ -59,6 +59,8 @@ public:
     // One OnGUI call inside the display's GUI state; whether the current event was used afterwards.
     virtual bool CallOnGUI(int display, ControlIDList& ids, int layoutFlag, int skinMode, _MonoMethod* method,
                            _MonoClass* klass, MonoBehaviour& behaviour) = 0;
+    // The list's owner is going: no display may keep asking it for IDs (an OnGUI that destroyed itself).
+    virtual void ForgetControlIDList(const ControlIDList& ids) = 0;
     virtual void AddGUIBehaviour(GUIBehaviourNode& node) = 0;
     virtual _MonoClass* GetGUIStyleClass() = 0;
     virtual void ClearDeveloperConsole() {}

@@ -6,6 +6,7 @@
 #include "Runtime/IMGUI/IMGUIScriptingClasses.h"
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Mono/Tests/Support/BehaviourTestSupport.h"
+#include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Player/Input/GUIEventManager.h"
 #include "Runtime/Player/ScreenManager.h"
 
@@ -166,6 +167,26 @@ TEST_F(GUIDispatchTest, TheGUIsOwnExitIsSilentAndOtherExceptionsAreLogged)
     Set("throwMode", 0);
     RepaintGUI(0);
     EXPECT_EQ(TakeLog(), "Thrower survived;Front:8;Thrower survived;Front:7;");
+}
+
+TEST_F(GUIDispatchTest, AnOnGUIThatDestroysItsBehaviourCanStillAskForIDsAndThrow)
+{
+    REQUIRE_FRESH_RUNTIME();
+    StartGUI();
+    if (HasFatalFailure())
+        return;
+    Add("Front");
+    for (int mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        Set("destroyMode", mode);
+        const int32_t id = Add("SelfDestroyer")->GetInstanceID();
+        ReportCapture capture;
+        RepaintGUI(0);
+        EXPECT_EQ(FindObjectInInstanceIDMap(id), nullptr);
+        // Destroyed in the layout pass: the repaint no longer reaches it, the others go on.
+        EXPECT_EQ(TakeLog(), "Front:8;destroyed True;Front:7;");
+        EXPECT_TRUE(capture.Contains("OnGUI of a destroyed behaviour failed on purpose")) << capture.Finish();
+    }
 }
 
 TEST_F(GUIDispatchTest, AGroupLeftOpenIsReportedWhenOnGUIEnds)

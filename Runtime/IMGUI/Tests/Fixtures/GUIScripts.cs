@@ -11,6 +11,7 @@ namespace GUITests
         public static bool useMouseDown;
         public static bool skipSecond;
         public static int throwMode;
+        public static int destroyMode;
 
         public static void Add(string entry) { text += entry + ";"; }
 
@@ -19,6 +20,7 @@ namespace GUITests
             if (name == "useMouseDown") useMouseDown = value != 0;
             if (name == "skipSecond") skipSecond = value != 0;
             if (name == "throwMode") throwMode = value;
+            if (name == "destroyMode") destroyMode = value;
         }
 
         public static string Take()
@@ -83,6 +85,22 @@ namespace GUITests
             if (Log.throwMode == 2)
                 throw new InvalidOperationException("OnGUI failed on purpose");
             Log.Add("Thrower survived");
+        }
+    }
+
+    // Destroys itself (1) or its game object (2), then still asks for a control ID and throws.
+    public class SelfDestroyer : MonoBehaviour
+    {
+        void OnGUI()
+        {
+            GUIUtility.GetControlID(3, FocusType.Keyboard);
+            if (Log.destroyMode == 1)
+                DestroyImmediate(this);
+            else
+                DestroyImmediate(gameObject);
+            int id = GUIUtility.GetControlID(3, FocusType.Keyboard);
+            Log.Add("destroyed " + (id > 0));
+            throw new InvalidOperationException("OnGUI of a destroyed behaviour failed on purpose");
         }
     }
 
