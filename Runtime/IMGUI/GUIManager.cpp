@@ -207,8 +207,7 @@ void GUIManager::DoGUIEvent(InputEvent& event, bool frontToBack)
         }
         // Windows are laid out here once displays have window lists.
         SortDispatchList();
-        // An event a behaviour without layout used stays used: restoring its type would hand it back to the queue.
-        state.GetEvent().type = used ? static_cast<int>(InputEvent::kUsed) : incomingType;
+        state.GetEvent().type = incomingType;
     }
 
     if (frontToBack) {
@@ -239,7 +238,9 @@ void GUIManager::DoGUIEvent(InputEvent& event, bool frontToBack)
     m_MouseUsed = state.mouseUsed != 0;
     if (m_MouseUsed)
         CallSetMouseMoved();
-    event.type = state.GetEvent().type;
+    // An input event a behaviour without layout used goes back used, so that it leaves the queue; a repaint it
+    // used still reached the others above.
+    event.type = frontToBack && used ? static_cast<int>(InputEvent::kUsed) : state.GetEvent().type;
     PopGUIDisplay();
 }
 

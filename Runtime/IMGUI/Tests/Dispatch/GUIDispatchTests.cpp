@@ -109,6 +109,11 @@ TEST_F(GUIDispatchTest, LayoutRunsFirstThenDepthOrderAndUsedEventsStopAndLeaveTh
     RunInput();
     EXPECT_EQ(TakeLog(), "NoLayout:0;Back:8;Front:8;");
     EXPECT_EQ(GetGUIEventManager().GetEventCount(), 0);
+
+    // A repaint it uses still reaches the others as a repaint, and they still get control IDs.
+    Set("noLayoutUsesRepaint", 1);
+    RepaintGUI(0);
+    EXPECT_EQ(TakeLog(), "NoLayout:7 id True;Back:8 id True;Front:8 id True;Back:7 id True;Front:7 id True;");
 }
 
 TEST_F(GUIDispatchTest, TargetMasksChooseTheDisplaysAndMissingLookupsGiveDisplayZero)

@@ -9,6 +9,7 @@ namespace GUITests
     {
         public static string text = "";
         public static bool useMouseDown;
+        public static bool noLayoutUsesRepaint;
         public static bool skipSecond;
         public static int throwMode;
         public static int destroyMode;
@@ -18,6 +19,7 @@ namespace GUITests
         public static void Set(string name, int value)
         {
             if (name == "useMouseDown") useMouseDown = value != 0;
+            if (name == "noLayoutUsesRepaint") noLayoutUsesRepaint = value != 0;
             if (name == "skipSecond") skipSecond = value != 0;
             if (name == "throwMode") throwMode = value;
             if (name == "destroyMode") destroyMode = value;
@@ -39,8 +41,11 @@ namespace GUITests
         {
             GUI.depth = Depth;
             Event e = Event.current;
-            Log.Add(GetType().Name + ":" + (int)e.rawType);
+            string id = Log.noLayoutUsesRepaint ? " id " + (GUIUtility.GetControlID(FocusType.Passive) > 0) : "";
+            Log.Add(GetType().Name + ":" + (int)e.rawType + id);
             if (e.rawType == EventType.MouseDown && Log.useMouseDown)
+                e.Use();
+            if (e.rawType == EventType.Repaint && Log.noLayoutUsesRepaint && this is NoLayout)
                 e.Use();
         }
     }
