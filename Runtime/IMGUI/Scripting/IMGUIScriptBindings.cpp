@@ -99,15 +99,22 @@ void Event_Cleanup(MonoObject* self)
 void Event_Internal_SetNativeEvent(intptr_t pointer)
 {
     InputEvent* event = reinterpret_cast<InputEvent*>(pointer);
-    if (!IsLiveScriptEvent(event))
+    int display = 0;
+    if (!AcquireScriptEventUse(event, display))
         RaiseArgumentException("The pointer does not name a GUI event made by the engine");
-    GUIDisplayState& state = StateOfDisplay(event->displayIndex);
-    InputEvent* previous = &state.GetEvent();
-    if (previous == event)
+    GUIDisplayState* state = FindGUIDisplayState(display);
+    if (!state) {
+        ReleaseScriptEventUse(event);
+        StateOfDisplay(display); // raises the lookup's exception
         return;
-    SetScriptEventInUse(event, true);
-    state.SetCurrentEvent(event);
-    SetScriptEventInUse(previous, false);
+    }
+    InputEvent* previous = &state->GetEvent();
+    if (previous == event) {
+        ReleaseScriptEventUse(event);
+        return;
+    }
+    state->SetCurrentEvent(event);
+    ReleaseScriptEventUse(previous);
 }
 
 int32_t Event_get_rawType(MonoObject* self)

@@ -10,7 +10,8 @@ namespace {
 struct ScriptEventRecord
 {
     int owners = 1;
-    bool inUse = false;
+    // Displays using the record as their current event: one record can be current on several.
+    int displays = 0;
 };
 using ScriptEventMap = std::unordered_map<const InputEvent*, ScriptEventRecord>;
 
@@ -29,7 +30,7 @@ ScriptEventRecord* FindRecord(const InputEvent* event)
 // Under the lock.
 void FreeIfUnused(InputEvent* event, const ScriptEventRecord& record)
 {
-    if (record.owners > 0 || record.inUse)
+    if (record.owners > 0 || record.displays > 0)
         return;
     g_ScriptEvents->erase(event);
     DeleteWithLabel(event, kMemEditorGui);
@@ -71,11 +72,23 @@ void ReleaseScriptEvent(InputEvent* event)
     }
 }
 
-void SetScriptEventInUse(InputEvent* event, bool inUse)
+bool AcquireScriptEventUse(InputEvent* event, int& displayIndex)
+{
+    std::lock_guard<std::mutex> guard(g_ScriptEventLock);
+    ScriptEventRecord* record = FindRecord(event);
+    if (!record)
+        return false;
+    ++record->displays;
+    displayIndex = event->displayIndex;
+    return true;
+}
+
+void ReleaseScriptEventUse(InputEvent* event)
 {
     std::lock_guard<std::mutex> guard(g_ScriptEventLock);
     if (ScriptEventRecord* record = FindRecord(event)) {
-        record->inUse = inUse;
+        if (record->displays > 0)
+            --record->displays;
         FreeIfUnused(event, *record);
     }
 }

@@ -12,7 +12,10 @@ bool IsLiveScriptEvent(const InputEvent* event);
 bool AddScriptEventOwner(InputEvent* event);
 // One managed owner less; freed when none is left and no display uses it.
 void ReleaseScriptEvent(InputEvent* event);
-// Whether a display uses the record as its current event.
-void SetScriptEventInUse(InputEvent* event, bool inUse);
+// One display more uses the record as its current event; gives the record's display index. Checked and marked
+// under one lock, so a finalizer cannot free the record in between; false (nothing changed) for a record not listed.
+bool AcquireScriptEventUse(InputEvent* event, int& displayIndex);
+// One display less uses it; freed when no owner and no display is left.
+void ReleaseScriptEventUse(InputEvent* event);
 // Module end: every record goes.
 void ReleaseAllScriptEvents();

@@ -4,6 +4,7 @@
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/IMGUI/IMGUIScriptingClasses.h"
+#include "Runtime/IMGUI/Scripting/ScriptEventRegistry.h"
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Mono/Tests/Support/BehaviourTestSupport.h"
 #include "Runtime/Objects/ObjectRegistry.h"
@@ -259,6 +260,13 @@ TEST_F(GUIDispatchTest, EventsAsScriptsSeeThem)
     EXPECT_EQ(CallStaticString("GUITests", "EventCalls", "MadeUpPointer"), "ArgumentException 4 4");
     EXPECT_EQ(CallStaticString("GUITests", "EventCalls", "ForeignDisplay"), "ArgumentException 9 True");
     EXPECT_EQ(CallStaticString("GUITests", "EventCalls", "PermanentIDs"), "1");
+    // A record current on two displays lives until both let go.
+    const auto* shared = reinterpret_cast<const InputEvent*>(
+        static_cast<intptr_t>(std::stoll(CallStaticString("GUITests", "EventCalls", "CurrentOnTwoDisplays"))));
+    EXPECT_EQ(&GetGUIDisplayState(1).GetEvent(), shared);
+    EXPECT_TRUE(IsLiveScriptEvent(shared));
+    CallStaticString("GUITests", "EventCalls", "DisplayOneTakesAnother");
+    EXPECT_FALSE(IsLiveScriptEvent(shared));
     // A press outside the current group reads as "ignore" while its raw type stays a press.
     Add("ClipProbe");
     Queue(InputEvent::kMouseDown, 0, Vector2f(50.0f, 50.0f));

@@ -193,6 +193,26 @@ namespace GUITests
             }
         }
 
+        // One record current on displays 0 and 1; display 0 then takes another and the last managed owner lets go.
+        public static string CurrentOnTwoDisplays()
+        {
+            Event e = new Event(0);
+            Event.current = e;
+            e.displayIndex = 1;
+            Event.current = e;
+            Event.current = new Event(0);
+            FieldInfo pointer = typeof(Event).GetField("m_Ptr", BindingFlags.NonPublic | BindingFlags.Instance);
+            long address = ((IntPtr)pointer.GetValue(e)).ToInt64();
+            typeof(Event).GetMethod("Cleanup", BindingFlags.NonPublic | BindingFlags.Instance).Invoke(e, null);
+            return address.ToString();
+        }
+
+        public static string DisplayOneTakesAnother()
+        {
+            Event.current = new Event(1);
+            return "";
+        }
+
         public static string PermanentIDs()
         {
             int a = GUIUtility.GetPermanentControlID();
