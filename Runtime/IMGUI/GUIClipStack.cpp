@@ -62,6 +62,17 @@ void GUIClipStack::End(InputEvent& event)
     }
     if (!m_Records.empty())
         m_Records.pop_back();
+    RestoreAbsoluteMouse(event);
+}
+
+void GUIClipStack::EndFromException(InputEvent& event)
+{
+    m_Records.clear();
+    RestoreAbsoluteMouse(event);
+}
+
+void GUIClipStack::RestoreAbsoluteMouse(InputEvent& event) const
+{
     event.mousePosition = m_AbsoluteMouse;
     event.delta = m_AbsoluteMouse - m_PreviousAbsoluteMouse;
 }

@@ -35,8 +35,9 @@ public:
               bool resetOffset);
     void Pop(InputEvent& event);
     void Reapply(InputEvent& event);
-    // Drops every record without touching the event (an OnGUI left by an exception).
-    void Clear() { m_Records.clear(); }
+    // An OnGUI left by an exception: every record goes without the balance check, the event gets its absolute
+    // mouse position and delta back as End gives them.
+    void EndFromException(InputEvent& event);
 
     void SetMatrix(InputEvent& event, const Matrix4x4f& matrix);
     const Matrix4x4f& GetMatrix() const { return m_Matrix; }
@@ -63,6 +64,7 @@ public:
 private:
     void Apply(InputEvent& event, const GUIClipRecord& top);
     void CalculateMouseValues(InputEvent& event);
+    void RestoreAbsoluteMouse(InputEvent& event) const;
 
     dynamic_array<GUIClipRecord> m_Records;
     Matrix4x4f m_Matrix;

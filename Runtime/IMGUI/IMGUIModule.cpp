@@ -55,8 +55,8 @@ public:
             state->clipStack.End(state->GetEvent());
         } else {
             const bool handled = CallEndGUIFromException(exception);
-            // The exception left groups open: they go without the balance check or restoring the mouse.
-            state->clipStack.Clear();
+            // The exception left groups open: they go without the balance check.
+            state->clipStack.EndFromException(state->GetEvent());
             state->EndOnGUI();
             if (!handled) {
                 LogScriptingException(exception, instanceID, "");

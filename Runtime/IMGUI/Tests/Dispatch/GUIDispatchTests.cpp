@@ -195,6 +195,20 @@ TEST_F(GUIDispatchTest, AnOnGUIThatDestroysItsBehaviourCanStillAskForIDsAndThrow
     }
 }
 
+TEST_F(GUIDispatchTest, AnExitInsideAGroupLeavesTheNextBehaviourTheAbsoluteMouse)
+{
+    REQUIRE_FRESH_RUNTIME();
+    StartGUI();
+    if (HasFatalFailure())
+        return;
+    Add("GroupExiter");
+    Add("MouseProbe");
+    // The press at (30, 20) is inside the probe's group only in absolute coordinates, not shifted by (10, 10).
+    Queue(InputEvent::kMouseDown, 0, Vector2f(30.0f, 20.0f));
+    RunInput();
+    EXPECT_EQ(TakeLog(), "probe 0;");
+}
+
 TEST_F(GUIDispatchTest, AGroupLeftOpenIsReportedWhenOnGUIEnds)
 {
     REQUIRE_FRESH_RUNTIME();

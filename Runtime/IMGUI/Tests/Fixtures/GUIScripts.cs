@@ -109,6 +109,31 @@ namespace GUITests
         }
     }
 
+    // Leaves OnGUI by the GUI's own exit from inside a group.
+    public class GroupExiter : MonoBehaviour
+    {
+        void OnGUI()
+        {
+            if (Event.current.rawType != EventType.MouseDown)
+                return;
+            GUIClip.Push(new Rect { x = 10, y = 10, width = 100, height = 50 }, new Vector2(), new Vector2(), false);
+            GUIUtility.ExitGUI();
+        }
+    }
+
+    public class MouseProbe : MonoBehaviour
+    {
+        void OnGUI()
+        {
+            // A group around the absolute press: "inside" only when the mouse came back unshifted.
+            if (Event.current.rawType != EventType.MouseDown)
+                return;
+            GUIClip.Push(new Rect { x = 25, y = 15, width = 10, height = 10 }, new Vector2(), new Vector2(), false);
+            Log.Add("probe " + (int)Event.current.type);
+            GUIClip.Pop();
+        }
+    }
+
     public class Unbalanced : MonoBehaviour
     {
         void OnGUI()

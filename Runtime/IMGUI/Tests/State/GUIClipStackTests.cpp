@@ -132,7 +132,7 @@ TEST(GUIClipStack, UnbalancedPushesAndPopsAreReported)
         ReportCapture capture;
         stack.End(event);
         stack.End(event);
-        stack.Clear();
+        stack.EndFromException(event);
         stack.Push(event, Rectf(0.0f, 0.0f, 5.0f, 5.0f), Vector2f(), Vector2f(), false);
         const std::string text = capture.Finish();
         EXPECT_NE(text.find("GUIClip pushing empty stack not allowed."), std::string::npos);
@@ -144,6 +144,21 @@ TEST(GUIClipStack, UnbalancedPushesAndPopsAreReported)
         EXPECT_TRUE(popping.Contains(
             "GUI Error: You are popping more GUIClips than you are pushing. Make sure they are balanced)"));
     }
+}
+
+TEST(GUIClipStack, AnExceptionsEndGivesTheEventItsAbsoluteMouseBackSilently)
+{
+    GUIClipStack stack;
+    InputEvent event = MouseEvent(InputEvent::kMouseDown, Vector2f(30.0f, 20.0f), Vector2f(3.0f, 4.0f));
+    stack.Begin(event);
+    stack.Push(event, Rectf(10.0f, 10.0f, 100.0f, 50.0f), Vector2f(), Vector2f(), false);
+    ASSERT_EQ(event.mousePosition, Vector2f(20.0f, 10.0f));
+    ReportCapture capture;
+    stack.EndFromException(event);
+    EXPECT_EQ(capture.Finish(), "");
+    EXPECT_EQ(event.mousePosition, Vector2f(30.0f, 20.0f));
+    EXPECT_EQ(event.delta, Vector2f(3.0f, 4.0f));
+    EXPECT_EQ(stack.GetCount(), 0u);
 }
 
 TEST(GUIClipStack, AResetGroupUndoesTheMatrixScaleAndTranslation)
