@@ -26,6 +26,9 @@ void SetUpClipDevice(const GUIClipStack& stack, const GUIClipRecord& top, float 
 {
     if (!HasGfxDevice())
         return;
+    // The first repaint with a device makes the texture the clip matrix points into.
+    if (g_ClipTextureID == 0)
+        InitializeGUIClipTexture();
     GfxDevice& device = *GetGfxDevice();
     const int targetWidth = device.GetCurrentTargetWidth();
     const int targetHeight = device.GetCurrentTargetHeight();
@@ -117,6 +120,12 @@ void InitializeGUIClipTexture()
         const ShaderTextureInfo info = GetShaderTextureInfo(*texture);
         context->globalProperties.SetTexture(FastPropertyName("_GUIClipTexture"), &info);
     }
+}
+
+Texture2D* GetGUIClipTexture()
+{
+    Object* object = g_ClipTextureID != 0 ? FindObjectInInstanceIDMap(g_ClipTextureID) : nullptr;
+    return object && object->GetClassID() == Texture2D::kClassID ? static_cast<Texture2D*>(object) : nullptr;
 }
 
 void ReleaseGUIClipTexture()

@@ -1,6 +1,11 @@
 #include "Runtime/Foundation/Startup/StartupRegistration.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GpuCaps.h"
+#include "Runtime/GfxDevice/Tests/Support/RecordingGfxDevice.h"
+#include "Runtime/IMGUI/GUIClipDevice.h"
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/IMGUI/IMGUIScriptingClasses.h"
@@ -10,6 +15,7 @@
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Player/Input/GUIEventManager.h"
 #include "Runtime/Player/ScreenManager.h"
+#include "Runtime/Textures/Texture2D.h"
 
 #include <string>
 
@@ -207,6 +213,88 @@ TEST_F(GUIDispatchTest, AnExitInsideAGroupLeavesTheNextBehaviourTheAbsoluteMouse
     Queue(InputEvent::kMouseDown, 0, Vector2f(30.0f, 20.0f));
     RunInput();
     EXPECT_EQ(TakeLog(), "probe 0;");
+}
+
+// The repaint's device side on the recording device: the clip texture made by the first repaint, the clip matrix
+// of a group and the half-texel offset of the projection.
+TEST_F(GUIDispatchTest, TheRepaintMakesTheClipTextureAndPointsTheDeviceAtEachGroup)
+{
+    REQUIRE_FRESH_RUNTIME();
+    StartGUI();
+    if (HasFatalFailure())
+        return;
+    GfxDevice* previousDevice = HasGfxDevice() ? GetGfxDevice() : nullptr;
+    RecordingGfxDevice device;
+    SetGfxDevice(&device);
+    RenderSurface* color = device.CreateRenderColorSurface(0, 200, 100, 1, 1, kTexDim2D, 0, 0);
+    RenderSurface* depth = device.CreateRenderDepthSurface(0, 200, 100, 1, kTexDim2D, 2, 0);
+    device.SetBackBufferSurfaces(color, depth);
+    RenderTargetSetup setup = {};
+    setup.colorCount = 1;
+
+    EXPECT_EQ(GetGUIClipTexture(), nullptr);
+    Add("Front");
+    RepaintGUI(0);
+    TakeLog();
+    Texture2D* texture = GetGUIClipTexture();
+    ASSERT_NE(texture, nullptr);
+    EXPECT_STREQ(texture->GetName(), "OrbelGUIClip");
+    TextureImageView view;
+    ASSERT_TRUE(texture->GetWritableImage(0, 0, view));
+    ASSERT_EQ(view.width, 16);
+    ASSERT_EQ(view.height, 16);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            const bool inside = x >= 1 && x <= 14 && y >= 1 && y <= 14;
+            ASSERT_EQ(view.data[y * view.rowBytes + x], inside ? 255 : 0) << x << ", " << y;
+        }
+    }
+
+    // A group (10, 10, 100, 50) maps onto the texels 1 to 14; the projection moves half a texel left and, on the
+    // back buffer, half a texel down (up on any other target).
+    struct Case
+    {
+        RenderSurface* target;
+        bool halfTexel;
+    };
+    Matrix4x4f plain[2];
+    for (const Case& c : {Case{device.GetBackBufferColorSurface(), false}, Case{color, false},
+                          Case{device.GetBackBufferColorSurface(), true}, Case{color, true}}) {
+        const bool backBuffer = c.target == device.GetBackBufferColorSurface();
+        SCOPED_TRACE(std::to_string(backBuffer) + " " + std::to_string(c.halfTexel));
+        setup.color[0] = c.target;
+        device.SetRenderTargets(setup);
+        GetGpuCaps().usesHalfTexelOffset = c.halfTexel;
+        GUIClipStack stack;
+        InputEvent repaint(0);
+        repaint.type = InputEvent::kRepaint;
+        stack.Begin(repaint);
+        stack.Push(repaint, Rectf(10.0f, 10.0f, 100.0f, 50.0f), Vector2f(), Vector2f(), false);
+        const Matrix4x4f& clip = device.GetBuiltinParamValues().GetMatrixParam(kShaderMatGUIClipTexture);
+        EXPECT_FLOAT_EQ(clip.Get(0, 0), 0.875f / 100.0f);
+        EXPECT_FLOAT_EQ(clip.Get(1, 1), 0.875f / 50.0f);
+        EXPECT_FLOAT_EQ(clip.Get(0, 3), 0.0625f - 10.0f * 0.875f / 100.0f);
+        EXPECT_FLOAT_EQ(clip.Get(1, 3), 0.0625f - 10.0f * 0.875f / 50.0f);
+        EXPECT_EQ(clip.Get(2, 2), 0.0f);
+        EXPECT_EQ(clip.Get(2, 3), 1.0f);
+        EXPECT_EQ(clip.Get(3, 3), 1.0f);
+        const Matrix4x4f projection = device.GetProjectionMatrix();
+        if (!c.halfTexel) {
+            plain[backBuffer ? 0 : 1] = projection;
+        } else {
+            const Matrix4x4f& base = plain[backBuffer ? 0 : 1];
+            EXPECT_FLOAT_EQ(projection.Get(0, 3), base.Get(0, 3) - 0.5f * base.Get(0, 0));
+            EXPECT_FLOAT_EQ(projection.Get(1, 3), base.Get(1, 3) - (backBuffer ? 0.5f : -0.5f) * base.Get(1, 1));
+        }
+        stack.Pop(repaint);
+        stack.End(repaint);
+    }
+    GetGpuCaps().usesHalfTexelOffset = false;
+    ReleaseGUIClipTexture();
+    EXPECT_EQ(GetGUIClipTexture(), nullptr);
+    device.DestroyRenderSurface(color);
+    device.DestroyRenderSurface(depth);
+    SetGfxDevice(previousDevice);
 }
 
 TEST_F(GUIDispatchTest, AGroupLeftOpenIsReportedWhenOnGUIEnds)
