@@ -334,8 +334,9 @@ MonoScriptCache::MonoScriptCache() : methods(kMemDynamicArray)
 
 void* MonoScriptCache::GetPerFrameThunk(int slot)
 {
+    // Update, LateUpdate, FixedUpdate and OnGUI only; Awake (3) would share OnGUI's entry.
     const int index = slot == kSlotGUI ? 3 : slot;
-    if (index < 0 || index > 3)
+    if (slot != kSlotGUI && (slot < kSlotUpdate || slot > kSlotFixedUpdate))
         return nullptr;
     if (!perFrameThunksResolved[index]) {
         perFrameThunksResolved[index] = true;

@@ -11,6 +11,7 @@
 #include "Runtime/IMGUI/IMGUIScriptingClasses.h"
 #include "Runtime/IMGUI/Scripting/ScriptEventRegistry.h"
 #include "Runtime/Mono/InternalCalls.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/Tests/Support/BehaviourTestSupport.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Player/Input/GUIEventManager.h"
@@ -295,6 +296,23 @@ TEST_F(GUIDispatchTest, TheRepaintMakesTheClipTextureAndPointsTheDeviceAtEachGro
     device.DestroyRenderSurface(color);
     device.DestroyRenderSurface(depth);
     SetGfxDevice(previousDevice);
+}
+
+TEST_F(GUIDispatchTest, OnGUIsDirectEntryIsNeverAnotherMethods)
+{
+    REQUIRE_FRESH_RUNTIME();
+    StartGUI();
+    if (HasFatalFailure())
+        return;
+    MonoBehaviour* behaviour = Add("AwakeAndGUI");
+    EXPECT_EQ(TakeLog(), "awake;");
+    MonoScriptCache* cache = behaviour->GetScriptCache();
+    ASSERT_NE(cache, nullptr);
+    // Only the per-frame methods and OnGUI have direct entries; asking for Awake's first must not fill OnGUI's.
+    for (int slot : {kSlotAwake, kSlotStart, kSlotOnEnable, -1, 1000})
+        EXPECT_EQ(cache->GetPerFrameThunk(slot), nullptr) << slot;
+    RepaintGUI(0);
+    EXPECT_EQ(TakeLog(), "gui 8;gui 7;");
 }
 
 TEST_F(GUIDispatchTest, AGroupLeftOpenIsReportedWhenOnGUIEnds)

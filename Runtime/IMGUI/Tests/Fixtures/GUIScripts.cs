@@ -134,6 +134,12 @@ namespace GUITests
         }
     }
 
+    public class AwakeAndGUI : MonoBehaviour
+    {
+        void Awake() { Log.Add("awake"); }
+        void OnGUI() { Log.Add("gui " + (int)Event.current.rawType); }
+    }
+
     public class Unbalanced : MonoBehaviour
     {
         void OnGUI()
