@@ -309,7 +309,7 @@ TEST_F(GUIDispatchTest, OnGUIsDirectEntryIsNeverAnotherMethods)
     MonoScriptCache* cache = behaviour->GetScriptCache();
     ASSERT_NE(cache, nullptr);
     // Only the per-frame methods and OnGUI have direct entries; asking for Awake's first must not fill OnGUI's.
-    for (int slot : {kSlotAwake, kSlotStart, kSlotOnEnable, -1, 1000})
+    for (int slot : {int(kSlotAwake), int(kSlotStart), int(kSlotOnEnable), -1, 1000})
         EXPECT_EQ(cache->GetPerFrameThunk(slot), nullptr) << slot;
     RepaintGUI(0);
     EXPECT_EQ(TakeLog(), "gui 8;gui 7;");
