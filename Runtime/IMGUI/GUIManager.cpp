@@ -252,16 +252,15 @@ void ProcessGUIInputEvents()
         return;
     for (int display = 0; display < kGUIDisplayCount; ++display) {
         if (const InputEvent* last = queue->FindLastEventForDisplay(display))
-            manager->GetLastEvent(display) = *last;
+            *manager->GetLastEvent(display) = *last;
     }
     dynamic_array<int> usedEvents(kMemTempAlloc);
     for (int j = 0; j < queue->GetEventCount(); ++j) {
         InputEvent copy = queue->GetEvent(j);
         if (copy.type == InputEvent::kMouseMove)
             continue;
-        if ((copy.type == InputEvent::kMouseDown || copy.type == InputEvent::kMouseUp ||
-             copy.type == InputEvent::kKeyDown) &&
-            IsValidGUIDisplay(copy.displayIndex))
+        if (copy.type == InputEvent::kMouseDown || copy.type == InputEvent::kMouseUp ||
+            copy.type == InputEvent::kKeyDown)
             manager->SetLastInputTime(copy.displayIndex, RealtimeSinceStartup());
         manager->DoGUIEvent(copy, true);
         if (copy.type == InputEvent::kUsed)
@@ -279,11 +278,12 @@ void ProcessGUIInputEvents()
 void RepaintGUI(int display)
 {
     GUIManager* manager = g_GUIManager;
-    if (!manager || !IsValidGUIDisplay(display))
+    const InputEvent* last = manager ? manager->GetLastEvent(display) : nullptr;
+    if (!last)
         return;
     if (InputManager* input = GetInputManager())
         input->SetTextFieldInput(false);
-    InputEvent copy = manager->GetLastEvent(display);
+    InputEvent copy = *last;
     copy.type = InputEvent::kRepaint;
     copy.displayIndex = display;
     manager->DoGUIEvent(copy, false);

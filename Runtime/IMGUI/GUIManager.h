@@ -46,11 +46,23 @@ public:
     void DoGUIEvent(InputEvent& event, bool frontToBack);
 
     bool GetMouseUsed() const { return m_MouseUsed; }
-    InputEvent& GetLastEvent(int display) { return m_LastEvents[display]; }
-    float GetLastInputTime(int display) const { return m_LastInputTimes[display]; }
-    void SetLastInputTime(int display, float time) { m_LastInputTimes[display] = time; }
-    void SetWindowsAteLastEvent(int display, bool ate) { m_WindowsAteLastEvent[display] = ate; }
-    const GUIPersistentDisplayState& GetPersistentState(int display) const { return m_Persistent[display]; }
+    // Displays outside 0-7 are refused: null, 0 or nothing stored.
+    InputEvent* GetLastEvent(int display) { return IsValidGUIDisplay(display) ? &m_LastEvents[display] : nullptr; }
+    float GetLastInputTime(int display) const { return IsValidGUIDisplay(display) ? m_LastInputTimes[display] : 0.0f; }
+    void SetLastInputTime(int display, float time)
+    {
+        if (IsValidGUIDisplay(display))
+            m_LastInputTimes[display] = time;
+    }
+    void SetWindowsAteLastEvent(int display, bool ate)
+    {
+        if (IsValidGUIDisplay(display))
+            m_WindowsAteLastEvent[display] = ate;
+    }
+    const GUIPersistentDisplayState* GetPersistentState(int display) const
+    {
+        return IsValidGUIDisplay(display) ? &m_Persistent[display] : nullptr;
+    }
     size_t GetDispatchCount() const { return m_DispatchCount; }
 
 private:

@@ -190,11 +190,6 @@ GUIDisplayState* FindGUIDisplayState(int display)
     return IsValidGUIDisplay(display) ? g_DisplayStates[display] : nullptr;
 }
 
-GUIDisplayState& GetGUIDisplayState(int display)
-{
-    return *g_DisplayStates[display];
-}
-
 GUISharedControlState& GetGUISharedControlState()
 {
     return *g_SharedControlState;
@@ -205,13 +200,15 @@ int GetCurrentGUIDisplay()
     return g_DisplayStackTop < 0 ? 0 : g_DisplayStack[g_DisplayStackTop];
 }
 
-GUIDisplayState& GetCurrentGUIDisplayState()
+GUIDisplayState* FindCurrentGUIDisplayState()
 {
-    return *g_DisplayStates[GetCurrentGUIDisplay()];
+    return FindGUIDisplayState(GetCurrentGUIDisplay());
 }
 
 bool PushGUIDisplay(int display)
 {
+    if (!IsValidGUIDisplay(display))
+        return false;
     if (g_DisplayStackTop + 1 >= kGUIDisplayStackCapacity) {
         ORBEL_ERROR("GUI events are nested more than 128 deep; the event is not handled");
         return false;

@@ -94,14 +94,14 @@ void CreateGUIDisplayStates();
 void DestroyGUIDisplayStates();
 // Null for a display outside 0-7 or while the states do not exist.
 GUIDisplayState* FindGUIDisplayState(int display);
-GUIDisplayState& GetGUIDisplayState(int display);
 GUISharedControlState& GetGUISharedControlState();
 bool IsValidGUIDisplay(int display);
 
 // The display whose event is being handled: the top of the stack, display 0 when it is empty.
 int GetCurrentGUIDisplay();
-GUIDisplayState& GetCurrentGUIDisplayState();
-// False, with an error and nothing pushed, when the stack is full.
+// Null while the states do not exist.
+GUIDisplayState* FindCurrentGUIDisplayState();
+// False, with nothing pushed, for a display outside 0-7 and (with an error) when the stack is full.
 bool PushGUIDisplay(int display);
 void PopGUIDisplay();
 

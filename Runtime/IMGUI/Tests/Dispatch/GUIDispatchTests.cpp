@@ -72,7 +72,7 @@ protected:
     // One frame's input slot with the queued events.
     void RunInput() { ProcessGUIInputEvents(); }
 
-    int KeyboardControl() { return GetGUIManagerPtr()->GetPersistentState(0).keyboardControl; }
+    int KeyboardControl() { return GetGUIManagerPtr()->GetPersistentState(0)->keyboardControl; }
 };
 } // namespace
 
@@ -383,7 +383,8 @@ TEST_F(GUIDispatchTest, EventsAsScriptsSeeThem)
     // A record current on two displays lives until both let go.
     const auto* shared = reinterpret_cast<const InputEvent*>(
         static_cast<intptr_t>(std::stoll(CallStaticString("GUITests", "EventCalls", "CurrentOnTwoDisplays"))));
-    EXPECT_EQ(&GetGUIDisplayState(1).GetEvent(), shared);
+    ASSERT_NE(FindGUIDisplayState(1), nullptr);
+    EXPECT_EQ(&FindGUIDisplayState(1)->GetEvent(), shared);
     EXPECT_TRUE(IsLiveScriptEvent(shared));
     CallStaticString("GUITests", "EventCalls", "DisplayOneTakesAnother");
     EXPECT_FALSE(IsLiveScriptEvent(shared));

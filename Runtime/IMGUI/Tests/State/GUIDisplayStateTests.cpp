@@ -1,8 +1,10 @@
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
+#include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/GUIState.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 namespace {
@@ -12,7 +14,7 @@ protected:
     void SetUp() override { CreateGUIDisplayStates(); }
     void TearDown() override { DestroyGUIDisplayStates(); }
 
-    GUIDisplayState& State() { return GetGUIDisplayState(0); }
+    GUIDisplayState& State() { return *FindGUIDisplayState(0); }
 
     // One OnGUI pass over the list asking IDs for the hints, with the event of the given type.
     std::vector<int> Pass(ControlIDList& ids, std::initializer_list<int> hints, int type = InputEvent::kRepaint,
@@ -163,7 +165,7 @@ TEST_F(GUIDisplayStateTest, TheDisplayStackRefusesThe129thEntryAndLookupsRefuseF
     EXPECT_EQ(GetCurrentGUIDisplay(), 0);
     ASSERT_TRUE(PushGUIDisplay(3));
     EXPECT_EQ(GetCurrentGUIDisplay(), 3);
-    EXPECT_EQ(&GetCurrentGUIDisplayState(), &GetGUIDisplayState(3));
+    EXPECT_EQ(FindCurrentGUIDisplayState(), FindGUIDisplayState(3));
     for (int i = 1; i < kGUIDisplayStackCapacity; ++i)
         ASSERT_TRUE(PushGUIDisplay(1));
     ReportCapture capture;
@@ -173,7 +175,21 @@ TEST_F(GUIDisplayStateTest, TheDisplayStackRefusesThe129thEntryAndLookupsRefuseF
     for (int i = 0; i < kGUIDisplayStackCapacity; ++i)
         PopGUIDisplay();
     EXPECT_EQ(GetCurrentGUIDisplay(), 0);
-    for (int display : {-1, 8, 1 << 20})
-        EXPECT_EQ(FindGUIDisplayState(display), nullptr) << display;
-    EXPECT_EQ(FindGUIDisplayState(7), &GetGUIDisplayState(7));
+    ASSERT_NE(FindGUIDisplayState(7), nullptr);
+    EXPECT_EQ(FindGUIDisplayState(7)->displayIndex, 7);
+    // Every lookup by display refuses indices outside 0-7, the manager's tables too.
+    GUIManager manager;
+    manager.SetLastInputTime(7, 2.0f);
+    for (int display : {-1, 8, 1 << 20, std::numeric_limits<int>::min()}) {
+        SCOPED_TRACE(display);
+        EXPECT_EQ(FindGUIDisplayState(display), nullptr);
+        EXPECT_FALSE(PushGUIDisplay(display));
+        EXPECT_EQ(GetCurrentGUIDisplay(), 0);
+        EXPECT_EQ(manager.GetLastEvent(display), nullptr);
+        EXPECT_EQ(manager.GetPersistentState(display), nullptr);
+        manager.SetLastInputTime(display, 1.0f);
+        manager.SetWindowsAteLastEvent(display, true);
+        EXPECT_EQ(manager.GetLastInputTime(display), 0.0f);
+    }
+    EXPECT_EQ(manager.GetLastInputTime(7), 2.0f);
 }
