@@ -265,14 +265,9 @@ void ProcessGUIInputEvents()
         manager->DoGUIEvent(copy, true);
         if (copy.type == InputEvent::kUsed)
             usedEvents.push_back(j);
-        // An OnGUI that popped events shrinks the queue under the walk.
-        if (j >= queue->GetEventCount())
-            break;
     }
-    for (size_t k = usedEvents.size(); k-- > 0;) {
-        if (usedEvents[k] < queue->GetEventCount())
-            queue->RemoveEvent(usedEvents[k]);
-    }
+    for (size_t k = usedEvents.size(); k-- > 0;)
+        queue->RemoveEvent(usedEvents[k]);
 }
 
 void RepaintGUI(int display)

@@ -43,6 +43,7 @@ public:
 
     void AddGUIBehaviour(GUIBehaviourNode& node) { m_Behaviours.Append(node); }
     // The event's type comes back as 12 when a behaviour used it. Events of displays outside 0-7 are refused.
+    // Not re-entrant: the receivers, the dispatch list and the scratch are the manager's own, one event at a time.
     void DoGUIEvent(InputEvent& event, bool frontToBack);
 
     bool GetMouseUsed() const { return m_MouseUsed; }
