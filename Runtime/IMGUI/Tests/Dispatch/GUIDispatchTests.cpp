@@ -16,6 +16,7 @@
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Player/Input/GUIEventManager.h"
 #include "Runtime/Player/ScreenManager.h"
+#include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Texture2D.h"
 
 #include <string>
@@ -26,6 +27,9 @@ namespace {
 class GUIDispatchTest : public ScriptBehaviourTest
 {
 protected:
+    // The repaint makes the clip texture.
+    void RegisterExtraClasses() override { RegisterTextureClassCallbacks(); }
+
     void StartGUI()
     {
         static const bool registered = (AddInternalCallRegistration(&RegisterIMGUIBindings), true);
@@ -227,6 +231,7 @@ TEST_F(GUIDispatchTest, TheRepaintMakesTheClipTextureAndPointsTheDeviceAtEachGro
     GfxDevice* previousDevice = HasGfxDevice() ? GetGfxDevice() : nullptr;
     RecordingGfxDevice device;
     SetGfxDevice(&device);
+    InstallTextureDeviceExternals();
     RenderSurface* color = device.CreateRenderColorSurface(0, 200, 100, 1, 1, kTexDim2D, 0, 0);
     RenderSurface* depth = device.CreateRenderDepthSurface(0, 200, 100, 1, kTexDim2D, 2, 0);
     device.SetBackBufferSurfaces(color, depth);
@@ -274,8 +279,9 @@ TEST_F(GUIDispatchTest, TheRepaintMakesTheClipTextureAndPointsTheDeviceAtEachGro
         const Matrix4x4f& clip = device.GetBuiltinParamValues().GetMatrixParam(kShaderMatGUIClipTexture);
         EXPECT_FLOAT_EQ(clip.Get(0, 0), 0.875f / 100.0f);
         EXPECT_FLOAT_EQ(clip.Get(1, 1), 0.875f / 50.0f);
-        EXPECT_FLOAT_EQ(clip.Get(0, 3), 0.0625f - 10.0f * 0.875f / 100.0f);
-        EXPECT_FLOAT_EQ(clip.Get(1, 3), 0.0625f - 10.0f * 0.875f / 50.0f);
+        // The visible rectangle is in the group's own coordinates: (0, 0, 100, 50).
+        EXPECT_FLOAT_EQ(clip.Get(0, 3), 0.0625f);
+        EXPECT_FLOAT_EQ(clip.Get(1, 3), 0.0625f);
         EXPECT_EQ(clip.Get(2, 2), 0.0f);
         EXPECT_EQ(clip.Get(2, 3), 1.0f);
         EXPECT_EQ(clip.Get(3, 3), 1.0f);
@@ -293,6 +299,7 @@ TEST_F(GUIDispatchTest, TheRepaintMakesTheClipTextureAndPointsTheDeviceAtEachGro
     GetGpuCaps().usesHalfTexelOffset = false;
     ReleaseGUIClipTexture();
     EXPECT_EQ(GetGUIClipTexture(), nullptr);
+    RemoveTextureDeviceExternals();
     device.DestroyRenderSurface(color);
     device.DestroyRenderSurface(depth);
     SetGfxDevice(previousDevice);
