@@ -10,6 +10,9 @@ namespace PlayerMeshTests
     {
         static Vector2 UV(float x, float y) { Vector2 v = new Vector2(); v.x = x; v.y = y; return v; }
 
+        // Shaped like a list, but its storage is a string.
+        class FakeList { public string _items = "abcdefgh"; public int _size = 1000; public int _version = 0; }
+
         void Start()
         {
             Mesh mesh = new Mesh();
@@ -29,6 +32,14 @@ namespace PlayerMeshTests
             typeof(List<int>).GetField("_size", BindingFlags.NonPublic | BindingFlags.Instance).SetValue(damaged, 1 << 24);
             try { mesh.SetTriangles(damaged, 0); Debug.Log("Damaged list accepted"); }
             catch (ArgumentException e) { Debug.Log("Damaged list refused: " + e.Message); }
+
+            // Objects the List overloads never pass, handed to the engine's readers directly.
+            MethodInfo setVertices = typeof(Mesh).GetMethod("SetVerticesInternal", BindingFlags.NonPublic | BindingFlags.Instance);
+            MethodInfo setUVs = typeof(Mesh).GetMethod("SetUVsInternal", BindingFlags.NonPublic | BindingFlags.Instance);
+            try { setVertices.Invoke(mesh, new object[] { new FakeList() }); Debug.Log("Fake list accepted"); }
+            catch (TargetInvocationException e) { Debug.Log("Fake list refused: " + e.InnerException.Message); }
+            try { setUVs.Invoke(mesh, new object[] { new List<string> { "a", "b", "c", "d" }, 0, 2 }); Debug.Log("String list accepted"); }
+            catch (TargetInvocationException e) { Debug.Log("String list refused: " + e.InnerException.Message); }
 
             mesh.Clear();
             Debug.Log("Mesh script done");

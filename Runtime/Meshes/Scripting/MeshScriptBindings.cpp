@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/MonoEntryPoints.h"
 #include "Runtime/Mono/ScriptArrayTransfer.h"
 #include "Runtime/Mono/ScriptingBindings.h"
@@ -22,15 +23,18 @@ struct ListElements
     size_t count = 0;
 };
 
-// A null list has no elements. The count and the element width come from the managed side, so both are checked
-// against the backing array before anything is read from it.
-ListElements ReadList(MonoObject* list, size_t elementSize)
+// A null list has no elements. The calls take any object, so it must be the core library's List whose backing
+// array holds the call's element type; the count comes from the managed side and is checked against that array.
+ListElements ReadList(MonoObject* list, MonoClass* elementClass, size_t elementSize)
 {
     ListElements elements;
     if (!list)
         return elements;
+    MonoClass* listClass = Mono().mono_object_get_class(list);
     int32_t itemsOffset = 0, sizeOffset = 0, versionOffset = 0;
-    if (!FindScriptListLayout(Mono().mono_object_get_class(list), itemsOffset, sizeOffset, versionOffset))
+    if (!IsCorlibGenericList(listClass))
+        RaiseArgumentException("The argument is not a List");
+    if (!FindScriptListLayout(listClass, itemsOffset, sizeOffset, versionOffset))
         RaiseArgumentException("The list's layout is not known to the engine");
     const uint8_t* base = reinterpret_cast<const uint8_t*>(list);
     MonoArray* items = reinterpret_cast<MonoArray*>(LoadScriptingReference(base + itemsOffset));
@@ -38,6 +42,13 @@ ListElements ReadList(MonoObject* list, size_t elementSize)
     std::memcpy(&size, base + sizeOffset, sizeof(size));
     if (size == 0)
         return elements;
+    if (items) {
+        MonoClass* arrayClass = Mono().mono_object_get_class(reinterpret_cast<MonoObject*>(items));
+        if (!elementClass || Mono().mono_class_get_rank(arrayClass) != 1 ||
+            Mono().mono_class_get_element_class(arrayClass) != elementClass)
+            RaiseArgumentException("The list's elements are not of type %s",
+                                   elementClass ? Mono().mono_class_get_name(elementClass) : "(unknown)");
+    }
     if (!items || size < 0 || size_t(size) > ScriptingArrayLength(items))
         RaiseArgumentException("The list's count (%d) does not fit its storage", size);
     if (ScriptingArrayElementSize(items) != elementSize)
@@ -45,6 +56,12 @@ ListElements ReadList(MonoObject* list, size_t elementSize)
     elements.data = ScriptingArrayElements(items);
     elements.count = size_t(size);
     return elements;
+}
+
+MonoClass* UVElementClass(int32_t dimension)
+{
+    const CommonScriptingClasses& classes = GetCommonScriptingClasses();
+    return dimension == 2 ? classes.vector2 : dimension == 3 ? classes.vector3 : classes.vector4;
 }
 
 // The readable check: a mesh whose CPU data scripts may not touch reports the call's message with its name and
@@ -76,7 +93,7 @@ void Mesh_SetVerticesInternal(MonoObject* self, MonoObject* list)
     Mesh* mesh = ReadableMesh(self, "access vertices");
     if (!mesh)
         return;
-    const ListElements elements = ReadList(list, sizeof(Vector3f));
+    const ListElements elements = ReadList(list, GetCommonScriptingClasses().vector3, sizeof(Vector3f));
     mesh->SetVertices(static_cast<const Vector3f*>(elements.data), elements.count);
 }
 
@@ -85,7 +102,7 @@ void Mesh_SetColors32Internal(MonoObject* self, MonoObject* list)
     Mesh* mesh = ReadableMesh(self, "access colors");
     if (!mesh)
         return;
-    const ListElements elements = ReadList(list, sizeof(PackedColor32));
+    const ListElements elements = ReadList(list, GetCommonScriptingClasses().color32, sizeof(PackedColor32));
     mesh->SetColors32(static_cast<const PackedColor32*>(elements.data), elements.count);
 }
 
@@ -96,7 +113,7 @@ void Mesh_SetUVsInternal(MonoObject* self, MonoObject* list, int32_t channel, in
     Mesh* mesh = ReadableMesh(self, "access uv");
     if (!mesh)
         return;
-    const ListElements elements = ReadList(list, sizeof(float) * size_t(dimension));
+    const ListElements elements = ReadList(list, UVElementClass(dimension), sizeof(float) * size_t(dimension));
     mesh->SetUVs(channel, static_cast<const float*>(elements.data), dimension, elements.count);
 }
 
@@ -105,7 +122,7 @@ void Mesh_SetTrianglesInternal(MonoObject* self, MonoObject* list, int32_t subMe
     Mesh* mesh = ReadableMesh(self, "call SetTriangles()");
     if (!mesh)
         return;
-    const ListElements elements = ReadList(list, sizeof(int32_t));
+    const ListElements elements = ReadList(list, Mono().mono_get_int32_class(), sizeof(int32_t));
     mesh->SetIndices(static_cast<const int32_t*>(elements.data), elements.count, subMesh, kPrimitiveTriangles);
 }
 

@@ -35,6 +35,34 @@ namespace MeshTests
         }
 
         public static void SetVertices(Mesh mesh) { mesh.SetVertices(new List<Vector3> { V(1, 1, 1) }); }
+        public static void SetColors(Mesh mesh) { mesh.SetColors(new List<Color32> { C(1, 2, 3, 4) }); }
+        public static void SetUVs(Mesh mesh) { mesh.SetUVs(0, new List<Vector2> { UV(1, 1) }); }
+        public static void SetTriangles(Mesh mesh) { mesh.SetTriangles(new List<int> { 0, 0, 0 }, 0); }
+
+        // Shaped like a list, but not one: its storage is a string.
+        class FakeList { public string _items = "abcdefgh"; public int _size = 1000; public int _version = 0; }
+
+        // Calls the engine's list readers directly with objects a List<T> overload would never pass.
+        static string CallInternal(Mesh mesh, string method, params object[] arguments)
+        {
+            MethodInfo call = typeof(Mesh).GetMethod(method, BindingFlags.NonPublic | BindingFlags.Instance);
+            try { call.Invoke(mesh, arguments); return "accepted"; }
+            catch (TargetInvocationException e) { return e.InnerException.GetType().Name + ":" + e.InnerException.Message; }
+        }
+
+        public static string FakeListVertices(Mesh mesh) { return CallInternal(mesh, "SetVerticesInternal", new FakeList()); }
+        public static string StringListUVs(Mesh mesh)
+        {
+            return CallInternal(mesh, "SetUVsInternal", new List<string> { "a", "b", "c", "d" }, 0, 2);
+        }
+        public static string NarrowUVsAsWide(Mesh mesh)
+        {
+            return CallInternal(mesh, "SetUVsInternal", new List<Vector2> { UV(0, 0), UV(1, 0), UV(1, 1), UV(0, 1) }, 0, 4);
+        }
+        public static string VectorsAsTriangles(Mesh mesh)
+        {
+            return CallInternal(mesh, "SetTrianglesInternal", new List<Vector3> { V(0, 0, 0) }, 0);
+        }
 
         // A list whose count claims more than its storage holds is refused before anything is read.
         public static string DamagedList(Mesh mesh)

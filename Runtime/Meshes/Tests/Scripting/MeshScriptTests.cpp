@@ -10,6 +10,8 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 // Scripts build meshes through the managed Mesh; the native mesh shows what they set and what was refused.
 namespace {
@@ -96,13 +98,48 @@ TEST_F(MeshScriptTest, ScriptsBuildMeshesAndRefusalsChangeNothing)
     EXPECT_EQ(mesh->GetVertexCount(), 0u);
     EXPECT_TRUE(IndexBufferValues(*mesh).empty());
 
-    // A mesh that is not readable refuses by name.
+    // A mesh that is not readable refuses each call by name.
     Mesh* locked = Produce<Mesh>();
     locked->SetName("Locked");
     locked->SetIsReadable(false);
-    ReportCapture capture;
-    Call("SetVertices", locked);
-    EXPECT_NE(capture.Finish().find("Not allowed to access vertices on mesh 'Locked'"), std::string::npos)
-        << capture.Finish();
+    const std::pair<const char*, const char*> refusals[] = {
+        {"SetVertices", "Not allowed to access vertices on mesh 'Locked'"},
+        {"SetColors", "Not allowed to access colors on mesh 'Locked'"},
+        {"SetUVs", "Not allowed to access uv on mesh 'Locked'"},
+        {"SetTriangles", "Not allowed to call SetTriangles() on mesh 'Locked'"},
+    };
+    for (const auto& [method, message] : refusals) {
+        ReportCapture capture;
+        Call(method, locked);
+        EXPECT_NE(capture.Finish().find(message), std::string::npos) << method << "\n" << capture.Finish();
+    }
     EXPECT_EQ(locked->GetVertexCount(), 0u);
+    EXPECT_EQ(locked->GetVertexData().GetChannelMask(), 0u);
+    EXPECT_TRUE(IndexBufferValues(*locked).empty());
+}
+
+TEST_F(MeshScriptTest, OnlyListsOfTheCallsElementTypeAreRead)
+{
+    REQUIRE_FRESH_RUNTIME();
+    StartMeshScripts();
+    if (HasFatalFailure())
+        return;
+    Mesh* mesh = dynamic_cast<Mesh*>(ScriptingObjectGetCachedPtr(Call("Quad")));
+    ASSERT_NE(mesh, nullptr);
+    const std::pair<const char*, const char*> cases[] = {
+        // Its string would be read as an array of a thousand vectors.
+        {"FakeListVertices", "ArgumentException:The argument is not a List"},
+        // References are as wide as two floats, so only the element type tells them apart.
+        {"StringListUVs", "ArgumentException:The list's elements are not of type Vector2"},
+        {"NarrowUVsAsWide", "ArgumentException:The list's elements are not of type Vector4"},
+        {"VectorsAsTriangles", "ArgumentException:The list's elements are not of type Int32"},
+    };
+    for (const auto& [method, expected] : cases) {
+        EXPECT_EQ(ScriptingStringToStdString(reinterpret_cast<MonoString*>(Call(method, mesh))), expected) << method;
+        std::vector<float> uv(8);
+        mesh->GetUVs(0, uv.data(), 2);
+        EXPECT_EQ(uv, (std::vector<float>{0, 0, 1, 0, 1, 1, 0, 1})) << method;
+        EXPECT_EQ(IndexBufferValues(*mesh), (std::vector<uint16_t>{0, 1, 2, 0, 2, 3})) << method;
+        EXPECT_EQ(mesh->GetVertexCount(), 4u) << method;
+    }
 }

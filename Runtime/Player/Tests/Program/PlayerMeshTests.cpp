@@ -1,6 +1,7 @@
 // Meshes built by a script through the real program: the sample game with one more behaviour, from an assembly
 // the global managers add, that builds a quad in its Start and then asks for what a mesh refuses (3 coordinates
-// for 4 vertices, an index past the vertices, 7 triangle indices, a list whose count overstates its storage).
+// for 4 vertices, an index past the vertices, 7 triangle indices, a list whose count overstates its storage, an
+// object shaped like a list and a list of another element type).
 // Each refusal is logged and the run goes on to the sample's own end.
 #include "Runtime/Player/Tests/Program/PlayerSceneFixture.h"
 
@@ -74,7 +75,9 @@ TEST_F(PlayerMeshTest, ScriptsBuildMeshesAndEveryRefusalIsLoggedWhileTheGameRuns
           "Failed setting triangles. Some indices are referencing out of bounds vertices. IndexCount: 3, "
           "VertexCount: 4",
           "Failed setting triangles. The number of supplied triangle indices must be a multiple of 3.",
-          "Damaged list refused: The list's count (16777216) does not fit its storage", "Mesh script done"})
+          "Damaged list refused: The list's count (16777216) does not fit its storage",
+          "Fake list refused: The argument is not a List",
+          "String list refused: The list's elements are not of type Vector2", "Mesh script done"})
         EXPECT_NE(output.find(line, built), std::string::npos) << line << "\n" << output;
     // Nothing before the refusals was refused.
     EXPECT_EQ(output.substr(0, built).find("Mesh."), std::string::npos) << output;
