@@ -4,6 +4,7 @@
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+#include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Meshes/MeshDeviceBuffers.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -55,7 +56,14 @@ MeshGeometryData* MeshGeometryData::Create(int label)
 
 MeshGeometryData* MeshGeometryData::CreateCopy(const MeshGeometryData& source)
 {
-    return NewGeometry(source);
+    MeshGeometryData* copy = NewGeometry(source);
+    // A copy that could not take the vertex block would lose the vertices: it is no copy.
+    if (copy && source.vertexData.GetDataPtr() && !copy->vertexData.GetDataPtr() &&
+        copy->vertexData.GetVertexCount() != 0) {
+        copy->Release();
+        return nullptr;
+    }
+    return copy;
 }
 
 // The collision cache. Without a physics module nothing is built or released.
@@ -183,15 +191,19 @@ void Mesh::AwakeAfterLoadInBackground()
     m_CollisionMesh.Prebuild(*this);
 }
 
-void Mesh::UnshareMeshData()
+bool Mesh::UnshareMeshData()
 {
     if (m_SharedData->GetRefCount() == 1)
-        return;
+        return true;
     MeshGeometryData* copy = MeshGeometryData::CreateCopy(*m_SharedData);
-    if (!copy)
-        return;
+    if (!copy) {
+        ReportMessage(FormatString("Mesh '%s' was not changed: its shared data could not be copied", GetName()).c_str(),
+                      0, "", __LINE__, kReportError, GetInstanceID());
+        return false;
+    }
     m_SharedData->Release();
     m_SharedData = copy;
+    return true;
 }
 
 MeshGeometryData* Mesh::AcquireSharedData()

@@ -142,6 +142,7 @@ public:
 
     // Made and freed with the label "VertexData", alignment 16.
     static MeshGeometryData* Create(int label);
+    // Null when a block (the vertices' too) cannot be allocated.
     static MeshGeometryData* CreateCopy(const MeshGeometryData& source);
 
     VertexData vertexData;
@@ -285,8 +286,9 @@ public:
     // The fence of a skinning job that reads the skin caches; they are not freed before it is done.
     void SetSkinningFence(const JobTicket& fence) { m_SkinningFence = fence; }
 
-    // Copy-on-write: a block someone else still holds is replaced by a private copy before a change.
-    void UnshareMeshData();
+    // Copy-on-write: a block someone else still holds is replaced by a private copy before a change. False, with
+    // a report, when the copy cannot be made: the caller must then change nothing.
+    bool UnshareMeshData();
     // A reference for a holder past the current call; release it with SharedMeshBlock::Release.
     MeshGeometryData* AcquireSharedData();
     MeshGeometryData& GetSharedData() { return *m_SharedData; }
@@ -372,8 +374,8 @@ public:
     // Texture coordinates of set 0-3, dimension (1-4) floats per vertex, packed.
     void SetUVs(int set, const float* coordinates, int dimension, size_t count);
     // Vertex count and channel set: channels of the mask the data lacks (and the forced ones) are added in the
-    // given formats, channels outside the mask removed.
-    void ResizeVertices(uint32_t vertexCount, uint32_t channelMask, uint32_t forcedChannels,
+    // given formats, channels outside the mask removed. False when the data could not be resized (it is kept).
+    bool ResizeVertices(uint32_t vertexCount, uint32_t channelMask, uint32_t forcedChannels,
                         const VertexChannelFormats& formats, const VertexStreamsLayout& layout);
     // Empties indices, sub-meshes (one empty one stays), blend shapes and skin; the vertices go too, their
     // channel set stays when asked. Bounds and bind poses stay.
@@ -402,8 +404,16 @@ private:
     // Removes a per-vertex channel (null or empty source) or checks the count against the vertices; false when
     // the caller has nothing more to do.
     bool PrepareChannelSet(int channel, const void* source, size_t count, const char* name);
-    // Adds or keeps the channel in that format and copies count packed elements into it.
-    void WriteChannel(int channel, const void* source, uint32_t format, uint32_t dimension);
+    // Adds or keeps the channel in that format and copies the vertex count of packed elements into it; false,
+    // with nothing copied, when the channel could not be added.
+    bool WriteChannel(int channel, const void* source, uint32_t format, uint32_t dimension);
+    // A sub-mesh's stored index range in bytes, cut to what the index buffer holds.
+    struct IndexByteRange
+    {
+        size_t start = 0;
+        size_t size = 0;
+    };
+    IndexByteRange ClampedIndexBytes(int subMesh) const;
     void ReplaceSubMeshIndices(int subMesh, size_t count, const void* indices, int topology, uint32_t flags);
     template <typename TransferFunction> void TransferGeometry(TransferFunction& transfer, bool compressed);
     template <typename TransferFunction> void TransferPlainGeometry(TransferFunction& transfer);

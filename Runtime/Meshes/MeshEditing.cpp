@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GpuCaps.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshChannelAccess.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 
 #include <algorithm>
@@ -19,7 +20,8 @@ const char* const kUVNames[] = {"uv", "uv2", "uv3", "uv4"};
 
 bool Mesh::PrepareChannelSet(int channel, const void* source, size_t count, const char* name)
 {
-    UnshareMeshData();
+    if (!UnshareMeshData())
+        return false;
     if (!source || count == 0) {
         RemoveVertexChannel(channel);
         SetChannelsDirty(1u << channel, false);
@@ -36,19 +38,21 @@ bool Mesh::PrepareChannelSet(int channel, const void* source, size_t count, cons
     return true;
 }
 
-void Mesh::WriteChannel(int channel, const void* source, uint32_t format, uint32_t dimension)
+bool Mesh::WriteChannel(int channel, const void* source, uint32_t format, uint32_t dimension)
 {
     VertexChannelFormats formats = kDefaultChannelFormats;
     formats.channels[channel] = {static_cast<uint8_t>(format), static_cast<uint8_t>(dimension)};
     VertexData& data = GetVertexData();
     const ChannelInfo& info = data.GetChannel(channel);
-    if (!data.HasChannel(channel) || info.format != format || info.dimension != dimension)
-        data.Resize(data.GetVertexCount(), 1u << channel, 0, GetStreamsLayout(), formats);
-    // A failed resize leaves no vertices, so nothing is copied.
+    // A failed resize leaves the data as it was, without the channel in this format: nothing is copied.
+    if ((!data.HasChannel(channel) || info.format != format || info.dimension != dimension) &&
+        !data.Resize(data.GetVertexCount(), 1u << channel, 0, GetStreamsLayout(), formats))
+        return false;
     const uint32_t count = data.GetVertexCount();
     VertexData wrapped;
     wrapped.WrapChannel(const_cast<void*>(source), count, channel, format, dimension);
     CopyVertexDataChannels(count, 1u << channel, wrapped, data);
+    return true;
 }
 
 void Mesh::SetVertices(const Vector3f* positions, size_t count)
@@ -74,17 +78,18 @@ void Mesh::SetVertices(const Vector3f* positions, size_t count)
             }
         }
     }
-    UnshareMeshData();
+    if (!UnshareMeshData())
+        return;
     if (newCount != oldCount) {
         const uint32_t channels = GetVertexData().GetChannelMask();
-        ResizeVertices(newCount, channels | kPositionMask, 0, kDefaultChannelFormats, GetStreamsLayout());
+        if (!ResizeVertices(newCount, channels | kPositionMask, 0, kDefaultChannelFormats, GetStreamsLayout()))
+            return;
         const uint32_t others = GetVertexData().GetChannelMask() & ~kPositionMask;
         if (oldCount != 0 && newCount > oldCount && others != 0)
             GetVertexData().FillChannelDefaults(oldCount, newCount - oldCount, others);
     }
-    const uint32_t writable = std::min(newCount, GetVertexCount());
-    if (positions && writable != 0)
-        WriteChannel(kShaderChannelVertex, positions, kChannelFormatFloat, 3);
+    if (positions && newCount != 0 && !WriteChannel(kShaderChannelVertex, positions, kChannelFormatFloat, 3))
+        return;
     SetChannelsDirty(kPositionMask, false);
     if (newCount != oldCount) {
         RecalculateBoundsInternal();
@@ -99,7 +104,8 @@ void Mesh::SetColors32(const PackedColor32* colors, size_t count)
             m_ChangeFlags &= ~kMeshColorsSwizzled;
         return;
     }
-    WriteChannel(kShaderChannelColor, colors, kChannelFormatColor, 4);
+    if (!WriteChannel(kShaderChannelColor, colors, kChannelFormatColor, 4))
+        return;
     if (GetGpuCaps().needsBGRAVertexColors) {
         SwapColorBytes();
         m_ChangeFlags |= kMeshColorsSwizzled;
@@ -116,35 +122,40 @@ void Mesh::SetUVs(int set, const float* coordinates, int dimension, size_t count
     const int channel = kShaderChannelTexCoord0 + set;
     if (!PrepareChannelSet(channel, coordinates, count, kUVNames[set]))
         return;
-    WriteChannel(channel, coordinates, kChannelFormatFloat, static_cast<uint32_t>(dimension));
+    if (!WriteChannel(channel, coordinates, kChannelFormatFloat, static_cast<uint32_t>(dimension)))
+        return;
     SetChannelsDirty(1u << channel, false);
 }
 
-void Mesh::ResizeVertices(uint32_t vertexCount, uint32_t channelMask, uint32_t forcedChannels,
+bool Mesh::ResizeVertices(uint32_t vertexCount, uint32_t channelMask, uint32_t forcedChannels,
                           const VertexChannelFormats& formats, const VertexStreamsLayout& layout)
 {
     const uint32_t current = GetVertexData().GetChannelMask();
     const uint32_t add = (channelMask & ~current) | forcedChannels;
     const uint32_t remove = current & ~channelMask;
     if (vertexCount == GetVertexCount() && add == 0 && remove == 0)
-        return;
-    UnshareMeshData();
+        return true;
+    if (!UnshareMeshData())
+        return false;
     // Colours re-made in another format must be converted from RGBA.
     if ((current & kColorMask) && (add & kColorMask) &&
         formats.channels[kShaderChannelColor].format != kChannelFormatColor && (m_ChangeFlags & kMeshColorsSwizzled)) {
         SwapColorBytes();
         m_ChangeFlags &= ~kMeshColorsSwizzled;
     }
-    GetVertexData().Resize(vertexCount, add, remove, layout, formats);
+    if (!GetVertexData().Resize(vertexCount, add, remove, layout, formats))
+        return false;
     dynamic_array<BoneInfluence>& skin = m_SharedData->skin;
     if (!skin.empty())
         skin.resize_initialized(vertexCount, BoneInfluence{});
     m_ChangeFlags |= kMeshVerticesDirty;
+    return true;
 }
 
 void Mesh::Clear(bool keepVertexLayout)
 {
-    UnshareMeshData();
+    if (!UnshareMeshData())
+        return;
     const uint32_t channels = GetVertexData().GetChannelMask();
     SubMeshArray& subMeshes = m_SharedData->subMeshes;
     subMeshes.clear();
@@ -171,7 +182,8 @@ void Mesh::Clear(bool keepVertexLayout)
 
 void Mesh::RecalculateBoundsInternal()
 {
-    UnshareMeshData();
+    if (!UnshareMeshData())
+        return;
     const StrideIterator<Vector3f> positions = GetVertexBegin();
     const uint32_t count = static_cast<uint32_t>(positions.CountTo(GetVertexEnd()));
     MinMaxBounds bounds;
@@ -201,11 +213,12 @@ bool Mesh::SetIndices(const int32_t* indices, size_t count, int subMesh, int top
 
 bool Mesh::SetIndicesComplex(const void* indices, size_t count, int subMesh, int topology, uint32_t flags)
 {
-    UnshareMeshData();
     const auto refuse = [this](const char* message) {
         ReportMessage(message, 0, "", __LINE__, kReportError, GetInstanceID());
         return false;
     };
+    if (!UnshareMeshData())
+        return false;
     const bool resizeOnly = (flags & kMeshIndicesResizeOnly) != 0;
     if (!indices && count != 0 && !resizeOnly)
         return refuse("failed setting triangles. triangles is NULL");
@@ -221,7 +234,8 @@ bool Mesh::SetIndicesComplex(const void* indices, size_t count, int subMesh, int
                 index = static_cast<const uint16_t*>(indices)[i];
             else
                 index = static_cast<uint32_t>(static_cast<const int32_t*>(indices)[i]);
-            if (index >= vertexCount)
+            // Indices are stored in 16 bits: a larger one would name another vertex.
+            if (index >= vertexCount || index > 65535)
                 return refuse(FormatString("Failed setting triangles. Some indices are referencing out of bounds "
                                            "vertices. IndexCount: %zu, VertexCount: %u",
                                            count, vertexCount)
@@ -229,11 +243,9 @@ bool Mesh::SetIndicesComplex(const void* indices, size_t count, int subMesh, int
         }
     }
     // Sub-mesh ranges are 32-bit byte offsets.
-    const SubMesh& target = GetSubMesh(subMesh);
     const size_t bufferSize = m_SharedData->indexBuffer.size();
-    const size_t start = std::min<size_t>(target.firstByte, bufferSize);
-    const size_t oldBytes = std::min<size_t>(size_t(target.indexCount) * sizeof(uint16_t), bufferSize - start);
-    if (count > UINT32_MAX / sizeof(uint16_t) || bufferSize - oldBytes + count * sizeof(uint16_t) > UINT32_MAX)
+    const IndexByteRange old = ClampedIndexBytes(subMesh);
+    if (count > UINT32_MAX / sizeof(uint16_t) || bufferSize - old.size + count * sizeof(uint16_t) > UINT32_MAX)
         return refuse("Failed setting triangles. Too many indices for one mesh.");
 
     ReplaceSubMeshIndices(subMesh, count, indices, topology, flags);
@@ -256,9 +268,9 @@ void Mesh::ReplaceSubMeshIndices(int subMesh, size_t count, const void* indices,
     dynamic_array<uint8_t>& buffer = m_SharedData->indexBuffer;
     SubMeshArray& subMeshes = m_SharedData->subMeshes;
     SubMesh& target = subMeshes[static_cast<size_t>(subMesh)];
-    // A range that lies partly past the buffer holds only what is inside it.
-    const size_t start = std::min<size_t>(target.firstByte, buffer.size());
-    const size_t oldBytes = std::min<size_t>(size_t(target.indexCount) * sizeof(uint16_t), buffer.size() - start);
+    const IndexByteRange old = ClampedIndexBytes(subMesh);
+    const size_t start = old.start;
+    const size_t oldBytes = old.size;
     const size_t newBytes = count * sizeof(uint16_t);
     if (newBytes > oldBytes) {
         const size_t grow = newBytes - oldBytes;
@@ -273,8 +285,12 @@ void Mesh::ReplaceSubMeshIndices(int subMesh, size_t count, const void* indices,
     target.firstByte = static_cast<uint32_t>(start);
     target.indexCount = static_cast<uint32_t>(count);
     target.topology = topology;
-    for (size_t i = static_cast<size_t>(subMesh) + 1; i < subMeshes.size(); ++i)
-        subMeshes[i].firstByte = subMeshes[i - 1].firstByte + subMeshes[i - 1].indexCount * uint32_t(sizeof(uint16_t));
+    // Stored counts of later sub-meshes may claim more than the buffer holds: the sum is taken in 64 bits and
+    // kept inside the buffer, so it never wraps into a range that looks valid.
+    for (size_t i = static_cast<size_t>(subMesh) + 1; i < subMeshes.size(); ++i) {
+        const uint64_t next = uint64_t(subMeshes[i - 1].firstByte) + uint64_t(subMeshes[i - 1].indexCount) * sizeof(uint16_t);
+        subMeshes[i].firstByte = static_cast<uint32_t>(std::min<uint64_t>(next, buffer.size()));
+    }
     if ((flags & kMeshIndicesResizeOnly) || count == 0)
         return;
     uint8_t* out = buffer.data() + start;
@@ -293,7 +309,8 @@ void Mesh::UpdateSubMeshVertexRange(int index)
 {
     if (index < 0 || index >= GetSubMeshCount())
         return;
-    UnshareMeshData();
+    if (!UnshareMeshData())
+        return;
     const uint16_t* indices = GetSubMeshIndexData(index);
     const uint32_t count = GetSubMeshIndexCount(index);
     SubMesh& subMesh = m_SharedData->subMeshes[static_cast<size_t>(index)];
@@ -302,15 +319,21 @@ void Mesh::UpdateSubMeshVertexRange(int index)
         subMesh.vertexCount = 0;
         return;
     }
-    uint32_t smallest = 65535, largest = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        uint16_t value;
-        std::memcpy(&value, indices + i, sizeof(value));
-        smallest = std::min<uint32_t>(smallest, value);
-        largest = std::max<uint32_t>(largest, value);
-    }
+    uint16_t smallest = 0, largest = 0;
+    ComputeIndexRange(indices, count, smallest, largest);
     subMesh.firstVertex = smallest;
-    subMesh.vertexCount = largest - smallest + 1;
+    subMesh.vertexCount = uint32_t(largest) - smallest + 1;
+}
+
+Mesh::IndexByteRange Mesh::ClampedIndexBytes(int subMesh) const
+{
+    // A range that lies partly past the buffer holds only what is inside it.
+    const SubMesh& target = GetSubMesh(subMesh);
+    const size_t bufferSize = m_SharedData->indexBuffer.size();
+    IndexByteRange range;
+    range.start = std::min<size_t>(target.firstByte, bufferSize);
+    range.size = std::min<size_t>(size_t(target.indexCount) * sizeof(uint16_t), bufferSize - range.start);
+    return range;
 }
 
 Mesh* CreateMeshObject(int label, int awakeMode)

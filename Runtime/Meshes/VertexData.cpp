@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cpuid.h>
 #include <cstring>
@@ -527,18 +528,48 @@ uint64_t VertexData::GetLayoutSize() const
     return end;
 }
 
-void VertexData::ReplaceBlock(uint32_t dataSize)
+namespace {
+std::atomic<bool> g_FailNextBlock{false};
+
+// Both report a failure and give null; the caller keeps what it had.
+void* AllocateVertexBlock(size_t bytes)
+{
+    void* block = g_FailNextBlock.exchange(false)
+                      ? nullptr
+                      : AllocateWithOptions(bytes, kVertexDataAlignment, kMemVertexData,
+                                            kMemoryOptionsReturnNullOnFailure, "", __LINE__);
+    if (!block)
+        ReportMessage("Could not allocate memory: vertex data", 0, "", __LINE__, kReportError);
+    return block;
+}
+
+void* ReallocateVertexBlock(void* previous, size_t bytes)
+{
+    void* block = g_FailNextBlock.exchange(false)
+                      ? nullptr
+                      : ReallocateWithLabel(previous, bytes, kVertexDataAlignment, kMemVertexData,
+                                            kMemoryOptionsReturnNullOnFailure, "", __LINE__);
+    if (!block)
+        ReportMessage("Could not allocate memory: vertex data", 0, "", __LINE__, kReportError);
+    return block;
+}
+} // namespace
+
+void FailNextVertexDataAllocationForTests()
+{
+    g_FailNextBlock = true;
+}
+
+bool VertexData::ReplaceBlock(uint32_t dataSize)
 {
     FreeData();
     m_DataSize = dataSize;
-    void* block = AllocateWithOptions(size_t(dataSize) + kVertexDataPadding, kVertexDataAlignment, kMemVertexData,
-                                      kMemoryOptionsReturnNullOnFailure, "", __LINE__);
-    if (!block) {
-        ReportMessage("Could not allocate memory: vertex data", 0, "", __LINE__, kReportError);
-        return;
-    }
+    void* block = AllocateVertexBlock(size_t(dataSize) + kVertexDataPadding);
+    if (!block)
+        return false;
     std::memset(block, 0, size_t(dataSize) + kVertexDataPadding);
     m_Data = static_cast<uint8_t*>(block);
+    return true;
 }
 
 bool VertexData::Resize(uint32_t vertexCount, uint32_t channelsToAdd, uint32_t channelsToRemove,
@@ -550,7 +581,22 @@ bool VertexData::Resize(uint32_t vertexCount, uint32_t channelsToAdd, uint32_t c
     std::copy(std::begin(m_Streams), std::end(m_Streams), previousStreams);
     const uint32_t previousCount = m_VertexCount;
     const uint32_t previousSize = m_DataSize;
+    const uint32_t previousVertexSize = m_VertexSize;
+    const uint32_t previousMask = m_CurrentChannels;
     const bool previousReadable = IsDataReadable();
+    // Without a new block the old one stays, described as it was: a new count over the old block would let
+    // writers run past its end.
+    const auto keepPrevious = [&](uint8_t* data, bool ownsData) {
+        std::copy(std::begin(previousChannels), std::end(previousChannels), m_Channels);
+        std::copy(std::begin(previousStreams), std::end(previousStreams), m_Streams);
+        m_VertexCount = previousCount;
+        m_DataSize = previousSize;
+        m_VertexSize = previousVertexSize;
+        m_CurrentChannels = previousMask;
+        m_Data = data;
+        m_OwnsData = ownsData;
+        return false;
+    };
 
     UpdateStreams(vertexCount, channelsToAdd, channelsToRemove, streams, formats);
     if (GetLayoutSize() > UINT32_MAX - kVertexDataPadding) {
@@ -568,12 +614,9 @@ bool VertexData::Resize(uint32_t vertexCount, uint32_t channelsToAdd, uint32_t c
                             std::equal(std::begin(m_Streams), std::end(m_Streams), previousStreams);
     if (m_Data && m_OwnsData && sameLayout) {
         const size_t newBytes = size_t(m_DataSize) + kVertexDataPadding;
-        void* block = ReallocateWithLabel(m_Data, newBytes, kVertexDataAlignment, kMemVertexData,
-                                          kMemoryOptionsReturnNullOnFailure, "", __LINE__);
-        if (!block) {
-            ReportMessage("Could not allocate memory: vertex data", 0, "", __LINE__, kReportError);
-            return false;
-        }
+        void* block = ReallocateVertexBlock(m_Data, newBytes);
+        if (!block)
+            return keepPrevious(m_Data, true);
         m_Data = static_cast<uint8_t*>(block);
         // A loaded block may be shorter than its layout: everything past what it held becomes zero.
         const size_t kept = std::min<size_t>(previousSize, newBytes);
@@ -581,12 +624,15 @@ bool VertexData::Resize(uint32_t vertexCount, uint32_t channelsToAdd, uint32_t c
         return true;
     }
 
+    uint8_t* const heldData = m_Data;
+    const bool heldOwned = m_OwnsData;
     uint8_t* previousData = m_OwnsData ? m_Data : nullptr;
     m_Data = nullptr;
     m_OwnsData = true;
     const uint32_t newSize = m_DataSize;
-    ReplaceBlock(newSize);
-    if (previousData && m_Data) {
+    if (!ReplaceBlock(newSize))
+        return keepPrevious(heldData, heldOwned);
+    if (previousData) {
         const VertexChannelSpan from = {previousStreams, previousChannels, previousData,
                                         previousReadable ? previousSize : 0};
         const uint32_t kept = m_CurrentChannels & [&] {
@@ -601,7 +647,7 @@ bool VertexData::Resize(uint32_t vertexCount, uint32_t channelsToAdd, uint32_t c
     }
     if (previousData)
         FreeWithLabel(previousData, kMemVertexData);
-    return m_Data != nullptr;
+    return true;
 }
 
 void VertexData::WrapChannel(void* data, uint32_t vertexCount, int channel, uint32_t format, uint32_t dimension)

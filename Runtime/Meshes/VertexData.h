@@ -143,8 +143,8 @@ public:
     // Recomputes channels and streams (not the block) and returns the data size.
     uint32_t UpdateStreams(uint32_t vertexCount, uint32_t channelsToAdd, uint32_t channelsToRemove,
                            const VertexStreamsLayout& streams, const VertexChannelFormats& formats);
-    // UpdateStreams, then a block for the new layout holding the kept channels' values. False (and no vertices)
-    // when the layout does not fit in 32 bits or the block cannot be allocated.
+    // UpdateStreams, then a block for the new layout holding the kept channels' values. False when the layout
+    // does not fit in 32 bits (no vertices left) or the block cannot be allocated (the data stays as it was).
     bool Resize(uint32_t vertexCount, uint32_t channelsToAdd, uint32_t channelsToRemove,
                 const VertexStreamsLayout& streams, const VertexChannelFormats& formats);
     // On an empty object: describes the caller's packed array as one channel in stream 0, without owning it.
@@ -194,7 +194,8 @@ private:
     // any other length or for an entry naming a stream, format or dimension that does not exist.
     void TakeStoredChannels(const ChannelInfo* stored, size_t count);
     void LayOutStoredChannels();
-    void ReplaceBlock(uint32_t dataSize);
+    // False (reported, no block) when the memory is not there.
+    bool ReplaceBlock(uint32_t dataSize);
 
     ChannelInfo m_Channels[kShaderChannelCount] = {};
     StreamInfo m_Streams[kMaxVertexStreams] = {};
@@ -222,6 +223,9 @@ template <> struct SerializeTraits<ChannelInfo>
         transfer.Transfer(data.dimension, "dimension");
     }
 };
+
+// The next vertex block allocation fails as if the memory were not there.
+void FailNextVertexDataAllocationForTests();
 
 constexpr uint32_t kVertexDataMetaFlags = 1;
 

@@ -343,21 +343,166 @@ TEST_F(MeshEditingTests, RecalculatedBoundsTakeBlendShapeDeltasAndIgnoreShapesOf
     EXPECT_EQ(mesh->GetBounds().m_Extent, Vector3f(0, 0, 0));
 }
 
-TEST_F(MeshEditingTests, SettersNeverWriteGeometryAnotherHolderStillReads)
+namespace {
+// The geometry calls a script makes, each on a quad with a triangle.
+struct GeometryCall
 {
-    Mesh* mesh = QuadMesh();
-    MeshGeometryData* held = mesh->AcquireSharedData();
-    const std::vector<Vector3f> moved(4, Vector3f(7, 7, 7));
-    mesh->SetVertices(moved.data(), moved.size());
-    mesh->SetUVs(0, &kQuadUVs[0].x, 2, kQuadUVs.size());
-    const int32_t triangle[] = {0, 1, 2};
-    mesh->SetIndices(triangle, 3, 0, kPrimitiveTriangles);
-    EXPECT_NE(&mesh->GetSharedData(), held);
-    EXPECT_EQ(held->vertexData.GetChannelMask(), 1u << kShaderChannelVertex);
-    EXPECT_TRUE(held->indexBuffer.empty());
+    const char* name;
+    void (*call)(Mesh&);
+};
+const PackedColor32 kQuadColors[4] = {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}, {13, 14, 15, 16}};
+const GeometryCall kGeometryCalls[] = {
+    {"SetVertices",
+     [](Mesh& mesh) {
+         const std::vector<Vector3f> moved(4, Vector3f(7, 7, 7));
+         mesh.SetVertices(moved.data(), moved.size());
+     }},
+    {"SetVertices growing",
+     [](Mesh& mesh) {
+         const std::vector<Vector3f> grown(6, Vector3f(7, 7, 7));
+         mesh.SetVertices(grown.data(), grown.size());
+     }},
+    {"SetUVs", [](Mesh& mesh) { mesh.SetUVs(0, &kQuadUVs[0].x, 2, kQuadUVs.size()); }},
+    {"SetColors32", [](Mesh& mesh) { mesh.SetColors32(kQuadColors, 4); }},
+    {"SetIndices",
+     [](Mesh& mesh) {
+         const int32_t triangles[] = {0, 1, 2, 0, 2, 3};
+         mesh.SetIndices(triangles, 6, 0, kPrimitiveTriangles);
+     }},
+    {"refused SetIndices",
+     [](Mesh& mesh) {
+         const int32_t triangle[] = {0, 1, 9};
+         mesh.SetIndices(triangle, 3, 0, kPrimitiveTriangles);
+     }},
+    {"Clear keeping the layout", [](Mesh& mesh) { mesh.Clear(true); }},
+    {"Clear", [](Mesh& mesh) { mesh.Clear(false); }},
+};
+
+Vector3f FirstPosition(const MeshGeometryData& data)
+{
     uint32_t stride = 0;
     Vector3f first;
-    std::memcpy(&first, held->vertexData.GetChannelData(kShaderChannelVertex, 0, stride), sizeof(first));
-    EXPECT_EQ(first, Vector3f(0, 0, 0));
-    held->Release();
+    std::memcpy(&first, data.vertexData.GetChannelData(kShaderChannelVertex, 0, stride), sizeof(first));
+    return first;
+}
+} // namespace
+
+TEST_F(MeshEditingTests, SettersNeverWriteGeometryAnotherHolderStillReads)
+{
+    for (const GeometryCall& c : kGeometryCalls) {
+        SCOPED_TRACE(c.name);
+        Mesh* mesh = QuadMesh();
+        const int32_t triangle[] = {0, 1, 2};
+        ASSERT_TRUE(mesh->SetIndices(triangle, 3, 0, kPrimitiveTriangles));
+        MeshGeometryData* held = mesh->AcquireSharedData();
+        {
+            ReportCapture capture; // the refused call's report
+            c.call(*mesh);
+        }
+        EXPECT_EQ(held->vertexData.GetChannelMask(), 1u << kShaderChannelVertex);
+        EXPECT_EQ(held->vertexData.GetVertexCount(), 4u);
+        EXPECT_EQ(FirstPosition(*held), Vector3f(0, 0, 0));
+        EXPECT_EQ(held->indexBuffer.size(), 3 * sizeof(uint16_t));
+        EXPECT_EQ(held->subMeshes.size(), 1u);
+        EXPECT_EQ(held->subMeshes[0].indexCount, 3u);
+        held->Release();
+    }
+}
+
+TEST_F(MeshEditingTests, WhenTheSharedGeometryCannotBeCopiedTheSettersChangeNothing)
+{
+    for (const GeometryCall& c : kGeometryCalls) {
+        SCOPED_TRACE(c.name);
+        Mesh* mesh = QuadMesh();
+        mesh->SetName("Held");
+        const int32_t triangle[] = {0, 1, 2};
+        ASSERT_TRUE(mesh->SetIndices(triangle, 3, 0, kPrimitiveTriangles));
+        MeshGeometryData* held = mesh->AcquireSharedData();
+        const size_t messages = m_User->received.size();
+        ReportCapture capture;
+        FailNextVertexDataAllocationForTests();
+        c.call(*mesh);
+        EXPECT_TRUE(capture.Contains("Mesh 'Held' was not changed: its shared data could not be copied"))
+            << capture.Finish();
+        EXPECT_EQ(&mesh->GetSharedData(), held);
+        EXPECT_EQ(mesh->GetVertexCount(), 4u);
+        EXPECT_EQ(mesh->GetVertexData().GetChannelMask(), 1u << kShaderChannelVertex);
+        EXPECT_EQ(FirstPosition(*held), Vector3f(0, 0, 0));
+        EXPECT_EQ(IndexBufferValues(*mesh), (std::vector<uint16_t>{0, 1, 2}));
+        EXPECT_EQ(m_User->received.size(), messages);
+        held->Release();
+    }
+}
+
+TEST_F(MeshEditingTests, AFailedVertexAllocationKeepsTheVerticesAsTheyWere)
+{
+    const GeometryCall calls[] = {
+        kGeometryCalls[1], // grows the block in place
+        kGeometryCalls[2], // adds a channel: a new block
+        kGeometryCalls[3],
+        {"SetUVs in another dimension",
+         [](Mesh& mesh) {
+             const float wide[16] = {};
+             mesh.SetUVs(1, wide, 4, 4);
+         }},
+    };
+    for (const GeometryCall& c : calls) {
+        SCOPED_TRACE(c.name);
+        Mesh* mesh = QuadMesh();
+        mesh->SetUVs(1, &kQuadUVs[0].x, 2, kQuadUVs.size());
+        const uint32_t channels = mesh->GetVertexData().GetChannelMask();
+        const uint32_t dataSize = mesh->GetVertexData().GetDataSize();
+        const AABB bounds = mesh->GetBounds();
+        ReportCapture capture;
+        FailNextVertexDataAllocationForTests();
+        c.call(*mesh);
+        EXPECT_TRUE(capture.Contains("Could not allocate memory: vertex data")) << capture.Finish();
+        ASSERT_EQ(mesh->GetVertexCount(), 4u);
+        EXPECT_EQ(mesh->GetVertexData().GetChannelMask(), channels);
+        EXPECT_EQ(mesh->GetVertexData().GetDataSize(), dataSize);
+        std::vector<Vector3f> positions(4);
+        mesh->GetVertices(positions.data());
+        EXPECT_EQ(positions, kQuad);
+        EXPECT_EQ(UVs(*mesh, 1, 2), (std::vector<float>{0, 0, 1, 0, 1, 1, 0, 1}));
+        EXPECT_EQ(mesh->GetBounds().m_Center, bounds.m_Center);
+        EXPECT_EQ(mesh->GetBounds().m_Extent, bounds.m_Extent);
+
+        // The next call, with memory, goes through.
+        c.call(*mesh);
+        EXPECT_GE(mesh->GetVertexData().GetDataSize(), dataSize);
+    }
+}
+
+TEST_F(MeshEditingTests, IndicesBeyondSixteenBitsAreRefusedEvenOnLargerLoadedMeshes)
+{
+    Mesh* mesh = NewMesh();
+    SetPositions(*mesh, std::vector<Vector3f>(65537, Vector3f(1, 1, 1)));
+    const int32_t kept[] = {0, 1, 65535};
+    ASSERT_TRUE(mesh->SetIndices(kept, 3, 0, kPrimitiveTriangles));
+    const int32_t wide[] = {0, 1, 65536};
+    ReportCapture capture;
+    EXPECT_FALSE(mesh->SetIndices(wide, 3, 0, kPrimitiveTriangles));
+    EXPECT_EQ(Reported(capture.Finish()),
+              std::vector<std::string>{"Failed setting triangles. Some indices are referencing out of bounds "
+                                       "vertices. IndexCount: 3, VertexCount: 65537"});
+    EXPECT_EQ(IndexBufferValues(*mesh), (std::vector<uint16_t>{0, 1, 65535}));
+}
+
+TEST_F(MeshEditingTests, LaterSubMeshRangesStayInsideTheBufferWhenAStoredCountOverstatesIt)
+{
+    Mesh* mesh = QuadMesh();
+    SubMeshArray& subMeshes = mesh->GetSharedData().subMeshes;
+    subMeshes.resize(3);
+    const int32_t three[] = {0, 1, 2};
+    ASSERT_TRUE(mesh->SetIndices(three, 3, 0, kPrimitiveTriangles));
+    ASSERT_TRUE(mesh->SetIndices(three, 3, 1, kPrimitiveTriangles));
+    // Damaged: 2^31 indices end 2^32 bytes on, which 32 bits would wrap back onto the sub-mesh's own start.
+    mesh->GetSharedData().subMeshes[1].indexCount = 0x80000000u;
+    const int32_t six[] = {0, 1, 2, 0, 2, 3};
+    ASSERT_TRUE(mesh->SetIndices(six, 6, 0, kPrimitiveTriangles));
+    const size_t bufferSize = mesh->GetSharedData().indexBuffer.size();
+    EXPECT_EQ(mesh->GetSubMesh(1).firstByte, 12u);
+    EXPECT_EQ(mesh->GetSubMesh(2).firstByte, bufferSize);
+    EXPECT_EQ(mesh->GetSubMeshIndexCount(2), 0u);
+    EXPECT_EQ(mesh->GetSubMeshIndexCount(1), 3u); // cut to the buffer
 }
