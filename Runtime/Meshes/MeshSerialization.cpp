@@ -88,8 +88,10 @@ void Mesh::ApplyLegacyVertexArrays(const LegacyVertexArrays& arrays)
     mask |= arrays.tangents.empty() ? 0 : 1u << kShaderChannelTangent;
     const uint32_t count = static_cast<uint32_t>(arrays.vertices.size());
     VertexData& data = GetVertexData();
-    if (count != data.GetVertexCount() || mask != data.GetChannelMask())
-        data.Resize(count, mask, kAllVertexChannelsMask & ~mask, GetStreamsLayout(), kDefaultChannelFormats);
+    // Without room for the arrays the data keeps its own count, which the arrays must not be copied over.
+    if ((count != data.GetVertexCount() || mask != data.GetChannelMask()) &&
+        !data.Resize(count, mask, kAllVertexChannelsMask & ~mask, GetStreamsLayout(), kDefaultChannelFormats))
+        return;
     auto copy = [count](const auto& source, auto destination) {
         if (destination.GetPointer())
             CopyPackedToStrided(source.data(), std::min<size_t>(count, source.size()), destination);

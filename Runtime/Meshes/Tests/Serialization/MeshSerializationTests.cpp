@@ -349,6 +349,18 @@ TEST_F(MeshSerializationTests, OlderLayoutsReadTheirArraysAndStripFlag)
         EXPECT_EQ(Indices(*mesh), (std::vector<uint16_t>{0, 1, 2, 3}));
         ASSERT_EQ(mesh->GetSubMeshCount(), 1);
         EXPECT_EQ(mesh->GetSubMesh(0).topology, kPrimitiveTriangleStrip);
+
+        // Read over two vertices without memory for the arrays: the vertices stay as they were.
+        Mesh* held = NewMesh();
+        SetPositions(*held, {{5, 5, 5}, {6, 6, 6}});
+        ReportCapture capture;
+        FailNextVertexDataAllocationForTests();
+        ReadObjectWithTypeTree(*held, tree, bytes.Array(), bigEndian ? uint32_t(kSwapByteOrder) : 0u);
+        EXPECT_TRUE(capture.Contains("Could not allocate memory: vertex data"));
+        ASSERT_EQ(held->GetVertexCount(), 2u);
+        EXPECT_EQ(held->GetVertexData().GetChannelMask(), 1u << kShaderChannelVertex);
+        EXPECT_EQ(held->GetVertexBegin()[0], Vector3f(5, 5, 5));
+        EXPECT_EQ(held->GetVertexBegin()[1], Vector3f(6, 6, 6));
     }
 }
 
