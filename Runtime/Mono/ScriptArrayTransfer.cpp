@@ -284,6 +284,27 @@ size_t FillScriptingArrayWithWrappers(MonoArray* array, Object* const* objects, 
     return count;
 }
 
+ScriptListFields OpenScriptList(MonoObject* list, MonoClass* elementClass)
+{
+    ScriptListFields fields;
+    MonoClass* listClass = Mono().mono_object_get_class(list);
+    if (!IsCorlibGenericList(listClass))
+        RaiseArgumentException("The argument is not a List");
+    if (!FindScriptListLayout(listClass, fields.itemsOffset, fields.sizeOffset, fields.versionOffset))
+        RaiseArgumentException("The list's layout is not known to the engine");
+    fields.base = reinterpret_cast<uint8_t*>(list);
+    fields.items = reinterpret_cast<MonoArray*>(LoadScriptingReference(fields.base + fields.itemsOffset));
+    std::memcpy(&fields.size, fields.base + fields.sizeOffset, sizeof(fields.size));
+    if (fields.items) {
+        MonoClass* arrayClass = Mono().mono_object_get_class(reinterpret_cast<MonoObject*>(fields.items));
+        if (!elementClass || Mono().mono_class_get_rank(arrayClass) != 1 ||
+            Mono().mono_class_get_element_class(arrayClass) != elementClass)
+            RaiseArgumentException("The list's elements are not of type %s",
+                                   elementClass ? Mono().mono_class_get_name(elementClass) : "(unknown)");
+    }
+    return fields;
+}
+
 bool FindScriptListLayout(MonoClass* listClass, int32_t& itemsOffset, int32_t& sizeOffset, int32_t& versionOffset)
 {
     itemsOffset = FieldOffsetByName(listClass, "_items");

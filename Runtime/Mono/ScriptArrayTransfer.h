@@ -83,6 +83,22 @@ private:
 // list has another layout.
 bool FindScriptListLayout(MonoClass* listClass, int32_t& itemsOffset, int32_t& sizeOffset, int32_t& versionOffset);
 
+// A script's list handed to a call that takes any object: its field offsets, backing array and count.
+struct ScriptListFields
+{
+    uint8_t* base = nullptr;
+    int32_t itemsOffset = 0;
+    int32_t sizeOffset = 0;
+    int32_t versionOffset = 0;
+    MonoArray* items = nullptr;
+    int32_t size = 0;
+};
+
+// The list's fields, after checking that it is the core library's List whose backing array (when it has one) is
+// a one-dimensional array of elementClass; raises ArgumentException otherwise, so no other object's memory is read
+// or written as the list's storage. The count is not checked against the array here.
+ScriptListFields OpenScriptList(MonoObject* list, MonoClass* elementClass);
+
 // Copies the first slot.count elements of a managed array of plain elements into a vector.
 template <typename T> void ScriptingArrayToVector(const ScriptingArraySlot& slot, dynamic_array<T>& vector)
 {

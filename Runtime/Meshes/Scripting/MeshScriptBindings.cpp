@@ -30,25 +30,11 @@ ListElements ReadList(MonoObject* list, MonoClass* elementClass, size_t elementS
     ListElements elements;
     if (!list)
         return elements;
-    MonoClass* listClass = Mono().mono_object_get_class(list);
-    int32_t itemsOffset = 0, sizeOffset = 0, versionOffset = 0;
-    if (!IsCorlibGenericList(listClass))
-        RaiseArgumentException("The argument is not a List");
-    if (!FindScriptListLayout(listClass, itemsOffset, sizeOffset, versionOffset))
-        RaiseArgumentException("The list's layout is not known to the engine");
-    const uint8_t* base = reinterpret_cast<const uint8_t*>(list);
-    MonoArray* items = reinterpret_cast<MonoArray*>(LoadScriptingReference(base + itemsOffset));
-    int32_t size = 0;
-    std::memcpy(&size, base + sizeOffset, sizeof(size));
+    const ScriptListFields fields = OpenScriptList(list, elementClass);
+    MonoArray* items = fields.items;
+    const int32_t size = fields.size;
     if (size == 0)
         return elements;
-    if (items) {
-        MonoClass* arrayClass = Mono().mono_object_get_class(reinterpret_cast<MonoObject*>(items));
-        if (!elementClass || Mono().mono_class_get_rank(arrayClass) != 1 ||
-            Mono().mono_class_get_element_class(arrayClass) != elementClass)
-            RaiseArgumentException("The list's elements are not of type %s",
-                                   elementClass ? Mono().mono_class_get_name(elementClass) : "(unknown)");
-    }
     if (!items || size < 0 || size_t(size) > ScriptingArrayLength(items))
         RaiseArgumentException("The list's count (%d) does not fit its storage", size);
     if (ScriptingArrayElementSize(items) != elementSize)

@@ -134,12 +134,14 @@ template <typename Record> void FillList(MonoObject* list, MonoClass* recordClas
 {
     if (!list)
         RaiseArgumentException("The results list cannot be null");
-    int32_t itemsOffset = 0, sizeOffset = 0, versionOffset = 0;
-    if (!recordClass || !FindScriptListLayout(Mono().mono_object_get_class(list), itemsOffset, sizeOffset,
-                                              versionOffset))
+    if (!recordClass)
         return;
-    uint8_t* base = reinterpret_cast<uint8_t*>(list);
-    MonoArray* items = reinterpret_cast<MonoArray*>(LoadScriptingReference(base + itemsOffset));
+    // The call takes any object: only a List of the record type is written.
+    const ScriptListFields fields = OpenScriptList(list, recordClass);
+    uint8_t* base = fields.base;
+    const int32_t itemsOffset = fields.itemsOffset, sizeOffset = fields.sizeOffset,
+                  versionOffset = fields.versionOffset;
+    MonoArray* items = fields.items;
     const size_t count = records.size();
     if (!items || ScriptingArrayLength(items) < count) {
         items = NewScriptingArray(recordClass, count);

@@ -45,6 +45,28 @@ namespace TextTests
             catch (Exception e) { return Failure(e); }
         }
 
+        // The list call takes any object: a list of another type, or an object shaped like a list, is refused.
+        public static string ForeignLists(Font font)
+        {
+            TextGenerator generator = new TextGenerator();
+            generator.Populate("a", Settings(font, 100, 100));
+            System.Reflection.MethodInfo fill = typeof(TextGenerator).GetMethod("GetVerticesInternal",
+                System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance);
+            string seen = "";
+            foreach (object list in new object[] { new List<string> { "x" }, new ListShaped() }) {
+                try { fill.Invoke(generator, new object[] { list }); seen += "filled;"; }
+                catch (System.Reflection.TargetInvocationException e) { seen += Failure(e.InnerException) + ";"; }
+            }
+            return seen;
+        }
+
+        class ListShaped
+        {
+            object _items = "not an array";
+            int _size = 1000;
+            int _version = 0;
+        }
+
         public static string BestFit(Font font)
         {
             TextGenerator generator = new TextGenerator();

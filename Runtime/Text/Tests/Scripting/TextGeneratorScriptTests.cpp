@@ -61,6 +61,9 @@ TEST_F(TextGeneratorScriptTest, GeneratorsAnswerTheirStateAndRefuseWhatTheyCanno
     EXPECT_EQ("0 0 0 0 0", Call("NeverPopulated"));
     EXPECT_EQ("NullReferenceException:GetRef", Call("Disposed"));
     EXPECT_EQ("ArgumentException:The results list cannot be null", Call("NullList", font));
+    EXPECT_EQ("ArgumentException:The list's elements are not of type UIVertex;ArgumentException:The argument is not a "
+              "List;",
+              Call("ForeignLists", font));
     ReportCapture capture; // the static font reports each size the search tries
     EXPECT_EQ("True 16", Call("BestFit", font));
 }
