@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 void CopyStridedWithConverter(StrideIterator<uint32_t> begin, StrideIterator<uint32_t> end,
                               StrideIterator<uint32_t> destination, ColorConverter converter)
@@ -44,9 +45,12 @@ void ComputeIndexRange(const uint16_t* indices, size_t count, uint16_t& outMinim
 {
     uint16_t minimum = 65535;
     uint16_t maximum = 0;
+    // Ranges start at byte offsets from game data, which may be odd: indices are copied out, not read in place.
     for (size_t index = 0; index < count; ++index) {
-        minimum = std::min(minimum, indices[index]);
-        maximum = std::max(maximum, indices[index]);
+        uint16_t value = 0;
+        std::memcpy(&value, reinterpret_cast<const uint8_t*>(indices) + index * sizeof(uint16_t), sizeof(value));
+        minimum = std::min(minimum, value);
+        maximum = std::max(maximum, value);
     }
     outMinimum = minimum;
     outMaximum = maximum;

@@ -8,6 +8,7 @@
 #include "Runtime/Mono/ManagedCall.h"
 #include "Runtime/Mono/MonoEntryPoints.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -51,12 +52,11 @@ MonoBehaviour::MonoBehaviour(int label, ObjectCreationMode mode) : Behaviour(lab
 
 MonoBehaviour::~MonoBehaviour()
 {
-    m_GUINode.Unlink();
-    if (m_GUIControlIDs) {
-        if (IMGUIModuleInterface* gui = GetIMGUIModuleInterface())
-            gui->ForgetControlIDList(*m_GUIControlIDs);
+    // Batch deletion runs destructors on its own thread: the GUI's lists were left when the behaviour was prepared.
+    if (!IsBatchDeleteThread())
+        LeaveGUI();
+    if (m_GUIControlIDs)
         DeleteWithLabel(m_GUIControlIDs, kMemEditorGui);
-    }
     StopAllCoroutines();
     ReleaseCache();
 }
@@ -92,8 +92,17 @@ void MonoBehaviour::ReleaseCache()
     }
 }
 
+void MonoBehaviour::LeaveGUI()
+{
+    m_GUINode.Unlink();
+    if (m_GUIControlIDs)
+        if (IMGUIModuleInterface* gui = GetIMGUIModuleInterface())
+            gui->ForgetControlIDList(*m_GUIControlIDs);
+}
+
 void MonoBehaviour::PrepareForDeletion()
 {
+    LeaveGUI();
     m_UpdateNodes.RemoveFromManager();
     StopAllCoroutines();
     ReleaseCache();

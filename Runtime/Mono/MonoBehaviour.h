@@ -26,6 +26,8 @@ public:
 
     int GetClassIDVirtual() const override { return kClassID; }
     void PrepareForDeletion() override;
+    // Leaves the GUI's behaviour list and stops any display using this behaviour's control IDs.
+    void LeaveGUI();
     void AwakeAfterLoad(int mode) override;
     const char* GetName() const override;
     void SetName(const char* name) override;
