@@ -8,6 +8,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -22,8 +23,15 @@ namespace {
 
 [[noreturn]] void RaiseCorlibV(const char* nameSpace, const char* className, const char* format, va_list args)
 {
-    const EngineString message = FormatScriptingExceptionMessage(format, args);
-    RaiseFromImage(Mono().mono_get_corlib(), nameSpace, className, message.c_str());
+    // Raising leaves this frame without running destructors: the message is copied out of its string first.
+    char text[kScriptingExceptionMessageSize];
+    {
+        const EngineString message = FormatScriptingExceptionMessage(format, args);
+        const size_t length = std::min(message.size(), sizeof(text) - 1);
+        std::memcpy(text, message.data(), length);
+        text[length] = '\0';
+    }
+    RaiseFromImage(Mono().mono_get_corlib(), nameSpace, className, text);
 }
 
 constexpr unsigned int kScriptExceptionMode = 0x20104;
