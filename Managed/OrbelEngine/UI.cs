@@ -2,8 +2,6 @@ using System.Runtime.CompilerServices;
 
 namespace OrbelEngine
 {
-    public class Material : Object {}
-
     public enum RenderMode
     {
         ScreenSpaceOverlay = 0,

@@ -228,6 +228,7 @@ template <typename TransferFunction> void Font::Transfer(TransferFunction& trans
     transfer.Transfer(m_FallbackFonts, "m_FallbackFonts");
     transfer.Align();
     transfer.Transfer(m_FontRenderingMode, "m_FontRenderingMode");
+    // Stored pairs may be out of order: the awake sorts them, and lookups skip no search until then.
     if constexpr (TransferFunction::kIsReading)
-        SortKerningValues();
+        m_KerningFirstsKnown = false;
 }
