@@ -89,16 +89,9 @@ void RebuildAndCheck()
     GetCanvasManager()->SortRootCanvases();
 }
 
-// The stored object stands alone: a game object its data names is not its own, so the repairs must not list it
-// there.
-void Detach(Component& stored)
-{
-    stored.SetGameObjectInternal(nullptr);
-}
-
 void ExerciseCanvas(Canvas& stored)
 {
-    Detach(stored);
+    DetachStoredComponent(stored);
     stored.CheckConsistency();
     Check(stored.GetScaleFactor() >= 0.001f);
     stored.GetSortingGridNormalizedSize();
@@ -114,7 +107,7 @@ void ExerciseCanvas(Canvas& stored)
 
 void ExerciseGroup(CanvasGroup& stored)
 {
-    Detach(stored);
+    DetachStoredComponent(stored);
     stored.CheckConsistency();
     Check(stored.GetAlpha() >= 0 && stored.GetAlpha() <= 1);
     CopySerialized(stored, Live<CanvasGroup>(*g_Nested));
@@ -124,7 +117,7 @@ void ExerciseGroup(CanvasGroup& stored)
 
 void ExerciseRenderer(CanvasRenderer& stored)
 {
-    Detach(stored);
+    DetachStoredComponent(stored);
     stored.CheckConsistency();
     CopySerialized(stored, Live<CanvasRenderer>(*g_Leaf));
     RebuildAndCheck();

@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Compression/Decompressor.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/TransferUtility.h"
 
@@ -57,6 +58,13 @@ template <typename T = Object, typename Exercise>
 void ReadObjectInBothByteOrders(int classID, const uint8_t* data, size_t size, Exercise&& exercise)
 {
     ReadObjectInBothByteOrders<T>(classID, data, size, exercise, [](T&, const dynamic_array<uint8_t>&) {});
+}
+
+// A component read on its own: a game object its data names is not its own, so consistency repairs must not list it
+// there (the program deletes it without that game object knowing, which would keep a freed component).
+inline void DetachStoredComponent(Component& stored)
+{
+    stored.SetGameObjectInternal(nullptr);
 }
 
 // Reads the data into the object through its own layout stamped with every stored version from 1 to lastVersion,

@@ -66,6 +66,7 @@ void StepAndCheck()
 
 void ExerciseBody(Rigidbody2D& stored)
 {
+    DetachStoredComponent(stored);
     stored.CheckConsistency();
     Check(InRange(stored.GetMass(), Rigidbody2D::kMinMass, Rigidbody2D::kMaxValue));
     Check(InRange(stored.GetDrag(), 0.0f, Rigidbody2D::kMaxValue));
@@ -78,6 +79,7 @@ void ExerciseBody(Rigidbody2D& stored)
 
 template <typename T> void ExerciseCollider(T& stored)
 {
+    DetachStoredComponent(stored);
     stored.CheckConsistency();
     Check(InRange(stored.GetDensity(), 0.0f, Collider2D::kMaxDensity));
     Check(std::isfinite(stored.GetOffset().x) && std::isfinite(stored.GetOffset().y));
