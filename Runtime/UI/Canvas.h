@@ -5,11 +5,13 @@
 #include "Runtime/Foundation/Math/Rectf.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/UI/CanvasBatch.h"
 #include "Runtime/UI/CanvasRenderData.h"
 
 #include <cstdint>
 
 class Camera;
+class CanvasBatchIntermediateRenderer;
 class CanvasRenderer;
 class Material;
 class RectTransform;
@@ -107,6 +109,25 @@ public:
     // Renderers with pending changes (each listed once).
     dynamic_array<CanvasRenderer*>& GetPendingRenderers() { return m_PendingRenderers; }
 
+    // Batching: the per-frame update of this canvas and its nested canvases, and what it leaves for drawing.
+    void UpdateBatches(bool force);
+    CanvasBatchData& GetBatchData() { return m_BatchData; }
+    // Waits for the batch jobs and the fill job, so that the batch data and buffers may be read.
+    void CompleteBatchJobs();
+    // Property sheets, fill job and buffers go; dirty bits 2 and 4 are set when asked.
+    void ReleaseBatchResources(bool setDirty = true);
+    int GetSortingGridCellSize() const;
+    // Canvas space: this canvas's batch bounds united with its nested canvases'.
+    const MinMaxBounds& GetContentBounds();
+
+    // Drawing.
+    Matrix4x4f GetRootLocalToWorld() const;
+    Matrix4x4f GetOverlayProjection();
+    void DrawOverlay();
+    void EmitBatchesForCamera(Camera* camera, uint16_t& counter, bool skipEnabledCheck);
+    // The temporary renderers made for this canvas this frame (an intrusive list through the renderers).
+    CanvasBatchIntermediateRenderer*& GetIntermediateRendererList() { return m_IntermediateRenderers; }
+
     void OnTransformChanged(int mask);
     void OnCanvasHierarchyChanged();
 
@@ -136,6 +157,7 @@ private:
 
     Matrix4x4f m_OverlayMatrix = IdentityMatrix4x4();
     CanvasRenderData m_RenderData;
+    CanvasBatchData m_BatchData;
     Canvas* m_ParentCanvas = nullptr;
     float m_HierarchyOrder = 0;
     float m_ScaleFactor = 1;
@@ -147,6 +169,7 @@ private:
     MinMaxBounds m_CachedBounds;
     dynamic_array<Canvas*> m_ChildCanvases;
     dynamic_array<CanvasRenderer*> m_PendingRenderers;
+    CanvasBatchIntermediateRenderer* m_IntermediateRenderers = nullptr;
 };
 
 template <typename TransferFunction> void Canvas::Transfer(TransferFunction& transfer)
