@@ -2,6 +2,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuCaps.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshChannelAccess.h"
 
 #include <algorithm>
 
@@ -152,9 +153,10 @@ void Mesh::RecalculateSubMeshBounds(int index)
     bool any = false;
     // Without readable positions, or for indices beyond them, there is nothing to read: those add nothing.
     for (uint32_t i = 0; i < count; ++i) {
-        if (indices[i] >= vertexCount)
+        const uint16_t vertex = ReadIndex16(indices, i);
+        if (vertex >= vertexCount)
             continue;
-        bounds.Encapsulate(positions[indices[i]]);
+        bounds.Encapsulate(positions[vertex]);
         any = true;
     }
     subMesh.localAABB = any ? bounds.ToAABB() : AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));

@@ -45,10 +45,8 @@ void ComputeIndexRange(const uint16_t* indices, size_t count, uint16_t& outMinim
 {
     uint16_t minimum = 65535;
     uint16_t maximum = 0;
-    // Ranges start at byte offsets from game data, which may be odd: indices are copied out, not read in place.
     for (size_t index = 0; index < count; ++index) {
-        uint16_t value = 0;
-        std::memcpy(&value, reinterpret_cast<const uint8_t*>(indices) + index * sizeof(uint16_t), sizeof(value));
+        const uint16_t value = ReadIndex16(indices, index);
         minimum = std::min(minimum, value);
         maximum = std::max(maximum, value);
     }

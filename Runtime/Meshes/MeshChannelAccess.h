@@ -83,6 +83,15 @@ void CopyPackedToStridedWithConverter(const uint32_t* source, size_t count, Stri
 void CopyColorsToFloats(StrideIterator<uint32_t> begin, StrideIterator<uint32_t> end, Vector4f* destination,
                         ColorConverter converter);
 
+// Index i of a 16-bit list. Ranges start at byte offsets from game data, which may be odd: the index is copied
+// out, not read in place.
+inline uint16_t ReadIndex16(const void* indices, size_t i)
+{
+    uint16_t value;
+    std::memcpy(&value, static_cast<const uint8_t*>(indices) + i * sizeof(uint16_t), sizeof(value));
+    return value;
+}
+
 // Smallest and largest index; (65535, 0) for no indices.
 void ComputeIndexRange(const uint16_t* indices, size_t count, uint16_t& outMinimum, uint16_t& outMaximum);
 

@@ -68,9 +68,7 @@ void Mesh::SetVertices(const Vector3f* positions, size_t count)
         const dynamic_array<uint8_t>& buffer = m_SharedData->indexBuffer;
         const size_t indexCount = buffer.size() / sizeof(uint16_t);
         for (size_t i = 0; i < indexCount; ++i) {
-            uint16_t index;
-            std::memcpy(&index, buffer.data() + i * sizeof(uint16_t), sizeof(index));
-            if (index >= newCount) {
+            if (ReadIndex16(buffer.data(), i) >= newCount) {
                 ReportMessage("Mesh.vertices is too small. The supplied vertex array has less vertices than are "
                               "referenced by the triangles array.",
                               0, "", __LINE__, kReportError, GetInstanceID());

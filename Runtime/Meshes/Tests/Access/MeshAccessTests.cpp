@@ -188,6 +188,17 @@ TEST_F(MeshAccessTests, SubMeshBoundsCoverTheIndexedPositions)
     EXPECT_EQ(mesh->GetSubMesh(0).localAABB.m_Center, Vector3f(0, 2, 2));
     EXPECT_EQ(mesh->GetSubMesh(0).localAABB.m_Extent, Vector3f(2, 2, 4));
     EXPECT_EQ(listener.log, (std::vector<std::string>{"bounds"}));
+
+    // Game data may start a range at an odd byte: indices 1 and 2 from byte 1.
+    dynamic_array<uint8_t>& bytes = mesh->GetSharedData().indexBuffer;
+    const uint8_t odd[] = {0xFF, 1, 0, 2, 0, 0};
+    bytes.assign(odd, odd + sizeof(odd));
+    SubMesh& subMesh = mesh->GetSharedData().subMeshes[0];
+    subMesh.firstByte = 1;
+    subMesh.indexCount = 2;
+    mesh->RecalculateSubMeshBounds(0);
+    EXPECT_EQ(mesh->GetSubMesh(0).localAABB.m_Center, Vector3f(0, 2, 2));
+    EXPECT_EQ(mesh->GetSubMesh(0).localAABB.m_Extent, Vector3f(2, 2, 4));
 }
 
 TEST_F(MeshAccessTests, BoneIndicesOutsideTheBindPosesGiveNoBoneBounds)
