@@ -531,7 +531,8 @@ bool CompressedMesh::Decompress(Mesh& mesh) const
     if (!fresh.Resize(n, channels, 0, layout, formats))
         return false;
 
-    mesh.UnshareMeshData();
+    if (!mesh.UnshareMeshData())
+        return false;
     MeshGeometryData& shared = mesh.GetSharedData();
     shared.indexBuffer.resize_initialized(size_t(m_Triangles.m_NumItems) * sizeof(uint16_t), 0);
     m_Triangles.UnpackInts(reinterpret_cast<uint16_t*>(shared.indexBuffer.data()));

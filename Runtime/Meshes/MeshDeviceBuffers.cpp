@@ -173,12 +173,14 @@ void Mesh::UploadIndices(GfxDevice& device, int usage, int mode)
         SubMeshArray ranges = subMeshes;
         TriangulateSubMeshes(ranges.data(), ranges.size(), indices);
         device.UpdateBuffer(block.indexBuffer, usage, mode, indices.size() * 2, indices.data(), 0);
-        // The ranges go into a block of the mesh's own, never into one a job or upload still reads.
-        UnshareMeshData();
-        SubMeshArray& own = m_SharedData->subMeshes;
-        for (size_t index = 0; index < own.size() && index < ranges.size(); ++index) {
-            own[index].triangulatedFirstByte = ranges[index].triangulatedFirstByte;
-            own[index].triangulatedIndexCount = ranges[index].triangulatedIndexCount;
+        // The ranges go into a block of the mesh's own, never into one a job or upload still reads; without one
+        // they are not kept (draws check ranges against the buffers).
+        if (UnshareMeshData()) {
+            SubMeshArray& own = m_SharedData->subMeshes;
+            for (size_t index = 0; index < own.size() && index < ranges.size(); ++index) {
+                own[index].triangulatedFirstByte = ranges[index].triangulatedFirstByte;
+                own[index].triangulatedIndexCount = ranges[index].triangulatedIndexCount;
+            }
         }
     }
     device.SetBufferName(block.indexBuffer, GetName());
@@ -396,8 +398,7 @@ void Mesh::FormatVertices()
     for (int s = 0; s < kMaxVertexStreams; ++s)
         relayout |= (wanted.channelMasks[s] & data.GetChannelMask()) != current.channelMasks[s];
     // Freed or short vertex bytes are not re-laid out: there is nothing to convert.
-    if ((marked != 0 || relayout) && data.IsDataReadable()) {
-        UnshareMeshData();
+    if ((marked != 0 || relayout) && data.IsDataReadable() && UnshareMeshData()) {
         GetVertexData().Resize(GetVertexCount(), marked, 0, wanted, formats);
         m_ChangeFlags |= kMeshVerticesDirty;
     }

@@ -127,7 +127,9 @@ void Mesh::UploadMeshData(bool markNoLongerReadable)
         UploadDeviceBuffers();
     if (m_IsReadable || !m_SharedData->skin.empty())
         return;
-    UnshareMeshData();
+    // Others still reading the block keep it whole; the mesh then keeps its CPU copy.
+    if (!UnshareMeshData())
+        return;
     if (!m_KeepVertices)
         m_SharedData->vertexData.ReleaseData();
     if (!m_KeepIndices)

@@ -1,3 +1,4 @@
+#include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
@@ -322,6 +323,24 @@ TEST_F(MeshDeviceBufferTests, TheNullDeviceAcceptsUploadsInBatchMode)
     DeleteObjectKeepFileRecord(mesh);
     DestroyGfxDevice();
     SetGfxDevice(&m_Device);
+}
+
+TEST_F(MeshDeviceBufferTests, GeometryOthersHoldIsNotFreedWhenItCannotBeCopied)
+{
+    Mesh* mesh = NewMesh();
+    mesh->SetName("Held");
+    SetPositions(*mesh, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+    SetIndices(*mesh, {0, 1, 2});
+    MeshGeometryData* held = mesh->AcquireSharedData();
+    ReportCapture capture;
+    FailNextVertexDataAllocationForTests();
+    mesh->UploadMeshData(true);
+    EXPECT_TRUE(capture.Contains("Mesh 'Held' was not changed: its shared data could not be copied"))
+        << capture.Finish();
+    ASSERT_EQ(&mesh->GetSharedData(), held);
+    EXPECT_NE(held->vertexData.GetDataPtr(), nullptr);
+    EXPECT_EQ(held->indexBuffer.size(), 3 * sizeof(uint16_t));
+    held->Release();
 }
 
 TEST_F(MeshDeviceBufferTests, ASecondMeshAppendsItsStreamsToTheRecord)
