@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Foundation/Strings/FastPropertyName.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/DestroyObject.h"
@@ -9,6 +10,8 @@
 #include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Objects/Tests/Support/PlacedGameObject.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Player/Tests/Support/PlayerObjectFixture.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasGroup.h"
@@ -99,5 +102,22 @@ protected:
             text += (text.empty() ? "" : " ") + name;
         }
         return text;
+    }
+};
+
+// With materials, which batching only draws when they are loaded, and shader property names.
+class UIMaterialTest : public UITest
+{
+protected:
+    void SetUp() override
+    {
+        InitializeFastPropertyNames();
+        UITest::SetUp();
+    }
+    void RegisterMoreClassCallbacks() override
+    {
+        UITest::RegisterMoreClassCallbacks();
+        RegisterShaderClassCallbacks();
+        RegisterMaterialClassCallbacks();
     }
 };

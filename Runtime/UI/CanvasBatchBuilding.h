@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Runtime/UI/CanvasBatch.h"
+
+#include <cstdint>
+
+// The steps of a canvas batch update, as plain functions over the records so that each can run in a job.
+
+// Instruction k of the element; true (and one reference of the mesh taken) when it is drawn. cullEmptyRects
+// drops zero-area rects (every mode but world space). A sub-mesh claiming vertices or indices past the mesh's
+// data is cut to what the data holds.
+bool BuildDrawInstruction(const CanvasRenderElement& element, int subMesh, bool cullEmptyRects,
+                          CanvasDrawInstruction& out);
+// The drawn instructions of one element, packed into out (room for kCanvasInstructionsPerElement); returns
+// their number.
+int BuildElementInstructions(const CanvasRenderElement& element, bool cullEmptyRects, CanvasDrawInstruction* out);
+
+// Same material, clipping, texture and alpha-texture flag, and clip rects within 1e-6 when clipping.
+bool AreInstructionsBatchCompatible(const CanvasDrawInstruction& a, const CanvasDrawInstruction& b);
+
+// Depth of each instruction through the sorting grid of cells cellSize wide (at least 1).
+void ComputeInstructionDepths(const CanvasDrawInstruction* instructions, int count, int cellSize, int32_t* depths);
+// Copies the instructions into sorted ordered by depth, material, texture and position.
+void SortDrawInstructions(const CanvasDrawInstruction* instructions, int count, int cellSize,
+                          CanvasDrawInstruction* sorted);
+// The cell size the sort job uses: the canvas's, raised so that the content spans a bounded number of cells.
+int ComputeSortingCellSize(const MinMaxBounds& bounds, float normalizedSize, int canvasCellSize);
+
+// Colour and alpha of a canvas batch update: the canvas tint as floats and the colour space.
+struct CanvasBatchTint
+{
+    float tint[4] = {1, 1, 1, 1};
+    bool linear = false;
+};
+
+// Merges the sorted instructions into the batches and sub-batches of data (appended after usedSubBatches),
+// writes one draw item per instruction into items and the content bounds into data.bounds. Every mesh reference
+// of a drawn instruction passes to its item.
+void BuildCanvasBatches(const CanvasDrawInstruction* sorted, int count, const CanvasBatchTint& tint,
+                        CanvasBatchData& data, CanvasDrawItem* items);
+// Fills the next sub-batch slot (made when missing) for the run starting at first; returns the slot's index.
+int BuildCanvasSubBatch(const CanvasDrawInstruction& first, CanvasBatchData& data);
+// The item of one instruction in the sub-batch starting at baseVertex.
+void AddCanvasDrawItem(const CanvasDrawInstruction& instruction, int32_t baseVertex, const CanvasBatchTint& tint,
+                       CanvasDrawItem& item);
+
+// Cuts a sub-mesh to the vertices and indices the geometry holds (and to the 65535 vertices a sub-batch takes).
+void FitCanvasSubMesh(SubMesh& subMesh, const MeshGeometryData& data);
+
+// Bounds of both boxes (an empty one adds nothing).
+void UniteBounds(MinMaxBounds& bounds, const MinMaxBounds& other);
