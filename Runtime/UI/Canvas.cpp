@@ -122,8 +122,10 @@ Canvas::~Canvas()
     // PrepareForDeletion unlinked on the deleting thread; here only an object that never left the registry does.
     CheckNotLinkedOnBatchDeleteThread(IsLinked(), "A canvas was still linked to other canvases or renderers when the "
                                                   "deletion thread destroyed it");
-    if (!IsBatchDeleteThread())
+    if (!IsBatchDeleteThread()) {
         Detach();
+        ReleaseBatchResources(false);
+    }
 }
 
 IMPLEMENT_OBJECT_TRANSFER_SLOTS(Canvas)
@@ -697,6 +699,7 @@ void Canvas::PrepareForDeletion()
     // Runs on the deleting thread while every object of the batch is still allocated; the destructor may run later
     // on the deletion thread, after other batches were prepared, so every shared link goes here.
     Detach();
+    ReleaseBatchResources(false);
 }
 
 void Canvas::OnTransformChanged(int mask)

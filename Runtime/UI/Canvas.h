@@ -117,6 +117,8 @@ public:
     // Property sheets, fill job and buffers go; dirty bits 2 and 4 are set when asked.
     void ReleaseBatchResources(bool setDirty = true);
     int GetSortingGridCellSize() const;
+    // Buffers of at least these many canvas vertices and 16-bit indices; they never shrink.
+    void EnsureCanvasBuffers(int vertexCount, int indexCount);
     // Canvas space: this canvas's batch bounds united with its nested canvases'.
     const MinMaxBounds& GetContentBounds();
 

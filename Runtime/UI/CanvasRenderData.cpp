@@ -1,5 +1,8 @@
 #include "Runtime/UI/CanvasRenderData.h"
 
+#include "Runtime/Foundation/Jobs/JobScheduler.h"
+#include "Runtime/UI/Canvas.h"
+
 #include <cmath>
 
 void CanvasRenderElement::SetMesh(MeshGeometryData* data)
@@ -46,8 +49,16 @@ void CanvasRenderData::Register(CanvasRendererHandle& handle)
     SetDirty(kCanvasGeometryDirty | kCanvasElementsDirty);
 }
 
+void CanvasRenderData::WaitForBatchJobs()
+{
+    // The instruction jobs read the elements until the batch job is done.
+    if (owner)
+        WaitForJobTicket(owner->GetBatchData().jobTicket);
+}
+
 CanvasRenderElement& CanvasRenderData::AppendElement()
 {
+    WaitForBatchJobs();
     elements.push_back(CanvasRenderElement());
     CanvasRenderElement& element = elements.back();
     return element;
@@ -65,6 +76,7 @@ void CanvasRenderData::ReleaseHandle(CanvasRendererHandle& handle)
 {
     if (handle.renderData != this)
         return;
+    WaitForBatchJobs();
     if (CanvasRenderElement* element = ElementOf(handle))
         element->ReleaseMesh();
     if (handle.listPosition >= 0 && static_cast<size_t>(handle.listPosition) < elementPointers.size() &&
@@ -76,6 +88,7 @@ void CanvasRenderData::ReleaseHandle(CanvasRendererHandle& handle)
 
 void CanvasRenderData::Clear()
 {
+    WaitForBatchJobs();
     for (CanvasRendererHandle* handle : elementPointers)
         if (handle && handle->renderData == this)
             handle->Reset();

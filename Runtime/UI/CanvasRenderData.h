@@ -109,4 +109,8 @@ public:
     uint16_t dirty = 0;
     // The canvas holding this render data; set by the canvas.
     Canvas* owner = nullptr;
+
+private:
+    // Elements are read by the owner's batch jobs; writers that move or drop them wait first.
+    void WaitForBatchJobs();
 };
