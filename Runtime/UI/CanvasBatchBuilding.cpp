@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <unordered_map>
+#include <utility>
 
 namespace
 {
@@ -53,17 +53,82 @@ struct GridEntry
     float rectMin[4];
     int32_t index;
     int32_t relativeDepth;
+    int32_t next; // the cell's previous entry, -1 at the end
 };
 
-using GridCell = dynamic_array<GridEntry>;
-
-struct CellKeyHash
+// Cells by coordinates in an open-addressed table; each cell is a chain of entries in one pool, so that placing
+// an instruction allocates nothing once the pool has grown.
+class SortingGrid
 {
-    size_t operator()(uint64_t key) const { return size_t(key * 0x9E3779B97F4A7C15ull >> 17); }
-};
+public:
+    SortingGrid() : m_Keys(kMemTempAlloc), m_Heads(kMemTempAlloc), m_Entries(kMemTempAlloc) { Rehash(64); }
 
-using SortingGrid = std::unordered_map<uint64_t, GridCell, CellKeyHash, std::equal_to<uint64_t>,
-                                       stl_allocator<std::pair<const uint64_t, GridCell>, kMemTempAlloc>>;
+    void Clear()
+    {
+        std::fill(m_Heads.begin(), m_Heads.end(), kEmpty);
+        m_Used = 0;
+        m_Entries.resize_uninitialized(0);
+    }
+    // The head of the cell's chain (-1 for a cell without entries).
+    int32_t Find(uint64_t key) const
+    {
+        for (size_t slot = Hash(key);; slot = (slot + 1) & m_Mask) {
+            if (m_Heads[slot] == kEmpty)
+                return -1;
+            if (m_Keys[slot] == key)
+                return m_Heads[slot];
+        }
+    }
+    void Add(uint64_t key, const GridEntry& entry)
+    {
+        if ((m_Used + 1) * 2 > m_Heads.size())
+            Rehash(m_Heads.size() * 2);
+        size_t slot = Hash(key);
+        while (m_Heads[slot] != kEmpty && m_Keys[slot] != key)
+            slot = (slot + 1) & m_Mask;
+        if (m_Heads[slot] == kEmpty) {
+            m_Keys[slot] = key;
+            m_Heads[slot] = -1;
+            ++m_Used;
+        }
+        GridEntry placed = entry;
+        placed.next = m_Heads[slot];
+        m_Heads[slot] = int32_t(m_Entries.size());
+        m_Entries.push_back(placed);
+    }
+    const GridEntry& Entry(int32_t at) const { return m_Entries[size_t(at)]; }
+
+private:
+    static constexpr int32_t kEmpty = -2;
+
+    size_t Hash(uint64_t key) const { return size_t((key * 0x9E3779B97F4A7C15ull) >> 32) & m_Mask; }
+
+    void Rehash(size_t size)
+    {
+        dynamic_array<uint64_t> keys(std::move(m_Keys));
+        dynamic_array<int32_t> heads(std::move(m_Heads));
+        m_Keys = dynamic_array<uint64_t>(kMemTempAlloc);
+        m_Heads = dynamic_array<int32_t>(kMemTempAlloc);
+        m_Keys.resize_initialized(size, 0);
+        m_Heads.resize_initialized(size, kEmpty);
+        m_Mask = size - 1;
+        for (size_t i = 0; i < heads.size(); ++i) {
+            if (heads[i] == kEmpty)
+                continue;
+            size_t slot = Hash(keys[i]);
+            while (m_Heads[slot] != kEmpty)
+                slot = (slot + 1) & m_Mask;
+            m_Keys[slot] = keys[i];
+            m_Heads[slot] = heads[i];
+        }
+    }
+
+    dynamic_array<uint64_t> m_Keys;
+    dynamic_array<int32_t> m_Heads;
+    dynamic_array<GridEntry> m_Entries;
+    size_t m_Mask = 0;
+    size_t m_Used = 0;
+};
 
 uint64_t CellKey(int x, int y)
 {
@@ -198,7 +263,7 @@ void ComputeInstructionDepths(const CanvasDrawInstruction* instructions, int cou
         if (!cellRange(i, x0, x1, y0, y1)) {
             depths[i] = ++greatest;
             if (i + 1 == count || !isBarrier(i + 1)) {
-                grid.clear();
+                grid.Clear();
                 base = greatest + 1;
             }
             continue;
@@ -206,10 +271,10 @@ void ComputeInstructionDepths(const CanvasDrawInstruction* instructions, int cou
         int32_t relative = 0;
         for (int x = x0; x < x1; ++x) {
             for (int y = y0; y < y1; ++y) {
-                GridCell& entries = grid.try_emplace(CellKey(x, y), kMemTempAlloc).first->second;
                 int32_t top = -1;
                 bool compatible = true;
-                for (const GridEntry& entry : entries) {
+                for (int32_t at = grid.Find(CellKey(x, y)); at >= 0; at = grid.Entry(at).next) {
+                    const GridEntry& entry = grid.Entry(at);
                     if (!Overlaps(entry.rectMin, q.rectMax))
                         continue;
                     const bool same = entry.index == i || AreInstructionsBatchCompatible(instructions[entry.index], q);
@@ -230,7 +295,7 @@ void ComputeInstructionDepths(const CanvasDrawInstruction* instructions, int cou
         placed.relativeDepth = relative;
         for (int x = x0; x < x1; ++x)
             for (int y = y0; y < y1; ++y)
-                grid.try_emplace(CellKey(x, y), kMemTempAlloc).first->second.push_back(placed);
+                grid.Add(CellKey(x, y), placed);
         depths[i] = base + relative;
         greatest = std::max(greatest, depths[i]);
     }

@@ -251,26 +251,56 @@ const float* LinearBytes()
     return table.values;
 }
 
-// A channel's bytes for vertices [first, first + count) when every read of readSize bytes stays in the block.
+// Where one mesh's channels lie, resolved once for every item drawing from it.
+struct MeshChannels
+{
+    static constexpr int kCount = 6;
+    static constexpr int kChannels[kCount] = {kShaderChannelVertex,    kShaderChannelNormal,    kShaderChannelColor,
+                                              kShaderChannelTexCoord0, kShaderChannelTexCoord1, kShaderChannelTangent};
+    // Bytes read of each: floats as the layout is not consulted, four bytes of colour.
+    static constexpr uint32_t kReadSizes[kCount] = {12, 12, 4, 8, 8, 16};
+
+    const MeshGeometryData* mesh = nullptr;
+    const uint8_t* data[kCount] = {};
+    uint32_t stride[kCount] = {};
+    uint64_t end[kCount] = {}; // bytes from the channel's vertex 0 to the end of the block
+
+    void Resolve(const MeshGeometryData& geometry)
+    {
+        mesh = &geometry;
+        const VertexData& vertices = geometry.vertexData;
+        const bool readable = vertices.IsDataReadable();
+        for (int c = 0; c < kCount; ++c) {
+            data[c] = nullptr;
+            if (!readable || !vertices.HasChannel(kChannels[c]))
+                continue;
+            const ChannelInfo& info = vertices.GetChannel(kChannels[c]);
+            const StreamInfo& stream = vertices.GetStream(info.stream);
+            const uint64_t offset = uint64_t(stream.offset) + info.offset;
+            if (offset >= vertices.GetDataSize())
+                continue;
+            data[c] = vertices.GetDataPtr() + offset;
+            stride[c] = stream.stride;
+            end[c] = vertices.GetDataSize() - offset;
+        }
+    }
+};
+
+// A channel's bytes for vertices [first, first + count) when every read stays in the block; else absent.
 struct ChannelReader
 {
     const uint8_t* data = nullptr;
     uint32_t stride = 0;
 
-    ChannelReader(const VertexData& vertices, int channel, uint32_t first, uint32_t count, uint32_t readSize)
+    ChannelReader(const MeshChannels& channels, int c, uint32_t first, uint32_t count)
     {
-        if (!vertices.HasChannel(channel) || count == 0)
+        if (!channels.data[c] || count == 0)
             return;
-        uint32_t channelStride = 0;
-        const uint8_t* start = vertices.GetChannelData(channel, first, channelStride);
-        const uint8_t* block = vertices.GetDataPtr();
-        if (!start || !block)
+        const uint64_t last = uint64_t(channels.stride[c]) * (uint64_t(first) + count - 1) + MeshChannels::kReadSizes[c];
+        if (last > channels.end[c])
             return;
-        const uint64_t end = uint64_t(start - block) + uint64_t(channelStride) * (count - 1) + readSize;
-        if (end > vertices.GetDataSize())
-            return;
-        data = start;
-        stride = channelStride;
+        stride = channels.stride[c];
+        data = channels.data[c] + size_t(first) * stride;
     }
     const uint8_t* At(uint32_t i) const { return data + size_t(i) * stride; }
 };
@@ -283,16 +313,16 @@ uint8_t ColorByte(float value)
 }
 
 template <bool kLinear, bool kBGRA>
-void WriteItemVertices(const CanvasDrawItem& item, const VertexData& vertices, uint8_t* out)
+void WriteItemVertices(const CanvasDrawItem& item, const MeshChannels& channels, uint8_t* out)
 {
     const uint32_t first = uint32_t(item.firstVertex);
     const uint32_t count = uint32_t(item.vertexCount);
-    const ChannelReader positions(vertices, kShaderChannelVertex, first, count, 12);
-    const ChannelReader normals(vertices, kShaderChannelNormal, first, count, 12);
-    const ChannelReader colors(vertices, kShaderChannelColor, first, count, 4);
-    const ChannelReader uv0(vertices, kShaderChannelTexCoord0, first, count, 8);
-    const ChannelReader uv1(vertices, kShaderChannelTexCoord1, first, count, 8);
-    const ChannelReader tangents(vertices, kShaderChannelTangent, first, count, 16);
+    const ChannelReader positions(channels, 0, first, count);
+    const ChannelReader normals(channels, 1, first, count);
+    const ChannelReader colors(channels, 2, first, count);
+    const ChannelReader uv0(channels, 3, first, count);
+    const ChannelReader uv1(channels, 4, first, count);
+    const ChannelReader tangents(channels, 5, first, count);
 
     const Matrix4x4f& m = item.localToCanvas;
     const float columnLength = std::sqrt(m.Get(0, 0) * m.Get(0, 0) + m.Get(1, 0) * m.Get(1, 0) + m.Get(2, 0) * m.Get(2, 0));
@@ -309,7 +339,7 @@ void WriteItemVertices(const CanvasDrawItem& item, const VertexData& vertices, u
     // Tint in the byte order of the colours.
     const float tint[4] = {kBGRA ? item.tint[2] : item.tint[0], item.tint[1], kBGRA ? item.tint[0] : item.tint[2],
                            item.tint[3]};
-    const float* linear = LinearBytes();
+    const float* linear = kLinear ? LinearBytes() : nullptr;
     auto component = [&](uint8_t byte, int index) {
         const float value = (kLinear && index != 3) ? linear[byte] : float(byte) * (1.0f / 255.0f);
         return ColorByte(value * tint[index]);
@@ -368,7 +398,7 @@ void WriteItemVertices(const CanvasDrawItem& item, const VertexData& vertices, u
     }
 }
 
-using VertexWriter = void (*)(const CanvasDrawItem&, const VertexData&, uint8_t*);
+using VertexWriter = void (*)(const CanvasDrawItem&, const MeshChannels&, uint8_t*);
 
 VertexWriter ChooseVertexWriter(bool linear, bool bgra)
 {
@@ -402,6 +432,7 @@ void WriteCanvasGeometry(const CanvasDrawItem* items, int count, bool linear, bo
                          uint32_t vertexCapacity, uint16_t* indexOut, uint32_t indexCapacity)
 {
     const VertexWriter writeVertices = ChooseVertexWriter(linear, bgra);
+    MeshChannels channels;
     uint32_t v = 0;
     uint32_t n = 0;
     for (int i = 0; i < count; ++i) {
@@ -417,8 +448,11 @@ void WriteCanvasGeometry(const CanvasDrawItem* items, int count, bool linear, bo
         const uint64_t meshVertices = mesh.vertexData.GetVertexCount();
         const uint64_t indexBytes = mesh.indexBuffer.size();
         const bool verticesInside = item.firstVertex >= 0 && uint64_t(item.firstVertex) + vertexCount <= meshVertices;
-        if (verticesInside)
-            writeVertices(item, mesh.vertexData, vertexOut + size_t(v) * kCanvasVertexStride);
+        if (verticesInside) {
+            if (channels.mesh != &mesh)
+                channels.Resolve(mesh);
+            writeVertices(item, channels, vertexOut + size_t(v) * kCanvasVertexStride);
+        }
         else
             std::memset(vertexOut + size_t(v) * kCanvasVertexStride, 0, size_t(vertexCount) * kCanvasVertexStride);
 
