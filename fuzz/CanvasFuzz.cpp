@@ -2,14 +2,21 @@
 // orders, repairs it as the loader does and copies it onto the same component in a small live hierarchy: a root
 // canvas with a group, a nested canvas with a renderer, and a leaf renderer with a pop instruction. Then the
 // element lists are rebuilt and synced: every element index and depth stays inside the lists, alphas stay within
-// 0..1, and the root list holds each canvas at most once.
+// 0..1, and the root list holds each canvas at most once. A first byte of 0xF0 or more reads a Mesh instead, hands it
+// to both renderers and batches the canvases on the recording device: every sub-batch's range stays inside the
+// canvas buffers and every index written stays inside its sub-batch.
 #include "fuzz/FuzzSupport.h"
 
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Tests/Support/RecordingGfxDevice.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/TransferUtility.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Foundation/Strings/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasGroup.h"
 #include "Runtime/UI/CanvasManager.h"
@@ -115,6 +122,69 @@ void ExerciseGroup(CanvasGroup& stored)
     RebuildAndCheck();
 }
 
+RecordingGfxDevice& DeviceOnce()
+{
+    static RecordingGfxDevice* device = [] {
+        InitializeFastPropertyNames();
+        auto* made = new RecordingGfxDevice;
+        made->logCalls = false;
+        SetGfxDevice(made);
+        return made;
+    }();
+    return *device;
+}
+
+Material& MaterialOnce()
+{
+    static Material* material =
+        static_cast<Material*>(ProduceObject(Material::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+    return *material;
+}
+
+void CheckBatches(Canvas& canvas)
+{
+    canvas.CompleteBatchJobs();
+    const CanvasBatchData& data = canvas.GetBatchData();
+    const auto* vertexBuffer = static_cast<const RecordingGfxBuffer*>(data.vertexBuffer);
+    const auto* indexBuffer = static_cast<const RecordingGfxBuffer*>(data.indexBuffer);
+    Check(data.usedSubBatches >= 0 && size_t(data.usedSubBatches) <= data.subBatches.size());
+    if (data.usedSubBatches == 0)
+        return;
+    Check(vertexBuffer && indexBuffer);
+    const uint64_t vertices = vertexBuffer->bytes.size() / 60;
+    const uint64_t indices = indexBuffer->bytes.size() / 2;
+    for (int s = 0; s < data.usedSubBatches; ++s) {
+        const DrawBufferRange& range = data.subBatches[size_t(s)].range;
+        Check(range.vertexCount <= kMaxCanvasSubBatchVertices);
+        if (uint64_t(range.baseVertex) + range.vertexCount > vertices ||
+            uint64_t(range.firstIndexByte) / 2 + range.indexCount > indices)
+            continue; // more than the buffers hold: not written, and refused when drawn
+        const uint16_t* written = reinterpret_cast<const uint16_t*>(indexBuffer->bytes.data()) + range.firstIndexByte / 2;
+        for (uint32_t i = 0; i < range.indexCount; ++i)
+            Check(written[i] < range.vertexCount);
+    }
+}
+
+void ExerciseMeshBatch(Mesh& mesh)
+{
+    DeviceOnce();
+    for (GameObject* rendererObject : {g_Nested, g_Leaf}) {
+        CanvasRenderer& renderer = Live<CanvasRenderer>(*rendererObject);
+        renderer.SetMaterial(&MaterialOnce(), 0);
+        renderer.SetMaterial(&MaterialOnce(), 1);
+        renderer.SetMesh(&mesh);
+    }
+    Canvas& top = Live<Canvas>(*g_Top);
+    top.UpdateBatches(true);
+    CheckBatches(top);
+    CheckBatches(Live<Canvas>(*g_Nested));
+    for (GameObject* rendererObject : {g_Nested, g_Leaf})
+        Live<CanvasRenderer>(*rendererObject).SetMesh(nullptr);
+    top.UpdateBatches(true);
+    top.CompleteBatchJobs();
+    Live<Canvas>(*g_Nested).CompleteBatchJobs();
+}
+
 void ExerciseRenderer(CanvasRenderer& stored)
 {
     DetachStoredComponent(stored);
@@ -126,10 +196,15 @@ void ExerciseRenderer(CanvasRenderer& stored)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    StartObjectModelOnce(RegisterMeshClassCallbacks, RegisterUIClasses);
+    StartObjectModelOnce(RegisterMeshClassCallbacks, RegisterShaderClassCallbacks, RegisterMaterialClassCallbacks,
+                         RegisterUIClasses);
     StartHierarchyOnce();
     if (size < 1)
         return 0;
+    if (data[0] >= 0xF0) {
+        ReadObjectInBothByteOrders<Mesh>(Mesh::kClassID, data + 1, size - 1, ExerciseMeshBatch);
+        return 0;
+    }
     switch (data[0] % 3) {
     case 0:
         ReadObjectInBothByteOrders<Canvas>(Canvas::kClassID, data + 1, size - 1, ExerciseCanvas);

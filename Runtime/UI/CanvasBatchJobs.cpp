@@ -555,14 +555,16 @@ void ScheduleCanvasBatchJobs(Canvas& canvas, const CanvasBatchJobRequest& reques
 
     batchJob->tint[0] = batchJob->tint[1] = batchJob->tint[2] = 255;
     batchJob->tint[3] = alpha;
-    batchJob->linear = GetActiveColorSpace() == kLinearColorSpace;
+    const bool linear = GetActiveColorSpace() == kLinearColorSpace;
+    batchJob->linear = linear;
     batchJob->list = list;
     batchJob->batchData = &data;
+    // The batch job frees its record, possibly before the submission returns.
     SubmitJobAfter(data.jobTicket, &RunBatchJob, batchJob, sortTicket);
 
     geometryJob->batchTicket = data.jobTicket;
     geometryJob->list = list;
-    geometryJob->linear = batchJob->linear;
+    geometryJob->linear = linear;
     geometryJob->bgra = GetGpuCaps().needsBGRAVertexColors;
     if (!device) {
         // Nothing to write into; the job still lets go of the meshes.
