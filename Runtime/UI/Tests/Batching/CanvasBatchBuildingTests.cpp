@@ -153,6 +153,9 @@ TEST_F(CanvasBatchBuildingTest, DepthFollowsOverlapAndBatchCompatibility)
          {0, 1, 2}},
         {"a zero-width rect on a cell border covers nothing",
          {Quad(0, 0, 100, 100, kImage, 5), Quad(100, 0, 0, 10, kText, 9)}, {0, 0}},
+        {"a rect too large for the grid keeps its place like a tilted one",
+         {Quad(0, 0, 10, 10, kImage, 5), Quad(-1e30f, 0, 2e30f, 10, kText, 9), Quad(20, 0, 10, 10, kImage, 5)},
+         {0, 1, 2}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
