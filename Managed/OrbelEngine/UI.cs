@@ -12,6 +12,18 @@ namespace OrbelEngine
     // The root of a user-interface hierarchy: how its content reaches the screen and in which order.
     public sealed class Canvas : Behaviour
     {
+        public delegate void WillRenderCanvases();
+        // Raised once a frame before the canvases rebuild their batches: the last moment to change their elements.
+        public static event WillRenderCanvases willRenderCanvases;
+
+        // Called by the engine; an exception goes back to it, which logs it and goes on batching.
+        static void SendWillRenderCanvases()
+        {
+            WillRenderCanvases handlers = willRenderCanvases;
+            if (handlers != null)
+                handlers();
+        }
+
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern Material GetDefaultCanvasMaterial();
         [MethodImpl(MethodImplOptions.InternalCall)]

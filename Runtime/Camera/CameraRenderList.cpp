@@ -163,6 +163,14 @@ void CameraRenderList::RenderOffscreenCameras()
     m_CurrentCamera = nullptr;
 }
 
+void CameraRenderList::ClearIntermediateRenderers()
+{
+    for (const std::vector<PPtr<Camera>>* cameras : {&m_OnscreenCameras, &m_OffscreenCameras})
+        for (const PPtr<Camera>& entry : *cameras)
+            if (Camera* camera = entry)
+                camera->GetIntermediateRenderers().Clear();
+}
+
 Camera* CameraRenderList::GetFirstCamera() const
 {
     if (Camera* current = m_CurrentCamera)

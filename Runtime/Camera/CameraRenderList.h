@@ -64,6 +64,11 @@ public:
     // Culls and renders the cameras that draw into render textures (batch mode has no screen).
     void RenderOffscreenCameras();
 
+    // Every listed camera drops the renderers queued for it. Run at the end of a frame: a camera that did not
+    // render (batch mode draws no on-screen camera, displays other than 0 are not drawn) would otherwise keep
+    // them, and the next frame's queue on top.
+    void ClearIntermediateRenderers();
+
     // The current camera, else the first on-screen one; null with neither.
     Camera* GetFirstCamera() const;
     void Clear();

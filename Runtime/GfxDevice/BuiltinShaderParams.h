@@ -28,6 +28,7 @@ enum BuiltinShaderVector
     kShaderVecSpotDirection0 = 16,
     kShaderVecLightAtten0 = 24,
     kShaderVecProjectionParams = 38,
+    kShaderVecScreenParams = 39,
     kShaderVecLODFade = 60,
     kShaderVecCount = 118,
 };

@@ -15,6 +15,7 @@
 #include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/UI/CanvasBatchIntermediateRenderer.h"
 #include "Runtime/UI/CanvasGroup.h"
 #include "Runtime/UI/CanvasManager.h"
 #include "Runtime/UI/CanvasRenderer.h"
@@ -138,6 +139,7 @@ void Canvas::RegisterClass()
 void Canvas::InitializeClass()
 {
     CreateCanvasManager();
+    InstallCanvasFrameHooks();
     if (!GetMessageHandler())
         return;
     RegisterMessageCallback(kClassID, kOnTransformChanged, &OnCanvasTransformChanged, kMessageParameterInt);
@@ -147,7 +149,9 @@ void Canvas::InitializeClass()
 
 void Canvas::CleanupClass()
 {
+    RemoveCanvasFrameHooks();
     DestroyCanvasManager();
+    CanvasBatchIntermediateRenderer::ReleasePool();
     g_DefaultCanvasMaterialID = 0;
 }
 
@@ -473,25 +477,37 @@ void Canvas::UpdateCanvasRectTransform(bool force)
             mask |= kRotationChanged;
         }
     } else if (force) {
-        Transform* cameraTransform = camera->GetGameObjectPtr() ? camera->GetGameObject().QueryTransform() : nullptr;
-        if (cameraTransform && !cameraTransform->IsChildOf(*rect)) {
-            Vector3f cameraPosition;
-            Quaternionf cameraRotation;
-            cameraTransform->GetPositionAndRotation(cameraPosition, cameraRotation);
-            const Vector3f position =
-                cameraPosition + RotateByQuaternion(cameraRotation, Vector3f(0, 0, m_PlaneDistance));
-            if (!(position == rect->GetPosition())) {
-                rect->SetPositionWithoutNotification(position);
-                mask |= kPositionChanged;
-            }
-            if (!(cameraRotation == rect->GetRotation())) {
-                rect->SetRotationWithoutNotification(cameraRotation);
-                mask |= kRotationChanged;
-            }
-        }
+        mask |= PlaceInFrontOfCamera();
     }
     if (mask != 0)
         rect->SendTransformChanged(mask);
+}
+
+int Canvas::PlaceInFrontOfCamera()
+{
+    if (!IsRootCanvas() || GetRenderMode() != kCanvasScreenSpaceCamera)
+        return 0;
+    Camera* camera = GetWorldCamera();
+    GameObject* gameObject = GetGameObjectPtr();
+    Transform* transform = gameObject ? gameObject->QueryTransform() : nullptr;
+    Transform* cameraTransform =
+        camera && camera->GetGameObjectPtr() ? camera->GetGameObject().QueryTransform() : nullptr;
+    if (!transform || !cameraTransform || cameraTransform->IsChildOf(*transform))
+        return 0;
+    int mask = 0;
+    Vector3f cameraPosition;
+    Quaternionf cameraRotation;
+    cameraTransform->GetPositionAndRotation(cameraPosition, cameraRotation);
+    const Vector3f position = cameraPosition + RotateByQuaternion(cameraRotation, Vector3f(0, 0, m_PlaneDistance));
+    if (!(position == transform->GetPosition())) {
+        transform->SetPositionWithoutNotification(position);
+        mask |= kPositionChanged;
+    }
+    if (!(cameraRotation == transform->GetRotation())) {
+        transform->SetRotationWithoutNotification(cameraRotation);
+        mask |= kRotationChanged;
+    }
+    return mask;
 }
 
 // ---- Nesting ----
@@ -686,12 +702,14 @@ void Canvas::Detach()
     m_InManager = false;
     CanvasManager::ForgetCanvas(*this);
     m_RenderData.Release();
+    // Renderers handed to cameras this frame stay in the cameras' lists; they stop pointing here.
+    CanvasBatchIntermediateRenderer::UnlinkAll(m_IntermediateRenderers);
 }
 
 bool Canvas::IsLinked() const
 {
     return m_InManager || m_ParentCanvas || !m_ChildCanvases.empty() || !m_PendingRenderers.empty() ||
-           !m_RenderData.elementPointers.empty();
+           !m_RenderData.elementPointers.empty() || m_IntermediateRenderers != nullptr;
 }
 
 void Canvas::PrepareForDeletion()

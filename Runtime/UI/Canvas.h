@@ -97,6 +97,9 @@ public:
     float GetInheritedAlpha() const;
     void MarkBoundsDirty();
     void UpdateCanvasRectTransform(bool force);
+    // Root canvases in camera mode: position and rotation in front of the camera, unless the canvas holds the
+    // camera. Returns the change mask (position and rotation bits); sends no notification.
+    int PlaceInFrontOfCamera();
     void FindParentCanvas();
     bool IsInManager() const { return m_InManager; }
 
@@ -126,7 +129,10 @@ public:
     Matrix4x4f GetRootLocalToWorld() const;
     Matrix4x4f GetOverlayProjection();
     void DrawOverlay();
+    // Hands every batch to the camera (the global list without one) as a temporary renderer numbered by the
+    // counter; a camera not active and enabled gets nothing unless the check is skipped.
     void EmitBatchesForCamera(Camera* camera, uint16_t& counter, bool skipEnabledCheck);
+    void EmitBatch(const CanvasBatch& batch, Camera* camera, int order, const Matrix4x4f& matrix, int layer);
     // The temporary renderers made for this canvas this frame (an intrusive list through the renderers).
     CanvasBatchIntermediateRenderer*& GetIntermediateRendererList() { return m_IntermediateRenderers; }
 
@@ -144,6 +150,9 @@ private:
     // Undoes every link with other canvases and the manager, touching no game object.
     void Detach();
     void BroadcastDimensionsChanged();
+    void DrawOverlayBatch(const CanvasBatch& batch);
+    template <typename NestedFunction, typename BatchFunction>
+    void ForEachBatchInDrawOrder(NestedFunction nested, BatchFunction drawBatch);
 
     int m_RenderMode = kCanvasWorldSpace;
     PPtr<Camera> m_Camera;
@@ -173,6 +182,10 @@ private:
     dynamic_array<CanvasRenderer*> m_PendingRenderers;
     CanvasBatchIntermediateRenderer* m_IntermediateRenderers = nullptr;
 };
+
+// The sorting value of a canvas's temporary renderers: (layer value + 32768) x 65536 + (order + 32768), both taken
+// as signed 16-bit numbers.
+uint32_t GetCanvasSortingValue(int sortingLayerValue, int sortingOrder);
 
 template <typename TransferFunction> void Canvas::Transfer(TransferFunction& transfer)
 {

@@ -2,6 +2,7 @@
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 
+class Camera;
 class Canvas;
 class CanvasRenderer;
 
@@ -28,9 +29,27 @@ public:
     static void SyncDirtyRenderers(Canvas& canvas);
     static void ForgetCanvas(Canvas& canvas);
 
+    // The frame slots, in frame order: layout of screen-space roots (early and after LateUpdate), camera canvases
+    // placed in front of their cameras, scripts told and batches rebuilt, world-space and camera canvases handed
+    // to the cameras, overlays of a display drawn after its cameras.
+    void UpdateCanvasRectTransforms();
+    void PlaceCameraCanvases();
+    // Scripts hear willRenderCanvases, then every root canvas updates its batches.
+    void WillRenderCanvases();
+    void EmitWorldSpaceCanvases();
+    void EmitScreenSpaceCameraCanvases();
+    void DrawOverlayCanvases(int display);
+    // A camera rendered on a script's request: every world-space canvas and the camera canvases of that camera,
+    // whether or not the camera is enabled.
+    void EmitCanvasesForCamera(Camera& camera);
+
 private:
     dynamic_array<Canvas*> m_RootCanvases;
 };
+
+// The player-loop hooks of the canvas slots and the camera callback of script-requested renders.
+void InstallCanvasFrameHooks();
+void RemoveCanvasFrameHooks();
 
 // Made by Canvas's class initialisation, null before and after.
 CanvasManager* GetCanvasManager();

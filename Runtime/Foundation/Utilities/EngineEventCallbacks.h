@@ -49,7 +49,7 @@ struct EngineEventCallbacks
     CallbackArray<EngineEventCallback> reserved22;                      // 22
     CallbackArray<EngineEventCallback> reserved23;                      // 23
     CallbackArray<EngineEventCallback> unfired24;                       // 24: registered into, never fired
-    CallbackArray<CameraEventCallback> cameraEvent25;                   // 25
+    CallbackArray<CameraEventCallback> cameraEvent25;                   // 25: a script-requested camera render
     CallbackArray<CameraEventCallback> cameraEvent26;                   // 26
     CallbackArray<CullingEventCallback> cullingEvent;                   // 27
     CallbackArray<RenderNodesCallback> renderNodes[kRendererKindCount]; // 28 + renderer kind

@@ -125,6 +125,7 @@ void EndRendererSceneFrame()
         scene->AdvanceVisibilityFrame();
         scene->ClearIntermediateRenderers();
     }
+    GetCameraRenderList().ClearIntermediateRenderers();
 }
 
 // "-frameStats": the first rendered frame's draw statistics go to the log, one line.

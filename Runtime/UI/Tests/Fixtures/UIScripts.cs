@@ -78,5 +78,17 @@ namespace UITests
                 return e.GetType().Name;
             }
         }
+
+        static int s_WillRenderHeard;
+
+        // A handler that counts the calls and one after it that throws.
+        public static void HearWillRender()
+        {
+            s_WillRenderHeard = 0;
+            Canvas.willRenderCanvases += delegate { s_WillRenderHeard++; };
+            Canvas.willRenderCanvases += delegate { throw new InvalidOperationException("canvas handler failed"); };
+        }
+
+        public static int WillRenderHeard() { return s_WillRenderHeard; }
     }
 }

@@ -2,6 +2,7 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Mono/ManagedCall.h"
+#include "Runtime/Mono/MonoEntryPoints.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/Tests/Support/BehaviourTestSupport.h"
 #include "Runtime/Objects/DestroyObject.h"
@@ -12,6 +13,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasGroup.h"
+#include "Runtime/UI/CanvasManager.h"
 #include "Runtime/UI/CanvasRenderer.h"
 #include "Runtime/UI/Scripting/UIScriptBindings.h"
 #include "Runtime/UI/UIModule.h"
@@ -110,5 +112,27 @@ TEST_F(UIScriptBindingTest, ScriptsDriveCanvasesGroupsAndRenderers)
     ManagedCall touch = Prepare("Touch");
     touch.AddObject(wrapper);
     EXPECT_EQ(Text(touch.Invoke(nullptr)), "NullReferenceException");
+}
+TEST_F(UIScriptBindingTest, ScriptsHearWillRenderCanvasesEveryFrameEvenWhenAHandlerThrows)
+{
+    REQUIRE_FRESH_RUNTIME();
+    AddInternalCallRegistration(&RegisterUIScriptBindings);
+    Start(ORBEL_UI_SCRIPTS, "UIScripts.dll");
+    if (HasFatalFailure())
+        return;
+    CanvasManager* manager = GetCanvasManager();
+    ASSERT_NE(manager, nullptr);
+    GameObject* top = CreateGameObjectWithComponents("Top", "RectTransform", "Canvas", nullptr);
+    ASSERT_NE(top, nullptr);
+
+    Prepare("HearWillRender").Invoke(nullptr);
+    for (int frame = 1; frame <= 2; ++frame) {
+        ReportCapture capture;
+        manager->WillRenderCanvases();
+        EXPECT_TRUE(capture.Contains("canvas handler failed")) << frame;
+        MonoObject* heard = Prepare("WillRenderHeard").Invoke(nullptr);
+        ASSERT_NE(heard, nullptr);
+        EXPECT_EQ(*static_cast<int32_t*>(Mono().mono_object_unbox(heard)), frame);
+    }
 }
 } // namespace
