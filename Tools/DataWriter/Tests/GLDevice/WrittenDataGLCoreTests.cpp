@@ -18,6 +18,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ParsedShader.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderProgram.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Tools/DataWriter/DataDescription.h"
@@ -265,4 +266,24 @@ TEST_F(WrittenDataOnGLCore, TheSamplesBuiltinShadersBuildOnTheCoreDevice)
     ASSERT_TRUE(clear && clear->GetParsedShader());
     EXPECT_EQ(clear->GetParsedShader()->GetSubShader(0).GetPassCount(), 8);
     EXPECT_EQ(capture.Finish().find("GLSL program text"), std::string::npos) << capture.Finish();
+}
+
+// The canvas shader compares depth as the global "orbel_GUIZTestMode" says: always for overlays, less-or-equal
+// under cameras.
+TEST_F(WrittenDataOnGLCore, TheCanvasShaderTakesItsDepthTestFromTheGUIZTestMode)
+{
+    ASSERT_TRUE(m_Files.LoadFile(kResourcesFile));
+    Shader* shader = m_Files.LoadObject<Shader>(kResourcesFile, 10770);
+    ASSERT_TRUE(shader);
+    EXPECT_STREQ(shader->GetParsedName().c_str(), "UI/Default");
+    EXPECT_TRUE(shader->IsSupported());
+    Material* material = Material::CreateMaterial(shader->GetInstanceID(), 0);
+    ASSERT_TRUE(material);
+    ShaderPassContext context;
+    for (const auto& [mode, function] :
+         {std::pair<float, GLint>{8, GL_ALWAYS}, std::pair<float, GLint>{4, GL_LEQUAL}}) {
+        context.globalProperties.SetFloat(FastPropertyName("orbel_GUIZTestMode"), mode);
+        ASSERT_NE(material->SetPass(0, context, 0, false), nullptr) << mode;
+        EXPECT_EQ(Integer(GL_DEPTH_FUNC), function) << mode;
+    }
 }
