@@ -1,14 +1,18 @@
+using System.Collections.Generic;
 using OrbelEngine;
 
 namespace Sample
 {
-    // The courtyard's title: lays its text out with the courtyard's font once it starts and says what it got, then
-    // dresses its canvas renderer with the default canvas material, the font's texture and a warm colour.
+    // The courtyard's title: lays its text out with the courtyard's font once it starts and says what it got, turns
+    // the glyph quads into a mesh, then dresses its canvas renderer with that mesh, the default canvas material, the
+    // font's texture and a warm colour.
     public class Label : MonoBehaviour
     {
         public Font font;
         public string text;
         public Texture texture;
+
+        Mesh mesh;
 
         void Start()
         {
@@ -30,8 +34,45 @@ namespace Sample
                 int lines = generator.lineCount;
                 Debug.Log("Label laid out " + generator.vertexCount + " vertices, " + generator.characterCount +
                           " characters, " + lines + (lines == 1 ? " line" : " lines"), this);
+                List<UIVertex> quads = new List<UIVertex>();
+                generator.GetVertices(quads);
+                mesh = MeshFromQuads(quads);
             }
             ShowOnCanvas();
+        }
+
+        // Four vertices a quad, in the generator's order; two triangles each: 0, 1, 2 and 2, 3, 0.
+        Mesh MeshFromQuads(List<UIVertex> quads)
+        {
+            int quadCount = quads.Count / 4;
+            List<Vector3> positions = new List<Vector3>(quadCount * 4);
+            List<Color32> colors = new List<Color32>(quadCount * 4);
+            List<Vector2> uvs = new List<Vector2>(quadCount * 4);
+            List<int> triangles = new List<int>(quadCount * 6);
+            for (int quad = 0; quad < quadCount; ++quad)
+            {
+                int first = quad * 4;
+                for (int corner = 0; corner < 4; ++corner)
+                {
+                    UIVertex vertex = quads[first + corner];
+                    positions.Add(vertex.position);
+                    colors.Add(vertex.color);
+                    uvs.Add(vertex.uv0);
+                }
+                triangles.Add(first);
+                triangles.Add(first + 1);
+                triangles.Add(first + 2);
+                triangles.Add(first + 2);
+                triangles.Add(first + 3);
+                triangles.Add(first);
+            }
+            Mesh result = new Mesh();
+            result.SetVertices(positions);
+            result.SetColors(colors);
+            result.SetUVs(0, uvs);
+            result.SetTriangles(triangles, 0);
+            Debug.Log("Label mesh " + positions.Count + " vertices, " + triangles.Count + " indices", this);
+            return result;
         }
 
         void ShowOnCanvas()
@@ -44,6 +85,8 @@ namespace Sample
                 Debug.Log("Label is on no canvas", this);
                 return;
             }
+            if (mesh != null)
+                canvasRenderer.SetMesh(mesh);
             canvasRenderer.materialCount = 1;
             canvasRenderer.SetMaterial(Canvas.GetDefaultCanvasMaterial(), 0);
             canvasRenderer.SetTexture(texture);
