@@ -325,6 +325,33 @@ TEST_F(CanvasFrameSlotTest, OverlaysOfADisplayAreDrawnAfterItsCamerasWithNestedC
     EXPECT_EQ(m_Device.drawn, std::vector<std::string>{"P Z/0"});
 }
 
+TEST_F(CanvasFrameSlotTest, ARootWithoutBatchesStillHandsOnItsNestedCanvasesWithTheRootsBoundsAndSorting)
+{
+    Material& material = MakeMaterial({"P"});
+    Camera& camera = MakeCamera("Camera");
+    Canvas& root = MakeCanvas("Root", kCanvasWorldSpace);
+    root.SetSortingOrder(-1);
+    Canvas& nested = MakeCanvas("Nested", kCanvasWorldSpace, &root.GetGameObject());
+    ASSERT_EQ(root.GetChildCanvases().size(), 1u);
+    FillBatches(nested, "N", {{&material, 1}});
+    // The root's content bounds, not the nested canvas's own, bound what its nested canvases emit.
+    CanvasBatchData& rootData = root.GetBatchData();
+    rootData.bounds = MinMaxBounds(Vector3f(-1, -1, 0), Vector3f(3, 1, 0));
+    root.MarkBoundsDirty();
+    const_cast<MinMaxBounds&>(root.GetContentBounds()) = rootData.bounds;
+
+    GetPlayerLoopCallbacks().CanvasPreRender();
+    ASSERT_EQ(Emitted(camera).size(), 1u);
+    const CanvasBatchIntermediateRenderer& renderer = *Emitted(camera)[0];
+    EXPECT_EQ(renderer.GetCanvas(), &nested);
+    EXPECT_EQ(renderer.m_LocalAABB.m_Center, Vector3f(1, 0, 0));
+    EXPECT_EQ(renderer.GetSortingValue(), 2147516415u);
+
+    root.SetRenderMode(kCanvasScreenSpaceOverlay);
+    GetPlayerLoopCallbacks().CanvasRenderDisplay(0);
+    EXPECT_EQ(m_Device.drawn, std::vector<std::string>{"P N/0"});
+}
+
 TEST_F(CanvasFrameSlotTest, ACameraCanvasWhoseCameraWasDestroyedIsDrawnAsAnOverlay)
 {
     Material& material = MakeMaterial({"P"});
