@@ -150,7 +150,7 @@ protected:
         return canvas;
     }
 
-    struct BatchSpec
+    struct BatchLayout
     {
         Material* material = nullptr; // null: a nested-canvas marker
         int subBatches = 1;
@@ -158,7 +158,7 @@ protected:
 
     // Lays batches into the canvas as batching leaves them: buffers named after the canvas, sub-batches whose
     // ranges start at 0, 6, 12, ... bytes, each with a property sheet; bounds of a unit box unless empty.
-    void FillBatches(Canvas& canvas, const std::string& name, const std::vector<BatchSpec>& batches,
+    void FillBatches(Canvas& canvas, const std::string& name, const std::vector<BatchLayout>& batches,
                      bool emptyBounds = false)
     {
         CanvasBatchData& data = canvas.GetBatchData();
@@ -167,12 +167,12 @@ protected:
         data.vertexStride = kCanvasVertexStride;
         m_Device.bufferNames[data.indexBuffer] = name;
         int range = 0;
-        for (const BatchSpec& spec : batches) {
+        for (const BatchLayout& layout : batches) {
             CanvasBatch batch;
-            batch.isNestedCanvas = spec.material == nullptr;
-            batch.material = spec.material ? spec.material->GetInstanceID() : 0;
+            batch.isNestedCanvas = layout.material == nullptr;
+            batch.material = layout.material ? layout.material->GetInstanceID() : 0;
             batch.firstSubBatch = static_cast<int>(data.subBatches.size());
-            batch.subBatchCount = spec.material ? spec.subBatches : 0;
+            batch.subBatchCount = layout.material ? layout.subBatches : 0;
             for (int i = 0; i < batch.subBatchCount; ++i) {
                 CanvasSubBatch subBatch;
                 subBatch.properties = ShaderPropertySheet::Create(kMemShader);
