@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Math/FrustumGeometry.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GpuCaps.h"
+#include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectRegistry.h"
@@ -81,9 +82,28 @@ Camera::Camera(int label, ObjectCreationMode mode)
 
 Camera::~Camera()
 {
-    if (m_InRenderList)
-        GetCameraRenderList().RemoveCamera(*this);
+    // PrepareForDeletion left the render list and dropped the queued renderers on the deleting thread.
+    CheckNotLinkedOnBatchDeleteThread(m_InRenderList || m_IntermediateRenderers->GetCount() != 0,
+                                      "A camera was still in the render list or held renderers when the deletion "
+                                      "thread destroyed it");
+    if (!IsBatchDeleteThread())
+        LeaveFrameLists();
     ShadowMapCache::Destroy(m_ShadowMapCache);
+}
+
+void Camera::PrepareForDeletion()
+{
+    Behaviour::PrepareForDeletion();
+    LeaveFrameLists();
+}
+
+void Camera::LeaveFrameLists()
+{
+    CameraRenderList& list = GetCameraRenderList();
+    if (m_InRenderList)
+        list.RemoveCamera(*this);
+    list.ForgetFrameEndCamera(*this);
+    m_IntermediateRenderers->Clear();
 }
 
 void Camera::EndRendering()
@@ -141,7 +161,21 @@ void Camera::AddToManager()
 
 void Camera::RemoveFromManager()
 {
-    GetCameraRenderList().RemoveCamera(*this);
+    CameraRenderList& list = GetCameraRenderList();
+    const bool rendering = list.GetCurrentCameraReference().GetInstanceID() == GetInstanceID();
+    list.RemoveCamera(*this);
+    // A render in progress still draws them.
+    if (rendering)
+        list.ClearAtFrameEnd(*this);
+    else
+        m_IntermediateRenderers->Clear();
+}
+
+void Camera::AddIntermediateRenderer(RenderNodeSource* renderer, int layer, const AABB& worldBounds)
+{
+    m_IntermediateRenderers->Add(renderer, layer, worldBounds);
+    if (!m_InRenderList)
+        GetCameraRenderList().ClearAtFrameEnd(*this);
 }
 
 void Camera::SetLayerCullDistances(const float distances[kCameraLayerCount])

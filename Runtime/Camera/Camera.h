@@ -15,6 +15,7 @@ class GameObject;
 class RenderLoop;
 class RenderTexture;
 struct CameraCullingInput;
+class AABB;
 struct CullResults;
 struct IntermediateRendererList;
 class RendererNodeScene;
@@ -95,7 +96,11 @@ public:
     void Reset() override;
     void AwakeAfterLoad(int mode) override;
     void AddToManager() override;
+    // Leaving the render list drops the renderers queued for the camera, unless it is rendering now (its render
+    // drops them when it ends).
     void RemoveFromManager() override;
+    // The render list and the queued renderers go on the deleting thread: their destructors reach canvases.
+    void PrepareForDeletion() override;
 
     static void RegisterClass();
     DECLARE_OBJECT_TRANSFER_SLOTS
@@ -227,6 +232,9 @@ public:
     void Render(CullResults& results);
     // Renderers drawn for this camera's next render only.
     IntermediateRendererList& GetIntermediateRenderers() { return *m_IntermediateRenderers; }
+    // Queues a renderer the list then owns. A camera outside the render list has it dropped at the end of the
+    // frame all the same.
+    void AddIntermediateRenderer(RenderNodeSource* renderer, int layer, const AABB& worldBounds);
     // The shadow maps this rendering already made, for the render loops to share.
     ShadowMapCache* GetShadowMapCache() const { return m_ShadowMapCache; }
     // A rendering ended: its shadow maps go back to the pool.
@@ -270,6 +278,8 @@ private:
     bool AreProjectionValuesUsable() const;
     void ResetTargetBuffers();
     void RenderWithLoop(CullResults& results);
+    // Out of the render list and the frame-end list, queued renderers dropped.
+    void LeaveFrameLists();
 
     // Stored values.
     int32_t m_ClearFlags = kCameraClearSkybox;

@@ -165,10 +165,23 @@ void CameraRenderList::RenderOffscreenCameras()
 
 void CameraRenderList::ClearIntermediateRenderers()
 {
-    for (const std::vector<PPtr<Camera>>* cameras : {&m_OnscreenCameras, &m_OffscreenCameras})
+    for (const std::vector<PPtr<Camera>>* cameras : {&m_OnscreenCameras, &m_OffscreenCameras, &m_FrameEndCameras})
         for (const PPtr<Camera>& entry : *cameras)
             if (Camera* camera = entry)
                 camera->GetIntermediateRenderers().Clear();
+    m_FrameEndCameras.clear();
+}
+
+void CameraRenderList::ClearAtFrameEnd(Camera& camera)
+{
+    const PPtr<Camera> entry(&camera);
+    if (std::find(m_FrameEndCameras.begin(), m_FrameEndCameras.end(), entry) == m_FrameEndCameras.end())
+        m_FrameEndCameras.push_back(entry);
+}
+
+void CameraRenderList::ForgetFrameEndCamera(const Camera& camera)
+{
+    RemoveFrom(m_FrameEndCameras, camera);
 }
 
 Camera* CameraRenderList::GetFirstCamera() const
@@ -188,6 +201,7 @@ void CameraRenderList::Clear()
     m_CurrentCamera = nullptr;
     m_RenderQueueHooks.clear();
     m_RenderObjectBehaviours.clear();
+    m_FrameEndCameras.clear();
 }
 
 void CameraRenderList::AddRenderObjectBehaviour(MonoBehaviour& behaviour)

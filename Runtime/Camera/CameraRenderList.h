@@ -68,6 +68,10 @@ public:
     // render (batch mode draws no on-screen camera, displays other than 0 are not drawn) would otherwise keep
     // them, and the next frame's queue on top.
     void ClearIntermediateRenderers();
+    // A camera outside the lists that holds queued renderers (a disabled one drawn for a script, or one that
+    // left the lists while rendering): the end of the frame drops them too.
+    void ClearAtFrameEnd(Camera& camera);
+    void ForgetFrameEndCamera(const Camera& camera);
 
     // The current camera, else the first on-screen one; null with neither.
     Camera* GetFirstCamera() const;
@@ -79,6 +83,7 @@ private:
     PPtr<Camera> m_CurrentCamera;
     RenderQueueHooks m_RenderQueueHooks;
     std::vector<PPtr<MonoBehaviour>> m_RenderObjectBehaviours;
+    std::vector<PPtr<Camera>> m_FrameEndCameras;
 };
 
 CameraRenderList& GetCameraRenderList();

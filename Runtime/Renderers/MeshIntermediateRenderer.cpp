@@ -59,7 +59,7 @@ MeshIntermediateRenderer* AddMeshIntermediateRenderer(const Matrix4x4f& matrix, 
     renderer->m_CastShadows = static_cast<uint8_t>(castShadows);
     renderer->SetMesh(mesh, subMeshIndex);
     if (camera)
-        camera->GetIntermediateRenderers().Add(renderer, renderer->GetLayer(), renderer->m_WorldAABB);
+        camera->AddIntermediateRenderer(renderer, renderer->GetLayer(), renderer->m_WorldAABB);
     else
         scene->AddIntermediateRenderer(renderer, renderer->GetLayer(), renderer->m_WorldAABB);
     return renderer;

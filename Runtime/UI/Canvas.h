@@ -117,6 +117,8 @@ public:
     CanvasBatchData& GetBatchData() { return m_BatchData; }
     // Waits for the batch jobs and the fill job, so that the batch data and buffers may be read.
     void CompleteBatchJobs();
+    // Batching scheduled new batches and buffers: renderers emitted from the old ones draw nothing.
+    void OnBatchesRebuilt() { ++m_BatchData.generation; }
     // Property sheets, fill job and buffers go; dirty bits 2 and 4 are set when asked.
     void ReleaseBatchResources(bool setDirty = true);
     int GetSortingGridCellSize() const;

@@ -102,4 +102,7 @@ struct CanvasBatchData
     VertexDeclaration* vertexDeclaration = nullptr;
     JobTicket jobTicket;
     uint32_t fillFence = 0;
+    // Counts rebuilds (Canvas::OnBatchesRebuilt): a draw range saved under another generation may lie outside the
+    // buffers held now.
+    uint32_t generation = 0;
 };

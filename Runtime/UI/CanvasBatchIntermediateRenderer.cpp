@@ -97,11 +97,8 @@ CanvasBatchIntermediateRenderer* CanvasBatchIntermediateRenderer::Create(const C
     auto* renderer = new CanvasBatchIntermediateRenderer();
     renderer->Initialize(args.matrix, AABB(args.boundsCenter, args.boundsExtent),
                          PPtr<Material>(args.materialInstanceID), args.layer, args.castShadows, args.receiveShadows);
-    renderer->m_VertexBuffer = args.vertexBuffer;
-    renderer->m_IndexBuffer = args.indexBuffer;
-    renderer->m_VertexDeclaration = args.vertexDeclaration;
-    renderer->m_VertexStride = args.vertexStride;
     renderer->m_Order = args.order;
+    renderer->m_BatchGeneration = args.canvas->GetBatchData().generation;
 
     renderer->m_Canvas = args.canvas;
     CanvasBatchIntermediateRenderer*& head = args.canvas->GetIntermediateRendererList();
@@ -111,7 +108,7 @@ CanvasBatchIntermediateRenderer* CanvasBatchIntermediateRenderer::Create(const C
     head = renderer;
 
     if (args.camera)
-        args.camera->GetIntermediateRenderers().Add(renderer, renderer->GetLayer(), renderer->m_WorldAABB);
+        args.camera->AddIntermediateRenderer(renderer, renderer->GetLayer(), renderer->m_WorldAABB);
     else
         scene->AddIntermediateRenderer(renderer, renderer->GetLayer(), renderer->m_WorldAABB);
     return renderer;
@@ -160,10 +157,14 @@ void CanvasBatchIntermediateRenderer::Render(int, const ShaderChannelMap* channe
     GfxDevice* device = GetGfxDevice();
     if (!m_Canvas || !channels || !device)
         return;
-    // The canvas's buffers as they are now: a device reset or a script-requested render (which rebuilds batches)
-    // may have released or replaced those it had at emission.
+    // A fill job may still be writing the buffers. A device reset releases them; a script-requested render
+    // rebuilds the batches, and the saved ranges may then lie past the end of the new, smaller buffers.
+    m_Canvas->CompleteBatchJobs();
+    const CanvasBatchData& data = m_Canvas->GetBatchData();
+    if (data.generation != m_BatchGeneration)
+        return;
     for (const SubBatch& subBatch : m_SubBatches)
-        DrawCanvasSubBatch(*device, m_Canvas->GetBatchData(), subBatch.range, subBatch.properties, *channels);
+        DrawCanvasSubBatch(*device, data, subBatch.range, subBatch.properties, *channels);
 }
 
 void DrawCanvasSubBatch(GfxDevice& device, const CanvasBatchData& data, const DrawBufferRange& range,

@@ -9,14 +9,12 @@
 
 class Camera;
 class Canvas;
-class GfxBuffer;
 class GfxDevice;
 struct CanvasBatchData;
 class ShaderPropertySheet;
-class VertexDeclaration;
 
-// What one emitted canvas batch hands to a camera: the canvas's buffers and declaration, the batch's matrix,
-// bounds, material and layer, and its sub-batches (a draw range and a private copy of the sub-batch's property
+// What one emitted canvas batch hands to a camera: the batch's matrix, bounds, material, layer and order, the
+// canvas's batch generation, and its sub-batches (a draw range and a private copy of the sub-batch's property
 // sheet each). It lives in a camera's list of temporary renderers (or the global one) for one render, and in its
 // canvas's list, so that a canvas going away first leaves it drawing nothing. Blocks come from a pool: canvases
 // make one per batch per camera per frame.
@@ -26,10 +24,6 @@ public:
     struct CreateArgs
     {
         Canvas* canvas = nullptr;
-        GfxBuffer* vertexBuffer = nullptr;
-        VertexDeclaration* vertexDeclaration = nullptr;
-        int vertexStride = 0;
-        GfxBuffer* indexBuffer = nullptr;
         Matrix4x4f matrix;
         int order = 0;
         Vector3f boundsCenter;
@@ -59,17 +53,16 @@ public:
     const DrawBufferRange& GetSubBatchRange(int index) const { return m_SubBatches[size_t(index)].range; }
     const ShaderPropertySheet* GetSubBatchProperties(int index) const { return m_SubBatches[size_t(index)].properties; }
 
-    // Draws every sub-batch's range from the canvas's current buffers with the pass's channels; nothing once the
-    // canvas is gone or holds no buffers.
+    // Draws every sub-batch's range from the canvas's buffers with the pass's channels; nothing once the canvas is
+    // gone, holds no buffers, or rebuilt its batches since the emission (the ranges belong to the old buffers).
     void Render(int subsetIndex, const ShaderChannelMap* channels, ShaderPassContext& context) override;
 
     Canvas* GetCanvas() const { return m_Canvas; }
     int GetOrder() const { return m_Order; }
-    // The buffers and declaration the canvas had when the batch was emitted.
-    GfxBuffer* GetVertexBuffer() const { return m_VertexBuffer; }
-    GfxBuffer* GetIndexBuffer() const { return m_IndexBuffer; }
-    VertexDeclaration* GetVertexDeclaration() const { return m_VertexDeclaration; }
-    int GetVertexStride() const { return m_VertexStride; }
+    // The canvas's batch generation at emission.
+    uint32_t GetBatchGeneration() const { return m_BatchGeneration; }
+    // Batches of one canvas share sorting value and bounds: the order keeps them in emission order.
+    int GetBatchKeyC() const override { return m_Order; }
     uint32_t GetSortingValue() const { return m_SortingKey; }
     void SetSortingValue(uint32_t value) { m_SortingKey = value; }
     CanvasBatchIntermediateRenderer* GetNextInCanvas() const { return m_NextInCanvas; }
@@ -90,10 +83,7 @@ private:
     Canvas* m_Canvas = nullptr;
     CanvasBatchIntermediateRenderer* m_PreviousInCanvas = nullptr;
     CanvasBatchIntermediateRenderer* m_NextInCanvas = nullptr;
-    GfxBuffer* m_VertexBuffer = nullptr;
-    GfxBuffer* m_IndexBuffer = nullptr;
-    VertexDeclaration* m_VertexDeclaration = nullptr;
-    int m_VertexStride = 0;
+    uint32_t m_BatchGeneration = 0;
     int m_Order = 0;
     dynamic_array<SubBatch> m_SubBatches;
 };

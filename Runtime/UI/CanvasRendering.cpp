@@ -14,6 +14,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ParsedShader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/UI/CanvasBatchIntermediateRenderer.h"
 #include "Runtime/UI/CanvasManager.h"
 #include "Runtime/UI/Scripting/UIScriptingClasses.h"
@@ -121,6 +122,13 @@ Matrix4x4f Canvas::GetOverlayProjection()
 void Canvas::DrawOverlay()
 {
     CompleteBatchJobs();
+    // Once for the canvas: every batch of it draws in the same space.
+    if (GfxDevice* device = GetGfxDevice()) {
+        const Matrix4x4f identity = IdentityMatrix4x4();
+        device->SetProjectionMatrix(GetOverlayProjection());
+        device->SetWorldMatrix(identity.GetPtr());
+        device->SetViewMatrix(identity.GetPtr());
+    }
     ForEachBatchInDrawOrder([](Canvas& nested) { nested.DrawOverlay(); },
                             [this](const CanvasBatch& batch) { DrawOverlayBatch(batch); });
 }
@@ -150,10 +158,6 @@ void Canvas::DrawOverlayBatch(const CanvasBatch& batch)
     ShaderPassContext* context = GetShaderPassContext();
     if (!device || !context)
         return;
-    const Matrix4x4f identity = IdentityMatrix4x4();
-    device->SetProjectionMatrix(GetOverlayProjection());
-    device->SetWorldMatrix(identity.GetPtr());
-    device->SetViewMatrix(identity.GetPtr());
     Material* material = PPtr<Material>(batch.material);
     if (!material)
         return;
@@ -202,10 +206,6 @@ void Canvas::EmitBatch(const CanvasBatch& batch, Camera* camera, int order, cons
         return;
     CanvasBatchIntermediateRenderer::CreateArgs args;
     args.canvas = this;
-    args.vertexBuffer = data.vertexBuffer;
-    args.vertexDeclaration = data.vertexDeclaration;
-    args.vertexStride = data.vertexStride;
-    args.indexBuffer = data.indexBuffer;
     args.matrix = matrix;
     args.order = order;
     args.boundsCenter = bounds.GetCenter();
@@ -306,6 +306,8 @@ void CanvasManager::DrawOverlayCanvases(int display)
         return;
     const int width = ScreenManager::GetWidth();
     const int height = ScreenManager::GetHeight();
+    // A camera before may have left a render texture active.
+    RenderTexture::SetActive(nullptr);
     RectInt viewport;
     viewport.x = 0;
     viewport.y = 0;

@@ -2,9 +2,14 @@
 #include "Platform/Win32/WindowClass.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GraphicsHelper.h"
+#include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Player/MessageLoop.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/UI/Tests/Support/CanvasDrawFixture.h"
+
+#include <atomic>
 
 // Canvas drawing: the temporary renderers handed to cameras, the frame slots and the overlay draws.
 namespace {
@@ -54,9 +59,6 @@ TEST_F(CanvasBatchRendererTest, ARendererKeepsItsCreationValuesAndDrawsEverySubB
 
     CanvasBatchIntermediateRenderer::CreateArgs args;
     args.canvas = &canvas;
-    args.vertexBuffer = data.vertexBuffer;
-    args.vertexStride = data.vertexStride;
-    args.indexBuffer = data.indexBuffer;
     args.matrix.SetTranslate(Vector3f(10, 0, 0));
     args.order = 7;
     args.boundsCenter = Vector3f(1, 2, 3);
@@ -147,35 +149,127 @@ TEST_F(CanvasBatchRendererTest, EitherTheRendererOrItsCanvasMayGoFirst)
     second.GetIntermediateRenderers().Clear();
 }
 
-TEST_F(CanvasBatchRendererTest, ARendererDrawsFromTheBuffersItsCanvasHoldsWhenDrawn)
+TEST_F(CanvasBatchRendererTest, ARendererDrawsNothingOnceItsCanvasLostItsBuffersOrRebuiltItsBatches)
+{
+    Material& material = MakeMaterial({"P"});
+    Canvas& canvas = MakeCanvas("World", kCanvasWorldSpace);
+    FillBatches(canvas, "W", {{&material, 1}, {&material, 1}});
+    Camera& camera = MakeCamera("Camera");
+    uint16_t counter = 0;
+    canvas.EmitBatchesForCamera(&camera, counter, false);
+    ASSERT_EQ(Emitted(camera).size(), 2u);
+    CanvasBatchIntermediateRenderer& second = *Emitted(camera)[1];
+    CanvasBatchData& data = canvas.GetBatchData();
+    ShaderPassContext& context = *GetShaderPassContext();
+    const ShaderChannelMap* channels = material.SetPass(0, context, 0, true);
+    second.Render(0, channels, context);
+    EXPECT_EQ(m_Device.drawn, std::vector<std::string>{"P W/6"});
+
+    // A device reset releases the buffers: nothing is drawn.
+    m_Device.drawn.clear();
+    GfxBuffer* const released = data.indexBuffer;
+    data.indexBuffer = nullptr;
+    second.Render(0, channels, context);
+    EXPECT_TRUE(m_Device.drawn.empty());
+
+    // A script-requested render rebuilt the batches into smaller buffers: the saved range (6 bytes in) would read
+    // past their end.
+    data.indexBuffer = released;
+    m_Device.bufferNames[data.indexBuffer] = "rebuilt";
+    canvas.OnBatchesRebuilt();
+    second.Render(0, channels, context);
+    EXPECT_TRUE(m_Device.drawn.empty());
+    canvas.EmitBatchesForCamera(&camera, counter, false);
+    Emitted(camera).back()->Render(0, channels, context);
+    EXPECT_EQ(m_Device.drawn, std::vector<std::string>{"P rebuilt/6"}) << "renderers of the new batches draw";
+}
+
+namespace {
+// How many cameras the deletion thread destroyed, and how many of them still held renderers of the canvas.
+struct CamerasDestroyedOnWorker
+{
+    Canvas* canvas = nullptr;
+    std::atomic<int> cameras{0};
+    std::atomic<int> holding{0};
+
+    static void Observe(void* userData, Object* const* slots, int count)
+    {
+        auto* seen = static_cast<CamerasDestroyedOnWorker*>(userData);
+        for (int index = 0; index < count; ++index) {
+            if (!slots[index] || slots[index]->GetClassID() != Camera::kClassID)
+                continue;
+            ++seen->cameras;
+            Camera& camera = *static_cast<Camera*>(slots[index]);
+            seen->holding +=
+                camera.GetIntermediateRenderers().GetCount() != 0 || seen->canvas->GetIntermediateRendererList();
+        }
+    }
+};
+} // namespace
+
+// The renderers' destructors rewrite the canvas's list: they must run on the main thread, not where the camera
+// is destroyed.
+TEST_F(CanvasBatchRendererTest, ACameraDeletedInABatchDropsItsRenderersBeforeTheDeletionThreadDestroysIt)
+{
+    Material& material = MakeMaterial({"P"});
+    Canvas& canvas = MakeCanvas("World", kCanvasWorldSpace);
+    FillBatches(canvas, "W", {{&material, 1}, {&material, 1}});
+    Camera& camera = MakeCamera("Camera");
+    GetPlayerLoopCallbacks().CanvasPreRender();
+    ASSERT_EQ(Emitted(camera).size(), 2u);
+    const int cameraID = camera.GetInstanceID();
+    GameObject& gameObject = camera.GetGameObject();
+    Object* transform = gameObject.QueryTransform();
+    DeleteObjectKeepFileRecord(&gameObject);
+    DeleteObjectKeepFileRecord(transform);
+
+    CamerasDestroyedOnWorker seen;
+    seen.canvas = &canvas;
+    SetDeleteBatchObserver(&CamerasDestroyedOnWorker::Observe, &seen);
+    StartBatchDeleteWorker();
+    DeleteObjectsInBatches(&cameraID, 1);
+    StopBatchDeleteWorker();
+    SetDeleteBatchObserver(nullptr, nullptr);
+
+    EXPECT_EQ(seen.cameras.load(), 1);
+    EXPECT_EQ(seen.holding.load(), 0);
+    EXPECT_EQ(canvas.GetIntermediateRendererList(), nullptr);
+    EXPECT_TRUE(GetCameraRenderList().GetOnscreenCameras().empty());
+    GetPlayerLoopCallbacks().CanvasPreRender();
+    EXPECT_EQ(canvas.GetIntermediateRendererList(), nullptr) << "no camera left to emit to";
+}
+
+TEST_F(CanvasBatchRendererTest, NothingEmittedOutlivesTheFrameOnACameraOutsideTheRenderList)
 {
     Material& material = MakeMaterial({"P"});
     Canvas& canvas = MakeCanvas("World", kCanvasWorldSpace);
     FillBatches(canvas, "W", {{&material, 1}});
     Camera& camera = MakeCamera("Camera");
-    uint16_t counter = 0;
-    canvas.EmitBatchesForCamera(&camera, counter, false);
-    ASSERT_EQ(Emitted(camera).size(), 1u);
-    CanvasBatchIntermediateRenderer& renderer = *Emitted(camera)[0];
-    CanvasBatchData& data = canvas.GetBatchData();
-    EXPECT_EQ(renderer.GetIndexBuffer(), data.indexBuffer);
-    EXPECT_EQ(renderer.GetVertexStride(), kCanvasVertexStride);
-    ShaderPassContext& context = *GetShaderPassContext();
-    const ShaderChannelMap* channels = material.SetPass(0, context, 0, true);
+    const auto emitInto = [&] {
+        uint16_t counter = 0;
+        canvas.EmitBatchesForCamera(&camera, counter, true);
+    };
 
-    // The canvas's buffers are replaced between emission and drawing (its batches were rebuilt).
-    m_Device.DeleteBuffer(data.indexBuffer);
-    data.indexBuffer = m_Device.CreateIndexBuffer();
-    m_Device.bufferNames[data.indexBuffer] = "rebuilt";
-    renderer.Render(0, channels, context);
-    EXPECT_EQ(m_Device.drawn, std::vector<std::string>{"P rebuilt/0"});
+    // Disabled between emission and drawing: the renderers go with it from the render list.
+    emitInto();
+    camera.SetEnabled(false);
+    EXPECT_EQ(camera.GetIntermediateRenderers().GetCount(), 0);
+    EXPECT_EQ(canvas.GetIntermediateRendererList(), nullptr);
 
-    // A device reset releases them: nothing is drawn.
-    m_Device.drawn.clear();
-    m_Device.DeleteBuffer(data.indexBuffer);
-    data.indexBuffer = nullptr;
-    renderer.Render(0, channels, context);
-    EXPECT_TRUE(m_Device.drawn.empty());
+    // Emitted into while disabled (a render a script asks of it): they go at the end of the frame.
+    emitInto();
+    EXPECT_EQ(camera.GetIntermediateRenderers().GetCount(), 1);
+    GetCameraRenderList().ClearIntermediateRenderers();
+    EXPECT_EQ(canvas.GetIntermediateRendererList(), nullptr);
+
+    // Disabled during its own render: the render still draws them, the end of the frame drops them.
+    camera.SetEnabled(true);
+    emitInto();
+    GetCameraRenderList().SetCurrentCamera(&camera);
+    camera.SetEnabled(false);
+    EXPECT_EQ(camera.GetIntermediateRenderers().GetCount(), 1);
+    GetCameraRenderList().ClearIntermediateRenderers();
+    EXPECT_EQ(canvas.GetIntermediateRendererList(), nullptr);
 }
 
 TEST(CanvasSortingValue, LayerValueAndOrderAreSigned16BitHalves)
@@ -231,6 +325,27 @@ TEST_F(CanvasFrameSlotTest, OneWorldSpaceCallNumbersBatchesAcrossCanvasesAndCame
     EXPECT_TRUE(Emitted(second).empty());
     for (CanvasBatchIntermediateRenderer* renderer : Emitted(first))
         EXPECT_NE(renderer->GetCanvas(), &empty);
+}
+
+// Batches of one canvas share sorting value, queue and distance; what batches state changes in the render loop
+// must not reorder them (A, B, A stays A, B, A).
+TEST_F(CanvasFrameSlotTest, ACameraRenderDrawsACanvasBatchesInEmissionOrder)
+{
+    ScreenWindow screen;
+    Material& a = MakeMaterial({"A"});
+    Material& b = MakeMaterial({"B"});
+    for (Material* material : {&a, &b})
+        material->SetCustomRenderQueue(3000);
+    Canvas& canvas = MakeCanvas("World", kCanvasWorldSpace);
+    canvas.GetGameObject().QueryTransform()->SetPosition(Vector3f(0, 0, 10));
+    FillBatches(canvas, "W", {{&a, 1}, {&b, 1}, {&a, 1}});
+    Camera& camera = MakeCamera("Camera");
+    GetPlayerLoopCallbacks().CanvasPreRender();
+    ASSERT_EQ(Emitted(camera).size(), 3u);
+
+    m_Device.drawn.clear();
+    GetCameraRenderList().RenderDisplay(0);
+    EXPECT_EQ(m_Device.drawn, (std::vector<std::string>{"A W/0", "B W/6", "A W/12"}));
 }
 
 TEST_F(CanvasFrameSlotTest, RenderersOfACameraThatDidNotRenderGoAtTheEndOfTheFrame)
@@ -308,7 +423,8 @@ TEST_F(CanvasFrameSlotTest, OverlaysOfADisplayAreDrawnAfterItsCamerasWithNestedC
     GetPlayerLoopCallbacks().CanvasRenderDisplay(1);
     EXPECT_EQ(m_Device.drawn, (std::vector<std::string>{"P 1/0", "P N/0", "P 1/6", "P S/0"}));
     EXPECT_EQ(GUIZTestMode(), 8);
-    EXPECT_EQ(m_Device.GetCalls().front(), "SetViewport 0,0,640,480");
+    ASSERT_GE(m_Device.GetCalls().size(), 2u);
+    EXPECT_EQ(m_Device.GetCalls()[1], "SetViewport 0,0,640,480") << "after the back buffer is made active";
     const Vector4f params = m_Device.GetBuiltinParamValues().GetVectorParam(kShaderVecScreenParams);
     EXPECT_EQ(params, Vector4f(640, 480, 1 + 1 / 640.0f, 1 + 1 / 480.0f));
     // The overlay projection maps the canvas's own space onto the screen.
@@ -378,6 +494,33 @@ TEST_F(CanvasFrameSlotTest, OverlayPassesAreTheOuterLoopAndSubBatchesTheInnerOne
     // The marker without a nested canvas draws nothing.
     EXPECT_EQ(m_Device.drawn, (std::vector<std::string>{"First H/0", "First H/6", "Second H/0", "Second H/6"}));
     EXPECT_EQ(m_Device.CountCalls("SetPerDrawProperties"), 4);
+    // The canvas's matrices once, not once per batch.
+    for (const char* call : {"SetProjectionMatrix", "SetWorldMatrix", "SetViewMatrix"})
+        EXPECT_EQ(m_Device.CountCalls(call), 1) << call;
+}
+
+TEST_F(CanvasFrameSlotTest, OverlaysDrawIntoTheBackBufferWhateverTargetACameraLeftActive)
+{
+    Material& material = MakeMaterial({"P"});
+    Canvas& canvas = MakeCanvas("HUD", kCanvasScreenSpaceOverlay);
+    FillBatches(canvas, "H", {{&material, 1}});
+    RenderSurface* texture = m_Device.CreateRenderColorSurface(AllocateTextureID(), 64, 64, 1, 1, 2, 0, 0);
+    ASSERT_NE(texture, nullptr);
+    ASSERT_NE(texture, m_Device.GetBackBufferColorSurface());
+    GraphicsHelper::SetRenderTargets(m_Device, 1, &texture, nullptr, 0, -1, 0);
+    ASSERT_EQ(m_Device.GetActiveRenderColorSurface(0), texture);
+
+    m_Device.ClearCalls();
+    GetPlayerLoopCallbacks().CanvasRenderDisplay(0);
+    EXPECT_EQ(m_Device.drawn, std::vector<std::string>{"P H/0"});
+    EXPECT_EQ(m_Device.GetActiveRenderColorSurface(0), m_Device.GetBackBufferColorSurface());
+    const std::vector<std::string>& calls = m_Device.GetCalls();
+    const auto targets = std::find_if(calls.begin(), calls.end(),
+                                      [](const std::string& call) { return call.rfind("SetRenderTargets", 0) == 0; });
+    const auto draw = std::find_if(calls.begin(), calls.end(),
+                                   [](const std::string& call) { return call.rfind("DrawBufferRanges", 0) == 0; });
+    EXPECT_LT(targets - calls.begin(), draw - calls.begin());
+    m_Device.DestroyRenderSurface(texture);
 }
 
 TEST_F(CanvasFrameSlotTest, LayoutSlotsLayOutOverlaysAndPlaceCameraCanvases)
