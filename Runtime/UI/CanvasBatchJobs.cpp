@@ -489,6 +489,8 @@ void ScheduleCanvasBatchJobs(Canvas& canvas, const CanvasBatchJobRequest& reques
         device->FinishBufferFillJob(data.fillFence);
     data.fillFence = 0;
     WaitForJobTicket(data.jobTicket);
+    // Ranges handed out before this point name the old buffers' contents.
+    canvas.OnBatchesRebuilt();
     data.batches.clear();
     data.usedSubBatches = 0;
     data.bounds = MinMaxBounds();
@@ -638,6 +640,7 @@ void Canvas::ReleaseBatchResources(bool setDirty)
     }
     data.vertexBuffer = nullptr;
     data.indexBuffer = nullptr;
+    OnBatchesRebuilt();
     if (setDirty)
         SetDirty(kCanvasGeometryDirty | kCanvasElementsDirty);
 }

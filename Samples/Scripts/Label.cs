@@ -28,6 +28,8 @@ namespace Sample
             settings.lineSpacing = 1;
             settings.textAnchor = TextAnchor.UpperLeft;
             settings.generationExtents = new Vector2 { x = 400, y = 60 };
+            // The label's rectangle hangs from its top-left corner: the text is laid out below that point.
+            settings.pivot = new Vector2 { x = 0, y = 1 };
             using (TextGenerator generator = new TextGenerator())
             {
                 generator.Populate(text, settings);

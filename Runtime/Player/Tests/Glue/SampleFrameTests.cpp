@@ -9,11 +9,14 @@
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/Image.h"
 #include "Runtime/GfxDevice/TextureFormats.h"
+#include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Player/Tests/Support/SampleOnGLCore.h"
+#include "Runtime/Text/Font.h"
 #include "Runtime/Textures/ImageCodecs.h"
+#include "Runtime/UI/Canvas.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -22,6 +25,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -307,6 +311,89 @@ void ExpectTintsOverTheLawn(const Picture& picture, const char* what, const char
             << count << " layers over the lawn";
 }
 
+// The title "COURTYARD" on the overlay canvas "HUD", in the label's colour (the glyphs' vertices are white).
+constexpr Rgb kLabelColour = {1.0f, 0.9f, 0.6f};
+constexpr char kLabelText[] = "COURTYARD";
+
+// A glyph quad of the label in frame pixels (row 0 at the bottom).
+struct PixelQuad
+{
+    double left, right, bottom, top;
+    double CentreX() const { return (left + right) * 0.5; }
+    double CentreY() const { return (bottom + top) * 0.5; }
+};
+
+template <typename ObjectType> ObjectType* FindNamed(const char* name)
+{
+    ObjectPtrArray objects(kMemTempAlloc);
+    FindObjectsOfClass(ObjectType::kClassID, objects, false);
+    for (Object* object : objects)
+        if (std::string(object->GetName()) == name)
+            return static_cast<ObjectType*>(object);
+    return nullptr;
+}
+
+// The quads of the mesh the label's script built from the laid-out glyphs, placed by the label's rectangle on the
+// overlay canvas (whose world space is the frame's pixels).
+std::vector<PixelQuad> LabelQuads()
+{
+    std::vector<PixelQuad> quads;
+    Canvas* hud = FindNamed<Canvas>("HUD");
+    if (!hud)
+        return quads;
+    hud->CompleteBatchJobs();
+    if (hud->GetRenderData().elements.empty() || !hud->GetRenderData().elements[0].meshData)
+        return quads;
+    const CanvasRenderElement& label = hud->GetRenderData().elements[0];
+    Matrix4x4f toPixels;
+    const Matrix4x4f root = hud->GetRootLocalToWorld();
+    MultiplyMatrices4x4(&root, &label.localToCanvas, &toPixels);
+    const VertexData& vertices = label.meshData->vertexData;
+    uint32_t stride = 0;
+    const uint8_t* positions = vertices.GetChannelData(kShaderChannelVertex, 0, stride);
+    if (!positions)
+        return quads;
+    for (uint32_t first = 0; first + 4 <= vertices.GetVertexCount(); first += 4) {
+        PixelQuad quad{1e9, -1e9, 1e9, -1e9};
+        for (uint32_t corner = 0; corner < 4; ++corner) {
+            Vector3f local;
+            std::memcpy(&local, positions + size_t(first + corner) * stride, sizeof(local));
+            const Vector3f pixel = toPixels.MultiplyPoint3(local);
+            quad = {std::min(quad.left, double(pixel.x)), std::max(quad.right, double(pixel.x)),
+                    std::min(quad.bottom, double(pixel.y)), std::max(quad.top, double(pixel.y))};
+        }
+        quads.push_back(quad);
+    }
+    return quads;
+}
+
+// In the middle of the stem of the title's "T" the glyph is solid: the label's colour. Between "U" and "R" no quad
+// is drawn: the clear colour behind the canvas.
+void ExpectTheTitle(const Picture& picture, const std::vector<PixelQuad>& quads, const char* what)
+{
+    ASSERT_GE(quads.size(), std::strlen(kLabelText));
+    const PixelQuad& t = quads[4];
+    const PixelQuad& u = quads[2];
+    const PixelQuad& r = quads[3];
+    ASSERT_LT(u.right + 1, r.left) << "no whole pixel between U and R";
+    const struct
+    {
+        const char* name;
+        double x, y;
+        Rgb expected;
+    } keys[] = {{"stem of the title's T", t.CentreX(), t.CentreY(), kLabelColour},
+                {"gap between the title's U and R", (u.right + r.left) * 0.5, r.CentreY(), kBackground}};
+    for (const auto& key : keys) {
+        const int column = int(std::floor(key.x));
+        const int row = int(std::floor(key.y));
+        ASSERT_TRUE(column >= 0 && column < picture.width && row >= 0 && row < picture.height) << key.name;
+        const uint8_t* pixel = picture.At(column, row);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(pixel[c], std::lround(key.expected[c] * 255.0f), kKeyTolerance)
+                << what << ": " << key.name << " at (" << column << ", " << row << ") is " << Describe(pixel);
+    }
+}
+
 // Particles going up and coming down overlap the pixel above the emitter; the pebble shows two faces.
 void ExpectParticlesOverTheLawn(const Picture& picture, const char* what)
 {
@@ -370,6 +457,20 @@ TEST(PlayerSampleFrame, TheSampleCameraRendersItsLitSceneWithoutAWindow)
     std::unique_ptr<Image> frame(g_Frame);
     g_Frame = nullptr;
 
+    // The title's quads: each as wide as its glyph's baked record says.
+    const std::vector<PixelQuad> title = LabelQuads();
+    Font* font = FindNamed<Font>("Courtyard Sans");
+    EXPECT_NE(font, nullptr);
+    // The generator ends the text with an empty quad of its own.
+    EXPECT_EQ(title.size(), std::strlen(kLabelText) + 1);
+    for (size_t i = 0; font && i < title.size() && i < std::strlen(kLabelText); ++i) {
+        Rectf vert, uv;
+        bool flipped = false;
+        font->GetCharacterRenderInfo(static_cast<unsigned char>(kLabelText[i]), 0, 0, vert, uv, flipped);
+        EXPECT_GT(std::fabs(vert.width), 1.0f) << kLabelText[i];
+        EXPECT_NEAR(title[i].right - title[i].left, std::fabs(vert.width), 1e-3) << kLabelText[i];
+    }
+
     // ORBEL_SAMPLE_FRAME_OUTPUT keeps the written frame, to make a new reference when the scene changes.
     const char* keep = std::getenv("ORBEL_SAMPLE_FRAME_OUTPUT");
     const std::filesystem::path written =
@@ -382,12 +483,14 @@ TEST(PlayerSampleFrame, TheSampleCameraRendersItsLitSceneWithoutAWindow)
     EXPECT_EQ(saved.rgb, FromImage(*frame).rgb);
     ExpectKeyPixels(saved, "frame");
     ExpectParticlesOverTheLawn(saved, "frame");
+    ExpectTheTitle(saved, title, "frame");
 
     const std::filesystem::path reference = ORBEL_SAMPLE_FRAME_REFERENCE;
     Picture expected;
     ASSERT_TRUE(ReadPng(reference, expected)) << reference;
     ExpectKeyPixels(expected, "reference");
     ExpectParticlesOverTheLawn(expected, "reference");
+    ExpectTheTitle(expected, title, "reference");
 
     ASSERT_EQ(saved.width, expected.width);
     ASSERT_EQ(saved.height, expected.height);

@@ -282,9 +282,12 @@ TEST_F(CanvasBatchJobTest, BuffersGrowButNeverShrinkAndGoWithTheBatchResources)
     GfxBuffer* vertexBuffer = canvas.GetBatchData().vertexBuffer;
     EXPECT_EQ(vertexBuffer->GetBufferSize(), 12u * 60);
 
+    // Every rebuild and every release starts a new generation: ranges handed out before it are stale.
+    const uint32_t generation = canvas.GetBatchData().generation;
     renderer.SetMesh(&QuadMesh(1));
     m_Device->ClearCalls();
     Update(canvas);
+    EXPECT_EQ(canvas.GetBatchData().generation, generation + 1);
     EXPECT_EQ(m_Device->CountCalls("UpdateBuffer"), 0);
     EXPECT_EQ(canvas.GetBatchData().vertexBuffer, vertexBuffer);
     EXPECT_EQ(vertexBuffer->GetBufferSize(), 12u * 60);
@@ -295,7 +298,9 @@ TEST_F(CanvasBatchJobTest, BuffersGrowButNeverShrinkAndGoWithTheBatchResources)
     EXPECT_EQ(canvas.GetBatchData().vertexBuffer->GetBufferSize(), 16u * 60);
 
     m_Device->ClearCalls();
+    const uint32_t beforeRelease = canvas.GetBatchData().generation;
     canvas.ReleaseBatchResources();
+    EXPECT_NE(canvas.GetBatchData().generation, beforeRelease);
     EXPECT_EQ(m_Device->CountCalls("DeleteBuffer"), 2);
     EXPECT_EQ(canvas.GetBatchData().vertexBuffer, nullptr);
     EXPECT_TRUE(canvas.GetBatchData().subBatches.empty());
