@@ -469,6 +469,21 @@ const BadDataCase kBadDataCases[] = {
      "level0",
      "-batchmode -nolog",
      {"Label on HUD: overlay False, root True, 1 material"}},
+    // A stored sorting grid far outside 0..1 (either way) still batches the label in bounded work.
+    {"HUDCanvasWithAnAbsurdSortingGrid",
+     [](const fs::path&, rapidjson::Document& scene) {
+         SetField(scene, kHUDCanvas, "m_SortingBucketNormalizedSize", rapidjson::Value(-3.0e38));
+     },
+     "level0",
+     "-batchmode -nolog",
+     {"Label mesh 40 vertices, 60 indices"}},
+    {"HUDCanvasWithAHugeSortingGrid",
+     [](const fs::path&, rapidjson::Document& scene) {
+         SetField(scene, kHUDCanvas, "m_SortingBucketNormalizedSize", rapidjson::Value(3.0e38));
+     },
+     "level0",
+     "-batchmode -nolog",
+     {"Label mesh 40 vertices, 60 indices"}},
     // Only what the clip's data holds is set aside for its muscle clip.
     {"HugeMuscleClipSize",
      [](const fs::path&, rapidjson::Document& sharedAssets) {
