@@ -156,9 +156,9 @@ void CheckBatches(Canvas& canvas)
     for (int s = 0; s < data.usedSubBatches; ++s) {
         const DrawBufferRange& range = data.subBatches[size_t(s)].range;
         Check(range.vertexCount <= kMaxCanvasSubBatchVertices);
-        if (uint64_t(range.baseVertex) + range.vertexCount > vertices ||
-            uint64_t(range.firstIndexByte) / 2 + range.indexCount > indices)
-            continue; // more than the buffers hold: not written, and refused when drawn
+        // Buffers are sized for everything the meshes can supply.
+        Check(uint64_t(range.baseVertex) + range.vertexCount <= vertices);
+        Check(uint64_t(range.firstIndexByte) / 2 + range.indexCount <= indices);
         const uint16_t* written = reinterpret_cast<const uint16_t*>(indexBuffer->bytes.data()) + range.firstIndexByte / 2;
         for (uint32_t i = 0; i < range.indexCount; ++i)
             Check(written[i] < range.vertexCount);

@@ -511,8 +511,10 @@ void ScheduleCanvasBatchJobs(Canvas& canvas, const CanvasBatchJobRequest& reques
             indexTotal += subMesh.indexCount;
         }
     }
-    vertexTotal = std::min<int64_t>(vertexTotal, request.vertexTotal);
-    indexTotal = std::min<int64_t>(indexTotal, request.indexTotal);
+    // The renderers' own totals only say whether there is anything; the batches are built from the meshes, so the
+    // buffers must hold all of it or ranges would reach past what is written.
+    if (request.vertexTotal <= 0 || request.indexTotal <= 0)
+        vertexTotal = indexTotal = 0;
     // Byte sizes of the buffers are 32-bit.
     if (vertexTotal * kCanvasVertexStride > int64_t(UINT32_MAX) || indexTotal * 2 > int64_t(UINT32_MAX))
         vertexTotal = indexTotal = 0;

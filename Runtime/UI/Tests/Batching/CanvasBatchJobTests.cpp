@@ -253,6 +253,18 @@ TEST_F(CanvasBatchJobTest, ACanvasBatchesItsImagesIntoItsBuffers)
     m_Device->ClearCalls();
     Update(canvas);
     EXPECT_EQ(m_Device->CountCalls("BeginBufferWrite"), 0);
+
+    // Renderer totals that fell behind their meshes still get buffers for everything the ranges name.
+    canvas.GetRenderData().vertexTotal = 1;
+    canvas.GetRenderData().indexTotal = 1;
+    canvas.SetDirty(kCanvasGeometryDirty);
+    canvas.ReleaseBatchResources(false);
+    Update(canvas);
+    const DrawBufferRange& range = canvas.GetBatchData().subBatches[0].range;
+    EXPECT_EQ(range.vertexCount, 16u);
+    EXPECT_GE(Buffer(canvas.GetBatchData().vertexBuffer).GetBufferSize(), (range.baseVertex + range.vertexCount) * 60);
+    EXPECT_GE(Buffer(canvas.GetBatchData().indexBuffer).GetBufferSize(),
+              range.firstIndexByte + range.indexCount * 2);
 }
 
 TEST_F(CanvasBatchJobTest, AnInvisibleCanvasSchedulesNothingAndRedrawsWhenRaised)
