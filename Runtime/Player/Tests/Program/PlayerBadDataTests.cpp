@@ -476,14 +476,16 @@ const BadDataCase kBadDataCases[] = {
      },
      "level0",
      "-batchmode -nolog",
-     {"Label mesh 40 vertices, 60 indices"}},
+     {"Label mesh 40 vertices, 60 indices"},
+     true},
     {"HUDCanvasWithAHugeSortingGrid",
      [](const fs::path&, rapidjson::Document& scene) {
          SetField(scene, kHUDCanvas, "m_SortingBucketNormalizedSize", rapidjson::Value(3.0e38));
      },
      "level0",
      "-batchmode -nolog",
-     {"Label mesh 40 vertices, 60 indices"}},
+     {"Label mesh 40 vertices, 60 indices"},
+     true},
     // Only what the clip's data holds is set aside for its muscle clip.
     {"HugeMuscleClipSize",
      [](const fs::path&, rapidjson::Document& sharedAssets) {
