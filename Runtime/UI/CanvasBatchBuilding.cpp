@@ -171,8 +171,18 @@ void UniteBounds(MinMaxBounds& bounds, const MinMaxBounds& other)
                             std::max(bounds.m_Max.z, other.m_Max.z));
 }
 
+bool CanvasMaterialLookup::IsLoaded(int32_t material)
+{
+    if (material != m_Material || !m_Known) {
+        m_Material = material;
+        m_Loaded = FindObjectInInstanceIDMapThreadSafe(material) != nullptr;
+        m_Known = true;
+    }
+    return m_Loaded;
+}
+
 bool BuildDrawInstruction(const CanvasRenderElement& element, int subMesh, bool cullEmptyRects,
-                          CanvasDrawInstruction& out)
+                          CanvasDrawInstruction& out, CanvasMaterialLookup* materials)
 {
     const bool inRange = subMesh >= 0 && subMesh < element.materialCount && subMesh < kMaxCanvasSubMeshes;
     out.material = inRange ? element.materials[subMesh] : 0;
@@ -203,18 +213,20 @@ bool BuildDrawInstruction(const CanvasRenderElement& element, int subMesh, bool 
     out.drawn = !(cullEmptyRects && RectIsEmpty(out.rectMin, out.rectMax)) && out.meshData &&
                 out.subMesh.vertexCount != 0 && out.subMesh.indexCount != 0 && !out.cull &&
                 out.inheritedAlpha > 0 && out.color.a > 0 && out.material != 0 &&
-                FindObjectInInstanceIDMapThreadSafe(out.material) != nullptr;
+                (materials ? materials->IsLoaded(out.material)
+                           : FindObjectInInstanceIDMapThreadSafe(out.material) != nullptr);
     if (out.drawn)
         out.meshData->AddRef();
     return out.drawn;
 }
 
-int BuildElementInstructions(const CanvasRenderElement& element, bool cullEmptyRects, CanvasDrawInstruction* out)
+int BuildElementInstructions(const CanvasRenderElement& element, bool cullEmptyRects, CanvasDrawInstruction* out,
+                             CanvasMaterialLookup* materials)
 {
     const int subMeshes = std::clamp(element.materialCount, 1, kCanvasInstructionsPerElement);
     int kept = 0;
     for (int k = 0; k < subMeshes; ++k)
-        if (BuildDrawInstruction(element, k, cullEmptyRects, out[kept]))
+        if (BuildDrawInstruction(element, k, cullEmptyRects, out[kept], materials))
             ++kept;
     return kept;
 }
@@ -231,36 +243,69 @@ bool AreInstructionsBatchCompatible(const CanvasDrawInstruction& a, const Canvas
     return true;
 }
 
-void ComputeInstructionDepths(const CanvasDrawInstruction* instructions, int count, int cellSize, int32_t* depths)
+namespace
 {
-    const double cell = std::max(cellSize, 1);
+// Cell range of an instruction; false when it cannot be placed in the grid (a barrier).
+bool GridCellRange(const CanvasDrawInstruction& q, double cell, int& x0, int& x1, int& y0, int& y1)
+{
+    x0 = x1 = y0 = y1 = 0;
+    if (!q.isFlat || q.isNestedCanvas)
+        return false;
+    const double minX = q.rectMin[0], minY = q.rectMin[1], maxX = q.rectMax[0], maxY = q.rectMax[1];
+    // NaN covers nothing.
+    if (!(minX == minX && minY == minY && maxX == maxX && maxY == maxY))
+        return true;
+    x0 = CellCoordinate(std::floor(minX / cell));
+    x1 = CellCoordinate(std::ceil(maxX / cell));
+    y0 = CellCoordinate(std::floor(minY / cell));
+    y1 = CellCoordinate(std::ceil(maxY / cell));
+    return int64_t(x1) - x0 <= kMaxCellsPerAxis + 2 && int64_t(y1) - y0 <= kMaxCellsPerAxis + 2;
+}
+
+// Compatibility with exactly equal clip rects: unlike the 1e-6 tolerance it is transitive, so instructions all
+// equal to the first in this sense are compatible with each other.
+bool SameBatchState(const CanvasDrawInstruction& a, const CanvasDrawInstruction& b)
+{
+    if (a.material != b.material || a.hasRectClipping != b.hasRectClipping || a.texture != b.texture ||
+        a.isAlphaTexture != b.isAlphaTexture)
+        return false;
+    if (a.hasRectClipping)
+        for (int i = 0; i < 4; ++i)
+            if (!(a.clipRect[i] == b.clipRect[i]))
+                return false;
+    return true;
+}
+
+// Every overlap among mutually compatible placed instructions keeps the depth, so such a list is all at depth 0.
+bool AllAtDepthZero(const CanvasDrawInstruction* instructions, int count, double cell)
+{
+    // A rect narrower than this many cells always fits the grid's span (floor and ceil add at most two cells).
+    const double fits = cell * (kMaxCellsPerAxis - 2);
+    for (int i = 0; i < count; ++i) {
+        const CanvasDrawInstruction& q = instructions[i];
+        if (!q.isFlat || q.isNestedCanvas || !SameBatchState(instructions[0], q))
+            return false;
+        const bool narrow = double(q.rectMax[0]) - q.rectMin[0] < fits && double(q.rectMax[1]) - q.rectMin[1] < fits;
+        int x0, x1, y0, y1;
+        if (!narrow && !GridCellRange(q, cell, x0, x1, y0, y1))
+            return false;
+    }
+    return true;
+}
+
+void ComputeDepthsOnGrid(const CanvasDrawInstruction* instructions, int count, double cell, int32_t* depths)
+{
     SortingGrid grid;
     int32_t base = 0;
     int32_t greatest = 0;
-    // Cell range of instruction i; false when it cannot be placed in the grid.
-    auto cellRange = [&](int i, int& x0, int& x1, int& y0, int& y1) {
-        const CanvasDrawInstruction& q = instructions[i];
-        x0 = x1 = y0 = y1 = 0;
-        if (!q.isFlat || q.isNestedCanvas)
-            return false;
-        const double minX = q.rectMin[0], minY = q.rectMin[1], maxX = q.rectMax[0], maxY = q.rectMax[1];
-        // NaN covers nothing.
-        if (!(minX == minX && minY == minY && maxX == maxX && maxY == maxY))
-            return true;
-        x0 = CellCoordinate(std::floor(minX / cell));
-        x1 = CellCoordinate(std::ceil(maxX / cell));
-        y0 = CellCoordinate(std::floor(minY / cell));
-        y1 = CellCoordinate(std::ceil(maxY / cell));
-        return int64_t(x1) - x0 <= kMaxCellsPerAxis + 2 && int64_t(y1) - y0 <= kMaxCellsPerAxis + 2;
-    };
     auto isBarrier = [&](int i) {
         int x0, x1, y0, y1;
-        return !cellRange(i, x0, x1, y0, y1);
+        return !GridCellRange(instructions[i], cell, x0, x1, y0, y1);
     };
     for (int i = 0; i < count; ++i) {
         const CanvasDrawInstruction& q = instructions[i];
         int x0, x1, y0, y1;
-        if (!cellRange(i, x0, x1, y0, y1)) {
+        if (!GridCellRange(q, cell, x0, x1, y0, y1)) {
             depths[i] = ++greatest;
             if (i + 1 == count || !isBarrier(i + 1)) {
                 grid.Clear();
@@ -301,34 +346,68 @@ void ComputeInstructionDepths(const CanvasDrawInstruction* instructions, int cou
     }
 }
 
-void SortDrawInstructions(const CanvasDrawInstruction* instructions, int count, int cellSize,
-                          CanvasDrawInstruction* sorted)
+struct OrderKey
+{
+    int32_t depth;
+    int32_t material;
+    uint32_t texture;
+    int32_t index;
+};
+
+bool OrderKeyLess(const OrderKey& a, const OrderKey& b)
+{
+    if (a.depth != b.depth)
+        return a.depth < b.depth;
+    if (a.material != b.material)
+        return a.material < b.material;
+    if (a.texture != b.texture)
+        return a.texture < b.texture;
+    return a.index < b.index;
+}
+} // namespace
+
+void ComputeInstructionDepths(const CanvasDrawInstruction* instructions, int count, int cellSize, int32_t* depths,
+                              CanvasBatchPath path)
+{
+    const double cell = std::max(cellSize, 1);
+    if (count <= 0)
+        return;
+    if (path == CanvasBatchPath::Shortcuts && AllAtDepthZero(instructions, count, cell)) {
+        std::fill_n(depths, count, 0);
+        return;
+    }
+    ComputeDepthsOnGrid(instructions, count, cell, depths);
+}
+
+void SortDrawInstructionOrder(const CanvasDrawInstruction* instructions, int count, int cellSize, int32_t* order,
+                              CanvasBatchPath path)
 {
     if (count <= 0)
         return;
     dynamic_array<int32_t> depths(kMemTempAlloc);
     depths.resize_uninitialized(size_t(count));
-    ComputeInstructionDepths(instructions, count, cellSize, depths.data());
-    dynamic_array<CanvasSortKey> keys(kMemTempAlloc);
-    keys.resize_initialized(size_t(count));
-    for (int i = 0; i < count; ++i) {
-        CanvasSortKey& key = keys[size_t(i)];
-        key.index = i;
-        key.depth = depths[size_t(i)];
-        key.material = instructions[i].material;
-        key.texture = uint32_t(instructions[i].texture);
-    }
-    std::sort(keys.begin(), keys.end(), [](const CanvasSortKey& a, const CanvasSortKey& b) {
-        if (a.depth != b.depth)
-            return a.depth < b.depth;
-        if (a.material != b.material)
-            return a.material < b.material;
-        if (a.texture != b.texture)
-            return a.texture < b.texture;
-        return a.index < b.index;
-    });
+    ComputeInstructionDepths(instructions, count, cellSize, depths.data(), path);
+    dynamic_array<OrderKey> keys(kMemTempAlloc);
+    keys.resize_uninitialized(size_t(count));
     for (int i = 0; i < count; ++i)
-        sorted[i] = instructions[keys[size_t(i)].index];
+        keys[size_t(i)] = OrderKey{depths[size_t(i)], instructions[i].material, uint32_t(instructions[i].texture), i};
+    // Content of one material without overlaps arrives in order already.
+    if (path != CanvasBatchPath::Shortcuts || !std::is_sorted(keys.begin(), keys.end(), &OrderKeyLess))
+        std::sort(keys.begin(), keys.end(), &OrderKeyLess);
+    for (int i = 0; i < count; ++i)
+        order[i] = keys[size_t(i)].index;
+}
+
+void SortDrawInstructions(const CanvasDrawInstruction* instructions, int count, int cellSize,
+                          CanvasDrawInstruction* sorted, CanvasBatchPath path)
+{
+    if (count <= 0)
+        return;
+    dynamic_array<int32_t> order(kMemTempAlloc);
+    order.resize_uninitialized(size_t(count));
+    SortDrawInstructionOrder(instructions, count, cellSize, order.data(), path);
+    for (int i = 0; i < count; ++i)
+        sorted[i] = instructions[order[size_t(i)]];
 }
 
 int ComputeSortingCellSize(const MinMaxBounds& bounds, float normalizedSize, int canvasCellSize)
@@ -385,15 +464,16 @@ void AddCanvasDrawItem(const CanvasDrawInstruction& instruction, int32_t baseVer
     item.tint[3] = tint.tint[3] * instruction.color.a * instruction.inheritedAlpha;
 }
 
-void BuildCanvasBatches(const CanvasDrawInstruction* sorted, int count, const CanvasBatchTint& tint,
-                        CanvasBatchData& data, CanvasDrawItem* items)
+void BuildCanvasBatches(const CanvasDrawInstruction* instructions, int count, const CanvasBatchTint& tint,
+                        CanvasBatchData& data, CanvasDrawItem* items, const int32_t* order)
 {
+    auto at = [&](int i) -> const CanvasDrawInstruction& { return instructions[order ? order[i] : i]; };
     MinMaxBounds bounds;
     int64_t vertexTotal = 0;
     int64_t indexTotal = 0;
     int i = 0;
     while (i < count) {
-        const CanvasDrawInstruction& head = sorted[i];
+        const CanvasDrawInstruction& head = at(i);
         if (head.isNestedCanvas) {
             CanvasBatch marker;
             marker.isNestedCanvas = true;
@@ -407,23 +487,23 @@ void BuildCanvasBatches(const CanvasDrawInstruction* sorted, int count, const Ca
         CanvasBatch batch;
         batch.material = head.material;
         batch.firstSubBatch = data.usedSubBatches;
-        while (i < count && !sorted[i].isNestedCanvas && sorted[i].material == head.material) {
-            const CanvasDrawInstruction& first = sorted[i];
+        while (i < count && !at(i).isNestedCanvas && at(i).material == head.material) {
+            const CanvasDrawInstruction& first = at(i);
             CanvasSubBatch& subBatch = data.subBatches[size_t(BuildCanvasSubBatch(first, data))];
             const int64_t baseVertex = vertexTotal;
             const int64_t firstIndex = indexTotal;
             // The first instruction always goes in, so that an oversized one still makes progress.
             int64_t runVertices = 0;
             do {
-                const CanvasDrawInstruction& p = sorted[i];
+                const CanvasDrawInstruction& p = at(i);
                 AddCanvasDrawItem(p, int32_t(baseVertex), tint, items[i]);
                 runVertices += p.subMesh.vertexCount;
                 vertexTotal += p.subMesh.vertexCount;
                 indexTotal += p.subMesh.indexCount;
                 UniteBounds(bounds, p.canvasBounds);
                 ++i;
-            } while (i < count && !sorted[i].isNestedCanvas && AreInstructionsBatchCompatible(sorted[i], first) &&
-                     runVertices + sorted[i].subMesh.vertexCount <= kMaxCanvasSubBatchVertices);
+            } while (i < count && !at(i).isNestedCanvas && AreInstructionsBatchCompatible(at(i), first) &&
+                     runVertices + at(i).subMesh.vertexCount <= kMaxCanvasSubBatchVertices);
             DrawBufferRange& range = subBatch.range;
             range.topology = 0;
             range.firstIndexByte = uint32_t(firstIndex * 2);

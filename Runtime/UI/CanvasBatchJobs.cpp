@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -36,7 +37,8 @@ struct CanvasInstructionList
     int32_t indexTotal = 0;
     int32_t instructionCount = 0;
     CanvasDrawInstruction* instructions = nullptr;
-    CanvasDrawInstruction* sortedInstructions = nullptr;
+    // Sort order as positions in instructions: the batch job reads the records where they were built.
+    int32_t* order = nullptr;
     CanvasDrawItem* drawItems = nullptr;
     MinMaxBounds bounds;
 };
@@ -50,6 +52,9 @@ struct CanvasInstructionRange
     MinMaxBounds bounds;
 };
 
+struct CanvasSortJobData;
+struct CanvasBatchJobData;
+
 struct CanvasInstructionJobData
 {
     CanvasInstructionRange ranges[kMaxJobBatches];
@@ -57,6 +62,9 @@ struct CanvasInstructionJobData
     bool cullEmptyRects = true;
     CanvasInstructionList* list = nullptr;
     const CanvasRenderElement* elements = nullptr;
+    // Set when the whole chain runs as one job (a single range): the sort and batch steps that follow.
+    CanvasSortJobData* sortJob = nullptr;
+    CanvasBatchJobData* batchJob = nullptr;
 };
 
 struct CanvasSortJobData
@@ -125,7 +133,7 @@ void FreeInstructionList(CanvasInstructionList* list)
     if (!list)
         return;
     FreeJobRecords(list->instructions);
-    FreeJobRecords(list->sortedInstructions);
+    FreeJobRecords(list->order);
     FreeJobRecords(list->drawItems);
     DeleteJobRecord(list);
 }
@@ -141,8 +149,9 @@ void RunInstructionJob(void* userData, unsigned int rangeIndex)
     CanvasInstructionRange& range = job.ranges[rangeIndex];
     CanvasDrawInstruction* out = job.list->instructions + size_t(range.slice.start) * kCanvasInstructionsPerElement;
     int32_t kept = 0;
+    CanvasMaterialLookup materials;
     for (int e = range.slice.start; e < range.slice.start + range.slice.count; ++e) {
-        const int made = BuildElementInstructions(job.elements[e], job.cullEmptyRects, out + kept);
+        const int made = BuildElementInstructions(job.elements[e], job.cullEmptyRects, out + kept, &materials);
         for (int k = 0; k < made; ++k) {
             CanvasDrawInstruction& instruction = out[kept + k];
             instruction.index = kept + k;
@@ -188,16 +197,14 @@ void RunSortJob(void* userData)
     auto* job = static_cast<CanvasSortJobData*>(userData);
     CanvasInstructionList& list = *job->list;
     const int count = list.instructionCount;
-    list.sortedInstructions = AllocateJobRecords<CanvasDrawInstruction>(size_t(count));
-    if (list.sortedInstructions) {
+    list.order = AllocateJobRecords<int32_t>(size_t(count));
+    if (list.order) {
         const int cellSize = ComputeSortingCellSize(list.bounds, job->normalizedSize, job->cellSize);
-        SortDrawInstructions(list.instructions, count, cellSize, list.sortedInstructions);
+        SortDrawInstructionOrder(list.instructions, count, cellSize, list.order);
     } else {
         ReleaseInstructionMeshes(list.instructions, count);
         list.instructionCount = 0;
     }
-    FreeJobRecords(list.instructions);
-    list.instructions = nullptr;
     DeleteJobRecord(job);
 }
 
@@ -212,14 +219,28 @@ void RunBatchJob(void* userData)
         for (int c = 0; c < 4; ++c)
             tint.tint[c] = float(job->tint[c]) / 255.0f;
         tint.linear = job->linear;
-        BuildCanvasBatches(list.sortedInstructions, count, tint, *job->batchData, list.drawItems);
+        BuildCanvasBatches(list.instructions, count, tint, *job->batchData, list.drawItems, list.order);
     } else {
-        ReleaseInstructionMeshes(list.sortedInstructions, count);
+        ReleaseInstructionMeshes(list.instructions, count);
         list.instructionCount = 0;
     }
-    FreeJobRecords(list.sortedInstructions);
-    list.sortedInstructions = nullptr;
+    FreeJobRecords(list.instructions);
+    list.instructions = nullptr;
+    FreeJobRecords(list.order);
+    list.order = nullptr;
     DeleteJobRecord(job);
+}
+
+// A canvas of one range: its steps in order in one job, without a hand-over between workers for each.
+void RunInstructionChain(void* userData)
+{
+    auto* job = static_cast<CanvasInstructionJobData*>(userData);
+    CanvasSortJobData* sortJob = job->sortJob;
+    CanvasBatchJobData* batchJob = job->batchJob;
+    RunInstructionJob(job, 0);
+    CombineInstructionRanges(job);
+    RunSortJob(sortJob);
+    RunBatchJob(batchJob);
 }
 
 // ---- Vertex generation ----
@@ -312,7 +333,7 @@ uint8_t ColorByte(float value)
     return uint8_t(std::min(value, 1.0f) * 255.0f + 0.5f);
 }
 
-template <bool kLinear, bool kBGRA>
+template <bool kLinear, bool kBGRA, bool kShortcuts>
 void WriteItemVertices(const CanvasDrawItem& item, const MeshChannels& channels, uint8_t* out)
 {
     const uint32_t first = uint32_t(item.firstVertex);
@@ -355,6 +376,62 @@ void WriteItemVertices(const CanvasDrawItem& item, const MeshChannels& channels,
     uint8_t defaultColor[4];
     for (int c = 0; c < 4; ++c)
         defaultColor[c] = component(255, c);
+
+    if (kShortcuts && !normals.data && !tangents.data) {
+        // Flat UI content: the constant channels are set up once, and the matrix lives in locals because the
+        // byte-wise output could otherwise alias it and force reloads per vertex.
+        CanvasVertex fixed;
+        std::memcpy(fixed.normal, defaultNormal, sizeof(defaultNormal));
+        std::memcpy(fixed.color, defaultColor, 4);
+        fixed.uv0[0] = fixed.uv0[1] = fixed.uv1[0] = fixed.uv1[1] = 0;
+        std::memcpy(fixed.tangent, defaultTangent, sizeof(defaultTangent));
+        fixed.tangent[3] = -1;
+        const float m00 = m.Get(0, 0), m01 = m.Get(0, 1), m02 = m.Get(0, 2), m03 = m.Get(0, 3);
+        const float m10 = m.Get(1, 0), m11 = m.Get(1, 1), m12 = m.Get(1, 2), m13 = m.Get(1, 3);
+        const float m20 = m.Get(2, 0), m21 = m.Get(2, 1), m22 = m.Get(2, 2), m23 = m.Get(2, 3);
+        const uint8_t* position = positions.data;
+        const uint8_t* color = colors.data;
+        const uint8_t* uvFirst = uv0.data;
+        const uint8_t* uvSecond = uv1.data;
+        // Each field goes straight to the output: assembling the vertex on the stack and copying it out makes
+        // wide loads of narrow stores that were just made, which stall.
+        for (uint32_t i = 0; i < count; ++i) {
+            float p[3] = {0, 0, 0};
+            if (position) {
+                std::memcpy(p, position, sizeof(p));
+                position += positions.stride;
+            }
+            const float transformed[3] = {m00 * p[0] + m01 * p[1] + m02 * p[2] + m03,
+                                          m10 * p[0] + m11 * p[1] + m12 * p[2] + m13,
+                                          m20 * p[0] + m21 * p[1] + m22 * p[2] + m23};
+            std::memcpy(out + offsetof(CanvasVertex, position), transformed, sizeof(transformed));
+            std::memcpy(out + offsetof(CanvasVertex, normal), fixed.normal, sizeof(fixed.normal));
+            if (color) {
+                uint8_t bytes[4];
+                for (int c = 0; c < 4; ++c)
+                    bytes[c] = component(color[c], c);
+                std::memcpy(out + offsetof(CanvasVertex, color), bytes, 4);
+                color += colors.stride;
+            } else {
+                std::memcpy(out + offsetof(CanvasVertex, color), fixed.color, 4);
+            }
+            if (uvFirst) {
+                std::memcpy(out + offsetof(CanvasVertex, uv0), uvFirst, sizeof(fixed.uv0));
+                uvFirst += uv0.stride;
+            } else {
+                std::memcpy(out + offsetof(CanvasVertex, uv0), fixed.uv0, sizeof(fixed.uv0));
+            }
+            if (uvSecond) {
+                std::memcpy(out + offsetof(CanvasVertex, uv1), uvSecond, sizeof(fixed.uv1));
+                uvSecond += uv1.stride;
+            } else {
+                std::memcpy(out + offsetof(CanvasVertex, uv1), fixed.uv1, sizeof(fixed.uv1));
+            }
+            std::memcpy(out + offsetof(CanvasVertex, tangent), fixed.tangent, sizeof(fixed.tangent));
+            out += sizeof(CanvasVertex);
+        }
+        return;
+    }
 
     for (uint32_t i = 0; i < count; ++i) {
         CanvasVertex v;
@@ -400,11 +477,11 @@ void WriteItemVertices(const CanvasDrawItem& item, const MeshChannels& channels,
 
 using VertexWriter = void (*)(const CanvasDrawItem&, const MeshChannels&, uint8_t*);
 
-VertexWriter ChooseVertexWriter(bool linear, bool bgra)
+template <bool kShortcuts> VertexWriter ChooseVertexWriter(bool linear, bool bgra)
 {
     if (linear)
-        return bgra ? &WriteItemVertices<true, true> : &WriteItemVertices<true, false>;
-    return bgra ? &WriteItemVertices<false, true> : &WriteItemVertices<false, false>;
+        return bgra ? &WriteItemVertices<true, true, kShortcuts> : &WriteItemVertices<true, false, kShortcuts>;
+    return bgra ? &WriteItemVertices<false, true, kShortcuts> : &WriteItemVertices<false, false, kShortcuts>;
 }
 
 void RunGeometryJob(void* userData)
@@ -429,9 +506,10 @@ void RunGeometryJob(void* userData)
 } // namespace
 
 void WriteCanvasGeometry(const CanvasDrawItem* items, int count, bool linear, bool bgra, uint8_t* vertexOut,
-                         uint32_t vertexCapacity, uint16_t* indexOut, uint32_t indexCapacity)
+                         uint32_t vertexCapacity, uint16_t* indexOut, uint32_t indexCapacity, CanvasBatchPath path)
 {
-    const VertexWriter writeVertices = ChooseVertexWriter(linear, bgra);
+    const VertexWriter writeVertices = path == CanvasBatchPath::Shortcuts ? ChooseVertexWriter<true>(linear, bgra)
+                                                                           : ChooseVertexWriter<false>(linear, bgra);
     MeshChannels channels;
     uint32_t v = 0;
     uint32_t n = 0;
@@ -463,6 +541,20 @@ void WriteCanvasGeometry(const CanvasDrawItem* items, int count, bool linear, bo
         const int64_t firstByte = item.firstIndexByte;
         const uint32_t last = vertexCount ? vertexCount - 1 : 0;
         uint16_t* out = indexOut + n;
+        const bool indicesInside = verticesInside && firstByte >= 0 &&
+                                   uint64_t(firstByte) + uint64_t(indexCount) * 2 <= indexBytes;
+        if (path == CanvasBatchPath::Shortcuts && indicesInside) {
+            const uint8_t* in = source + firstByte;
+            for (uint32_t j = 0; j < indexCount; ++j) {
+                uint16_t index;
+                std::memcpy(&index, in + size_t(j) * 2, 2);
+                const int64_t relative = int64_t(index) - item.firstVertex;
+                out[j] = uint16_t(uint32_t(std::clamp<int64_t>(relative, 0, last)) + shift);
+            }
+            v += vertexCount;
+            n += indexCount;
+            continue;
+        }
         for (uint32_t j = 0; j < indexCount; ++j) {
             const int64_t at = firstByte + int64_t(j) * 2;
             uint32_t local = 0;
@@ -547,24 +639,29 @@ void ScheduleCanvasBatchJobs(Canvas& canvas, const CanvasBatchJobRequest& reques
     instructionJob->cullEmptyRects = request.cullEmptyRects;
     instructionJob->list = list;
     instructionJob->elements = request.elements;
-    JobTicket instructionTicket;
-    SubmitJobRange(instructionTicket, &RunInstructionJob, instructionJob, unsigned(instructionJob->rangeCount),
-                   &CombineInstructionRanges);
-
     sortJob->list = list;
     sortJob->normalizedSize = request.normalizedSize;
     sortJob->cellSize = request.cellSize;
-    JobTicket sortTicket;
-    SubmitJobAfter(sortTicket, &RunSortJob, sortJob, instructionTicket);
-
     batchJob->tint[0] = batchJob->tint[1] = batchJob->tint[2] = 255;
     batchJob->tint[3] = alpha;
     const bool linear = GetActiveColorSpace() == kLinearColorSpace;
     batchJob->linear = linear;
     batchJob->list = list;
     batchJob->batchData = &data;
-    // The batch job frees its record, possibly before the submission returns.
-    SubmitJobAfter(data.jobTicket, &RunBatchJob, batchJob, sortTicket);
+
+    // Each record is freed by its step, possibly before its submission returns.
+    if (instructionJob->rangeCount == 1) {
+        instructionJob->sortJob = sortJob;
+        instructionJob->batchJob = batchJob;
+        SubmitJob(data.jobTicket, &RunInstructionChain, instructionJob);
+    } else {
+        JobTicket instructionTicket;
+        SubmitJobRange(instructionTicket, &RunInstructionJob, instructionJob, unsigned(instructionJob->rangeCount),
+                       &CombineInstructionRanges);
+        JobTicket sortTicket;
+        SubmitJobAfter(sortTicket, &RunSortJob, sortJob, instructionTicket);
+        SubmitJobAfter(data.jobTicket, &RunBatchJob, batchJob, sortTicket);
+    }
 
     geometryJob->batchTicket = data.jobTicket;
     geometryJob->list = list;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/UI/CanvasBatch.h"
+#include "Runtime/UI/CanvasBatchBuilding.h"
 
 #include <cstdint>
 
@@ -27,4 +28,5 @@ void ScheduleCanvasBatchJobs(Canvas& canvas, const CanvasBatchJobRequest& reques
 // relative to its sub-batch's base vertex. Stops at the capacities; a range outside the mesh's data is written
 // as degenerate geometry.
 void WriteCanvasGeometry(const CanvasDrawItem* items, int count, bool linear, bool bgra, uint8_t* vertexOut,
-                         uint32_t vertexCapacity, uint16_t* indexOut, uint32_t indexCapacity);
+                         uint32_t vertexCapacity, uint16_t* indexOut, uint32_t indexCapacity,
+                         CanvasBatchPath path = CanvasBatchPath::Shortcuts);

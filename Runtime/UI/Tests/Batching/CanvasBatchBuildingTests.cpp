@@ -4,7 +4,9 @@
 #include "Runtime/UI/CanvasBatchBuilding.h"
 #include "Runtime/UI/Tests/Support/UIFixture.h"
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -163,6 +165,94 @@ TEST_F(CanvasBatchBuildingTest, DepthFollowsOverlapAndBatchCompatibility)
         Merge(merged, test.instructions, 100);
         EXPECT_EQ(merged.depths, test.depths);
     }
+}
+
+// Random canvases: many quads of two materials and textures, clip rects equal, within 1e-6 or apart, overlaps,
+// tilted and nested entries, and single-material canvases that take the shortcuts. The shortcut path must give
+// the general path's depths, order, batches, sub-batch ranges and items exactly.
+TEST_F(CanvasBatchBuildingTest, ShortcutsMatchTheGeneralComputationOnRandomCanvases)
+{
+    std::mt19937 random(125);
+    auto uniform = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
+    auto chance = [&](double p) { return std::bernoulli_distribution(p)(random); };
+    int sortedAlready = 0;
+    int allAtZero = 0;
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        const bool uniformContent = round % 3 == 0;
+        const int count = 1 + int(random() % 200);
+        const float spread = chance(0.5) ? 400.0f : 60.0f;
+        std::vector<CanvasDrawInstruction> instructions;
+        for (int i = 0; i < count; ++i) {
+            const int material = uniformContent ? kImage : (chance(0.7) ? kImage : kText);
+            const int texture = uniformContent ? 5 : (chance(0.8) ? 5 : 9);
+            CanvasDrawInstruction q = !uniformContent && chance(0.03)
+                                          ? TiltedQuad(uniform(0, spread), uniform(0, spread), 10, material, texture)
+                                          : Quad(uniform(0, spread), uniform(0, spread), uniform(0, 40), uniform(0, 40),
+                                                 material, texture, 4 * (1 + random() % 3));
+            if (uniformContent ? round % 2 == 0 : chance(0.3)) {
+                q.hasRectClipping = true;
+                const float clip[4] = {0, 0, 1, 1};
+                std::copy_n(clip, 4, q.clipRect);
+                // Within the tolerance of the first but not of each other, or apart.
+                if (i > 0 && chance(0.3))
+                    q.clipRect[2] += uniformContent ? (chance(0.5) ? 6e-7f : -6e-7f) : 1.0f;
+            }
+            if (!uniformContent && chance(0.02))
+                q.isNestedCanvas = true;
+            q.index = int32_t(i);
+            instructions.push_back(q);
+        }
+        for (int cellSize : {100, 7}) {
+            std::vector<int32_t> fast(size_t(count), -1), general(size_t(count), -2);
+            ComputeInstructionDepths(instructions.data(), count, cellSize, fast.data(), CanvasBatchPath::Shortcuts);
+            ComputeInstructionDepths(instructions.data(), count, cellSize, general.data(), CanvasBatchPath::General);
+            ASSERT_EQ(fast, general);
+            allAtZero += std::all_of(general.begin(), general.end(), [](int32_t d) { return d == 0; });
+
+            std::vector<int32_t> order(size_t(count), -1), generalOrder(size_t(count), -2);
+            SortDrawInstructionOrder(instructions.data(), count, cellSize, order.data(), CanvasBatchPath::Shortcuts);
+            SortDrawInstructionOrder(instructions.data(), count, cellSize, generalOrder.data(),
+                                     CanvasBatchPath::General);
+            ASSERT_EQ(order, generalOrder);
+            bool identity = true;
+            for (int i = 0; i < count; ++i)
+                identity = identity && order[size_t(i)] == i;
+            sortedAlready += identity;
+
+            // Batches through the order against batches over a sorted copy.
+            Merged viaOrder;
+            viaOrder.items.resize(size_t(count));
+            BuildCanvasBatches(instructions.data(), count, CanvasBatchTint(), viaOrder.data, viaOrder.items.data(),
+                               order.data());
+            Merged viaCopy;
+            viaCopy.sorted.resize(size_t(count));
+            SortDrawInstructions(instructions.data(), count, cellSize, viaCopy.sorted.data(), CanvasBatchPath::General);
+            viaCopy.items.resize(size_t(count));
+            BuildCanvasBatches(viaCopy.sorted.data(), count, CanvasBatchTint(), viaCopy.data, viaCopy.items.data());
+            ASSERT_EQ(viaOrder.Describe(), viaCopy.Describe());
+            ASSERT_EQ(viaOrder.data.usedSubBatches, viaCopy.data.usedSubBatches);
+            for (int s = 0; s < viaCopy.data.usedSubBatches; ++s) {
+                const DrawBufferRange& a = viaOrder.data.subBatches[size_t(s)].range;
+                const DrawBufferRange& b = viaCopy.data.subBatches[size_t(s)].range;
+                EXPECT_EQ(a.firstIndexByte, b.firstIndexByte);
+                EXPECT_EQ(a.indexCount, b.indexCount);
+            }
+            for (int i = 0; i < count; ++i) {
+                const CanvasDrawItem& a = viaOrder.items[size_t(i)];
+                const CanvasDrawItem& b = viaCopy.items[size_t(i)];
+                ASSERT_EQ(a.baseVertex, b.baseVertex);
+                ASSERT_EQ(a.vertexCount, b.vertexCount);
+                ASSERT_EQ(a.holdsMesh, b.holdsMesh);
+            }
+            EXPECT_EQ(viaOrder.data.bounds.m_Min, viaCopy.data.bounds.m_Min);
+            EXPECT_EQ(viaOrder.data.bounds.m_Max, viaCopy.data.bounds.m_Max);
+        }
+    }
+    // Both kinds of canvas were met: the shortcuts ran, and the general sort and grid did real work.
+    EXPECT_GT(allAtZero, 100);
+    EXPECT_GT(sortedAlready, 100);
+    EXPECT_LT(sortedAlready, 550);
 }
 
 TEST_F(CanvasBatchBuildingTest, ATiltedImageKeepsItsHierarchyPlace)

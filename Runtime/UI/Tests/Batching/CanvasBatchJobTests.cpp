@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <vector>
 
 // The per-canvas update on the recording device: jobs, buffers and the vertices and indices the fill job writes.
@@ -151,6 +152,64 @@ TEST_F(CanvasBatchJobTest, ColoursGoThroughTheTintAndTheColourSpaceInDeviceByteO
     GeometryOutput bgra = WriteItems({item}, false, true, 4, 6);
     EXPECT_EQ(bgra.vertices[0].color[0], 64);
     EXPECT_EQ(bgra.vertices[0].color[2], 128);
+}
+
+// Random meshes (with and without colours and texture coordinates), matrices, tints and ranges, some reaching past
+// the data: the shortcut writer must leave exactly the general writer's bytes, in every colour variant.
+TEST_F(CanvasBatchJobTest, ShortcutVertexWritingMatchesTheGeneralWriter)
+{
+    std::mt19937 random(133);
+    auto uniform = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        const int quads = 1 + int(random() % 6);
+        const PackedColor32 color{uint8_t(random()), uint8_t(random()), uint8_t(random()), uint8_t(random())};
+        Mesh& mesh = QuadMesh(quads, round % 2 ? &color : nullptr);
+        const size_t vertexCount = size_t(quads) * 4;
+        for (int set = 0; set < 2; ++set) {
+            if ((round >> (set + 1)) % 2 == 0)
+                continue;
+            std::vector<float> uvs(vertexCount * 2);
+            for (float& value : uvs)
+                value = uniform(-1, 2);
+            mesh.SetUVs(set, uvs.data(), 2, vertexCount);
+        }
+        std::vector<CanvasDrawItem> items;
+        uint32_t vertices = 0, indices = 0;
+        for (int k = 0; k < 5; ++k) {
+            CanvasDrawItem item = ItemOver(mesh);
+            const int quad = int(random() % uint32_t(quads + 1)); // one past the end now and then
+            item.firstVertex = quad * 4;
+            item.vertexCount = 4;
+            item.firstIndexByte = quad * 12;
+            item.indexCount = 6;
+            item.baseVertex = int32_t(vertices) - int32_t(random() % 3) * 4;
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 4; ++c)
+                    item.localToCanvas.Get(r, c) = uniform(-3, 3);
+            for (float& tint : item.tint)
+                tint = uniform(0, 1.2f);
+            items.push_back(item);
+            vertices += 4;
+            indices += 6;
+        }
+        for (bool linear : {false, true}) {
+            for (bool bgra : {false, true}) {
+                GeometryOutput fast, general;
+                for (GeometryOutput* out : {&fast, &general}) {
+                    out->vertices.assign(vertices, WrittenVertex{});
+                    out->indices.assign(indices, 0xBEEF);
+                    WriteCanvasGeometry(items.data(), int(items.size()), linear, bgra,
+                                        reinterpret_cast<uint8_t*>(out->vertices.data()), vertices,
+                                        out->indices.data(), indices,
+                                        out == &fast ? CanvasBatchPath::Shortcuts : CanvasBatchPath::General);
+                }
+                ASSERT_EQ(std::memcmp(fast.vertices.data(), general.vertices.data(), vertices * 60), 0)
+                    << linear << bgra;
+                ASSERT_EQ(fast.indices, general.indices) << linear << bgra;
+            }
+        }
+    }
 }
 
 TEST_F(CanvasBatchJobTest, MissingChannelsGetTransformedDefaultsAndTheTint)
