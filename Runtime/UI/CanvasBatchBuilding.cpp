@@ -231,16 +231,25 @@ int BuildElementInstructions(const CanvasRenderElement& element, bool cullEmptyR
     return kept;
 }
 
-bool AreInstructionsBatchCompatible(const CanvasDrawInstruction& a, const CanvasDrawInstruction& b)
+namespace
+{
+// Same material, clipping, texture and alpha-texture flag, and clip rects within tolerance (0: equal) when clipping.
+bool SameBatchState(const CanvasDrawInstruction& a, const CanvasDrawInstruction& b, float tolerance)
 {
     if (a.material != b.material || a.hasRectClipping != b.hasRectClipping || a.texture != b.texture ||
         a.isAlphaTexture != b.isAlphaTexture)
         return false;
     if (a.hasRectClipping)
         for (int i = 0; i < 4; ++i)
-            if (!(std::fabs(a.clipRect[i] - b.clipRect[i]) <= 1e-6f))
+            if (!(std::fabs(a.clipRect[i] - b.clipRect[i]) <= tolerance))
                 return false;
     return true;
+}
+} // namespace
+
+bool AreInstructionsBatchCompatible(const CanvasDrawInstruction& a, const CanvasDrawInstruction& b)
+{
+    return SameBatchState(a, b, 1e-6f);
 }
 
 namespace
@@ -262,28 +271,16 @@ bool GridCellRange(const CanvasDrawInstruction& q, double cell, int& x0, int& x1
     return int64_t(x1) - x0 <= kMaxCellsPerAxis + 2 && int64_t(y1) - y0 <= kMaxCellsPerAxis + 2;
 }
 
-// Compatibility with exactly equal clip rects: unlike the 1e-6 tolerance it is transitive, so instructions all
-// equal to the first in this sense are compatible with each other.
-bool SameBatchState(const CanvasDrawInstruction& a, const CanvasDrawInstruction& b)
-{
-    if (a.material != b.material || a.hasRectClipping != b.hasRectClipping || a.texture != b.texture ||
-        a.isAlphaTexture != b.isAlphaTexture)
-        return false;
-    if (a.hasRectClipping)
-        for (int i = 0; i < 4; ++i)
-            if (!(a.clipRect[i] == b.clipRect[i]))
-                return false;
-    return true;
-}
-
 // Every overlap among mutually compatible placed instructions keeps the depth, so such a list is all at depth 0.
 bool AllAtDepthZero(const CanvasDrawInstruction* instructions, int count, double cell)
 {
+    // Equal clip rects, unlike the 1e-6 tolerance, are transitive: instructions equal to the first in this sense
+    // are compatible with each other.
     // A rect narrower than this many cells always fits the grid's span (floor and ceil add at most two cells).
     const double fits = cell * (kMaxCellsPerAxis - 2);
     for (int i = 0; i < count; ++i) {
         const CanvasDrawInstruction& q = instructions[i];
-        if (!q.isFlat || q.isNestedCanvas || !SameBatchState(instructions[0], q))
+        if (!q.isFlat || q.isNestedCanvas || !SameBatchState(instructions[0], q, 0.0f))
             return false;
         const bool narrow = double(q.rectMax[0]) - q.rectMin[0] < fits && double(q.rectMax[1]) - q.rectMin[1] < fits;
         int x0, x1, y0, y1;

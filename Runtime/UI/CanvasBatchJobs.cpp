@@ -18,8 +18,8 @@
 #include "Runtime/UI/CanvasManager.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
-#include <cstddef>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -380,12 +380,13 @@ void WriteItemVertices(const CanvasDrawItem& item, const MeshChannels& channels,
     if (kShortcuts && !normals.data && !tangents.data) {
         // Flat UI content: the constant channels are set up once, and the matrix lives in locals because the
         // byte-wise output could otherwise alias it and force reloads per vertex.
-        CanvasVertex fixed;
-        std::memcpy(fixed.normal, defaultNormal, sizeof(defaultNormal));
-        std::memcpy(fixed.color, defaultColor, 4);
-        fixed.uv0[0] = fixed.uv0[1] = fixed.uv1[0] = fixed.uv1[1] = 0;
-        std::memcpy(fixed.tangent, defaultTangent, sizeof(defaultTangent));
-        fixed.tangent[3] = -1;
+        // Everything constant is held in registers: a wide copy from a stack record filled by narrow stores
+        // just before stalls, which costs more than the rest of a quad.
+        const float n0 = defaultNormal[0], n1 = defaultNormal[1], n2 = defaultNormal[2];
+        const float t0 = defaultTangent[0], t1 = defaultTangent[1], t2 = defaultTangent[2];
+        static_assert(std::endian::native == std::endian::little, "colour bytes are packed low byte first");
+        const uint32_t fixedColor = uint32_t(defaultColor[0]) | uint32_t(defaultColor[1]) << 8 |
+                                    uint32_t(defaultColor[2]) << 16 | uint32_t(defaultColor[3]) << 24;
         const float m00 = m.Get(0, 0), m01 = m.Get(0, 1), m02 = m.Get(0, 2), m03 = m.Get(0, 3);
         const float m10 = m.Get(1, 0), m11 = m.Get(1, 1), m12 = m.Get(1, 2), m13 = m.Get(1, 3);
         const float m20 = m.Get(2, 0), m21 = m.Get(2, 1), m22 = m.Get(2, 2), m23 = m.Get(2, 3);
@@ -393,41 +394,43 @@ void WriteItemVertices(const CanvasDrawItem& item, const MeshChannels& channels,
         const uint8_t* color = colors.data;
         const uint8_t* uvFirst = uv0.data;
         const uint8_t* uvSecond = uv1.data;
-        // Each field goes straight to the output: assembling the vertex on the stack and copying it out makes
-        // wide loads of narrow stores that were just made, which stall.
+        auto put = [](uint8_t* at, float value) { std::memcpy(at, &value, sizeof(value)); };
         for (uint32_t i = 0; i < count; ++i) {
             float p[3] = {0, 0, 0};
             if (position) {
                 std::memcpy(p, position, sizeof(p));
                 position += positions.stride;
             }
-            const float transformed[3] = {m00 * p[0] + m01 * p[1] + m02 * p[2] + m03,
-                                          m10 * p[0] + m11 * p[1] + m12 * p[2] + m13,
-                                          m20 * p[0] + m21 * p[1] + m22 * p[2] + m23};
-            std::memcpy(out + offsetof(CanvasVertex, position), transformed, sizeof(transformed));
-            std::memcpy(out + offsetof(CanvasVertex, normal), fixed.normal, sizeof(fixed.normal));
+            put(out + 0, m00 * p[0] + m01 * p[1] + m02 * p[2] + m03);
+            put(out + 4, m10 * p[0] + m11 * p[1] + m12 * p[2] + m13);
+            put(out + 8, m20 * p[0] + m21 * p[1] + m22 * p[2] + m23);
+            put(out + 12, n0);
+            put(out + 16, n1);
+            put(out + 20, n2);
             if (color) {
-                uint8_t bytes[4];
-                for (int c = 0; c < 4; ++c)
-                    bytes[c] = component(color[c], c);
-                std::memcpy(out + offsetof(CanvasVertex, color), bytes, 4);
+                const uint32_t packed = uint32_t(component(color[0], 0)) | uint32_t(component(color[1], 1)) << 8 |
+                                        uint32_t(component(color[2], 2)) << 16 |
+                                        uint32_t(component(color[3], 3)) << 24;
+                std::memcpy(out + 24, &packed, 4);
                 color += colors.stride;
             } else {
-                std::memcpy(out + offsetof(CanvasVertex, color), fixed.color, 4);
+                std::memcpy(out + 24, &fixedColor, 4);
             }
+            float uv[4] = {0, 0, 0, 0};
             if (uvFirst) {
-                std::memcpy(out + offsetof(CanvasVertex, uv0), uvFirst, sizeof(fixed.uv0));
+                std::memcpy(uv, uvFirst, 8);
                 uvFirst += uv0.stride;
-            } else {
-                std::memcpy(out + offsetof(CanvasVertex, uv0), fixed.uv0, sizeof(fixed.uv0));
             }
             if (uvSecond) {
-                std::memcpy(out + offsetof(CanvasVertex, uv1), uvSecond, sizeof(fixed.uv1));
+                std::memcpy(uv + 2, uvSecond, 8);
                 uvSecond += uv1.stride;
-            } else {
-                std::memcpy(out + offsetof(CanvasVertex, uv1), fixed.uv1, sizeof(fixed.uv1));
             }
-            std::memcpy(out + offsetof(CanvasVertex, tangent), fixed.tangent, sizeof(fixed.tangent));
+            for (int k = 0; k < 4; ++k)
+                put(out + 28 + 4 * k, uv[k]);
+            put(out + 44, t0);
+            put(out + 48, t1);
+            put(out + 52, t2);
+            put(out + 56, -1.0f);
             out += sizeof(CanvasVertex);
         }
         return;
