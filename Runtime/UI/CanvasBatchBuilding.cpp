@@ -181,16 +181,32 @@ bool CanvasMaterialLookup::IsLoaded(int32_t material)
     return m_Loaded;
 }
 
+namespace
+{
+bool IsElementSubMesh(const CanvasRenderElement& element, int k)
+{
+    return k >= 0 && k < element.materialCount && k < kMaxCanvasSubMeshes;
+}
+} // namespace
+
+SubMesh ElementSubMesh(const CanvasRenderElement& element, int k)
+{
+    SubMesh subMesh = IsElementSubMesh(element, k) ? element.subMeshes[k] : SubMesh();
+    if (element.meshData && !element.isNestedCanvas)
+        FitCanvasSubMesh(subMesh, *element.meshData);
+    return subMesh;
+}
+
 bool BuildDrawInstruction(const CanvasRenderElement& element, int subMesh, bool cullEmptyRects,
                           CanvasDrawInstruction& out, CanvasMaterialLookup* materials)
 {
-    const bool inRange = subMesh >= 0 && subMesh < element.materialCount && subMesh < kMaxCanvasSubMeshes;
+    const bool inRange = IsElementSubMesh(element, subMesh);
     out.material = inRange ? element.materials[subMesh] : 0;
     out.texture = element.texture;
     std::copy_n(element.texelSize, 2, out.texelSize);
     std::copy_n(element.textureSize, 2, out.textureSize);
     out.meshData = element.meshData;
-    out.subMesh = inRange ? element.subMeshes[subMesh] : SubMesh();
+    out.subMesh = ElementSubMesh(element, subMesh);
     out.localToCanvas = element.localToCanvas;
     std::copy_n(element.rectMin, 4, out.rectMin);
     std::copy_n(element.rectMax, 4, out.rectMax);
@@ -208,8 +224,6 @@ bool BuildDrawInstruction(const CanvasRenderElement& element, int subMesh, bool 
         out.meshData = nullptr;
         return true;
     }
-    if (out.meshData)
-        FitCanvasSubMesh(out.subMesh, *out.meshData);
     out.drawn = !(cullEmptyRects && RectIsEmpty(out.rectMin, out.rectMax)) && out.meshData &&
                 out.subMesh.vertexCount != 0 && out.subMesh.indexCount != 0 && !out.cull &&
                 out.inheritedAlpha > 0 && out.color.a > 0 && out.material != 0 &&

@@ -52,8 +52,6 @@ struct CanvasInstructionRange
     MinMaxBounds bounds;
 };
 
-struct CanvasSortJobData;
-struct CanvasBatchJobData;
 
 struct CanvasInstructionJobData
 {
@@ -62,9 +60,6 @@ struct CanvasInstructionJobData
     bool cullEmptyRects = true;
     CanvasInstructionList* list = nullptr;
     const CanvasRenderElement* elements = nullptr;
-    // Set when the whole chain runs as one job (a single range): the sort and batch steps that follow.
-    CanvasSortJobData* sortJob = nullptr;
-    CanvasBatchJobData* batchJob = nullptr;
 };
 
 struct CanvasSortJobData
@@ -229,18 +224,6 @@ void RunBatchJob(void* userData)
     FreeJobRecords(list.order);
     list.order = nullptr;
     DeleteJobRecord(job);
-}
-
-// A canvas of one range: its steps in order in one job, without a hand-over between workers for each.
-void RunInstructionChain(void* userData)
-{
-    auto* job = static_cast<CanvasInstructionJobData*>(userData);
-    CanvasSortJobData* sortJob = job->sortJob;
-    CanvasBatchJobData* batchJob = job->batchJob;
-    RunInstructionJob(job, 0);
-    CombineInstructionRanges(job);
-    RunSortJob(sortJob);
-    RunBatchJob(batchJob);
 }
 
 // ---- Vertex generation ----
@@ -599,9 +582,7 @@ void ScheduleCanvasBatchJobs(Canvas& canvas, const CanvasBatchJobRequest& reques
             continue;
         const int subMeshes = std::clamp(element.materialCount, 1, kCanvasInstructionsPerElement);
         for (int k = 0; k < subMeshes; ++k) {
-            const bool inRange = k < element.materialCount;
-            SubMesh subMesh = inRange ? element.subMeshes[k] : SubMesh();
-            FitCanvasSubMesh(subMesh, *element.meshData);
+            const SubMesh subMesh = ElementSubMesh(element, k);
             vertexTotal += subMesh.vertexCount;
             indexTotal += subMesh.indexCount;
         }
@@ -653,18 +634,12 @@ void ScheduleCanvasBatchJobs(Canvas& canvas, const CanvasBatchJobRequest& reques
     batchJob->batchData = &data;
 
     // Each record is freed by its step, possibly before its submission returns.
-    if (instructionJob->rangeCount == 1) {
-        instructionJob->sortJob = sortJob;
-        instructionJob->batchJob = batchJob;
-        SubmitJob(data.jobTicket, &RunInstructionChain, instructionJob);
-    } else {
-        JobTicket instructionTicket;
-        SubmitJobRange(instructionTicket, &RunInstructionJob, instructionJob, unsigned(instructionJob->rangeCount),
-                       &CombineInstructionRanges);
-        JobTicket sortTicket;
-        SubmitJobAfter(sortTicket, &RunSortJob, sortJob, instructionTicket);
-        SubmitJobAfter(data.jobTicket, &RunBatchJob, batchJob, sortTicket);
-    }
+    JobTicket instructionTicket;
+    SubmitJobRange(instructionTicket, &RunInstructionJob, instructionJob, unsigned(instructionJob->rangeCount),
+                   &CombineInstructionRanges);
+    JobTicket sortTicket;
+    SubmitJobAfter(sortTicket, &RunSortJob, sortJob, instructionTicket);
+    SubmitJobAfter(data.jobTicket, &RunBatchJob, batchJob, sortTicket);
 
     geometryJob->batchTicket = data.jobTicket;
     geometryJob->list = list;
