@@ -50,16 +50,6 @@ struct CanvasDrawInstruction
     bool drawn = false;
 };
 
-struct CanvasSortKey
-{
-    int32_t index = 0;
-    int32_t depth = 0;
-    int32_t material = 0;
-    uint32_t texture = 0;
-    float texelSize[2] = {};
-    float textureSize[2] = {};
-};
-
 struct CanvasBatch
 {
     bool isNestedCanvas = false;

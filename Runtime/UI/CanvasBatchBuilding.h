@@ -72,7 +72,8 @@ void AddCanvasDrawItem(const CanvasDrawInstruction& instruction, int32_t baseVer
 
 // Cuts a sub-mesh to the vertices and indices the geometry holds (and to the 65535 vertices a sub-batch takes).
 void FitCanvasSubMesh(SubMesh& subMesh, const MeshGeometryData& data);
-// Entry k of the element's sub-meshes (all zero past its material count), fitted to its mesh when it has one.
+// Entry k of the element's sub-meshes (all zero past its material count), fitted to its mesh when it has one and
+// is not a nested-canvas marker.
 SubMesh ElementSubMesh(const CanvasRenderElement& element, int k);
 
 // Bounds of both boxes (an empty one adds nothing).

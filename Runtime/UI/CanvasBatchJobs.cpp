@@ -52,7 +52,6 @@ struct CanvasInstructionRange
     MinMaxBounds bounds;
 };
 
-
 struct CanvasInstructionJobData
 {
     CanvasInstructionRange ranges[kMaxJobBatches];
@@ -373,41 +372,32 @@ void WriteItemVertices(const CanvasDrawItem& item, const MeshChannels& channels,
         const float m00 = m.Get(0, 0), m01 = m.Get(0, 1), m02 = m.Get(0, 2), m03 = m.Get(0, 3);
         const float m10 = m.Get(1, 0), m11 = m.Get(1, 1), m12 = m.Get(1, 2), m13 = m.Get(1, 3);
         const float m20 = m.Get(2, 0), m21 = m.Get(2, 1), m22 = m.Get(2, 2), m23 = m.Get(2, 3);
-        const uint8_t* position = positions.data;
-        const uint8_t* color = colors.data;
-        const uint8_t* uvFirst = uv0.data;
-        const uint8_t* uvSecond = uv1.data;
         auto put = [](uint8_t* at, float value) { std::memcpy(at, &value, sizeof(value)); };
         for (uint32_t i = 0; i < count; ++i) {
+            // Addresses are formed for read vertices only: one stride past the block's end is not a pointer to form.
             float p[3] = {0, 0, 0};
-            if (position) {
-                std::memcpy(p, position, sizeof(p));
-                position += positions.stride;
-            }
+            if (positions.data)
+                std::memcpy(p, positions.data + size_t(i) * positions.stride, sizeof(p));
             put(out + 0, m00 * p[0] + m01 * p[1] + m02 * p[2] + m03);
             put(out + 4, m10 * p[0] + m11 * p[1] + m12 * p[2] + m13);
             put(out + 8, m20 * p[0] + m21 * p[1] + m22 * p[2] + m23);
             put(out + 12, n0);
             put(out + 16, n1);
             put(out + 20, n2);
-            if (color) {
+            if (colors.data) {
+                const uint8_t* color = colors.data + size_t(i) * colors.stride;
                 const uint32_t packed = uint32_t(component(color[0], 0)) | uint32_t(component(color[1], 1)) << 8 |
                                         uint32_t(component(color[2], 2)) << 16 |
                                         uint32_t(component(color[3], 3)) << 24;
                 std::memcpy(out + 24, &packed, 4);
-                color += colors.stride;
             } else {
                 std::memcpy(out + 24, &fixedColor, 4);
             }
             float uv[4] = {0, 0, 0, 0};
-            if (uvFirst) {
-                std::memcpy(uv, uvFirst, 8);
-                uvFirst += uv0.stride;
-            }
-            if (uvSecond) {
-                std::memcpy(uv + 2, uvSecond, 8);
-                uvSecond += uv1.stride;
-            }
+            if (uv0.data)
+                std::memcpy(uv, uv0.data + size_t(i) * uv0.stride, 8);
+            if (uv1.data)
+                std::memcpy(uv + 2, uv1.data + size_t(i) * uv1.stride, 8);
             for (int k = 0; k < 4; ++k)
                 put(out + 28 + 4 * k, uv[k]);
             put(out + 44, t0);
@@ -578,7 +568,8 @@ void ScheduleCanvasBatchJobs(Canvas& canvas, const CanvasBatchJobRequest& reques
     int64_t indexTotal = 0;
     for (int e = 0; e < request.elementCount; ++e) {
         const CanvasRenderElement& element = request.elements[e];
-        if (!element.meshData)
+        // Nested-canvas markers add no geometry.
+        if (!element.meshData || element.isNestedCanvas)
             continue;
         const int subMeshes = std::clamp(element.materialCount, 1, kCanvasInstructionsPerElement);
         for (int k = 0; k < subMeshes; ++k) {

@@ -412,6 +412,21 @@ TEST_F(CanvasBatchBuildingTest, AnElementIsDrawnOnlyWithMeshMaterialAlphaAndArea
     geometry->Release();
     e.meshData = nullptr;
 
+    // One job's lookup answers per material: a loaded and a missing material in either order.
+    for (const bool loadedFirst : {true, false}) {
+        SCOPED_TRACE(loadedFirst ? "loaded first" : "missing first");
+        CanvasRenderElement both = element();
+        both.materialCount = 2;
+        both.subMeshes[1] = both.subMeshes[0];
+        both.materials[loadedFirst ? 1 : 0] = 0x7ffffff0;
+        CanvasMaterialLookup lookup;
+        CanvasDrawInstruction made[kCanvasInstructionsPerElement];
+        ASSERT_EQ(BuildElementInstructions(both, true, made, &lookup), 1);
+        EXPECT_EQ(made[0].material, material->GetInstanceID());
+        geometry->Release();
+        both.meshData = nullptr;
+    }
+
     // An element without visible instructions leaves nothing to batch.
     CanvasRenderElement faded = element();
     faded.color.a = 0;
