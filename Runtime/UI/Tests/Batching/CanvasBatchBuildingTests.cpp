@@ -418,6 +418,7 @@ TEST_F(CanvasBatchBuildingTest, AnElementIsDrawnOnlyWithMeshMaterialAlphaAndArea
         CanvasRenderElement both = element();
         both.materialCount = 2;
         both.subMeshes[1] = both.subMeshes[0];
+        both.materials[1] = both.materials[0];
         both.materials[loadedFirst ? 1 : 0] = 0x7ffffff0;
         CanvasMaterialLookup lookup;
         CanvasDrawInstruction made[kCanvasInstructionsPerElement];
