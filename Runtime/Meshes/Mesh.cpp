@@ -206,6 +206,19 @@ bool Mesh::UnshareMeshData()
     return true;
 }
 
+void Mesh::UnshareMeshDataForRead()
+{
+    if (m_SharedData->GetRefCount() == 1)
+        return;
+    // Fields the stream lacks keep their values, so the read starts from a copy; when none can be made it fills an
+    // empty block of its own rather than the one others still read.
+    MeshGeometryData* copy = MeshGeometryData::CreateCopy(*m_SharedData);
+    if (!copy)
+        copy = MeshGeometryData::Create(GetMemoryLabel());
+    m_SharedData->Release();
+    m_SharedData = copy;
+}
+
 MeshGeometryData* Mesh::AcquireSharedData()
 {
     m_SharedData->AddRef();

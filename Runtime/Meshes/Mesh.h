@@ -289,6 +289,8 @@ public:
     // Copy-on-write: a block someone else still holds is replaced by a private copy before a change. False, with
     // a report, when the copy cannot be made: the caller must then change nothing.
     bool UnshareMeshData();
+    // Before a read replaces the geometry: the block becomes private even when no copy can be made.
+    void UnshareMeshDataForRead();
     // A reference for a holder past the current call; release it with SharedMeshBlock::Release.
     MeshGeometryData* AcquireSharedData();
     MeshGeometryData& GetSharedData() { return *m_SharedData; }

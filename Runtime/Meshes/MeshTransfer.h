@@ -163,7 +163,10 @@ template <typename TransferFunction> void Mesh::Transfer(TransferFunction& trans
         return;
     else {
         transfer.SetVersion(kLayoutVersion);
-        UnshareMeshData();
+        if constexpr (TransferFunction::kIsReading)
+            UnshareMeshDataForRead();
+        else
+            UnshareMeshDataForRead();
         // The stored form always holds RGBA colours.
         const bool swizzled = (m_ChangeFlags & kMeshColorsSwizzled) != 0;
         UnswizzleColors(true);

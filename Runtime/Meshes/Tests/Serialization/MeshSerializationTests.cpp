@@ -452,3 +452,36 @@ TEST_F(MeshSerializationTests, WriteFuzzSeedsWhenAsked)
     ASSERT_TRUE(writer.CompleteWriting());
     save("compressed-alone", alone);
 }
+
+TEST_F(MeshSerializationTests, AReadNeverWritesIntoGeometryOthersHold)
+{
+    Mesh* source = NewMesh();
+    FillMesh(*source);
+    const uint16_t reversed[] = {3, 1, 2, 2, 1, 0};
+    std::memcpy(source->GetSharedData().indexBuffer.data(), reversed, sizeof reversed);
+    const dynamic_array<uint8_t> bytes = Write(*source);
+
+    for (const bool copyFails : {false, true}) {
+        SCOPED_TRACE(copyFails ? "no copy can be made" : "a copy is made");
+        Mesh* mesh = NewMesh();
+        FillMesh(*mesh);
+        MeshGeometryData* held = mesh->AcquireSharedData();
+        const std::vector<uint16_t> before = Indices(*mesh);
+        const std::vector<uint8_t> vertices = VertexBytes(*mesh);
+        if (copyFails)
+            FailNextVertexDataAllocationForTests();
+        {
+            MemoryCacheReader cache(bytes);
+            BinaryStreamReader reader(0);
+            reader.GetCache().InitRead(cache, 0, bytes.size());
+            mesh->VirtualTransferRead(reader);
+        }
+        EXPECT_NE(&mesh->GetSharedData(), held);
+        EXPECT_EQ(Indices(*mesh), std::vector<uint16_t>(std::begin(reversed), std::end(reversed)));
+        EXPECT_EQ(held->indexBuffer.size(), before.size() * 2);
+        EXPECT_EQ(std::memcmp(held->indexBuffer.data(), before.data(), before.size() * 2), 0);
+        ASSERT_EQ(held->vertexData.GetDataSize(), vertices.size());
+        EXPECT_EQ(std::memcmp(held->vertexData.GetDataPtr(), vertices.data(), vertices.size()), 0);
+        held->Release();
+    }
+}
