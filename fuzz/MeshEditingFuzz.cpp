@@ -6,10 +6,14 @@
 
 #include "Runtime/Meshes/Mesh.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 namespace {
+// Past the 65535 vertices a script may set, with room for the counts just above it.
+constexpr size_t kBeyondTheLimit = 70000;
+
 // count elements of T filled from the pool, repeated as needed.
 template <typename T> std::vector<T> Elements(const uint8_t* pool, size_t poolSize, size_t count)
 {
@@ -58,9 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t op = 0; op < operations; ++op) {
         const size_t* p = &parameters[op * 4];
         const size_t vertexCount = mesh->GetVertexCount();
-        // Counts near the vertex count matter most; 65536 exercises the limit.
+        // Counts near the vertex count matter most; 65536 exercises the limit. A stored mesh without channels can
+        // claim any vertex count at no cost in bytes, so the arrays given stop just past the limit.
         const size_t around = vertexCount + p[1] % 3;
-        const size_t nearCount = p[1] % 4 == 0 ? p[1] + p[2] % 8 : (around == 0 ? 0 : around - 1);
+        const size_t nearCount =
+            std::min<size_t>(p[1] % 4 == 0 ? p[1] + p[2] % 8 : (around == 0 ? 0 : around - 1), kBeyondTheLimit);
         switch (p[0] % 8) {
         case 0: {
             const auto positions = Elements<Vector3f>(pool, poolSize, nearCount);
@@ -68,14 +74,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         }
         case 1: {
-            const auto colors = Elements<PackedColor32>(pool, poolSize, nearCount % 70000);
+            const auto colors = Elements<PackedColor32>(pool, poolSize, nearCount);
             mesh->SetColors32(p[2] % 5 == 0 ? nullptr : colors.data(), colors.size());
             break;
         }
         case 2: {
             const int dimension = int(p[2] % 6);
-            const auto coordinates = Elements<float>(pool, poolSize, (nearCount % 70000) * 4);
-            mesh->SetUVs(int(p[3] % 6) - 1, coordinates.data(), dimension, nearCount % 70000);
+            const auto coordinates = Elements<float>(pool, poolSize, nearCount * 4);
+            mesh->SetUVs(int(p[3] % 6) - 1, coordinates.data(), dimension, nearCount);
             break;
         }
         case 3:
@@ -100,6 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             mesh->RecalculateBounds();
             break;
         default: {
+            if (vertexCount > kBeyondTheLimit)
+                break;
             std::vector<Vector3f> positions(vertexCount);
             mesh->GetVertices(positions.data());
             break;
