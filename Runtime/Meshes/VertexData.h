@@ -174,6 +174,13 @@ public:
         return channel >= 0 && channel < kShaderChannelCount && m_Channels[channel].dimension != 0;
     }
     const ChannelInfo& GetChannel(int channel) const { return m_Channels[channel]; }
+    // The channel exists in this format with at least this many components: readers that take it as such read
+    // neither wrong values nor past its element.
+    bool HasChannelInForm(int channel, uint32_t format, uint32_t fewestComponents) const
+    {
+        return HasChannel(channel) && m_Channels[channel].format == format &&
+               m_Channels[channel].dimension >= fewestComponents;
+    }
     const ChannelInfo* GetChannels() const { return m_Channels; }
     const StreamInfo& GetStream(int stream) const { return m_Streams[stream]; }
     const StreamInfo* GetStreams() const { return m_Streams; }

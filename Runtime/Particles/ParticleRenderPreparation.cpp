@@ -60,14 +60,11 @@ bool SameChunk(const DynamicGeometryChunkHandle& a, const DynamicGeometryChunkHa
     return a.chunkID == b.chunkID && a.frameTag == b.frameTag && a.vertexData == b.vertexData;
 }
 
-// Whether the mesh channel exists in the form the mesh writer reads: floats of at least the given count, or
-// colour bytes. A channel in another form would be read wrongly or past its element.
+// Whether the mesh channel is absent or in the form the mesh writer reads: floats of at least the given count, or
+// colour bytes.
 bool ReadableChannel(const VertexData& vertices, int channel, uint32_t format, uint32_t fewestComponents)
 {
-    if (!vertices.HasChannel(channel))
-        return true;
-    const ChannelInfo& info = vertices.GetChannel(channel);
-    return info.format == format && info.dimension >= fewestComponents;
+    return !vertices.HasChannel(channel) || vertices.HasChannelInForm(channel, format, fewestComponents);
 }
 
 // A mesh the writer can copy: readable vertices in the expected forms and triangles that name only its own

@@ -153,8 +153,12 @@ private:
     void Detach();
     void BroadcastDimensionsChanged();
     void DrawOverlayBatch(const CanvasBatch& batch);
-    template <typename NestedFunction, typename BatchFunction>
-    void ForEachBatchInDrawOrder(NestedFunction nested, BatchFunction drawBatch);
+    // The batch update of this canvas alone.
+    void UpdateOwnBatches(bool force);
+    // Walks of this canvas and its nested canvases, without recursion: nesting follows the hierarchy, which can be
+    // deeper than the call stack (definitions in CanvasNestWalk.h).
+    template <typename Enter> void WalkNest(Enter enter);
+    template <typename Enter, typename BatchFunction> void WalkBatchesInDrawOrder(Enter enter, BatchFunction drawBatch);
 
     int m_RenderMode = kCanvasWorldSpace;
     PPtr<Camera> m_Camera;

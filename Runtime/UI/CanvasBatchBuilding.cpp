@@ -165,10 +165,8 @@ void UniteBounds(MinMaxBounds& bounds, const MinMaxBounds& other)
 {
     if (!other.IsValid())
         return;
-    bounds.m_Min = Vector3f(std::min(bounds.m_Min.x, other.m_Min.x), std::min(bounds.m_Min.y, other.m_Min.y),
-                            std::min(bounds.m_Min.z, other.m_Min.z));
-    bounds.m_Max = Vector3f(std::max(bounds.m_Max.x, other.m_Max.x), std::max(bounds.m_Max.y, other.m_Max.y),
-                            std::max(bounds.m_Max.z, other.m_Max.z));
+    bounds.Encapsulate(other.m_Min);
+    bounds.Encapsulate(other.m_Max);
 }
 
 bool CanvasMaterialLookup::IsLoaded(int32_t material)
@@ -407,18 +405,6 @@ void SortDrawInstructionOrder(const CanvasDrawInstruction* instructions, int cou
         std::sort(keys.begin(), keys.end(), &OrderKeyLess);
     for (int i = 0; i < count; ++i)
         order[i] = keys[size_t(i)].index;
-}
-
-void SortDrawInstructions(const CanvasDrawInstruction* instructions, int count, int cellSize,
-                          CanvasDrawInstruction* sorted, CanvasBatchPath path)
-{
-    if (count <= 0)
-        return;
-    dynamic_array<int32_t> order(kMemTempAlloc);
-    order.resize_uninitialized(size_t(count));
-    SortDrawInstructionOrder(instructions, count, cellSize, order.data(), path);
-    for (int i = 0; i < count; ++i)
-        sorted[i] = instructions[order[size_t(i)]];
 }
 
 int ComputeSortingCellSize(const MinMaxBounds& bounds, float normalizedSize, int canvasCellSize)

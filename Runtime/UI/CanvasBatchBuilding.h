@@ -46,9 +46,6 @@ void ComputeInstructionDepths(const CanvasDrawInstruction* instructions, int cou
 // Positions of the instructions ordered by depth, material, texture and position.
 void SortDrawInstructionOrder(const CanvasDrawInstruction* instructions, int count, int cellSize, int32_t* order,
                               CanvasBatchPath path = CanvasBatchPath::Shortcuts);
-// Copies the instructions into sorted in that order.
-void SortDrawInstructions(const CanvasDrawInstruction* instructions, int count, int cellSize,
-                          CanvasDrawInstruction* sorted, CanvasBatchPath path = CanvasBatchPath::Shortcuts);
 // The cell size the sort job uses: the canvas's, raised so that the content spans a bounded number of cells.
 int ComputeSortingCellSize(const MinMaxBounds& bounds, float normalizedSize, int canvasCellSize);
 

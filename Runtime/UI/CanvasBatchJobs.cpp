@@ -16,6 +16,7 @@
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasBatchBuilding.h"
 #include "Runtime/UI/CanvasManager.h"
+#include "Runtime/UI/CanvasNestWalk.h"
 
 #include <algorithm>
 #include <bit>
@@ -260,7 +261,8 @@ struct MeshChannels
     static constexpr int kCount = 6;
     static constexpr int kChannels[kCount] = {kShaderChannelVertex,    kShaderChannelNormal,    kShaderChannelColor,
                                               kShaderChannelTexCoord0, kShaderChannelTexCoord1, kShaderChannelTangent};
-    // Bytes read of each: floats as the layout is not consulted, four bytes of colour.
+    // Components read of each: floats, and four colour bytes.
+    static constexpr uint32_t kComponents[kCount] = {3, 3, 4, 2, 2, 4};
     static constexpr uint32_t kReadSizes[kCount] = {12, 12, 4, 8, 8, 16};
 
     const MeshGeometryData* mesh = nullptr;
@@ -275,7 +277,9 @@ struct MeshChannels
         const bool readable = vertices.IsDataReadable();
         for (int c = 0; c < kCount; ++c) {
             data[c] = nullptr;
-            if (!readable || !vertices.HasChannel(kChannels[c]))
+            // A channel in another form counts as absent: read as floats it would give wrong values.
+            const uint32_t format = kChannels[c] == kShaderChannelColor ? kChannelFormatColor : kChannelFormatFloat;
+            if (!readable || !vertices.HasChannelInForm(kChannels[c], format, kComponents[c]))
                 continue;
             const ChannelInfo& info = vertices.GetChannel(kChannels[c]);
             const StreamInfo& stream = vertices.GetStream(info.stream);
@@ -730,17 +734,37 @@ int Canvas::GetSortingGridCellSize() const
 
 const MinMaxBounds& Canvas::GetContentBounds()
 {
-    if (m_BoundsDirty) {
-        WaitForJobTicket(m_BatchData.jobTicket);
-        m_CachedBounds = m_BatchData.bounds;
-        for (Canvas* child : m_ChildCanvases)
-            UniteBounds(m_CachedBounds, child->GetContentBounds());
-        m_BoundsDirty = false;
+    if (!m_BoundsDirty)
+        return m_CachedBounds;
+    // Marking goes up to the root, so the nested canvases of a clean canvas are clean: only the dirty part is
+    // walked, and settled backwards every nested canvas is done before the canvas holding it.
+    dynamic_array<Canvas*> dirty(kMemTempAlloc);
+    WalkNest([&dirty](Canvas& canvas) {
+        if (!canvas.m_BoundsDirty)
+            return false;
+        dirty.push_back(&canvas);
+        return true;
+    });
+    for (size_t i = dirty.size(); i-- > 0;) {
+        Canvas& canvas = *dirty[i];
+        WaitForJobTicket(canvas.m_BatchData.jobTicket);
+        canvas.m_CachedBounds = canvas.m_BatchData.bounds;
+        for (const Canvas* child : canvas.m_ChildCanvases)
+            UniteBounds(canvas.m_CachedBounds, child->m_CachedBounds);
+        canvas.m_BoundsDirty = false;
     }
     return m_CachedBounds;
 }
 
 void Canvas::UpdateBatches(bool force)
+{
+    WalkNest([force](Canvas& canvas) {
+        canvas.UpdateOwnBatches(force);
+        return true;
+    });
+}
+
+void Canvas::UpdateOwnBatches(bool force)
 {
     WaitForJobTicket(m_BatchData.jobTicket);
     if (force || m_NeedsRectUpdate) {
@@ -765,6 +789,4 @@ void Canvas::UpdateBatches(bool force)
         m_RenderData.dirty = uint16_t(m_RenderData.dirty & ~kCanvasGeometryDirty);
         MarkBoundsDirty();
     }
-    for (Canvas* child : m_ChildCanvases)
-        child->UpdateBatches(force);
 }

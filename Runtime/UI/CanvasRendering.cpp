@@ -17,6 +17,7 @@
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/UI/CanvasBatchIntermediateRenderer.h"
 #include "Runtime/UI/CanvasManager.h"
+#include "Runtime/UI/CanvasNestWalk.h"
 #include "Runtime/UI/Scripting/UIScriptingClasses.h"
 
 namespace {
@@ -121,35 +122,19 @@ Matrix4x4f Canvas::GetOverlayProjection()
 
 void Canvas::DrawOverlay()
 {
-    CompleteBatchJobs();
-    // Once for the canvas: every batch of it draws in the same space.
-    if (GfxDevice* device = GetGfxDevice()) {
-        const Matrix4x4f identity = IdentityMatrix4x4();
-        device->SetProjectionMatrix(GetOverlayProjection());
-        device->SetWorldMatrix(identity.GetPtr());
-        device->SetViewMatrix(identity.GetPtr());
-    }
-    ForEachBatchInDrawOrder([](Canvas& nested) { nested.DrawOverlay(); },
-                            [this](const CanvasBatch& batch) { DrawOverlayBatch(batch); });
-}
-
-template <typename NestedFunction, typename BatchFunction>
-void Canvas::ForEachBatchInDrawOrder(NestedFunction nested, BatchFunction drawBatch)
-{
-    // A nested canvas without batches of its own still has its nested canvases drawn.
-    if (m_BatchData.batches.empty()) {
-        for (Canvas* child : m_ChildCanvases)
-            nested(*child);
-        return;
-    }
-    // Each nested-canvas marker stands for the next nested canvas; a marker with none left is an ordinary batch.
-    size_t cursor = 0;
-    for (const CanvasBatch& batch : m_BatchData.batches) {
-        if (batch.isNestedCanvas && cursor < m_ChildCanvases.size())
-            nested(*m_ChildCanvases[cursor++]);
-        else
-            drawBatch(batch);
-    }
+    WalkBatchesInDrawOrder(
+        [](Canvas& canvas) {
+            canvas.CompleteBatchJobs();
+            // Once for the canvas: every batch of it draws in the same space.
+            if (GfxDevice* device = GetGfxDevice()) {
+                const Matrix4x4f identity = IdentityMatrix4x4();
+                device->SetProjectionMatrix(canvas.GetOverlayProjection());
+                device->SetWorldMatrix(identity.GetPtr());
+                device->SetViewMatrix(identity.GetPtr());
+            }
+            return true;
+        },
+        [](Canvas& canvas, const CanvasBatch& batch) { canvas.DrawOverlayBatch(batch); });
 }
 
 void Canvas::DrawOverlayBatch(const CanvasBatch& batch)
@@ -182,17 +167,26 @@ void Canvas::DrawOverlayBatch(const CanvasBatch& batch)
 
 void Canvas::EmitBatchesForCamera(Camera* camera, uint16_t& counter, bool skipEnabledCheck)
 {
-    CompleteBatchJobs();
     if (!skipEnabledCheck && camera && !IsCameraActiveAndEnabled(*camera))
         return;
-    const Matrix4x4f matrix = GetRootLocalToWorld();
-    GameObject* gameObject = GetGameObjectPtr();
-    const int layer = gameObject ? static_cast<int>(gameObject->GetLayer()) : 0;
-    ForEachBatchInDrawOrder([&](Canvas& nested) { nested.EmitBatchesForCamera(camera, counter, skipEnabledCheck); },
-                            [&](const CanvasBatch& batch) {
-                                ++counter;
-                                EmitBatch(batch, camera, counter, matrix, layer);
-                            });
+    const Canvas* current = nullptr;
+    Matrix4x4f matrix;
+    int layer = 0;
+    WalkBatchesInDrawOrder(
+        [](Canvas& canvas) {
+            canvas.CompleteBatchJobs();
+            return true;
+        },
+        [&](Canvas& canvas, const CanvasBatch& batch) {
+            if (&canvas != current) {
+                current = &canvas;
+                matrix = canvas.GetRootLocalToWorld();
+                GameObject* gameObject = canvas.GetGameObjectPtr();
+                layer = gameObject ? static_cast<int>(gameObject->GetLayer()) : 0;
+            }
+            ++counter;
+            canvas.EmitBatch(batch, camera, counter, matrix, layer);
+        });
 }
 
 void Canvas::EmitBatch(const CanvasBatch& batch, Camera* camera, int order, const Matrix4x4f& matrix, int layer)

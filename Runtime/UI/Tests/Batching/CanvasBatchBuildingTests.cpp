@@ -89,6 +89,16 @@ struct Merged
     }
 };
 
+// A sorted copy of the instructions, the form batching took before it read them through the order.
+void SortDrawInstructions(const CanvasDrawInstruction* instructions, int count, int cellSize,
+                          CanvasDrawInstruction* sorted, CanvasBatchPath path = CanvasBatchPath::Shortcuts)
+{
+    std::vector<int32_t> order(size_t(std::max(count, 0)));
+    SortDrawInstructionOrder(instructions, count, cellSize, order.data(), path);
+    for (int i = 0; i < count; ++i)
+        sorted[i] = instructions[order[size_t(i)]];
+}
+
 // Depths, sort and merge over the instructions in hierarchy order, as the jobs chain them.
 void Merge(Merged& out, const std::vector<CanvasDrawInstruction>& instructions, int cellSize = 100)
 {

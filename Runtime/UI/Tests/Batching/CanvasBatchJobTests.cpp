@@ -245,6 +245,31 @@ TEST_F(CanvasBatchJobTest, MissingChannelsGetTransformedDefaultsAndTheTint)
     EXPECT_EQ(v.uv0[0], 0);
 }
 
+TEST_F(CanvasBatchJobTest, ChannelsInAnotherFormAreTakenAsAbsent)
+{
+    // uv0 with one component and uv1 with two: uv0's second coordinate is not in the mesh, so uv0 is left out;
+    // a vertex's bytes after its one coordinate would otherwise be read as the second.
+    Mesh& mesh = QuadMesh(1);
+    const float single[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    const float pairs[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    mesh.SetUVs(0, single, 1, 4);
+    mesh.SetUVs(1, pairs, 2, 4);
+    ASSERT_TRUE(mesh.GetVertexData().HasChannel(kShaderChannelTexCoord0));
+    for (const CanvasBatchPath path : {CanvasBatchPath::Shortcuts, CanvasBatchPath::General}) {
+        SCOPED_TRACE(path == CanvasBatchPath::Shortcuts ? "shortcuts" : "general");
+        std::vector<WrittenVertex> vertices(4);
+        std::vector<uint16_t> indices(6);
+        const CanvasDrawItem item = ItemOver(mesh);
+        WriteCanvasGeometry(&item, 1, false, false, reinterpret_cast<uint8_t*>(vertices.data()), 4, indices.data(),
+                            6, path);
+        EXPECT_EQ(vertices[2].uv0[0], 0);
+        EXPECT_EQ(vertices[2].uv0[1], 0);
+        EXPECT_EQ(vertices[2].uv1[0], 5);
+        EXPECT_EQ(vertices[2].uv1[1], 6);
+        EXPECT_EQ(vertices[2].position[0], 1);
+    }
+}
+
 TEST_F(CanvasBatchJobTest, IndicesAreRebasedAndKeptInsideTheirSubMeshAndTheData)
 {
     Mesh& mesh = QuadMesh(2);

@@ -1,5 +1,6 @@
 #include "Platform/Win32/Window.h"
 #include "Platform/Win32/WindowClass.h"
+#include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
@@ -10,6 +11,7 @@
 #include "Runtime/UI/Tests/Support/CanvasDrawFixture.h"
 
 #include <atomic>
+#include <functional>
 
 // Canvas drawing: the temporary renderers handed to cameras, the frame slots and the overlay draws.
 namespace {
@@ -466,6 +468,49 @@ TEST_F(CanvasFrameSlotTest, ARootWithoutBatchesStillHandsOnItsNestedCanvasesWith
     root.SetRenderMode(kCanvasScreenSpaceOverlay);
     GetPlayerLoopCallbacks().CanvasRenderDisplay(0);
     EXPECT_EQ(m_Device.drawn, std::vector<std::string>{"P N/0"});
+}
+
+// Nesting follows the hierarchy, which can be deeper than any call stack: the walks run here on a stack far
+// smaller than a nest of a few thousand canvases would need if they recursed.
+TEST_F(CanvasFrameSlotTest, DeepNestsAreBatchedBoundedEmittedAndDrawnWithoutTheCallStack)
+{
+    constexpr int kDepth = 4000;
+    constexpr size_t kStackBytes = 256 * 1024;
+    Material& material = MakeMaterial({"P"});
+    Camera& camera = MakeCamera("Camera");
+    Canvas& root = MakeCanvas("Root", kCanvasWorldSpace);
+    Canvas* leaf = &root;
+    for (int depth = 1; depth < kDepth; ++depth)
+        leaf = &MakeCanvas("Nested", kCanvasWorldSpace, &leaf->GetGameObject());
+    ASSERT_EQ(root.GetChildCanvases().size(), 1u);
+    ScreenWindow screen;
+
+    MinMaxBounds bounds;
+    size_t emitted = 0;
+    std::function<void()> walks = [&] {
+        root.UpdateBatches(true);
+        FillBatches(*leaf, "L", {{&material, 1}});
+        leaf->GetBatchData().bounds = MinMaxBounds(Vector3f(2, 2, 0), Vector3f(4, 4, 0));
+        leaf->MarkBoundsDirty();
+        bounds = root.GetContentBounds();
+        GetPlayerLoopCallbacks().CanvasPreRender();
+        emitted = Emitted(camera).size();
+        root.SetRenderMode(kCanvasScreenSpaceOverlay);
+        GetPlayerLoopCallbacks().CanvasRenderDisplay(0);
+    };
+    Thread thread;
+    thread.Run(
+        [](void* work) -> void* {
+            (*static_cast<std::function<void()>*>(work))();
+            return nullptr;
+        },
+        &walks, kStackBytes);
+    thread.WaitForExit(false);
+
+    EXPECT_EQ(bounds.m_Min, Vector3f(2, 2, 0));
+    EXPECT_EQ(bounds.m_Max, Vector3f(4, 4, 0));
+    EXPECT_EQ(emitted, 1u);
+    EXPECT_EQ(m_Device.drawn, std::vector<std::string>{"P L/0"});
 }
 
 TEST_F(CanvasFrameSlotTest, ACameraCanvasWhoseCameraWasDestroyedIsDrawnAsAnOverlay)
