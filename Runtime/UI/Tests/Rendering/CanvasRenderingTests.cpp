@@ -489,6 +489,8 @@ TEST_F(CanvasFrameSlotTest, DeepNestsAreBatchedBoundedEmittedAndDrawnWithoutTheC
     size_t emitted = 0;
     std::function<void()> walks = [&] {
         root.UpdateBatches(true);
+        // The batches laid in by hand take the place of what the update made.
+        leaf->ReleaseBatchResources(false);
         FillBatches(*leaf, "L", {{&material, 1}});
         leaf->GetBatchData().bounds = MinMaxBounds(Vector3f(2, 2, 0), Vector3f(4, 4, 0));
         leaf->MarkBoundsDirty();
