@@ -12,8 +12,9 @@ namespace Sample
         public int count;
     }
 
-    // The sample game's first script: says hello from Start, moves its object every frame, and ends the game by
-    // itself after frameCount frames. speed and frameCount come from the scene.
+    // The sample game's first script: says hello from Start and moves its object every frame for frameCount frames.
+    // A batch run then ends by itself; in a window the game goes on until the window is closed. speed and
+    // frameCount come from the scene.
     public class Mover : MonoBehaviour
     {
         public float speed = 0.1f;
@@ -69,10 +70,21 @@ namespace Sample
             ++m_Frames;
             if (m_Frames % 30 == 0)
                 Debug.Log("Mover frame " + m_Frames + " at " + transform.position, this);
-            if (m_Frames == frameCount) {
+            if (m_Frames != frameCount)
+                return;
+            if (Application.isBatchmode) {
                 Debug.Log("Mover quits after " + m_Frames + " frames", this);
                 Application.Quit();
+            } else {
+                Debug.Log("Mover rests after " + m_Frames + " frames; close the window to quit", this);
             }
+        }
+
+        // The quit sequence tells every script; a batch run already said why it ends.
+        void OnApplicationQuit()
+        {
+            if (!Application.isBatchmode)
+                Debug.Log("Mover heard the quit in frame " + Time.frameCount, this);
         }
     }
 }

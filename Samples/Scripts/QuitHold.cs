@@ -2,8 +2,9 @@ using OrbelEngine;
 
 namespace Sample
 {
-    // Keeps the game from ending before something a script waits for has happened: a quit asked earlier is
-    // cancelled and asked again once it has, or after at most 10 seconds.
+    // Keeps a batch run from ending before something a script waits for has happened: a quit asked earlier is
+    // cancelled and asked again once it has, or after at most 10 seconds. In a window the person who closes it
+    // decides: nothing is held.
     internal class QuitHold
     {
         const long LongestWaitMilliseconds = 10000;
@@ -12,7 +13,7 @@ namespace Sample
         // From OnApplicationQuit: done tells whether the awaited thing has happened.
         public void OnQuitAsked(bool done)
         {
-            if (done)
+            if (done || !Application.isBatchmode)
                 return;
             if (m_Waiting == null)
                 m_Waiting = System.Diagnostics.Stopwatch.StartNew();

@@ -1,6 +1,8 @@
+#include "Runtime/GfxDevice/GLES/Tests/Support/TestCommandLine.h"
 #include "Runtime/Mono/Tests/Support/BehaviourTestSupport.h"
 
 #include <thread>
+#include <vector>
 
 namespace {
 class LifecycleTest : public ScriptBehaviourTest
@@ -154,25 +156,33 @@ TEST_F(LifecycleTest, SampleStyleScriptLogsMovesItsObjectAndAsksToQuit)
     EXPECT_NE(behaviour->GetInstance(), nullptr);
 }
 
-// The sample game's own script, driven frame by frame as the player loop drives it.
-TEST_F(ScriptBehaviourTest, SampleMoverLogsMovesAndQuitsAfterItsFrameCount)
+// The sample game's own script, driven frame by frame as the player loop drives it: after its frame count it asks
+// for the quit in batch mode, and rests in a window, where the person who closes it decides.
+TEST_F(ScriptBehaviourTest, SampleMoverLogsMovesThenQuitsInBatchModeOrRestsInAWindow)
 {
     REQUIRE_FRESH_RUNTIME();
     Start(ORBEL_SAMPLE_SCRIPTS_ASSEMBLY, "SampleScripts.dll");
-    GameObject* gameObject = MakeGameObject("Mover");
-    LoadBehaviour(*gameObject, Script("Sample", "Mover"));
-    ReportCapture capture;
-    int frames = 0;
-    while (!m_Input->GetShouldQuit() && frames < 1000) {
-        RunFrame();
-        ++frames;
+    for (const bool batch : {true, false}) {
+        SCOPED_TRACE(batch ? "batch mode" : "window");
+        TestCommandLine commandLine;
+        commandLine.Use(batch ? std::vector<const char*>{"-batchmode"} : std::vector<const char*>{});
+        m_Input->SetShouldQuit(false);
+        GameObject* gameObject = MakeGameObject("Mover");
+        LoadBehaviour(*gameObject, Script("Sample", "Mover"));
+        ReportCapture capture;
+        int frames = 0;
+        while (!m_Input->GetShouldQuit() && frames < 200) {
+            RunFrame();
+            ++frames;
+        }
+        const std::string log = capture.Finish();
+        EXPECT_EQ(frames, batch ? 120 : 200);
+        EXPECT_TRUE(Contains(log, "Mover started on (0.0, 0.0, 0.0)")) << log;
+        EXPECT_TRUE(Contains(log, "Mover frame 30 at (3.0, 0.0, 1.5)")) << log;
+        EXPECT_EQ(Contains(log, "Mover quits after 120 frames"), batch) << log;
+        EXPECT_EQ(Contains(log, "Mover rests after 120 frames; close the window to quit"), !batch) << log;
+        EXPECT_NEAR(gameObject->QueryTransform()->GetPosition().x, 12.0f, 1e-3f);
     }
-    const std::string log = capture.Finish();
-    EXPECT_EQ(frames, 120);
-    EXPECT_TRUE(Contains(log, "Mover started on (0.0, 0.0, 0.0)")) << log;
-    EXPECT_TRUE(Contains(log, "Mover frame 30 at (3.0, 0.0, 1.5)")) << log;
-    EXPECT_TRUE(Contains(log, "Mover quits after 120 frames")) << log;
-    EXPECT_NEAR(gameObject->QueryTransform()->GetPosition().x, 12.0f, 1e-3f);
 }
 
 TEST_F(LifecycleTest, BindingOnTheLoadingThreadConstructsThereOnlyWhenAttached)

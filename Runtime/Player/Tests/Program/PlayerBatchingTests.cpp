@@ -83,9 +83,9 @@ protected:
 
     BatchFigures RunOnGLCore()
     {
-        const RunResult result = RunWithTimeLimit("-nolog -force-glcore -frameStats", kTimeLimitSeconds);
+        const RunResult result = RunUntilLine("-nolog -force-glcore -frameStats", kRestsInWindow);
         EXPECT_EQ(result.exitCode, 0) << result.output;
-        EXPECT_NE(result.output.find(kRanThrough), std::string::npos) << result.output;
+        EXPECT_NE(result.output.find(kRestsInWindow), std::string::npos) << result.output;
         for (const char* report : {"ERROR: AddressSanitizer", "runtime error:"})
             EXPECT_EQ(result.output.find(report), std::string::npos) << result.output;
         const BatchFigures figures = ReadFrameStatistics(result.output);

@@ -43,7 +43,8 @@ protected:
         WriteDataFile("sharedassets0.assets", description);
     }
 
-    RunResult RunOnGLCore() { return RunWithTimeLimit("-nolog -force-glcore", kTimeLimitSeconds); }
+    // Through the sample's frames, then its window is closed.
+    RunResult RunOnGLCore() { return RunUntilLine("-nolog -force-glcore", kRestsInWindow); }
 };
 
 TEST_F(PlayerGlslShaderTest, WrittenShaderBuildsItsProgramWithoutAReport)
@@ -58,7 +59,7 @@ TEST_F(PlayerGlslShaderTest, WrittenShaderBuildsItsProgramWithoutAReport)
         << result.output;
     EXPECT_EQ(result.output.find("GLSL program text"), std::string::npos) << result.output;
     EXPECT_EQ(result.output.find("Unsupported: 'Fixtures/GlslTextured'"), std::string::npos) << result.output;
-    EXPECT_NE(result.output.find(kRanThrough), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find(kRestsInWindow), std::string::npos) << result.output;
 }
 
 TEST_F(PlayerGlslShaderTest, UnterminatedVertexBlockIsRefusedOnceAndTheRunGoesOn)
@@ -71,6 +72,6 @@ TEST_F(PlayerGlslShaderTest, UnterminatedVertexBlockIsRefusedOnceAndTheRunGoesOn
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_EQ(CountOccurrences(result.output, kRefusal), 1u) << result.output;
     EXPECT_NE(result.output.find("Unsupported: 'Fixtures/GlslUnterminated'"), std::string::npos) << result.output;
-    EXPECT_NE(result.output.find(kRanThrough), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find(kRestsInWindow), std::string::npos) << result.output;
 }
 } // namespace

@@ -19,6 +19,10 @@
 
 namespace fs = std::filesystem;
 
+// A windowed run of the sample got through all its frames (the mover's last line); the sample then goes on until
+// its window is closed.
+constexpr const char* kRestsInWindow = "Mover rests after";
+
 struct RunResult
 {
     int exitCode = -1;
@@ -103,14 +107,25 @@ protected:
     }
 
     // Runs the program with the options and sends it the signal once the first scene is in (at most 30 s) and a
-    // few frames have run, as a user closing it would. The last run's output goes first: the redirection truncates
-    // it only once the background child runs, and the wait could otherwise find the old run's line.
+    // few frames have run, as a user closing it would.
     RunResult RunUntilSignal(const char* signal, const std::string& options)
     {
-        return RunCommand("rm -f output.txt; ./orbel-player " + options +
-                          " > output.txt 2>&1 & p=$!; for i in $(seq 300); do grep -qs 'UnloadTime: ' output.txt && "
-                          "break; sleep 0.1; done; sleep 0.5; kill -" +
-                          signal + " $p; wait $p");
+        return RunUntilLine(options, "UnloadTime: ", signal, "0.5");
+    }
+
+    // Runs the program until its output holds the line (at most a minute, or until it ends by itself), waits the
+    // settling time (seconds, as sleep takes them), then sends it the signal and waits for its end. A windowed run
+    // of the sample goes on until it is closed: SIGTERM closes it as a person closing the window would, through the
+    // quit sequence. The last run's output goes first: the redirection truncates it only once the background child
+    // runs, and the wait could otherwise find the old run's line.
+    // environment: settings for env ("NAME=value", "-u NAME") that the program runs with.
+    RunResult RunUntilLine(const std::string& options, const std::string& line, const char* signal = "TERM",
+                           const char* settle = "0", const std::string& environment = "")
+    {
+        return RunCommand("rm -f output.txt; env " + environment + " ./orbel-player " + options +
+                          " > output.txt 2>&1 & p=$!; for i in $(seq 600); do grep -qsF -- " + Quoted(line) +
+                          " output.txt && break; kill -0 $p 2>/dev/null || break; sleep 0.1; done; sleep " + settle +
+                          "; kill -" + signal + " $p 2>/dev/null; wait $p");
     }
 
     // Runs the program to its own end; a run still going after a minute is killed (no exit code).

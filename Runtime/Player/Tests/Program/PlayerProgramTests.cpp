@@ -227,7 +227,10 @@ std::vector<double> LoggedMoverX(const std::string& output)
 }
 } // namespace
 
-TEST_F(PlayerProgramTest, TheSampleScriptMovesItsObjectAndQuitsByItself)
+// A batch run quits by itself after the scene's frame count; in a window the mover rests after it and the game
+// goes on until the window is closed (here by SIGTERM, which closes it the same way), when the quit sequence tells
+// the script.
+TEST_F(PlayerProgramTest, TheSampleScriptMovesItsObjectThenQuitsInBatchModeOrRestsInAWindow)
 {
     CopySampleData();
     const MoverFields fields = ReadMoverFieldsFromScene();
@@ -237,8 +240,10 @@ TEST_F(PlayerProgramTest, TheSampleScriptMovesItsObjectAndQuitsByItself)
     ASSERT_GE(fields.frameCount, 60);
     for (const char* options : {"-batchmode -nolog", "-nolog"}) {
         SCOPED_TRACE(options);
+        const bool batch = std::string(options).find("-batchmode") != std::string::npos;
+        const std::string frames = std::to_string(fields.frameCount) + " frames";
         // A safety limit only: the script's quit must end the run well before it.
-        const RunResult result = RunToItsEnd(options);
+        const RunResult result = batch ? RunToItsEnd(options) : RunUntilLine(options, kRestsInWindow, "TERM", "0.3");
         EXPECT_EQ(result.exitCode, 0) << result.output;
         const std::string& output = result.output;
         ExpectSampleStartUp(output, options);
@@ -268,8 +273,12 @@ TEST_F(PlayerProgramTest, TheSampleScriptMovesItsObjectAndQuitsByItself)
         ASSERT_EQ(positions.size(), static_cast<size_t>(fields.frameCount / 30)) << output;
         for (size_t index = 1; index < positions.size(); ++index)
             EXPECT_NEAR(positions[index] - positions[index - 1], 30.0 * fields.speed, 0.11) << output;
-        const size_t quit = output.find("Mover quits after " + std::to_string(fields.frameCount) + " frames\n");
+        const size_t quit = output.find(batch ? "Mover quits after " + frames + "\n"
+                                              : "Mover rests after " + frames + "; close the window to quit\n");
         EXPECT_NE(quit, std::string::npos) << output;
+        // Only a window's close tells the script of the quit; a batch run's script said why it ends.
+        EXPECT_EQ(output.find("Mover heard the quit in frame ", quit) != std::string::npos, !batch) << output;
+        EXPECT_EQ(output.find(batch ? "Mover rests after" : "Mover quits after"), std::string::npos) << output;
         // Start is a coroutine: Start precedes the first Update and a null yield resumes after the next frame's.
         const size_t resumed = output.find("Mover resumed after frame 2\n");
         const size_t waited = output.find("Mover waited\n");
@@ -278,7 +287,7 @@ TEST_F(PlayerProgramTest, TheSampleScriptMovesItsObjectAndQuitsByItself)
         EXPECT_LT(waited, quit) << output;
         // The camera's render calls the script's OnRenderObject; a batch run has no on-screen camera to render.
         const size_t drawn = output.find("Mover drawn by a camera after frame ");
-        if (std::string(options).find("-batchmode") != std::string::npos) {
+        if (batch) {
             EXPECT_EQ(drawn, std::string::npos) << output;
         } else {
             EXPECT_NE(drawn, std::string::npos) << output;
@@ -400,26 +409,29 @@ TEST_F(PlayerProgramTest, ForcingOpenGLFallsThroughWhileTheLegacyDeviceIsNotSele
 {
     CopySampleData();
     // The legacy OpenGL device is created only directly for now; the option goes on to the build's API list.
-    const RunResult result = RunToItsEnd("-nolog -force-opengl");
+    const RunResult result = RunUntilLine("-nolog -force-opengl", kRestsInWindow);
     EXPECT_EQ(result.exitCode, 0) << result.output;
     const size_t forced = result.output.find("Forcing GfxDevice: OpenGL\n");
     EXPECT_NE(forced, std::string::npos) << result.output;
     EXPECT_NE(result.output.find("OPENGL LOG: Creating OpenGL 4.5 graphics device\n", forced), std::string::npos)
         << result.output;
     EXPECT_EQ(result.output.find("OpenGL:\n"), std::string::npos) << result.output;
-    EXPECT_NE(result.output.find("Mover quits after"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find(kRestsInWindow), std::string::npos) << result.output;
 }
 
-// A forced core level, headless: created on Mesa, the script runs to its quit and the process ends cleanly
-// after the device and the memory system are gone (the driver's libraries still run their exit handlers).
-TEST_F(PlayerProgramTest, TheSampleRunsOnTheOpenGLCoreDeviceUntilItsScriptQuits)
+// A forced core level, headless: created on Mesa, the script runs through its frames, the window's close quits
+// and the process ends cleanly after the device and the memory system are gone (the driver's libraries still run
+// their exit handlers).
+TEST_F(PlayerProgramTest, TheSampleRunsOnTheOpenGLCoreDeviceUntilItsWindowCloses)
 {
     CopySampleData();
-    const RunResult result = RunToItsEnd("-nolog -force-glcore");
+    const RunResult result = RunUntilLine("-nolog -force-glcore", kRestsInWindow);
     EXPECT_EQ(result.exitCode, 0) << result.output;
     const size_t created = result.output.find("OPENGL LOG: Creating OpenGL 4.5 graphics device\n");
     EXPECT_NE(created, std::string::npos) << result.output;
-    EXPECT_NE(result.output.find("Mover quits after", created), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("Mover heard the quit", result.output.find(kRestsInWindow, created)),
+              std::string::npos)
+        << result.output;
     // The HUD's OnGUI gets its layout and repaint after the cameras, with the same control ID in both, said once.
     const std::string overlay = "Overlay GUI Layout then Repaint, control ID stable: True";
     const size_t said = result.output.find(overlay);
