@@ -1,7 +1,9 @@
 #include "Platform/Win32/WGL.h"
 
+#include "Platform/Win32/FatalError.h"
 #include "Platform/Win32/Window.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/Foundation/Utilities/UnicodeConversion.h"
 
 #include <SDL.h>
 
@@ -14,6 +16,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string>
 
 namespace {
 #if defined(ORBEL_ADDRESS_SANITIZER)
@@ -37,6 +40,44 @@ void PinDriverLibraries()
 }
 #endif
 
+// Video stays initialised for the process: starting the driver again costs more than it saves. It stops
+// at exit, so the driver's display goes before the leak check runs.
+bool InitVideo()
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+        return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+        static const bool s_QuitAtExit = std::atexit([] { SDL_QuitSubSystem(SDL_INIT_VIDEO); }) == 0;
+        (void)s_QuitAtExit;
+        return true;
+    }
+    AddErrorDetails("SDL: failed to start video: %s", SDL_GetError());
+    return false;
+}
+
+// SDL2 falls back to these when no display opens; they show nothing.
+bool IsHeadlessVideoDriver(const char* driver)
+{
+    return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
+// Why SDL2 found no display, from the variables that name one.
+std::string DescribeMissingDisplay()
+{
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool hasX11 = x11 && x11[0] != '\0';
+    const bool hasWayland = wayland && wayland[0] != '\0';
+    if (!hasX11 && !hasWayland)
+        return "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    std::string reason = "no display opened at";
+    if (hasX11)
+        reason += std::string(" DISPLAY \"") + x11 + "\"";
+    if (hasWayland)
+        reason += std::string(hasX11 ? " or" : "") + " WAYLAND_DISPLAY \"" + wayland + "\"";
+    return reason;
+}
+
 // What the offscreen driver on Mesa gives: 8 samples and more find no configuration.
 const WGLPixelFormat kSDLPixelFormats[] = {
     {true, false, 0}, {true, false, 2}, {true, false, 4}, {false, false, 0}, {false, false, 2}, {false, false, 4},
@@ -49,6 +90,8 @@ const char kSDLExtensions[] = "WGL_ARB_extensions_string WGL_EXT_extensions_stri
                               "WGL_EXT_create_context_es2_profile WGL_EXT_create_context_es_profile "
                               "WGL_EXT_swap_control";
 
+// Failures explain themselves in the fatal-error details (which also print them): a device that cannot be made
+// says why, whether start-up then ends or falls back to another device.
 class SDLWGLBackend final : public WGLBackend
 {
 public:
@@ -112,6 +155,12 @@ public:
         SDL_DestroyWindow(old);
     }
 
+    void RetitleWindow(WindowHandle window) override
+    {
+        if (SDL_Window* sdlWindow = Find(window))
+            SDL_SetWindowTitle(sdlWindow, TitleOf(window).c_str());
+    }
+
     void ForgetWindow(WindowHandle window) override
     {
         SDL_Window* sdlWindow = nullptr;
@@ -140,7 +189,7 @@ public:
         SDL_GLContext previous = SDL_GL_GetCurrentContext();
         // SDL2 shares with the context that is current while it creates; on its own window, whose format it fits.
         if (share && SDL_GL_MakeCurrent(sdlShareWindow, share) != 0) {
-            PrintToLog("SDL: failed to make the shared context current: %s\n", SDL_GetError());
+            AddErrorDetails("SDL: failed to make the shared context current: %s", SDL_GetError());
             return nullptr;
         }
         SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, share ? 1 : 0);
@@ -153,7 +202,7 @@ public:
         if (context)
             PinDriverLibraries();
         else
-            PrintToLog("SDL: failed to create a GL context: %s\n", SDL_GetError());
+            AddErrorDetails("SDL: failed to create a GL context: %s", SDL_GetError());
         SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
         // Creating made the new context current; the caller's stays.
         SDL_GL_MakeCurrent(previous ? previousWindow : nullptr, previous);
@@ -231,7 +280,17 @@ private:
         height = rect.bottom - rect.top > 0 ? rect.bottom - rect.top : 32;
     }
 
-    // A hidden GL window of the format's attributes and the window's client size.
+    // The window's title in UTF-8, as SDL2 takes it.
+    static std::string TitleOf(WindowHandle window)
+    {
+        std::u16string title(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, u'\0');
+        title.resize(static_cast<size_t>(GetWindowTextW(window, title.data(), static_cast<int>(title.size()))));
+        EngineString utf8;
+        ConvertUTF16toUTF8(title, utf8);
+        return std::string(utf8.c_str());
+    }
+
+    // A hidden GL window of the format's attributes and the window's client size and title.
     SDL_Window* CreateDrawable(WindowHandle window, int format)
     {
         const WGLPixelFormat info = GetPixelFormatInfo(format);
@@ -249,25 +308,11 @@ private:
         int width = 0;
         int height = 0;
         ClientSize(window, width, height);
-        SDL_Window* sdlWindow = SDL_CreateWindow("OrbelGL", 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        SDL_Window* sdlWindow =
+            SDL_CreateWindow(TitleOf(window).c_str(), 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         if (!sdlWindow)
-            PrintToLog("SDL: failed to create a GL window: %s\n", SDL_GetError());
+            AddErrorDetails("SDL: failed to create a GL window: %s", SDL_GetError());
         return sdlWindow;
-    }
-
-    // Video stays initialised for the process: starting the driver again costs more than it saves. It stops
-    // at exit, so the driver's display goes before the leak check runs.
-    bool InitVideo()
-    {
-        if (SDL_WasInit(SDL_INIT_VIDEO))
-            return true;
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-            static const bool s_QuitAtExit = std::atexit([] { SDL_QuitSubSystem(SDL_INIT_VIDEO); }) == 0;
-            (void)s_QuitAtExit;
-            return true;
-        }
-        PrintToLog("SDL: failed to start video: %s\n", SDL_GetError());
-        return false;
     }
 
     SDL_Window* Find(WindowHandle window)
@@ -288,6 +333,23 @@ SDLWGLBackend& Backend()
     return backend;
 }
 } // namespace
+
+bool OpenWindowDisplay(std::string& reason)
+{
+    if (!InitVideo()) {
+        reason = std::string("SDL could not start video: ") + SDL_GetError();
+        return false;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!IsHeadlessVideoDriver(driver))
+        return true;
+    // Asked for by name, a driver that shows nothing is what the user wants (tests and headless rendering).
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (asked && SDL_strcasecmp(asked, driver) == 0)
+        return true;
+    reason = DescribeMissingDisplay();
+    return false;
+}
 
 WGLBackend& GetSDLWGLBackend()
 {

@@ -297,6 +297,12 @@ void ResizeWindowDrawable(WindowHandle window)
         GetWGLBackend().ResizeWindow(window);
 }
 
+void RetitleWindowDrawable(WindowHandle window)
+{
+    if (WindowFormat(window) != 0)
+        GetWGLBackend().RetitleWindow(window);
+}
+
 DeviceContextHandle GetDC(WindowHandle window)
 {
     if (!IsWindow(window)) {

@@ -141,6 +141,8 @@ public:
     virtual void ForgetWindow(WindowHandle window) = 0;
     // The window's client area has a new size: the drawable follows it, as a real window's does.
     virtual void ResizeWindow(WindowHandle window) { (void)window; }
+    // The window has a new title: a drawable that shows on screen shows it.
+    virtual void RetitleWindow(WindowHandle window) { (void)window; }
     // Null on failure. share, when given, is another context's native value, made on shareWindow.
     virtual void* CreateContext(WindowHandle window, void* share, WindowHandle shareWindow,
                                 const WGLContextRequest& request) = 0;
@@ -175,3 +177,5 @@ WindowHandle FindWindowOfSDLWindow(uint32_t sdlWindowID);
 void ForgetWindowPixelFormat(WindowHandle window);
 // The window's drawable takes its new client size (nothing for a window without a pixel format).
 void ResizeWindowDrawable(WindowHandle window);
+// The window's drawable takes its new title (nothing for a window without a pixel format).
+void RetitleWindowDrawable(WindowHandle window);

@@ -2,6 +2,7 @@
 
 #include "Platform/Win32/WGL.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -220,7 +221,26 @@ bool SetWindowTextW(WindowHandle window, const char16_t* text)
     if (!IsWindow(window))
         return false;
     window->title = text ? text : u"";
+    RetitleWindowDrawable(window);
     return true;
+}
+
+int GetWindowTextW(WindowHandle window, char16_t* buffer, int capacity)
+{
+    if (!buffer || capacity <= 0)
+        return 0;
+    buffer[0] = u'\0';
+    if (!IsWindow(window))
+        return 0;
+    const size_t count = std::min(window->title.size(), static_cast<size_t>(capacity - 1));
+    window->title.copy(buffer, count);
+    buffer[count] = u'\0';
+    return static_cast<int>(count);
+}
+
+int GetWindowTextLengthW(WindowHandle window)
+{
+    return IsWindow(window) ? static_cast<int>(window->title.size()) : 0;
 }
 
 bool GetClientRect(WindowHandle window, ClientRect& rect)

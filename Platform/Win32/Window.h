@@ -4,6 +4,7 @@
 #include "Platform/Win32/WindowMessage.h"
 
 #include <cstdint>
+#include <string>
 
 // Window records and the per-thread message queue of the stand-in: the calls and message numbers the player's
 // shell uses. A window belongs to the thread that made it; posting from another thread is allowed.
@@ -85,7 +86,12 @@ void SetLastError(int error);
 
 bool ShowWindow(WindowHandle window, int command);
 bool IsWindowVisible(WindowHandle window);
+// The title reaches the window's drawable too, when it has one (the title bar the user sees).
 bool SetWindowTextW(WindowHandle window, const char16_t* text);
+// Copies at most capacity - 1 characters of the title and a terminating zero; the number copied (0 for a window
+// that does not exist).
+int GetWindowTextW(WindowHandle window, char16_t* buffer, int capacity);
+int GetWindowTextLengthW(WindowHandle window);
 bool GetClientRect(WindowHandle window, ClientRect& rect);
 // Gives the window a new client size and sends it WM_SIZE; the position is not kept. False for a window that does
 // not exist or a negative size.
@@ -94,6 +100,9 @@ bool ValidateRect(WindowHandle window);
 // Nothing is painted; false for a window that does not exist.
 bool UpdateWindow(WindowHandle window);
 uint32_t GetWindowStyle(WindowHandle window);
+// Starts the video for windows a person can see (SDL2). False, with the reason, when no display opens: SDL2
+// then falls back to a driver that shows nothing, which counts only when SDL_VIDEODRIVER names it.
+bool OpenWindowDisplay(std::string& reason);
 // The number of windows alive (for checks).
 int GetLiveWindowCount();
 

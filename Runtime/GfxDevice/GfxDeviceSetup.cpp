@@ -146,6 +146,33 @@ int DirectFlagFor(int kind)
     return IsThreadableGfxRenderer(kind) ? 0 : kGfxCreateDirect;
 }
 
+// The first explanation added to the error details since they held `known` characters.
+EngineString FirstDetailSince(size_t known)
+{
+    const EngineString details = GetErrorDetails();
+    if (details.size() <= known)
+        return "no reason given";
+    size_t begin = known;
+    while (begin < details.size() && (details[begin] == '\r' || details[begin] == '\n'))
+        ++begin;
+    const size_t end = details.find("\r\n", begin);
+    return details.substr(begin, end == EngineString::npos ? EngineString::npos : end - begin);
+}
+
+// One candidate of the device choice. Back-ends explain a failure in the error details; the first explanation
+// goes into the line that says the candidate failed, so a fallback never happens unsaid.
+GfxDevice* TryGfxDevice(GfxRendererKind kind, int flags, GfxDeviceFallback& fallback)
+{
+    const size_t known = GetErrorDetails().size();
+    GfxDevice* device = CreateClientGfxDevice(kind, flags);
+    if (device)
+        return device;
+    PrintToLog("GfxDevice: %s could not be created: %s\n", GetGfxDeviceTypeName(kind), FirstDetailSince(known).c_str());
+    if (fallback.firstFailedKind < 0)
+        fallback.firstFailedKind = kind;
+    return nullptr;
+}
+
 // Capabilities, ID maps and the active render target of a newly installed device.
 void PrepareInstalledDevice()
 {
@@ -249,37 +276,41 @@ GfxDevice* InitializeGfxDevice(int flags)
     EngineEventCallbacks::Get().beforeGfxDeviceCreated.Invoke();
 
     flags |= ThreadingFlags();
+    GfxDeviceFallback fallback;
     GfxDevice* device = nullptr;
     if (IsKindInRange(g_ForcedRenderer)) {
         const auto kind = static_cast<GfxRendererKind>(g_ForcedRenderer);
         PrintToLog("Forcing GfxDevice: %s\n", GetGfxDeviceTypeName(kind));
         // Kept for the later candidates too: after a failed non-threadable renderer everything is direct.
         flags |= DirectFlagFor(kind);
-        device = CreateClientGfxDevice(kind, flags);
+        device = TryGfxDevice(kind, flags, fallback);
     }
     if (!device)
-        device = CreateGfxDeviceFromPlayerSettings(flags);
+        device = CreateGfxDeviceFromPlayerSettings(flags, fallback);
     if (!device)
-        device = CreateClientGfxDevice(kGfxRendererD3D11, flags);
+        device = TryGfxDevice(kGfxRendererD3D11, flags, fallback);
     if (!device)
-        device = CreateClientGfxDevice(kGfxRendererD3D9, flags);
+        device = TryGfxDevice(kGfxRendererD3D9, flags, fallback);
     if (!device) {
         AddErrorDetails("%s", kAllDevicesFailedText);
         return nullptr;
     }
+    if (fallback.firstFailedKind >= 0)
+        PrintToLog("GfxDevice: %s could not be created; using %s instead\n",
+                   GetGfxDeviceTypeName(fallback.firstFailedKind), GetGfxDeviceTypeName(device->GetRenderer()));
 
     SetGfxDevice(device);
     PrepareInstalledDevice();
     return device;
 }
 
-GfxDevice* CreateGfxDeviceFromPlayerSettings(int flags)
+GfxDevice* CreateGfxDeviceFromPlayerSettings(int flags, GfxDeviceFallback& fallback)
 {
     const dynamic_array<int32_t>* kinds = g_GraphicsApiListQuery ? g_GraphicsApiListQuery() : nullptr;
     if (!kinds)
         return nullptr;
     for (int32_t kind : *kinds) {
-        if (GfxDevice* device = CreateClientGfxDevice(static_cast<GfxRendererKind>(kind), flags | DirectFlagFor(kind)))
+        if (GfxDevice* device = TryGfxDevice(static_cast<GfxRendererKind>(kind), flags | DirectFlagFor(kind), fallback))
             return device;
     }
     return nullptr;

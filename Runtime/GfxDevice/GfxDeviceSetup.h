@@ -72,7 +72,13 @@ bool IsGfxReferenceRasterizerForced();
 // Chooses, creates and installs the device; null after every candidate failed (the reason is then in the
 // fatal-error details).
 GfxDevice* InitializeGfxDevice(int flags);
-GfxDevice* CreateGfxDeviceFromPlayerSettings(int flags);
+// What one device choice has tried: the first kind that failed (-1 while none has).
+struct GfxDeviceFallback
+{
+    int firstFailedKind = -1;
+};
+// The player settings' list in order; each kind that fails is logged with its reason and noted in fallback.
+GfxDevice* CreateGfxDeviceFromPlayerSettings(int flags, GfxDeviceFallback& fallback);
 GfxDevice* CreateRealGfxDevice(GfxRendererKind kind, bool referenceRasterizer);
 GfxDevice* CreateClientGfxDevice(GfxRendererKind kind, int flags);
 

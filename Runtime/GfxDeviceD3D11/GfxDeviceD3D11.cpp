@@ -136,6 +136,9 @@ GfxDevice* CreateGfxDeviceD3D11()
     if (!InitializeD3D11())
         return nullptr;
     FillD3D11Caps(GetGpuCaps());
+    // The interface it drives lives in memory on this system: whoever watches the window should know why it
+    // stays empty.
+    PrintToLog("Direct3D 11 renders into an in-memory stand-in here: nothing is drawn on screen.\n");
     RegisterGpuProgramFactoryD3D11();
     return NewWithLabel<GfxDeviceD3D11>(kMemGfxDevice);
 }

@@ -33,6 +33,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <locale>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -380,6 +381,14 @@ void CreateMainWindow()
     // Handles of other programs' windows cannot be reached from here; a parent given by number is refused.
     if (HasCommandLineArgument("parentHWND"))
         ORBEL_ERROR("A valid value has to be passed to -parentHWND");
+    // Without a display the window would run unseen: the player says so and ends instead.
+    std::string noDisplay;
+    if (!IsWindowHidden() && !OpenWindowDisplay(noDisplay)) {
+        AddErrorDetails("No display to show the game window on (%s): the player ends with exit code 1. Run it with "
+                        "-batchmode to play without a window.",
+                        noDisplay.c_str());
+        ExitWithFatalError("Failed to create window");
+    }
     // Until a screen manager picks the resolution, the window takes the size the command line asked for.
     const int width = state.screenOptions.width > 0 ? state.screenOptions.width : kDefaultMainWindowWidth;
     const int height = state.screenOptions.height > 0 ? state.screenOptions.height : kDefaultMainWindowHeight;

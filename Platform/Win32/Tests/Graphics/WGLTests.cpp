@@ -4,6 +4,7 @@
 #include "Platform/Win32/Window.h"
 #include "Platform/Win32/WindowClass.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -296,6 +297,39 @@ TEST_F(SDLWGLTest, ContextsOfEveryProfileAndAHiddenWindowPerFormattedWindow)
     EXPECT_EQ(ReleaseDC(window, dc), 1);
     DestroyWindow(window);
     EXPECT_EQ(GetLiveSDLWindowCount(), 0);
+}
+
+// The SDL2 window that draws for a stand-in window (searched by ID), null when none does.
+SDL_Window* DrawableOf(WindowHandle window)
+{
+    for (Uint32 id = 1; id < 0x10000; ++id)
+        if (SDL_Window* sdlWindow = SDL_GetWindowFromID(id); sdlWindow && FindWindowOfSDLWindow(id) == window)
+            return sdlWindow;
+    return nullptr;
+}
+
+// The title bar the user sees is the drawable's: it takes the window's title when it is made, every later change,
+// and keeps it when a resize makes it again.
+TEST_F(SDLWGLTest, TheDrawableShowsTheWindowsTitle)
+{
+    ASSERT_TRUE(SetWindowTextW(window, u"Court\u00e9"));
+    DeviceContextHandle dc = GetDC(window);
+    ASSERT_TRUE(SetPixelFormat(dc, 1, nullptr));
+    SDL_Window* drawable = DrawableOf(window);
+    ASSERT_NE(drawable, nullptr);
+    EXPECT_STREQ(SDL_GetWindowTitle(drawable), "Court\xc3\xa9");
+
+    ASSERT_TRUE(SetWindowTextW(window, u"Courtyard"));
+    EXPECT_STREQ(SDL_GetWindowTitle(drawable), "Courtyard");
+    char16_t title[6];
+    EXPECT_EQ(GetWindowTextW(window, title, 6), 5);
+    EXPECT_EQ(std::u16string(title), u"Court");
+
+    ASSERT_TRUE(MoveWindow(window, 0, 0, 64, 48, false));
+    drawable = DrawableOf(window);
+    ASSERT_NE(drawable, nullptr);
+    EXPECT_STREQ(SDL_GetWindowTitle(drawable), "Courtyard");
+    ReleaseDC(window, dc);
 }
 
 TEST_F(SDLWGLTest, MultisampledFormatsAndLateSharing)
