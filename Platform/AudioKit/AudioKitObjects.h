@@ -290,7 +290,10 @@ struct Kit
     static double DominantFrequency(const SystemImpl& system);
     static void MixingThread(SystemImpl* system);
     static void DeviceCallback(void* data, Uint8* stream, int bytes);
+    // A null name opens the system's default output.
     static bool OpenDevice(SystemImpl& system, const char* name);
+    // What the start line says of the device a driver opened: default or named, and SDL2's back-end.
+    static std::string DescribeOpenedDevice(const AudioKitDriver& driver);
     static void CloseDevice(SystemImpl& system);
     static void StopThread(SystemImpl& system);
     static void Close(SystemImpl& system);

@@ -261,6 +261,12 @@ int ListAudioKitSystemDevices()
     if (!headless && (SDL_WasInit(SDL_INIT_AUDIO) || SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)) {
         static const bool s_QuitAtExit = std::atexit([] { SDL_QuitSubSystem(SDL_INIT_AUDIO); }) == 0;
         (void)s_QuitAtExit;
+        AudioKitDriver standard;
+        standard.name = kAudioKitDefaultOutputName;
+        standard.guid = AudioKitGuidFromName(standard.name);
+        standard.systemDevice = true;
+        standard.systemDefault = true;
+        drivers.push_back(standard);
         const int count = SDL_GetNumAudioDevices(0);
         for (int i = 0; i < count; ++i) {
             const char* name = SDL_GetAudioDeviceName(i, 0);

@@ -25,6 +25,9 @@ std::vector<std::string> FindAudioKitCalls(const std::string& prefix);
 void FailAudioKitCall(const std::string& method, int result, int times = 1);
 
 // The output drivers the kit lists; none by default (then only the no-sound output works).
+// The name of the driver that stands for the system's default output.
+constexpr char kAudioKitDefaultOutputName[] = "System default output";
+
 struct AudioKitDriver
 {
     std::string name;
@@ -35,10 +38,13 @@ struct AudioKitDriver
     // A playback device of the system (SDL2 audio) that init opens; otherwise the kit mixes at real-time pace
     // into nothing.
     bool systemDevice = false;
+    // The system's default output, whichever device that is (opened without a name), rather than a named one.
+    bool systemDefault = false;
 };
 void SetAudioKitDrivers(const std::vector<AudioKitDriver>& drivers);
-// Lists the system's playback devices (SDL2 audio), one driver each, as the drivers; none under the headless
-// video driver ("offscreen") or when SDL2 has no audio. The player asks for them outside batch mode.
+// Lists the system's playback devices (SDL2 audio) as the drivers: first the system's default output (driver 0,
+// the one the kit opens unless told otherwise), then one driver for each device SDL2 names; none under the
+// headless video driver ("offscreen") or when SDL2 has no audio. The player asks for them outside batch mode.
 int ListAudioKitSystemDevices();
 // A driver's GUID from the MD5 of its name.
 AudioKit::Guid AudioKitGuidFromName(const std::string& name);

@@ -146,6 +146,23 @@ bool Kit::OpenDevice(SystemImpl& system, const char* name)
     return true;
 }
 
+std::string Kit::DescribeOpenedDevice(const AudioKitDriver& driver)
+{
+    const char* backend = SDL_GetCurrentAudioDriver();
+    const std::string through = std::string(" on SDL's ") + (backend ? backend : "unknown") + " driver";
+    if (!driver.systemDefault)
+        return "device \"" + driver.name + "\"" + through;
+    // Not every SDL2 back-end can tell which device the default is.
+    char* name = nullptr;
+    SDL_AudioSpec spec{};
+    std::string described = "default device";
+    if (SDL_GetDefaultAudioInfo(&name, &spec, 0) == 0 && name) {
+        described += std::string(" \"") + name + "\"";
+        SDL_free(name);
+    }
+    return described + through;
+}
+
 void Kit::CloseDevice(SystemImpl& system)
 {
     if (system.device == 0)
@@ -521,8 +538,10 @@ Result System::init(int maxChannels, unsigned flags, void*)
     self.sounded = false;
     self.lastNegative = false;
     self.initialised = true;
+    std::string opened = "null";
     if (self.outputIsDevice && drivers[size_t(self.driver)].systemDevice && !State().manualMixing) {
-        if (!Kit::OpenDevice(self, drivers[size_t(self.driver)].name.c_str())) {
+        const AudioKitDriver& driver = drivers[size_t(self.driver)];
+        if (!Kit::OpenDevice(self, driver.systemDefault ? nullptr : driver.name.c_str())) {
             Kit::FreeGroup(self.master);
             Kit::FreeUnit(self.soundcard);
             self.master = nullptr;
@@ -530,11 +549,14 @@ Result System::init(int maxChannels, unsigned flags, void*)
             self.initialised = false;
             return kErrOutputInit;
         }
-    } else if (!State().manualMixing) {
-        self.mixingThread = std::thread(&Kit::MixingThread, &self);
+        opened = Kit::DescribeOpenedDevice(driver);
+    } else {
+        if (self.outputIsDevice)
+            opened = drivers[size_t(self.driver)].name;
+        if (!State().manualMixing)
+            self.mixingThread = std::thread(&Kit::MixingThread, &self);
     }
-    Print("AudioKit: output %s, %d Hz, %d channels",
-          self.outputIsDevice ? drivers[size_t(self.driver)].name.c_str() : "null", Kit::EffectiveRate(self),
+    Print("AudioKit: output %s, %d Hz, %d channels", opened.c_str(), Kit::EffectiveRate(self),
           SpeakerModeChannels(self.speakerMode));
     return kOK;
 }

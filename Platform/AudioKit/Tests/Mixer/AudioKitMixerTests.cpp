@@ -4,9 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 using namespace AudioKit;
 
@@ -220,4 +226,60 @@ TEST(AudioKitDevicesTest, HeadlessRunsListNoSystemDevice)
     EXPECT_EQ(count, 0);
     EXPECT_EQ(system->release(), kOK);
     ResetAudioKitStandIn();
+}
+
+// On SDL2's disk driver (which writes what it plays to a file): driver 0 is the system's default output, opened
+// without a name; a named driver opens its own device. The start line says which device was opened.
+TEST(AudioKitDevicesTest, TheFirstDriverIsTheDefaultOutputAndANamedOneOpensItsDevice)
+{
+    char folder[] = "/tmp/orbel-audio-device-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string written = std::string(folder) + "/played.raw";
+    unsetenv("SDL_VIDEODRIVER");
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", written.c_str(), 1);
+    ResetAudioKitStandIn();
+    static std::vector<std::string> s_Lines;
+    SetAudioKitPrintFunction([](const char* line) { s_Lines.emplace_back(line); });
+    // The disk driver has one device of its own besides the default.
+    ASSERT_EQ(ListAudioKitSystemDevices(), 2);
+    struct Row
+    {
+        int driver;
+        const char* name;
+        const char* line;
+    };
+    for (const Row& row :
+         {Row{0, kAudioKitDefaultOutputName,
+              "AudioKit: output default device on SDL's disk driver, 48000 Hz, 2 channels"},
+          Row{1, "System audio output device",
+              "AudioKit: output device \"System audio output device\" on SDL's disk driver, 48000 Hz, 2 channels"}}) {
+        SCOPED_TRACE(row.driver);
+        s_Lines.clear();
+        std::remove(written.c_str());
+        System* system = nullptr;
+        ASSERT_EQ(System_Create(&system), kOK);
+        ASSERT_EQ(Debug_SetLevel(1), kOK);
+        char name[64] = {};
+        ASSERT_EQ(system->getDriverInfo(row.driver, name, sizeof(name), nullptr), kOK);
+        EXPECT_STREQ(name, row.name);
+        ASSERT_EQ(system->setDriver(row.driver), kOK);
+        ASSERT_EQ(system->init(32, 0, nullptr), kOK);
+        ASSERT_FALSE(s_Lines.empty());
+        EXPECT_EQ(s_Lines.front(), row.line);
+        // The device plays: the driver writes the blocks it asks the kit for (at most 5 s for the first).
+        const auto writtenBytes = [&written] {
+            std::error_code error;
+            const uintmax_t size = std::filesystem::file_size(written, error);
+            return error ? uintmax_t(0) : size;
+        };
+        for (int i = 0; i < 500 && writtenBytes() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_GT(writtenBytes(), 0u);
+        EXPECT_EQ(system->release(), kOK);
+    }
+    ResetAudioKitStandIn();
+    unsetenv("SDL_AUDIODRIVER");
+    std::remove(written.c_str());
+    rmdir(folder);
 }
