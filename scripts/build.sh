@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Configures and builds one flavour of the tree: plain, address (address+undefined), thread (only the test
-# programs of the threading tests) or fuzz (clang-14 with address+undefined, only the fuzz programs).
-# Usage: scripts/build.sh [plain|address|thread|fuzz] -> prints the build directory.
+# Configures and builds one flavour of the tree: plain, player (the plain tree's player, data writer and sample
+# game only: what ./run.sh runs), address (address+undefined), thread (only the test programs of the threading
+# tests) or fuzz (clang-14 with address+undefined, only the fuzz programs).
+# Usage: scripts/build.sh [plain|player|address|thread|fuzz] -> prints the build directory.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 flavour=${1:-plain}
@@ -9,13 +10,14 @@ extra=()
 target=()
 case "$flavour" in
     plain) dir="$top/build" ; sanitize="" ;;
+    player) dir="$top/build" ; sanitize="" ; target=(--target SampleGame) ;;
     address) dir="$top/build-asan" ; sanitize="address" ;;
     thread) dir="$top/build-tsan" ; sanitize="thread" ; target=(--target OrbelThreadTests) ;;
     fuzz)
         dir="$top/build-fuzz" ; sanitize="address"
         extra=(-DORBEL_FUZZ=ON -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14)
         target=(--target OrbelFuzzTargets) ;;
-    *) echo "unknown build flavour: $flavour (plain, address, thread, fuzz)" >&2; exit 2 ;;
+    *) echo "unknown build flavour: $flavour (plain, player, address, thread, fuzz)" >&2; exit 2 ;;
 esac
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
 # Clones in other folders (CI's fresh clone) share the cache: paths are hashed relative to the tree, and the

@@ -1,5 +1,6 @@
 // SIGTERM and SIGINT through the real program: a signal during start-up waits for the loop and quits the normal
 // way; a second one while the first is pending ends a player stuck in a script at once.
+#include "Runtime/Player/Tests/Program/ChildProcess.h"
 #include "Runtime/Player/Tests/Program/PlayerProgramFixture.h"
 
 #include <string>
@@ -129,4 +130,66 @@ TEST_F(PlayerSignalTest, ASecondSignalEndsAScriptStuckInUpdateAtOnce)
         EXPECT_TRUE(fs::exists(m_Folder / "still-running"));
         EXPECT_NE(result.output.find(row.line), std::string::npos) << result.output;
     }
+}
+
+// Ctrl+C at the terminal that runs the run script (what ./run.sh runs the sample with): the player is in the
+// terminal's foreground group, so the interrupt reaches it directly.
+class RunScriptTerminalTest : public PlayerSignalTest
+{
+protected:
+    // The run script on the program in the test's folder, in a terminal of its own.
+    bool StartRunScript(TerminalSession& terminal, const std::string& environment, const std::string& options)
+    {
+        return terminal.Start("cd " + Quoted(m_Folder.string()) +
+                              " && exec env -u ORBEL_RUN_SECONDS -u ORBEL_LOG_FILE XDG_CONFIG_HOME=" +
+                              Quoted((m_Folder / "config").string()) + " " + environment + " " +
+                              Quoted(ORBEL_RUN_GAME_SCRIPT) + " ./orbel-player " + options);
+    }
+};
+
+// One Ctrl+C during a windowed run (which goes on until closed) gives the quit sequence; the script ends with 130.
+TEST_F(RunScriptTerminalTest, CtrlCQuitsTheGameAndTheScriptEndsWith130)
+{
+    CopySampleData();
+    TerminalSession terminal;
+    ASSERT_TRUE(StartRunScript(terminal, "SDL_VIDEODRIVER=offscreen", "-nolog"));
+    ASSERT_TRUE(terminal.WaitFor(kRestsInWindow, 60)) << terminal.Output();
+    terminal.Type("\x03");
+    EXPECT_EQ(terminal.Finish(60), 130) << terminal.Output();
+    const std::string& output = terminal.Output();
+    EXPECT_NE(output.find("Mover heard the quit in frame "), std::string::npos) << output;
+    EXPECT_NE(output.find("The player ended with exit code 0.\r\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("still pending"), std::string::npos) << output;
+}
+
+// A second Ctrl+C while a script is stuck in its frame ends the player at once.
+TEST_F(RunScriptTerminalTest, ASecondCtrlCEndsAStuckGameAtOnce)
+{
+    MakeGameWithScript("EndlessUpdate");
+    TerminalSession terminal;
+    ASSERT_TRUE(StartRunScript(terminal, "", "-batchmode -nolog"));
+    ASSERT_TRUE(terminal.WaitFor("Endless update begins", 60)) << terminal.Output();
+    terminal.Type("\x03");
+    terminal.Drain(500);
+    EXPECT_TRUE(terminal.IsRunning()) << terminal.Output();
+    terminal.Type("\x03");
+    EXPECT_EQ(terminal.Finish(60), 130) << terminal.Output();
+    const std::string& output = terminal.Output();
+    EXPECT_NE(output.find("Second SIGINT while the quit is still pending: exiting at once."), std::string::npos)
+        << output;
+    EXPECT_NE(output.find("The player ended with exit code 130.\r\n"), std::string::npos) << output;
+}
+
+// A windowed run has a time limit only when one is set: it is closed through the quit sequence and counts as a
+// failure.
+TEST_F(RunScriptTerminalTest, ASetTimeLimitClosesAWindowedRun)
+{
+    CopySampleData();
+    TerminalSession terminal;
+    ASSERT_TRUE(StartRunScript(terminal, "SDL_VIDEODRIVER=offscreen ORBEL_RUN_SECONDS=3", "-nolog"));
+    EXPECT_EQ(terminal.Finish(60), 1) << terminal.Output();
+    const std::string& output = terminal.Output();
+    EXPECT_NE(output.find("Mover heard the quit in frame "), std::string::npos) << output;
+    EXPECT_NE(output.find("The player did not quit by itself within 3 seconds and was closed.\r\n"), std::string::npos)
+        << output;
 }

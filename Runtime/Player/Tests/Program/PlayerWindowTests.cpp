@@ -1,0 +1,173 @@
+// The player in a window as a person meets it: on an X server of the test's own the sample's window carries the
+// product name, runs until it is closed and plays its chime on the default sound device; without a display, or
+// without an OpenGL driver, the player says so and what it does instead.
+#include "Runtime/Player/Tests/Program/ChildProcess.h"
+#include "Runtime/Player/Tests/Program/PlayerProgramFixture.h"
+#include "Runtime/Player/Tests/Program/VirtualDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+constexpr char kWindowOptions[] = "-screen-fullscreen 0 -screen-width 640 -screen-height 400";
+
+// The dominant frequency of the left channel of interleaved stereo float samples, from its zero crossings over
+// the part that sounds; 0 when nothing does.
+double DominantFrequency(const std::vector<float>& samples, int rate)
+{
+    size_t first = samples.size();
+    size_t last = 0;
+    for (size_t i = 0; i < samples.size(); i += 2)
+        if (std::fabs(samples[i]) > 1e-3f) {
+            first = std::min(first, i);
+            last = i;
+        }
+    if (first >= last)
+        return 0.0;
+    size_t crossings = 0;
+    for (size_t i = first + 2; i <= last; i += 2)
+        crossings += (samples[i - 2] < 0.0f) != (samples[i] < 0.0f);
+    return crossings / 2.0 / (double(last - first) / 2.0 / rate);
+}
+} // namespace
+
+class PlayerWindowTest : public PlayerProgramTest
+{
+protected:
+    void SetUp() override
+    {
+        PlayerProgramTest::SetUp();
+        ASSERT_TRUE(m_Display.Start()) << "Xvfb did not start";
+        CopySampleData();
+    }
+
+    // The command, run in the test's folder on the test's display: SDL2 takes its X11 driver, no time limit is set
+    // and the player's preferences stay in the folder.
+    std::string OnDisplay(const std::string& command) const
+    {
+        return "cd " + Quoted(m_Folder.string()) +
+               " && exec env -u SDL_VIDEODRIVER -u ORBEL_RUN_SECONDS -u ORBEL_LOG_FILE DISPLAY=" + m_Display.Name() +
+               " XDG_CONFIG_HOME=" + Quoted((m_Folder / "config").string()) + " " + command;
+    }
+
+    // Without "-nolog" or "-logfile" a windowed run logs into its data folder.
+    std::string Log() const { return ReadFile(m_Folder / "orbel-player_Data" / "output_log.txt"); }
+    std::string Printed() const { return ReadFile(m_Folder / "run.txt"); }
+
+    VirtualDisplay m_Display;
+};
+
+// The README's windowed command through the run script: a window titled with the product name, still running 20
+// seconds on, and a close request (the close button) ends it through the quit sequence with exit code 0.
+TEST_F(PlayerWindowTest, TheWindowedSampleRunsUnderItsProductNameUntilItsWindowIsClosed)
+{
+    ChildProcess run;
+    ASSERT_TRUE(
+        run.Start(OnDisplay(Quoted(ORBEL_RUN_GAME_SCRIPT) + " ./orbel-player " + kWindowOptions + " > run.txt 2>&1")));
+    const Window window = m_Display.WaitForShownWindow("Courtyard", 60);
+    ASSERT_NE(window, 0u) << Printed() << Log();
+    int width = 0;
+    int height = 0;
+    ASSERT_TRUE(m_Display.Size(window, width, height));
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 400);
+
+    std::this_thread::sleep_for(std::chrono::seconds(20));
+    ASSERT_TRUE(run.IsRunning()) << Printed() << Log();
+    const std::string rests = "Mover rests after 90 frames; close the window to quit\n";
+    EXPECT_NE(Log().find(rests), std::string::npos) << Log();
+
+    ASSERT_TRUE(m_Display.RequestClose(window));
+    EXPECT_EQ(run.Wait(60), 0) << Printed() << Log();
+    const std::string log = Log();
+    // The quit sequence told the script; nothing in the sample asked for the quit itself.
+    EXPECT_NE(log.find("Mover heard the quit in frame ", log.find(rests)), std::string::npos) << log;
+    EXPECT_EQ(log.find("Mover quits after"), std::string::npos) << log;
+    EXPECT_NE(Printed().find("The player ended with exit code 0.\n"), std::string::npos) << Printed();
+}
+
+// SDL2's disk driver writes what the default device plays to a file: the fountain's chime, at 440 Hz.
+TEST_F(PlayerWindowTest, TheChimeSoundsAt440HzOnTheDefaultDevice)
+{
+    ChildProcess run;
+    ASSERT_TRUE(run.Start(OnDisplay("SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=audio.raw ./orbel-player " +
+                                    std::string(kWindowOptions) + " -fmoddebuglevel 1 > run.txt 2>&1")));
+    const Window window = m_Display.WaitForShownWindow("Courtyard", 60);
+    ASSERT_NE(window, 0u) << Printed() << Log();
+    for (int i = 0; i < 600 && Log().find("Mover rests after") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The chime loops from the scene's start; two seconds more of it.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    ASSERT_TRUE(m_Display.RequestClose(window));
+    EXPECT_EQ(run.Wait(60), 0) << Printed() << Log();
+
+    const std::string log = Log();
+    EXPECT_TRUE(std::regex_search(
+        log, std::regex("AudioKit: output default device( \"[^\"]*\")? on SDL's disk driver, 48000 Hz, 2 channels\n")))
+        << log;
+    const std::string bytes = ReadFile(m_Folder / "audio.raw");
+    std::vector<float> samples(bytes.size() / sizeof(float));
+    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+    // At least a second of sound.
+    ASSERT_GT(samples.size(), 2u * 48000u) << log;
+    EXPECT_NEAR(DominantFrequency(samples, 48000), 440.0, 2.0) << log;
+}
+
+// A window asked for where no display opens ends the start with the reason and what to do; a batch run needs no
+// display.
+TEST_F(PlayerProgramTest, AWindowWithoutADisplayEndsTheStartWithTheReason)
+{
+    CopySampleData();
+    ASSERT_FALSE(fs::exists("/tmp/.X11-unix/X4242")) << "display :4242 is taken";
+    struct Row
+    {
+        const char* environment;
+        const char* reason;
+    };
+    for (const Row& row : {Row{"-u DISPLAY -u WAYLAND_DISPLAY", "neither DISPLAY nor WAYLAND_DISPLAY is set"},
+                           Row{"-u WAYLAND_DISPLAY DISPLAY=:4242", "no display opened at DISPLAY \":4242\""}}) {
+        SCOPED_TRACE(row.environment);
+        const std::string environment = std::string("-u SDL_VIDEODRIVER ") + row.environment;
+        const RunResult windowed = Run({"-nolog"}, environment);
+        EXPECT_EQ(windowed.exitCode, 1) << windowed.output;
+        EXPECT_NE(windowed.output.find(std::string("No display to show the game window on (") + row.reason +
+                                       "): the player ends with exit code 1. Run it with -batchmode to play "
+                                       "without a window.\n"),
+                  std::string::npos)
+            << windowed.output;
+        EXPECT_NE(windowed.output.find("Fatal error: Failed to create window\n"), std::string::npos) << windowed.output;
+        EXPECT_EQ(windowed.output.find("UnloadTime"), std::string::npos) << windowed.output;
+
+        const RunResult batch = Run({"-batchmode", "-nolog"}, environment);
+        EXPECT_EQ(batch.exitCode, 0) << batch.output;
+        EXPECT_NE(batch.output.find("Mover quits after"), std::string::npos) << batch.output;
+        EXPECT_EQ(batch.output.find("No display"), std::string::npos) << batch.output;
+    }
+}
+
+// Without an EGL library SDL2's offscreen driver makes no GL window: the OpenGL core device fails, the log says
+// why and which device the player takes instead, and the game still runs.
+TEST_F(PlayerProgramTest, AFailedOpenGLDeviceIsLoggedWithItsReasonAndTheDeviceTaken)
+{
+    CopySampleData();
+    const RunResult result = RunUntilLine("-nolog", kRestsInWindow, "TERM", "0",
+                                          "SDL_VIDEODRIVER=offscreen SDL_VIDEO_EGL_DRIVER=/nonexistent/libEGL.so");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    const size_t failed =
+        result.output.find("GfxDevice: OpenGL Core could not be created: SDL: failed to create a GL window: ");
+    EXPECT_NE(failed, std::string::npos) << result.output;
+    const size_t taken = result.output.find("GfxDevice: OpenGL Core could not be created; using Direct3D 11 instead\n");
+    EXPECT_NE(taken, std::string::npos) << result.output;
+    EXPECT_LT(failed, taken);
+    EXPECT_NE(result.output.find("Direct3D 11 renders into an in-memory stand-in here: nothing is drawn on screen.\n"),
+              std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find(kRestsInWindow), std::string::npos) << result.output;
+}
