@@ -24,10 +24,10 @@ std::vector<std::string> FindAudioKitCalls(const std::string& prefix);
 // doing anything; times < 0 fails every call until the kit is reset.
 void FailAudioKitCall(const std::string& method, int result, int times = 1);
 
-// The output drivers the kit lists; none by default (then only the no-sound output works).
 // The name of the driver that stands for the system's default output.
 constexpr char kAudioKitDefaultOutputName[] = "System default output";
 
+// The output drivers the kit lists; none by default (then only the no-sound output works).
 struct AudioKitDriver
 {
     std::string name;

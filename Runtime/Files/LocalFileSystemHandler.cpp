@@ -553,7 +553,8 @@ EngineString LocalFileSystemHandler::GetUserDataFolder()
         EngineString config = GetUserConfigFolder();
         if (!config.empty()) {
             m_CachedUserDataFolder = AppendPathName(config, "Orbel");
-            CreateDirectoryIfMissing(m_CachedUserDataFolder);
+            // A fresh account may have no configuration folder yet.
+            CreateDirectoryRecursive(m_CachedUserDataFolder);
         }
     }
     return m_CachedUserDataFolder;

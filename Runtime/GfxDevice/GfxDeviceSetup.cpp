@@ -167,7 +167,9 @@ GfxDevice* TryGfxDevice(GfxRendererKind kind, int flags, GfxDeviceFallback& fall
     GfxDevice* device = CreateClientGfxDevice(kind, flags);
     if (device)
         return device;
-    PrintToLog("GfxDevice: %s could not be created: %s\n", GetGfxDeviceTypeName(kind), FirstDetailSince(known).c_str());
+    const bool available = IsCreatableKind(kind) && g_Creators[kind];
+    PrintToLog("GfxDevice: %s could not be created: %s\n", GetGfxDeviceTypeName(kind),
+               available ? FirstDetailSince(known).c_str() : "not available on this system");
     if (fallback.firstFailedKind < 0)
         fallback.firstFailedKind = kind;
     return nullptr;

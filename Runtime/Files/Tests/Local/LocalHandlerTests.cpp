@@ -250,15 +250,16 @@ TEST_F(LocalHandler, TouchMovesTheModificationTimeToNow)
     EXPECT_TRUE(Local().GetModificationTime(missing).IsZero());
 }
 
+// The configuration folder itself may not exist yet (a fresh account has no ~/.config): it is made too.
 TEST_F(LocalHandler, TheUserDataFolderIsMadeOnceBelowTheConfigurationFolder)
 {
-    ScopedEnvironment config("XDG_CONFIG_HOME", m_Folder.Path());
+    ScopedEnvironment config("XDG_CONFIG_HOME", Path("config"));
     EngineString folder = Local().GetUserDataFolder();
-    EXPECT_EQ(folder, Path("Orbel"));
+    EXPECT_EQ(folder, Path("config/Orbel"));
     struct stat info;
     EXPECT_EQ(stat(folder.c_str(), &info), 0);
-    EXPECT_EQ(Local().GetCachesFolder(), Path("Orbel/Caches"));
-    EXPECT_EQ(stat(Path("Orbel/Caches").c_str(), &info), 0);
+    EXPECT_EQ(Local().GetCachesFolder(), Path("config/Orbel/Caches"));
+    EXPECT_EQ(stat(Path("config/Orbel/Caches").c_str(), &info), 0);
     ScopedEnvironment moved("XDG_CONFIG_HOME", Path("elsewhere"));
     EXPECT_EQ(Local().GetUserDataFolder(), folder); // kept for the process
     EXPECT_FALSE(Local().GetExecutablePath().empty());

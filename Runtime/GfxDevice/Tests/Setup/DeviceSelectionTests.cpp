@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -21,11 +22,17 @@ std::set<int> g_FailingKinds;
 dynamic_array<int32_t> g_ApiList;
 int g_ProcessorCount = 4;
 
+// What a failing back-end explains in the error details (nothing for the kinds not named).
+std::map<int, std::string> g_FailureReasons;
+
 GfxDevice* FakeBackEnd(GfxRendererKind kind, bool referenceRasterizer)
 {
     g_Log.push_back("real " + std::to_string(kind) + (referenceRasterizer ? " ref" : ""));
-    if (g_FailingKinds.count(kind))
+    if (g_FailingKinds.count(kind)) {
+        if (g_FailureReasons.count(kind))
+            AddErrorDetails("%s", g_FailureReasons[kind].c_str());
         return nullptr;
+    }
     RecordingGfxDevice* device = NewWithLabel<RecordingGfxDevice>(kMemGfxDevice);
     device->SetRendererKind(kind);
     return device;
@@ -75,6 +82,7 @@ protected:
     {
         g_Log.clear();
         g_FailingKinds.clear();
+        g_FailureReasons.clear();
         g_ApiList.clear();
         g_ProcessorCount = 4;
         ResetGfxDeviceCommandLineValues();
@@ -213,6 +221,33 @@ TEST_F(DeviceSelectionTest, WhenEveryCandidateFailsTheFatalErrorDetailsExplain)
                                  "installed, have drivers for your\r\ngraphics card and have not disabled 3D "
                                  "acceleration\r\nin display settings.");
     EXPECT_FALSE(TextureIdMap::IsInitialized());
+}
+
+// Every candidate that fails is logged with the first reason its back-end gave, and a device taken after a failure
+// is named; a choice without failures says nothing.
+TEST_F(DeviceSelectionTest, AFallbackIsLoggedWithEachFailedCandidatesReasonAndTheDeviceTaken)
+{
+    const int32_t list[] = {12, 17, 1};
+    g_ApiList.assign(list, list + 3);
+    g_FailingKinds = {17, 1};
+    g_FailureReasons[17] = "no GL window";
+    ReportCapture capture;
+    GfxDevice* device = InitializeGfxDevice(0);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->GetRenderer(), kGfxRendererD3D11);
+    // The back-end's own explanation prints as it is added.
+    EXPECT_EQ(capture.Finish(), "GfxDevice: PS Vita could not be created: not available on this system\n"
+                                "no GL window\n"
+                                "GfxDevice: OpenGL Core could not be created: no GL window\n"
+                                "GfxDevice: Direct3D 9 could not be created: no reason given\n"
+                                "GfxDevice: PS Vita could not be created; using Direct3D 11 instead\n");
+    DestroyGfxDevice();
+
+    g_ApiList.clear();
+    g_FailingKinds.clear();
+    ReportCapture quiet;
+    ASSERT_NE(InitializeGfxDevice(0), nullptr);
+    EXPECT_EQ(quiet.Finish(), "");
 }
 
 TEST_F(DeviceSelectionTest, WithoutAClientTheBackEndIsCreatedDirectly)
