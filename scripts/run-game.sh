@@ -26,6 +26,10 @@ for arg in "${args[@]}"; do
 done
 seconds=${ORBEL_RUN_SECONDS:-}
 if [ -z "$seconds" ] && [ "$batch" -eq 1 ]; then seconds=60; fi
+if [ -n "$seconds" ] && ! [[ "$seconds" =~ ^[0-9]+$ ]]; then
+    echo "ORBEL_RUN_SECONDS must be a whole number of seconds, not \"$seconds\"" >&2
+    exit 2
+fi
 
 # Ctrl+C already reached the player through the terminal; SIGTERM sent to this script alone is passed on.
 interrupt=0
