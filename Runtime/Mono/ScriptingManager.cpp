@@ -1,6 +1,7 @@
 #include "Runtime/Mono/ScriptingManager.h"
 
 #include "Runtime/Mono/MonoEntryPoints.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -146,7 +147,9 @@ void ScriptingManager::UnregisterScriptCache(uint32_t hash)
 
 ScriptingManager* GetScriptingManager()
 {
-    return static_cast<ScriptingManager*>(ManagerContext::Get().GetManager(ManagerContext::kMonoManager));
+    Object* manager = ManagerContext::Get().GetManager(ManagerContext::kMonoManager);
+    return manager && IsDerivedFrom(*manager, MonoManager::kClassID) ? static_cast<ScriptingManager*>(manager)
+                                                                     : nullptr;
 }
 
 MonoClass* ScriptingManager::GetScriptClass(const char* className, const char* nameSpace, const char* assemblyName)

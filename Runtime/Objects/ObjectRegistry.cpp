@@ -1,4 +1,5 @@
 #include "Runtime/Objects/ObjectRegistry.h"
+#include "Runtime/Objects/ManagerContext.h"
 
 #include "Runtime/Foundation/Containers/PagedIDMap.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
@@ -203,6 +204,9 @@ void RemoveFromInstanceIDMap(Object* object)
         object->ReleaseEventList();
     }
     EraseFromInstanceIDMap(object->GetInstanceID());
+    // Managers leave their slots themselves; any other object a slot was given leaves it here, so that no later
+    // clean-up pass deletes it through the slot again.
+    ManagerContext::Get().ClearSlotsHolding(object);
     object->PrepareForDeletion();
     object->SetInstanceID(0);
     if (ManagedObjectPtr managedObject = object->GetManagedObject()) {
