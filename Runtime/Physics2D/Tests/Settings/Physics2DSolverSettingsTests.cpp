@@ -234,19 +234,20 @@ TEST_F(Physics2DSolverSettingsTest, EveryTuningValueStaysInItsRangeFromSettersAn
 
     // The floats follow gravity (2 floats), the material reference (file ID and path ID) and the two iteration
     // counts.
+    Physics2DSettings& live = *settings;
     dynamic_array<uint8_t> bytes;
-    ASSERT_TRUE(WriteObjectToBuffer(*settings, bytes));
+    ASSERT_TRUE(WriteObjectToBuffer(live, bytes));
     const size_t first = 2 * sizeof(float) + sizeof(int32_t) + sizeof(int64_t) + 2 * sizeof(int32_t);
     float stored = 0;
     std::memcpy(&stored, bytes.data() + first, sizeof(stored));
-    ASSERT_EQ(stored, settings->GetVelocityThreshold());
+    ASSERT_EQ(stored, live.GetVelocityThreshold());
 
     for (size_t index = 0; index < std::size(fields); ++index) {
         const Field& field = fields[index];
         for (float value : {-3.0f, 0.0f, kNaN, 0.5f, 0.99f, 2.0f, 999999.0f, 2e6f, inf, -inf}) {
             SCOPED_TRACE(testing::Message() << "field " << index << " value " << value);
-            (settings->*field.set)(value);
-            EXPECT_EQ((settings->*field.get)(), expected(value, field.high)) << "set";
+            (live.*field.set)(value);
+            EXPECT_EQ((live.*field.get)(), expected(value, field.high)) << "set";
 
             dynamic_array<uint8_t> changed = bytes;
             std::memcpy(changed.data() + first + index * sizeof(float), &value, sizeof(value));
