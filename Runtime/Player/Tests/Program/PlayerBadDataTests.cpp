@@ -339,6 +339,21 @@ const BadDataCase kBadDataCases[] = {
      "-batchmode -nolog",
      {"2D gravity (0.00, -9.81)"},
      true},
+    // Solver settings outside their ranges are clamped on load (iterations to 1 and the largest kept, the velocity
+    // threshold that is no number and the negative skin radius to their low bound): the puck still lands.
+    {"Physics2DSolverSettingsOutOfRange",
+     [](const fs::path&, rapidjson::Document& managers) {
+         SetField(managers, kPhysics2DSettings, "m_VelocityIterations", rapidjson::Value(0));
+         SetField(managers, kPhysics2DSettings, "m_PositionIterations", rapidjson::Value(INT32_MAX));
+         SetField(managers, kPhysics2DSettings, "m_VelocityThreshold",
+                  rapidjson::Value(std::numeric_limits<double>::quiet_NaN()));
+         SetField(managers, kPhysics2DSettings, "m_MinPenetrationForPenalty", rapidjson::Value(-1.0));
+         SetField(managers, kPhysics2DSettings, "m_MaxTranslationSpeed", rapidjson::Value(1e30));
+     },
+     "globalgamemanagers",
+     "-batchmode -nolog",
+     {"Puck landed on Ledge at"},
+     true},
     // One quality level, in force, whose frame wait would last for years.
     {"HugeVSyncCount",
      [](const fs::path&, rapidjson::Document& managers) {
