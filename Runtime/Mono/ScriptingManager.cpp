@@ -1,7 +1,6 @@
 #include "Runtime/Mono/ScriptingManager.h"
 
 #include "Runtime/Mono/MonoEntryPoints.h"
-#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -147,9 +146,8 @@ void ScriptingManager::UnregisterScriptCache(uint32_t hash)
 
 ScriptingManager* GetScriptingManager()
 {
-    Object* manager = ManagerContext::Get().GetManager(ManagerContext::kMonoManager);
-    return manager && IsDerivedFrom(*manager, MonoManager::kClassID) ? static_cast<ScriptingManager*>(manager)
-                                                                     : nullptr;
+    // By type, not by registered class: a scripting manager need not be a registered class in every program.
+    return dynamic_cast<ScriptingManager*>(ManagerContext::Get().GetManager(ManagerContext::kMonoManager));
 }
 
 MonoClass* ScriptingManager::GetScriptClass(const char* className, const char* nameSpace, const char* assemblyName)

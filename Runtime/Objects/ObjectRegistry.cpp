@@ -204,10 +204,10 @@ void RemoveFromInstanceIDMap(Object* object)
         object->ReleaseEventList();
     }
     EraseFromInstanceIDMap(object->GetInstanceID());
-    // Managers leave their slots themselves; any other object a slot was given leaves it here, so that no later
-    // clean-up pass deletes it through the slot again.
-    ManagerContext::Get().ClearSlotsHolding(object);
+    // Any object a slot was given leaves it here, so that no later clean-up pass deletes it through the slot
+    // again. Only after its own preparation: a manager closing down still reaches itself through its slot.
     object->PrepareForDeletion();
+    ManagerContext::Get().ClearSlotsHolding(object);
     object->SetInstanceID(0);
     if (ManagedObjectPtr managedObject = object->GetManagedObject()) {
         const ManagedWrapperCallbacks* callbacks = GetManagedWrapperCallbacks();
