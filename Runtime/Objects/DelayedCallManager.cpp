@@ -219,9 +219,8 @@ void DelayedCallManager::ClearAll()
 
 DelayedCallManager* GetDelayedCallManager()
 {
-    Object* manager = ManagerContext::Get().GetManager(ManagerContext::kDelayedCallManager);
-    return manager && IsDerivedFrom(*manager, DelayedCallManager::kClassID) ? static_cast<DelayedCallManager*>(manager)
-                                                                            : nullptr;
+    // By type, as the scripting manager look-up: a row of another class never reaches the slot's users.
+    return dynamic_cast<DelayedCallManager*>(ManagerContext::Get().GetManager(ManagerContext::kDelayedCallManager));
 }
 
 void CallDelayed(DelayedCallback callback, Object* object, float delay, void* userData, float repeatRate,
