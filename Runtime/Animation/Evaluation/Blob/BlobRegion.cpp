@@ -5,7 +5,6 @@
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <mutex>
 #include <sys/mman.h>
