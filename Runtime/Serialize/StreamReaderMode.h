@@ -11,7 +11,8 @@
 
 // The binary readers: the same reads, with every 2-, 4- and 8-byte value reversed in the swapped one. Sizes
 // and counts come from the data, so a string or array longer than what the range still holds is refused
-// through the cursor's rule for stored counts (reported once) and the field keeps its value.
+// through the cursor's rule for stored counts (reported once) and the field keeps its value. An array that can
+// not be given its stored count is read past, so the fields after it still line up.
 template <typename Derived, bool kSwap> class StreamReaderMode : public TransferBase
 {
 public:
@@ -63,8 +64,10 @@ public:
         size_t count = 0;
         if (!ReadCount(MinimumStoredSize<T>(), count))
             return;
-        if (!ResizeStoredArray(data, count, GetMemoryLabel()))
+        if (!ResizeStoredArray(data, count, GetMemoryLabel())) {
+            SkipStoredElements<T>(count);
             return;
+        }
         if constexpr (sizeof(T) == 1 && std::is_arithmetic_v<T>) {
             if (count > 0) {
                 uint8_t* bytes = reinterpret_cast<uint8_t*>(data.data());
@@ -92,8 +95,10 @@ public:
             size_t count = 0;
             if (!ReadCount(sizeof(T), count))
                 return;
-            if (!ResizeStoredArray(data, count, GetMemoryLabel()))
+            if (!ResizeStoredArray(data, count, GetMemoryLabel())) {
+                m_Cache.Skip(count * sizeof(T));
                 return;
+            }
             if (count > 0)
                 m_Cache.ReadBytes(reinterpret_cast<uint8_t*>(data.data()), count * sizeof(T));
         }
@@ -128,6 +133,20 @@ public:
 
 private:
     Derived& Self() { return static_cast<Derived&>(*this); }
+
+    // The elements of an array that could not take them (no memory for them) are read into a stand-in and dropped,
+    // so the fields after the array are read from where they lie.
+    template <typename T> void SkipStoredElements(size_t count)
+    {
+        if constexpr (sizeof(T) == 1 && std::is_arithmetic_v<T>) {
+            m_Cache.Skip(count);
+        } else {
+            for (size_t index = 0; index < count && !m_Cache.IsOutOfBounds(); ++index) {
+                T standIn{};
+                SerializeTraits<T>::Transfer(standIn, Self());
+            }
+        }
+    }
 
     // An int32 count of stored elements, held to the cursor's rule for stored counts.
     bool ReadCount(size_t elementBytes, size_t& count)

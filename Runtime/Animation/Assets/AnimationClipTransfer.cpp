@@ -156,6 +156,11 @@ template <typename TransferFunction> void AnimationClip::FinishReading(TransferF
         ReleaseMuscleClip();
         return;
     }
+    if (ReportBlobOutOfMemory(m_BlobAllocator, "AnimationClip", GetName(), GetInstanceID(),
+                              "it will not play in an Animator.")) {
+        ReleaseMuscleClip();
+        return;
+    }
     const char* reason = nullptr;
     if (m_MuscleClip && !animation::ValidateStoredClipMuscleConstant(*m_MuscleClip, &reason)) {
         const std::string message = std::string("AnimationClip '") + GetName() + "' has a damaged muscle clip (" +

@@ -51,6 +51,12 @@ template <typename TransferFunction> void AnimatorController::FinishReading(Tran
         m_ControllerSize = 0;
         return;
     }
+    if (ReportBlobOutOfMemory(m_BlobAllocator, "AnimatorController", GetName(), GetInstanceID(),
+                              "Animators using it stay unbound.")) {
+        ReleaseBlob();
+        m_ControllerSize = 0;
+        return;
+    }
     if (const char* reason = FindDamage()) {
         const std::string message = std::string("AnimatorController '") + GetName() + "' is damaged (" + reason +
                                     "); Animators using it stay unbound.";

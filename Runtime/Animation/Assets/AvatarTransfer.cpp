@@ -31,6 +31,10 @@ template <typename TransferFunction> void Avatar::FinishReading(TransferFunction
         ReleaseBlob();
         return;
     }
+    if (ReportBlobOutOfMemory(m_BlobAllocator, "Avatar", GetName(), GetInstanceID(), "it is used as empty.")) {
+        ReleaseBlob();
+        return;
+    }
     if (m_Avatar == nullptr)
         return;
     // A blob stored without its human index map gets it back before the check, which would refuse it.

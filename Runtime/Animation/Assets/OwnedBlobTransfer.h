@@ -3,6 +3,8 @@
 #include "Runtime/Animation/Assets/MeasuringBlobAllocator.h"
 #include "Runtime/Animation/Evaluation/Blob/BlobBlockAllocator.h"
 #include "Runtime/Animation/Evaluation/Blob/BlobTransfer.h"
+#include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/Serialize/BinaryStreamReader.h"
 #include "Runtime/Serialize/BinaryStreamWriter.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
@@ -50,6 +52,21 @@ void TransferOwnedBlob(TransferFunction& transfer, BlobBlockAllocator& allocator
         }
         TransferBlobRoot(transfer, allocator, root, rootName, then);
     }
+}
+
+// After reading: a blob that lost a part to a refused block misses it, so its owner drops it. This reports it as
+// out of memory, with the size that was refused and what becomes of the asset, and answers true; the stored data
+// is not at fault. False when nothing was refused.
+inline bool ReportBlobOutOfMemory(const BlobBlockAllocator& allocator, const char* className, const char* name,
+                                  int instanceID, const char* consequence)
+{
+    if (!allocator.HasRefused())
+        return false;
+    ReportMessage(FormatString("%s '%s' could not be read: out of memory (a block of %zu bytes was refused); %s",
+                               className, name, allocator.GetRefusedSize(), consequence)
+                      .c_str(),
+                  0, __FILE__, __LINE__, kReportError, instanceID);
+    return true;
 }
 
 template <typename T, typename TransferFunction, typename Release>

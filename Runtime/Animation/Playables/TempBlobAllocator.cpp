@@ -1,7 +1,8 @@
 #include "Runtime/Animation/Playables/TempBlobAllocator.h"
 
-#include "Runtime/Foundation/Memory/MemoryLabels.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Animation/Evaluation/Blob/BlobRegion.h"
+
+#include <cstddef>
 
 namespace {
 uintptr_t AlignUp(uintptr_t address, size_t alignment)
@@ -9,36 +10,48 @@ uintptr_t AlignUp(uintptr_t address, size_t alignment)
     const uintptr_t step = alignment > 1 ? uintptr_t(alignment) : 1;
     return (address + step - 1) & ~(step - 1);
 }
+
+// The chunks a thread's steps gave back, kept for its next steps, so that a step takes its chunks without the
+// region's lock. Enough for the steps that run inside each other (a layer, its mixer, the mixer's clips); the
+// thread's end gives them back.
+class ChunkCache
+{
+public:
+    static constexpr int kCapacity = 8;
+
+    ~ChunkCache()
+    {
+        while (m_Count > 0)
+            BlobRegionFree(m_Chunks[--m_Count]);
+    }
+    void* Take()
+    {
+        return m_Count > 0 ? m_Chunks[--m_Count]
+                           : BlobRegionAllocate(TempBlobAllocator::kChunkSize, alignof(std::max_align_t));
+    }
+    void Give(void* chunk)
+    {
+        if (m_Count < kCapacity)
+            m_Chunks[m_Count++] = chunk;
+        else
+            BlobRegionFree(chunk);
+    }
+
+private:
+    void* m_Chunks[kCapacity] = {};
+    int m_Count = 0;
+};
+
+thread_local ChunkCache t_ChunkCache;
 } // namespace
 
 TempBlobAllocator::~TempBlobAllocator()
 {
-    // Newest first, as the stack takes them back.
     while (m_Chunk) {
         Chunk* previous = m_Chunk->previous;
-        FreeWithLabel(m_Chunk, kMemTempAlloc);
+        t_ChunkCache.Give(m_Chunk);
         m_Chunk = previous;
     }
-}
-
-void* TempBlobAllocator::AllocateFromStack(size_t size, size_t alignment)
-{
-    if (size >= kReach)
-        return nullptr;
-    void* block = AllocateWithLabel(size, kMemTempAlloc, alignment, __FILE__, __LINE__);
-    if (!block)
-        return nullptr;
-    const uintptr_t address = reinterpret_cast<uintptr_t>(block);
-    if (m_Anchor == 0) {
-        m_Anchor = address;
-        return block;
-    }
-    // Both ends of the block within kReach of the anchor keep any two blocks within a 32-bit offset.
-    const uintptr_t low = address < m_Anchor ? m_Anchor - address : address - m_Anchor;
-    if (low < kReach && (address + size < m_Anchor || address + size - m_Anchor < kReach))
-        return block;
-    FreeWithLabel(block, kMemTempAlloc);
-    return nullptr;
 }
 
 void* TempBlobAllocator::Carve(size_t size, size_t alignment)
@@ -58,11 +71,10 @@ void* TempBlobAllocator::Allocate(size_t size, size_t alignment)
 {
     if (void* block = Carve(size, alignment))
         return block;
-    // A block that would take much of a chunk gets its own. Chunks are all one size, so where temporaries come
-    // from a heap that keeps each size apart (threads without a stack of their own) they still lie together.
+    // A block that would take much of a chunk gets its own.
     if (size >= kChunkSize / 2 || alignment >= kChunkSize / 4)
-        return AllocateFromStack(size, alignment);
-    void* memory = AllocateFromStack(kChunkSize, alignof(std::max_align_t));
+        return BlobRegionAllocate(size, alignment);
+    void* memory = t_ChunkCache.Take();
     if (!memory)
         return nullptr;
     Chunk* chunk = static_cast<Chunk*>(memory);
@@ -95,5 +107,5 @@ void TempBlobAllocator::Deallocate(void* block)
         return;
     }
     if (!IsCarved(address))
-        FreeWithLabel(block, kMemTempAlloc);
+        BlobRegionFree(block);
 }

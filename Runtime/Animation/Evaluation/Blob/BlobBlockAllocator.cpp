@@ -41,6 +41,16 @@ void BlobBlockAllocator::Append(BlockHeader* block)
 
 void* BlobBlockAllocator::Allocate(size_t size, size_t alignment)
 {
+    void* block = m_Refusing ? nullptr : TryAllocate(size, alignment);
+    if (!block && !m_Refusing) {
+        m_Refusing = true;
+        m_RefusedSize = size;
+    }
+    return block;
+}
+
+void* BlobBlockAllocator::TryAllocate(size_t size, size_t alignment)
+{
     if (alignment == 0)
         alignment = 1;
     ORBEL_ASSERT_MSG((alignment & (alignment - 1)) == 0, "a blob alignment must be a power of two");
@@ -75,6 +85,8 @@ bool BlobBlockAllocator::Reserve(size_t size)
 {
     if (size == 0)
         return true;
+    if (m_Refusing)
+        return false;
     BlockHeader* block = NewBlock(size);
     if (!block)
         return false;
@@ -92,6 +104,8 @@ void BlobBlockAllocator::Release()
     m_Head = nullptr;
     m_Current = nullptr;
     m_Cursor = nullptr;
+    m_RefusedSize = 0;
+    m_Refusing = false;
 }
 
 size_t BlobBlockAllocator::GetBlockCount() const

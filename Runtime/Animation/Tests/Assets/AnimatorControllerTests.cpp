@@ -3,6 +3,7 @@
 #include "Runtime/Animation/Assets/AnimatorController.h"
 #include "Runtime/Animation/Assets/ControllerClipBindings.h"
 #include "Runtime/Animation/Assets/OwnedBlobTransfer.h"
+#include "Runtime/Animation/Evaluation/Tests/Support/BlobMemoryRefused.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/ClipSetFixtures.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/ControllerFixtures.h"
 #include "Runtime/Animation/Tests/Support/StoredLayouts.h"
@@ -22,6 +23,7 @@ using animation::ControllerConstant;
 using storedlayouts::kStoredForms;
 using storedlayouts::ReadStored;
 using storedlayouts::StoredForm;
+using storedlayouts::WriteFlagsFor;
 
 namespace {
 // Stands for an Animator: its list links to the controller's users list.
@@ -295,6 +297,28 @@ TEST_F(AnimatorControllerTestWithGate, DamagedControllerIsReportedAndKeepsNoBlob
         read->AwakeAfterLoad(0);
         EXPECT_EQ(nullptr, read->GetAnimationSetBindings());
     }
+}
+
+// A controller the blob memory has no room for is reported as out of memory, not as damaged data; it keeps no blob,
+// and its table of strings, stored after the blob, is read from where it lies.
+TEST_F(AnimatorControllerTestWithGate, ControllerWithoutMemoryIsReportedAsOutOfMemoryAndItsStringsRead)
+{
+    SKIP_WHERE_ADDRESS_SPACE_CANNOT_BE_LIMITED();
+    const storedlayouts::StoredCopies stored = storedlayouts::WriteEveryForm(*NewGateController(1));
+    const int status = blobmemory::RunWithBlobMemoryRefused([&] {
+        for (size_t index = 0; index < stored.bytes.size(); ++index) {
+            SCOPED_TRACE(index);
+            AnimatorController* read = Produce<AnimatorController>();
+            std::string reports;
+            EXPECT_TRUE(storedlayouts::ReadStoredCopy(*read, stored, index, reports));
+            storedlayouts::ExpectReportedOutOfMemory(reports, "AnimatorController 'GateController'",
+                                                     "Animators using it stay unbound.");
+            EXPECT_EQ(nullptr, read->GetAsset());
+            EXPECT_EQ(0u, read->GetBlobAllocator().GetBlockCount());
+            EXPECT_EQ(EngineString("Raise"), read->StringFromID(ComputeStringCRC32("Raise")));
+        }
+    });
+    EXPECT_EQ(0, status);
 }
 
 TEST_F(AnimatorControllerTestWithGate, HugeStoredSizeSetsAsideNoMoreThanTheDataHolds)

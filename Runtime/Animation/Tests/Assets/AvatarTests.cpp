@@ -4,6 +4,7 @@
 #include "Runtime/Animation/Evaluation/Avatar/AvatarConstant.h"
 #include "Runtime/Animation/Evaluation/Blob/BlobBuilder.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/AvatarFixtures.h"
+#include "Runtime/Animation/Evaluation/Tests/Support/BlobMemoryRefused.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/CountingBlobAllocator.h"
 #include "Runtime/Animation/Tests/Support/StoredLayouts.h"
 #include "Runtime/Foundation/Hash/CRC32.h"
@@ -351,6 +352,33 @@ TEST_F(AvatarTest, DamagedAvatarIsReportedAndStaysEmpty)
         EXPECT_EQ(0u, read->GetBlobAllocator().GetBlockCount());
         EXPECT_EQ(-1, read->GetHumanBoneSkeletonIndex(0));
     }
+}
+
+// An avatar the blob memory has no room for is reported as out of memory, not as damaged data; it stays empty, and
+// its paths, stored after the blob, are read from where they lie.
+TEST_F(AvatarTest, AvatarWithoutMemoryIsReportedAsOutOfMemoryAndItsPathsRead)
+{
+    SKIP_WHERE_ADDRESS_SPACE_CANNOT_BE_LIMITED();
+    CountingBlobAllocator allocator;
+    TPoseAvatar fixture(allocator);
+    ASSERT_NE(nullptr, fixture.avatar);
+    const AvatarPathTable paths = GatePaths();
+    const storedlayouts::StoredCopies stored =
+        storedlayouts::WriteEveryForm(*NewAvatar("Figure", fixture.avatar, paths));
+    const int status = blobmemory::RunWithBlobMemoryRefused([&] {
+        for (size_t index = 0; index < stored.bytes.size(); ++index) {
+            SCOPED_TRACE(index);
+            Avatar* read = Produce<Avatar>();
+            std::string reports;
+            EXPECT_TRUE(storedlayouts::ReadStoredCopy(*read, stored, index, reports));
+            storedlayouts::ExpectReportedOutOfMemory(reports, "Avatar 'Figure'", "it is used as empty.");
+            EXPECT_FALSE(read->IsValid());
+            EXPECT_EQ(0u, read->GetAvatarSize());
+            EXPECT_EQ(0u, read->GetBlobAllocator().GetBlockCount());
+            EXPECT_EQ(paths.entries, read->GetPathTable().entries);
+        }
+    });
+    EXPECT_EQ(0, status);
 }
 
 TEST_F(AvatarTest, HumanIndexStoredEmptyIsRebuiltByNodeID)

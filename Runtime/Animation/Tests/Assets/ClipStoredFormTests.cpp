@@ -3,6 +3,7 @@
 #include "Runtime/Animation/Assets/OwnedBlobTransfer.h"
 #include "Runtime/Animation/Evaluation/Clip/ClipMuscle.h"
 #include "Runtime/Animation/Evaluation/Human/MuscleCurveNames.h"
+#include "Runtime/Animation/Evaluation/Tests/Support/BlobMemoryRefused.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/BlobStreams.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/ClipFixtures.h"
 #include "Runtime/Animation/Evaluation/Tests/Support/CountingBlobAllocator.h"
@@ -558,6 +559,36 @@ TEST_F(ClipStoredForm, HugeStoredMuscleClipSizeSetsAsideNoMoreThanTheDataHolds)
                   std::max<size_t>(bytes.size() * kMaxBlobBytesPerStoredByte, read->GetBlobAllocator().GetBlockSize()));
         ExpectSameClip(*clip, *read);
     }
+}
+
+// A muscle clip the blob memory has no room for is reported as out of memory, not as damaged data; the clip keeps
+// no muscle clip, and everything stored after it is read from where it lies.
+TEST_F(ClipStoredForm, MuscleClipWithoutMemoryIsReportedAsOutOfMemoryAndTheRestReads)
+{
+    SKIP_WHERE_ADDRESS_SPACE_CANNOT_BE_LIMITED();
+    AnimationClip* clip = FilledClip();
+    CountingBlobAllocator allocator;
+    ClipMuscleConstant* muscle = SoundMuscleClip(allocator);
+    ASSERT_NE(nullptr, muscle);
+    // The clip forms are the stored forms, in the same order.
+    storedlayouts::StoredCopies stored;
+    for (ClipForm form : kClipForms)
+        stored.bytes.push_back(WriteWithMuscleClip(*clip, *muscle, 900, form));
+    stored.layout = CurrentLayout();
+    const int status = blobmemory::RunWithBlobMemoryRefused([&] {
+        for (size_t index = 0; index < stored.bytes.size(); ++index) {
+            SCOPED_TRACE(FormName(kClipForms[index]));
+            AnimationClip* read = Produce<AnimationClip>();
+            std::string reports;
+            EXPECT_TRUE(storedlayouts::ReadStoredCopy(*read, stored, index, reports));
+            storedlayouts::ExpectReportedOutOfMemory(reports, "AnimationClip 'Walk'",
+                                                     "it will not play in an Animator.");
+            EXPECT_EQ(nullptr, read->GetMuscleClip());
+            EXPECT_EQ(0u, read->GetBlobAllocator().GetBlockCount());
+            ExpectSameClip(*clip, *read);
+        }
+    });
+    EXPECT_EQ(0, status);
 }
 
 TEST_F(ClipStoredForm, TruncatedClipFailsAndKeepsNoMuscleClip)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Objects/TransferUtility.h"
 #include "Runtime/Serialize/ReferenceRemapTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -62,5 +63,47 @@ inline bool ReadStored(Object& object, const dynamic_array<uint8_t>& bytes, Stor
     }
     }
     return false;
+}
+
+// An object's data written in each form (in the order of kStoredForms), and the layout its type-tree form is read
+// through, made beforehand as a loaded file's type tree is, so that reading needs nothing more.
+struct StoredCopies
+{
+    std::vector<dynamic_array<uint8_t>> bytes;
+    TypeTree layout;
+};
+
+inline StoredCopies WriteEveryForm(Object& object)
+{
+    StoredCopies copies;
+    for (StoredForm form : kStoredForms) {
+        copies.bytes.emplace_back();
+        EXPECT_TRUE(WriteObjectToBuffer(object, copies.bytes.back(), WriteFlagsFor(form)));
+    }
+    GenerateTypeTree(object, copies.layout);
+    return copies;
+}
+
+// Reads the copy of kStoredForms[index] into object, and what was reported meanwhile into reports. True when the
+// data held all that was read.
+inline bool ReadStoredCopy(Object& object, const StoredCopies& copies, size_t index, std::string& reports)
+{
+    ReportCapture capture;
+    const dynamic_array<uint8_t>& bytes = copies.bytes[index];
+    const bool whole = kStoredForms[index] == StoredForm::kTypeTree
+                           ? ReadObjectWithTypeTree(object, copies.layout, bytes)
+                           : ReadStored(object, bytes, kStoredForms[index]);
+    reports = capture.Finish();
+    return whole;
+}
+
+// What a reader reports of an asset whose blob found no memory: out of memory with the size refused and what becomes
+// of the asset, never damaged data.
+inline void ExpectReportedOutOfMemory(const std::string& reports, const std::string& asset,
+                                      const std::string& consequence)
+{
+    EXPECT_NE(reports.find(asset + " could not be read: out of memory (a block of "), std::string::npos) << reports;
+    EXPECT_NE(reports.find(" bytes was refused); " + consequence), std::string::npos) << reports;
+    EXPECT_EQ(reports.find("damaged"), std::string::npos) << reports;
 }
 } // namespace storedlayouts

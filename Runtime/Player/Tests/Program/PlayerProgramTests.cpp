@@ -376,10 +376,8 @@ TEST_F(PlayerProgramTest, TheSampleKeeperFindsMovesInvokesAndWatchesTheClock)
 // gate's Animator has bound that controller by the keeper's Start, and the parameter the keeper sets in its tenth
 // frame takes the controller's state machine to "Up"; the Animator then plays the rising clip onto the bar, which
 // climbs to the top (the run waits for it).
-TEST_F(PlayerProgramTest, TheSampleGateKeeperReadsItsClipAndControllerAndRaisesTheGate)
+static void ExpectTheGateRaised(const RunResult& result)
 {
-    CopySampleData();
-    const RunResult result = RunToItsEnd("-batchmode -nolog");
     EXPECT_EQ(result.exitCode, 0) << result.output;
     size_t previous = 0;
     for (const char* line : {"Gate clip GateRaise lasts 1.00 s at 60 fps\n", "Gate controller plays GateDown, GateRaise\n",
@@ -400,9 +398,26 @@ TEST_F(PlayerProgramTest, TheSampleGateKeeperReadsItsClipAndControllerAndRaisesT
         last = height;
     }
     EXPECT_GE(heights, 2) << result.output;
-    EXPECT_EQ(result.output.find("does not exist"), std::string::npos) << result.output;
-    EXPECT_EQ(result.output.find("muscle clip"), std::string::npos) << result.output;
-    EXPECT_EQ(result.output.find("damaged"), std::string::npos) << result.output;
+    for (const char* fault : {"does not exist", "muscle clip", "damaged", "Mismatched serialization", "out of memory"})
+        EXPECT_EQ(result.output.find(fault), std::string::npos) << fault << "\n" << result.output;
+}
+
+TEST_F(PlayerProgramTest, TheSampleGateKeeperReadsItsClipAndControllerAndRaisesTheGate)
+{
+    CopySampleData();
+    ExpectTheGateRaised(RunToItsEnd("-batchmode -nolog"));
+}
+
+// Under a limit on its address space (about 1.9 GiB, less than the player maps without one) the animation data
+// still loads and plays: its memory is mapped as it is used, not set aside at once.
+TEST_F(PlayerProgramTest, TheSampleGateRisesUnderAnAddressSpaceLimit)
+{
+#if defined(ORBEL_ADDRESS_SANITIZER) || defined(ORBEL_THREAD_SANITIZER)
+    GTEST_SKIP() << "the sanitizer's shadow memory takes terabytes of address space: no such limit can apply";
+#endif
+    CopySampleData();
+    ExpectTheGateRaised(RunCommand(
+        "sh -c 'ulimit -v 2000000 && exec timeout -s KILL 60 ./orbel-player -batchmode -nolog' > output.txt 2>&1"));
 }
 
 TEST_F(PlayerProgramTest, ForcingOpenGLFallsThroughWhileTheLegacyDeviceIsNotSelectable)

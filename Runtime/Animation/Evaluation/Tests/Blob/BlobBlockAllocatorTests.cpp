@@ -85,27 +85,42 @@ TEST(BlobBlockAllocator, ReservedBlockHoldsAllocationsAddingUpToItsSize)
     }
 }
 
-TEST(BlobBlockAllocator, RefusedRequestsReturnNullAndChangeNothing)
+// A refused request leaves the blocks as they were, and every later one is refused too, until Release: the blob
+// that lost a part is dropped whole, and its owner learns the size that was refused first.
+TEST(BlobBlockAllocator, RefusedRequestsReturnNullChangeNothingAndRefuseTheRestUntilRelease)
 {
-    BlobBlockAllocator allocator(4096);
-    char* first = static_cast<char*>(allocator.Allocate(16, 16));
-    ASSERT_NE(first, nullptr);
-
     const size_t beyondCapacityField = size_t(UINT32_MAX) + 1;
-    // Within the capacity field but more than the whole blob region holds.
+    // Within the capacity field but more than the whole blob region may hold.
     const size_t beyondRegion = BlobRegionCapacity() + 16;
     ASSERT_LE(beyondRegion, size_t(UINT32_MAX));
     for (size_t size : {beyondCapacityField, size_t(UINT32_MAX), beyondRegion}) {
-        EXPECT_EQ(allocator.Allocate(size, 16), nullptr) << size;
-        EXPECT_FALSE(allocator.Reserve(size)) << size;
-        EXPECT_EQ(allocator.GetBlockCount(), 1u) << size;
-        EXPECT_EQ(allocator.GetCurrentBlockCapacity(), 4096u) << size;
+        SCOPED_TRACE(size);
+        BlobBlockAllocator allocator(4096);
+        char* first = static_cast<char*>(allocator.Allocate(16, 16));
+        ASSERT_NE(first, nullptr);
+        EXPECT_FALSE(allocator.HasRefused());
+        EXPECT_FALSE(allocator.Reserve(size));
+        EXPECT_FALSE(allocator.HasRefused()) << "a refused reservation leaves the blob to ordinary blocks";
+        EXPECT_EQ(allocator.Allocate(size, 16), nullptr);
+        EXPECT_TRUE(allocator.HasRefused());
+        EXPECT_EQ(allocator.GetRefusedSize(), size);
+        EXPECT_EQ(allocator.GetBlockCount(), 1u);
+        EXPECT_EQ(allocator.GetCurrentBlockCapacity(), 4096u);
+        EXPECT_EQ(allocator.GetCurrentBlockUsed(), 16u) << "the cursor stayed where it was";
+
+        EXPECT_EQ(allocator.Allocate(16, 16), nullptr);
+        EXPECT_FALSE(allocator.Reserve(64));
+        EXPECT_EQ(allocator.GetRefusedSize(), size) << "the first refusal is the one kept";
+
+        allocator.Release();
+        EXPECT_FALSE(allocator.HasRefused());
+        EXPECT_EQ(allocator.GetRefusedSize(), 0u);
+        EXPECT_NE(allocator.Allocate(16, 16), nullptr);
     }
-    EXPECT_EQ(allocator.Allocate(16, 16), first + 16) << "the cursor stayed where it was";
 
     BlobBlockAllocator empty(4096);
-    EXPECT_EQ(empty.Allocate(beyondRegion, 16), nullptr);
     EXPECT_TRUE(empty.Reserve(0));
+    EXPECT_EQ(empty.Allocate(beyondRegion, 16), nullptr);
     EXPECT_EQ(empty.GetBlockCount(), 0u);
 }
 
