@@ -51,8 +51,8 @@ bool IsZeroLength(const float4& v)
     return math::dot(v, v).x() == 0.0f;
 }
 
-// The shortest rotation turning from onto to, normalised; the identity where it is undefined (a zero-length
-// vector, or exactly opposite directions), where the bare formula gives a zero quaternion.
+// The shortest rotation turning from onto to, normalised (opposite directions give a half turn); the identity where
+// it is undefined (a zero-length vector), where the bare formula gives a zero quaternion.
 float4 ShortestArc(const float4& to, const float4& from)
 {
     const float4 q = math::QuatFromToRotation(to, from);
