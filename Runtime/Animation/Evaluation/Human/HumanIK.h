@@ -38,7 +38,7 @@ math::float4 LookAtRotation(const math::float4& bonePosition, const math::float4
 math::float4 ClampRotation(const math::float4& q, float angle);
 
 // Lengthens the limb (the local translations of middle and end) by up to stretch of its length as the target nears
-// and passes its reach, on a ramp that starts at a reach ratio of 1 - stretch.
+// and passes its reach, on a ramp that starts at a reach ratio of 1 - stretch. A stretch of 0 or less changes nothing.
 void LimbStretch(const animation::Skeleton& skeleton, animation::SkeletonPose& local,
                  const animation::SkeletonPose& global, int32_t top, int32_t middle, int32_t end,
                  const math::float4& target, float stretch);

@@ -24,6 +24,12 @@ struct xform
 static_assert(sizeof(xform) == 48 && alignof(xform) == 16, "stored blobs keep the xform layout");
 static_assert(offsetof(xform, q) == 16 && offsetof(xform, s) == 32, "stored blobs keep the xform layout");
 
+// Whether a transform's scale has a zero in x, y or z: the inverse products would divide by it.
+inline bool HasZeroScale(const xform& x)
+{
+    return (_mm_movemask_ps(math::cmpeq(x.s, math::float4(0.0f)).v) & 7) != 0;
+}
+
 // rotate(q, v) for a unit quaternion q; the fourth lane of v is carried through unchanged.
 inline math::float4 QuatMulVec(const math::float4& q, const math::float4& v)
 {
