@@ -428,7 +428,8 @@ void ReadTDoF(const Human& human, const SkeletonPose& globalIn, const float4* td
         const xform& frame = globalWork.m_X[reference];
         const float4 axes = math::normalize(math::QuatProduct(frame.q, NodePostQ(skeleton, reference)));
         const float4 measured =
-            animation::QuatMulVec(math::QuatConjugate(axes), Vector3(globalWork.m_X[bone].t - frame.t)) / frame.s;
+            animation::QuatMulVec(math::QuatConjugate(axes), Vector3(globalWork.m_X[bone].t - frame.t)) /
+            animation::ScaleDivisor(frame.s);
         const float4 subtracted = tdofReference ? Vector3(tdofReference[entry]) : float4(0.0f);
         poseOut.m_TDoFArray[entry] = Vector3((measured - subtracted) / MeasuringScale(human));
     }

@@ -313,6 +313,22 @@ TEST_F(RetargetRig, TranslationDoFAreReadAndAppliedOnlyWhenTheHumanHasThem)
     ExpectNear4(localB->m_X[Node(human::kSpine)].t, setUpSpine, 0.0f);
 }
 
+// A pose may scale a node to nothing (a clip hiding it), and a scale's fourth lane is carried along as whatever it
+// holds: measuring the translation DoF from such a node divides by neither (the address flavour traps on it).
+TEST_F(RetargetRig, TranslationDoFAreMeasuredFromANodeScaledToNothing)
+{
+    human->m_HasTDoF = true;
+    Local(human::kHips).s = float4(0.0f, 1.0f, 1.0f, 0.0f);
+    Local(human::kSpine).s = float4(0.0f);
+    animation::PoseToGlobal(skeleton, *local, *globalA);
+    CopyInto(*local, *localB);
+    human::HumanPose measured;
+    human::ReadTDoF(*human, *globalA, nullptr, measured, *localB, *globalB);
+    for (const float4& entry : measured.m_TDoFArray)
+        for (int lane = 0; lane < 4; ++lane)
+            EXPECT_TRUE(std::isfinite(entry[lane]));
+}
+
 TEST_F(RetargetRig, AChainWithAnUnmappedBoneIsSkipped)
 {
     Local(human::kLeftLowerArm).q =
