@@ -43,6 +43,20 @@ if(ORBEL_SANITIZE STREQUAL "address")
     add_compile_definitions(ORBEL_ADDRESS_SANITIZER=1)
 endif()
 
+# orbel_trap_float_division(<target>...): in the address flavour a float division by zero in the targets' own code
+# stops the run; g++'s undefined-behaviour set leaves that check out. Areas whose steps must never divide by a zero
+# they were given ask for it for their library and its tests.
+function(orbel_trap_float_division)
+    if(ORBEL_SANITIZE STREQUAL "address")
+        foreach(target ${ARGN})
+            if(TARGET ${target})
+                target_compile_options(${target} PRIVATE
+                    -fsanitize=float-divide-by-zero -fno-sanitize-recover=float-divide-by-zero)
+            endif()
+        endforeach()
+    endif()
+endfunction()
+
 # Checks that cost (ORBEL_SLOW_ASSERT) run in debug and sanitizer builds only.
 if(ORBEL_SANITIZE OR CMAKE_BUILD_TYPE STREQUAL "Debug")
     add_compile_definitions(ORBEL_SLOW_CHECKS=1)

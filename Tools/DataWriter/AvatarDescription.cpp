@@ -3,12 +3,14 @@
 #include "Runtime/Animation/Assets/Avatar.h"
 #include "Runtime/Animation/Binding/TransformPathHash.h"
 #include "Runtime/Animation/Evaluation/Avatar/AvatarConstant.h"
+#include "Runtime/Animation/Evaluation/Human/HumanSetup.h"
 #include "Runtime/Animation/Evaluation/Skeleton/SkeletonPoseOps.h"
 #include "Runtime/Foundation/Hash/CRC32.h"
 #include "Runtime/Objects/Transform.h"
 #include "Tools/DataWriter/DescriptionMembers.h"
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -90,7 +92,27 @@ bool ReadUncheckedParents(const JsonValue& description, size_t nodeCount, std::v
     return true;
 }
 
-bool BuildAvatar(const std::vector<HierarchyNode>& nodes, const std::vector<int32_t>* uncheckedParents, Avatar& avatar,
+// The human scale a bad-data fixture stores: the avatar then gets a human over its own nodes.
+bool ReadUncheckedHumanScale(const JsonValue& description, std::optional<float>& scale, const std::string& path,
+                             std::string& error)
+{
+    auto member = description.FindMember("uncheckedHumanScale");
+    if (member == description.MemberEnd())
+        return true;
+    if (!member->value.IsNumber())
+        return DescriptionError(error, path, "uncheckedHumanScale: expected a number");
+    scale = member->value.GetFloat();
+    return true;
+}
+
+// Unchecked values a bad-data fixture stores as given.
+struct UncheckedAvatarValues
+{
+    const std::vector<int32_t>* parents = nullptr;
+    std::optional<float> humanScale;
+};
+
+bool BuildAvatar(const std::vector<HierarchyNode>& nodes, const UncheckedAvatarValues& unchecked, Avatar& avatar,
                  std::string& error)
 {
     const uint32_t count = static_cast<uint32_t>(nodes.size());
@@ -98,9 +120,14 @@ bool BuildAvatar(const std::vector<HierarchyNode>& nodes, const std::vector<int3
     animation::Skeleton* skeleton = animation::NewSkeleton(count, 0, allocator);
     animation::SkeletonPose* pose = skeleton ? animation::NewSkeletonPose(*skeleton, allocator) : nullptr;
     uint32_t* names = NewBlobElements<uint32_t>(allocator, count);
-    animation::AvatarConstant* constant = pose ? animation::CreateAvatarConstant(skeleton, pose, pose, nullptr, nullptr,
-                                                                                 -1, animation::xform(), allocator)
-                                               : nullptr;
+    // A human over the avatar's own nodes, mapping no bone.
+    human::Human* human = pose && unchecked.humanScale ? human::CreateHuman(skeleton, pose, 0, 0, allocator) : nullptr;
+    if (human)
+        human->m_Scale = *unchecked.humanScale;
+    animation::AvatarConstant* constant =
+        pose && (human || !unchecked.humanScale)
+            ? animation::CreateAvatarConstant(skeleton, pose, pose, human, nullptr, -1, animation::xform(), allocator)
+            : nullptr;
     if (!constant || !names) {
         error = "the avatar could not be built";
         return false;
@@ -108,7 +135,7 @@ bool BuildAvatar(const std::vector<HierarchyNode>& nodes, const std::vector<int3
     AvatarPathTable paths;
     for (uint32_t index = 0; index < count; ++index) {
         const HierarchyNode& node = nodes[index];
-        skeleton->m_Node[index].m_ParentId = uncheckedParents ? (*uncheckedParents)[index] : node.parent;
+        skeleton->m_Node[index].m_ParentId = unchecked.parents ? (*unchecked.parents)[index] : node.parent;
         skeleton->m_ID[index] = PathHashOfState(node.pathState);
         pose->m_X[index] = LocalXform(*node.transform);
         names[index] = ComputeStringCRC32(node.transform->GetName());
@@ -127,13 +154,13 @@ bool BuildAvatar(const std::vector<HierarchyNode>& nodes, const std::vector<int3
 bool BuildGenericAvatar(Transform& root, Avatar& avatar, std::string& error)
 {
     std::vector<HierarchyNode> nodes;
-    return CollectNodes(root, nodes, error) && BuildAvatar(nodes, nullptr, avatar, error);
+    return CollectNodes(root, nodes, error) && BuildAvatar(nodes, UncheckedAvatarValues(), avatar, error);
 }
 
 bool DescribeAvatar(const rapidjson::Value& description, Avatar& avatar,
                     const std::function<Object*(int64_t pathID)>& objectAt, const std::string& path, std::string& error)
 {
-    if (!CheckDescriptionMembers(description, {"root", "uncheckedParents"}, path, error))
+    if (!CheckDescriptionMembers(description, {"root", "uncheckedParents", "uncheckedHumanScale"}, path, error))
         return false;
     auto root = description.FindMember("root");
     int64_t pathID = 0;
@@ -150,9 +177,13 @@ bool DescribeAvatar(const rapidjson::Value& description, Avatar& avatar,
         return false;
     }
     std::vector<int32_t> parents;
-    if (!ReadUncheckedParents(description, nodes.size(), parents, path, error))
+    UncheckedAvatarValues unchecked;
+    if (!ReadUncheckedParents(description, nodes.size(), parents, path, error) ||
+        !ReadUncheckedHumanScale(description, unchecked.humanScale, path, error))
         return false;
-    if (!BuildAvatar(nodes, description.HasMember("uncheckedParents") ? &parents : nullptr, avatar, error)) {
+    if (description.HasMember("uncheckedParents"))
+        unchecked.parents = &parents;
+    if (!BuildAvatar(nodes, unchecked, avatar, error)) {
         error = path + error;
         return false;
     }

@@ -21,8 +21,9 @@ class Transform;
 // its transform's local position, rotation and scale. No human, no root-motion bone. The path table holds every
 // node's path under its ID.
 //
-// Bad-data fixtures only: "uncheckedParents": [ -1, 5 ] stores one parent index per node as given; the load
-// check then refuses what it must.
+// Bad-data fixtures only: "uncheckedParents": [ -1, 5 ] stores one parent index per node as given, and
+// "uncheckedHumanScale": 0 gives the avatar a human over its own nodes (mapping no bone) with that scale as given;
+// the load check then refuses what it must.
 
 // Reads the "avatar" member (path names it in errors) into the avatar. objectAt gives this file's object at a
 // path ID, null for none.

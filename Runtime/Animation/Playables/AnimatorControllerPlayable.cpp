@@ -480,19 +480,62 @@ void AnimatorControllerPlayable::PackControllerMemory(BlobAllocator& allocator)
 }
 
 namespace {
-// A recorded block fits only a memory of the same shape: the counts its offsets were laid out for.
-bool SameShape(const ControllerMemory& recorded, uint32_t size, const ControllerMemory& current)
+// A recorded block: its bytes, each part of which must lie inside it. It is copied to a block aligned to 16, so a
+// part's alignment counts from the block's start.
+struct RecordedBlock
 {
-    if (size < sizeof(ControllerMemory) || recorded.m_StateMachineCount != current.m_StateMachineCount ||
-        recorded.m_LayerCount != current.m_LayerCount || recorded.m_Values.IsNull() != current.m_Values.IsNull())
-        return false;
-    if (current.m_Values.IsNull())
-        return true;
-    const ValueArray& a = *recorded.m_Values;
-    const ValueArray& b = *current.m_Values;
+    uintptr_t begin;
+    uintptr_t end;
+
+    // count elements at the field's target, inside the block and aligned. A part without elements is empty only
+    // when its count says so: a count above 0 needs its elements.
+    template <typename T> bool Holds(const OffsetPtr<T>& field, uint32_t count) const
+    {
+        static_assert(alignof(T) <= 16, "recorded blocks are copied to 16-byte alignment");
+        if (count == 0)
+            return true;
+        if (field.IsNull())
+            return false;
+        const uintptr_t target = reinterpret_cast<uintptr_t>(field.Get());
+        return target >= begin && target < end && (target - begin) % alignof(T) == 0 &&
+               uint64_t(count) * sizeof(T) <= uint64_t(end - target);
+    }
+};
+
+bool SameValueShape(const RecordedBlock& block, const ValueArray& a, const ValueArray& b)
+{
     return a.m_BoolCount == b.m_BoolCount && a.m_IntCount == b.m_IntCount && a.m_FloatCount == b.m_FloatCount &&
            a.m_PositionCount == b.m_PositionCount && a.m_QuaternionCount == b.m_QuaternionCount &&
-           a.m_ScaleCount == b.m_ScaleCount;
+           a.m_ScaleCount == b.m_ScaleCount && block.Holds(a.m_BoolValues, a.m_BoolCount) &&
+           block.Holds(a.m_IntValues, a.m_IntCount) && block.Holds(a.m_FloatValues, a.m_FloatCount) &&
+           block.Holds(a.m_PositionValues, a.m_PositionCount) &&
+           block.Holds(a.m_QuaternionValues, a.m_QuaternionCount) && block.Holds(a.m_ScaleValues, a.m_ScaleCount);
+}
+
+// A recorded block fits only a memory of the same shape: the counts its offsets were laid out for, every part of it
+// inside the block (a damaged one is refused before anything is read through it).
+bool SameShape(const ControllerMemory& recorded, uint32_t size, const ControllerMemory& current)
+{
+    if (size < sizeof(ControllerMemory))
+        return false;
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(&recorded);
+    const RecordedBlock block{begin, begin + size};
+    if (recorded.m_StateMachineCount != current.m_StateMachineCount || recorded.m_LayerCount != current.m_LayerCount ||
+        !block.Holds(recorded.m_StateMachineMemory, recorded.m_StateMachineCount) ||
+        !block.Holds(recorded.m_LayerWeights, recorded.m_LayerCount))
+        return false;
+    for (uint32_t index = 0; index < recorded.m_StateMachineCount; ++index) {
+        const OffsetPtr<StateMachineMemory>& machine = recorded.m_StateMachineMemory[index];
+        const StateMachineMemory* now =
+            current.m_StateMachineMemory.IsNull() ? nullptr : current.m_StateMachineMemory[index].Get();
+        if (!block.Holds(machine, 1) || !now || machine->m_MotionSetCount != now->m_MotionSetCount ||
+            !block.Holds(machine->m_MotionSetAutoWeightArray, machine->m_MotionSetCount))
+            return false;
+    }
+    if (recorded.m_Values.IsNull() != current.m_Values.IsNull())
+        return false;
+    return current.m_Values.IsNull() ||
+           (block.Holds(recorded.m_Values, 1) && SameValueShape(block, *recorded.m_Values, *current.m_Values));
 }
 } // namespace
 

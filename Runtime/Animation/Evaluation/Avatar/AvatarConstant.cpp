@@ -84,6 +84,20 @@ bool SkeletonMayBeWalked(const OffsetPtr<Skeleton>& skeleton)
     return skeleton.IsNull() || ValidateSkeleton(*skeleton);
 }
 
+// The avatar nodes the human hangs from: its root's node and that node's parents short of node 0, whose transform
+// the avatar's own replaces. Writing the human back divides by their reference scales.
+bool HumanRootChainScaled(const AvatarConstant& avatar)
+{
+    if (avatar.m_HumanSkeletonIndexCount == 0 || avatar.m_HumanSkeletonIndexArray.IsNull())
+        return true;
+    const Skeleton& skeleton = *avatar.m_AvatarSkeleton;
+    const SkeletonPose& pose = *avatar.m_AvatarSkeletonPose;
+    for (int32_t node = avatar.m_HumanSkeletonIndexArray[0]; node > 0; node = skeleton.m_Node[node].m_ParentId)
+        if (HasZeroScale(pose.m_X[node]))
+            return false;
+    return true;
+}
+
 } // namespace
 
 bool AvatarHasHuman(const AvatarConstant& avatar)
@@ -135,8 +149,9 @@ bool ValidateAvatarConstant(const AvatarConstant& avatar, const char** failedFie
         return RefuseField(failedField, "m_AvatarSkeleton");
     if (!SkeletonMayBeWalked(avatar.m_RootMotionSkeleton))
         return RefuseField(failedField, "m_RootMotionSkeleton");
-    if (!avatar.m_Human.IsNull() && !human::ValidateHuman(*avatar.m_Human))
-        return RefuseField(failedField, "m_Human");
+    if (!avatar.m_Human.IsNull() &&
+        !human::ValidateHuman(*avatar.m_Human, failedField, human::HumanFieldNames::kInAvatar))
+        return false;
 
     const uint32_t nodes = AvatarNodeCount(avatar.m_AvatarSkeleton);
     if (!PoseFitsSkeleton(avatar.m_AvatarSkeletonPose, nodes))
@@ -149,6 +164,8 @@ bool ValidateAvatarConstant(const AvatarConstant& avatar, const char** failedFie
     const uint32_t humanNodes = AvatarHasHuman(avatar) ? avatar.m_Human->m_Skeleton->m_Count : 0;
     if (!IndexArrayFits(avatar.m_HumanSkeletonIndexArray, avatar.m_HumanSkeletonIndexCount, humanNodes, nodes))
         return RefuseField(failedField, "m_HumanSkeletonIndexArray");
+    if (!HumanRootChainScaled(avatar))
+        return RefuseField(failedField, "m_AvatarSkeletonPose");
     // A generic avatar may leave the reverse map out.
     const bool reverseStored = !avatar.m_HumanSkeletonReverseIndexArray.IsNull();
     if (!IndexArrayFits(avatar.m_HumanSkeletonReverseIndexArray, avatar.m_HumanSkeletonReverseIndexCount,

@@ -69,8 +69,9 @@ void DestroyAvatarConstant(AvatarConstant* avatar, BlobAllocator& allocator);
 
 // Whether an avatar read from stored data can be walked: every skeleton passes ValidateSkeleton, the human passes
 // ValidateHuman, each pose holds one transform per node of its skeleton, each index array has its skeleton's
-// length and holds -1 or nodes of the target skeleton, the name IDs number the nodes, and the root-motion bone is
-// -1 or a node. failedField (when given) names the field at fault.
+// length and holds -1 or nodes of the target skeleton, the name IDs number the nodes, the nodes the human hangs
+// from have no reference scale of 0, and the root-motion bone is -1 or a node. failedField (when given) names the
+// field at fault; a field of the human as "m_Human.<field>".
 bool ValidateAvatarConstant(const AvatarConstant& avatar, const char** failedField = nullptr);
 
 // Refills m_HumanSkeletonIndexArray from the allocator when its count is not the human skeleton's node count (a

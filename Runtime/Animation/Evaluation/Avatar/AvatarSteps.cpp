@@ -182,8 +182,9 @@ void AvatarFootGoal(const AvatarConstant& avatar, const AvatarInput& input, Avat
     goal.m_WeightT = 1.0f;
     goal.m_WeightR = 1.0f;
 
-    // A foot may move no faster than its own motion plus the avatar's, so it does not slide when the pose does.
-    if (input.m_StabilizeFeet && !memory.m_FirstEval) {
+    // A foot may move no faster than its own motion plus the avatar's, so it does not slide when the pose does. A
+    // frame in which no time passes has no speeds to limit (an update by 0 shows the pose as it is).
+    if (input.m_StabilizeFeet && !memory.m_FirstEval && input.m_DeltaTime != 0.0f) {
         const float deltaTime = input.m_DeltaTime;
         const xform moved = xformInvMulNS(memory.m_AvatarX, output.m_NextAvatarX);
         const float avatarSpeed = Length3(moved.t) / deltaTime;

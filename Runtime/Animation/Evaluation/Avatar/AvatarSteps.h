@@ -29,7 +29,7 @@ void AvatarRetarget(const AvatarConstant& avatar, const AvatarInput& input, Avat
                     AvatarMemory& memory, AvatarOutput& output, bool updateBasePose);
 
 // Weights one foot goal fully, holds it against sliding faster than the foot and the avatar move (when
-// stabilising and not on the first evaluation), then spaces it sideways by the human's feet spacing.
+// stabilising, not on the first evaluation and time passes), then spaces it sideways by the human's feet spacing.
 void AvatarFootGoal(const AvatarConstant& avatar, const AvatarInput& input, AvatarWorkspace& workspace,
                     AvatarMemory& memory, const AvatarOutput& output, bool isLeft);
 

@@ -169,7 +169,11 @@ float DirectionalInfluence(const PairData& pairs, const Vector2f* positions, con
         a = d[i].x;
     else if (v.x == 0.0f || inputAtOrigin)
         b = v.x;
-    return 1.0f - (v.y * g * d[i].y + a * b) / (a * a + v.y * v.y);
+    // Two children at one place (stored so) have no band between them: the pair limits neither.
+    const float span = a * a + v.y * v.y;
+    if (span == 0.0f)
+        return 1.0f;
+    return 1.0f - (v.y * g * d[i].y + a * b) / span;
 }
 
 void FreeformDirectionalWeights(const Blend2dDataConstant& data, uint32_t count, const Vector2f& p, Vector2f* d,

@@ -50,6 +50,13 @@ SideTimes TimesOf(StateMachineMemory& memory, StateSide side)
     return {memory.m_NextStatePreviousTime, memory.m_NextStateDuration, memory.m_NextStateSpeedModifier};
 }
 
+// A time offset in seconds as a part of the state's duration. A state that passes in no time (its stored speed
+// overflows the duration to 0) takes no offset rather than an infinite or undefined one.
+float OffsetInDurations(float offset, float duration)
+{
+    return duration == 0.0f ? 0.0f : offset / duration;
+}
+
 int32_t& SideCode(StateMachineFrameOutput& output, StateSide side)
 {
     return side == StateSide::Current ? output.currentStateCode : output.nextStateCode;
@@ -294,12 +301,12 @@ void StepState(const ValueArrayConstant* valueConstant, const StateConstant& sta
     float time;
     GotoStateRequest* request = input.gotoRequest;
     if (request && memory.m_ActiveGotoState && request->stateID == 0) {
-        time = request->fixedTimeOffset / times.duration + request->normalizedTime;
+        time = OffsetInDurations(request->fixedTimeOffset, times.duration) + request->normalizedTime;
         times.previousTime = time - increment;
         memory.m_ActiveGotoState = false;
         request->fixedTimeOffset = 0.0f;
     } else if (request && useCarriedTime) {
-        time = request->fixedTimeOffset / times.duration + memory.m_NextStatePreviousTime;
+        time = OffsetInDurations(request->fixedTimeOffset, times.duration) + memory.m_NextStatePreviousTime;
         times.previousTime = time - increment;
         request->fixedTimeOffset = 0.0f;
     } else {

@@ -1,8 +1,23 @@
 #include "Runtime/Animation/Evaluation/Human/Human.h"
 #include "Runtime/Animation/Evaluation/Blob/RefuseField.h"
+#include "Runtime/Foundation/Logging/Assert.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace human {
 namespace {
+// Refusals are spelled as the avatar names the human's fields ("m_Human.m_Scale"); a human checked on its own
+// names the field without the prefix.
+constexpr char kAvatarPrefix[] = "m_Human.";
+
+bool RefuseHumanField(const char** failedField, const char* avatarPath, HumanFieldNames names)
+{
+    ORBEL_ASSERT(std::strncmp(avatarPath, kAvatarPrefix, sizeof(kAvatarPrefix) - 1) == 0);
+    return animation::RefuseField(
+        failedField, names == HumanFieldNames::kInAvatar ? avatarPath : avatarPath + sizeof(kAvatarPrefix) - 1);
+}
+
 template <size_t N> void FillIndices(StaticArray<int32_t, N>& indices)
 {
     for (int32_t& index : indices.m_Data)
@@ -35,32 +50,37 @@ Human::Human()
         m_HumanBoneMass[size_t(bone)] = kBoneTable[bone].defaultMass / total;
 }
 
-bool ValidateHuman(const Human& record, const char** failedField)
+bool ValidateHuman(const Human& record, const char** failedField, HumanFieldNames names)
 {
-    using animation::RefuseField;
+    const auto refuse = [&](const char* avatarPath) { return RefuseHumanField(failedField, avatarPath, names); };
     if (record.m_HandlesCount > 0 && record.m_Handles.IsNull())
-        return RefuseField(failedField, "m_Handles");
+        return refuse("m_Human.m_Handles");
     if (record.m_ColliderCount > 0 && record.m_ColliderArray.IsNull())
-        return RefuseField(failedField, "m_ColliderArray");
+        return refuse("m_Human.m_ColliderArray");
     if (!IndicesWithin(record.m_ColliderIndex, record.m_ColliderCount))
-        return RefuseField(failedField, "m_ColliderIndex");
+        return refuse("m_Human.m_ColliderIndex");
 
     // Without a skeleton the human is absent: it may map nothing.
     const animation::Skeleton* skeleton = record.m_Skeleton.Get();
     if (skeleton && !animation::ValidateSkeleton(*skeleton))
-        return RefuseField(failedField, "m_Skeleton");
+        return refuse("m_Human.m_Skeleton");
     const uint32_t nodeCount = skeleton ? skeleton->m_Count : 0;
     if (!IndicesWithin(record.m_HumanBoneIndex, nodeCount))
-        return RefuseField(failedField, "m_HumanBoneIndex");
+        return refuse("m_Human.m_HumanBoneIndex");
     if (const Hand* hand = record.m_LeftHand.Get(); hand && !IndicesWithin(hand->m_HandBoneIndex, nodeCount))
-        return RefuseField(failedField, "m_LeftHand");
+        return refuse("m_Human.m_LeftHand");
     if (const Hand* hand = record.m_RightHand.Get(); hand && !IndicesWithin(hand->m_HandBoneIndex, nodeCount))
-        return RefuseField(failedField, "m_RightHand");
+        return refuse("m_Human.m_RightHand");
 
     const animation::SkeletonPose* pose = record.m_SkeletonPose.Get();
     const uint32_t poseCount = pose ? pose->m_Count : 0;
     if (poseCount != nodeCount || (poseCount > 0 && pose->m_X.IsNull()))
-        return RefuseField(failedField, "m_SkeletonPose");
+        return refuse("m_Human.m_SkeletonPose");
+    // Measured positions are divided by the scale, and the poses built on the reference pose by its scales.
+    if (nodeCount > 0 && record.m_Scale == 0.0f)
+        return refuse("m_Human.m_Scale");
+    if (poseCount > 0 && std::any_of(pose->m_X.Get(), pose->m_X.Get() + poseCount, animation::HasZeroScale))
+        return refuse("m_Human.m_SkeletonPose");
     return true;
 }
 } // namespace human

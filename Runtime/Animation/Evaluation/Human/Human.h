@@ -166,11 +166,20 @@ template <typename TransferFunction> void Human::Transfer(TransferFunction& tran
     transfer.Align();
 }
 
+// How ValidateHuman names a field: as the human's own ("m_Scale") or as the avatar's ("m_Human.m_Scale").
+enum class HumanFieldNames
+{
+    kOwn,
+    kInAvatar,
+};
+
 // Whether a human read from stored data can be walked: its skeleton passes ValidateSkeleton (a human without one
 // maps no body bone), every body bone and phalange index is -1 or a node of that skeleton, every collider index is
 // -1 or inside the collider array, the reference pose holds one transform per node, and no array is null under a
-// non-zero count. failedField (when given) names the field at fault.
-bool ValidateHuman(const Human& record, const char** failedField = nullptr);
+// non-zero count. A present human (one with nodes) also has what retargeting divides by: a scale other than 0 and
+// no reference transform scaled by 0 in x, y or z. failedField (when given) names the field at fault.
+bool ValidateHuman(const Human& record, const char** failedField = nullptr,
+                   HumanFieldNames names = HumanFieldNames::kOwn);
 
 // The fold of missing neck, chest and shoulder muscles for this human's bones.
 inline void HumanPoseFoldMissingMuscles(const Human& record, HumanPose& pose)

@@ -51,8 +51,8 @@ bool IsZeroLength(const float4& v)
     return math::dot(v, v).x() == 0.0f;
 }
 
-// The shortest rotation turning from onto to, normalised; the identity where it is undefined (a zero-length
-// vector, or exactly opposite directions), where the bare formula gives a zero quaternion.
+// The shortest rotation turning from onto to, normalised (opposite directions give a half turn); the identity where
+// it is undefined (a zero-length vector), where the bare formula gives a zero quaternion.
 float4 ShortestArc(const float4& to, const float4& from)
 {
     const float4 q = math::QuatFromToRotation(to, from);
@@ -282,7 +282,8 @@ void LimbStretch(const Skeleton& skeleton, SkeletonPose& local, const SkeletonPo
     (void)skeleton;
     const float upper = math::length(PositionOf(global, middle) - PositionOf(global, top)).x();
     const float lower = math::length(PositionOf(global, end) - PositionOf(global, middle)).x();
-    if (upper == 0.0f || lower == 0.0f)
+    // Without stretch allowed (a human's stretch setting of 0) there is nothing to ramp up.
+    if (upper == 0.0f || lower == 0.0f || !(stretch > 0.0f))
         return;
     const float ratio = math::length(target - PositionOf(global, top)).x() / (upper + lower);
     if (!(ratio > 1.0f - stretch))

@@ -14,8 +14,8 @@
 // Every turn acts on a global rotation (new = turn · old) and then recomputes that node's local rotation; globals are
 // recomputed along the chain before they are read. The poses belong to the caller, scratch included; nothing here
 // allocates. Limbs are given as node indices of the human's skeleton (top, middle, end). A limb with a zero-length
-// segment, a shortest arc between opposite or zero-length vectors, and a chain with an unmapped bone are left as
-// they are rather than divided by zero: a NaN or zero rotation here would spread into every later transform.
+// segment, a shortest arc from or to a zero-length vector, and a chain with an unmapped bone are left as they are
+// rather than divided by zero: a NaN or zero rotation here would spread into every later transform.
 namespace human {
 
 // The whole pass: look-at (clamp, body, head, eyes), then goal positions with stretch, reach and hint, then goal
@@ -38,7 +38,7 @@ math::float4 LookAtRotation(const math::float4& bonePosition, const math::float4
 math::float4 ClampRotation(const math::float4& q, float angle);
 
 // Lengthens the limb (the local translations of middle and end) by up to stretch of its length as the target nears
-// and passes its reach, on a ramp that starts at a reach ratio of 1 - stretch.
+// and passes its reach, on a ramp that starts at a reach ratio of 1 - stretch. A stretch of 0 or less changes nothing.
 void LimbStretch(const animation::Skeleton& skeleton, animation::SkeletonPose& local,
                  const animation::SkeletonPose& global, int32_t top, int32_t middle, int32_t end,
                  const math::float4& target, float stretch);

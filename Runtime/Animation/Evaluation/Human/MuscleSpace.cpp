@@ -165,7 +165,9 @@ float4 RotationFromMuscles(const float4& m, const Axes& axes)
 {
     float4 r;
     if (axes.m_Type == kEuler) {
-        r = math::QuatFromEuler(m, kOrderXYZ);
+        // The way to muscles divides the angles by the limits, so the way back multiplies them again; the limits of
+        // an axes record never set up leave them as they are.
+        r = math::QuatFromEuler(UnscaleByLimits(m, axes.m_Limit), kOrderXYZ);
     } else {
         float4 t = math::xorsign(math::TanHalfAngle(UnscaleByLimits(m, axes.m_Limit)), axes.m_Sgn);
         if (axes.m_Type == kTwistSwing)

@@ -20,7 +20,7 @@ namespace human {
 // The muscle triple of a local rotation (unit quaternion) through an axes record; the fourth lane is 0.
 math::float4 MusclesFromRotation(const math::float4& q, const animation::Axes& axes);
 // The local rotation (unit quaternion) of a muscle triple. Type 3 reads the triple as Euler angles in radians
-// without limits or signs.
+// multiplied back by the limits, without signs.
 math::float4 RotationFromMuscles(const math::float4& m, const animation::Axes& axes);
 
 // The muscle triple of a node's local rotation in pose: through its axes, or for a node without axes the plain

@@ -131,6 +131,13 @@ float4 RotationFromTwistSwing(const float4& t, const Axes& axes)
     return math::normalize(math::QuatProduct(math::QuatProduct(axes.m_PreQ, r), math::QuatConjugate(axes.m_PostQ)));
 }
 
+// What measured positions are divided by to come out in units of the human's scale: the scale, or 1 for a human
+// whose scale is 0 (a stored one is refused; one set up from a pose with its centre of mass on the ground has it).
+float4 MeasuringScale(const Human& human)
+{
+    return float4(human.m_Scale != 0.0f ? human.m_Scale : 1.0f);
+}
+
 float TangentDegrees(float t)
 {
     return std::fabs(2.0f * static_cast<float>(std::atan(static_cast<double>(t)))) * kDegreesPerRadian;
@@ -224,7 +231,7 @@ void PlaceRootAndGoals(const Human& human, const SkeletonPose& globalA, const Sk
 {
     const Skeleton& skeleton = *human.m_Skeleton;
     const int32_t hips = BoneNode(human, kHips);
-    const float scale = human.m_Scale;
+    const float4 scale = MeasuringScale(human);
     xform root =
         animation::xformMul(globalA.m_X[hips], animation::xformInvMul(globalB.m_X[hips], BodyRoot(human, globalB)));
     root.s = float4(1.0f);
@@ -236,10 +243,10 @@ void PlaceRootAndGoals(const Human& human, const SkeletonPose& globalA, const Sk
         x.q = math::normalize(math::QuatProduct(globalA.m_X[node].q, NodePostQ(skeleton, node)));
         x.t = Vector3(globalA.m_X[node].t) + SoleOffset(human, goal, x.q, 1.0f);
         x = animation::xformInvMulNS(root, x);
-        x.t = x.t / float4(scale);
+        x.t = x.t / scale;
         poseOut.m_GoalArray[goal].m_X = x;
     }
-    root.t = root.t / float4(scale);
+    root.t = root.t / scale;
     poseOut.m_RootX = root;
 }
 
@@ -421,9 +428,10 @@ void ReadTDoF(const Human& human, const SkeletonPose& globalIn, const float4* td
         const xform& frame = globalWork.m_X[reference];
         const float4 axes = math::normalize(math::QuatProduct(frame.q, NodePostQ(skeleton, reference)));
         const float4 measured =
-            animation::QuatMulVec(math::QuatConjugate(axes), Vector3(globalWork.m_X[bone].t - frame.t)) / frame.s;
+            animation::QuatMulVec(math::QuatConjugate(axes), Vector3(globalWork.m_X[bone].t - frame.t)) /
+            animation::ScaleDivisor(frame.s);
         const float4 subtracted = tdofReference ? Vector3(tdofReference[entry]) : float4(0.0f);
-        poseOut.m_TDoFArray[entry] = Vector3((measured - subtracted) / float4(human.m_Scale));
+        poseOut.m_TDoFArray[entry] = Vector3((measured - subtracted) / MeasuringScale(human));
     }
 }
 

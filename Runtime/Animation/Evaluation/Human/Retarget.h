@@ -14,7 +14,8 @@
 //
 // A human without a skeleton or reference pose, without a mapped Hips, or a pose shorter than the skeleton is
 // refused: the functions return without writing. Bones that are not mapped (index -1) are skipped one by one, so a
-// chain with an unmapped bone is left as it is.
+// chain with an unmapped bone is left as it is. A human whose scale is 0 measures in plain units (nothing is divided
+// by its scale).
 namespace human {
 
 // The local pose localOut of humanPose on this human. goalPose (null for none) supplies the goals and the final

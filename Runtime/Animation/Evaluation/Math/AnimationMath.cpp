@@ -38,6 +38,18 @@ float4 FloorLanes(const float4& x)
 
 } // namespace
 
+float4 HalfTurnAcross(const float4& v)
+{
+    const float ax = std::fabs(v.x()), ay = std::fabs(v.y()), az = std::fabs(v.z());
+    float4 shortest(0.0f, 0.0f, 1.0f, 0.0f);
+    if (ax <= ay && ax <= az)
+        shortest = float4(1.0f, 0.0f, 0.0f, 0.0f);
+    else if (ay <= az)
+        shortest = float4(0.0f, 1.0f, 0.0f, 0.0f);
+    const float4 across = cross(float4(v.x(), v.y(), v.z(), 0.0f), shortest);
+    return normalize(across);
+}
+
 float4 QuatFromFrame(const float4& X, const float4& Y, const float4& Z)
 {
     const float m00 = X.x(), m10 = X.y(), m20 = X.z();

@@ -41,13 +41,24 @@ inline float4 QuatBlendShortest(const float4& a, const float4& b, const float4& 
     return normalize(a + (turned - a) * t);
 }
 
+// The half turn about an axis perpendicular to v (not zero): v crossed with the coordinate axis along which v is
+// shortest (the first of equals), normalised; the same v always gives the same turn.
+float4 HalfTurnAcross(const float4& v);
+
 // (from × to, |to|·|from| + to·from): after normalisation the shortest rotation turning from's direction into to's.
 // Lengths and the dot product run over all four lanes, so both vectors carry 0 in w. Not normalised: equal
-// directions give (0, 0, 0, 2|to||from|), opposite ones a zero vector.
+// directions give (0, 0, 0, 2|to||from|). Opposite directions leave no cross product to turn about, and a w that is
+// 0 only up to its rounding: within a thousandth of a radian of opposite (opposite ones of any lengths among them)
+// the result is HalfTurnAcross(from), a unit quaternion. A zero vector gives a zero quaternion.
 inline float4 QuatFromToRotation(const float4& to, const float4& from)
 {
-    float4 w = length(to) * length(from) + dot(to, from);
-    return select(cross(from, to), w, float4(_mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1))));
+    const float4 d = dot(to, from);
+    const float4 axis = cross(from, to);
+    const double lengths = double(dot(to, to).x()) * double(dot(from, from).x());
+    if (d.x() < 0.0f && double(dot(axis, axis).x()) <= 1e-6 * lengths)
+        return HalfTurnAcross(from);
+    float4 w = length(to) * length(from) + d;
+    return select(axis, w, float4(_mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1))));
 }
 
 // The rotation of an orthonormal right-handed frame given as the columns X, Y and Z, normalised.

@@ -44,9 +44,18 @@ inline float4 operator*(const float4& a, const float4& b)
 {
     return float4(_mm_mul_ps(a.v, b.v));
 }
+// The undefined-behaviour checker sees only scalar divisions: where it is asked to trap on a float division by
+// zero (ORBEL_CHECK_FLOAT4_DIVISION), each lane divides on its own, with the same correctly rounded result.
 inline float4 operator/(const float4& a, const float4& b)
 {
+#if defined(ORBEL_CHECK_FLOAT4_DIVISION)
+    alignas(16) float x[4], y[4];
+    _mm_store_ps(x, a.v);
+    _mm_store_ps(y, b.v);
+    return float4(x[0] / y[0], x[1] / y[1], x[2] / y[2], x[3] / y[3]);
+#else
     return float4(_mm_div_ps(a.v, b.v));
+#endif
 }
 inline float4 operator*(const float4& a, float s)
 {
@@ -159,18 +168,19 @@ inline float4 nearest(const float4& a)
 // finite float, refined once with 3.0000002. Both factors are behaviour: stored data was built with them, so the
 // result differs from an exact normalisation in the last bits. The estimate is computed exactly (1 / sqrt) rather
 // than with the processor's estimate instruction, whose bits differ between makers.
-// The factor that normalises a quaternion of squared length d, lane by lane.
+// The factor that normalises a quaternion of squared length d, lane by lane. Lanes that are not positive get the
+// factor of 1 rather than a division by zero; the callers give those quaternions back as zero.
 inline float4 NormalizingFactor(const float4& d)
 {
-    float4 r = min(float4(1.0f) / sqrt(d) * float4(0.99999982f), float4(FLT_MAX));
-    return r * (float4(3.0000002f) - d * r * r) * float4(0.5f);
+    const float4 positive = select(float4(1.0f), d, cmpgt(d, float4(0.0f)));
+    float4 r = min(float4(1.0f) / sqrt(positive) * float4(0.99999982f), float4(FLT_MAX));
+    return r * (float4(3.0000002f) - positive * r * r) * float4(0.5f);
 }
 
 inline float4 normalize(const float4& q)
 {
     float4 d = dot(q, q);
-    // The capped estimate overflows the refinement for q·q = 0, and 0 · inf would be NaN: a zero quaternion (an
-    // empty accumulation, all-zero stored rotation curves) stays zero.
+    // A zero quaternion (an empty accumulation, all-zero stored rotation curves) stays zero.
     return select(float4(0.0f), q * NormalizingFactor(d), cmpgt(d, float4(0.0f)));
 }
 

@@ -39,7 +39,7 @@ inline xform XformRelativeScaled(const xform& p, const xform& q)
 inline xform XformMulInverse(const xform& a, const xform& b)
 {
     // The reciprocal estimate refined by a Newton step; computing it exactly leaves the refinement without effect.
-    const math::float4 reciprocal = math::float4(1.0f) / a.s;
+    const math::float4 reciprocal = math::float4(1.0f) / ScaleDivisor(a.s);
     const math::float4 inverseQ = math::QuatConjugate(a.q);
     xform result;
     result.t = b.t + QuatMulVec(b.q, b.s * QuatMulVec(inverseQ, -a.t) * reciprocal);

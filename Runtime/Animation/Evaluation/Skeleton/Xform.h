@@ -24,6 +24,20 @@ struct xform
 static_assert(sizeof(xform) == 48 && alignof(xform) == 16, "stored blobs keep the xform layout");
 static_assert(offsetof(xform, q) == 16 && offsetof(xform, s) == 32, "stored blobs keep the xform layout");
 
+// Whether a transform's scale has a zero in x, y or z: the inverse products would divide by it.
+inline bool HasZeroScale(const xform& x)
+{
+    return (_mm_movemask_ps(math::cmpeq(x.s, math::float4(0.0f)).v) & 7) != 0;
+}
+
+// What the inverse products divide by: the scale with its zero lanes taken as 1. A scale of 0 (a node collapsed to
+// nothing, or a fourth lane carried along as 0) has no inverse; those lanes of what is divided stay as they are
+// rather than becoming infinite.
+inline math::float4 ScaleDivisor(const math::float4& s)
+{
+    return math::select(s, math::float4(1.0f), math::cmpeq(s, math::float4(0.0f)));
+}
+
 // rotate(q, v) for a unit quaternion q; the fourth lane of v is carried through unchanged.
 inline math::float4 QuatMulVec(const math::float4& q, const math::float4& v)
 {
@@ -32,7 +46,8 @@ inline math::float4 QuatMulVec(const math::float4& q, const math::float4& v)
     return v + w * twice + math::cross(q, twice);
 }
 
-// The products of transforms; a's inverse is applied by the InvMul forms. b is applied first in xformMul.
+// The products of transforms; a's inverse is applied by the InvMul forms (dividing by ScaleDivisor of a's scale).
+// b is applied first in xformMul.
 inline xform xformMul(const xform& a, const xform& b)
 {
     xform result;
@@ -45,9 +60,10 @@ inline xform xformMul(const xform& a, const xform& b)
 inline xform xformInvMul(const xform& a, const xform& b)
 {
     xform result;
-    result.t = QuatMulVec(math::QuatConjugate(a.q), b.t - a.t) / a.s;
+    const math::float4 divisor = ScaleDivisor(a.s);
+    result.t = QuatMulVec(math::QuatConjugate(a.q), b.t - a.t) / divisor;
     result.q = math::normalize(math::QuatProduct(math::QuatConjugate(a.q), b.q));
-    result.s = b.s / a.s;
+    result.s = b.s / divisor;
     return result;
 }
 
@@ -68,7 +84,7 @@ inline math::float4 xformMulVec(const xform& x, const math::float4& v)
 
 inline math::float4 xformInvMulVec(const xform& x, const math::float4& v)
 {
-    return QuatMulVec(math::QuatConjugate(x.q), v - x.t) / x.s;
+    return QuatMulVec(math::QuatConjugate(x.q), v - x.t) / ScaleDivisor(x.s);
 }
 
 inline math::float4 xformInvMulVecNS(const xform& x, const math::float4& v)

@@ -381,6 +381,41 @@ TEST_F(AvatarTest, AvatarWithoutMemoryIsReportedAsOutOfMemoryAndItsPathsRead)
     EXPECT_EQ(0, status);
 }
 
+// What retargeting and writing the human back divide by, stored as 0: the load names the field, and the avatar is
+// used as empty, so no step ever divides by it.
+TEST_F(AvatarTest, StoredZerosTheHumanIsDividedByAreReportedWithTheirField)
+{
+    struct Case
+    {
+        const char* field;
+        void (*store)(TPoseAvatar& fixture);
+    };
+    const Case cases[] = {
+        {"m_Human.m_Scale", [](TPoseAvatar& f) { f.human.record->m_Scale = 0.0f; }},
+        {"m_Human.m_SkeletonPose",
+         [](TPoseAvatar& f) { f.human.record->m_SkeletonPose->m_X[1].s = math::float4(1.0f, 1.0f, 0.0f, 1.0f); }},
+        {"m_AvatarSkeletonPose", [](TPoseAvatar& f) { f.pose->m_X[1].s = math::float4(0.0f, 1.0f, 1.0f, 1.0f); }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.field);
+        CountingBlobAllocator allocator;
+        TPoseAvatar fixture(allocator);
+        ASSERT_NE(nullptr, fixture.avatar);
+        test.store(fixture);
+        Avatar* avatar = NewAvatar("Figure", fixture.avatar);
+        for (StoredForm form : kStoredForms) {
+            SCOPED_TRACE(int(form));
+            ReportCapture capture;
+            dynamic_array<uint8_t> bytes;
+            Avatar* read = RoundTrip(*avatar, form, bytes);
+            EXPECT_TRUE(
+                capture.Contains(std::string("Avatar 'Figure' is damaged (") + test.field + "); it is used as empty."));
+            EXPECT_FALSE(read->IsValid());
+            EXPECT_FALSE(read->IsHuman());
+        }
+    }
+}
+
 TEST_F(AvatarTest, HumanIndexStoredEmptyIsRebuiltByNodeID)
 {
     CountingBlobAllocator allocator;

@@ -554,3 +554,74 @@ TEST_F(ControllerPlayableTest, PackedMemoryKeepsItsValuesAndARecordedBlockRestor
     EXPECT_EQ(0u, recorder.LiveBlocks());
     EXPECT_EQ(0u, nodes.LiveBlocks());
 }
+
+// A recorded block is restored only when every part it names lies inside it with the elements its count says: a
+// damaged one changes nothing, and nothing is read through it.
+TEST_F(ControllerPlayableTest, DamagedRecordedBlocksAreRefusedAndChangeNothing)
+{
+    NewPlayable(NewCourtyardController());
+    Update(0.3f);
+    CountingBlobAllocator recorder;
+    playable->PackControllerMemory(recorder);
+    const uint32_t size = playable->GetMemoryBlockSize();
+    ASSERT_GT(size, sizeof(animation::ControllerMemory));
+    // Room past the block's end for parts that point out of it.
+    std::vector<uint8_t> intact(size + 64, 0);
+    std::memcpy(intact.data(), playable->GetControllerMemory(), size);
+    const auto* memory = reinterpret_cast<const animation::ControllerMemory*>(intact.data());
+    ASSERT_GT(memory->m_StateMachineCount, 0u);
+    ASSERT_GT(memory->m_StateMachineMemory[0]->m_MotionSetCount, 0u);
+    ASSERT_FALSE(memory->m_Values.IsNull());
+    ASSERT_GT(memory->m_Values->m_FloatCount, 0u);
+    ASSERT_GT(memory->m_Values->m_BoolCount, 0u);
+
+    using animation::ControllerMemory;
+    struct Case
+    {
+        const char* what;
+        uint32_t size;
+        void (*damage)(ControllerMemory& recorded, uint8_t* end);
+    };
+    const Case cases[] = {
+        {"an empty block", size,
+         [](ControllerMemory& m, uint8_t* end) {
+             std::memset(static_cast<void*>(&m), 0, size_t(end - reinterpret_cast<uint8_t*>(&m)));
+         }},
+        {"a block shorter than its record", 8, [](ControllerMemory&, uint8_t*) {}},
+        {"a block cut before its parts", uint32_t(sizeof(ControllerMemory)), [](ControllerMemory&, uint8_t*) {}},
+        {"another layer count", size, [](ControllerMemory& m, uint8_t*) { m.m_LayerCount = 40; }},
+        {"float values without elements", size,
+         [](ControllerMemory& m, uint8_t*) { m.m_Values->m_FloatValues.Reset(); }},
+        {"bool values without elements", size, [](ControllerMemory& m, uint8_t*) { m.m_Values->m_BoolValues.Reset(); }},
+        {"a state machine without its memory", size,
+         [](ControllerMemory& m, uint8_t*) { m.m_StateMachineMemory[0].Reset(); }},
+        {"motion set weights without elements", size,
+         [](ControllerMemory& m, uint8_t*) { m.m_StateMachineMemory[0]->m_MotionSetAutoWeightArray.Reset(); }},
+        {"layer weights past the block's end", size,
+         [](ControllerMemory& m, uint8_t* end) { m.m_LayerWeights.Set(reinterpret_cast<float*>(end)); }},
+        {"values past the block's end", size,
+         [](ControllerMemory& m, uint8_t* end) { m.m_Values.Set(reinterpret_cast<animation::ValueArray*>(end + 16)); }},
+        {"values running past the block's end", size,
+         [](ControllerMemory& m, uint8_t* end) { m.m_Values.Set(reinterpret_cast<animation::ValueArray*>(end - 8)); }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        std::vector<uint8_t> damaged = intact;
+        test.damage(*reinterpret_cast<ControllerMemory*>(damaged.data()), damaged.data() + size);
+        playable->SetFloat(Hash("Speed"), 5.0f);
+        const ControllerMemory* before = playable->GetControllerMemory();
+        playable->RestoreControllerMemory(damaged.data(), test.size, recorder);
+        EXPECT_EQ(before, playable->GetControllerMemory());
+        EXPECT_FALSE(playable->GetControllerMemory()->m_InPlayback);
+        float speed = 0.0f;
+        EXPECT_EQ(kParameterDone, playable->GetFloat(Hash("Speed"), speed));
+        EXPECT_EQ(5.0f, speed);
+    }
+    // The intact copy is taken.
+    playable->RestoreControllerMemory(intact.data(), size, recorder);
+    EXPECT_TRUE(playable->GetControllerMemory()->m_InPlayback);
+
+    DropTree(playable);
+    playable = nullptr;
+    EXPECT_EQ(0u, recorder.LiveBlocks());
+}

@@ -94,19 +94,33 @@ void LeadTheGateTransitionNowhere(rapidjson::Document& sharedAssets)
     ADD_FAILURE() << "no gate controller in the sample's shared assets";
 }
 
+// The "avatar" member that describes the gate's avatar; null, with the test failed, when there is none.
+rapidjson::Value* GateAvatarDescription(rapidjson::Document& scene)
+{
+    for (rapidjson::Value& object : scene["objects"].GetArray())
+        if (object["pathID"].GetInt64() == kGateAvatar && object.HasMember("avatar"))
+            return &object["avatar"];
+    ADD_FAILURE() << "no gate avatar in the sample's scene";
+    return nullptr;
+}
+
 // The gate's avatar stores the bar's parent as node 5 of its 2 nodes.
 void HangTheGateBarPastItsNodes(rapidjson::Document& scene)
 {
-    for (rapidjson::Value& object : scene["objects"].GetArray()) {
-        if (object["pathID"].GetInt64() != kGateAvatar)
-            continue;
-        rapidjson::Value parents(rapidjson::kArrayType);
-        parents.PushBack(-1, scene.GetAllocator());
-        parents.PushBack(5, scene.GetAllocator());
-        object["avatar"].AddMember("uncheckedParents", parents, scene.GetAllocator());
+    rapidjson::Value* avatar = GateAvatarDescription(scene);
+    if (!avatar)
         return;
-    }
-    ADD_FAILURE() << "no gate avatar in the sample's scene";
+    rapidjson::Value parents(rapidjson::kArrayType);
+    parents.PushBack(-1, scene.GetAllocator());
+    parents.PushBack(5, scene.GetAllocator());
+    avatar->AddMember("uncheckedParents", parents, scene.GetAllocator());
+}
+
+// The gate's avatar gets a human over its own nodes whose scale is stored as 0, which retargeting divides by.
+void StoreTheGateAvatarsHumanScaleAsZero(rapidjson::Document& scene)
+{
+    if (rapidjson::Value* avatar = GateAvatarDescription(scene))
+        avatar->AddMember("uncheckedHumanScale", 0, scene.GetAllocator());
 }
 
 // The gate's Animator in the sample's scene.
@@ -386,6 +400,12 @@ const BadDataCase kBadDataCases[] = {
      "level0",
      "-batchmode -nolog",
      {"GateAvatar", "damaged"}},
+    // Refused by the load check, naming the field, before any step could divide by the scale.
+    {"AvatarHumanScaleZero",
+     [](const fs::path&, rapidjson::Document& scene) { StoreTheGateAvatarsHumanScaleAsZero(scene); },
+     "level0",
+     "-batchmode -nolog",
+     {"GateAvatar", "damaged", "m_Human.m_Scale"}},
     // Stored Animators load whatever their references and modes say and run as far as those allow.
     {"AnimatorControllerMissing",
      [](const fs::path&, rapidjson::Document& scene) {

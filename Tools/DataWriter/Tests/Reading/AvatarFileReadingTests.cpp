@@ -38,7 +38,11 @@ std::string GateDescription(bool bigEndian, bool typeTrees, const std::string& a
         { "pathID": 5, "class": "Avatar", "fields": { "m_Name": "GateAvatar" }, "avatar": { "root": )" +
            avatar + R"( } },
         { "pathID": 6, "class": "Avatar", "fields": { "m_Name": "Broken" },
-          "avatar": { "root": { "m_PathID": 2 }, "uncheckedParents": [ -1, 5 ] } } ] })";
+          "avatar": { "root": { "m_PathID": 2 }, "uncheckedParents": [ -1, 5 ] } },
+        { "pathID": 7, "class": "Avatar", "fields": { "m_Name": "Unscaled" },
+          "avatar": { "root": { "m_PathID": 2 }, "uncheckedHumanScale": 0 } },
+        { "pathID": 8, "class": "Avatar", "fields": { "m_Name": "Scaled" },
+          "avatar": { "root": { "m_PathID": 2 }, "uncheckedHumanScale": 1.5 } } ] })";
 }
 
 class AvatarFileReading : public AssetFileTest
@@ -160,6 +164,38 @@ TEST_F(AvatarFileReading, BadAvatarMembersAreRefusedWithTheirPath)
     EXPECT_FALSE(Write(wrongCount, error));
     EXPECT_NE(error.find("objects[5].avatar.uncheckedParents: expected one integer per node (2)"), std::string::npos)
         << error;
+}
+
+// A human stored with the scale given: the avatar's own nodes with no bone mapped, refused by the load check when
+// the scale is 0 (retargeting divides by it).
+TEST_F(AvatarFileReading, UncheckedHumanScaleIsStoredAsGivenAndZeroIsRefused)
+{
+    for (bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian ? "big" : "little");
+        std::string error;
+        ASSERT_TRUE(Write(GateDescription(bigEndian, true), error)) << error;
+        ASSERT_EQ(Open(m_Written), kAssetFileOpened);
+        Avatar* scaled = Read<Avatar>(8);
+        ASSERT_NE(scaled, nullptr);
+        ASSERT_TRUE(scaled->IsValid());
+        EXPECT_TRUE(scaled->IsHuman());
+        const AvatarConstant& constant = *scaled->GetConstant();
+        EXPECT_EQ(constant.m_Human->m_Scale, 1.5f);
+        EXPECT_EQ(constant.m_Human->m_Skeleton->m_Count, 2u);
+        EXPECT_EQ(constant.m_Human->m_HumanBoneIndex[0], -1);
+
+        ReportCapture capture;
+        Avatar* unscaled = Read<Avatar>(7);
+        ASSERT_NE(unscaled, nullptr);
+        EXPECT_FALSE(unscaled->IsValid());
+        EXPECT_TRUE(capture.Contains("Avatar 'Unscaled' is damaged (m_Human.m_Scale); it is used as empty."));
+        CloseFile();
+    }
+    std::string description = GateDescription(false, true);
+    description.replace(description.find("\"uncheckedHumanScale\": 0"), 24, "\"uncheckedHumanScale\": \"0\"");
+    std::string error;
+    EXPECT_FALSE(Write(description, error));
+    EXPECT_NE(error.find("objects[6].avatar.uncheckedHumanScale: expected a number"), std::string::npos) << error;
 }
 
 // The avatar fuzz program starts from what the writer builds: the gate's avatar in both byte orders.

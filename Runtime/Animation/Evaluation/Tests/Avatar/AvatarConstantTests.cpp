@@ -372,7 +372,12 @@ TEST(AvatarValidate, RefusesEachBrokenRule)
     };
     const Case cases[] = {
         {"m_AvatarSkeleton", [](TPoseAvatar& f) { f.skeleton->m_Node[2].m_ParentId = 4; }},
-        {"m_Human", [](TPoseAvatar& f) { f.human.record->m_HumanBoneIndex[human::kHead] = -3; }},
+        {"m_Human.m_HumanBoneIndex", [](TPoseAvatar& f) { f.human.record->m_HumanBoneIndex[human::kHead] = -3; }},
+        {"m_Human.m_Scale", [](TPoseAvatar& f) { f.human.record->m_Scale = 0.0f; }},
+        {"m_Human.m_SkeletonPose",
+         [](TPoseAvatar& f) { f.human.record->m_SkeletonPose->m_X[2].s = math::float4(1.0f, 0.0f, 1.0f, 1.0f); }},
+        // The human's root hangs from avatar node 1; writing the human back divides by its scale.
+        {"m_AvatarSkeletonPose", [](TPoseAvatar& f) { f.pose->m_X[1].s = math::float4(0.0f, 1.0f, 1.0f, 1.0f); }},
         {"m_AvatarSkeletonPose", [](TPoseAvatar& f) { f.pose->m_Count -= 1; }},
         {"m_AvatarSkeletonPose", [](TPoseAvatar& f) { f.avatar->m_AvatarSkeletonPose.Reset(); }},
         {"m_DefaultPose", [](TPoseAvatar& f) { f.defaultPose->m_X.Reset(); }},
@@ -411,6 +416,18 @@ TEST(AvatarValidate, RefusesEachBrokenRule)
         EXPECT_FALSE(ValidateAvatarConstant(*fixture.avatar, &field));
         EXPECT_STREQ(test.field, field);
     }
+}
+
+// Only the nodes the human hangs from are divided by: node 0 takes the avatar's own transform, and a node outside
+// the human may be scaled to nothing.
+TEST(AvatarValidate, ZeroScalesAwayFromTheHumansRootAreAccepted)
+{
+    CountingBlobAllocator allocator;
+    TPoseAvatar fixture(allocator);
+    ASSERT_NE(nullptr, fixture.avatar);
+    fixture.pose->m_X[0].s = math::float4(0.0f);
+    fixture.pose->m_X[size_t(fixture.PropNode())].s = math::float4(0.0f);
+    EXPECT_TRUE(ValidateAvatarConstant(*fixture.avatar));
 }
 
 TEST(AvatarTransfer, WriteFuzzSeedsWhenAsked)

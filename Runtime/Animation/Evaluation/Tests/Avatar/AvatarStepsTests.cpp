@@ -234,6 +234,7 @@ struct FootCase
     float avatarStep, avatarTurn; // the avatar's own motion in the frame
     bool firstEval, stabilize;
     float allowedT, allowedQ; // the part of the step the foot is let take
+    float deltaTime = 0.1f;
 };
 
 TEST(AvatarFootGoal, StabilisationLimitsTheFootToItsSpeedAndTheAvatars)
@@ -252,6 +253,9 @@ TEST(AvatarFootGoal, StabilisationLimitsTheFootToItsSpeedAndTheAvatars)
         {"the avatar's motion widens the limits", 0.5f, 0.5f, 0.05f, 0.1f, 0.1f, 0.05f, false, true, 0.42f, 0.12f},
         {"first evaluation", 0.5f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f, true, true, 1.0f, 1.0f},
         {"stabilisation off", 0.5f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f, false, false, 1.0f, 1.0f},
+        // No time passes: there is no speed to limit, still or moving avatar alike.
+        {"no time", 0.5f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f, false, true, 1.0f, 1.0f, 0.0f},
+        {"no time, the avatar moving", 0.5f, 0.5f, 0.0f, 0.0f, 0.3f, 0.2f, false, true, 1.0f, 1.0f, 0.0f},
     };
     const float4 direction(0.6f, 0.0f, 0.8f, 0.0f);
     for (const bool isLeft : {true, false}) {
@@ -260,7 +264,7 @@ TEST(AvatarFootGoal, StabilisationLimitsTheFootToItsSpeedAndTheAvatars)
             StepsRig rig;
             ASSERT_TRUE(rig.records.Made());
             AvatarInput& input = rig.Input();
-            input.m_DeltaTime = 0.1f;
+            input.m_DeltaTime = c.deltaTime;
             input.m_StabilizeFeet = c.stabilize;
             AvatarMemory& memory = rig.Memory();
             memory.m_FirstEval = c.firstEval;
@@ -288,7 +292,7 @@ TEST(AvatarFootGoal, StabilisationLimitsTheFootToItsSpeedAndTheAvatars)
             ExpectNear4(footGoal.m_X.t, expected.t, 1e-6f);
             ExpectSameRotation(footGoal.m_X.q, expected.q, 2e-4f);
             const xform& remembered = isLeft ? memory.m_LeftFootX : memory.m_RightFootX;
-            const bool stabilised = c.stabilize && !c.firstEval;
+            const bool stabilised = c.stabilize && !c.firstEval && c.deltaTime != 0.0f;
             EXPECT_TRUE(avatar_steps_rig::SameBytes(remembered, stabilised ? footGoal.m_X : before));
             if (!stabilised) {
                 EXPECT_TRUE(avatar_steps_rig::SameBytes(footGoal.m_X, goal));

@@ -138,6 +138,8 @@ TEST_F(ChildWeights, FreeformDirectionalGivesAChildAtItsOwnPositionTheWholeWeigh
         {kCross, {-1.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f, 0.0f}, "at (-1, 0) beside a centre"},
         {kCross, {0.0f, 0.0f}, {1.0f, 0.0f, 0.0f, 0.0f, 0.0f}, "at the centre"},
         {{{1.0f, 0.0f}, {2.0f, 0.0f}}, {1.5f, 0.0f}, {0.5f, 0.5f}, "between two speeds"},
+        // Two children stored at one place have no band between them (nothing to divide by): they share it.
+        {{{1.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}}, {1.0f, 0.0f}, {0.5f, 0.5f, 0.0f}, "two children at one place"},
     };
     for (const PlaneCase& c : cases) {
         NodeDescription node = Node2D(Blend2DFreeformDirectional, 1, 2, Children(c.positions.size()), c.positions);

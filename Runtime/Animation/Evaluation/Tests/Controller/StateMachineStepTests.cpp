@@ -17,6 +17,20 @@ void BuildTwoStates(StateMachineRig& rig, const TransitionDescription& descripti
     rig.Build({rig.State(first), rig.State(second)});
 }
 
+// A 2 s first state that leaves at exit time 0.02 for the second (1 s by default) over a fixed 0.5 s, the second
+// starting at 0.25.
+void BuildExitTimeTransition(StateMachineRig& rig, StateWanted second = {2})
+{
+    rig.SetClipLength(0, 2.0f);
+    TransitionDescription description{1};
+    description.hasExitTime = true;
+    description.exitTime = 0.02f;
+    description.duration = 0.5f;
+    description.fixed = true;
+    description.offset = 0.25f;
+    BuildTwoStates(rig, description, {1}, second);
+}
+
 } // namespace
 
 TEST(StateMachineStep, FirstStepBuildsTheCurrentStateAndCodesFollowTheEvaluation)
@@ -139,14 +153,7 @@ TEST(StateMachineStep, TransitionProgressIsInSecondsOrInStateDurations)
 TEST(StateMachineStep, OverflowPastTheExitTimeStartsTheTransitionAndTheNextState)
 {
     StateMachineRig rig;
-    rig.SetClipLength(0, 2.0f);
-    TransitionDescription description{1};
-    description.hasExitTime = true;
-    description.exitTime = 0.02f;
-    description.duration = 0.5f;
-    description.fixed = true;
-    description.offset = 0.25f;
-    BuildTwoStates(rig, description);
+    BuildExitTimeTransition(rig);
     rig.Step(); // 0 -> 0.05 passes 0.02 by 0.03, which is 0.06 s of the 2 s state
     ASSERT_TRUE(rig.memory->m_InTransition);
     EXPECT_NEAR(0.06f / 0.5f, rig.memory->m_TransitionTime, 1e-6f);
@@ -158,6 +165,23 @@ TEST(StateMachineStep, OverflowPastTheExitTimeStartsTheTransitionAndTheNextState
     EXPECT_EQ(kStateEntered, nextClip->code);
     EXPECT_NEAR(0.31f, nextClip->times.time, 1e-6f);
     EXPECT_NEAR(0.21f, nextClip->times.previousTime, 1e-6f);
+}
+
+// A next state whose stored speed times its speed parameter overflows passes in no time: the carried overflow is
+// no share of its duration (it divided by the duration of 0).
+TEST(StateMachineStep, ANextStateOfOverflowingSpeedTakesNoCarriedTime)
+{
+    StateMachineRig rig;
+    StateWanted fast{2};
+    fast.speed = 1e30f;
+    fast.speedParamID = kFloatParam;
+    rig.parameters->m_FloatValues[0] = 1e30f;
+    BuildExitTimeTransition(rig, fast);
+    rig.Step();
+    ASSERT_TRUE(rig.memory->m_InTransition);
+    EXPECT_EQ(0.0f, rig.memory->m_NextStateDuration);
+    EXPECT_EQ(0.25f, rig.memory->m_NextStatePreviousTime);
+    EXPECT_EQ(0.0f, rig.request.fixedTimeOffset);
 }
 
 TEST(StateMachineStep, EmptyCurrentStateLetsTheNextPlayFullyWhileTheAutoWeightRises)

@@ -169,7 +169,7 @@ TEST(HumanIKLimbs, CoincidentJointsLeaveTheLimbAloneWithoutNaN)
 
 TEST(HumanIKLimbs, ReachWithTheGoalBehindOrOnTheTopStaysFinite)
 {
-    // The end exactly opposite the goal, and a goal on the top itself: the shortest arc is undefined there.
+    // The end exactly opposite the goal (the top turns half round) and a goal on the top itself (no direction).
     for (const float4& goal : {float4(0.0f, 1.8f, 0.0f, 0.0f), float4(0.0f, 1.0f, 0.0f, 0.0f)}) {
         Limb limb(0.0f);
         human::LimbReach(*limb.skeleton, *limb.local, *limb.global, Limb::kTop, Limb::kMiddle, Limb::kEnd, goal, 1.0f);

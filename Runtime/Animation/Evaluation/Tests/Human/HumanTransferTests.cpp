@@ -275,6 +275,12 @@ TEST(HumanValidate, RefusesEachBrokenRule)
         {"m_HumanBoneIndex", [](Human& h) { h.m_Skeleton.Reset(); }},
         {"m_Handles", [](Human& h) { h.m_HandlesCount = 2; }},
         {"m_ColliderArray", [](Human& h) { h.m_ColliderCount = 1; }},
+        // What retargeting divides by: the scale, and the reference pose's scales.
+        {"m_Scale", [](Human& h) { h.m_Scale = 0.0f; }},
+        {"m_Scale", [](Human& h) { h.m_Scale = -0.0f; }},
+        {"m_SkeletonPose", [](Human& h) { h.m_SkeletonPose->m_X[0].s = math::float4(0.0f, 1.0f, 1.0f, 1.0f); }},
+        {"m_SkeletonPose", [](Human& h) { h.m_SkeletonPose->m_X[5].s = math::float4(1.0f, 0.0f, 1.0f, 1.0f); }},
+        {"m_SkeletonPose", [](Human& h) { h.m_SkeletonPose->m_X[9].s = math::float4(2.0f, 2.0f, 0.0f, 1.0f); }},
     };
     {
         CountingBlobAllocator allocator;
@@ -311,6 +317,25 @@ TEST(HumanValidate, AcceptsWhatTheRulesAllow)
     human->m_LeftHand.Reset();
     human->m_RightHand.Reset();
     EXPECT_TRUE(ValidateHuman(*human));
+    // A scale's fourth lane is carried along, never divided by in earnest; a negative scale divides fine.
+    human->m_SkeletonPose->m_X[3].s = math::float4(1.0f, 1.0f, 1.0f, 0.0f);
+    human->m_Scale = -1.0f;
+    EXPECT_TRUE(ValidateHuman(*human));
+    // An absent human's scale divides nothing.
+    absent->m_Scale = 0.0f;
+    EXPECT_TRUE(ValidateHuman(*absent));
+}
+
+TEST(HumanValidate, NamesTheFieldAsTheAvatarDoesWhenAsked)
+{
+    CountingBlobAllocator allocator;
+    Human* human = human_fixture::MakeFixtureHuman(allocator, true);
+    human->m_Scale = 0.0f;
+    const char* field = nullptr;
+    EXPECT_FALSE(ValidateHuman(*human, &field, HumanFieldNames::kInAvatar));
+    EXPECT_STREQ("m_Human.m_Scale", field);
+    EXPECT_FALSE(ValidateHuman(*human, &field));
+    EXPECT_STREQ("m_Scale", field);
 }
 
 TEST(HumanFixture, MapsEveryBoneToADistinctNodeOfItsBone)

@@ -198,8 +198,10 @@ TEST(MuscleSpaceConversion, RotationsSurviveTheRoundTripWithinTheApproximations)
         {{1, {-1, 1, -1}, {-60, -100, -40}, {80, 50, 120}, true}, 1e-3f, 1e-4f},
         {{2, {1, -1, -1}, {-90, -30, -80}, {45, 100, 60}, true}, 1e-3f, 1e-4f},
         {{0, {-1, -1, 1}, {-40, -40, -40}, {40, 40, 40}, true}, 1e-3f, 1e-4f},
-        // Euler angles through the polynomial conversions, with the limits that leave angles as they are.
+        // Euler angles through the polynomial conversions, with the limits that leave angles as they are and with
+        // limits that scale them (the way back multiplies by what the way there divided by).
         {kInvertedLimits, 5e-3f, 1e-2f},
+        {{3, {-1, 1, -1}, {-60, -100, -40}, {80, 50, 120}, true}, 5e-3f, 1e-2f},
     };
     const double sweep[] = {-170, -120, -45, -5, 0, 30, 95, 170};
     for (const SweepCase& c : cases) {

@@ -1,3 +1,4 @@
+#include "Runtime/Animation/Evaluation/Human/HumanIK.h"
 #include "Runtime/Animation/Evaluation/Human/HumanSetup.h"
 #include "Runtime/Animation/Evaluation/Human/MuscleSpace.h"
 #include "Runtime/Animation/Evaluation/Human/Retarget.h"
@@ -312,6 +313,22 @@ TEST_F(RetargetRig, TranslationDoFAreReadAndAppliedOnlyWhenTheHumanHasThem)
     ExpectNear4(localB->m_X[Node(human::kSpine)].t, setUpSpine, 0.0f);
 }
 
+// A pose may scale a node to nothing (a clip hiding it), and a scale's fourth lane is carried along as whatever it
+// holds: measuring the translation DoF from such a node divides by neither (the address flavour traps on it).
+TEST_F(RetargetRig, TranslationDoFAreMeasuredFromANodeScaledToNothing)
+{
+    human->m_HasTDoF = true;
+    Local(human::kHips).s = float4(0.0f, 1.0f, 1.0f, 0.0f);
+    Local(human::kSpine).s = float4(0.0f);
+    animation::PoseToGlobal(skeleton, *local, *globalA);
+    CopyInto(*local, *localB);
+    human::HumanPose measured;
+    human::ReadTDoF(*human, *globalA, nullptr, measured, *localB, *globalB);
+    for (const float4& entry : measured.m_TDoFArray)
+        for (int lane = 0; lane < 4; ++lane)
+            EXPECT_TRUE(std::isfinite(entry[lane]));
+}
+
 TEST_F(RetargetRig, AChainWithAnUnmappedBoneIsSkipped)
 {
     Local(human::kLeftLowerArm).q =
@@ -389,6 +406,60 @@ TEST_F(RetargetRig, AlignLimbLeavesALimbWithTwoJointsAtOnePointAlone)
     for (float muscle : pose.m_DoFArray)
         ASSERT_TRUE(std::isfinite(muscle));
     ExpectFinite(*localB);
+}
+
+// Stored values that retargeting and IK would divide by: each is refused by the check with its field or is data the
+// steps take as it is, and either way the steps run on it without dividing by zero (the address flavour traps on
+// a float division by zero here) and give finite poses.
+TEST_F(RetargetRig, StoredZerosAreRefusedOrTakenAndNeverDividedBy)
+{
+    struct Case
+    {
+        const char* what;
+        const char* refusedField; // null: the check takes it
+        void (*store)(human::Human& human);
+    };
+    const Case cases[] = {
+        {"scale 0", "m_Scale", [](human::Human& h) { h.m_Scale = 0.0f; }},
+        // An axis without a muscle has limits 0 and reads 0.
+        {"limits 0", nullptr,
+         [](human::Human& h) {
+             animation::Axes& axes =
+                 h.m_Skeleton->m_AxesArray[h.m_Skeleton->m_Node[h.m_HumanBoneIndex[human::kLeftLowerArm]].m_AxesId];
+             axes.m_Limit.m_Min = float4(0.0f);
+             axes.m_Limit.m_Max = float4(0.0f);
+         }},
+        {"stretch 0", nullptr, [](human::Human& h) { h.m_ArmStretch = 0.0f; }},
+        {"masses 0", nullptr,
+         [](human::Human& h) {
+             for (float& mass : h.m_HumanBoneMass.m_Data)
+                 mass = 0.0f;
+         }},
+    };
+    Local(human::kLeftUpperArm).q = AxisAngle(0.3f, 1.0f, 0.2f, 25.0f * kDegree);
+    Local(human::kLeftLowerArm).q = AxisAngle(0.0f, 1.0f, 1.0f, 40.0f * kDegree);
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        RootedHuman stored;
+        test.store(*stored.human);
+        const char* field = nullptr;
+        EXPECT_EQ(test.refusedField == nullptr, human::ValidateHuman(*stored.human, &field));
+        EXPECT_STREQ(test.refusedField, field);
+
+        human::HumanPose measured;
+        human::RetargetFrom(*stored.human, *local, measured, *globalA, *globalB, *localB, *localC, nullptr);
+        for (int lane = 0; lane < 3; ++lane)
+            EXPECT_TRUE(std::isfinite(measured.m_RootX.t[lane]));
+        for (float muscle : measured.m_DoFArray)
+            ASSERT_TRUE(std::isfinite(muscle));
+        human::RetargetTo(*stored.human, measured, nullptr, xform(), work, *localB, *globalB);
+        ExpectFinite(*localB);
+        animation::PoseToGlobal(skeleton, *localB, *globalB);
+        // An arm reaching far past its length, with the human's own stretch.
+        human::LimbStretch(skeleton, *localB, *globalB, Node(human::kLeftUpperArm), Node(human::kLeftLowerArm),
+                           Node(human::kLeftHand), float4(-5.0f, 1.5f, 0.0f, 0.0f), stored.human->m_ArmStretch);
+        ExpectFinite(*localB);
+    }
 }
 
 // The shared T-pose human, set up as the avatar builder does it.

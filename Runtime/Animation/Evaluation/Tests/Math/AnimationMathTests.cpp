@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 
 using namespace math;
@@ -109,8 +110,9 @@ TEST(AnimationQuaternion, FromToRotationTurnsFromIntoTo)
     float4 from(3.0f, 4.0f, 0.0f, 0.0f);
     float4 same = QuatFromToRotation(from * float4(2.0f), from);
     ExpectLanes(same, {0.0, 0.0, 0.0, 2.0 * 10.0 * 5.0}, 0.0);
-    float4 opposite = QuatFromToRotation(from * float4(-2.0f), from);
-    ExpectLanes(opposite, {0.0, 0.0, 0.0, 0.0}, 0.0);
+    // Either vector of zero length leaves nothing to turn.
+    ExpectLanes(QuatFromToRotation(float4(0.0f), from), {0.0, 0.0, 0.0, 0.0}, 0.0);
+    ExpectLanes(QuatFromToRotation(from, float4(0.0f)), {0.0, 0.0, 0.0, 0.0}, 0.0);
 
     // A general pair: the normalised result maps from's direction onto to's.
     const double f[3] = {0.2, -0.7, 0.4}, t[3] = {-0.5, 0.1, 0.9};
@@ -120,6 +122,31 @@ TEST(AnimationQuaternion, FromToRotationTurnsFromIntoTo)
            tl = std::sqrt(t[0] * t[0] + t[1] * t[1] + t[2] * t[2]);
     for (int r = 0; r < 3; ++r)
         EXPECT_NEAR(t[r] / tl, (m[r][0] * f[0] + m[r][1] * f[1] + m[r][2] * f[2]) / fl, 1e-6) << "row " << r;
+}
+
+// Opposite directions have no shortest arc: a half turn about an axis across from serves, a unit quaternion that maps
+// from onto to, whatever their lengths, and always the same one for the same from.
+TEST(AnimationQuaternion, FromToRotationOfOppositeDirectionsIsAHalfTurnAcross)
+{
+    const double directions[][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0},        {0, -1, 0},
+                                    {0, 0, 1}, {0, 0, -1}, {0.2, -0.7, 0.4}, {-3, 0.5, 0.5}};
+    for (const auto& f : directions) {
+        for (const double toLength : {1.0, 2.5}) {
+            SCOPED_TRACE(testing::Message() << f[0] << " " << f[1] << " " << f[2] << " to length " << toLength);
+            const float4 from = float4(float(f[0]), float(f[1]), float(f[2]), 0.0f);
+            const float4 to = from * float4(float(-toLength));
+            const float4 q = QuatFromToRotation(to, from);
+            EXPECT_NEAR(1.0, double(length(q).x()), 1e-6);
+            EXPECT_EQ(0.0f, q.w());
+            // The axis lies across from: the half turn takes from onto its opposite.
+            EXPECT_NEAR(0.0, double(dot(q, from).x()), 1e-6);
+            const Mat3 m = ToMatrix(FromFloat4(q));
+            for (int r = 0; r < 3; ++r)
+                EXPECT_NEAR(-f[r], m[r][0] * f[0] + m[r][1] * f[1] + m[r][2] * f[2], 2e-6) << "row " << r;
+            const float4 again = QuatFromToRotation(from * float4(-0.5f), from);
+            EXPECT_EQ(0, std::memcmp(&q, &again, sizeof(float4)));
+        }
+    }
 }
 
 // A frame from the columns of a reference rotation.

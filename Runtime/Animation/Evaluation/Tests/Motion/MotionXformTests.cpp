@@ -58,6 +58,22 @@ TEST(MotionXform, VelocitiesGiveBackTheDelta)
     ExpectNear4(still.Velocity, math::float4(), 0.0f);
 }
 
+// A scale lane of 0 has no inverse: it is taken as 1, as the skeleton's inverse products take it, so the relative
+// transform stays finite (the address flavour traps on any division by zero here).
+TEST(MotionXform, InverseTakesAZeroScaleLaneAsOne)
+{
+    xform collapsed = Sample(0.2f);
+    const xform b = Sample(0.7f);
+    xform unit = collapsed;
+    collapsed.s = math::float4(0.0f, 2.0f, 1.0f, 0.0f);
+    unit.s = math::float4(1.0f, 2.0f, 1.0f, 1.0f);
+    const xform relative = XformMulInverse(collapsed, b);
+    const xform expected = XformMulInverse(unit, b);
+    ExpectNear4(relative.t, expected.t, 0.0f);
+    ExpectNear4(relative.q, expected.q, 0.0f);
+    ExpectNear4(relative.s, expected.s, 0.0f);
+}
+
 TEST(MotionXform, ProductsInverseAndPowersAgree)
 {
     const xform a = Sample(0.2f);

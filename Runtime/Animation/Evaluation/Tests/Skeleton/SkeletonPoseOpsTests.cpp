@@ -559,6 +559,38 @@ TEST(SkeletonPoseAlign, TwistAboutTheMainAxisLeavesTheRotationAlone)
     }
 }
 
+// Main axes exactly opposite, along each of x, y and z in both senses: the bone turns half round onto the target's
+// axis and stays a unit rotation, the same way each time.
+TEST(SkeletonPoseAlign, OppositeMainAxesTurnHalfRoundOntoTheTarget)
+{
+    AlignFixture f;
+    const float kQuarter = 1.5707964f;
+    // The rotations that bring x onto +x, -x, +y, -y, +z and -z.
+    const float4 onto[] = {
+        float4(0.0f, 0.0f, 0.0f, 1.0f),         float4(0.0f, 0.0f, 1.0f, 0.0f),
+        AxisAngle(0.0f, 0.0f, 1.0f, kQuarter),  AxisAngle(0.0f, 0.0f, 1.0f, -kQuarter),
+        AxisAngle(0.0f, 1.0f, 0.0f, -kQuarter), AxisAngle(0.0f, 1.0f, 0.0f, kQuarter),
+    };
+    for (int axis = 0; axis < 6; ++axis) {
+        SCOPED_TRACE(axis);
+        // The opposite direction is the next entry for even ones and the previous for odd ones.
+        const float4 undoPost = math::QuatConjugate(f.postQ);
+        const float4 target = math::QuatProduct(onto[axis], undoPost);
+        const float4 current = math::QuatProduct(onto[axis ^ 1], undoPost);
+        ExpectLanesNear(f.MainAxisOf(target), -f.MainAxisOf(current), 1e-6f, "opposite");
+        f.set.global->m_X[1].q = target;
+        f.set.local->m_X[1].q = current;
+        AlignBoneAxis(*f.set.skeleton, *f.set.global, *f.set.local, 1);
+        const float4 aligned = f.set.local->m_X[1].q;
+        EXPECT_NEAR(1.0f, math::length(aligned).x(), 1e-6f);
+        ExpectLanesNear(f.MainAxisOf(target), f.MainAxisOf(aligned), 1e-5f, "main axis");
+
+        float4 again = current;
+        AlignBoneAxisRotation(*f.set.skeleton, target, again, 1);
+        EXPECT_TRUE(SameBits(aligned, again));
+    }
+}
+
 TEST(SkeletonPoseAlign, BentBoneTurnsByTheShortestArcOntoTheTargetAxis)
 {
     AlignFixture f;

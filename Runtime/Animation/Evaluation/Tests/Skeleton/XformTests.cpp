@@ -121,6 +121,24 @@ TEST(Xform, InverseProductUndoesTheProduct)
     ExpectNear(Lanes(v), xformInvMulVecNS(unscaledA, xformMulVec(unscaledA, v)), 1e-5);
 }
 
+// A scale of 0 has no inverse: the inverse products keep those lanes of what they divide, finite, and divide the
+// others as ever (the address flavour traps on any division by zero here).
+TEST(Xform, InverseProductsKeepTheLanesOfAZeroScale)
+{
+    const xform collapsed = MakeXform(kA.t, kA.q, float4(0.0f, 2.0f, 1.0f, 0.0f));
+    const xform relative = xformInvMul(collapsed, kB);
+    const xform unscaled = xformInvMulNS(collapsed, kB);
+    ExpectNear({unscaled.t.x(), unscaled.t.y() / 2.0, unscaled.t.z(), unscaled.t.w()}, relative.t, 1e-6);
+    ExpectNear({1.5, 0.375, 3, 1}, relative.s, 0);
+    ExpectSameRotation(unscaled.q, relative.q, 0.0);
+    const Vec kept = Lanes(xformInvMulVecNS(collapsed, kB.t));
+    ExpectNear({kept[0], kept[1] / 2.0, kept[2], kept[3]}, xformInvMulVec(collapsed, kB.t), 1e-6);
+    // Non-zero scales divide as before, bit for bit.
+    const xform product = xformMul(kA, kB);
+    const float4 divided = QuatMulVec(math::QuatConjugate(kA.q), product.t - kA.t) / kA.s;
+    ExpectNear(Lanes(divided), xformInvMul(kA, product).t, 0);
+}
+
 TEST(Xform, MatrixColumnsAreTheRotatedAxes)
 {
     const Matrix3Columns m = quatToMatrix3(kB.q);
