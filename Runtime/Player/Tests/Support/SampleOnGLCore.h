@@ -10,6 +10,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerMain.h"
 #include "Runtime/Player/Program/EngineGlue.h"
+#include "Runtime/Player/Tests/Support/PlayerMainThreadScope.h"
 
 class SampleOnGLCore
 {
@@ -18,7 +19,7 @@ public:
     bool Start(const char* dataFolder)
     {
         m_CommandLine.Use({"-force-glcore"});
-        PlayerInitMainThread();
+        SetUpPlayerMainThread();
         InstallPlayerEngineServices();
         GetPlayerShellState() = PlayerShellState();
         ResetPlayerLoopState();
@@ -41,6 +42,8 @@ public:
         PlayerRequestQuit(false);
         PlayerShutdown();
         UnloadManagedRuntime();
+        UnregisterWindowClass(kPlayerWindowClass);
+        TearDownPlayerMainThread();
     }
 
     const char* failure = "";
