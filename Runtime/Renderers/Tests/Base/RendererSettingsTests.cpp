@@ -139,6 +139,8 @@ class RendererMaterials : public RendererTest
 protected:
     void SetUp() override
     {
+        // The start-up table's names, when an earlier test made them, stay for the values interned in them.
+        m_MadeNames = !HasPropertyNameTable();
         InitializeFastPropertyNames();
         RendererTest::SetUp();
         RegisterMaterialClassCallbacks();
@@ -148,8 +150,11 @@ protected:
     void TearDown() override
     {
         RendererTest::TearDown();
-        CleanupFastPropertyNames();
+        if (m_MadeNames)
+            CleanupFastPropertyNames();
     }
+
+    bool m_MadeNames = false;
 };
 } // namespace
 

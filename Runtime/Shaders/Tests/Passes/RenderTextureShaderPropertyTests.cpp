@@ -1,7 +1,26 @@
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Textures/Tests/Support/RenderTextureFixture.h"
 
-using RenderTextureShaderPropertyTest = RenderTextureTest;
+// With the name table: a name made while there is none waits in the start-up queue by its address, which a local
+// one leaves behind.
+class RenderTextureShaderPropertyTest : public RenderTextureTest
+{
+protected:
+    void SetUp() override
+    {
+        m_MadeNames = !HasPropertyNameTable();
+        InitializeFastPropertyNames();
+        RenderTextureTest::SetUp();
+    }
+    void TearDown() override
+    {
+        RenderTextureTest::TearDown();
+        if (m_MadeNames)
+            CleanupFastPropertyNames();
+    }
+
+    bool m_MadeNames = false;
+};
 
 TEST_F(RenderTextureShaderPropertyTest, GlobalPropertyTakesTheTextureWithItsScaleAndOffset)
 {
