@@ -1,5 +1,6 @@
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Foundation/Strings/FastPropertyName.h"
+#include "Runtime/Foundation/Tests/Support/PropertyNameTableScope.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Renderers/Tests/Support/RendererFixture.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -139,22 +140,13 @@ class RendererMaterials : public RendererTest
 protected:
     void SetUp() override
     {
-        // The start-up table's names, when an earlier test made them, stay for the values interned in them.
-        m_MadeNames = !HasPropertyNameTable();
-        InitializeFastPropertyNames();
         RendererTest::SetUp();
         RegisterMaterialClassCallbacks();
         RegisterAllClasses();
         Material::InitializeClass();
     }
-    void TearDown() override
-    {
-        RendererTest::TearDown();
-        if (m_MadeNames)
-            CleanupFastPropertyNames();
-    }
 
-    bool m_MadeNames = false;
+    PropertyNameTableScope m_Names;
 };
 } // namespace
 

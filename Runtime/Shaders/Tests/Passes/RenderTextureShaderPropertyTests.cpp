@@ -1,25 +1,12 @@
+#include "Runtime/Foundation/Tests/Support/PropertyNameTableScope.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Textures/Tests/Support/RenderTextureFixture.h"
 
-// With the name table: a name made while there is none waits in the start-up queue by its address, which a local
-// one leaves behind.
+// With the name table: the test makes local names.
 class RenderTextureShaderPropertyTest : public RenderTextureTest
 {
 protected:
-    void SetUp() override
-    {
-        m_MadeNames = !HasPropertyNameTable();
-        InitializeFastPropertyNames();
-        RenderTextureTest::SetUp();
-    }
-    void TearDown() override
-    {
-        RenderTextureTest::TearDown();
-        if (m_MadeNames)
-            CleanupFastPropertyNames();
-    }
-
-    bool m_MadeNames = false;
+    PropertyNameTableScope m_Names;
 };
 
 TEST_F(RenderTextureShaderPropertyTest, GlobalPropertyTakesTheTextureWithItsScaleAndOffset)
