@@ -53,6 +53,8 @@ void ExerciseSettings(Physics2DSettings& settings)
     settings.AwakeAfterLoad(0);
     const Vector2f gravity = Box2DBackend::GetGravity(*GetPhysics2DWorld());
     Check(gravity.x == settings.GetGravity().x && gravity.y == settings.GetGravity().y);
+    Check(InRange(settings.GetVelocityThreshold(), 0.0001f, 1000000.0f));
+    Check(Box2DBackend::GetVelocityThreshold(*Box2DBackend::FirstFixture(*g_Body)) == settings.GetVelocityThreshold());
     for (int a = 0; a < Physics2DSettings::kLayerCount; ++a)
         for (int b = 0; b < Physics2DSettings::kLayerCount; ++b)
             settings.GetIgnoreLayerCollision(a, b);

@@ -470,7 +470,9 @@ public:
     Result isPlaying(bool* playing);
     Result isVirtual(bool* isVirtual);
     // The rate the channel plays its sound at (the sound's own at the start): the mixer resamples it to the output
-    // rate, times the group pitch and the Doppler factor; zero or below holds the playback silent.
+    // rate, times the group pitch and the Doppler factor. Below zero a sound held in memory plays backwards from
+    // where it stands (wrapping into its loop, or ending after its first frame); zero, or below zero for a stream,
+    // a compressed sample or a user sound, holds the playback silent.
     Result setFrequency(float frequency);
     Result getFrequency(float* frequency);
     Result setPan(float pan);

@@ -151,7 +151,8 @@ struct ChannelImpl : Channel
     float levels[2][2] = {{1, 1}, {0, 1}};
     float level = 1.0f;
     bool unity = true;
-    // Resampling to the output rate: the playhead lies phase / phaseUnit of a frame past the first carried frame.
+    // Resampling to the output rate: the playhead lies phase / phaseUnit of a frame past the first carried frame
+    // (past `position` when none is carried, as always when it goes backwards).
     // The carried frames are those fetched that the playhead has not left behind (at most two), with their
     // frames in the sound; `drained` once the sound gave its last frame.
     uint64_t phase = 0;
@@ -277,7 +278,12 @@ struct Kit
     static float* Scratch(ChannelImpl& channel, unsigned frames, int channels);
     static unsigned Fetch(ChannelImpl& channel, unsigned want, const float** in, uint64_t* first);
     static float PlaybackFrequency(const ChannelImpl& channel);
+    static void KeepPhaseIn(ChannelImpl& channel, uint64_t unit);
+    static float* ResampledFrames(ChannelImpl& channel, unsigned frames);
     static unsigned Resample(ChannelImpl& channel, unsigned want, uint64_t step, uint64_t unit, const float** in);
+    static bool PlaysBackward(const ChannelImpl& channel);
+    static unsigned ResampleBackward(ChannelImpl& channel, unsigned want, uint64_t step, uint64_t unit,
+                                     const float** in);
     static uint64_t PlayheadFrame(const ChannelImpl& channel);
     static void RestartResampling(ChannelImpl& channel);
     static unsigned Generate(ChannelImpl& channel, unsigned want, int outChannels, const float** in);

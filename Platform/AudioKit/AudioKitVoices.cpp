@@ -13,13 +13,22 @@ constexpr uint64_t kStepsPerHz = 1024;
 // The fastest a playhead moves: 256 sound frames per output frame.
 constexpr double kMaxSpeed = 256;
 
-// The playhead's advance per output frame for a frequency, in the steps of a sound frame worth `unit`; 0 for a
+// The playhead's move per output frame for a frequency, in the steps of a sound frame worth `unit`; 0 for a
 // frequency of zero or below.
 uint64_t StepOf(float frequency, uint64_t unit)
 {
     if (!(frequency > 0.0f))
         return 0;
     return uint64_t(std::llround(std::min(double(frequency) * double(kStepsPerHz), double(unit) * kMaxSpeed)));
+}
+
+inline float SampleValue(float sample)
+{
+    return sample;
+}
+inline float SampleValue(int16_t sample)
+{
+    return float(sample) * (1.0f / 32768.0f);
 }
 
 void PCM16ToFloat(const int16_t* pcm, float* out, size_t samples)
@@ -146,6 +155,66 @@ void Interpolate(const float* window, float* out, unsigned count, int channels, 
         part -= whole * playhead.unit;
         index += playhead.wholeStep + whole;
     }
+}
+
+// At most `want` output frames of a playback going backwards through the sound's frames in memory (`data`): the
+// playhead stands phase / unit of a frame past `position` and moves down step / unit frames per output frame.
+// Each output frame interpolates between the frame under the playhead and the one after it, as forwards (the loop
+// start after the loop end of a looping playback, silence after the last frame). A looping playback that passes
+// below its loop start goes on down from its loop end (one that stood below the loop start, once it passes frame
+// 0); any other ends after frame 0, with `ended` set. Returns the frames made.
+template <typename Sample>
+unsigned ReadBackward(ChannelImpl& channel, const Sample* data, unsigned want, uint64_t step, uint64_t unit, float* out,
+                      bool* ended)
+{
+    const SoundImpl& sound = *channel.sound;
+    const size_t width = size_t(sound.channels);
+    const bool looping = Kit::Looping(channel);
+    const uint64_t loopStart = sound.loopStart;
+    const uint64_t loopEnd = sound.loopEnd;
+    const uint64_t span = loopEnd + 1 - loopStart;
+    const uint64_t wholeStep = step / unit;
+    const uint64_t partStep = step % unit;
+    const float toFraction = 1.0f / float(unit);
+    const auto sample = [&](uint64_t frame, size_t c) {
+        return frame < sound.frameCount ? SampleValue(data[size_t(frame) * width + c]) : 0.0f;
+    };
+    uint64_t frame = channel.position;
+    uint64_t part = channel.phase;
+    *ended = false;
+    unsigned made = 0;
+    while (made < want) {
+        const uint64_t after = looping && frame == loopEnd ? loopStart : frame + 1;
+        const float fraction = float(part) * toFraction;
+        float* to = out + size_t(made) * width;
+        for (size_t c = 0; c < width; ++c) {
+            const float a = sample(frame, c);
+            to[c] = a + (sample(after, c) - a) * fraction;
+        }
+        ++made;
+        uint64_t back = wholeStep;
+        if (part >= partStep) {
+            part -= partStep;
+        } else {
+            part += unit - partStep;
+            ++back;
+        }
+        const uint64_t bottom = looping && frame >= loopStart ? loopStart : 0;
+        if (back <= frame - bottom) {
+            frame -= back;
+            continue;
+        }
+        if (!looping) {
+            *ended = true;
+            break;
+        }
+        const uint64_t overshoot = back - (frame - bottom);
+        frame = loopEnd - (overshoot - 1) % span;
+        ++channel.loops;
+    }
+    channel.position = frame;
+    channel.phase = part;
+    return made;
 }
 } // namespace
 
@@ -286,6 +355,25 @@ uint64_t Kit::PlayheadFrame(const ChannelImpl& channel)
     return channel.carryCount > 0 ? channel.carryPositions[0] : channel.position;
 }
 
+// The playhead's fraction of a frame in steps of `unit`: when the output rate changed, the same fraction in the new
+// unit.
+void Kit::KeepPhaseIn(ChannelImpl& channel, uint64_t unit)
+{
+    if (channel.phaseUnit == unit)
+        return;
+    channel.phase = channel.phaseUnit ? channel.phase * unit / channel.phaseUnit : 0;
+    channel.phaseUnit = unit;
+}
+
+// Room for `frames` output frames of the channel's sound.
+float* Kit::ResampledFrames(ChannelImpl& channel, unsigned frames)
+{
+    const size_t floats = size_t(frames) * size_t(channel.sound->channels);
+    if (channel.resampled.size() < floats)
+        channel.resampled.resize(floats);
+    return channel.resampled.data();
+}
+
 // The playhead jumped (a new position): nothing fetched before it is carried over.
 void Kit::RestartResampling(ChannelImpl& channel)
 {
@@ -308,17 +396,12 @@ unsigned Kit::Resample(ChannelImpl& channel, unsigned want, uint64_t step, uint6
     const size_t frameFloats = size_t(channels);
     if (channel.drained)
         return 0;
-    if (channel.phaseUnit != unit) {
-        // The output rate changed: the same fraction of a frame in the new unit.
-        channel.phase = channel.phaseUnit ? channel.phase * unit / channel.phaseUnit : 0;
-        channel.phaseUnit = unit;
-    }
-    if (channel.resampled.size() < size_t(want) * frameFloats)
-        channel.resampled.resize(size_t(want) * frameFloats);
-    float* out = channel.resampled.data();
+    KeepPhaseIn(channel, unit);
+    float* out = ResampledFrames(channel, want);
     *in = out;
     if (step == 0) {
-        // A frequency of zero (or below) holds the playback: silence, and the playhead stays.
+        // A frequency of zero (or below, where the playback cannot go backwards) holds it: silence, and the
+        // playhead stays.
         std::fill(out, out + size_t(want) * frameFloats, 0.0f);
         return want;
     }
@@ -377,6 +460,36 @@ unsigned Kit::Resample(ChannelImpl& channel, unsigned want, uint64_t step, uint6
         }
     }
     return done;
+}
+
+// Whether a negative frequency plays the channel backwards: only sound frames held in memory can be read in
+// reverse; a stream, a compressed sample's decoder and a user's callback only go forwards.
+bool Kit::PlaysBackward(const ChannelImpl& channel)
+{
+    return !channel.dsp && channel.sound && channel.sound->data && channel.sound->frameCount > 0;
+}
+
+// The frames of a playback going backwards at the output rate, at most `want`: their count, 0 once it has ended.
+// A playhead that went forwards until now lets go of the frames it fetched ahead and turns on the first one.
+unsigned Kit::ResampleBackward(ChannelImpl& channel, unsigned want, uint64_t step, uint64_t unit, const float** in)
+{
+    if (channel.drained)
+        return 0;
+    if (channel.carryCount > 0) {
+        channel.position = channel.carryPositions[0];
+        channel.carryCount = 0;
+    }
+    KeepPhaseIn(channel, unit);
+    float* out = ResampledFrames(channel, want);
+    *in = out;
+    const SoundImpl& sound = *channel.sound;
+    bool ended = false;
+    const unsigned made =
+        sound.format == kSoundFormatPCMFloat
+            ? ReadBackward(channel, static_cast<const float*>(sound.data), want, step, unit, out, &ended)
+            : ReadBackward(channel, static_cast<const int16_t*>(sound.data), want, step, unit, out, &ended);
+    channel.drained = ended;
+    return made;
 }
 
 // The frames of a DSP unit played by itself: its read callback fills them from silence; a unit without
@@ -443,15 +556,19 @@ bool Kit::AddVoice(ChannelImpl& channel, float* out, unsigned length, int outCha
     // A sound frame is `unit`; a playback at the output rate with nothing carried over takes its frames straight
     // from the sound, without interpolating.
     const uint64_t unit = uint64_t(s_System ? EffectiveRate(*s_System) : kNoSoundRate) * kStepsPerHz;
-    const uint64_t step = channel.dsp ? unit : StepOf(PlaybackFrequency(channel), unit);
-    const bool direct = channel.dsp || (step == unit && channel.phase == 0 && channel.carryCount == 0);
+    // Below zero, a sound held in memory plays backwards; anything else holds there as at zero.
+    const float frequency = channel.dsp ? 0.0f : PlaybackFrequency(channel);
+    const bool backward = frequency < 0.0f && PlaysBackward(channel);
+    const uint64_t step = channel.dsp ? unit : StepOf(backward ? -frequency : frequency, unit);
+    const bool direct = channel.dsp || (!backward && step == unit && channel.phase == 0 && channel.carryCount == 0);
     unsigned done = begin;
     while (done < end) {
         const float* in = nullptr;
         uint64_t first = 0;
-        const unsigned run = channel.dsp ? Generate(channel, end - done, outChannels, &in)
-                             : direct    ? Fetch(channel, end - done, &in, &first)
-                                         : Resample(channel, end - done, step, unit, &in);
+        const unsigned run = channel.dsp             ? Generate(channel, end - done, outChannels, &in)
+                             : direct                ? Fetch(channel, end - done, &in, &first)
+                             : backward && step != 0 ? ResampleBackward(channel, end - done, step, unit, &in)
+                                                     : Resample(channel, end - done, step, unit, &in);
         channel.playedFrames += run;
         if (run == 0) {
             EndFromMixer(channel);

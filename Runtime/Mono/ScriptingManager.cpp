@@ -146,7 +146,8 @@ void ScriptingManager::UnregisterScriptCache(uint32_t hash)
 
 ScriptingManager* GetScriptingManager()
 {
-    return static_cast<ScriptingManager*>(ManagerContext::Get().GetManager(ManagerContext::kMonoManager));
+    // By type, not by registered class: a scripting manager need not be a registered class in every program.
+    return dynamic_cast<ScriptingManager*>(ManagerContext::Get().GetManager(ManagerContext::kMonoManager));
 }
 
 MonoClass* ScriptingManager::GetScriptClass(const char* className, const char* nameSpace, const char* assemblyName)

@@ -219,7 +219,9 @@ void DelayedCallManager::ClearAll()
 
 DelayedCallManager* GetDelayedCallManager()
 {
-    return static_cast<DelayedCallManager*>(ManagerContext::Get().GetManager(ManagerContext::kDelayedCallManager));
+    Object* manager = ManagerContext::Get().GetManager(ManagerContext::kDelayedCallManager);
+    return manager && IsDerivedFrom(*manager, DelayedCallManager::kClassID) ? static_cast<DelayedCallManager*>(manager)
+                                                                            : nullptr;
 }
 
 void CallDelayed(DelayedCallback callback, Object* object, float delay, void* userData, float repeatRate,

@@ -6,10 +6,7 @@
 
 void GameManager::ClearManagerContextSlots()
 {
-    ManagerContext& context = ManagerContext::Get();
-    for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
-        if (context.GetManager(slot) == this)
-            context.SetManager(slot, nullptr);
+    ManagerContext::Get().ClearSlotsHolding(this);
 }
 
 void GameManager::RegisterClass()

@@ -1,5 +1,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 
+#include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ObjectPersistence.h"
 #include "Runtime/Objects/ObjectRegistry.h"
@@ -65,6 +67,23 @@ Object* ResolveFileObject(const EngineString& path, int64_t localID)
     return object && IsDerivedFrom(*object, Object::kClassID) ? object : nullptr;
 }
 
+// A loaded global manager only when its class derives from the slot's: the object another class's row put there
+// is not what the slot's users take it for, and it is destroyed with the other objects of its class, so the slot
+// would keep it past its end. Such a row is reported and the slot left empty, as for a missing manager.
+Object* GlobalManagerOfSlot(const EngineString& path, int slot)
+{
+    Object* object = ResolveFileObject(path, LocalIDOfSlot(slot));
+    const int expected = g_ManagerContext.GetManagerClassID(slot);
+    if (!object || IsDerivedFrom(*object, expected))
+        return object;
+    ORBEL_ERROR(FormatString("The game manager at path ID %lld of '%s' is of class %s (%d), not %s (%d): it is "
+                             "not used.",
+                             static_cast<long long>(LocalIDOfSlot(slot)), path.c_str(), GetClassName(*object),
+                             object->GetClassID(), ClassIDToName(expected), expected)
+                    .c_str());
+    return nullptr;
+}
+
 EngineString FormatEarlyManagerFailure(int slot)
 {
     const int classID = g_ManagerContext.GetManagerClassID(slot);
@@ -98,6 +117,13 @@ void ManagerContext::InitializeClassIDsEntry()
     g_ManagerContext.InitializeClassIDs();
 }
 
+void ManagerContext::ClearSlotsHolding(const Object* object)
+{
+    for (Object*& manager : m_Managers)
+        if (manager == object)
+            manager = nullptr;
+}
+
 void ManagerContext::ClearAtStart()
 {
     for (Object*& manager : m_Managers)
@@ -108,8 +134,10 @@ EngineString LoadEarlyGlobalManagers(const EngineString& globalManagersPath)
 {
     for (int slot : kEarlyGlobalManagerSlots) {
         Object* manager = ResolveFileObject(globalManagersPath, LocalIDOfSlot(slot));
-        g_ManagerContext.SetManager(slot, manager);
-        if (!manager || !IsDerivedFrom(*manager, g_ManagerContext.GetManagerClassID(slot)))
+        // An object of another class never enters the slot: start-up ends here, but nothing may find it there.
+        const bool fits = manager && IsDerivedFrom(*manager, g_ManagerContext.GetManagerClassID(slot));
+        g_ManagerContext.SetManager(slot, fits ? manager : nullptr);
+        if (!fits)
             return FormatEarlyManagerFailure(slot);
     }
     return EngineString();
@@ -121,7 +149,7 @@ EngineString LoadGameManagerAssets(const EngineString& globalManagersPath, const
     for (int slot = 0; slot < ManagerContext::kGlobalManagerCount; ++slot) {
         if ((slotMask & (1u << slot)) == 0 || g_ManagerContext.GetManagerClassID(slot) == -1)
             continue;
-        g_ManagerContext.SetManager(slot, ResolveFileObject(globalManagersPath, LocalIDOfSlot(slot)));
+        g_ManagerContext.SetManager(slot, GlobalManagerOfSlot(globalManagersPath, slot));
     }
 
     Object* preloadData = ResolveFileObject(assetsPath, kPreloadDataLocalID);

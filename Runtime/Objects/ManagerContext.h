@@ -50,6 +50,8 @@ public:
     Object* GetManager(int slot) const { return m_Managers[slot]; }
     void SetManager(int slot, Object* manager) { m_Managers[slot] = manager; }
     bool HasManager(int slot) const { return m_Managers[slot] != nullptr; }
+    // Empties every slot that holds the object, which is going away: no pass of the clean-up may find it there.
+    void ClearSlotsHolding(const Object* object);
     // -1 when the slot's class is not registered.
     int GetManagerClassID(int slot) const { return m_ManagerClassIDs[slot]; }
 

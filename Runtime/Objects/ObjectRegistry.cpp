@@ -1,4 +1,5 @@
 #include "Runtime/Objects/ObjectRegistry.h"
+#include "Runtime/Objects/ManagerContext.h"
 
 #include "Runtime/Foundation/Containers/PagedIDMap.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
@@ -203,7 +204,10 @@ void RemoveFromInstanceIDMap(Object* object)
         object->ReleaseEventList();
     }
     EraseFromInstanceIDMap(object->GetInstanceID());
+    // Any object a slot was given leaves it here, so that no later clean-up pass deletes it through the slot
+    // again. Only after its own preparation: a manager closing down still reaches itself through its slot.
     object->PrepareForDeletion();
+    ManagerContext::Get().ClearSlotsHolding(object);
     object->SetInstanceID(0);
     if (ManagedObjectPtr managedObject = object->GetManagedObject()) {
         const ManagedWrapperCallbacks* callbacks = GetManagedWrapperCallbacks();

@@ -208,6 +208,7 @@ b2Fixture* AddFixture(b2Body& body, const b2Shape& shape, const Physics2DShapeDe
     def.shape = &shape;
     def.friction = desc.friction;
     def.restitution = desc.bounciness;
+    def.restitutionThreshold = g_RuntimeSettings.velocityThreshold;
     def.density = 0.0f;
     def.isSensor = desc.sensor;
     def.userData.pointer = reinterpret_cast<uintptr_t>(desc.userData);
@@ -333,6 +334,17 @@ void Step(b2World& world, float dt, int velocityIterations, int positionIteratio
         live.insert(contact);
     for (auto flagged = g_FlaggedContacts.begin(); flagged != g_FlaggedContacts.end();)
         flagged = live.count(*flagged) ? std::next(flagged) : g_FlaggedContacts.erase(flagged);
+}
+
+void ApplyRuntimeSettings(b2World& world)
+{
+    const float threshold = g_RuntimeSettings.velocityThreshold;
+    for (b2Body* body = world.GetBodyList(); body; body = body->GetNext())
+        for (b2Fixture* fixture = body->GetFixtureList(); fixture; fixture = fixture->GetNext())
+            fixture->SetRestitutionThreshold(threshold);
+    // A contact took its fixtures' threshold when it began.
+    for (b2Contact* contact = world.GetContactList(); contact; contact = contact->GetNext())
+        contact->ResetRestitutionThreshold();
 }
 
 int GetBodyCount(const b2World& world)
@@ -713,6 +725,11 @@ float GetShapeRadius(const b2Fixture& fixture)
     return fixture.GetShape()->m_radius;
 }
 
+float GetVelocityThreshold(const b2Fixture& fixture)
+{
+    return fixture.GetRestitutionThreshold();
+}
+
 const Physics2DMassData* GetFixtureMassData(const b2Fixture& fixture)
 {
     const auto found = g_FixtureMass.find(&fixture);
@@ -766,5 +783,10 @@ b2Contact* NextContact(b2Contact& contact)
 bool IsTouching(const b2Contact& contact)
 {
     return contact.IsTouching();
+}
+
+float GetVelocityThreshold(const b2Contact& contact)
+{
+    return contact.GetRestitutionThreshold();
 }
 } // namespace Box2DBackend

@@ -8,9 +8,12 @@
 // side tables and mends the rest:
 // - Memory: the library allocates through its compiled-in default allocator; only the engine's own wrapper
 //   objects (the 2D manager "Physics2D", the world wrapper "Physics") carry memory labels.
-// - Tuning: Physics2DRuntimeSettings holds every tuning value the settings write, but 2.4 fixes all of them at
-//   compile time except the polygon skin radius, which the adapter gives every polygon shape it makes. The others
-//   are stored and not honoured.
+// - Tuning: Physics2DRuntimeSettings holds every tuning value the settings write. 2.4 reads two of them at run
+//   time, per object: the polygon skin radius, which the adapter gives every polygon shape it makes (shapes
+//   already made keep theirs), and the velocity threshold, which is every fixture's and contact's restitution
+//   threshold (ApplyRuntimeSettings brings those already made to a new value). The others (position corrections,
+//   largest motion per step, Baumgarte factors, sleep timing and tolerances) are constants compiled into the
+//   library: stored, not honoured.
 // - Mass: a dynamic body's mass is reset by the adapter after each fixture or body-type change, from the mass
 //   data of its non-sensor fixtures, or from an override the owner set (b2Body::SetMassData).
 // - Contacts: the flag 0x40 lives in a contact set that the adapter's contact listener clears in EndContact.
@@ -133,6 +136,8 @@ Vector2f GetGravity(const b2World& world);
 // Sets the awake flag (sleep time 0) of every dynamic body whose gravity scale is not 0.
 void WakeBodiesUnderGravity(b2World& world);
 void Step(b2World& world, float dt, int velocityIterations, int positionIterations);
+// Gives the world's fixtures and contacts the run-time settings' velocity threshold.
+void ApplyRuntimeSettings(b2World& world);
 int GetBodyCount(const b2World& world);
 int GetJointCount(const b2World& world);
 
@@ -200,6 +205,8 @@ Vector2f GetCircleCenter(const b2Fixture& fixture);
 void WakeContactBodies(b2Body& body);
 // The shape's skin radius (the circle's radius for circles).
 float GetShapeRadius(const b2Fixture& fixture);
+// The relative speed below which the fixture's collisions do not bounce.
+float GetVelocityThreshold(const b2Fixture& fixture);
 // The fixture's mass data as last computed, area included; null for a fixture the adapter did not make.
 const Physics2DMassData* GetFixtureMassData(const b2Fixture& fixture);
 
@@ -215,4 +222,6 @@ bool HasContactFlag(const b2Contact& contact);
 b2Contact* FirstContact(b2World& world);
 b2Contact* NextContact(b2Contact& contact);
 bool IsTouching(const b2Contact& contact);
+// The relative speed below which the contact does not bounce.
+float GetVelocityThreshold(const b2Contact& contact);
 } // namespace Box2DBackend

@@ -178,6 +178,8 @@ void Physics2DSettings::WriteSolverTuning() const
     tuning.timeToSleep = m_TimeToSleep;
     tuning.linearSleepTolerance = m_LinearSleepTolerance;
     tuning.angularSleepTolerance = m_AngularSleepTolerance * kDegreesToRadians;
+    if (b2World* world = GetPhysics2DWorld())
+        Box2DBackend::ApplyRuntimeSettings(*world);
 }
 
 void Physics2DSettings::SetVelocityIterations(int iterations)

@@ -41,7 +41,7 @@ public:
     // Stores and applies; a gravity that is not finite is refused and leaves the settings as they were.
     void SetGravity(const Vector2f& gravity);
     void ApplyGravity();
-    // Pushes the tuning values into the library's run-time settings.
+    // Pushes the tuning values into the library's run-time settings and the world's fixtures and contacts.
     void WriteSolverTuning() const;
 
     int GetVelocityIterations() const { return m_VelocityIterations; }

@@ -601,7 +601,7 @@ bool CreateObjects(const JsonValue& objects, std::vector<DescribedObject>& creat
         int64_t pathID = 0;
         if (!CheckMembers(entry,
                           {"pathID", "class", "scriptType", "stripped", "fields", "audio", "animation", "controller",
-                           "avatar", "animator", "particleSystem", "font", "cutAt"},
+                           "avatar", "animator", "particleSystem", "font", "cutAt", "tableClassID"},
                           path, error) ||
             !OptionalText(entry, "class", className, path, error) ||
             !OptionalInteger(entry, "pathID", pathID, path, error))
@@ -969,9 +969,13 @@ bool DescribeObjects(const JsonValue& root, bool bigEndian, SerializedFileWriter
         const std::string path = "objects[" + std::to_string(index) + "].";
         int16_t scriptType = -1;
         bool stripped = false;
+        int16_t tableClassID = 0;
         if (!OptionalInteger(*described.description, "scriptType", scriptType, path, error) ||
-            !OptionalBool(*described.description, "stripped", stripped, path, error))
+            !OptionalBool(*described.description, "stripped", stripped, path, error) ||
+            !OptionalInteger(*described.description, "tableClassID", tableClassID, path, error))
             return false;
+        if (described.description->HasMember("tableClassID"))
+            writer.SetTableClassID(described.pathID, tableClassID);
         // A cut is made in the encoded bytes, which only little-endian files of the class's own layout store.
         if (described.description->HasMember("cutAt") &&
             (bigEndian || scriptType != -1 || stripped || described.animatorForm.olderLayout)) {

@@ -146,6 +146,11 @@ void SerializedFileWriter::AddObjectInLayout(Object& object, int64_t pathID, Sto
     m_Objects.push_back(ObjectEntry{&object, pathID, -1, false, false, {}, std::move(layout)});
 }
 
+void SerializedFileWriter::SetTableClassID(int64_t pathID, int16_t classID)
+{
+    m_TableClassIDs[pathID] = classID;
+}
+
 int16_t SerializedFileWriter::AddScriptType(int32_t localFileIndex, int64_t localID)
 {
     m_ScriptTypes.push_back(ScriptType{localFileIndex, localID});
@@ -367,7 +372,8 @@ bool SerializedFileWriter::Write(std::vector<uint8_t>& output, std::string& erro
         meta.Put(static_cast<uint32_t>(object.byteStart));
         meta.Put(static_cast<uint32_t>(object.bytes.size()));
         meta.Put(object.typeID);
-        meta.Put(static_cast<int16_t>(object.classID));
+        const auto tableClass = m_TableClassIDs.find(object.pathID);
+        meta.Put(tableClass != m_TableClassIDs.end() ? tableClass->second : static_cast<int16_t>(object.classID));
         if (version <= kLastVersionWithoutScriptTypes)
             meta.PutZeros(2);
         else

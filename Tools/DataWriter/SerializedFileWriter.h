@@ -65,6 +65,9 @@ public:
     // The object stored in an older layout of its class: its data is written by its class's routine and then
     // turned into that layout's. Needs type trees; every object of the class must then store this layout.
     void AddObjectInLayout(Object& object, int64_t pathID, StoredLayout layout);
+    // The object table names another class for an object already added (bad-data fixtures): its data and layout
+    // stay its own class's.
+    void SetTableClassID(int64_t pathID, int16_t classID);
     // Returns the index objects name the script type by. Local file index 0 is this file, otherwise an
     // external's number (from 1).
     int16_t AddScriptType(int32_t localFileIndex, int64_t localID);
@@ -102,6 +105,7 @@ private:
     std::vector<ScriptType> m_ScriptTypes;
     std::vector<ExternalFile> m_Externals;
     std::map<int, std::pair<int32_t, int64_t>> m_ExternalObjects;
+    std::map<int64_t, int16_t> m_TableClassIDs;
 };
 
 // Writes the bytes to the path, replacing the file; false with the reason in error.

@@ -253,7 +253,7 @@ TEST_F(AudioKitResampleTest, SetPositionMovesThePlayheadAndTheClipEndsOnTime)
 }
 
 // The same input mixes to the same samples, and the block length does not change them: the playhead carries
-// its exact fraction from one block to the next.
+// its exact fraction from one block to the next, forwards and backwards.
 TEST_F(AudioKitResampleTest, TheMixIsTheSameForTheSameInputWhateverTheBlockLength)
 {
     const auto mix = [&](unsigned block) {
@@ -266,10 +266,15 @@ TEST_F(AudioKitResampleTest, TheMixIsTheSameForTheSameInputWhateverTheBlockLengt
         Sound* wide = Make(stereo, 2, 44100, false);
         Channel* first = nullptr;
         Channel* second = nullptr;
+        Channel* third = nullptr;
         EXPECT_EQ(m_System->playSound(mono, nullptr, false, &first), kOK);
         EXPECT_EQ(m_System->playSound(wide, nullptr, false, &second), kOK);
+        EXPECT_EQ(m_System->playSound(mono, nullptr, false, &third), kOK);
         EXPECT_EQ(first->setFrequency(22050 * 1.37f), kOK);
         EXPECT_EQ(second->setFrequency(44100 * 0.81f), kOK);
+        // Backwards through its loop, from the middle.
+        EXPECT_EQ(third->setPosition(2000, kTimeUnitPCM), kOK);
+        EXPECT_EQ(third->setFrequency(22050 * -0.93f), kOK);
         std::vector<float> all;
         std::vector<float> out;
         for (unsigned frames = 0; frames < 12000; frames += block) {
@@ -327,8 +332,8 @@ TEST_F(AudioKitResampleTest, DopplerShiftsTheFrequencyOfThreeDChannels)
     }
 }
 
-// A frequency of zero or below holds the playback silent where it is; the debug lines tell how long each
-// playback played and the dominant frequency of the mix.
+// A frequency of zero holds the playback silent where it is; the debug lines tell how long each playback played
+// and the dominant frequency of the mix.
 TEST_F(AudioKitResampleTest, AZeroFrequencyHoldsThePlaybackAndTheDebugLinesTellDurationAndFrequency)
 {
     static std::vector<std::string> s_Lines;
@@ -339,14 +344,12 @@ TEST_F(AudioKitResampleTest, AZeroFrequencyHoldsThePlaybackAndTheDebugLinesTellD
     Channel* channel = nullptr;
     ASSERT_EQ(m_System->playSound(sound, nullptr, false, &channel), kOK);
     ASSERT_TRUE(MixAudioKitBlocks(10));
-    for (float frequency : {0.0f, -22050.0f}) {
-        ASSERT_EQ(channel->setFrequency(frequency), kOK);
-        const std::vector<float> held = MixLeft(10);
-        EXPECT_EQ(held, std::vector<float>(held.size(), 0.0f));
-        unsigned position = 0;
-        ASSERT_EQ(channel->getPosition(&position, kTimeUnitPCM), kOK);
-        EXPECT_EQ(position, 2205u);
-    }
+    ASSERT_EQ(channel->setFrequency(0), kOK);
+    const std::vector<float> held = MixLeft(20);
+    EXPECT_EQ(held, std::vector<float>(held.size(), 0.0f));
+    unsigned position = 0;
+    ASSERT_EQ(channel->getPosition(&position, kTimeUnitPCM), kOK);
+    EXPECT_EQ(position, 2205u);
     ASSERT_EQ(channel->setFrequency(22050), kOK);
     ASSERT_TRUE(MixAudioKitBlocks(60));
     ASSERT_EQ(m_System->update(), kOK);
@@ -359,4 +362,106 @@ TEST_F(AudioKitResampleTest, AZeroFrequencyHoldsThePlaybackAndTheDebugLinesTellD
     ASSERT_EQ(std::sscanf(s_Lines.back().c_str(), "AudioKit: dominant frequency %lf Hz", &dominant), 1)
         << s_Lines.back();
     EXPECT_NEAR(dominant, 1000, 2);
+}
+
+// Below zero a sound held in memory plays backwards from its playhead, at the speed the frequency gives, each output
+// frame interpolated where the playhead stands; without a loop it ends after its first frame, with one it goes on
+// from the loop end. Stereo frames keep their channels. The ramp's value at frame i is (i + 1) / 128.
+TEST_F(AudioKitResampleTest, ANegativeFrequencyPlaysBackwardsFromThePlayhead)
+{
+    struct Case
+    {
+        const char* name;
+        int channels;
+        float speed; // frames of the sound per output frame
+        unsigned from;
+        bool loop;
+        unsigned loopStart, loopEnd;
+        std::vector<double> playhead; // where each output frame stands; -1 for silence
+    };
+    const Case cases[] = {
+        {"at the output rate", 1, 1.0f, 5, false, 0, 96, {5, 4, 3, 2, 1, 0, -1, -1}},
+        {"from the start, without a loop", 1, 1.0f, 0, false, 0, 96, {0, -1, -1}},
+        {"from the start, looping", 1, 1.0f, 0, true, 0, 96, {0, 96, 95, 94}},
+        {"between loop points", 1, 1.0f, 12, true, 10, 40, {12, 11, 10, 40, 39}},
+        {"below the loop start", 1, 1.0f, 1, true, 10, 40, {1, 0, 40, 39}},
+        {"half speed", 1, 0.5f, 3, false, 0, 96, {3, 2.5, 2, 1.5, 1, 0.5, 0, -1}},
+        {"2.5 times, wrapping", 1, 2.5f, 4, true, 0, 96, {4, 1.5, 96, 93.5}},
+        {"half speed over the loop end", 1, 0.5f, 0, true, 0, 96, {0, 96.5, 96, 95.5}},
+        {"stereo", 2, 1.0f, 2, false, 0, 96, {2, 1, 0, -1}},
+    };
+    // The ramp where the playhead stands, between the frame under it and the next one.
+    const auto value = [](const Case& c, double at, int channel) {
+        if (at < 0)
+            return 0.0;
+        const double sign = channel == 0 ? 1.0 : -1.0;
+        const unsigned below = unsigned(at);
+        const double fraction = at - below;
+        const unsigned above = c.loop && below == c.loopEnd ? c.loopStart : below + 1;
+        const double a = (below + 1) / 128.0;
+        const double b = above < 97 ? (above + 1) / 128.0 : 0.0;
+        return sign * (a + (b - a) * fraction);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> ramp;
+        for (unsigned i = 0; i < 97; ++i)
+            for (int channel = 0; channel < c.channels; ++channel)
+                ramp.push_back((channel == 0 ? 1.0f : -1.0f) * float(i + 1) / 128.0f);
+        Sound* sound = Make(ramp, c.channels, kOutputRate, c.loop);
+        ASSERT_EQ(sound->setLoopPoints(c.loopStart, kTimeUnitPCM, c.loopEnd, kTimeUnitPCM), kOK);
+        Channel* channel = nullptr;
+        ASSERT_EQ(m_System->playSound(sound, nullptr, true, &channel), kOK);
+        ASSERT_EQ(channel->setPosition(c.from, kTimeUnitPCM), kOK);
+        ASSERT_EQ(channel->setFrequency(-kOutputRate * c.speed), kOK);
+        ASSERT_EQ(channel->setPaused(false), kOK);
+        std::vector<float> out;
+        ASSERT_TRUE(MixAudioKitBlocks(1, &out));
+        for (size_t frame = 0; frame < c.playhead.size(); ++frame) {
+            // A mono sound sounds alike on both sides.
+            EXPECT_NEAR(out[2 * frame], value(c, c.playhead[frame], 0), 1e-6) << frame;
+            EXPECT_NEAR(out[2 * frame + 1], value(c, c.playhead[frame], c.channels - 1), 1e-6) << frame;
+        }
+        bool playing = false;
+        ASSERT_EQ(channel->isPlaying(&playing), kOK);
+        EXPECT_EQ(playing, c.playhead.back() >= 0);
+        if (playing) {
+            ASSERT_EQ(channel->stop(), kOK);
+        }
+        ASSERT_EQ(m_System->update(), kOK);
+    }
+}
+
+// A playhead that turns goes back over the frames it has just played, from where it stands, however far a
+// resampling playback had fetched ahead; positions follow it, and turning once more goes forwards again.
+TEST_F(AudioKitResampleTest, APlaybackTurnsWhereItsPlayheadStands)
+{
+    std::vector<float> ramp(4000);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = float(i + 1) / 4096.0f;
+    Sound* sound = Make(ramp, 1, kOutputRate, false);
+    for (float speed : {1.0f, 0.75f}) {
+        SCOPED_TRACE(speed);
+        Channel* channel = nullptr;
+        ASSERT_EQ(m_System->playSound(sound, nullptr, false, &channel), kOK);
+        ASSERT_EQ(channel->setFrequency(kOutputRate * speed), kOK);
+        std::vector<float> played = MixLeft(2);
+        unsigned position = 0;
+        ASSERT_EQ(channel->getPosition(&position, kTimeUnitPCM), kOK);
+        // The playhead stands on frame speed x 960.
+        EXPECT_EQ(position, unsigned(speed * 2 * kBlock));
+        ASSERT_EQ(channel->setFrequency(-kOutputRate * speed), kOK);
+        const std::vector<float> back = MixLeft(1);
+        ASSERT_EQ(channel->getPosition(&position, kTimeUnitPCM), kOK);
+        EXPECT_EQ(position, unsigned(speed * kBlock));
+        // The way back passes over the way there, frame for frame.
+        for (unsigned k = 0; k < kBlock; ++k)
+            ASSERT_NEAR(back[k], (1 + speed * float(2 * kBlock - k)) / 4096.0f, 1e-6f) << k;
+        ASSERT_EQ(channel->setFrequency(kOutputRate * speed), kOK);
+        const std::vector<float> again = MixLeft(1);
+        for (unsigned k = 0; k < kBlock; ++k)
+            ASSERT_NEAR(again[k], (1 + speed * float(kBlock + k)) / 4096.0f, 1e-6f) << k;
+        ASSERT_EQ(channel->stop(), kOK);
+        ASSERT_EQ(m_System->update(), kOK);
+    }
 }

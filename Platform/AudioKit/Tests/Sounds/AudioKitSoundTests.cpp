@@ -489,6 +489,75 @@ TEST_F(AudioKitSoundTest, PositionsLoopsAndSettersOfAStream)
     EXPECT_EQ(sound->release(), kOK);
 }
 
+// Below zero the frames a sound holds in memory play backwards: samples, and compressed samples of PCM data
+// (decoded at open), whatever their format. A stream and a compressed Vorbis sample decode only forwards: they
+// hold silent where they stand.
+TEST_F(AudioKitSoundTest, SoundsInMemoryPlayBackwardsAndDecodersHold)
+{
+    const size_t frames = 3000;
+    const std::vector<float> tone = MakeTone(frames, 1, kRate);
+    std::vector<uint8_t> ogg, wav;
+    ASSERT_TRUE(EncodeOggVorbis(tone.data(), frames, 1, kRate, 0.4f, ogg));
+    ASSERT_TRUE(EncodeWav(tone.data(), frames, 1, kRate, false, wav));
+    MemoryFiles::Files()["r.ogg"] = ogg;
+    MemoryFiles::Files()["r.wav"] = wav;
+    struct Case
+    {
+        const char* name;
+        unsigned mode;
+        std::vector<float> expected; // forwards; empty when the playback holds
+        float tolerance;
+    };
+    const Case cases[] = {
+        {"r.wav", kModeCreateSample, Quantise16(tone), 1e-6f},
+        {"r.wav", kModeCreateCompressedSample, Quantise16(tone), 1e-6f},
+        {"r.ogg", kModeCreateSample, DecodeVorbis(ogg), 1e-6f},
+        {"r.wav", kModeCreateStream, {}, 0},
+        {"r.ogg", kModeCreateStream, {}, 0},
+        {"r.ogg", kModeCreateCompressedSample, {}, 0},
+    };
+    Init();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " mode " + std::to_string(c.mode));
+        if (!c.expected.empty()) {
+            ASSERT_EQ(c.expected.size(), frames);
+        }
+        Sound* sound = nullptr;
+        ASSERT_EQ(Create(c.name, c.mode | kModeLoopOff, &sound), kOK);
+        Channel* channel = nullptr;
+        ASSERT_EQ(m_System->playSound(sound, nullptr, true, &channel), kOK);
+        ASSERT_EQ(channel->setPosition(unsigned(frames - 1), kTimeUnitPCM), kOK);
+        ASSERT_EQ(channel->setFrequency(-float(kRate)), kOK);
+        ASSERT_EQ(channel->setPaused(false), kOK);
+        std::vector<float> out;
+        for (size_t block = 0; block < frames / kBlock + 2; ++block) {
+            std::vector<float> mixed;
+            ASSERT_TRUE(MixAudioKitBlocks(1, &mixed));
+            out.insert(out.end(), mixed.begin(), mixed.end());
+        }
+        bool playing = false;
+        ASSERT_EQ(channel->isPlaying(&playing), kOK);
+        if (c.expected.empty()) {
+            EXPECT_EQ(out, std::vector<float>(out.size(), 0.0f));
+            EXPECT_TRUE(playing);
+            unsigned position = 0;
+            ASSERT_EQ(channel->getPosition(&position, kTimeUnitPCM), kOK);
+            EXPECT_EQ(position, frames - 1);
+            ASSERT_EQ(channel->stop(), kOK);
+        } else {
+            // The first output frame that is not the sound's frame in reverse order, then silence.
+            size_t wrong = 0;
+            while (wrong < out.size() / 2 &&
+                   std::fabs(out[2 * wrong] - (wrong < frames ? c.expected[frames - 1 - wrong] : 0.0f)) <= c.tolerance)
+                ++wrong;
+            EXPECT_EQ(wrong, out.size() / 2);
+            EXPECT_FALSE(playing);
+        }
+        ASSERT_EQ(m_System->update(), kOK);
+        EXPECT_EQ(sound->release(), kOK);
+    }
+}
+
 TEST_F(AudioKitSoundTest, AStreamThatBreaksWhilePlayingEndsItsChannel)
 {
     const auto tone = MakeTone(40000, 2, kRate);

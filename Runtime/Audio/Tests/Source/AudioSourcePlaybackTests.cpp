@@ -225,6 +225,65 @@ TEST_F(AudioSourceTest, PitchRefusesNonFiniteValuesAndNegativeOnesForCompressedC
     EXPECT_EQ(FindAudioKitCalls("Channel::setFrequency").size(), 1u);
 }
 
+// At pitch -1 a clip decompressed at load plays backwards: a one-second 440 Hz Vorbis chime at the output rate mixes
+// to its own samples in reverse order, from its last sample down to its first and then silence without a loop, and
+// from its first sample on down through its end again with one.
+TEST_F(AudioSourceTest, ANegativePitchPlaysTheClipBackwards)
+{
+    const std::string path = std::string(SoundBankFolder::kDataFolder) + "/chime.resS";
+    m_Banks.AddBank(path, {{1, size_t(kRate)}}, kRate, AudioKitWriter::kBankVorbis);
+    AudioClip& clip =
+        m_Banks.PointClipAt(*Produce<AudioClip>(), path, AudioClip::kDecompressOnLoad, 1, kRate, 1.0f, true);
+    clip.SetCompressionFormat(1);
+    clip.AwakeAfterLoad(0);
+    ASSERT_EQ(clip.GetLoadState(), SoundHandleShared::kLoaded);
+    std::vector<float> chime(kRate);
+    ASSERT_TRUE(clip.GetData(chime.data(), unsigned(chime.size()), 0));
+    ASSERT_GT(*std::max_element(chime.begin(), chime.end()), 0.4f);
+
+    struct Case
+    {
+        const char* name;
+        bool loop;
+        unsigned from;
+    };
+    const Case cases[] = {
+        {"without a loop, from the last sample", false, kRate - 1},
+        {"looping, from the first sample", true, 0},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        AudioSource& source = MakeSource(&clip);
+        source.SetLoop(test.loop);
+        source.SetTimeSamples(test.from);
+        {
+            ReportCapture capture;
+            source.SetPitch(-1.0f);
+            EXPECT_EQ(capture.Finish(), "");
+        }
+        source.Play();
+        m_Manager->Update();
+        // A second and a half of the left side.
+        std::vector<float> left;
+        while (left.size() < size_t(kRate) * 3 / 2) {
+            std::vector<float> out;
+            ASSERT_TRUE(MixAudioKitBlocks(1, &out));
+            for (size_t frame = 0; frame < out.size() / 2; ++frame)
+                left.push_back(out[2 * frame]);
+        }
+        for (size_t k = 0; k < left.size(); ++k) {
+            const int64_t at = int64_t(test.from) - int64_t(k);
+            const float expected = test.loop ? chime[size_t((at % kRate + kRate) % kRate)]
+                                   : at >= 0 ? chime[size_t(at)]
+                                             : 0.0f;
+            ASSERT_NEAR(left[k], expected, 1e-6f) << k;
+        }
+        m_Manager->Update();
+        EXPECT_EQ(source.IsPlaying(), test.loop);
+        source.Stop(true);
+    }
+}
+
 TEST_F(AudioSourceTest, DistancesKeepMaxAtLeastMin)
 {
     AudioClip& clip = MakeLoadedClip();

@@ -27,12 +27,15 @@ public:
     static void Unmount() { SetDataFolderPathQuery(nullptr); }
     static EngineString DataFolder() { return kDataFolder; }
 
-    // A bank of PCM16 subsounds (one per entry: channels, frames) at the path; returns its byte size.
-    size_t AddBank(const std::string& path, const std::vector<std::pair<int, size_t>>& subsounds, int rate = 44100)
+    // A bank of tones (one subsound per entry: channels, frames) at the path, in 16-bit PCM unless the encoding says
+    // otherwise; returns its byte size.
+    size_t AddBank(const std::string& path, const std::vector<std::pair<int, size_t>>& subsounds, int rate = 44100,
+                   AudioKitWriter::BankEncoding encoding = AudioKitWriter::kBankPCM16)
     {
         std::vector<AudioKitWriter::BankSubsound> entries;
         for (const auto& [channels, frames] : subsounds) {
             AudioKitWriter::BankSubsound entry;
+            entry.encoding = encoding;
             entry.channels = channels;
             entry.rate = rate;
             entry.samples = AudioKitWriter::MakeTone(frames, channels, rate);

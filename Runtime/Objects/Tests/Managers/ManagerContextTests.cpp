@@ -1,3 +1,4 @@
+#include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Objects/Tests/Support/ObjectModelFixture.h"
 
 #include <string>
@@ -96,9 +97,8 @@ TEST_F(ManagerContextTest, MissingOrWrongEarlyManagerEndsStartUpNamingTheSlot)
 
         const EngineString failure = LoadEarlyGlobalManagers(EngineString(kGlobalManagers));
         EXPECT_EQ(std::string(failure.c_str()), EarlyFailureText(c.className, c.slot)) << c.className;
-        if (c.storedClassID == -1) {
-            EXPECT_FALSE(Context().HasManager(c.slot)) << c.className;
-        }
+        // An object of another class never sits in the slot, not even while start-up ends.
+        EXPECT_FALSE(Context().HasManager(c.slot)) << c.className;
     }
 }
 
@@ -118,6 +118,31 @@ TEST_F(ManagerContextTest, GameManagerAssetFailuresHaveTheirTexts)
     EXPECT_EQ(LoadGameManagerAssets(EngineString(kGlobalManagers), EngineString(kManagerAssets), ~0u),
               "PlayerInitEngineGraphics: Loading game manager assets failed");
     EXPECT_EQ(m_Persistence.m_ReserveCalls, 0);
+}
+
+// A later manager whose row names another class is reported with the file, the path ID and both classes, and its
+// slot stays empty as for a missing manager; the object itself is still loaded as what it is.
+TEST_F(ManagerContextTest, LaterManagersOfAnotherClassAreReportedAndLeftOut)
+{
+    StoreEarlyManagers();
+    StoreManager(ManagerContext::kTimeManager, TestGameObject::kClassID);
+    StoreManager(ManagerContext::kTagManager, TestTimeManager::kClassID);
+    m_Persistence.AddStoredObject(kManagerAssets, 1, TestPreloadData::kClassID);
+    ReportCapture capture;
+    EXPECT_EQ(LoadGameManagerAssets(EngineString(kGlobalManagers), EngineString(kManagerAssets), ~0u), "");
+    const std::string reports = capture.Finish();
+    EXPECT_FALSE(Context().HasManager(ManagerContext::kTimeManager));
+    EXPECT_FALSE(Context().HasManager(ManagerContext::kTagManager));
+    EXPECT_TRUE(Context().HasManager(ManagerContext::kPlayerSettings));
+    EXPECT_NE(reports.find("The game manager at path ID 8 of 'Data/globalgamemanagers' is of class GameObject (1), "
+                           "not TimeManager (5): it is not used."),
+              std::string::npos)
+        << reports;
+    EXPECT_NE(reports.find("path ID 3 of 'Data/globalgamemanagers' is of class TimeManager (5), not TagManager (78)"),
+              std::string::npos)
+        << reports;
+    EXPECT_NE(FindObjectInInstanceIDMap(m_Persistence.InstanceIDFor(kGlobalManagers, ManagerContext::kTimeManager + 1)),
+              nullptr);
 }
 
 TEST_F(ManagerContextTest, MaskedSlotsAreNotLoaded)
@@ -145,6 +170,12 @@ TEST_F(ManagerContextTest, DestroyingAManagerClearsEverySlotHoldingIt)
     EXPECT_FALSE(Context().HasManager(ManagerContext::kAudioManager));
     EXPECT_EQ(Context().GetManager(ManagerContext::kSceneSettings), sceneSettings);
     EXPECT_STREQ(sceneSettings->GetName(), "SceneSettings");
+
+    // Any other object a slot was given leaves it too when it goes: a later pass must not delete it again there.
+    Object* gameObject = Produce<TestGameObject>();
+    Context().SetManager(ManagerContext::kPhysicsManager, gameObject);
+    DeleteObject(gameObject);
+    EXPECT_FALSE(Context().HasManager(ManagerContext::kPhysicsManager));
 }
 
 TEST(ManagerContextWithoutFiles, NothingLoadsWithoutTheAssetFileManager)

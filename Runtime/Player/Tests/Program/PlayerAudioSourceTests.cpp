@@ -27,6 +27,7 @@ struct KitReport
     bool played = false;      // channel 0 started
     std::string loopingSound; // the sound of channel 0 when it started in loop mode
     int looped = -1;          // its loop count at close (-1: not reported)
+    double seconds = -1.0;    // how long it played, as it ended or at close (-1: not reported)
     double peak = -1.0;
 };
 
@@ -40,6 +41,8 @@ KitReport ReadKitReport(const std::string& output)
         report.loopingSound = match[1].str();
     if (std::regex_search(output, match, std::regex("AudioKit: channel 0 \"[^\"]*\" looped ([0-9]+) times\n")))
         report.looped = std::stoi(match[1].str());
+    if (std::regex_search(output, match, std::regex("AudioKit: channel 0 \"[^\"]*\" played ([0-9.]+) s\n")))
+        report.seconds = std::stod(match[1].str());
     if (std::regex_search(output, match, std::regex("AudioKit: [0-9]+ blocks mixed, peak ([0-9.]+)\n")))
         report.peak = std::stod(match[1].str());
     return report;
@@ -75,7 +78,35 @@ protected:
 
     RunResult Run() { return RunWithTimeLimit(kOptions, kTimeLimitSeconds); }
 
+    // Runs the sample with its scene changed; nothing runs when the scene could not be written.
+    RunResult RunWithScene(const std::function<void(rapidjson::Document&)>& change)
+    {
+        rapidjson::Document scene = ReadSampleDescription("level0");
+        EXPECT_FALSE(scene.HasParseError());
+        change(scene);
+        WriteDataFile("level0", scene);
+        return HasFatalFailure() ? RunResult{} : Run();
+    }
+
     static rapidjson::Value Number(double value) { return rapidjson::Value(value); }
+
+    // The shared assets with the chime (clip 2) made from this sound description instead of the sample's.
+    void WriteChimeSound(const char* sound)
+    {
+        rapidjson::Document shared = ReadSampleDescription("sharedassets0.assets");
+        ASSERT_FALSE(shared.HasParseError());
+        rapidjson::Document audio(&shared.GetAllocator());
+        audio.Parse(sound);
+        ASSERT_FALSE(audio.HasParseError()) << sound;
+        bool found = false;
+        for (rapidjson::Value& object : shared["objects"].GetArray())
+            if (object["pathID"].GetInt64() == 2) {
+                object["audio"] = rapidjson::Value(audio, shared.GetAllocator());
+                found = true;
+            }
+        ASSERT_TRUE(found) << "the sample has no clip 2";
+        WriteDataFile("sharedassets0.assets", shared);
+    }
 
     // A curve of `count` keys spread over 0..1, each with the given value.
     static rapidjson::Value Curve(rapidjson::Document& scene, int count, double value)
@@ -116,36 +147,100 @@ TEST_F(PlayerAudioSourceTest, TheFountainLoopsItsChimeAudiblyNearTheListener)
 TEST_F(PlayerAudioSourceTest, AClipAtAnotherRatePlaysForItsLengthAtItsPitch)
 {
     CopySampleData();
-    rapidjson::Document shared = ReadSampleDescription("sharedassets0.assets");
-    ASSERT_FALSE(shared.HasParseError());
-    rapidjson::Document audio(&shared.GetAllocator());
-    audio.Parse(R"({ "loadType": 0, "channels": 1, "rate": 22050, "length": 0.5, "encoding": "pcm16",
-                     "tone": { "frequency": 1000, "volume": 0.5 } })");
-    ASSERT_FALSE(audio.HasParseError());
-    bool found = false;
-    for (rapidjson::Value& object : shared["objects"].GetArray())
-        if (object["pathID"].GetInt64() == 2) {
-            object["audio"] = rapidjson::Value(audio, shared.GetAllocator());
-            found = true;
-        }
-    ASSERT_TRUE(found) << "the sample has no clip 2";
-    WriteDataFile("sharedassets0.assets", shared);
-    rapidjson::Document scene = ReadSampleDescription("level0");
-    ASSERT_FALSE(scene.HasParseError());
-    SetField(scene, kFountainSource, "Loop", rapidjson::Value(false));
-    WriteDataFile("level0", scene);
+    WriteChimeSound(R"({ "loadType": 0, "channels": 1, "rate": 22050, "length": 0.5, "encoding": "pcm16",
+                         "tone": { "frequency": 1000, "volume": 0.5 } })");
+    const RunResult result = RunWithScene(
+        [](rapidjson::Document& scene) { SetField(scene, kFountainSource, "Loop", rapidjson::Value(false)); });
     if (HasFatalFailure())
         return;
-    const RunResult result = Run();
     ExpectCleanRun(result);
+    EXPECT_NEAR(ReadKitReport(result.output).seconds, 0.5, 0.011) << result.output;
     std::smatch match;
-    ASSERT_TRUE(
-        std::regex_search(result.output, match, std::regex("AudioKit: channel 0 \"[^\"]*\" played ([0-9.]+) s\n")))
-        << result.output;
-    EXPECT_NEAR(std::stod(match[1].str()), 0.5, 0.011) << result.output;
     ASSERT_TRUE(std::regex_search(result.output, match, std::regex("AudioKit: dominant frequency ([0-9]+) Hz\n")))
         << result.output;
     EXPECT_NEAR(std::stod(match[1].str()), 1000, 10) << result.output;
+}
+
+// At pitch -1 the fountain plays its chime backwards where the clip allows it. Decompressed at load, the looping
+// chime sounds at 440 Hz, and from its first sample it wraps to its last at once, so its loop count runs ahead of
+// the seconds it played (forwards it lags behind them); without the loop it ends at once at its start. A Vorbis
+// chime kept compressed in memory refuses the negative pitch with a warning and plays forwards; a streamed one
+// takes the pitch but cannot be read backwards, so it holds silent.
+TEST_F(PlayerAudioSourceTest, AtANegativePitchTheChimePlaysBackwardsWhereItsClipAllows)
+{
+    constexpr const char* kRefused = "Attempt to set pitch to a negative value in AudioSource::SetPitch ignored!";
+    enum Heard
+    {
+        kBackwards,
+        kForwards,
+        kEndsAtOnce,
+        kHeld,
+    };
+    struct Case
+    {
+        const char* name;
+        const char* sound; // null: the sample's chime
+        bool loop;
+        bool refused;
+        Heard heard;
+    };
+    const Case cases[] = {
+        {"decompressed at load, looping", nullptr, true, false, kBackwards},
+        {"decompressed at load, once", nullptr, false, false, kEndsAtOnce},
+        {"compressed in memory",
+         R"({ "loadType": 1, "channels": 1, "rate": 44100, "length": 1.0, "encoding": "vorbis",
+              "tone": { "frequency": 440, "volume": 0.2 } })",
+         true, true, kForwards},
+        {"streamed",
+         R"({ "loadType": 2, "channels": 1, "rate": 44100, "length": 1.0, "encoding": "pcm16",
+              "tone": { "frequency": 440, "volume": 0.2 } })",
+         true, false, kHeld},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(Data());
+        CopySampleData();
+        if (c.sound)
+            WriteChimeSound(c.sound);
+        const RunResult result = RunWithScene([&c](rapidjson::Document& scene) {
+            SetField(scene, kFountainSource, "m_Pitch", Number(-1));
+            SetField(scene, kFountainSource, "Loop", rapidjson::Value(c.loop));
+        });
+        if (HasFatalFailure())
+            return;
+        ExpectCleanRun(result);
+        const KitReport report = ReadKitReport(result.output);
+        EXPECT_TRUE(report.played) << result.output;
+        EXPECT_EQ(result.output.find(kRefused) != std::string::npos, c.refused) << result.output;
+        std::smatch match;
+        ASSERT_TRUE(std::regex_search(result.output, match, std::regex("AudioKit: dominant frequency ([0-9]+) Hz\n")))
+            << result.output;
+        const double dominant = std::stod(match[1].str());
+        // Seconds are printed to a hundredth.
+        constexpr double kRounding = 0.01;
+        switch (c.heard) {
+        case kBackwards:
+        case kForwards:
+            EXPECT_NEAR(dominant, 440, 2) << result.output;
+            EXPECT_GT(report.peak, 0.0) << result.output;
+            EXPECT_GE(report.seconds, 1.0) << result.output;
+            if (c.heard == kBackwards) {
+                EXPECT_GT(report.looped, report.seconds - kRounding) << result.output;
+            } else {
+                EXPECT_LE(report.looped, report.seconds + kRounding) << result.output;
+            }
+            break;
+        case kEndsAtOnce:
+            EXPECT_EQ(report.seconds, 0.0) << result.output;
+            break;
+        case kHeld:
+            EXPECT_EQ(report.peak, 0.0) << result.output;
+            EXPECT_EQ(dominant, 0.0) << result.output;
+            // It stood at its first sample all along: it never wrapped.
+            EXPECT_EQ(report.looped, -1) << result.output;
+            break;
+        }
+    }
 }
 
 TEST_F(PlayerAudioSourceTest, BadStoredSourcesRunClean)
@@ -215,13 +310,9 @@ TEST_F(PlayerAudioSourceTest, BadStoredSourcesRunClean)
         SCOPED_TRACE(c.name);
         fs::remove_all(Data());
         CopySampleData();
-        rapidjson::Document scene = ReadSampleDescription("level0");
-        ASSERT_FALSE(scene.HasParseError());
-        c.spoil(scene);
-        WriteDataFile("level0", scene);
+        const RunResult result = RunWithScene(c.spoil);
         if (HasFatalFailure())
             return;
-        const RunResult result = Run();
         ExpectCleanRun(result);
         const KitReport report = ReadKitReport(result.output);
         EXPECT_TRUE(report.outputStarted) << result.output;

@@ -32,7 +32,9 @@ constexpr int kMainCameraObject = 5110;
 constexpr int kMainCamera = 5112;
 constexpr int kMissingPathID = 99;
 // In the global managers and the scene's shared assets.
+constexpr int kAudioManager = 4;
 constexpr int kTimeManager = 8;
+constexpr int kPhysicsManager = 10;
 constexpr int kQualitySettings = 12;
 constexpr int kPhysics2DSettings = 17;
 constexpr int kPreloadData = 1;
@@ -175,6 +177,14 @@ void MakeFifo(const fs::path& path)
 
 // One bad run: how the sample is spoilt, the program's options, and the one line the run must print: each word
 // of `expected` must be on it, case aside; a word "a|b" is met by either.
+// The object table's row of the object names another class than its data is written as.
+void ChangeTableClass(rapidjson::Document& description, int64_t pathID, int classID)
+{
+    for (rapidjson::Value& object : description["objects"].GetArray())
+        if (object["pathID"].GetInt64() == pathID)
+            object.AddMember("tableClassID", classID, description.GetAllocator());
+}
+
 struct BadDataCase
 {
     const char* name;
@@ -279,6 +289,23 @@ const BadDataCase kBadDataCases[] = {
      "level0",
      "-batchmode -nolog",
      {"transform|Bench", "child|parent|ancestor|cycle|loop"}},
+    // A manager row naming another class: the object is reported and its slot stays empty (it was deleted twice
+    // at quit, once as what it is and once through the slot).
+    {"TimeManagerRowNamesAGameObject",
+     [](const fs::path&, rapidjson::Document& managers) { ChangeTableClass(managers, kTimeManager, 1); },
+     "globalgamemanagers",
+     "-batchmode -nolog",
+     {"game manager at path ID 8", "GameObject (1), not TimeManager (5)"}},
+    {"PhysicsManagerRowNamesTheTimeManager",
+     [](const fs::path&, rapidjson::Document& managers) { ChangeTableClass(managers, kPhysicsManager, 5); },
+     "globalgamemanagers",
+     "-batchmode -nolog",
+     {"game manager at path ID 10", "TimeManager (5), not PhysicsManager (55)"}},
+    {"AudioManagerRowNamesThePhysicsManager",
+     [](const fs::path&, rapidjson::Document& managers) { ChangeTableClass(managers, kAudioManager, 55); },
+     "globalgamemanagers",
+     "-batchmode -nolog",
+     {"game manager at path ID 4", "PhysicsManager (55), not AudioManager (11)"}},
     // The time manager's steps are clamped without a word; before that the first frame never ended.
     {"ZeroFixedTimestep",
      [](const fs::path&, rapidjson::Document& managers) {
@@ -311,6 +338,21 @@ const BadDataCase kBadDataCases[] = {
      "globalgamemanagers",
      "-batchmode -nolog",
      {"2D gravity (0.00, -9.81)"},
+     true},
+    // Solver settings outside their ranges are clamped on load (iterations to 1 and the largest kept, the velocity
+    // threshold that is no number and the negative skin radius to their low bound): the puck still lands.
+    {"Physics2DSolverSettingsOutOfRange",
+     [](const fs::path&, rapidjson::Document& managers) {
+         SetField(managers, kPhysics2DSettings, "m_VelocityIterations", rapidjson::Value(0));
+         SetField(managers, kPhysics2DSettings, "m_PositionIterations", rapidjson::Value(INT32_MAX));
+         SetField(managers, kPhysics2DSettings, "m_VelocityThreshold",
+                  rapidjson::Value(std::numeric_limits<double>::quiet_NaN()));
+         SetField(managers, kPhysics2DSettings, "m_MinPenetrationForPenalty", rapidjson::Value(-1.0));
+         SetField(managers, kPhysics2DSettings, "m_MaxTranslationSpeed", rapidjson::Value(1e30));
+     },
+     "globalgamemanagers",
+     "-batchmode -nolog",
+     {"Puck landed on Ledge at"},
      true},
     // One quality level, in force, whose frame wait would last for years.
     {"HugeVSyncCount",
@@ -578,6 +620,33 @@ TEST_P(PlayerBadDataTest, EndsByItselfWithAMessage)
 
 INSTANTIATE_TEST_SUITE_P(Rows, PlayerBadDataTest, testing::ValuesIn(kBadDataCases),
                          [](const testing::TestParamInfo<BadDataCase>& info) { return info.param.name; });
+
+// The rows whose manager row names another class quit as a clean run does: exit 0 after the scripts' own quit and
+// the quit sequence, whose audio shutdown prints the kit's close lines where the audio manager is still there.
+TEST_F(PlayerSceneTest, ManagerRowsOfAnotherClassAreLeftOutAndTheRunQuitsCleanly)
+{
+    CopySampleData();
+    for (const char* name : {"TimeManagerRowNamesAGameObject", "PhysicsManagerRowNamesTheTimeManager",
+                             "AudioManagerRowNamesThePhysicsManager"}) {
+        SCOPED_TRACE(name);
+        const BadDataCase* row =
+            std::find_if(std::begin(kBadDataCases), std::end(kBadDataCases),
+                         [name](const BadDataCase& test) { return std::string(test.name) == name; });
+        ASSERT_NE(row, std::end(kBadDataCases));
+        rapidjson::Document managers = ReadSampleDescription("globalgamemanagers");
+        row->spoil(m_Folder, managers);
+        WriteDataFile("globalgamemanagers", managers);
+        const RunResult result = RunWithTimeLimit("-batchmode -nolog -fmoddebuglevel 1", kTimeLimitSeconds);
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_TRUE(HasLineWithAll(result.output, row->expected)) << result.output;
+        const size_t quit = result.output.find("Mover quits after 90 frames\n");
+        EXPECT_NE(quit, std::string::npos) << result.output;
+        const bool audio = std::string(name) != "AudioManagerRowNamesThePhysicsManager";
+        EXPECT_EQ(result.output.find(" blocks mixed, peak ", quit) != std::string::npos, audio) << result.output;
+        for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "LeakSanitizer"})
+            EXPECT_EQ(result.output.find(report), std::string::npos) << result.output;
+    }
+}
 
 // The messages the rows wait for are the faults' own: the sample's clean run prints none of them.
 TEST_F(PlayerProgramTest, TheCleanSampleRunPrintsNoneOfTheBadDataMessages)

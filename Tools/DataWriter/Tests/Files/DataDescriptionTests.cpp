@@ -26,7 +26,8 @@ TEST_F(DataDescription, DescribedObjectsAreWrittenWithTheirFieldsAndDefaults)
         "version": 13, "typeTrees": false, "buildTarget": 19,
         "externals": [ { "path": "shared.assets", "guid": [1, 2, 3, 4] } ],
         "objects": [
-            { "pathID": 2, "class": "FlagAsset", "fields": { "m_Name": "flag", "m_Enabled": true } },
+            { "pathID": 2, "class": "FlagAsset", "fields": { "m_Name": "flag", "m_Enabled": true },
+              "tableClassID": 1 },
             { "pathID": 1, "class": "MixedAsset",
               "fields": { "m_Name": "mixed", "m_Small": 65535, "m_Scale": 1.5, "m_Big": -9000000000,
                           "m_Label": "label", "m_Values": [4, -5], "m_Bytes": [255],
@@ -53,6 +54,10 @@ TEST_F(DataDescription, DescribedObjectsAreWrittenWithTheirFieldsAndDefaults)
     const uint32_t start = HeaderField(file, 12) + LittleEndianAt<uint32_t>(file, position + 4);
     const uint32_t size = LittleEndianAt<uint32_t>(file, position + 8);
     EXPECT_EQ(LittleEndianAt<int16_t>(file, position + 16), MixedAsset::kClassID);
+    // The second row (20 bytes on) names the class it was told to; its type stays the data's own class.
+    EXPECT_EQ(LittleEndianAt<int32_t>(file, position + 20), 2);
+    EXPECT_EQ(LittleEndianAt<int32_t>(file, position + 20 + 12), FlagAsset::kClassID);
+    EXPECT_EQ(LittleEndianAt<int16_t>(file, position + 20 + 16), 1);
 
     dynamic_array<uint8_t> stored;
     stored.assign(file.data() + start, file.data() + start + size);
@@ -111,6 +116,8 @@ TEST_F(DataDescription, BrokenDescriptionsAreRefusedWithTheirReason)
          "objects[0].fields.m_Values[1]: expected an integer"},
         {R"({ "objects": [ { "pathID": 1, "class": "MixedAsset", "fields": { "m_Slots": [ { "w": 1 } ] } } ] })",
          "objects[0].fields.m_Slots[0]: \"TargetSlot\" stores no field \"w\""},
+        {R"({ "objects": [ { "pathID": 1, "class": "FlagAsset", "tableClassID": 40000 } ] })",
+         "objects[0].tableClassID: expected an integer from -32768 to 32767"},
         {R"({ "objects": [ { "pathID": 1, "class": "FlagAsset", "scriptType": 0 } ] })",
          "path ID 1 names script type 0, which was not added"},
     };
