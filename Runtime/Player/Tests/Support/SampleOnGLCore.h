@@ -40,6 +40,7 @@ public:
     void Stop()
     {
         PlayerRequestQuit(false);
+        DestroyMainWindow();
         PlayerShutdown();
         UnloadManagedRuntime();
         UnregisterWindowClass(kPlayerWindowClass);
