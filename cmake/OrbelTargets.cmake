@@ -126,6 +126,84 @@ function(orbel_area_tests area)
     endif()
 endfunction()
 
+# In the address flavour a test program runs each of its test suites in one process (ORBEL_GROUP_TESTS): starting the
+# sanitized program and loading its libraries costs more than most of its cases. One ctest entry per suite,
+# "<program>/<suite>", runs the program with --orbel_shared_process: a case that needs a process of its own
+# (REQUIRE_OWN_PROCESS) skips there and the program runs it alone before it ends, and every failing case is named in
+# the output (one that ends the process is the last one started there). The other flavours keep one process per case,
+# which shows a failure on its own.
+if(ORBEL_SANITIZE STREQUAL "address")
+    set(_orbel_group_default ON)
+else()
+    set(_orbel_group_default OFF)
+endif()
+option(ORBEL_GROUP_TESTS "Run each test suite in one process" ${_orbel_group_default})
+
+# Included by ctest for every grouped program (ORBEL_GROUP_PROGRAM, ORBEL_GROUP_LABELS, ORBEL_GROUP_FILE): lists the
+# program's suites when the program is newer than the list, then adds the list's tests.
+set(_orbel_group_script [===[
+if(NOT EXISTS "${ORBEL_GROUP_PROGRAM}")
+    get_filename_component(name "${ORBEL_GROUP_PROGRAM}" NAME)
+    add_test("${name}_NOT_BUILT" "${name}_NOT_BUILT")
+    return()
+endif()
+if(NOT EXISTS "${ORBEL_GROUP_FILE}" OR NOT "${ORBEL_GROUP_FILE}" IS_NEWER_THAN "${ORBEL_GROUP_PROGRAM}" OR
+   NOT "${ORBEL_GROUP_FILE}" IS_NEWER_THAN "${CMAKE_CURRENT_LIST_FILE}")
+    execute_process(COMMAND "${ORBEL_GROUP_PROGRAM}" --gtest_list_tests TIMEOUT 60
+        OUTPUT_VARIABLE listing RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "${ORBEL_GROUP_PROGRAM} --gtest_list_tests failed (${result}):
+${listing}")
+    endif()
+    get_filename_component(program_name "${ORBEL_GROUP_PROGRAM}" NAME)
+    # Comments (parameter values) go, and with them anything that would break the line list.
+    string(REGEX REPLACE "  #[^
+]*" "" listing "${listing}")
+    string(REGEX REPLACE "[][;]" "" listing "${listing}")
+    string(REGEX MATCHALL "[^
+]+" lines "${listing}")
+    set(suites "")
+    foreach(line IN LISTS lines)
+        if(line MATCHES "^  ")
+            math(EXPR "cases_${suite}" "${cases_${suite}} + 1")
+        elseif(line MATCHES "^([^ ]+)[.]$")
+            set(suite "${CMAKE_MATCH_1}")
+            set("cases_${suite}" 0)
+            if(NOT suite MATCHES "^DISABLED_")
+                list(APPEND suites "${suite}")
+            endif()
+        endif()
+    endforeach()
+    set(content "")
+    foreach(suite IN LISTS suites)
+        # A case alone gets 300 s; a suite gets that once and 30 s for each of its cases, so that a hang still ends in
+        # minutes rather than in the hours that 300 s a case would give a big suite.
+        math(EXPR timeout "300 + 30 * ${cases_${suite}}")
+        string(APPEND content
+            "add_test([==[${program_name}/${suite}]==] [==[${ORBEL_GROUP_PROGRAM}]==] "
+            "[==[--gtest_filter=${suite}.*]==] --orbel_shared_process)\n"
+            "set_tests_properties([==[${program_name}/${suite}]==] PROPERTIES LABELS [==[${ORBEL_GROUP_LABELS}]==] "
+            "ENVIRONMENT SDL_VIDEODRIVER=offscreen TIMEOUT ${timeout})\n")
+    endforeach()
+    file(WRITE "${ORBEL_GROUP_FILE}" "${content}")
+endif()
+include("${ORBEL_GROUP_FILE}")
+]===])
+if(ORBEL_GROUP_TESTS)
+    file(WRITE "${CMAKE_BINARY_DIR}/OrbelTestGroups.cmake" "${_orbel_group_script}")
+endif()
+
+function(_orbel_add_grouped_tests target labels)
+    set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_groups_include.cmake")
+    string(CONCAT content
+        "set(ORBEL_GROUP_PROGRAM [==[$<TARGET_FILE:${target}>]==])\n"
+        "set(ORBEL_GROUP_LABELS [==[${labels}]==])\n"
+        "set(ORBEL_GROUP_FILE [==[${CMAKE_CURRENT_BINARY_DIR}/${target}_groups.cmake]==])\n"
+        "include([==[${CMAKE_BINARY_DIR}/OrbelTestGroups.cmake]==])\n")
+    file(GENERATE OUTPUT "${include_file}" CONTENT "${content}")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
+endfunction()
+
 function(_orbel_add_test_program target labels sources deps)
     if(NOT sources)
         return()
@@ -138,6 +216,10 @@ function(_orbel_add_test_program target labels sources deps)
     # failing test's backtrace needs; full debug information of the expanded macros costs a fifth of the compile.
     if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
         target_compile_options(${target} PRIVATE -Og -g1)
+    endif()
+    if(ORBEL_GROUP_TESTS)
+        _orbel_add_grouped_tests(${target} "${labels}")
+        return()
     endif()
     # OpenGL tests render headless through SDL2's offscreen driver; none needs a display or a GPU.
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60

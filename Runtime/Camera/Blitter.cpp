@@ -28,6 +28,9 @@ constexpr int kAlwaysPaddedUsageMode = 6;
 constexpr int kMaxBlitTaps = 8;
 
 PPtr<Material> g_BlitCopyMaterial;
+// Static names wait in the start-up queue and are interned again whenever the name table is built.
+FastPropertyName g_MainTexName("_MainTex");
+FastPropertyName g_BlurOffsetsName("_BlurOffsets");
 
 struct QuadTexCoords
 {
@@ -79,17 +82,16 @@ public:
     MainTextureScope(Material& material, Texture* source, const Vector2f& scale, const Vector2f& offset)
         : m_Material(material)
     {
-        static const FastPropertyName mainTex("_MainTex");
-        if (!source || !material.HasProperty(mainTex))
+        if (!source || !material.HasProperty(g_MainTexName))
             return;
         m_Set = true;
-        material.SetTexture(mainTex, source->GetInstanceID());
-        material.SetTextureScaleAndOffset(mainTex, scale, offset);
+        material.SetTexture(g_MainTexName, source->GetInstanceID());
+        material.SetTextureScaleAndOffset(g_MainTexName, scale, offset);
     }
     ~MainTextureScope()
     {
         if (m_Set)
-            m_Material.SetTexture(FastPropertyName("_MainTex"), 0);
+            m_Material.SetTexture(g_MainTexName, 0);
     }
     MainTextureScope(const MainTextureScope&) = delete;
     MainTextureScope& operator=(const MainTextureScope&) = delete;
@@ -226,7 +228,6 @@ void BlitMultiTap(Texture* source, RenderTexture* destination, Material& materia
     // The quad has no more coordinate sets than this; further offsets are not read.
     const int units = std::min(offsetCount, kMaxBlitTaps);
     QuadMatrixScope matrices(*device);
-    static const FastPropertyName blurOffsets("_BlurOffsets");
     const int subShader = material.GetShader().parsed ? material.GetShader().parsed->GetActiveSubShaderIndex() : 0;
     const float corners[4][2] = {{0.0f, coords.flip ? coords.v : 0.0f},
                                  {0.0f, coords.flip ? 0.0f : coords.v},
@@ -235,7 +236,7 @@ void BlitMultiTap(Texture* source, RenderTexture* destination, Material& materia
     const float positions[4][2] = {{0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}};
     for (int pass = 0; pass < material.GetPassCount(); ++pass) {
         const Vector2f firstOffset = offsetCount > 0 ? offsets[0] : Vector2f(0.0f, 0.0f);
-        material.SetColor(blurOffsets, Vector4f(firstOffset.x, firstOffset.y, 0.0f, coords.flip ? 1.0f : 0.0f));
+        material.SetColor(g_BlurOffsetsName, Vector4f(firstOffset.x, firstOffset.y, 0.0f, coords.flip ? 1.0f : 0.0f));
         const ShaderChannelMap* channels = material.SetPass(pass, *context, subShader, true);
         if (!channels)
             continue;

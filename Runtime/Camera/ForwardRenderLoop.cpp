@@ -35,6 +35,8 @@ namespace {
 // Blocks are addressed by offset; this much per record avoids most regrowth.
 constexpr size_t kForwardBlockBytesPerRecord = 140;
 constexpr uint32_t kSubShaderReceivesShadows = 1u << 16;
+// A static name waits in the start-up queue and is interned again whenever the name table is built.
+FastPropertyName g_ShadowMapTextureName("_ShadowMapTexture");
 
 uint32_t TopBits(float distance)
 {
@@ -569,8 +571,7 @@ void ForwardLoopRun::SetupShadowReceiver(const ActiveLight& light, const Shadowe
                 values.SetMatrixParam(names.world2ShadowCascades[cascade - 1], record.mapData.worldToShadow[cascade]);
         SetCascadeShadowConstants(record.mapData);
     }
-    static const FastPropertyName kShadowMapTexture("_ShadowMapTexture");
-    record.shadowTexture->SetGlobalShaderProperty(kShadowMapTexture, context);
+    record.shadowTexture->SetGlobalShaderProperty(g_ShadowMapTextureName, context);
     if (light.type == kLightPoint) {
         const Vector3f& p = light.worldPosition;
         SetVector(values, names.lightPositionRange,

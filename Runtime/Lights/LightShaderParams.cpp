@@ -28,6 +28,8 @@ constexpr int kKeywordPointCookie = 4;
 constexpr int kKeywordVertexLightOn = 24;
 
 LightRenderSettingsSource g_RenderSettingsSource;
+// A static name waits in the start-up queue and is interned again whenever the name table is built.
+FastPropertyName g_LightTextureName("_LightTexture0");
 
 // Built-in value indices of the light names, looked up once.
 struct LightParamIndices
@@ -216,9 +218,8 @@ Texture* SetLightColorAndCookie(const LightState& light, float fade, ShaderPassC
         SetBuiltinVector(*values, GetLightParamIndices().lightColor, ScaledColor(light.shaderData.color, fade));
     Texture* texture = FindLightTexture(light);
     if (texture) {
-        static const FastPropertyName kLightTexture("_LightTexture0");
         const ShaderTextureInfo info = GetShaderTextureInfo(*texture);
-        context.globalProperties.SetTexture(kLightTexture, &info);
+        context.globalProperties.SetTexture(g_LightTextureName, &info);
     }
     return texture;
 }

@@ -242,10 +242,7 @@ void RunWithMainWindow(int showCommand)
         ShowWindow(state.mainWindow, IsWindowHidden() ? SW_HIDE : showCommand);
     RunMessageLoopUntilClosed(state.mainWindow);
     // A script's quit ends the loop with the window still open; it must go before the engine's memory does.
-    if (state.mainWindow && IsWindow(state.mainWindow)) {
-        DestroyWindow(state.mainWindow);
-        state.mainWindow = nullptr;
-    }
+    DestroyMainWindow();
 }
 
 // Number formatting follows the "C" locale whatever the user's is; the previous one comes back at the end.
@@ -400,6 +397,14 @@ void CreateMainWindow()
     if (!SetScreenManagerWindow(window))
         ExitWithFatalError("Failed to initialize OpenGL");
     SetWindowTextW(window, ProductNameUtf16().c_str());
+}
+
+void DestroyMainWindow()
+{
+    PlayerShellState& state = g_ShellState;
+    if (state.mainWindow && IsWindow(state.mainWindow))
+        DestroyWindow(state.mainWindow);
+    state.mainWindow = nullptr;
 }
 
 void PlayerInitMainThread()

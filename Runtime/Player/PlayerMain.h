@@ -58,6 +58,8 @@ inline constexpr char16_t kPlayerWindowClass[] = u"OrbelWndClass";
 constexpr int kDefaultMainWindowWidth = 320;
 constexpr int kDefaultMainWindowHeight = 240;
 void CreateMainWindow();
+// Destroys the main window while the engine still runs (its messages reach the engine); none is then left.
+void DestroyMainWindow();
 
 // The game's data folder: the executable's path without extension + "_Data", else "DataSource", else "Data"
 // beside the executable; the first that holds "globalgamemanagers" or "data.orbel3d". Found once and cached;

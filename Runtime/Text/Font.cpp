@@ -14,6 +14,9 @@
 #include <cmath>
 
 namespace {
+// A static name waits in the start-up queue and is interned again whenever the name table is built.
+FastPropertyName g_MainTexName("_MainTex");
+
 bool GlyphKeyLess(const CharacterInfo& a, const CharacterInfo& b)
 {
     if (a.index != b.index)
@@ -191,8 +194,7 @@ Texture* Font::GetTexture() const
     Material* material = m_DefaultMaterial.Resolve();
     if (!material)
         return nullptr;
-    static const FastPropertyName s_MainTex("_MainTex");
-    return PPtr<Texture>(material->GetTexture(s_MainTex)).Resolve();
+    return PPtr<Texture>(material->GetTexture(g_MainTexName)).Resolve();
 }
 
 void Font::ConvertGridFont()

@@ -14,7 +14,9 @@
 
 namespace
 {
-// Interned on first use, from whichever job gets there first.
+// Static values wait in the start-up queue and are interned again whenever the name table is built, so they stay
+// valid across a rebuild (a value first made after the table exists would keep an index of the old table); the jobs
+// only read them.
 struct SubBatchPropertyNames
 {
     FastPropertyName mainTex{"_MainTex"};
@@ -23,10 +25,11 @@ struct SubBatchPropertyNames
     FastPropertyName clipRect{"_ClipRect"};
 };
 
+SubBatchPropertyNames g_SubBatchPropertyNames;
+
 const SubBatchPropertyNames& PropertyNames()
 {
-    static const SubBatchPropertyNames names;
-    return names;
+    return g_SubBatchPropertyNames;
 }
 
 // Cell coordinates stay far inside int range whatever the rects hold.

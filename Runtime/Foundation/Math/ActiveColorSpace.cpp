@@ -13,6 +13,8 @@ void SetColorSpaceSources(const ColorSpaceSources& sources)
 {
     g_GetSettingsColorSpace.store(sources.getSettingsColorSpace);
     g_SupportsLinearColorSpace.store(sources.supportsLinearColorSpace);
+    // A value read from the sources that go no longer holds.
+    g_CachedColorSpace.store(kUninitializedColorSpace);
 }
 
 int GetActiveColorSpace()

@@ -18,11 +18,12 @@ struct ColorSpaceSources
     bool (*supportsLinearColorSpace)() = nullptr;
 };
 
+// Also forgets the cached value.
 void SetColorSpaceSources(const ColorSpaceSources& sources);
 
 // Reads the active colour space (the settings' one when linear is supported, else gamma) and caches it.
 // Without player settings returns -1 and leaves the cache unchanged.
 int GetActiveColorSpace();
 
-// The value last cached by GetActiveColorSpace; -1 before the first successful read.
+// The value last cached by GetActiveColorSpace; -1 before the first successful read since the sources were set.
 int GetCachedActiveColorSpace();

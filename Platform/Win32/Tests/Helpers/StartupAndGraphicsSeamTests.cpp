@@ -40,6 +40,7 @@ int g_Destroys = 0;
 
 TEST(GLContextHooks, AbsentUntilTheDeviceFillsThem)
 {
+    g_Presents = g_Releases = g_Destroys = 0;
     bool needsReset = true;
     EXPECT_FALSE(CheckGLContext(&needsReset));
     EXPECT_FALSE(needsReset);

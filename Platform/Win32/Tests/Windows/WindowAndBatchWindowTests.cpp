@@ -35,6 +35,8 @@ protected:
     {
         g_Received.clear();
         g_RefuseCreation = false;
+        g_QuitCalls = 0;
+        g_AcceptQuit = true;
         ResetMessageQueue();
         ASSERT_NE(RegisterWindowClass(u"Recording", &RecordingProc, 0), 0);
     }
@@ -127,7 +129,6 @@ TEST_F(WindowStandIn, BatchWindowsShareOneClassRegistration)
 TEST_F(WindowStandIn, ClosingTheBatchWindowRunsTheQuitAndEndsTheLoop)
 {
     SetBatchModeQuitHandler(&CountingQuit);
-    g_QuitCalls = 0;
     BatchModeWindow* window = CreateBatchModeWindow(u"Batch");
     ASSERT_NE(window, nullptr);
     WindowHandle handle = window->window;

@@ -438,9 +438,9 @@ TEST_F(LegacyCurveBindingTest, WithoutTheCacheNothingBinds)
     CreateLegacyTypeTreeCache();
 }
 
-// Starts the runtime: keep it the only such test here, each test runs in its own process under ctest.
 TEST_F(LegacyCurveBindingTest, ScriptFieldsBindOnlyWhenAFloatOrBoolCanBeWritten)
 {
+    REQUIRE_FRESH_RUNTIME();
     Start(ORBEL_ANIMATED_FIELD_SCRIPTS, "BindingScripts.dll");
     MonoScript* score = Script("BindingScripts", "Mover");
     MonoScript* other = Script("BindingScripts", "Jumper");

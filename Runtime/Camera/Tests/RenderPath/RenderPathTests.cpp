@@ -347,7 +347,11 @@ TEST_F(RenderPathTest, WithoutRenderTexturesTheFiltersAreSkippedWithTheError)
     filters.AddImageFilter(ImageFilterEntry{m_Camera, &RecordFilter, false, false});
     ReportCapture capture;
     filters.Prepare(false, false, 0);
-    EXPECT_TRUE(capture.Contains("can't use image filters (npot-RT are not supported or RT are disabled completely)"));
+    // The error comes once per process; no other test of this program takes the render textures away.
+    static bool s_Reported = false;
+    EXPECT_EQ(capture.Contains("can't use image filters (npot-RT are not supported or RT are disabled completely)"),
+              !s_Reported);
+    s_Reported = true;
     EXPECT_EQ(filters.GetFirstTemporary(), nullptr);
     // With render textures but no temporaries made, no filter is handed a missing image.
     GetGpuCaps().npotRT = 2;

@@ -5,10 +5,14 @@
 
 #include <time.h>
 
+namespace {
 // This program calls GetTimeSinceStartup nowhere else, so this is the process's first call.
+const double g_FirstReading = GetTimeSinceStartup();
+} // namespace
+
 TEST(TimeSinceStartup, StartsAtZeroAndNeverDecreases)
 {
-    EXPECT_EQ(GetTimeSinceStartup(), 0.0);
+    EXPECT_EQ(g_FirstReading, 0.0);
     double previous = 0.0;
     for (int i = 0; i < 10000; ++i) {
         double now = GetTimeSinceStartup();

@@ -203,6 +203,7 @@ TEST_F(ReportMessageTest, ReportMessageOnceReportsEachTripleOnceUntilCleared)
     ReportMessageOnce("once", kReportError, 10);
     ReportMessageOnce("once", kReportError, 10);
     EXPECT_EQ(capture.Finish(), "once\nonce\nonce\nonce\n");
+    RunStartupDestroyCallbacks();
 }
 
 TEST_F(ReportMessageTest, PrintLongTextCutsLongLinesAndSkipsLineBreakRuns)

@@ -144,7 +144,9 @@ TEST(ActiveColorSpace, CacheFollowsSettingsAndCapabilities)
     EXPECT_EQ(-1, GetActiveColorSpace());
     EXPECT_EQ(kLinearColorSpace, GetCachedActiveColorSpace());
 
+    // Other sources: the cached value was read from the old ones.
     SetColorSpaceSources(ColorSpaceSources());
+    EXPECT_EQ(-1, GetCachedActiveColorSpace());
 }
 } // namespace
 

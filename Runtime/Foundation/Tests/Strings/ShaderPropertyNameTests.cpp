@@ -12,13 +12,16 @@ FastPropertyName g_MainTex("_MainTex");
 FastPropertyName g_Cutoff("_Cutoff");
 FastPropertyName g_MainTexAgain("_MainTex");
 FastPropertyName g_Splat0("_Splat0");
+// What they held right after: a table built later in the process (an earlier test here, or an earlier run of this
+// one) gives them indices.
+const bool g_StaticsWaited = !HasPropertyNameTable() && !g_MainTex.IsValid() && !g_Cutoff.IsValid() &&
+                             !g_MainTexAgain.IsValid() && !g_Splat0.IsValid();
 } // namespace
 
 TEST(FastPropertyName, StaticsWaitForTheTableThenShareOneIndexPerText)
 {
     ASSERT_FALSE(HasPropertyNameTable());
-    for (const FastPropertyName* name : {&g_MainTex, &g_Cutoff, &g_MainTexAgain, &g_Splat0})
-        EXPECT_EQ(name->GetIndex(), FastPropertyName::kNotSet);
+    EXPECT_TRUE(g_StaticsWaited);
 
     InitializeFastPropertyNames();
     EXPECT_TRUE(g_MainTex.IsValid());

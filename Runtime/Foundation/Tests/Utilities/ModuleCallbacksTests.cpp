@@ -5,47 +5,52 @@
 #include <string>
 
 namespace {
-std::string g_ModuleLog;
+// The registrations and the once-only array run once per process; the initialise array at every engine start.
+std::string g_RegistrationLog;
+std::string g_InitializeLog;
 
 void FirstModuleInitialize()
 {
-    g_ModuleLog += "first init;";
+    g_InitializeLog += "first init;";
 }
 void FirstModuleOnce()
 {
-    g_ModuleLog += "first once;";
+    g_RegistrationLog += "first once;";
 }
 void SecondModuleInitialize()
 {
-    g_ModuleLog += "second init;";
+    g_InitializeLog += "second init;";
 }
 
 void RegisterFirstModule()
 {
-    g_ModuleLog += "first registers;";
+    g_RegistrationLog += "first registers;";
     ModuleCallbacks::Get().initializeOnce.Register(&FirstModuleOnce);
     ModuleCallbacks::Get().initialize.Register(&FirstModuleInitialize);
 }
 void RegisterSecondModule()
 {
-    g_ModuleLog += "second registers;";
+    g_RegistrationLog += "second registers;";
     ModuleCallbacks::Get().initialize.Register(&SecondModuleInitialize);
 }
 
 ModuleCallbackRegistrar g_FirstModule(&RegisterFirstModule);
 ModuleCallbackRegistrar g_SecondModule(&RegisterSecondModule);
+// The log as the static initialisers left it.
+const std::string g_LogAfterStaticInitialisers = g_RegistrationLog;
 } // namespace
 
 TEST(ModuleCallbacks, ModulesRegisterOnceThenTheEngineRunsTheirArrays)
 {
     // Static initialisers only recorded the registration routines.
-    EXPECT_EQ(g_ModuleLog, "");
+    EXPECT_EQ(g_LogAfterStaticInitialisers, "");
+    // However often this runs in a process (an earlier run of this test did too), the routines ran once.
     ModuleCallbacks::RunInitialize();
-    EXPECT_EQ(g_ModuleLog, "first registers;second registers;first once;");
+    EXPECT_EQ(g_RegistrationLog, "first registers;second registers;first once;");
     ModuleCallbacks::RunInitialize();
-    EXPECT_EQ(g_ModuleLog, "first registers;second registers;first once;");
+    EXPECT_EQ(g_RegistrationLog, "first registers;second registers;first once;");
 
-    g_ModuleLog.clear();
+    g_InitializeLog.clear();
     ModuleCallbacks::Get().initialize.Invoke();
-    EXPECT_EQ(g_ModuleLog, "first init;second init;");
+    EXPECT_EQ(g_InitializeLog, "first init;second init;");
 }

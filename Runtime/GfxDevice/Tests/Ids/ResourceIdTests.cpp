@@ -5,17 +5,20 @@
 #include <thread>
 #include <vector>
 
-// The counters are process-wide, so this program holds the only test that draws IDs: it sees the first ones.
+// The counters are process-wide and other tests of this program may have drawn IDs: the checks count from the
+// first ID drawn here.
 TEST(ResourceIds, StartAfterTheReservedValuesAndAreNeverReused)
 {
     RecordingGfxDevice device;
-    EXPECT_EQ(device.CreateTextureID(), 11);
-    EXPECT_EQ(device.CreateComputeBufferID(), 1);
-    EXPECT_EQ(device.CreateTextureID(), 12);
-    device.FreeTextureID(12);
-    device.FreeComputeBufferID(1);
-    EXPECT_EQ(device.CreateTextureID(), 13) << "a freed ID is not handed out again";
-    EXPECT_EQ(device.CreateComputeBufferID(), 2);
+    const TextureID first = device.CreateTextureID();
+    EXPECT_GE(first, 11) << "the values up to 10 are reserved";
+    const ComputeBufferID firstBuffer = device.CreateComputeBufferID();
+    EXPECT_GE(firstBuffer, 1);
+    EXPECT_EQ(device.CreateTextureID(), first + 1);
+    device.FreeTextureID(first + 1);
+    device.FreeComputeBufferID(firstBuffer);
+    EXPECT_EQ(device.CreateTextureID(), first + 2) << "a freed ID is not handed out again";
+    EXPECT_EQ(device.CreateComputeBufferID(), firstBuffer + 1);
 
     // Loading threads draw IDs too: every ID stays unique.
     constexpr int kThreads = 4;
@@ -29,12 +32,13 @@ TEST(ResourceIds, StartAfterTheReservedValuesAndAreNeverReused)
         });
     for (std::thread& thread : threads)
         thread.join();
-    std::vector<bool> seen(14 + kThreads * kPerThread, false);
+    const TextureID next = first + 3;
+    std::vector<bool> seen(kThreads * kPerThread, false);
     for (const std::vector<TextureID>& ids : drawn)
         for (TextureID id : ids) {
-            ASSERT_GE(id, 14);
-            ASSERT_LT(id, static_cast<TextureID>(seen.size()));
-            EXPECT_FALSE(seen[id]) << id;
-            seen[id] = true;
+            ASSERT_GE(id, next);
+            ASSERT_LT(id - next, static_cast<TextureID>(seen.size()));
+            EXPECT_FALSE(seen[id - next]) << id;
+            seen[id - next] = true;
         }
 }

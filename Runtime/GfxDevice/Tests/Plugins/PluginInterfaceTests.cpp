@@ -68,6 +68,7 @@ TEST(PluginGraphicsInterfaces, DeviceEventsReachRegisteredCallbacksInOrder)
     static std::vector<int> s_SinkEvents;
     PluginGraphicsInterface& graphics = GetPluginGraphicsInterface();
     g_Events.clear();
+    s_SinkEvents.clear();
     graphics.RegisterDeviceEventCallback(RecordEvent<1>);
     graphics.RegisterDeviceEventCallback(RecordEvent<2>);
     graphics.RegisterDeviceEventCallback(RecordEvent<3>);

@@ -643,6 +643,7 @@ protected:
 
 TEST_F(ScriptCameraHookTest, OnRenderImageIsAnImageFilterOfItsObjectsCameraWhileEnabled)
 {
+    REQUIRE_FRESH_RUNTIME();
     StartCalls();
     GameObject& object = *MakeGameObject("Camera");
     Camera* camera = AddCamera(object);
@@ -676,6 +677,7 @@ TEST_F(ScriptCameraHookTest, OnRenderImageIsAnImageFilterOfItsObjectsCameraWhile
 
 TEST_F(ScriptCameraHookTest, OnRenderObjectRunsForEnabledScriptsOfActiveObjectsNewestFirst)
 {
+    REQUIRE_FRESH_RUNTIME();
     StartCalls();
     MonoBehaviour* first = Behaviour("First", "RenderObjectScript");
     MonoBehaviour* second = Behaviour("Second", "RenderObjectScript");

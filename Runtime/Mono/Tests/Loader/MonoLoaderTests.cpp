@@ -27,15 +27,27 @@ std::vector<ResolvedEntry> ResolvedTable()
     return entries;
 }
 
+// Resolving fills the process's entry table and the tear-down empties it: not while a runtime runs on it (an
+// earlier test of this process started one).
 class MonoLoaderTest : public testing::Test
 {
 protected:
-    void SetUp() override { ClearErrorDetails(); }
+    void SetUp() override
+    {
+        if (IsMonoRuntimeRunning())
+            GTEST_SKIP() << "a runtime runs in this process; run this test alone";
+        m_OwnsTable = true;
+        ClearErrorDetails();
+    }
     void TearDown() override
     {
+        if (!m_OwnsTable)
+            return;
         UnloadMono();
         ClearErrorDetails();
     }
+
+    bool m_OwnsTable = false;
 };
 } // namespace
 
@@ -103,6 +115,7 @@ TEST_F(MonoLoaderTest, LibraryExportOfAShimmedNameWinsAndMissingNamesAreReported
 
 TEST_F(MonoLoaderTest, LibraryLackingTwoNamesFailsTheLoadAndReleasesIt)
 {
+    REQUIRE_FRESH_RUNTIME();
     TestDataFolder data;
     EXPECT_FALSE(data.Load(ORBEL_STUB_RUNTIME));
     EXPECT_EQ(std::string(GetErrorDetails().c_str()), "mono: function mono_jit_init_version not found\r\n"
@@ -113,6 +126,7 @@ TEST_F(MonoLoaderTest, LibraryLackingTwoNamesFailsTheLoadAndReleasesIt)
 
 TEST_F(MonoLoaderTest, UnloadableLibraryReportsItsPathAndErrorCode)
 {
+    REQUIRE_FRESH_RUNTIME();
     TestDataFolder data;
     fs::create_directories(data.MonoFolder());
     const fs::path library = data.MonoFolder() / "mono.dll";

@@ -4,6 +4,7 @@
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Mono/MonoEntryPoints.h"
 #include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/Tests/Support/FreshRuntime.h"
 
 #include <gtest/gtest.h>
 
@@ -34,9 +35,15 @@ public:
     fs::path Managed() const { return m_Root / "Managed"; }
     fs::path MonoFolder() const { return m_Root / "Mono"; }
 
-    // LoadMono with the arguments the player's start-up gives for this folder.
+    // LoadMono with the arguments the player's start-up gives for this folder. A second start in one process fails
+    // inside the runtime, and a failed load still replaces the entry points a running runtime uses: only the test
+    // that claimed the process loads.
     bool Load(const std::string& libraryPath = "")
     {
+        if (!RuntimeClaimedByThisTest()) {
+            ADD_FAILURE() << "a test that loads the runtime begins with REQUIRE_FRESH_RUNTIME()";
+            return false;
+        }
         const EngineString folders[] = {EngineString(Managed().c_str()), EngineString(MonoFolder().c_str())};
         const EngineString library =
             libraryPath.empty() ? EngineString((MonoFolder() / "mono.dll").c_str()) : EngineString(libraryPath.c_str());
@@ -58,20 +65,6 @@ inline int CountProcessThreads()
     }
     return count;
 }
-
-// The runtime starts at most once per process; ctest runs each test alone, so only a whole-program run meets a
-// second start, which then skips.
-inline bool ClaimRuntimeStart()
-{
-    static bool claimed = false;
-    const bool first = !claimed;
-    claimed = true;
-    return first;
-}
-
-#define REQUIRE_FRESH_RUNTIME()                                                                                        \
-    if (!ClaimRuntimeStart())                                                                                          \
-    GTEST_SKIP() << "the runtime already ran in this process; run this test alone (ctest does)"
 
 // The class of a loaded image by namespace and name.
 inline MonoClass* ClassIn(MonoImage* image, const char* nameSpace, const char* name)

@@ -171,8 +171,16 @@ TEST_F(GameObjectCreationTest, DebuggerPromptIsPrintedOnceAndNeverWaitsWithoutAT
     GiveChanceToAttachDebugger();
     const std::string output = capture.Finish();
     unsetenv("ORBEL_GIVE_CHANCE_TO_ATTACH_DEBUGGER");
+    // Once per process: a second run of this test in the same process (the only one here that sets the
+    // variable) sees no prompt.
+    static bool s_Shown = false;
     const std::string prompt = "You can attach a debugger now if you want";
     const size_t at = output.find(prompt);
+    if (s_Shown) {
+        EXPECT_EQ(at, std::string::npos) << output;
+        return;
+    }
+    s_Shown = true;
     ASSERT_NE(at, std::string::npos) << output;
     EXPECT_EQ(output.find(prompt, at + 1), std::string::npos);
 }

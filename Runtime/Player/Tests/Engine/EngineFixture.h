@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Win32/FatalError.h"
+#include "Platform/Win32/WindowClass.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -17,6 +18,7 @@
 #include "Runtime/Player/PlayerMain.h"
 #include "Runtime/Player/Settings/InputManager.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Player/Tests/Support/PlayerMainThreadScope.h"
 #include "Runtime/SerializedFile/AssetFileManager.h"
 
 #include <gtest/gtest.h>
@@ -138,8 +140,8 @@ inline void RegisterEngineTestClasses()
     RegisterClassCallbacks(RecordingAsset::kClassID, &RecordingAsset::RegisterClass, nullptr, nullptr, nullptr);
 }
 
-// One engine life per test (ctest runs every test in its own process): the main thread set up, the engine's
-// two halves started on a copy of the sample game's data, shut down again at the end.
+// One engine life per test: the main thread set up, the engine's two halves started on a copy of the sample game's
+// data, all shut down again at the end.
 class PlayerEngineTest : public testing::Test
 {
 protected:
@@ -153,7 +155,7 @@ protected:
         for (const char* file : {"globalgamemanagers", "globalgamemanagers.assets", "level0", "sharedassets0.assets"})
             std::filesystem::copy_file(std::filesystem::path(ORBEL_SAMPLE_DATA) / file, m_Folder / file);
 
-        PlayerInitMainThread();
+        SetUpPlayerMainThread();
         SetPlayerGraphicsDevice(&m_Device);
         PlayerEngineHooks hooks;
         hooks.registerClassCallbacks = &RegisterEngineTestClasses;
@@ -169,9 +171,11 @@ protected:
         DestroyAssetFileManager();
         SetPlayerGraphicsDevice(nullptr);
         SetPlayerEngineHooks(PlayerEngineHooks());
+        // Tests that open the player's window register its class.
+        UnregisterWindowClass(kPlayerWindowClass);
+        ResetMessageQueue();
+        TearDownPlayerMainThread();
         std::filesystem::remove_all(m_Folder);
-        // The main thread's clean-up ends the memory system, which the test framework still uses: the process's
-        // end takes what is left.
     }
 
     bool StartEngine()

@@ -104,8 +104,15 @@ TEST_F(PlayerEngineTest, StartUpGivesTheDebuggerPromptThatTheScriptingRuntimeThe
     const std::string output = capture.Finish();
     unsetenv("ORBEL_GIVE_CHANCE_TO_ATTACH_DEBUGGER");
     ASSERT_TRUE(started) << output;
+    // A second run of this test in the same process (the only one here that sets the variable) sees no prompt.
+    static bool s_Shown = false;
     const std::string prompt = "You can attach a debugger now if you want";
     const size_t at = output.find(prompt);
+    if (s_Shown) {
+        EXPECT_EQ(at, std::string::npos) << output;
+        return;
+    }
+    s_Shown = true;
     ASSERT_NE(at, std::string::npos) << output;
     EXPECT_EQ(output.find(prompt, at + 1), std::string::npos) << output;
 }
@@ -614,7 +621,9 @@ TEST_F(SDLCloseTest, ClosingTheMainWindowsSDLWindowEndsTheLoop)
     PushClose(m_Other);
     PumpPlatformInput();
     WindowMessage message;
-    EXPECT_FALSE(PeekMessageA(message, nullptr, 0, 0, PM_NOREMOVE));
+    EXPECT_FALSE(PeekMessageA(message, nullptr, 0, 0, PM_NOREMOVE))
+        << "message " << message.message << " (" << message.wParam << ", " << message.lParam << ") for "
+        << (message.window == m_Window ? "the main window" : "another window");
     EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT), 1);
 
     PushClose(m_Window);

@@ -52,6 +52,8 @@ protected:
         static const bool registered = RegisterWindowClass(kWindowClass, &DefWindowProcW, 0) != 0;
         ASSERT_TRUE(registered);
     }
+    // A destroyed window of the player's procedure posts the quit.
+    void TearDown() override { ResetMessageQueue(); }
     static WindowHandle NewWindow(int width, int height)
     {
         return CreateWindowExW(0, kWindowClass, u"", 0, 0, 0, width, height, nullptr, nullptr);
@@ -72,8 +74,8 @@ TEST_F(PlayerEngineGlue, TheCoreDeviceBackBufferTakesTheScreenSizeWhileTheShellD
 
     ReportCapture log;
     SetScreenManagerWindow(small);
-    ASSERT_TRUE(shell->Create(false));
-    ASSERT_EQ(GetGfxDevice()->GetRenderer(), kGfxRendererOpenGLCore);
+    ASSERT_TRUE(shell->Create(false)) << log.Finish();
+    ASSERT_EQ(GetGfxDevice()->GetRenderer(), kGfxRendererOpenGLCore) << log.Finish();
     ASSERT_GT(ScreenManager::GetWidth(), 0);
     Size size = BackBufferSize();
     EXPECT_EQ(size.width, ScreenManager::GetWidth());
@@ -98,7 +100,7 @@ TEST_F(PlayerEngineGlue, TheCoreDeviceBackBufferTakesTheScreenSizeWhileTheShellD
     // its back buffer unsized although a screen exists.
     SetScreenManagerWindow(large);
     ASSERT_NE(InitializeGfxDevice(0), nullptr);
-    ASSERT_EQ(GetGfxDevice()->GetRenderer(), kGfxRendererOpenGLCore);
+    ASSERT_EQ(GetGfxDevice()->GetRenderer(), kGfxRendererOpenGLCore) << log.Finish();
     EXPECT_EQ(BackBufferSize().width, 0);
     EXPECT_EQ(BackBufferSize().height, 0);
     DestroyGfxDevice();
@@ -128,8 +130,8 @@ TEST_F(PlayerEngineGlue, TheCoreDeviceDrawsIntoTheScreenWindowAsLargeAsTheBackBu
 
     ReportCapture log;
     SetScreenManagerWindow(screen);
-    ASSERT_TRUE(shell->Create(false));
-    ASSERT_EQ(GetGfxDevice()->GetRenderer(), kGfxRendererOpenGLCore);
+    ASSERT_TRUE(shell->Create(false)) << log.Finish();
+    ASSERT_EQ(GetGfxDevice()->GetRenderer(), kGfxRendererOpenGLCore) << log.Finish();
     Size drawable{0, 0};
     EXPECT_EQ(CurrentDrawable(drawable), screen);
     const Size backBuffer = BackBufferSize();
@@ -141,7 +143,7 @@ TEST_F(PlayerEngineGlue, TheCoreDeviceDrawsIntoTheScreenWindowAsLargeAsTheBackBu
 
     // No screen window: the device stays on its master context.
     SetScreenManagerWindow(nullptr);
-    ASSERT_TRUE(shell->Create(false));
+    ASSERT_TRUE(shell->Create(false)) << log.Finish();
     EXPECT_NE(CurrentDrawable(drawable), screen);
     EXPECT_EQ(GetLiveGLContextCount(), contextsBefore + 1);
     shell->Destroy();
@@ -168,8 +170,8 @@ TEST_F(PlayerEngineGlue, AfterTheScreenWindowIsResizedItsDrawableAndTheBackBuffe
 
     ReportCapture log;
     SetScreenManagerWindow(screen);
-    ASSERT_TRUE(shell->Create(false));
-    ASSERT_EQ(GetGfxDevice()->GetRenderer(), kGfxRendererOpenGLCore);
+    ASSERT_TRUE(shell->Create(false)) << log.Finish();
+    ASSERT_EQ(GetGfxDevice()->GetRenderer(), kGfxRendererOpenGLCore) << log.Finish();
     ASSERT_EQ(BackBufferSize().width, 320);
 
     ASSERT_TRUE(MoveWindow(screen, 0, 0, 640, 360, true));

@@ -24,19 +24,22 @@ TEST(PlayerPluginGlue, PluginsHearTheRealDeviceAndRunItsRenderEvents)
     LocalFileSystemScope<> fileSystem;
     g_DataFolder = data.Path();
     SetDataFolderPathQuery([] { return g_DataFolder; });
+    // Plug-in names are kept for the process: each run takes a name of its own.
+    static int s_Runs = 0;
+    const std::string name = "Recorder" + std::to_string(++s_Runs);
     std::filesystem::create_directories((data / "Plugins").c_str());
-    std::filesystem::copy_file(ORBEL_PLUGIN_RECORDER, (data / "Plugins/Recorder.so").c_str());
+    std::filesystem::copy_file(ORBEL_PLUGIN_RECORDER, (data / ("Plugins/" + name + ".so")).c_str());
     TestCommandLine commandLine;
     commandLine.Use({"-force-glcore"});
     InstallPlayerEngineServices();
     ReportCapture log;
 
     void* module = nullptr;
-    FindAndLoadPlugin("Recorder", &module);
+    FindAndLoadPlugin(name.c_str(), &module);
     ASSERT_NE(module, nullptr);
     PlayerGraphicsDevice* shell = GetPlayerGraphicsDevice();
-    ASSERT_TRUE(shell->Create(false));
-    ASSERT_EQ(GetGfxDevice()->GetRenderer(), kGfxRendererOpenGLCore);
+    ASSERT_TRUE(shell->Create(false)) << log.Finish();
+    ASSERT_EQ(GetGfxDevice()->GetRenderer(), kGfxRendererOpenGLCore) << log.Finish();
     GetGfxDevice()->IssuePluginEvent(7);
     shell->Destroy();
     const std::string calls = reinterpret_cast<const char* (*)()>(dlsym(module, "FixtureLog"))();

@@ -9,11 +9,12 @@
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/Image.h"
 #include "Runtime/GfxDevice/TextureFormats.h"
+#include "Runtime/Mono/Tests/Support/FreshRuntime.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
-#include "Runtime/Player/TimeManager.h"
 #include "Runtime/Player/Tests/Support/SampleOnGLCore.h"
+#include "Runtime/Player/TimeManager.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Textures/ImageCodecs.h"
 #include "Runtime/UI/Canvas.h"
@@ -429,6 +430,8 @@ void ReadFrame()
 
 TEST(PlayerSampleFrame, TheSampleCameraRendersItsLitSceneWithoutAWindow)
 {
+    // The sample's scripts start the managed runtime.
+    REQUIRE_FRESH_RUNTIME();
     ReportCapture log;
     SampleOnGLCore sample;
     ASSERT_TRUE(sample.Start(ORBEL_SAMPLE_DATA)) << sample.failure;

@@ -205,6 +205,7 @@ TEST_F(PlayerSettingsTest, DefaultCursorNeedsAGraphicsDeviceAndALoadMode)
     static std::vector<std::string> s_Calls;
     static bool s_HasDevice = false;
     s_Calls.clear();
+    s_HasDevice = false;
     DefaultCursorHooks hooks;
     hooks.hasGfxDevice = [] { return s_HasDevice; };
     hooks.setDefaultCursor = [](int texture, float x, float y) {

@@ -10,6 +10,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerMain.h"
 #include "Runtime/Player/Program/EngineGlue.h"
+#include "Runtime/Player/Tests/Support/PlayerMainThreadScope.h"
 
 class SampleOnGLCore
 {
@@ -18,7 +19,7 @@ public:
     bool Start(const char* dataFolder)
     {
         m_CommandLine.Use({"-force-glcore"});
-        PlayerInitMainThread();
+        SetUpPlayerMainThread();
         InstallPlayerEngineServices();
         GetPlayerShellState() = PlayerShellState();
         ResetPlayerLoopState();
@@ -39,8 +40,11 @@ public:
     void Stop()
     {
         PlayerRequestQuit(false);
+        DestroyMainWindow();
         PlayerShutdown();
         UnloadManagedRuntime();
+        UnregisterWindowClass(kPlayerWindowClass);
+        TearDownPlayerMainThread();
     }
 
     const char* failure = "";

@@ -71,7 +71,7 @@ PluginDeviceHooks RecordingHooks()
 }
 
 // A data folder whose "Plugins" folder holds copies of the recording plug-in. Plug-in names are kept for the
-// process, so every test uses names of its own.
+// process, so every test, and every run of it, uses names of its own (Name).
 class PluginLoader : public testing::Test
 {
 protected:
@@ -102,7 +102,11 @@ protected:
     {
         return reinterpret_cast<const char* (*)()>(dlsym(module, "FixtureLog"))();
     }
+    std::string Name(const char* base) const { return base + m_Run; }
+    std::string PluginFile(const char* base) const { return "Plugins/" + Name(base) + ".so"; }
 
+    static inline int s_Runs = 0;
+    const std::string m_Run = std::to_string(++s_Runs);
     TemporaryFolder m_Folder;
     LocalFileSystemScope<> m_FileSystem;
 };
@@ -125,16 +129,17 @@ TEST_F(PluginLoader, NamesResolveInsideThePluginFolderOnly)
 
 TEST_F(PluginLoader, ALibraryIsRegisteredOnceAndToldOfTheDevice)
 {
-    AddPlugin("Plugins/Twice.so");
+    const std::string file = PluginFile("Twice");
+    AddPlugin(file.c_str());
     SetPluginDeviceHooks(RecordingHooks());
     const int before = GetPluginCount();
     // The same file opened here first gives the same module: the hooks' notes go into its log from the start.
-    g_Module = dlopen((m_Folder / "Plugins/Twice.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    g_Module = dlopen((m_Folder / file.c_str()).c_str(), RTLD_NOW | RTLD_LOCAL);
     void* module = nullptr;
-    EXPECT_EQ(EngineString(FindAndLoadPlugin("Twice", &module)), m_Folder / "Plugins/Twice.so");
+    EXPECT_EQ(EngineString(FindAndLoadPlugin(Name("Twice").c_str(), &module)), m_Folder / file.c_str());
     ASSERT_EQ(module, g_Module);
     void* again = nullptr;
-    FindAndLoadPlugin("Twice", &again);
+    FindAndLoadPlugin(Name("Twice").c_str(), &again);
     EXPECT_EQ(again, module);
     EXPECT_EQ(GetPluginCount(), before + 1);
     // Off the device's thread the device is owned for the load; the GL core renderer forgets its state.
@@ -143,7 +148,11 @@ TEST_F(PluginLoader, ALibraryIsRegisteredOnceAndToldOfTheDevice)
     IssuePluginRenderEvent(5);
     g_HasDevice = false;
     IssuePluginRenderEvent(6);
-    EXPECT_NE(Log(module).find("release\nbefore\nrender 5\nafter\n"), std::string::npos) << Log(module);
+    // Each registered plug-in is bracketed by the device's calls, those loaded earlier in the process first.
+    const std::string log = Log(module);
+    const size_t loaded = log.find("device set 17 0\nrelease\n");
+    ASSERT_NE(loaded, std::string::npos) << log;
+    EXPECT_NE(log.find("before\nrender 5\nafter\n", loaded), std::string::npos) << log;
     EXPECT_EQ(Log(module).find("render 6"), std::string::npos);
 
     void* definitions = nullptr;
@@ -166,14 +175,14 @@ TEST_F(PluginLoader, UnresolvedNamesLoadNothing)
 
 TEST_F(PluginLoader, PreloadedPluginsHearOfTheNullRendererFirst)
 {
-    AddPlugin("Plugins/Early.so");
-    AddPlugin("Plugins/Other.so");
+    AddPlugin(PluginFile("Early").c_str());
+    AddPlugin(PluginFile("Other").c_str());
     g_HasDevice = false;
     SetPluginDeviceHooks(RecordingHooks());
-    const EngineString names[] = {"Early", "Missing", "Other"};
+    const EngineString names[] = {Name("Early").c_str(), Name("Missing").c_str(), Name("Other").c_str()};
     LoadPreloadedPlugins(names, 3);
     void* early = nullptr;
-    FindAndLoadPlugin("Early", &early);
+    FindAndLoadPlugin(Name("Early").c_str(), &early);
     ASSERT_NE(early, nullptr);
     SendDeviceEventToPlugins(&g_RendererKind, 17, 0);
     // One initialise per preloaded name, then the real device's.
@@ -182,30 +191,35 @@ TEST_F(PluginLoader, PreloadedPluginsHearOfTheNullRendererFirst)
 
 TEST_F(PluginLoader, LibrariesForAnotherMachineAreNamed)
 {
-    WriteTextFile(m_Folder / "Plugins/Old32.so", Elf32Header(kELFMachineI386));
-    WriteTextFile(m_Folder / "Plugins/Windows.so", PEImage(0x8664));
+    WriteTextFile(m_Folder / PluginFile("Old32").c_str(), Elf32Header(kELFMachineI386));
+    WriteTextFile(m_Folder / PluginFile("Windows").c_str(), PEImage(0x8664));
     std::string broken;
     {
         std::string whole = ReadWholeFile(ORBEL_PLUGIN_RECORDER);
         broken = whole.substr(0, 200);
     }
-    WriteTextFile(m_Folder / "Plugins/Broken.so", broken);
+    WriteTextFile(m_Folder / PluginFile("Broken").c_str(), broken);
     const std::string folder = (m_Folder / "Plugins/").c_str();
     struct Case
     {
-        const char* name;
+        std::string name;
         std::string message;
     } cases[] = {
-        {"Old32", "Failed to load '" + folder + "Old32.so', expected 64 bit architecture (EM_X86_64), but was EM_386. "
-                  "You must recompile your plugin for 64 bit architecture."},
-        {"Windows", "Failed to load '" + folder + "Windows.so', expected 64 bit architecture (EM_X86_64), but was "
-                    "IMAGE_FILE_MACHINE_AMD64. You must recompile your plugin for 64 bit architecture."},
-        {"Broken", "Failed to load '" + folder + "Broken.so' with error '" + folder + "Broken.so: "},
+        {Name("Old32"), "Failed to load '" + folder + Name("Old32") +
+                            ".so', expected 64 bit architecture (EM_X86_64), "
+                            "but was EM_386. You must recompile your plugin for 64 bit architecture."},
+        {Name("Windows"),
+         "Failed to load '" + folder + Name("Windows") +
+             ".so', expected 64 bit architecture "
+             "(EM_X86_64), but was IMAGE_FILE_MACHINE_AMD64. You must recompile your plugin for 64 bit "
+             "architecture."},
+        {Name("Broken"),
+         "Failed to load '" + folder + Name("Broken") + ".so' with error '" + folder + Name("Broken") + ".so: "},
     };
     for (const Case& c : cases) {
         ReportCapture capture;
         void* module = nullptr;
-        FindAndLoadPlugin(c.name, &module);
+        FindAndLoadPlugin(c.name.c_str(), &module);
         EXPECT_EQ(module, nullptr);
         EXPECT_TRUE(capture.Contains(c.message)) << capture.Finish();
     }

@@ -1,5 +1,6 @@
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Foundation/Strings/FastPropertyName.h"
+#include "Runtime/Foundation/Tests/Support/PropertyNameTableScope.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Renderers/Tests/Support/RendererFixture.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -139,17 +140,13 @@ class RendererMaterials : public RendererTest
 protected:
     void SetUp() override
     {
-        InitializeFastPropertyNames();
         RendererTest::SetUp();
         RegisterMaterialClassCallbacks();
         RegisterAllClasses();
         Material::InitializeClass();
     }
-    void TearDown() override
-    {
-        RendererTest::TearDown();
-        CleanupFastPropertyNames();
-    }
+
+    PropertyNameTableScope m_Names;
 };
 } // namespace
 

@@ -41,9 +41,11 @@ class RendererTest : public ObjectModelTest
 protected:
     void SetUp() override
     {
-        // The process's start-up table runs once; its node scene serves every test.
+        // The process's start-up table runs once; its node scene serves every test. Other fixtures drop the scene
+        // at their end, and the table makes an entry only once: the scene is made again here.
         if (!GetRendererNodeScene())
             RunStartupCreateCallbacks();
+        CreateProcessRendererNodeScene();
         ObjectModelTest::SetUp();
         RegisterRendererClassCallbacks();
         RegisterMeshClassCallbacks();

@@ -1,7 +1,13 @@
+#include "Runtime/Foundation/Tests/Support/PropertyNameTableScope.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Textures/Tests/Support/RenderTextureFixture.h"
 
-using RenderTextureShaderPropertyTest = RenderTextureTest;
+// With the name table: the test makes local names.
+class RenderTextureShaderPropertyTest : public RenderTextureTest
+{
+protected:
+    PropertyNameTableScope m_Names;
+};
 
 TEST_F(RenderTextureShaderPropertyTest, GlobalPropertyTakesTheTextureWithItsScaleAndOffset)
 {

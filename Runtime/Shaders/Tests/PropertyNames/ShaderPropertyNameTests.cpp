@@ -11,6 +11,9 @@ namespace {
 FastPropertyName g_Color("_Color");
 FastPropertyName g_LightColor("orbel_LightColor0");
 FastPropertyName g_Glossiness("_Glossiness");
+// What they held right after; an earlier test of the process (or an earlier run of the one below) built a table.
+const bool g_StaticsWaited = !HasPropertyNameTable() && !g_Color.IsValid() && !g_LightColor.IsValid() &&
+                             !g_Glossiness.IsValid() && std::string(g_Color.GetName()) == "<noninit>";
 
 class PropertyNames : public testing::Test
 {
@@ -28,13 +31,18 @@ protected:
 
 TEST(PropertyNamesBeforeStartup, StaticsReadUnsetUntilTheTableIsBuilt)
 {
-    EXPECT_FALSE(HasPropertyNameTable());
-    EXPECT_EQ(g_Color.GetIndex(), -1);
-    EXPECT_STREQ(g_Color.GetName(), "<noninit>");
+    EXPECT_TRUE(g_StaticsWaited);
+    ASSERT_FALSE(HasPropertyNameTable());
     EXPECT_EQ(GetFastPropertyIndex("_Color"), -1) << "no lookups before start-up";
+    // Queued statics keep their indices when a table goes: a table built earlier in the process (by an earlier test,
+    // or an earlier run of this one) gave them indices that are never handed out again.
+    const int earlier = g_Color.GetIndex();
     InitializeFastPropertyNames();
-    EXPECT_EQ(g_Color.GetIndex(), 0);
-    EXPECT_EQ(g_Glossiness.GetIndex(), 1) << "built-in names take no ordinary index";
+    if (earlier == -1)
+        EXPECT_EQ(g_Color.GetIndex(), 0);
+    else
+        EXPECT_GT(g_Color.GetIndex(), earlier);
+    EXPECT_EQ(g_Glossiness.GetIndex(), g_Color.GetIndex() + 1) << "built-in names take no ordinary index";
     EXPECT_EQ(static_cast<uint32_t>(g_LightColor.GetIndex()), kBuiltinVectorParamFlag | kShaderVecLightColor0);
     CleanupFastPropertyNames();
 }
