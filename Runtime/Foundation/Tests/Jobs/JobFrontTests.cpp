@@ -265,10 +265,12 @@ struct SleepingJob
     std::atomic<bool> started{false};
 };
 
-void SleepTwoMilliseconds(void* userData)
+// Long enough that the fixed cost of going to sleep and waking (about 0.1 ms under the address sanitizer) stays
+// far below the tenth of the wait the test allows; a spinning wait would still use all of it.
+void SleepTwentyMilliseconds(void* userData)
 {
     static_cast<SleepingJob*>(userData)->started.store(true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 } // namespace
 
@@ -279,10 +281,10 @@ TEST_F(JobSystemTest, MainThreadWaitBlocksWhileTheJobRunsElsewhere)
     StartJobSystem(2);
     double waitCpu = 0;
     double waitWall = 0;
-    for (int round = 0; round < 40; ++round) {
+    for (int round = 0; round < 10; ++round) {
         SleepingJob job;
         JobTicket ticket;
-        SubmitJob(ticket, &SleepTwoMilliseconds, &job);
+        SubmitJob(ticket, &SleepTwentyMilliseconds, &job);
         ASSERT_TRUE(PollFor([&] { return job.started.load(); }));
         const double cpu = ClockSeconds(CLOCK_THREAD_CPUTIME_ID);
         const double wall = WallSeconds();
