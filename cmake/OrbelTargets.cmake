@@ -209,10 +209,6 @@ function(_orbel_add_test_program target labels sources deps)
         return()
     endif()
     add_executable(${target} ${sources})
-    # A test program compiles as one unit: its files share most of their headers and the test framework's
-    # templates, which a unit per eight files parsed and generated again; one unit takes about half the processor
-    # time. Names a test file keeps to itself go in a namespace of its own (or an unnamed one inside it).
-    set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE 0)
     target_link_libraries(${target} PRIVATE ${deps} OrbelTestMain GTest::gtest GTest::gmock)
     orbel_warnings(${target})
     # The code under test keeps the flavour's optimisation; the tests' own code, mostly expanded assertion macros,
