@@ -661,6 +661,7 @@ void ForwardLoopRun::Draw(bool clearTarget, int cameraSetupFlags)
     Camera& camera = m_Loop.GetCamera();
 
     ClearShadowKeywords(global);
+    PublishLightmapDecodeValues(global);
     const bool scissorWasOn = device.IsScissorEnabled();
     RectInt savedScissor;
     device.GetScissorRect(&savedScissor);

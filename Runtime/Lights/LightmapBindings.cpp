@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Shaders/ShaderKeywordMap.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 namespace {
 LightmapBindingSourceQuery g_LightmapBindingSourceQuery = nullptr;
@@ -122,4 +123,15 @@ void SetupObjectLightmaps(uint16_t bakedIndex, uint16_t realtimeIndex, ShaderPas
         return;
     SetupObjectLightmaps(GetLightmapBindingSource(), bakedIndex, realtimeIndex, context.globalKeywords,
                          GetGfxDevice()->GetBuiltinParamValues());
+}
+
+void PublishLightmapDecodeValues(ShaderPassContext& context)
+{
+    const LightmapBindingSource* source = GetLightmapBindingSource();
+    if (!source)
+        return;
+    static const FastPropertyName s_LightmapHDR("orbel_Lightmap_HDR");
+    static const FastPropertyName s_DynamicLightmapHDR("orbel_DynamicLightmap_HDR");
+    context.globalProperties.SetVector(s_LightmapHDR, source->lightmapDecodeValues);
+    context.globalProperties.SetVector(s_DynamicLightmapHDR, source->dynamicLightmapDecodeValues);
 }

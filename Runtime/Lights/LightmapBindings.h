@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/Foundation/Math/Vector4f.h"
+
 #include <cstdint>
 
 class BuiltinShaderParamValues;
@@ -33,6 +35,9 @@ struct LightmapBindingSource
     int lightmapCount = 0;
     const RealtimeLightmapTextures* realtimeLightmaps = nullptr;
     int realtimeLightmapCount = 0;
+    // HDR decode constants of the baked and the real-time lightmaps, published before drawing.
+    Vector4f lightmapDecodeValues = Vector4f(1.0f, 0.01f, 0.0f, 0.0f);
+    Vector4f dynamicLightmapDecodeValues = Vector4f(5.0f, 1.0f / 2.2f, 0.0f, 0.0f);
 
     LightmapTexturePair GetLightmap(int index) const;
     RealtimeLightmapTextures GetRealtimeLightmap(int index) const;
@@ -54,3 +59,6 @@ void SetupObjectLightmaps(const LightmapBindingSource* source, uint16_t bakedInd
                           KeywordMask& keywords, BuiltinShaderParamValues& values);
 // The same with the installed source, into the pass context's keywords and the current device's built-ins.
 void SetupObjectLightmaps(uint16_t bakedIndex, uint16_t realtimeIndex, ShaderPassContext& context);
+// The installed source's decode constants as the global vectors "orbel_Lightmap_HDR" and
+// "orbel_DynamicLightmap_HDR" of the pass context; nothing without a source.
+void PublishLightmapDecodeValues(ShaderPassContext& context);

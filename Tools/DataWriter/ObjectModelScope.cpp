@@ -4,6 +4,7 @@
 #include "Runtime/Camera/CameraRenderList.h"
 #include "Runtime/Foundation/Strings/CommonStringTable.h"
 #include "Runtime/Foundation/Strings/FastPropertyName.h"
+#include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/Lights/Light.h"
 #include "Runtime/Lights/RenderSettings.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -47,6 +48,7 @@ ObjectModelScope::ObjectModelScope()
     RegisterCameraClassCallbacks();
     RegisterLightClassCallbacks();
     RegisterRenderSettingsClassCallbacks();
+    RegisterLightmapSettingsClassCallbacks();
     RegisterRendererClassCallbacks();
     RegisterMeshRendererClassCallbacks();
     RegisterPhysicsClassCallbacks();

@@ -69,6 +69,33 @@ public:
     virtual int GetOutputDriverCount() = 0;
 };
 
+// The real-time GI run time as the lightmap settings reach it when scenes come and go; absent until the run time
+// exists. A scene is named by its handle.
+class GIModuleInterface
+{
+public:
+    virtual ~GIModuleInterface() = default;
+    // A scene's objects are loaded and its lightmap settings merged or made current.
+    virtual void SceneLoaded(int /*sceneHandle*/) {}
+    // The merged scene mapping lost a scene: the run time drops what it no longer lists.
+    virtual void UpdateScene(const char* /*folderPath*/) {}
+};
+
+// The terrain module's table, as far as the lightmap settings renumber terrains' lightmap indices with the
+// renderers'. An index is renumbered only when it is not reserved (0xFFFE, 0xFFFF).
+class TerrainModuleInterface
+{
+public:
+    virtual ~TerrainModuleInterface() = default;
+    // Every live terrain: indices from the first ones on move by the deltas (a first index of -1 moves none).
+    virtual void ShiftLightmapIndices(int /*firstBaked*/, int /*bakedDelta*/, int /*firstRealtime*/,
+                                      int /*realtimeDelta*/)
+    {
+    }
+    // The terrains among a freshly loaded scene's objects (an AwakeFromLoadQueue) move by the offsets.
+    virtual void OffsetLightmapIndices(void* /*loadedObjects*/, int /*bakedOffset*/, int /*realtimeOffset*/) {}
+};
+
 // The text module's table: other modules lay out and measure text through it without linking to fonts. The
 // cached-text operations answer nothing until the text module caches laid-out text.
 class Font;

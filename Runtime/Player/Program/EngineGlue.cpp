@@ -10,6 +10,8 @@
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Math/ActiveColorSpace.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
+#include "Runtime/GI/LightmapSettings.h"
+#include "Runtime/GI/Scripting/LightmapScriptBindings.h"
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -374,6 +376,7 @@ void RegisterModuleClassCallbacks()
     RegisterSkyboxClassCallbacks();
     RegisterLightClassCallbacks();
     RegisterRenderSettingsClassCallbacks();
+    RegisterLightmapSettingsClassCallbacks();
     RegisterRendererClassCallbacks();
     RegisterMeshRendererClassCallbacks();
     RegisterPhysicsClassCallbacks();
@@ -413,6 +416,7 @@ void InstallPlayerEngineServices()
     AddInternalCallRegistration(&RegisterInputBindings);
     AddInternalCallRegistration(&RegisterParticleSystemScriptBindings);
     AddInternalCallRegistration(&RegisterMeshScriptBindings);
+    AddInternalCallRegistration(&RegisterLightmapScriptBindings);
     AddInternalCallRegistration(&RegisterPlayerApplicationBindings);
     EngineEventCallbacks::Get().graphicsInitialized.Unregister(&CreateGraphicsTextures);
     EngineEventCallbacks::Get().graphicsInitialized.Register(&CreateGraphicsTextures);

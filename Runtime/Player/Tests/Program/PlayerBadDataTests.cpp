@@ -42,6 +42,28 @@ constexpr int kGateRaiseClip = 4;
 constexpr int kGateController = 5;
 // The gate's avatar lies in the scene, beside the hierarchy it is built from.
 constexpr int kGateAvatar = 7809;
+// The scene's lightmap settings and the renderer of "Block 1", which they light.
+constexpr int kLightmapSettings = 7960;
+constexpr int kBlockRenderer = 5153;
+
+// A real-time GI mapping whose only system's renderer run passes the end and whose renderer names system 40.
+void SpoilSceneMapping(const fs::path&, rapidjson::Document& scene)
+{
+    auto& allocator = scene.GetAllocator();
+    rapidjson::Value renderer(rapidjson::kObjectType);
+    renderer.AddMember("renderer", Reference(scene, kBlockRenderer), allocator);
+    renderer.AddMember("systemId", 40, allocator);
+    rapidjson::Value system(rapidjson::kObjectType);
+    system.AddMember("rendererIndex", 0, allocator);
+    system.AddMember("rendererSize", 5, allocator);
+    rapidjson::Value atlas(rapidjson::kObjectType);
+    atlas.AddMember("atlasSize", 4, allocator);
+    rapidjson::Value mapping(rapidjson::kObjectType);
+    mapping.AddMember("m_Renderers", rapidjson::Value(rapidjson::kArrayType).PushBack(renderer, allocator), allocator);
+    mapping.AddMember("m_Systems", rapidjson::Value(rapidjson::kArrayType).PushBack(system, allocator), allocator);
+    mapping.AddMember("m_SystemAtlases", rapidjson::Value(rapidjson::kArrayType).PushBack(atlas, allocator), allocator);
+    SetField(scene, kLightmapSettings, "m_EnlightenSceneMapping", std::move(mapping));
+}
 
 void SetFather(rapidjson::Document& scene, int64_t transform, int64_t father)
 {
@@ -595,6 +617,12 @@ const BadDataCase kBadDataCases[] = {
      "level0",
      "-batchmode -nolog",
      {"Keeper's view comes from no main camera"}},
+    // The mapping's records are dropped with one error naming the settings; the lightmaps still bind.
+    {"LightmapMappingPastItsArrays", SpoilSceneMapping, "level0", "-batchmode -nolog",
+     {"GI scene mapping", "outside its arrays"}},
+    {"LightmapMappingPastItsArraysKeepsTheLightmaps", SpoilSceneMapping, "level0", "-batchmode -nolog",
+     {"Lightmaps 1 (mode 1), Block 1 uses lightmap 0"},
+     true},
     {"LogFileOptionNamesAFifo",
      [](const fs::path& folder, rapidjson::Document&) { MakeFifo(folder / "player-log.fifo"); },
      nullptr,

@@ -1,0 +1,89 @@
+#include "Runtime/GI/Scripting/LightmapScriptBindings.h"
+
+#include "Runtime/GI/LightmapSettings.h"
+#include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/MonoEntryPoints.h"
+#include "Runtime/Mono/ScriptingBindings.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Renderers/Renderer.h"
+
+#include <cstdint>
+
+namespace {
+// A managed reference field of a managed object; the wrapper of the texture, or null.
+void SetTextureField(MonoObject* element, MonoClass* klass, const char* name, const PPtr<Texture2D>& texture)
+{
+    if (MonoClassField* field = Mono().mono_class_get_field_from_name(klass, name))
+        Mono().mono_field_set_value(element, field, ScriptingWrapperForInstanceID(texture.GetInstanceID()));
+}
+
+// A new LightmapData array with the active settings' lightmaps; empty without settings.
+MonoArray* LightmapSettings_get_lightmaps()
+{
+    MonoClass* klass = GetScriptingClass(kEngineAssemblyName, "OrbelEngine", "LightmapData");
+    if (!klass)
+        return nullptr;
+    const LightmapSettings* settings = LightmapSettings::Instance();
+    const size_t count = settings ? settings->GetLightmaps().size() : 0;
+    MonoEntryPoints& mono = Mono();
+    MonoArray* array = mono.mono_array_new(mono.mono_domain_get(), klass, count);
+    if (!array)
+        return nullptr;
+    for (size_t index = 0; index < count; ++index) {
+        const LightmapData& data = settings->GetLightmaps()[index];
+        MonoObject* element = mono.mono_object_new(mono.mono_domain_get(), klass);
+        if (!element)
+            return nullptr;
+        SetTextureField(element, klass, "m_Light", data.m_Lightmap);
+        SetTextureField(element, klass, "m_Dir", data.m_IndirectLightmap);
+        mono.mono_gc_wbarrier_generic_store(mono.mono_array_addr_with_size(array, sizeof(MonoObject*), index), element);
+    }
+    return array;
+}
+
+int32_t LightmapSettings_get_lightmapsMode()
+{
+    const LightmapSettings* settings = LightmapSettings::Instance();
+    return settings ? settings->GetLightmapsMode() : 1;
+}
+
+void LightmapSettings_set_lightmapsMode(int32_t mode)
+{
+    if (mode < 0 || mode > 2)
+        RaiseArgumentException("Invalid value for lightmaps mode");
+    if (LightmapSettings* settings = LightmapSettings::Instance())
+        settings->SetLightmapsMode(mode);
+}
+
+int32_t Renderer_get_lightmapIndex(MonoObject* self)
+{
+    return ScriptingThis<Renderer>(self).GetLightmapIndex(0);
+}
+
+int32_t Renderer_get_realtimeLightmapIndex(MonoObject* self)
+{
+    return ScriptingThis<Renderer>(self).GetLightmapIndex(1);
+}
+
+const char* const kLightmapScriptNames[] = {
+    "OrbelEngine.LightmapSettings::get_lightmaps",     "OrbelEngine.LightmapSettings::get_lightmapsMode",
+    "OrbelEngine.LightmapSettings::set_lightmapsMode", "OrbelEngine.Renderer::get_lightmapIndex",
+    "OrbelEngine.Renderer::get_realtimeLightmapIndex", nullptr,
+};
+
+const void* const kLightmapScriptFunctions[] = {
+    InternalCallEntry(&LightmapSettings_get_lightmaps),     InternalCallEntry(&LightmapSettings_get_lightmapsMode),
+    InternalCallEntry(&LightmapSettings_set_lightmapsMode), InternalCallEntry(&Renderer_get_lightmapIndex),
+    InternalCallEntry(&Renderer_get_realtimeLightmapIndex),
+};
+static_assert(sizeof(kLightmapScriptNames) / sizeof(kLightmapScriptNames[0]) ==
+                  sizeof(kLightmapScriptFunctions) / sizeof(kLightmapScriptFunctions[0]) + 1,
+              "one function per name");
+} // namespace
+
+void RegisterLightmapScriptBindings()
+{
+    RegisterInternalCallFamily(kLightmapScriptNames, kLightmapScriptFunctions);
+}
