@@ -12,6 +12,7 @@
 #include "Runtime/Animation/Assets/AnimatorController.h"
 #include "Runtime/Animation/Assets/Avatar.h"
 #include "Runtime/Animation/Components/Animator.h"
+#include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -829,10 +830,11 @@ bool FillFields(DescribedObject& described, DescribedResources* resources, const
         error = path + "fields: the object did not read back its data";
         return false;
     }
-    // A clip's or a particle system's reader clamps or drops what it refuses, and a cut object cannot be read back
-    // at all: those keep the bytes as encoded, so a bad-data fixture keeps the damage it describes.
+    // A clip's, a particle system's or lightmap settings' reader clamps or drops what it refuses, and a cut object
+    // cannot be read back at all: those keep the bytes as encoded, so a bad-data fixture keeps the damage it
+    // describes.
     if (object.GetClassID() == AnimationClip::kClassID || object.GetClassID() == ParticleSystem::kClassID ||
-        !cutAt.empty()) {
+        object.GetClassID() == LightmapSettings::kClassID || !cutAt.empty()) {
         described.storesEncoded = true;
         described.encoded = encoder.Output();
         if (!cutAt.empty())
