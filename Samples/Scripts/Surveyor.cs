@@ -18,7 +18,7 @@ namespace Sample
             try {
                 LightmapSettings.lightmapsMode = (LightmapsMode)3;
             } catch (ArgumentException refused) {
-                Debug.Log("Surveyor was refused lightmaps mode 3 (" + refused.Message + "), mode stays " +
+                Debug.Log("Surveyor cannot set lightmaps mode 3 (" + refused.Message + "), mode stays " +
                           (int)LightmapSettings.lightmapsMode, this);
             }
         }

@@ -20,7 +20,7 @@ TEST_F(PlayerLightmapTest, TheSampleSurveyorSeesTheSceneLightmapAndIsRefusedAnUn
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_NE(result.output.find("Lightmaps 1 (mode 1), Block 1 uses lightmap 0\n"), std::string::npos)
         << result.output;
-    EXPECT_NE(result.output.find("Surveyor was refused lightmaps mode 3 (Invalid value for lightmaps mode), mode "
+    EXPECT_NE(result.output.find("Surveyor cannot set lightmaps mode 3 (Invalid value for lightmaps mode), mode "
                                  "stays 1\n"),
               std::string::npos)
         << result.output;
