@@ -12,10 +12,14 @@ add_compile_options(-mcx16)
 # calls inside a file; our libraries are static and never interposed.
 add_compile_options(-fno-semantic-interposition)
 
-# The sanitizer flavours exist to run the tests under the checkers: -O1, as the sanitizers recommend, and line
-# tables only (all a report needs) about halve their compile time.
+# Line tables only (-g1) outside debug builds: file and line of every frame are all a backtrace or a sanitizer
+# report needs, and full debug information took a third of an optimised library's compile time. The sanitizer
+# flavours exist to run the tests under the checkers: -O1, as the sanitizers recommend.
+if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    add_compile_options(-g1)
+endif()
 if(ORBEL_SANITIZE)
-    add_compile_options(-O1 -g1)
+    add_compile_options(-O1)
 endif()
 
 if(ORBEL_SANITIZE STREQUAL "address")
@@ -212,10 +216,10 @@ function(_orbel_add_test_program target labels sources deps)
     target_link_libraries(${target} PRIVATE ${deps} OrbelTestMain GTest::gtest GTest::gmock)
     orbel_warnings(${target})
     # The code under test keeps the flavour's optimisation; the tests' own code, mostly expanded assertion macros,
-    # compiles about twice as fast at -Og and runs no slower in any way that matters. Line tables (-g1) are all a
-    # failing test's backtrace needs; full debug information of the expanded macros costs a fifth of the compile.
+    # is not optimised: a test program's unit compiles in about 70% of the time it takes at -Og, and the tests run
+    # no slower in any way that matters.
     if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
-        target_compile_options(${target} PRIVATE -Og -g1)
+        target_compile_options(${target} PRIVATE -O0)
     endif()
     if(ORBEL_GROUP_TESTS)
         _orbel_add_grouped_tests(${target} "${labels}")
