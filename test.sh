@@ -14,7 +14,10 @@ build_flavour=$flavour
 [ "$flavour" = fuzz-replay ] && build_flavour=fuzz
 [ "$flavour" = mutate ] && build_flavour=${2:-plain}
 dir=$("$top/scripts/build.sh" "$build_flavour")
-jobs=$(nproc)
+# Half as many tests again as cores: many tests spend much of their time waiting on a player they started, and
+# with one per core two cores stayed a third idle.
+cores=$(nproc)
+jobs=$((cores + (cores + 1) / 2))
 # The leak checker's record of dynamic TLS blocks guesses a block's bounds from a header that the C library no
 # longer writes: a shared library's block that happens to start 16 bytes into a page gets a made-up range, and
 # the exit-time scan faults on it now and then (seen at the player's exit on the OpenGL core device, about one
