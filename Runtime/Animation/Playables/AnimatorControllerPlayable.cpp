@@ -86,6 +86,7 @@ void AnimatorControllerPlayable::Rebind()
     }
     ReleaseControllerMemory();
     m_Constant = m_Controller ? m_Controller->GetAsset() : nullptr;
+    m_ConstantGeneration = m_Controller ? m_Controller->GetAssetGeneration() : 0;
     if (m_Constant) {
         BlobAllocator& allocator = GetAllocator();
         m_Input = CreateControllerLayerStates(*m_Constant, allocator);
@@ -101,9 +102,15 @@ void AnimatorControllerPlayable::Rebind()
     BuildPlayableGraph();
 }
 
+bool AnimatorControllerPlayable::HoldsBoundConstant() const
+{
+    return m_Controller && m_Controller->GetAsset() == m_Constant &&
+           m_Controller->GetAssetGeneration() == m_ConstantGeneration;
+}
+
 void AnimatorControllerPlayable::RebindIfConstantChanged()
 {
-    if (m_Controller && m_Controller->GetAsset() != m_Constant)
+    if (m_Controller && !HoldsBoundConstant())
         Rebind();
 }
 
@@ -263,7 +270,7 @@ void AnimatorControllerPlayable::UpdateController(float dt)
 {
     // The plan exists with the blocks, which were made for the constant of the last rebind: a controller that has
     // replaced that constant since plays nothing until it is rebound.
-    if (!m_Plan || m_Pending != kNothingPending || !m_Controller || m_Controller->GetAsset() != m_Constant)
+    if (!m_Plan || m_Pending != kNothingPending || !HoldsBoundConstant())
         return;
     const ControllerUpdatePlan& plan = *m_Plan;
     ControllerWorkspace& workspace = *m_Workspace;
