@@ -45,8 +45,9 @@ void Swap16Run(uint8_t* bytes, int64_t count)
 bool FiniteBounds(const NavMeshTileHeader& header)
 {
     for (int axis = 0; axis < 3; ++axis) {
+        // The extent too: queries measure from bmin in single precision.
         if (!std::isfinite(header.bmin[axis]) || !std::isfinite(header.bmax[axis]) ||
-            header.bmin[axis] > header.bmax[axis])
+            header.bmin[axis] > header.bmax[axis] || !std::isfinite(header.bmax[axis] - header.bmin[axis]))
             return false;
     }
     return true;

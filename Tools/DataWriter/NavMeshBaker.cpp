@@ -83,7 +83,7 @@ uint16_t Quantise(float value, float origin, float factor, bool roundUp)
 {
     const float scaled = (value - origin) * factor;
     const float rounded = roundUp ? std::ceil(scaled) : std::floor(scaled);
-    return uint16_t(std::clamp(rounded, 0.0f, 65535.0f));
+    return uint16_t(rounded > 0.0f ? (rounded < 65535.0f ? rounded : 65535.0f) : 0.0f); // NaN gives 0
 }
 
 // Median split on the longest axis; inner nodes hold the negated size of their subtree.
@@ -245,8 +245,15 @@ bool BakeNavMeshTiles(const NavMeshBakeInput& input, std::vector<dynamic_array<u
             return false;
         }
         Vector3f centre;
-        for (const Vector3f& point : polygon.points)
+        for (const Vector3f& point : polygon.points) {
+            // Tiles are numbered within +-2^24 (the mesh's own range), which keeps every cell an int.
+            if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z) ||
+                std::fabs(point.x / tileSize) >= 16777216.0f || std::fabs(point.z / tileSize) >= 16777216.0f) {
+                error = where + " has a point outside the tile range";
+                return false;
+            }
             centre += point;
+        }
         centre /= float(polygon.points.size());
         const int32_t x = int32_t(std::floor(centre.x / tileSize));
         const int32_t y = int32_t(std::floor(centre.z / tileSize));
@@ -268,6 +275,10 @@ bool BakeNavMeshTiles(const NavMeshBakeInput& input, std::vector<dynamic_array<u
         BakeTile& tile = baked[found->second];
         if (tile.polys.size() == size_t(kNavMeshMaxPolysPerTile)) {
             error = where + ": tile holds 65535 polygons already";
+            return false;
+        }
+        if (tile.verts.size() + polygon.points.size() > 65535) {
+            error = where + ": tile holds too many vertices for 16-bit indices";
             return false;
         }
         NavMeshPoly poly{};
