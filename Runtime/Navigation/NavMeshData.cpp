@@ -28,3 +28,13 @@ void ConvertSwappedTileData(dynamic_array<uint8_t>& data)
     if (data.size() > size_t(INT32_MAX) || !dtNavMeshDataSwapEndian(&data[0], int32_t(data.size())))
         ReportMessage("!dtNavMeshDataSwapEndian (&data[0], data.size ())", 0, "", __LINE__, kReportError, 0);
 }
+
+dynamic_array<uint8_t> TileDataInOtherByteOrder(const dynamic_array<uint8_t>& data)
+{
+    dynamic_array<uint8_t> swapped = data;
+    // The body converts while its header still reads in this player's order.
+    if (swapped.size() >= sizeof(NavMeshTileHeader) && swapped.size() <= size_t(INT32_MAX) &&
+        dtNavMeshDataSwapEndian(&swapped[0], int32_t(swapped.size())))
+        dtNavMeshHeaderSwapEndian(&swapped[0]);
+    return swapped;
+}

@@ -124,9 +124,20 @@ private:
 // Turns a blob read in the other byte order into this player's, reporting what cannot be converted (the bytes
 // then stay as they are, and adding the tile fails later).
 void ConvertSwappedTileData(dynamic_array<uint8_t>& data);
+// A copy of a blob in the other byte order (the bytes as they are when they do not convert).
+dynamic_array<uint8_t> TileDataInOtherByteOrder(const dynamic_array<uint8_t>& data);
 
 template <typename TransferFunction> void NavMeshTileData::Transfer(TransferFunction& transfer)
 {
+    if constexpr (!TransferFunction::kIsReading) {
+        // A writer of the other byte order stores the blob in that order too; only that writer sets the flag.
+        if (transfer.HasFlag(kSwapByteOrder)) {
+            dynamic_array<uint8_t> swapped = TileDataInOtherByteOrder(m_MeshData);
+            transfer.Transfer(swapped, "m_MeshData");
+            transfer.Align();
+            return;
+        }
+    }
     transfer.Transfer(m_MeshData, "m_MeshData");
     transfer.Align();
     if constexpr (TransferFunction::kIsReading) {

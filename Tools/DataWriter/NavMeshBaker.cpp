@@ -235,13 +235,13 @@ bool BakeNavMeshTiles(const NavMeshBakeInput& input, std::vector<dynamic_array<u
     std::map<std::pair<int32_t, int32_t>, size_t> tileIndex;
     for (size_t p = 0; p < input.polygons.size(); ++p) {
         const NavMeshBakePolygon& polygon = input.polygons[p];
-        const std::string where = "polygon " + std::to_string(p);
+        const std::string where = "polygons[" + std::to_string(p) + "]";
         if (polygon.points.size() < 3 || polygon.points.size() > size_t(kNavMeshVertsPerPoly)) {
-            error = where + " has " + std::to_string(polygon.points.size()) + " points (3 to 6)";
+            error = where + ": has " + std::to_string(polygon.points.size()) + " points (3 to 6)";
             return false;
         }
         if (polygon.area > 31) {
-            error = where + " has area " + std::to_string(polygon.area) + " (0 to 31)";
+            error = where + ": has area " + std::to_string(polygon.area) + " (0 to 31)";
             return false;
         }
         Vector3f centre;
@@ -249,7 +249,7 @@ bool BakeNavMeshTiles(const NavMeshBakeInput& input, std::vector<dynamic_array<u
             // Tiles are numbered within +-2^24 (the mesh's own range), which keeps every cell an int.
             if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z) ||
                 std::fabs(point.x / tileSize) >= 16777216.0f || std::fabs(point.z / tileSize) >= 16777216.0f) {
-                error = where + " has a point outside the tile range";
+                error = where + ": has a point outside the tile range";
                 return false;
             }
             centre += point;
@@ -262,7 +262,7 @@ bool BakeNavMeshTiles(const NavMeshBakeInput& input, std::vector<dynamic_array<u
                 point.x > float(x + 1) * tileSize + kBorderTolerance ||
                 point.z < float(y) * tileSize - kBorderTolerance ||
                 point.z > float(y + 1) * tileSize + kBorderTolerance) {
-                error = where + " crosses the border of tile (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+                error = where + ": crosses the border of tile (" + std::to_string(x) + ", " + std::to_string(y) + ")";
                 return false;
             }
         }
