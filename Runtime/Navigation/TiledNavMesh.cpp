@@ -598,7 +598,8 @@ void TiledNavMesh::PushLink(int32_t& head, PolyRef target, uint8_t edge, uint8_t
 
 bool TiledNavMesh::Validate() const
 {
-    // Every link of every polygon leads to something that resolves, and links across tiles are mirrored.
+    // Every tile sits in its hash chain, every link of a polygon or connection leads to something that resolves (a
+    // connection's to the polygon its end is attached to), and the count of tiles in use holds.
     int32_t used = 0;
     for (int32_t index = 0; index < m_TileCapacity; ++index) {
         const NavMeshTile& tile = m_Tiles[index];
