@@ -141,6 +141,71 @@ TEST(TiledNavMesh, AddTileRefusesWhatItCannotReadAsAHeader)
     EXPECT_EQ(bare->AddTile(blob.data(), int32_t(blob.size()), 0, 1, nullptr), StatusFailure | StatusInvalidParam);
 }
 
+// A blob of n triangles over three vertices, each with one detail triangle, every count consistent.
+dynamic_array<uint8_t> TriangleFan(int32_t n)
+{
+    NavMeshTileHeader header{};
+    header.magic = kNavMeshMagic;
+    header.version = kNavMeshVersion;
+    header.polyCount = n;
+    header.vertCount = 3;
+    header.detailMeshCount = n;
+    header.detailTriCount = n;
+    header.bmax[0] = header.bmax[2] = 1.0f;
+    dynamic_array<uint8_t> blob;
+    blob.resize_initialized(size_t(NavMeshTileDataSize(header)));
+    std::memcpy(blob.data(), &header, sizeof(header));
+    const NavMeshTileSections at = GetNavMeshTileSections(blob.data());
+    const float verts[9] = {0, 0, 0, 0, 0, 1, 1, 0, 0};
+    std::memcpy(blob.data() + at.verts, verts, sizeof(verts));
+    for (int32_t p = 0; p < n; ++p) {
+        NavMeshPoly poly{};
+        poly.verts[1] = 1;
+        poly.verts[2] = 2;
+        poly.vertCount = 3;
+        std::memcpy(blob.data() + at.polys + size_t(p) * sizeof(poly), &poly, sizeof(poly));
+        const PolyDetail detail{0, uint32_t(p), 0, 1};
+        std::memcpy(blob.data() + at.detailMeshes + size_t(p) * sizeof(detail), &detail, sizeof(detail));
+        const uint16_t tri[4] = {0, 1, 2, 0};
+        std::memcpy(blob.data() + at.detailTris + size_t(p) * sizeof(tri), tri, sizeof(tri));
+    }
+    return blob;
+}
+
+TEST(TiledNavMesh, ATileHoldsAtMost65535Polygons)
+{
+    MeshPtr mesh = MakeMesh();
+    dynamic_array<uint8_t> most = TriangleFan(65535);
+    dynamic_array<uint8_t> tooMany = TriangleFan(65536);
+    EXPECT_EQ(mesh->AddTile(tooMany.data(), int32_t(tooMany.size()), 0, 1, nullptr),
+              StatusFailure | StatusInvalidParam);
+    PolyRef ref = 0;
+    ASSERT_EQ(mesh->AddTile(most.data(), int32_t(most.size()), 0, 1, &ref), StatusSuccess);
+    EXPECT_TRUE(mesh->IsValidPolyRef(ref | 65534));
+}
+
+// Cells next to the ends of the int range wrap instead of overflowing.
+TEST(TiledNavMesh, TilesAtTheEndsOfTheCoordinateRangeJoin)
+{
+    MeshPtr mesh = MakeMesh();
+    dynamic_array<uint8_t> last = SquareTile();
+    dynamic_array<uint8_t> first = SquareTile();
+    HeaderOf(last).x = std::numeric_limits<int32_t>::max();
+    HeaderOf(first).x = std::numeric_limits<int32_t>::min();
+    HeaderOf(first).y = std::numeric_limits<int32_t>::min();
+    EXPECT_EQ(mesh->AddTile(last.data(), int32_t(last.size()), 0, 1, nullptr), StatusSuccess);
+    EXPECT_EQ(mesh->AddTile(first.data(), int32_t(first.size()), 0, 1, nullptr), StatusSuccess);
+    const NavMeshTile* found[2];
+    EXPECT_EQ(mesh->GetNeighbourTilesAt(std::numeric_limits<int32_t>::max(), 0, 0, found, 2), 0);
+    EXPECT_EQ(mesh->GetNeighbourTilesAt(std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min(), 0,
+                                        found, 2),
+              1);
+    RecordingVisitor visitor;
+    EXPECT_EQ(mesh->QueryPolygons({0, 0, 0}, {1, 1, 1}, visitor), StatusSuccess);
+    EXPECT_TRUE(visitor.batches.empty());
+    EXPECT_TRUE(mesh->Validate());
+}
+
 TEST(TiledNavMesh, ReferencesCarrySlotSaltAndPolygon)
 {
     MeshPtr mesh = MakeMesh();
