@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Runtime/Foundation/Math/AABB.h"
 #include "Runtime/Foundation/Math/BoneInfluence.h"
 #include "Runtime/Foundation/Math/Matrix4x4f.h"
 #include "Runtime/Foundation/Math/Vector4f.h"
@@ -14,17 +13,6 @@ template <> struct SerializeTraits<Vector4f> : FloatComponentsSerializeTraits<4>
     template <typename TransferFunction> static void Transfer(Vector4f& data, TransferFunction& transfer)
     {
         TransferComponents({&data.x, &data.y, &data.z, &data.w}, transfer);
-    }
-};
-
-template <> struct SerializeTraits<AABB>
-{
-    static const char* GetTypeString() { return "AABB"; }
-    static constexpr bool kMayHoldReferences = false;
-    template <typename TransferFunction> static void Transfer(AABB& data, TransferFunction& transfer)
-    {
-        transfer.Transfer(data.m_Center, "m_Center");
-        transfer.Transfer(data.m_Extent, "m_Extent");
     }
 };
 

@@ -2,11 +2,12 @@
 
 #include "Tools/DataWriter/AnimationDescription.h"
 #include "Tools/DataWriter/AnimatorDescription.h"
-#include "Tools/DataWriter/ParticleSystemDescription.h"
 #include "Tools/DataWriter/AvatarDescription.h"
 #include "Tools/DataWriter/ClipDescription.h"
 #include "Tools/DataWriter/ControllerDescription.h"
 #include "Tools/DataWriter/FontDescription.h"
+#include "Tools/DataWriter/NavMeshDescription.h"
+#include "Tools/DataWriter/ParticleSystemDescription.h"
 
 #include "Runtime/Animation/Assets/AnimationClip.h"
 #include "Runtime/Animation/Assets/AnimatorController.h"
@@ -15,6 +16,7 @@
 #include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Navigation/NavMeshData.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/ObjectRegistry.h"
@@ -602,7 +604,7 @@ bool CreateObjects(const JsonValue& objects, std::vector<DescribedObject>& creat
         int64_t pathID = 0;
         if (!CheckMembers(entry,
                           {"pathID", "class", "scriptType", "stripped", "fields", "audio", "animation", "controller",
-                           "avatar", "animator", "particleSystem", "font", "cutAt", "tableClassID"},
+                           "avatar", "animator", "particleSystem", "font", "navMesh", "cutAt", "tableClassID"},
                           path, error) ||
             !OptionalText(entry, "class", className, path, error) ||
             !OptionalInteger(entry, "pathID", pathID, path, error))
@@ -788,9 +790,24 @@ bool DescribeFontMember(const DescribedObject& described, const std::string& pat
     return DescribeFont(font->value, static_cast<Font&>(*described.object), objectAt, path + "font.", error);
 }
 
+// A NavMeshData's "navMesh" member bakes its tiles before its "fields" are laid over them, so that a bad-data
+// fixture can edit the baked bytes.
+bool DescribeNavMeshMember(const DescribedObject& described, const std::string& path, std::string& error)
+{
+    auto navMesh = described.description->FindMember("navMesh");
+    if (navMesh == described.description->MemberEnd())
+        return true;
+    if (described.object->GetClassID() != NavMeshData::kClassID) {
+        error = path + "navMesh: only a \"NavMeshData\" has one";
+        return false;
+    }
+    return DescribeNavMesh(navMesh->value, static_cast<NavMeshData&>(*described.object), path + "navMesh.", error);
+}
+
 bool FillFields(DescribedObject& described, DescribedResources* resources, const std::string& path, std::string& error)
 {
-    if (!DescribeAnimation(described, path, error) || !DescribeFontMember(described, path, error))
+    if (!DescribeAnimation(described, path, error) || !DescribeFontMember(described, path, error) ||
+        !DescribeNavMeshMember(described, path, error))
         return false;
     rapidjson::Document merged;
     const JsonValue* fields = nullptr;
