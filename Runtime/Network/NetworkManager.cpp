@@ -3,6 +3,7 @@
 #include "Platform/PeerLayer/PeerTypes.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Utilities/TimeSinceStartup.h"
+#include "Runtime/Network/NetworkPing.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ComponentMessage.h"
 #include "Runtime/Objects/GameObject.h"
@@ -100,6 +101,10 @@ void NetworkManager::AwakeAfterLoad(int mode)
 
 void NetworkManager::PrepareForDeletion()
 {
+    m_PingThread.WaitForExit(false);
+    for (PingState* ping : m_PingQueue)
+        ping->Release();
+    m_PingQueue.clear();
     RakNetworkFactory::DestroyRakPeerInterface(m_Peer);
     m_Peer = nullptr;
     GlobalGameManager::PrepareForDeletion();
@@ -290,6 +295,18 @@ void NetworkManager::ApplicationQuitHook()
     SetMinimumAllocatableViewIDs(100);
     SetUseNat(false);
     m_MaxConnections = 0;
+    m_PingThread.WaitForExit(false);
+}
+
+void NetworkManager::StartPing(PingState* ping)
+{
+    ping->Retain();
+    if (m_PingThread.IsRunning()) {
+        m_PingQueue.push_back(ping);
+        return;
+    }
+    m_PingThread.WaitForExit(false);
+    m_PingThread.Run(&PingThreadEntry, ping);
 }
 
 // ---- settings ----
@@ -398,6 +415,11 @@ void NetworkManager::Update()
         m_PingingTargets = false;
         NetworkError("Unable to connect internally to NAT target(s), no response.");
         ReportFailedToConnect(kNATTargetUnresponsive);
+    }
+    if (!m_PingQueue.empty() && !m_PingThread.IsRunning()) {
+        m_PingThread.WaitForExit(false);
+        m_PingThread.Run(&PingThreadEntry, m_PingQueue.front());
+        m_PingQueue.pop_front();
     }
     while (m_Packet != nullptr) {
         // A time stamp (27 and eight bytes) puts the message ID at byte 9.

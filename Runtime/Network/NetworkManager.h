@@ -2,6 +2,7 @@
 
 #include "Platform/PeerLayer/BitStream.h"
 #include "Platform/PeerLayer/RakPeerInterface.h"
+#include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/Network/ViewIDBatchAllocator.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/PPtr.h"
@@ -9,11 +10,13 @@
 #include "Runtime/Serialize/SerializeTraits.h"
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
 
 class GameObject;
+class PingState;
 struct ComponentMessage;
 
 // An asset's GUID, stored as four "unsigned int" fields "data[0]" to "data[3]".
@@ -141,6 +144,12 @@ public:
     void Disconnect(int blockMs, bool resetSecurity = true);
     void CloseConnection(int playerID, bool sendNotification);
     void InitializeSecurity();
+    // Runs the ping on the ping thread now, or after the pings queued before it; the manager holds a reference
+    // until the thread is done with it.
+    void StartPing(PingState* ping);
+    size_t GetQueuedPingCount() const { return m_PingQueue.size(); }
+    // Waits until the ping thread has finished its current ping.
+    void WaitForPingThread() { m_PingThread.WaitForExit(false); }
 
     void SetIncomingPassword(const std::string& password);
     std::string GetIncomingPassword() const;
@@ -223,6 +232,8 @@ private:
     int64_t m_PingStartTime = 0;
     std::vector<bool> m_UsedScopeIndices;
     int m_MaxConnections = 0;
+    Thread m_PingThread;
+    std::deque<PingState*> m_PingQueue;
     NetworkPrefabMap m_AssetToPrefab;
     std::map<int, NetworkAssetGUID> m_PrefabToAsset;
 };

@@ -1,6 +1,7 @@
 #include "Tools/DataWriter/ObjectModelScope.h"
 
 #include "Runtime/Animation/AnimationModule.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Camera/CameraRenderList.h"
 #include "Runtime/Foundation/Strings/CommonStringTable.h"
 #include "Runtime/Foundation/Strings/FastPropertyName.h"
@@ -9,6 +10,7 @@
 #include "Runtime/Lights/RenderSettings.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Mono/MonoClasses.h"
+#include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/EventManager.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -16,7 +18,6 @@
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
-#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Player/PlayerClasses.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/SerializedFile/PreloadData.h"
@@ -55,6 +56,7 @@ ObjectModelScope::ObjectModelScope()
     RegisterAudioClassCallbacks();
     RegisterParticlesClassCallbacks();
     RegisterPhysics2DClassCallbacks();
+    RegisterNetworkClassCallbacks();
     RegisterTextClasses();
     RegisterUIClasses();
     RegisterAnimationClasses();

@@ -39,6 +39,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/Scripting/ParticleSystemScriptBindings.h"
 #include "Runtime/Physics/PhysicsManager.h"
@@ -61,13 +62,13 @@
 #include "Runtime/Shaders/CompiledSubProgram.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
-#include "Runtime/Text/TextModule.h"
-#include "Runtime/UI/UIModule.h"
 #include "Runtime/Shaders/ShaderPropertyResolve.h"
+#include "Runtime/Text/TextModule.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TemporaryRenderTexturePool.h"
 #include "Runtime/Textures/Texture.h"
+#include "Runtime/UI/UIModule.h"
 
 #include <string>
 
@@ -383,6 +384,7 @@ void RegisterModuleClassCallbacks()
     RegisterAudioClassCallbacks();
     RegisterParticlesClassCallbacks();
     RegisterPhysics2DClassCallbacks();
+    RegisterNetworkClassCallbacks();
     RegisterTextClasses();
     RegisterUIClasses();
     RegisterIMGUIClasses();
