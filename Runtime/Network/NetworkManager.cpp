@@ -581,6 +581,13 @@ int NetworkManager::AllocateScopeIndex()
 
 void NetworkManager::RegisterNewClient(const SystemAddress& relayedAddress)
 {
+    // A peer registers once per connection: a repeated request would add a player and batches each time.
+    const SystemAddress joining =
+        relayedAddress != UNASSIGNED_SYSTEM_ADDRESS ? relayedAddress : m_Packet->systemAddress;
+    if (FindPlayer(joining) != nullptr) {
+        NetworkError("Ignored another join request from %s, which is already a player", joining.ToString().c_str());
+        return;
+    }
     const int playerID = ++m_LastPlayerID;
     m_Scratch.SetData(m_Packet->data, m_Packet->length);
     m_Scratch.IgnoreBytes(1);

@@ -110,6 +110,14 @@ TEST_F(NetworkMessages, TheWelcomeCarriesPlayerIDsAndTheNewPlayersBatches)
         return !welcome.empty();
     });
     ASSERT_EQ(welcome.size(), 1u + 4 * 7);
+    // Asking again registers nobody new.
+    BitStream again;
+    again.Write(static_cast<uint8_t>(NET_JOIN_REQUEST));
+    again.Write(static_cast<int32_t>(kNetworkProtocolVersion));
+    ReportCapture capture;
+    peer.Send(&again, HIGH_PRIORITY, RELIABLE_ORDERED, 0, serverAddress, false);
+    RunFrames({server}, [&] { return capture.Contains("Ignored another join request"); });
+    EXPECT_EQ(server->GetConnectionIDs(), (std::vector<int>{1}));
     BitStream stream(welcome.data(), welcome.size());
     uint8_t id = 0;
     int32_t fields[7] = {};
