@@ -42,8 +42,23 @@ public:
     size_t GetNumberOfUnreadBits() const { return m_BitsUsed - m_ReadOffset; }
     const uint8_t* GetData() const { return m_Data.data(); }
 
-    void WriteBit(bool bit);
-    bool ReadBit(bool& bit);
+    void WriteBit(bool bit)
+    {
+        const unsigned used = static_cast<unsigned>(m_BitsUsed & 7);
+        if (used == 0)
+            m_Data.push_back(bit ? 0x80 : 0);
+        else if (bit)
+            m_Data.back() = static_cast<uint8_t>(m_Data.back() | (0x80u >> used));
+        ++m_BitsUsed;
+    }
+    bool ReadBit(bool& bit)
+    {
+        if (m_ReadOffset >= m_BitsUsed)
+            return false;
+        bit = (m_Data[m_ReadOffset >> 3] >> (7 - (m_ReadOffset & 7))) & 1;
+        ++m_ReadOffset;
+        return true;
+    }
 
     // The low `bitCount` bits of the little-endian bytes at `data`: whole bytes first, then the remaining bits
     // of the last byte, right-aligned.
@@ -100,12 +115,61 @@ private:
         std::memcpy(&value, bytes, sizeof(T));
         return true;
     }
-    // Appends the top `bitCount` (1-8) bits of `bits`.
-    void AppendTopBits(uint8_t bits, unsigned bitCount);
-    // The `bitCount` (1-8) bits at the read position, top-aligned; the caller has checked they exist.
-    uint8_t TakeTopBits(unsigned bitCount);
-
     std::vector<uint8_t> m_Data;
     size_t m_BitsUsed = 0;
     size_t m_ReadOffset = 0;
 };
+
+// The bit copies are inline: every typed value and state field goes through them.
+inline void BitStream::WriteBits(const uint8_t* data, size_t bitCount)
+{
+    const size_t whole = bitCount / 8;
+    const unsigned rest = static_cast<unsigned>(bitCount & 7);
+    const unsigned used = static_cast<unsigned>(m_BitsUsed & 7);
+    // Byte by byte: push_back's inline fast path beats a resize call for the few bytes of a value.
+    if (used == 0) {
+        for (size_t i = 0; i < whole; ++i)
+            m_Data.push_back(data[i]);
+        if (rest != 0)
+            m_Data.push_back(static_cast<uint8_t>(data[whole] << (8 - rest)));
+    } else {
+        // Each byte splits over the free low bits of the last byte and the high bits of the next.
+        for (size_t i = 0; i < whole; ++i) {
+            m_Data.back() = static_cast<uint8_t>(m_Data.back() | (data[i] >> used));
+            m_Data.push_back(static_cast<uint8_t>(data[i] << (8 - used)));
+        }
+        if (rest != 0) {
+            const uint8_t top = static_cast<uint8_t>(data[whole] << (8 - rest));
+            m_Data.back() = static_cast<uint8_t>(m_Data.back() | (top >> used));
+            if (used + rest > 8)
+                m_Data.push_back(static_cast<uint8_t>(top << (8 - used)));
+        }
+    }
+    m_BitsUsed += bitCount;
+}
+
+inline bool BitStream::ReadBits(uint8_t* data, size_t bitCount)
+{
+    if (GetNumberOfUnreadBits() < bitCount)
+        return false;
+    const size_t whole = bitCount / 8;
+    const unsigned rest = static_cast<unsigned>(bitCount & 7);
+    const unsigned offset = static_cast<unsigned>(m_ReadOffset & 7);
+    const uint8_t* in = m_Data.data() + (m_ReadOffset >> 3);
+    if (offset == 0) {
+        if (whole != 0)
+            std::memcpy(data, in, whole);
+    } else {
+        // A whole byte at an unaligned position always has its next byte written.
+        for (size_t i = 0; i < whole; ++i)
+            data[i] = static_cast<uint8_t>(in[i] << offset | in[i + 1] >> (8 - offset));
+    }
+    if (rest != 0) {
+        unsigned top = static_cast<unsigned>(in[whole]) << 8;
+        if (offset + rest > 8)
+            top |= in[whole + 1];
+        data[whole] = static_cast<uint8_t>(((top << offset) >> 8 & 0xFF) >> (8 - rest));
+    }
+    m_ReadOffset += bitCount;
+    return true;
+}

@@ -3,36 +3,9 @@
 #include "Platform/PeerLayer/BitStream.h"
 #include "Platform/PeerLayer/StringCompressor.h"
 
-#include <cmath>
 #include <cstring>
 
-namespace {
-// How a value kind goes into the stream in full.
-void PackInFull(BitStream& stream, uint8_t value)
-{
-    stream.Write(value);
-}
-void PackInFull(BitStream& stream, int16_t value)
-{
-    stream.Write(value);
-}
-void PackInFull(BitStream& stream, int32_t value)
-{
-    stream.Write(value);
-}
-void PackInFull(BitStream& stream, float value)
-{
-    stream.Write(value);
-}
-void PackInFull(BitStream& stream, const NetworkViewID& value)
-{
-    value.Write(stream);
-}
-template <typename T> bool UnpackInFull(BitStream& stream, T& value)
-{
-    return stream.Read(value);
-}
-bool UnpackInFull(BitStream& stream, NetworkViewID& value)
+bool StatePacker::UnpackInFull(BitStream& stream, NetworkViewID& value)
 {
     NetworkViewID read;
     if (!read.Read(stream))
@@ -40,7 +13,6 @@ bool UnpackInFull(BitStream& stream, NetworkViewID& value)
     value = read;
     return true;
 }
-} // namespace
 
 StatePacker::StatePacker(BitStream& stream, bool reading, std::vector<uint8_t>* output, const uint8_t* reference,
                          size_t referenceSize)
@@ -51,64 +23,6 @@ StatePacker::StatePacker(BitStream& stream, bool reading, std::vector<uint8_t>* 
 
 StatePacker::StatePacker(BitStream& stream, bool reading) : m_Stream(stream), m_Reading(reading), m_UseReference(false)
 {
-}
-
-bool StatePacker::ReadChangeBit()
-{
-    // A missing bit counts as "unchanged".
-    bool sent = false;
-    if (!m_Stream.ReadBit(sent))
-        m_OK = false;
-    return sent;
-}
-
-template <typename T> T StatePacker::TakeReference()
-{
-    T value{};
-    if (m_ReferenceCursor <= m_ReferenceSize && m_ReferenceSize - m_ReferenceCursor >= sizeof(T))
-        std::memcpy(&value, m_Reference + m_ReferenceCursor, sizeof(T));
-    m_ReferenceCursor += sizeof(T);
-    return value;
-}
-
-template <typename T> void StatePacker::AppendOutput(const T& value)
-{
-    if (m_Output == nullptr)
-        return;
-    const size_t at = m_Output->size();
-    m_Output->resize(at + sizeof(T));
-    std::memcpy(m_Output->data() + at, &value, sizeof(T));
-}
-
-template <typename T, typename Equal> void StatePacker::SerializeValue(T& value, Equal equal)
-{
-    if (!m_UseReference) {
-        if (m_Reading)
-            m_OK = UnpackInFull(m_Stream, value) && m_OK;
-        else {
-            PackInFull(m_Stream, value);
-            m_Changed = true;
-        }
-        return;
-    }
-    const T previous = TakeReference<T>();
-    if (m_Reading) {
-        if (!ReadChangeBit())
-            value = previous;
-        else if (!UnpackInFull(m_Stream, value))
-            m_OK = false;
-        AppendOutput(value);
-        return;
-    }
-    if (equal(value, previous)) {
-        m_Stream.WriteBit(false);
-        AppendOutput(previous);
-        return;
-    }
-    m_Stream.WriteBit(true);
-    PackInFull(m_Stream, value);
-    AppendOutput(value);
-    m_Changed = true;
 }
 
 namespace {
@@ -147,26 +61,6 @@ void StatePacker::Serialize(int16_t& value)
 void StatePacker::Serialize(int32_t& value)
 {
     SerializeValue(value, kExactlyEqual);
-}
-
-void StatePacker::Serialize(float& value, float tolerance)
-{
-    SerializeValue(value, [tolerance](float a, float b) { return std::fabs(a - b) <= tolerance; });
-}
-
-void StatePacker::Serialize(Vector3f& value, float tolerance)
-{
-    Serialize(value.x, tolerance);
-    Serialize(value.y, tolerance);
-    Serialize(value.z, tolerance);
-}
-
-void StatePacker::Serialize(Quaternionf& value, float tolerance)
-{
-    Serialize(value.x, tolerance);
-    Serialize(value.y, tolerance);
-    Serialize(value.z, tolerance);
-    Serialize(value.w, tolerance);
 }
 
 void StatePacker::Serialize(NetworkViewID& value)
