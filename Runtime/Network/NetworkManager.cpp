@@ -178,8 +178,9 @@ int NetworkManager::InitializeServer(int connections, int listenPort, bool useNa
     Disconnect(200, false);
     m_MaxConnections = connections;
     SetUseNat(useNat);
-    // Negative counts or ports from scripts do not fit the peer's unsigned fields.
-    if (connections < 0 || listenPort < 0 || listenPort > 0xFFFF || !StartPeer(connections + 2, listenPort)) {
+    // Counts and ports from scripts must fit the peer's unsigned 16-bit fields.
+    if (connections < 0 || connections > 0xFFFF - 2 || listenPort < 0 || listenPort > 0xFFFF ||
+        !StartPeer(connections + 2, listenPort)) {
         ReportError("Failed to initialize network interface. Is the listen port already in use?");
         return kCreateSocketOrThreadFailure;
     }

@@ -190,6 +190,9 @@ TEST_F(NetworkMessages, SettingsFollowTheirRules)
     // A second server on the same port cannot start.
     NetworkManager* other = MakeManager();
     EXPECT_EQ(other->InitializeServer(4, PortOf(*server), false), -2);
+    // Counts and ports beyond the peer's 16-bit fields cannot start a server either.
+    EXPECT_EQ(other->InitializeServer(70000, 0, false), -2);
+    EXPECT_EQ(other->InitializeServer(4, 70000, false), -2);
     const std::string& text = capture.Finish();
     EXPECT_NE(text.find("You may not be connected when initializing security layer."), std::string::npos);
     EXPECT_NE(text.find("Couldn't close connection because the player is not connected."), std::string::npos);
