@@ -634,6 +634,11 @@ void NetworkManager::RegisterNewClient(const SystemAddress& relayedAddress)
 
 void NetworkManager::ReceiveWelcome()
 {
+    // The welcome comes once per connection: another would list the server twice.
+    if (FindPlayer(m_Packet->systemAddress) != nullptr) {
+        NetworkError("Ignored another welcome from %s", m_Packet->systemAddress.ToString().c_str());
+        return;
+    }
     m_Scratch.SetData(m_Packet->data, m_Packet->length);
     m_Scratch.IgnoreBytes(1);
     int32_t version = 0, serverPlayerID = 0, batchSize = 0, batchCount = 0;

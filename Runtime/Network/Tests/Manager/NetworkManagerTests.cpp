@@ -35,6 +35,13 @@ TEST_P(NetworkJoin, ClientsJoinGetPlayerIDsAndLeave)
     EXPECT_EQ(client->GetPlayerList()[0].playerID, 0);
     EXPECT_EQ(client->GetPlayerList()[0].address.port, PortOf(*server));
     EXPECT_EQ(messages, (std::vector<std::string>{"OnPlayerConnected 1", "OnConnectedToServer"}));
+    // A second welcome from the server lists nobody twice.
+    const uint8_t welcome[] = {NET_WELCOME, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0, 50, 0, 0, 0, 0};
+    client->GetPeer().InjectPacket(client->GetPlayerList()[0].address, UNASSIGNED_RAKNET_GUID, welcome,
+                                   sizeof(welcome));
+    client->Update();
+    EXPECT_EQ(client->GetPlayerList().size(), 1u);
+    EXPECT_EQ(client->GetPlayerID(), 1);
     EXPECT_EQ(client->GetViewIDAllocator().FindOwner(NetworkViewID::AllocatedID(50)), 1);
     EXPECT_EQ(server->GetViewIDAllocator().FindOwner(NetworkViewID::AllocatedID(149)), 1);
     EXPECT_EQ(server->GetConnectionIDs(), (std::vector<int>{1}));
