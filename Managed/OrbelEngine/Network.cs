@@ -1,4 +1,5 @@
 using System;
+using System.Runtime.CompilerServices;
 
 namespace OrbelEngine
 {
@@ -11,7 +12,11 @@ namespace OrbelEngine
         public string[] ip;
         public bool passwordProtected;
     }
-    public struct NetworkPlayer { internal int index; }
+    public struct NetworkPlayer
+    {
+        internal int index;
+        public override string ToString() { return index.ToString(); }
+    }
     public struct NetworkViewID { internal int a, b, c; }
     public struct NetworkMessageInfo
     {
@@ -21,4 +26,77 @@ namespace OrbelEngine
     }
     public struct CacheIndex { public string name; public int bytesUsed; public int expires; }
     public struct ProceduralPropertyDescription { public string name; public string label; }
+
+    public enum NetworkPeerType
+    {
+        Disconnected = 0,
+        Server = 1,
+        Client = 2,
+        Connecting = 3,
+    }
+
+    public enum NetworkDisconnection
+    {
+        LostConnection = 20,
+        Disconnected = 19,
+    }
+
+    public enum NetworkConnectionError
+    {
+        NoError = 0,
+        RSAPublicKeyMismatch = 21,
+        InvalidPassword = 23,
+        ConnectionFailed = 15,
+        TooManyConnectedPlayers = 18,
+        ConnectionBanned = 22,
+        AlreadyConnectedToServer = 16,
+        AlreadyConnectedToAnotherServer = -1,
+        CreateSocketOrThreadFailure = -2,
+        IncorrectParameters = -3,
+        EmptyConnectTarget = -4,
+        InternalDirectConnectFailed = -5,
+        NATTargetNotConnected = 69,
+        NATTargetConnectionLost = 71,
+        NATPunchthroughFailed = 73,
+    }
+
+    // The legacy networking: one peer that serves or joins a networked game.
+    public sealed class Network
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern NetworkConnectionError InitializeServer(int connections, int listenPort, bool useNat);
+
+        public static NetworkConnectionError Connect(string IP, int remotePort) { return Connect(IP, remotePort, ""); }
+        public static NetworkConnectionError Connect(string IP, int remotePort, string password)
+        {
+            return Internal_ConnectToSingleIP(IP, remotePort, 0, password);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern NetworkConnectionError Internal_ConnectToSingleIP(string IP, int remotePort, int localPort,
+                                                                        string password);
+
+        public static void Disconnect() { Disconnect(200); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void Disconnect(int timeout);
+
+        public static extern NetworkPeerType peerType
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        public static extern NetworkPlayer[] connections
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        public static NetworkPlayer player
+        {
+            get {
+                NetworkPlayer value;
+                value.index = Internal_GetPlayer();
+                return value;
+            }
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_GetPlayer();
+    }
 }

@@ -11,8 +11,11 @@
 #include "Runtime/Loading/LoadOperationQueue.h"
 #include "Runtime/Loading/LoadingServices.h"
 #include "Runtime/Objects/BehaviourUpdateList.h"
+#include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Player/CloseSignals.h"
 #include "Runtime/Player/EngineInitialization.h"
 #include "Runtime/Player/EngineServices.h"
@@ -53,6 +56,20 @@ void RunDelayedCalls(int mode)
 {
     if (DelayedCallManager* manager = GetDelayedCallManager())
         manager->Update(mode);
+}
+
+// The networking managers (the network manager and the master server interface), when loaded.
+GameManager* NetworkingManager(int slot)
+{
+    Object* manager = ManagerContext::Get().GetManager(slot);
+    return manager && IsDerivedFrom(*manager, GameManager::kClassID) ? static_cast<GameManager*>(manager) : nullptr;
+}
+
+void UpdateNetworkingManagers()
+{
+    for (int slot : {ManagerContext::kNetworkManager, ManagerContext::kMasterServerInterface})
+        if (GameManager* manager = NetworkingManager(slot))
+            manager->Update();
 }
 
 void RunBehaviourList(BehaviourUpdateList* list)
@@ -203,6 +220,7 @@ void RunFrame(PlayerLoopCallbacks& hooks, bool batchMode, int threadingMode)
     Call(hooks.DirectorAnimationPreUpdate);
     Call(hooks.LegacyAnimationUpdate);
     Call(hooks.DirectorAnimationPostUpdate);
+    UpdateNetworkingManagers();
     Call(hooks.TransportUpdate);
 
     Call(hooks.ParticlesPreLateUpdate);
@@ -492,6 +510,9 @@ bool PlayerQuit(bool force)
         return false;
     }
     g_QuitSequenceRan = true;
+    for (int slot : {ManagerContext::kNetworkManager, ManagerContext::kMasterServerInterface})
+        if (GameManager* manager = NetworkingManager(slot))
+            manager->ApplicationQuitHook();
     EngineEventCallbacks::Get().quitting.Invoke();
     StopLoadOperationQueue();
     DestroyLoadOperationQueue();

@@ -11,6 +11,7 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Mono/MonoClasses.h"
 #include "Runtime/Navigation/NavigationModule.h"
+#include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/EventManager.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -57,6 +58,7 @@ ObjectModelScope::ObjectModelScope()
     RegisterAudioClassCallbacks();
     RegisterParticlesClassCallbacks();
     RegisterPhysics2DClassCallbacks();
+    RegisterNetworkClassCallbacks();
     RegisterTextClasses();
     RegisterUIClasses();
     RegisterAnimationClasses();

@@ -40,6 +40,7 @@
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Navigation/NavigationModule.h"
+#include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/Scripting/ParticleSystemScriptBindings.h"
 #include "Runtime/Physics/PhysicsManager.h"
@@ -385,6 +386,7 @@ void RegisterModuleClassCallbacks()
     RegisterAudioClassCallbacks();
     RegisterParticlesClassCallbacks();
     RegisterPhysics2DClassCallbacks();
+    RegisterNetworkClassCallbacks();
     RegisterTextClasses();
     RegisterUIClasses();
     RegisterIMGUIClasses();

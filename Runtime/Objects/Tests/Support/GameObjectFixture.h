@@ -165,8 +165,11 @@ inline void RecordOther(Component* component, int messageID, MessageData&)
 }
 // Runs inside the script catch-all handler, after the message was recorded.
 inline std::function<void(Component*)> g_ScriptHook;
-inline void RecordScript(Component* component, int messageID, MessageData&)
+// The data of the last message the script catch-all handler recorded.
+inline MessageData g_LastScriptData;
+inline void RecordScript(Component* component, int messageID, MessageData& data)
 {
+    g_LastScriptData = data;
     g_Received.push_back(DescribeForLog(*component) + "<script " + GetMessageHandler()->GetMessageName(messageID) +
                          ">");
     if (g_ScriptHook)

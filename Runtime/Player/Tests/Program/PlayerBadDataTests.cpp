@@ -37,6 +37,7 @@ constexpr int kTimeManager = 8;
 constexpr int kPhysicsManager = 10;
 constexpr int kQualitySettings = 12;
 constexpr int kPhysics2DSettings = 17;
+constexpr int kNetworkManager = 14;
 constexpr int kPreloadData = 1;
 constexpr int kGateRaiseClip = 4;
 constexpr int kGateController = 5;
@@ -221,6 +222,26 @@ void ChangeTableClass(rapidjson::Document& description, int64_t pathID, int clas
             object.AddMember("tableClassID", classID, description.GetAllocator());
 }
 
+void SpoilNetworkManager(const fs::path&, rapidjson::Document& managers)
+{
+    auto& allocator = managers.GetAllocator();
+    SetField(managers, kNetworkManager, "m_Sendrate", rapidjson::Value(std::numeric_limits<double>::quiet_NaN()));
+    rapidjson::Value guid(rapidjson::kObjectType);
+    guid.AddMember("data[0]", 1u, allocator);
+    guid.AddMember("data[1]", 2u, allocator);
+    guid.AddMember("data[2]", 3u, allocator);
+    guid.AddMember("data[3]", 4u, allocator);
+    rapidjson::Value prefab(rapidjson::kObjectType);
+    prefab.AddMember("m_FileID", 0, allocator);
+    prefab.AddMember("m_PathID", kMissingPathID, allocator);
+    rapidjson::Value entry(rapidjson::kObjectType);
+    entry.AddMember("first", std::move(guid), allocator);
+    entry.AddMember("second", std::move(prefab), allocator);
+    rapidjson::Value prefabs(rapidjson::kArrayType);
+    prefabs.PushBack(std::move(entry), allocator);
+    SetField(managers, kNetworkManager, "m_AssetToPrefab", std::move(prefabs));
+}
+
 struct BadDataCase
 {
     const char* name;
@@ -374,6 +395,14 @@ const BadDataCase kBadDataCases[] = {
      "globalgamemanagers",
      "-batchmode -nolog",
      {"2D gravity (0.00, -9.81)"},
+     true},
+    // A send rate that is no number never sends state, and a prefab entry naming a missing object is only a key:
+    // the courier still serves and closes.
+    {"NetworkSendRateNaNAndMissingPrefabServes", SpoilNetworkManager, "globalgamemanagers", "-batchmode -nolog",
+     {"Courier serving: peer type 1, player 0"},
+     true},
+    {"NetworkSendRateNaNAndMissingPrefabCloses", SpoilNetworkManager, "globalgamemanagers", "-batchmode -nolog",
+     {"Courier closed (19)"},
      true},
     // Solver settings outside their ranges are clamped on load (iterations to 1 and the largest kept, the velocity
     // threshold that is no number and the negative skin radius to their low bound): the puck still lands.

@@ -32,12 +32,7 @@ TEST_F(PlayerLightmapTest, ASceneWithoutLightmapSettingsHasNoLightmaps)
     CopySampleData();
     rapidjson::Document scene = ReadSampleDescription("level0");
     ASSERT_FALSE(scene.HasParseError());
-    rapidjson::Value& objects = scene["objects"];
-    for (rapidjson::SizeType index = 0; index < objects.Size(); ++index)
-        if (std::string(objects[index]["class"].GetString()) == "LightmapSettings") {
-            objects.Erase(objects.Begin() + index);
-            break;
-        }
+    RemoveFirstObjectOfClass(scene, "LightmapSettings");
     WriteDataFile("level0", scene);
     const RunResult result = RunToItsEnd("-batchmode -nolog");
     EXPECT_EQ(result.exitCode, 0) << result.output;

@@ -54,6 +54,18 @@ inline rapidjson::Value& FieldsOf(rapidjson::Document& description, int64_t path
     return none;
 }
 
+// Drops the description's first object of the class.
+inline void RemoveFirstObjectOfClass(rapidjson::Document& description, const std::string& className)
+{
+    rapidjson::Value& objects = description["objects"];
+    for (rapidjson::SizeType index = 0; index < objects.Size(); ++index)
+        if (objects[index]["class"].GetString() == className) {
+            objects.Erase(objects.Begin() + index);
+            return;
+        }
+    ADD_FAILURE() << "no " << className << " in the sample's description";
+}
+
 // Sets the field (replacing what the sample gives).
 inline void SetField(rapidjson::Document& description, int64_t pathID, const char* field, rapidjson::Value value)
 {

@@ -1,0 +1,245 @@
+#pragma once
+
+#include "Platform/PeerLayer/BitStream.h"
+#include "Platform/PeerLayer/RakPeerInterface.h"
+#include "Runtime/Foundation/Threads/Thread.h"
+#include "Runtime/Network/ViewIDBatchAllocator.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/TransferSlots.h"
+#include "Runtime/Serialize/SerializeTraits.h"
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+class GameObject;
+class PingState;
+struct ComponentMessage;
+
+// An asset's GUID, stored as four "unsigned int" fields "data[0]" to "data[3]".
+struct NetworkAssetGUID
+{
+    uint32_t data[4] = {0, 0, 0, 0};
+
+    bool operator<(const NetworkAssetGUID& other) const
+    {
+        for (int i = 0; i < 4; ++i)
+            if (data[i] != other.data[i])
+                return data[i] < other.data[i];
+        return false;
+    }
+    bool operator==(const NetworkAssetGUID& other) const
+    {
+        return data[0] == other.data[0] && data[1] == other.data[1] && data[2] == other.data[2] &&
+               data[3] == other.data[3];
+    }
+    static const char* GetTypeString() { return "GUID"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(data[0], "data[0]");
+        transfer.Transfer(data[1], "data[1]");
+        transfer.Transfer(data[2], "data[2]");
+        transfer.Transfer(data[3], "data[3]");
+    }
+};
+
+struct NetworkPrefabEntry
+{
+    NetworkAssetGUID first;
+    PPtr<GameObject> second;
+
+    static const char* GetTypeString() { return "pair"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(first, "first");
+        transfer.Transfer(second, "second");
+    }
+};
+
+// The prefabs network instantiation may create, in stored order; stored as a map (an array of pairs).
+struct NetworkPrefabMap
+{
+    std::vector<NetworkPrefabEntry> entries;
+};
+
+template <> struct SerializeTraits<NetworkPrefabMap>
+{
+    static const char* GetTypeString() { return "map"; }
+    static constexpr bool kMayHoldReferences = true;
+    template <typename TransferFunction> static void Transfer(NetworkPrefabMap& data, TransferFunction& transfer)
+    {
+        transfer.TransferSTLStyleArray(data.entries, kNoTransferMetaFlags);
+    }
+};
+
+// The manager's record of one peer this side is connected to.
+struct ConnectedPlayer
+{
+    int32_t playerID = -1;
+    int32_t scopeIndex = 0;
+    SystemAddress address;
+    uint32_t receiveGroupMask = 0xFFFFFFFF;
+    uint32_t sendGroupMask = 0xFFFFFFFF;
+    bool disconnecting = false;
+    bool relayed = false;
+    std::string guid;
+};
+
+// Own message IDs next to the peer layer's.
+enum NetworkMessageID : uint8_t
+{
+    NET_STATE_CHANGE = 127,
+    NET_STATE_FULL = 128,
+    NET_WELCOME = 129,
+    NET_PURGE_RPCS = 130,
+    NET_JOIN_REQUEST = 131,
+    NET_RELAY_JOIN = 132,
+    NET_RELAY_TO_SERVER = 133,
+    NET_RELAY_TO_CLIENT = 134,
+    NET_RELAYED = 135,
+    NET_RELAY_SETUP = 136,
+};
+
+constexpr int kNetworkProtocolVersion = 1;
+
+// The legacy networking's global manager (class 149, manager-context slot 13): one peer that runs the server or
+// the client side of a networked game, the connected players, the view-ID batches, and the script messages that
+// report what happens. Main thread only.
+class NetworkManager : public GlobalGameManager
+{
+public:
+    static constexpr int kClassID = 149;
+    enum PeerType
+    {
+        kDisconnected = 0,
+        kServer = 1,
+        kClient = 2,
+    };
+
+    NetworkManager(int label, ObjectCreationMode mode);
+    int GetClassIDVirtual() const override { return kClassID; }
+    static void RegisterClass();
+    DECLARE_OBJECT_TRANSFER_SLOTS
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        GlobalGameManager::Transfer(transfer);
+        transfer.Transfer(m_DebugLevel, "m_DebugLevel");
+        transfer.Transfer(m_Sendrate, "m_Sendrate");
+        transfer.Transfer(m_AssetToPrefab, "m_AssetToPrefab");
+    }
+    void Reset() override;
+    void AwakeAfterLoad(int mode) override;
+    void PrepareForDeletion() override;
+    void Update() override;
+    void ApplicationQuitHook() override;
+
+    // Connection operations; the results are 0 or the negative codes below.
+    int InitializeServer(int connections, int listenPort, bool useNat);
+    int ConnectToAddress(const std::string& host, int remotePort, int localPort, const std::string& password);
+    int ConnectToAddressList(const std::vector<std::string>& hosts, int remotePort, int localPort,
+                             const std::string& password);
+    void Disconnect(int blockMs, bool resetSecurity = true);
+    void CloseConnection(int playerID, bool sendNotification);
+    void InitializeSecurity();
+    // Runs the ping on the ping thread now, or after the pings queued before it; the manager holds a reference
+    // until the thread is done with it.
+    void StartPing(PingState* ping);
+    size_t GetQueuedPingCount() const { return m_PingQueue.size(); }
+    // Waits until the ping thread has finished its current ping.
+    void WaitForPingThread() { m_PingThread.WaitForExit(false); }
+
+    void SetIncomingPassword(const std::string& password);
+    std::string GetIncomingPassword() const;
+    void SetMaxConnections(int count);
+    int GetMaxConnections() const { return m_MaxConnections; }
+    void SetUseNat(bool useNat);
+    bool GetUseNat() const { return m_UseNat; }
+    void SetSendRate(float rate) { m_Sendrate = rate; }
+    float GetSendRate() const { return m_Sendrate; }
+    void SetDebugLevel(int level) { m_DebugLevel = level; }
+    int GetDebugLevel() const { return m_DebugLevel; }
+    void SetMessageQueueRunning(bool running) { m_MessageQueueRunning = running; }
+    bool GetMessageQueueRunning() const { return m_MessageQueueRunning; }
+    void SetLevelPrefix(int prefix) { m_LevelPrefix = prefix; }
+    int GetLevelPrefix() const { return m_LevelPrefix; }
+    void SetMinimumAllocatableViewIDs(int count);
+    int GetMinimumAllocatableViewIDs() const { return m_MinimumViewIDs; }
+
+    int GetPeerType() const { return m_PeerType; }
+    bool IsServer() const { return m_PeerType == kServer; }
+    bool IsClient() const { return m_PeerType == kClient; }
+    int GetPlayerID() const { return m_PlayerID; }
+    const std::vector<ConnectedPlayer>& GetPlayerList() const { return m_Players; }
+    std::vector<int> GetConnectionIDs() const;
+    SystemAddress GetPlayerAddress(int playerID) const;
+    int GetPlayerIDForAddress(const SystemAddress& address) const;
+    std::string GetPlayerAddressText(int playerID) const;
+    int GetPlayerPort(int playerID) const;
+    int GetLastPing(int playerID) const;
+    double GetTime() const;
+    bool HasIncomingPassword() const { return !GetIncomingPassword().empty(); }
+    const ViewIDBatchAllocator& GetViewIDAllocator() const { return m_ViewIDAllocator; }
+    RakPeerInterface& GetPeer() { return *m_Peer; }
+
+    // The reverse of the prefab map, rebuilt on load.
+    const std::map<int, NetworkAssetGUID>& GetPrefabInstanceIDs() const { return m_PrefabToAsset; }
+    NetworkPrefabMap& GetAssetToPrefab() { return m_AssetToPrefab; }
+
+    // Level-gated reports of the legacy networking.
+    void NetworkError(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+    void NetworkInfo(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+    void NetworkLog(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+
+private:
+    int ConnectDirect(const std::string& host, int port, const std::string& password);
+    void ProcessPacket(uint8_t id);
+    void ConnectionAccepted();
+    void ConnectionClosed(uint8_t id);
+    void RegisterNewClient(const SystemAddress& relayedAddress);
+    void ReceiveWelcome();
+    int AllocateScopeIndex();
+    void ClientDisconnected(const SystemAddress& address);
+    void ServerDisconnected(uint8_t id);
+    void SetupServerViewIDs();
+    void ReportFailedToConnect(int code);
+    void SendToAll(const ComponentMessage& message);
+    void SendToAll(const ComponentMessage& message, int argument);
+    ConnectedPlayer* FindPlayer(const SystemAddress& address);
+    bool StartPeer(int maxConnections, int port);
+
+    bool m_MessageQueueRunning = true;
+    double m_LastSendTime = -1.0;
+    int m_PeerType = kDisconnected;
+    int m_PlayerID = -1;
+    int m_LastPlayerID = 0;
+    int m_MinimumViewIDs = 100;
+    RakPeerInterface* m_Peer = nullptr;
+    Packet* m_Packet = nullptr;
+    int m_LevelPrefix = 0;
+    BitStream m_Scratch;
+    SystemAddress m_ServerAddress;
+    std::string m_ConnectPassword;
+    std::vector<ConnectedPlayer> m_Players;
+    int m_DebugLevel = 0;
+    float m_Sendrate = 15.0f;
+    ViewIDBatchAllocator m_ViewIDAllocator;
+    uint32_t m_SendGroupMask = 0;
+    bool m_UseNat = false;
+    bool m_PingingTargets = false;
+    int64_t m_PingStartTime = 0;
+    std::vector<bool> m_UsedScopeIndices;
+    int m_MaxConnections = 0;
+    Thread m_PingThread;
+    std::deque<PingState*> m_PingQueue;
+    NetworkPrefabMap m_AssetToPrefab;
+    std::map<int, NetworkAssetGUID> m_PrefabToAsset;
+};
+
+// The manager in slot 13, or null.
+NetworkManager* GetNetworkManagerPtr();
+
+// Records the networking area's classes for the next RegisterAllClasses.
+void RegisterNetworkClassCallbacks();
