@@ -1,6 +1,7 @@
 #include "Tools/DataWriter/ObjectModelScope.h"
 
 #include "Runtime/Animation/AnimationModule.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Camera/CameraRenderList.h"
 #include "Runtime/Foundation/Strings/CommonStringTable.h"
 #include "Runtime/Foundation/Strings/FastPropertyName.h"
@@ -16,12 +17,12 @@
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
-#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Player/PlayerClasses.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/SerializedFile/PreloadData.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Text/TextModule.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/UI/UIModule.h"
@@ -49,6 +50,7 @@ ObjectModelScope::ObjectModelScope()
     RegisterLightClassCallbacks();
     RegisterRenderSettingsClassCallbacks();
     RegisterLightmapSettingsClassCallbacks();
+    RegisterTerrainClassCallbacks();
     RegisterRendererClassCallbacks();
     RegisterMeshRendererClassCallbacks();
     RegisterPhysicsClassCallbacks();

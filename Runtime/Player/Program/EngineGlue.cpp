@@ -61,13 +61,15 @@
 #include "Runtime/Shaders/CompiledSubProgram.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
-#include "Runtime/Text/TextModule.h"
-#include "Runtime/UI/UIModule.h"
 #include "Runtime/Shaders/ShaderPropertyResolve.h"
+#include "Runtime/Terrain/Scripting/TerrainDataScriptBindings.h"
+#include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Text/TextModule.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TemporaryRenderTexturePool.h"
 #include "Runtime/Textures/Texture.h"
+#include "Runtime/UI/UIModule.h"
 
 #include <string>
 
@@ -377,6 +379,7 @@ void RegisterModuleClassCallbacks()
     RegisterLightClassCallbacks();
     RegisterRenderSettingsClassCallbacks();
     RegisterLightmapSettingsClassCallbacks();
+    RegisterTerrainClassCallbacks();
     RegisterRendererClassCallbacks();
     RegisterMeshRendererClassCallbacks();
     RegisterPhysicsClassCallbacks();
@@ -417,6 +420,7 @@ void InstallPlayerEngineServices()
     AddInternalCallRegistration(&RegisterParticleSystemScriptBindings);
     AddInternalCallRegistration(&RegisterMeshScriptBindings);
     AddInternalCallRegistration(&RegisterLightmapScriptBindings);
+    AddInternalCallRegistration(&RegisterTerrainDataScriptBindings);
     AddInternalCallRegistration(&RegisterPlayerApplicationBindings);
     EngineEventCallbacks::Get().graphicsInitialized.Unregister(&CreateGraphicsTextures);
     EngineEventCallbacks::Get().graphicsInitialized.Register(&CreateGraphicsTextures);
