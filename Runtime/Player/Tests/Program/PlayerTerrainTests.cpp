@@ -21,6 +21,14 @@ TEST_F(PlayerTerrainTest, TheSurveyorReadsTheHillsSizeAndCentreHeight)
     EXPECT_NE(result.output.find("Terrain data 33 x 33, size (32.00, 8.00, 32.00), centre height 4.00\n"),
               std::string::npos)
         << result.output;
+    // A terrain data made by the script: flat 33 x 33; reading from the right border with width 0 gives an empty
+    // array of 33 rows, one sample wider is refused.
+    EXPECT_NE(result.output.find("New terrain data 33 x 33 of zeros, border read 33 x 0\n"), std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find("Surveyor cannot read past the border (System.ArgumentException: Trying to access "
+                                 "out-of-bounds terrain height information.)\n"),
+              std::string::npos)
+        << result.output;
 }
 
 // A hill described by rows: the surveyor's centre reads the sample written there.
