@@ -116,6 +116,26 @@ float Heightmap::GetSteepness(float u, float v) const
     return std::acos(y) * 0.5f / 3.1415927f * 360.0f;
 }
 
+void Heightmap::FillPatchVertices(Vector3f* positions, size_t positionStride, Vector3f* normals, size_t normalStride,
+                                  Vector2f* uvs, size_t uvStride, int x, int y, int level) const
+{
+    const int step = 1 << level;
+    const auto advance = [](auto* pointer, size_t stride) {
+        return reinterpret_cast<decltype(pointer)>(reinterpret_cast<uint8_t*>(pointer) + stride);
+    };
+    for (int i = 0; i < kPatchSamples; ++i)
+        for (int j = 0; j < kPatchSamples; ++j) {
+            const int sx = (kPatchQuads * x + i) * step;
+            const int sy = (kPatchQuads * y + j) * step;
+            *positions = Vector3f(float(sx) * m_Scale.x, GetHeight(sx, sy), float(sy) * m_Scale.z);
+            *normals = ComputeSampleNormal(sx, sy);
+            *uvs = Vector2f(float(sx) / float(m_Width - 1), float(sy) / float(m_Height - 1));
+            positions = advance(positions, positionStride);
+            normals = advance(normals, normalStride);
+            uvs = advance(uvs, uvStride);
+        }
+}
+
 int Heightmap::GetPatchIndex(int x, int y, int level) const
 {
     int index = 0;

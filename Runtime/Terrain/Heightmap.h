@@ -2,6 +2,7 @@
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Math/AABB.h"
+#include "Runtime/Foundation/Math/Vector2f.h"
 #include "Runtime/Foundation/Math/Vector3f.h"
 #include "Runtime/Objects/OwnedListNode.h"
 #include "Runtime/Serialize/MathSerializeTraits.h"
@@ -84,6 +85,11 @@ public:
     void UpdateHeightFieldAndColliders();
     // Computes every error a delayed write left unknown; changedPatches lists those patches' indices.
     void ResolveDelayedPatches(dynamic_array<int>& changedPatches);
+
+    // The 17 x 17 vertices of patch (x, y) at the level, each output advancing by its own stride in bytes. The
+    // neighbouring terrains' heights join the normals at the borders with the terrain renderer.
+    void FillPatchVertices(Vector3f* positions, size_t positionStride, Vector3f* normals, size_t normalStride,
+                           Vector2f* uvs, size_t uvStride, int x, int y, int level) const;
 
     // Created on first request; null without 3D physics or when its samples could not be allocated.
     PxHeightField* GetHeightField();

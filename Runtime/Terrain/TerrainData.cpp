@@ -27,9 +27,8 @@ void DestroyAllTerrainData()
 
 void DetailDatabaseData::EmptyMismatchedPatches()
 {
-    const int64_t samples = m_PatchSamples > 0 ? int64_t(m_PatchSamples) * m_PatchSamples : 0;
     for (DetailPatch& patch : m_Patches)
-        if (int64_t(patch.numberOfObjects.size()) != int64_t(patch.layerIndices.size()) * samples) {
+        if (!patch.ArraysAgree(m_PatchSamples)) {
             patch.layerIndices.clear();
             patch.numberOfObjects.clear();
         }

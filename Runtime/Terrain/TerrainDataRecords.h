@@ -72,6 +72,15 @@ struct DetailPatch
     dynamic_array<uint8_t> layerIndices{kMemTerrain};
     dynamic_array<uint8_t> numberOfObjects{kMemTerrain};
 
+    // One block of patchSamples x patchSamples counts per layer slot.
+    bool ArraysAgree(int patchSamples) const
+    {
+        const uint64_t samples = patchSamples > 0 ? uint64_t(patchSamples) * uint64_t(patchSamples) : 0;
+        if (samples == 0)
+            return numberOfObjects.empty();
+        return numberOfObjects.size() % samples == 0 && numberOfObjects.size() / samples == layerIndices.size();
+    }
+
     static const char* GetTypeString() { return "DetailPatch"; }
     template <typename TransferFunction> void Transfer(TransferFunction& transfer)
     {

@@ -165,6 +165,32 @@ TEST_F(HeightmapTest, ASlopeTiltsTheNormalAndOnePeakGivesCoarseLevelsAnError)
     EXPECT_FLOAT_EQ(heightmap.GetMinMaxPatchHeights()[2 * heightmap.GetPatchIndex(0, 0, 0) + 1], 1.0f);
 }
 
+TEST_F(HeightmapTest, PatchVerticesStepByTheLevelAndAdvanceByTheirOwnStrides)
+{
+    Heightmap& heightmap = Flat();
+    heightmap.SetSize(Vector3f(64.0f, 32766.0f, 32.0f));
+    SetSample(heightmap, 2, 4, 7.0f / 32766.0f);
+    struct Vertex
+    {
+        Vector3f position;
+        float pad;
+        Vector3f normal;
+    };
+    std::vector<Vertex> vertices(17 * 17);
+    std::vector<Vector2f> uvs(17 * 17);
+    heightmap.FillPatchVertices(&vertices[0].position, sizeof(Vertex), &vertices[0].normal, sizeof(Vertex), uvs.data(),
+                                sizeof(Vector2f), 0, 0, 1);
+    // Vertex 1 x 17 + 2 is sample (2, 4) at level 1.
+    const Vertex& vertex = vertices[17 + 2];
+    EXPECT_FLOAT_EQ(vertex.position.x, 4.0f);
+    EXPECT_FLOAT_EQ(vertex.position.y, 7.0f);
+    EXPECT_FLOAT_EQ(vertex.position.z, 4.0f);
+    EXPECT_FLOAT_EQ(uvs[17 + 2].x, 2.0f / 32.0f);
+    EXPECT_FLOAT_EQ(uvs[17 + 2].y, 4.0f / 32.0f);
+    EXPECT_FLOAT_EQ(vertices[0].normal.y, 1.0f);
+    EXPECT_FLOAT_EQ(vertices[16 * 17 + 16].position.x, 64.0f) << "the last vertex is the far corner";
+}
+
 TEST_F(HeightmapTest, ADelayedWriteLeavesUnknownErrorsWithExactBoundsUntilResolved)
 {
     Heightmap& heightmap = Flat();
