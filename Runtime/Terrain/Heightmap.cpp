@@ -402,7 +402,8 @@ bool Heightmap::BuildHeightFieldDescription(PxHeightFieldDesc& desc)
 void Heightmap::CreateHeightField()
 {
     PhysicsModuleInterface* physics = GetPhysicsModuleInterface();
-    if (!physics)
+    // A heightmap not sized yet (a factory-made asset) has no field to describe.
+    if (!physics || m_Heights.empty())
         return;
     ReleaseHeightField();
     PxHeightFieldDesc desc;

@@ -275,6 +275,21 @@ TEST_F(HeightmapTest, ThePhysicsHeightFieldCarriesTheSamplesAndAnEditModifiesIts
     EXPECT_EQ(physics.descriptions[1].thickness, -1.0f);
 }
 
+TEST_F(HeightmapTest, AHeightmapNotSizedYetMakesNoHeightFieldAndReadsZero)
+{
+    RecordingHeightFieldModule physics;
+    SetPhysicsModuleInterface(&physics);
+    TerrainData* data = Produce<TerrainData>();
+    Heightmap& heightmap = data->GetHeightmap();
+    ReportCapture capture;
+    data->AwakeAfterLoad(0);
+    EXPECT_EQ(heightmap.GetHeightField(), nullptr);
+    EXPECT_TRUE(physics.descriptions.empty());
+    EXPECT_EQ(capture.Finish(), "");
+    EXPECT_EQ(heightmap.GetHeight(3, 3), 0.0f);
+    EXPECT_EQ(heightmap.GetInterpolatedHeight(0.5f, 0.5f), 0.0f);
+}
+
 TEST_F(HeightmapTest, WithoutPhysicsNoHeightFieldIsMade)
 {
     Heightmap& heightmap = Flat();
