@@ -6,7 +6,6 @@
 
 #include "Runtime/Terrain/TerrainData.h"
 
-#include <cmath>
 #include <vector>
 
 namespace {
@@ -63,8 +62,8 @@ void ExerciseTerrainData(TerrainData& data)
     heightmap.SetHeights(0, 0, Heightmap::kPatchSamples, Heightmap::kPatchSamples, patch.data(), true);
     dynamic_array<int> changed(kMemTempAlloc);
     heightmap.ResolveDelayedPatches(changed);
-    for (float error : heightmap.GetPrecomputedErrors())
-        Require(!std::isinf(error));
+    // Stored tables are kept as stored (any float), and a stored height scale out of float range computes
+    // infinite errors itself: only the tables' sizes are checked.
     RequireConsistent(data);
 }
 } // namespace
