@@ -93,8 +93,8 @@ Vector3f Heightmap::ComputeSampleNormal(int x, int y) const
 
 Vector3f Heightmap::GetInterpolatedNormal(float u, float v) const
 {
-    const float fx = float(m_Width - 1) * u;
-    const float fy = float(m_Height - 1) * v;
+    const float fx = IndexRange(float(m_Width - 1) * u);
+    const float fy = IndexRange(float(m_Height - 1) * v);
     const int ix = int(fx);
     const int iy = int(fy);
     const float tx = fx - float(ix);

@@ -105,6 +105,8 @@ private:
     {
         return float(m_Heights[size_t(x) * size_t(m_Height) + size_t(y)]) * m_Scale.y / kMaxSample;
     }
+    // Coordinates from scripts may be anything: far-off and NaN positions are kept inside int before truncation.
+    static float IndexRange(float f) { return f > -1e9f ? (f < 1e9f ? f : 1e9f) : -1e9f; }
     int ClampX(int x) const { return x < 0 ? 0 : (x >= m_Width ? m_Width - 1 : x); }
     int ClampY(int y) const { return y < 0 ? 0 : (y >= m_Height ? m_Height - 1 : y); }
     size_t LastSampleClamped(int64_t index) const;
@@ -155,8 +157,8 @@ inline float Heightmap::GetInterpolatedHeight(float u, float v) const
 {
     if (m_Heights.empty())
         return 0.0f;
-    const float fx = u * float(m_Width - 1);
-    const float fy = v * float(m_Height - 1);
+    const float fx = IndexRange(u * float(m_Width - 1));
+    const float fy = IndexRange(v * float(m_Height - 1));
     const int ix = int(fx);
     const int iy = int(fy);
     const float tx = fx - float(ix);

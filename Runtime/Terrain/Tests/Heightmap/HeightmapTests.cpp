@@ -120,6 +120,13 @@ TEST_F(HeightmapTest, HeightsAreClampedIntegersAndInterpolatedOverTheDiagonalSpl
     EXPECT_NEAR(at(0.25f, 0.75f), 0.25f, 1e-4f);
     // Outside the heightmap the border samples are used.
     EXPECT_FLOAT_EQ(heightmap.GetInterpolatedHeight(-3.0f, 100.0f), 100.0f);
+    // Far-off and NaN coordinates from scripts still read border samples.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_FLOAT_EQ(heightmap.GetInterpolatedHeight(0.0f, 1e30f), 100.0f);
+    EXPECT_FLOAT_EQ(heightmap.GetInterpolatedHeight(0.0f, std::numeric_limits<float>::infinity()), 100.0f);
+    EXPECT_FLOAT_EQ(heightmap.GetInterpolatedHeight(0.0f, -1e30f), 0.0f);
+    EXPECT_FLOAT_EQ(heightmap.GetInterpolatedHeight(0.0f, nan), 0.0f);
+    EXPECT_FLOAT_EQ(heightmap.GetInterpolatedNormal(nan, 1e30f).y, 1.0f);
 }
 
 TEST_F(HeightmapTest, AFlatHeightmapHasUpNormalsNoSteepnessNoErrorAndThinBounds)
