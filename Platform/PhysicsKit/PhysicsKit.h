@@ -162,6 +162,7 @@ struct PxConcreteType
         eRIGID_STATIC = 6,
         eSHAPE = 7,
         eMATERIAL = 8,
+        eHEIGHTFIELD = 10,
     };
 };
 
@@ -633,6 +634,72 @@ private:
     PxU32 m_ErrorLevel = 0xFFFFFFFFu;
 };
 
+// Height fields: a grid of 16-bit samples with a material byte pair each, the shape of a terrain collider.
+struct PxHeightFieldSample
+{
+    int16_t height = 0;
+    // The high bit of the first material byte is the tessellation flag; the low seven bits the material index.
+    uint8_t materialIndex0 = 0;
+    uint8_t materialIndex1 = 0;
+};
+static_assert(sizeof(PxHeightFieldSample) == 4, "four bytes per sample, as the description's stride says");
+
+struct PxHeightFieldFormat
+{
+    enum Enum : int
+    {
+        eS16_TM = 1,
+    };
+};
+
+struct PxStridedData
+{
+    const void* data = nullptr;
+    PxU32 stride = 0;
+};
+
+struct PxHeightFieldDesc
+{
+    PxU32 nbRows = 0;
+    PxU32 nbColumns = 0;
+    PxHeightFieldFormat::Enum format = PxHeightFieldFormat::eS16_TM;
+    PxStridedData samples;
+    PxReal thickness = -1.0f;
+    PxReal convexEdgeThreshold = 0.0f;
+    PxU32 flags = 0;
+    // Rows and columns of at least 2, a known format, a stride of at least a sample, and samples to read.
+    bool isValid() const;
+};
+
+namespace physicskit {
+struct HeightFieldImpl;
+}
+
+// Bullet's terrain shape over the samples the field keeps (row-major, rows along x, columns along z).
+class PxHeightField : public PxBase
+{
+public:
+    PxConcreteType::Enum getConcreteType() const override { return PxConcreteType::eHEIGHTFIELD; }
+    const char* getConcreteTypeName() const override { return "PxHeightField"; }
+    PxU32 getNbRows() const;
+    PxU32 getNbColumns() const;
+    PxReal getThickness() const;
+    PxReal getConvexEdgeThreshold() const;
+    PxHeightFieldFormat::Enum getFormat() const;
+    PxHeightFieldSample getSample(PxU32 row, PxU32 column) const;
+    // Overwrites the rectangle that desc describes, from (startRow, startColumn); the part outside the field is
+    // left out. False when the description is invalid or the rectangle starts outside the field.
+    bool modifySamples(PxI32 startColumn, PxI32 startRow, const PxHeightFieldDesc& desc, bool shrinkBounds = false);
+    // The shape Bullet collides with; its height scale is 1 per sample unit.
+    void* getBulletShape() const;
+
+private:
+    friend class PxPhysics;
+    explicit PxHeightField(physicskit::HeightFieldImpl* impl);
+    ~PxHeightField() override;
+    physicskit::HeightFieldImpl* m_Impl;
+};
+
 class PxPhysics : public PxBase
 {
 public:
@@ -647,6 +714,8 @@ public:
     PxU32 getMaterials(PxMaterial** buffer, PxU32 bufferSize, PxU32 startIndex = 0) const;
     PxRigidDynamic* createRigidDynamic(const PxTransform& pose);
     PxRigidStatic* createRigidStatic(const PxTransform& pose);
+    // Null (with the kit's report) for an invalid description.
+    PxHeightField* createHeightField(const PxHeightFieldDesc& desc);
 
 private:
     friend PxPhysics* PxCreatePhysics(PxU32, PxFoundation&, const PxTolerancesScale&, bool, void*);

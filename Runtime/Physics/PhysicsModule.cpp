@@ -35,6 +35,11 @@ public:
         const PhysicsManager* manager = GetPhysicsManager();
         return manager ? manager->GetGravity() : Vector3f(0.0f, -9.81f, 0.0f);
     }
+    PxHeightField* CreateHeightField(const PxHeightFieldDesc& desc) override
+    {
+        PxPhysics* physics = GetDynamicsSDK();
+        return physics ? physics->createHeightField(desc) : nullptr;
+    }
 };
 
 void CreatePhysicsModuleInterface()

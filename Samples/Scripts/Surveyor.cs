@@ -3,12 +3,22 @@ using OrbelEngine;
 
 namespace Sample
 {
-    // Surveys what the scene brought beside its objects: its baked lightmaps and which one the first block uses. A
-    // lightmaps mode that does not exist is refused and changes nothing.
+    // Surveys what the scene brought beside its objects: its baked lightmaps and which one the first block uses, and
+    // the hill's terrain data. A lightmaps mode that does not exist is refused and changes nothing, and so is a read
+    // of heights past the border of a terrain data made here.
     public class Surveyor : MonoBehaviour
     {
+        public TerrainData terrain;
+
         void Start()
         {
+            if (terrain)
+                Debug.Log("Terrain data " + terrain.heightmapWidth + " x " + terrain.heightmapHeight + ", size " +
+                          Hundredths(terrain.size) + ", centre height " +
+                          Hundredths(terrain.GetInterpolatedHeight(0.5f, 0.5f)), this);
+            else
+                Debug.Log("Surveyor has no terrain data", this);
+            SurveyNewTerrainData();
             LightmapData[] lightmaps = LightmapSettings.lightmaps;
             GameObject block = GameObject.Find("Block 1");
             Renderer blockRenderer = block ? block.GetComponent<Renderer>() : null;
@@ -21,6 +31,42 @@ namespace Sample
                 Debug.Log("Surveyor cannot set lightmaps mode 3 (" + refused.Message + "), mode stays " +
                           (int)LightmapSettings.lightmapsMode, this);
             }
+        }
+
+        // A terrain data made here is flat; a read ending at the border is empty, one sample further is refused.
+        void SurveyNewTerrainData()
+        {
+            TerrainData made = new TerrainData();
+            float[,] all = made.GetHeights(0, 0, made.heightmapWidth, made.heightmapHeight);
+            bool flat = true;
+            foreach (float height in all)
+                flat = flat && height == 0;
+            float[,] border = made.GetHeights(made.heightmapWidth, 0, 0, made.heightmapHeight);
+            Debug.Log("New terrain data " + made.heightmapWidth + " x " + made.heightmapHeight +
+                      (flat ? " of zeros" : " with heights") + ", border read " + border.GetLength(0) + " x " +
+                      border.GetLength(1), this);
+            try {
+                made.GetHeights(made.heightmapWidth, 0, 1, made.heightmapHeight);
+                Debug.Log("Surveyor read past the border", this);
+            } catch (ArgumentException refused) {
+                Debug.Log("Surveyor cannot read past the border (" + refused.GetType().FullName + ": " +
+                          refused.Message + ")", this);
+            }
+        }
+
+        static string Hundredths(Vector3 v)
+        {
+            return "(" + Hundredths(v.x) + ", " + Hundredths(v.y) + ", " + Hundredths(v.z) + ")";
+        }
+
+        // Two decimals by integer arithmetic: the runtime's float formatting needs a native helper library.
+        static string Hundredths(float value)
+        {
+            long hundredths = (long)Math.Round(value * 100.0);
+            string sign = hundredths < 0 ? "-" : "";
+            long magnitude = Math.Abs(hundredths);
+            long fraction = magnitude % 100;
+            return sign + (magnitude / 100) + "." + (fraction < 10 ? "0" : "") + fraction;
         }
     }
 }

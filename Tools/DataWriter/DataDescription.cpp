@@ -8,6 +8,7 @@
 #include "Tools/DataWriter/FontDescription.h"
 #include "Tools/DataWriter/NavMeshDescription.h"
 #include "Tools/DataWriter/ParticleSystemDescription.h"
+#include "Tools/DataWriter/TerrainDescription.h"
 
 #include "Runtime/Animation/Assets/AnimationClip.h"
 #include "Runtime/Animation/Assets/AnimatorController.h"
@@ -25,6 +26,7 @@
 #include "Runtime/Serialize/FileReferenceMapping.h"
 #include "Runtime/Serialize/TransferFlags.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Text/Font.h"
 #include "Tools/DataWriter/DescriptionMembers.h"
 #include "Tools/DataWriter/JsonDocument.h"
@@ -604,7 +606,8 @@ bool CreateObjects(const JsonValue& objects, std::vector<DescribedObject>& creat
         int64_t pathID = 0;
         if (!CheckMembers(entry,
                           {"pathID", "class", "scriptType", "stripped", "fields", "audio", "animation", "controller",
-                           "avatar", "animator", "particleSystem", "font", "navMesh", "cutAt", "tableClassID"},
+                           "avatar", "animator", "particleSystem", "font", "navMesh", "terrain", "cutAt",
+                           "tableClassID"},
                           path, error) ||
             !OptionalText(entry, "class", className, path, error) ||
             !OptionalInteger(entry, "pathID", pathID, path, error))
@@ -804,10 +807,24 @@ bool DescribeNavMeshMember(const DescribedObject& described, const std::string& 
     return DescribeNavMesh(navMesh->value, static_cast<NavMeshData&>(*described.object), path + "navMesh.", error);
 }
 
+// A terrain data asset's "terrain" member fills its heightmap before its "fields" are laid over it, so that a
+// bad-data fixture can damage what the engine computed.
+bool DescribeTerrainMember(const DescribedObject& described, const std::string& path, std::string& error)
+{
+    auto terrain = described.description->FindMember("terrain");
+    if (terrain == described.description->MemberEnd())
+        return true;
+    if (described.object->GetClassID() != TerrainData::kClassID) {
+        error = path + "terrain: only a \"TerrainData\" has a heightmap";
+        return false;
+    }
+    return DescribeTerrain(terrain->value, static_cast<TerrainData&>(*described.object), path + "terrain.", error);
+}
+
 bool FillFields(DescribedObject& described, DescribedResources* resources, const std::string& path, std::string& error)
 {
     if (!DescribeAnimation(described, path, error) || !DescribeFontMember(described, path, error) ||
-        !DescribeNavMeshMember(described, path, error))
+        !DescribeNavMeshMember(described, path, error) || !DescribeTerrainMember(described, path, error))
         return false;
     rapidjson::Document merged;
     const JsonValue* fields = nullptr;

@@ -29,6 +29,8 @@
 // its older layout.
 // A "Font" object may carry a "font" member (FontDescription.h): a static font baked from a TrueType file into a
 // "Texture2D" of the same file.
+// A "TerrainData" object may carry a "terrain" member (TerrainDescription.h): its heightmap's resolution, size and
+// heights, filled through the engine's own operations under its "fields".
 // "tableClassID" makes the object table name another class for an object than the one its data is written as
 // (bad-data fixtures: a reader must not take the object for what its row says).
 // A clip with "fields" is stored exactly as they are encoded (its reader would drop a muscle clip they damage),

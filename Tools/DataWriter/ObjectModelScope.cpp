@@ -24,6 +24,7 @@
 #include "Runtime/SerializedFile/PreloadData.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Text/TextModule.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/UI/UIModule.h"
@@ -51,6 +52,7 @@ ObjectModelScope::ObjectModelScope()
     RegisterLightClassCallbacks();
     RegisterRenderSettingsClassCallbacks();
     RegisterLightmapSettingsClassCallbacks();
+    RegisterTerrainClassCallbacks();
     RegisterRendererClassCallbacks();
     RegisterMeshRendererClassCallbacks();
     RegisterPhysicsClassCallbacks();

@@ -7,6 +7,8 @@
 class Component;
 class Matrix4x4f;
 class Mesh;
+class PxHeightField;
+struct PxHeightFieldDesc;
 
 // An opaque physics mesh of the physics module; 0 is none. Pointer-sized, since the module may hand out
 // addresses.
@@ -29,4 +31,6 @@ public:
     virtual Vector3f GetRigidbodyVelocity(Component& rigidbody) = 0;
     // The scene gravity of the physics settings.
     virtual Vector3f GetGravity() = 0;
+    // A new height field of the physics kit, released through its own release; null when the kit refuses it.
+    virtual PxHeightField* CreateHeightField(const PxHeightFieldDesc& /*desc*/) { return nullptr; }
 };

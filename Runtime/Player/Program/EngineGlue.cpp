@@ -64,6 +64,8 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPropertyResolve.h"
+#include "Runtime/Terrain/Scripting/TerrainDataScriptBindings.h"
+#include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Text/TextModule.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -379,6 +381,7 @@ void RegisterModuleClassCallbacks()
     RegisterLightClassCallbacks();
     RegisterRenderSettingsClassCallbacks();
     RegisterLightmapSettingsClassCallbacks();
+    RegisterTerrainClassCallbacks();
     RegisterRendererClassCallbacks();
     RegisterMeshRendererClassCallbacks();
     RegisterPhysicsClassCallbacks();
@@ -421,6 +424,7 @@ void InstallPlayerEngineServices()
     AddInternalCallRegistration(&RegisterParticleSystemScriptBindings);
     AddInternalCallRegistration(&RegisterMeshScriptBindings);
     AddInternalCallRegistration(&RegisterLightmapScriptBindings);
+    AddInternalCallRegistration(&RegisterTerrainDataScriptBindings);
     AddInternalCallRegistration(&RegisterPlayerApplicationBindings);
     EngineEventCallbacks::Get().graphicsInitialized.Unregister(&CreateGraphicsTextures);
     EngineEventCallbacks::Get().graphicsInitialized.Register(&CreateGraphicsTextures);

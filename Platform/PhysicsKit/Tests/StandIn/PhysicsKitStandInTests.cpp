@@ -362,3 +362,46 @@ TEST_F(PhysicsKitStandInTest, AnEmptySceneTakesNoBulletMemoryAndItsFirstBodyFall
     EXPECT_EQ(m_Scene->getBounceThresholdVelocity(), 3.0f);
     box->release();
 }
+
+TEST_F(PhysicsKitStandInTest, HeightFieldsKeepTheirSamplesAndModifyARectangleClippedToTheField)
+{
+    std::vector<PxHeightFieldSample> samples(3 * 4);
+    for (size_t index = 0; index < samples.size(); ++index)
+        samples[index].height = int16_t(index * 10);
+    PxHeightFieldDesc desc;
+    desc.nbRows = 3;
+    desc.nbColumns = 4;
+    desc.samples.data = samples.data();
+    desc.samples.stride = sizeof(PxHeightFieldSample);
+    desc.thickness = -2.0f;
+    desc.convexEdgeThreshold = 4.0f;
+    PxHeightField* field = m_Physics->createHeightField(desc);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->getNbRows(), 3u);
+    EXPECT_EQ(field->getNbColumns(), 4u);
+    EXPECT_EQ(field->getThickness(), -2.0f);
+    EXPECT_EQ(field->getSample(2, 1).height, 90);
+    EXPECT_NE(field->getBulletShape(), nullptr);
+
+    // Two rows of two from (row 2, column 3): only the corner lies inside.
+    PxHeightFieldSample edit[4];
+    for (PxHeightFieldSample& sample : edit)
+        sample.height = 7;
+    PxHeightFieldDesc change = desc;
+    change.nbRows = 2;
+    change.nbColumns = 2;
+    change.samples.data = edit;
+    EXPECT_TRUE(field->modifySamples(3, 2, change));
+    EXPECT_EQ(field->getSample(2, 3).height, 7);
+    EXPECT_EQ(field->getSample(2, 2).height, 100);
+    EXPECT_EQ(FindPhysicsKitCalls("PxHeightField::modifySamples"),
+              std::vector<std::string>{"PxHeightField::modifySamples 3 2 2 2"});
+    m_Errors.reports.clear();
+    EXPECT_FALSE(field->modifySamples(4, 0, change)) << "starts past the last column";
+    EXPECT_EQ(m_Errors.reports.size(), 1u);
+
+    PxHeightFieldDesc tooSmall = desc;
+    tooSmall.nbRows = 1;
+    EXPECT_EQ(m_Physics->createHeightField(tooSmall), nullptr);
+    field->release();
+}

@@ -46,6 +46,21 @@ constexpr int kGateAvatar = 7809;
 // The scene's lightmap settings and the renderer of "Block 1", which they light.
 constexpr int kLightmapSettings = 7960;
 constexpr int kBlockRenderer = 5153;
+// The shared assets' terrain data, the surveyor's hill.
+constexpr int kCourtyardHill = 50;
+
+// The hill stored with 30 heightmap levels and only its first hundred samples.
+void SpoilHill(const fs::path&, rapidjson::Document& sharedAssets)
+{
+    auto& allocator = sharedAssets.GetAllocator();
+    rapidjson::Value heights(rapidjson::kArrayType);
+    for (int index = 0; index < 100; ++index)
+        heights.PushBack(1000, allocator);
+    rapidjson::Value heightmap(rapidjson::kObjectType);
+    heightmap.AddMember("m_Heights", heights, allocator);
+    heightmap.AddMember("m_Levels", 30, allocator);
+    SetField(sharedAssets, kCourtyardHill, "m_Heightmap", std::move(heightmap));
+}
 
 // A real-time GI mapping whose only system's renderer run passes the end and whose renderer names system 40.
 void SpoilSceneMapping(const fs::path&, rapidjson::Document& scene)
@@ -652,6 +667,11 @@ const BadDataCase kBadDataCases[] = {
     {"LightmapMappingPastItsArraysKeepsTheLightmaps", SpoilSceneMapping, "level0", "-batchmode -nolog",
      {"Lightmaps 1 (mode 1), Block 1 uses lightmap 0"},
      true},
+    // The impossible heightmap is refused with an error naming the asset, which reads as a flat 33 x 33 one.
+    {"TerrainLevelsPastTheLargest", SpoilHill, "sharedassets0.assets", "-batchmode -nolog",
+     {"Terrain data 'Courtyard Hill' has 30 heightmap levels"}},
+    {"TerrainLevelsPastTheLargestReadFlat", SpoilHill, "sharedassets0.assets", "-batchmode -nolog",
+     {"Terrain data 33 x 33, size (32.00, 8.00, 32.00), centre height 0.00"}},
     {"LogFileOptionNamesAFifo",
      [](const fs::path& folder, rapidjson::Document&) { MakeFifo(folder / "player-log.fifo"); },
      nullptr,

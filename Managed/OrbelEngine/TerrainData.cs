@@ -1,0 +1,48 @@
+using System.Runtime.CompilerServices;
+
+namespace OrbelEngine
+{
+    // A terrain's heights, splat maps, details and trees. A new one has a flat 33 x 33 heightmap.
+    public sealed class TerrainData : Object
+    {
+        public TerrainData() { Internal_Create(this); }
+
+        public extern int heightmapWidth
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern int heightmapHeight
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        // World size: the sample steps times the sides, and the height of a full sample.
+        public Vector3 size
+        {
+            get { Vector3 value; INTERNAL_get_size(out value); return value; }
+            set { INTERNAL_set_size(ref value); }
+        }
+
+        // World height of a sample; coordinates outside the heightmap read its border.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern float GetHeight(int x, int y);
+
+        // World height at coordinates from 0 to 1 over the heightmap.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern float GetInterpolatedHeight(float x, float y);
+
+        // Heights from 0 to 1 of a rectangle, indexed [y, x].
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern float[,] GetHeights(int xBase, int yBase, int width, int height);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void Internal_Create(TerrainData mono);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void INTERNAL_get_size(out Vector3 value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void INTERNAL_set_size(ref Vector3 value);
+    }
+}

@@ -1,0 +1,116 @@
+#include "Runtime/Terrain/Scripting/TerrainDataScriptBindings.h"
+
+#include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/MonoEntryPoints.h"
+#include "Runtime/Mono/ScriptingBindings.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Objects/Component.h"
+#include "Runtime/Terrain/TerrainData.h"
+
+#include <cstdint>
+
+namespace {
+Heightmap& ThisHeightmap(MonoObject* self)
+{
+    return ScriptingThis<TerrainData>(self).GetHeightmap();
+}
+
+void TerrainData_Internal_Create(MonoObject* self)
+{
+    auto* data = static_cast<TerrainData*>(ProduceInstance<TerrainData>(kMemBaseObject, ObjectCreationMode::Default));
+    if (!data)
+        return;
+    if (!Object::IssueInstanceID(data)) {
+        DestroyUnregisteredObject(data);
+        return;
+    }
+    data->Reset();
+    data->GetHeightmap().SetResolution(0);
+    if (self)
+        AttachScriptingWrapper(self, data);
+    data->AwakeAfterLoad(kAwakeCreatedByCode);
+}
+
+int32_t TerrainData_get_heightmapWidth(MonoObject* self)
+{
+    return ThisHeightmap(self).GetWidth();
+}
+
+int32_t TerrainData_get_heightmapHeight(MonoObject* self)
+{
+    return ThisHeightmap(self).GetHeight();
+}
+
+void TerrainData_INTERNAL_get_size(MonoObject* self, Vector3f* size)
+{
+    *size = ThisHeightmap(self).GetSize();
+}
+
+void TerrainData_INTERNAL_set_size(MonoObject* self, const Vector3f* size)
+{
+    ThisHeightmap(self).SetSize(*size);
+}
+
+float TerrainData_GetHeight(MonoObject* self, int32_t x, int32_t y)
+{
+    return ThisHeightmap(self).GetHeight(x, y);
+}
+
+float TerrainData_GetInterpolatedHeight(MonoObject* self, float x, float y)
+{
+    return ThisHeightmap(self).GetInterpolatedHeight(x, y);
+}
+
+MonoArray* TerrainData_GetHeights(MonoObject* self, int32_t xBase, int32_t yBase, int32_t width, int32_t height)
+{
+    const Heightmap& heightmap = ThisHeightmap(self);
+    const int64_t right = int64_t(xBase) + width;
+    const int64_t top = int64_t(yBase) + height;
+    if (xBase < 0 || yBase < 0 || right < 0 || top < 0 || width < 0 || height < 0 || right > heightmap.GetWidth() ||
+        top > heightmap.GetHeight())
+        RaiseArgumentException("Trying to access out-of-bounds terrain height information.");
+    ScriptingManager* scripting = GetScriptingManager();
+    MonoClass* single = scripting ? scripting->GetCorlibClassCache().single : nullptr;
+    if (!single)
+        return nullptr;
+    MonoEntryPoints& mono = Mono();
+    MonoClass* arrayClass = mono.mono_array_class_get(single, 2);
+    uintptr_t lengths[2] = {uintptr_t(height), uintptr_t(width)};
+    MonoArray* array = mono.mono_array_new_full(mono.mono_domain_get(), arrayClass, lengths, nullptr);
+    if (!array)
+        return nullptr;
+    if (width > 0 && height > 0)
+        heightmap.GetHeights(xBase, yBase, width, height,
+                             reinterpret_cast<float*>(mono.mono_array_addr_with_size(array, sizeof(float), 0)));
+    return array;
+}
+
+const char* const kTerrainDataScriptNames[] = {
+    "OrbelEngine.TerrainData::Internal_Create",
+    "OrbelEngine.TerrainData::get_heightmapWidth",
+    "OrbelEngine.TerrainData::get_heightmapHeight",
+    "OrbelEngine.TerrainData::INTERNAL_get_size",
+    "OrbelEngine.TerrainData::INTERNAL_set_size",
+    "OrbelEngine.TerrainData::GetHeight",
+    "OrbelEngine.TerrainData::GetInterpolatedHeight",
+    "OrbelEngine.TerrainData::GetHeights",
+    nullptr,
+};
+
+const void* const kTerrainDataScriptFunctions[] = {
+    InternalCallEntry(&TerrainData_Internal_Create),       InternalCallEntry(&TerrainData_get_heightmapWidth),
+    InternalCallEntry(&TerrainData_get_heightmapHeight),   InternalCallEntry(&TerrainData_INTERNAL_get_size),
+    InternalCallEntry(&TerrainData_INTERNAL_set_size),     InternalCallEntry(&TerrainData_GetHeight),
+    InternalCallEntry(&TerrainData_GetInterpolatedHeight), InternalCallEntry(&TerrainData_GetHeights),
+};
+static_assert(sizeof(kTerrainDataScriptNames) / sizeof(kTerrainDataScriptNames[0]) ==
+                  sizeof(kTerrainDataScriptFunctions) / sizeof(kTerrainDataScriptFunctions[0]) + 1,
+              "one function per name");
+} // namespace
+
+void RegisterTerrainDataScriptBindings()
+{
+    RegisterInternalCallFamily(kTerrainDataScriptNames, kTerrainDataScriptFunctions);
+}

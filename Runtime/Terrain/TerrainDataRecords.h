@@ -1,0 +1,225 @@
+#pragma once
+
+// The stored records of a terrain data asset's splat, detail and tree parts. Their behaviour (splat maps, detail
+// patches, trees) builds on these; until then they are kept exactly as stored.
+
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Math/AABB.h"
+#include "Runtime/Foundation/Math/ColorRGBAf.h"
+#include "Runtime/Foundation/Math/PackedColor32.h"
+#include "Runtime/Foundation/Math/Vector2f.h"
+#include "Runtime/Foundation/Math/Vector3f.h"
+#include "Runtime/Foundation/Math/Vector4f.h"
+#include "Runtime/Foundation/Memory/StlAllocator.h"
+#include "Runtime/Meshes/MeshSerializeTraits.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Serialize/ColorSerializeTraits.h"
+#include "Runtime/Serialize/MathSerializeTraits.h"
+#include "Runtime/Textures/Texture2D.h"
+
+#include <cstdint>
+#include <vector>
+
+struct SplatPrototype
+{
+    PPtr<Texture2D> texture;
+    PPtr<Texture2D> normalMap;
+    Vector2f tileSize = Vector2f(15.0f, 15.0f);
+    Vector2f tileOffset = Vector2f(0.0f, 0.0f);
+    Vector4f specularMetallic = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
+    float smoothness = 0.0f;
+
+    static const char* GetTypeString() { return "SplatPrototype"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(texture, "texture");
+        transfer.Transfer(normalMap, "normalMap");
+        transfer.Transfer(tileSize, "tileSize");
+        transfer.Transfer(tileOffset, "tileOffset");
+        transfer.Transfer(specularMetallic, "specularMetallic");
+        transfer.Transfer(smoothness, "smoothness");
+    }
+};
+
+struct SplatDatabaseData
+{
+    dynamic_array<SplatPrototype> m_Splats{kMemTerrain};
+    dynamic_array<PPtr<Texture2D>> m_AlphaTextures{kMemTerrain};
+    int32_t m_AlphamapResolution = 512;
+    int32_t m_BaseMapResolution = 512;
+    int32_t m_ColorSpace = -1;
+    bool m_MaterialRequiresMetallic = true;
+    bool m_MaterialRequiresSmoothness = true;
+
+    static const char* GetTypeString() { return "SplatDatabase"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Splats, "m_Splats");
+        transfer.Transfer(m_AlphaTextures, "m_AlphaTextures");
+        transfer.Transfer(m_AlphamapResolution, "m_AlphamapResolution");
+        transfer.Transfer(m_BaseMapResolution, "m_BaseMapResolution");
+        transfer.Transfer(m_ColorSpace, "m_ColorSpace");
+        transfer.Transfer(m_MaterialRequiresMetallic, "m_MaterialRequiresMetallic");
+        transfer.Transfer(m_MaterialRequiresSmoothness, "m_MaterialRequiresSmoothness");
+        transfer.Align();
+    }
+};
+
+struct DetailPatch
+{
+    AABB bounds;
+    dynamic_array<uint8_t> layerIndices{kMemTerrain};
+    dynamic_array<uint8_t> numberOfObjects{kMemTerrain};
+
+    // One block of patchSamples x patchSamples counts per layer slot.
+    bool ArraysAgree(int patchSamples) const
+    {
+        const uint64_t samples = patchSamples > 0 ? uint64_t(patchSamples) * uint64_t(patchSamples) : 0;
+        if (samples == 0)
+            return numberOfObjects.empty();
+        return numberOfObjects.size() % samples == 0 && numberOfObjects.size() / samples == layerIndices.size();
+    }
+
+    static const char* GetTypeString() { return "DetailPatch"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(bounds, "bounds");
+        transfer.Transfer(layerIndices, "layerIndices");
+        transfer.Align();
+        transfer.Transfer(numberOfObjects, "numberOfObjects");
+        transfer.Align();
+    }
+};
+
+struct DetailPrototype
+{
+    static constexpr int kLayoutVersion = 2;
+
+    PPtr<GameObject> prototype;
+    PPtr<Texture2D> prototypeTexture;
+    float minWidth = 1.0f;
+    float maxWidth = 2.0f;
+    float minHeight = 1.0f;
+    float maxHeight = 2.0f;
+    float noiseSpread = 10.0f;
+    float bendFactor = 1.0f;
+    ColorRGBAf healthyColor = ColorRGBAf(67.0f / 255.0f, 249.0f / 255.0f, 42.0f / 255.0f, 1.0f);
+    ColorRGBAf dryColor = ColorRGBAf(205.0f / 255.0f, 188.0f / 255.0f, 26.0f / 255.0f, 1.0f);
+    float lightmapFactor = 1.0f;
+    int32_t renderMode = 2;
+    int32_t usePrototypeMesh = 0;
+
+    static const char* GetTypeString() { return "DetailPrototype"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(kLayoutVersion);
+        transfer.Transfer(prototype, "prototype");
+        transfer.Transfer(prototypeTexture, "prototypeTexture");
+        transfer.Transfer(minWidth, "minWidth");
+        transfer.Transfer(maxWidth, "maxWidth");
+        transfer.Transfer(minHeight, "minHeight");
+        transfer.Transfer(maxHeight, "maxHeight");
+        transfer.Transfer(noiseSpread, "noiseSpread");
+        transfer.Transfer(bendFactor, "bendFactor");
+        transfer.Transfer(healthyColor, "healthyColor");
+        transfer.Transfer(dryColor, "dryColor");
+        transfer.Transfer(lightmapFactor, "lightmapFactor");
+        transfer.Transfer(renderMode, "renderMode");
+        transfer.Transfer(usePrototypeMesh, "usePrototypeMesh");
+        // The first layout chose a mesh by whether a prototype object was set.
+        if (transfer.IsStoredVersionAtMost(1))
+            usePrototypeMesh = PPtr<Object>::ResolveNullable(prototype.GetInstanceID()) != nullptr ? 1 : 0;
+    }
+};
+
+struct TreeInstance
+{
+    Vector3f position = Vector3f(0.0f, 0.0f, 0.0f);
+    float widthScale = 1.0f;
+    float heightScale = 1.0f;
+    float rotation = 0.0f;
+    PackedColor32 color;
+    PackedColor32 lightmapColor;
+    int32_t index = 0;
+
+    static const char* GetTypeString() { return "TreeInstance"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(position, "position");
+        transfer.Transfer(widthScale, "widthScale");
+        transfer.Transfer(heightScale, "heightScale");
+        transfer.Transfer(rotation, "rotation");
+        transfer.Transfer(color, "color");
+        transfer.Transfer(lightmapColor, "lightmapColor");
+        transfer.Transfer(index, "index");
+    }
+};
+
+struct TreePrototype
+{
+    PPtr<GameObject> prefab;
+    float bendFactor = 1.0f;
+
+    static const char* GetTypeString() { return "TreePrototype"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(prefab, "prefab");
+        transfer.Transfer(bendFactor, "bendFactor");
+    }
+};
+
+struct TreeDatabaseData
+{
+    dynamic_array<TreeInstance> m_TreeInstances{kMemTerrain};
+    dynamic_array<TreePrototype> m_TreePrototypes{kMemTerrain};
+    // Set when the stored detail layout predates scaled tree prototypes.
+    bool needsScaleUpgrade = false;
+};
+
+// The detail database carries the tree database's two fields between its own.
+struct DetailDatabaseData
+{
+    static constexpr int kLayoutVersion = 2;
+
+    explicit DetailDatabaseData(TreeDatabaseData& trees) : m_Trees(&trees) {}
+
+    // Patches own arrays of their own: a standard vector.
+    std::vector<DetailPatch, stl_allocator<DetailPatch, kMemTerrain>> m_Patches;
+    dynamic_array<DetailPrototype> m_DetailPrototypes{kMemTerrain};
+    int32_t m_PatchCount = 0;
+    int32_t m_PatchSamples = 8;
+    dynamic_array<Vector3f> m_RandomRotations{kMemTerrain};
+    ColorRGBAf WavingGrassTint = ColorRGBAf(0.7f, 0.6f, 0.5f, 0.0f);
+    float m_WavingGrassStrength = 0.5f;
+    float m_WavingGrassAmount = 0.5f;
+    float m_WavingGrassSpeed = 0.5f;
+    dynamic_array<PPtr<Texture2D>> m_PreloadTextureAtlasData{kMemTerrain};
+    TreeDatabaseData* m_Trees;
+
+    static const char* GetTypeString() { return "DetailDatabase"; }
+    template <typename TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(kLayoutVersion);
+        transfer.Transfer(m_Patches, "m_Patches");
+        transfer.Transfer(m_DetailPrototypes, "m_DetailPrototypes");
+        transfer.Transfer(m_PatchCount, "m_PatchCount");
+        transfer.Transfer(m_PatchSamples, "m_PatchSamples");
+        if constexpr (requires { transfer.TransferArrayAsOneBlock(m_RandomRotations); })
+            transfer.TransferArrayAsOneBlock(m_RandomRotations);
+        else
+            transfer.Transfer(m_RandomRotations, "m_RandomRotations");
+        transfer.Transfer(WavingGrassTint, "WavingGrassTint");
+        transfer.Transfer(m_WavingGrassStrength, "m_WavingGrassStrength");
+        transfer.Transfer(m_WavingGrassAmount, "m_WavingGrassAmount");
+        transfer.Transfer(m_WavingGrassSpeed, "m_WavingGrassSpeed");
+        transfer.Transfer(m_Trees->m_TreeInstances, "m_TreeInstances");
+        transfer.Transfer(m_Trees->m_TreePrototypes, "m_TreePrototypes");
+        if (transfer.IsStoredVersionAtMost(1))
+            m_Trees->needsScaleUpgrade = true;
+        transfer.Transfer(m_PreloadTextureAtlasData, "m_PreloadTextureAtlasData");
+    }
+
+    // Patches whose arrays disagree with the patch's layers and samples would be read past their ends.
+    void EmptyMismatchedPatches();
+};
