@@ -15,8 +15,6 @@
 namespace {
 // Longest dependency path a waiting main thread follows to find a main-thread bundle it must run itself.
 constexpr int kMaxDependencyWalk = 256;
-// Polls an idle worker makes before it blocks on the worker semaphore.
-constexpr int kIdleSpins = 10000;
 // Job nodes per thread that a range of many indices is divided into.
 constexpr uint64_t kRangeNodesPerThread = 4;
 
@@ -32,15 +30,6 @@ struct FrontOfThread
 };
 thread_local constinit FrontOfThread t_FrontOfThread{};
 
-// Spinning mostly pauses, but now and then gives the processor to a thread that the system preempted, which
-// may hold the very job the spinner waits for.
-void PauseOrYield(int spin)
-{
-    if ((spin & 255) == 255)
-        Thread::Sleep(0);
-    else
-        CpuPause();
-}
 // The pools are shared: only the last scheduler to shut down may free what they hold, since the workers of
 // another one may still be reading a pooled record's link.
 std::atomic<int> g_LiveSchedulers{0};
@@ -296,30 +285,6 @@ void JobScheduler::Shutdown(int quitMode)
     m_MainThreadBundles = nullptr;
 }
 
-bool JobScheduler::HasQueuedBundles() const
-{
-    for (unsigned int index = 0; index < m_FrontCount; ++index) {
-        if (!m_QueuedFronts[index]->IsEmpty())
-            return true;
-    }
-    return false;
-}
-
-bool JobScheduler::SpinForWork(unsigned int home)
-{
-    // Work that arrives within a short spin is taken without the cost of blocking and being woken. The other
-    // fronts are looked at only now and then: their heads are their owners' busiest lines.
-    for (int spin = 0; spin < kIdleSpins; ++spin) {
-        if (!m_ReadyJobs.IsEmpty() || !m_QueuedFronts[home]->IsEmpty() ||
-            m_QuitMode.load(std::memory_order_relaxed) != kRunning)
-            return true;
-        if ((spin & 15) == 15 && HasQueuedBundles())
-            return true;
-        PauseOrYield(spin);
-    }
-    return false;
-}
-
 void JobScheduler::DropUnstartedWork()
 {
     // Completed bundles still held by a front go back to the pool; bundles nobody started lose their jobs.
@@ -361,8 +326,11 @@ void* JobScheduler::WorkerEntry(void* scheduler)
     return nullptr;
 }
 
-// A worker blocks as soon as nothing is ready to run, after a short spin: jobs waiting on a dependency or kept
-// for the main thread give it nothing to do. Everything that makes work ready releases the worker semaphore.
+// A worker blocks as soon as nothing is ready to run: jobs waiting on a dependency or kept for the main thread
+// give it nothing to do. It does not spin first: a spinning worker takes the processor from the thread whose
+// serial part the workers wait for (the main thread between batches), which costs more than the wake-up.
+// Everything that makes work ready releases the worker semaphore after publishing the work, so a release that
+// comes between the last look and the wait lets the wait through.
 void JobScheduler::WorkerLoop()
 {
     const unsigned int home = m_NextWorkerFront.fetch_add(1, std::memory_order_relaxed) % m_FrontCount;
@@ -377,8 +345,7 @@ void JobScheduler::WorkerLoop()
             continue;
         if (m_QuitMode.load(std::memory_order_acquire) == kQuitWhenIdle)
             break;
-        if (!SpinForWork(home))
-            m_WorkerSemaphore.Wait();
+        m_WorkerSemaphore.Wait();
     }
     t_FrontOfThread.workerOf = nullptr;
 }

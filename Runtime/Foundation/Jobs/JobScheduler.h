@@ -93,12 +93,10 @@ private:
     // The front a submission from the calling thread goes to, and the one its taking starts from.
     AtomicQueue* SubmissionFront();
     unsigned int HomeFront() const;
-    bool HasQueuedBundles() const;
     void ReleaseQueueHold(JobBundle* bundle);
     void DropUnstartedWork();
     void DropQueuedBundle(AtomicQueueNode* queueNode);
     void CancelStartedWork();
-    bool SpinForWork(unsigned int home);
     void PushReady(JobNode* first, JobNode* last, uint32_t count);
     bool HasRealDependency(const JobBundle* bundle) const;
 
