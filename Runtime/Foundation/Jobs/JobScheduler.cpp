@@ -338,6 +338,9 @@ void JobScheduler::WorkerLoop()
     t_FrontOfThread.front = home;
     while (m_QuitMode.load(std::memory_order_acquire) != kQuitAtOnce) {
         if (JobNode* node = static_cast<JobNode*>(m_ReadyJobs.Pop())) {
+            // Wakes spread from worker to worker while work is left for one more.
+            if (!m_ReadyJobs.IsEmpty())
+                m_WorkerSemaphore.WakeOneSleeper();
             ExecuteReadyJob(node);
             continue;
         }
@@ -363,7 +366,14 @@ void JobScheduler::PushReady(JobNode* first, JobNode* last, uint32_t count)
 {
     m_ReadyJobs.PushChain(first, last);
     if (count)
-        m_WorkerSemaphore.Release(static_cast<int32_t>(std::min(m_WorkerCount, count)));
+        WakeWorkers();
+}
+
+void JobScheduler::WakeWorkers()
+{
+    // One worker only: each wake is a system call on the thread that makes it, and the submitter is usually the
+    // main thread with its serial part ahead. A woken worker that finds more work ready wakes the next one.
+    m_WorkerSemaphore.Release(1);
 }
 
 JobTicket JobScheduler::ScheduleBundle(JobBundle* bundle, int mode)
@@ -376,7 +386,6 @@ JobTicket JobScheduler::ScheduleBundle(JobBundle* bundle, int mode)
         return JobTicket();
     }
     const JobTicket ticket{bundle, tag + 2};
-    const uint32_t jobs = bundle->jobCount;
     bundle->mode.store(mode, std::memory_order_relaxed);
     if (mode == kJobMainThread) {
         // Started at once, its jobs kept aside for the main thread: dependents can then wait in its list and
@@ -399,7 +408,7 @@ JobTicket JobScheduler::ScheduleBundle(JobBundle* bundle, int mode)
         SetQueuedPayload(bundle, chain, tag);
         SubmissionFront()->Enqueue(bundle->queueNode);
     }
-    m_WorkerSemaphore.Release(static_cast<int32_t>(std::min(m_WorkerCount, jobs)));
+    WakeWorkers();
     return ticket;
 }
 
@@ -467,14 +476,8 @@ JobBundle* JobScheduler::CreateBatchBundle(JobFunction job, void* userData, JobB
 
 void JobScheduler::ScheduleBundleChain(JobBundle* first, JobBundle* last)
 {
-    uint32_t jobs = 0;
-    for (AtomicQueueNode* node = first->queueNode;; node = node->GetNext()) {
-        jobs += BundleOfQueueNode(node)->jobCount;
-        if (node == last->queueNode)
-            break;
-    }
     SubmissionFront()->EnqueueChain(first->queueNode, last->queueNode);
-    m_WorkerSemaphore.Release(static_cast<int32_t>(std::min(m_WorkerCount, jobs)));
+    WakeWorkers();
 }
 
 // ---------------------------------------------------------------------------------------------------------------

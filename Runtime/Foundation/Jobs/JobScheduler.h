@@ -98,6 +98,7 @@ private:
     void DropQueuedBundle(AtomicQueueNode* queueNode);
     void CancelStartedWork();
     void PushReady(JobNode* first, JobNode* last, uint32_t count);
+    void WakeWorkers();
     bool HasRealDependency(const JobBundle* bundle) const;
 
     // The ready stack and the worker gate change with every job; the fields after them are read by every
