@@ -35,7 +35,7 @@ constexpr int32_t kPhysicsProcessPhase = 1;
 // State machine behaviour message bits the halves deliver.
 constexpr uint32_t kStateChangeMessages = 7; // enter, exit, update
 constexpr uint32_t kStateIKMessage = 16;
-// Job pairs below this size stay on the caller's stack.
+// Batch lists below this size stay on the caller's stack.
 constexpr size_t kStackJobBytes = 2000;
 
 using AnimatorList = dynamic_array<Animator*>;
@@ -53,11 +53,25 @@ private:
     bool m_Previous;
 };
 
-// One job list over the Animators that pass the filter, submitted and waited for (the waiting thread runs jobs
-// too).
+// The Animators of one batch and the job each gets.
+struct BatchJobs
+{
+    Animator* const* animators;
+    JobFunction job;
+};
+
+void RunBatchItem(void* data, unsigned int index)
+{
+    const BatchJobs& batch = *static_cast<const BatchJobs*>(data);
+    batch.job(batch.animators[index]);
+}
+
+// One submission over the Animators that pass the filter, waited for (the waiting thread runs jobs too). It is
+// a range: the scheduler cuts it into a few runs of Animators per thread, so a batch costs a handful of job
+// records and hand-overs instead of one per Animator.
 template <typename Filter> void RunBatch(const AnimatorList& animators, JobFunction job, Filter filter)
 {
-    const size_t bytes = animators.size() * sizeof(JobListEntry);
+    const size_t bytes = animators.size() * sizeof(Animator*);
     void* heap = nullptr;
     alignas(16) uint8_t stack[kStackJobBytes];
     void* storage = stack;
@@ -65,14 +79,15 @@ template <typename Filter> void RunBatch(const AnimatorList& animators, JobFunct
         heap = ORBEL_MALLOC(kMemTempAlloc, bytes);
         storage = heap;
     }
-    JobListEntry* entries = static_cast<JobListEntry*>(storage);
+    Animator** chosen = static_cast<Animator**>(storage);
     unsigned int count = 0;
     for (Animator* animator : animators)
         if (filter(*animator))
-            entries[count++] = JobListEntry{job, animator};
+            chosen[count++] = animator;
     if (count > 0) {
+        BatchJobs batch{chosen, job};
         JobTicket ticket;
-        SubmitJobList(ticket, entries, count);
+        SubmitJobRange(ticket, &RunBatchItem, &batch, count, nullptr);
         WaitForJobTicket(ticket);
     }
     if (heap)
