@@ -17,6 +17,8 @@
 #include "Runtime/Foundation/Jobs/JobScheduler.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Threads/AtomicOps.h"
+#include "Runtime/Foundation/Utilities/PerformanceTicks.h"
 #include "Runtime/Objects/ComponentMessage.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/HierarchyWalk.h"
@@ -25,6 +27,7 @@
 #include "Runtime/Player/TimeManager.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 // Update phases of the two halves: the frame's, or the fixed step's for Animators that move with physics.
@@ -53,22 +56,67 @@ private:
     bool m_Previous;
 };
 
-// The Animators of one batch and the job each gets.
+// Animators per claim of a batch: few, so that a thread still busy with its last claim holds the others up little,
+// yet enough that threads seldom work on neighbouring records.
+constexpr unsigned int kBatchClaim = 16;
+// Animators a batch needs for each worker it asks to help. Waking a worker and waiting for its last claim cost
+// the submitting thread tens of microseconds, and every Animator a worker takes moves its records to another core
+// and back: measured on 1,000 Animators of one or twenty animated transforms, helpers made the frame slower, not
+// faster, so only larger crowds get them.
+constexpr unsigned int kAnimatorsPerHelper = 1024;
+// How long the submitting thread polls for the claims still running elsewhere before it blocks on the ticket: a
+// claim takes microseconds, a block and wake-up costs tens of them.
+constexpr int64_t kBatchFinishPollNanoseconds = 50000;
+
+// The Animators of one batch, the job each gets, and where the claiming stands.
 struct BatchJobs
 {
     Animator* const* animators;
     JobFunction job;
+    unsigned int count;
+    std::atomic<unsigned int> next;
+    std::atomic<unsigned int> done;
 };
 
-void RunBatchItem(void* data, unsigned int index)
+// Claims runs of Animators until none is left.
+void RunBatchClaims(BatchJobs& batch)
 {
-    const BatchJobs& batch = *static_cast<const BatchJobs*>(data);
-    batch.job(batch.animators[index]);
+    for (;;) {
+        const unsigned int first = batch.next.fetch_add(kBatchClaim, std::memory_order_relaxed);
+        if (first >= batch.count)
+            return;
+        const unsigned int end = std::min(first + kBatchClaim, batch.count);
+        for (unsigned int index = first; index < end; ++index)
+            batch.job(batch.animators[index]);
+        batch.done.fetch_add(end - first, std::memory_order_release);
+    }
 }
 
-// One submission over the Animators that pass the filter, waited for (the waiting thread runs jobs too). It is
-// a range: the scheduler cuts it into a few runs of Animators per thread, so a batch costs a handful of job
-// records and hand-overs instead of one per Animator.
+void RunBatchHelper(void* data, unsigned int)
+{
+    RunBatchClaims(*static_cast<BatchJobs*>(data));
+}
+
+// Runs the batch on the calling thread with the workers that join it: the Animators are claimed a few at a time
+// rather than cut into fixed runs up front, so a worker that wakes late or is preempted takes less, and the
+// caller starts at once instead of waiting for the wake-ups. Helpers that find nothing left return at once; a
+// small batch runs on the caller alone.
+void RunBatchJobs(Animator* const* animators, unsigned int count, JobFunction job)
+{
+    BatchJobs batch{animators, job, count, {0}, {0}};
+    const unsigned int helpers = std::min(GetJobWorkerCount(), count / kAnimatorsPerHelper);
+    JobTicket ticket;
+    if (helpers > 0)
+        SubmitJobRange(ticket, &RunBatchHelper, &batch, helpers, nullptr);
+    RunBatchClaims(batch);
+    const uint64_t start = GetPerformanceTicks();
+    while (batch.done.load(std::memory_order_acquire) < count &&
+           TicksToNanoseconds(int64_t(GetPerformanceTicks() - start)) < kBatchFinishPollNanoseconds)
+        CpuPause();
+    WaitForJobTicket(ticket);
+}
+
+// One batch over the Animators that pass the filter, finished before it returns.
 template <typename Filter> void RunBatch(const AnimatorList& animators, JobFunction job, Filter filter)
 {
     const size_t bytes = animators.size() * sizeof(Animator*);
@@ -84,12 +132,8 @@ template <typename Filter> void RunBatch(const AnimatorList& animators, JobFunct
     for (Animator* animator : animators)
         if (filter(*animator))
             chosen[count++] = animator;
-    if (count > 0) {
-        BatchJobs batch{chosen, job};
-        JobTicket ticket;
-        SubmitJobRange(ticket, &RunBatchItem, &batch, count, nullptr);
-        WaitForJobTicket(ticket);
-    }
+    if (count > 0)
+        RunBatchJobs(chosen, count, job);
     if (heap)
         FreeWithLabel(heap, kMemTempAlloc);
 }
