@@ -361,6 +361,10 @@ private:
     void ApplyTargetMatching();
 
     AnimatorEvaluationContext m_EvaluationContext;
+    // The tree the evaluation last bound to the context whole, and the binding stamp then: while neither changes,
+    // every node under it is still bound and the walk that would bind them again does nothing.
+    const Playable* m_BoundTree = nullptr;
+    uint64_t m_BoundTreeStamp = 0;
     bool m_Visible = false;
     int32_t m_AnimatorFlags = 0;
     int32_t m_CullingMode = kCullNothing;

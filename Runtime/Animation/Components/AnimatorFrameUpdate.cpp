@@ -298,7 +298,12 @@ void Animator::Evaluate()
         output.m_HumanPoseBase = input.m_LayersAffectMassCenter ? nullptr : workspace.m_HumanPoseBase;
         AnimationEvaluationInput evaluationInput;
         evaluationInput.avatarInput = &input;
-        SetEvaluationContextOnTree(node, m_EvaluationContext);
+        const uint64_t stamp = GetPlayableBindingStamp();
+        if (node != m_BoundTree || stamp != m_BoundTreeStamp) {
+            SetEvaluationContextOnTree(node, m_EvaluationContext);
+            m_BoundTree = node;
+            m_BoundTreeStamp = stamp;
+        }
         node->PrepareAnimation(m_EvaluationContext, nullptr);
         animation::BeginAnimationEvaluation(m_EvaluationContext, output);
         node->EvaluateAnimation(m_EvaluationContext, evaluationInput, output);

@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/Mono/MonoEntryPoints.h"
 
+#include <atomic>
 #include <cstdlib>
 
 // The graph's private hands on a node's fields, for the free functions below.
@@ -138,6 +139,7 @@ Playable* Playable::GetOutput(uint32_t index) const
 bool Playable::SetInputConnection(Playable* input, int32_t port)
 {
     ++m_Version;
+    AdvancePlayableBindingStamp();
     PlayableConnections& ports = *m_Connections;
     if (port < -1 || (port >= 0 && static_cast<size_t>(port) >= ports.inputs.size()))
         return false;
@@ -264,4 +266,18 @@ float GetInputWeight(const Playable* node, uint32_t index)
 MonoObject* GetPlayableManagedObject(const Playable* node)
 {
     return IsNode(node) ? node->GetManagedObject() : nullptr;
+}
+
+namespace {
+std::atomic<uint64_t> g_PlayableBindingStamp{0};
+} // namespace
+
+uint64_t GetPlayableBindingStamp()
+{
+    return g_PlayableBindingStamp.load(std::memory_order_relaxed);
+}
+
+void AdvancePlayableBindingStamp()
+{
+    g_PlayableBindingStamp.fetch_add(1, std::memory_order_relaxed);
 }
