@@ -267,6 +267,8 @@ public:
     const AnimatorEvaluationContext& GetEvaluationContext() const { return m_EvaluationContext; }
     const AvatarBindingSet& GetAvatarSet() const { return m_AvatarSet; }
     const ControllerBindingSet& GetControllerSet() const { return m_ControllerSet; }
+    // The values its bindings write each frame (transforms, floats, object references): a measure of its work.
+    uint32_t GetBoundValueCount() const;
     AnimatorControllerPlayable* GetControllerPlayable() const { return m_ControllerPlayable; }
     Playable* GetRootPlayable() const { return m_RootPlayable; }
     const ControllerPlayableList& GetControllerPlayables();

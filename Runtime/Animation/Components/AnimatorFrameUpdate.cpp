@@ -59,11 +59,13 @@ private:
 // Animators per claim of a batch: few, so that a thread still busy with its last claim holds the others up little,
 // yet enough that threads seldom work on neighbouring records.
 constexpr unsigned int kBatchClaim = 16;
-// Animators a batch needs for each worker it asks to help. Waking a worker and waiting for its last claim cost
-// the submitting thread tens of microseconds, and every Animator a worker takes moves its records to another core
-// and back: measured on 1,000 Animators of one or twenty animated transforms, helpers made the frame slower, not
-// faster, so only larger crowds get them.
-constexpr unsigned int kAnimatorsPerHelper = 1024;
+// Work a batch needs for each worker it asks to help, counted as one per Animator and one per value it writes.
+// Waking a worker and waiting for its last claim cost the submitting thread tens of microseconds, and every
+// Animator a worker takes moves its records to another core and back: measured here, helpers made a frame of 1,000
+// Animators of one animated transform slower, not faster (0.7 ms alone, 1.3 ms with them), while one of 1,000
+// Animators of twenty transforms gained.
+constexpr uint64_t kWorkPerHelper = 8192;
+
 // How long the submitting thread polls for the claims still running elsewhere before it blocks on the ticket: a
 // claim takes microseconds, a block and wake-up costs tens of them.
 constexpr int64_t kBatchFinishPollNanoseconds = 50000;
@@ -101,10 +103,11 @@ void RunBatchHelper(void* data, unsigned int)
 // rather than cut into fixed runs up front, so a worker that wakes late or is preempted takes less, and the
 // caller starts at once instead of waiting for the wake-ups. Helpers that find nothing left return at once; a
 // small batch runs on the caller alone.
-void RunBatchJobs(Animator* const* animators, unsigned int count, JobFunction job)
+void RunBatchJobs(Animator* const* animators, unsigned int count, uint64_t work, JobFunction job)
 {
     BatchJobs batch{animators, job, count, {0}, {0}};
-    const unsigned int helpers = std::min(GetJobWorkerCount(), count / kAnimatorsPerHelper);
+    const unsigned int helpers =
+        static_cast<unsigned int>(std::min<uint64_t>(GetJobWorkerCount(), work / kWorkPerHelper));
     JobTicket ticket;
     if (helpers > 0)
         SubmitJobRange(ticket, &RunBatchHelper, &batch, helpers, nullptr);
@@ -129,11 +132,14 @@ template <typename Filter> void RunBatch(const AnimatorList& animators, JobFunct
     }
     Animator** chosen = static_cast<Animator**>(storage);
     unsigned int count = 0;
+    uint64_t work = 0;
     for (Animator* animator : animators)
-        if (filter(*animator))
+        if (filter(*animator)) {
             chosen[count++] = animator;
+            work += 1 + animator->GetBoundValueCount();
+        }
     if (count > 0)
-        RunBatchJobs(chosen, count, job);
+        RunBatchJobs(chosen, count, work, job);
     if (heap)
         FreeWithLabel(heap, kMemTempAlloc);
 }
@@ -192,6 +198,15 @@ void Animator::UpdateAnimators(dynamic_array<PlayableBindingRecord>& records, bo
         PrepareHalf(records, force, frameDelta, force ? frameDelta : UnscaledDelta());
     if (process)
         ProcessHalf(records, force, frameDelta);
+}
+
+uint32_t Animator::GetBoundValueCount() const
+{
+    const animation::GenericBindingConstant* bindings = m_ControllerSet.bindings;
+    if (!bindings)
+        return 0;
+    return static_cast<uint32_t>(std::max(bindings->m_TransformCount, 0) + std::max(bindings->m_FloatCount, 0) +
+                                 std::max(bindings->m_ObjectCount, 0));
 }
 
 float Animator::StepOf(float frameDelta, float unscaledDelta) const
