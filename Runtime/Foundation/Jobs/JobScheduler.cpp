@@ -476,8 +476,16 @@ JobBundle* JobScheduler::CreateBatchBundle(JobFunction job, void* userData, JobB
 
 void JobScheduler::ScheduleBundleChain(JobBundle* first, JobBundle* last)
 {
+    uint32_t jobs = 0;
+    for (AtomicQueueNode* node = first->queueNode;; node = node->GetNext()) {
+        jobs += BundleOfQueueNode(node)->jobCount;
+        if (node == last->queueNode)
+            break;
+    }
     SubmissionFront()->EnqueueChain(first->queueNode, last->queueNode);
-    WakeWorkers();
+    // A chain of separate bundles puts nothing on the ready stack that a woken worker could pass the wake on
+    // from: as many workers as it has jobs are woken here.
+    m_WorkerSemaphore.Release(static_cast<int32_t>(std::min(m_WorkerCount, jobs)));
 }
 
 // ---------------------------------------------------------------------------------------------------------------
