@@ -14,7 +14,10 @@ build_flavour=$flavour
 [ "$flavour" = fuzz-replay ] && build_flavour=fuzz
 [ "$flavour" = mutate ] && build_flavour=${2:-plain}
 dir=$("$top/scripts/build.sh" "$build_flavour")
-jobs=$(nproc)
+# Half as many tests again as cores: many tests spend much of their time waiting on a player they started, and
+# with one per core two cores stayed a third idle.
+cores=$(nproc)
+jobs=$((cores + (cores + 1) / 2))
 # The leak checker's record of dynamic TLS blocks guesses a block's bounds from a header that the C library no
 # longer writes: a shared library's block that happens to start 16 bytes into a page gets a made-up range, and
 # the exit-time scan faults on it now and then (seen at the player's exit on the OpenGL core device, about one
@@ -26,15 +29,24 @@ export_fuzz_sanitizer_options() {
     export LSAN_OPTIONS="suppressions=$top/scripts/leak-suppressions.txt:print_suppressions=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 }
+# A failing case's last lines (a crash report ends there) come again after ctest's summary: the end of a long log
+# is what a shortened one keeps.
+run_ctest() {
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@" || {
+        local status=$?
+        "$top/scripts/failed-test-ends.py" "$dir"
+        return $status
+    }
+}
 case "$flavour" in
     thread)
         export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
-        ctest --test-dir "$dir" --output-on-failure -j "$jobs" -L threads ;;
+        run_ctest -L threads ;;
     address)
         export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:$tls_option"
         export LSAN_OPTIONS="suppressions=$top/scripts/leak-suppressions.txt:print_suppressions=0"
         export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-        ctest --test-dir "$dir" --output-on-failure -j "$jobs" ;;
+        run_ctest ;;
     fuzz)
         export_fuzz_sanitizer_options
         seconds=${ORBEL_FUZZ_SECONDS:-60}
@@ -72,5 +84,5 @@ case "$flavour" in
         export_fuzz_sanitizer_options
         python3 "$top/fuzz/mutate-player.py" --build "$dir" ;;
     *)
-        ctest --test-dir "$dir" --output-on-failure -j "$jobs" ;;
+        run_ctest ;;
 esac

@@ -12,10 +12,14 @@ add_compile_options(-mcx16)
 # calls inside a file; our libraries are static and never interposed.
 add_compile_options(-fno-semantic-interposition)
 
-# The sanitizer flavours exist to run the tests under the checkers: -O1, as the sanitizers recommend, and line
-# tables only (all a report needs) about halve their compile time.
+# Line tables only (-g1) outside debug builds: file and line of every frame are all a backtrace or a sanitizer
+# report needs, and full debug information took a third of an optimised library's compile time. The sanitizer
+# flavours exist to run the tests under the checkers: -O1, as the sanitizers recommend.
+if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    add_compile_options(-g1)
+endif()
 if(ORBEL_SANITIZE)
-    add_compile_options(-O1 -g1)
+    add_compile_options(-O1)
 endif()
 
 if(ORBEL_SANITIZE STREQUAL "address")
@@ -90,13 +94,17 @@ function(orbel_area name)
     set_property(GLOBAL APPEND PROPERTY ORBEL_AREAS ${name})
 endfunction()
 
-# orbel_area_tests(AREA DIR <Tests dir> DEPS ... [THREAD_GROUPS ...]): each folder below DIR is one test group.
+# orbel_area_tests(AREA DIR <Tests dir> DEPS ... [THREAD_GROUPS ...] [CASE_COST n]): each folder below DIR is one
+# test group. CASE_COST (default 1) weighs the main program's cases when ctest orders a first run (see below).
 # An area builds at most two test programs: "<AREA>Tests" from its test files directly in DIR and every group not
 # named in THREAD_GROUPS, and "<AREA>ThreadTests" from the groups named there (labelled "threads": the
 # thread-sanitizer flavour builds and runs only those). One program per area, not per group, keeps the number of
 # units that parse the shared headers small and links each area's tests once.  Every test is labelled with its area.
 function(orbel_area_tests area)
-    cmake_parse_arguments(ARG "" "DIR" "DEPS;THREAD_GROUPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "DIR;CASE_COST" "DEPS;THREAD_GROUPS" ${ARGN})
+    if(NOT ARG_CASE_COST)
+        set(ARG_CASE_COST 1)
+    endif()
     set_property(GLOBAL PROPERTY ORBEL_THREAD_GROUPS_${area} ${ARG_THREAD_GROUPS})
     file(GLOB entries RELATIVE "${ARG_DIR}" CONFIGURE_DEPENDS "${ARG_DIR}/*")
     list(SORT entries)
@@ -115,8 +123,8 @@ function(orbel_area_tests area)
             list(APPEND main_sources ${sources})
         endif()
     endforeach()
-    _orbel_add_test_program("${area}Tests" "${area}" "${main_sources}" "${ARG_DEPS}")
-    _orbel_add_test_program("${area}ThreadTests" "${area};threads" "${thread_sources}" "${ARG_DEPS}")
+    _orbel_add_test_program("${area}Tests" "${area}" "${main_sources}" "${ARG_DEPS}" ${ARG_CASE_COST})
+    _orbel_add_test_program("${area}ThreadTests" "${area};threads" "${thread_sources}" "${ARG_DEPS}" 1)
     if(TARGET ${area}ThreadTests)
         # The thread-sanitizer flavour builds only these programs.
         if(NOT TARGET OrbelThreadTests)
@@ -126,16 +134,16 @@ function(orbel_area_tests area)
     endif()
 endfunction()
 
-# In the address flavour a test program runs each of its test suites in one process (ORBEL_GROUP_TESTS): starting the
-# sanitized program and loading its libraries costs more than most of its cases. One ctest entry per suite,
+# A test program runs each of its test suites in one process (ORBEL_GROUP_TESTS): starting a program and loading its
+# libraries costs more than most of its cases, the sanitized ones most. One ctest entry per suite,
 # "<program>/<suite>", runs the program with --orbel_shared_process: a case that needs a process of its own
 # (REQUIRE_OWN_PROCESS) skips there and the program runs it alone before it ends, and every failing case is named in
-# the output (one that ends the process is the last one started there). The other flavours keep one process per case,
-# which shows a failure on its own.
-if(ORBEL_SANITIZE STREQUAL "address")
-    set(_orbel_group_default ON)
-else()
+# the output (one that ends the process is the last one started there). The thread flavour keeps one process per
+# case: its few programs are all threading tests, and a report there names one case.
+if(ORBEL_SANITIZE STREQUAL "thread")
     set(_orbel_group_default OFF)
+else()
+    set(_orbel_group_default ON)
 endif()
 option(ORBEL_GROUP_TESTS "Run each test suite in one process" ${_orbel_group_default})
 
@@ -179,11 +187,14 @@ ${listing}")
         # A case alone gets 300 s; a suite gets that once and 30 s for each of its cases, so that a hang still ends in
         # minutes rather than in the hours that 300 s a case would give a big suite.
         math(EXPR timeout "300 + 30 * ${cases_${suite}}")
+        # A first run has no measured times: ctest then starts the suites with the most (weighed) cases first, so
+        # that a long one does not start last and run alone at the end.
+        math(EXPR cost "${cases_${suite}} * ${ORBEL_GROUP_CASE_COST}")
         string(APPEND content
             "add_test([==[${program_name}/${suite}]==] [==[${ORBEL_GROUP_PROGRAM}]==] "
             "[==[--gtest_filter=${suite}.*]==] --orbel_shared_process)\n"
             "set_tests_properties([==[${program_name}/${suite}]==] PROPERTIES LABELS [==[${ORBEL_GROUP_LABELS}]==] "
-            "ENVIRONMENT SDL_VIDEODRIVER=offscreen TIMEOUT ${timeout})\n")
+            "ENVIRONMENT SDL_VIDEODRIVER=offscreen TIMEOUT ${timeout} COST ${cost})\n")
     endforeach()
     file(WRITE "${ORBEL_GROUP_FILE}" "${content}")
 endif()
@@ -193,18 +204,19 @@ if(ORBEL_GROUP_TESTS)
     file(WRITE "${CMAKE_BINARY_DIR}/OrbelTestGroups.cmake" "${_orbel_group_script}")
 endif()
 
-function(_orbel_add_grouped_tests target labels)
+function(_orbel_add_grouped_tests target labels case_cost)
     set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_groups_include.cmake")
     string(CONCAT content
         "set(ORBEL_GROUP_PROGRAM [==[$<TARGET_FILE:${target}>]==])\n"
         "set(ORBEL_GROUP_LABELS [==[${labels}]==])\n"
+        "set(ORBEL_GROUP_CASE_COST ${case_cost})\n"
         "set(ORBEL_GROUP_FILE [==[${CMAKE_CURRENT_BINARY_DIR}/${target}_groups.cmake]==])\n"
         "include([==[${CMAKE_BINARY_DIR}/OrbelTestGroups.cmake]==])\n")
     file(GENERATE OUTPUT "${include_file}" CONTENT "${content}")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
-function(_orbel_add_test_program target labels sources deps)
+function(_orbel_add_test_program target labels sources deps case_cost)
     if(NOT sources)
         return()
     endif()
@@ -212,13 +224,13 @@ function(_orbel_add_test_program target labels sources deps)
     target_link_libraries(${target} PRIVATE ${deps} OrbelTestMain GTest::gtest GTest::gmock)
     orbel_warnings(${target})
     # The code under test keeps the flavour's optimisation; the tests' own code, mostly expanded assertion macros,
-    # compiles about twice as fast at -Og and runs no slower in any way that matters. Line tables (-g1) are all a
-    # failing test's backtrace needs; full debug information of the expanded macros costs a fifth of the compile.
+    # is not optimised: a test program's unit compiles in about 70% of the time it takes at -Og, and the tests run
+    # no slower in any way that matters.
     if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
-        target_compile_options(${target} PRIVATE -Og -g1)
+        target_compile_options(${target} PRIVATE -O0)
     endif()
     if(ORBEL_GROUP_TESTS)
-        _orbel_add_grouped_tests(${target} "${labels}")
+        _orbel_add_grouped_tests(${target} "${labels}" ${case_cost})
         return()
     endif()
     # OpenGL tests render headless through SDL2's offscreen driver; none needs a display or a GPU.

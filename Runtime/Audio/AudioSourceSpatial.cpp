@@ -25,7 +25,7 @@ void CheckChannel(int result, int line, const char* call)
     if (result != AudioKit::kErrInvalidHandle)
         CheckAudioKitResult(result, kSourceFile, line, call);
 }
-#define CHECK_CHANNEL(call, text) CheckChannel((call), __LINE__, text)
+#define CHECK_SPATIAL_CHANNEL(call, text) CheckChannel((call), __LINE__, text)
 
 // The distance from a position to the active listener's last position; 0 without a listener.
 float ListenerDistance(const Vector3f& position)
@@ -232,7 +232,7 @@ void AudioSource::UpdateChannel3D(SoundChannelInstance& channel)
             velocity = physics->GetRigidbodyVelocity(*body);
     const AudioKit::Vector kitPosition = ToKitVector(position);
     const AudioKit::Vector kitVelocity = ToKitVector(velocity);
-    CHECK_CHANNEL(channel.set3DAttributes(&kitPosition, &kitVelocity), "channel->set3DAttributes (&pos, &vel)");
+    CHECK_SPATIAL_CHANNEL(channel.set3DAttributes(&kitPosition, &kitVelocity), "channel->set3DAttributes (&pos, &vel)");
 
     const float distance = ListenerDistance(position);
     // The low-pass filter's cutoff follows the distance once filter components exist.
@@ -242,13 +242,13 @@ void AudioSource::UpdateChannel3D(SoundChannelInstance& channel)
     const float stereoPan = Clamped(m_Pan, -1.0f, 1.0f);
     if (m_SpatializerDSP) {
         // The plug-in does the spatial work.
-        CHECK_CHANNEL(channel.set3DPanLevel(1.0f), "channel->set3DPanLevel (1.0f)");
-        CHECK_CHANNEL(channel.set3DSpread(180.0f), "channel->set3DSpread (180.0f)");
-        CHECK_CHANNEL(channel.setPan(0.0f), "channel->setPan (0.0f)");
+        CHECK_SPATIAL_CHANNEL(channel.set3DPanLevel(1.0f), "channel->set3DPanLevel (1.0f)");
+        CHECK_SPATIAL_CHANNEL(channel.set3DSpread(180.0f), "channel->set3DSpread (180.0f)");
+        CHECK_SPATIAL_CHANNEL(channel.setPan(0.0f), "channel->setPan (0.0f)");
     } else {
-        CHECK_CHANNEL(channel.set3DPanLevel(spatialBlendLevel), "channel->set3DPanLevel (spatialBlendLevel)");
-        CHECK_CHANNEL(channel.set3DSpread(spread * 360.0f), "channel->set3DSpread (spread * 360.0f)");
-        CHECK_CHANNEL(channel.setPan(stereoPan), "channel->setPan (stereoPan)");
+        CHECK_SPATIAL_CHANNEL(channel.set3DPanLevel(spatialBlendLevel), "channel->set3DPanLevel (spatialBlendLevel)");
+        CHECK_SPATIAL_CHANNEL(channel.set3DSpread(spread * 360.0f), "channel->set3DSpread (spread * 360.0f)");
+        CHECK_SPATIAL_CHANNEL(channel.setPan(stereoPan), "channel->setPan (stereoPan)");
     }
     if (m_SpatializerData) {
         m_SpatializerData->spatialBlend = spatialBlendLevel;
@@ -260,9 +260,9 @@ void AudioSource::UpdateChannel3D(SoundChannelInstance& channel)
                           ? 0.0f
                           : Clamped(EvaluateDistanceCurve(kAudioSourceCurveReverbZoneMix, distance), 0.0f, 1.1f);
     AudioKit::ReverbChannelProperties props;
-    CHECK_CHANNEL(channel.getReverbProperties(&props), "channel->getReverbProperties (&props)");
+    CHECK_SPATIAL_CHANNEL(channel.getReverbProperties(&props), "channel->getReverbProperties (&props)");
     props.room = ReverbRoomLevel(mix);
-    CHECK_CHANNEL(channel.setReverbProperties(&props), "channel->setReverbProperties(&props)");
+    CHECK_SPATIAL_CHANNEL(channel.setReverbProperties(&props), "channel->setReverbProperties(&props)");
     if (m_SpatializerData)
         m_SpatializerData->reverbZoneMix = mix;
 

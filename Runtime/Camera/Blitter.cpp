@@ -1,4 +1,5 @@
 #include "Runtime/Camera/Blitter.h"
+#include "Runtime/Camera/CameraConstants.h"
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRenderList.h"
@@ -21,7 +22,6 @@
 #include <vector>
 
 namespace {
-constexpr int kBuiltinMaterialHideFlags = 61;
 // Bound with this flag, a multisampled target keeps its samples for the blit.
 constexpr uint32_t kBlitMultisampleTargetFlag = 2;
 constexpr int kAlwaysPaddedUsageMode = 6;

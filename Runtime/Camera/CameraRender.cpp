@@ -1,4 +1,5 @@
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraConstants.h"
 #include "Runtime/Camera/CameraRenderList.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ImageFilters.h"
@@ -18,10 +19,6 @@
 #include "Runtime/Textures/RenderTexture.h"
 
 namespace {
-constexpr uint32_t kClearColor = 1;
-constexpr uint32_t kClearDepth = 2;
-constexpr uint32_t kClearStencil = 4;
-
 CameraEventListener g_EventListener = nullptr;
 } // namespace
 

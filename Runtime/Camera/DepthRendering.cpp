@@ -1,4 +1,5 @@
 #include "Runtime/Camera/DepthRendering.h"
+#include "Runtime/Camera/CameraConstants.h"
 
 #include "Runtime/Camera/BatchRenderer.h"
 #include "Runtime/Camera/Blitter.h"
@@ -31,11 +32,7 @@
 #include <unordered_map>
 
 namespace {
-constexpr int kBuiltinMaterialHideFlags = 61;
 constexpr int kTransformOddNegative = 4;
-constexpr uint32_t kClearColor = 1;
-constexpr uint32_t kClearDepth = 2;
-constexpr uint32_t kClearStencil = 4;
 
 // The shadow-caster item; the replacement item adds the renderer's sorting key and its third batch key.
 struct ShadowCasterDrawItem

@@ -36,6 +36,8 @@ MonoPathList* g_PlatformAssemblyFolders = nullptr;
 bool g_RuntimeRunning = false;
 struct sigaction g_PreviousAbortAction;
 bool g_AbortHandlerInstalled = false;
+// The process's signal actions before the runtime started.
+struct sigaction g_HostSignalActions[NSIG];
 // Set once an unhandled exception has ended the runtime's finalizer thread: the runtime's own shutdown would then
 // wait for that thread in vain.
 std::atomic<bool> g_FinalizerThreadEnded{false};
@@ -128,6 +130,35 @@ void InstallAbortHandler()
     action.sa_handler = &HandleAbortSignal;
     sigemptyset(&action.sa_mask);
     g_AbortHandlerInstalled = sigaction(SIGABRT, &action, &g_PreviousAbortAction) == 0;
+}
+
+void SaveHostSignalActions()
+{
+    for (int signal = 1; signal < NSIG; ++signal)
+        if (sigaction(signal, nullptr, &g_HostSignalActions[signal]) != 0)
+            g_HostSignalActions[signal] = {};
+}
+
+bool SameAction(const struct sigaction& one, const struct sigaction& other)
+{
+    return one.sa_sigaction == other.sa_sigaction && one.sa_flags == other.sa_flags;
+}
+
+// The runtime's shutdown puts back the handlers it found from records it has freed just before, so what it
+// installs is whatever the allocator wrote there: a later signal would jump through it. Every action the shutdown
+// changed goes back to the host's own.
+void ShutDownRuntimeKeepingHostSignalActions(MonoDomain* root)
+{
+    struct sigaction running[NSIG];
+    for (int signal = 1; signal < NSIG; ++signal)
+        if (sigaction(signal, nullptr, &running[signal]) != 0)
+            running[signal] = {};
+    Mono().mono_jit_cleanup(root);
+    for (int signal = 1; signal < NSIG; ++signal) {
+        struct sigaction now = {};
+        if (sigaction(signal, nullptr, &now) == 0 && !SameAction(now, running[signal]))
+            sigaction(signal, &g_HostSignalActions[signal], nullptr);
+    }
 }
 
 void RemoveAbortHandler()
@@ -318,6 +349,7 @@ bool InitializeMonoRuntime(const EngineString* assemblyFolders, int folderCount,
     GiveChanceToAttachDebugger();
     SetupMonoPaths(assemblyFolders, folderCount, configFolder);
     Mono().mono_config_parse(nullptr);
+    SaveHostSignalActions();
     InstallAbortHandler();
     Mono().mono_set_signal_chaining(1);
     // Threads are stopped for collections by signal, as the games' runtime builds do. The cooperative modes make
@@ -397,7 +429,7 @@ void CleanupMonoRuntime()
     if (g_FinalizerThreadEnded)
         PrintToLog("The runtime's finalizer thread has ended: its shutdown is skipped\n");
     else
-        Mono().mono_jit_cleanup(Mono().mono_get_root_domain());
+        ShutDownRuntimeKeepingHostSignalActions(Mono().mono_get_root_domain());
     RemoveAbortHandler();
     FreePlatformAssemblyFolders();
 }

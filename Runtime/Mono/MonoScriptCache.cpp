@@ -73,7 +73,7 @@ const char* ClassName(MonoClass* klass)
     return klass ? Mono().mono_class_get_name(klass) : "";
 }
 
-bool Derives(MonoClass* klass, MonoClass* base)
+bool DerivesOrImplements(MonoClass* klass, MonoClass* base)
 {
     return klass && base && Mono().mono_class_is_subclass_of(klass, base, 1) != 0;
 }
@@ -261,16 +261,16 @@ MonoScriptCache* CreateMonoScriptCache(const EngineString& key, MonoClass* klass
         return cache;
     }
     const CommonScriptingClasses& common = GetCommonScriptingClasses();
-    if (Derives(klass, common.monoBehaviour))
+    if (DerivesOrImplements(klass, common.monoBehaviour))
         cache->scriptType = kScriptTypeMonoBehaviour;
-    else if (Derives(klass, common.scriptableObject))
+    else if (DerivesOrImplements(klass, common.scriptableObject))
         cache->scriptType = kScriptTypeScriptableObject;
     else {
         cache->scriptType = kScriptTypeNotDerived;
         return cache;
     }
     BuildMethodTable(*cache, context);
-    cache->isStateMachineBehaviour = Derives(klass, common.stateMachineBehaviour);
+    cache->isStateMachineBehaviour = DerivesOrImplements(klass, common.stateMachineBehaviour);
     cache->isSharedBetweenAnimators =
         HasCustomAttribute(Mono().mono_custom_attrs_from_class(klass), common.sharedBetweenAnimatorsAttribute);
     return cache;
@@ -449,7 +449,7 @@ bool CheckMethodParameters(ScriptingMethod method, MonoClass* klass, MonoClass* 
     MonoClass* object = scripting ? scripting->GetCorlibClassCache().object : nullptr;
     for (int i = 0; i < count; ++i) {
         MonoClass* parameter = ParameterClass(method.method, i);
-        if (parameter && (parameter == object || Derives(expected[i], parameter)))
+        if (parameter && (parameter == object || DerivesOrImplements(expected[i], parameter)))
             continue;
         const EngineString head = FormatString("Script error(%s): %s.\n", ClassName(klass), methodName);
         ReportScriptError(std::string(head.c_str()) + "The function parameters have to be of type: " +

@@ -2,6 +2,7 @@
 
 #include "Runtime/Foundation/Logging/Assert.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/Foundation/Math/MathConstants.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -21,7 +22,6 @@ constexpr float kScaleKindTolerance = 0.0001f;
 constexpr float kSilentWriteTolerance = 0.00001f;
 constexpr float kMinAxisSqrLength = 0.00001f;
 constexpr float kMinInverseScale = 0.00001f;
-constexpr float kDegreesToRadians = 0.01745329238474369f;
 constexpr float kRadiansToDegrees = 57.2957763671875f;
 constexpr uint32_t kSupportsTransformChanged = 8;
 

@@ -4,9 +4,6 @@
 #include <cstring>
 
 namespace {
-// Code about to add particles reserves in whole granules.
-constexpr uint32_t kReserveGranule = 64;
-
 template <typename T> bool EnsureCapacity(dynamic_array<T>& channel, size_t count)
 {
     if (count <= channel.capacity())

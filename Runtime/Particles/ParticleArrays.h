@@ -11,6 +11,9 @@
 #include <cstdint>
 
 // The particle record scripts exchange (ParticleSystem.Particle): 28 four-byte fields.
+// Code about to add particles reserves in whole granules.
+inline constexpr uint32_t kReserveGranule = 64;
+
 struct ParticleSystemParticle
 {
     Vector3f position;

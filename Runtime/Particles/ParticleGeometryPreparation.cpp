@@ -1,3 +1,4 @@
+#include "Runtime/Foundation/Math/MathConstants.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GpuCaps.h"
 #include "Runtime/Particles/ParticleArrays.h"
@@ -13,7 +14,6 @@ namespace {
 constexpr size_t kStackSortBytes = 2000;
 constexpr float kAxisEpsilon = 1e-5f;
 constexpr float kHalfSqrt2 = 0.70710677f;
-constexpr float kDegreesToRadians = 0.01745329238474369f;
 
 uint32_t FloatBits(float value)
 {

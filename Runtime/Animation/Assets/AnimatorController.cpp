@@ -90,6 +90,7 @@ void AnimatorController::SetStateMachineBehaviours(const StateMachineBehaviourVe
 
 void AnimatorController::ReleaseBlob()
 {
+    AssetReleased();
     m_AnimationSetBindings = nullptr;
     m_Controller = nullptr;
     m_BlobAllocator.Release();

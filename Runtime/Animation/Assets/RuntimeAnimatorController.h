@@ -36,6 +36,8 @@ public:
 
     // Null when nothing was loaded (or the loaded controller was refused).
     virtual const animation::ControllerConstant* GetAsset() = 0;
+    // Moves whenever the constant is released: a rebuilt constant can sit at the address of the one it replaced.
+    uint32_t GetAssetGeneration() const { return m_AssetGeneration; }
     // The set built at awake, or null.
     virtual const animation::AnimationSetBindings* GetAnimationSetBindings() = 0;
     virtual const AnimationClipReferences& GetAnimationClips() = 0;
@@ -56,7 +58,11 @@ public:
     // Registers NamedObject first when it is missing.
     static void RegisterClass();
 
+protected:
+    void AssetReleased() { ++m_AssetGeneration; }
+
 private:
+    uint32_t m_AssetGeneration = 0;
     UserList m_Users;
     UserList m_ClipRegistrations;
 };

@@ -15,9 +15,11 @@
 #include "Runtime/Animation/Playables/AnimationLayerMixerPlayable.h"
 #include "Runtime/Animation/Playables/AnimationMixerPlayable.h"
 #include "Runtime/Animation/Playables/ControllerUpdatePlan.h"
+#include "Runtime/Foundation/Logging/ReportMessage.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 using namespace animation;
 using namespace controllerblocks;
@@ -84,6 +86,7 @@ void AnimatorControllerPlayable::Rebind()
     }
     ReleaseControllerMemory();
     m_Constant = m_Controller ? m_Controller->GetAsset() : nullptr;
+    m_ConstantGeneration = m_Controller ? m_Controller->GetAssetGeneration() : 0;
     if (m_Constant) {
         BlobAllocator& allocator = GetAllocator();
         m_Input = CreateControllerLayerStates(*m_Constant, allocator);
@@ -99,9 +102,15 @@ void AnimatorControllerPlayable::Rebind()
     BuildPlayableGraph();
 }
 
+bool AnimatorControllerPlayable::HoldsBoundConstant() const
+{
+    return m_Controller && m_Controller->GetAsset() == m_Constant &&
+           m_Controller->GetAssetGeneration() == m_ConstantGeneration;
+}
+
 void AnimatorControllerPlayable::RebindIfConstantChanged()
 {
-    if (m_Controller && m_Controller->GetAsset() != m_Constant)
+    if (m_Controller && !HoldsBoundConstant())
         Rebind();
 }
 
@@ -261,7 +270,7 @@ void AnimatorControllerPlayable::UpdateController(float dt)
 {
     // The plan exists with the blocks, which were made for the constant of the last rebind: a controller that has
     // replaced that constant since plays nothing until it is rebound.
-    if (!m_Plan || m_Pending != kNothingPending || !m_Controller || m_Controller->GetAsset() != m_Constant)
+    if (!m_Plan || m_Pending != kNothingPending || !HoldsBoundConstant())
         return;
     const ControllerUpdatePlan& plan = *m_Plan;
     ControllerWorkspace& workspace = *m_Workspace;
@@ -502,48 +511,83 @@ struct RecordedBlock
     }
 };
 
-bool SameValueShape(const RecordedBlock& block, const ValueArray& a, const ValueArray& b)
+// The first part of a recorded value array that differs from the live one or does not lie inside the block; null
+// when it fits.
+const char* ValueShapeFault(const RecordedBlock& block, const ValueArray& a, const ValueArray& b)
 {
-    return a.m_BoolCount == b.m_BoolCount && a.m_IntCount == b.m_IntCount && a.m_FloatCount == b.m_FloatCount &&
-           a.m_PositionCount == b.m_PositionCount && a.m_QuaternionCount == b.m_QuaternionCount &&
-           a.m_ScaleCount == b.m_ScaleCount && block.Holds(a.m_BoolValues, a.m_BoolCount) &&
-           block.Holds(a.m_IntValues, a.m_IntCount) && block.Holds(a.m_FloatValues, a.m_FloatCount) &&
-           block.Holds(a.m_PositionValues, a.m_PositionCount) &&
-           block.Holds(a.m_QuaternionValues, a.m_QuaternionCount) && block.Holds(a.m_ScaleValues, a.m_ScaleCount);
+    if (a.m_BoolCount != b.m_BoolCount)
+        return "m_Values.m_BoolCount";
+    if (a.m_IntCount != b.m_IntCount)
+        return "m_Values.m_IntCount";
+    if (a.m_FloatCount != b.m_FloatCount)
+        return "m_Values.m_FloatCount";
+    if (a.m_PositionCount != b.m_PositionCount)
+        return "m_Values.m_PositionCount";
+    if (a.m_QuaternionCount != b.m_QuaternionCount)
+        return "m_Values.m_QuaternionCount";
+    if (a.m_ScaleCount != b.m_ScaleCount)
+        return "m_Values.m_ScaleCount";
+    if (!block.Holds(a.m_BoolValues, a.m_BoolCount))
+        return "m_Values.m_BoolValues";
+    if (!block.Holds(a.m_IntValues, a.m_IntCount))
+        return "m_Values.m_IntValues";
+    if (!block.Holds(a.m_FloatValues, a.m_FloatCount))
+        return "m_Values.m_FloatValues";
+    if (!block.Holds(a.m_PositionValues, a.m_PositionCount))
+        return "m_Values.m_PositionValues";
+    if (!block.Holds(a.m_QuaternionValues, a.m_QuaternionCount))
+        return "m_Values.m_QuaternionValues";
+    if (!block.Holds(a.m_ScaleValues, a.m_ScaleCount))
+        return "m_Values.m_ScaleValues";
+    return nullptr;
 }
 
 // A recorded block fits only a memory of the same shape: the counts its offsets were laid out for, every part of it
-// inside the block (a damaged one is refused before anything is read through it).
-bool SameShape(const ControllerMemory& recorded, uint32_t size, const ControllerMemory& current)
+// inside the block (a damaged one is refused before anything is read through it). Answers the first field that does
+// not fit, or null.
+const char* ShapeFault(const ControllerMemory& recorded, uint32_t size, const ControllerMemory& current)
 {
     if (size < sizeof(ControllerMemory))
-        return false;
+        return "size";
     const uintptr_t begin = reinterpret_cast<uintptr_t>(&recorded);
     const RecordedBlock block{begin, begin + size};
-    if (recorded.m_StateMachineCount != current.m_StateMachineCount || recorded.m_LayerCount != current.m_LayerCount ||
-        !block.Holds(recorded.m_StateMachineMemory, recorded.m_StateMachineCount) ||
-        !block.Holds(recorded.m_LayerWeights, recorded.m_LayerCount))
-        return false;
+    if (recorded.m_StateMachineCount != current.m_StateMachineCount)
+        return "m_StateMachineCount";
+    if (recorded.m_LayerCount != current.m_LayerCount)
+        return "m_LayerCount";
+    if (!block.Holds(recorded.m_StateMachineMemory, recorded.m_StateMachineCount))
+        return "m_StateMachineMemory";
+    if (!block.Holds(recorded.m_LayerWeights, recorded.m_LayerCount))
+        return "m_LayerWeights";
     for (uint32_t index = 0; index < recorded.m_StateMachineCount; ++index) {
         const OffsetPtr<StateMachineMemory>& machine = recorded.m_StateMachineMemory[index];
         const StateMachineMemory* now =
             current.m_StateMachineMemory.IsNull() ? nullptr : current.m_StateMachineMemory[index].Get();
-        if (!block.Holds(machine, 1) || !now || machine->m_MotionSetCount != now->m_MotionSetCount ||
-            !block.Holds(machine->m_MotionSetAutoWeightArray, machine->m_MotionSetCount))
-            return false;
+        if (!block.Holds(machine, 1) || !now)
+            return "m_StateMachineMemory";
+        if (machine->m_MotionSetCount != now->m_MotionSetCount)
+            return "m_StateMachineMemory.m_MotionSetCount";
+        if (!block.Holds(machine->m_MotionSetAutoWeightArray, machine->m_MotionSetCount))
+            return "m_StateMachineMemory.m_MotionSetAutoWeightArray";
     }
-    if (recorded.m_Values.IsNull() != current.m_Values.IsNull())
-        return false;
-    return current.m_Values.IsNull() ||
-           (block.Holds(recorded.m_Values, 1) && SameValueShape(block, *recorded.m_Values, *current.m_Values));
+    if (current.m_Values.IsNull())
+        return recorded.m_Values.IsNull() ? nullptr : "m_Values";
+    if (!block.Holds(recorded.m_Values, 1))
+        return "m_Values";
+    return ValueShapeFault(block, *recorded.m_Values, *current.m_Values);
 }
 } // namespace
 
 void AnimatorControllerPlayable::RestoreControllerMemory(const void* block, uint32_t size, BlobAllocator& allocator)
 {
-    if (!m_Memory || !block || size < sizeof(ControllerMemory) ||
-        !SameShape(*static_cast<const ControllerMemory*>(block), size, *m_Memory))
+    if (!m_Memory || !block)
         return;
+    if (const char* fault = ShapeFault(*static_cast<const ControllerMemory*>(block), size, *m_Memory)) {
+        const std::string message =
+            std::string("A recorded controller memory block is refused (") + fault + "); the Animator keeps its own.";
+        ReportMessage(message.c_str(), 0, __FILE__, __LINE__, kReportError, 0);
+        return;
+    }
     if (m_MemoryBlockSize != 0 && size <= m_MemoryBlockSize) {
         std::memcpy(static_cast<void*>(m_Memory), block, size);
     } else {

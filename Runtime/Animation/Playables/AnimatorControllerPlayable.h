@@ -77,6 +77,8 @@ public:
     RuntimeAnimatorController* GetController() const { return m_Controller; }
     void Rebind();
     void RebindIfConstantChanged();
+    // The controller still holds the constant the blocks were made for.
+    bool HoldsBoundConstant() const;
     // The memory exists and no rebind waits for the running update to end.
     bool IsInitialized() const { return m_Memory != nullptr && m_Pending == kNothingPending; }
 
@@ -219,6 +221,8 @@ private:
     // playable.
     RuntimeAnimatorController* m_Controller = nullptr;
     const animation::ControllerConstant* m_Constant = nullptr;
+    // The controller's asset generation m_Constant was taken at.
+    uint32_t m_ConstantGeneration = 0;
     // Made with the blocks below: exists exactly when they all do.
     ControllerUpdatePlan* m_Plan = nullptr;
     animation::ControllerInput* m_Input = nullptr;

@@ -1,6 +1,7 @@
 #include "Runtime/Foundation/Math/EulerRotation.h"
 
 #include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/Foundation/Math/MathConstants.h"
 #include "Runtime/Foundation/Math/Matrix3x3f.h"
 
 #include <algorithm>
@@ -9,7 +10,6 @@
 namespace {
 // The float nearest 0.499999: beyond it the middle rotation is at a pole (gimbal lock).
 const float kPoleLimit = 0.4999989867f;
-const float kTwoPi = 6.2831855f;
 const float kAngleLow = -0.0001f;
 const float kAngleHigh = 6.2830853f;
 

@@ -1,5 +1,6 @@
 #include "Runtime/Foundation/Math/XorShiftRandom.h"
 
+#include "Runtime/Foundation/Math/MathConstants.h"
 #include "Runtime/Foundation/Math/Quaternionf.h"
 #include "Runtime/Foundation/Math/Vector2f.h"
 #include "Runtime/Foundation/Math/Vector3f.h"
@@ -73,7 +74,6 @@ namespace {
 } // namespace
 
 namespace {
-const float kTwoPi = 6.2831855f;
 const float kOneThird = 0.33333334f;
 const float kMinRotationLength = 0.00001f;
 

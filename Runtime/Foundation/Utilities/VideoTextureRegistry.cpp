@@ -3,7 +3,7 @@
 #include <algorithm>
 
 namespace {
-std::vector<VideoTextureOperations*>& Registry()
+std::vector<VideoTextureOperations*>& VideoTextures()
 {
     static std::vector<VideoTextureOperations*> s_Textures;
     return s_Textures;
@@ -12,18 +12,18 @@ std::vector<VideoTextureOperations*>& Registry()
 
 void RegisterVideoTexture(VideoTextureOperations& texture)
 {
-    std::vector<VideoTextureOperations*>& textures = Registry();
+    std::vector<VideoTextureOperations*>& textures = VideoTextures();
     if (std::find(textures.begin(), textures.end(), &texture) == textures.end())
         textures.push_back(&texture);
 }
 
 void UnregisterVideoTexture(VideoTextureOperations& texture)
 {
-    std::vector<VideoTextureOperations*>& textures = Registry();
+    std::vector<VideoTextureOperations*>& textures = VideoTextures();
     textures.erase(std::remove(textures.begin(), textures.end(), &texture), textures.end());
 }
 
 std::vector<VideoTextureOperations*> GetVideoTextures()
 {
-    return Registry();
+    return VideoTextures();
 }

@@ -27,7 +27,7 @@ bool IsSRGBColorSpace(int colorSpace)
     return colorSpace == 1 || colorSpace == 2;
 }
 
-int LevelSide(int side, int level)
+int ShiftedLevelSide(int side, int level)
 {
     return std::max(level > kMaxLevelShift ? 0 : side >> level, 1);
 }
@@ -209,7 +209,8 @@ void GfxDeviceGLES::UploadTextureLevels(TextureGLES& record, int dimension, cons
         const size_t faceBytes = std::min(dataSize - faceStart, faces > 1 ? faceDataSize : dataSize);
         size_t offset = 0;
         for (int level = 0; level < levels; ++level) {
-            const int w = LevelSide(width, level), h = LevelSide(height, level), d = LevelSide(depth, level);
+            const int w = ShiftedLevelSide(width, level), h = ShiftedLevelSide(height, level),
+                      d = ShiftedLevelSide(depth, level);
             const size_t levelBytes = ComputeImageSize(w, h, format) * size_t(d);
             const uint8_t* source = data + faceStart + offset;
             if (levelBytes == 0 || faceBytes - offset < levelBytes) {
@@ -374,7 +375,7 @@ void GfxDeviceGLES::UploadSparseTextureTile(TextureID texture, int tileX, int ti
                                  1, data != nullptr);
     if (data == nullptr)
         return;
-    const int levelWidth = LevelSide(sparse.width, mip), levelHeight = LevelSide(sparse.height, mip);
+    const int levelWidth = ShiftedLevelSide(sparse.width, mip), levelHeight = ShiftedLevelSide(sparse.height, mip);
     TextureUploadDesc upload;
     upload.textureFormat = sparse.format;
     upload.width = sparse.width;

@@ -18,7 +18,6 @@ std::atomic<bool> g_DefaultGravityWarned{false};
 
 const Vector3f kZero(0.0f, 0.0f, 0.0f);
 const Vector3f kForward(0.0f, 0.0f, 1.0f);
-constexpr uint32_t kReserveGranule = 64;
 
 // The four sequential draws every new particle takes, in their fixed order.
 struct StartDraws

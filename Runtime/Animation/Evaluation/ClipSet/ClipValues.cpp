@@ -1,6 +1,7 @@
 #include "Runtime/Animation/Evaluation/ClipSet/ClipValues.h"
 
 #include "Runtime/Animation/Evaluation/Math/AnimationMath.h"
+#include "Runtime/Foundation/Math/MathConstants.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,7 +11,6 @@ namespace animation {
 namespace {
 using math::float4;
 
-constexpr float kDegreesToRadians = 0.017453292f;
 constexpr int32_t kClipMotionCurveCount = 7; // MotionT and MotionQ lead the muscle curves
 
 // Elements of a part; null elements count as none.

@@ -2,6 +2,7 @@
 
 #include "Runtime/Animation/Evaluation/Human/MuscleCurveNames.h"
 #include "Runtime/Animation/Evaluation/Motion/MotionXform.h"
+#include "Runtime/Foundation/Math/MathConstants.h"
 
 #include <cmath>
 #include <cstdint>
@@ -12,7 +13,6 @@ namespace animation {
 namespace {
 
 constexpr int32_t kTransformCurveCount = 7;
-constexpr float kDegreesToRadians = 0.017453292f;
 
 bool HasCurvesFrom(const ClipMuscleConstant& constant, int32_t first)
 {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 using namespace controllerplayabletests;
@@ -556,7 +557,7 @@ TEST_F(ControllerPlayableTest, PackedMemoryKeepsItsValuesAndARecordedBlockRestor
 }
 
 // A recorded block is restored only when every part it names lies inside it with the elements its count says: a
-// damaged one changes nothing, and nothing is read through it.
+// damaged one is reported with the first field that does not fit, changes nothing, and nothing is read through it.
 TEST_F(ControllerPlayableTest, DamagedRecordedBlocksAreRefusedAndChangeNothing)
 {
     NewPlayable(NewCourtyardController());
@@ -579,29 +580,32 @@ TEST_F(ControllerPlayableTest, DamagedRecordedBlocksAreRefusedAndChangeNothing)
     struct Case
     {
         const char* what;
+        const char* field;
         uint32_t size;
         void (*damage)(ControllerMemory& recorded, uint8_t* end);
     };
     const Case cases[] = {
-        {"an empty block", size,
+        {"an empty block", "m_StateMachineCount", size,
          [](ControllerMemory& m, uint8_t* end) {
              std::memset(static_cast<void*>(&m), 0, size_t(end - reinterpret_cast<uint8_t*>(&m)));
          }},
-        {"a block shorter than its record", 8, [](ControllerMemory&, uint8_t*) {}},
-        {"a block cut before its parts", uint32_t(sizeof(ControllerMemory)), [](ControllerMemory&, uint8_t*) {}},
-        {"another layer count", size, [](ControllerMemory& m, uint8_t*) { m.m_LayerCount = 40; }},
-        {"float values without elements", size,
+        {"a block shorter than its record", "size", 8, [](ControllerMemory&, uint8_t*) {}},
+        {"a block cut before its parts", "m_StateMachineMemory", uint32_t(sizeof(ControllerMemory)),
+         [](ControllerMemory&, uint8_t*) {}},
+        {"another layer count", "m_LayerCount", size, [](ControllerMemory& m, uint8_t*) { m.m_LayerCount = 40; }},
+        {"float values without elements", "m_Values.m_FloatValues", size,
          [](ControllerMemory& m, uint8_t*) { m.m_Values->m_FloatValues.Reset(); }},
-        {"bool values without elements", size, [](ControllerMemory& m, uint8_t*) { m.m_Values->m_BoolValues.Reset(); }},
-        {"a state machine without its memory", size,
+        {"bool values without elements", "m_Values.m_BoolValues", size,
+         [](ControllerMemory& m, uint8_t*) { m.m_Values->m_BoolValues.Reset(); }},
+        {"a state machine without its memory", "m_StateMachineMemory", size,
          [](ControllerMemory& m, uint8_t*) { m.m_StateMachineMemory[0].Reset(); }},
-        {"motion set weights without elements", size,
+        {"motion set weights without elements", "m_StateMachineMemory.m_MotionSetAutoWeightArray", size,
          [](ControllerMemory& m, uint8_t*) { m.m_StateMachineMemory[0]->m_MotionSetAutoWeightArray.Reset(); }},
-        {"layer weights past the block's end", size,
+        {"layer weights past the block's end", "m_LayerWeights", size,
          [](ControllerMemory& m, uint8_t* end) { m.m_LayerWeights.Set(reinterpret_cast<float*>(end)); }},
-        {"values past the block's end", size,
+        {"values past the block's end", "m_Values", size,
          [](ControllerMemory& m, uint8_t* end) { m.m_Values.Set(reinterpret_cast<animation::ValueArray*>(end + 16)); }},
-        {"values running past the block's end", size,
+        {"values running past the block's end", "m_Values", size,
          [](ControllerMemory& m, uint8_t* end) { m.m_Values.Set(reinterpret_cast<animation::ValueArray*>(end - 8)); }},
     };
     for (const Case& test : cases) {
@@ -610,7 +614,11 @@ TEST_F(ControllerPlayableTest, DamagedRecordedBlocksAreRefusedAndChangeNothing)
         test.damage(*reinterpret_cast<ControllerMemory*>(damaged.data()), damaged.data() + size);
         playable->SetFloat(Hash("Speed"), 5.0f);
         const ControllerMemory* before = playable->GetControllerMemory();
+        ReportCapture capture;
         playable->RestoreControllerMemory(damaged.data(), test.size, recorder);
+        EXPECT_TRUE(capture.Contains(std::string("A recorded controller memory block is refused (") + test.field +
+                                     "); the Animator keeps its own."))
+            << capture.Finish();
         EXPECT_EQ(before, playable->GetControllerMemory());
         EXPECT_FALSE(playable->GetControllerMemory()->m_InPlayback);
         float speed = 0.0f;

@@ -104,7 +104,7 @@ TEST_F(AudioManagerTest, ClipStoredFormKeepsItsFieldsInEveryTransferMode)
     resource.m_Size = 4096;
     source->SetResource(resource);
 
-    for (ReadMode mode : kReadModes) {
+    for (CopyMode mode : kCopyModes) {
         AudioClip* target = Produce<AudioClip>();
         ASSERT_TRUE(CopyThrough(mode, *source, *target)) << ModeName(mode);
         EXPECT_STREQ(target->GetName(), "Step");

@@ -88,7 +88,7 @@ TEST_F(AudioSourceStoredFormTest, FieldsAndCurvesSurviveEveryReadMode)
     original.GetCurve(kAudioSourceCurveSpread) = CurveOf({MakeKey(0, 0.5f), MakeKey(1, 0.25f)});
     original.GetCurve(kAudioSourceCurveReverbZoneMix) = CurveOf({MakeKey(0, 1.05f)});
 
-    for (ReadMode mode : kReadModes) {
+    for (CopyMode mode : kCopyModes) {
         SCOPED_TRACE(ModeName(mode));
         AudioSource& read = *Produce<AudioSource>();
         ASSERT_TRUE(CopyThrough(mode, original, read));

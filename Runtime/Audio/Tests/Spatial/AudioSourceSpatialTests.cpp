@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace audio_source_spatial_tests {
+
 using namespace AudioKit;
 
 namespace {
@@ -394,3 +396,5 @@ TEST_F(AudioSourceSpatialTest, WithASpatializerTheKitSeesFixedLevelsAndThePlugin
     source.Stop(true);
     ResetAudioEffectPluginSource();
 }
+
+} // namespace audio_source_spatial_tests

@@ -3,6 +3,9 @@
 #include "Runtime/Objects/ObjectScripting.h"
 
 #include <algorithm>
+#include <csignal>
+#include <cstdint>
+#include <iterator>
 #include <dlfcn.h>
 #include <vector>
 
@@ -20,6 +23,52 @@ struct LivenessReport
     int calls = 0;
 };
 
+constexpr int kRuntimeSignals[] = {SIGFPE, SIGQUIT, SIGINT, SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGCHLD, SIGPROF};
+
+// What a process has installed for the signals the runtime takes over: the handler and whether it takes the
+// signal's details.
+std::vector<std::pair<uintptr_t, bool>> SignalActions()
+{
+    std::vector<std::pair<uintptr_t, bool>> actions;
+    for (int signal : kRuntimeSignals) {
+        struct sigaction action = {};
+        sigaction(signal, nullptr, &action);
+        actions.emplace_back(reinterpret_cast<uintptr_t>(action.sa_handler), (action.sa_flags & SA_SIGINFO) != 0);
+    }
+    return actions;
+}
+
+void IgnoreSignal(int)
+{
+}
+
+// A handler of the host's own on each of those signals that has none, as a game's host has: the runtime keeps
+// and later puts back only handlers it found. The old ones come back at the end.
+class HostSignalHandlers
+{
+public:
+    HostSignalHandlers()
+    {
+        for (size_t index = 0; index < std::size(kRuntimeSignals); ++index) {
+            sigaction(kRuntimeSignals[index], nullptr, &m_Old[index]);
+            if (m_Old[index].sa_handler != SIG_DFL || (m_Old[index].sa_flags & SA_SIGINFO))
+                continue;
+            struct sigaction own = {};
+            own.sa_handler = &IgnoreSignal;
+            sigemptyset(&own.sa_mask);
+            sigaction(kRuntimeSignals[index], &own, nullptr);
+        }
+    }
+    ~HostSignalHandlers()
+    {
+        for (size_t index = 0; index < std::size(kRuntimeSignals); ++index)
+            sigaction(kRuntimeSignals[index], &m_Old[index], nullptr);
+    }
+
+private:
+    struct sigaction m_Old[std::size(kRuntimeSignals)] = {};
+};
+
 void CollectLiveObjects(MonoObject** objects, int count, void* userData)
 {
     LivenessReport& report = *static_cast<LivenessReport*>(userData);
@@ -34,6 +83,8 @@ TEST(MonoRuntimeTest, StartLogsPathsRunsRootDomainAndShutsDownWithoutThreads)
     REQUIRE_FRESH_RUNTIME();
     TestDataFolder data;
     const int threadsBefore = CountProcessThreads();
+    const HostSignalHandlers hostHandlers;
+    const auto actionsBefore = SignalActions();
     std::string output;
     {
         ReportCapture capture;
@@ -69,6 +120,9 @@ TEST(MonoRuntimeTest, StartLogsPathsRunsRootDomainAndShutsDownWithoutThreads)
     EXPECT_FALSE(IsMonoRuntimeRunning());
     EXPECT_TRUE(GetPlatformAssemblyFolders().empty());
     EXPECT_EQ(GetObjectScripting(), nullptr);
+    // The runtime puts back the handlers it found from records it has already freed: a later signal would jump
+    // through whatever the allocator wrote there.
+    EXPECT_EQ(SignalActions(), actionsBefore);
     UnloadMono();
     EXPECT_EQ(g_MonoLibrary, nullptr);
     EXPECT_EQ(Mono().mono_jit_init_version, nullptr);

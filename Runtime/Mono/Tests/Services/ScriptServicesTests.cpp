@@ -12,6 +12,8 @@
 #include <memory>
 #include <thread>
 
+namespace script_services_tests {
+
 namespace {
 std::atomic<int> g_Touched{0};
 std::atomic<int> g_ManagedLogCalls{0};
@@ -640,3 +642,5 @@ TEST_F(ScriptServicesTest, NativeLibraryFallbackLooksInTheRuntimeFolderOnly)
     }
     EXPECT_EQ(MonoFallbackCloseLibrary(library, nullptr), nullptr);
 }
+
+} // namespace script_services_tests

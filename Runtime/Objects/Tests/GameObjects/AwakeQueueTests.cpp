@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+namespace awake_queue_tests {
+
 namespace {
 // Logs "-.<class name>:check" and "-.<class name>:awake <mode>", as the fixture's script behaviour does
 // for an object without a game object.
@@ -262,3 +264,5 @@ TEST_F(AwakeQueue, RegisteredGroupIsWokenAsTheMapHoldsItAtEachTurn)
             DeleteObject(unregistered);
     }
 }
+
+} // namespace awake_queue_tests

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <unistd.h>
 
+namespace game_object_creation_tests {
+
 namespace {
 using TestCapsuleCollider = RecordingComponent<136, Component>;
 using TestBoxCollider = RecordingComponent<65, Component>;
@@ -184,3 +186,5 @@ TEST_F(GameObjectCreationTest, DebuggerPromptIsPrintedOnceAndNeverWaitsWithoutAT
     ASSERT_NE(at, std::string::npos) << output;
     EXPECT_EQ(output.find(prompt, at + 1), std::string::npos);
 }
+
+} // namespace game_object_creation_tests

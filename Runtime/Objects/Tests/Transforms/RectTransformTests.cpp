@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace rect_transform_tests {
+
 using RectTransforms = TransformTest;
 
 namespace {
@@ -215,3 +217,5 @@ TEST_F(RectTransforms, ResetWithScriptTakesTheSpriteSize)
     // Registered after the class tree was built, so the fixture's sweep of every object does not find it.
     DeleteObjectKeepFileRecord(renderer);
 }
+
+} // namespace rect_transform_tests

@@ -83,7 +83,7 @@ protected:
     }
 
     // The source written for the mode, read into a new renderer and checked as the loader does.
-    ParticleSystemRenderer* WrittenAndLoaded(ParticleSystemRenderer& source, ReadMode mode)
+    ParticleSystemRenderer* WrittenAndLoaded(ParticleSystemRenderer& source, CopyMode mode)
     {
         ParticleSystemRenderer* read = MakeRenderer();
         EXPECT_TRUE(CopyThrough(mode, source, *read)) << ModeName(mode);
@@ -171,7 +171,7 @@ TEST_F(ParticleSystemRendererTest, EveryModeReadsBackWhatWasWrittenAndTheRemapVi
     FillEverything(*source, mesh->GetInstanceID());
     const std::vector<uint8_t> native = Written(*source);
     ASSERT_NE(Written(*MakeRenderer()), native) << "the values are all defaults";
-    for (ReadMode mode : kReadModes) {
+    for (CopyMode mode : kCopyModes) {
         ParticleSystemRenderer* read = WrittenAndLoaded(*source, mode);
         EXPECT_EQ(native, Written(*read)) << ModeName(mode);
         EXPECT_EQ(Written(*source, kSwapByteOrder), Written(*read, kSwapByteOrder)) << ModeName(mode);
@@ -207,7 +207,7 @@ TEST_F(ParticleSystemRendererTest, SizesAndNormalDirectionComeIntoRangeAfterLoad
         {0.2f, nan, 1.0f, 0.2f, 0.2f, 1.0f},
     };
     for (const Case& stored : cases) {
-        for (ReadMode mode : kReadModes) {
+        for (CopyMode mode : kCopyModes) {
             ParticleSystemRenderer* source = MakeRenderer();
             source->GetSettings().minParticleSize = stored.min;
             source->GetSettings().maxParticleSize = stored.max;
@@ -223,11 +223,11 @@ TEST_F(ParticleSystemRendererTest, SizesAndNormalDirectionComeIntoRangeAfterLoad
     for (const Vector3f& pivot : {Vector3f(nan, 0, 0), Vector3f(0, std::numeric_limits<float>::infinity(), 0)}) {
         ParticleSystemRenderer* source = MakeRenderer();
         source->GetSettings().pivot = pivot;
-        EXPECT_EQ(Vector3f(0, 0, 0), WrittenAndLoaded(*source, ReadMode::Binary)->GetSettings().pivot);
+        EXPECT_EQ(Vector3f(0, 0, 0), WrittenAndLoaded(*source, CopyMode::Binary)->GetSettings().pivot);
     }
     ParticleSystemRenderer* source = MakeRenderer();
     source->GetSettings().pivot = Vector3f(0.5f, -1, 2);
-    EXPECT_EQ(Vector3f(0.5f, -1, 2), WrittenAndLoaded(*source, ReadMode::Binary)->GetSettings().pivot);
+    EXPECT_EQ(Vector3f(0.5f, -1, 2), WrittenAndLoaded(*source, CopyMode::Binary)->GetSettings().pivot);
 }
 
 TEST_F(ParticleSystemRendererTest, NewRendererHasDefaultsNoContentAndNoReflectionProbes)

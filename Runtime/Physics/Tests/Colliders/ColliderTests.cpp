@@ -130,7 +130,7 @@ TEST_F(ColliderTest, AnOldBoxStoredWithExtentsLoadsDoubledIntoSize)
     auto* capsule = Produce<CapsuleCollider>();
     capsule->SetDirection(0);
     capsule->SetHeight(3);
-    for (ReadMode mode : kReadModes) {
+    for (CopyMode mode : kCopyModes) {
         SCOPED_TRACE(ModeName(mode));
         auto* copy = Produce<CapsuleCollider>();
         ASSERT_TRUE(CopyThrough(mode, *capsule, *copy));

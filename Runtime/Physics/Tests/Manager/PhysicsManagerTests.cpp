@@ -145,7 +145,7 @@ TEST_F(PhysicsManagerTest, SettingsRoundTripInEveryReadMode)
     source->SetSolverIterationCount(17);
     source->SetQueriesHitTriggers(false);
     source->IgnoreLayerCollision(2, 30, true);
-    for (ReadMode mode : kReadModes) {
+    for (CopyMode mode : kCopyModes) {
         SCOPED_TRACE(ModeName(mode));
         ASSERT_TRUE(CopyThrough(mode, *source, loaded));
         EXPECT_EQ(loaded.GetGravity().z, 3.0f);

@@ -118,7 +118,7 @@ TEST_F(PhysicMaterialTest, OldBouncynessLoadsAndEveryModeRoundTrips)
     auto* loaded = Produce<PhysicMaterial>();
     ASSERT_TRUE(ReadObjectWithTypeTree(*loaded, tree, bytes));
     EXPECT_EQ(loaded->GetBounciness(), 0.75f);
-    for (ReadMode mode : kReadModes) {
+    for (CopyMode mode : kCopyModes) {
         SCOPED_TRACE(ModeName(mode));
         auto* copy = Produce<PhysicMaterial>();
         ASSERT_TRUE(CopyThrough(mode, source, *copy));

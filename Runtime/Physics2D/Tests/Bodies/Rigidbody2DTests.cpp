@@ -57,7 +57,7 @@ TEST_F(Rigidbody2DTest, StoredSettingsRoundTripInEveryReadModeAndBadValuesAreRep
     source.SetSleepMode(Rigidbody2D::kStartAsleep);
     source.SetCollisionDetectionMode(1);
     source.SetConstraints(5);
-    for (ReadMode mode : kReadModes) {
+    for (CopyMode mode : kCopyModes) {
         auto* copy = Produce<Rigidbody2D>();
         ASSERT_TRUE(CopyThrough(mode, source, *copy)) << ModeName(mode);
         EXPECT_EQ(BytesOf(*copy), BytesOf(source)) << ModeName(mode);

@@ -56,7 +56,7 @@ TEST_F(PhysicsMaterial2DTest, StoredFrictionAndBouncinessRoundTripInBothByteOrde
     PhysicsMaterial2D& source = *PhysicsMaterial2D::CreateFromScript("Bouncy");
     source.SetFriction(2);
     source.SetBounciness(0.5f);
-    for (ReadMode mode : kReadModes) {
+    for (CopyMode mode : kCopyModes) {
         SCOPED_TRACE(ModeName(mode));
         auto* copy = Produce<PhysicsMaterial2D>();
         ASSERT_TRUE(CopyThrough(mode, source, *copy));

@@ -145,7 +145,7 @@ TEST_F(Physics2DSettingsTest, StoredSettingsRoundTripAndOlderNamesLoadIntoTheCur
     source.SetQueriesHitTriggers(false);
     source.SetChangeStopsCallbacks(true);
     source.IgnoreLayerCollision(2, 30, true);
-    for (ReadMode mode : kReadModes) {
+    for (CopyMode mode : kCopyModes) {
         SCOPED_TRACE(ModeName(mode));
         auto* copy = Produce<Physics2DSettings>();
         ASSERT_TRUE(CopyThrough(mode, source, *copy));

@@ -184,9 +184,12 @@ TEST_F(Physics2DSolverSettingsTest, HonouredTuningReachesTheWorldsFixturesAndCon
         {"skin radius, polygon made before", &Physics2DSettings::SetMinPenetrationForPenalty, 0.3f, skinBefore,
          [&] { return Box2DBackend::GetShapeRadius(*boxFixture); }},
     };
+    // Called through a local reference: g++ 12's undefined-behaviour check misreads a member-function pointer call
+    // through the fixture's member.
+    Physics2DSettings& live = *settings;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
-        (settings->*c.set)(c.value);
+        (live.*c.set)(c.value);
         EXPECT_EQ(c.read(), c.reached);
     }
 

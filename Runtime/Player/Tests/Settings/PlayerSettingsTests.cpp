@@ -66,7 +66,7 @@ TEST_F(PlayerSettingsTest, EveryModeReadsWhatTheWriterStored)
 {
     PlayerSettings* stored = MakeStored();
     const std::vector<uint8_t> expected = BytesOf(*stored);
-    for (ReadMode mode : kReadModes) {
+    for (CopyMode mode : kCopyModes) {
         SCOPED_TRACE(ModeName(mode));
         PlayerSettings* read = Produce<PlayerSettings>();
         ASSERT_TRUE(CopyThrough(mode, *stored, *read));
@@ -135,7 +135,7 @@ TEST_F(PlayerSettingsTest, ConsistencyClampsTheRenderingPathAndColourSpace)
     PlayerSettings* stored = Produce<PlayerSettings>();
     stored->m_RenderingPath = 7;
     stored->m_ActiveColorSpace = -4;
-    for (ReadMode mode : kReadModes) {
+    for (CopyMode mode : kCopyModes) {
         SCOPED_TRACE(ModeName(mode));
         PlayerSettings* read = Produce<PlayerSettings>();
         ASSERT_TRUE(CopyThrough(mode, *stored, *read));

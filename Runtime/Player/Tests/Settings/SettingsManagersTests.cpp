@@ -49,7 +49,7 @@ protected:
     template <typename T> void ExpectEveryModeRestores(T& stored)
     {
         const std::vector<uint8_t> expected = BytesOf(stored);
-        for (ReadMode mode : kReadModes) {
+        for (CopyMode mode : kCopyModes) {
             SCOPED_TRACE(ModeName(mode));
             T* read = Produce<T>();
             ASSERT_TRUE(CopyThrough(mode, stored, *read));

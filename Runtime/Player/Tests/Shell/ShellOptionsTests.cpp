@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace shell_options_tests {
+
 namespace {
 // Keeps the arguments alive for the command line, which does not copy them.
 class TestCommandLine
@@ -162,3 +164,5 @@ TEST(ShellOptions, TheMainWindowTakesTheScreenSizeOptionsOrItsDefault)
     }
     UnregisterWindowClass(kPlayerWindowClass);
 }
+
+} // namespace shell_options_tests

@@ -109,29 +109,29 @@ template <typename T> dynamic_array<uint8_t> WriteSwapped(T& object)
     return buffer;
 }
 
-enum class ReadMode
+enum class CopyMode
 {
     Binary,
     Swapped,
     TypeTree,
 };
-inline constexpr ReadMode kReadModes[] = {ReadMode::Binary, ReadMode::Swapped, ReadMode::TypeTree};
+inline constexpr CopyMode kCopyModes[] = {CopyMode::Binary, CopyMode::Swapped, CopyMode::TypeTree};
 
-inline const char* ModeName(ReadMode mode)
+inline const char* ModeName(CopyMode mode)
 {
-    return mode == ReadMode::Binary ? "binary" : mode == ReadMode::Swapped ? "swapped" : "type tree";
+    return mode == CopyMode::Binary ? "binary" : mode == CopyMode::Swapped ? "swapped" : "type tree";
 }
 
 // Writes the object in the form the mode reads and reads it into target; false when the data ran out.
-template <typename T> bool CopyThrough(ReadMode mode, T& source, T& target)
+template <typename T> bool CopyThrough(CopyMode mode, T& source, T& target)
 {
     dynamic_array<uint8_t> buffer;
     switch (mode) {
-    case ReadMode::Binary:
+    case CopyMode::Binary:
         return WriteObjectToBuffer(source, buffer) && ReadObjectFromBuffer(target, buffer);
-    case ReadMode::Swapped:
+    case CopyMode::Swapped:
         return ReadSwappedObjectFromBuffer(target, WriteSwapped(source));
-    case ReadMode::TypeTree: {
+    case CopyMode::TypeTree: {
         TypeTree tree;
         GenerateTypeTree(source, tree);
         return WriteObjectToBuffer(source, buffer) && ReadObjectWithTypeTree(target, tree, buffer);

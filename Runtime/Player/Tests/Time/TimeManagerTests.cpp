@@ -15,6 +15,8 @@
 #include <numeric>
 #include <vector>
 
+namespace time_manager_tests {
+
 namespace {
 double g_Now = 0.0;
 std::vector<double> g_Sleeps;
@@ -351,7 +353,7 @@ TEST_F(TimeManagerTest, StoredFormInEveryModeAndItsConsistency)
     m_Time->SetTimeScale(0.25f);
     const std::vector<uint8_t> expected = BytesOf(*m_Time);
     ASSERT_EQ(expected.size(), 12u);
-    for (ReadMode mode : kReadModes) {
+    for (CopyMode mode : kCopyModes) {
         SCOPED_TRACE(ModeName(mode));
         TimeManager* read = Produce<TimeManager>();
         ASSERT_TRUE(CopyThrough(mode, *m_Time, *read));
@@ -400,3 +402,5 @@ TEST_F(TimeManagerTest, AnInstalledManagerTakesItselfOutWhenItGoes)
     EXPECT_NE(&GetTimeManager(), other);
     EXPECT_EQ(GetTimeManager().GetFrameCount(), 0);
 }
+
+} // namespace time_manager_tests

@@ -10,6 +10,7 @@
 #include "Runtime/Shaders/Tests/Passes/PassTestSupport.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -334,7 +335,8 @@ TEST_F(PassApplication, TimeAndColorSpaceValues)
     EXPECT_EQ(vector("orbel_DeltaTime").y, 200.0f) << "no time manager still gives a finite inverse";
 }
 
-// Cameras and render textures of the grab tests: addresses only.
+// Cameras and render textures of the grab tests: addresses only, aligned as the objects would be (a reference to a
+// misaligned one is undefined).
 class GrabDouble : public GrabPassEnvironment
 {
 public:
@@ -355,7 +357,7 @@ public:
         EXPECT_EQ(height, 480);
         EXPECT_EQ(depth, kGrabTextureDepthBuffer);
         EXPECT_EQ(format, kGrabTextureFormat);
-        return reinterpret_cast<RenderTexture*>(&m_Textures[made++ % 8]);
+        return reinterpret_cast<RenderTexture*>(&m_Textures[(made++ % 8) * kStride]);
     }
     void ReleaseTemporaryTexture(RenderTexture*) override { ++released; }
     void SetTextureName(RenderTexture&, const char* name) override { EXPECT_STREQ(name, "GrabPass Temp"); }
@@ -368,12 +370,13 @@ public:
     ShaderTextureInfo GetTextureInfo(RenderTexture& texture) override
     {
         ShaderTextureInfo info;
-        info.textureId = 1000 + static_cast<int>(reinterpret_cast<char*>(&texture) - m_Textures);
+        info.textureId = 1000 + static_cast<int>((reinterpret_cast<char*>(&texture) - m_Textures) / kStride);
         return info;
     }
 
 private:
-    char m_Textures[8] = {};
+    static constexpr size_t kStride = alignof(std::max_align_t);
+    alignas(std::max_align_t) char m_Textures[8 * kStride] = {};
 };
 
 TEST_F(PassApplication, NamedGrabPassesCopyOncePerCameraAndUnnamedOnesEveryTime)
@@ -387,8 +390,8 @@ TEST_F(PassApplication, NamedGrabPassesCopyOncePerCameraAndUnnamedOnesEveryTime)
     EXPECT_EQ(named1.Apply(0, sheet, m_Context, nullptr, 0), nullptr);
     EXPECT_EQ(grab.grabs, 0) << "no camera renders";
 
-    char cameraStorage = 0;
-    grab.camera = reinterpret_cast<Camera*>(&cameraStorage);
+    alignas(std::max_align_t) char cameraStorage[alignof(std::max_align_t)] = {};
+    grab.camera = reinterpret_cast<Camera*>(cameraStorage);
     named1.Apply(0, sheet, m_Context, nullptr, 0);
     named2.Apply(0, sheet, m_Context, nullptr, 0);
     EXPECT_EQ(grab.grabs, 1);

@@ -18,6 +18,8 @@
 #include <fstream>
 #include <iterator>
 
+namespace compiled_program_tests {
+
 namespace {
 
 TEST(CompiledBlock, LookupFailsOutsideTheTable)
@@ -417,3 +419,5 @@ TEST(CompiledCorpus, ReplaysEveryInput)
 }
 
 } // namespace
+
+} // namespace compiled_program_tests

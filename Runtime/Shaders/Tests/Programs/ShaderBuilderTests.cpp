@@ -18,6 +18,8 @@
 #include <memory>
 #include <string>
 
+namespace shader_builder_tests {
+
 namespace {
 
 const char* const kPrograms = R"(
@@ -218,3 +220,5 @@ TEST_F(ShaderBuilding, ParseErrorsGiveNoShader)
 }
 
 } // namespace
+
+} // namespace shader_builder_tests

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace particle_system_file_reading_tests {
+
 // Particle systems described by their "particleSystem" member and loaded by the player from the written file, and
 // a system whose stored data a fixture cuts short.
 namespace {
@@ -169,3 +171,5 @@ TEST_F(ParticleSystemFileReading, BadMembersAreRefusedWithTheirPath)
     }
 }
 } // namespace
+
+} // namespace particle_system_file_reading_tests

@@ -35,7 +35,8 @@ TEST(BlobRegion, GrowsAsItFillsAndKeepsEveryBlockWithinAnOffsetOfEveryOther)
         blocks.push_back(block);
     }
     const size_t reservedAfter = BlobRegionReservedBytes();
-    EXPECT_GE(reservedAfter, reservedBefore + kLargeBlock) << "the region grew to take them";
+    // Whatever an earlier test in this process left mapped, the region now maps at least what the blocks take.
+    EXPECT_GE(reservedAfter, kLargeBlocks * kLargeBlock) << "the region grew to take them";
     EXPECT_LE(reservedAfter, BlobRegionCapacity());
 
     uintptr_t low = UINTPTR_MAX;

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <string>
 
+namespace controller_constant_transfer_tests {
+
 using namespace animation;
 
 namespace controllertransfer {
@@ -716,3 +718,5 @@ TEST(ControllerConstantTransfer, WriteFuzzSeedsWhenAsked)
     OldStoredState oldState{*stored.mixState, 2, leafInfos};
     WriteFuzzSeed(folder, "state-version-2", WriteBlobRecord(oldState, &stored.allocator, false));
 }
+
+} // namespace controller_constant_transfer_tests

@@ -9,6 +9,8 @@
 
 #include <string>
 
+namespace reflection_tests {
+
 namespace {
 const char kVertexSource[] = "#version 450\n"
                              "layout(location = 0) in vec4 position;\n"
@@ -429,3 +431,5 @@ TEST_F(GLReflectionTest, NameLengthBeyondTheBuffer_KeepsTheTextTheDriverWrote)
     EXPECT_EQ(layout.GetValueParams()[0].name, Name("_Tint"));
 }
 } // namespace
+
+} // namespace reflection_tests
