@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/Threads/Thread.h"
 
 #include <algorithm>
+#include <sched.h>
 #include <unistd.h>
 
 namespace {
@@ -213,12 +214,21 @@ bool IsCountAccepted(unsigned int count)
     return false;
 }
 
-unsigned int DefaultWorkerCount()
+} // namespace
+
+unsigned int GetDefaultJobWorkerCount()
 {
-    const long processors = sysconf(_SC_NPROCESSORS_ONLN);
+    // The processors the calling thread may run on, not the machine's: confined to a few cores, more workers than
+    // cores would only take turns with the main thread.
+    long processors = 0;
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0)
+        processors = CPU_COUNT(&allowed);
+    if (processors <= 0)
+        processors = sysconf(_SC_NPROCESSORS_ONLN);
     return static_cast<unsigned int>(std::clamp(processors - 1, 0L, 128L));
 }
-} // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
 // Lifetime
@@ -818,7 +828,7 @@ void CreateJobSystem(int workerCount)
 {
     if (g_GlobalJobScheduler.load(std::memory_order_acquire))
         return;
-    const unsigned int workers = workerCount < 0 ? DefaultWorkerCount() : static_cast<unsigned int>(workerCount);
+    const unsigned int workers = workerCount < 0 ? GetDefaultJobWorkerCount() : static_cast<unsigned int>(workerCount);
     g_GlobalJobScheduler.store(new JobScheduler(workers, -1, 0, "Orbel Job System", "Worker Thread"),
                                std::memory_order_release);
 }

@@ -121,7 +121,9 @@ private:
     alignas(64) WorkerSemaphore m_WorkerSemaphore;
 };
 
-// The global scheduler "Orbel Job System". workerCount -1 takes min(logical processors - 1, 128).
+// One worker fewer than the processors the calling thread may run on (its CPU affinity), at most 128.
+unsigned int GetDefaultJobWorkerCount();
+// The global scheduler "Orbel Job System". workerCount -1 takes GetDefaultJobWorkerCount().
 void CreateJobSystem(int workerCount = -1);
 void DestroyJobSystem();
 JobScheduler* GetGlobalJobScheduler();
