@@ -105,6 +105,10 @@ void SetInputWeight(Playable* node, uint32_t index, float weight);
 // found every node under a root bound may take them as still bound while the count stays where it was.
 uint64_t GetPlayableBindingStamp();
 void AdvancePlayableBindingStamp();
+// A process-wide count that moves whenever some node's ports change: a connection made or refused on either side,
+// an input emptied or cleared, a node taken out of its graph. Walks that keep a graph's nodes in a list between
+// frames rebuild it once the count moved.
+uint64_t GetPlayableShapeStamp();
 // -1.0 for an index past the end.
 float GetInputWeight(const Playable* node, uint32_t index);
 // Null for a null node and for PlayerOutputSentinel.
