@@ -280,11 +280,9 @@ void Animator::PrepareHalf(dynamic_array<PlayableBindingRecord>& records, bool f
 
 void Animator::EvaluateAnimatorJob(void* data)
 {
-    Animator& animator = *static_cast<Animator*>(data);
-    animator.Evaluate();
-    AnimationPlayable* root = AsAnimationPlayable(animator.m_RootPlayable);
-    if (root && !(animator.m_AnimatorFlags & kAnimatorFiringEvents))
-        root->CollectAnimationEvents(1.0f, animator.m_AnimationEvents);
+    // Clips do not fire their events to scripts yet and the main thread would drop every collected range: the
+    // tree's events are not walked for until they are fired.
+    static_cast<Animator*>(data)->Evaluate();
 }
 
 void Animator::Evaluate()
