@@ -2,7 +2,7 @@
 
 #include "Runtime/Foundation/Jobs/JobScheduler.h"
 
-// The global job system as the player starts it (one worker fewer than the logical processors, unless a count
+// The global job system as the player starts it (one worker fewer than the processors it may run on, unless a count
 // is given) for one benchmark run, or none when not asked for.
 class PlayerJobSystemScope
 {

@@ -267,6 +267,8 @@ public:
     const AnimatorEvaluationContext& GetEvaluationContext() const { return m_EvaluationContext; }
     const AvatarBindingSet& GetAvatarSet() const { return m_AvatarSet; }
     const ControllerBindingSet& GetControllerSet() const { return m_ControllerSet; }
+    // The values its bindings write each frame (transforms, floats, object references): a measure of its work.
+    uint32_t GetBoundValueCount() const;
     AnimatorControllerPlayable* GetControllerPlayable() const { return m_ControllerPlayable; }
     Playable* GetRootPlayable() const { return m_RootPlayable; }
     const ControllerPlayableList& GetControllerPlayables();
@@ -361,6 +363,10 @@ private:
     void ApplyTargetMatching();
 
     AnimatorEvaluationContext m_EvaluationContext;
+    // The tree the evaluation last bound to the context whole, and the binding stamp then: while neither changes,
+    // every node under it is still bound and the walk that would bind them again does nothing.
+    const Playable* m_BoundTree = nullptr;
+    uint64_t m_BoundTreeStamp = 0;
     bool m_Visible = false;
     int32_t m_AnimatorFlags = 0;
     int32_t m_CullingMode = kCullNothing;

@@ -17,6 +17,8 @@
 #include "Runtime/Foundation/Jobs/JobScheduler.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Threads/AtomicOps.h"
+#include "Runtime/Foundation/Utilities/PerformanceTicks.h"
 #include "Runtime/Objects/ComponentMessage.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/HierarchyWalk.h"
@@ -25,6 +27,7 @@
 #include "Runtime/Player/TimeManager.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 // Update phases of the two halves: the frame's, or the fixed step's for Animators that move with physics.
@@ -35,7 +38,7 @@ constexpr int32_t kPhysicsProcessPhase = 1;
 // State machine behaviour message bits the halves deliver.
 constexpr uint32_t kStateChangeMessages = 7; // enter, exit, update
 constexpr uint32_t kStateIKMessage = 16;
-// Job pairs below this size stay on the caller's stack.
+// Batch lists below this size stay on the caller's stack.
 constexpr size_t kStackJobBytes = 2000;
 
 using AnimatorList = dynamic_array<Animator*>;
@@ -53,11 +56,73 @@ private:
     bool m_Previous;
 };
 
-// One job list over the Animators that pass the filter, submitted and waited for (the waiting thread runs jobs
-// too).
+// Animators per claim of a batch: few, so that a thread still busy with its last claim holds the others up little,
+// yet enough that threads seldom work on neighbouring records.
+constexpr unsigned int kBatchClaim = 16;
+// Work a batch needs for each worker it asks to help, counted as one per Animator and one per value it writes.
+// Waking a worker and waiting for its last claim cost the submitting thread tens of microseconds, and every
+// Animator a worker takes moves its records to another core and back: measured here, helpers made a frame of 1,000
+// Animators of one animated transform slower, not faster (0.7 ms alone, 1.3 ms with them), while one of 1,000
+// Animators of twenty transforms gained.
+constexpr uint64_t kWorkPerHelper = 8192;
+
+// How long the submitting thread polls for the claims still running elsewhere before it blocks on the ticket: a
+// claim takes microseconds, a block and wake-up costs tens of them.
+constexpr int64_t kBatchFinishPollNanoseconds = 50000;
+
+// The Animators of one batch, the job each gets, and where the claiming stands.
+struct BatchJobs
+{
+    Animator* const* animators;
+    JobFunction job;
+    unsigned int count;
+    std::atomic<unsigned int> next;
+    std::atomic<unsigned int> done;
+};
+
+// Claims runs of Animators until none is left.
+void RunBatchClaims(BatchJobs& batch)
+{
+    for (;;) {
+        const unsigned int first = batch.next.fetch_add(kBatchClaim, std::memory_order_relaxed);
+        if (first >= batch.count)
+            return;
+        const unsigned int end = std::min(first + kBatchClaim, batch.count);
+        for (unsigned int index = first; index < end; ++index)
+            batch.job(batch.animators[index]);
+        batch.done.fetch_add(end - first, std::memory_order_release);
+    }
+}
+
+void RunBatchHelper(void* data, unsigned int)
+{
+    RunBatchClaims(*static_cast<BatchJobs*>(data));
+}
+
+// Runs the batch on the calling thread with the workers that join it: the Animators are claimed a few at a time
+// rather than cut into fixed runs up front, so a worker that wakes late or is preempted takes less, and the
+// caller starts at once instead of waiting for the wake-ups. Helpers that find nothing left return at once; a
+// small batch runs on the caller alone.
+void RunBatchJobs(Animator* const* animators, unsigned int count, uint64_t work, JobFunction job)
+{
+    BatchJobs batch{animators, job, count, {0}, {0}};
+    const unsigned int helpers =
+        static_cast<unsigned int>(std::min<uint64_t>(GetJobWorkerCount(), work / kWorkPerHelper));
+    JobTicket ticket;
+    if (helpers > 0)
+        SubmitJobRange(ticket, &RunBatchHelper, &batch, helpers, nullptr);
+    RunBatchClaims(batch);
+    const uint64_t start = GetPerformanceTicks();
+    while (batch.done.load(std::memory_order_acquire) < count &&
+           TicksToNanoseconds(int64_t(GetPerformanceTicks() - start)) < kBatchFinishPollNanoseconds)
+        CpuPause();
+    WaitForJobTicket(ticket);
+}
+
+// One batch over the Animators that pass the filter, finished before it returns.
 template <typename Filter> void RunBatch(const AnimatorList& animators, JobFunction job, Filter filter)
 {
-    const size_t bytes = animators.size() * sizeof(JobListEntry);
+    const size_t bytes = animators.size() * sizeof(Animator*);
     void* heap = nullptr;
     alignas(16) uint8_t stack[kStackJobBytes];
     void* storage = stack;
@@ -65,16 +130,16 @@ template <typename Filter> void RunBatch(const AnimatorList& animators, JobFunct
         heap = ORBEL_MALLOC(kMemTempAlloc, bytes);
         storage = heap;
     }
-    JobListEntry* entries = static_cast<JobListEntry*>(storage);
+    Animator** chosen = static_cast<Animator**>(storage);
     unsigned int count = 0;
+    uint64_t work = 0;
     for (Animator* animator : animators)
-        if (filter(*animator))
-            entries[count++] = JobListEntry{job, animator};
-    if (count > 0) {
-        JobTicket ticket;
-        SubmitJobList(ticket, entries, count);
-        WaitForJobTicket(ticket);
-    }
+        if (filter(*animator)) {
+            chosen[count++] = animator;
+            work += 1 + animator->GetBoundValueCount();
+        }
+    if (count > 0)
+        RunBatchJobs(chosen, count, work, job);
     if (heap)
         FreeWithLabel(heap, kMemTempAlloc);
 }
@@ -133,6 +198,15 @@ void Animator::UpdateAnimators(dynamic_array<PlayableBindingRecord>& records, bo
         PrepareHalf(records, force, frameDelta, force ? frameDelta : UnscaledDelta());
     if (process)
         ProcessHalf(records, force, frameDelta);
+}
+
+uint32_t Animator::GetBoundValueCount() const
+{
+    const animation::GenericBindingConstant* bindings = m_ControllerSet.bindings;
+    if (!bindings)
+        return 0;
+    return static_cast<uint32_t>(std::max(bindings->m_TransformCount, 0) + std::max(bindings->m_FloatCount, 0) +
+                                 std::max(bindings->m_ObjectCount, 0));
 }
 
 float Animator::StepOf(float frameDelta, float unscaledDelta) const
@@ -206,11 +280,9 @@ void Animator::PrepareHalf(dynamic_array<PlayableBindingRecord>& records, bool f
 
 void Animator::EvaluateAnimatorJob(void* data)
 {
-    Animator& animator = *static_cast<Animator*>(data);
-    animator.Evaluate();
-    AnimationPlayable* root = AsAnimationPlayable(animator.m_RootPlayable);
-    if (root && !(animator.m_AnimatorFlags & kAnimatorFiringEvents))
-        root->CollectAnimationEvents(1.0f, animator.m_AnimationEvents);
+    // Clips do not fire their events to scripts yet and the main thread would drop every collected range: the
+    // tree's events are not walked for until they are fired.
+    static_cast<Animator*>(data)->Evaluate();
 }
 
 void Animator::Evaluate()
@@ -239,7 +311,12 @@ void Animator::Evaluate()
         output.m_HumanPoseBase = input.m_LayersAffectMassCenter ? nullptr : workspace.m_HumanPoseBase;
         AnimationEvaluationInput evaluationInput;
         evaluationInput.avatarInput = &input;
-        SetEvaluationContextOnTree(node, m_EvaluationContext);
+        const uint64_t stamp = GetPlayableBindingStamp();
+        if (node != m_BoundTree || stamp != m_BoundTreeStamp) {
+            SetEvaluationContextOnTree(node, m_EvaluationContext);
+            m_BoundTree = node;
+            m_BoundTreeStamp = stamp;
+        }
         node->PrepareAnimation(m_EvaluationContext, nullptr);
         animation::BeginAnimationEvaluation(m_EvaluationContext, output);
         node->EvaluateAnimation(m_EvaluationContext, evaluationInput, output);

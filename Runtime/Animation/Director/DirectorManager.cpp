@@ -259,7 +259,12 @@ void DirectorManager::AddPlaybackState(PlaybackState* state)
     for (size_t i = 0; i < state->GetBindingCount(); ++i) {
         const PlayableBindingRecord record{state, state->m_Players[i], state->m_OutputPorts[i], state->m_Roots[i],
                                            state->m_TopologyHashes[i]};
-        (state->GetFrameData().allNative ? lists.parallelPrepare : lists.mainThreadPrepare).push_back(record);
+        if (state->GetFrameData().allNative) {
+            lists.parallelPrepare.push_back(record);
+        } else {
+            lists.mainThreadPrepare.push_back(record);
+            lists.walkListsStale = true;
+        }
 
         requests.clear();
         state->m_Players[i]->GetProcessFrameJobs(requests);
@@ -399,12 +404,100 @@ void DirectorManager::PrepareRecord(PlayableBindingRecord& record, bool onWorker
         result->needsMainThread = true;
         return;
     }
-    if (traversal.topologyHash != record.topologyHash) {
-        // Several bindings of one state may be prepared at once.
-        __atomic_fetch_or(&frameData.flags, int32_t{kFrameDataTopologyChanged}, __ATOMIC_RELAXED);
-        record.player->OnGraphTopologyChanged(frameData, record.root, record.outputPort);
-        record.topologyHash = traversal.topologyHash;
+    NoteTopology(record, frameData, traversal.topologyHash);
+}
+
+void DirectorManager::NoteTopology(PlayableBindingRecord& record, FrameData& frameData, uint64_t topologyHash)
+{
+    if (topologyHash == record.topologyHash)
+        return;
+    // Several bindings of one state may be prepared at once.
+    __atomic_fetch_or(&frameData.flags, int32_t{kFrameDataTopologyChanged}, __ATOMIC_RELAXED);
+    record.player->OnGraphTopologyChanged(frameData, record.root, record.outputPort);
+    record.topologyHash = topologyHash;
+}
+
+void DirectorManager::BuildWalkLists(PhaseLists& lists)
+{
+    // Read first: a change while the lists are built leaves them stale for the next pass.
+    lists.walkShapeStamp = GetPlayableShapeStamp();
+    lists.walkListsStale = false;
+    dynamic_array<WalkNode>& nodes = lists.walkNodes;
+    nodes.clear();
+    size_t longest = 0;
+    for (PlayableBindingRecord& record : lists.mainThreadPrepare) {
+        const size_t first = nodes.size();
+        // Pre-order, inputs in port order, as the pointer walk goes; a node's end is known once its inputs are in.
+        // Places count from the record's first node.
+        auto append = [&nodes, first](auto& self, Playable* node, const PlayableInput* input, uint32_t parent,
+                                      uint32_t port) -> void {
+            const uint32_t index = static_cast<uint32_t>(nodes.size() - first);
+            nodes.push_back(WalkNode{node, input, parent, port, 0, node->GetVersion()});
+            const PlayableInput* inputs = node->GetConnections().inputs.begin();
+            for (uint32_t child = 0; child < node->GetInputCount(); ++child)
+                if (inputs[child].input)
+                    self(self, inputs[child].input, &inputs[child], index, child);
+            nodes[first + index].end = static_cast<uint32_t>(nodes.size() - first);
+        };
+        if (record.root)
+            append(append, record.root, nullptr, kNoParent, 0);
+        record.walkFirst = static_cast<uint32_t>(first);
+        record.walkCount = static_cast<uint32_t>(nodes.size() - first);
+        longest = std::max<size_t>(longest, record.walkCount);
     }
+    m_WalkWeights.resize_uninitialized(longest);
+}
+
+void DirectorManager::PrepareAlongList(const PhaseLists& lists, PlayableBindingRecord& record)
+{
+    using namespace playabletraversal;
+    FrameData& frameData = record.state->GetFrameData();
+    const WalkNode* nodes = lists.walkNodes.begin() + record.walkFirst;
+    const uint32_t count = record.walkCount;
+    float* weights = m_WalkWeights.begin();
+    const uint64_t shape = lists.walkShapeStamp;
+    PlayableTraversal traversal;
+    traversal.visitPlaying = 1;
+    uint64_t hash = 0;
+    for (uint32_t index = 0; index < count;) {
+        const WalkNode& entry = nodes[index];
+        Playable* parent = nullptr;
+        float weight = 1.0f;
+        if (entry.input) {
+            parent = nodes[entry.parent].node;
+            const PlayableInput input = *entry.input;
+            if (!WalksInput(traversal, input)) {
+                index = entry.end;
+                continue;
+            }
+            weight = InputWeight(input, weights[entry.parent]);
+        }
+        weights[index] = weight;
+        // The version when the list was made rather than after the node's inputs were walked: the same while no
+        // shape changes, and a change sends the walk back to the pointers below.
+        hash ^= HashVersion(entry.version);
+        if (weight > 0.0f) {
+            entry.node->PrepareFrame(frameData, parent);
+            if (GetPlayableShapeStamp() != shape) {
+                // The walk from here goes by the pointers, as if it had done so from the start: the nodes whose
+                // inputs are not all walked yet hash their versions once they are, and each goes on after the
+                // input it was in.
+                for (uint32_t open = index; open != kNoParent; open = nodes[open].parent)
+                    hash ^= HashVersion(nodes[open].version);
+                traversal.topologyHash = hash;
+                auto visit = [&frameData](Playable* node, Playable* from) { node->PrepareFrame(frameData, from); };
+                WalkInputsFrom(traversal, visit, entry.node, weight, 0);
+                for (uint32_t open = index; nodes[open].parent != kNoParent; open = nodes[open].parent) {
+                    const uint32_t above = nodes[open].parent;
+                    WalkInputsFrom(traversal, visit, nodes[above].node, weights[above], nodes[open].port + 1);
+                }
+                NoteTopology(record, frameData, traversal.topologyHash);
+                return;
+            }
+        }
+        ++index;
+    }
+    NoteTopology(record, frameData, hash);
 }
 
 void DirectorManager::PrepareParallelJob(void* userData, unsigned int index)
@@ -429,6 +522,7 @@ void DirectorManager::MoveToMainThreadList(PhaseLists& lists, size_t parallelInd
     lists.parallelPrepare.pop_back();
     record.state->GetFrameData().allNative = 0;
     lists.mainThreadPrepare.push_back(record);
+    lists.walkListsStale = true;
 }
 
 void DirectorManager::RunPreparePasses(PhaseLists& lists)
@@ -443,9 +537,15 @@ void DirectorManager::RunPreparePasses(PhaseLists& lists)
     }
     // Script callbacks may add to the lists (through a deferred Play) only after the drain; the count is fixed.
     const size_t mainCount = lists.mainThreadPrepare.size();
+    if (lists.walkListsStale || lists.walkShapeStamp != GetPlayableShapeStamp())
+        BuildWalkLists(lists);
     for (size_t i = 0; i < mainCount; ++i) {
         PrefetchRecord(lists.mainThreadPrepare, i + kPreparePrefetchDistance);
-        PrepareRecord(lists.mainThreadPrepare[i], false, 0, nullptr);
+        // A node prepared before may have changed a graph's shape: the lists wait for the next pass.
+        if (lists.walkShapeStamp == GetPlayableShapeStamp())
+            PrepareAlongList(lists, lists.mainThreadPrepare[i]);
+        else
+            PrepareRecord(lists.mainThreadPrepare[i], false, 0, nullptr);
     }
     WaitForJobTicket(ticket);
     m_PreparingLists = nullptr;

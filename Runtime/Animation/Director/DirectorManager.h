@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+struct PlayableInput;
+
 // One binding as the per-phase lists keep it. Records in job lists leave the hash alone.
 struct PlayableBindingRecord
 {
@@ -17,6 +19,9 @@ struct PlayableBindingRecord
     int32_t outputPort = -1;
     Playable* root = nullptr;
     uint64_t topologyHash = 0;
+    // The record's run of nodes in the phase's walk list (main-thread prepare records only).
+    uint32_t walkFirst = 0;
+    uint32_t walkCount = 0;
 };
 
 // A process job: called once per phase with every record registered for it, so a player type batches its
@@ -87,11 +92,34 @@ public:
     const dynamic_array<Playable*>& GetLivePlayables() const { return m_LivePlayables; }
 
 private:
+    // One node of a graph's walk list: the tree in the order of the walk, every input that is not empty, whatever
+    // its weight; the weights and play states are read as the walk goes.
+    // Until the shape changes, neither the ports' places nor the versions move.
+    struct WalkNode
+    {
+        Playable* node = nullptr;
+        // The parent's port that holds this node (null for the root).
+        const PlayableInput* input = nullptr;
+        // Places count from the record's first node. The parent's place (kNoParent for the root) and the number
+        // of the port.
+        uint32_t parent = 0;
+        uint32_t port = 0;
+        // One past the place of the last node of this node's subtree.
+        uint32_t end = 0;
+        uint32_t version = 0;
+    };
+    static constexpr uint32_t kNoParent = ~0u;
+
     struct PhaseLists
     {
         dynamic_array<PlayableBindingRecord> parallelPrepare;
         dynamic_array<PlayableBindingRecord> mainThreadPrepare;
         DirectorJobList jobs;
+        // The walk lists of the main-thread records, one run each; built again when a record joins the list or the
+        // shape of any graph changed since (a removal swaps whole records, runs included).
+        dynamic_array<WalkNode> walkNodes;
+        uint64_t walkShapeStamp = 0;
+        bool walkListsStale = true;
     };
 
     // What the parallel prepare of one record left for the main thread.
@@ -123,6 +151,11 @@ private:
     static void PrepareParallelJob(void* userData, unsigned int index);
     static void PrepareRecord(PlayableBindingRecord& record, bool onWorker, uint32_t skipCount,
                               ParallelPrepareResult* result);
+    static void NoteTopology(PlayableBindingRecord& record, FrameData& frameData, uint64_t topologyHash);
+    void BuildWalkLists(PhaseLists& lists);
+    // The main-thread prepare of one record along its walk list, the same visits and hash as the pointer walk;
+    // when a visited node changes the shape of a graph the pointer walk takes over from there.
+    void PrepareAlongList(const PhaseLists& lists, PlayableBindingRecord& record);
 
     PhaseLists m_Phases[kDirectorPhaseCount];
     dynamic_array<PlaybackState*> m_FrameTimeStates;
@@ -136,6 +169,9 @@ private:
     AtomicStack m_DeferredAdditions;
     AtomicStack m_StateRemovals;
     std::atomic<int32_t> m_UniqueId{0};
+
+    // The accumulated weight at each node of the record being walked.
+    dynamic_array<float> m_WalkWeights;
 
     // Handed to the range jobs of one call.
     PhaseLists* m_PreparingLists = nullptr;

@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/Mono/MonoEntryPoints.h"
 
+#include <atomic>
 #include <cstdlib>
 
 // The graph's private hands on a node's fields, for the free functions below.
@@ -14,6 +15,14 @@ struct PlayableGraphAccess
 };
 
 namespace {
+// Moved by every change of a node's ports (GetPlayableShapeStamp).
+std::atomic<uint64_t> g_PlayableShapeStamp{0};
+
+void AdvanceShapeStamp()
+{
+    g_PlayableShapeStamp.fetch_add(1, std::memory_order_relaxed);
+}
+
 PlayableConnections& Ports(Playable& node)
 {
     return *PlayableGraphAccess::Connections(node);
@@ -79,6 +88,7 @@ Playable::~Playable()
 
 void Playable::DisconnectFromGraph()
 {
+    AdvanceShapeStamp();
     for (PlayableOutput& output : m_Connections->outputs) {
         if (IsNode(output.target)) {
             for (PlayableInput& port : Ports(*output.target).inputs)
@@ -138,6 +148,8 @@ Playable* Playable::GetOutput(uint32_t index) const
 bool Playable::SetInputConnection(Playable* input, int32_t port)
 {
     ++m_Version;
+    AdvanceShapeStamp();
+    AdvancePlayableBindingStamp();
     PlayableConnections& ports = *m_Connections;
     if (port < -1 || (port >= 0 && static_cast<size_t>(port) >= ports.inputs.size()))
         return false;
@@ -162,6 +174,7 @@ bool Playable::SetInputConnection(Playable* input, int32_t port)
 bool Playable::SetOutputConnection(Playable* target, int32_t port)
 {
     ++m_Version;
+    AdvanceShapeStamp();
     if (port == -1)
         port = 0;
     PlayableConnections& ports = *m_Connections;
@@ -224,6 +237,7 @@ void DisconnectPlayableInput(Playable* target, uint32_t inputPort)
         ORBEL_ERROR(FormatString("Attempt to disconnect invalid input (%d)", static_cast<int>(inputPort)).c_str());
         return;
     }
+    AdvanceShapeStamp();
     Playable* input = ports.inputs[inputPort].input;
     ports.inputs[inputPort].input = nullptr;
     if (input)
@@ -234,6 +248,7 @@ void ClearInputs(Playable* node)
 {
     if (!node)
         return;
+    AdvanceShapeStamp();
     PlayableConnections*& connections = PlayableGraphAccess::Connections(*node);
     for (uint32_t port = 0; port < connections->inputs.size(); ++port)
         DisconnectPlayableInput(node, port);
@@ -264,4 +279,23 @@ float GetInputWeight(const Playable* node, uint32_t index)
 MonoObject* GetPlayableManagedObject(const Playable* node)
 {
     return IsNode(node) ? node->GetManagedObject() : nullptr;
+}
+
+namespace {
+std::atomic<uint64_t> g_PlayableBindingStamp{0};
+} // namespace
+
+uint64_t GetPlayableShapeStamp()
+{
+    return g_PlayableShapeStamp.load(std::memory_order_relaxed);
+}
+
+uint64_t GetPlayableBindingStamp()
+{
+    return g_PlayableBindingStamp.load(std::memory_order_relaxed);
+}
+
+void AdvancePlayableBindingStamp()
+{
+    g_PlayableBindingStamp.fetch_add(1, std::memory_order_relaxed);
 }

@@ -99,6 +99,16 @@ void DisconnectPlayableInput(Playable* target, uint32_t inputPort);
 void ClearInputs(Playable* node);
 // A bad index or a negative weight changes nothing and reports nothing.
 void SetInputWeight(Playable* node, uint32_t index, float weight);
+
+// A process-wide count that moves whenever some node may have become reachable from a root without the data it
+// evaluates with: on every input connection, and when an animation node is made or lets go of that data. A walk that
+// found every node under a root bound may take them as still bound while the count stays where it was.
+uint64_t GetPlayableBindingStamp();
+void AdvancePlayableBindingStamp();
+// A process-wide count that moves whenever some node's ports change: a connection made or refused on either side,
+// an input emptied or cleared, a node taken out of its graph. Walks that keep a graph's nodes in a list between
+// frames rebuild it once the count moved.
+uint64_t GetPlayableShapeStamp();
 // -1.0 for an index past the end.
 float GetInputWeight(const Playable* node, uint32_t index);
 // Null for a null node and for PlayerOutputSentinel.

@@ -39,6 +39,39 @@ inline uint64_t HashVersion(uint32_t version)
     return (product << 1) | (product >> 63);
 }
 
+// Whether the walk goes down the input: of positive weight, or playing when the walk asks for that. The play state
+// matters only for inputs of no positive weight; asking it of every input would touch each input node once more.
+inline bool WalksInput(const PlayableTraversal& traversal, const PlayableInput& entry)
+{
+    return HasPositiveWeightBits(entry.weight) ||
+           (traversal.visitPlaying && entry.input && entry.input->GetPlayState() == kPlayablePlaying);
+}
+
+// The accumulated weight of an input walked from a node of the given weight.
+inline float InputWeight(const PlayableInput& entry, float weight)
+{
+    return static_cast<float>(static_cast<double>(entry.weight) * static_cast<double>(weight));
+}
+
+template <typename Visit>
+void Walk(PlayableTraversal& traversal, Visit& visit, Playable* node, Playable* parent, float weight);
+
+// The rest of a node's walk once it was visited: its inputs from firstPort on, then its version into the hash.
+template <typename Visit>
+void WalkInputsFrom(PlayableTraversal& traversal, Visit& visit, Playable* node, float weight, uint32_t firstPort)
+{
+    // The inputs' nodes are fetched together rather than one miss after another; only their addresses are used.
+    for (const PlayableInput& entry : node->GetConnections().inputs)
+        __builtin_prefetch(entry.input);
+    // Read by index on every step: a visitor may change the inputs, which can move them to another block.
+    for (uint32_t port = firstPort; port < node->GetInputCount(); ++port) {
+        const PlayableInput entry = node->GetConnections().inputs[port];
+        if (WalksInput(traversal, entry))
+            Walk(traversal, visit, entry.input, node, InputWeight(entry, weight));
+    }
+    traversal.topologyHash ^= HashVersion(node->GetVersion());
+}
+
 template <typename Visit>
 void Walk(PlayableTraversal& traversal, Visit& visit, Playable* node, Playable* parent, float weight)
 {
@@ -50,21 +83,7 @@ void Walk(PlayableTraversal& traversal, Visit& visit, Playable* node, Playable* 
         traversal.visitWeight = weight;
         visit(node, parent);
     }
-    // The inputs' nodes are fetched together rather than one miss after another; only their addresses are used.
-    for (const PlayableInput& entry : node->GetConnections().inputs)
-        __builtin_prefetch(entry.input);
-    // Read by index on every step: a visitor may change the inputs, which can move them to another block.
-    for (uint32_t port = 0; port < node->GetInputCount(); ++port) {
-        const PlayableInput entry = node->GetConnections().inputs[port];
-        // The play state matters only for inputs of no positive weight; asking it of every input would touch each
-        // input node once more.
-        if (!HasPositiveWeightBits(entry.weight) &&
-            !(traversal.visitPlaying && entry.input && entry.input->GetPlayState() == kPlayablePlaying))
-            continue;
-        const float inputWeight = static_cast<float>(static_cast<double>(entry.weight) * static_cast<double>(weight));
-        Walk(traversal, visit, entry.input, node, inputWeight);
-    }
-    traversal.topologyHash ^= HashVersion(node->GetVersion());
+    WalkInputsFrom(traversal, visit, node, weight, 0);
 }
 } // namespace playabletraversal
 

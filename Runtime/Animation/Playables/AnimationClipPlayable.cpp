@@ -217,6 +217,7 @@ void AnimationClipPlayable::ReleaseAnimator()
     if (IsBound())
         DropClipMemory();
     m_Bound = 0;
+    AdvancePlayableBindingStamp();
 }
 
 AnimationClip* AnimationClipPlayable::GetAnimationClip() const

@@ -1,6 +1,9 @@
 #include "Runtime/Animation/Playables/AnimationPlayable.h"
 
-AnimationPlayable::AnimationPlayable(BlobAllocator& allocator) : Playable(nullptr), m_Allocator(&allocator) {}
+AnimationPlayable::AnimationPlayable(BlobAllocator& allocator) : Playable(nullptr), m_Allocator(&allocator)
+{
+    AdvancePlayableBindingStamp();
+}
 
 AnimationPlayable::~AnimationPlayable() = default;
 
@@ -19,6 +22,7 @@ bool AnimationPlayable::SetInputConnection(Playable* input, int32_t port)
 void AnimationPlayable::ReleaseResources()
 {
     m_Bound = 0;
+    AdvancePlayableBindingStamp();
     Playable::ReleaseResources();
 }
 

@@ -270,7 +270,13 @@ void AnimatorControllerPlayable::UpdateController(float dt)
 {
     // The plan exists with the blocks, which were made for the constant of the last rebind: a controller that has
     // replaced that constant since plays nothing until it is rebound.
-    if (!m_Plan || m_Pending != kNothingPending || !HoldsBoundConstant())
+    if (HoldsBoundConstant())
+        StepBoundController(dt);
+}
+
+void AnimatorControllerPlayable::StepBoundController(float dt)
+{
+    if (!m_Plan || m_Pending != kNothingPending)
         return;
     const ControllerUpdatePlan& plan = *m_Plan;
     ControllerWorkspace& workspace = *m_Workspace;
@@ -349,13 +355,14 @@ void AnimatorControllerPlayable::PrepareFrame(const FrameData& data, Playable*)
 {
     if (!m_Controller || GetInputCount() == 0 || !GetInput(0) || !m_Memory)
         return;
+    // The controller is asked once a frame: after a rebind the blocks are those of its constant, or there are none.
     RebindIfConstantChanged();
     if (!m_Memory || m_Memory->m_InPlayback)
         return;
     const float dt = static_cast<float>(data.currentTime.time - data.previousTime.time);
     if (m_Memory->m_FirstEval == 0 && dt != 0.0f)
         m_Memory->m_FirstEval = 1;
-    UpdateController(dt);
+    StepBoundController(dt);
 }
 
 void AnimatorControllerPlayable::ReleaseResources()

@@ -195,6 +195,8 @@ private:
     AnimationLayerMixerPlayable* CurrentLayerMixer() const;
     // The last step of an update: every layer's input weight and additive flag on the layer mixer.
     void WeighLayers(AnimationLayerMixerPlayable& layerMixer);
+    // UpdateController once the caller knows the controller still holds the bound constant.
+    void StepBoundController(float dt);
     void BuildPlayableGraph();
     void DestroyInputTrees();
     bool ValidateGotoState(int32_t& layer, uint32_t stateHash) const;

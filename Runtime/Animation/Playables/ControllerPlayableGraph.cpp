@@ -228,6 +228,13 @@ void ControllerPlayableGraph::SetClipTimes(Playable* playable, const animation::
     node->m_StateInfo.speedMultiplier = times.speedModifier;
 }
 
+bool ControllerPlayableGraph::StructureStamp(uint64_t& stamp) const
+{
+    // The table's entries change only with the playables they name, which move the binding stamp.
+    stamp = GetPlayableBindingStamp();
+    return true;
+}
+
 int32_t ControllerPlayableGraph::ClipInstanceID(const AnimationClip& clip) const
 {
     return clip.GetInstanceID();

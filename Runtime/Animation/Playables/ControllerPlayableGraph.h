@@ -22,6 +22,7 @@ struct StateMachinePlayables
 class ControllerPlayableGraph final : public animation::StateMachinePlayableGraph
 {
 public:
+    bool StructureStamp(uint64_t& stamp) const override;
     explicit ControllerPlayableGraph(BlobAllocator& allocator) : m_Allocator(allocator) {}
 
     // One empty entry per state machine; false when the allocator refuses (the table stays as it was).

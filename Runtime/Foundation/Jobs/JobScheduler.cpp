@@ -10,13 +10,12 @@
 #include "Runtime/Foundation/Threads/Thread.h"
 
 #include <algorithm>
+#include <sched.h>
 #include <unistd.h>
 
 namespace {
 // Longest dependency path a waiting main thread follows to find a main-thread bundle it must run itself.
 constexpr int kMaxDependencyWalk = 256;
-// Polls an idle worker makes before it blocks on the worker semaphore.
-constexpr int kIdleSpins = 10000;
 // Job nodes per thread that a range of many indices is divided into.
 constexpr uint64_t kRangeNodesPerThread = 4;
 
@@ -32,15 +31,6 @@ struct FrontOfThread
 };
 thread_local constinit FrontOfThread t_FrontOfThread{};
 
-// Spinning mostly pauses, but now and then gives the processor to a thread that the system preempted, which
-// may hold the very job the spinner waits for.
-void PauseOrYield(int spin)
-{
-    if ((spin & 255) == 255)
-        Thread::Sleep(0);
-    else
-        CpuPause();
-}
 // The pools are shared: only the last scheduler to shut down may free what they hold, since the workers of
 // another one may still be reading a pooled record's link.
 std::atomic<int> g_LiveSchedulers{0};
@@ -224,12 +214,21 @@ bool IsCountAccepted(unsigned int count)
     return false;
 }
 
-unsigned int DefaultWorkerCount()
+} // namespace
+
+unsigned int GetDefaultJobWorkerCount()
 {
-    const long processors = sysconf(_SC_NPROCESSORS_ONLN);
+    // The processors the calling thread may run on, not the machine's: confined to a few cores, more workers than
+    // cores would only take turns with the main thread.
+    long processors = 0;
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0)
+        processors = CPU_COUNT(&allowed);
+    if (processors <= 0)
+        processors = sysconf(_SC_NPROCESSORS_ONLN);
     return static_cast<unsigned int>(std::clamp(processors - 1, 0L, 128L));
 }
-} // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
 // Lifetime
@@ -296,30 +295,6 @@ void JobScheduler::Shutdown(int quitMode)
     m_MainThreadBundles = nullptr;
 }
 
-bool JobScheduler::HasQueuedBundles() const
-{
-    for (unsigned int index = 0; index < m_FrontCount; ++index) {
-        if (!m_QueuedFronts[index]->IsEmpty())
-            return true;
-    }
-    return false;
-}
-
-bool JobScheduler::SpinForWork(unsigned int home)
-{
-    // Work that arrives within a short spin is taken without the cost of blocking and being woken. The other
-    // fronts are looked at only now and then: their heads are their owners' busiest lines.
-    for (int spin = 0; spin < kIdleSpins; ++spin) {
-        if (!m_ReadyJobs.IsEmpty() || !m_QueuedFronts[home]->IsEmpty() ||
-            m_QuitMode.load(std::memory_order_relaxed) != kRunning)
-            return true;
-        if ((spin & 15) == 15 && HasQueuedBundles())
-            return true;
-        PauseOrYield(spin);
-    }
-    return false;
-}
-
 void JobScheduler::DropUnstartedWork()
 {
     // Completed bundles still held by a front go back to the pool; bundles nobody started lose their jobs.
@@ -361,8 +336,11 @@ void* JobScheduler::WorkerEntry(void* scheduler)
     return nullptr;
 }
 
-// A worker blocks as soon as nothing is ready to run, after a short spin: jobs waiting on a dependency or kept
-// for the main thread give it nothing to do. Everything that makes work ready releases the worker semaphore.
+// A worker blocks as soon as nothing is ready to run: jobs waiting on a dependency or kept for the main thread
+// give it nothing to do. It does not spin first: a spinning worker takes the processor from the thread whose
+// serial part the workers wait for (the main thread between batches), which costs more than the wake-up.
+// Everything that makes work ready releases the worker semaphore after publishing the work, so a release that
+// comes between the last look and the wait lets the wait through.
 void JobScheduler::WorkerLoop()
 {
     const unsigned int home = m_NextWorkerFront.fetch_add(1, std::memory_order_relaxed) % m_FrontCount;
@@ -370,6 +348,9 @@ void JobScheduler::WorkerLoop()
     t_FrontOfThread.front = home;
     while (m_QuitMode.load(std::memory_order_acquire) != kQuitAtOnce) {
         if (JobNode* node = static_cast<JobNode*>(m_ReadyJobs.Pop())) {
+            // Wakes spread from worker to worker while work is left for one more.
+            if (!m_ReadyJobs.IsEmpty())
+                m_WorkerSemaphore.WakeOneSleeper();
             ExecuteReadyJob(node);
             continue;
         }
@@ -377,8 +358,7 @@ void JobScheduler::WorkerLoop()
             continue;
         if (m_QuitMode.load(std::memory_order_acquire) == kQuitWhenIdle)
             break;
-        if (!SpinForWork(home))
-            m_WorkerSemaphore.Wait();
+        m_WorkerSemaphore.Wait();
     }
     t_FrontOfThread.workerOf = nullptr;
 }
@@ -396,7 +376,14 @@ void JobScheduler::PushReady(JobNode* first, JobNode* last, uint32_t count)
 {
     m_ReadyJobs.PushChain(first, last);
     if (count)
-        m_WorkerSemaphore.Release(static_cast<int32_t>(std::min(m_WorkerCount, count)));
+        WakeWorkers();
+}
+
+void JobScheduler::WakeWorkers()
+{
+    // One worker only: each wake is a system call on the thread that makes it, and the submitter is usually the
+    // main thread with its serial part ahead. A woken worker that finds more work ready wakes the next one.
+    m_WorkerSemaphore.Release(1);
 }
 
 JobTicket JobScheduler::ScheduleBundle(JobBundle* bundle, int mode)
@@ -409,7 +396,6 @@ JobTicket JobScheduler::ScheduleBundle(JobBundle* bundle, int mode)
         return JobTicket();
     }
     const JobTicket ticket{bundle, tag + 2};
-    const uint32_t jobs = bundle->jobCount;
     bundle->mode.store(mode, std::memory_order_relaxed);
     if (mode == kJobMainThread) {
         // Started at once, its jobs kept aside for the main thread: dependents can then wait in its list and
@@ -432,7 +418,7 @@ JobTicket JobScheduler::ScheduleBundle(JobBundle* bundle, int mode)
         SetQueuedPayload(bundle, chain, tag);
         SubmissionFront()->Enqueue(bundle->queueNode);
     }
-    m_WorkerSemaphore.Release(static_cast<int32_t>(std::min(m_WorkerCount, jobs)));
+    WakeWorkers();
     return ticket;
 }
 
@@ -507,6 +493,8 @@ void JobScheduler::ScheduleBundleChain(JobBundle* first, JobBundle* last)
             break;
     }
     SubmissionFront()->EnqueueChain(first->queueNode, last->queueNode);
+    // A chain of separate bundles puts nothing on the ready stack that a woken worker could pass the wake on
+    // from: as many workers as it has jobs are woken here.
     m_WorkerSemaphore.Release(static_cast<int32_t>(std::min(m_WorkerCount, jobs)));
 }
 
@@ -840,7 +828,7 @@ void CreateJobSystem(int workerCount)
 {
     if (g_GlobalJobScheduler.load(std::memory_order_acquire))
         return;
-    const unsigned int workers = workerCount < 0 ? DefaultWorkerCount() : static_cast<unsigned int>(workerCount);
+    const unsigned int workers = workerCount < 0 ? GetDefaultJobWorkerCount() : static_cast<unsigned int>(workerCount);
     g_GlobalJobScheduler.store(new JobScheduler(workers, -1, 0, "Orbel Job System", "Worker Thread"),
                                std::memory_order_release);
 }

@@ -93,13 +93,12 @@ private:
     // The front a submission from the calling thread goes to, and the one its taking starts from.
     AtomicQueue* SubmissionFront();
     unsigned int HomeFront() const;
-    bool HasQueuedBundles() const;
     void ReleaseQueueHold(JobBundle* bundle);
     void DropUnstartedWork();
     void DropQueuedBundle(AtomicQueueNode* queueNode);
     void CancelStartedWork();
-    bool SpinForWork(unsigned int home);
     void PushReady(JobNode* first, JobNode* last, uint32_t count);
+    void WakeWorkers();
     bool HasRealDependency(const JobBundle* bundle) const;
 
     // The ready stack and the worker gate change with every job; the fields after them are read by every
@@ -122,7 +121,9 @@ private:
     alignas(64) WorkerSemaphore m_WorkerSemaphore;
 };
 
-// The global scheduler "Orbel Job System". workerCount -1 takes min(logical processors - 1, 128).
+// One worker fewer than the processors the calling thread may run on (its CPU affinity), at most 128.
+unsigned int GetDefaultJobWorkerCount();
+// The global scheduler "Orbel Job System". workerCount -1 takes GetDefaultJobWorkerCount().
 void CreateJobSystem(int workerCount = -1);
 void DestroyJobSystem();
 JobScheduler* GetGlobalJobScheduler();

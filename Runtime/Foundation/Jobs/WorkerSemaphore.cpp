@@ -16,6 +16,18 @@ void WorkerSemaphore::Release(int32_t count)
         m_Semaphore.Signal();
 }
 
+void WorkerSemaphore::WakeOneSleeper()
+{
+    int32_t previous = m_Count.load(std::memory_order_relaxed);
+    while (previous < 0) {
+        if (m_Count.compare_exchange_weak(previous, previous + 1, std::memory_order_acq_rel,
+                                          std::memory_order_relaxed)) {
+            m_Semaphore.Signal();
+            return;
+        }
+    }
+}
+
 void WorkerSemaphore::Wait()
 {
     if (m_Count.fetch_sub(1, std::memory_order_acq_rel) - 1 < 0)

@@ -14,6 +14,8 @@ public:
     explicit WorkerSemaphore(int32_t limit) : m_Count(0), m_Limit(limit) {}
 
     void Release(int32_t count);
+    // Wakes one blocked worker, if there is one; leaves the count alone otherwise.
+    void WakeOneSleeper();
     void Wait();
 
 private:

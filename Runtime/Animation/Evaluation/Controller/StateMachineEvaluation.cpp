@@ -282,14 +282,21 @@ float ComputeStateDuration(const StateConstant& state, StateSide side, StateMach
     return duration;
 }
 
-void StepState(const ValueArrayConstant* valueConstant, const StateConstant& state, const StateMachineFrameInput& input,
-               StateMachineFrameOutput& output, StateMachineMemory& memory, StateSide side,
-               StateMachineScratch& scratch, bool useCarriedTime)
+namespace {
+// A side's times over one frame, from its state's duration in clip time: the memory's speed modifier and duration
+// are stored here, the previous time only once the clip playables have read it.
+struct SideStep
 {
-    // The scratch and memory are made for the same constant; stay within what both hold all the same.
-    const uint32_t motionSetCount =
-        std::min(memory.m_MotionSetCount, scratch.m_BlendTrees ? scratch.m_BlendTrees->m_Count : 0u);
-    const float duration = ComputeStateDuration(state, side, scratch, valueConstant, input, output, motionSetCount);
+    float time;
+    float previousTime;
+    float duration;
+    float speedModifier;
+};
+
+SideStep AdvanceSideTimes(const ValueArrayConstant* valueConstant, const StateConstant& state,
+                          const StateMachineFrameInput& input, StateMachineMemory& memory, StateSide side,
+                          float duration, bool useCarriedTime)
+{
     const float base = duration == 0.0f ? 1.0f : duration;
     SideTimes times = TimesOf(memory, side);
     times.speedModifier = 1.0f;
@@ -312,6 +319,171 @@ void StepState(const ValueArrayConstant* valueConstant, const StateConstant& sta
     } else {
         time = times.previousTime + increment;
     }
+    return SideStep{time, times.previousTime, times.duration, times.speedModifier};
+}
+
+// One clip playable of the side's state mixer, at its port's weight: the state code of its first evaluation and
+// its times.
+void AdvanceClipPlayable(StateMachinePlayableGraph& graph, Playable* clipPlayable, float weight,
+                         const StateConstant& state, const StateMachineFrameInput& input,
+                         const StateMachineMemory& memory, const SideStep& step)
+{
+    if (!clipPlayable || !graph.HoldsAnimationClip(clipPlayable))
+        return;
+    if ((graph.StateCode(clipPlayable) & kStateNotEvaluated) && weight > 0.0f)
+        graph.SetStateCode(clipPlayable, EvaluatedCode(input.firstEval));
+    const float length = graph.ClipLength(clipPlayable);
+    ClipPlayableTimes clipTimes;
+    clipTimes.time = step.time * length;
+    clipTimes.previousTime = step.previousTime * length;
+    clipTimes.memory = &memory;
+    clipTimes.firstEval = input.firstEval;
+    clipTimes.writeDefaultValues = state.m_WriteDefaultValues;
+    clipTimes.normalizedTime = step.time;
+    clipTimes.stateDuration = step.duration;
+    clipTimes.stateSpeed = state.m_Speed;
+    clipTimes.speedModifier = step.speedModifier;
+    graph.SetClipTimes(clipPlayable, clipTimes);
+}
+
+// The end of a side's step: its code, and its time kept for the next frame.
+void FinishSideStep(const StateMachineFrameInput& input, StateMachineFrameOutput& output, StateMachineMemory& memory,
+                    StateSide side, const SideStep& step)
+{
+    int32_t& code = SideCode(output, side);
+    if (code & kStateNotEvaluated)
+        code = EvaluatedCode(input.firstEval);
+    TimesOf(memory, side).previousTime = step.time;
+}
+
+float TimingWeightOfFirstSet(const StateMachineFrameInput& input)
+{
+    return input.motionSetWeights ? input.motionSetWeights[0] : 1.0f;
+}
+
+// The leaf of a machine whose step can only move time on: one state without transitions (nor any from any state)
+// playing a tree of a single clip on a single motion set. Null for every other machine.
+const BlendTreeNodeConstant* QuietLeaf(const StateMachineConstant& stateMachine, const StateConstant& state,
+                                       const StateMachineMemory& memory, const StateMachineScratch& scratch)
+{
+    if (stateMachine.m_StateConstantCount != 1 || stateMachine.m_AnyStateTransitionConstantCount != 0 ||
+        state.m_TransitionConstantCount != 0 || memory.m_MotionSetCount != 1 || !scratch.m_BlendTrees ||
+        scratch.m_BlendTrees->m_Count < 1)
+        return nullptr;
+    const BlendTreeConstant* tree = StateBlendTree(state, 0);
+    if (!tree || tree->m_NodeCount != 1 || tree->m_NodeArray.IsNull())
+        return nullptr;
+    const BlendTreeNodeConstant* leaf = tree->m_NodeArray[0].Get();
+    return leaf && leaf->m_ClipID != kBlendTreeNoID ? leaf : nullptr;
+}
+
+// Nothing under way that a full step would act on: no transition, goto request or release pending.
+bool IsSettled(const StateMachineMemory& memory)
+{
+    return memory.m_CurrentStateIndex == 0 && !memory.m_InTransition && !memory.m_InInterruptedTransition &&
+           !memory.m_ReleasePending && !memory.m_ActiveGotoState && !memory.m_InDynamicTransition;
+}
+
+// Whether the state reads a parameter for its mirror, cycle offset or speed.
+bool ReadsParameters(const StateConstant& state, const ValueArrayConstant* valueConstant, const ValueArray* values)
+{
+    bool mirror = false;
+    float value = 0.0f;
+    return ReadBoolValue(valueConstant, values, state.m_MirrorParamID, mirror) ||
+           ReadFloatValue(valueConstant, values, state.m_CycleOffsetParamID, value) ||
+           ReadFloatValue(valueConstant, values, state.m_SpeedParamID, value);
+}
+
+// After a full step: keeps what the next steps of a quiet, settled machine need, or forgets it.
+void RememberQuietStep(const StateMachineConstant& stateMachine, const StateMachineFrameInput& input,
+                       const StateMachineFrameOutput& output, const StateMachineMemory& memory,
+                       StateMachineScratch& scratch)
+{
+    QuietStepRecord& record = scratch.m_Quiet;
+    record.valid = false;
+    const StateConstant* state = StateAtIndex(stateMachine, memory.m_CurrentStateIndex);
+    const BlendTreeNodeConstant* leaf = state ? QuietLeaf(stateMachine, *state, memory, scratch) : nullptr;
+    StateMachinePlayableGraph* graph = input.graph;
+    uint64_t stamp = 0;
+    if (!leaf || !graph || !IsSettled(memory) || EvaluationAborted(input) || !graph->StructureStamp(stamp) ||
+        ReadsParameters(*state, scratch.m_ValueConstant, input.values))
+        return;
+    // The tree's evaluation runs only with all three of its records; its output is then this step's.
+    const BlendTreeScratchSet& trees = *scratch.m_BlendTrees;
+    const BlendTreeOutput* blended =
+        trees.m_Outputs && trees.m_Values && trees.m_Workspaces && trees.m_Values[0] && trees.m_Workspaces[0]
+            ? trees.m_Outputs[0]
+            : nullptr;
+    Playable* mixer = MotionSetMixer(input, output, 0);
+    Playable* stateMixer = InputAt(graph, mixer, 0);
+    // The full step leaves the set mixer's current input at weight 1 and no next state mixer.
+    if (!blended || !stateMixer || InputAt(graph, mixer, 1) || graph->InputWeight(mixer, 0) != 1.0f ||
+        graph->InputCount(stateMixer) != 1 || !graph->Input(stateMixer, 0))
+        return;
+    record.machine = &stateMachine;
+    record.state = state;
+    record.root = output.root;
+    record.clipPlayable = graph->Input(stateMixer, 0);
+    record.clips = input.clips.m_Clips;
+    record.valueConstant = scratch.m_ValueConstant;
+    record.values = input.values;
+    record.stamp = stamp;
+    record.clipID = leaf->m_ClipID;
+    record.clipLength = ClipLengthOf(input.clips, leaf->m_ClipID);
+    record.timingWeight = TimingWeightOfFirstSet(input);
+    record.blendDuration = blended->m_Duration;
+    record.clipWeight = graph->InputWeight(stateMixer, 0);
+    record.valid = true;
+}
+
+// The step of a quiet machine whose last full step left its record, when nothing the record was worked out from has
+// changed: the same writes as the full step, without looking the playables up or evaluating the tree again (its
+// weights, state values and duration come out as before). False when the full step must run.
+bool StepQuietly(const StateMachineConstant& stateMachine, const StateMachineFrameInput& input,
+                 StateMachineFrameOutput& output, StateMachineMemory& memory, StateMachineScratch& scratch)
+{
+    const QuietStepRecord& record = scratch.m_Quiet;
+    uint64_t stamp = 0;
+    if (!record.valid || record.machine != &stateMachine || !input.graph || !IsSettled(memory) ||
+        output.root != record.root || input.clips.m_Clips != record.clips ||
+        scratch.m_ValueConstant != record.valueConstant || input.values != record.values ||
+        !input.graph->StructureStamp(stamp) || stamp != record.stamp ||
+        StateAtIndex(stateMachine, memory.m_CurrentStateIndex) != record.state ||
+        TimingWeightOfFirstSet(input) != record.timingWeight ||
+        ClipLengthOf(input.clips, record.clipID) != record.clipLength)
+        return false;
+    const StateConstant& state = *record.state;
+    StateMachinePlayableGraph& graph = *input.graph;
+    output.interrupted = false;
+    output.currentStateCode = kStateNotEvaluated;
+    output.nextStateCode = kStateNotEvaluated;
+    graph.SetStateCode(record.clipPlayable, kStateNotEvaluated);
+
+    // As the tree's evaluation sums it for the one motion set.
+    float duration = 0.0f;
+    const float laterShare = 1.0f;
+    duration += record.timingWeight * record.blendDuration * laterShare;
+    const SideStep step =
+        AdvanceSideTimes(scratch.m_ValueConstant, state, input, memory, StateSide::Current, duration, false);
+    AdvanceClipPlayable(graph, record.clipPlayable, record.clipWeight, state, input, memory, step);
+    FinishSideStep(input, output, memory, StateSide::Current, step);
+
+    output.ikOnFeet = state.m_IKOnFeet;
+    if (!memory.m_MotionSetAutoWeightArray.IsNull())
+        memory.m_MotionSetAutoWeightArray[0] = record.clipWeight != 0.0f ? 1.0f : 0.0f;
+    return true;
+}
+} // namespace
+
+void StepState(const ValueArrayConstant* valueConstant, const StateConstant& state, const StateMachineFrameInput& input,
+               StateMachineFrameOutput& output, StateMachineMemory& memory, StateSide side,
+               StateMachineScratch& scratch, bool useCarriedTime)
+{
+    // The scratch and memory are made for the same constant; stay within what both hold all the same.
+    const uint32_t motionSetCount =
+        std::min(memory.m_MotionSetCount, scratch.m_BlendTrees ? scratch.m_BlendTrees->m_Count : 0u);
+    const float duration = ComputeStateDuration(state, side, scratch, valueConstant, input, output, motionSetCount);
+    const SideStep step = AdvanceSideTimes(valueConstant, state, input, memory, side, duration, useCarriedTime);
 
     for (uint32_t motionSet = 0; motionSet < motionSetCount && input.graph; ++motionSet) {
         if (!StateBlendTree(state, motionSet))
@@ -320,25 +492,9 @@ void StepState(const ValueArrayConstant* valueConstant, const StateConstant& sta
         if (!stateMixer)
             continue;
         StateMachinePlayableGraph& graph = *input.graph;
-        for (int32_t port = 0; port < graph.InputCount(stateMixer); ++port) {
-            Playable* clipPlayable = graph.Input(stateMixer, port);
-            if (!clipPlayable || !graph.HoldsAnimationClip(clipPlayable))
-                continue;
-            if ((graph.StateCode(clipPlayable) & kStateNotEvaluated) && graph.InputWeight(stateMixer, port) > 0.0f)
-                graph.SetStateCode(clipPlayable, EvaluatedCode(input.firstEval));
-            const float length = graph.ClipLength(clipPlayable);
-            ClipPlayableTimes clipTimes;
-            clipTimes.time = time * length;
-            clipTimes.previousTime = times.previousTime * length;
-            clipTimes.memory = &memory;
-            clipTimes.firstEval = input.firstEval;
-            clipTimes.writeDefaultValues = state.m_WriteDefaultValues;
-            clipTimes.normalizedTime = time;
-            clipTimes.stateDuration = times.duration;
-            clipTimes.stateSpeed = state.m_Speed;
-            clipTimes.speedModifier = times.speedModifier;
-            graph.SetClipTimes(clipPlayable, clipTimes);
-        }
+        for (int32_t port = 0; port < graph.InputCount(stateMixer); ++port)
+            AdvanceClipPlayable(graph, graph.Input(stateMixer, port), graph.InputWeight(stateMixer, port), state, input,
+                                memory, step);
     }
     // A state that plays nothing and keeps no defaults holds the pose through a placeholder.
     for (uint32_t motionSet = 0; motionSet < memory.m_MotionSetCount && input.graph; ++motionSet) {
@@ -346,14 +502,12 @@ void StepState(const ValueArrayConstant* valueConstant, const StateConstant& sta
         if (stateMixer && input.graph->InputCount(stateMixer) == 0 && !state.m_WriteDefaultValues)
             AppendPlaceholder(*input.graph, stateMixer, StateMachinePlayableGraph::kAppendInput);
     }
-    int32_t& code = SideCode(output, side);
-    if (code & kStateNotEvaluated)
-        code = EvaluatedCode(input.firstEval);
-    times.previousTime = time;
+    FinishSideStep(input, output, memory, side, step);
 }
 
-void StepStateMachine(const StateMachineConstant& stateMachine, const StateMachineFrameInput& input,
-                      StateMachineFrameOutput& output, StateMachineMemory& memory, StateMachineScratch& scratch)
+namespace {
+void StepStateMachineFully(const StateMachineConstant& stateMachine, const StateMachineFrameInput& input,
+                           StateMachineFrameOutput& output, StateMachineMemory& memory, StateMachineScratch& scratch)
 {
     output.interrupted = false;
     const StateConstant* current = StateAtIndex(stateMachine, memory.m_CurrentStateIndex);
@@ -485,6 +639,17 @@ void StepStateMachine(const StateMachineConstant& stateMachine, const StateMachi
         memory.m_CurrentStateIndex = memory.m_NextStateIndex;
         memory.m_ReleasePending = true;
     }
+}
+} // namespace
+
+void StepStateMachine(const StateMachineConstant& stateMachine, const StateMachineFrameInput& input,
+                      StateMachineFrameOutput& output, StateMachineMemory& memory, StateMachineScratch& scratch)
+{
+    // A machine that can only move time on steps in constant time from what its last full step found.
+    if (StepQuietly(stateMachine, input, output, memory, scratch))
+        return;
+    StepStateMachineFully(stateMachine, input, output, memory, scratch);
+    RememberQuietStep(stateMachine, input, output, memory, scratch);
 }
 
 } // namespace animation

@@ -79,6 +79,15 @@ public:
     virtual int32_t ClipInstanceID(const AnimationClip& clip) const = 0;
     virtual const AnimationClip* ResolveClip(int32_t instanceID) const = 0;
 
+    // A count that moves with every change of structure that could put other playables where the evaluation found
+    // some: connections, and playables made or released. False for a graph that keeps none; the evaluation then
+    // steps every state machine in full.
+    virtual bool StructureStamp(uint64_t& stamp) const
+    {
+        stamp = 0;
+        return false;
+    }
+
 protected:
     ~StateMachinePlayableGraph() = default;
 };

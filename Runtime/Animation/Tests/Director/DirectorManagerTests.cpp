@@ -7,6 +7,9 @@
 #include "Runtime/Player/TimeManager.h"
 
 #include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace {
 double g_DirectorNow = 50.0;
@@ -407,6 +410,106 @@ TEST_F(DirectorTest, ManyBindingsArePreparedAndProcessedOnceInTheirPhaseOnly)
         EXPECT_EQ(root->prepared.load(), 2);
         EXPECT_EQ(root->processed.load(), 1);
     }
+}
+
+// The main-thread prepare goes along a list of each graph's nodes made ahead. It must visit what the walk by the
+// pointers visits, in its order, with the weights and play states of the moment, and hash the same nodes: a hash
+// of its own would report a topology change whenever one walk takes over from the other.
+TEST_F(DirectorTest, TheMainThreadPrepareListWalksAsThePointersDo)
+{
+    // Each binding: a script root with inputs a (1) -> a1, b (0, playing) -> b1, c (0, paused) -> c1, d (0.5) ->
+    // d1, where d1 has one empty port.
+    struct Binding
+    {
+        TestDirectorPlayer* player;
+        std::map<std::string, RecordingPlayable*> nodes;
+    };
+    std::vector<Binding> bindings(2);
+    for (size_t index = 0; index < bindings.size(); ++index) {
+        Binding& binding = bindings[index];
+        const std::string prefix = std::to_string(index + 1);
+        auto node = [&](const std::string& name, bool offMainThread = true) {
+            RecordingPlayable* made = Node((prefix + name).c_str(), offMainThread);
+            made->logPasses = true;
+            return binding.nodes[name] = made;
+        };
+        RecordingPlayable* root = node("root", false);
+        for (const char* name : {"a", "b", "c", "d"}) {
+            ASSERT_TRUE(ConnectPlayables(node(name), root, -1, -1));
+            ASSERT_TRUE(ConnectPlayables(node(std::string(name) + "1"), binding.nodes[name], -1, -1));
+        }
+        SetInputWeight(root, 1, 0.0f);
+        SetInputWeight(root, 2, 0.0f);
+        binding.nodes["c"]->SetPlayState(kPlayablePaused);
+        SetInputWeight(root, 3, 0.5f);
+        binding.nodes["d1"]->SetInputConnection(nullptr, -1);
+        binding.player = Player();
+        binding.player->Play(root, nullptr);
+        ASSERT_EQ(CountRecordsOf(m_Manager->GetMainThreadPrepareList(2), binding.player->GetPlaybackState()), 1u);
+    }
+    const std::vector<std::string> steady = {"prepare 1root", "prepare 1a", "prepare 1a1", "prepare 1d", "prepare 1d1",
+                                             "prepare 2root", "prepare 2a", "prepare 2a1", "prepare 2d", "prepare 2d1"};
+    auto prepares = [] {
+        std::vector<std::string> entries = g_DirectorTestLog.Take();
+        entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                     [](const std::string& entry) { return entry.rfind("prepare ", 0) != 0; }),
+                      entries.end());
+        return entries;
+    };
+    auto changes = [&] {
+        return std::vector<int>{bindings[0].player->topologyChanges.load(), bindings[1].player->topologyChanges.load()};
+    };
+    g_DirectorTestLog.Take();
+    m_Manager->UpdatePhase(2);
+    EXPECT_EQ(prepares(), steady);
+    EXPECT_EQ(changes(), (std::vector<int>{0, 0}));
+
+    // The last node of the first binding changes a shape but no version: the first binding's walk ends by the
+    // pointers, the second walks by them all the way, and the next pass goes along new lists. No hash moves.
+    int emptyings = 1;
+    bindings[0].nodes["d1"]->onPrepare = [&] {
+        if (emptyings-- > 0)
+            DisconnectPlayableInput(bindings[0].nodes["d1"], 0);
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        m_Manager->UpdatePhase(2);
+        EXPECT_EQ(prepares(), steady);
+        EXPECT_EQ(changes(), (std::vector<int>{0, 0}));
+    }
+
+    // A node connected under the root while a is prepared is walked in the same pass, after the root's inputs
+    // that were there; only that binding's hash moves, once.
+    RecordingPlayable* late = Node("1late");
+    late->logPasses = true;
+    int connections = 1;
+    bindings[0].nodes["a"]->onPrepare = [&] {
+        if (connections-- > 0)
+            ConnectPlayables(late, bindings[0].nodes["root"], -1, -1);
+    };
+    std::vector<std::string> grown = steady;
+    grown.insert(grown.begin() + 5, "prepare 1late");
+    for (int pass = 0; pass < 2; ++pass) {
+        m_Manager->UpdatePhase(2);
+        EXPECT_EQ(prepares(), grown);
+        EXPECT_EQ(changes(), (std::vector<int>{1, 0}));
+    }
+
+    // Weights and play states are read as the walk goes: a paused at weight 0 leaves the walk with a1, then c
+    // playing at a positive weight joins it.
+    SetInputWeight(bindings[1].nodes["root"], 0, 0.0f);
+    bindings[1].nodes["a"]->SetPlayState(kPlayablePaused);
+    m_Manager->UpdatePhase(2);
+    std::vector<std::string> expected = grown;
+    expected.erase(expected.begin() + 7, expected.begin() + 9);
+    EXPECT_EQ(prepares(), expected);
+    EXPECT_EQ(changes(), (std::vector<int>{1, 1}));
+
+    SetInputWeight(bindings[1].nodes["root"], 2, 0.25f);
+    bindings[1].nodes["c"]->SetPlayState(kPlayablePlaying);
+    m_Manager->UpdatePhase(2);
+    expected.insert(expected.begin() + 7, {"prepare 2c", "prepare 2c1"});
+    EXPECT_EQ(prepares(), expected);
+    EXPECT_EQ(changes(), (std::vector<int>{1, 2}));
 }
 
 TEST(DirectorPlayerClass, IsAnAbstractBehaviourNamedDirectorPlayer)

@@ -35,6 +35,34 @@ TEST_F(PlayableTreeTest, OwnConnectionsAskForARebindUntilTheNextPrepare)
     DropTree(leaf);
 }
 
+// An Animator skips binding its tree again while the stamp stays: everything that can put an unbound node under a
+// root must move it, and the steps of an ordinary frame must not.
+TEST_F(PlayableTreeTest, BindingStampMovesWheneverANodeUnderARootMayBeUnbound)
+{
+    AnimationMixerPlayable* root = NewMixer();
+    AnimationClipPlayable* leaf = NewClipNode(NewClip());
+    AnimationClipPlayable* spare = NewClipNode(NewClip());
+    ASSERT_TRUE(ConnectAnimationPlayables(leaf, root, 0, -1));
+    SetEvaluationContextOnTree(root, Context());
+    ASSERT_TRUE(root->IsBound() && leaf->IsBound());
+
+    const auto moves = [](const char* what, const auto& step) {
+        const uint64_t before = GetPlayableBindingStamp();
+        step();
+        return ::testing::AssertionResult(GetPlayableBindingStamp() != before) << what;
+    };
+    EXPECT_FALSE(moves("binding a bound tree again", [&] { SetEvaluationContextOnTree(root, Context()); }));
+    EXPECT_FALSE(moves("a weight", [&] { SetInputWeight(root, 0, 0.5f); }));
+    EXPECT_TRUE(moves("making a node", [&] { DropTree(NewMixer()); }));
+    // A node made before the stamp was read, connected only now.
+    EXPECT_TRUE(moves("an engine connection", [&] { ConnectAnimationPlayables(spare, root, 0, -1); }));
+    EXPECT_FALSE(moves("a disconnection", [&] { DisconnectAnimationPlayableInput(root, 1); }));
+    EXPECT_TRUE(moves("a script's connection", [&] { ConnectPlayables(spare, root, 0, 1); }));
+    EXPECT_TRUE(moves("a clip letting go of its Animator", [&] { leaf->ReleaseAnimator(); }));
+    EXPECT_TRUE(moves("a release", [&] { ReleaseResourcesOnTree(root); }));
+    DropTree(root);
+}
+
 TEST_F(PlayableTreeTest, ClipListIsDepthFirstInInputOrderWithWeightZeroNodes)
 {
     AnimationClip* clips[4] = {NewClip(), NewClip(), NewClip(), NewClip()};

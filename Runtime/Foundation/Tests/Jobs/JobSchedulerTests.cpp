@@ -4,9 +4,11 @@
 
 #include "Runtime/Foundation/Threads/Thread.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <pthread.h>
+#include <sched.h>
 #include <string>
 #include <vector>
 
@@ -387,6 +389,39 @@ TEST(JobSystemAbsent, SubmissionsRunAtOnceAndQueriesAnswerEmpty)
     EXPECT_FALSE(RunOneReadyJob());
     EXPECT_FALSE(RunOneMainThreadJob());
     EXPECT_EQ(GetJobWorkerCount(), 0u);
+}
+
+// Confined to a few processors (taskset, a container's CPU set), the default scheduler starts one worker fewer than
+// those, not than the machine's.
+TEST_F(JobSystemTest, DefaultWorkerCountFollowsTheProcessorsTheThreadMayRunOn)
+{
+    struct AffinityRestorer
+    {
+        cpu_set_t original;
+        ~AffinityRestorer() { sched_setaffinity(0, sizeof(original), &original); }
+    } restorer;
+    cpu_set_t& original = restorer.original;
+    CPU_ZERO(&original);
+    ASSERT_EQ(sched_getaffinity(0, sizeof(original), &original), 0);
+    std::vector<int> allowed;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &original))
+            allowed.push_back(cpu);
+    ASSERT_FALSE(allowed.empty());
+    EXPECT_EQ(GetDefaultJobWorkerCount(), std::min<size_t>(allowed.size() - 1, 128));
+
+    for (size_t count = 1; count <= std::min<size_t>(allowed.size(), 2); ++count) {
+        SCOPED_TRACE(count);
+        cpu_set_t confined;
+        CPU_ZERO(&confined);
+        for (size_t index = 0; index < count; ++index)
+            CPU_SET(allowed[index], &confined);
+        ASSERT_EQ(sched_setaffinity(0, sizeof(confined), &confined), 0);
+        EXPECT_EQ(GetDefaultJobWorkerCount(), count - 1);
+        StartJobSystem(-1);
+        EXPECT_EQ(GetJobWorkerCount(), count - 1);
+        DestroyJobSystem();
+    }
 }
 
 TEST_F(JobSystemTest, RunOneReadyJobStartsQueuedWorkOnThePollingThread)

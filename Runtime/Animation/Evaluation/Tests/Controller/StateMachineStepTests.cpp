@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 using namespace statemachinerig;
 
@@ -310,4 +311,112 @@ TEST(StateMachineStep, MachineWithoutStatesClearsItsAutoWeights)
     EXPECT_EQ(0.0f, rig.memory->m_MotionSetAutoWeightArray[0]);
     EXPECT_EQ(0.0f, rig.memory->m_MotionSetAutoWeightArray[1]);
     EXPECT_EQ(0u, rig.MotionSetMixer(0)->inputs.size());
+}
+
+namespace {
+// Everything a step writes that a later reader sees, of a machine with one state playing one clip.
+void ExpectSameStep(StateMachineRig& full, StateMachineRig& quiet, int frame)
+{
+    SCOPED_TRACE(testing::Message() << "frame " << frame);
+    const StateMachineMemory& a = *full.memory;
+    const StateMachineMemory& b = *quiet.memory;
+    EXPECT_EQ(a.m_CurrentStateIndex, b.m_CurrentStateIndex);
+    EXPECT_EQ(a.m_InTransition, b.m_InTransition);
+    EXPECT_EQ(a.m_ActiveGotoState, b.m_ActiveGotoState);
+    // Bit for bit, not within a tolerance.
+    EXPECT_EQ(0, std::memcmp(&a.m_CurrentStatePreviousTime, &b.m_CurrentStatePreviousTime, sizeof(float)));
+    EXPECT_EQ(0, std::memcmp(&a.m_CurrentStateDuration, &b.m_CurrentStateDuration, sizeof(float)));
+    EXPECT_EQ(a.m_CurrentStateSpeedModifier, b.m_CurrentStateSpeedModifier);
+    EXPECT_EQ(a.m_MotionSetAutoWeightArray[0], b.m_MotionSetAutoWeightArray[0]);
+    EXPECT_EQ(full.output.currentStateCode, quiet.output.currentStateCode);
+    EXPECT_EQ(full.output.nextStateCode, quiet.output.nextStateCode);
+    EXPECT_EQ(full.output.ikOnFeet, quiet.output.ikOnFeet);
+    EXPECT_EQ(full.output.interrupted, quiet.output.interrupted);
+    ASSERT_NE(nullptr, full.StateMixer(0, 0));
+    ASSERT_NE(nullptr, quiet.StateMixer(0, 0));
+    EXPECT_EQ(full.SideWeight(0, 0), quiet.SideWeight(0, 0));
+    const FakePlayable& mixerA = *full.StateMixer(0, 0);
+    const FakePlayable& mixerB = *quiet.StateMixer(0, 0);
+    ASSERT_EQ(mixerA.inputs.size(), mixerB.inputs.size());
+    for (size_t port = 0; port < mixerA.inputs.size(); ++port) {
+        EXPECT_EQ(mixerA.inputs[port].weight, mixerB.inputs[port].weight);
+        const FakePlayable& clipA = *mixerA.inputs[port].source;
+        const FakePlayable& clipB = *mixerB.inputs[port].source;
+        EXPECT_EQ(clipA.code, clipB.code);
+        EXPECT_EQ(clipA.timesWritten, clipB.timesWritten);
+        EXPECT_EQ(0, std::memcmp(&clipA.times.time, &clipB.times.time, sizeof(float)));
+        EXPECT_EQ(0, std::memcmp(&clipA.times.previousTime, &clipB.times.previousTime, sizeof(float)));
+        EXPECT_EQ(clipA.times.normalizedTime, clipB.times.normalizedTime);
+        EXPECT_EQ(clipA.times.stateDuration, clipB.times.stateDuration);
+        EXPECT_EQ(clipA.times.speedModifier, clipB.times.speedModifier);
+        EXPECT_EQ(clipA.times.firstEval, clipB.times.firstEval);
+        EXPECT_EQ(clipA.stateValues.timeScale, clipB.stateValues.timeScale);
+        EXPECT_EQ(clipA.stateValues.cycleOffset, clipB.stateValues.cycleOffset);
+        EXPECT_EQ(clipA.stateValues.mirror, clipB.stateValues.mirror);
+    }
+}
+
+struct QuietCase
+{
+    const char* name;
+    StateWanted state;
+    bool twoStates;
+    // Whether the steps after the first may take the short way.
+    bool quiet;
+};
+} // namespace
+
+// A machine that can only move time on steps from what its last full step found; every write must come out as the
+// full step's, frame after frame, while the speed, the step, the timing weight, the clip's length and a goto request
+// change under it. Machines that read a parameter or can leave their state always step in full.
+TEST(StateMachineStep, QuietMachinesStepAsTheFullStepDoes)
+{
+    StateWanted speedParameter{1};
+    speedParameter.speedParamID = kFloatParam;
+    StateWanted mirrored{1};
+    mirrored.mirror = true;
+    mirrored.cycleOffset = 0.25f;
+    mirrored.speed = -0.5f;
+    const QuietCase cases[] = {
+        {"one clip", {1}, false, true},
+        {"mirrored, offset, backwards", mirrored, false, true},
+        {"speed parameter", speedParameter, false, false},
+        {"a transition away", {1}, true, false},
+    };
+    for (const QuietCase& wanted : cases) {
+        SCOPED_TRACE(wanted.name);
+        StateMachineRig full;
+        StateMachineRig quiet;
+        quiet.graph.keepsStamp = true;
+        for (StateMachineRig* rig : {&full, &quiet}) {
+            rig->SetClipLength(0, 1.5f);
+            if (wanted.twoStates)
+                BuildTwoStates(*rig, {1, {If(1, kBoolParam)}, false, 0.0f, 0.0f}, wanted.state);
+            else
+                rig->Build({rig->State(wanted.state)});
+        }
+        for (int frame = 0; frame < 40; ++frame) {
+            for (StateMachineRig* rig : {&full, &quiet}) {
+                rig->input.firstEval = frame == 0 ? 1 : 2;
+                rig->input.speed = frame < 12 ? 1.0f : 0.75f;
+                rig->input.deltaTime = frame % 3 == 0 ? 0.1f : 1.0f / 60.0f;
+                rig->parameters->m_FloatValues[0] = 0.5f + 0.1f * float(frame % 4);
+                if (frame == 18)
+                    rig->SetClipLength(0, 2.5f);
+                if (frame == 24)
+                    rig->motionSetWeights[0] = 0.5f;
+                if (frame == 30) {
+                    rig->request.stateID = 0;
+                    rig->request.normalizedTime = 0.125f;
+                    rig->memory->m_ActiveGotoState = true;
+                }
+                rig->Step();
+            }
+            ExpectSameStep(full, quiet, frame);
+            EXPECT_EQ(wanted.quiet, quiet.scratch->m_Quiet.valid);
+        }
+        EXPECT_FALSE(full.scratch->m_Quiet.valid);
+        EXPECT_TRUE(full.graph.faults.empty());
+        EXPECT_TRUE(quiet.graph.faults.empty());
+    }
 }

@@ -81,6 +81,7 @@ public:
     Playable* CreatePlaceholderPlayable() override { return Make(FakePlayable::Placeholder); }
     void Connect(Playable* source, Playable* target, int32_t sourcePort, int32_t targetPort) override
     {
+        ++stamp;
         FakePlayable* from = Live(source);
         FakePlayable* to = Live(target);
         Check(sourcePort == 0 && !from->connected, "a playable connected twice");
@@ -136,6 +137,7 @@ public:
         FakePlayable* node = Live(playable);
         Check(node->tornDown, "released before its teardown");
         node->released = true;
+        ++stamp;
         log.push_back("release " + std::to_string(node->id));
     }
     void SetPlayState(Playable* playable, int32_t playState) override { Live(playable)->playState = playState; }
@@ -173,6 +175,13 @@ public:
         return m_Clips && index >= 0 && index < 8 ? m_Clips->Clip(size_t(index)) : nullptr;
     }
 
+    // As the real graph's, when the test asks for one: it moves with every playable made, connected or released.
+    bool StructureStamp(uint64_t& value) const override
+    {
+        value = stamp;
+        return keepsStamp;
+    }
+
     // A root with one mixer per motion set, as the controller makes them.
     Playable* MakeRoot(uint32_t motionSets)
     {
@@ -191,10 +200,13 @@ public:
 
     std::vector<std::string> log;
     mutable std::vector<std::string> faults; // misuse seen; a test expects none
+    bool keepsStamp = false;
+    uint64_t stamp = 0;
 
 private:
     Playable* Make(FakePlayable::Kind kind)
     {
+        ++stamp;
         m_Nodes.push_back(std::make_unique<FakePlayable>());
         m_Nodes.back()->kind = kind;
         m_Nodes.back()->id = int(m_Nodes.size() - 1);
