@@ -69,16 +69,20 @@ void BM_Engine(benchmark::State& state)
             std::vector<uint8_t>& output = views.outputs[i];
             output.clear();
             TransformState& transform = views.states[i];
-            StatePacker writer(stream, false, &output, reference.data(), reference.size());
-            writer.Serialize(transform.position, kTolerance);
-            writer.Serialize(transform.rotation, kTolerance);
+            {
+                StatePacker writer(stream, false, &output, reference.data(), reference.size());
+                writer.Serialize(transform.position, kTolerance);
+                writer.Serialize(transform.rotation, kTolerance);
+            }
 
             TransformState received;
             std::vector<uint8_t>& readOutput = views.readOutputs[i];
             readOutput.clear();
-            StatePacker reader(stream, true, &readOutput, reference.data(), reference.size());
-            reader.Serialize(received.position, kTolerance);
-            reader.Serialize(received.rotation, kTolerance);
+            {
+                StatePacker reader(stream, true, &readOutput, reference.data(), reference.size());
+                reader.Serialize(received.position, kTolerance);
+                reader.Serialize(received.rotation, kTolerance);
+            }
             benchmark::DoNotOptimize(received);
             reference.swap(output);
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -8,7 +10,9 @@
 // The bit stream of the peer layer. Bits fill each byte from its most significant bit down. Typed writes of
 // multi-byte values go out in network byte order; bit fields and raw byte blocks keep memory order and are not
 // aligned to byte boundaries. Reads never run past the written bits: a read that lacks bits fails and leaves its
-// target unchanged.
+// target unchanged. The buffer runs past the written bytes (it grows by doubling), so writes store whole words
+// through a cursor; what lies past GetNumberOfBytesUsed() is scratch, and the unused low bits of the last
+// written byte are always 0.
 class BitStream
 {
 public:
@@ -19,7 +23,6 @@ public:
     // Empties the stream (keeping its memory) and sets both positions to 0.
     void Reset()
     {
-        m_Data.clear();
         m_BitsUsed = 0;
         m_ReadOffset = 0;
     }
@@ -44,11 +47,12 @@ public:
 
     void WriteBit(bool bit)
     {
+        uint8_t* out = WriteCursor(1);
         const unsigned used = static_cast<unsigned>(m_BitsUsed & 7);
         if (used == 0)
-            m_Data.push_back(bit ? 0x80 : 0);
+            *out = bit ? 0x80 : 0;
         else if (bit)
-            m_Data.back() = static_cast<uint8_t>(m_Data.back() | (0x80u >> used));
+            *out = static_cast<uint8_t>(*out | (0x80u >> used));
         ++m_BitsUsed;
     }
     bool ReadBit(bool& bit)
@@ -75,22 +79,59 @@ public:
     void Write(int8_t value) { Write(static_cast<uint8_t>(value)); }
     void Write(uint16_t value) { WriteSwapped(value); }
     void Write(int16_t value) { WriteSwapped(value); }
-    void Write(uint32_t value) { WriteSwapped(value); }
-    void Write(int32_t value) { WriteSwapped(value); }
+    void Write(uint32_t value) { WriteWord32(value); }
+    void Write(int32_t value) { WriteWord32(static_cast<uint32_t>(value)); }
     void Write(uint64_t value) { WriteSwapped(value); }
-    void Write(float value) { WriteSwapped(value); }
+    void Write(float value) { WriteWord32(std::bit_cast<uint32_t>(value)); }
     void Write(double value) { WriteSwapped(value); }
     bool Read(uint8_t& value) { return ReadBits(&value, 8); }
     bool Read(int8_t& value) { return ReadSwapped(value); }
     bool Read(uint16_t& value) { return ReadSwapped(value); }
     bool Read(int16_t& value) { return ReadSwapped(value); }
-    bool Read(uint32_t& value) { return ReadSwapped(value); }
-    bool Read(int32_t& value) { return ReadSwapped(value); }
+    bool Read(uint32_t& value) { return ReadWord32(value); }
+    bool Read(int32_t& value) { return ReadWord32(value); }
     bool Read(uint64_t& value) { return ReadSwapped(value); }
-    bool Read(float& value) { return ReadSwapped(value); }
+    bool Read(float& value) { return ReadWord32(value); }
     bool Read(double& value) { return ReadSwapped(value); }
 
 private:
+    // The byte holding the next bit to write, with at least `bytes` bytes of buffer from it on.
+    uint8_t* WriteCursor(size_t bytes)
+    {
+        const size_t at = m_BitsUsed >> 3;
+        if (m_Data.size() - at < bytes)
+            m_Data.resize(std::max(at + bytes, m_Data.size() * 2));
+        return m_Data.data() + at;
+    }
+    // A 32-bit value, most significant byte first, at any bit position: one 8-byte store of the kept high bits of
+    // the partial byte, the value and zeros below it.
+    void WriteWord32(uint32_t word)
+    {
+        uint8_t* out = WriteCursor(8);
+        const unsigned used = static_cast<unsigned>(m_BitsUsed & 7);
+        const uint64_t kept = *out & (0xFF00u >> used) & 0xFFu;
+        uint64_t window = kept << 56 | static_cast<uint64_t>(word) << (32 - used);
+        if constexpr (std::endian::native == std::endian::little)
+            window = __builtin_bswap64(window);
+        std::memcpy(out, &window, sizeof(window));
+        m_BitsUsed += 32;
+    }
+    // The counterpart of WriteWord32. Byte loads, not one word load: the bytes were usually just stored by
+    // overlapping word stores, which a byte load can be forwarded from and a word load spanning them cannot.
+    template <typename T> bool ReadWord32(T& value)
+    {
+        static_assert(sizeof(T) == 4);
+        if (GetNumberOfUnreadBits() < 32)
+            return false;
+        const uint8_t* in = m_Data.data() + (m_ReadOffset >> 3);
+        const unsigned offset = static_cast<unsigned>(m_ReadOffset & 7);
+        // At an unaligned position 32 bits end in a fifth byte, which then has been written.
+        const uint64_t window = uint64_t(in[0]) << 32 | uint64_t(in[1]) << 24 | uint64_t(in[2]) << 16 |
+                                uint64_t(in[3]) << 8 | (offset != 0 ? in[4] : 0u);
+        value = std::bit_cast<T>(static_cast<uint32_t>(window >> (8 - offset)));
+        m_ReadOffset += 32;
+        return true;
+    }
     template <typename T> void WriteSwapped(T value)
     {
         uint8_t bytes[sizeof(T)];
@@ -126,23 +167,23 @@ inline void BitStream::WriteBits(const uint8_t* data, size_t bitCount)
     const size_t whole = bitCount / 8;
     const unsigned rest = static_cast<unsigned>(bitCount & 7);
     const unsigned used = static_cast<unsigned>(m_BitsUsed & 7);
-    // Byte by byte: push_back's inline fast path beats a resize call for the few bytes of a value.
+    uint8_t* out = WriteCursor(whole + 2);
     if (used == 0) {
-        for (size_t i = 0; i < whole; ++i)
-            m_Data.push_back(data[i]);
+        if (whole != 0)
+            std::memcpy(out, data, whole);
         if (rest != 0)
-            m_Data.push_back(static_cast<uint8_t>(data[whole] << (8 - rest)));
+            out[whole] = static_cast<uint8_t>(data[whole] << (8 - rest));
     } else {
-        // Each byte splits over the free low bits of the last byte and the high bits of the next.
+        // Each byte splits over the free low bits of the current byte and the high bits of the next.
         for (size_t i = 0; i < whole; ++i) {
-            m_Data.back() = static_cast<uint8_t>(m_Data.back() | (data[i] >> used));
-            m_Data.push_back(static_cast<uint8_t>(data[i] << (8 - used)));
+            out[i] = static_cast<uint8_t>(out[i] | (data[i] >> used));
+            out[i + 1] = static_cast<uint8_t>(data[i] << (8 - used));
         }
         if (rest != 0) {
             const uint8_t top = static_cast<uint8_t>(data[whole] << (8 - rest));
-            m_Data.back() = static_cast<uint8_t>(m_Data.back() | (top >> used));
+            out[whole] = static_cast<uint8_t>(out[whole] | (top >> used));
             if (used + rest > 8)
-                m_Data.push_back(static_cast<uint8_t>(top << (8 - used)));
+                out[whole + 1] = static_cast<uint8_t>(top << (8 - used));
         }
     }
     m_BitsUsed += bitCount;

@@ -3,6 +3,7 @@
 #include "Platform/PeerLayer/BitStream.h"
 #include "Platform/PeerLayer/StringCompressor.h"
 
+#include <algorithm>
 #include <cstring>
 
 bool StatePacker::UnpackInFull(BitStream& stream, NetworkViewID& value)
@@ -19,6 +20,23 @@ StatePacker::StatePacker(BitStream& stream, bool reading, std::vector<uint8_t>* 
     : m_Stream(stream), m_Reading(reading), m_UseReference(true), m_Reference(reference),
       m_ReferenceSize(reference == nullptr ? 0 : referenceSize), m_Output(output)
 {
+    if (m_Output == nullptr)
+        return;
+    // A pass usually writes as much as its reference holds; the up-front room is capped since a reference can
+    // come from received data.
+    m_OutputUsed = m_Output->size();
+    m_Output->resize(m_OutputUsed + std::min(m_ReferenceSize, kMaxUpFrontOutput));
+}
+
+StatePacker::~StatePacker()
+{
+    if (m_Output != nullptr)
+        m_Output->resize(m_OutputUsed);
+}
+
+void StatePacker::GrowOutput(size_t bytes)
+{
+    m_Output->resize(std::max(m_OutputUsed + bytes, m_Output->size() * 2));
 }
 
 StatePacker::StatePacker(BitStream& stream, bool reading) : m_Stream(stream), m_Reading(reading), m_UseReference(false)
@@ -86,7 +104,9 @@ void StatePacker::AppendOutputString(const std::string& value)
     if (m_Output == nullptr)
         return;
     AppendOutput(static_cast<int32_t>(value.size()));
-    m_Output->insert(m_Output->end(), value.begin(), value.end());
+    if (!value.empty())
+        std::memcpy(OutputCursor(value.size()), value.data(), value.size());
+    m_OutputUsed += value.size();
 }
 
 void StatePacker::WriteStringInFull(const std::string& value)

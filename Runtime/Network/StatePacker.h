@@ -15,7 +15,9 @@
 // Writes values to a bit stream or reads them back, one pass over one state or argument list. In reference
 // mode each value is compared with the one packed last time: an unchanged value costs one 0 bit, a changed one
 // a 1 bit and the value. The output state collects the values of this pass (the previous value for one that
-// counted as unchanged) in memory form, back to back; the caller keeps it as the next pass's reference.
+// counted as unchanged) in memory form, back to back, appended to what it held; the caller keeps it as the next
+// pass's reference. During the pass the output runs past the values written (values are stored through a cursor);
+// it is trimmed to them when the packer goes away, so read it only after that.
 class StatePacker
 {
 public:
@@ -24,6 +26,9 @@ public:
                 size_t referenceSize);
     // Plain mode: every value in full, no output state.
     StatePacker(BitStream& stream, bool reading);
+    ~StatePacker();
+    StatePacker(const StatePacker&) = delete;
+    StatePacker& operator=(const StatePacker&) = delete;
 
     bool IsReading() const { return m_Reading; }
     bool HasChanged() const { return m_Changed; }
@@ -59,6 +64,9 @@ public:
     static constexpr int kMaxStringLength = 4096;
 
 private:
+    static constexpr size_t kMaxUpFrontOutput = 4096;
+
+private:
     // The per-value steps are inline: a state of many floats runs through them once per float.
     template <typename T> static void PackInFull(BitStream& stream, T value) { stream.Write(value); }
     static void PackInFull(BitStream& stream, const NetworkViewID& value) { value.Write(stream); }
@@ -81,15 +89,20 @@ private:
         m_ReferenceCursor += sizeof(T);
         return value;
     }
+    // Room for `bytes` more output bytes; the output grows by doubling.
+    uint8_t* OutputCursor(size_t bytes)
+    {
+        if (m_Output->size() - m_OutputUsed < bytes)
+            GrowOutput(bytes);
+        return m_Output->data() + m_OutputUsed;
+    }
+    void GrowOutput(size_t bytes);
     template <typename T> void AppendOutput(const T& value)
     {
         if (m_Output == nullptr)
             return;
-        // Byte by byte: push_back's inline fast path beats a resize call for a few bytes.
-        uint8_t bytes[sizeof(T)];
-        std::memcpy(bytes, &value, sizeof(T));
-        for (uint8_t byte : bytes)
-            m_Output->push_back(byte);
+        std::memcpy(OutputCursor(sizeof(T)), &value, sizeof(T));
+        m_OutputUsed += sizeof(T);
     }
     template <typename T, typename Equal> void SerializeValue(T& value, Equal equal)
     {
@@ -133,6 +146,7 @@ private:
     size_t m_ReferenceSize = 0;
     size_t m_ReferenceCursor = 0;
     std::vector<uint8_t>* m_Output = nullptr;
+    size_t m_OutputUsed = 0;
     bool m_Changed = false;
     bool m_OK = true;
 };

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <string>
 
 namespace bit_stream_tests {
@@ -83,6 +84,53 @@ TEST(BitStream, UnalignedByteBlocksRoundTrip)
     ASSERT_TRUE(received.Read(wide));
     EXPECT_EQ(std::string(back, 6), "packet");
     EXPECT_EQ(wide, 0x0102030405060708ull);
+}
+
+void AppendBitText(std::string& text, uint32_t word)
+{
+    for (int bit = 31; bit >= 0; --bit)
+        text += (word >> bit) & 1 ? '1' : '0';
+}
+
+// 32-bit values are stored and loaded as whole windows: at every bit position the bits must come out in stream
+// order whatever an earlier use left in the buffer, the last byte's unused bits stay 0, and a copy holding
+// exactly the used bytes reads them back.
+TEST(BitStream, WordsAtEveryBitPositionOverAReusedBuffer)
+{
+    const uint32_t word = 0xC3A5F00Fu;
+    const float single = -2.5f;
+    BitStream stream;
+    for (int i = 0; i < 16; ++i)
+        stream.Write(0xFFFFFFFFu);
+    for (unsigned lead = 0; lead < 8; ++lead) {
+        stream.Reset();
+        std::string expected;
+        for (unsigned i = 0; i < lead; ++i) {
+            stream.WriteBit(i & 1);
+            expected += (i & 1) ? '1' : '0';
+        }
+        stream.Write(word);
+        stream.Write(single);
+        stream.WriteBit(true);
+        AppendBitText(expected, word);
+        AppendBitText(expected, std::bit_cast<uint32_t>(single));
+        expected += '1';
+        EXPECT_EQ(BitText(stream), expected) << lead;
+        const size_t bytes = stream.GetNumberOfBytesUsed();
+        const unsigned tail = static_cast<unsigned>(stream.GetNumberOfBitsUsed() & 7);
+        if (tail != 0) {
+            EXPECT_EQ(stream.GetData()[bytes - 1] & (0xFFu >> tail), 0u) << lead;
+        }
+
+        BitStream received(stream.GetData(), bytes);
+        received.IgnoreBits(lead);
+        uint32_t wordBack = 0;
+        float singleBack = 0.0f;
+        ASSERT_TRUE(received.Read(wordBack));
+        ASSERT_TRUE(received.Read(singleBack));
+        EXPECT_EQ(wordBack, word) << lead;
+        EXPECT_EQ(singleBack, single) << lead;
+    }
 }
 
 TEST(StringCompressor, TextsCarryTheirLengthAndRespectTheLimit)

@@ -15,12 +15,14 @@ struct Pass
     std::vector<uint8_t> output;
 };
 
-// One writing pass of a single float against a reference state.
+// One writing pass of a single float against a reference state; the output is complete once the packer is gone.
 Pass WriteFloat(float value, const std::vector<uint8_t>& reference, float tolerance)
 {
     Pass pass;
-    StatePacker packer(pass.stream, false, &pass.output, reference.data(), reference.size());
-    packer.Serialize(value, tolerance);
+    {
+        StatePacker packer(pass.stream, false, &pass.output, reference.data(), reference.size());
+        packer.Serialize(value, tolerance);
+    }
     return pass;
 }
 
@@ -49,73 +51,80 @@ TEST(StatePacker, DriftBelowTheToleranceIsMeasuredAgainstTheValueLastSent)
     EXPECT_TRUE(sent);
     EXPECT_EQ(value, 1.0f);
     EXPECT_EQ(FloatAt(second.output, 0), 1.0f);
+    // A longer reference leaves no room past the values in the finished output.
+    EXPECT_EQ(WriteFloat(2.0f, std::vector<uint8_t>(12, 0), 0.5f).output.size(), 4u);
 
     // The reader rebuilds the same output states.
     std::vector<uint8_t> readState;
     float received = 42.0f;
     first.stream.ResetReadPointer();
-    StatePacker reader(first.stream, true, &readState, zero.data(), zero.size());
-    reader.Serialize(received, 0.5f);
-    EXPECT_TRUE(reader.IsOK());
+    {
+        StatePacker reader(first.stream, true, &readState, zero.data(), zero.size());
+        reader.Serialize(received, 0.5f);
+        EXPECT_TRUE(reader.IsOK());
+    }
     EXPECT_EQ(received, 0.0f);
     EXPECT_EQ(readState, first.output);
 }
 
-TEST(StatePacker, AnEmptyReferenceSendsNonZerosInFullAndZerosAsOneBit)
+// One value of each kind, written or read in the same order.
+struct Fields
 {
     int32_t count = 0;
-    int32_t level = 3;
-    Vector3f position{0.0f, 2.0f, 0.0f};
-    std::string name = "gate";
-    NetworkViewID id = NetworkViewID::AllocatedID(20);
-    bool open = true;
+    int32_t level = 0;
+    Vector3f position;
+    std::string name;
+    NetworkViewID id;
+    bool open = false;
+};
+
+void SerializeFields(StatePacker& packer, Fields& fields)
+{
+    packer.Serialize(fields.count);
+    packer.Serialize(fields.level);
+    packer.Serialize(fields.position, 0.0f);
+    packer.Serialize(fields.name);
+    packer.Serialize(fields.id);
+    packer.Serialize(fields.open);
+}
+
+TEST(StatePacker, AnEmptyReferenceSendsNonZerosInFullAndZerosAsOneBit)
+{
+    Fields sent{0, 3, Vector3f{0.0f, 2.0f, 0.0f}, "gate", NetworkViewID::AllocatedID(20), true};
 
     Pass pass;
-    StatePacker writer(pass.stream, false, &pass.output, nullptr, 0);
-    writer.Serialize(count);
-    writer.Serialize(level);
-    writer.Serialize(position, 0.0f);
-    writer.Serialize(name);
-    writer.Serialize(id);
-    writer.Serialize(open);
-    EXPECT_TRUE(writer.HasChanged());
+    {
+        StatePacker writer(pass.stream, false, &pass.output, nullptr, 0);
+        SerializeFields(writer, sent);
+        EXPECT_TRUE(writer.HasChanged());
+    }
     // 0 | 1+32 | 0, 1+32, 0 | 1+32+32 | 1+16 | 1
     EXPECT_EQ(pass.stream.GetNumberOfBitsUsed(), 1u + 33 + 1 + 33 + 1 + 65 + 17 + 1);
     EXPECT_EQ(pass.output.size(), 4u + 4 + 12 + 4 + 4 + 12 + 1);
 
-    int32_t countBack = 9, levelBack = 9;
-    Vector3f positionBack{9.0f, 9.0f, 9.0f};
-    std::string nameBack = "x";
-    NetworkViewID idBack;
-    bool openBack = false;
+    Fields back{9, 9, Vector3f{9.0f, 9.0f, 9.0f}, "x", NetworkViewID(), false};
     std::vector<uint8_t> readState;
-    StatePacker reader(pass.stream, true, &readState, nullptr, 0);
-    reader.Serialize(countBack);
-    reader.Serialize(levelBack);
-    reader.Serialize(positionBack, 0.0f);
-    reader.Serialize(nameBack);
-    reader.Serialize(idBack);
-    reader.Serialize(openBack);
-    EXPECT_TRUE(reader.IsOK());
-    EXPECT_EQ(countBack, 0);
-    EXPECT_EQ(levelBack, 3);
-    EXPECT_EQ(positionBack.x, 0.0f);
-    EXPECT_EQ(positionBack.y, 2.0f);
-    EXPECT_EQ(nameBack, "gate");
-    EXPECT_EQ(idBack, id);
-    EXPECT_TRUE(openBack);
+    {
+        StatePacker reader(pass.stream, true, &readState, nullptr, 0);
+        SerializeFields(reader, back);
+        EXPECT_TRUE(reader.IsOK());
+    }
+    EXPECT_EQ(back.count, 0);
+    EXPECT_EQ(back.level, 3);
+    EXPECT_EQ(back.position.x, 0.0f);
+    EXPECT_EQ(back.position.y, 2.0f);
+    EXPECT_EQ(back.name, "gate");
+    EXPECT_EQ(back.id, sent.id);
+    EXPECT_TRUE(back.open);
     EXPECT_EQ(readState, pass.output);
 
     // Against its own output nothing changed: one bit per value, booleans as themselves.
     Pass again;
-    StatePacker unchanged(again.stream, false, &again.output, pass.output.data(), pass.output.size());
-    unchanged.Serialize(count);
-    unchanged.Serialize(level);
-    unchanged.Serialize(position, 0.0f);
-    unchanged.Serialize(name);
-    unchanged.Serialize(id);
-    unchanged.Serialize(open);
-    EXPECT_FALSE(unchanged.HasChanged());
+    {
+        StatePacker unchanged(again.stream, false, &again.output, pass.output.data(), pass.output.size());
+        SerializeFields(unchanged, sent);
+        EXPECT_FALSE(unchanged.HasChanged());
+    }
     EXPECT_EQ(again.stream.GetNumberOfBitsUsed(), 8u);
     EXPECT_EQ(again.output, pass.output);
 }
