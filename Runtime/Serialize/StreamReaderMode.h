@@ -7,6 +7,7 @@
 #include "Runtime/Serialize/StoredSize.h"
 #include "Runtime/Serialize/TransferBase.h"
 
+#include <ranges>
 #include <type_traits>
 
 // The binary readers: the same reads, with every 2-, 4- and 8-byte value reversed in the swapped one. Sizes
@@ -68,24 +69,18 @@ public:
             SkipStoredElements<T>(count);
             return;
         }
-        if constexpr (sizeof(T) == 1 && std::is_arithmetic_v<T>) {
-            if (count > 0) {
-                uint8_t* bytes = reinterpret_cast<uint8_t*>(data.data());
-                m_Cache.ReadBytes(bytes, count);
-                // As for a single bool: any non-zero stored byte is true, never another value.
-                if constexpr (std::is_same_v<T, bool>) {
-                    for (size_t index = 0; index < count; ++index)
-                        bytes[index] = bytes[index] != 0 ? 1 : 0;
-                }
-            }
+        if constexpr (kReadAsOneBlock<Array>) {
+            if (count > 0)
+                ReadPlainElements(data.data(), count);
         } else {
             for (T& element : data)
                 SerializeTraits<T>::Transfer(element, Self());
         }
     }
 
-    // An array whose elements are stored exactly as they lie in memory (plain values, no padding): the native
-    // reader takes all of them as one block, the swapped one element by element.
+    // An array of records stored exactly as they lie in memory (plain values, no padding): the native reader takes
+    // all of them as one block, the swapped one element by element. Arrays of plain numbers need no call of their
+    // own: every array transfer reads them as one block.
     template <typename T> void TransferArrayAsOneBlock(dynamic_array<T>& data)
     {
         static_assert(std::is_trivially_copyable_v<T>, "only plain elements are read as one block");
@@ -100,7 +95,7 @@ public:
                 return;
             }
             if (count > 0)
-                m_Cache.ReadBytes(reinterpret_cast<uint8_t*>(data.data()), count * sizeof(T));
+                ReadPlainElements(data.data(), count);
         }
     }
 
@@ -138,13 +133,35 @@ private:
     // so the fields after the array are read from where they lie.
     template <typename T> void SkipStoredElements(size_t count)
     {
-        if constexpr (sizeof(T) == 1 && std::is_arithmetic_v<T>) {
-            m_Cache.Skip(count);
+        if constexpr (std::is_arithmetic_v<T>) {
+            m_Cache.Skip(count * sizeof(T));
         } else {
             for (size_t index = 0; index < count && !m_Cache.IsOutOfBounds(); ++index) {
                 T standIn{};
                 SerializeTraits<T>::Transfer(standIn, Self());
             }
+        }
+    }
+
+    // Arrays of plain numbers lying side by side in memory are stored exactly as they lie (in the file's byte
+    // order), so they are read as one block rather than one cursor step per element.
+    template <typename Array>
+    static constexpr bool kReadAsOneBlock =
+        std::is_arithmetic_v<typename Array::value_type>&& std::ranges::contiguous_range<Array>;
+    static_assert(kReadAsOneBlock<dynamic_array<float>> && kReadAsOneBlock<std::vector<int16_t>> &&
+                  !kReadAsOneBlock<std::vector<bool>>);
+
+    template <typename T> void ReadPlainElements(T* elements, size_t count)
+    {
+        uint8_t* bytes = reinterpret_cast<uint8_t*>(elements);
+        m_Cache.ReadBytes(bytes, count * sizeof(T));
+        if constexpr (std::is_same_v<T, bool>) {
+            // As for a single bool: any non-zero stored byte is true, never another value.
+            for (size_t index = 0; index < count; ++index)
+                bytes[index] = bytes[index] != 0 ? 1 : 0;
+        } else if constexpr (kSwap && sizeof(T) > 1) {
+            for (size_t index = 0; index < count; ++index)
+                SwapEndianBytes(elements[index]);
         }
     }
 

@@ -138,10 +138,7 @@ private:
 
 template <typename TransferFunction> void Heightmap::Transfer(TransferFunction& transfer)
 {
-    if constexpr (requires { transfer.TransferArrayAsOneBlock(m_Heights); })
-        transfer.TransferArrayAsOneBlock(m_Heights);
-    else
-        transfer.Transfer(m_Heights, "m_Heights");
+    transfer.Transfer(m_Heights, "m_Heights");
     transfer.Align();
     transfer.Transfer(m_PrecomputedError, "m_PrecomputedError");
     transfer.Transfer(m_MinMaxPatchHeights, "m_MinMaxPatchHeights");

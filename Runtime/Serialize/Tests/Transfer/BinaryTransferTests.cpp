@@ -1,6 +1,7 @@
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/TransferUtility.h"
+#include "Runtime/Serialize/BlockListCacheReader.h"
 #include "Runtime/Serialize/MemoryCacheReader.h"
 #include "Runtime/Serialize/MemoryCacheWriter.h"
 #include "Runtime/Serialize/StreamingInfo.h"
@@ -365,4 +366,51 @@ TEST_F(BinaryTransfer, StreamingInfoIsOffsetSizePathAndPadding)
     EXPECT_STREQ(root.FindChildByPath("offset").Type(), "unsigned int");
     EXPECT_EQ(root.FindChildByPath("path").Node().m_MetaFlag, kAlignBytesFlag);
     EXPECT_EQ(root.FindChildByPath("path.Array").Node().m_MetaFlag, 1u);
+}
+
+// Number arrays are read as one block; spread over many small blocks of the cache (head, whole blocks read
+// directly, tail), they read back the same in both byte orders.
+TEST_F(BinaryTransfer, NumberArraysAcrossManyBlocksReadInBothByteOrders)
+{
+    constexpr size_t kBlockSize = 8;
+    dynamic_array<float> floats;
+    dynamic_array<int16_t> shorts;
+    for (int index = 0; index < 37; ++index) {
+        floats.push_back(float(index) * 1.25f - 7.0f);
+        shorts.push_back(int16_t(index * 977 - 20000));
+    }
+    for (bool bigEndian : {false, true}) {
+        ByteBuilder stored{bigEndian};
+        stored.Put(int32_t(floats.size()));
+        for (float value : floats)
+            stored.Put(value);
+        stored.Put(int32_t(shorts.size()));
+        for (int16_t value : shorts)
+            stored.Put(value);
+        std::vector<uint8_t> bytes = stored.bytes;
+        bytes.resize((bytes.size() + kBlockSize - 1) / kBlockSize * kBlockSize);
+        std::vector<uint8_t*> blocks;
+        for (size_t start = 0; start < bytes.size(); start += kBlockSize)
+            blocks.push_back(bytes.data() + start);
+        BlockListCacheReader cache(blocks.data(), blocks.size(), kBlockSize, stored.bytes.size());
+        dynamic_array<float> readFloats;
+        dynamic_array<int16_t> readShorts;
+        size_t end = 0;
+        if (bigEndian) {
+            SwappedBinaryStreamReader reader(kSwapByteOrder);
+            reader.GetCache().InitRead(cache, 0, stored.bytes.size());
+            reader.Transfer(readFloats, "floats");
+            reader.Transfer(readShorts, "shorts");
+            end = reader.GetCache().End();
+        } else {
+            BinaryStreamReader reader(0);
+            reader.GetCache().InitRead(cache, 0, stored.bytes.size());
+            reader.Transfer(readFloats, "floats");
+            reader.Transfer(readShorts, "shorts");
+            end = reader.GetCache().End();
+        }
+        EXPECT_EQ(end, stored.bytes.size()) << bigEndian;
+        EXPECT_EQ(AsVector(readFloats), AsVector(floats)) << bigEndian;
+        EXPECT_EQ(AsVector(readShorts), AsVector(shorts)) << bigEndian;
+    }
 }
