@@ -19,6 +19,17 @@ struct QueryFilter
     bool Passes(const TiledNavMesh& mesh, PolyRef ref) const { return (mesh.GetPolyFlags(ref) & includeFlags) != 0; }
 };
 
+// What a ray cast over the surface found; cleared at the start of every cast.
+struct RaycastHit
+{
+    float t;
+    float hitNormalX;
+    float hitNormalZ;
+    float pathCost;
+    PolyRef lastPolyRef;
+    PolyRef hitPolyRef;
+};
+
 // Straight-path point flags.
 constexpr uint8_t kStraightPathStart = 1;
 constexpr uint8_t kStraightPathEnd = 2;
@@ -53,6 +64,20 @@ public:
     NavStatus FindStraightPath(const Vector3f& startPos, const Vector3f& endPos, const PolyRef* path, int pathSize,
                                Vector3f* straightPath, uint8_t* straightPathFlags, PolyRef* straightPathRefs,
                                int* straightPathCount, int maxStraightPath) const;
+
+    // Local walks over the surface.
+    NavStatus Raycast(PolyRef startRef, const Vector3f& startPos, const Vector3f& endPos, const QueryFilter& filter,
+                      RaycastHit* hit, PolyRef* path, int* pathCount, int maxPath) const;
+    NavStatus MoveAlongSurface(PolyRef startRef, const Vector3f& startPos, const Vector3f& endPos,
+                               const QueryFilter& filter, Vector3f* resultPos, PolyRef* visited, int* visitedCount,
+                               int maxVisited) const;
+    NavStatus FindLocalNeighbourhood(PolyRef startRef, const Vector3f& centerPos, float radius,
+                                     const QueryFilter& filter, PolyRef* resultRef, PolyRef* resultParent,
+                                     int* resultCount, int maxResult) const;
+    NavStatus GetPolyWallSegments(PolyRef ref, const QueryFilter& filter, Vector3f* segments, PolyRef* segmentRefs,
+                                  int* segmentCount, int maxSegments) const;
+    NavStatus FindDistanceToWall(PolyRef startRef, const Vector3f& centerPos, const QueryFilter& filter,
+                                 float* hitDist, Vector3f* hitPos, Vector3f* hitNormal, uint32_t* hitFlags) const;
 
     const TiledNavMesh* GetMesh() const { return m_Mesh; }
     const NodePool* GetNodePool() const { return m_NodePool; }
