@@ -69,6 +69,41 @@ private:
     Vector3f m_Center;
 };
 
+// The part of a polygon's edge that a link covers: the whole edge inside a tile, the linked range across a border.
+void PortalOfLink(const NavMeshTile& tile, const NavMeshPoly& poly, const NavLink& link, Vector3f* left,
+                  Vector3f* right)
+{
+    const Vector3f va = GetTileVertex(tile, poly.verts[link.edge]);
+    const Vector3f vb = GetTileVertex(tile, poly.verts[(link.edge + 1) % poly.vertCount]);
+    *left = va;
+    *right = vb;
+    if (link.side != kNavLinkInternal && !(link.bmin == 0 && link.bmax == 255)) {
+        const float tmin = float(link.bmin) / 255.0f;
+        const float tmax = float(link.bmax) / 255.0f;
+        *left = Lerp3(va, vb, tmin > 0.0f ? tmin : 0.0f);
+        *right = Lerp3(va, vb, tmax < 1.0f ? tmax : 1.0f);
+    }
+}
+
+// `pos` itself inside the polygon in 2D, else the nearest point of its edges (the first on ties).
+Vector3f ClosestPointOnPolygon(const NavMeshTile& tile, const NavMeshPoly& poly, const Vector3f& pos)
+{
+    Vector3f verts[kNavMeshVertsPerPoly];
+    float distances[kNavMeshVertsPerPoly];
+    float params[kNavMeshVertsPerPoly];
+    const int n = poly.vertCount;
+    for (int k = 0; k < n; ++k)
+        verts[k] = GetTileVertex(tile, poly.verts[k]);
+    if (DistancePtPolyEdgesSqr(pos, verts, n, distances, params))
+        return pos;
+    int best = 0;
+    for (int k = 1; k < n; ++k) {
+        if (distances[k] < distances[best])
+            best = k;
+    }
+    return Lerp3(verts[best], verts[(best + 1) % n], params[best]);
+}
+
 } // namespace
 
 NavMeshQuery* CreateNavMeshQuery(const TiledNavMesh* mesh, int maxNodes)
@@ -176,22 +211,7 @@ NavStatus NavMeshQuery::ClosestPointOnPolyBoundary(PolyRef ref, const Vector3f& 
     const NavMeshPoly* poly = nullptr;
     if (ref == 0 || m_Mesh->GetTileAndPolyByRef(ref, &tile, &poly) != StatusSuccess)
         return StatusFailure | StatusInvalidParam;
-    Vector3f verts[kNavMeshVertsPerPoly];
-    float distances[kNavMeshVertsPerPoly];
-    float params[kNavMeshVertsPerPoly];
-    const int n = poly->vertCount;
-    for (int k = 0; k < n; ++k)
-        verts[k] = GetTileVertex(*tile, poly->verts[k]);
-    if (DistancePtPolyEdgesSqr(pos, verts, n, distances, params)) {
-        *closest = pos;
-        return StatusSuccess;
-    }
-    int best = 0;
-    for (int k = 1; k < n; ++k) {
-        if (distances[k] < distances[best])
-            best = k;
-    }
-    *closest = Lerp3(verts[best], verts[(best + 1) % n], params[best]);
+    *closest = ClosestPointOnPolygon(*tile, *poly, pos);
     return StatusSuccess;
 }
 
@@ -286,16 +306,7 @@ NavStatus NavMeshQuery::GetPortalPoints(PolyRef from, PolyRef to, Vector3f* left
     for (const NavLink* link = m_Mesh->GetFirstLink(from); link; link = m_Mesh->GetLink(link->next)) {
         if (link->ref != to || link->edge >= fromPoly->vertCount)
             continue;
-        const Vector3f va = GetTileVertex(*fromTile, fromPoly->verts[link->edge]);
-        const Vector3f vb = GetTileVertex(*fromTile, fromPoly->verts[(link->edge + 1) % fromPoly->vertCount]);
-        *left = va;
-        *right = vb;
-        if (link->side != kNavLinkInternal && !(link->bmin == 0 && link->bmax == 255)) {
-            const float tmin = float(link->bmin) / 255.0f;
-            const float tmax = float(link->bmax) / 255.0f;
-            *left = Lerp3(va, vb, tmin > 0.0f ? tmin : 0.0f);
-            *right = Lerp3(va, vb, tmax < 1.0f ? tmax : 1.0f);
-        }
+        PortalOfLink(*fromTile, *fromPoly, *link, left, right);
         return StatusSuccess;
     }
     return StatusFailure | StatusInvalidParam;
@@ -371,10 +382,27 @@ NavStatus NavMeshQuery::UpdateSlicedFindPath(int maxIter, int* doneIters)
             return m_Status;
         }
         const float bestCostFactor = CostFactor(bestRef, filter);
+        // Ground polygons are resolved once here and their links read directly: the profile of the search is
+        // dominated by resolving the same references again for flags, portals and the heuristic.
+        const NavMeshTile* bestTile = nullptr;
+        const NavMeshPoly* bestPoly = nullptr;
+        const bool bestGround = DecodePolyKind(bestRef) == kPolyRefGround &&
+                                m_Mesh->GetTileAndPolyByRef(bestRef, &bestTile, &bestPoly) == StatusSuccess;
         for (const NavLink* link = m_Mesh->GetFirstLink(bestRef); link; link = m_Mesh->GetLink(link->next)) {
             const PolyRef neighbourRef = link->ref;
-            if (neighbourRef == 0 || neighbourRef == parentRef || !filter.Passes(*m_Mesh, neighbourRef))
+            if (neighbourRef == 0 || neighbourRef == parentRef)
                 continue;
+            const NavMeshTile* neighbourTile = nullptr;
+            const NavMeshPoly* neighbourPoly = nullptr;
+            const bool ground =
+                bestGround && DecodePolyKind(neighbourRef) == kPolyRefGround && link->edge < bestPoly->vertCount;
+            if (ground) {
+                if (m_Mesh->GetTileAndPolyByRef(neighbourRef, &neighbourTile, &neighbourPoly) != StatusSuccess ||
+                    (neighbourPoly->flags & filter.includeFlags) == 0)
+                    continue;
+            } else if (!filter.Passes(*m_Mesh, neighbourRef)) {
+                continue;
+            }
             NavNode* neighbour = m_NodePool->GetNode(neighbourRef);
             if (!neighbour) {
                 m_Status |= StatusOutOfNodes;
@@ -382,7 +410,9 @@ NavStatus NavMeshQuery::UpdateSlicedFindPath(int maxIter, int* doneIters)
             }
             if ((neighbour->flags & (kNavNodeOpen | kNavNodeClosed)) == 0) {
                 Vector3f left, right;
-                if (GetPortalPoints(bestRef, neighbourRef, &left, &right) != StatusSuccess)
+                if (ground)
+                    PortalOfLink(*bestTile, *bestPoly, *link, &left, &right);
+                else if (GetPortalPoints(bestRef, neighbourRef, &left, &right) != StatusSuccess)
                     continue;
                 const Vector3f span = right - left;
                 const float lengthSqr = SqrMagnitude(span);
@@ -397,10 +427,14 @@ NavStatus NavMeshQuery::UpdateSlicedFindPath(int maxIter, int* doneIters)
             float cost = best->cost + Magnitude(neighbour->pos - best->pos) * bestCostFactor;
             float heuristic = 0.0f;
             if (neighbourRef == m_EndRef) {
-                cost += Magnitude(neighbour->pos - m_EndPos) * CostFactor(neighbourRef, filter);
+                const float factor =
+                    ground ? filter.areaCost[neighbourPoly->area & 31] : CostFactor(neighbourRef, filter);
+                cost += Magnitude(neighbour->pos - m_EndPos) * factor;
             } else {
                 Vector3f closest;
-                if (NavStatusFailed(ClosestPointOnPolyBoundary(neighbourRef, m_EndPos, &closest)))
+                if (ground)
+                    closest = ClosestPointOnPolygon(*neighbourTile, *neighbourPoly, m_EndPos);
+                else if (NavStatusFailed(ClosestPointOnPolyBoundary(neighbourRef, m_EndPos, &closest)))
                     continue;
                 heuristic = kHeuristicScale * Magnitude(m_EndPos - closest);
             }
