@@ -597,6 +597,21 @@ struct StraightPathOut
             refs[count - 1] = ref;
     }
     NavStatus Full() const { return count >= max ? StatusBufferTooSmall : 0; }
+    // A new apex of the funnel: merged into the last point when they coincide, else appended. True, with the
+    // result, when the path is complete (the end reached or no room left).
+    bool EmitApex(const Vector3f& apex, PolyRef ref, bool offMesh, NavStatus& result)
+    {
+        const uint8_t flag = ref == 0 ? kStraightPathEnd : (offMesh ? kStraightPathOffMeshConnection : 0);
+        if (VEqual(points[count - 1], apex)) {
+            Overwrite(flag, ref);
+            return false;
+        }
+        Append(apex, flag, ref);
+        if (flag != kStraightPathEnd && count < max)
+            return false;
+        result = StatusSuccess | (flag == kStraightPathEnd ? 0 : Full());
+        return true;
+    }
 };
 
 } // namespace
@@ -660,16 +675,10 @@ NavStatus NavMeshQuery::FindStraightPath(const Vector3f& startPos, const Vector3
                 } else {
                     apex = left;
                     apexIndex = leftIndex;
-                    const uint8_t flag = leftRef == 0 ? kStraightPathEnd
-                                                      : (leftOffMesh ? kStraightPathOffMeshConnection : 0);
-                    if (VEqual(straightPath[out.count - 1], apex)) {
-                        out.Overwrite(flag, leftRef);
-                    } else {
-                        out.Append(apex, flag, leftRef);
-                        if (flag == kStraightPathEnd || out.count >= out.max) {
-                            *straightPathCount = out.count;
-                            return StatusSuccess | (flag == kStraightPathEnd ? 0 : out.Full());
-                        }
+                    NavStatus done = 0;
+                    if (out.EmitApex(apex, leftRef, leftOffMesh, done)) {
+                        *straightPathCount = out.count;
+                        return done;
                     }
                     left = apex;
                     right = apex;
@@ -689,16 +698,10 @@ NavStatus NavMeshQuery::FindStraightPath(const Vector3f& startPos, const Vector3
                 } else {
                     apex = right;
                     apexIndex = rightIndex;
-                    const uint8_t flag = rightRef == 0 ? kStraightPathEnd
-                                                       : (rightOffMesh ? kStraightPathOffMeshConnection : 0);
-                    if (VEqual(straightPath[out.count - 1], apex)) {
-                        out.Overwrite(flag, rightRef);
-                    } else {
-                        out.Append(apex, flag, rightRef);
-                        if (flag == kStraightPathEnd || out.count >= out.max) {
-                            *straightPathCount = out.count;
-                            return StatusSuccess | (flag == kStraightPathEnd ? 0 : out.Full());
-                        }
+                    NavStatus done = 0;
+                    if (out.EmitApex(apex, rightRef, rightOffMesh, done)) {
+                        *straightPathCount = out.count;
+                        return done;
                     }
                     left = apex;
                     right = apex;

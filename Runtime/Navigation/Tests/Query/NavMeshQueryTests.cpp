@@ -95,6 +95,29 @@ TEST(NavMeshQuerySearch, StartEqualToEndIsOnePolygonAtOnce)
     EXPECT_EQ(path[0], ref);
 }
 
+TEST(NavMeshQuerySearch, PartialFinishEndsAtTheFurthestPolygonOfAnExistingPathTheSearchReached)
+{
+    BakedMesh baked(Strip());
+    std::vector<PolyRef> existing;
+    for (int i = 0; i < 10; ++i)
+        existing.push_back(baked.Nearest(Vector3f(float(i) + 0.5f, 0, 0.5f)));
+    // Two iterations reach no further than the third polygon's neighbours.
+    EXPECT_EQ(baked.query->InitSlicedFindPath(existing[0], existing[9], Vector3f(0.5f, 0, 0.5f),
+                                              Vector3f(9.5f, 0, 0.5f), &baked.filter),
+              StatusInProgress);
+    int done = 0;
+    EXPECT_EQ(baked.query->UpdateSlicedFindPath(2, &done), StatusInProgress);
+    EXPECT_EQ(done, 2);
+    int count = 0;
+    EXPECT_EQ(baked.query->FinalizeSlicedFindPathPartial(existing.data(), 10, &count), StatusSuccess);
+    EXPECT_EQ(count, 3) << "the first, second and third polygons have nodes";
+    PolyRef path[8] = {};
+    EXPECT_EQ(baked.query->GetPath(path, &count, 8), StatusSuccess);
+    ASSERT_EQ(count, 3);
+    EXPECT_EQ(path[2], existing[2]);
+    EXPECT_EQ(baked.query->FinalizeSlicedFindPathPartial(existing.data(), 0, &count), StatusFailure);
+}
+
 TEST(NavMeshQuerySearch, UnreachableGoalEndsPartialAtTheNearestPolygon)
 {
     std::vector<NavMeshBakePolygon> polygons = SquareGrid(0, 0, 3, 3);
