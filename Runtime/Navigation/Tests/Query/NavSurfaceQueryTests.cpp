@@ -90,6 +90,30 @@ TEST(NavSurfaceRaycast, ThroughAWallAndAgainstAFilteredPolygon)
               StatusFailure | StatusInvalidParam);
 }
 
+TEST(NavSurfaceRaycast, AcrossATileBorderOnlyThroughTheLinkedPart)
+{
+    // The left square's border edge at x = 10 runs z 0 to 2; the right tile covers z 0 to 1 of it.
+    Surface surface({SquarePolygon(8, 0, 10, 2), SquarePolygon(10, 0, 12, 1)});
+    const PolyRef left = surface.At(9, 1);
+    RaycastHit hit;
+    PolyRef path[4];
+    int count = 0;
+    EXPECT_EQ(surface.query->Raycast(left, Vector3f(9, 0, 0.5f), Vector3f(11, 0, 0.5f), surface.filter, &hit, path,
+                                     &count, 4),
+              StatusSuccess);
+    EXPECT_EQ(hit.t, 1.0f);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(hit.lastPolyRef, surface.At(11, 0.5f));
+
+    EXPECT_EQ(surface.query->Raycast(left, Vector3f(9, 0, 1.5f), Vector3f(11, 0, 1.5f), surface.filter, &hit, path,
+                                     &count, 4),
+              StatusSuccess);
+    EXPECT_NEAR(hit.t, 0.5f, 1e-5f) << "stopped where the border is not linked";
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(hit.hitPolyRef, 0u);
+    EXPECT_NEAR(hit.hitNormalX, -1.0f, 1e-5f);
+}
+
 TEST(NavSurfaceMove, IntoANeighbourAndAgainstAWall)
 {
     Surface surface(SquareGrid(0, 0, 3, 1));
