@@ -7,7 +7,7 @@
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/Navigation/NavMeshGeometry.h"
 #include "Runtime/Navigation/NavMeshQuery.h"
-#include "Tools/DataWriter/NavMeshBaker.h"
+#include "Runtime/Navigation/Tests/Support/NavMeshBakeFixtures.h"
 
 #include <cmath>
 #include <cstdio>
@@ -16,9 +16,6 @@
 #include <vector>
 
 namespace {
-constexpr int kTilesPerSide = 16;
-constexpr int kSquaresPerTileSide = 5;
-constexpr float kTileSize = 10.0f;
 constexpr int kSearchCount = 10000;
 constexpr int kMaxNodes = 4096;
 constexpr int kMaxPath = 1024;
@@ -57,39 +54,11 @@ struct World
     NodeQueue* open = nullptr;
 };
 
-// A maze of corridors: every fourth column of squares is a wall except for gaps that alternate between the ends.
-bool IsWall(int i, int j, int side)
-{
-    if (i % 4 != 2)
-        return false;
-    const bool gapAtTop = (i / 4) % 2 == 0;
-    return gapAtTop ? j < side - 2 : j >= 2;
-}
-
 World& GetWorld()
 {
     static World* world = [] {
         auto* made = new World;
-        NavMeshBakeInput input;
-        input.params.tileSize = kTileSize;
-        input.params.walkableHeight = 2.0f;
-        input.params.walkableRadius = 0.5f;
-        input.params.walkableClimb = 0.4f;
-        input.params.cellSize = 0.1f;
-        input.bvTrees = true;
-        const float square = kTileSize / kSquaresPerTileSide;
-        const int side = kTilesPerSide * kSquaresPerTileSide;
-        for (int j = 0; j < side; ++j) {
-            for (int i = 0; i < side; ++i) {
-                if (IsWall(i, j, side))
-                    continue;
-                const float x0 = float(i) * square, z0 = float(j) * square;
-                NavMeshBakePolygon polygon;
-                polygon.points = {Vector3f(x0, 0, z0), Vector3f(x0, 0, z0 + square),
-                                  Vector3f(x0 + square, 0, z0 + square), Vector3f(x0 + square, 0, z0)};
-                input.polygons.push_back(polygon);
-            }
-        }
+        const NavMeshBakeInput input = NavMazeBakeInput();
         std::string error;
         if (!BakeNavMeshTiles(input, made->blobs, error)) {
             std::fprintf(stderr, "bake failed: %s\n", error.c_str());
@@ -129,7 +98,7 @@ World& GetWorld()
         made->open = new NodeQueue(kMaxNodes);
 
         std::mt19937 random(150);
-        std::uniform_real_distribution<float> coordinate(0.0f, float(side) * square);
+        std::uniform_real_distribution<float> coordinate(0.0f, NavMazeExtent());
         QueryFilter filter;
         while (int(made->pairs.size()) < kSearchCount) {
             Pair pair;

@@ -17,8 +17,13 @@ using QueryPtr = std::unique_ptr<NavMeshQuery, QueryDeleter>;
 struct BakedMesh
 {
     explicit BakedMesh(const std::vector<NavMeshBakePolygon>& polygons, int maxNodes = 4096)
+        : BakedMesh(BakeTiles(polygons), maxNodes)
     {
-        blobs = BakeTiles(polygons);
+    }
+
+    BakedMesh(std::vector<dynamic_array<uint8_t>> baked, int maxNodes)
+    {
+        blobs = std::move(baked);
         mesh = MakeMesh();
         for (dynamic_array<uint8_t>& blob : blobs)
             EXPECT_EQ(mesh->AddTile(blob.data(), int32_t(blob.size()), 0, 1, nullptr), StatusSuccess);
@@ -130,14 +135,37 @@ TEST(NavMeshQuerySearch, UnreachableGoalEndsPartialAtTheNearestPolygon)
     EXPECT_EQ(path.back(), baked.Nearest(Vector3f(2.5f, 0, 1.5f)));
 }
 
-TEST(NavMeshQuerySearch, SmallPoolOnALargeMeshRunsOutOfNodes)
+// From one corner of the maze the way to either far corner runs through every corridor: 64 nodes are far too few.
+// Towards the near-side corner the polygons closest to the goal are the first ones reached, not the last.
+TEST(NavMeshQuerySearch, SmallPoolOnTheMazeRunsOutOfNodesAndEndsAtTheReachedPolygonNearestTheGoal)
 {
-    BakedMesh baked(SquareGrid(0, 0, 40, 40), 64);
-    std::vector<PolyRef> path;
-    const NavStatus status = baked.Search(Vector3f(0.5f, 0, 0.5f), Vector3f(39.5f, 0, 39.5f), path, 256, 7);
-    EXPECT_TRUE(NavStatusSucceeded(status));
-    EXPECT_EQ(status & StatusOutOfNodes, StatusOutOfNodes);
-    EXPECT_EQ(status & StatusPartialResult, StatusPartialResult);
+    BakedMesh baked(BakeTiles(NavMazeBakeInput()), 64);
+    const float near = 0.5f * NavMazeSquareSize(), far = NavMazeExtent() - near;
+    const Vector3f start(near, 0, near);
+    for (const Vector3f& goal : {Vector3f(far, 0, far), Vector3f(far, 0, near)}) {
+        SCOPED_TRACE(testing::Message() << "goal " << goal.x << ", " << goal.z);
+        std::vector<PolyRef> path;
+        const NavStatus status = baked.Search(start, goal, path, 256, 7);
+        EXPECT_EQ(status, StatusSuccess | StatusOutOfNodes | StatusPartialResult);
+        ASSERT_FALSE(path.empty());
+        EXPECT_EQ(path.front(), baked.Nearest(start));
+        for (size_t i = 0; i + 1 < path.size(); ++i) {
+            Vector3f left, right;
+            EXPECT_EQ(baked.query->GetPortalPoints(path[i], path[i + 1], &left, &right), StatusSuccess) << i;
+        }
+
+        // The search keeps its nodes: the last polygon is the one of them whose boundary comes closest to the goal.
+        const NodePool& pool = *baked.query->GetNodePool();
+        ASSERT_EQ(pool.GetNodeCount(), 64);
+        auto distanceToGoal = [&](PolyRef ref) {
+            Vector3f closest;
+            EXPECT_EQ(baked.query->ClosestPointOnPolyBoundary(ref, goal, &closest), StatusSuccess);
+            return Magnitude(goal - closest);
+        };
+        const float lastDistance = distanceToGoal(path.back());
+        for (int index = 1; index <= pool.GetNodeCount(); ++index)
+            EXPECT_LE(lastDistance, distanceToGoal(pool.GetNodeAtIndex(uint32_t(index))->id)) << "node " << index;
+    }
 }
 
 TEST(NavMeshQuerySearch, RefusedStartAndBadReferencesFail)
