@@ -1,10 +1,15 @@
 // Reads baked navigation data from arbitrary bytes in both byte orders and hands every tile to a fresh mesh, as the
 // navigation manager does: each blob is added in place, the mesh is asked for the polygons over each added tile's
 // bounds, an off-mesh connection is added over the first tile and removed again, and the tiles are removed. Whatever
-// the bytes, the mesh's links and chains hold together after every step and no tile is left behind.
+// the bytes, the mesh's links and chains hold together after every step and no tile is left behind. While the
+// connection stands, the queries run over the mesh between points taken from the tiles' bounds (nearest polygon, a
+// sliced search on a small budget, the corner path, a ray cast, a move along the surface, the neighbourhood and the
+// distance to the wall), and the height query snaps points over the data's height meshes.
 #include "fuzz/FuzzSupport.h"
 
+#include "Runtime/Navigation/HeightQuery.h"
 #include "Runtime/Navigation/NavMeshData.h"
+#include "Runtime/Navigation/NavMeshQuery.h"
 #include "Runtime/Navigation/NavigationModule.h"
 #include "Runtime/Navigation/TiledNavMesh.h"
 
@@ -30,6 +35,62 @@ public:
     }
     int found = 0;
 };
+
+// Every query between two points of the mesh; each answers within its own bounds whatever the tiles say.
+void RunQueries(NavMeshQuery& query, const Vector3f& a, const Vector3f& b)
+{
+    QueryFilter filter;
+    const Vector3f extents(2.0f, 4.0f, 2.0f);
+    PolyRef startRef = 0, endRef = 0;
+    Vector3f start, end;
+    query.FindNearestPoly(a, extents, filter, &startRef, &start);
+    query.FindNearestPoly(b, extents, filter, &endRef, &end);
+    if (startRef == 0)
+        return;
+    constexpr int kMaxPath = 32;
+    PolyRef path[kMaxPath];
+    int count = 0;
+    if (endRef != 0) {
+        NavStatus status = query.InitSlicedFindPath(startRef, endRef, start, end, &filter);
+        for (int call = 0; call < 64 && (status & StatusInProgress) != 0; ++call)
+            status = query.UpdateSlicedFindPath(8, nullptr);
+        int found = 0;
+        if (NavStatusSucceeded(query.FinalizeSlicedFindPath(&found)) &&
+            NavStatusSucceeded(query.GetPath(path, &count, kMaxPath))) {
+            Check(count >= 1 && count <= kMaxPath);
+            Vector3f corners[8];
+            uint8_t flags[8];
+            PolyRef refs[8];
+            int corner = 0;
+            query.FindStraightPath(start, end, path, count, corners, flags, refs, &corner, 8);
+            Check(corner >= 0 && corner <= 8);
+        }
+    }
+    RaycastHit hit;
+    query.Raycast(startRef, start, end, filter, &hit, path, &count, kMaxPath);
+    Check(count >= 0 && count <= kMaxPath);
+    Vector3f moved;
+    query.MoveAlongSurface(startRef, start, end, filter, &moved, path, &count, kMaxPath);
+    Check(count >= 0 && count <= kMaxPath);
+    query.FindLocalNeighbourhood(startRef, start, 5.0f, filter, path, nullptr, &count, kMaxPath);
+    Check(count >= 0 && count <= kMaxPath);
+    float distance = 0.0f;
+    Vector3f hitPos, normal;
+    query.FindDistanceToWall(startRef, start, filter, &distance, &hitPos, &normal, nullptr);
+    Vector3f segments[12];
+    query.GetPolyWallSegments(startRef, filter, segments, path, &count, 6);
+    Check(count >= 0 && count <= 6);
+}
+
+void SnapOverHeightMeshes(NavMeshData& data, const Vector3f& a, const Vector3f& b)
+{
+    HeightQuery heights;
+    heights.Init(data.GetNavMeshParams().walkableClimb * 1.05f, data.GetNavMeshParams().cellSize);
+    heights.AddSurface(1, &data.GetHeightMeshes(), &data.GetHeightmaps());
+    Vector3f points[3] = {a, b, (a + b) * 0.5f};
+    for (Vector3f& point : points)
+        heights.SnapHeight(point);
+}
 
 void Exercise(NavMeshData& data)
 {
@@ -66,6 +127,11 @@ void Exercise(NavMeshData& data)
         const PolyRef connection = mesh->AddOffMeshConnection(params);
         Check(connection != 0 && mesh->IsValidPolyRef(connection));
         Check(mesh->Validate());
+        if (NavMeshQuery* query = CreateNavMeshQuery(mesh, 64)) {
+            RunQueries(*query, params.startPos, params.endPos);
+            DestroyNavMeshQuery(query);
+        }
+        SnapOverHeightMeshes(data, params.startPos, params.endPos);
         Check(mesh->RemoveOffMeshConnection(connection) == StatusSuccess);
     }
     for (PolyRef ref : added) {
@@ -74,6 +140,10 @@ void Exercise(NavMeshData& data)
     }
     Check(mesh->GetTilesInUse() == 0);
     DestroyTiledNavMesh(mesh);
+    if (!data.GetHeightMeshes().empty()) {
+        const AABB& bounds = data.GetHeightMeshes()[0].m_Bounds;
+        SnapOverHeightMeshes(data, bounds.m_Center - bounds.m_Extent, bounds.m_Center + bounds.m_Extent);
+    }
 }
 } // namespace
 

@@ -24,6 +24,8 @@ class VRDevice;
 
 class Animator;
 class AudioClip;
+class Object;
+struct Vector3f;
 class MeshGeometryData;
 class Matrix4x4f;
 class WWW;
@@ -94,6 +96,13 @@ public:
     }
     // The terrains among a freshly loaded scene's objects (an AwakeFromLoadQueue) move by the offsets.
     virtual void OffsetLightmapIndices(void* /*loadedObjects*/, int /*bakedOffset*/, int /*realtimeOffset*/) {}
+    // The height of a terrain's heightmap placed at `position` under the world point, plus the position's y; false
+    // when the object is not terrain data or the point lies outside it.
+    virtual bool SampleHeight(Object* /*terrainData*/, const Vector3f& /*position*/, const Vector3f& /*point*/,
+                              float& /*height*/)
+    {
+        return false;
+    }
 };
 
 // The text module's table: other modules lay out and measure text through it without linking to fonts. The

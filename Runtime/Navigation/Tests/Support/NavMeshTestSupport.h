@@ -2,8 +2,8 @@
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Navigation/NavMeshTileData.h"
+#include "Runtime/Navigation/Tests/Support/NavMeshBakeFixtures.h"
 #include "Runtime/Navigation/TiledNavMesh.h"
-#include "Tools/DataWriter/NavMeshBaker.h"
 
 #include <gtest/gtest.h>
 
@@ -11,27 +11,15 @@
 #include <memory>
 #include <vector>
 
-// Bake parameters the tests share: unit tiles of 10, cells of 0.1.
-inline NavMeshParams TestNavParams()
-{
-    NavMeshParams params;
-    params.tileSize = 10.0f;
-    params.walkableHeight = 2.0f;
-    params.walkableRadius = 0.5f;
-    params.walkableClimb = 0.4f;
-    params.cellSize = 0.1f;
-    return params;
-}
-
-// A clockwise (seen from above) axis-aligned square at height y.
-inline NavMeshBakePolygon SquarePolygon(float x0, float z0, float x1, float z1, float y = 0.0f)
-{
-    NavMeshBakePolygon polygon;
-    polygon.points = {Vector3f(x0, y, z0), Vector3f(x0, y, z1), Vector3f(x1, y, z1), Vector3f(x1, y, z0)};
-    return polygon;
-}
-
 // The blobs of one bake; the test fails when it cannot bake.
+inline std::vector<dynamic_array<uint8_t>> BakeTiles(const NavMeshBakeInput& input)
+{
+    std::vector<dynamic_array<uint8_t>> tiles;
+    std::string error;
+    EXPECT_TRUE(BakeNavMeshTiles(input, tiles, error)) << error;
+    return tiles;
+}
+
 inline std::vector<dynamic_array<uint8_t>> BakeTiles(const std::vector<NavMeshBakePolygon>& polygons,
                                                      bool bvTrees = false,
                                                      const NavMeshParams& params = TestNavParams())
@@ -40,10 +28,7 @@ inline std::vector<dynamic_array<uint8_t>> BakeTiles(const std::vector<NavMeshBa
     input.params = params;
     input.polygons = polygons;
     input.bvTrees = bvTrees;
-    std::vector<dynamic_array<uint8_t>> tiles;
-    std::string error;
-    EXPECT_TRUE(BakeNavMeshTiles(input, tiles, error)) << error;
-    return tiles;
+    return BakeTiles(input);
 }
 
 // A grid of n x m unit squares starting at (x0, z0).
