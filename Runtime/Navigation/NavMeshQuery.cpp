@@ -375,20 +375,23 @@ NavStatus NavMeshQuery::UpdateSlicedFindPath(int maxIter, int* doneIters)
         }
         const NavNode* parent = m_NodePool->GetNodeAtIndex(NavNodeParent(*best));
         const PolyRef parentRef = parent ? parent->id : 0;
-        if (!m_Mesh->IsValidPolyRef(bestRef) || (parent && !m_Mesh->IsValidPolyRef(parentRef))) {
+        // A ground polygon is resolved once: its validity, area, links, portals and the heuristic all come from
+        // the one tile and polygon (resolving the same reference again for each dominated the profile).
+        const NavMeshTile* bestTile = nullptr;
+        const NavMeshPoly* bestPoly = nullptr;
+        const bool bestGround = DecodePolyKind(bestRef) == kPolyRefGround;
+        const bool bestValid = bestGround ? m_Mesh->GetTileAndPolyByRef(bestRef, &bestTile, &bestPoly) == StatusSuccess
+                                          : m_Mesh->IsValidPolyRef(bestRef);
+        if (!bestValid || (parent && !m_Mesh->IsValidPolyRef(parentRef))) {
             m_Status = StatusFailure;
             if (doneIters)
                 *doneIters = iter;
             return m_Status;
         }
-        const float bestCostFactor = CostFactor(bestRef, filter);
-        // Ground polygons are resolved once here and their links read directly: the profile of the search is
-        // dominated by resolving the same references again for flags, portals and the heuristic.
-        const NavMeshTile* bestTile = nullptr;
-        const NavMeshPoly* bestPoly = nullptr;
-        const bool bestGround = DecodePolyKind(bestRef) == kPolyRefGround &&
-                                m_Mesh->GetTileAndPolyByRef(bestRef, &bestTile, &bestPoly) == StatusSuccess;
-        for (const NavLink* link = m_Mesh->GetFirstLink(bestRef); link; link = m_Mesh->GetLink(link->next)) {
+        const float bestCostFactor = bestGround ? filter.areaCost[bestPoly->area & 31] : CostFactor(bestRef, filter);
+        const NavLink* firstLink =
+            bestGround ? m_Mesh->GetLink(bestTile->firstLink[DecodePolyIndex(bestRef)]) : m_Mesh->GetFirstLink(bestRef);
+        for (const NavLink* link = firstLink; link; link = m_Mesh->GetLink(link->next)) {
             const PolyRef neighbourRef = link->ref;
             if (neighbourRef == 0 || neighbourRef == parentRef)
                 continue;
@@ -397,8 +400,10 @@ NavStatus NavMeshQuery::UpdateSlicedFindPath(int maxIter, int* doneIters)
             const bool ground =
                 bestGround && DecodePolyKind(neighbourRef) == kPolyRefGround && link->edge < bestPoly->vertCount;
             if (ground) {
-                if (m_Mesh->GetTileAndPolyByRef(neighbourRef, &neighbourTile, &neighbourPoly) != StatusSuccess ||
-                    (neighbourPoly->flags & filter.includeFlags) == 0)
+                // Links only ever name live polygons (removing a tile unhooks its links), so the reference just
+                // taken from one needs no validation.
+                m_Mesh->GetTileAndPolyByRefUnsafe(neighbourRef, &neighbourTile, &neighbourPoly);
+                if ((neighbourPoly->flags & filter.includeFlags) == 0)
                     continue;
             } else if (!filter.Passes(*m_Mesh, neighbourRef)) {
                 continue;

@@ -322,16 +322,6 @@ NavMeshTile* TiledNavMesh::ResolveTile(PolyRef ref)
     return const_cast<NavMeshTile*>(static_cast<const TiledNavMesh*>(this)->ResolveTile(ref));
 }
 
-const NavMeshTile* TiledNavMesh::ResolveTile(PolyRef ref) const
-{
-    if (ref == 0)
-        return nullptr;
-    const uint32_t index = DecodeTileIndex(ref);
-    if (index >= uint32_t(m_TileCapacity) || m_Tiles[index].salt != DecodeSalt(ref))
-        return nullptr;
-    return &m_Tiles[index];
-}
-
 const NavMeshTile* TiledNavMesh::GetTileByRef(PolyRef ref) const
 {
     return ResolveTile(ref);
@@ -343,39 +333,6 @@ void TiledNavMesh::GetTileBounds(int32_t& minX, int32_t& minY, int32_t& maxX, in
     minY = m_MinTileY;
     maxX = m_MaxTileX;
     maxY = m_MaxTileY;
-}
-
-NavStatus TiledNavMesh::GetTileAndPolyByRef(PolyRef ref, const NavMeshTile** tile, const NavMeshPoly** poly) const
-{
-    if (ref == 0)
-        return StatusFailure;
-    if (DecodePolyKind(ref) == kPolyRefOffMesh) {
-        if (tile)
-            *tile = nullptr;
-        if (poly)
-            *poly = nullptr;
-        return StatusSuccess;
-    }
-    const NavMeshTile* found = ResolveTile(ref);
-    const uint32_t polyIndex = DecodePolyIndex(ref);
-    if (!found || !found->header || polyIndex >= uint32_t(found->header->polyCount))
-        return StatusFailure | StatusInvalidParam;
-    if (tile)
-        *tile = found;
-    if (poly)
-        *poly = &found->polys[polyIndex];
-    return StatusSuccess;
-}
-
-void TiledNavMesh::GetTileAndPolyByRefUnsafe(PolyRef ref, const NavMeshTile** tile, const NavMeshPoly** poly) const
-{
-    if (DecodePolyKind(ref) == kPolyRefOffMesh) {
-        *tile = nullptr;
-        *poly = nullptr;
-        return;
-    }
-    *tile = &m_Tiles[DecodeTileIndex(ref)];
-    *poly = &(*tile)->polys[DecodePolyIndex(ref)];
 }
 
 const OffMeshConnection* TiledNavMesh::GetOffMeshConnectionByRef(PolyRef ref) const
@@ -391,15 +348,6 @@ const OffMeshConnection* TiledNavMesh::GetOffMeshConnectionByRef(PolyRef ref) co
 OffMeshConnection* TiledNavMesh::ResolveOffMesh(PolyRef ref)
 {
     return const_cast<OffMeshConnection*>(GetOffMeshConnectionByRef(ref));
-}
-
-bool TiledNavMesh::IsValidPolyRef(PolyRef ref) const
-{
-    if (ref == 0)
-        return false;
-    if (DecodePolyKind(ref) == kPolyRefOffMesh)
-        return GetOffMeshConnectionByRef(ref) != nullptr;
-    return GetTileAndPolyByRef(ref, nullptr, nullptr) == StatusSuccess;
 }
 
 const NavLink* TiledNavMesh::GetFirstLink(PolyRef ref) const

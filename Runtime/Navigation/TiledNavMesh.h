@@ -83,9 +83,44 @@ public:
     int GetTilesInUse() const { return m_TilesInUse; }
     void GetTileBounds(int32_t& minX, int32_t& minY, int32_t& maxX, int32_t& maxY) const;
 
-    NavStatus GetTileAndPolyByRef(PolyRef ref, const NavMeshTile** tile, const NavMeshPoly** poly) const;
-    void GetTileAndPolyByRefUnsafe(PolyRef ref, const NavMeshTile** tile, const NavMeshPoly** poly) const;
-    bool IsValidPolyRef(PolyRef ref) const;
+    // Inline: the path search resolves references several times per node.
+    NavStatus GetTileAndPolyByRef(PolyRef ref, const NavMeshTile** tile, const NavMeshPoly** poly) const
+    {
+        if (ref == 0)
+            return StatusFailure;
+        if (DecodePolyKind(ref) == kPolyRefOffMesh) {
+            if (tile)
+                *tile = nullptr;
+            if (poly)
+                *poly = nullptr;
+            return StatusSuccess;
+        }
+        const NavMeshTile* found = ResolveTile(ref);
+        const uint32_t polyIndex = DecodePolyIndex(ref);
+        if (!found || !found->header || polyIndex >= uint32_t(found->header->polyCount))
+            return StatusFailure | StatusInvalidParam;
+        if (tile)
+            *tile = found;
+        if (poly)
+            *poly = &found->polys[polyIndex];
+        return StatusSuccess;
+    }
+    void GetTileAndPolyByRefUnsafe(PolyRef ref, const NavMeshTile** tile, const NavMeshPoly** poly) const
+    {
+        if (DecodePolyKind(ref) == kPolyRefOffMesh) {
+            *tile = nullptr;
+            *poly = nullptr;
+            return;
+        }
+        *tile = &m_Tiles[DecodeTileIndex(ref)];
+        *poly = &(*tile)->polys[DecodePolyIndex(ref)];
+    }
+    bool IsValidPolyRef(PolyRef ref) const
+    {
+        if (DecodePolyKind(ref) == kPolyRefOffMesh)
+            return GetOffMeshConnectionByRef(ref) != nullptr;
+        return GetTileAndPolyByRef(ref, nullptr, nullptr) == StatusSuccess;
+    }
     const OffMeshConnection* GetOffMeshConnectionByRef(PolyRef ref) const;
     const NavLink* GetFirstLink(PolyRef ref) const;
     const NavLink* GetLink(int32_t index) const
@@ -131,7 +166,15 @@ private:
     void ReleaseLink(int32_t index);
     int32_t TakeOffMeshRecord();
     NavMeshTile* ResolveTile(PolyRef ref);
-    const NavMeshTile* ResolveTile(PolyRef ref) const;
+    const NavMeshTile* ResolveTile(PolyRef ref) const
+    {
+        if (ref == 0)
+            return nullptr;
+        const uint32_t index = DecodeTileIndex(ref);
+        if (index >= uint32_t(m_TileCapacity) || m_Tiles[index].salt != DecodeSalt(ref))
+            return nullptr;
+        return &m_Tiles[index];
+    }
     OffMeshConnection* ResolveOffMesh(PolyRef ref);
     void PushLink(int32_t& head, PolyRef target, uint8_t edge, uint8_t side, uint8_t bmin, uint8_t bmax);
     void BumpChangeStamp();

@@ -123,6 +123,43 @@ TEST(NavMeshQuerySearch, PartialFinishEndsAtTheFurthestPolygonOfAnExistingPathTh
     EXPECT_EQ(baked.query->FinalizeSlicedFindPathPartial(existing.data(), 0, &count), StatusFailure);
 }
 
+// Tiles leave between slices: links into a removed tile are gone, and an open node inside one fails the search.
+TEST(NavMeshQuerySearch, TileRemovedBetweenSlices)
+{
+    struct Case
+    {
+        int iterations;    // before the removal
+        NavStatus after;   // the next slice's status
+        float lastReached; // x of the furthest polygon of the path, or -1 for none
+    };
+    const Case cases[] = {
+        {3, StatusSuccess, 9.5f},   // frontier still in tile 0: the search ends at the removed tile's border
+        {12, StatusFailure, -1.0f}, // an open node lies in tile 1
+    };
+    for (const Case& c : cases) {
+        BakedMesh baked(SquareGrid(0, 0, 30, 1));
+        const Vector3f from(0.5f, 0, 0.5f), to(29.5f, 0, 0.5f);
+        EXPECT_EQ(baked.query->InitSlicedFindPath(baked.Nearest(from), baked.Nearest(to), from, to, &baked.filter),
+                  StatusInProgress);
+        EXPECT_EQ(baked.query->UpdateSlicedFindPath(c.iterations, nullptr), StatusInProgress);
+        const PolyRef middle = baked.mesh->GetTileRefAt(1, 1, 0);
+        ASSERT_NE(middle, 0u);
+        ASSERT_EQ(baked.mesh->RemoveTile(middle, nullptr, nullptr), StatusSuccess);
+        const NavStatus status = baked.query->UpdateSlicedFindPath(1000, nullptr);
+        EXPECT_EQ(status & (StatusSuccess | StatusFailure), c.after) << c.iterations;
+        int count = 0;
+        const NavStatus finished = baked.query->FinalizeSlicedFindPath(&count);
+        if (c.lastReached < 0.0f) {
+            EXPECT_EQ(finished, StatusFailure);
+            continue;
+        }
+        EXPECT_EQ(finished, StatusSuccess | StatusPartialResult);
+        std::vector<PolyRef> path(size_t(count), 0);
+        ASSERT_FALSE(NavStatusFailed(baked.query->GetPath(path.data(), &count, count)));
+        EXPECT_EQ(path.back(), baked.Nearest(Vector3f(c.lastReached, 0, 0.5f)));
+    }
+}
+
 TEST(NavMeshQuerySearch, UnreachableGoalEndsPartialAtTheNearestPolygon)
 {
     std::vector<NavMeshBakePolygon> polygons = SquareGrid(0, 0, 3, 3);
