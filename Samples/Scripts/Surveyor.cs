@@ -3,8 +3,8 @@ using OrbelEngine;
 
 namespace Sample
 {
-    // Surveys what the scene brought beside its objects: its baked lightmaps and which one the first block uses, and
-    // the hill's terrain data. A lightmaps mode that does not exist is refused and changes nothing, and so is a read
+    // Surveys what the scene brought beside its objects: its baked lightmaps and which one the first block uses, the
+    // hill's terrain data and the game's navigation areas. A lightmaps mode that does not exist is refused and changes nothing, and so is a read
     // of heights past the border of a terrain data made here.
     public class Surveyor : MonoBehaviour
     {
@@ -19,6 +19,7 @@ namespace Sample
             else
                 Debug.Log("Surveyor has no terrain data", this);
             SurveyNewTerrainData();
+            SurveyAreas();
             LightmapData[] lightmaps = LightmapSettings.lightmaps;
             GameObject block = GameObject.Find("Block 1");
             Renderer blockRenderer = block ? block.GetComponent<Renderer>() : null;
@@ -52,6 +53,15 @@ namespace Sample
                 Debug.Log("Surveyor cannot read past the border (" + refused.GetType().FullName + ": " +
                           refused.Message + ")", this);
             }
+        }
+
+        // The areas come from the game's settings: the default "Jump" and the game's own "Gravel".
+        void SurveyAreas()
+        {
+            int jump = NavMesh.GetAreaFromName("Jump");
+            int gravel = NavMesh.GetAreaFromName("Gravel");
+            Debug.Log("Areas: Jump " + jump + " (cost " + Hundredths(NavMesh.GetAreaCost(jump)) + "), Gravel " + gravel +
+                      " (cost " + Hundredths(NavMesh.GetAreaCost(gravel)) + ")", this);
         }
 
         static string Hundredths(Vector3 v)

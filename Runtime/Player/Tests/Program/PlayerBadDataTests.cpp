@@ -38,6 +38,7 @@ constexpr int kPhysicsManager = 10;
 constexpr int kQualitySettings = 12;
 constexpr int kPhysics2DSettings = 17;
 constexpr int kNetworkManager = 14;
+constexpr int kNavMeshAreas = 16;
 constexpr int kPreloadData = 1;
 constexpr int kGateRaiseClip = 4;
 constexpr int kGateController = 5;
@@ -433,6 +434,26 @@ const BadDataCase kBadDataCases[] = {
      "globalgamemanagers",
      "-batchmode -nolog",
      {"Puck landed on Ledge at"},
+     true},
+    // An area list of 40 entries whose area 0 is still called "Default": the first 32 are read, area 0 as "Walkable",
+    // and the surveyor still finds its areas.
+    {"NavMeshAreasFortyEntriesAndTheOldDefaultName",
+     [](const fs::path&, rapidjson::Document& managers) {
+         auto& allocator = managers.GetAllocator();
+         rapidjson::Value areas(rapidjson::kArrayType);
+         const char* named[] = {"Default", "Not Walkable", "Jump", "Gravel"};
+         for (int index = 0; index < 40; ++index) {
+             rapidjson::Value area(rapidjson::kObjectType);
+             const std::string name = index < 4 ? named[index] : index < 32 ? "" : "Extra " + std::to_string(index);
+             area.AddMember("name", rapidjson::Value(name.c_str(), allocator), allocator);
+             area.AddMember("cost", index == 2 ? 2.0 : index == 3 ? 3.0 : 1.0, allocator);
+             areas.PushBack(area, allocator);
+         }
+         SetField(managers, kNavMeshAreas, "areas", std::move(areas));
+     },
+     "globalgamemanagers",
+     "-batchmode -nolog",
+     {"Areas: Jump 2 (cost 2.00), Gravel 3 (cost 3.00)"},
      true},
     // One quality level, in force, whose frame wait would last for years.
     {"HugeVSyncCount",
