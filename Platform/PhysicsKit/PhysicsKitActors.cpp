@@ -310,6 +310,8 @@ void PxRigidActor::detachShape(PxShape& shape, bool)
     auto found = std::find(m_Shapes.begin(), m_Shapes.end(), &shape);
     if (found == m_Shapes.end())
         return Refuse(PxErrorCode::eINVALID_PARAMETER, "PxRigidActor::detachShape", "shape not on this actor");
+    if (m_Impl->scene)
+        m_Impl->scene->impl()->ForgetShape(shape, false);
     m_Shapes.erase(found);
     RebuildCollisionShape();
     delete static_cast<btCollisionShape*>(shape.m_Geometry);
@@ -506,6 +508,28 @@ void PxRigidDynamic::setSleepThreshold(PxReal threshold)
 PxReal PxRigidDynamic::getSleepThreshold() const
 {
     return m_Impl->sleepThreshold;
+}
+
+void PxRigidDynamic::setMaxAngularVelocity(PxReal velocity)
+{
+    TakeNonNegative("PxRigidDynamic::setMaxAngularVelocity", velocity, m_Impl->maxAngularVelocity);
+}
+
+PxReal PxRigidDynamic::getMaxAngularVelocity() const
+{
+    return m_Impl->maxAngularVelocity;
+}
+
+void PxRigidDynamic::setMaxDepenetrationVelocity(PxReal velocity)
+{
+    Enter("PxRigidBody::setMaxDepenetrationVelocity", Format("%g", velocity));
+    PX_CHECK_FINITE("PxRigidBody::setMaxDepenetrationVelocity", IsFinite(velocity) && velocity > 0);
+    m_Impl->maxDepenetrationVelocity = velocity;
+}
+
+PxReal PxRigidDynamic::getMaxDepenetrationVelocity() const
+{
+    return m_Impl->maxDepenetrationVelocity;
 }
 
 void PxRigidDynamic::setSolverIterationCounts(PxU32 positionIterations, PxU32 velocityIterations)
