@@ -3,7 +3,7 @@
 #include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Objects/ObjectPersistence.h"
+#include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/Rigidbody.h"
 
@@ -79,7 +79,8 @@ MonoObject* Collider_get_attachedRigidbody(MonoObject* self)
 
 MonoObject* ContactPoint_ColliderFromInstanceId(int32_t instanceID)
 {
-    Object* object = instanceID != 0 ? LoadObjectByInstanceID(instanceID) : nullptr;
+    // A live object, or one loaded on demand.
+    Object* object = instanceID != 0 ? ResolveNullable(instanceID) : nullptr;
     return object && IsDerivedFrom(*object, Collider::kClassID) ? ScriptingWrapperFor(object) : nullptr;
 }
 

@@ -223,8 +223,9 @@ TEST_F(ContactReportTest, TriggerMessagesGoToTheTriggerTheOtherAndTheTriggersBod
     g_Received.clear();
     Steps(3);
     EXPECT_TRUE(g_Received.empty());
-    // A script with a stay handler would copy the pair into the stay map: stays come from the next step.
-    m_Manager->TrackTriggerStaysOfCollider(Box(sensor));
+    // A stay handler added to the body's object copies the pair into the stay map: stays come from the next step.
+    Find<Rigidbody>(parent)->SupportedMessagesChanged(Rigidbody::kTriggerStayMessage);
+    EXPECT_EQ(m_Manager->GetTriggerStayMap().GetPairs().size(), 1u);
     Steps(2);
     EXPECT_EQ(Count("OnTriggerStay", "Sensor"), 2);
     EXPECT_EQ(Count("OnTriggerStay", "Parent"), 2);
