@@ -48,8 +48,7 @@ PxContactPairPoint ToKitPoint(const btManifoldPoint& point, bool flipped)
 void Deliver(PxSimulationEventCallback& callback, PendingEvents& events)
 {
     for (PendingContact& contact : events.contacts) {
-        contact.pair.internalPoints =
-            contact.pair.contactCount ? events.points.data() + contact.firstPoint : nullptr;
+        contact.pair.internalPoints = contact.pair.contactCount ? events.points.data() + contact.firstPoint : nullptr;
         callback.onContact(contact.header, &contact.pair, 1);
     }
     if (!events.triggers.empty())
@@ -116,8 +115,8 @@ namespace physicskit {
 int SceneImpl::FilterShapes(const PxShape& a, const PxShape& b) const
 {
     const auto attributes = [](const PxShape& shape) {
-        PxFilterObjectAttributes value = shape.getActor()->impl()->dynamic ? PxFilterObjectType::eRIGID_DYNAMIC
-                                                                           : PxFilterObjectType::eRIGID_STATIC;
+        PxFilterObjectAttributes value =
+            shape.getActor()->impl()->dynamic ? PxFilterObjectType::eRIGID_DYNAMIC : PxFilterObjectType::eRIGID_STATIC;
         if (IsTrigger(shape))
             value |= PxFilterObjectFlag::eTRIGGER;
         return value;
@@ -137,8 +136,7 @@ int SceneImpl::PairFlagsOf(const TouchState& touch) const
     if (bullet && a.getNbShapes() == 1 && b.getNbShapes() == 1) {
         btBroadphaseProxy* proxyA = a.impl()->body->getBroadphaseHandle();
         btBroadphaseProxy* proxyB = b.impl()->body->getBroadphaseHandle();
-        const btBroadphasePair* pair =
-            proxyA && proxyB ? bullet->pairCache.findPair(proxyA, proxyB) : nullptr;
+        const btBroadphasePair* pair = proxyA && proxyB ? bullet->pairCache.findPair(proxyA, proxyB) : nullptr;
         if (pair)
             return (pair->m_internalTmpValue & kSuppressedPairFlag) ? -1 : (pair->m_internalTmpValue & 0xFFFF);
     }

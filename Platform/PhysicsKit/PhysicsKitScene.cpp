@@ -366,8 +366,10 @@ void SceneImpl::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& disp
     const int flags = pair.m_internalTmpValue;
     if (flags & kSuppressedPair)
         return;
-    auto* actor0 = static_cast<PxRigidActor*>(static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject)->getUserPointer());
-    auto* actor1 = static_cast<PxRigidActor*>(static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject)->getUserPointer());
+    auto* actor0 =
+        static_cast<PxRigidActor*>(static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject)->getUserPointer());
+    auto* actor1 =
+        static_cast<PxRigidActor*>(static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject)->getUserPointer());
     const bool plain = actor0 && actor1 && AllShapesSimulate(*actor0) && AllShapesSimulate(*actor1);
     // Pairs of simulated shapes without contact resolution make no contacts; trigger pairs run the narrow phase
     // to find their overlaps, which then get no response.

@@ -235,11 +235,11 @@ void PhysicsManager::ProcessCollisions()
                 continue;
             const MessageData data(kMessageParameterCollision, reinterpret_cast<intptr_t>(&record));
             record.sideFlag = 0;
-            Send(record.body0 ? record.body0->GetGameObjectPtr() : record.collider0->GetGameObjectPtr(),
-                 *entry.message, data);
+            Send(record.body0 ? record.body0->GetGameObjectPtr() : record.collider0->GetGameObjectPtr(), *entry.message,
+                 data);
             record.sideFlag = 1;
-            Send(record.body1 ? record.body1->GetGameObjectPtr() : record.collider1->GetGameObjectPtr(),
-                 *entry.message, data);
+            Send(record.body1 ? record.body1->GetGameObjectPtr() : record.collider1->GetGameObjectPtr(), *entry.message,
+                 data);
         }
     }
     m_CollisionRecords.clear();

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "Platform/PhysicsKit/PhysicsKit.h"
-#include "Runtime/Physics/PhysicsContactReports.h"
 #include "Runtime/Foundation/Containers/IntrusiveList.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Math/Quaternionf.h"
 #include "Runtime/Foundation/Math/Vector3f.h"
 #include "Runtime/Foundation/Threads/EventCount.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Physics/PhysicsContactReports.h"
 #include "Runtime/Serialize/MathSerializeTraits.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 

@@ -3,8 +3,8 @@
 #include "Runtime/Physics/Tests/Support/PhysicsFixture.h"
 
 #include <cmath>
-#include <functional>
 #include <cstdio>
+#include <functional>
 #include <limits>
 
 class RigidbodyTest : public PhysicsSceneTest

@@ -251,8 +251,8 @@ TEST_F(ContactReportTest, ARecreatedShapeGivesExitThroughTheMapThenEnter)
     Box(sensor).ReCreate();
     g_Received.clear();
     // The kit reports the old shape's loss as removed, then the new shape's touch.
-    InjectTrigger(Box(sensor), Box(post), PxPairFlag::eNOTIFY_TOUCH_LOST,
-                  PxTriggerPairFlag::eREMOVED_SHAPE_TRIGGER, old);
+    InjectTrigger(Box(sensor), Box(post), PxPairFlag::eNOTIFY_TOUCH_LOST, PxTriggerPairFlag::eREMOVED_SHAPE_TRIGGER,
+                  old);
     InjectTrigger(Box(sensor), Box(post), PxPairFlag::eNOTIFY_TOUCH_FOUND);
     Steps(1);
     EXPECT_EQ(Sequence(), (std::vector<std::string>{"OnTriggerExit Sensor Post", "OnTriggerExit Post Sensor",
