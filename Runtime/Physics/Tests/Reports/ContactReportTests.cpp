@@ -367,3 +367,34 @@ TEST_F(ContactReportTest, ABoxFallsThroughAStaticTriggerWithoutBeingStopped)
     EXPECT_NEAR(TransformOf(crate).GetPosition().y, 0.5f, 0.05f);
 }
 } // namespace contact_report_tests
+
+namespace contact_report_tests {
+// Run under the address sanitizer: a late loss report of a destroyed collider's shape must not reach it.
+TEST_F(ContactReportTest, DestroyingATouchingTriggerOrItsVisitorIsQuiet)
+{
+    for (bool destroyTrigger : {true, false}) {
+        SCOPED_TRACE(destroyTrigger ? "trigger destroyed" : "visitor destroyed");
+        g_Received.clear();
+        GameObject& ground = MakeGround();
+        GameObject& sensor = MakeObject("Sensor", Vector3f(0, 1, 0), "BoxCollider");
+        Box(sensor).SetSize(Vector3f(4, 2, 4));
+        Box(sensor).SetIsTrigger(true);
+        GameObject& crate = MakeObject("Crate", Vector3f(0, 1.5f, 0), "Rigidbody", "BoxCollider");
+        Steps(5);
+        ASSERT_EQ(Count("OnTriggerEnter", "Sensor"), 1);
+        ASSERT_EQ(m_Manager->GetTriggerPairMap().GetPairs().size(), 1u);
+        if (destroyTrigger)
+            DestroyObjectWithChecks(&sensor);
+        else
+            DestroyObjectWithChecks(&crate);
+        EXPECT_TRUE(m_Manager->GetTriggerPairMap().GetPairs().empty());
+        g_Received.clear();
+        Steps(3);
+        EXPECT_EQ(Count("OnTriggerExit"), 0);
+        EXPECT_TRUE(m_Manager->GetTriggerStayMap().GetPairs().empty());
+        DestroyObjectWithChecks(destroyTrigger ? &crate : &sensor);
+        DestroyObjectWithChecks(&ground);
+        Steps(1);
+    }
+}
+} // namespace contact_report_tests
