@@ -437,7 +437,10 @@ public:
             contacts.push_back(heard);
         }
     }
-    void onTrigger(PxTriggerPair* pairs, PxU32 count) override { triggers.insert(triggers.end(), pairs, pairs + count); }
+    void onTrigger(PxTriggerPair* pairs, PxU32 count) override
+    {
+        triggers.insert(triggers.end(), pairs, pairs + count);
+    }
 
     struct Heard
     {
@@ -488,8 +491,8 @@ TEST_F(PhysicsKitStandInTest, TouchesAreFoundKeptAndLostAsTheFilterAsked)
     Step(1.0f / 50, 1);
     ASSERT_EQ(events.Count(PxPairFlag::eNOTIFY_TOUCH_LOST), 1);
     const RecordingEvents::Heard& lost = events.contacts.back();
-    EXPECT_EQ(lost.flags, found.shapes[0] == boxShape ? PxContactPairFlag::eREMOVED_SHAPE_1
-                                                      : PxContactPairFlag::eREMOVED_SHAPE_0);
+    EXPECT_EQ(lost.flags,
+              found.shapes[0] == boxShape ? PxContactPairFlag::eREMOVED_SHAPE_1 : PxContactPairFlag::eREMOVED_SHAPE_0);
     EXPECT_EQ(lost.headerFlags, 0);
     m_Scene->setSimulationEventCallback(nullptr);
 }
