@@ -311,7 +311,7 @@ void PxRigidActor::detachShape(PxShape& shape, bool)
     if (found == m_Shapes.end())
         return Refuse(PxErrorCode::eINVALID_PARAMETER, "PxRigidActor::detachShape", "shape not on this actor");
     if (m_Impl->scene)
-        m_Impl->scene->impl()->ForgetShape(shape, false);
+        m_Impl->scene->impl()->ForgetShape(shape);
     m_Shapes.erase(found);
     RebuildCollisionShape();
     delete static_cast<btCollisionShape*>(shape.m_Geometry);

@@ -175,7 +175,21 @@ void SceneImpl::SortContacts(btBroadphasePair& pair)
     }
 }
 
-void SceneImpl::ForgetShape(PxShape& shape, bool actorRemoved)
+void SceneImpl::ForgetActor(PxRigidActor& actor)
+{
+    PxShape* shape = nullptr;
+    for (PxU32 i = 0; actor.getShapes(&shape, 1, i) == 1; ++i)
+        ForgetShape(*shape);
+    // Reports already waiting must not follow the actor either, also those of shapes it lost before.
+    for (PendingContact& contact : pending.contacts) {
+        if (contact.header.actors[0] == &actor)
+            contact.header.flags |= PxContactPairHeaderFlag::eREMOVED_ACTOR_0;
+        if (contact.header.actors[1] == &actor)
+            contact.header.flags |= PxContactPairHeaderFlag::eREMOVED_ACTOR_1;
+    }
+}
+
+void SceneImpl::ForgetShape(PxShape& shape)
 {
     for (auto it = touching.begin(); it != touching.end();) {
         if (!it->first.Names(&shape)) {
@@ -195,16 +209,6 @@ void SceneImpl::ForgetShape(PxShape& shape, bool actorRemoved)
             }
         }
         it = touching.erase(it);
-    }
-    if (!actorRemoved)
-        return;
-    // Reports already waiting must not follow a removed actor either.
-    const PxRigidActor* actor = shape.getActor();
-    for (PendingContact& contact : pending.contacts) {
-        if (contact.header.actors[0] == actor)
-            contact.header.flags |= PxContactPairHeaderFlag::eREMOVED_ACTOR_0;
-        if (contact.header.actors[1] == actor)
-            contact.header.flags |= PxContactPairHeaderFlag::eREMOVED_ACTOR_1;
     }
 }
 

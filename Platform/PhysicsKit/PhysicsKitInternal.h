@@ -233,7 +233,10 @@ struct SceneImpl
     void SortContacts(btBroadphasePair& pair);
     // A shape that leaves the scene: its touching pairs are reported lost, with the removed flags, at the next
     // fetch.
-    void ForgetShape(PxShape& shape, bool actorRemoved);
+    void ForgetShape(PxShape& shape);
+    // An actor that leaves the scene: its shapes' pairs as above, and every waiting report that names it carries
+    // the removed-actor flag, so that nobody follows the actor once it is freed.
+    void ForgetActor(PxRigidActor& actor);
     // Compares the step's touches with the last ones and calls the event callback (inside fetchResults).
     void ReportEvents();
     static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);

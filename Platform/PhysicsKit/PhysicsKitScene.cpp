@@ -93,9 +93,7 @@ void PxScene::removeActor(PxRigidActor& actor)
     if (actor.impl()->scene != this)
         return Refuse(PxErrorCode::eINVALID_OPERATION, "PxScene::removeActor", "actor not in this scene");
     // Its touches end with it: reported lost, as of a removed actor, at the next fetch.
-    PxShape* shape = nullptr;
-    for (PxU32 i = 0; actor.getShapes(&shape, 1, i) == 1; ++i)
-        m_Impl->ForgetShape(*shape, true);
+    m_Impl->ForgetActor(actor);
     if (actor.impl()->inWorld)
         m_Impl->World().removeRigidBody(actor.impl()->body);
     actor.impl()->inWorld = false;

@@ -527,3 +527,25 @@ TEST_F(PhysicsKitStandInTest, TriggerOverlapsAreReportedWithoutStoppingTheBody)
     EXPECT_EQ(events.triggers[0].flags, PxTriggerPairFlag::eREMOVED_SHAPE_OTHER);
     m_Scene->setSimulationEventCallback(nullptr);
 }
+
+TEST_F(PhysicsKitStandInTest, AReportOfAShapeWhoseActorIsReleasedLaterNamesTheActorRemoved)
+{
+    RecordingEvents events;
+    m_Scene->setSimulationEventCallback(&events);
+    Floor();
+    PxRigidDynamic* box = Box(1.0f, 3);
+    Step(1.0f / 50, 5);
+    ASSERT_EQ(events.Count(PxPairFlag::eNOTIFY_TOUCH_FOUND), 1);
+    // The box loses its shape, then goes itself before the next fetch: the waiting loss report must not lead to it.
+    PxShape* shape = nullptr;
+    box->getShapes(&shape, 1);
+    const bool boxFirst = events.contacts.front().shapes[0] == shape;
+    box->detachShape(*shape);
+    box->release();
+    events.contacts.clear();
+    Step(1.0f / 50, 1);
+    ASSERT_EQ(events.contacts.size(), 1u);
+    EXPECT_EQ(events.contacts[0].headerFlags,
+              boxFirst ? PxContactPairHeaderFlag::eREMOVED_ACTOR_0 : PxContactPairHeaderFlag::eREMOVED_ACTOR_1);
+    m_Scene->setSimulationEventCallback(nullptr);
+}
