@@ -557,6 +557,8 @@ public:
     physicskit::ActorImpl* impl() const { return m_Impl; }
     // The shape a Bullet contact names: the compound's child at index, else the one shape.
     PxShape* ShapeOfBulletPart(int childIndex) const;
+    // Notes whether every shape simulates, after a change of its shapes or their flags.
+    void RefreshShapeKinds();
     // Rebuilds the simulated shape after a change of shapes, poses or mass frame.
     void RebuildCollisionShape();
 

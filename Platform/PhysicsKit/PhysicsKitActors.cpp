@@ -95,12 +95,14 @@ void PxShape::setFlag(PxShapeFlag::Enum flag, bool value)
 {
     Enter("PxShape::setFlag", Format("%u %d", static_cast<unsigned>(flag), value ? 1 : 0));
     m_Flags = value ? (m_Flags | flag) : (m_Flags & ~PxU32(flag));
+    m_Actor->RefreshShapeKinds();
 }
 
 void PxShape::setFlags(PxU32 flags)
 {
     Enter("PxShape::setFlags", Format("%u", flags));
     m_Flags = flags;
+    m_Actor->RefreshShapeKinds();
 }
 
 void PxShape::setMaterials(PxMaterial* const* materials, PxU32 count)
@@ -342,6 +344,7 @@ void PxRigidActor::RebuildCollisionShape()
         body->setCollisionShape(nullptr);
     }
     delete old;
+    RefreshShapeKinds();
     impl.firstMaterial = m_Shapes.empty() ? nullptr : m_Shapes[0]->m_Material;
     if (!m_Shapes.empty()) {
         body->setFriction(m_Shapes[0]->m_Material->getDynamicFriction());
@@ -353,6 +356,13 @@ void PxRigidActor::RebuildCollisionShape()
         scene->World().addRigidBody(body);
         impl.inWorld = true;
     }
+}
+
+void PxRigidActor::RefreshShapeKinds()
+{
+    m_Impl->allShapesSimulate = std::all_of(m_Shapes.begin(), m_Shapes.end(), [](const PxShape* shape) {
+        return (shape->getFlags() & PxShapeFlag::eSIMULATION_SHAPE) != 0;
+    });
 }
 
 PxU32 PxRigidActor::getShapes(PxShape** buffer, PxU32 bufferSize, PxU32 startIndex) const

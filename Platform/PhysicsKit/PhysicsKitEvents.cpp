@@ -79,13 +79,6 @@ void AddTrigger(PendingEvents& events, const TouchState& touch, uint16_t status,
     events.triggers.push_back(pair);
 }
 
-// One contact point of the step, with the group (shape pair) it belongs to.
-struct StepPoint
-{
-    size_t group;
-    const btManifoldPoint* point;
-    bool flipped;
-};
 } // namespace
 
 PxU32 PxContactPair::extractContacts(PxContactPairPoint* buffer, PxU32 bufferSize) const
@@ -212,116 +205,108 @@ void SceneImpl::ForgetShape(PxShape& shape)
     }
 }
 
+TouchState& SceneImpl::See(PxShape* shape0, PxShape* shape1, PxRigidActor* actor0, PxRigidActor* actor1,
+                           bool trigger)
+{
+    auto [it, added] = touching.try_emplace(ShapePairKey(shape0, shape1));
+    TouchState& touch = it->second;
+    if (added) {
+        touch.shapes[0] = shape0;
+        touch.shapes[1] = shape1;
+        touch.actors[0] = actor0;
+        touch.actors[1] = actor1;
+        touch.trigger = trigger;
+        const int flags = PairFlagsOf(touch);
+        touch.flags = flags < 0 ? 0 : static_cast<PxPairFlags>(flags);
+        touch.found = true;
+    }
+    if (touch.stamp != stepStamp) {
+        if (!added)
+            touch.found = false;
+        touch.stamp = stepStamp;
+        touch.points.clear();
+        stepTouches.push_back(&touch);
+    }
+    return touch;
+}
+
 void SceneImpl::ReportEvents()
 {
-    // Groups of contact points by shape pair, in the order Bullet holds them.
-    std::vector<TouchState> groups;
-    std::unordered_map<ShapePairKey, size_t, ShapePairHash> groupOf;
-    std::vector<StepPoint> points;
+    // One look-up per manifold of single-shape bodies (one shape pair); compounds name a child per point.
+    ++stepStamp;
+    stepTouches.clear();
     if (bullet) {
         btDispatcher& dispatcher = bullet->dispatcher;
         for (int m = 0; m < dispatcher.getNumManifolds(); ++m) {
             const btPersistentManifold& manifold = *dispatcher.getManifoldByIndexInternal(m);
+            const int count = manifold.getNumContacts();
             auto* actor0 = static_cast<PxRigidActor*>(manifold.getBody0()->getUserPointer());
             auto* actor1 = static_cast<PxRigidActor*>(manifold.getBody1()->getUserPointer());
-            if (!actor0 || !actor1)
+            if (count == 0 || !actor0 || !actor1)
                 continue;
-            for (int i = 0; i < manifold.getNumContacts(); ++i) {
+            TouchState* touch = nullptr;
+            PxShape* seen0 = nullptr;
+            PxShape* seen1 = nullptr;
+            // Without a compound on either side every point names the same two shapes.
+            const bool single = !actor0->impl()->compound && !actor1->impl()->compound;
+            PxShape* only0 = single ? actor0->ShapeOfBulletPart(-1) : nullptr;
+            PxShape* only1 = single ? actor1->ShapeOfBulletPart(-1) : nullptr;
+            for (int i = 0; i < count; ++i) {
                 const btManifoldPoint& point = manifold.getContactPoint(i);
-                PxShape* shape0 = actor0->ShapeOfBulletPart(point.m_index0);
-                PxShape* shape1 = actor1->ShapeOfBulletPart(point.m_index1);
+                PxShape* shape0 = single ? only0 : actor0->ShapeOfBulletPart(point.m_index0);
+                PxShape* shape1 = single ? only1 : actor1->ShapeOfBulletPart(point.m_index1);
                 if (!shape0 || !shape1)
                     continue;
-                const ShapePairKey key(shape0, shape1);
-                auto [found, added] = groupOf.emplace(key, groups.size());
-                if (added) {
-                    auto known = touching.find(key);
-                    TouchState touch;
-                    if (known != touching.end()) {
-                        touch = known->second;
-                    } else {
-                        touch.shapes[0] = shape0;
-                        touch.shapes[1] = shape1;
-                        touch.actors[0] = actor0;
-                        touch.actors[1] = actor1;
-                    }
-                    groups.push_back(touch);
+                if (!touch || shape0 != seen0 || shape1 != seen1) {
+                    touch = &See(shape0, shape1, actor0, actor1, false);
+                    seen0 = shape0;
+                    seen1 = shape1;
                 }
-                points.push_back({found->second, &point, groups[found->second].shapes[0] != shape0});
+                if ((touch->flags & PxPairFlag::eNOTIFY_CONTACT_POINTS) && touch->points.size() < kMaxPointsPerPair)
+                    touch->points.push_back(ToKitPoint(point, touch->shapes[0] != shape0));
             }
         }
     }
-    // Trigger overlaps: one per shape pair.
-    for (const TouchState& touch : stepTriggerTouches) {
-        const ShapePairKey key(touch.shapes[0], touch.shapes[1]);
-        auto [found, added] = groupOf.emplace(key, groups.size());
-        if (!added)
-            continue;
-        auto known = touching.find(key);
-        groups.push_back(known != touching.end() ? known->second : touch);
-    }
+    for (const TouchState& trigger : stepTriggerTouches)
+        See(trigger.shapes[0], trigger.shapes[1], trigger.actors[0], trigger.actors[1], true);
     stepTriggerTouches.clear();
-    // Stable grouping of the points (a counting sort by group).
-    std::vector<size_t> starts(groups.size() + 1, 0);
-    for (const StepPoint& point : points)
-        ++starts[point.group + 1];
-    for (size_t g = 0; g < groups.size(); ++g)
-        starts[g + 1] += starts[g];
-    std::vector<StepPoint> sorted(points.size());
-    {
-        std::vector<size_t> next(starts.begin(), starts.end() - 1);
-        for (const StepPoint& point : points)
-            sorted[next[point.group]++] = point;
-    }
 
-    decltype(touching) now;
-    now.reserve(groups.size());
-    for (size_t g = 0; g < groups.size(); ++g) {
-        TouchState touch = groups[g];
-        const ShapePairKey key(touch.shapes[0], touch.shapes[1]);
-        const bool known = touching.count(key) != 0;
-        if (!known) {
-            const int flags = PairFlagsOf(touch);
-            touch.flags = flags < 0 ? 0 : static_cast<PxPairFlags>(flags);
-        }
-        now.emplace(key, touch);
+    for (const TouchState* touch : stepTouches) {
         uint16_t events = 0;
-        if (!known && (touch.flags & PxPairFlag::eNOTIFY_TOUCH_FOUND))
+        if (touch->found && (touch->flags & PxPairFlag::eNOTIFY_TOUCH_FOUND))
             events = PxPairFlag::eNOTIFY_TOUCH_FOUND;
-        else if (known && !touch.trigger && (touch.flags & PxPairFlag::eNOTIFY_TOUCH_PERSISTS) && PairMoves(touch))
+        else if (!touch->found && !touch->trigger && (touch->flags & PxPairFlag::eNOTIFY_TOUCH_PERSISTS) &&
+                 PairMoves(*touch))
             events = PxPairFlag::eNOTIFY_TOUCH_PERSISTS;
         if (!events)
             continue;
-        if (touch.trigger) {
-            AddTrigger(pending, touch, events);
+        if (touch->trigger) {
+            AddTrigger(pending, *touch, events);
             continue;
         }
-        AddContact(pending, touch, events);
-        if (!(touch.flags & PxPairFlag::eNOTIFY_CONTACT_POINTS))
+        AddContact(pending, *touch, events);
+        if (touch->points.empty())
             continue;
         PxContactPair& pair = pending.contacts.back().pair;
-        for (size_t p = starts[g]; p < starts[g + 1] && pair.contactCount < kMaxPointsPerPair; ++p) {
-            pending.points.push_back(ToKitPoint(*sorted[p].point, sorted[p].flipped));
-            ++pair.contactCount;
-        }
+        pending.points.insert(pending.points.end(), touch->points.begin(), touch->points.end());
+        pair.contactCount = static_cast<PxU32>(touch->points.size());
         pair.flags |= PxContactPairFlag::eINTERNAL_HAS_IMPULSES;
     }
-    for (const auto& [key, touch] : touching) {
-        if (now.count(key))
-            continue;
+    for (auto it = touching.begin(); it != touching.end();) {
+        const TouchState& touch = it->second;
         // A resting pair is not looked at by the narrow phase: its touch stands.
-        if (!PairMoves(touch)) {
-            now.emplace(key, touch);
+        if (touch.stamp == stepStamp || !PairMoves(touch)) {
+            ++it;
             continue;
         }
-        if (!(touch.flags & PxPairFlag::eNOTIFY_TOUCH_LOST))
-            continue;
-        if (touch.trigger)
-            AddTrigger(pending, touch, PxPairFlag::eNOTIFY_TOUCH_LOST);
-        else
-            AddContact(pending, touch, PxPairFlag::eNOTIFY_TOUCH_LOST);
+        if (touch.flags & PxPairFlag::eNOTIFY_TOUCH_LOST) {
+            if (touch.trigger)
+                AddTrigger(pending, touch, PxPairFlag::eNOTIFY_TOUCH_LOST);
+            else
+                AddContact(pending, touch, PxPairFlag::eNOTIFY_TOUCH_LOST);
+        }
+        it = touching.erase(it);
     }
-    touching.swap(now);
 
     if (eventCallback) {
         Deliver(*eventCallback, injected);

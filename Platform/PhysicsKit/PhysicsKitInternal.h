@@ -87,6 +87,8 @@ struct ActorImpl
     PxReal maxDepenetrationVelocity = 1e32f;
     bool hasTarget = false;
     PxTransform target;
+    // Every shape simulates (no trigger or query-only shape): the narrow phase needs no sorting of its points.
+    bool allShapesSimulate = true;
     // The first shape's material, which every contact of the actor combines: the contact callbacks read it here
     // rather than through the shape list.
     const PxMaterial* firstMaterial = nullptr;
@@ -168,6 +170,11 @@ struct TouchState
     PxShape* shapes[2] = {nullptr, nullptr};
     PxPairFlags flags = 0;
     bool trigger = false;
+    // The step that last saw the touch, whether it began then, and its points of that step (the storage stays
+    // with the pair from step to step).
+    uint32_t stamp = 0;
+    bool found = false;
+    std::vector<PxContactPairPoint> points;
 };
 
 // What the next fetch reports: contact pairs with their points in one array, trigger pairs.
@@ -218,6 +225,8 @@ struct SceneImpl
     // found in this step, the events injected and found for the next fetch.
     std::unordered_map<ShapePairKey, TouchState, ShapePairHash> touching;
     std::vector<TouchState> stepTriggerTouches;
+    std::vector<TouchState*> stepTouches;
+    uint32_t stepStamp = 0;
     PendingEvents injected;
     PendingEvents pending;
 
@@ -228,6 +237,8 @@ struct SceneImpl
     int FilterShapes(const PxShape& a, const PxShape& b) const;
     // The flags the filter gave a touching pair.
     int PairFlagsOf(const TouchState& touch) const;
+    // The pair's state, seen in this step; a new one is filtered and marked found.
+    TouchState& See(PxShape* shape0, PxShape* shape1, PxRigidActor* actor0, PxRigidActor* actor1, bool trigger);
     // After the narrow phase of one broadphase pair: points with a shape that does not simulate are taken out
     // (no response); those with a trigger become the step's trigger touches.
     void SortContacts(btBroadphasePair& pair);

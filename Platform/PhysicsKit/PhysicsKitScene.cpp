@@ -345,19 +345,6 @@ int SceneImpl::FilterPair(const PxRigidActor& a, const PxRigidActor& b) const
     return result;
 }
 
-namespace {
-bool AllShapesSimulate(const PxRigidActor& actor)
-{
-    PxShape* shapes[8];
-    for (PxU32 start = 0; start < actor.getNbShapes(); start += 8) {
-        const PxU32 count = actor.getShapes(shapes, 8, start);
-        for (PxU32 i = 0; i < count; ++i)
-            if (!(shapes[i]->getFlags() & PxShapeFlag::eSIMULATION_SHAPE))
-                return false;
-    }
-    return true;
-}
-} // namespace
 
 void SceneImpl::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info)
 {
@@ -368,7 +355,8 @@ void SceneImpl::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& disp
         static_cast<PxRigidActor*>(static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject)->getUserPointer());
     auto* actor1 =
         static_cast<PxRigidActor*>(static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject)->getUserPointer());
-    const bool plain = actor0 && actor1 && AllShapesSimulate(*actor0) && AllShapesSimulate(*actor1);
+    const bool plain =
+        actor0 && actor1 && actor0->impl()->allShapesSimulate && actor1->impl()->allShapesSimulate;
     // Pairs of simulated shapes without contact resolution make no contacts; trigger pairs run the narrow phase
     // to find their overlaps, which then get no response.
     if (plain && !(flags & PxPairFlag::eRESOLVE_CONTACTS))
