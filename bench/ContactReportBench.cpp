@@ -69,8 +69,8 @@ void AskForReports(Collider& collider)
 void BM_ReportsThroughTheEngine(benchmark::State& state)
 {
     ObjectModelBenchScope scope(&RegisterPhysicsClassCallbacks, &RegisterCollisionHandlers);
-    auto* manager = static_cast<PhysicsManager*>(ProduceObject(PhysicsManager::kClassID, 0, kMemBaseObject,
-                                                               ObjectCreationMode::Default));
+    auto* manager = static_cast<PhysicsManager*>(
+        ProduceObject(PhysicsManager::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
     ManagerContext::Get().SetManager(ManagerContext::kPhysicsManager, manager);
     manager->AwakeAfterLoad(0);
     long messages = 0;
@@ -83,7 +83,8 @@ void BM_ReportsThroughTheEngine(benchmark::State& state)
         AskForReports(*groundBox);
         objects.push_back(ground);
         for (int i = 0; i < kCrates; ++i) {
-            GameObject* crate = CreateGameObjectWithComponents("Crate", "Transform", "Rigidbody", "BoxCollider", nullptr);
+            GameObject* crate =
+                CreateGameObjectWithComponents("Crate", "Transform", "Rigidbody", "BoxCollider", nullptr);
             const btVector3 p = CratePosition(i);
             crate->QueryTransform()->SetPosition(Vector3f(p.x(), p.y(), p.z()));
             AskForReports(*static_cast<Collider*>(crate->FindComponentExactClass(BoxCollider::kClassID)));
@@ -180,8 +181,14 @@ void BM_ReportsFromBulletDirect(benchmark::State& state)
     state.counters["messages"] = static_cast<double>(messages);
 }
 
-BENCHMARK(BM_ReportsThroughTheEngine)->Name("Physics/ReportsThroughTheEngine")->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_ReportsFromBulletDirect)->Name("Physics/ReportsFromBulletDirect")->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ReportsThroughTheEngine)
+    ->Name("Physics/ReportsThroughTheEngine")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+BENCHMARK(BM_ReportsFromBulletDirect)
+    ->Name("Physics/ReportsFromBulletDirect")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 } // namespace
 
 int main(int argc, char** argv)
@@ -190,9 +197,9 @@ int main(int argc, char** argv)
     TimingReporter reporter;
     if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
         return 1;
-    std::printf("\nratio reports through the engine / from Bullet direct = %.2f (target at most 1.3)\n",
-                reporter.Ratio("Physics/ReportsThroughTheEngine/iterations:2",
-                               "Physics/ReportsFromBulletDirect/iterations:2"));
+    std::printf(
+        "\nratio reports through the engine / from Bullet direct = %.2f (target at most 1.3)\n",
+        reporter.Ratio("Physics/ReportsThroughTheEngine/iterations:2", "Physics/ReportsFromBulletDirect/iterations:2"));
     PrintLoadAverage();
     benchmark::Shutdown();
     return 0;

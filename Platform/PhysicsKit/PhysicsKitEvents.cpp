@@ -205,8 +205,7 @@ void SceneImpl::ForgetShape(PxShape& shape)
     }
 }
 
-TouchState& SceneImpl::See(PxShape* shape0, PxShape* shape1, PxRigidActor* actor0, PxRigidActor* actor1,
-                           bool trigger)
+TouchState& SceneImpl::See(PxShape* shape0, PxShape* shape1, PxRigidActor* actor0, PxRigidActor* actor1, bool trigger)
 {
     auto [it, added] = touching.try_emplace(ShapePairKey(shape0, shape1));
     TouchState& touch = it->second;

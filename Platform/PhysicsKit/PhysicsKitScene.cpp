@@ -345,7 +345,6 @@ int SceneImpl::FilterPair(const PxRigidActor& a, const PxRigidActor& b) const
     return result;
 }
 
-
 void SceneImpl::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info)
 {
     const int flags = pair.m_internalTmpValue;
@@ -355,8 +354,7 @@ void SceneImpl::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& disp
         static_cast<PxRigidActor*>(static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject)->getUserPointer());
     auto* actor1 =
         static_cast<PxRigidActor*>(static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject)->getUserPointer());
-    const bool plain =
-        actor0 && actor1 && actor0->impl()->allShapesSimulate && actor1->impl()->allShapesSimulate;
+    const bool plain = actor0 && actor1 && actor0->impl()->allShapesSimulate && actor1->impl()->allShapesSimulate;
     // Pairs of simulated shapes without contact resolution make no contacts; trigger pairs run the narrow phase
     // to find their overlaps, which then get no response.
     if (plain && !(flags & PxPairFlag::eRESOLVE_CONTACTS))
