@@ -118,8 +118,9 @@ protected:
                               PxShape* triggerShape = nullptr)
     {
         PxTriggerPair pair;
+        // A removed shape is only named, never followed.
         pair.triggerShape = triggerShape ? triggerShape : trigger.GetShape();
-        pair.triggerActor = pair.triggerShape->getActor();
+        pair.triggerActor = triggerShape ? nullptr : pair.triggerShape->getActor();
         pair.otherShape = other.GetShape();
         pair.otherActor = pair.otherShape->getActor();
         pair.status = status;
