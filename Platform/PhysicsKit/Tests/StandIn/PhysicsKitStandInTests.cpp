@@ -549,3 +549,21 @@ TEST_F(PhysicsKitStandInTest, AReportOfAShapeWhoseActorIsReleasedLaterNamesTheAc
               boxFirst ? PxContactPairHeaderFlag::eREMOVED_ACTOR_0 : PxContactPairHeaderFlag::eREMOVED_ACTOR_1);
     m_Scene->setSimulationEventCallback(nullptr);
 }
+
+TEST_F(PhysicsKitStandInTest, ATriggerShapeOnABodyReportsWithoutHoldingTheBodyUp)
+{
+    RecordingEvents events;
+    m_Scene->setSimulationEventCallback(&events);
+    Floor();
+    // A box with a wide trigger hanging 1 below it: the box lands on its own shape, the trigger overlaps the floor.
+    PxRigidDynamic* box = Box(3.0f, 0);
+    PxShape* sensor = box->createShape(PxBoxGeometry(1, 0.25f, 1), *m_Material,
+                                       PxShapeFlag::eSCENE_QUERY_SHAPE | PxShapeFlag::eTRIGGER_SHAPE);
+    sensor->setLocalPose(PxTransform(PxVec3(0, -1, 0)));
+    Step(1.0f / 50, 100);
+    EXPECT_NEAR(box->getGlobalPose().p.y, 1.0f, 0.05f);
+    ASSERT_FALSE(events.triggers.empty());
+    EXPECT_EQ(events.triggers[0].triggerShape, sensor);
+    EXPECT_EQ(events.triggers[0].status, PxPairFlag::eNOTIFY_TOUCH_FOUND);
+    m_Scene->setSimulationEventCallback(nullptr);
+}
