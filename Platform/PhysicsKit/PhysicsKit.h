@@ -316,14 +316,99 @@ PxFilterFlags PxDefaultSimulationFilterShader(PxFilterObjectAttributes attribute
                                               PxPairFlags& pairFlags, const void* constantBlock,
                                               PxU32 constantBlockSize);
 
+class PxScene;
+class PxRigidActor;
+class PxShape;
+
+// Reports of a step, handed to the scene's event callback inside fetchResults.
+struct PxContactPairHeaderFlag
+{
+    enum Enum : uint16_t
+    {
+        eREMOVED_ACTOR_0 = 1,
+        eREMOVED_ACTOR_1 = 2,
+    };
+};
+
+struct PxContactPairHeader
+{
+    // A removed actor's entry must not be followed: it names freed memory.
+    PxRigidActor* actors[2] = {nullptr, nullptr};
+    uint16_t flags = 0;
+};
+
+struct PxContactPairFlag
+{
+    enum Enum : uint16_t
+    {
+        eREMOVED_SHAPE_0 = 1,
+        eREMOVED_SHAPE_1 = 2,
+        eINTERNAL_HAS_IMPULSES = 0x20,
+    };
+};
+
+struct PxContactPairPoint
+{
+    PxVec3 position;
+    PxReal separation = 0;
+    // From the second shape towards the first.
+    PxVec3 normal;
+    PxU32 internalFaceIndex0 = 0;
+    PxVec3 impulse;
+    PxU32 internalFaceIndex1 = 0;
+};
+
+struct PxContactPair
+{
+    PxShape* shapes[2] = {nullptr, nullptr};
+    PxU32 contactCount = 0;
+    // PxContactPairFlag bits.
+    uint16_t flags = 0;
+    // The pair flags of what happened: touch found, persists, lost.
+    uint16_t events = 0;
+    // Copies at most bufferSize points; the count copied.
+    PxU32 extractContacts(PxContactPairPoint* buffer, PxU32 bufferSize) const;
+    // The kit's own storage of the points, read by extractContacts.
+    const PxContactPairPoint* internalPoints = nullptr;
+};
+
+struct PxTriggerPairFlag
+{
+    enum Enum : uint8_t
+    {
+        eREMOVED_SHAPE_TRIGGER = 1,
+        eREMOVED_SHAPE_OTHER = 2,
+    };
+};
+
+struct PxTriggerPair
+{
+    PxShape* triggerShape = nullptr;
+    PxRigidActor* triggerActor = nullptr;
+    PxShape* otherShape = nullptr;
+    PxRigidActor* otherActor = nullptr;
+    // 4 touch found, 16 touch lost.
+    uint16_t status = 0;
+    uint8_t flags = 0;
+};
+
+struct PxConstraintInfo
+{
+    void* constraint = nullptr;
+    void* externalReference = nullptr;
+    PxU32 type = 0;
+};
+
 class PxSimulationEventCallback
 {
 public:
     virtual ~PxSimulationEventCallback() = default;
+    virtual void onConstraintBreak(PxConstraintInfo* constraints, PxU32 count) = 0;
+    virtual void onWake(PxRigidActor** actors, PxU32 count) = 0;
+    virtual void onSleep(PxRigidActor** actors, PxU32 count) = 0;
+    virtual void onContact(const PxContactPairHeader& header, const PxContactPair* pairs, PxU32 count) = 0;
+    virtual void onTrigger(PxTriggerPair* pairs, PxU32 count) = 0;
 };
-
-class PxScene;
-class PxRigidActor;
 
 // Everything the kit hands out: a kind for the live-object report, release, user data.
 class PxBase
@@ -470,6 +555,10 @@ public:
     PxU32 getActorFlags() const;
 
     physicskit::ActorImpl* impl() const { return m_Impl; }
+    // The shape a Bullet contact names: the compound's child at index, else the one shape.
+    PxShape* ShapeOfBulletPart(int childIndex) const;
+    // Notes whether every shape simulates, after a change of its shapes or their flags.
+    void RefreshShapeKinds();
     // Rebuilds the simulated shape after a change of shapes, poses or mass frame.
     void RebuildCollisionShape();
 
@@ -520,6 +609,12 @@ public:
     PxReal getAngularDamping() const;
     void setSleepThreshold(PxReal threshold);
     PxReal getSleepThreshold() const;
+    // The step clamps the angular speed to this (7 by default).
+    void setMaxAngularVelocity(PxReal velocity);
+    PxReal getMaxAngularVelocity() const;
+    // Kept for the body; the stand-in's solver separates at its own speed.
+    void setMaxDepenetrationVelocity(PxReal velocity);
+    PxReal getMaxDepenetrationVelocity() const;
     void setSolverIterationCounts(PxU32 positionIterations, PxU32 velocityIterations = 1);
     void getSolverIterationCounts(PxU32& positionIterations, PxU32& velocityIterations) const;
     // A kinematic body moves to its target in the next step.
@@ -777,6 +872,8 @@ struct PxRigidBodyExt
     // impulse only.
     static void addForceAtPos(PxRigidDynamic& body, const PxVec3& force, const PxVec3& position,
                               PxForceMode::Enum mode = PxForceMode::eFORCE, bool wakeup = true);
+    // Linear velocity of the body's material at a world position: v + w x (position - centre of mass).
+    static PxVec3 getVelocityAtPos(const PxRigidDynamic& body, const PxVec3& position);
     // Mass from the shapes' volume times the density, then as above.
     static bool updateMassAndInertia(PxRigidDynamic& body, PxReal density, const PxVec3* massLocalPose = nullptr,
                                      bool includeNonSimShapes = false);

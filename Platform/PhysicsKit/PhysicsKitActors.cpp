@@ -95,12 +95,14 @@ void PxShape::setFlag(PxShapeFlag::Enum flag, bool value)
 {
     Enter("PxShape::setFlag", Format("%u %d", static_cast<unsigned>(flag), value ? 1 : 0));
     m_Flags = value ? (m_Flags | flag) : (m_Flags & ~PxU32(flag));
+    m_Actor->RefreshShapeKinds();
 }
 
 void PxShape::setFlags(PxU32 flags)
 {
     Enter("PxShape::setFlags", Format("%u", flags));
     m_Flags = flags;
+    m_Actor->RefreshShapeKinds();
 }
 
 void PxShape::setMaterials(PxMaterial* const* materials, PxU32 count)
@@ -310,6 +312,8 @@ void PxRigidActor::detachShape(PxShape& shape, bool)
     auto found = std::find(m_Shapes.begin(), m_Shapes.end(), &shape);
     if (found == m_Shapes.end())
         return Refuse(PxErrorCode::eINVALID_PARAMETER, "PxRigidActor::detachShape", "shape not on this actor");
+    if (m_Impl->scene)
+        m_Impl->scene->impl()->ForgetShape(shape);
     m_Shapes.erase(found);
     RebuildCollisionShape();
     delete static_cast<btCollisionShape*>(shape.m_Geometry);
@@ -340,6 +344,7 @@ void PxRigidActor::RebuildCollisionShape()
         body->setCollisionShape(nullptr);
     }
     delete old;
+    RefreshShapeKinds();
     impl.firstMaterial = m_Shapes.empty() ? nullptr : m_Shapes[0]->m_Material;
     if (!m_Shapes.empty()) {
         body->setFriction(m_Shapes[0]->m_Material->getDynamicFriction());
@@ -351,6 +356,13 @@ void PxRigidActor::RebuildCollisionShape()
         scene->World().addRigidBody(body);
         impl.inWorld = true;
     }
+}
+
+void PxRigidActor::RefreshShapeKinds()
+{
+    m_Impl->allShapesSimulate = std::all_of(m_Shapes.begin(), m_Shapes.end(), [](const PxShape* shape) {
+        return (shape->getFlags() & PxShapeFlag::eSIMULATION_SHAPE) != 0;
+    });
 }
 
 PxU32 PxRigidActor::getShapes(PxShape** buffer, PxU32 bufferSize, PxU32 startIndex) const
@@ -506,6 +518,28 @@ void PxRigidDynamic::setSleepThreshold(PxReal threshold)
 PxReal PxRigidDynamic::getSleepThreshold() const
 {
     return m_Impl->sleepThreshold;
+}
+
+void PxRigidDynamic::setMaxAngularVelocity(PxReal velocity)
+{
+    TakeNonNegative("PxRigidDynamic::setMaxAngularVelocity", velocity, m_Impl->maxAngularVelocity);
+}
+
+PxReal PxRigidDynamic::getMaxAngularVelocity() const
+{
+    return m_Impl->maxAngularVelocity;
+}
+
+void PxRigidDynamic::setMaxDepenetrationVelocity(PxReal velocity)
+{
+    Enter("PxRigidBody::setMaxDepenetrationVelocity", Format("%g", velocity));
+    PX_CHECK_FINITE("PxRigidBody::setMaxDepenetrationVelocity", IsFinite(velocity) && velocity > 0);
+    m_Impl->maxDepenetrationVelocity = velocity;
+}
+
+PxReal PxRigidDynamic::getMaxDepenetrationVelocity() const
+{
+    return m_Impl->maxDepenetrationVelocity;
 }
 
 void PxRigidDynamic::setSolverIterationCounts(PxU32 positionIterations, PxU32 velocityIterations)

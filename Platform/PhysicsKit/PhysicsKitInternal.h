@@ -11,9 +11,13 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace physicskit {
+// Set in a broadphase pair's flags word when the filter suppressed or killed every shape pair.
+constexpr int kSuppressedPairFlag = 1 << 16;
+
 struct KitState
 {
     std::vector<std::string> log;
@@ -79,8 +83,12 @@ struct ActorImpl
     PxReal sleepThreshold = 0.005f;
     PxU32 positionIterations = 4;
     PxU32 velocityIterations = 1;
+    PxReal maxAngularVelocity = 7.0f;
+    PxReal maxDepenetrationVelocity = 1e32f;
     bool hasTarget = false;
     PxTransform target;
+    // Every shape simulates (no trigger or query-only shape): the narrow phase needs no sorting of its points.
+    bool allShapesSimulate = true;
     // The first shape's material, which every contact of the actor combines: the contact callbacks read it here
     // rather than through the shape list.
     const PxMaterial* firstMaterial = nullptr;
@@ -135,6 +143,60 @@ struct BulletWorld
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
 };
 
+// Two shapes as one key, the lower address first.
+struct ShapePairKey
+{
+    const PxShape* low = nullptr;
+    const PxShape* high = nullptr;
+    ShapePairKey() = default;
+    ShapePairKey(const PxShape* a, const PxShape* b) : low(a < b ? a : b), high(a < b ? b : a) {}
+    bool operator==(const ShapePairKey& o) const { return low == o.low && high == o.high; }
+    bool Names(const PxShape* shape) const { return low == shape || high == shape; }
+};
+struct ShapePairHash
+{
+    size_t operator()(const ShapePairKey& key) const
+    {
+        const size_t a = reinterpret_cast<uintptr_t>(key.low), b = reinterpret_cast<uintptr_t>(key.high);
+        return a * 0x9E3779B97F4A7C15ull ^ (b + (a << 6) + (a >> 2));
+    }
+};
+
+// A shape pair that touched at the end of the last step, as first seen: for a trigger pair, shape 0 is the
+// trigger. The flags are those the filter gave when the touch was found.
+struct TouchState
+{
+    PxRigidActor* actors[2] = {nullptr, nullptr};
+    PxShape* shapes[2] = {nullptr, nullptr};
+    PxPairFlags flags = 0;
+    bool trigger = false;
+    // The step that last saw the touch, whether it began then, and its points of that step (the storage stays
+    // with the pair from step to step).
+    uint32_t stamp = 0;
+    bool found = false;
+    std::vector<PxContactPairPoint> points;
+};
+
+// What the next fetch reports: contact pairs with their points in one array, trigger pairs.
+struct PendingContact
+{
+    PxContactPairHeader header;
+    PxContactPair pair;
+    size_t firstPoint = 0;
+};
+struct PendingEvents
+{
+    std::vector<PendingContact> contacts;
+    std::vector<PxContactPairPoint> points;
+    std::vector<PxTriggerPair> triggers;
+    void Clear()
+    {
+        contacts.clear();
+        points.clear();
+        triggers.clear();
+    }
+};
+
 struct SceneImpl
 {
     SceneImpl() = default;
@@ -159,9 +221,35 @@ struct SceneImpl
     std::atomic<bool> stepping{false};
     bool simulated = false;
 
+    // Touch reports: the shape pairs touching after the last reported step, trigger overlaps the narrow phase
+    // found in this step, the events injected and found for the next fetch.
+    std::unordered_map<ShapePairKey, TouchState, ShapePairHash> touching;
+    std::vector<TouchState> stepTriggerTouches;
+    std::vector<TouchState*> stepTouches;
+    uint32_t stepStamp = 0;
+    PendingEvents injected;
+    PendingEvents pending;
+
     // Filter result of two actors: every pair of their simulation shapes is asked; the pair is suppressed when
     // every shape pair is, else it takes the flags of the shape pairs kept.
     int FilterPair(const PxRigidActor& a, const PxRigidActor& b) const;
+    // The filter's flags for one shape pair; -1 when it suppresses or kills the pair.
+    int FilterShapes(const PxShape& a, const PxShape& b) const;
+    // The flags the filter gave a touching pair.
+    int PairFlagsOf(const TouchState& touch) const;
+    // The pair's state, seen in this step; a new one is filtered and marked found.
+    TouchState& See(PxShape* shape0, PxShape* shape1, PxRigidActor* actor0, PxRigidActor* actor1, bool trigger);
+    // After the narrow phase of one broadphase pair: points with a shape that does not simulate are taken out
+    // (no response); those with a trigger become the step's trigger touches.
+    void SortContacts(btBroadphasePair& pair);
+    // A shape that leaves the scene: its touching pairs are reported lost, with the removed flags, at the next
+    // fetch.
+    void ForgetShape(PxShape& shape);
+    // An actor that leaves the scene: its shapes' pairs as above, and every waiting report that names it carries
+    // the removed-actor flag, so that nobody follows the actor once it is freed.
+    void ForgetActor(PxRigidActor& actor);
+    // Compares the step's touches with the last ones and calls the event callback (inside fetchResults).
+    void ReportEvents();
     static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);
     // Per contact, from the two actors' first materials; the higher combine mode of the two wins.
     static btScalar CombinedFriction(const btCollisionObject* body0, const btCollisionObject* body1);

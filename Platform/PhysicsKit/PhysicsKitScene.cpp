@@ -8,7 +8,7 @@
 using namespace physicskit;
 
 namespace {
-constexpr int kSuppressedPair = 1 << 16;
+constexpr int kSuppressedPair = kSuppressedPairFlag;
 } // namespace
 
 PxFilterFlags PxDefaultSimulationFilterShader(PxFilterObjectAttributes attributes0, PxFilterData,
@@ -92,6 +92,8 @@ void PxScene::removeActor(PxRigidActor& actor)
     Enter("PxScene::removeActor", actor.getConcreteTypeName());
     if (actor.impl()->scene != this)
         return Refuse(PxErrorCode::eINVALID_OPERATION, "PxScene::removeActor", "actor not in this scene");
+    // Its touches end with it: reported lost, as of a removed actor, at the next fetch.
+    m_Impl->ForgetActor(actor);
     if (actor.impl()->inWorld)
         m_Impl->World().removeRigidBody(actor.impl()->body);
     actor.impl()->inWorld = false;
@@ -222,6 +224,7 @@ bool PxScene::fetchResults(bool block, PxU32* errorState)
             std::this_thread::yield();
     }
     m_Impl->simulated = false;
+    m_Impl->ReportEvents();
     return true;
 }
 
@@ -242,6 +245,16 @@ void StepTask::run()
         impl.body->setAngularVelocity(angular);
         impl.body->setWorldTransform(to);
         impl.body->setInterpolationWorldTransform(to);
+    }
+    // The kit's speed limit: angular speed above the body's maximum is scaled down before the step.
+    for (PxRigidActor* actor : scene->actors) {
+        ActorImpl& impl = *actor->impl();
+        if (!impl.dynamic || impl.Kinematic())
+            continue;
+        const btVector3 angular = impl.body->getAngularVelocity();
+        const btScalar speed = angular.length();
+        if (speed > impl.maxAngularVelocity && speed > 0)
+            impl.body->setAngularVelocity(angular * (impl.maxAngularVelocity / speed));
     }
     // Without a world no body has ever joined: there is nothing to step.
     if (scene->HasWorld())
@@ -335,9 +348,19 @@ int SceneImpl::FilterPair(const PxRigidActor& a, const PxRigidActor& b) const
 void SceneImpl::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info)
 {
     const int flags = pair.m_internalTmpValue;
-    // Suppressed pairs and pairs without contact resolution (triggers) make no contacts.
-    if ((flags & kSuppressedPair) || !(flags & PxPairFlag::eRESOLVE_CONTACTS))
+    if (flags & kSuppressedPair)
+        return;
+    auto* actor0 =
+        static_cast<PxRigidActor*>(static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject)->getUserPointer());
+    auto* actor1 =
+        static_cast<PxRigidActor*>(static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject)->getUserPointer());
+    const bool plain = actor0 && actor1 && actor0->impl()->allShapesSimulate && actor1->impl()->allShapesSimulate;
+    // Pairs of simulated shapes without contact resolution make no contacts; trigger pairs run the narrow phase
+    // to find their overlaps, which then get no response.
+    if (plain && !(flags & PxPairFlag::eRESOLVE_CONTACTS))
         return;
     btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+    if (!plain && actor0 && actor1 && actor0->impl()->scene)
+        actor0->impl()->scene->impl()->SortContacts(pair);
 }
 } // namespace physicskit

@@ -30,3 +30,9 @@ std::vector<std::string> ReportLivePhysicsKitObjects();
 // Sends a report through the foundation's error level and error callback, as the kit itself would; nothing
 // without a foundation.
 void ReportPhysicsKitError(PxErrorCode::Enum code, const char* message, const char* file, int line);
+
+// Reports handed to the scene's event callback at its next fetchResults, before the step's own: a contact pair
+// (its points copied) or a trigger pair, as given.
+void InjectPhysicsKitContactPair(PxScene& scene, const PxContactPairHeader& header, const PxContactPair& pair,
+                                 const std::vector<PxContactPairPoint>& points);
+void InjectPhysicsKitTriggerPair(PxScene& scene, const PxTriggerPair& pair);

@@ -124,6 +124,11 @@ ScriptCollisionConverter GetScriptCollisionConverter3D()
     return g_Collision3D;
 }
 
+ScriptCollisionConverter GetScriptCollisionConverter2D()
+{
+    return g_Collision2D;
+}
+
 MonoObject* ConvertBoxedPrimitive(MonoObject* boxed, int wantedTypeCode)
 {
     if (!boxed)

@@ -10,8 +10,9 @@ class MonoBehaviour;
 // physics modules. Without one, collision messages are not delivered to scripts.
 using ScriptCollisionConverter = MonoObject* (*)(intptr_t nativeCollision);
 void SetScriptCollisionConverters(ScriptCollisionConverter collision3D, ScriptCollisionConverter collision2D);
-// The one installed, so that a module setting its own keeps the other's.
+// The ones installed, so that a module setting its own keeps the other's.
 ScriptCollisionConverter GetScriptCollisionConverter3D();
+ScriptCollisionConverter GetScriptCollisionConverter2D();
 
 // A boxed primitive converted to the wanted runtime type code: itself when the codes match, int from float or
 // double (toward zero), float and double from each other and from int; null otherwise.

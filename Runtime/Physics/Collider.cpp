@@ -419,6 +419,10 @@ void Collider::SupportedMessagesChanged(uint32_t mask)
 {
     if (!m_Shape || m_Shape->getActor()->userData)
         return;
+    if (mask & Rigidbody::kTriggerStayMessage) {
+        if (PhysicsManager* manager = GetPhysicsManager())
+            manager->TrackTriggerStaysOfCollider(*this);
+    }
     PxFilterData data = m_Shape->getSimulationFilterData();
     data.word0 = (data.word0 & 0xFF) + (ColliderFilter::ReportBits(mask) << 8);
     m_Shape->setSimulationFilterData(data);
@@ -466,6 +470,10 @@ void Collider::SetEnabled(bool enabled)
     if (enabled == m_Enabled)
         return;
     m_Enabled = enabled;
+    if (!enabled) {
+        if (PhysicsManager* manager = GetPhysicsManager())
+            manager->ForgetTriggerPairsOfCollider(*this);
+    }
     Cleanup();
     CreateIfNeeded();
 }
@@ -488,13 +496,17 @@ void Collider::AwakeAfterLoad(int mode)
 
 void Collider::PrepareForDeletion()
 {
-    // A shape must not outlive the collider its filter words and user data name.
+    // A shape must not outlive the collider its filter words and user data name, nor a trigger pair the collider.
+    if (PhysicsManager* manager = GetPhysicsManager())
+        manager->EraseTriggerPairsOfCollider(*this);
     Cleanup();
     Component::PrepareForDeletion();
 }
 
 void Collider::Deactivate(DeactivateOperation operation)
 {
+    if (PhysicsManager* manager = GetPhysicsManager())
+        manager->ForgetTriggerPairsOfCollider(*this);
     Cleanup();
     for (Collider* other : m_IgnoreList) {
         auto found = std::lower_bound(other->m_IgnoreList.begin(), other->m_IgnoreList.end(), this);

@@ -11,6 +11,7 @@
 #include "Runtime/Foundation/Utilities/LayerCollisionMatrix.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/TransferSlots.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
@@ -365,12 +366,14 @@ void PhysicsManager::PrepareForDeletion()
         list.Clear();
     if (g_Scene && g_Scene->getSimulationEventCallback(0) == &m_SimulationEvents)
         g_Scene->setSimulationEventCallback(nullptr, 0);
+    ClearReports();
     GlobalGameManager::PrepareForDeletion();
 }
 
 void PhysicsManager::Reset()
 {
     GlobalGameManager::Reset();
+    ClearReports();
     if (!IsKitRunning())
         return;
     m_Gravity = Vector3f(0.0f, -9.81f, 0.0f);
@@ -700,6 +703,7 @@ void PhysicsManager::RecreateSceneIfEmpty()
         return;
     ReleaseAllKitMaterials();
     g_Scene->setSimulationEventCallback(nullptr, 0);
+    ClearReports();
     ReleaseScene();
     CreateScene(m_EnableAdaptiveForce);
     if (g_Scene)
@@ -755,7 +759,16 @@ void PhysicsManager::Step(float dt)
         });
     }
     SetColliderTransformMessagesEnabled(true);
-    // Contact, trigger and joint-break reports come with the colliders.
+
+    // Every object a record names stays alive while the messages go out: scripts may only destroy later.
+    const bool forbidden = IsImmediateDestroyForbidden();
+    SetImmediateDestroyForbidden(true);
+    ProcessTriggers();
+    ProcessTriggerStays();
+    ProcessCollisions();
+    SetImmediateDestroyForbidden(forbidden);
+    EraseMarkedTriggerPairs(m_TriggerStays);
+    EraseMarkedTriggerPairs(m_TriggerPairs);
 }
 
 void PhysicsManager::IgnoreCollision(Collider& a, Collider& b, bool ignore)

@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Math/Vector3f.h"
 #include "Runtime/Foundation/Threads/EventCount.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Physics/PhysicsContactReports.h"
 #include "Runtime/Serialize/MathSerializeTraits.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 
@@ -14,6 +15,8 @@
 #include <cstdint>
 
 class Collider;
+class Rigidbody;
+struct ComponentMessage;
 
 // The default material reference, stored as "PPtr<PhysicMaterial>" whether or not the material class is built.
 struct PhysicMaterialReference
@@ -155,15 +158,58 @@ public:
     static uint32_t GetTotalWheelSlots();
     static int GetVehicleCount();
 
+    // Contact and trigger reports: recorded inside the kit's fetch, dispatched by the step in this order.
+    void ProcessTriggers();
+    void ProcessTriggerStays();
+    void ProcessCollisions();
+    void EraseMarkedTriggerPairs(TriggerPairMap& map);
+    void SendTriggerMessage(const ComponentMessage& message, Collider& trigger, Collider& other);
+    // Mark the pairs of a collider, or of a body's colliders, in both maps (no message).
+    void ForgetTriggerPairsOfCollider(const Collider& collider);
+    void ForgetTriggerPairsOfRigidbody(const Rigidbody& body);
+    // Copy their pairs of the trigger pair map into the trigger stay map.
+    void TrackTriggerStaysOfCollider(const Collider& collider);
+    void TrackTriggerStaysOfRigidbody(const Rigidbody& body);
+    // A destroyed collider's pairs go at once: a later lost-touch report for its shape finds nothing to follow.
+    void EraseTriggerPairsOfCollider(const Collider& collider);
+    TriggerPairMap& GetTriggerStayMap() { return m_TriggerStays; }
+    TriggerPairMap& GetTriggerPairMap() { return m_TriggerPairs; }
+    const dynamic_array<CollisionRecord>& GetCollisionRecords() const { return m_CollisionRecords; }
+    const dynamic_array<TriggerRecord>& GetTriggerRecords() const { return m_TriggerRecords; }
+    void RecordContacts(const PxContactPairHeader& header, const PxContactPair* pairs, PxU32 count);
+    void RecordTriggers(const PxTriggerPair* pairs, PxU32 count);
+
 private:
     class SimulationEvents : public PxSimulationEventCallback
     {
+    public:
+        explicit SimulationEvents(PhysicsManager& manager) : m_Manager(manager) {}
+        void onConstraintBreak(PxConstraintInfo*, PxU32) override {}
+        void onWake(PxRigidActor**, PxU32) override {}
+        void onSleep(PxRigidActor**, PxU32) override {}
+        void onContact(const PxContactPairHeader& header, const PxContactPair* pairs, PxU32 count) override
+        {
+            m_Manager.RecordContacts(header, pairs, count);
+        }
+        void onTrigger(PxTriggerPair* pairs, PxU32 count) override { m_Manager.RecordTriggers(pairs, count); }
+
+    private:
+        PhysicsManager& m_Manager;
     };
+
+    template <typename Names> void ForgetTriggerPairs(Names&& names);
+    template <typename Names> void TrackTriggerStays(Names&& names);
+    void ClearReports();
 
     template <typename TransferFunction> void ReadCheckedSettings(TransferFunction& transfer);
     void InstallEventCallback();
 
-    SimulationEvents m_SimulationEvents;
+    SimulationEvents m_SimulationEvents{*this};
+    dynamic_array<CollisionRecord> m_CollisionRecords{kMemPhysics};
+    dynamic_array<ContactPointRecord> m_ContactPoints{kMemPhysics};
+    dynamic_array<TriggerRecord> m_TriggerRecords{kMemPhysics};
+    TriggerPairMap m_TriggerStays;
+    TriggerPairMap m_TriggerPairs;
     Vector3f m_Gravity = Vector3f(0.0f, -9.81f, 0.0f);
     float m_SleepThreshold = 0.005f;
     float m_DefaultContactOffset = 0.01f;

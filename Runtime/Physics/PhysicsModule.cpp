@@ -4,11 +4,14 @@
 #include "Runtime/Foundation/Utilities/ModuleInterfaceLifetime.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Foundation/Utilities/PhysicsModuleInterface.h"
+#include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Physics/Scripting/PhysicsScriptBindings.h"
+#include "Runtime/Physics/Scripting/PhysicsScriptingClasses.h"
 
 namespace {
 // The module's table for the rest of the engine. Mesh cooking arrives with the mesh collider: until then the
@@ -35,6 +38,10 @@ public:
         const PhysicsManager* manager = GetPhysicsManager();
         return manager ? manager->GetGravity() : Vector3f(0.0f, -9.81f, 0.0f);
     }
+    MonoObject* CreateScriptCollision(intptr_t record) override
+    {
+        return record ? ::CreateScriptCollision(*reinterpret_cast<const CollisionRecord*>(record)) : nullptr;
+    }
     PxHeightField* CreateHeightField(const PxHeightFieldDesc& desc) override
     {
         PxPhysics* physics = GetDynamicsSDK();
@@ -45,15 +52,18 @@ public:
 void CreatePhysicsModuleInterface()
 {
     PublishModuleInterface<PhysicsModule>(&SetPhysicsModuleInterface, kMemPhysics);
+    InstallPhysicsScripting();
 }
 
 void DestroyPhysicsModuleInterface()
 {
+    RemovePhysicsScripting();
     WithdrawModuleInterface(&GetPhysicsModuleInterface, &SetPhysicsModuleInterface, kMemPhysics);
 }
 
 void RegisterPhysicsModule()
 {
+    AddInternalCallRegistration(&RegisterPhysicsBindings);
     ModuleCallbacks::Get().initialize.Register(&CreatePhysicsModuleInterface);
     ModuleCallbacks::Get().cleanup.Register(&DestroyPhysicsModuleInterface);
 }

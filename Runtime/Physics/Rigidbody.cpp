@@ -1,6 +1,7 @@
 #include "Runtime/Physics/Rigidbody.h"
 
 #include "Runtime/Foundation/Logging/ReportMessage.h"
+#include "Runtime/Foundation/Memory/MemoryLabels.h"
 #include "Runtime/Objects/AnimatorMoveRecord.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
@@ -106,10 +107,22 @@ template <typename Visit> void Rigidbody::ForEachShape(Visit&& visit) const
 {
     if (!m_Actor)
         return;
-    std::vector<PxShape*> shapes(m_Actor->getNbShapes());
-    m_Actor->getShapes(shapes.data(), static_cast<PxU32>(shapes.size()));
-    for (PxShape* shape : shapes)
-        visit(*shape);
+    // The shape list on the stack while it needs under 2000 bytes (with room for alignment), else in temporary
+    // memory: the visit may change the actor's shapes, so it walks a copy.
+    constexpr size_t kStackBytes = 2000;
+    constexpr size_t kAlignmentSlack = 15;
+    constexpr size_t kStackShapes = (kStackBytes - kAlignmentSlack) / sizeof(PxShape*);
+    const PxU32 count = m_Actor->getNbShapes();
+    PxShape* onStack[kStackShapes];
+    dynamic_array<PxShape*> inTemp(kMemTempAlloc);
+    PxShape** shapes = onStack;
+    if (count * sizeof(PxShape*) + kAlignmentSlack >= kStackBytes) {
+        inTemp.resize_uninitialized(count);
+        shapes = inTemp.data();
+    }
+    const PxU32 read = m_Actor->getShapes(shapes, count);
+    for (PxU32 i = 0; i < read; ++i)
+        visit(*shapes[i]);
 }
 
 // ---- the actor ----
@@ -241,6 +254,8 @@ void Rigidbody::AwakeAfterLoad(int mode)
 
 void Rigidbody::Deactivate(DeactivateOperation operation)
 {
+    if (PhysicsManager* manager = GetPhysicsManager())
+        manager->ForgetTriggerPairsOfRigidbody(*this);
     if (operation != kDeactivateDestroyHierarchy)
         Create(false);
     m_DepthNode.Unlink();
@@ -377,6 +392,75 @@ void Rigidbody::SetCenterOfMass(const Vector3f& centre)
         m_Actor->setCMassLocalPose(PxTransform(ToKit(centre), m_Actor->getCMassLocalPose().q));
     m_AutomaticCentre = false;
     UpdateMassDistribution();
+}
+
+void Rigidbody::SetDensity(float density)
+{
+    if (m_Actor)
+        PxRigidBodyExt::updateMassAndInertia(*m_Actor, density);
+}
+
+Quaternionf Rigidbody::GetInertiaTensorRotation() const
+{
+    return m_Actor ? FromKit(m_Actor->getCMassLocalPose().q) : Quaternionf::Identity();
+}
+
+Vector3f Rigidbody::GetPointVelocity(const Vector3f& worldPoint) const
+{
+    return m_Actor ? FromKit(PxRigidBodyExt::getVelocityAtPos(*m_Actor, ToKit(worldPoint))) : Vector3f(0, 0, 0);
+}
+
+Vector3f Rigidbody::GetRelativePointVelocity(const Vector3f& offset) const
+{
+    // The offset is added to the actor's position as it is, not turned by the actor's rotation.
+    return m_Actor ? GetPointVelocity(FromKit(m_Actor->getGlobalPose().p) + offset) : Vector3f(0, 0, 0);
+}
+
+int Rigidbody::GetSolverIterationCount() const
+{
+    PxU32 positionIterations = 0, velocityIterations = 0;
+    if (m_Actor)
+        m_Actor->getSolverIterationCounts(positionIterations, velocityIterations);
+    return static_cast<int>(positionIterations);
+}
+
+void Rigidbody::SetSolverIterationCount(int count)
+{
+    if (m_Actor)
+        m_Actor->setSolverIterationCounts(count < 0 ? 0u : static_cast<PxU32>(count), 1);
+}
+
+float Rigidbody::GetSleepThreshold() const
+{
+    return m_Actor ? m_Actor->getSleepThreshold() : 0.0f;
+}
+
+void Rigidbody::SetSleepThreshold(float threshold)
+{
+    if (m_Actor)
+        m_Actor->setSleepThreshold(threshold);
+}
+
+float Rigidbody::GetMaxAngularVelocity() const
+{
+    return m_Actor ? m_Actor->getMaxAngularVelocity() : 0.0f;
+}
+
+void Rigidbody::SetMaxAngularVelocity(float velocity)
+{
+    if (m_Actor)
+        m_Actor->setMaxAngularVelocity(velocity);
+}
+
+float Rigidbody::GetMaxDepenetrationVelocity() const
+{
+    return m_Actor ? m_Actor->getMaxDepenetrationVelocity() : 0.0f;
+}
+
+void Rigidbody::SetMaxDepenetrationVelocity(float velocity)
+{
+    if (m_Actor)
+        m_Actor->setMaxDepenetrationVelocity(velocity);
 }
 
 Vector3f Rigidbody::GetCenterOfMass() const
@@ -533,6 +617,10 @@ void Rigidbody::SupportedMessagesChanged(uint32_t mask)
     if (!m_Actor)
         return;
     const uint32_t bits = ColliderFilter::ReportBits(mask) << 8;
+    if (mask & kTriggerStayMessage) {
+        if (PhysicsManager* manager = GetPhysicsManager())
+            manager->TrackTriggerStaysOfRigidbody(*this);
+    }
     ForEachShape([&](PxShape& shape) {
         PxFilterData data = shape.getSimulationFilterData();
         data.word0 = (data.word0 & 0xFF) + bits;

@@ -27,6 +27,8 @@ public:
     static constexpr int kFreezePositionX = 2, kFreezePositionY = 4, kFreezePositionZ = 8;
     static constexpr int kFreezeRotationX = 16, kFreezeRotationY = 32, kFreezeRotationZ = 64;
     static constexpr int kFreezeRotation = 112;
+    // Supported-message bit of OnTriggerStay.
+    static constexpr uint32_t kTriggerStayMessage = 0x200;
     // Pose flag: the transform pushed this step's pose into a kinematic body.
     static constexpr int kPoseFromTransform = 1;
 
@@ -100,6 +102,21 @@ public:
     Vector3f GetInertiaTensor() const;
     void SetInertiaTensor(const Vector3f& inertia);
     void SetInertiaTensorRotation(const Quaternionf& rotation);
+    Quaternionf GetInertiaTensorRotation() const;
+    // Mass and inertia from the shapes' volume at this density; the stored mass stays.
+    void SetDensity(float density);
+    // The velocity of the body's material at a world point; at the actor's position plus an unturned offset.
+    Vector3f GetPointVelocity(const Vector3f& worldPoint) const;
+    Vector3f GetRelativePointVelocity(const Vector3f& offset) const;
+    // Kit settings of the actor, not stored in the body.
+    int GetSolverIterationCount() const;
+    void SetSolverIterationCount(int count);
+    float GetSleepThreshold() const;
+    void SetSleepThreshold(float threshold);
+    float GetMaxAngularVelocity() const;
+    void SetMaxAngularVelocity(float velocity);
+    float GetMaxDepenetrationVelocity() const;
+    void SetMaxDepenetrationVelocity(float velocity);
     void ResetCenterOfMass();
     void ResetInertiaTensor();
     void Sleep();

@@ -3,8 +3,9 @@ using OrbelEngine;
 
 namespace Sample
 {
-    // The sample's falling crate: reports its height every 10 fixed steps and once it has come to rest. The game
-    // does not end before the crate has landed: a quit asked earlier waits for the landing, at most 10 seconds.
+    // The sample's falling crate: reports its height every 10 fixed steps and once it has come to rest, the
+    // sensor it falls through and the first thing it hits. The game does not end before the crate has landed: a
+    // quit asked earlier waits for the landing, at most 10 seconds.
     public class Crate : MonoBehaviour
     {
         const int StepsAtRest = 10;
@@ -12,6 +13,7 @@ namespace Sample
         int m_StillSteps;
         float m_LastHeight = float.NaN;
         bool m_Landed;
+        bool m_Hit;
         readonly QuitHold m_QuitHold = new QuitHold();
 
         void FixedUpdate()
@@ -29,6 +31,19 @@ namespace Sample
             m_Landed = true;
             Debug.Log("Crate landed at height " + Hundredths(height), this);
             m_QuitHold.Release();
+        }
+
+        void OnTriggerEnter(Collider other)
+        {
+            Debug.Log("Crate entered " + other.gameObject.name, this);
+        }
+
+        void OnCollisionEnter(Collision collision)
+        {
+            if (m_Hit)
+                return;
+            m_Hit = true;
+            Debug.Log("Crate hit " + collision.collider.gameObject.name, this);
         }
 
         void Update()

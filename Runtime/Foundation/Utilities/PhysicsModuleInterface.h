@@ -9,6 +9,8 @@ class Matrix4x4f;
 class Mesh;
 class PxHeightField;
 struct PxHeightFieldDesc;
+// The managed runtime's object, as its own headers declare it.
+typedef struct _MonoObject MonoObject;
 
 // An opaque physics mesh of the physics module; 0 is none. Pointer-sized, since the module may hand out
 // addresses.
@@ -31,6 +33,9 @@ public:
     virtual Vector3f GetRigidbodyVelocity(Component& rigidbody) = 0;
     // The scene gravity of the physics settings.
     virtual Vector3f GetGravity() = 0;
+    // The managed Collision of a collision message's record (its address), for the side the record names; null
+    // without the managed classes.
+    virtual MonoObject* CreateScriptCollision(intptr_t /*record*/) { return nullptr; }
     // A new height field of the physics kit, released through its own release; null when the kit refuses it.
     virtual PxHeightField* CreateHeightField(const PxHeightFieldDesc& /*desc*/) { return nullptr; }
 };

@@ -60,7 +60,8 @@ struct Done : PxLightCpuTask
 
 int g_ShaderCalls = 0;
 
-// A pair filter from a table: word3 of side 0 chooses the answer (0 contact, 1 trigger, 2 suppress).
+// A pair filter from a table: word3 of either side chooses the answer (0 contact, 1 trigger, 2 suppress, 3 contact
+// with reports).
 PxFilterFlags TableShader(PxFilterObjectAttributes a0, PxFilterData d0, PxFilterObjectAttributes a1, PxFilterData d1,
                           PxPairFlags& flags, const void*, PxU32)
 {
@@ -68,6 +69,12 @@ PxFilterFlags TableShader(PxFilterObjectAttributes a0, PxFilterData d0, PxFilter
     const PxU32 choice = d0.word3 | d1.word3;
     if (choice == 2)
         return PxFilterFlag::eSUPPRESS;
+    // 3: contacts with every touch report and their points.
+    if (choice == 3) {
+        flags = PxPairFlag::eCONTACT_DEFAULT | PxPairFlag::eNOTIFY_TOUCH_FOUND | PxPairFlag::eNOTIFY_TOUCH_PERSISTS |
+                PxPairFlag::eNOTIFY_TOUCH_LOST | PxPairFlag::eNOTIFY_CONTACT_POINTS;
+        return PxFilterFlag::eDEFAULT;
+    }
     flags = (choice == 1 || ((a0 | a1) & PxFilterObjectFlag::eTRIGGER)) ? PxPairFlag::eTRIGGER_DEFAULT
                                                                           : PxPairFlag::eCONTACT_DEFAULT;
     return PxFilterFlag::eDEFAULT;
@@ -404,4 +411,159 @@ TEST_F(PhysicsKitStandInTest, HeightFieldsKeepTheirSamplesAndModifyARectangleCli
     tooSmall.nbRows = 1;
     EXPECT_EQ(m_Physics->createHeightField(tooSmall), nullptr);
     field->release();
+}
+
+namespace physics_kit_event_tests {
+// What the scene's event callback heard, one line per pair.
+class RecordingEvents : public PxSimulationEventCallback
+{
+public:
+    void onConstraintBreak(PxConstraintInfo*, PxU32) override {}
+    void onWake(PxRigidActor**, PxU32) override {}
+    void onSleep(PxRigidActor**, PxU32) override {}
+    void onContact(const PxContactPairHeader& header, const PxContactPair* pairs, PxU32 count) override
+    {
+        for (PxU32 i = 0; i < count; ++i) {
+            Heard heard;
+            heard.events = pairs[i].events;
+            heard.flags = pairs[i].flags;
+            heard.headerFlags = header.flags;
+            heard.shapes[0] = pairs[i].shapes[0];
+            heard.shapes[1] = pairs[i].shapes[1];
+            PxContactPairPoint points[4];
+            heard.points = pairs[i].extractContacts(points, 4);
+            if (heard.points)
+                heard.first = points[0];
+            contacts.push_back(heard);
+        }
+    }
+    void onTrigger(PxTriggerPair* pairs, PxU32 count) override
+    {
+        triggers.insert(triggers.end(), pairs, pairs + count);
+    }
+
+    struct Heard
+    {
+        uint16_t events = 0, flags = 0, headerFlags = 0;
+        PxShape* shapes[2] = {nullptr, nullptr};
+        PxU32 points = 0;
+        PxContactPairPoint first;
+    };
+    int Count(uint16_t event) const
+    {
+        int count = 0;
+        for (const Heard& heard : contacts)
+            count += heard.events == event;
+        return count;
+    }
+    std::vector<Heard> contacts;
+    std::vector<PxTriggerPair> triggers;
+};
+} // namespace physics_kit_event_tests
+
+using physics_kit_event_tests::RecordingEvents;
+
+TEST_F(PhysicsKitStandInTest, TouchesAreFoundKeptAndLostAsTheFilterAsked)
+{
+    RecordingEvents events;
+    m_Scene->setSimulationEventCallback(&events);
+    PxRigidStatic* floor = Floor();
+    PxRigidDynamic* box = Box(1.2f, 3);
+    Step(1.0f / 50, 30);
+    ASSERT_EQ(events.Count(PxPairFlag::eNOTIFY_TOUCH_FOUND), 1);
+    const RecordingEvents::Heard& found = events.contacts.front();
+    EXPECT_GT(found.points, 0u);
+    EXPECT_TRUE(found.flags & PxContactPairFlag::eINTERNAL_HAS_IMPULSES);
+    // The normal points from the second shape towards the first.
+    PxShape* boxShape = nullptr;
+    box->getShapes(&boxShape, 1);
+    const float up = found.shapes[0] == boxShape ? 1.0f : -1.0f;
+    EXPECT_NEAR(found.first.normal.y, up, 1e-3f);
+    // A stay every step while the box moves.
+    EXPECT_GT(events.Count(PxPairFlag::eNOTIFY_TOUCH_PERSISTS), 5);
+    EXPECT_EQ(events.Count(PxPairFlag::eNOTIFY_TOUCH_LOST), 0);
+
+    // The floor's shape goes: its touch is reported lost at the next fetch, as of a removed shape.
+    events.contacts.clear();
+    PxShape* floorShape = nullptr;
+    floor->getShapes(&floorShape, 1);
+    floor->detachShape(*floorShape);
+    Step(1.0f / 50, 1);
+    ASSERT_EQ(events.Count(PxPairFlag::eNOTIFY_TOUCH_LOST), 1);
+    const RecordingEvents::Heard& lost = events.contacts.back();
+    EXPECT_EQ(lost.flags,
+              found.shapes[0] == boxShape ? PxContactPairFlag::eREMOVED_SHAPE_1 : PxContactPairFlag::eREMOVED_SHAPE_0);
+    EXPECT_EQ(lost.headerFlags, 0);
+    m_Scene->setSimulationEventCallback(nullptr);
+}
+
+TEST_F(PhysicsKitStandInTest, TriggerOverlapsAreReportedWithoutStoppingTheBody)
+{
+    RecordingEvents events;
+    m_Scene->setSimulationEventCallback(&events);
+    PxRigidStatic* gate = m_Physics->createRigidStatic(PxTransform(PxVec3(0, 0, 0)));
+    PxShape* sensor = gate->createShape(PxBoxGeometry(2, 0.25f, 2), *m_Material,
+                                        PxShapeFlag::eSCENE_QUERY_SHAPE | PxShapeFlag::eTRIGGER_SHAPE);
+    m_Scene->addActor(*gate);
+    PxRigidDynamic* box = Box(1.0f, 0);
+    Step(1.0f / 50, 60);
+    EXPECT_LT(box->getGlobalPose().p.y, -2.0f);
+    ASSERT_EQ(events.triggers.size(), 2u);
+    EXPECT_EQ(events.triggers[0].status, PxPairFlag::eNOTIFY_TOUCH_FOUND);
+    EXPECT_EQ(events.triggers[1].status, PxPairFlag::eNOTIFY_TOUCH_LOST);
+    EXPECT_EQ(events.triggers[0].triggerShape, sensor);
+    EXPECT_EQ(events.triggers[0].otherActor, box);
+    EXPECT_TRUE(events.contacts.empty());
+
+    // A pair injected into the next fetch arrives as given.
+    events.triggers.clear();
+    PxTriggerPair pair;
+    pair.triggerShape = sensor;
+    pair.status = PxPairFlag::eNOTIFY_TOUCH_LOST;
+    pair.flags = PxTriggerPairFlag::eREMOVED_SHAPE_OTHER;
+    InjectPhysicsKitTriggerPair(*m_Scene, pair);
+    Step(1.0f / 50, 1);
+    ASSERT_EQ(events.triggers.size(), 1u);
+    EXPECT_EQ(events.triggers[0].flags, PxTriggerPairFlag::eREMOVED_SHAPE_OTHER);
+    m_Scene->setSimulationEventCallback(nullptr);
+}
+
+TEST_F(PhysicsKitStandInTest, AReportOfAShapeWhoseActorIsReleasedLaterNamesTheActorRemoved)
+{
+    RecordingEvents events;
+    m_Scene->setSimulationEventCallback(&events);
+    Floor();
+    PxRigidDynamic* box = Box(1.0f, 3);
+    Step(1.0f / 50, 5);
+    ASSERT_EQ(events.Count(PxPairFlag::eNOTIFY_TOUCH_FOUND), 1);
+    // The box loses its shape, then goes itself before the next fetch: the waiting loss report must not lead to it.
+    PxShape* shape = nullptr;
+    box->getShapes(&shape, 1);
+    const bool boxFirst = events.contacts.front().shapes[0] == shape;
+    box->detachShape(*shape);
+    box->release();
+    events.contacts.clear();
+    Step(1.0f / 50, 1);
+    ASSERT_EQ(events.contacts.size(), 1u);
+    EXPECT_EQ(events.contacts[0].headerFlags,
+              boxFirst ? PxContactPairHeaderFlag::eREMOVED_ACTOR_0 : PxContactPairHeaderFlag::eREMOVED_ACTOR_1);
+    m_Scene->setSimulationEventCallback(nullptr);
+}
+
+TEST_F(PhysicsKitStandInTest, ATriggerShapeOnABodyReportsWithoutHoldingTheBodyUp)
+{
+    RecordingEvents events;
+    m_Scene->setSimulationEventCallback(&events);
+    Floor();
+    // A box with a wide trigger hanging 1 below it: the box lands on its own shape, the trigger overlaps the floor.
+    PxRigidDynamic* box = Box(3.0f, 0);
+    PxShape* sensor = box->createShape(PxBoxGeometry(1, 0.25f, 1), *m_Material,
+                                       PxShapeFlag::eSCENE_QUERY_SHAPE | PxShapeFlag::eTRIGGER_SHAPE);
+    sensor->setLocalPose(PxTransform(PxVec3(0, -1, 0)));
+    Step(1.0f / 50, 100);
+    EXPECT_NEAR(box->getGlobalPose().p.y, 1.0f, 0.05f);
+    ASSERT_FALSE(events.triggers.empty());
+    EXPECT_EQ(events.triggers[0].triggerShape, sensor);
+    EXPECT_EQ(events.triggers[0].status, PxPairFlag::eNOTIFY_TOUCH_FOUND);
+    m_Scene->setSimulationEventCallback(nullptr);
 }

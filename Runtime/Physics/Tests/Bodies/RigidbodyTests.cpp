@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <limits>
 
 class RigidbodyTest : public PhysicsSceneTest
@@ -239,4 +240,54 @@ TEST_F(RigidbodyTest, ExplosionsPushAwayFromTheirCentreAndRelativeForcesTurnWith
     ASSERT_EQ(std::sscanf(forces[0].c_str(), "PxRigidBody::addForce %f %f %f %d", &x, &y, &z, &mode), 4);
     EXPECT_NEAR(x, 0.0f, 1e-6f);
     EXPECT_NEAR(z, -1.0f, 1e-6f);
+}
+
+TEST_F(RigidbodyTest, DensityVelocityAtPointsAndKitSettingsGoThroughTheActor)
+{
+    GameObject& crate = MakeObject("Crate", Vector3f(0, 10, 0), "Rigidbody", "BoxCollider");
+    Rigidbody& body = *Find<Rigidbody>(crate);
+    body.SetUseGravity(false);
+    // A 1 m box at density 2 weighs 2; the stored mass stays.
+    body.SetDensity(2.0f);
+    EXPECT_NEAR(body.GetMass(), 2.0f, 1e-5f);
+    EXPECT_EQ(body.GetStoredMass(), 1.0f);
+    body.SetDensity(-1.0f);
+    EXPECT_NEAR(body.GetMass(), 2.0f, 1e-5f);
+
+    // Spinning about +Y: the material 1 m along +X moves towards -Z; the relative point's offset is not turned.
+    body.SetAngularVelocity(Vector3f(0, 1, 0));
+    body.SetRotation(Quaternionf(0, 0.7071068f, 0, 0.7071068f));
+    const Vector3f atPoint = body.GetPointVelocity(Vector3f(1, 10, 0));
+    EXPECT_NEAR(atPoint.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(atPoint.z, -1.0f, 1e-5f);
+    const Vector3f relative = body.GetRelativePointVelocity(Vector3f(1, 0, 0));
+    EXPECT_NEAR(relative.z, -1.0f, 1e-5f);
+
+    const Quaternionf frame = body.GetInertiaTensorRotation();
+    EXPECT_NEAR(std::fabs(frame.w), 1.0f, 1e-4f);
+    struct Setting
+    {
+        const char* name;
+        std::function<void(float)> set;
+        std::function<float()> get;
+        float value;
+    };
+    const Setting settings[] = {
+        {"solver iterations", [&](float v) { body.SetSolverIterationCount(static_cast<int>(v)); },
+         [&] { return static_cast<float>(body.GetSolverIterationCount()); }, 12.0f},
+        {"sleep threshold", [&](float v) { body.SetSleepThreshold(v); }, [&] { return body.GetSleepThreshold(); },
+         0.25f},
+        {"max angular velocity", [&](float v) { body.SetMaxAngularVelocity(v); },
+         [&] { return body.GetMaxAngularVelocity(); }, 0.5f},
+        {"max depenetration velocity", [&](float v) { body.SetMaxDepenetrationVelocity(v); },
+         [&] { return body.GetMaxDepenetrationVelocity(); }, 3.0f},
+    };
+    for (const Setting& setting : settings) {
+        SCOPED_TRACE(setting.name);
+        setting.set(setting.value);
+        EXPECT_EQ(setting.get(), setting.value);
+    }
+    // The kit holds the angular speed to its maximum.
+    Steps(1);
+    EXPECT_NEAR(body.GetAngularVelocity().y, 0.5f, 1e-3f);
 }

@@ -122,6 +122,7 @@ protected:
         Collider::InitializeClass();
         Rigidbody::InitializeClass();
         PhysicMaterial::InitializeClass();
+        RegisterMoreMessages();
         FinishMessageRegistration();
         StartPhysics();
         LoadManager();
@@ -147,6 +148,9 @@ protected:
         GetRenamedFieldRegistry().Clear();
         PhysicsTest::TearDown();
     }
+
+    // Handlers a test adds before the message table is finished.
+    virtual void RegisterMoreMessages() {}
 
     template <typename... Names> GameObject& MakeObject(const char* name, const Vector3f& position, Names... components)
     {

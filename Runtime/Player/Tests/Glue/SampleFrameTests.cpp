@@ -2,8 +2,8 @@
 // (SDL's offscreen driver), the main window hidden, a fixed number of player loop passes on a test clock; the last
 // frame is read back before it is presented, written as a PNG and compared with the reference beside this file.
 // The frame's and the reference's key pixels (background, the lit top and front of a block, the lawn, the lawn in a
-// block's shadow, the fountain's spray and pebble over the lawn) are checked against colours worked out from the scene's own
-// numbers, so a wrong reference cannot pass.
+// block's shadow, the top of the crate resting on the lawn, the fountain's spray and pebble over the lawn) are
+// checked against colours worked out from the scene's own numbers, so a wrong reference cannot pass.
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
@@ -209,6 +209,8 @@ std::vector<KeyPixel> KeyPixels(const View& view)
         {"lawn", {-4, 0, -5}, {0, 1, 0}, kGrass, false},
         // Right of block 3, where it hides the sun; the lamp still lights it.
         {"lawn in shadow", {0.85, 0, -2.8}, {0, 1, 0}, kGrass, true},
+        // The crate, a stone cube, rests on the lawn at (0, 0.5, 0) after its fall.
+        {"crate top", {0, 1, 0}, {0, 1, 0}, kStone, false},
     };
     std::vector<KeyPixel> pixels;
     for (const Face& face : faces) {

@@ -101,7 +101,8 @@ TEST_F(PlayerBatchingTest, SmallCubesAreDrawnInDynamicBatchesUnlessTheBuildTurns
     if (HasFatalFailure())
         return;
     const BatchFigures on = RunOnGLCore();
-    // The sample's three blocks, the gate's bar and the row share one material: at least the shadow casters of the row merge.
+    // The sample's three blocks, the gate's bar, the crate and the row share one material: at least the shadow
+    // casters of the row merge.
     EXPECT_GE(on.batchedObjects, kExtraCubes);
     EXPECT_GE(on.batches, 1);
     EXPECT_GT(on.batchedObjects, on.batches);
@@ -136,9 +137,9 @@ TEST_F(PlayerBatchingTest, MeshesWhoseIndicesLeaveTheirSubMeshAreNeverMerged)
     if (HasFatalFailure())
         return;
     const BatchFigures figures = RunOnGLCore();
-    // Only the sample's own cubes (three blocks and the gate's bar) still merge, in each pass that merged them
-    // with the row.
-    constexpr int kSampleCubes = 4;
+    // Only the sample's own cubes (three blocks, the gate's bar and the crate) still merge, in each pass that merged
+    // them with the row.
+    constexpr int kSampleCubes = 5;
     EXPECT_GE(figures.batches, 1);
     EXPECT_EQ(figures.batchedObjects, kSampleCubes * figures.batches);
 }

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -172,4 +174,64 @@ TEST_F(PlayerPhysicsTest, StoredGravityReachesThePhysicsWorldMadeWithTheFirstBod
     const size_t at = result.output.find(landed);
     ASSERT_NE(at, std::string::npos) << result.output;
     EXPECT_NEAR(std::strtod(result.output.c_str() + at + landed.size(), nullptr), 0.5, 0.05) << result.output;
+}
+
+namespace {
+constexpr int64_t kSensorBox = 8104;
+
+size_t Find(const std::string& output, const char* text)
+{
+    return output.find(text);
+}
+} // namespace
+
+// The crate falls through the sensor's trigger, then hits the ground: the trigger message, then the collision
+// message with its Collision, then the landing.
+TEST_F(PlayerPhysicsTest, TheSamplesCrateEntersTheSensorThenHitsTheGround)
+{
+    CopySampleData();
+    const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
+    ExpectCleanRun(result);
+    const size_t entered = Find(result.output, "Crate entered Sensor");
+    const size_t hit = Find(result.output, "Crate hit Ground");
+    const size_t landed = Find(result.output, "Crate landed at height");
+    ASSERT_NE(entered, std::string::npos) << result.output;
+    ASSERT_NE(hit, std::string::npos) << result.output;
+    ASSERT_NE(landed, std::string::npos) << result.output;
+    EXPECT_LT(entered, hit);
+    EXPECT_LT(hit, landed);
+    EXPECT_EQ(result.output.find("Crate hit", hit + 1), std::string::npos) << "one hit only";
+    EXPECT_EQ(result.output.find("Crate entered", entered + 1), std::string::npos) << "one entry only";
+}
+
+// A sensor stored solid or disabled: the crate hits it or falls past it without entering, and the run ends cleanly.
+TEST_F(PlayerPhysicsTest, ASolidOrDisabledSensorIsNeverEntered)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(rapidjson::Value&)> damage;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // A solid sensor stops the crate: it hits the sensor and never enters it.
+        {"solid", [](rapidjson::Value& box) { box["m_IsTrigger"].SetBool(false); }, "Crate hit Sensor"},
+        {"disabled", [](rapidjson::Value& box) { box["m_Enabled"].SetBool(false); }, "Crate hit Ground"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rapidjson::Document scene = ReadSampleDescription("level0");
+        ASSERT_FALSE(scene.HasParseError());
+        c.damage(FieldsOf(scene, kSensorBox));
+        // Each case on a fresh copy of the sample's data.
+        std::filesystem::remove_all(m_Folder / "orbel-player_Data");
+        CopySampleData();
+        WriteDataFile("level0", scene);
+        if (HasFatalFailure())
+            return;
+        const RunResult result = RunWithTimeLimit("-batchmode -nolog", kTimeLimitSeconds);
+        ExpectCleanRun(result);
+        EXPECT_NE(result.output.find(c.expected), std::string::npos) << result.output;
+        EXPECT_EQ(result.output.find("Crate entered Sensor"), std::string::npos) << result.output;
+    }
 }

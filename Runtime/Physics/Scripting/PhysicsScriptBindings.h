@@ -1,0 +1,4 @@
+#pragma once
+
+// The physics module's internal calls of Rigidbody, Collider and ContactPoint, registered as one table.
+void RegisterPhysicsBindings();

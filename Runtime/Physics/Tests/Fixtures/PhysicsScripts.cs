@@ -1,0 +1,62 @@
+using System;
+using OrbelEngine;
+
+namespace PhysicsTests
+{
+    // Each call drives a body or reads a collision through the managed members and answers what the script saw;
+    // an exception comes back as its type's name.
+    public static class PhysicsCalls
+    {
+        // Hundredths by integer arithmetic: the runtime's float formatting needs a native helper library.
+        static string F(float value)
+        {
+            long hundredths = (long)Math.Round(value * 100.0);
+            string sign = hundredths < 0 ? "-" : "";
+            long magnitude = Math.Abs(hundredths);
+            return sign + (magnitude / 100) + "." + (magnitude % 100 + 100).ToString().Substring(1);
+        }
+
+        static string V(Vector3 value) { return "(" + F(value.x) + ", " + F(value.y) + ", " + F(value.z) + ")"; }
+
+        static string Name(Component component) { return component == null ? "null" : component.gameObject.name; }
+
+        public static void Push(Rigidbody body) { body.AddForce(new Vector3(0, 10, 0), ForceMode.VelocityChange); }
+
+        public static float VelocityY(Rigidbody body) { return body.velocity.y; }
+
+        public static float MassAfterZero(Rigidbody body)
+        {
+            body.mass = 0f;
+            return body.mass;
+        }
+
+        // Spin set and read back, and the collider's body.
+        public static string Spin(Rigidbody body, Collider collider)
+        {
+            body.angularVelocity = new Vector3(0, 1, 0);
+            body.velocity = new Vector3(2, 0, 0);
+            body.AddTorque(new Vector3(0, 0, 0));
+            return V(body.angularVelocity) + " " + V(body.velocity) + " " + Name(collider.attachedRigidbody);
+        }
+
+        public static string TryMass(Rigidbody body)
+        {
+            try {
+                float mass = body.mass;
+                return "read " + F(mass);
+            } catch (Exception e) {
+                return e.GetType().Name;
+            }
+        }
+
+        public static string Describe(Collision collision)
+        {
+            string text = Name(collision.rigidbody) + " " + Name(collision.collider) + " " + V(collision.relativeVelocity) +
+                " " + V(collision.impulse) + " " + collision.contacts.Length;
+            foreach (ContactPoint point in collision.contacts)
+                text += " [" + V(point.point) + " " + V(point.normal) + " " + Name(point.thisCollider) + " " +
+                    Name(point.otherCollider) + "]";
+            return text;
+        }
+    }
+}

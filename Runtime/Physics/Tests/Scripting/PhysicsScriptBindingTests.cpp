@@ -1,0 +1,141 @@
+#include "Runtime/Mono/InternalCalls.h"
+#include "Runtime/Mono/ManagedCall.h"
+#include "Runtime/Mono/MonoEntryPoints.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Mono/Tests/Support/BehaviourTestSupport.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectCreation.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/PrimitiveColliders.h"
+#include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Physics/Scripting/PhysicsScriptBindings.h"
+#include "Runtime/Physics/Scripting/PhysicsScriptingClasses.h"
+#include "Runtime/Serialize/RenamedFieldRegistry.h"
+
+#include <string>
+
+// Scripts push bodies, read velocity and mass, and read the Collision of a collision message from their side.
+namespace physics_script_binding_tests {
+class PhysicsScriptBindingTest : public ScriptBehaviourTest
+{
+protected:
+    // The physics classes start the kit when the classes initialise, as at engine start.
+    void RegisterExtraClasses() override { RegisterPhysicsClassCallbacks(); }
+
+    void TearDown() override
+    {
+        ManagerContext::Get().SetManager(ManagerContext::kPhysicsManager, nullptr);
+        ScriptBehaviourTest::TearDown();
+        RemovePhysicsScripting();
+        GetRenamedFieldRegistry().Clear();
+    }
+
+    void StartWithManager()
+    {
+        AddInternalCallRegistration(&RegisterPhysicsBindings);
+        Start(ORBEL_PHYSICS_SCRIPTS, "PhysicsScripts.dll");
+        if (HasFatalFailure())
+            return;
+        InstallPhysicsScripting();
+        m_Physics = Produce<PhysicsManager>();
+        ManagerContext::Get().SetManager(ManagerContext::kPhysicsManager, m_Physics);
+        m_Physics->AwakeAfterLoad(0);
+        ASSERT_NE(GetDynamicsScene(), nullptr);
+    }
+
+    ManagedCall Prepare(const char* method)
+    {
+        ManagedCall call(GetScriptingMethod("PhysicsScripts.dll", "PhysicsTests", "PhysicsCalls", method));
+        EXPECT_TRUE(call.HasMethod()) << method;
+        return call;
+    }
+    static std::string Text(MonoObject* result)
+    {
+        return result ? ScriptingStringToStdString(reinterpret_cast<MonoString*>(result)).c_str() : "<null>";
+    }
+    static float Float(MonoObject* result)
+    {
+        return result ? *static_cast<float*>(Mono().mono_object_unbox(result)) : -1.0f;
+    }
+    std::string CallWith(const char* method, Object* a, Object* b = nullptr)
+    {
+        ManagedCall call = Prepare(method);
+        call.AddObject(ScriptingWrapperFor(a));
+        if (b)
+            call.AddObject(ScriptingWrapperFor(b));
+        return Text(call.Invoke(nullptr));
+    }
+
+    PhysicsManager* m_Physics = nullptr;
+};
+
+TEST_F(PhysicsScriptBindingTest, ScriptsPushBodiesReadMassAndSeeCollisionsFromTheirSide)
+{
+    REQUIRE_FRESH_RUNTIME();
+    StartWithManager();
+    if (HasFatalFailure())
+        return;
+    GameObject* crate = CreateGameObjectWithComponents("Crate", "Transform", "Rigidbody", "BoxCollider", nullptr);
+    GameObject* ground = CreateGameObjectWithComponents("Ground", "Transform", "BoxCollider", nullptr);
+    ASSERT_NE(crate, nullptr);
+    ASSERT_NE(ground, nullptr);
+    crate->QueryTransform()->SetPosition(Vector3f(0, 20, 0));
+    auto* body = static_cast<Rigidbody*>(crate->FindComponentExactClass(Rigidbody::kClassID));
+    auto* box = static_cast<Collider*>(crate->FindComponentDerivedFrom(Collider::kClassID));
+    auto* groundBox = static_cast<Collider*>(ground->FindComponentDerivedFrom(Collider::kClassID));
+    ASSERT_NE(body->GetActor(), nullptr);
+
+    // A velocity change of 10 up, then one step of gravity.
+    ManagedCall push = Prepare("Push");
+    push.AddObject(ScriptingWrapperFor(body));
+    push.Invoke(nullptr);
+    m_Physics->Step(0.02f);
+    ManagedCall velocity = Prepare("VelocityY");
+    velocity.AddObject(ScriptingWrapperFor(body));
+    EXPECT_NEAR(Float(velocity.Invoke(nullptr)), 10.0f - 9.81f * 0.02f, 1e-3f);
+
+    ManagedCall mass = Prepare("MassAfterZero");
+    mass.AddObject(ScriptingWrapperFor(body));
+    EXPECT_FLOAT_EQ(Float(mass.Invoke(nullptr)), 1e-7f);
+    EXPECT_EQ(CallWith("Spin", body, box), "(0.00, 1.00, 0.00) (2.00, 0.00, 0.00) Crate");
+    EXPECT_EQ(CallWith("Spin", body, groundBox), "(0.00, 1.00, 0.00) (2.00, 0.00, 0.00) null");
+
+    // Side 0 sees side 1 with the velocity negated; side 1 sees side 0 with the normals negated.
+    CollisionRecord record;
+    record.body0 = body;
+    record.collider0 = box;
+    record.collider1 = groundBox;
+    record.impulse = Vector3f(0, 3, 0);
+    record.relativeVelocity = Vector3f(0, -2, 0);
+    ContactPointRecord point;
+    point.collider0 = box;
+    point.collider1 = groundBox;
+    point.point = Vector3f(1, 0, 0.5f);
+    point.normal = Vector3f(0, 1, 0);
+    record.points = &point;
+    record.pointCount = 1;
+    const std::string expected[2] = {
+        "null Ground (0.00, 2.00, 0.00) (0.00, 3.00, 0.00) 1 [(1.00, 0.00, 0.50) (0.00, 1.00, 0.00) Crate Ground]",
+        "Crate Crate (0.00, -2.00, 0.00) (0.00, 3.00, 0.00) 1 [(1.00, 0.00, 0.50) (0.00, -1.00, 0.00) Ground Crate]"};
+    for (uint8_t side : {0, 1}) {
+        record.sideFlag = side;
+        MonoObject* collision = CreateScriptCollision(record);
+        ASSERT_NE(collision, nullptr);
+        ManagedCall describe = Prepare("Describe");
+        describe.AddObject(collision);
+        EXPECT_EQ(Text(describe.Invoke(nullptr)), expected[side]) << "side " << int(side);
+    }
+
+    // A destroyed body raises, before anything else happens.
+    MonoObject* managed = ScriptingWrapperFor(body);
+    ASSERT_NE(managed, nullptr);
+    EXPECT_EQ(CallWith("TryMass", body), "read 0.00");
+    DestroyObjectWithChecks(body);
+    ManagedCall gone = Prepare("TryMass");
+    gone.AddObject(managed);
+    EXPECT_EQ(Text(gone.Invoke(nullptr)), "NullReferenceException");
+}
+} // namespace physics_script_binding_tests
