@@ -138,17 +138,20 @@ bool WriteWithArchiveWriter(const std::vector<PackedArchiveNode>& nodes, const A
     const bool ownFileSystem = !FileSystemExists();
     if (ownFileSystem)
         CreateFileSystem(NewWithLabel<LocalFileSystemHandler>(kMemFile), nullptr);
-    ArchiveWriter writer;
-    const uint32_t kind = options.compression == "lz4" ? kCompressionLZ4 : kCompressionNone;
-    bool written = writer.Open(outputPath.c_str(), options.webHeader ? kArchiveWebCompatibleHeader : 0) &&
-                   writer.BeginBlock(false, kind, 1, options.blockSize);
-    uint64_t offset = 0;
-    for (const PackedArchiveNode& node : nodes) {
-        written = written && writer.AddData(node.bytes.data(), static_cast<uint32_t>(node.bytes.size())) &&
-                  writer.AddNode(node.path.c_str(), node.flags, offset, node.bytes.size());
-        offset += node.bytes.size();
-    }
-    written = written && writer.Finish(nullptr);
+    bool written = false;
+    {
+        ArchiveWriter writer;
+        const uint32_t kind = options.compression == "lz4" ? kCompressionLZ4 : kCompressionNone;
+        written = writer.Open(outputPath.c_str(), options.webHeader ? kArchiveWebCompatibleHeader : 0) &&
+                  writer.BeginBlock(false, kind, 1, options.blockSize);
+        uint64_t offset = 0;
+        for (const PackedArchiveNode& node : nodes) {
+            written = written && writer.AddData(node.bytes.data(), static_cast<uint32_t>(node.bytes.size())) &&
+                      writer.AddNode(node.path.c_str(), node.flags, offset, node.bytes.size());
+            offset += node.bytes.size();
+        }
+        written = written && writer.Finish(nullptr);
+    } // the writer's file goes before the file system
     if (ownFileSystem)
         DestroyFileSystem();
     if (!written)

@@ -58,6 +58,8 @@ int main(int argc, char** argv)
         if (!ReadDescription(argv[2], description, error) ||
             !PackArchiveFromJson(description, folder, argv[3], error)) {
             std::fprintf(stderr, "datawriter: %s: %s\n", argv[2], error.c_str());
+            std::error_code ignored;
+            std::filesystem::remove(argv[3], ignored); // no half-written container is left behind
             return 1;
         }
         return 0;

@@ -190,3 +190,115 @@ TEST_F(ArchiveBounds, DamagedBlockFailsItsReadsOnly)
     EXPECT_TRUE(std::equal(read.begin(), read.end(), source.begin() + 2000));
 }
 } // namespace archive_bounds_tests
+
+namespace archive_bounds_tests {
+uint64_t GetU64(const std::vector<uint8_t>& bytes, size_t at)
+{
+    uint64_t value = 0;
+    for (int i = 0; i < 8; ++i)
+        value = value << 8 | bytes[at + i];
+    return value;
+}
+
+void SetU64(std::vector<uint8_t>& bytes, size_t at, uint64_t value)
+{
+    for (int i = 0; i < 8; ++i)
+        bytes[at + i] = static_cast<uint8_t>(value >> (56 - 8 * i));
+}
+
+uint32_t GetU32(const std::vector<uint8_t>& bytes, size_t at)
+{
+    return static_cast<uint32_t>(GetU64(bytes, at - 4) & 0xFFFFFFFFu);
+}
+
+// Fields of the legacy web header written by the data writer (version 3: no hash): after the signature, the
+// version and the two engine strings.
+constexpr size_t kLegacyFields = 9 + 4 + 6 + 8;
+constexpr size_t kLegacyHeaderSizeAt = kLegacyFields + 4;
+constexpr size_t kLegacySecondCountAt = kLegacyFields + 8;
+constexpr size_t kLegacyStepCountAt = kLegacyFields + 12;
+constexpr size_t kLegacyCompressedEndAt = kLegacyFields + 16;
+constexpr size_t kLegacyUncompressedEndAt = kLegacyFields + 20;
+
+// Where the block records of a packed "OrbelArchive" start: they end where its data begins.
+size_t OrbelArchiveRecordsAt(const std::vector<uint8_t>& bytes, size_t blockCount)
+{
+    const size_t headerPosition = 13 + 8;
+    const size_t distance = GetU32(bytes, headerPosition + 4 + 6 + 8 + 24);
+    const size_t dataPosition = GetU32(bytes, headerPosition + distance);
+    return dataPosition - (blockCount + 1) * 16;
+}
+
+// The legacy kinds' and "OrbelArchive"'s own fields, damaged one at a time in containers the data writer packed.
+TEST_F(ArchiveBounds, DamagedLegacyAndOlderContainersAreRefused)
+{
+    const std::vector<PackedArchiveNode> nodes = {{"a", CompressibleBytes(3000), 4}, {"b.resS", RandomBytes(900), 0}};
+    ArchivePackOptions raw;
+    raw.kind = "raw";
+    ArchivePackOptions archive;
+    archive.kind = "archive";
+    archive.blockSize = 1000;
+    const size_t archiveBlocks = 4;
+    struct Case
+    {
+        const char* name;
+        const ArchivePackOptions* options;
+        std::function<void(std::vector<uint8_t>&)> damage;
+    } cases[] = {
+        {"step count below the second count", &raw, [](auto& b) { SetU32(b, kLegacySecondCountAt, 2); }},
+        {"step count beyond the header", &raw, [](auto& b) { SetU32(b, kLegacyStepCountAt, 0x7FFFFFFF); }},
+        {"stream position past the file", &raw, [](auto& b) { SetU32(b, kLegacyHeaderSizeAt, 0xFFFFFF00u); }},
+        {"stream past the file", &raw, [](auto& b) { SetU32(b, kLegacyCompressedEndAt, 0x7FFFFFFF); }},
+        {"directory count beyond the stream", &raw,
+         [](auto& b) { SetU32(b, GetU32(b, kLegacyHeaderSizeAt), 0x10000000); }},
+        {"header record past the file", &archive, [](auto& b) { SetU64(b, 13, 1ull << 40); }},
+        {"version other than 5", &archive, [](auto& b) { SetU32(b, 21, 6); }},
+        {"compressed offsets that decrease", &archive,
+         [&](auto& b) {
+             const size_t at = OrbelArchiveRecordsAt(b, archiveBlocks);
+             SetU64(b, at + 32, GetU64(b, at + 16) - 1);
+         }},
+        {"uncompressed offsets that decrease", &archive,
+         [&](auto& b) {
+             const size_t at = OrbelArchiveRecordsAt(b, archiveBlocks) - (archiveBlocks + 1) * 8;
+             SetU64(b, at + 16, GetU64(b, at + 8) - 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const EngineString path = Pack(nodes, *c.options, "older.orbel");
+        ArchiveStorageReader* intact = OpenReader(path);
+        if (c.options == &archive) {
+            ASSERT_EQ(intact->GetBlocks().size(), archiveBlocks);
+        }
+        std::vector<uint8_t> bytes = ReadBytes(path);
+        c.damage(bytes);
+        WriteBytes(path, bytes);
+        FileHeapPeak peak;
+        ReportCapture capture;
+        OpenReader(path, -1);
+        EXPECT_TRUE(capture.Contains("Unable to read header from archive file")) << capture.Finish();
+        EXPECT_LT(peak.Rise(), size_t(1) << 20);
+    }
+}
+
+// A legacy web stream that declares less than its directory: the directory is never taken from bytes beyond it.
+TEST_F(ArchiveBounds, LegacyDirectoryStopsAtTheDeclaredStreamSize)
+{
+    ArchivePackOptions options;
+    options.kind = "web";
+    const EngineString path = Pack({{"level0", CompressibleBytes(2000), 4}}, options);
+    std::vector<uint8_t> bytes = ReadBytes(path);
+    SetU32(bytes, kLegacyUncompressedEndAt, 12);
+    WriteBytes(path, bytes);
+    ArchiveStorageReader* reader = OpenReader(path);
+    ASSERT_EQ(reader->GetUncompressedSize(), 12u);
+    uint8_t read[64] = {};
+    uint64_t got = 0;
+    ASSERT_TRUE(reader->Read(0, sizeof(read), read, &got));
+    EXPECT_EQ(got, 12u);
+    EXPECT_FALSE(reader->Read(12, 10, read, &got));
+    EXPECT_FALSE(reader->IsDirectoryReady());
+    EXPECT_TRUE(reader->GetNodes().empty());
+}
+} // namespace archive_bounds_tests
