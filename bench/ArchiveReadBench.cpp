@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Tools/DataWriter/ArchivePacker.h"
 #include "bench/BenchTimings.h"
+#include "bench/WordText.h"
 
 #include <fcntl.h>
 #include <lz4.h>
@@ -24,24 +25,6 @@ namespace {
 constexpr size_t kArchiveSize = 64u << 20;
 constexpr size_t kPieceSize = 64u << 10;
 constexpr uint32_t kBlockSize = 131072;
-
-// Words in a random order: LZ4 shrinks it to about a third, LZMA further.
-std::vector<uint8_t> Text()
-{
-    static const char* const kWords[] = {"asset ", "bundle ", "archive ", "block ", "shader ", "mesh ", "\n"};
-    std::vector<uint8_t> text;
-    text.reserve(kArchiveSize + 16);
-    uint32_t state = 2463534242u;
-    while (text.size() < kArchiveSize) {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        for (const char* c = kWords[state % 7]; *c != '\0'; ++c)
-            text.push_back(static_cast<uint8_t>(*c));
-    }
-    text.resize(kArchiveSize);
-    return text;
-}
 
 // One packed container, opened by the engine's reader, with what the plain side needs of its layout.
 struct Packed
@@ -65,7 +48,7 @@ struct Fixture
         CreateFileSystem(NewWithLabel<LocalFileSystemHandler>(kMemFile), nullptr);
         char pattern[] = "/tmp/orbel-archive-bench-XXXXXX";
         folder = mkdtemp(pattern);
-        const std::vector<PackedArchiveNode> nodes = {{"data", Text(), 0}};
+        const std::vector<PackedArchiveNode> nodes = {{"data", WordText(kArchiveSize), 0}};
         Pack(nodes, "lz4", lz4);
         Pack(nodes, "none", stored);
         Pack(nodes, "lzma-streamed", lzma);

@@ -20,6 +20,28 @@ uint64_t RangeEnd(uint64_t position, uint64_t size)
     return size > std::numeric_limits<uint64_t>::max() - position ? std::numeric_limits<uint64_t>::max()
                                                                   : position + size;
 }
+
+// Copies count bytes from offset on out of a run of equal chunks (a null chunk reads as zeros), stopping at the
+// end of the run; the bytes copied.
+template <typename Chunks>
+uint64_t CopyFromChunks(const Chunks& chunks, uint64_t chunkSize, uint64_t offset, uint64_t count, uint8_t* out)
+{
+    uint64_t done = 0;
+    while (done < count) {
+        const uint64_t at = offset + done;
+        const uint64_t index = at / chunkSize;
+        if (index >= chunks.size())
+            break;
+        const uint64_t inChunk = at % chunkSize;
+        const uint64_t piece = std::min(chunkSize - inChunk, count - done);
+        if (chunks[index])
+            std::memcpy(out + done, chunks[index] + inChunk, piece);
+        else
+            std::memset(out + done, 0, piece);
+        done += piece;
+    }
+    return done;
+}
 } // namespace
 
 // ---- ChunkedMemoryFileData ----
@@ -43,22 +65,7 @@ uint64_t ChunkedMemoryFileData::ReadAt(uint64_t position, uint64_t size, void* b
     if (position >= m_Size)
         return 0;
     const uint64_t end = std::min(RangeEnd(position, size), m_Size);
-    uint8_t* out = static_cast<uint8_t*>(buffer);
-    uint64_t cursor = position;
-    while (cursor < end) {
-        const uint64_t index = cursor / m_ChunkSize;
-        if (index >= m_Chunks.size())
-            break;
-        const uint64_t inChunk = cursor % m_ChunkSize;
-        const uint64_t piece = std::min<uint64_t>(m_ChunkSize - inChunk, end - cursor);
-        if (m_Chunks[index])
-            std::memcpy(out, m_Chunks[index] + inChunk, piece);
-        else
-            std::memset(out, 0, piece);
-        out += piece;
-        cursor += piece;
-    }
-    return cursor - position;
+    return CopyFromChunks(m_Chunks, m_ChunkSize, position, end - position, static_cast<uint8_t*>(buffer));
 }
 
 uint64_t ChunkedMemoryFileData::WriteAt(uint64_t position, uint64_t size, const void* buffer)
@@ -203,23 +210,10 @@ uint64_t StreamingMemoryFileData::WriteAt(uint64_t position, uint64_t size, cons
 uint64_t StreamingMemoryFileData::ReadAt(uint64_t position, uint64_t size, void* buffer)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    if (position < m_Base)
+    if (position < m_Base || position >= m_Base + m_Buffered)
         return 0;
     const uint64_t end = std::min(RangeEnd(position, size), m_Base + m_Buffered);
-    uint8_t* out = static_cast<uint8_t*>(buffer);
-    uint64_t cursor = position;
-    while (cursor < end) {
-        const uint64_t offset = cursor - m_Base;
-        const uint64_t index = offset / m_ChunkSize;
-        if (index >= m_Active.size())
-            break;
-        const uint64_t inChunk = offset % m_ChunkSize;
-        const uint64_t piece = std::min<uint64_t>(m_ChunkSize - inChunk, end - cursor);
-        std::memcpy(out, m_Active[index] + inChunk, piece);
-        out += piece;
-        cursor += piece;
-    }
-    return cursor - position;
+    return CopyFromChunks(m_Active, m_ChunkSize, position - m_Base, end - position, static_cast<uint8_t*>(buffer));
 }
 
 uint64_t StreamingMemoryFileData::Size()

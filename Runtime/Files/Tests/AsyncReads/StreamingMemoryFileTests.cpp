@@ -35,7 +35,8 @@ TEST(StreamingMemoryFileData, BoundedWriterWaitsForTheConsumerToRelease)
     EXPECT_TRUE(returned.load());
     EXPECT_EQ(store->Size(), ahead + 16);
     uint8_t read[4] = {};
-    EXPECT_EQ(store->ReadAt(0, 4, read), 0u); // below the base
+    EXPECT_EQ(store->ReadAt(0, 4, read), 0u);          // below the base
+    EXPECT_EQ(store->ReadAt(ahead + 16, 4, read), 0u); // at the end
     EXPECT_EQ(store->ReadAt(ahead, 4, read), 4u);
     EXPECT_EQ(read[2], 3);
     store->Release();
