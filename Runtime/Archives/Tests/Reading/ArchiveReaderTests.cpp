@@ -201,3 +201,27 @@ TEST_F(ReadingArchives, SignaturesNameArchiveFiles)
     EXPECT_TRUE(capture.Contains("Unable to open archive file: " + std::string((m_Folder / "missing").c_str())));
 }
 } // namespace archive_reader_tests
+
+namespace archive_reader_tests {
+// A legacy web stream whose block is 8 bytes or shorter has no size field to skip.
+TEST_F(ReadingArchives, ShortLegacyWebBlockKeepsItsSize)
+{
+    ArchivePackOptions options;
+    options.kind = "web";
+    const EngineString path = Pack({{"a", CompressibleBytes(100), 4}}, options);
+    std::vector<uint8_t> bytes = ReadBytes(path);
+    // The last step's compressed end follows the signature, version, engine strings and three counts.
+    const size_t compressedEndAt = 9 + 4 + 6 + 8 + 16;
+    bytes[compressedEndAt] = bytes[compressedEndAt + 1] = bytes[compressedEndAt + 2] = 0;
+    bytes[compressedEndAt + 3] = 8;
+    WriteBytes(path, bytes);
+    ArchiveStorageReader* reader = OpenReader(path);
+    ASSERT_EQ(reader->GetBlocks().size(), 1u);
+    EXPECT_EQ(reader->GetBlocks()[0].compressedSize, 8u);
+    uint8_t raw[8] = {};
+    uint64_t got = 0;
+    ASSERT_TRUE(reader->ReadRaw(0, 8, raw, &got));
+    ASSERT_EQ(got, 8u);
+    EXPECT_EQ(std::memcmp(raw, bytes.data() + reader->GetDataPosition(), 8), 0);
+}
+} // namespace archive_reader_tests
