@@ -164,6 +164,29 @@ TEST_F(ArchiveBounds, StreamedLZMAWindowAboveTheCapFailsTheBlockOnly)
     EXPECT_LT(peak.Rise(), size_t(1) << 20);
 }
 
+// A streamed LZMA block whose properties ask for a 4 GiB window decodes with a window cut to its own size.
+TEST_F(ArchiveBounds, StreamedLZMAWindowIsCutToTheBlock)
+{
+    ArchivePackOptions options;
+    options.compression = "lzma-streamed";
+    const std::vector<uint8_t> source = CompressibleBytes(200000);
+    const EngineString path = Pack({{"data", source, 0}}, options);
+    std::vector<uint8_t> bytes = ReadBytes(path);
+    ArchiveStorageReader* intact = OpenReader(path);
+    const uint64_t properties = intact->GetDataPosition();
+    for (int i = 1; i <= 4; ++i)
+        bytes[properties + i] = 0xFF;
+    WriteBytes(path, bytes);
+    ArchiveStorageReader* reader = OpenReader(path);
+    FileHeapPeak peak;
+    std::vector<uint8_t> read(source.size());
+    uint64_t got = 0;
+    ASSERT_TRUE(reader->Read(0, read.size(), read.data(), &got));
+    EXPECT_EQ(got, source.size());
+    EXPECT_TRUE(read == source);
+    EXPECT_LT(peak.Rise(), size_t(16) << 20);
+}
+
 // A block that decodes to another size than it declares fails its reads; the next read tries again.
 TEST_F(ArchiveBounds, DamagedBlockFailsItsReadsOnly)
 {
