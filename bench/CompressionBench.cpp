@@ -2,6 +2,7 @@
 #include "Runtime/Foundation/Compression/Decompressor.h"
 #include "Runtime/Foundation/Compression/LZMACompression.h"
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
+#include "bench/WordText.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,18 +17,7 @@ constexpr size_t kInputSize = 1 << 20;
 
 std::vector<uint8_t> Text()
 {
-    static const char* const kWords[] = {"asset ", "bundle ", "archive ", "block ", "shader ", "mesh ", "\n"};
-    std::vector<uint8_t> text;
-    uint32_t state = 2463534242u;
-    while (text.size() < kInputSize) {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        for (const char* c = kWords[state % 7]; *c != '\0'; ++c)
-            text.push_back(static_cast<uint8_t>(*c));
-    }
-    text.resize(kInputSize);
-    return text;
+    return WordText(kInputSize);
 }
 
 std::vector<uint8_t> Compress(Compressor* compressor, const std::vector<uint8_t>& input)

@@ -35,6 +35,22 @@
 // (bad-data fixtures: a reader must not take the object for what its row says).
 // A clip with "fields" is stored exactly as they are encoded (its reader would drop a muscle clip they damage),
 // except in big-endian files, which store what the clip reads back.
+//
+// An archive container (datawriter --archive <description.json> <output>; ArchivePacker.h) is described so:
+//
+// {
+//   "kind": "fs",              "fs" (current), or the legacy "web", "raw" and "archive" (default "fs")
+//   "compression": "lz4",      "none", "lz4", "lzma" or "lzma-streamed" (default "lz4")
+//   "blockSize": 131072,       bytes of data per block, 1 to 64 MiB (default 131072)
+//   "blockInfoAtEnd": true,    "fs": the block-info record after the data (header flag 0x80; default true)
+//   "webHeader": false,        "fs": the web-compatible header (flag 0x100; default false)
+//   "version": 6,              the stored format version ("fs" default 6, "web"/"raw" default 3)
+//   "folder": "data",          every file below this folder (sorted by path) becomes a node; then
+//   "nodes": [ { "path": "CAB-1", "source": "level0", "flags": 4 } ]   sources relative to the description
+// }
+// "none" and "lz4" blocks are written by the engine's ArchiveWriter; "lzma" blocks (a block LZMA cannot shrink
+// keeps kind 1 with equal sizes) and one streamed "lzma-streamed" block by the packer's raw LZMA1 encoder. A
+// folder's nodes get flag 4 when their extension is empty, "assets" or "sharedAssets". Packing is reproducible.
 #include <cstdint>
 #include <string>
 #include <vector>

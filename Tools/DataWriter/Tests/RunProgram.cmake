@@ -1,7 +1,8 @@
-# Runs the data writer on DESCRIPTION. With EXPECT_ERROR it must fail with exit code 1 and that text on its
-# standard error; otherwise it must succeed and OUTPUT must begin with a header of format version VERSION.
+# Runs the data writer on DESCRIPTION (after OPTION, when given). With EXPECT_ERROR it must fail with exit code 1 and
+# that text on its standard error; otherwise it must succeed and OUTPUT must begin with a header of format version
+# VERSION (the four bytes at offset 8).
 file(REMOVE "${OUTPUT}")
-execute_process(COMMAND "${PROGRAM}" "${DESCRIPTION}" "${OUTPUT}" RESULT_VARIABLE result ERROR_VARIABLE errors)
+execute_process(COMMAND "${PROGRAM}" ${OPTION} "${DESCRIPTION}" "${OUTPUT}" RESULT_VARIABLE result ERROR_VARIABLE errors)
 if(DEFINED EXPECT_ERROR)
     string(FIND "${errors}" "${EXPECT_ERROR}" at)
     if(NOT result EQUAL 1 OR at EQUAL -1)

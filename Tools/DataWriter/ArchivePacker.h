@@ -1,0 +1,29 @@
+#pragma once
+
+// Archive containers packed from files (datawriter --archive); the description's schema is in DataDescription.h.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct PackedArchiveNode
+{
+    std::string path;
+    std::vector<uint8_t> bytes;
+    uint32_t flags = 0;
+};
+
+struct ArchivePackOptions
+{
+    std::string kind = "fs";
+    std::string compression = "lz4";
+    uint32_t blockSize = 131072;
+    bool blockInfoAtEnd = true;
+    bool webHeader = false;
+    int32_t version = -1; // -1: the kind's default
+};
+
+// Needs the file system (the engine's writer opens the output through it); makes its own when none exists.
+bool PackArchive(const std::vector<PackedArchiveNode>& nodes, const ArchivePackOptions& options,
+                 const std::string& outputPath, std::string& error);
+bool PackArchiveFromJson(const std::string& json, const std::string& folder, const std::string& outputPath,
+                         std::string& error);
