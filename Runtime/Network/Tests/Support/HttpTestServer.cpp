@@ -207,6 +207,7 @@ bool ReadRequest(Connection& connection, HttpTestServer::Request& request)
 
 void SendReply(Connection& connection, const HttpTestServer::Reply& reply)
 {
+    const std::string& body = reply.sharedBody ? *reply.sharedBody : reply.body;
     std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " + reply.reason + "\r\n";
     bool hasLength = false;
     for (const auto& [name, value] : reply.headers) {
@@ -216,24 +217,24 @@ void SendReply(Connection& connection, const HttpTestServer::Reply& reply)
     if (reply.chunked)
         head += "Transfer-Encoding: chunked\r\n";
     else if (!hasLength && !reply.noContentLength)
-        head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+        head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
     head += "Connection: close\r\n\r\n";
     if (!connection.Write(head) || reply.closeAfterHeaders)
         return;
-    const size_t piece = reply.pieceSize ? reply.pieceSize : (reply.body.empty() ? 1 : reply.body.size());
-    for (size_t offset = 0; offset < reply.body.size(); offset += piece) {
-        const size_t count = std::min(piece, reply.body.size() - offset);
+    const size_t piece = reply.pieceSize ? reply.pieceSize : (body.empty() ? 1 : body.size());
+    for (size_t offset = 0; offset < body.size(); offset += piece) {
+        const size_t count = std::min(piece, body.size() - offset);
         if (reply.chunked) {
             char size[32];
             std::snprintf(size, sizeof(size), "%zx\r\n", count);
             if (!connection.Write(size))
                 return;
         }
-        if (!connection.Write(reply.body.data() + offset, count))
+        if (!connection.Write(body.data() + offset, count))
             return;
         if (reply.chunked && !connection.Write("\r\n"))
             return;
-        if (reply.pauseMilliseconds > 0 && offset + count < reply.body.size())
+        if (reply.pauseMilliseconds > 0 && offset + count < body.size())
             std::this_thread::sleep_for(std::chrono::milliseconds(reply.pauseMilliseconds));
     }
     if (reply.chunked)

@@ -34,6 +34,8 @@ public:
         std::string reason = "OK";
         std::vector<std::pair<std::string, std::string>> headers;
         std::string body;
+        // A large body shared between replies instead of copied into each (used when set).
+        std::shared_ptr<const std::string> sharedBody;
         // Sends the body in chunked transfer encoding.
         bool chunked = false;
         // Sends the body in pieces of this many bytes with a pause between them (0: at once).
