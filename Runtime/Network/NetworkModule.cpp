@@ -9,17 +9,11 @@
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 
 namespace {
-void WaitForYieldedDownload(void* download, Object* host, void (*completion)(Object*, void*), void* record,
-                            void (*release)(void*))
-{
-    WWW::CallWhenDone(static_cast<WWW*>(download), completion, host, record, release);
-}
-
 void InitializeWebModule()
 {
     InitializeWebRequestSystem();
     GetPlayerLoopCallbacks().WebRequestEarlyUpdate = &WebRequestEarlyUpdate;
-    SetYieldedDownloadWait(&WaitForYieldedDownload);
+    SetYieldedDownloadWait(&WWW::WaitForYielded);
 }
 
 void CleanupWebModule()

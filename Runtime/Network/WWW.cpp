@@ -161,3 +161,8 @@ void WWW::CallWhenDone(WWW* download, DoneCallback completion, Object* host, voi
     WWWDoneWait* wait = new WWWDoneWait{download, completion, userData, release};
     CallDelayed(&PollWWWDoneWait, host, 0.0f, wait, -1.0f, &EndWWWDoneWait, kDelayedCallCoroutine);
 }
+
+void WWW::WaitForYielded(void* download, Object* host, DoneCallback completion, void* record, ReleaseCallback release)
+{
+    CallWhenDone(static_cast<WWW*>(download), completion, host, record, release);
+}

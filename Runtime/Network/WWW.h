@@ -91,6 +91,10 @@ public:
     static void CallWhenDone(WWW* download, DoneCallback completion, Object* host, void* userData,
                              ReleaseCallback release);
 
+    // The coroutine seam's shape of CallWhenDone (the network module installs it with SetYieldedDownloadWait).
+    static void WaitForYielded(void* download, Object* host, DoneCallback completion, void* record,
+                               ReleaseCallback release);
+
 protected:
     virtual ~WWW();
     // Appends to the response header text; the caller holds the data lock.

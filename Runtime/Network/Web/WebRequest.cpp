@@ -236,6 +236,18 @@ long OrbelWebRequest::GetResponseCode() const
     return response ? response->statusCode : 0;
 }
 
+std::string OrbelWebRequest::GetUrl() const
+{
+    std::lock_guard<std::mutex> lock(m_ResponseLock);
+    return m_Url;
+}
+
+void OrbelWebRequest::SetUrl(const std::string& url)
+{
+    std::lock_guard<std::mutex> lock(m_ResponseLock);
+    m_Url = url;
+}
+
 void OrbelWebRequest::SetMethod(int method)
 {
     m_Method = method;
@@ -356,7 +368,8 @@ int OrbelWebRequest::Transfer()
     transfer.upload = m_UploadHandler;
     transfer.download = m_DownloadHandler;
     transfer.headerBytes = 0;
-    curl_easy_setopt(curl, CURLOPT_URL, m_Url.c_str());
+    const std::string url = GetUrl();
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &WebRequestTransfer::Progress);
@@ -447,13 +460,13 @@ int OrbelWebRequest::HandleRedirect()
         }
     }
     if (IsRedirectStatus(code)) {
-        ++m_RedirectsFollowed;
-        if (m_RedirectLimit != -1 && m_RedirectLimit < m_RedirectsFollowed)
+        const int followed = ++m_RedirectsFollowed;
+        if (m_RedirectLimit != -1 && m_RedirectLimit < followed)
             return kWebErrorRedirectLimitExceeded;
         std::string resolved;
-        if (!hasLocation || !ResolveRedirectLocation(m_Url, location, resolved))
+        if (!hasLocation || !ResolveRedirectLocation(GetUrl(), location, resolved))
             return kWebErrorInvalidRedirect;
-        m_Url = resolved;
+        SetUrl(resolved);
         if (IsSwitchToGetStatus(code)) {
             m_Method = kMethodGet;
             if (!m_DownloadHandler) {

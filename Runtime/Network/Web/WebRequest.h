@@ -64,16 +64,17 @@ public:
     // operation with a reference of its own.
     int Send(AsyncOperation** operation = nullptr);
 
-    const std::string& GetUrl() const { return m_Url; }
-    void SetUrl(const std::string& url) { m_Url = url; }
-    int GetMethod() const { return m_Method; }
+    // The worker changes the URL and the method when it follows a redirect.
+    std::string GetUrl() const;
+    void SetUrl(const std::string& url);
+    int GetMethod() const { return m_Method.load(std::memory_order_acquire); }
     void SetMethod(int method);
     const std::string& GetCustomMethod() const { return m_CustomMethod; }
     void SetCustomMethod(const std::string& method);
     int GetRedirectLimit() const { return m_RedirectLimit; }
     // 29 when a limit of 0 or more is below the redirects already followed; a negative limit is stored as -1.
     int SetRedirectLimit(int limit);
-    int GetRedirectsFollowed() const { return m_RedirectsFollowed; }
+    int GetRedirectsFollowed() const { return m_RedirectsFollowed.load(std::memory_order_acquire); }
     bool GetChunkedTransfer() const { return m_ChunkedTransfer; }
     void SetChunkedTransfer(bool chunked) { m_ChunkedTransfer = chunked; }
     bool GetUseHttpContinue() const { return m_UseHttpContinue; }
@@ -104,14 +105,14 @@ private:
     std::atomic<int> m_RefCount{1};
     std::unique_ptr<WebRequestTransfer> m_Transfer;
     int m_RedirectLimit = 32;
-    int m_RedirectsFollowed = 0;
+    std::atomic<int> m_RedirectsFollowed{0};
     WebHeaderMap m_RequestHeaders;
     mutable std::mutex m_ResponseLock;
     std::vector<std::unique_ptr<WebResponse>> m_Responses;
     DownloadHandler* m_DownloadHandler = nullptr;
     UploadHandler* m_UploadHandler = nullptr;
     std::string m_Url;
-    int m_Method = kMethodGet;
+    std::atomic<int> m_Method{kMethodGet};
     std::string m_CustomMethod;
     std::atomic<int> m_Result{0};
     std::atomic<int> m_State{kStateNew};

@@ -71,6 +71,9 @@ void CleanupWebRequestSystem()
         for (OrbelWebRequest* request : g_LiveRequests)
             if (request->GetState() == OrbelWebRequest::kStateSent)
                 request->Abort();
+        // A worker that waits for room in a scripted handler's ring must not wait for ever.
+        for (DownloadHandlerScript* handler : g_ScriptHandlers)
+            handler->Stop();
     }
     EngineEventCallbacks::Get().graphicsInitialized.Unregister(&CreateWebRequestJobQueue);
     // Finishing jobs hand their completion to the main thread and wait for it: run those calls while they drain.

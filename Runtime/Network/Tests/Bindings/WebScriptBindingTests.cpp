@@ -1,5 +1,6 @@
 // The managed OrbelWebRequest, its handlers and WWW, driven from scripts: the exceptions of refused changes, the
 // limit rules, and what a finished request and download answer.
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Mono/ManagedCall.h"
 #include "Runtime/Mono/ScriptingObjects.h"
@@ -7,10 +8,13 @@
 #include "Runtime/Network/Scripting/WWWScriptBindings.h"
 #include "Runtime/Network/Scripting/WebRequestScriptBindings.h"
 #include "Runtime/Network/Tests/Support/WebTestSupport.h"
+#include "Runtime/Network/WWW.h"
 #include "Runtime/Network/Web/WebRequestSystem.h"
+#include "Runtime/Objects/Tests/Support/TestClock.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace web_script_binding_tests {
@@ -25,18 +29,21 @@ protected:
         (void)registered;
         ASSERT_TRUE(InitializeWebRequestSystem());
         CreateWebRequestJobQueue();
+        SetYieldedDownloadWait(&WWW::WaitForYielded);
         Start(ORBEL_WEB_SCRIPTS, "WebScripts.dll");
     }
 
     void TearDown() override
     {
+        SetTimeManagerView(nullptr);
+        SetYieldedDownloadWait(nullptr);
         CleanupWebRequestSystem();
         ScriptBehaviourTest::TearDown();
     }
 
-    std::string Call(const char* method, const char* argument = nullptr)
+    std::string Call(const char* method, const char* argument = nullptr, const char* className = "WebCalls")
     {
-        ManagedCall call(GetScriptingMethod("WebScripts.dll", "WebTests", "WebCalls", method));
+        ManagedCall call(GetScriptingMethod("WebScripts.dll", "WebTests", className, method));
         EXPECT_TRUE(call.HasMethod()) << method;
         if (argument)
             call.AddString(argument);
@@ -46,6 +53,19 @@ protected:
         const EngineString text = ScriptingStringToStdString(reinterpret_cast<MonoString*>(result));
         return std::string(text.c_str(), text.size());
     }
+
+    // Frames (with the main thread's queued calls) until the condition holds or ten seconds passed.
+    bool RunFramesUntil(const std::function<bool()>& condition)
+    {
+        SetTimeManagerView(&m_Clock);
+        return PumpUntil([&] {
+            ++m_Clock.frameCount;
+            RunFrame();
+            return condition();
+        });
+    }
+
+    TestClock m_Clock;
 
     bool CallBool(const char* method)
     {
@@ -101,6 +121,14 @@ TEST_F(WebScriptBindingTest, RequestsRefuseLateChangesAndReportWhatTheyGot)
     EXPECT_EQ(Call("DownloadResult"), "6 6 True no error answer\n"
                                       "seen\n"
                                       "NullReferenceException: WWW class has already been disposed.\n");
+
+    // A coroutine that yields a download waits for it, then resumes once.
+    Call("Prepare", url.c_str(), "DownloadWaiter");
+    GameObject* host = MakeGameObject("Waiter");
+    LoadBehaviour(*host, Script("WebTests", "DownloadWaiter"));
+    EXPECT_TRUE(
+        RunFramesUntil([this] { return Contains(CallStaticString("WebTests", "DownloadWaiter", "Seen"), "resumed"); }));
+    EXPECT_EQ(CallStaticString("WebTests", "DownloadWaiter", "Seen"), "waiting\nresumed True answer\n");
 }
 
 } // namespace web_script_binding_tests

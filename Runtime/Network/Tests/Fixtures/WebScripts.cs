@@ -1,4 +1,5 @@
 using System;
+using System.Collections;
 using OrbelEngine;
 using OrbelEngine.Experimental.Networking;
 
@@ -80,5 +81,28 @@ namespace WebTests
             s_Download = null;
             return seen;
         }
+    }
+
+    // A coroutine that yields a download and resumes once it is done.
+    public class DownloadWaiter : MonoBehaviour
+    {
+        public static string url;
+        public static string seen = "";
+
+        IEnumerator Start()
+        {
+            var download = new WWW(url);
+            seen += "waiting\n";
+            yield return download;
+            seen += "resumed " + download.isDone + " " + download.text + "\n";
+            download.Dispose();
+        }
+
+        public static void Prepare(string address)
+        {
+            url = address;
+            seen = "";
+        }
+        public static string Seen() { return seen; }
     }
 }

@@ -23,14 +23,18 @@ class WebRequestTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        m_CurlUsers = GetCurlUserCount();
         ASSERT_TRUE(InitializeWebRequestSystem());
         CreateWebRequestJobQueue();
     }
+    // Every request let go of its libcurl user (managed objects of other tests may still hold theirs).
     void TearDown() override
     {
         CleanupWebRequestSystem();
-        EXPECT_EQ(GetCurlUserCount(), 0);
+        EXPECT_EQ(GetCurlUserCount(), m_CurlUsers);
     }
+
+    int m_CurlUsers = 0;
 
     // A request for the URL with a buffer handler (unless told otherwise).
     static OrbelWebRequest* Make(const std::string& url, bool withBuffer = true)
@@ -198,6 +202,8 @@ TEST_F(WebRequestTest, RedirectsAreFollowedByTheRequest)
             return HttpTestServer::Redirect(303, "file:///etc/passwd");
         if (target == "/loop")
             return HttpTestServer::Redirect(301, "/loop");
+        if (target == "/see-other")
+            return HttpTestServer::Redirect(303, "/final");
         return HttpTestServer::Text(request.method + " " + request.body);
     });
     {
@@ -226,6 +232,15 @@ TEST_F(WebRequestTest, RedirectsAreFollowedByTheRequest)
         ASSERT_TRUE(SendAndWait(request));
         EXPECT_EQ(request->GetResult(), kWebErrorOK);
         EXPECT_EQ(Body(request), "POST payload");
+        request->Release();
+    }
+    {
+        // 303 turns a custom method into a plain GET: nothing of the first transfer's method carries over.
+        OrbelWebRequest* request = Make(server.Url("/see-other"));
+        request->SetCustomMethod("DELETE");
+        ASSERT_TRUE(SendAndWait(request));
+        EXPECT_EQ(request->GetResult(), kWebErrorOK);
+        EXPECT_EQ(Body(request), "GET ");
         request->Release();
     }
     const struct
