@@ -61,12 +61,19 @@ size_t AppendGrowing(char* bytes, size_t size, size_t count, void* user)
     return n;
 }
 
+// The announced length of a header line, as the download object reads it; 0 for other lines.
+unsigned long ContentLengthOf(const char* line, size_t size)
+{
+    unsigned long length = 0;
+    const std::string text(line, size);
+    return std::sscanf(text.c_str(), "Content-Length:%lu", &length) == 1 ? length : 0;
+}
+
 size_t ReserveFromHeader(char* line, size_t size, size_t count, void* user)
 {
     GrowingBuffer& buffer = *static_cast<GrowingBuffer*>(user);
-    unsigned long length = 0;
-    const std::string text(line, size * count);
-    if (std::sscanf(text.c_str(), "Content-Length:%lu", &length) == 1 && length > buffer.capacity) {
+    const unsigned long length = ContentLengthOf(line, size * count);
+    if (length > buffer.capacity) {
         buffer.expected = length;
         const size_t reserve = std::min<size_t>(length, WWWCurl::kMaxPresize);
         buffer.data = static_cast<uint8_t*>(std::realloc(buffer.data, reserve));
@@ -134,10 +141,7 @@ void BM_Download_WWWCurl(benchmark::State& state)
 size_t ReserveVectorFromHeader(char* line, size_t size, size_t count, void* user)
 {
     auto& buffer = *static_cast<std::vector<uint8_t>*>(user);
-    unsigned long length = 0;
-    const std::string text(line, size * count);
-    if (std::sscanf(text.c_str(), "Content-Length:%lu", &length) == 1)
-        buffer.reserve(std::min<size_t>(length, DownloadHandlerBuffer::kMaxPresize));
+    buffer.reserve(std::min<size_t>(ContentLengthOf(line, size * count), DownloadHandlerBuffer::kMaxPresize));
     return size * count;
 }
 

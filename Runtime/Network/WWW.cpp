@@ -37,6 +37,17 @@ std::string WWW::GetError() const
     return GetBaseError();
 }
 
+bool WWW::ReportDownloadError() const
+{
+    const std::string error = GetError();
+    if (error.empty())
+        return false;
+    ORBEL_ERROR(
+        ("You are trying to load data from a www stream which had the following error when downloading.\n" + error)
+            .c_str());
+    return true;
+}
+
 void WWW::SetError(const std::string& text)
 {
     MutexLock lock(m_ErrorLock);

@@ -101,6 +101,8 @@ protected:
     void AppendResponseHeaders(const char* text, size_t size);
     // The base GetError without the implementation's additions.
     std::string GetBaseError() const;
+    // Reports the error (GetError) as the reason the data cannot be read; false when there is none.
+    bool ReportDownloadError() const;
     bool IsCachedRequest() const { return m_Cached; }
     const Hash128& GetCacheVersion() const { return m_CacheVersion; }
     uint32_t GetCrc() const { return m_Crc; }

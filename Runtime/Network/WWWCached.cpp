@@ -70,14 +70,8 @@ std::string WWWCached::GetError() const
 
 bool WWWCached::HasDownloadedOK() const
 {
-    const std::string error = GetError();
-    if (!error.empty()) {
-        ORBEL_ERROR(("You are trying to load data from a www stream which had the following error when "
-                     "downloading.\n" +
-                     error)
-                        .c_str());
+    if (ReportDownloadError())
         return false;
-    }
     return m_Inner ? m_Inner->HasDownloadedOK() : true;
 }
 

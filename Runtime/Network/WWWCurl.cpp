@@ -374,14 +374,8 @@ void WWWCurl::BlockUntilDone()
 
 bool WWWCurl::HasDownloadedOK() const
 {
-    const std::string error = GetError();
-    if (!error.empty()) {
-        ORBEL_ERROR(("You are trying to load data from a www stream which had the following error when "
-                     "downloading.\n" +
-                     error)
-                        .c_str());
+    if (ReportDownloadError())
         return false;
-    }
     if (IsDone() || StartsWithFileSchemeIgnoringCase(m_Url))
         return true;
     ORBEL_ERROR("You are trying to load data from a www stream which has not completed the download yet.\nYou need "

@@ -1,7 +1,5 @@
 #include "Runtime/Network/WWWMemory.h"
 
-#include "Runtime/Foundation/Logging/ReportMessage.h"
-
 WWWMemory::WWWMemory(const char* url) : WWW(false, Hash128(), 0), m_Url(url ? url : "")
 {
 }
@@ -23,13 +21,7 @@ bool WWWMemory::AppendPartialData(const void* bytes, size_t size)
 
 bool WWWMemory::HasDownloadedOK() const
 {
-    const std::string error = GetError();
-    if (!error.empty()) {
-        ORBEL_ERROR(("You are trying to load data from a www stream which had the following error when "
-                     "downloading.\n" +
-                     error)
-                        .c_str());
+    if (ReportDownloadError())
         return false;
-    }
     return IsDone();
 }
