@@ -67,9 +67,9 @@ protected:
 
     TestClock m_Clock;
 
-    bool CallBool(const char* method)
+    bool CallBool(const char* method, const char* className = "WebCalls")
     {
-        ManagedCall call(GetScriptingMethod("WebScripts.dll", "WebTests", "WebCalls", method));
+        ManagedCall call(GetScriptingMethod("WebScripts.dll", "WebTests", className, method));
         return call.InvokeBool(nullptr);
     }
 };
@@ -121,6 +121,15 @@ TEST_F(WebScriptBindingTest, RequestsRefuseLateChangesAndReportWhatTheyGot)
     EXPECT_EQ(Call("DownloadResult"), "6 6 True no error answer\n"
                                       "seen\n"
                                       "NullReferenceException: WWW class has already been disposed.\n");
+
+    // A scripted handler receives the body on the main thread, each frame, in pieces no larger than a record.
+    HttpTestServer large([](const HttpTestServer::Request&) { return HttpTestServer::Text(std::string(100000, 'L')); });
+    Call("Start", large.Url("/large").c_str(), "StreamedCalls");
+    EXPECT_TRUE(PumpUntil([this] {
+        WebRequestEarlyUpdate();
+        return CallBool("Done", "StreamedCalls");
+    }));
+    EXPECT_EQ(Call("Result", nullptr, "StreamedCalls"), "100000 100000 True True 100000 False\n");
 
     // A coroutine that yields a download waits for it, then resumes once.
     Call("Prepare", url.c_str(), "DownloadWaiter");

@@ -83,6 +83,45 @@ namespace WebTests
         }
     }
 
+    // A scripted handler that counts what the main thread delivers to it.
+    public class CountingHandler : DownloadHandlerScript
+    {
+        public int received, calls, largest, announced;
+        public bool completed;
+
+        protected override bool ReceiveData(byte[] data, int dataLength)
+        {
+            received += dataLength;
+            ++calls;
+            largest = Math.Max(largest, dataLength);
+            return data != null && data.Length >= dataLength;
+        }
+        protected override void ReceiveContentLength(int contentLength) { announced = contentLength; }
+        protected override void CompleteContent() { completed = true; }
+    }
+
+    public static class StreamedCalls
+    {
+        static CountingHandler s_Counter;
+        static OrbelWebRequest s_Request;
+
+        public static void Start(string url)
+        {
+            s_Counter = new CountingHandler();
+            s_Request = new OrbelWebRequest(url, "GET", s_Counter, null);
+            s_Request.Send();
+        }
+        public static bool Done() { return s_Request.isDone && s_Counter.completed; }
+        public static string Result()
+        {
+            string seen = s_Counter.received + " " + s_Counter.announced + " " + (s_Counter.largest <= 32764) + " "
+                          + (s_Counter.calls >= 4) + " " + s_Request.downloadedBytes + " " + s_Request.isError + "\n";
+            s_Request.Dispose();
+            s_Counter.Dispose();
+            return seen;
+        }
+    }
+
     // A coroutine that yields a download and resumes once it is done.
     public class DownloadWaiter : MonoBehaviour
     {
