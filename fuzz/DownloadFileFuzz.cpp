@@ -3,7 +3,7 @@
 // the cursor, and an open estimate is never below what had arrived.
 #include "Platform/AudioKit/AudioKit.h"
 #include "Runtime/Audio/DownloadFileCallbacks.h"
-#include "Runtime/Network/WWW.h"
+#include "Runtime/Network/WWWMemory.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <cstring>
@@ -11,7 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    WWW* download = new WWW("fuzz.ogg");
+    WWWMemory* download = new WWWMemory("fuzz.ogg");
     std::vector<uint8_t> arrived;
     void* handle = nullptr;
     void* cursor = nullptr;

@@ -19,6 +19,7 @@
 
 namespace {
 int g_LiveCoroutines = 0;
+YieldedDownloadWait g_YieldedDownloadWait = nullptr;
 
 void ReportForBehaviour(const char* text, unsigned int mode, const MonoBehaviour* behaviour)
 {
@@ -58,6 +59,11 @@ bool IsRecord(void* record, void* wanted)
     return record == wanted;
 }
 } // namespace
+
+void SetYieldedDownloadWait(YieldedDownloadWait wait)
+{
+    g_YieldedDownloadWait = wait;
+}
 
 Coroutine* CoroutineFromManaged(MonoObject* coroutine)
 {
@@ -186,6 +192,14 @@ void Coroutine::TakeCurrentValue()
                 asyncOperation->Release();
             asyncOperation = operation;
             operation->Retain();
+        }
+    } else if (g_YieldedDownloadWait && Derives(klass, classes.www)) {
+        void* download = FirstPointerField(value, classes.www);
+        if (!download) {
+            ScheduleStep(0.0f, kDelayedCallCoroutine);
+        } else {
+            ++refCount;
+            g_YieldedDownloadWait(download, behaviour, &ContinueCoroutine, this, &Release);
         }
     } else {
         ScheduleStep(0.0f, kDelayedCallCoroutine);

@@ -54,3 +54,10 @@ private:
 Coroutine* CoroutineFromManaged(MonoObject* coroutine);
 // The number of live coroutine records, for leak checks in tests.
 int GetLiveCoroutineCount();
+
+// Waits for a download that a coroutine yields (the managed WWW's native object): calls completion(host, record)
+// once the download is done, then release(record) when the wait ends. The download module installs it; without it a
+// yielded download resumes on the next frame.
+using YieldedDownloadWait = void (*)(void* download, Object* host, void (*completion)(Object*, void*), void* record,
+                                     void (*release)(void*));
+void SetYieldedDownloadWait(YieldedDownloadWait wait);

@@ -6,6 +6,8 @@
 #include "Runtime/GfxDevice/GpuCaps.h"
 #include "Runtime/GfxDevice/Image.h"
 #include "Runtime/GfxDevice/TextureFormats.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Textures/Texture2D.h"
 
 #include <algorithm>
@@ -401,4 +403,20 @@ bool Texture2D::EncodeToPNG(dynamic_array<uint8_t>& buffer) const
 bool Texture2D::EncodeToJPG(dynamic_array<uint8_t>& buffer, int quality) const
 {
     return EncodeImageToJPG(LevelZero(*this), quality, buffer);
+}
+
+Texture2D* CreateTextureFromImageBytes(const uint8_t* data, size_t size, bool nonReadable)
+{
+    if (!data || size == 0)
+        return nullptr;
+    auto* texture =
+        static_cast<Texture2D*>(ProduceObject(Texture2D::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
+    if (!texture)
+        return nullptr;
+    if (!texture->InitTexture(2, 2, kTexFormatRGBA32, 0) ||
+        !LoadMemoryBufferIntoTexture(*texture, data, size, kImageCompressionNone, nonReadable)) {
+        DeleteObject(texture);
+        return nullptr;
+    }
+    return texture;
 }

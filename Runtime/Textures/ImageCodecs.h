@@ -34,6 +34,10 @@ bool LoadMemoryBufferIntoTexture(Texture2D& texture, const uint8_t* data, size_t
 // The same where the data may be missing (a failed download): no data loads the placeholder.
 bool LoadImageIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, int loadingFlags, bool nonReadable);
 
+// A new texture holding the decoded PNG or JPEG image (uploaded, non-readable when asked); null, with nothing left
+// behind, when the bytes are no image. Main thread.
+Texture2D* CreateTextureFromImageBytes(const uint8_t* data, size_t size, bool nonReadable);
+
 // PNG of the image: RGB for RGB24, RGBA otherwise, the image's last row first (images are stored bottom-up).
 bool EncodeImageToPNG(const ImageBuffer& image, dynamic_array<uint8_t>& encoded);
 // JPEG (quality clamped to 0-100) of the image, last row first.

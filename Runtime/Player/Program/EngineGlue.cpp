@@ -41,6 +41,7 @@
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Navigation/NavigationModule.h"
 #include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Network/Web/WebRequestHandlers.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/Scripting/ParticleSystemScriptBindings.h"
 #include "Runtime/Physics/PhysicsManager.h"
@@ -68,6 +69,7 @@
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Text/TextModule.h"
 #include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/ImageCodecs.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TemporaryRenderTexturePool.h"
 #include "Runtime/Textures/Texture.h"
@@ -399,6 +401,12 @@ void RegisterModuleClassCallbacks()
         ListAudioKitSystemDevices();
 }
 
+// The web request system lies below textures: its texture handler decodes through this.
+Object* CreateDownloadedTexture(const uint8_t* bytes, size_t size, bool nonReadable)
+{
+    return CreateTextureFromImageBytes(bytes, size, nonReadable);
+}
+
 } // namespace
 
 void InstallPlayerEngineServices()
@@ -429,4 +437,5 @@ void InstallPlayerEngineServices()
     EngineEventCallbacks::Get().graphicsInitialized.Unregister(&CreateGraphicsTextures);
     EngineEventCallbacks::Get().graphicsInitialized.Register(&CreateGraphicsTextures);
     InstallPluginDeviceSeams();
+    DownloadHandlerTexture::SetTextureFactory(&CreateDownloadedTexture);
 }

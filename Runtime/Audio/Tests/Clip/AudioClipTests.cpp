@@ -4,7 +4,7 @@
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Serialize/Tests/Support/SerializeFixture.h"
 
-#include "Runtime/Network/WWW.h"
+#include "Runtime/Network/WWWMemory.h"
 
 #include <vorbis/vorbisfile.h>
 
@@ -208,7 +208,7 @@ TEST_F(AudioManagerTest, DownloadClipNeedsAPlayableTypeFromItsURLOrTheCaller)
 {
     UseStereoDriver();
     LoadManager();
-    WWW* download = new WWW("http://example.invalid/music/a.MP3");
+    WWWMemory* download = new WWWMemory("http://example.invalid/music/a.MP3");
     const struct
     {
         int type;
@@ -376,7 +376,7 @@ TEST_F(SoundTest, DownloadedOggClipDecodesAsTheReferenceDecoderDoes)
 {
     const OggTone tone = MakeOggTone(11025, 22050);
     ASSERT_GT(tone.frames, 0u);
-    WWW* download = new WWW("http://localhost/music/tone.ogg");
+    WWWMemory* download = new WWWMemory("http://localhost/music/tone.ogg");
     download->AppendPartialData(tone.bytes.data(), tone.bytes.size());
     download->SetProgress(1.0f);
     AudioClip* clip = Produce<AudioClip>();
@@ -397,7 +397,7 @@ TEST_F(SoundTest, DownloadedOggClipDecodesAsTheReferenceDecoderDoes)
 TEST_F(SoundTest, OggClipStreamsToItsEndWhileItsDownloadArrivesFromAnotherThread)
 {
     const OggTone tone = MakeOggTone(22050, 22050);
-    WWW* download = new WWW("http://localhost/music/tone.ogg");
+    WWWMemory* download = new WWWMemory("http://localhost/music/tone.ogg");
     AudioClip* clip = Produce<AudioClip>();
     // Nothing has arrived: the kit cannot open it yet, and the clip is not ready.
     ASSERT_TRUE(clip->InitStream(download, nullptr, true, false, 0));

@@ -2,7 +2,7 @@
 // arrived, and a reader racing the thread that appends.
 #include "Platform/AudioKit/AudioKit.h"
 #include "Runtime/Audio/DownloadFileCallbacks.h"
-#include "Runtime/Network/WWW.h"
+#include "Runtime/Network/WWWMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +55,7 @@ protected:
         return DownloadFileRead(m_Handle, out.data(), wanted, &got, m_UserData);
     }
 
-    WWW* m_Download = new WWW("http://localhost/clip.ogg");
+    WWWMemory* m_Download = new WWWMemory("http://localhost/clip.ogg");
     std::vector<uint8_t> m_Bytes;
     unsigned m_FileSize = 0;
     void* m_Handle = nullptr;
@@ -178,7 +178,7 @@ TEST(DownloadFileCallbacks, MissingHandleIsAnInvalidParameter)
 TEST(DownloadFileCallbacks, ReaderFollowsAppendsFromAnotherThread)
 {
     const std::vector<uint8_t> bytes = Pattern(256 * 1024);
-    WWW* download = new WWW("http://localhost/long.ogg");
+    WWWMemory* download = new WWWMemory("http://localhost/long.ogg");
     std::thread transfer([&] {
         size_t sent = 0, chunk = 1;
         while (sent < bytes.size()) {

@@ -2,10 +2,10 @@
 #include "Runtime/Audio/AudioTypes.h"
 #include "Runtime/Audio/Tests/Support/AudioManagerFixture.h"
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
-#include "Runtime/Foundation/Utilities/ModuleCallbacks.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
+#include "Runtime/Foundation/Utilities/ModuleCallbacks.h"
 #include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
-#include "Runtime/Network/WWW.h"
+#include "Runtime/Network/WWWMemory.h"
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Textures/BaseVideoTexture.h"
 
@@ -113,7 +113,7 @@ TEST_F(AudioModuleTest, AStreamedClipOfAnUnknownTypeIsDestroyedAndNoneReturned)
 {
     UseStereoDriver();
     LoadManager();
-    WWW* download = new WWW("http://example.invalid/sound.xyz");
+    WWWMemory* download = new WWWMemory("http://example.invalid/sound.xyz");
     {
         ReportCapture capture;
         EXPECT_EQ(m_Module->CreateStreamedAudioClip(download, true, false, 0), nullptr);

@@ -1,0 +1,4 @@
+#pragma once
+
+// Enters the older download API's internal calls ("OrbelEngine.WWW::...") into the scripting runtime.
+void RegisterWWWScriptBindings();
