@@ -291,7 +291,8 @@ void SceneImpl::ReportEvents()
         pair.contactCount = static_cast<PxU32>(touch->points.size());
         pair.flags |= PxContactPairFlag::eINTERNAL_HAS_IMPULSES;
     }
-    for (auto it = touching.begin(); it != touching.end();) {
+    // Every pair seen in this step leaves none to look for: the walk over all pairs is skipped.
+    for (auto it = touching.size() == stepTouches.size() ? touching.end() : touching.begin(); it != touching.end();) {
         const TouchState& touch = it->second;
         // A resting pair is not looked at by the narrow phase: its touch stands.
         if (touch.stamp == stepStamp || !PairMoves(touch)) {
