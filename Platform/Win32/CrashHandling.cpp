@@ -1,7 +1,9 @@
 #include "Platform/Win32/CrashHandling.h"
 
+#include "Platform/DbgHelp/DbgHelp.h"
 #include "Platform/Win32/CrashHandler.h"
 #include "Runtime/Foundation/Threads/ThreadSignalStack.h"
+#include "Runtime/Foundation/Utilities/DebuggerAttached.h"
 #include "Runtime/Foundation/Utilities/StackTraceWalker.h"
 
 #include <atomic>
@@ -89,13 +91,57 @@ void FillExceptionRecord(int signal, const siginfo_t* info, const ucontext_t* co
     record.signal = signal;
     record.ExceptionCode = ExceptionCodeForSignal(signal, info ? info->si_code : 0);
     record.ExceptionAddress = context ? reinterpret_cast<void*>(context->uc_mcontext.gregs[REG_RIP]) : nullptr;
-    if (record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION && info) {
+    // Only a fault the kernel reports has an address; a sent signal's fields hold the sender.
+    if (record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION && info && info->si_code > 0) {
         record.NumberParameters = 2;
         // The page fault's error code has bit 1 set for a write.
         const uint64_t faultCode = context ? static_cast<uint64_t>(context->uc_mcontext.gregs[REG_ERR]) : 0;
         record.ExceptionInformation[0] = (faultCode & 2) ? 1 : 0;
         record.ExceptionInformation[1] = reinterpret_cast<uint64_t>(info->si_addr);
     }
+}
+
+// The filter runs on a stack of its own: the signal may arrive on a small alternate stack (the managed runtime
+// chains faults from its own), and the stack walk needs room.
+constexpr size_t kCrashStackSize = 1024 * 1024;
+alignas(16) unsigned char g_CrashStack[kCrashStackSize];
+ucontext_t g_HandlerContext;
+ucontext_t g_FilterContext;
+std::atomic<EXCEPTION_POINTERS*> g_FilterPointers{nullptr};
+// The faulting thread's frames, captured on its own stack before the filter moves to the crash stack.
+void* g_CrashFrames[StackTraceWalker::kMaximumFrames];
+int g_CrashFrameCount = 0;
+std::atomic<const EXCEPTION_POINTERS*> g_CrashFramesOf{nullptr};
+
+void RunFilterOnCrashStack()
+{
+    if (LPTOP_LEVEL_EXCEPTION_FILTER filter = g_Filter.load(std::memory_order_acquire))
+        filter(g_FilterPointers.load(std::memory_order_acquire));
+}
+
+bool IsOnCrashStack()
+{
+    const unsigned char* here = static_cast<const unsigned char*>(__builtin_frame_address(0));
+    return here >= g_CrashStack && here < g_CrashStack + kCrashStackSize;
+}
+
+void RunFilter(EXCEPTION_POINTERS* pointers)
+{
+    g_FilterPointers.store(pointers, std::memory_order_release);
+    if (!IsOnCrashStack()) {
+        g_CrashFrameCount = CaptureStackBackTrace(0, StackTraceWalker::kMaximumFrames, g_CrashFrames);
+        g_CrashFramesOf.store(pointers, std::memory_order_release);
+    }
+    // A crash inside the filter is handled where it happens: the crash stack is in use.
+    if (IsOnCrashStack() || getcontext(&g_FilterContext) != 0) {
+        RunFilterOnCrashStack();
+        return;
+    }
+    g_FilterContext.uc_stack.ss_sp = g_CrashStack;
+    g_FilterContext.uc_stack.ss_size = kCrashStackSize;
+    g_FilterContext.uc_link = &g_HandlerContext;
+    makecontext(&g_FilterContext, &RunFilterOnCrashStack, 0);
+    swapcontext(&g_HandlerContext, &g_FilterContext);
 }
 
 void HandleCrashSignal(int signal, siginfo_t* info, void* context)
@@ -105,8 +151,9 @@ void HandleCrashSignal(int signal, siginfo_t* info, void* context)
     ucontext_t* registers = static_cast<ucontext_t*>(context);
     FillExceptionRecord(signal, info, registers, record);
     EXCEPTION_POINTERS pointers = {&record, registers};
-    if (LPTOP_LEVEL_EXCEPTION_FILTER filter = g_Filter.load(std::memory_order_acquire))
-        filter(&pointers);
+    // A debugger (any tracer) sees the fault itself: the filter runs only without one, as on Windows.
+    if (g_Filter.load(std::memory_order_acquire) && !IsDebuggerAttached())
+        RunFilter(&pointers);
     // Then the default action: a fault comes again when the instruction is retried, a sent signal is sent again
     // and arrives once this handler returns.
     struct sigaction fallback = {};
@@ -185,7 +232,10 @@ long winutils::ProcessInternalCrash(PEXCEPTION_POINTERS pExInfo, bool passToCras
     walker.SetQuiet(false);
     walker.LoadModules();
     WriteCrashLogText("\n========== OUTPUTING STACK TRACE ==================\n\n");
-    walker.ShowCallstack(pthread_self(), pExInfo ? pExInfo->ContextRecord : nullptr, kCrashStackFrames);
+    if (pExInfo && g_CrashFramesOf.load(std::memory_order_acquire) == pExInfo)
+        walker.ShowCapturedCallstack(g_CrashFrames, g_CrashFrameCount, pExInfo->ContextRecord, kCrashStackFrames);
+    else
+        walker.ShowCallstack(pthread_self(), pExInfo ? pExInfo->ContextRecord : nullptr, kCrashStackFrames);
     WriteCrashLogText("\n========== END OF STACKTRACE ===========\n\n");
     CrashHandler* handler = GetInstalledCrashHandler();
     if (passToCrashReporter && handler)

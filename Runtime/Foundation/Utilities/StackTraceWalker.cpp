@@ -280,6 +280,12 @@ __attribute__((noinline)) bool StackTraceWalker::ShowCallstackFrom(const void* s
     return ShowFrames(frames, count, start, exact, maximumFrames);
 }
 
+bool StackTraceWalker::ShowCapturedCallstack(void** frames, int count, const ucontext_t* context, int maximumFrames)
+{
+    const void* start = context ? reinterpret_cast<const void*>(context->uc_mcontext.gregs[REG_RIP]) : nullptr;
+    return ShowFrames(frames, count, start, context != nullptr, maximumFrames);
+}
+
 bool StackTraceWalker::ShowFrames(void** frames, int count, const void* start, bool exact, int maximumFrames)
 {
     if (maximumFrames > kMaximumFrames)

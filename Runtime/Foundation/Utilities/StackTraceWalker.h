@@ -70,6 +70,10 @@ public:
     // information>\n" to OnOutput, when nothing could be captured.
     bool ShowCallstack(pthread_t thread, const ucontext_t* context, int maximumFrames);
 
+    // Describes frames captured before (a signal handler captures them where the fault happened and walks them on
+    // a stack of its own), from the context's faulting instruction on.
+    bool ShowCapturedCallstack(void** frames, int count, const ucontext_t* context, int maximumFrames);
+
 protected:
     virtual void OnSymbolsInitialized(const char* searchPath, uint32_t symbolOptions, const char* userName);
     virtual void OnModuleLoaded(const char* imagePath, const char* moduleName, uint64_t base, uint64_t size,
