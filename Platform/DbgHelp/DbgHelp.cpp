@@ -1,5 +1,7 @@
 #include "Platform/DbgHelp/DbgHelp.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +28,22 @@ struct SymbolHandler
     Dwfl_Callbacks callbacks = {};
 };
 SymbolHandler g_Handler;
+
+// What the handler keeps per module: its symbol kind and its functions sorted by address, built when the module is
+// loaded, so that a lookup is a binary search (libdw's own walks the whole table) and allocates nothing.
+struct ModuleFunction
+{
+    uint64_t address;
+    uint64_t size;
+    const char* name;
+};
+
+struct ModuleSymbols
+{
+    SYM_TYPE type;
+    ModuleFunction* functions;
+    size_t count;
+};
 
 bool Fail(uint32_t code)
 {
@@ -85,6 +103,69 @@ char* ToDebugInfoPath(const char* searchPath)
     return path;
 }
 
+ModuleSymbols* BuildModuleSymbols(Dwfl_Module* module)
+{
+    ModuleSymbols* symbols = static_cast<ModuleSymbols*>(std::calloc(1, sizeof(ModuleSymbols)));
+    if (!symbols)
+        return nullptr;
+    symbols->type = SymbolTypeOf(module);
+    const int count = dwfl_module_getsymtab(module);
+    if (count > 0)
+        symbols->functions = static_cast<ModuleFunction*>(std::malloc(sizeof(ModuleFunction) * count));
+    for (int index = 1; symbols->functions && index < count; ++index) {
+        GElf_Sym symbol;
+        GElf_Addr address = 0;
+        const char* name = dwfl_module_getsym_info(module, index, &symbol, &address, nullptr, nullptr, nullptr);
+        if (!name || !*name || GELF_ST_TYPE(symbol.st_info) != STT_FUNC || address == 0)
+            continue;
+        symbols->functions[symbols->count++] = {address, symbol.st_size, name};
+    }
+    std::sort(symbols->functions, symbols->functions + symbols->count,
+              [](const ModuleFunction& one, const ModuleFunction& other) { return one.address < other.address; });
+    return symbols;
+}
+
+// The module's kept symbols; built now for a module that has none yet.
+ModuleSymbols* SymbolsOf(Dwfl_Module* module)
+{
+    void** userData = nullptr;
+    dwfl_module_info(module, &userData, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (!userData)
+        return nullptr;
+    if (!*userData)
+        *userData = BuildModuleSymbols(module);
+    return static_cast<ModuleSymbols*>(*userData);
+}
+
+int FreeModuleSymbols(Dwfl_Module*, void** userData, const char*, Dwarf_Addr, void*)
+{
+    if (ModuleSymbols* symbols = static_cast<ModuleSymbols*>(*userData)) {
+        std::free(symbols->functions);
+        std::free(symbols);
+        *userData = nullptr;
+    }
+    return DWARF_CB_OK;
+}
+
+// The function holding the address: among the functions starting closest below it (aliases share a start), one
+// whose size reaches it, or one without a size.
+const ModuleFunction* FindFunction(const ModuleSymbols& symbols, uint64_t address)
+{
+    const ModuleFunction* begin = symbols.functions;
+    const ModuleFunction* above =
+        std::upper_bound(begin, begin + symbols.count, address,
+                         [](uint64_t value, const ModuleFunction& function) { return value < function.address; });
+    if (above == begin)
+        return nullptr;
+    const uint64_t start = (above - 1)->address;
+    for (const ModuleFunction* candidate = above; candidate != begin && (candidate - 1)->address == start;) {
+        --candidate;
+        if (candidate->size == 0 || address < candidate->address + candidate->size)
+            return candidate;
+    }
+    return nullptr;
+}
+
 struct ModuleSnapshotEntry
 {
     uint64_t base;
@@ -142,6 +223,7 @@ bool SymCleanup()
         return Fail(kDbgErrorDllInitFailed);
     if (--g_Handler.users > 0)
         return true;
+    dwfl_getmodules(g_Handler.dwfl, &FreeModuleSymbols, nullptr, 0);
     dwfl_end(g_Handler.dwfl);
     std::free(g_Handler.debugInfoPath);
     g_Handler = SymbolHandler();
@@ -192,6 +274,7 @@ uint64_t SymLoadModule64(const char* imagePath, const char* moduleName, uint64_t
         Fail(kDbgErrorModNotFound);
         return 0;
     }
+    SymbolsOf(module);
     return base;
 }
 
@@ -207,7 +290,8 @@ bool SymGetModuleInfo64(uint64_t address, IMAGEHLP_MODULE64* info)
     const char* name = dwfl_module_info(module, nullptr, &start, &end, nullptr, nullptr, &mainFile, &debugFile);
     info->BaseOfImage = start;
     info->ImageSize = end - start;
-    info->SymType = SymbolTypeOf(module);
+    const ModuleSymbols* symbols = SymbolsOf(module);
+    info->SymType = symbols ? symbols->type : SymNone;
     // The symbol type asks libdw for the files, which fills in their names.
     dwfl_module_info(module, nullptr, nullptr, nullptr, nullptr, nullptr, &mainFile, &debugFile);
     const char* shortName = name ? std::strrchr(name, '/') : nullptr;
@@ -236,20 +320,18 @@ bool SymGetSymFromAddr64(uint64_t address, uint64_t* displacement, IMAGEHLP_SYMB
     Dwfl_Module* module = ModuleAt(address);
     if (!module)
         return Fail(g_Handler.dwfl ? kDbgErrorModNotFound : kDbgErrorDllInitFailed);
-    GElf_Off offset = 0;
-    GElf_Sym found;
-    const char* name =
-        dwfl_module_addrinfo(module, static_cast<GElf_Addr>(address), &offset, &found, nullptr, nullptr, nullptr);
-    // A sized symbol must hold the address: a stripped module's hidden function otherwise takes the name of
-    // whatever exported function lies below it.
-    if (!name || !*name || (found.st_size != 0 && offset >= found.st_size) ||
-        (found.st_size == 0 && GELF_ST_TYPE(found.st_info) != STT_FUNC))
+    const ModuleSymbols* symbols = SymbolsOf(module);
+    if (!symbols)
+        return Fail(kDbgErrorNotEnoughMemory);
+    // A stripped module's hidden function must not take the name of the exported function below it.
+    const ModuleFunction* found = FindFunction(*symbols, address);
+    if (!found)
         return Fail(kDbgErrorInvalidAddress);
-    symbol->Address = address - offset;
-    symbol->Size = found.st_size;
-    CopyText(symbol->Name, sizeof(symbol->Name), name);
+    symbol->Address = found->address;
+    symbol->Size = found->size;
+    CopyText(symbol->Name, sizeof(symbol->Name), found->name);
     if (displacement)
-        *displacement = offset;
+        *displacement = address - found->address;
     return true;
 }
 
@@ -390,6 +472,23 @@ void CloseToolhelp32Snapshot(ModuleSnapshot* snapshot)
         return;
     std::free(snapshot->entries);
     std::free(snapshot);
+}
+
+namespace {
+int ReadGeneration(dl_phdr_info* info, size_t size, void* data)
+{
+    // The counters exist in every glibc this builds against; the size says so.
+    if (size >= offsetof(dl_phdr_info, dlpi_subs) + sizeof(info->dlpi_subs))
+        *static_cast<uint64_t*>(data) = info->dlpi_adds + info->dlpi_subs;
+    return 1;
+}
+} // namespace
+
+uint64_t GetModuleListGeneration()
+{
+    uint64_t generation = 0;
+    dl_iterate_phdr(&ReadGeneration, &generation);
+    return generation;
 }
 
 __attribute__((noinline)) int CaptureStackBackTrace(int framesToSkip, int maximumFrames, void** frames)

@@ -106,6 +106,8 @@ ModuleSnapshot* CreateToolhelp32Snapshot(uint32_t flags, int processID);
 bool Module32First(ModuleSnapshot* snapshot, MODULEENTRY32* entry);
 bool Module32Next(ModuleSnapshot* snapshot, MODULEENTRY32* entry);
 void CloseToolhelp32Snapshot(ModuleSnapshot* snapshot);
+// A count that grows whenever a module is loaded or unloaded: a module list taken at the same count is current.
+uint64_t GetModuleListGeneration();
 
 // The return addresses of the calling thread, innermost first, after skipping the given number of frames (this
 // function's own frame is never included). Returns the count stored.

@@ -125,6 +125,18 @@ int CaptureOtherThread(pthread_t thread, void** frames, int maximumFrames)
     return count;
 }
 
+// Only the texts' first characters: clearing the whole entry costs more than describing the frame.
+void ClearStackEntry(StackEntry& entry, uint64_t address)
+{
+    entry.address = address;
+    entry.name[0] = entry.undecoratedName[0] = entry.undecoratedFullName[0] = '\0';
+    entry.lineFileName[0] = entry.moduleName[0] = entry.loadedImageName[0] = '\0';
+    entry.symbolDisplacement = entry.baseOfImage = 0;
+    entry.lineDisplacement = entry.lineNumber = 0;
+    entry.symbolType = 0;
+    entry.symbolTypeText = "";
+}
+
 int FindFrame(void* const* frames, int count, const void* address)
 {
     for (int index = 0; index < count; ++index) {
@@ -215,6 +227,7 @@ bool StackTraceWalker::IsModuleKnown(uint64_t base) const
 
 void StackTraceWalker::LoadModuleList()
 {
+    m_ModuleListGeneration = GetModuleListGeneration();
     ModuleSnapshot* snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, m_ProcessID);
     if (!snapshot)
         return;
@@ -254,7 +267,7 @@ void StackTraceWalker::LoadNewModules()
 {
     if (!m_ModulesLoaded)
         LoadModules();
-    else
+    else if (GetModuleListGeneration() != m_ModuleListGeneration)
         LoadModuleList();
 }
 
@@ -309,8 +322,7 @@ bool StackTraceWalker::ShowFrames(void** frames, int count, const void* start, b
 
 void StackTraceWalker::DescribeFrame(uint64_t address, bool exact, StackEntry& entry)
 {
-    std::memset(&entry, 0, sizeof(entry));
-    entry.address = address;
+    ClearStackEntry(entry, address);
     if (ResolveManagedFrame(address, entry))
         return;
     // A return address points after its call: the call's own line is one byte back.
@@ -356,7 +368,7 @@ bool StackTraceWalker::DescribeFrames(void* const* addresses, int count, bool fi
         ++described;
     }
     if (described > 0) {
-        std::memset(&entry, 0, sizeof(entry));
+        ClearStackEntry(entry, 0);
         OnStackEntry(kLastStackEntry, entry);
     }
     return true;

@@ -103,6 +103,7 @@ private:
     static constexpr int kMaximumModules = 1024;
     uint64_t m_KnownModules[kMaximumModules];
     int m_KnownModuleCount = 0;
+    uint64_t m_ModuleListGeneration = 0;
     bool m_SymbolsInitialized = false;
     int m_ProcessID;
     bool m_ModulesLoaded = false;
