@@ -361,10 +361,11 @@ size_t UnDecorateSymbolName(const char* name, char* out, size_t size, uint32_t f
     if (!name || !out || size == 0)
         return 0;
     int status = 0;
-    char* demangled = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+    char* demangled = name[0] == '_' && name[1] == 'Z' ? abi::__cxa_demangle(name, nullptr, nullptr, &status) : nullptr;
     const char* text = status == 0 && demangled ? demangled : name;
     size_t length = std::strlen(text);
-    if ((flags & UNDNAME_NAME_ONLY) && demangled) {
+    // A name demangled before takes the same cut.
+    if (flags & UNDNAME_NAME_ONLY) {
         // The parameter list starts at the first '(' outside template arguments; "operator()" keeps its own.
         int depth = 0;
         for (size_t index = 0; index < length; ++index) {

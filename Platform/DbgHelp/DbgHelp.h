@@ -96,8 +96,8 @@ uint64_t SymGetModuleBase64(uint64_t address);
 // name is the decorated (mangled) one.
 bool SymGetSymFromAddr64(uint64_t address, uint64_t* displacement, IMAGEHLP_SYMBOL64* symbol);
 bool SymGetLineFromAddr64(uint64_t address, uint32_t* displacement, IMAGEHLP_LINE64* line);
-// Demangles a name into out (cut to size); UNDNAME_NAME_ONLY drops the parameter list and what follows it. A name
-// that is not mangled is copied. Returns the length written.
+// Demangles a name into out (cut to size); UNDNAME_NAME_ONLY drops the parameter list and what follows it, also from
+// a name demangled before. A name that is not mangled is copied. Returns the length written.
 size_t UnDecorateSymbolName(const char* name, char* out, size_t size, uint32_t flags);
 
 // Tool help: a snapshot of the modules loaded in this process (the process ID must be this process's).

@@ -330,9 +330,11 @@ void StackTraceWalker::DescribeFrame(uint64_t address, bool exact, StackEntry& e
     IMAGEHLP_SYMBOL64 symbol;
     if (SymGetSymFromAddr64(lookup, &entry.symbolDisplacement, &symbol)) {
         CopyText(entry.name, sizeof(entry.name), symbol.Name);
-        UnDecorateSymbolName(symbol.Name, entry.undecoratedName, sizeof(entry.undecoratedName), UNDNAME_NAME_ONLY);
+        // Demangled once: the name-only form is cut from the complete one.
         UnDecorateSymbolName(symbol.Name, entry.undecoratedFullName, sizeof(entry.undecoratedFullName),
                              UNDNAME_COMPLETE);
+        UnDecorateSymbolName(entry.undecoratedFullName, entry.undecoratedName, sizeof(entry.undecoratedName),
+                             UNDNAME_NAME_ONLY);
     } else {
         OnError("SymGetSymFromAddr64", SymGetLastError(), address);
     }
