@@ -113,6 +113,23 @@ bool SetRegistryString(const char* key, const char* name, const char* text, bool
     return RegistryWriteString(HKEY_CURRENT_USER, key, name, text, use32BitView);
 }
 
+bool SetRegistryYesNo(const char* name, bool flag)
+{
+    return RegistryWriteString(HKEY_CURRENT_USER, kPlayerRegistryKey, name, flag ? "yes" : "no", false);
+}
+
+bool GetRegistryYesNo(const char* name, bool defaultFlag)
+{
+    EngineString text;
+    if (!RegistryReadString(HKEY_CURRENT_USER, kPlayerRegistryKey, name, text, false))
+        return defaultFlag;
+    if (text == "yes")
+        return true;
+    if (text == "no")
+        return false;
+    return defaultFlag;
+}
+
 bool ExpandEnvironmentStrings(const EngineString& text, EngineString& out, size_t maxLength)
 {
     out.clear();

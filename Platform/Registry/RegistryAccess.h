@@ -18,6 +18,12 @@ DWORD GetRegistryDword(const char* key, const char* name, DWORD defaultValue, bo
 EngineString GetRegistryString(const char* key, const char* name, const char* defaultText, bool use32BitView);
 bool SetRegistryString(const char* key, const char* name, const char* text, bool use32BitView);
 
+// Yes/no flags of the player's key "Software\\Orbel\\OrbelStandalone" in the current user's hive: stored as "yes"
+// or "no"; exactly those texts read as true and false, anything else (a missing value, "YES") as the default.
+constexpr const char* kPlayerRegistryKey = "Software\\Orbel\\OrbelStandalone";
+bool SetRegistryYesNo(const char* name, bool flag);
+bool GetRegistryYesNo(const char* name, bool defaultFlag);
+
 // "%NAME%" replaced by the environment variable's value; unknown names stay as written. False when the
 // result would exceed maxLength characters.
 bool ExpandEnvironmentStrings(const EngineString& text, EngineString& out, size_t maxLength);

@@ -1,5 +1,6 @@
 #include "Platform/Win32/FatalError.h"
 
+#include "Platform/Win32/DialogHost.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
 
@@ -75,6 +76,12 @@ void ShowFatalErrorDialog(const char* message)
     // file, and the person who started the player should see why it stopped either way.
     std::fprintf(stderr, "Fatal error: %s\n", text.c_str());
     std::fflush(stderr);
+    if (AreDialogsOff())
+        return;
+    if (details.empty())
+        MessageBoxA(nullptr, message ? message : "", "Fatal error", MB_ICONERROR);
+    else
+        ShowErrorDetailsDialog(message, details.c_str());
 }
 
 void ExitWithFatalError(const char* message)

@@ -3,8 +3,8 @@
 #include "Runtime/Foundation/Memory/StlAllocator.h"
 
 // The error dialog of the player's start-up. Failures collect their explanations as details; a fatal error then
-// shows the message with the details and ends the process with exit code 1. There is no dialog host here: the
-// message and the details are printed to standard error and logged, which is also what happens with dialogs off.
+// shows the message with the details and ends the process with exit code 1. The message and the details are
+// also printed to standard error and logged, which is all that happens with dialogs off.
 
 // Formats one entry (at most 2047 characters), prints it to the log and appends it to the details, entries
 // separated by CR LF. Never fails.
@@ -16,7 +16,8 @@ void ClearErrorDetails();
 void SetDialogsOff(bool off);
 bool AreDialogsOff();
 
-// Shows the message with the collected details (printed and logged here).
+// Shows the message: in the error-details dialog when details were collected, else in a message box captioned
+// "Fatal error"; nothing is shown with dialogs off.
 void ShowFatalErrorDialog(const char* message);
 // ShowFatalErrorDialog, then exit(1): exit handlers run, nothing else is cleaned up.
 [[noreturn]] void ExitWithFatalError(const char* message);

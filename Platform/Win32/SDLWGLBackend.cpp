@@ -1,5 +1,6 @@
 #include "Platform/Win32/WGL.h"
 
+#include "Platform/Win32/DialogHost.h"
 #include "Platform/Win32/FatalError.h"
 #include "Platform/Win32/Window.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
@@ -364,4 +365,9 @@ int GetLiveSDLWindowCount()
 WindowHandle FindWindowOfSDLWindow(uint32_t sdlWindowID)
 {
     return Backend().FindBySDLWindowID(sdlWindowID);
+}
+
+bool CanShowSystemDialogs()
+{
+    return InitVideo() && !IsHeadlessVideoDriver(SDL_GetCurrentVideoDriver());
 }

@@ -6,6 +6,7 @@
 #include "Runtime/Files/LocalFileSystemHandler.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
+#include "Runtime/Foundation/Utilities/StringUtility.h"
 
 namespace {
 EngineString AbsolutePathOf(std::string_view path)
@@ -69,6 +70,53 @@ bool CreateDirectoryRecursive(std::string_view path)
     if (!parent.empty() && parent != path && !IsDirectoryCreated(parent) && !CreateDirectoryRecursive(parent))
         return false;
     return CreateDirectoryIfMissing(path);
+}
+
+namespace {
+bool MovePath(std::string_view source, std::string_view target)
+{
+    FileEntry from(EngineString(source).c_str());
+    FileEntry to(EngineString(target).c_str());
+    return from.Move(to);
+}
+} // namespace
+
+bool ParentFolderExists(std::string_view path)
+{
+    const EngineString parent = GetParentPathNameAnySeparator(path);
+    return parent.empty() || IsDirectoryCreated(parent);
+}
+
+bool MoveFileOrDirectoryReplacing(std::string_view source, std::string_view target)
+{
+    const EngineString backup = EngineString(target) + ".bak";
+    // Paths are found without regard to case: a rename in other letter case moves the entry onto itself.
+    const bool sameEntry = ToLowerAsciiCopy(EngineString(source)) == ToLowerAsciiCopy(EngineString(target));
+    const bool replacing = !sameEntry && IsFileOrDirectoryExisting(target);
+    if (replacing) {
+        // An old backup would block the rename of the target.
+        if (IsFileOrDirectoryExisting(backup))
+            DeleteFileOrDirectory(backup);
+        if (!MovePath(target, backup))
+            return false;
+    }
+    if (!MovePath(source, target)) {
+        if (replacing)
+            MovePath(backup, target);
+        return false;
+    }
+    if (replacing)
+        DeleteFileOrDirectory(backup);
+    return true;
+}
+
+bool MoveFileOrDirectory(std::string_view source, std::string_view target)
+{
+    if (!ParentFolderExists(target))
+        return false;
+    if (IsDirectoryCreated(target) && ToLowerAsciiCopy(EngineString(source)) != ToLowerAsciiCopy(EngineString(target)))
+        return false;
+    return MoveFileOrDirectoryReplacing(source, target);
 }
 
 bool DeleteFileOrDirectory(std::string_view path)

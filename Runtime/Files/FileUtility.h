@@ -21,6 +21,14 @@ bool CreateDirectoryIfMissing(std::string_view path);
 // Creates every missing folder down to the path.
 bool CreateDirectoryRecursive(std::string_view path);
 bool DeleteFileOrDirectory(std::string_view path);
+// True when the path's parent (either separator) is empty or an existing folder.
+bool ParentFolderExists(std::string_view path);
+// Moves the source onto the target, replacing it: an existing target is kept as "<target>.bak" during the move and
+// put back when the move fails, else deleted.
+bool MoveFileOrDirectoryReplacing(std::string_view source, std::string_view target);
+// As above, but refused without the target's parent folder, and onto an existing folder unless the two paths
+// differ only in the case of ASCII letters (a rename).
+bool MoveFileOrDirectory(std::string_view source, std::string_view target);
 uint64_t GetFileLength(std::string_view path);
 bool SetFileFlags(std::string_view path, uint32_t clearBits, uint32_t setBits);
 // The bytes read.

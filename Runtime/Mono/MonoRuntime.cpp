@@ -127,7 +127,8 @@ void TurnOffCrashTimeDebugger()
 void InstallAbortHandler()
 {
     struct sigaction action = {};
-    action.sa_handler = &HandleAbortSignal;
+    action.sa_sigaction = &HandleAbortSignal;
+    action.sa_flags = SA_SIGINFO;
     sigemptyset(&action.sa_mask);
     g_AbortHandlerInstalled = sigaction(SIGABRT, &action, &g_PreviousAbortAction) == 0;
 }
@@ -338,9 +339,15 @@ void SetupMonoPaths(const EngineString* assemblyFolders, int folderCount, const 
     g_PlatformAssemblyFolders->push_back(FullPathOf(GetSystemMonoFrameworkFolder()));
 }
 
-void HandleAbortSignal(int)
+void HandleAbortSignal(int signal, siginfo_t* info, void* context)
 {
     PrintToLog("Received abort signal from the operating system\n");
+    // The crash handler installed before the runtime still writes its report.
+    const struct sigaction& previous = g_PreviousAbortAction;
+    if ((previous.sa_flags & SA_SIGINFO) && previous.sa_sigaction)
+        previous.sa_sigaction(signal, info, context);
+    else if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN && previous.sa_handler)
+        previous.sa_handler(signal);
 }
 
 bool InitializeMonoRuntime(const EngineString* assemblyFolders, int folderCount, const EngineString& configFolder,

@@ -2,6 +2,7 @@
 
 #include "Runtime/Foundation/Memory/StlAllocator.h"
 
+#include <csignal>
 #include <vector>
 
 using MonoPathList = std::vector<EngineString, stl_allocator<EngineString, kMemMono>>;
@@ -25,7 +26,8 @@ bool InitializeMonoRuntime(const EngineString* assemblyFolders, int folderCount,
 void SetupMonoPaths(const EngineString* assemblyFolders, int folderCount, const EngineString& configFolder);
 // The given folders, then the system's framework folders, joined with ":"; folders that do not exist are left out.
 EngineString BuildMonoAssembliesPath(const EngineString* assemblyFolders, int folderCount);
-void HandleAbortSignal(int signalNumber);
+// Logs the abort, then hands it to the handler that was in place before (the crash handler).
+void HandleAbortSignal(int signalNumber, siginfo_t* info, void* context);
 
 // The full path of every assembly folder (the system's framework folders last), "/" separated; filled at start,
 // freed at shutdown.

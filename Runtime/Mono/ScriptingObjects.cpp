@@ -2,6 +2,7 @@
 
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Logging/ScriptingLogForwarder.h"
+#include "Runtime/Foundation/Utilities/StackTraceWalker.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ManagedCall.h"
@@ -173,16 +174,22 @@ bool IsScriptClassBase(MonoClass* klass)
 }
 } // namespace
 
+namespace {
+bool ResolveManagedStackFrame(uint64_t address, StackEntry& entry);
+} // namespace
+
 void InstallScriptingObjectServices()
 {
     g_MainThread = pthread_self();
     SetManagedWrapperCallbacks(&g_WrapperCallbacks);
     SetScriptingLogHandler(&g_LogHandler);
     SetReapplyDrivenPropertiesCall(&SendReapplyDrivenPropertiesToScripts);
+    SetManagedFrameResolver(&ResolveManagedStackFrame);
 }
 
 void RemoveScriptingObjectServices()
 {
+    SetManagedFrameResolver(nullptr);
     SetScriptingLogHandler(nullptr);
     SetReapplyDrivenPropertiesCall(nullptr);
     if (GetManagedWrapperCallbacks() == &g_WrapperCallbacks)
@@ -742,15 +749,68 @@ MonoObject* GetOrCreateHandleObject(ScriptingHandleHolder* holder, MonoClass* kl
     return object;
 }
 
+namespace {
+struct ManagedFrameLookup
+{
+    MonoDomain* domain = nullptr;
+    MonoJitInfo* jitInfo = nullptr;
+    MonoMethod* method = nullptr;
+};
+
+// The compiled method holding the address. A thread the runtime does not know (a crash's) looks in the root domain.
+bool FindManagedFrame(const void* instructionAddress, ManagedFrameLookup& found)
+{
+    if (!IsMonoRuntimeRunning())
+        return false;
+    found.domain = Mono().mono_domain_get();
+    if (!found.domain)
+        found.domain = Mono().mono_get_root_domain();
+    if (!found.domain)
+        return false;
+    found.jitInfo = Mono().mono_jit_info_table_find(found.domain, const_cast<void*>(instructionAddress));
+    found.method = GetMonoJitInfoMethod(found.jitInfo);
+    return found.method != nullptr;
+}
+
+// The source file and line of the address, when the runtime has debugging information for the method.
+template <typename Use>
+void UseManagedSourceLocation(const ManagedFrameLookup& found, const void* instructionAddress, Use&& use)
+{
+    const char* codeStart = static_cast<const char*>(Mono().mono_jit_info_get_code_start(found.jitInfo));
+    const uint32_t offset = static_cast<uint32_t>(static_cast<const char*>(instructionAddress) - codeStart);
+    if (MonoDebugSourceLocation* location =
+            Mono().mono_debug_lookup_source_location(found.method, offset, found.domain)) {
+        use(location->source_file ? location->source_file : "", static_cast<int>(location->row));
+        Mono().mono_debug_free_source_location(location);
+    }
+}
+
+// The stack walker's resolver: fills fixed text fields only, as it may run in the crash handler.
+bool ResolveManagedStackFrame(uint64_t address, StackEntry& entry)
+{
+    const void* instructionAddress = reinterpret_cast<const void*>(address);
+    ManagedFrameLookup found;
+    if (!FindManagedFrame(instructionAddress, found))
+        return false;
+    std::snprintf(entry.name, sizeof(entry.name), "%s", Mono().mono_method_get_name(found.method));
+    if (char* fullName = Mono().mono_method_full_name(found.method, 1)) {
+        std::snprintf(entry.undecoratedFullName, sizeof(entry.undecoratedFullName), "%s", fullName);
+        Mono().g_free(fullName);
+    }
+    UseManagedSourceLocation(found, instructionAddress, [&entry](const char* file, int line) {
+        std::snprintf(entry.lineFileName, sizeof(entry.lineFileName), "%s", file);
+        entry.lineNumber = static_cast<uint32_t>(line > 0 ? line : 0);
+    });
+    return true;
+}
+} // namespace
+
 bool GetManagedFrameInfo(const void* instructionAddress, ManagedFrameInfo& info)
 {
-    MonoDomain* domain = GetMonoManager() ? Mono().mono_domain_get() : nullptr;
-    if (!domain)
+    ManagedFrameLookup found;
+    if (!GetMonoManager() || !FindManagedFrame(instructionAddress, found))
         return false;
-    MonoJitInfo* jitInfo = Mono().mono_jit_info_table_find(domain, const_cast<void*>(instructionAddress));
-    MonoMethod* method = GetMonoJitInfoMethod(jitInfo);
-    if (!method)
-        return false;
+    MonoMethod* method = found.method;
     info.methodName = Mono().mono_method_get_name(method);
     if (char* fullName = Mono().mono_method_full_name(method, 1)) {
         info.fullMethodName = fullName;
@@ -758,12 +818,9 @@ bool GetManagedFrameInfo(const void* instructionAddress, ManagedFrameInfo& info)
     }
     MonoImage* image = Mono().mono_class_get_image(Mono().mono_method_get_class(method));
     info.imageName = image ? Mono().mono_image_get_name(image) : "";
-    const char* codeStart = static_cast<const char*>(Mono().mono_jit_info_get_code_start(jitInfo));
-    const uint32_t offset = static_cast<uint32_t>(static_cast<const char*>(instructionAddress) - codeStart);
-    if (MonoDebugSourceLocation* location = Mono().mono_debug_lookup_source_location(method, offset, domain)) {
-        info.sourceFile = location->source_file ? location->source_file : "";
-        info.line = static_cast<int>(location->row);
-        Mono().mono_debug_free_source_location(location);
-    }
+    UseManagedSourceLocation(found, instructionAddress, [&info](const char* file, int line) {
+        info.sourceFile = file;
+        info.line = line;
+    });
     return true;
 }

@@ -20,6 +20,7 @@
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/Foundation/Utilities/UnicodeConversion.h"
 #include "Runtime/Player/CloseSignals.h"
+#include "Runtime/Player/CrashReporterSetup.h"
 #include "Runtime/Player/EngineCleanup.h"
 #include "Runtime/Player/EngineInitialization.h"
 #include "Runtime/Player/Input/PlatformInput.h"
@@ -121,6 +122,7 @@ void CloseLogFiles()
 void FinishRun()
 {
     CloseLogFiles();
+    RemoveCrashReporter();
     ReleaseSingleInstance();
     SetDataFolderPathQuery(nullptr);
     PlayerCleanupMainThread();
@@ -454,8 +456,11 @@ int PlayerMain(int argumentCount, char** arguments)
     }
 
     const EngineString logPath = SetupLogFilePath(dataFolder.c_str());
+    // Before the managed runtime: it chains the native faults it does not handle to the filter it finds.
+    SetupCrashReporter(logPath.c_str());
     if (LoadManagedRuntime(dataFolder, logPath) == ManagedRuntimeLoad::kFailed)
         ExitWithFatalError("Failed to load mono");
+    RefreshCrashReporterModules();
 
     if (!PlayerInitEngineNoGraphics(dataFolder, dataFolder))
         ExitWithFatalError("Failed to initialize player");

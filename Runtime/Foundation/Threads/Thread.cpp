@@ -3,6 +3,7 @@
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Threads/Semaphore.h"
+#include "Runtime/Foundation/Threads/ThreadSignalStack.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -96,6 +97,7 @@ void* Thread::StartRoutine(void* argument)
     thread->m_StartedSignal->Signal();
 
     ThreadMemoryInitialize();
+    SetupThreadSignalStack();
     if (thread->GetPriority() != kNormalPriority)
         thread->ApplyPriority();
     if (thread->m_Name)
@@ -104,6 +106,7 @@ void* Thread::StartRoutine(void* argument)
     void* result = thread->m_EntryRoutine(thread->m_UserData);
 
     thread->m_Running.store(false, std::memory_order_seq_cst);
+    CleanupThreadSignalStack();
     ThreadMemoryCleanup();
     return result;
 }

@@ -105,6 +105,8 @@ void Application_ForceCrash(int32_t mode)
         PrintToLog("Forcing a crash -- Intentionally Dereferencing NULL pointer\n");
         // The crash handler takes over as for a real access violation, without undefined behaviour here.
         std::raise(SIGSEGV);
+        // Not a tail call: the crash's stack shows this function.
+        asm volatile("" ::: "memory");
         break;
     case 1:
         ReportMessage("Intentionally caused fatal error", 0, "", __LINE__, kReportFatalError);

@@ -34,6 +34,22 @@ protected:
     void TearDown() override { UseFileRegistry(); }
 };
 
+TEST_F(MemoryRegistry, YesNoFlagsReadOnlyTheirExactTexts)
+{
+    EXPECT_TRUE(GetRegistryYesNo("StandaloneStatsDone", true));
+    EXPECT_FALSE(GetRegistryYesNo("StandaloneStatsDone", false));
+    ASSERT_TRUE(SetRegistryYesNo("StandaloneStatsDone", true));
+    EXPECT_TRUE(GetRegistryYesNo("StandaloneStatsDone", false));
+    ASSERT_TRUE(SetRegistryYesNo("StandaloneStatsDone", false));
+    EXPECT_FALSE(GetRegistryYesNo("StandaloneStatsDone", true));
+    for (const char* text : {"YES", "No", "", "yes "}) {
+        SCOPED_TRACE(text);
+        ASSERT_TRUE(SetRegistryString(kPlayerRegistryKey, "flag", text, false));
+        EXPECT_TRUE(GetRegistryYesNo("flag", true));
+        EXPECT_FALSE(GetRegistryYesNo("flag", false));
+    }
+}
+
 TEST_F(MemoryRegistry, DwordReadsNeedFourBytesOfDwordOrBinaryType)
 {
     const uint32_t four = 0x11223344;

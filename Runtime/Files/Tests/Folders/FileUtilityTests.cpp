@@ -139,6 +139,49 @@ TEST_F(FileUtility, CreatingAFolderWhereAFileIsFailsSilentlyAndRealFailuresPrint
     EXPECT_TRUE(IsDirectoryCreated(Path("x/y/z")));
 }
 
+TEST_F(FileUtility, FolderBelowAFileIsNotMade)
+{
+    WriteTextFile(Path("file"), "kept");
+    EXPECT_FALSE(CreateDirectoryRecursive(Path("file/inner/deeper")));
+    EXPECT_FALSE(IsFileOrDirectoryExisting(Path("file/inner")));
+    EXPECT_TRUE(IsFileCreated(Path("file")));
+}
+
+TEST_F(FileUtility, MovesReplaceFilesButNotOtherFolders)
+{
+    WriteTextFile(Path("new.txt"), "new");
+    WriteTextFile(Path("old.txt"), "old");
+    EXPECT_TRUE(MoveFileOrDirectory(Path("new.txt"), Path("old.txt")));
+    EngineString text;
+    EXPECT_TRUE(ReadTextFile(text, Path("old.txt")));
+    EXPECT_EQ(text, "new");
+    EXPECT_FALSE(IsFileOrDirectoryExisting(Path("new.txt")));
+    EXPECT_FALSE(IsFileOrDirectoryExisting(Path("old.txt.bak")));
+
+    // A folder onto another existing folder is refused and both stay.
+    ASSERT_TRUE(CreateDirectoryRecursive(Path("one/inside")));
+    ASSERT_TRUE(CreateDirectoryIfMissing(Path("two")));
+    EXPECT_FALSE(MoveFileOrDirectory(Path("one"), Path("two")));
+    EXPECT_TRUE(IsDirectoryCreated(Path("one/inside")));
+    EXPECT_TRUE(IsDirectoryCreated(Path("two")));
+    // A rename to other letter case is allowed.
+    EXPECT_TRUE(MoveFileOrDirectory(Path("one"), Path("ONE")));
+    EXPECT_TRUE(IsDirectoryCreated(Path("ONE/inside")));
+    // Without the target's parent, nothing moves.
+    EXPECT_FALSE(MoveFileOrDirectory(Path("ONE"), Path("missing/ONE")));
+    EXPECT_TRUE(IsDirectoryCreated(Path("ONE")));
+}
+
+TEST_F(FileUtility, FailedReplacingMoveKeepsTheTarget)
+{
+    WriteTextFile(Path("target.txt"), "kept");
+    EXPECT_FALSE(MoveFileOrDirectoryReplacing(Path("absent.txt"), Path("target.txt")));
+    EngineString text;
+    EXPECT_TRUE(ReadTextFile(text, Path("target.txt")));
+    EXPECT_EQ(text, "kept");
+    EXPECT_FALSE(IsFileOrDirectoryExisting(Path("target.txt.bak")));
+}
+
 TEST_F(FileUtility, FolderContentsAreTheFilteredChildrenInOrder)
 {
     WriteTextFile(Path("b"), "");

@@ -1,3 +1,4 @@
+#include "Runtime/Foundation/Utilities/StackTraceWalker.h"
 #include "Runtime/Mono/MonoShim.h"
 #include "Runtime/Mono/Tests/Support/BehaviourTestSupport.h"
 
@@ -184,6 +185,44 @@ TEST_F(ScriptObjectServicesTest, ManagedFrameInfoNamesTheMethodOfCompiledCode)
     ASSERT_TRUE(GetManagedFrameInfo(code, info));
     EXPECT_TRUE(Contains(info.fullMethodName.c_str(), "Take")) << info.fullMethodName.c_str();
     EXPECT_FALSE(info.methodName.empty());
+}
+
+// Keeps the module and function name of each frame it describes.
+class FrameNamingWalker : public StackTraceWalker
+{
+public:
+    FrameNamingWalker() : StackTraceWalker(kOptionsAll, nullptr, getpid()) {}
+    std::vector<std::string> modules;
+    std::vector<std::string> functions;
+
+protected:
+    void OnStackEntry(StackEntryKind kind, const StackEntry& entry) override
+    {
+        if (kind == kLastStackEntry)
+            return;
+        modules.push_back(entry.moduleName);
+        functions.push_back(StackEntryFunctionName(entry));
+    }
+};
+
+TEST_F(ScriptObjectServicesTest, StackWalkerNamesCompiledScriptCodeByItsMethod)
+{
+    REQUIRE_FRESH_RUNTIME();
+    StartLifecycle();
+    MonoMethod* take = GetScriptingMethod("LifecycleScripts.dll", "ScriptTests", "Record", "Take").method;
+    char* code = static_cast<char*>(GetMonoMethodUnmanagedThunk(take));
+    ASSERT_NE(code, nullptr);
+    ManagedFrameInfo info;
+    ASSERT_TRUE(GetManagedFrameInfo(code, info));
+    // A return address inside the compiled code, and one in native code for comparison.
+    void* frames[] = {code + 1, reinterpret_cast<void*>(&Has)};
+    FrameNamingWalker walker;
+    ASSERT_TRUE(walker.ShowCapturedCallstack(frames, 2, nullptr, StackTraceWalker::kMaximumFrames));
+    ASSERT_EQ(walker.modules.size(), 2u);
+    EXPECT_EQ(walker.modules[0], "Mono JIT Code");
+    EXPECT_EQ(walker.functions[0], info.fullMethodName.c_str());
+    EXPECT_TRUE(Contains(walker.functions[0].c_str(), "ScriptTests.Record:Take")) << walker.functions[0];
+    EXPECT_NE(walker.modules[1], "Mono JIT Code");
 }
 
 TEST_F(ScriptObjectServicesTest, HandleObjectsAreMadeOnceAndPointBackAtTheirHolder)
