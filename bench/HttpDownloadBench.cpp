@@ -1,6 +1,7 @@
 // A 64 MiB download from a loopback server through the older download object (WWWCurl) and through a web request
 // with a buffer handler, each against libcurl driven directly with the same options and the same buffer growth.
 // Prints the two ratios (target at most 1.2) and the load average.
+#include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Threads/CurrentThread.h"
 #include "Runtime/Network/Tests/Support/WebTestSupport.h"
 #include "Runtime/Network/WWW.h"
@@ -82,11 +83,13 @@ size_t ReserveFromHeader(char* line, size_t size, size_t count, void* user)
     return size * count;
 }
 
-// The buffer handler's growth: the announced length reserved up to the presize limit, then appends.
+// The buffer handler's growth: the announced length reserved up to the presize limit, then appends to the same
+// array type the handler keeps.
 size_t AppendVector(char* bytes, size_t size, size_t count, void* user)
 {
-    auto& buffer = *static_cast<std::vector<uint8_t>*>(user);
-    buffer.insert(buffer.end(), bytes, bytes + size * count);
+    auto& buffer = *static_cast<dynamic_array<uint8_t>*>(user);
+    const auto* first = reinterpret_cast<const uint8_t*>(bytes);
+    buffer.insert(buffer.end(), first, first + size * count);
     return size * count;
 }
 
@@ -140,7 +143,7 @@ void BM_Download_WWWCurl(benchmark::State& state)
 
 size_t ReserveVectorFromHeader(char* line, size_t size, size_t count, void* user)
 {
-    auto& buffer = *static_cast<std::vector<uint8_t>*>(user);
+    auto& buffer = *static_cast<dynamic_array<uint8_t>*>(user);
     buffer.reserve(std::min<size_t>(ContentLengthOf(line, size * count), DownloadHandlerBuffer::kMaxPresize));
     return size * count;
 }
@@ -149,7 +152,7 @@ void BM_Download_CurlDirectBufferGrowth(benchmark::State& state)
 {
     const std::string url = Server().Url("/body");
     for (auto _ : state) {
-        std::vector<uint8_t> buffer;
+        dynamic_array<uint8_t> buffer;
         CURL* curl = DirectHandle(url);
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &AppendVector);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &buffer);
