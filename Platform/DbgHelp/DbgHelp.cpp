@@ -29,6 +29,15 @@ struct SymbolHandler
 };
 SymbolHandler g_Handler;
 
+// Separate debug files are looked for on this machine only, by build ID: the standard search falls back to
+// downloading them from the debug-info servers the environment names, and a stack trace never reaches the network.
+int FindLocalDebugInfo(Dwfl_Module* module, void** userData, const char* moduleName, Dwarf_Addr base,
+                       const char* fileName, const char* debugLink, GElf_Word crc, char** debugInfoFileName)
+{
+    return dwfl_build_id_find_debuginfo(module, userData, moduleName, base, fileName, debugLink, crc,
+                                        debugInfoFileName);
+}
+
 // What the handler keeps per module: its symbol kind and its functions sorted by address, built when the module is
 // loaded, so that a lookup is a binary search (libdw's own walks the whole table) and allocates nothing.
 struct ModuleFunction
@@ -202,7 +211,7 @@ bool SymInitialize(const char* searchPath)
     if (!g_Handler.debugInfoPath)
         return Fail(kDbgErrorNotEnoughMemory);
     g_Handler.callbacks.find_elf = dwfl_linux_proc_find_elf;
-    g_Handler.callbacks.find_debuginfo = dwfl_standard_find_debuginfo;
+    g_Handler.callbacks.find_debuginfo = FindLocalDebugInfo;
     g_Handler.callbacks.debuginfo_path = &g_Handler.debugInfoPath;
     g_Handler.dwfl = dwfl_begin(&g_Handler.callbacks);
     if (!g_Handler.dwfl) {

@@ -3,12 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <dlfcn.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -101,6 +107,59 @@ TEST(StackTraceWalker, CaptureLimitGivesExactlyThatManyEntriesThenTheLastPseudoE
         stackLines += line.rfind("0x", 0) == 0 ? 1 : 0;
     EXPECT_EQ(stackLines, 3);
     EXPECT_NE(walker.functions[0].find("ShowOwnStack("), std::string::npos) << walker.functions[0];
+}
+
+// Run only as the child of the test below: loads every module and walks a stack with debug-info servers named.
+TEST(StackTraceWalker, WalksWithDebugInfoServersNamedWhenAsked)
+{
+    if (!std::getenv("ORBEL_WALKER_SERVER_CHILD"))
+        GTEST_SKIP() << "run by NeverAsksDebugInfoServers";
+    RecordingWalker walker;
+    ASSERT_TRUE(walker.LoadModules());
+    ASSERT_TRUE(ShowOwnStack(walker, 8));
+}
+
+// Symbols and lines come from this machine only: a debug-info server named in the environment is never contacted,
+// even for the system's libraries that carry no debug information of their own.
+TEST(StackTraceWalker, NeverAsksDebugInfoServers)
+{
+    const int server = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ASSERT_GE(server, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(listen(server, 16), 0);
+    ASSERT_EQ(getsockname(server, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setenv("DEBUGINFOD_URLS", url.c_str(), 1);
+        setenv("DEBUGINFOD_TIMEOUT", "2", 1);
+        setenv("ORBEL_WALKER_SERVER_CHILD", "1", 1);
+        execl("/proc/self/exe", "FoundationTests",
+              "--gtest_filter=StackTraceWalker.WalksWithDebugInfoServersNamedWhenAsked", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // A connection ends the wait at once (the child would wait for an answer); else the child's own end.
+    bool connected = false;
+    int status = 0;
+    pid_t ended = 0;
+    for (int step = 0; step < 1200 && ended == 0 && !connected; ++step) {
+        pollfd pending{server, POLLIN, 0};
+        connected = poll(&pending, 1, 50) > 0;
+        ended = waitpid(child, &status, WNOHANG);
+    }
+    if (ended == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    EXPECT_FALSE(connected) << "the walker connected to " << url;
+    EXPECT_TRUE(ended == child && WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    close(server);
 }
 
 TEST(StackTraceWalker, LoadsEveryModuleOnceWithItsSymbolKind)
