@@ -113,8 +113,9 @@ void TerrainMaterials::FindShaders()
     m_AddPassShader = nullptr;
     m_BaseMapShader = nullptr;
     if (Material* materialTemplate = m_Template) {
-        const ResolvedMaterialShader resolved = materialTemplate->GetShader();
-        m_FirstPassShader = resolved.shader ? resolved.shader : Shader::GetErrorShader();
+        // The template's shader reference; one that names no shader draws with the error shader.
+        Shader* shader = PPtr<Shader>(materialTemplate->GetShader().instanceID);
+        m_FirstPassShader = shader ? shader : Shader::GetErrorShader();
     } else {
         m_FirstPassShader = FindShaderByName(m_Names.firstPass);
     }
@@ -253,7 +254,8 @@ void TerrainMaterials::SetupSplatPass(Material& material, int pass)
         size_t(pass) < splats.m_AlphaTextures.size() ? splats.m_AlphaTextures[size_t(pass)].GetInstanceID() : 0);
     std::vector<EngineString> keywords;
     material.GetShaderKeywords(keywords);
-    std::set<EngineString> keywordSet(keywords.begin(), keywords.end());
+    const std::set<EngineString> original(keywords.begin(), keywords.end());
+    std::set<EngineString> keywordSet = original;
     keywordSet.erase(EngineString(kNormalMapKeyword));
     const Vector3f size = data->GetHeightmap().GetSize();
     for (int layer = 0; layer < 4; ++layer) {
@@ -291,9 +293,7 @@ void TerrainMaterials::SetupSplatPass(Material& material, int pass)
                 material.SetFloat(FastPropertyName(kMetallicNames[layer]), 0.0f);
         }
     }
-    std::vector<EngineString> before;
-    material.GetShaderKeywords(before);
-    if (std::set<EngineString>(before.begin(), before.end()) != keywordSet)
+    if (keywordSet != original)
         material.SetShaderKeywords(keywordSet);
 }
 

@@ -1,4 +1,5 @@
 #include "Runtime/Culling/RendererNodeScene.h"
+#include "Runtime/Foundation/Tests/Support/FuzzSeeds.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/TransferUtility.h"
@@ -243,6 +244,36 @@ TEST_F(TerrainComponentTest, CullingPreparesTerrainsInTheMaskAndStitchesOnlyToNe
     // Neighbours are handed out after every terrain has its set for the frame.
     EXPECT_EQ(renderer->GetNeighbor(kTerrainNeighborRight), right->GetRendererSets()[0].terrainRenderer);
     camera->GetIntermediateRenderers().Clear();
+}
+
+// The terrain fuzz program's seeds: a default terrain and one with a custom template, stored heightmap limits and
+// lightmap indices, in both byte orders.
+TEST_F(TerrainComponentTest, WriteFuzzSeedsWhenAsked)
+{
+    const char* folder = FuzzSeedFolder();
+    if (!folder)
+        GTEST_SKIP() << "ORBEL_WRITE_FUZZ_SEEDS names no folder";
+    Terrain* plain = MakeTerrain(nullptr);
+    Terrain* custom = MakeTerrain(nullptr);
+    custom->SetMaterialType(3);
+    custom->m_HeightmapMaximumLOD = 1;
+    custom->m_HeightmapPixelError = 1.0f;
+    custom->m_SplatMapDistance = 20.0f;
+    custom->SetLightmapIndex(2, 0);
+    custom->SetLightmapIndex(7, 1);
+    struct Seed
+    {
+        const char* name;
+        Terrain* terrain;
+        uint32_t flags;
+    };
+    for (const Seed& seed :
+         {Seed{"default", plain, 0u}, Seed{"default-big-endian", plain, uint32_t(kSwapByteOrder)},
+          Seed{"custom-lod-1", custom, 0u}, Seed{"custom-lod-1-big-endian", custom, uint32_t(kSwapByteOrder)}}) {
+        dynamic_array<uint8_t> bytes;
+        ASSERT_TRUE(WriteObjectToBuffer(*seed.terrain, bytes, seed.flags));
+        WriteFuzzSeed(folder, seed.name, bytes);
+    }
 }
 
 } // namespace terrain_component_tests

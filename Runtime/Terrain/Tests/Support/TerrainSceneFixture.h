@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Camera/Tests/Support/CameraFixture.h"
+#include "Runtime/Foundation/Strings/FastPropertyName.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/Tests/Support/TestClock.h"
@@ -49,6 +50,7 @@ protected:
     void SetUp() override
     {
         CameraTest::SetUp();
+        InitializeFastPropertyNames();
         InitializeTerrainModule();
         SetTimeManagerView(&clock);
     }
@@ -57,6 +59,7 @@ protected:
         CameraTest::TearDown();
         SetTimeManagerView(nullptr);
         CleanupTerrainModule();
+        CleanupFastPropertyNames();
     }
 
     // A heightmap of the requested side (33, 65, 129...) over size x 8 x size; bumpy ones have random heights.
