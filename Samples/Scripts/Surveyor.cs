@@ -3,12 +3,13 @@ using OrbelEngine;
 
 namespace Sample
 {
-    // Surveys what the scene brought beside its objects: its baked lightmaps and which one the first block uses, and
-    // the hill's terrain data. A lightmaps mode that does not exist is refused and changes nothing, and so is a read
-    // of heights past the border of a terrain data made here.
+    // Surveys what the scene brought beside its objects: its baked lightmaps and which one the first block uses, the
+    // hill's terrain data and the hill's height under the surveyor. A lightmaps mode that does not exist is refused
+    // and changes nothing, and so is a read of heights past the border of a terrain data made here.
     public class Surveyor : MonoBehaviour
     {
         public TerrainData terrain;
+        public Terrain hill;
 
         void Start()
         {
@@ -18,6 +19,8 @@ namespace Sample
                           Hundredths(terrain.GetInterpolatedHeight(0.5f, 0.5f)), this);
             else
                 Debug.Log("Surveyor has no terrain data", this);
+            if (hill)
+                Debug.Log("Hill height under the surveyor " + Hundredths(hill.SampleHeight(transform.position)), this);
             SurveyNewTerrainData();
             LightmapData[] lightmaps = LightmapSettings.lightmaps;
             GameObject block = GameObject.Find("Block 1");
