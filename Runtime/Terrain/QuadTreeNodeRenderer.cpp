@@ -15,15 +15,17 @@ struct QuadTreeNodePool
     size_t live = 0;
 };
 
-// Made on first use and freed when the process ends: renderers may outlive any one module's shutdown step in a
-// camera's list, and the pool must still take their blocks back.
+// Made on first use and kept for the process: patch renderers may sit in a camera's list past any one module's
+// shutdown step, even into the process's own teardown, and the pool must still take their blocks back.
 QuadTreeNodePool& GetQuadTreeNodePool()
 {
-    static QuadTreeNodePool pool;
-    if (!pool.pool)
-        pool.pool = std::make_unique<BlockPool>(false, "QuadTreeNodeRenderer", uint32_t(sizeof(QuadTreeNodeRenderer)),
-                                                kQuadTreeNodePoolBubbleSize, kMemTerrain, 16);
-    return pool;
+    static QuadTreeNodePool* pool = [] {
+        auto* made = new QuadTreeNodePool;
+        made->pool = std::make_unique<BlockPool>(false, "QuadTreeNodeRenderer", uint32_t(sizeof(QuadTreeNodeRenderer)),
+                                                 kQuadTreeNodePoolBubbleSize, kMemTerrain, 16);
+        return made;
+    }();
+    return *pool;
 }
 } // namespace
 
@@ -51,8 +53,14 @@ size_t QuadTreeNodeRenderer::GetLiveCount()
     return GetQuadTreeNodePool().live;
 }
 
+TerrainRenderer* QuadTreeNodeRenderer::GetTerrainRenderer() const
+{
+    return TerrainRenderer::FindLive(m_RendererSerial);
+}
+
 void QuadTreeNodeRenderer::Render(int, const ShaderChannelMap* channels, ShaderPassContext&)
 {
-    if (channels)
-        m_TerrainRenderer->DrawPatch(m_NodeIndex, *channels);
+    TerrainRenderer* renderer = GetTerrainRenderer();
+    if (channels && renderer)
+        renderer->DrawPatch(m_NodeIndex, *channels);
 }

@@ -243,10 +243,26 @@ void Terrain::PushLightmapsToRenderers()
 void Terrain::SetNeighbors(Terrain* left, Terrain* top, Terrain* right, Terrain* bottom)
 {
     const auto id = [](Terrain* terrain) { return terrain ? terrain->GetInstanceID() : 0; };
-    m_NeighborIDs[kTerrainNeighborLeft] = id(left);
-    m_NeighborIDs[kTerrainNeighborRight] = id(right);
-    m_NeighborIDs[kTerrainNeighborBottom] = id(bottom);
-    m_NeighborIDs[kTerrainNeighborTop] = id(top);
+    m_NeighborIDs[0] = id(left);
+    m_NeighborIDs[1] = id(right);
+    m_NeighborIDs[2] = id(bottom);
+    m_NeighborIDs[3] = id(top);
+}
+
+int Terrain::GetNeighborID(int side) const
+{
+    switch (side) {
+    case kTerrainNeighborLeft:
+        return m_NeighborIDs[0];
+    case kTerrainNeighborRight:
+        return m_NeighborIDs[1];
+    case kTerrainNeighborBottom:
+        return m_NeighborIDs[2];
+    case kTerrainNeighborTop:
+        return m_NeighborIDs[3];
+    default:
+        return 0;
+    }
 }
 
 TerrainRendererSet* Terrain::GetRenderers(const Camera& camera, bool create)

@@ -94,7 +94,8 @@ public:
 
     // Instance IDs, 0 for none.
     void SetNeighbors(Terrain* left, Terrain* top, Terrain* right, Terrain* bottom);
-    int GetNeighborID(int side) const { return m_NeighborIDs[side]; }
+    // The neighbour on a side, numbered as TerrainNeighbor.
+    int GetNeighborID(int side) const;
 
     TerrainRendererSet* GetRenderers(const Camera& camera, bool create);
     const dynamic_array<TerrainRendererSet>& GetRendererSets() const { return m_RendererSets; }
@@ -155,7 +156,7 @@ private:
     bool m_HasLastPosition = false;
     std::unique_ptr<TerrainMaterials> m_Materials;
     PPtr<Mesh> m_QuadMesh;
-    // Left, right, bottom, top, as the renderers number their neighbours.
+    // Left, right, bottom, top.
     int32_t m_NeighborIDs[4] = {};
     int32_t m_DrawFlags = kTerrainDrawAll;
     int32_t m_PendingChanges = 0;

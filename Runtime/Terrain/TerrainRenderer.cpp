@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 namespace {
 constexpr uint8_t kChannelFormatFloat = 0;
@@ -25,6 +26,20 @@ uint16_t LowHalf(uint32_t packed)
 uint16_t HighHalf(uint32_t packed)
 {
     return uint16_t(packed >> 16);
+}
+
+// Live renderers by serial; main thread only.
+struct LiveRenderers
+{
+    std::unordered_map<uint64_t, TerrainRenderer*> bySerial;
+    uint64_t nextSerial = 1;
+};
+
+// Never destroyed: a renderer freed during the process's own teardown still finds it.
+LiveRenderers& GetLiveRenderers()
+{
+    static LiveRenderers* live = new LiveRenderers;
+    return *live;
 }
 
 AABB MovedBy(const AABB& box, const Vector3f& offset)
@@ -54,12 +69,23 @@ TerrainRenderer::TerrainRenderer(TerrainData* data, const Vector3f& position)
     : m_TerrainData(data ? data->GetInstanceID() : 0), m_Position(position), m_Nodes(kMemTerrain),
       m_LevelOffsets(kMemTerrain), m_FreeVertexBuffers(kMemTerrain), m_VertexLayout(PatchVertexLayout())
 {
+    LiveRenderers& live = GetLiveRenderers();
+    m_Serial = live.nextSerial++;
+    live.bySerial[m_Serial] = this;
     BuildTree();
 }
 
 TerrainRenderer::~TerrainRenderer()
 {
+    GetLiveRenderers().bySerial.erase(m_Serial);
     ReleaseGpuBuffers();
+}
+
+TerrainRenderer* TerrainRenderer::FindLive(uint64_t serial)
+{
+    const LiveRenderers& live = GetLiveRenderers();
+    const auto found = live.bySerial.find(serial);
+    return found == live.bySerial.end() ? nullptr : found->second;
 }
 
 TerrainData* TerrainRenderer::GetTerrainData() const
@@ -281,10 +307,24 @@ int TerrainRenderer::ComputeEdgeMask(const QuadTreeNode& node)
     return mask;
 }
 
-AABB TerrainRenderer::ReadPatchBounds(const QuadTreeNode& node) const
+const Heightmap* TerrainRenderer::GetMatchingHeightmap() const
 {
     TerrainData* data = GetTerrainData();
-    return data ? data->GetHeightmap().GetPatchBounds(node.x, node.z, node.level) : node.localBounds;
+    if (!data)
+        return nullptr;
+    const Heightmap& heightmap = data->GetHeightmap();
+    // A heightmap resized since the tree was built has other patches: its tables are not read with this tree's
+    // coordinates until the pending change rebuilds it.
+    const bool matches = heightmap.GetLevels() == m_Levels && !m_Nodes.empty() &&
+                         heightmap.GetPrecomputedErrors().size() == m_Nodes.size() &&
+                         heightmap.GetMinMaxPatchHeights().size() == m_Nodes.size() * 2;
+    return matches ? &heightmap : nullptr;
+}
+
+AABB TerrainRenderer::ReadPatchBounds(const QuadTreeNode& node) const
+{
+    const Heightmap* heightmap = GetMatchingHeightmap();
+    return heightmap ? heightmap->GetPatchBounds(node.x, node.z, node.level) : node.localBounds;
 }
 
 void TerrainRenderer::Render(TerrainPatchSink& sink, const TerrainPatchSettings& settings)
@@ -329,7 +369,7 @@ void TerrainRenderer::SubmitDrawnNode(int index, TerrainPatchSink& sink, const T
     Matrix4x4f matrix;
     matrix.SetTranslate(m_Position);
     const auto submit = [&](PPtr<Material> material) {
-        auto* patch = new QuadTreeNodeRenderer(*this, index);
+        auto* patch = new QuadTreeNodeRenderer(m_Serial, index);
         patch->Initialize(matrix, node.localBounds, material, settings.layer, settings.castShadows, true);
         patch->m_CastShadows = settings.castShadows ? 2 : 0;
         patch->m_ReflectionProbeUsage = settings.reflectionProbeUsage;
@@ -375,22 +415,22 @@ void TerrainRenderer::GiveBackDescendants(const QuadTreeNode& node)
 
 void TerrainRenderer::RefreshErrors()
 {
-    TerrainData* data = GetTerrainData();
-    if (!data)
+    const Heightmap* heightmap = GetMatchingHeightmap();
+    if (!heightmap)
         return;
     for (QuadTreeNode& node : m_Nodes) {
-        node.error = data->GetHeightmap().GetPrecomputedError(node.x, node.z, node.level);
+        node.error = heightmap->GetPrecomputedError(node.x, node.z, node.level);
         node.flags |= kQuadTreeNodeRebuildVertices;
     }
 }
 
 void TerrainRenderer::RefreshBounds()
 {
-    TerrainData* data = GetTerrainData();
-    if (!data)
+    const Heightmap* heightmap = GetMatchingHeightmap();
+    if (!heightmap)
         return;
     for (QuadTreeNode& node : m_Nodes)
-        node.worldBounds = MovedBy(data->GetHeightmap().GetPatchBounds(node.x, node.z, node.level), m_Position);
+        node.worldBounds = MovedBy(heightmap->GetPatchBounds(node.x, node.z, node.level), m_Position);
 }
 
 void TerrainRenderer::Rebuild()

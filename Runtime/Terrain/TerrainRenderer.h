@@ -13,6 +13,7 @@
 
 class Camera;
 class GfxBuffer;
+class Heightmap;
 class Material;
 class RenderNodeSource;
 struct ShaderChannelMap;
@@ -98,6 +99,9 @@ public:
 
     void SetNeighbors(TerrainRenderer* left, TerrainRenderer* top, TerrainRenderer* right, TerrainRenderer* bottom);
     TerrainRenderer* GetNeighbor(int side) const { return m_Neighbors[side]; }
+    // Patch renderers name their renderer by this serial: one flushed before its patches are drawn is not found.
+    uint64_t GetSerial() const { return m_Serial; }
+    static TerrainRenderer* FindLive(uint64_t serial);
     // Null when the data no longer resolves.
     TerrainData* GetTerrainData() const;
     const Vector3f& GetPosition() const { return m_Position; }
@@ -150,11 +154,14 @@ private:
     void GiveBackDescendants(const QuadTreeNode& node);
     int ChildIndex(const QuadTreeNode& node, int child) const;
     int ParentIndex(const QuadTreeNode& node) const;
+    // The data's heightmap while it still has this tree's levels and tables; null otherwise.
+    const Heightmap* GetMatchingHeightmap() const;
     AABB ReadPatchBounds(const QuadTreeNode& node) const;
     void FillVertices(QuadTreeNode& node);
     const IndexBufferSlot& GetIndexBuffer(int mask);
     VertexDeclaration* GetVertexDeclaration();
 
+    uint64_t m_Serial = 0;
     TerrainRenderer* m_Neighbors[kTerrainNeighborCount] = {};
     PPtr<TerrainData> m_TerrainData;
     Vector3f m_Scale = Vector3f(1.0f, 1.0f, 1.0f);

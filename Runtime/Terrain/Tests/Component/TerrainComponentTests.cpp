@@ -4,6 +4,7 @@
 #include "Runtime/Objects/DestroyObject.h"
 #include "Runtime/Objects/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Terrain/Tests/Support/TerrainSceneFixture.h"
 
 namespace terrain_component_tests {
@@ -89,6 +90,49 @@ TEST_F(TerrainComponentTest, MovingTheTransformDropsEverySetAtTheNextCull)
     TerrainRendererSet* set = terrain->GetRenderers(*a, true);
     ASSERT_NE(set, nullptr);
     EXPECT_EQ(set->terrainRenderer->GetPosition().y, 0.5f) << "rebuilt at the new position";
+}
+
+// A script called between the cull and the draw (a renderer's will-render call) may disable the terrain, which
+// frees its renderers: its patches then draw nothing.
+TEST_F(TerrainComponentTest, PatchesOfATerrainDisabledAfterTheCullDrawNothing)
+{
+    Terrain* terrain = MakeTerrain(MakeData(33, 32.0f, true));
+    Camera* camera = MakeCamera();
+    GetTerrainManager()->CullAllTerrains(*camera, camera->GetCullingMask());
+    IntermediateRendererList& list = camera->GetIntermediateRenderers();
+    ASSERT_GT(list.GetCount(), 0);
+    ShaderChannelMap channels;
+    ShaderPassContext context;
+    m_Device.draws.clear();
+    list.nodes[0].source->Render(0, &channels, context);
+    EXPECT_EQ(m_Device.draws.size(), 1u);
+    terrain->SetEnabled(false);
+    for (int i = 0; i < list.GetCount(); ++i) {
+        EXPECT_EQ(static_cast<QuadTreeNodeRenderer*>(list.nodes[size_t(i)].source)->GetTerrainRenderer(), nullptr);
+        list.nodes[size_t(i)].source->Render(0, &channels, context);
+    }
+    EXPECT_EQ(m_Device.draws.size(), 1u);
+    list.Clear();
+}
+
+TEST_F(TerrainComponentTest, NeighboursPassByName)
+{
+    TerrainData* data = MakeData(33, 32.0f, false);
+    Terrain* terrain = MakeTerrain(data);
+    Terrain* left = MakeTerrain(data);
+    Terrain* top = MakeTerrain(data);
+    Terrain* right = MakeTerrain(data);
+    Terrain* bottom = MakeTerrain(data);
+    terrain->SetNeighbors(left, top, right, bottom);
+    EXPECT_EQ(terrain->GetNeighborID(kTerrainNeighborLeft), left->GetInstanceID());
+    EXPECT_EQ(terrain->GetNeighborID(kTerrainNeighborTop), top->GetInstanceID());
+    EXPECT_EQ(terrain->GetNeighborID(kTerrainNeighborRight), right->GetInstanceID());
+    EXPECT_EQ(terrain->GetNeighborID(kTerrainNeighborBottom), bottom->GetInstanceID());
+    terrain->SetNeighbors(nullptr, top, nullptr, nullptr);
+    EXPECT_EQ(terrain->GetNeighborID(kTerrainNeighborLeft), 0);
+    EXPECT_EQ(terrain->GetNeighborID(kTerrainNeighborTop), top->GetInstanceID());
+    terrain->Reset();
+    EXPECT_EQ(terrain->GetNeighborID(kTerrainNeighborTop), 0) << "reset clears them";
 }
 
 TEST_F(TerrainComponentTest, LightmapIndicesFollowTheRenderersRule)
@@ -243,6 +287,36 @@ TEST_F(TerrainComponentTest, CullingPreparesTerrainsInTheMaskAndStitchesOnlyToNe
     ASSERT_EQ(right->GetRendererSets().size(), 1u);
     // Neighbours are handed out after every terrain has its set for the frame.
     EXPECT_EQ(renderer->GetNeighbor(kTerrainNeighborRight), right->GetRendererSets()[0].terrainRenderer);
+    camera->GetIntermediateRenderers().Clear();
+
+    // A base-map distance of 0 makes every patch far; draw flags of exactly 1 make every patch near.
+    const auto nearCount = [renderer](bool nearWanted) {
+        int count = 0, drawn = 0;
+        for (const QuadTreeNode& node : renderer->GetNodes())
+            if (node.state == kQuadTreeNodeDrawn) {
+                ++drawn;
+                count += ((node.flags & kQuadTreeNodeNear) != 0) == nearWanted ? 1 : 0;
+            }
+        return std::make_pair(count, drawn);
+    };
+    left->m_SplatMapDistance = 0.0f;
+    GetTerrainManager()->CullAllTerrains(*camera, camera->GetCullingMask());
+    camera->GetIntermediateRenderers().Clear();
+    auto [far, drawn] = nearCount(false);
+    EXPECT_EQ(far, drawn);
+    EXPECT_GT(drawn, 0);
+    left->SetDrawFlags(kTerrainDrawHeightmap);
+    GetTerrainManager()->CullAllTerrains(*camera, camera->GetCullingMask());
+    camera->GetIntermediateRenderers().Clear();
+    auto [nearOnes, drawnAgain] = nearCount(true);
+    EXPECT_EQ(nearOnes, drawnAgain);
+    left->SetDrawFlags(kTerrainDrawTrees);
+    GetTerrainManager()->CullAllTerrains(*camera, camera->GetCullingMask());
+    IntermediateRendererList& list = camera->GetIntermediateRenderers();
+    ASSERT_GT(list.GetCount(), 0) << "the right terrain still draws";
+    for (int i = 0; i < list.GetCount(); ++i)
+        EXPECT_NE(static_cast<QuadTreeNodeRenderer*>(list.nodes[size_t(i)].source)->GetTerrainRenderer(), renderer)
+            << "without the heightmap flag the left terrain draws nothing";
     camera->GetIntermediateRenderers().Clear();
 }
 

@@ -258,4 +258,68 @@ TEST_F(TerrainRendererTest, APatchFillsItsVerticesOnceAndAgainAfterTheBuffersAre
     EXPECT_EQ(m_Device.draws.size(), 3u);
 }
 
+TEST_F(TerrainRendererTest, PatchNormalsReadTheNeighboursHeightsAcrossTheBorders)
+{
+    TerrainData* middleData = MakeData(33, 32.0f, true, 7);
+    TerrainData* rightData = MakeData(33, 32.0f, true, 8);
+    TerrainData* topData = MakeData(33, 32.0f, true, 9);
+    TerrainRenderer middle(middleData, Vector3f(0.0f, 0.0f, 0.0f));
+    TerrainRenderer right(rightData, Vector3f(32.0f, 0.0f, 0.0f));
+    TerrainRenderer top(topData, Vector3f(0.0f, 0.0f, 32.0f));
+    middle.SetNeighbors(nullptr, &top, &right, nullptr);
+    const Heightmap& heightmap = middleData->GetHeightmap();
+    // Past the right border the neighbour's column 1 is read; past the top its row 1.
+    EXPECT_EQ(heightmap.GetHeightRespectingNeighbors(33, 5, &middle), rightData->GetHeightmap().GetHeight(1, 5));
+    EXPECT_EQ(heightmap.GetHeightRespectingNeighbors(5, 33, &middle), topData->GetHeightmap().GetHeight(5, 1));
+    // Without a neighbour there the border is clamped.
+    EXPECT_EQ(heightmap.GetHeightRespectingNeighbors(-1, 5, &middle), heightmap.GetHeight(0, 5));
+
+    struct Vertex
+    {
+        Vector3f position, normal;
+        Vector2f uv;
+    };
+    std::vector<Vertex> alone(289), joined(289);
+    heightmap.FillPatchVertices(&alone[0].position, 32, &alone[0].normal, 32, &alone[0].uv, 32, 1, 1, 0);
+    heightmap.FillPatchVertices(&joined[0].position, 32, &joined[0].normal, 32, &joined[0].uv, 32, 1, 1, 0, &middle);
+    for (int i = 0; i < 17; ++i)
+        for (int j = 0; j < 17; ++j) {
+            const int x = 16 + i, y = 16 + j;
+            const Vertex& a = alone[size_t(i * 17 + j)];
+            const Vertex& b = joined[size_t(i * 17 + j)];
+            EXPECT_EQ(a.position, b.position);
+            EXPECT_EQ(a.normal, heightmap.ComputeSampleNormal(x, y)) << x << ", " << y;
+            EXPECT_EQ(b.normal, heightmap.ComputeNormalRespectingNeighbors(x, y, &middle)) << x << ", " << y;
+            if (x < 32 && y < 32) {
+                EXPECT_EQ(a.normal, b.normal) << "inside, both read this heightmap";
+            }
+        }
+    EXPECT_NE(alone[16 * 17 + 5].normal, joined[16 * 17 + 5].normal) << "the right border reads the neighbour";
+}
+
+TEST_F(TerrainRendererTest, AHeightmapResizedUnderTheTreeIsReadOnlyAfterTheRebuild)
+{
+    TerrainData* data = MakeData(33, 32.0f, true);
+    TerrainRenderer renderer(data, Vector3f(0.0f, 0.0f, 0.0f));
+    ASSERT_EQ(renderer.GetLevels(), 1);
+    const float rootError = renderer.GetNodes()[renderer.GetNodes().size() - 1].error;
+    data->GetHeightmap().SetResolution(129);
+    // The old tree's coordinates would read past the new tables' patches of level 1 and beyond: nothing is read.
+    renderer.RefreshErrors();
+    renderer.RefreshBounds();
+    EXPECT_EQ(renderer.GetNodes()[renderer.GetNodes().size() - 1].error, rootError);
+    renderer.Rebuild();
+    EXPECT_EQ(renderer.GetLevels(), 3);
+    EXPECT_EQ(renderer.GetNodes().size(), size_t(data->GetHeightmap().GetPatchCount()));
+    // A shrunk one likewise.
+    data->GetHeightmap().SetResolution(33);
+    renderer.RefreshErrors();
+    renderer.RefreshBounds();
+    CollectingPatchSink sink;
+    // Far patches, one base-map patch each.
+    renderer.UpdateLOD(Vector3f(16.0f, 4.0f, 16.0f), 1e9f, 0, 0.0f);
+    renderer.Render(sink, TerrainPatchSettings());
+    EXPECT_FALSE(sink.patches.empty()) << "the old tree still draws from the bounds it had";
+}
+
 } // namespace terrain_renderer_tests
