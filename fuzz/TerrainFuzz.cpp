@@ -6,6 +6,7 @@
 #include "fuzz/FuzzSupport.h"
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraRenderList.h"
 #include "Runtime/Culling/RendererNodeScene.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/Support/RecordingGfxDevice.h"
