@@ -2,7 +2,9 @@
 #include "Runtime/Foundation/Strings/FastPropertyName.h"
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/GfxDevice/TextureFormats.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Shaders/ParsedShader.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Terrain/TerrainMaterials.h"
 #include "Runtime/Terrain/Tests/Support/TerrainSceneFixture.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -95,6 +97,25 @@ TEST_F(TerrainMaterialsTest, WithoutShadersOneErrorIsLoggedAndTheSetStaysUsable)
     Material* pass = passes[0];
     ASSERT_NE(pass, nullptr);
     EXPECT_EQ(pass->GetHideFlags(), kTerrainOwnObjectHideFlags);
+}
+
+TEST_F(TerrainMaterialsTest, MissingShadersFallBackToDiffuse)
+{
+    ScriptMapper* mapper = Produce<ScriptMapper>();
+    ManagerContext::Get().SetManager(ManagerContext::kScriptMapper, mapper);
+    Shader* diffuse = Produce<Shader>();
+    mapper->GetShaders().Add(diffuse->GetInstanceID(), "Diffuse");
+    mapper->GetShaders().RebuildNameIndex();
+    TerrainData* data = MakeData(33, 32.0f, false);
+    ReportCapture capture;
+    TerrainMaterials materials(data, nullptr, GetTerrainShaderNames(2), PackedColor32(), 0.0f, 0);
+    const std::string text = capture.Finish();
+    ManagerContext::Get().SetManager(ManagerContext::kScriptMapper, nullptr);
+    EXPECT_EQ(materials.GetFirstPassShader(), diffuse);
+    EXPECT_EQ(materials.GetAddPassShader(), diffuse);
+    EXPECT_EQ(materials.GetBaseMapShader(), diffuse);
+    EXPECT_EQ(Count(text, "Unable to find shaders used for the terrain engine."), 1) << text;
+    EXPECT_NE(materials.GetBaseMapMaterial(), nullptr);
 }
 
 TEST_F(TerrainMaterialsTest, PassesFollowTheAlphamapCountUpToEight)
