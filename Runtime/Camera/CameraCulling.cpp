@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Jobs/JobScheduler.h"
 #include "Runtime/Foundation/Math/FrustumGeometry.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Lights/LightCulling.h"
 #include "Runtime/Objects/ComponentMessage.h"
@@ -120,7 +121,7 @@ void Camera::PrepareCullingInput(const RendererNodeScene& scene, CullResults& re
         MakeNodeList(intermediate.bounds.data(), intermediate.nodes.data(), intermediate.GetCount());
     const IntermediateRendererList& own = *m_IntermediateRenderers;
     input.nodeLists[kNodeListCameraIntermediate] = MakeNodeList(own.bounds.data(), own.nodes.data(), own.GetCount());
-    // No terrain adds nodes for a camera.
+    // Terrain patches come in the camera's own list.
     input.nodeLists[kNodeListTerrain] = CullingNodeList();
 
     Plane planes[kFrustumPlaneCount];
@@ -174,6 +175,9 @@ void Camera::Cull(CullResults& results)
         return;
     PrepareRenderersForCulling();
     scene->UpdateDirtyNodes();
+    // Terrains hand their patches to this camera's own list, which is culled with the rest below.
+    if (TerrainModuleInterface* terrains = GetTerrainModuleInterface())
+        terrains->CullAllTerrains(*this, m_CullingMask);
     PrepareCullingInput(*scene, results);
     CullNodeListsAndWait(results.input, results.output);
 

@@ -519,17 +519,21 @@ int Renderer::GetLightmapIndex(int which) const
     return index == kNoLightmapIndex ? -1 : index;
 }
 
+uint16_t LightmapIndexFromScript(int value, int contextInstanceID)
+{
+    if (value == -1)
+        return kNoLightmapIndex;
+    if (static_cast<uint32_t>(value) > static_cast<uint32_t>(kMaxLightmapIndex)) {
+        ReportMessage(FormatString("Lightmap index must be less than %d", kMaxLightmapIndex).c_str(), 0, "", __LINE__,
+                      kReportError, contextInstanceID);
+        return kNoLightmapIndex;
+    }
+    return static_cast<uint16_t>(value);
+}
+
 void Renderer::SetLightmapIndex(int value, int which)
 {
-    uint16_t stored = kNoLightmapIndex;
-    if (value != -1) {
-        if (static_cast<uint32_t>(value) > static_cast<uint32_t>(kMaxLightmapIndex))
-            ReportMessage(FormatString("Lightmap index must be less than %d", kMaxLightmapIndex).c_str(), 0, "",
-                          __LINE__, kReportError, GetInstanceID());
-        else
-            stored = static_cast<uint16_t>(value);
-    }
-    (which != 0 ? m_LightmapIndexDynamic : m_LightmapIndex) = stored;
+    (which != 0 ? m_LightmapIndexDynamic : m_LightmapIndex) = LightmapIndexFromScript(value, GetInstanceID());
 }
 
 void Renderer::SetLightmapScaleOffset(const Vector4f& value, int which)

@@ -188,6 +188,10 @@ bool GetRendererBoundsInLocalSpace(const GameObject& gameObject, AABB& outBounds
 
 void RegisterRendererClassCallbacks();
 
+// The stored 16-bit lightmap index for a value from a script or component: -1 and values past the largest index
+// store none; the latter are reported with the object as context.
+uint16_t LightmapIndexFromScript(int value, int contextInstanceID);
+
 template <typename TransferFunction> void Renderer::Transfer(TransferFunction& transfer)
 {
     Component::Transfer(transfer);

@@ -465,8 +465,11 @@ const char* ParsedShader::FindDependency(const char* dependencyName) const
 
 void ParsedShader::ResolveDependencies(const ReferencedShaderLookup& lookup)
 {
+    // A shader may name itself, as terrain shaders do for their add-pass and base-map passes; it is not findable
+    // by name until its own parse ends.
+    const char* own = GetShaderNameBeingLoaded();
     for (const auto& dependency : dependencies)
-        if (!lookup.Find(dependency.second.c_str()).found)
+        if (!(own && dependency.second == own) && !lookup.Find(dependency.second.c_str()).found)
             PrintToLog("Shader '%s': dependency '%s' shader '%s' not found\n", GetShaderNameBeingLoaded(),
                        dependency.first.c_str(), dependency.second.c_str());
     RemoveUnsupportedSubShaders();

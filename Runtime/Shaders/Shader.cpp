@@ -341,7 +341,12 @@ ShaderPropertySheet* Shader::CreateDefaultPropertySheet(int label) const
 Shader* Shader::FindDependency(const char* name)
 {
     const char* shaderName = m_ParsedShader ? m_ParsedShader->FindDependency(name) : nullptr;
-    return shaderName && *shaderName ? FindReferencedShader(shaderName, m_Dependencies, m_ShaderIsBaked) : nullptr;
+    if (!shaderName || !*shaderName)
+        return nullptr;
+    // A dependency naming this shader is this shader, whether or not a name map lists it.
+    if (m_ParsedName == shaderName)
+        return this;
+    return FindReferencedShader(shaderName, m_Dependencies, m_ShaderIsBaked);
 }
 
 bool Shader::GetCompiledSubProgram(uint32_t index, const uint8_t*& data, size_t& size) const

@@ -1,5 +1,7 @@
 #include "Runtime/Terrain/Heightmap.h"
 
+#include "Runtime/Terrain/TerrainRenderer.h"
+
 #include "Platform/PhysicsKit/PhysicsKit.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -116,24 +118,88 @@ float Heightmap::GetSteepness(float u, float v) const
     return std::acos(y) * 0.5f / 3.1415927f * 360.0f;
 }
 
+float Heightmap::GetHeightRespectingNeighbors(int x, int y, const TerrainRenderer* renderer) const
+{
+    const Heightmap* heightmap = this;
+    if (renderer) {
+        const auto step = [&renderer, &heightmap](TerrainNeighbor side) {
+            const TerrainRenderer* next = renderer->GetNeighbor(side);
+            const TerrainData* data = next ? next->GetTerrainData() : nullptr;
+            if (!data)
+                return false;
+            renderer = next;
+            heightmap = &data->GetHeightmap();
+            return true;
+        };
+        if (x < 0 && step(kTerrainNeighborLeft))
+            x += heightmap->m_Width - 1;
+        if (x >= heightmap->m_Width) {
+            const int width = heightmap->m_Width;
+            if (step(kTerrainNeighborRight))
+                x -= width - 1;
+        }
+        if (y < 0 && step(kTerrainNeighborBottom))
+            y += heightmap->m_Height - 1;
+        if (y >= heightmap->m_Height) {
+            const int height = heightmap->m_Height;
+            if (step(kTerrainNeighborTop))
+                y -= height - 1;
+        }
+    }
+    return heightmap->GetHeight(x, y);
+}
+
+Vector3f Heightmap::ComputeNormalRespectingNeighbors(int x, int y, const TerrainRenderer* renderer) const
+{
+    const auto h = [this, renderer](int sx, int sy) { return GetHeightRespectingNeighbors(sx, sy, renderer); };
+    const float dx = (-h(x - 1, y - 1) - 2.0f * h(x - 1, y) - h(x - 1, y + 1) + h(x + 1, y - 1) + 2.0f * h(x + 1, y) +
+                      h(x + 1, y + 1)) /
+                     m_Scale.x;
+    const float dz = (-h(x - 1, y - 1) - 2.0f * h(x, y - 1) - h(x + 1, y - 1) + h(x - 1, y + 1) + 2.0f * h(x, y + 1) +
+                      h(x + 1, y + 1)) /
+                     m_Scale.z;
+    const Vector3f n(-dx, 8.0f, -dz);
+    return n / std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+}
+
 void Heightmap::FillPatchVertices(Vector3f* positions, size_t positionStride, Vector3f* normals, size_t normalStride,
-                                  Vector2f* uvs, size_t uvStride, int x, int y, int level) const
+                                  Vector2f* uvs, size_t uvStride, int x, int y, int level,
+                                  const TerrainRenderer* renderer) const
 {
     const int step = 1 << level;
     const auto advance = [](auto* pointer, size_t stride) {
         return reinterpret_cast<decltype(pointer)>(reinterpret_cast<uint8_t*>(pointer) + stride);
     };
-    for (int i = 0; i < kPatchSamples; ++i)
+    for (int i = 0; i < kPatchSamples; ++i) {
+        const int sx = (kPatchQuads * x + i) * step;
         for (int j = 0; j < kPatchSamples; ++j) {
-            const int sx = (kPatchQuads * x + i) * step;
             const int sy = (kPatchQuads * y + j) * step;
-            *positions = Vector3f(float(sx) * m_Scale.x, GetHeight(sx, sy), float(sy) * m_Scale.z);
-            *normals = ComputeSampleNormal(sx, sy);
+            const bool inside = sx > 0 && sx < m_Width - 1 && sy > 0 && sy < m_Height - 1;
+            if (inside) {
+                // Away from the borders the eight neighbours are plain reads of this heightmap's rows.
+                const int16_t* row = m_Heights.data() + size_t(sx) * size_t(m_Height) + size_t(sy);
+                const int16_t* before = row - m_Height;
+                const int16_t* after = row + m_Height;
+                const auto h = [this](int16_t sample) { return float(sample) * m_Scale.y / kMaxSample; };
+                const float dx = (-h(before[-1]) - 2.0f * h(before[0]) - h(before[1]) + h(after[-1]) +
+                                  2.0f * h(after[0]) + h(after[1])) /
+                                 m_Scale.x;
+                const float dz = (-h(before[-1]) - 2.0f * h(row[-1]) - h(after[-1]) + h(before[1]) + 2.0f * h(row[1]) +
+                                  h(after[1])) /
+                                 m_Scale.z;
+                const Vector3f n(-dx, 8.0f, -dz);
+                *normals = n / std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+                *positions = Vector3f(float(sx) * m_Scale.x, h(row[0]), float(sy) * m_Scale.z);
+            } else {
+                *normals = renderer ? ComputeNormalRespectingNeighbors(sx, sy, renderer) : ComputeSampleNormal(sx, sy);
+                *positions = Vector3f(float(sx) * m_Scale.x, GetHeight(sx, sy), float(sy) * m_Scale.z);
+            }
             *uvs = Vector2f(float(sx) / float(m_Width - 1), float(sy) / float(m_Height - 1));
             positions = advance(positions, positionStride);
             normals = advance(normals, normalStride);
             uvs = advance(uvs, uvStride);
         }
+    }
 }
 
 int Heightmap::GetPatchIndex(int x, int y, int level) const

@@ -12,6 +12,7 @@
 class PxHeightField;
 struct PxHeightFieldDesc;
 class TerrainData;
+class TerrainRenderer;
 
 // A terrain collider's link in its heightmap's list: the heightmap calls rebuild(collider) after every change of
 // the samples, size or thickness that the physics height field carries. A link leaves its list when destroyed.
@@ -86,10 +87,17 @@ public:
     // Computes every error a delayed write left unknown; changedPatches lists those patches' indices.
     void ResolveDelayedPatches(dynamic_array<int>& changedPatches);
 
-    // The 17 x 17 vertices of patch (x, y) at the level, each output advancing by its own stride in bytes. The
-    // neighbouring terrains' heights join the normals at the borders with the terrain renderer.
+    // As GetHeight, but a sample past a border continues into the heightmap of the renderer's neighbour there
+    // (left, right, then bottom, top, each from the one reached so far: a corner reaches the diagonal one).
+    float GetHeightRespectingNeighbors(int x, int y, const TerrainRenderer* renderer) const;
+    // The sample normal with every height read across the borders; this heightmap's steps divide.
+    Vector3f ComputeNormalRespectingNeighbors(int x, int y, const TerrainRenderer* renderer) const;
+
+    // The 17 x 17 vertices of patch (x, y) at the level, each output advancing by its own stride in bytes. With a
+    // renderer the neighbouring terrains' heights join the normals at the borders.
     void FillPatchVertices(Vector3f* positions, size_t positionStride, Vector3f* normals, size_t normalStride,
-                           Vector2f* uvs, size_t uvStride, int x, int y, int level) const;
+                           Vector2f* uvs, size_t uvStride, int x, int y, int level,
+                           const TerrainRenderer* renderer = nullptr) const;
 
     // Created on first request; null without 3D physics or when its samples could not be allocated.
     PxHeightField* GetHeightField();

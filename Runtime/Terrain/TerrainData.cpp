@@ -6,6 +6,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectPersistence.h"
 #include "Runtime/Objects/ObjectRegistry.h"
+#include "Runtime/Terrain/Terrain.h"
 
 #include <algorithm>
 
@@ -140,4 +141,5 @@ void RegisterTerrainClassCallbacks()
 {
     RegisterClassCallbacks(TerrainData::kClassID, &TerrainData::RegisterClass, &TerrainData::InitializeClass, nullptr,
                            &TerrainData::CleanupClass);
+    RegisterTerrainComponentClassCallbacks();
 }

@@ -4,11 +4,13 @@ using OrbelEngine;
 namespace Sample
 {
     // Surveys what the scene brought beside its objects: its baked lightmaps and which one the first block uses, the
-    // hill's terrain data and the game's navigation areas. A lightmaps mode that does not exist is refused and changes nothing, and so is a read
-    // of heights past the border of a terrain data made here.
+    // hill's terrain data, the hill's height under the surveyor and the game's navigation areas. A lightmaps mode
+    // that does not exist is refused and changes nothing, and so is a read of heights past the border of a terrain
+    // data made here.
     public class Surveyor : MonoBehaviour
     {
         public TerrainData terrain;
+        public Terrain hill;
 
         void Start()
         {
@@ -18,6 +20,8 @@ namespace Sample
                           Hundredths(terrain.GetInterpolatedHeight(0.5f, 0.5f)), this);
             else
                 Debug.Log("Surveyor has no terrain data", this);
+            if (hill)
+                Debug.Log("Hill height under the surveyor " + Hundredths(hill.SampleHeight(transform.position)), this);
             SurveyNewTerrainData();
             SurveyAreas();
             LightmapData[] lightmaps = LightmapSettings.lightmaps;

@@ -83,12 +83,30 @@ public:
     virtual void UpdateScene(const char* /*folderPath*/) {}
 };
 
-// The terrain module's table, as far as the lightmap settings renumber terrains' lightmap indices with the
-// renderers'. An index is renumbered only when it is not reserved (0xFFFE, 0xFFFF).
+// The terrain module's table for cameras, physics, navigation and the lightmap settings. A lightmap index is
+// renumbered only when it is not reserved (0xFFFE, 0xFFFF). Terrains and heightmaps pass as opaque objects.
+class Camera;
+class Heightmap;
+class Material;
+class Mesh;
+class AABB;
+class PxHeightField;
 class TerrainModuleInterface
 {
 public:
     virtual ~TerrainModuleInterface() = default;
+    // The physics height field a terrain collider shares, made on first use; null without 3D physics.
+    virtual PxHeightField* GetHeightFieldShape(Heightmap& /*heightmap*/) { return nullptr; }
+    virtual void GetHeightmapSize(Heightmap& /*heightmap*/, Vector3f& /*size*/) {}
+    // Every active terrain in the camera's culling mask prepares and hands its patches to the camera's own list of
+    // renderers for this frame; run before that list is culled.
+    virtual void CullAllTerrains(Camera& /*camera*/, uint32_t /*cullingMask*/) {}
+    // Every terrain renderer gives its device buffers back; they are made again when next drawn.
+    virtual void ReleaseGpuBuffers() {}
+    // The terrain's base-map material, its world bounds (false when the object is no terrain) and its unit quad.
+    virtual Material* GetBaseMapMaterial(Object* /*terrain*/) { return nullptr; }
+    virtual bool GetWorldBounds(Object* /*terrain*/, AABB& /*bounds*/) { return false; }
+    virtual Mesh* GetQuadMesh(Object* /*terrain*/) { return nullptr; }
     // Every live terrain: indices from the first ones on move by the deltas (a first index of -1 moves none).
     virtual void ShiftLightmapIndices(int /*firstBaked*/, int /*bakedDelta*/, int /*firstRealtime*/,
                                       int /*realtimeDelta*/)

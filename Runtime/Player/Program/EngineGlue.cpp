@@ -66,7 +66,9 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPropertyResolve.h"
 #include "Runtime/Terrain/Scripting/TerrainDataScriptBindings.h"
+#include "Runtime/Terrain/Scripting/TerrainScriptBindings.h"
 #include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/TerrainManager.h"
 #include "Runtime/Text/TextModule.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/ImageCodecs.h"
@@ -384,6 +386,7 @@ void RegisterModuleClassCallbacks()
     RegisterRenderSettingsClassCallbacks();
     RegisterLightmapSettingsClassCallbacks();
     RegisterTerrainClassCallbacks();
+    RegisterTerrainModule();
     RegisterRendererClassCallbacks();
     RegisterMeshRendererClassCallbacks();
     RegisterPhysicsClassCallbacks();
@@ -433,6 +436,7 @@ void InstallPlayerEngineServices()
     AddInternalCallRegistration(&RegisterMeshScriptBindings);
     AddInternalCallRegistration(&RegisterLightmapScriptBindings);
     AddInternalCallRegistration(&RegisterTerrainDataScriptBindings);
+    AddInternalCallRegistration(&RegisterTerrainScriptBindings);
     AddInternalCallRegistration(&RegisterPlayerApplicationBindings);
     EngineEventCallbacks::Get().graphicsInitialized.Unregister(&CreateGraphicsTextures);
     EngineEventCallbacks::Get().graphicsInitialized.Register(&CreateGraphicsTextures);

@@ -3,6 +3,7 @@
 #include "Runtime/Culling/RendererNodeScene.h"
 #include "Runtime/Culling/Tests/Support/TestRenderNodeSource.h"
 #include "Runtime/Foundation/Utilities/EngineEventCallbacks.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
 #include "Runtime/Lights/Light.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -338,6 +339,32 @@ TEST_F(CameraCullingTest, CameraIntermediateRenderersLastOneRender)
     EXPECT_EQ(g_RenderedObjectCount, 1);
     EXPECT_EQ(camera->GetIntermediateRenderers().GetCount(), 0);
 }
+// Stands in for the terrain module: notes the mask of each camera it culls for and adds one patch in front of it.
+class PatchingTerrainModule : public TerrainModuleInterface
+{
+public:
+    void CullAllTerrains(Camera& camera, uint32_t cullingMask) override
+    {
+        masks.push_back(cullingMask);
+        camera.AddIntermediateRenderer(new TestRenderNodeSource, 0, AABB(kInFront, Vector3f(1.0f, 1.0f, 1.0f)));
+    }
+    std::vector<uint32_t> masks;
+};
+
+TEST_F(CameraCullingTest, TerrainsAddTheirPatchesBeforeTheCamerasOwnListIsCulled)
+{
+    Camera* camera = MakeCamera();
+    camera->SetCullingMask(0x0Fu);
+    PatchingTerrainModule terrains;
+    SetTerrainModuleInterface(&terrains);
+    const int visible = CullCount(*camera);
+    SetTerrainModuleInterface(nullptr);
+    EXPECT_EQ(terrains.masks, std::vector<uint32_t>{0x0Fu});
+    EXPECT_EQ(visible, 1) << "the patch added during the cull is culled with the camera's list";
+    camera->GetIntermediateRenderers().Clear();
+    EXPECT_EQ(CullCount(*camera), 0) << "without the module nothing is added";
+}
+
 // Cameras with registered lights.
 class CameraLightCullingTest : public CameraCullingTest
 {

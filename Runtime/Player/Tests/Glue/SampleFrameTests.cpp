@@ -2,8 +2,9 @@
 // (SDL's offscreen driver), the main window hidden, a fixed number of player loop passes on a test clock; the last
 // frame is read back before it is presented, written as a PNG and compared with the reference beside this file.
 // The frame's and the reference's key pixels (background, the lit top and front of a block, the lawn, the lawn in a
-// block's shadow, the top of the crate resting on the lawn, the fountain's spray and pebble over the lawn) are
-// checked against colours worked out from the scene's own numbers, so a wrong reference cannot pass.
+// block's shadow, the top of the crate resting on the lawn, the hill behind the courtyard, the fountain's spray
+// and pebble over the lawn) are checked against colours worked out from the scene's own numbers, so a wrong
+// reference cannot pass.
 #include "Runtime/Foundation/Tests/Support/ReportCapture.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
@@ -79,6 +80,10 @@ Vec3 Rotate(const Quaternion& q, Vec3 v)
 constexpr Rgb kBackground = {0.2f, 0.3f, 0.5f};
 constexpr Rgb kStone = {0.8f, 0.8f, 0.75f};
 constexpr Rgb kGrass = {0.3f, 0.6f, 0.3f};
+// The "Hill" terrain draws its template material "Hill Grass" unlit over x -16..16, z 12..44, its top at (0, 4, 28);
+// its far right corner is flat and clear of the title.
+constexpr Rgb kHillGrass = {0.35f, 0.55f, 0.2f};
+constexpr Vec3 kOnTheHillsFlank = {14, 0, 40};
 constexpr Rgb kSunColour = {1.0f, 0.95f, 0.85f};
 constexpr Rgb kLampColour = {1.0f, 0.6f, 0.2f};
 // No render settings in the scene: the default ambient sky colour, halved for the light model's ambient term.
@@ -224,6 +229,9 @@ std::vector<KeyPixel> KeyPixels(const View& view)
     }
     // The top row looks above the horizon, past the lawn's edge.
     pixels.push_back({"background", view.width / 2, view.height - 2, kBackground});
+    KeyPixel hill{"hill", 0, 0, kHillGrass};
+    view.Project(kOnTheHillsFlank, hill.column, hill.row);
+    pixels.push_back(hill);
     return pixels;
 }
 

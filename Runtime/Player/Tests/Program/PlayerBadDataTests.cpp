@@ -47,8 +47,9 @@ constexpr int kGateAvatar = 7809;
 // The scene's lightmap settings and the renderer of "Block 1", which they light.
 constexpr int kLightmapSettings = 7960;
 constexpr int kBlockRenderer = 5153;
-// The shared assets' terrain data, the surveyor's hill.
+// The shared assets' terrain data, the surveyor's hill, and the scene's terrain that shows it.
 constexpr int kCourtyardHill = 50;
+constexpr int kHillTerrain = 8002;
 
 // The hill stored with 30 heightmap levels and only its first hundred samples.
 void SpoilHill(const fs::path&, rapidjson::Document& sharedAssets)
@@ -693,6 +694,17 @@ const BadDataCase kBadDataCases[] = {
      {"Terrain data 'Courtyard Hill' has 30 heightmap levels"}},
     {"TerrainLevelsPastTheLargestReadFlat", SpoilHill, "sharedassets0.assets", "-batchmode -nolog",
      {"Terrain data 33 x 33, size (32.00, 8.00, 32.00), centre height 0.00"}},
+    // The scene's terrain names terrain data that is not there: it makes no renderers, and the surveyor's height
+    // query says why it answers 0.
+    {"HillTerrainNamesMissingTerrainData",
+     [](const fs::path&, rapidjson::Document& scene) {
+         rapidjson::Document reference(&scene.GetAllocator());
+         reference.Parse(R"({ "m_FileID": 0, "m_PathID": 99, "missing": true })");
+         SetField(scene, kHillTerrain, "m_TerrainData", rapidjson::Value(reference, scene.GetAllocator()));
+     },
+     "level0",
+     "-batchmode -nolog",
+     {"Terrain has no valid TerrainData!"}},
     {"LogFileOptionNamesAFifo",
      [](const fs::path& folder, rapidjson::Document&) { MakeFifo(folder / "player-log.fifo"); },
      nullptr,

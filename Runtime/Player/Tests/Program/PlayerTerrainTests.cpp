@@ -1,5 +1,6 @@
 // Terrain data through the real program: the sample's shared assets bring a hill written through the engine's own
-// heightmap operations, and the surveyor script reads its size and the height at its centre.
+// heightmap operations, and the surveyor script reads its size and the height at its centre; the scene's "Hill"
+// terrain puts it in the main camera's view, and the surveyor asks it for the height under itself.
 #include "Runtime/Player/Tests/Program/PlayerSceneFixture.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,11 @@ TEST_F(PlayerTerrainTest, TheSurveyorReadsTheHillsSizeAndCentreHeight)
     // Height 0.5 of the full 8 at the centre sample: 16383 x 8 / 32766.
     EXPECT_NE(result.output.find("Terrain data 33 x 33, size (32.00, 8.00, 32.00), centre height 4.00\n"),
               std::string::npos)
+        << result.output;
+    // The surveyor stands over the hill's centre, 16 and 16 units into the terrain placed at (-16, 0, 12).
+    EXPECT_NE(result.output.find("Hill height under the surveyor 4.00\n"), std::string::npos) << result.output;
+    // The terrain's custom material names its own shader for every pass: nothing falls back.
+    EXPECT_EQ(result.output.find("Unable to find shaders used for the terrain engine"), std::string::npos)
         << result.output;
     // A terrain data made by the script: flat 33 x 33; reading from the right border with width 0 gives an empty
     // array of 33 rows, one sample wider is refused.

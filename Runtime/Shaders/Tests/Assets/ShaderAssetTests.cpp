@@ -423,6 +423,7 @@ TEST_F(ShaderAssets, QueriesReadTheParsedShader)
     int passIndex = -1;
     EXPECT_EQ(shader->GetShadowCasterPass(0, passIndex), shader->GetParsedShader()->GetSubShader(0).GetPass(0));
     EXPECT_EQ(passIndex, 0);
+    EXPECT_EQ(shader->FindDependency("Base"), shader) << "naming itself, listed nowhere";
     m_Mapper->GetShaders().Add(shader->GetInstanceID(), "Q");
     m_Mapper->GetShaders().RebuildNameIndex();
     EXPECT_EQ(shader->FindDependency("Base"), shader);

@@ -315,7 +315,7 @@ TEST_F(ParsedShaderModel, MissingFallbacksAndDependenciesAreLogged)
     table.unparsed.push_back("Broken");
     ParsedShader shader;
     shader.AddSubShader(MakeSubShader(0, {MakePass("Always")}));
-    shader.dependencies = {{"BaseMapShader", "Nowhere"}, {"Other", "Broken"}};
+    shader.dependencies = {{"BaseMapShader", "Nowhere"}, {"Other", "Broken"}, {"AddPassShader", "Mine"}};
     {
         ReportCapture capture;
         shader.fallbackName = "Missing";
@@ -330,6 +330,7 @@ TEST_F(ParsedShaderModel, MissingFallbacksAndDependenciesAreLogged)
                   std::string::npos)
             << text;
         EXPECT_EQ(text.find("dependency 'Other'"), std::string::npos) << text;
+        EXPECT_EQ(text.find("dependency 'AddPassShader'"), std::string::npos) << "the shader itself: " << text;
     }
     EXPECT_EQ(shader.GetSubShaderCount(), 1);
     EXPECT_STREQ(shader.FindDependency("Other"), "Broken");

@@ -23,7 +23,7 @@
 class TestTerrainUser : public Component
 {
 public:
-    static constexpr int kClassID = 218;
+    static constexpr int kClassID = 324; // unused by the engine
     TestTerrainUser(int label, ObjectCreationMode mode) : Component(label, mode) {}
     int GetClassIDVirtual() const override { return kClassID; }
 
@@ -107,7 +107,7 @@ protected:
         RegisterTextureClassCallbacks();
         RegisterTerrainClassCallbacks();
         RegisterAllClasses();
-        RegisterObjectClass(TestTerrainUser::kClassID, Component::kClassID, "Terrain", sizeof(TestTerrainUser),
+        RegisterObjectClass(TestTerrainUser::kClassID, Component::kClassID, "TestTerrainUser", sizeof(TestTerrainUser),
                             &ProduceInstance<TestTerrainUser>, false, false);
         RegisterAllClasses();
         CreateMessageHandler();

@@ -1,0 +1,271 @@
+#include "Runtime/Terrain/TerrainManager.h"
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Foundation/Utilities/ModuleCallbacks.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaceLifetime.h"
+#include "Runtime/Objects/AwakeFromLoadQueue.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ObjectPersistence.h"
+#include "Runtime/Objects/ObjectRegistry.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Terrain/Terrain.h"
+#include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/TerrainMaterials.h"
+#include "Runtime/Terrain/TerrainRenderer.h"
+
+#include <algorithm>
+#include <cfloat>
+
+namespace {
+TerrainManager* g_TerrainManager = nullptr;
+
+Terrain* AsTerrain(Object* object)
+{
+    return object && IsDerivedFrom(*object, Terrain::kClassID) ? static_cast<Terrain*>(object) : nullptr;
+}
+
+// The camera's list of renderers for this frame.
+class CameraPatchSink final : public TerrainPatchSink
+{
+public:
+    explicit CameraPatchSink(Camera& camera) : m_Camera(camera) {}
+    void AddPatch(RenderNodeSource* renderer, int layer, const AABB& worldBounds) override
+    {
+        m_Camera.AddIntermediateRenderer(renderer, layer, worldBounds);
+    }
+
+private:
+    Camera& m_Camera;
+};
+
+// A neighbour counts only when it draws its heightmap and already has a set for this camera.
+TerrainRenderer* NeighbourRenderer(int instanceID, const Camera& camera)
+{
+    if (instanceID == 0)
+        return nullptr;
+    Object* object = FindObjectInInstanceIDMap(instanceID);
+    if (!object)
+        object = LoadObjectByInstanceID(instanceID);
+    Terrain* neighbour = AsTerrain(object);
+    if (!neighbour || !neighbour->DrawsHeightmap() || !neighbour->IsAddedToManager())
+        return nullptr;
+    TerrainRendererSet* set = neighbour->GetRenderers(camera, false);
+    return set ? set->terrainRenderer : nullptr;
+}
+
+uint16_t ShiftFrom(uint16_t index, int first, int delta)
+{
+    if (first < 0 || index < first || index >= 0xFFFE)
+        return index;
+    return uint16_t(index + delta);
+}
+
+uint16_t Offset(uint16_t index, int delta)
+{
+    return index < 0xFFFE ? uint16_t(index + delta) : index;
+}
+
+void SetIndices(Terrain& terrain, uint16_t baked, uint16_t realtime)
+{
+    terrain.SetLightmapIndex(baked == 0xFFFF ? -1 : baked, 0);
+    terrain.SetLightmapIndex(realtime == 0xFFFF ? -1 : realtime, 1);
+}
+} // namespace
+
+TerrainManager::TerrainManager() : m_ActiveTerrains(kMemRenderer)
+{
+}
+
+TerrainManager::~TerrainManager() = default;
+
+TerrainManager* GetTerrainManager()
+{
+    return g_TerrainManager;
+}
+
+void InitializeTerrainModule()
+{
+    if (g_TerrainManager)
+        return;
+    PublishModuleInterface<TerrainManager, TerrainModuleInterface>(&SetTerrainModuleInterface, kMemTerrain);
+    g_TerrainManager = static_cast<TerrainManager*>(GetTerrainModuleInterface());
+}
+
+void CleanupTerrainModule()
+{
+    if (!g_TerrainManager)
+        return;
+    g_TerrainManager = nullptr;
+    WithdrawModuleInterface<TerrainModuleInterface>(&GetTerrainModuleInterface, &SetTerrainModuleInterface,
+                                                    kMemTerrain);
+}
+
+namespace {
+void RegisterTerrainModuleCallbacks()
+{
+    ModuleCallbacks::Get().initialize.Register(&InitializeTerrainModule);
+    ModuleCallbacks::Get().cleanup.Register(&CleanupTerrainModule);
+}
+
+ModuleCallbackRegistrar g_TerrainModule(&RegisterTerrainModuleCallbacks);
+} // namespace
+
+void RegisterTerrainModule()
+{
+}
+
+void TerrainManager::AddTerrain(Terrain* terrain)
+{
+    if (std::find(m_ActiveTerrains.begin(), m_ActiveTerrains.end(), terrain) == m_ActiveTerrains.end())
+        m_ActiveTerrains.push_back(terrain);
+}
+
+void TerrainManager::RemoveTerrain(Terrain* terrain)
+{
+    auto at = std::find(m_ActiveTerrains.begin(), m_ActiveTerrains.end(), terrain);
+    if (at != m_ActiveTerrains.end())
+        m_ActiveTerrains.erase(at);
+}
+
+PxHeightField* TerrainManager::GetHeightFieldShape(Heightmap& heightmap)
+{
+    return heightmap.GetHeightField();
+}
+
+void TerrainManager::GetHeightmapSize(Heightmap& heightmap, Vector3f& size)
+{
+    size = heightmap.GetSize();
+}
+
+bool TerrainManager::SampleHeight(Object* terrainData, const Vector3f& position, const Vector3f& point, float& height)
+{
+    if (!terrainData || !IsDerivedFrom(*terrainData, TerrainData::kClassID))
+        return false;
+    const Heightmap& heightmap = static_cast<TerrainData*>(terrainData)->GetHeightmap();
+    const Vector3f size = heightmap.GetSize();
+    const float u = (point.x - position.x) / size.x;
+    const float v = (point.z - position.z) / size.z;
+    // A zero size gives NaN or infinity here, which the range test refuses.
+    if (!(u >= 0.0f && u <= 1.0f && v >= 0.0f && v <= 1.0f))
+        return false;
+    height = heightmap.GetInterpolatedHeight(u, v) + position.y;
+    return true;
+}
+
+void TerrainManager::CullAllTerrains(Camera& camera, uint32_t cullingMask)
+{
+    dynamic_array<Terrain*> prepared(kMemTempAlloc);
+    // A terrain's handlers may enable or disable terrains: walk a copy.
+    dynamic_array<Terrain*> active(kMemTempAlloc);
+    active.assign(m_ActiveTerrains.begin(), m_ActiveTerrains.end());
+    for (Terrain* terrain : active) {
+        const GameObject* gameObject = terrain->GetGameObjectPtr();
+        if (!gameObject || !(cullingMask & (1u << (gameObject->GetLayer() & 31))))
+            continue;
+        terrain->CheckPositionChanged();
+        terrain->CollectGarbage();
+        terrain->ApplyPendingChanges();
+        TerrainRendererSet* set = terrain->GetRenderers(camera, true);
+        if (!set)
+            continue;
+        prepared.push_back(terrain);
+        if (terrain->DrawsHeightmap()) {
+            const float baseMapDistance =
+                terrain->GetDrawFlags() == kTerrainDrawHeightmap ? FLT_MAX : terrain->m_SplatMapDistance;
+            set->terrainRenderer->UpdateLOD(camera, terrain->m_HeightmapMaximumLOD, terrain->m_HeightmapPixelError,
+                                            baseMapDistance);
+        }
+    }
+    for (Terrain* terrain : prepared) {
+        if (!terrain->DrawsHeightmap())
+            continue;
+        TerrainRendererSet* set = terrain->GetRenderers(camera, false);
+        if (!set)
+            continue;
+        set->terrainRenderer->SetNeighbors(NeighbourRenderer(terrain->GetNeighborID(kTerrainNeighborLeft), camera),
+                                           NeighbourRenderer(terrain->GetNeighborID(kTerrainNeighborTop), camera),
+                                           NeighbourRenderer(terrain->GetNeighborID(kTerrainNeighborRight), camera),
+                                           NeighbourRenderer(terrain->GetNeighborID(kTerrainNeighborBottom), camera));
+    }
+    for (Terrain* terrain : prepared)
+        if (terrain->DrawsHeightmap())
+            if (TerrainRendererSet* set = terrain->GetRenderers(camera, false))
+                set->terrainRenderer->EnforceNeighbourLevels();
+    CameraPatchSink sink(camera);
+    for (Terrain* terrain : prepared) {
+        if (!terrain->DrawsHeightmap())
+            continue;
+        TerrainRendererSet* set = terrain->GetRenderers(camera, false);
+        if (!set)
+            continue;
+        TerrainPatchSettings settings;
+        settings.layer = int(terrain->GetGameObject().GetLayer());
+        settings.castShadows = terrain->m_CastShadows;
+        settings.reflectionProbeUsage = terrain->m_ReflectionProbeUsage;
+        settings.probeAnchor =
+            terrain->m_ReflectionProbeUsage >= 1 ? terrain->GetGameObject().QueryTransform() : nullptr;
+        PPtr<Material> passes[TerrainMaterials::kMaxSplatPasses];
+        if (TerrainMaterials* materials = terrain->GetMaterials()) {
+            settings.splatMaterialCount = materials->GetSplatPassMaterials(passes);
+            Material* baseMap = materials->GetBaseMapMaterial();
+            settings.baseMapMaterial = PPtr<Material>(baseMap ? baseMap->GetInstanceID() : 0);
+        }
+        settings.splatMaterials = passes;
+        set->terrainRenderer->Render(sink, settings);
+    }
+}
+
+void TerrainManager::ReleaseGpuBuffers()
+{
+    for (Terrain* terrain : m_ActiveTerrains)
+        for (const TerrainRendererSet& set : terrain->GetRendererSets())
+            set.terrainRenderer->ReleaseGpuBuffers();
+}
+
+Material* TerrainManager::GetBaseMapMaterial(Object* object)
+{
+    Terrain* terrain = AsTerrain(object);
+    TerrainMaterials* materials = terrain ? terrain->GetMaterials() : nullptr;
+    return materials ? materials->GetBaseMapMaterial() : nullptr;
+}
+
+bool TerrainManager::GetWorldBounds(Object* object, AABB& bounds)
+{
+    Terrain* terrain = AsTerrain(object);
+    if (!terrain)
+        return false;
+    bounds = terrain->GetWorldBounds();
+    return true;
+}
+
+Mesh* TerrainManager::GetQuadMesh(Object* object)
+{
+    Terrain* terrain = AsTerrain(object);
+    return terrain ? terrain->GetQuadMesh() : nullptr;
+}
+
+void TerrainManager::ShiftLightmapIndices(int firstBaked, int bakedDelta, int firstRealtime, int realtimeDelta)
+{
+    for (Terrain* terrain : m_ActiveTerrains)
+        SetIndices(*terrain, ShiftFrom(uint16_t(terrain->GetLightmapIndex(0)), firstBaked, bakedDelta),
+                   ShiftFrom(uint16_t(terrain->GetLightmapIndex(1)), firstRealtime, realtimeDelta));
+}
+
+void TerrainManager::OffsetLightmapIndices(void* loadedObjects, int bakedOffset, int realtimeOffset)
+{
+    if (!loadedObjects)
+        return;
+    AwakeFromLoadQueue& loaded = *static_cast<AwakeFromLoadQueue*>(loadedObjects);
+    for (int bucket = 0; bucket < AwakeFromLoadQueue::kBucketCount; ++bucket)
+        for (const AwakeFromLoadQueue::Item& item : loaded.GetBucket(bucket)) {
+            if (item.instanceID == 0 || !IsDerivedFromClassID(item.classID, Terrain::kClassID))
+                continue;
+            Terrain* terrain = AsTerrain(FindObjectInInstanceIDMap(item.instanceID));
+            if (!terrain)
+                continue;
+            SetIndices(*terrain, Offset(uint16_t(terrain->GetLightmapIndex(0)), bakedOffset),
+                       Offset(uint16_t(terrain->GetLightmapIndex(1)), realtimeOffset));
+        }
+}

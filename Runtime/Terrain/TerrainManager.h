@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Utilities/ModuleInterfaces.h"
+
+#include <cstdint>
+
+class Terrain;
+
+// The terrain module's interface: the active terrains in the order they were enabled, their per-camera cull, and
+// the answers other modules ask of terrains.
+class TerrainManager final : public TerrainModuleInterface
+{
+public:
+    TerrainManager();
+    ~TerrainManager() override;
+
+    PxHeightField* GetHeightFieldShape(Heightmap& heightmap) override;
+    void GetHeightmapSize(Heightmap& heightmap, Vector3f& size) override;
+    bool SampleHeight(Object* terrainData, const Vector3f& position, const Vector3f& point, float& height) override;
+    void CullAllTerrains(Camera& camera, uint32_t cullingMask) override;
+    void ReleaseGpuBuffers() override;
+    Material* GetBaseMapMaterial(Object* terrain) override;
+    bool GetWorldBounds(Object* terrain, AABB& bounds) override;
+    Mesh* GetQuadMesh(Object* terrain) override;
+    void ShiftLightmapIndices(int firstBaked, int bakedDelta, int firstRealtime, int realtimeDelta) override;
+    void OffsetLightmapIndices(void* loadedObjects, int bakedOffset, int realtimeOffset) override;
+
+    // Appends unless present.
+    void AddTerrain(Terrain* terrain);
+    void RemoveTerrain(Terrain* terrain);
+    Terrain* GetActiveTerrain() const { return m_ActiveTerrains.empty() ? nullptr : m_ActiveTerrains[0]; }
+    const dynamic_array<Terrain*>& GetActiveTerrains() const { return m_ActiveTerrains; }
+
+private:
+    dynamic_array<Terrain*> m_ActiveTerrains;
+};
+
+// The published manager; null before the module initialises and after its clean-up.
+TerrainManager* GetTerrainManager();
+void InitializeTerrainModule();
+void CleanupTerrainModule();
+// Links the module's start-up registration into the player.
+void RegisterTerrainModule();
