@@ -5,6 +5,7 @@
 #include "Runtime/IMGUI/IMGUIScriptingClasses.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Objects/ObjectRegistry.h"
+#include "Runtime/Objects/UserAuthorization.h"
 #include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Player/Settings/InputManager.h"
 #include "Runtime/Player/TimeManager.h"
@@ -250,6 +251,8 @@ void ProcessGUIInputEvents()
     GUIEventManager* queue = GetGUIEventManagerPtr();
     if (!manager || !queue)
         return;
+    // A pending authorization request gets its dialog before this frame's events reach the behaviours.
+    UpdateUserAuthorizationDialog();
     for (int display = 0; display < kGUIDisplayCount; ++display) {
         if (const InputEvent* last = queue->FindLastEventForDisplay(display))
             *manager->GetLastEvent(display) = *last;

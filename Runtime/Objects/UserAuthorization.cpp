@@ -2,8 +2,15 @@
 
 #include "Runtime/Foundation/Logging/ReportMessage.h"
 #include "Runtime/Objects/AsyncOperation.h"
+#include "Runtime/Objects/DestroyObject.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectCreation.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Serialize/ClassIDs.h"
 
 namespace {
+constexpr int kDialogHideFlags = 1; // kept out of the hierarchy that scripts see
+
 // Done once answered; the refused and already-granted ones are answered from the start. Each request keeps its
 // own flag, so a later request cannot make an answered one pending again.
 class UserAuthorizationRequest : public AsyncOperation
@@ -50,6 +57,30 @@ void UserAuthorization::Reply(bool granted, bool /*remember*/)
         pending->InvokeCompletionCallback();
         pending->Release();
     }
+}
+
+Component* UserAuthorization::UpdateDialog()
+{
+    GameObject* dialog = PPtr<GameObject>(m_DialogID).Resolve();
+    if (m_Requested == 0) {
+        if (dialog)
+            DestroyObjectWithChecks(dialog, true);
+        m_DialogID = 0;
+        return nullptr;
+    }
+    if (!dialog) {
+        dialog = CreateGameObjectWithComponents("", "Transform", "UserAuthorizationDialog", nullptr);
+        if (!dialog)
+            return nullptr;
+        m_DialogID = dialog->GetInstanceID();
+        dialog->SetHideFlags(kDialogHideFlags);
+    }
+    return dialog->FindComponentExactClass(kMonoBehaviourClassID);
+}
+
+Component* UpdateUserAuthorizationDialog()
+{
+    return GetUserAuthorization().UpdateDialog();
 }
 
 UserAuthorization& GetUserAuthorization()

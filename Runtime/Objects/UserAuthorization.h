@@ -3,6 +3,7 @@
 #include <cstdint>
 
 class AsyncOperation;
+class Component;
 
 // Mode bits a script asks authorization for.
 enum UserAuthorizationMode : int32_t
@@ -32,10 +33,20 @@ public:
     // request completes either way. The remember flag has no effect.
     void Reply(bool granted, bool remember);
 
+    // Once per frame from the immediate-mode GUI's pass: while bits are requested, the dialog (a hidden game
+    // object with the built-in script "UserAuthorizationDialog") exists and its script component is returned;
+    // once answered, the dialog is destroyed and null returned.
+    Component* UpdateDialog();
+    int32_t GetDialogID() const { return m_DialogID; }
+
 private:
     int32_t m_Granted = 0;
     int32_t m_Requested = 0;
     AsyncOperation* m_Pending = nullptr;
+    // Instance ID of the dialog's game object (0 for none): a script may destroy it meanwhile.
+    int32_t m_DialogID = 0;
 };
 
 UserAuthorization& GetUserAuthorization();
+// GetUserAuthorization().UpdateDialog(), for the GUI layer.
+Component* UpdateUserAuthorizationDialog();

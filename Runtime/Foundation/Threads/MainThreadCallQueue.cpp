@@ -1,42 +1,39 @@
 #include "Runtime/Foundation/Threads/MainThreadCallQueue.h"
 
-#include <mutex>
-#include <utility>
-#include <vector>
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Threads/MainThreadWorkQueue.h"
 
 namespace {
-struct PostedCall
+class PostedCall final : public MainThreadWorkItem
 {
-    MainThreadCallQueue::Function function;
-    void* argument;
-};
+public:
+    PostedCall(MainThreadCallQueue::Function function, void* argument) : m_Function(function), m_Argument(argument) {}
+    void Run() override { m_Function(m_Argument); }
 
-std::mutex g_Lock;
-std::vector<PostedCall> g_Posted;
+private:
+    MainThreadCallQueue::Function m_Function;
+    void* m_Argument;
+};
 } // namespace
 
-void MainThreadCallQueue::Post(Function function, void* argument)
+bool MainThreadCallQueue::Post(Function function, void* argument)
 {
     if (!function)
-        return;
-    std::lock_guard<std::mutex> lock(g_Lock);
-    g_Posted.push_back({function, argument});
+        return false;
+    MainThreadWorkQueue* queue = GetMainThreadWorkQueue();
+    if (!queue)
+        return false;
+    PostedCall* call = NewWithLabel<PostedCall>(kMemMessageLoop, function, argument);
+    return call && queue->Enqueue(call);
 }
 
 void MainThreadCallQueue::Process()
 {
-    std::vector<PostedCall> calls;
-    {
-        std::lock_guard<std::mutex> lock(g_Lock);
-        calls.swap(g_Posted);
-    }
-    for (const PostedCall& call : calls)
-        call.function(call.argument);
+    if (MainThreadWorkQueue* queue = GetMainThreadWorkQueue())
+        queue->Drain();
 }
 
 void MainThreadCallQueue::Shutdown()
 {
     Process();
-    std::lock_guard<std::mutex> lock(g_Lock);
-    std::vector<PostedCall>().swap(g_Posted);
 }

@@ -1,16 +1,16 @@
 #pragma once
 
 // Calls that other threads hand to the main thread: (function, argument) pairs, run in posting order when the
-// main thread drains the queue once per frame and at shutdown.
+// main thread drains the main-thread work queue, once per frame and at shutdown. They travel as work items of
+// that one queue.
 namespace MainThreadCallQueue
 {
 using Function = void (*)(void* argument);
 
-// Any thread.
-void Post(Function function, void* argument);
-// Main thread: takes the posted calls out under the lock and runs them outside it; calls posted meanwhile wait
-// for the next drain.
+// Any thread. False when the call could not be queued (no function, or out of memory): it will not run.
+bool Post(Function function, void* argument);
+// Main thread: runs the posted calls until none is left, calls posted meanwhile included.
 void Process();
-// Main thread, at shutdown: runs what is still posted, then drops the storage.
+// Main thread, at shutdown: runs what is still posted. The queue itself goes with the start-up table's destroy run.
 void Shutdown();
 } // namespace MainThreadCallQueue

@@ -48,13 +48,15 @@ TEST(MainThreadCallQueueTest, CallsPostedFromOtherThreadsRunWhenTheMainThreadDra
         EXPECT_EQ(value % 10000, next[thread]++);
     }
 
-    // A call posted while draining waits for the next drain; shutdown runs what is left.
+    // A call posted while draining runs in the same drain; shutdown runs what is still posted.
     g_Ran.clear();
     MainThreadCallQueue::Post(&PostAgain, reinterpret_cast<void*>(static_cast<intptr_t>(7)));
     MainThreadCallQueue::Process();
-    EXPECT_EQ(g_Ran, std::vector<int>{7});
-    MainThreadCallQueue::Shutdown();
     EXPECT_EQ(g_Ran, (std::vector<int>{7, 8}));
+    MainThreadCallQueue::Post(&Record, reinterpret_cast<void*>(static_cast<intptr_t>(9)));
+    MainThreadCallQueue::Shutdown();
+    EXPECT_EQ(g_Ran, (std::vector<int>{7, 8, 9}));
     MainThreadCallQueue::Process();
-    EXPECT_EQ(g_Ran.size(), 2u);
+    EXPECT_EQ(g_Ran.size(), 3u);
+    EXPECT_FALSE(MainThreadCallQueue::Post(nullptr, nullptr));
 }

@@ -10,6 +10,7 @@
 #include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/IMGUI/IMGUIScriptingClasses.h"
 #include "Runtime/IMGUI/Scripting/ScriptEventRegistry.h"
+#include "Runtime/IMGUI/Tests/Support/GUIScriptTest.h"
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/Tests/Support/BehaviourTestSupport.h"
@@ -24,30 +25,9 @@
 // Behaviours with OnGUI run through the module: layout and dispatch order, display masks, used events leaving
 // the queue, control IDs, Tab focus, events and the clip stack as scripts see them.
 namespace {
-class GUIDispatchTest : public ScriptBehaviourTest
+class GUIDispatchTest : public GUIScriptTest
 {
 protected:
-    // The repaint makes the clip texture.
-    void RegisterExtraClasses() override { RegisterTextureClassCallbacks(); }
-
-    void StartGUI()
-    {
-        static const bool registered = (AddInternalCallRegistration(&RegisterIMGUIBindings), true);
-        (void)registered;
-        // The input event queue comes from the start-up table, as in the player.
-        RunStartupCreateCallbacks();
-        InitializeIMGUIModule();
-        Start(ORBEL_GUI_SCRIPTS, "GUIScripts.dll");
-        ASSERT_NE(GetGUIEventManagerPtr(), nullptr);
-        GetGUIEventManager().Clear();
-    }
-
-    void TearDown() override
-    {
-        CleanupIMGUIModule();
-        ScriptBehaviourTest::TearDown();
-    }
-
     MonoBehaviour* Add(const char* className)
     {
         return LoadBehaviour(*MakeGameObject(className), Script("GUITests", className));
