@@ -45,7 +45,8 @@ public:
     AtomicQueue(const AtomicQueue&) = delete;
     AtomicQueue& operator=(const AtomicQueue&) = delete;
 
-    bool IsValid() const { return m_Tail != nullptr; }
+    // Producers swap the tail while others ask: read it atomically.
+    bool IsValid() const { return __atomic_load_n(&m_Tail, __ATOMIC_RELAXED) != nullptr; }
 
     void Enqueue(AtomicQueueNode* node) { EnqueueChain(node, node); }
     // first..last must already be linked with SetNext.
