@@ -398,20 +398,31 @@ size_t UnDecorateSymbolName(const char* name, char* out, size_t size, uint32_t f
     return length;
 }
 
+bool GetLoadedImageExtent(const dl_phdr_info& info, uint64_t& base, uint64_t& size)
+{
+    uint64_t lowest = UINT64_MAX;
+    uint64_t highest = 0;
+    for (ElfW(Half) index = 0; index < info.dlpi_phnum; ++index) {
+        const ElfW(Phdr)& header = info.dlpi_phdr[index];
+        if (header.p_type != PT_LOAD)
+            continue;
+        lowest = std::min<uint64_t>(lowest, header.p_vaddr);
+        highest = std::max<uint64_t>(highest, header.p_vaddr + header.p_memsz);
+    }
+    if (lowest == UINT64_MAX)
+        return false;
+    base = info.dlpi_addr + lowest;
+    size = highest - lowest;
+    return true;
+}
+
 namespace {
 int AddSnapshotEntry(dl_phdr_info* info, size_t, void* data)
 {
     ModuleSnapshot* snapshot = static_cast<ModuleSnapshot*>(data);
-    uint64_t lowest = UINT64_MAX;
-    uint64_t highest = 0;
-    for (ElfW(Half) index = 0; index < info->dlpi_phnum; ++index) {
-        const ElfW(Phdr)& header = info->dlpi_phdr[index];
-        if (header.p_type != PT_LOAD)
-            continue;
-        lowest = header.p_vaddr < lowest ? header.p_vaddr : lowest;
-        highest = header.p_vaddr + header.p_memsz > highest ? header.p_vaddr + header.p_memsz : highest;
-    }
-    if (lowest == UINT64_MAX)
+    uint64_t base = 0;
+    uint64_t size = 0;
+    if (!GetLoadedImageExtent(*info, base, size))
         return 0;
     if (snapshot->count == snapshot->capacity) {
         const size_t capacity = snapshot->capacity ? snapshot->capacity * 2 : 64;
@@ -422,8 +433,8 @@ int AddSnapshotEntry(dl_phdr_info* info, size_t, void* data)
         snapshot->capacity = capacity;
     }
     ModuleSnapshotEntry& entry = snapshot->entries[snapshot->count++];
-    entry.base = info->dlpi_addr + lowest;
-    entry.size = highest - lowest;
+    entry.base = base;
+    entry.size = size;
     entry.path[0] = '\0';
     if (info->dlpi_name && *info->dlpi_name) {
         CopyText(entry.path, sizeof(entry.path), info->dlpi_name);

@@ -108,6 +108,9 @@ bool Module32Next(ModuleSnapshot* snapshot, MODULEENTRY32* entry);
 void CloseToolhelp32Snapshot(ModuleSnapshot* snapshot);
 // A count that grows whenever a module is loaded or unloaded: a module list taken at the same count is current.
 uint64_t GetModuleListGeneration();
+// The address range a module's loadable segments span, from one dl_iterate_phdr entry; false when it loads nothing.
+// Safe in a signal handler (reads only the entry).
+bool GetLoadedImageExtent(const struct dl_phdr_info& info, uint64_t& base, uint64_t& size);
 
 // The return addresses of the calling thread, innermost first, after skipping the given number of frames (this
 // function's own frame is never included). Returns the count stored.

@@ -1,5 +1,7 @@
 #include "Platform/Win32/CrashHandler.h"
 
+#include "Platform/DbgHelp/DbgHelp.h"
+
 #include "Runtime/Foundation/Threads/ThreadSignalStack.h"
 #include "Runtime/Foundation/Utilities/DebuggerAttached.h"
 
@@ -243,23 +245,15 @@ int WriteModule(dl_phdr_info* info, size_t, void* data)
     const char* path = info->dlpi_name && *info->dlpi_name ? info->dlpi_name : nullptr;
     if (!path && listing.number == 0)
         path = listing.executablePath;
-    uint64_t lowest = UINT64_MAX;
-    uint64_t highest = 0;
-    for (ElfW(Half) index = 0; index < info->dlpi_phnum; ++index) {
-        const ElfW(Phdr)& header = info->dlpi_phdr[index];
-        if (header.p_type != PT_LOAD)
-            continue;
-        lowest = header.p_vaddr < lowest ? header.p_vaddr : lowest;
-        highest = header.p_vaddr + header.p_memsz > highest ? header.p_vaddr + header.p_memsz : highest;
-    }
+    uint64_t base = 0;
+    uint64_t size = 0;
     // A module needs a file name (the kernel's shared page has none) and something loaded.
-    if (!path || !*path || lowest == UINT64_MAX)
+    if (!path || !*path || !GetLoadedImageExtent(*info, base, size))
         return 0;
     ErrorLogWriter& log = *listing.log;
     log.Append("Module %d\r\n", ++listing.number);
     log.Append("%s\r\n", path);
-    log.Append("Image Base: 0x%016" PRIx64 "  Image Size: 0x%08" PRIx64 "\r\n", info->dlpi_addr + lowest,
-               highest - lowest);
+    log.Append("Image Base: 0x%016" PRIx64 "  Image Size: 0x%08" PRIx64 "\r\n", base, size);
     struct stat status = {};
     char fileTime[64] = "";
     long long fileSize = 0;

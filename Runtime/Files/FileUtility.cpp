@@ -64,8 +64,9 @@ bool CreateDirectoryIfMissing(std::string_view path)
 
 bool CreateDirectoryRecursive(std::string_view path)
 {
+    // Nothing to make: callers joining an empty base get success, as for an existing folder.
     if (path.empty())
-        return false;
+        return true;
     EngineString parent = GetParentPathName(path);
     if (!parent.empty() && parent != path && !IsDirectoryCreated(parent) && !CreateDirectoryRecursive(parent))
         return false;

@@ -137,6 +137,8 @@ TEST_F(FileUtility, CreatingAFolderWhereAFileIsFailsSilentlyAndRealFailuresPrint
                                     "' failed: " + std::string(GetWindowsErrorText(ENOENT).c_str()) + "\n");
     EXPECT_TRUE(CreateDirectoryRecursive(Path("x/y/z")));
     EXPECT_TRUE(IsDirectoryCreated(Path("x/y/z")));
+    EXPECT_TRUE(CreateDirectoryRecursive(Path("x/y/z")));
+    EXPECT_TRUE(CreateDirectoryRecursive(""));
 }
 
 TEST_F(FileUtility, FolderBelowAFileIsNotMade)
