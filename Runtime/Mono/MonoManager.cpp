@@ -265,6 +265,10 @@ template <typename Match> MonoScript* MonoManager::FindScript(Match&& matches)
             entry = m_Scripts.erase(entry);
             continue;
         }
+        // A script read from disk after the assemblies (its awake skips the class lookup) gets its class when
+        // first met, as a behaviour binding it would give it; otherwise it is found without one.
+        if (!script->GetScriptCache())
+            script->Rebuild();
         if (matches(*script))
             return script;
         ++entry;

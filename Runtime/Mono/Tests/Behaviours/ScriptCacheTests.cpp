@@ -151,6 +151,20 @@ TEST_F(ScriptCacheTest, BehavioursOfOneScriptShareItsCacheAndScriptsAreFoundByCl
     EXPECT_EQ(m_Manager->GetScripts().size(), scripts);
 }
 
+// A script read from disk skips its class lookup at awake (assemblies may not be loaded yet): one found by name
+// afterwards still comes with its class.
+TEST_F(ScriptCacheTest, AScriptReadWithoutItsClassGetsItWhenFound)
+{
+    REQUIRE_FRESH_RUNTIME();
+    StartLifecycle();
+    MonoScript* script = Produce<MonoScript>();
+    script->Init(EngineString(), "Recorder", "Lifecycle", m_AssemblyName.c_str(), false);
+    script->AwakeAfterLoad(3);
+    ASSERT_EQ(script->GetClass(), nullptr);
+    EXPECT_EQ(m_Manager->FindScriptByClassName("Recorder"), script);
+    EXPECT_EQ(script->GetClass(), GameClass("Lifecycle", "Recorder"));
+}
+
 TEST_F(ScriptCacheTest, TextKeepsStoredBytesAndOnlySetScriptTextStripsInvalidText)
 {
     REQUIRE_FRESH_RUNTIME();

@@ -120,6 +120,58 @@ TEST_F(PlayerWindowTest, TheChimeSoundsAt440HzOnTheDefaultDevice)
     EXPECT_NEAR(DominantFrequency(samples, 48000), 440.0, 2.0) << log;
 }
 
+// A fatal error on a display shows its box (the details dialog, titled "Error") and the player ends with exit code
+// 1 once the box is closed; with "-no-dialogs" nothing is shown.
+TEST_F(PlayerWindowTest, AFatalErrorShowsItsBoxUntilClosedButNotWithNoDialogs)
+{
+    fs::remove_all(m_Folder / "orbel-player_Data");
+    ChildProcess shown;
+    ASSERT_TRUE(shown.Start(OnDisplay("./orbel-player > run.txt 2>&1")));
+    const Window box = m_Display.WaitForShownWindow("Error", 60);
+    ASSERT_NE(box, 0u) << Printed();
+    EXPECT_TRUE(shown.IsRunning());
+    ASSERT_TRUE(m_Display.RequestClose(box));
+    EXPECT_EQ(shown.Wait(60), 1) << Printed();
+    EXPECT_NE(Printed().find("Fatal error: Data folder not found\nThere should be 'orbel-player_Data'\r\nfolder next "
+                             "to the executable\n"),
+              std::string::npos)
+        << Printed();
+
+    ChildProcess quiet;
+    ASSERT_TRUE(quiet.Start(OnDisplay("./orbel-player -no-dialogs > run.txt 2>&1")));
+    EXPECT_EQ(quiet.Wait(60), 1) << Printed();
+    EXPECT_NE(Printed().find("Fatal error: Data folder not found\n"), std::string::npos) << Printed();
+    EXPECT_EQ(m_Display.WaitForShownWindow("Error", 0), 0u);
+}
+
+// A game asking for the web camera gets the player's own dialog; a click on its "Deny" button answers the request,
+// refused.
+TEST_F(PlayerWindowTest, TheAuthorizationDialogAnswersARequestWithDenyWhenClicked)
+{
+    fs::remove_all(m_Folder / "orbel-player_Data");
+    CopySampleDataWithFixtureScene(ORBEL_AUTHORIZATION_DATA);
+    ChildProcess run;
+    ASSERT_TRUE(run.Start(OnDisplay("./orbel-player " + std::string(kWindowOptions) + " > run.txt 2>&1")));
+    const Window window = m_Display.WaitForShownWindow("Courtyard", 60);
+    ASSERT_NE(window, 0u) << Printed() << Log();
+    for (int i = 0; i < 600 && Log().find("Asker waits for the web camera") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_NE(Log().find("Asker waits for the web camera: done False\n"), std::string::npos) << Log();
+
+    // The dialog appears in the GUI pass after the request: a click before it answers nothing, so click until the
+    // game hears the answer. "Deny" spans x 310-390, y 145-165 from the window's top-left corner.
+    for (int i = 0; i < 100 && Log().find("Asker was answered") == std::string::npos; ++i) {
+        ASSERT_TRUE(m_Display.Click(window, 350, 155));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    const std::string log = Log();
+    EXPECT_NE(log.find("Asker was answered: web camera denied\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Can't add component"), std::string::npos) << log;
+
+    ASSERT_TRUE(m_Display.RequestClose(window));
+    EXPECT_EQ(run.Wait(60), 0) << Printed() << Log();
+}
+
 // A window asked for where no display opens ends the start with the reason and what to do; a batch run needs no
 // display.
 TEST_F(PlayerProgramTest, AWindowWithoutADisplayEndsTheStartWithTheReason)

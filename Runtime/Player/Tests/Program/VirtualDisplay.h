@@ -104,6 +104,32 @@ public:
         return sent;
     }
 
+    // A left click at the point of the window's client area: the pointer moves there (the server tells the window,
+    // as for a mouse), then the press and the release reach the window as a click on it would.
+    bool Click(Window window, int x, int y)
+    {
+        XWarpPointer(m_Connection, None, window, 0, 0, 0, 0, x, y);
+        XSync(m_Connection, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        bool sent = true;
+        for (int type : {ButtonPress, ButtonRelease}) {
+            XEvent event{};
+            event.xbutton.type = type;
+            event.xbutton.window = window;
+            event.xbutton.root = DefaultRootWindow(m_Connection);
+            event.xbutton.x = x;
+            event.xbutton.y = y;
+            event.xbutton.button = Button1;
+            event.xbutton.same_screen = True;
+            event.xbutton.time = CurrentTime;
+            const long mask = type == ButtonPress ? ButtonPressMask : ButtonReleaseMask;
+            sent = XSendEvent(m_Connection, window, True, mask, &event) != 0 && sent;
+            XSync(m_Connection, False);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return sent;
+    }
+
 private:
     Window FindShownWindow(const std::string& title)
     {
@@ -115,13 +141,16 @@ private:
             return 0;
         Window found = 0;
         for (unsigned i = 0; i < count && !found; ++i) {
-            char* name = nullptr;
+            // The title's bytes whatever its encoding: SDL2's message boxes store it as UTF-8, which XFetchName
+            // does not read.
+            XTextProperty name{};
             XWindowAttributes attributes;
-            if (XFetchName(m_Connection, children[i], &name) && name && title == name &&
+            if (XGetWMName(m_Connection, children[i], &name) && name.value && name.format == 8 &&
+                title == std::string(reinterpret_cast<const char*>(name.value), name.nitems) &&
                 XGetWindowAttributes(m_Connection, children[i], &attributes) && attributes.map_state == IsViewable)
                 found = children[i];
-            if (name)
-                XFree(name);
+            if (name.value)
+                XFree(name.value);
         }
         if (children)
             XFree(children);
