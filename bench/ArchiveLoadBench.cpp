@@ -188,10 +188,10 @@ int main(int argc, char** argv)
     if (WriteData()) {
         TimingReporter reporter;
         if (RunBenchmarksWithRepetitions(argc, argv, reporter)) {
-            PrintRatio(reporter, "scene load from the archive / loose", "ArchiveLoad/SceneFromArchive",
-                       "ArchiveLoad/SceneLoose", 1.15);
-            PrintRatio(reporter, "16 MB node through a FileAccessor / the reader", "ArchiveLoad/NodeThroughAccessor",
-                       "ArchiveLoad/NodeThroughReader", 1.1);
+            PrintRatio(reporter, "scene load from the archive / loose", "ArchiveLoad/SceneFromArchive/real_time",
+                       "ArchiveLoad/SceneLoose/real_time", 1.15);
+            PrintRatio(reporter, "16 MB node through a FileAccessor / the reader",
+                       "ArchiveLoad/NodeThroughAccessor/real_time", "ArchiveLoad/NodeThroughReader/real_time", 1.1);
             PrintLoadAverage();
             result = 0;
         }
