@@ -203,14 +203,16 @@ TEST_F(ArchiveHandlerTest, RedirectClaimsArchivePathsOnlyWhileItHoldsAnArchive)
     ASSERT_TRUE(redirect.MountArchive(*reader));
     EXPECT_EQ(files->FindHandler("archive:/CAB-1"), &redirect);
     EXPECT_EQ(files->FindHandler("archive/CAB-1"), files->GetDefaultHandler());
-    FileEntry entry("archive:/CAB-1");
-    EXPECT_EQ(entry.m_OwningHandler, redirect.GetInnerHandler());
-    EXPECT_TRUE(entry.Exists());
-    FileAccessor file;
-    ASSERT_TRUE(file.Open(entry, kFileOpenRead));
-    EXPECT_EQ(ReadNode(file, 100), "bundle bytes");
-    file.Close();
-    EXPECT_FALSE(FileEntry("archive:/other").Exists());
+    {
+        // Entries bound to the inner handler go before it does.
+        FileEntry entry("archive:/CAB-1");
+        EXPECT_EQ(entry.m_OwningHandler, redirect.GetInnerHandler());
+        EXPECT_TRUE(entry.Exists());
+        FileAccessor file;
+        ASSERT_TRUE(file.Open(entry, kFileOpenRead));
+        EXPECT_EQ(ReadNode(file, 100), "bundle bytes");
+        EXPECT_FALSE(FileEntry("archive:/other").Exists());
+    }
 
     redirect.UnmountArchive(*reader);
     EXPECT_FALSE(redirect.IsMounted());
