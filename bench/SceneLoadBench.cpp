@@ -22,6 +22,7 @@
 #include "Tools/DataWriter/SerializedFileWriter.h"
 #include "bench/BenchTimings.h"
 #include "bench/ObjectModelBenchScope.h"
+#include "bench/SceneLoadSupport.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -55,32 +56,6 @@ std::string ScenePath(int gameObjects)
            "-" + std::to_string(gameObjects);
 }
 
-// Active root game objects, each with its transform: game object i at path ID 2i + 1, its transform at 2i + 2.
-void WriteScene(int gameObjects, const std::string& path)
-{
-    SerializedFileOptions options;
-    options.typeTrees = false;
-    SerializedFileWriter writer(options);
-    for (int index = 0; index < gameObjects; ++index) {
-        GameObject* gameObject = static_cast<GameObject*>(
-            ProduceObject(GameObject::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
-        gameObject->Reset();
-        gameObject->SetName(("object" + std::to_string(index)).c_str());
-        Transform* transform =
-            static_cast<Transform*>(ProduceObject(Transform::kClassID, 0, kMemBaseObject, ObjectCreationMode::Default));
-        transform->Reset();
-        gameObject->AddComponentInternal(transform);
-        gameObject->SetActive(true);
-        writer.AddObject(*gameObject, 2 * int64_t(index) + 1);
-        writer.AddObject(*transform, 2 * int64_t(index) + 2);
-    }
-    std::vector<uint8_t> bytes;
-    std::string error;
-    if (!writer.Write(bytes, error) || !WriteBytesToFile(bytes, path, error))
-        std::fprintf(stderr, "the benchmark scene was not written: %s\n", error.c_str());
-    ObjectModelBenchScope::DeleteAll();
-}
-
 // Every size's scene, written once by the parent process before anything is measured.
 void WriteScenes()
 {
@@ -97,12 +72,6 @@ void RemoveScenes()
         std::remove(ScenePath(gameObjects).c_str());
 }
 
-std::vector<char> ReadAll(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::vector<char>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 size_t ResidentBytes()
 {
     size_t sizePages = 0;
@@ -112,86 +81,12 @@ size_t ResidentBytes()
     return residentPages * size_t(sysconf(_SC_PAGESIZE));
 }
 
-// The player's loading services over the object model, with an empty scene active, as before a first scene.
-class LoadingScope
-{
-public:
-    LoadingScope()
-    {
-        CreateFileSystem(NewWithLabel<LocalFileSystemHandler>(kMemFile), nullptr);
-        CreateSceneManager();
-        CreateAssetFileManager();
-        InstallQueueSceneLoader();
-        GetSceneManager()->CreateAndActivateScene("bench");
-    }
-    ~LoadingScope()
-    {
-        DestroyLoadOperationQueue();
-        RemoveQueueSceneLoader();
-        DestroyAssetFileManager();
-        ObjectModelBenchScope::DeleteAll();
-        DestroySceneManager();
-        DestroyAsyncReadManager();
-        DestroyFileSystem();
-    }
-    LoadingScope(const LoadingScope&) = delete;
-    LoadingScope& operator=(const LoadingScope&) = delete;
-
-private:
-    ObjectModelBenchScope m_ObjectModel;
-};
-
-// The player loop's per-frame update, one frame after another; between frames it blocks until the loading
-// thread hands over its work.
-void WaitUntilDone(AsyncOperation* operation)
-{
-    while (!operation->IsDone()) {
-        GetLoadOperationQueue().Update();
-        GetLoadOperationQueue().WaitForLoadingThread();
-    }
-}
-
-// The loaded scene, or null when it did not load whole (a failed load may have left no scene to clear).
-Scene* LoadScene(const std::string& path, int gameObjects)
-{
-    const EngineString levelPath(path.c_str());
-    Scene* scene = nullptr;
-    AsyncOperation* operation = GetSceneManager()->LoadSceneAsync(levelPath, levelPath, EngineString(), Hash128(), 1,
-                                                                  kLoadSceneAdditive, false, &scene);
-    WaitUntilDone(operation);
-    operation->Release();
-    return scene && scene->GetRootCount() == size_t(gameObjects) ? scene : nullptr;
-}
-
-void UnloadScene(Scene& scene)
-{
-    scene.DestroyRootGameObjects();
-    GetSceneManager()->UnloadAndRemoveScene(scene);
-}
-
 void BM_SceneWarmLoad(benchmark::State& state)
 {
     const int gameObjects = static_cast<int>(state.range(0));
     const std::string path = ScenePath(gameObjects);
     LoadingScope loading;
-    // Every timed load repeats one this process has made.
-    Scene* first = LoadScene(path, gameObjects);
-    if (!first) {
-        state.SkipWithError("the scene did not load whole");
-        return;
-    }
-    UnloadScene(*first);
-    for (auto _ : state) {
-        Scene* scene = LoadScene(path, gameObjects);
-        if (!scene) {
-            state.SkipWithError("the scene did not load whole");
-            break;
-        }
-        state.PauseTiming();
-        UnloadScene(*scene);
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * gameObjects);
+    TimeWarmLoads(state, path, gameObjects);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(ReadAll(path).size()));
 }
 BENCHMARK(BM_SceneWarmLoad)

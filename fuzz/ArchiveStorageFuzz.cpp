@@ -1,10 +1,16 @@
 // Archive containers of every kind, opened from memory: the header, block table and directory, then every node and
-// ranges across blocks read through the block cache.
+// ranges across blocks read through the block cache. Then the same bytes mounted by the archive file system handler,
+// listed and every node read through a FileAccessor, as the player reads its data archive.
+#include "Runtime/Archives/ArchiveFileSystemHandler.h"
 #include "Runtime/Archives/ArchiveStorageReader.h"
+#include "Runtime/Files/FileSystem.h"
+#include "Runtime/Files/LocalFileSystemHandler.h"
 #include "Runtime/Files/MemoryFile.h"
+#include "Runtime/Files/MemoryFileSystemHandler.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -26,6 +32,52 @@ uint64_t NextNumber(uint64_t& state)
     state ^= state >> 7;
     state ^= state << 17;
     return state;
+}
+
+constexpr const char* kInputPath = "fuzzarchive:/input";
+
+// A memory folder of the fuzzer's own on the file system's stack, made once.
+void StartFileSystem()
+{
+    static bool started = [] {
+        if (!GetFileSystem())
+            CreateFileSystem(NewWithLabel<LocalFileSystemHandler>(kMemFile), nullptr);
+        GetFileSystem()->Mount(NewWithLabel<MemoryFileSystemHandler>(kMemFile, "fuzzarchive:/"));
+        return true;
+    }();
+    (void)started;
+}
+
+void MountAndReadEveryNode(const std::vector<uint8_t>& bytes)
+{
+    StartFileSystem();
+    {
+        FileAccessor input;
+        if (!input.Open(kInputPath, kFileOpenWrite) || !input.WriteAll(bytes.size(), bytes.data()))
+            return;
+    }
+    ArchiveFileSystemHandler handler("fuzzdata");
+    if (!handler.MountArchiveFile(kInputPath, nullptr))
+        return;
+    FileEntry root;
+    handler.Attach(root);
+    FileEntryInfoList found(kMemFile);
+    handler.Enumerate(root, found, true, 0);
+    std::vector<uint8_t> buffer;
+    for (const FileEntryInfo& info : found) {
+        FileEntry entry;
+        std::snprintf(entry.m_Path, sizeof(entry.m_Path), "%s", info.path);
+        handler.Attach(entry);
+        FileAccessor file;
+        if (!file.Open(entry, kFileOpenRead))
+            continue;
+        const uint64_t size = std::min(file.Size(), kMaxReadSize);
+        buffer.resize(static_cast<size_t>(size));
+        uint64_t got = 0;
+        file.Read(size, buffer.data(), &got);
+        file.Seek(0, kFileSeekEnd);
+        file.Close();
+    }
 }
 } // namespace
 
@@ -50,5 +102,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         reader->CloseFile();
     }
     reader->Release();
+    MountAndReadEveryNode(bytes);
     return 0;
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Configures and builds one flavour of the tree: plain, player (the plain tree's player, data writer and sample
-# game only: what ./run.sh runs), address (address+undefined), thread (only the test programs of the threading
-# tests) or fuzz (clang-14 with address+undefined, only the fuzz programs).
+# Configures and builds one flavour of the tree: plain, player (the plain tree's player, data writer, sample game
+# and its packed copy: what ./run.sh runs), address (address+undefined), thread (only the test programs of the
+# threading tests) or fuzz (clang-14 with address+undefined, only the fuzz programs).
 # Usage: scripts/build.sh [plain|player|address|thread|fuzz] -> prints the build directory.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -10,7 +10,7 @@ extra=()
 target=()
 case "$flavour" in
     plain) dir="$top/build" ; sanitize="" ;;
-    player) dir="$top/build" ; sanitize="" ; target=(--target SampleGame) ;;
+    player) dir="$top/build" ; sanitize="" ; target=(--target SampleGame PackedSampleGame) ;;
     address) dir="$top/build-asan" ; sanitize="address" ;;
     thread) dir="$top/build-tsan" ; sanitize="thread" ; target=(--target OrbelThreadTests) ;;
     fuzz)

@@ -62,6 +62,9 @@ public:
     uint64_t GetDataPosition() const { return m_DataPosition; }
     bool HasStreamedCompressedBlocks() const;
     const char* GetPath() const { return m_Entry.GetPath(); }
+    // Put before every node path when the archive is mounted.
+    const EngineString& GetMountPrefix() const { return m_MountPrefix; }
+    void SetMountPrefix(const char* prefix) { m_MountPrefix = prefix ? prefix : ""; }
     // Whole blocks decoded so far (tests and benchmarks see that readers share them).
     uint64_t GetWholeBlockDecodeCount() const { return m_WholeBlockDecodes.load(std::memory_order_relaxed); }
 
@@ -109,6 +112,7 @@ private:
     int32_t m_OpenCount = 0;
     Mutex m_FileLock;
     bool m_LegacyWebSkip = false;
+    EngineString m_MountPrefix;
 
     dynamic_array<ArchiveBlockCacheEntry*> m_Cache;
     Mutex m_CacheLock;

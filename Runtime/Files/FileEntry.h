@@ -6,6 +6,18 @@
 
 class FileAccessor;
 
+enum FileCopyFlags : uint32_t
+{
+    kCopyDeleteDestinationFirst = 1,
+    kCopySucceedWhenSourceExists = 4,
+};
+
+enum FileMoveFlags : uint32_t
+{
+    kMoveOverwrite = 1,
+    kMoveKeepBackup = 2,
+};
+
 // A path bound to the handler that serves it. Handlers read and write the fields directly; everything else
 // goes through the operations, which answer false, 0 or an empty result while the entry is bound to no handler.
 class FileEntry
@@ -39,6 +51,15 @@ public:
     uint64_t Size();
     // Only within one handler; otherwise last error 10.
     bool Move(FileEntry& destination);
+    // Copies a file or a folder tree (FileMove.cpp); with kCopyDeleteDestinationFirst the destination goes first
+    // (recursively), with kCopySucceedWhenSourceExists an existing source answers true without copying.
+    bool CopyTo(FileEntry& destination, uint32_t flags);
+    // Copies, then deletes the source; on failure puts back what it can. Flags go to CopyTo.
+    bool MoveWithCopyFallback(FileEntry& destination, uint32_t flags);
+    // Renames within one handler, else copies and deletes. kMoveOverwrite is passed on; kMoveKeepBackup keeps an
+    // existing destination aside as "<destination>.bak" until the move has succeeded, and puts it back otherwise.
+    bool MoveTo(FileEntry& destination, uint32_t flags);
+
     // On success an accessor given here takes over the entry's open-file data and becomes open.
     bool Lock(FileLockOperation operation, FileAccessor* accessor = nullptr);
 

@@ -23,6 +23,7 @@ FileSystem::FileSystem(FileSystemHandler* localHandler, FileSystemHandler* memor
 
 FileSystem::~FileSystem()
 {
+    SetDefaultHandler(m_LocalHandler);
     DestroyOwnedHandler(m_MemoryHandler);
     DestroyOwnedHandler(m_PlayerDataArchiveHandler);
     DestroyOwnedHandler(m_LocalHandler);
@@ -103,6 +104,14 @@ bool FileSystem::SetCurrentDirectory(const char* path, EngineString* previous)
         std::memcpy(m_CurrentDirectory, path, length);
     m_CurrentDirectory[length] = '\0';
     return true;
+}
+
+void FileSystem::SetDefaultHandler(FileSystemHandler* handler, bool owned)
+{
+    if (m_OwnedDefaultHandler != handler)
+        DestroyOwnedHandler(m_OwnedDefaultHandler);
+    m_OwnedDefaultHandler = owned ? handler : nullptr;
+    m_DefaultHandler = handler;
 }
 
 void FileSystem::SetPlayerDataArchiveHandler(FileSystemHandler* handler)

@@ -12,7 +12,8 @@ class FileSystem
 public:
     // Takes ownership of both handlers (either may be null until it exists); the local handler is the default.
     FileSystem(FileSystemHandler* localHandler, FileSystemHandler* memoryHandler);
-    // Destroys the memory handler, the player-data-archive handler and the local handler, in that order.
+    // Destroys an owned default handler, the memory handler, the player-data-archive
+    // handler and the local handler, in that order.
     ~FileSystem();
     FileSystem(const FileSystem&) = delete;
     FileSystem& operator=(const FileSystem&) = delete;
@@ -35,8 +36,9 @@ public:
     bool SetCurrentDirectory(const char* path, EngineString* previous = nullptr);
 
     FileSystemHandler* GetDefaultHandler() const { return m_DefaultHandler; }
-    // The player data archive's mount makes a chain over the archive and the local handler the default.
-    void SetDefaultHandler(FileSystemHandler* handler) { m_DefaultHandler = handler; }
+    // The player data archive's mount makes a chain over the archive and the local handler the default. An owned
+    // one (made with NewWithLabel(kMemFile)) is destroyed when another replaces it or with the file system.
+    void SetDefaultHandler(FileSystemHandler* handler, bool owned = false);
     FileSystemHandler* GetLocalHandler() const { return m_LocalHandler; }
     FileSystemHandler* GetMemoryHandler() const { return m_MemoryHandler; }
     FileSystemHandler* GetPlayerDataArchiveHandler() const { return m_PlayerDataArchiveHandler; }
@@ -46,6 +48,7 @@ public:
 
 private:
     FileSystemHandler* m_DefaultHandler;
+    FileSystemHandler* m_OwnedDefaultHandler = nullptr;
     FileSystemHandler* m_LocalHandler;
     FileSystemHandler* m_PlayerDataArchiveHandler = nullptr;
     FileSystemHandler* m_MemoryHandler;

@@ -21,6 +21,8 @@ public:
     void AddRef() { m_References.fetch_add(1, std::memory_order_relaxed); }
     void Release();
     int GetMemoryLabel() const { return m_Label; }
+    // A snapshot: other threads may take or drop references meanwhile.
+    int32_t GetReferenceCount() const { return m_References.load(std::memory_order_acquire); }
 
     // The whole content as one block, with the store's lock held until Unlock; false when the store cannot
     // give one.

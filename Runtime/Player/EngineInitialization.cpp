@@ -1,8 +1,11 @@
 #include "Runtime/Player/EngineInitialization.h"
 
 #include "Platform/Win32/FatalError.h"
+#include "Runtime/Archives/ArchiveFileSystemHandler.h"
 #include "Runtime/Files/ApplicationFolders.h"
 #include "Runtime/Files/AsyncReadManager.h"
+#include "Runtime/Files/ChainFileSystemHandler.h"
+#include "Runtime/Files/FileEntry.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/FileUtility.h"
 #include "Runtime/Foundation/Hash/Hash128.h"
@@ -54,14 +57,6 @@ constexpr const char* kFirstSharedAssetsFile = "sharedassets0.assets";
 bool IsKept(const Object& object)
 {
     return (object.GetHideFlags() & kHideFlagKeptOnLoad) != 0;
-}
-
-// The player data archive has no reader yet: its presence is reported and the loose files are used.
-void InstallPlayerDataArchive(const EngineString& dataFolder)
-{
-    const EngineString archive = AppendPathName(dataFolder, "data.orbel3d");
-    if (IsFileCreated(archive))
-        PrintToLog("Failed to install Player data archive: %s!\n", archive.c_str());
 }
 
 // A component leaves its game object first, so that no game object keeps a freed component.
@@ -142,6 +137,30 @@ void RegisterEngineClassCallbacks()
 }
 } // namespace
 
+void MountPlayerDataArchive(const EngineString& dataFolder, const EngineString& archivePath)
+{
+    FileSystem* fileSystem = GetFileSystem();
+    FileEntry archive(archivePath.c_str());
+    if (!fileSystem || !archive.Exists())
+        return;
+    if (fileSystem->GetPlayerDataArchiveHandler()) {
+        PrintToLog("Player data archive is already mounted!\n");
+        return;
+    }
+    // Node paths are keys as they stand: no mount prefix.
+    auto* handler = NewWithLabel<ArchiveFileSystemHandler>(kMemFile, dataFolder.c_str());
+    if (!handler->MountArchiveFile(archivePath.c_str(), nullptr)) {
+        PrintToLog("Failed to install Player data archive: %s!\n", archivePath.c_str());
+        DeleteWithLabel(handler, kMemFile);
+        return;
+    }
+    auto* chain = NewWithLabel<ChainFileSystemHandler>(kMemFile);
+    chain->AddHandler(fileSystem->GetLocalHandler());
+    chain->AddHandler(handler);
+    fileSystem->SetDefaultHandler(chain, true);
+    fileSystem->SetPlayerDataArchiveHandler(handler);
+}
+
 void RegisterBuiltinResourcePaths(const EngineString& dataFolder)
 {
     AssetFileManager* manager = GetAssetFileManager();
@@ -181,7 +200,7 @@ bool PlayerInitEngineNoGraphics(const EngineString& dataFolder, const EngineStri
     // Relative data paths ("level0", "sharedassets0.assets") resolve in the data folder.
     if (FileSystem* fileSystem = GetFileSystem())
         fileSystem->SetCurrentDirectory(dataFolder.c_str());
-    InstallPlayerDataArchive(dataFolder);
+    MountPlayerDataArchive(dataFolder, AppendPathName(dataFolder, "data.orbel3d"));
     if (!IsFileCreated(AppendPathName(dataFolder, kGlobalManagersFile))) {
         PrintToLog("No GlobalGameManagers file was found, quitting player!\n");
         return false;

@@ -27,4 +27,7 @@ void DestroyManagersExceptPlayerSettings();
 void CompleteLevelLoad();
 void UnloadFileObjects(const EngineString& path);
 
+// Once the data folder's archive ("data.orbel3d") is mounted, its nodes answer paths of the data folder before the
+// disk does. Prints why it could not be; a folder without the archive is left as it was.
+void MountPlayerDataArchive(const EngineString& dataFolder, const EngineString& archivePath);
 void RegisterBuiltinResourcePaths(const EngineString& dataFolder);

@@ -9,6 +9,7 @@
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/FileUtility.h"
 #include "Runtime/Files/LocalFileSystemHandler.h"
+#include "Runtime/Files/MemoryFileSystemHandler.h"
 #include "Runtime/Foundation/Logging/CommandLine.h"
 #include "Runtime/Foundation/Logging/LogFile.h"
 #include "Runtime/Foundation/Logging/LogOutput.h"
@@ -415,7 +416,8 @@ void PlayerInitMainThread()
         return;
     g_MainThreadInitialized = true;
     PlayerFirstSetup();
-    CreateFileSystem(NewWithLabel<LocalFileSystemHandler>(kMemFile), nullptr);
+    CreateFileSystem(NewWithLabel<LocalFileSystemHandler>(kMemFile),
+                     NewWithLabel<MemoryFileSystemHandler>(kMemFile, "mem:/"));
 }
 
 void PlayerCleanupMainThread()
