@@ -34,6 +34,7 @@
 #include "Runtime/Player/Input/PlatformInput.h"
 #include "Runtime/Player/PlayerClasses.h"
 #include "Runtime/Player/PlayerMain.h"
+#include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/TimeManager.h"
@@ -160,6 +161,7 @@ bool InitializeEngineNoGraphics()
     RegisterAllClasses();
     CreateAsyncReadManager();
     CreateMessageHandler();
+    CreateScreenManager();
     ManagerContext::Get().InitializeClassIDs();
     ModuleCallbacks::RunInitialize();
     ModuleCallbacks::Get().initialize.Invoke();
@@ -328,6 +330,7 @@ void CleanupEngine()
     SetLevelLoadHooks(nullptr);
     StopBatchDeleteWorker();
     DestroyJobSystem();
+    DestroyScreenManager();
 }
 
 void CompleteLevelLoad()

@@ -116,13 +116,8 @@ InputManager* GetQuitRequestOwner()
 
 int GetVSyncCount()
 {
-    const QualitySettings* quality = GetQualitySettings();
-    if (!quality)
-        return 0;
-    const int index = quality->GetCurrentIndex();
-    if (index < 0 || index >= static_cast<int>(quality->GetLevels().size()))
-        return 0;
-    return quality->GetLevels()[index].vSyncCount;
+    const QualitySetting* level = GetCurrentQualityLevel();
+    return level ? level->vSyncCount : 0;
 }
 
 // Fixed steps of one frame.

@@ -89,10 +89,12 @@ const dynamic_array<int32_t>* BuildGraphicsApiList()
 // The core device's back buffer is as large as the screen; before the screen has its window there is no size.
 bool QueryScreenSize(int& width, int& height)
 {
-    if (GetScreenManagerWindow() == nullptr)
+    const ScreenManagerWin* screen = GetScreenManager();
+    if (screen == nullptr || screen->GetState().GetWindow() == nullptr)
         return false;
-    width = ScreenManager::GetWidth();
-    height = ScreenManager::GetHeight();
+    // The window's own size: a fullscreen image below it is drawn into the downscale target instead.
+    width = screen->GetState().backBufferWidth;
+    height = screen->GetState().backBufferHeight;
     return true;
 }
 

@@ -76,14 +76,14 @@ TEST_F(PlayerEngineGlue, TheCoreDeviceBackBufferTakesTheScreenSizeWhileTheShellD
     SetScreenManagerWindow(small);
     ASSERT_TRUE(shell->Create(false)) << log.Finish();
     ASSERT_EQ(GetGfxDevice()->GetRenderer(), kGfxRendererOpenGLCore) << log.Finish();
-    ASSERT_GT(ScreenManager::GetWidth(), 0);
+    ASSERT_GT(GetScreenManager()->GetWidth(), 0);
     Size size = BackBufferSize();
-    EXPECT_EQ(size.width, ScreenManager::GetWidth());
-    EXPECT_EQ(size.height, ScreenManager::GetHeight());
+    EXPECT_EQ(size.width, GetScreenManager()->GetWidth());
+    EXPECT_EQ(size.height, GetScreenManager()->GetHeight());
 
     // The screen changes; the device's recovery takes the new size.
     SetScreenManagerWindow(large);
-    const Size screen{ScreenManager::GetWidth(), ScreenManager::GetHeight()};
+    const Size screen{GetScreenManager()->GetWidth(), GetScreenManager()->GetHeight()};
     ASSERT_NE(screen.width, size.width);
     ASSERT_TRUE(shell->HandleInvalidState());
     size = BackBufferSize();
