@@ -41,6 +41,12 @@ DisplayState DefaultDisplay()
     return display;
 }
 
+// What a pixel occupies, as the system reports a mode's depth: SDL2's 24-bit RGB888 is stored in 32.
+int32_t BitsOfFormat(uint32_t format)
+{
+    return static_cast<int32_t>(SDL_BYTESPERPIXEL(format) * 8);
+}
+
 DisplayState ReadSDLDisplay(int index)
 {
     DisplayState display;
@@ -50,16 +56,15 @@ DisplayState ReadSDLDisplay(int index)
     display.top = bounds.y;
     SDL_DisplayMode desktop{};
     if (SDL_GetDesktopDisplayMode(index, &desktop) == 0)
-        display.current = {desktop.w, desktop.h, static_cast<int32_t>(SDL_BITSPERPIXEL(desktop.format)),
-                           desktop.refresh_rate};
+        display.current = {desktop.w, desktop.h, BitsOfFormat(desktop.format), desktop.refresh_rate};
     else
         display.current = {bounds.w, bounds.h, 32, 0};
     const int count = SDL_GetNumDisplayModes(index);
     for (int i = 0; i < count; ++i) {
+        // Headless drivers list an empty mode; the desktop mode stands for it below.
         SDL_DisplayMode mode{};
-        if (SDL_GetDisplayMode(index, i, &mode) == 0)
-            display.modes.push_back(
-                {mode.w, mode.h, static_cast<int32_t>(SDL_BITSPERPIXEL(mode.format)), mode.refresh_rate});
+        if (SDL_GetDisplayMode(index, i, &mode) == 0 && mode.w > 0 && mode.h > 0)
+            display.modes.push_back({mode.w, mode.h, BitsOfFormat(mode.format), mode.refresh_rate});
     }
     if (display.modes.empty())
         display.modes.push_back(display.current);

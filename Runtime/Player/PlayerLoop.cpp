@@ -23,6 +23,7 @@
 #include "Runtime/Player/Input/PlatformInput.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Player/PlayerMain.h"
+#include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/InputManager.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
@@ -263,6 +264,12 @@ void RunFrame(PlayerLoopCallbacks& hooks, bool batchMode, int threadingMode)
         PresentFrameIfNeeded(threadingMode);
     }
     Call(engine.endRendererSceneFrame);
+    // A size a script asked for applies after this frame's present; the next frame presents at once.
+    ScreenManagerWin* screen = GetScreenManager();
+    if (screen && screen->ApplyPendingResolution()) {
+        g_PresentPending = false;
+        g_PresentRequested = true;
+    }
     EndFrameInput(hadTextFieldInput);
 
     GetMemorySystem()->FrameMaintenance(false);
@@ -323,8 +330,9 @@ void WaitForTargetFrameRate()
     const int vSync = GetVSyncCount();
     PlayerGraphicsDevice* device = GetExistingPlayerGraphicsDevice();
     const int maxVSync = device ? device->GetMaxVSyncCount() : 0;
-    // No screen manager yet: the refresh rate is unknown and counts as 60.
-    const float target = ComputeTargetFrameRate(vSync, g_TargetFrameRate, 0);
+    ScreenManagerWin* screen = GetScreenManager();
+    const int refreshRate = screen ? screen->GetCurrentResolution().refreshRate : 0;
+    const float target = ComputeTargetFrameRate(vSync, g_TargetFrameRate, refreshRate);
     if (vSync == 0 || vSync > maxVSync)
         time->WaitForFrame(target);
     time->SetVSyncFrameRate(vSync > 0 ? static_cast<int>(target) : 0);
@@ -414,6 +422,11 @@ void SetPlayerPause(int newState, bool notify)
     UpdateAudioPause(newState != kPlayerRunning);
     if (TimeManager* time = GetTimeManagerObject())
         time->ResetNextDelta();
+    ScreenManagerWin* screen = GetScreenManager();
+    if (newState == kPlayerPaused && screen) {
+        screen->SetAllowCursorHide(false);
+        screen->SetAllowCursorLock(false);
+    }
     if (newState == kPlayerRunning)
         ResetInput();
     g_PauseState = newState;
@@ -508,6 +521,12 @@ bool PlayerQuit(bool force)
     for (int slot : {ManagerContext::kNetworkManager, ManagerContext::kMasterServerInterface})
         if (GameManager* manager = NetworkingManager(slot))
             manager->ApplicationQuitHook();
+    if (ScreenManagerWin* screen = GetScreenManager()) {
+        screen->SetShowCursor(true);
+        screen->SetAllowCursorHide(false);
+        screen->SetLockCursor(kCursorLockNone);
+        screen->SetAllowCursorLock(false);
+    }
     EngineEventCallbacks::Get().quitting.Invoke();
     StopLoadOperationQueue();
     DestroyLoadOperationQueue();

@@ -3,6 +3,7 @@
 #include "Platform/AudioKit/AudioKitStandIn.h"
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Camera/CameraConstants.h"
 #include "Runtime/Camera/CameraRenderList.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/Culling/RendererNodeScene.h"
@@ -279,6 +280,45 @@ public:
         return device.HandleInvalidState();
     }
 
+    void AcquireThreadOwnership() override { GetRealGfxDevice()->AcquireThreadOwnership(); }
+    void ReleaseThreadOwnership() override { GetRealGfxDevice()->ReleaseThreadOwnership(); }
+    // The Direct3D 11 stand-in's swap chain for the screen window; the samples it settles on are the fourth value.
+    bool SetBackBufferSize(int backBufferWidth, int backBufferHeight, int width, int height, int refreshRate,
+                           bool exclusive, bool stereo, int vSyncCount, int samples, int* surfaceValues) override
+    {
+        GfxDeviceD3D11* device = GetGfxDeviceD3D11();
+        if (device == nullptr)
+            return false;
+        int antiAliasing = samples;
+        int outputs[4] = {4, 4, 4, 0};
+        if (!device->SetBackBufferSize(GetScreenManagerWindow(), backBufferWidth, backBufferHeight, width, height,
+                                       refreshRate, exclusive, stereo, vSyncCount, &antiAliasing, outputs))
+            return false;
+        for (int i = 0; i < 3; ++i)
+            surfaceValues[i] = outputs[i];
+        surfaceValues[3] = antiAliasing;
+        return true;
+    }
+    // The screen's context takes the window's size; the samples are the window's pixel format's, chosen when
+    // the context was made.
+    bool SetupScreenContext(int) override
+    {
+        const ScreenManagerWin* screen = GetScreenManager();
+        if (screen == nullptr)
+            return false;
+        return ResizeScreen(screen->GetState().backBufferWidth, screen->GetState().backBufferHeight);
+    }
+    void ClearScreen() override
+    {
+        const float black[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        GetGfxDevice()->Clear(kClearColor | kClearDepth | kClearStencil, black, 1.0f, 0);
+    }
+    void OnScreenResolutionChanged(int, int, const int*) override
+    {
+        GetGfxDevice()->InvalidateState();
+        GetCameraRenderList().UpdateImplicitAspects();
+    }
+
 private:
     // The core/ES device's master context draws into its hidden master window; the screen's frames go to a
     // context on the screen window, as large as the back buffer.
@@ -440,6 +480,7 @@ void InstallPlayerEngineServices()
     AddInternalCallRegistration(&RegisterTerrainDataScriptBindings);
     AddInternalCallRegistration(&RegisterTerrainScriptBindings);
     AddInternalCallRegistration(&RegisterPlayerApplicationBindings);
+    AddInternalCallRegistration(&RegisterScreenBindings);
     EngineEventCallbacks::Get().graphicsInitialized.Unregister(&CreateGraphicsTextures);
     EngineEventCallbacks::Get().graphicsInitialized.Register(&CreateGraphicsTextures);
     InstallPluginDeviceSeams();
