@@ -419,6 +419,26 @@ void GetLastCursorPos(int& x, int& y)
     y = g_CursorY;
 }
 
+namespace {
+bool g_ScreenSaverAllowed = true;
+} // namespace
+
+void SetScreenSaverAllowed(bool allowed)
+{
+    g_ScreenSaverAllowed = allowed;
+    if (!SDLVideoRuns())
+        return;
+    if (allowed)
+        SDL_EnableScreenSaver();
+    else
+        SDL_DisableScreenSaver();
+}
+
+bool IsScreenSaverAllowed()
+{
+    return g_ScreenSaverAllowed;
+}
+
 void ResetSystemCursor()
 {
     g_CursorCounter = 0;

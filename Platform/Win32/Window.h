@@ -151,6 +151,11 @@ bool SetCursorPos(int x, int y);
 void GetLastCursorPos(int& x, int& y);
 // Back to a shown, unclipped cursor at 0,0 (tests).
 void ResetSystemCursor();
+
+// Whether the system may start its screen saver and power the monitor off (SDL2's screen saver while its video
+// runs); the last value given, true at start.
+void SetScreenSaverAllowed(bool allowed);
+bool IsScreenSaverAllowed();
 // Nothing is painted; false for a window that does not exist.
 bool UpdateWindow(WindowHandle window);
 uint32_t GetWindowStyle(WindowHandle window);

@@ -281,6 +281,7 @@ void ScreenManagerWin::SetLockCursor(int mode)
 void ScreenManagerWin::SetSleepTimeout(int timeout)
 {
     m_SleepTimeout = timeout == kSleepTimeoutNever ? kSleepTimeoutNever : kSleepTimeoutSystem;
+    SetScreenSaverAllowed(m_SleepTimeout == kSleepTimeoutSystem);
 }
 
 float ScreenManagerWin::GetDPI() const

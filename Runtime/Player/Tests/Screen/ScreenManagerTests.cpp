@@ -129,8 +129,12 @@ TEST_F(ScreenManagerTest, TheSleepTimeoutKeepsNeverOrTheSystemsSetting)
     EXPECT_EQ(screen.GetSleepTimeout(), kSleepTimeoutNever);
     screen.SetSleepTimeout(5);
     EXPECT_EQ(screen.GetSleepTimeout(), kSleepTimeoutSystem);
+    EXPECT_TRUE(IsScreenSaverAllowed());
     screen.SetSleepTimeout(-1);
     EXPECT_EQ(screen.GetSleepTimeout(), kSleepTimeoutNever);
+    EXPECT_FALSE(IsScreenSaverAllowed());
+    screen.SetSleepTimeout(-2);
+    EXPECT_TRUE(IsScreenSaverAllowed());
 }
 
 TEST_F(ScreenManagerTest, AHiddenCursorStaysVisibleInAWindowUntilTheMouseIsOverTheGame)
