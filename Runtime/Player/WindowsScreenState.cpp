@@ -596,14 +596,15 @@ void WindowsScreenState::ReleaseDownscaleTarget(bool keepCurrentTarget)
 {
     if (!m_HasDownscaleSurfaces)
         return;
+    // The device asks for the back buffer's size while it puts the window's surfaces back: the window's now.
+    m_HasDownscaleSurfaces = false;
+    downscaleActive = false;
+    downscaleMultisampled = false;
     if (PlayerGraphicsDevice* device = ModeListDevice()) {
         device->AcquireThreadOwnership();
         device->ReleaseDownscaleSurfaces(keepCurrentTarget);
         device->ReleaseThreadOwnership();
     }
-    m_HasDownscaleSurfaces = false;
-    downscaleActive = false;
-    downscaleMultisampled = false;
 }
 
 void WindowsScreenState::UnbindDownscaleTarget()

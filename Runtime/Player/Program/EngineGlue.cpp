@@ -373,6 +373,8 @@ public:
         device->DestroyRenderSurface(m_DownscaleDepth);
         m_DownscaleColor = nullptr;
         m_DownscaleDepth = nullptr;
+        // The window may have changed size meanwhile: its surfaces take the screen's size again.
+        device->HandleInvalidState();
     }
     // The image, scaled with the framebuffer blit into the letterbox of the window's own framebuffer (whose rows
     // count from the bottom).
