@@ -460,6 +460,9 @@ TEST(PlayerSampleFrame, TheSampleCameraRendersItsLitSceneWithoutAWindow)
     // emits has died and the emission rate alone feeds the column.
     TimeManager::SetClock(&TestClock);
     TimeManager::SetSleeper(&NoSleep);
+    // A slower start (a sanitizer's) may have run the keeper's first frame already.
+    if (ScreenManagerWin* screen = GetScreenManager(); screen && screen->GetWidth() != kDefaultMainWindowWidth)
+        screen->SetResolutionImmediate(kDefaultMainWindowWidth, kDefaultMainWindowHeight, false, 0);
     GetPlayerLoopCallbacks().VREndOfFrame = &KeepDefaultScreenSize;
     for (int frame = 1; frame < kFrames; ++frame) {
         g_Now += kFrameSeconds;
