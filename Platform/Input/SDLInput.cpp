@@ -104,6 +104,51 @@ int TakeClose(void* userData, SDL_Event* event)
     PostMessageW(window, WM_CLOSE, 0, 0);
     return 0;
 }
+
+// The user's resizes and moves of the window's SDL2 window, taken out of the queue; the last of each counts.
+struct WindowGeometry
+{
+    WindowHandle window;
+    bool resized = false;
+    bool moved = false;
+    int width = 0;
+    int height = 0;
+    int x = 0;
+    int y = 0;
+};
+
+int TakeGeometry(void* userData, SDL_Event* event)
+{
+    auto* geometry = static_cast<WindowGeometry*>(userData);
+    if (event->type != SDL_WINDOWEVENT || FindWindowOfSDLWindow(event->window.windowID) != geometry->window)
+        return 1;
+    if (event->window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        geometry->resized = true;
+        geometry->width = event->window.data1;
+        geometry->height = event->window.data2;
+        return 0;
+    }
+    if (event->window.event == SDL_WINDOWEVENT_MOVED) {
+        geometry->moved = true;
+        geometry->x = event->window.data1;
+        geometry->y = event->window.data2;
+        return 0;
+    }
+    return 1;
+}
+
+// They reach the window as WM_SIZE and WM_MOVE do on the system: the stand-in takes the new client size and place.
+void ApplyWindowGeometry(const WindowGeometry& geometry)
+{
+    if (geometry.resized)
+        MoveWindow(geometry.window, 0, 0, geometry.width, geometry.height, true);
+    if (geometry.moved) {
+        WindowRect frame;
+        AdjustWindowRectEx(frame, GetWindowStyle(geometry.window), false, 0);
+        SetWindowPos(geometry.window, nullptr, geometry.x + frame.left, geometry.y + frame.top, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
 } // namespace
 
 int SDLKeyToVirtualKey(int sdlKey, bool& extended)
@@ -159,4 +204,7 @@ void PumpSDLInput(WindowHandle window)
         for (int index = 0; index < count; ++index)
             PostEvent(window, events[index]);
     SDL_FilterEvents(&TakeClose, window);
+    WindowGeometry geometry{window};
+    SDL_FilterEvents(&TakeGeometry, &geometry);
+    ApplyWindowGeometry(geometry);
 }

@@ -1,6 +1,11 @@
 #include "Platform/Win32/Display.h"
 
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 struct DisplayMonitorRecord
 {
@@ -12,6 +17,133 @@ constexpr float kDefaultVideoMemoryMB = 512.0f;
 constexpr const char* kDefaultVideoMemorySource = "fallback";
 
 DisplayMonitorRecord g_PrimaryMonitor = {0};
+
+// One display as every call here sees it, whatever its source.
+struct DisplayState
+{
+    int32_t left = 0;
+    int32_t top = 0;
+    ScriptedDisplayMode current = {1024, 768, 32, 60};
+    std::vector<ScriptedDisplayMode> modes;
+    float dpi = 96.0f;
+};
+
+bool g_Scripted = false;
+std::vector<DisplayState> g_ScriptedDisplays;
+DisplayModeTestHook g_ModeTestHook = nullptr;
+
+constexpr float kDefaultDpi = 96.0f;
+
+DisplayState DefaultDisplay()
+{
+    DisplayState display;
+    display.modes.push_back(display.current);
+    return display;
+}
+
+// What a pixel occupies, as the system reports a mode's depth: SDL2's 24-bit RGB888 is stored in 32.
+int32_t BitsOfFormat(uint32_t format)
+{
+    return static_cast<int32_t>(SDL_BYTESPERPIXEL(format) * 8);
+}
+
+DisplayState ReadSDLDisplay(int index)
+{
+    DisplayState display;
+    SDL_Rect bounds{0, 0, 0, 0};
+    SDL_GetDisplayBounds(index, &bounds);
+    display.left = bounds.x;
+    display.top = bounds.y;
+    SDL_DisplayMode desktop{};
+    if (SDL_GetDesktopDisplayMode(index, &desktop) == 0)
+        display.current = {desktop.w, desktop.h, BitsOfFormat(desktop.format), desktop.refresh_rate};
+    else
+        display.current = {bounds.w, bounds.h, 32, 0};
+    const int count = SDL_GetNumDisplayModes(index);
+    for (int i = 0; i < count; ++i) {
+        // Headless drivers list an empty mode; the desktop mode stands for it below.
+        SDL_DisplayMode mode{};
+        if (SDL_GetDisplayMode(index, i, &mode) == 0 && mode.w > 0 && mode.h > 0)
+            display.modes.push_back({mode.w, mode.h, BitsOfFormat(mode.format), mode.refresh_rate});
+    }
+    if (display.modes.empty())
+        display.modes.push_back(display.current);
+    float dpi = 0.0f;
+    display.dpi = SDL_GetDisplayDPI(index, nullptr, &dpi, nullptr) == 0 && dpi > 0.0f ? dpi : kDefaultDpi;
+    return display;
+}
+
+// Scripted displays first, then SDL2's while its video runs, else the one default monitor.
+std::vector<DisplayState> CurrentDisplays()
+{
+    if (g_Scripted)
+        return g_ScriptedDisplays;
+    std::vector<DisplayState> displays;
+    if (SDL_WasInit(SDL_INIT_VIDEO)) {
+        const int count = std::min(SDL_GetNumVideoDisplays(), kMaxDisplayMonitors);
+        for (int i = 0; i < count; ++i)
+            displays.push_back(ReadSDLDisplay(i));
+    }
+    if (displays.empty())
+        displays.push_back(DefaultDisplay());
+    return displays;
+}
+
+void WriteDeviceName(char (&name)[32], int index)
+{
+    std::snprintf(name, sizeof(name), "\\\\.\\DISPLAY%d", index + 1);
+}
+
+// The display a device name names: the first for a null or empty one, -1 when none has it.
+int FindDisplay(const std::vector<DisplayState>& displays, const char* deviceName)
+{
+    if (!deviceName || deviceName[0] == '\0')
+        return displays.empty() ? -1 : 0;
+    for (int i = 0; i < static_cast<int>(displays.size()); ++i) {
+        char name[32];
+        WriteDeviceName(name, i);
+        if (std::strcmp(name, deviceName) == 0)
+            return i;
+    }
+    return -1;
+}
+
+void FillSettings(DEVMODEA& settings, const ScriptedDisplayMode& mode, int displayIndex)
+{
+    std::memset(&settings, 0, sizeof(settings));
+    WriteDeviceName(settings.dmDeviceName, displayIndex);
+    settings.dmSize = sizeof(DEVMODEA);
+    settings.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | DM_DISPLAYFREQUENCY;
+    settings.dmBitsPerPel = static_cast<uint32_t>(mode.bitsPerPixel);
+    settings.dmPelsWidth = static_cast<uint32_t>(mode.width);
+    settings.dmPelsHeight = static_cast<uint32_t>(mode.height);
+    settings.dmDisplayFrequency = static_cast<uint32_t>(mode.refreshRate);
+}
+
+struct VirtualScreen
+{
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+VirtualScreen GetVirtualScreen(const std::vector<DisplayState>& displays)
+{
+    if (displays.empty())
+        return VirtualScreen();
+    int32_t left = displays[0].left;
+    int32_t top = displays[0].top;
+    int32_t right = left + displays[0].current.width;
+    int32_t bottom = top + displays[0].current.height;
+    for (const DisplayState& display : displays) {
+        left = std::min(left, display.left);
+        top = std::min(top, display.top);
+        right = std::max(right, display.left + display.current.width);
+        bottom = std::max(bottom, display.top + display.current.height);
+    }
+    return VirtualScreen{left, top, right - left, bottom - top};
+}
 float g_VideoMemoryMB = kDefaultVideoMemoryMB;
 const char* g_VideoMemorySource = kDefaultVideoMemorySource;
 } // namespace
@@ -53,4 +185,137 @@ void ResetDisplayVideoMemory()
 bool GetDisplayDriverInfo(EngineString&, uint64_t&)
 {
     return false;
+}
+
+bool EnumDisplaySettingsA(const char* deviceName, uint32_t modeNumber, DEVMODEA& mode)
+{
+    const std::vector<DisplayState> displays = CurrentDisplays();
+    const int index = FindDisplay(displays, deviceName);
+    if (index < 0)
+        return false;
+    const DisplayState& display = displays[static_cast<size_t>(index)];
+    if (modeNumber == ENUM_CURRENT_SETTINGS) {
+        FillSettings(mode, display.current, index);
+        return true;
+    }
+    if (modeNumber >= display.modes.size())
+        return false;
+    FillSettings(mode, display.modes[modeNumber], index);
+    return true;
+}
+
+int32_t ChangeDisplaySettingsExA(const char* deviceName, const DEVMODEA* mode, uint32_t flags)
+{
+    if (!mode || (flags & CDS_TEST) == 0)
+        return DISP_CHANGE_FAILED;
+    if (g_ModeTestHook)
+        return g_ModeTestHook(*mode);
+    const std::vector<DisplayState> displays = CurrentDisplays();
+    const int index = FindDisplay(displays, deviceName);
+    if (index < 0)
+        return DISP_CHANGE_BADMODE;
+    for (const ScriptedDisplayMode& listed : displays[static_cast<size_t>(index)].modes) {
+        const bool sameSize = static_cast<uint32_t>(listed.width) == mode->dmPelsWidth &&
+                              static_cast<uint32_t>(listed.height) == mode->dmPelsHeight;
+        const bool sameBits =
+            (mode->dmFields & DM_BITSPERPEL) == 0 || static_cast<uint32_t>(listed.bitsPerPixel) == mode->dmBitsPerPel;
+        const bool sameRate = (mode->dmFields & DM_DISPLAYFREQUENCY) == 0 ||
+                              static_cast<uint32_t>(listed.refreshRate) == mode->dmDisplayFrequency;
+        if (sameSize && sameBits && sameRate)
+            return DISP_CHANGE_SUCCESSFUL;
+    }
+    return DISP_CHANGE_BADMODE;
+}
+
+int GetSystemMetrics(int index)
+{
+    const std::vector<DisplayState> displays = CurrentDisplays();
+    const VirtualScreen screen = GetVirtualScreen(displays);
+    const ScriptedDisplayMode primary = displays.empty() ? ScriptedDisplayMode{0, 0, 0, 0} : displays[0].current;
+    switch (index) {
+    case SM_CXSCREEN:
+        return primary.width;
+    case SM_CYSCREEN:
+        return primary.height;
+    case SM_XVIRTUALSCREEN:
+        return screen.left;
+    case SM_YVIRTUALSCREEN:
+        return screen.top;
+    case SM_CXVIRTUALSCREEN:
+        return screen.width;
+    case SM_CYVIRTUALSCREEN:
+        return screen.height;
+    case SM_CMONITORS:
+        return static_cast<int>(displays.size());
+    default:
+        return 0;
+    }
+}
+
+int GetScreenDeviceCaps(int index)
+{
+    const std::vector<DisplayState> displays = CurrentDisplays();
+    if (displays.empty())
+        return 0;
+    const DisplayState& primary = displays[0];
+    switch (index) {
+    case HORZRES:
+        return primary.current.width;
+    case VERTRES:
+        return primary.current.height;
+    case BITSPIXEL:
+        return primary.current.bitsPerPixel;
+    case PLANES:
+        return 1;
+    case LOGPIXELSX:
+    case LOGPIXELSY:
+        return static_cast<int>(primary.dpi + 0.5f);
+    default:
+        return 0;
+    }
+}
+
+int EnumDisplayMonitors(DisplayMonitorInfo* monitors, int capacity)
+{
+    const std::vector<DisplayState> displays = CurrentDisplays();
+    const int count = std::min({static_cast<int>(displays.size()), capacity, kMaxDisplayMonitors});
+    for (int i = 0; i < count; ++i) {
+        const DisplayState& display = displays[static_cast<size_t>(i)];
+        DisplayMonitorInfo& monitor = monitors[i];
+        std::memset(&monitor, 0, sizeof(monitor));
+        monitor.left = display.left;
+        monitor.top = display.top;
+        monitor.width = display.current.width;
+        monitor.height = display.current.height;
+        WriteDeviceName(monitor.deviceName, i);
+    }
+    return count;
+}
+
+void SetScriptedDisplays(const ScriptedDisplay* displays, int count)
+{
+    g_Scripted = true;
+    g_ScriptedDisplays.clear();
+    for (int i = 0; i < count; ++i) {
+        DisplayState state;
+        state.left = displays[i].left;
+        state.top = displays[i].top;
+        state.current = displays[i].current;
+        state.dpi = displays[i].dpi;
+        if (displays[i].modes)
+            state.modes.assign(displays[i].modes, displays[i].modes + std::max(displays[i].modeCount, 0));
+        g_ScriptedDisplays.push_back(state);
+    }
+}
+
+void ClearScriptedDisplays()
+{
+    g_Scripted = false;
+    g_ScriptedDisplays.clear();
+    g_ScriptedDisplays.shrink_to_fit();
+}
+
+void SetDisplayModeTestHook(DisplayModeTestHook hook)
+{
+    g_ModeTestHook = hook;
 }

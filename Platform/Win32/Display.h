@@ -36,3 +36,90 @@ void ResetDisplayVideoMemory();
 // The display driver file of the primary adapter and its 64-bit file version; false when unknown, which it
 // always is here.
 bool GetDisplayDriverInfo(EngineString& outName, uint64_t& outVersion);
+
+// Monitors and display settings. The displays are SDL2's while its video runs, the ones a test scripted, or else
+// (batch mode, no display) one 1024 x 768 monitor at 60 Hz and 32 bits.
+
+constexpr uint32_t ENUM_CURRENT_SETTINGS = 0xFFFFFFFFu;
+constexpr uint32_t DM_BITSPERPEL = 0x00040000;
+constexpr uint32_t DM_PELSWIDTH = 0x00080000;
+constexpr uint32_t DM_PELSHEIGHT = 0x00100000;
+constexpr uint32_t DM_DISPLAYFREQUENCY = 0x00400000;
+constexpr uint32_t CDS_TEST = 0x00000002;
+constexpr int32_t DISP_CHANGE_SUCCESSFUL = 0;
+constexpr int32_t DISP_CHANGE_FAILED = -1;
+constexpr int32_t DISP_CHANGE_BADMODE = -2;
+
+// The fields of the display-settings record that the engine reads and writes.
+struct DEVMODEA
+{
+    char dmDeviceName[32];
+    uint16_t dmSize;
+    uint32_t dmFields;
+    uint32_t dmBitsPerPel;
+    uint32_t dmPelsWidth;
+    uint32_t dmPelsHeight;
+    uint32_t dmDisplayFrequency;
+};
+
+// Mode number modeNumber of the named display (the primary one for a null or empty name), or its current settings
+// for ENUM_CURRENT_SETTINGS; false past the last mode or for an unknown display.
+bool EnumDisplaySettingsA(const char* deviceName, uint32_t modeNumber, DEVMODEA& mode);
+// Only CDS_TEST is served: a mode that the display lists (width, height and bits; the frequency too when its field
+// is set) is accepted. Nothing is ever switched: exclusive modes are not used here.
+int32_t ChangeDisplaySettingsExA(const char* deviceName, const DEVMODEA* mode, uint32_t flags);
+
+constexpr int SM_CXSCREEN = 0;
+constexpr int SM_CYSCREEN = 1;
+constexpr int SM_XVIRTUALSCREEN = 76;
+constexpr int SM_YVIRTUALSCREEN = 77;
+constexpr int SM_CXVIRTUALSCREEN = 78;
+constexpr int SM_CYVIRTUALSCREEN = 79;
+constexpr int SM_CMONITORS = 80;
+int GetSystemMetrics(int index);
+
+// Device capabilities of the screen's device context (the only one the engine asks).
+constexpr int HORZRES = 8;
+constexpr int VERTRES = 10;
+constexpr int BITSPIXEL = 12;
+constexpr int PLANES = 14;
+constexpr int LOGPIXELSX = 88;
+constexpr int LOGPIXELSY = 90;
+int GetScreenDeviceCaps(int index);
+
+// One monitor of the desktop, in virtual-screen coordinates.
+struct DisplayMonitorInfo
+{
+    int32_t left;
+    int32_t top;
+    int32_t width;
+    int32_t height;
+    char deviceName[32];
+};
+constexpr int kMaxDisplayMonitors = 8;
+// The monitors in the system's order, at most kMaxDisplayMonitors; the number found.
+int EnumDisplayMonitors(DisplayMonitorInfo* monitors, int capacity);
+
+// Scripted displays (tests): each with its rectangle, its current mode and the modes it lists.
+struct ScriptedDisplayMode
+{
+    int32_t width;
+    int32_t height;
+    int32_t bitsPerPixel;
+    int32_t refreshRate;
+};
+struct ScriptedDisplay
+{
+    int32_t left = 0;
+    int32_t top = 0;
+    ScriptedDisplayMode current = {1024, 768, 32, 60};
+    const ScriptedDisplayMode* modes = nullptr;
+    int modeCount = 0;
+    float dpi = 96.0f;
+};
+// Replaces the displays until ClearScriptedDisplays; the arrays are copied.
+void SetScriptedDisplays(const ScriptedDisplay* displays, int count);
+void ClearScriptedDisplays();
+// Decides the mode tests of ChangeDisplaySettingsExA instead of the mode list (tests); null restores the list.
+using DisplayModeTestHook = int32_t (*)(const DEVMODEA& mode);
+void SetDisplayModeTestHook(DisplayModeTestHook hook);

@@ -156,6 +156,29 @@ public:
         SDL_DestroyWindow(old);
     }
 
+    void PlaceWindow(WindowHandle window) override
+    {
+        if (SDL_Window* sdlWindow = Find(window))
+            ApplyPlacement(window, sdlWindow);
+    }
+
+    // SDL2 confines the mouse per window, in the window's client coordinates.
+    void ClipCursor(const int32_t* rect) override
+    {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        for (const auto& [window, sdlWindow] : m_Windows) {
+            if (!rect) {
+                SDL_SetWindowMouseRect(sdlWindow, nullptr);
+                continue;
+            }
+            int x = 0;
+            int y = 0;
+            ClientOrigin(window, x, y);
+            const SDL_Rect area{rect[0] - x, rect[1] - y, rect[2] - rect[0], rect[3] - rect[1]};
+            SDL_SetWindowMouseRect(sdlWindow, &area);
+        }
+    }
+
     void RetitleWindow(WindowHandle window) override
     {
         if (SDL_Window* sdlWindow = Find(window))
@@ -281,6 +304,33 @@ private:
         height = rect.bottom - rect.top > 0 ? rect.bottom - rect.top : 32;
     }
 
+    // Where the client area sits on the desktop: inside the frame of the window's outer rectangle.
+    static void ClientOrigin(WindowHandle window, int& x, int& y)
+    {
+        WindowRect outer;
+        GetWindowRect(window, outer);
+        WindowRect frame;
+        AdjustWindowRectEx(frame, GetWindowStyle(window), false, 0);
+        x = outer.left - frame.left;
+        y = outer.top - frame.top;
+    }
+
+    // Position, frame and sizing border of the window; a window without a caption is borderless (fullscreen
+    // covers its monitor that way).
+    static void ApplyPlacement(WindowHandle window, SDL_Window* sdlWindow)
+    {
+        const uint32_t style = GetWindowStyle(window);
+        const bool framed = (style & WS_CAPTION) == WS_CAPTION && (style & WS_CHILD) == 0;
+        SDL_SetWindowBordered(sdlWindow, framed ? SDL_TRUE : SDL_FALSE);
+        SDL_SetWindowResizable(sdlWindow, framed && (style & WS_THICKFRAME) != 0 ? SDL_TRUE : SDL_FALSE);
+        int x = 0;
+        int y = 0;
+        ClientOrigin(window, x, y);
+        SDL_SetWindowPosition(sdlWindow, x, y);
+        if (!IsWindowVisible(window) && (SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_HIDDEN) == 0)
+            SDL_HideWindow(sdlWindow);
+    }
+
     // The window's title in UTF-8, as SDL2 takes it.
     static std::string TitleOf(WindowHandle window)
     {
@@ -313,6 +363,8 @@ private:
             SDL_CreateWindow(TitleOf(window).c_str(), 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         if (!sdlWindow)
             AddErrorDetails("SDL: failed to create a GL window: %s", SDL_GetError());
+        else
+            ApplyPlacement(window, sdlWindow);
         return sdlWindow;
     }
 

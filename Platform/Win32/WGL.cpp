@@ -297,6 +297,17 @@ void ResizeWindowDrawable(WindowHandle window)
         GetWGLBackend().ResizeWindow(window);
 }
 
+void PlaceWindowDrawable(WindowHandle window)
+{
+    if (WindowFormat(window) != 0)
+        GetWGLBackend().PlaceWindow(window);
+}
+
+void ClipWindowDrawableCursor(const int32_t* rect)
+{
+    GetWGLBackend().ClipCursor(rect);
+}
+
 void RetitleWindowDrawable(WindowHandle window)
 {
     if (WindowFormat(window) != 0)

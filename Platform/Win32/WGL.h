@@ -141,6 +141,11 @@ public:
     virtual void ForgetWindow(WindowHandle window) = 0;
     // The window's client area has a new size: the drawable follows it, as a real window's does.
     virtual void ResizeWindow(WindowHandle window) { (void)window; }
+    // The window has a new position, style or visibility: a drawable that shows on screen follows them (frame,
+    // sizing border, place on the desktop).
+    virtual void PlaceWindow(WindowHandle window) { (void)window; }
+    // The cursor is confined to a screen rectangle (left, top, right, bottom), or freed for null.
+    virtual void ClipCursor(const int32_t* rect) { (void)rect; }
     // The window has a new title: a drawable that shows on screen shows it.
     virtual void RetitleWindow(WindowHandle window) { (void)window; }
     // Null on failure. share, when given, is another context's native value, made on shareWindow.
@@ -177,5 +182,9 @@ WindowHandle FindWindowOfSDLWindow(uint32_t sdlWindowID);
 void ForgetWindowPixelFormat(WindowHandle window);
 // The window's drawable takes its new client size (nothing for a window without a pixel format).
 void ResizeWindowDrawable(WindowHandle window);
+// The window's drawable takes its new place, frame and visibility (nothing for a window without a pixel format).
+void PlaceWindowDrawable(WindowHandle window);
+// The cursor clip reaches the windows on screen: left, top, right, bottom, or null for none.
+void ClipWindowDrawableCursor(const int32_t* rect);
 // The window's drawable takes its new title (nothing for a window without a pixel format).
 void RetitleWindowDrawable(WindowHandle window);

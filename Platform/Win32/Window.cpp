@@ -2,6 +2,8 @@
 
 #include "Platform/Win32/WGL.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -50,8 +52,12 @@ struct Win32Window
     std::u16string title;
     intptr_t extraWord = 0;
     WindowHandle parent = nullptr;
+    int32_t x = 0;
+    int32_t y = 0;
     int32_t width = 0;
     int32_t height = 0;
+    WindowHandle zOrder = nullptr;
+    bool minimized = false;
     bool destroying = false;
     MessageQueue* queue = nullptr;
 };
@@ -204,6 +210,7 @@ bool ShowWindow(WindowHandle window, int command)
     if (!IsWindow(window))
         return false;
     const bool wasVisible = (window->style & WS_VISIBLE) != 0;
+    window->minimized = command == SW_MINIMIZE;
     if (command == SW_HIDE || command == SW_MINIMIZE)
         window->style &= ~WS_VISIBLE;
     else
@@ -260,6 +267,185 @@ bool MoveWindow(WindowHandle window, int, int, int width, int height, bool)
     ResizeWindowDrawable(window);
     SendMessageW(window, WM_SIZE, SIZE_RESTORED, static_cast<intptr_t>((height << 16) | width));
     return true;
+}
+
+namespace {
+constexpr int32_t kCaptionHeight = 23;
+constexpr int32_t kThinBorder = 3;
+constexpr int32_t kSizingBorder = 8;
+
+int g_CursorCounter = 0;
+bool g_CursorClipped = false;
+WindowRect g_CursorClip;
+int g_CursorX = 0;
+int g_CursorY = 0;
+
+bool SDLVideoRuns()
+{
+    return SDL_WasInit(SDL_INIT_VIDEO) != 0;
+}
+} // namespace
+
+bool AdjustWindowRectEx(WindowRect& rect, uint32_t style, bool, uint32_t)
+{
+    if ((style & WS_CHILD) != 0 || (style & WS_CAPTION) != WS_CAPTION)
+        return true;
+    const int32_t border = (style & WS_THICKFRAME) != 0 ? kSizingBorder : kThinBorder;
+    rect.left -= border;
+    rect.right += border;
+    rect.top -= border + kCaptionHeight;
+    rect.bottom += border;
+    return true;
+}
+
+bool GetWindowRect(WindowHandle window, WindowRect& rect)
+{
+    if (!IsWindow(window))
+        return false;
+    WindowRect frame{0, 0, window->width, window->height};
+    AdjustWindowRectEx(frame, window->style, false, 0);
+    rect = WindowRect{window->x, window->y, window->x + frame.right - frame.left, window->y + frame.bottom - frame.top};
+    return true;
+}
+
+bool SetWindowPos(WindowHandle window, WindowHandle insertAfter, int x, int y, int width, int height, uint32_t flags)
+{
+    if (!IsWindow(window))
+        return false;
+    if ((flags & SWP_NOZORDER) == 0)
+        window->zOrder = insertAfter;
+    const bool moved = (flags & SWP_NOMOVE) == 0 && (x != window->x || y != window->y);
+    if ((flags & SWP_NOMOVE) == 0) {
+        window->x = x;
+        window->y = y;
+    }
+    bool resized = false;
+    if ((flags & SWP_NOSIZE) == 0) {
+        WindowRect frame;
+        AdjustWindowRectEx(frame, window->style, false, 0);
+        const int32_t clientWidth = std::clamp(width - (frame.right - frame.left), 0, 0xFFFF);
+        const int32_t clientHeight = std::clamp(height - (frame.bottom - frame.top), 0, 0xFFFF);
+        resized = clientWidth != window->width || clientHeight != window->height;
+        window->width = clientWidth;
+        window->height = clientHeight;
+    }
+    if ((flags & SWP_SHOWWINDOW) != 0) {
+        window->style |= WS_VISIBLE;
+        window->minimized = false;
+    }
+    if ((flags & SWP_HIDEWINDOW) != 0)
+        window->style &= ~WS_VISIBLE;
+    if (resized)
+        ResizeWindowDrawable(window);
+    PlaceWindowDrawable(window);
+    if (resized)
+        SendMessageW(window, WM_SIZE, SIZE_RESTORED, static_cast<intptr_t>((window->height << 16) | window->width));
+    if (moved)
+        SendMessageW(window, WM_MOVE, 0, static_cast<intptr_t>(((window->y & 0xFFFF) << 16) | (window->x & 0xFFFF)));
+    return true;
+}
+
+WindowHandle GetWindowZOrder(WindowHandle window)
+{
+    return IsWindow(window) ? window->zOrder : nullptr;
+}
+
+int32_t SetWindowLongA(WindowHandle window, int index, int32_t value)
+{
+    if (!IsWindow(window) || index != GWL_STYLE) {
+        t_LastError = EBADF;
+        return 0;
+    }
+    const int32_t previous = static_cast<int32_t>(window->style);
+    window->style = static_cast<uint32_t>(value);
+    PlaceWindowDrawable(window);
+    return previous;
+}
+
+int32_t GetWindowLongA(WindowHandle window, int index)
+{
+    return IsWindow(window) && index == GWL_STYLE ? static_cast<int32_t>(window->style) : 0;
+}
+
+WindowHandle GetParent(WindowHandle window)
+{
+    return IsWindow(window) ? window->parent : nullptr;
+}
+
+bool SetForegroundWindow(WindowHandle window)
+{
+    return IsWindow(window);
+}
+
+int GetWindowShowState(WindowHandle window)
+{
+    return IsWindow(window) && window->minimized ? SW_MINIMIZE : SW_SHOWNORMAL;
+}
+
+int ShowCursor(bool show)
+{
+    g_CursorCounter += show ? 1 : -1;
+    if (SDLVideoRuns())
+        SDL_ShowCursor(g_CursorCounter >= 0 ? SDL_ENABLE : SDL_DISABLE);
+    return g_CursorCounter;
+}
+
+bool ClipCursor(const WindowRect* rect)
+{
+    g_CursorClipped = rect != nullptr;
+    g_CursorClip = rect ? *rect : WindowRect();
+    ClipWindowDrawableCursor(rect ? &g_CursorClip.left : nullptr);
+    return true;
+}
+
+bool GetCursorClip(WindowRect& rect)
+{
+    rect = g_CursorClip;
+    return g_CursorClipped;
+}
+
+bool SetCursorPos(int x, int y)
+{
+    g_CursorX = x;
+    g_CursorY = y;
+    if (SDLVideoRuns() && SDL_GetMouseFocus() != nullptr)
+        SDL_WarpMouseGlobal(x, y);
+    return true;
+}
+
+void GetLastCursorPos(int& x, int& y)
+{
+    x = g_CursorX;
+    y = g_CursorY;
+}
+
+namespace {
+bool g_ScreenSaverAllowed = true;
+} // namespace
+
+void SetScreenSaverAllowed(bool allowed)
+{
+    g_ScreenSaverAllowed = allowed;
+    if (!SDLVideoRuns())
+        return;
+    if (allowed)
+        SDL_EnableScreenSaver();
+    else
+        SDL_DisableScreenSaver();
+}
+
+bool IsScreenSaverAllowed()
+{
+    return g_ScreenSaverAllowed;
+}
+
+void ResetSystemCursor()
+{
+    g_CursorCounter = 0;
+    g_CursorClipped = false;
+    g_CursorClip = WindowRect();
+    g_CursorX = 0;
+    g_CursorY = 0;
 }
 
 bool ValidateRect(WindowHandle window)

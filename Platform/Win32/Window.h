@@ -12,6 +12,7 @@
 constexpr uint32_t WM_NULL = 0x0000;
 constexpr uint32_t WM_CREATE = 0x0001;
 constexpr uint32_t WM_DESTROY = 0x0002;
+constexpr uint32_t WM_MOVE = 0x0003;
 constexpr uint32_t WM_SIZE = 0x0005;
 constexpr uint32_t WM_ACTIVATE = 0x0006;
 constexpr uint32_t WM_PAINT = 0x000F;
@@ -39,6 +40,22 @@ constexpr uint32_t WS_POPUP = 0x80000000u;
 constexpr uint32_t WS_CLIPSIBLINGS = 0x04000000;
 constexpr uint32_t WS_CLIPCHILDREN = 0x02000000;
 constexpr uint32_t WS_OVERLAPPEDWINDOW = 0x00CF0000;
+constexpr uint32_t WS_CHILD = 0x40000000;
+constexpr uint32_t WS_CAPTION = 0x00C00000;
+constexpr uint32_t WS_THICKFRAME = 0x00040000;
+constexpr uint32_t WS_MAXIMIZEBOX = 0x00010000;
+constexpr int GWL_STYLE = -16;
+constexpr uint32_t SWP_NOSIZE = 0x0001;
+constexpr uint32_t SWP_NOMOVE = 0x0002;
+constexpr uint32_t SWP_NOZORDER = 0x0004;
+constexpr uint32_t SWP_NOACTIVATE = 0x0010;
+constexpr uint32_t SWP_SHOWWINDOW = 0x0040;
+constexpr uint32_t SWP_HIDEWINDOW = 0x0080;
+constexpr uint32_t SWP_NOCOPYBITS = 0x0100;
+// Z-order markers of SetWindowPos.
+const WindowHandle HWND_TOP = nullptr;
+const WindowHandle HWND_TOPMOST = reinterpret_cast<WindowHandle>(static_cast<intptr_t>(-1));
+const WindowHandle HWND_NOTOPMOST = reinterpret_cast<WindowHandle>(static_cast<intptr_t>(-2));
 constexpr int32_t CW_USEDEFAULT = static_cast<int32_t>(0x80000000);
 constexpr uintptr_t SC_KEYMENU = 0xF100;
 constexpr uintptr_t SC_SCREENSAVE = 0xF140;
@@ -97,6 +114,48 @@ bool GetClientRect(WindowHandle window, ClientRect& rect);
 // not exist or a negative size.
 bool MoveWindow(WindowHandle window, int x, int y, int width, int height, bool repaint);
 bool ValidateRect(WindowHandle window);
+
+// A window's outer rectangle in screen coordinates: right and bottom exclusive.
+struct WindowRect
+{
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = 0;
+    int32_t bottom = 0;
+};
+// The frame a style adds around a client rectangle: a caption bar with a thin border, a thicker one for a sizing
+// border; popup and child windows have none.
+bool AdjustWindowRectEx(WindowRect& rect, uint32_t style, bool menu, uint32_t extendedStyle);
+bool GetWindowRect(WindowHandle window, WindowRect& rect);
+// Moves and sizes the outer rectangle (unless SWP_NOMOVE or SWP_NOSIZE), shows or hides the window; a new client
+// size reaches the drawable and the window hears WM_SIZE, a new position WM_MOVE. The z-order is recorded only.
+bool SetWindowPos(WindowHandle window, WindowHandle insertAfter, int x, int y, int width, int height, uint32_t flags);
+// The last z-order marker SetWindowPos was given (tests).
+WindowHandle GetWindowZOrder(WindowHandle window);
+// GWL_STYLE only; the previous style. A window's drawable follows its frame and sizing border.
+int32_t SetWindowLongA(WindowHandle window, int index, int32_t value);
+int32_t GetWindowLongA(WindowHandle window, int index);
+WindowHandle GetParent(WindowHandle window);
+bool SetForegroundWindow(WindowHandle window);
+// SW_SHOWNORMAL, or SW_MINIMIZE after ShowWindow minimised the window.
+int GetWindowShowState(WindowHandle window);
+
+// The system cursor: the display counter of ShowCursor (shown while 0 or more), the clip rectangle (none when
+// null) and the position. With SDL2 video they are SDL2's cursor, mouse rectangle and warp.
+int ShowCursor(bool show);
+bool ClipCursor(const WindowRect* rect);
+// The clip in force; false when none.
+bool GetCursorClip(WindowRect& rect);
+bool SetCursorPos(int x, int y);
+// The position SetCursorPos last put the cursor at (tests).
+void GetLastCursorPos(int& x, int& y);
+// Back to a shown, unclipped cursor at 0,0 (tests).
+void ResetSystemCursor();
+
+// Whether the system may start its screen saver and power the monitor off (SDL2's screen saver while its video
+// runs); the last value given, true at start.
+void SetScreenSaverAllowed(bool allowed);
+bool IsScreenSaverAllowed();
 // Nothing is painted; false for a window that does not exist.
 bool UpdateWindow(WindowHandle window);
 uint32_t GetWindowStyle(WindowHandle window);

@@ -285,7 +285,9 @@ void Camera::SetPixelRect(const Rectf& rect)
 namespace {
 Rectf ScreenRect()
 {
-    return Rectf(0.0f, 0.0f, float(ScreenManager::GetWidth()), float(ScreenManager::GetHeight()));
+    const ScreenManagerWin* screen = GetScreenManager();
+    return screen ? Rectf(0.0f, 0.0f, float(screen->GetWidth()), float(screen->GetHeight()))
+                  : Rectf(0.0f, 0.0f, 0.0f, 0.0f);
 }
 } // namespace
 

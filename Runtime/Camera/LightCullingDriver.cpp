@@ -7,18 +7,6 @@
 
 #include <cmath>
 
-const QualitySetting* GetCurrentQualityLevel()
-{
-    const QualitySettings* settings = GetQualitySettings();
-    if (!settings)
-        return nullptr;
-    const int index = settings->GetCurrentIndex();
-    const QualitySettingArray& levels = settings->GetLevels();
-    if (index < 0 || static_cast<size_t>(index) >= levels.size())
-        return nullptr;
-    return &levels[static_cast<size_t>(index)];
-}
-
 float GetCurrentShadowDistance()
 {
     const QualitySetting* level = GetCurrentQualityLevel();

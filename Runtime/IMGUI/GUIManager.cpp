@@ -166,7 +166,8 @@ void GUIManager::DoGUIEvent(InputEvent& event, bool frontToBack)
         PopGUIDisplay();
         return;
     }
-    if (ScreenManager::GetCursorLockMode() == ScreenManager::kCursorLocked)
+    const ScreenManagerWin* screen = GetScreenManager();
+    if (screen && screen->GetLockCursor() == kCursorLocked)
         state.GetEvent().mousePosition = Vector2f(-10000.0f, -10000.0f);
 
     const int incomingType = state.GetEvent().type;

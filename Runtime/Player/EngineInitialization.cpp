@@ -37,6 +37,7 @@
 #include "Runtime/Player/Input/PlatformInput.h"
 #include "Runtime/Player/PlayerClasses.h"
 #include "Runtime/Player/PlayerMain.h"
+#include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/TimeManager.h"
@@ -179,6 +180,7 @@ bool InitializeEngineNoGraphics()
     RegisterAllClasses();
     CreateAsyncReadManager();
     CreateMessageHandler();
+    CreateScreenManager();
     ManagerContext::Get().InitializeClassIDs();
     ModuleCallbacks::RunInitialize();
     ModuleCallbacks::Get().initialize.Invoke();
@@ -347,6 +349,7 @@ void CleanupEngine()
     SetLevelLoadHooks(nullptr);
     StopBatchDeleteWorker();
     DestroyJobSystem();
+    DestroyScreenManager();
 }
 
 void CompleteLevelLoad()

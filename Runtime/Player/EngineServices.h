@@ -29,6 +29,46 @@ public:
     virtual void ResetDynamicGeometryForFrame() = 0;
     // Empty when the device meets the minimum GPU requirements, else the reason.
     virtual EngineString CheckGpuRequirements() = 0;
+    // The screen's resolution switch. Device work from the main thread runs with the device's thread ownership.
+    virtual void AcquireThreadOwnership() {}
+    virtual void ReleaseThreadOwnership() {}
+    virtual bool SupportsStereo() const { return false; }
+    // Direct3D 11: the swap chain takes the back-buffer size, and the display mode when exclusive; it may change
+    // the four window-surface values (front, colour and depth bytes per pixel, samples).
+    virtual bool SetBackBufferSize(int backBufferWidth, int backBufferHeight, int width, int height, int refreshRate,
+                                   bool exclusive, bool stereo, int vSyncCount, int samples, int* surfaceValues)
+    {
+        (void)backBufferWidth, (void)backBufferHeight, (void)width, (void)height, (void)refreshRate;
+        (void)exclusive, (void)stereo, (void)vSyncCount, (void)samples, (void)surfaceValues;
+        return false;
+    }
+    // The OpenGL kinds: the screen window's context is set up again for its size with that many samples.
+    virtual bool SetupScreenContext(int samples)
+    {
+        (void)samples;
+        return true;
+    }
+    // The OpenGL kinds' offscreen target for a fullscreen image below the monitor's size: made, bound as the back
+    // buffer, copied into the letterbox of the window at present, released.
+    virtual bool CreateDownscaleSurfaces(int width, int height, int samples)
+    {
+        (void)width, (void)height, (void)samples;
+        return false;
+    }
+    virtual void UnbindDownscaleSurfaces() {}
+    virtual void ReleaseDownscaleSurfaces(bool keepCurrentTarget) { (void)keepCurrentTarget; }
+    virtual void BlitDownscaleSurfaces(int sourceWidth, int sourceHeight, int x, int y, int width, int height)
+    {
+        (void)sourceWidth, (void)sourceHeight, (void)x, (void)y, (void)width, (void)height;
+    }
+    // Colour, depth and stencil of the current target to 0, 1 and 0.
+    virtual void ClearScreen() {}
+    // After every size change: cached state goes, implicit camera aspects follow, the window-surface record takes
+    // the size and the four values (-1 keeps one).
+    virtual void OnScreenResolutionChanged(int width, int height, const int* surfaceValues)
+    {
+        (void)width, (void)height, (void)surfaceValues;
+    }
     // The screen window's client area has a new size; false when the device could not follow it.
     virtual bool ResizeScreen(int width, int height)
     {

@@ -6,6 +6,7 @@
 #include "Runtime/Player/Input/PlatformInput.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerMain.h"
+#include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Player/Settings/InputManager.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 
@@ -13,8 +14,6 @@
 #include <thread>
 
 namespace {
-WindowHandle g_ScreenManagerWindow = nullptr;
-
 constexpr int kMinimumTrackingSize = 128;
 
 // Kinds whose context must go before their window: legacy OpenGL, OpenGL ES 2 and 3, OpenGL core.
@@ -39,10 +38,10 @@ bool ShouldPollWithoutWaiting(const PlayerShellState& state)
 void DispatchPlayerMessage(const WindowMessage& message)
 {
     PlayerWindowState window;
-    window.window = g_ScreenManagerWindow;
-    if (g_ScreenManagerWindow) {
-        window.style = GetWindowStyle(g_ScreenManagerWindow);
-        GetClientRect(g_ScreenManagerWindow, window.clientRect);
+    window.window = GetScreenManagerWindow();
+    if (window.window) {
+        window.style = GetWindowStyle(window.window);
+        GetClientRect(window.window, window.clientRect);
     }
     if (IsPenOrTouchMessageDropped(message, window))
         return;
@@ -79,16 +78,23 @@ void RunIdlePass(PlayerShellState& state)
 
 void OnDeactivated(PlayerShellState& state)
 {
-    if (state.windowActive && !state.quitRequested && !IsRunInBackground())
-        SetPlayerPause(kPlayerPauseRequested, true);
+    if (state.windowActive && !state.quitRequested) {
+        if (ScreenManagerWin* screen = GetScreenManager())
+            screen->SetAllowCursorLock(false);
+        if (!IsRunInBackground())
+            SetPlayerPause(kPlayerPauseRequested, true);
+    }
     SetPlayerFocus(false);
     state.windowActive = false;
 }
 
 void OnActivated(PlayerShellState& state, uintptr_t wParam)
 {
-    if (!state.windowActive && g_ScreenManagerWindow)
+    ScreenManagerWin* screen = GetScreenManager();
+    if (!state.windowActive && screen && screen->GetState().GetWindow()) {
         SetPlayerPause(kPlayerRunning, true);
+        screen->SetAllowCursorLock(true);
+    }
     if (((wParam >> 16) & 0xFFFF) == 0)
         SetPlayerFocus(true);
     state.windowActive = true;
@@ -121,13 +127,16 @@ intptr_t CloseWindow(PlayerShellState& state, WindowHandle window)
 
 bool SetScreenManagerWindow(WindowHandle window)
 {
-    g_ScreenManagerWindow = window;
-    return true;
+    if (!window && !GetScreenManager())
+        return true;
+    CreateScreenManager();
+    return GetScreenManager()->SetWindow(window);
 }
 
 WindowHandle GetScreenManagerWindow()
 {
-    return g_ScreenManagerWindow;
+    const ScreenManagerWin* screen = GetScreenManager();
+    return screen ? screen->GetState().GetWindow() : nullptr;
 }
 
 uintptr_t RunMessageLoop()
@@ -197,14 +206,21 @@ intptr_t PlayerWindowProc(WindowHandle window, uint32_t message, uintptr_t wPara
         return 0;
     case WM_SYSKEYDOWN: {
         const PlayerSettings* settings = GetPlayerSettings();
-        // No screen manager to switch yet: Alt+Enter is only kept from the default handling.
-        if (wParam == VK_RETURN && (lParam & (1 << 30)) == 0 && settings && settings->allowFullscreenSwitch)
+        if (wParam == VK_RETURN && (lParam & (1 << 30)) == 0 && settings && settings->allowFullscreenSwitch) {
+            if (ScreenManagerWin* screen = GetScreenManager())
+                screen->SetIsFullscreen(!screen->IsFullscreen());
             return 0;
+        }
         break;
     }
     case WM_SYSCOMMAND: {
         const uintptr_t command = wParam & 0xFFF0;
-        if (command == SC_KEYMENU || command == SC_SCREENSAVE || command == SC_MONITORPOWER)
+        if (command == SC_KEYMENU)
+            return 0;
+        // The screen saver and monitor power-off are refused unless a script let the system decide.
+        const ScreenManagerWin* screen = GetScreenManager();
+        if ((command == SC_SCREENSAVE || command == SC_MONITORPOWER) &&
+            !(screen && screen->GetSleepTimeout() != kSleepTimeoutNever))
             return 0;
         break;
     }
@@ -212,6 +228,8 @@ intptr_t PlayerWindowProc(WindowHandle window, uint32_t message, uintptr_t wPara
         ClientRect rect;
         if (GetClientRect(window, rect))
             OnClientSizeChanged(window, rect.right - rect.left, rect.bottom - rect.top);
+        if (ScreenManagerWin* screen = GetScreenManager())
+            screen->SetLockCursor(screen->GetLockCursor());
         break;
     }
     default:
@@ -259,11 +277,14 @@ void PlayerShutdown()
     state.isRunning = false;
 }
 
-// The screen manager that reacts to size changes is not built yet.
 void OnClientSizeChanged(WindowHandle window, int width, int height)
 {
-    if (window == nullptr || window != GetScreenManagerWindow())
+    ScreenManagerWin* screen = GetScreenManager();
+    if (!screen || window == nullptr || window != screen->GetState().GetWindow())
         return;
-    if (PlayerGraphicsDevice* device = GetExistingPlayerGraphicsDevice())
-        device->ResizeScreen(width, height);
+    if (!screen->IsFullscreen() && screen->GetWidth() == width && screen->GetHeight() == height)
+        return;
+    const bool previous = SetWindowResizedByUser(true);
+    screen->OnWindowResized(width, height);
+    SetWindowResizedByUser(previous);
 }

@@ -15,9 +15,10 @@ bool PlayerRequestQuit(bool postQuitMessage);
 bool QuitFromBatchModeWindow(bool force);
 // The quit sequence when it has not run, then the graphics device goes; once.
 void PlayerShutdown();
+// A size the window now has: the screen manager follows a windowed resize the user made.
 void OnClientSizeChanged(WindowHandle window, int width, int height);
 
-// The window the screen manager works with; until the screen manager exists this is all it keeps, and handing it
-// a window always succeeds.
+// ScreenManagerWin::SetWindow on the screen manager, made first when the shell or a test hands it a window before
+// the engine starts; a null window without a screen manager changes nothing. Always succeeds.
 bool SetScreenManagerWindow(WindowHandle window);
 WindowHandle GetScreenManagerWindow();

@@ -23,6 +23,7 @@
 #include "Runtime/Player/Input/PlatformInput.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
 #include "Runtime/Player/PlayerMain.h"
+#include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/InputManager.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
@@ -116,13 +117,8 @@ InputManager* GetQuitRequestOwner()
 
 int GetVSyncCount()
 {
-    const QualitySettings* quality = GetQualitySettings();
-    if (!quality)
-        return 0;
-    const int index = quality->GetCurrentIndex();
-    if (index < 0 || index >= static_cast<int>(quality->GetLevels().size()))
-        return 0;
-    return quality->GetLevels()[index].vSyncCount;
+    const QualitySetting* level = GetCurrentQualityLevel();
+    return level ? level->vSyncCount : 0;
 }
 
 // Fixed steps of one frame.
@@ -268,6 +264,12 @@ void RunFrame(PlayerLoopCallbacks& hooks, bool batchMode, int threadingMode)
         PresentFrameIfNeeded(threadingMode);
     }
     Call(engine.endRendererSceneFrame);
+    // A size a script asked for applies after this frame's present; the next frame presents at once.
+    ScreenManagerWin* screen = GetScreenManager();
+    if (screen && screen->ApplyPendingResolution()) {
+        g_PresentPending = false;
+        g_PresentRequested = true;
+    }
     EndFrameInput(hadTextFieldInput);
 
     GetMemorySystem()->FrameMaintenance(false);
@@ -328,8 +330,9 @@ void WaitForTargetFrameRate()
     const int vSync = GetVSyncCount();
     PlayerGraphicsDevice* device = GetExistingPlayerGraphicsDevice();
     const int maxVSync = device ? device->GetMaxVSyncCount() : 0;
-    // No screen manager yet: the refresh rate is unknown and counts as 60.
-    const float target = ComputeTargetFrameRate(vSync, g_TargetFrameRate, 0);
+    ScreenManagerWin* screen = GetScreenManager();
+    const int refreshRate = screen ? screen->GetCurrentResolution().refreshRate : 0;
+    const float target = ComputeTargetFrameRate(vSync, g_TargetFrameRate, refreshRate);
     if (vSync == 0 || vSync > maxVSync)
         time->WaitForFrame(target);
     time->SetVSyncFrameRate(vSync > 0 ? static_cast<int>(target) : 0);
@@ -419,6 +422,11 @@ void SetPlayerPause(int newState, bool notify)
     UpdateAudioPause(newState != kPlayerRunning);
     if (TimeManager* time = GetTimeManagerObject())
         time->ResetNextDelta();
+    ScreenManagerWin* screen = GetScreenManager();
+    if (newState == kPlayerPaused && screen) {
+        screen->SetAllowCursorHide(false);
+        screen->SetAllowCursorLock(false);
+    }
     if (newState == kPlayerRunning)
         ResetInput();
     g_PauseState = newState;
@@ -513,6 +521,12 @@ bool PlayerQuit(bool force)
     for (int slot : {ManagerContext::kNetworkManager, ManagerContext::kMasterServerInterface})
         if (GameManager* manager = NetworkingManager(slot))
             manager->ApplicationQuitHook();
+    if (ScreenManagerWin* screen = GetScreenManager()) {
+        screen->SetShowCursor(true);
+        screen->SetAllowCursorHide(false);
+        screen->SetLockCursor(kCursorLockNone);
+        screen->SetAllowCursorLock(false);
+    }
     EngineEventCallbacks::Get().quitting.Invoke();
     StopLoadOperationQueue();
     DestroyLoadOperationQueue();

@@ -28,6 +28,7 @@
 #include "Runtime/Player/MessageLoop.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerSetup.h"
+#include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 
 #include <cerrno>
@@ -239,7 +240,15 @@ void RunWithMainWindow(int showCommand)
         SetInputWindow(state.mainWindow);
     else
         InitializeInput(state.mainWindow);
-    StartGraphicsAndFirstScene();
+    if (!PlayerInitEngineGraphics(false))
+        ExitWithFatalError("Failed to initialize player");
+    if (!SwitchToStartResolution())
+        ExitWithFatalError("Failed to switch resolution");
+    g_ShellState.showingSplash = false;
+    PlayerLoadFirstScene();
+    SendInitialPauseAndFocus();
+    if (ScreenManagerWin* screen = GetScreenManager())
+        screen->SetAllowCursorLock(true);
     state.isRunning = true;
     if (state.mainWindow)
         ShowWindow(state.mainWindow, IsWindowHidden() ? SW_HIDE : showCommand);
@@ -259,6 +268,27 @@ private:
     std::locale m_Previous;
 };
 } // namespace
+
+bool SwitchToStartResolution()
+{
+    ScreenManagerWin* screen = GetScreenManager();
+    if (!screen)
+        return false;
+    const PlayerSettings* settings = GetPlayerSettings();
+    int width = PlayerPrefs::GetInt(kScreenWidthPreference, settings ? settings->defaultScreenWidth : 1024);
+    int height = PlayerPrefs::GetInt(kScreenHeightPreference, settings ? settings->defaultScreenHeight : 768);
+    const bool fullscreen =
+        PlayerPrefs::GetInt(kFullscreenPreference, settings ? settings->defaultIsFullScreen : 1) != 0;
+    const bool unset = !PlayerPrefs::HasKey(kScreenWidthPreference) || !PlayerPrefs::HasKey(kScreenHeightPreference);
+    if (fullscreen && unset && settings && settings->defaultIsNativeResolution) {
+        const Resolution native = screen->GetCurrentResolution();
+        width = native.width;
+        height = native.height;
+    }
+    const bool switched = screen->SetResolutionImmediate(width, height, fullscreen, 0);
+    screen->SetShowCursor(true);
+    return switched;
+}
 
 PlayerShellState& GetPlayerShellState()
 {
@@ -482,6 +512,8 @@ int PlayerMain(int argumentCount, char** arguments)
     else
         RunWithMainWindow(SW_SHOWNORMAL);
 
+    ClipCursor(nullptr);
+    ShowCursor(true);
     PlayerShutdown();
     UnregisterWindowClass(kPlayerWindowClass);
     UnloadManagedRuntime();

@@ -39,6 +39,9 @@ struct PlayerShellState
 };
 
 PlayerShellState& GetPlayerShellState();
+// The size and mode of the last run (the preferences), else the settings' defaults; native fullscreen takes the
+// desktop's size the first time. False when the screen manager is missing.
+bool SwitchToStartResolution();
 
 // The whole life of the player: start-up, the run and the shutdown. 0 after a normal run or a quiet
 // single-instance exit; fatal errors end the process with 1 from inside.

@@ -372,7 +372,9 @@ Rectf Canvas::GetPixelRect() const
     if (GetRenderMode() == kCanvasScreenSpaceCamera)
         if (Camera* camera = GetWorldCamera())
             return camera->GetPixelRect();
-    return Rectf(0, 0, static_cast<float>(ScreenManager::GetWidth()), static_cast<float>(ScreenManager::GetHeight()));
+    const ScreenManagerWin* screen = GetScreenManager();
+    return screen ? Rectf(0, 0, static_cast<float>(screen->GetWidth()), static_cast<float>(screen->GetHeight()))
+                  : Rectf(0, 0, 0, 0);
 }
 
 Material* Canvas::GetDefaultCanvasMaterial()

@@ -113,8 +113,10 @@ Matrix4x4f Canvas::GetRootLocalToWorld() const
 Matrix4x4f Canvas::GetOverlayProjection()
 {
     Matrix4x4f ortho;
-    ortho.SetOrtho(0, static_cast<float>(ScreenManager::GetWidth()), 0, static_cast<float>(ScreenManager::GetHeight()),
-                   -1000, 1000);
+    const ScreenManagerWin* screen = GetScreenManager();
+    const float width = screen ? static_cast<float>(screen->GetWidth()) : 0.0f;
+    const float height = screen ? static_cast<float>(screen->GetHeight()) : 0.0f;
+    ortho.SetOrtho(0, width, 0, height, -1000, 1000);
     const Matrix4x4f localToWorld = GetRootLocalToWorld();
     MultiplyMatrices4x4(&ortho, &localToWorld, &m_OverlayMatrix);
     return m_OverlayMatrix;
@@ -298,8 +300,9 @@ void CanvasManager::DrawOverlayCanvases(int display)
     GfxDevice* device = GetGfxDevice();
     if (!device)
         return;
-    const int width = ScreenManager::GetWidth();
-    const int height = ScreenManager::GetHeight();
+    const ScreenManagerWin* screen = GetScreenManager();
+    const int width = screen ? screen->GetWidth() : 0;
+    const int height = screen ? screen->GetHeight() : 0;
     // A camera before may have left a render texture active.
     RenderTexture::SetActive(nullptr);
     RectInt viewport;

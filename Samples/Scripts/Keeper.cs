@@ -45,6 +45,21 @@ namespace Sample
             Invoke("Ring", 0f);
             m_StartFrame = Time.frameCount;
             StartCoroutine(Watch());
+            StartCoroutine(WatchScreen());
+        }
+
+        // Asks for an 800 x 600 window (applied when this frame ends), hides the cursor and keeps it in the window,
+        // then reports the screen two frames later.
+        IEnumerator WatchScreen()
+        {
+            Screen.SetResolution(800, 600, false);
+            Cursor.visible = false;
+            Cursor.lockState = CursorLockMode.Confined;
+            yield return null;
+            yield return null;
+            Debug.Log("Keeper screen " + Screen.width + " x " + Screen.height + ", fullscreen " + Screen.fullScreen +
+                      ", cursor visible " + Cursor.visible + ", lock " + Cursor.lockState + ", resolutions " +
+                      Screen.resolutions.Length, this);
         }
 
         void Ring()

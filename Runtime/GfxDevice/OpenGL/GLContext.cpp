@@ -601,11 +601,22 @@ void DestroyGraphicsContext(GraphicsContextHandle& handle)
     handle = GraphicsContextHandle();
 }
 
+namespace {
+void (*g_BeforePresentHook)() = nullptr;
+} // namespace
+
+void SetGLBeforePresentHook(void (*hook)())
+{
+    g_BeforePresentHook = hook;
+}
+
 void PresentGraphicsContext(GraphicsContextHandle handle)
 {
     GraphicsThreadOwnershipScope ownership;
     if (!handle.IsValid())
         return;
+    if (RealDeviceIsGLCoreOrES() && g_BeforePresentHook)
+        g_BeforePresentHook();
     SwapBuffers(handle.data->deviceContext);
     if (RealDeviceIsGLCoreOrES() && g_CoreDeviceHooks && g_CoreDeviceHooks->afterPresent)
         g_CoreDeviceHooks->afterPresent();

@@ -79,6 +79,9 @@ struct GLCoreDeviceHooks
     void (*finish)();       // waits for the GPU work sent so far
 };
 void SetGLCoreDeviceHooks(const GLCoreDeviceHooks* hooks);
+// Runs before a core or ES device's buffer swap, with the swapped context current: the screen copies a downscaled
+// fullscreen image into the window there. Null for none.
+void SetGLBeforePresentHook(void (*hook)());
 
 // Context versions per level are fixed at their first lookup of the process; tests start a new table.
 void ResetGLContextVersionTable();

@@ -3,6 +3,7 @@
 #include "Platform/AudioKit/AudioKitStandIn.h"
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Camera/CameraConstants.h"
 #include "Runtime/Camera/CameraRenderList.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/Culling/RendererNodeScene.h"
@@ -13,6 +14,8 @@
 #include "Runtime/GI/LightmapSettings.h"
 #include "Runtime/GI/Scripting/LightmapScriptBindings.h"
 #include "Runtime/GfxDevice/DynamicGeometryBuffer.h"
+#include "Runtime/GfxDevice/GLES/ContextStateGLES.h"
+#include "Runtime/GfxDevice/GLES/FramebufferGLES.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -86,14 +89,31 @@ const dynamic_array<int32_t>* BuildGraphicsApiList()
     return build ? &build->m_GraphicsAPIs : nullptr;
 }
 
-// The core device's back buffer is as large as the screen; before the screen has its window there is no size.
+// The core device's back buffer is as large as the screen's window; before the screen has its window there is no
+// size. While a fullscreen image below the window's size is drawn into the downscale target, that target is the
+// back buffer, at the image's size.
 bool QueryScreenSize(int& width, int& height)
 {
-    if (GetScreenManagerWindow() == nullptr)
+    const ScreenManagerWin* screen = GetScreenManager();
+    if (screen == nullptr || screen->GetState().GetWindow() == nullptr)
         return false;
-    width = ScreenManager::GetWidth();
-    height = ScreenManager::GetHeight();
+    const WindowsScreenState& state = screen->GetState();
+    width = state.downscaleActive ? state.currentWidth : state.backBufferWidth;
+    height = state.downscaleActive ? state.currentHeight : state.backBufferHeight;
     return true;
+}
+
+// The downscale target's surfaces are no textures (0x800); in the linear colour space its colour is sRGB (0x4). It
+// becomes the active target as the back buffer (16).
+constexpr uint32_t kDownscaleSurfaceFlag = 0x800;
+constexpr uint32_t kDownscaleLinearFlag = 0x4;
+constexpr uint32_t kSetActiveBackBufferFlag = 16;
+
+// Before the buffer swap: a downscaled fullscreen image goes into the window's letterbox.
+void PresentScaledScreenImage()
+{
+    if (ScreenManagerWin* screen = GetScreenManager(); screen && screen->IsFullscreen())
+        screen->PresentScaledImage();
 }
 
 // The built-in shaders (error, clear) come from the built-in resources, registered once the device exists.
@@ -224,6 +244,7 @@ public:
         // Outside batch mode the device follows the build's API list (or the renderer asked for).
         RegisterGfxDeviceGLESCreators(&SetDevicePlatformNames);
         SetGLScreenSizeQuery(&QueryScreenSize);
+        SetGLBeforePresentHook(&PresentScaledScreenImage);
         ReadGfxDeviceCommandLine();
         if (InitializeGfxDevice(0) == nullptr)
             return false;
@@ -235,6 +256,7 @@ public:
         DestroyTemporaryRenderTexturePool();
         DestroyBuiltinTextures();
         DestroyGfxDevice();
+        SetGLBeforePresentHook(nullptr);
         SetGLScreenSizeQuery(nullptr);
         RemoveDeviceSeams();
         SetGraphicsApiListQuery(nullptr);
@@ -277,6 +299,98 @@ public:
         return device.HandleInvalidState();
     }
 
+    void AcquireThreadOwnership() override { GetRealGfxDevice()->AcquireThreadOwnership(); }
+    void ReleaseThreadOwnership() override { GetRealGfxDevice()->ReleaseThreadOwnership(); }
+    // The Direct3D 11 stand-in's swap chain for the screen window; the samples it settles on are the fourth value.
+    bool SetBackBufferSize(int backBufferWidth, int backBufferHeight, int width, int height, int refreshRate,
+                           bool exclusive, bool stereo, int vSyncCount, int samples, int* surfaceValues) override
+    {
+        GfxDeviceD3D11* device = GetGfxDeviceD3D11();
+        if (device == nullptr)
+            return false;
+        int antiAliasing = samples;
+        int outputs[4] = {4, 4, 4, 0};
+        if (!device->SetBackBufferSize(GetScreenManagerWindow(), backBufferWidth, backBufferHeight, width, height,
+                                       refreshRate, exclusive, stereo, vSyncCount, &antiAliasing, outputs))
+            return false;
+        for (int i = 0; i < 3; ++i)
+            surfaceValues[i] = outputs[i];
+        surfaceValues[3] = antiAliasing;
+        return true;
+    }
+    // The screen's context takes the window's size; the samples are the window's pixel format's, chosen when
+    // the context was made.
+    bool SetupScreenContext(int) override
+    {
+        const ScreenManagerWin* screen = GetScreenManager();
+        if (screen == nullptr)
+            return false;
+        return ResizeScreen(screen->GetState().backBufferWidth, screen->GetState().backBufferHeight);
+    }
+    void ClearScreen() override
+    {
+        const float black[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        GetGfxDevice()->Clear(kClearColor | kClearDepth | kClearStencil, black, 1.0f, 0);
+    }
+    void OnScreenResolutionChanged(int, int, const int*) override
+    {
+        GetGfxDevice()->InvalidateState();
+        GetCameraRenderList().UpdateImplicitAspects();
+    }
+    // The offscreen pair replaces the window's back-buffer surfaces, which are kept by value (the device's
+    // records are overwritten by the replacement) and put back on release.
+    bool CreateDownscaleSurfaces(int width, int height, int samples) override
+    {
+        GfxDeviceGLES* device = GetGfxDeviceGLES();
+        if (device == nullptr || device->GetBackBufferColorSurface() == nullptr)
+            return false;
+        ReleaseDownscaleSurfaces(true);
+        m_SavedColor = *AsGLSurface(device->GetBackBufferColorSurface());
+        m_SavedDepth = *AsGLSurface(device->GetBackBufferDepthSurface());
+        const uint32_t linear = GetActiveColorSpace() == kLinearColorSpace ? kDownscaleLinearFlag : 0;
+        m_DownscaleColor = device->CreateRenderColorSurface(0, width, height, samples, 1, kTexDim2D, kRTFormatARGB32,
+                                                            kDownscaleSurfaceFlag | linear);
+        m_DownscaleDepth =
+            device->CreateRenderDepthSurface(0, width, height, samples, kTexDim2D, 2, kDownscaleSurfaceFlag);
+        if (m_DownscaleColor == nullptr || m_DownscaleDepth == nullptr) {
+            ReleaseDownscaleSurfaces(false);
+            return false;
+        }
+        device->SetBackBufferSurfaces(m_DownscaleColor, m_DownscaleDepth);
+        RenderTexture::SetActive(nullptr, 0, -1, kSetActiveBackBufferFlag);
+        return true;
+    }
+    void UnbindDownscaleSurfaces() override { ReleaseDownscaleSurfaces(false); }
+    void ReleaseDownscaleSurfaces(bool keepCurrentTarget) override
+    {
+        GfxDeviceGLES* device = GetGfxDeviceGLES();
+        if (device == nullptr || (m_DownscaleColor == nullptr && m_DownscaleDepth == nullptr))
+            return;
+        device->SetBackBufferSurfaces(&m_SavedColor, &m_SavedDepth);
+        if (!keepCurrentTarget)
+            RenderTexture::SetActive(nullptr);
+        device->DestroyRenderSurface(m_DownscaleColor);
+        device->DestroyRenderSurface(m_DownscaleDepth);
+        m_DownscaleColor = nullptr;
+        m_DownscaleDepth = nullptr;
+        // The window may have changed size meanwhile: its surfaces take the screen's size again.
+        device->HandleInvalidState();
+    }
+    // The image, scaled with the framebuffer blit into the letterbox of the window's own framebuffer (whose rows
+    // count from the bottom).
+    void BlitDownscaleSurfaces(int sourceWidth, int sourceHeight, int x, int y, int width, int height) override
+    {
+        GfxDeviceGLES* device = GetGfxDeviceGLES();
+        ContextStateGLES* state = device ? device->GetCurrentContextState() : nullptr;
+        if (state == nullptr || m_DownscaleColor == nullptr)
+            return;
+        const GLuint source = state->GetFramebufferForColorSurface(*AsGLSurface(m_DownscaleColor));
+        const int windowHeight = m_SavedColor.height;
+        device->GetApi().BlitFramebuffer(source, 1, 0, 0, RectInt{0, 0, sourceWidth, sourceHeight},
+                                         RectInt{x, windowHeight - y - height, width, height}, 0);
+        device->InvalidateState();
+    }
+
 private:
     // The core/ES device's master context draws into its hidden master window; the screen's frames go to a
     // context on the screen window, as large as the back buffer.
@@ -301,6 +415,10 @@ private:
     }
 
     GraphicsContextHandle m_ScreenContext;
+    RenderSurfaceGLES m_SavedColor{};
+    RenderSurfaceGLES m_SavedDepth{};
+    RenderSurface* m_DownscaleColor = nullptr;
+    RenderSurface* m_DownscaleDepth = nullptr;
 };
 
 ShellGraphicsDevice g_ShellGraphicsDevice;
@@ -438,6 +556,7 @@ void InstallPlayerEngineServices()
     AddInternalCallRegistration(&RegisterTerrainDataScriptBindings);
     AddInternalCallRegistration(&RegisterTerrainScriptBindings);
     AddInternalCallRegistration(&RegisterPlayerApplicationBindings);
+    AddInternalCallRegistration(&RegisterScreenBindings);
     EngineEventCallbacks::Get().graphicsInitialized.Unregister(&CreateGraphicsTextures);
     EngineEventCallbacks::Get().graphicsInitialized.Register(&CreateGraphicsTextures);
     InstallPluginDeviceSeams();

@@ -5,3 +5,5 @@
 // the rest of the input and application families are registered by scripting's core table.
 void RegisterInputBindings();
 void RegisterPlayerApplicationBindings();
+// Screen and Cursor: the screen manager.
+void RegisterScreenBindings();

@@ -131,4 +131,14 @@ QualitySettings* GetQualitySettings()
                                                                          : nullptr;
 }
 
+const QualitySetting* GetCurrentQualityLevel()
+{
+    const QualitySettings* quality = GetQualitySettings();
+    if (!quality)
+        return nullptr;
+    const int index = quality->GetCurrentIndex();
+    const QualitySettingArray& levels = quality->GetLevels();
+    return index >= 0 && index < static_cast<int>(levels.size()) ? &levels[static_cast<size_t>(index)] : nullptr;
+}
+
 IMPLEMENT_OBJECT_TRANSFER_SLOTS(QualitySettings)

@@ -76,6 +76,8 @@ public:
 QualitySettingArray MakeStandardQualityLevels();
 
 QualitySettings* GetQualitySettings();
+// The level in force; null without QualitySettings or with its index outside the list.
+const QualitySetting* GetCurrentQualityLevel();
 
 template <typename TransferFunction> void QualitySetting::Transfer(TransferFunction& transfer)
 {

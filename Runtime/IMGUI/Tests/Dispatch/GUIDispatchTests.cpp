@@ -386,10 +386,11 @@ TEST_F(GUIDispatchTest, EventsAsScriptsSeeThem)
     EXPECT_EQ(TakeLog(), "probe 0 0 True;root 0;");
     GetGUIEventManager().Clear();
     // While the cursor is locked the same press lands outside every control.
-    ScreenManager::SetCursorLockMode(ScreenManager::kCursorLocked);
+    CreateScreenManager();
+    GetScreenManager()->SetLockCursor(kCursorLocked);
     Queue(InputEvent::kMouseDown, 0, Vector2f(5.0f, 5.0f));
     RunInput();
-    ScreenManager::SetCursorLockMode(ScreenManager::kCursorLockNone);
+    DestroyScreenManager();
     EXPECT_EQ(TakeLog(), "probe 11 0 False;root 0;");
 }
 

@@ -1,5 +1,7 @@
 // The program's glue in-process: the shell's graphics device as the player creates it outside batch mode, with
 // the OpenGL core device on Mesa (headless).
+#include "Platform/Registry/Registry.h"
+#include "Platform/Win32/Display.h"
 #include "Platform/Win32/WGL.h"
 #include "Platform/Win32/Window.h"
 #include "Platform/Win32/WindowClass.h"
@@ -76,14 +78,14 @@ TEST_F(PlayerEngineGlue, TheCoreDeviceBackBufferTakesTheScreenSizeWhileTheShellD
     SetScreenManagerWindow(small);
     ASSERT_TRUE(shell->Create(false)) << log.Finish();
     ASSERT_EQ(GetGfxDevice()->GetRenderer(), kGfxRendererOpenGLCore) << log.Finish();
-    ASSERT_GT(ScreenManager::GetWidth(), 0);
+    ASSERT_GT(GetScreenManager()->GetWidth(), 0);
     Size size = BackBufferSize();
-    EXPECT_EQ(size.width, ScreenManager::GetWidth());
-    EXPECT_EQ(size.height, ScreenManager::GetHeight());
+    EXPECT_EQ(size.width, GetScreenManager()->GetWidth());
+    EXPECT_EQ(size.height, GetScreenManager()->GetHeight());
 
     // The screen changes; the device's recovery takes the new size.
     SetScreenManagerWindow(large);
-    const Size screen{ScreenManager::GetWidth(), ScreenManager::GetHeight()};
+    const Size screen{GetScreenManager()->GetWidth(), GetScreenManager()->GetHeight()};
     ASSERT_NE(screen.width, size.width);
     ASSERT_TRUE(shell->HandleInvalidState());
     size = BackBufferSize();
@@ -236,4 +238,71 @@ TEST(PlayerEngineGlueDeathTest, StartUpRegistersTheScriptAndLightBindingHandlers
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(StartUpThenCheckCustomBindings(), testing::ExitedWithCode(0), "");
+}
+
+namespace {
+using BindFramebufferFunction = void (*)(unsigned, unsigned);
+constexpr unsigned kGLReadFramebuffer = 0x8CA8;
+} // namespace
+
+// Fullscreen below the monitor's size on the core device: the frame is drawn into the downscale target at the
+// requested size and the present copies it, scaled, into the letterbox of the window, whose bars stay clear.
+TEST_F(PlayerEngineGlue, ADownscaledFullscreenImageIsCopiedIntoTheLetterboxAtPresent)
+{
+    const ScriptedDisplayMode modes[] = {{400, 300, 32, 60}, {800, 480, 32, 60}};
+    ScriptedDisplay display;
+    display.current = {800, 480, 32, 60};
+    display.modes = modes;
+    display.modeCount = 2;
+    SetScriptedDisplays(&display, 1);
+    UseMemoryRegistry();
+    WindowHandle window = NewWindow(320, 240);
+    ASSERT_NE(window, nullptr);
+
+    ReportCapture log;
+    SetScreenManagerWindow(window);
+    ASSERT_TRUE(shell->Create(false)) << log.Finish();
+    ASSERT_EQ(GetGfxDevice()->GetRenderer(), kGfxRendererOpenGLCore) << log.Finish();
+    ScreenManagerWin& screen = *GetScreenManager();
+    ASSERT_TRUE(screen.SetResolutionImmediate(400, 300, true, 0)) << log.Finish();
+    log.Finish();
+    const WindowsScreenState& state = screen.GetState();
+    ASSERT_TRUE(state.downscaleActive);
+    EXPECT_EQ(state.viewport.x, 80);
+    EXPECT_EQ(state.viewport.width, 640);
+    // The device draws at the image's size.
+    EXPECT_EQ(BackBufferSize().width, 400);
+    EXPECT_EQ(BackBufferSize().height, 300);
+
+    GfxDevice& device = *GetGfxDevice();
+    device.BeginFrame();
+    ASSERT_TRUE(RenderTexture::SetActive(nullptr));
+    const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    device.Clear(kClearAll, red, 1.0f, 0);
+    device.EndFrame();
+    screen.PresentScaledImage();
+
+    auto bindFramebuffer = reinterpret_cast<BindFramebufferFunction>(SDL_GL_GetProcAddress("glBindFramebuffer"));
+    auto readPixels = reinterpret_cast<ReadPixelsFunction>(SDL_GL_GetProcAddress("glReadPixels"));
+    ASSERT_TRUE(bindFramebuffer != nullptr && readPixels != nullptr);
+    bindFramebuffer(kGLReadFramebuffer, 0);
+    unsigned char inside[4] = {0, 0, 0, 0};
+    readPixels(400, 240, 1, 1, kGLRGBA, kGLUnsignedByte, inside);
+    EXPECT_EQ(inside[0], 255);
+    EXPECT_EQ(inside[1], 0);
+    unsigned char bar[4] = {9, 9, 9, 9};
+    readPixels(20, 240, 1, 1, kGLRGBA, kGLUnsignedByte, bar);
+    EXPECT_EQ(bar[0], 0) << "the pillar box stays clear";
+
+    // Back to a window: the window's own surfaces are the back buffer again.
+    ASSERT_TRUE(screen.SetResolutionImmediate(320, 240, false, 0));
+    EXPECT_FALSE(state.downscaleActive);
+    EXPECT_EQ(BackBufferSize().width, 320);
+    shell->Destroy();
+    SetScreenManagerWindow(nullptr);
+    DestroyScreenManager();
+    DestroyWindow(window);
+    ClearScriptedDisplays();
+    UseFileRegistry();
+    log.Finish();
 }

@@ -14,6 +14,7 @@
 #include "Runtime/Objects/ObjectRegistry.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerLoopCallbacks.h"
+#include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Player/Tests/Support/SampleOnGLCore.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Text/Font.h"
@@ -436,6 +437,15 @@ void ReadFrame()
         g_Frame = nullptr;
     }
 }
+
+// The keeper asks for an 800 x 600 window in its first frame; the reference frame has the default window's size,
+// which the request is turned back to before the frame ends.
+void KeepDefaultScreenSize()
+{
+    if (ScreenManagerWin* screen = GetScreenManager(); screen && screen->GetRequestedWidth() != -1)
+        screen->RequestResolution(kDefaultMainWindowWidth, kDefaultMainWindowHeight, false, 0);
+}
+
 } // namespace
 
 TEST(PlayerSampleFrame, TheSampleCameraRendersItsLitSceneWithoutAWindow)
@@ -450,6 +460,10 @@ TEST(PlayerSampleFrame, TheSampleCameraRendersItsLitSceneWithoutAWindow)
     // emits has died and the emission rate alone feeds the column.
     TimeManager::SetClock(&TestClock);
     TimeManager::SetSleeper(&NoSleep);
+    // A slower start (a sanitizer's) may have run the keeper's first frame already.
+    if (ScreenManagerWin* screen = GetScreenManager(); screen && screen->GetWidth() != kDefaultMainWindowWidth)
+        screen->SetResolutionImmediate(kDefaultMainWindowWidth, kDefaultMainWindowHeight, false, 0);
+    GetPlayerLoopCallbacks().VREndOfFrame = &KeepDefaultScreenSize;
     for (int frame = 1; frame < kFrames; ++frame) {
         g_Now += kFrameSeconds;
         PlayerLoop(false);

@@ -71,9 +71,12 @@ TEST_F(PlayerPluginTest, PreferencesOutliveTheProcessAndScreenOptionsAreStoredOu
     result = RunGame("-nolog -screen-width 640 -screen-quality 2");
     ASSERT_EQ(result.exitCode, 0) << result.output;
     EXPECT_NE(result.output.find("Runs: 2\n"), std::string::npos) << result.output;
-    EXPECT_EQ(PlayerPrefs::GetInt(kScreenWidthPreference, -1), 640);
     EXPECT_EQ(PlayerPrefs::GetInt(kGraphicsQualityPreference, -1), 2);
-    EXPECT_EQ(PlayerPrefs::GetInt(kScreenHeightPreference, -1), -1);
+    // Fullscreen by default and no stored height: the start switched to the monitor's own size (the headless
+    // display's 1024 x 768), which the screen manager stored over the option's width.
+    EXPECT_EQ(PlayerPrefs::GetInt(kScreenWidthPreference, -1), 1024);
+    EXPECT_EQ(PlayerPrefs::GetInt(kScreenHeightPreference, -1), 768);
+    EXPECT_EQ(PlayerPrefs::GetInt(kFullscreenPreference, -1), 1);
     EXPECT_EQ(PlayerPrefs::GetInt("runs", 0), 2);
 }
 

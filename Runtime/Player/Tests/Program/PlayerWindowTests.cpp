@@ -75,16 +75,20 @@ TEST_F(PlayerWindowTest, TheWindowedSampleRunsUnderItsProductNameUntilItsWindowI
     ASSERT_NE(window, 0u) << Printed() << Log();
     int width = 0;
     int height = 0;
-    ASSERT_TRUE(m_Display.Size(window, width, height));
-    EXPECT_EQ(width, 640);
-    EXPECT_EQ(height, 400);
 
     std::this_thread::sleep_for(std::chrono::seconds(20));
     ASSERT_TRUE(run.IsRunning()) << Printed() << Log();
     const std::string rests = "Mover rests after 90 frames; close the window to quit\n";
     EXPECT_NE(Log().find(rests), std::string::npos) << Log();
+    // The window opened at the options' 640 x 400 and the keeper's script switched it to 800 x 600 in its first
+    // frame: the drawable is made again at the new size, so the window to close is the one shown now.
+    const Window switched = m_Display.WaitForShownWindow("Courtyard", 60);
+    ASSERT_NE(switched, 0u) << Printed() << Log();
+    ASSERT_TRUE(m_Display.Size(switched, width, height));
+    EXPECT_EQ(width, 800);
+    EXPECT_EQ(height, 600);
 
-    ASSERT_TRUE(m_Display.RequestClose(window));
+    ASSERT_TRUE(m_Display.RequestClose(switched));
     EXPECT_EQ(run.Wait(60), 0) << Printed() << Log();
     const std::string log = Log();
     // The quit sequence told the script; nothing in the sample asked for the quit itself.
@@ -103,9 +107,10 @@ TEST_F(PlayerWindowTest, TheChimeSoundsAt440HzOnTheDefaultDevice)
     ASSERT_NE(window, 0u) << Printed() << Log();
     for (int i = 0; i < 600 && Log().find("Mover rests after") == std::string::npos; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    // The chime loops from the scene's start; two seconds more of it.
+    // The chime loops from the scene's start; two seconds more of it. The keeper's switch to 800 x 600 made the
+    // window's drawable again: the one shown now is closed.
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    ASSERT_TRUE(m_Display.RequestClose(window));
+    ASSERT_TRUE(m_Display.RequestClose(m_Display.WaitForShownWindow("Courtyard", 60)));
     EXPECT_EQ(run.Wait(60), 0) << Printed() << Log();
 
     const std::string log = Log();

@@ -1,0 +1,63 @@
+// The sample's keeper asks for an 800 x 600 window in its first frame, hides and confines the cursor, and reports the
+// screen two frames later: through the real program, windowed on the headless video driver and in batch mode.
+#include "Platform/Registry/PlayerPrefs.h"
+#include "Platform/Registry/Registry.h"
+#include "Runtime/Files/ApplicationFolders.h"
+#include "Runtime/Player/Tests/Program/PlayerProgramFixture.h"
+
+namespace player_screen_tests {
+constexpr const char* kKeeperScreen = "Keeper screen ";
+
+class PlayerScreenTest : public PlayerProgramTest
+{
+protected:
+    void SetUp() override
+    {
+        PlayerProgramTest::SetUp();
+        CopySampleData();
+        // The program keeps its preferences below the test's own config folder; they are read back from there.
+        SetRegistryFolder((m_Folder / "config/Orbel").c_str());
+        SetCompanyProductNamesQuery([](EngineString& company, EngineString& product) {
+            company = "Orbel Samples";
+            product = "Courtyard";
+        });
+    }
+    void TearDown() override
+    {
+        SetCompanyProductNamesQuery(nullptr);
+        SetRegistryFolder("");
+        PlayerProgramTest::TearDown();
+    }
+    std::string Environment() const { return "XDG_CONFIG_HOME=" + Quoted((m_Folder / "config").string()); }
+};
+
+TEST_F(PlayerScreenTest, AWindowedRunSwitchesToTheSizeTheScriptAskedFor)
+{
+    const RunResult result =
+        RunUntilLine("-nolog -force-glcore -screen-fullscreen 0 -screen-width 640 -screen-height 480", kKeeperScreen,
+                     "TERM", "0.3", Environment());
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("Keeper screen 800 x 600, fullscreen False, cursor visible False, lock Confined, "
+                                 "resolutions 1\n"),
+              std::string::npos)
+        << result.output;
+    EXPECT_EQ(result.output.find("Switching to resolution"), std::string::npos) << result.output;
+    // The start took the command line's 640 x 480; the script's switch is what the next run opens with.
+    EXPECT_EQ(PlayerPrefs::GetInt(kScreenWidthPreference, -1), 800);
+    EXPECT_EQ(PlayerPrefs::GetInt(kScreenHeightPreference, -1), 600);
+    EXPECT_EQ(PlayerPrefs::GetInt(kFullscreenPreference, -1), 0);
+}
+
+TEST_F(PlayerScreenTest, ABatchRunSwitchesNothingAndListsTheOneDefaultMonitor)
+{
+    const RunResult result =
+        RunCommand("env " + Environment() + " timeout -s KILL 60 ./orbel-player -batchmode -nolog > output.txt 2>&1");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("desktop: 1024x768 60Hz; virtual: 1024x768 at 0,0\n"), std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find("Keeper screen 640 x 480, fullscreen False, cursor visible False, lock Confined, "
+                                 "resolutions 1\n"),
+              std::string::npos)
+        << result.output;
+}
+} // namespace player_screen_tests

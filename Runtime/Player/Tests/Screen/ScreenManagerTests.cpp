@@ -1,0 +1,222 @@
+#include "Runtime/Player/MessageLoop.h"
+#include "Runtime/Player/Tests/Screen/ScreenFixture.h"
+
+namespace screen_manager_tests {
+class ScreenManagerTest : public ScreenTest
+{
+protected:
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        ScriptMonitor({1920, 1080, 32, 60}, {{800, 600, 32, 60}, {1024, 768, 32, 60}, {1920, 1080, 32, 60}});
+    }
+};
+
+TEST_F(ScreenManagerTest, OfTwoRequestsInAFrameOnlyTheSecondIsApplied)
+{
+    ScreenManagerWin& screen = ScreenWithWindow(640, 480);
+    screen.RequestResolution(1024, 768, false, 0);
+    screen.RequestResolution(800, 600, false, 0);
+    EXPECT_EQ(screen.GetWidth(), 640) << "a request waits for the end of the frame";
+    EXPECT_TRUE(screen.ApplyPendingResolution());
+    EXPECT_EQ(screen.GetWidth(), 800);
+    EXPECT_EQ(screen.GetHeight(), 600);
+    EXPECT_FALSE(device.Called("resize 1024x768"));
+    EXPECT_TRUE(device.Called("resolution changed 800x600"));
+    EXPECT_EQ(screen.GetRequestedWidth(), -1);
+    EXPECT_FALSE(screen.ApplyPendingResolution());
+    // The OpenGL switch sets the window's context up again: the window's own size draws with the level's samples.
+    EXPECT_TRUE(device.Called("context samples 0"));
+    EXPECT_TRUE(device.Called("clear"));
+}
+
+TEST_F(ScreenManagerTest, FullscreenSetToItsCurrentOrPendingValueRecordsNothing)
+{
+    ScreenManagerWin& screen = ScreenWithWindow(640, 480);
+    screen.RequestSetFullscreen(false);
+    EXPECT_EQ(screen.GetRequestedFullscreen(), -1);
+    screen.RequestSetFullscreen(true);
+    EXPECT_EQ(screen.GetRequestedFullscreen(), 1);
+    screen.RequestSetFullscreen(true);
+    EXPECT_EQ(screen.GetRequestedFullscreen(), 1);
+    // With a whole request pending only its fullscreen value changes.
+    screen.RequestResolution(800, 600, false, 0);
+    screen.RequestSetFullscreen(true);
+    EXPECT_EQ(screen.GetRequestedWidth(), 800);
+    EXPECT_EQ(screen.GetRequestedFullscreen(), 1);
+    screen.RequestSetFullscreen(true);
+    EXPECT_EQ(screen.GetRequestedFullscreen(), 1);
+
+    // A fullscreen request alone switches the current size.
+    ScreenManagerWin& fresh = screen;
+    fresh.RequestResolution(800, 600, false, 0);
+    ASSERT_TRUE(fresh.ApplyPendingResolution());
+    fresh.RequestSetFullscreen(true);
+    ASSERT_TRUE(fresh.ApplyPendingResolution());
+    EXPECT_TRUE(fresh.IsFullscreen());
+    EXPECT_EQ(fresh.GetWidth(), 800);
+    EXPECT_EQ(fresh.GetState().backBufferWidth, 1920);
+    // Scaled up to the window: one sample, and the image goes through the downscale target.
+    EXPECT_TRUE(device.Called("context samples 1"));
+    EXPECT_TRUE(device.Called("downscale 800x600 samples 1"));
+    fresh.PresentScaledImage();
+    EXPECT_TRUE(device.Called("blit 800x600 into 240,0 1440x1080"));
+}
+
+TEST_F(ScreenManagerTest, TheCurrentResolutionIsTheDesktopsInAWindowAndTheGamesInFullscreen)
+{
+    ScreenManagerWin& screen = ScreenWithWindow(640, 480);
+    ASSERT_TRUE(screen.SetResolutionImmediate(800, 600, false, 0));
+    screen.GetState().RefreshDisplayModes();
+    Resolution current = screen.GetCurrentResolution();
+    EXPECT_EQ(current.width, 1920);
+    EXPECT_EQ(current.height, 1080);
+    EXPECT_EQ(current.refreshRate, 60);
+    ASSERT_TRUE(screen.SetResolutionImmediate(1024, 768, true, 0));
+    current = screen.GetCurrentResolution();
+    EXPECT_EQ(current.width, 1024);
+    EXPECT_EQ(current.height, 768);
+
+    ResolutionList resolutions;
+    screen.GetResolutions(resolutions);
+    ASSERT_EQ(resolutions.size(), 3u);
+    EXPECT_EQ(resolutions[2].width, 1920);
+    EXPECT_EQ(resolutions[2].refreshRate, 60);
+}
+
+TEST_F(ScreenManagerTest, LockingWhileNotAllowedReadsNoneAndFreesTheClip)
+{
+    ScreenManagerWin& screen = ScreenWithWindow(640, 480, WS_POPUP);
+    ASSERT_TRUE(SetWindowPos(Window(), HWND_TOP, 100, 50, 640, 480, SWP_NOZORDER));
+    screen.SetLockCursor(kCursorLocked);
+    EXPECT_EQ(screen.GetLockCursor(), kCursorLocked);
+    WindowRect clip;
+    ASSERT_TRUE(GetCursorClip(clip));
+    EXPECT_EQ(clip.left, 420);
+    EXPECT_EQ(clip.top, 290);
+    EXPECT_EQ(clip.right, 420);
+    int x = 0;
+    int y = 0;
+    GetLastCursorPos(x, y);
+    EXPECT_EQ(x, 420);
+    EXPECT_EQ(y, 290);
+
+    screen.SetLockCursor(kCursorConfined);
+    ASSERT_TRUE(GetCursorClip(clip));
+    EXPECT_EQ(clip.left, 100);
+    EXPECT_EQ(clip.right, 740);
+    EXPECT_EQ(clip.bottom, 530);
+
+    screen.SetAllowCursorLock(false);
+    EXPECT_EQ(screen.GetLockCursor(), kCursorLockNone);
+    EXPECT_FALSE(GetCursorClip(clip));
+    screen.SetLockCursor(kCursorLocked);
+    EXPECT_EQ(screen.GetLockCursor(), kCursorLockNone);
+    EXPECT_FALSE(GetCursorClip(clip));
+
+    // Fullscreen confinement is the game's letterbox inside the window.
+    screen.SetAllowCursorLock(true);
+    ASSERT_TRUE(screen.SetResolutionImmediate(800, 600, true, 0));
+    screen.SetLockCursor(kCursorConfined);
+    ASSERT_TRUE(GetCursorClip(clip));
+    EXPECT_EQ(clip.left, 240);
+    EXPECT_EQ(clip.right, 240 + 1440);
+}
+
+TEST_F(ScreenManagerTest, TheSleepTimeoutKeepsNeverOrTheSystemsSetting)
+{
+    ScreenManagerWin& screen = ScreenWithWindow(640, 480);
+    EXPECT_EQ(screen.GetSleepTimeout(), kSleepTimeoutNever);
+    screen.SetSleepTimeout(5);
+    EXPECT_EQ(screen.GetSleepTimeout(), kSleepTimeoutSystem);
+    EXPECT_TRUE(IsScreenSaverAllowed());
+    screen.SetSleepTimeout(-1);
+    EXPECT_EQ(screen.GetSleepTimeout(), kSleepTimeoutNever);
+    EXPECT_FALSE(IsScreenSaverAllowed());
+    screen.SetSleepTimeout(-2);
+    EXPECT_TRUE(IsScreenSaverAllowed());
+}
+
+TEST_F(ScreenManagerTest, AHiddenCursorStaysVisibleInAWindowUntilTheMouseIsOverTheGame)
+{
+    ScreenManagerWin& screen = ScreenWithWindow(640, 480);
+    screen.SetShowCursor(false);
+    EXPECT_FALSE(screen.GetShowCursor());
+    EXPECT_EQ(ShowCursor(true) - 1, 0) << "the system cursor stayed shown";
+    ShowCursor(false);
+    screen.SetAllowCursorHide(true);
+    EXPECT_EQ(ShowCursor(true) - 1, -1) << "the system cursor is hidden";
+    ShowCursor(false);
+    screen.SetAllowCursorHide(false);
+    EXPECT_EQ(ShowCursor(true) - 1, 0);
+    ShowCursor(false);
+}
+
+TEST_F(ScreenManagerTest, AUserResizeWritesTheScreenPreferences)
+{
+    ScreenManagerWin& screen = ScreenWithWindow(640, 480);
+    ASSERT_TRUE(MoveWindow(Window(), 0, 0, 700, 500, true));
+    OnClientSizeChanged(Window(), 700, 500);
+    EXPECT_EQ(screen.GetWidth(), 700);
+    EXPECT_EQ(screen.GetState().backBufferHeight, 500);
+    EXPECT_TRUE(device.Called("resize 700x500"));
+    EXPECT_EQ(PlayerPrefs::GetInt(kScreenWidthPreference, -1), 700);
+    EXPECT_EQ(PlayerPrefs::GetInt(kScreenHeightPreference, -1), 500);
+    EXPECT_EQ(PlayerPrefs::GetInt(kFullscreenPreference, -1), 0);
+
+    // Fullscreen ignores resizes; another window's size is not the screen's.
+    EXPECT_FALSE(IsWindowResizedByUser());
+    ASSERT_TRUE(screen.SetResolutionImmediate(800, 600, true, 0));
+    EXPECT_FALSE(screen.OnWindowResized(300, 200));
+    OnClientSizeChanged(nullptr, 300, 200);
+    EXPECT_EQ(screen.GetWidth(), 800);
+}
+
+TEST_F(ScreenManagerTest, DirectXElevenSwitchesExclusivelyOnlyInItsExclusiveMode)
+{
+    device.renderer = kScreenRendererD3D11;
+    ScreenManagerWin& screen = ScreenWithWindow(640, 480);
+    settings->d3d11FullscreenMode = 1;
+    ASSERT_TRUE(screen.SetResolutionImmediate(1024, 768, true, 0));
+    EXPECT_TRUE(device.Called("back buffer 1920x1080 for 1024x768"));
+    settings->d3d11FullscreenMode = 0;
+    ASSERT_TRUE(screen.SetResolutionImmediate(800, 600, true, 0));
+    EXPECT_TRUE(device.Called("back buffer 800x600 for 800x600 exclusive"));
+}
+
+TEST_F(ScreenManagerTest, ANullDeviceSwitchesNothing)
+{
+    device.renderer = kScreenRendererNull;
+    ScreenManagerWin& screen = ScreenWithWindow(640, 480);
+    ASSERT_TRUE(screen.SetResolutionImmediate(800, 600, false, 0));
+    EXPECT_EQ(screen.GetWidth(), 640);
+    EXPECT_EQ(PlayerPrefs::GetInt(kScreenWidthPreference, -1), 640);
+}
+
+using ScreenManagerDeathTest = ScreenManagerTest;
+
+TEST_F(ScreenManagerDeathTest, AFailedSwitchEndsThePlayerWithExitCodeOne)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    device.renderer = kScreenRendererD3D11;
+    device.failAllSwitches = true;
+    ScreenManagerWin& screen = ScreenWithWindow(640, 480);
+    SetDialogsOff(true);
+    EXPECT_EXIT(screen.SetResolutionImmediate(800, 600, true, 0), testing::ExitedWithCode(1),
+                "Fatal error: Couldn't switch to requested monitor resolution");
+    EXPECT_EXIT(screen.SetResolutionImmediate(800, 600, true, 0), testing::ExitedWithCode(1),
+                "Screen: DX11 could not switch resolution \\(800x600 fs=1 hz=0\\)");
+    SetDialogsOff(false);
+}
+
+TEST_F(ScreenManagerDeathTest, AFailedOpenGLContextEndsThePlayerWithExitCodeOne)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    device.failContext = true;
+    ScreenManagerWin& screen = ScreenWithWindow(640, 480);
+    SetDialogsOff(true);
+    EXPECT_EXIT(screen.SetResolutionImmediate(800, 600, false, 0), testing::ExitedWithCode(1),
+                "Couldn't setup OpenGL for the requested monitor resolution");
+    SetDialogsOff(false);
+}
+} // namespace screen_manager_tests
