@@ -171,6 +171,8 @@ bool StartSDLJoysticks()
     if (g_JoysticksStarted)
         return true;
     constexpr Uint32 kSubsystems = SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER;
+    // HID reads go on whichever window has the focus; the input layer itself drops input while inactive.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     if (SDL_InitSubSystem(kSubsystems) != 0)
         return false;
     static const bool s_QuitAtExit = std::atexit([] {

@@ -1,13 +1,17 @@
 #include "Platform/Input/HidDevices.h"
+#include "Platform/Input/SDLInput.h"
 #include "Platform/Input/SDLJoysticks.h"
 #include "Platform/Input/XInput.h"
 #include "Runtime/Player/Input/HidDevice.h"
+#include "Runtime/Player/Input/PlatformInput.h"
 #include "Runtime/Player/Input/RawInputManager.h"
 #include "Runtime/Player/Input/XInputLoader.h"
+#include "Runtime/Player/MessageLoop.h"
 #include "Runtime/Player/Settings/InputManager.h"
 #include "Runtime/Player/Settings/KeyNames.h"
 #include "Runtime/Player/Tests/Support/PlayerObjectFixture.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -265,9 +269,9 @@ TEST_F(JoystickDevice, OnlyHatsWithEightPositionsAreAccepted)
         ResetHidDevices();
         ASSERT_TRUE(Open(Pad(u"\\\\?\\HID#hat", "Hat", {Hat(0, test.minimum, test.maximum), Value(0x30, 1)})));
         Feed({test.minimum + 2, 65535});
-        // An accepted hat takes axes 0 and 1 and pushes X to axis 2.
+        // X comes first; an accepted hat takes axes 1 and 2 and points right.
         EXPECT_FLOAT_EQ(Axis(0), 1.0f) << test.minimum << ".." << test.maximum;
-        EXPECT_FLOAT_EQ(Axis(2), test.accepted ? 1.0f : 0.0f) << test.minimum << ".." << test.maximum;
+        EXPECT_FLOAT_EQ(Axis(1), test.accepted ? 1.0f : 0.0f) << test.minimum << ".." << test.maximum;
     }
 }
 
@@ -463,5 +467,90 @@ TEST_F(JoystickManager, OnePollHandlesAtMostAThousandReports)
     state->buttonEvents.clear();
     ASSERT_TRUE(m_Manager->Poll());
     EXPECT_EQ(state->buttonEvents.size(), 500u);
+}
+// SDL2's virtual joysticks through the window's input layer: arrival and removal broadcasts, reports, XInput.
+class SDLJoystickInput : public PlayerObjectTest
+{
+protected:
+    void SetUp() override
+    {
+        PlayerObjectTest::SetUp();
+        ResetStandIns();
+        m_Input = Produce<InputManager>();
+        m_Input->MakeDefaultAxes();
+        ManagerContext::Get().SetManager(ManagerContext::kInputManager, m_Input);
+        ResetMessageQueue();
+        ASSERT_NE(RegisterWindowClass(u"JoystickTestWindow", &PlayerWindowProc, 0), 0);
+        m_Window = CreateWindowExW(0, u"JoystickTestWindow", u"", WS_VISIBLE, 0, 0, 64, 64, nullptr, nullptr);
+        ASSERT_NE(m_Window, nullptr);
+        InitializeInput(m_Window);
+        ASSERT_TRUE(AreSDLJoysticksStarted());
+    }
+    void TearDown() override
+    {
+        for (int index = SDL_NumJoysticks() - 1; index >= 0; --index)
+            if (SDL_JoystickIsVirtual(index))
+                SDL_JoystickDetachVirtual(index);
+        PumpPlatformInput();
+        StopSDLJoysticks();
+        ResetPlatformInputForTests();
+        DestroyWindow(m_Window);
+        UnregisterWindowClass(u"JoystickTestWindow");
+        ResetMessageQueue();
+        ResetStandIns();
+        PlayerObjectTest::TearDown();
+    }
+    // A game controller with six axes, one hat and fifteen buttons.
+    SDL_Joystick* AttachPad(const char* name)
+    {
+        SDL_VirtualJoystickDesc description{};
+        description.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        description.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        description.naxes = 6;
+        description.nbuttons = 15;
+        description.nhats = 1;
+        description.name = name;
+        const int index = SDL_JoystickAttachVirtualEx(&description);
+        EXPECT_GE(index, 0) << SDL_GetError();
+        return index >= 0 ? SDL_JoystickOpen(index) : nullptr;
+    }
+    void Frame()
+    {
+        PumpPlatformInput();
+        ProcessInput();
+        m_Input->ProcessInput(1.0 / 60.0);
+    }
+
+    InputManager* m_Input = nullptr;
+    WindowHandle m_Window = nullptr;
+};
+
+TEST_F(SDLJoystickInput, AVirtualPadArrivesReportsItsStickAndTriggersAndLeaves)
+{
+    SDL_Joystick* pad = AttachPad("Orbel Test Pad");
+    ASSERT_NE(pad, nullptr);
+    const std::string log = Captured([&] { PumpPlatformInput(); });
+    EXPECT_NE(log.find("Joystick connected (\"Orbel Test Pad\")."), std::string::npos) << log;
+    std::vector<std::string> names;
+    GetJoystickNames(names);
+    EXPECT_EQ(names, std::vector<std::string>{"Orbel Test Pad"});
+
+    ASSERT_EQ(SDL_JoystickSetVirtualAxis(pad, 0, 32767), 0);
+    ASSERT_EQ(SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767), 0);
+    ASSERT_EQ(SDL_JoystickSetVirtualButton(pad, 1, SDL_PRESSED), 0);
+    ASSERT_EQ(SDL_JoystickSetVirtualHat(pad, 0, SDL_HAT_LEFT), 0);
+    Frame();
+    EXPECT_FLOAT_EQ(m_Input->GetJoystickPosition(1, 0), 1.0f);
+    EXPECT_FLOAT_EQ(m_Input->GetAxis("Horizontal"), 1.0f);
+    EXPECT_FLOAT_EQ(m_Input->GetJoystickPosition(1, 6), -1.0f); // the hat after the six axes
+    EXPECT_FLOAT_EQ(m_Input->GetJoystickPosition(1, 8), 1.0f);  // XInput's left trigger
+    EXPECT_TRUE(m_Input->GetKeysHeld().Test(StringToKey("joystick 1 button 1")));
+
+    SDL_JoystickClose(pad);
+    SDL_JoystickDetachVirtual(0);
+    const std::string removed = Captured([&] { PumpPlatformInput(); });
+    EXPECT_NE(removed.find("Joystick disconnected (\"Orbel Test Pad\")."), std::string::npos) << removed;
+    GetJoystickNames(names);
+    EXPECT_EQ(names, std::vector<std::string>{""});
 }
 } // namespace joystick_input_tests
