@@ -55,10 +55,11 @@ struct HidTable
     size_t queueLimit = kDefaultQueuedReports;
 };
 
+// Kept to the end of the process: exit handlers detach devices after static destructors have run.
 HidTable& Devices()
 {
-    static HidTable table;
-    return table;
+    static auto* table = new HidTable();
+    return *table;
 }
 
 bool SamePath(const std::u16string& a, const std::u16string& b)
@@ -425,36 +426,38 @@ NTSTATUS HidP_GetData(HIDP_REPORT_TYPE type, HIDP_DATA* list, uint32_t* length, 
         return HIDP_STATUS_INVALID_REPORT_LENGTH;
     if (report[0] != 0)
         return HIDP_STATUS_INCOMPATIBLE_REPORT_ID;
-    std::vector<HIDP_DATA> entries;
+    // Both index lists are sorted: one merge gives the entries in data-index order, written only while they fit.
     const auto* bytes = reinterpret_cast<const uint8_t*>(report);
-    for (size_t slot = 0; slot < data->valueIndices.size(); ++slot) {
-        const uint8_t* at = bytes + 1 + 4 * slot;
-        const uint32_t raw = at[0] | (uint32_t(at[1]) << 8) | (uint32_t(at[2]) << 16) | (uint32_t(at[3]) << 24);
-        if (raw == static_cast<uint32_t>(kHidNoValue))
-            continue;
-        HIDP_DATA entry;
-        entry.DataIndex = data->valueIndices[slot];
-        entry.RawValue = raw;
-        entries.push_back(entry);
-    }
     const uint8_t* bits = bytes + 1 + 4 * data->valueIndices.size();
-    for (size_t slot = 0; slot < data->buttonIndices.size(); ++slot)
-        if (bits[slot / 8] & (1u << (slot % 8))) {
-            HIDP_DATA entry;
+    const size_t room = list ? *length : 0;
+    size_t count = 0;
+    size_t value = 0;
+    size_t button = 0;
+    const size_t values = data->valueIndices.size();
+    const size_t buttons = data->buttonIndices.size();
+    while (value < values || button < buttons) {
+        HIDP_DATA entry;
+        if (button >= buttons || (value < values && data->valueIndices[value] < data->buttonIndices[button])) {
+            const uint8_t* at = bytes + 1 + 4 * value;
+            const uint32_t raw = at[0] | (uint32_t(at[1]) << 8) | (uint32_t(at[2]) << 16) | (uint32_t(at[3]) << 24);
+            entry.DataIndex = data->valueIndices[value++];
+            if (raw == static_cast<uint32_t>(kHidNoValue))
+                continue;
+            entry.RawValue = raw;
+        } else {
+            const size_t slot = button++;
+            if (!(bits[slot / 8] & (1u << (slot % 8))))
+                continue;
             entry.DataIndex = data->buttonIndices[slot];
             entry.On = true;
             entry.RawValue = 1;
-            entries.push_back(entry);
         }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const HIDP_DATA& a, const HIDP_DATA& b) { return a.DataIndex < b.DataIndex; });
-    if (entries.size() > *length || (!list && !entries.empty())) {
-        *length = static_cast<uint32_t>(entries.size());
-        return HIDP_STATUS_BUFFER_TOO_SMALL;
+        if (count < room)
+            list[count] = entry;
+        ++count;
     }
-    std::copy(entries.begin(), entries.end(), list);
-    *length = static_cast<uint32_t>(entries.size());
-    return HIDP_STATUS_SUCCESS;
+    *length = static_cast<uint32_t>(count);
+    return count > room ? HIDP_STATUS_BUFFER_TOO_SMALL : HIDP_STATUS_SUCCESS;
 }
 
 HDEVNOTIFY RegisterDeviceNotificationW(WindowHandle window, const DEV_BROADCAST_DEVICEINTERFACE_W* filter,
@@ -504,14 +507,14 @@ bool DetachHidDevice(const std::u16string& path)
     return true;
 }
 
-bool QueueHidReport(const std::u16string& path, const std::vector<uint8_t>& report)
+bool QueueHidReport(const std::u16string& path, std::vector<uint8_t> report)
 {
     const std::shared_ptr<FakeDevice> device = FindDevice(path);
     if (!device)
         return false;
     if (device->reports.size() >= Devices().queueLimit)
         device->reports.pop_front();
-    device->reports.push_back(report);
+    device->reports.push_back(std::move(report));
     return true;
 }
 

@@ -183,8 +183,9 @@ NTSTATUS HidP_GetButtonCaps(HIDP_REPORT_TYPE type, HIDP_BUTTON_CAPS* caps, uint1
 NTSTATUS HidP_GetValueCaps(HIDP_REPORT_TYPE type, HIDP_VALUE_CAPS* caps, uint16_t* length,
                            PHIDP_PREPARSED_DATA data);
 uint32_t HidP_MaxDataListLength(HIDP_REPORT_TYPE type, PHIDP_PREPARSED_DATA data);
-// The report's buttons that are on and its values, in data-index order; never more than length entries
-// (HIDP_STATUS_BUFFER_TOO_SMALL when they do not fit). length in: room of the list, out: entries written.
+// The report's buttons that are on and its values, in data-index order; never more than length entries are
+// written (HIDP_STATUS_BUFFER_TOO_SMALL when they do not fit). length in: room of the list, out: the report's
+// entries.
 NTSTATUS HidP_GetData(HIDP_REPORT_TYPE type, HIDP_DATA* list, uint32_t* length, PHIDP_PREPARSED_DATA data,
                       const char* report, uint32_t reportLength);
 
@@ -234,7 +235,7 @@ bool AttachHidDevice(const HidDeviceDescription& description);
 // The device is gone: its reads fail with ERROR_DEVICE_NOT_CONNECTED and it leaves the device list.
 bool DetachHidDevice(const std::u16string& path);
 // Queues one input report; false for no such device.
-bool QueueHidReport(const std::u16string& path, const std::vector<uint8_t>& report);
+bool QueueHidReport(const std::u16string& path, std::vector<uint8_t> report);
 // The report length of a description (1 + 4 per value + one bit per button), 0 when it is refused.
 uint32_t GetHidReportLength(const HidDeviceDescription& description);
 // A report of the description from values in data-index order and the data indices of the buttons held.

@@ -31,10 +31,11 @@ struct SDLPad
 };
 
 bool g_JoysticksStarted = false;
+// Kept to the end of the process: the exit handler that closes the pads runs after static destructors.
 std::map<SDL_JoystickID, SDLPad>& Pads()
 {
-    static std::map<SDL_JoystickID, SDLPad> pads;
-    return pads;
+    static auto* pads = new std::map<SDL_JoystickID, SDLPad>();
+    return *pads;
 }
 
 std::u16string MakePath(SDL_Joystick* joystick, bool gameController)
@@ -117,9 +118,31 @@ void Detach(SDL_JoystickID instance, bool notify)
         BroadcastHidDeviceChange(pad.description.path, false);
 }
 
+// The report of a derived descriptor (buttons first in data-index order, then the described axes and the hats):
+// the report ID, the values as little-endian int32, one bit per button.
+std::vector<uint8_t> WriteReport(size_t describedAxes, const std::vector<int16_t>& axes, size_t hatCount,
+                                 const std::vector<uint8_t>& hats, const std::vector<bool>& buttons)
+{
+    const size_t values = describedAxes + hatCount;
+    std::vector<uint8_t> report(1 + 4 * values + (buttons.size() + 7) / 8, 0);
+    for (size_t slot = 0; slot < values; ++slot) {
+        const size_t hat = slot - describedAxes;
+        const int32_t raw = slot < describedAxes ? SDLAxisToRaw(slot < axes.size() ? axes[slot] : 0)
+                                                 : SDLHatToDirection(hat < hats.size() ? hats[hat] : 0);
+        for (size_t byte = 0; byte < 4; ++byte)
+            report[1 + 4 * slot + byte] = static_cast<uint8_t>(static_cast<uint32_t>(raw) >> (8 * byte));
+    }
+    uint8_t* bits = report.data() + 1 + 4 * values;
+    for (size_t button = 0; button < buttons.size(); ++button)
+        if (buttons[button])
+            bits[button / 8] = static_cast<uint8_t>(bits[button / 8] | (1u << (button % 8)));
+    return report;
+}
+
 void QueueState(SDLPad& pad)
 {
-    QueueHidReport(pad.description.path, MakeSDLJoystickReport(pad.description, pad.axes, pad.hats, pad.buttons));
+    const size_t describedAxes = std::min<size_t>(pad.axes.size(), kDescribedAxes);
+    QueueHidReport(pad.description.path, WriteReport(describedAxes, pad.axes, pad.hats.size(), pad.hats, pad.buttons));
     UpdateXInputPad(pad);
 }
 
@@ -254,20 +277,12 @@ HidDeviceDescription DescribeSDLJoystick(const std::u16string& path, const std::
 std::vector<uint8_t> MakeSDLJoystickReport(const HidDeviceDescription& description, const std::vector<int16_t>& axes,
                                            const std::vector<uint8_t>& hats, const std::vector<bool>& buttons)
 {
-    // Values in data-index order: the described axes, then the hats.
-    std::vector<int32_t> values;
-    size_t axis = 0;
-    size_t hat = 0;
+    size_t describedAxes = 0;
     for (const HIDP_VALUE_CAPS& value : description.values)
-        if (value.NotRange.Usage == kHatSwitch)
-            values.push_back(hat < hats.size() ? SDLHatToDirection(hats[hat++]) : kHatCentred);
-        else
-            values.push_back(SDLAxisToRaw(axis < axes.size() ? axes[axis++] : 0));
-    std::vector<uint16_t> held;
-    for (size_t button = 0; button < buttons.size(); ++button)
-        if (buttons[button])
-            held.push_back(static_cast<uint16_t>(button));
-    return MakeHidReport(description, values, held);
+        describedAxes += value.NotRange.Usage == kHatSwitch ? 0 : 1;
+    std::vector<bool> held = buttons;
+    held.resize(description.buttons.empty() ? 0 : description.buttons[0].Range.DataIndexMax + 1u, false);
+    return WriteReport(describedAxes, axes, description.values.size() - describedAxes, hats, held);
 }
 
 int32_t SDLAxisToRaw(int16_t value)

@@ -26,10 +26,11 @@ struct XInputTable
     uint32_t packet = 0;
 };
 
+// Kept to the end of the process: exit handlers free the pads after static destructors have run.
 XInputTable& Libraries()
 {
-    static XInputTable table;
-    return table;
+    static auto* table = new XInputTable();
+    return *table;
 }
 
 // The library the name loads, compared without case as the system does; null when none.

@@ -260,8 +260,10 @@ bool HidDevice::ReadCaps(const HIDP_CAPS& caps, uint16_t usagePage)
         const Handler handler{hat ? kHatHandler : kAxisHandler, axis, record.minimum, record.maximum};
         if (!m_Handlers.emplace(static_cast<uint16_t>(record.dataIndex), handler).second)
             continue;
-        if (hat)
-            m_Hats[axis] = m_PreviousHats[axis] = -1;
+        if (hat) {
+            m_Hats.emplace_back(axis, -1);
+            m_PreviousHats.emplace_back(axis, -1);
+        }
         axis += hat ? 2 : 1;
     }
     return true;
@@ -380,7 +382,9 @@ void HidDevice::RunHandler(const Handler& handler, const HIDP_DATA& data)
         return;
     }
     case kHatHandler:
-        m_Hats[handler.number] = int64_t(data.RawValue) - handler.minimum;
+        for (auto& [axis, value] : m_Hats)
+            if (axis == handler.number)
+                value = int64_t(data.RawValue) - handler.minimum;
         return;
     }
 }
@@ -414,8 +418,9 @@ bool HidDevice::ProcessReport(const char* report, uint32_t length)
     for (size_t button = 0; button < m_Buttons.size(); ++button)
         if (m_Buttons[button] != m_PreviousButtons[button])
             m_State->buttonEvents.emplace_back(static_cast<int>(button), m_Buttons[button]);
-    for (const auto& [axis, value] : m_Hats) {
-        if (value == m_PreviousHats[axis])
+    for (size_t hat = 0; hat < m_Hats.size(); ++hat) {
+        const auto& [axis, value] = m_Hats[hat];
+        if (value == m_PreviousHats[hat].second)
             continue;
         const bool known = value >= 0 && value < 8;
         const float x = known ? kHatDirections[value][0] : 0.0f;

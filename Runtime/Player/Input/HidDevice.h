@@ -98,8 +98,9 @@ private:
     std::vector<HIDP_DATA> m_DataList;
     std::vector<bool> m_Buttons;
     std::vector<bool> m_PreviousButtons;
-    std::map<int, int64_t> m_Hats;
-    std::map<int, int64_t> m_PreviousHats;
+    // Hat values by first axis number, in axis order (-1 none); at most four hats.
+    std::vector<std::pair<int, int64_t>> m_Hats;
+    std::vector<std::pair<int, int64_t>> m_PreviousHats;
     std::shared_ptr<JoystickState> m_State;
     bool m_ReadPending = false;
 };

@@ -347,6 +347,28 @@ TEST_F(JoystickDevice, ARemovedDeviceClosesOnItsNextPoll)
     EXPECT_EQ(log.find("<RI.Hid>"), std::string::npos) << log;
 }
 
+TEST(SDLJoystickDescriptor, DerivesUsagesRangesAndReportsInTheStandInsLayout)
+{
+    const HidDeviceDescription pad = DescribeSDLJoystick(u"\\\\?\\HID#IG_00#1", "Pad", true, 10, 2, 12);
+    EXPECT_EQ(pad.usage, 5);
+    EXPECT_EQ(DescribeSDLJoystick(u"\\\\?\\HID#1", "Stick", false, 2, 0, 0).usage, 4);
+    ASSERT_EQ(pad.buttons.size(), 1u);
+    EXPECT_EQ(pad.buttons[0].Range.DataIndexMax, 11);
+    ASSERT_EQ(pad.values.size(), 10u); // eight axes described, two hats
+    const uint16_t usages[] = {0x30, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x39, 0x39};
+    for (size_t value = 0; value < pad.values.size(); ++value) {
+        EXPECT_EQ(pad.values[value].NotRange.Usage, usages[value]) << value;
+        EXPECT_EQ(pad.values[value].LogicalMax, value < 8 ? 65535 : 7) << value;
+    }
+    const std::vector<int16_t> axes = {-32768, 32767, 0, 1, 2, 3, 4, 5, 6, 7};
+    const std::vector<uint8_t> hats = {SDL_HAT_RIGHTDOWN, SDL_HAT_CENTERED};
+    const std::vector<bool> buttons = {true, false, false, true};
+    const std::vector<int32_t> values = {0, 65535, 32768, 32769, 32770, 32771, 32772, 32773, 3, 8};
+    EXPECT_EQ(MakeSDLJoystickReport(pad, axes, hats, buttons), MakeHidReport(pad, values, {0, 3}));
+    EXPECT_EQ(SDLTriggerToXInput(32767), 255);
+    EXPECT_EQ(SDLTriggerToXInput(-5), 0);
+}
+
 // The raw-input manager's joysticks and their hand-over to the input manager.
 class JoystickManager : public PlayerObjectTest
 {
