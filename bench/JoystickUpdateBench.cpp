@@ -149,8 +149,9 @@ int main(int argc, char** argv)
     TimingReporter reporter;
     if (!RunBenchmarksWithRepetitions(argc, argv, reporter))
         return 1;
-    std::printf("\nFour pads changing every frame to the input manager: update / direct read = %.2f (target at most 2)\n",
-                reporter.Ratio("Joysticks/RawInputManagerUpdate", "Joysticks/SDLGettersDirect"));
+    std::printf(
+        "\nFour pads changing every frame to the input manager: update / direct read = %.2f (target at most 2)\n",
+        reporter.Ratio("Joysticks/RawInputManagerUpdate", "Joysticks/SDLGettersDirect"));
     PrintLoadAverage();
     benchmark::Shutdown();
     return 0;

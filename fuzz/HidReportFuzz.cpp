@@ -5,8 +5,8 @@
 #include "FuzzSupport.h"
 #include "Platform/Input/HidDevices.h"
 #include "Platform/Input/XInput.h"
-#include "Runtime/Player/Input/RawInputManager.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Player/Input/RawInputManager.h"
 #include "Runtime/Player/PlayerClasses.h"
 #include "Runtime/Player/Settings/InputManager.h"
 

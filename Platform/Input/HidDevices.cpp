@@ -65,8 +65,8 @@ HidTable& Devices()
 bool SamePath(const std::u16string& a, const std::u16string& b)
 {
     const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [&](char16_t x, char16_t y) { return lower(x) == lower(y); });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char16_t x, char16_t y) { return lower(x) == lower(y); });
 }
 
 std::shared_ptr<FakeDevice> FindDevice(const std::u16string& path)
@@ -398,14 +398,12 @@ NTSTATUS CopyCaps(HIDP_REPORT_TYPE type, const std::vector<Cap>& from, Cap* caps
 }
 } // namespace
 
-NTSTATUS HidP_GetButtonCaps(HIDP_REPORT_TYPE type, HIDP_BUTTON_CAPS* caps, uint16_t* length,
-                            PHIDP_PREPARSED_DATA data)
+NTSTATUS HidP_GetButtonCaps(HIDP_REPORT_TYPE type, HIDP_BUTTON_CAPS* caps, uint16_t* length, PHIDP_PREPARSED_DATA data)
 {
     return data ? CopyCaps(type, data->description.buttons, caps, length) : HIDP_STATUS_INVALID_PREPARSED_DATA;
 }
 
-NTSTATUS HidP_GetValueCaps(HIDP_REPORT_TYPE type, HIDP_VALUE_CAPS* caps, uint16_t* length,
-                           PHIDP_PREPARSED_DATA data)
+NTSTATUS HidP_GetValueCaps(HIDP_REPORT_TYPE type, HIDP_VALUE_CAPS* caps, uint16_t* length, PHIDP_PREPARSED_DATA data)
 {
     return data ? CopyCaps(type, data->description.values, caps, length) : HIDP_STATUS_INVALID_PREPARSED_DATA;
 }
@@ -460,8 +458,7 @@ NTSTATUS HidP_GetData(HIDP_REPORT_TYPE type, HIDP_DATA* list, uint32_t* length, 
     return count > room ? HIDP_STATUS_BUFFER_TOO_SMALL : HIDP_STATUS_SUCCESS;
 }
 
-HDEVNOTIFY RegisterDeviceNotificationW(WindowHandle window, const DEV_BROADCAST_DEVICEINTERFACE_W* filter,
-                                       uint32_t)
+HDEVNOTIFY RegisterDeviceNotificationW(WindowHandle window, const DEV_BROADCAST_DEVICEINTERFACE_W* filter, uint32_t)
 {
     if (!window || !filter || filter->dbcc_devicetype != DBT_DEVTYP_DEVICEINTERFACE) {
         SetLastError(ERROR_INVALID_PARAMETER);

@@ -178,10 +178,8 @@ bool HidD_FreePreparsedData(PHIDP_PREPARSED_DATA data);
 bool HidD_GetProductString(HANDLE device, void* buffer, uint32_t bufferLength);
 NTSTATUS HidP_GetCaps(PHIDP_PREPARSED_DATA data, HIDP_CAPS* caps);
 // length in: room of the array, out: entries written.
-NTSTATUS HidP_GetButtonCaps(HIDP_REPORT_TYPE type, HIDP_BUTTON_CAPS* caps, uint16_t* length,
-                            PHIDP_PREPARSED_DATA data);
-NTSTATUS HidP_GetValueCaps(HIDP_REPORT_TYPE type, HIDP_VALUE_CAPS* caps, uint16_t* length,
-                           PHIDP_PREPARSED_DATA data);
+NTSTATUS HidP_GetButtonCaps(HIDP_REPORT_TYPE type, HIDP_BUTTON_CAPS* caps, uint16_t* length, PHIDP_PREPARSED_DATA data);
+NTSTATUS HidP_GetValueCaps(HIDP_REPORT_TYPE type, HIDP_VALUE_CAPS* caps, uint16_t* length, PHIDP_PREPARSED_DATA data);
 uint32_t HidP_MaxDataListLength(HIDP_REPORT_TYPE type, PHIDP_PREPARSED_DATA data);
 // The report's buttons that are on and its values, in data-index order; never more than length entries are
 // written (HIDP_STATUS_BUFFER_TOO_SMALL when they do not fit). length in: room of the list, out: the report's

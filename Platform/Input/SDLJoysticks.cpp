@@ -199,9 +199,9 @@ bool StartSDLJoysticks()
     if (SDL_InitSubSystem(kSubsystems) != 0)
         return false;
     static const bool s_QuitAtExit = std::atexit([] {
-        StopSDLJoysticks();
-        SDL_QuitSubSystem(kSubsystems);
-    }) == 0;
+                                         StopSDLJoysticks();
+                                         SDL_QuitSubSystem(kSubsystems);
+                                     }) == 0;
     (void)s_QuitAtExit;
     g_JoysticksStarted = true;
     for (int index = 0; index < SDL_NumJoysticks(); ++index)

@@ -24,9 +24,9 @@ constexpr uint32_t kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_D
 constexpr float kDiagonal = 0.70710677f;
 
 // Axis pairs of the eight hat directions, clockwise from up.
-constexpr float kHatDirections[8][2] = {{0.0f, 1.0f},        {kDiagonal, kDiagonal},   {1.0f, 0.0f},
-                                        {kDiagonal, -kDiagonal}, {0.0f, -1.0f},        {-kDiagonal, -kDiagonal},
-                                        {-1.0f, 0.0f},       {-kDiagonal, kDiagonal}};
+constexpr float kHatDirections[8][2] = {
+    {0.0f, 1.0f},  {kDiagonal, kDiagonal},   {1.0f, 0.0f},  {kDiagonal, -kDiagonal},
+    {0.0f, -1.0f}, {-kDiagonal, -kDiagonal}, {-1.0f, 0.0f}, {-kDiagonal, kDiagonal}};
 
 enum ValueKind : uint16_t
 {
@@ -98,7 +98,9 @@ JoystickState::JoystickState(int number) : joystickNumber(number)
     buttonEvents.reserve(kReservedButtonEvents);
 }
 
-HidDevice::HidDevice(int joystickNumber) : m_JoystickNumber(joystickNumber) {}
+HidDevice::HidDevice(int joystickNumber) : m_JoystickNumber(joystickNumber)
+{
+}
 
 HidDevice::~HidDevice()
 {
@@ -125,8 +127,9 @@ bool HidDevice::Open(const std::u16string& path, uint32_t slotsInUse)
         const int error = GetLastError();
         // Keyboards and mice are held by the system alone.
         if (error != ERROR_ACCESS_DENIED)
-            ORBEL_ERROR(FormatString("<RI.Hid> Failed to create device file:\r\n %x %s", error, ErrorText(error).c_str())
-                            .c_str());
+            ORBEL_ERROR(
+                FormatString("<RI.Hid> Failed to create device file:\r\n %x %s", error, ErrorText(error).c_str())
+                    .c_str());
         return false;
     }
     if (!HidD_GetPreparsedData(m_Handle, &m_Preparsed)) {
@@ -169,9 +172,9 @@ bool HidDevice::Open(const std::u16string& path, uint32_t slotsInUse)
     CloseHandle(m_Handle);
     m_Handle = CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, 0);
     if (m_Handle == INVALID_HANDLE_VALUE) {
-        ORBEL_ERROR(FormatString("<RI.Hid> Failed to open asynchronous device handle:\r\n%s",
-                                 ErrorText(GetLastError()).c_str())
-                        .c_str());
+        ORBEL_ERROR(
+            FormatString("<RI.Hid> Failed to open asynchronous device handle:\r\n%s", ErrorText(GetLastError()).c_str())
+                .c_str());
         return Fail();
     }
     m_Event = CreateEventW(nullptr, false, false, nullptr);
@@ -237,8 +240,8 @@ bool HidDevice::ReadCaps(const HIDP_CAPS& caps, uint16_t usagePage)
     ValueCounts counts;
     for (const HIDP_VALUE_CAPS& cap : valueCaps) {
         if (!cap.IsRange) {
-            ClassifyValue(usagePage, cap.NotRange.Usage, cap.NotRange.DataIndex, cap.LogicalMin, cap.LogicalMax,
-                          counts, records);
+            ClassifyValue(usagePage, cap.NotRange.Usage, cap.NotRange.DataIndex, cap.LogicalMin, cap.LogicalMax, counts,
+                          records);
             continue;
         }
         uint32_t usage = cap.Range.UsageMin;
@@ -358,7 +361,8 @@ bool HidDevice::PollDevice()
             ORBEL_WARNING(FormatString("Joystick disconnected (\"%s\").", product.c_str()).c_str());
             return false;
         }
-        ORBEL_ERROR(FormatString("<RI.Hid> Failed to start reading input report:\r\n%s", ErrorText(error).c_str()).c_str());
+        ORBEL_ERROR(
+            FormatString("<RI.Hid> Failed to start reading input report:\r\n%s", ErrorText(error).c_str()).c_str());
         return false;
     }
     return true;
@@ -396,7 +400,8 @@ bool HidDevice::ProcessReport(const char* report, uint32_t length)
     uint32_t entries = static_cast<uint32_t>(m_DataList.size());
     const NTSTATUS status = HidP_GetData(HidP_Input, m_DataList.data(), &entries, m_Preparsed, report, length);
     if (status != HIDP_STATUS_SUCCESS) {
-        ORBEL_ERROR(FormatString("<RI.Hid> Failed to get report data (0x%.8x).", static_cast<uint32_t>(status)).c_str());
+        ORBEL_ERROR(
+            FormatString("<RI.Hid> Failed to get report data (0x%.8x).", static_cast<uint32_t>(status)).c_str());
         return false;
     }
     m_PreviousButtons = m_Buttons;

@@ -40,8 +40,8 @@ char16_t LowerAscii(char16_t c)
 
 bool SamePathIgnoringCase(const std::u16string& a, const std::u16string& b)
 {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) { return LowerAscii(x) == LowerAscii(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char16_t x, char16_t y) { return LowerAscii(x) == LowerAscii(y); });
 }
 
 void ReportWindowsError(const char* format, bool warning)
@@ -194,8 +194,8 @@ bool RawInputManager::AddDevice(const char16_t* name, bool notify)
             if (!known->Open(path, slotsInUse))
                 return false;
             m_Joysticks[known->GetJoystickNumber()] = known->GetState();
-            ReportMessage(FormatString("Joystick reconnected (\"%s\").", known->GetProductName().c_str()).c_str(), 0, "",
-                          __LINE__, kReportLog);
+            ReportMessage(FormatString("Joystick reconnected (\"%s\").", known->GetProductName().c_str()).c_str(), 0,
+                          "", __LINE__, kReportLog);
             return true;
         }
     }

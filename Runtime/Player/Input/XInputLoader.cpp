@@ -15,7 +15,8 @@ bool LoadXInput()
         PrintToLog("XInput1_3.dll not found. Trying XInput9_1_0.dll instead...\n");
         g_XInputModule = LoadXInputLibrary("xinput9_1_0.dll");
         if (!g_XInputModule) {
-            PrintToLog("XInput9_1_0.dll not found either. XInput-based controllers will not have full functionality.\n");
+            PrintToLog(
+                "XInput9_1_0.dll not found either. XInput-based controllers will not have full functionality.\n");
             return false;
         }
     }

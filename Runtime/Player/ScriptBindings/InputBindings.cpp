@@ -173,8 +173,9 @@ MonoArray* Input_GetJoystickNames()
     if (!array)
         return nullptr;
     for (size_t index = 0; index < names.size(); ++index)
-        mono.mono_gc_wbarrier_generic_store(mono.mono_array_addr_with_size(array, sizeof(MonoObject*), index),
-                                            reinterpret_cast<MonoObject*>(ScriptingStringFromUTF8(names[index].c_str())));
+        mono.mono_gc_wbarrier_generic_store(
+            mono.mono_array_addr_with_size(array, sizeof(MonoObject*), index),
+            reinterpret_cast<MonoObject*>(ScriptingStringFromUTF8(names[index].c_str())));
     return array;
 }
 

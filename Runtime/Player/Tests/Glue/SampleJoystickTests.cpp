@@ -52,7 +52,6 @@ TEST(PlayerSampleJoystick, TheKeeperListsAVirtualPadAndFeelsItsStick)
     ASSERT_NE(input, nullptr);
     EXPECT_FLOAT_EQ(input->GetAxis("Horizontal"), 1.0f);
 
-
     SDL_JoystickClose(pad);
     SDL_JoystickDetachVirtual(index);
     PumpPlatformInput();

@@ -181,7 +181,8 @@ protected:
 
 TEST_F(JoystickDevice, AGamePadNumbersItsSticksAndHatInOrder)
 {
-    ASSERT_TRUE(Open(Pad(u"\\\\?\\HID#pad", "Pad", {Value(0x30, 0), Value(0x31, 1), Value(0x33, 2), Value(0x34, 3), Hat(4)})));
+    ASSERT_TRUE(
+        Open(Pad(u"\\\\?\\HID#pad", "Pad", {Value(0x30, 0), Value(0x31, 1), Value(0x33, 2), Value(0x34, 3), Hat(4)})));
     Feed({65535, 0, 65535, 0, 6});
     const std::vector<float> expected = {1.0f, -1.0f, 1.0f, -1.0f, -1.0f, 0.0f};
     for (int axis = 0; axis < 6; ++axis)
@@ -206,12 +207,9 @@ TEST_F(JoystickDevice, AxisValuesFollowTheLogicalRange)
         float expected;
     };
     const Case cases[] = {
-        {"maximum stored as -1, raw 0", -1, 0, -1.0f},
-        {"maximum stored as -1, raw 65535", -1, 65535, 1.0f},
-        {"middle value", 65535, 32767, -1.0f / 65535.0f},
-        {"small range, top", 255, 255, 1.0f},
-        {"small range, middle", 254, 127, 0.0f},
-        {"empty range reads centred", 0, 5, 0.0f},
+        {"maximum stored as -1, raw 0", -1, 0, -1.0f},    {"maximum stored as -1, raw 65535", -1, 65535, 1.0f},
+        {"middle value", 65535, 32767, -1.0f / 65535.0f}, {"small range, top", 255, 255, 1.0f},
+        {"small range, middle", 254, 127, 0.0f},          {"empty range reads centred", 0, 5, 0.0f},
     };
     for (const Case& test : cases) {
         ResetHidDevices();
@@ -289,8 +287,9 @@ TEST_F(JoystickDevice, ButtonsHaveAtLeastTwentySlotsAndGiveOneEventPerChange)
 
 TEST_F(JoystickDevice, SimulationControlsUseRudderAndThrottle)
 {
-    HidDeviceDescription wheel = Pad(u"\\\\?\\HID#sim", "Sim",
-                                     {Value(0x30, 0), Value(0x31, 1), Value(0xBB, 2, 0, 255, 2), Value(0xBA, 3, 0, 255, 2)});
+    HidDeviceDescription wheel =
+        Pad(u"\\\\?\\HID#sim", "Sim",
+            {Value(0x30, 0), Value(0x31, 1), Value(0xBB, 2, 0, 255, 2), Value(0xBA, 3, 0, 255, 2)});
     wheel.usagePage = 2;
     wheel.usage = 0x02;
     ASSERT_TRUE(Open(wheel));
@@ -482,7 +481,8 @@ TEST_F(JoystickManager, OnePollHandlesAtMostAThousandReports)
     SetHidReportQueueLimit(1500);
     const HidDeviceDescription pad = Plug(u"\\\\?\\HID#a", "Pad A");
     for (int report = 0; report < 1500; ++report)
-        ASSERT_TRUE(QueueHidReport(pad.path, MakeHidReport(pad, {0}, report % 2 ? std::vector<uint16_t>{} : std::vector<uint16_t>{0})));
+        ASSERT_TRUE(QueueHidReport(
+            pad.path, MakeHidReport(pad, {0}, report % 2 ? std::vector<uint16_t>{} : std::vector<uint16_t>{0})));
     const std::shared_ptr<JoystickState> state = m_Manager->GetJoysticks().at(0);
     ASSERT_TRUE(m_Manager->Poll());
     EXPECT_EQ(state->buttonEvents.size(), 1000u);
