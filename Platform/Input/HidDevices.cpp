@@ -62,17 +62,10 @@ HidTable& Devices()
     return *table;
 }
 
-bool SamePath(const std::u16string& a, const std::u16string& b)
-{
-    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](char16_t x, char16_t y) { return lower(x) == lower(y); });
-}
-
 std::shared_ptr<FakeDevice> FindDevice(const std::u16string& path)
 {
     for (const auto& device : Devices().devices)
-        if (!device->removed && SamePath(device->layout.description.path, path))
+        if (!device->removed && SameDevicePath(device->layout.description.path, path))
             return device;
     return nullptr;
 }
@@ -147,6 +140,13 @@ void CompleteRead(OpenHandle& handle)
     read->InternalHigh = report.size();
 }
 } // namespace
+
+bool SameDevicePath(const std::u16string& a, const std::u16string& b)
+{
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char16_t x, char16_t y) { return lower(x) == lower(y); });
+}
 
 bool operator==(const GUID& a, const GUID& b)
 {

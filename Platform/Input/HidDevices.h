@@ -240,6 +240,8 @@ uint32_t GetHidReportLength(const HidDeviceDescription& description);
 std::vector<uint8_t> MakeHidReport(const HidDeviceDescription& description, const std::vector<int32_t>& values,
                                    const std::vector<uint16_t>& buttonsOn);
 constexpr int32_t kHidNoValue = INT32_MIN;
+// Device paths compare without case (ASCII), as the system's do.
+bool SameDevicePath(const std::u16string& a, const std::u16string& b);
 // Sends the device-change message of the path to the registered windows.
 void BroadcastHidDeviceChange(const std::u16string& path, bool arrived);
 // How many reports a device queues before the oldest is dropped (64; tests may raise it).

@@ -87,14 +87,19 @@ EngineString ErrorText(int error)
 }
 } // namespace
 
+int JoystickButtonKeyCode(int joystickName, int button)
+{
+    char name[40];
+    const int written = joystickName == 0
+                            ? std::snprintf(name, sizeof(name), "joystick button %d", button)
+                            : std::snprintf(name, sizeof(name), "joystick %d button %d", joystickName, button);
+    return written > 0 && written < static_cast<int>(sizeof(name)) ? StringToKey(name) : -1;
+}
+
 JoystickState::JoystickState(int number) : joystickNumber(number)
 {
-    for (int button = 0; button < kJoystickButtonKeyCount; ++button) {
-        char name[40];
-        const int written = std::snprintf(name, sizeof(name), "joystick %d button %d", number + 1, button);
-        buttonKeys[static_cast<size_t>(button)] =
-            written > 0 && written < static_cast<int>(sizeof(name)) ? StringToKey(name) : -1;
-    }
+    for (int button = 0; button < kJoystickButtonKeyCount; ++button)
+        buttonKeys[static_cast<size_t>(button)] = JoystickButtonKeyCode(number + 1, button);
     buttonEvents.reserve(kReservedButtonEvents);
 }
 

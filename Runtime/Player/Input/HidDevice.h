@@ -13,6 +13,10 @@
 constexpr int kJoystickButtonKeyCount = 20;
 constexpr int kJoystickStateAxisCount = 28;
 
+// The input manager's key code of a joystick button: "joystick button <b>" for joystickName 0 (any joystick),
+// "joystick <joystickName> button <b>" otherwise; -1 when the name cannot be formatted.
+int JoystickButtonKeyCode(int joystickName, int button);
+
 // One joystick's state between two hand-overs to the input manager: its axes and the button transitions since
 // the last hand-over. Shared by the device that fills it and the input layer's joystick table.
 struct JoystickState

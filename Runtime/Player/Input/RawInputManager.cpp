@@ -33,17 +33,6 @@ bool IsUsableKey(int code)
     return code > 0;
 }
 
-char16_t LowerAscii(char16_t c)
-{
-    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
-}
-
-bool SamePathIgnoringCase(const std::u16string& a, const std::u16string& b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char16_t x, char16_t y) { return LowerAscii(x) == LowerAscii(y); });
-}
-
 void ReportWindowsError(const char* format, bool warning)
 {
     const EngineString message = FormatString(format, GetWindowsErrorText(GetLastError()).c_str());
@@ -75,12 +64,8 @@ void UpdateMousePosition(WindowHandle window)
 
 RawInputManager::RawInputManager()
 {
-    for (int button = 0; button < kJoystickButtonKeyCount; ++button) {
-        char name[40];
-        const int written = std::snprintf(name, sizeof(name), "joystick button %d", button);
-        m_CommonButtonKeys[static_cast<size_t>(button)] =
-            written > 0 && written < static_cast<int>(sizeof(name)) ? StringToKey(name) : -1;
-    }
+    for (int button = 0; button < kJoystickButtonKeyCount; ++button)
+        m_CommonButtonKeys[static_cast<size_t>(button)] = JoystickButtonKeyCode(0, button);
 }
 
 RawInputManager::~RawInputManager()
@@ -165,7 +150,7 @@ std::u16string RawInputManager::NormalizeDeviceName(const char16_t* name)
 HidDevice* RawInputManager::FindDevice(const std::u16string& path) const
 {
     for (const auto& device : m_Devices)
-        if (SamePathIgnoringCase(device->GetPath(), path))
+        if (SameDevicePath(device->GetPath(), path))
             return device.get();
     return nullptr;
 }
