@@ -334,6 +334,40 @@ TEST_F(JoystickDevice, XInputPadsTakeTheirTriggersFromXInput)
     EXPECT_FLOAT_EQ(Axis(9), 0.2f);
 }
 
+TEST_F(JoystickDevice, OverlappingButtonRangesStopAtTheDataIndexLimit)
+{
+    std::vector<HIDP_BUTTON_CAPS> ranges(256, Buttons(0, 4095));
+    ASSERT_TRUE(Open(Pad(u"\\\\?\\HID#ranges", "Ranges", {}, ranges)));
+    EXPECT_EQ(m_Device->GetButtonSlotCount(), 65536u);
+}
+
+TEST(HidStandIn, ReportDataNeverOverrunsTheList)
+{
+    const HidDeviceDescription pad = Pad(u"\\\\?\\HID#list", "List", {Value(0x30, 1), Value(0x31, 3)}, {Buttons(0, 1)});
+    ASSERT_TRUE(AttachHidDevice(pad));
+    const HANDLE file = CreateFileW(pad.path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, 0);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    PHIDP_PREPARSED_DATA preparsed = nullptr;
+    ASSERT_TRUE(HidD_GetPreparsedData(file, &preparsed));
+    const std::vector<uint8_t> report = MakeHidReport(pad, {7, 9}, {0});
+    HIDP_DATA list[3];
+    list[2].DataIndex = 77;
+    uint32_t length = 2;
+    EXPECT_EQ(HidP_GetData(HidP_Input, list, &length, preparsed, reinterpret_cast<const char*>(report.data()),
+                           static_cast<uint32_t>(report.size())),
+              HIDP_STATUS_BUFFER_TOO_SMALL);
+    EXPECT_EQ(length, 3u);
+    EXPECT_EQ(list[2].DataIndex, 77); // untouched past the room given
+    EXPECT_EQ(list[0].DataIndex, 0);  // button 0, then X
+    EXPECT_EQ(list[1].RawValue, 7u);
+    EXPECT_EQ(HidP_GetData(HidP_Input, list, &length, preparsed, reinterpret_cast<const char*>(report.data()),
+                           static_cast<uint32_t>(report.size() - 1)),
+              HIDP_STATUS_INVALID_REPORT_LENGTH);
+    HidD_FreePreparsedData(preparsed);
+    CloseHandle(file);
+    ResetHidDevices();
+}
+
 TEST_F(JoystickDevice, ARemovedDeviceClosesOnItsNextPoll)
 {
     ASSERT_TRUE(Open(Pad(u"\\\\?\\HID#gone", "Gone Pad", {Value(0x30, 0)})));
