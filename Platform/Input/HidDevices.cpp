@@ -135,7 +135,8 @@ void CompleteRead(OpenHandle& handle)
         read->InternalHigh = 0;
         return;
     }
-    std::memcpy(handle.buffer, report.data(), report.size());
+    if (!report.empty())
+        std::memcpy(handle.buffer, report.data(), report.size());
     read->Internal = 0;
     read->InternalHigh = report.size();
 }
