@@ -64,6 +64,10 @@ HidTable& Devices()
 
 std::shared_ptr<FakeDevice> FindDevice(const std::u16string& path)
 {
+    // The exact path first: the queue of every report looks its device up.
+    for (const auto& device : Devices().devices)
+        if (!device->removed && device->layout.description.path == path)
+            return device;
     for (const auto& device : Devices().devices)
         if (!device->removed && SameDevicePath(device->layout.description.path, path))
             return device;
@@ -144,6 +148,8 @@ void CompleteRead(OpenHandle& handle)
 
 bool SameDevicePath(const std::u16string& a, const std::u16string& b)
 {
+    if (a == b)
+        return true;
     const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
                                               [&](char16_t x, char16_t y) { return lower(x) == lower(y); });

@@ -28,6 +28,8 @@ struct SDLPad
     std::vector<uint8_t> hats;
     std::vector<bool> buttons;
     int xinputIndex = -1;
+    // Reports were queued since the XInput pad was last brought up to date.
+    bool changed = false;
 };
 
 bool g_JoysticksStarted = false;
@@ -143,7 +145,7 @@ void QueueState(SDLPad& pad)
 {
     const size_t describedAxes = std::min<size_t>(pad.axes.size(), kDescribedAxes);
     QueueHidReport(pad.description.path, WriteReport(describedAxes, pad.axes, pad.hats.size(), pad.hats, pad.buttons));
-    UpdateXInputPad(pad);
+    pad.changed = true;
 }
 
 void HandleEvent(const SDL_Event& event)
@@ -223,6 +225,12 @@ void PumpSDLJoysticks()
     while ((count = SDL_PeepEvents(events, 32, SDL_GETEVENT, SDL_JOYAXISMOTION, SDL_FINGERDOWN - 1)) > 0)
         for (int index = 0; index < count; ++index)
             HandleEvent(events[index]);
+    // The triggers once per pump: the controller's getters cost more than a report.
+    for (auto& [instance, pad] : Pads())
+        if (pad.changed) {
+            UpdateXInputPad(pad);
+            pad.changed = false;
+        }
 }
 
 void StopSDLJoysticks()
