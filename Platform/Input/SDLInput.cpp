@@ -1,6 +1,7 @@
 #include "Platform/Input/SDLInput.h"
 
 #include "Platform/Input/InputDevices.h"
+#include "Platform/Input/SDLJoysticks.h"
 #include "Platform/Win32/WGL.h"
 #include "Platform/Win32/Window.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
@@ -184,6 +185,8 @@ bool StartSDLInput()
     static const bool s_QuitAtExit = std::atexit([] { SDL_QuitSubSystem(kSubsystems); }) == 0;
     (void)s_QuitAtExit;
     SDL_StartTextInput();
+    // Joysticks are optional: a system without them still has a keyboard and a mouse.
+    StartSDLJoysticks();
     g_Started = true;
     return true;
 }
@@ -203,6 +206,7 @@ void PumpSDLInput(WindowHandle window)
     while ((count = SDL_PeepEvents(events, 32, SDL_GETEVENT, SDL_KEYDOWN, SDL_MOUSEWHEEL)) > 0)
         for (int index = 0; index < count; ++index)
             PostEvent(window, events[index]);
+    PumpSDLJoysticks();
     SDL_FilterEvents(&TakeClose, window);
     WindowGeometry geometry{window};
     SDL_FilterEvents(&TakeGeometry, &geometry);

@@ -14,6 +14,7 @@ namespace Sample
         bool m_Watched;
         int m_RestFrame = -1;
         bool m_Back;
+        bool m_FeltStick;
 
         void Start()
         {
@@ -42,6 +43,7 @@ namespace Sample
             Debug.Log("Keeper's view comes from " +
                       (view ? "the main camera at " + view.transform.position : "no main camera"), this);
 
+            ReportJoysticks();
             Invoke("Ring", 0f);
             m_StartFrame = Time.frameCount;
             StartCoroutine(Watch());
@@ -83,6 +85,7 @@ namespace Sample
         // A disabled keeper leaves the update list: no round runs while it rests.
         void Update()
         {
+            FeelStick();
             if (!m_Watched || m_Back)
                 return;
             if (m_RestFrame < 0) {
@@ -95,6 +98,26 @@ namespace Sample
             m_Back = true;
             Debug.Log("Keeper back on its rounds " + (Time.frameCount - m_RestFrame) + " frames after it rested: enabled " +
                       enabled + ", active and enabled " + isActiveAndEnabled, this);
+        }
+
+        // The joysticks and game pads the player found, by joystick number.
+        void ReportJoysticks()
+        {
+            string[] names = Input.GetJoystickNames();
+            Debug.Log("Keeper joysticks " + names.Length + (names.Length > 0 ? ": " + string.Join(", ", names) : ""),
+                      this);
+        }
+
+        // The first push of the horizontal axis (a pad's stick or the arrow keys).
+        void FeelStick()
+        {
+            if (m_FeltStick)
+                return;
+            float horizontal = Input.GetAxis("Horizontal");
+            if (horizontal == 0f)
+                return;
+            m_FeltStick = true;
+            Debug.Log("Keeper felt the stick at " + Crate.Hundredths(horizontal), this);
         }
 
         IEnumerator Rest()

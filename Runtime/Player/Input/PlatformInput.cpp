@@ -1,5 +1,6 @@
 #include "Runtime/Player/Input/PlatformInput.h"
 
+#include "Platform/Input/HidDevices.h"
 #include "Platform/Input/InputDevices.h"
 #include "Platform/Input/SDLInput.h"
 #include "Runtime/Foundation/Logging/ReportMessage.h"
@@ -16,6 +17,7 @@
 
 namespace {
 std::unique_ptr<RawInputManager> g_RawInput;
+HDEVNOTIFY g_DeviceNotification = nullptr;
 Vector2f g_PreviousGUIMousePosition;
 
 constexpr int kLeftMouseKey = 323;
@@ -248,20 +250,26 @@ void InitializeInput(WindowHandle window)
         return;
     VirtualKeyTable();
     PrintToLog("<RI> Initializing input.\r\n");
+    // SDL2's joysticks are there before the manager lists the controllers.
+    if (!GetPlayerShellState().batchMode)
+        StartSDLInput();
     auto manager = std::make_unique<RawInputManager>();
     if (!manager->Initialize(window)) {
         PrintToLog("<RI> Input initialization failed.\r\n");
         return;
     }
     g_RawInput = std::move(manager);
-    if (!GetPlayerShellState().batchMode)
-        StartSDLInput();
+    RegisterDeviceNotifications(window);
     // The stand-in's windows are not activated by the system: input starts active.
     ActivateInput();
 }
 
 void ShutdownInput()
 {
+    if (g_DeviceNotification) {
+        UnregisterDeviceNotification(g_DeviceNotification);
+        g_DeviceNotification = nullptr;
+    }
     if (!g_RawInput)
         return;
     g_RawInput->Shutdown();
@@ -278,6 +286,7 @@ void SetInputWindow(WindowHandle window)
     if (!g_RawInput)
         return;
     g_RawInput->SetWindow(true, window);
+    RegisterDeviceNotifications(window);
     g_RawInput->SetActive(true);
     if (InputManager* input = GetInputManager())
         input->ResetInputState();
@@ -325,8 +334,41 @@ void PumpPlatformInput()
         PumpSDLInput(g_RawInput->GetWindow());
 }
 
+void RegisterDeviceNotifications(WindowHandle window)
+{
+    if (g_DeviceNotification)
+        UnregisterDeviceNotification(g_DeviceNotification);
+    DEV_BROADCAST_DEVICEINTERFACE_W filter;
+    g_DeviceNotification =
+        RegisterDeviceNotificationW(window, &filter, DEVICE_NOTIFY_WINDOW_HANDLE | DEVICE_NOTIFY_ALL_INTERFACE_CLASSES);
+}
+
+bool GetJoystickNames(std::vector<std::string>& names)
+{
+    names.clear();
+    return g_RawInput && g_RawInput->GetJoystickNames(names);
+}
+
+namespace {
+// A HID device interface arrived or left: the manager follows it.
+bool IsHidDeviceChange(uintptr_t wParam, intptr_t lParam)
+{
+    if ((wParam != DBT_DEVICEARRIVAL && wParam != DBT_DEVICEREMOVECOMPLETE) || !lParam)
+        return false;
+    const auto* broadcast = reinterpret_cast<const DEV_BROADCAST_DEVICEINTERFACE_W*>(lParam);
+    GUID hid;
+    HidD_GetHidGuid(&hid);
+    return broadcast->dbcc_devicetype == DBT_DEVTYP_DEVICEINTERFACE && broadcast->dbcc_classguid == hid &&
+           broadcast->dbcc_name;
+}
+} // namespace
+
 intptr_t ProcessInputMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam, bool& handled)
 {
+    if (message == WM_DEVICECHANGE && g_RawInput && IsHidDeviceChange(wParam, lParam)) {
+        const auto* broadcast = reinterpret_cast<const DEV_BROADCAST_DEVICEINTERFACE_W*>(lParam);
+        return g_RawInput->OnDeviceChange(broadcast->dbcc_name, wParam == DBT_DEVICEARRIVAL);
+    }
     if (message == WM_INPUT) {
         if (g_RawInput)
             g_RawInput->OnRawInput(window, message, wParam, lParam);

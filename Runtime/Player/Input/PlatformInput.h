@@ -3,6 +3,8 @@
 #include "Platform/Win32/WindowMessage.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 struct InputEvent;
 
@@ -27,6 +29,10 @@ void ResetInputAxes();
 void ResetInput();
 // SDL2's pending input events become messages of the input window.
 void PumpPlatformInput();
+// The window gets device-change messages of every device interface (the previous registration is dropped).
+void RegisterDeviceNotifications(WindowHandle window);
+// The product names of the joysticks by joystick number; empty without the raw-input layer.
+bool GetJoystickNames(std::vector<std::string>& names);
 
 // The window procedure's first step for every message; handled is set for messages needing no default handling.
 intptr_t ProcessInputMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam, bool& handled);

@@ -4,6 +4,7 @@
 #include "Runtime/Foundation/Math/Vector3f.h"
 #include "Runtime/Mono/MonoEntryPoints.h"
 #include "Runtime/Mono/ScriptingBindings.h"
+#include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Player/Input/PlatformInput.h"
 #include "Runtime/Player/ScriptBindings/PlayerScriptBindings.h"
 #include "Runtime/Player/Settings/InputManager.h"
@@ -162,10 +163,20 @@ int32_t Input_GetButtonUp(MonoString* name)
     return input && input->GetButtonUp(ScriptingStringArg(name).ToUTF8().c_str());
 }
 
-// No joystick layer yet: no names.
+// One name per joystick number; an unplugged joystick's is empty.
 MonoArray* Input_GetJoystickNames()
 {
-    return Mono().mono_array_new(Mono().mono_domain_get(), Mono().mono_get_string_class(), 0);
+    std::vector<std::string> names;
+    GetJoystickNames(names);
+    MonoEntryPoints& mono = Mono();
+    MonoArray* array = mono.mono_array_new(mono.mono_domain_get(), mono.mono_get_string_class(), names.size());
+    if (!array)
+        return nullptr;
+    for (size_t index = 0; index < names.size(); ++index)
+        mono.mono_gc_wbarrier_generic_store(
+            mono.mono_array_addr_with_size(array, sizeof(MonoObject*), index),
+            reinterpret_cast<MonoObject*>(ScriptingStringFromUTF8(names[index].c_str())));
+    return array;
 }
 
 void Input_INTERNAL_get_mousePosition(Vector3f* result)
