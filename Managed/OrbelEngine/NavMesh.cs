@@ -28,8 +28,10 @@ namespace OrbelEngine
         public static bool CalculatePath(Vector3 sourcePosition, Vector3 targetPosition, int areaMask,
                                          NavMeshPath path)
         {
-            path.ClearCorners();
-            return INTERNAL_CALL_CalculatePathInternal(ref sourcePosition, ref targetPosition, areaMask, path);
+            // The native call refuses a null path first; a failed search leaves the path as it was.
+            bool found = INTERNAL_CALL_CalculatePathInternal(ref sourcePosition, ref targetPosition, areaMask, path);
+            path.m_corners = null;
+            return found;
         }
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern bool INTERNAL_CALL_CalculatePathInternal(ref Vector3 sourcePosition, ref Vector3 targetPosition,

@@ -74,10 +74,9 @@ void StorePathRecord(MonoObject* path, NavMeshPathRecord* record)
 void ClearCachedCorners(MonoObject* path)
 {
     MonoClass* klass = Mono().mono_object_get_class(path);
-    if (MonoClassField* corners = Mono().mono_class_get_field_from_name(klass, "m_corners")) {
-        MonoObject* none = nullptr;
-        Mono().mono_field_set_value(path, corners, &none);
-    }
+    // A reference field takes the object itself, not its address.
+    if (MonoClassField* corners = Mono().mono_class_get_field_from_name(klass, "m_corners"))
+        Mono().mono_field_set_value(path, corners, nullptr);
 }
 
 // A null path, or one whose record is gone, raises NullReferenceException "(null)".
